@@ -1,0 +1,41 @@
+# Project helpers: one static library per subsystem, tests with labels,
+# fuzz targets whose seed corpus runs as a regression test.
+
+# ryo_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Headers are included relative to the tree root of their family:
+# "win32/windef.h" for platform code, "net/tern/tern.h" for game code.
+function(ryo_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# ryo_test(<target> LABEL <label> SOURCES ... [DEPS ...])
+function(ryo_test name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${A_LABEL}"
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# ryo_fuzz(<name> LABEL <label> SOURCES ... DEPS ... CORPUS <dir>)
+# The sources define LLVMFuzzerTestOneInput. Always builds <name>_corpus, a
+# runner that feeds every file of the seed corpus to the target, registered as
+# a test; with RYO_FUZZ also builds <name> as a real libFuzzer binary.
+function(ryo_fuzz name)
+  cmake_parse_arguments(A "" "LABEL;CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name}_corpus ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_main.cpp)
+  target_link_libraries(${name}_corpus PRIVATE ${A_DEPS})
+  add_test(NAME fuzz_corpus.${name} COMMAND ${name}_corpus ${A_CORPUS})
+  set_tests_properties(fuzz_corpus.${name} PROPERTIES LABELS "${A_LABEL};fuzz")
+  if(RYO_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+endfunction()

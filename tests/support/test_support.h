@@ -1,0 +1,58 @@
+// Shared helpers of the test suite.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/timeapi.h"
+
+namespace testsupport {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "00 61 7D 5D" -> {0x00, 0x61, 0x7D, 0x5D}. Spaces, newlines and '-' are
+// ignored; anything else that is not a hex digit fails the test.
+Bytes Hex(std::string_view text);
+// {0x00, 0x61} -> "00 61"
+std::string ToHex(const std::uint8_t* data, std::size_t size);
+inline std::string ToHex(const Bytes& b) { return ToHex(b.data(), b.size()); }
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    // Writes a file below the folder, creating its parent folders.
+    std::filesystem::path Write(std::string_view relative, const Bytes& content) const;
+    std::filesystem::path Write(std::string_view relative, std::string_view content) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+Bytes ReadFileBytes(const std::filesystem::path& p);
+
+// Installs a manual clock for the process while it lives.
+class FakeClock {
+public:
+    explicit FakeClock(DWORD start = 0);
+    ~FakeClock();
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+    DWORD Now() { return clock_.NowMs(); }
+    void Set(DWORD ms) { clock_.Set(ms); }
+    void Advance(DWORD ms) { clock_.Advance(ms); }
+
+private:
+    platform::ManualClock clock_;
+};
+
+}  // namespace testsupport
