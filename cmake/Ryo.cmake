@@ -39,3 +39,29 @@ function(ryo_fuzz name)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
   endif()
 endfunction()
+
+# ryo_subsystem(<target> [DEPS ...] [PRIVATE_DEPS ...])
+# A library made of every .cpp in the calling folder (several developers add
+# files to one subsystem, so the list is not kept by hand).
+function(ryo_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ryo_library(${name} SOURCES ${_srcs} ${A_EXTRA_SOURCES} DEPS ${A_DEPS} PRIVATE_DEPS ${A_PRIVATE_DEPS})
+endfunction()
+
+# ryo_test_folder(<target> LABEL <label> [DEPS ...])
+# One test program made of every *_test.cpp in the calling folder.
+function(ryo_test_folder name)
+  cmake_parse_arguments(A "" "LABEL" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  ryo_test(${name} LABEL ${A_LABEL} SOURCES ${_srcs} ${A_EXTRA_SOURCES} DEPS ${A_DEPS})
+endfunction()
+
+# add_subdirectory for each listed folder that has a CMakeLists.txt yet.
+macro(ryo_add_present_subdirectories)
+  foreach(_dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      add_subdirectory(${_dir})
+    endif()
+  endforeach()
+endmacro()
