@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/wordcheck_inspector.h"
+
+namespace {
+
+struct Masked {
+    int result;
+    std::u16string text;
+};
+
+Masked CheckMasked(const CTextInspector& ti, const std::u16string& text)
+{
+    std::vector<WCHAR> out(text.size() + 1, 0xFFFF);
+    const int r = ti.Check(text.c_str(), out.data());
+    return {r, std::u16string(out.data())};
+}
+
+void Fill(CTextInspector& ti, std::initializer_list<const char16_t*> words)
+{
+    ti.Init(static_cast<int>(words.size()));
+    for (const char16_t* w : words) ASSERT_EQ(ti.AddWord(w), 1);
+}
+
+}  // namespace
+
+TEST(TextInspector, FindsAndMasksAsListed)
+{
+    CTextInspector ti;
+    Fill(ti, {u"BAD", u"AAB", u"\u99AC\u9E7F", u"X", u"\u30AB\u30CA"});
+    struct Case {
+        std::u16string text;
+        int result;
+        std::u16string masked;
+    } cases[] = {
+        {u"a bad word", 0, u"a XXX word"},
+        {u"\uFF42\uFF41\uFF44!", 0, u"XXX!"},            // full-width letters fold to ASCII
+        {u"BAD", 0, u"XXX"},                             // start and end of the text
+        {u"BADGE", 1, u"BADGE"},                         // a letter after the word
+        {u"ABAD", 1, u"ABAD"},                           // a letter before it
+        {u"1BAD", 1, u"1BAD"},                           // digits are the same class
+        {u"\uFF11BAD", 1, u"\uFF11BAD"},                 // full-width digit folds to a digit
+        {u"\u6F22BAD\u6F22", 0, u"\u6F22XXX\u6F22"},    // kanji on both sides
+        {u" AAB", 0, u" XXX"},                           // a word that repeats a letter
+        {u"AAAB AAB", 0, u"AAAB XXX"},                   // AAAB: a letter before AAB
+        {u"AAB.AAB", 0, u"XXX.XXX"},
+        {u"\u3053\u306E\u99AC\u9E7F\u3081", 0, u"\u3053\u306EXX\u3081"},  // class-3 ending: anywhere
+        {u"box", 0, u"boX"},                             // one-character word: anywhere
+        {u"\u30AB\u30CA\u30C0", 1, u"\u30AB\u30CA\u30C0"},  // katakana after a katakana word
+        {u"\u30AB\u30CA\u3067", 0, u"XX\u3067"},
+        {u"clean text", 1, u"clean teXt"},
+    };
+    // "clean text" holds the one-character word X (from the folded 'x').
+    cases[std::size(cases) - 1].result = 0;
+    for (const auto& c : cases) {
+        const Masked m = CheckMasked(ti, c.text);
+        EXPECT_EQ(m.result, c.result) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(m.text, c.masked) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(ti.Check(c.text.c_str(), nullptr), c.result);
+    }
+}
+
+TEST(TextInspector, EmptyListsTextsAndCapacity)
+{
+    CTextInspector ti;
+    std::vector<WCHAR> out(8, 0x7777);
+    EXPECT_EQ(ti.Check(u"anything", nullptr), 1);
+    EXPECT_EQ(ti.Check(u"", out.data()), 1);
+    EXPECT_EQ(out[0], 0x7777) << "an empty text leaves the output untouched";
+    EXPECT_EQ(ti.Check(nullptr, out.data()), 1);
+    EXPECT_EQ(CheckMasked(ti, u"abc").text, u"abc");
+
+    ti.Init(1);
+    EXPECT_EQ(ti.AddWord(nullptr), 0);
+    EXPECT_EQ(ti.AddWord(u""), 0);
+    EXPECT_EQ(ti.AddWord(u"LONGWORD"), 1);
+    EXPECT_EQ(ti.AddWord(u"BAD"), 0) << "past the capacity";
+    EXPECT_EQ(ti.Check(u"BAD", nullptr), 1);
+    EXPECT_EQ(ti.Check(u"WORD", nullptr), 1) << "a word longer than the text is never found";
+    EXPECT_EQ(ti.Check(u"a longword", nullptr), 0);
+    ti.Clear();
+    EXPECT_EQ(ti.GetWordCount(), 0);
+    EXPECT_EQ(ti.Check(u"a longword", nullptr), 1);
+}
