@@ -1,0 +1,70 @@
+// Data folders beside the program and the table of numbered data files.
+//
+// Every data file the client reads directly is found by its number (0 to 72)
+// in one table of relative paths; GetDataFilePath puts the program folder in
+// front. Paths keep the client's backslash form ("0000\local\dt000001.bin");
+// OpenDataFileForRead and ResolveDataPath turn them into real Linux paths,
+// matching folder and file names without regard to case when needed.
+#pragma once
+
+#include <string>
+
+#include "win32/windef.h"
+
+// Number of entries of the data-file path table (indexes 0 to 72).
+inline constexpr unsigned DATA_FILE_COUNT = 73;
+
+// Well-known indexes used by the loaders.
+enum : unsigned {
+    DATA_FILE_CURSOR = 1,
+    DATA_FILE_TABLES = 4,
+    DATA_FILE_MESSAGES_1 = 5,
+    DATA_FILE_MESSAGES_2 = 6,
+    DATA_FILE_COMMANDS = 7,
+    DATA_FILE_MESSAGES_3 = 8,
+    DATA_FILE_MESSAGES_MAP0 = 9,  // 9 + k for numbered message map k (0 to 7)
+    DATA_FILE_WORDS_END = 19,
+    DATA_FILE_WORDS = 20,
+    DATA_FILE_NAMES_END = 21,
+    DATA_FILE_NAMES = 22,
+    DATA_FILE_BUS_STOPS = 23,
+    DATA_FILE_CHARA_STYLE_0 = 50,
+    DATA_FILE_CHARA_STYLE_1 = 51,
+    DATA_FILE_SHIP_MODELS = 52,
+    DATA_FILE_CREDITS_MOVIE = 72,
+};
+
+// The relative path of table entry index (backslash form), or nullptr for an
+// index beyond the table.
+const char* GetDataFileRelativePath(unsigned index);
+
+// For index 0 to 72 sets path to the program folder followed by the table
+// entry and returns true. A larger index returns false and leaves path as it
+// was. Entries 34 to 47 hold one "%06d" or "%08d" conversion that the caller
+// fills with its own number after the lookup.
+bool GetDataFilePath(unsigned index, std::string& path);
+
+// The program folder: the module file name cut after its last separator, so
+// that it keeps the separator; empty when the name has none. The client's own
+// paths use backslashes; a Linux module path ends in '/', which counts too.
+std::string ProgramFolderFromModuleName(const std::string& moduleName);
+
+// The folder all data paths are relative to. Taken from the running
+// executable the first time it is asked for.
+const std::string& GetProgramFolder();
+// Replaces the program folder (tests and tools point it at a data tree they
+// made). An empty folder restores the executable's own.
+void SetProgramFolder(const std::string& folder);
+
+// The program folder followed by relative (a backslash path).
+std::string MakeProgramPath(const std::string& relative);
+
+// Turns a client path (backslashes, any case) into the path of an existing
+// file or folder when there is one: backslashes become '/', and each
+// component that does not exist as written is matched case-insensitively
+// against its folder. When nothing matches, the converted path is returned.
+std::string ResolveDataPath(const std::string& path);
+
+// Opens a data file for reading (client path form); -1 when it cannot be
+// opened. The caller closes the descriptor.
+int OpenDataFileForRead(const std::string& path);

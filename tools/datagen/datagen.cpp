@@ -1,0 +1,247 @@
+#include "datagen.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "data/datakeys.h"
+
+namespace datagen {
+
+namespace {
+
+struct Registered {
+    const char* name;
+    TreeWriterFn fn;
+};
+
+std::vector<Registered>& Writers()
+{
+    static std::vector<Registered> writers;
+    return writers;
+}
+
+}  // namespace
+
+void AppendU16(Bytes& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void AppendU32(Bytes& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void AppendLengthPrefix(Bytes& out, std::uint32_t n, bool force7)
+{
+    if (!force7 && n < 255) {
+        out.push_back(static_cast<std::uint8_t>(n));
+    } else if (!force7 && n < 0xFFFF) {
+        out.push_back(255);
+        AppendU16(out, static_cast<std::uint16_t>(n));
+    } else {
+        out.push_back(255);
+        AppendU16(out, 0xFFFF);
+        AppendU32(out, n);
+    }
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
+{
+    return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+}
+
+Bytes MakePackedFile(const Bytes& content, int level)
+{
+    uLongf bound = compressBound(static_cast<uLong>(content.size()));
+    Bytes stream(bound);
+    if (compress2(stream.data(), &bound, content.data(), static_cast<uLong>(content.size()), level) != Z_OK)
+        throw std::runtime_error("zlib compress failed");
+    stream.resize(bound);
+    Bytes out;
+    out.reserve(stream.size() + datakeys::kPackedHeaderSize);
+    AppendU32(out, datakeys::kPackedMagic);
+    AppendU32(out, static_cast<std::uint32_t>(content.size()));
+    AppendU32(out, static_cast<std::uint32_t>(stream.size()));
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+Bytes MakeLocalizedFile(const std::array<std::optional<Bytes>, 5>& sections)
+{
+    Bytes table;
+    Bytes body;
+    for (const auto& s : sections) {
+        if (!s) {
+            AppendU32(table, 0);
+            AppendU32(table, 0);
+            continue;
+        }
+        const Bytes packed = MakePackedFile(*s);
+        AppendU32(table, static_cast<std::uint32_t>(datakeys::kLocalizedTableSize + body.size()));
+        AppendU32(table, static_cast<std::uint32_t>(packed.size()));
+        body.insert(body.end(), packed.begin(), packed.end());
+    }
+    table.insert(table.end(), body.begin(), body.end());
+    return table;
+}
+
+Bytes MakeLocalizedFile(const Bytes& content)
+{
+    std::array<std::optional<Bytes>, 5> all;
+    for (auto& s : all) s = content;
+    return MakeLocalizedFile(all);
+}
+
+Bytes MakeIndexRecord(const Bytes& body, bool badCrc)
+{
+    Bytes out;
+    AppendLengthPrefix(out, static_cast<std::uint32_t>(body.size() + 4));
+    AppendU32(out, Crc32(body.data(), body.size()) + (badCrc ? 1 : 0));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes MakePackageRecordBody(std::uint32_t entryCount, const std::string& name)
+{
+    Bytes body;
+    AppendLengthPrefix(body, entryCount);
+    AppendLengthPrefix(body, static_cast<std::uint32_t>(name.size()));
+    body.insert(body.end(), name.begin(), name.end());
+    return body;
+}
+
+Bytes MakeEntryRecordBody(std::uint32_t id, std::uint32_t entry, bool mode16)
+{
+    Bytes body;
+    if (!mode16) AppendU16(body, static_cast<std::uint16_t>(id >> 16));
+    AppendU16(body, static_cast<std::uint16_t>(id));
+    AppendLengthPrefix(body, entry);
+    return body;
+}
+
+void ApplyIndexKey(Bytes& image)
+{
+    for (std::size_t k = 0; k < image.size(); ++k) image[k] ^= datakeys::IndexKeyByte(k);
+}
+
+Bytes MakePackIndex(const std::vector<IndexPackage>& packages, bool mode16)
+{
+    Bytes image;
+    for (const auto& p : packages) {
+        const Bytes head = MakeIndexRecord(
+            MakePackageRecordBody(static_cast<std::uint32_t>(p.entries.size()), p.name));
+        image.insert(image.end(), head.begin(), head.end());
+        for (const auto& [id, entry] : p.entries) {
+            const Bytes rec = MakeIndexRecord(MakeEntryRecordBody(id, entry, mode16));
+            image.insert(image.end(), rec.begin(), rec.end());
+        }
+    }
+    ApplyIndexKey(image);
+    return image;
+}
+
+Bytes MakePackageFileRaw(const std::vector<std::uint32_t>& offsets, const Bytes& data)
+{
+    Bytes out;
+    AppendLengthPrefix(out, static_cast<std::uint32_t>(offsets.empty() ? 0 : offsets.size() - 1));
+    for (std::uint32_t o : offsets) AppendU32(out, o);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes MakePackageFile(const std::vector<Bytes>& entries)
+{
+    Bytes prefix;
+    AppendLengthPrefix(prefix, static_cast<std::uint32_t>(entries.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(prefix.size() + 4 * (entries.size() + 1));
+    std::vector<std::uint32_t> offsets;
+    Bytes data;
+    for (const auto& e : entries) {
+        offsets.push_back(offset);
+        offset += static_cast<std::uint32_t>(e.size());
+        data.insert(data.end(), e.begin(), e.end());
+    }
+    offsets.push_back(offset);
+    return MakePackageFileRaw(offsets, data);
+}
+
+std::filesystem::path ClientPath(const std::filesystem::path& folder, const std::string& relative)
+{
+    std::string r = relative;
+    for (char& c : r)
+        if (c == '\\') c = '/';
+    return folder / r;
+}
+
+bool WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+TreeWriterRegistration::TreeWriterRegistration(const char* name, TreeWriterFn fn)
+{
+    Writers().push_back({name, fn});
+}
+
+const std::vector<TreeIndex>& MinimalTreeIndexes()
+{
+    static const std::vector<TreeIndex> indexes = {
+        {0, "0001\\0000.tbl", "0001\\0000\\00000000.pak"},
+        {3, "0001\\0001.tbl", "0001\\0001\\00000000.pak"},
+        {2, "0001\\0002.tbl", "0001\\0002\\00000000.pak"},
+        {4, "0010\\0000\\10000000.tbl", "0010\\0000\\10000000.pak"},
+        {5, "0001\\fi0000.tbl", "0001\\fi0000\\00000000.pak"},
+    };
+    return indexes;
+}
+
+std::vector<std::uint32_t> MinimalTreeIds(std::uint8_t idClass)
+{
+    const std::uint32_t base = static_cast<std::uint32_t>(idClass) << 24;
+    return {base | 0x000001, base | 0x000002, base | 0x010003};
+}
+
+Bytes EntryContent(std::uint32_t id)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "ryo data entry %08X", id);
+    return Bytes(text, text + std::char_traits<char>::length(text));
+}
+
+bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)
+{
+    for (const auto& idx : MinimalTreeIndexes()) {
+        IndexPackage package{idx.packageFile, {}};
+        std::vector<Bytes> entries;
+        for (std::uint32_t id : MinimalTreeIds(idx.idClass)) {
+            package.entries.emplace_back(id, static_cast<std::uint32_t>(entries.size()));
+            entries.push_back(EntryContent(id));
+        }
+        if (!WriteFileBytes(ClientPath(programFolder, idx.indexFile), MakePackIndex({package})) ||
+            !WriteFileBytes(ClientPath(programFolder, idx.packageFile), MakePackageFile(entries))) {
+            error = std::string("cannot write ") + idx.indexFile;
+            return false;
+        }
+    }
+    for (const auto& w : Writers()) {
+        std::string why;
+        if (!w.fn(programFolder, why)) {
+            error = std::string(w.name) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace datagen
