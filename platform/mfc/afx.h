@@ -1,0 +1,7 @@
+// The class library core in one include: objects and run-time classes,
+// strings, exceptions, collections, archives, files and worker threads.
+#pragma once
+
+#include "mfc/object.h"
+#include "mfc/string.h"
+#include "mfc/exceptions.h"

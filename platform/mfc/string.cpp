@@ -1,0 +1,410 @@
+// Text conversion, white space and the formatter behind CString::Format.
+
+#include "mfc/string.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace mfc_detail {
+
+// ---- conversion ------------------------------------------------------------
+// Until the ANSI code page converters are available here, 8-bit text is read
+// as UTF-8 when it is well-formed UTF-8 and as Latin-1 otherwise, and written
+// back as Latin-1 with '?' for units outside it.
+
+namespace {
+
+bool DecodeUtf8(const char* s, std::size_t n, std::u16string& out) {
+    out.clear();
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        std::size_t len;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+        else return false;
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string AnsiToWide(const char* s, std::size_t n) {
+    std::u16string out;
+    if (!s || n == 0) return out;
+    if (DecodeUtf8(s, n, out)) return out;
+    out.assign(n, u'\0');
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(s[i]);
+    return out;
+}
+
+std::string WideToAnsi(const char16_t* s, std::size_t n) {
+    std::string out;
+    if (!s) return out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(s[i] < 0x100 ? static_cast<char>(s[i]) : '?');
+    return out;
+}
+
+bool LoadResourceString(UINT, std::u16string&) { return false; }
+
+// ---- white space -----------------------------------------------------------
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsSpace(char16_t c) {
+    if (c == u' ' || (c >= u'\t' && c <= u'\r')) return true;
+    if (c < 0x80) return false;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// ---- formatter -------------------------------------------------------------
+
+namespace {
+
+struct Spec {
+    bool left = false, plus = false, space = false, zero = false, alt = false;
+    int width = 0;
+    int precision = -1;
+    int bits = 32;        // integer size
+    int charWidth = 0;    // -1 forced 8-bit, +1 forced wide, 0 by conversion letter
+};
+
+class ArgReader {
+public:
+    ArgReader(const FormatArg* args, std::size_t count) : args_(args), count_(count) {}
+
+    const FormatArg* Next() { return next_ < count_ ? &args_[next_++] : nullptr; }
+
+    long long Int() {
+        const FormatArg* a = Next();
+        if (!a) return 0;
+        switch (a->kind) {
+            case FormatArg::Int: return a->i;
+            case FormatArg::UInt: return static_cast<long long>(a->u);
+            case FormatArg::Double: return std::isfinite(a->d) ? static_cast<long long>(a->d) : 0;
+            default: return static_cast<long long>(reinterpret_cast<std::uintptr_t>(a->p));
+        }
+    }
+    double Double() {
+        const FormatArg* a = Next();
+        if (!a) return 0.0;
+        switch (a->kind) {
+            case FormatArg::Double: return a->d;
+            case FormatArg::Int: return static_cast<double>(a->i);
+            case FormatArg::UInt: return static_cast<double>(a->u);
+            default: return 0.0;
+        }
+    }
+
+private:
+    const FormatArg* args_;
+    std::size_t count_;
+    std::size_t next_ = 0;
+};
+
+template <class Ch>
+void AppendAscii(std::basic_string<Ch>& out, const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<Ch>(static_cast<unsigned char>(s[i])));
+}
+
+template <class Ch>
+void Pad(std::basic_string<Ch>& out, int count, Ch c) {
+    if (count > 0) out.append(static_cast<std::size_t>(count), c);
+}
+
+// Puts text into a field of the spec's width. Zero padding of text is what
+// the original run-time does with a '0' flag.
+template <class Ch>
+void PutField(std::basic_string<Ch>& out, const Ch* text, std::size_t n, const Spec& sp) {
+    int pad = sp.width - static_cast<int>(n);
+    if (!sp.left) Pad(out, pad, static_cast<Ch>(sp.zero ? '0' : ' '));
+    out.append(text, n);
+    if (sp.left) Pad(out, pad, static_cast<Ch>(' '));
+}
+
+template <class Ch>
+void PutText(std::basic_string<Ch>& out, const FormatArg* a, bool wantWide, const Spec& sp) {
+    std::basic_string<Ch> text;
+    const char16_t* ws = nullptr;
+    const char* ns = nullptr;
+    if (a && a->kind == FormatArg::WStr) ws = a->ws;
+    else if (a && a->kind == FormatArg::NStr) ns = a->ns;
+    (void)wantWide;  // the captured type decides how the text is read
+    if (!ws && !ns) {
+        AppendAscii(text, "(null)", 6);
+    } else if (ws) {
+        std::size_t n = 0;
+        if (sp.precision >= 0) { while (n < static_cast<std::size_t>(sp.precision) && ws[n]) ++n; }
+        else n = std::char_traits<char16_t>::length(ws);
+        if constexpr (std::is_same_v<Ch, char16_t>) text.assign(ws, n);
+        else text = WideToAnsi(ws, n);
+    } else {
+        std::size_t n = 0;
+        if (sp.precision >= 0) { while (n < static_cast<std::size_t>(sp.precision) && ns[n]) ++n; }
+        else n = std::strlen(ns);
+        if constexpr (std::is_same_v<Ch, char>) text.assign(ns, n);
+        else text = AnsiToWide(ns, n);
+    }
+    if (sp.precision >= 0 && text.size() > static_cast<std::size_t>(sp.precision)) text.resize(static_cast<std::size_t>(sp.precision));
+    PutField(out, text.data(), text.size(), sp);
+}
+
+template <class Ch>
+void PutChar(std::basic_string<Ch>& out, const FormatArg* a, bool wide, const Spec& sp) {
+    long long v = 0;
+    if (a && (a->kind == FormatArg::Int || a->kind == FormatArg::UInt)) v = a->i;
+    std::basic_string<Ch> text;
+    if (wide) {
+        char16_t c = static_cast<char16_t>(v);
+        if constexpr (std::is_same_v<Ch, char16_t>) text.assign(1, c);
+        else text = WideToAnsi(&c, 1);
+    } else {
+        char c = static_cast<char>(v);
+        if constexpr (std::is_same_v<Ch, char>) text.assign(1, c);
+        else text = AnsiToWide(&c, 1);
+    }
+    PutField(out, text.data(), text.size(), sp);
+}
+
+std::string Flags(const Spec& sp) {
+    std::string f = "%";
+    if (sp.left) f += '-';
+    if (sp.plus) f += '+';
+    if (sp.space) f += ' ';
+    if (sp.zero) f += '0';
+    if (sp.alt) f += '#';
+    return f;
+}
+
+template <class Ch>
+void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec& sp) {
+    bool isSigned = conv == 'd' || conv == 'i';
+    char buf[128];
+    std::string f = Flags(sp) + "*";
+    if (sp.precision >= 0) f += ".*";
+    f += "ll";
+    f += conv;
+    int n;
+    if (isSigned) {
+        long long v;
+        switch (sp.bits) {
+            case 8: v = static_cast<std::int8_t>(raw); break;
+            case 16: v = static_cast<std::int16_t>(raw); break;
+            case 32: v = static_cast<std::int32_t>(raw); break;
+            default: v = raw; break;
+        }
+        n = sp.precision >= 0 ? std::snprintf(buf, sizeof buf, f.c_str(), 0, sp.precision, v)
+                              : std::snprintf(buf, sizeof buf, f.c_str(), 0, v);
+    } else {
+        unsigned long long v = static_cast<unsigned long long>(raw);
+        if (sp.bits < 64) v &= (1ull << sp.bits) - 1;
+        n = sp.precision >= 0 ? std::snprintf(buf, sizeof buf, f.c_str(), 0, sp.precision, v)
+                              : std::snprintf(buf, sizeof buf, f.c_str(), 0, v);
+    }
+    if (n < 0) return;
+    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1);
+    // Width applied here so that an enormous width cannot overrun the buffer.
+    std::basic_string<Ch> text;
+    AppendAscii(text, buf, len);
+    Spec field = sp;
+    bool zeroPad = sp.zero && !sp.left && sp.precision < 0;
+    int pad = sp.width - static_cast<int>(text.size());
+    if (zeroPad && pad > 0) {
+        std::size_t at = 0;
+        if (at < text.size() && (text[at] == '-' || text[at] == '+' || text[at] == ' ')) ++at;
+        if (sp.alt && (conv == 'x' || conv == 'X') && text.size() >= at + 2 && text[at] == '0' &&
+            (text[at + 1] == 'x' || text[at + 1] == 'X'))
+            at += 2;
+        text.insert(at, static_cast<std::size_t>(pad), static_cast<Ch>('0'));
+        out += text;
+        return;
+    }
+    field.zero = false;
+    PutField(out, text.data(), text.size(), field);
+}
+
+template <class Ch>
+void PutFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& sp) {
+    std::string f = Flags(sp);
+    // The width is applied below, after the exponent is widened.
+    f.erase(std::remove(f.begin(), f.end(), '0'), f.end());
+    if (sp.precision >= 0) f += ".*";
+    f += conv;
+    int precision = sp.precision > 300 ? 300 : sp.precision;
+    int n = precision >= 0 ? std::snprintf(nullptr, 0, f.c_str(), precision, v) : std::snprintf(nullptr, 0, f.c_str(), v);
+    if (n < 0) return;
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    if (precision >= 0) std::snprintf(s.data(), s.size(), f.c_str(), precision, v);
+    else std::snprintf(s.data(), s.size(), f.c_str(), v);
+    s.resize(static_cast<std::size_t>(n));
+    if (std::isfinite(v) && conv != 'a' && conv != 'A') {
+        auto e = s.find_first_of("eE");
+        if (e != std::string::npos && e + 2 <= s.size()) {
+            std::size_t digits = s.size() - (e + 2);
+            if (digits < 3) s.insert(e + 2, 3 - digits, '0');
+        }
+    }
+    std::basic_string<Ch> text;
+    AppendAscii(text, s.data(), s.size());
+    int pad = sp.width - static_cast<int>(text.size());
+    if (sp.zero && !sp.left && pad > 0 && std::isfinite(v)) {
+        std::size_t at = 0;
+        if (at < text.size() && (text[at] == '-' || text[at] == '+' || text[at] == ' ')) ++at;
+        if ((conv == 'a' || conv == 'A') && text.size() >= at + 2) at += 2;
+        text.insert(at, static_cast<std::size_t>(pad), static_cast<Ch>('0'));
+        out += text;
+        return;
+    }
+    Spec field = sp;
+    field.zero = false;
+    PutField(out, text.data(), text.size(), field);
+}
+
+template <class Ch>
+void PutPointer(std::basic_string<Ch>& out, long long v, const Spec& sp) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), static_cast<unsigned long long>(v));
+    std::basic_string<Ch> text;
+    AppendAscii(text, buf, static_cast<std::size_t>(n));
+    Spec field = sp;
+    field.zero = false;
+    PutField(out, text.data(), text.size(), field);
+}
+
+constexpr int kPointerBits = static_cast<int>(sizeof(void*) * 8);
+
+template <class Ch>
+void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, std::size_t count) {
+    constexpr bool kWideFormat = std::is_same_v<Ch, char16_t>;
+    ArgReader reader(args, count);
+    const Ch* p = fmt;
+    while (*p) {
+        if (*p != '%') {
+            const Ch* start = p;
+            while (*p && *p != '%') ++p;
+            out.append(start, static_cast<std::size_t>(p - start));
+            continue;
+        }
+        ++p;
+        Spec sp;
+        for (;; ++p) {
+            if (*p == '-') sp.left = true;
+            else if (*p == '+') sp.plus = true;
+            else if (*p == ' ') sp.space = true;
+            else if (*p == '0') sp.zero = true;
+            else if (*p == '#') sp.alt = true;
+            else break;
+        }
+        if (*p == '*') {
+            long long w = static_cast<std::int32_t>(reader.Int());
+            if (w < 0) { sp.left = true; w = -w; }
+            sp.width = static_cast<int>(std::min<long long>(w, 1 << 20));
+            ++p;
+        } else {
+            while (*p >= '0' && *p <= '9') { sp.width = std::min(sp.width * 10 + (*p - '0'), 1 << 20); ++p; }
+        }
+        if (*p == '.') {
+            ++p;
+            sp.precision = 0;
+            if (*p == '*') {
+                long long pr = static_cast<std::int32_t>(reader.Int());
+                sp.precision = pr < 0 ? -1 : static_cast<int>(std::min<long long>(pr, 1 << 20));
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9') { sp.precision = std::min(sp.precision * 10 + (*p - '0'), 1 << 20); ++p; }
+            }
+        }
+        // Size prefixes.
+        if (*p == 'h') {
+            ++p;
+            sp.bits = 16;
+            sp.charWidth = -1;
+            if (*p == 'h') { sp.bits = 8; ++p; }
+        } else if (*p == 'l') {
+            ++p;
+            sp.charWidth = 1;
+            if (*p == 'l') { sp.bits = 64; ++p; }
+        } else if (*p == 'w') {
+            ++p;
+            sp.charWidth = 1;
+        } else if (*p == 'L' || *p == 'q' || *p == 'j') {
+            ++p;
+            sp.bits = 64;
+        } else if (*p == 'z' || *p == 't') {
+            ++p;
+            sp.bits = kPointerBits;
+        } else if (*p == 'I') {
+            if (p[1] == '6' && p[2] == '4') { sp.bits = 64; p += 3; }
+            else if (p[1] == '3' && p[2] == '2') { sp.bits = 32; p += 3; }
+            else { sp.bits = kPointerBits; ++p; }
+        }
+        Ch conv = *p;
+        if (!conv) break;
+        ++p;
+        switch (conv) {
+            case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+                PutInteger(out, reader.Int(), static_cast<char>(conv), sp);
+                break;
+            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+                PutFloat(out, reader.Double(), static_cast<char>(conv), sp);
+                break;
+            case 'c': case 'C': {
+                bool wide = sp.charWidth != 0 ? sp.charWidth > 0 : ((conv == 'c') == kWideFormat);
+                PutChar(out, reader.Next(), wide, sp);
+                break;
+            }
+            case 's': case 'S': {
+                bool wide = sp.charWidth != 0 ? sp.charWidth > 0 : ((conv == 's') == kWideFormat);
+                PutText(out, reader.Next(), wide, sp);
+                break;
+            }
+            case 'p':
+                PutPointer(out, reader.Int(), sp);
+                break;
+            case 'n':
+                reader.Next();  // never written through
+                break;
+            case '%':
+                out.push_back(static_cast<Ch>('%'));
+                break;
+            default:
+                out.push_back(conv);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void FormatInto(std::u16string& out, const char16_t* fmt, const FormatArg* args, std::size_t count) {
+    Format(out, fmt, args, count);
+}
+
+void FormatInto(std::string& out, const char* fmt, const FormatArg* args, std::size_t count) {
+    Format(out, fmt, args, count);
+}
+
+}  // namespace mfc_detail

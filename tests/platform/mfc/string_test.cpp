@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mfc/exceptions.h"
+#include "mfc/string.h"
+
+namespace {
+
+std::string Narrow(const CString& s) {
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i) {
+        char16_t c = s[i];
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else out += "\\u" + std::to_string(c);
+    }
+    return out;
+}
+
+template <class F>
+int CatchInvalidArg(F f) {
+    try {
+        f();
+    } catch (CInvalidArgException* e) {
+        e->Delete();
+        return 1;
+    }
+    return 0;
+}
+
+TEST(CStringFormat, WideFormatTakesWideForPercentSAndNarrowForCapitalS) {
+    CString w(u"Wide");
+    CStringA a("narrow");
+    struct Case {
+        CString got;
+        const char* want;
+    };
+    auto f = [](auto... args) { CString s; s.Format(args...); return s; };
+    const Case cases[] = {
+        {f(u"[%s]", u"abc"), "[abc]"},
+        {f(u"[%s]", w), "[Wide]"},
+        {f(u"[%S]", "abc"), "[abc]"},
+        {f(u"[%S]", a), "[narrow]"},
+        {f(u"[%hs|%ls|%ws]", "n", u"w", u"x"), "[n|w|x]"},
+        {f(u"[%-6s|%6s|%.2s]", u"ab", u"ab", u"abcdef"), "[ab    |    ab|ab]"},
+        {f(u"[%05s]", u"ab"), "[000ab]"},
+        {f(u"[%s]", static_cast<const WCHAR*>(nullptr)), "[(null)]"},
+        {f(u"[%c%C]", u'W', 'n'), "[Wn]"},
+        {f(u"[%3c]", u'x'), "[  x]"},
+        {f(u"[%-30s]", u"left"), "[left                          ]"},
+        {f(u"%s=%d", u"key", 5), "key=5"},
+        {f(u"%%|%5%|%y"), "%|%|y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Narrow(c.got), c.want);
+}
+
+TEST(CStringFormat, NumbersFlagsWidthsAndSizes) {
+    struct Case {
+        CString got;
+        const char* want;
+    };
+    auto f = [](auto... args) { CString s; s.Format(args...); return s; };
+    const Case cases[] = {
+        {f(u"%d|%i|%u", -5, 7, 3000000000u), "-5|7|3000000000"},
+        {f(u"%3d|%-3d|%03d|%+d|% d", 7, 7, 7, 7, 7), "  7|7  |007|+7| 7"},
+        {f(u"%06d|%02d|%08d", -42, 123, 5), "-00042|123|00000005"},
+        {f(u"%x|%X|%08x|%#x|%04X", 255, 255, 0xbeef, 255, 0xab), "ff|FF|0000beef|0xff|00AB"},
+        {f(u"%08lx", 0x12345678u), "12345678"},
+        {f(u"%x", -1), "ffffffff"},
+        {f(u"%d", 0x100000005LL), "5"},
+        {f(u"%I64d|%lld|%I64u", -9000000000LL, 9000000000LL, 18446744073709551615ull), "-9000000000|9000000000|18446744073709551615"},
+        {f(u"%hd|%hu|%hx", 70000, 70000, -1), "4464|4464|ffff"},
+        {f(u"%*d|%-*d|%0*x", 4, 1, 3, 2, 4, 10), "   1|2  |000a"},
+        {f(u"%.3d|%.0d|%5.2d", 5, 0, 3), "005||   03"},
+        {f(u"%.1f|%f|%8.3f|%-8.2f|%08.2f", 2.25, 1.5, 3.14159, 2.5, -1.5), "2.2|1.500000|   3.142|2.50    |-0001.50"},
+        {f(u"%e|%E|%.2e", 1.5, 12345.0, 0.001), "1.500000e+000|1.234500E+004|1.00e-003"},
+        {f(u"%g|%g|%g", 0.5, 100000.0, 1e20), "0.5|100000|1e+020"},
+        {f(u"%d", 2.9), "2"},
+        {f(u"%f", 3), "3.000000"},
+        {f(u"%d %d %s"), "0 0 (null)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Narrow(c.got), c.want);
+}
+
+TEST(CStringFormat, PointerAndAppendFormat) {
+    CString s;
+    s.Format(u"%p", reinterpret_cast<void*>(0xABCDEF));
+    EXPECT_EQ(s.GetLength(), static_cast<int>(sizeof(void*) * 2));
+    EXPECT_EQ(Narrow(s.Right(6)), "ABCDEF");
+    s = u"a";
+    s.AppendFormat(u"-%d", 1);
+    s.AppendFormat(u"-%s", u"b");
+    EXPECT_EQ(Narrow(s), "a-1-b");
+}
+
+TEST(CStringFormat, NarrowStringUsesPrintfRules) {
+    CStringA a;
+    a.Format("%s|%S|%5d|%-3s|%c", "n", u"wide", 42, "x", 'q');
+    EXPECT_STREQ(a.GetString(), "n|wide|   42|x  |q");
+    CStringA file;
+    file.Format("%04d%02d%02d.html", 2004, 3, 9);
+    EXPECT_STREQ(file, "20040309.html");
+}
+
+TEST(CString, ConstructionConversionAndUnits) {
+    CString fromNarrow("abc");
+    EXPECT_EQ(fromNarrow, u"abc");
+    CString utf8("\xC3\xA9t\xC3\xA9");  // well-formed UTF-8
+    ASSERT_EQ(utf8.GetLength(), 3);
+    EXPECT_EQ(utf8[0], u'\u00E9');
+    CString latin("\xE9t\xE9");  // not UTF-8: read byte for byte
+    ASSERT_EQ(latin.GetLength(), 3);
+    EXPECT_EQ(latin[2], u'\u00E9');
+    EXPECT_EQ(sizeof(WCHAR), 2u);
+    CString rep(u'x', 3);
+    EXPECT_EQ(rep, u"xxx");
+    CString part(u"abcdef", 3);
+    EXPECT_EQ(part, u"abc");
+    CStringA back(CString(u"hi"));
+    EXPECT_STREQ(back, "hi");
+    CString nul(static_cast<const WCHAR*>(nullptr));
+    EXPECT_TRUE(nul.IsEmpty());
+}
+
+TEST(CString, ComparisonAndOrder) {
+    CString a(u"Apple"), b(u"apple"), c(u"Banana");
+    EXPECT_LT(a.Compare(b), 0);
+    EXPECT_EQ(a.CompareNoCase(b), 0);
+    EXPECT_GT(c.CompareNoCase(u"apple"), 0);
+    EXPECT_LT(CString(u"_").CompareNoCase(u"a"), 0);  // folds to lower case
+    EXPECT_TRUE(a == u"Apple");
+    EXPECT_TRUE(u"Apple" == a);
+    EXPECT_TRUE(a != b);
+    EXPECT_TRUE(a < b);
+    EXPECT_TRUE(CString(u"ab") < CString(u"abc"));
+    EXPECT_TRUE(CString(u"\u00E9") > CString(u"z"));  // by code unit
+    EXPECT_EQ(CString(u"x") + u"y" + CString(u"z") + u'!', u"xyz!");
+}
+
+TEST(CString, SearchAndExtractionClampLikeTheLibrary) {
+    CString s(u"hello world");
+    struct Case {
+        CString got;
+        const char16_t* want;
+    };
+    const Case cases[] = {
+        {s.Left(5), u"hello"}, {s.Left(-1), u""}, {s.Left(99), u"hello world"},
+        {s.Right(5), u"world"}, {s.Right(99), u"hello world"}, {s.Mid(6), u"world"},
+        {s.Mid(6, 2), u"wo"}, {s.Mid(-3, 2), u"he"}, {s.Mid(20, 2), u""}, {s.Mid(9, 10), u"ld"},
+        {s.SpanIncluding(u"leh"), u"hell"}, {s.SpanExcluding(u" "), u"hello"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    EXPECT_EQ(s.Find(u'o'), 4);
+    EXPECT_EQ(s.Find(u'o', 5), 7);
+    EXPECT_EQ(s.Find(u'o', 50), -1);
+    EXPECT_EQ(s.Find(u"wor"), 6);
+    EXPECT_EQ(s.Find(u"xyz"), -1);
+    EXPECT_EQ(s.ReverseFind(u'o'), 7);
+    EXPECT_EQ(s.ReverseFind(u'z'), -1);
+    EXPECT_EQ(s.FindOneOf(u"wd"), 6);
+
+    CString list(u",a,,bc,");
+    int pos = 0;
+    EXPECT_EQ(list.Tokenize(u",", pos), u"a");
+    EXPECT_EQ(list.Tokenize(u",", pos), u"bc");
+    EXPECT_TRUE(list.Tokenize(u",", pos).IsEmpty());
+    EXPECT_EQ(pos, -1);
+}
+
+TEST(CString, EditingOperations) {
+    CString s(u"  a-b-c \t");
+    s.Trim();
+    EXPECT_EQ(s, u"a-b-c");
+    EXPECT_EQ(s.Replace(u'-', u'+'), 2);
+    EXPECT_EQ(s, u"a+b+c");
+    EXPECT_EQ(s.Replace(u"+", u"<>"), 2);
+    EXPECT_EQ(s, u"a<>b<>c");
+    EXPECT_EQ(s.Replace(u"", u"x"), 0);
+    EXPECT_EQ(s.Remove(u'<'), 2);
+    EXPECT_EQ(s, u"a>b>c");
+    EXPECT_EQ(s.Insert(1, u"[]"), 7);
+    EXPECT_EQ(s.Insert(99, u'!'), 8);
+    EXPECT_EQ(s, u"a[]>b>c!");
+    EXPECT_EQ(s.Delete(1, 3), 5);
+    EXPECT_EQ(s.Delete(4, 10), 4);
+    EXPECT_EQ(s, u"ab>c");
+    s.MakeUpper();
+    EXPECT_EQ(s, u"AB>C");
+    s.MakeLower();
+    EXPECT_EQ(s, u"ab>c");
+    CString ideo(u"\u3000x\u3000");
+    EXPECT_EQ(ideo.Trim(), u"x");
+    CString t(u"xxhixx");
+    EXPECT_EQ(t.TrimLeft(u'x'), u"hixx");
+    EXPECT_EQ(t.TrimRight(u"x"), u"hi");
+    s.SetAt(0, u'Z');
+    EXPECT_EQ(s.GetAt(0), u'Z');
+    s.Empty();
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(CString, BufferAccess) {
+    CString s(u"ab");
+    WCHAR* p = s.GetBuffer(10);
+    p[2] = u'c';
+    p[3] = 0;
+    s.ReleaseBuffer();
+    EXPECT_EQ(s, u"abc");
+    p = s.GetBufferSetLength(5);
+    for (int i = 0; i < 5; ++i) p[i] = static_cast<WCHAR>(u'0' + i);
+    s.ReleaseBuffer(4);
+    EXPECT_EQ(s, u"0123");
+    const WCHAR* raw = s;
+    EXPECT_EQ(raw[4], 0);
+}
+
+TEST(CString, OutOfRangeAccessRaisesInvalidArgument) {
+    CString s(u"ab");
+    EXPECT_EQ(CatchInvalidArg([&] { (void)s.GetAt(2); }), 1);
+    EXPECT_EQ(CatchInvalidArg([&] { (void)s[-1]; }), 1);
+    EXPECT_EQ(CatchInvalidArg([&] { s.SetAt(5, u'x'); }), 1);
+    EXPECT_EQ(CatchInvalidArg([&] { s.ReleaseBuffer(3); }), 1);
+    EXPECT_EQ(CatchInvalidArg([&] { (void)s.GetAt(1); }), 0);
+}
+
+}  // namespace
