@@ -1,0 +1,164 @@
+#include "net/tern/winsockhelper.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+const char* const kWinSockHelperFunctionNames[WINSOCK_HELPER_FUNCTION_COUNT] = {
+    "WSAStartup", "WSACleanup", "socket",   "shutdown", "closesocket",    "getsockname",
+    "inet_addr",  "inet_ntoa",  "gethostbyname", "connect", "bind",       "listen",
+    "accept",     "recv",       "send",     "recvfrom", "sendto",         "select",
+    "htons",      "ntohs",      "WSAAsyncSelect", "WSAGetLastError", "WSASetLastError", "__WSAFDIsSet",
+};
+
+namespace {
+
+// --- The built-in library: the system's sockets under the loaded names ------
+
+int BuiltinStartup(WORD requested, WinSockStartupData* data)
+{
+    if (!data) return 10014;  // bad address
+    std::memset(data, 0, sizeof *data);
+    // Grants what is asked up to 2.2, as the socket library does.
+    const int major = LOBYTE(requested);
+    const int minor = HIBYTE(requested);
+    if (major < 1 || (major == 1 && minor < 1)) return WINSOCK_HELPER_VERNOTSUPPORTED;
+    data->wVersion = (major > 2 || (major == 2 && minor > 2)) ? MAKEWORD(2, 2) : requested;
+    data->wHighVersion = MAKEWORD(2, 2);
+    std::strcpy(data->szDescription, "Linux sockets");
+    std::strcpy(data->szSystemStatus, "Running");
+    data->iMaxSockets = 0;
+    data->iMaxUdpDg = 0;
+    return 0;
+}
+
+int BuiltinCleanup() { return 0; }
+
+thread_local int g_lastSocketError = 0;
+int BuiltinGetLastError() { return g_lastSocketError ? g_lastSocketError : errno; }
+void BuiltinSetLastError(int code) { g_lastSocketError = code; }
+int BuiltinAsyncSelect(int, void*, unsigned, long) { return -1; }  // no window messages on Linux
+int BuiltinFdIsSet(int fd, fd_set* set) { return FD_ISSET(fd, set) ? 1 : 0; }
+std::uint16_t BuiltinHtons(std::uint16_t v) { return htons(v); }
+std::uint16_t BuiltinNtohs(std::uint16_t v) { return ntohs(v); }
+
+struct BuiltinEntry {
+    const char* name;
+    void* address;
+};
+
+class BuiltinLibrary : public IWinSockLibrary {
+public:
+    bool Load(const char*) override { return true; }
+    void* Resolve(const char* name) override
+    {
+        static const BuiltinEntry entries[] = {
+            {"WSAStartup", reinterpret_cast<void*>(&BuiltinStartup)},
+            {"WSACleanup", reinterpret_cast<void*>(&BuiltinCleanup)},
+            {"socket", reinterpret_cast<void*>(&::socket)},
+            {"shutdown", reinterpret_cast<void*>(&::shutdown)},
+            {"closesocket", reinterpret_cast<void*>(&::close)},
+            {"getsockname", reinterpret_cast<void*>(&::getsockname)},
+            {"inet_addr", reinterpret_cast<void*>(&::inet_addr)},
+            {"inet_ntoa", reinterpret_cast<void*>(&::inet_ntoa)},
+            {"gethostbyname", reinterpret_cast<void*>(&::gethostbyname)},
+            {"connect", reinterpret_cast<void*>(&::connect)},
+            {"bind", reinterpret_cast<void*>(&::bind)},
+            {"listen", reinterpret_cast<void*>(&::listen)},
+            {"accept", reinterpret_cast<void*>(&::accept)},
+            {"recv", reinterpret_cast<void*>(&::recv)},
+            {"send", reinterpret_cast<void*>(&::send)},
+            {"recvfrom", reinterpret_cast<void*>(&::recvfrom)},
+            {"sendto", reinterpret_cast<void*>(&::sendto)},
+            {"select", reinterpret_cast<void*>(&::select)},
+            {"htons", reinterpret_cast<void*>(&BuiltinHtons)},
+            {"ntohs", reinterpret_cast<void*>(&BuiltinNtohs)},
+            {"WSAAsyncSelect", reinterpret_cast<void*>(&BuiltinAsyncSelect)},
+            {"WSAGetLastError", reinterpret_cast<void*>(&BuiltinGetLastError)},
+            {"WSASetLastError", reinterpret_cast<void*>(&BuiltinSetLastError)},
+            {"__WSAFDIsSet", reinterpret_cast<void*>(&BuiltinFdIsSet)},
+        };
+        for (const auto& e : entries)
+            if (std::strcmp(e.name, name) == 0) return e.address;
+        return nullptr;
+    }
+    void Free() override {}
+};
+
+BuiltinLibrary g_builtin;
+
+// Process-wide state of the helper.
+IWinSockLibrary* g_library = &g_builtin;
+bool g_loaded = false;
+std::atomic<long> g_useCount{0};
+void* g_functions[WINSOCK_HELPER_FUNCTION_COUNT] = {};
+
+void Unload()
+{
+    g_library->Free();
+    g_loaded = false;
+    std::memset(g_functions, 0, sizeof g_functions);
+}
+
+}  // namespace
+
+int WinSockStartup(WinSockStartupData* data)
+{
+    WinSockStartupData local;
+    if (!data) data = &local;
+
+    if (++g_useCount > 1) return g_loaded ? 0 : WINSOCK_HELPER_EOPNOTSUPP;
+
+    if (!g_loaded) {
+        // A failed load keeps the use count raised: later calls answer at once.
+        if (!g_library->Load("wsock32.dll")) return WINSOCK_HELPER_EOPNOTSUPP;
+        g_loaded = true;
+    }
+    for (int i = 0; i < WINSOCK_HELPER_FUNCTION_COUNT; ++i) {
+        g_functions[i] = g_library->Resolve(kWinSockHelperFunctionNames[i]);
+        if (!g_functions[i]) {
+            Unload();
+            --g_useCount;
+            return WINSOCK_HELPER_EOPNOTSUPP;
+        }
+    }
+    auto startup = reinterpret_cast<WinSockStartupFn>(g_functions[0]);
+    auto cleanup = reinterpret_cast<WinSockCleanupFn>(g_functions[1]);
+    const int rc = startup(MAKEWORD(1, 1), data);
+    if (rc != 0) {
+        Unload();
+        --g_useCount;
+        return rc;
+    }
+    if (LOBYTE(data->wVersion) != 1 || HIBYTE(data->wVersion) != 1) {
+        cleanup();
+        Unload();
+        --g_useCount;
+        return WINSOCK_HELPER_VERNOTSUPPORTED;
+    }
+    return 0;
+}
+
+void* WinSockHelperFunction(const char* name)
+{
+    if (!g_loaded || !name) return nullptr;
+    for (int i = 0; i < WINSOCK_HELPER_FUNCTION_COUNT; ++i)
+        if (std::strcmp(kWinSockHelperFunctionNames[i], name) == 0) return g_functions[i];
+    return nullptr;
+}
+
+void WinSockHelperSetLibrary(IWinSockLibrary* library) { g_library = library ? library : &g_builtin; }
+long WinSockHelperUseCount() { return g_useCount.load(); }
+bool WinSockHelperLoaded() { return g_loaded; }
+
+void WinSockHelperReset()
+{
+    if (g_loaded) Unload();
+    g_useCount = 0;
+}
