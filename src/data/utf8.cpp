@@ -105,3 +105,31 @@ int Utf8ToWideChars(WCHAR* out, int capacity, const char* bytes, int count)
     if (out && produced < capacity) out[produced] = 0;
     return produced;
 }
+
+BOOL EncodeUtf8(LPCWSTR text, CStringA& out, int length)
+{
+    if (length < 0) {
+        length = 0;
+        if (text)
+            while (text[length]) ++length;
+    }
+    const int capacity = 3 * length + 1;
+    char* buffer = out.GetBuffer(capacity);
+    const int produced = WideToUtf8Bytes(buffer, capacity, text, length);
+    out.ReleaseBuffer(produced);
+    return TRUE;
+}
+
+BOOL DecodeUtf8(LPCSTR bytes, CString& out, int length)
+{
+    if (length < 0) {
+        length = 0;
+        if (bytes)
+            while (bytes[length]) ++length;
+    }
+    const int capacity = length + 1;
+    WCHAR* buffer = out.GetBuffer(capacity);
+    const int produced = Utf8ToWideChars(buffer, capacity, bytes, length);
+    out.ReleaseBuffer(produced);
+    return TRUE;
+}

@@ -6,6 +6,7 @@
 // and U+2212 (minus sign) becomes U+FF0D.
 #pragma once
 
+#include "mfc/string.h"
 #include "win32/windef.h"
 
 // Encodes up to `count` units of `text` (count < 0: up to its terminator) into
@@ -29,3 +30,15 @@ int Utf8TrailCount(BYTE lead);
 
 // The decoding substitution applied to every decoded unit.
 WCHAR Utf8SubstituteUnit(WCHAR unit);
+
+// The string-level forms. EncodeUtf8 converts `length` units of the text (or
+// the whole text for a negative length; a null text is empty) into out, which
+// is sized for three bytes a unit and then cut to the bytes produced.
+// DecodeUtf8 converts `length` bytes (or up to the terminator) into out.
+// Both answer TRUE.
+BOOL EncodeUtf8(LPCWSTR text, CStringA& out, int length = -1);
+BOOL DecodeUtf8(LPCSTR bytes, CString& out, int length = -1);
+
+// The same operations under the names the data layer uses.
+inline BOOL WideToUtf8(LPCWSTR text, CStringA& out, int count = -1) { return EncodeUtf8(text, out, count); }
+inline BOOL Utf8ToWide(LPCSTR bytes, CString& out, int count = -1) { return DecodeUtf8(bytes, out, count); }

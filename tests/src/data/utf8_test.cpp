@@ -125,3 +125,27 @@ TEST(Utf8, TrailCountAndRoundTrip)
     const int nu = Utf8ToWideChars(back.data(), static_cast<int>(back.size()), bytes.data(), nb);
     EXPECT_EQ(std::u16string(back.data(), static_cast<std::size_t>(nu)), all);
 }
+
+TEST(Utf8Strings, EncodeAndDecodeSetTheLength)
+{
+    CStringA narrow("stale contents that are longer");
+    EXPECT_EQ(EncodeUtf8(u"A\u00E9\u3042", narrow), TRUE);
+    EXPECT_EQ(testsupport::ToHex(reinterpret_cast<const std::uint8_t*>(narrow.GetString()), narrow.GetLength()),
+              "41 C3 A9 E3 81 82");
+    EncodeUtf8(u"ABCD", narrow, 2);
+    EXPECT_EQ(narrow, "AB");
+    EncodeUtf8(nullptr, narrow);
+    EXPECT_TRUE(narrow.IsEmpty());
+
+    CString wide(u"stale");
+    const Bytes bytes = Hex("E3 80 9C 41 E2 88 92");
+    EXPECT_EQ(DecodeUtf8(reinterpret_cast<const char*>(bytes.data()), wide, 7), TRUE);
+    EXPECT_EQ(wide, u"\uFF5EA\uFF0D");
+    // The wide-string names are the same operations.
+    Utf8ToWide("ABCD", wide, 3);
+    EXPECT_EQ(wide, u"ABC");
+    WideToUtf8(u"\u3042", narrow);
+    EXPECT_EQ(narrow.GetLength(), 3);
+    DecodeUtf8(nullptr, wide);
+    EXPECT_TRUE(wide.IsEmpty());
+}

@@ -1,0 +1,327 @@
+#include "text_tables.h"
+
+#include <cstring>
+
+#include "data/datakeys.h"
+#include "data/datapath.h"
+
+namespace datagen {
+
+void FieldWriter::F32(float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    U32(bits);
+}
+
+void FieldWriter::Scrambled(const std::u16string& text)
+{
+    Bytes raw;
+    for (char16_t u : text) AppendU16(raw, static_cast<std::uint16_t>(u));
+    datakeys::ScrambleBytes(raw.data(), raw.size());
+    // A scrambled unit that came out as zero would end the string early on
+    // reading; the sample texts are chosen so that this does not happen.
+    bytes.insert(bytes.end(), raw.begin(), raw.end());
+    U16(0);
+}
+
+void FieldWriter::Narrow(const std::string& text)
+{
+    U32(static_cast<std::uint32_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+namespace {
+
+using F = Form;
+
+std::vector<Form> Repeat(Form f, int n) { return std::vector<Form>(static_cast<std::size_t>(n), f); }
+std::vector<Form> Join(std::initializer_list<std::vector<Form>> parts)
+{
+    std::vector<Form> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void WriteRecord(FieldWriter& w, const TableSchema& schema, const PlainRecord& r)
+{
+    if (schema.hasId) w.U32(r.id);
+    if (schema.hasName) w.Scrambled(r.name);
+    if (schema.hasText) w.Scrambled(r.text);
+    std::size_t v = 0;
+    auto next = [&]() { return v < r.values.size() ? r.values[v++] : 0.0; };
+    for (Form f : schema.fields) {
+        switch (f) {
+        case F::Dword: w.U32(static_cast<std::uint32_t>(static_cast<std::int64_t>(next()))); break;
+        case F::Word: w.U16(static_cast<std::uint16_t>(static_cast<std::int64_t>(next()))); break;
+        case F::Byte: w.U8(static_cast<std::uint8_t>(static_cast<std::int64_t>(next()))); break;
+        case F::Float: w.F32(static_cast<float>(next())); break;
+        case F::CountedWords:
+            w.U16(static_cast<std::uint16_t>(r.countOverride ? *r.countOverride : static_cast<std::int16_t>(r.codes.size())));
+            for (std::uint16_t c : r.codes) w.U16(c);
+            break;
+        case F::Narrow: w.Narrow(r.narrow); break;
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<TableSchema>& StaticTableSchemas()
+{
+    static const std::vector<TableSchema> schemas = {
+        {"Culture", true, true, false, {}},
+        {"Nation", true, true, true, {}},
+        {"Job", true, true, true, {F::Word}},
+        {"Skill", true, true, true, Repeat(F::Word, 6)},
+        {"Class", true, true, false, {}},
+        {"Sea", true, true, false, {}},
+        {"SeaPermit", true, true, false, {}},
+        {"Town", true, true, false, Repeat(F::Dword, 3)},
+        {"Land", true, true, false, {}},
+        {"ItemCategory", true, true, false, {}},
+        {"ItemSub", true, true, false, {}},
+        {"Item", true, true, true, {}},
+        {"Equipment", true, true, true, Join({{F::Word}, Repeat(F::Dword, 5)})},
+        {"Recipe", true, true, true, {}},
+        {"TreasureMap", true, true, true, {}},
+        {"TradeGoodsType", true, true, false, {}},
+        {"TradeGoods", true, true, true, {F::Word}},
+        {"Ammo", true, true, false, {}},
+        {"Cannon", true, true, true, Repeat(F::Dword, 10)},
+        {"ExtraArmor", true, true, true, {F::Word, F::Word, F::Dword}},
+        {"SpecialEquip", true, true, true, Repeat(F::Dword, 3)},
+        {"Sail", true, true, true, Repeat(F::Dword, 4)},
+        {"SailEmblem", true, true, true, {}},
+        {"FigureHead", true, true, true, Repeat(F::Dword, 5)},
+        {"ShipKind", true, true, true, Join({Repeat(F::Dword, 7), Repeat(F::Float, 6)})},
+        {"Rig", true, true, true, {}},
+        {"ShipMaterial", true, true, true, {}},
+        {"DiscoveryKind", true, true, false, {}},
+        {"Discovery", true, true, true, {F::Word, F::Word, F::Dword, F::Dword, F::Word}},
+        {"Fortune", true, true, true, {}},
+        {"AssistantPos", true, true, false, {}},
+        {"Drink", true, true, true, {F::Word}},
+        {"Emotion", true, true, false, {F::Word, F::Word, F::CountedWords}},
+        {"FieldObject", true, true, false, {F::Word}},
+        {"TownFunc", true, true, false, {}},
+        {"Diary", false, false, false, {F::Dword, F::Dword, F::Word, F::Byte, F::Byte, F::Byte, F::Byte, F::Word}},
+        {"WorldMap", true, true, false, Repeat(F::Dword, 8)},
+        {"EquipWeapon", true, false, false, {F::Word, F::Word, F::Dword}},
+    };
+    return schemas;
+}
+
+const TableSchema& MapTableSchema()
+{
+    static const TableSchema schema{"Map", true, false, false, Repeat(F::Word, 6)};
+    return schema;
+}
+
+const TableSchema& CommandTableSchema()
+{
+    static const TableSchema schema{"Command", true, true, false, {F::Dword, F::Dword, F::Narrow}};
+    return schema;
+}
+
+Bytes MakeTable(const TableSchema& schema, const std::vector<PlainRecord>& records, std::optional<std::uint32_t> countOverride)
+{
+    FieldWriter w;
+    w.U32(countOverride ? *countOverride : static_cast<std::uint32_t>(records.size()));
+    for (const PlainRecord& r : records) WriteRecord(w, schema, r);
+    return w.bytes;
+}
+
+Bytes MakeStaticTablesContent(const std::vector<std::vector<PlainRecord>>& tables,
+                              const std::vector<std::vector<PlainRecord>>& mapTables, std::uint32_t directoryCount)
+{
+    FieldWriter w;
+    w.U32(directoryCount);
+    for (std::uint32_t i = 0; i < directoryCount; ++i) {
+        w.U32(i);
+        w.U32(0);
+    }
+    const auto& schemas = StaticTableSchemas();
+    for (std::size_t i = 0; i < schemas.size(); ++i) {
+        static const std::vector<PlainRecord> none;
+        const Bytes t = MakeTable(schemas[i], i < tables.size() ? tables[i] : none);
+        w.bytes.insert(w.bytes.end(), t.begin(), t.end());
+    }
+    w.U32(static_cast<std::uint32_t>(mapTables.size()));
+    for (const auto& m : mapTables) {
+        const Bytes t = MakeTable(MapTableSchema(), m);
+        w.bytes.insert(w.bytes.end(), t.begin(), t.end());
+    }
+    return w.bytes;
+}
+
+std::vector<std::vector<PlainRecord>> SampleStaticTables()
+{
+    const auto& schemas = StaticTableSchemas();
+    std::vector<std::vector<PlainRecord>> tables(schemas.size());
+    for (std::size_t i = 0; i < schemas.size(); ++i) {
+        PlainRecord r;
+        r.id = static_cast<std::uint32_t>(100 + i);
+        const std::string n = schemas[i].name;
+        r.name = std::u16string(n.begin(), n.end());
+        r.text = u"About " + r.name;
+        for (std::size_t k = 0; k < schemas[i].fields.size(); ++k) r.values.push_back(static_cast<double>(k + 1));
+        tables[i].push_back(r);
+    }
+    return tables;
+}
+
+Bytes MakeBusStopFile(const std::vector<BusStop>& stops, std::optional<std::uint32_t> countOverride)
+{
+    FieldWriter w;
+    w.U32(countOverride ? *countOverride : static_cast<std::uint32_t>(stops.size()));
+    for (const BusStop& s : stops) {
+        w.U32(s.id);
+        w.U32(static_cast<std::uint32_t>(s.area));
+        w.U32(static_cast<std::uint32_t>(s.x));
+        w.U32(static_cast<std::uint32_t>(s.z));
+        w.U32(static_cast<std::uint32_t>(s.direction));
+    }
+    return w.bytes;
+}
+
+namespace {
+
+void AppendWide(Bytes& out, const std::u16string& text)
+{
+    for (char16_t u : text) AppendU16(out, static_cast<std::uint16_t>(u));
+    AppendU16(out, 0);
+}
+
+Bytes MakeTemplate(const Message& m)
+{
+    // Descriptors first, then the data of each segment.
+    const std::size_t head = 4 + 6 * m.segments.size();
+    Bytes data;
+    Bytes t;
+    AppendU16(t, 0);
+    AppendU16(t, static_cast<std::uint16_t>(m.segments.size()));
+    for (const MessageSegment& s : m.segments) {
+        AppendU16(t, s.literal ? 0 : 1);
+        AppendU16(t, static_cast<std::uint16_t>(head + data.size()));
+        AppendU16(t, 0);
+        if (s.literal) {
+            AppendWide(data, s.text);
+        } else {
+            AppendU16(data, s.formatter);
+            AppendU16(data, static_cast<std::uint16_t>(s.number));
+            AppendWide(data, s.spec);
+            AppendWide(data, s.extra);
+        }
+    }
+    t.insert(t.end(), data.begin(), data.end());
+    return t;
+}
+
+}  // namespace
+
+Bytes MakeMessageTable(const std::vector<Message>& messages, std::uint32_t headerLength)
+{
+    Bytes block;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
+    for (const Message& m : messages) {
+        index.emplace_back(m.id, static_cast<std::uint32_t>(block.size()));
+        const Bytes t = MakeTemplate(m);
+        block.insert(block.end(), t.begin(), t.end());
+    }
+    datakeys::ScrambleBytes(block.data(), block.size());
+
+    FieldWriter w;
+    w.U32(headerLength);
+    for (std::uint32_t i = 0; i < headerLength; ++i) w.U8(static_cast<std::uint8_t>(0xA0 + i));
+    w.U32(static_cast<std::uint32_t>(messages.size()));
+    const std::uint32_t textOffset = static_cast<std::uint32_t>(w.bytes.size() + 4 + 8 * index.size());
+    w.U32(textOffset);
+    for (auto [id, offset] : index) {
+        w.U32(id);
+        w.U32(offset);
+    }
+    w.U32(static_cast<std::uint32_t>(block.size()));
+    w.bytes.insert(w.bytes.end(), block.begin(), block.end());
+    return w.bytes;
+}
+
+std::vector<Message> SampleMessages()
+{
+    return {
+        {10001, {Lit(u"The game could not start.")}},
+        {1101, {Lit(u"Login failed (code "), Par(0, 1, u"%d"), Lit(u").")}},
+        {1167, {Lit(u"Connecting...")}},
+        {4402, {Lit(u"Screenshot saved.")}},
+        {4403, {Lit(u"The screenshot could not be saved.")}},
+        {4404, {Lit(u"No room for the screenshot.")}},
+        {2402, {Lit(u"Learn the skill "), Par(0, 1, u"%s"), Lit(u"?")}},
+    };
+}
+
+std::pair<Bytes, Bytes> MakeWordList(const std::vector<std::u16string>& words, std::int32_t maxUnits, std::uint32_t headerLength)
+{
+    FieldWriter offsets, list;
+    for (FieldWriter* w : {&offsets, &list}) {
+        w->U32(headerLength);
+        for (std::uint32_t i = 0; i < headerLength; ++i) w->U8(static_cast<std::uint8_t>(i));
+    }
+    offsets.U32(static_cast<std::uint32_t>(maxUnits));
+    offsets.U32(static_cast<std::uint32_t>(words.size()));
+    std::uint32_t end = 0;
+    for (const std::u16string& word : words) {
+        Bytes raw;
+        for (char16_t u : word) AppendU16(raw, static_cast<std::uint16_t>(u));
+        datakeys::ScrambleBytes(raw.data(), raw.size());
+        list.bytes.insert(list.bytes.end(), raw.begin(), raw.end());
+        end += static_cast<std::uint32_t>(raw.size());
+        offsets.U32(end);
+    }
+    return {offsets.bytes, list.bytes};
+}
+
+namespace {
+
+bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
+{
+    auto put = [&](unsigned index, const Bytes& bytes) {
+        const char* rel = GetDataFileRelativePath(index);
+        if (!WriteFileBytes(ClientPath(folder, rel), bytes)) {
+            error = std::string("cannot write ") + rel;
+            return false;
+        }
+        return true;
+    };
+
+    // Data file 4: one record in every table and one map table.
+    PlainRecord map;
+    map.id = 1;
+    map.values = {0, 0, 10, -3, 5, 4};
+    if (!put(4, MakeLocalizedFile(MakeStaticTablesContent(SampleStaticTables(), {{map}})))) return false;
+
+    PlainRecord command;
+    command.id = 1;
+    command.name = u"Wave";
+    command.values = {1, 0};
+    command.narrow = "/wave";
+    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command})))) return false;
+
+    if (!put(23, MakeBusStopFile({{1, 1, 100, 200, 0}, {2, 1, 150, 250, 45}}))) return false;
+
+    const Bytes messages = MakeLocalizedFile(MakeMessageTable(SampleMessages()));
+    const Bytes empty = MakeLocalizedFile(MakeMessageTable({{1, {Lit(u"-")}}}));
+    if (!put(5, messages)) return false;
+    for (unsigned index : {6u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u})
+        if (!put(index, empty)) return false;
+
+    const auto words = MakeWordList({u"BADWORD"}, 16);
+    const auto names = MakeWordList({u"GM", u"ADMIN"}, 16);
+    return put(19, MakeLocalizedFile(words.first)) && put(20, MakeLocalizedFile(words.second)) &&
+           put(21, MakeLocalizedFile(names.first)) && put(22, MakeLocalizedFile(names.second));
+}
+
+const TreeWriterRegistration kTextWriter("text tables, messages and word lists", WriteTextFiles);
+
+}  // namespace
+
+}  // namespace datagen
