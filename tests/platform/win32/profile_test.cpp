@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_support.h"
+#include "win32/fileapi.h"
+#include "win32/profile.h"
+
+namespace {
+
+class Profiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetProgramFolder(dir_.path().string());
+        platform::SetProfileFile("RyOnline.ini");  // relative to the program folder
+    }
+    void TearDown() override
+    {
+        platform::SetProfileFile("");
+        platform::SetProgramFolder("");
+        platform::SetProfileCommitHook(nullptr);
+    }
+    std::string Ini() const { return (dir_.path() / "RyOnline.ini").string(); }
+    std::string FileText() const
+    {
+        auto b = testsupport::ReadFileBytes(Ini());
+        return std::string(b.begin(), b.end());
+    }
+    testsupport::TempDir dir_;
+};
+
+TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
+{
+    dir_.Write("RyOnline.ini",
+               "; settings\n"
+               "[Window]\r\n"
+               "  Width = 1024 \n"
+               "x=-1\n"
+               "hex=0x1F\n"
+               "junk=12abc\n"
+               "word=abc\n"
+               "quoted=\"  padded  \"\n"
+               "x=5\n"
+               "\n"
+               "[login]\n"
+               "prof=ABCDEF\n");
+    struct IntCase { const char* section; const char* key; int def; UINT expected; };
+    const IntCase ints[] = {
+        {"window", "WIDTH", 0, 1024},         // names in any case, value trimmed
+        {"WINDOW", "x", 0, 0xFFFFFFFFu},      // negative, and the first of two equal keys wins
+        {"Window", "hex", 0, 0x1F},
+        {"Window", "junk", 7, 12},            // digits up to the first other character
+        {"Window", "word", 7, 0},             // present but no digits: 0, not the default
+        {"Window", "missing", 7, 7},
+        {"nosection", "width", -3, 0xFFFFFFFDu},
+    };
+    for (const auto& c : ints) EXPECT_EQ(GetProfileIntA(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(GetProfileStringA("LOGIN", "Prof", ""), "ABCDEF");
+    EXPECT_EQ(GetProfileStringA("window", "quoted", ""), "  padded  ");
+    EXPECT_EQ(GetProfileStringA("login", "none", "dflt"), "dflt");
+}
+
+TEST_F(Profiles, WritesKeepTheRestOfTheFile)
+{
+    dir_.Write("RyOnline.ini", "; keep me\n[Window]\nWidth=800\n\n[Sound]\nbgm=1\n");
+    EXPECT_TRUE(WriteProfileIntA("window", "WIDTH", 1024));    // changes in place, keeps the spelling
+    EXPECT_TRUE(WriteProfileStringA("Window", "Height", "768"));
+    EXPECT_TRUE(WriteProfileStringA("Special", "MultiInstance", "1"));
+    EXPECT_TRUE(WriteProfileStringA("sound", "bgm", nullptr));  // removes the key
+    EXPECT_EQ(FileText(), "; keep me\n[Window]\nWidth=1024\nHeight=768\n\n[Sound]\n[Special]\nMultiInstance=1\n");
+    EXPECT_TRUE(WriteProfileStringA("Sound", nullptr, nullptr));  // removes the section
+    EXPECT_EQ(FileText(), "; keep me\n[Window]\nWidth=1024\nHeight=768\n\n[Special]\nMultiInstance=1\n");
+    // Blanks at the ends survive in quotes; line breaks and bad names are refused.
+    EXPECT_TRUE(WriteProfileStringA("Window", "Title", " a b "));
+    EXPECT_EQ(GetProfileStringA("window", "title", ""), " a b ");
+    EXPECT_FALSE(WriteProfileStringA("Window", "Evil", "x\n[Other]\ny=1"));
+    EXPECT_FALSE(WriteProfileStringA("Win]dow", "k", "v"));
+    EXPECT_FALSE(WriteProfileStringA("Window", "a=b", "v"));
+    EXPECT_EQ(GetProfileStringA("Other", "y", "none"), "none");
+}
+
+TEST_F(Profiles, BinaryEntries)
+{
+    struct Case { const char* hex; const char* text; };
+    const Case cases[] = {
+        {"", ""},
+        {"00", "AA"},
+        {"00 1F", "AABP"},
+        {"FF 80 7F", "PPIAHP"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = testsupport::Hex(c.hex);
+        EXPECT_EQ(platform::EncodeProfileBinary(bytes.data(), bytes.size()), c.text);
+        ASSERT_TRUE(WriteProfileBinaryA("Exp01", "PL", bytes.data(), static_cast<UINT>(bytes.size())));
+        EXPECT_EQ(GetProfileStringA("Exp01", "PL", "?"), c.text);
+        std::vector<BYTE> back{9};
+        ASSERT_TRUE(GetProfileBinaryA("exp01", "pl", back));
+        EXPECT_EQ(back, bytes);
+    }
+    std::vector<BYTE> out;
+    for (const char* bad : {"A", "AQ", "ab", "A@"}) EXPECT_FALSE(platform::DecodeProfileBinary(bad, out)) << bad;
+    EXPECT_FALSE(GetProfileBinaryA("Exp02", "PL", out));
+}
+
+TEST_F(Profiles, KillBetweenWriteAndRenameKeepsTheOldFile)
+{
+    ASSERT_TRUE(WriteProfileStringA("Main", "PL", "old"));
+    const std::string before = FileText();
+    // A child process dies right after writing its temporary file.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        platform::SetProfileCommitHook([](const std::string&) { _exit(9); });
+        WriteProfileStringA("Main", "PL", "new value that never lands");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    // The settings file is whole and old; the leftover temporary file is there but not read.
+    EXPECT_EQ(FileText(), before);
+    int leftovers = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        if (e.path().filename().string().rfind("RyOnline.ini.tmp.", 0) == 0) ++leftovers;
+    EXPECT_EQ(leftovers, 1);
+    EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "old");
+    // The next write goes through.
+    EXPECT_TRUE(WriteProfileStringA("Main", "PL", "newer"));
+    EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "newer");
+}
+
+TEST_F(Profiles, PrivateFilesAndListConventions)
+{
+    const std::string file = "0000\\Ver.INI";  // a game path, made case-insensitively
+    dir_.Write("0000/ver.ini", "[Main]\nPL=abc\nVersion=1.002/1.003\n[Login]\nSite=x\n");
+    char buf[64];
+    EXPECT_EQ(GetPrivateProfileStringA("main", "pl", "", buf, sizeof buf, file.c_str()), 3u);
+    EXPECT_STREQ(buf, "abc");
+    // Cut to the buffer: size - 1.
+    EXPECT_EQ(GetPrivateProfileStringA("Main", "Version", "", buf, 4, file.c_str()), 3u);
+    EXPECT_STREQ(buf, "1.0");
+    // Default without its trailing blanks.
+    EXPECT_EQ(GetPrivateProfileStringA("Main", "none", "def  ", buf, sizeof buf, file.c_str()), 3u);
+    EXPECT_STREQ(buf, "def");
+    // Lists: names each ended by a zero, then one more.
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, file.c_str()), 11u);
+    EXPECT_EQ(std::string(buf, 12), std::string("Main\0Login\0\0", 12));
+    EXPECT_EQ(GetPrivateProfileStringA("MAIN", nullptr, "", buf, sizeof buf, file.c_str()), 11u);
+    EXPECT_EQ(std::string(buf, 12), std::string("PL\0Version\0\0", 12));
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, 7, file.c_str()), 5u);  // cut list: size - 2
+    EXPECT_EQ(buf[5], '\0');
+    EXPECT_EQ(buf[6], '\0');
+    EXPECT_EQ(GetPrivateProfileIntA("Main", "PL", 4, file.c_str()), 0u);
+    EXPECT_TRUE(WritePrivateProfileStringA("Main", "PL", "17", file.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntA("main", "pl", 4, file.c_str()), 17u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "0000" / "Ver.INI"));  // the existing file was used
+    // A missing file reads as defaults and is made by the first write.
+    EXPECT_EQ(GetPrivateProfileIntA("A", "b", 5, "new\\..\\fresh.ini"), 5u);
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "b", "6", "fresh.ini"));
+    EXPECT_EQ(GetPrivateProfileIntA("a", "B", 5, "FRESH.INI"), 6u);
+}
+
+}  // namespace
