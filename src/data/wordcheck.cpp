@@ -24,9 +24,16 @@ void SetWordCheckLog(WordCheckLogFn fn) { g_log = fn ? fn : DefaultLog; }
 
 bool CRyWordListChecker::LoadFiles(const std::string& offsetsPath, const std::string& wordsPath)
 {
-    m_inspector.Clear();
-    m_loadFailed = true;
     m_failureLogged = false;
+    m_loadFailed = !ReadList(offsetsPath, wordsPath);
+    // A list that could not be read whole is not used at all.
+    if (m_loadFailed) m_inspector.Clear();
+    return !m_loadFailed;
+}
+
+bool CRyWordListChecker::ReadList(const std::string& offsetsPath, const std::string& wordsPath)
+{
+    m_inspector.Clear();
     CMemPackDecodeLocalizeFile offsets, words;
     if (!offsets.OpenLocalizedFile(offsetsPath) || !words.OpenLocalizedFile(wordsPath)) return false;
     if (!SkipHeader(offsets) || !SkipHeader(words)) return false;
@@ -43,6 +50,7 @@ bool CRyWordListChecker::LoadFiles(const std::string& offsetsPath, const std::st
         const DWORD end = offsets.ReadDWord();
         if (end < previousEnd) return false;
         const DWORD length = end - previousEnd;
+        // A word longer than the declared maximum ends the list.
         if (static_cast<long long>(length) > maxBytes) break;
         if (length > words.GetRemaining()) return false;
         previousEnd = end;
@@ -54,7 +62,6 @@ bool CRyWordListChecker::LoadFiles(const std::string& offsetsPath, const std::st
             word[u] = static_cast<WCHAR>(buffer[2 * u] | (buffer[2 * u + 1] << 8));
         m_inspector.AddWord(word.data());
     }
-    m_loadFailed = false;
     return true;
 }
 

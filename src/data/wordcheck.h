@@ -24,9 +24,10 @@ class CRyWordListChecker {
 public:
     virtual ~CRyWordListChecker() = default;
 
-    // Loads the list from the two files (client paths); false when a file
-    // does not open or its counts run past the data. A word longer than the
-    // declared maximum ends the list there, and the load still succeeds.
+    // Loads the list from the two files (client paths); false, with an empty
+    // list, when a file does not open or its counts run past the data. A word
+    // longer than the declared maximum ends the list there, and the load
+    // still succeeds.
     bool LoadFiles(const std::string& offsetsPath, const std::string& wordsPath);
     // Empties the list; true.
     bool Clear();
@@ -43,6 +44,7 @@ protected:
     bool LoadByNumber(unsigned offsetsFile, unsigned wordsFile);
 
 private:
+    bool ReadList(const std::string& offsetsPath, const std::string& wordsPath);
     void NoteCheck();
 
     CTextInspector m_inspector;

@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "data/datapath.h"
+#include "data/wordcheck.h"
 #include "data/wordcheck_inspector.h"
+#include "test_support.h"
+#include "win32/fileapi.h"
+#include "text_tables.h"
 
 namespace {
 
@@ -84,4 +89,122 @@ TEST(TextInspector, EmptyListsTextsAndCapacity)
     ti.Clear();
     EXPECT_EQ(ti.GetWordCount(), 0);
     EXPECT_EQ(ti.Check(u"a longword", nullptr), 1);
+}
+
+namespace {
+
+std::vector<std::string> g_logLines;
+void CaptureLog(const char* line) { g_logLines.emplace_back(line); }
+
+class WordListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_logLines.clear();
+        SetWordCheckLog(CaptureLog);
+    }
+    void TearDown() override
+    {
+        SetWordCheckLog(nullptr);
+        GetBadWordChecker().Clear();
+        GetBadNameChecker().Clear();
+        platform::SetProgramFolder("");
+    }
+    // Writes the list's two files and returns their paths.
+    std::pair<std::string, std::string> Write(const std::vector<std::u16string>& words, int maxUnits)
+    {
+        const auto files = datagen::MakeWordList(words, maxUnits, 3);
+        return {dir_.Write("offsets.bin", datagen::MakeLocalizedFile(files.first)).string(),
+                dir_.Write("words.bin", datagen::MakeLocalizedFile(files.second)).string()};
+    }
+    testsupport::TempDir dir_;
+};
+
+class TestChecker : public CRyWordListChecker {
+public:
+    TestChecker() : CRyWordListChecker("test") {}
+};
+
+}  // namespace
+
+TEST_F(WordListTest, LoadsListAndMasks)
+{
+    TestChecker checker;
+    const auto [offsets, words] = Write({u"SHARK", u"\u6D77\u8CCA", u"AAB"}, 8);
+    ASSERT_TRUE(checker.LoadFiles(offsets, words));
+    EXPECT_EQ(checker.GetInspector().GetWordCount(), 3);
+
+    EXPECT_TRUE(checker.IsAllowed(u"Captain Drake"));
+    EXPECT_FALSE(checker.IsAllowed(u"shark"));
+    EXPECT_FALSE(checker.IsAllowed(u"\u5927\u6D77\u8CCA\u738B"));
+
+    const struct {
+        const char16_t* text;
+        bool clean;
+        const char16_t* filtered;
+    } cases[] = {
+        {u"a shark, a Shark!", false, u"a XXXXX, a XXXXX!"},
+        {u"sharks", true, u"sharks"},
+        {u"Sail \u6D77\u8CCA ho", false, u"Sail XX ho"},
+        {u"x aab", false, u"x XXX"},
+        {u"calm sea", true, u"calm sea"},
+    };
+    for (const auto& c : cases) {
+        CString text(c.text);
+        EXPECT_EQ(checker.Filter(text), c.clean);
+        EXPECT_EQ(text, c.filtered);
+    }
+    EXPECT_TRUE(g_logLines.empty());
+}
+
+TEST_F(WordListTest, WordLongerThanTheMaximumEndsTheList)
+{
+    TestChecker checker;
+    const auto [offsets, words] = Write({u"ABCD", u"ABCDE", u"XYZ"}, 4);
+    ASSERT_TRUE(checker.LoadFiles(offsets, words));
+    EXPECT_EQ(checker.GetInspector().GetWordCount(), 1);
+    EXPECT_FALSE(checker.IsAllowed(u"ABCD"));
+    EXPECT_TRUE(checker.IsAllowed(u"XYZ"));
+}
+
+TEST_F(WordListTest, BrokenListsFailCleanlyAndAllowWithOneLogLine)
+{
+    TestChecker checker;
+    const auto [offsets, words] = Write({u"SHARK"}, 8);
+    auto offsetBytes = datagen::MakeWordList({u"SHARK", u"EEL"}, 8, 3).first;
+    const struct {
+        const char* what;
+        std::string offsets;
+        std::string words;
+    } cases[] = {
+        {"missing offsets file", (dir_ / "none.bin").string(), words},
+        {"missing words file", offsets, (dir_ / "none.bin").string()},
+        // The offsets file names a second word that the words file lacks.
+        {"word beyond the words file", dir_.Write("two.bin", datagen::MakeLocalizedFile(offsetBytes)).string(), words},
+    };
+    for (const auto& c : cases) {
+        g_logLines.clear();
+        EXPECT_FALSE(checker.LoadFiles(c.offsets, c.words)) << c.what;
+        EXPECT_TRUE(checker.IsAllowed(u"SHARK")) << c.what;
+        CString text(u"SHARK");
+        EXPECT_TRUE(checker.Filter(text));
+        EXPECT_EQ(text, u"SHARK");
+        EXPECT_EQ(g_logLines.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(WordListTest, CheckersReadTheirNumberedFiles)
+{
+    std::string error;
+    ASSERT_TRUE(datagen::WriteDataTree(dir_.path(), error)) << error;
+    platform::SetProgramFolder(dir_.path().string());
+    ASSERT_TRUE(GetBadWordChecker().Load());
+    ASSERT_TRUE(GetBadNameChecker().Load());
+    EXPECT_FALSE(IsAllowedText(u"a badword here"));
+    EXPECT_TRUE(IsAllowedText(u"GM"));
+    EXPECT_FALSE(IsAllowedName(u"GM"));
+    EXPECT_EQ(MaskBadWords(u"no BADWORD!"), u"no XXXXXXX!");
+    EXPECT_TRUE(GetBadWordChecker().Clear());
+    EXPECT_TRUE(IsAllowedText(u"badword"));
+    EXPECT_TRUE(g_logLines.empty());
 }
