@@ -57,6 +57,9 @@ bool DecodeInto(const char* text, std::size_t n, std::vector<BYTE>& out)
             }
             v = (v << 6) | static_cast<unsigned>(d);
         }
+        // Bits below the last whole byte must be 0: every byte string has
+        // exactly one text.
+        if ((left == 2 && (v & 0xFFFF) != 0) || (left == 3 && (v & 0xFF) != 0)) return false;
         out.push_back(static_cast<BYTE>(v >> 16));
         if (left > 2) out.push_back(static_cast<BYTE>(v >> 8));
         if (left > 3) out.push_back(static_cast<BYTE>(v));

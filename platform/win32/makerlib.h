@@ -9,7 +9,8 @@
 // becomes two or three characters; there is no padding. The text holds no
 // space, quote, '=' or ';', so it is safe in INI values, URLs and on the
 // command line. Decoding stops at the first zero character and fails on any
-// character outside the alphabet or on a text of 4k + 1 characters.
+// character outside the alphabet, on a text of 4k + 1 characters and on a last
+// character whose unused low bits are not 0.
 //
 // Text cipher (Func0201 to Func0203): for a text P of n bytes and a 32-bit key,
 //   s = key XOR 0x9E3779B9; for each byte: s = s * 1664525 + 1013904223,

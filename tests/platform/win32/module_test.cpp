@@ -147,7 +147,7 @@ TEST(MakerLibrary, PrintableCodecRoundTripsThroughTheModule)
     EXPECT_EQ(decode("AQIDBA", out, sizeof out), 0);
     // Bad texts fail.
     BYTE buf[16];
-    for (const char* bad : {"AQI DBA", "AQIDB", "A=", "\xC3\xA9"}) EXPECT_EQ(decode(bad, buf, sizeof buf), 0) << bad;
+    for (const char* bad : {"AQI DBA", "AQIDB", "A=", "\xC3\xA9", "AQIDBB" /* stray low bits */}) EXPECT_EQ(decode(bad, buf, sizeof buf), 0) << bad;
     FreeLibrary(lib);
 }
 

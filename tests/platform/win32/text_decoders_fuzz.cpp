@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the text decoders that read what the network and
+// data files carry: code-page conversions, the encoding library's decoders and
+// the profile's binary entries. The first byte picks the code page.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32/codepage.h"
+#include "win32/makerlib.h"
+#include "win32/profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    static const UINT pages[] = {932, 936, 949, 950, 1252, CP_UTF8};
+    const UINT cp = pages[data[0] % 6];
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    const int n = static_cast<int>(size - 1);
+
+    if (n > 0) {
+        // Exactly sized copies, so any read past the end is caught.
+        std::vector<char> bytes(text, text + n);
+        const int units = MultiByteToWideChar(cp, 0, bytes.data(), n, nullptr, 0);
+        if (units <= 0 || units > n) std::abort();  // every byte makes at most one unit
+        std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+        if (MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), units) != units) std::abort();
+        const int back = WideCharToMultiByte(cp, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+        std::vector<char> narrow(static_cast<std::size_t>(back > 0 ? back : 1));
+        if (back > 0 && WideCharToMultiByte(cp, 0, wide.data(), units, narrow.data(), back, nullptr, nullptr) != back)
+            std::abort();
+        MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), units);
+        // The same bytes read as UTF-16 units.
+        if (n >= 2) {
+            std::vector<WCHAR> raw(static_cast<std::size_t>(n / 2));
+            std::memcpy(raw.data(), bytes.data(), raw.size() * 2);
+            const int m = WideCharToMultiByte(cp, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0, nullptr, nullptr);
+            if (m > 0) {
+                std::vector<char> out(static_cast<std::size_t>(m));
+                WideCharToMultiByte(cp, 0, raw.data(), static_cast<int>(raw.size()), out.data(), m, nullptr, nullptr);
+            }
+        }
+    }
+
+    // Decoders of the encoding library take zero-terminated texts.
+    const std::string z(text, static_cast<std::size_t>(n));
+    std::vector<BYTE> buffer(static_cast<std::size_t>(platform::maker::Func0104(static_cast<int>(z.size()) + 1)));
+    const int got = platform::maker::Func0102(z.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    if (got > 0) {
+        // Whatever decodes encodes back to the same text.
+        if (platform::maker::EncodePrintable(std::vector<BYTE>(buffer.begin(), buffer.begin() + got)) != z.substr(0, std::strlen(z.c_str())))
+            std::abort();
+    }
+    char* plain = nullptr;
+    if (platform::maker::Func0202(z.c_str(), 47815239, &plain)) {
+        char* again = nullptr;
+        if (!platform::maker::Func0201(plain, 47815239, &again)) std::abort();
+        platform::maker::Func0203(again);
+    }
+    platform::maker::Func0203(plain);
+    std::vector<BYTE> binary;
+    platform::DecodeProfileBinary(z, binary);
+    return 0;
+}
