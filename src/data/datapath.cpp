@@ -1,14 +1,10 @@
 #include "data/datapath.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <mutex>
-#include <vector>
+#include "win32/fileapi.h"
 
 namespace {
 
@@ -88,41 +84,6 @@ const char* const kDataFiles[DATA_FILE_COUNT] = {
     "0011\\RyCREDIT.mpg",      // 72
 };
 
-std::mutex g_folderLock;
-std::string g_programFolder;
-bool g_folderSet = false;
-
-std::string ExecutableFolder()
-{
-    std::vector<char> buf(PATH_MAX + 1);
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string();
-    return ProgramFolderFromModuleName(std::string(buf.data(), static_cast<size_t>(n)));
-}
-
-bool Exists(const std::string& p)
-{
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
-}
-
-// The entry of folder whose name equals name without regard to case.
-bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
-{
-    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            ok = true;
-            break;
-        }
-    }
-    ::closedir(d);
-    return ok;
-}
-
 }  // namespace
 
 const char* GetDataFileRelativePath(unsigned index)
@@ -139,32 +100,16 @@ bool GetDataFilePath(unsigned index, std::string& path)
 
 std::string ProgramFolderFromModuleName(const std::string& moduleName)
 {
-    const size_t cut = moduleName.find_last_of("\\/");
+    const size_t cut = moduleName.find_last_of('\\');
     if (cut == std::string::npos) return std::string();
     return moduleName.substr(0, cut + 1);
 }
 
-const std::string& GetProgramFolder()
+std::string GetProgramFolder()
 {
-    std::lock_guard<std::mutex> lock(g_folderLock);
-    if (!g_folderSet) {
-        g_programFolder = ExecutableFolder();
-        g_folderSet = true;
-    }
-    return g_programFolder;
-}
-
-void SetProgramFolder(const std::string& folder)
-{
-    std::lock_guard<std::mutex> lock(g_folderLock);
-    if (folder.empty()) {
-        g_programFolder = ExecutableFolder();
-    } else {
-        g_programFolder = folder;
-        const char last = folder.back();
-        if (last != '\\' && last != '/') g_programFolder += '/';
-    }
-    g_folderSet = true;
+    char module[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    return ProgramFolderFromModuleName(std::string(module, n < MAX_PATH ? n : MAX_PATH));
 }
 
 std::string MakeProgramPath(const std::string& relative)
@@ -172,42 +117,10 @@ std::string MakeProgramPath(const std::string& relative)
     return GetProgramFolder() + relative;
 }
 
-std::string ResolveDataPath(const std::string& path)
-{
-    std::string converted = path;
-    for (char& c : converted)
-        if (c == '\\') c = '/';
-    if (converted.empty() || Exists(converted)) return converted;
-
-    // Rebuild component by component, keeping the existing prefix as it is.
-    std::string out;
-    size_t pos = 0;
-    if (converted[0] == '/') {
-        out = "/";
-        pos = 1;
-    }
-    while (pos <= converted.size()) {
-        size_t next = converted.find('/', pos);
-        if (next == std::string::npos) next = converted.size();
-        const std::string part = converted.substr(pos, next - pos);
-        if (!part.empty()) {
-            std::string candidate = out + part;
-            if (!Exists(candidate)) {
-                std::string found;
-                if (!FindNoCase(out.empty() ? std::string(".") : out, part, found)) return converted;
-                candidate = out + found;
-            }
-            out = candidate;
-            if (next < converted.size()) out += '/';
-        }
-        pos = next + 1;
-    }
-    return out;
-}
-
 int OpenDataFileForRead(const std::string& path)
 {
-    const std::string real = ResolveDataPath(path);
+    const std::string real = platform::ResolvePath(path);
+    if (real.empty()) return -1;
     const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;

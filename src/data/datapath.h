@@ -3,8 +3,7 @@
 // Every data file the client reads directly is found by its number (0 to 72)
 // in one table of relative paths; GetDataFilePath puts the program folder in
 // front. Paths keep the client's backslash form ("0000\local\dt000001.bin");
-// OpenDataFileForRead and ResolveDataPath turn them into real Linux paths,
-// matching folder and file names without regard to case when needed.
+// the readers open them through the platform's path resolution.
 #pragma once
 
 #include <string>
@@ -44,27 +43,19 @@ const char* GetDataFileRelativePath(unsigned index);
 // fills with its own number after the lookup.
 bool GetDataFilePath(unsigned index, std::string& path);
 
-// The program folder: the module file name cut after its last separator, so
-// that it keeps the separator; empty when the name has none. The client's own
-// paths use backslashes; a Linux module path ends in '/', which counts too.
+// The program folder: the module file name cut after its last backslash, so
+// that it keeps the backslash; empty when the name has none.
 std::string ProgramFolderFromModuleName(const std::string& moduleName);
 
-// The folder all data paths are relative to. Taken from the running
-// executable the first time it is asked for.
-const std::string& GetProgramFolder();
-// Replaces the program folder (tests and tools point it at a data tree they
-// made). An empty folder restores the executable's own.
-void SetProgramFolder(const std::string& folder);
+// The folder all data paths are relative to: the running program's folder in
+// the client's backslash form (the platform's GetModuleFileNameA; tests point
+// it elsewhere with platform::SetProgramFolder).
+std::string GetProgramFolder();
 
 // The program folder followed by relative (a backslash path).
 std::string MakeProgramPath(const std::string& relative);
 
-// Turns a client path (backslashes, any case) into the path of an existing
-// file or folder when there is one: backslashes become '/', and each
-// component that does not exist as written is matched case-insensitively
-// against its folder. When nothing matches, the converted path is returned.
-std::string ResolveDataPath(const std::string& path);
-
-// Opens a data file for reading (client path form); -1 when it cannot be
-// opened. The caller closes the descriptor.
+// Opens a data file for reading; -1 when it cannot be opened or is not a
+// regular file. The path is resolved by the platform (backslashes, names
+// matched without regard to case). The caller closes the descriptor.
 int OpenDataFileForRead(const std::string& path);

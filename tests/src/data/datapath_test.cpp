@@ -4,34 +4,36 @@
 #include <unistd.h>
 
 #include "test_support.h"
+#include "win32/fileapi.h"
 
 namespace {
 
 class DataPathTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetProgramFolder(""); }
+    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
+    void TearDown() override { platform::SetProgramFolder(""); }
+    testsupport::TempDir dir;
 };
 
 TEST_F(DataPathTest, TableEntriesBesideProgramFolder)
 {
-    SetProgramFolder("C:\\Game\\");
+    const std::string folder = GetProgramFolder();
+    EXPECT_EQ(folder, platform::ToGamePath(dir.path().string()) + "\\");
     struct Case {
         unsigned index;
-        const char* expected;
+        const char* relative;
     } cases[] = {
-        {0, "C:\\Game\\0010\\0000\\00000000.bin"},
-        {4, "C:\\Game\\0000\\local\\dt000001.bin"},
-        {9, "C:\\Game\\0000\\local\\dt000100.bin"},
-        {16, "C:\\Game\\0000\\local\\dt000107.bin"},
-        {34, "C:\\Game\\0010\\0001\\is%06d.bin"},
-        {47, "C:\\Game\\0002\\%08d.bin"},
-        {52, "C:\\Game\\0001\\0002.bin"},
-        {72, "C:\\Game\\0011\\RyCREDIT.mpg"},
+        {0, "0010\\0000\\00000000.bin"},   {4, "0000\\local\\dt000001.bin"},
+        {9, "0000\\local\\dt000100.bin"},  {16, "0000\\local\\dt000107.bin"},
+        {19, "0000\\bin\\00000000.bin"},   {34, "0010\\0001\\is%06d.bin"},
+        {43, "0010\\0002\\sw%06d.bin"},    {47, "0002\\%08d.bin"},
+        {52, "0001\\0002.bin"},            {69, "0001\\ef1000.bin"},
+        {72, "0011\\RyCREDIT.mpg"},
     };
     for (const auto& c : cases) {
         std::string path;
         ASSERT_TRUE(GetDataFilePath(c.index, path)) << c.index;
-        EXPECT_EQ(path, c.expected) << c.index;
+        EXPECT_EQ(path, folder + c.relative) << c.index;
     }
 }
 
@@ -46,23 +48,18 @@ TEST_F(DataPathTest, IndexBeyondTableLeavesStringUntouched)
 
 TEST_F(DataPathTest, ProgramFolderFromModuleName)
 {
-    EXPECT_EQ(ProgramFolderFromModuleName("C:\\Game\\ryonline.exe"), "C:\\Game\\");
+    const std::string folder = ProgramFolderFromModuleName("C:\\Game\\ryonline.exe");
+    EXPECT_EQ(folder, "C:\\Game\\");
+    EXPECT_EQ(folder + GetDataFileRelativePath(4), "C:\\Game\\0000\\local\\dt000001.bin");
     EXPECT_EQ(ProgramFolderFromModuleName("ryonline.exe"), "");
-    EXPECT_EQ(ProgramFolderFromModuleName("/opt/ryo/bin/ryo"), "/opt/ryo/bin/");
-    SetProgramFolder("");  // the executable's own folder
-    EXPECT_FALSE(GetProgramFolder().empty());
-    EXPECT_EQ(GetProgramFolder().back(), '/');
+    EXPECT_EQ(GetDataFileRelativePath(73), nullptr);
 }
 
-TEST_F(DataPathTest, ResolvesBackslashPathsWithoutRegardToCase)
+TEST_F(DataPathTest, OpensDataFilesWithoutRegardToCase)
 {
-    testsupport::TempDir dir;
     dir.Write("0011/RyCredit.MPG", "movie");
-    SetProgramFolder(dir.path().string());
     std::string path;
     ASSERT_TRUE(GetDataFilePath(72, path));
-    const std::string real = ResolveDataPath(path);
-    EXPECT_EQ(real, (dir.path() / "0011/RyCredit.MPG").string());
     const int fd = OpenDataFileForRead(path);
     EXPECT_GE(fd, 0);
     if (fd >= 0) ::close(fd);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/datapath.h"
+#include "win32/fileapi.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -88,7 +89,7 @@ class FileReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetProgramFolder(dir.path().string());
+        platform::SetProgramFolder(dir.path().string());
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0003\\loose.bin"), Bytes{'s', 'e', 'a'});
         std::vector<Bytes> entries;
         for (int j = 0; j < 200; ++j) entries.push_back(Text(j));
@@ -99,7 +100,7 @@ protected:
     void TearDown() override
     {
         reader.Stop();
-        SetProgramFolder("");
+        platform::SetProgramFolder("");
     }
     static Bytes Text(int j)
     {

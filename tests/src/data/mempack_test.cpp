@@ -7,6 +7,7 @@
 
 #include "data/datakeys.h"
 #include "data/datapath.h"
+#include "win32/fileapi.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -109,10 +110,10 @@ TEST(PackedFile, ReportsProgressPerStep)
 
 class DataFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetProgramFolder(dir.path().string()); }
+    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
     void TearDown() override
     {
-        SetProgramFolder("");
+        platform::SetProgramFolder("");
         SetDataRegion(4);
     }
     std::string Put(const std::string& relative, const Bytes& bytes)

@@ -6,6 +6,7 @@
 
 #include "data/datafile.h"
 #include "data/datapath.h"
+#include "win32/fileapi.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -21,8 +22,8 @@ Bytes Cut(Bytes b, size_t n)
 
 class PackageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetProgramFolder(dir.path().string()); }
-    void TearDown() override { SetProgramFolder(""); }
+    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
+    void TearDown() override { platform::SetProgramFolder(""); }
     std::string Put(const std::string& relative, const Bytes& bytes)
     {
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), relative), bytes);

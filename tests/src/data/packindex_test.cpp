@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/datapath.h"
+#include "win32/fileapi.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -190,7 +191,7 @@ TEST(PackIndex, DuplicateOfSameEntryIsAcceptedAndCountsMayRunPastTheEnd)
 TEST(PackIndex, LoadsFromFileAndClearsOnRequest)
 {
     testsupport::TempDir dir;
-    SetProgramFolder(dir.path().string());
+    platform::SetProgramFolder(dir.path().string());
     datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0001\\0000.tbl"),
                             datagen::MakePackIndex({{"p0.pak", {{5, 0}}}}));
     datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0001\\0001.tbl"),
@@ -204,7 +205,7 @@ TEST(PackIndex, LoadsFromFileAndClearsOnRequest)
     EXPECT_FALSE(m.Find(5, nullptr, nullptr));
     EXPECT_FALSE(m.Load(MakeProgramPath("0001\\missing.tbl"), nullptr, false, true, &error));
     EXPECT_EQ(error, PACKINDEX_CANNOT_OPEN);
-    SetProgramFolder("");
+    platform::SetProgramFolder("");
 }
 
 }  // namespace
