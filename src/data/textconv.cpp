@@ -1,0 +1,58 @@
+#include "data/textconv.h"
+
+#include <cstring>
+#include <vector>
+
+#include "data/utf8.h"
+#include "win32/codepage.h"
+
+bool IsBlankUnit(WCHAR u)
+{
+    return u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0x3000;
+}
+
+int TrimBlanks(LPCWSTR text, CString& out, int length)
+{
+    out.Empty();
+    if (!text) return 1;
+    if (length < 0) {
+        length = 0;
+        while (text[length]) ++length;
+    }
+    int start = 0;
+    int end = length;
+    while (start < end && IsBlankUnit(text[start])) ++start;
+    if (start == end) return 1;
+    while (end > start && IsBlankUnit(text[end - 1])) --end;
+    out.SetString(text + start, end - start);
+    return 1;
+}
+
+WCHAR CurrencyForBackslash(UINT codePage)
+{
+    if (codePage == 932) return 0x00A5;
+    if (codePage == 949) return 0x20A9;
+    return 0x005C;
+}
+
+int AnsiToWide(LPCSTR text, CString& out, UINT codePage, int length)
+{
+    out.Empty();
+    if (!text) return 1;
+    if (length < 0) length = static_cast<int>(std::strlen(text));
+    std::vector<WCHAR> buffer(static_cast<std::size_t>(length) + 1, 0);
+    const int produced = length > 0 ? MultiByteToWideChar(CP_ACP, 0, text, length, buffer.data(), length) : 0;
+    buffer[static_cast<std::size_t>(produced > 0 ? produced : 0)] = 0;
+    const WCHAR currency = CurrencyForBackslash(codePage);
+    for (WCHAR* p = buffer.data(); *p; ++p)
+        if (*p == 0x005C) *p = currency;
+    out = buffer.data();
+    return 1;
+}
+
+int AnsiToUtf8(LPCSTR text, CStringA& out, UINT codePage, int length)
+{
+    CString wide;
+    AnsiToWide(text, wide, codePage, length);
+    return EncodeUtf8(wide.GetString(), out, -1);
+}
