@@ -5,3 +5,6 @@
 #include "mfc/object.h"
 #include "mfc/string.h"
 #include "mfc/exceptions.h"
+#include "mfc/archive.h"
+#include "mfc/collections.h"
+#include "mfc/file.h"
