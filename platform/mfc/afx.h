@@ -8,3 +8,4 @@
 #include "mfc/archive.h"
 #include "mfc/collections.h"
 #include "mfc/file.h"
+#include "mfc/resource.h"

@@ -2,6 +2,9 @@
 
 #include "mfc/file.h"
 
+#include "win32/codepage.h"
+#include "win32/fileapi.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,12 +23,15 @@ const HANDLE CFile::hFileNull = INVALID_HANDLE_VALUE;
 
 namespace {
 
-// Game path to the Linux path of the file.
+// Game path to the Linux path of the file (UTF-8, as the file system names
+// files); empty when the path names nothing here.
 std::string ResolveFilePath(const CString& path) {
-    std::string p = mfc_detail::WideToAnsi(path.GetString(), static_cast<std::size_t>(path.GetLength()));
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
+    if (path.IsEmpty()) return std::string();
+    int need = WideCharToMultiByte(CP_UTF8, 0, path.GetString(), path.GetLength(), nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return std::string();
+    std::string utf8(static_cast<std::size_t>(need), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.GetString(), path.GetLength(), utf8.data(), need, nullptr, nullptr);
+    return platform::ResolvePath(utf8);
 }
 
 HANDLE HandleFor(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1); }

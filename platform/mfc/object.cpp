@@ -2,9 +2,11 @@
 
 #include "mfc/object.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
+#include "mfc/resource.h"
 #include "mfc/string.h"
 
 CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr, nullptr};
@@ -75,3 +77,12 @@ BOOL CObject::IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0x
 BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
 
 void CObject::Serialize(CArchive&) {}
+
+// ---- resource module -------------------------------------------------------
+
+namespace {
+std::atomic<HINSTANCE> g_resourceHandle{nullptr};
+}
+
+HINSTANCE AfxGetResourceHandle() { return g_resourceHandle.load(); }
+void AfxSetResourceHandle(HINSTANCE hInstResource) { g_resourceHandle.store(hInstResource); }

@@ -2,72 +2,52 @@
 
 #include "mfc/string.h"
 
+#include "mfc/resource.h"
+#include "win32/codepage.h"
+#include "win32/module.h"
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace mfc_detail {
 
 // ---- conversion ------------------------------------------------------------
-// Until the ANSI code page converters are available here, 8-bit text is read
-// as UTF-8 when it is well-formed UTF-8 and as Latin-1 otherwise, and written
-// back as Latin-1 with '?' for units outside it.
-
-namespace {
-
-bool DecodeUtf8(const char* s, std::size_t n, std::u16string& out) {
-    out.clear();
-    out.reserve(n);
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        std::size_t len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else return false;
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::u16string AnsiToWide(const char* s, std::size_t n) {
     std::u16string out;
     if (!s || n == 0) return out;
-    if (DecodeUtf8(s, n, out)) return out;
-    out.assign(n, u'\0');
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(s[i]);
+    if (n > static_cast<std::size_t>(INT32_MAX)) n = INT32_MAX;
+    int len = static_cast<int>(n);
+    int need = MultiByteToWideChar(CP_ACP, 0, s, len, nullptr, 0);
+    if (need <= 0) return out;
+    out.resize(static_cast<std::size_t>(need));
+    int got = MultiByteToWideChar(CP_ACP, 0, s, len, out.data(), need);
+    out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return out;
 }
 
 std::string WideToAnsi(const char16_t* s, std::size_t n) {
     std::string out;
-    if (!s) return out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(s[i] < 0x100 ? static_cast<char>(s[i]) : '?');
+    if (!s || n == 0) return out;
+    if (n > static_cast<std::size_t>(INT32_MAX)) n = INT32_MAX;
+    int len = static_cast<int>(n);
+    int need = WideCharToMultiByte(CP_ACP, 0, s, len, nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return out;
+    out.resize(static_cast<std::size_t>(need));
+    int got = WideCharToMultiByte(CP_ACP, 0, s, len, out.data(), need, nullptr, nullptr);
+    out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return out;
 }
 
-bool LoadResourceString(UINT, std::u16string&) { return false; }
+bool LoadResourceString(UINT nID, std::u16string& out) {
+    WCHAR* text = nullptr;
+    int len = LoadStringW(AfxGetResourceHandle(), nID, reinterpret_cast<LPWSTR>(&text), 0);
+    if (len <= 0 || !text) return false;
+    out.assign(text, static_cast<std::size_t>(len));
+    return true;
+}
 
 // ---- white space -----------------------------------------------------------
 

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "mfc/exceptions.h"
+#include "mfc/resource.h"
 #include "mfc/string.h"
+#include "win32/codepage.h"
+#include "win32/module.h"
 
 namespace {
 
@@ -102,16 +105,46 @@ TEST(CStringFormat, NarrowStringUsesPrintfRules) {
     EXPECT_STREQ(file, "20040309.html");
 }
 
-TEST(CString, ConstructionConversionAndUnits) {
+// Sets the ANSI code page for one test.
+class CodePage {
+public:
+    explicit CodePage(UINT cp) { EXPECT_TRUE(platform::SetActiveCodePage(cp)); }
+    ~CodePage() { platform::SetActiveCodePage(0); }
+};
+
+TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage) {
+    struct Case {
+        UINT codePage;
+        const char* narrow;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {1252, "abc", u"abc"},
+        {1252, "\xE9t\xE9", u"\u00E9t\u00E9"},
+        {1252, "\x80", u"\u20AC"},
+        {932, "\x82\xA0x", u"\u3042x"},
+        {932, "a\x82", u"a\uFFFD"},  // a lead byte at the end
+        {949, "\xB0\xA1", u"\uAC00"},
+    };
+    for (const auto& c : cases) {
+        CodePage cp(c.codePage);
+        CString w(c.narrow);
+        EXPECT_EQ(std::u16string(w.GetString()), c.wide) << c.codePage << " " << c.narrow;
+        if (c.wide.find(u'\uFFFD') == std::u16string::npos) {
+            CStringA back(w);
+            EXPECT_STREQ(back, c.narrow);
+        }
+    }
+    CodePage cp(932);
+    CString fmt;
+    fmt.Format(u"[%S]", "\x82\xA0");
+    EXPECT_EQ(fmt, u"[\u3042]");
+}
+
+TEST(CString, ConstructionAndUnits) {
+    EXPECT_EQ(sizeof(WCHAR), 2u);
     CString fromNarrow("abc");
     EXPECT_EQ(fromNarrow, u"abc");
-    CString utf8("\xC3\xA9t\xC3\xA9");  // well-formed UTF-8
-    ASSERT_EQ(utf8.GetLength(), 3);
-    EXPECT_EQ(utf8[0], u'\u00E9');
-    CString latin("\xE9t\xE9");  // not UTF-8: read byte for byte
-    ASSERT_EQ(latin.GetLength(), 3);
-    EXPECT_EQ(latin[2], u'\u00E9');
-    EXPECT_EQ(sizeof(WCHAR), 2u);
     CString rep(u'x', 3);
     EXPECT_EQ(rep, u"xxx");
     CString part(u"abcdef", 3);
@@ -120,6 +153,33 @@ TEST(CString, ConstructionConversionAndUnits) {
     EXPECT_STREQ(back, "hi");
     CString nul(static_cast<const WCHAR*>(nullptr));
     EXPECT_TRUE(nul.IsEmpty());
+}
+
+TEST(CString, LoadStringFromTheResourceModule) {
+    HMODULE program = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(platform::AddModuleString(program, 59001, u"Code %d of %s"));
+    platform::ModuleDefinition def;
+    def.fileName = "mfcstringtest.dll";
+    def.strings.push_back({59001, u"Other %d"});
+    HMODULE other = platform::RegisterModule(def);
+
+    CString s;
+    EXPECT_TRUE(s.LoadString(59001));
+    EXPECT_EQ(s, u"Code %d of %s");
+    s.Format(59001u, 7, u"x");
+    EXPECT_EQ(s, u"Code 7 of x");
+    EXPECT_FALSE(s.LoadString(59002));
+    EXPECT_EQ(s, u"Code 7 of x");  // unchanged
+    s.Format(59002u, 1);
+    EXPECT_TRUE(s.IsEmpty());
+
+    AfxSetResourceHandle(other);
+    EXPECT_TRUE(s.LoadString(59001));
+    EXPECT_EQ(s, u"Other %d");
+    AfxSetResourceHandle(nullptr);
+    CStringA a;
+    EXPECT_TRUE(a.LoadString(59001));
+    EXPECT_STREQ(a, "Code %d of %s");
 }
 
 TEST(CString, ComparisonAndOrder) {
