@@ -9,3 +9,4 @@
 #include "mfc/collections.h"
 #include "mfc/file.h"
 #include "mfc/resource.h"
+#include "mfc/winthread.h"
