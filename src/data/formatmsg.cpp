@@ -148,6 +148,14 @@ const CFormatMessage* CFormatMessageMap::Find(DWORD id) const
     return it == m_map.end() ? nullptr : &it->second;
 }
 
+std::vector<DWORD> CFormatMessageMap::GetIds() const
+{
+    std::vector<DWORD> ids;
+    ids.reserve(m_map.size());
+    for (const auto& [id, message] : m_map) ids.push_back(id);
+    return ids;
+}
+
 void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count, CString& out) const
 {
     out.Empty();

@@ -73,6 +73,8 @@ public:
 
     const CFormatMessage* Find(DWORD id) const;
     int GetCount() const { return static_cast<int>(m_map.size()); }
+    // The ids of the map, in no particular order.
+    std::vector<DWORD> GetIds() const;
 
     // Fills the text of message id into out with the parameters (count of
     // them at params; null entries count but fill nothing). An id missing

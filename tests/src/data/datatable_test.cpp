@@ -121,7 +121,9 @@ TEST(StaticTables, ZeroCountFailsAndKeepsEarlierTables)
         CStaticDataTables tables;
         EXPECT_FALSE(tables.Load(pack)) << failing;
         EXPECT_EQ(tables.GetTableList().size(), static_cast<std::size_t>(failing + 1));
-        if (failing > 0) EXPECT_EQ(tables.GetTableList()[0]->GetCount(), 1);
+        if (failing > 0) {
+            EXPECT_EQ(tables.GetTableList()[0]->GetCount(), 1);
+        }
     }
 
     // A map table with a zero count fails the load too.

@@ -186,7 +186,9 @@ TEST_F(MessageMapTest, NumberedConditionMessages)
     for (const auto& c : cases) {
         bool withCode = !c.withCode;
         EXPECT_EQ(ErrorKindMessageId(c.kind, c.code, &withCode), c.id) << c.kind;
-        if (c.id) EXPECT_EQ(withCode, c.withCode) << c.kind;
+        if (c.id) {
+            EXPECT_EQ(withCode, c.withCode) << c.kind;
+        }
     }
     const std::pair<int, DWORD> steps[] = {{0, 1167}, {1, 1168}, {2, 1169}, {3, 1169}, {4, 1170}, {9, 1175}, {10, 0}, {-1, 0}};
     for (auto [kind, id] : steps) EXPECT_EQ(StepKindMessageId(kind), id) << kind;
@@ -209,7 +211,9 @@ TEST(MessageTable, MalformedTablesAndTemplates)
         const bool loaded = m.LoadFromMemory(part.data(), static_cast<DWORD>(part.size()));
         CString text;
         m.Format(1, nullptr, 0, text);
-        if (!loaded) EXPECT_TRUE(text.IsEmpty() || text == u"ok") << cut;
+        if (!loaded) {
+            EXPECT_TRUE(text.IsEmpty() || text == u"ok") << cut;
+        }
     }
     // The index count may not exceed the data.
     auto bad = good;
