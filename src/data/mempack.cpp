@@ -1,5 +1,6 @@
 #include "data/mempack.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -305,6 +306,23 @@ bool CMemPackReadFile::OpenPackedMemory(const BYTE* bytes, DWORD length)
 bool CMemPackReadFile::OpenPackedFile(const std::string& path)
 {
     Close();
+    // The raw bytes are only inflated and then dropped: map the file rather
+    // than copying it into a block of its own.
+    const int fd = OpenDataFileForRead(path);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > 0xFFFFFFFFLL) {
+        ::close(fd);
+        return false;
+    }
+    const DWORD length = static_cast<DWORD>(st.st_size);
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped != MAP_FAILED) {
+        const bool ok = OpenPackedMemory(static_cast<const BYTE*>(mapped), length);
+        ::munmap(mapped, length);
+        return ok;
+    }
     BYTE* raw = nullptr;
     DWORD rawSize = 0;
     if (!ReadWholeFile(path, &raw, &rawSize)) return false;

@@ -219,6 +219,33 @@ Bytes EntryContent(std::uint32_t id)
     return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
+bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
+{
+    const Bytes text = {'S', 0, 'e', 0, 'a', 0, 0, 0, 'x', 'y', 0, 1, 2, 3, 4};
+    Bytes many;
+    for (int i = 0; i < 300; ++i) many.push_back(static_cast<std::uint8_t>(i * 7));
+    std::array<std::optional<Bytes>, 5> sections;
+    sections[0] = text;
+    sections[4] = many;
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"packedfile/small.bin", MakePackedFile(text)},
+        {"packedfile/empty.bin", MakePackedFile({})},
+        {"packedfile/stored.bin", MakePackedFile(many, 0)},
+        {"packedfile/localized.bin", MakeLocalizedFile(sections)},
+        {"packindex/two_packages.tbl", MakePackIndex({{"0001\\a.pak", {{0x10, 0}, {0x00020011, 1}}}, {"b.pak", {{0x12, 0}}}})},
+        {"packindex/sixteen_bit.tbl", MakePackIndex({{"c.pak", {{0x1234, 300}}}}, true)},
+        {"packagefile/three.pak", MakePackageFile({text, {}, many})},
+        {"packagefile/none.pak", MakePackageFile({})},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteFileBytes(folder / name, bytes)) {
+            error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)
 {
     for (const auto& idx : MinimalTreeIndexes()) {

@@ -82,6 +82,10 @@ std::vector<std::uint32_t> MinimalTreeIds(std::uint8_t idClass);
 // What the minimal tree stores for an id.
 Bytes EntryContent(std::uint32_t id);
 
+// Small well-formed inputs for the fuzz targets' seed corpora: folder/packedfile,
+// folder/packindex and folder/packagefile.
+bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error);
+
 // Writes the whole minimal data tree below programFolder.
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error);
 

@@ -1,4 +1,5 @@
 // ryo_datagen <program folder>: writes a minimal data tree beside the client.
+// ryo_datagen --seeds <folder>: writes the fuzz targets' seed inputs.
 #include <cstdio>
 #include <string>
 
@@ -6,11 +7,18 @@
 
 int main(int argc, char** argv)
 {
+    std::string error;
+    if (argc == 3 && std::string(argv[1]) == "--seeds") {
+        if (!datagen::WriteSeedCorpora(argv[2], error)) {
+            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <program folder> | --seeds <folder>\n", argv[0]);
         return 2;
     }
-    std::string error;
     if (!datagen::WriteDataTree(argv[1], error)) {
         std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
         return 1;
