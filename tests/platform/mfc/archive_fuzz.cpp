@@ -1,0 +1,75 @@
+// Fuzz target: an archive loaded from arbitrary bytes. The input steers which
+// reads are made (strings, counts, objects, collections, lines); every one of
+// them must end in a value or a CException, never in a crash or a leak.
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "mfc/afx.h"
+
+namespace {
+
+std::set<CObject*>& Live() {
+    static std::set<CObject*> live;
+    return live;
+}
+
+}  // namespace
+
+// A serial class that refers to other objects and never owns them; the
+// fuzzer frees every object made after each input.
+class CFuzzNode : public CObject {
+    DECLARE_SERIAL(CFuzzNode)
+public:
+    CFuzzNode() { Live().insert(this); }
+    ~CFuzzNode() override { Live().erase(this); }
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) return;
+        ar >> m_value >> m_name;
+        m_children.Serialize(ar);
+    }
+    int m_value = 0;
+    CString m_name;
+    CObList m_children;
+};
+
+class CFuzzVersioned : public CObject {
+    DECLARE_SERIAL(CFuzzVersioned)
+public:
+    CFuzzVersioned() { Live().insert(this); }
+    ~CFuzzVersioned() override { Live().erase(this); }
+    void Serialize(CArchive& ar) override {
+        UINT schema = ar.GetObjectSchema();
+        if (schema >= 2) ar >> m_extra;
+    }
+    WORD m_extra = 0;
+};
+
+IMPLEMENT_SERIAL(CFuzzNode, CObject, 1)
+IMPLEMENT_SERIAL(CFuzzVersioned, CObject, VERSIONABLE_SCHEMA | 2)
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<BYTE> bytes(data, data + size);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    try {
+        CArchive ar(&file, CArchive::load, 256);
+        for (int step = 0; step < 64; ++step) {
+            BYTE op;
+            ar >> op;
+            switch (op % 8) {
+                case 0: { CString s; ar >> s; break; }
+                case 1: { CStringA s; ar >> s; break; }
+                case 2: { (void)ar.ReadCount(); break; }
+                case 3: { (void)ar.ReadObject(nullptr); break; }
+                case 4: { CArray<DWORD, DWORD> a; a.Serialize(ar); break; }
+                case 5: { CMap<int, int, CString, const CString&> m; m.Serialize(ar); break; }
+                case 6: { CStringList l; l.Serialize(ar); break; }
+                case 7: { CString line; ar.ReadString(line); break; }
+            }
+        }
+    } catch (CException* e) {
+        e->Delete();
+    }
+    while (!Live().empty()) delete *Live().begin();
+    return 0;
+}
