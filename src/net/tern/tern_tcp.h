@@ -86,8 +86,11 @@ void tern_heartbeat();
 std::uint32_t tern_heartbeat_count();
 
 // Middleware clock: whole seconds and microseconds, taken from the
-// platform's millisecond clock and refreshed at set-up, after each heartbeat
-// and when a connection is made or accepted.
+// platform's millisecond clock (timeGetTime) and refreshed at set-up, after
+// each heartbeat and when a connection is made or accepted. Every forward
+// step of that clock counts as elapsed time, so a test that installs a
+// manual clock with live connections should do it before they are made;
+// a step backwards is ignored.
 void tern_refresh_clock();
 std::int64_t tern_time_sec();
 std::int64_t tern_time_usec();
