@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "win32/fileapi.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -77,5 +79,27 @@ Bytes ReadFileBytes(const std::filesystem::path& p)
 
 FakeClock::FakeClock(DWORD start) : clock_(start) { platform::SetClockSource(&clock_); }
 FakeClock::~FakeClock() { platform::SetClockSource(nullptr); }
+
+ScopedProgramFolder::ScopedProgramFolder(const std::filesystem::path& folder)
+{
+    platform::SetProgramFolder(folder.string());
+}
+
+ScopedProgramFolder::~ScopedProgramFolder() { platform::SetProgramFolder(""); }
+
+MessageBoxRecorder::MessageBoxRecorder(int answer)
+{
+    platform::SetMessageBoxHandler([this, answer](const platform::MessageBoxRequest& r) {
+        shown_.push_back(r);
+        return answer;
+    });
+    platform::SetExitHandler([](UINT code) { throw ProcessExit{code}; });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    platform::SetMessageBoxHandler(nullptr);
+    platform::SetExitHandler(nullptr);
+}
 
 }  // namespace testsupport

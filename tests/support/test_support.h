@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win32/msgbox.h"
 #include "win32/timeapi.h"
 
 namespace testsupport {
@@ -53,6 +54,35 @@ public:
 
 private:
     platform::ManualClock clock_;
+};
+
+// Points the program folder (and with it every relative game path and the
+// default settings file) at a folder while it lives.
+class ScopedProgramFolder {
+public:
+    explicit ScopedProgramFolder(const std::filesystem::path& folder);
+    ~ScopedProgramFolder();
+    ScopedProgramFolder(const ScopedProgramFolder&) = delete;
+    ScopedProgramFolder& operator=(const ScopedProgramFolder&) = delete;
+};
+
+// Thrown by ExitProcess while a MessageBoxRecorder lives.
+struct ProcessExit {
+    UINT code;
+};
+
+// Records every message box (answering `answer`) and turns ExitProcess into a
+// ProcessExit exception, while it lives.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(int answer = IDOK);
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+    const std::vector<platform::MessageBoxRequest>& shown() const { return shown_; }
+
+private:
+    std::vector<platform::MessageBoxRequest> shown_;
 };
 
 }  // namespace testsupport

@@ -238,3 +238,26 @@ TEST(MessageBoxes, HandlerSeesTextsAndExitIsIntercepted)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageBoxes, StartupFailureShowsTheResourceTextThenEnds)
+{
+    // What a failed scene switch does: string 10001 of the resource module in a box, then exit -1.
+    testsupport::MessageBoxRecorder recorder;
+    HMODULE lib = LoadLibraryA("RyONetRs.dll");
+    char text[512];
+    ASSERT_GT(LoadStringA(lib, 10001, text, sizeof text), 0);
+    try {
+        MessageBoxA(nullptr, text, nullptr, MB_ICONHAND | MB_SYSTEMMODAL);
+        ExitProcess(static_cast<UINT>(-1));
+    } catch (const testsupport::ProcessExit& e) {
+        EXPECT_EQ(e.code, 0xFFFFFFFFu);
+    }
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, text);
+    EXPECT_EQ(recorder.shown()[0].type, MB_ICONHAND | MB_SYSTEMMODAL);
+    FreeLibrary(lib);
+}
+
+}  // namespace
