@@ -1,0 +1,486 @@
+#include "user/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "user/backend.h"
+#include "win32/msgbox.h"
+
+namespace platform {
+namespace {
+
+// SDL's scan codes (positions on a US keyboard) to virtual keys.
+UINT VirtualKeyOf(SDL_Scancode sc, UINT* scan, bool* extended)
+{
+    *extended = false;
+    UINT vk = 0;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) vk = 'A' + (sc - SDL_SCANCODE_A);
+    else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) vk = '1' + (sc - SDL_SCANCODE_1);
+    else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) vk = VK_F1 + (sc - SDL_SCANCODE_F1);
+    else if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) vk = VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
+    else {
+        switch (sc) {
+        case SDL_SCANCODE_0: vk = '0'; break;
+        case SDL_SCANCODE_RETURN: vk = VK_RETURN; break;
+        case SDL_SCANCODE_ESCAPE: vk = VK_ESCAPE; break;
+        case SDL_SCANCODE_BACKSPACE: vk = VK_BACK; break;
+        case SDL_SCANCODE_TAB: vk = VK_TAB; break;
+        case SDL_SCANCODE_SPACE: vk = VK_SPACE; break;
+        case SDL_SCANCODE_MINUS: vk = VK_OEM_MINUS; break;
+        case SDL_SCANCODE_EQUALS: vk = VK_OEM_PLUS; break;
+        case SDL_SCANCODE_LEFTBRACKET: vk = VK_OEM_4; break;
+        case SDL_SCANCODE_RIGHTBRACKET: vk = VK_OEM_6; break;
+        case SDL_SCANCODE_BACKSLASH: vk = VK_OEM_5; break;
+        case SDL_SCANCODE_SEMICOLON: vk = VK_OEM_1; break;
+        case SDL_SCANCODE_APOSTROPHE: vk = VK_OEM_7; break;
+        case SDL_SCANCODE_GRAVE: vk = VK_OEM_3; break;
+        case SDL_SCANCODE_COMMA: vk = VK_OEM_COMMA; break;
+        case SDL_SCANCODE_PERIOD: vk = VK_OEM_PERIOD; break;
+        case SDL_SCANCODE_SLASH: vk = VK_OEM_2; break;
+        case SDL_SCANCODE_NONUSBACKSLASH: vk = VK_OEM_102; break;
+        case SDL_SCANCODE_CAPSLOCK: vk = VK_CAPITAL; break;
+        case SDL_SCANCODE_PRINTSCREEN: vk = VK_SNAPSHOT; break;
+        case SDL_SCANCODE_SCROLLLOCK: vk = VK_SCROLL; break;
+        case SDL_SCANCODE_PAUSE: vk = VK_PAUSE; break;
+        case SDL_SCANCODE_INSERT: vk = VK_INSERT; break;
+        case SDL_SCANCODE_HOME: vk = VK_HOME; break;
+        case SDL_SCANCODE_PAGEUP: vk = VK_PRIOR; break;
+        case SDL_SCANCODE_DELETE: vk = VK_DELETE; break;
+        case SDL_SCANCODE_END: vk = VK_END; break;
+        case SDL_SCANCODE_PAGEDOWN: vk = VK_NEXT; break;
+        case SDL_SCANCODE_RIGHT: vk = VK_RIGHT; break;
+        case SDL_SCANCODE_LEFT: vk = VK_LEFT; break;
+        case SDL_SCANCODE_DOWN: vk = VK_DOWN; break;
+        case SDL_SCANCODE_UP: vk = VK_UP; break;
+        case SDL_SCANCODE_NUMLOCKCLEAR: vk = VK_NUMLOCK; break;
+        case SDL_SCANCODE_KP_DIVIDE: vk = VK_DIVIDE; break;
+        case SDL_SCANCODE_KP_MULTIPLY: vk = VK_MULTIPLY; break;
+        case SDL_SCANCODE_KP_MINUS: vk = VK_SUBTRACT; break;
+        case SDL_SCANCODE_KP_PLUS: vk = VK_ADD; break;
+        case SDL_SCANCODE_KP_0: vk = VK_NUMPAD0; break;
+        case SDL_SCANCODE_KP_PERIOD: vk = VK_DECIMAL; break;
+        case SDL_SCANCODE_APPLICATION: vk = VK_APPS; break;
+        case SDL_SCANCODE_LGUI: vk = VK_LWIN; break;
+        case SDL_SCANCODE_RGUI: vk = VK_RWIN; break;
+        // The generic modifier keys; the side is in the scan code and extended bit.
+        case SDL_SCANCODE_LSHIFT: *scan = 0x2A; return VK_SHIFT;
+        case SDL_SCANCODE_RSHIFT: *scan = 0x36; return VK_SHIFT;
+        case SDL_SCANCODE_LCTRL: *scan = 0x1D; return VK_CONTROL;
+        case SDL_SCANCODE_RCTRL: *scan = 0x1D; *extended = true; return VK_CONTROL;
+        case SDL_SCANCODE_LALT: *scan = 0x38; return VK_MENU;
+        case SDL_SCANCODE_RALT: *scan = 0x38; *extended = true; return VK_MENU;
+        case SDL_SCANCODE_KP_ENTER: *scan = 0x1C; *extended = true; return VK_RETURN;
+        case SDL_SCANCODE_LANG1: *scan = 0x72; return VK_HANGUL;
+        case SDL_SCANCODE_LANG2: *scan = 0x71; return VK_HANJA;
+        default: return 0;
+        }
+    }
+    *scan = ScanCodeOfVirtualKey(vk, extended);
+    return vk;
+}
+
+std::u16string Utf16FromUtf8(const char* s)
+{
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        char32_t cp;
+        int extra;
+        if (*p < 0x80) { cp = *p; extra = 0; }
+        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
+        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
+        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
+        else { ++p; out.push_back(0xFFFD); continue; }
+        ++p;
+        bool bad = false;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) { bad = true; break; }  // stops at the terminator too
+            cp = (cp << 6) | (*p++ & 0x3F);
+        }
+        if (bad || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { out.push_back(0xFFFD); continue; }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+int ShowSdlMessageBox(const MessageBoxRequest& req)
+{
+    struct Button { int id; const char* text; };
+    std::vector<Button> buttons;
+    switch (req.type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    default: buttons = {{IDOK, "OK"}}; break;
+    }
+    std::vector<SDL_MessageBoxButtonData> data;
+    const UINT defIndex = (req.type >> 8) & 0x0F;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 flags = 0;
+        if (i == defIndex || (defIndex >= buttons.size() && i == 0)) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].id == IDCANCEL || buttons.size() == 1) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].text});
+    }
+    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+    switch (req.type & MB_ICONMASK) {
+    case MB_ICONHAND: kind = SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONEXCLAMATION: kind = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+    }
+    SDL_MessageBoxData box{};
+    box.flags = kind;
+    box.window = SdlWindowOf(req.owner);
+    box.title = req.caption.c_str();
+    box.message = req.text.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+        std::fprintf(stderr, "%s: %s\n", req.caption.c_str(), req.text.c_str());
+        return buttons.front().id;
+    }
+    return pressed;
+}
+
+class SdlBackend final : public IWindowBackend {
+public:
+    DWORD thread = 0;
+    std::mutex lock;
+    std::map<HWND, SDL_Window*> windows;
+    std::map<Uint32, HWND> byId;
+    std::map<int, SDL_Cursor*> cursors;
+
+    bool OnOwnThread() const { return GetCurrentThreadId() == thread; }
+
+    SDL_Window* Find(HWND hwnd)
+    {
+        std::lock_guard g(lock);
+        auto it = windows.find(hwnd);
+        return it == windows.end() ? nullptr : it->second;
+    }
+
+    HWND FindById(Uint32 id)
+    {
+        std::lock_guard g(lock);
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+
+    void WindowCreated(HWND hwnd) override
+    {
+        if (!OnOwnThread()) return;
+        WindowState s = GetWindowState(hwnd);
+        const int w = std::max<LONG>(1, s.client.right - s.client.left);
+        const int h = std::max<LONG>(1, s.client.bottom - s.client.top);
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (s.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+        if ((s.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+        SDL_Window* win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
+        if (!win) {
+            std::fprintf(stderr, "SDL window for \"%s\" not created: %s\n", s.title.c_str(), SDL_GetError());
+            return;
+        }
+        {
+            std::lock_guard g(lock);
+            windows[hwnd] = win;
+            byId[SDL_GetWindowID(win)] = hwnd;
+        }
+        WindowChanged(hwnd);
+    }
+
+    void WindowChanged(HWND hwnd) override
+    {
+        if (!OnOwnThread()) return;
+        SDL_Window* win = Find(hwnd);
+        if (!win) return;
+        WindowState s = GetWindowState(hwnd);
+        if (!s.exists) return;
+        const Uint32 flags = SDL_GetWindowFlags(win);
+        if (std::strcmp(SDL_GetWindowTitle(win), s.title.c_str()) != 0) SDL_SetWindowTitle(win, s.title.c_str());
+        const bool wantFull = s.fullScreen && s.visible;
+        if (wantFull != ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0))
+            SDL_SetWindowFullscreen(win, wantFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_SetWindowBordered(win, (s.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(win, (s.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+        const int w = s.client.right - s.client.left, h = s.client.bottom - s.client.top;
+        int cw = 0, ch = 0, cx = 0, cy = 0;
+        SDL_GetWindowSize(win, &cw, &ch);
+        SDL_GetWindowPosition(win, &cx, &cy);
+        if (!wantFull && w > 0 && h > 0 && (w != cw || h != ch)) SDL_SetWindowSize(win, w, h);
+        if (!wantFull && (cx != s.client.left || cy != s.client.top)) SDL_SetWindowPosition(win, s.client.left, s.client.top);
+        if (!s.visible) {
+            if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(win);
+            return;
+        }
+        if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(win);
+        if (s.iconic && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(win);
+        if (!s.iconic && (flags & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(win);
+    }
+
+    void WindowDestroyed(HWND hwnd) override
+    {
+        if (!OnOwnThread()) return;
+        SDL_Window* win = nullptr;
+        {
+            std::lock_guard g(lock);
+            auto it = windows.find(hwnd);
+            if (it == windows.end()) return;
+            win = it->second;
+            byId.erase(SDL_GetWindowID(win));
+            windows.erase(it);
+        }
+        SDL_DestroyWindow(win);
+    }
+
+    POINT ToScreen(HWND hwnd, int x, int y)
+    {
+        RECT c = GetWindowState(hwnd).client;
+        return POINT{c.left + x, c.top + y};
+    }
+
+    void Translate(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            if (HWND h = FindById(e.motion.windowID)) InputMouseMove(h, ToScreen(h, e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            HWND h = FindById(e.button.windowID);
+            if (!h) break;
+            MouseButton b;
+            if (e.button.button == SDL_BUTTON_LEFT) b = MouseButton::Left;
+            else if (e.button.button == SDL_BUTTON_RIGHT) b = MouseButton::Right;
+            else if (e.button.button == SDL_BUTTON_MIDDLE) b = MouseButton::Middle;
+            else break;
+            InputMouseButton(h, b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(h, e.button.x, e.button.y));
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            HWND h = FindById(e.wheel.windowID);
+            if (!h || e.wheel.y == 0) break;
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            POINT pt;
+            GetCursorPos(&pt);
+            InputMouseWheel(h, notches, pt);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            UINT scan = 0;
+            bool ext = false;
+            const UINT vk = VirtualKeyOf(e.key.keysym.scancode, &scan, &ext);
+            if (vk) InputKey(vk, scan, ext, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            InputText(Utf16FromUtf8(e.text.text));
+            break;
+        case SDL_TEXTEDITING:
+            if (IImeSink* sink = GetImeSink())
+                sink->OnComposition(GetFocus(), Utf16FromUtf8(e.edit.text), e.edit.start, e.edit.length);
+            break;
+        case SDL_WINDOWEVENT: {
+            HWND h = FindById(e.window.windowID);
+            if (!h) break;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: InputActivate(h, true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: InputActivate(h, false); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: {
+                if (IsIconic(h)) break;
+                RECT c = GetWindowState(h).client;
+                InputClientRect(h, RECT{c.left, c.top, c.left + e.window.data1, c.top + e.window.data2});
+                break;
+            }
+            case SDL_WINDOWEVENT_MOVED: {
+                if (IsIconic(h)) break;
+                RECT c = GetWindowState(h).client;
+                InputClientRect(h, RECT{e.window.data1, e.window.data2, e.window.data1 + (c.right - c.left),
+                                        e.window.data2 + (c.bottom - c.top)});
+                break;
+            }
+            case SDL_WINDOWEVENT_MINIMIZED: InputMinimized(h, true); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: InputMinimized(h, false); break;
+            case SDL_WINDOWEVENT_EXPOSED: InputExposed(h); break;
+            case SDL_WINDOWEVENT_CLOSE: InputCloseRequest(h); break;
+            default: break;
+            }
+            break;
+        }
+        default: break;  // SDL_QUIT: each window's close request arrives on its own
+        }
+    }
+
+    void PumpEvents() override
+    {
+        if (!OnOwnThread()) return;
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Translate(e);
+    }
+
+    void CursorChanged(HCURSOR cursor, bool visible) override
+    {
+        if (!OnOwnThread()) return;
+        if (!cursor || !visible) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        const int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(cursor) & 0xFFFF);
+        SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;
+        switch (id) {
+        case 32513: kind = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case 32514: kind = SDL_SYSTEM_CURSOR_WAIT; break;
+        case 32515: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+        case 32646: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case 32648: kind = SDL_SYSTEM_CURSOR_NO; break;
+        case 32649: kind = SDL_SYSTEM_CURSOR_HAND; break;
+        case 32650: kind = SDL_SYSTEM_CURSOR_WAITARROW; break;
+        default: break;
+        }
+        SDL_Cursor*& c = cursors[kind];
+        if (!c) c = SDL_CreateSystemCursor(kind);
+        if (c) SDL_SetCursor(c);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+    void CaptureChanged(HWND capture) override
+    {
+        if (OnOwnThread()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void WarpCursor(POINT screen) override
+    {
+        if (!OnOwnThread()) return;
+        std::lock_guard g(lock);
+        for (auto& [h, win] : windows) {
+            RECT c = GetWindowState(h).client;
+            if (PtInRect(&c, screen)) {
+                SDL_WarpMouseInWindow(win, screen.x - c.left, screen.y - c.top);
+                return;
+            }
+        }
+    }
+
+    void SetClipboardText(const std::string& utf8) override
+    {
+        if (OnOwnThread()) SDL_SetClipboardText(utf8.c_str());
+    }
+
+    bool GetClipboardText(std::string* utf8) override
+    {
+        if (!OnOwnThread() || !SDL_HasClipboardText()) return false;
+        char* t = SDL_GetClipboardText();
+        if (!t) return false;
+        *utf8 = t;
+        SDL_free(t);
+        return true;
+    }
+
+    void Shutdown()
+    {
+        std::lock_guard g(lock);
+        for (auto& [h, win] : windows) SDL_DestroyWindow(win);
+        windows.clear();
+        byId.clear();
+        for (auto& [k, c] : cursors) SDL_FreeCursor(c);
+        cursors.clear();
+    }
+};
+
+std::mutex g_startLock;
+SdlBackend* g_backend = nullptr;
+bool g_display = false;
+
+}  // namespace
+
+bool StartSdlBackend(std::string* error)
+{
+    std::lock_guard g(g_startLock);
+    if (g_backend) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const char* env = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = env && *env;
+    if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (const char* fallback : {"offscreen", "dummy"}) {
+        if (ok) break;
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, fallback, SDL_HINT_OVERRIDE);
+        ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!ok) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    g_display = driver != "offscreen" && driver != "dummy";
+    SDL_Rect bounds{0, 0, 0, 0}, usable{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0) usable = bounds;
+        SetDesktop(RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h},
+                   RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h});
+    }
+    SDL_StartTextInput();
+    g_backend = new SdlBackend;
+    g_backend->thread = GetCurrentThreadId();
+    SetWindowBackend(g_backend);
+    if (g_display) SetMessageBoxHandler(ShowSdlMessageBox);
+    return true;
+}
+
+void StopSdlBackend()
+{
+    std::lock_guard g(g_startLock);
+    if (!g_backend) return;
+    if (g_display) SetMessageBoxHandler({});
+    SetWindowBackend(nullptr);
+    g_backend->Shutdown();
+    delete g_backend;
+    g_backend = nullptr;
+    g_display = false;
+    SDL_StopTextInput();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool IsSdlBackendRunning()
+{
+    std::lock_guard g(g_startLock);
+    return g_backend != nullptr;
+}
+
+std::string SdlVideoDriverName()
+{
+    const char* d = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
+}
+
+bool SdlHasDisplay() { return g_display; }
+
+SDL_Window* SdlWindowOf(HWND hwnd)
+{
+    return g_backend && hwnd ? g_backend->Find(hwnd) : nullptr;
+}
+
+HWND WindowOfSdlWindowId(std::uint32_t windowId) { return g_backend ? g_backend->FindById(windowId) : nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The display backend over SDL2: each top-level window is a real SDL window
+// (its client area), and SDL's events become the window manager's input.
+// Without a display (no X or Wayland) SDL's offscreen driver is used, else
+// its dummy driver, so the client and its tests run on machines without one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "user/winuser.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+// Starts SDL's video on the calling thread, which becomes the thread whose
+// PeekMessage pumps SDL's events, and installs the backend. Where a real
+// display exists, message boxes become SDL message boxes; headless they keep
+// printing to standard error. Answers false with the reason when no video
+// driver starts.
+bool StartSdlBackend(std::string* error = nullptr);
+void StopSdlBackend();
+bool IsSdlBackendRunning();
+// The video driver in use ("x11", "wayland", "offscreen", "dummy"), or "".
+std::string SdlVideoDriverName();
+// True when the driver shows windows to a person.
+bool SdlHasDisplay();
+
+// The SDL window of a top-level window (null when none), and back.
+SDL_Window* SdlWindowOf(HWND hwnd);
+HWND WindowOfSdlWindowId(std::uint32_t windowId);
+
+}  // namespace platform

@@ -1,0 +1,248 @@
+// Windows without a display: classes, frame geometry, placement, showing and
+// minimising, activation, the clipboard and the headless message box.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "test_support.h"
+#include "user/backend.h"
+#include "user/sdl_backend.h"
+#include "user/winuser.h"
+#include "win32/msgbox.h"
+
+namespace {
+
+std::vector<MSG> g_log;
+LRESULT LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    g_log.push_back(m);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDesktop(RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 728});
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = LoggingProc;
+        wc.lpszClassName = "Ryvalt Test Frame";
+        ASSERT_NE(RegisterClassExA(&wc), 0);
+        g_log.clear();
+    }
+    void TearDown() override { platform::ResetWindowManagerForTests(); }
+
+    HWND Frame(DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, const char* title = "frame")
+    {
+        return CreateWindowExA(0, "Ryvalt Test Frame", title, style, 10, 20, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+    }
+
+    std::vector<MSG> Taken(UINT message)
+    {
+        std::vector<MSG> out;
+        for (const MSG& m : g_log)
+            if (m.message == message) out.push_back(m);
+        g_log.clear();
+        return out;
+    }
+};
+
+TEST_F(Windows, ClassRegistrationRefusesADuplicateAndIsFoundByName)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = LoggingProc;
+    wc.lpszClassName = "RYVALT TEST FRAME";
+    EXPECT_EQ(RegisterClassExA(&wc), 0) << "class names compare without case";
+    WNDCLASSEXA found;
+    EXPECT_TRUE(GetClassInfoExA(nullptr, "ryvalt test frame", &found));
+    EXPECT_EQ(found.lpfnWndProc, &LoggingProc);
+    EXPECT_FALSE(GetClassInfoExA(nullptr, "Nothing", &found));
+    EXPECT_EQ(CreateWindowExA(0, "Nothing", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+
+    HWND a = Frame(WS_CAPTION, "first");
+    HWND b = Frame(WS_CAPTION, "second");
+    EXPECT_EQ(FindWindowA("Ryvalt Test Frame", "first"), a);
+    EXPECT_EQ(FindWindowA("Ryvalt Test Frame", nullptr), b) << "the topmost of the class";
+    EXPECT_EQ(FindWindowA("Other", nullptr), nullptr);
+}
+
+TEST_F(Windows, FrameInsetsFollowTheStyle)
+{
+    struct Case {
+        DWORD style, exStyle;
+        BOOL menu;
+        RECT want;  // adjusted from {0, 0, 800, 600}
+    } cases[] = {
+        {0x00CA0000, 0, FALSE, {-3, -26, 803, 603}},  // caption, system menu, minimise box
+        {WS_OVERLAPPEDWINDOW, 0, FALSE, {-4, -27, 804, 604}},
+        {WS_POPUP, 0, FALSE, {0, 0, 800, 600}},
+        {WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, FALSE, {-3, -3, 803, 603}},
+        {WS_CAPTION, 0, TRUE, {-3, -46, 803, 603}},
+    };
+    for (const Case& c : cases) {
+        RECT r{0, 0, 800, 600};
+        ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, c.menu, c.exStyle));
+        EXPECT_TRUE(EqualRect(&r, &c.want)) << std::hex << c.style << ": " << std::dec << r.left << "," << r.top
+                                            << "," << r.right << "," << r.bottom;
+    }
+    // The client rectangle of a window is what the adjustment added around.
+    HWND h = Frame(0x00CA0000);
+    RECT wr{0, 0, 640, 480};
+    AdjustWindowRectEx(&wr, static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)), FALSE, 0);
+    SetWindowPos(h, nullptr, 50, 60, wr.right - wr.left, wr.bottom - wr.top, SWP_NOZORDER);
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(p.x, 53);
+    EXPECT_EQ(p.y, 86);
+    POINT back{100, 100};
+    ScreenToClient(h, &back);
+    EXPECT_EQ(back.x, 47);
+    EXPECT_EQ(back.y, 14);
+}
+
+TEST_F(Windows, ShowMinimiseRestoreSendSizesAndKeepTheNormalPlacement)
+{
+    HWND h = Frame();
+    ShowWindow(h, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), h);
+    EXPECT_EQ(GetForegroundWindow(), h);
+    EXPECT_EQ(GetFocus(), h);
+    g_log.clear();
+
+    ShowWindow(h, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(h));
+    auto sizes = Taken(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, static_cast<WPARAM>(SIZE_MINIMIZED));
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "minimising the only window deactivates the application";
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_TRUE(IsRectEmpty(&client));
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(GetWindowPlacement(h, &wp));
+    EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+    EXPECT_EQ(wp.rcNormalPosition.left, 10);
+    EXPECT_EQ(wp.rcNormalPosition.right, 310);
+
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(h));
+    sizes = Taken(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(sizes[0].lParam, MAKELPARAM(294, 171));
+    EXPECT_EQ(GetActiveWindow(), h);
+
+    // Shown minimised without activation: the activation stays where it is.
+    HWND other = Frame(WS_CAPTION, "other");
+    ShowWindow(other, SW_SHOW);
+    ShowWindow(h, SW_SHOWMINNOACTIVE);
+    EXPECT_TRUE(IsIconic(h));
+    EXPECT_EQ(GetActiveWindow(), other);
+
+    // The normal position of a minimised window can be changed.
+    wp.rcNormalPosition = RECT{100, 100, 500, 400};
+    wp.showCmd = SW_SHOWNORMAL;
+    ASSERT_TRUE(SetWindowPlacement(h, &wp));
+    RECT wr;
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr.left, 100);
+    EXPECT_EQ(wr.bottom, 400);
+}
+
+TEST_F(Windows, ZOrderActivationPopupsAndCapture)
+{
+    HWND a = Frame(WS_CAPTION | WS_VISIBLE, "a");
+    HWND b = Frame(WS_CAPTION | WS_VISIBLE, "b");
+    EXPECT_EQ(GetTopWindow(nullptr), b);
+    SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetTopWindow(nullptr), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+
+    // An owned popup that was active is the owner's last active popup.
+    HWND popup = CreateWindowExA(0, "Ryvalt Test Frame", "popup", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, a, nullptr,
+                                 nullptr, nullptr);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), a);
+    EXPECT_EQ(GetLastActivePopup(a), popup);
+    SetForegroundWindow(a);
+    EXPECT_EQ(GetLastActivePopup(a), popup);
+    DestroyWindow(popup);
+    EXPECT_EQ(GetLastActivePopup(a), a);
+
+    g_log.clear();
+    EXPECT_EQ(SetCapture(a), nullptr);
+    EXPECT_EQ(SetCapture(b), a);
+    auto changed = Taken(WM_CAPTURECHANGED);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].hwnd, a);
+    EXPECT_EQ(GetCapture(), b);
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Windows, ClipboardGivesUnicodeAndAnsiTextFromEitherFormat)
+{
+    HWND h = Frame();
+    const std::u16string wide = u"caf\u00e9 \u00e0 1";
+    ASSERT_TRUE(OpenClipboard(h));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(WCHAR));
+    std::memcpy(GlobalLock(mem), wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+    GlobalUnlock(mem);
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, mem), mem);
+    ASSERT_TRUE(CloseClipboard());
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(h));
+    const auto* ansi = static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT)));
+    ASSERT_NE(ansi, nullptr);
+    EXPECT_STREQ(ansi, "caf\xE9 \xE0 1");  // the active code page (1252 by default)
+    EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), mem);
+
+    EmptyClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    const char text[] = "na\xEFve";
+    HGLOBAL m2 = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+    std::memcpy(GlobalLock(m2), text, sizeof(text));
+    SetClipboardData(CF_TEXT, m2);
+    const auto* u = static_cast<const WCHAR*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(std::u16string(u), u"na\u00efve");
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+TEST(HeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
+{
+    // Whatever video driver runs, a headless one never shows a box.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(platform::StartSdlBackend());
+    ASSERT_FALSE(platform::SdlHasDisplay());
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = {{MB_OK | MB_ICONHAND, IDOK}, {MB_YESNO, IDYES}, {MB_RETRYCANCEL | MB_ICONEXCLAMATION, IDRETRY}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const int r = MessageBoxA(nullptr, "Failed to initialize 3D-system(5)", "Ryvalt Online", c.type);
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r, c.answer);
+        EXPECT_NE(out.find("Failed to initialize 3D-system(5)"), std::string::npos) << out;
+        EXPECT_NE(out.find("Ryvalt Online"), std::string::npos) << out;
+    }
+    platform::StopSdlBackend();
+    platform::ResetWindowManagerForTests();
+}
+
+}  // namespace
