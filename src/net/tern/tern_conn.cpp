@@ -453,10 +453,11 @@ void tern_conn_free(tern_conn* c, int notify, int close_code)
     linbuf_free(&c->raw_send);
     c->serial = 0;
     c->closed = 1;
+    void* statebuf = c->statebuf;
+    c->statebuf = nullptr;
     array_free(g_conn_pool, c);
-    if (c->statebuf) {
-        array_free(c->statebuf_pool, c->statebuf);
-        c->statebuf = nullptr;
+    if (statebuf) {
+        array_free(c->statebuf_pool, statebuf);
         tern_log("Note:10347 freed state buffer for conn\n");
     }
     if (ctx && ctx->conns_in_use > 0) --ctx->conns_in_use;

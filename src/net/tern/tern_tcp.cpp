@@ -78,7 +78,12 @@ void end_context_pools(tern_tcpcontext* ctx)
     end_pool(ctx->ewb_pool);
 }
 
-bool is_context(const tern_tcpcontext* ctx) { return ctx && g.ctx_pool >= 0 && array_contains(g.ctx_pool, ctx); }
+// A context handed out and not yet cleaned up.
+bool is_context(tern_tcpcontext* ctx)
+{
+    if (!ctx || g.ctx_pool < 0 || !array_contains(g.ctx_pool, ctx)) return false;
+    return array_get_used(g.ctx_pool, array_index(g.ctx_pool, ctx)) == ctx;
+}
 
 std::uint32_t bytes_to_u32(const unsigned char* a)
 {
@@ -99,6 +104,7 @@ tern_conn* make_connection(tern_tcpcontext* ctx, SOCKET fd, const sockaddr_in& r
     std::memset(c, 0, sizeof *c);
     c->fd = fd;
     c->statebuf_pool = -1;
+    c->context = ctx;
     ++ctx->conns_in_use;
     if (ctx->state_pool >= 0) {
         c->statebuf = array_alloc(ctx->state_pool);

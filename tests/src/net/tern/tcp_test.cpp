@@ -313,6 +313,7 @@ TEST_F(LoopbackTest, CleanupReleasesTheContextsConnections)
     EXPECT_TRUE(log_.Has("tern_conn_close_tcpcontext_all: closed serial " + std::to_string(h.serial) + "\n"));
     EXPECT_TRUE(log_.Has("tern_conn_close_tcpcontext_all: closed 1 connections\n"));
     EXPECT_FALSE(tern_conn_is_valid(h.conn, h.serial));
+    EXPECT_EQ(tern_tcpcontext_cleanup(client), -6);  // already gone
     // The server sees the end of stream; heartbeats after the clean-up run.
     ASSERT_TRUE(PumpUntil([] { return !events().closes.empty(); }));
     EXPECT_EQ(events().closes[0].second, 1);
