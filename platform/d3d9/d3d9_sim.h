@@ -1,0 +1,179 @@
+// The side of our Direct3D 9 device that Direct3D itself does not have:
+// the device profile that answers capability questions, the frame
+// description that the device records (what a drawing backend would consume),
+// per-frame statistics, scripted device loss and the live-object check.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3d9.h"
+
+namespace d3d9sim {
+
+// What the simulated adapter and its driver can do.
+struct DeviceProfile {
+    std::string description = "Recording Direct3D 9 device";
+    DWORD vendorId = 0x10DE;
+    DWORD deviceId = 0x0322;
+    D3DDISPLAYMODE desktop = {1280, 1024, 60, D3DFMT_X8R8G8B8};
+    // Display modes offered for each of the formats the adapter shows.
+    std::vector<D3DDISPLAYMODE> modes;
+    D3DCAPS9 caps{};
+    bool autoGenMipmaps = true;           // false: CheckDeviceFormat answers D3DOK_NOAUTOGEN
+    bool dxtTextures = true;
+    bool paletteTextures = false;
+    bool floatRenderTargets = true;
+    DWORD maxMultiSampleQuality = 4;      // quality levels reported for each supported type
+    DWORD maxMultiSampleType = 4;
+    UINT videoMemoryBytes = 128u << 20;   // budget of default-pool resources
+    bool refDevice = false;               // also offer the reference rasteriser
+
+    // A common Direct3D 9 card: hardware transform and lighting, pure device,
+    // vertex shaders 1.1 and 2.0, pixel shader 2.0, 8 texture stages, 8 lights.
+    static DeviceProfile Default();
+    // No hardware transform and lighting, no vertex shaders in hardware.
+    static DeviceProfile NoHardwareTnL();
+    // Like Default but without automatic mip map generation.
+    static DeviceProfile NoAutoMipmaps();
+    // An old card: 2 texture stages, 256 x 256 power-of-two textures, no
+    // shaders, no DXT, 16 MB, no full-screen gamma.
+    static DeviceProfile SmallCaps();
+};
+
+// The profile that Direct3DCreate9 uses from now on.
+void SetDeviceProfile(const DeviceProfile& profile);
+const DeviceProfile& GetDeviceProfile();
+
+// One recorded call. Arguments are given as the call has them; floats go to
+// `values` (matrices row by row, constants, viewports, materials as floats).
+enum class Op : std::uint16_t {
+    SetRenderState, SetTextureStageState, SetSamplerState, SetTransform, MultiplyTransform,
+    SetTexture, SetMaterial, SetLight, LightEnable, SetClipPlane, SetViewport, SetScissorRect,
+    SetFVF, SetVertexDeclaration, SetVertexShader, SetPixelShader, SetVertexShaderConstantF,
+    SetPixelShaderConstantF, SetStreamSource, SetStreamSourceFreq, SetIndices, SetRenderTarget,
+    SetDepthStencilSurface, SetPaletteEntries, SetCurrentTexturePalette,
+    SetSoftwareVertexProcessing, SetGammaRamp, SetCursorProperties, SetCursorPosition, ShowCursor,
+    BeginScene, EndScene, Clear, ColorFill, StretchRect, Draw, Present, Reset, EvictManagedResources,
+    ApplyStateBlock, CaptureStateBlock,
+};
+const char* OpName(Op op);
+
+struct Command {
+    Command() = default;
+    explicit Command(Op o, DWORD a0 = 0, DWORD a1 = 0, DWORD a2 = 0, DWORD a3 = 0) : op(o), arg{a0, a1, a2, a3} {}
+    Op op = Op::Present;
+    DWORD arg[4] = {0, 0, 0, 0};
+    std::vector<float> values;
+    std::uint32_t draw = 0xFFFFFFFFu;  // index into Frame::draws for Op::Draw
+};
+
+// Bytes that a draw read from one buffer. `data` keeps the buffer contents
+// that the draw saw alive; the device never hands out this memory again for a
+// discarding lock.
+struct ByteRange {
+    std::uint32_t buffer = 0;  // object id of the buffer, 0 for user-pointer data
+    std::shared_ptr<const std::vector<std::uint8_t>> data;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    UINT stride = 0;
+    const std::uint8_t* bytes() const { return data ? data->data() + offset : nullptr; }
+};
+
+struct DrawRecord {
+    enum Kind : std::uint8_t { kPrimitive, kIndexed, kPrimitiveUP, kIndexedUP } kind = kPrimitive;
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    UINT primitiveCount = 0;
+    UINT vertexCount = 0;  // vertices the draw may read
+    UINT indexCount = 0;
+    INT baseVertex = 0;
+    UINT minIndex = 0;
+    UINT start = 0;        // start vertex or start index
+    DWORD fvf = 0;
+    std::uint32_t declaration = 0;
+    std::uint32_t vertexShader = 0;
+    std::uint32_t pixelShader = 0;
+    D3DFORMAT indexFormat = D3DFMT_UNKNOWN;
+    std::vector<ByteRange> streams;  // one per stream the draw reads, by stream number order
+    std::vector<UINT> streamNumbers;
+    ByteRange indices;
+    std::uint32_t textures[8] = {};
+    bool softwareVertexProcessing = false;
+};
+
+struct FrameStats {
+    std::uint32_t drawCalls = 0;
+    std::uint32_t primitives = 0;
+    std::uint32_t vertices = 0;
+    std::uint64_t vertexBytes = 0;
+    std::uint64_t indexBytes = 0;
+    std::uint32_t stateCalls = 0;       // every Set* call
+    std::uint32_t redundantStateCalls = 0;  // Set* calls that did not change the value
+    std::uint32_t renderStateChanges = 0;
+    std::uint32_t textureChanges = 0;
+    std::uint32_t transformChanges = 0;
+    std::uint32_t shaderChanges = 0;
+    std::uint32_t clears = 0;
+    std::uint32_t scenes = 0;
+    std::uint32_t locks = 0;
+    std::uint32_t discardLocks = 0;
+    std::uint32_t stateBlockApplies = 0;
+};
+
+// Everything recorded between two presents.
+struct Frame {
+    std::uint64_t number = 0;
+    std::vector<Command> commands;
+    std::vector<DrawRecord> draws;
+    FrameStats stats;
+};
+
+// The device's recorder. Completed frames are kept up to a limit (default
+// 2); the frame being recorded is `Current()`.
+class Recorder {
+public:
+    virtual ~Recorder() = default;
+    virtual const Frame& Current() const = 0;
+    virtual const std::vector<Frame>& Completed() const = 0;
+    virtual void SetKeptFrames(std::size_t count) = 0;
+    // Commands are recorded only while enabled (statistics always are).
+    virtual void SetCommandsEnabled(bool enabled) = 0;
+    // Drops everything recorded so far, including the current frame.
+    virtual void Clear() = 0;
+};
+
+// The recorder of a device from Direct3DCreate9 (null for anything else).
+Recorder* GetRecorder(IDirect3DDevice9* device);
+
+// Scripted loss: the next `lostChecks` TestCooperativeLevel calls answer
+// D3DERR_DEVICELOST (at least one), later ones D3DERR_DEVICENOTRESET until a
+// Reset succeeds.
+void LoseDevice(IDirect3DDevice9* device, unsigned lostChecks = 1);
+
+// Objects of the device still alive (textures, buffers, shaders, ...), as
+// "kind #id" lines; empty when everything was released.
+std::vector<std::string> LiveObjects(IDirect3DDevice9* device);
+// Every object of this library alive in the process: Direct3D objects,
+// devices, resources and D3DX buffers.
+long LiveObjectCount();
+
+// The id the device gave an object (as used in DrawRecord), 0 for null.
+std::uint32_t ObjectId(IUnknown* object);
+
+// The source text a shader was made from (assembled or compiled by our
+// D3DX), empty when the code carried none.
+std::string ShaderSource(IUnknown* shader);
+
+// The hardware cursor as the device holds it.
+struct CursorState {
+    bool visible = false;
+    int x = 0, y = 0;
+    UINT hotSpotX = 0, hotSpotY = 0;
+    UINT width = 0, height = 0;
+    std::vector<DWORD> pixels;  // A8R8G8B8
+};
+CursorState GetCursorState(IDirect3DDevice9* device);
+
+}  // namespace d3d9sim

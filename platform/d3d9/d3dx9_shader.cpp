@@ -1,0 +1,261 @@
+// Shader front ends of our D3DX: the assembler and the HLSL compiler check
+// what they can (version instruction, profile, entry point) and return code
+// that carries the text, so that the device and tests know which shader is
+// which.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3dx9.h"
+#include "d3d9/sim_internal.h"
+
+namespace d3d9sim::internal {
+
+std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections) {
+    std::vector<DWORD> code{version};
+    for (const auto& s : sections) {
+        const std::size_t words = 1 + (s.text.size() + 4) / 4;  // tag, text and at least one zero byte
+        code.push_back(kCommentOpcode | static_cast<DWORD>(words << 16));
+        code.push_back(s.tag);
+        std::vector<DWORD> body((s.text.size() + 4) / 4, 0);
+        std::memcpy(body.data(), s.text.data(), s.text.size());
+        code.insert(code.end(), body.begin(), body.end());
+    }
+    code.push_back(kEndToken);
+    return code;
+}
+
+bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out) {
+    out = ParsedShader{};
+    if (!code || maxTokens == 0) return false;
+    const DWORD type = code[0] & 0xFFFF0000u;
+    if (type != 0xFFFE0000u && type != 0xFFFF0000u) return false;
+    out.version = code[0];
+    std::size_t i = 1;
+    while (i < maxTokens) {
+        const DWORD token = code[i];
+        if (token == kEndToken) {
+            out.tokenCount = i + 1;
+            return true;
+        }
+        if ((token & 0xFFFF) == kCommentOpcode) {
+            const std::size_t words = (token >> 16) & 0x7FFF;
+            if (i + 1 + words > maxTokens) return false;
+            if (words >= 1) {
+                const DWORD tag = code[i + 1];
+                if (tag == kTagSource || tag == kTagMacros || tag == kTagEntry || tag == kTagProfile ||
+                    tag == kTagFlags) {
+                    const char* text = reinterpret_cast<const char*>(code + i + 2);
+                    const std::size_t bytes = (words - 1) * 4;
+                    out.sections.push_back({tag, std::string(text, strnlen(text, bytes))});
+                }
+            }
+            i += 1 + words;
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+}  // namespace d3d9sim::internal
+
+namespace {
+
+using d3d9sim::internal::ShaderSection;
+
+class Buffer final : public ID3DXBuffer {
+public:
+    explicit Buffer(std::size_t size) : data_(size) { ++d3d9sim::internal::g_liveObjects; }
+    ~Buffer() { --d3d9sim::internal::g_liveObjects; }
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (riid == IID_IUnknown) {
+            *object = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG r = --refs_;
+        if (r == 0) delete this;
+        return r;
+    }
+    void* GetBufferPointer() override { return data_.data(); }
+    DWORD GetBufferSize() override { return static_cast<DWORD>(data_.size()); }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::vector<std::uint8_t> data_;
+};
+
+ID3DXBuffer* MakeBuffer(const void* data, std::size_t size) {
+    auto* b = new Buffer(size);
+    if (size) std::memcpy(b->GetBufferPointer(), data, size);
+    return b;
+}
+
+void SetError(LPD3DXBUFFER* errors, const std::string& text) {
+    if (errors) *errors = MakeBuffer(text.c_str(), text.size() + 1);
+}
+
+std::string MacroText(const D3DXMACRO* defines) {
+    std::string text;
+    for (; defines && defines->Name; ++defines) {
+        text += defines->Name;
+        text += '=';
+        text += defines->Definition ? defines->Definition : "";
+        text += '\n';
+    }
+    return text;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "vs_1_1", "vs.2.0", "ps_2_x", "ps_2_a" -> version token; 0 when not a version.
+DWORD VersionFromName(std::string name) {
+    name = Lower(name);
+    if (name.size() != 6 || (name[2] != '_' && name[2] != '.') || name[4] != name[2]) return 0;
+    DWORD base;
+    if (name.compare(0, 2, "vs") == 0) {
+        base = 0xFFFE0000u;
+    } else if (name.compare(0, 2, "ps") == 0) {
+        base = 0xFFFF0000u;
+    } else {
+        return 0;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(name[3]))) return 0;
+    const DWORD major = static_cast<DWORD>(name[3] - '0');
+    DWORD minor;
+    if (std::isdigit(static_cast<unsigned char>(name[5]))) {
+        minor = static_cast<DWORD>(name[5] - '0');
+    } else if (major == 2 && (name[5] == 'x' || name[5] == 'a' || name[5] == 'b')) {
+        minor = 1;
+    } else {
+        return 0;
+    }
+    const bool vs = base == 0xFFFE0000u;
+    const bool known = vs ? ((major == 1 && minor <= 1) || (major == 2 && minor <= 1) || (major == 3 && minor == 0))
+                          : ((major == 1 && minor <= 4) || (major == 2 && minor <= 1) || (major == 3 && minor == 0));
+    return known ? (base | (major << 8) | minor) : 0;
+}
+
+// The first word of the first line that is not empty, a comment or a
+// preprocessor line.
+std::string FirstStatement(const std::string& text) {
+    std::size_t i = 0;
+    bool inBlockComment = false;
+    while (i < text.size()) {
+        std::size_t end = text.find('\n', i);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(i, end - i);
+        i = end + 1;
+        std::size_t p = 0;
+        while (true) {
+            if (inBlockComment) {
+                const std::size_t close = line.find("*/", p);
+                if (close == std::string::npos) {
+                    p = line.size();
+                    break;
+                }
+                p = close + 2;
+                inBlockComment = false;
+            }
+            while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
+            if (line.compare(p, 2, "/*") == 0) {
+                inBlockComment = true;
+                p += 2;
+                continue;
+            }
+            break;
+        }
+        if (p >= line.size() || line[p] == ';' || line[p] == '#' || line.compare(p, 2, "//") == 0) continue;
+        std::size_t q = p;
+        while (q < line.size() && !std::isspace(static_cast<unsigned char>(line[q])) && line[q] != ';' &&
+               line[q] != '/')
+            ++q;
+        return line.substr(p, q - p);
+    }
+    return {};
+}
+
+bool DefinesFunction(const std::string& text, const std::string& name) {
+    if (name.empty()) return false;
+    std::size_t pos = 0;
+    while ((pos = text.find(name, pos)) != std::string::npos) {
+        const bool startOk =
+            pos == 0 || !(std::isalnum(static_cast<unsigned char>(text[pos - 1])) || text[pos - 1] == '_');
+        std::size_t q = pos + name.size();
+        while (q < text.size() && std::isspace(static_cast<unsigned char>(text[q]))) ++q;
+        if (startOk && q < text.size() && text[q] == '(') return true;
+        pos += name.size();
+    }
+    return false;
+}
+
+}  // namespace
+
+HRESULT D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer) {
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = new Buffer(numBytes);
+    return D3D_OK;
+}
+
+HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE,
+                           DWORD flags, LPD3DXBUFFER* shader, LPD3DXBUFFER* errorMsgs) {
+    if (shader) *shader = nullptr;
+    if (errorMsgs) *errorMsgs = nullptr;
+    if (!srcData || !shader) return D3DERR_INVALIDCALL;
+    const std::string text(srcData, strnlen(srcData, srcDataLen));
+    const std::string first = FirstStatement(text);
+    const DWORD version = VersionFromName(first);
+    if (!version) {
+        SetError(errorMsgs, "(1): error: the shader must start with a version instruction (vs_x_x or ps_x_x), "
+                            "found '" + first + "'\n");
+        return D3DXERR_INVALIDDATA;
+    }
+    std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text}};
+    const std::string macros = MacroText(defines);
+    if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});
+    sections.push_back({d3d9sim::internal::kTagFlags, std::to_string(flags)});
+    const auto code = d3d9sim::internal::BuildShaderCode(version, sections);
+    *shader = MakeBuffer(code.data(), code.size() * sizeof(DWORD));
+    return D3D_OK;
+}
+
+HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE,
+                          LPCSTR functionName, LPCSTR profile, DWORD flags, LPD3DXBUFFER* shader,
+                          LPD3DXBUFFER* errorMsgs, LPD3DXCONSTANTTABLE* constantTable) {
+    if (shader) *shader = nullptr;
+    if (errorMsgs) *errorMsgs = nullptr;
+    if (constantTable) *constantTable = nullptr;
+    if (!srcData || !shader || !profile || !functionName) return D3DERR_INVALIDCALL;
+    const DWORD version = VersionFromName(profile);
+    if (!version || std::strchr(profile, '.')) {
+        SetError(errorMsgs, std::string("error: invalid target profile '") + profile + "'\n");
+        return D3DERR_INVALIDCALL;
+    }
+    const std::string text(srcData, strnlen(srcData, srcDataLen));
+    if (!DefinesFunction(text, functionName)) {
+        SetError(errorMsgs, std::string("error: entry point '") + functionName + "' not found\n");
+        return E_FAIL;
+    }
+    std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text},
+                                        {d3d9sim::internal::kTagEntry, functionName},
+                                        {d3d9sim::internal::kTagProfile, profile},
+                                        {d3d9sim::internal::kTagFlags, std::to_string(flags)}};
+    const std::string macros = MacroText(defines);
+    if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});
+    const auto code = d3d9sim::internal::BuildShaderCode(version, sections);
+    *shader = MakeBuffer(code.data(), code.size() * sizeof(DWORD));
+    return D3D_OK;
+}
+
+DWORD D3DXGetShaderVersion(const DWORD* function) { return function ? function[0] : 0; }
