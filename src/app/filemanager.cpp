@@ -135,6 +135,18 @@ void CDataFileService::CloseFile(IFile* file)
     delete file;
 }
 
+bool CDataFileService::CWindowTarget::PostCompletion(UINT message, WPARAM code, LPARAM slot)
+{
+    if (!m_hWnd || !IsWindow(m_hWnd)) return false;
+    return PostMessageA(m_hWnd, message, code, slot) != FALSE;
+}
+
+bool CDataFileService::StartFileReader(HWND window, DWORD vertexProcessingFlags)
+{
+    m_windowTarget.m_hWnd = window;
+    return StartFileReader(&m_windowTarget, vertexProcessingFlags);
+}
+
 bool CDataFileService::StartFileReader(IFileReadTarget* target, DWORD vertexProcessingFlags)
 {
     StopFileReader();

@@ -16,6 +16,7 @@
 #include "data/filereader.h"
 #include "data/packagefile.h"
 #include "data/packindex.h"
+#include "user/winuser.h"
 #include "win32/windef.h"
 
 // What resource loaders call (second base of the application object).
@@ -109,7 +110,10 @@ public:
     void SetAsyncLoad(bool on) { m_bAsyncLoad = on; }
     bool IsAsyncLoad() const { return m_bAsyncLoad; }
 
-    // The asynchronous reader.
+    // The asynchronous reader, posting its completions to the main window
+    // (nothing is posted once the window is gone).
+    bool StartFileReader(HWND window, DWORD vertexProcessingFlags = 0);
+    // The same with another completion target.
     bool StartFileReader(IFileReadTarget* target, DWORD vertexProcessingFlags = 0);
     void StopFileReader();
     CFileReadRequest* GetFileReader() { return m_pReader.get(); }
@@ -147,6 +151,13 @@ public:
     int ReleaseEffect(void* resource);
 
 private:
+    class CWindowTarget : public IFileReadTarget {
+    public:
+        bool PostCompletion(UINT message, WPARAM code, LPARAM slot) override;
+        HWND m_hWnd = nullptr;
+    };
+
+    CWindowTarget m_windowTarget;
     CPackedFileDataManager m_indexes[FILE_ID_CLASS_COUNT];
     CPackageFileManagerList m_packages;
     std::unique_ptr<CFileReadRequest> m_pReader;

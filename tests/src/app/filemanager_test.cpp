@@ -13,6 +13,7 @@
 #include "data/datapath.h"
 #include "datagen.h"
 #include "test_support.h"
+#include "user/backend.h"
 #include "win32/fileapi.h"
 
 namespace {
@@ -209,6 +210,49 @@ TEST_F(FileManagerTest, AsynchronousLoadByIdThroughTheReader)
     service.StopFileReader();
     EXPECT_FALSE(service.CompleteRead(nullptr, 0));
     EXPECT_FALSE(service.CancelAllReads());
+}
+
+CDataFileService* g_service = nullptr;
+
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_FILE_READ_DONE && g_service) {
+        EXPECT_TRUE(g_service->CompleteRead(reinterpret_cast<SFileReadSlot*>(lParam), static_cast<int>(wParam)));
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(FileManagerTest, CompletionsArriveThroughTheMainWindow)
+{
+    ASSERT_TRUE(service.LoadPackIndexes(nullptr));
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "FileManagerFrame";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND frame = CreateWindowExA(0, "FileManagerFrame", "f", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    g_service = &service;
+    ASSERT_TRUE(service.StartFileReader(frame));
+    RecordingLoader loader;
+    for (int k = 0; k < 3; ++k) service.LoadById(Id(5, k), &loader);
+    CFileReadRequest* reader = service.GetFileReader();
+    for (int i = 0; i < 100000 && !reader->IsIdle(); ++i) {
+        reader->Pump();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    ASSERT_TRUE(reader->IsIdle());
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; ++k) {
+        expected.push_back("accept " + RecordingLoader::Hex(Id(5, k)) + " " + Content(Id(5, k)));
+        expected.push_back("finish " + RecordingLoader::Hex(Id(5, k)));
+    }
+    EXPECT_EQ(loader.calls, expected);
+    service.StopFileReader();
+    g_service = nullptr;
+    DestroyWindow(frame);
+    platform::ResetWindowManagerForTests();
 }
 
 TEST(ResourceCreators, RegisteredInOrderAndForwardedByType)
