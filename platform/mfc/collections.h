@@ -27,25 +27,35 @@ using POSITION = __POSITION*;
 
 // ---- element helpers -------------------------------------------------------
 
-// Default element serialisation: bit-wise for plain data, the archive's
-// string format for strings. Other element types supply an overload or a
-// specialisation.
+// Default element serialisation: the archive's string format for strings,
+// bit-wise for plain data, the archive's operators where the element type has
+// them, and the element's own Serialize for objects. Any other element type
+// supplies an overload or a specialisation; without one, serialising raises
+// CNotSupportedException.
 template <class TYPE>
 void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount) {
+    if (nCount <= 0) return;
     if constexpr (std::is_same_v<TYPE, CString> || std::is_same_v<TYPE, CStringA>) {
         for (INT_PTR i = 0; i < nCount; ++i) {
             if (ar.IsStoring()) ar << pElements[i];
             else ar >> pElements[i];
         }
-    } else {
-        static_assert(std::is_trivially_copyable_v<TYPE>, "supply SerializeElements for this element type");
-        if (nCount <= 0) return;
+    } else if constexpr (std::is_trivially_copyable_v<TYPE>) {
         const std::size_t bytes = sizeof(TYPE) * static_cast<std::size_t>(nCount);
         if (ar.IsStoring()) {
             ar.Write(pElements, static_cast<UINT>(bytes));
         } else if (ar.Read(pElements, static_cast<UINT>(bytes)) != bytes) {
             AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName.GetString());
         }
+    } else if constexpr (requires(CArchive& a, TYPE& e) { a << e; a >> e; }) {
+        for (INT_PTR i = 0; i < nCount; ++i) {
+            if (ar.IsStoring()) ar << pElements[i];
+            else ar >> pElements[i];
+        }
+    } else if constexpr (std::is_base_of_v<CObject, TYPE>) {
+        for (INT_PTR i = 0; i < nCount; ++i) pElements[i].Serialize(ar);
+    } else {
+        AfxThrowNotSupportedException();
     }
 }
 

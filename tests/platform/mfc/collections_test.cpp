@@ -195,3 +195,97 @@ TEST(CTypedPtrList, TypedAccessOverPointerList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Elements that are objects with strings serialise through their own
+// Serialize; plain structures bit by bit.
+struct CNamed : public CObject {
+    CString name;
+    int level = 0;
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) ar << name << level;
+        else ar >> name >> level;
+    }
+};
+
+struct SPlain {
+    WORD a;
+    BYTE b;
+    BYTE c;
+};
+
+TEST(CollectionElements, ObjectsAndPlainRecordsRoundTrip) {
+    CArray<CNamed, const CNamed&> named;
+    named.SetSize(2);
+    named[0].name = u"x";
+    named[1].level = 9;
+    CList<SPlain, const SPlain&> plain;
+    plain.AddTail(SPlain{0x1234, 5, 6});
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        named.Serialize(ar);
+        plain.Serialize(ar);
+    }
+    EXPECT_EQ(file.GetLength(), 2u + (6 + 4) + (4 + 4) + 2u + 4u);  // count, "x" and 9, empty and 9, count, record
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    CArray<CNamed, const CNamed&> named2;
+    CList<SPlain, const SPlain&> plain2;
+    named2.Serialize(ar);
+    plain2.Serialize(ar);
+    ASSERT_EQ(named2.GetSize(), 2);
+    EXPECT_EQ(named2[0].name, u"x");
+    EXPECT_EQ(named2[1].level, 9);
+    ASSERT_EQ(plain2.GetCount(), 1);
+    EXPECT_EQ(plain2.GetHead().a, 0x1234);
+    EXPECT_EQ(plain2.GetHead().c, 6);
+}
+
+}  // namespace
+
+class CListed : public CObject {
+    DECLARE_SERIAL(CListed)
+public:
+    int id = 0;
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) ar << id;
+        else ar >> id;
+    }
+};
+
+IMPLEMENT_SERIAL(CListed, CObject, 1)
+
+namespace {
+
+TEST(CollectionElements, TypedObjectListStoresObjects) {
+    CTypedPtrList<CObList, CListed*> list;
+    CListed a, b;
+    a.id = 1;
+    b.id = 2;
+    list.AddTail(&a);
+    list.AddTail(&b);
+    list.AddTail(&a);  // the same object again: stored as a reference
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        list.Serialize(ar);
+    }
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    CTypedPtrList<CObList, CListed*> loaded;
+    loaded.Serialize(ar);
+    ASSERT_EQ(loaded.GetCount(), 3);
+    POSITION pos = loaded.GetHeadPosition();
+    CListed* first = loaded.GetNext(pos);
+    CListed* second = loaded.GetNext(pos);
+    CListed* third = loaded.GetNext(pos);
+    EXPECT_EQ(first->id, 1);
+    EXPECT_EQ(second->id, 2);
+    EXPECT_EQ(first, third);
+    delete first;
+    delete second;
+}
+
+}  // namespace
