@@ -12,15 +12,16 @@
 
 #include "data/datarecords.h"
 #include "data/mempack.h"
+#include "mfc/object.h"
 
 // A table: records keyed by id. It owns its records unless it was made as a
 // view over other tables (the combined item table).
-class CDataBaseTableMap {
+class CDataBaseTableMap : public CObject {
 public:
     using Map = std::map<DWORD, CDataBaseObject*>;
 
     explicit CDataBaseTableMap(bool owns = true) : m_bOwns(owns) {}
-    virtual ~CDataBaseTableMap() { RemoveAll(); }
+    ~CDataBaseTableMap() override { RemoveAll(); }
     CDataBaseTableMap(const CDataBaseTableMap&) = delete;
     CDataBaseTableMap& operator=(const CDataBaseTableMap&) = delete;
 
