@@ -10,10 +10,9 @@ constexpr int TERN_VERSION_MAJOR = 0;
 constexpr int TERN_VERSION_MINOR = 4;
 constexpr int TERN_VERSION_BUILD = 137;
 
-// Key exchange states of a connection.
+// Key exchange states of a connection before it is done (999).
 constexpr int TERN_KEYEX_NOT_STARTED = 0;
 constexpr int TERN_KEYEX_FIRST_DONE = 1;
-constexpr int TERN_KEYEX_DONE = 999;
 
 // Text capacities of the exchange, with their terminators.
 constexpr int TERN_KEYEX_GENERATOR_SIZE = 16;
@@ -51,3 +50,25 @@ int tern_keygen(char* out, int size);
 // end of the text (an odd last digit fills the high half of its byte; bytes
 // past the end are left as they were).
 void tern_key_from_hex(const char* text, std::uint8_t* key, int length);
+
+// Result codes of the exchange.
+constexpr int TERN_KEYEX_ERR_NO_ROOM = -2;       // no room for the hello, or a length above its limit
+constexpr int TERN_KEYEX_ERR_STATE = -3;         // a step in an unexpected state
+constexpr int TERN_KEYEX_ERR_SEND_SPACE = -18;   // no room for a message in the raw send buffer
+constexpr int TERN_KEYEX_ERR_REFUSED = -19;      // refused by the peer, or a bad public value
+
+// --- On a connection ---------------------------------------------------------
+
+struct tern_conn;
+
+// Fills both keys of the connection (key-length bytes) from the text.
+void tern_conn_set_key(tern_conn* conn, const char* text);
+
+// Connecting side: queues the hello (version major, key length) and moves to
+// state 1; 0, or -2 when the raw send buffer has no room.
+int keyex_start_client(tern_conn* conn);
+// One step of the connecting side: 0 (waiting or done) or a negative code.
+int keyex_client_step(tern_conn* conn);
+// One step of the accepting side: 0 (waiting or done) or a negative code; at
+// the end the result of the context's accept watcher when it is negative.
+int keyex_server_step(tern_conn* conn);

@@ -1,0 +1,89 @@
+#include "net/tern/cipher_coders.h"
+
+#include <new>
+
+#include "net/tern/cipher_record.h"
+#include "net/tern/keyexchange.h"
+#include "net/tern/tern_connection.h"
+#include "net/tern/tern_log.h"
+
+namespace {
+
+static_assert(sizeof(TernCipherState) <= sizeof(tern_conn::encoder_state), "cipher state must fit the connection");
+static_assert(alignof(TernCipherState) <= 16, "the connection's state areas are 16-byte aligned");
+
+TernCipherState* StateOf(unsigned char* area) { return std::launder(reinterpret_cast<TernCipherState*>(area)); }
+
+int Decode(tern_conn* conn, TernCipherKind kind)
+{
+    unsigned char* raw = nullptr;
+    int used = 0;
+    linbuf_peek(&conn->raw_recv, &raw, &used);
+    int padded = 0;
+    int plain = 0;
+    const int check = tern_cipher_record_check(raw, used, tern_cipher_block_size(kind), tern_cipher_max_padded(kind),
+                                               &padded, &plain);
+    if (check <= 0) return check;
+    if (linbuf_space(&conn->plain_recv) < plain) return 0;
+
+    TernCipherState* state = StateOf(conn->decoder_state);
+    if (!conn->decoder_ready) {
+        if (kind == TernCipherKind::Blowfish)
+            tern_log("Note:10010 init blowfish decoder on fd:%d\n", int(conn->fd));
+        else
+            tern_log("Note:10012 init rijindael decoder on fd:%d\n", int(conn->fd));
+        if (!tern_cipher_state_init(kind, state, conn->recv_key, conn->key_length, true)) return TERN_ERR_RIJNDAEL;
+        conn->decoder_ready = 1;
+    }
+    // Deciphered in place; the record leaves the raw buffer right after.
+    unsigned char* body = raw + TERN_CIPHER_HEADER;
+    tern_cipher_decipher(kind, state, body, padded);
+    if (plain > 0 && linbuf_push(&conn->plain_recv, body, plain) != plain) return TERN_ERR_TOO_LONG;
+    linbuf_shift(&conn->raw_recv, nullptr, check);
+    return plain;
+}
+
+int Encode(tern_conn* conn, TernCipherKind kind)
+{
+    int plain = linbuf_used(&conn->plain_send);
+    if (plain > tern_cipher_max_plain(kind)) plain = tern_cipher_max_plain(kind);
+    const int total = tern_cipher_padded_length(plain, tern_cipher_block_size(kind)) + TERN_CIPHER_HEADER;
+    if (linbuf_space(&conn->raw_send) < total) return 0;
+
+    TernCipherState* state = StateOf(conn->encoder_state);
+    if (!conn->encoder_ready) {
+        if (kind == TernCipherKind::Blowfish)
+            tern_log("Note:10011 init blowfish encoder on fd:%d\n", int(conn->fd));
+        else
+            tern_log("Note:10013 init rijndael encoder on fd:%d\n", int(conn->fd));
+        if (!tern_cipher_state_init(kind, state, conn->send_key, conn->key_length, false)) return TERN_ERR_RIJNDAEL;
+        conn->encoder_ready = 1;
+    }
+    // The record is sealed straight into the free end of the raw buffer.
+    if (linbuf_compact(&conn->raw_send) < total) return 0;
+    unsigned char* source = nullptr;
+    int used = 0;
+    linbuf_peek(&conn->plain_send, &source, &used);
+    unsigned char* out = conn->raw_send.data + conn->raw_send.write_pos;
+    const int written = tern_cipher_seal(kind, state, source, plain, out);
+    if (written != total) return TERN_ERR_TOO_LONG;
+    linbuf_commit(&conn->raw_send, total);
+    linbuf_shift(&conn->plain_send, nullptr, plain);
+    return total;
+}
+
+}  // namespace
+
+int tern_blowfish_decoder(tern_conn* conn) { return Decode(conn, TernCipherKind::Blowfish); }
+int tern_blowfish_encoder(tern_conn* conn) { return Encode(conn, TernCipherKind::Blowfish); }
+int tern_rijndael_decoder(tern_conn* conn) { return Decode(conn, TernCipherKind::Rijndael); }
+int tern_rijndael_encoder(tern_conn* conn) { return Encode(conn, TernCipherKind::Rijndael); }
+
+void tern_cipher_install()
+{
+    static const tern_cipher_hooks hooks = {
+        tern_blowfish_decoder, tern_blowfish_encoder, tern_rijndael_decoder, tern_rijndael_encoder,
+        keyex_start_client,    keyex_client_step,     keyex_server_step,
+    };
+    tern_set_cipher_hooks(&hooks);
+}
