@@ -12,8 +12,10 @@
 // Encodes up to `count` units of `text` (count < 0: up to its terminator) into
 // `out`, which holds `capacity` bytes. Returns the bytes produced, terminator
 // not counted; a terminator follows when there is room. With no `out` the
-// routine only counts. The capacity is tested before each character, so a
-// caller gives room for three bytes per unit and the terminator.
+// routine only counts. A full buffer ends the conversion without a
+// terminator; a character that would not fit whole ends it before the
+// character, so nothing is ever written past the capacity. Callers give room
+// for three bytes per unit and the terminator.
 int WideToUtf8Bytes(char* out, int capacity, const WCHAR* text, int count);
 
 // Decodes up to `count` bytes (count < 0: up to the terminator) into `out`,
