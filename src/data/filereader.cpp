@@ -144,6 +144,7 @@ void CFileReadRequest::Release(SFileReadBlock* block, SFileReadList& from, SFile
     slot->loader = nullptr;
     slot->path.clear();
     slot->result.reset();
+    slot->undelivered = false;
     slot->state = FILEREAD_FREE;
     block->free.PushBack(slot);
 }
@@ -210,6 +211,7 @@ void CFileReadRequest::Pump()
         while (SFileReadSlot* s = b->atWorker.head) {
             b->atWorker.Remove(s);
             b->finished.PushBack(s);
+            if (s->undelivered) Deliver(s, s->code);
         }
     }
     DWORD moved = 0;
@@ -244,6 +246,7 @@ bool CFileReadRequest::Deliver(SFileReadSlot* slot, int code)
         else slot->loader->Fail(slot->id, code);
     }
     slot->result.reset();
+    slot->undelivered = false;
     if (slot->state != FILEREAD_CANCELLED && slot->loader) slot->loader->Finish(slot->id);
     slot->state = FILEREAD_DELIVERED;
     slot->id = kNoId;
@@ -275,8 +278,15 @@ SFileReadBlock* CFileReadRequest::NextBlock(SFileReadBlock* block) const
 
 void CFileReadRequest::Post(SFileReadSlot* slot, int code)
 {
-    if (m_pTarget)
-        m_pTarget->PostCompletion(m_uMessage, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(slot));
+    // Once the message is posted the slot is the main thread's: nothing is
+    // written to it after a successful post.
+    slot->code = code;
+    if (m_pTarget &&
+        m_pTarget->PostCompletion(m_uMessage, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(slot)))
+        return;
+    // Nothing was posted (the window is gone): the pump delivers it once the
+    // worker is idle.
+    slot->undelivered = true;
 }
 
 DWORD CFileReadRequest::Run()

@@ -74,6 +74,10 @@ struct SFileReadSlot {
     DWORD state = FILEREAD_FREE;
     std::string path;
     CFileDataPtr result;
+    // Set by the worker when the target took no completion (its window is
+    // gone): the pump then delivers the request itself with this code.
+    bool undelivered = false;
+    int code = 0;
 };
 
 // An intrusive list of slots.
@@ -117,7 +121,8 @@ public:
     bool CancelById(DWORD id);
     bool CancelByLoader(IFileLoader* loader);
     bool CancelAll();
-    // Main thread, once per idle pass.
+    // Main thread, once per idle pass. Requests whose completion could not
+    // be posted are delivered here, so every request still ends.
     void Pump();
     // Main thread, for each completion message. A slot pointer that is not
     // one of this reader's slots awaiting delivery is ignored (false).

@@ -232,6 +232,18 @@ TEST_F(FileReaderTest, StopEndsOutstandingRequests)
     EXPECT_FALSE(reader.RequestPackedFile(Pack(), 1, 3, &loader)) << "a stopped reader takes no requests";
 }
 
+TEST_F(FileReaderTest, RequestsEndEvenWhenTheWindowIsGone)
+{
+    target.alive = false;
+    ASSERT_TRUE(reader.RequestPackedFile(Pack(), 4, 4, &loader));
+    ASSERT_TRUE(reader.RequestLooseFile(MakeProgramPath("0003\\missing.bin"), 5, &loader));
+    RunUntilIdle();
+    EXPECT_EQ(loader.accepted, (std::map<DWORD, std::string>{{4, "entry 4"}}));
+    EXPECT_EQ(loader.failed, (std::map<DWORD, int>{{5, FILEREAD_CANNOT_OPEN}}));
+    EXPECT_EQ(loader.finish[4], 1);
+    EXPECT_EQ(loader.finish[5], 1);
+}
+
 TEST(FileReaderPriority, FollowsVertexProcessing)
 {
     EXPECT_EQ(FileReaderThreadPriority(0x40), THREAD_PRIORITY_BELOW_NORMAL);
