@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "data/busstop.h"
+#include "data/datapath.h"
 #include "data/datatable.h"
+#include "data/formatmsg.h"
 #include "test_support.h"
 #include "text_tables.h"
+#include "win32/fileapi.h"
 
 using datagen::PlainRecord;
 
@@ -213,4 +216,38 @@ TEST(BusStops, LoadLookupRelease)
     CDataEventBusStopTable t;
     EXPECT_FALSE(t.Load((dir / "missing.bin").string()));
     EXPECT_FALSE(t.Load(dir.Write("empty.bin", datagen::Bytes{}).string()));
+}
+
+TEST(GeneratedTree, TextFilesLoadByNumber)
+{
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
+    platform::SetProgramFolder(dir.path().string());
+    auto path = [](unsigned index) {
+        std::string p;
+        EXPECT_TRUE(GetDataFilePath(index, p));
+        return p;
+    };
+
+    CStaticDataTables tables;
+    EXPECT_TRUE(tables.LoadFile(path(DATA_FILE_TABLES)));
+    EXPECT_EQ(tables.GetTableList().size(), 38u);
+    ASSERT_NE(tables.GetMapTable(1), nullptr);
+    EXPECT_EQ(tables.GetMapTable(1)->Find(1)->m_bottom, 1);
+
+    CDataCommandTable commands;
+    EXPECT_TRUE(LoadCommandTableFile(path(DATA_FILE_COMMANDS), commands));
+    EXPECT_EQ(commands.Find(1)->m_strCommand, "/wave");
+
+    CDataEventBusStopTable stops;
+    EXPECT_TRUE(stops.Load(path(DATA_FILE_BUS_STOPS)));
+    EXPECT_EQ(stops.GetCount(), 2);
+
+    for (unsigned index : {5u, 6u, 8u, 9u, 16u}) {
+        CFormatMessageMap map;
+        EXPECT_TRUE(map.Load(path(index))) << index;
+        EXPECT_GT(map.GetCount(), 0) << index;
+    }
+    platform::SetProgramFolder("");
 }
