@@ -24,18 +24,29 @@ void SetWordCheckLog(WordCheckLogFn fn) { g_log = fn ? fn : DefaultLog; }
 
 bool CRyWordListChecker::LoadFiles(const std::string& offsetsPath, const std::string& wordsPath)
 {
-    m_failureLogged = false;
-    m_loadFailed = !ReadList(offsetsPath, wordsPath);
-    // A list that could not be read whole is not used at all.
-    if (m_loadFailed) m_inspector.Clear();
-    return !m_loadFailed;
+    CMemPackDecodeLocalizeFile offsets, words;
+    const bool opened = offsets.OpenLocalizedFile(offsetsPath) && words.OpenLocalizedFile(wordsPath);
+    return Finish(opened && ReadList(offsets, words));
 }
 
-bool CRyWordListChecker::ReadList(const std::string& offsetsPath, const std::string& wordsPath)
+bool CRyWordListChecker::LoadFromMemory(const BYTE* offsets, DWORD offsetsSize, const BYTE* words, DWORD wordsSize)
+{
+    CMemPack offsetsPack(offsets, offsetsSize), wordsPack(words, wordsSize);
+    return Finish(offsets && words && ReadList(offsetsPack, wordsPack));
+}
+
+bool CRyWordListChecker::Finish(bool ok)
+{
+    m_failureLogged = false;
+    m_loadFailed = !ok;
+    // A list that could not be read whole is not used at all.
+    if (m_loadFailed) m_inspector.Clear();
+    return ok;
+}
+
+bool CRyWordListChecker::ReadList(CMemPack& offsets, CMemPack& words)
 {
     m_inspector.Clear();
-    CMemPackDecodeLocalizeFile offsets, words;
-    if (!offsets.OpenLocalizedFile(offsetsPath) || !words.OpenLocalizedFile(wordsPath)) return false;
     if (!SkipHeader(offsets) || !SkipHeader(words)) return false;
 
     const LONG maxUnits = offsets.ReadLong();
@@ -68,11 +79,7 @@ bool CRyWordListChecker::ReadList(const std::string& offsetsPath, const std::str
 bool CRyWordListChecker::LoadByNumber(unsigned offsetsFile, unsigned wordsFile)
 {
     std::string offsetsPath, wordsPath;
-    if (!GetDataFilePath(offsetsFile, offsetsPath) || !GetDataFilePath(wordsFile, wordsPath)) {
-        m_inspector.Clear();
-        m_loadFailed = true;
-        return false;
-    }
+    if (!GetDataFilePath(offsetsFile, offsetsPath) || !GetDataFilePath(wordsFile, wordsPath)) return Finish(false);
     return LoadFiles(offsetsPath, wordsPath);
 }
 

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "data/mempack.h"
 #include "data/wordcheck_inspector.h"
 #include "mfc/string.h"
 
@@ -29,6 +30,8 @@ public:
     // longer than the declared maximum ends the list there, and the load
     // still succeeds.
     bool LoadFiles(const std::string& offsetsPath, const std::string& wordsPath);
+    // The same from the unpacked contents of the two files.
+    bool LoadFromMemory(const BYTE* offsets, DWORD offsetsSize, const BYTE* words, DWORD wordsSize);
     // Empties the list; true.
     bool Clear();
     // True when the text holds no listed word.
@@ -44,7 +47,8 @@ protected:
     bool LoadByNumber(unsigned offsetsFile, unsigned wordsFile);
 
 private:
-    bool ReadList(const std::string& offsetsPath, const std::string& wordsPath);
+    bool ReadList(CMemPack& offsets, CMemPack& words);
+    bool Finish(bool ok);
     void NoteCheck();
 
     CTextInspector m_inspector;
