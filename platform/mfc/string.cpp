@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace mfc_detail {
 
@@ -226,26 +228,135 @@ void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec
     PutField(out, text.data(), text.size(), field);
 }
 
+// Floating-point text as the original run-time made it: the value is taken
+// to 17 significant digits, rounded half away from zero at the requested
+// digit (so 2.25 with one decimal is "2.3"), digits past the 17th are zeros
+// and exponents have at least three digits.
+struct Decimal {
+    std::string digits;  // significant digits, empty for zero
+    int exp10 = 0;       // the first digit's power of ten
+};
+
+Decimal ToDecimal(double v) {
+    Decimal d;
+    if (v == 0.0) return d;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.16e", std::fabs(v));
+    // "d.dddddddddddddddde+XX"
+    d.digits.push_back(buf[0]);
+    const char* p = buf + 2;
+    while (*p >= '0' && *p <= '9') d.digits.push_back(*p++);
+    d.exp10 = std::atoi(p + 1);
+    return d;
+}
+
+// Keeps `keep` significant digits, rounding half up on the digit string.
+void RoundDecimal(Decimal& d, int keep) {
+    if (d.digits.empty()) return;
+    if (keep <= 0) {
+        if (keep == 0 && d.digits[0] >= '5') {
+            d.digits = "1";
+            d.exp10 += 1;
+        } else {
+            d.digits.clear();
+            d.exp10 = 0;
+        }
+        return;
+    }
+    if (static_cast<std::size_t>(keep) >= d.digits.size()) return;
+    bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+    d.digits.resize(static_cast<std::size_t>(keep));
+    if (!up) return;
+    int i = keep - 1;
+    for (; i >= 0; --i) {
+        if (d.digits[static_cast<std::size_t>(i)] == '9') {
+            d.digits[static_cast<std::size_t>(i)] = '0';
+        } else {
+            ++d.digits[static_cast<std::size_t>(i)];
+            break;
+        }
+    }
+    if (i < 0) {
+        d.digits.insert(d.digits.begin(), '1');
+        d.digits.pop_back();
+        d.exp10 += 1;
+    }
+}
+
+char DigitAt(const Decimal& d, int power) {
+    int i = d.exp10 - power;
+    return (i >= 0 && static_cast<std::size_t>(i) < d.digits.size()) ? d.digits[static_cast<std::size_t>(i)] : '0';
+}
+
+std::string FixedText(Decimal d, int precision, bool alt) {
+    RoundDecimal(d, d.exp10 + 1 + precision);
+    std::string out;
+    if (d.digits.empty() || d.exp10 < 0) out = "0";
+    else
+        for (int pw = d.exp10; pw >= 0; --pw) out.push_back(DigitAt(d, pw));
+    if (precision > 0 || alt) out.push_back('.');
+    for (int j = 1; j <= precision; ++j) out.push_back(d.digits.empty() ? '0' : DigitAt(d, -j));
+    return out;
+}
+
+std::string ExpText(Decimal d, int precision, bool alt, bool upper) {
+    RoundDecimal(d, precision + 1);
+    std::string out;
+    out.push_back(d.digits.empty() ? '0' : d.digits[0]);
+    if (precision > 0 || alt) out.push_back('.');
+    for (int j = 1; j <= precision; ++j)
+        out.push_back(static_cast<std::size_t>(j) < d.digits.size() ? d.digits[static_cast<std::size_t>(j)] : '0');
+    char e[16];
+    int x = d.digits.empty() ? 0 : d.exp10;
+    std::snprintf(e, sizeof e, "%c%c%03d", upper ? 'E' : 'e', x < 0 ? '-' : '+', x < 0 ? -x : x);
+    return out + e;
+}
+
+std::string GeneralText(const Decimal& d, int precision, bool alt, bool upper) {
+    int p = precision < 0 ? 6 : (precision == 0 ? 1 : precision);
+    Decimal r = d;
+    RoundDecimal(r, p);
+    int x = r.digits.empty() ? 0 : r.exp10;
+    std::string out = (x < -4 || x >= p) ? ExpText(d, p - 1, alt, upper) : FixedText(d, p - 1 - x, alt);
+    if (!alt) {
+        std::size_t dot = out.find('.');
+        if (dot != std::string::npos) {
+            std::size_t e = out.find_first_of("eE");
+            std::size_t stop = e == std::string::npos ? out.size() : e;
+            std::size_t last = stop;
+            while (last > dot + 1 && out[last - 1] == '0') --last;
+            if (last == dot + 1) last = dot;
+            out.erase(last, stop - last);
+        }
+    }
+    return out;
+}
+
 template <class Ch>
 void PutFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& sp) {
-    std::string f = Flags(sp);
-    // The width is applied below, after the exponent is widened.
-    f.erase(std::remove(f.begin(), f.end(), '0'), f.end());
-    if (sp.precision >= 0) f += ".*";
-    f += conv;
-    int precision = sp.precision > 300 ? 300 : sp.precision;
-    int n = precision >= 0 ? std::snprintf(nullptr, 0, f.c_str(), precision, v) : std::snprintf(nullptr, 0, f.c_str(), v);
-    if (n < 0) return;
-    std::string s(static_cast<std::size_t>(n) + 1, '\0');
-    if (precision >= 0) std::snprintf(s.data(), s.size(), f.c_str(), precision, v);
-    else std::snprintf(s.data(), s.size(), f.c_str(), v);
-    s.resize(static_cast<std::size_t>(n));
-    if (std::isfinite(v) && conv != 'a' && conv != 'A') {
-        auto e = s.find_first_of("eE");
-        if (e != std::string::npos && e + 2 <= s.size()) {
-            std::size_t digits = s.size() - (e + 2);
-            if (digits < 3) s.insert(e + 2, 3 - digits, '0');
+    std::string s;
+    int precision = sp.precision > 400 ? 400 : sp.precision;
+    if (!std::isfinite(v) || conv == 'a' || conv == 'A') {
+        std::string f = Flags(sp);
+        f.erase(std::remove(f.begin(), f.end(), '0'), f.end());
+        if (precision >= 0) f += ".*";
+        f += conv;
+        int n = precision >= 0 ? std::snprintf(nullptr, 0, f.c_str(), precision, v) : std::snprintf(nullptr, 0, f.c_str(), v);
+        if (n < 0) return;
+        s.assign(static_cast<std::size_t>(n) + 1, '\0');
+        if (precision >= 0) std::snprintf(s.data(), s.size(), f.c_str(), precision, v);
+        else std::snprintf(s.data(), s.size(), f.c_str(), v);
+        s.resize(static_cast<std::size_t>(n));
+    } else {
+        Decimal d = ToDecimal(v);
+        switch (conv) {
+            case 'e': case 'E': s = ExpText(d, precision < 0 ? 6 : precision, sp.alt, conv == 'E'); break;
+            case 'g': case 'G': s = GeneralText(d, precision, sp.alt, conv == 'G'); break;
+            default: s = FixedText(d, precision < 0 ? 6 : precision, sp.alt); break;
         }
+        if (std::signbit(v)) s.insert(s.begin(), '-');
+        else if (sp.plus) s.insert(s.begin(), '+');
+        else if (sp.space) s.insert(s.begin(), ' ');
     }
     std::basic_string<Ch> text;
     AppendAscii(text, s.data(), s.size());
@@ -301,20 +412,20 @@ void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, st
         if (*p == '*') {
             long long w = static_cast<std::int32_t>(reader.Int());
             if (w < 0) { sp.left = true; w = -w; }
-            sp.width = static_cast<int>(std::min<long long>(w, 1 << 20));
+            sp.width = static_cast<int>(std::min<long long>(w, 1 << 16));
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') { sp.width = std::min(sp.width * 10 + (*p - '0'), 1 << 20); ++p; }
+            while (*p >= '0' && *p <= '9') { sp.width = std::min(sp.width * 10 + (*p - '0'), 1 << 16); ++p; }
         }
         if (*p == '.') {
             ++p;
             sp.precision = 0;
             if (*p == '*') {
                 long long pr = static_cast<std::int32_t>(reader.Int());
-                sp.precision = pr < 0 ? -1 : static_cast<int>(std::min<long long>(pr, 1 << 20));
+                sp.precision = pr < 0 ? -1 : static_cast<int>(std::min<long long>(pr, 1 << 16));
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') { sp.precision = std::min(sp.precision * 10 + (*p - '0'), 1 << 20); ++p; }
+                while (*p >= '0' && *p <= '9') { sp.precision = std::min(sp.precision * 10 + (*p - '0'), 1 << 16); ++p; }
             }
         }
         // Size prefixes.

@@ -8,8 +8,10 @@
 // %hs/%hc always mean 8-bit, %ls/%ws/%lc always wide. In an 8-bit format it is
 // the other way round, as in printf. The 'l' size prefix is 32 bits as on
 // Windows; 'll', 'I64' and 'q' are 64 bits; 'I', 'z' and 't' pointer-sized.
-// Exponents carry at least three digits ("1.5e+000"); %p prints the address in
-// upper-case hex padded to the pointer's width. Arguments are captured with
+// Floating-point values are taken to 17 significant digits and rounded half
+// away from zero (2.25 with "%.1f" is "2.3"); exponents carry at least three
+// digits ("1.5e+000"). %p prints the address in upper-case hex padded to the
+// pointer's width. Widths and precisions are capped at 65536. Arguments are captured with
 // their types, so a conversion never reads memory it was not given: a missing
 // or mismatched argument prints as 0 or "(null)".
 #pragma once
