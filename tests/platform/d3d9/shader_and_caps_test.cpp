@@ -1,0 +1,272 @@
+// The shader front ends, shader creation against the profile's versions, and
+// the Direct3D object's capability and format answers.
+#include <cstring>
+#include <string>
+
+#include "d3d9/d3dx9.h"
+#include "d3d9_fixture.h"
+
+namespace {
+
+using d3d9test::DeviceTest;
+
+std::string Text(ID3DXBuffer* b) {
+    return b ? std::string(static_cast<const char*>(b->GetBufferPointer())) : std::string();
+}
+
+class ShaderTest : public DeviceTest {};
+
+TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt) {
+    const std::string src = "; ocean\n#define X 1\n  vs.1.1\ndcl_position v0\nm4x4 oPos, v0, c0\n";
+    const D3DXMACRO defines[] = {{"SHADOW", "1"}, {nullptr, nullptr}};
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(src.c_str(), static_cast<UINT>(src.size()), defines, nullptr,
+                                 D3DXSHADER_SKIPVALIDATION, &code, &errors),
+              D3D_OK);
+    EXPECT_EQ(errors, nullptr);
+    const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+    EXPECT_EQ(D3DXGetShaderVersion(tokens), static_cast<DWORD>(D3DVS_VERSION(1, 1)));
+    EXPECT_EQ(tokens[code->GetBufferSize() / 4 - 1], 0x0000FFFFu) << "ends with the end token";
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(dev_->CreateVertexShader(tokens, &vs), D3D_OK);
+    EXPECT_EQ(d3d9sim::ShaderSource(vs), src);
+    UINT size = 0;
+    vs->GetFunction(nullptr, &size);
+    EXPECT_EQ(size, code->GetBufferSize());
+    IDirect3DPixelShader9* ps = nullptr;
+    EXPECT_EQ(dev_->CreatePixelShader(tokens, &ps), D3DERR_INVALIDCALL) << "vertex code is no pixel shader";
+    dev_->SetVertexShader(vs);
+    dev_->SetVertexShader(nullptr);
+    vs->Release();
+    code->Release();
+}
+
+TEST_F(ShaderTest, AssemblerRefusesTextWithoutAVersion) {
+    const char* bad[] = {"", "mov r0, v0\n", "vs.4.0\n", "xs_1_1\n"};
+    for (const char* src : bad) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(src, static_cast<UINT>(std::strlen(src)), nullptr, nullptr, 0, &code, &errors),
+                  D3DXERR_INVALIDDATA)
+            << src;
+        EXPECT_EQ(code, nullptr);
+        ASSERT_NE(errors, nullptr);
+        EXPECT_NE(Text(errors).find("version"), std::string::npos);
+        errors->Release();
+    }
+}
+
+TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint) {
+    const std::string src = "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }";
+    const D3DXMACRO defines[] = {{"ENV", "2"}, {"SHADOW_TEX", nullptr}, {nullptr, nullptr}};
+    struct Case {
+        const char* entry;
+        const char* profile;
+        HRESULT result;
+        DWORD version;
+    };
+    const Case cases[] = {
+        {"main", "ps_2_0", D3D_OK, D3DPS_VERSION(2, 0)},
+        {"main", "ps_2_a", D3D_OK, D3DPS_VERSION(2, 1)},
+        {"mainx", "ps_2_0", E_FAIL, 0},
+        {"main", "ps_9_9", D3DERR_INVALIDCALL, 0},
+    };
+    for (const auto& c : cases) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        ID3DXConstantTable* table = reinterpret_cast<ID3DXConstantTable*>(1);
+        EXPECT_EQ(D3DXCompileShader(src.c_str(), static_cast<UINT>(src.size()), defines, nullptr, c.entry, c.profile,
+                                    D3DXSHADER_PARTIALPRECISION, &code, &errors, &table),
+                  c.result)
+            << c.entry << " " << c.profile;
+        EXPECT_EQ(table, nullptr);
+        if (c.result == D3D_OK) {
+            ASSERT_NE(code, nullptr);
+            const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+            EXPECT_EQ(tokens[0], c.version);
+            IDirect3DPixelShader9* ps = nullptr;
+            // The default card has ps_2_0: the ps_2_a code is refused.
+            EXPECT_EQ(dev_->CreatePixelShader(tokens, &ps), c.version == D3DPS_VERSION(2, 0) ? D3D_OK
+                                                                                              : D3DERR_INVALIDCALL);
+            if (ps) {
+                EXPECT_EQ(d3d9sim::ShaderSource(ps), src);
+                ps->Release();
+            }
+            code->Release();
+        } else {
+            EXPECT_EQ(code, nullptr);
+            ASSERT_NE(errors, nullptr);
+            errors->Release();
+        }
+    }
+}
+
+class NoTnlShaderTest : public DeviceTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override { return d3d9sim::DeviceProfile::NoHardwareTnL(); }
+    DWORD Flags() const override { return 0x24; }
+};
+
+TEST_F(NoTnlShaderTest, SoftwareVertexProcessingRunsShadersTheCardCannot) {
+    const char* src = "vs_2_0\n";
+    ID3DXBuffer* code = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(src, 7, nullptr, nullptr, 0, &code, nullptr), D3D_OK);
+    IDirect3DVertexShader9* vs = nullptr;
+    EXPECT_EQ(dev_->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &vs), D3D_OK);
+    EXPECT_TRUE(dev_->GetSoftwareVertexProcessing());
+    EXPECT_EQ(dev_->SetSoftwareVertexProcessing(FALSE), D3DERR_INVALIDCALL) << "only a mixed device switches";
+    if (vs) vs->Release();
+    code->Release();
+}
+
+class MixedDeviceTest : public DeviceTest {
+protected:
+    DWORD Flags() const override { return 0x84; }
+};
+
+TEST_F(MixedDeviceTest, SwitchesVertexProcessing) {
+    EXPECT_FALSE(dev_->GetSoftwareVertexProcessing());
+    ASSERT_EQ(dev_->SetSoftwareVertexProcessing(TRUE), D3D_OK);
+    EXPECT_TRUE(dev_->GetSoftwareVertexProcessing());
+    float c[4 * 4] = {1, 2, 3, 4};
+    EXPECT_EQ(dev_->SetVertexShaderConstantF(252, c, 4), D3D_OK);
+    EXPECT_EQ(dev_->SetVertexShaderConstantF(253, c, 4), D3DERR_INVALIDCALL);
+    float back[4];
+    ASSERT_EQ(dev_->GetVertexShaderConstantF(252, back, 1), D3D_OK);
+    EXPECT_EQ(back[3], 4.0f);
+    EXPECT_EQ(dev_->SetPixelShaderConstantF(31, c, 1), D3D_OK);
+    EXPECT_EQ(dev_->SetPixelShaderConstantF(32, c, 1), D3DERR_INVALIDCALL) << "ps_2_0 has 32 constants";
+}
+
+// ---- the Direct3D object
+
+class Direct3DTest : public ::testing::Test {
+protected:
+    void Make(const d3d9sim::DeviceProfile& p) {
+        d3d9sim::SetDeviceProfile(p);
+        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+        d3d9sim::SetDeviceProfile(d3d9sim::DeviceProfile::Default());
+    }
+    void TearDown() override {
+        if (d3d_) {
+            EXPECT_EQ(d3d_->Release(), 0u);
+        }
+    }
+    IDirect3D9* d3d_ = nullptr;
+};
+
+TEST_F(Direct3DTest, FormatQueriesFollowTheProfile) {
+    struct Case {
+        const char* profile;
+        DWORD usage;
+        D3DRESOURCETYPE type;
+        D3DFORMAT format;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"default", 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
+        {"default", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT3, D3D_OK},
+        {"default", 0, D3DRTYPE_TEXTURE, D3DFMT_P8, D3DERR_NOTAVAILABLE},
+        {"default", D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
+        {"default", D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_DXT1, D3DOK_NOAUTOGEN},
+        {"default", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_R5G6B5, D3D_OK},
+        {"default", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A16B16G16R16F, D3D_OK},
+        {"default", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_DXT1, D3DERR_NOTAVAILABLE},
+        {"default", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8, D3D_OK},
+        {"default", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D32, D3DERR_NOTAVAILABLE},
+        {"default", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+        {"no-automip", D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3DOK_NOAUTOGEN},
+        {"small", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, D3DERR_NOTAVAILABLE},
+        {"small", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_R16F, D3DERR_NOTAVAILABLE},
+    };
+    for (const auto& c : cases) {
+        const std::string p = c.profile;
+        Make(p == "default"       ? d3d9sim::DeviceProfile::Default()
+             : p == "no-automip" ? d3d9sim::DeviceProfile::NoAutoMipmaps()
+                                 : d3d9sim::DeviceProfile::SmallCaps());
+        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format), c.result)
+            << c.profile << " usage " << c.usage << " format " << c.format;
+        d3d_->Release();
+        d3d_ = nullptr;
+    }
+}
+
+TEST_F(Direct3DTest, AdapterModesAndDeviceTypes) {
+    Make(d3d9sim::DeviceProfile::Default());
+    EXPECT_EQ(d3d_->GetAdapterCount(), 1u);
+    D3DADAPTER_IDENTIFIER9 id;
+    ASSERT_EQ(d3d_->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_EQ(id.VendorId, 0x10DEu);
+    for (D3DFORMAT f : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+        const UINT n = d3d_->GetAdapterModeCount(0, f);
+        EXPECT_EQ(n, 8u) << f;
+        D3DDISPLAYMODE m;
+        ASSERT_EQ(d3d_->EnumAdapterModes(0, f, n - 1, &m), D3D_OK);
+        EXPECT_EQ(m.Format, f);
+        EXPECT_EQ(d3d_->EnumAdapterModes(0, f, n, &m), D3DERR_INVALIDCALL);
+    }
+    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A2R10G10B10})
+        EXPECT_EQ(d3d_->GetAdapterModeCount(0, f), 0u) << f;
+    D3DDISPLAYMODE desktop;
+    ASSERT_EQ(d3d_->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+    EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, TRUE), D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE), D3DERR_NOTAVAILABLE)
+        << "windowed only in the desktop format";
+    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE), D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24S8), D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5), D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_DXT1),
+              D3DERR_NOTAVAILABLE);
+    D3DCAPS9 caps;
+    ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
+    EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_EQ(caps.VertexShaderVersion, static_cast<DWORD>(D3DVS_VERSION(2, 0)));
+}
+
+TEST_F(Direct3DTest, MultiSampleTypesReportQualityLevels) {
+    Make(d3d9sim::DeviceProfile::Default());
+    struct Case {
+        D3DMULTISAMPLE_TYPE type;
+        D3DFORMAT format;
+        HRESULT result;
+        DWORD quality;
+    };
+    const Case cases[] = {
+        {D3DMULTISAMPLE_NONE, D3DFMT_X8R8G8B8, D3D_OK, 1},
+        {D3DMULTISAMPLE_NONMASKABLE, D3DFMT_X8R8G8B8, D3D_OK, 4},
+        {D3DMULTISAMPLE_4_SAMPLES, D3DFMT_D24S8, D3D_OK, 1},
+        {D3DMULTISAMPLE_3_SAMPLES, D3DFMT_X8R8G8B8, D3DERR_NOTAVAILABLE, 0},
+        {D3DMULTISAMPLE_8_SAMPLES, D3DFMT_X8R8G8B8, D3DERR_NOTAVAILABLE, 0},
+        {D3DMULTISAMPLE_2_SAMPLES, D3DFMT_DXT1, D3DERR_NOTAVAILABLE, 0},
+        {static_cast<D3DMULTISAMPLE_TYPE>(17), D3DFMT_X8R8G8B8, D3DERR_INVALIDCALL, 0},
+    };
+    for (const auto& c : cases) {
+        DWORD q = 99;
+        EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, c.format, TRUE, c.type, &q), c.result)
+            << c.type;
+        EXPECT_EQ(q, c.quality) << c.type;
+    }
+}
+
+TEST_F(Direct3DTest, FullScreenNeedsAModeTheAdapterHas) {
+    Make(d3d9sim::DeviceProfile::Default());
+    D3DPRESENT_PARAMETERS pp = d3d9test::WindowedParameters(1024, 768);
+    pp.Windowed = FALSE;
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, d3d9test::FakeWindow(), 0x44, &pp, &dev), D3D_OK);
+    D3DDISPLAYMODE mode;
+    dev->GetDisplayMode(0, &mode);
+    EXPECT_EQ(mode.Width, 1024u);
+    pp.BackBufferWidth = 1000;
+    EXPECT_EQ(dev->Reset(&pp), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->Release(), 0u);
+    IDirect3DDevice9* none = nullptr;
+    EXPECT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, d3d9test::FakeWindow(), 0x44, &pp, &none), D3DERR_INVALIDCALL);
+    EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
