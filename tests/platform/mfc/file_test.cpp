@@ -147,6 +147,35 @@ TEST(CStdioFile, WritesTextLinesWithCrLf) {
     EXPECT_EQ(ToHex(ReadFileBytes(dir / "out.txt")), "61 0D 0A 62 0D 0A 63 0A");
 }
 
+TEST(CStdioFile, ReadThenRewriteInPlaceKeepsTheFileOpen) {
+    // The way a saved box works: open for reading and writing without
+    // truncating, read every line, then rewrite the whole file.
+    TempDir dir;
+    dir.Write("box.txt", "old 1\r\nold 2\r\n");
+    CString path = Wide((dir / "box.txt").string());
+    CStdioFile f;
+    ASSERT_TRUE(f.Open(path, CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeText |
+                                 CFile::shareDenyNone));
+    CString line;
+    int lines = 0;
+    while (f.ReadString(line)) ++lines;
+    EXPECT_EQ(lines, 2);
+    f.SeekToBegin();
+    f.SetLength(0);
+    f.WriteString(u"new\n");
+    f.Flush();
+    EXPECT_EQ(ToHex(ReadFileBytes(dir / "box.txt")), "6E 65 77 0D 0A");
+    f.SeekToBegin();
+    EXPECT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, u"new");
+    EXPECT_FALSE(f.ReadString(line));
+
+    CStdioFile fresh;  // created when missing
+    ASSERT_TRUE(fresh.Open(Wide((dir / "new.txt").string()),
+                           CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeText));
+    EXPECT_FALSE(fresh.ReadString(line));
+}
+
 TEST(CMemFile, GrowsAttachesAndDetaches) {
     CMemFile grow(4);
     grow.Write("abcdef", 6);
