@@ -1,13 +1,7 @@
 #include "net/tern/winsockhelper.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 const char* const kWinSockHelperFunctionNames[WINSOCK_HELPER_FUNCTION_COUNT] = {
@@ -19,31 +13,14 @@ const char* const kWinSockHelperFunctionNames[WINSOCK_HELPER_FUNCTION_COUNT] = {
 
 namespace {
 
-// --- The built-in library: the system's sockets under the loaded names ------
+// --- The built-in library: the platform's sockets under the loaded names ----
 
-int BuiltinStartup(WORD requested, WinSockStartupData* data)
+int BuiltinAsyncSelect(int, void*, unsigned, long)
 {
-    if (!data) return 10014;  // bad address
-    std::memset(data, 0, sizeof *data);
-    // Grants what is asked up to 2.2, as the socket library does.
-    const int major = LOBYTE(requested);
-    const int minor = HIBYTE(requested);
-    if (major < 1 || (major == 1 && minor < 1)) return WINSOCK_HELPER_VERNOTSUPPORTED;
-    data->wVersion = (major > 2 || (major == 2 && minor > 2)) ? MAKEWORD(2, 2) : requested;
-    data->wHighVersion = MAKEWORD(2, 2);
-    std::strcpy(data->szDescription, "Linux sockets");
-    std::strcpy(data->szSystemStatus, "Running");
-    data->iMaxSockets = 0;
-    data->iMaxUdpDg = 0;
-    return 0;
+    // No window messages on Linux: the client polls its sockets instead.
+    WSASetLastError(WSAEOPNOTSUPP);
+    return SOCKET_ERROR;
 }
-
-int BuiltinCleanup() { return 0; }
-
-thread_local int g_lastSocketError = 0;
-int BuiltinGetLastError() { return g_lastSocketError ? g_lastSocketError : errno; }
-void BuiltinSetLastError(int code) { g_lastSocketError = code; }
-int BuiltinAsyncSelect(int, void*, unsigned, long) { return -1; }  // no window messages on Linux
 int BuiltinFdIsSet(int fd, fd_set* set) { return FD_ISSET(fd, set) ? 1 : 0; }
 std::uint16_t BuiltinHtons(std::uint16_t v) { return htons(v); }
 std::uint16_t BuiltinNtohs(std::uint16_t v) { return ntohs(v); }
@@ -59,11 +36,11 @@ public:
     void* Resolve(const char* name) override
     {
         static const BuiltinEntry entries[] = {
-            {"WSAStartup", reinterpret_cast<void*>(&BuiltinStartup)},
-            {"WSACleanup", reinterpret_cast<void*>(&BuiltinCleanup)},
+            {"WSAStartup", reinterpret_cast<void*>(&::WSAStartup)},
+            {"WSACleanup", reinterpret_cast<void*>(&::WSACleanup)},
             {"socket", reinterpret_cast<void*>(&::socket)},
             {"shutdown", reinterpret_cast<void*>(&::shutdown)},
-            {"closesocket", reinterpret_cast<void*>(&::close)},
+            {"closesocket", reinterpret_cast<void*>(&::closesocket)},
             {"getsockname", reinterpret_cast<void*>(&::getsockname)},
             {"inet_addr", reinterpret_cast<void*>(&::inet_addr)},
             {"inet_ntoa", reinterpret_cast<void*>(&::inet_ntoa)},
@@ -80,8 +57,8 @@ public:
             {"htons", reinterpret_cast<void*>(&BuiltinHtons)},
             {"ntohs", reinterpret_cast<void*>(&BuiltinNtohs)},
             {"WSAAsyncSelect", reinterpret_cast<void*>(&BuiltinAsyncSelect)},
-            {"WSAGetLastError", reinterpret_cast<void*>(&BuiltinGetLastError)},
-            {"WSASetLastError", reinterpret_cast<void*>(&BuiltinSetLastError)},
+            {"WSAGetLastError", reinterpret_cast<void*>(&::WSAGetLastError)},
+            {"WSASetLastError", reinterpret_cast<void*>(&::WSASetLastError)},
             {"__WSAFDIsSet", reinterpret_cast<void*>(&BuiltinFdIsSet)},
         };
         for (const auto& e : entries)
@@ -108,9 +85,9 @@ void Unload()
 
 }  // namespace
 
-int WinSockStartup(WinSockStartupData* data)
+int WinSockStartup(WSADATA* data)
 {
-    WinSockStartupData local;
+    WSADATA local;
     if (!data) data = &local;
 
     if (++g_useCount > 1) return g_loaded ? 0 : WINSOCK_HELPER_EOPNOTSUPP;

@@ -7,32 +7,23 @@
 #pragma once
 
 #include "win32/windef.h"
+#include "winsock/winsock2.h"
 
-// Error codes of the socket library.
-constexpr int WINSOCK_HELPER_EOPNOTSUPP = 10045;   // library or function missing
-constexpr int WINSOCK_HELPER_VERNOTSUPPORTED = 10092;
-
-// The start-up record the library fills (the socket library's 400-byte
-// start-up data).
-struct WinSockStartupData {
-    WORD wVersion;
-    WORD wHighVersion;
-    char szDescription[257];
-    char szSystemStatus[129];
-    unsigned short iMaxSockets;
-    unsigned short iMaxUdpDg;
-    char* lpVendorInfo;
-};
+// Error codes: WSAEOPNOTSUPP (library or function missing), WSAVERNOTSUPPORTED
+// (version 1.1 not granted), or WSAStartup's own.
+constexpr int WINSOCK_HELPER_EOPNOTSUPP = WSAEOPNOTSUPP;
+constexpr int WINSOCK_HELPER_VERNOTSUPPORTED = WSAVERNOTSUPPORTED;
 
 // Signatures of the two resolved functions the helper calls itself.
-using WinSockStartupFn = int (*)(WORD requested, WinSockStartupData* data);
+using WinSockStartupFn = int (*)(WORD requested, WSADATA* data);
 using WinSockCleanupFn = int (*)();
 
 // The functions resolved by name, in the order they are looked up.
 constexpr int WINSOCK_HELPER_FUNCTION_COUNT = 24;
 extern const char* const kWinSockHelperFunctionNames[WINSOCK_HELPER_FUNCTION_COUNT];
 
-// A loadable socket library.
+// A loadable socket library. The built-in one resolves the names to the
+// platform's socket functions.
 class IWinSockLibrary {
 public:
     virtual ~IWinSockLibrary() = default;
@@ -44,7 +35,7 @@ public:
 
 // 0 when the socket library is ready, else its error code. With no data the
 // helper uses a local record.
-int WinSockStartup(WinSockStartupData* data = nullptr);
+int WinSockStartup(WSADATA* data = nullptr);
 
 // The address resolved for a function name, or null when not loaded.
 void* WinSockHelperFunction(const char* name);

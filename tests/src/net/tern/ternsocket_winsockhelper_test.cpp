@@ -37,7 +37,7 @@ public:
     std::string lastFile;
 
 private:
-    static int Startup(WORD, WinSockStartupData* data)
+    static int Startup(WORD, WSADATA* data)
     {
         std::memset(data, 0, sizeof *data);
         data->wVersion = grantedVersion;
@@ -71,7 +71,7 @@ protected:
 TEST_F(WinSockHelperTest, BuiltinLibraryStartsVersionOneOne)
 {
     WinSockHelperSetLibrary(nullptr);
-    WinSockStartupData data;
+    WSADATA data;
     ASSERT_EQ(WinSockStartup(&data), 0);
     EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
     EXPECT_TRUE(WinSockHelperLoaded());
