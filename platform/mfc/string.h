@@ -124,7 +124,7 @@ public:
     CStringT(PCXSTR pch, int nLength) { if (pch && nLength > 0) m_str.assign(pch, static_cast<std::size_t>(nLength)); }
     CStringT(PCYSTR psz) { if (psz) m_str = Convert(psz, std::char_traits<YCHAR>::length(psz)); }
     CStringT(PCYSTR pch, int nLength) { if (pch && nLength > 0) m_str = Convert(pch, static_cast<std::size_t>(nLength)); }
-    explicit CStringT(const CStringT<YCHAR>& other) : CStringT(other.GetString(), other.GetLength()) {}
+    CStringT(const CStringT<YCHAR>& other) : CStringT(other.GetString(), other.GetLength()) {}
     explicit CStringT(Ch ch, int nRepeat = 1) { if (nRepeat > 0) m_str.assign(static_cast<std::size_t>(nRepeat), ch); }
     explicit CStringT(std::basic_string_view<Ch> sv) : m_str(sv) {}
 
