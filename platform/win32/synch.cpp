@@ -251,7 +251,7 @@ HANDLE OpenOrCreateNamedMutex(const char* name, bool create, bool initialOwner)
         auto it = g_namedMutexes.find(name);
         if (it != g_namedMutexes.end()) {
             if (auto m = it->second.lock()) {
-                SetLastError(ERROR_ALREADY_EXISTS);
+                SetLastError(create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
                 return AddHandleLocked(m);
             }
         }
@@ -269,7 +269,7 @@ HANDLE OpenOrCreateNamedMutex(const char* name, bool create, bool initialOwner)
     std::lock_guard<std::mutex> lock(g_lock);
     auto& slot = g_namedMutexes[name];
     if (auto m = slot.lock()) {  // another thread of ours got there first
-        SetLastError(ERROR_ALREADY_EXISTS);
+        SetLastError(create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return AddHandleLocked(m);
     }
     auto m = std::make_shared<MutexObj>();
@@ -280,7 +280,7 @@ HANDLE OpenOrCreateNamedMutex(const char* name, bool create, bool initialOwner)
         m->recursion = 1;
     }
     slot = m;
-    SetLastError(r == TakeResult::TookExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    SetLastError(create && r == TakeResult::TookExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return AddHandleLocked(m);
 }
 
