@@ -184,33 +184,37 @@ std::string Flags(const Spec& sp) {
 template <class Ch>
 void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec& sp) {
     bool isSigned = conv == 'd' || conv == 'i';
-    char buf[128];
     std::string f = Flags(sp) + "*";
     if (sp.precision >= 0) f += ".*";
     f += "ll";
     f += conv;
-    int n;
+    long long sv = raw;
+    unsigned long long uv = static_cast<unsigned long long>(raw);
     if (isSigned) {
-        long long v;
         switch (sp.bits) {
-            case 8: v = static_cast<std::int8_t>(raw); break;
-            case 16: v = static_cast<std::int16_t>(raw); break;
-            case 32: v = static_cast<std::int32_t>(raw); break;
-            default: v = raw; break;
+            case 8: sv = static_cast<std::int8_t>(raw); break;
+            case 16: sv = static_cast<std::int16_t>(raw); break;
+            case 32: sv = static_cast<std::int32_t>(raw); break;
+            default: break;
         }
-        n = sp.precision >= 0 ? std::snprintf(buf, sizeof buf, f.c_str(), 0, sp.precision, v)
-                              : std::snprintf(buf, sizeof buf, f.c_str(), 0, v);
-    } else {
-        unsigned long long v = static_cast<unsigned long long>(raw);
-        if (sp.bits < 64) v &= (1ull << sp.bits) - 1;
-        n = sp.precision >= 0 ? std::snprintf(buf, sizeof buf, f.c_str(), 0, sp.precision, v)
-                              : std::snprintf(buf, sizeof buf, f.c_str(), 0, v);
+    } else if (sp.bits < 64) {
+        uv &= (1ull << sp.bits) - 1;
     }
+    // The width is applied below; the precision may make the digits long.
+    auto print = [&](char* buf, std::size_t size) {
+        if (isSigned)
+            return sp.precision >= 0 ? std::snprintf(buf, size, f.c_str(), 0, sp.precision, sv)
+                                     : std::snprintf(buf, size, f.c_str(), 0, sv);
+        return sp.precision >= 0 ? std::snprintf(buf, size, f.c_str(), 0, sp.precision, uv)
+                                 : std::snprintf(buf, size, f.c_str(), 0, uv);
+    };
+    int n = print(nullptr, 0);
     if (n < 0) return;
-    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1);
-    // Width applied here so that an enormous width cannot overrun the buffer.
+    std::string digits(static_cast<std::size_t>(n) + 1, '\0');
+    print(digits.data(), digits.size());
+    digits.resize(static_cast<std::size_t>(n));
     std::basic_string<Ch> text;
-    AppendAscii(text, buf, len);
+    AppendAscii(text, digits.data(), digits.size());
     Spec field = sp;
     bool zeroPad = sp.zero && !sp.left && sp.precision < 0;
     int pad = sp.width - static_cast<int>(text.size());
