@@ -596,7 +596,7 @@ public:
     BOOL Lookup(KEY key, VALUE& rValue) const {
         typename BASE_CLASS::BaseValue v{};
         BOOL found = BASE_CLASS::Lookup(key, v);
-        rValue = reinterpret_cast<VALUE>(v);
+        rValue = static_cast<VALUE>(v);
         return found;
     }
     VALUE& operator[](KEY key) { return reinterpret_cast<VALUE&>(BASE_CLASS::operator[](key)); }
@@ -606,8 +606,8 @@ public:
         typename BASE_CLASS::BaseKey k{};
         typename BASE_CLASS::BaseValue v{};
         BASE_CLASS::GetNextAssoc(rPosition, k, v);
-        rKey = reinterpret_cast<KEY>(k);
-        rValue = reinterpret_cast<VALUE>(v);
+        rKey = static_cast<KEY>(k);
+        rValue = static_cast<VALUE>(v);
     }
 };
 

@@ -192,6 +192,15 @@ TEST(CTypedPtrList, TypedAccessOverPointerList) {
     Item* found = nullptr;
     EXPECT_TRUE(map.Lookup(&a, found));
     EXPECT_EQ(found, &b);
+
+    CTypedPtrMap<CMapStringToPtr, CString, Item*> byName;
+    byName[CString(u"b")] = &b;
+    CString name;
+    POSITION pos = byName.GetStartPosition();
+    byName.GetNextAssoc(pos, name, found);
+    EXPECT_EQ(name, u"b");
+    EXPECT_EQ(found->id, 2);
+    EXPECT_EQ(pos, nullptr);
 }
 
 }  // namespace
