@@ -101,6 +101,11 @@ IImeSink* GetImeSink();
 using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCTA& cs);
 void SetCreateWindowHook(CreateWindowHook hook);
 
+// The filter that CallMsgFilterA calls (the class library's application
+// installs it); null removes it.
+using MessageFilterHook = BOOL (*)(int code, MSG* msg);
+void SetMessageFilterHook(MessageFilterHook hook);
+
 // Forgets every window, queue, timer, key state and the clipboard: for tests.
 void ResetWindowManagerForTests();
 

@@ -474,12 +474,17 @@ BOOL SetCursorPos(int x, int y)
 // Standard cursors are fixed handles: the resource id in the low bits.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    if (instance || !IS_INTRESOURCE(name)) {
-        // No cursor resources are carried.
+    if (!IS_INTRESOURCE(name)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     const auto id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+    if (instance) {
+        // A cursor of a module's resources: found by its group entry. The
+        // display shows it as the arrow.
+        if (!FindResourceA(instance, name, RT_GROUP_CURSOR)) return nullptr;
+        return reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(0x70010000u | id));
+    }
     switch (id) {
     case 32512: case 32513: case 32514: case 32515: case 32646: case 32648: case 32649: case 32650:
         return reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(0x70000000u | id));

@@ -4,6 +4,7 @@
 // then posted messages, then input, then WM_QUIT, then WM_PAINT for an
 // invalid window, then WM_TIMER for a timer that is due.
 
+#include <atomic>
 #include <chrono>
 
 #include "user/internal.h"
@@ -382,4 +383,16 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
         }
     }
     return FALSE;
+}
+
+namespace {
+std::atomic<platform::MessageFilterHook> g_filterHook{nullptr};
+}
+
+void platform::SetMessageFilterHook(MessageFilterHook hook) { g_filterHook.store(hook); }
+
+BOOL CallMsgFilterA(MSG* msg, int code)
+{
+    platform::MessageFilterHook hook = g_filterHook.load();
+    return hook && msg ? hook(code, msg) : FALSE;
 }

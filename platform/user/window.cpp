@@ -743,7 +743,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         show = (flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE);
         hide = (flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE);
     }
-    NotifyGeometry(hwnd, before, after, SizeKindOf(hwnd));
+    // A changed frame (after a style change) reports the client size again.
+    NotifyGeometry(hwnd, before, after, SizeKindOf(hwnd), (flags & SWP_FRAMECHANGED) != 0);
     if (show) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (hide) ShowWindow(hwnd, SW_HIDE);
     if (top && !(flags & SWP_NOACTIVATE) && IsWindowVisible(hwnd) && !IsIconic(hwnd)) Activate(hwnd);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "win32/windef.h"
+#include "win32/module.h"
 #include "win32/winbase.h"
 
 #define CALLBACK
@@ -351,8 +352,6 @@
 #define SM_CMONITORS 80
 
 // Standard cursors (resource ids)
-#define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
-#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDC_IBEAM MAKEINTRESOURCEA(32513)
 #define IDC_WAIT MAKEINTRESOURCEA(32514)
@@ -532,6 +531,9 @@ BOOL WaitMessage();
 DWORD GetQueueStatus(UINT flags);
 DWORD GetMessageTime();
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+// Gives a message of a modal loop to the thread's message filter (the
+// application's ProcessMessageFilter); TRUE when the filter handled it.
+BOOL CallMsgFilterA(MSG* msg, int code);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 #define PeekMessage PeekMessageA
 #define GetMessage GetMessageA
