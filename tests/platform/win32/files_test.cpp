@@ -89,6 +89,26 @@ TEST_F(Paths, DirectoriesFilesAndAttributes)
     EXPECT_TRUE(RemoveDirectoryA("screenshots"));
 }
 
+TEST_F(Paths, MoveNeverReplacesAndCurrentFolderSizes)
+{
+    EXPECT_TRUE(MoveFileA("help\\INDEX.htm", "Help\\moved.htm"));
+    EXPECT_EQ(GetFileAttributesA("help\\index.htm"), INVALID_FILE_ATTRIBUTES);
+    dir_.Write("Help/other.htm", "y");
+    EXPECT_FALSE(MoveFileA("help\\other.htm", "HELP\\MOVED.HTM"));  // the target exists
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(MoveFileA("help\\none.htm", "help\\x.htm"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    // Size query: the room needed including the zero; then the length without it.
+    const DWORD need = GetCurrentDirectoryA(0, nullptr);
+    ASSERT_GT(need, 1u);
+    std::string buf(need, '\0');
+    EXPECT_EQ(GetCurrentDirectoryA(need - 1, buf.data()), need);
+    EXPECT_EQ(GetCurrentDirectoryA(need, buf.data()), need - 1);
+    EXPECT_EQ(buf[0], '\\');
+    EXPECT_EQ(buf.find('/'), std::string::npos);
+}
+
 TEST(SpecialFolders, DocumentsFolderIsMadeAndReturnedInGameForm)
 {
     testsupport::TempDir home;
