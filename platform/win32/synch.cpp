@@ -77,13 +77,14 @@ struct MutexObj : Object {
 };
 
 // Every object state change happens under g_lock and wakes every waiter; the
-// game has a handful of threads, so one condition is plenty.
-std::mutex g_lock;
-std::condition_variable g_changed;
-std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> g_handles;
+// game has a handful of threads, so one condition is plenty. The state is
+// never destroyed: a worker may still be finishing while the process exits.
+std::mutex& g_lock = *new std::mutex;
+std::condition_variable& g_changed = *new std::condition_variable;
+auto& g_handles = *new std::unordered_map<std::uintptr_t, std::shared_ptr<Object>>;
 std::uintptr_t g_nextHandle = 0x100;
-std::map<std::string, std::weak_ptr<EventObj>> g_namedEvents;
-std::map<std::string, std::weak_ptr<MutexObj>> g_namedMutexes;
+auto& g_namedEvents = *new std::map<std::string, std::weak_ptr<EventObj>>;
+auto& g_namedMutexes = *new std::map<std::string, std::weak_ptr<MutexObj>>;
 
 HANDLE AddHandleLocked(std::shared_ptr<Object> obj)
 {
