@@ -53,6 +53,8 @@ bool LoadResourceString(UINT nID, std::u16string& out) {
 
 // ---- white space -----------------------------------------------------------
 
+bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
+
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsSpace(char16_t c) {

@@ -98,6 +98,8 @@ inline std::u16string Convert(const char* s, std::size_t n, char16_t*) { return 
 inline std::string Convert(const char16_t* s, std::size_t n, char*) { return WideToAnsi(s, n); }
 
 bool IsSpace(char16_t c);
+// A lead byte of a double-byte character in the ANSI code page.
+bool IsLeadByte(char c);
 bool IsSpace(char c);
 template <class Ch>
 Ch ToLowerAscii(Ch c) { return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c + ('a' - 'A')) : c; }
@@ -168,8 +170,13 @@ public:
 
     // Comparison: ordinal by code unit; the no-case forms fold A-Z only, as
     // the run-time does in its default locale.
-    int Compare(PCXSTR psz) const { return Cmp(m_str.c_str(), psz ? psz : Empty0(), false); }
-    int CompareNoCase(PCXSTR psz) const { return Cmp(m_str.c_str(), psz ? psz : Empty0(), true); }
+    int Compare(PCXSTR psz) const { return Cmp(m_str.c_str(), psz ? psz : Empty0()); }
+    int CompareNoCase(PCXSTR psz) const {
+        CStringT a(*this), b(psz);
+        a.MakeLower();
+        b.MakeLower();
+        return Cmp(a.GetString(), b.GetString());
+    }
     int Collate(PCXSTR psz) const { return Compare(psz); }
     int CollateNoCase(PCXSTR psz) const { return CompareNoCase(psz); }
 
@@ -182,24 +189,23 @@ public:
     int Find(Ch ch, int iStart = 0) const {
         if (iStart < 0) iStart = 0;
         if (iStart >= GetLength()) return -1;
-        auto p = m_str.find(ch, static_cast<std::size_t>(iStart));
-        return p == StringType::npos ? -1 : static_cast<int>(p);
+        return ToInt(FindChar(ch, static_cast<std::size_t>(iStart)));
     }
     int Find(PCXSTR pszSub, int iStart = 0) const {
         if (!pszSub) return -1;
         if (iStart < 0) iStart = 0;
         if (iStart > GetLength()) return -1;
-        auto p = m_str.find(pszSub, static_cast<std::size_t>(iStart));
-        return p == StringType::npos ? -1 : static_cast<int>(p);
+        return ToInt(FindSub(pszSub, static_cast<std::size_t>(iStart)));
     }
     int ReverseFind(Ch ch) const {
-        auto p = m_str.rfind(ch);
-        return p == StringType::npos ? -1 : static_cast<int>(p);
+        std::size_t last = StringType::npos;
+        for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i))
+            if (m_str[i] == ch && CharLen(m_str, i) == 1) last = i;
+        return ToInt(last);
     }
     int FindOneOf(PCXSTR pszCharSet) const {
         if (!pszCharSet) return -1;
-        auto p = m_str.find_first_of(pszCharSet);
-        return p == StringType::npos ? -1 : static_cast<int>(p);
+        return ToInt(FindFirstOf(pszCharSet, 0, true));
     }
 
     // Extraction; counts and positions outside the string are clamped.
@@ -221,12 +227,12 @@ public:
     }
     CStringT SpanIncluding(PCXSTR pszCharSet) const {
         if (!pszCharSet) return CStringT();
-        auto p = m_str.find_first_not_of(pszCharSet);
+        auto p = FindFirstOf(pszCharSet, 0, false);
         return Left(p == StringType::npos ? GetLength() : static_cast<int>(p));
     }
     CStringT SpanExcluding(PCXSTR pszCharSet) const {
         if (!pszCharSet) return *this;
-        auto p = m_str.find_first_of(pszCharSet);
+        auto p = FindFirstOf(pszCharSet, 0, true);
         return Left(p == StringType::npos ? GetLength() : static_cast<int>(p));
     }
     // The next token after iStart, skipping leading delimiters; iStart becomes
@@ -239,33 +245,44 @@ public:
             return CStringT();
         }
         if (iStart > GetLength()) { iStart = -1; return CStringT(); }
-        auto from = m_str.find_first_not_of(pszTokens, static_cast<std::size_t>(iStart));
+        auto from = FindFirstOf(pszTokens, static_cast<std::size_t>(iStart), false);
         if (from == StringType::npos) { iStart = -1; return CStringT(); }
-        auto to = m_str.find_first_of(pszTokens, from);
+        auto to = FindFirstOf(pszTokens, from, true);
         if (to == StringType::npos) to = m_str.size();
         iStart = static_cast<int>(to) + 1;
         return CStringT(m_str.c_str() + from, static_cast<int>(to - from));
     }
 
     // Changing the string
-    CStringT& MakeUpper() { for (auto& c : m_str) c = mfc_detail::ToUpperAscii(c); return *this; }
-    CStringT& MakeLower() { for (auto& c : m_str) c = mfc_detail::ToLowerAscii(c); return *this; }
+    CStringT& MakeUpper() { for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i)) m_str[i] = mfc_detail::ToUpperAscii(m_str[i]); return *this; }
+    CStringT& MakeLower() { for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i)) m_str[i] = mfc_detail::ToLowerAscii(m_str[i]); return *this; }
     CStringT& MakeReverse() { std::reverse(m_str.begin(), m_str.end()); return *this; }
 
     CStringT& TrimLeft() { std::size_t i = 0; while (i < m_str.size() && mfc_detail::IsSpace(m_str[i])) ++i; m_str.erase(0, i); return *this; }
     CStringT& TrimRight() { std::size_t n = m_str.size(); while (n > 0 && mfc_detail::IsSpace(m_str[n - 1])) --n; m_str.resize(n); return *this; }
     CStringT& Trim() { return TrimRight().TrimLeft(); }
-    CStringT& TrimLeft(Ch ch) { std::size_t i = 0; while (i < m_str.size() && m_str[i] == ch) ++i; m_str.erase(0, i); return *this; }
-    CStringT& TrimRight(Ch ch) { std::size_t n = m_str.size(); while (n > 0 && m_str[n - 1] == ch) --n; m_str.resize(n); return *this; }
+    CStringT& TrimLeft(Ch ch) { const Ch set[2] = {ch, Ch(0)}; return TrimLeft(set); }
+    CStringT& TrimRight(Ch ch) { const Ch set[2] = {ch, Ch(0)}; return TrimRight(set); }
     CStringT& Trim(Ch ch) { return TrimRight(ch).TrimLeft(ch); }
-    CStringT& TrimLeft(PCXSTR set) { if (set) { auto p = m_str.find_first_not_of(set); m_str.erase(0, p == StringType::npos ? m_str.size() : p); } return *this; }
-    CStringT& TrimRight(PCXSTR set) { if (set) { auto p = m_str.find_last_not_of(set); m_str.resize(p == StringType::npos ? 0 : p + 1); } return *this; }
+    CStringT& TrimLeft(PCXSTR set) {
+        if (set) { auto p = FindFirstOf(set, 0, false); m_str.erase(0, p == StringType::npos ? m_str.size() : p); }
+        return *this;
+    }
+    CStringT& TrimRight(PCXSTR set) {
+        if (!set) return *this;
+        std::size_t keep = 0;  // end of the last character not in the set
+        for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i))
+            if (!InSet(set, i)) keep = i + CharLen(m_str, i);
+        m_str.resize(keep);
+        return *this;
+    }
     CStringT& Trim(PCXSTR set) { return TrimRight(set).TrimLeft(set); }
 
     // Replacements return the number made.
     int Replace(Ch chOld, Ch chNew) {
         int n = 0;
-        for (auto& c : m_str) if (c == chOld) { c = chNew; ++n; }
+        for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i))
+            if (m_str[i] == chOld && CharLen(m_str, i) == 1) { m_str[i] = chNew; ++n; }
         return n;
     }
     int Replace(PCXSTR pszOld, PCXSTR pszNew) {
@@ -281,9 +298,17 @@ public:
         return n;
     }
     int Remove(Ch chRemove) {
-        auto old = m_str.size();
-        std::erase(m_str, chRemove);
-        return static_cast<int>(old - m_str.size());
+        StringType kept;
+        kept.reserve(m_str.size());
+        int n = 0;
+        for (std::size_t i = 0; i < m_str.size();) {
+            std::size_t len = CharLen(m_str, i);
+            if (len == 1 && m_str[i] == chRemove) ++n;
+            else kept.append(m_str, i, len);
+            i += len;
+        }
+        m_str.swap(kept);
+        return n;
     }
     // Insert and Delete return the new length.
     int Insert(int iIndex, Ch ch) { return Insert(iIndex, CStringT(ch).GetString()); }
@@ -371,13 +396,63 @@ private:
     static PCXSTR Empty0() { static const Ch z[1] = {Ch(0)}; return z; }
     static StringType Convert(PCYSTR p, std::size_t n) { return mfc_detail::Convert(p, n, static_cast<Ch*>(nullptr)); }
     void Check(int i) const { if (i < 0 || i >= GetLength()) AfxThrowInvalidArgException(); }
-    static int Cmp(PCXSTR a, PCXSTR b, bool noCase) {
+    static int Cmp(PCXSTR a, PCXSTR b) {
         using U = std::make_unsigned_t<Ch>;
         for (;; ++a, ++b) {
-            U ca = static_cast<U>(noCase ? mfc_detail::ToLowerAscii(*a) : *a);
-            U cb = static_cast<U>(noCase ? mfc_detail::ToLowerAscii(*b) : *b);
+            U ca = static_cast<U>(*a);
+            U cb = static_cast<U>(*b);
             if (ca != cb) return ca < cb ? -1 : 1;
             if (ca == 0) return 0;
+        }
+    }
+    static int ToInt(std::size_t p) { return p == StringType::npos ? -1 : static_cast<int>(p); }
+
+    // 8-bit text is walked character by character: a lead byte of the ANSI
+    // code page and the byte after it are one character, and searches never
+    // match inside one (a trail byte may look like '\\' or a letter).
+    static std::size_t CharLen(const StringType& s, std::size_t i) {
+        if constexpr (std::is_same_v<Ch, char>) {
+            if (i + 1 < s.size() && mfc_detail::IsLeadByte(s[i])) return 2;
+        }
+        (void)s;
+        (void)i;
+        return 1;
+    }
+    std::size_t FindChar(Ch ch, std::size_t from) const {
+        if constexpr (std::is_same_v<Ch, char>) {
+            for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i))
+                if (i >= from && CharLen(m_str, i) == 1 && m_str[i] == ch) return i;
+            return StringType::npos;
+        } else {
+            return m_str.find(ch, from);
+        }
+    }
+    std::size_t FindSub(PCXSTR sub, std::size_t from) const {
+        if constexpr (std::is_same_v<Ch, char>) {
+            std::size_t n = Traits::length(sub);
+            for (std::size_t i = 0; i <= m_str.size(); i += (i < m_str.size() ? CharLen(m_str, i) : 1))
+                if (i >= from && m_str.compare(i, n, sub, n) == 0 && i + n <= m_str.size()) return i;
+            return StringType::npos;
+        } else {
+            return m_str.find(sub, from);
+        }
+    }
+    // Whether the character at i is one of the set's characters.
+    bool InSet(PCXSTR set, std::size_t i) const {
+        std::size_t len = CharLen(m_str, i);
+        StringType setStr(set);
+        for (std::size_t k = 0; k < setStr.size(); k += CharLen(setStr, k))
+            if (CharLen(setStr, k) == len && setStr.compare(k, len, m_str, i, len) == 0) return true;
+        return false;
+    }
+    // The first character at or after `from` that is (wanted) or is not in the set.
+    std::size_t FindFirstOf(PCXSTR set, std::size_t from, bool wanted) const {
+        if constexpr (std::is_same_v<Ch, char>) {
+            for (std::size_t i = 0; i < m_str.size(); i += CharLen(m_str, i))
+                if (i >= from && InSet(set, i) == wanted) return i;
+            return StringType::npos;
+        } else {
+            return wanted ? m_str.find_first_of(set, from) : m_str.find_first_not_of(set, from);
         }
     }
 

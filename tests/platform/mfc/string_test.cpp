@@ -164,6 +164,34 @@ TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage) {
     EXPECT_EQ(fmt, u"[\u3042]");
 }
 
+TEST(CStringA, DoubleByteCharactersAreNeverSplit) {
+    // In code page 932, 0x83 0x5C is one character whose second byte looks
+    // like a backslash, and 0x82 0x61 one whose second byte looks like 'a'.
+    CodePage cp(932);
+    CStringA path("dir\\\x83\x5C\x82\x61.txt");
+    EXPECT_EQ(path.ReverseFind('\\'), 3);
+    EXPECT_EQ(path.Find('\\', 4), -1);
+    EXPECT_EQ(path.Find('a'), -1);
+    EXPECT_EQ(path.Find("\x5C\x82"), -1);
+    EXPECT_EQ(path.Find(".txt"), 8);
+    EXPECT_EQ(path.FindOneOf("a\\"), 3);
+    CStringA upper(path);
+    upper.MakeUpper();
+    EXPECT_STREQ(upper, "DIR\\\x83\x5C\x82\x61.TXT");
+    EXPECT_EQ(CStringA("\x82\x61").CompareNoCase("\x82\x41"), 1);  // different characters
+    EXPECT_EQ(CStringA("\x82\x61X").CompareNoCase("\x82\x61x"), 0);
+    CStringA edit(path);
+    EXPECT_EQ(edit.Replace('\\', '/'), 1);
+    EXPECT_STREQ(edit, "dir/\x83\x5C\x82\x61.txt");
+    EXPECT_EQ(edit.Remove('a'), 0);
+    CStringA trail("x\x83\x5C");
+    EXPECT_STREQ(trail.TrimRight('\\'), "x\x83\x5C");
+    int pos = 0;
+    CStringA list("\x83\x5C\\b");
+    EXPECT_STREQ(list.Tokenize("\\", pos), "\x83\x5C");
+    EXPECT_STREQ(list.Tokenize("\\", pos), "b");
+}
+
 TEST(CString, ConstructionAndUnits) {
     EXPECT_EQ(sizeof(WCHAR), 2u);
     CString fromNarrow("abc");
