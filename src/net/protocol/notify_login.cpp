@@ -1,0 +1,3 @@
+#include "net/protocol/notify_login.h"
+
+IMPLEMENT_DYNAMIC(CLoginNMNotifyObj, CObject)

@@ -1,0 +1,326 @@
+#include "testserver.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "net/tern/cipher_coders.h"
+#include "net/tern/tern_connection.h"
+#include "net/tern/tern_marshal.h"
+
+namespace testserver {
+
+namespace {
+
+constexpr int kContainer = 99;
+constexpr int kMaxDepth = 4;
+constexpr int kMaxEntry = 8192;
+
+CTestGameServer* g_active = nullptr;
+
+std::string Trim(std::string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool ParseNumber(std::string_view s, int& out)
+{
+    if (s.empty() || s.size() > 3) return false;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 255) return false;
+    out = v;
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void AppendCounted(Bytes& out, const void* data, std::size_t size)
+{
+    std::uint8_t prefix[9];
+    const int n = tern_push_varint(prefix, sizeof prefix, 0, static_cast<std::uint32_t>(size));
+    out.insert(out.end(), prefix, prefix + n);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+}
+
+bool Unpack(const std::uint8_t* data, int length, int depth, std::vector<Bytes>& messages)
+{
+    if (length < 1) return false;
+    if (data[0] != kContainer) {
+        messages.emplace_back(data, data + length);
+        return true;
+    }
+    if (depth >= kMaxDepth) return false;
+    int position = 1;
+    Bytes entry(kMaxEntry);
+    while (position < length) {
+        int size = kMaxEntry;
+        const int next = tern_pop_bytes(data, length, position, entry.data(), &size);
+        if (next < 0) return false;
+        position = next;
+        if (size > 0 && !Unpack(entry.data(), size, depth + 1, messages)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int SerialOffset(int category)
+{
+    switch (category) {
+    case 1:
+    case 2: return 1;
+    case 3:
+    case 80:
+    case kContainer:
+    case 255: return -1;
+    default: return 2;
+    }
+}
+
+bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* error)
+{
+    std::vector<Rule> parsed;
+    int lineNo = 0;
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        ++lineNo;
+        const std::size_t hash = line.find('#');
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::string body = Trim(line);
+        if (body.empty()) continue;
+        auto fail = [&](const char* what) {
+            if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
+            return false;
+        };
+        if (body.compare(0, 3, "on ") != 0) return fail("a rule starts with \"on\"");
+        const std::size_t colon = body.find(':', 3);
+        if (colon == std::string::npos) return fail("missing ':'");
+        const std::string key = Trim(std::string_view(body).substr(3, colon - 3));
+        Rule rule;
+        const std::size_t slash = key.find('/');
+        if (!ParseNumber(std::string_view(key).substr(0, slash), rule.category) || rule.category == 0)
+            return fail("bad category");
+        if (slash != std::string::npos && !ParseNumber(std::string_view(key).substr(slash + 1), rule.subtype))
+            return fail("bad subtype");
+        std::string_view answers = std::string_view(body).substr(colon + 1);
+        while (!answers.empty()) {
+            const std::size_t semi = answers.find(';');
+            const std::string one = Trim(answers.substr(0, semi));
+            answers = semi == std::string_view::npos ? std::string_view() : answers.substr(semi + 1);
+            if (one.empty()) continue;
+            Bytes probe;
+            std::string why;
+            if (!ExpandTemplate(one, Bytes{std::uint8_t(rule.category), 0, 0, 0}, probe, &why))
+                return fail(why.c_str());
+            rule.replies.push_back(one);
+        }
+        parsed.push_back(rule);
+    }
+    rules.insert(rules.end(), parsed.begin(), parsed.end());
+    return true;
+}
+
+bool ExpandTemplate(std::string_view pattern, const Bytes& request, Bytes& out, std::string* error)
+{
+    out.clear();
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '{') {
+            const std::size_t close = pattern.find('}', i);
+            if (close == std::string_view::npos) return fail("unclosed '{'");
+            const std::string_view token = pattern.substr(i + 1, close - i - 1);
+            i = close + 1;
+            if (token == "serial") {
+                const int at = request.empty() ? -1 : SerialOffset(request[0]);
+                if (at < 0 || request.size() < std::size_t(at) + 2) return fail("request has no serial");
+                out.push_back(request[std::size_t(at)]);
+                out.push_back(request[std::size_t(at) + 1]);
+            } else if (token == "rest") {
+                if (request.size() > 1) out.insert(out.end(), request.begin() + 1, request.end());
+            } else if (token.substr(0, 4) == "str:") {
+                const std::string_view text = token.substr(4);
+                AppendCounted(out, text.data(), text.size());
+            } else {
+                return fail("unknown token {" + std::string(token) + "}");
+            }
+            continue;
+        }
+        if (i + 1 >= pattern.size()) return fail("odd number of hex digits");
+        const int hi = HexDigit(c);
+        const int lo = HexDigit(pattern[i + 1]);
+        if (hi < 0 || lo < 0) return fail("bad hex byte");
+        out.push_back(std::uint8_t(hi * 16 + lo));
+        i += 2;
+    }
+    if (out.empty()) return fail("empty message");
+    return true;
+}
+
+bool UnpackRecord(const std::uint8_t* data, int length, std::vector<Bytes>& messages)
+{
+    std::vector<Bytes> found;
+    if (!data || !Unpack(data, length, 0, found)) return false;
+    messages.insert(messages.end(), found.begin(), found.end());
+    return true;
+}
+
+CTestGameServer::CTestGameServer()
+{
+    m_builtin.push_back({1, -1, {"01 {serial} 00 01 00"}});
+    m_builtin.push_back({2, -1, {"02 {serial} 00 01"}});
+    m_builtin.push_back({3, -1, {"03 {rest}"}});
+}
+
+CTestGameServer::~CTestGameServer() { Stop(); }
+
+bool CTestGameServer::LoadScript(std::string_view text, std::string* error)
+{
+    return ParseScript(text, m_rules, error);
+}
+
+bool CTestGameServer::Start(int port, int cipherFlags, int keyLength)
+{
+    if (m_context || g_active) return false;
+    tern_cipher_install();
+    if (!tern_is_initialized() && tern_initialize(nullptr) != 0) return false;
+    m_context = tern_tcpcontext_create(1, "127.0.0.1", port, 4, 0x9000, 0x9000, 600, cipherFlags,
+                                       cipherFlags ? keyLength : 0, 0, 0, 0);
+    if (!m_context) return false;
+    tern_tcpcontext_set_conn_parser(m_context, tern_framing_parser(0), &CTestGameServer::OnRecord);
+    tern_tcpcontext_set_conn_acceptwatcher(m_context, &CTestGameServer::OnAccept, nullptr, 999999999);
+    tern_tcpcontext_set_conn_closewatcher(m_context, &CTestGameServer::OnClose);
+    m_port = tern_tcpcontext_get_local_port(m_context);
+    g_active = this;
+    return true;
+}
+
+void CTestGameServer::Stop()
+{
+    if (g_active == this) g_active = nullptr;
+    // After the middleware was finalised the context is already gone.
+    if (m_context && tern_is_initialized()) {
+        tern_conn_close_tcpcontext_all(m_context);
+        tern_tcpcontext_cleanup(m_context);
+    }
+    m_context = nullptr;
+    m_conn = nullptr;
+}
+
+bool CTestGameServer::HasClient() const { return m_conn && tern_conn_is_valid(m_conn, m_connSerial); }
+
+bool CTestGameServer::PushRecord(const Bytes& record)
+{
+    if (!HasClient()) return false;
+    if (tern_conn_write_type0(m_conn, m_connSerial, record.data(), int(record.size())) < 0) return false;
+    m_sent.push_back(record);
+    return true;
+}
+
+bool CTestGameServer::Push(const std::vector<Bytes>& messages)
+{
+    Bytes container{kContainer};
+    for (const Bytes& m : messages) AppendCounted(container, m.data(), m.size());
+    return PushRecord(container);
+}
+
+bool CTestGameServer::DropClient()
+{
+    if (!HasClient()) return false;
+    tern_conn_close(m_conn, m_connSerial);
+    return true;
+}
+
+int CTestGameServer::OnAccept(tern_conn* conn, int serial)
+{
+    if (!g_active) return 0;
+    g_active->m_conn = conn;
+    g_active->m_connSerial = serial;
+    return 0;
+}
+
+int CTestGameServer::OnRecord(tern_conn* conn, int serial, unsigned char* record, int length)
+{
+    if (g_active && conn == g_active->m_conn && serial == g_active->m_connSerial)
+        g_active->HandleRecord(record, length);
+    return 0;
+}
+
+int CTestGameServer::OnClose(tern_conn* conn, int serial, int)
+{
+    if (g_active && conn == g_active->m_conn && serial == g_active->m_connSerial) {
+        g_active->m_conn = nullptr;
+        g_active->m_connSerial = 0;
+    }
+    return 0;
+}
+
+void CTestGameServer::HandleRecord(const std::uint8_t* data, int length)
+{
+    m_records.emplace_back(data, data + length);
+    std::vector<Bytes> messages;
+    if (!UnpackRecord(data, length, messages)) {
+        ++m_malformed;
+        std::fprintf(stderr, "testserver: malformed record of %d bytes\n", length);
+        return;
+    }
+    for (const Bytes& m : messages) {
+        m_messages.push_back(m);
+        Answer(m);
+    }
+}
+
+void CTestGameServer::Answer(const Bytes& request)
+{
+    const int category = request[0];
+    const int subtype = (SerialOffset(category) == 2 && request.size() > 1) ? request[1] : -1;
+    const Rule* match = nullptr;
+    for (const std::vector<Rule>* list : {&m_rules, &m_builtin}) {
+        for (const Rule& rule : *list) {
+            if (rule.category == category && (rule.subtype < 0 || rule.subtype == subtype)) {
+                match = &rule;
+                break;
+            }
+        }
+        if (match) break;
+    }
+    if (!match || match->replies.empty()) return;
+    std::vector<Bytes> answers;
+    for (const std::string& pattern : match->replies) {
+        Bytes message;
+        std::string why;
+        if (!ExpandTemplate(pattern, request, message, &why)) {
+            std::fprintf(stderr, "testserver: cannot answer %d: %s\n", category, why.c_str());
+            return;
+        }
+        answers.push_back(message);
+    }
+    Push(answers);
+}
+
+}  // namespace testserver

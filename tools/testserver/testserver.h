@@ -1,0 +1,107 @@
+// The test game server: accepts the client on loopback with the middleware's
+// own accepting side, runs the key exchange (Blowfish with an 8-byte key, as
+// the game server does), unpacks the category-99 containers the client
+// sends and answers from a script of messages, each answer one container.
+//
+// The middleware is one per process and runs on the thread that calls its
+// heartbeat, so the server is a listening context inside the same
+// middleware: in a test it moves whenever the client polls; the program
+// (main.cpp) runs the heartbeat itself.
+//
+// Script, one rule per line ('#' starts a comment):
+//
+//     on <category>[/<subtype>] : <message> [; <message> ...]
+//
+// A message is hex bytes and tokens: {serial} the two serial bytes of the
+// request, {rest} every byte of the request after its category byte,
+// {str:text} the text as a counted byte string (count prefix of the
+// marshalling layer, then its bytes). A rule with "on <n>" matches every
+// subtype; an empty answer list ("on 10/5 :") answers nothing. Rules of the
+// script come before the built-in ones: the game login answers success
+// (01 {serial} 00 01 00), the logout success (02 {serial} 00 01) and the
+// ping its echo (03 {rest}).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/tern/tern_tcp.h"
+
+namespace testserver {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rule {
+    int category = 0;
+    int subtype = -1;                   // -1: any
+    std::vector<std::string> replies;   // message templates
+};
+
+// Parses a script into rules; false with a message naming the line.
+bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* error);
+// Fills one message template for a request; false on a malformed template.
+bool ExpandTemplate(std::string_view pattern, const Bytes& request, Bytes& out, std::string* error);
+// Splits one received record into its game messages: a container's entries
+// (containers within containers too, at most 4 levels), else the record
+// itself. false when the record is malformed.
+bool UnpackRecord(const std::uint8_t* data, int length, std::vector<Bytes>& messages);
+// The serial bytes' offset in a request of the category: 1 for categories 1
+// and 2, none (-1) for 3, 80, 99 and 255, else 2.
+int SerialOffset(int category);
+
+class CTestGameServer {
+public:
+    CTestGameServer();
+    ~CTestGameServer();
+    CTestGameServer(const CTestGameServer&) = delete;
+    CTestGameServer& operator=(const CTestGameServer&) = delete;
+
+    bool LoadScript(std::string_view text, std::string* error = nullptr);
+    void AddRule(const Rule& rule) { m_rules.push_back(rule); }
+
+    // Listens on 127.0.0.1 (port 0: any free port); the middleware is
+    // started when it is not running yet. cipherFlags 0 makes a plain server.
+    bool Start(int port = 0, int cipherFlags = TERN_CIPHER_BLOWFISH, int keyLength = 8);
+    // Closes the connections and the listening context while the middleware
+    // still runs.
+    void Stop();
+    int Port() const { return m_port; }
+
+    bool HasClient() const;
+    // Every game message the client sent, in order, containers unpacked.
+    const std::vector<Bytes>& Messages() const { return m_messages; }
+    // The client's records as they came.
+    const std::vector<Bytes>& Records() const { return m_records; }
+    // Answer containers written to the client.
+    const std::vector<Bytes>& Sent() const { return m_sent; }
+    // Records that could not be unpacked.
+    int MalformedCount() const { return m_malformed; }
+    // Sends messages to the client in one container; false with no client.
+    bool Push(const std::vector<Bytes>& messages);
+    // Sends one raw record as it is.
+    bool PushRecord(const Bytes& record);
+    // Closes the client's connection.
+    bool DropClient();
+
+private:
+    static int OnAccept(tern_conn* conn, int serial);
+    static int OnRecord(tern_conn* conn, int serial, unsigned char* record, int length);
+    static int OnClose(tern_conn* conn, int serial, int closeCode);
+    void HandleRecord(const std::uint8_t* data, int length);
+    void Answer(const Bytes& request);
+
+    std::vector<Rule> m_rules;
+    std::vector<Rule> m_builtin;
+    tern_tcpcontext* m_context = nullptr;
+    tern_conn* m_conn = nullptr;
+    int m_connSerial = 0;
+    int m_port = 0;
+    std::vector<Bytes> m_messages;
+    std::vector<Bytes> m_records;
+    std::vector<Bytes> m_sent;
+    int m_malformed = 0;
+};
+
+}  // namespace testserver
