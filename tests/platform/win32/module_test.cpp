@@ -31,7 +31,8 @@ TEST(Modules, LoadFindAndFree)
     // Another family registers its own library.
     platform::ModuleDefinition def;
     def.fileName = "wsock32.dll";
-    static int calls = 0;
+    static int calls;
+    calls = 0;
     def.exports = {{"WSAStartup", reinterpret_cast<FARPROC>(+[] { ++calls; })}};
     const HMODULE registered = platform::RegisterModule(def);
     HMODULE w = LoadLibraryA("WSOCK32.DLL");
