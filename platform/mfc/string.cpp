@@ -53,7 +53,8 @@ bool LoadResourceString(UINT nID, std::u16string& out) {
 
 // ---- white space -----------------------------------------------------------
 
-bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
+// No code page of the platform has lead bytes below 0x81.
+bool IsLeadByte(char c) { return static_cast<BYTE>(c) >= 0x81 && IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
