@@ -380,3 +380,64 @@ TEST_F(SdlInput, FocusResizeMinimiseAndExposeBecomeWindowMessages)
 }
 
 }  // namespace
+
+namespace {
+
+class RecordingIme : public platform::IImeSink {
+public:
+    std::u16string composition;
+    std::u16string committed;
+    void OnComposition(HWND, const std::u16string& text, int, int) override { composition = text; }
+    bool OnCommit(HWND, const std::u16string& text) override
+    {
+        committed = text;
+        return true;
+    }
+};
+
+TEST_F(SdlInput, CompositionGoesToTheInputMethodSinkWhenOneIsInstalled)
+{
+    RecordingIme ime;
+    platform::SetImeSink(&ime);
+    SDL_Event e{};
+    e.type = SDL_TEXTEDITING;
+    e.edit.windowID = SDL_GetWindowID(sdl_);
+    SDL_strlcpy(e.edit.text, "\xE3\x85\x8E", sizeof(e.edit.text));
+    Push(e);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.windowID = SDL_GetWindowID(sdl_);
+    SDL_strlcpy(t.text.text, "\xED\x95\x9C", sizeof(t.text.text));
+    Push(t);
+    auto got = Take({WM_CHAR});
+    platform::SetImeSink(nullptr);
+    EXPECT_EQ(ime.composition, u"\u314E");
+    EXPECT_EQ(ime.committed, u"\uD55C");
+    EXPECT_TRUE(got.empty()) << "the sink delivered the committed text itself";
+}
+
+TEST_F(SdlInput, TheSdlWindowFollowsSizeVisibilityTitleAndFullScreen)
+{
+    SetWindowTextA(hwnd_, "Ryvalt Online");
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl_), "Ryvalt Online");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl_, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    ShowWindow(hwnd_, SW_HIDE);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl_) & SDL_WINDOW_SHOWN);
+    ShowWindow(hwnd_, SW_SHOW);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl_) & SDL_WINDOW_SHOWN);
+
+    // Without a caption and covering the screen the window is full screen.
+    SetWindowLongA(hwnd_, GWL_STYLE, GetWindowLongA(hwnd_, GWL_STYLE) & ~WS_CAPTION);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 1280, 1024, SWP_NOZORDER | SWP_FRAMECHANGED);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetWindowPos(hwnd_, nullptr, 10, 10, 800, 600, SWP_NOZORDER);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_GetWindowSize(sdl_, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+}
+
+}  // namespace

@@ -246,3 +246,54 @@ TEST(HeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Windows, KeyMapCursorsAndKeyStateToggles)
+{
+    struct Case {
+        UINT vk;
+        UINT ch;
+    } cases[] = {{'A', 'A'}, {'7', '7'}, {VK_NUMPAD3, '3'}, {VK_SPACE, ' '}, {VK_RETURN, 13},
+                 {VK_OEM_COMMA, ','}, {VK_OEM_2, '/'}, {VK_F1, 0}, {VK_SHIFT, 0}, {VK_LEFT, 0}};
+    for (const Case& c : cases) EXPECT_EQ(MapVirtualKeyA(c.vk, MAPVK_VK_TO_CHAR), c.ch) << c.vk;
+    EXPECT_EQ(MapVirtualKeyA('Q', MAPVK_VK_TO_VSC), 0x10u);
+    EXPECT_EQ(MapVirtualKeyA(0x10, MAPVK_VSC_TO_VK), static_cast<UINT>('Q'));
+
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_NE(arrow, wait);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), arrow);
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_EQ(SetCursor(arrow), nullptr);
+    EXPECT_EQ(SetCursor(nullptr), arrow);
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+
+    // Caps lock toggles with each press, as its key messages are read.
+    HWND h = Frame(WS_CAPTION | WS_VISIBLE);
+    ASSERT_EQ(GetFocus(), h);
+    MSG msg;
+    for (int press = 1; press <= 2; ++press) {
+        platform::InputKey(VK_CAPITAL, 0x3A, false, true, false);
+        platform::InputKey(VK_CAPITAL, 0x3A, false, false, false);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, press == 1 ? 1 : 0) << press;
+        EXPECT_EQ(GetKeyState(VK_CAPITAL) & 0x8000, 0);
+    }
+    // Mouse moves to the same place wait as one message.
+    platform::InputMouseMove(h, POINT{40, 50});
+    platform::InputMouseMove(h, POINT{41, 50});
+    int moves = 0;
+    while (PeekMessageA(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) ++moves;
+    EXPECT_EQ(moves, 1);
+    POINT pt;
+    GetCursorPos(&pt);
+    EXPECT_EQ(pt.x, 41);
+}
+
+}  // namespace
