@@ -282,8 +282,10 @@ CStdioFile::~CStdioFile() {
 
 BOOL CStdioFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     if (!CFile::Open(lpszFileName, nOpenFlags, pError)) return FALSE;
-    const char* mode = (nOpenFlags & 3) == modeRead ? "r" : (nOpenFlags & 3) == modeWrite ? "w" : "r+";
-    if ((nOpenFlags & 3) == modeWrite && (nOpenFlags & modeNoTruncate)) mode = "a";
+    // A write-only stream that keeps the old content appends, as the
+    // library's text files do; read-write streams write where they stand.
+    const bool append = (nOpenFlags & 3) == modeWrite && (!(nOpenFlags & modeCreate) || (nOpenFlags & modeNoTruncate));
+    const char* mode = (nOpenFlags & 3) == modeRead ? "r" : append ? "a" : (nOpenFlags & 3) == modeWrite ? "w" : "r+";
     m_pStream = ::fdopen(m_fd, mode);
     if (!m_pStream) {
         int err = errno;
@@ -295,7 +297,7 @@ BOOL CStdioFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pEr
         }
         return FALSE;
     }
-    if ((nOpenFlags & 3) == modeWrite && (nOpenFlags & modeNoTruncate)) std::fseek(m_pStream, 0, SEEK_END);
+    if (append) std::fseek(m_pStream, 0, SEEK_END);
     m_bText = !(nOpenFlags & typeBinary);
     return TRUE;
 }

@@ -145,6 +145,11 @@ TEST(CStdioFile, WritesTextLinesWithCrLf) {
         f.WriteString("c\n");
     }
     EXPECT_EQ(ToHex(ReadFileBytes(dir / "out.txt")), "61 0D 0A 62 0D 0A 63 0A");
+    {
+        CStdioFile f(path, CFile::modeWrite);  // existing file, no create: appends
+        f.WriteString("d");
+    }
+    EXPECT_EQ(ToHex(ReadFileBytes(dir / "out.txt")), "61 0D 0A 62 0D 0A 63 0A 64");
 }
 
 TEST(CStdioFile, ReadThenRewriteInPlaceKeepsTheFileOpen) {
