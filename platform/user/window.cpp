@@ -156,8 +156,15 @@ void NotifyGeometry(HWND hwnd, const RECT& beforeClient, const RECT& afterClient
     const LONG aw = afterClient.right - afterClient.left, ah = afterClient.bottom - afterClient.top;
     if (force || bw != aw || bh != ah) Send(hwnd, WM_SIZE, sizeKind, MAKELPARAM(aw, ah));
     if (force || beforeClient.left != afterClient.left || beforeClient.top != afterClient.top) {
+        // A child's position is relative to its parent's client area.
         POINT p{afterClient.left, afterClient.top};
-        ScreenToClient(GetParent(hwnd), &p);
+        HWND parent;
+        {
+            std::lock_guard lock(g_lock);
+            Window* w = FindLocked(hwnd);
+            parent = w ? w->parent : nullptr;
+        }
+        if (parent) ScreenToClient(parent, &p);
         Send(hwnd, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
     }
 }
@@ -510,12 +517,14 @@ BOOL IsWindow(HWND hwnd)
     return FindLocked(hwnd) != nullptr;
 }
 
+// A child's parent; a popup's owner; nothing for other top-level windows.
 HWND GetParent(HWND hwnd)
 {
     std::lock_guard lock(g_lock);
     Window* w = FindLocked(hwnd);
     if (!w) return nullptr;
-    return w->parent ? w->parent : w->owner;
+    if (w->parent) return w->parent;
+    return (w->style & WS_POPUP) ? w->owner : nullptr;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)

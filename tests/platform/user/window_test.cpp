@@ -297,3 +297,43 @@ TEST_F(Windows, KeyMapCursorsAndKeyStateToggles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Windows, ChildWindowsTakeTheClicksOverThemInTheirOwnCoordinates)
+{
+    HWND frame = Frame(WS_POPUP | WS_VISIBLE);  // popup: client area = window, at (10, 20)
+    HWND child = CreateWindowExA(0, "Ryvalt Test Frame", "child", WS_CHILD | WS_VISIBLE, 100, 50, 80, 60, frame,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), frame);
+    EXPECT_EQ(GetParent(frame), nullptr);
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.left, 110);
+    EXPECT_EQ(r.top, 70);
+    g_log.clear();
+    SetWindowPos(child, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    auto moves = Taken(WM_MOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].lParam, MAKELPARAM(5, 6));
+
+    struct Case {
+        POINT screen;
+        HWND target;
+        LPARAM lParam;
+    } cases[] = {{{20, 30}, child, MAKELPARAM(5, 4)}, {{100, 100}, frame, MAKELPARAM(90, 80)}};
+    for (const Case& c : cases) {
+        platform::InputMouseButton(frame, platform::MouseButton::Left, true, c.screen);
+        platform::InputMouseButton(frame, platform::MouseButton::Left, false, c.screen);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+        EXPECT_EQ(msg.hwnd, c.target);
+        EXPECT_EQ(msg.lParam, c.lParam);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    DestroyWindow(frame);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+}  // namespace
