@@ -39,20 +39,11 @@
 #define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
 #define D3DOK_NOAUTOGEN MAKE_D3DSTATUS(2159)
 
-// Interface identifiers (our own values; QueryInterface compares them).
-extern const IID IID_IUnknown;
-extern const IID IID_IDirect3D9;
-extern const IID IID_IDirect3DDevice9;
-extern const IID IID_IDirect3DResource9;
-extern const IID IID_IDirect3DBaseTexture9;
-extern const IID IID_IDirect3DTexture9;
-extern const IID IID_IDirect3DSurface9;
-extern const IID IID_IDirect3DVertexBuffer9;
-extern const IID IID_IDirect3DIndexBuffer9;
-extern const IID IID_IDirect3DVertexDeclaration9;
-extern const IID IID_IDirect3DVertexShader9;
-extern const IID IID_IDirect3DPixelShader9;
-extern const IID IID_IDirect3DStateBlock9;
+// COM's base interface. Another platform family may declare it first; it
+// then defines RYO_IUNKNOWN_DEFINED.
+#ifndef RYO_IUNKNOWN_DEFINED
+#define RYO_IUNKNOWN_DEFINED
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
@@ -62,6 +53,25 @@ struct IUnknown {
 protected:
     ~IUnknown() = default;
 };
+#endif
+
+// Interface identifiers of the Direct3D interfaces (our own values;
+// QueryInterface compares them).
+#define RYO_D3D9_IID(name, n) \
+    inline constexpr IID name = {0x52590000 + (n), 0xD3D9, 0x0000, {0x52, 0x59, 0x4F, 0, 0, 0, 0, (n)}}
+RYO_D3D9_IID(IID_IDirect3D9, 1);
+RYO_D3D9_IID(IID_IDirect3DDevice9, 2);
+RYO_D3D9_IID(IID_IDirect3DResource9, 3);
+RYO_D3D9_IID(IID_IDirect3DBaseTexture9, 4);
+RYO_D3D9_IID(IID_IDirect3DTexture9, 5);
+RYO_D3D9_IID(IID_IDirect3DSurface9, 6);
+RYO_D3D9_IID(IID_IDirect3DVertexBuffer9, 7);
+RYO_D3D9_IID(IID_IDirect3DIndexBuffer9, 8);
+RYO_D3D9_IID(IID_IDirect3DVertexDeclaration9, 9);
+RYO_D3D9_IID(IID_IDirect3DVertexShader9, 10);
+RYO_D3D9_IID(IID_IDirect3DPixelShader9, 11);
+RYO_D3D9_IID(IID_IDirect3DStateBlock9, 12);
+#undef RYO_D3D9_IID
 
 struct IDirect3DDevice9;
 
