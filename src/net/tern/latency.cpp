@@ -116,18 +116,21 @@ DWORD CLatencyMonitor::GetAverageLatency() const
     return count ? DWORD(sum / count) : 0;
 }
 
+// The boundaries are whole milliseconds (0.7 s, 1.4 s, 2.1 s): scaling the
+// latency by a single-precision 0.001 first would put exactly 1400 ms a
+// rounding step past 1.4 s and off the slow colour.
 DWORD CLatencyMonitor::GetColor() const
 {
-    const float x = static_cast<float>(GetLatency()) * 0.001f;
-    if (x <= 0.7f) return COLOR_GOOD;
-    if (x <= 1.4f) return Blend(COLOR_GOOD, COLOR_SLOW, (x - 0.7f) * 1.4285715f);
-    if (x <= 2.1f) return Blend(COLOR_SLOW, COLOR_BAD, (x - 1.4f) * 1.4285716f);
+    const DWORD ms = GetLatency();
+    if (ms <= 700) return COLOR_GOOD;
+    if (ms <= 1400) return Blend(COLOR_GOOD, COLOR_SLOW, static_cast<float>(ms - 700) / 700.0f);
+    if (ms <= 2100) return Blend(COLOR_SLOW, COLOR_BAD, static_cast<float>(ms - 1400) / 700.0f);
     return COLOR_BAD;
 }
 
 float CLatencyMonitor::GetSpeedFactor() const
 {
-    const float seconds = static_cast<float>(GetAverageLatency()) * 0.001f;
-    if (seconds <= 0.7f) return 1.0f;
-    return seconds * 1.4285715f;
+    const DWORD ms = GetAverageLatency();
+    if (ms <= 700) return 1.0f;
+    return static_cast<float>(ms) / 700.0f;
 }
