@@ -234,6 +234,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
     virtual HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) = 0;
     virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
+    // Whether the current texture stages and samplers can be drawn in one pass.
+    virtual HRESULT ValidateDevice(DWORD* numPasses) = 0;
     virtual HRESULT SetPaletteEntries(UINT paletteNumber, const PALETTEENTRY* entries) = 0;
     virtual HRESULT GetPaletteEntries(UINT paletteNumber, PALETTEENTRY* entries) = 0;
     virtual HRESULT SetCurrentTexturePalette(UINT paletteNumber) = 0;

@@ -39,6 +39,10 @@ bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out
             out.tokenCount = i + 1;
             return true;
         }
+        if (token & 0x80000000u) {  // a parameter token
+            ++i;
+            continue;
+        }
         if ((token & 0xFFFF) == kCommentOpcode) {
             const std::size_t words = (token >> 16) & 0x7FFF;
             if (i + 1 + words > maxTokens) return false;
@@ -54,7 +58,9 @@ bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out
             i += 1 + words;
             continue;
         }
-        ++i;
+        // From version 2 on an instruction carries its length, so literal
+        // values of definitions are skipped whole.
+        i += D3DSHADER_VERSION_MAJOR(out.version) >= 2 ? 1 + ((token >> 24) & 0xF) : 1;
     }
     return false;
 }

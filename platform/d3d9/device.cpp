@@ -848,9 +848,10 @@ public:
             const D3DCAPS9& c = profile_.caps;
             if (w > c.MaxTextureWidth || h > c.MaxTextureHeight) return D3DERR_INVALIDCALL;
             if ((c.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) && w != h) return D3DERR_INVALIDCALL;
-            if ((c.TextureCaps & D3DPTEXTURECAPS_POW2) && (!IsPow2(w) || !IsPow2(h))) {
-                if (!(c.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) || levels != 1) return D3DERR_INVALIDCALL;
-            }
+            // Conditional support allows any size; the conditions are on use.
+            if ((c.TextureCaps & D3DPTEXTURECAPS_POW2) && !(c.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) &&
+                (!IsPow2(w) || !IsPow2(h)))
+                return D3DERR_INVALIDCALL;
         }
         UINT maxLevels = 1;
         while ((std::max(w, h) >> maxLevels) > 0) ++maxLevels;
@@ -1329,6 +1330,63 @@ public:
             recorder_.Log(Command(Op::SetSamplerState, sampler, static_cast<DWORD>(type), value));
         }
         s.samp[slot][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT ValidateDevice(DWORD* passes) override {
+        if (!passes) return D3DERR_INVALIDCALL;
+        *passes = 0;
+        const D3DCAPS9& caps = profile_.caps;
+        if (!state_.pixelShader) {
+            DWORD textures = 0;
+            for (DWORD st = 0; st < kStages; ++st) {
+                const auto& t = state_.tss[st];
+                if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+                if (st >= caps.MaxTextureBlendStages) return D3DERR_TOOMANYOPERATIONS;
+                if (t[D3DTSS_COLOROP] > D3DTOP_LERP || !(caps.TextureOpCaps & (1u << (t[D3DTSS_COLOROP] - 1))))
+                    return D3DERR_UNSUPPORTEDCOLOROPERATION;
+                if (t[D3DTSS_ALPHAOP] != D3DTOP_DISABLE &&
+                    (t[D3DTSS_ALPHAOP] > D3DTOP_LERP || !(caps.TextureOpCaps & (1u << (t[D3DTSS_ALPHAOP] - 1)))))
+                    return D3DERR_UNSUPPORTEDALPHAOPERATION;
+                auto argOk = [&](DWORD arg) {
+                    const DWORD a = arg & D3DTA_SELECTMASK;
+                    if (a == D3DTA_TEMP) return (caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP) != 0;
+                    if (a == D3DTA_CONSTANT) return (caps.PrimitiveMiscCaps & D3DPMISCCAPS_PERSTAGECONSTANT) != 0;
+                    return a <= D3DTA_CONSTANT;
+                };
+                if (!argOk(t[D3DTSS_COLORARG1]) || !argOk(t[D3DTSS_COLORARG2]) || !argOk(t[D3DTSS_COLORARG0]) ||
+                    !argOk(t[D3DTSS_RESULTARG]))
+                    return D3DERR_UNSUPPORTEDCOLORARG;
+                if (!argOk(t[D3DTSS_ALPHAARG1]) || !argOk(t[D3DTSS_ALPHAARG2]) || !argOk(t[D3DTSS_ALPHAARG0]))
+                    return D3DERR_UNSUPPORTEDALPHAARG;
+                if (state_.textures[st]) ++textures;
+            }
+            if (textures > caps.MaxSimultaneousTextures) return D3DERR_TOOMANYOPERATIONS;
+        }
+        for (DWORD st = 0; st < 16; ++st) {
+            TextureImpl* tex = state_.textures[st].get();
+            if (!tex) continue;
+            const auto& smp = state_.samp[st];
+            auto filterOk = [&](DWORD f, DWORD point, DWORD linear, DWORD aniso) {
+                return f == D3DTEXF_POINT ? (caps.TextureFilterCaps & point) != 0
+                       : f == D3DTEXF_LINEAR ? (caps.TextureFilterCaps & linear) != 0
+                       : f == D3DTEXF_ANISOTROPIC ? (caps.TextureFilterCaps & aniso) != 0
+                                                  : f == D3DTEXF_NONE;
+            };
+            if (!filterOk(smp[D3DSAMP_MINFILTER], D3DPTFILTERCAPS_MINFPOINT, D3DPTFILTERCAPS_MINFLINEAR,
+                          D3DPTFILTERCAPS_MINFANISOTROPIC) ||
+                !filterOk(smp[D3DSAMP_MAGFILTER], D3DPTFILTERCAPS_MAGFPOINT, D3DPTFILTERCAPS_MAGFLINEAR,
+                          D3DPTFILTERCAPS_MAGFANISOTROPIC) ||
+                !filterOk(smp[D3DSAMP_MIPFILTER], D3DPTFILTERCAPS_MIPFPOINT, D3DPTFILTERCAPS_MIPFLINEAR, 0))
+                return D3DERR_UNSUPPORTEDTEXTUREFILTER;
+            // Sizes that are no power of two: clamped, unwrapped, without mip maps.
+            const Image* top = tex->level(0);
+            if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && (!IsPow2(top->width) || !IsPow2(top->height)) &&
+                (smp[D3DSAMP_ADDRESSU] != D3DTADDRESS_CLAMP || smp[D3DSAMP_ADDRESSV] != D3DTADDRESS_CLAMP ||
+                 smp[D3DSAMP_MIPFILTER] != D3DTEXF_NONE || state_.rs[D3DRS_WRAP0 + (st < 8 ? st : 0)] != 0))
+                return D3DERR_CONFLICTINGTEXTUREFILTER;
+        }
+        *passes = 1;
         return D3D_OK;
     }
 

@@ -180,6 +180,7 @@ DeviceProfile DeviceProfile::SmallCaps() {
                     D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_PROJECTED;
     c.TextureOpCaps &= ~(D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP |
                          D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+    c.TextureFilterCaps &= ~(D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC);
     c.MaxTextureWidth = c.MaxTextureHeight = 256;
     c.MaxTextureAspectRatio = 8;
     c.MaxAnisotropy = 1;

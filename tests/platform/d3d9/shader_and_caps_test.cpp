@@ -270,3 +270,99 @@ TEST_F(Direct3DTest, FullScreenNeedsAModeTheAdapterHas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShaderTest, ByteCodeWithLiteralsReadsToItsEndToken) {
+    // ps_2_0: def c0, with a literal that looks like the end token, then end.
+    const DWORD code[] = {D3DPS_VERSION(2, 0), 0x05000051, 0xA00F0000, 0x0000FFFF, 0x3F800000, 0, 0, 0x0000FFFF};
+    IDirect3DPixelShader9* ps = nullptr;
+    ASSERT_EQ(dev_->CreatePixelShader(code, &ps), D3D_OK);
+    UINT size = 0;
+    ps->GetFunction(nullptr, &size);
+    EXPECT_EQ(size, sizeof code);
+    EXPECT_EQ(d3d9sim::ShaderSource(ps), "");
+    ps->Release();
+    const DWORD notShader[] = {0x12345678, 0x0000FFFF};
+    EXPECT_EQ(dev_->CreatePixelShader(notShader, &ps), D3DERR_INVALIDCALL);
+}
+
+struct ValidateCase {
+    const char* name;
+    bool smallCard;
+    void (*setup)(IDirect3DDevice9*, IDirect3DTexture9* npot);
+    HRESULT result;
+};
+
+class ValidateDeviceTest : public ::testing::TestWithParam<ValidateCase> {};
+
+TEST_P(ValidateDeviceTest, ChecksStagesAgainstTheCaps) {
+    const ValidateCase& c = GetParam();
+    const long baseline = d3d9sim::LiveObjectCount();
+    d3d9sim::SetDeviceProfile(c.smallCard ? d3d9sim::DeviceProfile::SmallCaps() : d3d9sim::DeviceProfile::Default());
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = d3d9test::WindowedParameters();
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, d3d9test::FakeWindow(), 0x44, &pp, &dev), D3D_OK);
+    IDirect3DTexture9* npot = nullptr;
+    ASSERT_EQ(dev->CreateTexture(100, 60, c.smallCard ? 1 : 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &npot, nullptr),
+              c.smallCard ? D3DERR_INVALIDCALL : D3D_OK);
+    c.setup(dev, npot);
+    DWORD passes = 7;
+    EXPECT_EQ(dev->ValidateDevice(&passes), c.result) << c.name;
+    EXPECT_EQ(passes, c.result == D3D_OK ? 1u : 0u);
+    if (npot) npot->Release();
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+    d3d9sim::SetDeviceProfile(d3d9sim::DeviceProfile::Default());
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), baseline);
+}
+
+void TwoStages(IDirect3DDevice9* d, IDirect3DTexture9*) {
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+}
+void ThreeStages(IDirect3DDevice9* d, IDirect3DTexture9* t) {
+    TwoStages(d, t);
+    d->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_ADD);
+}
+void DotProduct(IDirect3DDevice9* d, IDirect3DTexture9*) {
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+}
+void TempArgument(IDirect3DDevice9* d, IDirect3DTexture9*) {
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEMP);
+}
+void Anisotropic(IDirect3DDevice9* d, IDirect3DTexture9*) {
+    IDirect3DTexture9* t = nullptr;
+    d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+    d->SetTexture(0, t);
+    t->Release();
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+}
+void WrappedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t) { d->SetTexture(0, t); }
+void ClampedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t) {
+    d->SetTexture(0, t);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+}
+void MipMappedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t) {
+    ClampedNpot(d, t);
+    d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+}
+void Nothing(IDirect3DDevice9*, IDirect3DTexture9*) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ValidateDeviceTest,
+    ::testing::Values(ValidateCase{"default stages", false, Nothing, D3D_OK},
+                      ValidateCase{"three stages", false, ThreeStages, D3D_OK},
+                      ValidateCase{"three stages on two", true, ThreeStages, D3DERR_TOOMANYOPERATIONS},
+                      ValidateCase{"two stages on two", true, TwoStages, D3D_OK},
+                      ValidateCase{"dot product", false, DotProduct, D3D_OK},
+                      ValidateCase{"dot product on small", true, DotProduct, D3DERR_UNSUPPORTEDCOLOROPERATION},
+                      ValidateCase{"temp argument on small", true, TempArgument, D3DERR_UNSUPPORTEDCOLORARG},
+                      ValidateCase{"anisotropic", false, Anisotropic, D3D_OK},
+                      ValidateCase{"anisotropic on small", true, Anisotropic, D3DERR_UNSUPPORTEDTEXTUREFILTER},
+                      ValidateCase{"wrapped npot", false, WrappedNpot, D3DERR_CONFLICTINGTEXTUREFILTER},
+                      ValidateCase{"clamped npot", false, ClampedNpot, D3D_OK},
+                      ValidateCase{"mip-mapped npot", false, MipMappedNpot, D3DERR_CONFLICTINGTEXTUREFILTER}));
+
+}  // namespace
