@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "user/internal.h"
+#include "win32/codepage.h"
 
 namespace platform::userimpl {
 
@@ -452,6 +453,29 @@ UINT MapVirtualKeyA(UINT code, UINT mapType)
 }
 
 UINT GetDoubleClickTime() { return 500; }
+
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR)
+{
+    bool extended = (flags & KEYEVENTF_EXTENDEDKEY) != 0;
+    UINT scanCode = scan;
+    if (!scanCode) scanCode = platform::ScanCodeOfVirtualKey(vk, &extended);
+    const bool down = !(flags & KEYEVENTF_KEYUP);
+    const bool held = (GetAsyncKeyState(vk) & 0x8000) != 0;
+    platform::InputKey(vk, scanCode, extended, down, down && held);
+}
+
+HKL GetKeyboardLayout(DWORD)
+{
+    ULONG_PTR lang;
+    switch (GetACP()) {
+    case 949: lang = 0x0412; break;
+    case 932: lang = 0x0411; break;
+    case 936: lang = 0x0804; break;
+    case 950: lang = 0x0404; break;
+    default: lang = 0x0409; break;
+    }
+    return reinterpret_cast<HKL>(lang | (lang << 16));
+}
 
 BOOL GetCursorPos(POINT* pt)
 {

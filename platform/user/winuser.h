@@ -270,6 +270,12 @@
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
+// The 32-bit names of the same slots. Procedures and user data are pointers
+// here: read and write them with the Ptr forms, the 32-bit forms cut them.
+#define GWL_WNDPROC GWLP_WNDPROC
+#define GWL_HINSTANCE GWLP_HINSTANCE
+#define GWL_ID GWLP_ID
+#define GWL_USERDATA GWLP_USERDATA
 
 // ShowWindow commands
 #define SW_HIDE 0
@@ -548,6 +554,15 @@ SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 UINT MapVirtualKeyA(UINT code, UINT mapType);
 UINT GetDoubleClickTime();
+// Synthesised key strokes, queued like the keyboard's own.
+#define KEYEVENTF_EXTENDEDKEY 0x0001
+#define KEYEVENTF_KEYUP 0x0002
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
+// The keyboard layout: the language id of the active code page's language
+// in both words (0x0412 Korean for 949, 0x0411 Japanese for 932, 0x0804
+// Chinese for 936, 0x0404 for 950, else 0x0409 English).
+using HKL = HANDLE;
+HKL GetKeyboardLayout(DWORD threadId);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

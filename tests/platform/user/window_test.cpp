@@ -10,6 +10,7 @@
 #include "user/backend.h"
 #include "user/sdl_backend.h"
 #include "user/winuser.h"
+#include "win32/codepage.h"
 #include "win32/msgbox.h"
 
 namespace {
@@ -334,6 +335,40 @@ TEST_F(Windows, ChildWindowsTakeTheClicksOverThemInTheirOwnCoordinates)
     }
     DestroyWindow(frame);
     EXPECT_FALSE(IsWindow(child));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, SynthesisedKeyStrokesQueueLikeTheKeyboardsAndTheLayoutFollowsTheCodePage)
+{
+    HWND h = Frame(WS_CAPTION | WS_VISIBLE);
+    ASSERT_EQ(GetFocus(), h);
+    keybd_event(VK_PROCESSKEY, 0, 0, 0);
+    keybd_event(VK_PROCESSKEY, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_RIGHT, 0, KEYEVENTF_EXTENDEDKEY, 0);
+    MSG msg;
+    std::vector<std::pair<UINT, WPARAM>> got;
+    while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        got.emplace_back(msg.message, msg.wParam);
+        if (msg.wParam == VK_RIGHT) {
+            EXPECT_EQ(static_cast<DWORD>(msg.lParam), 0x014D0001u);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{
+                       {WM_KEYDOWN, VK_PROCESSKEY}, {WM_KEYUP, VK_PROCESSKEY}, {WM_KEYDOWN, VK_RIGHT}}));
+    struct Case {
+        UINT codePage;
+        WORD language;
+    } cases[] = {{949, 0x0412}, {932, 0x0411}, {936, 0x0804}, {950, 0x0404}, {1252, 0x0409}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::SetActiveCodePage(c.codePage));
+        const auto layout = reinterpret_cast<ULONG_PTR>(GetKeyboardLayout(0));
+        EXPECT_EQ(LOWORD(layout), c.language) << c.codePage;
+        EXPECT_EQ(HIWORD(layout), c.language) << c.codePage;
+    }
+    platform::SetActiveCodePage(0);
 }
 
 }  // namespace
