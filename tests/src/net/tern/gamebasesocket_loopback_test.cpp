@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,39 @@ TEST_F(GameBaseSocketTest, ResultMessagesAndSendPendingFlag)
     EXPECT_TRUE(sock.IsSendPending());
     sock.Poll(1);
     EXPECT_FALSE(sock.IsSendPending());
+}
+
+// A socket destroyed while its connection lives: the middleware frees the
+// connection later and must not call back into the gone socket.
+TEST_F(GameBaseSocketTest, DestroyedSocketIsNotCalledBackByItsConnection)
+{
+    StartServer(0, 0);
+    auto other = std::make_unique<TestSocket>();
+    ASSERT_TRUE(other->Init());
+    ASSERT_EQ(other->Connect("127.0.0.1", port, 1), 0);
+    for (int i = 0; i < 2000 && (other->events.empty() || !g_server.conn); ++i) {
+        other->Poll(1);
+        usleep(1000);
+    }
+    ASSERT_EQ(other->events, std::vector<Event>({{0, 0, 0, 0, 0}}));
+    ASSERT_NE(g_server.conn, nullptr);
+    const CTernSocket::Binding binding = *other->GetBinding();
+    other.reset();
+    // The connection was closed by the destructor and is freed by a later
+    // heartbeat with its close watcher, which now finds no socket.
+    ASSERT_TRUE(PollUntil([&] { return !tern_conn_is_valid(binding.conn, binding.serial); }));
+    EXPECT_TRUE(sock.events.empty());
+    tern_tcpcontext_cleanup(binding.context);
+}
+
+TEST_F(GameBaseSocketTest, FramingTypesAboveThreeAreRefused)
+{
+    EXPECT_FALSE(sock.SetFraming(4, 0));
+    EXPECT_FALSE(sock.SetFraming(0, 4));
+    EXPECT_TRUE(sock.SetFraming(1, 1));
+    EXPECT_EQ(sock.GetBinding()->headerSize, 4);
+    EXPECT_TRUE(sock.SetFraming(0, 0));
+    EXPECT_EQ(sock.GetBinding()->headerSize, 2);
 }
 
 TEST(TernCloseReason, MapsCloseCodesToReasons)
