@@ -49,6 +49,11 @@ struct WindowState {
 };
 WindowState GetWindowState(HWND hwnd);
 
+// The graphics device takes a top-level window to full screen (its device
+// runs full screen) or back; the backend shows it so. A window without a
+// caption that covers the whole screen counts as full screen too.
+void SetWindowFullScreen(HWND hwnd, bool fullScreen);
+
 // The desktop: screen size and the work area (the screen less task bars).
 void SetDesktop(const RECT& screen, const RECT& workArea);
 

@@ -37,6 +37,7 @@ struct Window {
     bool invalid = false;
     bool erase = false;
     bool destroying = false;
+    bool fullScreen = false;  // made full screen by the graphics device
     HWND lastActivePopup = nullptr;
     HMENU sysMenu = nullptr;
 };

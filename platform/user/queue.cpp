@@ -111,7 +111,8 @@ bool PeekLocked(Queue& q, MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove)
         return true;
     }
     const DWORD now = Now();
-    if (q.quit && (hwnd == nullptr || hwnd == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)))) {
+    // WM_QUIT comes out whatever the filter asks for.
+    if (q.quit) {
         *msg = MSG{};
         msg->message = WM_QUIT;
         msg->wParam = static_cast<WPARAM>(q.quitCode);

@@ -310,8 +310,19 @@ WindowState GetWindowState(HWND hwnd)
     } else {
         s.client = ClientScreenLocked(*w);
     }
-    s.fullScreen = s.topLevel && (w->style & WS_CAPTION) != WS_CAPTION && EqualRect(&w->rect, &g_screen);
+    s.fullScreen = s.topLevel && (w->fullScreen || ((w->style & WS_CAPTION) != WS_CAPTION && EqualRect(&w->rect, &g_screen)));
     return s;
+}
+
+void SetWindowFullScreen(HWND hwnd, bool fullScreen)
+{
+    {
+        std::lock_guard lock(g_lock);
+        Window* w = FindLocked(hwnd);
+        if (!w || w->fullScreen == fullScreen) return;
+        w->fullScreen = fullScreen;
+    }
+    NotifyBackendChanged(hwnd);
 }
 
 void ResetWindowManagerForTests()

@@ -108,7 +108,7 @@ TEST_F(Queue, RetrievalOrderFiltersAndQuit)
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_MOUSEMOVE));
-    EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(GetMessageA(&msg, hwnd_, WM_USER, WM_USER), FALSE) << "WM_QUIT passes any filter";
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 3u);
     // WM_PAINT stays until the window is validated; timers come last.

@@ -438,6 +438,12 @@ TEST_F(SdlInput, TheSdlWindowFollowsSizeVisibilityTitleAndFullScreen)
     SDL_GetWindowSize(sdl_, &w, &h);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
+    // A full-screen device takes the captioned window along.
+    SetWindowLongA(hwnd_, GWL_STYLE, GetWindowLongA(hwnd_, GWL_STYLE) | WS_CAPTION);
+    platform::SetWindowFullScreen(hwnd_, true);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    platform::SetWindowFullScreen(hwnd_, false);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 }  // namespace
