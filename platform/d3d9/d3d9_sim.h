@@ -100,6 +100,9 @@ struct DrawRecord {
     std::vector<UINT> streamNumbers;
     ByteRange indices;
     std::uint32_t textures[8] = {};
+    std::uint32_t renderTarget = 0;  // object id of render target 0
+    std::uint32_t depthStencil = 0;
+    D3DVIEWPORT9 viewport{};
     bool softwareVertexProcessing = false;
 };
 
@@ -122,7 +125,8 @@ struct FrameStats {
     std::uint32_t stateBlockApplies = 0;
 };
 
-// Everything recorded between two presents.
+// Everything recorded between two presents (a present that fails because the
+// device is lost ends the frame too).
 struct Frame {
     std::uint64_t number = 0;
     std::vector<Command> commands;

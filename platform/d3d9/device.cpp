@@ -799,10 +799,9 @@ public:
 
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override {
         if (inScene_) return D3DERR_INVALIDCALL;
-        if (loss_ != Loss::None) return D3DERR_DEVICELOST;
         Log(Op::Present);
         recorder_.EndFrame();
-        return D3D_OK;
+        return loss_ == Loss::None ? D3D_OK : D3DERR_DEVICELOST;
     }
 
     HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) override {
@@ -1958,6 +1957,9 @@ HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d
     d.pixelShader = state_.pixelShader ? state_.pixelShader->id() : 0;
     d.softwareVertexProcessing = software_;
     for (int i = 0; i < 8; ++i) d.textures[i] = state_.textures[i] ? state_.textures[i]->id() : 0;
+    d.renderTarget = renderTargets_[0]->id();
+    d.depthStencil = depth_ ? depth_->id() : 0;
+    d.viewport = state_.viewport;
     return D3D_OK;
 }
 

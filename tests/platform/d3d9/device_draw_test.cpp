@@ -221,6 +221,11 @@ TEST_F(DeviceDrawTest, FrameRecordsTexturesAndStatistics) {
     ASSERT_EQ(f.draws.size(), 2u);
     EXPECT_EQ(f.draws[0].textures[1], d3d9sim::ObjectId(tex));
     EXPECT_EQ(f.draws[0].fvf, static_cast<DWORD>(D3DFVF_XYZ));
+    IDirect3DSurface9* bb = nullptr;
+    dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    EXPECT_EQ(f.draws[0].renderTarget, d3d9sim::ObjectId(bb));
+    EXPECT_EQ(f.draws[0].viewport.Width, 640u);
+    bb->Release();
     EXPECT_EQ(f.stats.drawCalls, 2u);
     EXPECT_EQ(f.stats.primitives, 4u);
     EXPECT_EQ(f.stats.vertices, 6u);

@@ -48,7 +48,11 @@ TEST_F(DeviceLifecycleTest, ScriptedLossGoesLostThenNotResetThenBack) {
     d3d9sim::LoseDevice(dev_, 2);
     const HRESULT expected[] = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, D3DERR_DEVICENOTRESET};
     for (HRESULT e : expected) EXPECT_EQ(dev_->TestCooperativeLevel(), e);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    ASSERT_FALSE(recorder_->Completed().empty());
+    EXPECT_EQ(recorder_->Completed().back().commands.size(), 2u) << "a lost present still ends the frame";
+    EXPECT_TRUE(Frame().commands.empty());
 
     d3d9sim::LoseDevice(dev_, 1);
     D3DPRESENT_PARAMETERS pp = WindowedParameters();
