@@ -79,6 +79,11 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// The main thread's object (the application).
+CWinThread* AfxGetThread();
+// The application's pre-translation of a message (shortcut keys of its windows).
+BOOL AfxPreTranslateMessage(MSG* pMsg);
+void AfxPostQuitMessage(int nExitCode);
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);

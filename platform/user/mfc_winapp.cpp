@@ -222,6 +222,9 @@ int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT)
 }
 
 CWinApp* AfxGetApp() { return g_app; }
+CWinThread* AfxGetThread() { return g_app; }
+BOOL AfxPreTranslateMessage(MSG* pMsg) { return g_app && pMsg ? g_app->PreTranslateMessage(pMsg) : FALSE; }
+void AfxPostQuitMessage(int nExitCode) { PostQuitMessage(nExitCode); }
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 HINSTANCE AfxGetInstanceHandle() { return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr); }
 

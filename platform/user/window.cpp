@@ -1315,6 +1315,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return parent ? Send(parent, message, wParam, lParam) : 0;
     }
+    case WM_IME_CHAR:
+        // A character committed by the input method arrives as WM_CHAR.
+        PostMessageA(hwnd, WM_CHAR, wParam, lParam);
+        return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_NCACTIVATE: return TRUE;
     case WM_GETTEXT: return GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));

@@ -147,6 +147,18 @@ public:
         }
         return CFrameWnd::OnWndMsg(message, wParam, lParam, pResult);
     }
+    // Shortcut keys are taken before translation, as the game's frame does.
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5) {
+            ++shortcuts;
+            return TRUE;
+        }
+        return CFrameWnd::PreTranslateMessage(pMsg);
+    }
+    int shortcuts = 0;
+    std::vector<UINT> chars;
+    void OnChar(UINT nChar, UINT, UINT) override { chars.push_back(nChar); }
     std::vector<std::string> lines;
     std::vector<UINT> keys;
     std::vector<CSize> sizes;
@@ -222,9 +234,18 @@ TEST_F(Frames, LoadedFrameGetsItsMessagesThroughHandlersAndDeletesItselfWhenClos
     std::memcpy(line, "hello", 6);
     ASSERT_TRUE(PostMessageA(h, 0x8401, 0, reinterpret_cast<LPARAM>(line)));
     PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 0x40010001);
+    PostMessageA(h, WM_KEYDOWN, VK_F5, 0x003F0001);
+    PostMessageA(h, WM_IME_CHAR, 0xD55C, 1);
     Pump();
     EXPECT_EQ(frame->lines, (std::vector<std::string>{"hello"}));
-    EXPECT_EQ(frame->keys, (std::vector<UINT>{VK_ESCAPE, 1, 0x4001}));
+    EXPECT_EQ(frame->keys, (std::vector<UINT>{VK_ESCAPE, 1, 0x4001})) << "F5 never reaches the handler";
+    EXPECT_EQ(frame->shortcuts, 1);
+    EXPECT_EQ(frame->chars, (std::vector<UINT>{27, 0xD55C})) << "Escape's own character, then the committed one";
+    MSG f5{};
+    f5.hwnd = h;
+    f5.message = WM_KEYDOWN;
+    f5.wParam = VK_F5;
+    EXPECT_TRUE(AfxPreTranslateMessage(&f5));
 
     // Losing the caption makes the client area the whole window.
     frame->SetWindowPos(&CWnd::wndBottom, 0, 0, 400, 300, SWP_NOACTIVATE);
