@@ -1536,13 +1536,21 @@ public:
         const bool isVertex = (parsed.version & 0xFFFF0000u) == 0xFFFE0000u;
         if (isVertex != vertex) return D3DERR_INVALIDCALL;
         const DWORD wanted = parsed.version & 0xFFFF;
+        const D3DCAPS9& caps = profile_.caps;
+        // Version 2.x code runs on a 2.0 card that offers the 2.x extensions.
+        auto allowed = [](DWORD wanted, DWORD have, bool extensions) {
+            return wanted <= have || (wanted == 0x0201 && have == 0x0200 && extensions);
+        };
         if (vertex) {
             const bool softwareOk = flags_ & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
-            if (!softwareOk && wanted > (profile_.caps.VertexShaderVersion & 0xFFFF)) return D3DERR_INVALIDCALL;
+            const bool extensions = caps.VS20Caps.Caps != 0 || caps.VS20Caps.DynamicFlowControlDepth > 0;
+            if (!softwareOk && !allowed(wanted, caps.VertexShaderVersion & 0xFFFF, extensions))
+                return D3DERR_INVALIDCALL;
             *out = reinterpret_cast<T*>(static_cast<IDirect3DVertexShader9*>(
                 new VertexShaderImpl(this, "vertex shader", code, parsed.tokenCount, parsed)));
         } else {
-            if (wanted > (profile_.caps.PixelShaderVersion & 0xFFFF)) return D3DERR_INVALIDCALL;
+            const bool extensions = caps.PS20Caps.Caps != 0 || caps.PS20Caps.NumInstructionSlots > 96;
+            if (!allowed(wanted, caps.PixelShaderVersion & 0xFFFF, extensions)) return D3DERR_INVALIDCALL;
             *out = reinterpret_cast<T*>(static_cast<IDirect3DPixelShader9*>(
                 new PixelShaderImpl(this, "pixel shader", code, parsed.tokenCount, parsed)));
         }

@@ -273,6 +273,28 @@ TEST_F(Direct3DTest, FullScreenNeedsAModeTheAdapterHas) {
 
 namespace {
 
+class ExtendedPixelShaderTest : public DeviceTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override {
+        auto p = d3d9sim::DeviceProfile::Default();
+        p.caps.PS20Caps = {D3DPS20CAPS_ARBITRARYSWIZZLE, 0, 22, 0, 512};
+        return p;
+    }
+};
+
+TEST_F(ExtendedPixelShaderTest, TwoXCodeRunsWhenTheCardOffersTheExtensions) {
+    const char* src = "float4 main() : COLOR { return 1; }";
+    ID3DXBuffer* code = nullptr;
+    ASSERT_EQ(D3DXCompileShader(src, 35, nullptr, nullptr, "main", "ps_2_a", 0, &code, nullptr, nullptr), D3D_OK);
+    IDirect3DPixelShader9* ps = nullptr;
+    EXPECT_EQ(dev_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &ps), D3D_OK);
+    if (ps) ps->Release();
+    code->Release();
+    ASSERT_EQ(D3DXCompileShader(src, 35, nullptr, nullptr, "main", "ps_3_0", 0, &code, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(dev_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &ps), D3DERR_INVALIDCALL);
+    code->Release();
+}
+
 TEST_F(ShaderTest, ByteCodeWithLiteralsReadsToItsEndToken) {
     // ps_2_0: def c0, with a literal that looks like the end token, then end.
     const DWORD code[] = {D3DPS_VERSION(2, 0), 0x05000051, 0xA00F0000, 0x0000FFFF, 0x3F800000, 0, 0, 0x0000FFFF};
