@@ -170,6 +170,18 @@ std::uint32_t ObjectId(IUnknown* object);
 // D3DX), empty when the code carried none.
 std::string ShaderSource(IUnknown* shader);
 
+// What our D3DX recorded in a shader's code.
+struct ShaderDescription {
+    DWORD version = 0;       // the version token
+    std::string source;
+    std::string macros;      // "NAME=VALUE\n" per macro, in the order given
+    std::string entryPoint;  // compiled shaders
+    std::string profile;     // compiled shaders
+    std::string flags;       // the D3DXSHADER_* flags as decimal text
+};
+// Empty description (version 0) for anything but a shader of our devices.
+ShaderDescription DescribeShader(IUnknown* shader);
+
 // The hardware cursor as the device holds it.
 struct CursorState {
     bool visible = false;

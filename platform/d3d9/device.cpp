@@ -463,9 +463,18 @@ template <class Iface>
 class ShaderImpl final : public Iface, public Child {
 public:
     ShaderImpl(DeviceImpl* d, const char* kind, const DWORD* code, std::size_t tokens, const ParsedShader& parsed)
-        : Child(d, kind, D3DPOOL_DEFAULT, false), code_(code, code + tokens), version_(parsed.version) {
-        for (const auto& s : parsed.sections)
-            if (s.tag == kTagSource) source_ = s.text;
+        : Child(d, kind, D3DPOOL_DEFAULT, false), code_(code, code + tokens) {
+        description_.version = parsed.version;
+        for (const auto& s : parsed.sections) {
+            switch (s.tag) {
+            case kTagSource: description_.source = s.text; break;
+            case kTagMacros: description_.macros = s.text; break;
+            case kTagEntry: description_.entryPoint = s.text; break;
+            case kTagProfile: description_.profile = s.text; break;
+            case kTagFlags: description_.flags = s.text; break;
+            default: break;
+            }
+        }
     }
     HRESULT QueryInterface(REFIID riid, void** o) override {
         if (!o) return E_POINTER;
@@ -492,12 +501,11 @@ public:
         *size = bytes;
         return D3D_OK;
     }
-    const std::string& source() const { return source_; }
+    const ShaderDescription& description() const { return description_; }
 
 private:
     std::vector<DWORD> code_;
-    DWORD version_;
-    std::string source_;
+    ShaderDescription description_;
 };
 using VertexShaderImpl = ShaderImpl<IDirect3DVertexShader9>;
 using PixelShaderImpl = ShaderImpl<IDirect3DPixelShader9>;
@@ -2427,11 +2435,13 @@ std::uint32_t ObjectId(IUnknown* object) {
     return 0;
 }
 
-std::string ShaderSource(IUnknown* shader) {
-    if (auto* v = dynamic_cast<VertexShaderImpl*>(shader)) return v->source();
-    if (auto* p = dynamic_cast<PixelShaderImpl*>(shader)) return p->source();
+ShaderDescription DescribeShader(IUnknown* shader) {
+    if (auto* v = dynamic_cast<VertexShaderImpl*>(shader)) return v->description();
+    if (auto* p = dynamic_cast<PixelShaderImpl*>(shader)) return p->description();
     return {};
 }
+
+std::string ShaderSource(IUnknown* shader) { return DescribeShader(shader).source; }
 
 CursorState GetCursorState(IDirect3DDevice9* device) {
     DeviceImpl* d = AsDevice(device);

@@ -31,6 +31,7 @@ TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt) {
     IDirect3DVertexShader9* vs = nullptr;
     ASSERT_EQ(dev_->CreateVertexShader(tokens, &vs), D3D_OK);
     EXPECT_EQ(d3d9sim::ShaderSource(vs), src);
+    EXPECT_EQ(d3d9sim::DescribeShader(vs).macros, "SHADOW=1\n");
     UINT size = 0;
     vs->GetFunction(nullptr, &size);
     EXPECT_EQ(size, code->GetBufferSize());
@@ -90,7 +91,12 @@ TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint) {
             EXPECT_EQ(dev_->CreatePixelShader(tokens, &ps), c.version == D3DPS_VERSION(2, 0) ? D3D_OK
                                                                                               : D3DERR_INVALIDCALL);
             if (ps) {
-                EXPECT_EQ(d3d9sim::ShaderSource(ps), src);
+                const auto d = d3d9sim::DescribeShader(ps);
+                EXPECT_EQ(d.source, src);
+                EXPECT_EQ(d.macros, "ENV=2\nSHADOW_TEX=\n");
+                EXPECT_EQ(d.entryPoint, "main");
+                EXPECT_EQ(d.profile, "ps_2_0");
+                EXPECT_EQ(d.flags, std::to_string(D3DXSHADER_PARTIALPRECISION));
                 ps->Release();
             }
             code->Release();
