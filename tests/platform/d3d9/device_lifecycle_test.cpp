@@ -99,7 +99,16 @@ TEST_F(DeviceLifecycleTest, ReferenceCountsFollowDirect3D) {
     unknown->Release();
     EXPECT_EQ(tex->QueryInterface(IID_IDirect3DVertexBuffer9, reinterpret_cast<void**>(&unknown)), E_NOINTERFACE);
     EXPECT_EQ(unknown, nullptr);
+    EXPECT_EQ(tex->SetPriority(5), 0u);
+    EXPECT_EQ(tex->SetPriority(7), 5u) << "returns the previous priority";
+    EXPECT_EQ(tex->GetPriority(), 7u);
     EXPECT_EQ(tex->Release(), 0u);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    EXPECT_EQ(target->SetPriority(5), 0u) << "only managed resources have a priority";
+    EXPECT_EQ(target->GetPriority(), 0u);
+    target->Release();
 }
 
 TEST_F(DeviceLifecycleTest, LiveObjectCheckNamesWhatWasNotReleased) {

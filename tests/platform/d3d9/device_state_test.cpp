@@ -223,6 +223,53 @@ TEST_F(DeviceStateTest, RecorderCountsChangesAndRedundantCalls) {
     EXPECT_EQ(f.commands[0].arg[1], static_cast<DWORD>(FALSE));
 }
 
+TEST_F(DeviceStateTest, ViewportsStayInsideTheRenderTarget) {
+    struct Case {
+        D3DVIEWPORT9 vp;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 480, 0, 1}, D3D_OK},
+        {{10, 20, 100, 50, 0.5f, 1}, D3D_OK},
+        {{600, 0, 41, 480, 0, 1}, D3DERR_INVALIDCALL},
+        {{0, 0, 640, 481, 0, 1}, D3DERR_INVALIDCALL},
+        {{0, 0, 0, 10, 0, 1}, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dev_->SetViewport(&c.vp), c.result) << c.vp.X << " " << c.vp.Width;
+    D3DVIEWPORT9 vp;
+    dev_->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 100u) << "refused viewports change nothing";
+    // A new render target brings the viewport to its whole size.
+    IDirect3DSurface9* rt = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTarget(128, 64, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rt, nullptr), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(0, rt), D3D_OK);
+    dev_->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 128u);
+    EXPECT_EQ(vp.Height, 64u);
+    EXPECT_EQ(dev_->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* bb = nullptr;
+    dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    dev_->SetRenderTarget(0, bb);
+    bb->Release();
+    rt->Release();
+}
+
+TEST_F(DeviceStateTest, MultiplyTransformPremultipliesTheCurrentMatrix) {
+    D3DMATRIX scale{}, move{};
+    scale._11 = scale._22 = scale._33 = 2.0f;
+    scale._44 = 1.0f;
+    move._11 = move._22 = move._33 = move._44 = 1.0f;
+    move._41 = 3.0f;
+    dev_->SetTransform(D3DTS_WORLD, &scale);
+    ASSERT_EQ(dev_->MultiplyTransform(D3DTS_WORLD, &move), D3D_OK);
+    D3DMATRIX m;
+    dev_->GetTransform(D3DTS_WORLD, &m);
+    // move x scale: the translation is scaled too.
+    EXPECT_EQ(m._41, 6.0f);
+    EXPECT_EQ(m._11, 2.0f);
+    EXPECT_EQ(dev_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(4), &m), D3DERR_INVALIDCALL);
+}
+
 class PureDeviceTest : public DeviceTest {
 protected:
     DWORD Flags() const override { return 0x54; }
