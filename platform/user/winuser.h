@@ -541,12 +541,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 // application's ProcessMessageFilter); TRUE when the filter handled it.
 BOOL CallMsgFilterA(MSG* msg, int code);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+// Only names that no class-library member shares get the short form.
 #define PeekMessage PeekMessageA
 #define GetMessage GetMessageA
 #define DispatchMessage DispatchMessageA
-#define PostMessage PostMessageA
-#define SendMessage SendMessageA
-#define DefWindowProc DefWindowProcA
 
 // ---------------------------------------------------------------------------
 // Keyboard and mouse
@@ -570,7 +568,6 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);
 BOOL DestroyCursor(HCURSOR cursor);
-#define LoadCursor LoadCursorA
 
 // ---------------------------------------------------------------------------
 // Desktop
