@@ -187,7 +187,8 @@ public:
         WindowState s = GetWindowState(hwnd);
         const int w = std::max<LONG>(1, s.client.right - s.client.left);
         const int h = std::max<LONG>(1, s.client.bottom - s.client.top);
-        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Window points are pixels: no high-density scaling, so mouse positions stay in client pixels.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
         if (s.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if ((s.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
         SDL_Window* win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
