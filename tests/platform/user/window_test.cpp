@@ -372,3 +372,30 @@ TEST_F(Windows, SynthesisedKeyStrokesQueueLikeTheKeyboardsAndTheLayoutFollowsThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Windows, PlacementOfTopLevelWindowsIsInWorkAreaCoordinates)
+{
+    platform::SetDesktop(RECT{0, 0, 1024, 768}, RECT{0, 40, 1024, 768});  // a task bar along the top
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.top, 40);
+    HWND h = Frame();
+    SetWindowPos(h, nullptr, 100, 140, 300, 200, SWP_NOZORDER);
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(GetWindowPlacement(h, &wp));
+    EXPECT_EQ(wp.rcNormalPosition.left, 100);
+    EXPECT_EQ(wp.rcNormalPosition.top, 100);
+    EXPECT_EQ(wp.rcNormalPosition.bottom, 300);
+    wp.rcNormalPosition = RECT{0, 0, 300, 200};
+    wp.showCmd = SW_SHOWNORMAL;
+    ASSERT_TRUE(SetWindowPlacement(h, &wp));
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.top, 40) << "back in screen coordinates";
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 728 - 23);
+}
+
+}  // namespace
