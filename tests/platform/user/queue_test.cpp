@@ -18,7 +18,7 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-class Queue : public ::testing::Test {
+class UserQueue : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ struct Payload {
     std::vector<int> body;  // a heap block of its own, checked on arrival
 };
 
-TEST_F(Queue, MessagesPostedFromFourThreadsArriveCompleteAndInEachThreadsOrder)
+TEST_F(UserQueue, MessagesPostedFromFourThreadsArriveCompleteAndInEachThreadsOrder)
 {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 500;
@@ -86,7 +86,7 @@ TEST_F(Queue, MessagesPostedFromFourThreadsArriveCompleteAndInEachThreadsOrder)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
 }
 
-TEST_F(Queue, RetrievalOrderFiltersAndQuit)
+TEST_F(UserQueue, RetrievalOrderFiltersAndQuit)
 {
     SetTimer(hwnd_, 7, 10, nullptr);
     clock_.Advance(10);
@@ -123,7 +123,7 @@ TEST_F(Queue, RetrievalOrderFiltersAndQuit)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(Queue, TimersFireAtTheirPeriodOnTheGameClockWithoutPilingUp)
+TEST_F(UserQueue, TimersFireAtTheirPeriodOnTheGameClockWithoutPilingUp)
 {
     constexpr UINT_PTR kModalTimer = 20030114;
     ASSERT_EQ(SetTimer(hwnd_, kModalTimer, 10, nullptr), kModalTimer);
@@ -166,7 +166,7 @@ LRESULT CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-TEST_F(Queue, SendMessageFromAnotherThreadRunsOnTheOwnerAndReturnsItsResult)
+TEST_F(UserQueue, SendMessageFromAnotherThreadRunsOnTheOwnerAndReturnsItsResult)
 {
     WNDCLASSEXA wc;
     wc.lpfnWndProc = CountingProc;

@@ -27,7 +27,7 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-class SdlInput : public ::testing::Test {
+class UserSdlInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -141,7 +141,7 @@ protected:
     testsupport::FakeClock clock_{1000};
 };
 
-TEST_F(SdlInput, MouseButtonsCarryKeyFlagsAndClientCoordinates)
+TEST_F(UserSdlInput, MouseButtonsCarryKeyFlagsAndClientCoordinates)
 {
     Key(SDL_SCANCODE_LSHIFT, true);
     Motion(10, 20);
@@ -172,7 +172,7 @@ TEST_F(SdlInput, MouseButtonsCarryKeyFlagsAndClientCoordinates)
     EXPECT_EQ(pt.y, origin_.y + 44);
 }
 
-TEST_F(SdlInput, SecondClickBecomesDoubleClickOnlyWithinTimeDistanceAndClass)
+TEST_F(UserSdlInput, SecondClickBecomesDoubleClickOnlyWithinTimeDistanceAndClass)
 {
     struct Case {
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(SdlInput, SecondClickBecomesDoubleClickOnlyWithinTimeDistanceAndClass)
     EXPECT_EQ(got[2].message, static_cast<UINT>(WM_LBUTTONDOWN));
 }
 
-TEST_F(SdlInput, KeysCarryVirtualKeyScanCodeRepeatAndTransitionBits)
+TEST_F(UserSdlInput, KeysCarryVirtualKeyScanCodeRepeatAndTransitionBits)
 {
     Key(SDL_SCANCODE_A, true);
     Key(SDL_SCANCODE_A, true, true);
@@ -254,7 +254,7 @@ TEST_F(SdlInput, KeysCarryVirtualKeyScanCodeRepeatAndTransitionBits)
     EXPECT_NE(GetAsyncKeyState(VK_RIGHT) & 0x8000, 0);
 }
 
-TEST_F(SdlInput, WheelUpAndDownGiveSignedNotchesAndScreenPosition)
+TEST_F(UserSdlInput, WheelUpAndDownGiveSignedNotchesAndScreenPosition)
 {
     Motion(7, 9);
     for (int notches : {1, -1, 2}) {
@@ -276,7 +276,7 @@ TEST_F(SdlInput, WheelUpAndDownGiveSignedNotchesAndScreenPosition)
     }
 }
 
-TEST_F(SdlInput, TypedTextArrivesAsUtf16Characters)
+TEST_F(UserSdlInput, TypedTextArrivesAsUtf16Characters)
 {
     struct Case {
         const char* utf8;
@@ -307,7 +307,7 @@ TEST_F(SdlInput, TypedTextArrivesAsUtf16Characters)
     EXPECT_EQ(got[1].wParam, 13u);
 }
 
-TEST_F(SdlInput, AltF4AndCloseButtonCloseOnlyWhileTheCloseItemIsEnabled)
+TEST_F(UserSdlInput, AltF4AndCloseButtonCloseOnlyWhileTheCloseItemIsEnabled)
 {
     EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     Key(SDL_SCANCODE_LALT, true);
@@ -334,7 +334,7 @@ TEST_F(SdlInput, AltF4AndCloseButtonCloseOnlyWhileTheCloseItemIsEnabled)
     EXPECT_FALSE(IsWindow(hwnd_));
 }
 
-TEST_F(SdlInput, FocusResizeMinimiseAndExposeBecomeWindowMessages)
+TEST_F(UserSdlInput, FocusResizeMinimiseAndExposeBecomeWindowMessages)
 {
     SetActiveWindow(hwnd_);
     g_seen.clear();
@@ -395,7 +395,7 @@ public:
     }
 };
 
-TEST_F(SdlInput, CompositionGoesToTheInputMethodSinkWhenOneIsInstalled)
+TEST_F(UserSdlInput, CompositionGoesToTheInputMethodSinkWhenOneIsInstalled)
 {
     RecordingIme ime;
     platform::SetImeSink(&ime);
@@ -416,7 +416,7 @@ TEST_F(SdlInput, CompositionGoesToTheInputMethodSinkWhenOneIsInstalled)
     EXPECT_TRUE(got.empty()) << "the sink delivered the committed text itself";
 }
 
-TEST_F(SdlInput, TheSdlWindowFollowsSizeVisibilityTitleAndFullScreen)
+TEST_F(UserSdlInput, TheSdlWindowFollowsSizeVisibilityTitleAndFullScreen)
 {
     SetWindowTextA(hwnd_, "Ryvalt Online");
     EXPECT_STREQ(SDL_GetWindowTitle(sdl_), "Ryvalt Online");

@@ -189,7 +189,7 @@ protected:
 std::vector<UINT>* TestFrame::log = nullptr;
 int TestFrame::alive = 0;
 
-class Frames : public ::testing::Test {
+class WinAppFrames : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -219,7 +219,7 @@ protected:
     CWinApp app_{"Ryvalt Online"};
 };
 
-TEST_F(Frames, LoadedFrameGetsItsMessagesThroughHandlersAndDeletesItselfWhenClosed)
+TEST_F(WinAppFrames, LoadedFrameGetsItsMessagesThroughHandlersAndDeletesItselfWhenClosed)
 {
     auto* frame = new TestFrame;
     ASSERT_TRUE(frame->LoadFrame(128, 0x00CF8000 & ~0x8000u));
@@ -270,7 +270,7 @@ TEST_F(Frames, LoadedFrameGetsItsMessagesThroughHandlersAndDeletesItselfWhenClos
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "closing the main window ends the loop";
 }
 
-TEST_F(Frames, RefusedCreationFailsLoadFrameAndWindowsWithoutObjectsGetTemporaryOnes)
+TEST_F(WinAppFrames, RefusedCreationFailsLoadFrameAndWindowsWithoutObjectsGetTemporaryOnes)
 {
     class Refusing : public TestFrame {
     protected:
@@ -291,7 +291,7 @@ TEST_F(Frames, RefusedCreationFailsLoadFrameAndWindowsWithoutObjectsGetTemporary
     DestroyWindow(plain);
 }
 
-TEST_F(Frames, AfxMessageBoxIsOwnedByTheMainWindowWithTheApplicationsCaption)
+TEST_F(WinAppFrames, AfxMessageBoxIsOwnedByTheMainWindowWithTheApplicationsCaption)
 {
     std::vector<platform::MessageBoxRequest> shown;
     platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest& r) {

@@ -27,7 +27,7 @@ LRESULT LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-class Windows : public ::testing::Test {
+class UserWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-TEST_F(Windows, ClassRegistrationRefusesADuplicateAndIsFoundByName)
+TEST_F(UserWindows, ClassRegistrationRefusesADuplicateAndIsFoundByName)
 {
     WNDCLASSEXA wc;
     wc.lpfnWndProc = LoggingProc;
@@ -75,7 +75,7 @@ TEST_F(Windows, ClassRegistrationRefusesADuplicateAndIsFoundByName)
     EXPECT_EQ(FindWindowA("Other", nullptr), nullptr);
 }
 
-TEST_F(Windows, FrameInsetsFollowTheStyle)
+TEST_F(UserWindows, FrameInsetsFollowTheStyle)
 {
     struct Case {
         DWORD style, exStyle;
@@ -113,7 +113,7 @@ TEST_F(Windows, FrameInsetsFollowTheStyle)
     EXPECT_EQ(back.y, 14);
 }
 
-TEST_F(Windows, ShowMinimiseRestoreSendSizesAndKeepTheNormalPlacement)
+TEST_F(UserWindows, ShowMinimiseRestoreSendSizesAndKeepTheNormalPlacement)
 {
     HWND h = Frame();
     ShowWindow(h, SW_SHOW);
@@ -162,7 +162,7 @@ TEST_F(Windows, ShowMinimiseRestoreSendSizesAndKeepTheNormalPlacement)
     EXPECT_EQ(wr.bottom, 400);
 }
 
-TEST_F(Windows, ZOrderActivationPopupsAndCapture)
+TEST_F(UserWindows, ZOrderActivationPopupsAndCapture)
 {
     HWND a = Frame(WS_CAPTION | WS_VISIBLE, "a");
     HWND b = Frame(WS_CAPTION | WS_VISIBLE, "b");
@@ -192,7 +192,7 @@ TEST_F(Windows, ZOrderActivationPopupsAndCapture)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(Windows, ClipboardGivesUnicodeAndAnsiTextFromEitherFormat)
+TEST_F(UserWindows, ClipboardGivesUnicodeAndAnsiTextFromEitherFormat)
 {
     HWND h = Frame();
     const std::u16string wide = u"caf\u00e9 \u00e0 1";
@@ -224,7 +224,7 @@ TEST_F(Windows, ClipboardGivesUnicodeAndAnsiTextFromEitherFormat)
     CloseClipboard();
 }
 
-TEST(HeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
+TEST(UserHeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
 {
     // Whatever video driver runs, a headless one never shows a box.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -250,7 +250,7 @@ TEST(HeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
 
 namespace {
 
-TEST_F(Windows, KeyMapCursorsAndKeyStateToggles)
+TEST_F(UserWindows, KeyMapCursorsAndKeyStateToggles)
 {
     struct Case {
         UINT vk;
@@ -301,7 +301,7 @@ TEST_F(Windows, KeyMapCursorsAndKeyStateToggles)
 
 namespace {
 
-TEST_F(Windows, ChildWindowsTakeTheClicksOverThemInTheirOwnCoordinates)
+TEST_F(UserWindows, ChildWindowsTakeTheClicksOverThemInTheirOwnCoordinates)
 {
     HWND frame = Frame(WS_POPUP | WS_VISIBLE);  // popup: client area = window, at (10, 20)
     HWND child = CreateWindowExA(0, "Ryvalt Test Frame", "child", WS_CHILD | WS_VISIBLE, 100, 50, 80, 60, frame,
@@ -341,7 +341,7 @@ TEST_F(Windows, ChildWindowsTakeTheClicksOverThemInTheirOwnCoordinates)
 
 namespace {
 
-TEST_F(Windows, SynthesisedKeyStrokesQueueLikeTheKeyboardsAndTheLayoutFollowsTheCodePage)
+TEST_F(UserWindows, SynthesisedKeyStrokesQueueLikeTheKeyboardsAndTheLayoutFollowsTheCodePage)
 {
     HWND h = Frame(WS_CAPTION | WS_VISIBLE);
     ASSERT_EQ(GetFocus(), h);
@@ -375,7 +375,7 @@ TEST_F(Windows, SynthesisedKeyStrokesQueueLikeTheKeyboardsAndTheLayoutFollowsThe
 
 namespace {
 
-TEST_F(Windows, PlacementOfTopLevelWindowsIsInWorkAreaCoordinates)
+TEST_F(UserWindows, PlacementOfTopLevelWindowsIsInWorkAreaCoordinates)
 {
     platform::SetDesktop(RECT{0, 0, 1024, 768}, RECT{0, 40, 1024, 768});  // a task bar along the top
     RECT work;
