@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "user/backend.h"
 #include "win32/msgbox.h"
+#include "win32/profile.h"
 
 namespace {
 
@@ -311,6 +312,37 @@ TEST_F(WinAppFrames, AfxMessageBoxIsOwnedByTheMainWindowWithTheApplicationsCapti
     EXPECT_EQ(shown[1].type, MB_OK | MB_ICONHAND);
     frame->DestroyWindow();
     EXPECT_EQ(TestFrame::alive, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinAppProfile, ProfileMembersUseTheNamedSettingsFile)
+{
+    testsupport::TempDir dir;
+    const std::string path = (dir / "RyOnline.ini").string();
+    CWinApp app("Ryvalt Online");
+    app.SetProfileName(path.c_str());
+    EXPECT_STREQ(app.m_pszProfileName, path.c_str());
+    ASSERT_TRUE(app.WriteProfileInt("window", "width", 1024));
+    ASSERT_TRUE(app.WriteProfileString("login", "prof", "abc"));
+    const BYTE blob[] = {0x00, 0x1F, 0xFF};
+    ASSERT_TRUE(app.WriteProfileBinary("Special", "Blob", const_cast<BYTE*>(blob), sizeof(blob)));
+
+    EXPECT_EQ(GetProfileIntA("WINDOW", "Width", 0), 1024u) << "the kernel's profile sees the same file";
+    EXPECT_EQ(app.GetProfileInt("window", "missing", 7), 7u);
+    EXPECT_EQ(std::string(app.GetProfileString("login", "prof").GetString()), "abc");
+    BYTE* data = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(app.GetProfileBinary("Special", "Blob", &data, &size));
+    ASSERT_EQ(size, 3u);
+    EXPECT_EQ(data[1], 0x1F);
+    delete[] data;
+    EXPECT_FALSE(app.GetProfileBinary("Special", "None", &data, &size));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_NE(testsupport::ReadFileBytes(path).size(), 0u);
+    platform::SetProfileFile("");
 }
 
 }  // namespace
