@@ -253,7 +253,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         if (PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         std::unique_lock lock(g_lock);
         Queue& q = QueueLocked(me);
-        if (!q.posted.empty() || !q.input.empty() || !q.sent.empty() || q.quit) continue;
+        // Wait for news; waiting messages that the filter leaves out are none.
         // Timers run on the game's clock, which may be a test clock: look again soon.
         q.cv.wait_for(lock, std::chrono::milliseconds(2));
     }
