@@ -1,0 +1,16 @@
+#include "net/protocol/notify_company.h"
+
+IMPLEMENT_DYNAMIC(CCompanyIDNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyDataNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyMemberIDNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyMemberNameNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyMemberDetailNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyApplyIDNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyApplyNameNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyApplyDetailNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyDetailNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyPermitNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyLayoffNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyLeaderNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CCompanyChangeNotifyObj, CResultNotifyObj)

@@ -1,0 +1,66 @@
+// The common road of a request builder that carries a serial: take the next
+// serial, write [category][subtype][serial] and the fields into a fixed
+// stack buffer, send it with the stamp flag set.
+#pragma once
+
+#include "net/protocol/msgio.h"
+#include "net/protocol/rysocket.h"
+
+namespace sendrequest {
+
+// Packs the message with fields(writer, serial) into a buffer of Size bytes.
+// Answers the serial when the socket accepted the message, -1 when it
+// refused it and 0 when packing failed (the serial is used up all the same).
+template <int Size, class Fields>
+int SendSerial(CRySocket& sock, BYTE category, BYTE subtype, int urgent, Fields&& fields)
+{
+    const SHORT serial = sock.NextRequestSerial();
+    BYTE message[Size];
+    CMsgWriter out(message, Size);
+    out.Byte(category);
+    out.Byte(subtype);
+    out.Word(serial);
+    if (!fields(out, serial) || !out.Ok()) return 0;
+    return sock.SendGameMessage(message, out.Length(), urgent, 1) ? serial : -1;
+}
+
+// The same for builders that answer the send result: nonzero when accepted,
+// 0 when refused or when packing failed.
+template <int Size, class Fields>
+int SendResult(CRySocket& sock, BYTE category, BYTE subtype, int urgent, Fields&& fields)
+{
+    const int sent = SendSerial<Size>(sock, category, subtype, urgent, fields);
+    return sent > 0 ? 1 : 0;
+}
+
+// A counted array of 32-bit ids; a negative count or a missing list with a
+// positive count fails the writer.
+inline bool Ids(CMsgWriter& out, const DWORD* ids, int count)
+{
+    if (count < 0 || (count > 0 && !ids)) {
+        out.Fail(-1);
+        return false;
+    }
+    static const DWORD none = 0;
+    return out.DwordArray(ids ? ids : &none, count);
+}
+
+// A one-byte count followed by the ids one by one.
+inline bool ByteCountedIds(CMsgWriter& out, const DWORD* ids, int count)
+{
+    if (count < 0 || count > 255 || (count > 0 && !ids)) {
+        out.Fail(-1);
+        return false;
+    }
+    out.Byte(count);
+    for (int i = 0; i < count; ++i) out.Dword(ids[i]);
+    return out.Ok();
+}
+
+// Event code of an answer: 4 when its result is 1, else 5.
+inline int ResultEvent(SHORT result)
+{
+    return result == 1 ? CVESKOnlineGameBaseSocket::EVENT_GAME_OK : CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED;
+}
+
+}  // namespace sendrequest

@@ -1,0 +1,88 @@
+// Arbitrary company answers (category 20) and notices (117) through the game
+// socket's receive switch; the sink reads every member of what it is handed.
+#include <cstddef>
+#include <cstdint>
+
+#include "net/protocol/notify_company.h"
+#include "net/protocol/notify_mail.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
+
+namespace {
+
+std::size_t Touch(const CString& s)
+{
+    std::size_t t = 0;
+    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
+    return t;
+}
+
+template <class List>
+std::size_t TouchIds(const List& list)
+{
+    std::size_t t = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos;) t += std::size_t(list.GetNext(pos));
+    return t;
+}
+
+template <class Obj>
+std::size_t TouchDetails(const Obj* o)
+{
+    std::size_t t = 0;
+    for (POSITION pos = o->GetList().GetHeadPosition(); pos;) {
+        const auto& m = o->GetList().GetNext(pos);
+        t += std::size_t(m.m_nCharaID + m.m_nField3 + m.m_nField5 + m.m_nField10 + m.m_byField4 + m.m_byField13) +
+             Touch(m.m_strName);
+    }
+    return t;
+}
+
+class TouchingSink : public ISocketNotifySink {
+public:
+    std::size_t total = 0;
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        total += std::size_t(nEvent + nValue);
+        if (!pObject) return;
+        if (nCategory == 117 && nSubtype == 2) {
+            total += *static_cast<WORD*>(pObject);
+            return;
+        }
+        auto* o = static_cast<CObject*>(pObject);
+        if (auto* x = dynamic_cast<CCompanyIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
+        if (auto* x = dynamic_cast<CCompanyDataNotifyObj*>(o))
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) {
+                const auto& c = x->GetList().GetNext(pos);
+                total += std::size_t(c.m_nCompanyID + c.m_nField6 + c.m_bFlag) + Touch(c.m_strName);
+            }
+        if (auto* x = dynamic_cast<CCompanyMemberIDNotifyObj*>(o))
+            total += TouchIds(x->GetIDList()) + Touch(x->GetCompanyName()) + std::size_t(x->GetLeaderID(1));
+        if (auto* x = dynamic_cast<CCompanyMemberNameNotifyObj*>(o))
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) total += Touch(x->GetList().GetNext(pos).m_strName);
+        if (auto* x = dynamic_cast<CCompanyApplyNameNotifyObj*>(o))
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) total += Touch(x->GetList().GetNext(pos).m_strName);
+        if (auto* x = dynamic_cast<CCompanyMemberDetailNotifyObj*>(o)) total += TouchDetails(x);
+        if (auto* x = dynamic_cast<CCompanyApplyDetailNotifyObj*>(o)) total += TouchDetails(x);
+        if (auto* x = dynamic_cast<CCompanyApplyIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
+        if (auto* x = dynamic_cast<CCompanyDetailNotifyObj*>(o))
+            total += Touch(x->GetText()) + Touch(x->GetName()) + Touch(x->GetName2(0)) + Touch(x->GetName2(1));
+        if (auto* x = dynamic_cast<CResultNotifyObj*>(o)) total += std::size_t(x->GetSerial());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool quiet = [] {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1 || size > 1 << 16 || (data[0] != 20 && data[0] != 117)) return 0;
+    CRySocket sock;
+    TouchingSink sink;
+    sock.SetNotifySink(&sink);
+    sock.OnGameMessage(data, static_cast<int>(size));
+    return 0;
+}
