@@ -1,0 +1,16 @@
+#include "net/protocol/notify_friend.h"
+
+IMPLEMENT_DYNAMIC(CFriendIDNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CPlayerIDNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CIgnoreIDNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CFriendNameNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CFriendDataNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CFriendMemoNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CPlayerNameNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CPlayerCommentNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CPlayerDataNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CPlayerRecruitNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CStatusSettingNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CIgnoreNameNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CIgnoreAddNotifyObj, CResultNotifyObj)
+IMPLEMENT_DYNAMIC(CIgnoreDelNotifyObj, CResultNotifyObj)

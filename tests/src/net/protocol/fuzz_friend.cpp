@@ -1,0 +1,92 @@
+// Arbitrary friend, player search and ignore list answers (category 19)
+// through the game socket's receive switch; the sink reads every member of
+// what it is handed.
+#include <cstddef>
+#include <cstdint>
+
+#include "net/protocol/notify_friend.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
+
+namespace {
+
+std::size_t Touch(const CString& s)
+{
+    std::size_t t = 0;
+    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
+    return t;
+}
+
+template <class List>
+std::size_t TouchIds(const List& list)
+{
+    std::size_t t = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos;) t += std::size_t(list.GetNext(pos));
+    return t;
+}
+
+template <class Obj, class Entry>
+std::size_t TouchTexts(const Obj* o, CString Entry::*text)
+{
+    std::size_t t = 0;
+    for (POSITION pos = o->GetList().GetHeadPosition(); pos;) {
+        const Entry& e = o->GetList().GetNext(pos);
+        t += std::size_t(e.m_nCharaID) + Touch(e.*text);
+    }
+    return t;
+}
+
+class TouchingSink : public ISocketNotifySink {
+public:
+    std::size_t total = 0;
+    void OnSocketNotify(int nEvent, int, int nSubtype, int nValue, void* pObject) override
+    {
+        total += std::size_t(nEvent + nValue);
+        if (!pObject) return;
+        if (nSubtype == 3 || nSubtype == 4 || nSubtype == 5 || nSubtype == 6 || nSubtype == 22) {
+            total += std::size_t(static_cast<SFriendReply*>(pObject)->m_nSerial);
+            return;
+        }
+        if (nSubtype == 7) {
+            total += std::size_t(static_cast<SFriendRemoveReply*>(pObject)->m_nCharaID);
+            return;
+        }
+        auto* o = static_cast<CObject*>(pObject);
+        if (auto* x = dynamic_cast<CFriendIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
+        if (auto* x = dynamic_cast<CIgnoreIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
+        if (auto* x = dynamic_cast<CPlayerIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
+        if (auto* x = dynamic_cast<CFriendNameNotifyObj*>(o)) total += TouchTexts(x, &CFriendNameNotifyObj::SFriend::m_strName);
+        if (auto* x = dynamic_cast<CIgnoreNameNotifyObj*>(o)) total += TouchTexts(x, &CIgnoreNameNotifyObj::SIgnore::m_strName);
+        if (auto* x = dynamic_cast<CPlayerNameNotifyObj*>(o)) total += TouchTexts(x, &CPlayerNameNotifyObj::SName::m_strName);
+        if (auto* x = dynamic_cast<CPlayerCommentNotifyObj*>(o))
+            total += TouchTexts(x, &CPlayerCommentNotifyObj::SComment::m_strComment);
+        if (auto* x = dynamic_cast<CFriendDataNotifyObj*>(o))
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) {
+                const auto& e = x->GetList().GetNext(pos);
+                total += std::size_t(e.m_nValue + e.m_byValues[7]) + Touch(e.m_strName);
+            }
+        if (auto* x = dynamic_cast<CPlayerDataNotifyObj*>(o))
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) total += x->GetList().GetNext(pos).m_byByte5to9[4];
+        if (auto* x = dynamic_cast<CPlayerRecruitNotifyObj*>(o)) total += Touch(x->m_strShort) + Touch(x->m_strLong);
+        if (auto* x = dynamic_cast<CStatusSettingNotifyObj*>(o)) total += Touch(x->m_strComment);
+        if (auto* x = dynamic_cast<CFriendMemoNotifyObj*>(o)) total += Touch(x->GetMemo());
+        if (auto* x = dynamic_cast<CIgnoreAddNotifyObj*>(o)) total += Touch(x->GetName());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool quiet = [] {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1 || size > 1 << 16 || data[0] != 19) return 0;
+    CRySocket sock;
+    TouchingSink sink;
+    sock.SetNotifySink(&sink);
+    sock.OnGameMessage(data, static_cast<int>(size));
+    return 0;
+}
