@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/services_maker.h"
+#include "mfc/winapp.h"
 #include "win32/profile.h"
 #include "win32/timeapi.h"
 
@@ -39,6 +40,32 @@ bool ParseNumbers(const std::string& text, std::size_t count, std::vector<DWORD>
         ++found;
     }
     return found == count;
+}
+
+// The key's REG_SZ "PL" (empty when missing or of another type).
+std::string ReadKeyPl(HKEY registryKey)
+{
+    DWORD type = 0, size = 0;
+    if (!registryKey || RegQueryValueExA(registryKey, "PL", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ || size == 0)
+        return {};
+    std::vector<BYTE> bytes(size);
+    if (RegQueryValueExA(registryKey, "PL", nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS) return {};
+    // Up to the first zero; a value stored without one ends at its size.
+    std::string text(bytes.begin(), bytes.begin() + size);
+    return text.substr(0, text.find('\0'));
+}
+
+bool UnmaskPair(bool decoded, const std::vector<DWORD>& numbers, DWORD key, DWORD& first, DWORD& second)
+{
+    if (!decoded) {
+        if (numbers.size() > 0) first = numbers[0];
+        if (numbers.size() > 1) second = numbers[1];
+        return false;
+    }
+    first = ByteSwap(key ^ numbers[0]);
+    second = ByteSwap(~key ^ numbers[1]);
+    return true;
 }
 
 std::string ReadMainPl(const char* path)
@@ -112,9 +139,14 @@ int CMMORPGBaseVersionInfo::ReadPair(DWORD key, DWORD& first, DWORD& second, BOO
         const std::string path = platform::GetProfileFile();
         return ReadPairFromFile(path.c_str(), DeriveKey(key, 0), first, second);
     }
-    // No registry here: the application's key does not open.
-    first = second = 0;
-    return 0;
+    HKEY app = GetAppRegistryKey();
+    if (!app) {
+        first = second = 0;
+        return 0;
+    }
+    const int result = ReadPairFromKey(app, DeriveKey(key, 0), first, second);
+    RegCloseKey(app);
+    return result;
 }
 
 DWORD CMMORPGBaseVersionInfo::ReadFirst(DWORD key, int& failed, BOOL fromProfile)
@@ -138,9 +170,40 @@ int CMMORPGBaseVersionInfo::ReadPairFromFile(const char* path, DWORD key, DWORD&
     return ReadPairFile(path, key, first, second);
 }
 
+int CMMORPGBaseVersionInfo::ReadPairFromKey(HKEY registryKey, DWORD key, DWORD& first, DWORD& second)
+{
+    return ReadPairKey(registryKey, key, first, second);
+}
+
 int CMMORPGBaseVersionInfo::WritePairToFile(const char* path, DWORD key, DWORD first, DWORD second)
 {
     return WritePairFile(path, key, first, second);
+}
+
+int CMMORPGBaseVersionInfo::WritePairToKey(HKEY registryKey, DWORD key, DWORD first, DWORD second)
+{
+    return WritePairKey(registryKey, key, first, second);
+}
+
+int CMMORPGBaseVersionInfo::ReadPairKey(HKEY registryKey, DWORD key, DWORD& first, DWORD& second)
+{
+    first = second = 0;
+    const std::string text = ReadKeyPl(registryKey);
+    if (text.empty()) return 0;
+    std::vector<DWORD> numbers;
+    const bool ok = DecodeNumbers(text.c_str(), key, 2, numbers);
+    return UnmaskPair(ok, numbers, key, first, second) ? 1 : 0;
+}
+
+int CMMORPGBaseVersionInfo::WritePairKey(HKEY registryKey, DWORD key, DWORD first, DWORD second)
+{
+    if (!registryKey) return 0;
+    const std::string text = EncodeNumbers({ByteSwap(first) ^ key, ByteSwap(second) ^ ~key}, key);
+    if (text.empty()) return 0;
+    return RegSetValueExA(registryKey, "PL", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }
 
 int CMMORPGBaseVersionInfo::ReadPairFile(const char* path, DWORD key, DWORD& first, DWORD& second)
@@ -150,14 +213,7 @@ int CMMORPGBaseVersionInfo::ReadPairFile(const char* path, DWORD key, DWORD& fir
     const std::string text = ReadMainPl(path);
     std::vector<DWORD> numbers;
     const bool ok = DecodeNumbers(text.c_str(), key, 2, numbers);
-    if (!ok) {
-        if (numbers.size() > 0) first = numbers[0];
-        if (numbers.size() > 1) second = numbers[1];
-        return 0;
-    }
-    first = ByteSwap(key ^ numbers[0]);
-    second = ByteSwap(~key ^ numbers[1]);
-    return 1;
+    return UnmaskPair(ok, numbers, key, first, second) ? 1 : 0;
 }
 
 int CMMORPGBaseVersionInfo::WritePairFile(const char* path, DWORD key, DWORD first, DWORD second)
@@ -177,8 +233,20 @@ int CMMORPGBaseVersionInfo::WritePairFile(const char* path, DWORD key, DWORD fir
 DWORD CMMORPGBaseVersionInfo::ReadExpansion(DWORD index, DWORD key, int& flag, BOOL fromProfile)
 {
     flag = 0;
-    if (!fromProfile) return 0;  // the registry store does not open here
     const CStringA section = FormatExpansionName(index);
+    if (!fromProfile) {
+        HKEY app = GetAppRegistryKey();
+        if (!app) return 0;
+        HKEY sub = nullptr;
+        const LONG opened =
+            RegOpenKeyExA(app, section.GetString(), 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &sub);
+        RegCloseKey(app);
+        if (opened != ERROR_SUCCESS) return 0;
+        DWORD value = 0;
+        flag = ReadKeyNumber(sub, DeriveKey(key, index), value) ? 0 : 1;
+        RegCloseKey(sub);
+        return value;
+    }
     std::vector<BYTE> bytes;
     // An entry shorter than one value is taken as absent.
     if (!GetProfileBinaryA(section.GetString(), "PL", bytes) || bytes.size() < 4) return 0;
@@ -194,6 +262,30 @@ int CMMORPGBaseVersionInfo::ReadFileNumber(const char* path, DWORD key, DWORD& v
     const UINT stored = GetPrivateProfileIntA("Main", "PL", 0, path);
     value = ByteSwap(key ^ stored);
     return 1;
+}
+
+int CMMORPGBaseVersionInfo::ReadKeyNumber(HKEY registryKey, DWORD key, DWORD& value)
+{
+    value = 0;
+    DWORD type = 0, size = 4;
+    BYTE bytes[4] = {};
+    if (!registryKey || RegQueryValueExA(registryKey, "PL", nullptr, &type, bytes, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY || size != 4)
+        return 0;
+    const DWORD stored = DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
+    value = ByteSwap(stored ^ key);
+    return 1;
+}
+
+int CMMORPGBaseVersionInfo::WriteKeyNumber(HKEY registryKey, DWORD key, DWORD value)
+{
+    if (!registryKey) return 0;
+    const std::string text = EncodeNumbers({ByteSwap(value) ^ key}, key);
+    if (text.empty()) return 0;
+    return RegSetValueExA(registryKey, "PL", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }
 
 int CMMORPGBaseVersionInfo::WriteFileNumber(const char* path, DWORD key, DWORD value)
@@ -216,4 +308,16 @@ DWORD CMMORPGBaseVersionInfo::DeriveKey(DWORD key, DWORD index)
     if (index == 0) return key;
     const DWORD derived = key | (0x800000u << (index % 32));
     return index % 2 ? ~derived : derived;
+}
+
+HKEY GetAppRegistryKey()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->m_pszRegistryKey || !*app->m_pszRegistryKey || !app->m_pszAppName) return nullptr;
+    const std::string path = std::string("Software\\") + app->m_pszRegistryKey + "\\" + app->m_pszAppName;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/services.h"
+#include "mfc/winapp.h"
 #include "test_support.h"
 #include "win32/profile.h"
+#include "win32/winreg.h"
 
 namespace {
 
@@ -166,4 +168,106 @@ TEST_F(VersionRecords, SingleNumbers)
     EXPECT_EQ(value, Swap(kKey ^ 305419896u));
     EXPECT_EQ(records_.ReadFileNumber(nullptr, kKey, value), 0);
     EXPECT_EQ(value, 0u);
+}
+
+namespace {
+
+class VersionRegistry : public VersionRecords {
+protected:
+    void SetUp() override
+    {
+        VersionRecords::SetUp();
+        platform::SetRegistryFile((dir_ / "registry.ini").string());
+        app_.SetRegistryKey("VESK");
+        key_ = GetAppRegistryKey();
+        ASSERT_NE(key_, nullptr);
+    }
+    void TearDown() override
+    {
+        RegCloseKey(key_);
+        platform::SetRegistryFile("");
+        VersionRecords::TearDown();
+    }
+    std::string KeyText() const
+    {
+        char text[4096] = {};
+        DWORD type = 0, size = sizeof text - 1;
+        if (RegQueryValueExA(key_, "PL", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            return "<none>";
+        return text;
+    }
+    HKEY Subkey(const char* name)
+    {
+        HKEY sub = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(key_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
+        return sub;
+    }
+
+    CWinApp app_{"RyOnline"};
+    HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VersionRegistry, PairInTheApplicationKey)
+{
+    HKEY check = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\VESK\\RyOnline", 0, KEY_READ, &check), ERROR_SUCCESS);
+    RegCloseKey(check);
+
+    ASSERT_EQ(records_.WritePairToKey(key_, kKey, 7008009, 7009000), 1);
+    const std::string first = KeyText();
+    clock_.Advance(1);
+    ASSERT_EQ(records_.WritePairToKey(key_, kKey, 7008009, 7009000), 1);
+    EXPECT_NE(KeyText(), first);
+
+    DWORD a = 0, b = 0;
+    EXPECT_EQ(records_.ReadPair(kKey, a, b, FALSE), 1);
+    EXPECT_EQ(a, 7008009u);
+    EXPECT_EQ(b, 7009000u);
+    int failed = 1;
+    EXPECT_EQ(records_.ReadFirst(kKey, failed, FALSE), 7008009u);
+    EXPECT_EQ(failed, 0);
+
+    // "PL" of another type is not a pair.
+    const BYTE raw[4] = {1, 2, 3, 4};
+    ASSERT_EQ(RegSetValueExA(key_, "PL", 0, REG_BINARY, raw, 4), ERROR_SUCCESS);
+    EXPECT_EQ(records_.ReadPairFromKey(key_, kKey, a, b), 0);
+    EXPECT_EQ(a, 0u);
+
+    // Without a registry key the application has no key to open.
+    app_.SetRegistryKey(nullptr);
+    EXPECT_EQ(GetAppRegistryKey(), nullptr);
+    EXPECT_EQ(records_.ReadPair(kKey, a, b, FALSE), 0);
+}
+
+TEST_F(VersionRegistry, ExpansionValuesAndNumbers)
+{
+    const DWORD stored = Swap(8001002) ^ records_.DeriveKey(kKey, 1);
+    const BYTE four[8] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
+                          static_cast<BYTE>(stored >> 24), 0, 0, 0, 0};
+    HKEY exp1 = Subkey("Exp01");
+    HKEY exp2 = Subkey("Exp02");
+    ASSERT_EQ(RegSetValueExA(exp1, "PL", 0, REG_BINARY, four, 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(exp2, "PL", 0, REG_BINARY, four, 8), ERROR_SUCCESS);  // 8 bytes: not a value
+
+    // The registry's flag says that the subkey opened but its value did not read.
+    const struct {
+        DWORD index, value;
+        int flag;
+    } cases[] = {{1, 8001002, 0}, {2, 0, 1}, {3, 0, 0}};
+    for (const auto& c : cases) {
+        int flag = 7;
+        EXPECT_EQ(records_.ReadExpansion(c.index, kKey, flag, FALSE), c.value) << c.index;
+        EXPECT_EQ(flag, c.flag) << c.index;
+    }
+
+    DWORD value = 9;
+    EXPECT_EQ(records_.ReadKeyNumber(exp2, kKey, value), 0);
+    EXPECT_EQ(value, 0u);
+    ASSERT_EQ(records_.WriteKeyNumber(exp2, kKey, 0x0A0B0C0D), 1);
+    EXPECT_EQ(records_.ReadKeyNumber(exp2, kKey, value), 0);  // now a REG_SZ text
+    RegCloseKey(exp1);
+    RegCloseKey(exp2);
 }
