@@ -1,0 +1,57 @@
+// Arbitrary mail answers (category 15), land battle answers (18) and signals
+// (115) through the game socket's receive switch; the sink reads every member
+// of what it is handed.
+#include <cstddef>
+#include <cstdint>
+
+#include "net/protocol/notify_mail.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
+
+namespace {
+
+std::size_t Touch(const CString& s)
+{
+    std::size_t t = 0;
+    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
+    return t;
+}
+
+class TouchingSink : public ISocketNotifySink {
+public:
+    std::size_t total = 0;
+    void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
+    {
+        total += std::size_t(nEvent + nValue);
+        if (!pObject) return;
+        auto* o = static_cast<CObject*>(pObject);
+        if (auto* x = dynamic_cast<CMailDataNotifyObj*>(o)) total += std::size_t(x->GetValue());
+        if (auto* x = dynamic_cast<CMailListNotifyObj*>(o))
+            for (INT_PTR i = 0; i < x->GetMailIDArray().GetSize(); ++i)
+                total += std::size_t(x->GetMailIDArray()[i].m_nMailID + x->GetMailIDArray()[i].m_bFlag);
+        if (auto* x = dynamic_cast<CMailHeaderNotifyObj*>(o))
+            for (INT_PTR i = 0; i < x->GetHeaders().GetSize(); ++i) {
+                const CMailHeader& h = x->GetHeaders()[i];
+                for (INT_PTR k = 0; k < h.m_arrCharaID.GetSize(); ++k) total += std::size_t(h.m_arrCharaID[k]);
+                total += Touch(h.m_strSender) + Touch(h.m_strSubject);
+            }
+        if (auto* x = dynamic_cast<CMailBodyNotifyObj*>(o)) total += Touch(x->GetBody());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool quiet = [] {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1 || size > 1 << 16 || (data[0] != 15 && data[0] != 18 && data[0] != 115)) return 0;
+    CRySocket sock;
+    TouchingSink sink;
+    sock.SetNotifySink(&sink);
+    sock.OnGameMessage(data, static_cast<int>(size));
+    return 0;
+}
