@@ -1,13 +1,1413 @@
-// Character requests' answers (category 10) and character notifications (101).
+// Character requests and their answers (category 10) and character
+// notifications (category 101).
+#include <cstring>
+
+#include "data/mempack.h"
+#include "net/protocol/characache.h"
+#include "net/protocol/msgio.h"
+#include "net/protocol/notify_chara.h"
+#include "net/protocol/notify_field.h"
+#include "net/protocol/notify_seabattle.h"
 #include "net/protocol/rysocket.h"
+#include "net/protocol/worldconv.h"
 
-int CRySocket::ReceiveChara(const BYTE*, int)
+namespace {
+
+constexpr BYTE kCategory = 10;
+constexpr BYTE kNotifyCategory = 101;
+constexpr int kRequestBuffer = 64;
+constexpr int kCreateBuffer = 4096;
+constexpr int kSettingsBuffer = 128;
+
+// The server's "no usable outline" result.
+constexpr SHORT kNoOutline = -5998;
+
+// Receive areas of the counted lists.
+constexpr int kMaxCharaRecords = 32;
+constexpr int kMaxCharaParts = 6;
+constexpr int kMaxOtherBattleSide = 15;
+
+int EventOf(SHORT result) { return result == 1 ? CRySocket::EVENT_GAME_OK : CRySocket::EVENT_GAME_FAILED; }
+
+// ---- wire forms shared by the character messages -------------------------
+
+bool ReadPosition(CMsgReader& in, D3DXVECTOR4& out)
 {
-    return -1;  // decoder not written yet
+    LONG x = 0;
+    LONG z = 0;
+    if (!in.PackedPosition(x, z)) return false;
+    FromServerPosition(&out, x, z);
+    return true;
 }
 
-int CRySocket::ReceiveCharaNotify(const BYTE*, int)
+bool ReadDirection(CMsgReader& in, D3DXVECTOR4& out, signed char* heading = nullptr)
 {
-    return -1;  // decoder not written yet
+    signed char d = 0;
+    if (!in.Direction(d)) return false;
+    AngleToDirection(&out, d);
+    if (heading) *heading = d;
+    return true;
 }
 
+// A signed 16-bit speed, kept x 10.
+bool ReadSpeed(CMsgReader& in, float& out)
+{
+    SHORT v = 0;
+    if (!in.Short(v)) return false;
+    out = float(v) * 10.0f;
+    return true;
+}
+
+// Signed milliseconds, at least 1, kept as seconds.
+bool ReadDuration(CMsgReader& in, float& out)
+{
+    SHORT v = 0;
+    if (!in.Short(v)) return false;
+    out = float(v < 1 ? 1 : v) * 0.001f;
+    return true;
+}
+
+// Three 10-bit values of a 32-bit word, bits 20..29, 10..19 and 0..9;
+// above 1000 a value stands for -1.
+void SplitTriple(DWORD word, SHORT out[3])
+{
+    const DWORD parts[3] = {(word >> 20) & 0x3FF, (word >> 10) & 0x3FF, word & 0x3FF};
+    for (int i = 0; i < 3; ++i) out[i] = parts[i] > 1000 ? SHORT(-1) : SHORT(parts[i]);
+}
+
+// The move flags byte: field D bits 0..2, field C bits 3..5, field E bits
+// 6..7.
+template <class T>
+void SplitMoveFlags(BYTE flags, T& o)
+{
+    o.m_dwFieldD = flags & 7;
+    o.m_dwFieldC = (flags >> 3) & 7;
+    o.m_dwFieldE = (flags >> 6) & 3;
+}
+
+void PutPackedPosition(CMsgWriter& out, const D3DXVECTOR4& position)
+{
+    LONG x = 0;
+    LONG z = 0;
+    ToServerPosition(&position, &x, &z);
+    out.PackedPosition(x, z);
+}
+
+void PutDirection(CMsgWriter& out, const D3DXVECTOR4& direction) { out.Byte(BYTE(DirectionToAngle(&direction))); }
+
+void PutChatColours(CMsgWriter& out, const CRySocket::SClientSettings& s)
+{
+    for (DWORD colour : s.dwChatColour) out.Dword(colour);
+}
+
+WORD Le16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+DWORD Le32(const BYTE* p) { return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24); }
+
+// Fills an outline object from a record (multi-byte values little-endian,
+// offsets from the first data byte; the record's unused tail is zero).
+void FillOutline(CCharaOutlineNotifyObj& o, const SOutlineRecord& r)
+{
+    const BYTE* d = r.data;
+    o.m_byOutlineKind = r.byKind;
+    switch (r.byKind) {
+    case 0:
+        o.m_appearance.Unpack(d);
+        for (int i = 0; i < 6; ++i) SetLookEntry(o.m_parts, i, Le16(d + 16 + 2 * i), Le16(d + 28 + 2 * i));
+        break;
+    case 1:
+        std::memcpy(o.m_byShip, d, sizeof o.m_byShip);
+        o.m_nItemID1 = MakeItemId(10, SHORT(Le16(d + 8)));
+        o.m_nItemID2 = MakeItemId(11, SHORT(Le16(d + 10)));
+        o.m_wShipValue = Le16(d + 12);
+        break;
+    case 2:
+        o.m_byPlaceKind = d[12];
+        o.m_vPlacePosition = D3DXVECTOR4(float(LONG(Le32(d))) * 10.0f, float(LONG(Le32(d + 4))) * 10.0f,
+                                         float(LONG(Le32(d + 8))) * 10.0f, 1.0f);
+        AngleToDirection(&o.m_vPlaceDirection, static_cast<signed char>(d[13]));
+        o.m_fX2 = float(SHORT(Le16(d + 14))) * 10.0f;
+        o.m_fZ2 = float(SHORT(Le16(d + 16))) * 10.0f;
+        o.m_nPlaceValue = SHORT(Le16(d + 18));
+        break;
+    default:
+        break;
+    }
+}
+
+bool UsableOutline(BYTE subtype, BYTE kind)
+{
+    if (subtype == 43) return kind == 0 || kind == 2;
+    return kind == 1 || kind == 2;
+}
+
+// The status block of notice 101/10, read little-endian through a memory
+// pack: one value per set bit 0..18 of the mask. False when the block ends
+// before the mask's values do.
+bool ReadStatusChanges(CCharaStatusNotifyObj& o, const BYTE* block, int size)
+{
+    CMemPack pack(block, DWORD(size));
+    const DWORD mask = o.m_dwChangeMask;
+    for (int bit = 0; bit <= 18; ++bit) {
+        if (!(mask & (1u << bit))) continue;
+        if (bit == 0) {
+            o.m_dwStatus1 = pack.ReadDWord();
+        } else if (bit <= 4) {
+            o.m_nGauge[bit - 1] = pack.ReadShort();
+        } else if (bit <= 10) {
+            o.m_wCounter[bit - 5] = pack.ReadWord();
+        } else if (bit == 11) {
+            const DWORD v = pack.ReadDWord();
+            o.m_nGauge5 = SHORT(v & 0xFFFF);
+            o.m_nGauge6 = SHORT(v >> 16);
+        } else if (bit == 12) {
+            AngleToDirection(&o.m_vDirection1, pack.ReadChar());
+        } else if (bit == 13) {
+            o.m_byState1 = pack.ReadByte();
+        } else if (bit == 14) {
+            AngleToDirection(&o.m_vDirection2, pack.ReadChar());
+        } else if (bit == 15) {
+            o.m_byState2 = pack.ReadByte();
+        } else if (bit == 16) {
+            o.m_byState3 = pack.ReadByte();
+        } else if (bit == 17) {
+            o.m_dwPackedState = pack.ReadDWord();
+        } else {
+            o.m_wCounter7 = pack.ReadWord();
+        }
+        if (pack.IsFailed()) return false;
+    }
+    return true;
+}
+
+// Answers 10/45 and 10/46 share their start.
+void ReadStatusHead(CMsgReader& in, CCharaStatusNotifyObj& o)
+{
+    DWORD g1 = 0;
+    DWORD g2 = 0;
+    in.Dword(o.m_dwStatus1);
+    in.Dword(o.m_dwStatus2);
+    in.Dword(o.m_dwStatus3);
+    in.Dword(g1);
+    in.Dword(g2);
+    SHORT a[3];
+    SHORT b[3];
+    SplitTriple(g1, a);
+    SplitTriple(g2, b);
+    o.m_nGauge[0] = a[0];
+    o.m_nGauge[1] = a[1];
+    o.m_nGauge[2] = a[2];
+    o.m_nGauge[3] = b[0];
+    o.m_nGauge5 = b[1];
+    o.m_nGauge6 = b[2];
+}
+
+void ReadStatusFlags(CMsgReader& in, CCharaStatusNotifyObj& o)
+{
+    BYTE flags = 0;
+    in.Byte(flags);
+    o.m_byFlagsLow = flags & 0x0F;
+    o.m_dwFlag6 = (flags >> 6) & 1;
+    o.m_dwFlag7 = (flags >> 7) & 1;
+}
+
+}  // namespace
+
+// ---- Requests of category 10 ----------------------------------------------
+
+int CRySocket::SendCharaSimple(BYTE subtype, bool family, const DWORD* value, int urgent)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[kRequestBuffer];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(subtype);
+    out.Word(serial);
+    if (value) out.Dword(*value);
+    if (!out.Ok()) return 0;
+    const int sent = SendGameMessage(message, out.Length(), urgent, 1);
+    if (family) return sent;
+    return sent ? serial : -1;
+}
+
+int CRySocket::SendCharaCreate(const SCharaCreateRecord& record)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[kCreateBuffer];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(1);
+    out.Word(serial);
+    out.String(record.strName);
+    out.Byte(record.byAttr1);
+    out.Byte(record.byAttr2);
+    out.Word(record.wValue);
+    out.Block(record.byAppearance, int(sizeof record.byAppearance));
+    for (DWORD v : record.dwValues) out.Dword(v);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1);
+}
+
+int CRySocket::SendCharaLoad(DWORD charaId) { return SendCharaSimple(2, true, &charaId); }
+int CRySocket::SendCharaListRequest() { return SendCharaSimple(3, true, nullptr); }
+int CRySocket::SendChara4(DWORD charaId) { return SendCharaSimple(4, true, &charaId); }
+int CRySocket::SendCharaMakingRequest() { return SendCharaSimple(5, true, nullptr); }
+
+int CRySocket::SendCharaMode(int mode, BOOL apply)
+{
+    int wire = mode;
+    if (apply && m_pCharaHost && m_pCharaHost->GetOwnCharacterId() != 0) {
+        if (mode == 3 && m_pCharaHost->OwnModeThreeIsFive()) wire = 5;
+        if (!m_pCharaHost->AcceptOwnMode(mode)) return 0;
+    }
+    BYTE message[16];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(11);
+    out.Byte(wire);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 1, 1);
+}
+
+int CRySocket::SendMoveStart(const D3DXVECTOR4& position, const D3DXVECTOR4& direction, float speed)
+{
+    BYTE message[32];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(12);
+    out.Byte(1);
+    PutPackedPosition(out, position);
+    PutDirection(out, direction);
+    out.Word(ToServerLength(speed));
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 1, 1);
+}
+
+int CRySocket::SendMoveStop(const D3DXVECTOR4& position, const D3DXVECTOR4& direction)
+{
+    BYTE message[32];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(12);
+    out.Byte(2);
+    PutPackedPosition(out, position);
+    PutDirection(out, direction);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 1, 1);
+}
+
+int CRySocket::SendSteer(const D3DXVECTOR4& position)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[32];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(21);
+    PutPackedPosition(out, position);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendDirection(const D3DXVECTOR4& direction)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[16];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(22);
+    PutDirection(out, direction);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendChara24(int value)
+{
+    const SHORT serial = NextRequestSerial();
+    const signed char low = static_cast<signed char>(value & 0xFF);
+    const int wire = value >= 7 ? 7 : (low < 0 ? 0 : low);
+    BYTE message[16];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(24);
+    out.Word(serial);
+    out.Byte(wire);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendPositionReport(const D3DXVECTOR4& position, float speed)
+{
+    BYTE message[32];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(31);
+    PutPackedPosition(out, position);
+    out.Word(ToServerLength(speed));
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1);
+}
+
+int CRySocket::SendCharaSetting(int value)
+{
+    BYTE message[16];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(32);
+    out.Byte(value);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 1, 1);
+}
+
+int CRySocket::SendBaseInfoRequest(DWORD charaId) { return SendCharaSimple(41, true, &charaId); }
+int CRySocket::SendActionInfoRequest(DWORD charaId) { return SendCharaSimple(42, true, &charaId); }
+
+namespace {
+
+int PackOutlineRequest(BYTE* message, int capacity, BYTE subtype, SHORT serial, DWORD charaId, BYTE kind,
+                       WORD check)
+{
+    CMsgWriter out(message, capacity);
+    out.Byte(kCategory);
+    out.Byte(subtype);
+    out.Word(serial);
+    out.Dword(charaId);
+    if (kind != 255) {
+        out.Byte(kind);
+        out.Word(check);
+    }
+    return out.Ok() ? out.Length() : 0;
+}
+
+}  // namespace
+
+int CRySocket::SendCharaOutlineRequest(DWORD charaId, BYTE cachedKind, WORD checkValue)
+{
+    BYTE message[kRequestBuffer];
+    const int n = PackOutlineRequest(message, sizeof message, 43, NextRequestSerial(), charaId, cachedKind, checkValue);
+    return n ? SendGameMessage(message, n, 0, 1) : 0;
+}
+
+int CRySocket::SendShipOutlineRequest(DWORD charaId, BYTE cachedKind, WORD checkValue)
+{
+    BYTE message[kRequestBuffer];
+    const int n = PackOutlineRequest(message, sizeof message, 44, NextRequestSerial(), charaId, cachedKind, checkValue);
+    return n ? SendGameMessage(message, n, 0, 1) : 0;
+}
+
+int CRySocket::SendStatusRequest(DWORD charaId) { return SendCharaSimple(45, true, &charaId); }
+int CRySocket::SendFullStatusRequest(DWORD charaId) { return SendCharaSimple(46, true, &charaId); }
+int CRySocket::SendSkillListRequest() { return SendCharaSimple(47, true, nullptr); }
+int CRySocket::SendItemListRequest() { return SendCharaSimple(48, false, nullptr); }
+int CRySocket::SendQuickSlotRequest() { return SendCharaSimple(49, false, nullptr); }
+int CRySocket::SendQuickSlotUseRequest() { return SendCharaSimple(51, true, nullptr); }
+int CRySocket::SendAppealCommentRequest(DWORD charaId) { return SendCharaSimple(52, true, &charaId); }
+int CRySocket::SendTalkTo(DWORD targetId) { return SendCharaSimple(62, false, &targetId); }
+int CRySocket::SendDoActionRequest() { return SendCharaSimple(63, false, nullptr); }
+
+int CRySocket::SendChara64(WORD value)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[16];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(64);
+    out.Word(serial);
+    out.Word(value);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendChara65(WORD value)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[16];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(65);
+    out.Word(serial);
+    out.Word(value);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendChara66(const DWORD record[3])
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[32];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(66);
+    out.Word(serial);
+    for (int i = 0; i < 3; ++i) out.Dword(record[i]);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendChara71() { return SendCharaSimple(71, true, nullptr); }
+int CRySocket::SendChara72() { return SendCharaSimple(72, true, nullptr); }
+int CRySocket::SendChara73() { return SendCharaSimple(73, false, nullptr); }
+
+int CRySocket::SendClientSettings(const SClientSettings& settings)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[kSettingsBuffer];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(81);
+    out.Word(serial);
+    out.Dword(settings.dwFlags);
+    for (DWORD v : settings.dwSupply) out.Dword(v);
+    out.Byte(0);
+    PutChatColours(out, settings);
+    for (DWORD v : settings.dwExtra) out.Dword(v);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1);
+}
+
+int CRySocket::SendClientSettingValue(DWORD flags) { return SendCharaSimple(82, true, &flags); }
+
+int CRySocket::SendChatColours(const SClientSettings& settings)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[kSettingsBuffer];
+    CMsgWriter out(message, sizeof message);
+    out.Byte(kCategory);
+    out.Byte(83);
+    out.Word(serial);
+    PutChatColours(out, settings);
+    if (!out.Ok()) return 0;
+    return SendGameMessage(message, out.Length(), 0, 1);
+}
+
+int CRySocket::SendGameObjectCommand(DWORD objectId) { return SendCharaSimple(91, false, &objectId); }
+int CRySocket::SendExitRequest() { return SendCharaSimple(98, true, nullptr); }
+int CRySocket::SendChara99() { return SendCharaSimple(99, true, nullptr); }
+int CRySocket::SendChara102() { return SendCharaSimple(102, false, nullptr); }
+int CRySocket::SendCommandCancel() { return SendCharaSimple(103, true, nullptr); }
+
+// ---- Answers of category 10 -----------------------------------------------
+
+int CRySocket::ReceiveCharaOutline(CMsgReader& in, BYTE subtype, SHORT result)
+{
+    CCharaOutlineNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (!in.Ok()) return in.Error();
+    const int cache = subtype == 43 ? CRyCharaCache::CACHE_CHARA : CRyCharaCache::CACHE_SHIP;
+    if (result == 1) {
+        if (in.Remaining() > 0) {
+            SOutlineRecord record;
+            int size = 0;
+            in.Byte(record.byKind);
+            in.Block(record.data, int(sizeof record.data), &size);
+            if (!in.Ok()) return in.Error();
+            record.byLength = BYTE(size);
+            if (m_pCharaCache) m_pCharaCache->Store(cache, o.m_nCharaID, record);
+            FillOutline(o, record);
+        } else {
+            SOutlineRecord record;
+            if (m_pCharaCache && m_pCharaCache->Lookup(cache, o.m_nCharaID, record) &&
+                UsableOutline(subtype, record.byKind)) {
+                FillOutline(o, record);
+            } else {
+                if (m_pCharaCache) m_pCharaCache->Drop(cache, o.m_nCharaID);
+                result = kNoOutline;
+            }
+        }
+    }
+    Notify(EventOf(result), kCategory, subtype, result, &o);
+    return 0;
+}
+
+int CRySocket::ReceiveChara(const BYTE* data, int length)
+{
+    CMsgReader in(data, length, 1);
+    BYTE subtype = 0;
+    if (!in.Byte(subtype)) return in.Error();
+
+    switch (subtype) {
+    case 4:
+    case 98:
+        return ReceiveReply(data, length);
+    case 12:
+    case 21:
+    case 22:
+    case 31:
+    case 32:
+    case 71:
+    case 72:
+    case 99:
+        return 0;
+    default:
+        break;
+    }
+
+    SHORT serial = 0;
+    SHORT result = 0;
+    in.Short(serial);
+    in.Short(result);
+    if (!in.Ok()) return in.Error();
+    const int event = EventOf(result);
+
+    switch (subtype) {
+    case 1: {
+        CGameCharacterNotifyObj o;
+        if (!in.Dword(o.m_dwValue)) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 2: {
+        CLoadNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        if (result == 1) {
+            signed char n = 0;
+            in.Byte(n);
+            for (int i = 0; i < n && in.Ok(); ++i) {
+                DWORD v = 0;
+                if (in.Dword(v)) o.m_arrValues.Add(v);
+            }
+            in.Dword(o.m_dwOptionFlags);
+            for (DWORD& v : o.m_dwSupply) in.Dword(v);
+            in.Byte(o.m_byOption);
+            for (DWORD& colour : o.m_dwChatColour) {
+                BYTE b[4] = {0, 0, 0, 0};
+                for (BYTE& x : b) in.Byte(x);
+                colour = b[0] == 0 ? 0 : (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3];
+            }
+            for (DWORD& v : o.m_dwOptionValue) in.Dword(v);
+            in.Block(o.m_byBlock, CLoadNotifyObj::BLOCK_SIZE);
+            for (DWORD& v : o.m_dwExtra) in.Dword(v);
+            if (!in.Ok()) return in.Error();
+        }
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 3: {
+        int count = 0;
+        if (!in.Count32(count, result == 1 ? kMaxCharaRecords : 0x7FFFFFFF)) return in.Error();
+        CGameCharacterNotifyObj o;
+        if (result == 1) {
+            struct Record {
+                CString name;
+                BYTE attr[3] = {0, 0, 0};
+                char appearance[SCharaAppearance::BLOCK_SIZE + 1] = {};
+                int parts = 0;
+                WORD partId[kMaxCharaParts] = {};
+                WORD partColours[kMaxCharaParts] = {};
+                DWORD id = 0;
+                DWORD value1 = 0;
+                DWORD value2 = 0;
+            } records[kMaxCharaRecords];
+            int kept = 0;
+            for (int i = 0; i < count; ++i) {
+                Record& r = records[i];
+                in.String(r.name, 63);
+                for (BYTE& a : r.attr) in.Byte(a);
+                in.Text(r.appearance, SCharaAppearance::BLOCK_SIZE);
+                signed char k = 0;
+                in.Byte(k);
+                if (in.Ok() && k > kMaxCharaParts) in.Fail(-1);
+                r.parts = k < 0 ? 0 : k;
+                for (int p = 0; p < r.parts; ++p) {
+                    in.Word(r.partId[p]);
+                    in.Word(r.partColours[p]);
+                }
+                in.Dword(r.id);
+                in.Dword(r.value1);
+                in.Dword(r.value2);
+                if (!in.Ok()) return in.Error();
+                if (r.id != 0) ++kept;
+            }
+            o.m_arrChara.SetSize(kept);
+            int slot = 0;
+            for (int i = 0; i < count; ++i) {
+                const Record& r = records[i];
+                if (r.id == 0) continue;
+                CGameCharacterInfo& info = o.m_arrChara[slot++];
+                info.dwCharaID = r.id;
+                info.dwValue1 = r.value1;
+                info.dwValue2 = r.value2;
+                info.strName = r.name;
+                info.byAttr1 = r.attr[0];
+                info.byAttr2 = r.attr[1];
+                info.byAttr3 = r.attr[2];
+                info.appearance.Unpack(reinterpret_cast<const BYTE*>(r.appearance));
+                for (int p = 0; p < r.parts; ++p) SetLookEntry(info.parts, p, r.partId[p], r.partColours[p]);
+            }
+        }
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 5: {
+        CGameCharacterMakingNotifyObj o;
+        if (result == 1) {
+            constexpr int kCapacity = 4096;
+            std::unique_ptr<char[]> block(new char[kCapacity + 1]);
+            int size = 0;
+            if (!in.Text(block.get(), kCapacity, &size)) return in.Error();
+            o.SetData(reinterpret_cast<const BYTE*>(block.get()), DWORD(size));
+        }
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 23:
+    case 24: {
+        CSailShipResultObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        if (!in.ByteS(o.m_nValue)) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 41: {
+        CCharaBaseInfoNotifyObj o;
+        in.Long(o.m_nCharaID);
+        if (result == 1) {
+            BYTE code = 0;
+            BYTE number = 0;
+            in.Dword(o.m_dwValue);
+            in.String(o.m_strName, 63);
+            in.Byte(code);
+            in.Byte(number);
+            in.Byte(o.m_byKind);
+            o.m_byCodeHigh = BYTE(code >> 6);
+            o.m_byCodeLow = BYTE(code & 0x3F);
+            o.m_wNumber = number;
+        }
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 42: {
+        CCharaActionNotifyObj o;
+        in.Long(o.m_nCharaID);
+        if (result == 1) {
+            BYTE flags = 0;
+            in.ByteS(o.m_nAction);
+            ReadPosition(in, o.m_vPosition);
+            ReadDirection(in, o.m_vDirection);
+            in.Byte(o.m_byAttr1);
+            in.Byte(o.m_byAttr2);
+            in.Dword(o.m_dwValue1);
+            in.ByteS(o.m_nSubAction);
+            in.Byte(o.m_byAttr3);
+            in.Byte(o.m_byAttr4);
+            LONG attr5 = 0;
+            in.ByteU(attr5);
+            o.m_dwAttr5 = DWORD(attr5);
+            in.Word(o.m_wValue2);
+            for (DWORD& part : o.m_dwParts) {
+                WORD w = 0;
+                in.Word(w);
+                part = CCharaActionNotifyObj::SplitPart(w);
+            }
+            in.Byte(flags);
+            o.m_byFlagA = flags & 1;
+            o.m_dwFlagB = (flags >> 5) & 1;
+            if (in.Ok() && (flags & 0x40)) {
+                CString name;
+                in.String(name, 48);
+                if (!name.IsEmpty()) o.m_strName = name;
+            }
+        }
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 43:
+    case 44:
+        return ReceiveCharaOutline(in, subtype, result);
+    case 45:
+    case 46: {
+        CCharaStatusNotifyObj o;
+        in.Long(o.m_nCharaID);
+        if (result == 1) {
+            ReadStatusHead(in, o);
+            LONG value = 0;
+            if (subtype == 45) {
+                in.Word(o.m_wCounter[0]);
+                in.Word(o.m_wCounter[1]);
+                in.Word(o.m_wCounter[4]);
+                in.Word(o.m_wCounter[5]);
+                in.ShortS(o.m_nValue5);
+                ReadStatusFlags(in, o);
+                in.ByteU(value);
+                o.m_dwValue8 = DWORD(value);
+                in.ByteU(value);
+                o.m_dwValue9 = DWORD(value);
+                if (in.Remaining() > 0) in.Dword(o.m_dwValue7);
+            } else {
+                for (WORD& c : o.m_wCounter) in.Word(c);
+                in.ShortS(o.m_nValue5);
+                ReadStatusFlags(in, o);
+                in.ByteU(value);
+                o.m_dwValue8 = DWORD(value);
+                in.ByteU(value);
+                o.m_dwValue9 = DWORD(value);
+                ReadDirection(in, o.m_vDirection1);
+                in.Byte(o.m_byState1);
+                ReadDirection(in, o.m_vDirection2);
+                in.Byte(o.m_byState2);
+                in.Byte(o.m_byState3);
+                in.Dword(o.m_dwPackedState);
+                in.Word(o.m_wCounter7);
+                in.Dword(o.m_dwValue6);
+                BYTE flags = 0;
+                in.Byte(flags);
+                SplitMoveFlags(flags, o);
+                in.ByteU(value);
+                o.m_dwExtra = DWORD(value);
+            }
+        }
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 47: {
+        CCharaSkillNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        DWORD word = 0;
+        if (!in.Dword(word)) return in.Error();
+        SHORT parts[3];
+        SplitTriple(word, parts);
+        o.m_nValueA = parts[0];
+        o.m_nValueB = parts[1];
+        // A count beyond the receiving area (or the "none" value) is
+        // malformed.
+        if (parts[2] < 0 || parts[2] > CCharaSkillNotifyObj::MAX_ENTRIES) return -1;
+        o.m_nCount = parts[2];
+        for (int i = 0; i < o.m_nCount; ++i) {
+            CCharaSkillNotifyObj::SEntry& e = o.m_entries[i];
+            LONG v = 0;
+            in.ShortS(e.nSkill);
+            in.ByteU(v);
+            e.dwValue1 = DWORD(v);
+            in.ByteU(v);
+            e.dwValue2 = DWORD(v);
+            in.ByteS(e.nLevel);
+        }
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 48: {
+        CCharaItemNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        BYTE n = 0;
+        in.Byte(n);
+        for (int i = 0; i < n && in.Ok(); ++i) {
+            CCharaItemNotifyObj::SItem item;
+            LONG v = 0;
+            for (DWORD& x : item.dwValue) in.Dword(x);
+            in.WordU(v);
+            item.dwValue5 = DWORD(v);
+            in.ByteU(v);
+            item.dwValue6 = DWORD(v);
+            in.ByteU(v);
+            item.dwValue7 = DWORD(v);
+            in.WordU(v);
+            item.dwValue8 = DWORD(v);
+            if (in.Ok()) o.m_items.AddTail(item);
+        }
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 49: {
+        CQuickSlotNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        WORD n = 0;
+        in.Word(n);
+        // Seven bytes an entry: a count the message cannot hold is malformed
+        // before anything is allocated for it.
+        if (in.Ok() && int(n) * 7 > in.Remaining()) in.Fail(-2);
+        auto readItem = [&in](CQuickSlotNotifyObj::CItem& item) {
+            LONG v = 0;
+            in.Dword(item.dwID);
+            in.WordU(v);
+            item.dwValue = DWORD(v);
+            in.ByteU(v);
+            item.dwKind = DWORD(v);
+        };
+        if (in.Ok()) o.m_list.SetSize(n);
+        for (int i = 0; i < n && in.Ok(); ++i) readItem(o.m_list[i]);
+        for (int i = 0; i < CQuickSlotNotifyObj::SLOTS && in.Ok(); ++i) readItem(o.m_slots[i]);
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 50:
+    case 64:
+    case 66:
+    case 67:
+    case 73:
+    case 91:
+    case 102: {
+        CResultNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 65: {
+        WORD ignored = 0;
+        if (!in.Word(ignored)) return in.Error();
+        CResultNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 51: {
+        CQuickSlotUseNotifyObj o;
+        BYTE kinds[CQuickSlotUseNotifyObj::SLOTS] = {};
+        in.Word(o.m_wValue1);
+        in.Word(o.m_wValue2);
+        for (BYTE& k : kinds) in.Byte(k);
+        for (int i = 0; i < CQuickSlotUseNotifyObj::SLOTS; ++i) {
+            DWORD u1 = 0;
+            DWORD u2 = 0;
+            DWORD u3 = 0;
+            in.Dword(u1);
+            in.Dword(u2);
+            in.Dword(u3);
+            CQuickSlotUseNotifyObj::CItem& e = o.m_uses[i];
+            e.kind = kinds[i];
+            if (kinds[i] != 0) {
+                e.a = u1;
+                e.b = u2 & 0xFFFF;
+                e.c = u2 >> 16;
+                e.d = u3 & 0xFF;
+                e.g = (u3 >> 8) & 0xFF;
+            } else {
+                e.a = u1 & 0xFFFF;
+                e.b = e.a;
+                e.e = (u1 >> 16) & 0xFF;
+                e.f = u1 >> 24;
+                e.g = DWORD(LONG(static_cast<signed char>(u2 & 0xFF)));
+            }
+        }
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 52: {
+        CCharaAppealCommentNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.String(o.m_strComment, 72);
+        if (!in.Ok()) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 62: {
+        CActionResultNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        if (!in.Dword(o.m_dwValue)) return in.Error();
+        Notify(event, kCategory, subtype, result, &o);
+        return 0;
+    }
+    case 63: {
+        CCharaDoActionNotifyObj o;
+        o.m_nResult = result;
+        o.m_nSerial = serial;
+        signed char n = 0;
+        if (!in.Byte(n)) return in.Error();
+        if (n > 0) {
+            o.m_dwCount = DWORD(n);
+            o.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[std::size_t(n)]);
+            for (int i = 0; i < n; ++i) {
+                LONG v = 0;
+                in.WordU(v);
+                o.m_pEntries[i].dwValue = DWORD(v);
+                in.ByteS(o.m_pEntries[i].nLevel);
+            }
+            if (!in.Ok()) return in.Error();
+        }
+        o.m_dwState = 0;
+        o.m_dwCharaID = m_pCharaHost ? DWORD(m_pCharaHost->GetOwnCharacterId()) : 0;
+        Notify(EVENT_GAME_OK, kCategory, subtype, 1, &o);
+        return 0;
+    }
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// ---- Notifications of category 101 ----------------------------------------
+
+int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
+{
+    CMsgReader in(data, length, 1);
+    BYTE subtype = 0;
+    if (!in.Byte(subtype)) return in.Error();
+
+    auto deliver = [this, subtype](CObject& o) {
+        Notify(EVENT_GAME_OK, kNotifyCategory, static_cast<signed char>(subtype), 0, &o);
+        return 0;
+    };
+    // The optional last byte of the server texts: 255 or absent means none.
+    auto readOption = [&in](CServerMessageNotifyObj& o) {
+        if (in.Remaining() > 0) {
+            BYTE b = 0;
+            in.Byte(b);
+            if (b != 255) o.m_nOption = static_cast<signed char>(b);
+        }
+    };
+    auto readTrace = [&in](LONG& state, CString& name1, CString& name2) {
+        in.ByteS(state);
+        if (in.Remaining() > 0) in.String(name1, 64);
+        if (in.Remaining() > 0) in.String(name2, 64);
+    };
+
+    switch (subtype) {
+    case 1:
+    case 2: {
+        CServerMessageNotifyObj o;
+        in.String(o.m_strText, 384);
+        readOption(o);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 3: {
+        CServerMessageNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.String(o.m_strName, 63);
+        in.String(o.m_strText, 384);
+        readOption(o);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 4:
+    case 5:
+    case 38: {
+        CCharaActionNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.ByteS(subtype == 38 ? o.m_nSubAction : o.m_nAction);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 6:
+    case 7:
+    case 8: {
+        CCharaActionNotifyObj o;
+        in.Long(o.m_nCharaID);
+        ReadPosition(in, o.m_vPosition);
+        if (subtype != 7) ReadDirection(in, o.m_vDirection);
+        if (subtype != 8) ReadSpeed(in, o.m_fSpeed);
+        if (!in.Ok()) return in.Error();
+        if (subtype == 7) o.m_nAction = 1;
+        return deliver(o);
+    }
+    case 9: {
+        CFieldNotifyObj o;
+        in.Dword(o.m_dwFieldID);
+        in.ByteS(o.m_nFieldState);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 10: {
+        CCharaStatusNotifyObj o;
+        BYTE block[127];
+        int size = 0;
+        in.Long(o.m_nCharaID);
+        in.Dword(o.m_dwChangeMask);
+        in.Block(block, int(sizeof block), &size);
+        if (!in.Ok()) return in.Error();
+        // A block shorter than its mask asks for is malformed.
+        if (!ReadStatusChanges(o, block, size)) return -1;
+        return deliver(o);
+    }
+    case 11: {
+        CCharaCommandExecNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Byte(o.m_byValue);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 12: {
+        CCharaTroubleNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Dword(o.m_dwValue);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 13: {
+        CCharaShipTroubleNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Byte(o.m_byValue);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 14:
+    case 15:
+    case 16: {
+        CCharaConditionNotifyObj o;
+        in.Long(o.m_nCharaID);
+        if (subtype != 15) in.Word(o.m_wCondition);
+        if (subtype != 14) {
+            LONG v = 0;
+            in.ByteU(v);
+            o.m_dwValue = DWORD(v);
+        }
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 17: {
+        CCharaUserStateNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Byte(o.m_byState);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 18: {
+        CCharaAppealNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Byte(o.m_byAppeal);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 19: {
+        CCharaAppealCommentNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.String(o.m_strComment, 48);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 20:
+        return 0;
+    case 21:
+    case 22:
+    case 23:
+    case 47:
+    case 61:
+    case 62:
+    case 63: {
+        CCharaNotifyBaseObj o;
+        if (!in.Long(o.m_nCharaID)) return in.Error();
+        return deliver(o);
+    }
+    case 24:
+    case 25:
+    case 81: {
+        CCharaActionNotifyObj o;
+        ReadPosition(in, o.m_vPosition);
+        ReadDirection(in, o.m_vDirection);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30: {
+        CShipNotifyObj o;
+        signed char heading = 0;
+        in.Long(o.m_nCharaID);
+        ReadPosition(in, o.m_vPosition);
+        ReadDirection(in, o.m_vDirection, &heading);
+        const float h = HeadingToRadians(heading);
+        const D3DXVECTOR4& p = o.m_vPosition;
+        auto along = [](const D3DXVECTOR4& from, const D3DXVECTOR4& dir, float length) {
+            return D3DXVECTOR4(from.x + dir.x * length, from.y + dir.y * length, from.z + dir.z * length, from.w);
+        };
+        if (subtype == 26) {
+            SHORT v = 0;
+            in.Short(v);
+            ReadDuration(in, o.m_fDuration);
+            o.m_dwMoveKind = 1;
+            o.m_vPath[0] = p;
+            o.m_vPath[1] = along(p, o.m_vDirection, float(v) * 5.0f);
+            o.m_vPath[2] = along(p, o.m_vDirection, float(v) * 10.0f);
+            o.m_fPathAngle[0] = o.m_fPathAngle[1] = o.m_fPathAngle[2] = h;
+        } else if (subtype == 27) {
+            signed char t1 = 0;
+            signed char t2 = 0;
+            D3DXVECTOR4 d1;
+            D3DXVECTOR4 d2;
+            SHORT l1 = 0;
+            SHORT l2 = 0;
+            in.Byte(t1);
+            ReadDirection(in, d1);
+            in.Short(l1);
+            in.Byte(t2);
+            ReadDirection(in, d2);
+            in.Short(l2);
+            ReadDuration(in, o.m_fDuration);
+            o.m_dwMoveKind = 1;
+            o.m_vPath[0] = p;
+            o.m_vPath[1] = along(o.m_vPath[0], d1, float(l1) * 10.0f);
+            o.m_vPath[2] = along(o.m_vPath[1], d2, float(l2) * 10.0f);
+            o.m_fPathAngle[0] = h;
+            o.m_fPathAngle[1] = HeadingToRadians(t1);
+            o.m_fPathAngle[2] = HeadingToRadians(t2);
+        } else {
+            ReadDuration(in, o.m_fDuration);
+            o.m_dwMoveKind = subtype == 28 ? 3 : (subtype == 29 ? 4 : 2);
+            o.m_vPath[0] = p;
+            o.m_fPathAngle[0] = h;
+            if (subtype != 28) {
+                o.m_vPath[1] = o.m_vPath[2] = p;
+                o.m_fPathAngle[1] = o.m_fPathAngle[2] = h;
+            }
+        }
+        BYTE flags = 0;
+        in.Byte(flags);
+        SplitMoveFlags(flags, o);
+        if (in.Remaining() > 0) {
+            BYTE extra = 0;
+            in.Byte(extra);
+            o.m_dwExtra = extra;
+            o.m_dwExtraPresent = 1;
+        }
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 31: {
+        CCharaStatusNotifyObj o;
+        if (!in.Dword(o.m_dwValue6)) return in.Error();
+        return deliver(o);
+    }
+    case 32:
+    case 33: {
+        CShipSailrateNotifyObj o;
+        if (!in.Byte(o.m_bySailRate)) return in.Error();
+        return deliver(o);
+    }
+    case 34: {
+        CShipFollowNotifyObj o;
+        readTrace(o.m_nState, o.m_strName1, o.m_strName2);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 35:
+    case 67: {
+        CSkillUseNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Word(o.m_wSkill);
+        for (CSkillUseNotifyObj::SEntry& e : o.m_entries) {
+            WORD w = 0;
+            in.Word(w);
+            e.wLow = WORD(w & 0x0FFF);
+            e.wHigh = WORD(w >> 12);
+        }
+        if (in.Remaining() > 0) in.Dword(o.m_dwTarget);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 36: {
+        CSkillAttentionNotifyObj o;
+        WORD values[3];
+        int count = 0;
+        if (!in.WordArray(values, 3, &count)) return in.Error();
+        for (int i = 0; i < count; ++i) o.m_arrValues.Add(values[i]);
+        return deliver(o);
+    }
+    case 37: {
+        CCharaOutsightNotifyObj o;
+        DWORD ids[64];
+        int count = 0;
+        if (!in.DwordArray(ids, 64, &count)) return in.Error();
+        for (int i = 0; i < count; ++i) o.AddTail(ids[i]);
+        return deliver(o);
+    }
+    case 39: {
+        CCharaBazaarNotifyObj o;
+        CCharaBazaarNotifyObj::SRecord& r = o.m_record;
+        DWORD ignored = 0;
+        CString title;
+        int count = 0;
+        in.Dword(ignored);
+        in.Dword(r.dwValue2);
+        in.String(title, 63);
+        in.Dword(r.dwValue1);
+        in.Count8(count, CCharaBazaarNotifyObj::MAX_ENTRIES);
+        for (int i = 0; i < count; ++i) {
+            LONG amount = 0;
+            in.Dword(r.entries[i].dwItem);
+            in.WordU(amount);
+            r.entries[i].dwAmount = DWORD(amount);
+        }
+        if (!in.Ok()) return in.Error();
+        r.dwCount = DWORD(count);
+        const int units = title.GetLength() < CCharaBazaarNotifyObj::TITLE_LENGTH - 1
+                              ? title.GetLength()
+                              : CCharaBazaarNotifyObj::TITLE_LENGTH - 1;
+        std::memcpy(r.szTitle, title.GetString(), std::size_t(units) * sizeof(WCHAR));
+        return deliver(o);
+    }
+    case 40: {
+        CCharaBlackoutNotifyObj o;
+        in.Long(o.m_nCharaID);
+        in.Dword(o.m_dwValue2);
+        in.Dword(o.m_dwValue1);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 41: {
+        CObservationNotifyObj o;
+        in.Dword(o.m_dwTarget);
+        ReadPosition(in, o.m_vPosition);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 42: {
+        CCreatureNotifyObj o;
+        if (!in.Dword(o.m_dwCreature)) return in.Error();
+        return deliver(o);
+    }
+    case 43:
+    case 44: {
+        CFishingDataNotifyObj o;
+        in.Dword(o.m_dwCharaID);
+        if (subtype == 43) {
+            in.Byte(o.m_byFlag);
+        } else {
+            in.Dword(o.m_dwValue);
+            in.Byte(o.m_byCount1);
+            in.Byte(o.m_byCount2);
+        }
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 45: {
+        CCharaCompanyNotifyObj o;
+        LONG v = 0;
+        if (!in.ShortS(v)) return in.Error();
+        o.m_dwValue = DWORD(v);
+        return deliver(o);
+    }
+    case 46: {
+        CCharaCompanyNotifyObj o;
+        in.String(o.m_strCompanyName, 72);
+        in.Dword(o.m_dwValue);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 48: {
+        CCharaNotifyTraceObj o;
+        if (!in.Dword(o.m_dwCharaID)) return in.Error();
+        return deliver(o);
+    }
+    case 49: {
+        CCharaNotifyTraceObj o;
+        readTrace(o.m_nState, o.m_strName1, o.m_strName2);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 50: {
+        CNPCEmotionNotifyObj o;
+        in.Dword(o.m_dwCharaID);
+        in.ShortS(o.m_nEmotion);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 51: {
+        CCharaAffairNotifyObj o;
+        int n = 0;
+        in.Long(o.m_nCharaID);
+        in.Word(o.m_wAffairCode);
+        in.Count8(n, CCharaAffairNotifyObj::PARAM_SIZE);
+        for (int i = 0; i < n; ++i) in.Byte(o.m_byParams[i]);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 52: {
+        CFieldNotifyObj o;
+        in.Dword(o.m_dwAreaValue);
+        in.Byte(o.m_byAreaCode);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 53: {
+        CLoadNotifyObj o;
+        for (DWORD& v : o.m_dwExtra) in.Dword(v);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 54: {
+        CCharaStrAffairNotifyObj o;
+        int n = 0;
+        in.Long(o.m_nCharaID);
+        in.Word(o.m_wAffairCode);
+        in.Count8(n, CCharaStrAffairNotifyObj::PARAM_SIZE);
+        for (int i = 0; i < n; ++i) in.Byte(o.m_byParams[i]);
+        in.String(o.m_strText, 384);
+        if (!in.Ok()) return in.Error();
+        o.m_dwParamLength = DWORD(n);
+        return deliver(o);
+    }
+    case 55:
+    case 56: {
+        CBFMagicNotifyObj o;
+        in.Long(o.m_nID);
+        in.Word(o.m_wValue);
+        if (subtype == 56) {
+            signed char n = 0;
+            in.Byte(o.m_byValue);
+            in.Byte(n);
+            if (in.Ok() && n > 0) {
+                // Four bytes a target: a count the message cannot hold is
+                // malformed before the array is sized for it.
+                if (int(n) * 4 > in.Remaining()) return -2;
+                o.m_arrTarget.SetSize(n);
+                for (int i = 0; i < n; ++i) in.Long(o.m_arrTarget[i].m_nID);
+            }
+        }
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 65: {
+        CFortuneNotifyObj o;
+        in.ByteS(o.m_nFortune);
+        in.ByteS(o.m_nValue);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 69: {
+        CNotifyItemDB o;
+        in.Dword(o.m_dwValue1);
+        in.Dword(o.m_dwValue2);
+        in.Dword(o.m_dwValue3);
+        if (!in.Ok()) return in.Error();
+        return deliver(o);
+    }
+    case 71: {
+        CNotifyOtherBattle o;
+        DWORD ids[2][kMaxOtherBattleSide];
+        int counts[2] = {0, 0};
+        in.Dword(o.m_dwBattleID);
+        for (int side = 0; side < 2; ++side) {
+            in.Count8(counts[side], kMaxOtherBattleSide);
+            for (int i = 0; i < counts[side]; ++i) in.Dword(ids[side][i]);
+        }
+        in.Dword(o.m_dwValue);
+        ReadPosition(in, o.m_vPosition);
+        LONG x2 = 0;
+        LONG z2 = 0;
+        in.PackedPosition(x2, z2);
+        if (!in.Ok()) return in.Error();
+        for (int side = 0; side < 2; ++side) {
+            o.m_arrSide[side].SetSize(counts[side]);
+            for (int i = 0; i < counts[side]; ++i) o.m_arrSide[side][i] = ids[side][i];
+        }
+        o.m_fX2 = float(x2) * 10.0f;
+        o.m_fZ2 = float(z2) * 10.0f;
+        return deliver(o);
+    }
+    case 99: {
+        CLogoutNotifyObj o;
+        if (!in.Dword(o.m_dwCharaID)) return in.Error();
+        return deliver(o);
+    }
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,105 @@
+#include "net/protocol/worldconv.h"
+
+#include <cmath>
+
+namespace {
+
+struct DirectionTable {
+    float x[180];
+    float z[180];
+    DirectionTable()
+    {
+        const double degree = 3.14159265358979323846 / 180.0;
+        for (int i = 0; i < 180; ++i) {
+            const double t = (180.0 - 2.0 * i) * degree;
+            // Rounded to three decimals, as the table the server's headings
+            // were tuned against.
+            x[i] = float(std::round(std::sin(t) * 1000.0) / 1000.0);
+            z[i] = float(std::round(std::cos(t) * 1000.0) / 1000.0);
+        }
+    }
+};
+
+const DirectionTable& Directions()
+{
+    static const DirectionTable table;
+    return table;
+}
+
+WORD g_crc16Table[256];
+bool g_crc16Filled = false;
+
+// The single-precision value nearest to 0.1, as the server's own conversion.
+constexpr float kTenth = 0.1f;
+
+}  // namespace
+
+void FromServerPosition(D3DXVECTOR4* out, LONG x, LONG z)
+{
+    *out = D3DXVECTOR4(float(x) * 10.0f, 0.0f, float(z) * 10.0f, 1.0f);
+}
+
+void FromServerPoint(D3DXVECTOR4* out, const LONG* point) { FromServerPosition(out, point[0], point[1]); }
+
+float FromServerDistance(LONG value) { return float(value) * 10.0f; }
+
+void ToServerPosition(const D3DXVECTOR4* position, LONG* x, LONG* z)
+{
+    *x = LONG(position->x * kTenth);
+    *z = LONG(position->z * kTenth);
+}
+
+LONG ToServerLength(float value)
+{
+    const float scaled = value * kTenth;
+    const LONG length = LONG(scaled);
+    if (length <= 0 && !(scaled < 0.0f)) return 1;
+    return length;
+}
+
+void AngleToDirection(D3DXVECTOR4* out, signed char heading)
+{
+    const DWORD index = DWORD(LONG(heading) + 90) % 180u;
+    const DirectionTable& t = Directions();
+    *out = D3DXVECTOR4(t.x[index], 0.0f, t.z[index], 0.0f);
+}
+
+LONG DirectionToAngle(const D3DXVECTOR4* direction)
+{
+    // 0 - x rather than -x: a zero x must stay +0 so that atan2 answers +180
+    // degrees for a direction straight down the negative z axis.
+    const float u = 0.0f - direction->x;
+    const float v = direction->z;
+    LONG degrees;
+    if (v == 0.0f)
+        degrees = u > 0.0f ? 90 : (u < 0.0f ? -90 : 0);
+    else
+        degrees = LONG(std::atan2(u, v) * 57.2957763671875f);
+    return degrees / 2;
+}
+
+float HeadingToRadians(signed char heading) { return -float(heading) * 0.034906585f; }
+
+LONG MakeItemId(int kind, LONG index)
+{
+    if (index == 0) return 0;
+    return LONG(kind) * 100000 + index % 100000;
+}
+
+void FillCrc16Table()
+{
+    for (int i = 0; i < 256; ++i) {
+        WORD c = WORD(i);
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? WORD((c >> 1) ^ 0x8408) : WORD(c >> 1);
+        g_crc16Table[i] = c;
+    }
+    g_crc16Filled = true;
+}
+
+WORD Crc16(const BYTE* data, int length)
+{
+    if (!g_crc16Filled) FillCrc16Table();
+    WORD crc = 0xFFFF;
+    for (int i = 0; i < length; ++i) crc = WORD(g_crc16Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8));
+    return WORD(crc ^ 0xFFFF);
+}
