@@ -3,8 +3,6 @@
 // the outline caches.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -17,6 +15,7 @@
 #include "net/protocol/worldconv.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
+#include "chara_loopback.h"
 #include "protocol_test_util.h"
 #include "testserver.h"
 
@@ -778,55 +777,21 @@ public:
     BOOL OwnModeThreeIsFive() override { return threeIsFive; }
 };
 
-class CharaRequestTest : public testing::Test {
+class CharaRequestTest : public charatest::LoopbackTest {
 protected:
-    // Installed before any connection: the middleware's idle timer reads it.
-    testsupport::FakeClock clock{1000};
-    CRySocket sock;
     Sink sink;
-    testserver::CTestGameServer server;
     OwnCharacter own;
 
     void SetUp() override
     {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-        ASSERT_TRUE(sock.Init());
+        LoopbackTest::SetUp();
         sock.SetNotifySink(&sink);
         sock.SetCharaHost(&own);
     }
-    void TearDown() override
-    {
-        server.Stop();
-        sock.Shutdown();
-        tern_set_log_sink(nullptr, nullptr);
-    }
     void Connect(std::string_view script = {})
     {
-        std::string error;
-        ASSERT_TRUE(server.LoadScript(script, &error)) << error;
-        ASSERT_TRUE(server.Start());
-        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-        ASSERT_TRUE(PollUntil([&] { return !sink.events.empty() && server.HasClient(); }));
+        LoopbackTest::Connect(script, [&] { return !sink.events.empty(); });
         sink.events.clear();
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
-    }
-    // The newest message of the send batch.
-    std::string LastQueued()
-    {
-        std::vector<testserver::Bytes> messages;
-        if (sock.GetBatchUsed() == 0 ||
-            !testserver::UnpackRecord(sock.GetBatch(), sock.GetBatchUsed(), messages) || messages.empty())
-            return "none";
-        return ToHex(messages.back());
     }
 };
 
@@ -942,9 +907,7 @@ TEST_F(CharaRequestTest, RequestsCarryTheirFieldsOverTheConnection)
         EXPECT_EQ(LastQueued(), ToHex(Hex(expected)));
         sent.push_back(ToHex(Hex(expected)));
     }
-    EXPECT_TRUE(sock.Flush());
-    ASSERT_TRUE(PollUntil([&] { return server.Messages().size() == sent.size(); }));
-    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(ToHex(server.Messages()[i]), sent[i]) << i;
+    EXPECT_EQ(Delivered(sent.size()), sent);
     EXPECT_EQ(server.MalformedCount(), 0);
 }
 
