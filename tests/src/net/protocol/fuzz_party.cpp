@@ -1,0 +1,59 @@
+// Arbitrary bytes as a party answer (category 12) or party notice (105): the
+// first byte picks the category, the rest follows it. The sink reads the
+// members, texts and plain records it is handed.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "net/protocol/notify_chara.h"
+#include "net/protocol/notify_party.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
+
+namespace {
+
+class TouchingSink : public ISocketNotifySink {
+public:
+    std::size_t total = 0;
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        total += std::size_t(nEvent + nValue);
+        if (!pObject) return;
+        if (nCategory == 12 && nSubtype >= 1 && nSubtype <= 15) {
+            total += std::size_t(static_cast<SPartyReplyPair*>(pObject)->nSerial);
+            return;
+        }
+        if (nCategory == 105 && nSubtype == 10) {
+            total += *static_cast<DWORD*>(pObject);
+            return;
+        }
+        auto* o = static_cast<CObject*>(pObject);
+        if (auto* p = dynamic_cast<CPartyNotifyObj*>(o)) {
+            for (INT_PTR i = 0; i < p->GetMemberCount(); ++i)
+                total += std::size_t(p->m_arrMembers[i].m_strName.GetLength()) + p->m_arrMembers[i].m_dwID;
+            if (p->m_pRecruit) total += std::strlen(p->m_pRecruit->szName) + std::strlen(p->m_pRecruit->szComment);
+        }
+        if (auto* r = dynamic_cast<CReplyNotifyObj*>(o)) total += std::size_t(r->GetName().GetLength());
+        if (auto* s = dynamic_cast<CCharaBaseInfoNotifyObj*>(o)) total += std::size_t(s->m_strName.GetLength());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool quiet = [] {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1 || size > 1 << 16) return 0;
+    std::vector<BYTE> message(data, data + size);
+    message[0] = (data[0] & 1) ? 105 : 12;
+    CRySocket sock;
+    TouchingSink sink;
+    sock.SetNotifySink(&sink);
+    sock.OnGameMessage(message.data(), int(message.size()));
+    return 0;
+}
