@@ -397,8 +397,8 @@ int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* siz
         zs.avail_out = std::min<DWORD>(kInflateStep, unpacked - static_cast<DWORD>(zs.total_out));
         const int r = inflate(&zs, Z_NO_FLUSH);
         if (r == Z_STREAM_END) ended = true;
-        else if (r < 0 && r != Z_BUF_ERROR) result = r;
-        else if (r == Z_BUF_ERROR) result = Z_DATA_ERROR;  // no progress possible
+        else if (r == Z_BUF_ERROR || r == Z_NEED_DICT) result = Z_DATA_ERROR;  // no progress possible
+        else if (r != Z_OK) result = r;
         if (progress) progress->OnInflateProgress();
     }
     if (result == Z_OK && !ended) {

@@ -72,6 +72,28 @@ Bytes MakePackedFile(const Bytes& content, int level)
     return out;
 }
 
+Bytes MakePackedFileWithDictionary(const Bytes& content, const Bytes& dictionary)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, 6) != Z_OK) throw std::runtime_error("zlib deflateInit failed");
+    deflateSetDictionary(&zs, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    Bytes stream(deflateBound(&zs, static_cast<uLong>(content.size())) + 16);
+    zs.next_in = const_cast<Bytef*>(content.data());
+    zs.avail_in = static_cast<uInt>(content.size());
+    zs.next_out = stream.data();
+    zs.avail_out = static_cast<uInt>(stream.size());
+    const int r = deflate(&zs, Z_FINISH);
+    stream.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (r != Z_STREAM_END) throw std::runtime_error("zlib deflate failed");
+    Bytes out;
+    AppendU32(out, datakeys::kPackedMagic);
+    AppendU32(out, static_cast<std::uint32_t>(content.size()));
+    AppendU32(out, static_cast<std::uint32_t>(stream.size()));
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
 Bytes MakeLocalizedFile(const std::array<std::optional<Bytes>, 5>& sections)
 {
     Bytes table;
@@ -232,6 +254,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packedfile/empty.bin", MakePackedFile({})},
         {"packedfile/stored.bin", MakePackedFile(many, 0)},
         {"packedfile/localized.bin", MakeLocalizedFile(sections)},
+        {"packedfile/needs_dictionary.bin", MakePackedFileWithDictionary(text, many)},
         {"packindex/two_packages.tbl", MakePackIndex({{"0001\\a.pak", {{0x10, 0}, {0x00020011, 1}}}, {"b.pak", {{0x12, 0}}}})},
         {"packindex/sixteen_bit.tbl", MakePackIndex({{"c.pak", {{0x1234, 300}}}}, true)},
         {"packagefile/three.pak", MakePackageFile({text, {}, many})},

@@ -27,6 +27,10 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
 // A packed data file holding content (zlib at the given level).
 Bytes MakePackedFile(const Bytes& content, int level = 6);
 
+// A packed data file whose zlib stream was made with a preset dictionary,
+// which the client's files never use: a malformed fixture.
+Bytes MakePackedFileWithDictionary(const Bytes& content, const Bytes& dictionary);
+
 // A localized data file: one packed section per region that has content; a
 // region without content gets offset 0 and size 0.
 Bytes MakeLocalizedFile(const std::array<std::optional<Bytes>, 5>& sections);

@@ -63,6 +63,7 @@ TEST(PackedFile, RefusesMalformedContainers)
     SetU32(sizeTooSmall, 4, 4999);
     Bytes corrupt = good;
     corrupt[12] ^= 0xFF;  // zlib header
+    const Bytes dictionary = datagen::MakePackedFileWithDictionary(Pattern(5000), Pattern(300));
     Bytes huge = good;  // far more than the stream could ever give
     SetU32(huge, 4, 0xFFFFFFF0u);
 
@@ -79,6 +80,7 @@ TEST(PackedFile, RefusesMalformedContainers)
         {"stated size too small", sizeTooSmall, Z_DATA_ERROR, true},
         {"corrupt stream", corrupt, Z_DATA_ERROR, true},
         {"impossible size", huge, Z_DATA_ERROR, false},
+        {"stream needs a dictionary", dictionary, Z_DATA_ERROR, true},
     };
     for (const auto& c : cases) {
         bool wrote = false;
