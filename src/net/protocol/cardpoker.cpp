@@ -1,13 +1,274 @@
 // Card poker requests' answers (22) and card poker notifications (116).
+#include "net/protocol/notify_cardpoker.h"
 #include "net/protocol/rysocket.h"
+#include "net/protocol/sendrequest.h"
 
-int CRySocket::ReceiveCardPokerReply(const BYTE*, int)
+namespace {
+
+constexpr BYTE kCardPoker = 22;
+constexpr BYTE kCardPokerNotice = 116;
+constexpr int kPokerBuffer = 16;
+
+// A signed count byte of per-seat entries: negative reads none, more than
+// the seats is a malformed message.
+bool ReadSeatCount(CMsgReader& in, int& count, int capacity = POKER_SEATS)
 {
-    return -1;  // decoder not written yet
+    signed char n = 0;
+    if (!in.Byte(n)) return false;
+    if (n > capacity) {
+        in.Fail(-2);
+        return false;
+    }
+    count = n < 0 ? 0 : n;
+    return true;
 }
 
-int CRySocket::ReceiveCardPoker(const BYTE*, int)
+bool ReadHand(CMsgReader& in, BYTE* cards)
 {
-    return -1;  // decoder not written yet
+    for (int i = 0; i < POKER_HAND; ++i) in.Byte(cards[i]);
+    return in.Ok();
 }
 
+}  // namespace
+
+template <class Fields>
+int CRySocket::SendCardPoker(BYTE subtype, Fields&& fields)
+{
+    const SHORT serial = NextRequestSerial();
+    BYTE message[kPokerBuffer];
+    CMsgWriter out(message, kPokerBuffer);
+    out.Byte(kCardPoker);
+    out.Byte(subtype);
+    out.Word(serial);
+    if (!fields(out) || !out.Ok()) return 0;
+    if (subtype >= 2 && subtype <= 8 && m_pCardPokerState) m_pCardPokerState->RecordPokerCommand(subtype);
+    return SendGameMessage(message, out.Length(), 0, 1) ? 1 : 0;
+}
+
+int CRySocket::SendCardPokerJoin(DWORD targetID)
+{
+    return SendCardPoker(1, [&](CMsgWriter& out) { return out.Dword(targetID); });
+}
+
+int CRySocket::SendCardPokerCommand(int subtype)
+{
+    if (subtype != 2 && subtype != 3 && subtype != 4 && subtype != 6 && subtype != 8) return 0;
+    return SendCardPoker(BYTE(subtype), [](CMsgWriter&) { return true; });
+}
+
+int CRySocket::SendCardPokerCards(const BYTE* cards, int count)
+{
+    return SendCardPoker(5, [&](CMsgWriter& out) {
+        if (count < 0 || count > 255 || (count > 0 && !cards)) return false;
+        out.Byte(count);
+        for (int i = 0; i < count; ++i) out.Byte(cards[i]);
+        return out.Ok();
+    });
+}
+
+int CRySocket::SendCardPokerBet(DWORD value)
+{
+    return SendCardPoker(7, [&](CMsgWriter& out) { return out.Dword(value); });
+}
+
+int CRySocket::ReceiveCardPokerReply(const BYTE* data, int length)
+{
+    if (length < 2) return ReceiveReply(data, length);
+    if (data[1] < 1 || data[1] > 8) return -1;
+    return ReceiveReply(data, length);
+}
+
+int CRySocket::ReceiveCardPoker(const BYTE* data, int length)
+{
+    CMsgReader in(data, length, 1);
+    BYTE subtype = 0;
+    if (!in.Byte(subtype)) return in.Error();
+    const auto hand = [&](CObject* object) {
+        Notify(EVENT_GAME_OK, kCardPokerNotice, subtype, 0, object);
+        return 0;
+    };
+
+    switch (subtype) {
+    case 1: {
+        CCardPokerCreateField o;
+        BYTE f = 0;
+        for (LONG& v : o.m_nValue) in.Long(v);
+        if (!in.Byte(f)) return in.Error();
+        o.m_bFlag = f != 0;
+        return hand(&o);
+    }
+    case 2: {
+        CCardPokerDestroyField o;
+        if (!in.Long(o.m_nValue)) return in.Error();
+        return hand(&o);
+    }
+    case 10: {
+        CCardPokerGameReady o;
+        if (!in.Long(o.m_nValue)) return in.Error();
+        return hand(&o);
+    }
+    case 11: {
+        CCardPokerGameStart o;
+        int n = 0;
+        in.Long(o.m_nValue);
+        if (!ReadSeatCount(in, n)) return in.Error();
+        for (int i = 0; i < n; ++i) {
+            in.Long(o.m_nID[i]);
+            in.Long(o.m_nSeatValue[i]);
+            ReadHand(in, o.m_byCard[i]);
+        }
+        if (!in.Ok()) return in.Error();
+        o.m_byCount = BYTE(n);
+        return hand(&o);
+    }
+    case 20: {
+        CCardPokerMember o;
+        int n = 0;
+        in.Long(o.m_nValue);
+        if (!ReadSeatCount(in, n)) return in.Error();
+        for (int i = 0; i < n; ++i) {
+            in.Long(o.m_nID[i]);
+            in.Long(o.m_nSeatValue1[i]);
+            in.Long(o.m_nSeatValue2[i]);
+            in.Byte(o.m_bySeatByte[i]);
+        }
+        if (!in.Ok()) return in.Error();
+        o.m_byCount = BYTE(n);
+        return hand(&o);
+    }
+    case 21: {
+        CCardPokerWinGold o;
+        for (LONG& v : o.m_nValue) in.Long(v);
+        if (!in.Ok()) return in.Error();
+        return hand(&o);
+    }
+    case 22: {
+        CCardPokerGameEnter o;
+        in.Long(o.m_nValue1);
+        in.Long(o.m_nValue2);
+        if (!in.Byte(o.m_byValue)) return in.Error();
+        return hand(&o);
+    }
+    case 23: {
+        CCardPokerReward o;
+        int n = 0;
+        for (LONG& v : o.m_nValue) in.Long(v);
+        if (!ReadSeatCount(in, n)) return in.Error();
+        for (int i = 0; i < n; ++i) {
+            in.Long(o.m_nID[i]);
+            in.Long(o.m_nSeatValue[i]);
+        }
+        if (!in.Ok()) return in.Error();
+        o.m_byCount = BYTE(n);
+        return hand(&o);
+    }
+    case 24: {
+        CCardPokerPlayMember o;
+        int n = 0;
+        in.Long(o.m_nValue);
+        if (!ReadSeatCount(in, n)) return in.Error();
+        for (int i = 0; i < n; ++i) in.Long(o.m_nID[i]);
+        if (!in.Ok()) return in.Error();
+        o.m_byCount = BYTE(n);
+        return hand(&o);
+    }
+    case 30: {
+        CCardPokerPlayerCard o;
+        in.Long(o.m_nValue1);
+        in.Long(o.m_nValue2);
+        in.Byte(o.m_byValue);
+        if (!ReadHand(in, o.m_byCard)) return in.Error();
+        return hand(&o);
+    }
+    case 31: {
+        CCardPokerGameOrderPlayer o;
+        in.Long(o.m_nValue1);
+        if (!in.Long(o.m_nValue2)) return in.Error();
+        return hand(&o);
+    }
+    case 32: {
+        CCardPokerGameThinkingTime o;
+        in.Long(o.m_nValue1);
+        in.Long(o.m_nValue2);
+        in.Byte(o.m_byValue1);
+        if (!in.Byte(o.m_byValue2)) return in.Error();
+        return hand(&o);
+    }
+    case 40:
+    case 50:
+    case 51: {
+        CCardPokerBase o;
+        if (!in.Long(o.m_nValue)) return in.Error();
+        return hand(&o);
+    }
+    case 41:
+    case 52: {
+        CCardPokerBetCmd o;
+        in.Long(o.m_nValue1);
+        in.Long(o.m_nValue2);
+        if (!in.Byte(o.m_byValue)) return in.Error();
+        return hand(&o);
+    }
+    case 60: {
+        CCardPokerGameStartResult o;
+        if (!in.Long(o.m_nValue)) return in.Error();
+        return hand(&o);
+    }
+    case 61: {
+        CCardPokerGameResult o;
+        int n = 0;
+        in.Long(o.m_nValue);
+        if (!ReadSeatCount(in, n)) return in.Error();
+        for (int i = 0; i < n; ++i) {
+            BYTE f = 0;
+            in.Long(o.m_nID[i]);
+            in.Word(o.m_wSeatValue[i]);
+            in.Byte(o.m_bySeatByte[i]);
+            in.Byte(f);
+            o.m_bSeatFlag[i] = f != 0;
+        }
+        if (!in.Ok()) return in.Error();
+        o.m_byCount = BYTE(n);
+        return hand(&o);
+    }
+    case 70: {
+        CCardPokerReconnect o;
+        BYTE f = 0;
+        int k1 = 0, k2 = 0, k3 = 0;
+        for (LONG& v : o.m_nValue) in.Long(v);
+        in.Byte(o.m_byValue1);
+        in.Byte(f);
+        in.Byte(o.m_byValue2);
+        in.Byte(o.m_byValue3);
+        o.m_bFlag = f != 0;
+        if (!ReadSeatCount(in, k1)) return in.Error();
+        for (int i = 0; i < k1; ++i) {
+            in.Long(o.m_nID1[i]);
+            in.Long(o.m_nValueA1[i]);
+            in.Long(o.m_nValueB1[i]);
+            in.Byte(o.m_byByte1[i]);
+        }
+        if (!ReadSeatCount(in, k2)) return in.Error();
+        for (int i = 0; i < k2; ++i) {
+            BYTE seatFlag = 0;
+            in.Long(o.m_nID2[i]);
+            in.Long(o.m_nValueA2[i]);
+            in.Word(o.m_wValue2[i]);
+            in.Byte(o.m_byByteA2[i]);
+            in.Byte(o.m_byByteB2[i]);
+            in.Byte(seatFlag);
+            ReadHand(in, o.m_byCard[i]);
+            o.m_bFlag2[i] = seatFlag != 0;
+        }
+        if (!ReadSeatCount(in, k3, CCardPokerReconnect::MAX_EXTRA)) return in.Error();
+        for (int i = 0; i < k3; ++i) in.Byte(o.m_byExtra[i]);
+        if (!in.Ok()) return in.Error();
+        o.m_byCount1 = BYTE(k1);
+        o.m_byCount2 = BYTE(k2);
+        o.m_byCount3 = BYTE(k3);
+        return hand(&o);
+    }
+    default:
+        return -1;
+    }
+}
