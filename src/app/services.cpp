@@ -180,6 +180,40 @@ int SelectDisplayMode(const std::vector<SDisplayModeEntry>& modes, const SWanted
     return fullScreenMatch >= 0 ? fullScreenMatch : 0;
 }
 
+DisplayModeChange GetDisplayModeChange(BOOL currentlyWindowed, BOOL entryWindowed)
+{
+    if (currentlyWindowed) return entryWindowed ? DisplayModeChange::WindowedToWindowed : DisplayModeChange::WindowedToFullScreen;
+    return entryWindowed ? DisplayModeChange::FullScreenToWindowed : DisplayModeChange::FullScreenToFullScreen;
+}
+
+RECT PlaceWindowedFrame(const RECT& frame, const RECT& workArea, int clientWidth, int clientHeight, int borderWidth,
+                        int borderHeight)
+{
+    constexpr LONG kInside = 32;
+    RECT r;
+    r.left = frame.left < workArea.right - kInside ? frame.left : workArea.right - kInside;
+    r.top = frame.top < workArea.bottom - kInside ? frame.top : workArea.bottom - kInside;
+    r.right = r.left + clientWidth + borderWidth;
+    r.bottom = r.top + clientHeight + borderHeight;
+    return r;
+}
+
+RECT RecentreWindowedFrame(const RECT& frame, int clientWidth, int clientHeight, int borderWidth, int borderHeight)
+{
+    const LONG width = clientWidth + borderWidth;
+    const LONG height = clientHeight + borderHeight;
+    const LONG centreX = (frame.left + frame.right) / 2;
+    const LONG centreY = (frame.top + frame.bottom) / 2;
+    RECT r;
+    r.left = centreX - width / 2;
+    r.top = centreY - height / 2;
+    if (r.left < 0) r.left = 0;
+    if (r.top < 0) r.top = 0;
+    r.right = r.left + width;
+    r.bottom = r.top + height;
+    return r;
+}
+
 // ---- HUD and main scene music -------------------------------------------------
 
 BOOL IsEventBlockingHud(int fieldKind, BOOL eventManagerExists, BOOL eventRunning)

@@ -112,6 +112,24 @@ struct SWantedDisplayMode {
 int SelectDisplayMode(const std::vector<SDisplayModeEntry>& modes, const SWantedDisplayMode& wanted,
                       BOOL allowFallback);
 
+// How the device changes when the chosen entry is applied.
+enum class DisplayModeChange {
+    WindowedToWindowed,     // the frame is re-placed (PlaceWindowedFrame)
+    FullScreenToFullScreen, // the device takes the mode and resets
+    FullScreenToWindowed,   // the device toggles; the frame is re-centred
+    WindowedToFullScreen,   // the device takes the mode, then toggles
+};
+DisplayModeChange GetDisplayModeChange(BOOL currentlyWindowed, BOOL entryWindowed);
+
+// Windowed to windowed: the frame keeps its position, but its left and top
+// edges stay at least 32 pixels inside the work area's right and bottom
+// edges; its size becomes the client size plus the borders.
+RECT PlaceWindowedFrame(const RECT& frame, const RECT& workArea, int clientWidth, int clientHeight, int borderWidth,
+                        int borderHeight);
+// Full screen to windowed: the frame (borders included) is resized around
+// its old centre and moved to no less than 0 on both axes.
+RECT RecentreWindowedFrame(const RECT& frame, int clientWidth, int clientHeight, int borderWidth, int borderHeight);
+
 // ---- HUD and main scene music -------------------------------------------------
 
 // Whether an event script keeps the HUD parts hidden: never at sea (field

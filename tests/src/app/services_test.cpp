@@ -165,6 +165,41 @@ TEST(DisplayModes, SelectionPerWantedModeAndFallback)
         EXPECT_EQ(SelectDisplayMode(cases[i].modes, cases[i].wanted, cases[i].fallback), cases[i].expected) << i;
 }
 
+TEST(DisplayModes, FramePlacementOnAModeChange)
+{
+    EXPECT_EQ(GetDisplayModeChange(TRUE, TRUE), DisplayModeChange::WindowedToWindowed);
+    EXPECT_EQ(GetDisplayModeChange(TRUE, FALSE), DisplayModeChange::WindowedToFullScreen);
+    EXPECT_EQ(GetDisplayModeChange(FALSE, TRUE), DisplayModeChange::FullScreenToWindowed);
+    EXPECT_EQ(GetDisplayModeChange(FALSE, FALSE), DisplayModeChange::FullScreenToFullScreen);
+
+    const RECT work{0, 0, 1280, 1000};
+    const struct {
+        RECT frame;
+        RECT placed;
+    } places[] = {
+        {{100, 50, 500, 400}, {100, 50, 100 + 808, 50 + 627}},     // stays
+        {{1270, 990, 1300, 1100}, {1248, 968, 1248 + 808, 968 + 627}},  // pulled 32 px inside
+        {{-50, -20, 100, 100}, {-50, -20, -50 + 808, -20 + 627}},  // left and top are not clamped
+    };
+    for (const auto& c : places) {
+        const RECT r = PlaceWindowedFrame(c.frame, work, 800, 600, 8, 27);
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{c.placed.left, c.placed.top, c.placed.right, c.placed.bottom}));
+    }
+    const struct {
+        RECT frame;
+        RECT centred;
+    } centres[] = {
+        {{0, 0, 1280, 1024}, {236, 199, 236 + 808, 199 + 627}},  // 640 - 404, 512 - 313
+        {{0, 0, 640, 480}, {0, 0, 808, 627}},  // not above or left of 0
+    };
+    for (const auto& c : centres) {
+        const RECT r = RecentreWindowedFrame(c.frame, 800, 600, 8, 27);
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{c.centred.left, c.centred.top, c.centred.right, c.centred.bottom}));
+    }
+}
+
 TEST(MainSceneMusic, BattleWeatherAndGuards)
 {
     using A = SMainSceneMusicAction;
