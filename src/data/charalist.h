@@ -1,0 +1,182 @@
+// Characters in sight as the game core keeps them: the part of a character
+// that the lists work with (its id, the state-flag word with the detail
+// bookkeeping, its place and heading), the list by id that owns them, and the
+// sends of the character detail requests.
+//
+// The character object of the world code derives from CCoreCharacter and
+// adds its models; the game core creates characters through a factory that
+// the world code registers, so that this layer never sees the classes above
+// it.
+#pragma once
+
+#include <map>
+
+#include "win32/windef.h"
+
+// State-flag word of a character.
+enum : DWORD {
+    CHARA_STATE_ACTIVE = 0x1,
+    CHARA_STATE_LOADED = 0x2,
+    CHARA_STATE_ON_LAND = 0x4,
+    CHARA_STATE_AT_SEA = 0x8,
+    CHARA_STATE_PRESENT = CHARA_STATE_ON_LAND | CHARA_STATE_AT_SEA,
+};
+
+// Detail kinds 1 to 6, each fetched by request 10/(40 + kind): 1 base
+// information, 2 action information, 3 character outline (land), 4 ship
+// outline (sea), 5 status (land), 6 full status (sea).
+inline constexpr int CHARA_DETAIL_KINDS = 6;
+inline constexpr DWORD CharaDetailNeededBit(int kind) { return 0x100u << (kind - 1); }
+inline constexpr DWORD CharaDetailRequestedBit(int kind) { return 0x10000u << (kind - 1); }
+
+// The game socket's side of the detail requests; registered with
+// SetDetailRequester.
+class IDetailRequester {
+public:
+    // Request 10/(40 + kind) for the character; non-zero when the socket
+    // accepted it. Kinds 3 and 4 carry what the outline caches hold for the
+    // character.
+    virtual BOOL SendCharaDetailRequest(int kind, int charaId) = 0;
+    // Request 14/2 for a field object; non-zero when the socket accepted it.
+    virtual BOOL SendFieldObjectDetailRequest(int objectId) = 0;
+
+protected:
+    ~IDetailRequester() = default;
+};
+void SetDetailRequester(IDetailRequester* requester);
+IDetailRequester* GetDetailRequester();
+
+class CCoreCharacter {
+public:
+    explicit CCoreCharacter(int id = 0);
+    virtual ~CCoreCharacter() = default;
+    CCoreCharacter(const CCoreCharacter&) = delete;
+    CCoreCharacter& operator=(const CCoreCharacter&) = delete;
+
+    int GetId() const { return m_nId; }
+    void SetId(int id) { m_nId = id; }
+    // The character the game core holds for the player.
+    BOOL IsOwnCharacter() const { return m_bOwn; }
+    void SetOwnCharacter(BOOL own) { m_bOwn = own; }
+
+    // ---- State flags --------------------------------------------------------
+    DWORD GetStateFlags() const { return m_dwState; }
+    void SetStateFlags(DWORD set, DWORD clear) { m_dwState = (m_dwState & ~clear) | set; }
+    void ClearStateFlags(DWORD mask) { m_dwState &= ~mask; }
+    void AddStateFlags(DWORD mask) { m_dwState |= mask; }
+    BOOL HasStateFlag(DWORD mask) const { return (m_dwState & mask) != 0; }
+    void ClearStateFlagPair(DWORD a, DWORD b) { m_dwState &= ~(a | b); }
+
+    // Sets the kind's needed bit and clears its requested bit.
+    void MarkDetailNeeded(int kind)
+    {
+        SetStateFlags(CharaDetailNeededBit(kind), CharaDetailRequestedBit(kind));
+    }
+    void MarkFlag100() { MarkDetailNeeded(1); }
+    void MarkFlag200() { MarkDetailNeeded(2); }
+    void MarkFlag400() { MarkDetailNeeded(3); }
+    void MarkFlag800() { MarkDetailNeeded(4); }
+    void MarkFlag1000() { MarkDetailNeeded(5); }
+    void MarkFlag2000() { MarkDetailNeeded(6); }
+    BOOL IsDetailNeeded(int kind) const { return HasStateFlag(CharaDetailNeededBit(kind)); }
+    BOOL IsDetailRequested(int kind) const { return HasStateFlag(CharaDetailRequestedBit(kind)); }
+    // Needed and not requested.
+    BOOL IsDetailPending(int kind) const { return IsDetailNeeded(kind) && !IsDetailRequested(kind); }
+
+    // ---- Detail requests ----------------------------------------------------
+    // Sends the request of a kind; when the socket accepts it the needed bit
+    // is cleared and the requested bit set. 1 when sent.
+    BOOL RequestDetail(int kind);
+    BOOL RequestDetailKind1() { return RequestDetail(1); }
+    BOOL RequestDetailKind2() { return RequestDetail(2); }
+    // 10/44 when kind 4 is needed, else 10/43 when kind 3 is; 0 otherwise.
+    BOOL RequestPlaceDetailA();
+    // 10/46 when kind 6 is needed, else 10/45 when kind 5 is; 0 otherwise.
+    BOOL RequestPlaceDetailB();
+    // One frame's step: kind 1, kind 2, then kind 4 (at sea) or 3 (on land)
+    // and kind 6 (at sea) or 5 (on land), costing 1, 1, 4 and 4. The own
+    // character sends every pending kind, any other only the first. Answers
+    // the summed cost of the sends attempted (a refused send still counts).
+    DWORD RunPendingDetailStep(BOOL atSea);
+
+    // ---- Place and movement -------------------------------------------------
+    // World position and heading (x, y, z, w).
+    float m_vPosition[4] = {0, 0, 0, 1};
+    float m_vHeading[4] = {0, 0, 1, 0};
+    // The pending move: its target position and facing angle (radians).
+    BOOL m_bMoveTargetSet = FALSE;
+    float m_vMoveTarget[4] = {0, 0, 0, 1};
+    float m_fMoveTargetAngle = 0.0f;
+    float m_fSpeed = 0.0f;
+    float m_fTargetSpeed = 0.0f;
+    float m_fScale[3] = {1.0f, 1.0f, 1.0f};
+    // A byte the game core clears at its construction and at each reset.
+    BYTE m_byCoreFlag = 0;
+
+    // ---- Operations the world code's character grows ------------------------
+    // Called by the game core's reset for the own character: forgets the
+    // state of the previous login.
+    virtual void Reset();
+    // Clears positions, speeds and targets; the three scale factors become 1.
+    virtual void ResetPresentation();
+    // Empties the model-part table.
+    virtual void ClearPartTable() {}
+    // Zeroes the pending move.
+    virtual void ClearMovement();
+    // Sets the move target and its facing angle (radians).
+    virtual void SetMoveTarget(const float position[4], float angle);
+    virtual void ReleaseLandModel() {}
+    virtual void ReleaseShipModel() {}
+    virtual void ReleaseScenePlacement() {}
+    // Non-zero when the character may be shown now.
+    virtual BOOL IsDrawable() const { return TRUE; }
+    // Non-zero when the character has the model of its place (the ship
+    // model at sea, the land model on land) and that model is not busy. A
+    // character without models is never ready.
+    virtual BOOL IsModelIdle(BOOL /*atSea*/) const { return FALSE; }
+    // Told when a list drops the character.
+    virtual void OnEnd() {}
+    // Whether a list that drops the character may delete it: never the own
+    // character.
+    virtual BOOL CanDelete() const { return !m_bOwn; }
+
+private:
+    int m_nId = 0;
+    BOOL m_bOwn = FALSE;
+    DWORD m_dwState = 0;
+};
+
+// Creates a character for an id; null when it cannot be created.
+using CharacterFactory = CCoreCharacter* (*)(int id);
+// The factory the game core creates characters with; null restores the
+// default, which makes plain CCoreCharacter objects.
+void SetCharacterFactory(CharacterFactory factory);
+CCoreCharacter* CreateCharacter(int id);
+
+// Characters in sight by object id; the list owns them (each is told to end
+// and then deleted when it allows it). Walks go in ascending id order.
+class CRyCharacterList {
+public:
+    using Map = std::map<int, CCoreCharacter*>;
+
+    CRyCharacterList() = default;
+    ~CRyCharacterList() { RemoveAll(); }
+    CRyCharacterList(const CRyCharacterList&) = delete;
+    CRyCharacterList& operator=(const CRyCharacterList&) = delete;
+
+    CCoreCharacter* Lookup(int id) const;
+    void SetAt(int id, CCoreCharacter* character) { m_map[id] = character; }
+    // Removes the entry and ends and releases its object; 0 when absent.
+    int RemoveAndRelease(int id);
+    // Ends and releases every object, then empties the list.
+    void RemoveAll();
+    int GetCount() const { return static_cast<int>(m_map.size()); }
+    BOOL IsEmpty() const { return m_map.empty(); }
+    Map::const_iterator begin() const { return m_map.begin(); }
+    Map::const_iterator end() const { return m_map.end(); }
+
+    static void Release(CCoreCharacter* character);
+
+private:
+    Map m_map;
+};

@@ -1,0 +1,88 @@
+// Field objects in sight as the game core keeps them: the part of a field
+// object that the list works with (its id and its detail flags) and the list
+// by id that owns them.
+#pragma once
+
+#include <map>
+
+#include "win32/windef.h"
+
+// Flags byte of a field object.
+enum : BYTE {
+    FIELDOBJ_ACTIVE = 0x1,
+    FIELDOBJ_DETAIL_REQUESTED = 0x2,
+    FIELDOBJ_DETAIL_RECEIVED = 0x4,
+};
+
+// Where a field object's detail may come from before the server is asked:
+// the object cache of the scene code, which hands a cached detail to the
+// application's server event dispatch as if it had just arrived.
+class IFieldObjectDetailCache {
+public:
+    // Non-zero when the cache held the object's detail and it was dispatched.
+    virtual BOOL DispatchCachedFieldObject(int objectId) = 0;
+
+protected:
+    ~IFieldObjectDetailCache() = default;
+};
+
+class CCoreFieldObject {
+public:
+    explicit CCoreFieldObject(int id = 0) : m_nId(id) {}
+    virtual ~CCoreFieldObject() = default;
+    CCoreFieldObject(const CCoreFieldObject&) = delete;
+    CCoreFieldObject& operator=(const CCoreFieldObject&) = delete;
+
+    int GetId() const { return m_nId; }
+    BYTE GetFlags() const { return m_byFlags; }
+    void SetFlags(BYTE flags) { m_byFlags = flags; }
+    BOOL IsActive() const { return (m_byFlags & FIELDOBJ_ACTIVE) != 0; }
+
+    // When active and neither requested nor received: the cached detail is
+    // dispatched (cost 0), or request 14/2 is sent (cost 2; nothing changes
+    // when the socket refuses, cost 0). Either way the object is marked
+    // requested and not received. Any other object costs 0.
+    DWORD RequestDetail(IFieldObjectDetailCache* cache);
+    // The detail answer arrived: received set, requested cleared.
+    void OnDetailReceived() { m_byFlags = BYTE((m_byFlags | FIELDOBJ_DETAIL_RECEIVED) & ~FIELDOBJ_DETAIL_REQUESTED); }
+
+    // Told when the list drops the object.
+    virtual void OnEnd() {}
+    virtual BOOL CanDelete() const { return TRUE; }
+
+private:
+    int m_nId = 0;
+    BYTE m_byFlags = 0;
+};
+
+using FieldObjectFactory = CCoreFieldObject* (*)(int id);
+// The factory the game core creates field objects with; null restores the
+// default, which makes plain CCoreFieldObject objects.
+void SetFieldObjectFactory(FieldObjectFactory factory);
+CCoreFieldObject* CreateFieldObject(int id);
+
+// Field objects in sight by object id; owns them. Walks go in ascending id
+// order.
+class CFieldObjectList {
+public:
+    using Map = std::map<int, CCoreFieldObject*>;
+
+    CFieldObjectList() = default;
+    ~CFieldObjectList() { RemoveAll(); }
+    CFieldObjectList(const CFieldObjectList&) = delete;
+    CFieldObjectList& operator=(const CFieldObjectList&) = delete;
+
+    CCoreFieldObject* Lookup(int id) const;
+    void SetAt(int id, CCoreFieldObject* object) { m_map[id] = object; }
+    int RemoveAndRelease(int id);
+    void RemoveAll();
+    int GetCount() const { return static_cast<int>(m_map.size()); }
+    BOOL IsEmpty() const { return m_map.empty(); }
+    Map::const_iterator begin() const { return m_map.begin(); }
+    Map::const_iterator end() const { return m_map.end(); }
+
+    static void Release(CCoreFieldObject* object);
+
+private:
+    Map m_map;
+};

@@ -1,0 +1,246 @@
+// The client's central data model: the own character and the objects in
+// sight, every static data table and format-message map, the landmark map,
+// the discovery flags and a few counters, with the load, reset and unload
+// sequences and the lookups the rest of the client uses most.
+//
+// The holders that higher subsystems own (party, battle and card states, the
+// mirrored lists, caches, chat and mail stores, the map and the scenes) are
+// reached through IGameCoreHost, which the application implements and
+// registers; the character and field object requests go out through the
+// IDetailRequester that the game socket registers. Without a host the core
+// runs alone: the host steps do nothing and its queries answer "none".
+#pragma once
+
+#include <string>
+
+#include "data/busstop.h"
+#include "data/charalist.h"
+#include "data/datatable.h"
+#include "data/fieldobjectlist.h"
+#include "data/formatmsg.h"
+#include "data/gamecore_landmark.h"
+#include "mfc/string.h"
+#include "win32/windef.h"
+
+// The steps of the reset and unload sequences that belong to other
+// subsystems, in the order the reset runs them.
+enum class EGameCoreStep {
+    PartyRemoveAll,
+    SeaBattleClear,
+    LandBattleReset,
+    CardGameReset,
+    CompanyReset,
+    CompanyMemberReset,
+    CompanyApplyReset,
+    FriendReset,
+    IgnoreListReset,
+    QuestOutlineReset,
+    SkillMapRemoveAll,
+    MapClearLists,  // unload only, between the skill map and the caches
+    CharaCachesRemoveAll,
+    ObjectCacheRemoveAll,
+    ChatRoomsReset,
+    DiscoveriesReset,
+    RecipesRemoveAll,
+    MailStoreReset,
+    ChatLinesRelease,
+    CommandControllerReset,
+    BattleTargetReset,
+    FunctionKeysClear,
+    ChatWindowReset,
+    LatencyMonitorReset,
+    LandBattleClearFormation,
+    LandBattleDelayCommandsClear,
+    ChatLineBufferReset,  // its answer FALSE (out of memory) stops the reset
+    CardGameClearHands,
+    DrinkWindowWordsClear,
+    ItemDataRemoveAll,  // unload only, with the tables
+};
+
+class IGameCoreHost : public IFieldObjectDetailCache {
+public:
+    // Runs one step; only ChatLineBufferReset's answer is used.
+    virtual BOOL RunGameCoreStep(EGameCoreStep step) = 0;
+
+    // The map makes an area current (none when the id is absent); answers the
+    // kind of the new current area, -1 for none.
+    virtual int EnterArea(int fieldId) = 0;
+    // Starts the music and ambience of the current area.
+    virtual void PlayAreaBgm(BOOL seaBattleActive) = 0;
+    // Loads the map data files and the item data table (data file 49).
+    virtual BOOL LoadMapData() = 0;
+    virtual BOOL LoadItemData() = 0;
+
+    virtual BOOL IsSeaBattleActive() = 0;
+    virtual BOOL IsSeaBattleParticipant(int charaId) = 0;
+    virtual float GetSeaBattleRange() = 0;
+
+    // The player may act in the scenes: when a main frame exists it has a
+    // current main scene and the command controller is attached to it (a
+    // null scene matches only without a main frame).
+    virtual BOOL IsCommandSceneCurrent() = 0;
+    // Something holds the player: an event script runs, the blackout is
+    // active, the land battle death window's flag is set or the warp window
+    // is open.
+    virtual BOOL IsPlayerHeld() = 0;
+
+    // The current main scene's model operations; HasMainScene answers
+    // whether there is one.
+    virtual BOOL HasMainScene() = 0;
+    virtual void SceneRemoveObject(int id) = 0;
+    virtual void SceneAddObject(CCoreCharacter* character) = 0;
+    virtual void SceneTableRemove(int id) = 0;
+    virtual void SceneTableInsert(CCoreCharacter* character) = 0;
+
+    // The heading of a horizontal direction as the server's direction value
+    // (whole degrees from atan2, halved).
+    virtual LONG DirectionToAngle(const float direction[4]) = 0;
+
+protected:
+    ~IGameCoreHost() = default;
+};
+
+inline constexpr int DISCOVERY_FLAG_BYTES = 40;
+inline constexpr int DISCOVERY_FLAG_BITS = 300;
+inline constexpr int EXTRA_FORMAT_MAPS = 8;
+inline constexpr int BASE_ITEM_SOURCE_TABLES = 11;
+
+class CGameCore {
+public:
+    // ownCharacter: the object for the player's character (taken over);
+    // null makes one with the character factory.
+    explicit CGameCore(CCoreCharacter* ownCharacter = nullptr);
+    ~CGameCore();
+    CGameCore(const CGameCore&) = delete;
+    CGameCore& operator=(const CGameCore&) = delete;
+
+    void SetHost(IGameCoreHost* host) { m_pHost = host; }
+    IGameCoreHost* GetHost() const { return m_pHost; }
+
+    // ---- Accessors -----------------------------------------------------------
+    CCoreCharacter* GetMyCharacter() { return m_pOwnCharacter; }
+    const CCoreCharacter* GetMyCharacter() const { return m_pOwnCharacter; }
+    int GetMyCharacterId() const { return m_pOwnCharacter->GetId(); }
+    CRyCharacterList& GetCharacterList() { return m_characters; }
+    CFieldObjectList& GetFieldObjectList() { return m_fieldObjects; }
+
+    // Kind of the current area (-1 for none); EnterField keeps it.
+    int GetCurrentAreaKind() const { return m_nAreaKind; }
+    void SetCurrentAreaKind(int kind) { m_nAreaKind = kind; }
+    int GetNextFieldId() const { return m_nNextFieldId; }
+    void SetNextFieldId(int id) { m_nNextFieldId = id; }
+    BOOL IsFieldKind0() const { return m_nAreaKind == 0; }
+    BOOL IsFieldKind1() const { return m_nAreaKind == 1; }
+    BOOL IsFieldKind2Or9Or10() const { return m_nAreaKind == 2 || m_nAreaKind == 9 || m_nAreaKind == 10; }
+    BOOL IsFieldKind3() const { return m_nAreaKind == 3; }
+    BOOL IsFieldKind5() const { return m_nAreaKind == 5; }
+    BOOL IsFieldKind6To8() const { return m_nAreaKind >= 6 && m_nAreaKind <= 8; }
+    // The player is at sea: area kind 0 or 6 to 8.
+    BOOL IsAtSea() const { return IsFieldKind0() || IsFieldKind6To8(); }
+    // 0 sea and port, 1 land (and no area), 2 buildings.
+    int GetAreaClass() const;
+
+    DWORD GetSteadyFrames() const { return m_dwSteadyFrames; }
+    BOOL IsSteadyFor3Frames() const { return m_dwSteadyFrames >= 3; }
+    BOOL IsSteadyFor24Frames() const { return m_dwSteadyFrames >= 24; }
+    void CountSteadyFrame(BOOL steady) { m_dwSteadyFrames = steady ? m_dwSteadyFrames + 1 : 0; }
+
+    BOOL CanPlayerAct() const;
+    BOOL CanTargetCharacter(const CCoreCharacter* character) const;
+
+    // ---- Discovery flags -------------------------------------------------------
+    // Discovery n uses bit (n - 1) mod 300.
+    static int GetDiscoveryBit(LONG number);
+    BOOL IsDiscoveryFlagSet(LONG number) const;
+    void SetDiscoveryFlag(LONG number, BOOL on);
+    BYTE* GetDiscoveryFlags() { return m_byDiscovery; }
+
+    // ---- Table lookups ---------------------------------------------------------
+    // Format message id over extra map index (0..7; others format as empty).
+    template <class... P>
+    LPCWSTR FormatGameMessageFromMap(int index, DWORD id, P... params) const
+    {
+        const CFormatMessageMap* map = index >= 0 && index < EXTRA_FORMAT_MAPS ? &m_extraMaps[index] : nullptr;
+        const CParam* list[] = {static_cast<const CParam*>(params)..., nullptr};
+        return FormatGameMessageFrom(map, id, list, static_cast<int>(sizeof...(P)));
+    }
+    static DWORD GetTextId10000(LONG code) { return static_cast<DWORD>(10000 + code); }
+    static DWORD GetTextId11000(LONG code) { return static_cast<DWORD>(11000 + code); }
+    static DWORD GetTextId12000(LONG code) { return static_cast<DWORD>(12000 + code); }
+    static DWORD GetTextId13000(LONG code) { return static_cast<DWORD>(13000 + code); }
+    // The emotion whose action code (its second 16-bit value) is action.
+    const CDataEmotion* FindEmotionByAction(int action) const;
+    BOOL IsEmotionAction(int action) const { return FindEmotionByAction(action) != nullptr; }
+    // Name of supply type 0..3 from the base item table; empty otherwise.
+    CString GetSupplyItemName(int type) const;
+    // The maximum an item detail tip shows beside the item's value; 0 when
+    // the kind has none or the record is missing.
+    LONG GetItemMaxValue(LONG itemId) const;
+    // Display ranges of the option record times 10 (see the source for the
+    // entries); C to G answer the sea battle's range while one is active.
+    float GetRangeA() const;
+    float GetRangeB() const;
+    float GetRangeC() const;
+    float GetRangeD() const;
+    float GetRangeE() const;
+    float GetRangeF() const;
+    float GetRangeG() const;
+
+    // ---- Sequences ---------------------------------------------------------------
+    // Loads every table at start-up; 1 on success, 0 at the first failure.
+    BOOL LoadData();
+    // Empties the state of the previous login; 0 when the chat line buffer
+    // cannot be allocated again.
+    BOOL Reset();
+    // Makes the next field current and starts its music; 1.
+    BOOL EnterField();
+    // Empties every table and list at the end of the program.
+    void Unload();
+
+    // ---- Characters and field objects --------------------------------------------
+    CCoreCharacter* FindCharacter(int id) const { return m_characters.Lookup(id); }
+    CCoreFieldObject* FindFieldObject(int id) const { return m_fieldObjects.Lookup(id); }
+    int RemoveCharacter(int id) { return m_characters.RemoveAndRelease(id); }
+    void ClearCharacters() { m_characters.RemoveAll(); }
+    void ClearFieldObjects() { m_fieldObjects.RemoveAll(); }
+    CCoreCharacter* FindOrCreateCharacter(int id);
+    CCoreFieldObject* FindOrCreateFieldObject(int id);
+    void AddCharacter(int id);
+    void AddActiveCharacter(int id);
+    void RefreshCharacter(int id);
+    void HideCharacter(int id);
+    void MarkPlaceDetailNeeded(int id);
+    void DetachCharacterModels(int id);
+    BOOL RebuildLandModel(CCoreCharacter* character);
+    BOOL RebuildShipModel(CCoreCharacter* character);
+    BOOL RebuildSceneObject(CCoreCharacter* character);
+    // The frame's detail requests within a budget of cost units; 1.
+    BOOL RequestPendingDetails(DWORD budget);
+
+    // ---- Members -------------------------------------------------------------------
+    CString m_strLoginName;
+    CString m_strCharacterName;
+    CStaticDataTables m_tables;
+    CDataCommandTable m_commands;
+    CFormatMessageMap m_formatMaps[3];
+    CFormatMessageMap m_extraMaps[EXTRA_FORMAT_MAPS];
+    CDataEventBusStopTable m_busStops;
+    CDataBaseItemTable m_baseItems;
+    CLandMarkMap m_landmarks;
+
+private:
+    BOOL Step(EGameCoreStep step) const { return m_pHost ? m_pHost->RunGameCoreStep(step) : TRUE; }
+    // Steps 1 to 3 of the reset; unload adds the map's lists.
+    void ResetHolders(BOOL unloading);
+    float GetRange(DWORD entry, BOOL battleOverride) const;
+    BOOL SeaBattleActive() const { return m_pHost && m_pHost->IsSeaBattleActive(); }
+
+    IGameCoreHost* m_pHost = nullptr;
+    CCoreCharacter* m_pOwnCharacter = nullptr;
+    CRyCharacterList m_characters;
+    CFieldObjectList m_fieldObjects;
+    int m_nNextFieldId = -1;
+    int m_nAreaKind = -1;
+    BYTE m_byDiscovery[DISCOVERY_FLAG_BYTES] = {};
+    DWORD m_dwSteadyFrames = 0;
+};

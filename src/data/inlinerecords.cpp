@@ -1,0 +1,83 @@
+#include "data/inlinerecords.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "data/charalist.h"
+#include "data/fieldobjectlist.h"
+
+void CSoundOptionRecord::SetDefaults()
+{
+    m_nMusicAvailable = 1;
+    m_nMusicMute = 0;
+    m_nMusicVolume = 13;
+    m_nEffectsAvailable = 1;
+    m_nEffectsMute = 0;
+    m_nEffectsVolume = 13;
+    m_nMovieSetting = 1;
+    m_nLocSoftware = 0;
+    m_n3dAlgorithm = 1;
+}
+
+CRyTownMapElement::CRyTownMapElement(LONG id, LONG centreX, LONG centreY, LONG radius)
+    : m_nId(id), m_nCentreX(centreX), m_nCentreY(centreY), m_fRadius(static_cast<float>(radius))
+{
+    // In 64 bits and clamped, so that a data value near the 32-bit limits
+    // cannot overflow the bounds.
+    auto clamp = [](LONGLONG v) {
+        return static_cast<LONG>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+    };
+    m_rcBounds.left = clamp(LONGLONG(centreX) - radius);
+    m_rcBounds.top = clamp(LONGLONG(centreY) - radius);
+    m_rcBounds.right = clamp(LONGLONG(centreX) + radius);
+    m_rcBounds.bottom = clamp(LONGLONG(centreY) + radius);
+}
+
+LONG CRyTownMapArray::HitTest(POINT point) const
+{
+    const INT_PTR count = GetSize();
+    for (INT_PTR i = 0; i < count; ++i) {
+        const CRyTownMapElement& e = GetAt(i);
+        if (!PtInRect(&e.m_rcBounds, point)) continue;
+        // Inside the bounds both differences are at most the radius, so the
+        // sum of squares stays far below the 32-bit limit for any element
+        // a town map draws; it is taken in 64 bits all the same.
+        const LONGLONG dx = LONGLONG(e.m_nCentreX) - point.x;
+        const LONGLONG dy = LONGLONG(e.m_nCentreY) - point.y;
+        const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+        if (distance <= e.m_fRadius) return e.m_nId;
+    }
+    return 0;
+}
+
+int CHitListParam::GetCharacterId() const { return m_pCharacter ? m_pCharacter->GetId() : 0; }
+
+int CHitListParam::GetObjectId() const { return m_pFieldObject ? m_pFieldObject->GetId() : 0; }
+
+void CHitList::AddHit(const CHitListParam& hit)
+{
+    if (hit.m_nRangeClass == 0) return;
+    // Before the first hit that sorts after the new one.
+    POSITION pos = m_hits.GetHeadPosition();
+    while (pos) {
+        const POSITION at = pos;
+        const CHitListParam& h = m_hits.GetNext(pos);
+        if (h.m_nRangeClass > hit.m_nRangeClass ||
+            (h.m_nRangeClass == hit.m_nRangeClass && h.m_fDepth < hit.m_fDepth)) {
+            m_hits.InsertBefore(at, hit);
+            static_cast<CHitListParam&>(*this) = m_hits.GetHead();
+            return;
+        }
+    }
+    m_hits.AddTail(hit);
+    static_cast<CHitListParam&>(*this) = m_hits.GetHead();
+}
+
+BOOL CHitList::HasSeveralHits() const
+{
+    if (m_hits.GetCount() < 2) return FALSE;
+    int count = 0;
+    for (POSITION pos = m_hits.GetHeadPosition(); pos && count < 2;)
+        if (m_hits.GetNext(pos).m_nRangeClass != 3) ++count;
+    return count == 2;
+}
