@@ -1,0 +1,3 @@
+#include "net/protocol/notify_gm.h"
+
+IMPLEMENT_DYNAMIC(CGameMasterNotifyObj, CObject)
