@@ -214,6 +214,9 @@ void Registry::RegisterBuiltIns()
                       "settings. (error %08x)")},
         {30010, Utf16("The sound device \"%s\" could not be opened. The default sound device is used instead.")},
     };
+    // The game's cursor (160): a cursor group header without images; the
+    // display draws its own pointer.
+    resources.resources.push_back(Resource(RT_GROUP_CURSOR, MAKEINTRESOURCEA(160), {0, 0, 2, 0, 0, 0}));
     RegisterLocked(std::move(resources));
 
     platform::ModuleDefinition codec;

@@ -1,0 +1,232 @@
+#include "app/gamewinapp.h"
+
+#include "mfc/resource.h"
+#include "win32/timeapi.h"
+
+IMPLEMENT_DYNAMIC(CGameWinApp, CWinApp)
+
+CGameWinApp::CGameWinApp() { SetGameFrameHost(this); }
+
+CGameWinApp::~CGameWinApp()
+{
+    if (GetGameFrameHost() == this) SetGameFrameHost(nullptr);
+}
+
+DWORD CGameWinApp::GetClockTime() const { return timeGetTime(); }
+
+// ---------------------------------------------------------------------------
+// The loop
+
+BOOL CGameWinApp::PumpMessage()
+{
+    MSG peek;
+    if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+        WaitIdle();
+        return TRUE;
+    }
+    if (!GetMessageA(&m_msgCur, nullptr, 0, 0)) return FALSE;
+    if (m_msgCur.message != WM_KICKIDLE && !PreTranslateMessage(&m_msgCur)) {
+        TranslateMessage(&m_msgCur);
+        DispatchMessageA(&m_msgCur);
+    }
+    return TRUE;
+}
+
+void CGameWinApp::WaitIdle()
+{
+    // An idle pass counts as a message for the run loop: idling restarts.
+    m_msgCur.message = 0;
+    SleepEx(m_dwIdleSleep, TRUE);
+}
+
+BOOL CGameWinApp::OnIdle(LONG lCount)
+{
+    if (lCount <= 1) {
+        CWinApp::OnIdle(lCount);
+        return TRUE;
+    }
+    return DoIdleWork(lCount);
+}
+
+BOOL CGameWinApp::DoIdleWork(LONG count)
+{
+    if (CFileReadRequest* reader = GetFileReader()) reader->Pump();
+    if (count == 3) StepFrame();
+    return count < 3;
+}
+
+BOOL CGameWinApp::OnIdleModal(LONG count)
+{
+    if (count <= 1) {
+        CWinApp::OnIdle(count);
+        return TRUE;
+    }
+    return DoIdleWorkModal(count);
+}
+
+BOOL CGameWinApp::DoIdleWorkModal(LONG count)
+{
+    if (CFileReadRequest* reader = GetFileReader()) reader->Pump();
+    return count < 2;
+}
+
+BOOL CGameWinApp::ProcessMessageFilter(int code, LPMSG lpMsg)
+{
+    if (lpMsg && lpMsg->message == WM_TIMER && lpMsg->wParam == MODAL_LOOP_TIMER_ID) {
+        for (LONG count = 0; OnIdle(count); ++count) {
+        }
+        return TRUE;
+    }
+    return CWinApp::ProcessMessageFilter(code, lpMsg);
+}
+
+int CGameWinApp::ExitInstance()
+{
+    StopFileReader();
+    return CWinApp::ExitInstance();
+}
+
+// ---------------------------------------------------------------------------
+// Frame step
+
+void CGameWinApp::GetAppTitle(CStringA& title)
+{
+    char text[256] = {};
+    LoadStringA(AfxGetResourceHandle(), 57344, text, sizeof(text));
+    title = text;
+}
+
+int CGameWinApp::StepFrame()
+{
+    if (m_dwFramePeriod == 0) return 0;
+    const DWORD now = GetClockTime();
+    const DWORD elapsed = GetTickSpan(m_dwLastFrameTime, now);
+    if (elapsed >= m_dwFramePeriod) {
+        m_dwLastFrameTime = now;
+        UpdateFrame(static_cast<float>(elapsed) * 0.001f);
+        RenderFrame();
+    }
+    return 1;
+}
+
+int CGameWinApp::UpdateFrame(float seconds)
+{
+    auto* frame = dynamic_cast<CGameMainFrame*>(m_pMainWnd);
+    return frame ? frame->UpdateFrame(seconds) : 0;
+}
+
+int CGameWinApp::RenderFrame()
+{
+    auto* frame = dynamic_cast<CGameMainFrame*>(m_pMainWnd);
+    return frame ? frame->RenderFrame() : 0;
+}
+
+void CGameWinApp::SetFramePeriod(DWORD period)
+{
+    m_dwFramePeriod = period;
+    m_dwLastFrameTime = timeGetTime();
+    RenderFrame();
+}
+
+void CGameWinApp::ResetFrameTime() { m_dwLastFrameTime = timeGetTime(); }
+
+CRuntimeClass* CGameWinApp::GetSceneClass(int) { return nullptr; }
+
+// ---------------------------------------------------------------------------
+// Data files
+
+BOOL CGameWinApp::ReadFileAt(const char* name, LONG position, DWORD id, IFileLoader* owner)
+{
+    return CDataFileService::ReadFileAt(name ? name : "", position, id, owner);
+}
+
+BOOL CGameWinApp::ReadFile(const char* name, DWORD id, IFileLoader* owner)
+{
+    return CDataFileService::ReadFile(name ? name : "", id, owner);
+}
+
+BOOL CGameWinApp::ReadFileById(DWORD id, IFileLoader* owner) { return CDataFileService::ReadFileById(id, owner); }
+BOOL CGameWinApp::CancelReads(DWORD id) { return CDataFileService::CancelReads(id); }
+BOOL CGameWinApp::CancelReadsOf(IFileLoader* owner) { return CDataFileService::CancelReadsOf(owner); }
+BOOL CGameWinApp::CancelAllReads() { return CDataFileService::CancelAllReads(); }
+
+BOOL CGameWinApp::CompleteRead(SFileReadSlot* request, int code)
+{
+    return CDataFileService::CompleteRead(request, code);
+}
+
+BOOL CGameWinApp::StartFileReader(HWND window) { return CDataFileService::StartFileReader(window); }
+void CGameWinApp::StopFileReader() { CDataFileService::StopFileReader(); }
+
+BOOL CGameWinApp::ResolveFileId(DWORD, std::string&, LONG&) { return FALSE; }
+BOOL CGameWinApp::ResolveFileName(DWORD, std::string&) { return FALSE; }
+
+// ---------------------------------------------------------------------------
+// Device and resources
+
+int CGameWinApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
+{
+    DWORD deviceCode = 0;
+    if (!m_device.Create(window, window, static_cast<const SDeviceDisplayMode*>(displayMode), &deviceCode)) {
+        if (code) *code = deviceCode;
+        return 0;
+    }
+    if (!StartFileReader(window)) {
+        if (code) *code = 1;
+        return 0;
+    }
+    if (GetResourceTypeCount() != 0 && !m_device.GetResourceManager().RegisterTypes(GetResourceTypeCount())) {
+        if (code) *code = 2;
+        return 0;
+    }
+    if (!RegisterResourceCreators()) {
+        if (code) *code = 3;
+        return 0;
+    }
+    return 1;
+}
+
+void* CGameWinApp::CreateTexture(const char* name)
+{
+    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetTextureType()), name);
+}
+void* CGameWinApp::CreateModel(const char* name)
+{
+    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetModelType()), name);
+}
+void* CGameWinApp::CreateMotion(const char* name)
+{
+    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetMotionType()), name);
+}
+void* CGameWinApp::CreateCloth(const char* name)
+{
+    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetClothType()), name);
+}
+void* CGameWinApp::CreateEffect(const char* name)
+{
+    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetEffectType()), name);
+}
+int CGameWinApp::ReleaseTexture(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetTextureType()), r); }
+int CGameWinApp::ReleaseModel(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetModelType()), r); }
+int CGameWinApp::ReleaseMotion(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetMotionType()), r); }
+int CGameWinApp::ReleaseCloth(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetClothType()), r); }
+int CGameWinApp::ReleaseEffect(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetEffectType()), r); }
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void CGameWinApp::InitRegistry()
+{
+    SetRegistryKey("VESK");
+    m_strProfileName = GetProfileName();
+}
+
+void CGameWinApp::LoadSettings()
+{
+    CGameMainFrame::SetWindowSettings(GetProfileInt("Window", "FullScreen", 0) ? 1 : 0, 800, 600, -1, -1);
+}
+
+void CGameWinApp::SaveSettings()
+{
+    WriteProfileInt("Window", "FullScreen", CGameMainFrame::IsFullScreenSetting() ? 1 : 0);
+}

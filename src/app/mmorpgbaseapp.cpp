@@ -1,0 +1,309 @@
+#include "app/mmorpgbaseapp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/localerecord.h"
+#include "app/startuplog.h"
+#include "data/datapath.h"
+#include "mfc/resource.h"
+#include "net/tern/winsockhelper.h"
+#include "win32/codepage.h"
+#include "win32/fileapi.h"
+#include "win32/module.h"
+#include "win32/sysinfo.h"
+#include "win32/timeapi.h"
+
+IMPLEMENT_DYNAMIC(CMMORPGBaseApp, CGameWinApp)
+
+namespace {
+CMMORPGBaseApp* g_baseApp = nullptr;
+}
+
+UINT GetCodePageOfApp() { return g_baseApp ? g_baseApp->GetCodePage() : GetACP(); }
+
+CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP())
+{
+    g_baseApp = this;
+    // The application clock runs at full resolution for the life of the
+    // application.
+    m_bTimerRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
+}
+
+CMMORPGBaseApp::~CMMORPGBaseApp()
+{
+    FreeChatBuffers();
+    delete[] m_pServerText;
+    if (m_bTimerRaised) timeEndPeriod(1);
+    if (g_baseApp == this) g_baseApp = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+BOOL CMMORPGBaseApp::InitInstance()
+{
+    // 1. Localisation: the file, else the program's resource.
+    const DWORD parameter = GetLocalisationParameter();
+    if (!ReadLocalisationFile(GetLocalisationFileName(parameter), parameter)) {
+        LPCSTR name = nullptr;
+        LPCSTR type = nullptr;
+        if (!GetLocalisationResource(name, type) || !ReadLocalisationFromResource(name, parameter, type)) {
+            ReportStartupError(STARTUP_NO_LOCALISATION);
+            return FALSE;
+        }
+    }
+    // 2. Settings file beside the program.
+    InitRegistry();
+    // 3.
+    LoadSettings();
+    ReadStartupSettings();
+    // 4. One instance at a time.
+    if (!m_bMultiInstance) {
+        if (CMutexObject::IsMutexPresent(GetMutexName(), GetFrameClassName())) {
+            StartupLog("another instance is running; start-up ends");
+            return FALSE;
+        }
+        m_instanceMutex.Create(GetMutexName());
+    }
+    // 5.
+    SetThreadLocale(GetSystemDefaultLCID());
+    // 6. Resource library.
+    if (const char* library = GetResourceLibraryName()) {
+        const std::string path = MakeProgramPath(library);
+        HMODULE module = LoadLibraryA(path.c_str());
+        if (!module) {
+            ReportStartupError(STARTUP_NO_RESOURCE_LIBRARY);
+            return FALSE;
+        }
+        AfxSetResourceHandle(module);
+    }
+    // 7. Frame window class.
+    WNDCLASSEXA existing{};
+    if (!GetClassInfoExA(AfxGetInstanceHandle(), GetFrameClassName(), &existing)) {
+        WNDCLASSEXA wc{};
+        wc.style = GetFrameClassStyle();
+        wc.lpfnWndProc = AfxWndProc;
+        wc.hInstance = AfxGetInstanceHandle();
+        wc.hIcon = GetFrameIcon();
+        HCURSOR cursor = GetFrameCursor();
+        wc.hCursor = cursor ? cursor : LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetFrameBackground();
+        wc.hIconSm = GetFrameSmallIcon();
+        wc.lpszClassName = GetFrameClassName();
+        if (!RegisterClassExA(&wc)) {
+            ReportStartupError(STARTUP_NO_FRAME_CLASS);
+            return FALSE;
+        }
+    }
+    // 8. Network services.
+    if (const DWORD code = CheckStartupServices()) {
+        ReportStartupError(code);
+        return FALSE;
+    }
+    // 9.
+    return CGameWinApp::InitInstance();
+}
+
+int CMMORPGBaseApp::ReadLocalisationFile(const char* file, DWORD parameter)
+{
+    if (!file) return 0;
+    const std::string path = MakeProgramPath(file);
+    CLocalizeInfo info;
+    if (info.ReadFile(path.c_str()) != LOCALIZE_OK && info.ReadEncodedFile(path.c_str(), parameter) != LOCALIZE_OK)
+        return 0;
+    m_nCodePage = ValidateCodePage(static_cast<UINT>(info.m_nValue));
+    m_strProductName = info.m_strText;
+    return 1;
+}
+
+int CMMORPGBaseApp::ReadLocalisationFromResource(LPCSTR name, DWORD parameter, LPCSTR type)
+{
+    CLocalizeInfo info;
+    if (!IS_INTRESOURCE(name)) return 0;
+    if (info.ReadResource(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)), parameter, type) != LOCALIZE_OK)
+        return 0;
+    m_nCodePage = ValidateCodePage(static_cast<UINT>(info.m_nValue));
+    m_strProductName = info.m_strText;
+    return 1;
+}
+
+int CMMORPGBaseApp::GetLocalisationResource(LPCSTR& name, LPCSTR& type)
+{
+    name = nullptr;
+    type = RT_RCDATA;
+    return 0;
+}
+
+void CMMORPGBaseApp::InitRegistry()
+{
+    // The settings file beside the program, named after the product.
+    char settings[MAX_PATH * 2];
+    std::snprintf(settings, sizeof(settings), "%s%s%s.ini", GetProgramFolder().c_str(), "",
+                  GetProfileName().GetString());
+    SetProfileName(settings);
+}
+
+void CMMORPGBaseApp::ReadStartupSettings()
+{
+    m_bMultiInstance = GetProfileInt("Special", "MultiInstance", 0) ? TRUE : FALSE;
+    m_bLocalMachineNpa = GetProfileInt("LocalMachine", "NPA", 0) ? TRUE : FALSE;
+}
+
+DWORD CMMORPGBaseApp::CheckStartupServices()
+{
+    if (CRySocket* socket = GetSocket()) {
+        if (!socket->Init()) return STARTUP_SOCKET_INIT;
+    }
+    if (WinSockStartup() != 0) return STARTUP_WINSOCK;
+    if (!AllocChatBuffers()) return STARTUP_CHAT_BUFFERS;
+    return 0;
+}
+
+void CMMORPGBaseApp::ReportStartupError(DWORD code)
+{
+    StartupLog("start-up failed with code %08x", static_cast<unsigned>(code));
+    char text[64];
+    std::snprintf(text, sizeof(text), "Boot Error[%d]", static_cast<int>(code));
+    MessageBoxA(nullptr, text, m_pszAppName, MB_ICONHAND);
+}
+
+UINT CMMORPGBaseApp::GetDefaultCodePage() { return GetACP(); }
+
+void CMMORPGBaseApp::GetAppTitle(CStringA& title)
+{
+    CGameWinApp::GetAppTitle(title);
+    char version[48];
+    std::snprintf(version, sizeof(version), " %u.%03u.%03u", static_cast<unsigned>(m_dwClientVersion / 1000000),
+                  static_cast<unsigned>(m_dwClientVersion / 1000 % 1000),
+                  static_cast<unsigned>(m_dwClientVersion % 1000));
+    title += version;
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down
+
+int CMMORPGBaseApp::ExitInstance()
+{
+    SaveSettings();
+    ExitServices();
+    return CGameWinApp::ExitInstance();
+}
+
+void CMMORPGBaseApp::ExitServices()
+{
+    if (CRySocket* socket = GetSocket()) socket->Shutdown();
+    FreeChatBuffers();
+}
+
+bool CMMORPGBaseApp::AllocChatBuffers()
+{
+    FreeChatBuffers();
+    m_pRecentChat = new (std::nothrow) BYTE[CHAT_BUFFER_SIZE]();
+    m_pChatSnapshot = new (std::nothrow) BYTE[CHAT_BUFFER_SIZE]();
+    m_pChatExtra = new (std::nothrow) BYTE[CHAT_EXTRA_SIZE]();
+    m_nChatExtraLength = 0;
+    if (!m_pRecentChat || !m_pChatSnapshot || !m_pChatExtra) {
+        FreeChatBuffers();
+        return false;
+    }
+    return true;
+}
+
+void CMMORPGBaseApp::FreeChatBuffers()
+{
+    delete[] m_pRecentChat;
+    delete[] m_pChatSnapshot;
+    delete[] m_pChatExtra;
+    m_pRecentChat = m_pChatSnapshot = m_pChatExtra = nullptr;
+    m_nChatExtraLength = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The loop
+
+BOOL CMMORPGBaseApp::PreTranslateMessage(MSG* pMsg)
+{
+    StepNetwork();
+    return CGameWinApp::PreTranslateMessage(pMsg);
+}
+
+BOOL CMMORPGBaseApp::DoIdleWork(LONG count)
+{
+    if (CFileReadRequest* reader = GetFileReader()) reader->Pump();
+    if (count <= 2)
+        StepNetwork();
+    else if (count == 3)
+        StepFrame();
+    return count < 3;
+}
+
+void CMMORPGBaseApp::WaitIdle()
+{
+    CGameWinApp::WaitIdle();
+    StepNetwork();
+}
+
+BOOL CMMORPGBaseApp::DoIdleWorkModal(LONG count)
+{
+    if (CFileReadRequest* reader = GetFileReader()) reader->Pump();
+    if (count <= 2) StepNetwork();
+    return count < 2;
+}
+
+// ---------------------------------------------------------------------------
+// Settings and services
+
+int CMMORPGBaseApp::UseHttps() { return GetProfileInt("Special", "HTTP", 0) ? 0 : 1; }
+int CMMORPGBaseApp::GetWorldRealUsers() { return static_cast<int>(GetProfileInt("Special", "WorldRealUsers", 0)); }
+int CMMORPGBaseApp::GetEnableLockedWorld()
+{
+    return static_cast<int>(GetProfileInt("Special", "EnableLockedWorld", 0));
+}
+
+int CMMORPGBaseApp::GetSwpList(CStringArray& list, int& mode)
+{
+    list.RemoveAll();
+    mode = 0;
+    return 0;
+}
+
+int CMMORPGBaseApp::ReadClientVersion(void*) { return 0; }
+
+void CMMORPGBaseApp::GetVersionPair(DWORD pair[2])
+{
+    pair[0] = GetFirstVersionRecordId();
+    pair[1] = GetClientVersion();
+}
+
+void CMMORPGBaseApp::GetCheckVersionList(CDWordArray& list) { list.RemoveAll(); }
+
+int CMMORPGBaseApp::ReadVersionRecords(void*, CDWordArray& out)
+{
+    out.RemoveAll();
+    return 0;
+}
+
+int CMMORPGBaseApp::GetUserFolder(CStringA& path, BOOL create)
+{
+    char documents[MAX_PATH] = {};
+    std::string folder;
+    if (SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE))
+        folder = documents;
+    else
+        folder = GetProgramFolder();
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    folder += "VESK";
+    if (create) CreateDirectoryA(folder.c_str(), nullptr);
+    folder += '\\';
+    folder += GetProductFolderName().GetString();
+    if (create) CreateDirectoryA(folder.c_str(), nullptr);
+    path = folder.c_str();
+    return 1;
+}
+
+void CMMORPGBaseApp::RaiseLoginState(int state)
+{
+    if (state > m_nLoginState) m_nLoginState = state;
+}

@@ -1,0 +1,195 @@
+// The framework's online-game application: localisation, settings, the
+// single-instance guard, the resource library, the network tick, socket event
+// routing and the login-phase services, on top of the game application.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gamewinapp.h"
+#include "app/mutexobject.h"
+#include "mfc/collections.h"
+#include "net/protocol/rysocket.h"
+
+class CVersionUpdateInfoList;
+class CCallHttpsRequest;
+
+class CMMORPGBaseApp : public CGameWinApp, public ISocketNotifySink {
+    DECLARE_DYNAMIC(CMMORPGBaseApp)
+public:
+    // Start-up failure codes of the framework part.
+    enum : DWORD {
+        STARTUP_NO_LOCALISATION = 1,
+        STARTUP_NO_RESOURCE_LIBRARY = 2,
+        STARTUP_NO_FRAME_CLASS = 3,
+        STARTUP_SOCKET_INIT = 6,
+        STARTUP_WINSOCK = 7,
+        STARTUP_CHAT_BUFFERS = 8,
+    };
+    enum { CHAT_BUFFER_SIZE = 65537, CHAT_EXTRA_SIZE = 4097, SERVER_TEXT_SIZE = 8193 };
+
+    CMMORPGBaseApp();
+    ~CMMORPGBaseApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL DoIdleWork(LONG count) override;
+    void WaitIdle() override;
+    BOOL DoIdleWorkModal(LONG count) override;
+    void InitRegistry() override;
+    CStringA GetProfileName() override { return m_strProductName; }
+    void GetAppTitle(CStringA& title) override;
+
+    // Framework operations, in slot order (after the game application's).
+    virtual int OnConnectionError(int value);
+    virtual int IsErrorHandled(int) { return 0; }
+    virtual int FindActiveVersionUpdate() { return 0; }
+    virtual void UpdateVersionState() {}
+    virtual int IsStaffAccount() { return 0; }
+    virtual BOOL IsNot936() { return m_nCodePage != 936; }
+    virtual BOOL Is936() { return m_nCodePage == 936; }
+    virtual int UseHttps();
+    virtual int GetWorldRealUsers();
+    virtual int GetEnableLockedWorld();
+    virtual void GetProductCodes(CDWordArray& codes) { codes.RemoveAll(); codes.Add(GetProductCode()); }
+    virtual void GetAuthCommandAddress(CStringA& address) { address = m_strWebCommandAddress; }
+    virtual int GetSwpList(CStringArray& list, int& mode);
+    virtual void MergeSwpList() {}
+    virtual void NoEffect(int, int, int, int) {}
+    // The network tick; answers 1.
+    virtual int StepNetwork();
+    virtual void OnNetworkTick() {}
+    virtual const char* GetMutexName() { return "VESK MMORPG Games Mutex"; }
+    virtual const char* GetFrameClassName() { return "VESK MMORPG Games MainFrame"; }
+    virtual UINT GetFrameClassStyle() { return 0; }
+    virtual HCURSOR GetFrameCursor() { return LoadCursorA(nullptr, IDC_ARROW); }
+    virtual HBRUSH GetFrameBackground() { return nullptr; }
+    virtual HICON GetFrameIcon() { return nullptr; }
+    virtual HICON GetFrameSmallIcon() { return nullptr; }
+    virtual const char* GetResourceLibraryName() { return nullptr; }
+    virtual DWORD GetFramePeriodSetting() { return 50; }
+    virtual DWORD GetNetworkStepInterval() { return 200; }
+    virtual DWORD GetKeepAliveInterval() { return 30000; }
+    virtual void StartKeepAlive();
+    virtual int IsConnectionPhase();
+    virtual CRySocket* GetSocket() = 0;
+    virtual CRySocket* GetGameSocket() = 0;
+    virtual DWORD GetProductCode() = 0;
+    virtual DWORD GetVersionRecordId(DWORD index) { return index + 10000; }
+    virtual DWORD GetMainVersionRecordId() { return 10100; }
+    virtual const char* GetDefaultLoginHost() = 0;
+    virtual int GetDefaultLoginPort() = 0;
+    virtual CStringA GetProductFolderName() { return m_strProductName; }
+    virtual DWORD GetFirstVersionRecordId() { return GetVersionRecordId(0); }
+    virtual DWORD GetVersionProductCode() { return GetProductCode(); }
+    virtual DWORD GetClientVersion() { return m_dwClientVersion; }
+    virtual int ReadClientVersion(void* records);
+    virtual int ReadClientVersion() { return ReadClientVersion(nullptr); }
+    virtual void GetVersionPair(DWORD pair[2]);
+    virtual void GetCheckVersionList(CDWordArray& list);
+    virtual DWORD GetInstalledVersion() = 0;
+    virtual DWORD GetLatestVersion() = 0;
+    virtual UINT GetDefaultCodePage();
+    virtual UINT ValidateCodePage(UINT codePage) { return IsSupportedCodePage(codePage) ? codePage : GetDefaultCodePage(); }
+    virtual BOOL IsSupportedCodePage(UINT codePage) { return codePage == 932 || codePage == 949 || codePage == 950; }
+    virtual DWORD GetRecordProductCode() { return GetProductCode(); }
+    virtual int ReadVersionRecords(void* records, CDWordArray& out);
+    virtual int ReadVersionRecords(CDWordArray& out) { return ReadVersionRecords(nullptr, out); }
+    virtual int HasVersionRecord(int) { return 0; }
+    virtual void OnSystemReportFailed() {}
+    virtual void OnSystemReportDone() {}
+    // 0 when the network services start; else the start-up code.
+    virtual DWORD CheckStartupServices();
+    virtual void ExitServices();
+    virtual int ReadLocalisationFromResource(LPCSTR name, DWORD parameter, LPCSTR type);
+    virtual int ReadLocalisationFile(const char* file, DWORD parameter);
+    virtual const char* GetLocalisationFileName(DWORD) { return nullptr; }
+    virtual DWORD GetLocalisationParameter() { return 0; }
+    virtual int GetLocalisationResource(LPCSTR& name, LPCSTR& type);
+    virtual BOOL IsFullScreenSetting() { return GetProfileInt("Window", "FullScreen", 0) != 0; }
+    virtual void ReadStartupSettings();
+    virtual int GetUserFolder(CStringA& path, BOOL create);
+    virtual void OnNoBrowser(const char*) {}
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    virtual void OnLoginNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
+    virtual void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
+    virtual void OnConnectionLost(int value);
+    virtual void OnDisconnectNotice(int kind, int value);
+    virtual void OnServerFailure(int nEvent, int value);
+    // Shows the start-up failure of a code and ends start-up.
+    virtual void ReportStartupError(DWORD code);
+
+    // Setters of the login and game phases.
+    void SetGamePhase(int refused, int value);
+    void SetCharacterInGame(int inGame);
+    void BeginGameConnect();
+    void ResetGamePhase();
+    void ResetConnection();
+    int LeavePhase();
+    void RaiseLoginState(int state);
+
+    // Chat buffers: three zero-filled blocks; false when out of memory.
+    bool AllocChatBuffers();
+    void FreeChatBuffers();
+
+    UINT GetCodePage() const { return m_nCodePage; }
+    const CStringA& GetProductName() const { return m_strProductName; }
+    BOOL IsMultiInstance() const { return m_bMultiInstance; }
+    int GetConnectionState() const { return m_nConnectionState; }
+    int GetLoginState() const { return m_nLoginState; }
+    int GetGamePhaseState() const { return m_nGamePhase; }
+    int GetGamePhaseValue() const { return m_nGamePhaseValue; }
+    DWORD GetNetworkInterval() const { return m_dwNetworkInterval; }
+    void SetNetworkInterval(DWORD interval, DWORD base)
+    {
+        m_dwNetworkInterval = interval;
+        m_dwNetworkBase = base;
+    }
+
+protected:
+    UINT m_nCodePage;
+    DWORD m_dwClientVersion = 0;
+    CStringA m_strProductName;
+    CMutexObject m_instanceMutex;
+    BOOL m_bMultiInstance = FALSE;
+    BOOL m_bLocalMachineNpa = FALSE;
+    DWORD m_dwLatencyLimit = 60;
+    int m_nConnectionState = 0;
+    int m_bConnectionError = 0;
+    int m_nLoginState = 0;
+    int m_nGamePhase = 0;
+    int m_nGamePhaseValue = 0;
+    CStringA m_strWebCommandAddress;
+    DWORD m_dwNetworkInterval = 0;
+    DWORD m_dwNetworkBase = 0;
+    DWORD m_dwKeepAliveInterval = 0;
+    DWORD m_dwLastKeepAlive = 0;
+    CVersionUpdateInfoList* m_pVersionUpdates = nullptr;
+    BYTE* m_pServerText = nullptr;
+    int m_nServerTextLength = 0;
+    CStringA m_strAccount;
+    CStringA m_strPassword;
+    DWORD m_dwAccountNumber = 0;
+    int m_nSceneValue1 = 0;
+    int m_nSceneValue2 = 0;
+    CStringA m_strSceneText;
+    int m_nSceneValue3 = 0;
+    short m_nSceneValue4 = 0;
+    BYTE* m_pRecentChat = nullptr;
+    BYTE* m_pChatSnapshot = nullptr;
+    BYTE* m_pChatExtra = nullptr;
+    int m_nChatExtraLength = 0;
+    CCallHttpsRequest* m_pWebRequest = nullptr;
+    int m_nWebResult = 0;
+    int m_nWebSecondary = 0;
+    CPtrList m_listFinishedRequests{10};
+    int m_nRegionValue = 0;
+    CDWordArray m_arrMessageIds;
+    CStringArray m_arrReportLines;
+    BOOL m_bTimerRaised = FALSE;
+};
+
+// The application's code page (the socket asks for it).
+UINT GetCodePageOfApp();

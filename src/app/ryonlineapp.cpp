@@ -1,0 +1,522 @@
+#include "app/ryonlineapp.h"
+
+#include <cstdio>
+
+#include "app/mainframe.h"
+#include "app/services.h"
+#include "app/startuplog.h"
+#include "community/chatservices.h"
+#include "data/datapath.h"
+#include "events/eventmanager.h"
+#include "hud/hudmanagers.h"
+#include "mfc/resource.h"
+#include "scenes/basescene.h"
+#include "ui/windowmanager.h"
+#include "win32/crt_rand.h"
+#include "win32/makerlib.h"
+#include "win32/module.h"
+#include "win32/timeapi.h"
+
+IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
+
+namespace {
+
+CRyOnlineApp* g_app = nullptr;
+
+const char* const kStepNames[] = {
+    "pack index 0001\\0000.tbl", "pack index 0001\\0001.tbl", "pack index 0001\\0002.tbl",
+    "pack index 0010\\0000\\10000000.tbl", "pack index 0001\\fi0000.tbl", "character part data",
+    "ship model data", "data tables", "sound settings", "sound device", "render settings", "3D device",
+    "file reader", "resource types", "resource creators", "device capabilities", "restore manager",
+    "texture snapshot", "show window", "shortcut keys", "font manager", "input method and word checks",
+    "text glyph cache", "name-plate glyph cache", "graphic manager", "cursor manager", "screen and windows",
+    "event manager", "still-image caches", "chat window", "wave banks", "debug layer switch", "display mode",
+};
+static_assert(sizeof(kStepNames) / sizeof(kStepNames[0]) == static_cast<size_t>(EStartupStep::DisplayMode) + 1);
+
+}  // namespace
+
+const char* StartupStepName(EStartupStep step) { return kStepNames[static_cast<int>(step)]; }
+
+CRyOnlineApp* GetApp() { return g_app; }
+
+CAppDX3DDeviceRequirement& CRyOnlineApp::GetDeviceSelection()
+{
+    static CAppDX3DDeviceRequirement selection;
+    return selection;
+}
+
+CAppDX3DDeviceRequirement& CRyOnlineApp::GetWorkAreaRecord()
+{
+    static CAppDX3DDeviceRequirement record;
+    return record;
+}
+
+CRyOnlineApp::CRyOnlineApp()
+{
+    g_app = this;
+    m_strProductName = "RyOnline";
+    m_latency.SetTimeSource(timeGetTime);
+    m_socket.SetNotifySink(this);
+    m_socket.SetLatencyMonitor(&m_latency);
+}
+
+CRyOnlineApp::~CRyOnlineApp()
+{
+    delete m_pEventManager;
+    m_pEventManager = nullptr;
+    if (g_app == this) g_app = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+BOOL CRyOnlineApp::InitInstance()
+{
+    // 1.
+    m_osVersion.dwOSVersionInfoSize = sizeof(m_osVersion);
+    GetVersionExA(&m_osVersion);
+    crt_srand(GetTickCount());
+    m_bMoviePlaying = FALSE;
+    {
+        CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
+        RECT area{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        work.width = 1920;
+        work.height = 1920;
+        work.left = area.right - area.left;
+        work.top = area.bottom - area.top;
+    }
+    // 2.
+    if (!CMMORPGBaseApp::InitInstance()) return FALSE;
+    // 3. The file-repair tool is running.
+    if (CMutexObject::IsMutexPresent("Ryvalt Online File Checker Mutex")) {
+        StartupLog("the file-repair tool is running; start-up ends");
+        char text[512] = {};
+        LoadStringA(AfxGetResourceHandle(), 10002, text, sizeof(text));
+        MessageBoxA(nullptr, text, m_pszAppName, MB_ICONHAND);
+        return FALSE;
+    }
+    // 4. The platform has no component object model: nothing to start.
+    m_hrCom = S_OK;
+    // 5. The movie window's class.
+    WNDCLASSEXA movie{};
+    if (!GetClassInfoExA(AfxGetInstanceHandle(), "MoviePlayer", &movie)) {
+        movie = WNDCLASSEXA{};
+        movie.lpfnWndProc = DefWindowProcA;
+        movie.hInstance = AfxGetInstanceHandle();
+        movie.hIcon = LoadIcon(128);
+        movie.lpszClassName = "MoviePlayer";
+        if (!RegisterClassExA(&movie)) {
+            ReportStartupError(STARTUP_MOVIE_CLASS);
+            return FALSE;
+        }
+    }
+    // 6. (OLE has no counterpart here.) 7. The CRC-16 table is built by its
+    // own service on first use.
+    // 8.
+    InstallHook();
+    // 9. The command line is parsed by the launcher service on demand.
+    // 10.
+    const CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
+    // 11.
+    if (!GetChatLineStore().AllocateLineBuffer()) {
+        ReportStartupError(STARTUP_CHAT_LINES);
+        return FALSE;
+    }
+    // 12.
+    auto* frame = new CMainFrame;
+    m_pMainWnd = frame;
+    if (!frame->LoadFrame(128, 0x00CF8000, nullptr, nullptr)) {
+        m_pMainWnd = nullptr;
+        delete frame;
+        ReportStartupError(STARTUP_NO_FRAME);
+        return FALSE;
+    }
+    // 13.
+    if (CMenu* menu = frame->GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    // 14.
+    frame->PostMessage(CMainFrame::WM_STARTUP);
+    // 15.
+    m_hAppCursor = LoadCursor(160);
+    if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
+    // 16.
+    m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0;
+    return TRUE;
+}
+
+void CRyOnlineApp::ReportStartupError(DWORD code)
+{
+    StartupLog("start-up failed with code %08x", static_cast<unsigned>(code));
+    char text[600] = {};
+    LoadStringA(AfxGetResourceHandle(), 10001, text, 512);
+    char suffix[32];
+    std::snprintf(suffix, sizeof(suffix), "\n(%08x)", static_cast<unsigned>(code));
+    CStringA message = text;
+    message += suffix;
+    MessageBoxA(nullptr, message.GetString(), m_pszAppName, MB_ICONHAND);
+}
+
+int CRyOnlineApp::GetLocalisationResource(LPCSTR& name, LPCSTR& type)
+{
+    name = MAKEINTRESOURCEA(129);
+    type = RT_RCDATA;
+    return 1;
+}
+
+void CRyOnlineApp::LoadSettings()
+{
+    ReadSelectDevice("window", GetDeviceSelection());
+    GetSoundOptions().Load("sound");
+}
+
+void CRyOnlineApp::SaveSettings() { WriteSelectDevice("window", GetDeviceSelection()); }
+
+int CRyOnlineApp::LoadDataTables(DWORD* code)
+{
+    struct Load {
+        EStartupStep step;
+        DWORD code;
+    };
+    static const Load kIndexes[] = {
+        {EStartupStep::IndexClass0, STARTUP_INDEX_CLASS0}, {EStartupStep::IndexClass3, STARTUP_INDEX_CLASS3},
+        {EStartupStep::IndexClass2, STARTUP_INDEX_CLASS2}, {EStartupStep::IndexClass4, STARTUP_INDEX_CLASS4},
+        {EStartupStep::IndexClass5, STARTUP_INDEX_CLASS5},
+    };
+    static const int kClasses[] = {0, 3, 2, 4, 5};
+    for (size_t i = 0; i < 5; ++i) {
+        const int idClass = kClasses[i];
+        bool ok = OnStartupStep(kIndexes[i].step) != FALSE;
+        if (ok) {
+            int error = 0;
+            ok = GetIndex(idClass).Load(MakeProgramPath(GetIndexFile(idClass)), nullptr, false, true, &error);
+        }
+        if (!ok) {
+            if (code) *code = kIndexes[i].code;
+            return 0;
+        }
+    }
+    if (!OnStartupStep(EStartupStep::CharaParts) || !m_charaParts.Load()) {
+        if (code) *code = STARTUP_CHARA_PARTS;
+        return 0;
+    }
+    if (!OnStartupStep(EStartupStep::ShipModels) || !m_shipModels.Load()) {
+        if (code) *code = STARTUP_SHIP_MODELS;
+        return 0;
+    }
+    std::string tables;
+    if (!OnStartupStep(EStartupStep::GameTables) || !GetDataFilePath(DATA_FILE_TABLES, tables) ||
+        !m_tables.LoadFile(tables)) {
+        if (code) *code = STARTUP_GAME_TABLES;
+        return 0;
+    }
+    return 1;
+}
+
+void CRyOnlineApp::StartSound(HWND frame)
+{
+    CSoundOptions& options = GetSoundOptions();
+    CSoundSystem& sound = GetSoundSystem();
+    OnStartupStep(EStartupStep::SoundSettings);
+    sound.SetLocSoftware(options.GetLocSoftware());
+    sound.Set3dAlgorithm(options.Get3dAlgorithm());
+    OnStartupStep(EStartupStep::SoundDevice);
+    bool opened = false;
+    if (!options.GetDeviceName().empty()) {
+        SSoundDeviceId id;
+        if (sound.FindDevice(options.GetDeviceName().c_str(), &id) == 0)
+            opened = sound.Open(frame, &id, 2, 44100, 2, 16) >= 0;
+        if (!opened) {
+            char format[512] = {};
+            LoadStringA(AfxGetResourceHandle(), 30010, format, sizeof(format));
+            CStringA text;
+            text.Format(format, options.GetDeviceName().c_str());
+            MessageBoxA(frame, text.GetString(), m_pszAppName, MB_ICONEXCLAMATION);
+        }
+    }
+    if (!opened) opened = sound.Open(frame, nullptr, 2, 44100, 2, 16) >= 0;
+    if (!opened) {
+        options.SetMusicAvailable(FALSE);
+        options.SetEffectsAvailable(FALSE);
+    }
+    options.Apply();
+}
+
+BOOL CRyOnlineApp::RegisterResourceCreators()
+{
+    // The engine's creators register themselves by type when they exist;
+    // with none handed in there is nothing to register yet.
+    return TRUE;
+}
+
+int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
+{
+    auto fail = [code](DWORD value) {
+        if (code) *code = value;
+        return 0;
+    };
+    CGameOptions& options = GetGameOptions();
+    OnStartupStep(EStartupStep::RenderSettings);
+    options.ReadRenderS();
+    // The framework part, step by step so that each can be followed.
+    DWORD deviceCode = 0;
+    const CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
+    SDeviceDisplayMode mode;
+    mode.width = selection.width;
+    mode.height = selection.height;
+    mode.windowed = selection.windowed;
+    if (!OnStartupStep(EStartupStep::DeviceCreate)) return fail(DEVICE_ERROR_CREATE);
+    if (!m_device.Create(window, window, displayMode ? static_cast<SDeviceDisplayMode*>(displayMode) : &mode,
+                         &deviceCode))
+        return fail(deviceCode);
+    if (!OnStartupStep(EStartupStep::FileReader) || !StartFileReader(window)) return fail(1);
+    if (!OnStartupStep(EStartupStep::ResourceTypes) ||
+        (GetResourceTypeCount() != 0 && !m_device.GetResourceManager().RegisterTypes(GetResourceTypeCount())))
+        return fail(2);
+    if (!OnStartupStep(EStartupStep::ResourceCreators) || !RegisterResourceCreators()) return fail(3);
+    // 3.
+    OnStartupStep(EStartupStep::DeviceCaps);
+    options.TakeDeviceCaps(m_device);
+    // 4.
+    OnStartupStep(EStartupStep::RestoreManager);
+    m_device.AddDeviceMemory(&m_restoreManager);
+    // 5.
+    OnStartupStep(EStartupStep::TextureSnapshot);
+    m_device.InitTextureSnapshot();
+    OnStartupStep(EStartupStep::ShowWindow);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    // 6.
+    if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetShortcutKeys().Build()) return fail(STARTUP_SHORTCUT_KEYS);
+    // 7.
+    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Init()) return fail(STARTUP_FONT_MANAGER);
+    OnStartupStep(EStartupStep::ImeAndWordChecks);
+    CImeManager::GetInstance().Attach(window);
+    // 8.
+    if (!OnStartupStep(EStartupStep::FontCache) || !GetFontCache().Init(m_device)) return fail(STARTUP_FONT_CACHE);
+    if (!OnStartupStep(EStartupStep::NamePlateCache) || !GetNamePlateFontCache().Init(m_device))
+        return fail(STARTUP_NAMEPLATE_CACHE);
+    // 9.
+    if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.Init(m_device))
+        return fail(STARTUP_GRAPHIC_MANAGER);
+    m_device.AddDeviceMemory(&m_graphicManager);
+    GetAccessoryManager().Clear();
+    m_device.AddDeviceMemory(&GetAccessoryManager());
+    // 10.
+    if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().Load(m_device))
+        return fail(STARTUP_CURSOR);
+    m_device.AddDeviceMemory(&GetCursorManager());
+    GetCursorManager().SetCursorKind(0);
+    // 11.
+    OnStartupStep(EStartupStep::ScreenAndWindows);
+    GetScreenFade().Init(m_device);
+    m_device.GetState().SetDefaultRenderStates(m_device.GetDevice());
+    m_device.GetState().ResetTextureStages(m_device.GetDevice());
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    windows.Reset();
+    GetDetailInfoManager().Clear();
+    RECT client{};
+    GetClientRect(window, &client);
+    windows.SetScreenSize(client.right - client.left, client.bottom - client.top);
+    // 12.
+    OnStartupStep(EStartupStep::EventManager);
+    delete m_pEventManager;
+    m_pEventManager = new CEventManager;
+    // 13.
+    OnStartupStep(EStartupStep::StillCaches);
+    GetStillCaches().Build();
+    ResetDrawGlobals();
+    // 14.
+    OnStartupStep(EStartupStep::ChatWindow);
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) frame->CreateChatWindow();
+    // 15.
+    OnStartupStep(EStartupStep::WaveBanks);
+    GetSoundSystem().PrepareWaveBanks();
+    // 16. No debugging layer exists to switch off.
+    OnStartupStep(EStartupStep::DisableSpy);
+    // 17.
+    if (!OnStartupStep(EStartupStep::DisplayMode)) return fail(0);
+    return ApplyDisplayMode(TRUE);
+}
+
+int CRyOnlineApp::ApplyDisplayMode(BOOL)
+{
+    // The device was made with the selection's mode; windowed it needs no
+    // change.
+    return m_device.GetDevice() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hook
+
+void CRyOnlineApp::InstallHook()
+{
+    RemoveHook();
+    if (HMODULE lib = LoadLibraryA("VESKhokm.dll")) {
+        if (auto install = reinterpret_cast<PFN_HookFunc0101>(GetProcAddress(lib, "_HookFunc0101")))
+            m_hHook = install();
+    }
+}
+
+void CRyOnlineApp::RemoveHook()
+{
+    if (!m_hHook) return;
+    if (HMODULE lib = GetModuleHandleA("VESKhokm.dll")) {
+        if (auto remove = reinterpret_cast<PFN_HookFunc0102>(GetProcAddress(lib, "_HookFunc0102"))) remove(m_hHook);
+    }
+    m_hHook = nullptr;
+}
+
+void CRyOnlineApp::OnActivateApp(BOOL active)
+{
+    CMMORPGBaseApp::OnActivateApp(active);
+    if (active)
+        InstallHook();
+    else
+        RemoveHook();
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down
+
+int CRyOnlineApp::ExitInstance()
+{
+    StartupLog("shutting down after %lu frame steps", static_cast<unsigned long>(m_dwFrameSteps));
+    // 1.
+    CDxWindowManager::GetInstance().DestroyAll();
+    GetDetailInfoManager().Release();
+    GetStillCaches().Destroy();
+    // 2.
+    delete m_pEventManager;
+    m_pEventManager = nullptr;
+    // 3.
+    GetScreenFade().Release();
+    GetAccessoryManager().Release();
+    ReleaseDrawGlobals();
+    GetCursorManager().Destroy();
+    // 5.
+    m_graphicManager.Release();
+    GetFontCache().Destroy();
+    GetNamePlateFontCache().Destroy();
+    CImeManager::GetInstance().Detach();
+    GetFontManager().Destroy();
+    GetShortcutKeys().Release();
+    // 6.
+    m_tables.RemoveAll();
+    m_charaParts.Release();
+    m_shipModels.Release();
+    // 7.
+    StopFileReader();
+    // 8.
+    m_device.DeleteTextureSnapshot();
+    GetSoundSystem().Shutdown();
+    // 9.
+    m_device.Release();
+    // 11.
+    if (m_hAppCursor) {
+        SetCursor(nullptr);
+        DestroyCursor(m_hAppCursor);
+        m_hAppCursor = nullptr;
+    }
+    // 12.
+    RemoveHook();
+    // 13.
+    return CMMORPGBaseApp::ExitInstance();
+}
+
+// ---------------------------------------------------------------------------
+// The loop and the frame step
+
+BOOL CRyOnlineApp::PumpMessage()
+{
+    MSG peek;
+    if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+        WaitIdle();
+        return TRUE;
+    }
+    if (!GetMessageA(&m_msgCur, nullptr, 0, 0)) return FALSE;
+    if (m_msgCur.message != WM_KICKIDLE && !PreTranslateMessage(&m_msgCur)) {
+        TranslateMessage(&m_msgCur);
+        DispatchMessageA(&m_msgCur);
+    }
+    return TRUE;
+}
+
+int CRyOnlineApp::StepFrame()
+{
+    // 1.
+    if (m_dwFramePeriod == 0) return 0;
+    // 2.
+    const DWORD now = GetClockTime();
+    const DWORD elapsed = GetTickSpan(m_dwLastFrameTime, now);
+    if (elapsed < m_dwFramePeriod && !m_bMoviePlaying) return 1;
+    // 3.
+    if (!m_device.IsTextureSnapshotHeld()) m_device.RefreshTextureSnapshot();
+    // 4.
+    const float seconds = static_cast<float>(elapsed) * 0.001f;
+    GetSoundSystem().FrameUpdate(seconds);
+    m_dwLastFrameTime = now;
+    GetShortcutKeys().RefreshKeyStates();
+    ++m_dwFrameSteps;
+    // 5.
+    UpdateFrame(seconds);
+    // 6. to 8.
+    if (!m_bMoviePlaying) {
+        UpdateImeIndicator();
+        GetScreenFade().Advance(seconds);
+        if (m_device.BeginFrame()) {
+            if (m_pMainWnd && !m_pMainWnd->IsIconic() && GetForegroundWindow() == m_pMainWnd->m_hWnd) {
+                POINT cursor{};
+                GetCursorPos(&cursor);
+                GetCursorManager().SetPosition(m_device, cursor);
+            }
+            GetAccessoryManager().FrameUpdate(m_device);
+            GetBattleObjectList().FrameUpdate(m_device);
+            m_restoreManager.UpdateAll();
+            GetFontCache().FrameWork();
+            GetNamePlateFontCache().FrameWork();
+            RenderFrame();
+            m_device.EndFrame();
+            m_device.ResetViewport();
+        }
+    }
+    // 9.
+    RebuildDrawGlobals();
+    return 1;
+}
+
+CRuntimeClass* CRyOnlineApp::GetSceneClass(int id)
+{
+    static CRuntimeClass* const kScenes[SCENE_COUNT] = {
+        RUNTIME_CLASS(CLogoMovieScene),   RUNTIME_CLASS(COpeningMovieScene), RUNTIME_CLASS(CStartScene),
+        RUNTIME_CLASS(CStartSelectScene), RUNTIME_CLASS(CStartInfoScene),    RUNTIME_CLASS(CAuthScene),
+        RUNTIME_CLASS(CAccountSelectScene), RUNTIME_CLASS(CWorldSelectScene), RUNTIME_CLASS(CLoginWorldScene),
+        RUNTIME_CLASS(CCharaSelectScene), RUNTIME_CLASS(CLandScene),         RUNTIME_CLASS(CSeaScene),
+        RUNTIME_CLASS(CBuildingScene),    RUNTIME_CLASS(CPortScene),         RUNTIME_CLASS(CEndLogoScene),
+        RUNTIME_CLASS(CCreditMovieScene), RUNTIME_CLASS(CEndConnectScene),   RUNTIME_CLASS(CErrorScene),
+    };
+    if (id < 1 || id > SCENE_COUNT) return nullptr;
+    return kScenes[id - 1];
+}
+
+BOOL CRyOnlineApp::ResolveFileId(DWORD id, std::string& path, LONG& position)
+{
+    return CDataFileService::ResolveFileId(id, path, position) ? TRUE : FALSE;
+}
+
+DWORD CRyOnlineApp::GetProductCode() { return ::GetProductCode(m_nCodePage); }
+
+const char* CRyOnlineApp::GetDefaultLoginHost() { return OPERATOR_SERVER_ADDRESS; }
+
+DWORD CRyOnlineApp::GetInstalledVersion()
+{
+    int failed = 0;
+    return CRyOVersionSetting::GetInstalledVersion(failed);
+}
+
+DWORD CRyOnlineApp::GetLatestVersion()
+{
+    int failed = 0;
+    return CRyOVersionSetting::GetLatestVersion(failed);
+}

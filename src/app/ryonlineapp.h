@@ -1,0 +1,162 @@
+// The client's application object: the single CRyOnlineApp, reached through
+// GetApp. It owns the latency monitor, the game socket, the data tables, the
+// character part and ship model data, the restore and graphic managers and
+// the event manager, runs start-up and shut-down, the frame step, and maps
+// scene ids to scene classes.
+#pragma once
+
+#include <memory>
+
+#include "app/mmorpgbaseapp.h"
+#include "data/datatable.h"
+#include "draw2d/drawmanagers.h"
+#include "net/tern/latency.h"
+#include "settings/options.h"
+#include "startup/startupscenes.h"
+#include "win32/sysinfo.h"
+#include "world/ships/shipmodeldata.h"
+
+class CEventManager;
+
+// The steps of the subsystems' start-up (the 0x8101 message), in order.
+enum class EStartupStep {
+    IndexClass0, IndexClass3, IndexClass2, IndexClass4, IndexClass5, CharaParts, ShipModels, GameTables,
+    SoundSettings, SoundDevice,
+    RenderSettings, DeviceCreate, FileReader, ResourceTypes, ResourceCreators, DeviceCaps, RestoreManager,
+    TextureSnapshot, ShowWindow, ShortcutKeys, FontManager, ImeAndWordChecks, FontCache, NamePlateCache,
+    GraphicManager, CursorManager, ScreenAndWindows, EventManager, StillCaches, ChatWindow, WaveBanks,
+    DisableSpy, DisplayMode,
+};
+const char* StartupStepName(EStartupStep step);
+
+class CRyOnlineApp : public CMMORPGBaseApp {
+    DECLARE_DYNAMIC(CRyOnlineApp)
+public:
+    // Start-up failure codes of the application.
+    enum : DWORD {
+        STARTUP_NO_FRAME = 4,
+        STARTUP_COM = 11,
+        STARTUP_MOVIE_CLASS = 12,
+        STARTUP_OLE = 13,
+        STARTUP_CHAT_LINES = 14,
+        STARTUP_NO_CURSOR = 15,
+        STARTUP_CHARA_PARTS = 0x10000005,
+        STARTUP_SHIP_MODELS = 0x10000006,
+        STARTUP_GAME_TABLES = 0x10000007,
+        STARTUP_SHORTCUT_KEYS = 0x20000001,
+        STARTUP_FONT_MANAGER = 0x20000002,
+        STARTUP_FONT_CACHE = 0x20000003,
+        STARTUP_NAMEPLATE_CACHE = 0x20000004,
+        STARTUP_GRAPHIC_MANAGER = 0x20000005,
+        STARTUP_CURSOR = 0x20000006,
+    };
+    enum { SCENE_COUNT = 18, SCENE_ERROR = 18 };
+    static constexpr DWORD LOCALISATION_PARAMETER = 604137;
+
+    CRyOnlineApp();
+    ~CRyOnlineApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL PumpMessage() override;
+
+    // Framework operations the client answers (see the framework classes).
+    void GetAppTitle(CStringA& title) override { CGameWinApp::GetAppTitle(title); }
+    int StepFrame() override;
+    CRuntimeClass* GetSceneClass(int id) override;
+    int GetFirstSceneId() override { return 1; }
+    void OnActivateApp(BOOL active) override;
+    BOOL ResolveFileId(DWORD id, std::string& path, LONG& position) override;
+    BOOL ResolveFileName(DWORD, std::string&) override { return FALSE; }
+    int InitGameDevice(HWND window, void* displayMode, DWORD* code) override;
+    DWORD GetResourceTypeCount() override { return RESOURCE_TYPE_COUNT; }
+    BOOL RegisterResourceCreators() override;
+    int GetTextureType() override { return 0; }
+    int GetModelType() override { return 1; }
+    int GetMotionType() override { return 2; }
+    int GetClothType() override { return 3; }
+    int GetEffectType() override { return 4; }
+    void LoadSettings() override;
+    void SaveSettings() override;
+    void OnNetworkTick() override;
+    const char* GetMutexName() override { return "Ryvalt Online Game Mutex"; }
+    const char* GetFrameClassName() override { return "Ryvalt Online Game MainFrame"; }
+    UINT GetFrameClassStyle() override { return CS_DBLCLKS; }
+    HCURSOR GetFrameCursor() override { return nullptr; }
+    HICON GetFrameIcon() override { return LoadIcon(128); }
+    const char* GetResourceLibraryName() override { return "RyONetRs.dll"; }
+    DWORD GetFramePeriodSetting() override { return 16; }
+    CRySocket* GetSocket() override { return &m_socket; }
+    CRySocket* GetGameSocket() override { return &m_socket; }
+    DWORD GetProductCode() override;
+    const char* GetDefaultLoginHost() override;
+    int GetDefaultLoginPort() override { return 9070; }
+    DWORD GetInstalledVersion() override;
+    DWORD GetLatestVersion() override;
+    UINT GetDefaultCodePage() override { return 932; }
+    BOOL IsSupportedCodePage(UINT cp) override { return cp == 932 || cp == 936 || cp == 949 || cp == 950; }
+    const char* GetLocalisationFileName(DWORD) override { return "RyOnline.id"; }
+    DWORD GetLocalisationParameter() override { return LOCALISATION_PARAMETER; }
+    int GetLocalisationResource(LPCSTR& name, LPCSTR& type) override;
+    int GetUserFolder(CStringA& path, BOOL create) override { return CMMORPGBaseApp::GetUserFolder(path, create); }
+    void OnConnectionLost(int value) override;
+    void OnDisconnectNotice(int kind, int value) override;
+    void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void ReportStartupError(DWORD code) override;
+
+    // Every step of the subsystems' start-up passes here first; a step this
+    // answers FALSE for fails with its code. The client runs every step.
+    virtual BOOL OnStartupStep(EStartupStep step)
+    {
+        (void)step;
+        return TRUE;
+    }
+    // The data loads of the 0x8101 message, in order; 0 with the code of the
+    // first failure.
+    int LoadDataTables(DWORD* code);
+    // Sound settings and the sound device (a missing device is no failure).
+    void StartSound(HWND frame);
+    // Applies the device selection's display mode; the result of start-up.
+    int ApplyDisplayMode(BOOL allowFallback);
+    // The maker's hook while the client is active.
+    void InstallHook();
+    void RemoveHook();
+
+    CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
+    CStaticDataTables& GetDataTables() { return m_tables; }
+    CEventManager* GetEventManager() const { return m_pEventManager; }
+    CRestoreManager& GetRestoreManager() { return m_restoreManager; }
+    BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
+    void SetMoviePlaying(BOOL playing) { m_bMoviePlaying = playing; }
+    BOOL IsHidingInterfaceForScreenshot() const { return m_nScreenshot[0] && m_nScreenshot[2]; }
+    HHOOK GetHookHandle() const { return m_hHook; }
+    HCURSOR GetAppCursor() const { return m_hAppCursor; }
+    DWORD GetFrameStepCount() const { return m_dwFrameSteps; }
+
+    // The device selection of the "window" section and the work-area record.
+    static CAppDX3DDeviceRequirement& GetDeviceSelection();
+    static CAppDX3DDeviceRequirement& GetWorkAreaRecord();
+
+protected:
+    CLatencyMonitor m_latency;
+    CRySocket m_socket;
+    CStaticDataTables m_tables;
+    CCharaPartData m_charaParts;
+    CShipModelData m_shipModels;
+    BOOL m_bMoviePlaying = FALSE;
+    HCURSOR m_hAppCursor = nullptr;
+    OSVERSIONINFOA m_osVersion{};
+    CRestoreManager m_restoreManager;
+    CRyGraphicManager m_graphicManager;
+    CEventManager* m_pEventManager = nullptr;
+    int m_nScreenshot[3] = {0, 0, 0};
+    HHOOK m_hHook = nullptr;
+    HRESULT m_hrCom = 1;
+    BOOL m_bReportDone = FALSE;
+    int m_bGmChat = 0;
+    DWORD m_dwGmAcceptTime = 0;
+    DWORD m_dwFrameSteps = 0;  // frame steps run (logged at shut-down)
+};
+
+// The application object.
+CRyOnlineApp* GetApp();

@@ -1,0 +1,8 @@
+// One line on standard error for each scene switch and each start-up failure,
+// so that an operator can follow a headless client.
+#pragma once
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void StartupLog(const char* format, ...);

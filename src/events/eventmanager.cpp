@@ -1,0 +1,7 @@
+#include "events/eventmanager.h"
+
+CFlowManager& GetFlowManager()
+{
+    static CFlowManager manager;
+    return manager;
+}

@@ -1,0 +1,46 @@
+#include "scenes/basescene.h"
+
+#include "draw2d/drawmanagers.h"
+#include "engine3d/device.h"
+
+IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
+IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
+IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
+IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
+IMPLEMENT_DYNCREATE(CBuildingScene, CMainScene)
+IMPLEMENT_DYNCREATE(CPortScene, CMainScene)
+IMPLEMENT_DYNCREATE(CEndLogoScene, CBaseScene)
+IMPLEMENT_DYNCREATE(CEndConnectScene, CBaseScene)
+IMPLEMENT_DYNCREATE(CErrorScene, CBaseScene)
+
+BOOL CBaseScene::s_bInterfaceHidden = FALSE;
+
+int CBaseScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    m_bReady = CGameScene::Create(device, frame, parameter);
+    if (device) device->SetCamera(nullptr);
+    return m_bReady;
+}
+
+int CBaseScene::Destroy()
+{
+    m_bReady = 0;
+    return CGameScene::Destroy();
+}
+
+void CBaseScene::PrepareFrame() { GetCursorManager().SetCursorKind(0); }
+
+int CBaseScene::RenderPhase1(C3DDevice* device)
+{
+    if (device && device->GetDevice())
+        device->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000,
+                                   1.0f, 0);
+    return 1;
+}
+
+int CBaseScene::Render(C3DDevice* device)
+{
+    RenderPhase2(device);
+    if (!s_bInterfaceHidden) RenderPhase3(device);
+    return 1;
+}

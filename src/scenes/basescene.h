@@ -1,0 +1,46 @@
+// The scene base of the game and the scene classes of the main game and the
+// ending: land, sea, building and port; end logo, end connect and error.
+#pragma once
+
+#include "app/framework/gamescene.h"
+
+class CBaseScene : public CGameScene {
+    DECLARE_DYNCREATE(CBaseScene)
+public:
+    // Stores the answer as the ready flag and clears the device's camera.
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
+    int RenderPhase1(C3DDevice* device) override;
+    int Render(C3DDevice* device) override;
+    // The frame's preparation before drawing: cursor kind 0.
+    virtual void PrepareFrame();
+    // The 3D part of the picture.
+    virtual int Render3D(C3DDevice*) { return 1; }
+    // Non-zero between a successful Create and Destroy.
+    int IsReady() const { return m_bReady; }
+
+    // Whether the interface is hidden this frame for a screenshot.
+    static void SetInterfaceHidden(BOOL hidden) { s_bInterfaceHidden = hidden; }
+    static BOOL IsInterfaceHidden() { return s_bInterfaceHidden; }
+
+protected:
+    int m_bReady = 0;
+    static BOOL s_bInterfaceHidden;
+};
+
+class CMainScene : public CBaseScene {
+    DECLARE_DYNCREATE(CMainScene)
+};
+
+#define RYO_DECLARE_SCENE(name, base) \
+    class name : public base {        \
+        DECLARE_DYNCREATE(name)       \
+    };
+
+RYO_DECLARE_SCENE(CLandScene, CMainScene)
+RYO_DECLARE_SCENE(CSeaScene, CMainScene)
+RYO_DECLARE_SCENE(CBuildingScene, CMainScene)
+RYO_DECLARE_SCENE(CPortScene, CMainScene)
+RYO_DECLARE_SCENE(CEndLogoScene, CBaseScene)
+RYO_DECLARE_SCENE(CEndConnectScene, CBaseScene)
+RYO_DECLARE_SCENE(CErrorScene, CBaseScene)

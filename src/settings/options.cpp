@@ -1,0 +1,107 @@
+#include "settings/options.h"
+
+#include <cstdio>
+
+#include "win32/profile.h"
+
+void CSoundOptions::Load(const char* section)
+{
+    m_section = section ? section : "sound";
+    m_deviceName = GetProfileStringA(m_section.c_str(), "device_name", "");
+    m_nLocSoftware = static_cast<int>(GetProfileIntA(m_section.c_str(), "se_loc_software", 0));
+    m_n3dAlgorithm = static_cast<int>(GetProfileIntA(m_section.c_str(), "se_3d_algo", 0));
+}
+
+void CSoundOptions::Save()
+{
+    WriteProfileStringA(m_section.c_str(), "device_name", m_deviceName.c_str());
+    WriteProfileIntA(m_section.c_str(), "se_loc_software", m_nLocSoftware);
+    WriteProfileIntA(m_section.c_str(), "se_3d_algo", m_n3dAlgorithm);
+}
+
+void CSoundOptions::Apply() {}
+
+CSoundOptions& GetSoundOptions()
+{
+    static CSoundOptions options;
+    return options;
+}
+
+int CSoundSystem::FindDevice(const char* description, SSoundDeviceId* id)
+{
+    (void)description;
+    (void)id;
+    // The platform offers only its default output: no device has a name.
+    return 1;
+}
+
+int CSoundSystem::Open(HWND, const SSoundDeviceId*, int, int rate, int channels, int bits)
+{
+    if (rate <= 0 || channels <= 0 || (bits != 8 && bits != 16)) return -1;
+    m_bOpen = TRUE;
+    return 0;
+}
+
+void CSoundSystem::FrameUpdate(float) { ++m_nFrames; }
+
+void CSoundSystem::Shutdown()
+{
+    m_bOpen = FALSE;
+    m_bBanks = FALSE;
+}
+
+CSoundSystem& GetSoundSystem()
+{
+    static CSoundSystem system;
+    return system;
+}
+
+void CGameOptions::ReadRenderS()
+{
+    m_nSceneChangeMode = static_cast<int>(GetProfileIntA("render_s", "scene_change", 0));
+    m_nTexture[0] = static_cast<int>(GetProfileIntA("render_s", "texture_0", 0));
+    m_nTexture[1] = static_cast<int>(GetProfileIntA("render_s", "texture_1", 0));
+    m_nTexture[2] = static_cast<int>(GetProfileIntA("render_s", "texture_2", 0));
+}
+
+void CGameOptions::TakeDeviceCaps(C3DDevice&) {}
+
+CGameOptions& GetGameOptions()
+{
+    static CGameOptions options;
+    return options;
+}
+
+int CShortcutKeys::Build()
+{
+    m_bBuilt = TRUE;
+    return 1;
+}
+
+CShortcutKeys& GetShortcutKeys()
+{
+    static CShortcutKeys keys;
+    return keys;
+}
+
+void ReadSelectDevice(const char* section, CAppDX3DDeviceRequirement& record)
+{
+    const std::string text = GetProfileStringA(section, "select_device", "");
+    int v[6] = {};
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return;
+    if (v[2] <= 0 || v[3] <= 0) return;
+    record.left = v[0];
+    record.top = v[1];
+    record.width = v[2];
+    record.height = v[3];
+    record.format = v[4];
+    record.windowed = v[5] ? TRUE : FALSE;
+}
+
+void WriteSelectDevice(const char* section, const CAppDX3DDeviceRequirement& record)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d", record.left, record.top, record.width, record.height,
+                  record.format, record.windowed ? 1 : 0);
+    WriteProfileStringA(section, "select_device", text);
+}

@@ -1,0 +1,104 @@
+// The settings records, the sound system, the shortcut key table and the
+// device selection, as start-up and the frame step use them.
+#pragma once
+
+#include <string>
+
+#include "engine3d/device.h"
+#include "win32/windef.h"
+
+// The "sound" section.
+class CSoundOptions {
+public:
+    void Load(const char* section);
+    void Save();
+    const std::string& GetDeviceName() const { return m_deviceName; }
+    int GetLocSoftware() const { return m_nLocSoftware; }
+    int Get3dAlgorithm() const { return m_n3dAlgorithm; }
+    void SetMusicAvailable(BOOL on) { m_bMusicAvailable = on; }
+    void SetEffectsAvailable(BOOL on) { m_bEffectsAvailable = on; }
+    BOOL IsMusicAvailable() const { return m_bMusicAvailable; }
+    BOOL IsEffectsAvailable() const { return m_bEffectsAvailable; }
+    // Music and effects on or off with their volumes.
+    void Apply();
+
+private:
+    std::string m_section = "sound";
+    std::string m_deviceName;
+    int m_nLocSoftware = 0;
+    int m_n3dAlgorithm = 0;
+    BOOL m_bMusicAvailable = TRUE;
+    BOOL m_bEffectsAvailable = TRUE;
+};
+CSoundOptions& GetSoundOptions();
+
+struct SSoundDeviceId {
+    BYTE bytes[16] = {};
+};
+
+class CSoundSystem {
+public:
+    // 0 found (id set), 1 not found, negative on error.
+    int FindDevice(const char* description, SSoundDeviceId* id);
+    // Negative on failure.
+    int Open(HWND window, const SSoundDeviceId* id, int cooperativeLevel, int rate, int channels, int bits);
+    void SetLocSoftware(int value) { m_nLocSoftware = value; }
+    void Set3dAlgorithm(int value) { m_n3dAlgorithm = value; }
+    void PrepareWaveBanks() { m_bBanks = TRUE; }
+    void FrameUpdate(float seconds);
+    void Shutdown();
+    BOOL IsOpen() const { return m_bOpen; }
+    DWORD GetFrameUpdateCount() const { return m_nFrames; }
+
+private:
+    BOOL m_bOpen = FALSE;
+    BOOL m_bBanks = FALSE;
+    int m_nLocSoftware = 0;
+    int m_n3dAlgorithm = 0;
+    DWORD m_nFrames = 0;
+};
+CSoundSystem& GetSoundSystem();
+
+// Render and device options ("render_s", "render_d").
+class CGameOptions {
+public:
+    void ReadRenderS();
+    void TakeDeviceCaps(C3DDevice& device);
+    // 1 evict managed resources between main scenes, 2 reset the device.
+    int GetSceneChangeMode() const { return m_nSceneChangeMode; }
+    void SetSceneChangeMode(int mode) { m_nSceneChangeMode = mode; }
+    int GetTextureValue(int index) const { return index >= 0 && index < 3 ? m_nTexture[index] : 0; }
+
+private:
+    int m_nSceneChangeMode = 0;
+    int m_nTexture[3] = {0, 0, 0};
+};
+CGameOptions& GetGameOptions();
+
+class CShortcutKeys {
+public:
+    // 1 when the table was built.
+    int Build();
+    void RefreshKeyStates() { ++m_nRefreshes; }
+    void Release() { m_bBuilt = FALSE; }
+    BOOL IsBuilt() const { return m_bBuilt; }
+    DWORD GetRefreshCount() const { return m_nRefreshes; }
+
+private:
+    BOOL m_bBuilt = FALSE;
+    DWORD m_nRefreshes = 0;
+};
+CShortcutKeys& GetShortcutKeys();
+
+// A device selection: where and how the game's window and device are made.
+struct CAppDX3DDeviceRequirement {
+    int left = 0, top = 0;
+    int width = 800, height = 600;
+    int format = 22;  // D3DFMT_X8R8G8B8
+    BOOL windowed = TRUE;
+};
+// Profile key "select_device" of the section as "%d,%d,%d,%d,%d,%d" (left,
+// top, width, height, format, windowed); the record keeps its values where
+// the entry is missing or malformed.
+void ReadSelectDevice(const char* section, CAppDX3DDeviceRequirement& record);
+void WriteSelectDevice(const char* section, const CAppDX3DDeviceRequirement& record);

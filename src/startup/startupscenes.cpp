@@ -1,0 +1,48 @@
+#include "startup/startupscenes.h"
+
+#include "data/datapath.h"
+#include "data/mempack.h"
+
+IMPLEMENT_DYNCREATE(CBaseMovieScene, CBaseScene)
+IMPLEMENT_DYNCREATE(CPrepareScene, CBaseScene)
+IMPLEMENT_DYNCREATE(CLogoMovieScene, CBaseMovieScene)
+IMPLEMENT_DYNCREATE(COpeningMovieScene, CBaseMovieScene)
+IMPLEMENT_DYNCREATE(CCreditMovieScene, CBaseMovieScene)
+IMPLEMENT_DYNCREATE(CStartScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CStartSelectScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CStartInfoScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CAuthScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CAccountSelectScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CWorldSelectScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CLoginWorldScene, CPrepareScene)
+IMPLEMENT_DYNCREATE(CCharaSelectScene, CPrepareScene)
+
+namespace {
+
+bool ReadPlain(unsigned index, std::vector<BYTE>& out)
+{
+    out.clear();
+    std::string path;
+    if (!GetDataFilePath(index, path)) return false;
+    CMemPackReadFile file;
+    if (!file.OpenPlainFile(path)) return false;
+    out.assign(file.GetData(), file.GetData() + file.GetSize());
+    return true;
+}
+
+}  // namespace
+
+int CCharaPartData::Load()
+{
+    if (!ReadPlain(DATA_FILE_CHARA_STYLE_0, m_parts) || !ReadPlain(DATA_FILE_CHARA_STYLE_1, m_indexed)) {
+        Release();
+        return 0;
+    }
+    return 1;
+}
+
+void CCharaPartData::Release()
+{
+    m_parts.clear();
+    m_indexed.clear();
+}

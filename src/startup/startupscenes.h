@@ -1,0 +1,41 @@
+// The movie scenes, the start-up and login scenes and the character part
+// data that start-up loads.
+#pragma once
+
+#include <vector>
+
+#include "scenes/basescene.h"
+#include "win32/windef.h"
+
+class CBaseMovieScene : public CBaseScene {
+    DECLARE_DYNCREATE(CBaseMovieScene)
+};
+
+class CPrepareScene : public CBaseScene {
+    DECLARE_DYNCREATE(CPrepareScene)
+};
+
+RYO_DECLARE_SCENE(CLogoMovieScene, CBaseMovieScene)
+RYO_DECLARE_SCENE(COpeningMovieScene, CBaseMovieScene)
+RYO_DECLARE_SCENE(CCreditMovieScene, CBaseMovieScene)
+RYO_DECLARE_SCENE(CStartScene, CPrepareScene)
+RYO_DECLARE_SCENE(CStartSelectScene, CPrepareScene)
+RYO_DECLARE_SCENE(CStartInfoScene, CPrepareScene)
+RYO_DECLARE_SCENE(CAuthScene, CPrepareScene)
+RYO_DECLARE_SCENE(CAccountSelectScene, CPrepareScene)
+RYO_DECLARE_SCENE(CWorldSelectScene, CPrepareScene)
+RYO_DECLARE_SCENE(CLoginWorldScene, CPrepareScene)
+RYO_DECLARE_SCENE(CCharaSelectScene, CPrepareScene)
+
+// The character part tables of data files 50 and 51.
+class CCharaPartData {
+public:
+    // Reads both files as plain files; 0 when either cannot be read.
+    int Load();
+    void Release();
+    size_t GetSize(int file) const { return file == 0 ? m_parts.size() : m_indexed.size(); }
+
+private:
+    std::vector<BYTE> m_parts;
+    std::vector<BYTE> m_indexed;
+};

@@ -1,0 +1,106 @@
+// A client application on a generated data tree in a temporary folder, with
+// message boxes recorded, process exit turned into an exception and the game
+// clock under the test's control. Windows are records of the window manager
+// (no display backend), the device the recording Direct3D device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "datagen.h"
+#include "mfc/resource.h"
+#include "test_support.h"
+#include "user/backend.h"
+
+// Records the start-up steps and refuses the one it is told to.
+class CRecordingApp : public CRyOnlineApp {
+public:
+    BOOL OnStartupStep(EStartupStep step) override
+    {
+        steps.push_back(step);
+        return step != refuse;
+    }
+    std::vector<EStartupStep> steps;
+    EStartupStep refuse = static_cast<EStartupStep>(-1);
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
+        // Every client process starts with the program as its resource module.
+        AfxSetResourceHandle(GetModuleHandleA(nullptr));
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        AfxSetResourceHandle(GetModuleHandleA(nullptr));
+    }
+
+    // InitInstance; the start-up message is then waiting in the queue.
+    BOOL Init()
+    {
+        app = std::make_unique<CRecordingApp>();
+        app->refuse = refuse;
+        return app->InitInstance();
+    }
+    // Dispatches every waiting message (the start-up message among them).
+    void Pump()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    // Started and running scene 1.
+    void Start()
+    {
+        ASSERT_TRUE(Init());
+        Pump();
+        ASSERT_NE(GetMainFrame(), nullptr);
+        ASSERT_TRUE(GetMainFrame()->IsStarted());
+    }
+    // One idle pass at count 3 after ms milliseconds.
+    void Frame(DWORD ms = 16)
+    {
+        clock.Advance(ms);
+        app->OnIdle(3);
+    }
+    void Shutdown()
+    {
+        if (!app) return;
+        if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
+        app->m_pMainWnd = nullptr;
+        app->ExitInstance();
+        app.reset();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.shown()) texts.push_back(box.text);
+        return texts;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
+    testsupport::FakeClock clock{1000};
+    testsupport::MessageBoxRecorder boxes;
+    std::unique_ptr<CRecordingApp> app;
+    EStartupStep refuse = static_cast<EStartupStep>(-1);
+    bool quit = false;
+};

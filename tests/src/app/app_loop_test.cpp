@@ -1,0 +1,307 @@
+// The main loop and the frame step: idle counts, the 16 ms frame period
+// across the clock wrap, the movie mode, scene requests and switches, and the
+// device handling of the frame step and of scene switches.
+#include "app_fixture.h"
+#include "d3d9/d3d9_sim.h"
+#include "scenes/basescene.h"
+#include "settings/options.h"
+#include "startup/startupscenes.h"
+
+namespace {
+
+// Counts the network ticks and frame steps the idle handler runs.
+class CCountingApp : public CRecordingApp {
+public:
+    int StepNetwork() override
+    {
+        ++network;
+        return 1;
+    }
+    int StepFrame() override
+    {
+        ++frames;
+        return CRecordingApp::StepFrame();
+    }
+    int network = 0;
+    int frames = 0;
+};
+
+TEST_F(AppTest, IdleCountsZeroAndOneDoNothingOfOursTwoTicksTheNetworkThreeStepsTheFrame)
+{
+    auto counting = std::make_unique<CCountingApp>();
+    CCountingApp& a = *counting;
+    app = std::move(counting);
+    struct Row {
+        LONG count;
+        int network;
+        int frames;
+        BOOL more;
+    };
+    const Row rows[] = {{0, 0, 0, TRUE}, {1, 0, 0, TRUE}, {2, 1, 0, TRUE}, {3, 1, 1, FALSE}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(a.OnIdle(r.count), r.more) << "count " << r.count;
+        EXPECT_EQ(a.network, r.network) << "count " << r.count;
+        EXPECT_EQ(a.frames, r.frames) << "count " << r.count;
+    }
+}
+
+TEST_F(AppTest, FramesRunAtMostEvery16MillisecondsAcrossTheClockWrap)
+{
+    Start();
+    struct Row {
+        DWORD start;
+        DWORD firstStep;  // ms until the first frame: across the wrap the span counts one less
+    };
+    for (const Row& r : {Row{5000, 16}, Row{0xFFFFFFF8u, 17}, Row{0xFFFFFFF0u, 17}}) {
+        clock.Set(r.start);
+        app->ResetFrameTime();
+        const DWORD before = app->GetFrameStepCount();
+        Frame(r.firstStep - 1);
+        EXPECT_EQ(app->GetFrameStepCount(), before) << std::hex << r.start;
+        Frame(1);
+        EXPECT_EQ(app->GetFrameStepCount(), before + 1) << std::hex << r.start;
+        // The next 16 ms count from that frame.
+        Frame(15);
+        EXPECT_EQ(app->GetFrameStepCount(), before + 1) << std::hex << r.start;
+        Frame(1);
+        EXPECT_EQ(app->GetFrameStepCount(), before + 2) << std::hex << r.start;
+        // A long pause gives one frame, not a burst.
+        Frame(1000);
+        Frame(0);
+        EXPECT_EQ(app->GetFrameStepCount(), before + 3) << std::hex << r.start;
+    }
+}
+
+TEST_F(AppTest, FrameStepIsOffUntilStartupCompletes)
+{
+    ASSERT_TRUE(Init());
+    Frame(100);
+    EXPECT_EQ(app->StepFrame(), 0);
+    EXPECT_EQ(app->GetFrameStepCount(), 0u);
+}
+
+TEST_F(AppTest, WhileAMoviePlaysEveryIdlePassStepsAndNothingIsPresented)
+{
+    Start();
+    Frame();
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(app->GetDevice().GetDevice());
+    ASSERT_NE(recorder, nullptr);
+    const auto presented = recorder->Current().number;
+    app->SetMoviePlaying(TRUE);
+    const DWORD before = app->GetFrameStepCount();
+    Frame(1);
+    Frame(0);
+    EXPECT_EQ(app->GetFrameStepCount(), before + 2);
+    EXPECT_EQ(recorder->Current().number, presented);
+}
+
+// A scene that records what the frame calls.
+struct SceneLog {
+    int creates = 0, starts = 0, ends = 0, destroys = 0, updates = 0;
+    int refuseCreate = 0;
+};
+SceneLog g_log;
+
+class CLoggingScene : public CBaseScene {
+    DECLARE_DYNCREATE(CLoggingScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override
+    {
+        ++g_log.creates;
+        if (g_log.refuseCreate) return 0;
+        return CBaseScene::Create(device, frame, parameter);
+    }
+    void Start(int) override { ++g_log.starts; }
+    void End() override { ++g_log.ends; }
+    int Destroy() override
+    {
+        ++g_log.destroys;
+        return CBaseScene::Destroy();
+    }
+    int Update(float) override
+    {
+        ++g_log.updates;
+        return 1;
+    }
+};
+IMPLEMENT_DYNCREATE(CLoggingScene, CBaseScene)
+
+// Scene id 30 is the logging scene.
+class CSceneApp : public CRecordingApp {
+public:
+    CRuntimeClass* GetSceneClass(int id) override
+    {
+        return id == 30 ? RUNTIME_CLASS(CLoggingScene) : CRecordingApp::GetSceneClass(id);
+    }
+};
+
+class SceneTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        g_log = SceneLog{};
+        app = std::make_unique<CSceneApp>();
+        ASSERT_TRUE(app->InitInstance());
+        Pump();
+        ASSERT_NE(GetMainFrame(), nullptr);
+        frame = GetMainFrame();
+        Frame();  // scene 1
+    }
+    CRuntimeClass* Current() const { return frame->GetScene() ? frame->GetScene()->GetRuntimeClass() : nullptr; }
+
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(SceneTest, EveryIdMapsToItsSceneClassAndBase)
+{
+    struct Row {
+        int id;
+        const char* name;
+        CRuntimeClass* base;
+    };
+    const Row rows[] = {
+        {1, "CLogoMovieScene", RUNTIME_CLASS(CBaseMovieScene)},  {2, "COpeningMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
+        {3, "CStartScene", RUNTIME_CLASS(CPrepareScene)},        {4, "CStartSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {5, "CStartInfoScene", RUNTIME_CLASS(CPrepareScene)},    {6, "CAuthScene", RUNTIME_CLASS(CPrepareScene)},
+        {7, "CAccountSelectScene", RUNTIME_CLASS(CPrepareScene)}, {8, "CWorldSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {9, "CLoginWorldScene", RUNTIME_CLASS(CPrepareScene)},   {10, "CCharaSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {11, "CLandScene", RUNTIME_CLASS(CMainScene)},           {12, "CSeaScene", RUNTIME_CLASS(CMainScene)},
+        {13, "CBuildingScene", RUNTIME_CLASS(CMainScene)},       {14, "CPortScene", RUNTIME_CLASS(CMainScene)},
+        {15, "CEndLogoScene", RUNTIME_CLASS(CBaseScene)},        {16, "CCreditMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
+        {17, "CEndConnectScene", RUNTIME_CLASS(CBaseScene)},     {18, "CErrorScene", RUNTIME_CLASS(CBaseScene)},
+    };
+    for (const Row& r : rows) {
+        frame->RequestScene(r.id, 0);
+        Frame();
+        ASSERT_NE(Current(), nullptr) << r.id;
+        EXPECT_STREQ(Current()->m_lpszClassName, r.name);
+        EXPECT_TRUE(Current()->IsDerivedFrom(r.base)) << r.name;
+        EXPECT_TRUE(static_cast<CBaseScene*>(frame->GetScene())->IsReady());
+    }
+    EXPECT_EQ(app->GetSceneClass(0), nullptr);
+    EXPECT_EQ(app->GetSceneClass(19), nullptr);
+}
+
+TEST_F(SceneTest, TheLaterOfTwoRequestsInOneFrameWins)
+{
+    frame->GetScene()->RequestSceneChange(3, 0);
+    frame->GetScene()->RequestSceneChange(4, 7);
+    EXPECT_EQ(frame->GetPendingSceneId(), 4);
+    Frame();
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CStartSelectScene));
+    EXPECT_EQ(frame->GetPendingSceneId(), 0);
+}
+
+TEST_F(SceneTest, RequestIsAppliedAfterTheUpdateAndTheSameSceneIsRecreated)
+{
+    frame->RequestScene(30, 5);
+    Frame();
+    EXPECT_EQ(g_log.creates, 1);
+    EXPECT_EQ(g_log.starts, 1);
+    EXPECT_EQ(g_log.updates, 0);  // the new scene first updates next frame
+    Frame();
+    EXPECT_EQ(g_log.updates, 1);
+    frame->GetScene()->RequestSceneChange(30, 0);
+    Frame();
+    EXPECT_EQ(g_log.updates, 2);  // the old scene's last update, then the switch
+    EXPECT_EQ(g_log.ends, 1);
+    EXPECT_EQ(g_log.destroys, 1);
+    EXPECT_EQ(g_log.creates, 2);
+    EXPECT_EQ(g_log.starts, 2);
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
+}
+
+struct FailedSwitch {
+    int id;
+    int refuseCreate;
+};
+
+class SceneFailureTest : public SceneTest, public ::testing::WithParamInterface<FailedSwitch> {};
+
+TEST_P(SceneFailureTest, FailedSwitchShowsTheStartupStringAndExitsWithMinusOne)
+{
+    g_log.refuseCreate = GetParam().refuseCreate;
+    frame->RequestScene(GetParam().id, 0);
+    try {
+        Frame();
+        FAIL() << "the process did not end";
+    } catch (const testsupport::ProcessExit& exit) {
+        EXPECT_EQ(exit.code, static_cast<UINT>(-1));
+    }
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "A fatal error occurred and the game could not start. Please restart the system and try again.");
+    EXPECT_EQ(boxes.shown()[0].type, MB_ICONHAND | MB_SYSTEMMODAL);
+    EXPECT_EQ(frame->GetPendingSceneId(), 18);
+    EXPECT_TRUE(IsIconic(frame->m_hWnd));
+    EXPECT_EQ(frame->GetScene(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnknownIdOrCreateRefused, SceneFailureTest,
+                         ::testing::Values(FailedSwitch{0x7fff, 0}, FailedSwitch{-3, 0}, FailedSwitch{30, 1}));
+
+bool HasOp(const d3d9sim::Frame& f, d3d9sim::Op op)
+{
+    for (const auto& c : f.commands)
+        if (c.op == op) return true;
+    return false;
+}
+
+TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
+{
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
+    recorder->SetCommandsEnabled(true);
+    Frame();
+    const auto presented = recorder->Current().number;
+    d3d9sim::LoseDevice(device, 1);
+    frame->RequestScene(30, 0);
+    Frame();
+    // Lost: the update ran (the switch happened), nothing was drawn.
+    EXPECT_EQ(recorder->Current().number, presented);
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
+    EXPECT_FALSE(HasOp(recorder->Current(), d3d9sim::Op::BeginScene));
+    // Not reset: the frame step resets the device and draws again.
+    Frame();
+    EXPECT_EQ(recorder->Current().number, presented + 1);
+    ASSERT_FALSE(recorder->Completed().empty());
+    const d3d9sim::Frame& last = recorder->Completed().back();
+    EXPECT_TRUE(HasOp(last, d3d9sim::Op::Reset));
+    EXPECT_TRUE(HasOp(last, d3d9sim::Op::BeginScene));
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+}
+
+TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
+{
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
+    recorder->SetCommandsEnabled(true);
+    struct Row {
+        int mode;
+        int from, to;
+        d3d9sim::Op op;
+        bool expected;
+    };
+    const Row rows[] = {
+        {2, 11, 12, d3d9sim::Op::Reset, true},                   // land to sea: reset
+        {2, 3, 4, d3d9sim::Op::Reset, false},                    // two start-up scenes: nothing
+        {1, 3, 13, d3d9sim::Op::EvictManagedResources, true},    // into a main scene: evict
+        {1, 14, 15, d3d9sim::Op::EvictManagedResources, true},   // out of a main scene: evict
+        {0, 11, 12, d3d9sim::Op::Reset, false},                  // any other mode: nothing
+        {0, 11, 12, d3d9sim::Op::EvictManagedResources, false},
+    };
+    for (const Row& r : rows) {
+        frame->RequestScene(r.from, 0);
+        Frame();
+        GetGameOptions().SetSceneChangeMode(r.mode);
+        recorder->Clear();
+        frame->RequestScene(r.to, 0);
+        Frame();
+        GetGameOptions().SetSceneChangeMode(0);
+        ASSERT_FALSE(recorder->Completed().empty());
+        EXPECT_EQ(HasOp(recorder->Completed().back(), r.op), r.expected)
+            << "mode " << r.mode << " from " << r.from << " to " << r.to;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Start-up of the client: the order of the subsystems' start-up, the code and
+// message of every failing step, the file-repair tool and the shut-down.
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "draw2d/drawmanagers.h"
+#include "scenes/basescene.h"
+#include "settings/options.h"
+#include "startup/startupscenes.h"
+#include "d3d9/d3d9_sim.h"
+#include "win32/module.h"
+
+namespace {
+
+using S = EStartupStep;
+
+TEST_F(AppTest, StartupMessageRunsEveryStepInOrderThenRequestsTheLogoMovie)
+{
+    Start();
+    const std::vector<S> expected = {
+        S::IndexClass0, S::IndexClass3, S::IndexClass2, S::IndexClass4, S::IndexClass5, S::CharaParts,
+        S::ShipModels, S::GameTables, S::SoundSettings, S::SoundDevice, S::RenderSettings, S::DeviceCreate,
+        S::FileReader, S::ResourceTypes, S::ResourceCreators, S::DeviceCaps, S::RestoreManager,
+        S::TextureSnapshot, S::ShowWindow, S::ShortcutKeys, S::FontManager, S::ImeAndWordChecks, S::FontCache,
+        S::NamePlateCache, S::GraphicManager, S::CursorManager, S::ScreenAndWindows, S::EventManager,
+        S::StillCaches, S::ChatWindow, S::WaveBanks, S::DisableSpy, S::DisplayMode,
+    };
+    ASSERT_EQ(app->steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(app->steps[i], expected[i]) << "step " << i << " is " << StartupStepName(app->steps[i]);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(app->GetFramePeriod(), 16u);
+    EXPECT_EQ(app->GetNetworkInterval(), 200u);
+    EXPECT_EQ(GetMainFrame()->GetPendingSceneId(), 1);
+    EXPECT_NE(app->GetEventManager(), nullptr);
+    EXPECT_NE(app->GetAppCursor(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(GetMainFrame()->m_hWnd));
+    // The first frame step creates and starts the logo movie.
+    Frame();
+    ASSERT_NE(GetMainFrame()->GetScene(), nullptr);
+    EXPECT_TRUE(GetMainFrame()->GetScene()->IsKindOf(RUNTIME_CLASS(CLogoMovieScene)));
+    EXPECT_EQ(GetMainFrame()->GetPendingSceneId(), 0);
+}
+
+struct StepFailure {
+    S step;
+    DWORD code;
+    const char* message;  // the format entry the box shows
+};
+
+class StartupFailureTest : public AppTest, public ::testing::WithParamInterface<StepFailure> {};
+
+TEST_P(StartupFailureTest, FailingStepShowsItsCodeAndClosesTheFrame)
+{
+    const StepFailure& f = GetParam();
+    refuse = f.step;
+    ASSERT_TRUE(Init());
+    Pump();
+    // The frame closed itself: the loop ends.
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    EXPECT_TRUE(quit);
+    char expected[256];
+    std::snprintf(expected, sizeof(expected), f.message, static_cast<unsigned>(f.code));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], expected);
+    // Nothing after the failing step ran.
+    ASSERT_FALSE(app->steps.empty());
+    EXPECT_EQ(app->steps.back(), f.step);
+    EXPECT_EQ(app->GetFramePeriod(), 0u);
+}
+
+constexpr const char* kLoadFailed = "The game could not start. (error %08x)";
+constexpr const char* kGraphicsFailed = "The game's graphics could not be prepared. (error %08x)";
+constexpr const char* kDeviceFailed =
+    "The 3D device could not be created. Please check the graphics driver and the display settings. (error %08x)";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLoadAndService, StartupFailureTest,
+    ::testing::Values(StepFailure{S::IndexClass0, 0x10000001, kLoadFailed},
+                      StepFailure{S::IndexClass3, 0x10000002, kLoadFailed},
+                      StepFailure{S::IndexClass2, 0x10000003, kLoadFailed},
+                      StepFailure{S::IndexClass4, 0x10000004, kLoadFailed},
+                      StepFailure{S::IndexClass5, 0x10000008, kLoadFailed},
+                      StepFailure{S::CharaParts, 0x10000005, kLoadFailed},
+                      StepFailure{S::ShipModels, 0x10000006, kLoadFailed},
+                      StepFailure{S::GameTables, 0x10000007, kLoadFailed},
+                      StepFailure{S::DeviceCreate, 0x82000002, kDeviceFailed},
+                      StepFailure{S::FileReader, 1, kLoadFailed},
+                      StepFailure{S::ResourceTypes, 2, kLoadFailed},
+                      StepFailure{S::ResourceCreators, 3, kLoadFailed},
+                      StepFailure{S::ShortcutKeys, 0x20000001, kGraphicsFailed},
+                      StepFailure{S::FontManager, 0x20000002, kGraphicsFailed},
+                      StepFailure{S::FontCache, 0x20000003, kGraphicsFailed},
+                      StepFailure{S::NamePlateCache, 0x20000004, kGraphicsFailed},
+                      StepFailure{S::GraphicManager, 0x20000005, kGraphicsFailed},
+                      StepFailure{S::CursorManager, 0x20000006, kGraphicsFailed}));
+
+// Real missing or damaged files give the same codes as refused steps.
+struct FileFailure {
+    const char* relative;  // removed, or cut to nothing
+    bool cut;
+    DWORD code;
+};
+
+class StartupFileTest : public AppTest, public ::testing::WithParamInterface<FileFailure> {};
+
+TEST_P(StartupFileTest, MissingOrEmptyDataFileFailsWithItsCode)
+{
+    const FileFailure& f = GetParam();
+    const std::filesystem::path file = datagen::ClientPath(dir.path(), f.relative);
+    ASSERT_TRUE(std::filesystem::exists(file)) << f.relative;
+    if (f.cut)
+        std::filesystem::resize_file(file, 0);
+    else
+        std::filesystem::remove(file);
+    ASSERT_TRUE(Init());
+    Pump();
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), kLoadFailed, static_cast<unsigned>(f.code));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], expected);
+    EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
+                         ::testing::Values(FileFailure{"0001\\0000.tbl", false, 0x10000001},
+                                           FileFailure{"0001\\0002.tbl", false, 0x10000003},
+                                           FileFailure{"0001\\fi0000.tbl", false, 0x10000008},
+                                           FileFailure{"0001\\0001.bin", false, 0x10000005},
+                                           FileFailure{"0001\\0002.bin", true, 0x10000006},
+                                           FileFailure{"0000\\local\\dt000001.bin", false, 0x10000007}));
+
+TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
+{
+    d3d9sim::DeviceProfile small = d3d9sim::DeviceProfile::SmallCaps();
+    const d3d9sim::DeviceProfile saved = d3d9sim::GetDeviceProfile();
+    d3d9sim::SetDeviceProfile(small);
+    ASSERT_TRUE(Init());
+    Pump();
+    d3d9sim::SetDeviceProfile(saved);
+    ASSERT_EQ(Boxes().size(), 1u);
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000003u);
+    EXPECT_EQ(Boxes()[0], expected);
+}
+
+TEST_F(AppTest, FileRepairToolRunningRefusesStartWithItsMessage)
+{
+    HANDLE checker = CreateMutexA(nullptr, FALSE, "Ryvalt Online File Checker Mutex");
+    ASSERT_NE(checker, nullptr);
+    EXPECT_FALSE(Init());
+    CloseHandle(checker);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "The file repair tool is running. Please try again after it has finished.");
+    EXPECT_EQ(boxes.shown()[0].type & MB_ICONMASK, MB_ICONHAND);
+}
+
+TEST_F(AppTest, InitInstanceFailureShowsStartupStringWithCode)
+{
+    // A resource library that cannot be found: code 2.
+    struct NoLibraryApp : CRecordingApp {
+        const char* GetResourceLibraryName() override { return "Missing.dll"; }
+    };
+    app = std::make_unique<NoLibraryApp>();
+    EXPECT_FALSE(app->InitInstance());
+    ASSERT_EQ(Boxes().size(), 1u);
+    // Before the resource library takes over, the program's own string.
+    char text[512] = {};
+    ASSERT_GT(LoadStringA(GetModuleHandleA(nullptr), 10001, text, sizeof(text)), 0);
+    EXPECT_EQ(Boxes()[0], std::string(text) + "\n(00000002)");
+}
+
+TEST_F(AppTest, NamedSoundDeviceThatDoesNotExistFallsBackAfterAMessage)
+{
+    dir.Write("RyOnline.ini", "[sound]\ndevice_name=Studio Monitor\n");
+    Start();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0],
+              "The sound device \"Studio Monitor\" could not be opened. The default sound device is used instead.");
+    EXPECT_TRUE(GetSoundSystem().IsOpen());
+    EXPECT_TRUE(GetSoundOptions().IsMusicAvailable());
+}
+
+TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
+{
+    Start();
+    Frame();
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    ASSERT_NE(device, nullptr);
+    Shutdown();
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
+    EXPECT_FALSE(GetSoundSystem().IsOpen());
+}
+
+}  // namespace
