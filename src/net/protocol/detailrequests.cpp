@@ -1,0 +1,77 @@
+#include "net/protocol/detailrequests.h"
+
+#include "net/protocol/characache.h"
+
+namespace {
+
+// No outline cached: the request carries the id alone.
+constexpr BYTE kNothingCached = 255;
+
+}  // namespace
+
+void CSocketCoreRequests::Register()
+{
+    SetDetailRequester(this);
+    SetOptionRecordSender(this);
+    m_bRegistered = TRUE;
+}
+
+CSocketCoreRequests::~CSocketCoreRequests()
+{
+    if (!m_bRegistered) return;
+    if (GetDetailRequester() == this) SetDetailRequester(nullptr);
+    if (GetOptionRecordSender() == this) SetOptionRecordSender(nullptr);
+}
+
+int CSocketCoreRequests::SendOutlineRequest(int cache, int charaId)
+{
+    BYTE kind = kNothingCached;
+    WORD check = 0;
+    const CRyCharaCache* caches = m_socket.GetCharaCache();
+    if (!caches || !caches->Find(cache, charaId, &kind, &check)) {
+        kind = kNothingCached;
+        check = 0;
+    }
+    const DWORD id = static_cast<DWORD>(charaId);
+    return cache == CRyCharaCache::CACHE_CHARA ? m_socket.SendCharaOutlineRequest(id, kind, check)
+                                               : m_socket.SendShipOutlineRequest(id, kind, check);
+}
+
+BOOL CSocketCoreRequests::SendCharaDetailRequest(int kind, int charaId)
+{
+    const DWORD id = static_cast<DWORD>(charaId);
+    int result = 0;
+    switch (kind) {
+    case 1: result = m_socket.SendBaseInfoRequest(id); break;
+    case 2: result = m_socket.SendActionInfoRequest(id); break;
+    case 3: result = SendOutlineRequest(CRyCharaCache::CACHE_CHARA, charaId); break;
+    case 4: result = SendOutlineRequest(CRyCharaCache::CACHE_SHIP, charaId); break;
+    case 5: result = m_socket.SendStatusRequest(id); break;
+    case 6: result = m_socket.SendFullStatusRequest(id); break;
+    default: return FALSE;
+    }
+    // These builders answer the send result: positive when the socket took
+    // the message.
+    return result > 0;
+}
+
+BOOL CSocketCoreRequests::SendFieldObjectDetailRequest(int objectId)
+{
+    return m_socket.SendFieldObjectRequest(static_cast<DWORD>(objectId)) > 0;
+}
+
+int CSocketCoreRequests::SendOptionBlock(BYTE subtype, const BYTE block[OPTION_BLOCK_SIZE])
+{
+    SOptionRecordValues values;
+    ParseOptionBlock(block, values);
+    CRySocket::SClientSettings settings;
+    settings.dwFlags = values.dwFlags;
+    for (int i = 0; i < CLIENTFLAGS_SUPPLY_COUNT; ++i) settings.dwSupply[i] = static_cast<DWORD>(values.lSupply[i]);
+    for (int i = 0; i < CLIENTFLAGS_COLOUR_COUNT; ++i) settings.dwChatColour[i] = values.dwColour[i];
+    for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i) settings.dwExtra[i] = values.dwExtra[i];
+    if (subtype == 81) return m_socket.SendClientSettings(settings);
+    if (subtype == 83) return m_socket.SendChatColours(settings);
+    return 0;
+}
+
+int CSocketCoreRequests::SendOptionFlags(DWORD flags) { return m_socket.SendClientSettingValue(flags); }

@@ -1,0 +1,39 @@
+// The game socket's side of the game core's requests: the character and
+// field object detail requests of the per-frame budget and the player's
+// option record. The game core (below the socket) declares the interfaces;
+// this class implements them over CRySocket, and the application registers
+// it with SetDetailRequester and SetOptionRecordSender.
+#pragma once
+
+#include "data/charalist.h"
+#include "data/clientflags.h"
+#include "net/protocol/rysocket.h"
+
+class CSocketCoreRequests : public IDetailRequester, public IOptionRecordSender {
+public:
+    explicit CSocketCoreRequests(CRySocket& socket) : m_socket(socket) {}
+    CSocketCoreRequests(const CSocketCoreRequests&) = delete;
+    CSocketCoreRequests& operator=(const CSocketCoreRequests&) = delete;
+
+    // Registers this object with the game core's two seams (and removes it
+    // again when it goes away).
+    void Register();
+    ~CSocketCoreRequests();
+
+    // Kinds 1 to 6 send 10/41 to 10/46; 43 and 44 carry the kind and check
+    // value of the outline the socket's caches hold for the character (or
+    // say that they hold none). Non-zero when the socket took the message.
+    BOOL SendCharaDetailRequest(int kind, int charaId) override;
+    // 14/2.
+    BOOL SendFieldObjectDetailRequest(int objectId) override;
+    // 81 sends the whole record, 83 the colours; any other subtype nothing.
+    int SendOptionBlock(BYTE subtype, const BYTE block[OPTION_BLOCK_SIZE]) override;
+    // 82.
+    int SendOptionFlags(DWORD flags) override;
+
+private:
+    int SendOutlineRequest(int cache, int charaId);
+
+    CRySocket& m_socket;
+    BOOL m_bRegistered = FALSE;
+};
