@@ -45,6 +45,37 @@ TEST_F(AppTest, IdleCountsZeroAndOneDoNothingOfOursTwoTicksTheNetworkThreeStepsT
     }
 }
 
+TEST_F(AppTest, PumpNeverBlocksWithoutAMessageItSleepsOneMillisecondAndTicksTheNetwork)
+{
+    auto counting = std::make_unique<CCountingApp>();
+    CCountingApp& a = *counting;
+    app = std::move(counting);
+    const DWORD before = clock.Now();
+    a.m_msgCur.message = WM_TIMER;
+    EXPECT_TRUE(a.PumpMessage());
+    EXPECT_EQ(a.network, 1);
+    EXPECT_EQ(clock.Now() - before, 1u);
+    EXPECT_EQ(a.m_msgCur.message, 0u);  // counts as an idle message: idling restarts
+    PostQuitMessage(0);
+    EXPECT_FALSE(a.PumpMessage());
+}
+
+TEST_F(AppTest, ModalLoopTimerKeepsTheNetworkTickAndFrameStepRunning)
+{
+    auto counting = std::make_unique<CCountingApp>();
+    CCountingApp& a = *counting;
+    app = std::move(counting);
+    MSG timer{};
+    timer.message = WM_TIMER;
+    timer.wParam = 20030114;
+    EXPECT_TRUE(a.ProcessMessageFilter(MSGF_MENU, &timer));
+    EXPECT_EQ(a.network, 1);
+    EXPECT_EQ(a.frames, 1);
+    timer.wParam = 7;
+    EXPECT_FALSE(a.ProcessMessageFilter(MSGF_MENU, &timer));
+    EXPECT_EQ(a.frames, 1);
+}
+
 TEST_F(AppTest, FramesRunAtMostEvery16MillisecondsAcrossTheClockWrap)
 {
     Start();
