@@ -1,0 +1,151 @@
+// Readers of the data-list records carried by the user-interface messages.
+#include <cstddef>
+
+#include "net/protocol/msgio.h"
+#include "net/protocol/notify_datalist.h"
+
+namespace {
+
+// Reads the fields a record's Visit names, in order; the reader keeps the
+// first failure and every later read does nothing.
+struct FieldReader {
+    CMsgReader& in;
+
+    void Read(BYTE& v) { in.Byte(v); }
+    void Read(WORD& v) { in.Word(v); }
+    void Read(DWORD& v) { in.Dword(v); }
+
+    template <class T, std::size_t N>
+    void Read(T (&values)[N])
+    {
+        for (T& v : values) Read(v);
+    }
+
+    template <class T>
+        requires requires(T& t, FieldReader& r) { t.Visit(r); }
+    void Read(T& record)
+    {
+        record.Visit(*this);
+    }
+
+    template <class T, int N>
+    void Read(SDataListOf<T, N>& list)
+    {
+        int n = 0;
+        if (!in.Count8(n, N, -2)) return;
+        list.m_byCount = BYTE(n);
+        for (int i = 0; i < n && in.Ok(); ++i) Read(list.m_items[i]);
+    }
+
+    template <int N>
+    void Read(SDataListText<N>& text)
+    {
+        in.Text(text.m_szText, N);
+    }
+
+    template <int N>
+    void Read(SDataListDwords<N>& array)
+    {
+        int n = 0;
+        if (in.DwordArray(array.m_dwValue, N, &n)) array.m_dwCount = DWORD(n);
+    }
+
+    template <int N>
+    void Read(SDataListWords<N>& array)
+    {
+        int n = 0;
+        if (in.WordArray(array.m_wValue, N, &n)) array.m_byCount = BYTE(n);
+    }
+
+    void Read(SSixSlotBlock& block)
+    {
+        if (!in.Byte(block.m_byPresence)) return;
+        for (int i = 0; i < 6; ++i) {
+            if (!(block.m_byPresence & (1 << i))) continue;
+            SSixSlotBlock::SSlot& s = block.m_slot[i];
+            Fields(s.m_dw1, s.m_by2, s.m_w3, s.m_by4, s.m_dw5, s.m_by6);
+            for (auto& pair : s.m_pair7) Fields(pair.m_w1, pair.m_by2);
+        }
+    }
+
+    template <class... T>
+    void Fields(T&... fields)
+    {
+        (Read(fields), ...);
+    }
+};
+
+template <class R>
+void ReadRecord(FieldReader& r, R& record)
+{
+    record.Visit(r);
+}
+
+// Kind 8: two 16-bit values follow only when the array's first value is an
+// item of kind 7 (id / 100000).
+void ReadRecord(FieldReader& r, SDataList8& record)
+{
+    r.Fields(record.m_dw1, record.m_by2, record.m_array3, record.m_dw4, record.m_by5);
+    if (r.in.Ok() && record.m_array3.m_dwCount > 0 && LONG(record.m_array3.m_dwValue[0]) / 100000 == 7)
+        r.Fields(record.m_w6);
+    r.Fields(record.m_list7, record.m_by8, record.m_by9);
+}
+
+// Kind 12: the ten trailing values go to the members 1, 4, 2, 3, 5, 7, 8, 6,
+// 9, 10 in wire order.
+void ReadRecord(FieldReader& r, SDataList12& record)
+{
+    static const int kMember[10] = {1, 4, 2, 3, 5, 7, 8, 6, 9, 10};
+    r.Fields(record.m_dw1, record.m_by2, record.m_w3, record.m_dw4, record.m_by5, record.m_entry6);
+    for (int i = 0; i < 10; ++i) r.Read(record.m_w8[kMember[i] - 1]);
+}
+
+template <class R>
+int Read(const BYTE* data, int length, void* record)
+{
+    CMsgReader in(data, length);
+    FieldReader reader{in};
+    ReadRecord(reader, *static_cast<R*>(record));
+    return in.Ok() ? 1 : in.Error();
+}
+
+}  // namespace
+
+#define RYO_DATALIST_KINDS(X)                                                                                       \
+    X(1) X(2) X(3) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) \
+        X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(33) X(34) X(36) X(37) X(38) X(39) X(40) X(41)
+
+int GetDataListRecordSize(int kind)
+{
+    switch (kind) {
+#define RYO_DATALIST_SIZE(k) \
+    case k:                  \
+        return int(sizeof(SDataList##k));
+        RYO_DATALIST_KINDS(RYO_DATALIST_SIZE)
+#undef RYO_DATALIST_SIZE
+    default:
+        return 0;
+    }
+}
+
+int ReadDataListRecord(int kind, const BYTE* data, int length, void* record)
+{
+    if (!record) return -1;
+    switch (kind) {
+#define RYO_DATALIST_READ(k) \
+    case k:                  \
+        return Read<SDataList##k>(data, length, record);
+        RYO_DATALIST_KINDS(RYO_DATALIST_READ)
+#undef RYO_DATALIST_READ
+    default:
+        return -1;
+    }
+}
+
+int ReadSixSlotBlock(const BYTE* data, int length, int position, SSixSlotBlock* block)
+{
+    CMsgReader in(data, length, position);
+    FieldReader reader{in};
+    reader.Read(*block);
+    return in.Ok() ? in.Position() : in.Error();
+}
