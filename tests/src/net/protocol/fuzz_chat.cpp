@@ -1,0 +1,68 @@
+// Arbitrary chat answers (category 11), chat notices (104) and announcements
+// (120) through the game socket's receive switch, the sink reading every
+// member of what it is handed; an input starting with byte 0 is a typed
+// line (UTF-8) for the chat command interpreter instead.
+#include <cstddef>
+#include <cstdint>
+
+#include "data/utf8.h"
+#include "net/protocol/notify_chat.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
+
+namespace {
+
+std::size_t Touch(const CString& s)
+{
+    std::size_t t = 0;
+    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
+    return t;
+}
+
+class TouchingSink : public ISocketNotifySink {
+public:
+    std::size_t total = 0;
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        total += std::size_t(nEvent + nValue);
+        if (!pObject || (nCategory == 11 && nSubtype == 26)) return;
+        auto* o = static_cast<CObject*>(pObject);
+        if (auto* x = dynamic_cast<CChatNotifyObj*>(o))
+            total += std::size_t(x->GetKind() + x->GetFlags() + x->GetEmotionID()) + Touch(x->GetText()) +
+                     Touch(x->GetName()) + Touch(x->GetExtraName1()) + Touch(x->GetExtraName2());
+        if (auto* x = dynamic_cast<CPeepChatNotifyObj*>(o)) total += Touch(x->GetName2()) + x->GetExtra();
+        if (auto* x = dynamic_cast<CDiceNotifyObj*>(o)) total += Touch(x->GetName()) + std::size_t(x->GetValue1());
+        if (auto* x = dynamic_cast<CGMCommandNotifyObj*>(o)) total += Touch(x->GetText()) + x->GetCode();
+        if (auto* x = dynamic_cast<CRoomNotifyObj*>(o)) total += Touch(x->GetName1()) + Touch(x->GetName2());
+        if (auto* x = dynamic_cast<CReplyNotifyObj*>(o)) total += Touch(x->GetName()) + std::size_t(*x->GetID2());
+        if (auto* x = dynamic_cast<CRoomJoinNotifyObj*>(o)) {
+            total += Touch(x->GetRoomName());
+            for (int i = 0; i < x->GetCount(); ++i) total += Touch(x->GetMemberName(i)) + x->GetMemberState(i);
+        }
+        if (auto* x = dynamic_cast<CResultNotifyObj*>(o)) total += std::size_t(x->GetSerial());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool quiet = [] {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1 || size > 1 << 16) return 0;
+    CRySocket sock;
+    TouchingSink sink;
+    sock.SetNotifySink(&sink);
+    if (data[0] == 0) {
+        CString typed;
+        DecodeUtf8(reinterpret_cast<const char*>(data + 1), typed, int(size - 1));
+        sock.ExecuteChatCommand(typed.GetString());
+        return 0;
+    }
+    if (data[0] != 11 && data[0] != 104 && data[0] != 120) return 0;
+    sock.OnGameMessage(data, static_cast<int>(size));
+    return 0;
+}
