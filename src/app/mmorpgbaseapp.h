@@ -121,11 +121,20 @@ public:
     // Shows the start-up failure of a code and ends start-up.
     virtual void ReportStartupError(DWORD code);
 
+    // A modal run loop: the class library's loop body until the main window
+    // is gone, with the idle work of modal loops (no frame step). With
+    // keepNetwork 0 the network tick is off meanwhile. 0 when WM_QUIT came.
+    int RunModal(BOOL keepNetwork);
+    const CStringA& GetWebCommandAddress() const { return m_strWebCommandAddress; }
+
     // Setters of the login and game phases.
     void SetGamePhase(int refused, int value);
     void SetCharacterInGame(int inGame);
     void BeginGameConnect();
     void ResetGamePhase();
+    void BeginConnect();
+    void BeginVersionCheck();
+    void AcceptLogin();
     void ResetConnection();
     int LeavePhase();
     void RaiseLoginState(int state);

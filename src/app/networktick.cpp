@@ -1,0 +1,214 @@
+// The network tick and the routing of server events: the application polls
+// the game socket from the main loop in fixed 200 ms steps, flushes its send
+// batch, keeps the connection alive, watches the latency, and routes every
+// socket event that comes back through OnSocketNotify.
+#include "app/framework/tickspan.h"
+#include "app/ryonlineapp.h"
+#include "net/protocol/gamenotify.h"
+#include "scenes/disconnectnotice.h"
+
+// ---- the tick ---------------------------------------------------------------
+
+int CMMORPGBaseApp::StepNetwork()
+{
+    if (m_dwNetworkInterval == 0) return 1;
+    const DWORD now = GetClockTime();
+    CRySocket* socket = GetSocket();
+
+    if (IsConnectionPhase() && m_dwKeepAliveInterval != 0 &&
+        GetTickSpan(m_dwLastKeepAlive, now) >= m_dwKeepAliveInterval) {
+        m_dwLastKeepAlive = now;
+        if (socket) socket->SendKeepAlive();
+    }
+
+    const DWORD elapsed = GetTickSpan(m_dwNetworkBase, now);
+    if (elapsed >= m_dwNetworkInterval) {
+        const DWORD steps = elapsed / m_dwNetworkInterval;
+        const DWORD advance = steps * m_dwNetworkInterval;
+        // Across the clock's wrap the span is one short; the extra
+        // millisecond keeps the base from falling behind.
+        const DWORD extra = advance >= 0xFFFFFFFFu - m_dwNetworkBase ? 1u : 0u;
+        m_dwNetworkBase += advance + extra;
+        if (socket) {
+            socket->Flush();
+            socket->Poll(static_cast<int>(steps));
+        }
+    } else if (socket && socket->IsSendPending()) {
+        m_dwNetworkBase = now;
+        socket->Flush();
+        socket->Poll(1);
+    }
+
+    OnNetworkTick();
+    return 1;
+}
+
+void CMMORPGBaseApp::StartKeepAlive()
+{
+    m_dwKeepAliveInterval = GetKeepAliveInterval();
+    m_dwLastKeepAlive = GetClockTime();
+}
+
+int CMMORPGBaseApp::IsConnectionPhase()
+{
+    return (m_nGamePhase == 2 || m_nGamePhase == 3 || m_nLoginState == 1 || m_nLoginState == 8) ? 1 : 0;
+}
+
+// The latency watchdog: in the game, an average round trip reaching the
+// limit closes the game connection as on request (event 3, reason 3). Only
+// a connection not closed yet is closed, so a watchdog that keeps seeing the
+// old average does not raise the event again on every tick.
+void CRyOnlineApp::OnNetworkTick()
+{
+    if (m_nGamePhase != 2 && m_nGamePhase != 3) return;
+    const double average = static_cast<double>(m_latency.GetAverageLatency()) * 0.001;
+    if (average < static_cast<double>(static_cast<DWORD>(m_dwLatencyLimit))) return;
+    if (!m_socket.IsConnectedNotified()) return;
+    m_socket.Close();
+}
+
+// ---- socket events ----------------------------------------------------------
+
+void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
+{
+    switch (nEvent) {
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED: m_nConnectionState = 3; break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED: m_nConnectionState = 2; break;
+    case CVESKOnlineGameBaseSocket::EVENT_DISCONNECTED:
+        if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
+        break;
+    case CVESKOnlineGameBaseSocket::EVENT_CLOSED: OnDisconnectNotice(3, nValue); break;
+    case CVESKOnlineGameBaseSocket::EVENT_GAME_OK: DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject); break;
+    case CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED:
+        OnServerFailure(nEvent, nValue);
+        DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
+        break;
+    case CVESKOnlineGameBaseSocket::EVENT_LOGIN_MESSAGE: OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject); break;
+    case CVESKOnlineGameBaseSocket::EVENT_RESULT: m_nConnectionState = pObject ? 4 : 5; break;
+    default: break;
+    }
+}
+
+// Login-phase notices. The world entries (30), the world count (31) and the
+// version update notices (34) carry the login-phase message objects, which
+// the login-phase services apply; they are not routed here yet.
+void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int, void*)
+{
+    switch (nCategory) {
+    case 32:
+        MergeSwpList();
+        m_nLoginState = 9;
+        break;
+    case 33:
+    default: break;
+    }
+}
+
+int CMMORPGBaseApp::OnConnectionError(int value)
+{
+    if (m_nConnectionState == 1 || m_nLoginState == 1 || m_nLoginState == 8) {
+        m_bConnectionError = 1;
+        return 1;
+    }
+    if ((value & 0xFFFF) != 0) {
+        m_bConnectionError = 1;
+        return 0;
+    }
+    return IsErrorHandled(value) ? 0 : 1;
+}
+
+void CMMORPGBaseApp::OnConnectionLost(int) {}
+
+void CMMORPGBaseApp::OnDisconnectNotice(int, int) {}
+
+void CMMORPGBaseApp::OnServerFailure(int, int) {}
+
+void CMMORPGBaseApp::DispatchServerEvent(int, int, int, int, void*) {}
+
+void CRyOnlineApp::OnConnectionLost(int value)
+{
+    if (m_nGamePhase <= 3) OnDisconnectNotice(2, value);
+}
+
+void CRyOnlineApp::OnDisconnectNotice(int kind, int value) { GetDisconnectNotice().Set(kind, value); }
+
+// Every category of the game socket's table reaches its handler; category
+// 80 (the check byte) has nothing to do and any other category is ignored.
+void CRyOnlineApp::DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
+{
+    switch (nCategory) {
+    case 1: case 2: case 4:
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 21: case 22:
+    case 60:
+    case 101: case 103: case 104: case 105: case 106: case 107: case 108: case 109:
+    case 111: case 112: case 113: case 114: case 115: case 116: case 117:
+    case 120:
+        if (IGameNotifyHandler* handler = GetGameNotifyHandler(nCategory))
+            handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        break;
+    case 80:
+    default: break;
+    }
+}
+
+// ---- phase setters ----------------------------------------------------------
+
+void CMMORPGBaseApp::SetGamePhase(int refused, int value)
+{
+    m_nGamePhase = refused ? 4 : 2;
+    m_nGamePhaseValue = value;
+    if (!refused) StartKeepAlive();
+}
+
+void CMMORPGBaseApp::SetCharacterInGame(int inGame)
+{
+    if (inGame && m_nGamePhase == 2)
+        m_nGamePhase = 3;
+    else if (!inGame && m_nGamePhase == 3)
+        m_nGamePhase = 2;
+}
+
+void CMMORPGBaseApp::BeginGameConnect()
+{
+    m_nGamePhase = 1;
+    m_nGamePhaseValue = 0;
+}
+
+void CMMORPGBaseApp::ResetGamePhase()
+{
+    m_nGamePhase = 0;
+    m_dwKeepAliveInterval = 0;
+}
+
+void CMMORPGBaseApp::BeginConnect()
+{
+    m_nConnectionState = 1;
+    m_bConnectionError = 0;
+}
+
+void CMMORPGBaseApp::BeginVersionCheck() { m_nLoginState = 1; }
+
+void CMMORPGBaseApp::AcceptLogin()
+{
+    m_nLoginState = 8;
+    StartKeepAlive();
+}
+
+void CMMORPGBaseApp::ResetConnection()
+{
+    ResetGamePhase();
+    if (CRySocket* socket = GetSocket()) socket->Disconnect();
+}
+
+int CMMORPGBaseApp::LeavePhase()
+{
+    CRySocket* socket = GetSocket();
+    if (socket) {
+        const int state = socket->GetState();
+        if (state == CTernSocket::STATE_CONNECTING || state == CTernSocket::STATE_CONNECTED) return 0;
+        socket->ReleaseContext();
+    }
+    m_nConnectionState = 0;
+    return 1;
+}

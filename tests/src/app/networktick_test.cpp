@@ -1,0 +1,397 @@
+// The network tick and the routing of server events, on the real
+// application object with its game socket, against the test game server on
+// loopback where a connection is needed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ryonlineapp.h"
+#include "net/protocol/gamenotify.h"
+#include "net/protocol/notify_login.h"
+#include "net/tern/tern_log.h"
+#include "net/tern/tern_tcp.h"
+#include "scenes/disconnectnotice.h"
+#include "test_support.h"
+#include "testserver.h"
+
+namespace {
+
+// The application with its protected state in reach of the tests.
+class TestApp : public CRyOnlineApp {
+public:
+    using CMMORPGBaseApp::OnConnectionError;
+    DWORD NetworkBase() const { return m_dwNetworkBase; }
+    DWORD KeepAliveInterval() const { return m_dwKeepAliveInterval; }
+    int ConnectionError() const { return m_bConnectionError; }
+    void SetLoginState(int state) { m_nLoginState = state; }
+    void SetConnectionState(int state) { m_nConnectionState = state; }
+    void SetGamePhaseState(int state) { m_nGamePhase = state; }
+};
+
+// A notification handler standing in for the game's: records what reached
+// it and, for the login answers, sets the game phase as the real one does.
+class HandlerStandIn : public IGameNotifyHandler {
+public:
+    explicit HandlerStandIn(CMMORPGBaseApp& app) : m_app(app) {}
+    std::vector<std::string> calls;
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        std::string call = std::to_string(nEvent) + " " + std::to_string(nCategory) + "/" + std::to_string(nSubtype) +
+                           " " + std::to_string(nValue);
+        auto* object = static_cast<CObject*>(pObject);
+        if (object && object->IsKindOf(RUNTIME_CLASS(CLoginNotifyObj))) {
+            call += " login " + std::to_string(static_cast<CLoginNotifyObj*>(object)->GetValue());
+            m_app.SetGamePhase(nValue != 1, nValue);
+        } else if (object && object->IsKindOf(RUNTIME_CLASS(CLoginNMNotifyObj))) {
+            const CStringA text(static_cast<CLoginNMNotifyObj*>(object)->GetText2());
+            call += " second form " + std::string(text.GetString());
+        }
+        calls.push_back(call);
+    }
+
+private:
+    CMMORPGBaseApp& m_app;
+};
+
+class NetworkTickTest : public testing::Test {
+protected:
+    testsupport::FakeClock clock{0x00100000};
+    TestApp app;
+    HandlerStandIn handler{app};
+    testserver::CTestGameServer server;
+    std::vector<int> registered;
+
+    void SetUp() override
+    {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        ASSERT_EQ(tern_initialize(nullptr), 0);
+        ASSERT_TRUE(app.GetSocket()->Init());
+        GetDisconnectNotice().Clear();
+        for (int category : {1, 2, 4, 10, 80, 99, 120}) {
+            SetGameNotifyHandler(category, &handler);
+            registered.push_back(category);
+        }
+    }
+    void TearDown() override
+    {
+        for (int category : registered) SetGameNotifyHandler(category, nullptr);
+        GetDisconnectNotice().Clear();
+        server.Stop();
+        app.GetSocket()->Shutdown();
+        tern_set_log_sink(nullptr, nullptr);
+    }
+
+    // Polls the socket without moving the clock until done.
+    template <class F>
+    bool PollUntil(F done, int passes = 3000)
+    {
+        for (int i = 0; i < passes; ++i) {
+            if (done()) return true;
+            app.GetSocket()->Poll(1);
+            usleep(1000);
+        }
+        return done();
+    }
+
+    // Ticks every 200 ms of the clock (plus real time for the loopback)
+    // until done.
+    template <class F>
+    bool TickUntil(F done)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (done()) return true;
+            clock.Advance(200);
+            app.StepNetwork();
+            usleep(1000);
+        }
+        return done();
+    }
+
+    void ConnectToServer(std::string_view script = {})
+    {
+        std::string error;
+        ASSERT_TRUE(server.LoadScript(script, &error)) << error;
+        ASSERT_TRUE(server.Start());
+        app.SetNetworkInterval(200, clock.Now());
+        ASSERT_EQ(app.GetSocket()->Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
+        ASSERT_TRUE(TickUntil([&] { return app.GetConnectionState() == 3 && server.HasClient(); }));
+    }
+};
+
+TEST_F(NetworkTickTest, LateTickPollsWholeStepsAndAdvancesTheBase)
+{
+    struct Case {
+        DWORD base;
+        DWORD now;
+        std::uint32_t polls;
+        DWORD newBase;
+    } cases[] = {
+        {0x00100000, 0x00100000 + 650, 3, 0x00100000 + 600},
+        {0x00100000, 0x00100000 + 199, 0, 0x00100000},
+        {0x00100000, 0x00100000 + 200, 1, 0x00100000 + 200},
+        // Across the wrap the span is one short (454) and the base moves one
+        // millisecond further: it lands 401 ms on, where the span is exact.
+        {0xFFFFFF00, 0x000000C7, 2, 0x00000091},
+        {0xFFFFFF38, 0x00000000, 0, 0xFFFFFF38},
+        {0xFFFFFF38, 0x00000001, 1, 0x00000001},
+    };
+    for (const Case& c : cases) {
+        app.SetNetworkInterval(200, c.base);
+        clock.Set(c.now);
+        const std::uint32_t before = tern_heartbeat_count();
+        EXPECT_EQ(app.StepNetwork(), 1);
+        EXPECT_EQ(tern_heartbeat_count() - before, c.polls) << std::hex << c.base << " " << c.now;
+        EXPECT_EQ(app.NetworkBase(), c.newBase) << std::hex << c.base << " " << c.now;
+    }
+
+    // Interval 0: the tick is off.
+    app.SetNetworkInterval(0, 0);
+    const std::uint32_t before = tern_heartbeat_count();
+    clock.Advance(5000);
+    EXPECT_EQ(app.StepNetwork(), 1);
+    EXPECT_EQ(tern_heartbeat_count(), before);
+}
+
+TEST_F(NetworkTickTest, UrgentRequestIsFlushedAndPolledAtOnce)
+{
+    ConnectToServer("on 10 :");
+    const BYTE request[] = {10, 11, 0, 1, 5};
+    ASSERT_EQ(app.GetSocket()->SendGameMessage(request, sizeof request, 1, 1), 1);
+    const DWORD now = clock.Now() + 50;
+    clock.Set(now);
+    const std::uint32_t before = tern_heartbeat_count();
+    app.StepNetwork();
+    EXPECT_EQ(tern_heartbeat_count() - before, 1u);
+    EXPECT_EQ(app.NetworkBase(), now);
+    EXPECT_EQ(app.GetSocket()->GetBatchUsed(), 0);
+    EXPECT_FALSE(app.GetSocket()->IsSendPending());
+}
+
+TEST_F(NetworkTickTest, KeepAliveOnlyInTheConnectionPhases)
+{
+    ConnectToServer();
+    struct Case {
+        const char* name;
+        int gamePhase;
+        int loginState;
+        bool sent;
+    } cases[] = {
+        {"no phase", 0, 0, false},
+        {"connecting to the game", 1, 0, false},
+        {"logged in", 2, 0, true},
+        {"in the game", 3, 0, true},
+        {"login refused", 4, 0, false},
+        {"version check", 0, 1, true},
+        {"accepted by the login server", 0, 8, true},
+        {"world list complete", 0, 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.StartKeepAlive();
+        EXPECT_EQ(app.KeepAliveInterval(), 30000u);
+        app.SetGamePhaseState(c.gamePhase);
+        app.SetLoginState(c.loginState);
+        const std::size_t before = server.Messages().size();
+        clock.Advance(29999);
+        app.SetNetworkInterval(200, clock.Now());
+        app.StepNetwork();
+        clock.Advance(1);
+        app.StepNetwork();
+        // The ping waits in the batch for the next step's flush.
+        clock.Advance(200);
+        app.StepNetwork();
+        PollUntil([&] { return server.Messages().size() > before; }, c.sent ? 3000 : 100);
+        const bool sent = server.Messages().size() > before;
+        EXPECT_EQ(sent, c.sent);
+        if (sent) {
+            EXPECT_EQ(server.Messages().back()[0], 3);  // the game phase's ping
+        }
+        // The interval counts from the last keep-alive: nothing more soon.
+        const std::size_t after = server.Messages().size();
+        for (int i = 0; i < 5; ++i) {
+            clock.Advance(200);
+            app.StepNetwork();
+        }
+        EXPECT_EQ(server.Messages().size(), after);
+    }
+    app.ResetGamePhase();
+    EXPECT_EQ(app.KeepAliveInterval(), 0u);
+    EXPECT_EQ(app.GetGamePhaseState(), 0);
+}
+
+TEST_F(NetworkTickTest, LatencyOfSixtySecondsClosesTheGameConnection)
+{
+    ConnectToServer("on 3 :");  // the server never echoes
+    // In the game without the keep-alive, so no new ping joins the average.
+    app.ResetGamePhase();
+    app.SetGamePhaseState(2);
+    app.GetLatencyMonitor().Reset();
+    app.GetLatencyMonitor().OnPingSent(clock.Now());
+    clock.Advance(59999);
+    app.SetNetworkInterval(200, clock.Now());
+    app.StepNetwork();
+    EXPECT_EQ(app.GetSocket()->GetState(), CTernSocket::STATE_CONNECTED);
+    EXPECT_FALSE(GetDisconnectNotice().IsPending());
+
+    clock.Advance(1);
+    app.StepNetwork();
+    EXPECT_FALSE(app.GetSocket()->IsConnectedNotified());
+    ASSERT_TRUE(GetDisconnectNotice().IsPending());
+    EXPECT_EQ(GetDisconnectNotice().GetKind(), 3);
+    EXPECT_EQ(GetDisconnectNotice().GetValue(), 3);
+
+    // Closed once: later ticks find no connection to close.
+    GetDisconnectNotice().Clear();
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(200);
+        app.StepNetwork();
+    }
+    EXPECT_FALSE(GetDisconnectNotice().IsPending());
+    EXPECT_TRUE(PollUntil([&] { return app.GetSocket()->GetState() == CTernSocket::STATE_ENDED; }));
+}
+
+TEST_F(NetworkTickTest, WatchdogSleepsOutsideTheGame)
+{
+    ConnectToServer("on 3 :");
+    for (int phase : {0, 1, 4}) {
+        app.SetGamePhaseState(phase);
+        app.GetLatencyMonitor().Reset();
+        app.GetLatencyMonitor().OnPingSent(clock.Now());
+        clock.Advance(70000);
+        app.SetNetworkInterval(200, clock.Now());
+        app.StepNetwork();
+        EXPECT_EQ(app.GetSocket()->GetState(), CTernSocket::STATE_CONNECTED) << phase;
+    }
+}
+
+TEST_F(NetworkTickTest, SocketEventsSetStatesAndRaiseNotices)
+{
+    struct Case {
+        const char* name;
+        int connectionState, loginState, gamePhase;
+        int event, value;
+        INT_PTR object;
+        int expectConnectionState;
+        int expectError;
+        int expectNoticeKind;  // 0: none
+    } cases[] = {
+        {"connected", 1, 0, 0, 0, 0, 0, 3, 0, 0},
+        {"connect failed", 1, 0, 0, 1, 5, 0, 2, 0, 0},
+        {"result byte set", 3, 0, 0, 7, 0, 1, 4, 0, 0},
+        {"result byte clear", 3, 0, 0, 7, 0, 0, 5, 0, 0},
+        {"lost while connecting: flag only", 1, 0, 0, 2, 0x10004, 0, 1, 1, 0},
+        {"lost in the login phase: flag only", 3, 8, 0, 2, 2, 0, 3, 1, 0},
+        {"lost in the game", 3, 0, 3, 2, 0x20004, 0, 3, 1, 2},
+        {"lost in the game, no error detail", 3, 0, 3, 2, 0x30000, 0, 3, 0, 0},
+        {"lost after the game ended badly", 3, 0, 4, 2, 2, 0, 3, 1, 0},
+        {"closed", 3, 0, 2, 3, 3, 0, 3, 0, 3},
+        {"unknown event", 3, 0, 2, 9, 3, 0, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetDisconnectNotice().Clear();
+        app.SetConnectionState(c.connectionState);
+        app.SetLoginState(c.loginState);
+        app.SetGamePhaseState(c.gamePhase);
+        app.BeginConnect();
+        app.SetConnectionState(c.connectionState);
+        app.OnSocketNotify(c.event, 0, 0, c.value, reinterpret_cast<void*>(c.object));
+        EXPECT_EQ(app.GetConnectionState(), c.expectConnectionState);
+        EXPECT_EQ(app.ConnectionError(), c.expectError);
+        EXPECT_EQ(GetDisconnectNotice().IsPending(), c.expectNoticeKind != 0);
+        if (c.expectNoticeKind) {
+            EXPECT_EQ(GetDisconnectNotice().GetKind(), c.expectNoticeKind);
+            EXPECT_EQ(GetDisconnectNotice().GetValue(), c.value);
+        }
+    }
+    // A second notice before the first was shown is ignored.
+    GetDisconnectNotice().Clear();
+    app.SetGamePhaseState(2);
+    app.OnSocketNotify(3, 0, 0, 3, nullptr);
+    app.OnSocketNotify(2, 0, 0, 0x20004, nullptr);
+    EXPECT_EQ(GetDisconnectNotice().GetKind(), 3);
+}
+
+TEST_F(NetworkTickTest, GameEventsReachTheirCategoryHandler)
+{
+    app.OnSocketNotify(4, 10, 3, 1, nullptr);
+    app.OnSocketNotify(5, 120, 1, 2, nullptr);
+    app.OnSocketNotify(4, 80, 0, 0, nullptr);   // nothing to do
+    app.OnSocketNotify(4, 99, 0, 1, nullptr);   // not a message category
+    app.OnSocketNotify(4, 23, 0, 1, nullptr);   // not in the table
+    app.OnSocketNotify(4, 12, 0, 1, nullptr);   // no handler registered
+    app.OnSocketNotify(6, 10, 0, 1, nullptr);   // a login-phase event
+    EXPECT_EQ(handler.calls, std::vector<std::string>({"4 10/3 1", "5 120/1 2"}));
+
+    // The end of the world list completes the login phase.
+    app.SetLoginState(8);
+    app.OnSocketNotify(6, 33, 0, 0, nullptr);
+    EXPECT_EQ(app.GetLoginState(), 8);
+    app.OnSocketNotify(6, 32, 0, 0, nullptr);
+    EXPECT_EQ(app.GetLoginState(), 9);
+}
+
+TEST_F(NetworkTickTest, PhaseSetters)
+{
+    app.SetGamePhase(1, 7);
+    EXPECT_EQ(app.GetGamePhaseState(), 4);
+    EXPECT_EQ(app.GetGamePhaseValue(), 7);
+    EXPECT_EQ(app.KeepAliveInterval(), 0u);
+    app.SetCharacterInGame(1);
+    EXPECT_EQ(app.GetGamePhaseState(), 4);
+    app.SetGamePhase(0, 1);
+    EXPECT_EQ(app.GetGamePhaseState(), 2);
+    EXPECT_EQ(app.KeepAliveInterval(), 30000u);
+    app.SetCharacterInGame(1);
+    EXPECT_EQ(app.GetGamePhaseState(), 3);
+    app.SetCharacterInGame(1);
+    EXPECT_EQ(app.GetGamePhaseState(), 3);
+    app.SetCharacterInGame(0);
+    EXPECT_EQ(app.GetGamePhaseState(), 2);
+    app.BeginGameConnect();
+    EXPECT_EQ(app.GetGamePhaseState(), 1);
+    EXPECT_EQ(app.GetGamePhaseValue(), 0);
+
+    app.BeginVersionCheck();
+    EXPECT_EQ(app.GetLoginState(), 1);
+    app.AcceptLogin();
+    EXPECT_EQ(app.GetLoginState(), 8);
+
+    // Leaving a phase waits for a live connection to end.
+    app.SetConnectionState(3);
+    EXPECT_EQ(app.LeavePhase(), 1);
+    EXPECT_EQ(app.GetConnectionState(), 0);
+}
+
+TEST_F(NetworkTickTest, LoginPingNoticeAndLogoutThroughTheApplication)
+{
+    ConnectToServer(
+        "on 1 : 01 {serial} 00 01 09 ; 04 00 00 00 01 00 00 00 00 00 00 {str:JP} 00 00 00 00 00\n");
+    app.BeginGameConnect();
+    ASSERT_EQ(app.GetSocket()->SendGameLogin("player", "secret", 42), 1);
+    ASSERT_TRUE(TickUntil([&] { return handler.calls.size() == 2; }));
+    EXPECT_EQ(handler.calls, std::vector<std::string>({"4 1/0 1 login 9", "4 4/0 1 second form JP"}));
+    EXPECT_EQ(app.GetGamePhaseState(), 2);
+    EXPECT_EQ(app.KeepAliveInterval(), 30000u);
+
+    // The keep-alive of the game phase is the ping; its echo is matched.
+    clock.Advance(30000);
+    app.StepNetwork();
+    ASSERT_TRUE(TickUntil([&] {
+        return app.GetLatencyMonitor().GetSlotState(0) == CLatencyMonitor::SLOT_ANSWERED;
+    }));
+
+    handler.calls.clear();
+    ASSERT_EQ(app.GetSocket()->SendLogout(), 1);
+    ASSERT_TRUE(TickUntil([&] { return !handler.calls.empty(); }));
+    EXPECT_EQ(handler.calls, std::vector<std::string>({"4 2/0 1"}));
+
+    app.ResetConnection();
+    EXPECT_EQ(app.GetGamePhaseState(), 0);
+    EXPECT_TRUE(TickUntil([&] { return app.LeavePhase() == 1; }));
+}
+
+}  // namespace
