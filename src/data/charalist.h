@@ -46,6 +46,19 @@ protected:
 void SetDetailRequester(IDetailRequester* requester);
 IDetailRequester* GetDetailRequester();
 
+// A character's own copy of one of its outline records (the character
+// outline and the ship outline): a kind byte, a length byte and up to 255
+// data bytes. The outline caches fall back to it.
+struct SCharaOutlineCopy {
+    BYTE byKind = 0;
+    BYTE byLength = 0;
+    BYTE data[255] = {};
+};
+enum : int {
+    CHARA_OUTLINE_CHARA = 0,
+    CHARA_OUTLINE_SHIP = 1,
+};
+
 class CCoreCharacter {
 public:
     explicit CCoreCharacter(int id = 0);
@@ -112,6 +125,10 @@ public:
     float m_fScale[3] = {1.0f, 1.0f, 1.0f};
     // A byte the game core clears at its construction and at each reset.
     BYTE m_byCoreFlag = 0;
+    // The character's own copies of its two outlines; bHeld tells whether a
+    // copy was stored.
+    SCharaOutlineCopy m_outline[2];
+    BOOL m_bOutlineHeld[2] = {FALSE, FALSE};
 
     // ---- Operations the world code's character grows ------------------------
     // Called by the game core's reset for the own character: forgets the
@@ -134,6 +151,11 @@ public:
     // model at sea, the land model on land) and that model is not busy. A
     // character without models is never ready.
     virtual BOOL IsModelIdle(BOOL /*atSea*/) const { return FALSE; }
+    // The own character's mode check before a mode request goes out: FALSE
+    // refuses the mode (nothing is sent).
+    virtual BOOL AcceptMode(int /*mode*/) { return TRUE; }
+    // Whether the character's state turns mode 3 into 5 on the wire.
+    virtual BOOL IsModeThreeSentAsFive() const { return FALSE; }
     // Told when a list drops the character.
     virtual void OnEnd() {}
     // Whether a list that drops the character may delete it: never the own

@@ -1,5 +1,8 @@
 #include "net/protocol/detailrequests.h"
 
+#include <cstring>
+
+#include "data/gamecore.h"
 #include "net/protocol/characache.h"
 
 namespace {
@@ -75,3 +78,29 @@ int CSocketCoreRequests::SendOptionBlock(BYTE subtype, const BYTE block[OPTION_B
 }
 
 int CSocketCoreRequests::SendOptionFlags(DWORD flags) { return m_socket.SendClientSettingValue(flags); }
+
+void CGameCoreSocketLink::Register(CRySocket& socket, CRyCharaCache* caches)
+{
+    socket.SetCharaHost(this);
+    if (caches) caches->SetOutlineSource(this);
+}
+
+LONG CGameCoreSocketLink::GetOwnCharacterId() { return m_core.GetMyCharacterId(); }
+
+BOOL CGameCoreSocketLink::AcceptOwnMode(int mode) { return m_core.GetMyCharacter()->AcceptMode(mode); }
+
+BOOL CGameCoreSocketLink::OwnModeThreeIsFive() { return m_core.GetMyCharacter()->IsModeThreeSentAsFive(); }
+
+BOOL CGameCoreSocketLink::GetOutlineCopy(int cache, LONG id, SOutlineRecord& record)
+{
+    if (cache != CRyCharaCache::CACHE_CHARA && cache != CRyCharaCache::CACHE_SHIP) return FALSE;
+    const CCoreCharacter* character =
+        id == m_core.GetMyCharacterId() ? m_core.GetMyCharacter() : m_core.FindCharacter(id);
+    const int slot = cache == CRyCharaCache::CACHE_CHARA ? CHARA_OUTLINE_CHARA : CHARA_OUTLINE_SHIP;
+    if (!character || !character->m_bOutlineHeld[slot]) return FALSE;
+    const SCharaOutlineCopy& copy = character->m_outline[slot];
+    record.byKind = copy.byKind;
+    record.byLength = copy.byLength;
+    std::memcpy(record.data, copy.data, sizeof record.data);
+    return TRUE;
+}

@@ -7,7 +7,10 @@
 
 #include "data/charalist.h"
 #include "data/clientflags.h"
+#include "net/protocol/characache.h"
 #include "net/protocol/rysocket.h"
+
+class CGameCore;
 
 class CSocketCoreRequests : public IDetailRequester, public IOptionRecordSender {
 public:
@@ -36,4 +39,27 @@ private:
 
     CRySocket& m_socket;
     BOOL m_bRegistered = FALSE;
+};
+
+// What the character messages and the outline caches need of the game core:
+// the own character (its id and its mode check) and every character's own
+// outline copies. Register hands it to the socket and its caches.
+class CGameCoreSocketLink : public CRySocket::ICharaHost, public CRyCharaCache::IOutlineSource {
+public:
+    explicit CGameCoreSocketLink(CGameCore& core) : m_core(core) {}
+    CGameCoreSocketLink(const CGameCoreSocketLink&) = delete;
+    CGameCoreSocketLink& operator=(const CGameCoreSocketLink&) = delete;
+
+    void Register(CRySocket& socket, CRyCharaCache* caches);
+
+    // 0 while the own character has no id.
+    LONG GetOwnCharacterId() override;
+    BOOL AcceptOwnMode(int mode) override;
+    BOOL OwnModeThreeIsFive() override;
+    // The copy the character with the id keeps; FALSE for an unknown
+    // character or one without a stored copy.
+    BOOL GetOutlineCopy(int cache, LONG id, SOutlineRecord& record) override;
+
+private:
+    CGameCore& m_core;
 };

@@ -168,4 +168,55 @@ TEST_F(CoreRequestsTest, RefusedSendsLeaveTheDetailNeeded)
     EXPECT_EQ(GetClientFlags().SendAllToServer(), 0);
 }
 
+struct ModeCharacter : CCoreCharacter {
+    BOOL AcceptMode(int mode) override
+    {
+        asked.push_back(mode);
+        return accept;
+    }
+    BOOL IsModeThreeSentAsFive() const override { return threeIsFive; }
+    std::vector<int> asked;
+    BOOL accept = TRUE, threeIsFive = TRUE;
+};
+
+TEST_F(CoreRequestsTest, TheSocketAsksTheGameCoreForTheOwnCharacterAndOutlineCopies)
+{
+    auto* own = new ModeCharacter;
+    CGameCore core(own);
+    CGameCoreSocketLink link(core);
+    link.Register(sock, &caches);
+    Connect();
+
+    // No own character id yet: the mode goes out as given.
+    EXPECT_EQ(sock.SendCharaMode(3, TRUE), 1);
+    own->SetId(44);
+    EXPECT_EQ(sock.SendCharaMode(3, TRUE), 1);
+    own->accept = FALSE;
+    EXPECT_EQ(sock.SendCharaMode(4, TRUE), 0);
+    EXPECT_EQ(own->asked, (std::vector<int>{3, 4}));
+    EXPECT_EQ(Delivered(2), (std::vector<std::string>{"0A 0B 03", "0A 0B 05"}));
+
+    // The caches fall back to the copies the characters keep.
+    CCoreCharacter* other = core.FindOrCreateCharacter(9);
+    other->m_outline[CHARA_OUTLINE_SHIP].byKind = 3;
+    other->m_outline[CHARA_OUTLINE_SHIP].byLength = 2;
+    other->m_outline[CHARA_OUTLINE_SHIP].data[1] = 0x77;
+    other->m_bOutlineHeld[CHARA_OUTLINE_SHIP] = TRUE;
+    SOutlineRecord record;
+    WORD check = 1;
+    ASSERT_TRUE(caches.Lookup(CRyCharaCache::CACHE_SHIP, 9, record, &check));
+    EXPECT_EQ(record.byKind, 3);
+    EXPECT_EQ(record.byLength, 2);
+    EXPECT_EQ(record.data[1], 0x77);
+    EXPECT_EQ(check, 0);
+    EXPECT_FALSE(caches.Lookup(CRyCharaCache::CACHE_CHARA, 9, record));
+    EXPECT_FALSE(caches.Lookup(CRyCharaCache::CACHE_SHIP, 10, record));
+    own->m_bOutlineHeld[CHARA_OUTLINE_CHARA] = TRUE;
+    own->m_outline[CHARA_OUTLINE_CHARA].byKind = 1;
+    ASSERT_TRUE(caches.Lookup(CRyCharaCache::CACHE_CHARA, 44, record));  // the own character, before it is in sight
+    EXPECT_EQ(record.byKind, 1);
+    sock.SetCharaHost(nullptr);
+    caches.SetOutlineSource(nullptr);
+}
+
 }  // namespace
