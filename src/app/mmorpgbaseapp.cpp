@@ -252,6 +252,34 @@ BOOL CMMORPGBaseApp::DoIdleWorkModal(LONG count)
     return count < 2;
 }
 
+int CMMORPGBaseApp::RunModal(BOOL keepNetwork)
+{
+    const DWORD savedInterval = m_dwNetworkInterval;
+    if (!keepNetwork) m_dwNetworkInterval = 0;
+    int result = 1;
+    BOOL idle = TRUE;
+    LONG count = 0;
+    MSG peek;
+    while (result && m_pMainWnd && IsWindow(m_pMainWnd->m_hWnd)) {
+        while (idle && !PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdleModal(count++)) idle = FALSE;
+        }
+        do {
+            if (!PumpMessage()) {
+                PostQuitMessage(0);
+                result = 0;
+                break;
+            }
+            if (IsIdleMessage(&m_msgCur)) {
+                idle = TRUE;
+                count = 0;
+            }
+        } while (m_pMainWnd && IsWindow(m_pMainWnd->m_hWnd) && PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE));
+    }
+    if (!keepNetwork) m_dwNetworkInterval = savedInterval;
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Settings and services
 

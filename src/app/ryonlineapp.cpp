@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "app/cmdline.h"
 #include "app/mainframe.h"
 #include "app/services.h"
 #include "app/startuplog.h"
 #include "community/chatservices.h"
 #include "data/datapath.h"
 #include "events/eventmanager.h"
+#include "net/protocol/worldconv.h"
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
 #include "scenes/basescene.h"
@@ -82,10 +84,10 @@ BOOL CRyOnlineApp::InitInstance()
         CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
         RECT area{};
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-        work.width = 1920;
-        work.height = 1920;
-        work.left = area.right - area.left;
-        work.top = area.bottom - area.top;
+        work.maxWidth = 1920;
+        work.maxHeight = 1920;
+        work.width = area.right - area.left;
+        work.height = area.bottom - area.top;
     }
     // 2.
     if (!CMMORPGBaseApp::InitInstance()) return FALSE;
@@ -112,11 +114,17 @@ BOOL CRyOnlineApp::InitInstance()
             return FALSE;
         }
     }
-    // 6. (OLE has no counterpart here.) 7. The CRC-16 table is built by its
-    // own service on first use.
+    // 6. (OLE has no counterpart here.)
+    // 7.
+    FillCrc16Table();
     // 8.
     InstallHook();
-    // 9. The command line is parsed by the launcher service on demand.
+    // 9. The launcher's value is the web command address.
+    {
+        CRyCmdLineInfo info;
+        ParseCommandLineTokens(info, SplitCommandLine(m_lpCmdLine ? m_lpCmdLine : ""));
+        m_strWebCommandAddress = info.m_strLauncherValue;
+    }
     // 10.
     const CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
     CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);

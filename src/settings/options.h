@@ -96,6 +96,8 @@ struct CAppDX3DDeviceRequirement {
     int width = 800, height = 600;
     int format = 22;  // D3DFMT_X8R8G8B8
     BOOL windowed = TRUE;
+    // The largest window the display-mode list offers (0: no limit).
+    int maxWidth = 0, maxHeight = 0;
 };
 // Profile key "select_device" of the section as "%d,%d,%d,%d,%d,%d" (left,
 // top, width, height, format, windowed); the record keeps its values where

@@ -76,6 +76,28 @@ TEST_F(AppTest, ModalLoopTimerKeepsTheNetworkTickAndFrameStepRunning)
     EXPECT_EQ(a.frames, 1);
 }
 
+TEST_F(AppTest, ModalRunLoopRunsUntilTheMainWindowIsGoneWithTheNetworkTickOffMeanwhile)
+{
+    Start();
+    Frame();
+    const DWORD steps = app->GetFrameStepCount();
+    ASSERT_EQ(app->GetNetworkInterval(), 200u);
+    // A timer closes the frame after a few idle passes.
+    struct Closer {
+        static void Close(HWND hwnd, UINT, UINT_PTR id, DWORD)
+        {
+            KillTimer(hwnd, id);
+            EXPECT_EQ(GetApp()->GetNetworkInterval(), 0u);
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        }
+    };
+    SetTimer(GetMainFrame()->m_hWnd, 5, 20, &Closer::Close);
+    EXPECT_EQ(app->RunModal(FALSE), 1);
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    EXPECT_EQ(app->GetNetworkInterval(), 200u);
+    EXPECT_EQ(app->GetFrameStepCount(), steps);  // modal idle work steps no frame
+}
+
 TEST_F(AppTest, FramesRunAtMostEvery16MillisecondsAcrossTheClockWrap)
 {
     Start();

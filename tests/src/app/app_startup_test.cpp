@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "draw2d/drawmanagers.h"
+#include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
 #include "settings/options.h"
 #include "startup/startupscenes.h"
@@ -179,6 +180,41 @@ TEST_F(AppTest, NamedSoundDeviceThatDoesNotExistFallsBackAfterAMessage)
               "The sound device \"Studio Monitor\" could not be opened. The default sound device is used instead.");
     EXPECT_TRUE(GetSoundSystem().IsOpen());
     EXPECT_TRUE(GetSoundOptions().IsMusicAvailable());
+}
+
+TEST_F(AppTest, MakersHookIsHeldOnlyWhileTheClientIsActive)
+{
+    Start();
+    EXPECT_NE(app->GetHookHandle(), nullptr);
+    app->OnActivateApp(FALSE);
+    EXPECT_EQ(app->GetHookHandle(), nullptr);
+    EXPECT_FALSE(app->IsActive());
+    app->OnActivateApp(TRUE);
+    EXPECT_NE(app->GetHookHandle(), nullptr);
+    EXPECT_TRUE(app->IsActive());
+}
+
+TEST_F(AppTest, StartupTakesTheWorkAreaTheDeviceSelectionAndTheSystemMenu)
+{
+    dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,1024,768,22,1\n");
+    Start();
+    const CAppDX3DDeviceRequirement& work = CRyOnlineApp::GetWorkAreaRecord();
+    EXPECT_EQ(work.maxWidth, 1920);
+    EXPECT_EQ(work.maxHeight, 1920);
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_EQ(work.width, area.right - area.left);
+    RECT client{};
+    GetClientRect(GetMainFrame()->m_hWnd, &client);
+    EXPECT_EQ(client.right - client.left, 1024);
+    EXPECT_EQ(client.bottom - client.top, 768);
+    const D3DPRESENT_PARAMETERS& pp = app->GetDevice().GetPresentParameters();
+    EXPECT_EQ(pp.BackBufferWidth, 1024u);
+    EXPECT_EQ(pp.BackBufferHeight, 768u);
+    EXPECT_TRUE(GetMenuState(GetSystemMenu(GetMainFrame()->m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    char cls[64] = {};
+    GetClassNameA(GetMainFrame()->m_hWnd, cls, sizeof(cls));
+    EXPECT_STREQ(cls, "Ryvalt Online Game MainFrame");
 }
 
 TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
