@@ -604,8 +604,9 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
                 for (BYTE& a : r.attr) in.Byte(a);
                 in.Text(r.appearance, SCharaAppearance::BLOCK_SIZE);
                 signed char k = 0;
-                in.Byte(k);
-                if (in.Ok() && k > kMaxCharaParts) in.Fail(-1);
+                if (!in.Byte(k)) return in.Error();
+                // More parts than a record holds is malformed.
+                if (k > kMaxCharaParts) return -1;
                 r.parts = k < 0 ? 0 : k;
                 for (int p = 0; p < r.parts; ++p) {
                     in.Word(r.partId[p]);
