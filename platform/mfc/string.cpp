@@ -120,7 +120,7 @@ void Pad(std::basic_string<Ch>& out, int count, Ch c) {
     if (count > 0) out.append(static_cast<std::size_t>(count), c);
 }
 
-// Puts text into a field of the spec's width. Zero padding of text is what
+// Puts text into a field of the conversion's width. Zero padding of text is what
 // the original run-time does with a '0' flag.
 template <class Ch>
 void PutField(std::basic_string<Ch>& out, const Ch* text, std::size_t n, const Spec& sp) {

@@ -1,4 +1,4 @@
-#include "data/wordcheck_inspector.h"
+#include "data/wordcheck_textinspect.h"
 
 #include <algorithm>
 
