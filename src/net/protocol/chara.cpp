@@ -214,7 +214,7 @@ void ReadStatusFlags(CMsgReader& in, CCharaStatusNotifyObj& o)
 
 // ---- Requests of category 10 ----------------------------------------------
 
-int CRySocket::SendCharaSimple(BYTE subtype, bool family, const DWORD* value, int urgent)
+int CRySocket::SendCharaSimple(BYTE subtype, bool sendResult, const DWORD* value, int urgent)
 {
     const SHORT serial = NextRequestSerial();
     BYTE message[kRequestBuffer];
@@ -225,7 +225,7 @@ int CRySocket::SendCharaSimple(BYTE subtype, bool family, const DWORD* value, in
     if (value) out.Dword(*value);
     if (!out.Ok()) return 0;
     const int sent = SendGameMessage(message, out.Length(), urgent, 1);
-    if (family) return sent;
+    if (sendResult) return sent;
     return sent ? serial : -1;
 }
 
