@@ -196,9 +196,7 @@ int CVESKOnlineGameBaseSocket::OnReceive(const BYTE* record, int length)
     }
 }
 
-// The login-phase switch belongs to the login messages; until a category is
-// known here, every record is one the switch does not know.
-int CVESKOnlineGameBaseSocket::OnLoginMessage(const BYTE*, int) { return -1; }
+// The login-phase switch, OnLoginMessage, is in loginphase.cpp.
 
 int CVESKOnlineGameBaseSocket::OnGameMessage(const BYTE*, int) { return -1; }
 

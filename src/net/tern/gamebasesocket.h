@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "net/tern/loginphase.h"
 #include "net/tern/ternsocket.h"
 
 class CVESKOnlineGameBaseSocket : public CTernSocket {
@@ -83,6 +84,13 @@ public:
     // In the game phase the game socket's ping, else login message 29 with
     // the client's millisecond tick.
     int SendKeepAlive();
+    // Login-phase requests (loginphase.cpp); 1 when sent, 0 when packing or
+    // sending failed. Request 20 carries second only when it is not 0;
+    // request 21 sends nothing for an empty list and refuses more than 42
+    // entries (the 512-byte message).
+    int SendWorldRequest(DWORD first, DWORD second);
+    int SendVersionCheck(DWORD value, const CCheckVerInfoArray& list);
+    int SendVersionCheck(DWORD value, DWORD first, DWORD second);
 
     int GetMode() const { return m_byFlags & FLAG_MODE_MASK; }
     BYTE GetFlags() const { return m_byFlags; }
