@@ -81,3 +81,24 @@ BOOL CQuickSlotNotifyObj::CItemArray::Contains(DWORD id, DWORD kind) const
         if (GetAt(i).dwID == id && GetAt(i).dwKind == kind) return TRUE;
     return FALSE;
 }
+
+void CCharaItemNotifyObj::Copy(const CCharaItemNotifyObj& other)
+{
+    CResultNotifyObj::Copy(other);
+    m_items.RemoveAll();
+    for (POSITION p = other.m_items.GetHeadPosition(); p;) m_items.AddTail(other.m_items.GetNext(p));
+}
+
+void CCharaDoActionNotifyObj::Copy(const CCharaDoActionNotifyObj& other)
+{
+    if (this == &other) return;
+    CResultNotifyObj::Copy(other);
+    m_dwState = other.m_dwState;
+    m_dwCharaID = other.m_dwCharaID;
+    m_dwCount = other.m_dwCount;
+    m_pEntries.reset();
+    if (other.m_pEntries && other.m_dwCount > 0) {
+        m_pEntries.reset(new SEntry[other.m_dwCount]);
+        for (DWORD i = 0; i < other.m_dwCount; ++i) m_pEntries[i] = other.m_pEntries[i];
+    }
+}

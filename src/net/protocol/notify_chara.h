@@ -479,6 +479,8 @@ public:
         DWORD dwValue2 = 0;
     };
     ~CCharaSkillNotifyObj() override = default;
+    // Copies the result, the serial, the values and all 200 entries.
+    void Copy(const CCharaSkillNotifyObj& other) { *this = other; }
     const SEntry& GetEntry(int i) const { return m_entries[i >= 0 && i < MAX_ENTRIES ? i : 0]; }
 
     SHORT m_nValueA = 0;
@@ -502,6 +504,8 @@ public:
         CItemList() : CList<SItem, const SItem&>(10) {}
     };
     ~CCharaItemNotifyObj() override = default;
+    // Copies the result, the serial and the items in order.
+    void Copy(const CCharaItemNotifyObj& other);
     CItemList m_items;
 };
 
@@ -571,7 +575,16 @@ public:
         LONG nLevel = 0;
         DWORD dwThird = 0;
     };
+    CCharaDoActionNotifyObj() = default;
+    CCharaDoActionNotifyObj(const CCharaDoActionNotifyObj& other) : CResultNotifyObj() { Copy(other); }
+    CCharaDoActionNotifyObj& operator=(const CCharaDoActionNotifyObj& other)
+    {
+        Copy(other);
+        return *this;
+    }
     ~CCharaDoActionNotifyObj() override = default;
+    // Copies every member, the entries into a block of this object's own.
+    void Copy(const CCharaDoActionNotifyObj& other);
     const SEntry* GetEntries() const { return m_pEntries.get(); }
 
     DWORD m_dwState = 2;

@@ -457,6 +457,39 @@ TEST(CharaObjects, StartValuesAndBitAccessors)
     EXPECT_FALSE(q.m_list.Contains(5, 3));
     q.m_slots.CopyFrom(q.m_list);
     EXPECT_EQ(q.m_slots.GetSize(), 2);
+
+    // Copies own their entries.
+    CCharaDoActionNotifyObj action;
+    action.m_nSerial = 9;
+    action.m_dwCount = 2;
+    action.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[2]);
+    action.m_pEntries[1].dwValue = 44;
+    CCharaDoActionNotifyObj copy(action);
+    action.m_pEntries[1].dwValue = 45;
+    ASSERT_NE(copy.GetEntries(), nullptr);
+    EXPECT_EQ(copy.GetEntries()[1].dwValue, 44u);
+    EXPECT_EQ(copy.m_nSerial, 9);
+    copy = CCharaDoActionNotifyObj();
+    EXPECT_EQ(copy.GetEntries(), nullptr);
+    EXPECT_EQ(copy.m_dwState, 2u);
+
+    CCharaSkillNotifyObj skills;
+    skills.m_nCount = 200;
+    skills.m_entries[199].nSkill = -7;
+    CCharaSkillNotifyObj skillCopy;
+    skillCopy.Copy(skills);
+    EXPECT_EQ(skillCopy.GetEntry(199).nSkill, -7);
+
+    CCharaItemNotifyObj items;
+    CCharaItemNotifyObj::SItem item;
+    item.dwValue8 = 8;
+    items.m_items.AddTail(item);
+    items.m_nResult = 1;
+    CCharaItemNotifyObj itemCopy;
+    itemCopy.Copy(items);
+    ASSERT_EQ(itemCopy.m_items.GetCount(), 1);
+    EXPECT_EQ(itemCopy.m_items.GetHead().dwValue8, 8u);
+    EXPECT_EQ(itemCopy.m_nResult, 1);
 }
 
 // ---- notices of category 101 ---------------------------------------------
