@@ -508,6 +508,37 @@ CRuntimeClass* CRyOnlineApp::GetSceneClass(int id)
     return kScenes[id - 1];
 }
 
+int MainSceneIdForFieldKind(int kind, bool hasField)
+{
+    if (!hasField) return 11;
+    switch (kind) {
+    case 0: return 12;
+    case 6:
+    case 7:
+    case 8: return 14;
+    case 2:
+    case 9:
+    case 10: return 13;
+    default: return 11;
+    }
+}
+
+int CRyOnlineApp::GetMainSceneIdForField()
+{
+    // The game core that knows the current field is not part of the client
+    // yet: there is no current field.
+    return MainSceneIdForFieldKind(0, false);
+}
+
+void CRyOnlineApp::OnConnectionEnded()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    m_nGamePhase = 0;
+    m_dwKeepAliveInterval = 0;
+    frame->RequestScene(SCENE_ERROR, 0);
+}
+
 BOOL CRyOnlineApp::ResolveFileId(DWORD id, std::string& path, LONG& position)
 {
     return CDataFileService::ResolveFileId(id, path, position) ? TRUE : FALSE;

@@ -104,6 +104,12 @@ public:
     void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ReportStartupError(DWORD code) override;
 
+    // The main scene for the player's current field (land when there is none).
+    int GetMainSceneIdForField();
+    // The disconnect notice was closed: the game phase and the keep-alive
+    // end and the error scene is requested.
+    void OnConnectionEnded();
+
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
     virtual BOOL OnStartupStep(EStartupStep step)
@@ -160,3 +166,7 @@ protected:
 
 // The application object.
 CRyOnlineApp* GetApp();
+
+// The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10
+// building (13); any other kind, and no field (hasField false), land (11).
+int MainSceneIdForFieldKind(int kind, bool hasField);

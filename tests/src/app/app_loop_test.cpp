@@ -265,6 +265,29 @@ TEST_F(SceneTest, RequestIsAppliedAfterTheUpdateAndTheSameSceneIsRecreated)
     EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
 }
 
+TEST(MainSceneForField, FieldKindsMapToTheirMainScenes)
+{
+    struct Row {
+        int kind;
+        bool hasField;
+        int scene;
+    };
+    const Row rows[] = {{0, true, 12},  {6, true, 14},  {7, true, 14}, {8, true, 14}, {2, true, 13},
+                        {9, true, 13},  {10, true, 13}, {1, true, 11}, {3, true, 11}, {11, true, 11},
+                        {-1, true, 11}, {0, false, 11}};
+    for (const Row& r : rows) EXPECT_EQ(MainSceneIdForFieldKind(r.kind, r.hasField), r.scene) << r.kind;
+}
+
+TEST_F(SceneTest, EndedConnectionLeadsToTheErrorScene)
+{
+    app->SetGamePhase(0, 0);
+    ASSERT_EQ(app->GetGamePhaseState(), 2);
+    app->OnConnectionEnded();
+    EXPECT_EQ(app->GetGamePhaseState(), 0);
+    Frame();
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CErrorScene));
+}
+
 struct FailedSwitch {
     int id;
     int refuseCreate;
