@@ -498,3 +498,21 @@ TEST_F(ChatTest, CommandsWithoutAHostDoNothingUnsafe)
 }
 
 }  // namespace
+
+namespace {
+
+// A whisper through the test server: the answer brings back the target and
+// text the request remembered.
+TEST_F(ChatTest, WhisperAnswerThroughTheServer)
+{
+    Connect("on 11/7 : 0B 07 {serial} 00 01 00 00 00 2A\n");
+    sink.events.clear();
+    EXPECT_EQ(sock.ExecuteChatCommand(u"/tell Bob see you"), 1);
+    EXPECT_TRUE(sock.IsSendPending());
+    ASSERT_TRUE(sock.Flush());
+    ASSERT_TRUE(PollUntil([&] { return !sink.events.empty(); }));
+    EXPECT_EQ(sink.events.at(0), Event({4, 11, 7, 1, "Chat r1 k6 f127 v0 room0 id0 echo42 e0 |Bob|: see you"}));
+    EXPECT_EQ(sock.GetPendingRequestCount(), 0);
+}
+
+}  // namespace

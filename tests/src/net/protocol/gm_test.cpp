@@ -39,11 +39,15 @@ protected:
         if (subtype == 1) m.insert(m.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});
         return Receive(m);
     }
-    // Flushes the batch and waits until the server holds count messages.
+    // Flushes the batch as the network tick does and waits until the
+    // server holds count messages.
     bool ServerGets(std::size_t count)
     {
-        sock.Flush();
-        return PollUntil([&] { return server.Messages().size() >= count; }) && server.Messages().size() == count;
+        return PollUntil([&] {
+                   sock.Flush();
+                   return server.Messages().size() >= count;
+               }) &&
+               server.Messages().size() == count;
     }
     // Nothing else went out since the server held count messages: a poll
     // request sent now arrives as the next message.
@@ -230,6 +234,29 @@ TEST_F(GMTest, AttachmentBeyondTheUploadBufferIsRefused)
     std::size_t sum = 0;
     for (std::size_t i = 1; i < 10; ++i) sum += Attachment(server.Messages()[i]).size();
     EXPECT_EQ(sum, 65537u);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole chain against the test server, which answers every part with
+// success: the attachment arrives whole and in order.
+TEST_F(GMTest, ServerReceivesTheWholeAttachment)
+{
+    Connect("on 60/1 : 3C 01 {serial} 00 01 00 00 00 00 00 00 00 00 00\n"
+            "on 60/3 : 3C 03 {serial} 00 01\n");
+    std::u16string attached;
+    for (int i = 0; i < kFirstPartLimit + kContinuation + 100; ++i) attached += char16_t(u'a' + i % 26);
+    sink.events.clear();
+    EXPECT_EQ(sock.SendGMReport(2, u"crash", attached.c_str()), 1);
+    ASSERT_TRUE(ServerGets(3));
+    std::string joined;
+    for (const Bytes& m : server.Messages()) joined += Attachment(m);
+    EXPECT_EQ(joined, CStringA(CString(attached.c_str())).GetString());
+    EXPECT_EQ(sock.GetGMUploadRemaining(), 0);
+    ASSERT_TRUE(PollUntil([&] { return !sink.events.empty(); }));
+    EXPECT_EQ(sink.events.at(0), Event({4, 60, 1, 1, "GM id0 A0 B0 k0 |"}));
 }
 
 }  // namespace
