@@ -19,6 +19,7 @@
 #include "data/fieldobjectlist.h"
 #include "data/formatmsg.h"
 #include "data/gamecore_landmark.h"
+#include "mfc/object.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 
@@ -105,12 +106,12 @@ inline constexpr int DISCOVERY_FLAG_BITS = 300;
 inline constexpr int EXTRA_FORMAT_MAPS = 8;
 inline constexpr int BASE_ITEM_SOURCE_TABLES = 11;
 
-class CGameCore {
+class CGameCore : public CObject {
 public:
     // ownCharacter: the object for the player's character (taken over);
     // null makes one with the character factory.
     explicit CGameCore(CCoreCharacter* ownCharacter = nullptr);
-    ~CGameCore();
+    ~CGameCore() override;
     CGameCore(const CGameCore&) = delete;
     CGameCore& operator=(const CGameCore&) = delete;
 
