@@ -342,6 +342,13 @@ TEST_F(ChatTest, RequestsCarrySerialAndFields)
         sock.SetSendPending(FALSE);
     }
 
+    // GM text in the Japanese code page: the backslash is the yen sign.
+    Clear();
+    sock.SetCodePage(932);
+    EXPECT_EQ(sock.SendGMText("a\\b", FALSE), 1);
+    EXPECT_EQ(Last(), WithSerial("0B 01 {s} 00 00 00 00 00 0F " + HexText("/gmzonemsg a\xC2\xA5" "b") + " 00 00 00 00"));
+    sock.SetCodePage(0);
+
     // A room line sends at most 128 characters.
     Clear();
     const std::u16string many(200, u'r');
