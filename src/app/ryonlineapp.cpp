@@ -61,6 +61,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_latency.SetTimeSource(timeGetTime);
     m_socket.SetNotifySink(this);
     m_socket.SetLatencyMonitor(&m_latency);
+    ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
@@ -506,6 +507,32 @@ CRuntimeClass* CRyOnlineApp::GetSceneClass(int id)
     };
     if (id < 1 || id > SCENE_COUNT) return nullptr;
     return kScenes[id - 1];
+}
+
+void CRyOnlineApp::BeginGmChat()
+{
+    m_bGmChat = 1;
+    m_gmCall.SetCallNumber(0);
+}
+
+int CRyOnlineApp::CloseGmCall()
+{
+    m_gmCall.SetCallNumber(0);
+    return m_gmCall.TakeCallKind(TRUE);
+}
+
+int CRyOnlineApp::EndGmChat()
+{
+    const int kind = CloseGmCall();
+    m_bGmChat = 0;
+    return kind;
+}
+
+void CRyOnlineApp::ResetGmCall()
+{
+    m_gmCall.Reset();
+    m_bGmChat = 0;
+    m_dwGmAcceptTime = 0;
 }
 
 int MainSceneIdForFieldKind(int kind, bool hasField)

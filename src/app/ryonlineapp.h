@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "data/datatable.h"
 #include "draw2d/drawmanagers.h"
@@ -128,6 +129,31 @@ public:
     void InstallHook();
     void RemoveHook();
 
+    // The GM call record, through these wrappers only.
+    void SetGmCallState(LONG state, LONG value) { m_gmCall.SetState(state, value); }
+    void AddGmCallKind(int kind) { m_gmCall.AddCallKind(kind); }
+    int TakeGmCallKind(BOOL remove) { return m_gmCall.TakeCallKind(remove); }
+    void SetGmCallNumber(LONG number) { m_gmCall.SetCallNumber(number); }
+    void SetGmCallText(LPCWSTR text) { m_gmCall.SetCallText(text); }
+    void SetGmPartnerId(LONG id) { m_gmCall.SetPartnerId(id); }
+    void SetGmPartnerName(LPCWSTR name) { m_gmCall.SetPartnerName(name); }
+    LONG GetGmCallState() const { return m_gmCall.GetState(); }
+    LONG GetGmCallNumber() const { return m_gmCall.GetCallNumber(); }
+    const CString& GetGmCallText() const { return m_gmCall.GetCallText(); }
+    LONG GetGmPartnerId() const { return m_gmCall.GetPartnerId(); }
+    const CString& GetGmPartnerName() const { return m_gmCall.GetPartnerName(); }
+    // GM chat flag 1, then call number 0.
+    void BeginGmChat();
+    // Call number 0, then the call kind taken and removed; answers it.
+    int CloseGmCall();
+    // As CloseGmCall, then GM chat flag 0.
+    int EndGmChat();
+    // The record reset, GM chat flag 0, acceptance time 0.
+    void ResetGmCall();
+    int IsGmChat() const { return m_bGmChat; }
+    DWORD GetGmAcceptTime() const { return m_dwGmAcceptTime; }
+    void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
+
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
     CStaticDataTables& GetDataTables() { return m_tables; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
@@ -159,6 +185,7 @@ protected:
     HHOOK m_hHook = nullptr;
     HRESULT m_hrCom = 1;
     BOOL m_bReportDone = FALSE;
+    CGmCallState m_gmCall;
     int m_bGmChat = 0;
     DWORD m_dwGmAcceptTime = 0;
     DWORD m_dwFrameSteps = 0;  // frame steps run (logged at shut-down)

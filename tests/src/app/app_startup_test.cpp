@@ -217,6 +217,29 @@ TEST_F(AppTest, StartupTakesTheWorkAreaTheDeviceSelectionAndTheSystemMenu)
     EXPECT_STREQ(cls, "Ryvalt Online Game MainFrame");
 }
 
+TEST_F(AppTest, GmCallWrappersKeepTheRecordAndTheChatFlagTogether)
+{
+    app = std::make_unique<CRecordingApp>();
+    app->AddGmCallKind(4);
+    app->AddGmCallKind(9);
+    app->SetGmCallNumber(77);
+    app->BeginGmChat();
+    EXPECT_EQ(app->IsGmChat(), 1);
+    EXPECT_EQ(app->GetGmCallNumber(), 0);
+    app->SetGmCallNumber(78);
+    EXPECT_EQ(app->CloseGmCall(), 4);
+    EXPECT_EQ(app->GetGmCallNumber(), 0);
+    EXPECT_EQ(app->IsGmChat(), 1);
+    EXPECT_EQ(app->EndGmChat(), 9);
+    EXPECT_EQ(app->IsGmChat(), 0);
+    EXPECT_EQ(app->EndGmChat(), 0);  // nothing queued any more
+    app->SetGmAcceptTime(1234);
+    app->SetGmCallState(3, 5);
+    app->ResetGmCall();
+    EXPECT_EQ(app->GetGmAcceptTime(), 0u);
+    EXPECT_EQ(app->GetGmCallState(), 1);
+}
+
 TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
 {
     Start();
