@@ -44,6 +44,14 @@ DWORD timeGetTime() { return platform::GetClockSource()->NowMs(); }
 DWORD GetTickCount() { return platform::GetClockSource()->NowMs(); }
 UINT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 UINT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
+UINT timeGetDevCaps(LPTIMECAPS caps, UINT size)
+{
+    // The clocks behind timeGetTime resolve a millisecond.
+    if (!caps || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
+    caps->wPeriodMin = 1;
+    caps->wPeriodMax = 1000000;
+    return TIMERR_NOERROR;
+}
 void Sleep(DWORD ms) { platform::GetClockSource()->SleepMs(ms); }
 DWORD SleepEx(DWORD ms, BOOL /*alertable*/)
 {

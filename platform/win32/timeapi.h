@@ -12,6 +12,13 @@ DWORD timeGetTime();
 DWORD GetTickCount();
 UINT timeBeginPeriod(UINT period);
 UINT timeEndPeriod(UINT period);
+
+// The multimedia timer's period range in milliseconds.
+typedef struct timecaps_tag {
+    UINT wPeriodMin;
+    UINT wPeriodMax;
+} TIMECAPS, *LPTIMECAPS;
+UINT timeGetDevCaps(LPTIMECAPS caps, UINT size);
 void Sleep(DWORD ms);
 DWORD SleepEx(DWORD ms, BOOL alertable);
 

@@ -1,9 +1,16 @@
 #include "app/mainframe.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "app/ryonlineapp.h"
+#include "app/screenshot.h"
 #include "app/startuplog.h"
+#include "data/formatmsg.h"
+#include "settings/shortcuttable.h"
+#include "win32/fileapi.h"
 #include "community/chatservices.h"
 #include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
@@ -23,6 +30,25 @@ CMainFrame* g_frame = nullptr;
 
 CMainFrame* GetMainFrame() { return g_frame; }
 
+POINT PlaceFrameInWorkArea(const RECT& work, const RECT& stored, int width, int height)
+{
+    const int workWidth = work.right - work.left;
+    const int workHeight = work.bottom - work.top;
+    const int centreX = work.left + std::max(0, (workWidth - width) / 2);
+    const int centreY = work.top + std::max(0, (workHeight - height) / 2);
+    if (IsRectEmpty(&stored)) return {centreX, centreY};
+    // One axis: inside as stored, pushed back in from the far side (never
+    // past the near side), from the near side, or centred when entirely out.
+    auto place = [](int pos, int size, int lo, int hi, int centre) {
+        if (pos + size < lo || pos > hi) return centre;
+        if (pos < lo) return lo;
+        if (pos + size > hi) return std::max(lo, hi - size);
+        return pos;
+    };
+    return {place(stored.left, width, work.left, work.right, centreX),
+            place(stored.top, height, work.top, work.bottom, centreY)};
+}
+
 // ---------------------------------------------------------------------------
 // The online-game frame
 
@@ -36,12 +62,150 @@ BOOL CMMORPGBaseMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 
 BOOL CMMORPGBaseMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == WM_STARTUP) {
-        OnStartup();
-        if (pResult) *pResult = 0;
-        return TRUE;
+    LRESULT result = 0;
+    auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp());
+    switch (message) {
+    case WM_STARTUP: OnStartup(); break;
+    case WM_FILE_READ:
+        // A finished asynchronous read: the slot in lParam, its code in wParam.
+        if (app) app->CompleteRead(reinterpret_cast<SFileReadSlot*>(lParam), static_cast<int>(wParam));
+        break;
+    case WM_WEB_RESULT:
+        // No web command manager runs in this client; the result has no taker.
+    case WM_WEB_IGNORED:
+    case WM_PRIVATE_IGNORED: break;
+    case WM_SYSTEM_REPORT:
+        if (app && wParam == 1) app->OnSystemReportFailed();
+        if (app && wParam == 2) app->OnSystemReportDone();
+        break;
+    default: return CGameMainFrame::OnWndMsg(message, wParam, lParam, pResult);
     }
-    return CGameMainFrame::OnWndMsg(message, wParam, lParam, pResult);
+    if (pResult) *pResult = result;
+    return TRUE;
+}
+
+int CMMORPGBaseMainFrame::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    return CGameMainFrame::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
+}
+
+void CMMORPGBaseMainFrame::OnDestroy()
+{
+    // The window's normal position and client size, for the settings saved
+    // at exit.
+    WINDOWPLACEMENT wp{};
+    RECT client{};
+    if (GetWindowPlacement(&wp)) {
+        GetClientRect(&client);
+        s_rcClient.left = wp.rcNormalPosition.left;
+        s_rcClient.top = wp.rcNormalPosition.top;
+        s_rcClient.right = s_rcClient.left + (client.right - client.left);
+        s_rcClient.bottom = s_rcClient.top + (client.bottom - client.top);
+    }
+    StopModalLoopTimer();
+    CGameMainFrame::OnDestroy();
+}
+
+void CMMORPGBaseMainFrame::OnPaint()
+{
+    // Everything is drawn by the device; nothing is painted here.
+    ValidateRect(nullptr);
+}
+
+BOOL CMMORPGBaseMainFrame::OnEraseBkgnd(HDC hdc)
+{
+    // Until start-up completes the window stays black: the background is
+    // never erased to anything else.
+    if (!m_bStarted) return TRUE;
+    return CGameMainFrame::OnEraseBkgnd(hdc);
+}
+
+void CMMORPGBaseMainFrame::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == SC_CLOSE) {
+        // Alt+F4 and the close box: never in full screen, and only while the
+        // system menu's close item is enabled.
+        if (IsFullScreenSetting()) return;
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            const UINT state = menu->GetMenuState(SC_CLOSE, MF_BYCOMMAND);
+            if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return;
+        }
+    }
+    CGameMainFrame::OnSysCommand(nID, lParam);
+}
+
+BOOL CMMORPGBaseMainFrame::OnQueryEndSession() { return CGameMainFrame::OnQueryEndSession(); }
+
+BOOL CMMORPGBaseMainFrame::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    if (OnFrameSetCursor()) return TRUE;
+    return CGameMainFrame::OnSetCursor(pWnd, nHitTest, message);
+}
+
+int CMMORPGBaseMainFrame::OnFrameSetCursor() { return 0; }
+
+void CMMORPGBaseMainFrame::StartModalLoopTimer()
+{
+    if (m_bModalTimer) return;
+    if (SetTimer(MODAL_LOOP_TIMER, static_cast<UINT>(GetModalLoopTimerPeriod()), nullptr)) m_bModalTimer = 1;
+}
+
+void CMMORPGBaseMainFrame::StopModalLoopTimer()
+{
+    if (!m_bModalTimer) return;
+    KillTimer(MODAL_LOOP_TIMER);
+    m_bModalTimer = 0;
+}
+
+void CMMORPGBaseMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    // The modal-loop timer ticks once: the tick itself has run the frame.
+    if (nIDEvent == MODAL_LOOP_TIMER) {
+        StopModalLoopTimer();
+        return;
+    }
+    CGameMainFrame::OnTimer(nIDEvent);
+}
+
+void CMMORPGBaseMainFrame::OnEnterMenuLoop(BOOL bIsTrackPopupMenu)
+{
+    CGameMainFrame::OnEnterMenuLoop(bIsTrackPopupMenu);
+    StartModalLoopTimer();
+}
+
+void CMMORPGBaseMainFrame::OnExitMenuLoop(BOOL bIsTrackPopupMenu)
+{
+    StopModalLoopTimer();
+    CGameMainFrame::OnExitMenuLoop(bIsTrackPopupMenu);
+}
+
+void CMMORPGBaseMainFrame::OnEnterSizeMove()
+{
+    CGameMainFrame::OnEnterSizeMove();
+    StartModalLoopTimer();
+}
+
+void CMMORPGBaseMainFrame::OnExitSizeMove()
+{
+    StopModalLoopTimer();
+    CGameMainFrame::OnExitSizeMove();
+}
+
+void CMMORPGBaseMainFrame::OnMButtonDblClk(UINT nFlags, CPoint point)
+{
+    if (m_pScene && m_pScene->OnMButtonDblClk(nFlags, point.x, point.y)) return;
+    CGameMainFrame::OnMButtonDblClk(nFlags, point);
+}
+
+void CMMORPGBaseMainFrame::OnNcLButtonDown(UINT, CPoint) { Default(); }
+
+void CMMORPGBaseMainFrame::OnNcRButtonDown(UINT, CPoint) { Default(); }
+
+int CMMORPGBaseMainFrame::OpenWithShell(const char* path)
+{
+    // No file associations here: every path goes to the fallback opener.
+    if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) app->OnNoBrowser(path);
+    return 0;
 }
 
 void CMMORPGBaseMainFrame::OnStartup()
@@ -84,9 +248,37 @@ void CMainFrame::OnDestroy()
     CMMORPGBaseMainFrame::OnDestroy();
 }
 
+int CMainFrame::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (CMMORPGBaseMainFrame::OnCreate(lpCreateStruct) == -1) return -1;
+    m_dwCaptureBits = 0;
+    return 0;
+}
+
 void CMainFrame::CreateChatWindow()
 {
-    if (!m_pChatWindow) m_pChatWindow = std::make_unique<CChatWindow>();
+    if (m_pChatWindow) return;
+    m_pChatWindow = std::make_unique<CChatWindow>();
+    m_pChatWindow->Link(TRUE);
+    m_pChatWindow->Show(TRUE);
+}
+
+CBaseScene* CMainFrame::GetBaseScene() const
+{
+    return m_pScene && m_pScene->IsKindOf(RUNTIME_CLASS(CBaseScene)) ? static_cast<CBaseScene*>(m_pScene) : nullptr;
+}
+
+CMainScene* CMainFrame::GetMainScene() const
+{
+    return m_pScene && m_pScene->IsKindOf(RUNTIME_CLASS(CMainScene)) ? static_cast<CMainScene*>(m_pScene) : nullptr;
+}
+
+CGameScene* CMainFrame::GetPrepareScene() const
+{
+    // The prepare scene belongs to the start-up scenes; none of them is one
+    // here.
+    CRuntimeClass* prepare = CRuntimeClass::FromName("CPrepareScene");
+    return m_pScene && prepare && m_pScene->IsKindOf(prepare) ? m_pScene : nullptr;
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
@@ -104,11 +296,19 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
         app->GetAppTitle(title);
         SetWindowText(title.GetString());
     }
-    SetMenu(nullptr);
+    if (CMenu* menu = GetMenu()) {
+        SetMenu(nullptr);
+        menu->DestroyMenu();
+    }
     const RECT& client = GetWindowRectSetting();
-    RECT rc = client;
+    RECT rc = {0, 0, client.right - client.left, client.bottom - client.top};
     AdjustWindowRectEx(&rc, GetStyle(), FALSE, GetExStyle());
-    SetWindowPos(nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    RECT work{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) work = {0, 0, width, height};
+    const POINT at = PlaceFrameInWorkArea(work, client, width, height);
+    SetWindowPos(nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 
@@ -219,7 +419,7 @@ int CMainFrame::RenderFrame()
     CRyOnlineApp* app = GetApp();
     if (!app) return 1;
     C3DDevice& device = app->GetDevice();
-    const BOOL hidden = app->IsHidingInterfaceForScreenshot();
+    const BOOL hidden = app->IsHidingInterfaceForScreenshot() || (m_nScreenshot[0] && m_nScreenshot[2]);
     CBaseScene::SetInterfaceHidden(hidden);
     // 1.
     if (m_pScene && m_pScene->IsKindOf(RUNTIME_CLASS(CBaseScene))) {
@@ -251,9 +451,343 @@ int CMainFrame::RenderFrame()
         RenderStep3(&device);
         if (!hidden) RenderStep4(&device);
     }
+    // The requested screenshot, of the finished picture.
+    if (m_nScreenshot[0]) {
+        TakeScreenshot(device);
+        m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0;
+    }
     // 3.
     GetCursorManager().ApplyCursorKind(device);
     // 5.
     GetCursorManager().SetCursorKind(5);
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The game's frame: activation, screen size, cursor, exit
+
+void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID)
+{
+    CMMORPGBaseMainFrame::OnActivateApp(bActive, dwThreadID);
+    if (CRyOnlineApp* app = GetApp()) app->OnActivateApp(bActive);
+    if (IsFullScreenSetting() && !bActive) {
+        // A full-screen client steps aside for the window that took over.
+        SetWindowPos(&wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+        ShowWindow(SW_MINIMIZE);
+    }
+    if (m_pScene) m_pScene->OnActivateApp(bActive);
+    CDxWindowManager::GetInstance().OnActivateApp(bActive);
+    CImeManager::GetInstance().OnActivateApp(bActive);
+}
+
+void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    if (nState == WA_INACTIVE) GetPressedKeySet().Clear();
+    CMMORPGBaseMainFrame::OnActivate(nState, pWndOther, bMinimized);
+    if (nState != WA_INACTIVE && m_bDisplayRestorePending && !IsIconic()) {
+        if (CRyOnlineApp* app = GetApp()) app->ApplyDisplayMode(TRUE);
+        m_bDisplayRestorePending = FALSE;
+    }
+}
+
+void CMainFrame::OnSetFocus(CWnd* pOldWnd) { CMMORPGBaseMainFrame::OnSetFocus(pOldWnd); }
+
+void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
+{
+    CMMORPGBaseMainFrame::OnSettingChange(uFlags, lpszSection);
+    if (uFlags != 0) return;
+    CRyOnlineApp* app = GetApp();
+    if (!app || IsFullScreenSetting()) return;
+    // The display changed under a windowed client: without a matching mode
+    // the window waits minimised until it is activated again.
+    if (!app->ApplyDisplayMode(FALSE)) {
+        ShowWindow(SW_SHOWMINNOACTIVE);
+        m_bDisplayRestorePending = TRUE;
+    }
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy)
+{
+    const CAppDX3DDeviceRequirement& selection = CRyOnlineApp::GetDeviceSelection();
+    const int width = selection.width;
+    const int height = selection.height;
+    if (width != 0 && height != 0) {
+        SetWindowSettings(selection.windowed ? 0 : 1, width, height, -1, -1);
+        CDxWindowManager& windows = CDxWindowManager::GetInstance();
+        windows.OnScreenSizeChange(width, height);
+        if (CBaseScene* scene = GetBaseScene()) scene->OnScreenSizeChange(width, height);
+        windows.ReLayout();
+    }
+    CMMORPGBaseMainFrame::OnSize(nType, cx, cy);
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
+{
+    CMMORPGBaseMainFrame::OnGetMinMaxInfo(lpMMI);
+    // The window may be larger than the screen.
+    if (lpMMI) lpMMI->ptMaxTrackSize = {32767, 32767};
+}
+
+int CMainFrame::OnFrameSetCursor()
+{
+    CRyOnlineApp* app = GetApp();
+    IDirect3DDevice9* device = app ? app->GetDevice().GetDevice() : nullptr;
+    if (!GetCursorManager().IsLoaded() || !GetBaseScene()) {
+        SetCursor(nullptr);
+        return 1;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    RECT client{};
+    GetClientRect(&client);
+    const BOOL windowed = !IsFullScreenSetting();
+    const BOOL movie = app && app->IsMoviePlaying();
+    if (PtInRect(&client, cursor) && !movie) {
+        SetCursor(nullptr);
+        if (device) device->ShowCursor(TRUE);
+    } else {
+        if (device) device->ShowCursor(FALSE);
+        HCURSOR system = nullptr;
+        if (windowed) system = movie ? (app ? app->GetAppCursor() : nullptr) : LoadCursorA(nullptr, IDC_ARROW);
+        SetCursor(system);
+    }
+    return 1;
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == ID_APP_EXIT) {
+        OnAppExit();
+        return TRUE;
+    }
+    return CMMORPGBaseMainFrame::OnCommand(wParam, lParam);
+}
+
+void CMainFrame::OnAppExit()
+{
+    CRyOnlineApp* app = GetApp();
+    const int phase = app ? app->GetGamePhaseState() : 0;
+    // In the login and game phases the server closes the connection after
+    // the quit requests and the client ends through its socket events; with
+    // nothing sent there is nothing to wait for.
+    if ((phase == 2 || phase == 3) && GetFrameGameServices().SendQuit(phase)) return;
+    SendMessage(WM_CLOSE);
+}
+
+LRESULT CMainFrame::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!CImeManager::GetInstance().ForwardMessage(message, wParam, &lParam)) return 0;
+    return CMMORPGBaseMainFrame::DefWindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard input: result notices, then the game's windows, then the scene
+
+void CMainFrame::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar == VK_ESCAPE && GetFlowManager().Skip()) return;
+    if (CDxWindowManager::GetInstance().OnKeyDown(nChar, nRepCnt, nFlags)) return;
+    GetPressedKeySet().Add(nChar);
+    if (m_pScene && m_pScene->OnKeyDown(nChar, nRepCnt, nFlags)) return;
+    CMMORPGBaseMainFrame::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CMainFrame::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    GetPressedKeySet().Remove(nChar);
+    if (CDxWindowManager::GetInstance().OnKeyUp(nChar, nRepCnt, nFlags)) return;
+    if (m_pScene && m_pScene->OnKeyUp(nChar, nRepCnt, nFlags)) return;
+    CMMORPGBaseMainFrame::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void CMainFrame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    GetPressedKeySet().Add(nChar);
+    CMMORPGBaseMainFrame::OnSysKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CMainFrame::OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    GetPressedKeySet().Remove(nChar);
+    CMMORPGBaseMainFrame::OnSysKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void CMainFrame::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    // Characters go to the game's windows only, never to the scene.
+    if (CDxWindowManager::GetInstance().OnChar(nChar, nRepCnt, nFlags)) return;
+    CMMORPGBaseMainFrame::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void CMainFrame::OnCancelMode()
+{
+    GetPressedKeySet().Clear();
+    ReleaseButton(1);
+    ReleaseButton(2);
+    if (m_pScene) m_pScene->OnCancelMode();
+    CMMORPGBaseMainFrame::OnCancelMode();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse input
+
+void CMainFrame::PressButton(DWORD bit)
+{
+    if (m_dwCaptureBits == 0) SetCapture();
+    m_dwCaptureBits |= bit;
+}
+
+void CMainFrame::ReleaseButton(DWORD bit)
+{
+    if (!(m_dwCaptureBits & bit)) return;
+    m_dwCaptureBits &= ~bit;
+    if (m_dwCaptureBits == 0) ReleaseCapture();
+}
+
+void CMainFrame::RouteMouse(UINT message, UINT flags, CPoint point, int (CGameScene::*handler)(UINT, int, int))
+{
+    if (CDxWindowManager::GetInstance().OnMouse(message, flags, point)) return;
+    if (m_pScene && (m_pScene->*handler)(flags, point.x, point.y)) return;
+    Default();
+}
+
+void CMainFrame::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    PressButton(1);
+    // A click skips the front result notice and still goes on.
+    GetFlowManager().Skip();
+    RouteMouse(WM_LBUTTONDOWN, nFlags, point, &CGameScene::OnLButtonDown);
+}
+
+void CMainFrame::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    ReleaseButton(1);
+    RouteMouse(WM_LBUTTONUP, nFlags, point, &CGameScene::OnLButtonUp);
+}
+
+void CMainFrame::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    PressButton(2);
+    // A skipped result notice takes the whole click.
+    if (GetFlowManager().Skip()) return;
+    RouteMouse(WM_RBUTTONDOWN, nFlags, point, &CGameScene::OnRButtonDown);
+}
+
+void CMainFrame::OnRButtonUp(UINT nFlags, CPoint point)
+{
+    ReleaseButton(2);
+    // A release a window took leaves the scene alone.
+    if (CDxWindowManager::GetInstance().OnMouse(WM_RBUTTONUP, nFlags, point)) return;
+    if (m_pScene && m_pScene->OnRButtonUp(nFlags, point.x, point.y)) return;
+    Default();
+}
+
+void CMainFrame::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    RouteMouse(WM_LBUTTONDBLCLK, nFlags, point, &CGameScene::OnLButtonDblClk);
+}
+
+void CMainFrame::OnRButtonDblClk(UINT nFlags, CPoint point)
+{
+    RouteMouse(WM_RBUTTONDBLCLK, nFlags, point, &CGameScene::OnRButtonDblClk);
+}
+
+void CMainFrame::OnMButtonDown(UINT nFlags, CPoint point)
+{
+    RouteMouse(WM_MBUTTONDOWN, nFlags, point, &CGameScene::OnMButtonDown);
+}
+
+void CMainFrame::OnMButtonUp(UINT nFlags, CPoint point)
+{
+    RouteMouse(WM_MBUTTONUP, nFlags, point, &CGameScene::OnMButtonUp);
+}
+
+void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
+{
+    RouteMouse(WM_MOUSEMOVE, nFlags, point, &CGameScene::OnMouseMove);
+}
+
+BOOL CMainFrame::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (CDxWindowManager::GetInstance().OnMouseWheel(nFlags, zDelta, pt)) return TRUE;
+    if (m_pScene && m_pScene->OnMouseWheel(nFlags, zDelta, pt.x, pt.y)) return TRUE;
+    Default();
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots
+
+void CMainFrame::RequestScreenshot(int namePlates, int hideWindows)
+{
+    m_nScreenshot[0] = 1;
+    m_nScreenshot[1] = namePlates ? 1 : 0;
+    m_nScreenshot[2] = hideWindows ? 1 : 0;
+}
+
+int CMainFrame::SaveScreenshot(const BYTE* pixels, int width, int height)
+{
+    // The folder: "ScreenShot" in the client's documents folder.
+    std::string folder;
+    if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) {
+        CStringA user;
+        if (app->GetUserFolder(user, TRUE) && !user.IsEmpty()) {
+            folder = std::string(user.GetString()) + "\\ScreenShot";
+            CreateDirectoryA(folder.c_str(), nullptr);
+            if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) folder.clear();
+        }
+    }
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::tm local{};
+    local.tm_year = now.wYear - 1900;
+    local.tm_mon = now.wMonth - 1;
+    local.tm_mday = now.wDay;
+    local.tm_wday = now.wDayOfWeek;
+    local.tm_hour = now.wHour;
+    local.tm_min = now.wMinute;
+    local.tm_sec = now.wSecond;
+    const SScreenshotResult shot = SaveScreenshotFile(folder, local, pixels, width, height);
+    if (shot.result) {
+        const CString name(shot.shownName.c_str());
+        CParamString param(name.GetString());
+        GetSystemMessageDisplay().AddLine(CString(FormatGameMessage(shot.message, &param)));
+    } else {
+        GetSystemMessageDisplay().AddLine(CString(FormatGameMessage(shot.message)));
+    }
+    return shot.result;
+}
+
+int CMainFrame::TakeScreenshot(C3DDevice& device)
+{
+    IDirect3DDevice9* d3d = device.GetDevice();
+    if (!d3d) return 0;
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(d3d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return 0;
+    int result = 0;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(back->GetDesc(&desc)) &&
+        (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
+        SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        const int width = static_cast<int>(desc.Width);
+        const int height = static_cast<int>(desc.Height);
+        const DWORD stride = BitmapRowStride(width);
+        std::vector<BYTE> pixels(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+        // Bottom-up rows of blue, green, red.
+        for (int y = 0; y < height; ++y) {
+            const BYTE* src = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(locked.Pitch) * y;
+            BYTE* dst = pixels.data() + static_cast<size_t>(stride) * static_cast<size_t>(height - 1 - y);
+            for (int x = 0; x < width; ++x) {
+                dst[x * 3 + 0] = src[x * 4 + 0];
+                dst[x * 3 + 1] = src[x * 4 + 1];
+                dst[x * 3 + 2] = src[x * 4 + 2];
+            }
+        }
+        back->UnlockRect();
+        result = SaveScreenshot(pixels.data(), width, height);
+    }
+    back->Release();
+    return result;
 }

@@ -2,6 +2,8 @@
 // draws and releases them.
 #pragma once
 
+#include <deque>
+
 #include "engine3d/device.h"
 #include "win32/windef.h"
 
@@ -17,8 +19,23 @@ private:
     int m_bHoldsMusic = 0;
 };
 
+// The result notices, front first.
 class CFlowManager {
 public:
     void Draw(C3DDevice&) {}
+    // Queues a notice that can be skipped during its first skippableMs.
+    void AddNotice(DWORD skippableMs);
+    // When the front notice has run no longer than its skippable time,
+    // removes and ends it and answers 1; otherwise 0.
+    int Skip();
+    int GetCount() const { return static_cast<int>(m_notices.size()); }
+    void Clear() { m_notices.clear(); }
+
+private:
+    struct SNotice {
+        DWORD start;
+        DWORD skippable;
+    };
+    std::deque<SNotice> m_notices;
 };
 CFlowManager& GetFlowManager();

@@ -1,6 +1,9 @@
 // The overlay and detail-tip managers, as the application starts, draws and
-// releases them.
+// releases them, and the HUD parts the main frame's shortcuts operate.
 #pragma once
+
+#include <memory>
+#include <vector>
 
 #include "engine3d/device.h"
 
@@ -23,3 +26,42 @@ public:
     void Release() {}
 };
 CDetailInfoManager& GetDetailInfoManager();
+
+// A HUD part the operation manager runs operations on.
+class CHudPart {
+public:
+    enum { STATE_ACTIVE = 2, SLOT_COUNT = 8 };
+    explicit CHudPart(int id) : m_nId(id) {}
+    int GetId() const { return m_nId; }
+    int GetState() const { return m_nState; }
+    void SetState(int state) { m_nState = state; }
+    BOOL IsActive() const { return m_nState == STATE_ACTIVE; }
+    // Operations 0, 1 and 2, and 4 with a slot 0 to 7; 1 when run.
+    int RunOperation(int operation, int argument);
+    // How often an operation ran, and the slot operation 4 last used.
+    int GetRunCount(int operation) const { return operation >= 0 && operation < 5 ? m_nRuns[operation] : 0; }
+    int GetLastSlot() const { return m_nLastSlot; }
+
+private:
+    int m_nId;
+    int m_nState = 0;
+    int m_nRuns[5] = {};
+    int m_nLastSlot = -1;
+};
+
+// The single HUD operation manager.
+class COperationManager {
+public:
+    // The part with that id, or null.
+    CHudPart* GetPart(int id);
+    // Makes the part exist (the HUD builds its parts as scenes need them).
+    CHudPart& AddPart(int id);
+    void RemoveAll();
+    // Runs an operation on a part; 0 when the part does not exist or the
+    // operation is not one of the part's.
+    int RunPartOperation(int id, int operation, int argument = 0);
+
+private:
+    std::vector<std::unique_ptr<CHudPart>> m_parts;
+};
+COperationManager& GetOperationManager();

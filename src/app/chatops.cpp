@@ -1,0 +1,107 @@
+// The chat and GM operations of the main frame.
+#include "app/mainframe.h"
+#include "app/shortcuts.h"
+
+namespace {
+// The GM call windows, by command-window kind, in the order they are asked.
+constexpr int GM_CALL_WINDOW_KINDS[2] = {30119, 30120};
+}  // namespace
+
+int CMainFrame::FocusChatInput()
+{
+    if (!m_pChatWindow || !m_pChatWindow->IsShown()) return 0;
+    m_pChatWindow->FocusInput();
+    return 1;
+}
+
+int CMainFrame::StartWhisper(const CString& name)
+{
+    if (!m_pChatWindow || !m_pChatWindow->IsShown()) return 0;
+    m_pChatWindow->StartWhisper(name);
+    return 1;
+}
+
+int CMainFrame::IsChatInputFocused() const
+{
+    return m_pChatWindow && m_pChatWindow->IsShown() && m_pChatWindow->IsInputFocused() ? 1 : 0;
+}
+
+void CMainFrame::CollapseChatWindow()
+{
+    if (m_pChatWindow && m_pChatWindow->IsShown()) m_pChatWindow->Collapse();
+}
+
+void CMainFrame::RestoreChatWindow()
+{
+    if (m_pChatWindow && m_pChatWindow->IsShown()) m_pChatWindow->Restore();
+}
+
+int CMainFrame::SetGmChatPartner(int kind, const CString& partner)
+{
+    IFrameGameServices& game = GetFrameGameServices();
+    game.SetGmChatPartner(kind, partner);
+    return game.EndCommand();
+}
+
+int CMainFrame::EndCommandWindows() { return GetFrameGameServices().EndCommand(); }
+
+void CMainFrame::ClearGmChatState() { GetFrameGameServices().CloseGmCall(); }
+
+void CMainFrame::ResetGmChatState() { GetFrameGameServices().EndGmChat(); }
+
+int CMainFrame::NotifyGmCallWindows(int started)
+{
+    for (int kind : GM_CALL_WINDOW_KINDS)
+        if (GetFrameGameServices().NotifyGmCallWindow(kind, started)) return 1;
+    return 0;
+}
+
+void CMainFrame::AddGmChatLine(int fromPartner, const CString& text)
+{
+    IFrameGameServices& game = GetFrameGameServices();
+    const CString speaker = fromPartner ? game.GetGmChatPartnerName() : game.GetPlayerName();
+    game.QueueChatLine(CHAT_LINE_GM, CHAT_LINE_GM_COLOUR, speaker, text);
+}
+
+BOOL CMainFrame::IsChatModeAvailable(int mode, CString* target) const
+{
+    if (target) target->Empty();
+    switch (mode) {
+    case 0:
+    case 1: return TRUE;
+    case 2:
+    case 3:
+    case 4: {
+        const CChatRoomManager& rooms = GetChatRoomManager();
+        const CChatRoom* room = nullptr;
+        if (!rooms.FindRoomById(rooms.GetRoomIdAt(mode - 2), &room) || !room) return FALSE;
+        // Room 0 counts only with someone besides the player in it.
+        if (mode == 2 && room->GetMemberCount() <= 1) return FALSE;
+        if (target) *target = room->GetName();
+        return TRUE;
+    }
+    case 5: return GetFrameGameServices().PlayerHasCompany();
+    case 7: return GetFrameGameServices().HasGmChatPartner();
+    default: return FALSE;  // whisper needs a name first
+    }
+}
+
+int CMainFrame::StepChatMode(int step)
+{
+    if (!m_pChatWindow) return -1;
+    int mode = m_pChatWindow->GetChatMode();
+    CString target;
+    // Modes 0 and 1 are always there, so the walk ends within a round.
+    for (int i = 0; i < CChatWindow::MODE_COUNT; ++i) {
+        mode = (mode + step + CChatWindow::MODE_COUNT) % CChatWindow::MODE_COUNT;
+        if (IsChatModeAvailable(mode, &target)) break;
+    }
+    m_pChatWindow->SetChatMode(mode, target);
+    return mode;
+}
+
+void CMainFrame::SetChatRoomMode(int room)
+{
+    CString target;
+    if (m_pChatWindow && IsChatModeAvailable(2 + room, &target)) m_pChatWindow->SetChatMode(2 + room, target);
+}

@@ -1,0 +1,161 @@
+#include "app/shortcuts.h"
+
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "hud/hudmanagers.h"
+#include "scenes/basescene.h"
+#include "settings/shortcuttable.h"
+#include "ui/windowmanager.h"
+
+namespace {
+
+class CNoGameServices : public IFrameGameServices {
+public:
+    void PlaySoundEffect(int, int) override {}
+    void ExecuteCommandShortcut(int, BOOL) override {}
+    int EndCommand() override { return 0; }
+    BOOL IsSeaBattleActive() override { return FALSE; }
+    void UseSeaBattleSlot(int) override {}
+    BOOL BlocksHudShortcuts() override { return FALSE; }
+    BOOL PlayerHasCompany() override { return FALSE; }
+    BOOL IsPlayerAtSea() override { return FALSE; }
+    CString GetPlayerName() override { return CString(); }
+    BOOL GetCommandTargetName(CString&) override { return FALSE; }
+    void SendCharaMode(int) override {}
+    BOOL HasGmChatPartner() override { return FALSE; }
+    void SetGmChatPartner(int, const CString&) override {}
+    CString GetGmChatPartnerName() override { return CString(); }
+    void CloseGmCall() override {}
+    void EndGmChat() override {}
+    BOOL NotifyGmCallWindow(int, int) override { return FALSE; }
+    BOOL SendQuit(int) override { return FALSE; }
+    void QueueChatLine(int, int, const CString&, const CString&) override {}
+};
+
+IFrameGameServices* g_services = nullptr;
+
+// HUD part 1 and its operations.
+constexpr int HUD_PART = 1;
+constexpr int HUD_SLOT_OPERATION = 4;
+
+bool IsKeyMessage(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+}  // namespace
+
+IFrameGameServices& GetFrameGameServices()
+{
+    static CNoGameServices none;
+    return g_services ? *g_services : none;
+}
+
+void SetFrameGameServices(IFrameGameServices* services) { g_services = services; }
+
+BOOL CMainFrame::IsModalShown() { return CDxWindowManager::GetInstance().GetModalWindow() != nullptr; }
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
+    // Only single key strokes: auto-repeats collected into one message
+    // (repeat count above 1) fire nothing.
+    if (pMsg && IsKeyMessage(pMsg->message) && (pMsg->lParam & 0xFF) == 1 && GetBaseScene()) {
+        CRyOnlineApp* app = GetApp();
+        if (!app || !app->IsMoviePlaying()) {
+            const BOOL up = pMsg->message == WM_KEYUP || pMsg->message == WM_SYSKEYUP;
+            const int action = GetShortcutKeyTable().GetAction(up, static_cast<UINT>(pMsg->wParam),
+                                                               CShortcutKeyTable::CurrentModifiers());
+            if (action >= SHORTCUT_SHOT_NAMEPLATES && action <= SHORTCUT_LAST) return RunShortcutAction(action);
+        }
+    }
+    return CMMORPGBaseMainFrame::PreTranslateMessage(pMsg);
+}
+
+int CMainFrame::RunShortcutAction(int action)
+{
+    IFrameGameServices& game = GetFrameGameServices();
+    const BOOL modal = IsModalShown();
+    CChatWindow* chat = m_pChatWindow.get();
+
+    if (action >= SHORTCUT_SHOT_NAMEPLATES && action <= SHORTCUT_SHOT_PLAIN) {
+        game.PlaySoundEffect(SOUND_SCREENSHOT, 0);
+        RequestScreenshot(action == SHORTCUT_SHOT_NAMEPLATES, action == SHORTCUT_SHOT_NO_WINDOWS);
+        return 1;
+    }
+    if (action >= SHORTCUT_HUD_FIRST && action <= SHORTCUT_HUD_FIRST + 2) {
+        static constexpr int operations[3] = {1, 2, 0};
+        if (!modal && !game.BlocksHudShortcuts())
+            GetOperationManager().RunPartOperation(HUD_PART, operations[action - SHORTCUT_HUD_FIRST]);
+        return 1;
+    }
+    if (action == SHORTCUT_CHAT_INPUT) {
+        if (!modal && chat && chat->IsInputActive(modal)) chat->OnWindowCommand(CChatWindow::CMD_BEGIN_INPUT, 0, 1);
+        return 1;
+    }
+    if (action >= SHORTCUT_COMMAND_FIRST && action <= SHORTCUT_COMMAND_LAST) {
+        game.ExecuteCommandShortcut(action - 3, TRUE);
+        return 1;
+    }
+    if (action >= SHORTCUT_SEA_SLOT_FIRST && action <= SHORTCUT_SEA_SLOT_LAST) {
+        if (!game.IsSeaBattleActive()) return 0;
+        game.UseSeaBattleSlot(action - SHORTCUT_SEA_SLOT_FIRST);
+        return 1;
+    }
+    if (action >= SHORTCUT_HUD_SLOT_FIRST && action <= SHORTCUT_HUD_SLOT_LAST) {
+        CHudPart* part = GetOperationManager().GetPart(HUD_PART);
+        if (!part || !part->IsActive()) return 0;
+        GetOperationManager().RunPartOperation(HUD_PART, HUD_SLOT_OPERATION, action - SHORTCUT_HUD_SLOT_FIRST);
+        return 1;
+    }
+    if (action >= SHORTCUT_COMMAND_EXTRA_FIRST) {
+        static constexpr int codes[3] = {134, 135, 139};
+        game.ExecuteCommandShortcut(codes[action - SHORTCUT_COMMAND_EXTRA_FIRST], TRUE);
+        return 1;
+    }
+
+    // The chat keys below do nothing while a modal window is shown.
+    if (modal) return 1;
+    switch (action) {
+    case SHORTCUT_CHAT_NEXT: StepChatMode(+1); break;
+    case SHORTCUT_CHAT_PREVIOUS: StepChatMode(-1); break;
+    case SHORTCUT_CHAT_SAY:
+        if (chat) chat->SetChatMode(0, CString());
+        break;
+    case SHORTCUT_CHAT_SHOUT:
+    case SHORTCUT_CHAT_NSHOUT:
+        if (chat) {
+            chat->SetChatMode(0, CString());
+            chat->InsertText(action == SHORTCUT_CHAT_SHOUT ? CString(u"/shout ") : CString(u"/nshout "));
+        }
+        break;
+    case SHORTCUT_CHAT_PARTY:
+        if (chat) chat->SetChatMode(1, CString());
+        break;
+    case SHORTCUT_CHAT_ROOM_FIRST:
+    case SHORTCUT_CHAT_ROOM_FIRST + 1:
+    case SHORTCUT_CHAT_ROOM_FIRST + 2: SetChatRoomMode(action - SHORTCUT_CHAT_ROOM_FIRST); break;
+    case SHORTCUT_CHAT_COMPANY:
+        if (chat && game.PlayerHasCompany()) chat->SetChatMode(5, CString());
+        break;
+    case SHORTCUT_WHISPER_TARGET: {
+        CString name;
+        if (game.GetCommandTargetName(name)) StartWhisper(name);
+        break;
+    }
+    case SHORTCUT_WHISPER_RECENT_FIRST:
+    case SHORTCUT_WHISPER_RECENT_FIRST + 1:
+    case SHORTCUT_WHISPER_RECENT_FIRST + 2:
+        if (CRecentNameList* list =
+                GetChatRoomManager().GetRecentNameList(action - SHORTCUT_WHISPER_RECENT_FIRST)) {
+            const CString name = list->CycleName(0);
+            if (!name.IsEmpty()) StartWhisper(name);
+        }
+        break;
+    case SHORTCUT_CHAT_FOCUS: FocusChatInput(); break;
+    case SHORTCUT_CHARA_MODE:
+        if (GetMainScene() && chat && chat->IsShown() && !game.IsPlayerAtSea()) game.SendCharaMode(3);
+        break;
+    default: break;
+    }
+    return 1;
+}
