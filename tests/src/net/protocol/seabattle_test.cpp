@@ -262,3 +262,42 @@ TEST(SeaBattleRequest, RefusedWhileNotConnected)
 }
 
 }  // namespace
+
+namespace {
+
+// Battle notices over the connection: decoded as they arrive, and a notice
+// whose list is longer than its room ends the connection after the entries
+// before it were delivered.
+TEST_F(SeaBattleRequestTest, NoticesOverTheConnectionAndAnOverlongListClosesIt)
+{
+    battletest::Sink sink([](int category, int subtype, void* p) {
+        if (category == 106 && subtype == 11) return std::to_string(*static_cast<LONG*>(p));
+        return std::string("object");
+    });
+    sock.SetNotifySink(&sink);
+    // The socket outlives the sink: unhook it on every way out.
+    struct Unhook {
+        CRySocket& sock;
+        ~Unhook() { sock.SetNotifySink(nullptr); }
+    } unhook{sock};
+    const auto poll = [&](std::size_t events) {
+        for (int i = 0; i < 3000 && sink.events.size() < events; ++i) {
+            sock.Poll(1);
+            usleep(1000);
+        }
+    };
+    ASSERT_TRUE(server.Push({testsupport::Hex("6A 0B 00 00 00 2A"), testsupport::Hex("0D 02 00 07 00 01")}));
+    poll(2);
+    EXPECT_EQ(sink.events, std::vector<Event>({{4, 106, 11, 0, "42"}, {4, 13, 2, 1, "object"}}));
+
+    sink.events.clear();
+    ASSERT_TRUE(server.Push({testsupport::Hex("72 0E 00 00 00 03"),
+                             testsupport::Hex("72 01 00 00 00 01 00 00 00 02 00 01 02 FF FF FF 04")}));
+    poll(2);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0], Event({4, 114, 14, 0, "object"}));
+    EXPECT_EQ(sink.events[1], Event({2, 0, 0, TernCloseCodeToReason(TERN_CLOSE_PROTOCOL), ""}));
+    EXPECT_EQ(sock.GetState(), CTernSocket::STATE_ENDED);
+}
+
+}  // namespace
