@@ -244,10 +244,10 @@ TEST_F(SeaBattleRequestTest, CommandsFireAndPanel)
     EXPECT_EQ(TakeBatch(), std::vector<std::string>({"0D 05 " + SerialHex(b) + " 00 00 00 09 03 01 02 03"}));
     // 119 weapon numbers fill the 128-byte message; 120 do not fit.
     const int c = sock.SendSeaBattleFire(9, weapons, 119);
-    EXPECT_EQ(c, b + 1);
+    EXPECT_EQ(c, b % 32767 + 1);
     ASSERT_EQ(TakeBatch().size(), 1u);
     EXPECT_EQ(sock.SendSeaBattleFire(9, weapons, 120), 0);
-    EXPECT_EQ(sock.GetRequestSerial(), SHORT(c + 1));
+    EXPECT_EQ(sock.GetRequestSerial(), SHORT(c % 32767 + 1));  // used up all the same
     EXPECT_TRUE(TakeBatch().empty());
 
     EXPECT_EQ(sock.SendSeaBattlePanelRequest(), 1);
