@@ -36,7 +36,8 @@ int SendIdBatch(CRySocket& sock, BYTE subtype, const DWORD* ids, int count)
 
 int SendTargetAndId(CRySocket& sock, BYTE subtype, DWORD target, DWORD id)
 {
-    return SendCompanyRequest(sock, subtype, [&](CMsgWriter& out, SHORT) { return out.Dword(target) && out.Dword(id); });
+    return SendCompanyRequest(sock, subtype,
+                              [&](CMsgWriter& out, SHORT) { return out.Dword(target) && out.Dword(id); });
 }
 
 // Non-zero ids appended in order.
@@ -156,7 +157,8 @@ int CRySocket::SendCompanyChange(DWORD target, BYTE flag, LPCWSTR text)
 
 int CRySocket::SendCompanyMail(LPCWSTR text1, LPCWSTR text2)
 {
-    return SendCompanyRequest(*this, 15, [&](CMsgWriter& out, SHORT) { return out.String(text1) && out.String(text2); });
+    return SendCompanyRequest(*this, 15,
+                              [&](CMsgWriter& out, SHORT) { return out.String(text1) && out.String(text2); });
 }
 
 int CRySocket::SendCompanyDetailRequest(WORD companyId)
@@ -169,9 +171,15 @@ int CRySocket::SendCompanyCommand(DWORD target, WORD value)
     return SendCompanyRequest(*this, 17, [&](CMsgWriter& out, SHORT) { return out.Dword(target) && out.Word(value); });
 }
 
-int CRySocket::SendCompanyMemberOrder18(DWORD target, DWORD member) { return SendTargetAndId(*this, 18, target, member); }
+int CRySocket::SendCompanyMemberOrder18(DWORD target, DWORD member)
+{
+    return SendTargetAndId(*this, 18, target, member);
+}
 
-int CRySocket::SendCompanyMemberOrder19(DWORD target, DWORD member) { return SendTargetAndId(*this, 19, target, member); }
+int CRySocket::SendCompanyMemberOrder19(DWORD target, DWORD member)
+{
+    return SendTargetAndId(*this, 19, target, member);
+}
 
 int CRySocket::SendCompanyNotice(DWORD target, LPCWSTR text)
 {

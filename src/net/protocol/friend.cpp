@@ -120,7 +120,10 @@ int CRySocket::SendPlayerSearch(DWORD value, BYTE byte1, BYTE byte2, WORD /*valu
 }
 
 int CRySocket::SendPlayerNameRequest(const DWORD* ids, int count) { return SendByteCountedIds(*this, 17, ids, count); }
-int CRySocket::SendPlayerCommentRequest(const DWORD* ids, int count) { return SendByteCountedIds(*this, 18, ids, count); }
+int CRySocket::SendPlayerCommentRequest(const DWORD* ids, int count)
+{
+    return SendByteCountedIds(*this, 18, ids, count);
+}
 int CRySocket::SendPlayerDataRequest(const DWORD* ids, int count) { return SendByteCountedIds(*this, 19, ids, count); }
 int CRySocket::SendPlayerRecruitRequest(DWORD charaId) { return SendId(*this, 20, charaId); }
 int CRySocket::SendStatusSettingRequest() { return SendBare(*this, 21); }

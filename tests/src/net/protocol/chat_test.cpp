@@ -346,7 +346,10 @@ TEST_F(ChatTest, RequestsCarrySerialAndFields)
     Clear();
     sock.SetCodePage(932);
     EXPECT_EQ(sock.SendGMText("a\\b", FALSE), 1);
-    EXPECT_EQ(Last(), WithSerial("0B 01 {s} 00 00 00 00 00 0F " + HexText("/gmzonemsg a\xC2\xA5" "b") + " 00 00 00 00"));
+    EXPECT_EQ(Last(), WithSerial("0B 01 {s} 00 00 00 00 00 0F " +
+                                 HexText("/gmzonemsg a\xC2\xA5"
+                                         "b") +
+                                 " 00 00 00 00"));
     sock.SetCodePage(0);
 
     // A room line sends at most 128 characters.
@@ -456,7 +459,8 @@ TEST_F(ChatTest, ChatCommands)
         DWORD flag;
         const char* typed;
         const char* shown;
-    } silenced[] = {{0x10000, "/shout s", "#2232,@2"}, {0x20000, "/nshout s", "#2233,@2"}, {0x40000, "/company s", "#2234,@2"}};
+    } silenced[] = {
+        {0x10000, "/shout s", "#2232,@2"}, {0x20000, "/nshout s", "#2233,@2"}, {0x40000, "/company s", "#2234,@2"}};
     for (const Silenced& s : silenced) {
         SCOPED_TRACE(s.typed);
         Clear();

@@ -78,10 +78,13 @@ std::string DescribeCompany(int, int, void* p)
     if (auto* x = dynamic_cast<CCompanyNotifyObj*>(o)) return "Value " + Res(x) + " " + std::to_string(x->GetValue());
     if (auto* x = dynamic_cast<CCompanyPermitNotifyObj*>(o))
         return "Permit " + Res(x) + " " + std::to_string(x->GetValue()) + " f" + std::to_string(x->GetFlag());
-    if (auto* x = dynamic_cast<CCompanyLayoffNotifyObj*>(o)) return "Layoff " + Res(x) + " " + std::to_string(x->GetValue());
-    if (auto* x = dynamic_cast<CCompanyLeaderNotifyObj*>(o)) return "Leader " + Res(x) + " " + std::to_string(x->GetValue());
+    if (auto* x = dynamic_cast<CCompanyLayoffNotifyObj*>(o))
+        return "Layoff " + Res(x) + " " + std::to_string(x->GetValue());
+    if (auto* x = dynamic_cast<CCompanyLeaderNotifyObj*>(o))
+        return "Leader " + Res(x) + " " + std::to_string(x->GetValue());
     if (auto* x = dynamic_cast<CCompanyChangeNotifyObj*>(o)) return "Change " + Res(x);
-    if (auto* x = dynamic_cast<CMailDataNotifyObj*>(o)) return "MailData " + Res(x) + " " + std::to_string(x->GetValue());
+    if (auto* x = dynamic_cast<CMailDataNotifyObj*>(o))
+        return "MailData " + Res(x) + " " + std::to_string(x->GetValue());
     return "?";
 }
 

@@ -82,7 +82,8 @@ std::string DescribeFriend(int, int subtype, void* p)
     if (auto* x = dynamic_cast<CIgnoreAddNotifyObj*>(o))
         return "IgnoreAdd " + Res(x) + " " + std::to_string(x->GetCharaID()) + " " + Narrow(x->GetName()) + " " +
                std::to_string(x->GetValue());
-    if (auto* x = dynamic_cast<CIgnoreDelNotifyObj*>(o)) return "IgnoreDel " + Res(x) + " " + std::to_string(x->GetCharaID());
+    if (auto* x = dynamic_cast<CIgnoreDelNotifyObj*>(o))
+        return "IgnoreDel " + Res(x) + " " + std::to_string(x->GetCharaID());
     return "?";
 }
 

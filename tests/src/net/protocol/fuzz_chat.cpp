@@ -24,12 +24,12 @@ public:
     std::size_t total = 0;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
+        total += (std::size_t(nEvent) + std::size_t(nValue));
         if (!pObject || (nCategory == 11 && nSubtype == 26)) return;
         auto* o = static_cast<CObject*>(pObject);
         if (auto* x = dynamic_cast<CChatNotifyObj*>(o))
-            total += std::size_t(x->GetKind() + x->GetFlags() + x->GetEmotionID()) + Touch(x->GetText()) +
-                     Touch(x->GetName()) + Touch(x->GetExtraName1()) + Touch(x->GetExtraName2());
+            total += (std::size_t(x->GetKind()) + std::size_t(x->GetFlags()) + std::size_t(x->GetEmotionID())) +
+                     Touch(x->GetText()) + Touch(x->GetName()) + Touch(x->GetExtraName1()) + Touch(x->GetExtraName2());
         if (auto* x = dynamic_cast<CPeepChatNotifyObj*>(o)) total += Touch(x->GetName2()) + x->GetExtra();
         if (auto* x = dynamic_cast<CDiceNotifyObj*>(o)) total += Touch(x->GetName()) + std::size_t(x->GetValue1());
         if (auto* x = dynamic_cast<CGMCommandNotifyObj*>(o)) total += Touch(x->GetText()) + x->GetCode();

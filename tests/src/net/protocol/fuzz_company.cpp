@@ -31,7 +31,8 @@ std::size_t TouchDetails(const Obj* o)
     std::size_t t = 0;
     for (POSITION pos = o->GetList().GetHeadPosition(); pos;) {
         const auto& m = o->GetList().GetNext(pos);
-        t += std::size_t(m.m_nCharaID + m.m_nField3 + m.m_nField5 + m.m_nField10 + m.m_byField4 + m.m_byField13) +
+        t += (std::size_t(m.m_nCharaID) + std::size_t(m.m_nField3) + std::size_t(m.m_nField5) +
+              std::size_t(m.m_nField10) + std::size_t(m.m_byField4) + std::size_t(m.m_byField13)) +
              Touch(m.m_strName);
     }
     return t;
@@ -42,7 +43,7 @@ public:
     std::size_t total = 0;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
+        total += (std::size_t(nEvent) + std::size_t(nValue));
         if (!pObject) return;
         if (nCategory == 117 && nSubtype == 2) {
             total += *static_cast<WORD*>(pObject);
@@ -53,14 +54,17 @@ public:
         if (auto* x = dynamic_cast<CCompanyDataNotifyObj*>(o))
             for (POSITION pos = x->GetList().GetHeadPosition(); pos;) {
                 const auto& c = x->GetList().GetNext(pos);
-                total += std::size_t(c.m_nCompanyID + c.m_nField6 + c.m_bFlag) + Touch(c.m_strName);
+                total += (std::size_t(c.m_nCompanyID) + std::size_t(c.m_nField6) + std::size_t(c.m_bFlag)) +
+                         Touch(c.m_strName);
             }
         if (auto* x = dynamic_cast<CCompanyMemberIDNotifyObj*>(o))
             total += TouchIds(x->GetIDList()) + Touch(x->GetCompanyName()) + std::size_t(x->GetLeaderID(1));
         if (auto* x = dynamic_cast<CCompanyMemberNameNotifyObj*>(o))
-            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) total += Touch(x->GetList().GetNext(pos).m_strName);
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;)
+                total += Touch(x->GetList().GetNext(pos).m_strName);
         if (auto* x = dynamic_cast<CCompanyApplyNameNotifyObj*>(o))
-            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) total += Touch(x->GetList().GetNext(pos).m_strName);
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;)
+                total += Touch(x->GetList().GetNext(pos).m_strName);
         if (auto* x = dynamic_cast<CCompanyMemberDetailNotifyObj*>(o)) total += TouchDetails(x);
         if (auto* x = dynamic_cast<CCompanyApplyDetailNotifyObj*>(o)) total += TouchDetails(x);
         if (auto* x = dynamic_cast<CCompanyApplyIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());

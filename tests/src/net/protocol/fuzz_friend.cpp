@@ -41,7 +41,7 @@ public:
     std::size_t total = 0;
     void OnSocketNotify(int nEvent, int, int nSubtype, int nValue, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
+        total += (std::size_t(nEvent) + std::size_t(nValue));
         if (!pObject) return;
         if (nSubtype == 3 || nSubtype == 4 || nSubtype == 5 || nSubtype == 6 || nSubtype == 22) {
             total += std::size_t(static_cast<SFriendReply*>(pObject)->m_nSerial);
@@ -55,18 +55,22 @@ public:
         if (auto* x = dynamic_cast<CFriendIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
         if (auto* x = dynamic_cast<CIgnoreIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
         if (auto* x = dynamic_cast<CPlayerIDNotifyObj*>(o)) total += TouchIds(x->GetIDList());
-        if (auto* x = dynamic_cast<CFriendNameNotifyObj*>(o)) total += TouchTexts(x, &CFriendNameNotifyObj::SFriend::m_strName);
-        if (auto* x = dynamic_cast<CIgnoreNameNotifyObj*>(o)) total += TouchTexts(x, &CIgnoreNameNotifyObj::SIgnore::m_strName);
-        if (auto* x = dynamic_cast<CPlayerNameNotifyObj*>(o)) total += TouchTexts(x, &CPlayerNameNotifyObj::SName::m_strName);
+        if (auto* x = dynamic_cast<CFriendNameNotifyObj*>(o))
+            total += TouchTexts(x, &CFriendNameNotifyObj::SFriend::m_strName);
+        if (auto* x = dynamic_cast<CIgnoreNameNotifyObj*>(o))
+            total += TouchTexts(x, &CIgnoreNameNotifyObj::SIgnore::m_strName);
+        if (auto* x = dynamic_cast<CPlayerNameNotifyObj*>(o))
+            total += TouchTexts(x, &CPlayerNameNotifyObj::SName::m_strName);
         if (auto* x = dynamic_cast<CPlayerCommentNotifyObj*>(o))
             total += TouchTexts(x, &CPlayerCommentNotifyObj::SComment::m_strComment);
         if (auto* x = dynamic_cast<CFriendDataNotifyObj*>(o))
             for (POSITION pos = x->GetList().GetHeadPosition(); pos;) {
                 const auto& e = x->GetList().GetNext(pos);
-                total += std::size_t(e.m_nValue + e.m_byValues[7]) + Touch(e.m_strName);
+                total += (std::size_t(e.m_nValue) + std::size_t(e.m_byValues[7])) + Touch(e.m_strName);
             }
         if (auto* x = dynamic_cast<CPlayerDataNotifyObj*>(o))
-            for (POSITION pos = x->GetList().GetHeadPosition(); pos;) total += x->GetList().GetNext(pos).m_byByte5to9[4];
+            for (POSITION pos = x->GetList().GetHeadPosition(); pos;)
+                total += x->GetList().GetNext(pos).m_byByte5to9[4];
         if (auto* x = dynamic_cast<CPlayerRecruitNotifyObj*>(o)) total += Touch(x->m_strShort) + Touch(x->m_strLong);
         if (auto* x = dynamic_cast<CStatusSettingNotifyObj*>(o)) total += Touch(x->m_strComment);
         if (auto* x = dynamic_cast<CFriendMemoNotifyObj*>(o)) total += Touch(x->GetMemo());

@@ -22,11 +22,12 @@ public:
     std::size_t total = 0;
     void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
+        total += (std::size_t(nEvent) + std::size_t(nValue));
         if (!pObject) return;
         if (auto* x = dynamic_cast<CGameMasterNotifyObj*>(static_cast<CObject*>(pObject)))
-            total += std::size_t(x->GetID() + x->GetValueA() + x->GetValueB() + x->GetKind()) + Touch(x->GetName()) +
-                     Touch(x->GetText());
+            total += (std::size_t(x->GetID()) + std::size_t(x->GetValueA()) + std::size_t(x->GetValueB()) +
+                      std::size_t(x->GetKind())) +
+                     Touch(x->GetName()) + Touch(x->GetText());
     }
 };
 

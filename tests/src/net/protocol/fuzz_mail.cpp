@@ -22,13 +22,13 @@ public:
     std::size_t total = 0;
     void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
+        total += (std::size_t(nEvent) + std::size_t(nValue));
         if (!pObject) return;
         auto* o = static_cast<CObject*>(pObject);
         if (auto* x = dynamic_cast<CMailDataNotifyObj*>(o)) total += std::size_t(x->GetValue());
         if (auto* x = dynamic_cast<CMailListNotifyObj*>(o))
             for (INT_PTR i = 0; i < x->GetMailIDArray().GetSize(); ++i)
-                total += std::size_t(x->GetMailIDArray()[i].m_nMailID + x->GetMailIDArray()[i].m_bFlag);
+                total += (std::size_t(x->GetMailIDArray()[i].m_nMailID) + std::size_t(x->GetMailIDArray()[i].m_bFlag));
         if (auto* x = dynamic_cast<CMailHeaderNotifyObj*>(o))
             for (INT_PTR i = 0; i < x->GetHeaders().GetSize(); ++i) {
                 const CMailHeader& h = x->GetHeaders()[i];

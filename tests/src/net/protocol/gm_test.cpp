@@ -85,7 +85,10 @@ TEST_F(GMTest, AnswersAndNoticesDecode)
         int result;
         std::vector<Event> events;
     } cases[] = {
-        {"60/1 answer", "3C 01 00 07 00 01 00 00 00 01 00 00 00 02 02 6F 6B", 0, {{4, 60, 1, 1, "GM id0 A1 B2 k0 |ok"}}},
+        {"60/1 answer",
+         "3C 01 00 07 00 01 00 00 00 01 00 00 00 02 02 6F 6B",
+         0,
+         {{4, 60, 1, 1, "GM id0 A1 B2 k0 |ok"}}},
         {"60/1 refused", "3C 01 00 07 00 03 00 00 00 01 00 00 00 02 00", 0, {{5, 60, 1, 3, "GM id0 A1 B2 k0 |"}}},
         {"60/2 unmatched serial: empty text", "3C 02 00 07 00 01", 0, {{4, 60, 2, 1, "GM id0 A0 B0 k0 |"}}},
         {"60/3 hands nothing on", "3C 03 00 07 00 01", 0, {}},
@@ -103,7 +106,8 @@ TEST_F(GMTest, AnswersAndNoticesDecode)
          "6B 01 00 00 00 09 40 "
          "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
          "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 00",
-         -2, {}},
+         -2,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
