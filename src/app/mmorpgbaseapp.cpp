@@ -34,6 +34,9 @@ CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP())
 CMMORPGBaseApp::~CMMORPGBaseApp()
 {
     FreeChatBuffers();
+    DropVersionUpdates();
+    EndWebRequest(1);
+    DropWebRequests();
     delete[] m_pServerText;
     if (m_bTimerRaised) timeEndPeriod(1);
     if (g_baseApp == this) g_baseApp = nullptr;
@@ -194,6 +197,7 @@ int CMMORPGBaseApp::ExitInstance()
 void CMMORPGBaseApp::ExitServices()
 {
     if (CRySocket* socket = GetSocket()) socket->Shutdown();
+    DropWebRequests();
     FreeChatBuffers();
 }
 
@@ -290,28 +294,9 @@ int CMMORPGBaseApp::GetEnableLockedWorld()
     return static_cast<int>(GetProfileInt("Special", "EnableLockedWorld", 0));
 }
 
-int CMMORPGBaseApp::GetSwpList(CStringArray& list, int& mode)
-{
-    list.RemoveAll();
-    mode = 0;
-    return 0;
-}
-
-int CMMORPGBaseApp::ReadClientVersion(void*) { return 0; }
-
-void CMMORPGBaseApp::GetVersionPair(DWORD pair[2])
-{
-    pair[0] = GetFirstVersionRecordId();
-    pair[1] = GetClientVersion();
-}
-
-void CMMORPGBaseApp::GetCheckVersionList(CDWordArray& list) { list.RemoveAll(); }
-
-int CMMORPGBaseApp::ReadVersionRecords(void*, CDWordArray& out)
-{
-    out.RemoveAll();
-    return 0;
-}
+// The login-phase services (version checks, world list, login server,
+// operator files, web requests, server text) are in loginservices.cpp and
+// worldlist.cpp.
 
 int CMMORPGBaseApp::GetUserFolder(CStringA& path, BOOL create)
 {

@@ -9,11 +9,16 @@
 
 #include "app/gamewinapp.h"
 #include "app/mutexobject.h"
+#include "app/webrequest.h"
+#include "app/webservice.h"
+#include "app/worldlist.h"
 #include "mfc/collections.h"
 #include "net/protocol/rysocket.h"
 
+class CVersionUpdateInfo;
 class CVersionUpdateInfoList;
-class CCallHttpsRequest;
+class CVersionNotifyObj;
+class CMMORPGBaseVersionInfo;
 
 class CMMORPGBaseApp : public CGameWinApp, public ISocketNotifySink {
     DECLARE_DYNAMIC(CMMORPGBaseApp)
@@ -45,18 +50,19 @@ public:
     // Framework operations, in slot order (after the game application's).
     virtual int OnConnectionError(int value);
     virtual int IsErrorHandled(int) { return 0; }
-    virtual int FindActiveVersionUpdate() { return 0; }
-    virtual void UpdateVersionState() {}
-    virtual int IsStaffAccount() { return 0; }
+    // Login-phase services (loginservices.cpp, worldlist.cpp).
+    virtual CVersionUpdateInfo* FindActiveVersionUpdate();
+    virtual void UpdateVersionState();
+    virtual int IsStaffAccount();
     virtual BOOL IsNot936() { return m_nCodePage != 936; }
     virtual BOOL Is936() { return m_nCodePage == 936; }
     virtual int UseHttps();
     virtual int GetWorldRealUsers();
     virtual int GetEnableLockedWorld();
     virtual void GetProductCodes(CDWordArray& codes) { codes.RemoveAll(); codes.Add(GetProductCode()); }
-    virtual void GetAuthCommandAddress(CStringA& address) { address = m_strWebCommandAddress; }
-    virtual int GetSwpList(CStringArray& list, int& mode);
-    virtual void MergeSwpList() {}
+    virtual int GetAuthCommandAddress(CStringA& address);
+    virtual int GetSwpList(CSwpIpList& list, int& mode);
+    virtual void MergeSwpList();
     virtual void NoEffect(int, int, int, int) {}
     // The network tick; answers 1.
     virtual int StepNetwork();
@@ -85,18 +91,18 @@ public:
     virtual DWORD GetFirstVersionRecordId() { return GetVersionRecordId(0); }
     virtual DWORD GetVersionProductCode() { return GetProductCode(); }
     virtual DWORD GetClientVersion() { return m_dwClientVersion; }
-    virtual int ReadClientVersion(void* records);
+    virtual int ReadClientVersion(CMMORPGBaseVersionInfo* records);
     virtual int ReadClientVersion() { return ReadClientVersion(nullptr); }
     virtual void GetVersionPair(DWORD pair[2]);
-    virtual void GetCheckVersionList(CDWordArray& list);
+    virtual void GetCheckVersionList(CCheckVerInfoArray& list);
     virtual DWORD GetInstalledVersion() = 0;
     virtual DWORD GetLatestVersion() = 0;
     virtual UINT GetDefaultCodePage();
     virtual UINT ValidateCodePage(UINT codePage) { return IsSupportedCodePage(codePage) ? codePage : GetDefaultCodePage(); }
     virtual BOOL IsSupportedCodePage(UINT codePage) { return codePage == 932 || codePage == 949 || codePage == 950; }
     virtual DWORD GetRecordProductCode() { return GetProductCode(); }
-    virtual int ReadVersionRecords(void* records, CDWordArray& out);
-    virtual int ReadVersionRecords(CDWordArray& out) { return ReadVersionRecords(nullptr, out); }
+    virtual int ReadVersionRecords(CMMORPGBaseVersionInfo* records, CCheckVerInfoArray& out);
+    virtual int ReadVersionRecords(CCheckVerInfoArray& out) { return ReadVersionRecords(nullptr, out); }
     virtual int HasVersionRecord(int) { return 0; }
     virtual void OnSystemReportFailed() {}
     virtual void OnSystemReportDone() {}
@@ -138,6 +144,42 @@ public:
     void ResetConnection();
     int LeavePhase();
     void RaiseLoginState(int state);
+
+    // ---- login-phase services (loginservices.cpp, worldlist.cpp) ----
+    // Version checks: the update list keyed by the product code.
+    int QueueVersionCheck(const CCheckVerInfoArray& pairs);
+    int QueueVersionCheckOne(DWORD key2);
+    CVersionUpdateInfo* FindVersionUpdate(DWORD key1, DWORD key2);
+    void DropVersionUpdates();
+    // Login notice 34: advances the record of its two keys by the status.
+    void OnVersionUpdateNotice(int status, const CVersionNotifyObj* notice);
+    // World list.
+    CWorldInfo* StoreWorldEntry(const CWorldInfo& entry);
+    int ResetWorldList(int count);
+    const CWorldInfoArray& GetWorldList() const { return m_arrWorlds; }
+    // The login server: the defaults, or the saved login site's "host:port".
+    void GetLoginServer(CStringA& host, int& port);
+    // Web requests: one current, finished ones parked until their worker ends.
+    int StartWebRequest(PFN_WEBREQUEST_DONE completion);
+    void EndWebRequest(int result);
+    void ReapWebRequests();
+    void DropWebRequests();
+    int OnWebRequestMessage(WPARAM kind, LPARAM data);
+    BOOL IsWebRequestDone();
+    BOOL IsWebRequestCancelled() { return FALSE; }
+    INT_PTR GetParkedWebRequestCount() const { return m_listFinishedRequests.GetCount(); }
+    int SendAccountListRequest(const char* account, const char* password);
+    int SendReadMessagesRequest();
+    int GetWebResult() const { return m_nWebResult; }
+    int GetWebSecondary() const { return m_nWebSecondary; }
+    const CAccountInfoArray& GetAccountList() const { return m_arrAccountList; }
+    const CAccountInfoArray& GetAccountMessages() const { return m_arrAccountMessages; }
+    // Server text: 8192 bytes and a terminating zero.
+    int AllocServerText();
+    void FreeServerText();
+    void AppendServerText(const void* data, int length);
+    int SplitServerText(CArray<CStringA, const CStringA&>& lines);
+    int GetServerTextLength() const { return m_nServerTextLength; }
 
     // Chat buffers: three zero-filled blocks; false when out of memory.
     bool AllocChatBuffers();
@@ -198,6 +240,16 @@ protected:
     CDWordArray m_arrMessageIds;
     CStringArray m_arrReportLines;
     BOOL m_bTimerRaised = FALSE;
+    CWorldInfoArray m_arrWorlds;
+    CAccountInfoArray m_arrAccountList;
+    CAccountInfoArray m_arrAccountMessages;
+    int m_nAccountExtra = 0;
+
+private:
+    static int OnAccountListDone(int kind, CCallHttpsRequest* request);
+    static int OnReadMessagesDone(int kind, CCallHttpsRequest* request);
+    // Stores the failure of a finished request; false for kind 0.
+    bool FailWebRequest(int kind, CCallHttpsRequest* request);
 };
 
 // The application's code page (the socket asks for it).

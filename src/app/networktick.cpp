@@ -40,6 +40,7 @@ int CMMORPGBaseApp::StepNetwork()
     }
 
     OnNetworkTick();
+    ReapWebRequests();
     return 1;
 }
 
@@ -91,10 +92,17 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
 
 // Login-phase notices. The world entries (30), the world count (31) and the
 // version update notices (34) carry the login-phase message objects, which
-// the login-phase services apply; they are not routed here yet.
-void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int, void*)
+// the login-phase services apply.
+void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pObject)
 {
     switch (nCategory) {
+    case 30:
+        if (pObject) StoreWorldEntry(static_cast<CWorldNotifyObj*>(pObject)->m_info);
+        break;
+    case 31:
+        if (pObject) ResetWorldList(static_cast<CWorldNotifyObj*>(pObject)->m_nValue);
+        break;
+    case 34: OnVersionUpdateNotice(nValue, static_cast<CVersionNotifyObj*>(pObject)); break;
     case 32:
         MergeSwpList();
         m_nLoginState = 9;

@@ -11,22 +11,28 @@
 
 // ---- login site -------------------------------------------------------------
 
-int CLoginSite::Load()
+int CLoginSite::ReadText(CStringA& text)
 {
+    text.Empty();
     const std::string stored = GetProfileStringA("Login", "Site", "");
     if (stored.empty()) return 0;
     unsigned char decoded[LOGIN_SITE_DECODED_MAX + 1];
     const int n = Base64Decode(stored.c_str(), static_cast<int>(stored.size()), decoded, LOGIN_SITE_DECODED_MAX);
     if (n < 0) return 0;
     decoded[n] = 0;
-    const char* text = reinterpret_cast<const char*>(decoded);
-    const int length = static_cast<int>(std::strlen(text));
-    int colon = -1;
-    for (int i = 0; i < length; ++i)
-        if (text[i] == ':') colon = i;
+    text = reinterpret_cast<const char*>(decoded);
+    return text.IsEmpty() ? 0 : 1;
+}
+
+int CLoginSite::Load()
+{
+    CStringA text;
+    if (!ReadText(text)) return 0;
+    const int colon = text.ReverseFind(':');
     if (colon < 0) return 0;
-    m_strHost.SetString(text, colon);
-    DecodeUtf8(text + colon + 1, m_strPort, length - colon - 1);
+    m_strHost = text.Left(colon);
+    const CStringA port = text.Mid(colon + 1);
+    DecodeUtf8(port.GetString(), m_strPort, port.GetLength());
     return !m_strHost.IsEmpty() && !m_strPort.IsEmpty() ? 1 : 0;
 }
 

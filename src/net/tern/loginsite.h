@@ -19,6 +19,9 @@ public:
     // 1 when both parts are non-empty, else 0; without a ':' both stay as
     // they were.
     int Load();
+    // The whole saved text ("host:port", UTF-8 bytes); 1 when there is one,
+    // 0 (text empty) when the entry is missing or does not decode.
+    static int ReadText(CStringA& text);
 
     CString m_strPort;
     CStringA m_strHost;
