@@ -214,9 +214,7 @@ int CRyOnlineApp::LoadDataTables(DWORD* code)
         if (code) *code = STARTUP_SHIP_MODELS;
         return 0;
     }
-    std::string tables;
-    if (!OnStartupStep(EStartupStep::GameTables) || !GetDataFilePath(DATA_FILE_TABLES, tables) ||
-        !m_tables.LoadFile(tables)) {
+    if (!OnStartupStep(EStartupStep::GameTables) || !m_gameCore.LoadData()) {
         if (code) *code = STARTUP_GAME_TABLES;
         return 0;
     }
@@ -412,7 +410,7 @@ int CRyOnlineApp::ExitInstance()
     GetFontManager().Destroy();
     GetShortcutKeys().Release();
     // 6.
-    m_tables.RemoveAll();
+    m_gameCore.Unload();
     m_charaParts.Release();
     m_shipModels.Release();
     // 7.
@@ -552,9 +550,8 @@ int MainSceneIdForFieldKind(int kind, bool hasField)
 
 int CRyOnlineApp::GetMainSceneIdForField()
 {
-    // The game core that knows the current field is not part of the client
-    // yet: there is no current field.
-    return MainSceneIdForFieldKind(0, false);
+    const int kind = m_gameCore.GetCurrentAreaKind();
+    return MainSceneIdForFieldKind(kind, kind >= 0);
 }
 
 void CRyOnlineApp::OnConnectionEnded()
@@ -563,6 +560,8 @@ void CRyOnlineApp::OnConnectionEnded()
     if (!frame) return;
     m_nGamePhase = 0;
     m_dwKeepAliveInterval = 0;
+    m_gameCore.ClearCharacters();
+    m_gameCore.ClearFieldObjects();
     frame->RequestScene(SCENE_ERROR, 0);
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
-#include "data/datatable.h"
+#include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "net/tern/latency.h"
 #include "settings/options.h"
@@ -155,7 +155,7 @@ public:
     void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
-    CStaticDataTables& GetDataTables() { return m_tables; }
+    CGameCore& GetGameCore() { return m_gameCore; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
     BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
@@ -172,7 +172,7 @@ public:
 protected:
     CLatencyMonitor m_latency;
     CRySocket m_socket;
-    CStaticDataTables m_tables;
+    CGameCore m_gameCore;
     CCharaPartData m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
