@@ -71,7 +71,9 @@ BOOL CMMORPGBaseMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, 
         if (app) app->CompleteRead(reinterpret_cast<SFileReadSlot*>(lParam), static_cast<int>(wParam));
         break;
     case WM_WEB_RESULT:
-        // No web command manager runs in this client; the result has no taker.
+        // A line or the result of the current web-service request.
+        if (app) result = app->OnWebRequestMessage(wParam, lParam);
+        break;
     case WM_WEB_IGNORED:
     case WM_PRIVATE_IGNORED: break;
     case WM_SYSTEM_REPORT:
@@ -765,12 +767,19 @@ int CMainFrame::TakeScreenshot(C3DDevice& device)
     if (!d3d) return 0;
     IDirect3DSurface9* back = nullptr;
     if (FAILED(d3d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return 0;
-    int result = 0;
     D3DSURFACE_DESC desc{};
+    IDirect3DSurface9* copy = nullptr;
+    // The back buffer cannot be locked: its picture is copied to system
+    // memory first.
+    const bool copied = SUCCEEDED(back->GetDesc(&desc)) &&
+                        (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
+                        SUCCEEDED(d3d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                                   D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+                        copy && SUCCEEDED(d3d->GetRenderTargetData(back, copy));
+    back->Release();
+    int result = 0;
     D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(back->GetDesc(&desc)) &&
-        (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
-        SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    if (copied && SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
         const int width = static_cast<int>(desc.Width);
         const int height = static_cast<int>(desc.Height);
         const DWORD stride = BitmapRowStride(width);
@@ -785,9 +794,9 @@ int CMainFrame::TakeScreenshot(C3DDevice& device)
                 dst[x * 3 + 2] = src[x * 4 + 2];
             }
         }
-        back->UnlockRect();
+        copy->UnlockRect();
         result = SaveScreenshot(pixels.data(), width, height);
     }
-    back->Release();
+    if (copy) copy->Release();
     return result;
 }

@@ -137,6 +137,7 @@ public:
     // order, padded to 4 bytes).
     void RequestScreenshot(int namePlates, int hideWindows);
     BOOL IsScreenshotRequested() const { return m_nScreenshot[0] != 0; }
+    void ClearScreenshotRequest() { m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0; }
     int GetScreenshotOption(int index) const { return index >= 0 && index < 3 ? m_nScreenshot[index] : 0; }
     int SaveScreenshot(const BYTE* pixels, int width, int height);
     // Reads the device's back buffer and saves it; 0 when it cannot.

@@ -1,0 +1,529 @@
+// The main frame on a started client: placement, input routing through the
+// result notices, the game's windows and the scene, the close command, the
+// modal-loop timer, the keyboard shortcuts and the chat modes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/screenshot.h"
+#include "app_fixture.h"
+#include "events/eventmanager.h"
+#include "hud/hudmanagers.h"
+#include "scenes/basescene.h"
+#include "settings/shortcuttable.h"
+#include "ui/windowmanager.h"
+
+// A main scene that records the input it gets and consumes it.
+class CInputScene : public CMainScene {
+    DECLARE_DYNCREATE(CInputScene)
+public:
+    int OnKeyDown(UINT key, UINT, UINT) override { return Log("key down", key); }
+    int OnKeyUp(UINT key, UINT, UINT) override { return Log("key up", key); }
+    int OnLButtonDown(UINT, int, int) override { return Log("left down", 0); }
+    int OnRButtonDown(UINT, int, int) override { return Log("right down", 0); }
+    int OnRButtonUp(UINT, int, int) override { return Log("right up", 0); }
+    int OnMouseWheel(UINT, int delta, int, int) override { return Log("wheel", static_cast<UINT>(delta)); }
+    int Log(const char* what, UINT value)
+    {
+        log.push_back(std::string(what) + " " + std::to_string(value));
+        return 1;
+    }
+    static std::vector<std::string> log;
+};
+IMPLEMENT_DYNCREATE(CInputScene, CMainScene)
+std::vector<std::string> CInputScene::log;
+
+namespace {
+
+// A game window that takes every click and key.
+class CGreedyWindow : public CDxWindow {
+public:
+    int OnKeyDown(UINT, UINT, UINT) override { return ++keys, 1; }
+    int OnMouse(UINT, UINT, POINT) override { return ++clicks, 1; }
+    int keys = 0, clicks = 0;
+};
+
+// The game services the shortcuts reach, recorded.
+class CRecordingServices : public IFrameGameServices {
+public:
+    void PlaySoundEffect(int sound, int) override { sounds.push_back(sound); }
+    void ExecuteCommandShortcut(int code, BOOL) override { commands.push_back(code); }
+    int EndCommand() override { return ++ended; }
+    BOOL IsSeaBattleActive() override { return seaBattle; }
+    void UseSeaBattleSlot(int slot) override { seaSlots.push_back(slot); }
+    BOOL BlocksHudShortcuts() override { return FALSE; }
+    BOOL PlayerHasCompany() override { return company; }
+    BOOL IsPlayerAtSea() override { return FALSE; }
+    CString GetPlayerName() override { return CString(u"Me"); }
+    BOOL GetCommandTargetName(CString& name) override
+    {
+        name = target;
+        return !target.IsEmpty();
+    }
+    void SendCharaMode(int mode) override { charaModes.push_back(mode); }
+    BOOL HasGmChatPartner() override { return gmPartner; }
+    void SetGmChatPartner(int, const CString&) override { gmPartner = TRUE; }
+    CString GetGmChatPartnerName() override { return CString(u"GM"); }
+    void CloseGmCall() override {}
+    void EndGmChat() override { gmPartner = FALSE; }
+    BOOL NotifyGmCallWindow(int kind, int) override { return kind == openGmWindow; }
+    BOOL SendQuit(int) override { return FALSE; }
+    void QueueChatLine(int kind, int, const CString& speaker, const CString&) override
+    {
+        lines.push_back({kind, speaker});
+    }
+
+    BOOL seaBattle = FALSE, company = FALSE, gmPartner = FALSE;
+    CString target;
+    int openGmWindow = 0;
+    int ended = 0;
+    std::vector<int> sounds, commands, seaSlots, charaModes;
+    std::vector<std::pair<int, CString>> lines;
+};
+
+class MainFrameTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Start();
+        frame = GetMainFrame();
+        ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CInputScene), 0, 1));
+        frame->RequestScene(0, 0);  // the start-up's first scene stays away
+        app->SetMoviePlaying(FALSE);
+        CInputScene::log.clear();
+        SetFrameGameServices(&services);
+        GetShortcutKeyTable().Clear();
+        GetFlowManager().Clear();
+        GetPressedKeySet().Clear();
+        GetChatRoomManager().Clear();
+        GetOperationManager().RemoveAll();
+        ASSERT_NE(frame->GetChatWindow(), nullptr);
+        frame->GetChatWindow()->SetChatMode(0, CString());
+    }
+    void TearDown() override
+    {
+        CDxWindowManager::GetInstance().DestroyAll();
+        GetShortcutKeyTable().Clear();
+        GetChatRoomManager().Clear();
+        GetOperationManager().RemoveAll();
+        SetFrameGameServices(nullptr);
+        CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
+        AppTest::TearDown();
+    }
+    // The key message as the queue would deliver it to PreTranslateMessage.
+    BOOL Translate(UINT message, UINT key, LPARAM lParam)
+    {
+        MSG msg{};
+        msg.hwnd = frame->m_hWnd;
+        msg.message = message;
+        msg.wParam = key;
+        msg.lParam = lParam;
+        return frame->PreTranslateMessage(&msg);
+    }
+
+    CMainFrame* frame = nullptr;
+    CRecordingServices services;
+};
+
+TEST(FramePlacement, WorkAreaTable)
+{
+    const RECT work = {100, 50, 1100, 750};  // 1000 x 700
+    struct {
+        const char* name;
+        RECT stored;
+        int width, height;
+        POINT expected;
+    } cases[] = {
+        {"empty rectangle: centred", {0, 0, 0, 0}, 400, 300, {400, 250}},
+        {"inside: kept", {200, 100, 600, 400}, 400, 300, {200, 100}},
+        {"sticks out right: moved left", {900, 100, 1300, 400}, 400, 300, {700, 100}},
+        {"sticks out below: moved up", {200, 600, 600, 900}, 400, 300, {200, 450}},
+        {"sticks out left and above", {50, 0, 450, 300}, 400, 300, {100, 50}},
+        {"entirely right: centred", {1101, 100, 1501, 400}, 400, 300, {400, 100}},
+        {"entirely below: centred", {200, 751, 600, 1051}, 400, 300, {200, 250}},
+        {"entirely left: centred", {-400, 100, -1, 400}, 400, 300, {400, 100}},
+        {"wider than the work area: its left edge", {300, 100, 1500, 400}, 1200, 300, {100, 100}},
+        {"empty and larger: top-left corner", {0, 0, 0, 0}, 1200, 900, {100, 50}},
+        {"touching the right edge exactly", {700, 100, 1100, 400}, 400, 300, {700, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT at = PlaceFrameInWorkArea(work, c.stored, c.width, c.height);
+        EXPECT_EQ(at.x, c.expected.x);
+        EXPECT_EQ(at.y, c.expected.y);
+    }
+}
+
+TEST_F(MainFrameTest, EscapeAndClicksSkipResultNotices)
+{
+    // Escape with a skippable notice: only the notice goes.
+    GetFlowManager().AddNotice(5000);
+    frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(GetFlowManager().GetCount(), 0);
+    EXPECT_TRUE(CInputScene::log.empty());
+    EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0);
+    // Without a notice it reaches the scene and is held.
+    frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"key down 27"}));
+    EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0x8000);
+    frame->SendMessage(WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0);
+
+    // A notice past its skippable time stays and the key goes on.
+    CInputScene::log.clear();
+    GetFlowManager().AddNotice(100);
+    clock.Advance(101);
+    frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(GetFlowManager().GetCount(), 1);
+    EXPECT_EQ(CInputScene::log.size(), 1u);
+    GetFlowManager().Clear();
+
+    // A left click skips the notice and still reaches the scene; a right
+    // click that skips one ends there.
+    CInputScene::log.clear();
+    GetFlowManager().AddNotice(5000);
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetFlowManager().GetCount(), 0);
+    EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"left down 0"}));
+    EXPECT_EQ(frame->GetCaptureBits(), 1u);
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(frame->GetCaptureBits(), 0u);
+
+    CInputScene::log.clear();
+    GetFlowManager().AddNotice(5000);
+    frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetFlowManager().GetCount(), 0);
+    EXPECT_TRUE(CInputScene::log.empty());
+    EXPECT_EQ(frame->GetCaptureBits(), 2u);
+    frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"right down 0"}));
+    frame->SendMessage(WM_CANCELMODE);
+    EXPECT_EQ(frame->GetCaptureBits(), 0u);
+}
+
+TEST_F(MainFrameTest, GameWindowsComeBeforeTheScene)
+{
+    CGreedyWindow window;
+    window.m_rect = {0, 0, 100, 100};
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    windows.AddWindow(&window);
+    windows.SetFocusWindow(&window);
+
+    frame->SendMessage(WM_KEYDOWN, 'A', 1);
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(window.keys, 1);
+    EXPECT_EQ(window.clicks, 1);
+    EXPECT_TRUE(CInputScene::log.empty());
+    // A key a window took is not held down.
+    EXPECT_EQ(GetPressedKeySet().GetState('A'), 0);
+    // Outside the window the click goes to the scene.
+    frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 300));
+    EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"right down 0"}));
+    windows.RemoveWindow(&window);
+}
+
+TEST_F(MainFrameTest, CloseCommandSwallowedInFullScreenAndWhenDisabled)
+{
+    const HWND hwnd = frame->m_hWnd;
+    CGameMainFrame::SetWindowSettings(1, 800, 600, -1, -1);
+    frame->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+
+    CGameMainFrame::SetWindowSettings(0, 800, 600, -1, -1);
+    frame->GetSystemMenu(FALSE)->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    frame->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    frame->GetSystemMenu(FALSE)->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+}
+
+TEST_F(MainFrameTest, ModalLoopTimerRunsFromEnterToExitOrFirstTick)
+{
+    EXPECT_FALSE(frame->IsModalLoopTimerRunning());
+    frame->SendMessage(WM_ENTERSIZEMOVE);
+    EXPECT_TRUE(frame->IsModalLoopTimerRunning());
+    frame->SendMessage(WM_TIMER, CMMORPGBaseMainFrame::MODAL_LOOP_TIMER);
+    EXPECT_FALSE(frame->IsModalLoopTimerRunning());
+    frame->SendMessage(WM_ENTERMENULOOP);
+    EXPECT_TRUE(frame->IsModalLoopTimerRunning());
+    frame->SendMessage(WM_EXITMENULOOP);
+    EXPECT_FALSE(frame->IsModalLoopTimerRunning());
+}
+
+TEST_F(MainFrameTest, ShortcutsFireOnSingleStrokesOnly)
+{
+    GetShortcutKeyTable().SetAction(FALSE, 'P', 0, SHORTCUT_SHOT_PLAIN);
+    GetShortcutKeyTable().SetAction(TRUE, 'Q', 0, SHORTCUT_SHOT_NO_WINDOWS);
+    struct {
+        const char* name;
+        UINT message;
+        UINT key;
+        LPARAM lParam;
+        BOOL handled;
+    } cases[] = {
+        {"key down, one stroke", WM_KEYDOWN, 'P', 1, TRUE},
+        {"key down, repeats collected", WM_KEYDOWN, 'P', 2, FALSE},
+        {"key down, 257 repeats (low byte 1)", WM_KEYDOWN, 'P', 0x101, TRUE},
+        {"unbound key", WM_KEYDOWN, 'Z', 1, FALSE},
+        {"key-up binding on press", WM_KEYDOWN, 'Q', 1, FALSE},
+        {"key-up binding on release", WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000001), TRUE},
+        {"system key down", WM_SYSKEYDOWN, 'P', 1, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.sounds.clear();
+        EXPECT_EQ(Translate(c.message, c.key, c.lParam), c.handled);
+        EXPECT_EQ(frame->IsScreenshotRequested(), c.handled);
+        EXPECT_EQ(services.sounds, c.handled ? std::vector<int>{SOUND_SCREENSHOT} : std::vector<int>{});
+        frame->ClearScreenshotRequest();
+    }
+    // No shortcut while a movie plays.
+    app->SetMoviePlaying(TRUE);
+    EXPECT_FALSE(Translate(WM_KEYDOWN, 'P', 1));
+    app->SetMoviePlaying(FALSE);
+}
+
+TEST_F(MainFrameTest, ScreenshotKeysSetTheirOptions)
+{
+    struct {
+        int action, namePlates, hideWindows;
+    } cases[] = {{11, 1, 0}, {12, 0, 1}, {13, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_EQ(frame->RunShortcutAction(c.action), 1);
+        EXPECT_TRUE(frame->IsScreenshotRequested());
+        EXPECT_EQ(frame->GetScreenshotOption(1), c.namePlates);
+        EXPECT_EQ(frame->GetScreenshotOption(2), c.hideWindows);
+    }
+}
+
+TEST_F(MainFrameTest, RenderStepTakesTheRequestedShot)
+{
+    // The documents folder for this client under the test's folder.
+    const std::string documents = (dir.path() / "docs").string();
+    std::filesystem::create_directories(documents);
+    const char* saved = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string previous = saved ? saved : "";
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    GetSystemMessageDisplay().Clear();
+
+    frame->RunShortcutAction(SHORTCUT_SHOT_PLAIN);
+    Frame();
+    EXPECT_FALSE(frame->IsScreenshotRequested());
+
+    std::vector<std::filesystem::path> shots;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents))
+        if (entry.path().extension() == ".bmp") shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].parent_path().filename(), "ScreenShot");
+    // The whole back buffer, 24 bits a pixel in padded rows.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_TRUE(SUCCEEDED(app->GetDevice().GetDevice()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)));
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    back->Release();
+    EXPECT_EQ(std::filesystem::file_size(shots[0]), 54u + BitmapRowStride(static_cast<int>(desc.Width)) * desc.Height);
+    EXPECT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u);
+
+    if (saved)
+        setenv("XDG_DOCUMENTS_DIR", previous.c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
+{
+    CGreedyWindow modal;
+    CDxWindowManager::GetInstance().PushModal(&modal);
+    CHudPart& hud = GetOperationManager().AddPart(1);
+    hud.SetState(CHudPart::STATE_ACTIVE);
+    services.seaBattle = TRUE;
+    services.company = TRUE;
+
+    // Chat keys: swallowed, no effect.
+    for (int action : {56, 57, 59, 61, 65, 70}) {
+        SCOPED_TRACE(action);
+        EXPECT_EQ(frame->RunShortcutAction(action), 1);
+        EXPECT_EQ(frame->GetChatWindow()->GetChatMode(), 0);
+        EXPECT_TRUE(frame->GetChatWindow()->GetInputText().IsEmpty());
+    }
+    // HUD operations: swallowed.
+    EXPECT_EQ(frame->RunShortcutAction(14), 1);
+    EXPECT_EQ(hud.GetRunCount(1), 0);
+    // Screenshot, command and slot keys still work.
+    EXPECT_EQ(frame->RunShortcutAction(13), 1);
+    EXPECT_TRUE(frame->IsScreenshotRequested());
+    EXPECT_EQ(frame->RunShortcutAction(18), 1);
+    EXPECT_EQ(frame->RunShortcutAction(40), 1);
+    EXPECT_EQ(frame->RunShortcutAction(74), 1);
+    EXPECT_EQ(services.commands, (std::vector<int>{15, 37, 139}));
+    EXPECT_EQ(frame->RunShortcutAction(43), 1);
+    EXPECT_EQ(services.seaSlots, (std::vector<int>{2}));
+    EXPECT_EQ(frame->RunShortcutAction(55), 1);
+    EXPECT_EQ(hud.GetLastSlot(), 7);
+    CDxWindowManager::GetInstance().PopModal(&modal);
+
+    // Without a modal window the HUD keys run operations 1, 2 and 0.
+    EXPECT_EQ(frame->RunShortcutAction(14), 1);
+    EXPECT_EQ(frame->RunShortcutAction(15), 1);
+    EXPECT_EQ(frame->RunShortcutAction(16), 1);
+    EXPECT_EQ(hud.GetRunCount(1), 1);
+    EXPECT_EQ(hud.GetRunCount(2), 1);
+    EXPECT_EQ(hud.GetRunCount(0), 1);
+}
+
+TEST_F(MainFrameTest, SlotKeysAreNotHandledWithoutTheirState)
+{
+    // Not handled: the key message goes on to translation and dispatch.
+    EXPECT_EQ(frame->RunShortcutAction(41), 0);
+    EXPECT_EQ(frame->RunShortcutAction(48), 0);
+    GetOperationManager().AddPart(1).SetState(1);
+    EXPECT_EQ(frame->RunShortcutAction(48), 0);
+    GetShortcutKeyTable().SetAction(FALSE, 'S', 0, 41);
+    EXPECT_FALSE(Translate(WM_KEYDOWN, 'S', 1));
+    services.seaBattle = TRUE;
+    EXPECT_TRUE(Translate(WM_KEYDOWN, 'S', 1));
+    EXPECT_EQ(services.seaSlots, (std::vector<int>{0}));
+}
+
+TEST_F(MainFrameTest, ChatModeCycling)
+{
+    CChatWindow* chat = frame->GetChatWindow();
+    struct {
+        const char* name;
+        int room0Members;  // -1: no room 0
+        bool room1, company, gm;
+        int from, step, expected;
+    } cases[] = {
+        {"mode 4 wraps to 0", -1, false, false, false, 4, +1, 0},
+        {"back from 0 to 1", -1, false, false, false, 0, -1, 1},
+        {"room 0 alone is skipped", 1, true, false, false, 1, +1, 3},
+        {"room 0 with company", 2, false, false, false, 1, +1, 2},
+        {"company after the rooms", -1, false, true, false, 1, +1, 5},
+        {"whisper is never chosen", -1, false, false, true, 5, +1, 7},
+        {"GM back to 5", -1, false, true, true, 7, -1, 5},
+        {"GM wraps forward to 0", -1, false, false, true, 7, +1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChatRoomManager& rooms = GetChatRoomManager();
+        rooms.Clear();
+        if (c.room0Members >= 0) {
+            CChatRoom& room = rooms.AddRoom(11, CString(u"harbour"));
+            for (int i = 0; i < c.room0Members; ++i) room.AddMember(CString(u"member"), 1);
+        }
+        if (c.room1) rooms.AddRoom(12, CString(u"deck"));
+        services.company = c.company;
+        services.gmPartner = c.gm;
+        chat->SetChatMode(c.from, CString());
+        EXPECT_EQ(frame->RunShortcutAction(c.step > 0 ? 56 : 57), 1);
+        EXPECT_EQ(chat->GetChatMode(), c.expected);
+        const char16_t* target = c.expected == 2 ? u"harbour" : c.expected == 3 ? u"deck" : u"";
+        EXPECT_TRUE(chat->GetTarget() == CString(target));
+    }
+    // Room 0 with a single member: its own key does nothing either.
+    GetChatRoomManager().Clear();
+    GetChatRoomManager().AddRoom(11, CString(u"harbour")).AddMember(CString(u"Me"), 1);
+    chat->SetChatMode(1, CString());
+    frame->RunShortcutAction(62);
+    EXPECT_EQ(chat->GetChatMode(), 1);
+}
+
+TEST_F(MainFrameTest, ChatKeysAndOperations)
+{
+    CChatWindow* chat = frame->GetChatWindow();
+    frame->RunShortcutAction(SHORTCUT_CHAT_SHOUT);
+    EXPECT_EQ(chat->GetChatMode(), 0);
+    EXPECT_TRUE(chat->GetInputText() == CString(u"/shout "));
+
+    // Whisper to the command target and to the recent names in turn.
+    services.target = CString(u"Pirate");
+    frame->RunShortcutAction(SHORTCUT_WHISPER_TARGET);
+    EXPECT_EQ(chat->GetChatMode(), CChatWindow::MODE_WHISPER);
+    EXPECT_TRUE(chat->GetTarget() == CString(u"Pirate"));
+    EXPECT_EQ(frame->IsChatInputFocused(), 1);
+    CRecentNameList* recent = GetChatRoomManager().GetRecentNameList(1);
+    recent->AddName(CString(u"Older"));
+    recent->AddName(CString(u"Newer"));
+    frame->RunShortcutAction(68);
+    EXPECT_TRUE(chat->GetTarget() == CString(u"Newer"));
+    frame->RunShortcutAction(68);
+    EXPECT_TRUE(chat->GetTarget() == CString(u"Older"));
+    // An empty list changes nothing.
+    frame->RunShortcutAction(69);
+    EXPECT_TRUE(chat->GetTarget() == CString(u"Older"));
+
+    // The character mode key in a main scene with the chat shown.
+    frame->RunShortcutAction(SHORTCUT_CHARA_MODE);
+    EXPECT_EQ(services.charaModes, (std::vector<int>{3}));
+
+    // A hidden chat window takes no focus or whisper.
+    chat->Show(FALSE);
+    EXPECT_EQ(frame->FocusChatInput(), 0);
+    EXPECT_EQ(frame->StartWhisper(CString(u"X")), 0);
+    EXPECT_EQ(frame->IsChatInputFocused(), 0);
+    chat->Show(TRUE);
+
+    // Collapse to 160 pixels above the bottom and back.
+    chat->SetRect(300, 560);
+    frame->CollapseChatWindow();
+    EXPECT_EQ(chat->GetTop(), 400);
+    EXPECT_FALSE(chat->IsSizeButtonShown());
+    frame->CollapseChatWindow();
+    frame->RestoreChatWindow();
+    EXPECT_EQ(chat->GetTop(), 300);
+    EXPECT_TRUE(chat->IsSizeButtonShown());
+
+    // GM operations.
+    EXPECT_EQ(frame->SetGmChatPartner(1, CString(u"GM")), 1);
+    EXPECT_TRUE(services.gmPartner);
+    frame->ResetGmChatState();
+    EXPECT_FALSE(services.gmPartner);
+    services.openGmWindow = 30120;
+    EXPECT_EQ(frame->NotifyGmCallWindows(1), 1);
+    services.openGmWindow = 0;
+    EXPECT_EQ(frame->NotifyGmCallWindows(1), 0);
+    frame->AddGmChatLine(1, CString(u"hello"));
+    frame->AddGmChatLine(0, CString(u"hi"));
+    ASSERT_EQ(services.lines.size(), 2u);
+    EXPECT_EQ(services.lines[0].first, CHAT_LINE_GM);
+    EXPECT_TRUE(services.lines[0].second == CString(u"GM"));
+    EXPECT_TRUE(services.lines[1].second == CString(u"Me"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, DeactivationAndCancelEmptyThePressedKeys)
+{
+    frame->SendMessage(WM_KEYDOWN, 'A', 1);
+    frame->SendMessage(WM_SYSKEYDOWN, VK_MENU, 1);
+    EXPECT_EQ(GetPressedKeySet().GetCount(), 2);
+    frame->SendMessage(WM_SYSKEYUP, VK_MENU, 0xC0000001);
+    EXPECT_EQ(GetPressedKeySet().GetCount(), 1);
+    frame->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(GetPressedKeySet().GetCount(), 0);
+    frame->SendMessage(WM_KEYDOWN, 'B', 1);
+    frame->SendMessage(WM_CANCELMODE);
+    EXPECT_EQ(GetPressedKeySet().GetCount(), 0);
+
+    // A setting change with flags changes nothing of the frame's own.
+    frame->SendMessage(WM_SETTINGCHANGE, 1, 0);
+    EXPECT_FALSE(frame->IsDisplayRestorePending());
+
+    MINMAXINFO info{};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMaxTrackSize.x, 32767);
+    EXPECT_EQ(info.ptMaxTrackSize.y, 32767);
+}
+
+TEST_F(MainFrameTest, WheelGoesToTheSceneWhenNoWindowTakesIt)
+{
+    frame->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(20, 20));
+    EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"wheel 120"}));
+}
+
+}  // namespace
