@@ -94,34 +94,3 @@ void CCoreCharacter::SetMoveTarget(const float position[4], float angle)
     m_fMoveTargetAngle = angle;
     m_bMoveTargetSet = TRUE;
 }
-
-CCoreCharacter* CRyCharacterList::Lookup(int id) const
-{
-    auto it = m_map.find(id);
-    return it == m_map.end() ? nullptr : it->second;
-}
-
-void CRyCharacterList::Release(CCoreCharacter* character)
-{
-    if (!character) return;
-    character->OnEnd();
-    if (character->CanDelete()) delete character;
-}
-
-int CRyCharacterList::RemoveAndRelease(int id)
-{
-    auto it = m_map.find(id);
-    if (it == m_map.end()) return 0;
-    CCoreCharacter* character = it->second;
-    m_map.erase(it);
-    Release(character);
-    return 1;
-}
-
-void CRyCharacterList::RemoveAll()
-{
-    // Taken out first so that an object's end cannot reach a half-emptied list.
-    Map taken;
-    taken.swap(m_map);
-    for (auto& [id, character] : taken) Release(character);
-}

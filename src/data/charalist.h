@@ -9,8 +9,7 @@
 // it.
 #pragma once
 
-#include <map>
-
+#include "data/objectlist.h"
 #include "win32/windef.h"
 
 // State-flag word of a character.
@@ -175,30 +174,5 @@ using CharacterFactory = CCoreCharacter* (*)(int id);
 void SetCharacterFactory(CharacterFactory factory);
 CCoreCharacter* CreateCharacter(int id);
 
-// Characters in sight by object id; the list owns them (each is told to end
-// and then deleted when it allows it). Walks go in ascending id order.
-class CRyCharacterList {
-public:
-    using Map = std::map<int, CCoreCharacter*>;
-
-    CRyCharacterList() = default;
-    ~CRyCharacterList() { RemoveAll(); }
-    CRyCharacterList(const CRyCharacterList&) = delete;
-    CRyCharacterList& operator=(const CRyCharacterList&) = delete;
-
-    CCoreCharacter* Lookup(int id) const;
-    void SetAt(int id, CCoreCharacter* character) { m_map[id] = character; }
-    // Removes the entry and ends and releases its object; 0 when absent.
-    int RemoveAndRelease(int id);
-    // Ends and releases every object, then empties the list.
-    void RemoveAll();
-    int GetCount() const { return static_cast<int>(m_map.size()); }
-    BOOL IsEmpty() const { return m_map.empty(); }
-    Map::const_iterator begin() const { return m_map.begin(); }
-    Map::const_iterator end() const { return m_map.end(); }
-
-    static void Release(CCoreCharacter* character);
-
-private:
-    Map m_map;
-};
+// Characters in sight by object id; the list owns them.
+class CRyCharacterList : public CRyOwningList<CCoreCharacter> {};

@@ -22,17 +22,15 @@ bool CDataBaseObject::ReadIdNameText(CMemPack& pack)
     return ReadIdName(pack) && ReadScrambled(pack, m_strText);
 }
 
-namespace {
+// The smallest record sizes the tables check counts against.
+static_assert(CDataTown::kMinFileSize == 18);
+static_assert(CDataCannon::kMinFileSize == 48);
+static_assert(CDataSpecialEquip::kMinFileSize == 20);
+static_assert(CDataSail::kMinFileSize == 24);
+static_assert(CDataFigureHead::kMinFileSize == 28);
+static_assert(CDataWorldMap::kMinFileSize == 38);
 
-template <std::size_t N>
-void ReadLongs(CMemPack& pack, LONG (&values)[N])
-{
-    for (LONG& v : values) v = pack.ReadLong();
-}
-
-}  // namespace
-
-bool CDataJob::Read(CMemPack& pack, DWORD)
+bool CDataTextWordRecord::Read(CMemPack& pack, DWORD)
 {
     if (!ReadIdNameText(pack)) return false;
     m_wValue = pack.ReadWord();
@@ -51,31 +49,10 @@ bool CDataSkill::Read(CMemPack& pack, DWORD)
     return !pack.IsFailed();
 }
 
-bool CDataTown::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdName(pack)) return false;
-    ReadLongs(pack, m_values);
-    return !pack.IsFailed();
-}
-
 bool CDataEquipment::Read(CMemPack& pack, DWORD)
 {
     if (!ReadIdNameText(pack)) return false;
     m_wKind = pack.ReadWord();
-    ReadLongs(pack, m_values);
-    return !pack.IsFailed();
-}
-
-bool CDataTradeGoods::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdNameText(pack)) return false;
-    m_wValue = pack.ReadWord();
-    return !pack.IsFailed();
-}
-
-bool CDataCannon::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdNameText(pack)) return false;
     ReadLongs(pack, m_values);
     return !pack.IsFailed();
 }
@@ -86,27 +63,6 @@ bool CDataExtraArmor::Read(CMemPack& pack, DWORD)
     m_a = pack.ReadShort();
     m_b = pack.ReadShort();
     m_c = pack.ReadLong();
-    return !pack.IsFailed();
-}
-
-bool CDataSpecialEquip::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdNameText(pack)) return false;
-    ReadLongs(pack, m_values);
-    return !pack.IsFailed();
-}
-
-bool CDataSail::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdNameText(pack)) return false;
-    ReadLongs(pack, m_values);
-    return !pack.IsFailed();
-}
-
-bool CDataFigureHead::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdNameText(pack)) return false;
-    ReadLongs(pack, m_values);
     return !pack.IsFailed();
 }
 
@@ -161,13 +117,6 @@ bool CDataFieldObject::Read(CMemPack& pack, DWORD)
 {
     if (!ReadIdName(pack)) return false;
     m_lValue = pack.ReadShort();
-    return !pack.IsFailed();
-}
-
-bool CDataWorldMap::Read(CMemPack& pack, DWORD)
-{
-    if (!ReadIdName(pack)) return false;
-    ReadLongs(pack, m_values);
     return !pack.IsFailed();
 }
 

@@ -10,6 +10,8 @@
 #include "data/mempack.h"
 #include "mfc/string.h"
 
+#include <cstddef>
+
 class CDataBaseObject {
 public:
     CDataBaseObject() = default;
@@ -31,6 +33,11 @@ protected:
     // The id, the name and the text.
     bool ReadIdNameText(CMemPack& pack);
     static bool ReadScrambled(CMemPack& pack, CString& out);
+    template <std::size_t N>
+    static void ReadLongs(CMemPack& pack, LONG (&values)[N])
+    {
+        for (LONG& v : values) v = pack.ReadLong();
+    }
 };
 
 // Kinds that carry only an id and a name.
@@ -73,12 +80,29 @@ RYO_NAME_RECORD(CDataTownFunc);
 #undef RYO_NAME_RECORD
 #undef RYO_TEXT_RECORD
 
-class CDataJob : public CDataBaseObject {
+// Kinds that carry an id, a name and a text, then one WORD.
+class CDataTextWordRecord : public CDataBaseObject {
 public:
     static constexpr DWORD kMinFileSize = 10;
     bool Read(CMemPack& pack, DWORD index);
     WORD m_wValue = 0;
 };
+
+// Kinds that carry an id, a name (and a text where kText), then N LONGs.
+template <bool kText, std::size_t N>
+class CDataLongsRecord : public CDataBaseObject {
+public:
+    static constexpr DWORD kMinFileSize = (kText ? 8 : 6) + 4 * N;
+    bool Read(CMemPack& pack, DWORD)
+    {
+        if (!(kText ? ReadIdNameText(pack) : ReadIdName(pack))) return false;
+        ReadLongs(pack, m_values);
+        return !pack.IsFailed();
+    }
+    LONG m_values[N] = {};
+};
+
+class CDataJob : public CDataTextWordRecord {};
 
 class CDataSkill : public CDataBaseObject {
 public:
@@ -92,12 +116,7 @@ public:
     SHORT m_f = 0;
 };
 
-class CDataTown : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 18;
-    bool Read(CMemPack& pack, DWORD index);
-    LONG m_values[3] = {};
-};
+class CDataTown : public CDataLongsRecord<false, 3> {};
 
 class CDataEquipment : public CDataBaseObject {
 public:
@@ -107,19 +126,9 @@ public:
     LONG m_values[5] = {};
 };
 
-class CDataTradeGoods : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 10;
-    bool Read(CMemPack& pack, DWORD index);
-    WORD m_wValue = 0;
-};
+class CDataTradeGoods : public CDataTextWordRecord {};
 
-class CDataCannon : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 48;
-    bool Read(CMemPack& pack, DWORD index);
-    LONG m_values[10] = {};
-};
+class CDataCannon : public CDataLongsRecord<true, 10> {};
 
 class CDataExtraArmor : public CDataBaseObject {
 public:
@@ -130,26 +139,9 @@ public:
     LONG m_c = 0;
 };
 
-class CDataSpecialEquip : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 20;
-    bool Read(CMemPack& pack, DWORD index);
-    LONG m_values[3] = {};
-};
-
-class CDataSail : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 24;
-    bool Read(CMemPack& pack, DWORD index);
-    LONG m_values[4] = {};
-};
-
-class CDataFigureHead : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 28;
-    bool Read(CMemPack& pack, DWORD index);
-    LONG m_values[5] = {};
-};
+class CDataSpecialEquip : public CDataLongsRecord<true, 3> {};
+class CDataSail : public CDataLongsRecord<true, 4> {};
+class CDataFigureHead : public CDataLongsRecord<true, 5> {};
 
 // The file holds L1 … L7; the record keeps them as L5, L6, L7, L1, L2, L3, L4.
 class CDataShipKind : public CDataBaseObject {
@@ -195,12 +187,7 @@ public:
     LONG m_lValue = 0;
 };
 
-class CDataWorldMap : public CDataBaseObject {
-public:
-    static constexpr DWORD kMinFileSize = 38;
-    bool Read(CMemPack& pack, DWORD index);
-    LONG m_values[8] = {};
-};
+class CDataWorldMap : public CDataLongsRecord<false, 8> {};
 
 // A diary entry has no id or name in the file: the entries of the table get
 // the ids 1, 2, 3 … in file order.

@@ -28,33 +28,3 @@ DWORD CCoreFieldObject::RequestDetail(IFieldObjectDetailCache* cache)
     m_byFlags = requested;
     return 2;
 }
-
-CCoreFieldObject* CFieldObjectList::Lookup(int id) const
-{
-    auto it = m_map.find(id);
-    return it == m_map.end() ? nullptr : it->second;
-}
-
-void CFieldObjectList::Release(CCoreFieldObject* object)
-{
-    if (!object) return;
-    object->OnEnd();
-    if (object->CanDelete()) delete object;
-}
-
-int CFieldObjectList::RemoveAndRelease(int id)
-{
-    auto it = m_map.find(id);
-    if (it == m_map.end()) return 0;
-    CCoreFieldObject* object = it->second;
-    m_map.erase(it);
-    Release(object);
-    return 1;
-}
-
-void CFieldObjectList::RemoveAll()
-{
-    Map taken;
-    taken.swap(m_map);
-    for (auto& [id, object] : taken) Release(object);
-}

@@ -3,8 +3,7 @@
 // by id that owns them.
 #pragma once
 
-#include <map>
-
+#include "data/objectlist.h"
 #include "win32/windef.h"
 
 // Flags byte of a field object.
@@ -61,28 +60,5 @@ using FieldObjectFactory = CCoreFieldObject* (*)(int id);
 void SetFieldObjectFactory(FieldObjectFactory factory);
 CCoreFieldObject* CreateFieldObject(int id);
 
-// Field objects in sight by object id; owns them. Walks go in ascending id
-// order.
-class CFieldObjectList {
-public:
-    using Map = std::map<int, CCoreFieldObject*>;
-
-    CFieldObjectList() = default;
-    ~CFieldObjectList() { RemoveAll(); }
-    CFieldObjectList(const CFieldObjectList&) = delete;
-    CFieldObjectList& operator=(const CFieldObjectList&) = delete;
-
-    CCoreFieldObject* Lookup(int id) const;
-    void SetAt(int id, CCoreFieldObject* object) { m_map[id] = object; }
-    int RemoveAndRelease(int id);
-    void RemoveAll();
-    int GetCount() const { return static_cast<int>(m_map.size()); }
-    BOOL IsEmpty() const { return m_map.empty(); }
-    Map::const_iterator begin() const { return m_map.begin(); }
-    Map::const_iterator end() const { return m_map.end(); }
-
-    static void Release(CCoreFieldObject* object);
-
-private:
-    Map m_map;
-};
+// Field objects in sight by object id; the list owns them.
+class CFieldObjectList : public CRyOwningList<CCoreFieldObject> {};
