@@ -1,5 +1,6 @@
 // The chat and GM operations of the main frame.
 #include "app/mainframe.h"
+#include "app/ryonlineapp.h"
 #include "app/shortcuts.h"
 
 namespace {
@@ -38,16 +39,24 @@ void CMainFrame::RestoreChatWindow()
 
 int CMainFrame::SetGmChatPartner(int kind, const CString& partner)
 {
-    IFrameGameServices& game = GetFrameGameServices();
-    game.SetGmChatPartner(kind, partner);
-    return game.EndCommand();
+    if (CRyOnlineApp* app = GetApp()) {
+        app->SetGmPartnerId(kind);
+        app->SetGmPartnerName(partner.GetString());
+    }
+    return GetFrameGameServices().EndCommand();
 }
 
 int CMainFrame::EndCommandWindows() { return GetFrameGameServices().EndCommand(); }
 
-void CMainFrame::ClearGmChatState() { GetFrameGameServices().CloseGmCall(); }
+void CMainFrame::ClearGmChatState()
+{
+    if (CRyOnlineApp* app = GetApp()) app->CloseGmCall();
+}
 
-void CMainFrame::ResetGmChatState() { GetFrameGameServices().EndGmChat(); }
+void CMainFrame::ResetGmChatState()
+{
+    if (CRyOnlineApp* app = GetApp()) app->EndGmChat();
+}
 
 int CMainFrame::NotifyGmCallWindows(int started)
 {
@@ -59,7 +68,8 @@ int CMainFrame::NotifyGmCallWindows(int started)
 void CMainFrame::AddGmChatLine(int fromPartner, const CString& text)
 {
     IFrameGameServices& game = GetFrameGameServices();
-    const CString speaker = fromPartner ? game.GetGmChatPartnerName() : game.GetPlayerName();
+    CRyOnlineApp* app = GetApp();
+    const CString speaker = fromPartner ? (app ? app->GetGmPartnerName() : CString()) : game.GetPlayerName();
     game.QueueChatLine(CHAT_LINE_GM, CHAT_LINE_GM_COLOUR, speaker, text);
 }
 
@@ -81,7 +91,7 @@ BOOL CMainFrame::IsChatModeAvailable(int mode, CString* target) const
         return TRUE;
     }
     case 5: return GetFrameGameServices().PlayerHasCompany();
-    case 7: return GetFrameGameServices().HasGmChatPartner();
+    case 7: return GetApp() && !GetApp()->GetGmPartnerName().IsEmpty();
     default: return FALSE;  // whisper needs a name first
     }
 }

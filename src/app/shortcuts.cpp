@@ -18,15 +18,9 @@ public:
     void UseSeaBattleSlot(int) override {}
     BOOL BlocksHudShortcuts() override { return FALSE; }
     BOOL PlayerHasCompany() override { return FALSE; }
-    BOOL IsPlayerAtSea() override { return FALSE; }
     CString GetPlayerName() override { return CString(); }
     BOOL GetCommandTargetName(CString&) override { return FALSE; }
     void SendCharaMode(int) override {}
-    BOOL HasGmChatPartner() override { return FALSE; }
-    void SetGmChatPartner(int, const CString&) override {}
-    CString GetGmChatPartnerName() override { return CString(); }
-    void CloseGmCall() override {}
-    void EndGmChat() override {}
     BOOL NotifyGmCallWindow(int, int) override { return FALSE; }
     BOOL SendQuit(int) override { return FALSE; }
     void QueueChatLine(int, int, const CString&, const CString&) override {}
@@ -153,7 +147,8 @@ int CMainFrame::RunShortcutAction(int action)
         break;
     case SHORTCUT_CHAT_FOCUS: FocusChatInput(); break;
     case SHORTCUT_CHARA_MODE:
-        if (GetMainScene() && chat && chat->IsShown() && !game.IsPlayerAtSea()) game.SendCharaMode(3);
+        if (GetMainScene() && chat && chat->IsShown() && !(GetApp() && GetApp()->GetGameCore().IsAtSea()))
+            game.SendCharaMode(3);
         break;
     default: break;
     }

@@ -56,18 +56,11 @@ public:
     virtual void UseSeaBattleSlot(int slot) = 0;
     virtual BOOL BlocksHudShortcuts() = 0;
     virtual BOOL PlayerHasCompany() = 0;
-    virtual BOOL IsPlayerAtSea() = 0;
     virtual CString GetPlayerName() = 0;
     // The current command target's name; FALSE without a target.
     virtual BOOL GetCommandTargetName(CString& name) = 0;
     // The character mode request (category 10).
     virtual void SendCharaMode(int mode) = 0;
-    // The GM chat state of the application.
-    virtual BOOL HasGmChatPartner() = 0;
-    virtual void SetGmChatPartner(int kind, const CString& partner) = 0;
-    virtual CString GetGmChatPartnerName() = 0;
-    virtual void CloseGmCall() = 0;
-    virtual void EndGmChat() = 0;
     // The open GM call window of a command-window kind takes the flag; FALSE
     // when none of that kind is open.
     virtual BOOL NotifyGmCallWindow(int kind, int started) = 0;

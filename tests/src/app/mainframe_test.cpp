@@ -55,7 +55,6 @@ public:
     void UseSeaBattleSlot(int slot) override { seaSlots.push_back(slot); }
     BOOL BlocksHudShortcuts() override { return FALSE; }
     BOOL PlayerHasCompany() override { return company; }
-    BOOL IsPlayerAtSea() override { return FALSE; }
     CString GetPlayerName() override { return CString(u"Me"); }
     BOOL GetCommandTargetName(CString& name) override
     {
@@ -63,11 +62,6 @@ public:
         return !target.IsEmpty();
     }
     void SendCharaMode(int mode) override { charaModes.push_back(mode); }
-    BOOL HasGmChatPartner() override { return gmPartner; }
-    void SetGmChatPartner(int, const CString&) override { gmPartner = TRUE; }
-    CString GetGmChatPartnerName() override { return CString(u"GM"); }
-    void CloseGmCall() override {}
-    void EndGmChat() override { gmPartner = FALSE; }
     BOOL NotifyGmCallWindow(int kind, int) override { return kind == openGmWindow; }
     BOOL SendQuit(int) override { return FALSE; }
     void QueueChatLine(int kind, int, const CString& speaker, const CString&) override
@@ -75,7 +69,7 @@ public:
         lines.push_back({kind, speaker});
     }
 
-    BOOL seaBattle = FALSE, company = FALSE, gmPartner = FALSE;
+    BOOL seaBattle = FALSE, company = FALSE;
     CString target;
     int openGmWindow = 0;
     int ended = 0;
@@ -416,7 +410,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
         }
         if (c.room1) rooms.AddRoom(12, CString(u"deck"));
         services.company = c.company;
-        services.gmPartner = c.gm;
+        app->SetGmPartnerName(c.gm ? u"GM" : u"");
         chat->SetChatMode(c.from, CString());
         EXPECT_EQ(frame->RunShortcutAction(c.step > 0 ? 56 : 57), 1);
         EXPECT_EQ(chat->GetChatMode(), c.expected);
@@ -476,11 +470,19 @@ TEST_F(MainFrameTest, ChatKeysAndOperations)
     EXPECT_EQ(chat->GetTop(), 300);
     EXPECT_TRUE(chat->IsSizeButtonShown());
 
-    // GM operations.
-    EXPECT_EQ(frame->SetGmChatPartner(1, CString(u"GM")), 1);
-    EXPECT_TRUE(services.gmPartner);
+    // GM operations on the application's GM chat state.
+    EXPECT_EQ(frame->SetGmChatPartner(7, CString(u"GM")), 1);
+    EXPECT_EQ(services.ended, 1);
+    EXPECT_EQ(app->GetGmPartnerId(), 7);
+    EXPECT_TRUE(app->GetGmPartnerName() == CString(u"GM"));
+    app->BeginGmChat();
+    app->AddGmCallKind(3);
+    frame->ClearGmChatState();
+    EXPECT_EQ(app->IsGmChat(), 1);
+    app->AddGmCallKind(4);
     frame->ResetGmChatState();
-    EXPECT_FALSE(services.gmPartner);
+    EXPECT_EQ(app->IsGmChat(), 0);
+    EXPECT_EQ(app->TakeGmCallKind(FALSE), 0);
     services.openGmWindow = 30120;
     EXPECT_EQ(frame->NotifyGmCallWindows(1), 1);
     services.openGmWindow = 0;
