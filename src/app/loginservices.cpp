@@ -288,6 +288,9 @@ void CMMORPGBaseApp::EndWebRequest(int result)
     CCallHttpsRequest* request = m_pWebRequest;
     m_pWebRequest = nullptr;
     if (!request) return;
+    // What it posted and what it would still post belong to no request now:
+    // the next current request must not take them for its own.
+    request->Abandon();
     if (request->IsWorkerDone()) {
         request->CloseWorker(result);
         delete request;

@@ -42,7 +42,10 @@ int CHttpsRequest::Start(const char* url)
     m_strServer = server;
     m_strObject = object;
     m_nPort = port;
-    m_bCancelled = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        m_bCancelled = 0;
+    }
     m_bSecure = type == AFX_INET_SERVICE_HTTPS ? 1 : 0;
     CWinThread* worker = AfxBeginThread(&CHttpsRequest::WorkerMain, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!worker) return 0;
@@ -72,9 +75,33 @@ UINT CHttpsRequest::WorkerMain(LPVOID param)
     return 0;
 }
 
+void CHttpsRequest::Cancel()
+{
+    std::lock_guard<std::mutex> lock(m_postLock);
+    m_bCancelled = 1;
+}
+
+int CHttpsRequest::IsCancelled() const
+{
+    std::lock_guard<std::mutex> lock(m_postLock);
+    return m_bCancelled;
+}
+
+void CHttpsRequest::DiscardPostedMessages() const
+{
+    if (!m_hWnd || !m_nMessage) return;
+    MSG msg;
+    while (PeekMessageA(&msg, m_hWnd, m_nMessage, m_nMessage, PM_REMOVE)) {
+        if (msg.wParam == RESULT_LINE && msg.lParam) HeapFree(GetProcessHeap(), 0, reinterpret_cast<LPVOID>(msg.lParam));
+    }
+}
+
 void CHttpsRequest::Post(WPARAM type, LPARAM value) const
 {
-    if (PostMessageA(m_hWnd, m_nMessage, type, value)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        if (!m_bCancelled && PostMessageA(m_hWnd, m_nMessage, type, value)) return;
+    }
     // Nobody will take the line: free it here.
     if (type == RESULT_LINE && value) HeapFree(GetProcessHeap(), 0, reinterpret_cast<LPVOID>(value));
 }

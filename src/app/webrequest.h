@@ -14,7 +14,14 @@
 //      handle was made)
 // A refused certificate is final: certificate checking is never turned off
 // and the request is never sent again, since the URL carries the password.
+//
+// The messages carry nothing that tells one request from another, so an
+// owner that gives up a request cancels it: its worker still runs to its
+// end, but posts nothing more (it frees its own line blocks), and the owner
+// removes what it had already posted (DiscardPostedMessages).
 #pragma once
+
+#include <mutex>
 
 #include "mfc/collections.h"
 #include "mfc/string.h"
@@ -49,6 +56,12 @@ public:
     // Waits for the worker (without limit when wait is set, else not at all),
     // deletes its thread object and forgets it.
     void CloseWorker(BOOL wait);
+    // From now on the worker posts nothing; safe from any thread.
+    void Cancel();
+    int IsCancelled() const;
+    // Removes the request messages waiting in the window's queue, freeing
+    // their line blocks (main thread, after Cancel).
+    void DiscardPostedMessages() const;
 
     const CStringA& GetServer() const { return m_strServer; }
     const CStringA& GetObject() const { return m_strObject; }
@@ -68,6 +81,7 @@ private:
     UINT m_nMessage = 0;
     int m_bCancelled = 0;
     CWinThread* m_pWorker = nullptr;
+    mutable std::mutex m_postLock;  // guards m_bCancelled against the worker's posts
 };
 
 class CCallHttpsRequest;
@@ -86,6 +100,12 @@ public:
     int Start(const char* url) { return m_request.Start(url); }
     int IsWorkerDone() const { return m_request.IsWorkerDone(0); }
     void CloseWorker(BOOL wait) { m_request.CloseWorker(wait); }
+    // Stops the worker's messages and drops those already posted.
+    void Abandon()
+    {
+        m_request.Cancel();
+        m_request.DiscardPostedMessages();
+    }
     // The handler of the message: a line is kept (its block freed), answer 0;
     // any other type is the result: stored, the callback runs, answer 1 for
     // type 0, else 0.

@@ -396,6 +396,26 @@ TEST_F(WebRequestAppTest, AnUnfinishedRequestIsParkedAndReaped)
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
+TEST_F(WebRequestAppTest, AReplacedRequestsMessagesNeverReachTheNextOne)
+{
+    webtest::LocalWebServer web;
+    ASSERT_GT(web.Port(), 0);
+    Profile("Special", "HTTP", "1");
+    app->m_strWebCommandAddress = (web.Host() + "/acct").c_str();
+    web.Serve("acct", "0 1 20261212010203 5 6\n1,2,,,,3,1,20261231235959,,,,,,,first,7\n");
+    ASSERT_EQ(app->SendAccountListRequest("user", "pw"), 1);
+    // The first answer arrives and waits in the queue, unread (with the
+    // request ended earlier or later, nothing of it may reach the second).
+    for (int i = 0; i < 3000 && web.Requests().empty(); ++i) usleep(2000);
+    usleep(300000);
+    web.Serve("acct", "0 1 20261212010203 5 6\n1,2,,,,3,1,20261231235959,,,,,,,second,7\n");
+    ASSERT_EQ(app->SendAccountListRequest("user", "pw"), 1);
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ(app->GetWebResult(), 0);
+    ASSERT_EQ(app->GetAccountList().GetSize(), 1);
+    EXPECT_STREQ(app->GetAccountList()[0].m_strText.GetString(), "second");
+}
+
 // ---- the login road against the test login server ------------------------------------------
 
 TEST_F(LoginServicesTest, LoginRoadVersionCheckAndWorldList)
