@@ -76,14 +76,7 @@ public:
     explicit Buffer(std::size_t size) : data_(size) { ++d3d9sim::internal::g_liveObjects; }
     ~Buffer() { --d3d9sim::internal::g_liveObjects; }
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return d3d9sim::internal::QueryAs(static_cast<IUnknown*>(this), riid, object, {&IID_IUnknown});
     }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {

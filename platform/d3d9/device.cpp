@@ -32,12 +32,6 @@ class TextureImpl;
 
 std::atomic<std::uint32_t> g_nextObjectId{1};
 
-bool Is(REFIID riid, std::initializer_list<const IID*> ids) {
-    for (const IID* id : ids)
-        if (riid == *id) return true;
-    return false;
-}
-
 bool IsPow2(UINT v) { return v && !(v & (v - 1)); }
 
 UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
@@ -159,14 +153,8 @@ public:
         : Child(container), image_(level), usage_(usage), lockable_(lockable), container_(containerObject) {}
 
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9})) {
-            *o = static_cast<IDirect3DSurface9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DSurface9*>(this), riid, o,
+                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9});
     }
     RYO_CHILD_COUNTING
     DWORD SetPriority(DWORD) override { return 0; }
@@ -241,14 +229,8 @@ public:
     }
 
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9})) {
-            *o = static_cast<IDirect3DTexture9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DTexture9*>(this), riid, o,
+                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9});
     }
     RYO_CHILD_COUNTING
     DWORD SetPriority(DWORD p) override {
@@ -346,14 +328,8 @@ public:
     VertexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
         : BufferCore(d, "vertex buffer", length, usage, pool), fvf_(fvf) {}
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DVertexBuffer9})) {
-            *o = static_cast<IDirect3DVertexBuffer9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DVertexBuffer9*>(this), riid, o,
+                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DVertexBuffer9});
     }
     RYO_CHILD_COUNTING
     DWORD SetPriority(DWORD p) override {
@@ -383,14 +359,8 @@ public:
     IndexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
         : BufferCore(d, "index buffer", length, usage, pool), format_(format) {}
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DIndexBuffer9})) {
-            *o = static_cast<IDirect3DIndexBuffer9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DIndexBuffer9*>(this), riid, o,
+                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DIndexBuffer9});
     }
     RYO_CHILD_COUNTING
     DWORD SetPriority(DWORD p) override {
@@ -426,14 +396,8 @@ public:
     DeclarationImpl(DeviceImpl* d, std::vector<D3DVERTEXELEMENT9> elements)
         : Child(d, "vertex declaration", D3DPOOL_DEFAULT, false), elements_(std::move(elements)) {}
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DVertexDeclaration9})) {
-            *o = static_cast<IDirect3DVertexDeclaration9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DVertexDeclaration9*>(this), riid, o,
+                       {&IID_IUnknown, &IID_IDirect3DVertexDeclaration9});
     }
     RYO_CHILD_COUNTING
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override {
@@ -477,16 +441,9 @@ public:
         }
     }
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
         const IID& own = std::is_same_v<Iface, IDirect3DVertexShader9> ? IID_IDirect3DVertexShader9
                                                                         : IID_IDirect3DPixelShader9;
-        if (Is(riid, {&IID_IUnknown, &own})) {
-            *o = static_cast<Iface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<Iface*>(this), riid, o, {&IID_IUnknown, &own});
     }
     ULONG AddRef() override { return ChildAddRef(); }
     ULONG Release() override { return ChildRelease(); }
@@ -577,14 +534,7 @@ public:
     explicit StateBlockImpl(DeviceImpl* d, bool recording = false)
         : Child(d, "state block", D3DPOOL_DEFAULT, recording) {}
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DStateBlock9})) {
-            *o = static_cast<IDirect3DStateBlock9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DStateBlock9*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DStateBlock9});
     }
     RYO_CHILD_COUNTING
     HRESULT Capture() override;
@@ -690,14 +640,7 @@ public:
     FrameStats& stats() { return recorder_.stats(); }
 
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        if (!o) return E_POINTER;
-        if (Is(riid, {&IID_IUnknown, &IID_IDirect3DDevice9})) {
-            *o = static_cast<IDirect3DDevice9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *o = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs(static_cast<IDirect3DDevice9*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DDevice9});
     }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {

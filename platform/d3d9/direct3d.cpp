@@ -219,14 +219,7 @@ public:
     ~Direct3D() { --internal::g_liveObjects; }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirect3D9) {
-            *object = static_cast<IDirect3D9*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return internal::QueryAs(static_cast<IDirect3D9*>(this), riid, object, {&IID_IUnknown, &IID_IDirect3D9});
     }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {

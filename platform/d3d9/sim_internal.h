@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,22 @@
 namespace d3d9sim::internal {
 
 extern std::atomic<long> g_liveObjects;
+
+// QueryInterface of our objects: when `riid` is one of `ids`, hands out
+// `self` (the interface the object is asked for) with a reference taken.
+template <class I>
+HRESULT QueryAs(I* self, REFIID riid, void** object, std::initializer_list<const IID*> ids) {
+    if (!object) return E_POINTER;
+    for (const IID* id : ids) {
+        if (riid == *id) {
+            *object = self;
+            self->AddRef();
+            return S_OK;
+        }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
 
 // The memory of one of our surfaces, without locking it.
 struct SurfaceAccess {
