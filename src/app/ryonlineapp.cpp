@@ -7,6 +7,7 @@
 #include "app/services.h"
 #include "app/startuplog.h"
 #include "community/chatservices.h"
+#include "data/clientflags.h"
 #include "data/datapath.h"
 #include "events/eventmanager.h"
 #include "net/protocol/worldconv.h"
@@ -442,12 +443,30 @@ BOOL CRyOnlineApp::PumpMessage()
         WaitIdle();
         return TRUE;
     }
+    if (peek.message == WM_KEYDOWN) {
+        if (CMainFrame* frame = GetMainFrame()) OpenChatForKey(*frame, static_cast<UINT>(peek.wParam));
+    }
     if (!GetMessageA(&m_msgCur, nullptr, 0, 0)) return FALSE;
     if (m_msgCur.message != WM_KICKIDLE && !PreTranslateMessage(&m_msgCur)) {
         TranslateMessage(&m_msgCur);
         DispatchMessageA(&m_msgCur);
     }
     return TRUE;
+}
+
+void CRyOnlineApp::OpenChatForKey(CMainFrame& frame, UINT key)
+{
+    // Systems before NT report the number pad's digits as their own keys.
+    if (m_osVersion.dwPlatformId != VER_PLATFORM_WIN32_NT && key >= VK_NUMPAD0 && key <= VK_NUMPAD9) key -= 48;
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    if (windows.GetFocusWindow() || windows.GetActiveTopWindow()) return;
+    const UINT character = MapVirtualKeyA(key, MAPVK_VK_TO_CHAR);
+    bool open;
+    if (GetClientFlags().IsSet(CLIENTFLAG_OPEN_CHAT_WITH_ENTER))
+        open = character == '\r';
+    else
+        open = character >= 32 && !(GetKeyState(VK_CONTROL) & 0x8000);
+    if (open && !frame.IsChatInputFocused()) frame.FocusChatInput();
 }
 
 int CRyOnlineApp::StepFrame()

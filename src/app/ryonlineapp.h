@@ -18,6 +18,7 @@
 #include "world/ships/shipmodeldata.h"
 
 class CEventManager;
+class CMainFrame;
 
 // The steps of the subsystems' start-up (the 0x8101 message), in order.
 enum class EStartupStep {
@@ -123,6 +124,11 @@ public:
     int LoadDataTables(DWORD* code);
     // Sound settings and the sound device (a missing device is no failure).
     void StartSound(HWND frame);
+    // A key about to reach the game: with no game window focused or active,
+    // a printable key (without Ctrl) opens the chat input, or only Enter when
+    // the player chose that in the client options.
+    void OpenChatForKey(CMainFrame& frame, UINT key);
+    static constexpr DWORD CLIENTFLAG_OPEN_CHAT_WITH_ENTER = 0x1000000;
     // Applies the device selection's display mode; the result of start-up.
     int ApplyDisplayMode(BOOL allowFallback);
     // The maker's hook while the client is active.

@@ -3,6 +3,7 @@
 // device handling of the frame step and of scene switches.
 #include "app_fixture.h"
 #include "d3d9/d3d9_sim.h"
+#include "data/clientflags.h"
 #include "scenes/basescene.h"
 #include "settings/options.h"
 #include "startup/startupscenes.h"
@@ -263,6 +264,35 @@ TEST_F(SceneTest, RequestIsAppliedAfterTheUpdateAndTheSameSceneIsRecreated)
     EXPECT_EQ(g_log.creates, 2);
     EXPECT_EQ(g_log.starts, 2);
     EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
+}
+
+TEST_F(SceneTest, KeyWithNoGameWindowFocusedOpensTheChatInput)
+{
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    chat->Link(TRUE);
+    chat->Show(TRUE);
+    struct Row {
+        UINT key;
+        BOOL enterOnly;
+        bool opens;
+    };
+    const Row rows[] = {
+        {'A', FALSE, true},     {VK_SPACE, FALSE, true},  {VK_NUMPAD5, FALSE, true}, {VK_F1, FALSE, false},
+        {VK_RETURN, FALSE, false},  // a control character
+        {'A', TRUE, false},     {VK_RETURN, TRUE, true},
+    };
+    const DWORD savedFlags = GetClientFlags().GetFlags();
+    Pump();  // the key must be the next message
+    for (const Row& r : rows) {
+        chat->KillInputFocus();
+        GetClientFlags().Set(CRyOnlineApp::CLIENTFLAG_OPEN_CHAT_WITH_ENTER, r.enterOnly);
+        PostMessageA(frame->m_hWnd, WM_KEYDOWN, r.key, 1);
+        EXPECT_TRUE(app->PumpMessage());
+        EXPECT_EQ(chat->IsInputFocused() != FALSE, r.opens) << "key " << r.key << " enter only " << r.enterOnly;
+        Pump();
+    }
+    GetClientFlags().SetFlags(savedFlags);
 }
 
 TEST(MainSceneForField, FieldKindsMapToTheirMainScenes)
