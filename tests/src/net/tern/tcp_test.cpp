@@ -13,21 +13,6 @@ using testsupport::Hex;
 
 namespace {
 
-// A plain POSIX socket connected to a port on 127.0.0.1.
-int RawConnect(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort()
 {
