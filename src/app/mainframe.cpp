@@ -11,6 +11,7 @@
 #include "data/formatmsg.h"
 #include "settings/shortcuttable.h"
 #include "win32/fileapi.h"
+#include "win32/heapapi.h"
 #include "community/chatservices.h"
 #include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
@@ -77,6 +78,12 @@ BOOL CMMORPGBaseMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_WEB_IGNORED:
     case WM_PRIVATE_IGNORED: break;
     case WM_SYSTEM_REPORT:
+        if (wParam == 0 && lParam) {
+            // A report line the collector allocated on the process heap.
+            auto* line = reinterpret_cast<LPWSTR>(lParam);
+            if (app) app->AddReportLine(line);
+            HeapFree(GetProcessHeap(), 0, line);
+        }
         if (app && wParam == 1) app->OnSystemReportFailed();
         if (app && wParam == 2) app->OnSystemReportDone();
         break;
@@ -480,6 +487,7 @@ void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID)
     if (m_pScene) m_pScene->OnActivateApp(bActive);
     CDxWindowManager::GetInstance().OnActivateApp(bActive);
     CImeManager::GetInstance().OnActivateApp(bActive);
+    GetSoundSystem().OnActivateApp(bActive);
 }
 
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)

@@ -132,6 +132,9 @@ public:
     // keepNetwork 0 the network tick is off meanwhile. 0 when WM_QUIT came.
     int RunModal(BOOL keepNetwork);
     const CStringA& GetWebCommandAddress() const { return m_strWebCommandAddress; }
+    // The system information report's lines as the frame receives them.
+    void AddReportLine(LPCWSTR line) { m_arrReportLines.Add(CString(line)); }
+    const CStringArray& GetReportLines() const { return m_arrReportLines; }
 
     // Setters of the login and game phases.
     void SetGamePhase(int refused, int value);

@@ -48,11 +48,15 @@ public:
     void FrameUpdate(float seconds);
     void Shutdown();
     BOOL IsOpen() const { return m_bOpen; }
+    // Mutes while the client is inactive.
+    void OnActivateApp(BOOL active) { m_bMuted = !active; }
+    BOOL IsMuted() const { return m_bMuted; }
     DWORD GetFrameUpdateCount() const { return m_nFrames; }
 
 private:
     BOOL m_bOpen = FALSE;
     BOOL m_bBanks = FALSE;
+    BOOL m_bMuted = FALSE;
     int m_nLocSoftware = 0;
     int m_n3dAlgorithm = 0;
     DWORD m_nFrames = 0;

@@ -3,7 +3,9 @@
 // modal-loop timer, the keyboard shortcuts and the chat modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "scenes/basescene.h"
 #include "settings/shortcuttable.h"
 #include "ui/windowmanager.h"
+#include "win32/heapapi.h"
 
 // A main scene that records the input it gets and consumes it.
 class CInputScene : public CMainScene {
@@ -526,6 +529,52 @@ TEST_F(MainFrameTest, WheelGoesToTheSceneWhenNoWindowTakesIt)
 {
     frame->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(20, 20));
     EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"wheel 120"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, SystemReportLinesAreKeptAndFreed)
+{
+    const char16_t text[] = u"CPU: 8 cores";
+    auto* line = static_cast<char16_t*>(HeapAlloc(GetProcessHeap(), 0, sizeof(text)));
+    ASSERT_NE(line, nullptr);
+    std::copy(std::begin(text), std::end(text), line);
+    EXPECT_EQ(frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 0, reinterpret_cast<LPARAM>(line)), 0);
+    ASSERT_EQ(app->GetReportLines().GetSize(), 1);
+    EXPECT_TRUE(app->GetReportLines()[0] == CString(u"CPU: 8 cores"));
+    // The ignored private messages answer 0 and change nothing.
+    EXPECT_EQ(frame->SendMessage(CMMORPGBaseMainFrame::WM_WEB_IGNORED, 1, 2), 0);
+    EXPECT_EQ(frame->SendMessage(CMMORPGBaseMainFrame::WM_PRIVATE_IGNORED, 1, 2), 0);
+    EXPECT_EQ(app->GetReportLines().GetSize(), 1);
+}
+
+TEST_F(MainFrameTest, FullScreenDeactivationMinimisesAndMutes)
+{
+    frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(GetSoundSystem().IsMuted());
+    EXPECT_FALSE(frame->IsIconic());  // windowed: stays
+    frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_FALSE(GetSoundSystem().IsMuted());
+
+    CGameMainFrame::SetWindowSettings(1, 800, 600, -1, -1);
+    frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(frame->IsIconic());
+    frame->ShowWindow(SW_RESTORE);
+    frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
+}
+
+TEST_F(MainFrameTest, LoadedFrameSitsWhereThePlacementRulePutsIt)
+{
+    RECT work{}, window{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    frame->GetWindowRect(&window);
+    // Loaded from the stored client rectangle of the settings at start-up.
+    RECT stored = CGameMainFrame::GetWindowRectSetting();
+    const POINT at = PlaceFrameInWorkArea(work, stored, window.right - window.left, window.bottom - window.top);
+    EXPECT_EQ(window.left, at.x);
+    EXPECT_EQ(window.top, at.y);
 }
 
 }  // namespace
