@@ -341,8 +341,12 @@ int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
     // 15.
     OnStartupStep(EStartupStep::WaveBanks);
     GetSoundSystem().PrepareWaveBanks();
-    // 16. No debugging layer exists to switch off.
+    // 16. A Direct3D library that offers to switch its debugging layer off.
     OnStartupStep(EStartupStep::DisableSpy);
+    if (HMODULE d3d9 = LoadLibraryA("d3d9.dll")) {
+        using DisableSpyFn = void (*)();
+        if (auto disable = reinterpret_cast<DisableSpyFn>(GetProcAddress(d3d9, "DisableD3DSpy"))) disable();
+    }
     // 17.
     if (!OnStartupStep(EStartupStep::DisplayMode)) return fail(0);
     return ApplyDisplayMode(TRUE);

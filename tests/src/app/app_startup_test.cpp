@@ -240,6 +240,18 @@ TEST_F(AppTest, GmCallWrappersKeepTheRecordAndTheChatFlagTogether)
     EXPECT_EQ(app->GetGmCallState(), 1);
 }
 
+TEST_F(AppTest, StartupSwitchesOffTheDirect3DDebugLayerWhenTheLibraryOffersIt)
+{
+    static int calls = 0;
+    calls = 0;
+    platform::ModuleDefinition d3d9;
+    d3d9.fileName = "d3d9.dll";
+    d3d9.exports = {{"DisableD3DSpy", reinterpret_cast<FARPROC>(+[] { ++calls; })}};
+    platform::RegisterModule(d3d9);
+    Start();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
 {
     Start();
