@@ -578,3 +578,18 @@ TEST_F(MainFrameTest, LoadedFrameSitsWhereThePlacementRulePutsIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, QueuedKeyReachesTheShortcutsThroughTheMessagePump)
+{
+    GetShortcutKeyTable().SetAction(FALSE, 'P', 0, SHORTCUT_SHOT_NAMEPLATES);
+    ASSERT_TRUE(frame->PostMessage(WM_KEYDOWN, 'P', 1));
+    app->PumpMessage();
+    EXPECT_TRUE(frame->IsScreenshotRequested());
+    EXPECT_EQ(frame->GetScreenshotOption(1), 1);
+    // The shortcut ended the message: the scene never saw the key.
+    EXPECT_TRUE(CInputScene::log.empty());
+}
+
+}  // namespace
