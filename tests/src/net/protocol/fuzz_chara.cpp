@@ -4,14 +4,14 @@
 // the strings and lists of the objects it is handed.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "fuzz_driver.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/notify_chara.h"
-#include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
 
 namespace {
+
+using protofuzz::Touch;
 
 class Own : public CRySocket::ICharaHost {
 public:
@@ -19,13 +19,6 @@ public:
     BOOL AcceptOwnMode(int) override { return TRUE; }
     BOOL OwnModeThreeIsFive() override { return FALSE; }
 };
-
-std::size_t Touch(const CString& s)
-{
-    std::size_t total = 0;
-    for (int i = 0; i < s.GetLength(); ++i) total += std::size_t(s.GetAt(i));
-    return total;
-}
 
 class TouchingSink : public ISocketNotifySink {
 public:
@@ -59,21 +52,12 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1 || size > 1 << 16) return 0;
-    std::vector<BYTE> message(data, data + size);
-    message[0] = (data[0] & 1) ? 101 : 10;
     static CRyCharaCache cache;
-    CRySocket sock;
-    TouchingSink sink;
     Own own;
-    sock.SetNotifySink(&sink);
-    sock.SetCharaHost(&own);
-    sock.SetCharaCache(&cache);
-    sock.OnGameMessage(message.data(), int(message.size()));
-    return 0;
+    return protofuzz::FeedMessage<TouchingSink>(
+        data, size, [](BYTE first) { return (first & 1) ? 101 : 10; },
+        [&](CRySocket& sock) {
+            sock.SetCharaHost(&own);
+            sock.SetCharaCache(&cache);
+        });
 }

@@ -6,18 +6,12 @@
 #include <cstdint>
 
 #include "data/utf8.h"
+#include "fuzz_driver.h"
 #include "net/protocol/notify_chat.h"
-#include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
 
 namespace {
 
-std::size_t Touch(const CString& s)
-{
-    std::size_t t = 0;
-    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
-    return t;
-}
+using protofuzz::Touch;
 
 class TouchingSink : public ISocketNotifySink {
 public:
@@ -47,22 +41,14 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1 || size > 1 << 16) return 0;
-    CRySocket sock;
-    TouchingSink sink;
-    sock.SetNotifySink(&sink);
-    if (data[0] == 0) {
-        CString typed;
-        DecodeUtf8(reinterpret_cast<const char*>(data + 1), typed, int(size - 1));
-        sock.ExecuteChatCommand(typed.GetString());
+    if (size >= 1 && size <= protofuzz::kMaxMessage && data[0] == 0) {
+        protofuzz::QuietLog();
+        protofuzz::WithSocket<TouchingSink>([&](CRySocket& sock) {
+            CString typed;
+            DecodeUtf8(reinterpret_cast<const char*>(data + 1), typed, int(size - 1));
+            sock.ExecuteChatCommand(typed.GetString());
+        });
         return 0;
     }
-    if (data[0] != 11 && data[0] != 104 && data[0] != 120) return 0;
-    sock.OnGameMessage(data, static_cast<int>(size));
-    return 0;
+    return protofuzz::FeedMessage<TouchingSink>(data, size, protofuzz::OnlyCategories<11, 104, 120>);
 }

@@ -2,34 +2,11 @@
 // category 21 (odd) or the event data category 112 (even) and is replaced by it.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
-
-namespace {
-
-class CountingSink : public ISocketNotifySink {
-public:
-    int events = 0;
-    void OnSocketNotify(int, int, int, int, void*) override { ++events; }
-};
-
-}  // namespace
+#include "fuzz_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1 || size > 1 << 16) return 0;
-    std::vector<BYTE> message(data, data + size);
-    message[0] = (message[0] & 1) ? 21 : 112;
-    CRySocket sock;
-    CountingSink sink;
-    sock.SetNotifySink(&sink);
-    sock.OnGameMessage(message.data(), static_cast<int>(message.size()));
-    return 0;
+    return protofuzz::FeedMessage<protofuzz::CountingSink>(data, size,
+                                                           [](BYTE first) { return (first & 1) ? 21 : 112; });
 }

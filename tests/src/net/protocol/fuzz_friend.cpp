@@ -4,26 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_driver.h"
 #include "net/protocol/notify_friend.h"
-#include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
 
 namespace {
 
-std::size_t Touch(const CString& s)
-{
-    std::size_t t = 0;
-    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
-    return t;
-}
-
-template <class List>
-std::size_t TouchIds(const List& list)
-{
-    std::size_t t = 0;
-    for (POSITION pos = list.GetHeadPosition(); pos;) t += std::size_t(list.GetNext(pos));
-    return t;
-}
+using protofuzz::Touch;
+using protofuzz::TouchIds;
 
 template <class Obj, class Entry>
 std::size_t TouchTexts(const Obj* o, CString Entry::*text)
@@ -82,15 +69,5 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1 || size > 1 << 16 || data[0] != 19) return 0;
-    CRySocket sock;
-    TouchingSink sink;
-    sock.SetNotifySink(&sink);
-    sock.OnGameMessage(data, static_cast<int>(size));
-    return 0;
+    return protofuzz::FeedMessage<TouchingSink>(data, size, protofuzz::OnlyCategories<19>);
 }

@@ -4,18 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_driver.h"
 #include "net/protocol/notify_gm.h"
-#include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
 
 namespace {
 
-std::size_t Touch(const CString& s)
-{
-    std::size_t t = 0;
-    for (int i = 0; i < s.GetLength(); ++i) t += std::size_t(s.GetAt(i));
-    return t;
-}
+using protofuzz::Touch;
 
 class TouchingSink : public ISocketNotifySink {
 public:
@@ -35,15 +29,5 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1 || size > 1 << 16 || (data[0] != 60 && data[0] != 107)) return 0;
-    CRySocket sock;
-    TouchingSink sink;
-    sock.SetNotifySink(&sink);
-    sock.OnGameMessage(data, static_cast<int>(size));
-    return 0;
+    return protofuzz::FeedMessage<TouchingSink>(data, size, protofuzz::OnlyCategories<60, 107>);
 }

@@ -3,13 +3,12 @@
 // members, texts and plain records it is handed.
 #include <cstddef>
 #include <cstdint>
+
+#include "fuzz_driver.h"
 #include <cstring>
-#include <vector>
 
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_party.h"
-#include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
 
 namespace {
 
@@ -43,17 +42,5 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1 || size > 1 << 16) return 0;
-    std::vector<BYTE> message(data, data + size);
-    message[0] = (data[0] & 1) ? 105 : 12;
-    CRySocket sock;
-    TouchingSink sink;
-    sock.SetNotifySink(&sink);
-    sock.OnGameMessage(message.data(), int(message.size()));
-    return 0;
+    return protofuzz::FeedMessage<TouchingSink>(data, size, [](BYTE first) { return (first & 1) ? 105 : 12; });
 }

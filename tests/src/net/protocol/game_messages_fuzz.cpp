@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_driver.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_login.h"
-#include "net/protocol/rysocket.h"
 #include "net/tern/latency.h"
-#include "net/tern/tern_log.h"
 
 namespace {
 
@@ -35,17 +34,12 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool quiet = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
+    protofuzz::QuietLog();
     if (size > 1 << 20) return 0;
-    CRySocket sock;
-    TouchingSink sink;
-    CLatencyMonitor monitor;
-    sock.SetNotifySink(&sink);
-    sock.SetLatencyMonitor(&monitor);
-    sock.OnGameMessage(data, static_cast<int>(size));
+    protofuzz::WithSocket<TouchingSink>([&](CRySocket& sock) {
+        CLatencyMonitor monitor;
+        sock.SetLatencyMonitor(&monitor);
+        sock.OnGameMessage(data, static_cast<int>(size));
+    });
     return 0;
 }
