@@ -11,10 +11,7 @@
 #include "data/gamecore.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
-#include "net/tern/tern_log.h"
-#include "net/tern/tern_tcp.h"
-#include "test_support.h"
-#include "testserver.h"
+#include "protocol_fixture.h"
 
 using testsupport::Hex;
 using testsupport::ToHex;
@@ -27,48 +24,24 @@ public:
     void OnSocketNotify(int, int, int, int, void*) override { ++events; }
 };
 
-class CoreRequestsTest : public testing::Test {
+class CoreRequestsTest : public prototest::LoopbackFixture {
 protected:
-    testsupport::FakeClock clock{1000};
-    CRySocket sock;
-    testserver::CTestGameServer server;
     NullSink sink;
     CRyCharaCache caches;
     CSocketCoreRequests requests{sock};
 
     void SetUp() override
     {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-        ASSERT_TRUE(sock.Init());
+        LoopbackFixture::SetUp();
         sock.SetNotifySink(&sink);
         sock.SetCharaCache(&caches);
         sock.SetRequestSerial(0x1233);
         requests.Register();
         GetClientFlags().Reset();
     }
-    void TearDown() override
-    {
-        server.Stop();
-        sock.Shutdown();
-        tern_set_log_sink(nullptr, nullptr);
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
-    }
     void Connect()
     {
-        std::string error;
-        ASSERT_TRUE(server.LoadScript("", &error)) << error;
-        ASSERT_TRUE(server.Start());
-        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-        ASSERT_TRUE(PollUntil([&] { return sink.events > 0 && server.HasClient(); }));
+        LoopbackFixture::Connect("", [&] { return sink.events > 0; });
     }
     // Flushes and waits for count messages at the server; their hex, with
     // the 16-bit request serial blanked out as "SS SS".

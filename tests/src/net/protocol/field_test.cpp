@@ -53,26 +53,9 @@ std::string Describe(void* object)
     return "?";
 }
 
-class Sink : public ISocketNotifySink {
-public:
-    std::vector<Event> events;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
-    {
-        events.push_back({nEvent, nCategory, nSubtype, nValue, Describe(pObject)});
-    }
-};
-
-class FieldTest : public testing::Test {
+class FieldTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:
-    CRySocket sock;
-    Sink sink;
-
-    void SetUp() override
-    {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        sock.SetNotifySink(&sink);
-    }
-    void TearDown() override { tern_set_log_sink(nullptr, nullptr); }
+    FieldTest() : DecoderFixture([](int, int, void* o) { return Describe(o); }) {}
 };
 
 TEST_F(FieldTest, FieldObjectAndBaseInformationMessages)
@@ -120,12 +103,7 @@ TEST_F(FieldTest, FieldObjectAndBaseInformationMessages)
         {"base info 0", Hex("71 00"), -1, {}},
         {"name of 64 bytes", longName, -2, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(sock.OnGameMessage(c.message.data(), int(c.message.size())), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST(FieldObjects, StartValuesAndCopies)
@@ -145,7 +123,7 @@ TEST(FieldObjects, StartValuesAndCopies)
 
 class FieldRequestTest : public charatest::LoopbackTest {
 protected:
-    Sink sink;
+    prototest::DescribingSink sink{[](int, int, void* o) { return Describe(o); }};
     void SetUp() override
     {
         LoopbackTest::SetUp();

@@ -4,7 +4,7 @@
 
 #include "net/tern/latency.h"
 #include "net/tern/tern_log.h"
-#include "protocol_test_util.h"
+#include "protocol_fixture.h"
 
 using prototest::Event;
 using testsupport::Bytes;
@@ -40,19 +40,7 @@ TEST(LoginMasking, SeedThenRunningXor)
     EXPECT_EQ(CRySocket::MaskLoginText("abc", 0, small, sizeof small), -1);
 }
 
-class LoginDecoderTest : public testing::Test {
-protected:
-    CRySocket sock;
-    prototest::RecordingSink sink;
-
-    void SetUp() override
-    {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        sock.SetNotifySink(&sink);
-    }
-    void TearDown() override { tern_set_log_sink(nullptr, nullptr); }
-    int Receive(const Bytes& m) { return sock.OnGameMessage(m.data(), int(m.size())); }
-};
+class LoginDecoderTest : public prototest::DecoderFixture<prototest::RecordingSink> {};
 
 TEST_F(LoginDecoderTest, MessagesAndTheirEvents)
 {
@@ -84,12 +72,7 @@ TEST_F(LoginDecoderTest, MessagesAndTheirEvents)
         {"check 2", Hex("50 02"), -1, {}},
         {"check without its byte", Hex("50"), -2, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(c.message), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 
     // Text 2 of exactly 40 bytes is taken whole.
     Bytes nm = Hex("04 00 01 00 01 00 00 00 00 00 00 28");

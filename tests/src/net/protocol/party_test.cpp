@@ -59,14 +59,6 @@ std::string Describe(int category, int subtype, void* object)
     return "?";
 }
 
-class Sink : public ISocketNotifySink {
-public:
-    std::vector<Event> events;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
-    {
-        events.push_back({nEvent, nCategory, nSubtype, nValue, Describe(nCategory, nSubtype, pObject)});
-    }
-};
 
 TEST(PartyRecruitRecord, ConditionsAndOptionFlags)
 {
@@ -116,16 +108,9 @@ TEST(PartyRecruitRecord, ConditionsAndOptionFlags)
     EXPECT_TRUE(IsRecruitOpen(0x01));
 }
 
-class PartyTest : public testing::Test {
+class PartyTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:
-    CRySocket sock;
-    Sink sink;
-    void SetUp() override
-    {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        sock.SetNotifySink(&sink);
-    }
-    void TearDown() override { tern_set_log_sink(nullptr, nullptr); }
+    PartyTest() : DecoderFixture(Describe) {}
 };
 
 TEST_F(PartyTest, AnswersAndNotices)
@@ -177,17 +162,12 @@ TEST_F(PartyTest, AnswersAndNotices)
         {"notice 22", Hex("69 16"), -1, {}},
         {"notice 0", Hex("69 00"), -1, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(sock.OnGameMessage(c.message.data(), int(c.message.size())), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 class PartyRequestTest : public charatest::LoopbackTest {
 protected:
-    Sink sink;
+    prototest::DescribingSink sink{Describe};
     void SetUp() override
     {
         LoopbackTest::SetUp();

@@ -6,7 +6,7 @@
 #include "net/protocol/notify_base.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_marshal.h"
-#include "protocol_test_util.h"
+#include "protocol_fixture.h"
 #include "win32/crt_rand.h"
 
 using prototest::Event;
@@ -15,20 +15,7 @@ using testsupport::Hex;
 
 namespace {
 
-class SocketCoreTest : public testing::Test {
-protected:
-    CRySocket sock;
-    prototest::RecordingSink sink;
-
-    void SetUp() override
-    {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        sock.SetNotifySink(&sink);
-    }
-    void TearDown() override { tern_set_log_sink(nullptr, nullptr); }
-
-    int Receive(const Bytes& message) { return sock.OnGameMessage(message.data(), int(message.size())); }
-};
+class SocketCoreTest : public prototest::DecoderFixture<prototest::RecordingSink> {};
 
 // A container holding the given messages as entries.
 Bytes Container(const std::vector<Bytes>& entries)
@@ -112,12 +99,7 @@ TEST_F(SocketCoreTest, ContainerEntriesAreDispatchedInOrder)
         {"prefix cut short", Hex("63 FD 00 00"), -46, {}},
         {"bad entry after a good one", Hex("63 05 02 00 07 00 01 09 02"), -46, {{4, 2, 0, 1, ""}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(c.message), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(SocketCoreTest, ContainersNestFourLevelsAtMost)

@@ -12,7 +12,7 @@
 #include "net/tern/latency.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
-#include "protocol_test_util.h"
+#include "protocol_fixture.h"
 #include "testserver.h"
 #include "win32/makerlib.h"
 
@@ -23,50 +23,25 @@ using testsupport::ToHex;
 
 namespace {
 
-class SocketLoopbackTest : public testing::Test {
+class SocketLoopbackTest : public prototest::LoopbackFixture {
 protected:
-    // Installed before any connection: the middleware's idle timer reads it.
-    testsupport::FakeClock clock{0x01020304};
-    CRySocket sock;
+    SocketLoopbackTest() : LoopbackFixture(0x01020304) {}
     prototest::RecordingSink sink;
     CLatencyMonitor monitor;
-    testserver::CTestGameServer server;
 
     void SetUp() override
     {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-        ASSERT_TRUE(sock.Init());
+        LoopbackFixture::SetUp();
         sock.SetNotifySink(&sink);
         sock.SetLatencyMonitor(&monitor);
-    }
-    void TearDown() override
-    {
-        server.Stop();
-        sock.Shutdown();
-        tern_set_log_sink(nullptr, nullptr);
     }
 
     void Connect(std::string_view script = {})
     {
-        std::string error;
-        ASSERT_TRUE(server.LoadScript(script, &error)) << error;
-        ASSERT_TRUE(server.Start());
-        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-        ASSERT_TRUE(PollUntil([&] { return !sink.events.empty() && server.HasClient(); }));
+        LoopbackFixture::Connect(script, [&] { return !sink.events.empty(); });
+        if (HasFatalFailure()) return;
         ASSERT_EQ(sink.events, std::vector<Event>({{0, 0, 0, 0, ""}}));
         sink.events.clear();
-    }
-
-    template <class F>
-    bool PollUntil(F done)
-    {
-        for (int i = 0; i < 3000; ++i) {
-            if (done()) return true;
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
     }
     void PollFor(int passes)
     {
