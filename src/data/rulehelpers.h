@@ -14,6 +14,12 @@ inline constexpr LONG ITEM_KIND_FACTOR = 100000;
 
 // 0 when index is 0; else kind * 100000 + (index mod 100000).
 LONG MakeItemId(int kind, DWORD index);
+// The same for a signed index, as the ship outline sends its 16-bit ones:
+// the remainder keeps the index's sign, so index -1 of kind 11 is 1099999.
+inline LONG MakeItemIdSigned(int kind, LONG index)
+{
+    return index == 0 ? 0 : LONG(kind) * ITEM_KIND_FACTOR + index % ITEM_KIND_FACTOR;
+}
 // id / 100000, truncated toward zero (so -1 is kind 0, -100000 kind -1).
 int GetItemKind(LONG itemId);
 // Group of the item's kind: 0..5 equipment (0), 6..11 ship parts (1), 16 (2),

@@ -34,15 +34,12 @@ bool ReadHand(CMsgReader& in, BYTE* cards)
 template <class Fields>
 int CRySocket::SendCardPoker(BYTE subtype, Fields&& fields)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kPokerBuffer];
-    CMsgWriter out(message, kPokerBuffer);
-    out.Byte(kCardPoker);
-    out.Byte(subtype);
-    out.Word(serial);
-    if (!fields(out) || !out.Ok()) return 0;
-    if (subtype >= 2 && subtype <= 8 && m_pCardPokerState) m_pCardPokerState->RecordPokerCommand(subtype);
-    return SendGameMessage(message, out.Length(), 0, 1) ? 1 : 0;
+    return sendrequest::SendResult<kPokerBuffer>(*this, kCardPoker, subtype, 0, [&](CMsgWriter& out, SHORT) {
+        if (!fields(out) || !out.Ok()) return false;
+        // The command is recorded once it is packed, whether or not it leaves.
+        if (subtype >= 2 && subtype <= 8 && m_pCardPokerState) m_pCardPokerState->RecordPokerCommand(subtype);
+        return true;
+    });
 }
 
 int CRySocket::SendCardPokerJoin(DWORD targetID)

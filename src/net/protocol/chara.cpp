@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "data/mempack.h"
+#include "data/rulehelpers.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_field.h"
 #include "net/protocol/notify_seabattle.h"
 #include "net/protocol/rysocket.h"
+#include "net/protocol/sendrequest.h"
 #include "net/protocol/worldconv.h"
 
 namespace {
@@ -27,7 +29,7 @@ constexpr int kMaxCharaRecords = 32;
 constexpr int kMaxCharaParts = 6;
 constexpr int kMaxOtherBattleSide = 15;
 
-int EventOf(SHORT result) { return result == 1 ? CRySocket::EVENT_GAME_OK : CRySocket::EVENT_GAME_FAILED; }
+using sendrequest::ResultEvent;
 
 // ---- wire forms shared by the character messages -------------------------
 
@@ -116,8 +118,8 @@ void FillOutline(CCharaOutlineNotifyObj& o, const SOutlineRecord& r)
         break;
     case 1:
         std::memcpy(o.m_byShip, d, sizeof o.m_byShip);
-        o.m_nItemID1 = MakeItemId(10, SHORT(Le16(d + 8)));
-        o.m_nItemID2 = MakeItemId(11, SHORT(Le16(d + 10)));
+        o.m_nItemID1 = MakeItemIdSigned(10, SHORT(Le16(d + 8)));
+        o.m_nItemID2 = MakeItemIdSigned(11, SHORT(Le16(d + 10)));
         o.m_wShipValue = Le16(d + 12);
         break;
     case 2:
@@ -216,35 +218,22 @@ void ReadStatusFlags(CMsgReader& in, CCharaStatusNotifyObj& o)
 
 int CRySocket::SendCharaSimple(BYTE subtype, bool sendResult, const DWORD* value, int urgent)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kRequestBuffer];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(subtype);
-    out.Word(serial);
-    if (value) out.Dword(*value);
-    if (!out.Ok()) return 0;
-    const int sent = SendGameMessage(message, out.Length(), urgent, 1);
-    if (sendResult) return sent;
-    return sent ? serial : -1;
+    const auto fields = [&](CMsgWriter& out, SHORT) { return !value || out.Dword(*value); };
+    if (sendResult) return sendrequest::SendResult<kRequestBuffer>(*this, kCategory, subtype, urgent, fields);
+    return sendrequest::SendSerial<kRequestBuffer>(*this, kCategory, subtype, urgent, fields);
 }
 
 int CRySocket::SendCharaCreate(const SCharaCreateRecord& record)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kCreateBuffer];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(1);
-    out.Word(serial);
-    out.String(record.strName);
-    out.Byte(record.byAttr1);
-    out.Byte(record.byAttr2);
-    out.Word(record.wValue);
-    out.Block(record.byAppearance, int(sizeof record.byAppearance));
-    for (DWORD v : record.dwValues) out.Dword(v);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1);
+    return sendrequest::SendResult<kCreateBuffer>(*this, kCategory, 1, 0, [&](CMsgWriter& out, SHORT) {
+        out.String(record.strName);
+        out.Byte(record.byAttr1);
+        out.Byte(record.byAttr2);
+        out.Word(record.wValue);
+        out.Block(record.byAppearance, int(sizeof record.byAppearance));
+        for (DWORD v : record.dwValues) out.Dword(v);
+        return true;
+    });
 }
 
 int CRySocket::SendCharaLoad(DWORD charaId) { return SendCharaSimple(2, true, &charaId); }
@@ -321,17 +310,9 @@ int CRySocket::SendDirection(const D3DXVECTOR4& direction)
 
 int CRySocket::SendChara24(int value)
 {
-    const SHORT serial = NextRequestSerial();
     const signed char low = static_cast<signed char>(value & 0xFF);
     const int wire = value >= 7 ? 7 : (low < 0 ? 0 : low);
-    BYTE message[16];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(24);
-    out.Word(serial);
-    out.Byte(wire);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+    return sendrequest::SendSerial<16>(*this, kCategory, 24, 0, [&](CMsgWriter& out, SHORT) { return out.Byte(wire); });
 }
 
 int CRySocket::SendPositionReport(const D3DXVECTOR4& position, float speed)
@@ -405,41 +386,20 @@ int CRySocket::SendDoActionRequest() { return SendCharaSimple(63, false, nullptr
 
 int CRySocket::SendChara64(WORD value)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[16];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(64);
-    out.Word(serial);
-    out.Word(value);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+    return sendrequest::SendSerial<16>(*this, kCategory, 64, 0, [&](CMsgWriter& out, SHORT) { return out.Word(value); });
 }
 
 int CRySocket::SendChara65(WORD value)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[16];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(65);
-    out.Word(serial);
-    out.Word(value);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+    return sendrequest::SendSerial<16>(*this, kCategory, 65, 0, [&](CMsgWriter& out, SHORT) { return out.Word(value); });
 }
 
 int CRySocket::SendChara66(const DWORD record[3])
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[32];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(66);
-    out.Word(serial);
-    for (int i = 0; i < 3; ++i) out.Dword(record[i]);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+    return sendrequest::SendSerial<32>(*this, kCategory, 66, 0, [&](CMsgWriter& out, SHORT) {
+        for (int i = 0; i < 3; ++i) out.Dword(record[i]);
+        return true;
+    });
 }
 
 int CRySocket::SendChara71() { return SendCharaSimple(71, true, nullptr); }
@@ -448,34 +408,24 @@ int CRySocket::SendChara73() { return SendCharaSimple(73, false, nullptr); }
 
 int CRySocket::SendClientSettings(const SClientSettings& settings)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kSettingsBuffer];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(81);
-    out.Word(serial);
-    out.Dword(settings.dwFlags);
-    for (DWORD v : settings.dwSupply) out.Dword(v);
-    out.Byte(0);
-    PutChatColours(out, settings);
-    for (DWORD v : settings.dwExtra) out.Dword(v);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1);
+    return sendrequest::SendResult<kSettingsBuffer>(*this, kCategory, 81, 0, [&](CMsgWriter& out, SHORT) {
+        out.Dword(settings.dwFlags);
+        for (DWORD v : settings.dwSupply) out.Dword(v);
+        out.Byte(0);
+        PutChatColours(out, settings);
+        for (DWORD v : settings.dwExtra) out.Dword(v);
+        return true;
+    });
 }
 
 int CRySocket::SendClientSettingValue(DWORD flags) { return SendCharaSimple(82, true, &flags); }
 
 int CRySocket::SendChatColours(const SClientSettings& settings)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kSettingsBuffer];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(83);
-    out.Word(serial);
-    PutChatColours(out, settings);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1);
+    return sendrequest::SendResult<kSettingsBuffer>(*this, kCategory, 83, 0, [&](CMsgWriter& out, SHORT) {
+        PutChatColours(out, settings);
+        return true;
+    });
 }
 
 int CRySocket::SendGameObjectCommand(DWORD objectId) { return SendCharaSimple(91, false, &objectId); }
@@ -513,7 +463,7 @@ int CRySocket::ReceiveCharaOutline(CMsgReader& in, BYTE subtype, SHORT result)
             }
         }
     }
-    Notify(EventOf(result), kCategory, subtype, result, &o);
+    Notify(ResultEvent(result), kCategory, subtype, result, &o);
     return 0;
 }
 
@@ -545,7 +495,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     in.Short(serial);
     in.Short(result);
     if (!in.Ok()) return in.Error();
-    const int event = EventOf(result);
+    const int event = ResultEvent(result);
 
     switch (subtype) {
     case 1: {

@@ -6,6 +6,7 @@
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_field.h"
 #include "net/protocol/rysocket.h"
+#include "net/protocol/sendrequest.h"
 #include "net/protocol/worldconv.h"
 
 namespace {
@@ -14,21 +15,14 @@ constexpr BYTE kCategory = 14;
 // The most field object ids answer 14/1 carries.
 constexpr int kMaxFieldIDs = 4096;
 
-int EventOf(SHORT result) { return result == 1 ? CRySocket::EVENT_GAME_OK : CRySocket::EVENT_GAME_FAILED; }
+using sendrequest::ResultEvent;
 
 }  // namespace
 
 int CRySocket::SendFieldObjectRequest(DWORD objectId)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[16];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(2);
-    out.Word(serial);
-    out.Dword(objectId);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1);
+    return sendrequest::SendResult<16>(*this, kCategory, 2, 0,
+                                       [&](CMsgWriter& out, SHORT) { return out.Dword(objectId); });
 }
 
 int CRySocket::ReceiveField(const BYTE* data, int length)
@@ -70,7 +64,7 @@ int CRySocket::ReceiveField(const BYTE* data, int length)
             o.m_arrIDs.SetSize(count);
             for (int i = 0; i < count; ++i) o.m_arrIDs[i] = ids[i];
         }
-        Notify(EventOf(result), kCategory, subtype, result, &o);
+        Notify(ResultEvent(result), kCategory, subtype, result, &o);
         return 0;
     }
 
@@ -95,7 +89,7 @@ int CRySocket::ReceiveField(const BYTE* data, int length)
     o.m_fX2 = float(x2) * 10.0f;
     o.m_fZ2 = float(z2) * 10.0f;
     o.m_nKind = SHORT(kind);
-    Notify(EventOf(result), kCategory, subtype, result, &o);
+    Notify(ResultEvent(result), kCategory, subtype, result, &o);
     return 0;
 }
 

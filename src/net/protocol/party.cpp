@@ -6,6 +6,7 @@
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_party.h"
 #include "net/protocol/rysocket.h"
+#include "net/protocol/sendrequest.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kRecruitBuffer = 401;
 constexpr int kMaxMembers = 6;
 constexpr int kMaxMemberIDs = 5;
 
-int EventOf(SHORT result) { return result == 1 ? CRySocket::EVENT_GAME_OK : CRySocket::EVENT_GAME_FAILED; }
+using sendrequest::ResultEvent;
 
 // The status block of notice 105/21, little-endian: one value per set bit
 // 0..4 of the mask. False when the block ends before the mask's values do.
@@ -39,35 +40,25 @@ bool ReadMemberStatus(CCharaStatusNotifyObj& o, const BYTE* block, int size)
 
 int CRySocket::SendPartySimple(BYTE subtype, const DWORD* id, const BYTE* value)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kRequestBuffer];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(subtype);
-    out.Word(serial);
-    if (id) out.Dword(*id);
-    if (value) out.Byte(*value);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+    return sendrequest::SendSerial<kRequestBuffer>(*this, kCategory, subtype, 0, [&](CMsgWriter& out, SHORT) {
+        if (id) out.Dword(*id);
+        if (value) out.Byte(*value);
+        return true;
+    });
 }
 
 int CRySocket::SendPartyRecruit(const SPartyRecruitRecord& record)
 {
-    const SHORT serial = NextRequestSerial();
-    BYTE message[kRecruitBuffer];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(1);
-    out.Word(serial);
-    out.String(record.strName);
-    out.String(record.strComment);
-    out.Byte(record.byOptionFlags);
-    out.Byte(record.byConditionBits[0]);
-    out.Byte(record.byConditionBits[1]);
-    out.Word(record.wValue1);
-    out.Word(record.wValue2);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+    return sendrequest::SendSerial<kRecruitBuffer>(*this, kCategory, 1, 0, [&](CMsgWriter& out, SHORT) {
+        out.String(record.strName);
+        out.String(record.strComment);
+        out.Byte(record.byOptionFlags);
+        out.Byte(record.byConditionBits[0]);
+        out.Byte(record.byConditionBits[1]);
+        out.Word(record.wValue1);
+        out.Word(record.wValue2);
+        return true;
+    });
 }
 
 int CRySocket::SendPartyRecruitCancel() { return SendPartySimple(2, nullptr); }
@@ -100,7 +91,7 @@ int CRySocket::ReceiveParty(const BYTE* data, int length)
     if (!in.Ok()) return in.Error();
     if (subtype >= 1 && subtype <= 15) {
         SPartyReplyPair pair = {serial, result};
-        Notify(EventOf(result), kCategory, subtype, result, &pair);
+        Notify(ResultEvent(result), kCategory, subtype, result, &pair);
         return 0;
     }
     if (subtype != 16) return -1;
@@ -120,7 +111,7 @@ int CRySocket::ReceiveParty(const BYTE* data, int length)
     CPartyNotifyObj o;
     o.m_nSerial = serial;
     o.m_pRecruit = &record;
-    Notify(EventOf(result), kCategory, subtype, result, &o);
+    Notify(ResultEvent(result), kCategory, subtype, result, &o);
     return 0;
 }
 

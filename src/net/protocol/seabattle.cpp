@@ -1,4 +1,5 @@
 // Sea battle requests and their answers (13) and sea battle notifications (106).
+#include "data/rulehelpers.h"
 #include "net/protocol/notify_seabattle.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"

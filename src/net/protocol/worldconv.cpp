@@ -80,12 +80,6 @@ LONG DirectionToAngle(const D3DXVECTOR4* direction)
 
 float HeadingToRadians(signed char heading) { return -float(heading) * 0.034906585f; }
 
-LONG MakeItemId(int kind, LONG index)
-{
-    if (index == 0) return 0;
-    return LONG(kind) * 100000 + index % 100000;
-}
-
 void FillCrc16Table()
 {
     for (int i = 0; i < 256; ++i) {

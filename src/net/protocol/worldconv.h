@@ -34,9 +34,6 @@ LONG DirectionToAngle(const D3DXVECTOR4* direction);
 // The heading byte's angle in radians: -(heading) * 2 degrees.
 float HeadingToRadians(signed char heading);
 
-// kind * 100000 + index mod 100000; 0 for index 0.
-LONG MakeItemId(int kind, LONG index);
-
 // Fills the shared CRC-16/X-25 table (reflected polynomial 0x8408). The CRC
 // routine fills it on first use as well.
 void FillCrc16Table();

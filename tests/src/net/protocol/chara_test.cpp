@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "data/rulehelpers.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_chara.h"
@@ -236,14 +237,6 @@ std::string DescribeChara(CObject* o)
     return o ? "?" : "";
 }
 
-class Sink : public ISocketNotifySink {
-public:
-    std::vector<Event> events;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
-    {
-        events.push_back({nEvent, nCategory, nSubtype, nValue, DescribeChara(static_cast<CObject*>(pObject))});
-    }
-};
 
 struct Case {
     const char* name;
@@ -252,26 +245,13 @@ struct Case {
     std::vector<Event> events;
 };
 
-class CharaTest : public testing::Test {
+class CharaTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:
-    CRySocket sock;
-    Sink sink;
-
-    void SetUp() override
-    {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        sock.SetNotifySink(&sink);
-    }
-    void TearDown() override { tern_set_log_sink(nullptr, nullptr); }
+    CharaTest() : DecoderFixture([](int, int, void* o) { return DescribeChara(static_cast<CObject*>(o)); }) {}
 
     void Run(const std::vector<Case>& cases)
     {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            sink.events.clear();
-            EXPECT_EQ(sock.OnGameMessage(c.message.data(), int(c.message.size())), c.result);
-            EXPECT_EQ(sink.events, c.events);
-        }
+        for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
     }
 };
 
@@ -812,7 +792,7 @@ public:
 
 class CharaRequestTest : public charatest::LoopbackTest {
 protected:
-    Sink sink;
+    prototest::DescribingSink sink{[](int, int, void* o) { return DescribeChara(static_cast<CObject*>(o)); }};
     OwnCharacter own;
 
     void SetUp() override
