@@ -323,13 +323,14 @@ private:
     int lockCount_ = 0;
 };
 
-class VertexBufferImpl final : public IDirect3DVertexBuffer9, public BufferCore {
+// A buffer as the interface it answers to: the same counting, priority and
+// locking for vertex and index buffers.
+template <class Iface, const IID& kIid, D3DRESOURCETYPE kType>
+class BufferOf : public Iface, public BufferCore {
 public:
-    VertexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-        : BufferCore(d, "vertex buffer", length, usage, pool), fvf_(fvf) {}
+    using BufferCore::BufferCore;
     HRESULT QueryInterface(REFIID riid, void** o) override {
-        return QueryAs(static_cast<IDirect3DVertexBuffer9*>(this), riid, o,
-                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DVertexBuffer9});
+        return QueryAs(static_cast<Iface*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DResource9, &kIid});
     }
     RYO_CHILD_COUNTING
     DWORD SetPriority(DWORD p) override {
@@ -338,11 +339,21 @@ public:
     }
     DWORD GetPriority() override { return priority_; }
     void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    D3DRESOURCETYPE GetType() override { return kType; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
         return LockBytes(offset, size, data, flags);
     }
     HRESULT Unlock() override { return UnlockBytes(); }
+
+private:
+    DWORD priority_ = 0;
+};
+
+class VertexBufferImpl final
+    : public BufferOf<IDirect3DVertexBuffer9, IID_IDirect3DVertexBuffer9, D3DRTYPE_VERTEXBUFFER> {
+public:
+    VertexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+        : BufferOf(d, "vertex buffer", length, usage, pool), fvf_(fvf) {}
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
         *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage(), pool_, length(), fvf_};
@@ -351,29 +362,13 @@ public:
 
 private:
     DWORD fvf_;
-    DWORD priority_ = 0;
 };
 
-class IndexBufferImpl final : public IDirect3DIndexBuffer9, public BufferCore {
+class IndexBufferImpl final
+    : public BufferOf<IDirect3DIndexBuffer9, IID_IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER> {
 public:
     IndexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : BufferCore(d, "index buffer", length, usage, pool), format_(format) {}
-    HRESULT QueryInterface(REFIID riid, void** o) override {
-        return QueryAs(static_cast<IDirect3DIndexBuffer9*>(this), riid, o,
-                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DIndexBuffer9});
-    }
-    RYO_CHILD_COUNTING
-    DWORD SetPriority(DWORD p) override {
-        std::swap(p, priority_);
-        return p;
-    }
-    DWORD GetPriority() override { return priority_; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
-        return LockBytes(offset, size, data, flags);
-    }
-    HRESULT Unlock() override { return UnlockBytes(); }
+        : BufferOf(d, "index buffer", length, usage, pool), format_(format) {}
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
         *desc = {format_, D3DRTYPE_INDEXBUFFER, usage(), pool_, length()};
@@ -383,7 +378,6 @@ public:
 
 private:
     D3DFORMAT format_;
-    DWORD priority_ = 0;
 };
 
 UINT DeclTypeSize(BYTE type) {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/asciicase.h"
 #include "win32/module.h"
 
 namespace {
@@ -41,18 +42,6 @@ bool Exists(const std::string& p)
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The entry of `folder` that matches `name` ignoring ASCII case; the smallest
 // in byte order when several do. Empty when none.
 std::string FindNoCase(const std::string& folder, std::string_view name)
@@ -63,7 +52,7 @@ std::string FindNoCase(const std::string& folder, std::string_view name)
     while (dirent* e = ::readdir(d)) {
         std::string_view entry(e->d_name);
         if (entry == "." || entry == "..") continue;
-        if (EqualNoCase(entry, name) && (best.empty() || entry < best)) best.assign(entry);
+        if (platform::EqualNoCaseAscii(entry, name) && (best.empty() || entry < best)) best.assign(entry);
     }
     ::closedir(d);
     return best;

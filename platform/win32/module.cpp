@@ -105,6 +105,14 @@ public:
         return it == byHandle.end() ? nullptr : it->second;
     }
 
+    // FindLocked that sets ERROR_INVALID_HANDLE when no module answers.
+    Module* FindOrFailLocked(HMODULE h)
+    {
+        Module* m = FindLocked(h);
+        if (!m) SetLastError(ERROR_INVALID_HANDLE);
+        return m;
+    }
+
     HMODULE RegisterLocked(platform::ModuleDefinition def)
     {
         const std::string key = ModuleKey(def.fileName);
@@ -242,11 +250,8 @@ const std::u16string* FindString(HINSTANCE instance, UINT id)
 {
     Registry& r = Reg();
     std::lock_guard<std::mutex> g(r.lock);
-    Module* m = r.FindLocked(instance);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    Module* m = r.FindOrFailLocked(instance);
+    if (!m) return nullptr;
     auto it = m->strings.find(id);
     if (it == m->strings.end()) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -343,11 +348,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 {
     Registry& r = Reg();
     std::lock_guard<std::mutex> g(r.lock);
-    Module* m = r.FindLocked(module);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    Module* m = r.FindOrFailLocked(module);
+    if (!m) return nullptr;
     if (procName && !IS_INTRESOURCE(procName)) {
         for (const auto& e : m->exports)
             if (e.name == procName) return e.proc;
@@ -365,11 +367,8 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
     const ResourceKey typeKey = ResourceKey::From(type), nameKey = ResourceKey::From(name);
     Registry& r = Reg();
     std::lock_guard<std::mutex> g(r.lock);
-    Module* m = r.FindLocked(module);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    Module* m = r.FindOrFailLocked(module);
+    if (!m) return nullptr;
     bool typeSeen = false;
     for (const auto& res : m->resources) {
         if (!(res->type == typeKey)) continue;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/asciicase.h"
 #include "win32/fileapi.h"
 #include "win32/winbase.h"
 
@@ -38,18 +39,6 @@ std::mutex g_settingsLock;
 std::string g_profileFile;
 std::function<void(const std::string&)> g_commitHook;
 std::atomic<unsigned> g_tempCounter{0};
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view s)
 {
@@ -129,7 +118,7 @@ Document Load(const std::string& linuxPath)
 Section* FindSection(Document& doc, std::string_view name)
 {
     for (auto& s : doc)
-        if (s.hasHeader && EqualNoCase(s.name, name)) return &s;
+        if (s.hasHeader && platform::EqualNoCaseAscii(s.name, name)) return &s;
     return nullptr;
 }
 
@@ -287,7 +276,7 @@ std::optional<std::string> ProfileStore::Get(std::string_view section, std::stri
     const Section* s = FindSection(doc, section);
     if (!s) return std::nullopt;
     for (const auto& l : s->lines)
-        if (l.kind == Line::Entry && EqualNoCase(l.key, key)) return Unquote(l.value);
+        if (l.kind == Line::Entry && platform::EqualNoCaseAscii(l.key, key)) return Unquote(l.value);
     return std::nullopt;
 }
 
@@ -342,7 +331,7 @@ bool ProfileStore::Set(std::string_view section, std::string_view key, std::opti
         if (!value) {
             if (!s) return false;
             for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-                if (it->kind == Line::Entry && EqualNoCase(it->key, key)) {
+                if (it->kind == Line::Entry && platform::EqualNoCaseAscii(it->key, key)) {
                     s->lines.erase(it);
                     return true;
                 }
@@ -357,7 +346,7 @@ bool ProfileStore::Set(std::string_view section, std::string_view key, std::opti
             s = &doc.back();
         }
         for (auto& l : s->lines) {
-            if (l.kind == Line::Entry && EqualNoCase(l.key, key)) {
+            if (l.kind == Line::Entry && platform::EqualNoCaseAscii(l.key, key)) {
                 if (l.value == stored) return false;
                 l.value = stored;
                 return true;
@@ -375,7 +364,7 @@ bool ProfileStore::RemoveSection(std::string_view section)
 {
     return Modify(path_, [&](Document& doc) {
         for (auto it = doc.begin(); it != doc.end(); ++it) {
-            if (it->hasHeader && EqualNoCase(it->name, section)) {
+            if (it->hasHeader && platform::EqualNoCaseAscii(it->name, section)) {
                 doc.erase(it);
                 return true;
             }
