@@ -10,18 +10,21 @@
 
 namespace {
 
-// The new position for a seek within [0, size], or -1.
-long long SeekTarget(LONG offset, int origin, DWORD position, DWORD size)
+// Moves position for a seek when the target lies within [0, size]; false
+// (position left as it is) otherwise.
+bool SeekWithin(LONG offset, int origin, DWORD& position, DWORD size)
 {
     long long base = 0;
     switch (origin) {
     case FILE_BEGIN: base = 0; break;
     case FILE_CURRENT: base = position; break;
     case FILE_END: base = size; break;
-    default: return -1;
+    default: return false;
     }
     const long long target = base + offset;
-    return (target < 0 || target > size) ? -1 : target;
+    if (target < 0 || target > size) return false;
+    position = static_cast<DWORD>(target);
+    return true;
 }
 
 }  // namespace
@@ -62,10 +65,7 @@ DWORD CDiskFile::Read(void* buffer, DWORD count)
 bool CDiskFile::Seek(LONG offset, int origin)
 {
     if (m_fd < 0) return false;
-    const long long t = SeekTarget(offset, origin, m_position, m_size);
-    if (t < 0) return false;
-    m_position = static_cast<DWORD>(t);
-    return true;
+    return SeekWithin(offset, origin, m_position, m_size);
 }
 
 void CDiskFile::Close()
@@ -86,10 +86,7 @@ DWORD CMemoryBlockFile::Read(void* buffer, DWORD count)
 
 bool CMemoryBlockFile::Seek(LONG offset, int origin)
 {
-    const long long t = SeekTarget(offset, origin, m_dwPosition, m_dwSize);
-    if (t < 0) return false;
-    m_dwPosition = static_cast<DWORD>(t);
-    return true;
+    return SeekWithin(offset, origin, m_dwPosition, m_dwSize);
 }
 
 CPartialFile::CPartialFile(IFile* base, DWORD offset, DWORD size) : m_pBase(base), m_dwOffset(offset), m_dwSize(size)
@@ -112,8 +109,5 @@ DWORD CPartialFile::Read(void* buffer, DWORD count)
 
 bool CPartialFile::Seek(LONG offset, int origin)
 {
-    const long long t = SeekTarget(offset, origin, m_dwPosition, m_dwSize);
-    if (t < 0) return false;
-    m_dwPosition = static_cast<DWORD>(t);
-    return true;
+    return SeekWithin(offset, origin, m_dwPosition, m_dwSize);
 }

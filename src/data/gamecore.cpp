@@ -24,6 +24,17 @@ std::string DataPath(unsigned index)
     return path;
 }
 
+// Releases one of the character's models and puts the character into the
+// main scene again, which builds what was released; nothing without a main
+// scene.
+void RebuildInScene(IGameCoreHost* host, CCoreCharacter* character, void (CCoreCharacter::*release)())
+{
+    if (!character || !host || !host->HasMainScene()) return;
+    (character->*release)();
+    host->SceneRemoveObject(character->GetId());
+    host->SceneAddObject(character);
+}
+
 }  // namespace
 
 CGameCore::CGameCore(CCoreCharacter* ownCharacter)
@@ -375,19 +386,13 @@ void CGameCore::DetachCharacterModels(int id)
 
 BOOL CGameCore::RebuildLandModel(CCoreCharacter* character)
 {
-    if (!character || !m_pHost || !m_pHost->HasMainScene()) return TRUE;
-    character->ReleaseLandModel();
-    m_pHost->SceneRemoveObject(character->GetId());
-    m_pHost->SceneAddObject(character);
+    RebuildInScene(m_pHost, character, &CCoreCharacter::ReleaseLandModel);
     return TRUE;
 }
 
 BOOL CGameCore::RebuildShipModel(CCoreCharacter* character)
 {
-    if (!character || !m_pHost || !m_pHost->HasMainScene()) return TRUE;
-    character->ReleaseShipModel();
-    m_pHost->SceneRemoveObject(character->GetId());
-    m_pHost->SceneAddObject(character);
+    RebuildInScene(m_pHost, character, &CCoreCharacter::ReleaseShipModel);
     return TRUE;
 }
 
