@@ -626,3 +626,43 @@ TEST_F(MainFrameTest, ExitCommandOutsideTheConnectionClosesAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, ChatModeKeys)
+{
+    CChatWindow* chat = frame->GetChatWindow();
+    struct {
+        int action;
+        BOOL company;
+        int from, expected;
+        const char16_t* input;
+    } cases[] = {
+        {58, FALSE, 6, 0, u""},          {61, FALSE, 0, 1, u""},
+        {65, TRUE, 0, 5, u""},           {65, FALSE, 1, 1, u""},
+        {60, FALSE, 5, 0, u"/nshout "},  {63, FALSE, 1, 1, u""},  // no room 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        chat->Reset();
+        chat->SetChatMode(c.from, CString(u"someone"));
+        services.company = c.company;
+        EXPECT_EQ(frame->RunShortcutAction(c.action), 1);
+        EXPECT_EQ(chat->GetChatMode(), c.expected);
+        EXPECT_TRUE(chat->GetInputText() == CString(c.input));
+    }
+    // The begin-input key only while the chat input is in use.
+    chat->Reset();
+    frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
+    EXPECT_FALSE(chat->IsInputFocused());
+    chat->SetInputInUse(TRUE);
+    frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
+    EXPECT_TRUE(chat->IsInputFocused());
+    chat->KillInputFocus();
+    chat->Enable(FALSE);
+    frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
+    EXPECT_FALSE(chat->IsInputFocused());
+    chat->Enable(TRUE);
+}
+
+}  // namespace
