@@ -85,6 +85,16 @@ bool is_context(tern_tcpcontext* ctx)
     return array_get_used(g.ctx_pool, array_index(g.ctx_pool, ctx)) == ctx;
 }
 
+// A setting of a context: applied to a context handed out (0), refused with
+// -6 for anything else.
+template <class Apply>
+int set_on_context(tern_tcpcontext* ctx, Apply apply)
+{
+    if (!is_context(ctx)) return set_error(-6);
+    apply(*ctx);
+    return 0;
+}
+
 std::uint32_t bytes_to_u32(const unsigned char* a)
 {
     return (static_cast<std::uint32_t>(a[0]) << 24) | (static_cast<std::uint32_t>(a[1]) << 16) |
@@ -506,63 +516,54 @@ tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address,
 
 int tern_tcpcontext_set_conn_parser(tern_tcpcontext* ctx, tern_parser_fn parser, tern_recv_fn recv_callback)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->parser = parser;
-    ctx->recv_callback = recv_callback;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) {
+        c.parser = parser;
+        c.recv_callback = recv_callback;
+    });
 }
 
 int tern_tcpcontext_set_conn_closewatcher(tern_tcpcontext* ctx, tern_closewatcher_fn watcher)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->closewatcher = watcher;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) { c.closewatcher = watcher; });
 }
 
 int tern_tcpcontext_set_parse_count(tern_tcpcontext* ctx, int count)
 {
-    if (!is_context(ctx) || count < 1) return set_error(-6);
-    ctx->parse_count = count;
-    return 0;
+    if (count < 1) return set_error(-6);
+    return set_on_context(ctx, [&](tern_tcpcontext& c) { c.parse_count = count; });
 }
 
 int tern_tcpcontext_set_conn_acceptwatcher(tern_tcpcontext* ctx, tern_acceptwatcher_fn watcher,
                                            tern_hiwater_acceptwatcher_fn hiwater_watcher, int hiwater)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->acceptwatcher = watcher;
-    ctx->hiwater_acceptwatcher = hiwater_watcher;
-    if (hiwater > 0) ctx->hiwater = hiwater;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) {
+        c.acceptwatcher = watcher;
+        c.hiwater_acceptwatcher = hiwater_watcher;
+        if (hiwater > 0) c.hiwater = hiwater;
+    });
 }
 
 int tern_tcpcontext_set_conn_finalizer(tern_tcpcontext* ctx, tern_finalizer_fn finalizer)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->finalizer = finalizer;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) { c.finalizer = finalizer; });
 }
 
 int tern_tcpcontext_set_min_send_space(tern_tcpcontext* ctx, int bytes)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->min_send_space = bytes;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) { c.min_send_space = bytes; });
 }
 
 int tern_tcpcontext_set_refresh(tern_tcpcontext* ctx, int on_read, int on_write)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->refresh_on_read = on_read;
-    ctx->refresh_on_write = on_write;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) {
+        c.refresh_on_read = on_read;
+        c.refresh_on_write = on_write;
+    });
 }
 
 int tern_tcpcontext_set_accepting(tern_tcpcontext* ctx, int accepting)
 {
-    if (!is_context(ctx)) return set_error(-6);
-    ctx->accepting = accepting;
-    return 0;
+    return set_on_context(ctx, [&](tern_tcpcontext& c) { c.accepting = accepting; });
 }
 
 int tern_tcpcontext_add_ipv4filter(tern_tcpcontext* ctx, int flags, const char* address, const char* mask)
