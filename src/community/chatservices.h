@@ -19,9 +19,13 @@ public:
     bool ResetBuffer();
     void ReleaseLines() { m_buffer.reset(); }
     const BYTE* GetBuffer() const { return m_buffer.get(); }
+    // The chat filter: only lines of this speaker; empty clears it.
+    void SetFilterName(const CString& name) { m_strFilter = name; }
+    const CString& GetFilterName() const { return m_strFilter; }
 
 private:
     std::unique_ptr<BYTE[]> m_buffer;
+    CString m_strFilter;
 };
 CChatLineStore& GetChatLineStore();
 
