@@ -125,14 +125,13 @@ public:
 
 class ChatTest : public SocketFixture {
 protected:
-    DescribingSink sink{DescribeChat};
+    ChatTest() : SocketFixture(DescribeChat) {}
     FakeHost host;
     CFormatMessageMap messages;
 
     void SetUp() override
     {
         SocketFixture::SetUp();
-        sock.SetNotifySink(&sink);
         sock.SetChatCommandHost(&host);
         // Every message the chat commands show, as "#id" and its string
         // parameters.
@@ -211,12 +210,7 @@ TEST_F(ChatTest, NoticesDecodeIntoTheirObjects)
          "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 03 04",
          -2, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(Hex(c.message)), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 
     // Texts of 384 bytes are read, 385 reject the message; 1023 for
     // announcements.

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol_fixture.h"
@@ -38,7 +39,14 @@ std::string JoinIds(const List& list)
 // the batch.
 class SocketFixture : public prototest::LoopbackFixture {
 protected:
-    SocketFixture() : LoopbackFixture(100000) {}
+    explicit SocketFixture(Describer describe) : LoopbackFixture(100000), sink(std::move(describe)) {}
+    DescribingSink sink;
+
+    void SetUp() override
+    {
+        LoopbackFixture::SetUp();
+        sock.SetNotifySink(&sink);
+    }
 
     // Connects; events of the connection itself are not kept.
     void Connect(std::string_view script = {})
@@ -66,6 +74,11 @@ protected:
         return pattern;
     }
     int Receive(const Bytes& m) { return sock.OnGameMessage(m.data(), int(m.size())); }
+    // One message given as hex: its result and the events it raised.
+    void Check(const char* name, const char* hex, int result, const std::vector<Event>& events)
+    {
+        prototest::CheckMessage(sock, sink, name, Hex(hex), result, events);
+    }
 };
 
 // "n" counted bytes of text as hex with its one-byte count prefix.

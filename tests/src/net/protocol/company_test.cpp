@@ -90,15 +90,13 @@ std::string DescribeCompany(int, int, void* p)
 
 class CompanyTest : public SocketFixture {
 protected:
-    DescribingSink sink{[](int c, int s, void* p) {
-        // 117/2 hands on the address of the received 16-bit value.
-        if (c == 117 && s == 2) return "value " + std::to_string(*static_cast<WORD*>(p));
-        return DescribeCompany(c, s, p);
-    }};
-    void SetUp() override
+    CompanyTest()
+        : SocketFixture([](int c, int s, void* p) {
+              // 117/2 hands on the address of the received 16-bit value.
+              if (c == 117 && s == 2) return "value " + std::to_string(*static_cast<WORD*>(p));
+              return DescribeCompany(c, s, p);
+          })
     {
-        SocketFixture::SetUp();
-        sock.SetNotifySink(&sink);
     }
 };
 
@@ -151,12 +149,7 @@ TEST_F(CompanyTest, AnswersDecodeIntoTheirObjects)
         {"20/2 201 companies", "14 02 00 09 00 01 C9", -1, {}},
         {"20/2 entry cut short", "14 02 00 09 00 01 02 FF FE 02 03 05 03 41 42 43 01 02 07", -2, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(Hex(c.message)), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(CompanyTest, ReadingAreasAreEnforced)

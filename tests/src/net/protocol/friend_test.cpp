@@ -89,12 +89,7 @@ std::string DescribeFriend(int, int subtype, void* p)
 
 class FriendTest : public SocketFixture {
 protected:
-    DescribingSink sink{DescribeFriend};
-    void SetUp() override
-    {
-        SocketFixture::SetUp();
-        sock.SetNotifySink(&sink);
-    }
+    FriendTest() : SocketFixture(DescribeFriend) {}
 };
 
 TEST_F(FriendTest, AnswersDecodeIntoTheirObjects)
@@ -145,12 +140,7 @@ TEST_F(FriendTest, AnswersDecodeIntoTheirObjects)
         {"19/7 without id", "13 07 00 05 00 01", -2, {}},
         {"19/20 success cut short", "13 14 00 05 00 01 01 53", -46, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(Hex(c.message)), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(FriendTest, IdArraysBeyondTheirAreaFail)

@@ -26,12 +26,7 @@ constexpr int kContinuation = 8187 - 8;
 
 class GMTest : public SocketFixture {
 protected:
-    DescribingSink sink{DescribeGM};
-    void SetUp() override
-    {
-        SocketFixture::SetUp();
-        sock.SetNotifySink(&sink);
-    }
+    GMTest() : SocketFixture(DescribeGM) {}
     // Answers of 60/1 and 60/3 as the server would send them.
     int Answer(int subtype, int result)
     {
@@ -109,12 +104,7 @@ TEST_F(GMTest, AnswersAndNoticesDecode)
          -2,
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(Hex(c.message)), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(GMTest, ChatTextComesBackWithItsAnswer)

@@ -42,12 +42,7 @@ std::string DescribeMail(int, int, void* p)
 
 class MailTest : public SocketFixture {
 protected:
-    DescribingSink sink{DescribeMail};
-    void SetUp() override
-    {
-        SocketFixture::SetUp();
-        sock.SetNotifySink(&sink);
-    }
+    MailTest() : SocketFixture(DescribeMail) {}
 };
 
 TEST_F(MailTest, AnswersDecodeIntoTheirObjects)
@@ -101,12 +96,7 @@ TEST_F(MailTest, AnswersDecodeIntoTheirObjects)
         {"115/2 undefined", "73 02", -1, {}},
         {"115 without subtype", "73", -2, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(Hex(c.message)), c.result);
-        EXPECT_EQ(sink.events, c.events);
-    }
+    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(MailTest, AddresseesBeyondTheirAreaFail)

@@ -43,6 +43,18 @@ private:
     Describer m_describe;
 };
 
+// Feeds one message to the socket: its result and the events the sink
+// recorded for it, under the case's name.
+template <class Sink>
+void CheckMessage(CRySocket& sock, Sink& sink, const char* name, const Bytes& message, int result,
+                  const std::vector<Event>& events)
+{
+    SCOPED_TRACE(name);
+    sink.events.clear();
+    EXPECT_EQ(sock.OnGameMessage(message.data(), int(message.size())), result);
+    EXPECT_EQ(sink.events, events);
+}
+
 // The middleware's log is silent while a test runs.
 inline void SilenceLog() { tern_set_log_sink([](void*, const char*, int) {}, nullptr); }
 inline void RestoreLog() { tern_set_log_sink(nullptr, nullptr); }
@@ -70,10 +82,7 @@ protected:
     // One message's result and the events it raised.
     void Check(const char* name, const Bytes& message, int result, const std::vector<Event>& events)
     {
-        SCOPED_TRACE(name);
-        sink.events.clear();
-        EXPECT_EQ(Receive(message), result);
-        EXPECT_EQ(sink.events, events);
+        CheckMessage(sock, sink, name, message, result, events);
     }
 };
 
