@@ -459,3 +459,12 @@ int CMMORPGBaseApp::SplitServerText(CArray<CStringA, const CStringA&>& lines)
     if (length > start) lines.Add(CStringA(text + start, length - start));
     return lines.IsEmpty() ? 0 : 1;
 }
+
+// ---- chat snapshot -------------------------------------------------------------------------
+
+int CMMORPGBaseApp::SnapshotRecentChat()
+{
+    if (!m_pRecentChat || !m_pChatSnapshot) return 0;
+    std::memcpy(m_pChatSnapshot, m_pRecentChat, CHAT_BUFFER_SIZE - 1);
+    return 1;
+}

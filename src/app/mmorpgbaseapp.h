@@ -183,6 +183,10 @@ public:
     void AppendServerText(const void* data, int length);
     int SplitServerText(CArray<CStringA, const CStringA&>& lines);
     int GetServerTextLength() const { return m_nServerTextLength; }
+    // The GM report's copy of the recent chat: the 65536 text bytes of the
+    // recent-chat buffer into the snapshot buffer; 0 when either is missing.
+    int SnapshotRecentChat();
+    const BYTE* GetRecentChatSnapshot() const { return m_pChatSnapshot; }
 
     // Chat buffers: three zero-filled blocks; false when out of memory.
     bool AllocChatBuffers();

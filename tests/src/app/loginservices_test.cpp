@@ -280,6 +280,20 @@ TEST_F(LoginServicesTest, WorldCountIsClamped)
     }
 }
 
+TEST_F(LoginServicesTest, ChatSnapshotNeedsBothBuffers)
+{
+    EXPECT_EQ(app->SnapshotRecentChat(), 0);
+    ASSERT_TRUE(app->AllocChatBuffers());
+    ASSERT_EQ(app->SnapshotRecentChat(), 1);
+    const BYTE* snapshot = app->GetRecentChatSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    int nonZero = 0;
+    for (int i = 0; i < CMMORPGBaseApp::CHAT_BUFFER_SIZE; ++i) nonZero += snapshot[i] != 0;
+    EXPECT_EQ(nonZero, 0);  // nothing writes into the recent-chat buffer
+    app->FreeChatBuffers();
+    EXPECT_EQ(app->SnapshotRecentChat(), 0);
+}
+
 // ---- web requests through the application ---------------------------------------------
 
 CLoginTestApp* g_webApp = nullptr;
