@@ -208,63 +208,41 @@ inline void StoreLE(std::uint8_t* p, std::uint32_t v)
     p[3] = std::uint8_t(v >> 24);
 }
 
-#define RYO_BF_F(s, x) ((((s)[0][(x) >> 24] + (s)[1][((x) >> 16) & 0xFF]) ^ (s)[2][((x) >> 8) & 0xFF]) + (s)[3][(x) & 0xFF])
-#define RYO_BF_ROUND(s, p, a, b, n) ((a) ^= RYO_BF_F(s, b) ^ (p)[n])
+inline std::uint32_t F(const std::uint32_t (*s)[256], std::uint32_t x)
+{
+    return ((s[0][x >> 24] + s[1][(x >> 16) & 0xFF]) ^ s[2][(x >> 8) & 0xFF]) + s[3][x & 0xFF];
+}
 
-inline void Encrypt(const BlowfishKey* bf, std::uint32_t& left, std::uint32_t& right)
+// Sixteen rounds over the two halves. Deciphering runs the same rounds with
+// the subkeys P[17] … P[0] in reverse order.
+template <bool kDecipher>
+inline void Cipher(const BlowfishKey* bf, std::uint32_t& left, std::uint32_t& right)
 {
     const std::uint32_t* p = bf->P;
     const std::uint32_t(*s)[256] = bf->S;
-    std::uint32_t l = left ^ p[0];
+    const auto subkey = [p](int n) { return p[kDecipher ? 17 - n : n]; };
+    std::uint32_t l = left ^ subkey(0);
     std::uint32_t r = right;
-    RYO_BF_ROUND(s, p, r, l, 1);
-    RYO_BF_ROUND(s, p, l, r, 2);
-    RYO_BF_ROUND(s, p, r, l, 3);
-    RYO_BF_ROUND(s, p, l, r, 4);
-    RYO_BF_ROUND(s, p, r, l, 5);
-    RYO_BF_ROUND(s, p, l, r, 6);
-    RYO_BF_ROUND(s, p, r, l, 7);
-    RYO_BF_ROUND(s, p, l, r, 8);
-    RYO_BF_ROUND(s, p, r, l, 9);
-    RYO_BF_ROUND(s, p, l, r, 10);
-    RYO_BF_ROUND(s, p, r, l, 11);
-    RYO_BF_ROUND(s, p, l, r, 12);
-    RYO_BF_ROUND(s, p, r, l, 13);
-    RYO_BF_ROUND(s, p, l, r, 14);
-    RYO_BF_ROUND(s, p, r, l, 15);
-    RYO_BF_ROUND(s, p, l, r, 16);
-    left = r ^ p[17];
+#pragma GCC unroll 8
+    for (int n = 1; n <= 16; n += 2) {
+        r ^= F(s, l) ^ subkey(n);
+        l ^= F(s, r) ^ subkey(n + 1);
+    }
+    left = r ^ subkey(17);
     right = l;
 }
 
-inline void Decrypt(const BlowfishKey* bf, std::uint32_t& left, std::uint32_t& right)
+template <bool kDecipher>
+void CipherBlocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks)
 {
-    const std::uint32_t* p = bf->P;
-    const std::uint32_t(*s)[256] = bf->S;
-    std::uint32_t l = left ^ p[17];
-    std::uint32_t r = right;
-    RYO_BF_ROUND(s, p, r, l, 16);
-    RYO_BF_ROUND(s, p, l, r, 15);
-    RYO_BF_ROUND(s, p, r, l, 14);
-    RYO_BF_ROUND(s, p, l, r, 13);
-    RYO_BF_ROUND(s, p, r, l, 12);
-    RYO_BF_ROUND(s, p, l, r, 11);
-    RYO_BF_ROUND(s, p, r, l, 10);
-    RYO_BF_ROUND(s, p, l, r, 9);
-    RYO_BF_ROUND(s, p, r, l, 8);
-    RYO_BF_ROUND(s, p, l, r, 7);
-    RYO_BF_ROUND(s, p, r, l, 6);
-    RYO_BF_ROUND(s, p, l, r, 5);
-    RYO_BF_ROUND(s, p, r, l, 4);
-    RYO_BF_ROUND(s, p, l, r, 3);
-    RYO_BF_ROUND(s, p, r, l, 2);
-    RYO_BF_ROUND(s, p, l, r, 1);
-    left = r ^ p[0];
-    right = l;
+    for (std::size_t i = 0; i < blocks; ++i, data += kBlowfishBlock) {
+        std::uint32_t l = LoadLE(data);
+        std::uint32_t r = LoadLE(data + 4);
+        Cipher<kDecipher>(bf, l, r);
+        StoreLE(data, l);
+        StoreLE(data + 4, r);
+    }
 }
-
-#undef RYO_BF_ROUND
-#undef RYO_BF_F
 
 }  // namespace
 
@@ -285,13 +263,13 @@ bool blowfish_set_key(BlowfishKey* bf, const std::uint8_t* key, int length)
     std::uint32_t l = 0;
     std::uint32_t r = 0;
     for (int i = 0; i < 18; i += 2) {
-        Encrypt(bf, l, r);
+        Cipher<false>(bf, l, r);
         bf->P[i] = l;
         bf->P[i + 1] = r;
     }
     for (int box = 0; box < 4; ++box) {
         for (int i = 0; i < 256; i += 2) {
-            Encrypt(bf, l, r);
+            Cipher<false>(bf, l, r);
             bf->S[box][i] = l;
             bf->S[box][i + 1] = r;
         }
@@ -301,34 +279,22 @@ bool blowfish_set_key(BlowfishKey* bf, const std::uint8_t* key, int length)
 
 void blowfish_encrypt_halves(const BlowfishKey* bf, std::uint32_t* left, std::uint32_t* right)
 {
-    Encrypt(bf, *left, *right);
+    Cipher<false>(bf, *left, *right);
 }
 
 void blowfish_decrypt_halves(const BlowfishKey* bf, std::uint32_t* left, std::uint32_t* right)
 {
-    Decrypt(bf, *left, *right);
+    Cipher<true>(bf, *left, *right);
 }
 
 void blowfish_encrypt_blocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks)
 {
-    for (std::size_t i = 0; i < blocks; ++i, data += kBlowfishBlock) {
-        std::uint32_t l = LoadLE(data);
-        std::uint32_t r = LoadLE(data + 4);
-        Encrypt(bf, l, r);
-        StoreLE(data, l);
-        StoreLE(data + 4, r);
-    }
+    CipherBlocks<false>(bf, data, blocks);
 }
 
 void blowfish_decrypt_blocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks)
 {
-    for (std::size_t i = 0; i < blocks; ++i, data += kBlowfishBlock) {
-        std::uint32_t l = LoadLE(data);
-        std::uint32_t r = LoadLE(data + 4);
-        Decrypt(bf, l, r);
-        StoreLE(data, l);
-        StoreLE(data + 4, r);
-    }
+    CipherBlocks<true>(bf, data, blocks);
 }
 
 }  // namespace tern
