@@ -100,11 +100,16 @@ std::shared_ptr<Object> FindLocked(HANDLE h)
     return it == g_handles.end() ? nullptr : it->second;
 }
 
+// The object of a handle of one kind; null, with ERROR_INVALID_HANDLE set,
+// for any other handle.
 template <class T>
 std::shared_ptr<T> FindAsLocked(HANDLE h, Kind kind)
 {
     auto obj = FindLocked(h);
-    if (!obj || obj->kind != kind) return nullptr;
+    if (!obj || obj->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
     return std::static_pointer_cast<T>(obj);
 }
 
@@ -335,10 +340,7 @@ BOOL SetEvent(HANDLE event)
     {
         std::lock_guard<std::mutex> lock(g_lock);
         auto e = FindAsLocked<EventObj>(event, Kind::Event);
-        if (!e) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
+        if (!e) return FALSE;
         e->signaled = true;
     }
     g_changed.notify_all();
@@ -349,10 +351,7 @@ BOOL ResetEvent(HANDLE event)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     auto e = FindAsLocked<EventObj>(event, Kind::Event);
-    if (!e) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!e) return FALSE;
     e->signaled = false;
     return TRUE;
 }
@@ -384,10 +383,7 @@ BOOL ReleaseMutex(HANDLE mutex)
     {
         std::lock_guard<std::mutex> lock(g_lock);
         auto m = FindAsLocked<MutexObj>(mutex, Kind::Mutex);
-        if (!m) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
+        if (!m) return FALSE;
         if (m->owner != CurrentThreadId() || m->recursion == 0) {
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
@@ -450,10 +446,7 @@ DWORD ResumeThread(HANDLE thread)
     {
         std::lock_guard<std::mutex> lock(g_lock);
         auto t = FindAsLocked<ThreadObj>(thread, Kind::Thread);
-        if (!t) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return static_cast<DWORD>(-1);
-        }
+        if (!t) return static_cast<DWORD>(-1);
         previous = t->suspendCount;
         if (t->suspendCount > 0) --t->suspendCount;
     }
@@ -469,10 +462,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     }
     std::lock_guard<std::mutex> lock(g_lock);
     auto t = FindAsLocked<ThreadObj>(thread, Kind::Thread);
-    if (!t) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!t) return FALSE;
     t->priority = priority;
     return TRUE;
 }
@@ -482,10 +472,7 @@ int GetThreadPriority(HANDLE thread)
     if (thread == RYO_CURRENT_THREAD_PSEUDO) return t_priority;
     std::lock_guard<std::mutex> lock(g_lock);
     auto t = FindAsLocked<ThreadObj>(thread, Kind::Thread);
-    if (!t) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return THREAD_PRIORITY_ERROR_RETURN;
-    }
+    if (!t) return THREAD_PRIORITY_ERROR_RETURN;
     return t->priority;
 }
 
