@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "mfc/resource.h"
 #include "test_support.h"
 #include "user/backend.h"
+#include "win32/winbase.h"
 
 // Records the start-up steps and refuses the one it is told to.
 class CRecordingApp : public CRyOnlineApp {
@@ -37,11 +39,15 @@ protected:
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
         // Every client process starts with the program as its resource module.
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
+        // Named mutexes of this test only: test programs run side by side.
+        std::filesystem::create_directories(dir / "locks");
+        platform::SetMutexFolder((dir / "locks").c_str());
     }
     void TearDown() override
     {
         Shutdown();
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
+        platform::SetMutexFolder("");
     }
 
     // InitInstance; the start-up message is then waiting in the queue.
