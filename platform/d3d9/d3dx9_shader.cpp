@@ -71,24 +71,17 @@ namespace {
 
 using d3d9sim::internal::ShaderSection;
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public d3d9sim::internal::SelfCounted<Buffer, ID3DXBuffer> {
 public:
     explicit Buffer(std::size_t size) : data_(size) { ++d3d9sim::internal::g_liveObjects; }
     ~Buffer() { --d3d9sim::internal::g_liveObjects; }
     HRESULT QueryInterface(REFIID riid, void** object) override {
         return d3d9sim::internal::QueryAs(static_cast<IUnknown*>(this), riid, object, {&IID_IUnknown});
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
     void* GetBufferPointer() override { return data_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(data_.size()); }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::vector<std::uint8_t> data_;
 };
 

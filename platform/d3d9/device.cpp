@@ -439,9 +439,7 @@ public:
                                                                         : IID_IDirect3DPixelShader9;
         return QueryAs(static_cast<Iface*>(this), riid, o, {&IID_IUnknown, &own});
     }
-    ULONG AddRef() override { return ChildAddRef(); }
-    ULONG Release() override { return ChildRelease(); }
-    HRESULT GetDevice(IDirect3DDevice9** d) override { return ChildGetDevice(d); }
+    RYO_CHILD_COUNTING
     HRESULT GetFunction(void* data, UINT* size) override {
         if (!size) return D3DERR_INVALIDCALL;
         const UINT bytes = static_cast<UINT>(code_.size() * sizeof(DWORD));
@@ -588,7 +586,7 @@ private:
 
 // ---------------------------------------------------------------- device
 
-class DeviceImpl final : public IDirect3DDevice9 {
+class DeviceImpl final : public SelfCounted<DeviceImpl, IDirect3DDevice9> {
 public:
     DeviceImpl(IDirect3D9* d3d, const DeviceProfile& profile, D3DDEVTYPE type, HWND focus, DWORD flags,
                const D3DPRESENT_PARAMETERS& pp)
@@ -635,12 +633,6 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** o) override {
         return QueryAs(static_cast<IDirect3DDevice9*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DDevice9});
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
     }
 
     HRESULT TestCooperativeLevel() override {
@@ -1793,7 +1785,6 @@ private:
     HRESULT AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount);
     void FinishDraw(DrawRecord&& d);
 
-    std::atomic<ULONG> refs_{1};
     IDirect3D9* d3d_;
     DeviceProfile profile_;
     D3DDEVTYPE type_;

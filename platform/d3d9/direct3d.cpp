@@ -213,19 +213,13 @@ const DeviceProfile& GetDeviceProfile() { return ProfileStorage(); }
 
 namespace {
 
-class Direct3D final : public IDirect3D9 {
+class Direct3D final : public internal::SelfCounted<Direct3D, IDirect3D9> {
 public:
     explicit Direct3D(const DeviceProfile& profile) : profile_(profile) { ++internal::g_liveObjects; }
     ~Direct3D() { --internal::g_liveObjects; }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         return internal::QueryAs(static_cast<IDirect3D9*>(this), riid, object, {&IID_IUnknown, &IID_IDirect3D9});
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
     }
 
     UINT GetAdapterCount() override { return 1; }
@@ -470,7 +464,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     DeviceProfile profile_;
 };
 

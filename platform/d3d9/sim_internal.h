@@ -15,6 +15,22 @@ namespace d3d9sim::internal {
 
 extern std::atomic<long> g_liveObjects;
 
+// An object that counts its own references and deletes itself at the last
+// release.
+template <class Derived, class Iface>
+class SelfCounted : public Iface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG r = --refs_;
+        if (r == 0) delete static_cast<Derived*>(this);
+        return r;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
 // QueryInterface of our objects: when `riid` is one of `ids`, hands out
 // `self` (the interface the object is asked for) with a reference taken.
 template <class I>
