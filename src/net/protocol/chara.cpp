@@ -33,24 +33,6 @@ using sendrequest::ResultEvent;
 
 // ---- wire forms shared by the character messages -------------------------
 
-bool ReadPosition(CMsgReader& in, D3DXVECTOR4& out)
-{
-    LONG x = 0;
-    LONG z = 0;
-    if (!in.PackedPosition(x, z)) return false;
-    FromServerPosition(&out, x, z);
-    return true;
-}
-
-bool ReadDirection(CMsgReader& in, D3DXVECTOR4& out, signed char* heading = nullptr)
-{
-    signed char d = 0;
-    if (!in.Direction(d)) return false;
-    AngleToDirection(&out, d);
-    if (heading) *heading = d;
-    return true;
-}
-
 // A signed 16-bit speed, kept x 10.
 bool ReadSpeed(CMsgReader& in, float& out)
 {
@@ -634,8 +616,8 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
         if (result == 1) {
             BYTE flags = 0;
             in.ByteS(o.m_nAction);
-            ReadPosition(in, o.m_vPosition);
-            ReadDirection(in, o.m_vDirection);
+            ReadWorldPosition(in, o.m_vPosition);
+            ReadWorldDirection(in, o.m_vDirection);
             in.Byte(o.m_byAttr1);
             in.Byte(o.m_byAttr2);
             in.Dword(o.m_dwValue1);
@@ -694,9 +676,9 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
                 o.m_dwValue8 = DWORD(value);
                 in.ByteU(value);
                 o.m_dwValue9 = DWORD(value);
-                ReadDirection(in, o.m_vDirection1);
+                ReadWorldDirection(in, o.m_vDirection1);
                 in.Byte(o.m_byState1);
-                ReadDirection(in, o.m_vDirection2);
+                ReadWorldDirection(in, o.m_vDirection2);
                 in.Byte(o.m_byState2);
                 in.Byte(o.m_byState3);
                 in.Dword(o.m_dwPackedState);
@@ -950,8 +932,8 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
     case 8: {
         CCharaActionNotifyObj o;
         in.Long(o.m_nCharaID);
-        ReadPosition(in, o.m_vPosition);
-        if (subtype != 7) ReadDirection(in, o.m_vDirection);
+        ReadWorldPosition(in, o.m_vPosition);
+        if (subtype != 7) ReadWorldDirection(in, o.m_vDirection);
         if (subtype != 8) ReadSpeed(in, o.m_fSpeed);
         if (!in.Ok()) return in.Error();
         if (subtype == 7) o.m_nAction = 1;
@@ -1049,8 +1031,8 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
     case 25:
     case 81: {
         CCharaActionNotifyObj o;
-        ReadPosition(in, o.m_vPosition);
-        ReadDirection(in, o.m_vDirection);
+        ReadWorldPosition(in, o.m_vPosition);
+        ReadWorldDirection(in, o.m_vDirection);
         if (!in.Ok()) return in.Error();
         return deliver(o);
     }
@@ -1062,8 +1044,8 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
         CShipNotifyObj o;
         signed char heading = 0;
         in.Long(o.m_nCharaID);
-        ReadPosition(in, o.m_vPosition);
-        ReadDirection(in, o.m_vDirection, &heading);
+        ReadWorldPosition(in, o.m_vPosition);
+        ReadWorldDirection(in, o.m_vDirection, &heading);
         const float h = HeadingToRadians(heading);
         const D3DXVECTOR4& p = o.m_vPosition;
         auto along = [](const D3DXVECTOR4& from, const D3DXVECTOR4& dir, float length) {
@@ -1086,10 +1068,10 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
             SHORT l1 = 0;
             SHORT l2 = 0;
             in.Byte(t1);
-            ReadDirection(in, d1);
+            ReadWorldDirection(in, d1);
             in.Short(l1);
             in.Byte(t2);
-            ReadDirection(in, d2);
+            ReadWorldDirection(in, d2);
             in.Short(l2);
             ReadDuration(in, o.m_fDuration);
             o.m_dwMoveKind = 1;
@@ -1205,7 +1187,7 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
     case 41: {
         CObservationNotifyObj o;
         in.Dword(o.m_dwTarget);
-        ReadPosition(in, o.m_vPosition);
+        ReadWorldPosition(in, o.m_vPosition);
         if (!in.Ok()) return in.Error();
         return deliver(o);
     }
@@ -1340,7 +1322,7 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
             for (int i = 0; i < counts[side]; ++i) in.Dword(ids[side][i]);
         }
         in.Dword(o.m_dwValue);
-        ReadPosition(in, o.m_vPosition);
+        ReadWorldPosition(in, o.m_vPosition);
         LONG x2 = 0;
         LONG z2 = 0;
         in.PackedPosition(x2, z2);

@@ -32,22 +32,6 @@ bool ReadFlagged(CMsgReader& in, LONG& number, LONG& flags)
     return true;
 }
 
-bool ReadPoint(CMsgReader& in, D3DXVECTOR4& out)
-{
-    LONG point[2] = {0, 0};
-    if (!in.PackedPosition(point[0], point[1])) return false;
-    FromServerPoint(&out, point);
-    return true;
-}
-
-bool ReadDirection(CMsgReader& in, D3DXVECTOR4& out)
-{
-    signed char d = 0;
-    if (!in.Direction(d)) return false;
-    AngleToDirection(&out, d);
-    return true;
-}
-
 // A signed count byte of entries for capacity places: negative is none,
 // more than the places is a malformed message.
 bool ReadCount(CMsgReader& in, int& count, int capacity)
@@ -119,7 +103,7 @@ int CRySocket::ReceiveLandBattle(const BYTE* data, int length)
         CLandBattleStart o;
         in.Long(o.m_nBattleValue);
         in.Long(o.m_nSecondValue);
-        ReadPoint(in, o.m_vPosition);
+        ReadWorldPosition(in, o.m_vPosition);
         if (!ReadFighters(in, o.m_opponent, LB_OPPONENT_SLOTS) || !ReadFighters(in, o.m_ally, LB_ALLY_SLOTS))
             return in.Error();
         return hand(&o);
@@ -218,8 +202,8 @@ int CRySocket::ReceiveLandBattle(const BYTE* data, int length)
         CLandBattleCharacterWarp o;
         BYTE flag = 0;
         in.Long(o.m_nCharaID);
-        ReadPoint(in, o.m_vPosition);
-        ReadDirection(in, o.m_vDirection);
+        ReadWorldPosition(in, o.m_vPosition);
+        ReadWorldDirection(in, o.m_vDirection);
         if (!in.Byte(flag)) return in.Error();
         o.m_bFlag = flag != 0;
         return hand(&o);
@@ -273,8 +257,8 @@ int CRySocket::ReceiveLandBattle(const BYTE* data, int length)
         CLandBattleCharacterMovePos o;
         LONG value = 0;
         in.Long(o.m_nCharaID);
-        ReadPoint(in, o.m_vPosition);
-        ReadDirection(in, o.m_vDirection);
+        ReadWorldPosition(in, o.m_vPosition);
+        ReadWorldDirection(in, o.m_vDirection);
         if (!in.ShortS(value)) return in.Error();
         o.m_fValue = FromServerDistance(value);
         return hand(&o);

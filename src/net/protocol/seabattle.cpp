@@ -13,16 +13,6 @@ constexpr int kRequestBuffer = 32;
 constexpr int kFireBuffer = 128;
 constexpr int kNameCap = 63;
 
-// A grid coordinate pair as a world position; none (-1) becomes -10.
-bool ReadPosition(CMsgReader& in, D3DXVECTOR4& out)
-{
-    LONG x = 0;
-    LONG z = 0;
-    if (!in.PackedPosition(x, z)) return false;
-    FromServerPosition(&out, x, z);
-    return true;
-}
-
 bool ReadSlots(CMsgReader& in, SBFEquipSlot* slots)
 {
     for (int i = 0; i < BF_EQUIP_SLOTS; ++i) {
@@ -61,7 +51,7 @@ bool ReadMine(CMsgReader& in, CBFMineNotifyObj& mine)
     in.ShortS(v);
     in.Long(id);
     D3DXVECTOR4 position;
-    if (!ReadPosition(in, position)) return false;
+    if (!ReadWorldPosition(in, position)) return false;
     mine.m_nID = id;
     mine.m_nValue = v;
     mine.m_nByteValue = b;
@@ -149,7 +139,7 @@ int CRySocket::ReceiveSeaBattle(const BYTE* data, int length)
         BYTE k = 0;
         int n = 0;
         in.Long(o.m_nID);
-        ReadPosition(in, o.m_vPosition);
+        ReadWorldPosition(in, o.m_vPosition);
         in.Long(v1);
         in.Long(v2);
         in.Long(o.m_nValue[0]);
@@ -185,7 +175,7 @@ int CRySocket::ReceiveSeaBattle(const BYTE* data, int length)
         BYTE k = 0;
         BYTE n = 0;
         in.Byte(k);
-        ReadPosition(in, o.m_vPosition);
+        ReadWorldPosition(in, o.m_vPosition);
         in.String(o.m_strName, kNameCap);
         in.Byte(n);
         for (int i = 0; i < n; ++i) {
@@ -362,7 +352,7 @@ int CRySocket::ReceiveSeaBattle(const BYTE* data, int length)
         CBFMineExplodeNotifyObj o;
         in.Long(o.m_nID);
         in.ShortS(o.m_nValue);
-        if (!ReadPosition(in, o.m_vPosition)) return in.Error();
+        if (!ReadWorldPosition(in, o.m_vPosition)) return in.Error();
         return hand(&o);
     }
     case 22: {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "net/protocol/msgio.h"
+
 namespace {
 
 struct DirectionTable {
@@ -40,6 +42,24 @@ void FromServerPosition(D3DXVECTOR4* out, LONG x, LONG z)
 }
 
 void FromServerPoint(D3DXVECTOR4* out, const LONG* point) { FromServerPosition(out, point[0], point[1]); }
+
+bool ReadWorldPosition(CMsgReader& in, D3DXVECTOR4& out)
+{
+    LONG x = 0;
+    LONG z = 0;
+    if (!in.PackedPosition(x, z)) return false;
+    FromServerPosition(&out, x, z);
+    return true;
+}
+
+bool ReadWorldDirection(CMsgReader& in, D3DXVECTOR4& out, signed char* heading)
+{
+    signed char d = 0;
+    if (!in.Direction(d)) return false;
+    AngleToDirection(&out, d);
+    if (heading) *heading = d;
+    return true;
+}
 
 float FromServerDistance(LONG value) { return float(value) * 10.0f; }
 

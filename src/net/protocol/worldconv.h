@@ -1,6 +1,6 @@
 // Conversions between the server's map units and the client's world units,
-// the heading byte of the game protocol, item ids, and the CRC-16 the
-// outline caches use for their check values.
+// the heading byte of the game protocol, and the CRC-16 the outline caches
+// use for their check values.
 //
 // World units are server units x 10. A heading byte is a signed count of
 // 2-degree steps; -90..89 covers the circle. The message decoders of the
@@ -10,6 +10,8 @@
 
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
+
+class CMsgReader;
 
 // (x * 10, 0, z * 10, 1).
 void FromServerPosition(D3DXVECTOR4* out, LONG x, LONG z);
@@ -31,6 +33,11 @@ void AngleToDirection(D3DXVECTOR4* out, signed char heading);
 // in whole degrees, halved and truncated toward zero; on the z axis's
 // normal +90 or -90 degrees, and 0 for the zero vector.
 LONG DirectionToAngle(const D3DXVECTOR4* direction);
+// Readers of the message fields in these forms: a packed position as a world
+// position (a coordinate sent as none, -1, becomes -10), and a heading byte as a unit direction (its byte in *heading
+// when asked). False, with out untouched, when the reader has failed.
+bool ReadWorldPosition(CMsgReader& in, D3DXVECTOR4& out);
+bool ReadWorldDirection(CMsgReader& in, D3DXVECTOR4& out, signed char* heading = nullptr);
 // The heading byte's angle in radians: -(heading) * 2 degrees.
 float HeadingToRadians(signed char heading);
 
