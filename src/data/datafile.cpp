@@ -76,6 +76,11 @@ void CDiskFile::Close()
     m_position = 0;
 }
 
+bool CSizedViewFile::Seek(LONG offset, int origin)
+{
+    return SeekWithin(offset, origin, m_dwPosition, m_dwSize);
+}
+
 DWORD CMemoryBlockFile::Read(void* buffer, DWORD count)
 {
     count = std::min(count, m_dwSize - m_dwPosition);
@@ -84,12 +89,8 @@ DWORD CMemoryBlockFile::Read(void* buffer, DWORD count)
     return count;
 }
 
-bool CMemoryBlockFile::Seek(LONG offset, int origin)
-{
-    return SeekWithin(offset, origin, m_dwPosition, m_dwSize);
-}
-
-CPartialFile::CPartialFile(IFile* base, DWORD offset, DWORD size) : m_pBase(base), m_dwOffset(offset), m_dwSize(size)
+CPartialFile::CPartialFile(IFile* base, DWORD offset, DWORD size)
+    : CSizedViewFile(size), m_pBase(base), m_dwOffset(offset)
 {
     const DWORD baseSize = base ? base->GetSize() : 0;
     if (m_dwOffset > baseSize) m_dwOffset = baseSize;
@@ -105,9 +106,4 @@ DWORD CPartialFile::Read(void* buffer, DWORD count)
     const DWORD n = m_pBase->Read(buffer, count);
     m_dwPosition += n;
     return n;
-}
-
-bool CPartialFile::Seek(LONG offset, int origin)
-{
-    return SeekWithin(offset, origin, m_dwPosition, m_dwSize);
 }

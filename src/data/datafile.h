@@ -55,42 +55,46 @@ private:
     DWORD m_position = 0;
 };
 
-// A file over a memory block that it does not own; position starts at 0.
-class CMemoryBlockFile : public IFile {
+// A file of a fixed size whose position lives here: the seek, position and
+// size of the views below. Closing a view does nothing.
+class CSizedViewFile : public IFile {
 public:
-    CMemoryBlockFile(const void* block, DWORD size) : m_pBlock(static_cast<const BYTE*>(block)), m_dwSize(size) {}
-
-    DWORD Read(void* buffer, DWORD count) override;
     bool Seek(LONG offset, int origin) override;
     DWORD GetPosition() const override { return m_dwPosition; }
     DWORD GetSize() const override { return m_dwSize; }
     void Close() override {}
+
+protected:
+    explicit CSizedViewFile(DWORD size) : m_dwSize(size) {}
+
+    DWORD m_dwSize;
+    DWORD m_dwPosition = 0;
+};
+
+// A file over a memory block that it does not own; position starts at 0.
+class CMemoryBlockFile : public CSizedViewFile {
+public:
+    CMemoryBlockFile(const void* block, DWORD size) : CSizedViewFile(size), m_pBlock(static_cast<const BYTE*>(block)) {}
+
+    DWORD Read(void* buffer, DWORD count) override;
     const BYTE* GetBlock() const { return m_pBlock; }
 
 private:
     const BYTE* m_pBlock;
-    DWORD m_dwSize;
-    DWORD m_dwPosition = 0;
 };
 
 // The byte range [offset, offset + size) of a base file, position 0 being
 // the base file's offset. A range that reaches past the base file is cut at
 // its end.
-class CPartialFile : public IFile {
+class CPartialFile : public CSizedViewFile {
 public:
     CPartialFile(IFile* base, DWORD offset, DWORD size);
 
     DWORD Read(void* buffer, DWORD count) override;
-    bool Seek(LONG offset, int origin) override;
-    DWORD GetPosition() const override { return m_dwPosition; }
-    DWORD GetSize() const override { return m_dwSize; }
-    void Close() override {}
 
 private:
     IFile* m_pBase;
     DWORD m_dwOffset;
-    DWORD m_dwSize;
-    DWORD m_dwPosition = 0;
 };
 
 // What a loader builds from a file: the engine derives its resource data
