@@ -614,10 +614,7 @@ int CRySocket::ReceiveChatReply(const BYTE* data, int length)
     BYTE subtype = 0;
     SHORT serial = 0;
     SHORT result = 0;
-    in.Byte(subtype);
-    in.Short(serial);
-    in.Short(result);
-    if (!in.Ok()) return in.Error();
+    if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
     const int event = sendrequest::ResultEvent(result);
 
     CCmdParams saved;
@@ -628,10 +625,7 @@ int CRySocket::ReceiveChatReply(const BYTE* data, int length)
     case 2:
     case 5: {
         CResultNotifyObj obj;
-        obj.m_nSerial = serial;
-        obj.m_nResult = result;
-        Notify(event, kChat, subtype, result, &obj);
-        return 0;
+        return sendrequest::NotifyResult(*this, obj, kChat, subtype, serial, result);
     }
     case 3: {
         takeSaved();

@@ -103,18 +103,11 @@ int CRySocket::ReceiveMail(const BYTE* data, int length)
     BYTE subtype = 0;
     SHORT serial = 0;
     SHORT result = 0;
-    in.Byte(subtype);
-    in.Short(serial);
-    in.Short(result);
-    if (!in.Ok()) return in.Error();
+    if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
 
     const bool carriesData = result >= 0;
-    const int event = sendrequest::ResultEvent(result);
     auto notify = [&](CResultNotifyObj& obj) {
-        obj.m_nSerial = serial;
-        obj.m_nResult = result;
-        Notify(event, kMail, subtype, result, &obj);
-        return 0;
+        return sendrequest::NotifyResult(*this, obj, kMail, subtype, serial, result);
     };
 
     switch (subtype) {

@@ -85,10 +85,7 @@ int CRySocket::ReceiveParty(const BYTE* data, int length)
     BYTE subtype = 0;
     SHORT serial = 0;
     SHORT result = 0;
-    in.Byte(subtype);
-    in.Short(serial);
-    in.Short(result);
-    if (!in.Ok()) return in.Error();
+    if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
     if (subtype >= 1 && subtype <= 15) {
         SPartyReplyPair pair = {serial, result};
         Notify(ResultEvent(result), kCategory, subtype, result, &pair);

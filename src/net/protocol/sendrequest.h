@@ -1,9 +1,12 @@
 // The common road of a request builder that carries a serial: take the next
 // serial, write [category][subtype][serial] and the fields into a fixed
-// stack buffer, send it with the stamp flag set.
+// stack buffer, send it with the stamp flag set. And the common start of
+// its answer: [subtype][serial][result] after the category, and the result
+// object stamped with them.
 #pragma once
 
 #include "net/protocol/msgio.h"
+#include "net/protocol/notify_base.h"
 #include "net/protocol/rysocket.h"
 
 namespace sendrequest {
@@ -61,6 +64,27 @@ inline bool ByteCountedIds(CMsgWriter& out, const DWORD* ids, int count)
 inline int ResultEvent(SHORT result)
 {
     return result == 1 ? CVESKOnlineGameBaseSocket::EVENT_GAME_OK : CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED;
+}
+
+// Reads the head of an answer after its category byte: subtype, 16-bit
+// serial and 16-bit result. False when the message ends before it does.
+inline bool ReadAnswerHead(CMsgReader& in, BYTE& subtype, SHORT& serial, SHORT& result)
+{
+    in.Byte(subtype);
+    in.Short(serial);
+    in.Short(result);
+    return in.Ok();
+}
+
+// Stamps obj with the answer's serial and result and hands it on with the
+// answer's event; 0, the handler's success.
+inline int NotifyResult(CRySocket& sock, CResultNotifyObj& obj, BYTE category, BYTE subtype, SHORT serial,
+                        SHORT result)
+{
+    obj.m_nSerial = serial;
+    obj.m_nResult = result;
+    sock.Notify(ResultEvent(result), category, subtype, result, &obj);
+    return 0;
 }
 
 }  // namespace sendrequest
