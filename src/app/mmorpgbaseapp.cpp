@@ -26,9 +26,6 @@ UINT GetCodePageOfApp() { return g_baseApp ? g_baseApp->GetCodePage() : GetACP()
 CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP())
 {
     g_baseApp = this;
-    // The application clock runs at full resolution for the life of the
-    // application.
-    m_bTimerRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
 }
 
 CMMORPGBaseApp::~CMMORPGBaseApp()
@@ -38,7 +35,6 @@ CMMORPGBaseApp::~CMMORPGBaseApp()
     EndWebRequest(1);
     DropWebRequests();
     delete[] m_pServerText;
-    if (m_bTimerRaised) timeEndPeriod(1);
     if (g_baseApp == this) g_baseApp = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appclock.h"
 #include "app/gamewinapp.h"
 #include "app/mutexobject.h"
 #include "app/webrequest.h"
@@ -207,6 +208,10 @@ public:
     }
 
 protected:
+    // The application clock: the frame step's and the network tick's time;
+    // it keeps the timer resolution raised for the life of the application.
+    DWORD GetClockTime() const override { return m_clock.GetClockTime(); }
+
     UINT m_nCodePage;
     DWORD m_dwClientVersion = 0;
     CStringA m_strProductName;
@@ -246,7 +251,7 @@ protected:
     int m_nRegionValue = 0;
     CDWordArray m_arrMessageIds;
     CStringArray m_arrReportLines;
-    BOOL m_bTimerRaised = FALSE;
+    CAppClock m_clock;
     CWorldInfoArray m_arrWorlds;
     CAccountInfoArray m_arrAccountList;
     CAccountInfoArray m_arrAccountMessages;
