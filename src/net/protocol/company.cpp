@@ -41,11 +41,7 @@ int SendTargetAndId(CRySocket& sock, BYTE subtype, DWORD target, DWORD id)
 }
 
 // Non-zero ids appended in order.
-void AppendNonZero(CList<LONG, LONG>& list, const DWORD* ids, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (ids[i] != 0) list.AddTail(LONG(ids[i]));
-}
+using sendrequest::AppendNonZero;
 
 // One entry of 20/6 or 20/9: 1 id; 2 name; 3 signed byte; 4 byte; 5 32-bit;
 // 6, 7, 8, 9, 10, 11, 12, 13 bytes.
@@ -201,11 +197,8 @@ int CRySocket::ReceiveCompany(const BYTE* data, int length)
 
     switch (subtype) {
     case 1: {  // 32-bit array of company ids
-        DWORD ids[kMaxCompanyIds];
-        int count = 0;
-        if (!in.DwordArray(ids, kMaxCompanyIds, &count)) return in.Error();
         CCompanyIDNotifyObj obj;
-        AppendNonZero(obj.m_listID, ids, count);
+        if (const int error = sendrequest::ReadNonZeroIds<kMaxCompanyIds>(in, obj.m_listID)) return error;
         return notify(obj);
     }
     case 2: {  // byte count; per entry: 1 16-bit id (signed); 2, 3, 4 bytes; 5 name; 6 16-bit; 7 byte

@@ -54,12 +54,7 @@ int SendByteCountedIds(CRySocket& sock, BYTE subtype, const DWORD* ids, int coun
 template <class Obj>
 int ReadIds(CMsgReader& in, Obj& obj, int capacity)
 {
-    DWORD ids[kMaxSearchIds];
-    int count = 0;
-    if (!in.DwordArray(ids, capacity, &count)) return in.Error();
-    for (int i = 0; i < count; ++i)
-        if (ids[i] != 0) obj.m_listID.AddTail(LONG(ids[i]));
-    return 0;
+    return sendrequest::ReadNonZeroIds<kMaxSearchIds>(in, obj.m_listID, capacity);
 }
 
 // Entries of (32-bit character id, text) after a byte count of at most

@@ -5,6 +5,7 @@
 // object stamped with them.
 #pragma once
 
+#include "mfc/collections.h"
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/rysocket.h"
@@ -74,6 +75,26 @@ inline bool ReadAnswerHead(CMsgReader& in, BYTE& subtype, SHORT& serial, SHORT& 
     in.Short(serial);
     in.Short(result);
     return in.Ok();
+}
+
+// Appends the nonzero ones of count ids to list, as signed ids.
+inline void AppendNonZero(CList<LONG, LONG>& list, const DWORD* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (ids[i] != 0) list.AddTail(LONG(ids[i]));
+}
+
+// A 32-bit counted array of at most capacity 32-bit ids (Max bounds the
+// capacity), its nonzero ids appended to list. 0, or the reader's error (a
+// larger count fails before anything is kept).
+template <int Max>
+int ReadNonZeroIds(CMsgReader& in, CList<LONG, LONG>& list, int capacity = Max)
+{
+    DWORD ids[Max];
+    int count = 0;
+    if (!in.DwordArray(ids, capacity < Max ? capacity : Max, &count)) return in.Error();
+    AppendNonZero(list, ids, count);
+    return 0;
 }
 
 // Stamps obj with the answer's serial and result and hands it on with the
