@@ -43,6 +43,66 @@ TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt) {
     code->Release();
 }
 
+TEST_F(ShaderTest, BoundShadersComeBackCountedAndStateBlocksRecordThem) {
+    const auto assemble = [](const char* src) {
+        ID3DXBuffer* code = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(src, static_cast<UINT>(std::strlen(src)), nullptr, nullptr, 0, &code, nullptr),
+                  D3D_OK)
+            << src;
+        return code;
+    };
+    ID3DXBuffer* vsCode = assemble("vs.1.1\n");
+    ID3DXBuffer* psCode = assemble("ps.2.0\n");
+    ASSERT_NE(vsCode, nullptr);
+    ASSERT_NE(psCode, nullptr);
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    ASSERT_EQ(dev_->CreateVertexShader(static_cast<const DWORD*>(vsCode->GetBufferPointer()), &vs), D3D_OK);
+    ASSERT_EQ(dev_->CreatePixelShader(static_cast<const DWORD*>(psCode->GetBufferPointer()), &ps), D3D_OK);
+    vsCode->Release();
+    psCode->Release();
+
+    EXPECT_EQ(dev_->GetVertexShader(nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->GetPixelShader(nullptr), D3DERR_INVALIDCALL);
+    recorder_->Clear();
+    ASSERT_EQ(dev_->SetVertexShader(vs), D3D_OK);
+    ASSERT_EQ(dev_->SetVertexShader(vs), D3D_OK);
+    ASSERT_EQ(dev_->SetPixelShader(ps), D3D_OK);
+    const d3d9sim::FrameStats& stats = recorder_->Current().stats;
+    EXPECT_EQ(stats.shaderChanges, 2u);
+    EXPECT_EQ(stats.redundantStateCalls, 1u);
+
+    IDirect3DVertexShader9* gotVs = nullptr;
+    IDirect3DPixelShader9* gotPs = nullptr;
+    ASSERT_EQ(dev_->GetVertexShader(&gotVs), D3D_OK);
+    ASSERT_EQ(dev_->GetPixelShader(&gotPs), D3D_OK);
+    EXPECT_EQ(gotVs, vs);
+    EXPECT_EQ(gotPs, ps);
+    // Handed out with a reference of its own (binding takes none), so the
+    // creator's reference is what remains.
+    EXPECT_EQ(gotVs->Release(), 1u);
+    EXPECT_EQ(gotPs->Release(), 1u);
+
+    // Set while recording: the block holds the change, the device keeps its
+    // shaders until the block is applied.
+    ASSERT_EQ(dev_->BeginStateBlock(), D3D_OK);
+    ASSERT_EQ(dev_->SetVertexShader(nullptr), D3D_OK);
+    ASSERT_EQ(dev_->SetPixelShader(nullptr), D3D_OK);
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(dev_->EndStateBlock(&block), D3D_OK);
+    ASSERT_EQ(dev_->GetVertexShader(&gotVs), D3D_OK);
+    EXPECT_EQ(gotVs, vs);
+    gotVs->Release();
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    ASSERT_EQ(dev_->GetVertexShader(&gotVs), D3D_OK);
+    ASSERT_EQ(dev_->GetPixelShader(&gotPs), D3D_OK);
+    EXPECT_EQ(gotVs, nullptr);
+    EXPECT_EQ(gotPs, nullptr);
+    block->Release();
+    vs->Release();
+    ps->Release();
+}
+
 TEST_F(ShaderTest, AssemblerRefusesTextWithoutAVersion) {
     const char* bad[] = {"", "mov r0, v0\n", "vs.4.0\n", "xs_1_1\n"};
     for (const char* src : bad) {
