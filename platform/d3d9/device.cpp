@@ -1440,10 +1440,7 @@ public:
         return D3D_OK;
     }
     HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = state_.declaration.get();
-        if (*out) (*out)->AddRef();
-        return D3D_OK;
+        return HandOut(state_.declaration, out);
     }
     HRESULT SetFVF(DWORD fvf) override {
         StateSet& s = Target();
@@ -1500,53 +1497,13 @@ public:
         return CreateShader(code, out, false);
     }
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override {
-        VertexShaderImpl* v = nullptr;
-        if (shader) {
-            v = dynamic_cast<VertexShaderImpl*>(shader);
-            if (!v || v->device() != this) return D3DERR_INVALIDCALL;
-        }
-        StateSet& s = Target();
-        if (recording_) {
-            recording_->mask.vertexShader = true;
-        } else {
-            const bool same = s.vertexShader.get() == v;
-            Count(same);
-            if (!same) ++stats().shaderChanges;
-            recorder_.Log(Command(Op::SetVertexShader, v ? v->id() : 0));
-        }
-        s.vertexShader.reset(v);
-        return D3D_OK;
+        return BindShader(shader, &StateSet::vertexShader, &StateMask::vertexShader, Op::SetVertexShader);
     }
-    HRESULT GetVertexShader(IDirect3DVertexShader9** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = state_.vertexShader.get();
-        if (*out) (*out)->AddRef();
-        return D3D_OK;
-    }
+    HRESULT GetVertexShader(IDirect3DVertexShader9** out) override { return HandOut(state_.vertexShader, out); }
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override {
-        PixelShaderImpl* p = nullptr;
-        if (shader) {
-            p = dynamic_cast<PixelShaderImpl*>(shader);
-            if (!p || p->device() != this) return D3DERR_INVALIDCALL;
-        }
-        StateSet& s = Target();
-        if (recording_) {
-            recording_->mask.pixelShader = true;
-        } else {
-            const bool same = s.pixelShader.get() == p;
-            Count(same);
-            if (!same) ++stats().shaderChanges;
-            recorder_.Log(Command(Op::SetPixelShader, p ? p->id() : 0));
-        }
-        s.pixelShader.reset(p);
-        return D3D_OK;
+        return BindShader(shader, &StateSet::pixelShader, &StateMask::pixelShader, Op::SetPixelShader);
     }
-    HRESULT GetPixelShader(IDirect3DPixelShader9** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = state_.pixelShader.get();
-        if (*out) (*out)->AddRef();
-        return D3D_OK;
-    }
+    HRESULT GetPixelShader(IDirect3DPixelShader9** out) override { return HandOut(state_.pixelShader, out); }
 
     UINT VertexConstantLimit() const {
         if (flags_ & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING)) return kVertexConstants;
@@ -1639,12 +1596,7 @@ public:
         s.indices.reset(b);
         return D3D_OK;
     }
-    HRESULT GetIndices(IDirect3DIndexBuffer9** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = state_.indices.get();
-        if (*out) (*out)->AddRef();
-        return D3D_OK;
-    }
+    HRESULT GetIndices(IDirect3DIndexBuffer9** out) override { return HandOut(state_.indices, out); }
 
     // ---- used by state blocks
 
@@ -1679,6 +1631,35 @@ private:
         return software_ ? 6u : std::min<UINT>(kClipPlanes, profile_.caps.MaxUserClipPlanes);
     }
     StateSet& Target() { return recording_ ? recording_->state : state_; }
+    // Binds a shader of this device (or none) in the state set of the
+    // moment: recorded into the block being recorded, else counted and logged.
+    template <class Impl, class Iface>
+    HRESULT BindShader(Iface* shader, Ref<Impl> StateSet::*slot, bool StateMask::*recorded, Op op) {
+        Impl* impl = nullptr;
+        if (shader) {
+            impl = dynamic_cast<Impl*>(shader);
+            if (!impl || impl->device() != this) return D3DERR_INVALIDCALL;
+        }
+        StateSet& s = Target();
+        if (recording_) {
+            recording_->mask.*recorded = true;
+        } else {
+            const bool same = (s.*slot).get() == impl;
+            Count(same);
+            if (!same) ++stats().shaderChanges;
+            recorder_.Log(Command(op, impl ? impl->id() : 0));
+        }
+        (s.*slot).reset(impl);
+        return D3D_OK;
+    }
+    // Hands out the object bound in a slot (or null) with a reference taken.
+    template <class Impl, class Iface>
+    static HRESULT HandOut(const Ref<Impl>& slot, Iface** out) {
+        if (!out) return D3DERR_INVALIDCALL;
+        *out = slot.get();
+        if (*out) (*out)->AddRef();
+        return D3D_OK;
+    }
     void Count(bool redundant) {
         ++stats().stateCalls;
         if (redundant) ++stats().redundantStateCalls;
