@@ -6,6 +6,7 @@
 #include "data/clientflags.h"
 #include "scenes/basescene.h"
 #include "settings/options.h"
+#include "ui/windowmanager.h"
 #include "startup/startupscenes.h"
 
 namespace {
@@ -375,6 +376,52 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::Reset));
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::BeginScene));
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+}
+
+// What one frame step did, read from the services it drives.
+struct StepCounts {
+    DWORD sound, keys, windowUpdates, restores, windowDraws;
+    std::uint64_t presents;
+};
+
+StepCounts CountsOf(CRyOnlineApp& app)
+{
+    return {GetSoundSystem().GetFrameUpdateCount(), GetShortcutKeys().GetRefreshCount(),
+            CDxWindowManager::GetInstance().GetUpdateCount(), app.GetRestoreManager().GetUpdateCount(),
+            CDxWindowManager::GetInstance().GetDrawCount(),
+            d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
+}
+
+TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
+{
+    enum class Mode { Normal, Movie, Lost, Minimised };
+    struct Row {
+        Mode mode;
+        bool draws;
+    };
+    for (const Row& r : {Row{Mode::Normal, true}, Row{Mode::Movie, false}, Row{Mode::Lost, false},
+                         Row{Mode::Minimised, false}, Row{Mode::Normal, true}}) {
+        app->SetMoviePlaying(r.mode == Mode::Movie);
+        if (r.mode == Mode::Lost) d3d9sim::LoseDevice(app->GetDevice().GetDevice(), 2);
+        if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_MINIMIZE);
+        const StepCounts before = CountsOf(*app);
+        Frame();
+        const StepCounts after = CountsOf(*app);
+        const int mode = static_cast<int>(r.mode);
+        EXPECT_EQ(after.sound, before.sound + 1) << mode;
+        EXPECT_EQ(after.keys, before.keys + 1) << mode;
+        EXPECT_EQ(after.windowUpdates, before.windowUpdates + 1) << mode;
+        EXPECT_EQ(after.restores, before.restores + (r.draws ? 1 : 0)) << mode;
+        EXPECT_EQ(after.windowDraws, before.windowDraws + (r.draws ? 1 : 0)) << mode;
+        EXPECT_EQ(after.presents, before.presents + (r.draws ? 1 : 0)) << mode;
+        if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_RESTORE);
+        if (r.mode == Mode::Lost) {
+            // Still lost on the next check, then reset and drawn again.
+            Frame();
+            EXPECT_EQ(CountsOf(*app).presents, before.presents);
+        }
+    }
+    app->SetMoviePlaying(FALSE);
 }
 
 TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
