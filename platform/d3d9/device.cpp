@@ -1210,11 +1210,8 @@ public:
         const int slot = SamplerSlot(stage);
         if (slot < 0) return D3DERR_INVALIDCALL;
         TextureImpl* t = nullptr;
-        if (texture) {
-            t = dynamic_cast<TextureImpl*>(texture);
-            if (!t || t->device() != this || t->pool() == D3DPOOL_SYSTEMMEM || t->pool() == D3DPOOL_SCRATCH)
-                return D3DERR_INVALIDCALL;
-        }
+        if (!OwnObject(texture, t) || (t && (t->pool() == D3DPOOL_SYSTEMMEM || t->pool() == D3DPOOL_SCRATCH)))
+            return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
             recording_->mask.textures.set(static_cast<std::size_t>(slot));
@@ -1423,10 +1420,7 @@ public:
     }
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override {
         DeclarationImpl* d = nullptr;
-        if (decl) {
-            d = dynamic_cast<DeclarationImpl*>(decl);
-            if (!d || d->device() != this) return D3DERR_INVALIDCALL;
-        }
+        if (!OwnObject(decl, d)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
             recording_->mask.declaration = true;
@@ -1537,10 +1531,7 @@ public:
         if (n >= std::min<UINT>(kStreams, std::max<DWORD>(1, profile_.caps.MaxStreams))) return D3DERR_INVALIDCALL;
         if (offset && !(profile_.caps.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) return D3DERR_INVALIDCALL;
         VertexBufferImpl* b = nullptr;
-        if (buffer) {
-            b = dynamic_cast<VertexBufferImpl*>(buffer);
-            if (!b || b->device() != this) return D3DERR_INVALIDCALL;
-        }
+        if (!OwnObject(buffer, b)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         StreamSlot& slot = s.streams[n];
         if (recording_) {
@@ -1582,10 +1573,7 @@ public:
     }
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override {
         IndexBufferImpl* b = nullptr;
-        if (buffer) {
-            b = dynamic_cast<IndexBufferImpl*>(buffer);
-            if (!b || b->device() != this) return D3DERR_INVALIDCALL;
-        }
+        if (!OwnObject(buffer, b)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
             recording_->mask.indices = true;
@@ -1631,15 +1619,19 @@ private:
         return software_ ? 6u : std::min<UINT>(kClipPlanes, profile_.caps.MaxUserClipPlanes);
     }
     StateSet& Target() { return recording_ ? recording_->state : state_; }
+    // The object behind an interface pointer (null stays null); false for an
+    // object of another kind or of another device.
+    template <class Impl, class Iface>
+    bool OwnObject(Iface* object, Impl*& out) const {
+        out = object ? dynamic_cast<Impl*>(object) : nullptr;
+        return !object || (out && out->device() == this);
+    }
     // Binds a shader of this device (or none) in the state set of the
     // moment: recorded into the block being recorded, else counted and logged.
     template <class Impl, class Iface>
     HRESULT BindShader(Iface* shader, Ref<Impl> StateSet::*slot, bool StateMask::*recorded, Op op) {
         Impl* impl = nullptr;
-        if (shader) {
-            impl = dynamic_cast<Impl*>(shader);
-            if (!impl || impl->device() != this) return D3DERR_INVALIDCALL;
-        }
+        if (!OwnObject(shader, impl)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
             recording_->mask.*recorded = true;
