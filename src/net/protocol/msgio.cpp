@@ -225,40 +225,32 @@ bool CMsgReader::DwordArray(DWORD* out, int capacity, int* count)
     return true;
 }
 
-bool CMsgReader::Count8(int& count, int capacity, int failCode)
+bool CMsgReader::AcceptCount(DWORD value, int& count, int capacity, int failCode)
 {
-    BYTE v = 0;
-    if (!Byte(v)) return false;
-    if (int(v) > capacity) {
+    if (capacity < 0 || value > DWORD(capacity)) {
         Fail(failCode);
         return false;
     }
-    count = v;
+    count = int(value);
     return true;
+}
+
+bool CMsgReader::Count8(int& count, int capacity, int failCode)
+{
+    BYTE v = 0;
+    return Byte(v) && AcceptCount(v, count, capacity, failCode);
 }
 
 bool CMsgReader::Count16(int& count, int capacity, int failCode)
 {
     WORD v = 0;
-    if (!Word(v)) return false;
-    if (int(v) > capacity) {
-        Fail(failCode);
-        return false;
-    }
-    count = v;
-    return true;
+    return Word(v) && AcceptCount(v, count, capacity, failCode);
 }
 
 bool CMsgReader::Count32(int& count, int capacity, int failCode)
 {
     DWORD v = 0;
-    if (!Dword(v)) return false;
-    if (capacity < 0 || v > DWORD(capacity)) {
-        Fail(failCode);
-        return false;
-    }
-    count = int(v);
-    return true;
+    return Dword(v) && AcceptCount(v, count, capacity, failCode);
 }
 
 bool CMsgReader::PackedPosition(LONG& x, LONG& z)

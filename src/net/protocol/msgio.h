@@ -82,6 +82,9 @@ public:
 
 private:
     bool Take(int result);
+    // A count value read: kept in count when it is within capacity, else
+    // the reader fails with failCode.
+    bool AcceptCount(DWORD value, int& count, int capacity, int failCode);
 
     const BYTE* m_pData;
     int m_nLength;
