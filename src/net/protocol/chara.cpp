@@ -478,6 +478,10 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     in.Short(result);
     if (!in.Ok()) return in.Error();
     const int event = ResultEvent(result);
+    // Stamps a result object with the answer's serial and result and hands it on.
+    const auto answer = [&](CResultNotifyObj& o) {
+        return sendrequest::NotifyResult(*this, o, kCategory, subtype, serial, result);
+    };
 
     switch (subtype) {
     case 1: {
@@ -488,8 +492,6 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     }
     case 2: {
         CLoadNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
         if (result == 1) {
             signed char n = 0;
             in.Byte(n);
@@ -510,8 +512,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
             for (DWORD& v : o.m_dwExtra) in.Dword(v);
             if (!in.Ok()) return in.Error();
         }
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 3: {
         int count = 0;
@@ -585,11 +586,8 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     case 23:
     case 24: {
         CSailShipResultObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
         if (!in.ByteS(o.m_nValue)) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 41: {
         CCharaBaseInfoNotifyObj o;
@@ -697,8 +695,6 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     }
     case 47: {
         CCharaSkillNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
         DWORD word = 0;
         if (!in.Dword(word)) return in.Error();
         SHORT parts[3];
@@ -720,13 +716,10 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
             in.ByteS(e.nLevel);
         }
         if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 48: {
         CCharaItemNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
         BYTE n = 0;
         in.Byte(n);
         for (int i = 0; i < n && in.Ok(); ++i) {
@@ -744,13 +737,10 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
             if (in.Ok()) o.m_items.AddTail(item);
         }
         if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 49: {
         CQuickSlotNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
         WORD n = 0;
         in.Word(n);
         // Seven bytes an entry: a count the message cannot hold is malformed
@@ -768,8 +758,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
         for (int i = 0; i < n && in.Ok(); ++i) readItem(o.m_list[i]);
         for (int i = 0; i < CQuickSlotNotifyObj::SLOTS && in.Ok(); ++i) readItem(o.m_slots[i]);
         if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 50:
     case 64:
@@ -779,19 +768,13 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     case 91:
     case 102: {
         CResultNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 65: {
         WORD ignored = 0;
         if (!in.Word(ignored)) return in.Error();
         CResultNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 51: {
         CQuickSlotUseNotifyObj o;
@@ -836,11 +819,8 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     }
     case 62: {
         CActionResultNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
         if (!in.Dword(o.m_dwValue)) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
+        return answer(o);
     }
     case 63: {
         CCharaDoActionNotifyObj o;
