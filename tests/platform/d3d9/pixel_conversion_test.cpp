@@ -256,6 +256,21 @@ TEST_F(PixelConversionTest, FiltersScaleAndColourKeysClear) {
     big->Release();
 }
 
+TEST_F(PixelConversionTest, LoadersBlendWhenEnlargingWithALinearFilter) {
+    const DWORD src[2] = {0xFF000000, 0xFFFFFFFF};  // 2 x 1
+    const RECT r{0, 0, 2, 1};
+    IDirect3DSurface9* wide = Surface(D3DFMT_A8R8G8B8, 4, 1);
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(wide, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r,
+                                        D3DX_FILTER_LINEAR, 0),
+              D3D_OK);
+    const auto px = ReadArgb(wide, 4, 1);
+    EXPECT_EQ(px[0], 0xFF000000u);
+    EXPECT_EQ(px[1] & 0xFF, 0x40u) << "a quarter of the way from black to white";
+    EXPECT_EQ(px[2] & 0xFF, 0xBFu);
+    EXPECT_EQ(px[3], 0xFFFFFFFFu);
+    wide->Release();
+}
+
 TEST_F(PixelConversionTest, StretchRectConvertsTheBackBufferForCapture) {
     ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
     IDirect3DSurface9* bb = nullptr;
