@@ -16,6 +16,8 @@ using d3d9sim::FormatInfo;
 using d3d9sim::GetFormatInfo;
 using d3d9sim::PixelRect;
 using d3d9sim::Rgba8;
+using d3d9sim::SampleBilinear;
+using d3d9sim::SampleNearest;
 
 bool ValidRect(const RECT& r, UINT width, UINT height) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= width &&
@@ -43,8 +45,7 @@ std::vector<Rgba8> Resample(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT
         for (UINT x = 0; x < dw; ++x) {
             Rgba8 c;
             if (filter == D3DX_FILTER_POINT) {
-                c = at(static_cast<UINT>((2ull * x + 1) * sw / (2ull * dw)),
-                       static_cast<UINT>((2ull * y + 1) * sh / (2ull * dh)));
+                c = SampleNearest(in, sw, sh, dw, dh, x, y);
             } else if (dw <= sw && dh <= sh) {
                 // Average of the source pixels the destination pixel covers.
                 const UINT x0 = static_cast<UINT>(static_cast<std::uint64_t>(x) * sw / dw);
@@ -64,17 +65,7 @@ std::vector<Rgba8> Resample(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT
                 c = {static_cast<std::uint8_t>((sum[0] + n / 2) / n), static_cast<std::uint8_t>((sum[1] + n / 2) / n),
                      static_cast<std::uint8_t>((sum[2] + n / 2) / n), static_cast<std::uint8_t>((sum[3] + n / 2) / n)};
             } else {
-                const float fx = std::max(0.0f, (x + 0.5f) * sw / dw - 0.5f);
-                const float fy = std::max(0.0f, (y + 0.5f) * sh / dh - 0.5f);
-                const UINT ax = std::min(static_cast<UINT>(fx), sw - 1), ay = std::min(static_cast<UINT>(fy), sh - 1);
-                const UINT bx = std::min(ax + 1, sw - 1), by = std::min(ay + 1, sh - 1);
-                const float tx = fx - ax, ty = fy - ay;
-                auto mix = [&](std::uint8_t Rgba8::*ch) {
-                    const float top = at(ax, ay).*ch * (1 - tx) + at(bx, ay).*ch * tx;
-                    const float bottom = at(ax, by).*ch * (1 - tx) + at(bx, by).*ch * tx;
-                    return static_cast<std::uint8_t>(top * (1 - ty) + bottom * ty + 0.5f);
-                };
-                c = {mix(&Rgba8::r), mix(&Rgba8::g), mix(&Rgba8::b), mix(&Rgba8::a)};
+                c = SampleBilinear(in, sw, sh, dw, dh, x, y);
             }
             out[static_cast<std::size_t>(y) * dw + x] = c;
         }

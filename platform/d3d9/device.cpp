@@ -2089,29 +2089,11 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
                        static_cast<std::size_t>(sr.left) * (ai->bitsPerPixel / 8),
                    a.pitch, sw, sh, nullptr};
     if (!DecodePixels(from, in)) return D3DERR_INVALIDCALL;
+    const bool blend = filter == D3DTEXF_LINEAR && (sw != dw || sh != dh);
     for (UINT y = 0; y < dh; ++y)
-        for (UINT x = 0; x < dw; ++x) {
-            Rgba8 c;
-            if (filter == D3DTEXF_LINEAR && (sw != dw || sh != dh)) {
-                const float fx = std::max(0.0f, (x + 0.5f) * sw / dw - 0.5f);
-                const float fy = std::max(0.0f, (y + 0.5f) * sh / dh - 0.5f);
-                const UINT x0 = std::min(static_cast<UINT>(fx), sw - 1), y0 = std::min(static_cast<UINT>(fy), sh - 1);
-                const UINT x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
-                const float tx = fx - x0, ty = fy - y0;
-                auto at = [&](UINT px, UINT py) { return in[static_cast<std::size_t>(py) * sw + px]; };
-                auto mix = [&](std::uint8_t Rgba8::*ch) {
-                    const float top = at(x0, y0).*ch * (1 - tx) + at(x1, y0).*ch * tx;
-                    const float bottom = at(x0, y1).*ch * (1 - tx) + at(x1, y1).*ch * tx;
-                    return static_cast<std::uint8_t>(top * (1 - ty) + bottom * ty + 0.5f);
-                };
-                c = {mix(&Rgba8::r), mix(&Rgba8::g), mix(&Rgba8::b), mix(&Rgba8::a)};
-            } else {
-                const UINT px = static_cast<UINT>((static_cast<std::uint64_t>(x) * 2 + 1) * sw / (2ull * dw));
-                const UINT py = static_cast<UINT>((static_cast<std::uint64_t>(y) * 2 + 1) * sh / (2ull * dh));
-                c = in[static_cast<std::size_t>(py) * sw + px];
-            }
-            out[static_cast<std::size_t>(y) * dw + x] = c;
-        }
+        for (UINT x = 0; x < dw; ++x)
+            out[static_cast<std::size_t>(y) * dw + x] =
+                blend ? SampleBilinear(in, sw, sh, dw, dh, x, y) : SampleNearest(in, sw, sh, dw, dh, x, y);
     PixelRect to{b.format,
                  b.bits.data() + static_cast<std::size_t>(dr.top) * b.pitch +
                      static_cast<std::size_t>(dr.left) * (bi->bitsPerPixel / 8),

@@ -3,6 +3,8 @@
 // (StretchRect, ColorFill, Clear) and the D3DX surface loaders.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +50,29 @@ struct PixelRect {
 bool DecodePixels(const PixelRect& source, std::vector<Rgba8>& out);
 // Writes width x height pixels from `in`. False as above.
 bool EncodePixels(const PixelRect& target, const std::vector<Rgba8>& in);
+
+// Samples of an image of sw x sh pixels (row by row) for the pixel (x, y) of
+// its scaling to dw x dh: the nearest pixel, and the bilinear blend of the
+// four pixels around the destination pixel's centre.
+inline Rgba8 SampleNearest(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, UINT x, UINT y) {
+    const UINT px = static_cast<UINT>((2ull * x + 1) * sw / (2ull * dw));
+    const UINT py = static_cast<UINT>((2ull * y + 1) * sh / (2ull * dh));
+    return in[static_cast<std::size_t>(py) * sw + px];
+}
+inline Rgba8 SampleBilinear(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, UINT x, UINT y) {
+    const float fx = std::max(0.0f, (x + 0.5f) * sw / dw - 0.5f);
+    const float fy = std::max(0.0f, (y + 0.5f) * sh / dh - 0.5f);
+    const UINT x0 = std::min(static_cast<UINT>(fx), sw - 1), y0 = std::min(static_cast<UINT>(fy), sh - 1);
+    const UINT x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+    const float tx = fx - x0, ty = fy - y0;
+    auto at = [&](UINT px, UINT py) { return in[static_cast<std::size_t>(py) * sw + px]; };
+    auto mix = [&](std::uint8_t Rgba8::*ch) {
+        const float top = at(x0, y0).*ch * (1 - tx) + at(x1, y0).*ch * tx;
+        const float bottom = at(x0, y1).*ch * (1 - tx) + at(x1, y1).*ch * tx;
+        return static_cast<std::uint8_t>(top * (1 - ty) + bottom * ty + 0.5f);
+    };
+    return {mix(&Rgba8::r), mix(&Rgba8::g), mix(&Rgba8::b), mix(&Rgba8::a)};
+}
 
 // One colour in 8-bit RGBA from a D3DCOLOR and back.
 Rgba8 FromD3DColor(D3DCOLOR color);
