@@ -65,9 +65,7 @@ protected:
         EXPECT_NE(h.conn, nullptr);
         EXPECT_TRUE(PumpUntil([] { return !events().accepts.empty(); }));
         *peer_serial = events().accepts.empty() ? 0 : events().accepts[0];
-        *peer = nullptr;
-        for (void* e = array_first(tern_conn_pool()); e; e = array_next(tern_conn_pool(), e))
-            if (static_cast<tern_conn*>(e)->serial == *peer_serial) *peer = static_cast<tern_conn*>(e);
+        *peer = ConnBySerial(*peer_serial);
         return h;
     }
 };
@@ -183,9 +181,7 @@ TEST_F(LoopbackTest, ClosedWithDataUnsentPastTheIdleTime)
     int fd = RawConnect(tern_tcpcontext_get_local_port(server));
     ASSERT_TRUE(PumpUntil([] { return !events().accepts.empty(); }));
     const int serial = events().accepts[0];
-    tern_conn* conn = nullptr;
-    for (void* e = array_first(tern_conn_pool()); e; e = array_next(tern_conn_pool(), e))
-        if (static_cast<tern_conn*>(e)->serial == serial) conn = static_cast<tern_conn*>(e);
+    tern_conn* conn = ConnBySerial(serial);
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(tern_conn_write_type0(conn, serial, "late", 4), 6);
     ASSERT_EQ(tern_conn_close(conn, serial), 0);

@@ -180,9 +180,7 @@ TEST_F(LoopbackTest, ClosedConnectionDrainsThenEndsOrderly)
     int fd = RawConnect(tern_tcpcontext_get_local_port(server));
     ASSERT_TRUE(PumpUntil([] { return !events().accepts.empty(); }));
     const int serial = events().accepts[0];
-    tern_conn* conn = nullptr;
-    for (void* e = array_first(tern_conn_pool()); e; e = array_next(tern_conn_pool(), e))
-        if (static_cast<tern_conn*>(e)->serial == serial) conn = static_cast<tern_conn*>(e);
+    tern_conn* conn = ConnBySerial(serial);
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(tern_conn_write_type0(conn, serial, "bye", 3), 5);
     EXPECT_EQ(tern_conn_close(conn, serial), 0);

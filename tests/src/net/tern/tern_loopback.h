@@ -51,6 +51,15 @@ inline int RawConnect(int port)
     return fd;
 }
 
+// The connection in use with a serial; null when none has it.
+inline tern_conn* ConnBySerial(int serial)
+{
+    tern_conn* found = nullptr;
+    for (void* e = array_first(tern_conn_pool()); e; e = array_next(tern_conn_pool(), e))
+        if (static_cast<tern_conn*>(e)->serial == serial) found = static_cast<tern_conn*>(e);
+    return found;
+}
+
 inline Events& events()
 {
     static Events e;
