@@ -35,15 +35,10 @@ class DecoderTest : public prototest::DecoderFixture<Sink> {
 protected:
     explicit DecoderTest(prototest::Describer describe) : DecoderFixture(std::move(describe)) {}
 
-    struct Case {
-        const char* name;
-        const char* hex;
-        int result;
-        std::vector<Event> events;
-    };
+    using Case = prototest::HexCase;
     void Run(const std::vector<Case>& cases)
     {
-        for (const Case& c : cases) Check(c.name, testsupport::Hex(c.hex), c.result, c.events);
+        for (const Case& c : cases) Check(c.name, testsupport::Hex(c.message), c.result, c.events);
     }
 };
 

@@ -238,12 +238,7 @@ std::string DescribeChara(CObject* o)
 }
 
 
-struct Case {
-    const char* name;
-    Bytes message;
-    int result;
-    std::vector<Event> events;
-};
+using Case = prototest::MessageCase;
 
 class CharaTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:

@@ -170,12 +170,7 @@ std::string HexText(const std::string& s)
 
 TEST_F(ChatTest, NoticesDecodeIntoTheirObjects)
 {
-    struct Case {
-        const char* name;
-        const char* message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::HexCase cases[] = {
         {"104/1 chat line", "68 01 02 80 00 FF FF 00 00 00 07 00 00 00 65 01 41 01 42 01 43 02 68 69", 0,
          {{4, 104, 1, 0, "Chat r0 k2 f-32768 v-1 room0 id7 echo0 e101 B|C|A: hi"}}},
         {"104/2 dice", "68 02 01 52 03 FA", 0, {{4, 104, 2, 0, "Dice R 3,250"}}},
@@ -210,7 +205,7 @@ TEST_F(ChatTest, NoticesDecodeIntoTheirObjects)
          "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 03 04",
          -2, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 
     // Texts of 384 bytes are read, 385 reject the message; 1023 for
     // announcements.

@@ -102,12 +102,7 @@ protected:
 
 TEST_F(CompanyTest, AnswersDecodeIntoTheirObjects)
 {
-    struct Case {
-        const char* name;
-        const char* message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::HexCase cases[] = {
         {"20/1 zero ids dropped", "14 01 00 09 00 01 03 00 00 00 05 00 00 00 00 00 00 00 07", 0,
          {{4, 20, 1, 1, "IDs s9 r1 5,7"}}},
         {"20/2 empty", "14 02 00 09 00 01 00", 0, {{4, 20, 2, 1, "Data s9 r1"}}},
@@ -149,7 +144,7 @@ TEST_F(CompanyTest, AnswersDecodeIntoTheirObjects)
         {"20/2 201 companies", "14 02 00 09 00 01 C9", -1, {}},
         {"20/2 entry cut short", "14 02 00 09 00 01 02 FF FE 02 03 05 03 41 42 43 01 02 07", -2, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(CompanyTest, ReadingAreasAreEnforced)

@@ -65,12 +65,7 @@ TEST_F(FieldTest, FieldObjectAndBaseInformationMessages)
     Bytes longName = Hex("71 02 00 00 00 07 40");
     longName.resize(longName.size() + 64, 'n');
     const char* emptyObject = "Object 7 kind 0 pos (0,0,0,1) dir (0,0,0,0) x2 0 z2 0 value 0";
-    struct Case {
-        const char* name;
-        Bytes message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::MessageCase cases[] = {
         {"field at sea with its flags and ids",
          Hex("0E 01 12 34 00 01 00 00 00 05 00 03 07 00 00 00 09 02 00 00 00 0A 00 00 00 0B"), 0,
          {{4, 14, 1, 1, "Field 5 area 0.3.0 flags 1.1 code 7 value 9 ids 10,11 serial 4660 result 1"}}},
@@ -103,7 +98,7 @@ TEST_F(FieldTest, FieldObjectAndBaseInformationMessages)
         {"base info 0", Hex("71 00"), -1, {}},
         {"name of 64 bytes", longName, -2, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST(FieldObjects, StartValuesAndCopies)

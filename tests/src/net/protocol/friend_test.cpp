@@ -94,12 +94,7 @@ protected:
 
 TEST_F(FriendTest, AnswersDecodeIntoTheirObjects)
 {
-    struct Case {
-        const char* name;
-        const char* message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::HexCase cases[] = {
         {"19/1 zero ids dropped", "13 01 00 05 00 01 03 00 00 00 05 00 00 00 00 00 00 00 07", 0,
          {{4, 19, 1, 1, "FriendIDs s5 r1 5,7"}}},
         {"19/11 ignore ids", "13 0B 00 05 00 01 01 00 00 00 09", 0, {{4, 19, 11, 1, "IgnoreIDs s5 r1 9"}}},
@@ -140,7 +135,7 @@ TEST_F(FriendTest, AnswersDecodeIntoTheirObjects)
         {"19/7 without id", "13 07 00 05 00 01", -2, {}},
         {"19/20 success cut short", "13 14 00 05 00 01 01 53", -46, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(FriendTest, IdArraysBeyondTheirAreaFail)

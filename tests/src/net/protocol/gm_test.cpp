@@ -74,12 +74,7 @@ protected:
 
 TEST_F(GMTest, AnswersAndNoticesDecode)
 {
-    struct Case {
-        const char* name;
-        const char* message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::HexCase cases[] = {
         {"60/1 answer",
          "3C 01 00 07 00 01 00 00 00 01 00 00 00 02 02 6F 6B",
          0,
@@ -104,7 +99,7 @@ TEST_F(GMTest, AnswersAndNoticesDecode)
          -2,
          {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(GMTest, ChatTextComesBackWithItsAnswer)

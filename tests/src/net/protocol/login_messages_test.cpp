@@ -45,12 +45,7 @@ class LoginDecoderTest : public prototest::DecoderFixture<prototest::RecordingSi
 TEST_F(LoginDecoderTest, MessagesAndTheirEvents)
 {
     const std::string forty(40, 'x');
-    struct Case {
-        const char* name;
-        Bytes message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::MessageCase cases[] = {
         {"login ok, value sign-extended", Hex("01 12 34 00 01 FE"), 0, {{4, 1, 0, 1, "Login -2"}}},
         {"login refused", Hex("01 12 34 00 03 05"), 0, {{5, 1, 0, 3, "Login 5"}}},
         {"login cut short", Hex("01 12 34 00 01"), -2, {}},
@@ -72,7 +67,7 @@ TEST_F(LoginDecoderTest, MessagesAndTheirEvents)
         {"check 2", Hex("50 02"), -1, {}},
         {"check without its byte", Hex("50"), -2, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 
     // Text 2 of exactly 40 bytes is taken whole.
     Bytes nm = Hex("04 00 01 00 01 00 00 00 00 00 00 28");

@@ -47,12 +47,7 @@ protected:
 
 TEST_F(MailTest, AnswersDecodeIntoTheirObjects)
 {
-    struct Case {
-        const char* name;
-        const char* message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::HexCase cases[] = {
         {"15/1 value", "0F 01 00 03 00 01 00 00 00 2A", 0, {{4, 15, 1, 1, "Data s3 r1 42"}}},
         {"15/10 value, failed", "0F 0A 00 03 00 00 00 00 00 2A", 0, {{5, 15, 10, 0, "Data s3 r0 42"}}},
         {"15/2 list with flags",
@@ -96,7 +91,7 @@ TEST_F(MailTest, AnswersDecodeIntoTheirObjects)
         {"115/2 undefined", "73 02", -1, {}},
         {"115 without subtype", "73", -2, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 TEST_F(MailTest, AddresseesBeyondTheirAreaFail)

@@ -120,12 +120,7 @@ TEST_F(PartyTest, AnswersAndNotices)
     const std::string members =
         "69 01 02 00 00 00 01 01 41 05 00 01 00 02 00 03 00 04 00 00 00 09 00 00 00 02 01 42 06 00 00 00 00 00 00 "
         "00 00 00 00 00 00";
-    struct Case {
-        const char* name;
-        Bytes message;
-        int result;
-        std::vector<Event> events;
-    } cases[] = {
+    const prototest::MessageCase cases[] = {
         {"plain answer", Hex("0C 03 12 34 00 01"), 0, {{4, 12, 3, 1, "Pair 4660 1"}}},
         {"plain answer failed", Hex("0C 0F 12 34 00 04"), 0, {{5, 12, 15, 4, "Pair 4660 4"}}},
         {"recruitment", Hex("0C 10 12 34 00 01 02 4E 4D 01 43 05 21 00 00 07 00 08"), 0,
@@ -162,7 +157,7 @@ TEST_F(PartyTest, AnswersAndNotices)
         {"notice 22", Hex("69 16"), -1, {}},
         {"notice 0", Hex("69 00"), -1, {}},
     };
-    for (const Case& c : cases) Check(c.name, c.message, c.result, c.events);
+    for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 }
 
 class PartyRequestTest : public charatest::LoopbackTest {

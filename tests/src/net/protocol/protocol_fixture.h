@@ -43,6 +43,22 @@ private:
     Describer m_describe;
 };
 
+// A decoding case: a message, the result its handler answers and the events
+// it raises.
+struct MessageCase {
+    const char* name;
+    Bytes message;
+    int result;
+    std::vector<Event> events;
+};
+// The same with the message written as hex.
+struct HexCase {
+    const char* name;
+    const char* message;
+    int result;
+    std::vector<Event> events;
+};
+
 // Feeds one message to the socket: its result and the events the sink
 // recorded for it, under the case's name.
 template <class Sink>

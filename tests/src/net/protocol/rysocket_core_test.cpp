@@ -74,12 +74,7 @@ TEST_F(SocketCoreTest, UnknownCategoriesAndEmptyMessagesAreRejected)
 
 TEST_F(SocketCoreTest, ContainerEntriesAreDispatchedInOrder)
 {
-    struct Case {
-        const char* name;
-        Bytes message;
-        int result;
-        std::vector<Event> events;
-    };
+    using Case = prototest::MessageCase;
     const Bytes logoutOk = Hex("02 00 07 00 01");
     const Bytes logoutNo = Hex("02 00 08 00 00");
     Bytes big(8193, 0);
