@@ -4,6 +4,7 @@
 // builders' messages can be read back from the send batch.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,14 @@ using testsupport::ToHex;
 
 using prototest::Describer;
 using prototest::DescribingSink;
+
+// A request case: the builder called and the message it must queue, "{s}"
+// standing for the serial it took.
+struct RequestCase {
+    const char* name;
+    std::function<int()> send;
+    const char* bytes;
+};
 
 // Text of a list of ids: "5,7".
 template <class List>
@@ -74,6 +83,19 @@ protected:
         return pattern;
     }
     int Receive(const Bytes& m) { return sock.OnGameMessage(m.data(), int(m.size())); }
+    // Each builder answers the serial it took and queues its message, which
+    // a flush then carries.
+    template <class Cases>
+    void CheckRequests(const Cases& cases)
+    {
+        for (const RequestCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const int serial = c.send();
+            EXPECT_EQ(serial, sock.GetRequestSerial());
+            EXPECT_EQ(Last(), WithSerial(c.bytes));
+            ASSERT_TRUE(sock.Flush());
+        }
+    }
     // One message given as hex: its result and the events it raised.
     void Check(const char* name, const char* hex, int result, const std::vector<Event>& events)
     {

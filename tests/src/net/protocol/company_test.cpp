@@ -174,11 +174,7 @@ TEST_F(CompanyTest, RequestsCarrySerialAndFields)
 {
     Connect();
     const DWORD ids[] = {5, 0x01020304};
-    struct Case {
-        const char* name;
-        std::function<int()> send;
-        const char* bytes;
-    } cases[] = {
+    const RequestCase cases[] = {
         {"ids", [&] { return sock.SendCompanyIdRequest(); }, "14 01 {s}"},
         {"data", [&] { return sock.SendCompanyDataRequest(ids, 2); }, "14 02 {s} 02 00 00 00 05 01 02 03 04"},
         {"member ids", [&] { return sock.SendCompanyMemberIdRequest(); }, "14 04 {s}"},
@@ -199,13 +195,7 @@ TEST_F(CompanyTest, RequestsCarrySerialAndFields)
         {"order 19", [&] { return sock.SendCompanyMemberOrder19(1, 2); }, "14 13 {s} 00 00 00 01 00 00 00 02"},
         {"notice", [&] { return sock.SendCompanyNotice(9, u"x"); }, "14 14 {s} 00 00 00 09 01 78"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int serial = c.send();
-        EXPECT_EQ(serial, sock.GetRequestSerial());
-        EXPECT_EQ(Last(), WithSerial(c.bytes));
-        ASSERT_TRUE(sock.Flush());
-    }
+    CheckRequests(cases);
 
     // A text that does not fit the 2048-byte buffer is not sent; its serial
     // is used up.

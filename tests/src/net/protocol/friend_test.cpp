@@ -159,11 +159,7 @@ TEST_F(FriendTest, RequestsCarrySerialAndFields)
 {
     Connect();
     const DWORD ids[] = {5, 0x01020304};
-    struct Case {
-        const char* name;
-        std::function<int()> send;
-        const char* bytes;
-    } cases[] = {
+    const RequestCase cases[] = {
         {"friend ids", [&] { return sock.SendFriendIdRequest(); }, "13 01 {s}"},
         {"friend names", [&] { return sock.SendFriendNameRequest(ids, 2); }, "13 02 {s} 02 00 00 00 05 01 02 03 04"},
         {"invite", [&] { return sock.SendFriendInvite(7); }, "13 03 {s} 00 00 00 07"},
@@ -188,13 +184,7 @@ TEST_F(FriendTest, RequestsCarrySerialAndFields)
         {"status request", [&] { return sock.SendStatusSettingRequest(); }, "13 15 {s}"},
         {"status", [&] { return sock.SendStatusSetting(1, 2, u"ok"); }, "13 16 {s} 01 02 02 6F 6B"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int serial = c.send();
-        EXPECT_EQ(serial, sock.GetRequestSerial());
-        EXPECT_EQ(Last(), WithSerial(c.bytes));
-        ASSERT_TRUE(sock.Flush());
-    }
+    CheckRequests(cases);
     // A byte count cannot carry more than 255 ids.
     std::vector<DWORD> many(256, 1);
     EXPECT_EQ(sock.SendPlayerDataRequest(many.data(), 256), 0);

@@ -111,11 +111,7 @@ TEST_F(MailTest, RequestsCarrySerialAndFields)
 {
     Connect();
     const DWORD ids[] = {5, 0x01020304};
-    struct Case {
-        const char* name;
-        std::function<int()> send;
-        const char* bytes;
-    } cases[] = {
+    const RequestCase cases[] = {
         {"mail: byte count, then the counted array", [&] { return sock.SendMail(ids, 2, u"S", u"B"); },
          "0F 01 {s} 02 02 00 00 00 05 01 02 03 04 01 53 01 42"},
         {"list", [&] { return sock.SendMailListRequest(3, u"t"); }, "0F 02 {s} 03 01 74"},
@@ -133,13 +129,7 @@ TEST_F(MailTest, RequestsCarrySerialAndFields)
         {"land battle 4", [&] { return sock.SendLandBattleCommand4(); }, "12 04 {s}"},
         {"land battle target", [&] { return sock.SendLandBattleSelectTarget(7); }, "12 05 {s} 00 00 00 07"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int serial = c.send();
-        EXPECT_EQ(serial, sock.GetRequestSerial());
-        EXPECT_EQ(Last(), WithSerial(c.bytes));
-        ASSERT_TRUE(sock.Flush());
-    }
+    CheckRequests(cases);
     std::vector<DWORD> many(256, 1);
     EXPECT_EQ(sock.SendMail(many.data(), 256, u"", u""), 0);
     EXPECT_EQ(sock.GetBatchUsed(), 0);
