@@ -20,14 +20,10 @@ public:
     BOOL OwnModeThreeIsFive() override { return FALSE; }
 };
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int, int, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
         auto* o = static_cast<CObject*>(pObject);
-        if (!o) return;
         if (auto* a = dynamic_cast<CCharaActionNotifyObj*>(o)) total += Touch(a->m_strName);
         if (auto* m = dynamic_cast<CServerMessageNotifyObj*>(o)) total += Touch(m->m_strName) + Touch(m->m_strText);
         if (auto* b = dynamic_cast<CCharaBaseInfoNotifyObj*>(o)) total += Touch(b->m_strName);

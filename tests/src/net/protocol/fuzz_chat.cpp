@@ -13,13 +13,10 @@ namespace {
 
 using protofuzz::Touch;
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int nCategory, int nSubtype, void* pObject) override
     {
-        total += (std::size_t(nEvent) + std::size_t(nValue));
-        if (!pObject || (nCategory == 11 && nSubtype == 26)) return;
+        if (nCategory == 11 && nSubtype == 26) return;
         auto* o = static_cast<CObject*>(pObject);
         if (auto* x = dynamic_cast<CChatNotifyObj*>(o))
             total += (std::size_t(x->GetKind()) + std::size_t(x->GetFlags()) + std::size_t(x->GetEmotionID())) +

@@ -25,13 +25,9 @@ std::size_t TouchDetails(const Obj* o)
     return t;
 }
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int nCategory, int nSubtype, void* pObject) override
     {
-        total += (std::size_t(nEvent) + std::size_t(nValue));
-        if (!pObject) return;
         if (nCategory == 117 && nSubtype == 2) {
             total += *static_cast<WORD*>(pObject);
             return;

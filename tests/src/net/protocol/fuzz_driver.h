@@ -50,6 +50,21 @@ public:
     void OnSocketNotify(int, int, int, int, void*) override { ++events; }
 };
 
+// A sink that sums the event and value of every notification and hands each
+// object to the target's Read, which adds what it reads of it to total.
+class TouchingSinkBase : public ISocketNotifySink {
+public:
+    std::size_t total = 0;
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        total += std::size_t(nEvent) + std::size_t(nValue);
+        if (pObject) Read(nEvent, nCategory, nSubtype, pObject);
+    }
+
+protected:
+    virtual void Read(int nEvent, int nCategory, int nSubtype, void* pObject) = 0;
+};
+
 // A socket with a fresh Sink as its notification sink, handed to use.
 template <class Sink, class Use>
 void WithSocket(Use use)

@@ -12,14 +12,10 @@ namespace {
 
 using protofuzz::Touch;
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int, int, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
         auto* o = static_cast<CObject*>(pObject);
-        if (!o) return;
         if (auto* f = dynamic_cast<CFieldNotifyObj*>(o))
             for (INT_PTR i = 0; i < f->m_arrIDs.GetSize(); ++i) total += f->m_arrIDs[i];
         if (auto* r = dynamic_cast<CReplyNotifyObj*>(o))

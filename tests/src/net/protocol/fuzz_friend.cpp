@@ -23,13 +23,9 @@ std::size_t TouchTexts(const Obj* o, CString Entry::*text)
     return t;
 }
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int, int nSubtype, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int, int nSubtype, void* pObject) override
     {
-        total += (std::size_t(nEvent) + std::size_t(nValue));
-        if (!pObject) return;
         if (nSubtype == 3 || nSubtype == 4 || nSubtype == 5 || nSubtype == 6 || nSubtype == 22) {
             total += std::size_t(static_cast<SFriendReply*>(pObject)->m_nSerial);
             return;

@@ -11,13 +11,9 @@ namespace {
 
 using protofuzz::Touch;
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int, int, void* pObject) override
     {
-        total += (std::size_t(nEvent) + std::size_t(nValue));
-        if (!pObject) return;
         if (auto* x = dynamic_cast<CGameMasterNotifyObj*>(static_cast<CObject*>(pObject)))
             total += (std::size_t(x->GetID()) + std::size_t(x->GetValueA()) + std::size_t(x->GetValueB()) +
                       std::size_t(x->GetKind())) +

@@ -11,13 +11,9 @@ namespace {
 
 using protofuzz::Touch;
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int, int, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int, int, void* pObject) override
     {
-        total += (std::size_t(nEvent) + std::size_t(nValue));
-        if (!pObject) return;
         auto* o = static_cast<CObject*>(pObject);
         if (auto* x = dynamic_cast<CMailDataNotifyObj*>(o)) total += std::size_t(x->GetValue());
         if (auto* x = dynamic_cast<CMailListNotifyObj*>(o))

@@ -12,13 +12,9 @@
 
 namespace {
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int, int nCategory, int nSubtype, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
-        if (!pObject) return;
         if (nCategory == 12 && nSubtype >= 1 && nSubtype <= 15) {
             total += std::size_t(static_cast<SPartyReplyPair*>(pObject)->nSerial);
             return;

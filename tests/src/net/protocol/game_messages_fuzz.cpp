@@ -11,13 +11,10 @@
 
 namespace {
 
-class TouchingSink : public ISocketNotifySink {
-public:
-    std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int nCategory, int, int nValue, void* pObject) override
+class TouchingSink : public protofuzz::TouchingSinkBase {
+    void Read(int nEvent, int nCategory, int, void* pObject) override
     {
-        total += std::size_t(nEvent + nValue);
-        if (!pObject || nEvent == 7) return;
+        if (nEvent == 7) return;
         auto* object = static_cast<CObject*>(pObject);
         if (nCategory == 1 && object->IsKindOf(RUNTIME_CLASS(CLoginNotifyObj))) {
             total += std::size_t(static_cast<CLoginNotifyObj*>(object)->GetValue());
