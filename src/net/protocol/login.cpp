@@ -5,6 +5,7 @@
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_login.h"
 #include "net/protocol/rysocket.h"
+#include "net/protocol/sendrequest.h"
 #include "net/tern/latency.h"
 #include "win32/makerlib.h"
 #include "win32/timeapi.h"
@@ -87,7 +88,7 @@ int CRySocket::ReceiveLogin(const BYTE* data, int length)
     if (!in.Ok()) return in.Error();
     CLoginNotifyObj notify;
     notify.m_nValue = value;
-    Notify(result == 1 ? EVENT_GAME_OK : EVENT_GAME_FAILED, 1, 0, result, &notify);
+    Notify(sendrequest::ResultEvent(result), 1, 0, result, &notify);
     return 0;
 }
 
@@ -100,7 +101,7 @@ int CRySocket::ReceiveLogout(const BYTE* data, int length)
     in.Short(serial);
     in.Short(result);
     if (!in.Ok()) return in.Error();
-    Notify(result == 1 ? EVENT_GAME_OK : EVENT_GAME_FAILED, 2, 0, result, nullptr);
+    Notify(sendrequest::ResultEvent(result), 2, 0, result, nullptr);
     return 0;
 }
 
@@ -144,7 +145,7 @@ int CRySocket::ReceiveLoginNM(const BYTE* data, int length)
     notify.m_strText3 = t3;
     notify.m_nValueB = c;
     notify.m_nValueC = b;
-    Notify(result == 1 ? EVENT_GAME_OK : EVENT_GAME_FAILED, 4, 0, result, &notify);
+    Notify(sendrequest::ResultEvent(result), 4, 0, result, &notify);
     return 0;
 }
 

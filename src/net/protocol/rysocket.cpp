@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "net/protocol/msgio.h"
+#include "net/protocol/sendrequest.h"
 #include "net/tern/latency.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_marshal.h"
@@ -163,8 +164,7 @@ int CRySocket::ReceiveReply(const BYTE* data, int length)
     in.Short(serial);
     in.Short(result);
     if (!in.Ok()) return in.Error();
-    Notify(result == 1 ? EVENT_GAME_OK : EVENT_GAME_FAILED, static_cast<signed char>(category), subtype, result,
-           nullptr);
+    Notify(sendrequest::ResultEvent(result), static_cast<signed char>(category), subtype, result, nullptr);
     return 0;
 }
 
