@@ -1,5 +1,6 @@
 #include "app/webservice.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,10 @@ CStringA JoinHex(const CDWordArray& values)
     }
     return joined;
 }
+
+// The value, negated when a '-' came before it (as a 32-bit value: 0x80000000
+// stays itself).
+int Signed(DWORD value, bool negative) { return static_cast<int>(negative ? 0u - value : value); }
 
 // Reads "-" if present.
 const char* OptionalMinus(const char* p, bool& negative)
@@ -77,7 +82,7 @@ bool ParseRecord(const char* p, BOOL extended, CAccountInfo& rec, int& extra)
     DWORD value = 0;
     p = OptionalMinus(p, negative);
     if (!(p = ParseHexField(p, ',', value))) return false;
-    rec.m_nId = negative ? -static_cast<int>(value) : static_cast<int>(value);
+    rec.m_nId = Signed(value, negative);
     if (!(p = ParseHexField(p, ',', value))) return false;
     rec.m_nValueB = static_cast<int>(value);
     if (!(p = EmptyFields(p, 3))) return false;
@@ -127,7 +132,7 @@ bool ParsePart(const char* p, Part& part)
     DWORD value = 0;
     p = OptionalMinus(p, negative);
     if (!(p = ParseHexField(p, ',', value))) return false;
-    part.id = negative ? -static_cast<int>(value) : static_cast<int>(value);
+    part.id = Signed(value, negative);
     if (!(p = ParseHexField(p, ',', value))) return false;
     part.count = static_cast<int>(value);
     if (!(p = ParseHexField(p, ',', value))) return false;
@@ -145,7 +150,10 @@ const char* ParseDecimalField(const char* p, char separator, int& value)
 {
     value = 0;
     if (!p) return nullptr;
-    while (IsDigit(*p)) value = value * 10 + (*p++ - '0');
+    // Overlong numbers wrap as 32-bit values.
+    std::uint32_t v = 0;
+    while (IsDigit(*p)) v = v * 10 + std::uint32_t(*p++ - '0');
+    value = static_cast<int>(v);
     if (*p == separator && *p) ++p;
     return *p ? p : nullptr;
 }
@@ -335,7 +343,7 @@ int CHttpSorvantaCommand::ParseAccountInfoReply(const CStringAArray& lines, CAcc
     if (extended && p) {
         p = OptionalMinus(p, negative);
         ParseHexField(p, ' ', value);
-        answerExtra = negative ? -static_cast<int>(value) : static_cast<int>(value);
+        answerExtra = Signed(value, negative);
     }
 
     // Service records up to the first empty line.
