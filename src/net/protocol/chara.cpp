@@ -230,40 +230,27 @@ int CRySocket::SendCharaMode(int mode, BOOL apply)
         if (mode == 3 && m_pCharaHost->OwnModeThreeIsFive()) wire = 5;
         if (!m_pCharaHost->AcceptOwnMode(mode)) return 0;
     }
-    BYTE message[16];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(11);
-    out.Byte(wire);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 1, 1);
+    return sendrequest::SendPlain<16>(*this, kCategory, 11, 1, [&](CMsgWriter& out) { return out.Byte(wire); });
 }
 
 int CRySocket::SendMoveStart(const D3DXVECTOR4& position, const D3DXVECTOR4& direction, float speed)
 {
-    BYTE message[32];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(12);
-    out.Byte(1);
-    PutPackedPosition(out, position);
-    PutDirection(out, direction);
-    out.Word(ToServerLength(speed));
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 1, 1);
+    return sendrequest::SendPlain<32>(*this, kCategory, 12, 1, [&](CMsgWriter& out) {
+        out.Byte(1);
+        PutPackedPosition(out, position);
+        PutDirection(out, direction);
+        return out.Word(ToServerLength(speed));
+    });
 }
 
 int CRySocket::SendMoveStop(const D3DXVECTOR4& position, const D3DXVECTOR4& direction)
 {
-    BYTE message[32];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(12);
-    out.Byte(2);
-    PutPackedPosition(out, position);
-    PutDirection(out, direction);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 1, 1);
+    return sendrequest::SendPlain<32>(*this, kCategory, 12, 1, [&](CMsgWriter& out) {
+        out.Byte(2);
+        PutPackedPosition(out, position);
+        PutDirection(out, direction);
+        return true;
+    });
 }
 
 int CRySocket::SendSteer(const D3DXVECTOR4& position)
@@ -299,25 +286,15 @@ int CRySocket::SendChara24(int value)
 
 int CRySocket::SendPositionReport(const D3DXVECTOR4& position, float speed)
 {
-    BYTE message[32];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(31);
-    PutPackedPosition(out, position);
-    out.Word(ToServerLength(speed));
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 0, 1);
+    return sendrequest::SendPlain<32>(*this, kCategory, 31, 0, [&](CMsgWriter& out) {
+        PutPackedPosition(out, position);
+        return out.Word(ToServerLength(speed));
+    });
 }
 
 int CRySocket::SendCharaSetting(int value)
 {
-    BYTE message[16];
-    CMsgWriter out(message, sizeof message);
-    out.Byte(kCategory);
-    out.Byte(32);
-    out.Byte(value);
-    if (!out.Ok()) return 0;
-    return SendGameMessage(message, out.Length(), 1, 1);
+    return sendrequest::SendPlain<16>(*this, kCategory, 32, 1, [&](CMsgWriter& out) { return out.Byte(value); });
 }
 
 int CRySocket::SendBaseInfoRequest(DWORD charaId) { return SendCharaSimple(41, true, &charaId); }
@@ -325,35 +302,30 @@ int CRySocket::SendActionInfoRequest(DWORD charaId) { return SendCharaSimple(42,
 
 namespace {
 
-int PackOutlineRequest(BYTE* message, int capacity, BYTE subtype, SHORT serial, DWORD charaId, BYTE kind,
-                       WORD check)
+// The character id, and the cached outline's kind and check value unless the
+// kind is 255 (nothing cached).
+int SendOutlineRequest(CRySocket& sock, BYTE subtype, DWORD charaId, BYTE kind, WORD check)
 {
-    CMsgWriter out(message, capacity);
-    out.Byte(kCategory);
-    out.Byte(subtype);
-    out.Word(serial);
-    out.Dword(charaId);
-    if (kind != 255) {
-        out.Byte(kind);
-        out.Word(check);
-    }
-    return out.Ok() ? out.Length() : 0;
+    return sendrequest::SendResult<kRequestBuffer>(sock, kCategory, subtype, 0, [&](CMsgWriter& out, SHORT) {
+        out.Dword(charaId);
+        if (kind != 255) {
+            out.Byte(kind);
+            out.Word(check);
+        }
+        return true;
+    });
 }
 
 }  // namespace
 
 int CRySocket::SendCharaOutlineRequest(DWORD charaId, BYTE cachedKind, WORD checkValue)
 {
-    BYTE message[kRequestBuffer];
-    const int n = PackOutlineRequest(message, sizeof message, 43, NextRequestSerial(), charaId, cachedKind, checkValue);
-    return n ? SendGameMessage(message, n, 0, 1) : 0;
+    return SendOutlineRequest(*this, 43, charaId, cachedKind, checkValue);
 }
 
 int CRySocket::SendShipOutlineRequest(DWORD charaId, BYTE cachedKind, WORD checkValue)
 {
-    BYTE message[kRequestBuffer];
-    const int n = PackOutlineRequest(message, sizeof message, 44, NextRequestSerial(), charaId, cachedKind, checkValue);
-    return n ? SendGameMessage(message, n, 0, 1) : 0;
+    return SendOutlineRequest(*this, 44, charaId, cachedKind, checkValue);
 }
 
 int CRySocket::SendStatusRequest(DWORD charaId) { return SendCharaSimple(45, true, &charaId); }

@@ -37,6 +37,20 @@ int SendResult(CRySocket& sock, BYTE category, BYTE subtype, int urgent, Fields&
     return sent > 0 ? 1 : 0;
 }
 
+// The road of a message without a serial: [category][subtype] and the
+// fields. Nonzero when the socket accepted it, 0 when it refused it or when
+// packing failed.
+template <int Size, class Fields>
+int SendPlain(CRySocket& sock, BYTE category, BYTE subtype, int urgent, Fields&& fields)
+{
+    BYTE message[Size];
+    CMsgWriter out(message, Size);
+    out.Byte(category);
+    out.Byte(subtype);
+    if (!fields(out) || !out.Ok()) return 0;
+    return sock.SendGameMessage(message, out.Length(), urgent, 1);
+}
+
 // A counted array of 32-bit ids; a negative count or a missing list with a
 // positive count fails the writer.
 inline bool Ids(CMsgWriter& out, const DWORD* ids, int count)
