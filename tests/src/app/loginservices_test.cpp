@@ -12,6 +12,7 @@
 
 #include "app/loginservices.h"
 #include "app/ryonlineapp.h"
+#include "app/versionrecord.h"
 #include "data/base64.h"
 #include "local_webserver.h"
 #include "login_server.h"
@@ -19,6 +20,7 @@
 #include "net/tern/tern_log.h"
 #include "test_support.h"
 #include "user/winuser.h"
+#include "win32/profile.h"
 #include "wininet/afxinet.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST_F(LoginServicesTest, IdCodeTexts)
     EXPECT_EQ(TextToIdCode("bbbb8864", id), 1);
     EXPECT_EQ(id, 0x04000000u);
     EXPECT_EQ(TextToIdCode("BABB0000", id), 0);
+}
+
+TEST_F(LoginServicesTest, ClientVersionAndTheCheckList)
+{
+    // No stored pair: the read fails and the version is 0.
+    EXPECT_EQ(app->ReadClientVersion(), 0);
+    EXPECT_EQ(app->GetClientVersion(), 0u);
+
+    CMMORPGBaseVersionInfo records;
+    ASSERT_NE(records.WritePairFile(platform::GetProfileFile().c_str(), app->GetProductCode(), 1002003, 1002004), 0);
+    EXPECT_EQ(app->ReadClientVersion(&records), 1);
+    EXPECT_EQ(app->GetClientVersion(), 1002003u);
+    CCheckVerInfoArray list;
+    app->GetCheckVersionList(list);
+    ASSERT_EQ(list.GetSize(), 1);  // no expansion records in this client
+    EXPECT_EQ(list[0].m_dwFirst, 10000u);
+    EXPECT_EQ(list[0].m_dwSecond, 1002003u);
 }
 
 TEST_F(LoginServicesTest, LoginServerAddress)
