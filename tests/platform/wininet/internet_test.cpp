@@ -108,6 +108,14 @@ TEST(WinInetRequest, FailuresBecomeInternetErrors)
     webtest::LocalWebServer web;
     ASSERT_GT(web.Port(), 0);
     EXPECT_EQ(Get("http://" + web.Host() + "/drop").error, DWORD(ERROR_HTTP_INVALID_SERVER_RESPONSE));
+    // An answer past the largest one kept fails instead of growing without end.
+    web.Serve("huge", std::string(CHttpFile::kMaxAnswer + 1, 'x'));
+    web.Serve("largest", std::string(CHttpFile::kMaxAnswer, 'x'));
+    EXPECT_EQ(Get("http://" + web.Host() + "/huge").error, DWORD(ERROR_INTERNET_INTERNAL_ERROR));
+    const Fetch largest = Get("http://" + web.Host() + "/largest");
+    EXPECT_EQ(largest.error, 0u);
+    ASSERT_EQ(largest.lines.size(), 1u);
+    EXPECT_EQ(largest.lines[0].size(), CHttpFile::kMaxAnswer);
 
     // A port nobody listens on: take the server's and stop it.
     std::string closed;
