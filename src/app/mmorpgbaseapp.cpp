@@ -5,8 +5,10 @@
 #include <new>
 
 #include "app/localerecord.h"
+#include "app/services.h"
 #include "app/startuplog.h"
 #include "data/datapath.h"
+#include "data/mempack.h"
 #include "mfc/resource.h"
 #include "net/tern/winsockhelper.h"
 #include "win32/codepage.h"
@@ -112,7 +114,7 @@ int CMMORPGBaseApp::ReadLocalisationFile(const char* file, DWORD parameter)
     CLocalizeInfo info;
     if (info.ReadFile(path.c_str()) != LOCALIZE_OK && info.ReadEncodedFile(path.c_str(), parameter) != LOCALIZE_OK)
         return 0;
-    m_nCodePage = ValidateCodePage(static_cast<UINT>(info.m_nValue));
+    SetCodePage(ValidateCodePage(static_cast<UINT>(info.m_nValue)));
     m_strProductName = info.m_strText;
     return 1;
 }
@@ -123,9 +125,20 @@ int CMMORPGBaseApp::ReadLocalisationFromResource(LPCSTR name, DWORD parameter, L
     if (!IS_INTRESOURCE(name)) return 0;
     if (info.ReadResource(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)), parameter, type) != LOCALIZE_OK)
         return 0;
-    m_nCodePage = ValidateCodePage(static_cast<UINT>(info.m_nValue));
+    SetCodePage(ValidateCodePage(static_cast<UINT>(info.m_nValue)));
     m_strProductName = info.m_strText;
     return 1;
+}
+
+void CMMORPGBaseApp::SetCodePage(UINT codePage)
+{
+    // The one place the code page changes: the regional services, the
+    // localized data files' section and the socket's text conversion follow.
+    m_nCodePage = codePage;
+    SetAppCodePage(codePage);
+    SetDataRegion(RegionFromCodePage(codePage));
+    if (CRySocket* socket = GetSocket()) socket->SetCodePage(codePage);
+    if (CRySocket* socket = GetGameSocket()) socket->SetCodePage(codePage);
 }
 
 int CMMORPGBaseApp::GetLocalisationResource(LPCSTR& name, LPCSTR& type)

@@ -194,6 +194,9 @@ public:
     void FreeChatBuffers();
 
     UINT GetCodePage() const { return m_nCodePage; }
+    // Sets the application's code page and passes it to the regional
+    // services, the data files' region and the sockets.
+    void SetCodePage(UINT codePage);
     const CStringA& GetProductName() const { return m_strProductName; }
     BOOL IsMultiInstance() const { return m_bMultiInstance; }
     int GetConnectionState() const { return m_nConnectionState; }
