@@ -176,22 +176,31 @@ HWND CWnd::Detach()
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
+namespace {
+
+// Gives a window without a class the library's default class of that name,
+// registering it on first use.
+BOOL UseDefaultClass(CREATESTRUCTA& cs, const char* className, UINT style)
+{
+    if (cs.lpszClass) return TRUE;
+    WNDCLASSEXA wc;
+    if (!GetClassInfoExA(nullptr, className, &wc)) {
+        wc = WNDCLASSEXA{};
+        wc.style = style;
+        wc.lpfnWndProc = AfxWndProc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = className;
+        if (!RegisterClassExA(&wc)) return FALSE;
+    }
+    cs.lpszClass = className;
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL CWnd::PreCreateWindow(CREATESTRUCTA& cs)
 {
-    if (!cs.lpszClass) {
-        static const char kClass[] = "AfxWnd";
-        WNDCLASSEXA wc;
-        if (!GetClassInfoExA(nullptr, kClass, &wc)) {
-            wc = WNDCLASSEXA{};
-            wc.style = CS_DBLCLKS;
-            wc.lpfnWndProc = AfxWndProc;
-            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-            wc.lpszClassName = kClass;
-            if (!RegisterClassExA(&wc)) return FALSE;
-        }
-        cs.lpszClass = kClass;
-    }
-    return TRUE;
+    return UseDefaultClass(cs, "AfxWnd", CS_DBLCLKS);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -442,20 +451,7 @@ CFrameWnd::CFrameWnd() = default;
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA& cs)
 {
-    if (!cs.lpszClass) {
-        static const char kClass[] = "AfxFrameOrView";
-        WNDCLASSEXA wc;
-        if (!GetClassInfoExA(nullptr, kClass, &wc)) {
-            wc = WNDCLASSEXA{};
-            wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-            wc.lpfnWndProc = AfxWndProc;
-            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-            wc.lpszClassName = kClass;
-            if (!RegisterClassExA(&wc)) return FALSE;
-        }
-        cs.lpszClass = kClass;
-    }
-    return TRUE;
+    return UseDefaultClass(cs, "AfxFrameOrView", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
 BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
