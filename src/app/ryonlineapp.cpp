@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "app/cmdline.h"
+#include "app/loginprofile.h"
 #include "app/mainframe.h"
 #include "app/services.h"
 #include "app/startuplog.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
+#include "d3d9/d3d9.h"
 #include "data/datapath.h"
 #include "events/eventmanager.h"
 #include "net/protocol/worldconv.h"
@@ -62,11 +64,21 @@ CRyOnlineApp::CRyOnlineApp()
     m_latency.SetTimeSource(timeGetTime);
     m_socket.SetNotifySink(this);
     m_socket.SetLatencyMonitor(&m_latency);
+    m_socket.SetCharaCache(&m_charaCache);
+    m_gameCore.SetHost(&m_coreHost);
+    m_coreLink.Register(m_socket, &m_charaCache);
+    m_coreRequests.Register();
+    m_socket.SetChatCommandHost(&m_chatHost);
     ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    m_socket.SetChatCommandHost(nullptr);
+    m_socket.SetCharaHost(nullptr);
+    m_socket.SetCharaCache(nullptr);
+    m_charaCache.SetOutlineSource(nullptr);
+    m_gameCore.SetHost(nullptr);
     delete m_pEventManager;
     m_pEventManager = nullptr;
     if (g_app == this) g_app = nullptr;
@@ -82,15 +94,7 @@ BOOL CRyOnlineApp::InitInstance()
     GetVersionExA(&m_osVersion);
     crt_srand(GetTickCount());
     m_bMoviePlaying = FALSE;
-    {
-        CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
-        RECT area{};
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-        work.maxWidth = 1920;
-        work.maxHeight = 1920;
-        work.width = area.right - area.left;
-        work.height = area.bottom - area.top;
-    }
+    RefreshWorkArea();
     // 2.
     if (!CMMORPGBaseApp::InitInstance()) return FALSE;
     // 3. The file-repair tool is running.
@@ -177,11 +181,23 @@ int CRyOnlineApp::GetLocalisationResource(LPCSTR& name, LPCSTR& type)
 
 void CRyOnlineApp::LoadSettings()
 {
+    ReadClientVersion();
     ReadSelectDevice("window", GetDeviceSelection());
+    GetLoginProfile().Load("login");
     GetSoundOptions().Load("sound");
 }
 
-void CRyOnlineApp::SaveSettings() { WriteSelectDevice("window", GetDeviceSelection()); }
+void CRyOnlineApp::SaveSettings()
+{
+    WriteSelectDevice("window", GetDeviceSelection());
+    GetLoginProfile().Save("login");
+}
+
+void CRyOnlineApp::ResetForLogin()
+{
+    m_gameCore.Reset();
+    ResetGmCall();
+}
 
 int CRyOnlineApp::LoadDataTables(DWORD* code)
 {
@@ -352,11 +368,90 @@ int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
     return ApplyDisplayMode(TRUE);
 }
 
-int CRyOnlineApp::ApplyDisplayMode(BOOL)
+void CRyOnlineApp::RefreshWorkArea()
 {
-    // The device was made with the selection's mode; windowed it needs no
-    // change.
-    return m_device.GetDevice() ? 1 : 0;
+    CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    work.maxWidth = 1920;
+    work.maxHeight = 1920;
+    work.width = area.right - area.left;
+    work.height = area.bottom - area.top;
+}
+
+int CRyOnlineApp::EnumerateDisplayModes()
+{
+    constexpr UINT kDefaultAdapter = 0;
+    m_displayModes.clear();
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!d3d) return 0;
+    const CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
+    const auto format = static_cast<D3DFORMAT>(GetDeviceSelection().format);
+    std::vector<D3DDISPLAYMODE> modes;
+    const UINT count = d3d->GetAdapterModeCount(kDefaultAdapter, format);
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE mode{};
+        if (d3d->EnumAdapterModes(kDefaultAdapter, format, i, &mode) != D3D_OK) continue;
+        // The adapter lists a size once per refresh rate; one entry each.
+        bool seen = false;
+        for (const D3DDISPLAYMODE& m : modes) seen = seen || (m.Width == mode.Width && m.Height == mode.Height);
+        if (!seen) modes.push_back(mode);
+    }
+    d3d->Release();
+    for (const D3DDISPLAYMODE& m : modes) {
+        const int w = static_cast<int>(m.Width), h = static_cast<int>(m.Height);
+        const bool fitsLimit = (work.maxWidth == 0 || w <= work.maxWidth) && (work.maxHeight == 0 || h <= work.maxHeight);
+        if (fitsLimit) m_displayModes.push_back({w, h, static_cast<DWORD>(m.Format), TRUE});
+    }
+    for (const D3DDISPLAYMODE& m : modes)
+        m_displayModes.push_back({static_cast<int>(m.Width), static_cast<int>(m.Height), static_cast<DWORD>(m.Format), FALSE});
+    return static_cast<int>(m_displayModes.size());
+}
+
+int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
+{
+    if (EnumerateDisplayModes() == 0) return 0;
+    CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
+    const SWantedDisplayMode wanted{selection.width, selection.height, static_cast<DWORD>(selection.format),
+                                    selection.windowed};
+    const int index = SelectDisplayMode(m_displayModes, wanted, allowFallback);
+    if (index < 0) return 0;
+    const SDisplayModeEntry entry = m_displayModes[static_cast<size_t>(index)];
+    const BOOL wasWindowed = selection.windowed;
+    // The selection takes the entry's mode and size and keeps its position.
+    selection.windowed = entry.windowed;
+    selection.width = entry.width;
+    selection.height = entry.height;
+    selection.format = static_cast<int>(entry.format);
+
+    CWnd* frame = m_pMainWnd;
+    if (!frame || !frame->m_hWnd) return 1;
+    RECT window{}, client{};
+    frame->GetWindowRect(&window);
+    frame->GetClientRect(&client);
+    const int borderWidth = (window.right - window.left) - (client.right - client.left);
+    const int borderHeight = (window.bottom - window.top) - (client.bottom - client.top);
+    RECT placed = window;
+    switch (GetDisplayModeChange(wasWindowed, entry.windowed)) {
+    case DisplayModeChange::WindowedToWindowed: {
+        RECT work{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        placed = PlaceWindowedFrame(window, work, entry.width, entry.height, borderWidth, borderHeight);
+        break;
+    }
+    case DisplayModeChange::FullScreenToWindowed:
+        if (client.right - client.left != entry.width || client.bottom - client.top != entry.height)
+            placed = RecentreWindowedFrame(window, entry.width, entry.height, borderWidth, borderHeight);
+        break;
+    case DisplayModeChange::FullScreenToFullScreen:
+    case DisplayModeChange::WindowedToFullScreen:
+        // The device takes the mode on its next reset; the frame stays.
+        break;
+    }
+    if (placed.left != window.left || placed.top != window.top || placed.right != window.right ||
+        placed.bottom != window.bottom)
+        frame->MoveWindow(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------

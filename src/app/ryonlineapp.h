@@ -5,12 +5,18 @@
 // scene ids to scene classes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "app/apphosts.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
+#include "app/services.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "net/protocol/characache.h"
+#include "net/protocol/detailrequests.h"
 #include "net/tern/latency.h"
 #include "settings/options.h"
 #include "startup/startupscenes.h"
@@ -129,8 +135,25 @@ public:
     // the player chose that in the client options.
     void OpenChatForKey(CMainFrame& frame, UINT key);
     static constexpr DWORD CLIENTFLAG_OPEN_CHAT_WITH_ENTER = 0x1000000;
-    // Applies the device selection's display mode; the result of start-up.
+    // Applies the device selection's display mode (the first list entry
+    // that suits it, see SelectDisplayMode): the selection takes the entry's
+    // mode and size and the frame is placed for it. 0 when the list is empty
+    // or has no entry for the selection; the result of start-up.
     int ApplyDisplayMode(BOOL allowFallback);
+    // Fills the work-area record again: the largest window 1920 x 1920 and
+    // the size of the desktop's work area.
+    void RefreshWorkArea();
+    // The display modes the adapter offers in the selection's format: the
+    // windowed entries (sizes within the work-area record's largest window)
+    // first, then the full-screen ones, one entry per size. Answers the
+    // number of entries.
+    int EnumerateDisplayModes();
+    const std::vector<SDisplayModeEntry>& GetDisplayModes() const { return m_displayModes; }
+    // Before a new login: the game core is reset and the GM call record with it.
+    void ResetForLogin();
+    // When the player enters the game (kept; nothing reads it back).
+    void SetChatLogStartTime(std::int64_t time) { m_nChatLogStartTime = time; }
+    std::int64_t GetChatLogStartTime() const { return m_nChatLogStartTime; }
     // The maker's hook while the client is active.
     void InstallHook();
     void RemoveHook();
@@ -162,6 +185,9 @@ public:
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
     CGameCore& GetGameCore() { return m_gameCore; }
+    CRyCharaCache& GetCharaCache() { return m_charaCache; }
+    CAppGameCoreHost& GetGameCoreHost() { return m_coreHost; }
+    CAppChatCommandHost& GetChatCommandHost() { return m_chatHost; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
     BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
@@ -195,6 +221,15 @@ protected:
     int m_bGmChat = 0;
     DWORD m_dwGmAcceptTime = 0;
     DWORD m_dwFrameSteps = 0;  // frame steps run (logged at shut-down)
+    // The seams of the game core and the game socket, registered by the
+    // constructor and withdrawn by the destructor.
+    CRyCharaCache m_charaCache;
+    CAppGameCoreHost m_coreHost{*this};
+    CGameCoreSocketLink m_coreLink{m_gameCore};
+    CSocketCoreRequests m_coreRequests{m_socket};
+    CAppChatCommandHost m_chatHost{*this};
+    std::vector<SDisplayModeEntry> m_displayModes;
+    std::int64_t m_nChatLogStartTime = 0;
 };
 
 // The application object.

@@ -137,6 +137,8 @@ class CRecentNameList {
 public:
     void AddName(const CString& name);
     int GetCount() const { return static_cast<int>(m_names.size()); }
+    // The newest name; empty when the list is empty.
+    CString GetNewestName() const { return m_names.empty() ? CString() : m_names.front(); }
     void ResetCursor() { m_nCursor = 0; }
     // The name at the cursor (empty when the list is empty); the cursor then
     // moves to the next name, from the last back to the first.

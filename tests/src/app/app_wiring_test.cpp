@@ -3,8 +3,13 @@
 // mode and the settings.
 #include "app_fixture.h"
 
+#include "app/apphosts.h"
+#include "app/loginprofile.h"
 #include "app/services.h"
+#include "community/chatservices.h"
+#include "data/clientflags.h"
 #include "data/mempack.h"
+#include "net/protocol/worldconv.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
 {
@@ -25,4 +30,204 @@ TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
     EXPECT_EQ(GetAppCodePage(), 949u);
     EXPECT_EQ(GetDataRegion(), 1);
     EXPECT_EQ(app->GetGameSocket()->GetCodePage(), 949u);
+}
+
+TEST_F(AppTest, GameCoreHostRunsTheResetStepsOfTheHoldersThatExist)
+{
+    Start();
+    GetChatRoomManager().AddRoom(5, CString(u"Harbour"));
+    ASSERT_TRUE(GetChatRoomManager().FindRoomById(5, nullptr));
+    GetChatLineStore().ReleaseLines();
+
+    // The core's reset reaches the chat rooms and the chat line buffer
+    // through the application's host.
+    EXPECT_TRUE(app->GetGameCore().Reset());
+    EXPECT_FALSE(GetChatRoomManager().FindRoomById(5, nullptr));
+    EXPECT_NE(GetChatLineStore().GetBuffer(), nullptr);
+}
+
+TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)
+{
+    Start();
+    CAppGameCoreHost& host = app->GetGameCoreHost();
+    // The logo movie is no main scene: the player cannot act.
+    EXPECT_FALSE(host.HasMainScene());
+    EXPECT_FALSE(host.IsCommandSceneCurrent());
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    EXPECT_TRUE(host.HasMainScene());
+    EXPECT_TRUE(host.IsCommandSceneCurrent());
+    EXPECT_FALSE(host.IsPlayerHeld());
+
+    // Headings in whole degrees, halved: the same as the socket's conversion.
+    const float axis[][4] = {{0, 0, 1, 0}, {1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}, {1, 0, 1, 0}};
+    for (const auto& v : axis) {
+        const D3DXVECTOR4 d(v[0], v[1], v[2], v[3]);
+        EXPECT_EQ(host.DirectionToAngle(v), DirectionToAngle(&d)) << v[0] << "," << v[2];
+    }
+}
+
+TEST_F(AppTest, SocketReachesTheGameCoreAndTheCoreReachesTheSocketWhileTheApplicationLives)
+{
+    Start();
+    CRySocket& socket = *app->GetGameSocket();
+    ASSERT_NE(socket.GetCharaHost(), nullptr);
+    EXPECT_EQ(socket.GetCharaHost()->GetOwnCharacterId(), 0);
+    EXPECT_FALSE(app->GetChatCommandHost().HasOwnCharacter());
+    app->GetGameCore().GetMyCharacter()->SetId(77);
+    EXPECT_EQ(socket.GetCharaHost()->GetOwnCharacterId(), 77);
+    EXPECT_TRUE(app->GetChatCommandHost().HasOwnCharacter());
+    EXPECT_EQ(socket.GetCharaCache(), &app->GetCharaCache());
+
+    // The detail requests and the option record go out through the socket.
+    ASSERT_NE(GetDetailRequester(), nullptr);
+    ASSERT_NE(GetOptionRecordSender(), nullptr);
+    // Not connected: the socket refuses, and the requester says so.
+    EXPECT_FALSE(GetDetailRequester()->SendFieldObjectDetailRequest(3));
+
+    Shutdown();
+    EXPECT_EQ(GetDetailRequester(), nullptr);
+    EXPECT_EQ(GetOptionRecordSender(), nullptr);
+}
+
+TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
+{
+    Start();
+    CRySocket& socket = *app->GetGameSocket();
+    ASSERT_EQ(socket.GetChatCommandHost(), &app->GetChatCommandHost());
+    GetChatRoomManager().Clear();
+    CChatRoom& room = GetChatRoomManager().AddRoom(9, CString(u"Deck"));
+    room.AddMember(CString(u"Mia"), CChatRoomMember::STATE_INVITED);
+    GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Old"));
+    GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Newest"));
+
+    CAppChatCommandHost& host = app->GetChatCommandHost();
+    EXPECT_EQ(host.GetRoomIdAt(0), 9);
+    EXPECT_EQ(host.GetRoomIdAt(1), 0);
+    EXPECT_EQ(host.FindRoomByName(CString(u"Deck")), 9);
+    EXPECT_EQ(host.FindRoomByName(CString(u"Hold")), 0);
+    EXPECT_TRUE(host.GetRoomName(9) == CString(u"Deck"));
+    EXPECT_EQ(host.GetRoomMemberState(9, CString(u"Mia")), CChatRoomMember::STATE_INVITED);
+    EXPECT_EQ(host.GetRoomMemberState(9, CString(u"Bo")), -1);
+    EXPECT_EQ(host.GetRoomMemberState(8, CString(u"Mia")), -1);
+    EXPECT_TRUE(host.GetRecentWhisperName() == CString(u"Newest"));
+    // What this client does not hold yet answers "none".
+    WORD first = 1, second = 1;
+    EXPECT_FALSE(host.FindEmotion(101, first, second));
+    EXPECT_TRUE(host.GetTargetName().IsEmpty());
+
+    // Typed commands act on the application's services.
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/filter Mia"), 1);
+    EXPECT_TRUE(GetChatLineStore().GetFilterName() == CString(u"Mia"));
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/filter"), 1);
+    EXPECT_TRUE(GetChatLineStore().GetFilterName().IsEmpty());
+    GetSystemMessageDisplay().Clear();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/help"), 1);
+    ASSERT_FALSE(GetSystemMessageDisplay().GetLines().empty());
+    EXPECT_TRUE(GetSystemMessageDisplay().GetLines().front() == CString(u"/say <message>"));
+    GetChatRoomManager().Clear();
+}
+
+namespace {
+// Keeps the application-wide device selection and work-area record of a test
+// from reaching the next one.
+struct DisplayRecordsGuard {
+    CAppDX3DDeviceRequirement selection = CRyOnlineApp::GetDeviceSelection();
+    CAppDX3DDeviceRequirement work = CRyOnlineApp::GetWorkAreaRecord();
+    ~DisplayRecordsGuard()
+    {
+        CRyOnlineApp::GetDeviceSelection() = selection;
+        CRyOnlineApp::GetWorkAreaRecord() = work;
+    }
+};
+}  // namespace
+
+TEST_F(AppTest, DisplayModesListWindowedSizesWithinTheLargestWindowThenFullScreen)
+{
+    DisplayRecordsGuard guard;
+    Start();
+    CRyOnlineApp::GetWorkAreaRecord().maxWidth = 900;
+    // The adapter offers 640x480 to 1280x1024, each at two refresh rates.
+    ASSERT_EQ(app->EnumerateDisplayModes(), 6);
+    const auto& modes = app->GetDisplayModes();
+    const int expected[][3] = {{640, 480, 1}, {800, 600, 1},  {640, 480, 0},
+                               {800, 600, 0}, {1024, 768, 0}, {1280, 1024, 0}};
+    for (size_t i = 0; i < modes.size(); ++i) {
+        EXPECT_EQ(modes[i].width, expected[i][0]) << i;
+        EXPECT_EQ(modes[i].height, expected[i][1]) << i;
+        EXPECT_EQ(modes[i].windowed, expected[i][2]) << i;
+        EXPECT_EQ(modes[i].format, 22u) << i;
+    }
+    // RefreshWorkArea restores the record from the desktop.
+    app->RefreshWorkArea();
+    EXPECT_EQ(CRyOnlineApp::GetWorkAreaRecord().maxWidth, 1920);
+    EXPECT_EQ(app->EnumerateDisplayModes(), 8);
+}
+
+TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
+{
+    DisplayRecordsGuard guard;
+    Start();
+    CAppDX3DDeviceRequirement& selection = CRyOnlineApp::GetDeviceSelection();
+    const HWND frame = GetMainFrame()->m_hWnd;
+
+    // Windowed 800x600: the frame's client area takes the size and the frame
+    // stays inside the work area.
+    selection.windowed = TRUE;
+    selection.width = 800;
+    selection.height = 600;
+    ASSERT_EQ(app->ApplyDisplayMode(FALSE), 1);
+    RECT client{}, window{}, work{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.right - client.left, 800);
+    EXPECT_EQ(client.bottom - client.top, 600);
+    GetWindowRect(frame, &window);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(window.left, work.right - 32);
+    EXPECT_LE(window.top, work.bottom - 32);
+
+    // A size the adapter does not offer: the first windowed entry.
+    selection.width = 1000;
+    selection.height = 700;
+    ASSERT_EQ(app->ApplyDisplayMode(FALSE), 1);
+    EXPECT_EQ(selection.width, 640);
+    EXPECT_TRUE(selection.windowed);
+
+    // No windowed entry at all: only with the fallback, the matching
+    // full-screen entry.
+    CRyOnlineApp::GetWorkAreaRecord().maxWidth = 100;
+    selection.width = 1024;
+    selection.height = 768;
+    EXPECT_EQ(app->ApplyDisplayMode(FALSE), 0);
+    EXPECT_TRUE(selection.windowed);
+    ASSERT_EQ(app->ApplyDisplayMode(TRUE), 1);
+    EXPECT_FALSE(selection.windowed);
+    EXPECT_EQ(selection.width, 1024);
+    EXPECT_EQ(selection.height, 768);
+}
+
+TEST_F(AppTest, LoginProfileIsSavedAndLoadedWithTheSettings)
+{
+    Start();
+    GetLoginProfile().m_dwAccount = 0x1234;
+    GetLoginProfile().m_dwWorld = 7;
+    GetLoginProfile().m_dwCharacter = 0xABCDEF;
+    app->SaveSettings();
+    GetLoginProfile().m_dwAccount = 0;
+    GetLoginProfile().m_dwWorld = 0;
+    GetLoginProfile().m_dwCharacter = 0;
+    app->LoadSettings();
+    EXPECT_EQ(GetLoginProfile().m_dwAccount, 0x1234u);
+    EXPECT_EQ(GetLoginProfile().m_dwWorld, 7u);
+    EXPECT_EQ(GetLoginProfile().m_dwCharacter, 0xABCDEFu);
+}
+
+TEST_F(AppTest, ResetForLoginResetsTheGameCoreAndTheGmCall)
+{
+    Start();
+    GetChatRoomManager().AddRoom(3, CString(u"Aft"));
+    app->SetGmCallState(2, 5);
+    app->ResetForLogin();
+    EXPECT_FALSE(GetChatRoomManager().FindRoomById(3, nullptr));
+    EXPECT_EQ(app->GetGmCallState(), CGmCallState::STATE_FAILED);
 }

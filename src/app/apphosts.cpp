@@ -1,0 +1,101 @@
+#include "app/apphosts.h"
+
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "community/chatservices.h"
+#include "events/eventmanager.h"
+#include "net/protocol/worldconv.h"
+#include "scenes/basescene.h"
+
+// ---- game core host --------------------------------------------------------
+
+BOOL CAppGameCoreHost::RunGameCoreStep(EGameCoreStep step)
+{
+    switch (step) {
+    case EGameCoreStep::CharaCachesRemoveAll: m_app.GetCharaCache().RemoveAll(); break;
+    case EGameCoreStep::ChatRoomsReset: GetChatRoomManager().Clear(); break;
+    case EGameCoreStep::ChatLinesRelease: GetChatLineStore().ReleaseLines(); break;
+    case EGameCoreStep::ChatWindowReset:
+        if (CMainFrame* frame = GetMainFrame())
+            if (CChatWindow* chat = frame->GetChatWindow()) chat->Reset();
+        break;
+    case EGameCoreStep::LatencyMonitorReset: m_app.GetLatencyMonitor().Reset(); break;
+    case EGameCoreStep::ChatLineBufferReset: return GetChatLineStore().ResetBuffer() ? TRUE : FALSE;
+    default:
+        // The holder of this step is not part of this client yet.
+        break;
+    }
+    return TRUE;
+}
+
+// No map is loaded yet: no area becomes current and there is no music.
+int CAppGameCoreHost::EnterArea(int) { return -1; }
+void CAppGameCoreHost::PlayAreaBgm(BOOL) {}
+BOOL CAppGameCoreHost::LoadMapData() { return TRUE; }
+BOOL CAppGameCoreHost::LoadItemData() { return TRUE; }
+
+BOOL CAppGameCoreHost::IsCommandSceneCurrent()
+{
+    // Without a main frame nothing stands in the player's way; with one a
+    // main scene must be current.
+    CMainFrame* frame = GetMainFrame();
+    return !frame || frame->GetMainScene() ? TRUE : FALSE;
+}
+
+BOOL CAppGameCoreHost::IsPlayerHeld()
+{
+    const CEventManager* events = m_app.GetEventManager();
+    return events && events->IsEventRunning() ? TRUE : FALSE;
+}
+
+BOOL CAppGameCoreHost::HasMainScene()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->GetMainScene() ? TRUE : FALSE;
+}
+
+LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])
+{
+    const D3DXVECTOR4 v(direction[0], direction[1], direction[2], direction[3]);
+    return ::DirectionToAngle(&v);
+}
+
+// ---- chat command host -----------------------------------------------------
+
+CString CAppChatCommandHost::GetRecentWhisperName()
+{
+    const CRecentNameList* names = GetChatRoomManager().GetRecentNameList(0);
+    return names ? names->GetNewestName() : CString();
+}
+
+BOOL CAppChatCommandHost::HasOwnCharacter() { return m_app.GetGameCore().GetMyCharacterId() != 0 ? TRUE : FALSE; }
+
+LONG CAppChatCommandHost::GetRoomIdAt(int index)
+{
+    return static_cast<LONG>(GetChatRoomManager().GetRoomIdAt(index));
+}
+
+LONG CAppChatCommandHost::FindRoomByName(const CString& name)
+{
+    const CChatRoom* room = nullptr;
+    return GetChatRoomManager().FindRoomByName(name, &room) && room ? static_cast<LONG>(room->GetId()) : 0;
+}
+
+CString CAppChatCommandHost::GetRoomName(LONG roomId)
+{
+    const CChatRoom* room = nullptr;
+    return GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) && room ? room->GetName() : CString();
+}
+
+int CAppChatCommandHost::GetRoomMemberState(LONG roomId, const CString& name)
+{
+    const CChatRoom* room = nullptr;
+    if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room) return -1;
+    const CChatRoomMember* member = nullptr;
+    if (!room->FindMemberByName(name, &member) || !member) return -1;
+    return static_cast<int>(member->GetState());
+}
+
+void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetFilterName(name); }
+
+void CAppChatCommandHost::ShowSystemLine(const CString& text, int) { GetSystemMessageDisplay().AddLine(text); }

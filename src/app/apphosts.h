@@ -1,0 +1,65 @@
+// The application's side of the seams the lower layers declare: the game
+// core's host (the holders, scenes and states that live above the core) and
+// the game socket's chat command host (chat window, chat rooms, the own
+// character and the system lines). Holders that do not exist in this client
+// yet answer "none" and their reset steps have nothing to do.
+#pragma once
+
+#include "data/gamecore.h"
+#include "net/protocol/rysocket.h"
+
+class CRyOnlineApp;
+
+class CAppGameCoreHost : public IGameCoreHost {
+public:
+    explicit CAppGameCoreHost(CRyOnlineApp& app) : m_app(app) {}
+
+    BOOL RunGameCoreStep(EGameCoreStep step) override;
+    int EnterArea(int fieldId) override;
+    void PlayAreaBgm(BOOL seaBattleActive) override;
+    BOOL LoadMapData() override;
+    BOOL LoadItemData() override;
+    BOOL IsSeaBattleActive() override { return FALSE; }
+    BOOL IsSeaBattleParticipant(int) override { return FALSE; }
+    float GetSeaBattleRange() override { return 0.0f; }
+    BOOL IsCommandSceneCurrent() override;
+    BOOL IsPlayerHeld() override;
+    BOOL HasMainScene() override;
+    void SceneRemoveObject(int) override {}
+    void SceneAddObject(CCoreCharacter*) override {}
+    void SceneTableRemove(int) override {}
+    void SceneTableInsert(CCoreCharacter*) override {}
+    LONG DirectionToAngle(const float direction[4]) override;
+    BOOL DispatchCachedFieldObject(int) override { return FALSE; }
+
+private:
+    CRyOnlineApp& m_app;
+};
+
+class CAppChatCommandHost : public CRySocket::IChatCommandHost {
+public:
+    explicit CAppChatCommandHost(CRyOnlineApp& app) : m_app(app) {}
+
+    // No command controller yet: no target.
+    CString GetTargetName() override { return CString(); }
+    CString GetRecentWhisperName() override;
+    BOOL HasOwnCharacter() override;
+    // The core's own character keeps neither name nor company yet.
+    CString GetOwnName() override { return CString(); }
+    LONG GetOwnCompanyValue() override { return 0; }
+    void SetOwnActionCode(int) override {}
+    // No emotion table yet.
+    BOOL FindEmotion(DWORD, WORD&, WORD&) override { return FALSE; }
+    LONG GetRoomIdAt(int index) override;
+    LONG FindRoomByName(const CString& name) override;
+    CString GetRoomName(LONG roomId) override;
+    // The rooms keep no owner yet.
+    BOOL IsRoomOwner(LONG, const CString&) override { return FALSE; }
+    int GetRoomMemberState(LONG roomId, const CString& name) override;
+    int GetRoomOwnState(LONG roomId) override { return GetRoomMemberState(roomId, GetOwnName()); }
+    void SetChatFilterName(const CString& name) override;
+    void ShowSystemLine(const CString& text, int colour) override;
+
+private:
+    CRyOnlineApp& m_app;
+};
