@@ -6,7 +6,7 @@
 
 #include "app/filemanager.h"
 #include "app/framework/gameframe.h"
-#include "app/framework/tickspan.h"
+#include "data/rulehelpers.h"
 #include "engine3d/device.h"
 #include "mfc/winapp.h"
 

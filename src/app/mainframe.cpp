@@ -428,7 +428,7 @@ int CMainFrame::RenderFrame()
     CRyOnlineApp* app = GetApp();
     if (!app) return 1;
     C3DDevice& device = app->GetDevice();
-    const BOOL hidden = app->IsHidingInterfaceForScreenshot() || (m_nScreenshot[0] && m_nScreenshot[2]);
+    const BOOL hidden = app->IsHidingInterfaceForScreenshot();
     CBaseScene::SetInterfaceHidden(hidden);
     // 1.
     if (m_pScene && m_pScene->IsKindOf(RUNTIME_CLASS(CBaseScene))) {
@@ -461,9 +461,9 @@ int CMainFrame::RenderFrame()
         if (!hidden) RenderStep4(&device);
     }
     // The requested screenshot, of the finished picture.
-    if (m_nScreenshot[0]) {
+    if (app->IsScreenshotRequested()) {
         TakeScreenshot(device);
-        m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0;
+        app->ClearScreenshotRequest();
     }
     // 3.
     GetCursorManager().ApplyCursorKind(device);
@@ -731,9 +731,24 @@ BOOL CMainFrame::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
 
 void CMainFrame::RequestScreenshot(int namePlates, int hideWindows)
 {
-    m_nScreenshot[0] = 1;
-    m_nScreenshot[1] = namePlates ? 1 : 0;
-    m_nScreenshot[2] = hideWindows ? 1 : 0;
+    if (CRyOnlineApp* app = GetApp()) app->RequestScreenshot(namePlates, hideWindows);
+}
+
+BOOL CMainFrame::IsScreenshotRequested() const
+{
+    const CRyOnlineApp* app = GetApp();
+    return app && app->IsScreenshotRequested();
+}
+
+void CMainFrame::ClearScreenshotRequest()
+{
+    if (CRyOnlineApp* app = GetApp()) app->ClearScreenshotRequest();
+}
+
+int CMainFrame::GetScreenshotOption(int index) const
+{
+    const CRyOnlineApp* app = GetApp();
+    return app ? app->GetScreenshotOption(index) : 0;
 }
 
 int CMainFrame::SaveScreenshot(const BYTE* pixels, int width, int height)

@@ -133,12 +133,12 @@ public:
     void SetChatRoomMode(int room);
 
     // Screenshots: the request the shortcut keys make and the render step
-    // takes; the shot of a back buffer read into memory (rows in file
-    // order, padded to 4 bytes).
+    // takes (kept by the application); the shot of a back buffer read into
+    // memory (rows in file order, padded to 4 bytes).
     void RequestScreenshot(int namePlates, int hideWindows);
-    BOOL IsScreenshotRequested() const { return m_nScreenshot[0] != 0; }
-    void ClearScreenshotRequest() { m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0; }
-    int GetScreenshotOption(int index) const { return index >= 0 && index < 3 ? m_nScreenshot[index] : 0; }
+    BOOL IsScreenshotRequested() const;
+    void ClearScreenshotRequest();
+    int GetScreenshotOption(int index) const;
     int SaveScreenshot(const BYTE* pixels, int width, int height);
     // Reads the device's back buffer and saves it; 0 when it cannot.
     int TakeScreenshot(C3DDevice& device);
@@ -183,7 +183,6 @@ protected:
     DWORD m_dwCaptureBits = 0;
     BOOL m_bDisplayRestorePending = FALSE;
     // Request, name-plate option, hide-windows option.
-    int m_nScreenshot[3] = {0, 0, 0};
 };
 
 // The main frame while it exists.

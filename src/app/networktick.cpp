@@ -2,7 +2,7 @@
 // the game socket from the main loop in fixed 200 ms steps, flushes its send
 // batch, keeps the connection alive, watches the latency, and routes every
 // socket event that comes back through OnSocketNotify.
-#include "app/framework/tickspan.h"
+#include "data/rulehelpers.h"
 #include "app/ryonlineapp.h"
 #include "net/protocol/gamenotify.h"
 #include "scenes/disconnectnotice.h"

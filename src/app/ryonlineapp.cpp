@@ -156,7 +156,7 @@ BOOL CRyOnlineApp::InitInstance()
     m_hAppCursor = LoadCursor(160);
     if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
     // 16.
-    m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0;
+    ClearScreenshotRequest();
     return TRUE;
 }
 

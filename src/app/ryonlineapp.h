@@ -193,6 +193,18 @@ public:
     BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
     void SetMoviePlaying(BOOL playing) { m_bMoviePlaying = playing; }
     BOOL IsHidingInterfaceForScreenshot() const { return m_nScreenshot[0] && m_nScreenshot[2]; }
+    // The screenshot request: request flag, name-plate option, hide-windows
+    // option. The shortcut keys set it, the frame's render step takes the
+    // shot and clears it.
+    void RequestScreenshot(int namePlates, int hideWindows)
+    {
+        m_nScreenshot[0] = 1;
+        m_nScreenshot[1] = namePlates ? 1 : 0;
+        m_nScreenshot[2] = hideWindows ? 1 : 0;
+    }
+    BOOL IsScreenshotRequested() const { return m_nScreenshot[0] != 0; }
+    int GetScreenshotOption(int index) const { return index >= 0 && index < 3 ? m_nScreenshot[index] : 0; }
+    void ClearScreenshotRequest() { m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0; }
     HHOOK GetHookHandle() const { return m_hHook; }
     HCURSOR GetAppCursor() const { return m_hAppCursor; }
     DWORD GetFrameStepCount() const { return m_dwFrameSteps; }

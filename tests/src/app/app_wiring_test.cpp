@@ -231,3 +231,16 @@ TEST_F(AppTest, ResetForLoginResetsTheGameCoreAndTheGmCall)
     EXPECT_FALSE(GetChatRoomManager().FindRoomById(3, nullptr));
     EXPECT_EQ(app->GetGmCallState(), CGmCallState::STATE_FAILED);
 }
+
+TEST_F(AppTest, ScreenshotRequestOfTheFrameIsTheApplicationsOne)
+{
+    Start();
+    CMainFrame* frame = GetMainFrame();
+    frame->RequestScreenshot(0, 1);
+    EXPECT_TRUE(app->IsScreenshotRequested());
+    EXPECT_TRUE(app->IsHidingInterfaceForScreenshot());
+    EXPECT_EQ(app->GetScreenshotOption(2), 1);
+    app->ClearScreenshotRequest();
+    EXPECT_FALSE(frame->IsScreenshotRequested());
+    EXPECT_FALSE(app->IsHidingInterfaceForScreenshot());
+}
