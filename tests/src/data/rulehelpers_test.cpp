@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "data/rulehelpers.h"
 #include "win32/crt_rand.h"
@@ -132,6 +133,26 @@ TEST(RuleHelpers, RandomFollowsTheFifteenBitGenerator)
     }
     crt_srand(7);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(GetRandom(0), 0);
+}
+
+// The known first draws after seeding with 1, independent of any reference
+// generator written here: the raw values (n = 32767) and their scaled forms.
+TEST(RuleHelpers, RandomGivesTheKnownSequenceForSeedOne)
+{
+    struct Case {
+        int n;
+        std::vector<int> draws;
+    } cases[] = {
+        {32767, {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464}},
+        {99, {0, 56, 19, 80, 58, 47, 35, 89, 82, 74}},
+        {9, {0, 5, 1, 8, 5, 4, 3, 8, 8, 7}},
+    };
+    for (const Case& c : cases) {
+        crt_srand(1);
+        std::vector<int> got;
+        for (std::size_t i = 0; i < c.draws.size(); ++i) got.push_back(GetRandom(c.n));
+        EXPECT_EQ(got, c.draws) << "n " << c.n;
+    }
 }
 
 TEST(RuleHelpers, TickSpan)

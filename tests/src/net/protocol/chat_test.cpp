@@ -357,6 +357,36 @@ TEST_F(ChatTest, RequestsCarrySerialAndFields)
     EXPECT_EQ(sock.GetBatchUsed(), 0);
 }
 
+TEST_F(ChatTest, WhisperTargetAndTextLimitsShowMessage2202)
+{
+    Connect();
+    struct Case {
+        std::u16string target;
+        std::u16string text;
+        bool sent;
+    } cases[] = {
+        {std::u16string(63, u'n'), u"hi", true},
+        {std::u16string(64, u'n'), u"hi", false},
+        {std::u16string(32, u'\u00e9'), u"hi", false},  // 32 characters, 64 UTF-8 bytes
+        {u"Bob", std::u16string(384, u'a'), true},
+        {u"Bob", std::u16string(385, u'a'), false},
+        {u"Bob", std::u16string(128, u'\u3042') + u"a", false},  // 385 UTF-8 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target.size()) + " " + std::to_string(c.text.size()));
+        Clear();
+        host.shown.clear();
+        EXPECT_EQ(sock.SendTell(c.target.c_str(), c.text.c_str()), c.sent ? 1 : 0);
+        if (c.sent) {
+            EXPECT_TRUE(host.shown.empty());
+            EXPECT_EQ(Last().substr(0, 5), "0B 07");
+        } else {
+            EXPECT_EQ(host.shown, std::vector<std::string>({"#2202,@2"}));
+            EXPECT_EQ(sock.GetBatchUsed(), 0);
+        }
+    }
+}
+
 TEST_F(ChatTest, EmotionsOfChatLines)
 {
     Connect();
