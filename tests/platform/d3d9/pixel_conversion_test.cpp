@@ -161,6 +161,21 @@ TEST_F(PixelConversionTest, DxtBlocksDecodeToKnownPixels) {
         {"dxt5 six alphas", D3DFMT_DXT5,
          {0x00, 0xFF, 0x3E, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
          {{0, 0x000000FF}, {1, 0xFF0000FF}}},
+        // Three-colour mode: index 2 is the midpoint of blue 0x84 and red 0x84.
+        {"dxt1 midpoint", D3DFMT_DXT1, {0x10, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00},
+         {{0, 0xFF420042}, {1, 0xFF000084}}},
+        // Interpolated alphas, 112 and 0: index 2 is 6/7 of 112, index 7 is 1/7.
+        {"dxt5 interpolated eight", D3DFMT_DXT5,
+         {0x70, 0x00, 0x3A, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
+         {{0, 0x600000FF}, {1, 0x100000FF}}},
+        // 0 and 160: index 2 is 1/5 of 160, index 5 is 4/5.
+        {"dxt5 interpolated six", D3DFMT_DXT5,
+         {0x00, 0xA0, 0x2A, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
+         {{0, 0x200000FF}, {1, 0x800000FF}}},
+        // DXT4 is DXT5 premultiplied: red 0x42 at alpha 0x80 is 0x83; alpha 0 is black.
+        {"dxt4", D3DFMT_DXT4,
+         {0x80, 0x00, 0x08, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 0, 0},
+         {{0, 0x80830000}, {1, 0x00000000}, {2, 0x80830000}}},
     };
     for (const auto& c : cases) {
         const auto px = Decode(c.format, c.block, static_cast<UINT>(c.block.size()), 4, 4);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -242,6 +244,29 @@ TEST(UserHeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
         EXPECT_NE(out.find("Failed to initialize 3D-system(5)"), std::string::npos) << out;
         EXPECT_NE(out.find("Ryvalt Online"), std::string::npos) << out;
     }
+    platform::StopSdlBackend();
+    platform::ResetWindowManagerForTests();
+}
+
+// A machine without X or Wayland and without a chosen driver still starts:
+// the backend falls back to the offscreen driver and boxes go to the error
+// stream.
+TEST(UserHeadlessMessageBox, WithoutAnyDisplayTheBackendStartsHeadless)
+{
+    const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : names) {
+        if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+        unsetenv(n);
+    }
+    std::string error;
+    const bool started = platform::StartSdlBackend(&error);
+    for (const auto& [n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
+    ASSERT_TRUE(started) << error;
+    EXPECT_FALSE(platform::SdlHasDisplay());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "no display here", "Ryvalt Online", MB_OK), IDOK);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no display here"), std::string::npos);
     platform::StopSdlBackend();
     platform::ResetWindowManagerForTests();
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/select.h>
+#include <vector>
 
+#include "net/tern/tern_marshal.h"
 #include "net/tern/tern_tcp.h"
 #include "tern_loopback.h"
 #include "test_support.h"
@@ -173,6 +176,46 @@ TEST_F(LoopbackTest, AcceptRefusals)
         close(b);
         close(c);
     }
+}
+
+// select() cannot watch a descriptor at or above FD_SETSIZE: a context that
+// would get one refuses the connection with its note instead of overrunning
+// the descriptor sets.
+TEST_F(LoopbackTest, DescriptorsBeyondTheSelectSetAreRefused)
+{
+    tern_tcpcontext* server = Listen();
+    tern_tcpcontext* client = Client();
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(client, nullptr);
+    const int port = tern_tcpcontext_get_local_port(server);
+    // Take every free descriptor below FD_SETSIZE.
+    std::vector<int> fillers;
+    for (;;) {
+        const int fd = dup(0);
+        ASSERT_GE(fd, 0) << "descriptor limit too low for this test";
+        fillers.push_back(fd);
+        if (fd >= FD_SETSIZE - 1) break;
+    }
+    tern_conn_handle h = tcpcontext_connect(client, "127.0.0.1", port);
+    EXPECT_EQ(h.conn, nullptr);
+    EXPECT_EQ(tern_get_last_error(), -2);
+    EXPECT_TRUE(log_.Has("error: cannot over max conn"));
+    EXPECT_EQ(client->conns_in_use, 0);
+
+    const int raw = RawConnect(port);
+    ASSERT_GE(raw, FD_SETSIZE);
+    EXPECT_TRUE(PumpUntil([&] { return log_.Has("Warning:4225 "); }));
+    EXPECT_TRUE(events().accepts.empty());
+    EXPECT_EQ(server->conns_in_use, 0);
+    char ch;
+    EXPECT_EQ(recv(raw, &ch, 1, 0), 0) << "the refused peer sees the end";
+    close(raw);
+    for (int fd : fillers) close(fd);
+
+    // With descriptors free again, the same contexts connect.
+    log_.Clear();
+    tern_conn_handle again = ConnectPair(server, client);
+    EXPECT_NE(again.conn, nullptr);
 }
 
 TEST_F(LoopbackTest, ClosedWithDataUnsentPastTheIdleTime)
