@@ -14,7 +14,7 @@
 #include <string>
 
 #include "data/mempack.h"
-#include "data/wordcheck_textinspect.h"
+#include "data/wordcheck_scanner.h"
 #include "mfc/string.h"
 
 // Where the checkers write their log line (stderr by default; null restores).

@@ -5,7 +5,7 @@
 
 #include "data/datapath.h"
 #include "data/wordcheck.h"
-#include "data/wordcheck_textinspect.h"
+#include "data/wordcheck_scanner.h"
 #include "test_support.h"
 #include "win32/fileapi.h"
 #include "text_tables.h"

@@ -1,4 +1,4 @@
-#include "data/wordcheck_textinspect.h"
+#include "data/wordcheck_scanner.h"
 
 #include <algorithm>
 
