@@ -18,6 +18,14 @@ void SetDirection(D3DXVECTOR4& out, float x, float y, float z)
     out = D3DXVECTOR4(n, 0.0f);
 }
 
+// Range, falloff, attenuation and cone of a light without a position.
+void ClearRangeAndCone(D3DLIGHT9& record)
+{
+    record.Range = record.Falloff = 0.0f;
+    record.Attenuation0 = record.Attenuation1 = record.Attenuation2 = 0.0f;
+    record.Theta = record.Phi = 0.0f;
+}
+
 struct SPresetLight {
     float direction[3];
     D3DCOLORVALUE colour, ambient;
@@ -64,9 +72,7 @@ void BuildLightRecord(const CLight& light, D3DLIGHT9& record)
         record.Diffuse = record.Specular = parallel.colour;
         record.Ambient = parallel.ambient;
         record.Direction = {parallel.direction.x, parallel.direction.y, parallel.direction.z};
-        record.Range = record.Falloff = 0.0f;
-        record.Attenuation0 = record.Attenuation1 = record.Attenuation2 = 0.0f;
-        record.Theta = record.Phi = 0.0f;
+        ClearRangeAndCone(record);
         break;
     }
     case 4: {
@@ -76,9 +82,7 @@ void BuildLightRecord(const CLight& light, D3DLIGHT9& record)
         record.Specular = zero;
         record.Ambient = hemisphere.ambient;
         record.Direction = {-hemisphere.direction.x, -hemisphere.direction.y, -hemisphere.direction.z};
-        record.Range = record.Falloff = 0.0f;
-        record.Attenuation0 = record.Attenuation1 = record.Attenuation2 = 0.0f;
-        record.Theta = record.Phi = 0.0f;
+        ClearRangeAndCone(record);
         break;
     }
     default:

@@ -83,6 +83,15 @@ TEST_F(LightTest, HemisphereLightTakesTwoSlotsAndIsRefusedAtTheLast)
     EXPECT_FALSE(slots[3].enabled);
     EXPECT_EQ(device_.GetLightSet().enableMask, 0u);
     EXPECT_FLOAT_EQ(device_.GetConstant(27)[0], 0.0f);
+
+    // A parallel light in its place gives the second slot up.
+    ASSERT_EQ(device_.SetLight(2, &sky), 1);
+    const CParallelLight sun(D3DXVECTOR4(0, -1, 0, 0), {1, 1, 1, 1}, {0, 0, 0, 1});
+    ASSERT_EQ(device_.SetLight(2, &sun), 1);
+    slots = ReadSlots();
+    EXPECT_TRUE(slots[2].enabled);
+    EXPECT_FALSE(slots[3].enabled);
+    EXPECT_EQ(device_.GetLightSet().enableMask, 0x4u);
 }
 
 TEST_F(LightTest, PresetDrawPatternLeavesTheSlotsAsTheyWere)
