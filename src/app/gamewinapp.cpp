@@ -164,10 +164,10 @@ BOOL CGameWinApp::ResolveFileName(DWORD, std::string&) { return FALSE; }
 // ---------------------------------------------------------------------------
 // Device and resources
 
-int CGameWinApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
+int CGameWinApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code)
 {
     DWORD deviceCode = 0;
-    if (!m_device.Create(window, window, static_cast<const SDeviceDisplayMode*>(displayMode), &deviceCode)) {
+    if (!m_device.Create(window, window, requirement, &deviceCode)) {
         if (code) *code = deviceCode;
         return 0;
     }

@@ -48,7 +48,7 @@ public:
     virtual DWORD GetReaderSlotCount() const { return CDataFileService::GetReaderSlotCount(); }
     virtual BOOL ResolveFileId(DWORD id, std::string& path, LONG& position);
     virtual BOOL ResolveFileName(DWORD id, std::string& path);
-    int InitGameDevice(HWND window, void* displayMode, DWORD* code) override;
+    int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) override;
     virtual DWORD GetResourceTypeCount() { return 0; }
     virtual BOOL RegisterResourceCreators() { return TRUE; }
     virtual void* CreateTexture(const char* name);
@@ -85,7 +85,11 @@ public:
     // IGameFrameHost
     C3DDevice* GetSceneDevice() override { return &m_device; }
     int BeginDeviceFrame() override { return m_device.BeginFrame(); }
-    void EndDeviceFrame() override { m_device.EndFrame(); }
+    void EndDeviceFrame() override
+    {
+        m_device.Present();
+        m_device.SetFullViewport();
+    }
 
     // Frame period in milliseconds (0 disables the frame step); setting it
     // restarts the frame time and renders one frame at once.

@@ -373,7 +373,7 @@ int CMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
         case 1:
             if (device.GetDevice()) device.GetDevice()->EvictManagedResources();
             break;
-        case 2: device.ResetDevice(); break;
+        case 2: device.RestoreLostDevice(); break;
         default: break;
         }
     }
@@ -451,8 +451,8 @@ int CMainFrame::RenderFrame()
         }
         GetScreenFade().Draw(device);
         GetCursorManager().Draw(device);
-        device.GetState().SetDefaultRenderStates(device.GetDevice());
-        device.GetState().ResetTextureStages(device.GetDevice());
+        device.SetDefaultRenderStates();
+        device.ResetTextureStages();
     } else {
         // 2.
         RenderStep1(&device);
@@ -518,7 +518,7 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy)
 {
-    const CAppDX3DDeviceRequirement& selection = CRyOnlineApp::GetDeviceSelection();
+    const SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
     const int width = selection.width;
     const int height = selection.height;
     if (width != 0 && height != 0) {

@@ -9,6 +9,8 @@
 #include "app/startuplog.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
+#include "engine3d/light.h"
+#include "settings/devicerequirement.h"
 #include "d3d9/d3d9.h"
 #include "data/datapath.h"
 #include "events/eventmanager.h"
@@ -45,15 +47,15 @@ const char* StartupStepName(EStartupStep step) { return kStepNames[static_cast<i
 
 CRyOnlineApp* GetApp() { return g_app; }
 
-CAppDX3DDeviceRequirement& CRyOnlineApp::GetDeviceSelection()
+SDeviceSelection& CRyOnlineApp::GetDeviceSelection()
 {
-    static CAppDX3DDeviceRequirement selection;
+    static SDeviceSelection selection;
     return selection;
 }
 
-CAppDX3DDeviceRequirement& CRyOnlineApp::GetWorkAreaRecord()
+SDeviceSelection& CRyOnlineApp::GetWorkAreaRecord()
 {
-    static CAppDX3DDeviceRequirement record;
+    static SDeviceSelection record;
     return record;
 }
 
@@ -132,7 +134,7 @@ BOOL CRyOnlineApp::InitInstance()
         m_strWebCommandAddress = info.m_strLauncherValue;
     }
     // 10.
-    const CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
+    const SDeviceSelection& selection = GetDeviceSelection();
     CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
     // 11.
     if (!GetChatLineStore().AllocateLineBuffer()) {
@@ -274,7 +276,7 @@ BOOL CRyOnlineApp::RegisterResourceCreators()
     return TRUE;
 }
 
-int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
+int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code)
 {
     auto fail = [code](DWORD value) {
         if (code) *code = value;
@@ -284,15 +286,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
     OnStartupStep(EStartupStep::RenderSettings);
     options.ReadRenderS();
     // The framework part, step by step so that each can be followed.
+    // The main frame is both the focus and the device window.
     DWORD deviceCode = 0;
-    const CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
-    SDeviceDisplayMode mode;
-    mode.width = selection.width;
-    mode.height = selection.height;
-    mode.windowed = selection.windowed;
-    if (!OnStartupStep(EStartupStep::DeviceCreate)) return fail(DEVICE_ERROR_CREATE);
-    if (!m_device.Create(window, window, displayMode ? static_cast<SDeviceDisplayMode*>(displayMode) : &mode,
-                         &deviceCode))
+    if (!OnStartupStep(EStartupStep::DeviceCreate)) return fail(DEVICE_ERROR_NO_SETTINGS);
+    if (!m_device.Create(window, window, requirement ? requirement : &GetDeviceRequirement(), &deviceCode))
         return fail(deviceCode);
     if (!OnStartupStep(EStartupStep::FileReader) || !StartFileReader(window)) return fail(1);
     if (!OnStartupStep(EStartupStep::ResourceTypes) ||
@@ -335,8 +332,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
     // 11.
     OnStartupStep(EStartupStep::ScreenAndWindows);
     GetScreenFade().Init(m_device);
-    m_device.GetState().SetDefaultRenderStates(m_device.GetDevice());
-    m_device.GetState().ResetTextureStages(m_device.GetDevice());
+    m_device.SetDefaultRenderStates();
+    m_device.ApplyAll();
+    InitDefaultParallelLight(GetDefaultParallelLight());
+    InitDefaultParallelLight2(GetDefaultParallelLight2());
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
     windows.Reset();
     GetDetailInfoManager().Clear();
@@ -370,7 +369,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, void* displayMode, DWORD* code)
 
 void CRyOnlineApp::RefreshWorkArea()
 {
-    CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
+    SDeviceSelection& work = GetWorkAreaRecord();
     RECT area{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     work.maxWidth = 1920;
@@ -385,7 +384,7 @@ int CRyOnlineApp::EnumerateDisplayModes()
     m_displayModes.clear();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d3d) return 0;
-    const CAppDX3DDeviceRequirement& work = GetWorkAreaRecord();
+    const SDeviceSelection& work = GetWorkAreaRecord();
     const auto format = static_cast<D3DFORMAT>(GetDeviceSelection().format);
     std::vector<D3DDISPLAYMODE> modes;
     const UINT count = d3d->GetAdapterModeCount(kDefaultAdapter, format);
@@ -411,7 +410,7 @@ int CRyOnlineApp::EnumerateDisplayModes()
 int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
 {
     if (EnumerateDisplayModes() == 0) return 0;
-    CAppDX3DDeviceRequirement& selection = GetDeviceSelection();
+    SDeviceSelection& selection = GetDeviceSelection();
     const SWantedDisplayMode wanted{selection.width, selection.height, static_cast<DWORD>(selection.format),
                                     selection.windowed};
     const int index = SelectDisplayMode(m_displayModes, wanted, allowFallback);
@@ -424,6 +423,7 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     selection.height = entry.height;
     selection.format = static_cast<int>(entry.format);
 
+    if (!SwitchDeviceMode(entry)) return 0;
     CWnd* frame = m_pMainWnd;
     if (!frame || !frame->m_hWnd) return 1;
     RECT window{}, client{};
@@ -452,6 +452,34 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
         placed.bottom != window.bottom)
         frame->MoveWindow(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
     return 1;
+}
+
+int CRyOnlineApp::SwitchDeviceMode(const SDisplayModeEntry& entry)
+{
+    C3DDevice& device = m_device;
+    if (!device.GetDevice()) return 1;
+    std::vector<SDeviceSettings> all;
+    device.EnumerateSettings(all, device.GetRequirement());
+    const auto format = static_cast<D3DFORMAT>(entry.format);
+    if (entry.windowed) {
+        // The windowed settings follow the desktop; the frame's client area
+        // gives the size (the device resizes with it).
+        for (const SDeviceSettings& s : all) {
+            if (!s.windowedCapable || s.format != format) continue;
+            const SDeviceSettings& current = device.GetWindowedSettings();
+            if ((!current.valid || current.format != s.format) && !device.SetWindowedSettings(s)) return 0;
+            break;
+        }
+        return device.IsWindowed() || device.ToggleFullscreen();
+    }
+    for (const SDeviceSettings& s : all) {
+        if (!s.fullscreenCapable || s.format != format || s.width != static_cast<UINT>(entry.width) ||
+            s.height != static_cast<UINT>(entry.height))
+            continue;
+        if (!device.SetFullscreenSettings(s)) return 0;
+        return !device.IsWindowed() || device.ToggleFullscreen();
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -518,8 +546,8 @@ int CRyOnlineApp::ExitInstance()
     // 8.
     m_device.DeleteTextureSnapshot();
     GetSoundSystem().Shutdown();
-    // 9.
-    m_device.Release();
+    // 9. Every device object is told the device is gone.
+    m_device.Shutdown();
     // 11.
     if (m_hAppCursor) {
         SetCursor(nullptr);
@@ -602,8 +630,8 @@ int CRyOnlineApp::StepFrame()
             GetFontCache().FrameWork();
             GetNamePlateFontCache().FrameWork();
             RenderFrame();
-            m_device.EndFrame();
-            m_device.ResetViewport();
+            m_device.Present();
+            m_device.SetFullViewport();
         }
     }
     // 9.

@@ -76,7 +76,7 @@ public:
     void OnActivateApp(BOOL active) override;
     BOOL ResolveFileId(DWORD id, std::string& path, LONG& position) override;
     BOOL ResolveFileName(DWORD, std::string&) override { return FALSE; }
-    int InitGameDevice(HWND window, void* displayMode, DWORD* code) override;
+    int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) override;
     DWORD GetResourceTypeCount() override { return RESOURCE_TYPE_COUNT; }
     BOOL RegisterResourceCreators() override;
     int GetTextureType() override { return 0; }
@@ -140,6 +140,9 @@ public:
     // mode and size and the frame is placed for it. 0 when the list is empty
     // or has no entry for the selection; the result of start-up.
     int ApplyDisplayMode(BOOL allowFallback);
+    // Puts the device into the entry's mode: its settings, then the toggle
+    // between windowed and full screen when the mode changes; 0 on failure.
+    int SwitchDeviceMode(const SDisplayModeEntry& entry);
     // Fills the work-area record again: the largest window 1920 x 1920 and
     // the size of the desktop's work area.
     void RefreshWorkArea();
@@ -210,8 +213,8 @@ public:
     DWORD GetFrameStepCount() const { return m_dwFrameSteps; }
 
     // The device selection of the "window" section and the work-area record.
-    static CAppDX3DDeviceRequirement& GetDeviceSelection();
-    static CAppDX3DDeviceRequirement& GetWorkAreaRecord();
+    static SDeviceSelection& GetDeviceSelection();
+    static SDeviceSelection& GetWorkAreaRecord();
 
 protected:
     CLatencyMonitor m_latency;

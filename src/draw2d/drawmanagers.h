@@ -45,15 +45,27 @@ class CRestoreManager : public CDXDeviceMemory {
 public:
     void UpdateAll() { ++m_nUpdates; }
     DWORD GetUpdateCount() const { return m_nUpdates; }
+    // The draw lists' vertex buffers are released on loss and rebuilt on
+    // reset; the counts follow the device's notifications.
+    void OnLostDevice(C3DDevice*) override { ++m_nLosses; }
+    int OnResetDevice(C3DDevice*) override { return ++m_nResets, 1; }
+    void OnDestroyDevice(C3DDevice*) override {}
+    DWORD GetLostCount() const { return m_nLosses; }
+    DWORD GetResetCount() const { return m_nResets; }
 
 private:
     DWORD m_nUpdates = 0;
+    DWORD m_nLosses = 0;
+    DWORD m_nResets = 0;
 };
 
 class CRyGraphicManager : public CDXDeviceMemory {
 public:
     int Init(C3DDevice& device);
     void Release() { m_bReady = FALSE; }
+    void OnLostDevice(C3DDevice*) override {}
+    int OnResetDevice(C3DDevice*) override { return 1; }
+    void OnDestroyDevice(C3DDevice*) override { Release(); }
 
 private:
     BOOL m_bReady = FALSE;
@@ -71,6 +83,10 @@ public:
     void Draw(C3DDevice&) {}
     void Destroy();
     BOOL IsLoaded() const { return m_bLoaded; }
+    // A reset device forgets its cursor: the kind is given to it again.
+    void OnLostDevice(C3DDevice*) override {}
+    int OnResetDevice(C3DDevice*) override { return m_nApplied = -1, 1; }
+    void OnDestroyDevice(C3DDevice*) override { Destroy(); }
 
 private:
     BOOL m_bLoaded = FALSE;

@@ -1,47 +1,52 @@
 #include "engine3d/device.h"
 
+#include <algorithm>
+
 #include "user/winuser.h"
 
-void CLinkedListItem::InsertBefore(CLinkedListItem* next)
+// ---------------------------------------------------------------------------
+// Links
+
+void CLinkedListItem::InsertBefore(CLinkedListItem* item)
 {
-    Unlink();
-    if (!next) return;
-    m_pNext = next;
-    m_pPrev = next->m_pPrev;
-    if (m_pPrev) m_pPrev->m_pNext = this;
-    next->m_pPrev = this;
+    if (!item || item == this) return;
+    item->Unlink();
+    item->m_pNext = this;
+    item->m_pPrev = m_pPrev;
+    if (m_pPrev) m_pPrev->m_pNext = item;
+    m_pPrev = item;
 }
 
-void CLinkedListItem::InsertAfter(CLinkedListItem* prev)
+void CLinkedListItem::InsertAfter(CLinkedListItem* item)
 {
-    Unlink();
-    if (!prev) return;
-    m_pPrev = prev;
-    m_pNext = prev->m_pNext;
-    if (m_pNext) m_pNext->m_pPrev = this;
-    prev->m_pNext = this;
+    if (!item || item == this) return;
+    item->Unlink();
+    item->m_pPrev = this;
+    item->m_pNext = m_pNext;
+    if (m_pNext) m_pNext->m_pPrev = item;
+    m_pNext = item;
 }
 
-void CLinkedListItem::Unlink()
+CLinkedListItem* CLinkedListItem::Unlink()
 {
+    CLinkedListItem* next = m_pNext;
     if (m_pPrev) m_pPrev->m_pNext = m_pNext;
     if (m_pNext) m_pNext->m_pPrev = m_pPrev;
     m_pPrev = nullptr;
     m_pNext = nullptr;
+    return next;
 }
 
-void CDXDeviceState::SetDefaultRenderStates(IDirect3DDevice9* device)
+void CLinkedListItem::InitList(CLinkedListItem& head, CLinkedListItem& tail)
 {
-    if (!device) return;
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    head.Unlink();
+    tail.Unlink();
+    head.m_pNext = &tail;
+    tail.m_pPrev = &head;
 }
 
-void CDXDeviceState::ResetTextureStages(IDirect3DDevice9* device)
-{
-    if (!device) return;
-    for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
-}
+// ---------------------------------------------------------------------------
+// Resource types
 
 int CEngineResourceManager::RegisterTypes(DWORD count)
 {
@@ -68,74 +73,275 @@ int CEngineResourceManager::Release(DWORD type, void* resource)
     return m_types[type].release(m_types[type].creator, resource);
 }
 
-C3DDevice::C3DDevice() = default;
+// ---------------------------------------------------------------------------
+// Creation and shutdown
+
+C3DDevice::C3DDevice() { CLinkedListItem::InitList(m_memoryHead, m_memoryTail); }
 
 C3DDevice::~C3DDevice()
 {
-    Release();
-    while (CLinkedListItem* item = m_memoryHead.GetNext()) item->Unlink();
+    // Objects still listed outlive the device: they only leave the list.
+    RestoreWindowProcs();
+    UnlinkAll();
+    GetStateStack().Clear();
+    ReleaseStageTextures();
 }
 
-int C3DDevice::Create(HWND focusWindow, HWND deviceWindow, const SDeviceDisplayMode* mode, DWORD* code)
+int C3DDevice::Create(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement, DWORD* error)
 {
-    Release();
-    m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!m_pD3D) {
-        if (code) *code = DEVICE_ERROR_NO_DIRECT3D;
-        return 0;
+    RestoreWindowProcs();
+    GetStateStack().Clear();
+    if (!CreateBase(focusWindow, deviceWindow, requirement, error)) return 0;
+    auto subclass = [this](HWND window, WNDPROC proc) {
+        const auto old = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+        SetWindowLongPtrA(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return old;
+    };
+    m_pSavedFocusProc = subclass(m_hFocusWindow, &C3DDevice::FocusWindowProc);
+    m_pSavedDeviceProc = subclass(m_pp.hDeviceWindow, &C3DDevice::DeviceWindowProc);
+    // The palette slot manager and the vertex-shader emulator join the list
+    // here once they exist. The new device gets the whole cached state.
+    ApplyAll();
+    return 1;
+}
+
+void C3DDevice::RestoreWindowProcs()
+{
+    if (m_pSavedDeviceProc && IsWindow(m_pp.hDeviceWindow))
+        SetWindowLongPtrA(m_pp.hDeviceWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_pSavedDeviceProc));
+    if (m_pSavedFocusProc && IsWindow(m_hFocusWindow))
+        SetWindowLongPtrA(m_hFocusWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_pSavedFocusProc));
+    m_pSavedDeviceProc = nullptr;
+    m_pSavedFocusProc = nullptr;
+}
+
+void C3DDevice::UnlinkAll()
+{
+    while (m_memoryHead.GetNext() != &m_memoryTail) m_memoryHead.GetNext()->Unlink();
+}
+
+void C3DDevice::Shutdown()
+{
+    RestoreWindowProcs();
+    CLinkedListItem* item = m_memoryHead.GetNext();
+    while (item && item != &m_memoryTail) {
+        CLinkedListItem* next = item->GetNext();
+        auto* object = static_cast<CDXDeviceMemory*>(item);
+        object->OnDestroyDevice(this);
+        object->Unlink();
+        item = next;
     }
-    SDeviceDisplayMode wanted;
-    if (mode) {
-        wanted = *mode;
-    } else if (deviceWindow) {
-        RECT rc{};
-        GetClientRect(deviceWindow, &rc);
-        if (rc.right > rc.left && rc.bottom > rc.top) {
-            wanted.width = rc.right - rc.left;
-            wanted.height = rc.bottom - rc.top;
-        }
+    GetStateStack().Clear();
+    ReleaseStageTextures();
+    ReleaseDevice();
+    ReleaseDirect3D();
+    m_pRequirement = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Window procedures
+
+LRESULT C3DDevice::FocusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* device = reinterpret_cast<C3DDevice*>(GetWindowLongPtrA(hwnd, GWL_USERDATA));
+    if (!device) return DefWindowProcA(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_ACTIVATE:
+        device->OnActivate(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        break;
+    case WM_SETTINGCHANGE:
+        device->OnSettingChange(wParam, lParam);
+        break;
+    case WM_ACTIVATEAPP:
+        if (wParam == 0 && !device->m_bWindowed) device->ResetGamma();
+        break;
+    default:
+        break;
     }
-    m_hDeviceWindow = deviceWindow ? deviceWindow : focusWindow;
-    m_pp = D3DPRESENT_PARAMETERS{};
-    m_pp.BackBufferWidth = static_cast<UINT>(wanted.width);
-    m_pp.BackBufferHeight = static_cast<UINT>(wanted.height);
-    m_pp.BackBufferFormat = wanted.format;
-    m_pp.BackBufferCount = 1;
-    m_pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    m_pp.hDeviceWindow = m_hDeviceWindow;
-    m_pp.Windowed = wanted.windowed;
-    m_pp.EnableAutoDepthStencil = TRUE;
-    m_pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    m_pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    HRESULT hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focusWindow,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &m_pp, &m_pDevice);
-    if (FAILED(hr) || !m_pDevice) {
-        m_pDevice = nullptr;
-        m_pD3D->Release();
-        m_pD3D = nullptr;
-        if (code) *code = DEVICE_ERROR_CREATE;
-        return 0;
+    return CallWindowProcA(device->m_pSavedFocusProc, hwnd, message, wParam, lParam);
+}
+
+LRESULT C3DDevice::DeviceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* device = reinterpret_cast<C3DDevice*>(GetWindowLongPtrA(hwnd, GWL_USERDATA));
+    if (!device) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_SIZE) device->OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+    return CallWindowProcA(device->m_pSavedDeviceProc, hwnd, message, wParam, lParam);
+}
+
+void C3DDevice::OnSettingChange(WPARAM wParam, LPARAM lParam)
+{
+    CallWindowProcA(m_pSavedFocusProc, m_hFocusWindow, WM_SETTINGCHANGE, wParam, lParam);
+    if (wParam != 0 || !m_pD3D || !m_windowedSettings.valid) return;
+    D3DDISPLAYMODE desktop{};
+    if (SUCCEEDED(m_pD3D->GetAdapterDisplayMode(m_windowedSettings.adapter, &desktop)) &&
+        desktop.Format == m_windowedSettings.format)
+        return;
+    std::vector<SDeviceSettings> all;
+    EnumerateSettings(all, m_pRequirement);
+    const auto found = std::find_if(all.begin(), all.end(), [](const SDeviceSettings& s) { return s.windowedCapable; });
+    if (found != all.end() && SetWindowedSettings(*found)) return;
+    if (!m_bWindowed || IsMinimized()) {
+        if (found == all.end()) m_windowedSettings.valid = FALSE;
+    } else if (!ToggleFullscreen()) {
+        OnFatalError();
+    }
+}
+
+void C3DDevice::OnSize(UINT sizeType, int, int)
+{
+    if (m_bWindowed) {
+        if (sizeType == SIZE_MINIMIZED) return;
+        RECT client{};
+        GetClientRect(m_pp.hDeviceWindow, &client);
+        const LONG width = client.right - client.left, height = client.bottom - client.top;
+        if (width > 0 && height > 0 &&
+            (static_cast<UINT>(width) != m_pp.BackBufferWidth || static_cast<UINT>(height) != m_pp.BackBufferHeight) &&
+            !ResizeWindowed())
+            OnFatalError();
+    } else if (sizeType != SIZE_MINIMIZED && m_pDevice && IsFullscreenGammaSupported()) {
+        SetGammaLevel(m_nGammaLevel);
+    }
+}
+
+void C3DDevice::OnActivate(UINT state, HWND, BOOL minimized)
+{
+    if (state == WA_INACTIVE || minimized) return;
+    if (GetCurrentSettings().valid) return;
+    if (!ToggleFullscreen()) OnFatalError();
+}
+
+void C3DDevice::OnFatalError() { PostMessageA(m_hFocusWindow, WM_QUIT, static_cast<WPARAM>(-1), 0); }
+
+// ---------------------------------------------------------------------------
+// Loss, reset and mode changes
+
+void C3DDevice::NotifyLost()
+{
+    CLinkedListItem* item = m_memoryHead.GetNext();
+    while (item && item != &m_memoryTail) {
+        CLinkedListItem* next = item->GetNext();
+        static_cast<CDXDeviceMemory*>(item)->OnLostDevice(this);
+        item = next;
+    }
+}
+
+int C3DDevice::NotifyReset()
+{
+    CLinkedListItem* item = m_memoryHead.GetNext();
+    while (item && item != &m_memoryTail) {
+        CLinkedListItem* next = item->GetNext();
+        if (!static_cast<CDXDeviceMemory*>(item)->OnResetDevice(this)) return 0;
+        item = next;
     }
     return 1;
 }
 
-int C3DDevice::BeginFrame()
+int C3DDevice::RecreateOrReset(BOOL recreate)
 {
     if (!m_pDevice) return 0;
-    const HRESULT state = m_pDevice->TestCooperativeLevel();
-    if (state == D3DERR_DEVICELOST) return 0;
-    if (state == D3DERR_DEVICENOTRESET && !ResetDevice()) return 0;
-    if (m_hDeviceWindow && IsIconic(m_hDeviceWindow)) return 0;
-    ResetViewport();
-    m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    return SUCCEEDED(m_pDevice->BeginScene()) ? 1 : 0;
+    NotifyLost();
+    if (recreate) {
+        DWORD error = 0;
+        if (!CreateDevice(&error)) return 0;
+    } else if (!ResetDevice()) {
+        return 0;
+    }
+    ApplyAll();
+    if (!NotifyReset()) return 0;
+    ApplyGamma();
+    return 1;
 }
 
-void C3DDevice::EndFrame()
+int C3DDevice::SetWindowedSettings(const SDeviceSettings& settings)
 {
-    if (!m_pDevice) return;
-    m_pDevice->EndScene();
-    Present();
+    if (!settings.windowedCapable) return 0;
+    const BOOL recreate = settings.adapter != m_windowedSettings.adapter ||
+                          settings.deviceType != m_windowedSettings.deviceType;
+    m_windowedSettings = settings;
+    m_windowedSettings.valid = TRUE;
+    if (!m_bWindowed) return 1;
+    FillPresentParameters();
+    return RecreateOrReset(recreate);
+}
+
+int C3DDevice::SetFullscreenSettings(const SDeviceSettings& settings)
+{
+    if (!settings.fullscreenCapable) return 0;
+    const BOOL recreate = settings.adapter != m_fullscreenSettings.adapter ||
+                          settings.deviceType != m_fullscreenSettings.deviceType;
+    m_fullscreenSettings = settings;
+    m_fullscreenSettings.valid = TRUE;
+    if (m_bWindowed) return 1;
+    FillPresentParameters();
+    return RecreateOrReset(recreate);
+}
+
+int C3DDevice::ToggleFullscreen()
+{
+    if (!m_bWindowed && !m_windowedSettings.valid) return 0;
+    m_bChanging = TRUE;
+    if (m_bWindowed) {
+        SaveWindowState();
+        SetMenu(m_hFocusWindow, nullptr);
+        SetWindowLongA(m_hFocusWindow, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+        SetWindowLongA(m_hFocusWindow, GWL_EXSTYLE, 0);
+    } else {
+        SetWindowLongA(m_hFocusWindow, GWL_STYLE, m_savedStyle);
+        SetWindowLongA(m_hFocusWindow, GWL_EXSTYLE, m_savedExStyle);
+        SetWindowPos(m_hFocusWindow, HWND_NOTOPMOST, m_windowRect.left, m_windowRect.top,
+                     m_windowRect.right - m_windowRect.left, m_windowRect.bottom - m_windowRect.top, SWP_SHOWWINDOW);
+        SetMenu(m_hFocusWindow, m_hSavedMenu);
+        if (m_pDevice && IsFullscreenGammaSupported()) SetGammaLevel(256);
+    }
+    m_bWindowed = !m_bWindowed;
+    if (m_bWindowed) ResizeWindowed();
+    m_bChanging = FALSE;
+    FillPresentParameters();
+    const BOOL recreate = m_windowedSettings.adapter != m_fullscreenSettings.adapter ||
+                          m_windowedSettings.deviceType != m_fullscreenSettings.deviceType;
+    return RecreateOrReset(recreate);
+}
+
+int C3DDevice::ResizeWindowed()
+{
+    if (!m_bWindowed) return 1;
+    GetWindowRect(m_hFocusWindow, &m_windowRect);
+    GetClientRect(m_pp.hDeviceWindow, &m_clientRect);
+    if (m_bChanging) return 1;
+    FillPresentParameters();
+    if (!m_pDevice) return 0;
+    return RecreateOrReset(FALSE);
+}
+
+int C3DDevice::RestoreLostDevice()
+{
+    if (!m_pDevice) return 0;
+    if (m_pDevice->TestCooperativeLevel() == D3DERR_DEVICELOST) return 1;
+    m_pDevice->EvictManagedResources();
+    return RecreateOrReset(FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Per frame
+
+int C3DDevice::BeginFrame()
+{
+    if (!m_pDevice || IsMinimized()) return 0;
+    const HRESULT state = m_pDevice->TestCooperativeLevel();
+    if (state == D3DERR_DEVICELOST) return 0;
+    if (state == D3DERR_DEVICENOTRESET && !RecreateOrReset(FALSE)) return 0;
+    SetViewport(0, 0, m_backBufferDesc.Width, m_backBufferDesc.Height);
+    UpdateCamera();
+    if (m_dwClearFlags) ClearWithFlags(m_dwClearFlags, m_clearColour, 1.0f, 0);
+    ResetMaterial();
+    ResetTextureStages();
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    SetWorldMatrix(identity, 0);
+    UpdateCamera();
+    return 1;
 }
 
 void C3DDevice::Present()
@@ -143,54 +349,133 @@ void C3DDevice::Present()
     if (m_pDevice) m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void C3DDevice::ResetViewport()
+void C3DDevice::SetViewportAndCamera(DWORD x, DWORD y, DWORD width, DWORD height)
 {
-    if (!m_pDevice) return;
-    D3DVIEWPORT9 vp{};
-    vp.X = 0;
-    vp.Y = 0;
-    vp.Width = m_pp.BackBufferWidth;
-    vp.Height = m_pp.BackBufferHeight;
-    vp.MinZ = 0.0f;
-    vp.MaxZ = 1.0f;
-    m_pDevice->SetViewport(&vp);
+    SetViewport(x, y, width, height);
+    UpdateCamera();
 }
 
-int C3DDevice::ResetDevice()
+void C3DDevice::Clear(float red, float green, float blue, float alpha)
 {
-    if (!m_pDevice) return 0;
-    if (m_pDevice->TestCooperativeLevel() == D3DERR_DEVICELOST) return 1;
-    m_pDevice->EvictManagedResources();
-    for (CLinkedListItem* item = m_memoryHead.GetNext(); item; item = item->GetNext())
-        static_cast<CDXDeviceMemory*>(item)->ReleaseDeviceResources();
-    if (FAILED(m_pDevice->Reset(&m_pp))) return 0;
-    m_state.SetDefaultRenderStates(m_pDevice);
-    m_state.ResetTextureStages(m_pDevice);
-    for (CLinkedListItem* item = m_memoryHead.GetNext(); item; item = item->GetNext())
-        static_cast<CDXDeviceMemory*>(item)->RestoreDeviceResources(m_pDevice);
-    return 1;
+    D3DCOLOR colour = 0;
+    SetColorFromFloats(colour, red, green, blue, alpha);
+    ClearWithFlags(D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
-void C3DDevice::Release()
+void C3DDevice::ClearWithFlags(DWORD flags, D3DCOLOR colour, float depth, DWORD stencil)
 {
-    if (m_pDevice) {
-        m_pDevice->Release();
-        m_pDevice = nullptr;
-    }
-    if (m_pD3D) {
-        m_pD3D->Release();
-        m_pD3D = nullptr;
+    if (m_nStencilBits == 0) flags &= ~static_cast<DWORD>(D3DCLEAR_STENCIL);
+    if (m_pDevice) m_pDevice->Clear(0, nullptr, flags, colour, depth, stencil);
+}
+
+void C3DDevice::ClearWithColour(DWORD flags, const float colour[4], float depth, DWORD stencil)
+{
+    D3DCOLOR packed = 0;
+    SetColorFromFloats(packed, colour[0], colour[1], colour[2], colour[3]);
+    ClearWithFlags(flags, packed, depth, stencil);
+}
+
+// ---------------------------------------------------------------------------
+// Gamma
+
+void C3DDevice::SetGammaLevel(int step)
+{
+    if (!m_pDevice || !IsFullscreenGammaSupported()) return;
+    D3DGAMMARAMP ramp{};
+    for (int offset : {1, 0}) {
+        for (int i = 0; i < 256; ++i) {
+            const long long value = std::clamp<long long>(offset + static_cast<long long>(i) * step, 0, 65535);
+            ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<WORD>(value);
+        }
+        m_pDevice->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);
     }
 }
+
+void C3DDevice::ApplyGamma()
+{
+    if (m_pDevice && !m_bWindowed && IsFullscreenGammaSupported()) SetGammaLevel(m_nGammaLevel);
+}
+
+void C3DDevice::ResetGamma()
+{
+    if (m_pDevice && !m_bWindowed && IsFullscreenGammaSupported()) SetGammaLevel(256);
+}
+
+// ---------------------------------------------------------------------------
+// Camera
+
+void C3DDevice::SetCamera(CCamera* camera)
+{
+    m_pCamera = camera;
+    UpdateCamera();
+}
+
+void C3DDevice::UpdateCamera()
+{
+    // Without a current camera the transforms stay as they are. The engine's
+    // camera sends its view, projection (BuildCameraProjection) and eye here
+    // and rebuilds the view frustum.
+    if (!m_pCamera) return;
+}
+
+// ---------------------------------------------------------------------------
+// Device-memory list and forwarders
 
 void C3DDevice::AddDeviceMemory(CDXDeviceMemory* object)
 {
-    if (object) object->InsertAfter(&m_memoryHead);
+    if (object) m_memoryTail.InsertBefore(object);
 }
 
 int C3DDevice::GetDeviceMemoryCount() const
 {
     int n = 0;
-    for (CLinkedListItem* item = m_memoryHead.GetNext(); item; item = item->GetNext()) ++n;
+    for (const CLinkedListItem* i = m_memoryHead.GetNext(); i && i != &m_memoryTail; i = i->GetNext()) ++n;
     return n;
+}
+
+IDirect3DVertexBuffer9* C3DDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    if (!m_pDevice || FAILED(m_pDevice->CreateVertexBuffer(length, usage, fvf, pool, &buffer, nullptr))) return nullptr;
+    return buffer;
+}
+
+IDirect3DIndexBuffer9* C3DDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+{
+    IDirect3DIndexBuffer9* buffer = nullptr;
+    if (!m_pDevice || FAILED(m_pDevice->CreateIndexBuffer(length, usage, format, pool, &buffer, nullptr)))
+        return nullptr;
+    return buffer;
+}
+
+IDirect3DSurface9* C3DDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
+                                                 DWORD quality, BOOL lockable)
+{
+    if (!m_pDevice || !m_pD3D) return nullptr;
+    const SDeviceSettings& s = GetCurrentSettings();
+    DWORD levels = 0;
+    if (FAILED(m_pD3D->CheckDeviceMultiSampleType(s.adapter, s.deviceType, format, m_bWindowed, type, &levels)))
+        return nullptr;
+    const DWORD limit = levels > 0 ? levels - 1 : 0;
+    IDirect3DSurface9* surface = nullptr;
+    if (FAILED(m_pDevice->CreateRenderTarget(width, height, format, type, std::min(quality, limit), lockable,
+                                             &surface, nullptr)))
+        return nullptr;
+    return surface;
+}
+
+int BeginDeviceScene(C3DDevice* device)
+{
+    return device && device->GetDevice() && SUCCEEDED(device->GetDevice()->BeginScene()) ? 1 : 0;
+}
+
+HRESULT LockVertexBuffer(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size, void** data, DWORD flags)
+{
+    return buffer ? buffer->Lock(offset, size, data, flags) : D3DERR_INVALIDCALL;
+}
+
+void SetColorFromFloats(D3DCOLOR& colour, float red, float green, float blue, float alpha)
+{
+    auto scaled = [](float v) { return static_cast<DWORD>(static_cast<long long>(v * 255.0f)); };
+    colour = (scaled(alpha) << 24) + (scaled(red) << 16) + (scaled(green) << 8) + scaled(blue);
 }

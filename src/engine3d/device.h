@@ -1,47 +1,34 @@
-// The 3D device wrapper over Direct3D 9: device creation for the main window,
-// the frame begin with lost-device handling, present, reset, the list of
-// objects that hold device resources and the resource manager's type table.
+// The one 3D device of the client: creation from the enumerated settings and
+// the application's requirement, following the window (resize, activation,
+// desktop format change, full-screen toggle), device loss and reset with the
+// list of device-memory objects, gamma, and the per-frame begin, clear and
+// present. The render-state cache it derives from is in renderstate.h.
 #pragma once
 
 #include <vector>
 
 #include "d3d9/d3d9.h"
+#include "engine3d/devicebase.h"
+#include "engine3d/linkeditem.h"
+#include "engine3d/renderstate.h"
+#include "user/winuser.h"
 #include "win32/windef.h"
 
-// A node of the device-memory list.
-class CLinkedListItem {
-public:
-    CLinkedListItem() = default;
-    virtual ~CLinkedListItem() { Unlink(); }
-    CLinkedListItem(const CLinkedListItem&) = delete;
-    CLinkedListItem& operator=(const CLinkedListItem&) = delete;
+class C3DDevice;
+class CCamera;
 
-    // Links this item in front of next (unlinking it from where it was).
-    void InsertBefore(CLinkedListItem* next);
-    // Links this item behind prev.
-    void InsertAfter(CLinkedListItem* prev);
-    void Unlink();
-    CLinkedListItem* GetNext() const { return m_pNext; }
-    CLinkedListItem* GetPrev() const { return m_pPrev; }
-
-private:
-    CLinkedListItem* m_pPrev = nullptr;
-    CLinkedListItem* m_pNext = nullptr;
-};
-
-// Base of every object that owns device resources: released before a reset,
-// rebuilt after it.
+// Base of every object that owns Direct3D resources. The device tells the
+// objects of its list, in list order, that the device is lost (release the
+// default-pool resources), reset (rebuild them; 0 fails the reset) and gone.
 class CDXDeviceMemory : public CLinkedListItem {
 public:
-    virtual void ReleaseDeviceResources() {}
-    virtual void RestoreDeviceResources(IDirect3DDevice9*) {}
-};
-
-// Default render states and texture stages.
-class CDXDeviceState {
-public:
-    void SetDefaultRenderStates(IDirect3DDevice9* device);
-    void ResetTextureStages(IDirect3DDevice9* device);
+    CDXDeviceMemory() = default;
+    virtual ~CDXDeviceMemory() { Unregister(); }
+    virtual void OnLostDevice(C3DDevice* device) = 0;
+    virtual int OnResetDevice(C3DDevice* device) = 0;
+    virtual void OnDestroyDevice(C3DDevice* device) = 0;
+    // Leaves whatever list holds the object.
+    void Unregister() { Unlink(); }
 };
 
 // The resource manager: creators by resource type.
@@ -66,51 +53,78 @@ private:
     std::vector<Entry> m_types;
 };
 
-// The display mode the device is created or reset with.
-struct SDeviceDisplayMode {
-    int width = 800;
-    int height = 600;
-    D3DFORMAT format = D3DFMT_X8R8G8B8;
-    BOOL windowed = TRUE;
+// The device's window-event slots.
+class CDX3DDevice : public CDXRenderState {
+public:
+    virtual ~CDX3DDevice() = default;
+    virtual void OnSettingChange(WPARAM wParam, LPARAM lParam) = 0;
+    virtual void OnSize(UINT sizeType, int width, int height) = 0;
+    virtual void OnActivate(UINT state, HWND otherWindow, BOOL minimized) = 0;
+    virtual void OnFatalError() = 0;
 };
 
-// Codes Create gives in *code.
-enum : DWORD {
-    DEVICE_ERROR_NO_DIRECT3D = 0x82000001,
-    DEVICE_ERROR_CREATE = 0x82000002,
-};
-
-class C3DDevice {
+class C3DDevice : public CDX3DDevice {
 public:
     C3DDevice();
-    ~C3DDevice();
-    C3DDevice(const C3DDevice&) = delete;
-    C3DDevice& operator=(const C3DDevice&) = delete;
+    ~C3DDevice() override;
 
-    // Creates the device; 0 with the device's failure code in *code.
-    int Create(HWND focusWindow, HWND deviceWindow, const SDeviceDisplayMode* mode, DWORD* code);
-    // 0 when there is no device, the device is lost, it needs a reset that
-    // fails, or the window is minimised; else viewport, clear, begin scene.
+    // Creates Direct3D and the device for the requirement (null: defaults)
+    // and subclasses both windows; 0 with *error set on failure.
+    int Create(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement, DWORD* error);
+    // Restores the window procedures, tells every listed object that the
+    // device is gone (unlinking it) and releases the device.
+    void Shutdown();
+
+    void OnSettingChange(WPARAM wParam, LPARAM lParam) override;
+    void OnSize(UINT sizeType, int width, int height) override;
+    void OnActivate(UINT state, HWND otherWindow, BOOL minimized) override;
+    // Ends the program: WM_QUIT with -1 to the focus window.
+    void OnFatalError() override;
+
+    // Mode and settings changes; nonzero on success.
+    int RecreateOrReset(BOOL recreate);
+    int SetWindowedSettings(const SDeviceSettings& settings);
+    int SetFullscreenSettings(const SDeviceSettings& settings);
+    int ToggleFullscreen();
+    int ResizeWindowed();
+    // 1 without doing anything while the device is lost; otherwise resets
+    // (a healthy device too, which flushes every resource).
+    int RestoreLostDevice();
+
+    // 0 without a usable device (none, minimised, lost, failed reset); else
+    // viewport, camera, clear, material and texture stages for a new frame.
     int BeginFrame();
-    // Ends the scene and presents.
-    void EndFrame();
     void Present();
-    void ResetViewport();
-    // 1 and nothing done while the device is lost; else releases the device
-    // resources, resets and rebuilds them; 0 when the reset failed.
-    int ResetDevice();
-    void SetCamera(void* camera) { m_pCamera = camera; }
-    void* GetCamera() const { return m_pCamera; }
-    void Release();
+    void SetViewportAndCamera(DWORD x, DWORD y, DWORD width, DWORD height);
+    void Clear(float red, float green, float blue, float alpha);
+    void ClearWithFlags(DWORD flags, D3DCOLOR colour, float depth, DWORD stencil);
+    void ClearWithColour(DWORD flags, const float colour[4], float depth, DWORD stencil);
+    void SetClearFlags(DWORD flags) { m_dwClearFlags = flags; }
+    void SetClearColour(D3DCOLOR colour) { m_clearColour = colour; }
 
-    IDirect3DDevice9* GetDevice() const { return m_pDevice; }
-    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_pp; }
-    CDXDeviceState& GetState() { return m_state; }
-    CEngineResourceManager& GetResourceManager() { return m_resources; }
-    // Links an object at the head of the device-memory list.
+    // Gamma: two ramps, 1 + i x step and then i x step, each limited to
+    // 0..65535, sent when the card offers full-screen gamma.
+    void SetGammaLevel(int step);
+    void ApplyGamma();
+    void ResetGamma();
+    BOOL IsFullscreenGammaSupported() const { return (m_caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA) != 0; }
+
+    // The current camera (null until a scene sets one).
+    void SetCamera(CCamera* camera);
+    CCamera* GetCamera() const { return m_pCamera; }
+    void UpdateCamera();
+
+    // Appends the object at the tail of the device-memory list.
     void AddDeviceMemory(CDXDeviceMemory* object);
     int GetDeviceMemoryCount() const;
 
+    // Device forwarders; null when the device call fails.
+    IDirect3DVertexBuffer9* CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    IDirect3DIndexBuffer9* CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    IDirect3DSurface9* CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
+                                          DWORD quality, BOOL lockable);
+
+    CEngineResourceManager& GetResourceManager() { return m_resources; }
     // The texture-settings snapshot shared with the file reader.
     void InitTextureSnapshot() { m_bSnapshotHeld = TRUE; }
     BOOL IsTextureSnapshotHeld() const { return m_bSnapshotHeld; }
@@ -118,13 +132,27 @@ public:
     void DeleteTextureSnapshot() { m_bSnapshotHeld = FALSE; }
 
 private:
-    IDirect3D9* m_pD3D = nullptr;
-    IDirect3DDevice9* m_pDevice = nullptr;
-    D3DPRESENT_PARAMETERS m_pp{};
-    HWND m_hDeviceWindow = nullptr;
-    CDXDeviceState m_state;
+    static LRESULT FocusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT DeviceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void NotifyLost();
+    int NotifyReset();
+    void RestoreWindowProcs();
+    void UnlinkAll();
+
+    WNDPROC m_pSavedFocusProc = nullptr;
+    WNDPROC m_pSavedDeviceProc = nullptr;
+    CLinkedListItem m_memoryHead, m_memoryTail;
+    CCamera* m_pCamera = nullptr;
+    DWORD m_dwClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    D3DCOLOR m_clearColour = 0;
+    int m_nGammaLevel = 256;
     CEngineResourceManager m_resources;
-    CLinkedListItem m_memoryHead;  // sentinel: the list follows it
-    void* m_pCamera = nullptr;
     BOOL m_bSnapshotHeld = FALSE;
 };
+
+// BeginScene on the device; nonzero when it succeeded.
+int BeginDeviceScene(C3DDevice* device);
+// IDirect3DVertexBuffer9::Lock; its result.
+HRESULT LockVertexBuffer(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size, void** data, DWORD flags);
+// An ARGB word from four floats, each times 255 and truncated, not clamped.
+void SetColorFromFloats(D3DCOLOR& colour, float red, float green, float blue, float alpha);

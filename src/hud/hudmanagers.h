@@ -13,6 +13,9 @@ public:
     void FrameUpdate(C3DDevice&) { ++m_nFrames; }
     void Release() {}
     unsigned GetFrameCount() const { return m_nFrames; }
+    void OnLostDevice(C3DDevice*) override {}
+    int OnResetDevice(C3DDevice*) override { return 1; }
+    void OnDestroyDevice(C3DDevice*) override { Release(); }
 
 private:
     unsigned m_nFrames = 0;

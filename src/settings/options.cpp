@@ -84,7 +84,7 @@ CShortcutKeys& GetShortcutKeys()
     return keys;
 }
 
-void ReadSelectDevice(const char* section, CAppDX3DDeviceRequirement& record)
+void ReadSelectDevice(const char* section, SDeviceSelection& record)
 {
     const std::string text = GetProfileStringA(section, "select_device", "");
     int v[6] = {};
@@ -98,7 +98,7 @@ void ReadSelectDevice(const char* section, CAppDX3DDeviceRequirement& record)
     record.windowed = v[5] ? TRUE : FALSE;
 }
 
-void WriteSelectDevice(const char* section, const CAppDX3DDeviceRequirement& record)
+void WriteSelectDevice(const char* section, const SDeviceSelection& record)
 {
     char text[96];
     std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d", record.left, record.top, record.width, record.height,

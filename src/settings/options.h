@@ -72,9 +72,19 @@ public:
     int GetSceneChangeMode() const { return m_nSceneChangeMode; }
     void SetSceneChangeMode(int mode) { m_nSceneChangeMode = mode; }
     int GetTextureValue(int index) const { return index >= 0 && index < 3 ? m_nTexture[index] : 0; }
+    // Presentation options the device requirement reads.
+    int GetBackBufferCount() const { return m_nBackBuffers; }
+    void SetBackBufferCount(int count) { m_nBackBuffers = count; }
+    BOOL IsVerticalSync() const { return m_bVerticalSync; }
+    void SetVerticalSync(BOOL on) { m_bVerticalSync = on; }
+    D3DMULTISAMPLE_TYPE GetMultiSampleType() const { return m_multiSample; }
+    void SetMultiSampleType(D3DMULTISAMPLE_TYPE type) { m_multiSample = type; }
 
 private:
     int m_nSceneChangeMode = 0;
+    int m_nBackBuffers = 1;
+    BOOL m_bVerticalSync = FALSE;
+    D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
 };
 CGameOptions& GetGameOptions();
@@ -94,8 +104,9 @@ private:
 };
 CShortcutKeys& GetShortcutKeys();
 
-// A device selection: where and how the game's window and device are made.
-struct CAppDX3DDeviceRequirement {
+// The "select_device" record: where and how the game's window and device
+// are made.
+struct SDeviceSelection {
     int left = 0, top = 0;
     int width = 800, height = 600;
     int format = 22;  // D3DFMT_X8R8G8B8
@@ -106,5 +117,5 @@ struct CAppDX3DDeviceRequirement {
 // Profile key "select_device" of the section as "%d,%d,%d,%d,%d,%d" (left,
 // top, width, height, format, windowed); the record keeps its values where
 // the entry is missing or malformed.
-void ReadSelectDevice(const char* section, CAppDX3DDeviceRequirement& record);
-void WriteSelectDevice(const char* section, const CAppDX3DDeviceRequirement& record);
+void ReadSelectDevice(const char* section, SDeviceSelection& record);
+void WriteSelectDevice(const char* section, const SDeviceSelection& record);

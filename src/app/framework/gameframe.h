@@ -8,6 +8,7 @@
 #include "win32/windef.h"
 
 class C3DDevice;
+class CDX3DDeviceRequirement;
 class CGameScene;
 
 // What the frame asks of the application (the application registers itself).
@@ -15,7 +16,7 @@ class IGameFrameHost {
 public:
     // Creates the game device and subsystems for the window; non-zero on
     // success, else the failure code in *code.
-    virtual int InitGameDevice(HWND window, void* displayMode, DWORD* code) = 0;
+    virtual int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) = 0;
     // The scene class of a scene id; null for an unknown id.
     virtual CRuntimeClass* GetSceneClass(int id) = 0;
     // The device that scenes are created and drawn with (null before start-up).

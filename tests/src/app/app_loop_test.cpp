@@ -367,14 +367,17 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     // Lost: the update ran (the switch happened), nothing was drawn.
     EXPECT_EQ(recorder->Current().number, presented);
     EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
-    EXPECT_FALSE(HasOp(recorder->Current(), d3d9sim::Op::BeginScene));
-    // Not reset: the frame step resets the device and draws again.
+    EXPECT_FALSE(HasOp(recorder->Current(), d3d9sim::Op::Clear));
+    const DWORD resets = app->GetRestoreManager().GetResetCount();
+    // Not reset: the frame step resets the device (the restore manager is
+    // told) and draws again.
     Frame();
     EXPECT_EQ(recorder->Current().number, presented + 1);
     ASSERT_FALSE(recorder->Completed().empty());
     const d3d9sim::Frame& last = recorder->Completed().back();
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::Reset));
-    EXPECT_TRUE(HasOp(last, d3d9sim::Op::BeginScene));
+    EXPECT_TRUE(HasOp(last, d3d9sim::Op::Clear));
+    EXPECT_EQ(app->GetRestoreManager().GetResetCount(), resets + 1);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "draw2d/drawmanagers.h"
+#include "engine3d/light.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
 #include "settings/options.h"
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepFailure{S::CharaParts, 0x10000005, kLoadFailed},
                       StepFailure{S::ShipModels, 0x10000006, kLoadFailed},
                       StepFailure{S::GameTables, 0x10000007, kLoadFailed},
-                      StepFailure{S::DeviceCreate, 0x82000002, kDeviceFailed},
+                      StepFailure{S::DeviceCreate, 0x82000003, kDeviceFailed},
                       StepFailure{S::FileReader, 1, kLoadFailed},
                       StepFailure{S::ResourceTypes, 2, kLoadFailed},
                       StepFailure{S::ResourceCreators, 3, kLoadFailed},
@@ -145,6 +146,37 @@ TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
     EXPECT_EQ(Boxes()[0], expected);
 }
 
+TEST_F(AppTest, AnAdapterWithoutUsableModesStopsTheStartWithTheDeviceCode)
+{
+    d3d9sim::DeviceProfile none = d3d9sim::DeviceProfile::Default();
+    none.modes.clear();
+    const d3d9sim::DeviceProfile saved = d3d9sim::GetDeviceProfile();
+    d3d9sim::SetDeviceProfile(none);
+    ASSERT_TRUE(Init());
+    Pump();
+    d3d9sim::SetDeviceProfile(saved);
+    ASSERT_EQ(Boxes().size(), 1u);
+    char expected[256];
+    std::snprintf(expected, sizeof(expected), kDeviceFailed, 0x82000003u);
+    EXPECT_EQ(Boxes()[0], expected);
+}
+
+TEST_F(AppTest, StartupLinksTheDeviceObjectsSetsTheStatesAndBuildsThePresetLights)
+{
+    Start();
+    C3DDevice& device = app->GetDevice();
+    // The restore manager, the graphic, accessory and cursor managers.
+    EXPECT_EQ(device.GetDeviceMemoryCount(), 4);
+    EXPECT_TRUE(app->GetRestoreManager().IsLinked());
+    EXPECT_FLOAT_EQ(GetDefaultParallelLight()[0].colour.r, 0.376f);
+    EXPECT_FLOAT_EQ(GetDefaultParallelLight2()[1].colour.r, 0.4f);
+    EXPECT_EQ(GetDefaultParallelLight()[0].direction.w, 0.0f);
+    EXPECT_EQ(device.GetCache().zFunc, static_cast<DWORD>(D3DCMP_LESSEQUAL));
+    EXPECT_EQ(device.GetFirstStage(), 1u);
+    // The main frame's window procedure runs behind the device's.
+    EXPECT_EQ(device.GetFocusWindow(), GetMainFrame()->m_hWnd);
+}
+
 TEST_F(AppTest, FileRepairToolRunningRefusesStartWithItsMessage)
 {
     HANDLE checker = CreateMutexA(nullptr, FALSE, "Ryvalt Online File Checker Mutex");
@@ -198,7 +230,7 @@ TEST_F(AppTest, StartupTakesTheWorkAreaTheDeviceSelectionAndTheSystemMenu)
 {
     dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,1024,768,22,1\n");
     Start();
-    const CAppDX3DDeviceRequirement& work = CRyOnlineApp::GetWorkAreaRecord();
+    const SDeviceSelection& work = CRyOnlineApp::GetWorkAreaRecord();
     EXPECT_EQ(work.maxWidth, 1920);
     EXPECT_EQ(work.maxHeight, 1920);
     RECT area{};

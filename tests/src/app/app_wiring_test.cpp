@@ -132,8 +132,8 @@ namespace {
 // Keeps the application-wide device selection and work-area record of a test
 // from reaching the next one.
 struct DisplayRecordsGuard {
-    CAppDX3DDeviceRequirement selection = CRyOnlineApp::GetDeviceSelection();
-    CAppDX3DDeviceRequirement work = CRyOnlineApp::GetWorkAreaRecord();
+    SDeviceSelection selection = CRyOnlineApp::GetDeviceSelection();
+    SDeviceSelection work = CRyOnlineApp::GetWorkAreaRecord();
     ~DisplayRecordsGuard()
     {
         CRyOnlineApp::GetDeviceSelection() = selection;
@@ -168,7 +168,7 @@ TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
 {
     DisplayRecordsGuard guard;
     Start();
-    CAppDX3DDeviceRequirement& selection = CRyOnlineApp::GetDeviceSelection();
+    SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
     const HWND frame = GetMainFrame()->m_hWnd;
 
     // Windowed 800x600: the frame's client area takes the size and the frame
@@ -204,6 +204,20 @@ TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
     EXPECT_FALSE(selection.windowed);
     EXPECT_EQ(selection.width, 1024);
     EXPECT_EQ(selection.height, 768);
+    // The device went full screen in that mode.
+    C3DDevice& device = app->GetDevice();
+    EXPECT_FALSE(device.IsWindowed());
+    EXPECT_EQ(device.GetBackBufferDesc().Width, 1024u);
+    EXPECT_EQ(device.GetBackBufferDesc().Height, 768u);
+    // And back to a windowed mode.
+    CRyOnlineApp::GetWorkAreaRecord().maxWidth = 1920;
+    selection.windowed = TRUE;
+    selection.width = 800;
+    selection.height = 600;
+    ASSERT_EQ(app->ApplyDisplayMode(FALSE), 1);
+    EXPECT_TRUE(device.IsWindowed());
+    EXPECT_EQ(device.GetBackBufferDesc().Width, 800u);
+    EXPECT_EQ(device.GetBackBufferDesc().Height, 600u);
 }
 
 TEST_F(AppTest, LoginProfileIsSavedAndLoadedWithTheSettings)

@@ -1,0 +1,92 @@
+// A real window (headless) and a C3DDevice created on it from a device
+// profile of the recording device, with the leak check at the end: after
+// Shutdown no object of the library may be alive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d3d9/d3d9_sim.h"
+#include "engine3d/device.h"
+#include "user/backend.h"
+#include "user/winuser.h"
+
+namespace enginetest {
+
+// Every message the window's own procedure received.
+inline std::vector<UINT>& WindowLog()
+{
+    static std::vector<UINT> log;
+    return log;
+}
+
+inline LRESULT LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WindowLog().push_back(message);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Recorded commands of one kind in the frame being recorded.
+inline std::vector<d3d9sim::Command> Commands(IDirect3DDevice9* device, d3d9sim::Op op)
+{
+    std::vector<d3d9sim::Command> out;
+    for (const d3d9sim::Command& c : d3d9sim::GetRecorder(device)->Current().commands)
+        if (c.op == op) out.push_back(c);
+    return out;
+}
+
+// The SetRenderState values sent for one state, in order.
+inline std::vector<DWORD> RenderStates(IDirect3DDevice9* device, D3DRENDERSTATETYPE state)
+{
+    std::vector<DWORD> out;
+    for (const d3d9sim::Command& c : Commands(device, d3d9sim::Op::SetRenderState))
+        if (c.arg[0] == static_cast<DWORD>(state)) out.push_back(c.arg[1]);
+    return out;
+}
+
+class DeviceFixture : public ::testing::Test {
+protected:
+    virtual d3d9sim::DeviceProfile Profile() const { return d3d9sim::DeviceProfile::Default(); }
+    virtual CDX3DDeviceRequirement* Requirement() { return &requirement_; }
+
+    void SetUp() override
+    {
+        baseline_ = d3d9sim::LiveObjectCount();
+        saved_ = d3d9sim::GetDeviceProfile();
+        d3d9sim::SetDeviceProfile(Profile());
+        platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984});
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = LoggingProc;
+        wc.lpszClassName = "Engine Device Test";
+        RegisterClassExA(&wc);
+        window_ = CreateWindowExA(0, "Engine Device Test", "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 700,
+                                  560, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        WindowLog().clear();
+        DWORD error = 0;
+        ASSERT_EQ(device_.Create(window_, window_, Requirement(), &error), 1) << std::hex << error;
+        d3d9sim::GetRecorder(Device())->SetCommandsEnabled(true);
+        d3d9sim::GetRecorder(Device())->Clear();
+    }
+
+    void TearDown() override
+    {
+        device_.Shutdown();
+        EXPECT_EQ(d3d9sim::LiveObjectCount(), baseline_);
+        d3d9sim::SetDeviceProfile(saved_);
+        platform::ResetWindowManagerForTests();
+    }
+
+    IDirect3DDevice9* Device() const { return device_.GetDevice(); }
+    void ClearRecord() { d3d9sim::GetRecorder(Device())->Clear(); }
+
+    CDX3DDeviceRequirement requirement_;
+    C3DDevice device_;
+    HWND window_ = nullptr;
+    long baseline_ = 0;
+    d3d9sim::DeviceProfile saved_;
+};
+
+}  // namespace enginetest
