@@ -127,7 +127,9 @@ int C3DDevice::BeginFrame()
     if (state == D3DERR_DEVICENOTRESET && !ResetDevice()) return 0;
     if (m_hDeviceWindow && IsIconic(m_hDeviceWindow)) return 0;
     ResetViewport();
+    UpdateCamera();
     m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    UpdateCamera();
     return SUCCEEDED(m_pDevice->BeginScene()) ? 1 : 0;
 }
 
@@ -193,4 +195,45 @@ int C3DDevice::GetDeviceMemoryCount() const
     int n = 0;
     for (CLinkedListItem* item = m_memoryHead.GetNext(); item; item = item->GetNext()) ++n;
     return n;
+}
+
+// ---- The current camera ----------------------------------------------------
+
+namespace {
+// The device's side of making a camera current: the view goes to Direct3D
+// left-handed (third column negated), the projection as built, the eye is kept.
+class CDeviceCameraTarget : public ICameraTransformTarget {
+public:
+    CDeviceCameraTarget(IDirect3DDevice9* device, D3DXVECTOR4* eye) : m_pDevice(device), m_pEye(eye) {}
+    void SetCameraView(const D3DXMATRIX& view) override
+    {
+        D3DXMATRIX lh = view;
+        for (int row = 0; row < 4; ++row) lh.m[row][2] = -lh.m[row][2];
+        m_pDevice->SetTransform(D3DTS_VIEW, &lh);
+    }
+    void SetProjectionMatrix(const D3DXMATRIX& projection) override
+    {
+        m_pDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    }
+    void SetEyePosition(const D3DXVECTOR4& eye) override { *m_pEye = eye; }
+
+private:
+    IDirect3DDevice9* m_pDevice;
+    D3DXVECTOR4* m_pEye;
+};
+}  // namespace
+
+void C3DDevice::SetCamera(CCamera* camera)
+{
+    m_pCamera = camera;
+    UpdateCamera();
+}
+
+void C3DDevice::UpdateCamera()
+{
+    if (!m_pCamera || !m_pDevice) return;
+    D3DVIEWPORT9 viewport{};
+    if (FAILED(m_pDevice->GetViewport(&viewport))) return;
+    CDeviceCameraTarget target(m_pDevice, &m_eyePosition);
+    ApplyCamera(m_pCamera, target, viewport.Width, viewport.Height, &m_frustum);
 }

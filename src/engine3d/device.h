@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "d3d9/d3d9.h"
+#include "engine3d/camera.h"
+#include "engine3d/frustum.h"
 #include "win32/windef.h"
 
 // A node of the device-memory list.
@@ -99,8 +101,18 @@ public:
     // 1 and nothing done while the device is lost; else releases the device
     // resources, resets and rebuilds them; 0 when the reset failed.
     int ResetDevice();
-    void SetCamera(void* camera) { m_pCamera = camera; }
-    void* GetCamera() const { return m_pCamera; }
+
+    // ---- The current camera --------------------------------------------
+    // Makes the camera current (null: none) and applies it.
+    void SetCamera(CCamera* camera);
+    CCamera* GetCamera() const { return m_pCamera; }
+    // Hands the current camera's view, projection and eye to the device and
+    // rebuilds the frustum for the current viewport; nothing without one.
+    void UpdateCamera();
+    const CViewFrustum& GetViewFrustum() const { return m_frustum; }
+    const D3DXVECTOR4& GetEyePosition() const { return m_eyePosition; }
+    // ----------------------------------------------------------------------
+
     void Release();
 
     IDirect3DDevice9* GetDevice() const { return m_pDevice; }
@@ -125,6 +137,9 @@ private:
     CDXDeviceState m_state;
     CEngineResourceManager m_resources;
     CLinkedListItem m_memoryHead;  // sentinel: the list follows it
-    void* m_pCamera = nullptr;
+    // The current camera and what it last set.
+    CCamera* m_pCamera = nullptr;
+    CViewFrustum m_frustum;
+    D3DXVECTOR4 m_eyePosition{0, 0, 0, 1};
     BOOL m_bSnapshotHeld = FALSE;
 };
