@@ -187,6 +187,31 @@ TEST(EngineCamera, MirroredCameraForReflections)
     EXPECT_NEAR(seen.z, -Distance(camera.GetEye(), origin), 1e-4);
 }
 
+// Counts what a camera hands over.
+struct CountingTarget : ICameraTransformTarget {
+    void SetCameraView(const D3DXMATRIX&) override { ++calls; }
+    void SetProjectionMatrix(const D3DXMATRIX&) override { ++calls; }
+    void SetEyePosition(const D3DXVECTOR4&) override { ++calls; }
+    int calls = 0;
+};
+
+TEST(EngineCamera, ApplyingNeedsACameraAndAViewportWithAnArea)
+{
+    CCamera camera;
+    CountingTarget target;
+    CViewFrustum frustum;
+    const D3DXMATRIX before = frustum.GetClipMatrix();
+    ApplyCamera(nullptr, target, 800, 600, &frustum);
+    // A minimised window's viewport has no aspect ratio to build with.
+    ApplyCamera(&camera, target, 800, 0, &frustum);
+    ApplyCamera(&camera, target, 0, 600, &frustum);
+    EXPECT_EQ(target.calls, 0);
+    EXPECT_TRUE(frustum.GetClipMatrix() == before);
+    ApplyCamera(&camera, target, 800, 600, &frustum);
+    EXPECT_EQ(target.calls, 3);
+    EXPECT_FALSE(frustum.GetClipMatrix() == before);
+}
+
 // The engine device over a window of its own, recording its calls.
 struct DeviceCamera : ::testing::Test {
     void SetUp() override
