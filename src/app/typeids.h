@@ -3,20 +3,8 @@
 // are valid only within one run and compared only for equality.
 #pragma once
 
+#include "engine3d/typeid.h"
 #include "win32/windef.h"
-
-class ITypeID {
-public:
-    virtual DWORD GetTypeID() const = 0;
-
-protected:
-    ~ITypeID() = default;
-};
-
-// The counter's value, then the counter moves on.
-DWORD NewTypeNumber();
-// How many numbers have been handed out.
-DWORD GetTypeNumberCount();
 
 // The numbers, taken in initialiser order (staticglobals.cpp).
 namespace typeids {

@@ -410,12 +410,28 @@ void C3DDevice::SetCamera(CCamera* camera)
     UpdateCamera();
 }
 
+namespace {
+// The render-state cache as the camera's target: the view goes left-handed
+// (third column negated by SetCameraView), the projection as built, the eye
+// into constant 25.
+class CRenderStateCameraTarget : public ICameraTransformTarget {
+public:
+    explicit CRenderStateCameraTarget(CDXRenderState& state) : m_state(state) {}
+    void SetCameraView(const D3DXMATRIX& view) override { m_state.SetCameraView(view); }
+    void SetProjectionMatrix(const D3DXMATRIX& projection) override { m_state.SetProjectionMatrix(projection); }
+    void SetEyePosition(const D3DXVECTOR4& eye) override { m_state.SetEyePosition(eye.x, eye.y, eye.z, eye.w); }
+
+private:
+    CDXRenderState& m_state;
+};
+}  // namespace
+
 void C3DDevice::UpdateCamera()
 {
-    // Without a current camera the transforms stay as they are. The engine's
-    // camera sends its view, projection (BuildCameraProjection) and eye here
-    // and rebuilds the view frustum.
-    if (!m_pCamera) return;
+    if (!m_pCamera || !m_pDevice) return;
+    const D3DVIEWPORT9& viewport = GetViewport();
+    CRenderStateCameraTarget target(*this);
+    ApplyCamera(m_pCamera, target, viewport.Width, viewport.Height, &m_frustum);
 }
 
 // ---------------------------------------------------------------------------

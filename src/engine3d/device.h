@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "d3d9/d3d9.h"
+#include "engine3d/camera.h"
 #include "engine3d/devicebase.h"
+#include "engine3d/frustum.h"
 #include "engine3d/linkeditem.h"
 #include "engine3d/renderstate.h"
 #include "user/winuser.h"
@@ -109,10 +111,13 @@ public:
     void ResetGamma();
     BOOL IsFullscreenGammaSupported() const { return (m_caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA) != 0; }
 
-    // The current camera (null until a scene sets one).
+    // The current camera (null until a scene sets one). UpdateCamera hands
+    // its view, projection and eye to the render-state cache and rebuilds the
+    // view frustum for the current viewport; nothing without a camera.
     void SetCamera(CCamera* camera);
     CCamera* GetCamera() const { return m_pCamera; }
     void UpdateCamera();
+    const CViewFrustum& GetViewFrustum() const { return m_frustum; }
 
     // Appends the object at the tail of the device-memory list.
     void AddDeviceMemory(CDXDeviceMemory* object);
@@ -147,6 +152,7 @@ private:
     D3DCOLOR m_clearColour = 0;
     int m_nGammaLevel = 256;
     CEngineResourceManager m_resources;
+    CViewFrustum m_frustum;
     BOOL m_bSnapshotHeld = FALSE;
 };
 

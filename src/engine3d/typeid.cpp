@@ -1,4 +1,4 @@
-#include "app/typeids.h"
+#include "engine3d/typeid.h"
 
 namespace {
 // Constant-initialised, so it is zero before any dynamic initialiser runs.
