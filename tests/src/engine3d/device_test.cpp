@@ -242,20 +242,10 @@ TEST_F(DeviceTest, BufferForwardersCreateLockAndBind)
     vertices->Release();
 }
 
-class NoStencilRequirement : public CDX3DDeviceRequirement {
-public:
-    UINT GetDepthFormats(const D3DFORMAT** list) override
-    {
-        static const D3DFORMAT kFormats[1] = {D3DFMT_D24X8};
-        *list = kFormats;
-        return 1;
-    }
-};
-
 class NoStencilDeviceTest : public enginetest::DeviceFixture {
 protected:
     CDX3DDeviceRequirement* Requirement() override { return &noStencil_; }
-    NoStencilRequirement noStencil_;
+    enginetest::DepthListRequirement noStencil_{{D3DFMT_D24X8}};
 };
 
 TEST_F(NoStencilDeviceTest, StencilIsDroppedFromClears)
