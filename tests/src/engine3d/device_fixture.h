@@ -46,6 +46,20 @@ inline std::vector<DWORD> RenderStates(IDirect3DDevice9* device, D3DRENDERSTATET
     return out;
 }
 
+// A requirement with its own depth formats (none: a null list).
+class DepthListRequirement : public CDX3DDeviceRequirement {
+public:
+    explicit DepthListRequirement(std::vector<D3DFORMAT> formats) : m_formats(std::move(formats)) {}
+    UINT GetDepthFormats(const D3DFORMAT** list) override
+    {
+        *list = m_formats.empty() ? nullptr : m_formats.data();
+        return static_cast<UINT>(m_formats.size());
+    }
+
+private:
+    std::vector<D3DFORMAT> m_formats;
+};
+
 class DeviceFixture : public ::testing::Test {
 protected:
     virtual d3d9sim::DeviceProfile Profile() const { return d3d9sim::DeviceProfile::Default(); }

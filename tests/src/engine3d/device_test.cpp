@@ -211,20 +211,41 @@ TEST_F(DeviceTest, FrameStartClearsWithoutStencilOnADepthFormatWithoutIt)
     EXPECT_EQ(d3d9sim::GetRecorder(Device())->Completed().size(), 1u);
 }
 
-class NoStencilRequirement : public CDX3DDeviceRequirement {
-public:
-    UINT GetDepthFormats(const D3DFORMAT** list) override
-    {
-        static const D3DFORMAT kFormats[1] = {D3DFMT_D24X8};
-        *list = kFormats;
-        return 1;
+TEST(DeviceHelpers, ColourWordsFromFloatsAreTruncatedNotClamped)
+{
+    struct Row {
+        float r, g, b, a;
+        D3DCOLOR expected;
+    };
+    for (const Row& row : {Row{1, 0.5f, 0, 1, 0xFFFF7F00u},
+                           Row{0.2f, 0.4f, 0.6f, 0.8f, 0xCC336699u}, Row{0, 0, 2, 0, 0x000001FEu}}) {
+        D3DCOLOR colour = 0;
+        SetColorFromFloats(colour, row.r, row.g, row.b, row.a);
+        EXPECT_EQ(colour, row.expected) << row.r << " " << row.g << " " << row.b << " " << row.a;
     }
-};
+}
+
+TEST_F(DeviceTest, BufferForwardersCreateLockAndBind)
+{
+    IDirect3DVertexBuffer9* vertices = device_.CreateVertexBuffer(48, D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_MANAGED);
+    ASSERT_NE(vertices, nullptr);
+    void* data = nullptr;
+    EXPECT_EQ(LockVertexBuffer(vertices, 0, 48, &data, 0), D3D_OK);
+    ASSERT_NE(data, nullptr);
+    vertices->Unlock();
+    EXPECT_TRUE(device_.SetStreamSource(0, vertices, 12));
+    EXPECT_TRUE(device_.SetStreamSource(0, nullptr, 0));
+    IDirect3DIndexBuffer9* indices = device_.CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(device_.CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED), nullptr);
+    indices->Release();
+    vertices->Release();
+}
 
 class NoStencilDeviceTest : public enginetest::DeviceFixture {
 protected:
     CDX3DDeviceRequirement* Requirement() override { return &noStencil_; }
-    NoStencilRequirement noStencil_;
+    enginetest::DepthListRequirement noStencil_{{D3DFMT_D24X8}};
 };
 
 TEST_F(NoStencilDeviceTest, StencilIsDroppedFromClears)

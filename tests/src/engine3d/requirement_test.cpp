@@ -64,19 +64,10 @@ TEST_F(EnumerationTest, WithoutARequirementEveryModeOfTheDesktopFormatIsUsableBo
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const SDeviceSettings& s) { return s.width == 640; }));
 }
 
-class NoDepthRequirement : public CDX3DDeviceRequirement {
-public:
-    UINT GetDepthFormats(const D3DFORMAT** list) override
-    {
-        *list = nullptr;
-        return 0;
-    }
-};
-
 class NoDepthTest : public enginetest::DeviceFixture {
 protected:
     CDX3DDeviceRequirement* Requirement() override { return &noDepth_; }
-    NoDepthRequirement noDepth_;
+    enginetest::DepthListRequirement noDepth_{{}};
 };
 
 TEST_F(NoDepthTest, ANullDepthListGivesNoAutomaticDepthStencil)
