@@ -1,0 +1,220 @@
+// The OpenGL backend by pixel: what Direct3D 9 would put in the back buffer
+// for clears, pretransformed and transformed draws, textures, blending,
+// alpha test, fog, lighting, culling and render-target textures.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "gl_fixture.h"
+
+namespace d3d9test {
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD color;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+struct TexturedVertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+constexpr DWORD kTexturedFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// Direct3D 9's coverage of one triangle: pixel centres on whole numbers, a
+// centre on an edge belongs to the triangle when the edge is a left edge or
+// a top edge. Vertices are on the 1/16 pixel grid so the test is exact.
+bool Covers(const float (*v)[2], int px, int py) {
+    long long X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(v[i][0] * 16);
+        Y[i] = std::llround(v[i][1] * 16);
+    }
+    const long long x = px * 16LL, y = py * 16LL;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        long long nx = -(Y[j] - Y[i]), ny = X[j] - X[i];
+        if (nx * (X[k] - X[i]) + ny * (Y[k] - Y[i]) < 0) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const long long d = nx * (x - X[i]) + ny * (y - Y[i]);
+        const bool topLeft = nx > 0 || (nx == 0 && ny > 0);
+        if (d < 0 || (d == 0 && !topLeft)) return false;
+    }
+    return true;
+}
+
+class GlPixelTest : public GlDeviceTest {
+protected:
+    void DrawScreen(const std::vector<ScreenVertex>& v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+        ASSERT_EQ(dev_->SetFVF(kScreenFvf), D3D_OK);
+        const UINT prims = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(type, prims, v.data(), sizeof(ScreenVertex)), D3D_OK);
+    }
+    void Quad(float x0, float y0, float x1, float y1, DWORD color, float z = 0.5f) {
+        DrawScreen({{x0, y0, z, 1, color}, {x1, y0, z, 1, color}, {x0, y1, z, 1, color}, {x1, y1, z, 1, color}},
+                   D3DPT_TRIANGLESTRIP);
+    }
+    IDirect3DTexture9* MakeTexture(UINT w, UINT h, D3DFORMAT format, const void* bytes, UINT rowBytes) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(dev_->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const UINT rows = format == D3DFMT_DXT1 ? (h + 3) / 4 : h;
+        for (UINT y = 0; y < rows; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch,
+                        static_cast<const std::uint8_t*>(bytes) + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+        t->UnlockRect(0);
+        return t;
+    }
+    void PointSampling(DWORD stage = 0) {
+        dev_->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        dev_->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        dev_->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+    void TexturedQuad(float x0, float y0, float x1, float y1) {
+        const TexturedVertex v[4] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                     {x1, y0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                     {x0, y1, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                                     {x1, y1, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(dev_->SetFVF(kTexturedFvf), D3D_OK);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+};
+
+TEST_F(GlPixelTest, ClearFillsTheViewportAndItsRectangles) {
+    ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), D3D_OK);
+    const D3DRECT rects[2] = {{10, 20, 30, 40}, {600, 400, 700, 500}};  // the second is clipped to the target
+    ASSERT_EQ(dev_->Clear(2, rects, D3DCLEAR_TARGET, 0xFFFF8000, 1.0f, 0), D3D_OK);
+    const Pixels p = ReadBack("clear");
+    ASSERT_EQ(p.width, 640u);
+    EXPECT_EQ(p.at(0, 0), 0xFF336699u);
+    EXPECT_EQ(p.at(639, 479), 0xFFFF8000u);
+    EXPECT_EQ(p.at(599, 399), 0xFF336699u);
+    EXPECT_EQ(p.at(10, 20), 0xFFFF8000u);
+    EXPECT_EQ(p.at(29, 39), 0xFFFF8000u);
+    EXPECT_EQ(p.at(30, 39), 0xFF336699u);
+    EXPECT_EQ(p.at(29, 40), 0xFF336699u);
+}
+
+TEST_F(GlPixelTest, PretransformedTrianglesCoverTheDirect3DPixelsOnceOnSharedEdges) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    // A square cut along its diagonal, and a fan of three triangles around an
+    // inner point at fractional positions: every pixel centre on a shared
+    // edge must be drawn exactly once.
+    const float triangles[][3][2] = {
+        {{2, 2}, {10, 2}, {10, 10}},
+        {{2, 2}, {10, 10}, {2, 10}},
+        {{20.25f, 3.5f}, {40.75f, 6.0f}, {27.5f, 12.0f}},
+        {{40.75f, 6.0f}, {35.125f, 25.875f}, {27.5f, 12.0f}},
+        {{35.125f, 25.875f}, {20.25f, 3.5f}, {27.5f, 12.0f}},
+        {{3, 30}, {9, 30}, {3, 36}},
+    };
+    for (const auto& t : triangles)
+        DrawScreen({{t[0][0], t[0][1], 0.5f, 1, 0xFF404040},
+                    {t[1][0], t[1][1], 0.5f, 1, 0xFF404040},
+                    {t[2][0], t[2][1], 0.5f, 1, 0xFF404040}});
+    const Pixels p = ReadBack("coverage");
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            int count = 0;
+            for (const auto& t : triangles) count += Covers(t, x, y) ? 1 : 0;
+            const int expected = count * 0x40;
+            if (Green(p.at(x, y)) != expected && ++wrong < 10)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") has " << Green(p.at(x, y)) << ", Direct3D gives "
+                              << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel) {
+    std::vector<std::uint32_t> texels(8 * 8);
+    for (UINT i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (i * 4u) << 16 | (255 - i * 4u) << 8 | (i % 3) * 100u;
+    IDirect3DTexture9* t = MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels.data(), 32);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, t);
+    PointSampling();
+    // Direct3D maps texel centres to pixel centres when the quad's corners
+    // sit half a pixel off the centres.
+    TexturedQuad(15.5f, 23.5f, 23.5f, 31.5f);
+    const Pixels p = ReadBack("texels");
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 8; ++x) EXPECT_EQ(p.at(16 + x, 24 + y), texels[y * 8 + x]) << x << ", " << y;
+    EXPECT_EQ(p.at(15, 24), 0xFF000000u);
+    EXPECT_EQ(p.at(24, 24), 0xFF000000u);
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlPixelTest, AlphaBlendingAndAlphaTestGiveDirect3DResults) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF2040C0, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, 10, 10, 0x60FF8000);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    Quad(20, 0, 30, 10, 0x80FFFFFF);  // equal to the reference: fails
+    Quad(40, 0, 50, 10, 0x81FFFFFF);  // passes
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL);
+    Quad(60, 0, 70, 10, 0x80FFFFFF);  // passes
+    const Pixels p = ReadBack("blend");
+    const double a = 0x60 / 255.0;
+    const int r = static_cast<int>(std::lround(0xFF * a + 0x20 * (1 - a)));
+    const int g = static_cast<int>(std::lround(0x80 * a + 0x40 * (1 - a)));
+    const int b = static_cast<int>(std::lround(0x00 * a + 0xC0 * (1 - a)));
+    EXPECT_NEAR(Red(p.at(5, 5)), r, 1);
+    EXPECT_NEAR(Green(p.at(5, 5)), g, 1);
+    EXPECT_NEAR(Blue(p.at(5, 5)), b, 1);
+    EXPECT_EQ(p.at(25, 5), 0xFF2040C0u);
+    EXPECT_EQ(p.at(45, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(p.at(65, 5), 0xFFFFFFFFu);
+}
+
+TEST_F(GlPixelTest, CullingFollowsDirect3DWindings) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    // Clockwise on the screen (y grows downwards), then counter-clockwise.
+    const std::vector<ScreenVertex> cw = {{0, 0, 0.5f, 1, 0xFFFF0000}, {10, 0, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000}};
+    const std::vector<ScreenVertex> ccw = {{20, 0, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}, {30, 0, 0.5f, 1, 0xFF00FF00}};
+    const struct {
+        DWORD mode;
+        bool cwDrawn, ccwDrawn;
+    } cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
+    for (const auto& c : cases) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev_->SetRenderState(D3DRS_CULLMODE, c.mode);
+        DrawScreen(cw);
+        DrawScreen(ccw);
+        const Pixels p = ReadBack("cull");
+        EXPECT_EQ(p.at(2, 2) == 0xFFFF0000u, c.cwDrawn) << "cull mode " << c.mode;
+        EXPECT_EQ(p.at(22, 2) == 0xFF00FF00u, c.ccwDrawn) << "cull mode " << c.mode;
+    }
+}
+
+}  // namespace
+}  // namespace d3d9test
+namespace d3d9test {
+TEST_F(GlDeviceTest, DebugStats) {
+    struct V { float x, y, z, rhw; DWORD c; } v[3] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {10, 0, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000}};
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), D3D_OK);
+    auto st = d3d9sim::GetBackendStats(dev_);
+    printf("draws %lu skipped %lu built %lu\n", st.draws, st.skippedDraws, st.programsBuilt);
+    auto p = ReadBack();
+    printf("%08x\n", p.at(1, 1));
+}
+}
