@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+
+#include <unistd.h>
 
 #include "gl_fixture.h"
 
@@ -203,18 +206,216 @@ TEST_F(GlPixelTest, CullingFollowsDirect3DWindings) {
     }
 }
 
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+class GlTransformTest : public GlPixelTest {
+protected:
+    void SetUp() override {
+        GlPixelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const D3DMATRIX id = Identity();
+        dev_->SetTransform(D3DTS_WORLD, &id);
+        dev_->SetTransform(D3DTS_VIEW, &id);
+        dev_->SetTransform(D3DTS_PROJECTION, &id);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    }
+    // A square around the centre of the screen at eye depth z (the
+    // transforms are identities, so eye space is clip space).
+    void Square(float x0, float y0, float x1, float y1, float z, DWORD color) {
+        struct V {
+            float x, y, z;
+            DWORD c;
+        } v[4] = {{x0, y1, z, color}, {x1, y1, z, color}, {x0, y0, z, color}, {x1, y0, z, color}};
+        ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+};
+
+TEST_F(GlTransformTest, LinearFogAtKnownDepths) {
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+    dev_->SetRenderState(D3DRS_FOGSTART, AsDword(0.0f));
+    dev_->SetRenderState(D3DRS_FOGEND, AsDword(1.0f));
+    // Vertex fog on the left, table (pixel) fog on the right.
+    dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    Square(-0.9f, 0.1f, -0.1f, 0.9f, 0.25f, 0xFFFFFFFF);
+    Square(-0.9f, -0.9f, -0.1f, -0.1f, 0.75f, 0xFF0000FF);
+    dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    Square(0.1f, 0.1f, 0.9f, 0.9f, 0.25f, 0xFFFFFFFF);
+    const Pixels p = ReadBack("fog");
+    // f = (end - d) / (end - start); colour = f * colour + (1 - f) * fog.
+    const struct {
+        UINT x, y;
+        double f;
+        int r, g, b;
+    } expect[] = {{160, 120, 0.75, 255, 255, 255}, {160, 360, 0.25, 0, 0, 255}, {480, 120, 0.75, 255, 255, 255}};
+    for (const auto& e : expect) {
+        const std::uint32_t c = p.at(e.x, e.y);
+        EXPECT_NEAR(Red(c), e.f * e.r + (1 - e.f) * 255, 1.0) << e.x << ", " << e.y;
+        EXPECT_NEAR(Green(c), e.f * e.g, 1.0) << e.x << ", " << e.y;
+        EXPECT_NEAR(Blue(c), e.f * e.b, 1.0) << e.x << ", " << e.y;
+    }
+}
+
+TEST_F(GlTransformTest, DirectionalLightGivesTheLightingFormulasColour) {
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev_->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    m.Ambient = {1.0f, 0.5f, 1.0f, 1.0f};
+    m.Emissive = {0.0f, 0.0f, 0.1f, 0.0f};
+    dev_->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {0.8f, 0.8f, 0.4f, 1.0f};
+    l.Ambient = {0.1f, 0.2f, 0.3f, 1.0f};
+    l.Direction = {0.0f, 0.0f, 1.0f};
+    dev_->SetLight(0, &l);
+    dev_->LightEnable(0, TRUE);
+    const float n[3] = {0.0f, 0.6f, -0.8f};
+    const LitVertex v[4] = {{-0.5f, 0.5f, 0.5f, n[0], n[1], n[2]},
+                            {0.5f, 0.5f, 0.5f, n[0], n[1], n[2]},
+                            {-0.5f, -0.5f, 0.5f, n[0], n[1], n[2]},
+                            {0.5f, -0.5f, 0.5f, n[0], n[1], n[2]}};
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("light");
+    // colour = emissive + ambient material * (global ambient + light ambient)
+    //        + diffuse material * light diffuse * max(0, N . -direction)
+    const double ga = 0x20 / 255.0, nl = 0.8;
+    const double r = 0.0 + 1.0 * (ga + 0.1) + 0.5 * 0.8 * nl;
+    const double g = 0.0 + 0.5 * (ga + 0.2) + 0.25 * 0.8 * nl;
+    const double b = 0.1 + 1.0 * (ga + 0.3) + 1.0 * 0.4 * nl;
+    const std::uint32_t c = p.at(320, 240);
+    EXPECT_NEAR(Red(c), r * 255, 1.0);
+    EXPECT_NEAR(Green(c), g * 255, 1.0);
+    EXPECT_NEAR(Blue(c), std::min(1.0, b) * 255, 1.0);
+    EXPECT_EQ(p.at(10, 10), 0xFF000000u);
+}
+
+TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface) {
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Square(-0.5f, -0.5f, 0.5f, 0.5f, 0.3f, 0xFF00FF00);
+    Square(-0.8f, -0.8f, 0.2f, 0.2f, 0.6f, 0xFFFF0000);  // behind the green one where they overlap
+    dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Square(0.3f, 0.3f, 0.9f, 0.9f, 0.1f, 0xFF0000FF);  // in front, not written
+    Square(0.3f, 0.3f, 0.9f, 0.9f, 0.2f, 0xFFFFFFFF);  // passes as the blue one left no depth
+    const Pixels p = ReadBack("depth");
+    EXPECT_EQ(p.at(320, 240), 0xFF00FF00u);
+    EXPECT_EQ(p.at(100, 400), 0xFFFF0000u);
+    EXPECT_EQ(p.at(580, 40), 0xFFFFFFFFu);
+}
+
+TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks) {
+    // Two 4 x 4 blocks side by side: red over blue, green over white.
+    auto block = [](std::uint16_t c0, std::uint16_t c1) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c0 >> 8),
+                                         static_cast<std::uint8_t>(c1), static_cast<std::uint8_t>(c1 >> 8),
+                                         0x00, 0x00, 0x55, 0x55};
+    };
+    std::vector<std::uint8_t> bytes = block(0xF800, 0x001F);
+    const auto second = block(0x07E0, 0xFFFF);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    IDirect3DTexture9* t = MakeTexture(8, 4, D3DFMT_DXT1, bytes.data(), 16);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, t);
+    PointSampling();
+    TexturedQuad(99.5f, 49.5f, 107.5f, 53.5f);
+    const Pixels p = ReadBack("dxt1");
+    EXPECT_EQ(p.at(101, 50), 0xFFFF0000u);
+    EXPECT_EQ(p.at(101, 53), 0xFF0000FFu);
+    EXPECT_EQ(p.at(105, 51), 0xFF00FF00u);
+    EXPECT_EQ(p.at(106, 52), 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlPixelTest, RenderTargetTextureFeedsASecondPass) {
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(rt->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(dev_->GetRenderTarget(0, &back), D3D_OK);
+    // First pass: into the texture.
+    ASSERT_EQ(dev_->SetRenderTarget(0, level), D3D_OK);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    Quad(0, 0, 8, 16, 0xFFFFFF00);
+    // Second pass: the texture on the back buffer, texel for pixel.
+    ASSERT_EQ(dev_->SetRenderTarget(0, back), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, rt);
+    PointSampling();
+    TexturedQuad(199.5f, 99.5f, 215.5f, 115.5f);
+    const Pixels p = ReadBack("render_target");
+    EXPECT_EQ(p.at(200, 100), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(207, 115), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(208, 100), 0xFF0000FFu);
+    EXPECT_EQ(p.at(215, 115), 0xFF0000FFu);
+    EXPECT_EQ(p.at(216, 100), 0xFF000000u);
+    dev_->SetTexture(0, nullptr);
+    level->Release();
+    back->Release();
+    rt->Release();
+}
+
+TEST_F(GlPixelTest, MemoryWritesAndDrawsMeetInOneSurface) {
+    // ColorFill writes the memory of a render target, a draw then covers
+    // part of it, and a lock of the lockable back buffer sees both.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    const RECT left{0, 0, 320, 480};
+    ASSERT_EQ(dev_->ColorFill(back, &left, 0xFF00FFFF), D3D_OK);
+    Quad(300, 0, 340, 10, 0xFFFF00FF);
+    dev_->EndScene();
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch)[x] |
+               0xFF000000u;
+    };
+    EXPECT_EQ(at(10, 100), 0xFF00FFFFu);
+    EXPECT_EQ(at(400, 100), 0xFF000000u);
+    EXPECT_EQ(at(310, 5), 0xFFFF00FFu);
+    EXPECT_EQ(at(330, 5), 0xFFFF00FFu);
+    back->UnlockRect();
+    back->Release();
+    dev_->BeginScene();
+}
+
+TEST_F(GlPixelTest, ScreenshotReadBackIsWrittenAsAFile) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+    Quad(64, 32, 128, 96, 0xFFE0C0A0);
+    const Pixels shot = ReadBack();
+    const auto file = std::filesystem::temp_directory_path() / ("ryo_gl_shot_" + std::to_string(::getpid()) + ".png");
+    const auto png = EncodePng(shot);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    Pixels again;
+    ASSERT_TRUE(DecodePng(bytes, again));
+    ASSERT_EQ(again.width, 640u);
+    ASSERT_EQ(again.height, 480u);
+    EXPECT_EQ(again.at(0, 0), 0xFF102030u);
+    EXPECT_EQ(again.at(64, 32), 0xFFE0C0A0u);
+    EXPECT_EQ(again.at(127, 95), 0xFFE0C0A0u);
+    EXPECT_EQ(again.at(128, 96), 0xFF102030u);
+}
+
 }  // namespace
 }  // namespace d3d9test
-namespace d3d9test {
-TEST_F(GlDeviceTest, DebugStats) {
-    struct V { float x, y, z, rhw; DWORD c; } v[3] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {10, 0, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000}};
-    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), D3D_OK);
-    auto st = d3d9sim::GetBackendStats(dev_);
-    printf("draws %lu skipped %lu built %lu\n", st.draws, st.skippedDraws, st.programsBuilt);
-    auto p = ReadBack();
-    printf("%08x\n", p.at(1, 1));
-}
-}
