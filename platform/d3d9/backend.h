@@ -122,6 +122,7 @@ public:
     // "OpenGL 4.5 (renderer)" or "null", for the log line.
     virtual std::string Describe() const = 0;
     virtual BackendStats Stats() const = 0;
+    virtual void MakeCurrent() = 0;
     virtual void Clear(const ClearInputs& in) = 0;
     virtual void Draw(const DrawInputs& in) = 0;
     // Brings the image's memory up to what was rendered into it.

@@ -200,6 +200,10 @@ struct BackendStats {
 // "null" or what the device draws with ("OpenGL 4.5 ... on llvmpipe ...").
 std::string BackendDescription(IDirect3DDevice9* device);
 BackendStats GetBackendStats(IDirect3DDevice9* device);
+// Makes the OpenGL context the device draws with current on the calling
+// thread, for code that draws next to the device in the same context (the
+// benchmark's hand-written reference). False for a device without one.
+bool MakeBackendContextCurrent(IDirect3DDevice9* device);
 
 // The hardware cursor as the device holds it.
 struct CursorState {

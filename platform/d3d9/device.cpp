@@ -2473,6 +2473,13 @@ BackendStats GetBackendStats(IDirect3DDevice9* device) {
     return d && d->backend() ? d->backend()->Stats() : BackendStats{};
 }
 
+bool MakeBackendContextCurrent(IDirect3DDevice9* device) {
+    DeviceImpl* d = AsDevice(device);
+    if (!d || !d->backend()) return false;
+    d->backend()->MakeCurrent();
+    return true;
+}
+
 CursorState GetCursorState(IDirect3DDevice9* device) {
     DeviceImpl* d = AsDevice(device);
     return d ? d->cursor() : CursorState{};

@@ -487,25 +487,46 @@ public:
         // row is row 0 in memory while the rasteriser keeps its lower-left
         // rules, which then include a top edge and exclude a bottom one as
         // Direct3D's top-left rule does.
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-        glEnable(GL_PROGRAM_POINT_SIZE);
-        glDisable(GL_DITHER);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glCreateVertexArrays(1, &vao_);
-        glBindVertexArray(vao_);
         glCreateSamplers(kStages, samplers_);
-        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, samplers_[i]);
         GLint align = 256;
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
         uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
         ring_.Init(32u << 20);
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
         for (auto& s : samplerStates_) s.fill(0xFFFFFFFFu);
+        Adopt();
+    }
+
+    // The GL state that stays as it is between draws.
+    void Adopt() {
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glDisable(GL_DITHER);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glBindVertexArray(vao_);
+        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, samplers_[i]);
         // Direct3D's front face is the clockwise one on the screen; the
         // negated y of the programs mirrors the winding GL sees.
         glFrontFace(GL_CCW);
+    }
+
+    // Every entry point starts here: our context, and our state back when
+    // someone else drew in it.
+    void Enter() {
+        context_->MakeCurrent();
+        if (!foreign_) return;
+        foreign_ = false;
+        Adopt();
+        ForceState();
+        boundFbo_ = boundProgram_ = boundIndices_ = 0;
+        for (GLuint& t : boundTextures_) t = 0;
+        for (auto& b : boundStreams_) b = {};
+        layoutValid_ = false;
+        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+        for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
     }
 
     ~GlBackend() override {
@@ -526,6 +547,11 @@ public:
     }
 
     BackendStats Stats() const override { return stats_; }
+    void MakeCurrent() override {
+        context_->MakeCurrent();
+        // Whoever draws next to us leaves GL as it likes.
+        foreign_ = true;
+    }
 
     // ---------------------------------------------------------- resources
 
@@ -616,7 +642,7 @@ public:
     }
 
     void ForgetImage(const Image& img) override {
-        context_->MakeCurrent();
+        Enter();
         for (auto it = fbos_.begin(); it != fbos_.end();) {
             if (it->first.first == img.key || it->first.second == img.key) {
                 if (boundFbo_ == it->second) boundFbo_ = 0;
@@ -634,7 +660,7 @@ public:
     }
 
     void ForgetTexture(std::uint64_t key) override {
-        context_->MakeCurrent();
+        Enter();
         auto it = textures_.find(key);
         if (it == textures_.end()) return;
         for (GLuint& bound : boundTextures_)
@@ -644,7 +670,7 @@ public:
     }
 
     void ForgetBuffer(std::uint64_t key) override {
-        context_->MakeCurrent();
+        Enter();
         auto it = buffers_.find(key);
         if (it == buffers_.end()) return;
         for (auto& b : boundStreams_)
@@ -655,7 +681,7 @@ public:
     }
 
     void ReadBack(Image& img) override {
-        context_->MakeCurrent();
+        Enter();
         auto it = textures_.find(img.ownerKey);
         if (it == textures_.end()) return;
         GlTexture& t = it->second;
@@ -684,7 +710,7 @@ public:
     // ---------------------------------------------------------- clear
 
     void Clear(const ClearInputs& in) override {
-        context_->MakeCurrent();
+        Enter();
         if (!in.target) return;
         const bool depth = in.depth && (in.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
         BindTarget(*in.target, in.depth);
@@ -730,7 +756,7 @@ public:
     void Draw(const DrawInputs& in) override;
 
     void Present(Image& back, HWND, UINT interval) override {
-        context_->MakeCurrent();
+        Enter();
         if (context_->HasWindowSurface()) {
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(context_->window, &w, &h);
@@ -812,6 +838,14 @@ private:
 
     // What GL is set to, so unchanged state is not sent again.
     bool stateValid_ = false;
+    bool foreign_ = false;
+    Layout lastLayout_;
+    bool layoutSourceValid_ = false;
+    const std::vector<D3DVERTEXELEMENT9>* layoutDeclaration_ = nullptr;
+    std::vector<D3DVERTEXELEMENT9> layoutElements_;
+    DWORD layoutFvf_ = 0;
+    FfKey lastKey_{};
+    const Program* lastProgram_ = nullptr;
     GLuint boundFbo_ = 0;
     GLuint boundProgram_ = 0;
     GLuint boundTextures_[kStages] = {};
@@ -1261,18 +1295,31 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
 }
 
 void GlBackend::Draw(const DrawInputs& in) {
-    context_->MakeCurrent();
+    Enter();
     if (in.shaders) {
         // Shader code is not run yet: such draws leave no pixels.
         ++stats_.skippedDraws;
         return;
     }
-    Layout layout;
-    if (in.declaration) {
-        DeclarationLayout(*in.declaration, layout);
-    } else {
-        FvfLayout(in.fvf, layout);
+    // The layout of the last draw's vertex format serves again while the
+    // format stays.
+    if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ ||
+        (!in.declaration && in.fvf != layoutFvf_) ||
+        (in.declaration && (in.declaration->size() != layoutElements_.size() ||
+                            std::memcmp(in.declaration->data(), layoutElements_.data(),
+                                        layoutElements_.size() * sizeof(D3DVERTEXELEMENT9)) != 0))) {
+        lastLayout_ = Layout{};
+        if (in.declaration) {
+            DeclarationLayout(*in.declaration, lastLayout_);
+            layoutElements_ = *in.declaration;
+        } else {
+            FvfLayout(in.fvf, lastLayout_);
+        }
+        layoutDeclaration_ = in.declaration;
+        layoutFvf_ = in.fvf;
+        layoutSourceValid_ = true;
     }
+    const Layout& layout = lastLayout_;
     if (!layout.has[gl::kAttrPosition] || !in.target) {
         ++stats_.skippedDraws;
         return;
@@ -1280,7 +1327,15 @@ void GlBackend::Draw(const DrawInputs& in) {
     BindTarget(*in.target, in.depth);
     FfKey key;
     BuildKey(in, layout, key);
-    const Program& program = ProgramFor(key);
+    const Program* found = lastProgram_;
+    if (found && key == lastKey_) {
+        ++stats_.programHits;
+    } else {
+        found = &ProgramFor(key);
+        lastKey_ = key;
+        lastProgram_ = found;
+    }
+    const Program& program = *found;
     if (program.name != boundProgram_) {
         glUseProgram(program.name);
         boundProgram_ = program.name;
