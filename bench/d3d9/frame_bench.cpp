@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -296,6 +298,7 @@ void BM_DeviceFrame(benchmark::State& state) {
         state.SkipWithError("no OpenGL context");
         return;
     }
+    s.Frame();  // programs made and buffers sent before the measured frames
     for (auto _ : state) s.Frame();
     state.counters["draws"] = kDraws;
 }
@@ -307,6 +310,7 @@ void BM_DirectGlFrame(benchmark::State& state) {
         return;
     }
     static DirectScene direct;
+    direct.Frame();
     for (auto _ : state) direct.Frame();
     glFinish();
 }
@@ -329,14 +333,54 @@ void BM_ProgramCacheAfterFirstFrame(benchmark::State& state) {
     state.counters["hit_rate"] = lookups > 0 ? static_cast<double>(after.programHits - before.programHits) / lookups : 0;
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Device frames and direct frames taken in turns, so that the load of the
+// machine weighs on both alike; the ratio of their CPU times.
+void BM_BackendOverDirectInTurns(benchmark::State& state) {
+    DeviceScene& s = Scene();
+    if (!s.ok || !d3d9sim::MakeBackendContextCurrent(s.dev)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    static DirectScene direct;
+    s.Frame();
+    d3d9sim::MakeBackendContextCurrent(s.dev);
+    direct.Frame();
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        // Each frame is finished inside its own measure, so neither pays
+        // for the other's rasterising.
+        const double t0 = ThreadCpuMs();
+        s.Frame();
+        d3d9sim::MakeBackendContextCurrent(s.dev);
+        glFinish();
+        const double t1 = ThreadCpuMs();
+        direct.Frame();
+        glFinish();
+        const double t2 = ThreadCpuMs();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    state.counters["backend_ms"] = ours / static_cast<double>(state.iterations());
+    state.counters["direct_ms"] = theirs / static_cast<double>(state.iterations());
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectGlFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramCacheAfterFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BackendOverDirectInTurns)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> cpu;
     std::map<std::string, double> hitRate;
+    double inTurns = 0;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
@@ -344,6 +388,8 @@ public:
             cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
             auto it = run.counters.find("hit_rate");
             if (it != run.counters.end()) hitRate[run.benchmark_name()] = it->second.value;
+            it = run.counters.find("ratio");
+            if (it != run.counters.end()) inTurns = it->second.value;
         }
     }
 };
@@ -364,6 +410,8 @@ int main(int argc, char** argv) {
     } else {
         std::printf("backend vs direct GL: not measured\n");
     }
+    if (reporter.inTurns > 0)
+        std::printf("ratio backend / direct, frames in turns: %.2f (goal <= 1.5)\n", reporter.inTurns);
     const auto hits = reporter.hitRate.find("BM_ProgramCacheAfterFirstFrame/iterations:20");
     if (hits != reporter.hitRate.end())
         std::printf("fixed-function program cache hit rate after the first frame: %.4f (goal 1)\n", hits->second);

@@ -492,7 +492,7 @@ public:
         GLint align = 256;
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
         uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
-        ring_.Init(32u << 20);
+        ring_.Init(2u << 20);
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
         for (auto& s : samplerStates_) s.fill(0xFFFFFFFFu);
         Adopt();
@@ -804,7 +804,10 @@ private:
     };
 
     // Forgets what the GL state cache knows, so the next draw sets it all.
-    void ForceState() { stateValid_ = false; }
+    void ForceState() {
+        stateValid_ = false;
+        blendValid_ = false;
+    }
 
     const Program& ProgramFor(const FfKey& key);
     void ApplyRasterState(const DrawInputs& in, bool rhw);
@@ -838,6 +841,7 @@ private:
 
     // What GL is set to, so unchanged state is not sent again.
     bool stateValid_ = false;
+    bool blendValid_ = false;
     bool foreign_ = false;
     Layout lastLayout_;
     bool layoutSourceValid_ = false;
@@ -1168,11 +1172,20 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
         return false;
     };
     // Blending.
-    if (changed({D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP,
-                 D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA,
-                 D3DRS_BLENDFACTOR})) {
+    // Blending: switched on and off apart from its factors, which are sent
+    // only when blending is on and they changed.
+    if (changed({D3DRS_ALPHABLENDENABLE})) {
         if (rs[D3DRS_ALPHABLENDENABLE]) {
             glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+    if (rs[D3DRS_ALPHABLENDENABLE] &&
+        (!blendValid_ || changed({D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP, D3DRS_SEPARATEALPHABLENDENABLE,
+                                  D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA, D3DRS_BLENDFACTOR}))) {
+        blendValid_ = true;
+        {
             GLenum s, d, sa, da;
             BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], s, d);
             if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
@@ -1186,8 +1199,6 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
             float f[4];
             ColorOf(rs[D3DRS_BLENDFACTOR], f);
             glBlendColor(f[0], f[1], f[2], f[3]);
-        } else {
-            glDisable(GL_BLEND);
         }
     }
     // Depth and stencil (none without a depth buffer).
