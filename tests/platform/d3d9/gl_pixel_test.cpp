@@ -417,5 +417,48 @@ TEST_F(GlPixelTest, ScreenshotReadBackIsWrittenAsAFile) {
     EXPECT_EQ(again.at(128, 96), 0xFF102030u);
 }
 
+TEST_F(GlPixelTest, ResetMakesTheBackBufferAnewAtItsNewSize) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
+    dev_->EndScene();
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(320, 200);
+    ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+    ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    Quad(10, 10, 20, 20, 0xFFFFFFFF);
+    const Pixels p = ReadBack("reset");
+    ASSERT_EQ(p.width, 320u);
+    ASSERT_EQ(p.height, 200u);
+    EXPECT_EQ(p.at(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(p.at(319, 199), 0xFF0000FFu);
+    EXPECT_EQ(p.at(15, 15), 0xFFFFFFFFu);
+}
+
+TEST(GlBackendChoice, TheEnvironmentOrTheProfileChoosesTheNullBackend) {
+    const long baseline = d3d9sim::LiveObjectCount();
+    auto backendOf = [](const std::string& fromProfile) {
+        d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
+        profile.backend = fromProfile;
+        d3d9sim::SetDeviceProfile(profile);
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(64, 64);
+        IDirect3DDevice9* dev = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), 0x44, &pp, &dev), D3D_OK);
+        const std::string name = dev ? d3d9sim::BackendDescription(dev) : "";
+        if (dev) dev->Release();
+        d3d->Release();
+        return name;
+    };
+    ::setenv("RYO_D3D9_BACKEND", "null", 1);
+    EXPECT_EQ(backendOf(""), "null");
+    ::unsetenv("RYO_D3D9_BACKEND");
+    EXPECT_EQ(backendOf("null"), "null");
+    const std::string chosen = backendOf("");
+    if (chosen != "null") {
+        EXPECT_NE(chosen.find("OpenGL"), std::string::npos) << chosen;
+    }
+    d3d9sim::SetDeviceProfile(d3d9sim::DeviceProfile::Default());
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), baseline);
+}
+
 }  // namespace
 }  // namespace d3d9test
