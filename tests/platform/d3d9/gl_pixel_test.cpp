@@ -317,6 +317,17 @@ TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface) {
     EXPECT_EQ(p.at(580, 40), 0xFFFFFFFFu);
 }
 
+TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide) {
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    const float plane[4] = {1.0f, 0.0f, 0.0f, 0.0f};  // keeps x >= 0 in world space
+    ASSERT_EQ(dev_->SetClipPlane(0, plane), D3D_OK);
+    dev_->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    Square(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0xFFFFFF00);
+    const Pixels p = ReadBack("clip");
+    EXPECT_EQ(p.at(250, 240), 0xFF000000u);
+    EXPECT_EQ(p.at(390, 240), 0xFFFFFF00u);
+}
+
 TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks) {
     // Two 4 x 4 blocks side by side: red over blue, green over white.
     auto block = [](std::uint16_t c0, std::uint16_t c1) {
