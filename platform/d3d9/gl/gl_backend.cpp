@@ -771,9 +771,11 @@ public:
             boundFbo_ = 0;
             ForceState();
             context_->Swap(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        } else if (context_->window && back.gpuNewer) {
-            ReadBack(back);
-            back.gpuNewer = false;
+        } else if (context_->window) {
+            if (back.gpuNewer) {
+                ReadBack(back);
+                back.gpuNewer = false;
+            }
             ShowInWindow(back);
         } else {
             glFlush();
@@ -783,9 +785,7 @@ public:
 
     void ShowInWindow(const Image& back) {
         SDL_Surface* surface = SDL_GetWindowSurface(context_->window);
-        if (!surface || back.format != D3DFMT_X8R8G8B8) {
-            if (!surface || back.format != D3DFMT_A8R8G8B8) return;
-        }
+        if (!surface || (back.format != D3DFMT_X8R8G8B8 && back.format != D3DFMT_A8R8G8B8)) return;
         SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint8_t*>(back.bits.data()), static_cast<int>(back.width), static_cast<int>(back.height),
             32, static_cast<int>(back.pitch), SDL_PIXELFORMAT_ARGB8888);
