@@ -328,6 +328,38 @@ TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide) {
     EXPECT_EQ(p.at(390, 240), 0xFFFFFF00u);
 }
 
+TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80404040);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR | D3DTA_COMPLEMENT);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    dev_->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE2X);  // a third stage for the first square
+    dev_->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    dev_->SetTextureStageState(2, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(3, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    Quad(0, 0, 16, 16, 0xFF8040C0);
+    dev_->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    Quad(20, 0, 36, 16, 0xFF8040C0);
+    const Pixels p = ReadBack("cascade");
+    // Stage 0: factor * diffuse; stage 1: + (1 - factor); saturated.
+    const double f = 0x40 / 255.0;
+    const double d[3] = {0x80 / 255.0, 0x40 / 255.0, 0xC0 / 255.0};
+    const std::uint32_t twoStages = p.at(28, 8), threeStages = p.at(8, 8);
+    const int channels[3] = {Red(twoStages), Green(twoStages), Blue(twoStages)};
+    const int withThird[3] = {Red(threeStages), Green(threeStages), Blue(threeStages)};
+    for (int c = 0; c < 3; ++c) {
+        const double two = std::min(1.0, f * d[c] + (1 - f));
+        EXPECT_NEAR(channels[c], two * 255, 1.0) << "channel " << c;
+        EXPECT_NEAR(withThird[c], std::min(1.0, 2 * f * two) * 255, 1.0) << "channel " << c;
+    }
+}
+
 TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks) {
     // Two 4 x 4 blocks side by side: red over blue, green over white.
     auto block = [](std::uint16_t c0, std::uint16_t c1) {
