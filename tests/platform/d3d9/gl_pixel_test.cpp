@@ -304,6 +304,37 @@ TEST_F(GlTransformTest, DirectionalLightGivesTheLightingFormulasColour) {
     EXPECT_EQ(p.at(10, 10), 0xFF000000u);
 }
 
+TEST_F(GlTransformTest, PointLightFallsOffWithDistance) {
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    dev_->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    l.Position = {0.0f, 0.0f, 0.0f};
+    l.Range = 10.0f;
+    l.Attenuation0 = 1.0f;
+    l.Attenuation1 = 2.0f;
+    dev_->SetLight(0, &l);
+    dev_->LightEnable(0, TRUE);
+    // Every corner lies at the same distance and angle from the light, so
+    // the square is lit evenly (lighting is per vertex).
+    const LitVertex v[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1},
+                            {0.5f, 0.5f, 0.5f, 0, 0, -1},
+                            {-0.5f, -0.5f, 0.5f, 0, 0, -1},
+                            {0.5f, -0.5f, 0.5f, 0, 0, -1}};
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("point_light");
+    const double d = std::sqrt(0.75);
+    const double lit = (0.5 / d) / (1.0 + 2.0 * d);  // N.L times 1 / (a0 + a1 d)
+    const std::uint32_t c = p.at(320, 240);
+    EXPECT_NEAR(Red(c), lit * 1.0 * 255, 1.0);
+    EXPECT_NEAR(Green(c), lit * 0.5 * 255, 1.0);
+    EXPECT_NEAR(Blue(c), lit * 0.25 * 255, 1.0);
+}
+
 TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface) {
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     Square(-0.5f, -0.5f, 0.5f, 0.5f, 0.3f, 0xFF00FF00);
