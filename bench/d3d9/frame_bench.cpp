@@ -299,7 +299,12 @@ void BM_DeviceFrame(benchmark::State& state) {
         return;
     }
     s.Frame();  // programs made and buffers sent before the measured frames
-    for (auto _ : state) s.Frame();
+    for (auto _ : state) {
+        s.Frame();
+        // Finished within its measure, as the direct frame is.
+        d3d9sim::MakeBackendContextCurrent(s.dev);
+        glFinish();
+    }
     state.counters["draws"] = kDraws;
 }
 
@@ -311,8 +316,10 @@ void BM_DirectGlFrame(benchmark::State& state) {
     }
     static DirectScene direct;
     direct.Frame();
-    for (auto _ : state) direct.Frame();
-    glFinish();
+    for (auto _ : state) {
+        direct.Frame();
+        glFinish();
+    }
 }
 
 // Every frame after the first finds each of its programs cached.
