@@ -30,6 +30,11 @@ struct DeviceProfile {
     DWORD maxMultiSampleType = 4;
     UINT videoMemoryBytes = 128u << 20;   // budget of default-pool resources
     bool refDevice = false;               // also offer the reference rasteriser
+    // How devices draw: "gl" (OpenGL, headless through EGL when there is no
+    // window to draw in), "null" (record only, no pixels) or empty: the
+    // RYO_D3D9_BACKEND environment setting if given, else OpenGL whenever a
+    // context can be had.
+    std::string backend;
 
     // A common Direct3D 9 card: hardware transform and lighting, pure device,
     // vertex shaders 1.1 and 2.0, pixel shader 2.0, 8 texture stages, 8 lights.
@@ -181,6 +186,24 @@ struct ShaderDescription {
 };
 // Empty description (version 0) for anything but a shader of our devices.
 ShaderDescription DescribeShader(IUnknown* shader);
+
+// What the drawing backend of a device did so far.
+struct BackendStats {
+    std::uint64_t draws = 0;
+    std::uint64_t skippedDraws = 0;   // draws it cannot draw yet (shader code)
+    std::uint64_t programsBuilt = 0;  // fixed-function programs generated
+    std::uint64_t programHits = 0;    // draws that found their program cached
+    std::uint64_t uploads = 0;        // textures and buffers sent to the GPU
+    std::uint64_t readBacks = 0;
+    std::uint64_t presents = 0;
+};
+// "null" or what the device draws with ("OpenGL 4.5 ... on llvmpipe ...").
+std::string BackendDescription(IDirect3DDevice9* device);
+BackendStats GetBackendStats(IDirect3DDevice9* device);
+// Makes the OpenGL context the device draws with current on the calling
+// thread, for code that draws next to the device in the same context (the
+// benchmark's hand-written reference). False for a device without one.
+bool MakeBackendContextCurrent(IDirect3DDevice9* device);
 
 // The hardware cursor as the device holds it.
 struct CursorState {

@@ -7,6 +7,9 @@
 // device whose last reference goes away also frees everything still bound.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -16,6 +19,7 @@
 #include <string>
 #include <type_traits>
 
+#include "d3d9/backend.h"
 #include "d3d9/d3d9_sim.h"
 #include "d3d9/device_impl.h"
 #include "d3d9/device_state.h"
@@ -130,25 +134,23 @@ private:
     ULONG Release() override { return ChildRelease(); }                 \
     HRESULT GetDevice(IDirect3DDevice9** d) override { return ChildGetDevice(d); }
 
-struct Image {
-    Image(D3DFORMAT f, UINT w, UINT h) : format(f), width(w), height(h) {
-        const FormatInfo* info = GetFormatInfo(f);
-        pitch = info->blockBytes ? RowPitch(f, w) : w * (info->bitsPerPixel / 8);
-        rows = RowCount(f, h);
-        bits.assign(static_cast<std::size_t>(pitch) * rows, 0);
-    }
-    D3DFORMAT format;
-    UINT width, height, pitch, rows;
-    std::vector<std::uint8_t> bits;
-    bool locked = false;
-};
+DrawBackend* BackendOf(DeviceImpl* device);
+
+// Memory that a caller is about to read: first what the backend rendered.
+void SyncImage(Image& image) {
+    if (image.gpuNewer && image.backend) image.backend->ReadBack(image);
+    image.gpuNewer = false;
+}
 
 class SurfaceImpl final : public IDirect3DSurface9, public Child {
 public:
     SurfaceImpl(DeviceImpl* d, const char* kind, std::unique_ptr<Image> image, DWORD usage, D3DPOOL pool,
                 D3DMULTISAMPLE_TYPE ms, DWORD quality, bool lockable, bool implicit)
         : Child(d, kind, pool, implicit), owned_(std::move(image)), image_(owned_.get()), usage_(usage), ms_(ms),
-          quality_(quality), lockable_(lockable) {}
+          quality_(quality), lockable_(lockable) {
+        image_->backend = BackendOf(d);
+        image_->usage = usage;
+    }
     SurfaceImpl(Child* container, IUnknown* containerObject, Image* level, DWORD usage, bool lockable)
         : Child(container), image_(level), usage_(usage), lockable_(lockable), container_(containerObject) {}
 
@@ -171,6 +173,7 @@ public:
     HRESULT UnlockRect() override {
         if (!image_->locked) return D3DERR_INVALIDCALL;
         image_->locked = false;
+        image_->Touched();
         return D3D_OK;
     }
 
@@ -194,6 +197,7 @@ HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const REC
     locked->pBits = nullptr;
     locked->Pitch = 0;
     if (!lockable || image.locked) return D3DERR_INVALIDCALL;
+    SyncImage(image);
     std::size_t offset = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
@@ -208,6 +212,7 @@ HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const REC
         }
     }
     image.locked = true;
+    image.Touched();
     locked->pBits = image.bits.data() + offset;
     locked->Pitch = static_cast<INT>(image.pitch);
     return D3D_OK;
@@ -219,13 +224,23 @@ public:
         : Child(d, "texture", pool, false), usage_(usage), format_(format) {
         const bool lockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC);
         const bool rt = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL);
+        key_ = NextBackendKey();
         for (UINT i = 0; i < levels; ++i) {
             levels_.push_back(std::make_unique<Image>(format, std::max(1u, w >> i), std::max(1u, h >> i)));
+            Image& level = *levels_.back();
+            level.backend = BackendOf(d);
+            level.ownerKey = key_;
+            level.level = i;
+            level.ownerLevels = levels;
+            level.usage = usage;
             surfaces_.push_back(std::make_unique<SurfaceImpl>(this, static_cast<IDirect3DTexture9*>(this),
                                                               levels_.back().get(), usage, lockable && !rt));
             videoBytes += static_cast<UINT>(levels_.back()->bits.size());
         }
         lockable_ = lockable && !rt;
+    }
+    ~TextureImpl() override {
+        if (DrawBackend* b = BackendOf(device_)) b->ForgetTexture(key_);
     }
 
     HRESULT QueryInterface(REFIID riid, void** o) override {
@@ -281,11 +296,13 @@ public:
     D3DFORMAT format() const { return format_; }
     DWORD usage() const { return usage_; }
     Image* level(UINT i) const { return levels_[i].get(); }
+    TextureView View() const { return {key_, format_, &levels_}; }
 
 private:
     DWORD usage_;
     D3DFORMAT format_;
     DWORD priority_ = 0, lod_ = 0;
+    std::uint64_t key_ = 0;
     bool lockable_ = false;
     D3DTEXTUREFILTERTYPE filter_ = D3DTEXF_LINEAR;
     std::vector<std::unique_ptr<Image>> levels_;
@@ -304,6 +321,10 @@ public:
         : Child(d, kind, pool, false), storage_(std::make_shared<Bytes>(length, 0)), length_(length),
           usage_(usage) {
         videoBytes = pool == D3DPOOL_DEFAULT ? length : 0;
+        sync_.key = NextBackendKey();
+    }
+    ~BufferCore() override {
+        if (DrawBackend* b = BackendOf(device_)) b->ForgetBuffer(sync_.key);
     }
     HRESULT LockBytes(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT UnlockBytes() {
@@ -315,8 +336,10 @@ public:
     UINT length() const { return length_; }
     DWORD usage() const { return usage_; }
     bool locked() const { return lockCount_ > 0; }
+    BufferSync& sync() { return sync_; }
 
 private:
+    BufferSync sync_;
     std::shared_ptr<Bytes> storage_;
     UINT length_;
     DWORD usage_;
@@ -586,6 +609,29 @@ private:
 
 // ---------------------------------------------------------------- device
 
+// The backend a new device draws through (null: record only). Says once per
+// process which one runs.
+std::unique_ptr<DrawBackend> ChooseBackend(const DeviceProfile& profile, HWND window) {
+    std::string wanted = profile.backend;
+    if (wanted.empty())
+        if (const char* env = std::getenv("RYO_D3D9_BACKEND")) wanted = env;
+    std::unique_ptr<DrawBackend> backend;
+    std::string line;
+    if (wanted == "null") {
+        line = "Direct3D 9 device: null backend (records only, draws nothing)";
+    } else {
+        std::string why;
+        backend = CreateGlBackend(window, &why);
+        line = backend ? "Direct3D 9 device: OpenGL backend, " + backend->Describe()
+                       : "Direct3D 9 device: null backend (records only), no OpenGL context: " + why;
+    }
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> guard(lock);
+    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+    return backend;
+}
+
 class DeviceImpl final : public SelfCounted<DeviceImpl, IDirect3DDevice9> {
 public:
     DeviceImpl(IDirect3D9* d3d, const DeviceProfile& profile, D3DDEVTYPE type, HWND focus, DWORD flags,
@@ -595,6 +641,7 @@ public:
         ++g_liveObjects;
         software_ = (flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
         gamma_ = IdentityRamp();
+        backend_ = ChooseBackend(profile_, pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_);
         CreateSwapChain();
         state_.SetDefaults(depth_.get() != nullptr, pp_.BackBufferWidth, pp_.BackBufferHeight);
     }
@@ -675,7 +722,8 @@ public:
     HRESULT SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) override {
         auto* s = Own(bitmap);
         if (!s) return D3DERR_INVALIDCALL;
-        const Image* img = s->image();
+        Image* img = s->image();
+        SyncImage(*img);
         if (img->format != D3DFMT_A8R8G8B8 || !IsPow2(img->width) || !IsPow2(img->height) ||
             img->width > pp_.BackBufferWidth || img->height > pp_.BackBufferHeight || x >= img->width ||
             y >= img->height)
@@ -737,6 +785,9 @@ public:
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override {
         if (inScene_) return D3DERR_INVALIDCALL;
         Log(Op::Present);
+        if (backend_ && loss_ == Loss::None)
+            backend_->Present(*backBuffers_[0]->image(), pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_,
+                              pp_.PresentationInterval);
         recorder_.EndFrame();
         return loss_ == Loss::None ? D3D_OK : D3DERR_DEVICELOST;
     }
@@ -872,10 +923,13 @@ public:
         if (!rt || !dst || !(rt->usage() & D3DUSAGE_RENDERTARGET) || dst->pool() != D3DPOOL_SYSTEMMEM ||
             rt->multiSample() != D3DMULTISAMPLE_NONE)
             return D3DERR_INVALIDCALL;
-        const Image* a = rt->image();
+        Image* a = rt->image();
         Image* b = dst->image();
         if (a->format != b->format || a->width != b->width || a->height != b->height) return D3DERR_INVALIDCALL;
+        SyncImage(*a);
+        SyncImage(*b);
         b->bits = a->bits;
+        b->Touched();
         return D3D_OK;
     }
 
@@ -891,7 +945,9 @@ public:
             if (!RectInside(*rect, *s->image())) return D3DERR_INVALIDCALL;
             r = *rect;
         }
+        SyncImage(*s->image());
         if (!FillRect(*s->image(), r, color)) return D3DERR_INVALIDCALL;
+        s->image()->Touched();
         Log(Op::ColorFill, s->id(), color);
         return D3D_OK;
     }
@@ -986,7 +1042,19 @@ public:
             c.values.push_back(static_cast<float>(rects[i].y2));
         }
         recorder_.Log(std::move(c));
-        if ((flags & D3DCLEAR_TARGET) && loss_ == Loss::None) {
+        if (backend_ && loss_ == Loss::None) {
+            ClearInputs in;
+            in.target = renderTargets_[0]->image();
+            in.depth = depth_ ? depth_->image() : nullptr;
+            in.viewport = state_.viewport;
+            in.count = count;
+            in.rects = rects;
+            in.flags = flags;
+            in.color = color;
+            in.z = z;
+            in.stencil = stencil;
+            backend_->Clear(in);
+        } else if ((flags & D3DCLEAR_TARGET) && loss_ == Loss::None) {
             // The target keeps the colour, so a capture of the back buffer sees it.
             Image& img = *renderTargets_[0]->image();
             const D3DVIEWPORT9& vp = state_.viewport;
@@ -1755,11 +1823,17 @@ private:
     }
 
     HRESULT PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d);
+    void RunDraw(const DrawRecord& d);
     HRESULT AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount);
     void FinishDraw(DrawRecord&& d);
 
+public:
+    DrawBackend* backend() const { return backend_.get(); }
+
+private:
     IDirect3D9* d3d_;
     DeviceProfile profile_;
+    std::unique_ptr<DrawBackend> backend_;  // before every image, so it outlives them
     D3DDEVTYPE type_;
     HWND focus_;
     DWORD flags_;
@@ -1781,6 +1855,8 @@ private:
     CursorState cursor_;
     RecorderImpl recorder_;
 };
+
+DrawBackend* BackendOf(DeviceImpl* device) { return device ? device->backend() : nullptr; }
 
 // ---------------------------------------------------------------- Child
 
@@ -1855,6 +1931,7 @@ HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags) 
         storage_ = std::make_shared<Bytes>(*storage_);
     }
     ++lockCount_;
+    if (!(flags & D3DLOCK_READONLY)) sync_.Dirty(offset, size ? offset + size : length_);
     *data = storage_->data() + offset;
     return D3D_OK;
 }
@@ -1916,7 +1993,64 @@ void DeviceImpl::FinishDraw(DrawRecord&& d) {
     s.vertices += d.vertexCount;
     for (const auto& r : d.streams) s.vertexBytes += r.size;
     s.indexBytes += d.indices.size;
+    if (backend_) RunDraw(d);
     recorder_.LogDraw(std::move(d));
+}
+
+void DeviceImpl::RunDraw(const DrawRecord& d) {
+    DrawInputs in;
+    in.draw = &d;
+    in.rs = state_.rs.data();
+    in.tss = state_.tss.data();
+    in.samp = state_.samp.data();
+    in.transforms = state_.transforms.data();
+    if (state_.rs[D3DRS_LIGHTING]) {
+        for (const auto& [index, slot] : state_.lights) {
+            if (!slot.enabled) continue;
+            if (in.lightCount == 8) break;
+            in.lights[in.lightCount++] = &slot.light;
+        }
+    }
+    in.material = &state_.material;
+    in.viewport = state_.viewport;
+    in.scissor = state_.scissor;
+    in.clipPlanes = state_.clipPlanes.data();
+    in.fvf = state_.fvf;
+    in.declaration = state_.declaration ? &state_.declaration->elements() : nullptr;
+    in.shaders = state_.vertexShader || state_.pixelShader;
+    for (int i = 0; i < kStages; ++i)
+        if (TextureImpl* t = state_.textures[i].get()) in.textures[i] = t->View();
+    const bool userData = d.kind == DrawRecord::kPrimitiveUP || d.kind == DrawRecord::kIndexedUP;
+    for (std::size_t i = 0; i < d.streams.size(); ++i) {
+        const ByteRange& r = d.streams[i];
+        StreamView v;
+        v.stream = d.streamNumbers[i];
+        v.stride = r.stride;
+        if (userData) {
+            v.bytes = r.bytes();
+            v.length = r.size;
+        } else {
+            VertexBufferImpl* b = state_.streams[v.stream].buffer.get();
+            v.sync = &b->sync();
+            v.bytes = r.data->data();
+            v.length = r.data->size();
+            v.offset = r.offset;
+        }
+        in.streams.push_back(v);
+    }
+    if (d.kind == DrawRecord::kIndexed) {
+        in.indexSync = &state_.indices->sync();
+        in.indexBytes = d.indices.data->data();
+        in.indexLength = d.indices.data->size();
+        in.indexOffset = d.indices.offset;
+        in.indexBias = -static_cast<INT>(d.minIndex);
+    } else if (d.kind == DrawRecord::kIndexedUP) {
+        in.indexBytes = d.indices.bytes();
+        in.indexLength = d.indices.size;
+    }
+    in.target = renderTargets_[0]->image();
+    in.depth = depth_ ? depth_->image() : nullptr;
+    backend_->Draw(in);
 }
 
 HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
@@ -2064,8 +2198,10 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     if (src->isTextureLevel() && !(src->usage() & D3DUSAGE_RENDERTARGET) &&
         !(profile_.caps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES))
         return D3DERR_INVALIDCALL;
-    const Image& a = *src->image();
+    Image& a = *src->image();
     Image& b = *dst->image();
+    SyncImage(a);
+    SyncImage(b);
     RECT sr{0, 0, static_cast<LONG>(a.width), static_cast<LONG>(a.height)};
     RECT dr{0, 0, static_cast<LONG>(b.width), static_cast<LONG>(b.height)};
     if (sourceRect) sr = *sourceRect;
@@ -2099,6 +2235,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
                      static_cast<std::size_t>(dr.left) * (bi->bitsPerPixel / 8),
                  b.pitch, dw, dh, nullptr};
     if (!EncodePixels(to, out)) return D3DERR_INVALIDCALL;
+    b.Touched();
     Log(Op::StretchRect, src->id(), dst->id(), filter);
     return D3D_OK;
 }
@@ -2326,6 +2463,23 @@ ShaderDescription DescribeShader(IUnknown* shader) {
 
 std::string ShaderSource(IUnknown* shader) { return DescribeShader(shader).source; }
 
+std::string BackendDescription(IDirect3DDevice9* device) {
+    DeviceImpl* d = AsDevice(device);
+    return d && d->backend() ? d->backend()->Describe() : "null";
+}
+
+BackendStats GetBackendStats(IDirect3DDevice9* device) {
+    DeviceImpl* d = AsDevice(device);
+    return d && d->backend() ? d->backend()->Stats() : BackendStats{};
+}
+
+bool MakeBackendContextCurrent(IDirect3DDevice9* device) {
+    DeviceImpl* d = AsDevice(device);
+    if (!d || !d->backend()) return false;
+    d->backend()->MakeCurrent();
+    return true;
+}
+
 CursorState GetCursorState(IDirect3DDevice9* device) {
     DeviceImpl* d = AsDevice(device);
     return d ? d->cursor() : CursorState{};
@@ -2346,10 +2500,29 @@ const char* OpName(Op op) {
 }
 
 namespace internal {
+
+std::uint64_t NextBackendKey() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+Image::Image(D3DFORMAT f, UINT w, UINT h) : format(f), width(w), height(h), key(NextBackendKey()), ownerKey(key) {
+    const FormatInfo* info = GetFormatInfo(f);
+    pitch = info->blockBytes ? RowPitch(f, w) : w * (info->bitsPerPixel / 8);
+    rows = RowCount(f, h);
+    bits.assign(static_cast<std::size_t>(pitch) * rows, 0);
+}
+
+Image::~Image() {
+    if (backend) backend->ForgetImage(*this);
+}
+
 bool AccessSurface(IDirect3DSurface9* surface, SurfaceAccess& out) {
     auto* s = dynamic_cast<SurfaceImpl*>(surface);
     if (!s) return false;
     Image* img = s->image();
+    SyncImage(*img);
+    img->Touched();
     out = {img->format, img->width, img->height, img->bits.data(), img->pitch, s->pool()};
     return true;
 }

@@ -36,7 +36,12 @@ protected:
     // Behaviour flags of the device SetUp makes; 0x44 is hardware vertex
     // processing without the pure device, so states can be read back.
     virtual DWORD Flags() const { return 0x44; }
-    virtual d3d9sim::DeviceProfile Profile() const { return d3d9sim::DeviceProfile::Default(); }
+    // These tests need no pixels: the device only records.
+    virtual d3d9sim::DeviceProfile Profile() const {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.backend = "null";
+        return p;
+    }
 
     void SetUp() override {
         baseline_ = d3d9sim::LiveObjectCount();

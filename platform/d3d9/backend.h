@@ -1,0 +1,144 @@
+// The seam between the recording device and a drawing backend. The device
+// validates every call and keeps all state; a backend executes what the
+// device hands it: clears, draws with the state of the moment, presents, and
+// copies of rendered pixels back into surface memory.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3d9_sim.h"
+#include "d3d9/device_state.h"
+
+namespace d3d9sim::internal {
+
+class DrawBackend;
+
+// The memory of a surface or texture level. `version` changes whenever the
+// memory changes; `gpuNewer` says the backend rendered into the image since
+// the memory was last brought up to date (ReadBack fixes that).
+struct Image {
+    Image(D3DFORMAT f, UINT w, UINT h);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    D3DFORMAT format;
+    UINT width, height, pitch, rows;
+    std::vector<std::uint8_t> bits;
+    bool locked = false;
+
+    std::uint64_t key;            // unique in the process, for backend caches
+    std::uint64_t version = 1;
+    bool gpuNewer = false;
+    DrawBackend* backend = nullptr;  // told when the image goes away
+    std::uint64_t ownerKey = 0;   // the texture for a texture level, else `key`
+    UINT level = 0;
+    UINT ownerLevels = 1;
+    DWORD usage = 0;
+
+    void Touched() { ++version; }
+};
+
+// Buffer contents as a backend sees them: the bytes, and the part written
+// since the backend last took them (`dirtyEnd` 0: nothing).
+struct BufferSync {
+    std::uint64_t key = 0;
+    std::uint64_t version = 1;
+    std::size_t dirtyBegin = 0, dirtyEnd = 0;
+    void Dirty(std::size_t begin, std::size_t end) {
+        if (dirtyEnd == 0) {
+            dirtyBegin = begin;
+            dirtyEnd = end;
+        } else {
+            dirtyBegin = std::min(dirtyBegin, begin);
+            dirtyEnd = std::max(dirtyEnd, end);
+        }
+        ++version;
+    }
+};
+
+struct TextureView {
+    std::uint64_t key = 0;  // 0: no texture on the stage
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    const std::vector<std::unique_ptr<Image>>* levels = nullptr;
+};
+
+struct StreamView {
+    BufferSync* sync = nullptr;  // null for user-pointer data
+    const std::uint8_t* bytes = nullptr;  // the whole buffer (or the user data)
+    std::size_t length = 0;
+    std::size_t offset = 0;      // where vertex 0 of the draw starts
+    UINT stride = 0;
+    UINT stream = 0;
+};
+
+// Everything a draw needs, pointing into the device's state.
+struct DrawInputs {
+    const DrawRecord* draw = nullptr;
+    const DWORD* rs = nullptr;                        // kRenderStates
+    const std::array<DWORD, kStageStates>* tss = nullptr;    // kStages
+    const std::array<DWORD, kSamplerStates>* samp = nullptr;  // kSamplers
+    const D3DMATRIX* transforms = nullptr;            // kTransforms
+    const D3DLIGHT9* lights[8] = {};
+    int lightCount = 0;
+    const D3DMATERIAL9* material = nullptr;
+    D3DVIEWPORT9 viewport{};
+    RECT scissor{};
+    const std::array<float, 4>* clipPlanes = nullptr;  // kClipPlanes
+    DWORD fvf = 0;
+    const std::vector<D3DVERTEXELEMENT9>* declaration = nullptr;
+    bool shaders = false;  // a vertex or pixel shader is set
+    TextureView textures[kStages];
+    std::vector<StreamView> streams;
+    BufferSync* indexSync = nullptr;
+    const std::uint8_t* indexBytes = nullptr;  // the whole index buffer or the user indices
+    std::size_t indexLength = 0;
+    std::size_t indexOffset = 0;
+    INT indexBias = 0;  // added to every index
+    Image* target = nullptr;
+    Image* depth = nullptr;
+};
+
+struct ClearInputs {
+    Image* target = nullptr;
+    Image* depth = nullptr;
+    D3DVIEWPORT9 viewport{};
+    DWORD count = 0;
+    const D3DRECT* rects = nullptr;
+    DWORD flags = 0;
+    D3DCOLOR color = 0;
+    float z = 1.0f;
+    DWORD stencil = 0;
+};
+
+class DrawBackend {
+public:
+    virtual ~DrawBackend() = default;
+    // "OpenGL 4.5 (renderer)" or "null", for the log line.
+    virtual std::string Describe() const = 0;
+    virtual BackendStats Stats() const = 0;
+    virtual void MakeCurrent() = 0;
+    virtual void Clear(const ClearInputs& in) = 0;
+    virtual void Draw(const DrawInputs& in) = 0;
+    // Brings the image's memory up to what was rendered into it.
+    virtual void ReadBack(Image& image) = 0;
+    // The back buffer goes to the window; `interval` is the presentation
+    // interval (0: immediately).
+    virtual void Present(Image& backBuffer, HWND window, UINT interval) = 0;
+    virtual void ForgetImage(const Image& image) = 0;
+    virtual void ForgetTexture(std::uint64_t key) = 0;
+    virtual void ForgetBuffer(std::uint64_t key) = 0;
+};
+
+// The OpenGL backend, or null with the reason when no context can be had.
+std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why);
+
+// A fresh key for the caches of a backend.
+std::uint64_t NextBackendKey();
+
+}  // namespace d3d9sim::internal

@@ -1,0 +1,1420 @@
+// The OpenGL 4.5 backend of the Direct3D 9 device.
+//
+// Why 4.5 core: glClipControl (core since 4.5) gives Direct3D's clip-space
+// depth range 0..1 and an upper-left window origin, so surfaces keep
+// Direct3D's row order in memory (no flips on upload or read-back) and the
+// viewport and scissor take Direct3D's rectangles as they are; direct state
+// access keeps the per-draw binding work small. Mesa's llvmpipe offers 4.5,
+// so headless machines render the same way as desktops.
+//
+// Every surface and texture level keeps its memory in the device; the
+// backend holds a GL copy, uploads it when the memory changed and reads it
+// back when the device is about to read memory that was rendered into.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "d3d9/backend.h"
+#include "d3d9/gl/ff_program.h"
+#include "d3d9/gl/gl_context.h"
+#include "d3d9/pixel_format.h"
+
+namespace d3d9sim::internal {
+namespace {
+
+using gl::FfKey;
+using gl::FfUniforms;
+
+float F(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void ColorOf(D3DCOLOR c, float out[4]) {
+    out[0] = ((c >> 16) & 0xFF) / 255.0f;
+    out[1] = ((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (c & 0xFF) / 255.0f;
+    out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+void ColorOf(const D3DCOLORVALUE& c, float out[4]) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+// ------------------------------------------------------------ matrices
+// Direct3D's row-vector matrices, row by row.
+using Mat = std::array<float, 16>;
+
+Mat ToMat(const D3DMATRIX& m) {
+    Mat r;
+    std::memcpy(r.data(), &m, sizeof r);
+    return r;
+}
+
+Mat Mul(const Mat& a, const Mat& b) {
+    Mat r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+    return r;
+}
+
+bool Invert(const Mat& m, Mat& out) {
+    Mat inv;
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0.0f || !std::isfinite(det)) return false;
+    for (int i = 0; i < 16; ++i) out[i] = inv[i] / det;
+    return true;
+}
+
+// The matrix that takes normals along with `m` (its inverse transposed,
+// upper 3 x 3 only).
+Mat NormalMatrix(const Mat& m) {
+    Mat inv;
+    Mat r{};
+    r[15] = 1.0f;
+    if (!Invert(m, inv)) return r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i * 4 + j] = inv[j * 4 + i];
+    return r;
+}
+
+// ------------------------------------------------------------ formats
+
+struct TexFormat {
+    GLenum internal = GL_RGBA8;
+    GLenum format = GL_RGBA;
+    GLenum type = GL_UNSIGNED_BYTE;
+    bool compressed = false;
+    bool direct = false;  // the memory uploads as it is (else it is decoded to RGBA first)
+    bool floating = false;
+};
+
+bool HasAlpha(D3DFORMAT f) {
+    switch (f) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_R8G8B8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_L8:
+    case D3DFMT_L16:
+    case D3DFMT_R3G3B2: return false;
+    default: return true;
+    }
+}
+
+TexFormat ChooseFormat(D3DFORMAT f, bool s3tc) {
+    TexFormat t;
+    switch (f) {
+    case D3DFMT_A8R8G8B8: t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true, false}; break;
+    case D3DFMT_X8R8G8B8: t = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, false, true, false}; break;
+    case D3DFMT_DXT1:
+        if (s3tc) t = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, true, false};
+        break;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+        if (s3tc) t = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, true, false};
+        break;
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+        if (s3tc) t = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, true, false};
+        break;
+    case D3DFMT_R16F:
+    case D3DFMT_G16R16F:
+    case D3DFMT_A16B16G16R16F: t = {GL_RGBA16F, GL_RGBA, GL_FLOAT, false, false, true}; break;
+    case D3DFMT_R32F:
+    case D3DFMT_G32R32F:
+    case D3DFMT_A32B32G32R32F: t = {GL_RGBA32F, GL_RGBA, GL_FLOAT, false, false, true}; break;
+    default: t.internal = HasAlpha(f) ? GL_RGBA8 : GL_RGB8; break;
+    }
+    return t;
+}
+
+GLenum Primitive(D3DPRIMITIVETYPE t) {
+    switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+GLenum Compare(DWORD f) {
+    switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum StencilOp(DWORD op) {
+    switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum BlendFactor(DWORD b) {
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+// Source and destination factors; the "both" factors set the destination too.
+void BlendPair(DWORD src, DWORD dst, GLenum& s, GLenum& d) {
+    if (src == D3DBLEND_BOTHSRCALPHA) {
+        s = GL_SRC_ALPHA;
+        d = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        s = GL_ONE_MINUS_SRC_ALPHA;
+        d = GL_SRC_ALPHA;
+    } else {
+        s = BlendFactor(src);
+        d = BlendFactor(dst);
+    }
+}
+
+GLenum BlendOp(DWORD op) {
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum Address(DWORD a) {
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+// ------------------------------------------------------------ vertex layout
+
+struct Element {
+    std::uint8_t stream, type, location;
+    std::uint16_t offset;
+    bool operator==(const Element&) const = default;
+};
+
+struct Layout {
+    std::vector<Element> elements;
+    bool rhw = false;
+    std::uint8_t weights = 0;
+    std::uint8_t texSize[8] = {};
+    bool has[gl::kAttrCount] = {};
+};
+
+// The elements a flexible vertex format describes, in stream 0.
+void FvfLayout(DWORD fvf, Layout& l) {
+    std::uint16_t off = 0;
+    auto add = [&](std::uint8_t type, int location, std::uint16_t size) {
+        l.elements.push_back({0, type, static_cast<std::uint8_t>(location), off});
+        l.has[location] = true;
+        off = static_cast<std::uint16_t>(off + size);
+    };
+    const DWORD pos = fvf & D3DFVF_POSITION_MASK;
+    if (pos == D3DFVF_XYZRHW) {
+        add(D3DDECLTYPE_FLOAT4, gl::kAttrPosition, 16);
+        l.rhw = true;
+    } else if (pos == D3DFVF_XYZW) {
+        add(D3DDECLTYPE_FLOAT4, gl::kAttrPosition, 16);
+    } else if (pos) {
+        add(D3DDECLTYPE_FLOAT3, gl::kAttrPosition, 12);
+        if (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5) {
+            int betas = static_cast<int>((pos - D3DFVF_XYZ) / 2);
+            const bool lastIndices = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
+            int weights = lastIndices ? betas - 1 : betas;
+            weights = std::min(weights, 4);
+            if (weights > 0) {
+                add(static_cast<std::uint8_t>(D3DDECLTYPE_FLOAT1 + weights - 1), gl::kAttrBlendWeight,
+                    static_cast<std::uint16_t>(weights * 4));
+                l.weights = static_cast<std::uint8_t>(weights);
+            }
+            const int extra = betas - weights;
+            off = static_cast<std::uint16_t>(off + extra * 4);
+        }
+    }
+    if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, gl::kAttrNormal, 12);
+    if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, gl::kAttrPointSize, 4);
+    if (fvf & D3DFVF_DIFFUSE) add(D3DDECLTYPE_D3DCOLOR, gl::kAttrColor0, 4);
+    if (fvf & D3DFVF_SPECULAR) add(D3DDECLTYPE_D3DCOLOR, gl::kAttrColor1, 4);
+    const int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    for (int i = 0; i < sets && i < 8; ++i) {
+        static const int sizes[] = {2, 3, 4, 1};
+        const int n = sizes[(fvf >> (16 + i * 2)) & 3];
+        add(static_cast<std::uint8_t>(D3DDECLTYPE_FLOAT1 + n - 1), gl::kAttrTexCoord0 + i,
+            static_cast<std::uint16_t>(n * 4));
+        l.texSize[i] = static_cast<std::uint8_t>(n);
+    }
+}
+
+int DeclComponents(BYTE type) {
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1: return 1;
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_SHORT2:
+    case D3DDECLTYPE_SHORT2N:
+    case D3DDECLTYPE_USHORT2N:
+    case D3DDECLTYPE_FLOAT16_2: return 2;
+    case D3DDECLTYPE_FLOAT3:
+    case D3DDECLTYPE_UDEC3:
+    case D3DDECLTYPE_DEC3N: return 3;
+    default: return 4;
+    }
+}
+
+void DeclarationLayout(const std::vector<D3DVERTEXELEMENT9>& decl, Layout& l) {
+    for (const auto& e : decl) {
+        int location = -1;
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITION:
+        case D3DDECLUSAGE_POSITIONT:
+            if (e.UsageIndex == 0) location = gl::kAttrPosition;
+            if (e.Usage == D3DDECLUSAGE_POSITIONT) l.rhw = true;
+            break;
+        case D3DDECLUSAGE_BLENDWEIGHT:
+            location = gl::kAttrBlendWeight;
+            l.weights = static_cast<std::uint8_t>(DeclComponents(e.Type));
+            break;
+        case D3DDECLUSAGE_BLENDINDICES: location = gl::kAttrBlendIndices; break;
+        case D3DDECLUSAGE_NORMAL: location = e.UsageIndex == 0 ? gl::kAttrNormal : -1; break;
+        case D3DDECLUSAGE_PSIZE: location = gl::kAttrPointSize; break;
+        case D3DDECLUSAGE_COLOR:
+            location = e.UsageIndex == 0 ? gl::kAttrColor0 : e.UsageIndex == 1 ? gl::kAttrColor1 : -1;
+            break;
+        case D3DDECLUSAGE_TEXCOORD:
+            if (e.UsageIndex < 8) {
+                location = gl::kAttrTexCoord0 + e.UsageIndex;
+                l.texSize[e.UsageIndex] = static_cast<std::uint8_t>(DeclComponents(e.Type));
+            }
+            break;
+        default: break;
+        }
+        if (location < 0 || l.has[location]) continue;
+        l.has[location] = true;
+        l.elements.push_back({static_cast<std::uint8_t>(e.Stream), e.Type, static_cast<std::uint8_t>(location), e.Offset});
+    }
+}
+
+void AttribFormat(GLuint vao, const Element& e) {
+    const GLuint loc = e.location;
+    switch (e.type) {
+    case D3DDECLTYPE_FLOAT1:
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_FLOAT3:
+    case D3DDECLTYPE_FLOAT4:
+        glVertexArrayAttribFormat(vao, loc, e.type - D3DDECLTYPE_FLOAT1 + 1, GL_FLOAT, GL_FALSE, e.offset);
+        break;
+    case D3DDECLTYPE_D3DCOLOR: glVertexArrayAttribFormat(vao, loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_UBYTE4: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, e.offset); break;
+    case D3DDECLTYPE_UBYTE4N: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_SHORT2: glVertexArrayAttribFormat(vao, loc, 2, GL_SHORT, GL_FALSE, e.offset); break;
+    case D3DDECLTYPE_SHORT4: glVertexArrayAttribFormat(vao, loc, 4, GL_SHORT, GL_FALSE, e.offset); break;
+    case D3DDECLTYPE_SHORT2N: glVertexArrayAttribFormat(vao, loc, 2, GL_SHORT, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_SHORT4N: glVertexArrayAttribFormat(vao, loc, 4, GL_SHORT, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_USHORT2N: glVertexArrayAttribFormat(vao, loc, 2, GL_UNSIGNED_SHORT, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_USHORT4N: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_SHORT, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_UDEC3:
+        glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE, e.offset);
+        break;
+    case D3DDECLTYPE_DEC3N: glVertexArrayAttribFormat(vao, loc, 4, GL_INT_2_10_10_10_REV, GL_TRUE, e.offset); break;
+    case D3DDECLTYPE_FLOAT16_2: glVertexArrayAttribFormat(vao, loc, 2, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
+    case D3DDECLTYPE_FLOAT16_4: glVertexArrayAttribFormat(vao, loc, 4, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
+    default: break;
+    }
+}
+
+// ------------------------------------------------------------ streaming
+
+// A persistently mapped buffer written front to back in two halves; moving
+// into a half waits until the GPU is done with what was drawn from it.
+class Ring {
+public:
+    void Init(std::size_t size) {
+        size_ = size;
+        glCreateBuffers(1, &name_);
+        const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        glNamedBufferStorage(name_, static_cast<GLsizeiptr>(size), nullptr, flags);
+        map_ = static_cast<std::uint8_t*>(glMapNamedBufferRange(name_, 0, static_cast<GLsizeiptr>(size), flags));
+    }
+    void Destroy() {
+        for (GLsync& f : fences_)
+            if (f) glDeleteSync(f), f = nullptr;
+        if (name_) {
+            glUnmapNamedBuffer(name_);
+            glDeleteBuffers(1, &name_);
+        }
+        name_ = 0;
+    }
+    // Copies `bytes` in and answers their offset.
+    std::size_t Put(const void* data, std::size_t bytes, std::size_t align) {
+        const std::size_t half = size_ / 2;
+        std::size_t at = (pos_ + align - 1) / align * align;
+        const std::size_t end = (current_ + 1) * half;
+        if (at + bytes > end) {
+            fences_[current_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            current_ ^= 1;
+            if (GLsync f = fences_[current_]) {
+                glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000 * 1000 * 1000);
+                glDeleteSync(f);
+                fences_[current_] = nullptr;
+            }
+            at = current_ * half;
+        }
+        if (bytes > half) return static_cast<std::size_t>(-1);
+        std::memcpy(map_ + at, data, bytes);
+        pos_ = at + bytes;
+        return at;
+    }
+    GLuint name() const { return name_; }
+
+private:
+    GLuint name_ = 0;
+    std::uint8_t* map_ = nullptr;
+    std::size_t size_ = 0, pos_ = 0;
+    int current_ = 0;
+    GLsync fences_[2] = {nullptr, nullptr};
+};
+
+// ------------------------------------------------------------ the backend
+
+struct GlTexture {
+    GLuint name = 0;
+    TexFormat format;
+    UINT width = 0, height = 0, levels = 1;
+    std::vector<std::uint64_t> versions;
+};
+
+struct Program {
+    GLuint name = 0;
+};
+
+class GlBackend final : public DrawBackend {
+public:
+    explicit GlBackend(std::unique_ptr<gl::Context> context) : context_(std::move(context)) {
+        context_->MakeCurrent();
+        renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46;
+        if (std::getenv("RYO_GL_DEBUG")) {
+            // Every message of the driver to standard error.
+            glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+            glDebugMessageCallback(
+                [](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
+                    std::fprintf(stderr, "GL: %s\n", message);
+                },
+                nullptr);
+        }
+        // Depth 0..1 as Direct3D. The programs negate y, so Direct3D's top
+        // row is row 0 in memory while the rasteriser keeps its lower-left
+        // rules, which then include a top edge and exclude a bottom one as
+        // Direct3D's top-left rule does.
+        glCreateVertexArrays(1, &vao_);
+        glCreateSamplers(kStages, samplers_);
+        GLint align = 256;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+        uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
+        ring_.Init(2u << 20);
+        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+        for (auto& s : samplerStates_) s.fill(0xFFFFFFFFu);
+        Adopt();
+    }
+
+    // The GL state that stays as it is between draws.
+    void Adopt() {
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glDisable(GL_DITHER);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glBindVertexArray(vao_);
+        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, samplers_[i]);
+        // Direct3D's front face is the clockwise one on the screen; the
+        // negated y of the programs mirrors the winding GL sees.
+        glFrontFace(GL_CCW);
+    }
+
+    // Every entry point starts here: our context, and our state back when
+    // someone else drew in it.
+    void Enter() {
+        context_->MakeCurrent();
+        if (!foreign_) return;
+        foreign_ = false;
+        Adopt();
+        ForceState();
+        boundFbo_ = boundProgram_ = boundIndices_ = 0;
+        for (GLuint& t : boundTextures_) t = 0;
+        for (auto& b : boundStreams_) b = {};
+        layoutValid_ = false;
+        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+        for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
+    }
+
+    ~GlBackend() override {
+        context_->MakeCurrent();
+        for (auto& [k, t] : textures_) glDeleteTextures(1, &t.name);
+        for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r);
+        for (auto& [k, f] : fbos_) glDeleteFramebuffers(1, &f);
+        for (auto& [k, b] : buffers_) glDeleteBuffers(1, &b.name);
+        for (auto& [k, p] : programs_) glDeleteProgram(p.name);
+        glDeleteSamplers(kStages, samplers_);
+        glDeleteVertexArrays(1, &vao_);
+        ring_.Destroy();
+        glFinish();
+    }
+
+    std::string Describe() const override {
+        return std::string("OpenGL ") + version_ + " on " + renderer_ + " (" + context_->Kind() + ")";
+    }
+
+    BackendStats Stats() const override { return stats_; }
+    void MakeCurrent() override {
+        context_->MakeCurrent();
+        // Whoever draws next to us leaves GL as it likes.
+        foreign_ = true;
+    }
+
+    // ---------------------------------------------------------- resources
+
+    GlTexture& TextureFor(const Image& img) {
+        auto it = textures_.find(img.ownerKey);
+        if (it != textures_.end()) return it->second;
+        GlTexture t;
+        t.format = ChooseFormat(img.format, s3tc_);
+        // Level 0's size: the image is level `img.level` of its owner.
+        t.width = img.width << img.level;
+        t.height = img.height << img.level;
+        t.levels = img.ownerLevels;
+        t.versions.assign(t.levels, 0);
+        glCreateTextures(GL_TEXTURE_2D, 1, &t.name);
+        glTextureStorage2D(t.name, static_cast<GLsizei>(t.levels), t.format.internal, static_cast<GLsizei>(t.width),
+                           static_cast<GLsizei>(t.height));
+        glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
+        return textures_.emplace(img.ownerKey, t).first->second;
+    }
+
+    // Brings the GL copy of one level up to the image's memory.
+    void SyncLevel(GlTexture& t, const Image& img) {
+        if (img.level >= t.levels || t.versions[img.level] == img.version) return;
+        t.versions[img.level] = img.version;
+        ++stats_.uploads;
+        const GLint level = static_cast<GLint>(img.level);
+        const GLsizei w = static_cast<GLsizei>(img.width), h = static_cast<GLsizei>(img.height);
+        if (t.format.compressed) {
+            glCompressedTextureSubImage2D(t.name, level, 0, 0, w, h, t.format.internal,
+                                          static_cast<GLsizei>(img.bits.size()), img.bits.data());
+        } else if (t.format.direct) {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(img.pitch / 4));
+            glTextureSubImage2D(t.name, level, 0, 0, w, h, t.format.format, t.format.type, img.bits.data());
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        } else if (!t.format.floating) {
+            PixelRect from{img.format, const_cast<std::uint8_t*>(img.bits.data()), img.pitch, img.width, img.height,
+                           nullptr};
+            if (img.format == D3DFMT_P8) return;  // palette textures are not drawn
+            if (!DecodePixels(from, scratch_)) return;
+            glTextureSubImage2D(t.name, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+        }
+    }
+
+    GLuint DepthFor(const Image& img) {
+        auto it = depths_.find(img.key);
+        if (it != depths_.end()) return it->second;
+        GLuint rb = 0;
+        glCreateRenderbuffers(1, &rb);
+        const bool floating = img.format == D3DFMT_D32F_LOCKABLE || img.format == D3DFMT_D24FS8;
+        glNamedRenderbufferStorage(rb, floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8,
+                                   static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height));
+        depths_[img.key] = rb;
+        return rb;
+    }
+
+    GLuint FramebufferFor(Image& color, const Image* depth) {
+        const auto key = std::make_pair(color.key, depth ? depth->key : 0);
+        auto it = fbos_.find(key);
+        if (it != fbos_.end()) return it->second;
+        GlTexture& t = TextureFor(color);
+        GLuint fbo = 0;
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, t.name, static_cast<GLint>(color.level));
+        if (depth)
+            glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthFor(*depth));
+        const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "render target incomplete: 0x%x\n", status);
+        fbos_[key] = fbo;
+        return fbo;
+    }
+
+    // Binds the target for drawing into it, its memory first uploaded when
+    // the device changed it.
+    void BindTarget(Image& target, const Image* depth) {
+        GlTexture& t = TextureFor(target);
+        SyncLevel(t, target);
+        const GLuint fbo = FramebufferFor(target, depth);
+        if (fbo != boundFbo_) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+            boundFbo_ = fbo;
+        }
+    }
+
+    void Rendered(Image& target) {
+        target.gpuNewer = true;
+        GlTexture& t = TextureFor(target);
+        if (target.level < t.levels) t.versions[target.level] = target.version;
+    }
+
+    void ForgetImage(const Image& img) override {
+        Enter();
+        for (auto it = fbos_.begin(); it != fbos_.end();) {
+            if (it->first.first == img.key || it->first.second == img.key) {
+                if (boundFbo_ == it->second) boundFbo_ = 0;
+                glDeleteFramebuffers(1, &it->second);
+                it = fbos_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (auto it = depths_.find(img.key); it != depths_.end()) {
+            glDeleteRenderbuffers(1, &it->second);
+            depths_.erase(it);
+        }
+        if (img.ownerKey == img.key) ForgetTexture(img.key);
+    }
+
+    void ForgetTexture(std::uint64_t key) override {
+        Enter();
+        auto it = textures_.find(key);
+        if (it == textures_.end()) return;
+        for (GLuint& bound : boundTextures_)
+            if (bound == it->second.name) bound = 0;
+        glDeleteTextures(1, &it->second.name);
+        textures_.erase(it);
+    }
+
+    void ForgetBuffer(std::uint64_t key) override {
+        Enter();
+        auto it = buffers_.find(key);
+        if (it == buffers_.end()) return;
+        for (auto& b : boundStreams_)
+            if (b.buffer == it->second.name) b = {};
+        if (boundIndices_ == it->second.name) boundIndices_ = 0;
+        glDeleteBuffers(1, &it->second.name);
+        buffers_.erase(it);
+    }
+
+    void ReadBack(Image& img) override {
+        Enter();
+        auto it = textures_.find(img.ownerKey);
+        if (it == textures_.end()) return;
+        GlTexture& t = it->second;
+        if (t.format.floating || t.format.compressed) return;
+        const GLuint fbo = FramebufferFor(img, nullptr);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        ++stats_.readBacks;
+        if (img.format == D3DFMT_A8R8G8B8 || img.format == D3DFMT_X8R8G8B8) {
+            glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(img.pitch / 4));
+            glReadPixels(0, 0, static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height), GL_BGRA,
+                         GL_UNSIGNED_BYTE, img.bits.data());
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            if (img.format == D3DFMT_X8R8G8B8)
+                for (UINT y = 0; y < img.height; ++y)
+                    for (UINT x = 0; x < img.width; ++x) img.bits[static_cast<std::size_t>(y) * img.pitch + x * 4 + 3] = 255;
+        } else {
+            scratch_.resize(static_cast<std::size_t>(img.width) * img.height);
+            glReadPixels(0, 0, static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height), GL_RGBA,
+                         GL_UNSIGNED_BYTE, scratch_.data());
+            PixelRect to{img.format, img.bits.data(), img.pitch, img.width, img.height, nullptr};
+            EncodePixels(to, scratch_);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+
+    // ---------------------------------------------------------- clear
+
+    void Clear(const ClearInputs& in) override {
+        Enter();
+        if (!in.target) return;
+        const bool depth = in.depth && (in.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+        BindTarget(*in.target, in.depth);
+        ForceState();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glEnable(GL_SCISSOR_TEST);
+        const D3DVIEWPORT9& vp = in.viewport;
+        std::vector<RECT> areas;
+        const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+                         static_cast<LONG>(vp.Y + vp.Height)};
+        if (in.count == 0) {
+            areas.push_back(whole);
+        } else {
+            for (DWORD i = 0; i < in.count; ++i)
+                areas.push_back({std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
+                                 std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)});
+        }
+        float color[4];
+        ColorOf(in.color, color);
+        for (const RECT& r : areas) {
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            if (in.flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, color);
+            if (depth) {
+                if ((in.flags & D3DCLEAR_ZBUFFER) && (in.flags & D3DCLEAR_STENCIL)) {
+                    glClearBufferfi(GL_DEPTH_STENCIL, 0, in.z, static_cast<GLint>(in.stencil));
+                } else if (in.flags & D3DCLEAR_ZBUFFER) {
+                    glClearBufferfv(GL_DEPTH, 0, &in.z);
+                } else {
+                    const GLint s = static_cast<GLint>(in.stencil);
+                    glClearBufferiv(GL_STENCIL, 0, &s);
+                }
+            }
+        }
+        if (in.flags & D3DCLEAR_TARGET) Rendered(*in.target);
+        ForceState();
+    }
+
+    // ---------------------------------------------------------- draw
+
+    void Draw(const DrawInputs& in) override;
+
+    void Present(Image& back, HWND, UINT interval) override {
+        Enter();
+        if (context_->HasWindowSurface()) {
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(context_->window, &w, &h);
+            GlTexture& t = TextureFor(back);
+            SyncLevel(t, back);
+            const GLuint fbo = FramebufferFor(back, nullptr);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            // The window's rows run bottom-up.
+            glBlitNamedFramebuffer(fbo, 0, 0, 0, static_cast<GLint>(back.width), static_cast<GLint>(back.height), 0, h,
+                                   w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            boundFbo_ = 0;
+            ForceState();
+            context_->Swap(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        } else if (context_->window) {
+            if (back.gpuNewer) {
+                ReadBack(back);
+                back.gpuNewer = false;
+            }
+            ShowInWindow(back);
+        } else {
+            glFlush();
+        }
+        ++stats_.presents;
+    }
+
+    void ShowInWindow(const Image& back) {
+        SDL_Surface* surface = SDL_GetWindowSurface(context_->window);
+        if (!surface || (back.format != D3DFMT_X8R8G8B8 && back.format != D3DFMT_A8R8G8B8)) return;
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(back.bits.data()), static_cast<int>(back.width), static_cast<int>(back.height),
+            32, static_cast<int>(back.pitch), SDL_PIXELFORMAT_ARGB8888);
+        if (!frame) return;
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(frame, nullptr, surface, nullptr);
+        SDL_FreeSurface(frame);
+        SDL_UpdateWindowSurface(context_->window);
+    }
+
+private:
+    struct BoundStream {
+        GLuint buffer = 0;
+        GLintptr offset = 0;
+        GLsizei stride = 0;
+    };
+
+    // Forgets what the GL state cache knows, so the next draw sets it all.
+    void ForceState() {
+        stateValid_ = false;
+        blendValid_ = false;
+    }
+
+    const Program& ProgramFor(const FfKey& key);
+    void ApplyRasterState(const DrawInputs& in, bool rhw);
+    void ApplySamplers(const DrawInputs& in, const FfKey& key);
+    void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u);
+    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length);
+    void BindLayout(const Layout& layout);
+    void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
+
+    std::unique_ptr<gl::Context> context_;
+    std::string renderer_, version_;
+    bool s3tc_ = false, anisotropy_ = false;
+    GLuint vao_ = 0;
+    GLuint samplers_[kStages] = {};
+    std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
+    std::size_t uniformAlign_ = 256;
+    Ring ring_;
+    FfUniforms lastUniforms_;
+    std::unordered_map<std::uint64_t, GlTexture> textures_;
+    std::unordered_map<std::uint64_t, GLuint> depths_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
+    struct GlBuffer {
+        GLuint name = 0;
+        std::uint64_t version = 0;
+        std::size_t size = 0;
+    };
+    std::unordered_map<std::uint64_t, GlBuffer> buffers_;
+    std::unordered_map<FfKey, Program, gl::FfKeyHash> programs_;
+    std::vector<Rgba8> scratch_;
+    BackendStats stats_;
+
+    // What GL is set to, so unchanged state is not sent again.
+    bool stateValid_ = false;
+    bool blendValid_ = false;
+    bool foreign_ = false;
+    Layout lastLayout_;
+    bool layoutSourceValid_ = false;
+    const std::vector<D3DVERTEXELEMENT9>* layoutDeclaration_ = nullptr;
+    std::vector<D3DVERTEXELEMENT9> layoutElements_;
+    DWORD layoutFvf_ = 0;
+    FfKey lastKey_{};
+    const Program* lastProgram_ = nullptr;
+    GLuint boundFbo_ = 0;
+    GLuint boundProgram_ = 0;
+    GLuint boundTextures_[kStages] = {};
+    BoundStream boundStreams_[16];
+    GLuint boundIndices_ = 0;
+    std::vector<Element> layout_;
+    bool layoutValid_ = false;
+    std::array<DWORD, kRenderStates> rsCache_{};
+    D3DVIEWPORT9 viewportCache_{};
+    bool rhwCache_ = false;
+    RECT scissorCache_{};
+    bool hasDepthCache_ = false;
+    DWORD clipCache_ = 0;
+    std::size_t uniformOffset_ = 0;
+    FfUniforms uniforms_;
+
+    bool EqualRectangles(const RECT& r) const {
+        return r.left == scissorCache_.left && r.top == scissorCache_.top && r.right == scissorCache_.right &&
+               r.bottom == scissorCache_.bottom;
+    }
+};
+
+// ------------------------------------------------------------ programs
+
+GLuint Compile(GLenum type, const std::string& text) {
+    const GLuint s = glCreateShader(type);
+    const char* src = text.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "fixed-function program did not compile: %s\n%s\n", log, text.c_str());
+    }
+    return s;
+}
+
+const Program& GlBackend::ProgramFor(const FfKey& key) {
+    auto it = programs_.find(key);
+    if (it != programs_.end()) {
+        ++stats_.programHits;
+        return it->second;
+    }
+    ++stats_.programsBuilt;
+    if (std::getenv("RYO_GL_DEBUG"))
+        std::fprintf(stderr, "%s\n%s\n", gl::VertexProgramText(key).c_str(), gl::PixelProgramText(key).c_str());
+    const GLuint vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key));
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
+    Program p;
+    p.name = glCreateProgram();
+    glAttachShader(p.name, vs);
+    glAttachShader(p.name, fs);
+    glLinkProgram(p.name);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "fixed-function program did not link: %s\n", log);
+    }
+    return programs_.emplace(key, p).first->second;
+}
+
+void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k) {
+    std::memset(&k, 0, sizeof k);
+    const DWORD* rs = in.rs;
+    k.rhw = l.rhw;
+    k.hasNormal = l.has[gl::kAttrNormal];
+    k.hasColor0 = l.has[gl::kAttrColor0];
+    k.hasColor1 = l.has[gl::kAttrColor1];
+    k.hasPointSize = l.has[gl::kAttrPointSize];
+    k.vertexWeights = l.weights;
+    std::memcpy(k.texCoordSize, l.texSize, sizeof k.texCoordSize);
+    if (!l.rhw) {
+        const DWORD blend = rs[D3DRS_VERTEXBLEND];
+        if (blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS && l.weights >= blend)
+            k.blendMatrices = static_cast<std::uint8_t>(blend + 1);
+        k.lighting = rs[D3DRS_LIGHTING] != 0;
+        k.clipPlanes = static_cast<std::uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
+    }
+    if (k.lighting) {
+        k.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+        k.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
+        const bool colorVertex = rs[D3DRS_COLORVERTEX] != 0;
+        k.diffuseSource = colorVertex ? static_cast<std::uint8_t>(rs[D3DRS_DIFFUSEMATERIALSOURCE]) : 0;
+        k.ambientSource = colorVertex ? static_cast<std::uint8_t>(rs[D3DRS_AMBIENTMATERIALSOURCE]) : 0;
+        k.specularSource = colorVertex ? static_cast<std::uint8_t>(rs[D3DRS_SPECULARMATERIALSOURCE]) : 0;
+        k.emissiveSource = colorVertex ? static_cast<std::uint8_t>(rs[D3DRS_EMISSIVEMATERIALSOURCE]) : 0;
+        k.lightCount = static_cast<std::uint8_t>(in.lightCount);
+        for (int i = 0; i < in.lightCount; ++i) k.lightTypes[i] = static_cast<std::uint8_t>(in.lights[i]->Type);
+    }
+    k.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+    k.fog = rs[D3DRS_FOGENABLE] != 0;
+    if (k.fog) {
+        k.fogTableMode = static_cast<std::uint8_t>(rs[D3DRS_FOGTABLEMODE]);
+        k.fogVertexMode = static_cast<std::uint8_t>(rs[D3DRS_FOGVERTEXMODE]);
+        k.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
+    }
+    k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    k.alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0 && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS;
+    if (k.alphaTest) k.alphaFunc = static_cast<std::uint8_t>(rs[D3DRS_ALPHAFUNC]);
+    for (int s = 0; s < kStages; ++s) {
+        const auto& t = in.tss[s];
+        gl::FfStage& st = k.stages[s];
+        st.colorOp = static_cast<std::uint8_t>(t[D3DTSS_COLOROP]);
+        if (st.colorOp == D3DTOP_DISABLE) break;
+        st.colorArg0 = static_cast<std::uint8_t>(t[D3DTSS_COLORARG0]);
+        st.colorArg1 = static_cast<std::uint8_t>(t[D3DTSS_COLORARG1]);
+        st.colorArg2 = static_cast<std::uint8_t>(t[D3DTSS_COLORARG2]);
+        st.alphaOp = static_cast<std::uint8_t>(t[D3DTSS_ALPHAOP]);
+        st.alphaArg0 = static_cast<std::uint8_t>(t[D3DTSS_ALPHAARG0]);
+        st.alphaArg1 = static_cast<std::uint8_t>(t[D3DTSS_ALPHAARG1]);
+        st.alphaArg2 = static_cast<std::uint8_t>(t[D3DTSS_ALPHAARG2]);
+        st.resultArg = static_cast<std::uint8_t>(t[D3DTSS_RESULTARG]);
+        st.texture = in.textures[s].key != 0;
+        st.coordIndex = static_cast<std::uint8_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+        st.coordGen = static_cast<std::uint8_t>(t[D3DTSS_TEXCOORDINDEX] >> 16);
+        // Without a texture, an operation that reads the stage's texture
+        // passes the current colour on, as Direct3D drivers do.
+        if (!st.texture) {
+            auto reads = [](std::uint8_t op, std::uint8_t a0, std::uint8_t a1, std::uint8_t a2) {
+                auto tex = [](std::uint8_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+                return (tex(a1) && op != D3DTOP_SELECTARG2) || (tex(a2) && op != D3DTOP_SELECTARG1) ||
+                       (tex(a0) && (op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP)) ||
+                       op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
+            };
+            if (reads(st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2)) {
+                st.colorOp = D3DTOP_SELECTARG1;
+                st.colorArg1 = D3DTA_CURRENT;
+            }
+            if (st.alphaOp != D3DTOP_DISABLE && reads(st.alphaOp, st.alphaArg0, st.alphaArg1, st.alphaArg2)) {
+                st.alphaOp = D3DTOP_SELECTARG1;
+                st.alphaArg1 = D3DTA_CURRENT;
+            }
+        }
+        const DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+        st.transformCount = static_cast<std::uint8_t>(ttff & 0xFF);
+        st.projected = (ttff & D3DTTFF_PROJECTED) != 0;
+        if (st.projected && st.transformCount == 0) st.transformCount = 0;
+    }
+}
+
+void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u) {
+    std::memset(&u, 0, sizeof u);
+    const D3DMATRIX* tr = in.transforms;
+    const Mat view = ToMat(tr[D3DTS_VIEW]);
+    if (!k.rhw) {
+        const int worlds = k.blendMatrices ? k.blendMatrices : 1;
+        for (int i = 0; i < worlds; ++i) {
+            const Mat wv = Mul(ToMat(tr[256 + i]), view);
+            std::memcpy(u.worldView[i], wv.data(), sizeof(float) * 16);
+            if (k.hasNormal) {
+                const Mat n = NormalMatrix(wv);
+                std::memcpy(u.normalMatrix[i], n.data(), sizeof(float) * 16);
+            }
+        }
+        std::memcpy(u.projection, &tr[D3DTS_PROJECTION], sizeof(float) * 16);
+    }
+    for (int s = 0; s < kStages; ++s)
+        if (k.stages[s].transformCount) std::memcpy(u.textureMatrix[s], &tr[D3DTS_TEXTURE0 + s], sizeof(float) * 16);
+    const D3DVIEWPORT9& vp = in.viewport;
+    u.viewport[0] = static_cast<float>(vp.X);
+    u.viewport[1] = static_cast<float>(vp.Y);
+    u.viewport[2] = static_cast<float>(vp.Width);
+    u.viewport[3] = static_cast<float>(vp.Height);
+    const DWORD* rs = in.rs;
+    u.fog[0] = F(rs[D3DRS_FOGSTART]);
+    u.fog[1] = F(rs[D3DRS_FOGEND]);
+    u.fog[2] = F(rs[D3DRS_FOGDENSITY]);
+    u.fog[3] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
+    ColorOf(rs[D3DRS_FOGCOLOR], u.fogColor);
+    ColorOf(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
+    for (int s = 0; s < kStages; ++s) ColorOf(in.tss[s][D3DTSS_CONSTANT], u.stageConstant[s]);
+    u.misc[0] = F(rs[D3DRS_POINTSIZE]);
+    if (k.lighting) {
+        ColorOf(in.material->Diffuse, u.materialDiffuse);
+        ColorOf(in.material->Ambient, u.materialAmbient);
+        ColorOf(in.material->Specular, u.materialSpecular);
+        ColorOf(in.material->Emissive, u.materialEmissive);
+        ColorOf(rs[D3DRS_AMBIENT], u.globalAmbient);
+        u.globalAmbient[3] = in.material->Power;
+        for (int i = 0; i < in.lightCount; ++i) {
+            const D3DLIGHT9& l = *in.lights[i];
+            ColorOf(l.Diffuse, u.lightDiffuse[i]);
+            ColorOf(l.Specular, u.lightSpecular[i]);
+            ColorOf(l.Ambient, u.lightAmbient[i]);
+            const float p[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+            const float d[4] = {l.Direction.x, l.Direction.y, l.Direction.z, 0.0f};
+            float pe[4] = {}, de[4] = {};
+            for (int j = 0; j < 4; ++j)
+                for (int r = 0; r < 4; ++r) {
+                    pe[j] += p[r] * view[r * 4 + j];
+                    de[j] += d[r] * view[r * 4 + j];
+                }
+            std::memcpy(u.lightPosition[i], pe, sizeof pe);
+            const float len = std::sqrt(de[0] * de[0] + de[1] * de[1] + de[2] * de[2]);
+            if (len > 0.0f)
+                for (int j = 0; j < 3; ++j) u.lightDirection[i][j] = -de[j] / len;
+            u.lightAttenuation[i][0] = l.Range;
+            u.lightAttenuation[i][1] = l.Attenuation0;
+            u.lightAttenuation[i][2] = l.Attenuation1;
+            u.lightAttenuation[i][3] = l.Attenuation2;
+            u.lightSpot[i][0] = std::cos(l.Theta / 2.0f);
+            u.lightSpot[i][1] = std::cos(l.Phi / 2.0f);
+            u.lightSpot[i][2] = l.Falloff;
+        }
+    }
+    if (k.clipPlanes) {
+        Mat inverse;
+        if (Invert(view, inverse)) {
+            for (int i = 0; i < gl::kMaxClipPlanes; ++i) {
+                if (!(k.clipPlanes & (1u << i))) continue;
+                const auto& p = in.clipPlanes[i];
+                for (int r = 0; r < 4; ++r)
+                    u.clipPlane[i][r] = inverse[r * 4] * p[0] + inverse[r * 4 + 1] * p[1] + inverse[r * 4 + 2] * p[2] +
+                                        inverse[r * 4 + 3] * p[3];
+            }
+        }
+    }
+}
+
+GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length) {
+    GlBuffer& b = buffers_[sync.key];
+    if (!b.name || b.size != length) {
+        if (b.name) glDeleteBuffers(1, &b.name);
+        glCreateBuffers(1, &b.name);
+        glNamedBufferData(b.name, static_cast<GLsizeiptr>(length), bytes, GL_DYNAMIC_DRAW);
+        b.size = length;
+        b.version = sync.version;
+        sync.dirtyEnd = 0;
+        ++stats_.uploads;
+        return b.name;
+    }
+    if (b.version != sync.version) {
+        if (sync.dirtyEnd > sync.dirtyBegin) {
+            if (sync.dirtyBegin == 0 && sync.dirtyEnd >= length) {
+                // Everything new: fresh storage, so no draw in flight waits.
+                glNamedBufferData(b.name, static_cast<GLsizeiptr>(length), bytes, GL_DYNAMIC_DRAW);
+            } else {
+                glNamedBufferSubData(b.name, static_cast<GLintptr>(sync.dirtyBegin),
+                                     static_cast<GLsizeiptr>(sync.dirtyEnd - sync.dirtyBegin), bytes + sync.dirtyBegin);
+            }
+            ++stats_.uploads;
+        }
+        b.version = sync.version;
+        sync.dirtyEnd = 0;
+    }
+    return b.name;
+}
+
+void GlBackend::BindLayout(const Layout& l) {
+    if (layoutValid_ && l.elements == layout_) return;
+    bool was[gl::kAttrCount] = {};
+    if (layoutValid_)
+        for (const Element& e : layout_) was[e.location] = true;
+    for (int loc = 0; loc < gl::kAttrCount; ++loc)
+        if ((was[loc] || !layoutValid_) && !l.has[loc]) glDisableVertexArrayAttrib(vao_, static_cast<GLuint>(loc));
+    for (const Element& e : l.elements) {
+        AttribFormat(vao_, e);
+        glVertexArrayAttribBinding(vao_, e.location, e.stream);
+        glEnableVertexArrayAttrib(vao_, e.location);
+    }
+    layout_ = l.elements;
+    layoutValid_ = true;
+}
+
+void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key) {
+    for (int s = 0; s < kStages; ++s) {
+        if (key.stages[s].colorOp == D3DTOP_DISABLE) break;
+        const TextureView& view = in.textures[s];
+        if (!view.key || !key.stages[s].texture) continue;
+        GlTexture* t = nullptr;
+        for (const auto& level : *view.levels) {
+            t = &TextureFor(*level);
+            SyncLevel(*t, *level);
+        }
+        if (t && boundTextures_[s] != t->name) {
+            glBindTextureUnit(static_cast<GLuint>(s), t->name);
+            boundTextures_[s] = t->name;
+        }
+        const auto& smp = in.samp[s];
+        if (smp == samplerStates_[s]) continue;
+        samplerStates_[s] = smp;
+        const GLuint so = samplers_[s];
+        const DWORD minf = smp[D3DSAMP_MINFILTER], magf = smp[D3DSAMP_MAGFILTER], mipf = smp[D3DSAMP_MIPFILTER];
+        const bool minLinear = minf == D3DTEXF_LINEAR || minf == D3DTEXF_ANISOTROPIC;
+        GLenum min = minLinear ? GL_LINEAR : GL_NEAREST;
+        if (mipf == D3DTEXF_POINT) min = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        if (mipf == D3DTEXF_LINEAR) min = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+        glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER,
+                            magf == D3DTEXF_POINT || magf == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
+        glSamplerParameteri(so, GL_TEXTURE_WRAP_S, static_cast<GLint>(Address(smp[D3DSAMP_ADDRESSU])));
+        glSamplerParameteri(so, GL_TEXTURE_WRAP_T, static_cast<GLint>(Address(smp[D3DSAMP_ADDRESSV])));
+        glSamplerParameteri(so, GL_TEXTURE_WRAP_R, static_cast<GLint>(Address(smp[D3DSAMP_ADDRESSW])));
+        float border[4];
+        ColorOf(smp[D3DSAMP_BORDERCOLOR], border);
+        glSamplerParameterfv(so, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameterf(so, GL_TEXTURE_LOD_BIAS, F(smp[D3DSAMP_MIPMAPLODBIAS]));
+        glSamplerParameterf(so, GL_TEXTURE_MIN_LOD, static_cast<float>(smp[D3DSAMP_MAXMIPLEVEL]));
+        if (anisotropy_) {
+            const bool aniso = minf == D3DTEXF_ANISOTROPIC || magf == D3DTEXF_ANISOTROPIC;
+            glSamplerParameterf(so, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                aniso ? static_cast<float>(std::max<DWORD>(1, smp[D3DSAMP_MAXANISOTROPY])) : 1.0f);
+        }
+    }
+}
+
+void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
+    const DWORD* rs = in.rs;
+    const bool all = !stateValid_;
+    auto changed = [&](std::initializer_list<DWORD> states) {
+        if (all) return true;
+        for (DWORD s : states)
+            if (rsCache_[s] != rs[s]) return true;
+        return false;
+    };
+    // Blending.
+    // Blending: switched on and off apart from its factors, which are sent
+    // only when blending is on and they changed.
+    if (changed({D3DRS_ALPHABLENDENABLE})) {
+        if (rs[D3DRS_ALPHABLENDENABLE]) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+    if (rs[D3DRS_ALPHABLENDENABLE] &&
+        (!blendValid_ || changed({D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP, D3DRS_SEPARATEALPHABLENDENABLE,
+                                  D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA, D3DRS_BLENDFACTOR}))) {
+        blendValid_ = true;
+        {
+            GLenum s, d, sa, da;
+            BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], s, d);
+            if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+                BlendPair(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], sa, da);
+                glBlendFuncSeparate(s, d, sa, da);
+                glBlendEquationSeparate(BlendOp(rs[D3DRS_BLENDOP]), BlendOp(rs[D3DRS_BLENDOPALPHA]));
+            } else {
+                glBlendFunc(s, d);
+                glBlendEquation(BlendOp(rs[D3DRS_BLENDOP]));
+            }
+            float f[4];
+            ColorOf(rs[D3DRS_BLENDFACTOR], f);
+            glBlendColor(f[0], f[1], f[2], f[3]);
+        }
+    }
+    // Depth and stencil (none without a depth buffer).
+    const bool hasDepth = in.depth != nullptr;
+    if (all || changed({D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC}) || hasDepthCache_ != hasDepth) {
+        if (hasDepth && rs[D3DRS_ZENABLE]) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(Compare(rs[D3DRS_ZFUNC]));
+            glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+    }
+    if (all || hasDepthCache_ != hasDepth ||
+        changed({D3DRS_STENCILENABLE, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILFUNC,
+                 D3DRS_STENCILREF, D3DRS_STENCILMASK, D3DRS_STENCILWRITEMASK, D3DRS_TWOSIDEDSTENCILMODE,
+                 D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS, D3DRS_CCW_STENCILFUNC})) {
+        if (hasDepth && rs[D3DRS_STENCILENABLE]) {
+            glEnable(GL_STENCIL_TEST);
+            const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+            const GLuint mask = rs[D3DRS_STENCILMASK] & 0xFF;
+            glStencilMask(rs[D3DRS_STENCILWRITEMASK] & 0xFF);
+            glStencilFuncSeparate(GL_FRONT, Compare(rs[D3DRS_STENCILFUNC]), ref, mask);
+            glStencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                                StencilOp(rs[D3DRS_STENCILPASS]));
+            const bool two = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+            glStencilFuncSeparate(GL_BACK, Compare(rs[two ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref, mask);
+            glStencilOpSeparate(GL_BACK, StencilOp(rs[two ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                                StencilOp(rs[two ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                                StencilOp(rs[two ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+    }
+    hasDepthCache_ = hasDepth;
+    if (changed({D3DRS_CULLMODE})) {
+        // The front face is set once: clockwise. Direct3D's CCW mode culls
+        // counter-clockwise triangles, the back ones.
+        if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
+        }
+    }
+    if (changed({D3DRS_FILLMODE}))
+        glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+                                         : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                                   : GL_FILL);
+    if (changed({D3DRS_COLORWRITEENABLE})) {
+        const DWORD m = rs[D3DRS_COLORWRITEENABLE];
+        glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
+                    m & 8 ? GL_TRUE : GL_FALSE);
+    }
+    if (changed({D3DRS_DEPTHBIAS, D3DRS_SLOPESCALEDEPTHBIAS})) {
+        const float bias = F(rs[D3DRS_DEPTHBIAS]), slope = F(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+        if (bias != 0.0f || slope != 0.0f) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            glEnable(GL_POLYGON_OFFSET_POINT);
+            glPolygonOffset(slope, bias * 16777215.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisable(GL_POLYGON_OFFSET_LINE);
+            glDisable(GL_POLYGON_OFFSET_POINT);
+        }
+    }
+    const DWORD clip = rhw ? 0 : rs[D3DRS_CLIPPLANEENABLE] & 0x3F;
+    if (all || clip != clipCache_) {
+        for (int i = 0; i < gl::kMaxClipPlanes; ++i) {
+            if (clip & (1u << i)) {
+                glEnable(GL_CLIP_DISTANCE0 + i);
+            } else {
+                glDisable(GL_CLIP_DISTANCE0 + i);
+            }
+        }
+        clipCache_ = clip;
+    }
+    // Viewport, depth range and scissor.
+    const D3DVIEWPORT9& vp = in.viewport;
+    if (all || std::memcmp(&vp, &viewportCache_, sizeof vp) != 0 || rhw != rhwCache_) {
+        glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                   static_cast<GLsizei>(vp.Height));
+        // Pretransformed vertices carry their depth as it is.
+        if (rhw) {
+            glDepthRangef(0.0f, 1.0f);
+        } else {
+            glDepthRangef(vp.MinZ, vp.MaxZ);
+        }
+        viewportCache_ = vp;
+        rhwCache_ = rhw;
+    }
+    if (changed({D3DRS_SCISSORTESTENABLE}) || (rs[D3DRS_SCISSORTESTENABLE] && !EqualRectangles(in.scissor))) {
+        if (rs[D3DRS_SCISSORTESTENABLE]) {
+            glEnable(GL_SCISSOR_TEST);
+            const RECT& r = in.scissor;
+            glScissor(r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top));
+            scissorCache_ = r;
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
+    std::memcpy(rsCache_.data(), rs, sizeof(DWORD) * kRenderStates);
+    stateValid_ = true;
+}
+
+void GlBackend::Draw(const DrawInputs& in) {
+    Enter();
+    if (in.shaders) {
+        // Shader code is not run yet: such draws leave no pixels.
+        ++stats_.skippedDraws;
+        return;
+    }
+    // The layout of the last draw's vertex format serves again while the
+    // format stays.
+    if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ ||
+        (!in.declaration && in.fvf != layoutFvf_) ||
+        (in.declaration && (in.declaration->size() != layoutElements_.size() ||
+                            std::memcmp(in.declaration->data(), layoutElements_.data(),
+                                        layoutElements_.size() * sizeof(D3DVERTEXELEMENT9)) != 0))) {
+        lastLayout_ = Layout{};
+        if (in.declaration) {
+            DeclarationLayout(*in.declaration, lastLayout_);
+            layoutElements_ = *in.declaration;
+        } else {
+            FvfLayout(in.fvf, lastLayout_);
+        }
+        layoutDeclaration_ = in.declaration;
+        layoutFvf_ = in.fvf;
+        layoutSourceValid_ = true;
+    }
+    const Layout& layout = lastLayout_;
+    if (!layout.has[gl::kAttrPosition] || !in.target) {
+        ++stats_.skippedDraws;
+        return;
+    }
+    BindTarget(*in.target, in.depth);
+    FfKey key;
+    BuildKey(in, layout, key);
+    const Program* found = lastProgram_;
+    if (found && key == lastKey_) {
+        ++stats_.programHits;
+    } else {
+        found = &ProgramFor(key);
+        lastKey_ = key;
+        lastProgram_ = found;
+    }
+    const Program& program = *found;
+    if (program.name != boundProgram_) {
+        glUseProgram(program.name);
+        boundProgram_ = program.name;
+    }
+    FfUniforms& u = uniforms_;
+    FillUniforms(in, key, u);
+    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0) {
+        uniformOffset_ = ring_.Put(&u, sizeof u, uniformAlign_);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring_.name(), static_cast<GLintptr>(uniformOffset_), sizeof u);
+        lastUniforms_ = u;
+    }
+    ApplySamplers(in, key);
+    ApplyRasterState(in, layout.rhw);
+    BindLayout(layout);
+    // Streams.
+    for (const StreamView& s : in.streams) {
+        BoundStream b;
+        if (s.sync) {
+            b.buffer = BufferFor(*s.sync, s.bytes, s.length);
+            b.offset = static_cast<GLintptr>(s.offset);
+        } else {
+            b.buffer = ring_.name();
+            b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
+        }
+        b.stride = static_cast<GLsizei>(s.stride);
+        BoundStream& cur = boundStreams_[s.stream & 15];
+        if (cur.buffer != b.buffer || cur.offset != b.offset || cur.stride != b.stride) {
+            glVertexArrayVertexBuffer(vao_, s.stream, b.buffer, b.offset, b.stride);
+            cur = b;
+        }
+    }
+    const DrawRecord& d = *in.draw;
+    const GLenum mode = Primitive(d.type);
+    if (d.kind == DrawRecord::kIndexed || d.kind == DrawRecord::kIndexedUP) {
+        const UINT size = d.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+        GLuint ib;
+        std::size_t offset;
+        if (in.indexSync) {
+            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength);
+            offset = in.indexOffset;
+        } else {
+            ib = ring_.name();
+            offset = ring_.Put(in.indexBytes, in.indexLength, 4);
+        }
+        if (ib != boundIndices_) {
+            glVertexArrayElementBuffer(vao_, ib);
+            boundIndices_ = ib;
+        }
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(d.indexCount),
+                                 size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(offset), in.indexBias);
+    } else {
+        glDrawArrays(mode, 0, static_cast<GLsizei>(d.vertexCount));
+    }
+    ++stats_.draws;
+    Rendered(*in.target);
+}
+
+}  // namespace
+
+std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why) {
+    auto context = gl::CreateContext(window, why);
+    if (!context) return nullptr;
+    if (epoxy_gl_version() < 45) {
+        if (why) *why = "OpenGL 4.5 is needed, the context offers " + std::to_string(epoxy_gl_version());
+        return nullptr;
+    }
+    return std::make_unique<GlBackend>(std::move(context));
+}
+
+}  // namespace d3d9sim::internal

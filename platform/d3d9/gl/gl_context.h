@@ -1,0 +1,32 @@
+// The OpenGL 4.5 core context a backend draws in: the window's own context
+// (SDL) when the window was made for OpenGL, else an EGL context without a
+// surface (Mesa's surfaceless platform; llvmpipe where there is no GPU),
+// which renders only into framebuffer objects.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "win32/windef.h"
+
+struct SDL_Window;
+
+namespace d3d9sim::gl {
+
+class Context {
+public:
+    virtual ~Context() = default;
+    // Makes the context current on the calling thread (cheap when it is).
+    virtual void MakeCurrent() = 0;
+    // The window's default framebuffer can be drawn to and swapped.
+    virtual bool HasWindowSurface() const = 0;
+    virtual void Swap(int interval) = 0;
+    virtual std::string Kind() const = 0;  // "SDL window", "EGL surfaceless"
+    SDL_Window* window = nullptr;  // the window presents go to, if any
+};
+
+// The context for a device whose window is `hwnd`; null with the reason when
+// OpenGL 4.5 cannot be had.
+std::unique_ptr<Context> CreateContext(HWND hwnd, std::string* why);
+
+}  // namespace d3d9sim::gl

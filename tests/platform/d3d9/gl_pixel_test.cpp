@@ -1,0 +1,538 @@
+// The OpenGL backend by pixel: what Direct3D 9 would put in the back buffer
+// for clears, pretransformed and transformed draws, textures, blending,
+// alpha test, fog, lighting, culling and render-target textures.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "gl_fixture.h"
+
+namespace d3d9test {
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD color;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+struct TexturedVertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+constexpr DWORD kTexturedFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// Direct3D 9's coverage of one triangle: pixel centres on whole numbers, a
+// centre on an edge belongs to the triangle when the edge is a left edge or
+// a top edge. Vertices are on the 1/16 pixel grid so the test is exact.
+bool Covers(const float (*v)[2], int px, int py) {
+    long long X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(v[i][0] * 16);
+        Y[i] = std::llround(v[i][1] * 16);
+    }
+    const long long x = px * 16LL, y = py * 16LL;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        long long nx = -(Y[j] - Y[i]), ny = X[j] - X[i];
+        if (nx * (X[k] - X[i]) + ny * (Y[k] - Y[i]) < 0) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const long long d = nx * (x - X[i]) + ny * (y - Y[i]);
+        const bool topLeft = nx > 0 || (nx == 0 && ny > 0);
+        if (d < 0 || (d == 0 && !topLeft)) return false;
+    }
+    return true;
+}
+
+class GlPixelTest : public GlDeviceTest {
+protected:
+    void DrawScreen(const std::vector<ScreenVertex>& v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+        ASSERT_EQ(dev_->SetFVF(kScreenFvf), D3D_OK);
+        const UINT prims = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(type, prims, v.data(), sizeof(ScreenVertex)), D3D_OK);
+    }
+    void Quad(float x0, float y0, float x1, float y1, DWORD color, float z = 0.5f) {
+        DrawScreen({{x0, y0, z, 1, color}, {x1, y0, z, 1, color}, {x0, y1, z, 1, color}, {x1, y1, z, 1, color}},
+                   D3DPT_TRIANGLESTRIP);
+    }
+    IDirect3DTexture9* MakeTexture(UINT w, UINT h, D3DFORMAT format, const void* bytes, UINT rowBytes) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(dev_->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const UINT rows = format == D3DFMT_DXT1 ? (h + 3) / 4 : h;
+        for (UINT y = 0; y < rows; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch,
+                        static_cast<const std::uint8_t*>(bytes) + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+        t->UnlockRect(0);
+        return t;
+    }
+    void PointSampling(DWORD stage = 0) {
+        dev_->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        dev_->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        dev_->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+    void TexturedQuad(float x0, float y0, float x1, float y1) {
+        const TexturedVertex v[4] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                     {x1, y0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                     {x0, y1, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                                     {x1, y1, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(dev_->SetFVF(kTexturedFvf), D3D_OK);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+};
+
+TEST_F(GlPixelTest, ClearFillsTheViewportAndItsRectangles) {
+    ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), D3D_OK);
+    const D3DRECT rects[2] = {{10, 20, 30, 40}, {600, 400, 700, 500}};  // the second is clipped to the target
+    ASSERT_EQ(dev_->Clear(2, rects, D3DCLEAR_TARGET, 0xFFFF8000, 1.0f, 0), D3D_OK);
+    const Pixels p = ReadBack("clear");
+    ASSERT_EQ(p.width, 640u);
+    EXPECT_EQ(p.at(0, 0), 0xFF336699u);
+    EXPECT_EQ(p.at(639, 479), 0xFFFF8000u);
+    EXPECT_EQ(p.at(599, 399), 0xFF336699u);
+    EXPECT_EQ(p.at(10, 20), 0xFFFF8000u);
+    EXPECT_EQ(p.at(29, 39), 0xFFFF8000u);
+    EXPECT_EQ(p.at(30, 39), 0xFF336699u);
+    EXPECT_EQ(p.at(29, 40), 0xFF336699u);
+}
+
+TEST_F(GlPixelTest, PretransformedTrianglesCoverTheDirect3DPixelsOnceOnSharedEdges) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    // A square cut along its diagonal, and a fan of three triangles around an
+    // inner point at fractional positions: every pixel centre on a shared
+    // edge must be drawn exactly once.
+    const float triangles[][3][2] = {
+        {{2, 2}, {10, 2}, {10, 10}},
+        {{2, 2}, {10, 10}, {2, 10}},
+        {{20.25f, 3.5f}, {40.75f, 6.0f}, {27.5f, 12.0f}},
+        {{40.75f, 6.0f}, {35.125f, 25.875f}, {27.5f, 12.0f}},
+        {{35.125f, 25.875f}, {20.25f, 3.5f}, {27.5f, 12.0f}},
+        {{3, 30}, {9, 30}, {3, 36}},
+    };
+    for (const auto& t : triangles)
+        DrawScreen({{t[0][0], t[0][1], 0.5f, 1, 0xFF404040},
+                    {t[1][0], t[1][1], 0.5f, 1, 0xFF404040},
+                    {t[2][0], t[2][1], 0.5f, 1, 0xFF404040}});
+    const Pixels p = ReadBack("coverage");
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            int count = 0;
+            for (const auto& t : triangles) count += Covers(t, x, y) ? 1 : 0;
+            const int expected = count * 0x40;
+            if (Green(p.at(x, y)) != expected && ++wrong < 10)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") has " << Green(p.at(x, y)) << ", Direct3D gives "
+                              << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel) {
+    std::vector<std::uint32_t> texels(8 * 8);
+    for (UINT i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (i * 4u) << 16 | (255 - i * 4u) << 8 | (i % 3) * 100u;
+    IDirect3DTexture9* t = MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels.data(), 32);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, t);
+    PointSampling();
+    // Direct3D maps texel centres to pixel centres when the quad's corners
+    // sit half a pixel off the centres.
+    TexturedQuad(15.5f, 23.5f, 23.5f, 31.5f);
+    const Pixels p = ReadBack("texels");
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 8; ++x) EXPECT_EQ(p.at(16 + x, 24 + y), texels[y * 8 + x]) << x << ", " << y;
+    EXPECT_EQ(p.at(15, 24), 0xFF000000u);
+    EXPECT_EQ(p.at(24, 24), 0xFF000000u);
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlPixelTest, AlphaBlendingAndAlphaTestGiveDirect3DResults) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF2040C0, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, 10, 10, 0x60FF8000);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    Quad(20, 0, 30, 10, 0x80FFFFFF);  // equal to the reference: fails
+    Quad(40, 0, 50, 10, 0x81FFFFFF);  // passes
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL);
+    Quad(60, 0, 70, 10, 0x80FFFFFF);  // passes
+    const Pixels p = ReadBack("blend");
+    const double a = 0x60 / 255.0;
+    const int r = static_cast<int>(std::lround(0xFF * a + 0x20 * (1 - a)));
+    const int g = static_cast<int>(std::lround(0x80 * a + 0x40 * (1 - a)));
+    const int b = static_cast<int>(std::lround(0x00 * a + 0xC0 * (1 - a)));
+    EXPECT_NEAR(Red(p.at(5, 5)), r, 1);
+    EXPECT_NEAR(Green(p.at(5, 5)), g, 1);
+    EXPECT_NEAR(Blue(p.at(5, 5)), b, 1);
+    EXPECT_EQ(p.at(25, 5), 0xFF2040C0u);
+    EXPECT_EQ(p.at(45, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(p.at(65, 5), 0xFFFFFFFFu);
+}
+
+TEST_F(GlPixelTest, CullingFollowsDirect3DWindings) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    // Clockwise on the screen (y grows downwards), then counter-clockwise.
+    const std::vector<ScreenVertex> cw = {{0, 0, 0.5f, 1, 0xFFFF0000}, {10, 0, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000}};
+    const std::vector<ScreenVertex> ccw = {{20, 0, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}, {30, 0, 0.5f, 1, 0xFF00FF00}};
+    const struct {
+        DWORD mode;
+        bool cwDrawn, ccwDrawn;
+    } cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
+    for (const auto& c : cases) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev_->SetRenderState(D3DRS_CULLMODE, c.mode);
+        DrawScreen(cw);
+        DrawScreen(ccw);
+        const Pixels p = ReadBack("cull");
+        EXPECT_EQ(p.at(2, 2) == 0xFFFF0000u, c.cwDrawn) << "cull mode " << c.mode;
+        EXPECT_EQ(p.at(22, 2) == 0xFF00FF00u, c.ccwDrawn) << "cull mode " << c.mode;
+    }
+}
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+class GlTransformTest : public GlPixelTest {
+protected:
+    void SetUp() override {
+        GlPixelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const D3DMATRIX id = Identity();
+        dev_->SetTransform(D3DTS_WORLD, &id);
+        dev_->SetTransform(D3DTS_VIEW, &id);
+        dev_->SetTransform(D3DTS_PROJECTION, &id);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    }
+    // A square around the centre of the screen at eye depth z (the
+    // transforms are identities, so eye space is clip space).
+    void Square(float x0, float y0, float x1, float y1, float z, DWORD color) {
+        struct V {
+            float x, y, z;
+            DWORD c;
+        } v[4] = {{x0, y1, z, color}, {x1, y1, z, color}, {x0, y0, z, color}, {x1, y0, z, color}};
+        ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+};
+
+TEST_F(GlTransformTest, LinearFogAtKnownDepths) {
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+    dev_->SetRenderState(D3DRS_FOGSTART, AsDword(0.0f));
+    dev_->SetRenderState(D3DRS_FOGEND, AsDword(1.0f));
+    // Vertex fog on the left, table (pixel) fog on the right.
+    dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    Square(-0.9f, 0.1f, -0.1f, 0.9f, 0.25f, 0xFFFFFFFF);
+    Square(-0.9f, -0.9f, -0.1f, -0.1f, 0.75f, 0xFF0000FF);
+    dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    Square(0.1f, 0.1f, 0.9f, 0.9f, 0.25f, 0xFFFFFFFF);
+    const Pixels p = ReadBack("fog");
+    // f = (end - d) / (end - start); colour = f * colour + (1 - f) * fog.
+    const struct {
+        UINT x, y;
+        double f;
+        int r, g, b;
+    } expect[] = {{160, 120, 0.75, 255, 255, 255}, {160, 360, 0.25, 0, 0, 255}, {480, 120, 0.75, 255, 255, 255}};
+    for (const auto& e : expect) {
+        const std::uint32_t c = p.at(e.x, e.y);
+        EXPECT_NEAR(Red(c), e.f * e.r + (1 - e.f) * 255, 1.0) << e.x << ", " << e.y;
+        EXPECT_NEAR(Green(c), e.f * e.g, 1.0) << e.x << ", " << e.y;
+        EXPECT_NEAR(Blue(c), e.f * e.b, 1.0) << e.x << ", " << e.y;
+    }
+}
+
+TEST_F(GlTransformTest, DirectionalLightGivesTheLightingFormulasColour) {
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev_->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    m.Ambient = {1.0f, 0.5f, 1.0f, 1.0f};
+    m.Emissive = {0.0f, 0.0f, 0.1f, 0.0f};
+    dev_->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {0.8f, 0.8f, 0.4f, 1.0f};
+    l.Ambient = {0.1f, 0.2f, 0.3f, 1.0f};
+    l.Direction = {0.0f, 0.0f, 1.0f};
+    dev_->SetLight(0, &l);
+    dev_->LightEnable(0, TRUE);
+    const float n[3] = {0.0f, 0.6f, -0.8f};
+    const LitVertex v[4] = {{-0.5f, 0.5f, 0.5f, n[0], n[1], n[2]},
+                            {0.5f, 0.5f, 0.5f, n[0], n[1], n[2]},
+                            {-0.5f, -0.5f, 0.5f, n[0], n[1], n[2]},
+                            {0.5f, -0.5f, 0.5f, n[0], n[1], n[2]}};
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("light");
+    // colour = emissive + ambient material * (global ambient + light ambient)
+    //        + diffuse material * light diffuse * max(0, N . -direction)
+    const double ga = 0x20 / 255.0, nl = 0.8;
+    const double r = 0.0 + 1.0 * (ga + 0.1) + 0.5 * 0.8 * nl;
+    const double g = 0.0 + 0.5 * (ga + 0.2) + 0.25 * 0.8 * nl;
+    const double b = 0.1 + 1.0 * (ga + 0.3) + 1.0 * 0.4 * nl;
+    const std::uint32_t c = p.at(320, 240);
+    EXPECT_NEAR(Red(c), r * 255, 1.0);
+    EXPECT_NEAR(Green(c), g * 255, 1.0);
+    EXPECT_NEAR(Blue(c), std::min(1.0, b) * 255, 1.0);
+    EXPECT_EQ(p.at(10, 10), 0xFF000000u);
+}
+
+TEST_F(GlTransformTest, PointLightFallsOffWithDistance) {
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    dev_->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    l.Position = {0.0f, 0.0f, 0.0f};
+    l.Range = 10.0f;
+    l.Attenuation0 = 1.0f;
+    l.Attenuation1 = 2.0f;
+    dev_->SetLight(0, &l);
+    dev_->LightEnable(0, TRUE);
+    // Every corner lies at the same distance and angle from the light, so
+    // the square is lit evenly (lighting is per vertex).
+    const LitVertex v[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1},
+                            {0.5f, 0.5f, 0.5f, 0, 0, -1},
+                            {-0.5f, -0.5f, 0.5f, 0, 0, -1},
+                            {0.5f, -0.5f, 0.5f, 0, 0, -1}};
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("point_light");
+    const double d = std::sqrt(0.75);
+    const double lit = (0.5 / d) / (1.0 + 2.0 * d);  // N.L times 1 / (a0 + a1 d)
+    const std::uint32_t c = p.at(320, 240);
+    EXPECT_NEAR(Red(c), lit * 1.0 * 255, 1.0);
+    EXPECT_NEAR(Green(c), lit * 0.5 * 255, 1.0);
+    EXPECT_NEAR(Blue(c), lit * 0.25 * 255, 1.0);
+}
+
+TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface) {
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Square(-0.5f, -0.5f, 0.5f, 0.5f, 0.3f, 0xFF00FF00);
+    Square(-0.8f, -0.8f, 0.2f, 0.2f, 0.6f, 0xFFFF0000);  // behind the green one where they overlap
+    dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Square(0.3f, 0.3f, 0.9f, 0.9f, 0.1f, 0xFF0000FF);  // in front, not written
+    Square(0.3f, 0.3f, 0.9f, 0.9f, 0.2f, 0xFFFFFFFF);  // passes as the blue one left no depth
+    const Pixels p = ReadBack("depth");
+    EXPECT_EQ(p.at(320, 240), 0xFF00FF00u);
+    EXPECT_EQ(p.at(100, 400), 0xFFFF0000u);
+    EXPECT_EQ(p.at(580, 40), 0xFFFFFFFFu);
+}
+
+TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide) {
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    const float plane[4] = {1.0f, 0.0f, 0.0f, 0.0f};  // keeps x >= 0 in world space
+    ASSERT_EQ(dev_->SetClipPlane(0, plane), D3D_OK);
+    dev_->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    Square(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0xFFFFFF00);
+    const Pixels p = ReadBack("clip");
+    EXPECT_EQ(p.at(250, 240), 0xFF000000u);
+    EXPECT_EQ(p.at(390, 240), 0xFFFFFF00u);
+}
+
+TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80404040);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR | D3DTA_COMPLEMENT);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    dev_->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE2X);  // a third stage for the first square
+    dev_->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    dev_->SetTextureStageState(2, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(3, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    Quad(0, 0, 16, 16, 0xFF8040C0);
+    dev_->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    Quad(20, 0, 36, 16, 0xFF8040C0);
+    const Pixels p = ReadBack("cascade");
+    // Stage 0: factor * diffuse; stage 1: + (1 - factor); saturated.
+    const double f = 0x40 / 255.0;
+    const double d[3] = {0x80 / 255.0, 0x40 / 255.0, 0xC0 / 255.0};
+    const std::uint32_t twoStages = p.at(28, 8), threeStages = p.at(8, 8);
+    const int channels[3] = {Red(twoStages), Green(twoStages), Blue(twoStages)};
+    const int withThird[3] = {Red(threeStages), Green(threeStages), Blue(threeStages)};
+    for (int c = 0; c < 3; ++c) {
+        const double two = std::min(1.0, f * d[c] + (1 - f));
+        EXPECT_NEAR(channels[c], two * 255, 1.0) << "channel " << c;
+        EXPECT_NEAR(withThird[c], std::min(1.0, 2 * f * two) * 255, 1.0) << "channel " << c;
+    }
+}
+
+TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks) {
+    // Two 4 x 4 blocks side by side: red over blue, green over white.
+    auto block = [](std::uint16_t c0, std::uint16_t c1) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c0 >> 8),
+                                         static_cast<std::uint8_t>(c1), static_cast<std::uint8_t>(c1 >> 8),
+                                         0x00, 0x00, 0x55, 0x55};
+    };
+    std::vector<std::uint8_t> bytes = block(0xF800, 0x001F);
+    const auto second = block(0x07E0, 0xFFFF);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    IDirect3DTexture9* t = MakeTexture(8, 4, D3DFMT_DXT1, bytes.data(), 16);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, t);
+    PointSampling();
+    TexturedQuad(99.5f, 49.5f, 107.5f, 53.5f);
+    const Pixels p = ReadBack("dxt1");
+    EXPECT_EQ(p.at(101, 50), 0xFFFF0000u);
+    EXPECT_EQ(p.at(101, 53), 0xFF0000FFu);
+    EXPECT_EQ(p.at(105, 51), 0xFF00FF00u);
+    EXPECT_EQ(p.at(106, 52), 0xFFFFFFFFu);
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlPixelTest, RenderTargetTextureFeedsASecondPass) {
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(rt->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(dev_->GetRenderTarget(0, &back), D3D_OK);
+    // First pass: into the texture.
+    ASSERT_EQ(dev_->SetRenderTarget(0, level), D3D_OK);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    Quad(0, 0, 8, 16, 0xFFFFFF00);
+    // Second pass: the texture on the back buffer, texel for pixel.
+    ASSERT_EQ(dev_->SetRenderTarget(0, back), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, rt);
+    PointSampling();
+    TexturedQuad(199.5f, 99.5f, 215.5f, 115.5f);
+    const Pixels p = ReadBack("render_target");
+    EXPECT_EQ(p.at(200, 100), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(207, 115), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(208, 100), 0xFF0000FFu);
+    EXPECT_EQ(p.at(215, 115), 0xFF0000FFu);
+    EXPECT_EQ(p.at(216, 100), 0xFF000000u);
+    dev_->SetTexture(0, nullptr);
+    level->Release();
+    back->Release();
+    rt->Release();
+}
+
+TEST_F(GlPixelTest, MemoryWritesAndDrawsMeetInOneSurface) {
+    // ColorFill writes the memory of a render target, a draw then covers
+    // part of it, and a lock of the lockable back buffer sees both.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    const RECT left{0, 0, 320, 480};
+    ASSERT_EQ(dev_->ColorFill(back, &left, 0xFF00FFFF), D3D_OK);
+    Quad(300, 0, 340, 10, 0xFFFF00FF);
+    dev_->EndScene();
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch)[x] |
+               0xFF000000u;
+    };
+    EXPECT_EQ(at(10, 100), 0xFF00FFFFu);
+    EXPECT_EQ(at(400, 100), 0xFF000000u);
+    EXPECT_EQ(at(310, 5), 0xFFFF00FFu);
+    EXPECT_EQ(at(330, 5), 0xFFFF00FFu);
+    back->UnlockRect();
+    back->Release();
+    dev_->BeginScene();
+}
+
+TEST_F(GlPixelTest, ScreenshotReadBackIsWrittenAsAFile) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+    Quad(64, 32, 128, 96, 0xFFE0C0A0);
+    const Pixels shot = ReadBack();
+    const auto file = std::filesystem::temp_directory_path() / ("ryo_gl_shot_" + std::to_string(::getpid()) + ".png");
+    const auto png = EncodePng(shot);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    Pixels again;
+    ASSERT_TRUE(DecodePng(bytes, again));
+    ASSERT_EQ(again.width, 640u);
+    ASSERT_EQ(again.height, 480u);
+    EXPECT_EQ(again.at(0, 0), 0xFF102030u);
+    EXPECT_EQ(again.at(64, 32), 0xFFE0C0A0u);
+    EXPECT_EQ(again.at(127, 95), 0xFFE0C0A0u);
+    EXPECT_EQ(again.at(128, 96), 0xFF102030u);
+}
+
+TEST_F(GlPixelTest, ResetMakesTheBackBufferAnewAtItsNewSize) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
+    dev_->EndScene();
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(320, 200);
+    ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+    ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    Quad(10, 10, 20, 20, 0xFFFFFFFF);
+    const Pixels p = ReadBack("reset");
+    ASSERT_EQ(p.width, 320u);
+    ASSERT_EQ(p.height, 200u);
+    EXPECT_EQ(p.at(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(p.at(319, 199), 0xFF0000FFu);
+    EXPECT_EQ(p.at(15, 15), 0xFFFFFFFFu);
+}
+
+TEST(GlBackendChoice, TheEnvironmentOrTheProfileChoosesTheNullBackend) {
+    const long baseline = d3d9sim::LiveObjectCount();
+    auto backendOf = [](const std::string& fromProfile) {
+        d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
+        profile.backend = fromProfile;
+        d3d9sim::SetDeviceProfile(profile);
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(64, 64);
+        IDirect3DDevice9* dev = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), 0x44, &pp, &dev), D3D_OK);
+        const std::string name = dev ? d3d9sim::BackendDescription(dev) : "";
+        if (dev) dev->Release();
+        d3d->Release();
+        return name;
+    };
+    ::setenv("RYO_D3D9_BACKEND", "null", 1);
+    EXPECT_EQ(backendOf(""), "null");
+    ::unsetenv("RYO_D3D9_BACKEND");
+    EXPECT_EQ(backendOf("null"), "null");
+    const std::string chosen = backendOf("");
+    if (chosen != "null") {
+        EXPECT_NE(chosen.find("OpenGL"), std::string::npos) << chosen;
+    }
+    d3d9sim::SetDeviceProfile(d3d9sim::DeviceProfile::Default());
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), baseline);
+}
+
+}  // namespace
+}  // namespace d3d9test
