@@ -436,13 +436,13 @@ int CMainFrame::RenderFrame()
         scene->PrepareFrame();
         scene->RenderPhase1(&device);
         if (!scene->IsReady() || GetScreenFade().IsDark()) {
-            CDxWindowManager::GetInstance().Draw(device);
+            CDxWindowManager::GetInstance().Draw();
         } else {
             scene->Render3D(&device);
             scene->Render(&device);
             if (!hidden) {
                 GetBattleObjectList().Draw(device);
-                CDxWindowManager::GetInstance().Draw(device);
+                CDxWindowManager::GetInstance().Draw();
                 GetDetailInfoManager().Draw(device);
                 GetFlowManager().Draw(device);
                 DrawImeIndicator(device);
@@ -524,9 +524,9 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy)
     if (width != 0 && height != 0) {
         SetWindowSettings(selection.windowed ? 0 : 1, width, height, -1, -1);
         CDxWindowManager& windows = CDxWindowManager::GetInstance();
-        windows.OnScreenSizeChange(width, height);
+        windows.SetScreenSize(width, height);
         if (CBaseScene* scene = GetBaseScene()) scene->OnScreenSizeChange(width, height);
-        windows.ReLayout();
+        windows.PullWindowsIntoScreen();
     }
     CMMORPGBaseMainFrame::OnSize(nType, cx, cy);
 }
@@ -655,9 +655,10 @@ void CMainFrame::ReleaseButton(DWORD bit)
     if (m_dwCaptureBits == 0) ReleaseCapture();
 }
 
-void CMainFrame::RouteMouse(UINT message, UINT flags, CPoint point, int (CGameScene::*handler)(UINT, int, int))
+void CMainFrame::RouteMouse(int (CDxWindowManager::*windows)(UINT, POINT), UINT flags, CPoint point,
+                            int (CGameScene::*handler)(UINT, int, int))
 {
-    if (CDxWindowManager::GetInstance().OnMouse(message, flags, point)) return;
+    if ((CDxWindowManager::GetInstance().*windows)(flags, point)) return;
     if (m_pScene && (m_pScene->*handler)(flags, point.x, point.y)) return;
     Default();
 }
@@ -667,13 +668,13 @@ void CMainFrame::OnLButtonDown(UINT nFlags, CPoint point)
     PressButton(1);
     // A click skips the front result notice and still goes on.
     GetFlowManager().Skip();
-    RouteMouse(WM_LBUTTONDOWN, nFlags, point, &CGameScene::OnLButtonDown);
+    RouteMouse(&CDxWindowManager::OnLButtonDown, nFlags, point, &CGameScene::OnLButtonDown);
 }
 
 void CMainFrame::OnLButtonUp(UINT nFlags, CPoint point)
 {
     ReleaseButton(1);
-    RouteMouse(WM_LBUTTONUP, nFlags, point, &CGameScene::OnLButtonUp);
+    RouteMouse(&CDxWindowManager::OnLButtonUp, nFlags, point, &CGameScene::OnLButtonUp);
 }
 
 void CMainFrame::OnRButtonDown(UINT nFlags, CPoint point)
@@ -681,46 +682,50 @@ void CMainFrame::OnRButtonDown(UINT nFlags, CPoint point)
     PressButton(2);
     // A skipped result notice takes the whole click.
     if (GetFlowManager().Skip()) return;
-    RouteMouse(WM_RBUTTONDOWN, nFlags, point, &CGameScene::OnRButtonDown);
+    RouteMouse(&CDxWindowManager::OnRButtonDown, nFlags, point, &CGameScene::OnRButtonDown);
 }
 
 void CMainFrame::OnRButtonUp(UINT nFlags, CPoint point)
 {
     ReleaseButton(2);
     // A release a window took leaves the scene alone.
-    if (CDxWindowManager::GetInstance().OnMouse(WM_RBUTTONUP, nFlags, point)) return;
+    if (CDxWindowManager::GetInstance().OnRButtonUp(nFlags, point)) return;
     if (m_pScene && m_pScene->OnRButtonUp(nFlags, point.x, point.y)) return;
     Default();
 }
 
 void CMainFrame::OnLButtonDblClk(UINT nFlags, CPoint point)
 {
-    RouteMouse(WM_LBUTTONDBLCLK, nFlags, point, &CGameScene::OnLButtonDblClk);
+    RouteMouse(&CDxWindowManager::OnLButtonDblClk, nFlags, point, &CGameScene::OnLButtonDblClk);
 }
 
 void CMainFrame::OnRButtonDblClk(UINT nFlags, CPoint point)
 {
-    RouteMouse(WM_RBUTTONDBLCLK, nFlags, point, &CGameScene::OnRButtonDblClk);
+    RouteMouse(&CDxWindowManager::OnRButtonDblClk, nFlags, point, &CGameScene::OnRButtonDblClk);
 }
 
 void CMainFrame::OnMButtonDown(UINT nFlags, CPoint point)
 {
-    RouteMouse(WM_MBUTTONDOWN, nFlags, point, &CGameScene::OnMButtonDown);
+    RouteMouse(&CDxWindowManager::OnMButtonDown, nFlags, point, &CGameScene::OnMButtonDown);
 }
 
 void CMainFrame::OnMButtonUp(UINT nFlags, CPoint point)
 {
-    RouteMouse(WM_MBUTTONUP, nFlags, point, &CGameScene::OnMButtonUp);
+    RouteMouse(&CDxWindowManager::OnMButtonUp, nFlags, point, &CGameScene::OnMButtonUp);
 }
 
 void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
 {
-    RouteMouse(WM_MOUSEMOVE, nFlags, point, &CGameScene::OnMouseMove);
+    RouteMouse(&CDxWindowManager::OnMouseMove, nFlags, point, &CGameScene::OnMouseMove);
 }
 
 BOOL CMainFrame::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
 {
-    if (CDxWindowManager::GetInstance().OnMouseWheel(nFlags, zDelta, pt)) return TRUE;
+    // The wheel message carries a desktop point; the windows work in the
+    // frame's client area.
+    CPoint client = pt;
+    ScreenToClient(&client);
+    if (CDxWindowManager::GetInstance().OnMouseWheel(nFlags, zDelta, client)) return TRUE;
     if (m_pScene && m_pScene->OnMouseWheel(nFlags, zDelta, pt.x, pt.y)) return TRUE;
     Default();
     return FALSE;

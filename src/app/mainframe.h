@@ -15,6 +15,7 @@
 #include "mfc/string.h"
 
 class CBaseScene;
+class CDxWindowManager;
 class CMainScene;
 
 // Where the frame goes in the work area: the stored client rectangle's
@@ -175,9 +176,10 @@ protected:
     // Sets or clears a capture bit, capturing the mouse while any is set.
     void PressButton(DWORD bit);
     void ReleaseButton(DWORD bit);
-    // The scene's mouse handler after the window manager; default handling
-    // when neither consumed the message.
-    void RouteMouse(UINT message, UINT flags, CPoint point, int (CGameScene::*handler)(UINT, int, int));
+    // The window manager's entry point, then the scene's mouse handler;
+    // default handling when neither consumed the message.
+    void RouteMouse(int (CDxWindowManager::*windows)(UINT, POINT), UINT flags, CPoint point,
+                    int (CGameScene::*handler)(UINT, int, int));
 
     std::unique_ptr<CChatWindow> m_pChatWindow;
     DWORD m_dwCaptureBits = 0;

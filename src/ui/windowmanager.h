@@ -1,81 +1,150 @@
-// The window manager of the game's own windows and the input-method manager,
-// as far as start-up, the frame step and the main frame's input drive them.
+// The window manager of the game's own windows: the root window standing for
+// the screen, the handles of all windows, the z-order of top-level windows,
+// the active, focus, capture, hover and last input windows, the modal list,
+// the mouse tracking hook and the queue of window notifications. The main
+// frame gives it every mouse, wheel, character and key message first; what
+// it does not consume goes on to the game world.
+//
+// Also the input-method manager as far as the main frame drives it.
 #pragma once
 
 #include <vector>
 
 #include "engine3d/device.h"
+#include "mfc/collections.h"
+#include "ui/dxwindow.h"
 #include "win32/windef.h"
 
-// A game window as the manager routes input to it. Each input operation
-// answers non-zero when the window consumed the input.
-class CDxWindow {
-public:
-    virtual ~CDxWindow() = default;
-    virtual int OnKeyDown(UINT, UINT, UINT) { return 0; }
-    virtual int OnKeyUp(UINT, UINT, UINT) { return 0; }
-    virtual int OnChar(UINT, UINT, UINT) { return 0; }
-    // Mouse buttons and movement at a point in the frame's client area.
-    virtual int OnMouse(UINT, UINT, POINT) { return 0; }
-    virtual int OnMouseWheel(UINT, int, POINT) { return 0; }
-    virtual void OnActivateApp(BOOL) {}
-    virtual void OnScreenSizeChange(int, int) {}
-    virtual void OnCommand(UINT, int, int) {}
+// A queued notification: the target window's handle, control id, code, value.
+struct CDxMessage {
+    UINT handle;
+    int id;
+    int code;
+    int value;
+};
 
-    RECT m_rect = {0, 0, 0, 0};
-    BOOL m_bVisible = TRUE;
+// The message being filtered while a window tracks the mouse.
+struct SDxTrackingRecord {
+    UINT message;
+    UINT flags;
+    short delta;
+    POINT point;
+    BYTE data[40];  // given when tracking starts; belongs to the filter
 };
 
 class CDxWindowManager {
 public:
+    // The first call clears every window pointer and the tracking hook.
     static CDxWindowManager& GetInstance();
+    virtual ~CDxWindowManager();
 
-    // Clears the active, focus, capture and hover windows, the timer and lists.
+    // Clears active, focus, capture, hover and last input window, the
+    // tracking hook, the z-order and the modal list; last frame time = now.
     void Reset();
-    void SetScreenSize(int width, int height);
-    int GetScreenWidth() const { return m_width; }
-    int GetScreenHeight() const { return m_height; }
-    // Delivers queued window messages and updates the windows.
-    void Update() { ++m_nUpdates; }
-    void Draw(C3DDevice&) { ++m_nDraws; }
+    // Destroys every window, frees the queue, then resets.
     void DestroyAll();
-    CDxWindow* GetFocusWindow() const { return m_pFocus; }
-    CDxWindow* GetActiveTopWindow() const { return m_pActive; }
-    CDxWindow* GetModalWindow() const { return m_pModal; }
-    DWORD GetUpdateCount() const { return m_nUpdates; }
-    DWORD GetDrawCount() const { return m_nDraws; }
+    void SetScreenSize(int width, int height);
+    int GetScreenWidth() const { return m_root.m_rcWindow.right; }
+    int GetScreenHeight() const { return m_root.m_rcWindow.bottom; }
+    // Moves top-level windows that left the screen back into it.
+    void PullWindowsIntoScreen();
 
-    // The window tree's top-level windows (the manager does not own them).
-    void AddWindow(CDxWindow* window);
-    void RemoveWindow(CDxWindow* window);
-    void SetFocusWindow(CDxWindow* window) { m_pFocus = window; }
-    // Modal windows: the latest one shown is the modal window.
-    void PushModal(CDxWindow* window);
-    void PopModal(CDxWindow* window);
-
-    // The main frame's input; non-zero when a window consumed it.
+    // Entry points of the main frame (points in its client area). Each
+    // answers nonzero when the window system consumed the message.
+    int OnLButtonDblClk(UINT flags, POINT point);
+    int OnLButtonDown(UINT flags, POINT point);
+    int OnLButtonUp(UINT flags, POINT point);
+    int OnRButtonDblClk(UINT flags, POINT point);
+    int OnRButtonDown(UINT flags, POINT point);
+    int OnRButtonUp(UINT flags, POINT point);
+    int OnMButtonDown(UINT flags, POINT point);
+    int OnMButtonUp(UINT flags, POINT point);
+    int OnMouseMove(UINT flags, POINT point);
+    int OnMouseWheel(UINT flags, int delta, POINT point);
+    // Key flags: the high word of the key message's second parameter.
+    int OnChar(UINT ch, UINT repeat, UINT flags);
     int OnKeyDown(UINT key, UINT repeat, UINT flags);
     int OnKeyUp(UINT key, UINT repeat, UINT flags);
-    int OnChar(UINT ch, UINT repeat, UINT flags);
-    int OnMouse(UINT message, UINT flags, POINT point);
-    int OnMouseWheel(UINT flags, int delta, POINT point);
-    void OnActivateApp(BOOL active);
-    // Notifies every window when the size changed.
-    void OnScreenSizeChange(int width, int height);
-    // Places every top-level window inside the screen again.
-    void ReLayout();
+    // The frame step: queued notifications, hover, tracking, timers, updates.
+    void Update();
+    // Draws every shown window from the bottom of the z-order up.
+    void Draw();
+    void OnActivateApp(int active);
+
+    CDxWindow* GetActiveTopWindow() const { return m_pActive; }
+    CDxWindow* GetFocusWindow() const { return m_pFocus; }
+    CDxWindow* GetCaptureWindow() const { return m_pCapture; }
+    CDxWindow* GetHoverWindow() const { return m_pHover; }
+    CDxWindow* GetLastInputWindow() const { return m_pLastInput; }
+    CDxWindow* GetTrackingWindow() const { return m_pTracking; }
+    // The head of the modal list, or null.
+    CDxWindow* GetModalWindow() const;
+    CDxWindow* GetRootWindow() { return &m_root; }
+    void GetDesktopRect(RECT* rect) const { *rect = m_root.m_rcWindow; }
+    // The registered window with that handle, or null.
+    CDxWindow* FromHandle(UINT handle) const;
+    // The top-level windows, bottom first.
+    int GetZOrderCount() const { return static_cast<int>(m_zOrder.GetCount()); }
+    CDxWindow* GetZOrderWindow(int index) const;
+    int GetQueuedCount() const { return static_cast<int>(m_queue.GetCount()); }
+    // The window under a point as the mouse would find it, activating nothing.
+    CDxWindow* GetWindowAtPoint(POINT point);
+
+    int ActivateTopWindow(CDxWindow* window, int active);
+    int SetFocusWindow(CDxWindow* window);
+    int BringWindowToTop(CDxWindow* window);
+    void PushModalWindow(CDxWindow* window);
+    void StartTracking(CDxWindow* window, DxTrackingFilter filter, DxTrackingStep step, const void* data);
+    void EndTracking(CDxWindow* window);
+    // Removes every queued notification for the window with that control id
+    // and value, whatever its code.
+    void RemoveQueuedCommands(CDxWindow* window, int id, int value);
+    // Drops the focus, capture, tracking and hover a hidden window holds.
+    void ReleaseWindowInput(CDxWindow* window);
+
+    // The last handle given; the next window gets the one after it.
+    void SetHandleCounter(UINT last) { m_nHandleCounter = last; }
 
 private:
-    CDxWindow* HitTest(POINT point) const;
+    friend class CDxWindow;
+    CDxWindowManager();
 
-    int m_width = 0, m_height = 0;
-    CDxWindow* m_pFocus = nullptr;
+    void ClearState();
+    // Handles of the z-order windows, from the top or from the bottom.
+    std::vector<UINT> ZOrderHandles(BOOL topFirst) const;
+    void Register(CDxWindow* window);
+    void DestroyWindow(CDxWindow* window);
+    // Drops the window from the z-order and every pointer, without notices.
+    void Forget(CDxWindow* window);
+    void Post(CDxWindow* window, int id, int code, int value);
+    void SetCapture(CDxWindow* window) { m_pCapture = window; }
+    BOOL IsModalShown() const;
+
+    CDxWindow* FindInTop(CDxWindow* top, POINT point);
+    CDxWindow* FindTarget(POINT point, BOOL activate);
+    int RouteMouse(UINT message, UINT flags, POINT point);
+    int Track(UINT message, UINT flags, short delta, POINT point);
+    int OfferWheel(CDxWindow* window, UINT flags, int delta, POINT point, CDxWindow* skip);
+    CDxWindow* GetKeyTarget() const;
+    int CloseByEscape();
+    int StepFocus();
+
+    CDxWindow m_root;
     CDxWindow* m_pActive = nullptr;
-    CDxWindow* m_pModal = nullptr;
-    DWORD m_nUpdates = 0;
-    DWORD m_nDraws = 0;
-    std::vector<CDxWindow*> m_windows;
-    std::vector<CDxWindow*> m_modal;
+    CDxWindow* m_pFocus = nullptr;
+    CDxWindow* m_pCapture = nullptr;
+    CDxWindow* m_pHover = nullptr;
+    CDxWindow* m_pLastInput = nullptr;
+    DWORD m_dwLastFrameTime = 0;
+    CDxWindow* m_pTracking = nullptr;
+    DxTrackingFilter m_pfnTrackingFilter = nullptr;
+    DxTrackingStep m_pfnTrackingStep = nullptr;
+    SDxTrackingRecord m_tracking = {};
+    CTypedPtrList<CPtrList, CDxWindow*> m_modal;
+    CTypedPtrList<CPtrList, CDxWindow*> m_zOrder;  // head = bottom, tail = top
+    CTypedPtrList<CPtrList, CDxMessage*> m_queue;
+    CMap<UINT, UINT, CDxWindow*, CDxWindow*&> m_handles;
+    UINT m_nHandleCounter = 1;
 };
 
 class CImeManager {

@@ -387,11 +387,19 @@ struct StepCounts {
     std::uint64_t presents;
 };
 
-StepCounts CountsOf(CRyOnlineApp& app)
+// A shown game window that counts the window manager's updates and draws.
+class CCountingWindow : public CDxWindow {
+public:
+    void OnUpdate(DWORD) override { ++updates; }
+    void OnDraw() override { ++draws; }
+    DWORD updates = 0, draws = 0;
+};
+
+StepCounts CountsOf(CRyOnlineApp& app, const CCountingWindow& window)
 {
     return {GetSoundSystem().GetFrameUpdateCount(), GetShortcutKeys().GetRefreshCount(),
-            CDxWindowManager::GetInstance().GetUpdateCount(), app.GetRestoreManager().GetUpdateCount(),
-            CDxWindowManager::GetInstance().GetDrawCount(),
+            window.updates, app.GetRestoreManager().GetUpdateCount(),
+            window.draws,
             d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
 }
 
@@ -402,14 +410,17 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         Mode mode;
         bool draws;
     };
+    CCountingWindow window;
+    window.Create({0, 0, 10, 10}, CDxWindow::MODE_TOP, 0, 1, nullptr);
+    window.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
     for (const Row& r : {Row{Mode::Normal, true}, Row{Mode::Movie, false}, Row{Mode::Lost, false},
                          Row{Mode::Minimised, false}, Row{Mode::Normal, true}}) {
         app->SetMoviePlaying(r.mode == Mode::Movie);
         if (r.mode == Mode::Lost) d3d9sim::LoseDevice(app->GetDevice().GetDevice(), 2);
         if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_MINIMIZE);
-        const StepCounts before = CountsOf(*app);
+        const StepCounts before = CountsOf(*app, window);
         Frame();
-        const StepCounts after = CountsOf(*app);
+        const StepCounts after = CountsOf(*app, window);
         const int mode = static_cast<int>(r.mode);
         EXPECT_EQ(after.sound, before.sound + 1) << mode;
         EXPECT_EQ(after.keys, before.keys + 1) << mode;
@@ -421,7 +432,7 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         if (r.mode == Mode::Lost) {
             // Still lost on the next check, then reset and drawn again.
             Frame();
-            EXPECT_EQ(CountsOf(*app).presents, before.presents);
+            EXPECT_EQ(CountsOf(*app, window).presents, before.presents);
         }
     }
     app->SetMoviePlaying(FALSE);

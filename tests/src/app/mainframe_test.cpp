@@ -40,12 +40,18 @@ std::vector<std::string> CInputScene::log;
 
 namespace {
 
-// A game window that takes every click and key.
-class CGreedyWindow : public CDxWindow {
+// A game window that records the clicks and keys it takes.
+class CRecordingWindow : public CDxWindow {
 public:
-    int OnKeyDown(UINT, UINT, UINT) override { return ++keys, 1; }
-    int OnMouse(UINT, UINT, POINT) override { return ++clicks, 1; }
-    int keys = 0, clicks = 0;
+    int OnKeyDown(UINT key, UINT, UINT) override { return Log("key " + std::to_string(key)); }
+    int OnLButtonDown(UINT, POINT p) override { return Log("left down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    int OnRButtonDown(UINT, POINT) override { return Log("right down"); }
+    int Log(const std::string& what)
+    {
+        log.push_back(what);
+        return 1;
+    }
+    std::vector<std::string> log;
 };
 
 // The game services the shortcuts reach, recorded.
@@ -208,23 +214,47 @@ TEST_F(MainFrameTest, EscapeAndClicksSkipResultNotices)
 
 TEST_F(MainFrameTest, GameWindowsComeBeforeTheScene)
 {
-    CGreedyWindow window;
-    window.m_rect = {0, 0, 100, 100};
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
-    windows.AddWindow(&window);
-    windows.SetFocusWindow(&window);
+    CRecordingWindow window;
+    window.Create({0, 0, 100, 100}, CDxWindow::MODE_TOP, CDxWindow::STYLE_FOCUSABLE, 1, nullptr);
+    window.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    ASSERT_EQ(windows.GetFocusWindow(), &window);
 
     frame->SendMessage(WM_KEYDOWN, 'A', 1);
-    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-    EXPECT_EQ(window.keys, 1);
-    EXPECT_EQ(window.clicks, 1);
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+    EXPECT_EQ(window.log, (std::vector<std::string>{"key 65", "left down 10,20"}));
     EXPECT_TRUE(CInputScene::log.empty());
     // A key a window took is not held down.
     EXPECT_EQ(GetPressedKeySet().GetState('A'), 0);
-    // Outside the window the click goes to the scene.
+    // A click on empty screen deactivates the window and reaches the scene.
     frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 300));
     EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"right down 0"}));
-    windows.RemoveWindow(&window);
+    EXPECT_EQ(windows.GetActiveTopWindow(), nullptr);
+    EXPECT_EQ(windows.GetFocusWindow(), nullptr);
+}
+
+TEST_F(MainFrameTest, ModalWindowKeepsClicksFromWindowsAndScene)
+{
+    CRecordingWindow back, modal, inner;
+    back.Create({0, 0, 400, 400}, CDxWindow::MODE_TOP, 0, 1, nullptr);
+    back.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    modal.Create({100, 100, 300, 300}, CDxWindow::MODE_TOP, CDxWindow::STYLE_MODAL, 2, nullptr);
+    modal.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    inner.Create({10, 10, 60, 60}, CDxWindow::MODE_CHILD, 0, 3, &modal);
+    inner.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+
+    // Outside the modal window: consumed by it, no other window, no scene.
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 500));
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(600, 500));
+    EXPECT_TRUE(back.log.empty());
+    EXPECT_TRUE(inner.log.empty());
+    EXPECT_TRUE(CInputScene::log.empty());
+    // Inside: the window under the mouse.
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 130));
+    EXPECT_EQ(inner.log, (std::vector<std::string>{"left down 10,20"}));
+    EXPECT_TRUE(CInputScene::log.empty());
 }
 
 TEST_F(MainFrameTest, CloseCommandSwallowedInFullScreenAndWhenDisabled)
@@ -337,8 +367,9 @@ TEST_F(MainFrameTest, RenderStepTakesTheRequestedShot)
 
 TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
 {
-    CGreedyWindow modal;
-    CDxWindowManager::GetInstance().PushModal(&modal);
+    CRecordingWindow modal;
+    modal.Create({0, 0, 100, 100}, CDxWindow::MODE_TOP, CDxWindow::STYLE_MODAL, 1, nullptr);
+    modal.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     CHudPart& hud = GetOperationManager().AddPart(1);
     hud.SetState(CHudPart::STATE_ACTIVE);
     services.seaBattle = TRUE;
@@ -365,7 +396,7 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
     EXPECT_EQ(services.seaSlots, (std::vector<int>{2}));
     EXPECT_EQ(frame->RunShortcutAction(55), 1);
     EXPECT_EQ(hud.GetLastSlot(), 7);
-    CDxWindowManager::GetInstance().PopModal(&modal);
+    modal.Destroy();
 
     // Without a modal window the HUD keys run operations 1, 2 and 0.
     EXPECT_EQ(frame->RunShortcutAction(14), 1);

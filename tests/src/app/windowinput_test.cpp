@@ -1,0 +1,116 @@
+// The running client under SDL's offscreen video driver: SDL mouse events
+// pushed into its main frame travel the SDL backend, the message queue, the
+// main frame and the window manager to a button of a game window, whose
+// click reaches the window in the next frame step; over empty screen the
+// same events reach the current scene.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "scenes/basescene.h"
+#include "ui/dxbutton.h"
+#include "ui/windowmanager.h"
+#include "user/sdl_backend.h"
+
+// A main scene that records the clicks it gets.
+class CClickScene : public CMainScene {
+    DECLARE_DYNCREATE(CClickScene)
+public:
+    int OnLButtonDown(UINT, int x, int y) override { return Log("left down", x, y); }
+    int OnLButtonUp(UINT, int x, int y) override { return Log("left up", x, y); }
+    int Log(const char* what, int x, int y)
+    {
+        log.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+        return 1;
+    }
+    static std::vector<std::string> log;
+};
+IMPLEMENT_DYNCREATE(CClickScene, CMainScene)
+std::vector<std::string> CClickScene::log;
+
+namespace {
+
+// A game window that records its notifications.
+class CCommandWindow : public CDxWindow {
+public:
+    void OnCommand(int id, int code, int value) override
+    {
+        commands.push_back(std::to_string(id) + " " + std::to_string(code) + " " + std::to_string(value));
+    }
+    std::vector<std::string> commands;
+};
+
+class WindowInputTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        ASSERT_TRUE(platform::StartSdlBackend(&error)) << error;
+        AppTest::SetUp();
+        Start();
+        frame = GetMainFrame();
+        ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CClickScene), 0, 1));
+        frame->RequestScene(0, 0);
+        app->SetMoviePlaying(FALSE);
+        CClickScene::log.clear();
+        sdl = platform::SdlWindowOf(frame->m_hWnd);
+        ASSERT_NE(sdl, nullptr);
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        platform::StopSdlBackend();
+    }
+    void Button(bool down, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(sdl);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void Click(int x, int y)
+    {
+        Button(true, x, y);
+        Button(false, x, y);
+        Pump();
+    }
+
+    CMainFrame* frame = nullptr;
+    SDL_Window* sdl = nullptr;
+};
+
+TEST_F(WindowInputTest, SdlClicksReachAButtonOrTheScene)
+{
+    CCommandWindow dialog;
+    ASSERT_TRUE(dialog.Create({100, 100, 300, 200}, CDxWindow::MODE_TOP, 0, 500, nullptr));
+    dialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    CDxButton ok;
+    ASSERT_TRUE(ok.Create({20, 20, 100, 50}, 0, 12000, &dialog));
+    ok.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+
+    Click(150, 130);
+    EXPECT_TRUE(dialog.commands.empty());  // delivered in the frame step
+    EXPECT_TRUE(CClickScene::log.empty());
+    Frame();
+    EXPECT_EQ(dialog.commands, (std::vector<std::string>{"12000 0 0"}));
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetFocusWindow(), &ok);
+
+    // Over empty screen the scene gets both halves of the click.
+    Click(500, 400);
+    Frame();
+    EXPECT_EQ(CClickScene::log, (std::vector<std::string>{"left down 500,400", "left up 500,400"}));
+    EXPECT_EQ(dialog.commands.size(), 1u);
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetActiveTopWindow(), nullptr);
+}
+
+}  // namespace
