@@ -47,36 +47,41 @@ bool CRyMap::Load()
     return LoadFields() && LoadPathsAndSounds() && LoadTownMaps() && LoadSeaAreas();
 }
 
-bool CRyMap::LoadFields()
+namespace {
+
+// Opens data file number with the reader's open operation and hands the
+// content to read; false when the path, the file or the read fails.
+template <class ReadFn>
+bool ReadDataFile(unsigned number, bool (CMemPackReadFile::*open)(const std::string&), ReadFn read)
 {
     std::string path;
     CMemPackReadFile pack;
-    if (!GetDataFilePath(FILE_FIELDS, path) || !pack.OpenLocalizedFile(path)) return false;
-    return ReadFields(pack);
+    return GetDataFilePath(number, path) && (pack.*open)(path) && read(pack);
+}
+
+}  // namespace
+
+bool CRyMap::LoadFields()
+{
+    return ReadDataFile(FILE_FIELDS, &CMemPackReadFile::OpenLocalizedFile, [this](CMemPack& p) { return ReadFields(p); });
 }
 
 bool CRyMap::LoadPathsAndSounds()
 {
-    std::string path;
-    CMemPackReadFile pack;
-    if (!GetDataFilePath(FILE_PATHS_AND_SOUNDS, path) || !pack.OpenPackedFile(path)) return false;
-    return ReadPathsAndSounds(pack);
+    return ReadDataFile(FILE_PATHS_AND_SOUNDS, &CMemPackReadFile::OpenPackedFile,
+                        [this](CMemPack& p) { return ReadPathsAndSounds(p); });
 }
 
 bool CRyMap::LoadTownMaps()
 {
-    std::string path;
-    CMemPackReadFile pack;
-    if (!GetDataFilePath(FILE_TOWN_MAPS, path) || !pack.OpenPackedFile(path)) return false;
-    return ReadTownMaps(pack);
+    return ReadDataFile(FILE_TOWN_MAPS, &CMemPackReadFile::OpenPackedFile, [this](CMemPack& p) { return ReadTownMaps(p); });
 }
 
 bool CRyMap::LoadSeaAreas()
 {
-    std::string path;
-    CMemPackReadFile pack;
-    if (!GetDataFilePath(FILE_SEA_AREAS, path) || !pack.OpenPlainFile(path)) return false;
-    return ReadSeaAreas(pack.GetData(), pack.GetSize());
+    return ReadDataFile(FILE_SEA_AREAS, &CMemPackReadFile::OpenPlainFile, [this](CMemPackReadFile& p) {
+        return ReadSeaAreas(p.GetData(), p.GetSize());
+    });
 }
 
 bool CRyMap::ReadFields(CMemPack& pack)

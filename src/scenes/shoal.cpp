@@ -43,9 +43,16 @@ bool ReadTable(CShoalFile& file, int width, int height, DWORD offset, std::vecto
     return true;
 }
 
+// The path of a data file ("" when the number has none, which no file opens).
+std::string DataFilePath(unsigned number)
+{
+    std::string path;
+    return GetDataFilePath(number, path) ? path : std::string();
+}
+
 bool OpenDataFile(CShoalFile& file, const char* path)
 {
-    return path && file.Open(path, CFile::modeRead | CFile::shareDenyWrite);
+    return path && *path && file.Open(path, CFile::modeRead | CFile::shareDenyWrite);
 }
 
 }  // namespace
@@ -119,12 +126,7 @@ void CShoalFile::Close()
 bool CShoalModelSet::Load(IDirect3DDevice9* device, const CPosition3D& scale, const CPosition3D& offset, int originX,
                           int originZ)
 {
-    std::string path;
-    if (!GetDataFilePath(FILE_SHOAL_MODELS, path)) {
-        Release();
-        return false;
-    }
-    return LoadFile(path.c_str(), device, scale, offset, originX, originZ);
+    return LoadFile(DataFilePath(FILE_SHOAL_MODELS).c_str(), device, scale, offset, originX, originZ);
 }
 
 bool CShoalModelSet::LoadFile(const char* path, IDirect3DDevice9* device, const CPosition3D& scale,
@@ -263,12 +265,7 @@ void CShoalModelSet::Draw(IDirect3DDevice9* device)
 bool CShoalMap::Load(IDirect3DDevice9* device, const CPosition3D& scale, const CPosition3D& offset, int originX,
                      int originZ)
 {
-    std::string path;
-    if (!GetDataFilePath(FILE_SHOAL_MAP, path)) {
-        Release();
-        return false;
-    }
-    return LoadFile(path.c_str(), device, scale, offset, originX, originZ);
+    return LoadFile(DataFilePath(FILE_SHOAL_MAP).c_str(), device, scale, offset, originX, originZ);
 }
 
 bool CShoalMap::LoadFile(const char* path, IDirect3DDevice9* device, const CPosition3D& scale,

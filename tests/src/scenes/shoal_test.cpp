@@ -6,6 +6,7 @@
 
 #include "d3d9/d3d9caps.h"
 #include "d3d9/d3d9_sim.h"
+#include "recording_device.h"
 #include "world_fixture.h"
 
 using datagen::Bytes;
@@ -185,18 +186,8 @@ protected:
     }
     void MakeDevice(const d3d9sim::DeviceProfile& profile)
     {
-        d3d9sim::SetDeviceProfile(profile);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));
-        pp.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, 0x44, &pp, &device), D3D_OK);
+        device = MakeRecordingDevice(profile, &d3d);
+        ASSERT_NE(device, nullptr);
     }
     static d3d9sim::DeviceProfile PowerOfTwo()
     {
