@@ -22,6 +22,9 @@ TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
     EXPECT_NE(map.FindField(100)->seaArea, nullptr);
     CGameCore& core = app->GetGameCore();
     EXPECT_EQ(map.GetCurrentArea(), nullptr);
+    EXPECT_EQ(map.GetAreaId(), -1);
+    EXPECT_EQ(map.GetTownState(), 3);
+    EXPECT_EQ(map.GetFieldClass(), 1);
     EXPECT_EQ(core.GetCurrentAreaKind(), -1);
     EXPECT_EQ(app->GetMainSceneIdForField(), 11);
 

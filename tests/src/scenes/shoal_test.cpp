@@ -305,3 +305,30 @@ TEST_F(ShoalMapTest, DamagedMapFilesDoNotLoad)
     EXPECT_FALSE(map.ReadTile(buffer.data(), 0, 4));
     EXPECT_FALSE(map.ReadTile(nullptr, 63, 2));
 }
+
+// A tile is read through a byte range of the shoal file; reads stop at the
+// end of the range, so a model reader never sees the next tile's bytes.
+TEST_F(WorldTreeTest, PartialFilesReadTheirRangeOnly)
+{
+    const std::string text = "0123456789";
+    Replace(53, Bytes(text.begin(), text.end()));
+    CShoalFile file;
+    ASSERT_TRUE(file.Open(PathOf(53).c_str(), CFile::modeRead | CFile::shareDenyWrite));
+    EXPECT_EQ(file.GetLength(), 10u);
+    CPartialFile part(&file, 3, 4);
+    EXPECT_EQ(part.GetLength(), 4u);
+    char buffer[16] = {};
+    EXPECT_EQ(part.Read(buffer, 10), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(part.Read(buffer, 10), 0u);
+    ASSERT_EQ(part.Seek(1), 1);
+    EXPECT_EQ(part.Read(buffer, 10), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "456");
+    ASSERT_EQ(part.Rewind(), 1);
+    ASSERT_EQ(part.Skip(2), 1);
+    EXPECT_EQ(part.Read(buffer, 1), 1u);
+    EXPECT_EQ(buffer[0], '5');
+    part.Close();
+    EXPECT_TRUE(file.IsOpen());  // closing the range leaves the file open
+    EXPECT_EQ(file.Skip(-100), 0);  // before the start: a file error, answered 0
+}
