@@ -38,7 +38,6 @@ int CAppGameCoreHost::EnterArea(int fieldId)
 }
 
 void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
-BOOL CAppGameCoreHost::LoadMapData() { return m_app.GetMap().Load() ? TRUE : FALSE; }
 
 // A cached detail reaches the field handlers as the detail answer (14/2)
 // would.
@@ -49,6 +48,9 @@ BOOL CAppGameCoreHost::DispatchCachedFieldObject(int objectId)
     m_app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 14, 2, 0, &notice);
     return TRUE;
 }
+
+BOOL CAppGameCoreHost::LoadMapData() { return m_app.GetMap().Load() ? TRUE : FALSE; }
+// No item data table yet.
 BOOL CAppGameCoreHost::LoadItemData() { return TRUE; }
 
 BOOL CAppGameCoreHost::IsCommandSceneCurrent()
