@@ -202,10 +202,12 @@ bool CRyMap::ReadTownMaps(CMemPack& pack)
             e.y = pack.ReadLong();
             const LONG r = pack.ReadLong();
             e.radius = static_cast<float>(r);
-            e.left = e.x - r;
-            e.top = e.y - r;
-            e.right = e.x + r;
-            e.bottom = e.y + r;
+            // 32-bit sums as the map image's coordinates are kept (wrapping).
+            const DWORD ur = static_cast<DWORD>(r);
+            e.left = static_cast<LONG>(static_cast<DWORD>(e.x) - ur);
+            e.top = static_cast<LONG>(static_cast<DWORD>(e.y) - ur);
+            e.right = static_cast<LONG>(static_cast<DWORD>(e.x) + ur);
+            e.bottom = static_cast<LONG>(static_cast<DWORD>(e.y) + ur);
         }
         if (pack.IsFailed()) return false;
     }

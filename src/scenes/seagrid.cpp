@@ -23,6 +23,8 @@ int ToGridUnits(float v)
     return static_cast<int>(d);
 }
 
+int ClampToInt(long long v) { return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v); }
+
 int WrapColumn(long long x)
 {
     const long long m = x % SEA_WORLD_COLUMNS;
@@ -135,15 +137,13 @@ SSeaCell CSeaAreaGrid::PositionToGlobalCell(const CPosition3D& position) const
 {
     const SSeaCell local = PositionToCell(position);
     const SSeaCell origin = GetOriginCell();
-    const long long z = static_cast<long long>(local.z) + origin.z;
-    return {WrapColumn(static_cast<long long>(local.x) + origin.x),
-            static_cast<int>(z < INT_MIN ? INT_MIN : z > INT_MAX ? INT_MAX : z)};
+    return {WrapColumn(static_cast<long long>(local.x) + origin.x), ClampToInt(static_cast<long long>(local.z) + origin.z)};
 }
 
 int CSeaAreaGrid::CountCellsAround(int n)
 {
-    const int r = n / 2;
-    return r < 0 ? 0 : (2 * r + 1) * (2 * r + 1);
+    const long long r = n / 2;
+    return r < 0 ? 0 : ClampToInt((2 * r + 1) * (2 * r + 1));
 }
 
 void CSeaAreaGrid::GetCellsAround(SSeaCell* out, const CPosition3D& position, int n) const
@@ -153,7 +153,7 @@ void CSeaAreaGrid::GetCellsAround(SSeaCell* out, const CPosition3D& position, in
     const SSeaCell centre = PositionToGlobalCell(position);
     const int start = WrapColumn(static_cast<long long>(centre.x) - r);
     for (int i = -r; i <= r; ++i)
-        for (int k = 0; k <= 2 * r; ++k) *out++ = {WrapColumn(static_cast<long long>(start) + k), centre.z + i};
+        for (int k = 0; k <= 2 * r; ++k) *out++ = {WrapColumn(static_cast<long long>(start) + k), ClampToInt(static_cast<long long>(centre.z) + i)};
 }
 
 const BYTE* CSeaAreaGrid::GetRecord(int i, int j) const

@@ -1,5 +1,7 @@
 #include "world_map.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "data/datapath.h"
@@ -92,8 +94,14 @@ Bytes MakeTownMapContent(const std::vector<TownMapEntry>& towns, std::optional<s
 Bytes MakeSeaAreaBlock(const SeaArea& a)
 {
     FieldWriter w;
-    for (std::int32_t v : {a.originCellX, a.originCellZ, a.originCellX * 25600, a.originCellZ * 25600, a.width, a.height})
-        I32(w, v);
+    // The origin in grid units (kept to 32 bits for extreme test cells).
+    auto grid = [](std::int32_t cell) { return static_cast<std::uint32_t>(cell) * 25600u; };
+    I32(w, a.originCellX);
+    I32(w, a.originCellZ);
+    w.U32(grid(a.originCellX));
+    w.U32(grid(a.originCellZ));
+    I32(w, a.width);
+    I32(w, a.height);
     for (std::int32_t flags : a.cellFlags) {
         I32(w, flags);
         // Link value and offsets (unused by the client), then four bytes the
@@ -364,6 +372,8 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"fields/count_too_large", withFields(WithU32(fields, 0, 0x7FFFFFFF), towns)},
         {"fields/towns", afterFields(towns)},
         {"fields/towns_count_negative", afterFields(WithU32(towns, 0, 0xFFFFFFFF))},
+        {"fields/town_extremes",
+         afterFields(MakeTownMapContent({{SampleTownId(), {{1, INT32_MAX - 5, INT32_MIN + 5, INT32_MIN}, {2, 0, 0, INT32_MAX}}}}))},
         {"fields/paths_cut", afterFields(Cut(paths, 30))},
         {"fields/path_count_huge", afterFields(WithU32(paths, 8, 0x40000000))},
         {"seaareas/sample", SeaInput(areas, records)},
@@ -371,6 +381,7 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"seaareas/offset_outside", SeaInput(WithU32(areas, 4 + 8, 0xFFFFFFF0), records)},
         {"seaareas/block_too_small", SeaInput(WithU32(areas, 4 + 12, 20), records)},
         {"seaareas/count_zero", SeaInput(WithU32(areas, 0, 0), records)},
+        {"seaareas/extreme_rows", SeaInput(MakeSeaAreaFile({{100, 63, INT32_MIN + 1, 1, 1, {0}}, {101, 0, INT32_MAX, 1, 1, {0}}}), records)},
         {"shoalmodels/sample", models},
         {"shoalmodels/cut_table", Cut(models, 100)},
         {"shoalmodels/table_outside", WithU32(models, 16, 0x7FFFFFF0)},

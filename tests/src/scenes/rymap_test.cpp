@@ -312,3 +312,17 @@ TEST_F(RyMapTest, ClearDeletesEveryFieldAndThePlace)
     EXPECT_EQ(map.GetCurrentArea(), nullptr);
     EXPECT_EQ(map.GetDestinationId(), 0);
 }
+
+// Rectangles of extreme elements keep the 32-bit sums of the map image's
+// coordinates instead of overflowing.
+TEST_F(RyMapTest, TownMapRectanglesWrapAt32Bits)
+{
+    ASSERT_TRUE(map.Load());
+    const Bytes towns = datagen::MakeTownMapContent({{datagen::SampleTownId(), {{1, 0x7FFFFF00, 0, 0x200}}}});
+    CMemPack pack(towns.data(), static_cast<DWORD>(towns.size()));
+    ASSERT_TRUE(map.ReadTownMaps(pack));
+    const CRyTownMapElement& e = map.FindField(200)->townMap.elements[0];
+    EXPECT_EQ(e.left, 0x7FFFFD00);
+    EXPECT_EQ(e.right, static_cast<LONG>(0x80000100u));
+    EXPECT_EQ(e.top, -0x200);
+}

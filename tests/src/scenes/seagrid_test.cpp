@@ -1,5 +1,6 @@
 #include "scenes/seagrid.h"
 
+#include <climits>
 #include <vector>
 
 #include "scenes/rymap.h"
@@ -120,4 +121,18 @@ TEST_F(SeaGridTest, LoadFailsWithoutBlockOrFile)
     EXPECT_EQ(grid.GetRecordCount(), 0);
     grid.Clear();
     EXPECT_FALSE(grid.IsLoaded());
+}
+
+TEST_F(SeaGridTest, RowsAtTheEndsOfTheIntegerRangeStayThere)
+{
+    const datagen::Bytes block = datagen::MakeSeaAreaBlock({100, 63, INT32_MIN + 1, 1, 1, {0}});
+    const std::vector<BYTE> kept(block.begin(), block.end());
+    ASSERT_TRUE(grid.LoadFrom(&kept, nullptr, 0));
+    EXPECT_EQ(grid.GetRecordCount(), 0);
+    std::vector<SSeaCell> cells(25);
+    grid.GetCellsAround(cells.data(), At(5, -kCell * 3), 5);
+    EXPECT_EQ(cells[0], (SSeaCell{61, INT_MIN}));
+    EXPECT_EQ(cells[12], (SSeaCell{63, INT_MIN}));
+    EXPECT_EQ(cells[24], (SSeaCell{1, INT_MIN + 2}));
+    EXPECT_EQ(CSeaAreaGrid::CountCellsAround(INT_MAX), INT_MAX);
 }
