@@ -26,6 +26,8 @@ struct DeviceProfile {
     bool dxtTextures = true;
     bool paletteTextures = false;
     bool floatRenderTargets = true;
+    // Texture formats this adapter refuses although it would otherwise take them.
+    std::vector<D3DFORMAT> refusedTextureFormats;
     DWORD maxMultiSampleQuality = 4;      // quality levels reported for each supported type
     DWORD maxMultiSampleType = 4;
     UINT videoMemoryBytes = 128u << 20;   // budget of default-pool resources

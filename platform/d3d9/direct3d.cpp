@@ -286,6 +286,8 @@ public:
     }
 
     bool TextureFormatOk(D3DFORMAT f) const {
+        for (D3DFORMAT refused : profile_.refusedTextureFormats)
+            if (refused == f) return false;
         switch (f) {
         case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_A8L8:

@@ -12,7 +12,9 @@
 BOOL CAppGameCoreHost::RunGameCoreStep(EGameCoreStep step)
 {
     switch (step) {
+    case EGameCoreStep::MapClearLists: m_app.GetMap().Clear(); break;
     case EGameCoreStep::CharaCachesRemoveAll: m_app.GetCharaCache().RemoveAll(); break;
+    case EGameCoreStep::ObjectCacheRemoveAll: m_app.GetObjCache().Clear(); break;
     case EGameCoreStep::ChatRoomsReset: GetChatRoomManager().Clear(); break;
     case EGameCoreStep::ChatLinesRelease: GetChatLineStore().ReleaseLines(); break;
     case EGameCoreStep::ChatWindowReset:
@@ -28,10 +30,27 @@ BOOL CAppGameCoreHost::RunGameCoreStep(EGameCoreStep step)
     return TRUE;
 }
 
-// No map is loaded yet: no area becomes current and there is no music.
-int CAppGameCoreHost::EnterArea(int) { return -1; }
-void CAppGameCoreHost::PlayAreaBgm(BOOL) {}
-BOOL CAppGameCoreHost::LoadMapData() { return TRUE; }
+int CAppGameCoreHost::EnterArea(int fieldId)
+{
+    CRyMap& map = m_app.GetMap();
+    map.SetCurrentField(fieldId);
+    return map.GetFieldKind();
+}
+
+void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
+
+// A cached detail reaches the field handlers as the detail answer (14/2)
+// would.
+BOOL CAppGameCoreHost::DispatchCachedFieldObject(int objectId)
+{
+    CFieldObjectNotifyObj notice;
+    if (!m_app.GetObjCache().Get(objectId, notice)) return FALSE;
+    m_app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 14, 2, 0, &notice);
+    return TRUE;
+}
+
+BOOL CAppGameCoreHost::LoadMapData() { return m_app.GetMap().Load() ? TRUE : FALSE; }
+// No item data table yet.
 BOOL CAppGameCoreHost::LoadItemData() { return TRUE; }
 
 BOOL CAppGameCoreHost::IsCommandSceneCurrent()

@@ -30,7 +30,7 @@ public:
     void SceneTableRemove(int) override {}
     void SceneTableInsert(CCoreCharacter*) override {}
     LONG DirectionToAngle(const float direction[4]) override;
-    BOOL DispatchCachedFieldObject(int) override { return FALSE; }
+    BOOL DispatchCachedFieldObject(int objectId) override;
 
 private:
     CRyOnlineApp& m_app;

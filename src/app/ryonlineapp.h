@@ -18,6 +18,8 @@
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/tern/latency.h"
+#include "scenes/objcache.h"
+#include "scenes/rymap.h"
 #include "settings/options.h"
 #include "startup/startupscenes.h"
 #include "win32/sysinfo.h"
@@ -189,6 +191,10 @@ public:
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
     CGameCore& GetGameCore() { return m_gameCore; }
     CRyCharaCache& GetCharaCache() { return m_charaCache; }
+    // The world map and the field-object notice cache the game core reaches
+    // through its host.
+    CRyMap& GetMap() { return m_map; }
+    CRyObjCache& GetObjCache() { return m_objCache; }
     CAppGameCoreHost& GetGameCoreHost() { return m_coreHost; }
     CAppChatCommandHost& GetChatCommandHost() { return m_chatHost; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
@@ -239,6 +245,8 @@ protected:
     // The seams of the game core and the game socket, registered by the
     // constructor and withdrawn by the destructor.
     CRyCharaCache m_charaCache;
+    CRyMap m_map;
+    CRyObjCache m_objCache;
     CAppGameCoreHost m_coreHost{*this};
     CGameCoreSocketLink m_coreLink{m_gameCore};
     CSocketCoreRequests m_coreRequests{m_socket};

@@ -2,6 +2,8 @@
 // device selection, as start-up and the frame step use them.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 
 #include "engine3d/device.h"
@@ -53,7 +55,34 @@ public:
     BOOL IsMuted() const { return m_bMuted; }
     DWORD GetFrameUpdateCount() const { return m_nFrames; }
 
+    // ---- What the scenes ask to hear ------------------------------------------
+    // Kept, the newest kCallLimit, until a sound player plays them.
+    struct SCall {
+        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D } kind = SeaBanks;
+        int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
+        float volume = 0.0f;
+        DWORD fadeMs = 0;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        bool operator==(const SCall&) const = default;
+    };
+    static constexpr std::size_t kCallLimit = 256;
+    // The sea bank set (the sea battle's when seaBattle is set).
+    void SelectSeaBanks(BOOL seaBattle) { Record({SCall::SeaBanks, seaBattle}); }
+    // The field bank set by group and index within the group.
+    void SelectFieldBanks(int group, int index, BOOL second) { Record({SCall::FieldBanks, group, index, second}); }
+    // The town bank set by index.
+    void SelectTownBanks(int index, BOOL second) { Record({SCall::TownBanks, index, second}); }
+    // Background music number at volume 0..1, cross-faded over fadeMs (0: at once).
+    void PlayMusic(int number, float volume, DWORD fadeMs);
+    // A sound effect at a world position.
+    void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags);
+    const std::deque<SCall>& GetCalls() const { return m_calls; }
+    void ClearCalls() { m_calls.clear(); }
+
 private:
+    void Record(const SCall& call);
+
+    std::deque<SCall> m_calls;
     BOOL m_bOpen = FALSE;
     BOOL m_bBanks = FALSE;
     BOOL m_bMuted = FALSE;
