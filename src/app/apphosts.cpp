@@ -9,23 +9,28 @@
 
 // ---- game core host --------------------------------------------------------
 
-BOOL CAppGameCoreHost::RunGameCoreStep(EGameCoreStep step)
+void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
 {
-    switch (step) {
-    case EGameCoreStep::CharaCachesRemoveAll: m_app.GetCharaCache().RemoveAll(); break;
-    case EGameCoreStep::ChatRoomsReset: GetChatRoomManager().Clear(); break;
-    case EGameCoreStep::ChatLinesRelease: GetChatLineStore().ReleaseLines(); break;
-    case EGameCoreStep::ChatWindowReset:
+    using S = EGameCoreStep;
+    core.RegisterResetStep(S::ChatRoomsReset, [] {
+        GetChatRoomManager().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ChatLinesRelease, [] {
+        GetChatLineStore().ReleaseLines();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ChatWindowReset, [] {
         if (CMainFrame* frame = GetMainFrame())
             if (CChatWindow* chat = frame->GetChatWindow()) chat->Reset();
-        break;
-    case EGameCoreStep::LatencyMonitorReset: m_app.GetLatencyMonitor().Reset(); break;
-    case EGameCoreStep::ChatLineBufferReset: return GetChatLineStore().ResetBuffer() ? TRUE : FALSE;
-    default:
-        // The holder of this step is not part of this client yet.
-        break;
-    }
-    return TRUE;
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LatencyMonitorReset, [&app] {
+        app.GetLatencyMonitor().Reset();
+        return TRUE;
+    });
+    // Out of memory for the line buffer stops the reset.
+    core.RegisterResetStep(S::ChatLineBufferReset, [] { return GetChatLineStore().ResetBuffer() ? TRUE : FALSE; });
 }
 
 // No map is loaded yet: no area becomes current and there is no music.

@@ -10,7 +10,8 @@
 class C3DDevice;
 class CGameScene;
 
-// What the frame asks of the application (the application registers itself).
+// What the frame asks of the application: the class library's application
+// object answers when it implements this.
 class IGameFrameHost {
 public:
     // Creates the game device and subsystems for the window; non-zero on
@@ -27,7 +28,8 @@ public:
 protected:
     ~IGameFrameHost() = default;
 };
-void SetGameFrameHost(IGameFrameHost* host);
+// The running application as the frame's host; null when there is none or
+// it is no game application.
 IGameFrameHost* GetGameFrameHost();
 
 class CGameMainFrame : public CFrameWnd {

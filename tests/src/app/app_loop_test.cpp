@@ -190,8 +190,17 @@ public:
     }
 };
 
+// Counts the frame step's parts as the application's recording seam reports
+// them.
+class StepRecorder : public IFrameStepRecorder {
+public:
+    void OnFrameStepPart(EFrameStepPart part) override { ++parts[static_cast<int>(part)]; }
+    DWORD parts[5] = {};
+};
+
 class SceneTest : public AppTest {
 protected:
+    StepRecorder steps;
     void SetUp() override
     {
         AppTest::SetUp();
@@ -378,18 +387,19 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
 }
 
-// What one frame step did, read from the services it drives.
+// What the frame steps did: the parts the application's recording seam
+// reported, and the frames the device presented.
 struct StepCounts {
     DWORD sound, keys, windowUpdates, restores, windowDraws;
     std::uint64_t presents;
 };
 
-StepCounts CountsOf(CRyOnlineApp& app)
+StepCounts CountsOf(CRyOnlineApp& app, const StepRecorder& steps)
 {
-    return {GetSoundSystem().GetFrameUpdateCount(), GetShortcutKeys().GetRefreshCount(),
-            CDxWindowManager::GetInstance().GetUpdateCount(), app.GetRestoreManager().GetUpdateCount(),
-            CDxWindowManager::GetInstance().GetDrawCount(),
-            d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
+    using P = EFrameStepPart;
+    const auto count = [&](P part) { return steps.parts[static_cast<int>(part)]; };
+    return {count(P::SoundUpdate), count(P::KeyStates), count(P::FrameUpdate), count(P::RestoreUpdate),
+            count(P::FrameRender), d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
 }
 
 TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
@@ -399,14 +409,15 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         Mode mode;
         bool draws;
     };
+    app->SetFrameStepRecorder(&steps);
     for (const Row& r : {Row{Mode::Normal, true}, Row{Mode::Movie, false}, Row{Mode::Lost, false},
                          Row{Mode::Minimised, false}, Row{Mode::Normal, true}}) {
         app->SetMoviePlaying(r.mode == Mode::Movie);
         if (r.mode == Mode::Lost) d3d9sim::LoseDevice(app->GetDevice().GetDevice(), 2);
         if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_MINIMIZE);
-        const StepCounts before = CountsOf(*app);
+        const StepCounts before = CountsOf(*app, steps);
         Frame();
-        const StepCounts after = CountsOf(*app);
+        const StepCounts after = CountsOf(*app, steps);
         const int mode = static_cast<int>(r.mode);
         EXPECT_EQ(after.sound, before.sound + 1) << mode;
         EXPECT_EQ(after.keys, before.keys + 1) << mode;
@@ -418,10 +429,11 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         if (r.mode == Mode::Lost) {
             // Still lost on the next check, then reset and drawn again.
             Frame();
-            EXPECT_EQ(CountsOf(*app).presents, before.presents);
+            EXPECT_EQ(CountsOf(*app, steps).presents, before.presents);
         }
     }
     app->SetMoviePlaying(FALSE);
+    app->SetFrameStepRecorder(nullptr);
 }
 
 TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
