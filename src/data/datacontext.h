@@ -1,8 +1,8 @@
 // The state the client's lower layers share while it runs: the code page
 // and the region whose sections localized files yield, the three game
-// message maps, where the word checks write their log line, the server's
-// date and time, and the player's option record with the sender that sends
-// it to the server.
+// message maps, the forbidden name and word lists and where their checks
+// write their log line, the server's date and time, and the player's option
+// record with the sender that sends it to the server.
 //
 // The application object owns one context for its whole life; a test builds
 // its own. The newest context alive is the current one (contexts end in the
@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "data/clientflags.h"
+#include "data/wordcheck.h"
 #include "win32/windef.h"
 
 class CFormatMessageMap;
@@ -64,6 +65,9 @@ public:
 
     // The player's option record; its sender is registered on it.
     CClientFlags& GetClientFlags() { return m_clientFlags; }
+    // The forbidden name and word lists.
+    CRyBadNameChecker& GetBadNameChecker() { return m_badNames; }
+    CRyBadWordChecker& GetBadWordChecker() { return m_badWords; }
 
 private:
     CDataContext* m_pPrevious;
@@ -74,4 +78,6 @@ private:
     mutable std::mutex m_dateLock;
     SServerDate m_serverDate;
     CClientFlags m_clientFlags;
+    CRyBadNameChecker m_badNames;
+    CRyBadWordChecker m_badWords;
 };

@@ -115,17 +115,9 @@ bool CRyWordListChecker::Filter(CString& text)
 bool CRyBadNameChecker::Load() { return LoadByNumber(DATA_FILE_NAMES_END, DATA_FILE_NAMES); }
 bool CRyBadWordChecker::Load() { return LoadByNumber(DATA_FILE_WORDS_END, DATA_FILE_WORDS); }
 
-CRyBadNameChecker& GetBadNameChecker()
-{
-    static CRyBadNameChecker checker;
-    return checker;
-}
+CRyBadNameChecker& GetBadNameChecker() { return CDataContext::Current().GetBadNameChecker(); }
 
-CRyBadWordChecker& GetBadWordChecker()
-{
-    static CRyBadWordChecker checker;
-    return checker;
-}
+CRyBadWordChecker& GetBadWordChecker() { return CDataContext::Current().GetBadWordChecker(); }
 
 bool IsAllowedName(LPCWSTR text) { return GetBadNameChecker().IsAllowed(text); }
 bool IsAllowedText(LPCWSTR text) { return GetBadWordChecker().IsAllowed(text); }

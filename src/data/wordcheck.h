@@ -70,6 +70,7 @@ public:
     bool Load();
 };
 
+// The lists of the current data context.
 CRyBadNameChecker& GetBadNameChecker();
 CRyBadWordChecker& GetBadWordChecker();
 

@@ -826,6 +826,455 @@ constexpr SNoticeReaderEntry kCharaNotifyReaders[] = {
     {99, ReadLogout},
 };
 
+// ---- answer readers, one per message ----
+
+// Subtype 1.
+int ReadGameCharacter(CMsgReader& in, const SAnswerTarget& target)
+{
+    CGameCharacterNotifyObj o;
+    if (!in.Dword(o.m_dwValue)) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 2.
+int ReadLoad(CMsgReader& in, const SAnswerTarget& target)
+{
+    CLoadNotifyObj o;
+    if (target.result == 1) {
+        signed char n = 0;
+        in.Byte(n);
+        for (int i = 0; i < n && in.Ok(); ++i) {
+            DWORD v = 0;
+            if (in.Dword(v)) o.m_arrValues.Add(v);
+        }
+        in.Dword(o.m_dwOptionFlags);
+        for (DWORD& v : o.m_dwSupply) in.Dword(v);
+        in.Byte(o.m_byOption);
+        for (DWORD& colour : o.m_dwChatColour) {
+            BYTE b[4] = {0, 0, 0, 0};
+            for (BYTE& x : b) in.Byte(x);
+            colour = b[0] == 0 ? 0 : (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3];
+        }
+        for (DWORD& v : o.m_dwOptionValue) in.Dword(v);
+        in.Block(o.m_byBlock, CLoadNotifyObj::BLOCK_SIZE);
+        for (DWORD& v : o.m_dwExtra) in.Dword(v);
+        if (!in.Ok()) return in.Error();
+    }
+    return target.Hand(o);
+}
+
+// Subtype 3.
+int ReadGameCharacter3(CMsgReader& in, const SAnswerTarget& target)
+{
+    int count = 0;
+    if (!in.Count32(count, target.result == 1 ? kMaxCharaRecords : 0x7FFFFFFF)) return in.Error();
+    CGameCharacterNotifyObj o;
+    if (target.result == 1) {
+        struct Record {
+            CString name;
+            BYTE attr[3] = {0, 0, 0};
+            char appearance[SCharaAppearance::BLOCK_SIZE + 1] = {};
+            int parts = 0;
+            WORD partId[kMaxCharaParts] = {};
+            WORD partColours[kMaxCharaParts] = {};
+            DWORD id = 0;
+            DWORD value1 = 0;
+            DWORD value2 = 0;
+        } records[kMaxCharaRecords];
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            Record& r = records[i];
+            in.String(r.name, 63);
+            for (BYTE& a : r.attr) in.Byte(a);
+            in.Text(r.appearance, SCharaAppearance::BLOCK_SIZE);
+            signed char k = 0;
+            if (!in.Byte(k)) return in.Error();
+            // More parts than a record holds is malformed.
+            if (k > kMaxCharaParts) return -1;
+            r.parts = k < 0 ? 0 : k;
+            for (int p = 0; p < r.parts; ++p) {
+                in.Word(r.partId[p]);
+                in.Word(r.partColours[p]);
+            }
+            in.Dword(r.id);
+            in.Dword(r.value1);
+            in.Dword(r.value2);
+            if (!in.Ok()) return in.Error();
+            if (r.id != 0) ++kept;
+        }
+        o.m_arrChara.SetSize(kept);
+        int slot = 0;
+        for (int i = 0; i < count; ++i) {
+            const Record& r = records[i];
+            if (r.id == 0) continue;
+            CGameCharacterInfo& info = o.m_arrChara[slot++];
+            info.dwCharaID = r.id;
+            info.dwValue1 = r.value1;
+            info.dwValue2 = r.value2;
+            info.strName = r.name;
+            info.byAttr1 = r.attr[0];
+            info.byAttr2 = r.attr[1];
+            info.byAttr3 = r.attr[2];
+            info.appearance.Unpack(reinterpret_cast<const BYTE*>(r.appearance));
+            for (int p = 0; p < r.parts; ++p) SetLookEntry(info.parts, p, r.partId[p], r.partColours[p]);
+        }
+    }
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 5.
+int ReadGameCharacterMaking(CMsgReader& in, const SAnswerTarget& target)
+{
+    CGameCharacterMakingNotifyObj o;
+    if (target.result == 1) {
+        constexpr int kCapacity = 4096;
+        std::unique_ptr<char[]> block(new char[kCapacity + 1]);
+        int size = 0;
+        if (!in.Text(block.get(), kCapacity, &size)) return in.Error();
+        o.SetData(reinterpret_cast<const BYTE*>(block.get()), DWORD(size));
+    }
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtypes 23 and 24.
+int ReadSailShipResult(CMsgReader& in, const SAnswerTarget& target)
+{
+    CSailShipResultObj o;
+    if (!in.ByteS(o.m_nValue)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 41.
+int ReadCharaBaseInfo(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaBaseInfoNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.result == 1) {
+        BYTE code = 0;
+        BYTE number = 0;
+        in.Dword(o.m_dwValue);
+        in.String(o.m_strName, 63);
+        in.Byte(code);
+        in.Byte(number);
+        in.Byte(o.m_byKind);
+        o.m_byCodeHigh = BYTE(code >> 6);
+        o.m_byCodeLow = BYTE(code & 0x3F);
+        o.m_wNumber = number;
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 42.
+int ReadCharaAction(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaActionNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.result == 1) {
+        BYTE flags = 0;
+        in.ByteS(o.m_nAction);
+        ReadWorldPosition(in, o.m_vPosition);
+        ReadWorldDirection(in, o.m_vDirection);
+        in.Byte(o.m_byAttr1);
+        in.Byte(o.m_byAttr2);
+        in.Dword(o.m_dwValue1);
+        in.ByteS(o.m_nSubAction);
+        in.Byte(o.m_byAttr3);
+        in.Byte(o.m_byAttr4);
+        LONG attr5 = 0;
+        in.ByteU(attr5);
+        o.m_dwAttr5 = DWORD(attr5);
+        in.Word(o.m_wValue2);
+        for (DWORD& part : o.m_dwParts) {
+            WORD w = 0;
+            in.Word(w);
+            part = CCharaActionNotifyObj::SplitPart(w);
+        }
+        in.Byte(flags);
+        o.m_byFlagA = flags & 1;
+        o.m_dwFlagB = (flags >> 5) & 1;
+        if (in.Ok() && (flags & 0x40)) {
+            CString name;
+            in.String(name, 48);
+            if (!name.IsEmpty()) o.m_strName = name;
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtypes 43 and 44.
+int ReadCharaOutline(CMsgReader& in, const SAnswerTarget& target)
+{
+    return target.socket.ReceiveCharaOutline(in, target.subtype, target.result);
+}
+
+// Subtypes 45 and 46.
+int ReadCharaStatus(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.result == 1) {
+        ReadStatusHead(in, o);
+        LONG value = 0;
+        if (target.subtype == 45) {
+            in.Word(o.m_wCounter[0]);
+            in.Word(o.m_wCounter[1]);
+            in.Word(o.m_wCounter[4]);
+            in.Word(o.m_wCounter[5]);
+            in.ShortS(o.m_nValue5);
+            ReadStatusFlags(in, o);
+            in.ByteU(value);
+            o.m_dwValue8 = DWORD(value);
+            in.ByteU(value);
+            o.m_dwValue9 = DWORD(value);
+            if (in.Remaining() > 0) in.Dword(o.m_dwValue7);
+        } else {
+            for (WORD& c : o.m_wCounter) in.Word(c);
+            in.ShortS(o.m_nValue5);
+            ReadStatusFlags(in, o);
+            in.ByteU(value);
+            o.m_dwValue8 = DWORD(value);
+            in.ByteU(value);
+            o.m_dwValue9 = DWORD(value);
+            ReadWorldDirection(in, o.m_vDirection1);
+            in.Byte(o.m_byState1);
+            ReadWorldDirection(in, o.m_vDirection2);
+            in.Byte(o.m_byState2);
+            in.Byte(o.m_byState3);
+            in.Dword(o.m_dwPackedState);
+            in.Word(o.m_wCounter7);
+            in.Dword(o.m_dwValue6);
+            BYTE flags = 0;
+            in.Byte(flags);
+            SplitMoveFlags(flags, o);
+            in.ByteU(value);
+            o.m_dwExtra = DWORD(value);
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 47.
+int ReadCharaSkill(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaSkillNotifyObj o;
+    DWORD word = 0;
+    if (!in.Dword(word)) return in.Error();
+    SHORT parts[3];
+    SplitTriple(word, parts);
+    o.m_nValueA = parts[0];
+    o.m_nValueB = parts[1];
+    // A count beyond the receiving area (or the "none" value) is
+    // malformed.
+    if (parts[2] < 0 || parts[2] > CCharaSkillNotifyObj::MAX_ENTRIES) return -1;
+    o.m_nCount = parts[2];
+    for (int i = 0; i < o.m_nCount; ++i) {
+        CCharaSkillNotifyObj::SEntry& e = o.m_entries[i];
+        LONG v = 0;
+        in.ShortS(e.nSkill);
+        in.ByteU(v);
+        e.dwValue1 = DWORD(v);
+        in.ByteU(v);
+        e.dwValue2 = DWORD(v);
+        in.ByteS(e.nLevel);
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 48.
+int ReadCharaItem(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaItemNotifyObj o;
+    BYTE n = 0;
+    in.Byte(n);
+    for (int i = 0; i < n && in.Ok(); ++i) {
+        CCharaItemNotifyObj::SItem item;
+        LONG v = 0;
+        for (DWORD& x : item.dwValue) in.Dword(x);
+        in.WordU(v);
+        item.dwValue5 = DWORD(v);
+        in.ByteU(v);
+        item.dwValue6 = DWORD(v);
+        in.ByteU(v);
+        item.dwValue7 = DWORD(v);
+        in.WordU(v);
+        item.dwValue8 = DWORD(v);
+        if (in.Ok()) o.m_items.AddTail(item);
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 49.
+int ReadQuickSlot(CMsgReader& in, const SAnswerTarget& target)
+{
+    CQuickSlotNotifyObj o;
+    WORD n = 0;
+    in.Word(n);
+    // Seven bytes an entry: a count the message cannot hold is malformed
+    // before anything is allocated for it.
+    if (in.Ok() && int(n) * 7 > in.Remaining()) in.Fail(-2);
+    auto readItem = [&in](CQuickSlotNotifyObj::CItem& item) {
+        LONG v = 0;
+        in.Dword(item.dwID);
+        in.WordU(v);
+        item.dwValue = DWORD(v);
+        in.ByteU(v);
+        item.dwKind = DWORD(v);
+    };
+    if (in.Ok()) o.m_list.SetSize(n);
+    for (int i = 0; i < n && in.Ok(); ++i) readItem(o.m_list[i]);
+    for (int i = 0; i < CQuickSlotNotifyObj::SLOTS && in.Ok(); ++i) readItem(o.m_slots[i]);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 50, 64, 66, 67, 73, 91 and 102.
+int ReadResult(CMsgReader& /*in*/, const SAnswerTarget& target)
+{
+    CResultNotifyObj o;
+    return target.Hand(o);
+}
+
+// Subtype 65.
+int ReadResult65(CMsgReader& in, const SAnswerTarget& target)
+{
+    WORD ignored = 0;
+    if (!in.Word(ignored)) return in.Error();
+    CResultNotifyObj o;
+    return target.Hand(o);
+}
+
+// Subtype 51.
+int ReadQuickSlotUse(CMsgReader& in, const SAnswerTarget& target)
+{
+    CQuickSlotUseNotifyObj o;
+    BYTE kinds[CQuickSlotUseNotifyObj::SLOTS] = {};
+    in.Word(o.m_wValue1);
+    in.Word(o.m_wValue2);
+    for (BYTE& k : kinds) in.Byte(k);
+    for (int i = 0; i < CQuickSlotUseNotifyObj::SLOTS; ++i) {
+        DWORD u1 = 0;
+        DWORD u2 = 0;
+        DWORD u3 = 0;
+        in.Dword(u1);
+        in.Dword(u2);
+        in.Dword(u3);
+        CQuickSlotUseNotifyObj::CItem& e = o.m_uses[i];
+        e.kind = kinds[i];
+        if (kinds[i] != 0) {
+            e.a = u1;
+            e.b = u2 & 0xFFFF;
+            e.c = u2 >> 16;
+            e.d = u3 & 0xFF;
+            e.g = (u3 >> 8) & 0xFF;
+        } else {
+            e.a = u1 & 0xFFFF;
+            e.b = e.a;
+            e.e = (u1 >> 16) & 0xFF;
+            e.f = u1 >> 24;
+            e.g = DWORD(LONG(static_cast<signed char>(u2 & 0xFF)));
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 52.
+int ReadCharaAppealComment(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaAppealCommentNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.String(o.m_strComment, 72);
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 62.
+int ReadActionResult(CMsgReader& in, const SAnswerTarget& target)
+{
+    CActionResultNotifyObj o;
+    if (!in.Dword(o.m_dwValue)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 63.
+int ReadCharaDoAction(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaDoActionNotifyObj o;
+    o.m_nResult = target.result;
+    o.m_nSerial = target.serial;
+    signed char n = 0;
+    if (!in.Byte(n)) return in.Error();
+    if (n > 0) {
+        o.m_dwCount = DWORD(n);
+        o.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[std::size_t(n)]);
+        for (int i = 0; i < n; ++i) {
+            LONG v = 0;
+            in.WordU(v);
+            o.m_pEntries[i].dwValue = DWORD(v);
+            in.ByteS(o.m_pEntries[i].nLevel);
+        }
+        if (!in.Ok()) return in.Error();
+    }
+    o.m_dwState = 0;
+    o.m_dwCharaID = target.socket.GetCharaHost() ? DWORD(target.socket.GetCharaHost()->GetOwnCharacterId()) : 0;
+    target.socket.Notify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, kCategory, target.subtype, 1, &o);
+    return 0;
+}
+
+// Subtypes 81, 82, 83 and 84.
+int ReadIgnored(CMsgReader& /*in*/, const SAnswerTarget& /*target*/)
+{
+    return 0;
+}
+
+// The character answers (10) by subtype, after the serial and result.
+constexpr SAnswerReaderEntry kCharaAnswerReaders[] = {
+    {1, ReadGameCharacter},
+    {2, ReadLoad},
+    {3, ReadGameCharacter3},
+    {5, ReadGameCharacterMaking},
+    {23, ReadSailShipResult},
+    {24, ReadSailShipResult},
+    {41, ReadCharaBaseInfo},
+    {42, ReadCharaAction},
+    {43, ReadCharaOutline},
+    {44, ReadCharaOutline},
+    {45, ReadCharaStatus},
+    {46, ReadCharaStatus},
+    {47, ReadCharaSkill},
+    {48, ReadCharaItem},
+    {49, ReadQuickSlot},
+    {50, ReadResult},
+    {51, ReadQuickSlotUse},
+    {52, ReadCharaAppealComment},
+    {62, ReadActionResult},
+    {63, ReadCharaDoAction},
+    {64, ReadResult},
+    {65, ReadResult65},
+    {66, ReadResult},
+    {67, ReadResult},
+    {73, ReadResult},
+    {81, ReadIgnored},
+    {82, ReadIgnored},
+    {83, ReadIgnored},
+    {84, ReadIgnored},
+    {91, ReadResult},
+    {102, ReadResult},
+};
+
 }  // namespace
 
 // ---- Requests of category 10 ----------------------------------------------
@@ -1081,381 +1530,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     in.Short(serial);
     in.Short(result);
     if (!in.Ok()) return in.Error();
-    const int event = ResultEvent(result);
-    // Stamps a result object with the answer's serial and result and hands it on.
-    const auto answer = [&](CResultNotifyObj& o) {
-        return sendrequest::NotifyResult(*this, o, kCategory, subtype, serial, result);
-    };
-
-    switch (subtype) {
-    case 1: {
-        CGameCharacterNotifyObj o;
-        if (!in.Dword(o.m_dwValue)) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 2: {
-        CLoadNotifyObj o;
-        if (result == 1) {
-            signed char n = 0;
-            in.Byte(n);
-            for (int i = 0; i < n && in.Ok(); ++i) {
-                DWORD v = 0;
-                if (in.Dword(v)) o.m_arrValues.Add(v);
-            }
-            in.Dword(o.m_dwOptionFlags);
-            for (DWORD& v : o.m_dwSupply) in.Dword(v);
-            in.Byte(o.m_byOption);
-            for (DWORD& colour : o.m_dwChatColour) {
-                BYTE b[4] = {0, 0, 0, 0};
-                for (BYTE& x : b) in.Byte(x);
-                colour = b[0] == 0 ? 0 : (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3];
-            }
-            for (DWORD& v : o.m_dwOptionValue) in.Dword(v);
-            in.Block(o.m_byBlock, CLoadNotifyObj::BLOCK_SIZE);
-            for (DWORD& v : o.m_dwExtra) in.Dword(v);
-            if (!in.Ok()) return in.Error();
-        }
-        return answer(o);
-    }
-    case 3: {
-        int count = 0;
-        if (!in.Count32(count, result == 1 ? kMaxCharaRecords : 0x7FFFFFFF)) return in.Error();
-        CGameCharacterNotifyObj o;
-        if (result == 1) {
-            struct Record {
-                CString name;
-                BYTE attr[3] = {0, 0, 0};
-                char appearance[SCharaAppearance::BLOCK_SIZE + 1] = {};
-                int parts = 0;
-                WORD partId[kMaxCharaParts] = {};
-                WORD partColours[kMaxCharaParts] = {};
-                DWORD id = 0;
-                DWORD value1 = 0;
-                DWORD value2 = 0;
-            } records[kMaxCharaRecords];
-            int kept = 0;
-            for (int i = 0; i < count; ++i) {
-                Record& r = records[i];
-                in.String(r.name, 63);
-                for (BYTE& a : r.attr) in.Byte(a);
-                in.Text(r.appearance, SCharaAppearance::BLOCK_SIZE);
-                signed char k = 0;
-                if (!in.Byte(k)) return in.Error();
-                // More parts than a record holds is malformed.
-                if (k > kMaxCharaParts) return -1;
-                r.parts = k < 0 ? 0 : k;
-                for (int p = 0; p < r.parts; ++p) {
-                    in.Word(r.partId[p]);
-                    in.Word(r.partColours[p]);
-                }
-                in.Dword(r.id);
-                in.Dword(r.value1);
-                in.Dword(r.value2);
-                if (!in.Ok()) return in.Error();
-                if (r.id != 0) ++kept;
-            }
-            o.m_arrChara.SetSize(kept);
-            int slot = 0;
-            for (int i = 0; i < count; ++i) {
-                const Record& r = records[i];
-                if (r.id == 0) continue;
-                CGameCharacterInfo& info = o.m_arrChara[slot++];
-                info.dwCharaID = r.id;
-                info.dwValue1 = r.value1;
-                info.dwValue2 = r.value2;
-                info.strName = r.name;
-                info.byAttr1 = r.attr[0];
-                info.byAttr2 = r.attr[1];
-                info.byAttr3 = r.attr[2];
-                info.appearance.Unpack(reinterpret_cast<const BYTE*>(r.appearance));
-                for (int p = 0; p < r.parts; ++p) SetLookEntry(info.parts, p, r.partId[p], r.partColours[p]);
-            }
-        }
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 5: {
-        CGameCharacterMakingNotifyObj o;
-        if (result == 1) {
-            constexpr int kCapacity = 4096;
-            std::unique_ptr<char[]> block(new char[kCapacity + 1]);
-            int size = 0;
-            if (!in.Text(block.get(), kCapacity, &size)) return in.Error();
-            o.SetData(reinterpret_cast<const BYTE*>(block.get()), DWORD(size));
-        }
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 23:
-    case 24: {
-        CSailShipResultObj o;
-        if (!in.ByteS(o.m_nValue)) return in.Error();
-        return answer(o);
-    }
-    case 41: {
-        CCharaBaseInfoNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (result == 1) {
-            BYTE code = 0;
-            BYTE number = 0;
-            in.Dword(o.m_dwValue);
-            in.String(o.m_strName, 63);
-            in.Byte(code);
-            in.Byte(number);
-            in.Byte(o.m_byKind);
-            o.m_byCodeHigh = BYTE(code >> 6);
-            o.m_byCodeLow = BYTE(code & 0x3F);
-            o.m_wNumber = number;
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 42: {
-        CCharaActionNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (result == 1) {
-            BYTE flags = 0;
-            in.ByteS(o.m_nAction);
-            ReadWorldPosition(in, o.m_vPosition);
-            ReadWorldDirection(in, o.m_vDirection);
-            in.Byte(o.m_byAttr1);
-            in.Byte(o.m_byAttr2);
-            in.Dword(o.m_dwValue1);
-            in.ByteS(o.m_nSubAction);
-            in.Byte(o.m_byAttr3);
-            in.Byte(o.m_byAttr4);
-            LONG attr5 = 0;
-            in.ByteU(attr5);
-            o.m_dwAttr5 = DWORD(attr5);
-            in.Word(o.m_wValue2);
-            for (DWORD& part : o.m_dwParts) {
-                WORD w = 0;
-                in.Word(w);
-                part = CCharaActionNotifyObj::SplitPart(w);
-            }
-            in.Byte(flags);
-            o.m_byFlagA = flags & 1;
-            o.m_dwFlagB = (flags >> 5) & 1;
-            if (in.Ok() && (flags & 0x40)) {
-                CString name;
-                in.String(name, 48);
-                if (!name.IsEmpty()) o.m_strName = name;
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 43:
-    case 44:
-        return ReceiveCharaOutline(in, subtype, result);
-    case 45:
-    case 46: {
-        CCharaStatusNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (result == 1) {
-            ReadStatusHead(in, o);
-            LONG value = 0;
-            if (subtype == 45) {
-                in.Word(o.m_wCounter[0]);
-                in.Word(o.m_wCounter[1]);
-                in.Word(o.m_wCounter[4]);
-                in.Word(o.m_wCounter[5]);
-                in.ShortS(o.m_nValue5);
-                ReadStatusFlags(in, o);
-                in.ByteU(value);
-                o.m_dwValue8 = DWORD(value);
-                in.ByteU(value);
-                o.m_dwValue9 = DWORD(value);
-                if (in.Remaining() > 0) in.Dword(o.m_dwValue7);
-            } else {
-                for (WORD& c : o.m_wCounter) in.Word(c);
-                in.ShortS(o.m_nValue5);
-                ReadStatusFlags(in, o);
-                in.ByteU(value);
-                o.m_dwValue8 = DWORD(value);
-                in.ByteU(value);
-                o.m_dwValue9 = DWORD(value);
-                ReadWorldDirection(in, o.m_vDirection1);
-                in.Byte(o.m_byState1);
-                ReadWorldDirection(in, o.m_vDirection2);
-                in.Byte(o.m_byState2);
-                in.Byte(o.m_byState3);
-                in.Dword(o.m_dwPackedState);
-                in.Word(o.m_wCounter7);
-                in.Dword(o.m_dwValue6);
-                BYTE flags = 0;
-                in.Byte(flags);
-                SplitMoveFlags(flags, o);
-                in.ByteU(value);
-                o.m_dwExtra = DWORD(value);
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 47: {
-        CCharaSkillNotifyObj o;
-        DWORD word = 0;
-        if (!in.Dword(word)) return in.Error();
-        SHORT parts[3];
-        SplitTriple(word, parts);
-        o.m_nValueA = parts[0];
-        o.m_nValueB = parts[1];
-        // A count beyond the receiving area (or the "none" value) is
-        // malformed.
-        if (parts[2] < 0 || parts[2] > CCharaSkillNotifyObj::MAX_ENTRIES) return -1;
-        o.m_nCount = parts[2];
-        for (int i = 0; i < o.m_nCount; ++i) {
-            CCharaSkillNotifyObj::SEntry& e = o.m_entries[i];
-            LONG v = 0;
-            in.ShortS(e.nSkill);
-            in.ByteU(v);
-            e.dwValue1 = DWORD(v);
-            in.ByteU(v);
-            e.dwValue2 = DWORD(v);
-            in.ByteS(e.nLevel);
-        }
-        if (!in.Ok()) return in.Error();
-        return answer(o);
-    }
-    case 48: {
-        CCharaItemNotifyObj o;
-        BYTE n = 0;
-        in.Byte(n);
-        for (int i = 0; i < n && in.Ok(); ++i) {
-            CCharaItemNotifyObj::SItem item;
-            LONG v = 0;
-            for (DWORD& x : item.dwValue) in.Dword(x);
-            in.WordU(v);
-            item.dwValue5 = DWORD(v);
-            in.ByteU(v);
-            item.dwValue6 = DWORD(v);
-            in.ByteU(v);
-            item.dwValue7 = DWORD(v);
-            in.WordU(v);
-            item.dwValue8 = DWORD(v);
-            if (in.Ok()) o.m_items.AddTail(item);
-        }
-        if (!in.Ok()) return in.Error();
-        return answer(o);
-    }
-    case 49: {
-        CQuickSlotNotifyObj o;
-        WORD n = 0;
-        in.Word(n);
-        // Seven bytes an entry: a count the message cannot hold is malformed
-        // before anything is allocated for it.
-        if (in.Ok() && int(n) * 7 > in.Remaining()) in.Fail(-2);
-        auto readItem = [&in](CQuickSlotNotifyObj::CItem& item) {
-            LONG v = 0;
-            in.Dword(item.dwID);
-            in.WordU(v);
-            item.dwValue = DWORD(v);
-            in.ByteU(v);
-            item.dwKind = DWORD(v);
-        };
-        if (in.Ok()) o.m_list.SetSize(n);
-        for (int i = 0; i < n && in.Ok(); ++i) readItem(o.m_list[i]);
-        for (int i = 0; i < CQuickSlotNotifyObj::SLOTS && in.Ok(); ++i) readItem(o.m_slots[i]);
-        if (!in.Ok()) return in.Error();
-        return answer(o);
-    }
-    case 50:
-    case 64:
-    case 66:
-    case 67:
-    case 73:
-    case 91:
-    case 102: {
-        CResultNotifyObj o;
-        return answer(o);
-    }
-    case 65: {
-        WORD ignored = 0;
-        if (!in.Word(ignored)) return in.Error();
-        CResultNotifyObj o;
-        return answer(o);
-    }
-    case 51: {
-        CQuickSlotUseNotifyObj o;
-        BYTE kinds[CQuickSlotUseNotifyObj::SLOTS] = {};
-        in.Word(o.m_wValue1);
-        in.Word(o.m_wValue2);
-        for (BYTE& k : kinds) in.Byte(k);
-        for (int i = 0; i < CQuickSlotUseNotifyObj::SLOTS; ++i) {
-            DWORD u1 = 0;
-            DWORD u2 = 0;
-            DWORD u3 = 0;
-            in.Dword(u1);
-            in.Dword(u2);
-            in.Dword(u3);
-            CQuickSlotUseNotifyObj::CItem& e = o.m_uses[i];
-            e.kind = kinds[i];
-            if (kinds[i] != 0) {
-                e.a = u1;
-                e.b = u2 & 0xFFFF;
-                e.c = u2 >> 16;
-                e.d = u3 & 0xFF;
-                e.g = (u3 >> 8) & 0xFF;
-            } else {
-                e.a = u1 & 0xFFFF;
-                e.b = e.a;
-                e.e = (u1 >> 16) & 0xFF;
-                e.f = u1 >> 24;
-                e.g = DWORD(LONG(static_cast<signed char>(u2 & 0xFF)));
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 52: {
-        CCharaAppealCommentNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.String(o.m_strComment, 72);
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 62: {
-        CActionResultNotifyObj o;
-        if (!in.Dword(o.m_dwValue)) return in.Error();
-        return answer(o);
-    }
-    case 63: {
-        CCharaDoActionNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
-        signed char n = 0;
-        if (!in.Byte(n)) return in.Error();
-        if (n > 0) {
-            o.m_dwCount = DWORD(n);
-            o.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[std::size_t(n)]);
-            for (int i = 0; i < n; ++i) {
-                LONG v = 0;
-                in.WordU(v);
-                o.m_pEntries[i].dwValue = DWORD(v);
-                in.ByteS(o.m_pEntries[i].nLevel);
-            }
-            if (!in.Ok()) return in.Error();
-        }
-        o.m_dwState = 0;
-        o.m_dwCharaID = m_pCharaHost ? DWORD(m_pCharaHost->GetOwnCharacterId()) : 0;
-        Notify(EVENT_GAME_OK, kCategory, subtype, 1, &o);
-        return 0;
-    }
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-        return 0;
-    default:
-        return -1;
-    }
+    return RunAnswerReader(kCharaAnswerReaders, in, SAnswerTarget{*this, kCategory, subtype, serial, result});
 }
 
 // ---- Notifications of category 101 ----------------------------------------

@@ -29,6 +29,12 @@ struct SNoticeTarget {
         return 0;
     }
     int Hand(CObject& object) const { return Hand(static_cast<void*>(&object)); }
+    // The same under another subtype.
+    int HandAs(CObject& object, int notifiedSubtype) const
+    {
+        socket.Notify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, category, notifiedSubtype, 0, &object);
+        return 0;
+    }
 };
 
 using NoticeReader = int (*)(CMsgReader& in, const SNoticeTarget& target);

@@ -107,8 +107,6 @@ protected:
     }
     void TearDown() override
     {
-        GetBadWordChecker().Clear();
-        GetBadNameChecker().Clear();
         platform::SetProgramFolder("");
     }
     // Writes the list's two files and returns their paths.
