@@ -317,5 +317,5 @@ int CRySocket::ReceiveCardPoker(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    return RunNoticeReader(kCardPokerReaders, in, SNoticeTarget{*this, kCardPokerNotice, subtype});
+    return RunReader(kCardPokerReaders, in, SNoticeTarget{*this, kCardPokerNotice, subtype});
 }

@@ -1530,7 +1530,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     in.Short(serial);
     in.Short(result);
     if (!in.Ok()) return in.Error();
-    return RunAnswerReader(kCharaAnswerReaders, in, SAnswerTarget{*this, kCategory, subtype, serial, result});
+    return RunReader(kCharaAnswerReaders, in, SAnswerTarget{*this, kCategory, subtype, serial, result});
 }
 
 // ---- Notifications of category 101 ----------------------------------------
@@ -1540,5 +1540,7 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    return RunNoticeReader(kCharaNotifyReaders, in, SNoticeTarget{*this, kNotifyCategory, subtype, static_cast<signed char>(subtype)});
+    // The subtype is notified as a signed byte.
+    const SNoticeTarget target{*this, kNotifyCategory, subtype, static_cast<signed char>(subtype)};
+    return RunReader(kCharaNotifyReaders, in, target);
 }

@@ -918,7 +918,7 @@ int CRySocket::ReceiveChatNotify(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    return RunNoticeReader(kChatNotifyReaders, in, SNoticeTarget{*this, kChatNotify, subtype});
+    return RunReader(kChatNotifyReaders, in, SNoticeTarget{*this, kChatNotify, subtype});
 }
 
 // [120][subtype][fields]; event 4, value 0.

@@ -388,7 +388,7 @@ int CRySocket::ReceiveCompany(const BYTE* data, int length)
     SHORT serial = 0;
     SHORT result = 0;
     if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
-    return RunAnswerReader(kCompanyReaders, in, SAnswerTarget{*this, kCompany, subtype, serial, result});
+    return RunReader(kCompanyReaders, in, SAnswerTarget{*this, kCompany, subtype, serial, result});
 }
 
 // [117][subtype][fields]; event 4, value 0.

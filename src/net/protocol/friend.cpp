@@ -355,5 +355,5 @@ int CRySocket::ReceiveFriend(const BYTE* data, int length)
     SHORT serial = 0;
     SHORT result = 0;
     if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
-    return RunAnswerReader(kFriendReaders, in, SAnswerTarget{*this, kFriend, subtype, serial, result});
+    return RunReader(kFriendReaders, in, SAnswerTarget{*this, kFriend, subtype, serial, result});
 }

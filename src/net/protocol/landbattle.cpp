@@ -344,5 +344,5 @@ int CRySocket::ReceiveLandBattle(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    return RunNoticeReader(kLandBattleReaders, in, SNoticeTarget{*this, kLandBattle, subtype});
+    return RunReader(kLandBattleReaders, in, SNoticeTarget{*this, kLandBattle, subtype});
 }

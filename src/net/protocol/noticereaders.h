@@ -37,22 +37,24 @@ struct SNoticeTarget {
     }
 };
 
-using NoticeReader = int (*)(CMsgReader& in, const SNoticeTarget& target);
-
-struct SNoticeReaderEntry {
+// One row of a receive table: a subtype and its reader.
+template <class Target>
+struct SReaderEntry {
     BYTE subtype;
-    NoticeReader read;
+    int (*read)(CMsgReader& in, const Target& target);
 };
 
 // Runs the reader of the target's subtype; -1 for a subtype the table does
 // not list.
-template <std::size_t N>
-int RunNoticeReader(const SNoticeReaderEntry (&table)[N], CMsgReader& in, const SNoticeTarget& target)
+template <class Target, std::size_t N>
+int RunReader(const SReaderEntry<Target> (&table)[N], CMsgReader& in, const Target& target)
 {
-    for (const SNoticeReaderEntry& entry : table)
+    for (const SReaderEntry<Target>& entry : table)
         if (entry.subtype == target.subtype) return entry.read(in, target);
     return -1;
 }
+
+using SNoticeReaderEntry = SReaderEntry<SNoticeTarget>;
 
 // Where a reader of a request's answer hands its object: the socket, the
 // category, the answer's subtype, serial and result.
@@ -79,19 +81,4 @@ struct SAnswerTarget {
     }
 };
 
-using AnswerReader = int (*)(CMsgReader& in, const SAnswerTarget& target);
-
-struct SAnswerReaderEntry {
-    BYTE subtype;
-    AnswerReader read;
-};
-
-// Runs the reader of the target's subtype; -1 for a subtype the table does
-// not list.
-template <std::size_t N>
-int RunAnswerReader(const SAnswerReaderEntry (&table)[N], CMsgReader& in, const SAnswerTarget& target)
-{
-    for (const SAnswerReaderEntry& entry : table)
-        if (entry.subtype == target.subtype) return entry.read(in, target);
-    return -1;
-}
+using SAnswerReaderEntry = SReaderEntry<SAnswerTarget>;

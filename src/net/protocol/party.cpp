@@ -285,5 +285,5 @@ int CRySocket::ReceivePartyRecruit(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    return RunNoticeReader(kPartyRecruitReaders, in, SNoticeTarget{*this, kNoticeCategory, subtype});
+    return RunReader(kPartyRecruitReaders, in, SNoticeTarget{*this, kNoticeCategory, subtype});
 }

@@ -513,5 +513,5 @@ int CRySocket::ReceiveSeaBattle(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    return RunNoticeReader(kSeaBattleReaders, in, SNoticeTarget{*this, kSeaBattleNotice, subtype});
+    return RunReader(kSeaBattleReaders, in, SNoticeTarget{*this, kSeaBattleNotice, subtype});
 }
