@@ -9,25 +9,36 @@
 
 // ---- game core host --------------------------------------------------------
 
-BOOL CAppGameCoreHost::RunGameCoreStep(EGameCoreStep step)
+void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
 {
-    switch (step) {
-    case EGameCoreStep::MapClearLists: m_app.GetMap().Clear(); break;
-    case EGameCoreStep::CharaCachesRemoveAll: m_app.GetCharaCache().RemoveAll(); break;
-    case EGameCoreStep::ObjectCacheRemoveAll: m_app.GetObjCache().Clear(); break;
-    case EGameCoreStep::ChatRoomsReset: GetChatRoomManager().Clear(); break;
-    case EGameCoreStep::ChatLinesRelease: GetChatLineStore().ReleaseLines(); break;
-    case EGameCoreStep::ChatWindowReset:
+    using S = EGameCoreStep;
+    core.RegisterResetStep(S::MapClearLists, [&app] {
+        app.GetMap().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ObjectCacheRemoveAll, [&app] {
+        app.GetObjCache().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ChatRoomsReset, [] {
+        GetChatRoomManager().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ChatLinesRelease, [] {
+        GetChatLineStore().ReleaseLines();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ChatWindowReset, [] {
         if (CMainFrame* frame = GetMainFrame())
             if (CChatWindow* chat = frame->GetChatWindow()) chat->Reset();
-        break;
-    case EGameCoreStep::LatencyMonitorReset: m_app.GetLatencyMonitor().Reset(); break;
-    case EGameCoreStep::ChatLineBufferReset: return GetChatLineStore().ResetBuffer() ? TRUE : FALSE;
-    default:
-        // The holder of this step is not part of this client yet.
-        break;
-    }
-    return TRUE;
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LatencyMonitorReset, [&app] {
+        app.GetLatencyMonitor().Reset();
+        return TRUE;
+    });
+    // Out of memory for the line buffer stops the reset.
+    core.RegisterResetStep(S::ChatLineBufferReset, [] { return GetChatLineStore().ResetBuffer() ? TRUE : FALSE; });
 }
 
 int CAppGameCoreHost::EnterArea(int fieldId)

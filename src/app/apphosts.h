@@ -1,8 +1,9 @@
 // The application's side of the seams the lower layers declare: the game
-// core's host (the holders, scenes and states that live above the core) and
-// the game socket's chat command host (chat window, chat rooms, the own
-// character and the system lines). Holders that do not exist in this client
-// yet answer "none" and their reset steps have nothing to do.
+// core's host (the map, the sea battle and the scenes that live above the
+// core), the reset steps of the services the application owns, and the game
+// socket's chat command host (chat window, chat rooms, the own character and
+// the system lines). Holders that do not exist in this client yet answer
+// "none" and register no reset step.
 #pragma once
 
 #include "data/gamecore.h"
@@ -14,7 +15,6 @@ class CAppGameCoreHost : public IGameCoreHost {
 public:
     explicit CAppGameCoreHost(CRyOnlineApp& app) : m_app(app) {}
 
-    BOOL RunGameCoreStep(EGameCoreStep step) override;
     int EnterArea(int fieldId) override;
     void PlayAreaBgm(BOOL seaBattleActive) override;
     BOOL LoadMapData() override;
@@ -35,6 +35,10 @@ public:
 private:
     CRyOnlineApp& m_app;
 };
+
+// Registers the game core's reset steps of the chat services (rooms, lines,
+// the main frame's chat window and the line buffer) and the latency monitor.
+void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core);
 
 class CAppChatCommandHost : public CRySocket::IChatCommandHost {
 public:

@@ -5,12 +5,9 @@
 
 IMPLEMENT_DYNAMIC(CGameWinApp, CWinApp)
 
-CGameWinApp::CGameWinApp() { SetGameFrameHost(this); }
+CGameWinApp::CGameWinApp() = default;
 
-CGameWinApp::~CGameWinApp()
-{
-    if (GetGameFrameHost() == this) SetGameFrameHost(nullptr);
-}
+CGameWinApp::~CGameWinApp() = default;
 
 DWORD CGameWinApp::GetClockTime() const { return timeGetTime(); }
 

@@ -354,9 +354,9 @@ int CMainFrame::OnSceneNotify(CGameScene* scene, int flag, int a, int b)
 
 int CMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
 {
-    // 1.
+    // The current scene is already of the class: nothing to do unless forced.
     if (!force && m_pScene && sceneClass && m_pScene->IsKindOf(sceneClass)) return 1;
-    // 2.
+    // The old scene ends and is destroyed.
     BOOL oldWasMain = FALSE;
     if (CGameScene* old = m_pScene) {
         oldWasMain = old->IsKindOf(RUNTIME_CLASS(CMainScene));
@@ -364,7 +364,7 @@ int CMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
         m_pScene = nullptr;
         old->Destroy();
     }
-    // 3. Device memory between main scenes.
+    // Device memory between main scenes.
     CRyOnlineApp* app = GetApp();
     const BOOL newIsMain = sceneClass && sceneClass->IsDerivedFrom(RUNTIME_CLASS(CMainScene));
     if (app && (oldWasMain || newIsMain)) {
@@ -377,17 +377,17 @@ int CMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
         default: break;
         }
     }
-    // 4.
+    // The new scene is made ...
     if (!sceneClass || !sceneClass->IsDerivedFrom(RUNTIME_CLASS(CGameScene))) return 0;
     CObject* made = sceneClass->CreateObject();
     if (!made) return 0;
     auto* scene = static_cast<CGameScene*>(made);
-    // 5.
+    // ... created on the device ...
     if (!scene->Create(app ? &app->GetDevice() : nullptr, this, parameter)) {
         delete scene;
         return 0;
     }
-    // 6.
+    // ... and started.
     m_pScene = scene;
     scene->Start(parameter);
     return 1;
@@ -395,11 +395,11 @@ int CMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
 
 int CMainFrame::UpdateFrame(float elapsed)
 {
-    // 1.
+    // The scene's update.
     int result = m_pScene ? m_pScene->Update(elapsed) : 1;
-    // 2.
+    // The window manager's update.
     CDxWindowManager::GetInstance().Update();
-    // 3.
+    // The pending scene switch; a failed switch ends the client.
     if (m_nPendingScene != 0) {
         const int id = m_nPendingScene;
         CRyOnlineApp* app = GetApp();
@@ -419,7 +419,7 @@ int CMainFrame::UpdateFrame(float elapsed)
         if (!capture || capture == m_hWnd)
             PostMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), 0);
     }
-    // 4.
+    // The scene's answer.
     return result;
 }
 
@@ -430,7 +430,7 @@ int CMainFrame::RenderFrame()
     C3DDevice& device = app->GetDevice();
     const BOOL hidden = app->IsHidingInterfaceForScreenshot();
     CBaseScene::SetInterfaceHidden(hidden);
-    // 1.
+    // A game scene draws its phases, the windows and the overlays.
     if (m_pScene && m_pScene->IsKindOf(RUNTIME_CLASS(CBaseScene))) {
         auto* scene = static_cast<CBaseScene*>(m_pScene);
         scene->PrepareFrame();
@@ -454,7 +454,7 @@ int CMainFrame::RenderFrame()
         device.SetDefaultRenderStates();
         device.ResetTextureStages();
     } else {
-        // 2.
+        // Without one: the frame's four render steps.
         RenderStep1(&device);
         RenderStep2(&device);
         RenderStep3(&device);
@@ -465,9 +465,9 @@ int CMainFrame::RenderFrame()
         TakeScreenshot(device);
         app->ClearScreenshotRequest();
     }
-    // 3.
+    // The cursor kind of this frame takes effect ...
     GetCursorManager().ApplyCursorKind(device);
-    // 5.
+    // ... and the next frame starts from the default kind.
     GetCursorManager().SetCursorKind(5);
     return 1;
 }
@@ -577,11 +577,13 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 void CMainFrame::OnAppExit()
 {
     CRyOnlineApp* app = GetApp();
-    const int phase = app ? app->GetGamePhaseState() : 0;
+    const int phase = app ? app->GetGamePhaseState() : CMMORPGBaseApp::GAME_PHASE_NONE;
     // In the login and game phases the server closes the connection after
     // the quit requests and the client ends through its socket events; with
     // nothing sent there is nothing to wait for.
-    if ((phase == 2 || phase == 3) && GetFrameGameServices().SendQuit(phase)) return;
+    if ((phase == CMMORPGBaseApp::GAME_PHASE_LOGGED_IN || phase == CMMORPGBaseApp::GAME_PHASE_IN_GAME) &&
+        GetFrameGameServices().SendQuit(phase))
+        return;
     SendMessage(WM_CLOSE);
 }
 

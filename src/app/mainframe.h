@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/appaccess.h"
 #include "app/framework/gameframe.h"
 #include "app/shortcuts.h"
 #include "community/chatservices.h"
@@ -184,8 +185,4 @@ protected:
     std::unique_ptr<CChatWindow> m_pChatWindow;
     DWORD m_dwCaptureBits = 0;
     BOOL m_bDisplayRestorePending = FALSE;
-    // Request, name-plate option, hide-windows option.
 };
-
-// The main frame while it exists.
-CMainFrame* GetMainFrame();

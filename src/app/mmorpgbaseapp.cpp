@@ -45,7 +45,7 @@ CMMORPGBaseApp::~CMMORPGBaseApp()
 
 BOOL CMMORPGBaseApp::InitInstance()
 {
-    // 1. Localisation: the file, else the program's resource.
+    // Localisation: the file, else the program's resource.
     const DWORD parameter = GetLocalisationParameter();
     if (!ReadLocalisationFile(GetLocalisationFileName(parameter), parameter)) {
         LPCSTR name = nullptr;
@@ -55,12 +55,12 @@ BOOL CMMORPGBaseApp::InitInstance()
             return FALSE;
         }
     }
-    // 2. Settings file beside the program.
+    // The settings file beside the program.
     InitRegistry();
-    // 3.
+    // The settings.
     LoadSettings();
     ReadStartupSettings();
-    // 4. One instance at a time.
+    // One instance at a time.
     if (!m_bMultiInstance) {
         if (CMutexObject::IsMutexPresent(GetMutexName(), GetFrameClassName())) {
             StartupLog("another instance is running; start-up ends");
@@ -68,9 +68,9 @@ BOOL CMMORPGBaseApp::InitInstance()
         }
         m_instanceMutex.Create(GetMutexName());
     }
-    // 5.
+    // The thread's locale.
     SetThreadLocale(GetSystemDefaultLCID());
-    // 6. Resource library.
+    // The resource library.
     if (const char* library = GetResourceLibraryName()) {
         const std::string path = MakeProgramPath(library);
         HMODULE module = LoadLibraryA(path.c_str());
@@ -80,7 +80,7 @@ BOOL CMMORPGBaseApp::InitInstance()
         }
         AfxSetResourceHandle(module);
     }
-    // 7. Frame window class.
+    // The frame window class.
     WNDCLASSEXA existing{};
     if (!GetClassInfoExA(AfxGetInstanceHandle(), GetFrameClassName(), &existing)) {
         WNDCLASSEXA wc{};
@@ -98,12 +98,12 @@ BOOL CMMORPGBaseApp::InitInstance()
             return FALSE;
         }
     }
-    // 8. Network services.
+    // The network services.
     if (const DWORD code = CheckStartupServices()) {
         ReportStartupError(code);
         return FALSE;
     }
-    // 9.
+    // The game application's start-up.
     return CGameWinApp::InitInstance();
 }
 
@@ -135,8 +135,8 @@ void CMMORPGBaseApp::SetCodePage(UINT codePage)
     // The one place the code page changes: the regional services, the
     // localized data files' section and the socket's text conversion follow.
     m_nCodePage = codePage;
-    SetAppCodePage(codePage);
-    SetDataRegion(RegionFromCodePage(codePage));
+    m_dataContext.SetCodePage(codePage);
+    m_dataContext.SetRegion(RegionFromCodePage(codePage));
     if (CRySocket* socket = GetSocket()) socket->SetCodePage(codePage);
     if (CRySocket* socket = GetGameSocket()) socket->SetCodePage(codePage);
 }

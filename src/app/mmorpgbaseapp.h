@@ -13,6 +13,7 @@
 #include "app/webrequest.h"
 #include "app/webservice.h"
 #include "app/worldlist.h"
+#include "data/datacontext.h"
 #include "mfc/collections.h"
 #include "net/protocol/rysocket.h"
 
@@ -34,6 +35,33 @@ public:
         STARTUP_CHAT_BUFFERS = 8,
     };
     enum { CHAT_BUFFER_SIZE = 65537, CHAT_EXTRA_SIZE = 4097, SERVER_TEXT_SIZE = 8193 };
+    // The connection state of the login server connection.
+    enum : int {
+        CONNECTION_NONE = 0,
+        CONNECTION_CONNECTING = 1,     // the login world scene started connecting
+        CONNECTION_FAILED = 2,         // the connection attempt failed
+        CONNECTION_CONNECTED = 3,
+        CONNECTION_RESULT_ERROR = 4,   // the result message came with a non-zero result
+        CONNECTION_RESULT_OK = 5,      // the result message came with result 0
+    };
+    // The login state of the login phase.
+    enum : int {
+        LOGIN_STATE_NONE = 0,
+        LOGIN_STATE_VERSION_CHECK = 1,  // the version check started
+        // 2 to 7: the version check's outcome (it only ever rises).
+        LOGIN_STATE_VERSION_FIRST = 2,
+        LOGIN_STATE_VERSION_LAST = 7,
+        LOGIN_STATE_ACCEPTED = 8,       // the login server accepted the client
+        LOGIN_STATE_WORLD_LIST = 9,     // the world list is complete
+    };
+    // The game phase state of the game server connection.
+    enum : int {
+        GAME_PHASE_NONE = 0,
+        GAME_PHASE_CONNECTING = 1,
+        GAME_PHASE_LOGGED_IN = 2,       // logged in, choosing a character
+        GAME_PHASE_IN_GAME = 3,         // in the game with a character
+        GAME_PHASE_REFUSED = 4,         // the game login was refused
+    };
 
     CMMORPGBaseApp();
     ~CMMORPGBaseApp() override;
@@ -210,11 +238,18 @@ public:
         m_dwNetworkBase = base;
     }
 
+    // The state the lower layers share while the application runs (code
+    // page, data region, message maps, option record ...).
+    CDataContext& GetDataContext() { return m_dataContext; }
+
 protected:
     // The application clock: the frame step's and the network tick's time;
     // it keeps the timer resolution raised for the life of the application.
     DWORD GetClockTime() const override { return m_clock.GetClockTime(); }
 
+    // First, so that it is current before the other members start and
+    // outlives them.
+    CDataContext m_dataContext;
     UINT m_nCodePage;
     DWORD m_dwClientVersion = 0;
     CStringA m_strProductName;
@@ -222,10 +257,10 @@ protected:
     BOOL m_bMultiInstance = FALSE;
     BOOL m_bLocalMachineNpa = FALSE;
     DWORD m_dwLatencyLimit = 60;
-    int m_nConnectionState = 0;
+    int m_nConnectionState = CONNECTION_NONE;
     int m_bConnectionError = 0;
-    int m_nLoginState = 0;
-    int m_nGamePhase = 0;
+    int m_nLoginState = LOGIN_STATE_NONE;
+    int m_nGamePhase = GAME_PHASE_NONE;
     int m_nGamePhaseValue = 0;
     CStringA m_strWebCommandAddress;
     DWORD m_dwNetworkInterval = 0;

@@ -52,7 +52,10 @@ void CMMORPGBaseApp::StartKeepAlive()
 
 int CMMORPGBaseApp::IsConnectionPhase()
 {
-    return (m_nGamePhase == 2 || m_nGamePhase == 3 || m_nLoginState == 1 || m_nLoginState == 8) ? 1 : 0;
+    return (m_nGamePhase == GAME_PHASE_LOGGED_IN || m_nGamePhase == GAME_PHASE_IN_GAME ||
+            m_nLoginState == LOGIN_STATE_VERSION_CHECK || m_nLoginState == LOGIN_STATE_ACCEPTED)
+               ? 1
+               : 0;
 }
 
 // The latency watchdog: in the game, an average round trip reaching the
@@ -61,7 +64,7 @@ int CMMORPGBaseApp::IsConnectionPhase()
 // old average does not raise the event again on every tick.
 void CRyOnlineApp::OnNetworkTick()
 {
-    if (m_nGamePhase != 2 && m_nGamePhase != 3) return;
+    if (m_nGamePhase != GAME_PHASE_LOGGED_IN && m_nGamePhase != GAME_PHASE_IN_GAME) return;
     const double average = static_cast<double>(m_latency.GetAverageLatency()) * 0.001;
     if (average < static_cast<double>(static_cast<DWORD>(m_dwLatencyLimit))) return;
     if (!m_socket.IsConnectedNotified()) return;
@@ -73,8 +76,8 @@ void CRyOnlineApp::OnNetworkTick()
 void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
 {
     switch (nEvent) {
-    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED: m_nConnectionState = 3; break;
-    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED: m_nConnectionState = 2; break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED: m_nConnectionState = CONNECTION_CONNECTED; break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED: m_nConnectionState = CONNECTION_FAILED; break;
     case CVESKOnlineGameBaseSocket::EVENT_DISCONNECTED:
         if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
         break;
@@ -85,7 +88,9 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
         DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
         break;
     case CVESKOnlineGameBaseSocket::EVENT_LOGIN_MESSAGE: OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject); break;
-    case CVESKOnlineGameBaseSocket::EVENT_RESULT: m_nConnectionState = pObject ? 4 : 5; break;
+    case CVESKOnlineGameBaseSocket::EVENT_RESULT:
+        m_nConnectionState = pObject ? CONNECTION_RESULT_ERROR : CONNECTION_RESULT_OK;
+        break;
     default: break;
     }
 }
@@ -105,7 +110,7 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
     case 34: OnVersionUpdateNotice(nValue, static_cast<CVersionNotifyObj*>(pObject)); break;
     case 32:
         MergeSwpList();
-        m_nLoginState = 9;
+        m_nLoginState = LOGIN_STATE_WORLD_LIST;
         break;
     case 33:
     default: break;
@@ -114,7 +119,8 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
 
 int CMMORPGBaseApp::OnConnectionError(int value)
 {
-    if (m_nConnectionState == 1 || m_nLoginState == 1 || m_nLoginState == 8) {
+    if (m_nConnectionState == CONNECTION_CONNECTING || m_nLoginState == LOGIN_STATE_VERSION_CHECK ||
+        m_nLoginState == LOGIN_STATE_ACCEPTED) {
         m_bConnectionError = 1;
         return 1;
     }
@@ -135,7 +141,7 @@ void CMMORPGBaseApp::DispatchServerEvent(int, int, int, int, void*) {}
 
 void CRyOnlineApp::OnConnectionLost(int value)
 {
-    if (m_nGamePhase <= 3) OnDisconnectNotice(2, value);
+    if (m_nGamePhase <= GAME_PHASE_IN_GAME) OnDisconnectNotice(2, value);
 }
 
 void CRyOnlineApp::OnDisconnectNotice(int kind, int value) { GetDisconnectNotice().Set(kind, value); }
@@ -152,7 +158,7 @@ void CRyOnlineApp::DispatchServerEvent(int nEvent, int nCategory, int nSubtype, 
     case 101: case 103: case 104: case 105: case 106: case 107: case 108: case 109:
     case 111: case 112: case 113: case 114: case 115: case 116: case 117:
     case 120:
-        if (IGameNotifyHandler* handler = GetGameNotifyHandler(nCategory))
+        if (IGameNotifyHandler* handler = m_notifyHandlers.Find(nCategory))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         break;
     case 80:
@@ -164,42 +170,42 @@ void CRyOnlineApp::DispatchServerEvent(int nEvent, int nCategory, int nSubtype, 
 
 void CMMORPGBaseApp::SetGamePhase(int refused, int value)
 {
-    m_nGamePhase = refused ? 4 : 2;
+    m_nGamePhase = refused ? GAME_PHASE_REFUSED : GAME_PHASE_LOGGED_IN;
     m_nGamePhaseValue = value;
     if (!refused) StartKeepAlive();
 }
 
 void CMMORPGBaseApp::SetCharacterInGame(int inGame)
 {
-    if (inGame && m_nGamePhase == 2)
-        m_nGamePhase = 3;
-    else if (!inGame && m_nGamePhase == 3)
-        m_nGamePhase = 2;
+    if (inGame && m_nGamePhase == GAME_PHASE_LOGGED_IN)
+        m_nGamePhase = GAME_PHASE_IN_GAME;
+    else if (!inGame && m_nGamePhase == GAME_PHASE_IN_GAME)
+        m_nGamePhase = GAME_PHASE_LOGGED_IN;
 }
 
 void CMMORPGBaseApp::BeginGameConnect()
 {
-    m_nGamePhase = 1;
+    m_nGamePhase = GAME_PHASE_CONNECTING;
     m_nGamePhaseValue = 0;
 }
 
 void CMMORPGBaseApp::ResetGamePhase()
 {
-    m_nGamePhase = 0;
+    m_nGamePhase = GAME_PHASE_NONE;
     m_dwKeepAliveInterval = 0;
 }
 
 void CMMORPGBaseApp::BeginConnect()
 {
-    m_nConnectionState = 1;
+    m_nConnectionState = CONNECTION_CONNECTING;
     m_bConnectionError = 0;
 }
 
-void CMMORPGBaseApp::BeginVersionCheck() { m_nLoginState = 1; }
+void CMMORPGBaseApp::BeginVersionCheck() { m_nLoginState = LOGIN_STATE_VERSION_CHECK; }
 
 void CMMORPGBaseApp::AcceptLogin()
 {
-    m_nLoginState = 8;
+    m_nLoginState = LOGIN_STATE_ACCEPTED;
     StartKeepAlive();
 }
 
@@ -217,6 +223,6 @@ int CMMORPGBaseApp::LeavePhase()
         if (state == CTernSocket::STATE_CONNECTING || state == CTernSocket::STATE_CONNECTED) return 0;
         socket->ReleaseContext();
     }
-    m_nConnectionState = 0;
+    m_nConnectionState = CONNECTION_NONE;
     return 1;
 }

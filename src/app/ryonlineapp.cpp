@@ -46,6 +46,10 @@ static_assert(sizeof(kStepNames) / sizeof(kStepNames[0]) == static_cast<size_t>(
 const char* StartupStepName(EStartupStep step) { return kStepNames[static_cast<int>(step)]; }
 
 CRyOnlineApp* GetApp() { return g_app; }
+CGameCore* GetGameCore() { return g_app ? &g_app->GetGameCore() : nullptr; }
+CRySocket* GetGameSocket() { return g_app ? g_app->GetGameSocket() : nullptr; }
+CGameNotifyHandlers* GetNotifyHandlers() { return g_app ? &g_app->GetNotifyHandlers() : nullptr; }
+CDataContext* GetAppDataContext() { return g_app ? &g_app->GetDataContext() : nullptr; }
 
 SDeviceSelection& CRyOnlineApp::GetDeviceSelection()
 {
@@ -69,7 +73,8 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetCharaCache(&m_charaCache);
     m_gameCore.SetHost(&m_coreHost);
     m_coreLink.Register(m_socket, &m_charaCache);
-    m_coreRequests.Register();
+    RegisterAppResetSteps(*this, m_gameCore);
+    m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
     ResetGmCall();
 }
@@ -91,15 +96,15 @@ CRyOnlineApp::~CRyOnlineApp()
 
 BOOL CRyOnlineApp::InitInstance()
 {
-    // 1.
+    // The system version, the run-time random seed, the work area.
     m_osVersion.dwOSVersionInfoSize = sizeof(m_osVersion);
     GetVersionExA(&m_osVersion);
     crt_srand(GetTickCount());
     m_bMoviePlaying = FALSE;
     RefreshWorkArea();
-    // 2.
+    // The framework's start-up: localisation, settings, single instance, resources, network.
     if (!CMMORPGBaseApp::InitInstance()) return FALSE;
-    // 3. The file-repair tool is running.
+    // The file-repair tool is running: start-up ends.
     if (CMutexObject::IsMutexPresent("Ryvalt Online File Checker Mutex")) {
         StartupLog("the file-repair tool is running; start-up ends");
         char text[512] = {};
@@ -107,9 +112,9 @@ BOOL CRyOnlineApp::InitInstance()
         MessageBoxA(nullptr, text, m_pszAppName, MB_ICONHAND);
         return FALSE;
     }
-    // 4. The platform has no component object model: nothing to start.
+    // The platform has no component object model: nothing to start.
     m_hrCom = S_OK;
-    // 5. The movie window's class.
+    // The movie window's class.
     WNDCLASSEXA movie{};
     if (!GetClassInfoExA(AfxGetInstanceHandle(), "MoviePlayer", &movie)) {
         movie = WNDCLASSEXA{};
@@ -122,26 +127,26 @@ BOOL CRyOnlineApp::InitInstance()
             return FALSE;
         }
     }
-    // 6. (OLE has no counterpart here.)
-    // 7.
+    // (OLE has no counterpart here.)
+    // The check-sum table.
     FillCrc16Table();
-    // 8.
+    // The maker's hook while the client is active.
     InstallHook();
-    // 9. The launcher's value is the web command address.
+    // The launcher's value is the web command address.
     {
         CRyCmdLineInfo info;
         ParseCommandLineTokens(info, SplitCommandLine(m_lpCmdLine ? m_lpCmdLine : ""));
         m_strWebCommandAddress = info.m_strLauncherValue;
     }
-    // 10.
+    // The window settings from the device selection.
     const SDeviceSelection& selection = GetDeviceSelection();
     CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
-    // 11.
+    // The chat line buffer.
     if (!GetChatLineStore().AllocateLineBuffer()) {
         ReportStartupError(STARTUP_CHAT_LINES);
         return FALSE;
     }
-    // 12.
+    // The main frame.
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
     if (!frame->LoadFrame(128, 0x00CF8000, nullptr, nullptr)) {
@@ -150,14 +155,14 @@ BOOL CRyOnlineApp::InitInstance()
         ReportStartupError(STARTUP_NO_FRAME);
         return FALSE;
     }
-    // 13.
+    // The close item of the system menu is greyed.
     if (CMenu* menu = frame->GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    // 14.
+    // The subsystems start with the start-up message.
     frame->PostMessage(CMainFrame::WM_STARTUP);
-    // 15.
+    // The application cursor.
     m_hAppCursor = LoadCursor(160);
     if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
-    // 16.
+    // No screenshot is pending.
     ClearScreenshotRequest();
     return TRUE;
 }
@@ -296,40 +301,40 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         (GetResourceTypeCount() != 0 && !m_device.GetResourceManager().RegisterTypes(GetResourceTypeCount())))
         return fail(2);
     if (!OnStartupStep(EStartupStep::ResourceCreators) || !RegisterResourceCreators()) return fail(3);
-    // 3.
+    // The device capabilities reach the options.
     OnStartupStep(EStartupStep::DeviceCaps);
     options.TakeDeviceCaps(m_device);
-    // 4.
+    // The restore manager joins the device memory.
     OnStartupStep(EStartupStep::RestoreManager);
     m_device.AddDeviceMemory(&m_restoreManager);
-    // 5.
+    // The texture snapshot, then the window shows.
     OnStartupStep(EStartupStep::TextureSnapshot);
     m_device.InitTextureSnapshot();
     OnStartupStep(EStartupStep::ShowWindow);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    // 6.
+    // The shortcut keys.
     if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetShortcutKeys().Build()) return fail(STARTUP_SHORTCUT_KEYS);
-    // 7.
+    // The font manager, the input method and the word checks.
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Init()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Attach(window);
-    // 8.
+    // The text and name-plate glyph caches.
     if (!OnStartupStep(EStartupStep::FontCache) || !GetFontCache().Init(m_device)) return fail(STARTUP_FONT_CACHE);
     if (!OnStartupStep(EStartupStep::NamePlateCache) || !GetNamePlateFontCache().Init(m_device))
         return fail(STARTUP_NAMEPLATE_CACHE);
-    // 9.
+    // The graphic manager and the accessory manager.
     if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.Init(m_device))
         return fail(STARTUP_GRAPHIC_MANAGER);
     m_device.AddDeviceMemory(&m_graphicManager);
     GetAccessoryManager().Clear();
     m_device.AddDeviceMemory(&GetAccessoryManager());
-    // 10.
+    // The cursor manager.
     if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().Load(m_device))
         return fail(STARTUP_CURSOR);
     m_device.AddDeviceMemory(&GetCursorManager());
     GetCursorManager().SetCursorKind(0);
-    // 11.
+    // The screen fade, the default render states and the window manager.
     OnStartupStep(EStartupStep::ScreenAndWindows);
     GetScreenFade().Init(m_device);
     m_device.SetDefaultRenderStates();
@@ -342,27 +347,27 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     RECT client{};
     GetClientRect(window, &client);
     windows.SetScreenSize(client.right - client.left, client.bottom - client.top);
-    // 12.
+    // The event manager.
     OnStartupStep(EStartupStep::EventManager);
     delete m_pEventManager;
     m_pEventManager = new CEventManager;
-    // 13.
+    // The still-image caches and the global draw lists.
     OnStartupStep(EStartupStep::StillCaches);
     GetStillCaches().Build();
     ResetDrawGlobals();
-    // 14.
+    // The main frame's chat window.
     OnStartupStep(EStartupStep::ChatWindow);
     if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) frame->CreateChatWindow();
-    // 15.
+    // The sound wave banks.
     OnStartupStep(EStartupStep::WaveBanks);
     GetSoundSystem().PrepareWaveBanks();
-    // 16. A Direct3D library that offers to switch its debugging layer off.
+    // A Direct3D library that offers to switch its debugging layer off.
     OnStartupStep(EStartupStep::DisableSpy);
     if (HMODULE d3d9 = LoadLibraryA("d3d9.dll")) {
         using DisableSpyFn = void (*)();
         if (auto disable = reinterpret_cast<DisableSpyFn>(GetProcAddress(d3d9, "DisableD3DSpy"))) disable();
     }
-    // 17.
+    // The display mode of the device selection.
     if (!OnStartupStep(EStartupStep::DisplayMode)) return fail(0);
     return ApplyDisplayMode(TRUE);
 }
@@ -518,45 +523,45 @@ void CRyOnlineApp::OnActivateApp(BOOL active)
 int CRyOnlineApp::ExitInstance()
 {
     StartupLog("shutting down after %lu frame steps", static_cast<unsigned long>(m_dwFrameSteps));
-    // 1.
+    // The windows, the detail tips and the still-image caches.
     CDxWindowManager::GetInstance().DestroyAll();
     GetDetailInfoManager().Release();
     GetStillCaches().Destroy();
-    // 2.
+    // The event manager.
     delete m_pEventManager;
     m_pEventManager = nullptr;
-    // 3.
+    // The screen fade, the accessories, the draw lists and the cursor.
     GetScreenFade().Release();
     GetAccessoryManager().Release();
     ReleaseDrawGlobals();
     GetCursorManager().Destroy();
-    // 5.
+    // The graphic manager, the glyph caches, the input method, the fonts and the shortcut keys.
     m_graphicManager.Release();
     GetFontCache().Destroy();
     GetNamePlateFontCache().Destroy();
     CImeManager::GetInstance().Detach();
     GetFontManager().Destroy();
     GetShortcutKeys().Release();
-    // 6.
+    // The game core's tables and the character part and ship model data.
     m_gameCore.Unload();
     m_charaParts.Release();
     m_shipModels.Release();
-    // 7.
+    // The file reader.
     StopFileReader();
-    // 8.
+    // The texture snapshot and the sound system.
     m_device.DeleteTextureSnapshot();
     GetSoundSystem().Shutdown();
-    // 9. Every device object is told the device is gone.
+    // The device: every device object is told the device is gone.
     m_device.Shutdown();
-    // 11.
+    // The application cursor.
     if (m_hAppCursor) {
         SetCursor(nullptr);
         DestroyCursor(m_hAppCursor);
         m_hAppCursor = nullptr;
     }
-    // 12.
+    // The maker's hook.
     RemoveHook();
-    // 13.
+    // The framework's shut-down.
     return CMMORPGBaseApp::ExitInstance();
 }
 
@@ -598,23 +603,27 @@ void CRyOnlineApp::OpenChatForKey(CMainFrame& frame, UINT key)
 
 int CRyOnlineApp::StepFrame()
 {
-    // 1.
+    // A frame period of 0 turns the frame step off.
     if (m_dwFramePeriod == 0) return 0;
-    // 2.
+    // Not yet due (a movie steps every pass).
     const DWORD now = GetClockTime();
     const DWORD elapsed = GetTickSpan(m_dwLastFrameTime, now);
     if (elapsed < m_dwFramePeriod && !m_bMoviePlaying) return 1;
-    // 3.
+    // The texture snapshot is taken again when released.
     if (!m_device.IsTextureSnapshotHeld()) m_device.RefreshTextureSnapshot();
-    // 4.
+    // Sound and key states, with the frame time restarted.
     const float seconds = static_cast<float>(elapsed) * 0.001f;
     GetSoundSystem().FrameUpdate(seconds);
+    RecordStepPart(EFrameStepPart::SoundUpdate);
     m_dwLastFrameTime = now;
     GetShortcutKeys().RefreshKeyStates();
+    RecordStepPart(EFrameStepPart::KeyStates);
     ++m_dwFrameSteps;
-    // 5.
+    // The frame's scene and windows.
     UpdateFrame(seconds);
-    // 6. to 8.
+    RecordStepPart(EFrameStepPart::FrameUpdate);
+    // Input method, fade and drawing, only without a movie and with a usable
+    // device.
     if (!m_bMoviePlaying) {
         UpdateImeIndicator();
         GetScreenFade().Advance(seconds);
@@ -627,14 +636,16 @@ int CRyOnlineApp::StepFrame()
             GetAccessoryManager().FrameUpdate(m_device);
             GetBattleObjectList().FrameUpdate(m_device);
             m_restoreManager.UpdateAll();
+            RecordStepPart(EFrameStepPart::RestoreUpdate);
             GetFontCache().FrameWork();
             GetNamePlateFontCache().FrameWork();
             RenderFrame();
+            RecordStepPart(EFrameStepPart::FrameRender);
             m_device.Present();
             m_device.SetFullViewport();
         }
     }
-    // 9.
+    // The global draw lists for the next frame.
     RebuildDrawGlobals();
     return 1;
 }
@@ -704,7 +715,7 @@ void CRyOnlineApp::OnConnectionEnded()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
-    m_nGamePhase = 0;
+    m_nGamePhase = GAME_PHASE_NONE;
     m_dwKeepAliveInterval = 0;
     m_gameCore.ClearCharacters();
     m_gameCore.ClearFieldObjects();

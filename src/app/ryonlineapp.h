@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/appaccess.h"
 #include "app/apphosts.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
@@ -17,6 +18,7 @@
 #include "draw2d/drawmanagers.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
+#include "net/protocol/gamenotify.h"
 #include "net/tern/latency.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
@@ -27,6 +29,7 @@
 
 class CEventManager;
 class CMainFrame;
+class IFrameGameServices;
 
 // The steps of the subsystems' start-up (the 0x8101 message), in order.
 enum class EStartupStep {
@@ -38,6 +41,20 @@ enum class EStartupStep {
     DisableSpy, DisplayMode,
 };
 const char* StartupStepName(EStartupStep step);
+
+// The parts of one frame step, in the order the step runs them: the sound
+// system and the key states every step, the frame's update (scene and
+// windows) every step, then only with a usable device and no movie the
+// restore manager's update and the frame's render.
+enum class EFrameStepPart { SoundUpdate, KeyStates, FrameUpdate, RestoreUpdate, FrameRender };
+// The recording seam of the frame step: told each part as it runs.
+class IFrameStepRecorder {
+public:
+    virtual void OnFrameStepPart(EFrameStepPart part) = 0;
+
+protected:
+    ~IFrameStepRecorder() = default;
+};
 
 class CRyOnlineApp : public CMMORPGBaseApp {
     DECLARE_DYNAMIC(CRyOnlineApp)
@@ -195,6 +212,15 @@ public:
     // through its host.
     CRyMap& GetMap() { return m_map; }
     CRyObjCache& GetObjCache() { return m_objCache; }
+    // The game notification handlers: a subsystem registers the handler of
+    // its category here when it starts.
+    CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
+    // What the frame's shortcuts and chat operations ask of the game (see
+    // IFrameGameServices); the subsystems that own it register it here.
+    void SetFrameGameServices(IFrameGameServices* services) { m_pFrameServices = services; }
+    IFrameGameServices* GetFrameGameServices() const { return m_pFrameServices; }
+    // Where the frame step reports its parts (none: not reported).
+    void SetFrameStepRecorder(IFrameStepRecorder* recorder) { m_pStepRecorder = recorder; }
     CAppGameCoreHost& GetGameCoreHost() { return m_coreHost; }
     CAppChatCommandHost& GetChatCommandHost() { return m_chatHost; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
@@ -242,11 +268,18 @@ protected:
     int m_bGmChat = 0;
     DWORD m_dwGmAcceptTime = 0;
     DWORD m_dwFrameSteps = 0;  // frame steps run (logged at shut-down)
+    void RecordStepPart(EFrameStepPart part)
+    {
+        if (m_pStepRecorder) m_pStepRecorder->OnFrameStepPart(part);
+    }
     // The seams of the game core and the game socket, registered by the
     // constructor and withdrawn by the destructor.
     CRyCharaCache m_charaCache;
     CRyMap m_map;
     CRyObjCache m_objCache;
+    CGameNotifyHandlers m_notifyHandlers;
+    IFrameGameServices* m_pFrameServices = nullptr;
+    IFrameStepRecorder* m_pStepRecorder = nullptr;
     CAppGameCoreHost m_coreHost{*this};
     CGameCoreSocketLink m_coreLink{m_gameCore};
     CSocketCoreRequests m_coreRequests{m_socket};
@@ -255,8 +288,6 @@ protected:
     std::int64_t m_nChatLogStartTime = 0;
 };
 
-// The application object.
-CRyOnlineApp* GetApp();
 
 // The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10
 // building (13); any other kind, and no field (hasField false), land (11).

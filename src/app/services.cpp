@@ -1,17 +1,15 @@
 #include "app/services.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "app/versionrecord.h"
+#include "data/datacontext.h"
 #include "win32/codepage.h"
 #include "win32/fileapi.h"
 
 // ---- regions ---------------------------------------------------------------
 
 namespace {
-
-std::atomic<UINT> g_appCodePage{0};
 
 int ClampPercent(long long v, int high)
 {
@@ -22,11 +20,9 @@ int ClampPercent(long long v, int high)
 
 }  // namespace
 
-void SetAppCodePage(UINT codePage) { g_appCodePage = codePage; }
-
 UINT GetAppCodePage()
 {
-    const UINT cp = g_appCodePage;
+    const UINT cp = CDataContext::Current().GetCodePage();
     return cp != 0 ? cp : GetACP();
 }
 

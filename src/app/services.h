@@ -12,9 +12,8 @@
 // ---- regions ---------------------------------------------------------------
 
 // The code page the application runs with (chosen from the localisation
-// record at start-up). Until the application sets one it is the system's
-// (GetACP).
-void SetAppCodePage(UINT codePage);
+// record at start-up, kept in the current data context). Until the
+// application sets one it is the system's (GetACP).
 UINT GetAppCodePage();
 
 // 932 gives 0, 949 gives 1, 950 gives 2, 936 gives 3, any other 4. Picks the

@@ -1,18 +1,10 @@
 #include "app/services_account.h"
 
 #include <cstdio>
-#include <mutex>
+
+#include "data/datacontext.h"
 
 namespace {
-
-struct ServerDate {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-
-// Set by the web service's reply parser (a worker's result handled on the
-// main thread) and read by the scenes; the lock keeps a read whole.
-std::mutex g_serverDateLock;
-ServerDate g_serverDate;
 
 bool IsNoEnd(int y, int m, int d) { return y == 2999 && m == 12 && d == 31; }
 bool IsNotSet(int y, int m, int d) { return (y == 1900 && m == 1 && d == 1) || (y == 0 && m == 0 && d == 0); }
@@ -52,19 +44,9 @@ CStringA CAccountInfo::FormatDate() const
     return CStringA(text);
 }
 
-void SetServerDate(int year, int month, int day, int hour, int minute, int second)
-{
-    std::lock_guard<std::mutex> lock(g_serverDateLock);
-    g_serverDate = ServerDate{year, month, day, hour, minute, second};
-}
-
 void GetServerDate(int* year, int* month, int* day, int* hour, int* minute, int* second)
 {
-    ServerDate d;
-    {
-        std::lock_guard<std::mutex> lock(g_serverDateLock);
-        d = g_serverDate;
-    }
+    const SServerDate d = CDataContext::Current().GetServerDate();
     if (year) *year = d.year;
     if (month) *month = d.month;
     if (day) *day = d.day;

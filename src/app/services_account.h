@@ -50,8 +50,8 @@ public:
     CStringA m_strText2;
 };
 
-void SetServerDate(int year, int month, int day, int hour, int minute, int second);
-// Each output may be null.
+// The server's date and time of the current data context (the web service's
+// reply parser sets it there). Each output may be null.
 void GetServerDate(int* year, int* month, int* day, int* hour, int* minute, int* second);
 
 // Days of a month of the Gregorian calendar (0 for a month outside 1 .. 12).

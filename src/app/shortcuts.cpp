@@ -26,8 +26,6 @@ public:
     void QueueChatLine(int, int, const CString&, const CString&) override {}
 };
 
-IFrameGameServices* g_services = nullptr;
-
 // HUD part 1 and its operations.
 constexpr int HUD_PART = 1;
 constexpr int HUD_SLOT_OPERATION = 4;
@@ -42,10 +40,10 @@ bool IsKeyMessage(UINT message)
 IFrameGameServices& GetFrameGameServices()
 {
     static CNoGameServices none;
-    return g_services ? *g_services : none;
+    CRyOnlineApp* app = GetApp();
+    IFrameGameServices* services = app ? app->GetFrameGameServices() : nullptr;
+    return services ? *services : none;
 }
-
-void SetFrameGameServices(IFrameGameServices* services) { g_services = services; }
 
 BOOL CMainFrame::IsModalShown() { return CDxWindowManager::GetInstance().GetModalWindow() != nullptr; }
 

@@ -42,8 +42,9 @@ inline constexpr int CHAT_LINE_GM_COLOUR = 127;
 
 // What the shortcuts and the chat operations ask of the game model, the
 // battle code, the sound system and the network. The subsystems that own
-// these register an implementation; without one, every query answers "not
-// available" and every request does nothing.
+// these register an implementation on the application
+// (CRyOnlineApp::SetFrameGameServices); without one, every query answers
+// "not available" and every request does nothing.
 class IFrameGameServices {
 public:
     virtual ~IFrameGameServices() = default;
@@ -73,6 +74,6 @@ public:
     virtual void QueueChatLine(int kind, int colour, const CString& speaker, const CString& text) = 0;
 };
 
-// The registered services (a do-nothing set when none is registered).
+// The application's registered services (a do-nothing set when there is no
+// application or it has none).
 IFrameGameServices& GetFrameGameServices();
-void SetFrameGameServices(IFrameGameServices* services);

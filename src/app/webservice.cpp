@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/services_maker.h"
+#include "data/datacontext.h"
+#include "data/textconv.h"
 #include "data/utf8.h"
 #include "win32/codepage.h"
 #include "win32/timeapi.h"
@@ -332,7 +334,7 @@ int CHttpSorvantaCommand::ParseAccountInfoReply(const CStringAArray& lines, CAcc
     if (*p == '+' || *p == '-')
         while (*p && *p != ' ') ++p;
     if (*p == ' ') ++p;
-    SetServerDate(when[0], when[1], when[2], when[3], when[4], when[5]);
+    CDataContext::Current().SetServerDate({when[0], when[1], when[2], when[3], when[4], when[5]});
     bool negative = false;
     p = OptionalMinus(p, negative);
     p = ParseHexField(p, ' ', value);
@@ -391,13 +393,7 @@ int CHttpSorvantaCommand::ParseAccountInfoReply(const CStringAArray& lines, CAcc
         msg.m_nId = id.m_nId;
         // The record keeps its text in the ANSI code page, as every narrow
         // text of the client.
-        const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.GetString(), wide.GetLength(), nullptr, 0, nullptr,
-                                              nullptr);
-        if (bytes > 0) {
-            std::vector<char> ansi(static_cast<std::size_t>(bytes));
-            WideCharToMultiByte(CP_ACP, 0, wide.GetString(), wide.GetLength(), ansi.data(), bytes, nullptr, nullptr);
-            msg.m_strText.SetString(ansi.data(), bytes);
-        }
+        WideToAnsi(wide.GetString(), wide.GetLength(), msg.m_strText);
         messages.Add(msg);
     }
     if (extra) *extra = answerExtra;

@@ -1,6 +1,9 @@
 // The chat line store, the main frame's chat window, the chat room manager
 // and the system message display, as start-up, the frame and its shortcuts
 // use them.
+// Placeholder: the chat window, the chat room manager and the system message
+// display hold the least behaviour their callers need until the chat
+// windows are built.
 #pragma once
 
 #include <memory>

@@ -2,47 +2,33 @@
 
 #include <new>
 
-namespace {
-
-IDetailRequester* g_requester = nullptr;
-
 CCoreCharacter* CreatePlainCharacter(int id) { return new (std::nothrow) CCoreCharacter(id); }
-
-CharacterFactory g_factory = CreatePlainCharacter;
-
-}  // namespace
-
-void SetDetailRequester(IDetailRequester* requester) { g_requester = requester; }
-IDetailRequester* GetDetailRequester() { return g_requester; }
-
-void SetCharacterFactory(CharacterFactory factory) { g_factory = factory ? factory : CreatePlainCharacter; }
-CCoreCharacter* CreateCharacter(int id) { return g_factory(id); }
 
 CCoreCharacter::CCoreCharacter(int id) : m_nId(id) {}
 
-BOOL CCoreCharacter::RequestDetail(int kind)
+BOOL CCoreCharacter::RequestDetail(IDetailRequester* requester, int kind)
 {
-    if (kind < 1 || kind > CHARA_DETAIL_KINDS || !g_requester) return FALSE;
-    if (!g_requester->SendCharaDetailRequest(kind, m_nId)) return FALSE;
+    if (kind < 1 || kind > CHARA_DETAIL_KINDS || !requester) return FALSE;
+    if (!requester->SendCharaDetailRequest(kind, m_nId)) return FALSE;
     SetStateFlags(CharaDetailRequestedBit(kind), CharaDetailNeededBit(kind));
     return TRUE;
 }
 
-BOOL CCoreCharacter::RequestPlaceDetailA()
+BOOL CCoreCharacter::RequestPlaceDetailA(IDetailRequester* requester)
 {
-    if (IsDetailNeeded(4)) return RequestDetail(4);
-    if (IsDetailNeeded(3)) return RequestDetail(3);
+    if (IsDetailNeeded(4)) return RequestDetail(requester, 4);
+    if (IsDetailNeeded(3)) return RequestDetail(requester, 3);
     return FALSE;
 }
 
-BOOL CCoreCharacter::RequestPlaceDetailB()
+BOOL CCoreCharacter::RequestPlaceDetailB(IDetailRequester* requester)
 {
-    if (IsDetailNeeded(6)) return RequestDetail(6);
-    if (IsDetailNeeded(5)) return RequestDetail(5);
+    if (IsDetailNeeded(6)) return RequestDetail(requester, 6);
+    if (IsDetailNeeded(5)) return RequestDetail(requester, 5);
     return FALSE;
 }
 
-DWORD CCoreCharacter::RunPendingDetailStep(BOOL atSea)
+DWORD CCoreCharacter::RunPendingDetailStep(IDetailRequester* requester, BOOL atSea)
 {
     struct Entry {
         int kind;
@@ -52,7 +38,7 @@ DWORD CCoreCharacter::RunPendingDetailStep(BOOL atSea)
     DWORD cost = 0;
     for (const Entry& e : entries) {
         if (!IsDetailPending(e.kind)) continue;
-        RequestDetail(e.kind);
+        RequestDetail(requester, e.kind);
         cost += e.cost;
         if (!m_bOwn) break;
     }

@@ -5,8 +5,8 @@
 //
 // The character object of the world code derives from CCoreCharacter and
 // adds its models; the game core creates characters through a factory that
-// the world code registers, so that this layer never sees the classes above
-// it.
+// the world code registers on it, so that this layer never sees the classes
+// above it.
 #pragma once
 
 #include "data/objectlist.h"
@@ -28,8 +28,8 @@ inline constexpr int CHARA_DETAIL_KINDS = 6;
 inline constexpr DWORD CharaDetailNeededBit(int kind) { return 0x100u << (kind - 1); }
 inline constexpr DWORD CharaDetailRequestedBit(int kind) { return 0x10000u << (kind - 1); }
 
-// The game socket's side of the detail requests; registered with
-// SetDetailRequester.
+// The game socket's side of the detail requests; registered on the game core
+// (CGameCore::SetDetailRequester), which passes it to the requests below.
 class IDetailRequester {
 public:
     // Request 10/(40 + kind) for the character; non-zero when the socket
@@ -42,8 +42,6 @@ public:
 protected:
     ~IDetailRequester() = default;
 };
-void SetDetailRequester(IDetailRequester* requester);
-IDetailRequester* GetDetailRequester();
 
 // A character's own copy of one of its outline records (the character
 // outline and the ship outline): a kind byte, a length byte and up to 255
@@ -96,20 +94,21 @@ public:
     BOOL IsDetailPending(int kind) const { return IsDetailNeeded(kind) && !IsDetailRequested(kind); }
 
     // ---- Detail requests ----------------------------------------------------
-    // Sends the request of a kind; when the socket accepts it the needed bit
-    // is cleared and the requested bit set. 1 when sent.
-    BOOL RequestDetail(int kind);
-    BOOL RequestDetailKind1() { return RequestDetail(1); }
-    BOOL RequestDetailKind2() { return RequestDetail(2); }
+    // Sends the request of a kind through the requester (nothing without
+    // one); when the socket accepts it the needed bit is cleared and the
+    // requested bit set. 1 when sent.
+    BOOL RequestDetail(IDetailRequester* requester, int kind);
+    BOOL RequestDetailKind1(IDetailRequester* requester) { return RequestDetail(requester, 1); }
+    BOOL RequestDetailKind2(IDetailRequester* requester) { return RequestDetail(requester, 2); }
     // 10/44 when kind 4 is needed, else 10/43 when kind 3 is; 0 otherwise.
-    BOOL RequestPlaceDetailA();
+    BOOL RequestPlaceDetailA(IDetailRequester* requester);
     // 10/46 when kind 6 is needed, else 10/45 when kind 5 is; 0 otherwise.
-    BOOL RequestPlaceDetailB();
+    BOOL RequestPlaceDetailB(IDetailRequester* requester);
     // One frame's step: kind 1, kind 2, then kind 4 (at sea) or 3 (on land)
     // and kind 6 (at sea) or 5 (on land), costing 1, 1, 4 and 4. The own
     // character sends every pending kind, any other only the first. Answers
     // the summed cost of the sends attempted (a refused send still counts).
-    DWORD RunPendingDetailStep(BOOL atSea);
+    DWORD RunPendingDetailStep(IDetailRequester* requester, BOOL atSea);
 
     // ---- Place and movement -------------------------------------------------
     // World position and heading (x, y, z, w).
@@ -167,12 +166,11 @@ private:
     DWORD m_dwState = 0;
 };
 
-// Creates a character for an id; null when it cannot be created.
+// Creates a character for an id; null when it cannot be created. The game
+// core creates characters with the factory the world code registers on it.
 using CharacterFactory = CCoreCharacter* (*)(int id);
-// The factory the game core creates characters with; null restores the
-// default, which makes plain CCoreCharacter objects.
-void SetCharacterFactory(CharacterFactory factory);
-CCoreCharacter* CreateCharacter(int id);
+// The default factory: a plain CCoreCharacter.
+CCoreCharacter* CreatePlainCharacter(int id);
 
 // Characters in sight by object id; the list owns them.
 class CRyCharacterList : public CRyOwningList<CCoreCharacter> {};

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "data/datacontext.h"
 
-IOptionRecordSender* g_sender = nullptr;
+namespace {
 
 const DWORD kDefaultColours[CLIENTFLAGS_COLOUR_COUNT] = {
     0xFFFFFFFF, 0xFFD480FF, 0xFFDCB4FF, 0xFF10C870, 0xFF80FFFF, 0xFFFFC080, 0xFFAEF40A,
@@ -52,9 +52,6 @@ void ParseOptionBlock(const BYTE block[OPTION_BLOCK_SIZE], SOptionRecordValues& 
     for (int i = 0; i < CLIENTFLAGS_COLOUR_COUNT; ++i) values.dwColour[i] = GetBe32(block + OPTION_BLOCK_COLOURS + 4 * i);
     for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i) values.dwExtra[i] = GetLe32(block + OPTION_BLOCK_EXTRA + 4 * i);
 }
-
-void SetOptionRecordSender(IOptionRecordSender* sender) { g_sender = sender; }
-IOptionRecordSender* GetOptionRecordSender() { return g_sender; }
 
 void CClientFlags::Reset()
 {
@@ -114,24 +111,20 @@ void CClientFlags::ApplyServerValues(const SOptionRecordValues& values)
 
 int CClientFlags::SendAllToServer() const
 {
-    if (!g_sender) return 0;
+    if (!m_pSender) return 0;
     BYTE block[OPTION_BLOCK_SIZE];
     BuildBlock(block, FALSE);
-    return g_sender->SendOptionBlock(81, block);
+    return m_pSender->SendOptionBlock(81, block);
 }
 
-int CClientFlags::SendFlagsToServer() const { return g_sender ? g_sender->SendOptionFlags(m_dwFlags) : 0; }
+int CClientFlags::SendFlagsToServer() const { return m_pSender ? m_pSender->SendOptionFlags(m_dwFlags) : 0; }
 
 int CClientFlags::SendColoursToServer() const
 {
-    if (!g_sender) return 0;
+    if (!m_pSender) return 0;
     BYTE block[OPTION_BLOCK_SIZE];
     BuildBlock(block, TRUE);
-    return g_sender->SendOptionBlock(83, block);
+    return m_pSender->SendOptionBlock(83, block);
 }
 
-CClientFlags& GetClientFlags()
-{
-    static CClientFlags flags;
-    return flags;
-}
+CClientFlags& GetClientFlags() { return CDataContext::Current().GetClientFlags(); }

@@ -63,8 +63,8 @@ void BuildOptionBlock(const SOptionRecordValues& values, BYTE block[OPTION_BLOCK
 void ParseOptionBlock(const BYTE block[OPTION_BLOCK_SIZE], SOptionRecordValues& values);
 
 // Sends the record to the server; the game socket implements it and
-// registers it with SetOptionRecordSender. Each answers the socket's result
-// (0 when nothing was sent).
+// registers it on the record (CClientFlags::SetRecordSender). Each answers
+// the socket's result (0 when nothing was sent).
 class IOptionRecordSender {
 public:
     // subtype 81: the whole block; 83: the colours alone.
@@ -75,8 +75,6 @@ public:
 protected:
     ~IOptionRecordSender() = default;
 };
-void SetOptionRecordSender(IOptionRecordSender* sender);
-IOptionRecordSender* GetOptionRecordSender();
 
 class CClientFlags {
 public:
@@ -130,6 +128,9 @@ public:
     // the extra values.
     void ApplyServerValues(const SOptionRecordValues& values);
 
+    // The sender of the requests below (null: none).
+    void SetRecordSender(IOptionRecordSender* sender) { m_pSender = sender; }
+    IOptionRecordSender* GetRecordSender() const { return m_pSender; }
     // Requests 10/81, 10/82 and 10/83 through the registered sender; 0 when
     // none is registered.
     int SendAllToServer() const;
@@ -142,7 +143,8 @@ private:
     DWORD m_dwExtra[CLIENTFLAGS_EXTRA_COUNT] = {};
     DWORD m_dwColour[CLIENTFLAGS_COLOUR_COUNT] = {};
     DWORD m_dwRange[CLIENTFLAGS_RANGE_COUNT] = {};
+    IOptionRecordSender* m_pSender = nullptr;
 };
 
-// The single record, built with its defaults on first use.
+// The record of the current data context.
 CClientFlags& GetClientFlags();

@@ -6,6 +6,8 @@
 #include "data/objectlist.h"
 #include "win32/windef.h"
 
+class IDetailRequester;
+
 // Flags byte of a field object.
 enum : BYTE {
     FIELDOBJ_ACTIVE = 0x1,
@@ -41,7 +43,7 @@ public:
     // dispatched (cost 0), or request 14/2 is sent (cost 2; nothing changes
     // when the socket refuses, cost 0). Either way the object is marked
     // requested and not received. Any other object costs 0.
-    DWORD RequestDetail(IFieldObjectDetailCache* cache);
+    DWORD RequestDetail(IFieldObjectDetailCache* cache, IDetailRequester* requester);
     // The detail answer arrived: received set, requested cleared.
     void OnDetailReceived() { m_byFlags = BYTE((m_byFlags | FIELDOBJ_DETAIL_RECEIVED) & ~FIELDOBJ_DETAIL_REQUESTED); }
 
@@ -54,11 +56,11 @@ private:
     BYTE m_byFlags = 0;
 };
 
+// Creates a field object for an id; the game core creates them with the
+// factory registered on it.
 using FieldObjectFactory = CCoreFieldObject* (*)(int id);
-// The factory the game core creates field objects with; null restores the
-// default, which makes plain CCoreFieldObject objects.
-void SetFieldObjectFactory(FieldObjectFactory factory);
-CCoreFieldObject* CreateFieldObject(int id);
+// The default factory: a plain CCoreFieldObject.
+CCoreFieldObject* CreatePlainFieldObject(int id);
 
 // Field objects in sight by object id; the list owns them.
 class CFieldObjectList : public CRyOwningList<CCoreFieldObject> {};

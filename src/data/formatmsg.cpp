@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/datacontext.h"
 #include "data/datakeys.h"
 #include "data/formatmsg_hangul.h"
 #include "data/mempack.h"
@@ -93,7 +94,6 @@ bool ReadParam(const TemplateView& view, const Segment& seg, ParamSegment& p)
     return true;
 }
 
-const CFormatMessageMap* g_maps[3] = {};
 std::array<CString, FORMAT_RESULT_RING> g_ring;
 int g_ringNext = 0;
 
@@ -226,15 +226,7 @@ void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count,
     }
 }
 
-void SetGameMessageMap(int which, const CFormatMessageMap* map)
-{
-    if (which >= 0 && which < 3) g_maps[which] = map;
-}
-
-const CFormatMessageMap* GetGameMessageMap(int which)
-{
-    return which >= 0 && which < 3 ? g_maps[which] : nullptr;
-}
+const CFormatMessageMap* GetGameMessageMap(int which) { return CDataContext::Current().GetGameMessageMap(which); }
 
 LPCWSTR FormatGameMessageFrom(const CFormatMessageMap* map, DWORD id, const CParam* const* params, int count)
 {

@@ -88,9 +88,8 @@ private:
 };
 
 // The maps FormatGameMessage, FormatGameMessage2 and FormatGameMessage3 use
-// (0, 1, 2). The game core sets them when it builds its maps; an unset map
-// formats every id as the empty text.
-void SetGameMessageMap(int which, const CFormatMessageMap* map);
+// (0, 1, 2), as the current data context holds them (the game core sets them
+// when it builds its maps); an unset map formats every id as the empty text.
 const CFormatMessageMap* GetGameMessageMap(int which);
 
 // Formats with a given map into the next string of the ring of 128 results

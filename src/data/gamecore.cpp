@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "data/datapath.h"
 #include "data/rulehelpers.h"
 
@@ -37,8 +38,10 @@ void RebuildInScene(IGameCoreHost* host, CCoreCharacter* character, void (CCoreC
 
 }  // namespace
 
-CGameCore::CGameCore(CCoreCharacter* ownCharacter)
-    : m_pOwnCharacter(ownCharacter ? ownCharacter : CreateCharacter(0))
+CGameCore::CGameCore(CCoreCharacter* ownCharacter, CharacterFactory characters, FieldObjectFactory fieldObjects)
+    : m_pfnCharacters(characters ? characters : CreatePlainCharacter),
+      m_pfnFieldObjects(fieldObjects ? fieldObjects : CreatePlainFieldObject),
+      m_pOwnCharacter(ownCharacter ? ownCharacter : m_pfnCharacters(0))
 {
     if (!m_pOwnCharacter) m_pOwnCharacter = new CCoreCharacter(0);
     m_pOwnCharacter->SetOwnCharacter(TRUE);
@@ -50,9 +53,31 @@ CGameCore::~CGameCore()
 {
     m_characters.RemoveAll();
     m_fieldObjects.RemoveAll();
+    CDataContext& context = CDataContext::Current();
     for (int i = 0; i < 3; ++i)
-        if (GetGameMessageMap(i) == &m_formatMaps[i]) SetGameMessageMap(i, nullptr);
+        if (context.GetGameMessageMap(i) == &m_formatMaps[i]) context.SetGameMessageMap(i, nullptr);
     delete m_pOwnCharacter;
+}
+
+void CGameCore::RegisterResetStep(EGameCoreStep place, GameCoreStepFn step)
+{
+    const int index = static_cast<int>(place);
+    if (index < 0 || index >= GAME_CORE_STEP_PLACES || !step) return;
+    m_steps[index].push_back(std::move(step));
+}
+
+void CGameCore::ClearResetSteps(EGameCoreStep place)
+{
+    const int index = static_cast<int>(place);
+    if (index >= 0 && index < GAME_CORE_STEP_PLACES) m_steps[index].clear();
+}
+
+BOOL CGameCore::Step(EGameCoreStep place) const
+{
+    BOOL ok = TRUE;
+    for (const GameCoreStepFn& step : m_steps[static_cast<int>(place)])
+        if (!step()) ok = FALSE;
+    return ok;
 }
 
 int CGameCore::GetAreaClass() const
@@ -189,7 +214,7 @@ BOOL CGameCore::LoadData()
 
     static const unsigned kFormatFiles[3] = {DATA_FILE_MESSAGES_1, DATA_FILE_MESSAGES_2, DATA_FILE_MESSAGES_3};
     for (int i = 0; i < 3; ++i) {
-        SetGameMessageMap(i, &m_formatMaps[i]);
+        CDataContext::Current().SetGameMessageMap(i, &m_formatMaps[i]);
         if (!m_formatMaps[i].Load(DataPath(kFormatFiles[i]))) return FALSE;
     }
     static const std::pair<int, unsigned> kExtraFiles[EXTRA_FORMAT_MAPS] = {
@@ -288,7 +313,7 @@ CCoreCharacter* CGameCore::FindOrCreateCharacter(int id)
         character->ResetPresentation();
         character->ClearPartTable();
     } else {
-        character = CreateCharacter(id);
+        character = m_pfnCharacters(id);
         if (character) character->SetId(id);
     }
     if (character) m_characters.SetAt(id, character);
@@ -298,7 +323,7 @@ CCoreCharacter* CGameCore::FindOrCreateCharacter(int id)
 CCoreFieldObject* CGameCore::FindOrCreateFieldObject(int id)
 {
     if (CCoreFieldObject* found = m_fieldObjects.Lookup(id)) return found;
-    CCoreFieldObject* object = CreateFieldObject(id);
+    CCoreFieldObject* object = m_pfnFieldObjects(id);
     if (object) m_fieldObjects.SetAt(id, object);
     return object;
 }
@@ -319,10 +344,10 @@ void CGameCore::AddCharacter(int id)
         own->MarkDetailNeeded(3);
         own->MarkDetailNeeded(5);
     }
-    own->RequestDetailKind1();
-    own->RequestDetailKind2();
-    own->RequestPlaceDetailA();
-    own->RequestPlaceDetailB();
+    own->RequestDetailKind1(m_pRequester);
+    own->RequestDetailKind2(m_pRequester);
+    own->RequestPlaceDetailA(m_pRequester);
+    own->RequestPlaceDetailB(m_pRequester);
 }
 
 void CGameCore::AddActiveCharacter(int id)
@@ -409,7 +434,7 @@ BOOL CGameCore::RequestPendingDetails(DWORD budget)
 {
     DWORD sum = 0;
     for (const auto& [id, object] : m_fieldObjects) {
-        sum += object->RequestDetail(m_pHost);
+        sum += object->RequestDetail(m_pHost, m_pRequester);
         if (sum >= budget) return TRUE;
     }
 
@@ -452,7 +477,7 @@ BOOL CGameCore::RequestPendingDetails(DWORD budget)
 
     const BOOL atSea = IsAtSea();
     for (size_t i = 0; i < work.size();) {
-        sum += work[i++]->RunPendingDetailStep(atSea);
+        sum += work[i++]->RunPendingDetailStep(m_pRequester, atSea);
         if (sum >= budget) break;
     }
     return TRUE;

@@ -4,14 +4,18 @@
 // sequences and the lookups the rest of the client uses most.
 //
 // The holders that higher subsystems own (party, battle and card states, the
-// mirrored lists, caches, chat and mail stores, the map and the scenes) are
-// reached through IGameCoreHost, which the application implements and
-// registers; the character and field object requests go out through the
-// IDetailRequester that the game socket registers. Without a host the core
-// runs alone: the host steps do nothing and its queries answer "none".
+// mirrored lists, caches, chat and mail stores) take part in the reset and
+// unload sequences by registering their steps (RegisterResetStep) when they
+// start; the map and the scenes are reached through IGameCoreHost, which the
+// application implements and registers; the character and field object
+// requests go out through the IDetailRequester that the game socket
+// registers. Without a host and steps the core runs alone: the sequences do
+// only the core's own work and the host's queries answer "none".
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "data/busstop.h"
 #include "data/charalist.h"
@@ -23,8 +27,10 @@
 #include "mfc/string.h"
 #include "win32/windef.h"
 
-// The steps of the reset and unload sequences that belong to other
-// subsystems, in the order the reset runs them.
+// The places in the reset and unload sequences where the steps of other
+// subsystems run, in the order the reset runs them. A subsystem registers
+// its step at its place (CGameCore::RegisterResetStep); a place without a
+// registered step is passed over.
 enum class EGameCoreStep {
     PartyRemoveAll,
     SeaBattleClear,
@@ -57,12 +63,15 @@ enum class EGameCoreStep {
     DrinkWindowWordsClear,
     ItemDataRemoveAll,  // unload only, with the tables
 };
+inline constexpr int GAME_CORE_STEP_PLACES = static_cast<int>(EGameCoreStep::ItemDataRemoveAll) + 1;
 
+// A registered step; its answer counts only at ChatLineBufferReset, where
+// FALSE stops the reset.
+using GameCoreStepFn = std::function<BOOL()>;
+
+// What the game core asks of the map, the sea battle and the scenes above it.
 class IGameCoreHost : public IFieldObjectDetailCache {
 public:
-    // Runs one step; only ChatLineBufferReset's answer is used.
-    virtual BOOL RunGameCoreStep(EGameCoreStep step) = 0;
-
     // The map makes an area current (none when the id is absent); answers the
     // kind of the new current area, -1 for none.
     virtual int EnterArea(int fieldId) = 0;
@@ -109,14 +118,34 @@ inline constexpr int BASE_ITEM_SOURCE_TABLES = 11;
 class CGameCore : public CObject {
 public:
     // ownCharacter: the object for the player's character (taken over);
-    // null makes one with the character factory.
-    explicit CGameCore(CCoreCharacter* ownCharacter = nullptr);
+    // null makes one with the character factory (the plain one unless
+    // given).
+    explicit CGameCore(CCoreCharacter* ownCharacter = nullptr, CharacterFactory characters = nullptr,
+                       FieldObjectFactory fieldObjects = nullptr);
     ~CGameCore() override;
     CGameCore(const CGameCore&) = delete;
     CGameCore& operator=(const CGameCore&) = delete;
 
     void SetHost(IGameCoreHost* host) { m_pHost = host; }
     IGameCoreHost* GetHost() const { return m_pHost; }
+    // Where the character and field object detail requests go (the game
+    // socket registers itself); without one nothing is sent.
+    void SetDetailRequester(IDetailRequester* requester) { m_pRequester = requester; }
+    IDetailRequester* GetDetailRequester() const { return m_pRequester; }
+    // The factories of the characters and field objects made from now on
+    // (the world code registers its own); null restores the plain ones.
+    void SetCharacterFactory(CharacterFactory factory) { m_pfnCharacters = factory ? factory : CreatePlainCharacter; }
+    void SetFieldObjectFactory(FieldObjectFactory factory)
+    {
+        m_pfnFieldObjects = factory ? factory : CreatePlainFieldObject;
+    }
+
+    // Registers a subsystem's step at its place in the reset and unload
+    // sequences; steps at one place run in the order they were registered.
+    // The step must stay valid while the core can run the sequences.
+    void RegisterResetStep(EGameCoreStep place, GameCoreStepFn step);
+    // Withdraws every step of a place.
+    void ClearResetSteps(EGameCoreStep place);
 
     // ---- Accessors -----------------------------------------------------------
     CCoreCharacter* GetMyCharacter() { return m_pOwnCharacter; }
@@ -230,13 +259,20 @@ public:
     CLandMarkMap m_landmarks;
 
 private:
-    BOOL Step(EGameCoreStep step) const { return m_pHost ? m_pHost->RunGameCoreStep(step) : TRUE; }
-    // Steps 1 to 3 of the reset; unload adds the map's lists.
+    // Runs the steps registered at a place; FALSE when one of them answered
+    // FALSE.
+    BOOL Step(EGameCoreStep place) const;
+    // The part the reset and the unload share: the own character, then the
+    // holders' lists and caches; unload adds the map's lists.
     void ResetHolders(BOOL unloading);
     float GetRange(DWORD entry, BOOL battleOverride) const;
     BOOL SeaBattleActive() const { return m_pHost && m_pHost->IsSeaBattleActive(); }
 
     IGameCoreHost* m_pHost = nullptr;
+    IDetailRequester* m_pRequester = nullptr;
+    CharacterFactory m_pfnCharacters = CreatePlainCharacter;
+    FieldObjectFactory m_pfnFieldObjects = CreatePlainFieldObject;
+    std::vector<GameCoreStepFn> m_steps[GAME_CORE_STEP_PLACES];
     CCoreCharacter* m_pOwnCharacter = nullptr;
     CRyCharacterList m_characters;
     CFieldObjectList m_fieldObjects;

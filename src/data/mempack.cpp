@@ -1,5 +1,7 @@
 #include "data/mempack.h"
 
+#include "data/datacontext.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,6 @@ namespace {
 // Step size of the inflate loop, in and out.
 constexpr DWORD kInflateStep = 8196;
 
-std::atomic<int> g_region{4};
 
 DWORD Le32(const BYTE* p)
 {
@@ -452,10 +453,4 @@ int RegionFromCodePage(UINT codePage)
     }
 }
 
-int GetDataRegion() { return g_region.load(std::memory_order_relaxed); }
-
-void SetDataRegion(int region)
-{
-    if (region < 0 || region >= datakeys::kRegionCount) region = 4;
-    g_region.store(region, std::memory_order_relaxed);
-}
+int GetDataRegion() { return CDataContext::Current().GetRegion(); }

@@ -161,6 +161,6 @@ bool LocateLocalizedSection(const BYTE* file, size_t length, int region, const B
 // The region code from an ANSI code page: 932 gives 0, 949 gives 1, 950
 // gives 2, 936 gives 3, any other 4.
 int RegionFromCodePage(UINT codePage);
-// The region whose section localized files yield (4 until set).
+// The region whose section localized files yield: the current data
+// context's (4 until the application sets it).
 int GetDataRegion();
-void SetDataRegion(int region);

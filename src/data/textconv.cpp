@@ -35,6 +35,33 @@ WCHAR CurrencyForBackslash(UINT codePage)
     return 0x005C;
 }
 
+void CodePageToWide(LPCSTR text, int bytes, UINT codePage, CString& out)
+{
+    out.Empty();
+    if (!text) return;
+    if (bytes < 0) bytes = static_cast<int>(std::strlen(text));
+    if (bytes == 0) return;
+    const int units = MultiByteToWideChar(codePage, 0, text, bytes, nullptr, 0);
+    if (units <= 0) return;
+    std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+    const int produced = MultiByteToWideChar(codePage, 0, text, bytes, wide.data(), units);
+    if (produced > 0) out = CString(wide.data(), produced);
+}
+
+void WideToAnsi(LPCWSTR text, int length, CStringA& out)
+{
+    out.Empty();
+    if (!text) return;
+    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return;
+    std::vector<char> narrow(static_cast<std::size_t>(size));
+    const int written = WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), size, nullptr, nullptr);
+    // A terminated input counts its terminator too.
+    int keep = written > 0 ? written : 0;
+    if (length < 0 && keep > 0 && narrow[static_cast<std::size_t>(keep - 1)] == 0) --keep;
+    out.SetString(narrow.data(), keep);
+}
+
 int AnsiToWide(LPCSTR text, CString& out, UINT codePage, int length)
 {
     out.Empty();

@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/datacontext.h"
 #include "data/datakeys.h"
 #include "data/datapath.h"
 #include "data/mempack.h"
 
 namespace {
-
-void DefaultLog(const char* line) { std::fprintf(stderr, "%s\n", line); }
-WordCheckLogFn g_log = DefaultLog;
 
 bool SkipHeader(CMemPack& pack)
 {
@@ -19,8 +17,6 @@ bool SkipHeader(CMemPack& pack)
 }
 
 }  // namespace
-
-void SetWordCheckLog(WordCheckLogFn fn) { g_log = fn ? fn : DefaultLog; }
 
 bool CRyWordListChecker::LoadFiles(const std::string& offsetsPath, const std::string& wordsPath)
 {
@@ -97,7 +93,7 @@ void CRyWordListChecker::NoteCheck()
     m_failureLogged = true;
     char line[128];
     std::snprintf(line, sizeof line, "forbidden %s list not loaded: every text is allowed", m_listName);
-    g_log(line);
+    CDataContext::Current().WriteWordCheckLog(line);
 }
 
 bool CRyWordListChecker::IsAllowed(LPCWSTR text)
@@ -119,17 +115,9 @@ bool CRyWordListChecker::Filter(CString& text)
 bool CRyBadNameChecker::Load() { return LoadByNumber(DATA_FILE_NAMES_END, DATA_FILE_NAMES); }
 bool CRyBadWordChecker::Load() { return LoadByNumber(DATA_FILE_WORDS_END, DATA_FILE_WORDS); }
 
-CRyBadNameChecker& GetBadNameChecker()
-{
-    static CRyBadNameChecker checker;
-    return checker;
-}
+CRyBadNameChecker& GetBadNameChecker() { return CDataContext::Current().GetBadNameChecker(); }
 
-CRyBadWordChecker& GetBadWordChecker()
-{
-    static CRyBadWordChecker checker;
-    return checker;
-}
+CRyBadWordChecker& GetBadWordChecker() { return CDataContext::Current().GetBadWordChecker(); }
 
 bool IsAllowedName(LPCWSTR text) { return GetBadNameChecker().IsAllowed(text); }
 bool IsAllowedText(LPCWSTR text) { return GetBadWordChecker().IsAllowed(text); }

@@ -17,9 +17,8 @@
 #include "data/wordcheck_scanner.h"
 #include "mfc/string.h"
 
-// Where the checkers write their log line (stderr by default; null restores).
-using WordCheckLogFn = void (*)(const char* line);
-void SetWordCheckLog(WordCheckLogFn fn);
+// The checkers write their log line where the current data context says
+// (CDataContext::SetWordCheckLog).
 
 class CRyWordListChecker {
 public:
@@ -71,6 +70,7 @@ public:
     bool Load();
 };
 
+// The lists of the current data context.
 CRyBadNameChecker& GetBadNameChecker();
 CRyBadWordChecker& GetBadWordChecker();
 

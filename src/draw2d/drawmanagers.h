@@ -1,6 +1,8 @@
 // The 2D drawing managers that start-up creates and the frame step drives:
 // fonts and glyph caches, the graphic manager, the restore manager, the
 // cursor, the screen fade, the still-image caches and the global draw lists.
+// Placeholder: these hold the least behaviour start-up and the frame step need
+// until the 2D drawing subsystem is built.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,7 @@
 // The event script player and the result notices, as the application starts,
 // draws and releases them.
+// Placeholder: it holds the least behaviour start-up and the game core need
+// until the event scripts are built.
 #pragma once
 
 #include <deque>

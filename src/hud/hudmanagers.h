@@ -1,5 +1,7 @@
 // The overlay and detail-tip managers, as the application starts, draws and
 // releases them, and the HUD parts the main frame's shortcuts operate.
+// Placeholder: these hold the least behaviour start-up, the frame step and the
+// shortcuts need until the HUD is built.
 #pragma once
 
 #include <memory>

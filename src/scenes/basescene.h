@@ -1,5 +1,7 @@
 // The scene base of the game and the scene classes of the main game and the
 // ending: land, sea, building and port; end logo, end connect and error.
+// Placeholder: each scene holds the least behaviour the frame and the scene
+// switch need until the scenes are built.
 #pragma once
 
 #include "app/framework/gamescene.h"

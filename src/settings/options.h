@@ -1,5 +1,8 @@
 // The settings records, the sound system, the shortcut key table and the
 // device selection, as start-up and the frame step use them.
+// Placeholder: the sound system and the game options hold the least
+// behaviour start-up and the frame step need until sound and the option
+// windows are built.
 #pragma once
 
 #include <cstddef>

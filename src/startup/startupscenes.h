@@ -1,5 +1,7 @@
 // The movie scenes, the start-up and login scenes and the character part
 // data that start-up loads.
+// Placeholder: each scene holds the least behaviour the scene switch needs
+// until the start-up and login scenes are built.
 #pragma once
 
 #include <vector>

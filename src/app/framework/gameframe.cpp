@@ -1,18 +1,14 @@
 #include "app/framework/gameframe.h"
 
 #include "app/framework/gamescene.h"
+#include "mfc/winapp.h"
 
 IMPLEMENT_DYNCREATE(CGameMainFrame, CFrameWnd)
 
 int CGameMainFrame::s_nWindowMode = 0;
 RECT CGameMainFrame::s_rcClient = {0, 0, 800, 600};
 
-namespace {
-IGameFrameHost* g_host = nullptr;
-}
-
-void SetGameFrameHost(IGameFrameHost* host) { g_host = host; }
-IGameFrameHost* GetGameFrameHost() { return g_host; }
+IGameFrameHost* GetGameFrameHost() { return dynamic_cast<IGameFrameHost*>(AfxGetApp()); }
 
 CGameMainFrame::~CGameMainFrame() { DropScene(); }
 
@@ -42,11 +38,12 @@ void CGameMainFrame::SetWindowSettings(int mode, int width, int height, int x, i
 
 int CGameMainFrame::StartSubsystems(DWORD* code)
 {
-    if (!g_host) {
+    IGameFrameHost* host = GetGameFrameHost();
+    if (!host) {
         if (code) *code = 0;
         return 0;
     }
-    return g_host->InitGameDevice(m_hWnd, nullptr, code);
+    return host->InitGameDevice(m_hWnd, nullptr, code);
 }
 
 int CGameMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
@@ -56,7 +53,8 @@ int CGameMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int fo
     CObject* made = sceneClass->CreateObject();
     if (!made) return 0;
     auto* scene = static_cast<CGameScene*>(made);
-    if (!scene->Create(g_host ? g_host->GetSceneDevice() : nullptr, this, parameter)) {
+    IGameFrameHost* host = GetGameFrameHost();
+    if (!scene->Create(host ? host->GetSceneDevice() : nullptr, this, parameter)) {
         delete scene;
         return 0;
     }
@@ -81,15 +79,17 @@ int CGameMainFrame::UpdateFrame(float elapsed)
     if (m_nPendingScene != 0) {
         const int id = m_nPendingScene;
         m_nPendingScene = 0;
-        ChangeScene(g_host ? g_host->GetSceneClass(id) : nullptr, m_nPendingParam, 0);
+        IGameFrameHost* host = GetGameFrameHost();
+        ChangeScene(host ? host->GetSceneClass(id) : nullptr, m_nPendingParam, 0);
     }
     return result;
 }
 
 int CGameMainFrame::RenderFrame()
 {
-    if (!g_host || !g_host->BeginDeviceFrame()) return 1;
-    C3DDevice* device = g_host->GetSceneDevice();
+    IGameFrameHost* host = GetGameFrameHost();
+    if (!host || !host->BeginDeviceFrame()) return 1;
+    C3DDevice* device = host->GetSceneDevice();
     if (m_pScene) {
         m_pScene->Render(device);
     } else {
@@ -98,7 +98,7 @@ int CGameMainFrame::RenderFrame()
         RenderStep3(device);
         RenderStep4(device);
     }
-    g_host->EndDeviceFrame();
+    host->EndDeviceFrame();
     return 1;
 }
 

@@ -11,7 +11,8 @@ class C3DDevice;
 class CDX3DDeviceRequirement;
 class CGameScene;
 
-// What the frame asks of the application (the application registers itself).
+// What the frame asks of the application: the class library's application
+// object answers when it implements this.
 class IGameFrameHost {
 public:
     // Creates the game device and subsystems for the window; non-zero on
@@ -28,7 +29,8 @@ public:
 protected:
     ~IGameFrameHost() = default;
 };
-void SetGameFrameHost(IGameFrameHost* host);
+// The running application as the frame's host; null when there is none or
+// it is no game application.
 IGameFrameHost* GetGameFrameHost();
 
 class CGameMainFrame : public CFrameWnd {

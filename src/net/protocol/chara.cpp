@@ -4,6 +4,7 @@
 
 #include "data/mempack.h"
 #include "data/rulehelpers.h"
+#include "net/protocol/noticereaders.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_chara.h"
@@ -193,6 +194,1086 @@ void ReadStatusFlags(CMsgReader& in, CCharaStatusNotifyObj& o)
     o.m_dwFlag6 = (flags >> 6) & 1;
     o.m_dwFlag7 = (flags >> 7) & 1;
 }
+
+// ---- notification readers, one per message ----
+
+// The optional last byte of the server texts: 255 or absent means none.
+void ReadServerTextOption(CMsgReader& in, CServerMessageNotifyObj& o)
+{
+    if (in.Remaining() > 0) {
+        BYTE b = 0;
+        in.Byte(b);
+        if (b != 255) o.m_nOption = static_cast<signed char>(b);
+    }
+}
+
+void ReadTrace(CMsgReader& in, LONG& state, CString& name1, CString& name2)
+{
+    in.ByteS(state);
+    if (in.Remaining() > 0) in.String(name1, 64);
+    if (in.Remaining() > 0) in.String(name2, 64);
+}
+
+// Subtypes 1 and 2.
+int ReadServerMessage(CMsgReader& in, const SNoticeTarget& target)
+{
+    CServerMessageNotifyObj o;
+    in.String(o.m_strText, 384);
+    ReadServerTextOption(in, o);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 3.
+int ReadServerMessage3(CMsgReader& in, const SNoticeTarget& target)
+{
+    CServerMessageNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.String(o.m_strName, 63);
+    in.String(o.m_strText, 384);
+    ReadServerTextOption(in, o);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 4, 5 and 38.
+int ReadCharaAction(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaActionNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.ByteS(target.subtype == 38 ? o.m_nSubAction : o.m_nAction);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 6, 7 and 8.
+int ReadCharaAction6(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaActionNotifyObj o;
+    in.Long(o.m_nCharaID);
+    ReadWorldPosition(in, o.m_vPosition);
+    if (target.subtype != 7) ReadWorldDirection(in, o.m_vDirection);
+    if (target.subtype != 8) ReadSpeed(in, o.m_fSpeed);
+    if (!in.Ok()) return in.Error();
+    if (target.subtype == 7) o.m_nAction = 1;
+    return target.Hand(o);
+}
+
+// Subtype 9.
+int ReadField(CMsgReader& in, const SNoticeTarget& target)
+{
+    CFieldNotifyObj o;
+    in.Dword(o.m_dwFieldID);
+    in.ByteS(o.m_nFieldState);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 10.
+int ReadCharaStatus(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    BYTE block[127];
+    int size = 0;
+    in.Long(o.m_nCharaID);
+    in.Dword(o.m_dwChangeMask);
+    in.Block(block, int(sizeof block), &size);
+    if (!in.Ok()) return in.Error();
+    // A block shorter than its mask asks for is malformed.
+    if (!ReadStatusChanges(o, block, size)) return -1;
+    return target.Hand(o);
+}
+
+// Subtype 11.
+int ReadCharaCommandExec(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaCommandExecNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Byte(o.m_byValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 12.
+int ReadCharaTrouble(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaTroubleNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Dword(o.m_dwValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 13.
+int ReadCharaShipTrouble(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaShipTroubleNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Byte(o.m_byValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 14, 15 and 16.
+int ReadCharaCondition(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaConditionNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.subtype != 15) in.Word(o.m_wCondition);
+    if (target.subtype != 14) {
+        LONG v = 0;
+        in.ByteU(v);
+        o.m_dwValue = DWORD(v);
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 17.
+int ReadCharaUserState(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaUserStateNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Byte(o.m_byState);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 18.
+int ReadCharaAppeal(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaAppealNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Byte(o.m_byAppeal);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 19.
+int ReadCharaAppealComment(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaAppealCommentNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.String(o.m_strComment, 48);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 20: consumed, nothing to hand on.
+int ReadCharaNotify20(CMsgReader& /*in*/, const SNoticeTarget& /*target*/)
+{
+    return 0;
+}
+
+// Subtypes 21, 22, 23, 47, 61, 62 and 63.
+int ReadCharaNotifyBase(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaNotifyBaseObj o;
+    if (!in.Long(o.m_nCharaID)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 24, 25 and 81.
+int ReadCharaAction24(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaActionNotifyObj o;
+    ReadWorldPosition(in, o.m_vPosition);
+    ReadWorldDirection(in, o.m_vDirection);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 26, 27, 28, 29 and 30.
+int ReadShip(CMsgReader& in, const SNoticeTarget& target)
+{
+    CShipNotifyObj o;
+    signed char heading = 0;
+    in.Long(o.m_nCharaID);
+    ReadWorldPosition(in, o.m_vPosition);
+    ReadWorldDirection(in, o.m_vDirection, &heading);
+    const float h = HeadingToRadians(heading);
+    const D3DXVECTOR4& p = o.m_vPosition;
+    auto along = [](const D3DXVECTOR4& from, const D3DXVECTOR4& dir, float length) {
+        return D3DXVECTOR4(from.x + dir.x * length, from.y + dir.y * length, from.z + dir.z * length, from.w);
+    };
+    if (target.subtype == 26) {
+        SHORT v = 0;
+        in.Short(v);
+        ReadDuration(in, o.m_fDuration);
+        o.m_dwMoveKind = 1;
+        o.m_vPath[0] = p;
+        o.m_vPath[1] = along(p, o.m_vDirection, float(v) * 5.0f);
+        o.m_vPath[2] = along(p, o.m_vDirection, float(v) * 10.0f);
+        o.m_fPathAngle[0] = o.m_fPathAngle[1] = o.m_fPathAngle[2] = h;
+    } else if (target.subtype == 27) {
+        signed char t1 = 0;
+        signed char t2 = 0;
+        D3DXVECTOR4 d1;
+        D3DXVECTOR4 d2;
+        SHORT l1 = 0;
+        SHORT l2 = 0;
+        in.Byte(t1);
+        ReadWorldDirection(in, d1);
+        in.Short(l1);
+        in.Byte(t2);
+        ReadWorldDirection(in, d2);
+        in.Short(l2);
+        ReadDuration(in, o.m_fDuration);
+        o.m_dwMoveKind = 1;
+        o.m_vPath[0] = p;
+        o.m_vPath[1] = along(o.m_vPath[0], d1, float(l1) * 10.0f);
+        o.m_vPath[2] = along(o.m_vPath[1], d2, float(l2) * 10.0f);
+        o.m_fPathAngle[0] = h;
+        o.m_fPathAngle[1] = HeadingToRadians(t1);
+        o.m_fPathAngle[2] = HeadingToRadians(t2);
+    } else {
+        ReadDuration(in, o.m_fDuration);
+        o.m_dwMoveKind = target.subtype == 28 ? 3 : (target.subtype == 29 ? 4 : 2);
+        o.m_vPath[0] = p;
+        o.m_fPathAngle[0] = h;
+        if (target.subtype != 28) {
+            o.m_vPath[1] = o.m_vPath[2] = p;
+            o.m_fPathAngle[1] = o.m_fPathAngle[2] = h;
+        }
+    }
+    BYTE flags = 0;
+    in.Byte(flags);
+    SplitMoveFlags(flags, o);
+    if (in.Remaining() > 0) {
+        BYTE extra = 0;
+        in.Byte(extra);
+        o.m_dwExtra = extra;
+        o.m_dwExtraPresent = 1;
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 31.
+int ReadCharaStatus31(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    if (!in.Dword(o.m_dwValue6)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 32 and 33.
+int ReadShipSailrate(CMsgReader& in, const SNoticeTarget& target)
+{
+    CShipSailrateNotifyObj o;
+    if (!in.Byte(o.m_bySailRate)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 34.
+int ReadShipFollow(CMsgReader& in, const SNoticeTarget& target)
+{
+    CShipFollowNotifyObj o;
+    ReadTrace(in, o.m_nState, o.m_strName1, o.m_strName2);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 35 and 67.
+int ReadSkillUse(CMsgReader& in, const SNoticeTarget& target)
+{
+    CSkillUseNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Word(o.m_wSkill);
+    for (CSkillUseNotifyObj::SEntry& e : o.m_entries) {
+        WORD w = 0;
+        in.Word(w);
+        e.wLow = WORD(w & 0x0FFF);
+        e.wHigh = WORD(w >> 12);
+    }
+    if (in.Remaining() > 0) in.Dword(o.m_dwTarget);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 36.
+int ReadSkillAttention(CMsgReader& in, const SNoticeTarget& target)
+{
+    CSkillAttentionNotifyObj o;
+    WORD values[3];
+    int count = 0;
+    if (!in.WordArray(values, 3, &count)) return in.Error();
+    for (int i = 0; i < count; ++i) o.m_arrValues.Add(values[i]);
+    return target.Hand(o);
+}
+
+// Subtype 37.
+int ReadCharaOutsight(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaOutsightNotifyObj o;
+    DWORD ids[64];
+    int count = 0;
+    if (!in.DwordArray(ids, 64, &count)) return in.Error();
+    for (int i = 0; i < count; ++i) o.AddTail(ids[i]);
+    return target.Hand(o);
+}
+
+// Subtype 39.
+int ReadCharaBazaar(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaBazaarNotifyObj o;
+    CCharaBazaarNotifyObj::SRecord& r = o.m_record;
+    DWORD ignored = 0;
+    CString title;
+    int count = 0;
+    in.Dword(ignored);
+    in.Dword(r.dwValue2);
+    in.String(title, 63);
+    in.Dword(r.dwValue1);
+    in.Count8(count, CCharaBazaarNotifyObj::MAX_ENTRIES);
+    for (int i = 0; i < count; ++i) {
+        LONG amount = 0;
+        in.Dword(r.entries[i].dwItem);
+        in.WordU(amount);
+        r.entries[i].dwAmount = DWORD(amount);
+    }
+    if (!in.Ok()) return in.Error();
+    r.dwCount = DWORD(count);
+    const int units = title.GetLength() < CCharaBazaarNotifyObj::TITLE_LENGTH - 1
+                          ? title.GetLength()
+                          : CCharaBazaarNotifyObj::TITLE_LENGTH - 1;
+    std::memcpy(r.szTitle, title.GetString(), std::size_t(units) * sizeof(WCHAR));
+    return target.Hand(o);
+}
+
+// Subtype 40.
+int ReadCharaBlackout(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaBlackoutNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Dword(o.m_dwValue2);
+    in.Dword(o.m_dwValue1);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 41.
+int ReadObservation(CMsgReader& in, const SNoticeTarget& target)
+{
+    CObservationNotifyObj o;
+    in.Dword(o.m_dwTarget);
+    ReadWorldPosition(in, o.m_vPosition);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 42.
+int ReadCreature(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCreatureNotifyObj o;
+    if (!in.Dword(o.m_dwCreature)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 43 and 44.
+int ReadFishingData(CMsgReader& in, const SNoticeTarget& target)
+{
+    CFishingDataNotifyObj o;
+    in.Dword(o.m_dwCharaID);
+    if (target.subtype == 43) {
+        in.Byte(o.m_byFlag);
+    } else {
+        in.Dword(o.m_dwValue);
+        in.Byte(o.m_byCount1);
+        in.Byte(o.m_byCount2);
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 45.
+int ReadCharaCompany(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaCompanyNotifyObj o;
+    LONG v = 0;
+    if (!in.ShortS(v)) return in.Error();
+    o.m_dwValue = DWORD(v);
+    return target.Hand(o);
+}
+
+// Subtype 46.
+int ReadCharaCompany46(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaCompanyNotifyObj o;
+    in.String(o.m_strCompanyName, 72);
+    in.Dword(o.m_dwValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 48.
+int ReadCharaNotifyTrace(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaNotifyTraceObj o;
+    if (!in.Dword(o.m_dwCharaID)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 49.
+int ReadCharaNotifyTrace49(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaNotifyTraceObj o;
+    ReadTrace(in, o.m_nState, o.m_strName1, o.m_strName2);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 50.
+int ReadNPCEmotion(CMsgReader& in, const SNoticeTarget& target)
+{
+    CNPCEmotionNotifyObj o;
+    in.Dword(o.m_dwCharaID);
+    in.ShortS(o.m_nEmotion);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 51.
+int ReadCharaAffair(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaAffairNotifyObj o;
+    int n = 0;
+    in.Long(o.m_nCharaID);
+    in.Word(o.m_wAffairCode);
+    in.Count8(n, CCharaAffairNotifyObj::PARAM_SIZE);
+    for (int i = 0; i < n; ++i) in.Byte(o.m_byParams[i]);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 52.
+int ReadField52(CMsgReader& in, const SNoticeTarget& target)
+{
+    CFieldNotifyObj o;
+    in.Dword(o.m_dwAreaValue);
+    in.Byte(o.m_byAreaCode);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 53.
+int ReadLoad(CMsgReader& in, const SNoticeTarget& target)
+{
+    CLoadNotifyObj o;
+    for (DWORD& v : o.m_dwExtra) in.Dword(v);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 54.
+int ReadCharaStrAffair(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaStrAffairNotifyObj o;
+    int n = 0;
+    in.Long(o.m_nCharaID);
+    in.Word(o.m_wAffairCode);
+    in.Count8(n, CCharaStrAffairNotifyObj::PARAM_SIZE);
+    for (int i = 0; i < n; ++i) in.Byte(o.m_byParams[i]);
+    in.String(o.m_strText, 384);
+    if (!in.Ok()) return in.Error();
+    o.m_dwParamLength = DWORD(n);
+    return target.Hand(o);
+}
+
+// Subtypes 55 and 56.
+int ReadBFMagic(CMsgReader& in, const SNoticeTarget& target)
+{
+    CBFMagicNotifyObj o;
+    in.Long(o.m_nID);
+    in.Word(o.m_wValue);
+    if (target.subtype == 56) {
+        signed char n = 0;
+        in.Byte(o.m_byValue);
+        in.Byte(n);
+        if (in.Ok() && n > 0) {
+            // Four bytes a target: a count the message cannot hold is
+            // malformed before the array is sized for it.
+            if (int(n) * 4 > in.Remaining()) return -2;
+            o.m_arrTarget.SetSize(n);
+            for (int i = 0; i < n; ++i) in.Long(o.m_arrTarget[i].m_nID);
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 65.
+int ReadFortune(CMsgReader& in, const SNoticeTarget& target)
+{
+    CFortuneNotifyObj o;
+    in.ByteS(o.m_nFortune);
+    in.ByteS(o.m_nValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 69.
+int ReadNotifyItemDB(CMsgReader& in, const SNoticeTarget& target)
+{
+    CNotifyItemDB o;
+    in.Dword(o.m_dwValue1);
+    in.Dword(o.m_dwValue2);
+    in.Dword(o.m_dwValue3);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 71.
+int ReadNotifyOtherBattle(CMsgReader& in, const SNoticeTarget& target)
+{
+    CNotifyOtherBattle o;
+    DWORD ids[2][kMaxOtherBattleSide];
+    int counts[2] = {0, 0};
+    in.Dword(o.m_dwBattleID);
+    for (int side = 0; side < 2; ++side) {
+        in.Count8(counts[side], kMaxOtherBattleSide);
+        for (int i = 0; i < counts[side]; ++i) in.Dword(ids[side][i]);
+    }
+    in.Dword(o.m_dwValue);
+    ReadWorldPosition(in, o.m_vPosition);
+    LONG x2 = 0;
+    LONG z2 = 0;
+    in.PackedPosition(x2, z2);
+    if (!in.Ok()) return in.Error();
+    for (int side = 0; side < 2; ++side) {
+        o.m_arrSide[side].SetSize(counts[side]);
+        for (int i = 0; i < counts[side]; ++i) o.m_arrSide[side][i] = ids[side][i];
+    }
+    o.m_fX2 = float(x2) * 10.0f;
+    o.m_fZ2 = float(z2) * 10.0f;
+    return target.Hand(o);
+}
+
+// Subtype 99.
+int ReadLogout(CMsgReader& in, const SNoticeTarget& target)
+{
+    CLogoutNotifyObj o;
+    if (!in.Dword(o.m_dwCharaID)) return in.Error();
+    return target.Hand(o);
+}
+
+// The character notifications (101) by subtype.
+constexpr SNoticeReaderEntry kCharaNotifyReaders[] = {
+    {1, ReadServerMessage},
+    {2, ReadServerMessage},
+    {3, ReadServerMessage3},
+    {4, ReadCharaAction},
+    {5, ReadCharaAction},
+    {6, ReadCharaAction6},
+    {7, ReadCharaAction6},
+    {8, ReadCharaAction6},
+    {9, ReadField},
+    {10, ReadCharaStatus},
+    {11, ReadCharaCommandExec},
+    {12, ReadCharaTrouble},
+    {13, ReadCharaShipTrouble},
+    {14, ReadCharaCondition},
+    {15, ReadCharaCondition},
+    {16, ReadCharaCondition},
+    {17, ReadCharaUserState},
+    {18, ReadCharaAppeal},
+    {19, ReadCharaAppealComment},
+    {20, ReadCharaNotify20},
+    {21, ReadCharaNotifyBase},
+    {22, ReadCharaNotifyBase},
+    {23, ReadCharaNotifyBase},
+    {24, ReadCharaAction24},
+    {25, ReadCharaAction24},
+    {26, ReadShip},
+    {27, ReadShip},
+    {28, ReadShip},
+    {29, ReadShip},
+    {30, ReadShip},
+    {31, ReadCharaStatus31},
+    {32, ReadShipSailrate},
+    {33, ReadShipSailrate},
+    {34, ReadShipFollow},
+    {35, ReadSkillUse},
+    {36, ReadSkillAttention},
+    {37, ReadCharaOutsight},
+    {38, ReadCharaAction},
+    {39, ReadCharaBazaar},
+    {40, ReadCharaBlackout},
+    {41, ReadObservation},
+    {42, ReadCreature},
+    {43, ReadFishingData},
+    {44, ReadFishingData},
+    {45, ReadCharaCompany},
+    {46, ReadCharaCompany46},
+    {47, ReadCharaNotifyBase},
+    {48, ReadCharaNotifyTrace},
+    {49, ReadCharaNotifyTrace49},
+    {50, ReadNPCEmotion},
+    {51, ReadCharaAffair},
+    {52, ReadField52},
+    {53, ReadLoad},
+    {54, ReadCharaStrAffair},
+    {55, ReadBFMagic},
+    {56, ReadBFMagic},
+    {61, ReadCharaNotifyBase},
+    {62, ReadCharaNotifyBase},
+    {63, ReadCharaNotifyBase},
+    {65, ReadFortune},
+    {67, ReadSkillUse},
+    {69, ReadNotifyItemDB},
+    {71, ReadNotifyOtherBattle},
+    {81, ReadCharaAction24},
+    {99, ReadLogout},
+};
+
+// ---- answer readers, one per message ----
+
+// Subtype 1.
+int ReadGameCharacter(CMsgReader& in, const SAnswerTarget& target)
+{
+    CGameCharacterNotifyObj o;
+    if (!in.Dword(o.m_dwValue)) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 2.
+int ReadLoad(CMsgReader& in, const SAnswerTarget& target)
+{
+    CLoadNotifyObj o;
+    if (target.result == 1) {
+        signed char n = 0;
+        in.Byte(n);
+        for (int i = 0; i < n && in.Ok(); ++i) {
+            DWORD v = 0;
+            if (in.Dword(v)) o.m_arrValues.Add(v);
+        }
+        in.Dword(o.m_dwOptionFlags);
+        for (DWORD& v : o.m_dwSupply) in.Dword(v);
+        in.Byte(o.m_byOption);
+        for (DWORD& colour : o.m_dwChatColour) {
+            BYTE b[4] = {0, 0, 0, 0};
+            for (BYTE& x : b) in.Byte(x);
+            colour = b[0] == 0 ? 0 : (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3];
+        }
+        for (DWORD& v : o.m_dwOptionValue) in.Dword(v);
+        in.Block(o.m_byBlock, CLoadNotifyObj::BLOCK_SIZE);
+        for (DWORD& v : o.m_dwExtra) in.Dword(v);
+        if (!in.Ok()) return in.Error();
+    }
+    return target.Hand(o);
+}
+
+// Subtype 3.
+int ReadGameCharacter3(CMsgReader& in, const SAnswerTarget& target)
+{
+    int count = 0;
+    if (!in.Count32(count, target.result == 1 ? kMaxCharaRecords : 0x7FFFFFFF)) return in.Error();
+    CGameCharacterNotifyObj o;
+    if (target.result == 1) {
+        struct Record {
+            CString name;
+            BYTE attr[3] = {0, 0, 0};
+            char appearance[SCharaAppearance::BLOCK_SIZE + 1] = {};
+            int parts = 0;
+            WORD partId[kMaxCharaParts] = {};
+            WORD partColours[kMaxCharaParts] = {};
+            DWORD id = 0;
+            DWORD value1 = 0;
+            DWORD value2 = 0;
+        } records[kMaxCharaRecords];
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            Record& r = records[i];
+            in.String(r.name, 63);
+            for (BYTE& a : r.attr) in.Byte(a);
+            in.Text(r.appearance, SCharaAppearance::BLOCK_SIZE);
+            signed char k = 0;
+            if (!in.Byte(k)) return in.Error();
+            // More parts than a record holds is malformed.
+            if (k > kMaxCharaParts) return -1;
+            r.parts = k < 0 ? 0 : k;
+            for (int p = 0; p < r.parts; ++p) {
+                in.Word(r.partId[p]);
+                in.Word(r.partColours[p]);
+            }
+            in.Dword(r.id);
+            in.Dword(r.value1);
+            in.Dword(r.value2);
+            if (!in.Ok()) return in.Error();
+            if (r.id != 0) ++kept;
+        }
+        o.m_arrChara.SetSize(kept);
+        int slot = 0;
+        for (int i = 0; i < count; ++i) {
+            const Record& r = records[i];
+            if (r.id == 0) continue;
+            CGameCharacterInfo& info = o.m_arrChara[slot++];
+            info.dwCharaID = r.id;
+            info.dwValue1 = r.value1;
+            info.dwValue2 = r.value2;
+            info.strName = r.name;
+            info.byAttr1 = r.attr[0];
+            info.byAttr2 = r.attr[1];
+            info.byAttr3 = r.attr[2];
+            info.appearance.Unpack(reinterpret_cast<const BYTE*>(r.appearance));
+            for (int p = 0; p < r.parts; ++p) SetLookEntry(info.parts, p, r.partId[p], r.partColours[p]);
+        }
+    }
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 5.
+int ReadGameCharacterMaking(CMsgReader& in, const SAnswerTarget& target)
+{
+    CGameCharacterMakingNotifyObj o;
+    if (target.result == 1) {
+        constexpr int kCapacity = 4096;
+        std::unique_ptr<char[]> block(new char[kCapacity + 1]);
+        int size = 0;
+        if (!in.Text(block.get(), kCapacity, &size)) return in.Error();
+        o.SetData(reinterpret_cast<const BYTE*>(block.get()), DWORD(size));
+    }
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtypes 23 and 24.
+int ReadSailShipResult(CMsgReader& in, const SAnswerTarget& target)
+{
+    CSailShipResultObj o;
+    if (!in.ByteS(o.m_nValue)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 41.
+int ReadCharaBaseInfo(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaBaseInfoNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.result == 1) {
+        BYTE code = 0;
+        BYTE number = 0;
+        in.Dword(o.m_dwValue);
+        in.String(o.m_strName, 63);
+        in.Byte(code);
+        in.Byte(number);
+        in.Byte(o.m_byKind);
+        o.m_byCodeHigh = BYTE(code >> 6);
+        o.m_byCodeLow = BYTE(code & 0x3F);
+        o.m_wNumber = number;
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 42.
+int ReadCharaAction(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaActionNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.result == 1) {
+        BYTE flags = 0;
+        in.ByteS(o.m_nAction);
+        ReadWorldPosition(in, o.m_vPosition);
+        ReadWorldDirection(in, o.m_vDirection);
+        in.Byte(o.m_byAttr1);
+        in.Byte(o.m_byAttr2);
+        in.Dword(o.m_dwValue1);
+        in.ByteS(o.m_nSubAction);
+        in.Byte(o.m_byAttr3);
+        in.Byte(o.m_byAttr4);
+        LONG attr5 = 0;
+        in.ByteU(attr5);
+        o.m_dwAttr5 = DWORD(attr5);
+        in.Word(o.m_wValue2);
+        for (DWORD& part : o.m_dwParts) {
+            WORD w = 0;
+            in.Word(w);
+            part = CCharaActionNotifyObj::SplitPart(w);
+        }
+        in.Byte(flags);
+        o.m_byFlagA = flags & 1;
+        o.m_dwFlagB = (flags >> 5) & 1;
+        if (in.Ok() && (flags & 0x40)) {
+            CString name;
+            in.String(name, 48);
+            if (!name.IsEmpty()) o.m_strName = name;
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtypes 43 and 44.
+int ReadCharaOutline(CMsgReader& in, const SAnswerTarget& target)
+{
+    return target.socket.ReceiveCharaOutline(in, target.subtype, target.result);
+}
+
+// Subtypes 45 and 46.
+int ReadCharaStatus(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    in.Long(o.m_nCharaID);
+    if (target.result == 1) {
+        ReadStatusHead(in, o);
+        LONG value = 0;
+        if (target.subtype == 45) {
+            in.Word(o.m_wCounter[0]);
+            in.Word(o.m_wCounter[1]);
+            in.Word(o.m_wCounter[4]);
+            in.Word(o.m_wCounter[5]);
+            in.ShortS(o.m_nValue5);
+            ReadStatusFlags(in, o);
+            in.ByteU(value);
+            o.m_dwValue8 = DWORD(value);
+            in.ByteU(value);
+            o.m_dwValue9 = DWORD(value);
+            if (in.Remaining() > 0) in.Dword(o.m_dwValue7);
+        } else {
+            for (WORD& c : o.m_wCounter) in.Word(c);
+            in.ShortS(o.m_nValue5);
+            ReadStatusFlags(in, o);
+            in.ByteU(value);
+            o.m_dwValue8 = DWORD(value);
+            in.ByteU(value);
+            o.m_dwValue9 = DWORD(value);
+            ReadWorldDirection(in, o.m_vDirection1);
+            in.Byte(o.m_byState1);
+            ReadWorldDirection(in, o.m_vDirection2);
+            in.Byte(o.m_byState2);
+            in.Byte(o.m_byState3);
+            in.Dword(o.m_dwPackedState);
+            in.Word(o.m_wCounter7);
+            in.Dword(o.m_dwValue6);
+            BYTE flags = 0;
+            in.Byte(flags);
+            SplitMoveFlags(flags, o);
+            in.ByteU(value);
+            o.m_dwExtra = DWORD(value);
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 47.
+int ReadCharaSkill(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaSkillNotifyObj o;
+    DWORD word = 0;
+    if (!in.Dword(word)) return in.Error();
+    SHORT parts[3];
+    SplitTriple(word, parts);
+    o.m_nValueA = parts[0];
+    o.m_nValueB = parts[1];
+    // A count beyond the receiving area (or the "none" value) is
+    // malformed.
+    if (parts[2] < 0 || parts[2] > CCharaSkillNotifyObj::MAX_ENTRIES) return -1;
+    o.m_nCount = parts[2];
+    for (int i = 0; i < o.m_nCount; ++i) {
+        CCharaSkillNotifyObj::SEntry& e = o.m_entries[i];
+        LONG v = 0;
+        in.ShortS(e.nSkill);
+        in.ByteU(v);
+        e.dwValue1 = DWORD(v);
+        in.ByteU(v);
+        e.dwValue2 = DWORD(v);
+        in.ByteS(e.nLevel);
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 48.
+int ReadCharaItem(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaItemNotifyObj o;
+    BYTE n = 0;
+    in.Byte(n);
+    for (int i = 0; i < n && in.Ok(); ++i) {
+        CCharaItemNotifyObj::SItem item;
+        LONG v = 0;
+        for (DWORD& x : item.dwValue) in.Dword(x);
+        in.WordU(v);
+        item.dwValue5 = DWORD(v);
+        in.ByteU(v);
+        item.dwValue6 = DWORD(v);
+        in.ByteU(v);
+        item.dwValue7 = DWORD(v);
+        in.WordU(v);
+        item.dwValue8 = DWORD(v);
+        if (in.Ok()) o.m_items.AddTail(item);
+    }
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 49.
+int ReadQuickSlot(CMsgReader& in, const SAnswerTarget& target)
+{
+    CQuickSlotNotifyObj o;
+    WORD n = 0;
+    in.Word(n);
+    // Seven bytes an entry: a count the message cannot hold is malformed
+    // before anything is allocated for it.
+    if (in.Ok() && int(n) * 7 > in.Remaining()) in.Fail(-2);
+    auto readItem = [&in](CQuickSlotNotifyObj::CItem& item) {
+        LONG v = 0;
+        in.Dword(item.dwID);
+        in.WordU(v);
+        item.dwValue = DWORD(v);
+        in.ByteU(v);
+        item.dwKind = DWORD(v);
+    };
+    if (in.Ok()) o.m_list.SetSize(n);
+    for (int i = 0; i < n && in.Ok(); ++i) readItem(o.m_list[i]);
+    for (int i = 0; i < CQuickSlotNotifyObj::SLOTS && in.Ok(); ++i) readItem(o.m_slots[i]);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtypes 50, 64, 66, 67, 73, 91 and 102.
+int ReadResult(CMsgReader& /*in*/, const SAnswerTarget& target)
+{
+    CResultNotifyObj o;
+    return target.Hand(o);
+}
+
+// Subtype 65.
+int ReadResult65(CMsgReader& in, const SAnswerTarget& target)
+{
+    WORD ignored = 0;
+    if (!in.Word(ignored)) return in.Error();
+    CResultNotifyObj o;
+    return target.Hand(o);
+}
+
+// Subtype 51.
+int ReadQuickSlotUse(CMsgReader& in, const SAnswerTarget& target)
+{
+    CQuickSlotUseNotifyObj o;
+    BYTE kinds[CQuickSlotUseNotifyObj::SLOTS] = {};
+    in.Word(o.m_wValue1);
+    in.Word(o.m_wValue2);
+    for (BYTE& k : kinds) in.Byte(k);
+    for (int i = 0; i < CQuickSlotUseNotifyObj::SLOTS; ++i) {
+        DWORD u1 = 0;
+        DWORD u2 = 0;
+        DWORD u3 = 0;
+        in.Dword(u1);
+        in.Dword(u2);
+        in.Dword(u3);
+        CQuickSlotUseNotifyObj::CItem& e = o.m_uses[i];
+        e.kind = kinds[i];
+        if (kinds[i] != 0) {
+            e.a = u1;
+            e.b = u2 & 0xFFFF;
+            e.c = u2 >> 16;
+            e.d = u3 & 0xFF;
+            e.g = (u3 >> 8) & 0xFF;
+        } else {
+            e.a = u1 & 0xFFFF;
+            e.b = e.a;
+            e.e = (u1 >> 16) & 0xFF;
+            e.f = u1 >> 24;
+            e.g = DWORD(LONG(static_cast<signed char>(u2 & 0xFF)));
+        }
+    }
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 52.
+int ReadCharaAppealComment(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaAppealCommentNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.String(o.m_strComment, 72);
+    if (!in.Ok()) return in.Error();
+    target.HandRecord(&o);
+    return 0;
+}
+
+// Subtype 62.
+int ReadActionResult(CMsgReader& in, const SAnswerTarget& target)
+{
+    CActionResultNotifyObj o;
+    if (!in.Dword(o.m_dwValue)) return in.Error();
+    return target.Hand(o);
+}
+
+// Subtype 63.
+int ReadCharaDoAction(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCharaDoActionNotifyObj o;
+    o.m_nResult = target.result;
+    o.m_nSerial = target.serial;
+    signed char n = 0;
+    if (!in.Byte(n)) return in.Error();
+    if (n > 0) {
+        o.m_dwCount = DWORD(n);
+        o.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[std::size_t(n)]);
+        for (int i = 0; i < n; ++i) {
+            LONG v = 0;
+            in.WordU(v);
+            o.m_pEntries[i].dwValue = DWORD(v);
+            in.ByteS(o.m_pEntries[i].nLevel);
+        }
+        if (!in.Ok()) return in.Error();
+    }
+    o.m_dwState = 0;
+    o.m_dwCharaID = target.socket.GetCharaHost() ? DWORD(target.socket.GetCharaHost()->GetOwnCharacterId()) : 0;
+    target.socket.Notify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, kCategory, target.subtype, 1, &o);
+    return 0;
+}
+
+// Subtypes 81, 82, 83 and 84.
+int ReadIgnored(CMsgReader& /*in*/, const SAnswerTarget& /*target*/)
+{
+    return 0;
+}
+
+// The character answers (10) by subtype, after the serial and result.
+constexpr SAnswerReaderEntry kCharaAnswerReaders[] = {
+    {1, ReadGameCharacter},
+    {2, ReadLoad},
+    {3, ReadGameCharacter3},
+    {5, ReadGameCharacterMaking},
+    {23, ReadSailShipResult},
+    {24, ReadSailShipResult},
+    {41, ReadCharaBaseInfo},
+    {42, ReadCharaAction},
+    {43, ReadCharaOutline},
+    {44, ReadCharaOutline},
+    {45, ReadCharaStatus},
+    {46, ReadCharaStatus},
+    {47, ReadCharaSkill},
+    {48, ReadCharaItem},
+    {49, ReadQuickSlot},
+    {50, ReadResult},
+    {51, ReadQuickSlotUse},
+    {52, ReadCharaAppealComment},
+    {62, ReadActionResult},
+    {63, ReadCharaDoAction},
+    {64, ReadResult},
+    {65, ReadResult65},
+    {66, ReadResult},
+    {67, ReadResult},
+    {73, ReadResult},
+    {81, ReadIgnored},
+    {82, ReadIgnored},
+    {83, ReadIgnored},
+    {84, ReadIgnored},
+    {91, ReadResult},
+    {102, ReadResult},
+};
 
 }  // namespace
 
@@ -449,381 +1530,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     in.Short(serial);
     in.Short(result);
     if (!in.Ok()) return in.Error();
-    const int event = ResultEvent(result);
-    // Stamps a result object with the answer's serial and result and hands it on.
-    const auto answer = [&](CResultNotifyObj& o) {
-        return sendrequest::NotifyResult(*this, o, kCategory, subtype, serial, result);
-    };
-
-    switch (subtype) {
-    case 1: {
-        CGameCharacterNotifyObj o;
-        if (!in.Dword(o.m_dwValue)) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 2: {
-        CLoadNotifyObj o;
-        if (result == 1) {
-            signed char n = 0;
-            in.Byte(n);
-            for (int i = 0; i < n && in.Ok(); ++i) {
-                DWORD v = 0;
-                if (in.Dword(v)) o.m_arrValues.Add(v);
-            }
-            in.Dword(o.m_dwOptionFlags);
-            for (DWORD& v : o.m_dwSupply) in.Dword(v);
-            in.Byte(o.m_byOption);
-            for (DWORD& colour : o.m_dwChatColour) {
-                BYTE b[4] = {0, 0, 0, 0};
-                for (BYTE& x : b) in.Byte(x);
-                colour = b[0] == 0 ? 0 : (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3];
-            }
-            for (DWORD& v : o.m_dwOptionValue) in.Dword(v);
-            in.Block(o.m_byBlock, CLoadNotifyObj::BLOCK_SIZE);
-            for (DWORD& v : o.m_dwExtra) in.Dword(v);
-            if (!in.Ok()) return in.Error();
-        }
-        return answer(o);
-    }
-    case 3: {
-        int count = 0;
-        if (!in.Count32(count, result == 1 ? kMaxCharaRecords : 0x7FFFFFFF)) return in.Error();
-        CGameCharacterNotifyObj o;
-        if (result == 1) {
-            struct Record {
-                CString name;
-                BYTE attr[3] = {0, 0, 0};
-                char appearance[SCharaAppearance::BLOCK_SIZE + 1] = {};
-                int parts = 0;
-                WORD partId[kMaxCharaParts] = {};
-                WORD partColours[kMaxCharaParts] = {};
-                DWORD id = 0;
-                DWORD value1 = 0;
-                DWORD value2 = 0;
-            } records[kMaxCharaRecords];
-            int kept = 0;
-            for (int i = 0; i < count; ++i) {
-                Record& r = records[i];
-                in.String(r.name, 63);
-                for (BYTE& a : r.attr) in.Byte(a);
-                in.Text(r.appearance, SCharaAppearance::BLOCK_SIZE);
-                signed char k = 0;
-                if (!in.Byte(k)) return in.Error();
-                // More parts than a record holds is malformed.
-                if (k > kMaxCharaParts) return -1;
-                r.parts = k < 0 ? 0 : k;
-                for (int p = 0; p < r.parts; ++p) {
-                    in.Word(r.partId[p]);
-                    in.Word(r.partColours[p]);
-                }
-                in.Dword(r.id);
-                in.Dword(r.value1);
-                in.Dword(r.value2);
-                if (!in.Ok()) return in.Error();
-                if (r.id != 0) ++kept;
-            }
-            o.m_arrChara.SetSize(kept);
-            int slot = 0;
-            for (int i = 0; i < count; ++i) {
-                const Record& r = records[i];
-                if (r.id == 0) continue;
-                CGameCharacterInfo& info = o.m_arrChara[slot++];
-                info.dwCharaID = r.id;
-                info.dwValue1 = r.value1;
-                info.dwValue2 = r.value2;
-                info.strName = r.name;
-                info.byAttr1 = r.attr[0];
-                info.byAttr2 = r.attr[1];
-                info.byAttr3 = r.attr[2];
-                info.appearance.Unpack(reinterpret_cast<const BYTE*>(r.appearance));
-                for (int p = 0; p < r.parts; ++p) SetLookEntry(info.parts, p, r.partId[p], r.partColours[p]);
-            }
-        }
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 5: {
-        CGameCharacterMakingNotifyObj o;
-        if (result == 1) {
-            constexpr int kCapacity = 4096;
-            std::unique_ptr<char[]> block(new char[kCapacity + 1]);
-            int size = 0;
-            if (!in.Text(block.get(), kCapacity, &size)) return in.Error();
-            o.SetData(reinterpret_cast<const BYTE*>(block.get()), DWORD(size));
-        }
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 23:
-    case 24: {
-        CSailShipResultObj o;
-        if (!in.ByteS(o.m_nValue)) return in.Error();
-        return answer(o);
-    }
-    case 41: {
-        CCharaBaseInfoNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (result == 1) {
-            BYTE code = 0;
-            BYTE number = 0;
-            in.Dword(o.m_dwValue);
-            in.String(o.m_strName, 63);
-            in.Byte(code);
-            in.Byte(number);
-            in.Byte(o.m_byKind);
-            o.m_byCodeHigh = BYTE(code >> 6);
-            o.m_byCodeLow = BYTE(code & 0x3F);
-            o.m_wNumber = number;
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 42: {
-        CCharaActionNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (result == 1) {
-            BYTE flags = 0;
-            in.ByteS(o.m_nAction);
-            ReadWorldPosition(in, o.m_vPosition);
-            ReadWorldDirection(in, o.m_vDirection);
-            in.Byte(o.m_byAttr1);
-            in.Byte(o.m_byAttr2);
-            in.Dword(o.m_dwValue1);
-            in.ByteS(o.m_nSubAction);
-            in.Byte(o.m_byAttr3);
-            in.Byte(o.m_byAttr4);
-            LONG attr5 = 0;
-            in.ByteU(attr5);
-            o.m_dwAttr5 = DWORD(attr5);
-            in.Word(o.m_wValue2);
-            for (DWORD& part : o.m_dwParts) {
-                WORD w = 0;
-                in.Word(w);
-                part = CCharaActionNotifyObj::SplitPart(w);
-            }
-            in.Byte(flags);
-            o.m_byFlagA = flags & 1;
-            o.m_dwFlagB = (flags >> 5) & 1;
-            if (in.Ok() && (flags & 0x40)) {
-                CString name;
-                in.String(name, 48);
-                if (!name.IsEmpty()) o.m_strName = name;
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 43:
-    case 44:
-        return ReceiveCharaOutline(in, subtype, result);
-    case 45:
-    case 46: {
-        CCharaStatusNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (result == 1) {
-            ReadStatusHead(in, o);
-            LONG value = 0;
-            if (subtype == 45) {
-                in.Word(o.m_wCounter[0]);
-                in.Word(o.m_wCounter[1]);
-                in.Word(o.m_wCounter[4]);
-                in.Word(o.m_wCounter[5]);
-                in.ShortS(o.m_nValue5);
-                ReadStatusFlags(in, o);
-                in.ByteU(value);
-                o.m_dwValue8 = DWORD(value);
-                in.ByteU(value);
-                o.m_dwValue9 = DWORD(value);
-                if (in.Remaining() > 0) in.Dword(o.m_dwValue7);
-            } else {
-                for (WORD& c : o.m_wCounter) in.Word(c);
-                in.ShortS(o.m_nValue5);
-                ReadStatusFlags(in, o);
-                in.ByteU(value);
-                o.m_dwValue8 = DWORD(value);
-                in.ByteU(value);
-                o.m_dwValue9 = DWORD(value);
-                ReadWorldDirection(in, o.m_vDirection1);
-                in.Byte(o.m_byState1);
-                ReadWorldDirection(in, o.m_vDirection2);
-                in.Byte(o.m_byState2);
-                in.Byte(o.m_byState3);
-                in.Dword(o.m_dwPackedState);
-                in.Word(o.m_wCounter7);
-                in.Dword(o.m_dwValue6);
-                BYTE flags = 0;
-                in.Byte(flags);
-                SplitMoveFlags(flags, o);
-                in.ByteU(value);
-                o.m_dwExtra = DWORD(value);
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 47: {
-        CCharaSkillNotifyObj o;
-        DWORD word = 0;
-        if (!in.Dword(word)) return in.Error();
-        SHORT parts[3];
-        SplitTriple(word, parts);
-        o.m_nValueA = parts[0];
-        o.m_nValueB = parts[1];
-        // A count beyond the receiving area (or the "none" value) is
-        // malformed.
-        if (parts[2] < 0 || parts[2] > CCharaSkillNotifyObj::MAX_ENTRIES) return -1;
-        o.m_nCount = parts[2];
-        for (int i = 0; i < o.m_nCount; ++i) {
-            CCharaSkillNotifyObj::SEntry& e = o.m_entries[i];
-            LONG v = 0;
-            in.ShortS(e.nSkill);
-            in.ByteU(v);
-            e.dwValue1 = DWORD(v);
-            in.ByteU(v);
-            e.dwValue2 = DWORD(v);
-            in.ByteS(e.nLevel);
-        }
-        if (!in.Ok()) return in.Error();
-        return answer(o);
-    }
-    case 48: {
-        CCharaItemNotifyObj o;
-        BYTE n = 0;
-        in.Byte(n);
-        for (int i = 0; i < n && in.Ok(); ++i) {
-            CCharaItemNotifyObj::SItem item;
-            LONG v = 0;
-            for (DWORD& x : item.dwValue) in.Dword(x);
-            in.WordU(v);
-            item.dwValue5 = DWORD(v);
-            in.ByteU(v);
-            item.dwValue6 = DWORD(v);
-            in.ByteU(v);
-            item.dwValue7 = DWORD(v);
-            in.WordU(v);
-            item.dwValue8 = DWORD(v);
-            if (in.Ok()) o.m_items.AddTail(item);
-        }
-        if (!in.Ok()) return in.Error();
-        return answer(o);
-    }
-    case 49: {
-        CQuickSlotNotifyObj o;
-        WORD n = 0;
-        in.Word(n);
-        // Seven bytes an entry: a count the message cannot hold is malformed
-        // before anything is allocated for it.
-        if (in.Ok() && int(n) * 7 > in.Remaining()) in.Fail(-2);
-        auto readItem = [&in](CQuickSlotNotifyObj::CItem& item) {
-            LONG v = 0;
-            in.Dword(item.dwID);
-            in.WordU(v);
-            item.dwValue = DWORD(v);
-            in.ByteU(v);
-            item.dwKind = DWORD(v);
-        };
-        if (in.Ok()) o.m_list.SetSize(n);
-        for (int i = 0; i < n && in.Ok(); ++i) readItem(o.m_list[i]);
-        for (int i = 0; i < CQuickSlotNotifyObj::SLOTS && in.Ok(); ++i) readItem(o.m_slots[i]);
-        if (!in.Ok()) return in.Error();
-        return answer(o);
-    }
-    case 50:
-    case 64:
-    case 66:
-    case 67:
-    case 73:
-    case 91:
-    case 102: {
-        CResultNotifyObj o;
-        return answer(o);
-    }
-    case 65: {
-        WORD ignored = 0;
-        if (!in.Word(ignored)) return in.Error();
-        CResultNotifyObj o;
-        return answer(o);
-    }
-    case 51: {
-        CQuickSlotUseNotifyObj o;
-        BYTE kinds[CQuickSlotUseNotifyObj::SLOTS] = {};
-        in.Word(o.m_wValue1);
-        in.Word(o.m_wValue2);
-        for (BYTE& k : kinds) in.Byte(k);
-        for (int i = 0; i < CQuickSlotUseNotifyObj::SLOTS; ++i) {
-            DWORD u1 = 0;
-            DWORD u2 = 0;
-            DWORD u3 = 0;
-            in.Dword(u1);
-            in.Dword(u2);
-            in.Dword(u3);
-            CQuickSlotUseNotifyObj::CItem& e = o.m_uses[i];
-            e.kind = kinds[i];
-            if (kinds[i] != 0) {
-                e.a = u1;
-                e.b = u2 & 0xFFFF;
-                e.c = u2 >> 16;
-                e.d = u3 & 0xFF;
-                e.g = (u3 >> 8) & 0xFF;
-            } else {
-                e.a = u1 & 0xFFFF;
-                e.b = e.a;
-                e.e = (u1 >> 16) & 0xFF;
-                e.f = u1 >> 24;
-                e.g = DWORD(LONG(static_cast<signed char>(u2 & 0xFF)));
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 52: {
-        CCharaAppealCommentNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.String(o.m_strComment, 72);
-        if (!in.Ok()) return in.Error();
-        Notify(event, kCategory, subtype, result, &o);
-        return 0;
-    }
-    case 62: {
-        CActionResultNotifyObj o;
-        if (!in.Dword(o.m_dwValue)) return in.Error();
-        return answer(o);
-    }
-    case 63: {
-        CCharaDoActionNotifyObj o;
-        o.m_nResult = result;
-        o.m_nSerial = serial;
-        signed char n = 0;
-        if (!in.Byte(n)) return in.Error();
-        if (n > 0) {
-            o.m_dwCount = DWORD(n);
-            o.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[std::size_t(n)]);
-            for (int i = 0; i < n; ++i) {
-                LONG v = 0;
-                in.WordU(v);
-                o.m_pEntries[i].dwValue = DWORD(v);
-                in.ByteS(o.m_pEntries[i].nLevel);
-            }
-            if (!in.Ok()) return in.Error();
-        }
-        o.m_dwState = 0;
-        o.m_dwCharaID = m_pCharaHost ? DWORD(m_pCharaHost->GetOwnCharacterId()) : 0;
-        Notify(EVENT_GAME_OK, kCategory, subtype, 1, &o);
-        return 0;
-    }
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-        return 0;
-    default:
-        return -1;
-    }
+    return RunReader(kCharaAnswerReaders, in, SAnswerTarget{*this, kCategory, subtype, serial, result});
 }
 
 // ---- Notifications of category 101 ----------------------------------------
@@ -833,466 +1540,7 @@ int CRySocket::ReceiveCharaNotify(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-
-    auto deliver = [this, subtype](CObject& o) {
-        Notify(EVENT_GAME_OK, kNotifyCategory, static_cast<signed char>(subtype), 0, &o);
-        return 0;
-    };
-    // The optional last byte of the server texts: 255 or absent means none.
-    auto readOption = [&in](CServerMessageNotifyObj& o) {
-        if (in.Remaining() > 0) {
-            BYTE b = 0;
-            in.Byte(b);
-            if (b != 255) o.m_nOption = static_cast<signed char>(b);
-        }
-    };
-    auto readTrace = [&in](LONG& state, CString& name1, CString& name2) {
-        in.ByteS(state);
-        if (in.Remaining() > 0) in.String(name1, 64);
-        if (in.Remaining() > 0) in.String(name2, 64);
-    };
-
-    switch (subtype) {
-    case 1:
-    case 2: {
-        CServerMessageNotifyObj o;
-        in.String(o.m_strText, 384);
-        readOption(o);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 3: {
-        CServerMessageNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.String(o.m_strName, 63);
-        in.String(o.m_strText, 384);
-        readOption(o);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 4:
-    case 5:
-    case 38: {
-        CCharaActionNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.ByteS(subtype == 38 ? o.m_nSubAction : o.m_nAction);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 6:
-    case 7:
-    case 8: {
-        CCharaActionNotifyObj o;
-        in.Long(o.m_nCharaID);
-        ReadWorldPosition(in, o.m_vPosition);
-        if (subtype != 7) ReadWorldDirection(in, o.m_vDirection);
-        if (subtype != 8) ReadSpeed(in, o.m_fSpeed);
-        if (!in.Ok()) return in.Error();
-        if (subtype == 7) o.m_nAction = 1;
-        return deliver(o);
-    }
-    case 9: {
-        CFieldNotifyObj o;
-        in.Dword(o.m_dwFieldID);
-        in.ByteS(o.m_nFieldState);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 10: {
-        CCharaStatusNotifyObj o;
-        BYTE block[127];
-        int size = 0;
-        in.Long(o.m_nCharaID);
-        in.Dword(o.m_dwChangeMask);
-        in.Block(block, int(sizeof block), &size);
-        if (!in.Ok()) return in.Error();
-        // A block shorter than its mask asks for is malformed.
-        if (!ReadStatusChanges(o, block, size)) return -1;
-        return deliver(o);
-    }
-    case 11: {
-        CCharaCommandExecNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Byte(o.m_byValue);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 12: {
-        CCharaTroubleNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Dword(o.m_dwValue);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 13: {
-        CCharaShipTroubleNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Byte(o.m_byValue);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 14:
-    case 15:
-    case 16: {
-        CCharaConditionNotifyObj o;
-        in.Long(o.m_nCharaID);
-        if (subtype != 15) in.Word(o.m_wCondition);
-        if (subtype != 14) {
-            LONG v = 0;
-            in.ByteU(v);
-            o.m_dwValue = DWORD(v);
-        }
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 17: {
-        CCharaUserStateNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Byte(o.m_byState);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 18: {
-        CCharaAppealNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Byte(o.m_byAppeal);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 19: {
-        CCharaAppealCommentNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.String(o.m_strComment, 48);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 20:
-        return 0;
-    case 21:
-    case 22:
-    case 23:
-    case 47:
-    case 61:
-    case 62:
-    case 63: {
-        CCharaNotifyBaseObj o;
-        if (!in.Long(o.m_nCharaID)) return in.Error();
-        return deliver(o);
-    }
-    case 24:
-    case 25:
-    case 81: {
-        CCharaActionNotifyObj o;
-        ReadWorldPosition(in, o.m_vPosition);
-        ReadWorldDirection(in, o.m_vDirection);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30: {
-        CShipNotifyObj o;
-        signed char heading = 0;
-        in.Long(o.m_nCharaID);
-        ReadWorldPosition(in, o.m_vPosition);
-        ReadWorldDirection(in, o.m_vDirection, &heading);
-        const float h = HeadingToRadians(heading);
-        const D3DXVECTOR4& p = o.m_vPosition;
-        auto along = [](const D3DXVECTOR4& from, const D3DXVECTOR4& dir, float length) {
-            return D3DXVECTOR4(from.x + dir.x * length, from.y + dir.y * length, from.z + dir.z * length, from.w);
-        };
-        if (subtype == 26) {
-            SHORT v = 0;
-            in.Short(v);
-            ReadDuration(in, o.m_fDuration);
-            o.m_dwMoveKind = 1;
-            o.m_vPath[0] = p;
-            o.m_vPath[1] = along(p, o.m_vDirection, float(v) * 5.0f);
-            o.m_vPath[2] = along(p, o.m_vDirection, float(v) * 10.0f);
-            o.m_fPathAngle[0] = o.m_fPathAngle[1] = o.m_fPathAngle[2] = h;
-        } else if (subtype == 27) {
-            signed char t1 = 0;
-            signed char t2 = 0;
-            D3DXVECTOR4 d1;
-            D3DXVECTOR4 d2;
-            SHORT l1 = 0;
-            SHORT l2 = 0;
-            in.Byte(t1);
-            ReadWorldDirection(in, d1);
-            in.Short(l1);
-            in.Byte(t2);
-            ReadWorldDirection(in, d2);
-            in.Short(l2);
-            ReadDuration(in, o.m_fDuration);
-            o.m_dwMoveKind = 1;
-            o.m_vPath[0] = p;
-            o.m_vPath[1] = along(o.m_vPath[0], d1, float(l1) * 10.0f);
-            o.m_vPath[2] = along(o.m_vPath[1], d2, float(l2) * 10.0f);
-            o.m_fPathAngle[0] = h;
-            o.m_fPathAngle[1] = HeadingToRadians(t1);
-            o.m_fPathAngle[2] = HeadingToRadians(t2);
-        } else {
-            ReadDuration(in, o.m_fDuration);
-            o.m_dwMoveKind = subtype == 28 ? 3 : (subtype == 29 ? 4 : 2);
-            o.m_vPath[0] = p;
-            o.m_fPathAngle[0] = h;
-            if (subtype != 28) {
-                o.m_vPath[1] = o.m_vPath[2] = p;
-                o.m_fPathAngle[1] = o.m_fPathAngle[2] = h;
-            }
-        }
-        BYTE flags = 0;
-        in.Byte(flags);
-        SplitMoveFlags(flags, o);
-        if (in.Remaining() > 0) {
-            BYTE extra = 0;
-            in.Byte(extra);
-            o.m_dwExtra = extra;
-            o.m_dwExtraPresent = 1;
-        }
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 31: {
-        CCharaStatusNotifyObj o;
-        if (!in.Dword(o.m_dwValue6)) return in.Error();
-        return deliver(o);
-    }
-    case 32:
-    case 33: {
-        CShipSailrateNotifyObj o;
-        if (!in.Byte(o.m_bySailRate)) return in.Error();
-        return deliver(o);
-    }
-    case 34: {
-        CShipFollowNotifyObj o;
-        readTrace(o.m_nState, o.m_strName1, o.m_strName2);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 35:
-    case 67: {
-        CSkillUseNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Word(o.m_wSkill);
-        for (CSkillUseNotifyObj::SEntry& e : o.m_entries) {
-            WORD w = 0;
-            in.Word(w);
-            e.wLow = WORD(w & 0x0FFF);
-            e.wHigh = WORD(w >> 12);
-        }
-        if (in.Remaining() > 0) in.Dword(o.m_dwTarget);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 36: {
-        CSkillAttentionNotifyObj o;
-        WORD values[3];
-        int count = 0;
-        if (!in.WordArray(values, 3, &count)) return in.Error();
-        for (int i = 0; i < count; ++i) o.m_arrValues.Add(values[i]);
-        return deliver(o);
-    }
-    case 37: {
-        CCharaOutsightNotifyObj o;
-        DWORD ids[64];
-        int count = 0;
-        if (!in.DwordArray(ids, 64, &count)) return in.Error();
-        for (int i = 0; i < count; ++i) o.AddTail(ids[i]);
-        return deliver(o);
-    }
-    case 39: {
-        CCharaBazaarNotifyObj o;
-        CCharaBazaarNotifyObj::SRecord& r = o.m_record;
-        DWORD ignored = 0;
-        CString title;
-        int count = 0;
-        in.Dword(ignored);
-        in.Dword(r.dwValue2);
-        in.String(title, 63);
-        in.Dword(r.dwValue1);
-        in.Count8(count, CCharaBazaarNotifyObj::MAX_ENTRIES);
-        for (int i = 0; i < count; ++i) {
-            LONG amount = 0;
-            in.Dword(r.entries[i].dwItem);
-            in.WordU(amount);
-            r.entries[i].dwAmount = DWORD(amount);
-        }
-        if (!in.Ok()) return in.Error();
-        r.dwCount = DWORD(count);
-        const int units = title.GetLength() < CCharaBazaarNotifyObj::TITLE_LENGTH - 1
-                              ? title.GetLength()
-                              : CCharaBazaarNotifyObj::TITLE_LENGTH - 1;
-        std::memcpy(r.szTitle, title.GetString(), std::size_t(units) * sizeof(WCHAR));
-        return deliver(o);
-    }
-    case 40: {
-        CCharaBlackoutNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Dword(o.m_dwValue2);
-        in.Dword(o.m_dwValue1);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 41: {
-        CObservationNotifyObj o;
-        in.Dword(o.m_dwTarget);
-        ReadWorldPosition(in, o.m_vPosition);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 42: {
-        CCreatureNotifyObj o;
-        if (!in.Dword(o.m_dwCreature)) return in.Error();
-        return deliver(o);
-    }
-    case 43:
-    case 44: {
-        CFishingDataNotifyObj o;
-        in.Dword(o.m_dwCharaID);
-        if (subtype == 43) {
-            in.Byte(o.m_byFlag);
-        } else {
-            in.Dword(o.m_dwValue);
-            in.Byte(o.m_byCount1);
-            in.Byte(o.m_byCount2);
-        }
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 45: {
-        CCharaCompanyNotifyObj o;
-        LONG v = 0;
-        if (!in.ShortS(v)) return in.Error();
-        o.m_dwValue = DWORD(v);
-        return deliver(o);
-    }
-    case 46: {
-        CCharaCompanyNotifyObj o;
-        in.String(o.m_strCompanyName, 72);
-        in.Dword(o.m_dwValue);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 48: {
-        CCharaNotifyTraceObj o;
-        if (!in.Dword(o.m_dwCharaID)) return in.Error();
-        return deliver(o);
-    }
-    case 49: {
-        CCharaNotifyTraceObj o;
-        readTrace(o.m_nState, o.m_strName1, o.m_strName2);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 50: {
-        CNPCEmotionNotifyObj o;
-        in.Dword(o.m_dwCharaID);
-        in.ShortS(o.m_nEmotion);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 51: {
-        CCharaAffairNotifyObj o;
-        int n = 0;
-        in.Long(o.m_nCharaID);
-        in.Word(o.m_wAffairCode);
-        in.Count8(n, CCharaAffairNotifyObj::PARAM_SIZE);
-        for (int i = 0; i < n; ++i) in.Byte(o.m_byParams[i]);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 52: {
-        CFieldNotifyObj o;
-        in.Dword(o.m_dwAreaValue);
-        in.Byte(o.m_byAreaCode);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 53: {
-        CLoadNotifyObj o;
-        for (DWORD& v : o.m_dwExtra) in.Dword(v);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 54: {
-        CCharaStrAffairNotifyObj o;
-        int n = 0;
-        in.Long(o.m_nCharaID);
-        in.Word(o.m_wAffairCode);
-        in.Count8(n, CCharaStrAffairNotifyObj::PARAM_SIZE);
-        for (int i = 0; i < n; ++i) in.Byte(o.m_byParams[i]);
-        in.String(o.m_strText, 384);
-        if (!in.Ok()) return in.Error();
-        o.m_dwParamLength = DWORD(n);
-        return deliver(o);
-    }
-    case 55:
-    case 56: {
-        CBFMagicNotifyObj o;
-        in.Long(o.m_nID);
-        in.Word(o.m_wValue);
-        if (subtype == 56) {
-            signed char n = 0;
-            in.Byte(o.m_byValue);
-            in.Byte(n);
-            if (in.Ok() && n > 0) {
-                // Four bytes a target: a count the message cannot hold is
-                // malformed before the array is sized for it.
-                if (int(n) * 4 > in.Remaining()) return -2;
-                o.m_arrTarget.SetSize(n);
-                for (int i = 0; i < n; ++i) in.Long(o.m_arrTarget[i].m_nID);
-            }
-        }
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 65: {
-        CFortuneNotifyObj o;
-        in.ByteS(o.m_nFortune);
-        in.ByteS(o.m_nValue);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 69: {
-        CNotifyItemDB o;
-        in.Dword(o.m_dwValue1);
-        in.Dword(o.m_dwValue2);
-        in.Dword(o.m_dwValue3);
-        if (!in.Ok()) return in.Error();
-        return deliver(o);
-    }
-    case 71: {
-        CNotifyOtherBattle o;
-        DWORD ids[2][kMaxOtherBattleSide];
-        int counts[2] = {0, 0};
-        in.Dword(o.m_dwBattleID);
-        for (int side = 0; side < 2; ++side) {
-            in.Count8(counts[side], kMaxOtherBattleSide);
-            for (int i = 0; i < counts[side]; ++i) in.Dword(ids[side][i]);
-        }
-        in.Dword(o.m_dwValue);
-        ReadWorldPosition(in, o.m_vPosition);
-        LONG x2 = 0;
-        LONG z2 = 0;
-        in.PackedPosition(x2, z2);
-        if (!in.Ok()) return in.Error();
-        for (int side = 0; side < 2; ++side) {
-            o.m_arrSide[side].SetSize(counts[side]);
-            for (int i = 0; i < counts[side]; ++i) o.m_arrSide[side][i] = ids[side][i];
-        }
-        o.m_fX2 = float(x2) * 10.0f;
-        o.m_fZ2 = float(z2) * 10.0f;
-        return deliver(o);
-    }
-    case 99: {
-        CLogoutNotifyObj o;
-        if (!in.Dword(o.m_dwCharaID)) return in.Error();
-        return deliver(o);
-    }
-    default:
-        return -1;
-    }
+    // The subtype is notified as a signed byte.
+    const SNoticeTarget target{*this, kNotifyCategory, subtype, static_cast<signed char>(subtype)};
+    return RunReader(kCharaNotifyReaders, in, target);
 }

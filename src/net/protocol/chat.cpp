@@ -8,6 +8,7 @@
 #include "data/formatmsg.h"
 #include "data/textconv.h"
 #include "data/utf8.h"
+#include "net/protocol/noticereaders.h"
 #include "net/protocol/notify_chat.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"
@@ -373,6 +374,208 @@ constexpr int kMaxWords = 16;
 // Characters of a typed line the interpreter looks at.
 constexpr std::size_t kMaxCommandChars = 128;
 
+// ---- notification readers, one per message ----
+
+// Subtype 1: kind; flags; second value; speaker; emotion; speaker name; two extra names; text
+int ReadChat(CMsgReader& in, const SNoticeTarget& target)
+{
+    CChatNotifyObj obj;
+    in.ByteU(obj.m_nKind);
+    in.ShortS(obj.m_nFlags);
+    in.ShortS(obj.m_nValue2);
+    in.Long(obj.m_nCharaID);
+    in.Long(obj.m_nEmotionID);
+    in.String(obj.m_strName, kNameCap);
+    in.String(obj.m_strExtraName1, kNameCap);
+    in.String(obj.m_strExtraName2, kNameCap);
+    in.String(obj.m_strText, kTextCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 2.
+int ReadDice(CMsgReader& in, const SNoticeTarget& target)
+{
+    CDiceNotifyObj obj;
+    in.String(obj.m_strName, kNameCap);
+    in.ByteU(obj.m_nValue1);
+    in.ByteU(obj.m_nValue2);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 3.
+int ReadGMCommand(CMsgReader& in, const SNoticeTarget& target)
+{
+    CGMCommandNotifyObj obj;
+    in.Word(obj.m_wCode);
+    in.String(obj.m_strText, kTextCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 4.
+int ReadChat4(CMsgReader& in, const SNoticeTarget& target)
+{
+    CChatNotifyObj obj;
+    if (!in.String(obj.m_strText, kTextCap)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtypes 20 and 29: room id; character id; name
+int ReadRoom(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    in.Long(obj.m_nRoomID);
+    in.Long(obj.m_nCharaID);
+    in.String(obj.m_strName2, kNameCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtypes 21, 24, 28 and 30: room id; character id
+int ReadRoom21(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    in.Long(obj.m_nRoomID);
+    in.Long(obj.m_nCharaID);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 22: room id; speaker; emotion; speaker name; text
+int ReadChat22(CMsgReader& in, const SNoticeTarget& target)
+{
+    CChatNotifyObj obj;
+    obj.m_nKind = CChatNotifyObj::KIND_ROOM;
+    in.Long(obj.m_nRoomID);
+    in.Long(obj.m_nCharaID);
+    in.Long(obj.m_nEmotionID);
+    in.String(obj.m_strName, kNameCap);
+    in.String(obj.m_strText, kTextCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 23: first value; a name not used; second value; name
+int ReadReply(CMsgReader& in, const SNoticeTarget& target)
+{
+    CReplyNotifyObj obj;
+    CString unused;
+    LONG first = 0;
+    in.Long(first);
+    in.String(unused, kNameCap);
+    in.Long(obj.m_nID);
+    in.String(obj.m_strName, kNameCap);
+    if (!in.Ok()) return in.Error();
+    obj.m_nKind = 4;
+    obj.m_nID2 = first;
+    return target.Hand(obj);
+}
+
+// Subtype 25: character id; name; room id
+int ReadRoom25(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    in.Long(obj.m_nCharaID);
+    in.String(obj.m_strName2, kNameCap);
+    in.Long(obj.m_nRoomID);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 26: room id; room name; character id; name
+int ReadRoom26(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    in.Long(obj.m_nRoomID);
+    in.String(obj.m_strName1, kNameCap);
+    in.Long(obj.m_nCharaID);
+    in.String(obj.m_strName2, kNameCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtypes 27 and 33.
+int ReadRoom27(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    if (!in.Long(obj.m_nRoomID)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 31: room id; flag
+int ReadRoom31(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    in.Long(obj.m_nRoomID);
+    in.Byte(obj.m_byFlag);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 32: room id; character id; flag
+int ReadRoom32(CMsgReader& in, const SNoticeTarget& target)
+{
+    CRoomNotifyObj obj;
+    in.Long(obj.m_nRoomID);
+    in.Long(obj.m_nCharaID);
+    in.Byte(obj.m_byFlag);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 40: speaker; speaker name; second id; second name; text; extra
+int ReadPeepChat(CMsgReader& in, const SNoticeTarget& target)
+{
+    CPeepChatNotifyObj obj;
+    in.Long(obj.m_nCharaID);
+    in.String(obj.m_strExtraName1, kNameCap);
+    in.Long(obj.m_nCharaID2);
+    in.String(obj.m_strName2, kNameCap);
+    in.String(obj.m_strText, kTextCap);
+    in.Byte(obj.m_byExtra);
+    if (!in.Ok()) return in.Error();
+    return target.HandAs(obj, 40);
+}
+
+// Subtype 41: speaker; extra; emotion; second extra name; first extra name; passed on as 40
+int ReadPeepChat41(CMsgReader& in, const SNoticeTarget& target)
+{
+    CPeepChatNotifyObj obj;
+    in.Long(obj.m_nCharaID);
+    in.Byte(obj.m_byExtra);
+    in.Long(obj.m_nEmotionID);
+    in.String(obj.m_strExtraName2, kNameCap);
+    in.String(obj.m_strExtraName1, kNameCap);
+    if (!in.Ok()) return in.Error();
+    return target.HandAs(obj, 40);
+}
+
+// The chat, dice and GM command notices (104) by subtype.
+constexpr SNoticeReaderEntry kChatNotifyReaders[] = {
+    {1, ReadChat},
+    {2, ReadDice},
+    {3, ReadGMCommand},
+    {4, ReadChat4},
+    {20, ReadRoom},
+    {21, ReadRoom21},
+    {22, ReadChat22},
+    {23, ReadReply},
+    {24, ReadRoom21},
+    {25, ReadRoom25},
+    {26, ReadRoom26},
+    {27, ReadRoom27},
+    {28, ReadRoom21},
+    {29, ReadRoom},
+    {30, ReadRoom21},
+    {31, ReadRoom31},
+    {32, ReadRoom32},
+    {33, ReadRoom27},
+    {40, ReadPeepChat},
+    {41, ReadPeepChat41},
+};
+
 }  // namespace
 
 // ---- Requests ---------------------------------------------------------------
@@ -715,151 +918,7 @@ int CRySocket::ReceiveChatNotify(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    auto notify = [&](CObject& obj, int notifiedSubtype) {
-        Notify(EVENT_GAME_OK, kChatNotify, notifiedSubtype, 0, &obj);
-        return 0;
-    };
-
-    switch (subtype) {
-    case 1: {  // kind; flags; second value; speaker; emotion; speaker name; two extra names; text
-        CChatNotifyObj obj;
-        in.ByteU(obj.m_nKind);
-        in.ShortS(obj.m_nFlags);
-        in.ShortS(obj.m_nValue2);
-        in.Long(obj.m_nCharaID);
-        in.Long(obj.m_nEmotionID);
-        in.String(obj.m_strName, kNameCap);
-        in.String(obj.m_strExtraName1, kNameCap);
-        in.String(obj.m_strExtraName2, kNameCap);
-        in.String(obj.m_strText, kTextCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 2: {
-        CDiceNotifyObj obj;
-        in.String(obj.m_strName, kNameCap);
-        in.ByteU(obj.m_nValue1);
-        in.ByteU(obj.m_nValue2);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 3: {
-        CGMCommandNotifyObj obj;
-        in.Word(obj.m_wCode);
-        in.String(obj.m_strText, kTextCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 4: {
-        CChatNotifyObj obj;
-        if (!in.String(obj.m_strText, kTextCap)) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 20:
-    case 29: {  // room id; character id; name
-        CRoomNotifyObj obj;
-        in.Long(obj.m_nRoomID);
-        in.Long(obj.m_nCharaID);
-        in.String(obj.m_strName2, kNameCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 21:
-    case 24:
-    case 28:
-    case 30: {  // room id; character id
-        CRoomNotifyObj obj;
-        in.Long(obj.m_nRoomID);
-        in.Long(obj.m_nCharaID);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 22: {  // room id; speaker; emotion; speaker name; text
-        CChatNotifyObj obj;
-        obj.m_nKind = CChatNotifyObj::KIND_ROOM;
-        in.Long(obj.m_nRoomID);
-        in.Long(obj.m_nCharaID);
-        in.Long(obj.m_nEmotionID);
-        in.String(obj.m_strName, kNameCap);
-        in.String(obj.m_strText, kTextCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 23: {  // first value; a name not used; second value; name
-        CReplyNotifyObj obj;
-        CString unused;
-        LONG first = 0;
-        in.Long(first);
-        in.String(unused, kNameCap);
-        in.Long(obj.m_nID);
-        in.String(obj.m_strName, kNameCap);
-        if (!in.Ok()) return in.Error();
-        obj.m_nKind = 4;
-        obj.m_nID2 = first;
-        return notify(obj, subtype);
-    }
-    case 25: {  // character id; name; room id
-        CRoomNotifyObj obj;
-        in.Long(obj.m_nCharaID);
-        in.String(obj.m_strName2, kNameCap);
-        in.Long(obj.m_nRoomID);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 26: {  // room id; room name; character id; name
-        CRoomNotifyObj obj;
-        in.Long(obj.m_nRoomID);
-        in.String(obj.m_strName1, kNameCap);
-        in.Long(obj.m_nCharaID);
-        in.String(obj.m_strName2, kNameCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 27:
-    case 33: {
-        CRoomNotifyObj obj;
-        if (!in.Long(obj.m_nRoomID)) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 31: {  // room id; flag
-        CRoomNotifyObj obj;
-        in.Long(obj.m_nRoomID);
-        in.Byte(obj.m_byFlag);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 32: {  // room id; character id; flag
-        CRoomNotifyObj obj;
-        in.Long(obj.m_nRoomID);
-        in.Long(obj.m_nCharaID);
-        in.Byte(obj.m_byFlag);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, subtype);
-    }
-    case 40: {  // speaker; speaker name; second id; second name; text; extra
-        CPeepChatNotifyObj obj;
-        in.Long(obj.m_nCharaID);
-        in.String(obj.m_strExtraName1, kNameCap);
-        in.Long(obj.m_nCharaID2);
-        in.String(obj.m_strName2, kNameCap);
-        in.String(obj.m_strText, kTextCap);
-        in.Byte(obj.m_byExtra);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, 40);
-    }
-    case 41: {  // speaker; extra; emotion; second extra name; first extra name; passed on as 40
-        CPeepChatNotifyObj obj;
-        in.Long(obj.m_nCharaID);
-        in.Byte(obj.m_byExtra);
-        in.Long(obj.m_nEmotionID);
-        in.String(obj.m_strExtraName2, kNameCap);
-        in.String(obj.m_strExtraName1, kNameCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj, 40);
-    }
-    default:
-        return -1;
-    }
+    return RunReader(kChatNotifyReaders, in, SNoticeTarget{*this, kChatNotify, subtype});
 }
 
 // [120][subtype][fields]; event 4, value 0.

@@ -1,4 +1,5 @@
 // Company requests and answers (category 20) and company notices (117).
+#include "net/protocol/noticereaders.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_mail.h"
 #include "net/protocol/rysocket.h"
@@ -99,6 +100,203 @@ int ReadNameList(CMsgReader& in, Obj& obj)
     return 0;
 }
 
+// ---- answer readers, one per message ----
+
+// Subtype 1: 32-bit array of company ids
+int ReadCompanyID(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyIDNotifyObj obj;
+    if (const int error = sendrequest::ReadNonZeroIds<kMaxCompanyIds>(in, obj.m_listID)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 2: byte count; per entry: 1 16-bit id (signed); 2, 3, 4 bytes; 5 name; 6 16-bit; 7 byte
+int ReadCompanyData(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyDataNotifyObj obj;
+    int count = 0;
+    if (!in.Count8(count, kMaxCompanies)) return in.Error();
+    for (int i = 0; i < count; ++i) {
+        CCompanyDataNotifyObj::SCompany c;
+        LONG field4 = 0;
+        in.ShortS(c.m_nCompanyID);
+        in.ByteU(c.m_nField2);
+        in.ByteU(c.m_nField3);
+        in.ByteU(field4);
+        in.String(c.m_strName, kCompanyNameCap);
+        in.WordU(c.m_nField6);
+        in.ByteU(c.m_nField7);
+        if (!in.Ok()) return in.Error();
+        c.m_bFlag = field4 & 1;
+        obj.m_list.AddTail(c);
+    }
+    return target.Hand(obj);
+}
+
+// Subtype 4: company id; n (<= 2) ids; m (<= 50) member ids; byte A; 16-bit B; name
+int ReadCompanyMemberID(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyMemberIDNotifyObj obj;
+    int leaders = 0;
+    int members = 0;
+    DWORD memberIds[kMaxMembers];
+    in.Long(obj.m_nCompanyID);
+    if (!in.Count8(leaders, kMaxLeaders)) return in.Error();
+    for (int i = 0; i < leaders; ++i) in.Long(obj.m_nLeaderID[i]);
+    if (!in.Count8(members, kMaxMembers)) return in.Error();
+    for (int i = 0; i < members; ++i) in.Dword(memberIds[i]);
+    in.ByteU(obj.m_nValueA);
+    in.ShortS(obj.m_nValueB);
+    in.String(obj.m_strCompanyName, kCompanyNameCap);
+    if (!in.Ok()) return in.Error();
+    AppendNonZero(obj.m_listID, memberIds, members);
+    return target.Hand(obj);
+}
+
+// Subtype 5.
+int ReadCompanyMemberName(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyMemberNameNotifyObj obj;
+    if (const int error = ReadNameList(in, obj)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 6.
+int ReadCompanyMemberDetail(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyMemberDetailNotifyObj obj;
+    if (const int error = ReadDetailList(in, obj, kCompanyNameCap)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 7: byte count (<= 50); ids; byte; byte
+int ReadCompanyApplyID(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyApplyIDNotifyObj obj;
+    int count = 0;
+    DWORD ids[kMaxMembers];
+    if (!in.Count8(count, kMaxMembers)) return in.Error();
+    for (int i = 0; i < count; ++i) in.Dword(ids[i]);
+    in.ByteU(obj.m_nValue1);
+    in.ByteU(obj.m_nValue2);
+    if (!in.Ok()) return in.Error();
+    AppendNonZero(obj.m_listID, ids, count);
+    return target.Hand(obj);
+}
+
+// Subtype 8.
+int ReadCompanyApplyName(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyApplyNameNotifyObj obj;
+    if (const int error = ReadNameList(in, obj)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 9.
+int ReadCompanyApplyDetail(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyApplyDetailNotifyObj obj;
+    if (const int error = ReadDetailList(in, obj, kApplicantNameCap)) return error;
+    return target.Hand(obj);
+}
+
+// Subtypes 10 and 17.
+int ReadCompany(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyNotifyObj obj;
+    if (!in.Long(obj.m_nValue)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 11: byte flag; 32-bit value
+int ReadCompanyPermit(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyPermitNotifyObj obj;
+    in.ByteU(obj.m_nFlag);
+    in.Long(obj.m_nValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 12.
+int ReadCompanyLayoff(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyLayoffNotifyObj obj;
+    if (!in.Long(obj.m_nValue)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtypes 13, 18 and 19.
+int ReadCompanyLeader(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyLeaderNotifyObj obj;
+    if (!in.Long(obj.m_nValue)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 14: a byte read and not kept
+int ReadCompanyChange(CMsgReader& in, const SAnswerTarget& target)
+{
+    BYTE unused = 0;
+    if (!in.Byte(unused)) return in.Error();
+    CCompanyChangeNotifyObj obj;
+    return target.Hand(obj);
+}
+
+// Subtype 15.
+int ReadMailData(CMsgReader& in, const SAnswerTarget& target)
+{
+    CMailDataNotifyObj obj;
+    if (!in.Long(obj.m_nValue)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 16: 16-bit; 32-bit; byte n (<= 2); name; n names; long text
+int ReadCompanyDetail(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyDetailNotifyObj obj;
+    int names = 0;
+    in.WordU(obj.m_nValue1);
+    in.Long(obj.m_nValue2);
+    if (!in.Count8(names, kMaxDetailNames)) return in.Error();
+    in.String(obj.m_strName, kCharaNameCap);
+    for (int i = 0; i < names; ++i) in.String(obj.m_strNames[i], kCharaNameCap);
+    in.String(obj.m_strText, kLongTextCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 20.
+int ReadCompanyDetail20(CMsgReader& in, const SAnswerTarget& target)
+{
+    CCompanyDetailNotifyObj obj;
+    if (!in.String(obj.m_strText, kLongTextCap)) return in.Error();
+    return target.Hand(obj);
+}
+
+// The company answers (20) by subtype.
+constexpr SAnswerReaderEntry kCompanyReaders[] = {
+    {1, ReadCompanyID},
+    {2, ReadCompanyData},
+    {4, ReadCompanyMemberID},
+    {5, ReadCompanyMemberName},
+    {6, ReadCompanyMemberDetail},
+    {7, ReadCompanyApplyID},
+    {8, ReadCompanyApplyName},
+    {9, ReadCompanyApplyDetail},
+    {10, ReadCompany},
+    {11, ReadCompanyPermit},
+    {12, ReadCompanyLayoff},
+    {13, ReadCompanyLeader},
+    {14, ReadCompanyChange},
+    {15, ReadMailData},
+    {16, ReadCompanyDetail},
+    {17, ReadCompany},
+    {18, ReadCompanyLeader},
+    {19, ReadCompanyLeader},
+    {20, ReadCompanyDetail20},
+};
+
 }  // namespace
 
 int CRySocket::SendCompanyIdRequest()
@@ -190,142 +388,7 @@ int CRySocket::ReceiveCompany(const BYTE* data, int length)
     SHORT serial = 0;
     SHORT result = 0;
     if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
-
-    auto notify = [&](CResultNotifyObj& obj) {
-        return sendrequest::NotifyResult(*this, obj, kCompany, subtype, serial, result);
-    };
-
-    switch (subtype) {
-    case 1: {  // 32-bit array of company ids
-        CCompanyIDNotifyObj obj;
-        if (const int error = sendrequest::ReadNonZeroIds<kMaxCompanyIds>(in, obj.m_listID)) return error;
-        return notify(obj);
-    }
-    case 2: {  // byte count; per entry: 1 16-bit id (signed); 2, 3, 4 bytes; 5 name; 6 16-bit; 7 byte
-        CCompanyDataNotifyObj obj;
-        int count = 0;
-        if (!in.Count8(count, kMaxCompanies)) return in.Error();
-        for (int i = 0; i < count; ++i) {
-            CCompanyDataNotifyObj::SCompany c;
-            LONG field4 = 0;
-            in.ShortS(c.m_nCompanyID);
-            in.ByteU(c.m_nField2);
-            in.ByteU(c.m_nField3);
-            in.ByteU(field4);
-            in.String(c.m_strName, kCompanyNameCap);
-            in.WordU(c.m_nField6);
-            in.ByteU(c.m_nField7);
-            if (!in.Ok()) return in.Error();
-            c.m_bFlag = field4 & 1;
-            obj.m_list.AddTail(c);
-        }
-        return notify(obj);
-    }
-    case 4: {  // company id; n (<= 2) ids; m (<= 50) member ids; byte A; 16-bit B; name
-        CCompanyMemberIDNotifyObj obj;
-        int leaders = 0;
-        int members = 0;
-        DWORD memberIds[kMaxMembers];
-        in.Long(obj.m_nCompanyID);
-        if (!in.Count8(leaders, kMaxLeaders)) return in.Error();
-        for (int i = 0; i < leaders; ++i) in.Long(obj.m_nLeaderID[i]);
-        if (!in.Count8(members, kMaxMembers)) return in.Error();
-        for (int i = 0; i < members; ++i) in.Dword(memberIds[i]);
-        in.ByteU(obj.m_nValueA);
-        in.ShortS(obj.m_nValueB);
-        in.String(obj.m_strCompanyName, kCompanyNameCap);
-        if (!in.Ok()) return in.Error();
-        AppendNonZero(obj.m_listID, memberIds, members);
-        return notify(obj);
-    }
-    case 5: {
-        CCompanyMemberNameNotifyObj obj;
-        if (const int error = ReadNameList(in, obj)) return error;
-        return notify(obj);
-    }
-    case 6: {
-        CCompanyMemberDetailNotifyObj obj;
-        if (const int error = ReadDetailList(in, obj, kCompanyNameCap)) return error;
-        return notify(obj);
-    }
-    case 7: {  // byte count (<= 50); ids; byte; byte
-        CCompanyApplyIDNotifyObj obj;
-        int count = 0;
-        DWORD ids[kMaxMembers];
-        if (!in.Count8(count, kMaxMembers)) return in.Error();
-        for (int i = 0; i < count; ++i) in.Dword(ids[i]);
-        in.ByteU(obj.m_nValue1);
-        in.ByteU(obj.m_nValue2);
-        if (!in.Ok()) return in.Error();
-        AppendNonZero(obj.m_listID, ids, count);
-        return notify(obj);
-    }
-    case 8: {
-        CCompanyApplyNameNotifyObj obj;
-        if (const int error = ReadNameList(in, obj)) return error;
-        return notify(obj);
-    }
-    case 9: {
-        CCompanyApplyDetailNotifyObj obj;
-        if (const int error = ReadDetailList(in, obj, kApplicantNameCap)) return error;
-        return notify(obj);
-    }
-    case 10:
-    case 17: {
-        CCompanyNotifyObj obj;
-        if (!in.Long(obj.m_nValue)) return in.Error();
-        return notify(obj);
-    }
-    case 11: {  // byte flag; 32-bit value
-        CCompanyPermitNotifyObj obj;
-        in.ByteU(obj.m_nFlag);
-        in.Long(obj.m_nValue);
-        if (!in.Ok()) return in.Error();
-        return notify(obj);
-    }
-    case 12: {
-        CCompanyLayoffNotifyObj obj;
-        if (!in.Long(obj.m_nValue)) return in.Error();
-        return notify(obj);
-    }
-    case 13:
-    case 18:
-    case 19: {
-        CCompanyLeaderNotifyObj obj;
-        if (!in.Long(obj.m_nValue)) return in.Error();
-        return notify(obj);
-    }
-    case 14: {  // a byte read and not kept
-        BYTE unused = 0;
-        if (!in.Byte(unused)) return in.Error();
-        CCompanyChangeNotifyObj obj;
-        return notify(obj);
-    }
-    case 15: {
-        CMailDataNotifyObj obj;
-        if (!in.Long(obj.m_nValue)) return in.Error();
-        return notify(obj);
-    }
-    case 16: {  // 16-bit; 32-bit; byte n (<= 2); name; n names; long text
-        CCompanyDetailNotifyObj obj;
-        int names = 0;
-        in.WordU(obj.m_nValue1);
-        in.Long(obj.m_nValue2);
-        if (!in.Count8(names, kMaxDetailNames)) return in.Error();
-        in.String(obj.m_strName, kCharaNameCap);
-        for (int i = 0; i < names; ++i) in.String(obj.m_strNames[i], kCharaNameCap);
-        in.String(obj.m_strText, kLongTextCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj);
-    }
-    case 20: {
-        CCompanyDetailNotifyObj obj;
-        if (!in.String(obj.m_strText, kLongTextCap)) return in.Error();
-        return notify(obj);
-    }
-    default:
-        return -1;
-    }
+    return RunReader(kCompanyReaders, in, SAnswerTarget{*this, kCompany, subtype, serial, result});
 }
 
 // [117][subtype][fields]; event 4, value 0.

@@ -12,18 +12,18 @@ constexpr BYTE kNothingCached = 255;
 
 }  // namespace
 
-void CSocketCoreRequests::Register()
+void CSocketCoreRequests::Register(CGameCore& core, CClientFlags& options)
 {
-    SetDetailRequester(this);
-    SetOptionRecordSender(this);
-    m_bRegistered = TRUE;
+    core.SetDetailRequester(this);
+    options.SetRecordSender(this);
+    m_pCore = &core;
+    m_pOptions = &options;
 }
 
 CSocketCoreRequests::~CSocketCoreRequests()
 {
-    if (!m_bRegistered) return;
-    if (GetDetailRequester() == this) SetDetailRequester(nullptr);
-    if (GetOptionRecordSender() == this) SetOptionRecordSender(nullptr);
+    if (m_pCore && m_pCore->GetDetailRequester() == this) m_pCore->SetDetailRequester(nullptr);
+    if (m_pOptions && m_pOptions->GetRecordSender() == this) m_pOptions->SetRecordSender(nullptr);
 }
 
 int CSocketCoreRequests::SendOutlineRequest(int cache, int charaId)
@@ -82,7 +82,13 @@ int CSocketCoreRequests::SendOptionFlags(DWORD flags) { return m_socket.SendClie
 void CGameCoreSocketLink::Register(CRySocket& socket, CRyCharaCache* caches)
 {
     socket.SetCharaHost(this);
-    if (caches) caches->SetOutlineSource(this);
+    if (!caches) return;
+    caches->SetOutlineSource(this);
+    // The reset of a new login and the unload empty the outline caches.
+    m_core.RegisterResetStep(EGameCoreStep::CharaCachesRemoveAll, [caches] {
+        caches->RemoveAll();
+        return TRUE;
+    });
 }
 
 LONG CGameCoreSocketLink::GetOwnCharacterId() { return m_core.GetMyCharacterId(); }

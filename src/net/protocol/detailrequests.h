@@ -1,8 +1,8 @@
 // The game socket's side of the game core's requests: the character and
 // field object detail requests of the per-frame budget and the player's
 // option record. The game core (below the socket) declares the interfaces;
-// this class implements them over CRySocket, and the application registers
-// it with SetDetailRequester and SetOptionRecordSender.
+// this class implements them over CRySocket, and registers itself on the
+// game core and on the option record.
 #pragma once
 
 #include "data/charalist.h"
@@ -18,9 +18,9 @@ public:
     CSocketCoreRequests(const CSocketCoreRequests&) = delete;
     CSocketCoreRequests& operator=(const CSocketCoreRequests&) = delete;
 
-    // Registers this object with the game core's two seams (and removes it
-    // again when it goes away).
-    void Register();
+    // Registers this object as the core's detail requester and as the
+    // sender of the option record (and withdraws it when it goes away).
+    void Register(CGameCore& core, CClientFlags& options);
     ~CSocketCoreRequests();
 
     // Kinds 1 to 6 send 10/41 to 10/46; 43 and 44 carry the kind and check
@@ -38,12 +38,14 @@ private:
     int SendOutlineRequest(int cache, int charaId);
 
     CRySocket& m_socket;
-    BOOL m_bRegistered = FALSE;
+    CGameCore* m_pCore = nullptr;
+    CClientFlags* m_pOptions = nullptr;
 };
 
 // What the character messages and the outline caches need of the game core:
 // the own character (its id and its mode check) and every character's own
-// outline copies. Register hands it to the socket and its caches.
+// outline copies. Register hands it to the socket and its caches and
+// registers the caches' step in the game core's reset and unload.
 class CGameCoreSocketLink : public CRySocket::ICharaHost, public CRyCharaCache::IOutlineSource {
 public:
     explicit CGameCoreSocketLink(CGameCore& core) : m_core(core) {}

@@ -1,4 +1,5 @@
 // Friends, ignore list and player search (category 19).
+#include "net/protocol/noticereaders.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"
@@ -80,6 +81,222 @@ int ReadTextList(CMsgReader& in, Obj& obj, int capacity, int textCap)
     return 0;
 }
 
+// ---- answer readers, one per message ----
+
+// Subtype 1.
+int ReadFriendID(CMsgReader& in, const SAnswerTarget& target)
+{
+    CFriendIDNotifyObj obj;
+    if (const int error = ReadIds(in, obj, kMaxListIds)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 11.
+int ReadIgnoreID(CMsgReader& in, const SAnswerTarget& target)
+{
+    CIgnoreIDNotifyObj obj;
+    if (const int error = ReadIds(in, obj, kMaxListIds)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 16.
+int ReadPlayerID(CMsgReader& in, const SAnswerTarget& target)
+{
+    CPlayerIDNotifyObj obj;
+    if (const int error = ReadIds(in, obj, kMaxSearchIds)) return error;
+    return target.Hand(obj);
+}
+
+// Subtype 2.
+int ReadFriendName(CMsgReader& in, const SAnswerTarget& target)
+{
+    CFriendNameNotifyObj obj;
+    using E = CFriendNameNotifyObj::SFriend;
+    if (const int error = ReadTextList<CFriendNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap))
+        return error;
+    return target.Hand(obj);
+}
+
+// Subtype 12.
+int ReadIgnoreName(CMsgReader& in, const SAnswerTarget& target)
+{
+    CIgnoreNameNotifyObj obj;
+    using E = CIgnoreNameNotifyObj::SIgnore;
+    if (const int error = ReadTextList<CIgnoreNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap))
+        return error;
+    return target.Hand(obj);
+}
+
+// Subtype 8: byte count; per entry: id; state; when on line: byte; 32-bit; 8 bytes; name
+int ReadFriendData(CMsgReader& in, const SAnswerTarget& target)
+{
+    CFriendDataNotifyObj obj;
+    int count = 0;
+    if (!in.Count8(count, kMaxFriendData)) return in.Error();
+    for (int i = 0; i < count; ++i) {
+        CFriendDataNotifyObj::SData entry;
+        in.Long(entry.m_nCharaID);
+        in.Byte(entry.m_byState);
+        if (static_cast<signed char>(entry.m_byState) > 0) {
+            in.Byte(entry.m_byValue);
+            in.Long(entry.m_nValue);
+            for (BYTE& b : entry.m_byValues) in.Byte(b);
+            in.String(entry.m_strName, kFriendNameCap);
+        }
+        if (!in.Ok()) return in.Error();
+        obj.m_list.AddTail(entry);
+    }
+    return target.Hand(obj);
+}
+
+// Subtype 17.
+int ReadPlayerName(CMsgReader& in, const SAnswerTarget& target)
+{
+    CPlayerNameNotifyObj obj;
+    using E = CPlayerNameNotifyObj::SName;
+    if (const int error = ReadTextList<CPlayerNameNotifyObj, E, &E::m_strName>(in, obj, kMaxPlayerNames, kNameCap))
+        return error;
+    return target.Hand(obj);
+}
+
+// Subtype 18.
+int ReadPlayerComment(CMsgReader& in, const SAnswerTarget& target)
+{
+    CPlayerCommentNotifyObj obj;
+    using E = CPlayerCommentNotifyObj::SComment;
+    if (const int error =
+            ReadTextList<CPlayerCommentNotifyObj, E, &E::m_strComment>(in, obj, kMaxPlayerComments, kCommentCap))
+        return error;
+    return target.Hand(obj);
+}
+
+// Subtype 19: byte count; per entry: id; bytes 1 to 9
+int ReadPlayerData(CMsgReader& in, const SAnswerTarget& target)
+{
+    CPlayerDataNotifyObj obj;
+    int count = 0;
+    if (!in.Count8(count, kMaxPlayerData)) return in.Error();
+    for (int i = 0; i < count; ++i) {
+        CPlayerDataNotifyObj::SData entry;
+        in.Long(entry.m_nCharaID);
+        in.Byte(entry.m_byByte1);
+        in.Byte(entry.m_byByte2);
+        in.Byte(entry.m_byByte3);
+        in.Byte(entry.m_byByte4);
+        for (BYTE& b : entry.m_byByte5to9) in.Byte(b);
+        if (!in.Ok()) return in.Error();
+        obj.m_list.AddTail(entry);
+    }
+    return target.Hand(obj);
+}
+
+// Subtype 20: only on success: short text; long text; byte; 2 bytes; 2 x 16-bit
+int ReadPlayerRecruit(CMsgReader& in, const SAnswerTarget& target)
+{
+    CPlayerRecruitNotifyObj obj;
+    if (target.result == 1) {
+        in.String(obj.m_strShort, kRecruitShortCap);
+        in.String(obj.m_strLong, kRecruitLongCap);
+        in.Byte(obj.m_byValue);
+        in.Byte(obj.m_byValues[0]);
+        in.Byte(obj.m_byValues[1]);
+        in.Word(obj.m_wValues[0]);
+        in.Word(obj.m_wValues[1]);
+        if (!in.Ok()) return in.Error();
+    }
+    return target.Hand(obj);
+}
+
+// Subtype 21.
+int ReadStatusSetting(CMsgReader& in, const SAnswerTarget& target)
+{
+    CStatusSettingNotifyObj obj;
+    in.Byte(obj.m_byValue1);
+    in.Byte(obj.m_byValue2);
+    in.String(obj.m_strComment, kCommentCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 9.
+int ReadFriendMemo(CMsgReader& in, const SAnswerTarget& target)
+{
+    CFriendMemoNotifyObj obj;
+    if (!in.Long(obj.m_nCharaID)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 10.
+int ReadFriendMemo10(CMsgReader& in, const SAnswerTarget& target)
+{
+    CFriendMemoNotifyObj obj;
+    in.Long(obj.m_nCharaID);
+    in.String(obj.m_strMemo, kMemoCap);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 13: id; name; byte value
+int ReadIgnoreAdd(CMsgReader& in, const SAnswerTarget& target)
+{
+    CIgnoreAddNotifyObj obj;
+    in.Long(obj.m_nCharaID);
+    in.String(obj.m_strName, kNameCap);
+    in.ByteU(obj.m_nValue);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtype 14.
+int ReadIgnoreDel(CMsgReader& in, const SAnswerTarget& target)
+{
+    CIgnoreDelNotifyObj obj;
+    if (!in.Long(obj.m_nCharaID)) return in.Error();
+    return target.Hand(obj);
+}
+
+// Subtypes 3, 4, 5, 6 and 22.
+int ReadFriendReply(CMsgReader& /*in*/, const SAnswerTarget& target)
+{
+    SFriendReply reply{target.serial, target.result};
+    target.HandRecord(&reply);
+    return 0;
+}
+
+// Subtype 7.
+int ReadFriendRemoveReply(CMsgReader& in, const SAnswerTarget& target)
+{
+    SFriendRemoveReply reply{target.serial, target.result, 0};
+    if (!in.Long(reply.m_nCharaID)) return in.Error();
+    target.HandRecord(&reply);
+    return 0;
+}
+
+// The friend, ignore list and player search answers (19) by subtype.
+constexpr SAnswerReaderEntry kFriendReaders[] = {
+    {1, ReadFriendID},
+    {2, ReadFriendName},
+    {3, ReadFriendReply},
+    {4, ReadFriendReply},
+    {5, ReadFriendReply},
+    {6, ReadFriendReply},
+    {7, ReadFriendRemoveReply},
+    {8, ReadFriendData},
+    {9, ReadFriendMemo},
+    {10, ReadFriendMemo10},
+    {11, ReadIgnoreID},
+    {12, ReadIgnoreName},
+    {13, ReadIgnoreAdd},
+    {14, ReadIgnoreDel},
+    {16, ReadPlayerID},
+    {17, ReadPlayerName},
+    {18, ReadPlayerComment},
+    {19, ReadPlayerData},
+    {20, ReadPlayerRecruit},
+    {21, ReadStatusSetting},
+    {22, ReadFriendReply},
+};
+
 }  // namespace
 
 int CRySocket::SendFriendIdRequest() { return SendBare(*this, 1); }
@@ -138,156 +355,5 @@ int CRySocket::ReceiveFriend(const BYTE* data, int length)
     SHORT serial = 0;
     SHORT result = 0;
     if (!sendrequest::ReadAnswerHead(in, subtype, serial, result)) return in.Error();
-
-    const int event = sendrequest::ResultEvent(result);
-    auto notify = [&](CResultNotifyObj& obj) {
-        return sendrequest::NotifyResult(*this, obj, kFriend, subtype, serial, result);
-    };
-
-    switch (subtype) {
-    case 1: {
-        CFriendIDNotifyObj obj;
-        if (const int error = ReadIds(in, obj, kMaxListIds)) return error;
-        return notify(obj);
-    }
-    case 11: {
-        CIgnoreIDNotifyObj obj;
-        if (const int error = ReadIds(in, obj, kMaxListIds)) return error;
-        return notify(obj);
-    }
-    case 16: {
-        CPlayerIDNotifyObj obj;
-        if (const int error = ReadIds(in, obj, kMaxSearchIds)) return error;
-        return notify(obj);
-    }
-    case 2: {
-        CFriendNameNotifyObj obj;
-        using E = CFriendNameNotifyObj::SFriend;
-        if (const int error = ReadTextList<CFriendNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap))
-            return error;
-        return notify(obj);
-    }
-    case 12: {
-        CIgnoreNameNotifyObj obj;
-        using E = CIgnoreNameNotifyObj::SIgnore;
-        if (const int error = ReadTextList<CIgnoreNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap))
-            return error;
-        return notify(obj);
-    }
-    case 8: {  // byte count; per entry: id; state; when on line: byte; 32-bit; 8 bytes; name
-        CFriendDataNotifyObj obj;
-        int count = 0;
-        if (!in.Count8(count, kMaxFriendData)) return in.Error();
-        for (int i = 0; i < count; ++i) {
-            CFriendDataNotifyObj::SData entry;
-            in.Long(entry.m_nCharaID);
-            in.Byte(entry.m_byState);
-            if (static_cast<signed char>(entry.m_byState) > 0) {
-                in.Byte(entry.m_byValue);
-                in.Long(entry.m_nValue);
-                for (BYTE& b : entry.m_byValues) in.Byte(b);
-                in.String(entry.m_strName, kFriendNameCap);
-            }
-            if (!in.Ok()) return in.Error();
-            obj.m_list.AddTail(entry);
-        }
-        return notify(obj);
-    }
-    case 17: {
-        CPlayerNameNotifyObj obj;
-        using E = CPlayerNameNotifyObj::SName;
-        if (const int error = ReadTextList<CPlayerNameNotifyObj, E, &E::m_strName>(in, obj, kMaxPlayerNames, kNameCap))
-            return error;
-        return notify(obj);
-    }
-    case 18: {
-        CPlayerCommentNotifyObj obj;
-        using E = CPlayerCommentNotifyObj::SComment;
-        if (const int error =
-                ReadTextList<CPlayerCommentNotifyObj, E, &E::m_strComment>(in, obj, kMaxPlayerComments, kCommentCap))
-            return error;
-        return notify(obj);
-    }
-    case 19: {  // byte count; per entry: id; bytes 1 to 9
-        CPlayerDataNotifyObj obj;
-        int count = 0;
-        if (!in.Count8(count, kMaxPlayerData)) return in.Error();
-        for (int i = 0; i < count; ++i) {
-            CPlayerDataNotifyObj::SData entry;
-            in.Long(entry.m_nCharaID);
-            in.Byte(entry.m_byByte1);
-            in.Byte(entry.m_byByte2);
-            in.Byte(entry.m_byByte3);
-            in.Byte(entry.m_byByte4);
-            for (BYTE& b : entry.m_byByte5to9) in.Byte(b);
-            if (!in.Ok()) return in.Error();
-            obj.m_list.AddTail(entry);
-        }
-        return notify(obj);
-    }
-    case 20: {  // only on success: short text; long text; byte; 2 bytes; 2 x 16-bit
-        CPlayerRecruitNotifyObj obj;
-        if (result == 1) {
-            in.String(obj.m_strShort, kRecruitShortCap);
-            in.String(obj.m_strLong, kRecruitLongCap);
-            in.Byte(obj.m_byValue);
-            in.Byte(obj.m_byValues[0]);
-            in.Byte(obj.m_byValues[1]);
-            in.Word(obj.m_wValues[0]);
-            in.Word(obj.m_wValues[1]);
-            if (!in.Ok()) return in.Error();
-        }
-        return notify(obj);
-    }
-    case 21: {
-        CStatusSettingNotifyObj obj;
-        in.Byte(obj.m_byValue1);
-        in.Byte(obj.m_byValue2);
-        in.String(obj.m_strComment, kCommentCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj);
-    }
-    case 9: {
-        CFriendMemoNotifyObj obj;
-        if (!in.Long(obj.m_nCharaID)) return in.Error();
-        return notify(obj);
-    }
-    case 10: {
-        CFriendMemoNotifyObj obj;
-        in.Long(obj.m_nCharaID);
-        in.String(obj.m_strMemo, kMemoCap);
-        if (!in.Ok()) return in.Error();
-        return notify(obj);
-    }
-    case 13: {  // id; name; byte value
-        CIgnoreAddNotifyObj obj;
-        in.Long(obj.m_nCharaID);
-        in.String(obj.m_strName, kNameCap);
-        in.ByteU(obj.m_nValue);
-        if (!in.Ok()) return in.Error();
-        return notify(obj);
-    }
-    case 14: {
-        CIgnoreDelNotifyObj obj;
-        if (!in.Long(obj.m_nCharaID)) return in.Error();
-        return notify(obj);
-    }
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 22: {
-        SFriendReply reply{serial, result};
-        Notify(event, kFriend, subtype, result, &reply);
-        return 0;
-    }
-    case 7: {
-        SFriendRemoveReply reply{serial, result, 0};
-        if (!in.Long(reply.m_nCharaID)) return in.Error();
-        Notify(event, kFriend, subtype, result, &reply);
-        return 0;
-    }
-    default:
-        return -1;
-    }
+    return RunReader(kFriendReaders, in, SAnswerTarget{*this, kFriend, subtype, serial, result});
 }

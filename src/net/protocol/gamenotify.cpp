@@ -2,18 +2,19 @@
 
 namespace {
 
-IGameNotifyHandler* g_handlers[256] = {};
-
-bool IsCategory(int category) { return category >= 0 && category < 256; }
+bool IsCategory(int category) { return category >= 0 && category < CGameNotifyHandlers::CATEGORY_COUNT; }
 
 }  // namespace
 
-IGameNotifyHandler* SetGameNotifyHandler(int category, IGameNotifyHandler* handler)
+IGameNotifyHandler* CGameNotifyHandlers::Register(int category, IGameNotifyHandler* handler)
 {
     if (!IsCategory(category)) return nullptr;
-    IGameNotifyHandler* previous = g_handlers[category];
-    g_handlers[category] = handler;
+    IGameNotifyHandler* previous = m_handlers[category];
+    m_handlers[category] = handler;
     return previous;
 }
 
-IGameNotifyHandler* GetGameNotifyHandler(int category) { return IsCategory(category) ? g_handlers[category] : nullptr; }
+IGameNotifyHandler* CGameNotifyHandlers::Find(int category) const
+{
+    return IsCategory(category) ? m_handlers[category] : nullptr;
+}

@@ -194,15 +194,7 @@ bool CMsgReader::AnsiString(CString& out, int capacity, UINT codePage)
     buffer.get()[size] = 0;
     const int bytes = static_cast<int>(std::strlen(buffer.get()));
     CString text;
-    if (bytes > 0) {
-        const UINT cp = codePage ? codePage : CP_ACP;
-        const int units = MultiByteToWideChar(cp, 0, buffer.get(), bytes, nullptr, 0);
-        if (units > 0) {
-            std::u16string wide(std::size_t(units), u'\0');
-            MultiByteToWideChar(cp, 0, buffer.get(), bytes, wide.data(), units);
-            text = CString(wide.c_str(), units);
-        }
-    }
+    CodePageToWide(buffer.get(), bytes, codePage ? codePage : CP_ACP, text);
     out = text;
     return true;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "data/mempack.h"
+#include "net/protocol/noticereaders.h"
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_party.h"
@@ -33,6 +34,171 @@ bool ReadMemberStatus(CCharaStatusNotifyObj& o, const BYTE* block, int size)
     if (mask & 0x10) o.m_dwValue4 = pack.ReadDWord();
     return !pack.IsFailed();
 }
+
+// ---- notification readers, one per message ----
+
+// Subtype 1.
+int ReadParty(CMsgReader& in, const SNoticeTarget& target)
+{
+    struct Record {
+        DWORD id = 0;
+        char name[64] = {};
+        int nameLength = 0;
+        BYTE flag = 0;
+        WORD values[4] = {0, 0, 0, 0};
+        DWORD value = 0;
+    } records[kMaxMembers];
+    int count = 0;
+    in.Count8(count, kMaxMembers);
+    for (int i = 0; i < count; ++i) {
+        Record& r = records[i];
+        in.Dword(r.id);
+        in.Text(r.name, 63, &r.nameLength);
+        in.Byte(r.flag);
+        for (WORD& v : r.values) in.Word(v);
+        in.Dword(r.value);
+    }
+    if (!in.Ok()) return in.Error();
+    CPartyNotifyObj o;
+    o.m_arrMembers.SetSize(count);
+    for (int i = 0; i < count; ++i) {
+        CRyPartyMember& m = o.m_arrMembers[i];
+        m.m_dwID = records[i].id;
+        m.SetName(records[i].name, records[i].nameLength);
+        m.m_byFlag = records[i].flag;
+        std::memcpy(m.m_wValue, records[i].values, sizeof m.m_wValue);
+        m.m_dwValue = records[i].value;
+    }
+    return target.Hand(&o);
+}
+
+// Subtype 2.
+int ReadParty2(CMsgReader& in, const SNoticeTarget& target)
+{
+    CPartyNotifyObj o;
+    if (!in.Dword(o.m_dwPartyValue)) return in.Error();
+    return target.Hand(&o);
+}
+
+// Subtypes 3 and 6.
+int ReadReply(CMsgReader& in, const SNoticeTarget& target)
+{
+    CReplyNotifyObj o;
+    LONG id = 0;
+    in.Long(id);
+    in.String(o.m_strName, 63);
+    if (!in.Ok()) return in.Error();
+    o.m_nKind = target.subtype == 3 ? 3 : 2;
+    o.m_nID = id;
+    o.m_nID2 = id;
+    return target.Hand(&o);
+}
+
+// Subtypes 4, 5, 7, 8, 11, 12 and 20.
+int ReadCharaBaseInfo(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaBaseInfoNotifyObj o;
+    if (!in.Long(o.m_nCharaID)) return in.Error();
+    return target.Hand(&o);
+}
+
+// Subtype 9.
+int ReadCharaStatus(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.String(o.m_strName, 63);
+    in.Byte(o.m_byCodeLow);
+    in.Short(o.m_nGauge[0]);
+    in.Short(o.m_nGauge[1]);
+    in.Word(o.m_wCounter[4]);
+    in.Word(o.m_wCounter[5]);
+    in.Dword(o.m_dwValue4);
+    in.Byte(o.m_byState4);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(&o);
+}
+
+// Subtype 10.
+int ReadPartyRecruit10(CMsgReader& in, const SNoticeTarget& target)
+{
+    DWORD value = 0;
+    if (!in.Dword(value)) return in.Error();
+    return target.Hand(&value);
+}
+
+// Subtype 13.
+int ReadParty13(CMsgReader& in, const SNoticeTarget& target)
+{
+    DWORD ids[kMaxMemberIDs];
+    int count = 0;
+    if (!in.DwordArray(ids, kMaxMemberIDs, &count)) return in.Error();
+    CPartyNotifyObj o;
+    o.m_arrMembers.SetSize(count);
+    for (int i = 0; i < count; ++i) o.m_arrMembers[i].m_dwID = ids[i];
+    return target.Hand(&o);
+}
+
+// Subtype 14.
+int ReadPartyRecruit(CMsgReader& in, const SNoticeTarget& target)
+{
+    CPartyRecruitNotifyObj o;
+    BYTE flag = 0;
+    in.Dword(o.m_dwValue1);
+    in.Dword(o.m_dwValue2);
+    in.Byte(flag);
+    if (!in.Ok()) return in.Error();
+    o.m_dwFlag = flag != 0 ? 1 : 0;
+    return target.Hand(&o);
+}
+
+// Subtype 15.
+int ReadCharaStatus15(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    in.Long(o.m_nCharaID);
+    in.Byte(o.m_byCodeLow);
+    if (!in.Ok()) return in.Error();
+    return target.Hand(&o);
+}
+
+// Subtype 21.
+int ReadCharaStatus21(CMsgReader& in, const SNoticeTarget& target)
+{
+    CCharaStatusNotifyObj o;
+    BYTE mask = 0;
+    BYTE block[127];
+    int size = 0;
+    in.Long(o.m_nCharaID);
+    in.Byte(mask);
+    in.Block(block, int(sizeof block), &size);
+    if (!in.Ok()) return in.Error();
+    o.m_dwChangeMask = mask;
+    // A block shorter than its mask asks for is malformed.
+    if (!ReadMemberStatus(o, block, size)) return -1;
+    return target.Hand(&o);
+}
+
+// The party and recruitment notifications (105) by subtype.
+constexpr SNoticeReaderEntry kPartyRecruitReaders[] = {
+    {1, ReadParty},
+    {2, ReadParty2},
+    {3, ReadReply},
+    {4, ReadCharaBaseInfo},
+    {5, ReadCharaBaseInfo},
+    {6, ReadReply},
+    {7, ReadCharaBaseInfo},
+    {8, ReadCharaBaseInfo},
+    {9, ReadCharaStatus},
+    {10, ReadPartyRecruit10},
+    {11, ReadCharaBaseInfo},
+    {12, ReadCharaBaseInfo},
+    {13, ReadParty13},
+    {14, ReadPartyRecruit},
+    {15, ReadCharaStatus15},
+    {20, ReadCharaBaseInfo},
+    {21, ReadCharaStatus21},
+};
 
 }  // namespace
 
@@ -119,132 +285,5 @@ int CRySocket::ReceivePartyRecruit(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    auto deliver = [this, subtype](void* o) {
-        Notify(EVENT_GAME_OK, kNoticeCategory, subtype, 0, o);
-        return 0;
-    };
-
-    switch (subtype) {
-    case 1: {
-        struct Record {
-            DWORD id = 0;
-            char name[64] = {};
-            int nameLength = 0;
-            BYTE flag = 0;
-            WORD values[4] = {0, 0, 0, 0};
-            DWORD value = 0;
-        } records[kMaxMembers];
-        int count = 0;
-        in.Count8(count, kMaxMembers);
-        for (int i = 0; i < count; ++i) {
-            Record& r = records[i];
-            in.Dword(r.id);
-            in.Text(r.name, 63, &r.nameLength);
-            in.Byte(r.flag);
-            for (WORD& v : r.values) in.Word(v);
-            in.Dword(r.value);
-        }
-        if (!in.Ok()) return in.Error();
-        CPartyNotifyObj o;
-        o.m_arrMembers.SetSize(count);
-        for (int i = 0; i < count; ++i) {
-            CRyPartyMember& m = o.m_arrMembers[i];
-            m.m_dwID = records[i].id;
-            m.SetName(records[i].name, records[i].nameLength);
-            m.m_byFlag = records[i].flag;
-            std::memcpy(m.m_wValue, records[i].values, sizeof m.m_wValue);
-            m.m_dwValue = records[i].value;
-        }
-        return deliver(&o);
-    }
-    case 2: {
-        CPartyNotifyObj o;
-        if (!in.Dword(o.m_dwPartyValue)) return in.Error();
-        return deliver(&o);
-    }
-    case 3:
-    case 6: {
-        CReplyNotifyObj o;
-        LONG id = 0;
-        in.Long(id);
-        in.String(o.m_strName, 63);
-        if (!in.Ok()) return in.Error();
-        o.m_nKind = subtype == 3 ? 3 : 2;
-        o.m_nID = id;
-        o.m_nID2 = id;
-        return deliver(&o);
-    }
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-    case 11:
-    case 12:
-    case 20: {
-        CCharaBaseInfoNotifyObj o;
-        if (!in.Long(o.m_nCharaID)) return in.Error();
-        return deliver(&o);
-    }
-    case 9: {
-        CCharaStatusNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.String(o.m_strName, 63);
-        in.Byte(o.m_byCodeLow);
-        in.Short(o.m_nGauge[0]);
-        in.Short(o.m_nGauge[1]);
-        in.Word(o.m_wCounter[4]);
-        in.Word(o.m_wCounter[5]);
-        in.Dword(o.m_dwValue4);
-        in.Byte(o.m_byState4);
-        if (!in.Ok()) return in.Error();
-        return deliver(&o);
-    }
-    case 10: {
-        DWORD value = 0;
-        if (!in.Dword(value)) return in.Error();
-        return deliver(&value);
-    }
-    case 13: {
-        DWORD ids[kMaxMemberIDs];
-        int count = 0;
-        if (!in.DwordArray(ids, kMaxMemberIDs, &count)) return in.Error();
-        CPartyNotifyObj o;
-        o.m_arrMembers.SetSize(count);
-        for (int i = 0; i < count; ++i) o.m_arrMembers[i].m_dwID = ids[i];
-        return deliver(&o);
-    }
-    case 14: {
-        CPartyRecruitNotifyObj o;
-        BYTE flag = 0;
-        in.Dword(o.m_dwValue1);
-        in.Dword(o.m_dwValue2);
-        in.Byte(flag);
-        if (!in.Ok()) return in.Error();
-        o.m_dwFlag = flag != 0 ? 1 : 0;
-        return deliver(&o);
-    }
-    case 15: {
-        CCharaStatusNotifyObj o;
-        in.Long(o.m_nCharaID);
-        in.Byte(o.m_byCodeLow);
-        if (!in.Ok()) return in.Error();
-        return deliver(&o);
-    }
-    case 21: {
-        CCharaStatusNotifyObj o;
-        BYTE mask = 0;
-        BYTE block[127];
-        int size = 0;
-        in.Long(o.m_nCharaID);
-        in.Byte(mask);
-        in.Block(block, int(sizeof block), &size);
-        if (!in.Ok()) return in.Error();
-        o.m_dwChangeMask = mask;
-        // A block shorter than its mask asks for is malformed.
-        if (!ReadMemberStatus(o, block, size)) return -1;
-        return deliver(&o);
-    }
-    default:
-        return -1;
-    }
+    return RunReader(kPartyRecruitReaders, in, SNoticeTarget{*this, kNoticeCategory, subtype});
 }

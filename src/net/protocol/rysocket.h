@@ -20,17 +20,25 @@
 //
 // Each message group declares its builders and handlers in its own
 // rysocket_<group>.inc, included inside the class body below, and defines
-// them in its own source files.
+// them in its own source files. The fragments hold member function
+// declarations only; the hosts and records the groups use have their own
+// headers, named inside the class through aliases, and the members that
+// hold the hosts live here.
 #pragma once
 
 #include <cstdint>
 
 #include "mfc/collections.h"
 #include "mfc/string.h"
+#include "net/protocol/cardpokerstate.h"
+#include "net/protocol/charahost.h"
+#include "net/protocol/chatcommandhost.h"
+#include "net/protocol/rysocket_records.h"
 #include "net/tern/gamebasesocket.h"
 #include "win32/windef.h"
 
 class CLatencyMonitor;
+class CRyCharaCache;
 
 // The receiver of every socket event: the application implements it and
 // registers itself with CRySocket::SetNotifySink. object is a notification
@@ -74,6 +82,13 @@ public:
         // Requests waiting for an answer; past this the oldest is forgotten.
         MAX_PENDING_REQUESTS = 256,
     };
+
+    using ICharaHost = ::ICharaHost;
+    using IChatCommandHost = ::IChatCommandHost;
+    using ICardPokerState = ::ICardPokerState;
+    using SCharaCreateRecord = ::SCharaCreateRecord;
+    using SClientSettings = ::SClientSettings;
+    using STradeOfferEntry = ::STradeOfferEntry;
 
     CRySocket();
     ~CRySocket() override;
@@ -133,6 +148,20 @@ public:
     static void DecodeUnitCode(WORD code, LONG& group, LONG& mode, LONG& number, LONG& firstNibble,
                                LONG& secondNibble);
 
+    // The own character's side of the character messages (none: no own
+    // character).
+    void SetCharaHost(ICharaHost* host) { m_pCharaHost = host; }
+    ICharaHost* GetCharaHost() const { return m_pCharaHost; }
+    // The outline caches that answers 10/43 and 10/44 fill and fall back to.
+    void SetCharaCache(CRyCharaCache* cache) { m_pCharaCache = cache; }
+    CRyCharaCache* GetCharaCache() const { return m_pCharaCache; }
+    // The chat commands' side of the game (none: nothing known or shown).
+    void SetChatCommandHost(IChatCommandHost* host) { m_pChatHost = host; }
+    IChatCommandHost* GetChatCommandHost() const { return m_pChatHost; }
+    // The card poker state the poker commands record themselves in.
+    void SetCardPokerState(ICardPokerState* state) { m_pCardPokerState = state; }
+    ICardPokerState* GetCardPokerState() const { return m_pCardPokerState; }
+
     // Message groups.
 #include "net/protocol/rysocket_login.inc"
 #include "net/protocol/rysocket_chara.inc"
@@ -162,4 +191,8 @@ private:
     ISocketNotifySink* m_pSink = nullptr;
     CLatencyMonitor* m_pLatency = nullptr;
     UINT m_nCodePage = 0;
+    ICharaHost* m_pCharaHost = nullptr;
+    CRyCharaCache* m_pCharaCache = nullptr;
+    IChatCommandHost* m_pChatHost = nullptr;
+    ICardPokerState* m_pCardPokerState = nullptr;
 };

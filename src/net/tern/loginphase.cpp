@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/textconv.h"
 #include "data/utf8.h"
 #include "mfc/archive.h"
 #include "net/tern/gamebasesocket.h"
@@ -24,9 +25,7 @@ CWorldInfo CWorldInfo::FromServerEntry(LPCSTR address, int port, DWORD value)
 
     char label[160];
     std::snprintf(label, sizeof label, "%s:%u", info.m_strAddress.GetString(), static_cast<unsigned>(port));
-    WCHAR wide[160];
-    const int units = MultiByteToWideChar(CP_ACP, 0, label, -1, wide, 160);
-    if (units > 0) info.m_strName = CString(wide, units - 1);
+    CodePageToWide(label, -1, CP_ACP, info.m_strName);
     return info;
 }
 

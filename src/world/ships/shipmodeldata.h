@@ -1,5 +1,7 @@
 // The ship model data (data file 52) and the sea-battle object list, as the
 // application loads, draws and releases them.
+// Placeholder: the sea-battle object list holds the least behaviour the frame
+// step needs until ships and sea battles are built.
 #pragma once
 
 #include <vector>

@@ -190,8 +190,17 @@ public:
     }
 };
 
+// Counts the frame step's parts as the application's recording seam reports
+// them.
+class StepRecorder : public IFrameStepRecorder {
+public:
+    void OnFrameStepPart(EFrameStepPart part) override { ++parts[static_cast<int>(part)]; }
+    DWORD parts[5] = {};
+};
+
 class SceneTest : public AppTest {
 protected:
+    StepRecorder steps;
     void SetUp() override
     {
         AppTest::SetUp();
@@ -381,26 +390,19 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
 }
 
-// What one frame step did, read from the services it drives.
+// What the frame steps did: the parts the application's recording seam
+// reported, and the frames the device presented.
 struct StepCounts {
     DWORD sound, keys, windowUpdates, restores, windowDraws;
     std::uint64_t presents;
 };
 
-// A shown game window that counts the window manager's updates and draws.
-class CCountingWindow : public CDxWindow {
-public:
-    void OnUpdate(DWORD) override { ++updates; }
-    void OnDraw() override { ++draws; }
-    DWORD updates = 0, draws = 0;
-};
-
-StepCounts CountsOf(CRyOnlineApp& app, const CCountingWindow& window)
+StepCounts CountsOf(CRyOnlineApp& app, const StepRecorder& steps)
 {
-    return {GetSoundSystem().GetFrameUpdateCount(), GetShortcutKeys().GetRefreshCount(),
-            window.updates, app.GetRestoreManager().GetUpdateCount(),
-            window.draws,
-            d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
+    using P = EFrameStepPart;
+    const auto count = [&](P part) { return steps.parts[static_cast<int>(part)]; };
+    return {count(P::SoundUpdate), count(P::KeyStates), count(P::FrameUpdate), count(P::RestoreUpdate),
+            count(P::FrameRender), d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
 }
 
 TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
@@ -410,17 +412,15 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         Mode mode;
         bool draws;
     };
-    CCountingWindow window;
-    window.Create({0, 0, 10, 10}, CDxWindow::MODE_TOP, 0, 1, nullptr);
-    window.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    app->SetFrameStepRecorder(&steps);
     for (const Row& r : {Row{Mode::Normal, true}, Row{Mode::Movie, false}, Row{Mode::Lost, false},
                          Row{Mode::Minimised, false}, Row{Mode::Normal, true}}) {
         app->SetMoviePlaying(r.mode == Mode::Movie);
         if (r.mode == Mode::Lost) d3d9sim::LoseDevice(app->GetDevice().GetDevice(), 2);
         if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_MINIMIZE);
-        const StepCounts before = CountsOf(*app, window);
+        const StepCounts before = CountsOf(*app, steps);
         Frame();
-        const StepCounts after = CountsOf(*app, window);
+        const StepCounts after = CountsOf(*app, steps);
         const int mode = static_cast<int>(r.mode);
         EXPECT_EQ(after.sound, before.sound + 1) << mode;
         EXPECT_EQ(after.keys, before.keys + 1) << mode;
@@ -432,10 +432,11 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         if (r.mode == Mode::Lost) {
             // Still lost on the next check, then reset and drawn again.
             Frame();
-            EXPECT_EQ(CountsOf(*app, window).presents, before.presents);
+            EXPECT_EQ(CountsOf(*app, steps).presents, before.presents);
         }
     }
     app->SetMoviePlaying(FALSE);
+    app->SetFrameStepRecorder(nullptr);
 }
 
 TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)

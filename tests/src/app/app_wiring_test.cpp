@@ -15,8 +15,6 @@ TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
 {
     // The program's localisation record holds code page 936; the system's is
     // different, so each of these only shows 936 when start-up passed it on.
-    SetAppCodePage(0);
-    SetDataRegion(4);
     ASSERT_TRUE(Init());
     EXPECT_EQ(app->GetCodePage(), 936u);
     EXPECT_EQ(GetAppCodePage(), 936u);
@@ -80,14 +78,14 @@ TEST_F(AppTest, SocketReachesTheGameCoreAndTheCoreReachesTheSocketWhileTheApplic
     EXPECT_EQ(socket.GetCharaCache(), &app->GetCharaCache());
 
     // The detail requests and the option record go out through the socket.
-    ASSERT_NE(GetDetailRequester(), nullptr);
-    ASSERT_NE(GetOptionRecordSender(), nullptr);
+    IDetailRequester* requester = app->GetGameCore().GetDetailRequester();
+    ASSERT_NE(requester, nullptr);
+    ASSERT_NE(GetClientFlags().GetRecordSender(), nullptr);
     // Not connected: the socket refuses, and the requester says so.
-    EXPECT_FALSE(GetDetailRequester()->SendFieldObjectDetailRequest(3));
+    EXPECT_FALSE(requester->SendFieldObjectDetailRequest(3));
 
     Shutdown();
-    EXPECT_EQ(GetDetailRequester(), nullptr);
-    EXPECT_EQ(GetOptionRecordSender(), nullptr);
+    EXPECT_EQ(GetClientFlags().GetRecordSender(), nullptr);
 }
 
 TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)

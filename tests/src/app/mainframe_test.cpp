@@ -102,7 +102,7 @@ protected:
         frame->RequestScene(0, 0);  // the start-up's first scene stays away
         app->SetMoviePlaying(FALSE);
         CInputScene::log.clear();
-        SetFrameGameServices(&services);
+        app->SetFrameGameServices(&services);
         GetShortcutKeyTable().Clear();
         GetFlowManager().Clear();
         GetPressedKeySet().Clear();
@@ -117,7 +117,6 @@ protected:
         GetShortcutKeyTable().Clear();
         GetChatRoomManager().Clear();
         GetOperationManager().RemoveAll();
-        SetFrameGameServices(nullptr);
         CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
         AppTest::TearDown();
     }
@@ -321,7 +320,7 @@ TEST_F(MainFrameTest, ScreenshotKeysSetTheirOptions)
 {
     struct {
         int action, namePlates, hideWindows;
-    } cases[] = {{11, 1, 0}, {12, 0, 1}, {13, 0, 0}};
+    } cases[] = {{SHORTCUT_SHOT_NAMEPLATES, 1, 0}, {SHORTCUT_SHOT_NO_WINDOWS, 0, 1}, {SHORTCUT_SHOT_PLAIN, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         EXPECT_EQ(frame->RunShortcutAction(c.action), 1);
@@ -376,32 +375,33 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
     services.company = TRUE;
 
     // Chat keys: swallowed, no effect.
-    for (int action : {56, 57, 59, 61, 65, 70}) {
+    for (int action : {SHORTCUT_CHAT_NEXT, SHORTCUT_CHAT_PREVIOUS, SHORTCUT_CHAT_SHOUT, SHORTCUT_CHAT_PARTY,
+                       SHORTCUT_CHAT_COMPANY, SHORTCUT_CHAT_FOCUS}) {
         SCOPED_TRACE(action);
         EXPECT_EQ(frame->RunShortcutAction(action), 1);
         EXPECT_EQ(frame->GetChatWindow()->GetChatMode(), 0);
         EXPECT_TRUE(frame->GetChatWindow()->GetInputText().IsEmpty());
     }
     // HUD operations: swallowed.
-    EXPECT_EQ(frame->RunShortcutAction(14), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST), 1);
     EXPECT_EQ(hud.GetRunCount(1), 0);
     // Screenshot, command and slot keys still work.
-    EXPECT_EQ(frame->RunShortcutAction(13), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SHOT_PLAIN), 1);
     EXPECT_TRUE(frame->IsScreenshotRequested());
-    EXPECT_EQ(frame->RunShortcutAction(18), 1);
-    EXPECT_EQ(frame->RunShortcutAction(40), 1);
-    EXPECT_EQ(frame->RunShortcutAction(74), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_COMMAND_FIRST), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_COMMAND_LAST), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_LAST), 1);
     EXPECT_EQ(services.commands, (std::vector<int>{15, 37, 139}));
-    EXPECT_EQ(frame->RunShortcutAction(43), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SEA_SLOT_FIRST + 2), 1);
     EXPECT_EQ(services.seaSlots, (std::vector<int>{2}));
-    EXPECT_EQ(frame->RunShortcutAction(55), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_LAST), 1);
     EXPECT_EQ(hud.GetLastSlot(), 7);
     modal.Destroy();
 
     // Without a modal window the HUD keys run operations 1, 2 and 0.
-    EXPECT_EQ(frame->RunShortcutAction(14), 1);
-    EXPECT_EQ(frame->RunShortcutAction(15), 1);
-    EXPECT_EQ(frame->RunShortcutAction(16), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST + 1), 1);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST + 2), 1);
     EXPECT_EQ(hud.GetRunCount(1), 1);
     EXPECT_EQ(hud.GetRunCount(2), 1);
     EXPECT_EQ(hud.GetRunCount(0), 1);
@@ -410,11 +410,11 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
 TEST_F(MainFrameTest, SlotKeysAreNotHandledWithoutTheirState)
 {
     // Not handled: the key message goes on to translation and dispatch.
-    EXPECT_EQ(frame->RunShortcutAction(41), 0);
-    EXPECT_EQ(frame->RunShortcutAction(48), 0);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SEA_SLOT_FIRST), 0);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0);
     GetOperationManager().AddPart(1).SetState(1);
-    EXPECT_EQ(frame->RunShortcutAction(48), 0);
-    GetShortcutKeyTable().SetAction(FALSE, 'S', 0, 41);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0);
+    GetShortcutKeyTable().SetAction(FALSE, 'S', 0, SHORTCUT_SEA_SLOT_FIRST);
     EXPECT_FALSE(Translate(WM_KEYDOWN, 'S', 1));
     services.seaBattle = TRUE;
     EXPECT_TRUE(Translate(WM_KEYDOWN, 'S', 1));
@@ -451,7 +451,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
         services.company = c.company;
         app->SetGmPartnerName(c.gm ? u"GM" : u"");
         chat->SetChatMode(c.from, CString());
-        EXPECT_EQ(frame->RunShortcutAction(c.step > 0 ? 56 : 57), 1);
+        EXPECT_EQ(frame->RunShortcutAction(c.step > 0 ? SHORTCUT_CHAT_NEXT : SHORTCUT_CHAT_PREVIOUS), 1);
         EXPECT_EQ(chat->GetChatMode(), c.expected);
         const char16_t* target = c.expected == 2 ? u"harbour" : c.expected == 3 ? u"deck" : u"";
         EXPECT_TRUE(chat->GetTarget() == CString(target));
@@ -460,7 +460,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
     GetChatRoomManager().Clear();
     GetChatRoomManager().AddRoom(11, CString(u"harbour")).AddMember(CString(u"Me"), 1);
     chat->SetChatMode(1, CString());
-    frame->RunShortcutAction(62);
+    frame->RunShortcutAction(SHORTCUT_CHAT_ROOM_FIRST);
     EXPECT_EQ(chat->GetChatMode(), 1);
 }
 
@@ -480,12 +480,12 @@ TEST_F(MainFrameTest, ChatKeysAndOperations)
     CRecentNameList* recent = GetChatRoomManager().GetRecentNameList(1);
     recent->AddName(CString(u"Older"));
     recent->AddName(CString(u"Newer"));
-    frame->RunShortcutAction(68);
+    frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
     EXPECT_TRUE(chat->GetTarget() == CString(u"Newer"));
-    frame->RunShortcutAction(68);
+    frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
     EXPECT_TRUE(chat->GetTarget() == CString(u"Older"));
     // An empty list changes nothing.
-    frame->RunShortcutAction(69);
+    frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 2);
     EXPECT_TRUE(chat->GetTarget() == CString(u"Older"));
 
     // The character mode key in a main scene with the chat shown.
@@ -669,9 +669,12 @@ TEST_F(MainFrameTest, ChatModeKeys)
         int from, expected;
         const char16_t* input;
     } cases[] = {
-        {58, FALSE, 6, 0, u""},          {61, FALSE, 0, 1, u""},
-        {65, TRUE, 0, 5, u""},           {65, FALSE, 1, 1, u""},
-        {60, FALSE, 5, 0, u"/nshout "},  {63, FALSE, 1, 1, u""},  // no room 1
+        {SHORTCUT_CHAT_SAY, FALSE, 6, 0, u""},
+        {SHORTCUT_CHAT_PARTY, FALSE, 0, 1, u""},
+        {SHORTCUT_CHAT_COMPANY, TRUE, 0, 5, u""},
+        {SHORTCUT_CHAT_COMPANY, FALSE, 1, 1, u""},
+        {SHORTCUT_CHAT_NSHOUT, FALSE, 5, 0, u"/nshout "},
+        {SHORTCUT_CHAT_ROOM_FIRST + 1, FALSE, 1, 1, u""},  // no room 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);

@@ -62,7 +62,6 @@ protected:
     TestApp app;
     HandlerStandIn handler{app};
     testserver::CTestGameServer server;
-    std::vector<int> registered;
 
     void SetUp() override
     {
@@ -70,14 +69,10 @@ protected:
         ASSERT_EQ(tern_initialize(nullptr), 0);
         ASSERT_TRUE(app.GetSocket()->Init());
         GetDisconnectNotice().Clear();
-        for (int category : {1, 2, 4, 10, 80, 99, 120}) {
-            SetGameNotifyHandler(category, &handler);
-            registered.push_back(category);
-        }
+        for (int category : {1, 2, 4, 10, 80, 99, 120}) app.GetNotifyHandlers().Register(category, &handler);
     }
     void TearDown() override
     {
-        for (int category : registered) SetGameNotifyHandler(category, nullptr);
         GetDisconnectNotice().Clear();
         server.Stop();
         app.GetSocket()->Shutdown();

@@ -1,4 +1,5 @@
 #include "app/services.h"
+#include "data/datacontext.h"
 #include "app/services_account.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,17 @@ TEST(Regions, CodePageGivesRegionProductAndPages)
     } cases[] = {
         {932, 0, 501301}, {949, 1, 503861}, {950, 2, 502581}, {936, 3, 506431}, {1252, 4, 1000504}, {65001, 4, 1000504},
     };
+    CDataContext context;
     for (const auto& c : cases) {
         EXPECT_EQ(GetRegionIndex(c.codePage), c.region) << c.codePage;
         EXPECT_EQ(GetProductCode(c.codePage), c.product) << c.codePage;
-        SetAppCodePage(c.codePage);
+        context.SetCodePage(c.codePage);
         EXPECT_EQ(GetRegionIndex(), c.region);
         EXPECT_EQ(Is936(), c.codePage == 936 ? TRUE : FALSE);
         EXPECT_NE(Is936(), IsNot936());
         EXPECT_STREQ(GetRegionalPageAddress(RegionalPage::Account), GetRegionalPageAddress(RegionalPage::Account, c.region));
     }
-    SetAppCodePage(0);
+    context.SetCodePage(0);
     EXPECT_EQ(GetAppCodePage(), GetACP());
     EXPECT_STRNE(GetRegionalPageAddress(RegionalPage::Information, 0), GetRegionalPageAddress(RegionalPage::Information, 1));
     EXPECT_STREQ(GetRegionalPageAddress(RegionalPage::Play, 99), GetRegionalPageAddress(RegionalPage::Play, 4));
@@ -81,8 +83,9 @@ TEST(AccountDates, StatusAgainstTheServersDay)
         {{2008, 6, 15}, {2999, 12, 31}, ACCOUNT_DATE_NO_END},
         {{2008, 6, 15}, {1900, 1, 1}, ACCOUNT_DATE_NOT_SET},
     };
+    CDataContext context;
     for (const auto& c : cases) {
-        SetServerDate(c.server[0], c.server[1], c.server[2], 12, 0, 0);
+        context.SetServerDate({c.server[0], c.server[1], c.server[2], 12, 0, 0});
         CAccountInfo info;
         info.SetDate(c.record[0], c.record[1], c.record[2], 23, 59, 59);
         EXPECT_EQ(info.GetDateStatus(), c.status)
@@ -97,7 +100,8 @@ TEST(AccountDates, StatusAgainstTheServersDay)
 
 TEST(AccountDates, ServerDateAndFormatting)
 {
-    SetServerDate(2009, 3, 4, 5, 6, 7);
+    CDataContext context;
+    context.SetServerDate({2009, 3, 4, 5, 6, 7});
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     GetServerDate(&y, &mo, &d, &h, &mi, &s);
     EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s}), (std::vector<int>{2009, 3, 4, 5, 6, 7}));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/services.h"
+#include "data/datacontext.h"
 #include "mfc/winapp.h"
 #include "test_support.h"
 #include "win32/profile.h"
@@ -25,8 +26,8 @@ protected:
     void TearDown() override
     {
         platform::SetProfileFile("");
-        SetAppCodePage(0);
     }
+    CDataContext context_;
     std::string StoredText(const std::string& file) const
     {
         return platform::ProfileStore(file).Get("Main", "PL").value_or("<none>");
@@ -100,7 +101,7 @@ TEST_F(VersionRecords, NumberCountMustMatch)
 
 TEST_F(VersionRecords, ApplicationPairThroughTheProductCode)
 {
-    SetAppCodePage(932);
+    context_.SetCodePage(932);
     int failed = 0;
     EXPECT_EQ(CRyOVersionSetting::GetInstalledVersion(failed), 0u);
     EXPECT_EQ(failed, 1);
@@ -117,7 +118,7 @@ TEST_F(VersionRecords, ApplicationPairThroughTheProductCode)
     EXPECT_EQ(second, CString("3.002"));
 
     // Another region's key does not read it; the registry store never opens.
-    SetAppCodePage(949);
+    context_.SetCodePage(949);
     EXPECT_EQ(CRyOVersionSetting::GetInstalledVersion(failed), 0u);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(records_.ReadFirst(GetProductCode(932), failed, FALSE), 0u);

@@ -73,7 +73,7 @@ TEST_F(AppTest, CachedFieldObjectDetailsAnswerTheCoresRequests)
 {
     Start();
     RecordingHandler handler;
-    IGameNotifyHandler* previous = SetGameNotifyHandler(14, &handler);
+    IGameNotifyHandler* previous = app->GetNotifyHandlers().Register(14, &handler);
     CFieldObjectNotifyObj notice;
     notice.m_dwObjectID = 4711;
     app->GetObjCache().Add(4711, notice);
@@ -92,7 +92,7 @@ TEST_F(AppTest, CachedFieldObjectDetailsAnswerTheCoresRequests)
     // The core's reset empties the cache.
     app->GetGameCore().Reset();
     EXPECT_EQ(app->GetObjCache().GetCount(), 0);
-    SetGameNotifyHandler(14, previous);
+    app->GetNotifyHandlers().Register(14, previous);
 }
 
 TEST_F(AppTest, ADamagedFieldFileEndsStartUpWithTheTableLoadCode)

@@ -125,13 +125,13 @@ CClientFlags SampleRecord()
 
 TEST(ClientFlags, OptionBlockLayoutAndRoundTrip)
 {
-    const CClientFlags f = SampleRecord();
+    CClientFlags f = SampleRecord();
     RecordingSender sender;
-    SetOptionRecordSender(&sender);
+    f.SetRecordSender(&sender);
     EXPECT_EQ(f.SendAllToServer(), 1);
     EXPECT_EQ(f.SendColoursToServer(), 1);
     EXPECT_EQ(f.SendFlagsToServer(), 1);
-    SetOptionRecordSender(nullptr);
+    f.SetRecordSender(nullptr);
     EXPECT_EQ(f.SendAllToServer(), 0);
 
     ASSERT_EQ(sender.sent.size(), 3u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/busstop.h"
+#include "data/datacontext.h"
 #include "data/datatable.h"
 #include "data/formatmsg.h"
 #include "data/wordcheck.h"
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         public:
             Checker() : CRyWordListChecker("fuzz") {}
         } checker;
-        SetWordCheckLog([](const char*) {});
+        CDataContext context;
+        context.SetWordCheckLog([](const char*) {});
         checker.LoadFromMemory(offsets.data(), static_cast<DWORD>(offsets.size()), words.data(),
                                static_cast<DWORD>(words.size()));
         CString text(u"A SHARK and \uFF53\uFF48\uFF41\uFF52\uFF4B");

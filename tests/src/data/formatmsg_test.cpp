@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "data/formatmsg_hangul.h"
 #include "mfc/exceptions.h"
@@ -76,10 +77,10 @@ protected:
         const auto path = dir_.Write("dt000002.bin", datagen::MakeLocalizedFile(datagen::MakeMessageTable(messages, 6)));
         map_.RemoveAll();
         ASSERT_TRUE(map_.Load(path.string()));
-        SetGameMessageMap(0, &map_);
+        context_.SetGameMessageMap(0, &map_);
     }
-    void TearDown() override { SetGameMessageMap(0, nullptr); }
 
+    CDataContext context_;
     testsupport::TempDir dir_;
     CFormatMessageMap map_;
 };

@@ -10,6 +10,7 @@
 
 #include "core_landmarks.h"
 #include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "data/datapath.h"
 #include "data/gamecore.h"
 #include "data/mempack.h"
@@ -19,12 +20,21 @@
 
 namespace {
 
-// What the rest of the client would do for the game core, written down.
+// What the rest of the client would do for the game core, written down: the
+// host's answers, and a step registered at every place of the reset and
+// unload sequences.
 class RecordingHost : public IGameCoreHost {
 public:
-    explicit RecordingHost(CGameCore* core = nullptr) : core(core) {}
+    explicit RecordingHost(CGameCore* core = nullptr) : core(core)
+    {
+        if (!core) return;
+        for (int i = 0; i < GAME_CORE_STEP_PLACES; ++i) {
+            const auto place = static_cast<EGameCoreStep>(i);
+            core->RegisterResetStep(place, [this, place] { return RunStep(place); });
+        }
+    }
 
-    BOOL RunGameCoreStep(EGameCoreStep step) override
+    BOOL RunStep(EGameCoreStep step)
     {
         steps.push_back(step);
         if (onStep) onStep(step);
@@ -80,8 +90,6 @@ public:
 // "id/subtype" ("14/2:id" for field objects); refuse lists what it refuses.
 class RecordingRequester : public IDetailRequester {
 public:
-    RecordingRequester() { SetDetailRequester(this); }
-    ~RecordingRequester() { SetDetailRequester(nullptr); }
     BOOL SendCharaDetailRequest(int kind, int id) override
     {
         const std::string r = std::to_string(id) + "/" + std::to_string(40 + kind);
@@ -121,10 +129,9 @@ protected:
     GameCoreTest() : host(&core)
     {
         core.SetHost(&host);
+        core.SetDetailRequester(&requests);
         core.GetMyCharacter()->SetId(100);
-        GetClientFlags().Reset();
     }
-    ~GameCoreTest() override { SetCharacterFactory(nullptr); }
 
     void EnterArea(int kind)
     {
@@ -132,6 +139,7 @@ protected:
         core.EnterField();
     }
 
+    CDataContext context;
     CGameCore core;
     RecordingHost host;
     RecordingRequester requests;
@@ -250,6 +258,37 @@ TEST_F(GameCoreTest, ResetStopsWhenTheChatBufferCannotBeAllocated)
     EXPECT_EQ(GetClientFlags().GetFlags(), 0x400u);
 }
 
+TEST(GameCoreSteps, StepsOfOnePlaceRunInTheirOrderAndOnlyTheChatBufferStopsTheReset)
+{
+    CDataContext context;
+    CGameCore core;
+    std::vector<std::string> ran;
+    const auto step = [&](const char* name, BOOL answer) {
+        return [&ran, name, answer] {
+            ran.push_back(name);
+            return answer;
+        };
+    };
+    core.RegisterResetStep(EGameCoreStep::ChatRoomsReset, step("rooms", TRUE));
+    core.RegisterResetStep(EGameCoreStep::PartyRemoveAll, step("party", FALSE));  // ignored answer
+    core.RegisterResetStep(EGameCoreStep::ChatRoomsReset, step("rooms again", TRUE));
+    core.RegisterResetStep(EGameCoreStep::ChatLineBufferReset, step("buffer", FALSE));
+    core.RegisterResetStep(EGameCoreStep::DrinkWindowWordsClear, step("drink", TRUE));
+    GetClientFlags().SetFlags(0x400);
+    EXPECT_FALSE(core.Reset());
+    EXPECT_EQ(ran, (Strings{"party", "rooms", "rooms again", "buffer"}));
+    EXPECT_EQ(GetClientFlags().GetFlags(), 0x400u);
+
+    // Withdrawn, the buffer no longer stops it; unload runs only its places.
+    ran.clear();
+    core.ClearResetSteps(EGameCoreStep::ChatLineBufferReset);
+    EXPECT_TRUE(core.Reset());
+    EXPECT_EQ(ran, (Strings{"party", "rooms", "rooms again", "drink"}));
+    ran.clear();
+    core.Unload();
+    EXPECT_EQ(ran, (Strings{"party", "rooms", "rooms again"}));
+}
+
 TEST_F(GameCoreTest, UnloadClearsTheMapListsAndTheChatWindowLast)
 {
     using S = EGameCoreStep;
@@ -286,6 +325,7 @@ TEST_F(GameCoreTest, OwnCharacterSendsItsDetailRequestsAtOnce)
         CGameCore fresh;
         RecordingHost h(&fresh);
         fresh.SetHost(&h);
+        fresh.SetDetailRequester(&requests);
         fresh.GetMyCharacter()->SetId(100);
         h.areaKind = c.areaKind;
         fresh.EnterField();
@@ -405,6 +445,7 @@ TEST_F(GameCoreTest, BeforeTheOwnCharacterLoadsOnlyUrgentOnesAreServed)
     CGameCore single;
     RecordingHost h(&single);
     single.SetHost(&h);
+    single.SetDetailRequester(&requests);
     single.GetMyCharacter()->SetId(100);
     single.FindOrCreateCharacter(7)->MarkDetailNeeded(3);
     requests.sent.clear();
@@ -416,7 +457,7 @@ TEST_F(GameCoreTest, HidingKeepsTheEntry)
 {
     host.mainScene = TRUE;
     host.direction = 45;
-    SetCharacterFactory([](int id) -> CCoreCharacter* { return new Tracked(id); });
+    core.SetCharacterFactory([](int id) -> CCoreCharacter* { return new Tracked(id); });
     EnterArea(0);
     CCoreCharacter* c = core.FindOrCreateCharacter(7);
     c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_AT_SEA);

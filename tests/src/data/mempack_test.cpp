@@ -1,3 +1,4 @@
+#include "data/datacontext.h"
 #include "data/mempack.h"
 
 #include <gtest/gtest.h>
@@ -116,8 +117,8 @@ protected:
     void TearDown() override
     {
         platform::SetProgramFolder("");
-        SetDataRegion(4);
     }
+    CDataContext context;
     std::string Put(const std::string& relative, const Bytes& bytes)
     {
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), relative), bytes);
@@ -161,20 +162,20 @@ TEST_F(DataFileTest, LocalizedFileYieldsTheRegionsSection)
     const std::string path = Put("0000\\local\\dt000001.bin", datagen::MakeLocalizedFile(sections));
     for (UINT cp : {932u, 949u, 936u, 1252u}) {
         const int region = RegionFromCodePage(cp);
-        SetDataRegion(region);
+        context.SetRegion(region);
         CMemPackDecodeLocalizeFile reader;
         ASSERT_TRUE(reader.OpenLocalizedFile(path)) << cp;
         EXPECT_EQ(reader.GetSize(), 10u + region);
         EXPECT_EQ(reader.ReadByte(), 'a' + region);
     }
-    SetDataRegion(RegionFromCodePage(950));  // its section has size 0
+    context.SetRegion(RegionFromCodePage(950));  // its section has size 0
     CMemPackDecodeLocalizeFile empty;
     EXPECT_FALSE(empty.OpenLocalizedFile(path));
     EXPECT_EQ(empty.GetSize(), 0u);
 
     Bytes outside = datagen::MakeLocalizedFile(sections);
     SetU32(outside, 8 * 4 + 4, static_cast<uint32_t>(outside.size()));  // section runs past the end
-    SetDataRegion(4);
+    context.SetRegion(4);
     EXPECT_FALSE(empty.OpenLocalizedFile(Put("outside.bin", outside)));
     EXPECT_FALSE(empty.OpenLocalizedFile(Put("short.bin", Bytes(39, 0))));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/datapath.h"
+#include "data/datacontext.h"
 #include "data/wordcheck.h"
 #include "data/wordcheck_scanner.h"
 #include "test_support.h"
@@ -98,16 +99,14 @@ void CaptureLog(const char* line) { g_logLines.emplace_back(line); }
 
 class WordListTest : public ::testing::Test {
 protected:
+    CDataContext context;
     void SetUp() override
     {
         g_logLines.clear();
-        SetWordCheckLog(CaptureLog);
+        context.SetWordCheckLog(CaptureLog);
     }
     void TearDown() override
     {
-        SetWordCheckLog(nullptr);
-        GetBadWordChecker().Clear();
-        GetBadNameChecker().Clear();
         platform::SetProgramFolder("");
     }
     // Writes the list's two files and returns their paths.

@@ -5,6 +5,7 @@
 
 #include "community_test_util.h"
 #include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "net/protocol/notify_chat.h"
 #include "text_tables.h"
@@ -126,6 +127,8 @@ public:
 class ChatTest : public SocketFixture {
 protected:
     ChatTest() : SocketFixture(DescribeChat) {}
+    // A fresh option record, with the chat messages as the first map.
+    CDataContext context;
     FakeHost host;
     CFormatMessageMap messages;
 
@@ -145,14 +148,7 @@ protected:
         }
         const auto image = datagen::MakeMessageTable(table);
         ASSERT_TRUE(messages.LoadFromMemory(image.data(), DWORD(image.size())));
-        SetGameMessageMap(0, &messages);
-        GetClientFlags().Reset();
-    }
-    void TearDown() override
-    {
-        SetGameMessageMap(0, nullptr);
-        GetClientFlags().Reset();
-        SocketFixture::TearDown();
+        context.SetGameMessageMap(0, &messages);
     }
     // Sends nothing of its own: the batch is flushed between cases.
     void Clear()

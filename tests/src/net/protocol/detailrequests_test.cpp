@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
@@ -26,6 +27,8 @@ public:
 
 class CoreRequestsTest : public prototest::LoopbackFixture {
 protected:
+    CDataContext context;
+    CGameCore core;
     NullSink sink;
     CRyCharaCache caches;
     CSocketCoreRequests requests{sock};
@@ -36,8 +39,7 @@ protected:
         sock.SetNotifySink(&sink);
         sock.SetCharaCache(&caches);
         sock.SetRequestSerial(0x1233);
-        requests.Register();
-        GetClientFlags().Reset();
+        requests.Register(core, context.GetClientFlags());
     }
     void Connect()
     {
@@ -71,7 +73,6 @@ TEST_F(CoreRequestsTest, OwnCharacterDetailsGoOutAtOnce)
     BYTE kind = 0;
     ASSERT_TRUE(caches.Find(CRyCharaCache::CACHE_CHARA, 0x0102, &kind, &check));
 
-    CGameCore core;
     core.GetMyCharacter()->SetId(0x0102);
     core.AddCharacter(0x0102);  // on land (no area)
     char checkHex[8];
@@ -129,7 +130,6 @@ TEST_F(CoreRequestsTest, OptionRecordGoesOutFromTheBlock)
 TEST_F(CoreRequestsTest, RefusedSendsLeaveTheDetailNeeded)
 {
     // Not connected: the socket refuses, and the character asks again later.
-    CGameCore core;
     core.GetMyCharacter()->SetId(5);
     core.AddCharacter(5);
     const DWORD needed = CharaDetailNeededBit(1) | CharaDetailNeededBit(2) | CharaDetailNeededBit(3) |
@@ -155,8 +155,8 @@ struct ModeCharacter : CCoreCharacter {
 TEST_F(CoreRequestsTest, TheSocketAsksTheGameCoreForTheOwnCharacterAndOutlineCopies)
 {
     auto* own = new ModeCharacter;
-    CGameCore core(own);
-    CGameCoreSocketLink link(core);
+    CGameCore linked(own);
+    CGameCoreSocketLink link(linked);
     link.Register(sock, &caches);
     Connect();
 
@@ -170,7 +170,7 @@ TEST_F(CoreRequestsTest, TheSocketAsksTheGameCoreForTheOwnCharacterAndOutlineCop
     EXPECT_EQ(Delivered(2), (std::vector<std::string>{"0A 0B 03", "0A 0B 05"}));
 
     // The caches fall back to the copies the characters keep.
-    CCoreCharacter* other = core.FindOrCreateCharacter(9);
+    CCoreCharacter* other = linked.FindOrCreateCharacter(9);
     other->m_outline[CHARA_OUTLINE_SHIP].byKind = 3;
     other->m_outline[CHARA_OUTLINE_SHIP].byLength = 2;
     other->m_outline[CHARA_OUTLINE_SHIP].data[1] = 0x77;

@@ -12,19 +12,20 @@ public:
 
 TEST(GameNotifyRegistry, OneHandlerPerCategoryReplacedAndRemoved)
 {
+    CGameNotifyHandlers handlers;
     Handler a;
     Handler b;
-    EXPECT_EQ(SetGameNotifyHandler(101, &a), nullptr);
-    EXPECT_EQ(GetGameNotifyHandler(101), &a);
-    EXPECT_EQ(GetGameNotifyHandler(100), nullptr);
-    EXPECT_EQ(SetGameNotifyHandler(101, &b), &a);
-    EXPECT_EQ(GetGameNotifyHandler(101), &b);
-    EXPECT_EQ(SetGameNotifyHandler(101, nullptr), &b);
-    EXPECT_EQ(GetGameNotifyHandler(101), nullptr);
+    EXPECT_EQ(handlers.Register(101, &a), nullptr);
+    EXPECT_EQ(handlers.Find(101), &a);
+    EXPECT_EQ(handlers.Find(100), nullptr);
+    EXPECT_EQ(handlers.Register(101, &b), &a);
+    EXPECT_EQ(handlers.Find(101), &b);
+    EXPECT_EQ(handlers.Register(101, nullptr), &b);
+    EXPECT_EQ(handlers.Find(101), nullptr);
 
     for (int outside : {-1, 256, 100000}) {
-        EXPECT_EQ(SetGameNotifyHandler(outside, &a), nullptr) << outside;
-        EXPECT_EQ(GetGameNotifyHandler(outside), nullptr) << outside;
+        EXPECT_EQ(handlers.Register(outside, &a), nullptr) << outside;
+        EXPECT_EQ(handlers.Find(outside), nullptr) << outside;
     }
 }
 

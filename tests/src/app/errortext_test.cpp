@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/textconv.h"
+#include "app/errortext.h"
 #include "win32/module.h"
 
 TEST(AppTextConv, IsControlChar)

@@ -1,5 +1,6 @@
-#include "app/textconv.h"
+#include "app/errortext.h"
 
+#include "data/textconv.h"
 #include "win32/codepage.h"
 #include "win32/module.h"
 
@@ -11,14 +12,7 @@ bool LoadNarrowString(HINSTANCE module, UINT id, CStringA& out)
     WCHAR* text = nullptr;
     const int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
     if (length <= 0 || !text) return false;
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        out.Empty();
-        return true;
-    }
-    char* buffer = out.GetBufferSetLength(size);
-    const int written = WideCharToMultiByte(CP_ACP, 0, text, length, buffer, size, nullptr, nullptr);
-    out.ReleaseBuffer(written > 0 ? written : 0);
+    WideToAnsi(text, length, out);
     return true;
 }
 

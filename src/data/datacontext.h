@@ -1,0 +1,83 @@
+// The state the client's lower layers share while it runs: the code page
+// and the region whose sections localized files yield, the three game
+// message maps, the forbidden name and word lists and where their checks
+// write their log line, the server's date and time, and the player's option
+// record with the sender that sends it to the server.
+//
+// The application object owns one context for its whole life; a test builds
+// its own. The newest context alive is the current one (contexts end in the
+// reverse order of their start, as members and locals do); with none alive a
+// default context serves. Nothing here is reset by hand: a fresh context has
+// every default.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "data/clientflags.h"
+#include "data/wordcheck.h"
+#include "win32/windef.h"
+
+class CFormatMessageMap;
+
+// Where the word checks write their log line.
+using WordCheckLogFn = void (*)(const char* line);
+
+// The server's date and time as the web service last reported it.
+struct SServerDate {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+class CDataContext {
+public:
+    enum { GAME_MESSAGE_MAPS = 3, DEFAULT_REGION = 4 };
+
+    // Becomes the current context.
+    CDataContext();
+    // The context that was current before this one is current again.
+    ~CDataContext();
+    CDataContext(const CDataContext&) = delete;
+    CDataContext& operator=(const CDataContext&) = delete;
+
+    static CDataContext& Current();
+
+    // The code page the application runs with (chosen from the localisation
+    // record at start-up); 0 until set, which stands for the system's.
+    UINT GetCodePage() const { return m_nCodePage.load(std::memory_order_relaxed); }
+    void SetCodePage(UINT codePage) { m_nCodePage.store(codePage, std::memory_order_relaxed); }
+    // The data region 0..4 (DEFAULT_REGION until set; others set it). The
+    // file reader's thread reads it.
+    int GetRegion() const { return m_nRegion.load(std::memory_order_relaxed); }
+    void SetRegion(int region);
+
+    // The maps FormatGameMessage, FormatGameMessage2 and FormatGameMessage3
+    // use (0, 1, 2); the game core sets them when it builds its maps. Other
+    // indexes are ignored (null).
+    const CFormatMessageMap* GetGameMessageMap(int which) const;
+    void SetGameMessageMap(int which, const CFormatMessageMap* map);
+
+    // stderr until set; null restores it.
+    void SetWordCheckLog(WordCheckLogFn fn);
+    void WriteWordCheckLog(const char* line) const { m_pfnWordCheckLog(line); }
+
+    SServerDate GetServerDate() const;
+    void SetServerDate(const SServerDate& date);
+
+    // The player's option record; its sender is registered on it.
+    CClientFlags& GetClientFlags() { return m_clientFlags; }
+    // The forbidden name and word lists.
+    CRyBadNameChecker& GetBadNameChecker() { return m_badNames; }
+    CRyBadWordChecker& GetBadWordChecker() { return m_badWords; }
+
+private:
+    CDataContext* m_pPrevious;
+    std::atomic<UINT> m_nCodePage{0};
+    std::atomic<int> m_nRegion{DEFAULT_REGION};
+    const CFormatMessageMap* m_pMessageMaps[GAME_MESSAGE_MAPS] = {};
+    WordCheckLogFn m_pfnWordCheckLog;
+    mutable std::mutex m_dateLock;
+    SServerDate m_serverDate;
+    CClientFlags m_clientFlags;
+    CRyBadNameChecker m_badNames;
+    CRyBadWordChecker m_badWords;
+};
