@@ -14,6 +14,7 @@
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/services.h"
+#include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "net/protocol/characache.h"
@@ -249,6 +250,9 @@ public:
     static SDeviceSelection& GetWorkAreaRecord();
 
 protected:
+    // The chat services first, so that they are current before the other
+    // members start and outlive them.
+    CChatServices m_chatServices;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
     CGameCore m_gameCore;

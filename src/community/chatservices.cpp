@@ -10,17 +10,34 @@ bool CChatLineStore::ResetBuffer()
     return m_buffer != nullptr;
 }
 
-CChatLineStore& GetChatLineStore()
+namespace {
+
+CChatServices* g_currentChat = nullptr;
+
+}  // namespace
+
+CChatServices::CChatServices() : m_pPrevious(g_currentChat) { g_currentChat = this; }
+
+CChatServices::~CChatServices()
 {
-    static CChatLineStore store;
-    return store;
+    if (g_currentChat == this) g_currentChat = m_pPrevious;
 }
 
-CSystemMessageDisplay& GetSystemMessageDisplay()
+CChatServices& CChatServices::Current()
 {
-    static CSystemMessageDisplay display;
-    return display;
+    if (g_currentChat) return *g_currentChat;
+    // The default services: made on first use and never made current.
+    static CChatServices* const fallback = [] {
+        auto* services = new CChatServices;
+        g_currentChat = services->m_pPrevious;
+        return services;
+    }();
+    return *fallback;
 }
+
+CChatLineStore& GetChatLineStore() { return CChatServices::Current().GetLineStore(); }
+
+CSystemMessageDisplay& GetSystemMessageDisplay() { return CChatServices::Current().GetSystemMessages(); }
 
 // ---------------------------------------------------------------------------
 // Chat window
@@ -176,8 +193,4 @@ CRecentNameList* CChatRoomManager::GetRecentNameList(int index)
     return index >= 0 && index < RECENT_LIST_COUNT ? &m_recent[index] : nullptr;
 }
 
-CChatRoomManager& GetChatRoomManager()
-{
-    static CChatRoomManager manager;
-    return manager;
-}
+CChatRoomManager& GetChatRoomManager() { return CChatServices::Current().GetRoomManager(); }

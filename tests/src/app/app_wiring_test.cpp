@@ -93,7 +93,6 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     Start();
     CRySocket& socket = *app->GetGameSocket();
     ASSERT_EQ(socket.GetChatCommandHost(), &app->GetChatCommandHost());
-    GetChatRoomManager().Clear();
     CChatRoom& room = GetChatRoomManager().AddRoom(9, CString(u"Deck"));
     room.AddMember(CString(u"Mia"), CChatRoomMember::STATE_INVITED);
     GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Old"));
@@ -123,7 +122,6 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     EXPECT_EQ(socket.ExecuteChatCommand(u"/help"), 1);
     ASSERT_FALSE(GetSystemMessageDisplay().GetLines().empty());
     EXPECT_TRUE(GetSystemMessageDisplay().GetLines().front() == CString(u"/say <message>"));
-    GetChatRoomManager().Clear();
 }
 
 namespace {

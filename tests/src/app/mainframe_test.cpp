@@ -106,7 +106,6 @@ protected:
         GetShortcutKeyTable().Clear();
         GetFlowManager().Clear();
         GetPressedKeySet().Clear();
-        GetChatRoomManager().Clear();
         GetOperationManager().RemoveAll();
         ASSERT_NE(frame->GetChatWindow(), nullptr);
         frame->GetChatWindow()->SetChatMode(0, CString());
@@ -115,7 +114,6 @@ protected:
     {
         CDxWindowManager::GetInstance().DestroyAll();
         GetShortcutKeyTable().Clear();
-        GetChatRoomManager().Clear();
         GetOperationManager().RemoveAll();
         CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
         AppTest::TearDown();
