@@ -24,23 +24,38 @@ int Decode(tern_conn* conn, TernCipherKind kind)
     const int check = tern_cipher_record_check(raw, used, tern_cipher_block_size(kind), tern_cipher_max_padded(kind),
                                                &padded, &plain);
     if (check <= 0) return check;
-    if (linbuf_space(&conn->plain_recv) < plain) return 0;
-
-    TernCipherState* state = StateOf(conn->decoder_state);
-    if (!conn->decoder_ready) {
-        if (kind == TernCipherKind::Blowfish)
-            tern_log("Note:10010 init blowfish decoder on fd:%d\n", int(conn->fd));
-        else
-            tern_log("Note:10012 init rijindael decoder on fd:%d\n", int(conn->fd));
-        if (!tern_cipher_state_init(kind, state, conn->recv_key, conn->key_length, true)) return TERN_ERR_RIJNDAEL;
-        conn->decoder_ready = 1;
-    }
-    // Deciphered in place; the record leaves the raw buffer right after.
     unsigned char* body = raw + TERN_CIPHER_HEADER;
-    tern_cipher_decipher(kind, state, body, padded);
-    if (plain > 0 && linbuf_push(&conn->plain_recv, body, plain) != plain) return TERN_ERR_TOO_LONG;
+    const int space = linbuf_space(&conn->plain_recv);
+
+    if (!conn->recv_record_open) {
+        if (space == 0 && plain > 0) return 0;
+        TernCipherState* state = StateOf(conn->decoder_state);
+        if (!conn->decoder_ready) {
+            if (kind == TernCipherKind::Blowfish)
+                tern_log("Note:10010 init blowfish decoder on fd:%d\n", int(conn->fd));
+            else
+                tern_log("Note:10012 init rijindael decoder on fd:%d\n", int(conn->fd));
+            if (!tern_cipher_state_init(kind, state, conn->recv_key, conn->key_length, true)) return TERN_ERR_RIJNDAEL;
+            conn->decoder_ready = 1;
+        }
+        // Deciphered in place; the record leaves the raw buffer once all of
+        // its plain bytes have gone across.
+        tern_cipher_decipher(kind, state, body, padded);
+        conn->recv_record_open = 1;
+        conn->recv_record_moved = 0;
+    }
+    // What fits goes now and the rest on a later pass: waiting for room for
+    // the whole record could wait for ever when the plain buffer holds the
+    // first part of a frame whose end is in this very record.
+    const int left = plain - conn->recv_record_moved;
+    const int n = left < space ? left : space;
+    if (n > 0 && linbuf_push(&conn->plain_recv, body + conn->recv_record_moved, n) != n) return TERN_ERR_TOO_LONG;
+    conn->recv_record_moved += n;
+    if (conn->recv_record_moved < plain) return n;
+    conn->recv_record_open = 0;
+    conn->recv_record_moved = 0;
     linbuf_shift(&conn->raw_recv, nullptr, check);
-    return plain;
+    return n;
 }
 
 int Encode(tern_conn* conn, TernCipherKind kind)

@@ -96,6 +96,11 @@ struct tern_conn {
     int keyex_state;
     int serial;
     int parse_count;
+    // A cipher record whose plain bytes did not all fit the plain receive
+    // buffer at once: it stays, deciphered, at the head of the raw receive
+    // buffer until the last of them has gone across.
+    int recv_record_open;
+    int recv_record_moved;  // its plain bytes already moved
 };
 
 // The coders and key exchange steps of the stream ciphers. The cipher module

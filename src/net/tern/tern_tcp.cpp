@@ -151,6 +151,8 @@ tern_conn* make_connection(tern_tcpcontext* ctx, SOCKET fd, const sockaddr_in& r
     c->recv_callback = ctx->recv_callback;
     c->keyex_state = 0;
     c->parse_count = ctx->parse_count;
+    c->recv_record_open = 0;
+    c->recv_record_moved = 0;
     c->serial = tern_conn_next_serial();
     if (linbuf_init(&c->plain_recv, ctx->rb_pool) != 0 || linbuf_init(&c->raw_recv, ctx->erb_pool) != 0 ||
         linbuf_init(&c->plain_send, ctx->wb_pool) != 0 || linbuf_init(&c->raw_send, ctx->ewb_pool) != 0) {
