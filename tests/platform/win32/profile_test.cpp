@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,9 +131,24 @@ TEST_F(Profiles, KillBetweenWriteAndRenameKeepsTheOldFile)
         if (e.path().filename().string().rfind("RyOnline.ini.tmp.", 0) == 0) ++leftovers;
     EXPECT_EQ(leftovers, 1);
     EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "old");
-    // The next write goes through.
+
+    // A temporary file of a process that still runs is left alone.
+    const pid_t alive = fork();
+    if (alive == 0) {
+        ::pause();
+        _exit(0);
+    }
+    const std::string living = dir_.Write("RyOnline.ini.tmp." + std::to_string(alive) + ".0", std::string_view("x")).string();
+
+    // The next write goes through and removes what the dead writer left.
     EXPECT_TRUE(WriteProfileStringA("Main", "PL", "newer"));
     EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "newer");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        if (e.path().filename().string().rfind("RyOnline.ini.tmp.", 0) == 0) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{living});
+    ::kill(alive, SIGKILL);
+    waitpid(alive, &status, 0);
 }
 
 TEST_F(Profiles, PrivateFilesAndListConventions)
