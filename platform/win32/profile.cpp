@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,30 @@ bool Commit(const std::string& linuxPath, const std::string& text)
     return true;
 }
 
+// The exclusive lock of one settings file across processes, held for a
+// whole read-modify-write: a lock file beside it ("<name>.lock"), since the
+// settings file itself is replaced by every write. Without a lock file (a
+// folder that cannot be written) the write goes on and fails on its own.
+class FileLock {
+public:
+    explicit FileLock(const std::string& linuxPath)
+        : fd_(::open((linuxPath + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
 // Removes the temporary files ("<name>.tmp.<pid>.<n>") that writers which no
 // longer run left behind when they died between writing and renaming. The
 // caller holds g_fileLock, so a temporary file of this process is a leftover
@@ -217,6 +242,7 @@ bool Modify(const std::string& path, F change)
         return false;
     }
     std::lock_guard<std::mutex> g(g_fileLock);
+    FileLock lock(linuxPath);
     RemoveStaleTemporaries(linuxPath);
     Document doc = Load(linuxPath);
     if (!change(doc)) return true;
