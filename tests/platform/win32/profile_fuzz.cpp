@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = [] {
         struct stat st;
         const char* folder = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
-        return std::string(folder) + "/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
+        static const std::string file = std::string(folder) + "/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
+        std::atexit([] { ::unlink((file + ".lock").c_str()); });
+        return file;
     }();
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
