@@ -52,8 +52,9 @@ int DecodeIdCode(const char* text, DWORD* id);
 
 // ---- version update records --------------------------------------------------
 
-// The largest update block a notice can ask for: its chunk count is one byte.
-inline constexpr int VERSION_UPDATE_MAX_KILOBYTES = 255;
+// The largest update block a notice can ask for: its chunk count is a signed
+// byte.
+inline constexpr int VERSION_UPDATE_MAX_KILOBYTES = 127;
 
 class CVersionUpdateInfo {
 public:
