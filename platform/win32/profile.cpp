@@ -8,7 +8,10 @@
 #include <iterator>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +177,60 @@ bool Commit(const std::string& linuxPath, const std::string& text)
     return true;
 }
 
+// The exclusive lock of one settings file across processes, held for a
+// whole read-modify-write: a lock file beside it ("<name>.lock"), since the
+// settings file itself is replaced by every write. Without a lock file (a
+// folder that cannot be written) the write goes on and fails on its own.
+class FileLock {
+public:
+    explicit FileLock(const std::string& linuxPath)
+        : fd_(::open((linuxPath + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Removes the temporary files ("<name>.tmp.<pid>.<n>") that writers which no
+// longer run left behind when they died between writing and renaming. The
+// caller holds g_fileLock, so a temporary file of this process is a leftover
+// too (of an earlier process with the same id).
+void RemoveStaleTemporaries(const std::string& linuxPath)
+{
+    const auto slash = linuxPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : linuxPath.substr(0, slash));
+    const std::string prefix = linuxPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const auto dot = rest.find('.');
+        if (dot == 0 || dot == std::string_view::npos || dot > 9) continue;
+        long pid = 0;
+        bool digits = true;
+        for (char c : rest.substr(0, dot)) {
+            if (c < '0' || c > '9') digits = false;
+            else pid = pid * 10 + (c - '0');
+        }
+        if (!digits || pid <= 0) continue;
+        const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (gone) ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // Reads, changes and writes back a file; `change` answers whether anything
 // changed (nothing is written otherwise).
 template <class F>
@@ -185,6 +242,8 @@ bool Modify(const std::string& path, F change)
         return false;
     }
     std::lock_guard<std::mutex> g(g_fileLock);
+    FileLock lock(linuxPath);
+    RemoveStaleTemporaries(linuxPath);
     Document doc = Load(linuxPath);
     if (!change(doc)) return true;
     return Commit(linuxPath, Serialise(doc));
@@ -375,8 +434,16 @@ bool ProfileStore::RemoveSection(std::string_view section)
 
 void SetProfileFile(std::string path)
 {
-    std::lock_guard<std::mutex> g(g_settingsLock);
-    g_profileFile = std::move(path);
+    const std::string linuxPath = path.empty() ? std::string() : LinuxPath(path);
+    {
+        std::lock_guard<std::mutex> g(g_settingsLock);
+        g_profileFile = std::move(path);
+    }
+    // Opening the profile clears what crashed writers left beside it.
+    if (!linuxPath.empty()) {
+        std::lock_guard<std::mutex> g(g_fileLock);
+        RemoveStaleTemporaries(linuxPath);
+    }
 }
 
 std::string GetProfileFile()

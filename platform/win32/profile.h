@@ -9,7 +9,10 @@
 // Every write replaces the whole file atomically: the new contents go to a
 // temporary file beside it ("<name>.tmp.<pid>.<n>"), which is flushed to disk
 // and then renamed over the file. A crash at any moment leaves either the old
-// or the new file, never a cut one; a temporary file left behind is ignored.
+// or the new file, never a cut one; a temporary file left behind is not read,
+// and is removed when the profile is next set or the file next written. Each
+// read-modify-write holds an exclusive lock on "<name>.lock" beside the file,
+// so writers in different processes never undo each other's changes.
 //
 // Paths are game paths (win32/fileapi.h: backslashes, relative to the program
 // folder) or Linux paths.

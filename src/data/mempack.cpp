@@ -429,19 +429,6 @@ int FreePackedData(BYTE* block)
     return 0;
 }
 
-bool LocateLocalizedSection(const BYTE* file, size_t length, int region, const BYTE** section,
-                            DWORD* sectionSize)
-{
-    if (!file || length < datakeys::kLocalizedTableSize || region < 0 || region >= datakeys::kRegionCount)
-        return false;
-    const LONG offset = static_cast<LONG>(Le32(file + 8 * region));
-    const DWORD size = Le32(file + 8 * region + 4);
-    if (size == 0 || offset < 0 || static_cast<unsigned long long>(offset) + size > length) return false;
-    *section = file + offset;
-    *sectionSize = size;
-    return true;
-}
-
 int RegionFromCodePage(UINT codePage)
 {
     switch (codePage) {

@@ -153,11 +153,6 @@ int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* siz
 // 0 when the block was released or was null.
 int FreePackedData(BYTE* block);
 
-// Finds the region's section of a localized file image. False when the table
-// is short, the section is empty, or it lies outside the image.
-bool LocateLocalizedSection(const BYTE* file, size_t length, int region, const BYTE** section,
-                            DWORD* sectionSize);
-
 // The region code from an ANSI code page: 932 gives 0, 949 gives 1, 950
 // gives 2, 936 gives 3, any other 4.
 int RegionFromCodePage(UINT codePage);

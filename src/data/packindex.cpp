@@ -121,14 +121,33 @@ bool CPackedFileDataManager::LoadImage(const BYTE* image, size_t size, const cha
         if (!prefix.empty() && prefix.back() != '\\') prefix += '\\';
     }
 
+    // An index that ends before the records its packages announce, or
+    // before the length a record states, or that holds nothing at all, has
+    // lost its end: it fails, and what this load had added is taken back.
+    const size_t packagesBefore = m_packages.size();
+    std::vector<DWORD> added;
+    auto cutShort = [&](int code) {
+        for (DWORD id : added) m_map.erase(id);
+        while (m_packages.size() > packagesBefore) m_packages.pop_back();
+        return Fail(error, code);
+    };
+    if (size == 0) return cutShort(PACKINDEX_MALFORMED);
+
     const BYTE* p = plain.get();
     const BYTE* const end = p + size;
+    bool endReached = false;
     // Reads one record; its body is [body, bodyEnd).
     auto readRecord = [&](const BYTE*& body, const BYTE*& bodyEnd) -> int {
         DWORD length = 0;
-        if (!ReadLengthPrefix(p, end, length)) return PACKINDEX_MALFORMED;
+        if (!ReadLengthPrefix(p, end, length)) {
+            endReached = true;
+            return PACKINDEX_MALFORMED;
+        }
         if (length < 5) return PACKINDEX_MALFORMED;
-        if (static_cast<size_t>(end - p) < length) return PACKINDEX_READ_FAILED;
+        if (static_cast<size_t>(end - p) < length) {
+            endReached = true;
+            return PACKINDEX_READ_FAILED;
+        }
         CCrc32 crc;
         crc.Update(p + 4, length - 4);
         if (crc.GetValue() != Le32(p)) return PACKINDEX_CRC_MISMATCH;
@@ -141,7 +160,7 @@ bool CPackedFileDataManager::LoadImage(const BYTE* image, size_t size, const cha
     while (p < end) {
         const BYTE* body = nullptr;
         const BYTE* bodyEnd = nullptr;
-        if (int r = readRecord(body, bodyEnd)) return Fail(error, r);
+        if (int r = readRecord(body, bodyEnd)) return endReached ? cutShort(r) : Fail(error, r);
         DWORD count = 0;
         DWORD nameLength = 0;
         if (!ReadLengthPrefix(body, bodyEnd, count) || !ReadLengthPrefix(body, bodyEnd, nameLength) ||
@@ -157,8 +176,9 @@ bool CPackedFileDataManager::LoadImage(const BYTE* image, size_t size, const cha
         CPackedFileData* owner = package.get();
         m_packages.push_back(std::move(package));
 
-        for (DWORD i = 0; i < count && p < end; ++i) {
-            if (int r = readRecord(body, bodyEnd)) return Fail(error, r);
+        for (DWORD i = 0; i < count; ++i) {
+            if (p >= end) return cutShort(PACKINDEX_MALFORMED);
+            if (int r = readRecord(body, bodyEnd)) return endReached ? cutShort(r) : Fail(error, r);
             DWORD high = 0;
             if (!mode16) {
                 if (bodyEnd - body < 2) return Fail(error, PACKINDEX_MALFORMED);
@@ -175,6 +195,7 @@ bool CPackedFileDataManager::LoadImage(const BYTE* image, size_t size, const cha
             data.m_dwEntry = entry;
             data.m_pPackage = owner;
             auto [it, inserted] = m_map.try_emplace(id, data);
+            if (inserted) added.push_back(id);
             if (!inserted) {
                 const CPackedData& old = it->second;
                 if (old.m_dwEntry != entry || old.GetPath() != owner->m_strPath)

@@ -14,6 +14,24 @@ static_assert(alignof(TernCipherState) <= 16, "the connection's state areas are 
 
 TernCipherState* StateOf(unsigned char* area) { return std::launder(reinterpret_cast<TernCipherState*>(area)); }
 
+// The cipher state of one direction, built from its key on the first record
+// (with its note); null when the key is refused.
+TernCipherState* ReadyState(tern_conn* conn, TernCipherKind kind, bool decoder)
+{
+    TernCipherState* state = StateOf(decoder ? conn->decoder_state : conn->encoder_state);
+    int& ready = decoder ? conn->decoder_ready : conn->encoder_ready;
+    if (ready) return state;
+    static const char* const kNotes[2][2] = {
+        {"Note:10011 init blowfish encoder on fd:%d\n", "Note:10013 init rijndael encoder on fd:%d\n"},
+        {"Note:10010 init blowfish decoder on fd:%d\n", "Note:10012 init rijindael decoder on fd:%d\n"},
+    };
+    tern_log(kNotes[decoder ? 1 : 0][kind == TernCipherKind::Rijndael ? 1 : 0], int(conn->fd));
+    if (!tern_cipher_state_init(kind, state, decoder ? conn->recv_key : conn->send_key, conn->key_length, decoder))
+        return nullptr;
+    ready = 1;
+    return state;
+}
+
 int Decode(tern_conn* conn, TernCipherKind kind)
 {
     unsigned char* raw = nullptr;
@@ -24,23 +42,31 @@ int Decode(tern_conn* conn, TernCipherKind kind)
     const int check = tern_cipher_record_check(raw, used, tern_cipher_block_size(kind), tern_cipher_max_padded(kind),
                                                &padded, &plain);
     if (check <= 0) return check;
-    if (linbuf_space(&conn->plain_recv) < plain) return 0;
-
-    TernCipherState* state = StateOf(conn->decoder_state);
-    if (!conn->decoder_ready) {
-        if (kind == TernCipherKind::Blowfish)
-            tern_log("Note:10010 init blowfish decoder on fd:%d\n", int(conn->fd));
-        else
-            tern_log("Note:10012 init rijindael decoder on fd:%d\n", int(conn->fd));
-        if (!tern_cipher_state_init(kind, state, conn->recv_key, conn->key_length, true)) return TERN_ERR_RIJNDAEL;
-        conn->decoder_ready = 1;
-    }
-    // Deciphered in place; the record leaves the raw buffer right after.
     unsigned char* body = raw + TERN_CIPHER_HEADER;
-    tern_cipher_decipher(kind, state, body, padded);
-    if (plain > 0 && linbuf_push(&conn->plain_recv, body, plain) != plain) return TERN_ERR_TOO_LONG;
+    const int space = linbuf_space(&conn->plain_recv);
+
+    if (!conn->recv_record_open) {
+        if (space == 0 && plain > 0) return 0;
+        const TernCipherState* state = ReadyState(conn, kind, true);
+        if (!state) return TERN_ERR_RIJNDAEL;
+        // Deciphered in place; the record leaves the raw buffer once all of
+        // its plain bytes have gone across.
+        tern_cipher_decipher(kind, state, body, padded);
+        conn->recv_record_open = 1;
+        conn->recv_record_moved = 0;
+    }
+    // What fits goes now and the rest on a later pass: waiting for room for
+    // the whole record could wait for ever when the plain buffer holds the
+    // first part of a frame whose end is in this very record.
+    const int left = plain - conn->recv_record_moved;
+    const int n = left < space ? left : space;
+    if (n > 0 && linbuf_push(&conn->plain_recv, body + conn->recv_record_moved, n) != n) return TERN_ERR_TOO_LONG;
+    conn->recv_record_moved += n;
+    if (conn->recv_record_moved < plain) return n;
+    conn->recv_record_open = 0;
+    conn->recv_record_moved = 0;
     linbuf_shift(&conn->raw_recv, nullptr, check);
-    return plain;
+    return n;
 }
 
 int Encode(tern_conn* conn, TernCipherKind kind)
@@ -50,15 +76,8 @@ int Encode(tern_conn* conn, TernCipherKind kind)
     const int total = tern_cipher_padded_length(plain, tern_cipher_block_size(kind)) + TERN_CIPHER_HEADER;
     if (linbuf_space(&conn->raw_send) < total) return 0;
 
-    TernCipherState* state = StateOf(conn->encoder_state);
-    if (!conn->encoder_ready) {
-        if (kind == TernCipherKind::Blowfish)
-            tern_log("Note:10011 init blowfish encoder on fd:%d\n", int(conn->fd));
-        else
-            tern_log("Note:10013 init rijndael encoder on fd:%d\n", int(conn->fd));
-        if (!tern_cipher_state_init(kind, state, conn->send_key, conn->key_length, false)) return TERN_ERR_RIJNDAEL;
-        conn->encoder_ready = 1;
-    }
+    const TernCipherState* state = ReadyState(conn, kind, false);
+    if (!state) return TERN_ERR_RIJNDAEL;
     // The record is sealed straight into the free end of the raw buffer.
     if (linbuf_compact(&conn->raw_send) < total) return 0;
     unsigned char* source = nullptr;

@@ -176,7 +176,9 @@ int CVersionUpdateInfo::AllocateBuffer(int kilobytes)
 {
     FreeBuffer();
     m_nStored = 0;
-    if (kilobytes < 0) return 0;
+    // The size comes from the server: anything a notice cannot announce is
+    // refused rather than allocated.
+    if (kilobytes < 0 || kilobytes > VERSION_UPDATE_MAX_KILOBYTES) return 0;
     m_pData = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, SIZE_T(kilobytes) * 1024));
     return m_pData ? 1 : 0;
 }

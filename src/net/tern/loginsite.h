@@ -52,6 +52,10 @@ int DecodeIdCode(const char* text, DWORD* id);
 
 // ---- version update records --------------------------------------------------
 
+// The largest update block a notice can ask for: its chunk count is a signed
+// byte.
+inline constexpr int VERSION_UPDATE_MAX_KILOBYTES = 127;
+
 class CVersionUpdateInfo {
 public:
     CVersionUpdateInfo() = default;
@@ -63,7 +67,8 @@ public:
     // Stored when 1 to 7, else ignored.
     void SetState(int state);
     // Frees the old block, bytes stored 0, a zeroed block of kilobytes x 1024
-    // bytes from the process heap; 1, or 0 when it cannot be allocated.
+    // bytes from the process heap; 1, or 0 when it cannot be allocated or the
+    // size is outside 0 to VERSION_UPDATE_MAX_KILOBYTES.
     int AllocateBuffer(int kilobytes);
     void FreeBuffer();
     // Copies the data after the bytes stored; 1, or 0 (nothing stored) without

@@ -157,7 +157,15 @@ int tern_conn_close(tern_conn* conn, int serial)
         return set_error(-62);
     }
     conn->closed = 1;
+    // The drain of what is still queued counts from the close.
+    conn->last_activity = tern_time_sec();
     return 0;
+}
+
+int tern_conn_idle_limit(const tern_conn* conn)
+{
+    if (!conn->closed || conn->timeout >= TERN_CLOSE_DRAIN_SECONDS) return conn->timeout;
+    return TERN_CLOSE_DRAIN_SECONDS;
 }
 
 tern_conn* tern_conn_set_timeout(tern_conn* conn, int serial, int seconds)

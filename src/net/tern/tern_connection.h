@@ -51,6 +51,12 @@ enum : int { TERN_KEYEX_DONE = 999 };
 // Most bytes moved each way per connection and I/O pass.
 inline constexpr int TERN_IO_CHUNK = 8192;
 
+// A connection closed with output still queued keeps writing it for its idle
+// timeout, and for at least this many seconds, counted from the close; a
+// close with an idle timeout of 0 (the socket's Disconnect) thus still sends
+// what was accepted before it.
+inline constexpr int TERN_CLOSE_DRAIN_SECONDS = 5;
+
 struct tern_conn {
     int cipher_flags;
     SOCKET fd;
@@ -96,6 +102,12 @@ struct tern_conn {
     int keyex_state;
     int serial;
     int parse_count;
+    // A cipher record whose plain bytes did not all fit the plain receive
+    // buffer at once: it stays, deciphered, at the head of the raw receive
+    // buffer until the last of them has gone across.
+    int recv_record_open;
+    int recv_record_moved;  // its plain bytes already moved
+    int timed_out;          // closed by the idle timeout rather than by a side
 };
 
 // The coders and key exchange steps of the stream ciphers. The cipher module
@@ -129,7 +141,12 @@ int tern_conn_next_serial();
 int tern_conn_is_valid(tern_conn* conn, int serial);
 int conn_write(tern_conn* conn, int serial, const void* data, int length);
 int tern_conn_writable_length(tern_conn* conn, int serial);
+// Marks the connection closed; the heartbeat writes what is queued, then
+// frees it.
 int tern_conn_close(tern_conn* conn, int serial);
+// How long a connection may go without activity: its idle timeout, or once
+// closed the drain time (at least TERN_CLOSE_DRAIN_SECONDS).
+int tern_conn_idle_limit(const tern_conn* conn);
 tern_conn* tern_conn_set_timeout(tern_conn* conn, int serial, int seconds);
 void* tern_conn_get_statebuf(tern_conn* conn, int serial, int* size);
 int tern_conn_get_remote_addr(tern_conn* conn, int serial, unsigned char* address, std::uint16_t* port);

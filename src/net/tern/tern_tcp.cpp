@@ -151,6 +151,9 @@ tern_conn* make_connection(tern_tcpcontext* ctx, SOCKET fd, const sockaddr_in& r
     c->recv_callback = ctx->recv_callback;
     c->keyex_state = 0;
     c->parse_count = ctx->parse_count;
+    c->recv_record_open = 0;
+    c->recv_record_moved = 0;
+    c->timed_out = 0;
     c->serial = tern_conn_next_serial();
     if (linbuf_init(&c->plain_recv, ctx->rb_pool) != 0 || linbuf_init(&c->raw_recv, ctx->erb_pool) != 0 ||
         linbuf_init(&c->plain_send, ctx->wb_pool) != 0 || linbuf_init(&c->raw_send, ctx->ewb_pool) != 0) {
@@ -849,7 +852,7 @@ void tern_heartbeat()
             continue;
         }
         if (linbuf_used(&c->plain_send) > 0 || linbuf_used(&c->raw_send) > 0) {
-            if (c->last_activity < now - c->timeout) {
+            if (c->last_activity < now - tern_conn_idle_limit(c)) {
                 tern_log("tcp.c: absolute close_timeout for ser:%d! calling closewatcher 2.\n", c->serial);
                 tern_conn_free(c, 1, TERN_CLOSE_TIMEOUT);
             } else if (linbuf_used(&c->raw_send) > 0) {
@@ -859,7 +862,7 @@ void tern_heartbeat()
             continue;
         }
         const bool silent = tern_conn_has_cipher(c) && c->keyex_state != TERN_KEYEX_DONE;
-        tern_conn_free(c, silent ? 0 : 1, TERN_CLOSE_ORDERLY);
+        tern_conn_free(c, silent ? 0 : 1, c->timed_out ? TERN_CLOSE_TIMEOUT : TERN_CLOSE_ORDERLY);
     }
 
     bool any_readable = false;
@@ -877,10 +880,11 @@ void tern_heartbeat()
         void* next = array_next(pool, e);
         auto* c = static_cast<tern_conn*>(e);
         e = next;
-        if (c->last_activity < now - c->timeout) {
+        if (c->last_activity < now - tern_conn_idle_limit(c)) {
             if (!c->closed) {
                 tern_log("Warning:4105 connection timeout. fd:%d sec:%d\n", c->fd, c->timeout);
                 c->closed = 1;
+                c->timed_out = 1;
             }
             continue;
         }

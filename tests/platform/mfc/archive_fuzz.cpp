@@ -1,10 +1,12 @@
 // Fuzz target: an archive loaded from arbitrary bytes. The input steers which
-// reads are made (strings, counts, objects, collections, lines); every one of
+// reads are made (strings, counts, objects of any class or of a requested
+// one, collections, object arrays, lines); every one of
 // them must end in a value or a CException, never in a crash or a leak.
 #include <cstdint>
 #include <set>
 #include <vector>
 
+#include "archive_fuzz_driver.h"
 #include "mfc/afx.h"
 
 namespace {
@@ -49,27 +51,26 @@ IMPLEMENT_SERIAL(CFuzzNode, CObject, 1)
 IMPLEMENT_SERIAL(CFuzzVersioned, CObject, VERSIONABLE_SCHEMA | 2)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<BYTE> bytes(data, data + size);
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    try {
-        CArchive ar(&file, CArchive::load, 256);
-        for (int step = 0; step < 64; ++step) {
-            BYTE op;
-            ar >> op;
-            switch (op % 8) {
-                case 0: { CString s; ar >> s; break; }
-                case 1: { CStringA s; ar >> s; break; }
-                case 2: { (void)ar.ReadCount(); break; }
-                case 3: { (void)ar.ReadObject(nullptr); break; }
-                case 4: { CArray<DWORD, DWORD> a; a.Serialize(ar); break; }
-                case 5: { CMap<int, int, CString, const CString&> m; m.Serialize(ar); break; }
-                case 6: { CStringList l; l.Serialize(ar); break; }
-                case 7: { CString line; ar.ReadString(line); break; }
+    RunArchiveReads(data, size, [](CArchive& ar, BYTE op) {
+        switch (op % 11) {
+            case 0: { CString s; ar >> s; break; }
+            case 1: { CStringA s; ar >> s; break; }
+            case 2: { (void)ar.ReadCount(); break; }
+            case 3: { (void)ar.ReadObject(nullptr); break; }
+            case 4: { CArray<DWORD, DWORD> a; a.Serialize(ar); break; }
+            case 5: { CMap<int, int, CString, const CString&> m; m.Serialize(ar); break; }
+            case 6: { CStringList l; l.Serialize(ar); break; }
+            case 7: { CString line; ar.ReadString(line); break; }
+            case 8: { CObArray a; a.Serialize(ar); break; }
+            case 9: { (void)ar.ReadObject(RUNTIME_CLASS(CFuzzNode)); break; }
+            case 10: {
+                // Whatever the archive holds must be of the class asked for.
+                CObject* ob = ar.ReadObject(RUNTIME_CLASS(CFuzzVersioned));
+                if (ob && !ob->IsKindOf(RUNTIME_CLASS(CFuzzVersioned))) __builtin_trap();
+                break;
             }
         }
-    } catch (CException* e) {
-        e->Delete();
-    }
+    });
     while (!Live().empty()) delete *Live().begin();
     return 0;
 }

@@ -6,13 +6,22 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "win32/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
+    // On a memory file system where there is one: every input writes the
+    // file and flushes it, which a disk would make slow.
+    static const std::string path = [] {
+        struct stat st;
+        const char* folder = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
+        static const std::string file = std::string(folder) + "/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
+        std::atexit([] { ::unlink((file + ".lock").c_str()); });
+        return file;
+    }();
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

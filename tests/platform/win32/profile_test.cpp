@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,9 +132,68 @@ TEST_F(Profiles, KillBetweenWriteAndRenameKeepsTheOldFile)
         if (e.path().filename().string().rfind("RyOnline.ini.tmp.", 0) == 0) ++leftovers;
     EXPECT_EQ(leftovers, 1);
     EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "old");
-    // The next write goes through.
+
+    // A temporary file of a process that still runs is left alone.
+    const pid_t alive = fork();
+    if (alive == 0) {
+        ::pause();
+        _exit(0);
+    }
+    const std::string living = dir_.Write("RyOnline.ini.tmp." + std::to_string(alive) + ".0", std::string_view("x")).string();
+
+    // The next write goes through and removes what the dead writer left.
     EXPECT_TRUE(WriteProfileStringA("Main", "PL", "newer"));
     EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "newer");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        if (e.path().filename().string().rfind("RyOnline.ini.tmp.", 0) == 0) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{living});
+    ::kill(alive, SIGKILL);
+    waitpid(alive, &status, 0);
+}
+
+// Two processes changing different keys of one file at the same time: each
+// read-modify-write holds the file's lock, so no write undoes another's.
+TEST_F(Profiles, TwoProcessesWritingOneFileKeepEveryKey)
+{
+    constexpr int kKeys = 20;
+    const auto writer = [&](char side, int pipeFd) {
+        // Writes its keys over and over for a second, then reports how far it got.
+        int round = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until || round < kKeys) {
+            const std::string key = std::string(1, side) + std::to_string(round % kKeys);
+            if (!WritePrivateProfileStringA("Race", key.c_str(), std::to_string(round).c_str(), Ini().c_str())) _exit(3);
+            ++round;
+        }
+        if (::write(pipeFd, &round, sizeof round) != sizeof round) _exit(4);
+        _exit(0);
+    };
+    pid_t pids[2];
+    int rounds[2] = {0, 0};
+    int pipes[2][2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::pipe(pipes[i]), 0);
+        pids[i] = fork();
+        ASSERT_GE(pids[i], 0);
+        if (pids[i] == 0) writer(i == 0 ? 'a' : 'b', pipes[i][1]);
+        ::close(pipes[i][1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::read(pipes[i][0], &rounds[i], sizeof rounds[i]), ssize_t(sizeof rounds[i]));
+        ::close(pipes[i][0]);
+        int status = 0;
+        waitpid(pids[i], &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < kKeys; ++k) {
+            // The last round that wrote key k.
+            const int last = (rounds[i] - 1) - ((rounds[i] - 1 - k) % kKeys + kKeys) % kKeys;
+            const std::string key = std::string(1, i == 0 ? 'a' : 'b') + std::to_string(k);
+            EXPECT_EQ(GetPrivateProfileIntA("Race", key.c_str(), -1, Ini().c_str()), UINT(last)) << key;
+        }
+    }
 }
 
 TEST_F(Profiles, PrivateFilesAndListConventions)

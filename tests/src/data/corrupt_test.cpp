@@ -57,15 +57,14 @@ TEST(CorruptInput, PackedFilesNeverPassDamaged)
 
 TEST(CorruptInput, PackIndexesStopAtTheDamage)
 {
-    std::vector<size_t> boundaries = {0};
+    // Only a cut between two whole package groups leaves a well-formed index.
+    std::vector<size_t> groupEnds;
     Bytes plain;
-    auto add = [&](const Bytes& record) {
-        plain.insert(plain.end(), record.begin(), record.end());
-        boundaries.push_back(plain.size());
-    };
+    auto add = [&](const Bytes& record) { plain.insert(plain.end(), record.begin(), record.end()); };
     add(datagen::MakeIndexRecord(datagen::MakePackageRecordBody(3, "0001\\first.pak")));
     for (uint32_t i = 0; i < 3; ++i) add(datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(0x00030000 + i, i)));
-    add(datagen::MakeIndexRecord(datagen::MakePackageRecordBody(300, "second.pak")));
+    groupEnds.push_back(plain.size());
+    add(datagen::MakeIndexRecord(datagen::MakePackageRecordBody(40, "second.pak")));
     for (uint32_t i = 0; i < 40; ++i) add(datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(0x00040000 + i, i)));
     Bytes image = plain;
     datagen::ApplyIndexKey(image);
@@ -79,7 +78,7 @@ TEST(CorruptInput, PackIndexesStopAtTheDamage)
     for (size_t cut = 0; cut < image.size(); ++cut) {
         int error = 0;
         const bool ok = load(Bytes(image.begin(), image.begin() + static_cast<long>(cut)), error);
-        const bool atBoundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
+        const bool atBoundary = std::find(groupEnds.begin(), groupEnds.end(), cut) != groupEnds.end();
         EXPECT_EQ(ok, atBoundary) << "cut at " << cut;
         if (!ok) {
             EXPECT_TRUE(error == PACKINDEX_READ_FAILED || error == PACKINDEX_MALFORMED) << cut << ": " << error;

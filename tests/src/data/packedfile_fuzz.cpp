@@ -1,9 +1,19 @@
 // Packed and localized data files from untrusted bytes: the container check,
-// the inflate, and the cursor reading whatever came out.
+// the inflate, and the cursor reading whatever came out. The input is also a
+// localized file on disk (a memory file system where there is one), opened
+// for every region as the loaders open it.
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/datakeys.h"
 #include "data/mempack.h"
+#include "win32/fileapi.h"
 
 namespace {
 
@@ -26,16 +36,30 @@ void Walk(CMemPack& pack)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const std::string folder = [] {
+        struct stat st;
+        std::string f = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
+        f += "/ryo-packedfile-fuzz-" + std::to_string(::getpid());
+        ::mkdir(f.c_str(), 0700);
+        static const std::string removeAtExit = f;
+        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
+        platform::SetProgramFolder(f);
+        return f;
+    }();
     const DWORD length = static_cast<DWORD>(size);
     CMemPackReadFile packed;
     if (packed.OpenPackedMemory(data, length)) Walk(packed);
 
-    for (int region = 0; region < 5; ++region) {
-        const BYTE* section = nullptr;
-        DWORD sectionSize = 0;
-        if (!LocateLocalizedSection(data, size, region, &section, &sectionSize)) continue;
-        CMemPackReadFile localized;
-        if (localized.OpenPackedMemory(section, sectionSize)) Walk(localized);
+    {
+        std::ofstream f(folder + "/localized.dat", std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    const int region = GetDataRegion();
+    for (int r = 0; r < datakeys::kRegionCount; ++r) {
+        SetDataRegion(r);
+        CMemPackReadFile localized;
+        if (localized.OpenLocalizedFile("localized.dat")) Walk(localized);
+    }
+    SetDataRegion(region);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/datapath.h"
 #include "win32/fileapi.h"
 #include "datagen.h"
@@ -135,13 +137,8 @@ TEST(PackIndex, SixteenBitModeAndWidePrefixes)
 TEST(PackIndex, ErrorsKeepWhatWasReadBefore)
 {
     const Bytes good = Concat({Package(1, "a.pak"), Entry(1, 0)});
-    Bytes shortRecord = Concat({good, Package(1, "b.pak")});
-    shortRecord.resize(shortRecord.size() - 2);
     Bytes tooSmall = good;
     tooSmall.push_back(4);  // L below 5
-    Bytes cutPrefix = good;
-    cutPrefix.push_back(255);
-    cutPrefix.push_back(0x10);
     const Bytes longName = datagen::MakeIndexRecord(Concat({testsupport::Hex("01 09"), Bytes{'a', 'b'}}));
     const Bytes noLow = datagen::MakeIndexRecord(testsupport::Hex("00 00 05"));  // high half, one byte
     const Bytes noEntry = datagen::MakeIndexRecord(testsupport::Hex("00 00 05 00"));
@@ -154,9 +151,7 @@ TEST(PackIndex, ErrorsKeepWhatWasReadBefore)
     } cases[] = {
         {"crc mismatch", Concat({good, Package(1, "b.pak"), datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(2, 0), true)}),
          PACKINDEX_CRC_MISMATCH, 2},
-        {"record cut short", shortRecord, PACKINDEX_READ_FAILED, 1},
         {"length below 5", tooSmall, PACKINDEX_MALFORMED, 1},
-        {"prefix cut short", cutPrefix, PACKINDEX_MALFORMED, 1},
         {"name longer than record", Concat({good, longName}), PACKINDEX_MALFORMED, 1},
         {"entry without low half", Concat({good, Package(1, "b.pak"), noLow}), PACKINDEX_MALFORMED, 2},
         {"entry without number", Concat({good, Package(1, "b.pak"), noEntry}), PACKINDEX_MALFORMED, 2},
@@ -173,11 +168,10 @@ TEST(PackIndex, ErrorsKeepWhatWasReadBefore)
     }
 }
 
-TEST(PackIndex, DuplicateOfSameEntryIsAcceptedAndCountsMayRunPastTheEnd)
+TEST(PackIndex, DuplicateOfSameEntryIsAccepted)
 {
-    // Same id, same package name and entry, listed twice; then a package
-    // that announces more entries than the file holds.
-    const Bytes plain = Concat({Package(2, "a.pak"), Entry(7, 3), Entry(7, 3), Package(1000000, "b.pak"), Entry(8, 0)});
+    // Same id, same package name and entry, listed twice.
+    const Bytes plain = Concat({Package(2, "a.pak"), Entry(7, 3), Entry(7, 3), Package(1, "b.pak"), Entry(8, 0)});
     CPackedFileDataManager m;
     const Loaded r = LoadImage(m, Scrambled(plain));
     EXPECT_TRUE(r.ok);
@@ -186,6 +180,65 @@ TEST(PackIndex, DuplicateOfSameEntryIsAcceptedAndCountsMayRunPastTheEnd)
     ASSERT_TRUE(m.Find(7, &entry, nullptr));
     EXPECT_EQ(entry, 3u);
     EXPECT_TRUE(m.Find(8, nullptr, nullptr));
+}
+
+// An index that ends before the entries its packages announce, or before the
+// length a record states, or that is empty, is damaged: the load fails and
+// nothing of it is used. Only a cut between two whole package groups leaves
+// an index that is well formed in itself.
+TEST(PackIndex, IndexCutShortFailsAndLeavesNothing)
+{
+    struct Group {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+    } groups[] = {
+        {"0001\\a.pak", {{0x00000010, 0}, {0x00020011, 1}, {0x00000012, 2}}},
+        {"0001\\b.pak", {{0x00030000, 0}, {0x00030001, 1}}},
+        {"0001\\c.pak", {}},
+        {"0001\\d.pak", {{0x00040000, 7}}},
+    };
+    Bytes plain;
+    std::vector<size_t> wellFormedEnds;
+    for (const auto& g : groups) {
+        plain = Concat({plain, Package(uint32_t(g.entries.size()), g.name)});
+        for (const auto& [id, entry] : g.entries) plain = Concat({plain, Entry(id, entry)});
+        wellFormedEnds.push_back(plain.size());
+    }
+    const Bytes image = Scrambled(plain);
+    ASSERT_EQ(image, datagen::MakePackIndex({{"0001\\a.pak", {{0x00000010, 0}, {0x00020011, 1}, {0x00000012, 2}}},
+                                             {"0001\\b.pak", {{0x00030000, 0}, {0x00030001, 1}}},
+                                             {"0001\\c.pak", {}},
+                                             {"0001\\d.pak", {{0x00040000, 7}}}}));
+
+    int failures = 0;
+    for (size_t cut = 0; cut < image.size(); ++cut) {
+        const bool wellFormed = std::find(wellFormedEnds.begin(), wellFormedEnds.end(), cut) != wellFormedEnds.end();
+        // Loaded over an index already in memory, which a failed load keeps.
+        CPackedFileDataManager m;
+        ASSERT_TRUE(LoadImage(m, datagen::MakePackIndex({{"keep.pak", {{0x00050000, 4}}}})).ok);
+        int error = -1;
+        const bool ok = m.LoadImage(image.data(), cut, nullptr, false, false, &error);
+        EXPECT_EQ(ok, wellFormed) << "cut at " << cut;
+        EXPECT_TRUE(m.Find(0x00050000, nullptr, nullptr)) << "cut at " << cut;
+        if (wellFormed) continue;
+        ++failures;
+        EXPECT_TRUE(error == PACKINDEX_MALFORMED || error == PACKINDEX_READ_FAILED) << "cut at " << cut << ": " << error;
+        EXPECT_EQ(m.GetPackageCount(), 1u) << "cut at " << cut;
+        EXPECT_EQ(m.GetIdCount(), 1u) << "cut at " << cut;
+        EXPECT_FALSE(m.Find(0x00000010, nullptr, nullptr)) << "cut at " << cut;
+    }
+    EXPECT_GT(failures, 0);
+
+    // Emptied, and a count running past the end of the file.
+    CPackedFileDataManager m;
+    const Loaded empty = LoadImage(m, Bytes{});
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.error, PACKINDEX_MALFORMED);
+    const Loaded overCount = LoadImage(m, Scrambled(Concat({Package(1, "a.pak"), Entry(7, 3), Package(1000000, "b.pak"), Entry(8, 0)})));
+    EXPECT_FALSE(overCount.ok);
+    EXPECT_EQ(overCount.error, PACKINDEX_MALFORMED);
+    EXPECT_EQ(m.GetPackageCount(), 0u);
+    EXPECT_FALSE(m.Find(7, nullptr, nullptr));
 }
 
 TEST(PackIndex, LoadsFromFileAndClearsOnRequest)

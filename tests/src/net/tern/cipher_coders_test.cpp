@@ -102,20 +102,33 @@ TEST_F(CoderFixture, WorkedBatchExampleEnciphersToTwentyFourBytes)
     EXPECT_TRUE(log.Has("Note:10010 init blowfish decoder on fd:7\n"));
 }
 
-TEST_F(CoderFixture, DecoderWaitsForPlainSpaceWithoutConsuming)
+// A record whose plain bytes do not all fit moves what fits and the rest on
+// later calls: waiting for room for all of it could wait for ever when the
+// plain buffer holds the start of a frame that ends in this record. It is
+// deciphered once and leaves the raw buffer with its last byte; a full plain
+// buffer takes nothing.
+TEST_F(CoderFixture, DecoderMovesWhatFitsAndFinishesTheRecordLater)
 {
     Make(TERN_CIPHER_BLOWFISH, kKey, /*plainRecv=*/16);
-    Bytes plain(17, 0x5A);
+    Bytes plain(17);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0x40 + i);
     Bytes wire(40);
     TernCipherState enc;
     ASSERT_TRUE(tern_cipher_state_init(TernCipherKind::Blowfish, &enc, kKey.data(), 8, false));
     const int size = tern_cipher_seal(TernCipherKind::Blowfish, &enc, plain.data(), 17, wire.data());
     ASSERT_EQ(size, 32);
     ASSERT_EQ(linbuf_push(&conn->raw_recv, wire.data(), size), size);
-    EXPECT_EQ(tern_blowfish_decoder(conn.get()), 0);
+    ASSERT_EQ(linbuf_push(&conn->plain_recv, "ab", 2), 2);
+
+    EXPECT_EQ(tern_blowfish_decoder(conn.get()), 14);
     EXPECT_EQ(linbuf_used(&conn->raw_recv), 32);
-    EXPECT_EQ(linbuf_used(&conn->plain_recv), 0);
-    EXPECT_EQ(conn->decoder_ready, 0);
+    EXPECT_EQ(tern_blowfish_decoder(conn.get()), 0);  // the plain buffer is full
+    EXPECT_EQ(linbuf_used(&conn->raw_recv), 32);
+    EXPECT_EQ(linbuf_shift(&conn->plain_recv, nullptr, 16), 16);
+    EXPECT_EQ(tern_blowfish_decoder(conn.get()), 3);
+    EXPECT_EQ(linbuf_used(&conn->raw_recv), 0);
+    EXPECT_EQ(Used(conn->plain_recv), Bytes(plain.begin() + 14, plain.end()));
+    EXPECT_EQ(log.text().find("Note:10010"), log.text().rfind("Note:10010")) << "set up once";
 }
 
 TEST_F(CoderFixture, EncoderWaitsForRoomAndCutsLongRecords)

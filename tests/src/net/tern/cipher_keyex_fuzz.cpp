@@ -1,7 +1,8 @@
 // Fuzz target of the key exchange readers: arbitrary bytes as the first raw
 // bytes of a connection, read by the connecting side (the server's parameters
 // message) or the accepting side (the hello, then the client's public value).
-// The first input byte picks the side and the state.
+// The first input byte picks the side and the state (its low bits), the
+// cipher and the key length the context asks for (the others).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     tern_conn& c = h->conn;
     const int mode = data[0] % 3;
+    // Blowfish with keys of 4 to 56 bytes (8, the game's, for the first
+    // three values), or Rijndael with 16.
+    const int choice = data[0] / 3;
+    const bool rijndael = choice % 8 == 7;
+    c.cipher_flags = rijndael ? TERN_CIPHER_RIJNDAEL : TERN_CIPHER_BLOWFISH;
+    c.key_length = rijndael ? 16 : 4 + (choice + 4) % 53;
     ++data;
     --size;
     linbuf_shift(&c.raw_recv, nullptr, linbuf_used(&c.raw_recv));

@@ -1,7 +1,8 @@
 // Fuzz target of the record decoders (deciphering side): arbitrary bytes as
 // they would arrive after the key exchange, fed to the Blowfish or Rijndael
-// decoder of a connection until it stops. The first input byte picks the
-// cipher and the size of the plain receive buffer.
+// decoder of a connection until it stops, with the plain receive buffer
+// emptied bit by bit as a parser would. The first input byte picks the
+// cipher and the free space of the plain receive buffer, the next 16 the key.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int plainSpace = (data[0] >> 1) * 300;
     ++data;
     --size;
+    std::uint8_t key[16] = {};
+    const std::size_t keyBytes = size < sizeof key ? size : sizeof key;
+    std::memcpy(key, data, keyBytes);
+    data += keyBytes;
+    size -= keyBytes;
 
     linbuf_shift(&c.plain_recv, nullptr, linbuf_used(&c.plain_recv));
     linbuf_shift(&c.raw_recv, nullptr, linbuf_used(&c.raw_recv));
     c.decoder_ready = 0;
+    c.recv_record_open = 0;
+    c.recv_record_moved = 0;
     c.cipher_flags = rijndael ? TERN_CIPHER_RIJNDAEL : TERN_CIPHER_BLOWFISH;
     c.key_length = rijndael ? 16 : 8;
-    for (int i = 0; i < c.key_length; ++i) c.recv_key[i] = std::uint8_t(i * 17 + 3);
+    std::memcpy(c.recv_key, key, sizeof key);
 
     // Leave only plainSpace bytes free in the plain receive buffer.
     const int fill = linbuf_space(&c.plain_recv) - plainSpace;
@@ -60,16 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (int(size) < rawSize) rawSize = int(size);
     linbuf_push(&c.raw_recv, data, rawSize);
 
-    for (int round = 0; round < 64; ++round) {
+    for (int round = 0; round < 256; ++round) {
         const int before = linbuf_used(&c.raw_recv);
         const int freeBefore = linbuf_space(&c.plain_recv);
+        const int usedBefore = linbuf_used(&c.plain_recv);
         const int r = rijndael ? tern_rijndael_decoder(&c) : tern_blowfish_decoder(&c);
         if (r < 0) break;
         const int consumed = before - linbuf_used(&c.raw_recv);
-        // A record is taken whole or not at all, and delivers at most its
-        // plain length into the space there was.
-        if (r > freeBefore || (consumed != 0 && consumed < TERN_CIPHER_HEADER)) std::abort();
-        if (consumed == 0) break;
+        // A record leaves the raw buffer whole, once its last plain byte has
+        // gone across; each call delivers at most the space there was.
+        if (r > freeBefore || linbuf_used(&c.plain_recv) != usedBefore + r) std::abort();
+        if (consumed != 0 && consumed < TERN_CIPHER_HEADER) std::abort();
+        if (consumed == 0 && r == 0) {
+            // Waiting: a parser takes some of the plain bytes away.
+            const int take = linbuf_used(&c.plain_recv) < 4096 ? linbuf_used(&c.plain_recv) : 4096;
+            if (take == 0) break;
+            linbuf_shift(&c.plain_recv, nullptr, take);
+        }
     }
     return 0;
 }

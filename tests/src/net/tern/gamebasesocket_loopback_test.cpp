@@ -278,6 +278,36 @@ TEST_F(GameBaseSocketTest, CloseReportsOnceAndSuppressesTheLaterEnd)
     EXPECT_EQ(sock.events.size(), 1u);
 }
 
+// What Send accepted before Disconnect reaches the peer, whether the last
+// read was in this second or an earlier one, and the close the client asked
+// for ends as an orderly one (reason 0), not as a timeout (reason 3).
+TEST_F(GameBaseSocketTest, DisconnectWritesAcceptedOutputFirst)
+{
+    for (int mode : {1, 2}) {
+        for (DWORD sinceLastRead : {DWORD(0), DWORD(1500)}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", last read " << sinceLastRead << " ms ago");
+            ConnectIn(mode);
+            g_server.echo = false;
+            clock.Advance(sinceLastRead);
+            PollFor(2);  // the middleware picks the clock up
+            // Longer than one pass writes, so it takes several heartbeats.
+            Bytes message(20000);
+            for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<unsigned char>(i * 13);
+            ASSERT_EQ(sock.Send(message.data(), int(message.size())), 1);
+            ASSERT_TRUE(sock.Flush());
+            ASSERT_TRUE(sock.Disconnect());
+            ASSERT_TRUE(PollUntil([&] { return sock.GetState() == CTernSocket::STATE_ENDED; }));
+            ASSERT_TRUE(PollUntil([&] { return !g_server.records.empty(); }));
+            EXPECT_TRUE(g_server.records[0] == message);
+            EXPECT_EQ(sock.events, std::vector<Event>({{2, 0, 0, 0, 0}}));
+            sock.ReleaseContext();
+            tern_tcpcontext_cleanup(server);
+            g_server = Server{};
+            sock.events.clear();
+        }
+    }
+}
+
 TEST_F(GameBaseSocketTest, RejectedRecordClosesWithProtocolError)
 {
     ConnectIn(1);

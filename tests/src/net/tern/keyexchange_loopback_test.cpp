@@ -69,14 +69,14 @@ protected:
 
     // Opens both sides with the given cipher settings; the client's handle
     // comes back in g_client.
-    void Open(int flags, int serverKey, int clientKey)
+    void Open(int flags, int serverKey, int clientKey, int serverSend = 4096, int clientSize = 4096)
     {
-        server = tern_tcpcontext_create(1, "127.0.0.1", 0, 4, 4096, 4096, 60, flags, serverKey, 0, 0, 0);
+        server = tern_tcpcontext_create(1, "127.0.0.1", 0, 4, 4096, serverSend, 60, flags, serverKey, 0, 0, 0);
         ASSERT_NE(server, nullptr) << tern_get_last_error();
         tern_tcpcontext_set_conn_parser(server, tern_framing_parser(0), &ServerRecv);
         tern_tcpcontext_set_conn_closewatcher(server, &ServerClosed);
         tern_tcpcontext_set_conn_acceptwatcher(server, &ServerAccept, nullptr, 999999999);
-        client = tern_tcpcontext_create(0, nullptr, 0, 1, 4096, 4096, 60, flags, clientKey, 1, 0, 0);
+        client = tern_tcpcontext_create(0, nullptr, 0, 1, clientSize, clientSize, 60, flags, clientKey, 1, 0, 0);
         ASSERT_NE(client, nullptr) << tern_get_last_error();
         tern_tcpcontext_set_conn_parser(client, tern_framing_parser(0), &ClientRecv);
         tern_tcpcontext_set_conn_closewatcher(client, &ClientClosed);
@@ -196,6 +196,41 @@ TEST_F(KeyExchangeLoopback, MalformedRecordClosesWithDecodingError)
         tern_tcpcontext_cleanup(client);
         tern_tcpcontext_cleanup(server);
     }
+}
+
+// The sender's encoder cuts its send buffer into cipher records wherever
+// 32752 bytes end, so large frames straddle records and the receiver holds a
+// part of a frame while the next whole record waits for room. Every frame must
+// still arrive, in order, through buffers of the game connection's sizes.
+TEST_F(KeyExchangeLoopback, LargeFramesSplitAcrossCipherRecordsAllArriveInOrder)
+{
+    constexpr int kGameBuffer = 0x9000;
+    Open(TERN_CIPHER_BLOWFISH, 8, 8, /*serverSend=*/0x40000, /*clientSize=*/kGameBuffer);
+    ASSERT_TRUE(PumpUntil([&] { return ExchangeDone(); })) << log.text();
+
+    std::vector<Bytes> sent;
+    auto frame = [&](int length) {
+        Bytes body(std::size_t(length), 0);
+        for (int k = 0; k < length; ++k) body[std::size_t(k)] = static_cast<unsigned char>((k * 7 + sent.size() * 31) & 0xFF);
+        ASSERT_EQ(tern_conn_write_type0(g_server.conn, g_server.serial, body.data(), length), length + 2);
+        sent.push_back(std::move(body));
+    };
+    for (int length : {4096, 10000, 16384, 24000, 30000, 36000}) frame(length);
+    frame(kGameBuffer - 2);  // the largest record the receive buffer takes
+    for (int i = 1; i <= 200; ++i) frame(i);
+
+    ASSERT_TRUE(PumpUntil([&] { return g_client.records.size() >= sent.size(); }))
+        << g_client.records.size() << " of " << sent.size() << " records arrived";
+    ASSERT_EQ(g_client.records.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(g_client.records[i] == sent[i]) << "record " << i;
+    EXPECT_TRUE(g_client.closeCodes.empty());
+    tern_conn* cc = g_client.conn;
+    EXPECT_EQ(cc->plain_recv.capacity, kGameBuffer);
+    EXPECT_EQ(cc->raw_recv.capacity, kGameBuffer + 8);
+    EXPECT_EQ(cc->plain_send.capacity, kGameBuffer);
+    EXPECT_EQ(cc->raw_send.capacity, kGameBuffer + 8);
+    EXPECT_EQ(linbuf_used(&cc->raw_recv), 0);
+    EXPECT_EQ(linbuf_used(&cc->plain_recv), 0);
 }
 
 TEST_F(KeyExchangeLoopback, KeyLengthMismatchIsRefusedAndFreedSilently)

@@ -150,6 +150,14 @@ TEST(LoginPhaseVersionUpdates, RecordBufferAndStates)
     ASSERT_EQ(info.AllocateBuffer(2), 1);
     EXPECT_EQ(info.GetStored(), 0);
     EXPECT_EQ(info.GetData()[2047], 0);
+    // The size comes from the server: the most a notice can announce is
+    // allocated, anything beyond it (or below 0) refused.
+    ASSERT_EQ(info.AllocateBuffer(VERSION_UPDATE_MAX_KILOBYTES), 1);
+    EXPECT_EQ(info.GetData()[VERSION_UPDATE_MAX_KILOBYTES * 1024 - 1], 0);
+    for (int kilobytes : {VERSION_UPDATE_MAX_KILOBYTES + 1, 0x7FFFFFFF, -1}) {
+        EXPECT_EQ(info.AllocateBuffer(kilobytes), 0) << kilobytes;
+        EXPECT_EQ(info.GetData(), nullptr);
+    }
 
     for (int s : {0, 8, -1}) {
         info.SetState(s);

@@ -169,7 +169,9 @@ TEST_F(LoopbackTest, IdleConnectionTimesOutThenIsFreed)
     EXPECT_TRUE(events().closes.empty());
     tern_heartbeat();
     ASSERT_EQ(events().closes.size(), 1u);
-    EXPECT_EQ(events().closes[0], std::make_pair(serial, 2));
+    // Ended by the idle time, not by either side: the timeout's code, not
+    // the orderly one.
+    EXPECT_EQ(events().closes[0], std::make_pair(serial, 3));
     close(fd);
 }
 

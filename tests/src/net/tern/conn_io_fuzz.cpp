@@ -1,0 +1,168 @@
+// Fuzz target of a connection's whole receive path: bytes arrive on a real
+// loopback socket in pieces cut at points the input chooses, and the I/O pass
+// reads them, deciphers them, frames them and hands records to the callback,
+// as the heartbeat does. Input layout:
+//   byte 0: bits 0-1 the cipher (0 none, 1 and 3 Blowfish, 2 Rijndael),
+//           bit 2 set: the rest is plain text that this harness enciphers
+//           into records cut at chosen points (else it goes out as it is),
+//           bits 3-4 the framing type, bits 5-7 the receive callback's answer
+//           to records starting with 0xEE (0: -1, else 0);
+//   bytes 1-16: the key; byte 17: seed of the cut points; then the stream.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/tern/cipher_coders.h"
+#include "net/tern/cipher_record.h"
+#include "net/tern/tern_log.h"
+#include "net/tern/tern_tcp.h"
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+constexpr int kBuffer = 36864;  // the game connection's buffers
+
+struct Harness {
+    tern_tcpcontext* contexts[3] = {};
+    Harness()
+    {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        tern_cipher_install();
+        tern_config config;
+        tern_init_config(&config);
+        config.max_connections = 8;
+        Check(tern_initialize(&config) == 0);
+        const int flags[3] = {0, TERN_CIPHER_BLOWFISH, TERN_CIPHER_RIJNDAEL};
+        const int keys[3] = {0, 8, 16};
+        for (int i = 0; i < 3; ++i) {
+            contexts[i] = tern_tcpcontext_create(1, "127.0.0.1", 0, 2, kBuffer, kBuffer, 600, flags[i], keys[i], 0, 0, 0);
+            Check(contexts[i] != nullptr);
+        }
+    }
+};
+
+std::uint8_t g_refuseAnswer = 0;
+
+int OnRecord(tern_conn* conn, int, unsigned char* record, int length)
+{
+    unsigned char* start = nullptr;
+    int used = 0;
+    linbuf_peek(&conn->plain_recv, &start, &used);
+    Check(length >= 0 && record >= start && record + length <= start + used);
+    return (length > 0 && record[0] == 0xEE && g_refuseAnswer == 0) ? -1 : 0;
+}
+
+int RawConnect(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+tern_conn* Accepted(tern_tcpcontext* ctx)
+{
+    for (int round = 0; round < 200; ++round) {
+        for (void* e = array_first(tern_conn_pool()); e; e = array_next(tern_conn_pool(), e)) {
+            auto* c = static_cast<tern_conn*>(e);
+            if (c->context == ctx && c->accepted && c->serial != 0) return c;
+        }
+        tern_heartbeat();
+    }
+    return nullptr;
+}
+
+// A small generator for the cut points.
+struct Cuts {
+    std::uint32_t state;
+    int Next(int most) { return 1 + int((state = state * 1103515245u + 12345u) >> 16) % most; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Harness* h = new Harness;
+    if (size < 18 || size > (1 << 16)) return 0;
+    const int mode = (data[0] & 3) == 3 ? 1 : (data[0] & 3);
+    const bool encipherHere = (data[0] & 4) != 0;
+    const int framing = (data[0] >> 3) & 3;
+    g_refuseAnswer = data[0] >> 5;
+    const std::uint8_t* key = data + 1;
+    Cuts cuts{data[17] * 2654435761u + 1};
+    const std::uint8_t* body = data + 18;
+    const int bodySize = int(size) - 18;
+
+    // The stream as it goes on the wire.
+    std::vector<std::uint8_t> wire;
+    if (mode != 0 && encipherHere) {
+        const TernCipherKind kind = mode == 1 ? TernCipherKind::Blowfish : TernCipherKind::Rijndael;
+        TernCipherState state;
+        Check(tern_cipher_state_init(kind, &state, key, mode == 1 ? 8 : 16, false));
+        for (int pos = 0; pos < bodySize;) {
+            int n = cuts.Next(tern_cipher_max_plain(kind));
+            if (n > bodySize - pos) n = bodySize - pos;
+            const std::size_t at = wire.size();
+            wire.resize(at + std::size_t(tern_cipher_padded_length(n, tern_cipher_block_size(kind)) + TERN_CIPHER_HEADER));
+            Check(tern_cipher_seal(kind, &state, body + pos, n, wire.data() + at) == int(wire.size() - at));
+            pos += n;
+        }
+    } else {
+        wire.assign(body, body + bodySize);
+    }
+
+    tern_tcpcontext* ctx = h->contexts[mode];
+    const int fd = RawConnect(tern_tcpcontext_get_local_port(ctx));
+    Check(fd >= 0);
+    tern_conn* c = Accepted(ctx);
+    Check(c != nullptr);
+    const int serial = c->serial;
+    // As after a finished key exchange, with the input's key.
+    c->keyex_state = TERN_KEYEX_DONE;
+    std::memcpy(c->recv_key, key, 16);
+    std::memcpy(c->send_key, key, 16);
+    c->parser = tern_framing_parser(framing);
+    c->recv_callback = OnRecord;
+
+    auto pass = [&] {
+        if (!tern_conn_is_valid(c, serial)) return false;
+        tern_conn_io(c, 1, 0);
+        if (!tern_conn_is_valid(c, serial)) return false;
+        Check(linbuf_used(&c->plain_recv) <= c->plain_recv.capacity);
+        Check(linbuf_used(&c->raw_recv) <= c->raw_recv.capacity);
+        return true;
+    };
+    bool open = true;
+    for (std::size_t pos = 0; pos < wire.size() && open;) {
+        std::size_t n = std::size_t(cuts.Next(2 * TERN_IO_CHUNK));
+        if (n > wire.size() - pos) n = wire.size() - pos;
+        Check(send(fd, wire.data() + pos, n, MSG_NOSIGNAL) == ssize_t(n));
+        pos += n;
+        for (int i = 0; i < 3 && open; ++i) open = pass();
+    }
+    // Then until nothing more moves.
+    for (int i = 0; i < 400 && open; ++i) {
+        const int before = linbuf_used(&c->raw_recv) + linbuf_used(&c->plain_recv);
+        open = pass();
+        if (open && linbuf_used(&c->raw_recv) + linbuf_used(&c->plain_recv) == before && i > 8) break;
+    }
+    close(fd);
+    if (tern_conn_is_valid(c, serial)) tern_conn_free(c, 0, 0);
+    return 0;
+}
