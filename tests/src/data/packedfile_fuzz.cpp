@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/datacontext.h"
 #include "data/datakeys.h"
 #include "data/mempack.h"
 #include "win32/fileapi.h"
@@ -54,12 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream f(folder + "/localized.dat", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const int region = GetDataRegion();
+    CDataContext context;
     for (int r = 0; r < datakeys::kRegionCount; ++r) {
-        SetDataRegion(r);
+        context.SetRegion(r);
         CMemPackReadFile localized;
         if (localized.OpenLocalizedFile("localized.dat")) Walk(localized);
     }
-    SetDataRegion(region);
     return 0;
 }
