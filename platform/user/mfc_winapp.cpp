@@ -1,12 +1,13 @@
-// CWinApp (declared in mfc/winapp.h): the message loop with idle processing,
+// CWinApp (declared in user/mfc_winapp.h): the message loop with idle processing,
 // the profile and message boxes.
 
 #include <cstring>
 #include <filesystem>
 
 #include "mfc/resource.h"
-#include "mfc/winapp.h"
+#include "user/mfc_winapp.h"
 #include "user/backend.h"
+#include "user/internal.h"
 #include "win32/fileapi.h"
 #include "win32/module.h"
 #include "win32/profile.h"

@@ -280,6 +280,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
 
 namespace platform {
 
+UINT ActiveCodePageSetting() { return g_overrideAcp.load(); }
+
 BOOL SetActiveCodePage(UINT codePage)
 {
     if (codePage != 0 && !Supported(codePage)) return FALSE;

@@ -379,6 +379,12 @@ void SetProfileFile(std::string path)
     g_profileFile = std::move(path);
 }
 
+std::string ProfileFileSetting()
+{
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    return g_profileFile;
+}
+
 std::string GetProfileFile()
 {
     {

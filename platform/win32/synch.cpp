@@ -527,6 +527,12 @@ void SetMutexFolder(const char* path)
     g_mutexFolder = path ? path : "";
 }
 
+std::string MutexFolderSetting()
+{
+    std::lock_guard<std::mutex> g(g_folderLock);
+    return g_mutexFolder;
+}
+
 std::string MutexLockPath(const char* name)
 {
     std::string file = "ryo-mutex-";

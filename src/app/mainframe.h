@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/framework/gameframe.h"
+#include "framework/gameframe.h"
 #include "app/shortcuts.h"
 #include "community/chatservices.h"
 #include "mfc/string.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/services_maker.h"
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "win32/codepage.h"
 #include "win32/timeapi.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "win32/codepage.h"
 
 bool IsBlankUnit(WCHAR u)

@@ -2,7 +2,7 @@
 // ending: land, sea, building and port; end logo, end connect and error.
 #pragma once
 
-#include "app/framework/gamescene.h"
+#include "framework/gamescene.h"
 
 class CBaseScene : public CGameScene {
     DECLARE_DYNCREATE(CBaseScene)

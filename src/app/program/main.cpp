@@ -9,6 +9,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "backend/backend.h"
 #include "user/sdl_backend.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(WatchTermination, signals).detach();
 
+    platform::InstallBackend(platform::Backend::System());
     std::string error;
     if (!platform::StartSdlBackend(&error)) {
         std::fprintf(stderr, "RyOnline: no display: %s\n", error.c_str());

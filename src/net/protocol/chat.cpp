@@ -7,7 +7,7 @@
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "net/protocol/notify_chat.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"

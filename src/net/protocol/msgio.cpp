@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "net/tern/tern_marshal.h"
 #include "win32/codepage.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "mfc/archive.h"
 #include "net/tern/gamebasesocket.h"
 #include "net/tern/tern_marshal.h"

@@ -12,9 +12,6 @@ namespace {
 
 class LoginProfile : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProfileFile((dir_ / "RyOnline.ini").string()); }
-    void TearDown() override { platform::SetProfileFile(""); }
-
     static void StorePlain(const std::string& plain)
     {
         WriteProfileStringA("login", "prof", platform::maker::Encipher(plain, CLoginProfile::kProfileKey).c_str());
@@ -28,6 +25,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
+    platform::ScopedBackendChange profile_{[this](platform::Backend& b) { b.profileFile = (dir_ / "RyOnline.ini").string(); }};
 };
 
 }  // namespace

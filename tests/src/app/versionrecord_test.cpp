@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/services.h"
-#include "mfc/winapp.h"
+#include "user/mfc_winapp.h"
 #include "test_support.h"
 #include "win32/profile.h"
 #include "win32/winreg.h"
@@ -17,16 +17,7 @@ constexpr DWORD kKey = 501301;
 
 class VersionRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        profile_ = (dir_ / "RyOnline.ini").string();
-        platform::SetProfileFile(profile_);
-    }
-    void TearDown() override
-    {
-        platform::SetProfileFile("");
-        SetAppCodePage(0);
-    }
+    void TearDown() override { SetAppCodePage(0); }
     std::string StoredText(const std::string& file) const
     {
         return platform::ProfileStore(file).Get("Main", "PL").value_or("<none>");
@@ -35,7 +26,8 @@ protected:
 
     testsupport::TempDir dir_;
     testsupport::FakeClock clock_{1000};
-    std::string profile_;
+    std::string profile_ = (dir_ / "RyOnline.ini").string();
+    platform::ScopedBackendChange backend_{[this](platform::Backend& b) { b.profileFile = profile_; }};
     CMMORPGBaseVersionInfo records_;
 };
 
@@ -177,7 +169,6 @@ protected:
     void SetUp() override
     {
         VersionRecords::SetUp();
-        platform::SetRegistryFile((dir_ / "registry.ini").string());
         app_.SetRegistryKey("VESK");
         key_ = GetAppRegistryKey();
         ASSERT_NE(key_, nullptr);
@@ -185,7 +176,6 @@ protected:
     void TearDown() override
     {
         RegCloseKey(key_);
-        platform::SetRegistryFile("");
         VersionRecords::TearDown();
     }
     std::string KeyText() const

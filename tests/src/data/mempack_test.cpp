@@ -112,18 +112,14 @@ TEST(PackedFile, ReportsProgressPerStep)
 
 class DataFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
-    void TearDown() override
-    {
-        platform::SetProgramFolder("");
-        SetDataRegion(4);
-    }
+    void TearDown() override { SetDataRegion(4); }
     std::string Put(const std::string& relative, const Bytes& bytes)
     {
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), relative), bytes);
         return MakeProgramPath(relative);
     }
     testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
 };
 
 TEST_F(DataFileTest, OpensPlainAndPackedFiles)

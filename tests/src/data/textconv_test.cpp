@@ -33,7 +33,7 @@ TEST(TextConv, TrimBlanks)
 
 TEST(TextConv, AnsiBackslashShowsAsTheRegionalCurrency)
 {
-    ASSERT_TRUE(platform::SetActiveCodePage(1252));
+    platform::ScopedBackendChange westernCodePage([](platform::Backend& b) { b.codePage = 1252; });
     struct Case {
         UINT codePage;
         const char16_t* expected;
@@ -63,5 +63,4 @@ TEST(TextConv, AnsiBackslashShowsAsTheRegionalCurrency)
     EXPECT_EQ(AnsiToUtf8("/gmworldmsg a\\b", utf8, 932), 1);
     EXPECT_EQ(testsupport::ToHex(reinterpret_cast<const std::uint8_t*>(utf8.GetString()), utf8.GetLength()),
               testsupport::ToHex(testsupport::Hex("2F 67 6D 77 6F 72 6C 64 6D 73 67 20 61 C2 A5 62")));
-    platform::SetActiveCodePage(0);
 }

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/framework/gameframe.h"
-#include "app/framework/gameobject.h"
-#include "app/framework/gamescene.h"
+#include "framework/gameframe.h"
+#include "framework/gameobject.h"
+#include "framework/gamescene.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // game's frame derives from it and replaces switch, update and render.
 #pragma once
 
-#include "mfc/wnd.h"
+#include "user/mfc_wnd.h"
 #include "win32/windef.h"
 
 class C3DDevice;

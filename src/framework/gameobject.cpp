@@ -1,4 +1,4 @@
-#include "app/framework/gameobject.h"
+#include "framework/gameobject.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "data/base64.h"
+#include "common/base64.h"
 
 namespace {
 

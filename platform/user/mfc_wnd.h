@@ -2,9 +2,9 @@
 // receiving its messages), CFrameWnd (the application's top-level frame) and
 // the small geometry and menu wrappers they use.
 //
-// These classes sit on the window manager and message queues of user/, so
-// they are built into ryo_platform_user (which links this library); the
-// headers live here with the rest of the class library.
+// These classes sit on the window manager and message queues of this window
+// layer, so they live here rather than in the class library core (mfc/),
+// which stays below the window layer.
 //
 // Messages reach an object through its virtual WindowProc, which hands them
 // to OnWndMsg; OnWndMsg calls the handler of each message the class library

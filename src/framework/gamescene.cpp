@@ -1,6 +1,6 @@
-#include "app/framework/gamescene.h"
+#include "framework/gamescene.h"
 
-#include "app/framework/gameframe.h"
+#include "framework/gameframe.h"
 
 IMPLEMENT_DYNCREATE(CGameScene, CObject)
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "test_support.h"
 
 using testsupport::Bytes;

@@ -1,6 +1,6 @@
 // The class library's application object: the main thread's message loop
 // with its idle processing, the main window, the application profile and
-// message boxes. Built into ryo_platform_user with CWnd (see mfc/wnd.h).
+// message boxes. Part of the window layer, with CWnd (see user/mfc_wnd.h).
 //
 // The loop, Run:
 //   while idling and no message waits: OnIdle(count++); a FALSE answer stops
@@ -18,7 +18,7 @@
 
 #include "mfc/string.h"
 #include "mfc/winthread.h"
-#include "mfc/wnd.h"
+#include "user/mfc_wnd.h"
 #include "win32/msgbox.h"
 
 #define MSGF_DIALOGBOX 0

@@ -1,6 +1,6 @@
-#include "app/framework/gameframe.h"
+#include "framework/gameframe.h"
 
-#include "app/framework/gamescene.h"
+#include "framework/gamescene.h"
 
 IMPLEMENT_DYNCREATE(CGameMainFrame, CFrameWnd)
 
