@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "backend/backend.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     std::thread(WatchTermination, signals).detach();
 
     platform::InstallBackend(platform::Backend::System());
+    RegisterGameResources();
     std::string error;
     if (!platform::StartSdlBackend(&error)) {
         std::fprintf(stderr, "RyOnline: no display: %s\n", error.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "datagen.h"
@@ -36,6 +37,8 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program registers the game's resources at its start.
+        RegisterGameResources();
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
         // Every client process starts with the program as its resource module.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "test_support.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 #include "win32/profile.h"
 
 namespace {
@@ -14,12 +14,12 @@ class LoginProfile : public ::testing::Test {
 protected:
     static void StorePlain(const std::string& plain)
     {
-        WriteProfileStringA("login", "prof", platform::maker::Encipher(plain, CLoginProfile::kProfileKey).c_str());
+        WriteProfileStringA("login", "prof", maker::Encipher(plain, CLoginProfile::kProfileKey).c_str());
     }
     static std::string StoredPlain()
     {
         std::string plain;
-        if (!platform::maker::Decipher(GetProfileStringA("login", "prof", ""), CLoginProfile::kProfileKey, plain))
+        if (!maker::Decipher(GetProfileStringA("login", "prof", ""), CLoginProfile::kProfileKey, plain))
             return "<not enciphered>";
         return plain;
     }

@@ -1,6 +1,7 @@
-// Our own encoding library and hook library, registered as the modules
-// "VUREvoro.dll" and "VESKhokm.dll" (win32/module.h). Game code reaches them
-// with LoadLibraryA/GetProcAddress and the function types below.
+// The maker's encoding library and hook library. The application registers
+// them as the modules "VUREvoro.dll" and "VESKhokm.dll" (app/gameresources.h);
+// game code reaches them with LoadLibraryA/GetProcAddress and the function
+// types below, the protocol's login texts call the codec directly.
 //
 // Printable-text codec (Func0101 to Func0104): the bytes in groups of three
 // become four characters of the alphabet
@@ -55,7 +56,7 @@ using PFN_Func0203 = void (*)(char* text);
 using PFN_HookFunc0101 = HHOOK (*)();
 using PFN_HookFunc0102 = BOOL (*)(HHOOK hook);
 
-namespace platform::maker {
+namespace maker {
 
 int Func0101(const BYTE* data, int length, char* text, int size);
 int Func0102(const char* text, BYTE* buffer, int size);
@@ -74,4 +75,4 @@ bool DecodePrintable(std::string_view text, std::vector<BYTE>& bytes);
 std::string Encipher(std::string_view plain, DWORD key);
 bool Decipher(std::string_view text, DWORD key, std::string& plain);
 
-}  // namespace platform::maker
+}  // namespace maker

@@ -1,4 +1,4 @@
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 #include <atomic>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-namespace platform::maker {
+namespace maker {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -210,4 +210,4 @@ BOOL HookFunc0102(HHOOK hook)
     return g_hooks.erase(reinterpret_cast<std::uintptr_t>(hook)) ? TRUE : FALSE;
 }
 
-}  // namespace platform::maker
+}  // namespace maker
