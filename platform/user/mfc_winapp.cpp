@@ -213,9 +213,7 @@ int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT)
         case MB_OKCANCEL: nType |= MB_ICONEXCLAMATION; break;
         case MB_YESNO:
         case MB_YESNOCANCEL: nType |= MB_ICONQUESTION; break;
-        case MB_ABORTRETRYIGNORE:
-        case MB_RETRYCANCEL: break;
-        default: break;
+        default: break;  // MB_ABORTRETRYIGNORE, MB_RETRYCANCEL: no icon added
         }
     }
     HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
