@@ -53,8 +53,8 @@ void Register()
     platform::AddModuleString(program, 57344, Utf16("Ryvalt Online"));
     platform::AddModuleString(program, 10001, Utf16("发生致命错误，启动失败，请重新启动系统，再试一次"));
     platform::AddModuleString(program, 10002, Utf16("正在启动文件修复工具，工具结束后，请再试一次"));
-    platform::AddModuleResource(program, Resource(RT_RCDATA, MAKEINTRESOURCEA(kLocalisationResourceId),
-                                                  LocalisationRecord()));
+    platform::AddModuleResource(program,
+                                Resource(RT_RCDATA, MAKEINTRESOURCEA(kLocalisationResourceId), LocalisationRecord()));
 
     // The resource library of the game's texts. Each 300xx text is a format
     // that takes one value.

@@ -100,7 +100,8 @@ TEST(MakerLibrary, PrintableCodecRoundTripsThroughTheModule)
     EXPECT_EQ(decode("AQIDBA", out, sizeof out), 0);
     // Bad texts fail.
     BYTE buf[16];
-    for (const char* bad : {"AQI DBA", "AQIDB", "A=", "\xC3\xA9", "AQIDBB" /* stray low bits */}) EXPECT_EQ(decode(bad, buf, sizeof buf), 0) << bad;
+    for (const char* bad : {"AQI DBA", "AQIDB", "A=", "\xC3\xA9", "AQIDBB" /* stray low bits */})
+        EXPECT_EQ(decode(bad, buf, sizeof buf), 0) << bad;
     FreeLibrary(lib);
 }
 
@@ -111,9 +112,15 @@ TEST(MakerLibrary, CipherRoundTripsAndRejectsWrongKeys)
     auto decipher = reinterpret_cast<PFN_Func0202>(GetProcAddress(lib, "Func0202"));
     auto release = reinterpret_cast<PFN_Func0203>(GetProcAddress(lib, "Func0203"));
     ASSERT_TRUE(encipher && decipher && release);
-    struct Case { const char* plain; DWORD key; };
+    struct Case {
+        const char* plain;
+        DWORD key;
+    };
     const Case cases[] = {
-        {"00001A2B0000000300000007", 47815239}, {"", 47815239}, {"1a|2b|", 0}, {"player name", 0xFFFFFFFFu},
+        {"00001A2B0000000300000007", 47815239},
+        {"", 47815239},
+        {"1a|2b|", 0},
+        {"player name", 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
         char* enciphered = nullptr;

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int got = maker::Func0102(z.c_str(), buffer.data(), static_cast<int>(buffer.size()));
     if (got > 0) {
         // Whatever decodes encodes back to the same text.
-        if (maker::EncodePrintable(std::vector<BYTE>(buffer.begin(), buffer.begin() + got)) != z.substr(0, std::strlen(z.c_str())))
+        if (maker::EncodePrintable(std::vector<BYTE>(buffer.begin(), buffer.begin() + got)) !=
+            z.substr(0, std::strlen(z.c_str())))
             std::abort();
     }
     char* plain = nullptr;
