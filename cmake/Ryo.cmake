@@ -4,11 +4,52 @@
 # ryo_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # Headers are included relative to the tree root of their family:
 # "win32/windef.h" for platform code, "net/tern/tern.h" for game code.
+# Each library exposes only its own folder: its include root (in the build
+# tree) holds just that folder under its path, so a library sees the headers
+# of the libraries it declares in DEPS (and of theirs) and no others. The
+# allowed edges between the libraries are checked by tools/dev/check_layers.py.
 function(ryo_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  ryo_expose_folder(${name} ${CMAKE_CURRENT_SOURCE_DIR})
+  ryo_layer_library(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# ryo_layer_library(<target> <folder>)
+# Names a library of ours for the layer check, which finds its folder in the
+# layer table and checks what it links.
+function(ryo_layer_library name folder)
+  set_property(GLOBAL APPEND PROPERTY RYO_LAYER_LIBRARIES ${name})
+  set_property(TARGET ${name} PROPERTY RYO_LAYER_FOLDER ${folder})
+endfunction()
+
+# ryo_write_layer_libraries(<file>)
+# Writes one line per library named above: "<target> <folder> <linked...>",
+# the input of tools/dev/check_layers.py --libraries. Called once all
+# libraries exist.
+function(ryo_write_layer_libraries file)
+  get_property(_libs GLOBAL PROPERTY RYO_LAYER_LIBRARIES)
+  set(_content "")
+  foreach(_lib ${_libs})
+    get_property(_folder TARGET ${_lib} PROPERTY RYO_LAYER_FOLDER)
+    string(APPEND _content "${_lib} ${_folder} $<JOIN:$<TARGET_PROPERTY:${_lib},LINK_LIBRARIES>, >\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${_content}")
+endfunction()
+
+# ryo_expose_folder(<target> <folder>)
+# Gives <target> the include root <build>/include/<target>, in which the
+# folder (of platform/ or src/) appears under its path, e.g.
+# include/ryo_tern/net/tern -> src/net/tern.
+function(ryo_expose_folder name folder)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${folder})
+  string(REGEX REPLACE "^(platform|src)/" "" _path ${_rel})
+  set(_root ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(_parent ${_root}/${_path} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  file(CREATE_LINK ${folder} ${_root}/${_path} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${_root})
 endfunction()
 
 # ryo_test(<target> LABEL <label> SOURCES ... [DEPS ...])

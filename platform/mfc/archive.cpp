@@ -15,7 +15,7 @@ constexpr DWORD nMaxMapCount = 0x3FFFFFFE;
 constexpr int kMaxClassName = 64;
 // Strings are read in pieces of this many characters, so a corrupt length
 // runs into the end of the data instead of into a giant allocation.
-constexpr std::size_t kStringChunk = 64 * 1024;
+constexpr std::size_t kStringChunk = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -253,8 +253,9 @@ CArchive& CArchive::operator<<(const CString& s) {
     WriteStringLength(static_cast<ULONGLONG>(s.GetLength()), true);
     std::vector<BYTE> bytes(static_cast<std::size_t>(s.GetLength()) * 2);
     for (int i = 0; i < s.GetLength(); ++i) {
-        bytes[2 * i] = static_cast<BYTE>(s.GetString()[i]);
-        bytes[2 * i + 1] = static_cast<BYTE>(s.GetString()[i] >> 8);
+        const std::size_t at = static_cast<std::size_t>(i) * 2;
+        bytes[at] = static_cast<BYTE>(s.GetString()[i]);
+        bytes[at + 1] = static_cast<BYTE>(s.GetString()[i] >> 8);
     }
     Write(bytes.data(), static_cast<UINT>(bytes.size()));
     return *this;

@@ -195,7 +195,8 @@ void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec
     unsigned long long uv = static_cast<unsigned long long>(raw);
     if (isSigned) {
         switch (sp.bits) {
-            case 8: sv = static_cast<std::int8_t>(raw); break;
+            // The value's low byte as a signed byte, as "%hhd" reads it.
+            case 8: sv = static_cast<std::int8_t>(raw); break;  // NOLINT(bugprone-signed-char-misuse)
             case 16: sv = static_cast<std::int16_t>(raw); break;
             case 32: sv = static_cast<std::int32_t>(raw); break;
             default: break;

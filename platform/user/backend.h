@@ -31,7 +31,8 @@ public:
 };
 
 // Installs the backend for the process; nullptr removes it. The caller keeps
-// it alive while installed.
+// it alive while installed. Programs and tests install it as part of the
+// platform backend (backend/backend.h); StartSdlBackend installs its own.
 void SetWindowBackend(IWindowBackend* backend);
 IWindowBackend* GetWindowBackend();
 
@@ -99,17 +100,6 @@ public:
 };
 void SetImeSink(IImeSink* sink);
 IImeSink* GetImeSink();
-
-// Installed by the class library: sees each window right after it is made,
-// before WM_NCCREATE, so that it can attach its object and take over the
-// window procedure.
-using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCTA& cs);
-void SetCreateWindowHook(CreateWindowHook hook);
-
-// The filter that CallMsgFilterA calls (the class library's application
-// installs it); null removes it.
-using MessageFilterHook = BOOL (*)(int code, MSG* msg);
-void SetMessageFilterHook(MessageFilterHook hook);
 
 // Forgets every window, queue, timer, key state and the clipboard: for tests.
 void ResetWindowManagerForTests();

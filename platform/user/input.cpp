@@ -632,7 +632,7 @@ int GetSystemMetrics(int index)
     case SM_CMOUSEBUTTONS: return 3;
     case SM_MOUSEWHEELPRESENT:
     case SM_CMONITORS: return 1;
-    case SM_SWAPBUTTON: return 0;
+    case SM_SWAPBUTTON:  // buttons are never swapped
     default: return 0;
     }
 }

@@ -11,6 +11,23 @@
 
 #include "user/backend.h"
 
+namespace platform {
+
+// The class library's windows (user/mfc_wnd.h) and application
+// (user/mfc_winapp.h) hook into the window manager here.
+
+// Installed by CWnd: sees each window right after it is made, before
+// WM_NCCREATE, so that it can attach its object and take over the window
+// procedure.
+using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCTA& cs);
+void SetCreateWindowHook(CreateWindowHook hook);
+
+// The filter that CallMsgFilterA calls (CWinApp installs it); null removes it.
+using MessageFilterHook = BOOL (*)(int code, MSG* msg);
+void SetMessageFilterHook(MessageFilterHook hook);
+
+}  // namespace platform
+
 namespace platform::userimpl {
 
 struct Window {

@@ -1,12 +1,13 @@
-// CWinApp (declared in mfc/winapp.h): the message loop with idle processing,
+// CWinApp (declared in user/mfc_winapp.h): the message loop with idle processing,
 // the profile and message boxes.
 
 #include <cstring>
 #include <filesystem>
 
 #include "mfc/resource.h"
-#include "mfc/winapp.h"
+#include "user/mfc_winapp.h"
 #include "user/backend.h"
+#include "user/internal.h"
 #include "win32/fileapi.h"
 #include "win32/module.h"
 #include "win32/profile.h"
@@ -212,9 +213,7 @@ int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT)
         case MB_OKCANCEL: nType |= MB_ICONEXCLAMATION; break;
         case MB_YESNO:
         case MB_YESNOCANCEL: nType |= MB_ICONQUESTION; break;
-        case MB_ABORTRETRYIGNORE:
-        case MB_RETRYCANCEL: break;
-        default: break;
+        default: break;  // MB_ABORTRETRYIGNORE, MB_RETRYCANCEL: no icon added
         }
     }
     HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;

@@ -1,14 +1,15 @@
-// CWnd and CFrameWnd (declared in mfc/wnd.h) over the window manager.
+// CWnd and CFrameWnd (declared in user/mfc_wnd.h) over the window manager.
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "mfc/winapp.h"
-#include "mfc/wnd.h"
+#include "user/mfc_winapp.h"
+#include "user/mfc_wnd.h"
 #include "mfc/resource.h"
 #include "user/backend.h"
+#include "user/internal.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)

@@ -1319,7 +1319,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         // A character committed by the input method arrives as WM_CHAR.
         PostMessageA(hwnd, WM_CHAR, wParam, lParam);
         return 0;
-    case WM_QUERYENDSESSION: return TRUE;
+    case WM_QUERYENDSESSION:
     case WM_NCACTIVATE: return TRUE;
     case WM_GETTEXT: return GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_SETTEXT: return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(lParam));

@@ -241,7 +241,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR mb, int mbCount, LPWS
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(wide, out.data(), out.size() * sizeof(char16_t));
+    // Like Windows, the output is terminated only when the input's counted
+    // range held the terminator.
+    std::memcpy(wide, out.data(), out.size() * sizeof(char16_t));  // NOLINT(bugprone-not-null-terminated-result)
     return static_cast<int>(out.size());
 }
 
@@ -274,11 +276,14 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(mb, out.data(), out.size());
+    // Terminated only when the input's counted range held the terminator.
+    std::memcpy(mb, out.data(), out.size());  // NOLINT(bugprone-not-null-terminated-result)
     return static_cast<int>(out.size());
 }
 
 namespace platform {
+
+UINT ActiveCodePageSetting() { return g_overrideAcp.load(); }
 
 BOOL SetActiveCodePage(UINT codePage)
 {

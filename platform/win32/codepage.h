@@ -53,5 +53,7 @@ namespace platform {
 // Overrides the active code page for the process (tests); 0 returns to the
 // environment's setting. FALSE for a code page this platform cannot convert.
 BOOL SetActiveCodePage(UINT codePage);
+// What SetActiveCodePage set (0: the environment's).
+UINT ActiveCodePageSetting();
 
 }  // namespace platform

@@ -148,6 +148,12 @@ std::string ProgramFolder()
     return ParentOf(ExecutablePath());
 }
 
+std::string ProgramFolderSetting()
+{
+    std::lock_guard<std::mutex> g(g_folderLock);
+    return g_programFolder;
+}
+
 void SetProgramFolder(std::string_view linuxPath)
 {
     std::string p(linuxPath);

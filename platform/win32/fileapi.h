@@ -21,6 +21,8 @@ namespace platform {
 // (tests do; an empty path restores the executable's folder).
 std::string ProgramFolder();
 void SetProgramFolder(std::string_view linuxPath);
+// What SetProgramFolder named ("" for the executable's folder).
+std::string ProgramFolderSetting();
 
 // Turns a game path into a Linux path:
 // - '\\' and '/' both separate elements; empty and "." elements are dropped and

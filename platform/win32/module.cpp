@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "win32/codepage.h"
-#include "win32/makerlib.h"
 
 namespace platform {
 
@@ -65,15 +64,6 @@ std::string ModuleKey(std::string_view path)
     const auto slash = path.find_last_of("\\/");
     if (slash != std::string_view::npos) path = path.substr(slash + 1);
     return Upper(path);
-}
-
-std::u16string Utf16(const char* utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::u16string out(n > 0 ? static_cast<std::size_t>(n) : 0, u'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
-    if (!out.empty()) out.pop_back();
-    return out;
 }
 
 std::string ExecutableName()
@@ -163,87 +153,14 @@ Registry& Reg()
     return r;
 }
 
-FARPROC Fn(auto f) { return reinterpret_cast<FARPROC>(f); }
-
-ModuleResource Resource(LPCSTR type, LPCSTR name, std::vector<std::uint8_t> bytes)
-{
-    return ModuleResource{ResourceKey::From(type), ResourceKey::From(name), std::move(bytes)};
-}
-
-// The localisation record as the program carries it: value and name, turned
-// into printable text and enciphered with the localisation key. The bytes
-// end with a zero so the record can be read as a text.
-std::vector<std::uint8_t> LocalisationRecord()
-{
-    std::vector<BYTE> record;
-    const auto value = static_cast<DWORD>(platform::kLocalisationCodePage);
-    for (int i = 0; i < 4; ++i) record.push_back(static_cast<BYTE>(value >> (8 * i)));
-    const std::string_view text = platform::kLocalisationText;
-    record.push_back(static_cast<BYTE>(text.size()));
-    record.insert(record.end(), text.begin(), text.end());
-    const std::string enciphered =
-        platform::maker::Encipher(platform::maker::EncodePrintable(record), platform::kLocalisationKey);
-    std::vector<std::uint8_t> bytes(enciphered.begin(), enciphered.end());
-    bytes.push_back(0);
-    return bytes;
-}
-
 void Registry::RegisterBuiltIns()
 {
-    // The program itself: the texts it carries before the resource library
-    // takes over, and the localisation record.
+    // The program itself; what it carries the program adds at its start.
     platform::ModuleDefinition program;
     program.fileName = ExecutableName();
-    program.strings = {
-        {128, Utf16("Ryvalt Online")},
-        {57344, Utf16("Ryvalt Online")},
-        {10001, Utf16("发生致命错误，启动失败，请重新启动系统，再试一次")},
-        {10002, Utf16("正在启动文件修复工具，工具结束后，请再试一次")},
-    };
-    program.resources.push_back(Resource(RT_RCDATA, MAKEINTRESOURCEA(platform::kLocalisationResourceId),
-                                         LocalisationRecord()));
     HMODULE h = RegisterLocked(std::move(program));
     this->program = byHandle[h];
     this->program->alwaysLoaded = true;
-
-    // The resource library of the game's texts. Each 300xx text is a format
-    // that takes one value.
-    platform::ModuleDefinition resources;
-    resources.fileName = platform::kResourceLibraryName;
-    resources.strings = {
-        {128, Utf16("Ryvalt Online")},
-        {150, Utf16("DejaVu Sans")},
-        {57344, Utf16("Ryvalt Online")},
-        {10001, Utf16("A fatal error occurred and the game could not start. Please restart the system and try again.")},
-        {10002, Utf16("The file repair tool is running. Please try again after it has finished.")},
-        {30001, Utf16("The game could not start. (error %08x)")},
-        {30002, Utf16("The game's graphics could not be prepared. (error %08x)")},
-        {30003, Utf16("The 3D device could not be created. Please check the graphics driver and the display "
-                      "settings. (error %08x)")},
-        {30010, Utf16("The sound device \"%s\" could not be opened. The default sound device is used instead.")},
-    };
-    // The game's cursor (160): a cursor group header without images; the
-    // display draws its own pointer.
-    resources.resources.push_back(Resource(RT_GROUP_CURSOR, MAKEINTRESOURCEA(160), {0, 0, 2, 0, 0, 0}));
-    RegisterLocked(std::move(resources));
-
-    platform::ModuleDefinition codec;
-    codec.fileName = "VUREvoro.dll";
-    codec.exports = {
-        {"Func0101", Fn(&platform::maker::Func0101)}, {"Func0102", Fn(&platform::maker::Func0102)},
-        {"Func0103", Fn(&platform::maker::Func0103)}, {"Func0104", Fn(&platform::maker::Func0104)},
-        {"Func0201", Fn(&platform::maker::Func0201)}, {"Func0202", Fn(&platform::maker::Func0202)},
-        {"Func0203", Fn(&platform::maker::Func0203)},
-    };
-    RegisterLocked(std::move(codec));
-
-    platform::ModuleDefinition hook;
-    hook.fileName = "VESKhokm.dll";
-    hook.exports = {
-        {"_HookFunc0101", Fn(&platform::maker::HookFunc0101)},
-        {"_HookFunc0102", Fn(&platform::maker::HookFunc0102)},
-    };
-    RegisterLocked(std::move(hook));
 }
 
 const std::u16string* FindString(HINSTANCE instance, UINT id)

@@ -5,14 +5,10 @@
 // entries among them). LoadLibraryA finds a registered module by its file
 // name (any folder part is ignored) and counts its loads.
 //
-// Modules of this file's own making are registered before first use:
-// - the program module (GetModuleHandleA(NULL)), with the string-table
-//   entries the program carries and the localisation record (RT_RCDATA 129);
-// - "RyONetRs.dll", the resource library of the game's texts;
-// - "VUREvoro.dll", the encoding library (win32/makerlib.h);
-// - "VESKhokm.dll", the hook library (win32/makerlib.h).
-// Other platform families register theirs ("wsock32.dll", ...) with
-// platform::RegisterModule.
+// The program module (GetModuleHandleA(NULL)) exists from the start, empty.
+// The program adds its own resources and registers the libraries it carries
+// (the game's in app/gameresources.h); other platform families register
+// theirs ("wsock32.dll", ...) with platform::RegisterModule.
 #pragma once
 
 #include <cstdint>
@@ -106,15 +102,5 @@ BOOL AddModuleResource(HMODULE module, ModuleResource resource);
 BOOL AddModuleString(HMODULE module, UINT id, std::u16string text);
 // The file name a module was registered under; empty for an unknown handle.
 std::string ModuleName(HMODULE module);
-
-// The resource library's file name and the key that the program's
-// localisation record (RT_RCDATA 129 of the program module) is enciphered
-// with. The application reads the record with this key.
-inline constexpr const char* kResourceLibraryName = "RyONetRs.dll";
-inline constexpr DWORD kLocalisationKey = 604137;
-inline constexpr WORD kLocalisationResourceId = 129;
-// What that record holds: the code page of this edition and the product name.
-inline constexpr LONG kLocalisationCodePage = 936;
-inline constexpr const char* kLocalisationText = "RyOnline";
 
 }  // namespace platform

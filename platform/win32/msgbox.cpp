@@ -18,13 +18,7 @@ int DefaultMessageBox(const platform::MessageBoxRequest& r)
 {
     std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
     std::fflush(stderr);
-    switch (r.type & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNO:
-    case MB_YESNOCANCEL: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
-    }
+    return platform::DefaultMessageBoxAnswer(r.type);
 }
 
 std::string Utf8FromWide(LPCWSTR text)
@@ -49,6 +43,29 @@ std::u16string WideFromAcp(LPCSTR text)
 }  // namespace
 
 namespace platform {
+
+int DefaultMessageBoxAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+MessageBoxHandler GetMessageBoxHandler()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_messageBox;
+}
+
+ExitHandler GetExitHandler()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_exit;
+}
 
 void SetMessageBoxHandler(MessageBoxHandler handler)
 {

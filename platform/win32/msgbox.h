@@ -64,10 +64,14 @@ struct MessageBoxRequest {
 // IDABORT, IDYES or IDRETRY) without waiting. An empty function restores it.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
+MessageBoxHandler GetMessageBoxHandler();
+// The default handler's answer: the first button of the type.
+int DefaultMessageBoxAnswer(UINT type);
 
 // Called by ExitProcess. A handler used by tests typically throws to unwind
 // back into the test; if it returns, the process ends as by default.
 using ExitHandler = std::function<void(UINT exitCode)>;
 void SetExitHandler(ExitHandler handler);
+ExitHandler GetExitHandler();
 
 }  // namespace platform

@@ -446,6 +446,12 @@ void SetProfileFile(std::string path)
     }
 }
 
+std::string ProfileFileSetting()
+{
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    return g_profileFile;
+}
+
 std::string GetProfileFile()
 {
     {

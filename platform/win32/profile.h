@@ -52,6 +52,8 @@ private:
 // program folder.
 void SetProfileFile(std::string path);
 std::string GetProfileFile();
+// What SetProfileFile named ("" for the default).
+std::string ProfileFileSetting();
 
 // Binary entries as text: each byte as two letters, 'A' + its high four bits,
 // then 'A' + its low four bits ("\x00\x1F" -> "AABP").

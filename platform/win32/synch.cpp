@@ -175,7 +175,8 @@ DWORD WaitOn(const HANDLE* handles, DWORD count, bool waitAll, DWORD millisecond
         }
         if (milliseconds == 0) return WAIT_TIMEOUT;
         if (milliseconds == INFINITE) g_changed.wait(lock);
-        else if (g_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+        // The enclosing loop checks the objects again after every wake-up.
+        else if (g_changed.wait_until(lock, deadline) == std::cv_status::timeout) {  // NOLINT(bugprone-spuriously-wake-up-functions)
             // One last look: the state may have changed just as time ran out.
             if (std::chrono::steady_clock::now() >= deadline) milliseconds = 0;
         }
@@ -525,6 +526,12 @@ void SetMutexFolder(const char* path)
 {
     std::lock_guard<std::mutex> g(g_folderLock);
     g_mutexFolder = path ? path : "";
+}
+
+std::string MutexFolderSetting()
+{
+    std::lock_guard<std::mutex> g(g_folderLock);
+    return g_mutexFolder;
 }
 
 std::string MutexLockPath(const char* name)

@@ -182,6 +182,8 @@ namespace platform {
 // else /tmp/ryo-<uid> (made private to the user). Tests may point it elsewhere;
 // an empty path restores the default.
 void SetMutexFolder(const char* path);
+// The folder in use once a mutex has been made, else what SetMutexFolder named.
+std::string MutexFolderSetting();
 // The lock file that stands for a mutex name (the folder above, then the name
 // with every character outside [A-Za-z0-9._-] replaced by '_' and a hash of the
 // full name, so distinct names never share a file).

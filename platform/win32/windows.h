@@ -5,7 +5,6 @@
 #include "win32/codepage.h"
 #include "win32/crt_rand.h"
 #include "win32/fileapi.h"
-#include "win32/makerlib.h"
 #include "win32/module.h"
 #include "win32/msgbox.h"
 #include "win32/profile.h"

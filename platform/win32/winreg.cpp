@@ -84,6 +84,12 @@ void SetRegistryFile(std::string path)
     g_file = std::move(path);
 }
 
+std::string RegistryFileSetting()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_file;
+}
+
 std::string GetRegistryFile()
 {
     std::lock_guard<std::mutex> g(g_lock);

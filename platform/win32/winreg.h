@@ -59,5 +59,7 @@ namespace platform {
 // path restores that.
 void SetRegistryFile(std::string path);
 std::string GetRegistryFile();
+// What SetRegistryFile named ("" for the default).
+std::string RegistryFileSetting();
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #include "app/errortext.h"
 
-#include "data/textconv.h"
+#include "common/textconv.h"
 #include "win32/codepage.h"
 #include "win32/module.h"
 

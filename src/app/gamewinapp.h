@@ -5,10 +5,10 @@
 #pragma once
 
 #include "app/filemanager.h"
-#include "app/framework/gameframe.h"
+#include "framework/gameframe.h"
 #include "data/rulehelpers.h"
 #include "engine3d/device.h"
-#include "mfc/winapp.h"
+#include "user/mfc_winapp.h"
 
 class CGameWinApp : public CWinApp, public CDataFileService, public IGameFrameHost {
     DECLARE_DYNAMIC(CGameWinApp)

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/appaccess.h"
-#include "app/framework/gameframe.h"
+#include "framework/gameframe.h"
 #include "app/shortcuts.h"
 #include "community/chatservices.h"
 #include "mfc/string.h"

@@ -20,7 +20,7 @@
 #include "scenes/basescene.h"
 #include "ui/windowmanager.h"
 #include "win32/crt_rand.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 #include "win32/module.h"
 #include "win32/timeapi.h"
 

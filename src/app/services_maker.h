@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 struct SMakerLibrary {
     PFN_Func0101 encode = nullptr;       // bytes to printable text

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/services_maker.h"
-#include "mfc/winapp.h"
+#include "user/mfc_winapp.h"
 #include "win32/profile.h"
 #include "win32/timeapi.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/services_maker.h"
+#include "common/utf8.h"
 #include "data/datacontext.h"
-#include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/textconv.h"
 #include "win32/codepage.h"
 #include "win32/timeapi.h"
 

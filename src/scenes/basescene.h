@@ -4,7 +4,7 @@
 // switch need until the scenes are built.
 #pragma once
 
-#include "app/framework/gamescene.h"
+#include "framework/gamescene.h"
 
 class CBaseScene : public CGameScene {
     DECLARE_DYNCREATE(CBaseScene)

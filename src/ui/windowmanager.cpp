@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "mfc/winapp.h"
-#include "mfc/wnd.h"
+#include "user/mfc_winapp.h"
+#include "user/mfc_wnd.h"
 #include "user/winuser.h"
 #include "win32/timeapi.h"
 

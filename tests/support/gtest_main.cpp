@@ -5,6 +5,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "backend/backend.h"
+
 namespace {
 
 // Named mutexes live as lock files in the runtime folder. Each test program
@@ -26,11 +28,18 @@ struct RuntimeFolder {
     }
 };
 
+// Every test starts on a fresh null backend, whatever an earlier test of the
+// program installed or changed.
+class FreshBackend : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::InstallBackend(platform::Backend::Null()); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     RuntimeFolder runtime;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshBackend);
     return RUN_ALL_TESTS();
 }

@@ -77,29 +77,22 @@ Bytes ReadFileBytes(const std::filesystem::path& p)
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-FakeClock::FakeClock(DWORD start) : clock_(start) { platform::SetClockSource(&clock_); }
-FakeClock::~FakeClock() { platform::SetClockSource(nullptr); }
+FakeClock::FakeClock(DWORD start) : clock_(start), backend_([this](platform::Backend& b) { b.clock = &clock_; }) {}
 
 ScopedProgramFolder::ScopedProgramFolder(const std::filesystem::path& folder)
+    : backend_([&folder](platform::Backend& b) { b.programFolder = folder.string(); })
 {
-    platform::SetProgramFolder(folder.string());
 }
-
-ScopedProgramFolder::~ScopedProgramFolder() { platform::SetProgramFolder(""); }
 
 MessageBoxRecorder::MessageBoxRecorder(int answer)
+    : backend_([this, answer](platform::Backend& b) {
+          b.messageBox = [this, answer](const platform::MessageBoxRequest& r) {
+              shown_.push_back(r);
+              return answer;
+          };
+          b.exit = [](UINT code) { throw ProcessExit{code}; };
+      })
 {
-    platform::SetMessageBoxHandler([this, answer](const platform::MessageBoxRequest& r) {
-        shown_.push_back(r);
-        return answer;
-    });
-    platform::SetExitHandler([](UINT code) { throw ProcessExit{code}; });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder()
-{
-    platform::SetMessageBoxHandler(nullptr);
-    platform::SetExitHandler(nullptr);
 }
 
 }  // namespace testsupport

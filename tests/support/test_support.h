@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/backend.h"
 #include "win32/msgbox.h"
 #include "win32/timeapi.h"
 
@@ -45,7 +46,6 @@ Bytes ReadFileBytes(const std::filesystem::path& p);
 class FakeClock {
 public:
     explicit FakeClock(DWORD start = 0);
-    ~FakeClock();
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
     DWORD Now() { return clock_.NowMs(); }
@@ -54,6 +54,7 @@ public:
 
 private:
     platform::ManualClock clock_;
+    platform::ScopedBackendChange backend_;
 };
 
 // Points the program folder (and with it every relative game path and the
@@ -61,9 +62,9 @@ private:
 class ScopedProgramFolder {
 public:
     explicit ScopedProgramFolder(const std::filesystem::path& folder);
-    ~ScopedProgramFolder();
-    ScopedProgramFolder(const ScopedProgramFolder&) = delete;
-    ScopedProgramFolder& operator=(const ScopedProgramFolder&) = delete;
+
+private:
+    platform::ScopedBackendChange backend_;
 };
 
 // Thrown by ExitProcess while a MessageBoxRecorder lives.
@@ -76,13 +77,11 @@ struct ProcessExit {
 class MessageBoxRecorder {
 public:
     explicit MessageBoxRecorder(int answer = IDOK);
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
     const std::vector<platform::MessageBoxRequest>& shown() const { return shown_; }
 
 private:
     std::vector<platform::MessageBoxRequest> shown_;
+    platform::ScopedBackendChange backend_;
 };
 
 }  // namespace testsupport

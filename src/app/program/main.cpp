@@ -7,8 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "app/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "backend/backend.h"
 #include "user/sdl_backend.h"
 
 namespace {
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(WatchTermination, signals).detach();
 
+    platform::InstallBackend(platform::Backend::System());
+    RegisterGameResources();
     std::string error;
     if (!platform::StartSdlBackend(&error)) {
         std::fprintf(stderr, "RyOnline: no display: %s\n", error.c_str());

@@ -6,8 +6,8 @@
 
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
-#include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/textconv.h"
+#include "common/utf8.h"
 #include "net/protocol/noticereaders.h"
 #include "net/protocol/notify_chat.h"
 #include "net/protocol/rysocket.h"

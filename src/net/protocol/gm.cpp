@@ -1,7 +1,7 @@
 // GM calls and reports (category 60) and game master notices (107).
 #include <cstring>
 
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "net/protocol/notify_gm.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"

@@ -7,7 +7,7 @@
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"
 #include "net/tern/latency.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 #include "win32/timeapi.h"
 
 namespace {
@@ -24,10 +24,10 @@ bool EncodeLoginText(LPCSTR text, CStringA& encoded)
     std::vector<BYTE> masked(n + 2);
     const BYTE seed = static_cast<BYTE>(GetTickCount() & 0xFF);
     if (CRySocket::MaskLoginText(source, seed, masked.data(), int(masked.size())) != int(masked.size())) return false;
-    const int room = platform::maker::Func0103(int(masked.size()));
+    const int room = maker::Func0103(int(masked.size()));
     if (room <= 0) return false;
     std::vector<char> out(std::size_t(room) + 1, 0);
-    const int written = platform::maker::Func0101(masked.data(), int(masked.size()), out.data(), room);
+    const int written = maker::Func0101(masked.data(), int(masked.size()), out.data(), room);
     if (written <= 0) return false;
     encoded = CStringA(out.data(), written);
     return true;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/textconv.h"
+#include "common/utf8.h"
 #include "net/tern/tern_marshal.h"
 #include "win32/codepage.h"
 

@@ -1,6 +1,6 @@
 #include "net/protocol/notify_party.h"
 
-#include "data/utf8.h"
+#include "common/utf8.h"
 
 IMPLEMENT_DYNAMIC(CPartyNotifyObj, CObject)
 IMPLEMENT_DYNAMIC(CPartyRecruitNotifyObj, CObject)

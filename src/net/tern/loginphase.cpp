@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/utf8.h"
+#include "common/textconv.h"
 #include "mfc/archive.h"
 #include "net/tern/gamebasesocket.h"
 #include "net/tern/tern_marshal.h"

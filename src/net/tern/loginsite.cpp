@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "data/base64.h"
-#include "data/utf8.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 #include "win32/heapapi.h"
 #include "win32/profile.h"
 

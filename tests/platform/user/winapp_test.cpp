@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "mfc/winapp.h"
-#include "mfc/wnd.h"
+#include "user/mfc_winapp.h"
+#include "user/mfc_wnd.h"
 #include "test_support.h"
 #include "user/backend.h"
 #include "win32/msgbox.h"

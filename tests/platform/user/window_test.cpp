@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/backend.h"
 #include "test_support.h"
 #include "user/backend.h"
 #include "user/sdl_backend.h"
@@ -228,7 +229,9 @@ TEST_F(UserWindows, ClipboardGivesUnicodeAndAnsiTextFromEitherFormat)
 
 TEST(UserHeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
 {
-    // Whatever video driver runs, a headless one never shows a box.
+    // Whatever video driver runs, a headless one never shows a box: the
+    // system backend's boxes print.
+    ASSERT_TRUE(platform::InstallBackend(platform::Backend::System()));
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ASSERT_TRUE(platform::StartSdlBackend());
     ASSERT_FALSE(platform::SdlHasDisplay());
@@ -253,6 +256,7 @@ TEST(UserHeadlessMessageBox, PrintsTheTextAndReturnsAtOnce)
 // stream.
 TEST(UserHeadlessMessageBox, WithoutAnyDisplayTheBackendStartsHeadless)
 {
+    ASSERT_TRUE(platform::InstallBackend(platform::Backend::System()));
     const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
     std::vector<std::pair<std::string, std::string>> saved;
     for (const char* n : names) {

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the text decoders that read what the network and
-// data files carry: code-page conversions, the encoding library's decoders and
-// the profile's binary entries. The first byte picks the code page.
+// data files carry: code-page conversions and the profile's binary entries. The first byte picks the code page.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "win32/codepage.h"
-#include "win32/makerlib.h"
 #include "win32/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -43,22 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Decoders of the encoding library take zero-terminated texts.
     const std::string z(text, static_cast<std::size_t>(n));
-    std::vector<BYTE> buffer(static_cast<std::size_t>(platform::maker::Func0104(static_cast<int>(z.size()) + 1)));
-    const int got = platform::maker::Func0102(z.c_str(), buffer.data(), static_cast<int>(buffer.size()));
-    if (got > 0) {
-        // Whatever decodes encodes back to the same text.
-        if (platform::maker::EncodePrintable(std::vector<BYTE>(buffer.begin(), buffer.begin() + got)) != z.substr(0, std::strlen(z.c_str())))
-            std::abort();
-    }
-    char* plain = nullptr;
-    if (platform::maker::Func0202(z.c_str(), 47815239, &plain)) {
-        char* again = nullptr;
-        if (!platform::maker::Func0201(plain, 47815239, &again)) std::abort();
-        platform::maker::Func0203(again);
-    }
-    platform::maker::Func0203(plain);
     std::vector<BYTE> binary;
     platform::DecodeProfileBinary(z, binary);
     return 0;

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "datagen.h"
 #include "mfc/resource.h"
 #include "test_support.h"
+#include "backend/backend.h"
 #include "user/backend.h"
 #include "win32/winbase.h"
 
@@ -35,19 +37,18 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program registers the game's resources at its start.
+        RegisterGameResources();
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
         // Every client process starts with the program as its resource module.
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
-        // Named mutexes of this test only: test programs run side by side.
         std::filesystem::create_directories(dir / "locks");
-        platform::SetMutexFolder((dir / "locks").c_str());
     }
     void TearDown() override
     {
         Shutdown();
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
-        platform::SetMutexFolder("");
     }
 
     // InitInstance; the start-up message is then waiting in the queue.
@@ -106,6 +107,8 @@ protected:
     testsupport::ScopedProgramFolder folder{dir.path()};
     testsupport::FakeClock clock{1000};
     testsupport::MessageBoxRecorder boxes;
+    // Named mutexes of this test only: test programs run side by side.
+    platform::ScopedBackendChange locks{[this](platform::Backend& b) { b.mutexFolder = (dir / "locks").string(); }};
     std::unique_ptr<CRecordingApp> app;
     EStartupStep refuse = static_cast<EStartupStep>(-1);
     bool quit = false;

@@ -134,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
 
 TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
 {
-    d3d9sim::DeviceProfile small = d3d9sim::DeviceProfile::SmallCaps();
-    const d3d9sim::DeviceProfile saved = d3d9sim::GetDeviceProfile();
-    d3d9sim::SetDeviceProfile(small);
-    ASSERT_TRUE(Init());
-    Pump();
-    d3d9sim::SetDeviceProfile(saved);
+    {
+        platform::ScopedBackendChange smallCard(
+            [](platform::Backend& b) { b.deviceProfile = d3d9sim::DeviceProfile::SmallCaps(); });
+        ASSERT_TRUE(Init());
+        Pump();
+    }
     ASSERT_EQ(Boxes().size(), 1u);
     char expected[128];
     std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000003u);

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "app/launcher.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 namespace {
 
 std::string Token(const std::string& plain, DWORD counter = 11, DWORD seed = 22)
 {
     const std::vector<BYTE> bytes(plain.begin(), plain.end());
-    return platform::maker::EncodePrintable(
+    return maker::EncodePrintable(
         EncryptLauncherValue(bytes.data(), static_cast<DWORD>(bytes.size()), counter, seed));
 }
 
@@ -22,7 +22,7 @@ std::string Token(const std::string& plain, DWORD counter = 11, DWORD seed = 22)
 TEST(CommandLine, LauncherValueOption)
 {
     const std::string good = Token("session=4711");
-    std::string badCheck = platform::maker::EncodePrintable([&] {
+    std::string badCheck = maker::EncodePrintable([&] {
         const std::vector<BYTE> bytes{'o', 'k'};
         std::vector<BYTE> block = EncryptLauncherValue(bytes.data(), 2, 1, 2);
         block.back() ^= 0x40;

@@ -82,15 +82,14 @@ class FileManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetProgramFolder(dir.path().string());
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
     }
-    void TearDown() override { platform::SetProgramFolder(""); }
     static DWORD Id(int idClass, int k) { return datagen::MinimalTreeIds(static_cast<uint8_t>(idClass))[k]; }
     static std::string Content(DWORD id) { return Text(datagen::EntryContent(id)); }
 
     testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
     CDataFileService service;
 };
 

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "app/gameresources.h"
 #include "app/launcher.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    RegisterGameResources();
     const std::vector<BYTE> block(data, data + size);
     for (DWORD capacity : {0u, 3u, 64u, 4096u}) {
         std::vector<BYTE> out(capacity);
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         CMMORPGBaseCommandLineInfo info;
-        const std::string token = "a:" + platform::maker::EncodePrintable(block);
+        const std::string token = "a:" + maker::EncodePrintable(block);
         info.ParseParam(token.c_str(), TRUE, TRUE);
         if (static_cast<std::size_t>(info.m_strLauncherValue.GetLength()) > size) __builtin_trap();
     }

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/gameresources.h"
 #include "app/localerecord.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    RegisterGameResources();
     constexpr DWORD kKey = 0x00C0FFEE;
     {
         CLocalizeInfo info;
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         const std::vector<BYTE> bytes(data, data + size);
-        const std::string line = platform::maker::Encipher(platform::maker::EncodePrintable(bytes), kKey);
+        const std::string line = maker::Encipher(maker::EncodePrintable(bytes), kKey);
         CLocalizeInfo info;
         const int code = info.DecodeRecord(line.c_str(), kKey);
         // The road through the library adds nothing: it answers what the

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "test_support.h"
-#include "win32/makerlib.h"
+#include "app/gameresources.h"
+#include "common/makerlib.h"
 #include "win32/module.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr DWORD kKey = 0x00C0FFEE;
 // The encoded line of raw record bytes.
 std::string EncodedLine(const std::vector<BYTE>& record, DWORD key = kKey)
 {
-    return platform::maker::Encipher(platform::maker::EncodePrintable(record), key);
+    return maker::Encipher(maker::EncodePrintable(record), key);
 }
 
 std::vector<BYTE> Record(DWORD value, std::vector<BYTE> lengthAndText)
@@ -77,7 +78,7 @@ TEST(LocalizeRecord, EncodedFileCodes)
         {"empty file", "", 2},
         {"wrong key", EncodeLocalizeRecord(936, "RyOnline", 8, kKey + 1).GetString(), 7},
         {"not enciphered", "RyOnline\n", 7},
-        {"deciphers but does not decode", platform::maker::Encipher("a*b", kKey), 8},
+        {"deciphers but does not decode", maker::Encipher("a*b", kKey), 8},
         {"three value bytes", EncodedLine({1, 2, 3}), 3},
         {"no length byte", EncodedLine(Record(936, {})), 4},
         {"text cut", EncodedLine(Record(936, {9, 'a', 'b'})), 4},
@@ -145,12 +146,12 @@ TEST(LocalizeRecord, LengthPrefixes)
 TEST(LocalizeRecord, ProgramResource)
 {
     CLocalizeInfo info(932);
-    ASSERT_EQ(info.ReadResource(platform::kLocalisationResourceId, platform::kLocalisationKey, RT_RCDATA), 0);
-    EXPECT_EQ(info.m_nValue, platform::kLocalisationCodePage);
-    EXPECT_STREQ(info.m_strText.GetString(), platform::kLocalisationText);
+    ASSERT_EQ(info.ReadResource(kLocalisationResourceId, kLocalisationKey, RT_RCDATA), 0);
+    EXPECT_EQ(info.m_nValue, kLocalisationCodePage);
+    EXPECT_STREQ(info.m_strText.GetString(), kLocalisationText);
 
     CLocalizeInfo absent(932);
-    EXPECT_EQ(absent.ReadResource(130, platform::kLocalisationKey, RT_RCDATA), 6);
-    EXPECT_EQ(absent.ReadResource(platform::kLocalisationResourceId, platform::kLocalisationKey, RT_BITMAP), 6);
-    EXPECT_EQ(absent.ReadResource(platform::kLocalisationResourceId, platform::kLocalisationKey + 1, RT_RCDATA), 7);
+    EXPECT_EQ(absent.ReadResource(130, kLocalisationKey, RT_RCDATA), 6);
+    EXPECT_EQ(absent.ReadResource(kLocalisationResourceId, kLocalisationKey, RT_BITMAP), 6);
+    EXPECT_EQ(absent.ReadResource(kLocalisationResourceId, kLocalisationKey + 1, RT_RCDATA), 7);
 }

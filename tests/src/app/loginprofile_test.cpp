@@ -5,29 +5,27 @@
 #include <string>
 
 #include "test_support.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 #include "win32/profile.h"
 
 namespace {
 
 class LoginProfile : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProfileFile((dir_ / "RyOnline.ini").string()); }
-    void TearDown() override { platform::SetProfileFile(""); }
-
     static void StorePlain(const std::string& plain)
     {
-        WriteProfileStringA("login", "prof", platform::maker::Encipher(plain, CLoginProfile::kProfileKey).c_str());
+        WriteProfileStringA("login", "prof", maker::Encipher(plain, CLoginProfile::kProfileKey).c_str());
     }
     static std::string StoredPlain()
     {
         std::string plain;
-        if (!platform::maker::Decipher(GetProfileStringA("login", "prof", ""), CLoginProfile::kProfileKey, plain))
+        if (!maker::Decipher(GetProfileStringA("login", "prof", ""), CLoginProfile::kProfileKey, plain))
             return "<not enciphered>";
         return plain;
     }
 
     testsupport::TempDir dir_;
+    platform::ScopedBackendChange profile_{[this](platform::Backend& b) { b.profileFile = (dir_ / "RyOnline.ini").string(); }};
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "app/loginservices.h"
 #include "app/ryonlineapp.h"
 #include "app/versionrecord.h"
-#include "data/base64.h"
+#include "common/base64.h"
 #include "local_webserver.h"
 #include "login_server.h"
 #include "net/tern/loginsite.h"

@@ -20,15 +20,11 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 class MutexObject : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetMutexFolder(dir_.path().c_str()); }
-    void TearDown() override
-    {
-        platform::ResetWindowManagerForTests();
-        platform::SetMutexFolder("");
-    }
+    void TearDown() override { platform::ResetWindowManagerForTests(); }
     std::string Name(const char* stem) const { return std::string(stem) + " " + std::to_string(getpid()); }
 
     testsupport::TempDir dir_;
+    platform::ScopedBackendChange locks_{[this](platform::Backend& b) { b.mutexFolder = dir_.path().string(); }};
 };
 
 }  // namespace

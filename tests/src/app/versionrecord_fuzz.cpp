@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "app/gameresources.h"
 #include "app/versionrecord.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    RegisterGameResources();
     constexpr DWORD kKey = 501301;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<BYTE> bytes(data, data + size);
-    const std::string printable = platform::maker::EncodePrintable(bytes);
+    const std::string printable = maker::EncodePrintable(bytes);
     for (const std::string& candidate : {text, printable}) {
         for (std::size_t count : {1u, 2u}) {
             std::vector<DWORD> numbers;
@@ -23,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The masked layer over a deciphered text of the input: decodes back to
     // the numbers only when the input is exactly two "%x|" numbers.
-    std::string enciphered = platform::maker::Encipher(text, kKey);
+    std::string enciphered = maker::Encipher(text, kKey);
     std::vector<BYTE> masked{0x5A};
     for (std::size_t i = 0; i <= enciphered.size(); ++i)
         masked.push_back(static_cast<BYTE>((0x5A + 31 * i) ^ (i < enciphered.size() ? enciphered[i] : 0)));
     std::vector<DWORD> numbers;
-    CMMORPGBaseVersionInfo::DecodeNumbers(platform::maker::EncodePrintable(masked).c_str(), kKey, 2, numbers);
+    CMMORPGBaseVersionInfo::DecodeNumbers(maker::EncodePrintable(masked).c_str(), kKey, 2, numbers);
     return 0;
 }

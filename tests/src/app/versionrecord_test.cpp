@@ -7,7 +7,7 @@
 
 #include "app/services.h"
 #include "data/datacontext.h"
-#include "mfc/winapp.h"
+#include "user/mfc_winapp.h"
 #include "test_support.h"
 #include "win32/profile.h"
 #include "win32/winreg.h"
@@ -18,15 +18,6 @@ constexpr DWORD kKey = 501301;
 
 class VersionRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        profile_ = (dir_ / "RyOnline.ini").string();
-        platform::SetProfileFile(profile_);
-    }
-    void TearDown() override
-    {
-        platform::SetProfileFile("");
-    }
     CDataContext context_;
     std::string StoredText(const std::string& file) const
     {
@@ -36,7 +27,8 @@ protected:
 
     testsupport::TempDir dir_;
     testsupport::FakeClock clock_{1000};
-    std::string profile_;
+    std::string profile_ = (dir_ / "RyOnline.ini").string();
+    platform::ScopedBackendChange backend_{[this](platform::Backend& b) { b.profileFile = profile_; }};
     CMMORPGBaseVersionInfo records_;
 };
 
@@ -178,7 +170,6 @@ protected:
     void SetUp() override
     {
         VersionRecords::SetUp();
-        platform::SetRegistryFile((dir_ / "registry.ini").string());
         app_.SetRegistryKey("VESK");
         key_ = GetAppRegistryKey();
         ASSERT_NE(key_, nullptr);
@@ -186,7 +177,6 @@ protected:
     void TearDown() override
     {
         RegCloseKey(key_);
-        platform::SetRegistryFile("");
         VersionRecords::TearDown();
     }
     std::string KeyText() const

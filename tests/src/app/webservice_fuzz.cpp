@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/gameresources.h"
 #include "app/webservice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    RegisterGameResources();
     if (size == 0 || size > 65536) return 0;
     const BOOL extended = (data[0] & 1) ? TRUE : FALSE;
     CStringAArray lines;

@@ -98,7 +98,7 @@ TEST(CorruptInput, PackIndexesStopAtTheDamage)
 TEST(CorruptInput, PackageFilesReadOnlyWhatTheyHold)
 {
     testsupport::TempDir dir;
-    platform::SetProgramFolder(dir.path().string());
+    testsupport::ScopedProgramFolder folder(dir.path());
     const Bytes good = datagen::MakePackageFile({Bytes(50, 'a'), Bytes(), Bytes(70, 'c'), Bytes(300, 'd')});
     std::vector<Bytes> variants;
     for (size_t cut = 0; cut < good.size(); cut += 11) variants.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
@@ -119,7 +119,6 @@ TEST(CorruptInput, PackageFilesReadOnlyWhatTheyHold)
             }
         }
     }
-    platform::SetProgramFolder("");
 }
 
 }  // namespace

@@ -10,9 +10,8 @@ namespace {
 
 class DataPathTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
-    void TearDown() override { platform::SetProgramFolder(""); }
     testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
 };
 
 TEST_F(DataPathTest, TableEntriesBesideProgramFolder)

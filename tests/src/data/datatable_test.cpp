@@ -223,7 +223,7 @@ TEST(GeneratedTree, TextFilesLoadByNumber)
     testsupport::TempDir dir;
     std::string error;
     ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
-    platform::SetProgramFolder(dir.path().string());
+    testsupport::ScopedProgramFolder folder(dir.path());
     auto path = [](unsigned index) {
         std::string p;
         EXPECT_TRUE(GetDataFilePath(index, p));
@@ -249,5 +249,4 @@ TEST(GeneratedTree, TextFilesLoadByNumber)
         EXPECT_TRUE(map.Load(path(index))) << index;
         EXPECT_GT(map.GetCount(), 0) << index;
     }
-    platform::SetProgramFolder("");
 }

@@ -89,7 +89,6 @@ class FileReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetProgramFolder(dir.path().string());
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0003\\loose.bin"), Bytes{'s', 'e', 'a'});
         std::vector<Bytes> entries;
         for (int j = 0; j < 200; ++j) entries.push_back(Text(j));
@@ -100,7 +99,6 @@ protected:
     void TearDown() override
     {
         reader.Stop();
-        platform::SetProgramFolder("");
     }
     static Bytes Text(int j)
     {
@@ -122,6 +120,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
     TestTarget target;
     CFileReadRequest reader;
     RecordingLoader loader;

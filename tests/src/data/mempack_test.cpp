@@ -113,11 +113,6 @@ TEST(PackedFile, ReportsProgressPerStep)
 
 class DataFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
-    void TearDown() override
-    {
-        platform::SetProgramFolder("");
-    }
     CDataContext context;
     std::string Put(const std::string& relative, const Bytes& bytes)
     {
@@ -125,6 +120,7 @@ protected:
         return MakeProgramPath(relative);
     }
     testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
 };
 
 TEST_F(DataFileTest, OpensPlainAndPackedFiles)

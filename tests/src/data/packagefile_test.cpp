@@ -22,8 +22,6 @@ Bytes Cut(Bytes b, size_t n)
 
 class PackageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProgramFolder(dir.path().string()); }
-    void TearDown() override { platform::SetProgramFolder(""); }
     std::string Put(const std::string& relative, const Bytes& bytes)
     {
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), relative), bytes);
@@ -39,6 +37,7 @@ protected:
         return m;
     }
     testsupport::TempDir dir;
+    testsupport::ScopedProgramFolder folder{dir.path()};
     testsupport::FakeClock clock{1000};
 };
 

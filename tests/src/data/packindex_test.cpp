@@ -244,7 +244,7 @@ TEST(PackIndex, IndexCutShortFailsAndLeavesNothing)
 TEST(PackIndex, LoadsFromFileAndClearsOnRequest)
 {
     testsupport::TempDir dir;
-    platform::SetProgramFolder(dir.path().string());
+    testsupport::ScopedProgramFolder folder(dir.path());
     datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0001\\0000.tbl"),
                             datagen::MakePackIndex({{"p0.pak", {{5, 0}}}}));
     datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0001\\0001.tbl"),
@@ -258,7 +258,6 @@ TEST(PackIndex, LoadsFromFileAndClearsOnRequest)
     EXPECT_FALSE(m.Find(5, nullptr, nullptr));
     EXPECT_FALSE(m.Load(MakeProgramPath("0001\\missing.tbl"), nullptr, false, true, &error));
     EXPECT_EQ(error, PACKINDEX_CANNOT_OPEN);
-    platform::SetProgramFolder("");
 }
 
 }  // namespace

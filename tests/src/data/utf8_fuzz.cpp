@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/textconv.h"
-#include "data/utf8.h"
+#include "common/textconv.h"
+#include "common/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -107,7 +107,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::SetProgramFolder("");
     }
     // Writes the list's two files and returns their paths.
     std::pair<std::string, std::string> Write(const std::vector<std::u16string>& words, int maxUnits)
@@ -196,7 +195,7 @@ TEST_F(WordListTest, CheckersReadTheirNumberedFiles)
 {
     std::string error;
     ASSERT_TRUE(datagen::WriteDataTree(dir_.path(), error)) << error;
-    platform::SetProgramFolder(dir_.path().string());
+    testsupport::ScopedProgramFolder folder(dir_.path());
     ASSERT_TRUE(GetBadWordChecker().Load());
     ASSERT_TRUE(GetBadNameChecker().Load());
     EXPECT_FALSE(IsAllowedText(u"a badword here"));

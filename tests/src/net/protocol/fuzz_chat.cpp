@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/utf8.h"
+#include "common/utf8.h"
 #include "fuzz_driver.h"
 #include "net/protocol/notify_chat.h"
 

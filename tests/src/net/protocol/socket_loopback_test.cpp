@@ -14,7 +14,7 @@
 #include "net/tern/tern_tcp.h"
 #include "protocol_fixture.h"
 #include "testserver.h"
-#include "win32/makerlib.h"
+#include "common/makerlib.h"
 
 using prototest::Event;
 using testsupport::Bytes;
@@ -144,10 +144,10 @@ TEST_F(SocketLoopbackTest, LoginPingNotificationAndLogoutThroughTheServer)
     EXPECT_EQ(serial, sock.GetRequestSerial());
     EXPECT_EQ(value, 0x01020304u);
     std::vector<BYTE> masked;
-    ASSERT_TRUE(platform::maker::DecodePrintable(first, masked));
+    ASSERT_TRUE(maker::DecodePrintable(first, masked));
     EXPECT_EQ(masked.size(), 8u);
     EXPECT_EQ(Unmask(masked), "player");
-    ASSERT_TRUE(platform::maker::DecodePrintable(second, masked));
+    ASSERT_TRUE(maker::DecodePrintable(second, masked));
     EXPECT_EQ(Unmask(masked), "secret");
 
     // Ping and echo.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/base64.h"
+#include "common/base64.h"
 #include "net/tern/loginsite.h"
 #include "test_support.h"
 #include "win32/profile.h"

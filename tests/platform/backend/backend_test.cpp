@@ -1,0 +1,100 @@
+// The platform backend: what an installed backend puts in place, what a
+// scoped change puts back, and the null variant tests start on.
+#include <gtest/gtest.h>
+
+#include "backend/backend.h"
+#include "d3d9/d3d9.h"
+#include "test_support.h"
+#include "win32/codepage.h"
+#include "win32/fileapi.h"
+#include "win32/profile.h"
+#include "win32/winbase.h"
+#include "win32/winreg.h"
+
+namespace {
+
+class RecordingWindows : public platform::IWindowBackend {
+public:
+    void WindowCreated(HWND) override {}
+    void WindowChanged(HWND) override {}
+    void WindowDestroyed(HWND) override {}
+    void PumpEvents() override {}
+    void CursorChanged(HCURSOR, bool) override {}
+    void CaptureChanged(HWND) override {}
+    void WarpCursor(POINT) override {}
+    void SetClipboardText(const std::string&) override {}
+    bool GetClipboardText(std::string*) override { return false; }
+};
+
+TEST(Backend, InstallPutsEveryPartWhereTheFamiliesReadIt)
+{
+    testsupport::TempDir dir;
+    platform::ManualClock clock(5000);
+    RecordingWindows windows;
+    int boxes = 0;
+    platform::Backend backend = platform::Backend::Null();
+    backend.clock = &clock;
+    backend.messageBox = [&](const platform::MessageBoxRequest&) {
+        ++boxes;
+        return IDCANCEL;
+    };
+    backend.windows = &windows;
+    backend.deviceProfile = d3d9sim::DeviceProfile::SmallCaps();
+    backend.programFolder = dir.path().string();
+    backend.mutexFolder = (dir / "locks").string();
+    backend.profileFile = (dir / "game.ini").string();
+    backend.registryFile = (dir / "keys.ini").string();
+    backend.codePage = 932;
+    ASSERT_TRUE(platform::InstallBackend(backend));
+
+    EXPECT_EQ(timeGetTime(), 5000u);
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDCANCEL);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(platform::GetWindowBackend(), &windows);
+    EXPECT_EQ(d3d9sim::GetDeviceProfile().videoMemoryBytes, d3d9sim::DeviceProfile::SmallCaps().videoMemoryBytes);
+    EXPECT_EQ(platform::ProgramFolder(), dir.path().string());
+    EXPECT_EQ(platform::MutexLockPath("m").rfind((dir / "locks").string(), 0), 0u);
+    EXPECT_EQ(platform::GetProfileFile(), (dir / "game.ini").string());
+    EXPECT_EQ(platform::GetRegistryFile(), (dir / "keys.ini").string());
+    EXPECT_EQ(GetACP(), 932u);
+
+    // A code page this platform cannot convert installs nothing.
+    platform::Backend bad = platform::Backend::Null();
+    bad.codePage = 12345;
+    EXPECT_FALSE(platform::InstallBackend(bad));
+    EXPECT_EQ(timeGetTime(), 5000u);
+}
+
+TEST(Backend, NullAnswersMessageBoxesWithoutShowingThem)
+{
+    ASSERT_TRUE(platform::InstallBackend(platform::Backend::Null()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "quiet", "Title", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBoxA(nullptr, "quiet", "Title", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(platform::GetWindowBackend(), nullptr);
+}
+
+TEST(Backend, ScopedChangePutsBackOnlyWhatItChanged)
+{
+    testsupport::TempDir dir;
+    platform::Backend start = platform::Backend::Null();
+    start.programFolder = (dir / "first").string();
+    ASSERT_TRUE(platform::InstallBackend(start));
+    platform::ManualClock clock(77);
+    {
+        platform::ScopedBackendChange change([&](platform::Backend& b) {
+            b.clock = &clock;
+            b.programFolder = (dir / "second").string();
+        });
+        EXPECT_EQ(timeGetTime(), 77u);
+        EXPECT_EQ(platform::ProgramFolder(), (dir / "second").string());
+        // The program names its profile meanwhile (as CWinApp does).
+        platform::SetProfileFile((dir / "named.ini").string());
+    }
+    EXPECT_NE(platform::GetClockSource(), &clock);  // the system clock again
+    EXPECT_EQ(platform::ProgramFolder(), (dir / "first").string());
+    EXPECT_EQ(platform::GetProfileFile(), (dir / "named.ini").string());
+}
+
+}  // namespace

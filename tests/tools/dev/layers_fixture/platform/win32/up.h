@@ -1,0 +1,2 @@
+// Reaches up: the platform never includes game code.
+#include "data/table.h"

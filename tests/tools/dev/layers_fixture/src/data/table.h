@@ -1,0 +1,3 @@
+// Goes down: allowed.
+#include "win32/up.h"
+#include <vector>

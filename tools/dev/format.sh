@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Applies the house style (.clang-format) to our C++ sources, or checks it.
+#
+#   tools/dev/format.sh                 formats every file of platform/, src/,
+#                                       tools/, tests/ and bench/ in place
+#   tools/dev/format.sh FILE...         formats the files named
+#   tools/dev/format.sh --check [FILE...]
+#                                       changes nothing; names each file whose
+#                                       formatting differs and answers 1 if any
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+formatter="${CLANG_FORMAT:-clang-format}"
+check=0
+if [ "${1:-}" = "--check" ]; then
+  check=1
+  shift
+fi
+
+if [ $# -gt 0 ]; then
+  files=("$@")
+else
+  # Generated fixtures and seed corpora are not ours to format.
+  mapfile -t files < <(git ls-files 'platform/*.h' 'platform/*.cpp' 'src/*.h' 'src/*.cpp' 'src/*.inc' \
+    'tools/*.h' 'tools/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' |
+    grep -v -e '/corpus/' -e '/layers_fixture/')
+fi
+
+if [ "$check" -eq 0 ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P "$(nproc)" "$formatter" -i --style=file
+  exit 0
+fi
+
+differing=0
+for f in "${files[@]}"; do
+  if ! "$formatter" --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
+    echo "$f"
+    differing=$((differing + 1))
+  fi
+done
+if [ "$differing" -gt 0 ]; then
+  echo "$differing file(s) differ from the house style (tools/dev/format.sh formats them)" >&2
+  exit 1
+fi
