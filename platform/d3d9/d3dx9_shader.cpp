@@ -1,27 +1,33 @@
-// Shader front ends of our D3DX: the assembler and the HLSL compiler check
-// what they can (version instruction, profile, entry point) and return code
-// that carries the text, so that the device and tests know which shader is
-// which.
+// Shader front ends of our D3DX. The assembler turns text into real byte
+// code (MojoShader's assembler, behind shader_code.h); the HLSL compiler
+// checks profile and entry point and returns code that carries the text.
+// Both put comment blocks with the text, macros, entry point, profile and
+// flags after the version token, so that the device and tests know which
+// shader is which.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
+#include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 
 namespace d3d9sim::internal {
 
-std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections) {
+std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections,
+                                   const std::vector<DWORD>& instructions) {
     std::vector<DWORD> code{version};
     for (const auto& s : sections) {
         const std::size_t words = 1 + (s.text.size() + 4) / 4;  // tag, text and at least one zero byte
         code.push_back(kCommentOpcode | static_cast<DWORD>(words << 16));
         code.push_back(s.tag);
-        std::vector<DWORD> body((s.text.size() + 4) / 4, 0);
-        std::memcpy(body.data(), s.text.data(), s.text.size());
-        code.insert(code.end(), body.begin(), body.end());
+        const std::size_t start = code.size();
+        code.resize(start + (s.text.size() + 4) / 4, 0);
+        std::copy(s.text.begin(), s.text.end(), reinterpret_cast<char*>(code.data() + start));
     }
+    code.insert(code.end(), instructions.begin(), instructions.end());
     code.push_back(kEndToken);
     return code;
 }
@@ -213,11 +219,20 @@ HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* def
                             "found '" + first + "'\n");
         return D3DXERR_INVALIDDATA;
     }
+    std::vector<d3d9sim::internal::ShaderMacro> macroList;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
+    std::string messages;
+    const std::vector<DWORD> assembled = d3d9sim::internal::AssembleShaderText(text, macroList, &messages);
+    if (assembled.size() < 2 || assembled[0] != version || assembled.back() != d3d9sim::internal::kEndToken) {
+        SetError(errorMsgs, messages.empty() ? std::string("error: the text does not assemble\n") : messages);
+        return D3DXERR_INVALIDDATA;
+    }
     std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text}};
     const std::string macros = MacroText(defines);
     if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});
     sections.push_back({d3d9sim::internal::kTagFlags, std::to_string(flags)});
-    const auto code = d3d9sim::internal::BuildShaderCode(version, sections);
+    const auto code = d3d9sim::internal::BuildShaderCode(
+        version, sections, std::vector<DWORD>(assembled.begin() + 1, assembled.end() - 1));
     *shader = MakeBuffer(code.data(), code.size() * sizeof(DWORD));
     return D3D_OK;
 }

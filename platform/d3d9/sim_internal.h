@@ -57,8 +57,8 @@ struct SurfaceAccess {
 };
 bool AccessSurface(IDirect3DSurface9* surface, SurfaceAccess& out);
 
-// Shader code: a version token, comment blocks and the end token. Our
-// comment blocks start with a four-character tag.
+// Shader code: a version token, comment blocks, instructions and the end
+// token. Our comment blocks start with a four-character tag.
 constexpr DWORD kEndToken = 0x0000FFFF;
 constexpr DWORD kCommentOpcode = 0xFFFE;
 constexpr DWORD kTagSource = 0x52535952;   // "RYSR": the text
@@ -71,7 +71,8 @@ struct ShaderSection {
     DWORD tag;
     std::string text;
 };
-std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections);
+std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections,
+                                   const std::vector<DWORD>& instructions = {});
 
 struct ParsedShader {
     DWORD version = 0;
