@@ -1,9 +1,10 @@
 // Shader front ends of our D3DX. The assembler turns text into real byte
-// code (MojoShader's assembler, behind shader_code.h); the HLSL compiler
-// checks profile and entry point and returns code that carries the text.
-// Both put comment blocks with the text, macros, entry point, profile and
-// flags after the version token, so that the device and tests know which
-// shader is which.
+// code (MojoShader's assembler, behind shader_code.h). The HLSL compiler
+// compiles pixel shaders to GLSL (hlsl_compiler.h) and carries it in a
+// comment block of code that has no instructions: the version token, the
+// comment blocks and the end token. Both put comment blocks with the text,
+// macros, entry point, profile and flags after the version token, so that
+// the device and tests know which shader is which.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
+#include "d3d9/hlsl_compiler.h"
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 
@@ -55,7 +57,7 @@ bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out
             if (words >= 1) {
                 const DWORD tag = code[i + 1];
                 if (tag == kTagSource || tag == kTagMacros || tag == kTagEntry || tag == kTagProfile ||
-                    tag == kTagFlags) {
+                    tag == kTagFlags || tag == kTagGlsl) {
                     const char* text = reinterpret_cast<const char*>(code + i + 2);
                     const std::size_t bytes = (words - 1) * 4;
                     out.sections.push_back({tag, std::string(text, strnlen(text, bytes))});
@@ -250,8 +252,19 @@ HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defi
         return D3DERR_INVALIDCALL;
     }
     const std::string text(srcData, strnlen(srcData, srcDataLen));
+    if ((version & 0xFFFF0000u) != 0xFFFF0000u) {
+        SetError(errorMsgs, std::string("error: only pixel shader profiles are compiled, not '") + profile + "'\n");
+        return D3DERR_INVALIDCALL;
+    }
     if (!DefinesFunction(text, functionName)) {
         SetError(errorMsgs, std::string("error: entry point '") + functionName + "' not found\n");
+        return E_FAIL;
+    }
+    std::vector<d3d9sim::internal::ShaderMacro> macroList;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
+    const auto compiled = d3d9sim::internal::CompilePixelShaderText(text, macroList, functionName);
+    if (!compiled.ok) {
+        SetError(errorMsgs, compiled.messages);
         return E_FAIL;
     }
     std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text},
@@ -260,6 +273,7 @@ HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defi
                                         {d3d9sim::internal::kTagFlags, std::to_string(flags)}};
     const std::string macros = MacroText(defines);
     if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});
+    sections.push_back({d3d9sim::internal::kTagGlsl, compiled.glsl});
     const auto code = d3d9sim::internal::BuildShaderCode(version, sections);
     *shader = MakeBuffer(code.data(), code.size() * sizeof(DWORD));
     return D3D_OK;

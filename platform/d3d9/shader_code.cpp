@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
+
+#include "d3d9/sim_internal.h"
 
 namespace d3d9sim::internal {
 namespace {
@@ -96,6 +99,25 @@ bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimit
 GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens) {
     GlslShader out;
     out.vertex = tokens > 0 && (code[0] & 0xFFFF0000u) == 0xFFFE0000u;
+    ParsedShader parsed;
+    if (ParseShaderCode(code, tokens, parsed)) {
+        for (const auto& section : parsed.sections) {
+            if (section.tag != kTagGlsl) continue;
+            // Compiled from high-level text: the GLSL is ready.
+            out.core = true;
+            out.text = section.text;
+            out.constantArray = "_Global";
+            std::smatch m;
+            if (std::regex_search(out.text, m, std::regex(R"(uniform vec4 _Global\[([0-9]+)\];)")))
+                out.floatConstants = std::stoi(m[1]);
+            const std::regex sampler(R"(layout\([^)]*binding = ([0-9]+)\) uniform sampler\w+ (\w+);)");
+            for (std::sregex_iterator it(out.text.begin(), out.text.end(), sampler), end; it != end; ++it)
+                out.samplers.push_back({std::stoi((*it)[1]), (*it)[2]});
+            out.ok = true;
+            return out;
+        }
+    }
+    out.constantArray = out.vertex ? "vs_uniforms_vec4" : "ps_uniforms_vec4";
     const ParseData d = Parse(MOJOSHADER_PROFILE_GLSL, code, tokens);
     if (d->error_count > 0 || !d->output) {
         out.error = d->error_count ? Messages(*d) : "no GLSL produced";

@@ -31,11 +31,14 @@ ShaderLimits LimitsFor(DWORD version, const D3DCAPS9& caps);
 // at creation: well formed, registers and instruction count within `limits`.
 bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimits& limits, std::string* why);
 
-// A shader as GLSL (MojoShader's "glsl" profile, version 1.10 text) with the
-// registers it reads.
+// A shader as GLSL with the registers it reads: MojoShader's "glsl" profile
+// (version 1.10 text) for byte code, or the core text a compiled shader
+// carries (`core`).
 struct GlslShader {
     bool ok = false;
     bool vertex = false;
+    bool core = false;
+    std::string constantArray;  // the vec4 array holding the constant registers
     std::string text;
     std::string error;
     struct Attribute {
@@ -49,7 +52,7 @@ struct GlslShader {
         std::string name;
     };
     std::vector<Sampler> samplers;
-    int floatConstants = 0;  // size of the "<vs|ps>_uniforms_vec4" array
+    int floatConstants = 0;  // size of the constant array
 };
 GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens);
 

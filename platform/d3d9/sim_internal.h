@@ -66,6 +66,7 @@ constexpr DWORD kTagMacros = 0x434D5952;   // "RYMC": "NAME=VALUE\n" lines
 constexpr DWORD kTagEntry = 0x50455952;    // "RYEP": entry point
 constexpr DWORD kTagProfile = 0x46505952;  // "RYPF": profile
 constexpr DWORD kTagFlags = 0x4C465952;    // "RYFL": flags as decimal text
+constexpr DWORD kTagGlsl = 0x4C475952;     // "RYGL": a compiled pixel shader as core GLSL
 
 struct ShaderSection {
     DWORD tag;

@@ -473,6 +473,7 @@ struct CompiledShader {
     GLuint object = 0;  // 0: the code did not translate or compile
     std::vector<std::pair<int, int>> constantSlots;  // register, array slot
     int constantCount = 0;
+    std::string constantArray;
     std::vector<internal::GlslShader::Sampler> samplers;
 };
 
@@ -955,7 +956,8 @@ const CompiledShader& GlBackend::ShaderFor(const ShaderView& view) {
         const std::string text = gl::CoreProgramText(glsl);
         if (std::getenv("RYO_GL_DEBUG")) std::fprintf(stderr, "%s\n", text.c_str());
         c.object = Compile(glsl.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);
-        c.constantSlots = gl::ConstantSlots(glsl.text, glsl.vertex);
+        c.constantSlots = gl::ConstantSlots(glsl);
+        c.constantArray = glsl.constantArray;
         c.constantCount = glsl.floatConstants;
         c.samplers = glsl.samplers;
     } else {
@@ -969,6 +971,25 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     key.vertex = in.vertexShader.key;
     key.pixel = in.pixelShader.key;
     if (!key.vertex || !key.pixel) key.ff = ffKey;
+    if (key.pixel && !key.vertex) {
+        // Fixed-function vertices feed a pixel shader: every stage's
+        // coordinates reach it (the shader's t<n> is stage n's), whatever
+        // the stage operations say.
+        for (int s = 0; s < kStages; ++s) {
+            gl::FfStage& st = key.ff.stages[s];
+            const auto& t = in.tss[s];
+            st = gl::FfStage{};
+            st.colorOp = D3DTOP_SELECTARG1;
+            st.colorArg1 = D3DTA_TEXTURE;
+            st.alphaOp = D3DTOP_SELECTARG1;
+            st.alphaArg1 = D3DTA_TEXTURE;
+            st.coordIndex = static_cast<std::uint8_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+            st.coordGen = static_cast<std::uint8_t>(t[D3DTSS_TEXCOORDINDEX] >> 16);
+            st.transformCount = static_cast<std::uint8_t>(t[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF);
+            st.projected = (t[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) != 0;
+        }
+        key.ff.alphaTest = key.ff.alphaFunc = 0;
+    }
     auto it = shaderPrograms_.find(key);
     if (it != shaderPrograms_.end()) {
         ++stats_.programHits;
@@ -981,7 +1002,7 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     if (key.vertex) {
         vs = ShaderFor(in.vertexShader).object;
     } else {
-        vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(ffKey));
+        vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key.ff));
         ownVs = true;
     }
     if (key.pixel) {
@@ -1010,8 +1031,10 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     if (ownVs && vs) glDeleteShader(vs);
     if (ownFs && fs) glDeleteShader(fs);
     if (p.name) {
-        p.vertexConstants = glGetUniformLocation(p.name, "vs_uniforms_vec4");
-        p.pixelConstants = glGetUniformLocation(p.name, "ps_uniforms_vec4");
+        if (key.vertex)
+            p.vertexConstants = glGetUniformLocation(p.name, ShaderFor(in.vertexShader).constantArray.c_str());
+        if (key.pixel)
+            p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
         p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
         if (key.pixel) {
             for (const auto& smp : ShaderFor(in.pixelShader).samplers) {

@@ -43,7 +43,14 @@ int AttributeLocation(int usage, int index) {
     }
 }
 
-std::vector<std::pair<int, int>> ConstantSlots(const std::string& text, bool vertex) {
+std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shader) {
+    if (shader.core) {
+        std::vector<std::pair<int, int>> slots;
+        for (int i = 0; i < shader.floatConstants; ++i) slots.emplace_back(i, i);
+        return slots;
+    }
+    const std::string& text = shader.text;
+    const bool vertex = shader.vertex;
     const std::string prefix = vertex ? "vs" : "ps";
     const std::regex define("#define " + prefix + "_c([0-9]+) " + prefix + "_uniforms_vec4\\[([0-9]+)\\]");
     std::vector<std::pair<int, int>> slots;
@@ -53,6 +60,7 @@ std::vector<std::pair<int, int>> ConstantSlots(const std::string& text, bool ver
 }
 
 std::string CoreProgramText(const internal::GlslShader& shader) {
+    if (shader.core) return shader.text;
     std::string body = shader.text;
     const std::size_t versionEnd = body.find('\n');
     if (body.compare(0, 8, "#version") == 0 && versionEnd != std::string::npos) body.erase(0, versionEnd + 1);

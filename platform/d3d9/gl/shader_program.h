@@ -18,9 +18,9 @@ constexpr const char* kPositionFixup = "ryo_posFixup";
 // Core-profile text of a translated shader.
 std::string CoreProgramText(const internal::GlslShader& shader);
 
-// For each constant register the translated text reads, its slot in the
-// "<vs|ps>_uniforms_vec4" array: pairs of (register, slot).
-std::vector<std::pair<int, int>> ConstantSlots(const std::string& glsl110, bool vertex);
+// For each constant register the shader reads, its slot in the shader's
+// constant array: pairs of (register, slot).
+std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shader);
 
 // The attribute location of a Direct3D declaration usage, -1 when the
 // backend has no location for it.

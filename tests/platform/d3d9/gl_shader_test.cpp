@@ -208,5 +208,118 @@ TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings) {
     EXPECT_NEAR(Blue(c), 128, 1);
 }
 
+
+IDirect3DPixelShader9* CompilePixel(IDirect3DDevice9* dev, const char* text, const D3DXMACRO* defines,
+                                    const char* profile = "ps_2_0") {
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT hr = D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), defines, nullptr, "main", profile,
+                                         D3DXSHADER_PARTIALPRECISION, &code, &errors, nullptr);
+    EXPECT_EQ(hr, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    if (errors) errors->Release();
+    if (!code) return nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    EXPECT_EQ(dev->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &ps), D3D_OK);
+    code->Release();
+    return ps;
+}
+
+TEST_F(GlShaderTest, CompiledPixelShaderTakesItsColourFromAMacro) {
+    const char* text =
+        "float4 main() : COLOR0 {\n"
+        "#ifdef WARM\n"
+        "    return float4(1.0, 0.5, 0.0, 1.0);\n"
+        "#else\n"
+        "    return float4(0.0, 0.25, 1.0, 1.0);\n"
+        "#endif\n"
+        "}\n";
+    const D3DXMACRO warm[] = {{"WARM", "1"}, {nullptr, nullptr}};
+    IDirect3DPixelShader9* warmPs = CompilePixel(dev_, text, warm);
+    IDirect3DPixelShader9* coldPs = CompilePixel(dev_, text, nullptr);
+    ASSERT_NE(warmPs, nullptr);
+    ASSERT_NE(coldPs, nullptr);
+    pixelShaders_.push_back(warmPs);
+    pixelShaders_.push_back(coldPs);
+    dev_->SetPixelShader(warmPs);
+    ScreenQuad(0, 0, 100, 100);
+    dev_->SetPixelShader(coldPs);
+    ScreenQuad(100, 0, 200, 100);
+    const Pixels p = ReadBack("shader_hlsl_macro");
+    EXPECT_NEAR(Red(p.at(50, 50)), 255, 1);
+    EXPECT_NEAR(Green(p.at(50, 50)), 128, 1);
+    EXPECT_NEAR(Blue(p.at(50, 50)), 0, 1);
+    EXPECT_NEAR(Red(p.at(150, 50)), 0, 1);
+    EXPECT_NEAR(Green(p.at(150, 50)), 64, 1);
+    EXPECT_NEAR(Blue(p.at(150, 50)), 255, 1);
+}
+
+// A pixel shader of the kind water and terrain use: two texture reads, one
+// offset by the other, constants, vertex colour, partial precision.
+TEST_F(GlShaderTest, CompiledWaterShaderReadsTexturesConstantsAndColour) {
+    const char* text =
+        "sampler2D WaveMap : register(s0);\n"
+        "sampler2D SkyMap : register(s1);\n"
+        "float4 WaterColor;\n"
+        "float4 Params;\n"
+        "struct PS_IN { float2 uv : TEXCOORD0; float2 uv2 : TEXCOORD1; half4 diffuse : COLOR0; };\n"
+        "half4 main(PS_IN i) : COLOR0 {\n"
+        "    half4 n = tex2D(WaveMap, i.uv) * 2 - 1;\n"
+        "    half4 sky = tex2D(SkyMap, i.uv2 + n.xy * Params.x);\n"
+        "    return lerp(i.diffuse, sky * WaterColor, (half)Params.y);\n"
+        "}\n";
+    IDirect3DPixelShader9* ps = CompilePixel(dev_, text, nullptr, "ps_2_0");
+    ASSERT_NE(ps, nullptr);
+    pixelShaders_.push_back(ps);
+    // Wave map: a flat normal (0.5 -> 0) on the left texel, +x (1.0 -> 1) on
+    // the right; sky map: red on the left half, green on the right.
+    const std::uint32_t wave[2] = {0xFF808080, 0xFFFF8080};
+    const std::uint32_t sky[2] = {0xFFFF0000, 0xFF00FF00};
+    IDirect3DTexture9* textures[2] = {};
+    const std::uint32_t* texels[2] = {wave, sky};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(dev_->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[i], nullptr), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(textures[i]->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        std::memcpy(lr.pBits, texels[i], 8);
+        textures[i]->UnlockRect(0);
+        dev_->SetTexture(i, textures[i]);
+        dev_->SetSamplerState(i, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        dev_->SetSamplerState(i, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        dev_->SetSamplerState(i, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    }
+    const float waterColor[4] = {1.0f, 1.0f, 1.0f, 1.0f}, params[4] = {0.5f, 0.75f, 0, 0};
+    ASSERT_EQ(dev_->SetPixelShaderConstantF(0, waterColor, 1), D3D_OK);
+    ASSERT_EQ(dev_->SetPixelShaderConstantF(1, params, 1), D3D_OK);
+    dev_->SetPixelShader(ps);
+    // Both coordinate sets run 0..1 across the quad; diffuse is blue.
+    struct V {
+        float x, y, z, rhw;
+        DWORD c;
+        float u0, v0, u1, v1;
+    } v[4] = {{0, 0, 0.5f, 1, 0xFF0000FF, 0, 0, 0, 0},
+              {200, 0, 0.5f, 1, 0xFF0000FF, 1, 0, 1, 0},
+              {0, 100, 0.5f, 1, 0xFF0000FF, 0, 1, 0, 1},
+              {200, 100, 0.5f, 1, 0xFF0000FF, 1, 1, 1, 1}};
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("shader_hlsl_water");
+    // Left quarter: flat normal, sky red. Second quarter: normal +x moves the
+    // sky read by 0.5 to green. Result: 0.25 blue + 0.75 sky.
+    const struct {
+        UINT x;
+        int r, g, b;
+    } expect[] = {{20, 191, 0, 64}, {60, 191, 0, 64}, {120, 0, 191, 64}, {180, 0, 191, 64}};
+    for (const auto& e : expect) {
+        const std::uint32_t c = p.at(e.x, 50);
+        EXPECT_NEAR(Red(c), e.r, 2) << e.x;
+        EXPECT_NEAR(Green(c), e.g, 2) << e.x;
+        EXPECT_NEAR(Blue(c), e.b, 2) << e.x;
+    }
+    for (int i = 0; i < 2; ++i) {
+        dev_->SetTexture(i, nullptr);
+        textures[i]->Release();
+    }
+}
+
 }  // namespace
 }  // namespace d3d9test

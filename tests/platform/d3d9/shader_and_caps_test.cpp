@@ -142,6 +142,31 @@ TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages) {
     }
 }
 
+TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages) {
+    const struct {
+        const char* text;
+        const char* profile;
+        HRESULT result;
+        const char* mentions;
+    } cases[] = {
+        {"float4 main() : COLOR { return undefinedThing; }", "ps_2_0", E_FAIL, "undefinedThing"},
+        {"float4 main() : COLOR { return float4(1, 0, 0, 1) }", "ps_2_0", E_FAIL, "error"},
+        {"float4 main(float4 p : POSITION) : POSITION { return p; }", "vs_2_0", D3DERR_INVALIDCALL, "vs_2_0"},
+    };
+    for (const auto& c : cases) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXCompileShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr, nullptr, "main", c.profile,
+                                    0, &code, &errors, nullptr),
+                  c.result)
+            << c.text;
+        EXPECT_EQ(code, nullptr);
+        ASSERT_NE(errors, nullptr) << c.text;
+        EXPECT_NE(Text(errors).find(c.mentions), std::string::npos) << Text(errors);
+        errors->Release();
+    }
+}
+
 TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun) {
     const auto assemble = [](const char* src) {
         ID3DXBuffer* code = nullptr;
@@ -190,7 +215,7 @@ TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun) {
 }
 
 TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint) {
-    const std::string src = "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }";
+    const std::string src = "sampler2D s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }";
     const D3DXMACRO defines[] = {{"ENV", "2"}, {"SHADOW_TEX", nullptr}, {nullptr, nullptr}};
     struct Case {
         const char* entry;
