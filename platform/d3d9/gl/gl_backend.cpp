@@ -493,8 +493,8 @@ struct ShaderPairHash {
 };
 struct ShaderProgram {
     GLuint name = 0;  // 0: did not link
-    GLint vertexConstants = -1, pixelConstants = -1, fixup = -1;
-    std::vector<float> vertexLast, pixelLast, fixupLast;
+    GLint vertexConstants = -1, pixelConstants = -1, fixup = -1, alphaTest = -1;
+    std::vector<float> vertexLast, pixelLast, fixupLast, alphaTestLast;
 };
 
 class GlBackend final : public DrawBackend {
@@ -1036,6 +1036,7 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
         if (key.pixel)
             p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
         p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
+        p.alphaTest = glGetUniformLocation(p.name, gl::kAlphaTest);
         if (key.pixel) {
             for (const auto& smp : ShaderFor(in.pixelShader).samplers) {
                 const GLint loc = glGetUniformLocation(p.name, smp.name.c_str());
@@ -1066,6 +1067,14 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p) {
     };
     send(in.vertexShader, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexLast);
     send(in.pixelShader, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelLast);
+    if (p.alphaTest >= 0) {
+        const DWORD func = in.rs[D3DRS_ALPHATESTENABLE] ? in.rs[D3DRS_ALPHAFUNC] : 0;
+        std::vector<float> test{static_cast<float>(func), static_cast<float>(in.rs[D3DRS_ALPHAREF] & 0xFF)};
+        if (test != p.alphaTestLast) {
+            glProgramUniform2fv(p.name, p.alphaTest, 1, test.data());
+            p.alphaTestLast = std::move(test);
+        }
+    }
     if (p.fixup >= 0) {
         const float w = static_cast<float>(std::max<DWORD>(1, in.viewport.Width));
         const float h = static_cast<float>(std::max<DWORD>(1, in.viewport.Height));

@@ -27,6 +27,24 @@ void ReplaceWord(std::string& s, const std::string& from, const std::string& to)
     }
 }
 
+// Appends Direct3D's alpha test of `output` to the end of a pixel program's
+// main (the last function of the text).
+std::string WithAlphaTest(std::string text, const std::string& output) {
+    const std::size_t close = text.rfind('}');
+    if (close == std::string::npos) return text;
+    text.insert(close, std::string("\tryo_AlphaTest(") + output + ".a);\n");
+    const std::size_t main = text.find("void main()");
+    const std::string test = std::string("uniform vec2 ") + kAlphaTest + ";\n" +
+                             "void ryo_AlphaTest(float alpha) {\n"
+                             "\tint f = int(" + kAlphaTest + ".x);\n"
+                             "\tfloat a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5), r = " + kAlphaTest + ".y;\n"
+                             "\tbool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) ||\n"
+                             "\t    (f == 4 && a <= r) || (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+                             "\tif (!pass) discard;\n}\n";
+    text.insert(main == std::string::npos ? close : main, test);
+    return text;
+}
+
 }  // namespace
 
 int AttributeLocation(int usage, int index) {
@@ -59,8 +77,14 @@ std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shade
     return slots;
 }
 
+
 std::string CoreProgramText(const internal::GlslShader& shader) {
-    if (shader.core) return shader.text;
+    if (shader.core) {
+        std::smatch m;
+        if (shader.vertex || !std::regex_search(shader.text, m, std::regex(R"(layout\(location = 0\) out vec4 (\w+);)")))
+            return shader.text;
+        return WithAlphaTest(shader.text, m[1].str());
+    }
     std::string body = shader.text;
     const std::size_t versionEnd = body.find('\n');
     if (body.compare(0, 8, "#version") == 0 && versionEnd != std::string::npos) body.erase(0, versionEnd + 1);
@@ -144,7 +168,8 @@ std::string CoreProgramText(const internal::GlslShader& shader) {
             main.insert(close, std::string("\tvEyeDepth = gl_Position.w;\n\tgl_Position.xy += ") + kPositionFixup +
                                    ".xy * gl_Position.w;\n\tgl_Position.y = -gl_Position.y;\n");
     }
-    return text + main;
+    text += main;
+    return shader.vertex ? text : WithAlphaTest(text, "oColor");
 }
 
 }  // namespace d3d9sim::gl

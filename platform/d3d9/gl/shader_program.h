@@ -15,6 +15,11 @@ namespace d3d9sim::gl {
 // centres: xy are added, times w, before y is negated.
 constexpr const char* kPositionFixup = "ryo_posFixup";
 
+// The uniform a pixel program reads for Direct3D's alpha test, which runs
+// after the pixel shader: x the D3DCMP function (0: off), y the reference
+// (0..255).
+constexpr const char* kAlphaTest = "ryo_alphaTest";
+
 // Core-profile text of a translated shader.
 std::string CoreProgramText(const internal::GlslShader& shader);
 

@@ -2,6 +2,7 @@
 // shaders against the fixed-function pipeline and known colours, constants
 // changed inside a frame, and programs made once per shader.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "d3d9/d3dx9.h"
@@ -184,6 +185,42 @@ TEST_F(GlShaderTest, ConstantsChangedBetweenDrawsOfOneFrameReachEachDraw) {
     p = ReadBack();
     EXPECT_EQ(p.at(50, 50), 0xFF00FF00u);
     EXPECT_EQ(d3d9sim::GetBackendStats(dev_).programsBuilt, afterFirst.programsBuilt);
+}
+
+TEST_F(GlShaderTest, AlphaTestRunsOnThePixelShadersColour) {
+    IDirect3DPixelShader9* assembled = PixelShader("ps_2_0\nmov oC0, c0\n");
+    ASSERT_NE(assembled, nullptr);
+    const char* text = "float4 Colour;\nfloat4 main() : COLOR0 { return Colour; }\n";
+    ID3DXBuffer* code = nullptr;
+    ASSERT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
+                                &code, nullptr, nullptr),
+              D3D_OK);
+    IDirect3DPixelShader9* compiled = nullptr;
+    ASSERT_EQ(dev_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &compiled), D3D_OK);
+    code->Release();
+    pixelShaders_.push_back(compiled);
+    const float colour[4] = {1.0f, 1.0f, 1.0f, 0.4f};  // alpha 102 of 255
+    dev_->SetPixelShaderConstantF(0, colour, 1);
+    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    const struct {
+        DWORD func, ref;
+        bool drawn;
+    } cases[] = {{D3DCMP_GREATER, 101, true}, {D3DCMP_GREATER, 102, false}, {D3DCMP_EQUAL, 102, true},
+                 {D3DCMP_LESS, 102, false}};
+    IDirect3DPixelShader9* shaders[2] = {assembled, compiled};
+    for (int s = 0; s < 2; ++s) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev_->SetPixelShader(shaders[s]);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            dev_->SetRenderState(D3DRS_ALPHAFUNC, cases[i].func);
+            dev_->SetRenderState(D3DRS_ALPHAREF, cases[i].ref);
+            ScreenQuad(static_cast<float>(i * 50), 0, static_cast<float>(i * 50 + 50), 50);
+        }
+        const Pixels p = ReadBack();
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(p.at(static_cast<UINT>(i * 50 + 25), 25) == 0xFFFFFFFFu, cases[i].drawn)
+                << (s ? "compiled" : "assembled") << " case " << i;
+    }
 }
 
 TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings) {
