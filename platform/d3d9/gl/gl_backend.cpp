@@ -947,6 +947,27 @@ GLuint Compile(GLenum type, const std::string& text) {
     return s;
 }
 
+// A program of the two shader objects (which stay the caller's), 0 when it
+// does not link.
+GLuint Link(GLuint vs, GLuint fs) {
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        std::fprintf(stderr, "program did not link: %s\n", log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
 const CompiledShader& GlBackend::ShaderFor(const ShaderView& view) {
     auto it = shaders_.find(view.key);
     if (it != shaders_.end()) return it->second;
@@ -1012,21 +1033,7 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
         ownFs = true;
     }
     if (vs && fs) {
-        p.name = glCreateProgram();
-        glAttachShader(p.name, vs);
-        glAttachShader(p.name, fs);
-        glLinkProgram(p.name);
-        glDetachShader(p.name, vs);
-        glDetachShader(p.name, fs);
-        GLint ok = 0;
-        glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048];
-            glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
-            std::fprintf(stderr, "shader program did not link: %s\n", log);
-            glDeleteProgram(p.name);
-            p.name = 0;
-        }
+        p.name = Link(vs, fs);
     }
     if (ownVs && vs) glDeleteShader(vs);
     if (ownFs && fs) glDeleteShader(fs);
@@ -1098,19 +1105,9 @@ const Program& GlBackend::ProgramFor(const FfKey& key) {
     const GLuint vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key));
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
     Program p;
-    p.name = glCreateProgram();
-    glAttachShader(p.name, vs);
-    glAttachShader(p.name, fs);
-    glLinkProgram(p.name);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "fixed-function program did not link: %s\n", log);
-    }
+    p.name = vs && fs ? Link(vs, fs) : 0;
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
     return programs_.emplace(key, p).first->second;
 }
 
