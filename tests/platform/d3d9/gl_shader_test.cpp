@@ -43,19 +43,21 @@ protected:
         code->Release();
         return out;
     }
-    IDirect3DVertexShader9* VertexShader(const std::string& text) {
+    // The shader of assembled text, released at the end of the test.
+    template <class Shader>
+    Shader* Create(const std::string& text, HRESULT (IDirect3DDevice9::*create)(const DWORD*, Shader**),
+                   std::vector<Shader*>& keep) {
         const auto code = Assemble(text);
-        IDirect3DVertexShader9* vs = nullptr;
-        EXPECT_EQ(dev_->CreateVertexShader(code.data(), &vs), D3D_OK);
-        if (vs) vertexShaders_.push_back(vs);
-        return vs;
+        Shader* shader = nullptr;
+        EXPECT_EQ((dev_->*create)(code.data(), &shader), D3D_OK);
+        if (shader) keep.push_back(shader);
+        return shader;
+    }
+    IDirect3DVertexShader9* VertexShader(const std::string& text) {
+        return Create(text, &IDirect3DDevice9::CreateVertexShader, vertexShaders_);
     }
     IDirect3DPixelShader9* PixelShader(const std::string& text) {
-        const auto code = Assemble(text);
-        IDirect3DPixelShader9* ps = nullptr;
-        EXPECT_EQ(dev_->CreatePixelShader(code.data(), &ps), D3D_OK);
-        if (ps) pixelShaders_.push_back(ps);
-        return ps;
+        return Create(text, &IDirect3DDevice9::CreatePixelShader, pixelShaders_);
     }
     void ScreenQuad(float x0, float y0, float x1, float y1) {
         struct V {
