@@ -77,6 +77,13 @@ struct StreamView {
     UINT stream = 0;
 };
 
+// The byte code of a shader; `key` is unique in the process.
+struct ShaderView {
+    std::uint64_t key = 0;  // 0: no shader
+    const DWORD* code = nullptr;
+    std::size_t tokens = 0;  // end token included
+};
+
 // Everything a draw needs, pointing into the device's state.
 struct DrawInputs {
     const DrawRecord* draw = nullptr;
@@ -93,6 +100,11 @@ struct DrawInputs {
     DWORD fvf = 0;
     const std::vector<D3DVERTEXELEMENT9>* declaration = nullptr;
     bool shaders = false;  // a vertex or pixel shader is set
+    ShaderView vertexShader, pixelShader;
+    const float* vertexConstants = nullptr;  // 4 floats per register
+    std::size_t vertexConstantCount = 0;     // registers
+    const float* pixelConstants = nullptr;
+    std::size_t pixelConstantCount = 0;
     TextureView textures[kStages];
     std::vector<StreamView> streams;
     BufferSync* indexSync = nullptr;
@@ -133,6 +145,7 @@ public:
     virtual void ForgetImage(const Image& image) = 0;
     virtual void ForgetTexture(std::uint64_t key) = 0;
     virtual void ForgetBuffer(std::uint64_t key) = 0;
+    virtual void ForgetShader(std::uint64_t key) = 0;
 };
 
 // The OpenGL backend, or null with the reason when no context can be had.

@@ -1,27 +1,35 @@
-// Shader front ends of our D3DX: the assembler and the HLSL compiler check
-// what they can (version instruction, profile, entry point) and return code
-// that carries the text, so that the device and tests know which shader is
-// which.
+// Shader front ends of our D3DX. The assembler turns text into real byte
+// code (MojoShader's assembler, behind shader_code.h). The HLSL compiler
+// compiles pixel shaders to GLSL (hlsl_compiler.h) and carries it in a
+// comment block of code that has no instructions: the version token, the
+// comment blocks and the end token. Both put comment blocks with the text,
+// macros, entry point, profile and flags after the version token, so that
+// the device and tests know which shader is which.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
+#include "d3d9/hlsl_compiler.h"
+#include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 
 namespace d3d9sim::internal {
 
-std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections) {
+std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections,
+                                   const std::vector<DWORD>& instructions) {
     std::vector<DWORD> code{version};
     for (const auto& s : sections) {
         const std::size_t words = 1 + (s.text.size() + 4) / 4;  // tag, text and at least one zero byte
         code.push_back(kCommentOpcode | static_cast<DWORD>(words << 16));
         code.push_back(s.tag);
-        std::vector<DWORD> body((s.text.size() + 4) / 4, 0);
-        std::memcpy(body.data(), s.text.data(), s.text.size());
-        code.insert(code.end(), body.begin(), body.end());
+        const std::size_t start = code.size();
+        code.resize(start + (s.text.size() + 4) / 4, 0);
+        std::copy(s.text.begin(), s.text.end(), reinterpret_cast<char*>(code.data() + start));
     }
+    code.insert(code.end(), instructions.begin(), instructions.end());
     code.push_back(kEndToken);
     return code;
 }
@@ -49,7 +57,7 @@ bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out
             if (words >= 1) {
                 const DWORD tag = code[i + 1];
                 if (tag == kTagSource || tag == kTagMacros || tag == kTagEntry || tag == kTagProfile ||
-                    tag == kTagFlags) {
+                    tag == kTagFlags || tag == kTagGlsl) {
                     const char* text = reinterpret_cast<const char*>(code + i + 2);
                     const std::size_t bytes = (words - 1) * 4;
                     out.sections.push_back({tag, std::string(text, strnlen(text, bytes))});
@@ -213,11 +221,20 @@ HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* def
                             "found '" + first + "'\n");
         return D3DXERR_INVALIDDATA;
     }
+    std::vector<d3d9sim::internal::ShaderMacro> macroList;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
+    std::string messages;
+    const std::vector<DWORD> assembled = d3d9sim::internal::AssembleShaderText(text, macroList, &messages);
+    if (assembled.size() < 2 || assembled[0] != version || assembled.back() != d3d9sim::internal::kEndToken) {
+        SetError(errorMsgs, messages.empty() ? std::string("error: the text does not assemble\n") : messages);
+        return D3DXERR_INVALIDDATA;
+    }
     std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text}};
     const std::string macros = MacroText(defines);
     if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});
     sections.push_back({d3d9sim::internal::kTagFlags, std::to_string(flags)});
-    const auto code = d3d9sim::internal::BuildShaderCode(version, sections);
+    const auto code = d3d9sim::internal::BuildShaderCode(
+        version, sections, std::vector<DWORD>(assembled.begin() + 1, assembled.end() - 1));
     *shader = MakeBuffer(code.data(), code.size() * sizeof(DWORD));
     return D3D_OK;
 }
@@ -235,8 +252,19 @@ HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defi
         return D3DERR_INVALIDCALL;
     }
     const std::string text(srcData, strnlen(srcData, srcDataLen));
+    if ((version & 0xFFFF0000u) != 0xFFFF0000u) {
+        SetError(errorMsgs, std::string("error: only pixel shader profiles are compiled, not '") + profile + "'\n");
+        return D3DERR_INVALIDCALL;
+    }
     if (!DefinesFunction(text, functionName)) {
         SetError(errorMsgs, std::string("error: entry point '") + functionName + "' not found\n");
+        return E_FAIL;
+    }
+    std::vector<d3d9sim::internal::ShaderMacro> macroList;
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m) macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
+    const auto compiled = d3d9sim::internal::CompilePixelShaderText(text, macroList, functionName);
+    if (!compiled.ok) {
+        SetError(errorMsgs, compiled.messages);
         return E_FAIL;
     }
     std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text},
@@ -245,6 +273,7 @@ HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defi
                                         {d3d9sim::internal::kTagFlags, std::to_string(flags)}};
     const std::string macros = MacroText(defines);
     if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});
+    sections.push_back({d3d9sim::internal::kTagGlsl, compiled.glsl});
     const auto code = d3d9sim::internal::BuildShaderCode(version, sections);
     *shader = MakeBuffer(code.data(), code.size() * sizeof(DWORD));
     return D3D_OK;

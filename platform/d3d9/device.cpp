@@ -24,6 +24,7 @@
 #include "d3d9/device_impl.h"
 #include "d3d9/device_state.h"
 #include "d3d9/pixel_format.h"
+#include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 
 namespace d3d9sim {
@@ -444,7 +445,7 @@ template <class Iface>
 class ShaderImpl final : public Iface, public Child {
 public:
     ShaderImpl(DeviceImpl* d, const char* kind, const DWORD* code, std::size_t tokens, const ParsedShader& parsed)
-        : Child(d, kind, D3DPOOL_DEFAULT, false), code_(code, code + tokens) {
+        : Child(d, kind, D3DPOOL_DEFAULT, false), code_(code, code + tokens), key_(NextBackendKey()) {
         description_.version = parsed.version;
         for (const auto& s : parsed.sections) {
             switch (s.tag) {
@@ -473,10 +474,15 @@ public:
         *size = bytes;
         return D3D_OK;
     }
+    ~ShaderImpl() override {
+        if (DrawBackend* b = BackendOf(device())) b->ForgetShader(key_);
+    }
     const ShaderDescription& description() const { return description_; }
+    ShaderView View() const { return {key_, code_.data(), code_.size()}; }
 
 private:
     std::vector<DWORD> code_;
+    std::uint64_t key_;
     ShaderDescription description_;
 };
 using VertexShaderImpl = ShaderImpl<IDirect3DVertexShader9>;
@@ -1533,6 +1539,8 @@ public:
         if (isVertex != vertex) return D3DERR_INVALIDCALL;
         const DWORD wanted = parsed.version & 0xFFFF;
         const D3DCAPS9& caps = profile_.caps;
+        if (!ValidateShaderCode(code, parsed.tokenCount, LimitsFor(parsed.version, caps), nullptr))
+            return D3DERR_INVALIDCALL;
         // Version 2.x code runs on a 2.0 card that offers the 2.x extensions.
         auto allowed = [](DWORD wanted, DWORD have, bool extensions) {
             return wanted <= have || (wanted == 0x0201 && have == 0x0200 && extensions);
@@ -2018,6 +2026,16 @@ void DeviceImpl::RunDraw(const DrawRecord& d) {
     in.fvf = state_.fvf;
     in.declaration = state_.declaration ? &state_.declaration->elements() : nullptr;
     in.shaders = state_.vertexShader || state_.pixelShader;
+    if (state_.vertexShader) {
+        in.vertexShader = state_.vertexShader->View();
+        in.vertexConstants = state_.vsConst.data();
+        in.vertexConstantCount = state_.vsConst.size() / 4;
+    }
+    if (state_.pixelShader) {
+        in.pixelShader = state_.pixelShader->View();
+        in.pixelConstants = state_.psConst.data();
+        in.pixelConstantCount = state_.psConst.size() / 4;
+    }
     for (int i = 0; i < kStages; ++i)
         if (TextureImpl* t = state_.textures[i].get()) in.textures[i] = t->View();
     const bool userData = d.kind == DrawRecord::kPrimitiveUP || d.kind == DrawRecord::kIndexedUP;

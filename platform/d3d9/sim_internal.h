@@ -57,8 +57,8 @@ struct SurfaceAccess {
 };
 bool AccessSurface(IDirect3DSurface9* surface, SurfaceAccess& out);
 
-// Shader code: a version token, comment blocks and the end token. Our
-// comment blocks start with a four-character tag.
+// Shader code: a version token, comment blocks, instructions and the end
+// token. Our comment blocks start with a four-character tag.
 constexpr DWORD kEndToken = 0x0000FFFF;
 constexpr DWORD kCommentOpcode = 0xFFFE;
 constexpr DWORD kTagSource = 0x52535952;   // "RYSR": the text
@@ -66,12 +66,14 @@ constexpr DWORD kTagMacros = 0x434D5952;   // "RYMC": "NAME=VALUE\n" lines
 constexpr DWORD kTagEntry = 0x50455952;    // "RYEP": entry point
 constexpr DWORD kTagProfile = 0x46505952;  // "RYPF": profile
 constexpr DWORD kTagFlags = 0x4C465952;    // "RYFL": flags as decimal text
+constexpr DWORD kTagGlsl = 0x4C475952;     // "RYGL": a compiled pixel shader as core GLSL
 
 struct ShaderSection {
     DWORD tag;
     std::string text;
 };
-std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections);
+std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections,
+                                   const std::vector<DWORD>& instructions = {});
 
 struct ParsedShader {
     DWORD version = 0;

@@ -25,7 +25,9 @@
 #include "d3d9/backend.h"
 #include "d3d9/gl/ff_program.h"
 #include "d3d9/gl/gl_context.h"
+#include "d3d9/gl/shader_program.h"
 #include "d3d9/pixel_format.h"
+#include "d3d9/shader_code.h"
 
 namespace d3d9sim::internal {
 namespace {
@@ -466,6 +468,35 @@ struct Program {
     GLuint name = 0;
 };
 
+// A shader's byte code compiled as a GL shader object, once per shader.
+struct CompiledShader {
+    GLuint object = 0;  // 0: the code did not translate or compile
+    std::vector<std::pair<int, int>> constantSlots;  // register, array slot
+    int constantCount = 0;
+    std::string constantArray;
+    std::vector<internal::GlslShader::Sampler> samplers;
+};
+
+// A program of a vertex and a pixel side, either of them a shader or
+// fixed-function (its key then says which).
+struct ShaderPairKey {
+    std::uint64_t vertex = 0, pixel = 0;
+    FfKey ff{};
+    bool operator==(const ShaderPairKey& o) const {
+        return vertex == o.vertex && pixel == o.pixel && ff == o.ff;
+    }
+};
+struct ShaderPairHash {
+    std::size_t operator()(const ShaderPairKey& k) const {
+        return gl::FfKeyHash{}(k.ff) ^ (k.vertex * 0x9E3779B97F4A7C15ull) ^ (k.pixel * 0xC2B2AE3D27D4EB4Full);
+    }
+};
+struct ShaderProgram {
+    GLuint name = 0;  // 0: did not link
+    GLint vertexConstants = -1, pixelConstants = -1, fixup = -1, alphaTest = -1;
+    std::vector<float> vertexLast, pixelLast, fixupLast, alphaTestLast;
+};
+
 class GlBackend final : public DrawBackend {
 public:
     explicit GlBackend(std::unique_ptr<gl::Context> context) : context_(std::move(context)) {
@@ -536,6 +567,8 @@ public:
         for (auto& [k, f] : fbos_) glDeleteFramebuffers(1, &f);
         for (auto& [k, b] : buffers_) glDeleteBuffers(1, &b.name);
         for (auto& [k, p] : programs_) glDeleteProgram(p.name);
+        for (auto& [k, p] : shaderPrograms_) glDeleteProgram(p.name);
+        for (auto& [k, c] : shaders_) glDeleteShader(c.object);
         glDeleteSamplers(kStages, samplers_);
         glDeleteVertexArrays(1, &vao_);
         ring_.Destroy();
@@ -680,6 +713,23 @@ public:
         buffers_.erase(it);
     }
 
+    void ForgetShader(std::uint64_t key) override {
+        Enter();
+        for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
+            if (it->first.vertex == key || it->first.pixel == key) {
+                if (boundProgram_ == it->second.name) boundProgram_ = 0;
+                glDeleteProgram(it->second.name);
+                it = shaderPrograms_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (auto it = shaders_.find(key); it != shaders_.end()) {
+            glDeleteShader(it->second.object);
+            shaders_.erase(it);
+        }
+    }
+
     void ReadBack(Image& img) override {
         Enter();
         auto it = textures_.find(img.ownerKey);
@@ -812,6 +862,10 @@ private:
     const Program& ProgramFor(const FfKey& key);
     void ApplyRasterState(const DrawInputs& in, bool rhw);
     void ApplySamplers(const DrawInputs& in, const FfKey& key);
+    void ApplySampler(const DrawInputs& in, int stage);
+    const CompiledShader& ShaderFor(const ShaderView& view);
+    ShaderProgram* ShaderProgramFor(const DrawInputs& in, const FfKey& key);
+    void SetShaderUniforms(const DrawInputs& in, ShaderProgram& p);
     void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u);
     GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length);
     void BindLayout(const Layout& layout);
@@ -836,6 +890,8 @@ private:
     };
     std::unordered_map<std::uint64_t, GlBuffer> buffers_;
     std::unordered_map<FfKey, Program, gl::FfKeyHash> programs_;
+    std::unordered_map<std::uint64_t, CompiledShader> shaders_;
+    std::unordered_map<ShaderPairKey, ShaderProgram, ShaderPairHash> shaderPrograms_;
     std::vector<Rgba8> scratch_;
     BackendStats stats_;
 
@@ -884,9 +940,157 @@ GLuint Compile(GLenum type, const std::string& text) {
     if (!ok) {
         char log[2048];
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "fixed-function program did not compile: %s\n%s\n", log, text.c_str());
+        std::fprintf(stderr, "program did not compile: %s\n%s\n", log, text.c_str());
+        glDeleteShader(s);
+        return 0;
     }
     return s;
+}
+
+// A program of the two shader objects (which stay the caller's), 0 when it
+// does not link.
+GLuint Link(GLuint vs, GLuint fs) {
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        std::fprintf(stderr, "program did not link: %s\n", log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+const CompiledShader& GlBackend::ShaderFor(const ShaderView& view) {
+    auto it = shaders_.find(view.key);
+    if (it != shaders_.end()) return it->second;
+    CompiledShader c;
+    const GlslShader glsl = TranslateShaderCode(view.code, view.tokens);
+    if (glsl.ok) {
+        const std::string text = gl::CoreProgramText(glsl);
+        if (std::getenv("RYO_GL_DEBUG")) std::fprintf(stderr, "%s\n", text.c_str());
+        c.object = Compile(glsl.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);
+        c.constantSlots = gl::ConstantSlots(glsl);
+        c.constantArray = glsl.constantArray;
+        c.constantCount = glsl.floatConstants;
+        c.samplers = glsl.samplers;
+    } else {
+        std::fprintf(stderr, "shader code does not translate: %s\n", glsl.error.c_str());
+    }
+    return shaders_.emplace(view.key, std::move(c)).first->second;
+}
+
+ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ffKey) {
+    ShaderPairKey key;
+    key.vertex = in.vertexShader.key;
+    key.pixel = in.pixelShader.key;
+    if (!key.vertex || !key.pixel) key.ff = ffKey;
+    if (key.pixel && !key.vertex) {
+        // Fixed-function vertices feed a pixel shader: every stage's
+        // coordinates reach it (the shader's t<n> is stage n's), whatever
+        // the stage operations say.
+        for (int s = 0; s < kStages; ++s) {
+            gl::FfStage& st = key.ff.stages[s];
+            const auto& t = in.tss[s];
+            st = gl::FfStage{};
+            st.colorOp = D3DTOP_SELECTARG1;
+            st.colorArg1 = D3DTA_TEXTURE;
+            st.alphaOp = D3DTOP_SELECTARG1;
+            st.alphaArg1 = D3DTA_TEXTURE;
+            st.coordIndex = static_cast<std::uint8_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+            st.coordGen = static_cast<std::uint8_t>(t[D3DTSS_TEXCOORDINDEX] >> 16);
+            st.transformCount = static_cast<std::uint8_t>(t[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF);
+            st.projected = (t[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) != 0;
+        }
+        key.ff.alphaTest = key.ff.alphaFunc = 0;
+    }
+    auto it = shaderPrograms_.find(key);
+    if (it != shaderPrograms_.end()) {
+        ++stats_.programHits;
+        return it->second.name ? &it->second : nullptr;
+    }
+    ++stats_.programsBuilt;
+    ShaderProgram p;
+    GLuint vs = 0, fs = 0;
+    bool ownVs = false, ownFs = false;
+    if (key.vertex) {
+        vs = ShaderFor(in.vertexShader).object;
+    } else {
+        vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key.ff));
+        ownVs = true;
+    }
+    if (key.pixel) {
+        fs = ShaderFor(in.pixelShader).object;
+    } else {
+        fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(ffKey));
+        ownFs = true;
+    }
+    if (vs && fs) {
+        p.name = Link(vs, fs);
+    }
+    if (ownVs && vs) glDeleteShader(vs);
+    if (ownFs && fs) glDeleteShader(fs);
+    if (p.name) {
+        if (key.vertex)
+            p.vertexConstants = glGetUniformLocation(p.name, ShaderFor(in.vertexShader).constantArray.c_str());
+        if (key.pixel)
+            p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
+        p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
+        p.alphaTest = glGetUniformLocation(p.name, gl::kAlphaTest);
+        if (key.pixel) {
+            for (const auto& smp : ShaderFor(in.pixelShader).samplers) {
+                const GLint loc = glGetUniformLocation(p.name, smp.name.c_str());
+                if (loc >= 0) glProgramUniform1i(p.name, loc, smp.index);
+            }
+        }
+    }
+    auto& stored = shaderPrograms_.emplace(key, std::move(p)).first->second;
+    return stored.name ? &stored : nullptr;
+}
+
+// The constant registers the program reads, sent when they changed since
+// the program's last draw.
+void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p) {
+    auto send = [&](const ShaderView& view, const float* regs, std::size_t regCount, GLint location,
+                    std::vector<float>& last) {
+        if (!view.key || location < 0 || !regs) return;
+        const CompiledShader& c = ShaderFor(view);
+        std::vector<float> values(static_cast<std::size_t>(c.constantCount) * 4, 0.0f);
+        for (const auto& [reg, slot] : c.constantSlots) {
+            if (reg < 0 || static_cast<std::size_t>(reg) >= regCount || slot < 0 || slot >= c.constantCount) continue;
+            std::memcpy(&values[static_cast<std::size_t>(slot) * 4], regs + static_cast<std::size_t>(reg) * 4,
+                        4 * sizeof(float));
+        }
+        if (values == last || values.empty()) return;
+        glProgramUniform4fv(p.name, location, c.constantCount, values.data());
+        last = std::move(values);
+    };
+    send(in.vertexShader, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexLast);
+    send(in.pixelShader, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelLast);
+    if (p.alphaTest >= 0) {
+        const DWORD func = in.rs[D3DRS_ALPHATESTENABLE] ? in.rs[D3DRS_ALPHAFUNC] : 0;
+        std::vector<float> test{static_cast<float>(func), static_cast<float>(in.rs[D3DRS_ALPHAREF] & 0xFF)};
+        if (test != p.alphaTestLast) {
+            glProgramUniform2fv(p.name, p.alphaTest, 1, test.data());
+            p.alphaTestLast = std::move(test);
+        }
+    }
+    if (p.fixup >= 0) {
+        const float w = static_cast<float>(std::max<DWORD>(1, in.viewport.Width));
+        const float h = static_cast<float>(std::max<DWORD>(1, in.viewport.Height));
+        std::vector<float> fixup{1.0f / w, -1.0f / h, 0.0f, 0.0f};
+        if (fixup != p.fixupLast) {
+            glProgramUniform4fv(p.name, p.fixup, 1, fixup.data());
+            p.fixupLast = std::move(fixup);
+        }
+    }
 }
 
 const Program& GlBackend::ProgramFor(const FfKey& key) {
@@ -901,19 +1105,9 @@ const Program& GlBackend::ProgramFor(const FfKey& key) {
     const GLuint vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key));
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
     Program p;
-    p.name = glCreateProgram();
-    glAttachShader(p.name, vs);
-    glAttachShader(p.name, fs);
-    glLinkProgram(p.name);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "fixed-function program did not link: %s\n", log);
-    }
+    p.name = vs && fs ? Link(vs, fs) : 0;
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
     return programs_.emplace(key, p).first->second;
 }
 
@@ -1121,10 +1315,22 @@ void GlBackend::BindLayout(const Layout& l) {
 }
 
 void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key) {
+    if (in.pixelShader.key) {
+        // A pixel shader samples what it declares, whatever the stages say.
+        for (const auto& smp : ShaderFor(in.pixelShader).samplers)
+            if (smp.index >= 0 && smp.index < kStages) ApplySampler(in, smp.index);
+        return;
+    }
     for (int s = 0; s < kStages; ++s) {
         if (key.stages[s].colorOp == D3DTOP_DISABLE) break;
+        if (key.stages[s].texture) ApplySampler(in, s);
+    }
+}
+
+void GlBackend::ApplySampler(const DrawInputs& in, int s) {
+    {
         const TextureView& view = in.textures[s];
-        if (!view.key || !key.stages[s].texture) continue;
+        if (!view.key) return;
         GlTexture* t = nullptr;
         for (const auto& level : *view.levels) {
             t = &TextureFor(*level);
@@ -1135,7 +1341,7 @@ void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key) {
             boundTextures_[s] = t->name;
         }
         const auto& smp = in.samp[s];
-        if (smp == samplerStates_[s]) continue;
+        if (smp == samplerStates_[s]) return;
         samplerStates_[s] = smp;
         const GLuint so = samplers_[s];
         const DWORD minf = smp[D3DSAMP_MINFILTER], magf = smp[D3DSAMP_MAGFILTER], mipf = smp[D3DSAMP_MIPFILTER];
@@ -1307,11 +1513,6 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
 
 void GlBackend::Draw(const DrawInputs& in) {
     Enter();
-    if (in.shaders) {
-        // Shader code is not run yet: such draws leave no pixels.
-        ++stats_.skippedDraws;
-        return;
-    }
     // The layout of the last draw's vertex format serves again while the
     // format stays.
     if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ ||
@@ -1338,19 +1539,31 @@ void GlBackend::Draw(const DrawInputs& in) {
     BindTarget(*in.target, in.depth);
     FfKey key;
     BuildKey(in, layout, key);
-    const Program* found = lastProgram_;
-    if (found && key == lastKey_) {
-        ++stats_.programHits;
+    GLuint programName = 0;
+    ShaderProgram* shaderProgram = nullptr;
+    if (in.shaders) {
+        shaderProgram = ShaderProgramFor(in, key);
+        if (!shaderProgram) {
+            ++stats_.skippedDraws;
+            return;
+        }
+        programName = shaderProgram->name;
     } else {
-        found = &ProgramFor(key);
-        lastKey_ = key;
-        lastProgram_ = found;
+        const Program* found = lastProgram_;
+        if (found && key == lastKey_) {
+            ++stats_.programHits;
+        } else {
+            found = &ProgramFor(key);
+            lastKey_ = key;
+            lastProgram_ = found;
+        }
+        programName = found->name;
     }
-    const Program& program = *found;
-    if (program.name != boundProgram_) {
-        glUseProgram(program.name);
-        boundProgram_ = program.name;
+    if (programName != boundProgram_) {
+        glUseProgram(programName);
+        boundProgram_ = programName;
     }
+    if (shaderProgram) SetShaderUniforms(in, *shaderProgram);
     FfUniforms& u = uniforms_;
     FillUniforms(in, key, u);
     if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0) {

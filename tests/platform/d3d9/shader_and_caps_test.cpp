@@ -2,6 +2,7 @@
 // the Direct3D object's capability and format answers.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "d3d9/d3dx9.h"
 #include "d3d9_fixture.h"
@@ -118,8 +119,103 @@ TEST_F(ShaderTest, AssemblerRefusesTextWithoutAVersion) {
     }
 }
 
+TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages) {
+    const struct {
+        const char* text;
+        const char* mentions;
+    } cases[] = {
+        {"vs_1_1\nmov oPos, r99\n", "r99"},
+        {"vs_1_1\ndcl_position v0\nfrobnicate oPos, v0\n", "frobnicate"},
+        {"ps_2_0\nmov oC0, c0\nmov oC0,\n", "error"},
+    };
+    for (const auto& c : cases) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr, nullptr, 0, &code,
+                                     &errors),
+                  D3DXERR_INVALIDDATA)
+            << c.text;
+        EXPECT_EQ(code, nullptr);
+        ASSERT_NE(errors, nullptr) << c.text;
+        EXPECT_NE(Text(errors).find(c.mentions), std::string::npos) << Text(errors);
+        errors->Release();
+    }
+}
+
+TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages) {
+    const struct {
+        const char* text;
+        const char* profile;
+        HRESULT result;
+        const char* mentions;
+    } cases[] = {
+        {"float4 main() : COLOR { return undefinedThing; }", "ps_2_0", E_FAIL, "undefinedThing"},
+        {"float4 main() : COLOR { return float4(1, 0, 0, 1) }", "ps_2_0", E_FAIL, "error"},
+        {"float4 main(float4 p : POSITION) : POSITION { return p; }", "vs_2_0", D3DERR_INVALIDCALL, "vs_2_0"},
+    };
+    for (const auto& c : cases) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXCompileShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr, nullptr, "main", c.profile,
+                                    0, &code, &errors, nullptr),
+                  c.result)
+            << c.text;
+        EXPECT_EQ(code, nullptr);
+        ASSERT_NE(errors, nullptr) << c.text;
+        EXPECT_NE(Text(errors).find(c.mentions), std::string::npos) << Text(errors);
+        errors->Release();
+    }
+}
+
+TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun) {
+    const auto assemble = [](const char* src) {
+        ID3DXBuffer* code = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(src, static_cast<UINT>(std::strlen(src)), nullptr, nullptr, 0, &code, nullptr),
+                  D3D_OK)
+            << src;
+        std::vector<DWORD> out;
+        if (code) {
+            const auto* p = static_cast<const DWORD*>(code->GetBufferPointer());
+            out.assign(p, p + code->GetBufferSize() / 4);
+            code->Release();
+        }
+        return out;
+    };
+    // The default card runs vs 2.0 / ps 2.0 with 256 vertex constants.
+    const struct {
+        const char* text;
+        HRESULT result;
+    } cases[] = {
+        {"vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c252\n", D3D_OK},
+        {"vs_1_1\ndcl_position v0\nmov oPos, c300\n", D3DERR_INVALIDCALL},
+        {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n", D3DERR_INVALIDCALL},
+        {"ps_2_0\nmov oC0, c31\n", D3D_OK},
+        {"ps_2_0\nmov oC0, c32\n", D3DERR_INVALIDCALL},
+        {"ps_3_0\nmov oC0, c0\n", D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        const std::vector<DWORD> code = assemble(c.text);
+        ASSERT_FALSE(code.empty()) << c.text;
+        HRESULT hr;
+        if ((code[0] & 0xFFFF0000u) == 0xFFFE0000u) {
+            IDirect3DVertexShader9* vs = nullptr;
+            hr = dev_->CreateVertexShader(code.data(), &vs);
+            if (vs) vs->Release();
+        } else {
+            IDirect3DPixelShader9* ps = nullptr;
+            hr = dev_->CreatePixelShader(code.data(), &ps);
+            if (ps) ps->Release();
+        }
+        EXPECT_EQ(hr, c.result) << c.text;
+    }
+    // Byte code with an opcode Direct3D 9 does not have.
+    const DWORD unknown[] = {D3DVS_VERSION(1, 1), 0x0000ABCD, 0x800F0000, 0x0000FFFF};
+    IDirect3DVertexShader9* vs = nullptr;
+    EXPECT_EQ(dev_->CreateVertexShader(unknown, &vs), D3DERR_INVALIDCALL);
+}
+
 TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint) {
-    const std::string src = "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }";
+    const std::string src = "sampler2D s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }";
     const D3DXMACRO defines[] = {{"ENV", "2"}, {"SHADOW_TEX", nullptr}, {nullptr, nullptr}};
     struct Case {
         const char* entry;

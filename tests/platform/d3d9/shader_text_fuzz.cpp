@@ -7,6 +7,7 @@
 
 #include "d3d9/d3d9_sim.h"
 #include "d3d9/d3dx9.h"
+#include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,13 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<DWORD> tokens(size / 4);
         if (!tokens.empty()) std::memcpy(tokens.data(), data, tokens.size() * 4);
         d3d9sim::internal::ParsedShader parsed;
-        d3d9sim::internal::ParseShaderCode(tokens.data(), tokens.size(), parsed);
+        if (d3d9sim::internal::ParseShaderCode(tokens.data(), tokens.size(), parsed)) {
+            // What the device would take goes through the checks and the
+            // translation the backend runs.
+            d3d9sim::internal::ValidateShaderCode(tokens.data(), parsed.tokenCount, {256, 512}, nullptr);
+            d3d9sim::internal::TranslateShaderCode(tokens.data(), parsed.tokenCount);
+        }
     }
     if (code) {
         // What the front ends return always reads back whole.
         d3d9sim::internal::ParsedShader parsed;
         const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
         if (!d3d9sim::internal::ParseShaderCode(tokens, code->GetBufferSize() / 4, parsed)) __builtin_trap();
+        if (!d3d9sim::internal::TranslateShaderCode(tokens, parsed.tokenCount).ok) __builtin_trap();
         code->Release();
     }
     if (errors) errors->Release();

@@ -1,0 +1,151 @@
+#include "d3d9/hlsl_compiler.h"
+
+// Debian's glslang is built with its HLSL front end; its header shows the
+// HLSL calls only with this defined.
+#define ENABLE_HLSL 1
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <cctype>
+#include <mutex>
+#include <regex>
+
+namespace d3d9sim::internal {
+namespace {
+
+void InitialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+// "TEXCOORD3" -> "vTexCoord3", "COLOR0" -> "vDiffuse", ... ; empty when the
+// backend has no varying for the semantic.
+std::string VaryingFor(std::string semantic) {
+    for (char& c : semantic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::size_t digits = semantic.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+    const std::string base = semantic.substr(0, digits);
+    const int index = digits < semantic.size() ? std::stoi(semantic.substr(digits)) : 0;
+    if (base == "TEXCOORD" && index < 8) return "vTexCoord" + std::to_string(index);
+    if (base == "COLOR" && index == 0) return "vDiffuse";
+    if (base == "COLOR" && index == 1) return "vSpecular";
+    if (base == "FOG") return "vFog";
+    return {};
+}
+
+struct SpvcContext {
+    spvc_context ctx = nullptr;
+    SpvcContext() { spvc_context_create(&ctx); }
+    ~SpvcContext() { spvc_context_destroy(ctx); }
+};
+
+}  // namespace
+
+CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                                           const std::string& entry) {
+    InitialiseOnce();
+    CompiledPixelShader out;
+    std::string preamble;
+    for (const auto& m : macros) preamble += "#define " + m.name + " " + m.value + "\n";
+
+    glslang::TShader shader(EShLangFragment);
+    const char* source = text.c_str();
+    const int length = static_cast<int>(text.size());
+    shader.setStringsWithLengths(&source, &length, 1);
+    shader.setPreamble(preamble.c_str());
+    shader.setEntryPoint(entry.c_str());
+    shader.setSourceEntryPoint(entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
+    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapBindings(true);
+    shader.setAutoMapLocations(true);
+    const auto messages =
+        static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
+        out.messages = shader.getInfoLog();
+        if (out.messages.empty()) out.messages = "error: the shader does not compile\n";
+        return out;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages) || !program.mapIO()) {
+        out.messages = std::string(program.getInfoLog()) + shader.getInfoLog();
+        if (out.messages.empty()) out.messages = "error: the shader does not link\n";
+        return out;
+    }
+    std::vector<unsigned int> spirv;
+    glslang::SpvOptions options;
+    options.validate = false;
+    glslang::GlslangToSpv(*program.getIntermediate(EShLangFragment), spirv, &options);
+    out.messages = shader.getInfoLog();
+
+    SpvcContext c;
+    spvc_parsed_ir ir = nullptr;
+    spvc_compiler compiler = nullptr;
+    if (!c.ctx || spvc_context_parse_spirv(c.ctx, spirv.data(), spirv.size(), &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(c.ctx, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+            SPVC_SUCCESS) {
+        out.messages += std::string("error: ") + (c.ctx ? spvc_context_get_last_error_string(c.ctx) : "") + "\n";
+        return out;
+    }
+    spvc_compiler_options opts = nullptr;
+    spvc_compiler_create_compiler_options(compiler, &opts);
+    spvc_compiler_options_set_uint(opts, SPVC_COMPILER_OPTION_GLSL_VERSION, 450);
+    spvc_compiler_options_set_bool(opts, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+    spvc_compiler_install_compiler_options(compiler, opts);
+
+    spvc_resources resources = nullptr;
+    spvc_compiler_create_shader_resources(compiler, &resources);
+    const spvc_reflected_resource* list = nullptr;
+    size_t count = 0;
+    // The global constants become one vec4 array, slot n being register c<n>.
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
+    for (size_t i = 0; i < count; ++i) {
+        spvc_compiler_set_name(compiler, list[i].id, "_Global");
+        spvc_compiler_flatten_buffer_block(compiler, list[i].id);
+    }
+    // Inputs are renamed so that they can be pointed at the varyings.
+    std::vector<std::pair<std::string, std::string>> inputs;  // our name, varying
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+    for (size_t i = 0; i < count; ++i) {
+        const char* semantic = spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationUserSemantic);
+        const std::string varying = VaryingFor(semantic ? semantic : "");
+        const std::string name = "ryo_input" + std::to_string(i);
+        spvc_compiler_set_name(compiler, list[i].id, name.c_str());
+        inputs.emplace_back(name, varying);
+    }
+    const char* glsl = nullptr;
+    if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS || !glsl) {
+        out.messages += std::string("error: ") + spvc_context_get_last_error_string(c.ctx) + "\n";
+        return out;
+    }
+    std::string result = glsl;
+    // "layout(location = 0) in vec2 ryo_input0;" becomes the varying, read
+    // with as many components as the shader declared.
+    for (const auto& [name, varying] : inputs) {
+        const std::regex decl("layout\\(location = [0-9]+\\) in (float|vec[234]) " + name + ";");
+        std::smatch m;
+        if (!std::regex_search(result, m, decl)) continue;
+        const std::string type = m[1].str();
+        std::string replacement;
+        if (varying.empty()) {
+            replacement = "const " + type + " " + name + " = " + type + "(0.0);";
+        } else {
+            const bool scalar = varying == "vFog";
+            const std::string swizzle = scalar || type == "vec4" ? "" : type == "float" ? ".x" : type == "vec2" ? ".xy" : ".xyz";
+            replacement = std::string("in ") + (scalar ? "float " : "vec4 ") + varying + ";\n#define " + name + " " +
+                          (scalar && type != "float" ? type + "(" + varying + ")" : varying + swizzle);
+        }
+        result.replace(static_cast<std::size_t>(m.position(0)), static_cast<std::size_t>(m.length(0)), replacement);
+    }
+    out.glsl = std::move(result);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace d3d9sim::internal
