@@ -311,12 +311,13 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // 6.
     if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetShortcutKeys().Build()) return fail(STARTUP_SHORTCUT_KEYS);
     // 7.
-    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Init()) return fail(STARTUP_FONT_MANAGER);
+    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Attach(window);
     // 8.
-    if (!OnStartupStep(EStartupStep::FontCache) || !GetFontCache().Init(m_device)) return fail(STARTUP_FONT_CACHE);
-    if (!OnStartupStep(EStartupStep::NamePlateCache) || !GetNamePlateFontCache().Init(m_device))
+    SetGlyphSampling(options.GetFontSample());
+    if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device)) return fail(STARTUP_FONT_CACHE);
+    if (!OnStartupStep(EStartupStep::NamePlateCache) || !CreateNamePlateFontCache(&m_device))
         return fail(STARTUP_NAMEPLATE_CACHE);
     // 9.
     if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.Init(m_device))
@@ -532,8 +533,8 @@ int CRyOnlineApp::ExitInstance()
     GetCursorManager().Destroy();
     // 5.
     m_graphicManager.Release();
-    GetFontCache().Destroy();
-    GetNamePlateFontCache().Destroy();
+    DestroyFontCachePages();
+    DestroyNamePlateFontCache();
     CImeManager::GetInstance().Detach();
     GetFontManager().Destroy();
     GetShortcutKeys().Release();
@@ -626,9 +627,9 @@ int CRyOnlineApp::StepFrame()
             }
             GetAccessoryManager().FrameUpdate(m_device);
             GetBattleObjectList().FrameUpdate(m_device);
-            m_restoreManager.UpdateAll();
-            GetFontCache().FrameWork();
-            GetNamePlateFontCache().FrameWork();
+            m_restoreManager.UpdateAll(&m_device);
+            StepFontCache();
+            StepNamePlateFontCache();
             RenderFrame();
             m_device.Present();
             m_device.SetFullViewport();

@@ -368,7 +368,15 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     EXPECT_EQ(recorder->Current().number, presented);
     EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
     EXPECT_FALSE(HasOp(recorder->Current(), d3d9sim::Op::Clear));
-    const DWORD resets = app->GetRestoreManager().GetResetCount();
+    // A registered draw list: its tile's vertex buffer (default pool) must be
+    // dropped for the reset and made again before the frame is drawn.
+    CDrawPrimitiveLink list(1);
+    list.SetScreenRect(RECT{0, 0, 100, 100});
+    CFlatTile* tile = list.AddFlatTile(RECT{0, 0, 10, 10}, 0, 0xFFFFFFFF);
+    app->GetRestoreManager().Register(&list);
+    list.Update(&app->GetDevice(), FALSE);
+    const std::uint32_t before = d3d9sim::ObjectId(tile->GetVertexSlot().GetBuffer());
+    ASSERT_NE(before, 0u);
     // Not reset: the frame step resets the device (the restore manager is
     // told) and draws again.
     Frame();
@@ -377,8 +385,13 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     const d3d9sim::Frame& last = recorder->Completed().back();
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::Reset));
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::Clear));
-    EXPECT_EQ(app->GetRestoreManager().GetResetCount(), resets + 1);
+    const std::uint32_t after = d3d9sim::ObjectId(tile->GetVertexSlot().GetBuffer());
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(tile->IsDirty());
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    app->GetRestoreManager().Unregister(&list);
+    list.RemoveAll(TRUE);
 }
 
 // What one frame step did, read from the services it drives.
@@ -395,10 +408,14 @@ public:
     DWORD updates = 0, draws = 0;
 };
 
-StepCounts CountsOf(CRyOnlineApp& app, const CCountingWindow& window)
+// A registered draw list whose tile is made dirty before every step: the
+// restore manager's update cleans it.
+StepCounts CountsOf(CRyOnlineApp& app, const CCountingWindow& window, CFlatTile& tile)
 {
+    const DWORD restored = tile.IsDirty() ? 0 : 1;
+    tile.SetDirty(TRUE);
     return {GetSoundSystem().GetFrameUpdateCount(), GetShortcutKeys().GetRefreshCount(),
-            window.updates, app.GetRestoreManager().GetUpdateCount(),
+            window.updates, restored,
             window.draws,
             d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
 }
@@ -413,29 +430,35 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
     CCountingWindow window;
     window.Create({0, 0, 10, 10}, CDxWindow::MODE_TOP, 0, 1, nullptr);
     window.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    CDrawPrimitiveLink list(1);
+    list.SetScreenRect(RECT{0, 0, 100, 100});
+    CFlatTile* tile = list.AddFlatTile(RECT{0, 0, 10, 10}, 0, 0xFF00FF00);
+    app->GetRestoreManager().Register(&list);
     for (const Row& r : {Row{Mode::Normal, true}, Row{Mode::Movie, false}, Row{Mode::Lost, false},
                          Row{Mode::Minimised, false}, Row{Mode::Normal, true}}) {
         app->SetMoviePlaying(r.mode == Mode::Movie);
         if (r.mode == Mode::Lost) d3d9sim::LoseDevice(app->GetDevice().GetDevice(), 2);
         if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_MINIMIZE);
-        const StepCounts before = CountsOf(*app, window);
+        const StepCounts before = CountsOf(*app, window, *tile);
         Frame();
-        const StepCounts after = CountsOf(*app, window);
+        const StepCounts after = CountsOf(*app, window, *tile);
         const int mode = static_cast<int>(r.mode);
         EXPECT_EQ(after.sound, before.sound + 1) << mode;
         EXPECT_EQ(after.keys, before.keys + 1) << mode;
         EXPECT_EQ(after.windowUpdates, before.windowUpdates + 1) << mode;
-        EXPECT_EQ(after.restores, before.restores + (r.draws ? 1 : 0)) << mode;
+        EXPECT_EQ(after.restores, r.draws ? 1u : 0u) << mode;
         EXPECT_EQ(after.windowDraws, before.windowDraws + (r.draws ? 1 : 0)) << mode;
         EXPECT_EQ(after.presents, before.presents + (r.draws ? 1 : 0)) << mode;
         if (r.mode == Mode::Minimised) ShowWindow(frame->m_hWnd, SW_RESTORE);
         if (r.mode == Mode::Lost) {
             // Still lost on the next check, then reset and drawn again.
             Frame();
-            EXPECT_EQ(CountsOf(*app, window).presents, before.presents);
+            EXPECT_EQ(CountsOf(*app, window, *tile).presents, before.presents);
         }
     }
     app->SetMoviePlaying(FALSE);
+    app->GetRestoreManager().Unregister(&list);
+    list.RemoveAll(TRUE);
 }
 
 TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
