@@ -76,6 +76,17 @@ Dc* AsDc(HDC dc)
     return o && o->kind == Kind::Dc ? static_cast<Dc*>(o) : nullptr;
 }
 
+// Sets one DC attribute and answers the old value (fail for a bad DC).
+template <class T>
+T Exchange(HDC handle, T Dc::*field, T value, T fail)
+{
+    Dc* dc = AsDc(handle);
+    if (!dc) return fail;
+    const T old = dc->*field;
+    dc->*field = value;
+    return old;
+}
+
 std::string Utf8(const WCHAR* text, std::size_t max)
 {
     std::string out;
@@ -221,14 +232,7 @@ BOOL DeleteObject(HGDIOBJ object)
     return FALSE;
 }
 
-int SetMapMode(HDC handle, int mode)
-{
-    Dc* dc = AsDc(handle);
-    if (!dc) return 0;
-    const int old = dc->mapMode;
-    dc->mapMode = mode;
-    return old;
-}
+int SetMapMode(HDC handle, int mode) { return Exchange(handle, &Dc::mapMode, mode, 0); }
 
 int GetDeviceCaps(HDC, int index) { return index == LOGPIXELSX || index == LOGPIXELSY ? 96 : 0; }
 
@@ -315,41 +319,13 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     return reinterpret_cast<HBITMAP>(static_cast<Object*>(bitmap));
 }
 
-int SetBkMode(HDC handle, int mode)
-{
-    Dc* dc = AsDc(handle);
-    if (!dc) return 0;
-    const int old = dc->bkMode;
-    dc->bkMode = mode;
-    return old;
-}
+int SetBkMode(HDC handle, int mode) { return Exchange(handle, &Dc::bkMode, mode, 0); }
 
-COLORREF SetTextColor(HDC handle, COLORREF colour)
-{
-    Dc* dc = AsDc(handle);
-    if (!dc) return CLR_INVALID;
-    const COLORREF old = dc->text;
-    dc->text = colour;
-    return old;
-}
+COLORREF SetTextColor(HDC handle, COLORREF colour) { return Exchange(handle, &Dc::text, colour, CLR_INVALID); }
 
-COLORREF SetBkColor(HDC handle, COLORREF colour)
-{
-    Dc* dc = AsDc(handle);
-    if (!dc) return CLR_INVALID;
-    const COLORREF old = dc->back;
-    dc->back = colour;
-    return old;
-}
+COLORREF SetBkColor(HDC handle, COLORREF colour) { return Exchange(handle, &Dc::back, colour, CLR_INVALID); }
 
-UINT SetTextAlign(HDC handle, UINT align)
-{
-    Dc* dc = AsDc(handle);
-    if (!dc) return GDI_ERROR;
-    const UINT old = dc->align;
-    dc->align = align;
-    return old;
-}
+UINT SetTextAlign(HDC handle, UINT align) { return Exchange(handle, &Dc::align, align, GDI_ERROR); }
 
 BOOL TextOutW(HDC handle, int x, int y, LPCWSTR text, int count)
 {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "draw2d/textureelement.h"
 #include "mfc/resource.h"
 #include "win32/module.h"
 
@@ -21,13 +22,8 @@ constexpr WORD kLevels16[4] = {0x0000, 0x6FFF, 0xBFFF, 0xFFFF};
 
 void StorePixel(const D3DLOCKED_RECT& locked, int x, int y, int bytes, DWORD value)
 {
-    BYTE* p = static_cast<BYTE*>(locked.pBits) + static_cast<long>(y) * locked.Pitch + static_cast<long>(x) * bytes;
-    if (bytes == 4) {
-        std::memcpy(p, &value, 4);
-    } else {
-        const WORD w = static_cast<WORD>(value);
-        std::memcpy(p, &w, 2);
-    }
+    WriteTexel(static_cast<BYTE*>(locked.pBits) + static_cast<long>(y) * locked.Pitch + static_cast<long>(x) * bytes,
+               bytes, value);
 }
 
 }  // namespace

@@ -126,7 +126,9 @@ constexpr Converter kConverters[3][3] = {
     {ConvertA1R5G5B5ToA8R8G8B8, ConvertA1R5G5B5ToA4R4G4B4, nullptr},
 };
 
-DWORD ReadPixel(const BYTE* p, int bytes)
+}  // namespace
+
+DWORD ReadTexel(const BYTE* p, int bytes)
 {
     if (bytes == 4) {
         DWORD v;
@@ -138,7 +140,7 @@ DWORD ReadPixel(const BYTE* p, int bytes)
     return v;
 }
 
-void WritePixel(BYTE* p, int bytes, DWORD v)
+void WriteTexel(BYTE* p, int bytes, DWORD v)
 {
     if (bytes == 4) {
         std::memcpy(p, &v, 4);
@@ -147,8 +149,6 @@ void WritePixel(BYTE* p, int bytes, DWORD v)
         std::memcpy(p, &w, 2);
     }
 }
-
-}  // namespace
 
 bool CTextureElement::Blit(POINT destination, const RECT& source, const void* bits, int pitch,
                            D3DFORMAT sourceFormat)
@@ -178,7 +178,7 @@ bool CTextureElement::Blit(POINT destination, const RECT& source, const void* bi
                 std::memcpy(out, in, static_cast<std::size_t>(width) * dstBytes);
             } else {
                 for (int x = 0; x < width; ++x)
-                    WritePixel(out + x * dstBytes, dstBytes, convert(ReadPixel(in + x * srcBytes, srcBytes)));
+                    WriteTexel(out + x * dstBytes, dstBytes, convert(ReadTexel(in + x * srcBytes, srcBytes)));
             }
         }
     }

@@ -16,6 +16,10 @@ DWORD ConvertA4R4G4B4ToA1R5G5B5(DWORD pixel);
 DWORD ConvertA1R5G5B5ToA8R8G8B8(DWORD pixel);
 DWORD ConvertA1R5G5B5ToA4R4G4B4(DWORD pixel);
 
+// One pixel of 2 or 4 bytes, read or written at any alignment.
+DWORD ReadTexel(const BYTE* p, int bytes);
+void WriteTexel(BYTE* p, int bytes, DWORD value);
+
 class CTextureElement {
 public:
     CTextureElement() = default;
