@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -111,7 +112,13 @@ std::string Utf8(const WCHAR* text, std::size_t max)
 std::string MatchFile(const std::string& family, int weight, bool italic, int& index)
 {
     std::string file;
-    if (!FcInit()) return file;
+    // Fontconfig's configuration lives for the process; it is finished at exit.
+    static const bool ready = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (!ready) return file;
     FcPattern* pattern = FcPatternCreate();
     if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
