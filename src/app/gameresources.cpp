@@ -62,7 +62,7 @@ void Register()
     resources.fileName = kResourceLibraryName;
     resources.strings = {
         {128, Utf16("Ryvalt Online")},
-        {150, Utf16("DejaVu Sans")},
+        {150, Utf16("Unifont")},
         {57344, Utf16("Ryvalt Online")},
         {10001, Utf16("A fatal error occurred and the game could not start. Please restart the system and try again.")},
         {10002, Utf16("The file repair tool is running. Please try again after it has finished.")},

@@ -316,12 +316,13 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The shortcut keys.
     if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetShortcutKeys().Build()) return fail(STARTUP_SHORTCUT_KEYS);
     // The font manager, the input method and the word checks.
-    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Init()) return fail(STARTUP_FONT_MANAGER);
+    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Attach(window);
     // The text and name-plate glyph caches.
-    if (!OnStartupStep(EStartupStep::FontCache) || !GetFontCache().Init(m_device)) return fail(STARTUP_FONT_CACHE);
-    if (!OnStartupStep(EStartupStep::NamePlateCache) || !GetNamePlateFontCache().Init(m_device))
+    SetGlyphSampling(options.GetFontSample());
+    if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device)) return fail(STARTUP_FONT_CACHE);
+    if (!OnStartupStep(EStartupStep::NamePlateCache) || !CreateNamePlateFontCache(&m_device))
         return fail(STARTUP_NAMEPLATE_CACHE);
     // The graphic manager and the accessory manager.
     if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.Init(m_device))
@@ -537,8 +538,8 @@ int CRyOnlineApp::ExitInstance()
     GetCursorManager().Destroy();
     // The graphic manager, the glyph caches, the input method, the fonts and the shortcut keys.
     m_graphicManager.Release();
-    GetFontCache().Destroy();
-    GetNamePlateFontCache().Destroy();
+    DestroyFontCachePages();
+    DestroyNamePlateFontCache();
     CImeManager::GetInstance().Detach();
     GetFontManager().Destroy();
     GetShortcutKeys().Release();
@@ -635,10 +636,10 @@ int CRyOnlineApp::StepFrame()
             }
             GetAccessoryManager().FrameUpdate(m_device);
             GetBattleObjectList().FrameUpdate(m_device);
-            m_restoreManager.UpdateAll();
+            m_restoreManager.UpdateAll(&m_device);
             RecordStepPart(EFrameStepPart::RestoreUpdate);
-            GetFontCache().FrameWork();
-            GetNamePlateFontCache().FrameWork();
+            StepFontCache();
+            StepNamePlateFontCache();
             RenderFrame();
             RecordStepPart(EFrameStepPart::FrameRender);
             m_device.Present();

@@ -1,53 +1,5 @@
 #include "draw2d/drawmanagers.h"
 
-int CFontManager::Init()
-{
-    m_bReady = TRUE;
-    return 1;
-}
-
-CFontManager& GetFontManager()
-{
-    static CFontManager manager;
-    return manager;
-}
-
-int CFontCache::Init(C3DDevice& device)
-{
-    Destroy();
-    IDirect3DDevice9* d3d = device.GetDevice();
-    if (!d3d) return 0;
-    for (int i = 0; i < m_nPages; ++i) {
-        IDirect3DTexture9* page = nullptr;
-        if (FAILED(d3d->CreateTexture(m_nPageSize, m_nPageSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &page,
-                                      nullptr)) ||
-            !page) {
-            Destroy();
-            return 0;
-        }
-        m_pages.push_back(page);
-    }
-    return 1;
-}
-
-void CFontCache::Destroy()
-{
-    for (IDirect3DTexture9* page : m_pages) page->Release();
-    m_pages.clear();
-}
-
-CFontCache& GetFontCache()
-{
-    static CFontCache cache(2, 512);
-    return cache;
-}
-
-CFontCache& GetNamePlateFontCache()
-{
-    static CFontCache cache(1, 256);
-    return cache;
-}
-
 int CRyGraphicManager::Init(C3DDevice& device)
 {
     m_bReady = device.GetDevice() != nullptr;

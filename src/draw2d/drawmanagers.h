@@ -7,59 +7,12 @@
 
 #include <vector>
 
+#include "draw2d/drawprimitive.h"
+#include "draw2d/fontcache.h"
+#include "draw2d/fontmanager.h"
+#include "draw2d/imagefont.h"
 #include "engine3d/device.h"
 #include "win32/windef.h"
-
-class CFontManager {
-public:
-    int Init();
-    void Destroy() { m_bReady = FALSE; }
-    BOOL IsReady() const { return m_bReady; }
-
-private:
-    BOOL m_bReady = FALSE;
-};
-CFontManager& GetFontManager();
-
-// Glyph pages: textures of pageSize x pageSize on the device.
-class CFontCache {
-public:
-    CFontCache(int pages, UINT pageSize) : m_nPages(pages), m_nPageSize(pageSize) {}
-    ~CFontCache() { Destroy(); }
-    // 0 when the device cannot hold the pages.
-    int Init(C3DDevice& device);
-    void FrameWork() { ++m_nFrames; }
-    void Destroy();
-    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
-    DWORD GetFrameCount() const { return m_nFrames; }
-
-private:
-    int m_nPages;
-    UINT m_nPageSize;
-    std::vector<IDirect3DTexture9*> m_pages;
-    DWORD m_nFrames = 0;
-};
-CFontCache& GetFontCache();           // two pages of 512 x 512
-CFontCache& GetNamePlateFontCache();  // one page of 256 x 256
-
-// Keeps the draw lists of the windows; updates them once per rendered frame.
-class CRestoreManager : public CDXDeviceMemory {
-public:
-    void UpdateAll() { ++m_nUpdates; }
-    DWORD GetUpdateCount() const { return m_nUpdates; }
-    // The draw lists' vertex buffers are released on loss and rebuilt on
-    // reset; the counts follow the device's notifications.
-    void OnLostDevice(C3DDevice*) override { ++m_nLosses; }
-    int OnResetDevice(C3DDevice*) override { return ++m_nResets, 1; }
-    void OnDestroyDevice(C3DDevice*) override {}
-    DWORD GetLostCount() const { return m_nLosses; }
-    DWORD GetResetCount() const { return m_nResets; }
-
-private:
-    DWORD m_nUpdates = 0;
-    DWORD m_nLosses = 0;
-    DWORD m_nResets = 0;
-};
 
 class CRyGraphicManager : public CDXDeviceMemory {
 public:

@@ -85,6 +85,9 @@ void CGameOptions::ReadRenderS()
     m_nTexture[0] = static_cast<int>(GetProfileIntA("render_s", "texture_0", 0));
     m_nTexture[1] = static_cast<int>(GetProfileIntA("render_s", "texture_1", 0));
     m_nTexture[2] = static_cast<int>(GetProfileIntA("render_s", "texture_2", 0));
+    // Compared unsigned: negative values and values above 10 become 10.
+    const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
+    m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
 }
 
 void CGameOptions::TakeDeviceCaps(C3DDevice&) {}

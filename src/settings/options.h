@@ -104,6 +104,8 @@ public:
     int GetSceneChangeMode() const { return m_nSceneChangeMode; }
     void SetSceneChangeMode(int mode) { m_nSceneChangeMode = mode; }
     int GetTextureValue(int index) const { return index >= 0 && index < 3 ? m_nTexture[index] : 0; }
+    // The glyphs' font sampling ("render_d" "fontsample", 0 to 10; 5 unset).
+    int GetFontSample() const { return m_nFontSample; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -118,6 +120,7 @@ private:
     BOOL m_bVerticalSync = FALSE;
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
+    int m_nFontSample = 5;
 };
 CGameOptions& GetGameOptions();
 

@@ -377,7 +377,15 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     EXPECT_EQ(recorder->Current().number, presented);
     EXPECT_EQ(Current(), RUNTIME_CLASS(CLoggingScene));
     EXPECT_FALSE(HasOp(recorder->Current(), d3d9sim::Op::Clear));
-    const DWORD resets = app->GetRestoreManager().GetResetCount();
+    // A registered draw list: its tile's vertex buffer (default pool) must be
+    // dropped for the reset and made again before the frame is drawn.
+    CDrawPrimitiveLink list(1);
+    list.SetScreenRect(RECT{0, 0, 100, 100});
+    CFlatTile* tile = list.AddFlatTile(RECT{0, 0, 10, 10}, 0, 0xFFFFFFFF);
+    app->GetRestoreManager().Register(&list);
+    list.Update(&app->GetDevice(), FALSE);
+    const std::uint32_t before = d3d9sim::ObjectId(tile->GetVertexSlot().GetBuffer());
+    ASSERT_NE(before, 0u);
     // Not reset: the frame step resets the device (the restore manager is
     // told) and draws again.
     Frame();
@@ -386,8 +394,13 @@ TEST_F(SceneTest, LostDeviceSkipsDrawingAndPresentAndANotResetDeviceIsReset)
     const d3d9sim::Frame& last = recorder->Completed().back();
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::Reset));
     EXPECT_TRUE(HasOp(last, d3d9sim::Op::Clear));
-    EXPECT_EQ(app->GetRestoreManager().GetResetCount(), resets + 1);
+    const std::uint32_t after = d3d9sim::ObjectId(tile->GetVertexSlot().GetBuffer());
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(tile->IsDirty());
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    app->GetRestoreManager().Unregister(&list);
+    list.RemoveAll(TRUE);
 }
 
 // What the frame steps did: the parts the application's recording seam

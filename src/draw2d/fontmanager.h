@@ -1,0 +1,106 @@
+// The one font of the user interface, chosen so that every character fits a
+// 16 x 16 cell: character sizes, rasterising a character into a cell of a
+// locked texture (opaque white on transparent, no smoothing), measuring a
+// text and breaking it into lines. CReviseLineList does the breaking.
+#pragma once
+
+#include "d3d9/d3d9.h"
+#include "gdi/afxgdi.h"
+#include "mfc/collections.h"
+#include "mfc/string.h"
+#include "win32/windef.h"
+
+// One character of a broken line.
+struct SReviseWord {
+    WCHAR ch = 0;
+    SHORT x = 0;      // within its line
+    SHORT width = 0;  // advance
+};
+
+class CReviseLines : public CList<SReviseWord, const SReviseWord&> {
+public:
+    CReviseLines() : CList(10) {}
+};
+
+class CReviseLineList {
+public:
+    CReviseLineList() = default;
+    CReviseLineList(int maxWidth, int lineGap) : m_nMaxWidth(maxWidth), m_nLineGap(lineGap) {}
+    CReviseLineList(int maxWidth, int lineGap, int maxLines)
+        : m_nMaxWidth(maxWidth), m_nLineGap(lineGap), m_nMaxLines(maxLines)
+    {
+    }
+    CReviseLineList(int maxWidth, int lineGap, int maxLines, int pageLines)
+        : m_nMaxWidth(maxWidth), m_nLineGap(lineGap), m_nMaxLines(maxLines), m_nPageLines(pageLines)
+    {
+    }
+    ~CReviseLineList();
+    CReviseLineList(const CReviseLineList&) = delete;
+    CReviseLineList& operator=(const CReviseLineList&) = delete;
+
+    // Consumes the character at the cursor (CR LF as one) and moves it on.
+    void ReviseChar(const WCHAR** cursor);
+    // Every character of a zero-terminated text.
+    void ReviseText(const WCHAR* text);
+    void AddLine();
+    void AddWord(WCHAR ch, int width);
+    int GetLineWidth() const;
+    int GetLineCount() const { return static_cast<int>(m_lines.GetCount()); }
+    SIZE Measure() const;
+    void ToString(CStringW& out) const;
+    BOOL IsFull() const { return m_bFull; }
+    const CReviseLines* GetLine(int index) const;
+
+private:
+    CList<CReviseLines*, CReviseLines*> m_lines{10};
+    BOOL m_bFull = FALSE;
+    int m_nMaxWidth = 0;
+    int m_nLineGap = 0;
+    int m_nMaxLines = 0;
+    int m_nPageLines = 0;
+};
+
+class CFontManager {
+public:
+    static constexpr WCHAR kCurrencySign = 0x3326;  // drawn from a built-in image
+    static constexpr UINT kFaceNameString = 150;
+
+    CFontManager() = default;
+    CFontManager(const CFontManager&) = delete;
+    CFontManager& operator=(const CFontManager&) = delete;
+
+    // Makes the font named by resource string 150; false when the string is
+    // missing or no font can be made (every character then measures 0 x 0).
+    BOOL Create();
+    // Deletes the font (at exit).
+    void Destroy();
+    SIZE GetCharSize(WCHAR ch) const;
+    // Into a rectangle of a locked texture of 4 (A8R8G8B8) or 2 (A4R4G4B4)
+    // bytes per pixel.
+    void RenderGlyph(WCHAR ch, const D3DLOCKED_RECT& locked, const RECT& target, int bytesPerPixel) const;
+    // The glyph cache's entry: the cell shortened to the character's size and
+    // clipped to the texture; 0 when that is empty. Formats other than 21 and
+    // 26 draw nothing.
+    int DrawGlyphInCell(WCHAR ch, const D3DLOCKED_RECT& locked, const RECT& texture, const RECT& cell,
+                        D3DFORMAT format) const;
+    void MeasureText(const WCHAR* text, RECT* out, int ignored, int maxWidth, int lineGap) const;
+    void WrapText(CStringW& out, const WCHAR* text, int maxWidth) const;
+    void WrapTextLines(CStringW& out, const WCHAR* text, int maxWidth, int maxLines) const;
+    void WrapTextPaged(CStringW& out, const WCHAR* text, int maxWidth, int pageLines) const;
+
+    BOOL IsCreated() const { return m_bCreated; }
+    BOOL IsWide() const { return m_bWide; }
+    UINT GetCodePage() const { return m_nCodePage; }
+    HFONT GetFont() const { return m_font; }
+    // The LOGFONT height that fits the 16-pixel cell at the given vertical dpi.
+    static LONG CellFontHeight(int logPixelsY);
+
+private:
+    BOOL CreateWideFont(const WCHAR* faceName);
+
+    BOOL m_bCreated = FALSE;
+    BOOL m_bWide = FALSE;
+    UINT m_nCodePage = 0;
+    CFont m_font;
+};
+CFontManager& GetFontManager();
