@@ -129,6 +129,11 @@ public:
     IDirect3DSurface9* CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
                                           DWORD quality, BOOL lockable);
 
+    // Copies the back buffer into the shared buffer *buffer (sized here) as
+    // rows of the target descriptor's layout, the lowest screen row first
+    // when bottomUp is set; 1, or 0 on failure.
+    int CaptureBackBuffer(void** buffer, DWORD target, BOOL bottomUp);
+
     CEngineResourceManager& GetResourceManager() { return m_resources; }
     // The texture-settings snapshot shared with the file reader.
     void InitTextureSnapshot() { m_bSnapshotHeld = TRUE; }
