@@ -43,7 +43,7 @@ void CModelDataCreator::SetDevice(IDirect3DDevice9* device)
 
 C3DResource* CModelDataCreator::CreateFromFile(IFile& file)
 {
-    const ULONGLONG length = file.GetLength();
+    const DWORD length = file.GetSize();
     if (length == 0 || length > 0x7FFFFFFF || !file.Rewind()) return nullptr;
     std::vector<BYTE> bytes;
     try {
@@ -51,7 +51,7 @@ C3DResource* CModelDataCreator::CreateFromFile(IFile& file)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (file.Read(bytes.data(), static_cast<UINT>(length)) != length) return nullptr;
+    if (file.Read(bytes.data(), length) != length) return nullptr;
     return new (std::nothrow) CModelData(std::move(bytes));
 }
 
