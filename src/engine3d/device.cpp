@@ -49,34 +49,6 @@ void CLinkedListItem::InitList(CLinkedListItem& head, CLinkedListItem& tail)
 }
 
 // ---------------------------------------------------------------------------
-// Resource types
-
-int CEngineResourceManager::RegisterTypes(DWORD count)
-{
-    if (count == 0) return 0;
-    m_types.assign(count, Entry{});
-    return 1;
-}
-
-void CEngineResourceManager::RegisterCreator(DWORD type, void* creator, CreateFn create, ReleaseFn release)
-{
-    if (type >= m_types.size()) return;
-    m_types[type] = Entry{creator, create, release};
-}
-
-void* CEngineResourceManager::Create(DWORD type, const char* name)
-{
-    if (type >= m_types.size() || !m_types[type].create) return nullptr;
-    return m_types[type].create(m_types[type].creator, name);
-}
-
-int CEngineResourceManager::Release(DWORD type, void* resource)
-{
-    if (type >= m_types.size() || !m_types[type].release) return 0;
-    return m_types[type].release(m_types[type].creator, resource);
-}
-
-// ---------------------------------------------------------------------------
 // Creation and shutdown
 
 C3DDevice::C3DDevice() { CLinkedListItem::InitList(m_memoryHead, m_memoryTail); }

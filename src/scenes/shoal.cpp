@@ -266,9 +266,9 @@ void CShoalModelSet::Draw(IDirect3DDevice9* device)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             const C3DResource* tile = m_tiles[r][c];
-            if (!tile || tile->GetType() != C3DResource::MODEL_DATA ||
-                !static_cast<const CModelData*>(tile)->HasGeometry())
-                continue;
+            const auto* model =
+                tile ? static_cast<const CModelData*>(tile->QueryType(CModelData::GetClassTypeID())) : nullptr;
+            if (!model || !model->HasGeometry()) continue;
             // Placing and drawing the tile's primitive group comes with the
             // decoded models (CModelData::HasGeometry).
         }
