@@ -5,46 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/filereader.h"
 #include "engine3d/sharedarray.h"
+#include "readqueue.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr UINT kDoneMessage = 0x8001;
 
-// The main window's queue: the worker posts, the test takes.
-class QueueTarget : public IFileReadTarget {
-public:
-    bool PostCompletion(UINT, WPARAM code, LPARAM slot) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back({static_cast<int>(code), reinterpret_cast<SFileReadSlot*>(slot)});
-        m_cv.notify_all();
-        return true;
-    }
-    bool Take(int& code, SFileReadSlot*& slot, int waitMs)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !m_queue.empty(); })) return false;
-        code = m_queue.front().first;
-        slot = m_queue.front().second;
-        m_queue.pop_front();
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::pair<int, SFileReadSlot*>> m_queue;
-};
+using QueueTarget = testsupport::ReadCompletionQueue;
 
 // Files by id: "<id>.bin" in the folder, loaded through the worker.
 class FolderFiles : public IFileManager {
