@@ -808,9 +808,7 @@ int CMainFrame::TakeScreenshot(C3DDevice& device)
     if (row == stride) {
         result = SaveScreenshot(static_cast<const BYTE*>(pixels), width, height);
     } else {
-        std::vector<BYTE> padded(stride * static_cast<std::size_t>(height), 0);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(padded.data() + stride * y, static_cast<const BYTE*>(pixels) + row * y, row);
+        const std::vector<BYTE> padded = PadBitmapRows(static_cast<const BYTE*>(pixels), width, height);
         result = SaveScreenshot(padded.data(), width, height);
     }
     ReleaseSharedArray(&pixels);

@@ -212,6 +212,14 @@ TEST_F(ResourceManagerTest, ObsoleteAndRepeatedRequests)
     Run();
     EXPECT_EQ(f.log, (Log{"done 1"}));
     EXPECT_EQ(creator_.reads.load(), 1);
+
+    // A request that does not want the id when it asks: the load ends at
+    // once (the reader would neither read it nor end it).
+    LogRequest g;
+    g.unwanted = 1;
+    manager_.RequestResource(0, 1, &g);
+    EXPECT_EQ(g.log, (Log{"done 1"}));
+    EXPECT_EQ(manager_.GetPendingCount(), 0);
     EXPECT_EQ(manager_.PeekResource(0, 1), nullptr);
 }
 
