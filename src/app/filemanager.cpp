@@ -198,60 +198,19 @@ bool CDataFileService::CompleteRead(SFileReadSlot* request, int code)
     return m_pReader && m_pReader->Deliver(request, code);
 }
 
-void CDataFileService::SetResourceCreator(DWORD type, CResourceCreator* creator)
+void CDataFileService::SetResourceCreator(DWORD type, IResourceCreator* creator)
 {
     if (type < RESOURCE_TYPE_COUNT) m_creators[type] = creator;
 }
 
-bool CDataFileService::RegisterResourceCreators(IResourceManager& manager, void* deviceHolder)
+IResourceCreator* CDataFileService::GetResourceCreator(DWORD type) const
 {
-    m_pResources = &manager;
-    for (DWORD type : kCreatorOrder) {
-        CResourceCreator* creator = m_creators[type];
-        if (!creator) continue;
-        if (creator->NeedsDevice()) creator->SetDeviceHolder(deviceHolder);
-        manager.RegisterCreator(type, creator);
-    }
-    return true;
+    return type < RESOURCE_TYPE_COUNT ? m_creators[type] : nullptr;
 }
 
-void* CDataFileService::CreateTexture(const char* name)
+bool CDataFileService::RegisterResourceCreators(CResourceManager& manager)
 {
-    return m_pResources ? m_pResources->Create(RESOURCE_TEXTURE, name) : nullptr;
-}
-void* CDataFileService::CreateModel(const char* name)
-{
-    return m_pResources ? m_pResources->Create(RESOURCE_MODEL, name) : nullptr;
-}
-void* CDataFileService::CreateMotion(const char* name)
-{
-    return m_pResources ? m_pResources->Create(RESOURCE_MOTION, name) : nullptr;
-}
-void* CDataFileService::CreateCloth(const char* name)
-{
-    return m_pResources ? m_pResources->Create(RESOURCE_CLOTH, name) : nullptr;
-}
-void* CDataFileService::CreateEffect(const char* name)
-{
-    return m_pResources ? m_pResources->Create(RESOURCE_EFFECT, name) : nullptr;
-}
-int CDataFileService::ReleaseTexture(void* r)
-{
-    return m_pResources && m_pResources->Release(RESOURCE_TEXTURE, r) ? 1 : 0;
-}
-int CDataFileService::ReleaseModel(void* r)
-{
-    return m_pResources && m_pResources->Release(RESOURCE_MODEL, r) ? 1 : 0;
-}
-int CDataFileService::ReleaseMotion(void* r)
-{
-    return m_pResources && m_pResources->Release(RESOURCE_MOTION, r) ? 1 : 0;
-}
-int CDataFileService::ReleaseCloth(void* r)
-{
-    return m_pResources && m_pResources->Release(RESOURCE_CLOTH, r) ? 1 : 0;
-}
-int CDataFileService::ReleaseEffect(void* r)
-{
-    return m_pResources && m_pResources->Release(RESOURCE_EFFECT, r) ? 1 : 0;
+    for (DWORD type : kCreatorOrder)
+        if (m_creators[type]) manager.RegisterCreator(type, m_creators[type]);
+    return true;
 }

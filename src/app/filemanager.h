@@ -4,9 +4,8 @@
 // file and the entry; the entry is then read at once through the open
 // package, or queued for the asynchronous reader.
 //
-// Also the registry of the engine's resource creators: the seven creators
-// are registered with the resource manager by type, and creation and release
-// of textures, models, motions, cloth and effects are forwarded by type.
+// Also the registry of the engine's resource creators: the creators handed
+// in by type are registered with the resource manager in a fixed order.
 #pragma once
 
 #include <memory>
@@ -16,21 +15,9 @@
 #include "data/filereader.h"
 #include "data/packagefile.h"
 #include "data/packindex.h"
+#include "engine3d/resources.h"
 #include "user/winuser.h"
 #include "win32/windef.h"
-
-// What resource loaders call (second base of the application object).
-class IFileManager {
-public:
-    // Loads the data of id into the loader (see CDataFileService::LoadById).
-    virtual void LoadById(DWORD id, IFileLoader* loader) = 0;
-    // A file over the entry's data, or nullptr; give it back with CloseFile.
-    virtual IFile* OpenById(DWORD id) = 0;
-    virtual void CloseFile(IFile* file) = 0;
-
-protected:
-    ~IFileManager() = default;
-};
 
 // Ids of this value and above are not data-file ids.
 inline constexpr DWORD DATA_FILE_ID_LIMIT = 0x06000000;
@@ -45,28 +32,6 @@ enum : DWORD {
     STARTUP_INDEX_CLASS2 = 0x10000003,  // "0001\0002.tbl"
     STARTUP_INDEX_CLASS4 = 0x10000004,  // "0010\0000\10000000.tbl"
     STARTUP_INDEX_CLASS5 = 0x10000008,  // "0001\fi0000.tbl"
-};
-
-// The engine's resource creators and resource manager, as this service uses
-// them. The engine implements both.
-class CResourceCreator {
-public:
-    virtual ~CResourceCreator() = default;
-    // Creators that draw on the device take the device holder.
-    virtual bool NeedsDevice() const { return false; }
-    virtual void SetDeviceHolder(void* holder) { (void)holder; }
-};
-
-class IResourceManager {
-public:
-    virtual bool RegisterTypes(DWORD count) = 0;
-    virtual void RegisterCreator(DWORD type, CResourceCreator* creator) = 0;
-    virtual void* Create(DWORD type, const char* name) = 0;
-    // Non-zero when the resource was released.
-    virtual int Release(DWORD type, void* resource) = 0;
-
-protected:
-    ~IResourceManager() = default;
 };
 
 // Resource types of the engine's resource manager.
@@ -132,23 +97,13 @@ public:
     // Open packages of the main thread (at most one).
     CPackageFileManagerList& GetPackageList() { return m_packages; }
 
-    // Resource creators: the engine hands its creators in by type; then
-    // RegisterResourceCreators registers them in the fixed order.
-    void SetResourceCreator(DWORD type, CResourceCreator* creator);
+    // Resource creators: the subsystems hand their creators in by type;
+    // RegisterResourceCreators registers them with the manager in the fixed
+    // order. Types without a creator stay empty (their loads fail).
+    void SetResourceCreator(DWORD type, IResourceCreator* creator);
+    IResourceCreator* GetResourceCreator(DWORD type) const;
     DWORD GetResourceTypeCount() const { return RESOURCE_TYPE_COUNT; }
-    bool RegisterResourceCreators(IResourceManager& manager, void* deviceHolder);
-    // Creation and release through the resource manager; releases answer 1
-    // when the resource was released, else 0.
-    void* CreateTexture(const char* name);
-    void* CreateModel(const char* name);
-    void* CreateMotion(const char* name);
-    void* CreateCloth(const char* name);
-    void* CreateEffect(const char* name);
-    int ReleaseTexture(void* resource);
-    int ReleaseModel(void* resource);
-    int ReleaseMotion(void* resource);
-    int ReleaseCloth(void* resource);
-    int ReleaseEffect(void* resource);
+    bool RegisterResourceCreators(CResourceManager& manager);
 
 private:
     class CWindowTarget : public IFileReadTarget {
@@ -162,6 +117,5 @@ private:
     CPackageFileManagerList m_packages;
     std::unique_ptr<CFileReadRequest> m_pReader;
     bool m_bAsyncLoad = true;
-    CResourceCreator* m_creators[RESOURCE_TYPE_COUNT] = {};
-    IResourceManager* m_pResources = nullptr;
+    IResourceCreator* m_creators[RESOURCE_TYPE_COUNT] = {};
 };

@@ -7,7 +7,11 @@ IMPLEMENT_DYNAMIC(CGameWinApp, CWinApp)
 
 CGameWinApp::CGameWinApp() = default;
 
-CGameWinApp::~CGameWinApp() = default;
+CGameWinApp::~CGameWinApp()
+{
+    // No read may end on a manager that is gone.
+    StopFileReader();
+}
 
 DWORD CGameWinApp::GetClockTime() const { return timeGetTime(); }
 
@@ -172,7 +176,7 @@ int CGameWinApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement
         if (code) *code = 1;
         return 0;
     }
-    if (GetResourceTypeCount() != 0 && !m_device.GetResourceManager().RegisterTypes(GetResourceTypeCount())) {
+    if (GetResourceTypeCount() != 0 && !m_resources.Init(this, GetResourceTypeCount())) {
         if (code) *code = 2;
         return 0;
     }
@@ -183,31 +187,20 @@ int CGameWinApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement
     return 1;
 }
 
-void* CGameWinApp::CreateTexture(const char* name)
+namespace {
+
+C3DResource* GetOfType(CResourceManager& manager, int type, DWORD id)
 {
-    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetTextureType()), name);
+    return type < 0 ? nullptr : manager.GetResource(static_cast<DWORD>(type), id);
 }
-void* CGameWinApp::CreateModel(const char* name)
-{
-    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetModelType()), name);
-}
-void* CGameWinApp::CreateMotion(const char* name)
-{
-    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetMotionType()), name);
-}
-void* CGameWinApp::CreateCloth(const char* name)
-{
-    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetClothType()), name);
-}
-void* CGameWinApp::CreateEffect(const char* name)
-{
-    return m_device.GetResourceManager().Create(static_cast<DWORD>(GetEffectType()), name);
-}
-int CGameWinApp::ReleaseTexture(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetTextureType()), r); }
-int CGameWinApp::ReleaseModel(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetModelType()), r); }
-int CGameWinApp::ReleaseMotion(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetMotionType()), r); }
-int CGameWinApp::ReleaseCloth(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetClothType()), r); }
-int CGameWinApp::ReleaseEffect(void* r) { return m_device.GetResourceManager().Release(static_cast<DWORD>(GetEffectType()), r); }
+
+}  // namespace
+
+C3DResource* CGameWinApp::GetTextureResource(DWORD id) { return GetOfType(m_resources, GetTextureType(), id); }
+C3DResource* CGameWinApp::GetModelResource(DWORD id) { return GetOfType(m_resources, GetModelType(), id); }
+C3DResource* CGameWinApp::GetMotionResource(DWORD id) { return GetOfType(m_resources, GetMotionType(), id); }
+C3DResource* CGameWinApp::GetClothResource(DWORD id) { return GetOfType(m_resources, GetClothType(), id); }
+C3DResource* CGameWinApp::GetEffectDataResource(DWORD id) { return GetOfType(m_resources, GetEffectType(), id); }
 
 // ---------------------------------------------------------------------------
 // Settings

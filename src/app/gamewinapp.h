@@ -1,7 +1,7 @@
 // The framework's game application: a game loop on the class library's
 // application (the idle-time frame step, the never-blocking message pump),
 // the data-file service with its asynchronous reader (second base) and the
-// embedded 3D device with its resource registry.
+// embedded 3D device and the resource manager.
 #pragma once
 
 #include "app/filemanager.h"
@@ -51,21 +51,13 @@ public:
     int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) override;
     virtual DWORD GetResourceTypeCount() { return 0; }
     virtual BOOL RegisterResourceCreators() { return TRUE; }
-    virtual void* CreateTexture(const char* name);
-    virtual void* CreateModel(const char* name);
-    virtual void* CreateMotion(const char* name);
-    virtual void* CreateCloth(const char* name);
-    virtual void* CreateEffect(const char* name);
-    virtual int ReleaseTexture(void* resource);
-    virtual int ReleaseModel(void* resource);
-    virtual int ReleaseMotion(void* resource);
-    virtual int ReleaseCloth(void* resource);
-    virtual int ReleaseEffect(void* resource);
-    virtual int IsTextureReleased(void* resource) { return ReleaseTexture(resource) ? 1 : 0; }
-    virtual int IsModelReleased(void* resource) { return ReleaseModel(resource) ? 1 : 0; }
-    virtual int IsMotionReleased(void* resource) { return ReleaseMotion(resource) ? 1 : 0; }
-    virtual int IsClothReleased(void* resource) { return ReleaseCloth(resource) ? 1 : 0; }
-    virtual int IsEffectReleased(void* resource) { return ReleaseEffect(resource) ? 1 : 0; }
+    // Resources of the application's manager by id, each with one reference
+    // for the caller (who releases it); null when it cannot be had.
+    virtual C3DResource* GetTextureResource(DWORD id);
+    virtual C3DResource* GetModelResource(DWORD id);
+    virtual C3DResource* GetMotionResource(DWORD id);
+    virtual C3DResource* GetClothResource(DWORD id);
+    virtual C3DResource* GetEffectDataResource(DWORD id);
     virtual int GetTextureType() { return -1; }
     virtual int GetModelType() { return -1; }
     virtual int GetMotionType() { return -1; }
@@ -100,6 +92,7 @@ public:
     DWORD GetLastFrameTime() const { return m_dwLastFrameTime; }
     BOOL IsActive() const { return m_bActive; }
     C3DDevice& GetDevice() { return m_device; }
+    CResourceManager& GetResourceManager() { return m_resources; }
     void AddDeviceMemory(CDXDeviceMemory* object) { m_device.AddDeviceMemory(object); }
 
 protected:
@@ -111,5 +104,6 @@ protected:
     DWORD m_dwFramePeriod = 0;
     DWORD m_dwLastFrameTime = 0;
     C3DDevice m_device;
+    CResourceManager m_resources;
     CStringA m_strProfileName;
 };

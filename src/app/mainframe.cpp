@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "app/screenshot.h"
 #include "app/startuplog.h"
 #include "data/formatmsg.h"
+#include "engine3d/pixelformat.h"
+#include "engine3d/sharedarray.h"
 #include "settings/shortcuttable.h"
 #include "win32/fileapi.h"
 #include "win32/heapapi.h"
@@ -793,40 +796,23 @@ int CMainFrame::SaveScreenshot(const BYTE* pixels, int width, int height)
 
 int CMainFrame::TakeScreenshot(C3DDevice& device)
 {
-    IDirect3DDevice9* d3d = device.GetDevice();
-    if (!d3d) return 0;
-    IDirect3DSurface9* back = nullptr;
-    if (FAILED(d3d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return 0;
-    D3DSURFACE_DESC desc{};
-    IDirect3DSurface9* copy = nullptr;
-    // The back buffer cannot be locked: its picture is copied to system
-    // memory first.
-    const bool copied = SUCCEEDED(back->GetDesc(&desc)) &&
-                        (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
-                        SUCCEEDED(d3d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                                   D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-                        copy && SUCCEEDED(d3d->GetRenderTargetData(back, copy));
-    back->Release();
-    int result = 0;
-    D3DLOCKED_RECT locked{};
-    if (copied && SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        const int width = static_cast<int>(desc.Width);
-        const int height = static_cast<int>(desc.Height);
-        const DWORD stride = BitmapRowStride(width);
-        std::vector<BYTE> pixels(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
-        // Bottom-up rows of blue, green, red.
-        for (int y = 0; y < height; ++y) {
-            const BYTE* src = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(locked.Pitch) * y;
-            BYTE* dst = pixels.data() + static_cast<size_t>(stride) * static_cast<size_t>(height - 1 - y);
-            for (int x = 0; x < width; ++x) {
-                dst[x * 3 + 0] = src[x * 4 + 0];
-                dst[x * 3 + 1] = src[x * 4 + 1];
-                dst[x * 3 + 2] = src[x * 4 + 2];
-            }
-        }
-        copy->UnlockRect();
-        result = SaveScreenshot(pixels.data(), width, height);
+    void* pixels = nullptr;
+    if (!device.CaptureBackBuffer(&pixels, PIXEL_DESC_R8G8B8, TRUE)) {
+        ReleaseSharedArray(&pixels);
+        return 0;
     }
-    if (copy) copy->Release();
+    const int width = static_cast<int>(device.GetPresentParameters().BackBufferWidth);
+    const int height = static_cast<int>(device.GetPresentParameters().BackBufferHeight);
+    // The bitmap's rows are padded to four bytes; the capture's are not.
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    const std::size_t stride = BitmapRowStride(width);
+    int result = 0;
+    if (row == stride) {
+        result = SaveScreenshot(static_cast<const BYTE*>(pixels), width, height);
+    } else {
+        const std::vector<BYTE> padded = PadBitmapRows(static_cast<const BYTE*>(pixels), width, height);
+        result = SaveScreenshot(padded.data(), width, height);
+    }
+    ReleaseSharedArray(&pixels);
     return result;
 }

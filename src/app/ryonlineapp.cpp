@@ -276,9 +276,12 @@ void CRyOnlineApp::StartSound(HWND frame)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // The engine's creators register themselves by type when they exist;
-    // with none handed in there is nothing to register yet.
-    return TRUE;
+    // One creator per type as the subsystems provide them; textures,
+    // motions, cloth and effects have none yet, so their loads fail.
+    m_modelCreator.SetDevice(m_device.GetDevice());
+    SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
+    SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
+    return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;
 }
 
 int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code)
@@ -298,7 +301,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         return fail(deviceCode);
     if (!OnStartupStep(EStartupStep::FileReader) || !StartFileReader(window)) return fail(1);
     if (!OnStartupStep(EStartupStep::ResourceTypes) ||
-        (GetResourceTypeCount() != 0 && !m_device.GetResourceManager().RegisterTypes(GetResourceTypeCount())))
+        (GetResourceTypeCount() != 0 && !m_resources.Init(this, GetResourceTypeCount())))
         return fail(2);
     if (!OnStartupStep(EStartupStep::ResourceCreators) || !RegisterResourceCreators()) return fail(3);
     // The device capabilities reach the options.

@@ -26,6 +26,7 @@
 #include "settings/options.h"
 #include "startup/startupscenes.h"
 #include "win32/sysinfo.h"
+#include "world/ships/shipeffectposition.h"
 #include "world/ships/shipmodeldata.h"
 
 class CEventManager;
@@ -262,6 +263,9 @@ protected:
     HCURSOR m_hAppCursor = nullptr;
     OSVERSIONINFOA m_osVersion{};
     CRestoreManager m_restoreManager;
+    // The resource creators that exist so far, by type.
+    CModelDataCreator m_modelCreator;
+    CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;
     int m_nScreenshot[3] = {0, 0, 0};

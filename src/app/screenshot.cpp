@@ -7,6 +7,17 @@
 
 DWORD BitmapRowStride(int width) { return (static_cast<DWORD>(width) * 3 + 3) & ~3u; }
 
+std::vector<BYTE> PadBitmapRows(const BYTE* rows, int width, int height)
+{
+    if (!rows || width <= 0 || height <= 0) return {};
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    const std::size_t stride = BitmapRowStride(width);
+    std::vector<BYTE> padded(stride * static_cast<std::size_t>(height), 0);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+        std::memcpy(padded.data() + stride * y, rows + row * y, row);
+    return padded;
+}
+
 namespace {
 void Put16(BYTE* p, unsigned v)
 {

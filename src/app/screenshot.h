@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "win32/windef.h"
 
@@ -18,6 +19,9 @@ enum { BITMAP_HEADER_SIZE = 54 };
 
 // Bytes of one pixel row in the file: width * 3 rounded up to 4.
 DWORD BitmapRowStride(int width);
+// Rows of width x 3 bytes, packed one after the other, copied into rows
+// padded to BitmapRowStride(width) with zeros.
+std::vector<BYTE> PadBitmapRows(const BYTE* rows, int width, int height);
 // The 54-byte file and information header of a 24-bit bitmap.
 void BuildBitmapHeader(int width, int height, BYTE header[BITMAP_HEADER_SIZE]);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/datapath.h"
+#include "win32/heapapi.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool CDiskFile::Open(const std::string& path)
 
 DWORD CDiskFile::Read(void* buffer, DWORD count)
 {
-    if (m_fd < 0) return 0;
+    if (m_fd < 0 || count == 0) return 0;
     count = std::min(count, m_size - m_position);
     DWORD done = 0;
     while (done < count) {
@@ -83,11 +84,23 @@ bool CSizedViewFile::Seek(LONG offset, int origin)
 
 DWORD CMemoryBlockFile::Read(void* buffer, DWORD count)
 {
+    if (!m_pBlock || m_dwPosition >= m_dwSize) return 0;
     count = std::min(count, m_dwSize - m_dwPosition);
     if (count) std::memcpy(buffer, m_pBlock + m_dwPosition, count);
     m_dwPosition += count;
     return count;
 }
+
+void CMemoryFile::Close()
+{
+    m_dwPosition = 0;
+    m_dwSize = 0;
+    if (m_bOwnsData && m_pBlock) FreeData(const_cast<BYTE*>(m_pBlock));
+    m_bOwnsData = false;
+    m_pBlock = nullptr;
+}
+
+void CMemoryFile::FreeData(void* block) { HeapFree(GetProcessHeap(), 0, block); }
 
 CPartialFile::CPartialFile(IFile* base, DWORD offset, DWORD size)
     : CSizedViewFile(size), m_pBase(base), m_dwOffset(offset)

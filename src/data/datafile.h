@@ -1,6 +1,7 @@
 // The file interface the data readers hand to resource loaders: a disk file,
-// a view of a memory block and a view of a byte range of another file, plus
-// the reference-counted result a loader builds from a file.
+// a view of a memory block (optionally owning it) and a view of a byte range
+// of another file, plus the reference-counted result a loader builds from a
+// file.
 //
 // The 3D engine's loaders read through IFile; it lives here, below the
 // engine, because the asynchronous reader and the data-file service open the
@@ -29,6 +30,17 @@ public:
     virtual DWORD GetPosition() const = 0;
     virtual DWORD GetSize() const = 0;
     virtual void Close() = 0;
+    // True while the file can be read.
+    virtual bool IsOpen() const { return true; }
+
+    // The loaders' moves, each 1 on success and 0 (position kept) on
+    // failure: to the first byte, by a signed distance, to a position.
+    int Rewind() { return Seek(0, FILE_BEGIN) ? 1 : 0; }
+    int Skip(LONG distance) { return Seek(distance, FILE_CURRENT) ? 1 : 0; }
+    int SeekTo(DWORD position)
+    {
+        return position <= 0x7FFFFFFFu && Seek(static_cast<LONG>(position), FILE_BEGIN) ? 1 : 0;
+    }
 };
 
 // Read-only file on disk.
@@ -41,7 +53,7 @@ public:
 
     // Opens an existing file for reading (client path form).
     bool Open(const std::string& path);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const override { return m_fd >= 0; }
 
     DWORD Read(void* buffer, DWORD count) override;
     bool Seek(LONG offset, int origin) override;
@@ -77,10 +89,31 @@ public:
     CMemoryBlockFile(const void* block, DWORD size) : CSizedViewFile(size), m_pBlock(static_cast<const BYTE*>(block)) {}
 
     DWORD Read(void* buffer, DWORD count) override;
+    bool IsOpen() const override { return m_pBlock != nullptr; }
     const BYTE* GetBlock() const { return m_pBlock; }
 
-private:
+protected:
     const BYTE* m_pBlock;
+};
+
+// A memory file that may own its block: an owned block (from the process
+// heap, HeapAlloc) is freed by Close or destruction. Close empties the file.
+class CMemoryFile : public CMemoryBlockFile {
+public:
+    CMemoryFile(const void* block, DWORD size, bool owns = false) : CMemoryBlockFile(block, size), m_bOwnsData(owns) {}
+    ~CMemoryFile() override { CMemoryFile::Close(); }
+    CMemoryFile(const CMemoryFile&) = delete;
+    CMemoryFile& operator=(const CMemoryFile&) = delete;
+
+    void Close() override;
+    bool OwnsData() const { return m_bOwnsData; }
+
+protected:
+    // Returns an owned block to the process heap.
+    virtual void FreeData(void* block);
+
+private:
+    bool m_bOwnsData;
 };
 
 // The byte range [offset, offset + size) of a base file, position 0 being
@@ -91,6 +124,8 @@ public:
     CPartialFile(IFile* base, DWORD offset, DWORD size);
 
     DWORD Read(void* buffer, DWORD count) override;
+    // As open as the base file; closing the range leaves the base open.
+    bool IsOpen() const override { return m_pBase && m_pBase->IsOpen(); }
 
 private:
     IFile* m_pBase;

@@ -37,6 +37,20 @@ protected:
     ~IFileLoader() = default;
 };
 
+// What resource loaders call to have files by id: the application's
+// data-file service implements it.
+class IFileManager {
+public:
+    // Loads the data of id into the loader, at once or on the worker.
+    virtual void LoadById(DWORD id, IFileLoader* loader) = 0;
+    // A file over the entry's data, or nullptr; give it back with CloseFile.
+    virtual IFile* OpenById(DWORD id) = 0;
+    virtual void CloseFile(IFile* file) = 0;
+
+protected:
+    ~IFileManager() = default;
+};
+
 // Where the worker posts completions: the main window's message queue.
 class IFileReadTarget {
 public:

@@ -1,7 +1,10 @@
 #include "engine3d/device.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine3d/pixelformat.h"
+#include "engine3d/sharedarray.h"
 #include "user/winuser.h"
 
 // ---------------------------------------------------------------------------
@@ -43,34 +46,6 @@ void CLinkedListItem::InitList(CLinkedListItem& head, CLinkedListItem& tail)
     tail.Unlink();
     head.m_pNext = &tail;
     tail.m_pPrev = &head;
-}
-
-// ---------------------------------------------------------------------------
-// Resource types
-
-int CEngineResourceManager::RegisterTypes(DWORD count)
-{
-    if (count == 0) return 0;
-    m_types.assign(count, Entry{});
-    return 1;
-}
-
-void CEngineResourceManager::RegisterCreator(DWORD type, void* creator, CreateFn create, ReleaseFn release)
-{
-    if (type >= m_types.size()) return;
-    m_types[type] = Entry{creator, create, release};
-}
-
-void* CEngineResourceManager::Create(DWORD type, const char* name)
-{
-    if (type >= m_types.size() || !m_types[type].create) return nullptr;
-    return m_types[type].create(m_types[type].creator, name);
-}
-
-int CEngineResourceManager::Release(DWORD type, void* resource)
-{
-    if (type >= m_types.size() || !m_types[type].release) return 0;
-    return m_types[type].release(m_types[type].creator, resource);
 }
 
 // ---------------------------------------------------------------------------
@@ -478,6 +453,77 @@ IDirect3DSurface9* C3DDevice::CreateRenderTarget(UINT width, UINT height, D3DFOR
                                              &surface, nullptr)))
         return nullptr;
     return surface;
+}
+
+int C3DDevice::CaptureBackBuffer(void** buffer, DWORD target, BOOL bottomUp)
+{
+    if (!buffer || !m_pDevice) return 0;
+    const UINT width = m_pp.BackBufferWidth;
+    const UINT height = m_pp.BackBufferHeight;
+    const DWORD bpp = GetPixelBytes(target);
+    const std::size_t row = static_cast<std::size_t>(width) * bpp;
+    if (width == 0 || height == 0 || bpp == 0) return 0;
+    ReleaseSharedArray(buffer);
+    if (!AllocateSharedArray(buffer, row * height)) return 0;
+
+    enum class Mode { Direct, Strip, General };
+    const D3DFORMAT backFormat = m_pp.BackBufferFormat;
+    const D3DFORMAT wanted = D3DFormatFromPixelDesc(target);
+    auto usable = [&](D3DFORMAT f) { return CheckRenderTargetFormat(f, 0) && CheckFormatConversion(backFormat, f); };
+    Mode mode = Mode::General;
+    D3DFORMAT surfaceFormat = backFormat;
+    if (wanted != D3DFMT_UNKNOWN && usable(wanted)) {
+        mode = Mode::Direct;
+        surfaceFormat = wanted;
+    } else if (bpp == 3 && PixelClass(target) == PIXEL_CLASS_BGRX) {
+        if (backFormat == D3DFMT_X8R8G8B8 || backFormat == D3DFMT_A8R8G8B8) {
+            mode = Mode::Strip;
+        } else if (usable(D3DFMT_X8R8G8B8)) {
+            mode = Mode::Strip;
+            surfaceFormat = D3DFMT_X8R8G8B8;
+        } else {
+            surfaceFormat = D3DFMT_A8R8G8B8;
+            if (usable(surfaceFormat)) mode = Mode::Strip;
+        }
+    }
+    CPixelConverter converter;
+    // A surface format without a descriptor, or a target without channels,
+    // cannot be converted.
+    if (mode == Mode::General && !converter.Setup(PixelDescFromD3DFormat(surfaceFormat), target)) return 0;
+
+    IDirect3DSurface9* surface = CreateRenderTarget(width, height, surfaceFormat, D3DMULTISAMPLE_NONE, 0, TRUE);
+    if (!surface) return 0;
+    IDirect3DSurface9* back = nullptr;
+    bool copied = false;
+    if (SUCCEEDED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+        copied = SUCCEEDED(m_pDevice->StretchRect(back, nullptr, surface, nullptr, D3DTEXF_NONE));
+        back->Release();
+    }
+    D3DLOCKED_RECT locked{};
+    if (!copied || FAILED(surface->LockRect(&locked, nullptr, 0))) {
+        surface->Release();
+        return 0;
+    }
+    BYTE* out = static_cast<BYTE*>(*buffer);
+    const std::size_t pitch = static_cast<std::size_t>(locked.Pitch);
+    for (UINT y = 0; y < height; ++y) {
+        const BYTE* src = static_cast<const BYTE*>(locked.pBits) + pitch * y;
+        BYTE* dst = out + row * (bottomUp ? height - 1 - y : y);
+        switch (mode) {
+        case Mode::Direct: std::memcpy(dst, src, std::min(row, pitch)); break;
+        case Mode::Strip:
+            for (UINT x = 0; x < width; ++x) {
+                dst[3 * x + 0] = src[4 * x + 0];
+                dst[3 * x + 1] = src[4 * x + 1];
+                dst[3 * x + 2] = src[4 * x + 2];
+            }
+            break;
+        case Mode::General: converter.ConvertRow(src, dst, width); break;
+        }
+    }
+    surface->UnlockRect();
+    surface->Release();
+    return 1;
 }
 
 int BeginDeviceScene(C3DDevice* device)

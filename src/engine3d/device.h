@@ -33,28 +33,6 @@ public:
     void Unregister() { Unlink(); }
 };
 
-// The resource manager: creators by resource type.
-class CEngineResourceManager {
-public:
-    using CreateFn = void* (*)(void* creator, const char* name);
-    using ReleaseFn = int (*)(void* creator, void* resource);
-
-    // Makes room for count types; 0 for a count of 0.
-    int RegisterTypes(DWORD count);
-    void RegisterCreator(DWORD type, void* creator, CreateFn create, ReleaseFn release);
-    void* Create(DWORD type, const char* name);
-    int Release(DWORD type, void* resource);
-    DWORD GetTypeCount() const { return static_cast<DWORD>(m_types.size()); }
-
-private:
-    struct Entry {
-        void* creator = nullptr;
-        CreateFn create = nullptr;
-        ReleaseFn release = nullptr;
-    };
-    std::vector<Entry> m_types;
-};
-
 // The device's window-event slots.
 class CDX3DDevice : public CDXRenderState {
 public:
@@ -129,7 +107,11 @@ public:
     IDirect3DSurface9* CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
                                           DWORD quality, BOOL lockable);
 
-    CEngineResourceManager& GetResourceManager() { return m_resources; }
+    // Copies the back buffer into the shared buffer *buffer (sized here) as
+    // rows of the target descriptor's layout, the lowest screen row first
+    // when bottomUp is set; 1, or 0 on failure.
+    int CaptureBackBuffer(void** buffer, DWORD target, BOOL bottomUp);
+
     // The texture-settings snapshot shared with the file reader.
     void InitTextureSnapshot() { m_bSnapshotHeld = TRUE; }
     BOOL IsTextureSnapshotHeld() const { return m_bSnapshotHeld; }
@@ -151,7 +133,6 @@ private:
     DWORD m_dwClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     D3DCOLOR m_clearColour = 0;
     int m_nGammaLevel = 256;
-    CEngineResourceManager m_resources;
     CViewFrustum m_frustum;
     BOOL m_bSnapshotHeld = FALSE;
 };

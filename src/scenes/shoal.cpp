@@ -28,7 +28,7 @@ bool ReadTable(CShoalFile& file, int width, int height, DWORD offset, std::vecto
 {
     if (width <= 0 || height <= 0) return false;
     const unsigned long long entries = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
-    const ULONGLONG length = file.GetLength();
+    const ULONGLONG length = file.GetSize();
     if (offset > length || entries * 4 > length - offset) return false;
     try {
         table.resize(static_cast<std::size_t>(entries));
@@ -36,7 +36,7 @@ bool ReadTable(CShoalFile& file, int width, int height, DWORD offset, std::vecto
         return false;
     }
     const UINT bytes = static_cast<UINT>(entries * 4);
-    if (!file.Seek(offset) || file.Read(table.data(), bytes) != bytes) {
+    if (!file.SeekTo(offset) || file.Read(table.data(), bytes) != bytes) {
         table.clear();
         return false;
     }
@@ -68,57 +68,71 @@ int WrapShoalColumn(int x, int width)
 
 CShoalFile::~CShoalFile() { Close(); }
 
-ULONGLONG CShoalFile::GetLength() const
+BOOL CShoalFile::Open(const char* path, UINT flags)
 {
-    if (!CFile::IsOpen()) return 0;
+    Close();
+    return m_file.Open(path, flags);
+}
+
+DWORD CShoalFile::GetSize() const
+{
+    if (!m_file.IsOpen()) return 0;
     try {
-        return CFile::GetLength();
+        const ULONGLONG length = m_file.GetLength();
+        return length > 0xFFFFFFFFull ? 0 : static_cast<DWORD>(length);
     } catch (CException* e) {
         e->Delete();
         return 0;
     }
 }
 
-UINT CShoalFile::Read(void* buffer, UINT count)
+DWORD CShoalFile::GetPosition() const
 {
-    if (!CFile::IsOpen()) return 0;
+    if (!m_file.IsOpen()) return 0;
     try {
-        return CFile::Read(buffer, count);
+        return static_cast<DWORD>(m_file.GetPosition());
     } catch (CException* e) {
         e->Delete();
         return 0;
     }
 }
 
-int CShoalFile::Rewind() { return Seek(0u); }
-
-int CShoalFile::Skip(LONG count)
+DWORD CShoalFile::Read(void* buffer, DWORD count)
 {
-    if (!CFile::IsOpen()) return 0;
+    if (!m_file.IsOpen() || count == 0) return 0;
     try {
-        CFile::Seek(count, CFile::current);
-        return 1;
+        return m_file.Read(buffer, count);
     } catch (CException* e) {
         e->Delete();
         return 0;
     }
 }
 
-int CShoalFile::Seek(DWORD offset)
+bool CShoalFile::Seek(LONG offset, int origin)
 {
-    if (!CFile::IsOpen()) return 0;
+    if (!m_file.IsOpen()) return false;
+    const long long size = GetSize();
+    long long base = 0;
+    switch (origin) {
+    case FILE_BEGIN: base = 0; break;
+    case FILE_CURRENT: base = GetPosition(); break;
+    case FILE_END: base = size; break;
+    default: return false;
+    }
+    const long long target = base + offset;
+    if (target < 0 || target > size) return false;
     try {
-        CFile::Seek(static_cast<LONGLONG>(offset), CFile::begin);
-        return 1;
+        m_file.Seek(target, CFile::begin);
+        return true;
     } catch (CException* e) {
         e->Delete();
-        return 0;
+        return false;
     }
 }
 
 void CShoalFile::Close()
 {
-    if (CFile::IsOpen()) CFile::Abort();
+    if (m_file.IsOpen()) m_file.Abort();
 }
 
 // ---- CShoalModelSet ---------------------------------------------------------------
@@ -175,7 +189,7 @@ void CShoalModelSet::Release()
 
 bool CShoalModelSet::TileRange(std::size_t i, DWORD& start, DWORD& size) const
 {
-    const ULONGLONG length = m_file.GetLength();
+    const ULONGLONG length = m_file.GetSize();
     start = m_table[i];
     const ULONGLONG end = i + 1 < m_table.size() ? m_table[i + 1] : length;
     // The tile's bytes must run forward inside the file.
@@ -190,7 +204,7 @@ C3DResource* CShoalModelSet::LoadTile(int x, int z)
     x = WrapShoalColumn(x, m_nWidth);
     const std::size_t i = static_cast<std::size_t>(z) * static_cast<std::size_t>(m_nWidth) + static_cast<std::size_t>(x);
     DWORD start = 0, size = 0;
-    if (!TileRange(i, start, size) || !m_file.Seek(start)) return nullptr;
+    if (!TileRange(i, start, size) || !m_file.SeekTo(start)) return nullptr;
     CPartialFile part(&m_file, start, size);
     return m_creator.CreateFromFile(part);
 }
@@ -252,9 +266,9 @@ void CShoalModelSet::Draw(IDirect3DDevice9* device)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             const C3DResource* tile = m_tiles[r][c];
-            if (!tile || tile->GetType() != C3DResource::MODEL_DATA ||
-                !static_cast<const CModelData*>(tile)->HasGeometry())
-                continue;
+            const auto* model =
+                tile ? static_cast<const CModelData*>(tile->QueryType(CModelData::GetClassTypeID())) : nullptr;
+            if (!model || !model->HasGeometry()) continue;
             // Placing and drawing the tile's primitive group comes with the
             // decoded models (CModelData::HasGeometry).
         }
@@ -350,7 +364,7 @@ bool CShoalMap::ReadTile(BYTE* buffer, int x, int z)
     if (!buffer || !m_file.IsOpen() || m_table.empty() || z < 0 || z >= Height()) return false;
     x = WrapShoalColumn(x, Width());
     const DWORD entry = m_table[static_cast<std::size_t>(z) * static_cast<std::size_t>(Width()) + x];
-    if (entry == 0 || !m_file.Seek(entry)) return false;
+    if (entry == 0 || !m_file.SeekTo(entry)) return false;
     const UINT bytes = TileW() * TileH();
     return m_file.Read(buffer, bytes) == bytes;
 }

@@ -26,20 +26,23 @@
 #include "mfc/file.h"
 #include "win32/windef.h"
 
-// A file that is at once a class-library file and an engine file.
-class CShoalFile : public CFile, public IFile {
+// An engine file over a class-library file.
+class CShoalFile : public IFile {
 public:
     CShoalFile() = default;
     ~CShoalFile() override;
 
-    ULONGLONG GetLength() const override;
-    UINT Read(void* buffer, UINT count) override;
-    int Rewind() override;
-    int Skip(LONG count) override;
-    int Seek(DWORD offset) override;
-    using CFile::Seek;
+    BOOL Open(const char* path, UINT flags);
+    DWORD Read(void* buffer, DWORD count) override;
+    // A position outside the file fails and keeps the position.
+    bool Seek(LONG offset, int origin) override;
+    DWORD GetPosition() const override;
+    DWORD GetSize() const override;
     void Close() override;
-    BOOL IsOpen() const override { return CFile::IsOpen(); }
+    bool IsOpen() const override { return m_file.IsOpen() != FALSE; }
+
+private:
+    CFile m_file;
 };
 
 class CShoalModelSet {

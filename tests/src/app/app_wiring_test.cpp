@@ -254,3 +254,18 @@ TEST_F(AppTest, ScreenshotRequestOfTheFrameIsTheApplicationsOne)
     EXPECT_FALSE(frame->IsScreenshotRequested());
     EXPECT_FALSE(app->IsHidingInterfaceForScreenshot());
 }
+
+TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
+{
+    Start();
+    CResourceManager& resources = app->GetResourceManager();
+    EXPECT_EQ(resources.GetTypeCount(), 7u);
+    EXPECT_NE(dynamic_cast<CModelDataCreator*>(resources.GetCreator(RESOURCE_MODEL)), nullptr);
+    EXPECT_NE(dynamic_cast<CShipEffectPositionCreator*>(resources.GetCreator(RESOURCE_SHIP_EFFECT_POSITION)), nullptr);
+    // Types whose creators do not exist yet make nothing.
+    EXPECT_EQ(resources.GetCreator(RESOURCE_TEXTURE), nullptr);
+    EXPECT_EQ(app->GetTextureResource(0x2010000 | 1), nullptr);
+    EXPECT_EQ(app->GetEffectDataResource(0x2000000 + 1), nullptr);
+    // A model id that no pack index knows gives nothing either.
+    EXPECT_EQ(app->GetModelResource(0x05FFFFFF), nullptr);
+}

@@ -254,38 +254,24 @@ TEST_F(FileManagerTest, CompletionsArriveThroughTheMainWindow)
     platform::ResetWindowManagerForTests();
 }
 
-TEST(ResourceCreators, RegisteredInOrderAndForwardedByType)
+// The creators handed in by type reach the resource manager under their
+// types; a type left without one stays empty there.
+TEST(ResourceCreators, RegisteredWithTheManagerByType)
 {
     struct Creator : CResourceCreator {
-        explicit Creator(bool device) : device(device) {}
-        bool NeedsDevice() const override { return device; }
-        void SetDeviceHolder(void* h) override { holder = h; }
-        bool device;
-        void* holder = nullptr;
+        C3DResource* CreateFromMemory(void*, DWORD) override { return nullptr; }
     };
-    struct Manager : IResourceManager {
-        bool RegisterTypes(DWORD) override { return true; }
-        void RegisterCreator(DWORD type, CResourceCreator*) override { order.push_back(type); }
-        void* Create(DWORD type, const char*) override { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x100 + type)); }
-        int Release(DWORD type, void*) override { return type == RESOURCE_MOTION ? 5 : 0; }
-        std::vector<DWORD> order;
-    } manager;
-    std::vector<std::unique_ptr<Creator>> creators;
+    Creator creators[RESOURCE_TYPE_COUNT];
     CDataFileService service;
-    for (DWORD type = 0; type < RESOURCE_TYPE_COUNT; ++type) {
-        creators.push_back(std::make_unique<Creator>(type == 0 || type == 6 || type == 1 || type == 3));
-        service.SetResourceCreator(type, creators.back().get());
-    }
-    int holder = 0;
-    EXPECT_TRUE(service.RegisterResourceCreators(manager, &holder));
-    EXPECT_EQ(manager.order, (std::vector<DWORD>{0, 6, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(creators[6]->holder, &holder);
-    EXPECT_EQ(creators[2]->holder, nullptr);
+    for (DWORD type = 0; type < RESOURCE_TYPE_COUNT; ++type)
+        if (type != RESOURCE_MOTION) service.SetResourceCreator(type, &creators[type]);
+    service.SetResourceCreator(RESOURCE_TYPE_COUNT, &creators[0]);  // no such type: ignored
+    CResourceManager manager;
+    ASSERT_EQ(manager.Init(&service, service.GetResourceTypeCount()), 1);
+    EXPECT_TRUE(service.RegisterResourceCreators(manager));
+    for (DWORD type = 0; type < RESOURCE_TYPE_COUNT; ++type)
+        EXPECT_EQ(manager.GetCreator(type), type == RESOURCE_MOTION ? nullptr : &creators[type]) << type;
     EXPECT_EQ(service.GetResourceTypeCount(), 7u);
-    EXPECT_EQ(service.CreateTexture("t"), reinterpret_cast<void*>(0x100));
-    EXPECT_EQ(service.CreateEffect("e"), reinterpret_cast<void*>(0x104));
-    EXPECT_EQ(service.ReleaseMotion(nullptr), 1);
-    EXPECT_EQ(service.ReleaseModel(nullptr), 0);
 }
 
 }  // namespace

@@ -354,7 +354,30 @@ TEST_F(MainFrameTest, RenderStepTakesTheRequestedShot)
     back->GetDesc(&desc);
     back->Release();
     EXPECT_EQ(std::filesystem::file_size(shots[0]), 54u + BitmapRowStride(static_cast<int>(desc.Width)) * desc.Height);
-    EXPECT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u);
+    // The pixels are the picture's: the scene clears to black, then a clear
+    // to a known colour gives a shot of that colour.
+    auto expectColour = [&](const std::filesystem::path& shot, BYTE red, BYTE green, BYTE blue) {
+        const testsupport::Bytes file = testsupport::ReadFileBytes(shot);
+        const std::size_t stride = BitmapRowStride(static_cast<int>(desc.Width));
+        for (std::size_t row : {std::size_t{0}, std::size_t{desc.Height / 2}, std::size_t{desc.Height - 1}})
+            for (std::size_t x : {std::size_t{0}, std::size_t{desc.Width - 1}}) {
+                const std::size_t at = 54 + row * stride + 3 * x;
+                ASSERT_LT(at + 2, file.size());
+                EXPECT_EQ(file[at], blue) << row << "," << x;
+                EXPECT_EQ(file[at + 1], green);
+                EXPECT_EQ(file[at + 2], red);
+            }
+    };
+    expectColour(shots[0], 0, 0, 0);
+    ASSERT_EQ(app->GetDevice().GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0x33, 0x66, 0xCC), 1.0f, 0),
+              D3D_OK);
+    ASSERT_EQ(frame->TakeScreenshot(app->GetDevice()), 1);
+    std::filesystem::path second;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents))
+        if (entry.path().extension() == ".bmp" && entry.path() != shots[0]) second = entry.path();
+    ASSERT_FALSE(second.empty());
+    expectColour(second, 0x33, 0x66, 0xCC);
+    EXPECT_EQ(GetSystemMessageDisplay().GetLines().size(), 2u) << "one line per shot";
 
     if (saved)
         setenv("XDG_DOCUMENTS_DIR", previous.c_str(), 1);

@@ -110,3 +110,17 @@ TEST(Screenshot, WriteFailingPartWayLeavesNoBitmap)
 }
 
 }  // namespace
+
+namespace {
+
+// Captured rows are packed; the bitmap's are padded to four bytes.
+TEST(Screenshot, PackedRowsArePaddedForTheBitmap)
+{
+    const std::vector<BYTE> packed = {1, 2, 3, 4, 5, 6};  // two rows of one pixel
+    EXPECT_EQ(PadBitmapRows(packed.data(), 1, 2), (std::vector<BYTE>{1, 2, 3, 0, 4, 5, 6, 0}));
+    const std::vector<BYTE> wide(12, 7);  // one row of four pixels: no padding
+    EXPECT_EQ(PadBitmapRows(wide.data(), 4, 1), wide);
+    EXPECT_TRUE(PadBitmapRows(nullptr, 1, 1).empty());
+}
+
+}  // namespace

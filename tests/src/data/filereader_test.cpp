@@ -14,6 +14,7 @@
 #include "data/datapath.h"
 #include "win32/fileapi.h"
 #include "datagen.h"
+#include "readqueue.h"
 #include "test_support.h"
 
 namespace {
@@ -22,32 +23,14 @@ using datagen::Bytes;
 constexpr UINT kDoneMessage = 0x8001;
 
 // The main window's queue: the worker posts, the test thread takes.
-class TestTarget : public IFileReadTarget {
+class TestTarget : public testsupport::ReadCompletionQueue {
 public:
-    bool PostCompletion(UINT message, WPARAM code, LPARAM slot) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!alive) return false;
-        EXPECT_EQ(message, kDoneMessage);
-        m_queue.push_back({static_cast<int>(code), reinterpret_cast<SFileReadSlot*>(slot)});
-        m_cv.notify_all();
-        return true;
-    }
     bool Take(int& code, SFileReadSlot*& slot, int waitMs)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !m_queue.empty(); })) return false;
-        code = m_queue.front().first;
-        slot = m_queue.front().second;
-        m_queue.pop_front();
+        if (!ReadCompletionQueue::Take(code, slot, waitMs)) return false;
+        EXPECT_EQ(lastMessage.load(), kDoneMessage);
         return true;
     }
-    std::atomic<bool> alive{true};
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::pair<int, SFileReadSlot*>> m_queue;
 };
 
 struct TextData : CFileData {

@@ -7,6 +7,7 @@
 #include "data/datafile.h"
 #include "data/datapath.h"
 #include "win32/fileapi.h"
+#include "win32/heapapi.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -185,6 +186,80 @@ TEST(DataFiles, MemoryAndPartialFiles)
     EXPECT_FALSE(mem.Seek(-1, FILE_BEGIN));
     CPartialFile beyond(&mem, 8, 10);  // cut at the base file's end
     EXPECT_EQ(beyond.GetSize(), 2u);
+}
+
+// The loaders' moves on every kind of file: a zero-byte read answers 0, a
+// skip before the start fails and keeps the position, a range over a base
+// positioned anywhere starts at its own first byte and leaves the base open.
+TEST(DataFiles, LoaderMovesOnEveryFile)
+{
+    testsupport::TempDir dir;
+    const Bytes bytes = testsupport::Hex("00 01 02 03 04 05 06 07 08 09");
+    CDiskFile disk;
+    EXPECT_FALSE(disk.Open((dir / "missing.bin").string()));
+    EXPECT_FALSE(disk.IsOpen());
+    ASSERT_TRUE(disk.Open(dir.Write("ten.bin", bytes).string()));
+    CMemoryBlockFile mem(bytes.data(), static_cast<DWORD>(bytes.size()));
+    CPartialFile part(&mem, 2, 6);
+    IFile* files[] = {&disk, &mem, &part};
+    for (IFile* f : files) {
+        SCOPED_TRACE(f->GetSize());
+        BYTE b = 0xEE;
+        EXPECT_EQ(f->Read(&b, 0), 0u);
+        EXPECT_EQ(b, 0xEE);
+        ASSERT_EQ(f->SeekTo(3), 1);
+        EXPECT_EQ(f->Skip(-4), 0);
+        EXPECT_EQ(f->GetPosition(), 3u);
+        EXPECT_EQ(f->Skip(-3), 1);
+        EXPECT_EQ(f->Skip(2), 1);
+        EXPECT_EQ(f->Read(&b, 1), 1u);
+        EXPECT_EQ(b, f == &part ? 4 : 2);
+        EXPECT_EQ(f->Rewind(), 1);
+        EXPECT_EQ(f->GetPosition(), 0u);
+        EXPECT_TRUE(f->IsOpen());
+    }
+
+    // A range over the disk file wherever the disk file stands.
+    ASSERT_EQ(disk.SeekTo(9), 1);
+    CPartialFile window(&disk, 4, 3);
+    BYTE out[4] = {};
+    EXPECT_EQ(window.Read(out, 4), 3u);
+    EXPECT_EQ(testsupport::ToHex(out, 3), "04 05 06");
+    ASSERT_EQ(window.SeekTo(0), 1);
+    EXPECT_EQ(window.Read(out, 1), 1u);
+    EXPECT_EQ(out[0], 4);
+    window.Close();
+    EXPECT_TRUE(window.IsOpen());
+    EXPECT_TRUE(disk.IsOpen());
+    disk.Close();
+    EXPECT_FALSE(window.IsOpen());
+}
+
+// A memory file frees a block it owns when it is closed, and reads nothing
+// afterwards; one over a borrowed block leaves the block alone.
+TEST(DataFiles, MemoryFileOwnsItsBlock)
+{
+    auto* block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, 4));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "abcd", 4);
+    {
+        CMemoryFile owned(block, 4, true);
+        EXPECT_TRUE(owned.OwnsData());
+        char out[8] = {};
+        ASSERT_EQ(owned.SeekTo(2), 1);
+        EXPECT_EQ(owned.Read(out, 8), 2u);  // only what remains
+        EXPECT_EQ(std::string(out, 2), "cd");
+        owned.Close();
+        EXPECT_FALSE(owned.IsOpen());
+        EXPECT_EQ(owned.GetSize(), 0u);
+        EXPECT_EQ(owned.Read(out, 1), 0u);
+    }  // the destructor after Close frees nothing twice (the sanitizer would say)
+    const Bytes bytes = testsupport::Hex("01 02");
+    {
+        CMemoryFile borrowed(bytes.data(), 2);
+        EXPECT_FALSE(borrowed.OwnsData());
+    }
+    EXPECT_EQ(bytes[1], 2);
 }
 
 }  // namespace

@@ -314,14 +314,14 @@ TEST_F(WorldTreeTest, PartialFilesReadTheirRangeOnly)
     Replace(53, Bytes(text.begin(), text.end()));
     CShoalFile file;
     ASSERT_TRUE(file.Open(PathOf(53).c_str(), CFile::modeRead | CFile::shareDenyWrite));
-    EXPECT_EQ(file.GetLength(), 10u);
+    EXPECT_EQ(file.GetSize(), 10u);
     CPartialFile part(&file, 3, 4);
-    EXPECT_EQ(part.GetLength(), 4u);
+    EXPECT_EQ(part.GetSize(), 4u);
     char buffer[16] = {};
     EXPECT_EQ(part.Read(buffer, 10), 4u);
     EXPECT_EQ(std::string(buffer, 4), "3456");
     EXPECT_EQ(part.Read(buffer, 10), 0u);
-    ASSERT_EQ(part.Seek(1), 1);
+    ASSERT_EQ(part.SeekTo(1), 1);
     EXPECT_EQ(part.Read(buffer, 10), 3u);
     EXPECT_EQ(std::string(buffer, 3), "456");
     ASSERT_EQ(part.Rewind(), 1);
