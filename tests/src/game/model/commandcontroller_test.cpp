@@ -173,7 +173,10 @@ TEST_F(CommandControllerTest, TheWaitEndsWhenTheTruncatedMillisecondsReachTheLim
     // The target stays.
     EXPECT_EQ(controller.GetTarget(), (SCommandTarget{0, kSailor}));
 
+    host.calls.clear();
     ASSERT_EQ(controller.TalkToObject(kDoor), 1);
+    // Outside a town or building field the object's approach is the talk sound.
+    EXPECT_TRUE(host.Called("sound 1536"));
     EXPECT_EQ(controller.GetTimer().GetLimit(), 50000u);
     EXPECT_EQ(controller.GetTarget(), (SCommandTarget{1, kDoor}));
     // Binary fractions count exactly: 49750 ms still wait, 50000 end it.
