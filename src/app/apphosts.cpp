@@ -4,8 +4,11 @@
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"
+#include "game/model/commandcontroller.h"
+#include "hud/hudmanagers.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
+#include "ui/windowmanager.h"
 
 // ---- game core host --------------------------------------------------------
 
@@ -31,6 +34,10 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
     core.RegisterResetStep(S::ChatWindowReset, [] {
         if (CMainFrame* frame = GetMainFrame())
             if (CChatWindow* chat = frame->GetChatWindow()) chat->Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CommandControllerReset, [] {
+        GetCommandController()->Reset();
         return TRUE;
     });
     core.RegisterResetStep(S::LatencyMonitorReset, [&app] {
@@ -67,9 +74,11 @@ BOOL CAppGameCoreHost::LoadItemData() { return TRUE; }
 BOOL CAppGameCoreHost::IsCommandSceneCurrent()
 {
     // Without a main frame nothing stands in the player's way; with one a
-    // main scene must be current.
+    // main scene must be current and the command controller attached to it.
     CMainFrame* frame = GetMainFrame();
-    return !frame || frame->GetMainScene() ? TRUE : FALSE;
+    if (!frame) return TRUE;
+    CMainScene* scene = frame->GetMainScene();
+    return scene && GetCommandController()->GetScene() == scene ? TRUE : FALSE;
 }
 
 BOOL CAppGameCoreHost::IsPlayerHeld()
@@ -129,3 +138,54 @@ int CAppChatCommandHost::GetRoomMemberState(LONG roomId, const CString& name)
 void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetFilterName(name); }
 
 void CAppChatCommandHost::ShowSystemLine(const CString& text, int) { GetSystemMessageDisplay().AddLine(text); }
+
+CString CAppChatCommandHost::GetTargetName()
+{
+    CString name;
+    GetCommandTargetName(m_app.GetGameCore(), name);
+    return name;
+}
+
+BOOL GetCommandTargetName(CGameCore& core, CString& name)
+{
+    name.Empty();
+    const SCommandTarget& target = GetCommandController()->GetTarget();
+    if (target.kind != SCommandTarget::KIND_CHARACTER || !target.id) return FALSE;
+    // Characters keep no names yet: the target's name is empty.
+    return core.FindCharacter(int(target.id)) ? TRUE : FALSE;
+}
+
+void CAppCommandHost::SetFrameCommandMode(BOOL command)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    if (command)
+        frame->CollapseChatWindow();
+    else
+        frame->RestoreChatWindow();
+}
+
+void CAppCommandHost::SendHudPartCommand(int part, int command, int value)
+{
+    GetOperationManager().RunPartOperation(part, command, value);
+}
+
+void CAppCommandHost::DeactivateTopWindow()
+{
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    if (CDxWindow* active = windows.GetActiveTopWindow()) windows.ActivateTopWindow(active, 0);
+}
+
+int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
+{
+    CGameCore& core = m_app.GetGameCore();
+    if (kind == SCommandTarget::KIND_CHARACTER && core.FindCharacter(int(id))) return TARGET_IN_REACH;
+    if (kind == SCommandTarget::KIND_OBJECT && core.FindFieldObject(int(id))) return TARGET_IN_REACH;
+    return TARGET_NONE;
+}
+
+BOOL CAppCommandHost::IsEventRunning()
+{
+    const CEventManager* events = m_app.GetEventManager();
+    return events && events->IsEventRunning() ? TRUE : FALSE;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/gamecore.h"
+#include "game/model/commandhost.h"
 #include "net/protocol/rysocket.h"
 
 class CRyOnlineApp;
@@ -44,8 +45,8 @@ class CAppChatCommandHost : public CRySocket::IChatCommandHost {
 public:
     explicit CAppChatCommandHost(CRyOnlineApp& app) : m_app(app) {}
 
-    // No command controller yet: no target.
-    CString GetTargetName() override { return CString(); }
+    // The command target's name.
+    CString GetTargetName() override;
     CString GetRecentWhisperName() override;
     BOOL HasOwnCharacter() override;
     // The core's own character keeps neither name nor company yet.
@@ -67,3 +68,35 @@ public:
 private:
     CRyOnlineApp& m_app;
 };
+
+// The command controller's host: the main frame's command mode, the HUD and
+// the window manager. The fleet panel, the title banner and the sounds
+// answer nothing until their subsystems exist; until the player character's
+// controllers exist, a character or field object in the game core's lists
+// is within reach.
+class CAppCommandHost : public ICommandHost {
+public:
+    explicit CAppCommandHost(CRyOnlineApp& app) : m_app(app) {}
+
+    void SetFrameCommandMode(BOOL command) override;
+    void SendHudPartCommand(int part, int command, int value) override;
+    void SetFleetPanelValue(int) override {}
+    void ShowTitleWindow(int, int, int) override {}
+    void HideTitleWindow() override {}
+    void DeactivateTopWindow() override;
+    void PlaySoundEffect(int) override {}
+    void PlaySoundEffectEx(int, int, int) override {}
+    int ClassifyTarget(DWORD kind, DWORD id) override;
+    BOOL IsSeaBattleRunning() override { return FALSE; }
+    BOOL IsLandBattleRunning() override { return FALSE; }
+    BOOL IsCardGameRunning() override { return FALSE; }
+    BOOL IsInSecondSide(DWORD) override { return FALSE; }
+    BOOL IsEventRunning() override;
+    DWORD GetOuterStateFlags() override { return IsEventRunning() ? 1 : 0; }
+
+private:
+    CRyOnlineApp& m_app;
+};
+
+// The name of the controller's target character; FALSE without one.
+BOOL GetCommandTargetName(CGameCore& core, CString& name);

@@ -76,11 +76,15 @@ CRyOnlineApp::CRyOnlineApp()
     RegisterAppResetSteps(*this, m_gameCore);
     m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
+    m_commandController.SetHost(&m_commandHost);
+    SetFrameGameServices(&m_frameGameServices);
     ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    SetFrameGameServices(nullptr);
+    m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
     m_socket.SetCharaHost(nullptr);
     m_socket.SetCharaCache(nullptr);

@@ -11,12 +11,14 @@
 
 #include "app/appaccess.h"
 #include "app/apphosts.h"
+#include "app/framegameservices.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/services.h"
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "game/model/commandcontroller.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
@@ -292,6 +294,11 @@ protected:
     CGameCoreSocketLink m_coreLink{m_gameCore};
     CSocketCoreRequests m_coreRequests{m_socket};
     CAppChatCommandHost m_chatHost{*this};
+    // The command controller (the current one while the application lives)
+    // with its host, and the frame's game services that reach it.
+    CCommandController m_commandController{&m_socket, &m_gameCore};
+    CAppCommandHost m_commandHost{*this};
+    CAppFrameGameServices m_frameGameServices{*this};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

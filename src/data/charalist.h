@@ -68,6 +68,10 @@ public:
     // The character the game core holds for the player.
     BOOL IsOwnCharacter() const { return m_bOwn; }
     void SetOwnCharacter(BOOL own) { m_bOwn = own; }
+    // The kind byte the server gives the character (1 and 7 are the kinds
+    // a command list may offer command 133 for); 0 until set.
+    BYTE GetKindByte() const { return m_byKind; }
+    void SetKindByte(BYTE kind) { m_byKind = kind; }
 
     // ---- State flags --------------------------------------------------------
     DWORD GetStateFlags() const { return m_dwState; }
@@ -163,6 +167,7 @@ public:
 private:
     int m_nId = 0;
     BOOL m_bOwn = FALSE;
+    BYTE m_byKind = 0;
     DWORD m_dwState = 0;
 };
 

@@ -38,6 +38,10 @@ public:
     BYTE GetFlags() const { return m_byFlags; }
     void SetFlags(BYTE flags) { m_byFlags = flags; }
     BOOL IsActive() const { return (m_byFlags & FIELDOBJ_ACTIVE) != 0; }
+    // The object's type: its record in the field-object table (0 until the
+    // field notifications set it).
+    DWORD GetTypeId() const { return m_dwTypeId; }
+    void SetTypeId(DWORD typeId) { m_dwTypeId = typeId; }
 
     // When active and neither requested nor received: the cached detail is
     // dispatched (cost 0), or request 14/2 is sent (cost 2; nothing changes
@@ -54,6 +58,7 @@ public:
 private:
     int m_nId = 0;
     BYTE m_byFlags = 0;
+    DWORD m_dwTypeId = 0;
 };
 
 // Creates a field object for an id; the game core creates them with the

@@ -2,6 +2,7 @@
 
 #include "draw2d/drawmanagers.h"
 #include "engine3d/device.h"
+#include "game/model/commandcontroller.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
@@ -26,6 +27,32 @@ int CBaseScene::Destroy()
 {
     m_bReady = 0;
     return CGameScene::Destroy();
+}
+
+void CBaseScene::Start(int parameter)
+{
+    CGameScene::Start(parameter);
+    CCommandController* controller = GetCommandController();
+    controller->Detach(controller->GetScene());
+}
+
+void CMainScene::Start(int parameter)
+{
+    CGameScene::Start(parameter);
+    GetCommandController()->Attach(this);
+}
+
+void CMainScene::End()
+{
+    GetCommandController()->Detach(this);
+    CBaseScene::End();
+}
+
+int CMainScene::Update(float elapsed)
+{
+    const int result = CBaseScene::Update(elapsed);
+    GetCommandController()->OnFrame(elapsed);
+    return result;
 }
 
 void CBaseScene::PrepareFrame() { GetCursorManager().SetCursorKind(0); }

@@ -20,6 +20,9 @@ public:
     virtual int Render3D(C3DDevice*) { return 1; }
     // Non-zero between a successful Create and Destroy.
     int IsReady() const { return m_bReady; }
+    // A scene other than a main scene takes the command controller off the
+    // main scene it was attached to.
+    void Start(int parameter) override;
 
     // Whether the interface is hidden this frame for a screenshot.
     static void SetInterfaceHidden(BOOL hidden) { s_bInterfaceHidden = hidden; }
@@ -30,8 +33,14 @@ protected:
     static BOOL s_bInterfaceHidden;
 };
 
+// A main scene attaches the command controller when it starts, ticks it
+// each frame and detaches it when it ends.
 class CMainScene : public CBaseScene {
     DECLARE_DYNCREATE(CMainScene)
+public:
+    void Start(int parameter) override;
+    void End() override;
+    int Update(float elapsed) override;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \

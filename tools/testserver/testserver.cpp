@@ -79,8 +79,15 @@ bool Unpack(const std::uint8_t* data, int length, int depth, std::vector<Bytes>&
 
 }  // namespace
 
-int SerialOffset(int category)
+int SerialOffset(int category, int subtype)
 {
+    if (category == 17) {
+        // Facility requests: [17][subtype][code][serial] for the command
+        // headers, a one-byte code in the lists, no code in the rest.
+        if (subtype >= 1 && subtype <= 4) return 4;
+        if (subtype == 5) return 3;
+        return 2;
+    }
     switch (category) {
     case 1:
     case 2: return 1;
@@ -157,7 +164,7 @@ bool ExpandTemplate(std::string_view pattern, const Bytes& request, Bytes& out, 
             const std::string_view token = pattern.substr(i + 1, close - i - 1);
             i = close + 1;
             if (token == "serial") {
-                const int at = request.empty() ? -1 : SerialOffset(request[0]);
+                const int at = request.empty() ? -1 : SerialOffset(request[0], request.size() > 1 ? request[1] : -1);
                 if (at < 0 || request.size() < std::size_t(at) + 2) return fail("request has no serial");
                 out.push_back(request[std::size_t(at)]);
                 out.push_back(request[std::size_t(at) + 1]);
@@ -298,7 +305,7 @@ void CTestGameServer::HandleRecord(const std::uint8_t* data, int length)
 void CTestGameServer::Answer(const Bytes& request)
 {
     const int category = request[0];
-    const int subtype = (SerialOffset(category) == 2 && request.size() > 1) ? request[1] : -1;
+    const int subtype = (SerialOffset(category, -1) >= 2 && request.size() > 1) ? request[1] : -1;
     const Rule* match = nullptr;
     for (const std::vector<Rule>* list : {&m_rules, &m_builtin}) {
         for (const Rule& rule : *list) {

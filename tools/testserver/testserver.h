@@ -47,9 +47,10 @@ bool ExpandTemplate(std::string_view pattern, const Bytes& request, Bytes& out, 
 // (containers within containers too, at most 4 levels), else the record
 // itself. false when the record is malformed.
 bool UnpackRecord(const std::uint8_t* data, int length, std::vector<Bytes>& messages);
-// The serial bytes' offset in a request of the category: 1 for categories 1
-// and 2, none (-1) for 3, 80, 99 and 255, else 2.
-int SerialOffset(int category);
+// The serial bytes' offset in a request of the category and subtype: 1 for
+// categories 1 and 2, none (-1) for 3, 80, 99 and 255; in category 17, 4
+// for subtypes 1 to 4, 3 for subtype 5 and 2 for the others; else 2.
+int SerialOffset(int category, int subtype);
 
 class CTestGameServer {
 public:

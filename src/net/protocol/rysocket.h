@@ -34,6 +34,7 @@
 #include "net/protocol/charahost.h"
 #include "net/protocol/chatcommandhost.h"
 #include "net/protocol/rysocket_records.h"
+#include "net/protocol/uifields.h"
 #include "net/tern/gamebasesocket.h"
 #include "win32/windef.h"
 

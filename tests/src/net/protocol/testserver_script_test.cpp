@@ -20,6 +20,13 @@ TEST(TestServerScript, TemplatesExpandAgainstTheRequest)
         {"01 {serial} 00 01 07", "01 12 34 05 41", "01 12 34 00 01 07"},
         {"0a 05 {serial}", "0A 05 00 09 FF", "0A 05 00 09"},
         {"03 {rest}", "03 01 02 03 04", "03 01 02 03 04"},
+        // Facility requests: past the 16-bit code, the 8-bit list code, or
+        // straight after the subtype.
+        {"11 01 {serial}", "11 01 00 2E 12 34 00 00 00 00 09", "11 01 12 34"},
+        {"11 04 {serial}", "11 04 00 4C 00 07 00 00 00 00 09", "11 04 00 07"},
+        {"11 05 {serial}", "11 05 04 56 78 00", "11 05 56 78"},
+        {"11 15 {serial}", "11 15 00 0A 00 00 00 09", "11 15 00 0A"},
+        {"11 1F {serial}", "11 1F 00 0B 00 00 00 09 00 00 00 05", "11 1F 00 0B"},
         {"68 01 {str:hi}", "0A 01 00 01", "68 01 02 68 69"},
         {"03 {serial}", "03 01 02 03 04", nullptr},
         {"01 {serial}", "01 12", nullptr},

@@ -1,0 +1,121 @@
+// The command controller in the running client: the main scenes attach and
+// tick it, the other scenes take it off, the frame's game services and the
+// game core's reset reach it, and its requests leave through the
+// application's socket.
+#include <unistd.h>
+
+#include "app_fixture.h"
+#include "game/model/commandcontroller.h"
+#include "net/tern/tern_tcp.h"
+#include "scenes/basescene.h"
+#include "testserver.h"
+
+namespace {
+
+constexpr DWORD kSailor = 0x01000002;
+
+class CommandWiringTest : public AppTest {
+protected:
+    CCommandController& Controller() { return *GetCommandController(); }
+    void SwitchTo(int scene)
+    {
+        GetMainFrame()->RequestScene(scene, 0);
+        Frame();
+    }
+    // The land scene with a character in sight.
+    void OnLand()
+    {
+        Start();
+        SwitchTo(11);
+        app->GetGameCore().FindOrCreateCharacter(int(kSailor));
+    }
+};
+
+TEST_F(CommandWiringTest, MainScenesAttachAndOtherScenesDetach)
+{
+    Start();
+    CAppGameCoreHost& host = app->GetGameCoreHost();
+    EXPECT_EQ(Controller().GetScene(), nullptr);
+    SwitchTo(11);
+    ASSERT_NE(GetMainFrame()->GetMainScene(), nullptr);
+    EXPECT_EQ(Controller().GetScene(), GetMainFrame()->GetMainScene());
+    EXPECT_TRUE(host.IsCommandSceneCurrent());
+    // A main scene follows another: the new one holds it.
+    SwitchTo(12);
+    EXPECT_EQ(Controller().GetScene(), GetMainFrame()->GetMainScene());
+    SwitchTo(17);
+    EXPECT_EQ(Controller().GetScene(), nullptr);
+    EXPECT_FALSE(host.IsCommandSceneCurrent());
+}
+
+TEST_F(CommandWiringTest, AMainSceneTicksTheWait)
+{
+    OnLand();
+    ASSERT_TRUE(Controller().BeginWaiting(5));
+    // The frame's elapsed time reaches the controller's timer.
+    for (int i = 0; i < 40 && Controller().IsWaiting(); ++i) Frame(500);
+    EXPECT_FALSE(Controller().IsWaiting());
+}
+
+TEST_F(CommandWiringTest, FrameServicesAndCoreResetReachTheController)
+{
+    OnLand();
+    IFrameGameServices* services = app->GetFrameGameServices();
+    ASSERT_NE(services, nullptr);
+    ASSERT_EQ(Controller().BeginCommand({0, kSailor}, 8, 1, 2), 1);
+    CString name;
+    EXPECT_TRUE(services->GetCommandTargetName(name));
+    EXPECT_TRUE(name.IsEmpty());
+    // The frame's end of the command windows.
+    EXPECT_EQ(GetMainFrame()->EndCommandWindows(), 1);
+    EXPECT_FALSE(Controller().IsCommandActive());
+    EXPECT_FALSE(services->GetCommandTargetName(name));
+
+    // The game core's reset resets the controller.
+    Controller().SetTarget({0, kSailor});
+    ASSERT_TRUE(Controller().BeginWaiting(9));
+    ASSERT_EQ(Controller().BeginCommand({0, kSailor}, 8, 1, 2), 1);
+    app->GetGameCore().Reset();
+    EXPECT_FALSE(Controller().IsWaiting());
+    EXPECT_FALSE(Controller().IsCommandActive());
+    EXPECT_FALSE(Controller().GetTarget().IsSet());
+    EXPECT_EQ(Controller().GetScene(), GetMainFrame()->GetMainScene());
+}
+
+TEST_F(CommandWiringTest, TalkToLeavesThroughTheApplicationSocket)
+{
+    // The middleware with room for the server's context as well as the
+    // client's, before the client starts it with room for its own only.
+    if (!tern_is_initialized()) ASSERT_EQ(tern_initialize(nullptr), 0);
+    OnLand();
+    testserver::CTestGameServer server;
+    ASSERT_TRUE(server.Start());
+    CRySocket& sock = *app->GetGameSocket();
+    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
+    const auto pollUntil = [&](auto done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            sock.Poll(1);
+            usleep(1000);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    const int serial = Controller().GetRequestSerial();
+    ASSERT_TRUE(pollUntil([&] {
+        sock.Flush();
+        return !server.Messages().empty() && server.Messages().back()[0] == 10;
+    }));
+    const testserver::Bytes expected = {10, 62, BYTE(serial >> 8), BYTE(serial), 1, 0, 0, 2};
+    EXPECT_EQ(server.Messages().back(), expected);
+    // The character-mode request of the frame's services leaves the same way.
+    app->GetFrameGameServices()->SendCharaMode(1);
+    ASSERT_TRUE(pollUntil([&] {
+        sock.Flush();
+        return server.Messages().back()[0] == 10 && server.Messages().back()[1] == 11;
+    }));
+    sock.Close();
+    server.Stop();
+}
+
+}  // namespace
