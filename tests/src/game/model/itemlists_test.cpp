@@ -173,6 +173,10 @@ TEST(ItemLists, RemoveQuantityAndFind)
     EXPECT_EQ(list.FindExact(*Other(1500001, 4, 1, 20)), nullptr);
     EXPECT_EQ(list.FindItem(*Other(1500001, 5, 2, 20)), nullptr);
 
+    std::unique_ptr<CItemBaseData> none;
+    EXPECT_EQ(list.AddItem(none), 0);  // refused: the list holds no empty entries
+    EXPECT_EQ(list.GetCount(), 1);
+
     std::unique_ptr<CItemBaseData> removed;
     EXPECT_EQ(list.RemoveQuantity(probe.get(), 5, removed), 0);  // not a held wrapper
     EXPECT_EQ(list.RemoveQuantity(held, 2, removed), 0);

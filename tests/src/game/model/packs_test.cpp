@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/model/packs.h"
-#include "mfc/exceptions.h"
+#include "item_test_util.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(Packs, ArraysCopyByValueAndRefuseAppendingThemselves)
 
     EXPECT_EQ(copy.Append(three), 3);
     EXPECT_EQ(copy.GetSize(), 6);
-    EXPECT_THROW(copy.Append(copy), CInvalidArgException*);
+    EXPECT_EQ(RaisesInvalidArg([&] { copy.Append(copy); }), 1);
 }
 
 TEST(Packs, SetAtGrowFillsTheGapWithZeros)

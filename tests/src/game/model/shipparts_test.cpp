@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/model/shipparts.h"
-#include "mfc/exceptions.h"
+#include "item_test_util.h"
 #include "mfc/string.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST(ShipParts, ArrayFindsAndCopies)
     ASSERT_EQ(copy.GetSize(), 1);
     EXPECT_EQ(copy[0].GetCannonValue(), 3);
     EXPECT_EQ(copy[0].GetExtraValue(), 77);
-    EXPECT_THROW(copy.Append(copy), CInvalidArgException*);
+    EXPECT_EQ(RaisesInvalidArg([&] { copy.Append(copy); }), 1);
 }
 
 TEST(ShipParts, ListAddsSortedAndRemoveHandsThePartBack)
@@ -144,6 +144,9 @@ TEST(ShipParts, ListAddsSortedAndRemoveHandsThePartBack)
     list.SetAutoSort(FALSE);
     list.Add(std::make_unique<CShipPartsData>(MakePart(1, 0, 0, 0)));
     EXPECT_EQ(list.GetAt(2)->GetItemId(), 1);
+
+    EXPECT_EQ(list.Add(nullptr), 0);  // refused: the list holds no empty entries
+    EXPECT_EQ(list.GetCount(), 3);
 
     CShipPartsData stranger;
     EXPECT_EQ(list.Remove(&stranger), nullptr);
