@@ -11,9 +11,9 @@ namespace {
 CItemID Key(DWORD n)
 {
     CItemID key;
-    key.m_dwWord[0] = 3 * n + 1;
-    key.m_dwWord[1] = 3 * n + 2;
-    key.m_dwWord[2] = 3 * n + 3;
+    key.m_dwKey[0] = 3 * n + 1;
+    key.m_dwKey[1] = 3 * n + 2;
+    key.m_dwKey[2] = 3 * n + 3;
     return key;
 }
 std::string KeyHex(DWORD n)
