@@ -88,6 +88,19 @@ void ReadShip(CMsgReader& in, SUIListShip& e, int kind)
     r.Fields(e.m_w9, e.m_by10, e.m_w11, e.m_by12);
 }
 
+// The head of the data of an answer: serial, result and the command code
+// or list kind, read into obj's value. False once the reader failed.
+template <class Code>
+bool StartData(CMsgReader& in, CUIRecvObj& obj, Code& code, SHORT serial, SHORT result)
+{
+    obj.m_nSerial = serial;
+    obj.m_nResult = result;
+    FieldReader r{in};
+    r.Read(code);
+    obj.m_nValue = code;
+    return in.Ok();
+}
+
 // A text handed on as wide text.
 int RaiseText(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE category, BYTE subtype, int capacity)
 {
@@ -190,11 +203,8 @@ int CRySocket::DecodeUIList(const BYTE* data, int length, BYTE category, BYTE su
 {
     CMsgReader in(data, length);
     CUIRecvObj obj;
-    obj.m_nSerial = serial;
-    obj.m_nResult = result;
     BYTE kind = 0;
-    if (!in.Byte(kind)) return in.Error();
-    obj.m_nValue = kind;
+    if (!StartData(in, obj, kind, serial, result)) return in.Error();
     if (result != 1) return Raise(*this, obj, category, subtype);
     switch (kind) {
     case 3: case 27: case 67: case 71: case 72: case 78: case 88:
@@ -242,11 +252,8 @@ int CRySocket::DecodeUIQueryAnswer(const BYTE* data, int length, BYTE category, 
 {
     CMsgReader in(data, length);
     CUIRecvObj obj;
-    obj.m_nSerial = serial;
-    obj.m_nResult = result;
     WORD code = 0;
-    if (!in.Word(code)) return in.Error();
-    obj.m_nValue = code;
+    if (!StartData(in, obj, code, serial, result)) return in.Error();
     if (result != 1) return Raise(*this, obj, category, subtype);
     switch (code) {
     case 4: case 32: case 62: case 63:
@@ -273,11 +280,8 @@ int CRySocket::DecodeUISubmitAnswer(const BYTE* data, int length, BYTE category,
 {
     CMsgReader in(data, length);
     CUIRecvObj obj;
-    obj.m_nSerial = serial;
-    obj.m_nResult = result;
     WORD code = 0;
-    if (!in.Word(code)) return in.Error();
-    obj.m_nValue = code;
+    if (!StartData(in, obj, code, serial, result)) return in.Error();
     if (result != 1) return Raise(*this, obj, category, subtype);
     switch (code) {
     case 55: {
