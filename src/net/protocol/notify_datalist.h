@@ -491,6 +491,74 @@ struct SDataList41 {
     template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_text3, m_text4); }
 };
 
+// ---- Window records of the user-interface notifications ---------------------
+
+struct SDataList43 {
+    DWORD m_dw1[2];
+    template <class V> void Visit(V& v) { v.Fields(m_dw1); }
+};
+
+struct SDataList51 {
+    SDataListText<72> m_text1;
+    BYTE m_by2;
+    template <class V> void Visit(V& v) { v.Fields(m_text1, m_by2); }
+};
+
+// Types 57 and 58.
+struct SDataList57 {
+    struct SEntry {
+        DWORD m_dw1;
+        BYTE m_by2[4];
+        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    };
+    SDataListOf<SEntry, 5> m_list1;
+    template <class V> void Visit(V& v) { v.Fields(m_list1); }
+};
+using SDataList58 = SDataList57;
+
+struct SDataList67 {
+    DWORD m_dw1;
+    BYTE m_by2;
+    SDataListOf<SDataListTriple, 50> m_list3;
+    BYTE m_by4;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+};
+
+struct SDataList79 {
+    struct SEntry {
+        BYTE m_by1[2];
+        template <class V> void Visit(V& v) { v.Fields(m_by1); }
+    };
+    DWORD m_dw1[2];
+    BYTE m_by2[5];
+    SDataListOf<SEntry, 101> m_list3;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3); }
+};
+
+struct SDataList80 {
+    DWORD m_dw1[2];
+    BYTE m_by2[3];
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+};
+
+struct SDataList81 {
+    struct SEntry {
+        DWORD m_dw1;
+        BYTE m_by2[6];
+        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    };
+    DWORD m_dw1;
+    BYTE m_by2[6];
+    SDataListOf<SEntry, 50> m_list3;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3); }
+};
+
+struct SDataList83 {
+    BYTE m_by1;
+    DWORD m_dw2[2];
+    template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2); }
+};
+
 // The size of the record of a list kind; 0 for a kind without a reader
 // here (4, 32, 35 and above 41).
 int GetDataListRecordSize(int kind);

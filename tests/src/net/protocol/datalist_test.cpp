@@ -130,6 +130,15 @@ std::vector<std::pair<int, Body>> EveryKind()
     k.push_back({39, Body().D(1).D(2).B(3).B(4).B(1).Repeat(1, Triple).B(1).Repeat(1, Triple).B(5).B(6)});
     k.push_back({40, Body().D(1).D(2).B(1).W(3).B(4)});
     k.push_back({41, Body().B(1).B(2).W(3).T("ship").T("port")});
+    k.push_back({43, Body().D(1).D(2)});
+    k.push_back({51, Body().T("hong").B(2)});
+    k.push_back({57, Body().B(2).Repeat(2, [](Body& b) { b.D(1).B(1).B(2).B(3).B(4); })});
+    k.push_back({58, Body().B(1).D(1).B(1).B(2).B(3).B(4)});
+    k.push_back({67, Body().D(1).B(2).B(1).Repeat(1, Triple).B(4)});
+    k.push_back({79, Body().D(1).D(2).B(1).B(2).B(3).B(4).B(5).B(2).B(1).B(2).B(3).B(4)});
+    k.push_back({80, Body().D(1).D(2).B(1).B(2).B(3)});
+    k.push_back({81, Body().D(1).B(1).B(2).B(3).B(4).B(5).B(6).B(1).D(2).B(1).B(2).B(3).B(4).B(5).B(6)});
+    k.push_back({83, Body().B(1).D(2).D(3)});
     return k;
 }
 
@@ -260,6 +269,8 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
         Body body;
         int result;
     } cases[] = {
+        {"type 57: 6 entries in a list of 5", 57, Body().B(6), -2},
+        {"type 79: 102 pairs", 79, Body().D(1).D(2).B(1).B(2).B(3).B(4).B(5).B(102), -2},
         {"kind 21: 10 values fit", 21, Body().W16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}).B(3).D(4).B(5), 1},
         {"kind 21: 11 values", 21, Body().W16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).B(3).D(4).B(5), -2},
         {"kind 7: 4 bytes in a list of 3", 7, Body().D(1).B(1).B(2).B(3).B(4).Repeat(1, bytes(4)).B(9), -2},

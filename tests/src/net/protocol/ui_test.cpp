@@ -249,6 +249,7 @@ TEST_F(UIDecoderTest, NotificationsOfCategory109)
         {"109/9 unknown subtype", "6D 09", -1, {}},
         {"109/1 list cut short", "6D 01 03 00 00 00 09 02 00 0A 05", -2, {}},
         {"109/3 type 2 record cut short", "6D 03 00 07 05 00 00 00 08 00 02 01 00 01", -2, {}},
+        {"109/3 type 57 with 6 entries", "6D 03 00 07 05 00 00 00 08 00 39 06", -2, {}},
         {"109/50 first count 5", "6D 32 00 0C 02 05", -2, {}},
         {"109/5 kind 53 count 151", "6D 05 35 97", -2, {}},
     };
