@@ -32,6 +32,17 @@ void ReadRecord(FieldReader& r, SDataList12& record)
     for (int i = 0; i < 10; ++i) r.Read(record.m_w8[kMember[i] - 1]);
 }
 
+// Type 78: the count comes before the byte that precedes the keys.
+void ReadRecord(FieldReader& r, SDataList78& record)
+{
+    int count = 0;
+    r.Fields(record.m_dw1, record.m_w2);
+    if (!r.in.Count8(count, 50, -2)) return;
+    record.m_byCount = BYTE(count);
+    r.Read(record.m_by4);
+    for (int i = 0; i < count; ++i) r.Read(record.m_key[i]);
+}
+
 template <class R>
 int Read(const BYTE* data, int length, void* record)
 {
@@ -46,7 +57,7 @@ int Read(const BYTE* data, int length, void* record)
 #define RYO_DATALIST_KINDS(X)                                                                                       \
     X(1) X(2) X(3) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) \
         X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(33) X(34) X(36) X(37) X(38) X(39) X(40) X(41) \
-        X(4) X(32) X(62) X(43) X(51) X(57) X(58) X(60) X(66) X(67) X(71) X(72) X(79) X(80) X(81) X(83)
+        X(4) X(32) X(62) X(43) X(51) X(57) X(58) X(60) X(66) X(67) X(71) X(72) X(77) X(78) X(79) X(80) X(81) X(83)
 
 int GetDataListRecordSize(int kind)
 {

@@ -621,6 +621,33 @@ struct SDataList72 {
     template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_list3, m_by4, m_list5); }
 };
 
+struct SDataList77 {
+    struct SEntry {
+        struct SPart {
+            DWORD m_dw1;
+            BYTE m_by2;
+            template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+        };
+        WORD m_w1[2];
+        BYTE m_by2[2];
+        SDataListOf<SPart, 3> m_list3;
+        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_list3); }
+    };
+    DWORD m_dw1;
+    SDataListOf<SEntry, 100> m_list2;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+};
+
+// The key count is the first of the two bytes after the four 16-bit
+// values; the keys follow the second.
+struct SDataList78 {
+    DWORD m_dw1;
+    WORD m_w2[4];
+    BYTE m_byCount;
+    BYTE m_by4;
+    SDataListTriple m_key[50];
+};
+
 // The size of the record of a list kind; 0 for a kind without a reader
 // here (35, 42 and the other types not listed here).
 int GetDataListRecordSize(int kind);
