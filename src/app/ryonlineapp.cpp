@@ -74,6 +74,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_gameCore.SetHost(&m_coreHost);
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
+    m_dataContext.SetGameCore(&m_gameCore);
     m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
     m_commandController.SetHost(&m_commandHost);

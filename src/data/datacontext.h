@@ -28,6 +28,8 @@ struct SServerDate {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+class CGameCore;
+
 class CDataContext {
 public:
     enum { GAME_MESSAGE_MAPS = 3, DEFAULT_REGION = 4 };
@@ -65,6 +67,10 @@ public:
 
     // The player's option record; its sender is registered on it.
     CClientFlags& GetClientFlags() { return m_clientFlags; }
+    // The game core whose tables the data model reads (item names and the
+    // like); the application registers its own, null without one.
+    CGameCore* GetGameCore() const { return m_pGameCore; }
+    void SetGameCore(CGameCore* core) { m_pGameCore = core; }
     // The forbidden name and word lists.
     CRyBadNameChecker& GetBadNameChecker() { return m_badNames; }
     CRyBadWordChecker& GetBadWordChecker() { return m_badWords; }
@@ -80,4 +86,5 @@ private:
     CClientFlags m_clientFlags;
     CRyBadNameChecker m_badNames;
     CRyBadWordChecker m_badWords;
+    CGameCore* m_pGameCore = nullptr;
 };

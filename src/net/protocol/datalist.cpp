@@ -1,79 +1,11 @@
 // Readers of the data-list records carried by the user-interface messages.
 #include <cstddef>
 
+#include "net/protocol/fieldreader.h"
 #include "net/protocol/msgio.h"
 #include "net/protocol/notify_datalist.h"
 
 namespace {
-
-// Reads the fields a record's Visit names, in order; the reader keeps the
-// first failure and every later read does nothing.
-struct FieldReader {
-    CMsgReader& in;
-
-    void Read(BYTE& v) { in.Byte(v); }
-    void Read(WORD& v) { in.Word(v); }
-    void Read(DWORD& v) { in.Dword(v); }
-
-    template <class T, std::size_t N>
-    void Read(T (&values)[N])
-    {
-        for (T& v : values) Read(v);
-    }
-
-    template <class T>
-        requires requires(T& t, FieldReader& r) { t.Visit(r); }
-    void Read(T& record)
-    {
-        record.Visit(*this);
-    }
-
-    template <class T, int N>
-    void Read(SDataListOf<T, N>& list)
-    {
-        int n = 0;
-        if (!in.Count8(n, N, -2)) return;
-        list.m_byCount = BYTE(n);
-        for (int i = 0; i < n && in.Ok(); ++i) Read(list.m_items[i]);
-    }
-
-    template <int N>
-    void Read(SDataListText<N>& text)
-    {
-        in.Text(text.m_szText, N);
-    }
-
-    template <int N>
-    void Read(SDataListDwords<N>& array)
-    {
-        int n = 0;
-        if (in.DwordArray(array.m_dwValue, N, &n)) array.m_dwCount = DWORD(n);
-    }
-
-    template <int N>
-    void Read(SDataListWords<N>& array)
-    {
-        int n = 0;
-        if (in.WordArray(array.m_wValue, N, &n)) array.m_byCount = BYTE(n);
-    }
-
-    void Read(SSixSlotBlock& block)
-    {
-        if (!in.Byte(block.m_byPresence)) return;
-        for (int i = 0; i < 6; ++i) {
-            if (!(block.m_byPresence & (1 << i))) continue;
-            SSixSlotBlock::SSlot& s = block.m_slot[i];
-            Fields(s.m_dw1, s.m_by2, s.m_w3, s.m_by4, s.m_dw5, s.m_by6);
-            for (auto& pair : s.m_pair7) Fields(pair.m_w1, pair.m_by2);
-        }
-    }
-
-    template <class... T>
-    void Fields(T&... fields)
-    {
-        (Read(fields), ...);
-    }
-};
 
 template <class R>
 void ReadRecord(FieldReader& r, R& record)
@@ -100,6 +32,17 @@ void ReadRecord(FieldReader& r, SDataList12& record)
     for (int i = 0; i < 10; ++i) r.Read(record.m_w8[kMember[i] - 1]);
 }
 
+// Type 78: the count comes before the byte that precedes the keys.
+void ReadRecord(FieldReader& r, SDataList78& record)
+{
+    int count = 0;
+    r.Fields(record.m_dw1, record.m_w2);
+    if (!r.in.Count8(count, 50, -2)) return;
+    record.m_byCount = BYTE(count);
+    r.Read(record.m_by4);
+    for (int i = 0; i < count; ++i) r.Read(record.m_key[i]);
+}
+
 template <class R>
 int Read(const BYTE* data, int length, void* record)
 {
@@ -113,7 +56,8 @@ int Read(const BYTE* data, int length, void* record)
 
 #define RYO_DATALIST_KINDS(X)                                                                                       \
     X(1) X(2) X(3) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) \
-        X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(33) X(34) X(36) X(37) X(38) X(39) X(40) X(41)
+        X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(33) X(34) X(36) X(37) X(38) X(39) X(40) X(41) \
+        X(4) X(32) X(62) X(43) X(51) X(57) X(58) X(60) X(66) X(67) X(71) X(72) X(77) X(78) X(79) X(80) X(81) X(83)
 
 int GetDataListRecordSize(int kind)
 {

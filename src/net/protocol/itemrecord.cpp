@@ -1,19 +1,32 @@
 #include "net/protocol/itemrecord.h"
 
+#include "data/rulehelpers.h"
 #include "net/protocol/msgio.h"
 
 namespace {
 
 constexpr int kShipNameCap = 72;
 
+// The value and slot byte that end the keyed forms of kind groups 0 and 1.
+bool ReadValueAndSlot(CMsgReader& in, SItemRecord& r)
+{
+    const int group = GetItemKindGroup(r.m_nItemID);
+    if (in.Ok() && (group == 0 || group == 1)) {
+        in.Long(r.m_nValue);
+        in.Byte(r.m_bySlot);
+    }
+    return in.Ok();
+}
+
+}  // namespace
+
 bool ReadItemRecord(CMsgReader& in, SItemRecord& r)
 {
-    for (DWORD& k : r.m_dwKey) in.Dword(k);
     in.Byte(r.m_byAvailable);
     if (!in.Long(r.m_nItemID)) return false;
     r.m_nQuantity = 1;
     const LONG kind = r.m_nItemID / 100000;
-    const int group = ItemRecordKindGroup(r.m_nItemID);
+    const int group = GetItemKindGroup(r.m_nItemID);
     switch (group) {
     case 0:
         in.Word(r.m_wA);
@@ -63,29 +76,32 @@ bool ReadItemRecord(CMsgReader& in, SItemRecord& r)
         }
         break;
     }
-    if (group == 0 || group == 1) {
-        in.Long(r.m_nValue);
-        in.Byte(r.m_bySlot);
-    }
     return in.Ok();
 }
 
-}  // namespace
-
-int ItemRecordKindGroup(LONG itemID)
+bool ReadPricedItemRecord(CMsgReader& in, SItemRecord& r)
 {
-    const LONG kind = itemID / 100000;
-    if (kind >= 0 && kind <= 5) return 0;
-    if (kind >= 6 && kind <= 11) return 1;
-    if (kind == 16) return 2;
-    if (kind == 15 || kind == 21) return 3;
-    return 4;
+    in.Long(r.m_nPrice);
+    return ReadItemRecord(in, r);
+}
+
+bool ReadKeyedItemRecord(CMsgReader& in, SItemRecord& r)
+{
+    for (DWORD& k : r.m_dwKey) in.Dword(k);
+    return ReadItemRecord(in, r) && ReadValueAndSlot(in, r);
+}
+
+bool ReadKeyedPricedItemRecord(CMsgReader& in, SItemRecord& r)
+{
+    for (DWORD& k : r.m_dwKey) in.Dword(k);
+    in.Long(r.m_nPrice);
+    return ReadItemRecord(in, r) && ReadValueAndSlot(in, r);
 }
 
 int ReadItemRecordList(const BYTE* data, int length, SItemRecord* records, int count)
 {
     CMsgReader in(data, length);
     for (int i = 0; i < count; ++i)
-        if (!ReadItemRecord(in, records[i])) return in.Error();
+        if (!ReadKeyedItemRecord(in, records[i])) return in.Error();
     return in.Position();
 }

@@ -9,6 +9,7 @@
 
 struct SItemRecord {
     DWORD m_dwKey[3] = {0, 0, 0};
+    LONG m_nPrice = 0;     // the priced forms
     LONG m_nItemID = 0;
     BYTE m_byAvailable = 0;
     LONG m_nValue = 0;     // groups 0 and 1
@@ -38,11 +39,39 @@ struct SItemRecord {
     BYTE m_byShipByte[3] = {0, 0, 0};
 };
 
-// The kind group of an item id: kinds 0..5 give 0, 6..11 give 1, 16 gives
-// 2, 15 and 21 give 3, every other kind 4 (the kind is id / 100000).
-int ItemRecordKindGroup(LONG itemID);
+class CMsgReader;
 
-// Reads count item records one after the other into records (cleared first
+// The forms of an item record on the wire. The plain record: the flag
+// byte, the item id and the fields of the item's kind group. The keyed
+// forms start with the key and, for kind groups 0 and 1, end with the value
+// and the slot byte; the priced forms carry a signed 32-bit price (after the
+// key when there is one). Each reads into its record; false once the reader
+// failed.
+bool ReadItemRecord(CMsgReader& in, SItemRecord& r);
+bool ReadPricedItemRecord(CMsgReader& in, SItemRecord& r);
+bool ReadKeyedItemRecord(CMsgReader& in, SItemRecord& r);
+bool ReadKeyedPricedItemRecord(CMsgReader& in, SItemRecord& r);
+
+// The same forms as list elements of the records that the field reader
+// reads (fieldreader.h).
+struct SPlainItem {
+    SItemRecord m_item;
+    void ReadFrom(CMsgReader& in) { ReadItemRecord(in, m_item); }
+};
+struct SPricedItem {
+    SItemRecord m_item;
+    void ReadFrom(CMsgReader& in) { ReadPricedItemRecord(in, m_item); }
+};
+struct SKeyedItem {
+    SItemRecord m_item;
+    void ReadFrom(CMsgReader& in) { ReadKeyedItemRecord(in, m_item); }
+};
+struct SKeyedPricedItem {
+    SItemRecord m_item;
+    void ReadFrom(CMsgReader& in) { ReadKeyedPricedItemRecord(in, m_item); }
+};
+
+// Reads count keyed item records one after the other into records (cleared first
 // by the caller); the number of bytes consumed, or the negative code of the
 // first failed read (reading stops there).
 int ReadItemRecordList(const BYTE* data, int length, SItemRecord* records, int count);

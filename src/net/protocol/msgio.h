@@ -30,6 +30,8 @@ public:
     int Error() const { return m_nError; }
     int Position() const { return m_nPosition; }
     int Length() const { return m_nLength; }
+    // The whole message the reader reads.
+    const BYTE* Data() const { return m_pData; }
     int Remaining() const { return m_nError ? 0 : m_nLength - m_nPosition; }
     // Makes the reader fail with code (negative); the first failure stays.
     void Fail(int code);

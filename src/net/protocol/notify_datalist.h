@@ -491,8 +491,165 @@ struct SDataList41 {
     template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_text3, m_text4); }
 };
 
+// ---- Window records of the user-interface notifications ---------------------
+
+struct SDataList43 {
+    DWORD m_dw1[2];
+    template <class V> void Visit(V& v) { v.Fields(m_dw1); }
+};
+
+struct SDataList51 {
+    SDataListText<72> m_text1;
+    BYTE m_by2;
+    template <class V> void Visit(V& v) { v.Fields(m_text1, m_by2); }
+};
+
+// Types 57 and 58.
+struct SDataList57 {
+    struct SEntry {
+        DWORD m_dw1;
+        BYTE m_by2[4];
+        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    };
+    SDataListOf<SEntry, 5> m_list1;
+    template <class V> void Visit(V& v) { v.Fields(m_list1); }
+};
+using SDataList58 = SDataList57;
+
+struct SDataList67 {
+    DWORD m_dw1;
+    BYTE m_by2;
+    SDataListOf<SDataListTriple, 50> m_list3;
+    BYTE m_by4;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+};
+
+struct SDataList79 {
+    struct SEntry {
+        BYTE m_by1[2];
+        template <class V> void Visit(V& v) { v.Fields(m_by1); }
+    };
+    DWORD m_dw1[2];
+    BYTE m_by2[5];
+    SDataListOf<SEntry, 101> m_list3;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3); }
+};
+
+struct SDataList80 {
+    DWORD m_dw1[2];
+    BYTE m_by2[3];
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+};
+
+struct SDataList81 {
+    struct SEntry {
+        DWORD m_dw1;
+        BYTE m_by2[6];
+        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    };
+    DWORD m_dw1;
+    BYTE m_by2[6];
+    SDataListOf<SEntry, 50> m_list3;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3); }
+};
+
+struct SDataList83 {
+    BYTE m_by1;
+    DWORD m_dw2[2];
+    template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2); }
+};
+
+// Types 4, 32 and 62.
+struct SDataList4 {
+    struct SEntry {
+        BYTE m_by1;
+        WORD m_w2[4];
+        template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2); }
+    };
+    SDataListOf<SEntry, 20> m_list1;
+    WORD m_w2;
+    BYTE m_by3[5];
+    template <class V> void Visit(V& v) { v.Fields(m_list1, m_w2, m_by3); }
+};
+using SDataList32 = SDataList4;
+using SDataList62 = SDataList4;
+
+struct SDataList60 {
+    struct SEntry {
+        SDataListText<63> m_text1;
+        DWORD m_dw2;
+        template <class V> void Visit(V& v) { v.Fields(m_text1, m_dw2); }
+    };
+    DWORD m_dw1[4];
+    BYTE m_by2[2];
+    DWORD m_dw3;
+    SEntry m_entry4[10];
+    BYTE m_by5[5];
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_dw3, m_entry4, m_by5); }
+};
+
+struct SDataList66 {
+    DWORD m_dw1;
+    BYTE m_by2;
+    SDataListOf<WORD, 200> m_list3;
+    BYTE m_by4[5];
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+};
+
+struct SDataList71 {
+    DWORD m_dw1[2];
+    WORD m_w2[6];
+    BYTE m_by3[9];
+    WORD m_w4[2];
+    BYTE m_by5;
+    SDataListOf<SDataListTriple, 50> m_list6;
+    BYTE m_by7;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_by3, m_w4, m_by5, m_list6, m_by7); }
+};
+
+struct SDataList72 {
+    struct SEntry {
+        DWORD m_dw1;
+        BYTE m_by2[2];
+        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    };
+    DWORD m_dw1;
+    WORD m_w2[5];
+    SDataListOf<SDataListTriple, 15> m_list3;
+    BYTE m_by4;
+    SDataListOf<SEntry, 15> m_list5;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_list3, m_by4, m_list5); }
+};
+
+struct SDataList77 {
+    struct SEntry {
+        struct SPart {
+            DWORD m_dw1;
+            BYTE m_by2;
+            template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+        };
+        WORD m_w1[2];
+        BYTE m_by2[2];
+        SDataListOf<SPart, 3> m_list3;
+        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_list3); }
+    };
+    DWORD m_dw1;
+    SDataListOf<SEntry, 100> m_list2;
+    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+};
+
+// The key count is the first of the two bytes after the four 16-bit
+// values; the keys follow the second.
+struct SDataList78 {
+    DWORD m_dw1;
+    WORD m_w2[4];
+    BYTE m_byCount;
+    BYTE m_by4;
+    SDataListTriple m_key[50];
+};
+
 // The size of the record of a list kind; 0 for a kind without a reader
-// here (4, 32, 35 and above 41).
+// here (35, 42 and the other types not listed here).
 int GetDataListRecordSize(int kind);
 // Reads the record of a list kind from data (length bytes, from offset 0)
 // into record, which holds GetDataListRecordSize(kind) bytes cleared to

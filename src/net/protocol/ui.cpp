@@ -1,18 +1,3 @@
 // User-interface requests' answers (17), user-interface notifications and action answers (109) and user notifications (111).
+// The decoders are in ui_answers.cpp and ui_notify.cpp.
 #include "net/protocol/rysocket.h"
-
-int CRySocket::DecodeUIAnswer(const BYTE*, int)
-{
-    return -1;  // decoder not written yet
-}
-
-int CRySocket::DecodeUINotify(const BYTE*, int)
-{
-    return -1;  // decoder not written yet
-}
-
-int CRySocket::DecodeUserNotify(const BYTE*, int)
-{
-    return -1;  // decoder not written yet
-}
-

@@ -73,7 +73,7 @@ bool WriteKeys(CMsgWriter& out, const CItemID* keys, int count)
         return false;
     }
     for (int i = 0; i < count; ++i)
-        for (DWORD word : keys[i].m_dwWord) out.Dword(word);
+        for (DWORD word : keys[i].m_dwKey) out.Dword(word);
     return out.Ok();
 }
 

@@ -10,6 +10,8 @@
 
 #include "app/ryonlineapp.h"
 #include "net/protocol/gamenotify.h"
+#include "net/protocol/notify_base.h"
+#include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_login.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
@@ -45,6 +47,13 @@ public:
         if (object && object->IsKindOf(RUNTIME_CLASS(CLoginNotifyObj))) {
             call += " login " + std::to_string(static_cast<CLoginNotifyObj*>(object)->GetValue());
             m_app.SetGamePhase(nValue != 1, nValue);
+        } else if (object && object->IsKindOf(RUNTIME_CLASS(CUIRecvObj))) {
+            auto* answer = static_cast<CUIRecvObj*>(object);
+            call += " answer s" + std::to_string(answer->GetSerial()) + " v" + std::to_string(answer->GetValue());
+        } else if (object && object->IsKindOf(RUNTIME_CLASS(CUINotifyObj))) {
+            auto* list = static_cast<CCharaDoActionNotifyObj*>(static_cast<CUINotifyObj*>(object)->GetRecord());
+            call += " commands " + std::to_string(list->m_dwCount) + " first " +
+                    std::to_string(list->GetEntries()[0].dwValue);
         } else if (object && object->IsKindOf(RUNTIME_CLASS(CLoginNMNotifyObj))) {
             const CStringA text(static_cast<CLoginNMNotifyObj*>(object)->GetText2());
             call += " second form " + std::string(text.GetString());
@@ -69,7 +78,7 @@ protected:
         ASSERT_EQ(tern_initialize(nullptr), 0);
         ASSERT_TRUE(app.GetSocket()->Init());
         GetDisconnectNotice().Clear();
-        for (int category : {1, 2, 4, 10, 80, 99, 120}) app.GetNotifyHandlers().Register(category, &handler);
+        for (int category : {1, 2, 4, 10, 17, 80, 99, 109, 120}) app.GetNotifyHandlers().Register(category, &handler);
     }
     void TearDown() override
     {
@@ -327,6 +336,18 @@ TEST_F(NetworkTickTest, GameEventsReachTheirCategoryHandler)
     EXPECT_EQ(app.GetLoginState(), 8);
     app.OnSocketNotify(6, 32, 0, 0, nullptr);
     EXPECT_EQ(app.GetLoginState(), 9);
+}
+
+TEST_F(NetworkTickTest, UserInterfaceMessagesReachTheirHandlerAndKeepTheConnection)
+{
+    ConnectToServer();
+    using testsupport::Hex;
+    // A command list (109/1) and an answer (17/1) pushed by the server.
+    ASSERT_TRUE(server.Push({Hex("6D 01 03 00 00 00 09 01 00 0A 05"), Hex("11 01 00 05 00 01 00 07")}));
+    ASSERT_TRUE(TickUntil([&] { return handler.calls.size() == 2; }));
+    EXPECT_EQ(handler.calls, std::vector<std::string>({"4 109/1 0 commands 1 first 10", "4 17/1 1 answer s5 v7"}));
+    EXPECT_EQ(app.GetConnectionState(), 3);
+    EXPECT_TRUE(server.HasClient());
 }
 
 TEST_F(NetworkTickTest, PhaseSetters)

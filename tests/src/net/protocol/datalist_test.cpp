@@ -130,6 +130,25 @@ std::vector<std::pair<int, Body>> EveryKind()
     k.push_back({39, Body().D(1).D(2).B(3).B(4).B(1).Repeat(1, Triple).B(1).Repeat(1, Triple).B(5).B(6)});
     k.push_back({40, Body().D(1).D(2).B(1).W(3).B(4)});
     k.push_back({41, Body().B(1).B(2).W(3).T("ship").T("port")});
+    k.push_back({43, Body().D(1).D(2)});
+    for (int type : {4, 32, 62})
+        k.push_back({type, Body().B(1).B(1).W(1).W(2).W(3).W(4).W(5).B(1).B(2).B(3).B(4).B(5)});
+    k.push_back({60, Body().D(1).D(2).D(3).D(4).B(5).B(6).D(7).Repeat(10, [](Body& b) { b.T("r").D(1); }).B(1).B(2).B(3).B(4).B(5)});
+    k.push_back({66, Body().D(1).B(2).B(2).W(1).W(2).B(1).B(2).B(3).B(4).B(5)});
+    k.push_back({71, Body().D(1).D(2).Repeat(6, [](Body& b) { b.W(1); }).Repeat(9, [](Body& b) { b.B(1); }).W(1).W(2).B(3).B(1).Repeat(1, Triple).B(4)});
+    // A type-77 entry with no parts is seven bytes.
+    k.push_back({77, Body().D(1).B(2).W(1).W(2).B(3).B(4).B(0).W(5).W(6).B(7).B(8).B(1).D(9).B(10)});
+    k.push_back({78, Body().D(1).W(1).W(2).W(3).W(4).B(2).B(7).Repeat(2, Triple)});
+    // Type 72 with no entries in its second list ends after that count.
+    k.push_back({72, Body().D(1).W(1).W(2).W(3).W(4).W(5).B(1).Repeat(1, Triple).B(4).B(0)});
+    k.push_back({51, Body().T("hong").B(2)});
+    k.push_back({57, Body().B(2).Repeat(2, [](Body& b) { b.D(1).B(1).B(2).B(3).B(4); })});
+    k.push_back({58, Body().B(1).D(1).B(1).B(2).B(3).B(4)});
+    k.push_back({67, Body().D(1).B(2).B(1).Repeat(1, Triple).B(4)});
+    k.push_back({79, Body().D(1).D(2).B(1).B(2).B(3).B(4).B(5).B(2).B(1).B(2).B(3).B(4)});
+    k.push_back({80, Body().D(1).D(2).B(1).B(2).B(3)});
+    k.push_back({81, Body().D(1).B(1).B(2).B(3).B(4).B(5).B(6).B(1).D(2).B(1).B(2).B(3).B(4).B(5).B(6)});
+    k.push_back({83, Body().B(1).D(2).D(3)});
     return k;
 }
 
@@ -142,7 +161,7 @@ TEST(DataListReaders, EveryKindReadsItsWholeRecordAndNoMore)
         // One byte less is a message cut short.
         EXPECT_LT(ReadKind(kind, body.bytes(), 1).result, 0);
     }
-    for (int kind : {0, 4, 32, 35, 42, 100}) {
+    for (int kind : {0, 35, 42, 100}) {
         EXPECT_EQ(GetDataListRecordSize(kind), 0) << kind;
         BYTE record[16] = {};
         EXPECT_EQ(ReadDataListRecord(kind, record, 1, record), -1) << kind;
@@ -151,6 +170,14 @@ TEST(DataListReaders, EveryKindReadsItsWholeRecordAndNoMore)
 
 TEST(DataListReaders, FieldsLandInTheirMembers)
 {
+    // Type 78: bytes 2 and 7 after the four 16-bit values: two keys, the 7
+    // kept in the byte after the count.
+    const Reading tailor = ReadKind(78, Body().D(1).W(1).W(2).W(3).W(4).B(2).B(7).Repeat(2, Triple).bytes());
+    const auto& r78 = tailor.As<SDataList78>();
+    EXPECT_EQ(r78.m_byCount, 2);
+    EXPECT_EQ(r78.m_by4, 7);
+    EXPECT_EQ(r78.m_key[1].m_dw[0], 1u);
+
     const Reading one = ReadKind(1, Body().D(0x01020304).W(2).W(3).B(4).B(2).B(5).W(6).B(7).B(8).B(9).W(10).B(11).B(12).bytes());
     const auto& r1 = one.As<SDataList1>();
     EXPECT_EQ(r1.m_dw1, 0x01020304u);
@@ -260,6 +287,10 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
         Body body;
         int result;
     } cases[] = {
+        {"type 57: 6 entries in a list of 5", 57, Body().B(6), -2},
+        {"type 4: 21 entries", 4, Body().B(21), -2},
+        {"type 78: 51 keys", 78, Body().D(1).W(1).W(2).W(3).W(4).B(51).B(7), -2},
+        {"type 79: 102 pairs", 79, Body().D(1).D(2).B(1).B(2).B(3).B(4).B(5).B(102), -2},
         {"kind 21: 10 values fit", 21, Body().W16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}).B(3).D(4).B(5), 1},
         {"kind 21: 11 values", 21, Body().W16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).B(3).D(4).B(5), -2},
         {"kind 7: 4 bytes in a list of 3", 7, Body().D(1).B(1).B(2).B(3).B(4).Repeat(1, bytes(4)).B(9), -2},

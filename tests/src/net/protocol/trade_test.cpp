@@ -1,6 +1,7 @@
 // Trade messages: the item record reader by kind group, the answers of
 // category 16, the notices of category 108 and the category-16 requests.
 #include "battle_test_util.h"
+#include "data/rulehelpers.h"
 #include "net/protocol/notify_trade.h"
 
 using battletest::Event;
@@ -24,7 +25,7 @@ const std::string kKind14 = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 15 5D 24"
 std::string Item(const SItemRecord& r)
 {
     std::string s = Join(r.m_dwKey[0], r.m_dwKey[2], r.m_nItemID, int(r.m_byAvailable), "q", r.m_nQuantity);
-    switch (ItemRecordKindGroup(r.m_nItemID)) {
+    switch (GetItemKindGroup(r.m_nItemID)) {
     case 0:
         return s + " " + Join(r.m_wA, int(r.m_byB), int(r.m_byC), int(r.m_byD), int(r.m_byE), int(r.m_byF),
                               int(r.m_bySubValue), int(r.m_byG), int(r.m_byH), r.m_dwI, int(r.m_byJ), r.m_wSkillID[0],
@@ -135,9 +136,9 @@ TEST(TradeItemRecords, EachKindGroupReadsItsFields)
     SItemRecord records[2];
     EXPECT_EQ(ReadItemRecordList(two.data(), int(two.size()), records, 2), int(two.size()));
     EXPECT_EQ(Item(records[1]), kCannonText);
-    EXPECT_EQ(ItemRecordKindGroup(-1), 0);
-    EXPECT_EQ(ItemRecordKindGroup(-100000), 4);
-    EXPECT_EQ(ItemRecordKindGroup(2100001), 3);
+    EXPECT_EQ(GetItemKindGroup(-1), 0);
+    EXPECT_EQ(GetItemKindGroup(-100000), 4);
+    EXPECT_EQ(GetItemKindGroup(2100001), 3);
 }
 
 TEST_F(TradeDecoderTest, AnswersOfCategory16)

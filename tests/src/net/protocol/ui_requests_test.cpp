@@ -20,7 +20,7 @@ std::string KeyHex(DWORD n)
 {
     const CItemID k = Key(n);
     Bytes b;
-    for (DWORD w : k.m_dwWord) b.insert(b.end(), {BYTE(w >> 24), BYTE(w >> 16), BYTE(w >> 8), BYTE(w)});
+    for (DWORD w : k.m_dwKey) b.insert(b.end(), {BYTE(w >> 24), BYTE(w >> 16), BYTE(w >> 8), BYTE(w)});
     return ToHex(b);
 }
 
