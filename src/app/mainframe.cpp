@@ -507,7 +507,10 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
     CMMORPGBaseMainFrame::OnSettingChange(uFlags, lpszSection);
     if (uFlags != 0) return;
     CRyOnlineApp* app = GetApp();
-    if (!app || IsFullScreenSetting()) return;
+    if (!app) return;
+    // The display settings are read again first.
+    app->RefreshWorkArea();
+    if (IsFullScreenSetting()) return;
     // The display changed under a windowed client: without a matching mode
     // the window waits minimised until it is activated again.
     if (!app->ApplyDisplayMode(FALSE)) {

@@ -76,12 +76,15 @@ CRyOnlineApp::CRyOnlineApp()
     RegisterAppResetSteps(*this, m_gameCore);
     m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
+    SetFrameGameServices(&m_frameServices);
+    m_socket.SetCardPokerState(&m_pokerState);
     ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
 {
     m_socket.SetChatCommandHost(nullptr);
+    m_socket.SetCardPokerState(nullptr);
     m_socket.SetCharaHost(nullptr);
     m_socket.SetCharaCache(nullptr);
     m_charaCache.SetOutlineSource(nullptr);
@@ -189,14 +192,24 @@ int CRyOnlineApp::GetLocalisationResource(LPCSTR& name, LPCSTR& type)
 void CRyOnlineApp::LoadSettings()
 {
     ReadClientVersion();
-    ReadSelectDevice("window", GetDeviceSelection());
+    SDeviceSelection& selection = GetDeviceSelection();
+    ReadSelectDevice("window", selection);
+    // The frame opens where it was closed (placed into the work area when
+    // it is created).
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, selection.left,
+                                      selection.top);
     GetLoginProfile().Load("login");
     GetSoundOptions().Load("sound");
 }
 
 void CRyOnlineApp::SaveSettings()
 {
-    WriteSelectDevice("window", GetDeviceSelection());
+    // The frame's position at close (stored when it was destroyed).
+    SDeviceSelection& selection = GetDeviceSelection();
+    const RECT& frame = CGameMainFrame::GetWindowRectSetting();
+    selection.left = frame.left;
+    selection.top = frame.top;
+    WriteSelectDevice("window", selection);
     GetLoginProfile().Save("login");
 }
 
@@ -319,6 +332,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Init()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Attach(window);
+    // The forbidden words, then the forbidden names (a list that does not
+    // load stays empty and says so at its first check).
+    m_dataContext.GetBadWordChecker().Load();
+    m_dataContext.GetBadNameChecker().Load();
     // The text and name-plate glyph caches.
     if (!OnStartupStep(EStartupStep::FontCache) || !GetFontCache().Init(m_device)) return fail(STARTUP_FONT_CACHE);
     if (!OnStartupStep(EStartupStep::NamePlateCache) || !GetNamePlateFontCache().Init(m_device))
@@ -427,6 +444,7 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     selection.width = entry.width;
     selection.height = entry.height;
     selection.format = static_cast<int>(entry.format);
+    CGameMainFrame::SetWindowSettings(entry.windowed ? 0 : 1, entry.width, entry.height, -1, -1);
 
     if (!SwitchDeviceMode(entry)) return 0;
     CWnd* frame = m_pMainWnd;
@@ -456,6 +474,8 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     if (placed.left != window.left || placed.top != window.top || placed.right != window.right ||
         placed.bottom != window.bottom)
         frame->MoveWindow(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
+    // The game's windows are laid out again for the screen.
+    CDxWindowManager::GetInstance().PullWindowsIntoScreen();
     return 1;
 }
 
@@ -540,6 +560,8 @@ int CRyOnlineApp::ExitInstance()
     GetFontCache().Destroy();
     GetNamePlateFontCache().Destroy();
     CImeManager::GetInstance().Detach();
+    m_dataContext.GetBadWordChecker().Clear();
+    m_dataContext.GetBadNameChecker().Clear();
     GetFontManager().Destroy();
     GetShortcutKeys().Release();
     // The game core's tables and the character part and ship model data.

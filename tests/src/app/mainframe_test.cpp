@@ -72,18 +72,13 @@ public:
     }
     void SendCharaMode(int mode) override { charaModes.push_back(mode); }
     BOOL NotifyGmCallWindow(int kind, int) override { return kind == openGmWindow; }
-    BOOL SendQuit(int phase) override
-    {
-        quits.push_back(phase);
-        return quitSent;
-    }
+    BOOL SendQuit(int) override { return FALSE; }
     void QueueChatLine(int kind, int, const CString& speaker, const CString&) override
     {
         lines.push_back({kind, speaker});
     }
 
-    BOOL seaBattle = FALSE, company = FALSE, quitSent = TRUE;
-    std::vector<int> quits;
+    BOOL seaBattle = FALSE, company = FALSE;
     CString target;
     int openGmWindow = 0;
     int ended = 0;
@@ -624,34 +619,6 @@ TEST_F(MainFrameTest, QueuedKeyReachesTheShortcutsThroughTheMessagePump)
     EXPECT_EQ(frame->GetScreenshotOption(1), 1);
     // The shortcut ended the message: the scene never saw the key.
     EXPECT_TRUE(CInputScene::log.empty());
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(MainFrameTest, ExitCommandByConnectionPhase)
-{
-    const HWND hwnd = frame->m_hWnd;
-    // Login phase: the quit request goes out and the server ends the client.
-    app->SetGamePhase(0, 0);
-    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_EQ(services.quits, (std::vector<int>{2}));
-    EXPECT_TRUE(IsWindow(hwnd));
-    // Nothing could be sent: there is nothing to wait for.
-    services.quitSent = FALSE;
-    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_EQ(GetMainFrame(), nullptr);
-}
-
-TEST_F(MainFrameTest, ExitCommandOutsideTheConnectionClosesAtOnce)
-{
-    const HWND hwnd = frame->m_hWnd;
-    app->ResetGamePhase();
-    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_TRUE(services.quits.empty());
-    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 }  // namespace

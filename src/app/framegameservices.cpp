@@ -1,0 +1,25 @@
+#include "app/framegameservices.h"
+
+#include "app/ryonlineapp.h"
+#include "data/clientflags.h"
+#include "events/eventmanager.h"
+
+BOOL CAppFrameGameServices::BlocksHudShortcuts()
+{
+    const CEventManager* events = m_app.GetEventManager();
+    return events && events->IsEventRunning() ? TRUE : FALSE;
+}
+
+void CAppFrameGameServices::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
+
+BOOL CAppFrameGameServices::SendQuit(int phase)
+{
+    CRySocket& socket = *m_app.GetGameSocket();
+    switch (phase) {
+    case CMMORPGBaseApp::GAME_PHASE_IN_GAME:
+        m_app.GetDataContext().GetClientFlags().SendAllToServer();
+        return socket.SendExitRequest() > 0 ? TRUE : FALSE;
+    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: return socket.SendLogout() > 0 ? TRUE : FALSE;
+    default: return FALSE;
+    }
+}

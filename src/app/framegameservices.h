@@ -1,0 +1,49 @@
+// The application's answer to what the main frame's shortcuts and chat
+// operations ask of the game (IFrameGameServices): the exit command's quit
+// requests, the character mode request and the HUD-blocking rule go through
+// the game socket, the option record and the event manager.
+//
+// This is the one place where a service of a subsystem that is not built
+// yet answers "unavailable": the command controller (command shortcuts, the
+// end of a command, the current target), the sea battle, the sound effects,
+// the GM call windows, the deferred affair queue, and the own character's
+// name and company (the game core's character keeps neither yet). The issue
+// that builds the subsystem fills its part here.
+#pragma once
+
+#include "app/shortcuts.h"
+
+class CRyOnlineApp;
+
+class CAppFrameGameServices : public IFrameGameServices {
+public:
+    explicit CAppFrameGameServices(CRyOnlineApp& app) : m_app(app) {}
+
+    // Not built yet: no sound system.
+    void PlaySoundEffect(int, int) override {}
+    // Not built yet: the command controller.
+    void ExecuteCommandShortcut(int, BOOL) override {}
+    int EndCommand() override { return 0; }
+    BOOL GetCommandTargetName(CString&) override { return FALSE; }
+    // Not built yet: the sea battle.
+    BOOL IsSeaBattleActive() override { return FALSE; }
+    void UseSeaBattleSlot(int) override {}
+    // While an event script runs, the HUD shortcuts do nothing.
+    BOOL BlocksHudShortcuts() override;
+    // Not built yet: the own character's company and name.
+    BOOL PlayerHasCompany() override { return FALSE; }
+    CString GetPlayerName() override { return CString(); }
+    // Request 10/11 with the mode, applied to the own character first.
+    void SendCharaMode(int mode) override;
+    // Not built yet: the GM call windows.
+    BOOL NotifyGmCallWindow(int, int) override { return FALSE; }
+    // Game phase: the whole option record (10/81), then the exit request
+    // (10/98). Login phase: the logout request (2). TRUE when the last
+    // request was accepted by the socket.
+    BOOL SendQuit(int phase) override;
+    // Not built yet: the deferred affair queue.
+    void QueueChatLine(int, int, const CString&, const CString&) override {}
+
+private:
+    CRyOnlineApp& m_app;
+};
