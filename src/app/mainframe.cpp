@@ -556,13 +556,16 @@ int CMainFrame::OnFrameSetCursor()
     GetClientRect(&client);
     const BOOL windowed = !IsFullScreenSetting();
     const BOOL movie = app && app->IsMoviePlaying();
-    if (PtInRect(&client, cursor) && !movie) {
+    const BOOL inside = PtInRect(&client, cursor);
+    if (inside && !movie) {
         SetCursor(nullptr);
         if (device) device->ShowCursor(TRUE);
     } else {
+        // Over a movie the application's cursor, outside the client area the
+        // arrow; full screen none.
         if (device) device->ShowCursor(FALSE);
         HCURSOR system = nullptr;
-        if (windowed) system = movie ? (app ? app->GetAppCursor() : nullptr) : LoadCursorA(nullptr, IDC_ARROW);
+        if (windowed) system = inside ? (app ? app->GetAppCursor() : nullptr) : LoadCursorA(nullptr, IDC_ARROW);
         SetCursor(system);
     }
     return 1;

@@ -11,6 +11,7 @@
 
 #include "app/screenshot.h"
 #include "app_fixture.h"
+#include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
 #include "hud/hudmanagers.h"
 #include "scenes/basescene.h"
@@ -662,6 +663,41 @@ TEST_F(MainFrameTest, ChatModeKeys)
     frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
     EXPECT_FALSE(chat->IsInputFocused());
     chat->Enable(TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, CursorByPlaceAndMovie)
+{
+    ASSERT_TRUE(GetCursorManager().IsLoaded());
+    POINT inside{10, 10};
+    frame->ClientToScreen(&inside);
+    RECT window{};
+    frame->GetWindowRect(&window);
+    const POINT outside{window.right + 20, window.top + 10};
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    struct Case {
+        const char* name;
+        POINT at;
+        BOOL movie;
+        HCURSOR expected;
+    } cases[] = {
+        {"inside", inside, FALSE, nullptr},
+        {"inside over a movie", inside, TRUE, app->GetAppCursor()},
+        {"outside", outside, FALSE, arrow},
+        {"outside while a movie plays", outside, TRUE, arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->SetMoviePlaying(c.movie);
+        SetCursorPos(c.at.x, c.at.y);
+        SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+        EXPECT_EQ(frame->OnFrameSetCursor(), 1);
+        EXPECT_EQ(GetCursor(), c.expected);
+    }
+    app->SetMoviePlaying(FALSE);
 }
 
 }  // namespace
