@@ -101,6 +101,15 @@ LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])
 
 // ---- chat command host -----------------------------------------------------
 
+BOOL CAppChatCommandHost::FindEmotion(DWORD id, WORD& first, WORD& second)
+{
+    const CDataEmotion* emotion = m_app.GetGameCore().m_tables.m_emotions.Find(id);
+    if (!emotion) return FALSE;
+    first = emotion->m_a;
+    second = emotion->m_b;
+    return TRUE;
+}
+
 CString CAppChatCommandHost::GetRecentWhisperName()
 {
     const CRecentNameList* names = GetChatRoomManager().GetRecentNameList(0);

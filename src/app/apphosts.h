@@ -49,12 +49,13 @@ public:
     CString GetTargetName() override;
     CString GetRecentWhisperName() override;
     BOOL HasOwnCharacter() override;
-    // The core's own character keeps neither name nor company yet.
+    // The core's own character keeps neither name, company nor action code
+    // yet.
     CString GetOwnName() override { return CString(); }
     LONG GetOwnCompanyValue() override { return 0; }
     void SetOwnActionCode(int) override {}
-    // No emotion table yet.
-    BOOL FindEmotion(DWORD, WORD&, WORD&) override { return FALSE; }
+    // The game core's emotion table.
+    BOOL FindEmotion(DWORD id, WORD& first, WORD& second) override;
     LONG GetRoomIdAt(int index) override;
     LONG FindRoomByName(const CString& name) override;
     CString GetRoomName(LONG roomId) override;

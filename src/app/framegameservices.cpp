@@ -2,6 +2,8 @@
 
 #include "app/apphosts.h"
 #include "app/ryonlineapp.h"
+#include "data/clientflags.h"
+#include "events/eventmanager.h"
 #include "game/model/commandcontroller.h"
 
 int CAppFrameGameServices::EndCommand() { return GetCommandController()->EndCommand(); }
@@ -11,4 +13,22 @@ BOOL CAppFrameGameServices::GetCommandTargetName(CString& name)
     return ::GetCommandTargetName(m_app.GetGameCore(), name);
 }
 
+BOOL CAppFrameGameServices::BlocksHudShortcuts()
+{
+    const CEventManager* events = m_app.GetEventManager();
+    return events && events->IsEventRunning() ? TRUE : FALSE;
+}
+
 void CAppFrameGameServices::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
+
+BOOL CAppFrameGameServices::SendQuit(int phase)
+{
+    CRySocket& socket = *m_app.GetGameSocket();
+    switch (phase) {
+    case CMMORPGBaseApp::GAME_PHASE_IN_GAME:
+        m_app.GetDataContext().GetClientFlags().SendAllToServer();
+        return socket.SendExitRequest() > 0 ? TRUE : FALSE;
+    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: return socket.SendLogout() > 0 ? TRUE : FALSE;
+    default: return FALSE;
+    }
+}

@@ -1,7 +1,14 @@
-// The application's answer to what the frame's shortcuts and chat
-// operations ask of the game (IFrameGameServices), registered by
-// CRyOnlineApp's constructor. Operations whose subsystem does not exist yet
-// answer "not available" and do nothing.
+// The application's answer to what the main frame's shortcuts and chat
+// operations ask of the game (IFrameGameServices): the exit command's quit
+// requests, the character mode request and the HUD-blocking rule go through
+// the game socket, the option record and the event manager; the end of a
+// command and its target through the command controller.
+//
+// This is the one place where a service of a subsystem that is not built
+// yet answers "unavailable": the command shortcuts, the sea battle, the sound
+// effects, the GM call windows, the deferred affair queue, and the own
+// character's name and company (the game core's character keeps neither
+// yet). The issue that builds the subsystem fills its part here.
 #pragma once
 
 #include "app/shortcuts.h"
@@ -12,21 +19,31 @@ class CAppFrameGameServices : public IFrameGameServices {
 public:
     explicit CAppFrameGameServices(CRyOnlineApp& app) : m_app(app) {}
 
+    // Not built yet: no sound system.
     void PlaySoundEffect(int, int) override {}
+    // Not built yet: the command shortcuts.
     void ExecuteCommandShortcut(int, BOOL) override {}
     // The command controller ends its command.
     int EndCommand() override;
-    BOOL IsSeaBattleActive() override { return FALSE; }
-    void UseSeaBattleSlot(int) override {}
-    BOOL BlocksHudShortcuts() override { return FALSE; }
-    BOOL PlayerHasCompany() override { return FALSE; }
-    CString GetPlayerName() override { return CString(); }
     // The name of the command controller's target character.
     BOOL GetCommandTargetName(CString& name) override;
-    // The character mode request (10/11) through the game socket, applied.
+    // Not built yet: the sea battle.
+    BOOL IsSeaBattleActive() override { return FALSE; }
+    void UseSeaBattleSlot(int) override {}
+    // While an event script runs, the HUD shortcuts do nothing.
+    BOOL BlocksHudShortcuts() override;
+    // Not built yet: the own character's company and name.
+    BOOL PlayerHasCompany() override { return FALSE; }
+    CString GetPlayerName() override { return CString(); }
+    // Request 10/11 with the mode, applied to the own character first.
     void SendCharaMode(int mode) override;
+    // Not built yet: the GM call windows.
     BOOL NotifyGmCallWindow(int, int) override { return FALSE; }
-    BOOL SendQuit(int) override { return FALSE; }
+    // Game phase: the whole option record (10/81), then the exit request
+    // (10/98). Login phase: the logout request (2). TRUE when the last
+    // request was accepted by the socket.
+    BOOL SendQuit(int phase) override;
+    // Not built yet: the deferred affair queue.
     void QueueChatLine(int, int, const CString&, const CString&) override {}
 
 private:

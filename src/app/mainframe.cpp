@@ -510,7 +510,10 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
     CMMORPGBaseMainFrame::OnSettingChange(uFlags, lpszSection);
     if (uFlags != 0) return;
     CRyOnlineApp* app = GetApp();
-    if (!app || IsFullScreenSetting()) return;
+    if (!app) return;
+    // The display settings are read again first.
+    app->RefreshWorkArea();
+    if (IsFullScreenSetting()) return;
     // The display changed under a windowed client: without a matching mode
     // the window waits minimised until it is activated again.
     if (!app->ApplyDisplayMode(FALSE)) {
@@ -556,13 +559,16 @@ int CMainFrame::OnFrameSetCursor()
     GetClientRect(&client);
     const BOOL windowed = !IsFullScreenSetting();
     const BOOL movie = app && app->IsMoviePlaying();
-    if (PtInRect(&client, cursor) && !movie) {
+    const BOOL inside = PtInRect(&client, cursor);
+    if (inside && !movie) {
         SetCursor(nullptr);
         if (device) device->ShowCursor(TRUE);
     } else {
+        // Over a movie the application's cursor, outside the client area the
+        // arrow; full screen none.
         if (device) device->ShowCursor(FALSE);
         HCURSOR system = nullptr;
-        if (windowed) system = movie ? (app ? app->GetAppCursor() : nullptr) : LoadCursorA(nullptr, IDC_ARROW);
+        if (windowed) system = inside ? (app ? app->GetAppCursor() : nullptr) : LoadCursorA(nullptr, IDC_ARROW);
         SetCursor(system);
     }
     return 1;

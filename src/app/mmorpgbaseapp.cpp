@@ -327,5 +327,6 @@ int CMMORPGBaseApp::GetUserFolder(CStringA& path, BOOL create)
 
 void CMMORPGBaseApp::RaiseLoginState(int state)
 {
-    if (state > m_nLoginState) m_nLoginState = state;
+    // Only the version-check states 2 to 7 are raised here.
+    if (state >= 2 && state <= 7 && state > m_nLoginState) m_nLoginState = state;
 }

@@ -175,6 +175,7 @@ public:
     void AcceptLogin();
     void ResetConnection();
     int LeavePhase();
+    // Sets the login state when state is 2 to 7 and above the current one.
     void RaiseLoginState(int state);
 
     // ---- login-phase services (loginservices.cpp, worldlist.cpp) ----

@@ -79,6 +79,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetChatCommandHost(&m_chatHost);
     m_commandController.SetHost(&m_commandHost);
     SetFrameGameServices(&m_frameGameServices);
+    m_socket.SetCardPokerState(&m_pokerState);
     ResetGmCall();
 }
 
@@ -87,6 +88,7 @@ CRyOnlineApp::~CRyOnlineApp()
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
+    m_socket.SetCardPokerState(nullptr);
     m_socket.SetCharaHost(nullptr);
     m_socket.SetCharaCache(nullptr);
     m_charaCache.SetOutlineSource(nullptr);
@@ -194,14 +196,24 @@ int CRyOnlineApp::GetLocalisationResource(LPCSTR& name, LPCSTR& type)
 void CRyOnlineApp::LoadSettings()
 {
     ReadClientVersion();
-    ReadSelectDevice("window", GetDeviceSelection());
+    SDeviceSelection& selection = GetDeviceSelection();
+    ReadSelectDevice("window", selection);
+    // The frame opens where it was closed (placed into the work area when
+    // it is created).
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, selection.left,
+                                      selection.top);
     GetLoginProfile().Load("login");
     GetSoundOptions().Load("sound");
 }
 
 void CRyOnlineApp::SaveSettings()
 {
-    WriteSelectDevice("window", GetDeviceSelection());
+    // The frame's position at close (stored when it was destroyed).
+    SDeviceSelection& selection = GetDeviceSelection();
+    const RECT& frame = CGameMainFrame::GetWindowRectSetting();
+    selection.left = frame.left;
+    selection.top = frame.top;
+    WriteSelectDevice("window", selection);
     GetLoginProfile().Save("login");
 }
 
@@ -327,6 +339,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Attach(window);
+    // The forbidden words, then the forbidden names (a list that does not
+    // load stays empty and says so at its first check).
+    m_dataContext.GetBadWordChecker().Load();
+    m_dataContext.GetBadNameChecker().Load();
     // The text and name-plate glyph caches.
     SetGlyphSampling(options.GetFontSample());
     if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device)) return fail(STARTUP_FONT_CACHE);
@@ -436,6 +452,7 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     selection.width = entry.width;
     selection.height = entry.height;
     selection.format = static_cast<int>(entry.format);
+    CGameMainFrame::SetWindowSettings(entry.windowed ? 0 : 1, entry.width, entry.height, -1, -1);
 
     if (!SwitchDeviceMode(entry)) return 0;
     CWnd* frame = m_pMainWnd;
@@ -465,6 +482,8 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     if (placed.left != window.left || placed.top != window.top || placed.right != window.right ||
         placed.bottom != window.bottom)
         frame->MoveWindow(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
+    // The game's windows are laid out again for the screen.
+    CDxWindowManager::GetInstance().PullWindowsIntoScreen();
     return 1;
 }
 
@@ -549,6 +568,8 @@ int CRyOnlineApp::ExitInstance()
     DestroyFontCachePages();
     DestroyNamePlateFontCache();
     CImeManager::GetInstance().Detach();
+    m_dataContext.GetBadWordChecker().Clear();
+    m_dataContext.GetBadNameChecker().Clear();
     GetFontManager().Destroy();
     GetShortcutKeys().Release();
     // The game core's tables and the character part and ship model data.

@@ -15,6 +15,7 @@
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/services.h"
+#include "community/cardpoker.h"
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
@@ -33,7 +34,6 @@
 
 class CEventManager;
 class CMainFrame;
-class IFrameGameServices;
 
 // The steps of the subsystems' start-up (the 0x8101 message), in order.
 enum class EStartupStep {
@@ -219,8 +219,11 @@ public:
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
+    // The card poker state the socket's poker commands record themselves in.
+    CCardPokerState& GetCardPokerState() { return m_pokerState; }
     // What the frame's shortcuts and chat operations ask of the game (see
-    // IFrameGameServices); the subsystems that own it register it here.
+    // IFrameGameServices): the application's own services from the start
+    // (CAppFrameGameServices); a test may register another.
     void SetFrameGameServices(IFrameGameServices* services) { m_pFrameServices = services; }
     IFrameGameServices* GetFrameGameServices() const { return m_pFrameServices; }
     // Where the frame step reports its parts (none: not reported).
@@ -288,6 +291,7 @@ protected:
     CRyMap m_map;
     CRyObjCache m_objCache;
     CGameNotifyHandlers m_notifyHandlers;
+    CCardPokerState m_pokerState;
     IFrameGameServices* m_pFrameServices = nullptr;
     IFrameStepRecorder* m_pStepRecorder = nullptr;
     CAppGameCoreHost m_coreHost{*this};

@@ -167,6 +167,19 @@ std::vector<std::vector<PlainRecord>> SampleStaticTables()
         r.text = u"About " + r.name;
         for (std::size_t k = 0; k < schemas[i].fields.size(); ++k) r.values.push_back(static_cast<double>(k + 1));
         tables[i].push_back(r);
+        // The postures the chat commands /stand, /sit and /kneel name (ids 1
+        // to 3: posture value, action code), and an emotion of action code
+        // 70 that is no posture.
+        if (n == "Emotion") {
+            const double postures[][3] = {{1, 0, 31}, {2, 3, 32}, {3, 11, 33}, {4, 61, 70}};
+            for (const auto& e : postures) {
+                PlainRecord p;
+                p.id = static_cast<std::uint32_t>(e[0]);
+                p.name = u"Posture";
+                p.values = {e[1], e[2]};
+                tables[i].push_back(p);
+            }
+        }
     }
     return tables;
 }

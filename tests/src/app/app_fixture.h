@@ -95,6 +95,8 @@ protected:
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         }
+        // A client started again starts as a new process would.
+        AfxSetResourceHandle(GetModuleHandleA(nullptr));
     }
     std::vector<std::string> Boxes() const
     {

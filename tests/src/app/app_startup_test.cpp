@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/light.h"
 #include "net/protocol/worldconv.h"
@@ -293,6 +294,84 @@ TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
     Shutdown();
     EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
     EXPECT_FALSE(GetSoundSystem().IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, StartupLoadsTheForbiddenListsAndShutdownDropsThem)
+{
+    // The generated tree forbids the names "GM" and "ADMIN" and the word
+    // "BADWORD".
+    Start();
+    EXPECT_FALSE(IsAllowedName(u"GM"));
+    EXPECT_FALSE(IsAllowedName(u"ADMIN"));
+    EXPECT_TRUE(IsAllowedName(u"Sailor"));
+    EXPECT_FALSE(IsAllowedText(u"a BADWORD here"));
+    EXPECT_EQ(MaskBadWords(u"a BADWORD here"), u"a XXXXXXX here");
+    // The word list holds the words only, the name list the names only.
+    EXPECT_TRUE(IsAllowedText(u"GM"));
+    EXPECT_TRUE(IsAllowedName(u"BADWORD"));
+
+    app->m_pMainWnd->DestroyWindow();
+    app->m_pMainWnd = nullptr;
+    app->ExitInstance();
+    EXPECT_TRUE(app->GetDataContext().GetBadNameChecker().IsAllowed(u"GM"));
+    EXPECT_TRUE(app->GetDataContext().GetBadWordChecker().IsAllowed(u"BADWORD"));
+    app.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's window rectangle.
+RECT FrameRect()
+{
+    RECT rc{};
+    GetWindowRect(GetMainFrame()->m_hWnd, &rc);
+    return rc;
+}
+
+TEST_F(AppTest, TheFrameReopensWhereItWasClosedInsideTheWorkArea)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    Start();
+    const RECT first = FrameRect();
+    const int width = first.right - first.left, height = first.bottom - first.top;
+    ASSERT_GT(work.right - work.left, width + 100);
+    ASSERT_GT(work.bottom - work.top, height + 60);
+
+    struct Case {
+        const char* name;
+        POINT closedAt, expected;
+    } cases[] = {
+        {"inside", {work.left + 100, work.top + 60}, {work.left + 100, work.top + 60}},
+        {"past the right edge", {work.right - width / 2, work.top + 10},
+         {work.right - width, work.top + 10}},
+        {"off the screen", {work.right + 50, work.bottom + 50},
+         {work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!GetMainFrame()) Start();
+        GetMainFrame()->SetWindowPos(nullptr, c.closedAt.x, c.closedAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Shutdown();
+        // Nothing of the last run is left in the process: the position comes
+        // from the saved settings.
+        CRyOnlineApp::GetDeviceSelection() = SDeviceSelection{};
+        CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
+        Start();
+        const RECT now = FrameRect();
+        EXPECT_EQ(now.left, c.expected.x);
+        EXPECT_EQ(now.top, c.expected.y);
+        EXPECT_EQ(now.right - now.left, width);
+        Shutdown();
+    }
+    CRyOnlineApp::GetDeviceSelection() = SDeviceSelection{};
+    CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
 }
 
 }  // namespace

@@ -108,9 +108,14 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     EXPECT_EQ(host.GetRoomMemberState(9, CString(u"Bo")), -1);
     EXPECT_EQ(host.GetRoomMemberState(8, CString(u"Mia")), -1);
     EXPECT_TRUE(host.GetRecentWhisperName() == CString(u"Newest"));
+    // The emotions are the game core's table (the generated sit posture:
+    // value 3, action code 32); an unknown id is none.
+    WORD first = 0, second = 0;
+    EXPECT_TRUE(host.FindEmotion(2, first, second));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 32);
+    EXPECT_FALSE(host.FindEmotion(99, first, second));
     // What this client does not hold yet answers "none".
-    WORD first = 1, second = 1;
-    EXPECT_FALSE(host.FindEmotion(101, first, second));
     EXPECT_TRUE(host.GetTargetName().IsEmpty());
 
     // Typed commands act on the application's services.

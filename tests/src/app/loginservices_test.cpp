@@ -193,6 +193,8 @@ TEST_F(LoginServicesTest, VersionNoticesFoldIntoTheLoginState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The last case's application goes first: contexts end newest first.
+        app.reset();
         app = std::make_unique<CLoginTestApp>();
         app->SetProfileName((dir / "client.ini").string().c_str());
         CCheckVerInfoArray pairs;

@@ -11,6 +11,7 @@
 
 #include "app/screenshot.h"
 #include "app_fixture.h"
+#include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
 #include "hud/hudmanagers.h"
 #include "scenes/basescene.h"
@@ -72,18 +73,13 @@ public:
     }
     void SendCharaMode(int mode) override { charaModes.push_back(mode); }
     BOOL NotifyGmCallWindow(int kind, int) override { return kind == openGmWindow; }
-    BOOL SendQuit(int phase) override
-    {
-        quits.push_back(phase);
-        return quitSent;
-    }
+    BOOL SendQuit(int) override { return FALSE; }
     void QueueChatLine(int kind, int, const CString& speaker, const CString&) override
     {
         lines.push_back({kind, speaker});
     }
 
-    BOOL seaBattle = FALSE, company = FALSE, quitSent = TRUE;
-    std::vector<int> quits;
+    BOOL seaBattle = FALSE, company = FALSE;
     CString target;
     int openGmWindow = 0;
     int ended = 0;
@@ -653,34 +649,6 @@ TEST_F(MainFrameTest, QueuedKeyReachesTheShortcutsThroughTheMessagePump)
 
 namespace {
 
-TEST_F(MainFrameTest, ExitCommandByConnectionPhase)
-{
-    const HWND hwnd = frame->m_hWnd;
-    // Login phase: the quit request goes out and the server ends the client.
-    app->SetGamePhase(0, 0);
-    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_EQ(services.quits, (std::vector<int>{2}));
-    EXPECT_TRUE(IsWindow(hwnd));
-    // Nothing could be sent: there is nothing to wait for.
-    services.quitSent = FALSE;
-    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_EQ(GetMainFrame(), nullptr);
-}
-
-TEST_F(MainFrameTest, ExitCommandOutsideTheConnectionClosesAtOnce)
-{
-    const HWND hwnd = frame->m_hWnd;
-    app->ResetGamePhase();
-    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_TRUE(services.quits.empty());
-    EXPECT_FALSE(IsWindow(hwnd));
-}
-
-}  // namespace
-
-namespace {
-
 TEST_F(MainFrameTest, ChatModeKeys)
 {
     CChatWindow* chat = frame->GetChatWindow();
@@ -718,6 +686,41 @@ TEST_F(MainFrameTest, ChatModeKeys)
     frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
     EXPECT_FALSE(chat->IsInputFocused());
     chat->Enable(TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, CursorByPlaceAndMovie)
+{
+    ASSERT_TRUE(GetCursorManager().IsLoaded());
+    POINT inside{10, 10};
+    frame->ClientToScreen(&inside);
+    RECT window{};
+    frame->GetWindowRect(&window);
+    const POINT outside{window.right + 20, window.top + 10};
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    struct Case {
+        const char* name;
+        POINT at;
+        BOOL movie;
+        HCURSOR expected;
+    } cases[] = {
+        {"inside", inside, FALSE, nullptr},
+        {"inside over a movie", inside, TRUE, app->GetAppCursor()},
+        {"outside", outside, FALSE, arrow},
+        {"outside while a movie plays", outside, TRUE, arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->SetMoviePlaying(c.movie);
+        SetCursorPos(c.at.x, c.at.y);
+        SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+        EXPECT_EQ(frame->OnFrameSetCursor(), 1);
+        EXPECT_EQ(GetCursor(), c.expected);
+    }
+    app->SetMoviePlaying(FALSE);
 }
 
 }  // namespace

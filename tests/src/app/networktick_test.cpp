@@ -376,6 +376,16 @@ TEST_F(NetworkTickTest, PhaseSetters)
     app.AcceptLogin();
     EXPECT_EQ(app.GetLoginState(), 8);
 
+    // Only the version-check states 2 to 7 are raised, and never lowered.
+    struct Raise {
+        int from, to, expected;
+    } raises[] = {{1, 2, 2}, {2, 7, 7}, {5, 3, 5}, {1, 8, 1}, {1, 9, 1}, {0, 1, 0}, {0, -3, 0}};
+    for (const Raise& r : raises) {
+        app.SetLoginState(r.from);
+        app.RaiseLoginState(r.to);
+        EXPECT_EQ(app.GetLoginState(), r.expected) << r.from << " raised to " << r.to;
+    }
+
     // Leaving a phase waits for a live connection to end.
     app.SetConnectionState(3);
     EXPECT_EQ(app.LeavePhase(), 1);
