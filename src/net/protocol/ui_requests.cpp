@@ -140,33 +140,38 @@ CUIFields& CUIFields::ByteCount(int count)
     return *this;
 }
 
-CUIFields& CUIFields::DwordArray(const DWORD* values, int count)
+namespace {
+// A counted array field: the values are copied now and written later; a
+// negative count or missing values fail the packing.
+template <class T, class Write>
+std::function<bool(CMsgWriter&)> ArrayField(const T* values, int count, Write write)
 {
-    std::vector<DWORD> copy;
+    std::vector<T> copy;
     if (values && count > 0) copy.assign(values, values + count);
     const bool bad = count < 0 || (count > 0 && !values);
-    m_fields.push_back([copy = std::move(copy), bad](CMsgWriter& out) {
+    return [copy = std::move(copy), bad, write](CMsgWriter& out) {
         if (bad) {
             out.Fail(-1);
             return false;
         }
-        return out.DwordArray(copy.data(), int(copy.size()));
-    });
+        return write(out, copy.data(), int(copy.size()));
+    };
+}
+}  // namespace
+
+CUIFields& CUIFields::DwordArray(const DWORD* values, int count)
+{
+    m_fields.push_back(ArrayField(values, count, [](CMsgWriter& out, const DWORD* v, int n) {
+        return out.DwordArray(v, n);
+    }));
     return *this;
 }
 
 CUIFields& CUIFields::WordArray(const WORD* values, int count)
 {
-    std::vector<WORD> copy;
-    if (values && count > 0) copy.assign(values, values + count);
-    const bool bad = count < 0 || (count > 0 && !values);
-    m_fields.push_back([copy = std::move(copy), bad](CMsgWriter& out) {
-        if (bad) {
-            out.Fail(-1);
-            return false;
-        }
-        return out.WordArray(copy.data(), int(copy.size()));
-    });
+    m_fields.push_back(ArrayField(values, count, [](CMsgWriter& out, const WORD* v, int n) {
+        return out.WordArray(v, n);
+    }));
     return *this;
 }
 
