@@ -97,24 +97,18 @@ void CCommandController::Detach(CMainScene* scene)
 
 // ---- Targets ------------------------------------------------------------------------
 
-void CCommandController::SelectCharacter(DWORD id)
-{
-    if (!m_pScene || m_bWaiting) return;
-    const DWORD current = m_target.kind == SCommandTarget::KIND_CHARACTER ? m_target.id : 0;
-    if (current == id) return;
-    Host().PlaySoundEffect(SOUND_SELECT);
-    ClearRequest(TRUE);
-    m_target = {SCommandTarget::KIND_CHARACTER, id};
-}
+void CCommandController::SelectCharacter(DWORD id) { SelectTarget(SCommandTarget::KIND_CHARACTER, id); }
 
-void CCommandController::SelectObject(DWORD id)
+void CCommandController::SelectObject(DWORD id) { SelectTarget(SCommandTarget::KIND_OBJECT, id); }
+
+void CCommandController::SelectTarget(DWORD kind, DWORD id)
 {
     if (!m_pScene || m_bWaiting) return;
-    const DWORD current = m_target.kind == SCommandTarget::KIND_OBJECT ? m_target.id : 0;
+    const DWORD current = m_target.kind == kind ? m_target.id : 0;
     if (current == id) return;
     Host().PlaySoundEffect(SOUND_SELECT);
     ClearRequest(TRUE);
-    m_target = {SCommandTarget::KIND_OBJECT, id};
+    m_target = {kind, id};
 }
 
 int CCommandController::ClearTarget(BOOL withSound)

@@ -192,6 +192,8 @@ public:
     void OnFrame(float elapsedSeconds);
 
 private:
+    // Makes a character or field object the target (same target: nothing).
+    void SelectTarget(DWORD kind, DWORD id);
     void SetNoTarget(SCommandTarget& target) { target = SCommandTarget(); }
     void ClearButtonRows() {}
     void CloseCommandMenu() {}
