@@ -38,6 +38,8 @@ protected:
 class CMainScene : public CBaseScene {
     DECLARE_DYNCREATE(CMainScene)
 public:
+    // The main graphic set comes in.
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     void Start(int parameter) override;
     void End() override;
     int Update(float elapsed) override;
@@ -52,6 +54,17 @@ RYO_DECLARE_SCENE(CLandScene, CMainScene)
 RYO_DECLARE_SCENE(CSeaScene, CMainScene)
 RYO_DECLARE_SCENE(CBuildingScene, CMainScene)
 RYO_DECLARE_SCENE(CPortScene, CMainScene)
-RYO_DECLARE_SCENE(CEndLogoScene, CBaseScene)
+// The logo graphic set comes in.
+class CEndLogoScene : public CBaseScene {
+    DECLARE_DYNCREATE(CEndLogoScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+};
 RYO_DECLARE_SCENE(CEndConnectScene, CBaseScene)
-RYO_DECLARE_SCENE(CErrorScene, CBaseScene)
+// Still caches 7 and 8 are open while the scene lives.
+class CErrorScene : public CBaseScene {
+    DECLARE_DYNCREATE(CErrorScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
+};

@@ -106,6 +106,14 @@ public:
     int GetTextureValue(int index) const { return index >= 0 && index < 3 ? m_nTexture[index] : 0; }
     // The glyphs' font sampling ("render_d" "fontsample", 0 to 10; 5 unset).
     int GetFontSample() const { return m_nFontSample; }
+    // The 2D texture quality ("render_s" "2dtex": 0 full, 1 and 2 reduced
+    // for some kinds of texture; 1 unset).
+    int Get2DTextureLevel() const { return m_n2DTexture; }
+    void Set2DTextureLevel(int level) { m_n2DTexture = level; }
+    // The first of A8R8G8B8 and A4R4G4B4 the device takes as a texture,
+    // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
+    static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
+    static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -121,6 +129,7 @@ private:
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
     int m_nFontSample = 5;
+    int m_n2DTexture = 1;
 };
 CGameOptions& GetGameOptions();
 
