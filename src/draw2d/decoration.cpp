@@ -4,18 +4,6 @@
 
 namespace {
 
-const float* UVOf(DWORD id)
-{
-    const CGraphicManager* graphics = GetGraphicManager();
-    return graphics && graphics->GetElement(id) ? graphics->GetUV(id) : nullptr;
-}
-
-IDirect3DTexture9* TextureOf(DWORD id)
-{
-    const CGraphicManager* graphics = GetGraphicManager();
-    return graphics ? graphics->GetTexture(id) : nullptr;
-}
-
 SSpriteVertex* BeginStrip(CFlatTile& tile, C3DDevice* device, BOOL force, UINT vertices)
 {
     CVertexBufferSlot& slot = tile.GetVertexSlot();
@@ -58,7 +46,7 @@ int DrawStrip(CFlatTile& tile, C3DDevice* device, const RECT& clip, IDirect3DBas
 
 void CThreePartBar::Update(C3DDevice* device, BOOL force)
 {
-    const float* uv[3] = {UVOf(m_graphics[0]), UVOf(m_graphics[1]), UVOf(m_graphics[2])};
+    const float* uv[3] = {GetGraphicUV(m_graphics[0]), GetGraphicUV(m_graphics[1]), GetGraphicUV(m_graphics[2])};
     if (!uv[0] || !uv[1] || !uv[2]) {
         if (IsDirty()) m_bHasQuads = FALSE;
         return;
@@ -95,7 +83,7 @@ void CThreePartBar::Update(C3DDevice* device, BOOL force)
 int CThreePartBar::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
     if (!m_bHasQuads) return 0;
-    return DrawStrip(*this, device, listScreen, TextureOf(m_graphics[0]), 10, FALSE);
+    return DrawStrip(*this, device, listScreen, GetGraphicTexture(m_graphics[0]), 10, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -103,7 +91,7 @@ int CThreePartBar::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 
 void CTitleBackLine::Update(C3DDevice* device, BOOL force)
 {
-    const float* uv = UVOf(598);
+    const float* uv = GetGraphicUV(598);
     if (!uv) {
         if (IsDirty()) m_bHasQuad = FALSE;
         return;
@@ -128,7 +116,7 @@ void CTitleBackLine::Update(C3DDevice* device, BOOL force)
 int CTitleBackLine::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
     if (!m_bHasQuad) return 0;
-    return DrawStrip(*this, device, listScreen, TextureOf(598), 2, TRUE);
+    return DrawStrip(*this, device, listScreen, GetGraphicTexture(598), 2, TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,7 +134,7 @@ void CEventSentenceBack::Update(C3DDevice* device, BOOL force)
     m_nQuads = 0;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
-            const float* uv = UVOf(646 + static_cast<DWORD>(row * 3 + column));
+            const float* uv = GetGraphicUV(646 + static_cast<DWORD>(row * 3 + column));
             // A missing part keeps its place as a quad without area.
             const float l = static_cast<float>(xs[column]), t = static_cast<float>(ys[row]);
             const float r = uv ? static_cast<float>(xs[column + 1]) : l, b = uv ? static_cast<float>(ys[row + 1]) : t;
@@ -158,7 +146,7 @@ void CEventSentenceBack::Update(C3DDevice* device, BOOL force)
 
 int CEventSentenceBack::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    return DrawQuadList(*this, device, listScreen, TextureOf(646), m_nQuads, FALSE);
+    return DrawQuadList(*this, device, listScreen, GetGraphicTexture(646), m_nQuads, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +207,7 @@ void CBarQuantity::Update(C3DDevice* device, BOOL force)
     int x = s.left;
     for (int i = 0; i < m_nIcons; ++i) {
         const SIconKind& kind = kIconKinds[m_kinds[i]];
-        const float* uv = UVOf(m_dwBase + static_cast<DWORD>(m_kinds[i]));
+        const float* uv = GetGraphicUV(m_dwBase + static_cast<DWORD>(m_kinds[i]));
         const RECT icon{x, s.top + kind.offset, uv ? x + kind.size : x, uv ? s.top + kind.offset + kind.size : s.top};
         WriteListQuad(v, icon, uv ? uv : kNone, m_colours[0]);
         x += kind.size;
@@ -230,5 +218,5 @@ void CBarQuantity::Update(C3DDevice* device, BOOL force)
 
 int CBarQuantity::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    return DrawQuadList(*this, device, listScreen, TextureOf(m_dwBase), m_nQuads, FALSE);
+    return DrawQuadList(*this, device, listScreen, GetGraphicTexture(m_dwBase), m_nQuads, FALSE);
 }

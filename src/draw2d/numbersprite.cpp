@@ -57,24 +57,6 @@ namespace {
 // The eight one-pixel offsets of an outline.
 constexpr POINT kOutline[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-const float* UVOf(DWORD id)
-{
-    const CGraphicManager* graphics = GetGraphicManager();
-    return graphics && graphics->GetElement(id) ? graphics->GetUV(id) : nullptr;
-}
-
-IDirect3DTexture9* TextureOf(DWORD id)
-{
-    const CGraphicManager* graphics = GetGraphicManager();
-    return graphics ? graphics->GetTexture(id) : nullptr;
-}
-
-SIZE SizeOf(DWORD id)
-{
-    const CGraphicManager* graphics = GetGraphicManager();
-    return graphics ? graphics->GetSize(id) : SIZE{0, 0};
-}
-
 void Quad(SSpriteVertex*& out, const RECT& s, int dx, int dy, const float uv[4], const D3DCOLOR colours[4])
 {
     WriteListQuad(out, static_cast<float>(s.left + dx), static_cast<float>(s.top + dy),
@@ -100,7 +82,7 @@ void CFrameSprite::SetGraphic(DWORD id, int x, int y, const D3DCOLOR colours[4],
 
 void CFrameSprite::Update(C3DDevice* device, BOOL force)
 {
-    const float* uv = UVOf(m_dwGraphic);
+    const float* uv = GetGraphicUV(m_dwGraphic);
     if (!uv) {
         // Nothing to show: no quads from missing texture coordinates.
         if (IsDirty()) m_nQuads = 0;
@@ -112,7 +94,7 @@ void CFrameSprite::Update(C3DDevice* device, BOOL force)
     const D3DCOLOR outline[4] = {m_outline, m_outline, m_outline, m_outline};
     for (const POINT& o : kOutline) Quad(v, s, o.x, o.y, uv, outline);
     Quad(v, s, 0, 0, uv, m_colours);
-    const SIZE natural = SizeOf(m_dwGraphic);
+    const SIZE natural = GetGraphicSize(m_dwGraphic);
     SetScaled(s.right - s.left != natural.cx || s.bottom - s.top != natural.cy);
     m_nQuads = 9;
     EndQuadList(*this);
@@ -120,7 +102,7 @@ void CFrameSprite::Update(C3DDevice* device, BOOL force)
 
 int CFrameSprite::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    return DrawQuadList(*this, device, listScreen, TextureOf(m_dwGraphic), m_nQuads, FALSE);
+    return DrawQuadList(*this, device, listScreen, GetGraphicTexture(m_dwGraphic), m_nQuads, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,7 +118,7 @@ void CAlphaSprite::SetGraphics(DWORD overlay, DWORD base, int x, int y, const D3
 {
     m_dwOverlay = overlay;
     m_dwBase = base;
-    const SIZE size = SizeOf(overlay);
+    const SIZE size = GetGraphicSize(overlay);
     CDrawPrimitive::SetRect(x, y, size.cx, size.cy);
     std::copy(colours, colours + 4, m_colours);
     SetDirty(TRUE);
@@ -154,8 +136,8 @@ void CAlphaSprite::AddPercent(int delta) { SetPercent(std::clamp(m_nPercent + de
 
 void CAlphaSprite::Update(C3DDevice* device, BOOL force)
 {
-    const float* base = UVOf(m_dwBase);
-    const float* overlay = UVOf(m_dwOverlay);
+    const float* base = GetGraphicUV(m_dwBase);
+    const float* overlay = GetGraphicUV(m_dwOverlay);
     SSpriteVertex* v = BeginQuadList(*this, device, force, 2, 2);
     if (!v) return;
     const RECT s = GetScreenRect();
@@ -174,7 +156,7 @@ void CAlphaSprite::Update(C3DDevice* device, BOOL force)
 
 int CAlphaSprite::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    return DrawQuadList(*this, device, listScreen, TextureOf(m_dwOverlay), m_nQuads, FALSE);
+    return DrawQuadList(*this, device, listScreen, GetGraphicTexture(m_dwOverlay), m_nQuads, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,7 +203,7 @@ void CNumPoly::Update(C3DDevice* device, BOOL force)
     m_nQuads = 0;
     int right = s.right;
     for (int i = 0; i < m_nDigits; ++i) {
-        const float* uv = UVOf(m_dwDigitZero + value % 10);
+        const float* uv = GetGraphicUV(m_dwDigitZero + value % 10);
         if (uv) {
             Quad(v, RECT{right - m_nDigitWidth, s.top, right, s.bottom}, 0, 0, uv, m_colours);
             ++m_nQuads;
@@ -234,7 +216,7 @@ void CNumPoly::Update(C3DDevice* device, BOOL force)
 
 int CNumPoly::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    return DrawQuadList(*this, device, listScreen, TextureOf(m_dwDigitZero), m_nQuads, FALSE);
+    return DrawQuadList(*this, device, listScreen, GetGraphicTexture(m_dwDigitZero), m_nQuads, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +312,7 @@ void CMoneyText::Update(C3DDevice* device, BOOL force)
             DWORD graphic;
             int width;
             if (!m_glyphs.Find(c, graphic, width)) continue;
-            if (const float* uv = UVOf(graphic)) {
+            if (const float* uv = GetGraphicUV(graphic)) {
                 Quad(v, RECT{x, s.top, x + width, s.bottom}, dx, dy, uv, colours);
                 ++m_nQuads;
             }
@@ -349,7 +331,7 @@ void CMoneyText::Update(C3DDevice* device, BOOL force)
 
 int CMoneyText::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    return DrawQuadList(*this, device, listScreen, TextureOf(m_glyphs.texture), m_nQuads, TRUE);
+    return DrawQuadList(*this, device, listScreen, GetGraphicTexture(m_glyphs.texture), m_nQuads, TRUE);
 }
 
 void CGoldPoly::SetValue(int value, int x, int y, D3DCOLOR colour)

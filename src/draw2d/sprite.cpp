@@ -45,6 +45,24 @@ void WriteListQuad(SSpriteVertex*& out, const RECT& s, const float uv[4], D3DCOL
                   static_cast<float>(s.bottom), uv, colours);
 }
 
+const float* GetGraphicUV(DWORD id)
+{
+    const CGraphicManager* graphics = GetGraphicManager();
+    return graphics && graphics->GetElement(id) ? graphics->GetUV(id) : nullptr;
+}
+
+IDirect3DTexture9* GetGraphicTexture(DWORD id)
+{
+    const CGraphicManager* graphics = GetGraphicManager();
+    return graphics ? graphics->GetTexture(id) : nullptr;
+}
+
+SIZE GetGraphicSize(DWORD id)
+{
+    const CGraphicManager* graphics = GetGraphicManager();
+    return graphics ? graphics->GetSize(id) : SIZE{0, 0};
+}
+
 BOOL IsDrawable(const CFlatTile& tile, const CVertexBufferSlot& vertices, const RECT& clip)
 {
     if (!vertices.GetBuffer() || !tile.GetOwner()) return FALSE;
@@ -65,8 +83,7 @@ void CSprite::SetGraphic(DWORD id, int x, int y, D3DCOLOR colour)
 void CSprite::SetGraphic(DWORD id, int x, int y, const D3DCOLOR colours[4])
 {
     m_dwGraphic = id;
-    const CGraphicManager* graphics = GetGraphicManager();
-    const SIZE size = graphics ? graphics->GetSize(id) : SIZE{0, 0};
+    const SIZE size = GetGraphicSize(id);
     CDrawPrimitive::SetRect(x, y, size.cx, size.cy);
     std::copy(colours, colours + 4, m_colours);
     SetDirty(TRUE);
@@ -109,9 +126,7 @@ void CSprite::WriteQuad(C3DDevice* device, BOOL force, const float* uv, SIZE nat
 
 void CSprite::Update(C3DDevice* device, BOOL force)
 {
-    const CGraphicManager* graphics = GetGraphicManager();
-    const float* uv = graphics && graphics->GetElement(m_dwGraphic) ? graphics->GetUV(m_dwGraphic) : nullptr;
-    WriteQuad(device, force, uv, graphics ? graphics->GetSize(m_dwGraphic) : SIZE{0, 0}, TRUE);
+    WriteQuad(device, force, GetGraphicUV(m_dwGraphic), GetGraphicSize(m_dwGraphic), TRUE);
 }
 
 int CSprite::DrawQuad(C3DDevice* device, const RECT& clip, IDirect3DBaseTexture9* texture)
@@ -132,8 +147,7 @@ int CSprite::DrawQuad(C3DDevice* device, const RECT& clip, IDirect3DBaseTexture9
 
 int CSprite::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    const CGraphicManager* graphics = GetGraphicManager();
-    return DrawQuad(device, listScreen, graphics ? graphics->GetTexture(m_dwGraphic) : nullptr);
+    return DrawQuad(device, listScreen, GetGraphicTexture(m_dwGraphic));
 }
 
 // ---------------------------------------------------------------------------
@@ -142,8 +156,7 @@ int CSprite::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 void CFlatSprite::SetGraphic(DWORD id, int x, int y, D3DCOLOR colour)
 {
     m_dwGraphic = id;
-    const CGraphicManager* graphics = GetGraphicManager();
-    const SIZE size = graphics ? graphics->GetSize(id) : SIZE{0, 0};
+    const SIZE size = GetGraphicSize(id);
     CDrawPrimitive::SetRect(x, y, size.cx, size.cy);
     m_colours[0] = colour;
 }
@@ -156,8 +169,7 @@ void CFlatSprite::Update(C3DDevice* device, BOOL force)
     if (!m_vertices.GetBuffer() &&
         !m_vertices.Create(device, kBufferBytes, kFlatSpriteFVF, sizeof(SFlatSpriteVertex)))
         return;
-    const CGraphicManager* graphics = GetGraphicManager();
-    const float* uv = graphics && graphics->GetElement(m_dwGraphic) ? graphics->GetUV(m_dwGraphic) : nullptr;
+    const float* uv = GetGraphicUV(m_dwGraphic);
     m_bHasQuad = FALSE;
     void* data = nullptr;
     if (uv && m_vertices.Write(kUpdateBytes, &data)) {
@@ -165,7 +177,7 @@ void CFlatSprite::Update(C3DDevice* device, BOOL force)
         auto* v = static_cast<SFlatSpriteVertex*>(data);
         WriteStripQuad(v, static_cast<float>(s.left), static_cast<float>(s.top), static_cast<float>(s.right),
                        static_cast<float>(s.bottom), uv);
-        const SIZE natural = graphics->GetSize(m_dwGraphic);
+        const SIZE natural = GetGraphicSize(m_dwGraphic);
         SetScaled(m_rect.right - m_rect.left != natural.cx || m_rect.bottom - m_rect.top != natural.cy);
         m_vertices.Unlock();
         m_bHasQuad = TRUE;
@@ -176,11 +188,10 @@ void CFlatSprite::Update(C3DDevice* device, BOOL force)
 int CFlatSprite::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
     if (!IsDrawable(*this, m_vertices, listScreen) || !m_bHasQuad) return 0;
-    const CGraphicManager* graphics = GetGraphicManager();
     UseTextureFactor(device, m_colours[0]);
     SetClampAddress(device);
     device->SetFVF(kFlatSpriteFVF);
-    device->SetDeviceTexture(0, graphics ? graphics->GetTexture(m_dwGraphic) : nullptr);
+    device->SetDeviceTexture(0, GetGraphicTexture(m_dwGraphic));
     SetBlendStates(device);
     m_vertices.SetStream(device, 0);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, m_vertices.GetStartVertex(), 2);

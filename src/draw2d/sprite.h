@@ -35,6 +35,11 @@ void WriteStripQuad(SFlatSpriteVertex*& out, float l, float t, float r, float b,
 void WriteListQuad(SSpriteVertex*& out, float l, float t, float r, float b, const float uv[4],
                    const D3DCOLOR colours[4]);
 void WriteListQuad(SSpriteVertex*& out, const RECT& screen, const float uv[4], D3DCOLOR colour);
+// The texture coordinates of a graphic whose texture is loaded, else null;
+// its texture (null when none); its natural size ((0, 0) when none).
+const float* GetGraphicUV(DWORD id);
+IDirect3DTexture9* GetGraphicTexture(DWORD id);
+SIZE GetGraphicSize(DWORD id);
 // True when the primitive has a buffer and an owner list, and its screen
 // rectangle meets the clip rectangle.
 BOOL IsDrawable(const CFlatTile& tile, const CVertexBufferSlot& vertices, const RECT& clip);
