@@ -6,6 +6,11 @@
 #include "events/eventmanager.h"
 #include "game/model/commandcontroller.h"
 
+void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound)
+{
+    GetCommandController()->ExecuteShortcut(commandId, withSound);
+}
+
 int CAppFrameGameServices::EndCommand() { return GetCommandController()->EndCommand(); }
 
 BOOL CAppFrameGameServices::GetCommandTargetName(CString& name)

@@ -41,6 +41,12 @@ public:
     void Start(int parameter) override;
     void End() override;
     int Update(float elapsed) override;
+    // The command buttons over the picture.
+    int Render(C3DDevice* device) override;
+    // Clicks on the command buttons go to the command controller first.
+    int OnLButtonDown(UINT flags, int x, int y) override;
+    int OnLButtonUp(UINT flags, int x, int y) override;
+    int OnMouseMove(UINT flags, int x, int y) override;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \
