@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
+#include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/model/commandcontroller.h"
 #include "hud/hudmanagers.h"
@@ -198,3 +199,41 @@ BOOL CAppCommandHost::IsEventRunning()
     const CEventManager* events = m_app.GetEventManager();
     return events && events->IsEventRunning() ? TRUE : FALSE;
 }
+
+RECT CAppCommandHost::GetScreenRect()
+{
+    RECT rect = {0, 0, 0, 0};
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !::GetClientRect(frame->GetSafeHwnd(), &rect) || rect.right <= rect.left)
+        return ICommandHost::GetScreenRect();
+    return rect;
+}
+
+POINT CAppCommandHost::GetCursorPosition()
+{
+    POINT point = {-1, -1};
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !::GetCursorPos(&point) || !::ScreenToClient(frame->GetSafeHwnd(), &point)) return {-1, -1};
+    return point;
+}
+
+BOOL CAppCommandHost::CanShowButtonTips()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame && ::GetActiveWindow() == frame->GetSafeHwnd() &&
+           CDxWindowManager::GetInstance().GetActiveTopWindow() == nullptr;
+}
+
+void CAppCommandHost::PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (CMainFrame* frame = GetMainFrame()) ::PostMessageA(frame->GetSafeHwnd(), message, wParam, lParam);
+}
+
+BOOL CAppCommandHost::IsModalWindowOpen() { return CDxWindowManager::GetInstance().GetModalWindow() != nullptr; }
+
+void CAppCommandHost::PostSystemMessage(int messageId, int)
+{
+    GetSystemMessageDisplay().AddLine(CString(FormatGameMessage(DWORD(messageId))));
+}
+
+void CAppCommandHost::ShowSystemLine(const CString& text) { GetSystemMessageDisplay().AddLine(text); }

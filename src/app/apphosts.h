@@ -95,6 +95,22 @@ public:
     BOOL IsEventRunning() override;
     DWORD GetOuterStateFlags() override { return IsEventRunning() ? 1 : 0; }
 
+    // The main frame's client area; the cursor in it.
+    RECT GetScreenRect() override;
+    POINT GetCursorPosition() override;
+    // Tips while the main frame is the active window and no top window of
+    // the window manager is active.
+    BOOL CanShowButtonTips() override;
+    void PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL IsModalWindowOpen() override;
+    // The system message display takes the lines.
+    void PostSystemMessage(int messageId, int displayKind) override;
+    void ShowSystemLine(const CString& text) override;
+    // Until the window system builds the drawing of the button images, the
+    // tips, the popup menu and the yes/no window, the controller's own
+    // records of them (rows, menu, question) are all there is: the base's
+    // least behaviour (a fixed image size, windows that are "created").
+
 private:
     CRyOnlineApp& m_app;
 };

@@ -7,6 +7,11 @@
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 
+void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound)
+{
+    GetCommandController()->ExecuteShortcut(commandId, withSound);
+}
+
 int CAppFrameGameServices::EndCommand() { return GetCommandController()->EndCommand(); }
 
 BOOL CAppFrameGameServices::GetCommandTargetName(CString& name)

@@ -5,7 +5,7 @@
 // command and its target through the command controller.
 //
 // This is the one place where a service of a subsystem that is not built
-// yet answers "unavailable": the command shortcuts, the sea battle, the sound
+// yet answers "unavailable": the sea battle, the sound
 // effects, the GM call windows, the deferred affair queue, and the own
 // character's name and company (the game core's character keeps neither
 // yet). The issue that builds the subsystem fills its part here.
@@ -21,8 +21,8 @@ public:
 
     // Not built yet: no sound system.
     void PlaySoundEffect(int, int) override {}
-    // Not built yet: the command shortcuts.
-    void ExecuteCommandShortcut(int, BOOL) override {}
+    // The command controller runs the own-menu command.
+    void ExecuteCommandShortcut(int commandId, BOOL withSound) override;
     // The command controller ends its command.
     int EndCommand() override;
     // The name of the command controller's target character.

@@ -247,6 +247,10 @@ class CDataCommand : public CDataBaseObject {
 public:
     static constexpr DWORD kMinFileSize = 18;
     bool Read(CMemPack& pack, DWORD index);
+    // The command's category (its button group follows from it) and the
+    // number n of its button images 3n + 1 to 3n + 3 (-1: image 1).
+    int GetCategory() const { return int(m_a); }
+    int GetImageNumber() const { return int(m_b); }
     DWORD m_a = 0;
     DWORD m_b = 0;
     CStringA m_strCommand;

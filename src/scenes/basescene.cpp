@@ -82,6 +82,24 @@ int CMainScene::Update(float elapsed)
     return result;
 }
 
+int CMainScene::Render(C3DDevice* device)
+{
+    const int result = CBaseScene::Render(device);
+    GetCommandController()->Draw(IsInterfaceHidden());
+    return result;
+}
+
+int CMainScene::OnLButtonDown(UINT, int x, int y) { return GetCommandController()->OnButtonDown({x, y}); }
+
+int CMainScene::OnLButtonUp(UINT, int x, int y) { return GetCommandController()->OnButtonUp({x, y}); }
+
+int CMainScene::OnMouseMove(UINT, int, int)
+{
+    // The hover follows the cursor; the move goes on to the scene.
+    GetCommandController()->TickButtons();
+    return 0;
+}
+
 void CBaseScene::PrepareFrame() { GetCursorManager().SetCursorKind(0); }
 
 int CBaseScene::RenderPhase1(C3DDevice* device)

@@ -49,6 +49,12 @@ public:
     // The frame's work: the command controller, then the affairs queued
     // since the last frame.
     int Update(float elapsed) override;
+    // The command buttons over the picture.
+    int Render(C3DDevice* device) override;
+    // Clicks on the command buttons go to the command controller first.
+    int OnLButtonDown(UINT flags, int x, int y) override;
+    int OnLButtonUp(UINT flags, int x, int y) override;
+    int OnMouseMove(UINT flags, int x, int y) override;
     void SetRequestFlag(DWORD flag) { m_dwRequestFlags |= flag; }
     DWORD GetRequestFlags() const { return m_dwRequestFlags; }
 

@@ -67,15 +67,32 @@ CCommandController& CCommandController::Instance()
 
 CCommandController* GetCommandController() { return &CCommandController::Instance(); }
 
-void CCommandController::SetHost(ICommandHost* host) { m_pHost = host ? host : &g_noHost; }
+void CCommandController::SetHost(ICommandHost* host)
+{
+    m_pHost = host ? host : &g_noHost;
+    m_menuButtons.SetHost(m_pHost);
+    m_requestButtons.SetHost(m_pHost);
+    m_replyButtons.SetHost(m_pHost);
+}
+
+const CDataCommandTable* CCommandController::CommandTable() const { return m_pCore ? &m_pCore->m_commands : nullptr; }
+
+DWORD CCommandController::OwnId() const
+{
+    return m_pCore && m_pCore->GetMyCharacter() ? DWORD(m_pCore->GetMyCharacterId()) : 0;
+}
 
 // ---- Lifetime and scene ---------------------------------------------------------
 
 void CCommandController::Attach(CMainScene* scene)
 {
     m_pScene = scene;
+    m_replyPos = {0, 0};
     m_fReminder = 0.0f;
     ClearPending();
+    // The own-menu row shows from the start, not from the first change of
+    // state.
+    Refresh();
 }
 
 void CCommandController::Detach(CMainScene* scene)
@@ -91,6 +108,7 @@ void CCommandController::Detach(CMainScene* scene)
     m_extraRequest.Clear();
     m_request.Clear();
     m_bReplyAnswer = FALSE;
+    m_yesNoCallback = nullptr;
     m_nShownMenuId = -1;
     m_pScene = nullptr;
 }
@@ -343,9 +361,12 @@ int CCommandController::Reset()
     Host().SetFrameCommandMode(FALSE);
     Host().SendHudPartCommand(kHudPart, kHudCommandMode, 1);
     Host().SetFleetPanelValue(1);
-    ClearRequest(TRUE);
+    // The extra list goes first, so that the rebuild does not take its
+    // target again.
     m_extraRequest.Clear();
+    ClearRequest(TRUE);
     m_bReplyAnswer = FALSE;
+    m_yesNoCallback = nullptr;
     Refresh();
     return 1;
 }
@@ -380,6 +401,10 @@ void CCommandController::CloseCommandWindows()
         if (window->IsOnScreen()) window->DestroyWindow();
     windows.clear();
     Host().HideTitleWindow();
+    if (m_bYesNoOpen) {
+        m_bYesNoOpen = FALSE;
+        Host().DestroyYesNoWindow();
+    }
     m_target = SCommandTarget();
 }
 
@@ -390,7 +415,7 @@ void CCommandController::FillRequestList(CCommandRequest& list, const SCommandLi
     list.target = notice.target;
     list.nMode = mode;
     for (const auto& entry : notice.entries)
-        if (entry.nHidden == 0) list.buttons.push_back({entry.nCommandId});
+        if (entry.nHidden == 0) list.buttons.push_back(CCommandButtonInfo(CommandTable(), entry.nCommandId, CCommandButtonInfo::MODE_RELEASE));
 }
 
 void CCommandController::SetRequestList(const SCommandListNotice* notice)
@@ -404,9 +429,9 @@ void CCommandController::SetRequestList(const SCommandListNotice* notice)
             const CCoreCharacter* character = m_pCore ? m_pCore->FindCharacter(int(notice->target.id)) : nullptr;
             if (character && DWORD(character->GetId()) > 0xFFFFFF &&
                 (character->GetKindByte() == 1 || character->GetKindByte() == 7))
-                m_request.buttons.push_back({kCommandVisit});
+                m_request.buttons.push_back(CCommandButtonInfo(CommandTable(), kCommandVisit, CCommandButtonInfo::MODE_RELEASE));
         }
-        m_request.buttons.push_back({kCommandClose});
+        m_request.buttons.push_back(CCommandButtonInfo(CommandTable(), kCommandClose, CCommandButtonInfo::MODE_RELEASE));
     } else {
         ClearPending();
     }
@@ -446,8 +471,9 @@ int CCommandController::Refresh()
     if (!m_pScene) return 0;
     ClearButtonRows();
     m_dwStateFlags = GetStateFlags();
-    // The own-menu row, the request row and the reply button are built here
-    // once the command buttons exist.
+    BuildMenuButtons();
+    BuildRequestButtons();
+    BuildReplyButton();
     ++m_nRefreshCount;
     return 1;
 }
@@ -469,6 +495,15 @@ void CCommandController::OnFrame(float elapsedSeconds)
     if (GetStateFlags() != m_dwStateFlags) {
         ClearButtonRows();
         Refresh();
+    }
+    TickButtons();
+    if (!m_replyButtons.IsEmpty()) {
+        if (m_fReminder > 0.0f) {
+            m_fReminder -= elapsedSeconds;
+        } else {
+            m_fReminder = 5.0f;
+            Host().PlaySoundEffect(SOUND_REMINDER);
+        }
     }
     if (!m_request.IsEmpty()) {
         if (m_target.IsSet()) {

@@ -11,10 +11,13 @@
 // nothing and answers 0.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "data/itemid.h"
+#include "game/model/commandbuttons.h"
 #include "game/model/commandhost.h"
 #include "game/model/commandwindow.h"
 #include "win32/windef.h"
@@ -22,6 +25,9 @@
 class CGameCore;
 class CMainScene;
 class CRySocket;
+struct SPartyRecruitRecord;
+struct SUICommandItems;
+class CUIFields;
 
 // A command target: kind 0 a character, 1 a field object, 2 none (id 0).
 struct SCommandTarget {
@@ -31,11 +37,6 @@ struct SCommandTarget {
 
     bool IsSet() const { return kind != KIND_NONE && id != 0; }
     bool operator==(const SCommandTarget& other) const { return kind == other.kind && id == other.id; }
-};
-
-// One command button of a command list.
-struct CCommandButtonInfo {
-    int nCommandId = 0;
 };
 
 // A command list the server sent for a target: mode 0 main list, 1 sub list.
@@ -91,6 +92,42 @@ private:
     DWORD m_dwLimit = 10000;
 };
 
+// The trade-goods submissions' elements, their prices already clamped.
+struct CSellTradeGoodsSocketUI {
+    CItemID key;
+    WORD wCount = 0;
+    DWORD dwPrice = 0;
+};
+struct CBuyTradeGoodsSocketUI {
+    DWORD dwShipId = 0;
+    WORD wSlot = 0;
+    WORD wCount = 0;
+    DWORD dwPrice = 0;
+};
+// What a sell window chose: an item, its count and its 64-bit price.
+struct STradeGoodsSellChoice {
+    CItemID key;
+    WORD wCount = 0;
+    LONGLONG llPrice = 0;
+};
+// A trade ship of a buy window: its id and, per slot, the count and price.
+struct STradeShipChoice {
+    DWORD dwShipId = 0;
+    WORD wCount[8] = {};
+    LONGLONG llPrice[8] = {};
+};
+// An entry of a priced key list (bazaar, company shop): key, count, price.
+struct SPricedKey {
+    CItemID key;
+    WORD wCount = 0;
+    DWORD dwPrice = 0;
+};
+// An entry of a counted key list.
+struct SCountedKey {
+    CItemID key;
+    WORD wCount = 0;
+};
+
 class CCommandController {
 public:
     enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
@@ -99,7 +136,17 @@ public:
         SOUND_TALK = 1536,
         SOUND_APPROACH = 2822,
         SOUND_REMINDER = 1558,
+        SOUND_MENU_CLOSE = 1537,
     };
+    // The controller's own command ids: close the list, talk again, the
+    // reply button; and the bit of a reply choice.
+    enum { COMMAND_CLOSE_LIST = 126, COMMAND_TALK_AGAIN = 133, COMMAND_REPLY = 145 };
+    enum : int { COMMAND_REPLY_CHOICE = 0x40000000 };
+    enum { YESNO_WINDOW_ID = 30000 };
+    // The state bits of GetStateFlags.
+    enum : DWORD { STATE_BATTLE = 2, STATE_FIELD_FLAG = 4, STATE_NEW_MAIL = 8 };
+    // The answer of a yes/no question: the callback's result.
+    using YesNoCallback = std::function<int(BOOL yes)>;
     enum : DWORD { STATE_SUB_LIST_OR_EVENT = 1 };
 
     // Becomes the controller GetCommandController answers, over the socket
@@ -190,13 +237,210 @@ public:
 
     // ---- Frame ------------------------------------------------------------------
     void OnFrame(float elapsedSeconds);
+    // Draws the rows, unless the interface is hidden for a screenshot.
+    void Draw(BOOL interfaceHidden);
+
+    // ---- Buttons and menus -------------------------------------------------------
+    int BuildMenuButtons();
+    int BuildRequestButtons();
+    // The reply button (pending invitations; none are kept yet).
+    int BuildReplyButton();
+    void ClearButtons();
+    void ClearRequestButtons();
+    void ClearReplyButton();
+    void ApplyStateToButtons();
+    // The request row, the reply row and the own-menu row: the hit-test order.
+    void GetButtonLists(CCommandButtonList* (&lists)[3]);
+    RECT GetButtonRect(int commandId);
+    BOOL IsRequestCommandEnabled(int commandId) const;
+    const CCommandButtonInfo* FindRequestButtonInfo(int commandId) const;
+    const CCommandButtonList& GetMenuButtons() const { return m_menuButtons; }
+    const CCommandButtonList& GetRequestButtons() const { return m_requestButtons; }
+    const CCommandButtonList& GetReplyButtons() const { return m_replyButtons; }
+    POINT GetReplyButtonPosition() const { return m_replyPos; }
+    int OnButtonDown(POINT point);
+    int OnButtonUp(POINT point);
+    // The hover tick of the three rows at the cursor.
+    void TickButtons();
+    void CancelButtonPress(BOOL keepHover);
+    int ShowMenu(int menuId, const CMenuItemExList& items);
+    int ShowOwnMenu1();
+    int ShowOwnMenu2();
+    int ShowOwnMenu3();
+    int ShowOwnMenu4();
+    int ShowOwnMenu5();
+    int ShowOwnMenu6();
+    // Closes the shown menu; a point given is the click that closed it.
+    void CloseMenu(const POINT* point);
+    CCommandMenu& GetCommandMenu() { return m_menu; }
+    int GetShownMenuId() const { return m_nShownMenuId; }
+    // The enabled own menus' items; their count.
+    int BuildCommandMenu(CMenuItemExList& items);
+    // The item set of own menu 1 to 6.
+    void FillOwnMenuItems(int menuId, CMenuItemExList& items);
+    int ExecuteShortcut(int commandId, BOOL withSound);
+
+    // ---- Command execution ---------------------------------------------------------
+    void OnCommandButton(int commandId);
+    int ExecuteCommand(int commandId);
+    void AskYesNo(const CString& text, int yesCode, int noCode, DWORD targetId, DWORD value,
+                  YesNoCallback callback = nullptr);
+    int OnYesNoAnswer(BOOL yes);
+    BOOL IsYesNoOpen() const { return m_bYesNoOpen; }
+    const SYesNoQuestion& GetYesNoQuestion() const { return m_yesNo; }
+    int AskSkillRequest(int skillId);
+    int SendSkillPanelRequest();
+    int SendSelfRequest49();
+    int SendSelfRequest73();
+    void UseSkill(int skillId, BOOL waitForAnswer);
+    int UseItem(WORD value);
+    int PostExitCommand();
+
+    // ---- Own windows (the openers of the own menus) ----------------------------------
+    int OpenMailWindow();
+    int OpenPartyRecruitWindow();
+    int OpenDiaryWindow();
+    int OpenPlayerSearchWindow();
+    int OpenFriendListWindow();
+    int OpenOwnCompanyMemberWindow();
+    int OpenChatRoomWindow();
+    int OpenStatusSettingWindow();
+    int OpenGMCallWindow();
+    int OpenShortcutDialog();
+    int OpenEnvironmentDlg();
+
+    // ---- Submissions that end the command ----------------------------------------------
+    int SubmitDrink(int a, int b);
+    int CloseMarket() { return EndCommand(); }
+    int SubmitTradeGoodsSell(const std::vector<STradeGoodsSellChoice>& goods);
+    int SubmitSupply(const WORD (&values)[4]);
+    int DepositGold(LONG amount);
+    int WithdrawGold(LONG amount);
+    int SubmitInsurance(int value);
+    int SubmitEmploySailor(const WORD* record);
+    int SubmitFireSailor(int value);
+    int SubmitPresent(const CItemID* item);
+    int SubmitQuest(int value);
+    int SubmitSkill(int code, int value);
+    int SubmitJob(int value);
+    int SubmitQuestGiveItem();
+    int SubmitShipRepair(BOOL first, BOOL second, BOOL third);
+    int SubmitShipPaint(DWORD value, const BYTE (&bytes)[2]);
+    int SubmitSailDesign(int first, int second, int third, DWORD fourth);
+    int SubmitTailor(const CItemID& key, DWORD first, DWORD second);
+    int SubmitHairColor(DWORD first, DWORD second);
+    int SubmitSDBox(int value, const std::vector<SCountedKey>& items);
+    int SubmitShipRace(DWORD first, DWORD second);
+    int SubmitAutoCruising(DWORD value);
+    int SubmitAssistantRecruit(DWORD first, DWORD second);
+    int SubmitAssistantEquip(DWORD value, BYTE slotFlags, const CItemID (&keys)[5]);
+    int SubmitHairType(DWORD first, int second);
+    int SubmitBuyShip(int value);
+    int SubmitSellShip(DWORD value);
+    int SubmitCurrentShip(DWORD value);
+    int SubmitEquipBuy(const std::vector<DWORD>& values, const std::vector<WORD>& counts);
+    int SubmitEquipSell(const std::vector<CItemID>& keys, const std::vector<WORD>& counts);
+    int SubmitInvestment(LONG value);
+    int SubmitAdvice(int value);
+    int SubmitAdviceUnion(int value);
+    int SubmitPeruse(int value);
+    int SubmitFortune(BOOL flag);
+    int SubmitDrinkOrder();
+    int SubmitNewShip(int byteValue, int value, int wordValue, const CString& name);
+    int SubmitShipRemodel(int first, int second, int third);
+    int SubmitPartyLeader(DWORD value);
+    int SubmitPartyLayoff(DWORD value);
+    int SubmitPartyJoin();
+    int SubmitShipPartBuy(const std::vector<DWORD>& itemIds);
+    int SubmitShipPartSell(const std::vector<CItemID>& keys);
+    int SubmitUseItem(const CItemID* item);
+    int SubmitQuickSlot(const DWORD* values, const BYTE* bytes, int count);
+    int AnswerTrade(BOOL accept);
+    int CloseCompany() { return EndCommand(); }
+    int SubmitCompanyCare(int value);
+    int CloseCompanyMember() { return EndCommand(); }
+    int CloseAndRequestCompany();
+    int SubmitBuyHong(DWORD record);
+    int SubmitHongShopExhibit(const std::vector<SPricedKey>& items);
+    int CloseGNBInfo() { return EndCommand(); }
+    int CloseInvestmentRank() { return EndCommand(); }
+    int CloseAssistantInfo() { return EndCommand(); }
+    int CloseAssistantChangePosition() { return EndCommand(); }
+    int CloseEnvironment() { return EndCommand(); }
+    int CloseShortcut() { return EndCommand(); }
+    int SubmitTradeGoodsBuy(const std::vector<STradeShipChoice>& ships);
+    int SubmitQuestGiveItems(int value, const std::vector<CItemID>& keys);
+    int SubmitDeparture(BOOL flag);
+    int SubmitChangeEquip(const CItemID (&keys)[6]);
+    int SubmitShipEquip(const std::vector<CItemID>& keys);
+    int SubmitQuestInfo();
+    int SubmitDump(const std::vector<SCountedKey>& items, const std::vector<BYTE>& bytes);
+    int SubmitBagBinder(const std::vector<DWORD>& itemIds, const std::vector<WORD>& counts,
+                        const std::vector<CItemID>& keys);
+    int SubmitStatusSetting(int value1, int value2, const CString& text);
+    int SubmitBazaarWatch(DWORD value, const std::vector<SPricedKey>& items);
+    int SubmitBazaarSetting(int flag, const std::vector<SPricedKey>& items, const CString& text);
+    int SubmitCompanyCreate(const CString& name, const CString& text);
+    int SubmitPartyRecruit(const SPartyRecruitRecord* record);
+
+    // ---- Sends for windows that stay open ------------------------------------------------
+    int SendItemList(const DWORD* values, int count);
+    int SendCommandData(const void* data, int length);
+    int SendCommandItems(const SUICommandItems& lists);
+    int SendItemKeys(const CItemID* keys, int count);
+    void SendReportValue(int value);
+    void SendDiscoveryTalkValue(int value);
+    void SubmitHongShopBuy(int value, const std::vector<SPricedKey>& items);
+    int SendGoodsBuyQuery();
+    int SendGoodsSellQuery();
+    int RequestDiscoveryList(int value);
+    int RequestDiscoveryInfo(const WORD* ids, int count);
+    int SendCompanyValue(int value);
+    int SendTradeItems(const DWORD* keys, int keyCount, const DWORD* secondKeys, int secondCount, const DWORD* values,
+                       int valueCount);
+    void SendChatRoomText(const CString& text);
+    int SendShipPartsValue(DWORD value);
+    // Null is the root window: the command ends. Another window is told
+    // (control 30080, code 1) and the command code becomes code.
+    void NotifyHongShopWindow(ICommandWindow* window, int code);
 
 private:
     // Makes a character or field object the target (same target: nothing).
     void SelectTarget(DWORD kind, DWORD id);
     void SetNoTarget(SCommandTarget& target) { target = SCommandTarget(); }
-    void ClearButtonRows() {}
-    void CloseCommandMenu() {}
+    void ClearButtonRows() { ClearButtons(); }
+    void CloseCommandMenu();
+    // Lays out the own-menu row from the right.
+    void BuildButtonRow(const std::vector<CCommandButtonInfo>& infos);
+    void AddRowButton(CCommandButtonList& row, const CCommandButtonInfo& info, LONG x, LONG y);
+    const CDataCommandTable* CommandTable() const;
+    DWORD OwnId() const;
+    SCommandTarget OwnTarget() const { return {SCommandTarget::KIND_CHARACTER, OwnId()}; }
+    BOOL IsCharacterTarget() const { return m_target.kind == SCommandTarget::KIND_CHARACTER && m_target.id != 0; }
+    // The own character becomes the target of a command of the own menus.
+    void TargetSelf();
+    // The fire-and-forget notice before an own-menu window opens.
+    void SendMenuNotice();
+    // A request of the command run: waits on its serial; 1 when sent.
+    int SendAndWait(int serial);
+    // The yes/no callbacks.
+    int AnswerDefault(BOOL yes);
+    int AnswerExit(BOOL yes);
+    int AnswerRequest(BOOL yes, const std::function<int()>& send);
+    void EndYesNoWait();
+    int ExecuteOwnMenuCommand(int commandId, BOOL& taken);
+    int ExecuteCharacterCommand(int commandId, BOOL& taken);
+    int OpenOwnWindow(const char* windowClass, int titleImage, int titleText);
+    // The common form of an ending submission: the checks (a target unless
+    // not needed, the values, the code unless -1), then send() and the wait,
+    // and always EndCommand.
+    int Submit(int code, BOOL needTarget, BOOL valuesOk, const std::function<int()>& send);
+    // The same with the fields of a 17/4 request with the current target.
+    int SubmitFields(int code, BOOL valuesOk, const CUIFields& fields);
+    // A submission whose text the server reads with a signed one-byte count:
+    // longer than 127 bytes is shown as refused.
+    BOOL CheckShortText(const CString& text);
+    void ClearOwnStateFlag(DWORD flag);
     void ShowCommandTitle(int titleImage, int titleText);
     void FillRequestList(CCommandRequest& list, const SCommandListNotice& notice, int mode);
     int SendCommandCancel();
@@ -223,6 +467,14 @@ private:
     BOOL m_bReplyAnswer = FALSE;
     float m_fReminder = 0.0f;
     std::map<int, std::unique_ptr<ICommandWindow>> m_windows;
+    CCommandButtonList m_menuButtons;
+    CCommandButtonList m_requestButtons;
+    CCommandButtonList m_replyButtons;
+    POINT m_replyPos = {0, 0};
+    CCommandMenu m_menu{*this};
+    SYesNoQuestion m_yesNo;
+    BOOL m_bYesNoOpen = FALSE;
+    YesNoCallback m_yesNoCallback;
     int m_nShownMenuId = -1;
     int m_nRefreshCount = 0;
 };

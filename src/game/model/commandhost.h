@@ -5,7 +5,34 @@
 // application implements it and registers it on the controller.
 #pragma once
 
+#include <memory>
+
+#include "game/model/commandbuttons.h"
+#include "game/model/commandwindow.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
+
+// What the own menus need to know of the player character: its party flag
+// (state byte bit 0x02), whether it leads the party, whether the party has
+// members, the flag byte that offers commands 134, 135 and 139, the further
+// value that 139 needs, and its company value.
+struct SOwnMenuFacts {
+    BOOL bPartyFlag = FALSE;
+    BOOL bPartyLeader = FALSE;
+    BOOL bPartyHasMembers = FALSE;
+    BOOL bFlagByte = FALSE;
+    BOOL bValue139 = FALSE;
+    BOOL bCompany = FALSE;
+};
+
+// The yes/no question the controller asks (window 30000).
+struct SYesNoQuestion {
+    CString strText;
+    DWORD dwTargetId = 0;
+    int nYesCode = 0;
+    int nNoCode = 0;
+    DWORD dwValue = 0;
+};
 
 class ICommandHost {
 public:
@@ -36,6 +63,65 @@ public:
     // blackout or event script, 2 sea or land battle, 4 field of kind 0 with
     // the player character's flag word set, 8 new mail.
     virtual DWORD GetOuterStateFlags() = 0;
+
+    // ---- Buttons, tips and the command menu ---------------------------------
+    // The screen rectangle the rows are laid out in.
+    virtual RECT GetScreenRect() { return {0, 0, 1024, 768}; }
+    // The size of an image of the button image set.
+    virtual SIZE GetButtonImageSize(int /*image*/) { return {32, 32}; }
+    // Draws one button of a row (rectangle, first state image, look bits).
+    virtual void DrawCommandButton(const CCommandButton&) {}
+    // Whether hover tips are shown: the application's active window is the
+    // main frame and the active top window is none or the chat window.
+    virtual BOOL CanShowButtonTips() { return TRUE; }
+    // The cursor's screen position.
+    virtual POINT GetCursorPosition() { return {-1, -1}; }
+    // A detail tip of kind 30 with the text at the rectangle, kept under the
+    // owner token; closing closes only that owner's tip.
+    virtual void ShowButtonTip(const void* /*owner*/, const RECT& /*rect*/, const CString& /*text*/) {}
+    virtual void CloseButtonTip(const void* /*owner*/) {}
+    // The popup menu window's size for its items, the window system's screen
+    // area, and the window itself (created under the root window).
+    virtual SIZE CalcMenuSize(const CMenuItemExList& items) { return {160, 20 * LONG(items.size()) + 8}; }
+    virtual RECT GetDesktopRect() { return GetScreenRect(); }
+    virtual BOOL CreateCommandMenu(const RECT&, const CMenuItemExList&) { return TRUE; }
+    virtual void DestroyCommandMenu() {}
+    // Posts a message to the main frame window.
+    virtual void PostFrameMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+    // The card game host is in card mode; a modal window is open.
+    virtual BOOL IsCardMode() { return FALSE; }
+    virtual BOOL IsModalWindowOpen() { return FALSE; }
+    virtual SOwnMenuFacts GetOwnMenuFacts() { return {}; }
+    // Command 42 on a character of kind byte 0: a current area exists, the
+    // field is of kind 0, the area test holds and the player character and
+    // the target carry opposite side flags.
+    virtual BOOL CanDeclareWarOn(DWORD /*characterId*/) { return FALSE; }
+
+    // ---- Command execution ----------------------------------------------------
+    // The yes/no window: created and shown with the question; FALSE when it
+    // could not be created.
+    virtual BOOL CreateYesNoWindow(const SYesNoQuestion&) { return TRUE; }
+    virtual void DestroyYesNoWindow() {}
+    // The player character's land movement stops (when it is active, loaded
+    // and not at sea).
+    virtual void StopLandMovement() {}
+    // The player character's land controller resumes its stored move.
+    virtual void ResumeLandMove() {}
+    // The application holds an open GM chat conversation.
+    virtual BOOL HasGMChat() { return FALSE; }
+    // A format message by id as a system line (display kind).
+    virtual void PostSystemMessage(int /*messageId*/, int /*displayKind*/) {}
+    // A text the controller itself reports as a system line.
+    virtual void ShowSystemLine(const CString&) {}
+    // The name goes into the chat window's input in private-message mode.
+    virtual void StartPrivateMessage(const CString& /*name*/) {}
+    // The character's name (empty when unknown).
+    virtual CString GetCharacterName(DWORD /*id*/) { return CString(); }
+    // The name of a skill (empty when unknown).
+    virtual CString GetSkillName(int /*skillId*/) { return CString(); }
+    // A window of a command window class, created under the root window;
+    // null when the class cannot be created.
+    virtual std::unique_ptr<ICommandWindow> CreateCommandWindow(const char* /*windowClass*/) { return nullptr; }
 
 protected:
     ~ICommandHost() = default;

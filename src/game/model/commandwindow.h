@@ -15,6 +15,8 @@ public:
     // It has a handle or is shown.
     virtual BOOL IsOnScreen() const = 0;
     virtual void DestroyWindow() = 0;
+    // A notice posted to the window (CDxWindow::PostCommand).
+    virtual void PostCommand(int /*control*/, int /*code*/, int /*value*/) {}
 
     // The request sent for the window: its serial (-1 none), the time it
     // has waited and whether it is done.

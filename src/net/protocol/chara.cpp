@@ -1437,6 +1437,23 @@ int CRySocket::SendChara66(const DWORD record[3])
     });
 }
 
+int CRySocket::SendChara67(int skillId)
+{
+    return sendrequest::SendSerial<16>(*this, kCategory, 67, 0, [&](CMsgWriter& out, SHORT) { return out.Byte(skillId); });
+}
+
+int CRySocket::SendQuickSlotData(const DWORD* values, const BYTE* bytes, int count)
+{
+    return sendrequest::SendSerial<64>(*this, kCategory, 50, 0, [&](CMsgWriter& out, SHORT) {
+        if (count < 0 || (count > 0 && (!values || !bytes))) return false;
+        for (int i = 0; i < kQuickSlots; ++i) {
+            out.Dword(i < count ? values[i] : 0);
+            out.Byte(i < count ? bytes[i] : 0);
+        }
+        return true;
+    });
+}
+
 int CRySocket::SendChara71() { return SendCharaSimple(71, true, nullptr); }
 int CRySocket::SendChara72() { return SendCharaSimple(72, true, nullptr); }
 int CRySocket::SendChara73() { return SendCharaSimple(73, false, nullptr); }

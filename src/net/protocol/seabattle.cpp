@@ -472,7 +472,7 @@ constexpr SNoticeReaderEntry kSeaBattleReaders[] = {
 
 int CRySocket::SendSeaBattleCommand(int subtype, DWORD targetID)
 {
-    if (subtype < 2 || subtype > 4) return 0;
+    if (subtype < 1 || subtype > 4) return 0;
     return sendrequest::SendSerial<kRequestBuffer>(*this, kSeaBattle, BYTE(subtype), 0,
                                                    [&](CMsgWriter& out, SHORT) { return out.Dword(targetID); });
 }

@@ -6,6 +6,8 @@
 
 #include "app_fixture.h"
 #include "app/framegameservices.h"
+#include "game/model/commandcontroller.h"
+#include "settings/shortcuttable.h"
 #include "scenes/basescene.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
@@ -113,6 +115,40 @@ TEST_F(FrameGameServicesTest, ExitInTheGameSendsThePlayReportThenTheExitRequestA
     ASSERT_TRUE(server.DropClient());
     ASSERT_TRUE(TickUntil([&] { return GetDisconnectNotice().IsPending(); }));
     EXPECT_EQ(GetDisconnectNotice().GetKind(), 2);
+}
+
+TEST_F(FrameGameServicesTest, TheQuitShortcutAnsweredYesSendsTheExitRequestInTheGame)
+{
+    Connect("on 10 :");
+    frame->RequestScene(11, 0);
+    Frame();
+    app->SetGamePhase(0, 1);
+    app->SetCharacterInGame(1);
+    ASSERT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_IN_GAME);
+    CCommandController& controller = *GetCommandController();
+    ASSERT_EQ(controller.GetScene(), frame->GetMainScene());
+    // The main scene's own-menu row is built.
+    ASSERT_NE(controller.GetMenuButtons().FindCommand(6), nullptr);
+    const HWND hwnd = frame->m_hWnd;
+
+    // The key of the quit command (shortcut action 40, command 37).
+    GetShortcutKeyTable().SetAction(FALSE, 'Q', 0, SHORTCUT_COMMAND_LAST);
+    MSG key = {hwnd, WM_KEYDOWN, 'Q', 1, 0, {0, 0}};
+    EXPECT_TRUE(frame->PreTranslateMessage(&key));
+    ASSERT_TRUE(controller.IsYesNoOpen());
+    EXPECT_TRUE(controller.IsCommandActive());
+    // A second shortcut while the question is open does nothing.
+    frame->RunShortcutAction(SHORTCUT_COMMAND_LAST);
+    EXPECT_EQ(controller.GetYesNoQuestion().nYesCode, 0);
+
+    // "Yes" posts the exit command; in the game it sends the play report and
+    // the exit request and waits for the server instead of closing.
+    EXPECT_EQ(controller.OnYesNoAnswer(TRUE), 1);
+    EXPECT_FALSE(ReceivedMessage(10, 98));
+    Pump();
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 98); }));
+    EXPECT_TRUE(ReceivedMessage(10, 81));
+    EXPECT_TRUE(IsWindow(hwnd));
 }
 
 TEST_F(FrameGameServicesTest, ExitAfterTheGameLoginSendsTheLogout)

@@ -1,126 +1,13 @@
 // The command controller over a socket connected to the test game server,
 // a game core with the characters and objects in sight, and a host that
 // records what the controller asks of the screen.
-#include <map>
-#include <string>
-#include <vector>
-
-#include "../../net/protocol/protocol_fixture.h"
-#include "data/gamecore.h"
-#include "game/model/commandcontroller.h"
+#include "command_fixture.h"
 
 namespace {
 
+using namespace commandtest;
 using testsupport::Bytes;
 using testsupport::ToHex;
-
-constexpr DWORD kOwn = 0x01000001;
-constexpr DWORD kSailor = 0x01000002;
-constexpr DWORD kMerchant = 0x01000003;
-constexpr DWORD kDoor = 77;
-
-class RecordingHost : public ICommandHost {
-public:
-    std::vector<std::string> calls;
-    std::map<DWORD, int> classes;  // by id; missing: 1 (within reach)
-    DWORD outerFlags = 0;
-
-    void SetFrameCommandMode(BOOL on) override { calls.push_back(on ? "frame on" : "frame off"); }
-    void SendHudPartCommand(int part, int command, int value) override
-    {
-        calls.push_back("hud " + std::to_string(part) + "/" + std::to_string(command) + "=" + std::to_string(value));
-    }
-    void SetFleetPanelValue(int value) override { calls.push_back("fleet " + std::to_string(value)); }
-    void ShowTitleWindow(int image, int text, int) override
-    {
-        calls.push_back("title " + std::to_string(image) + "," + std::to_string(text));
-    }
-    void HideTitleWindow() override { calls.push_back("title off"); }
-    void DeactivateTopWindow() override { calls.push_back("deactivate"); }
-    void PlaySoundEffect(int sound) override { calls.push_back("sound " + std::to_string(sound)); }
-    void PlaySoundEffectEx(int sound, int, int) override { calls.push_back("soundex " + std::to_string(sound)); }
-    int ClassifyTarget(DWORD, DWORD id) override
-    {
-        const auto found = classes.find(id);
-        return found == classes.end() ? TARGET_IN_REACH : found->second;
-    }
-    BOOL IsSeaBattleRunning() override { return FALSE; }
-    BOOL IsLandBattleRunning() override { return FALSE; }
-    BOOL IsCardGameRunning() override { return FALSE; }
-    BOOL IsInSecondSide(DWORD) override { return FALSE; }
-    BOOL IsEventRunning() override { return FALSE; }
-    DWORD GetOuterStateFlags() override { return outerFlags; }
-    bool Called(const std::string& call) const
-    {
-        for (const auto& c : calls)
-            if (c == call) return true;
-        return false;
-    }
-};
-
-// A window that counts how often it was destroyed and freed.
-struct WindowLog {
-    int destroyed = 0;
-    int freed = 0;
-};
-class TestWindow : public ICommandWindow {
-public:
-    TestWindow(int id, WindowLog& log) : m_id(id), m_log(log) {}
-    ~TestWindow() override { ++m_log.freed; }
-    int GetWindowId() const override { return m_id; }
-    const char* GetWindowClassName() const override { return "CTestWindow"; }
-    BOOL IsOnScreen() const override { return TRUE; }
-    void DestroyWindow() override { ++m_log.destroyed; }
-
-private:
-    int m_id;
-    WindowLog& m_log;
-};
-
-class CommandControllerTest : public prototest::LoopbackFixture {
-protected:
-    CGameCore core;
-    RecordingHost host;
-    CCommandController controller{&sock, &core};
-    char sceneToken = 0;
-    CMainScene* const scene = reinterpret_cast<CMainScene*>(&sceneToken);
-
-    void SetUp() override
-    {
-        LoopbackFixture::SetUp();
-        core.GetMyCharacter()->SetId(int(kOwn));
-        core.FindOrCreateCharacter(int(kSailor));
-        core.FindOrCreateCharacter(int(kMerchant));
-        core.FindOrCreateFieldObject(int(kDoor));
-        controller.SetHost(&host);
-        controller.Attach(scene);
-    }
-    void ConnectToServer(std::string_view script = {})
-    {
-        Connect(script, [&] { return sock.IsConnectedNotified(); });
-    }
-    // Flushes the batch and waits until the server holds count messages.
-    bool ServerGets(std::size_t count)
-    {
-        return PollUntil([&] {
-            sock.Flush();
-            return server.Messages().size() >= count;
-        });
-    }
-    static SCommandListNotice List(DWORD kind, DWORD id, std::initializer_list<int> commands)
-    {
-        SCommandListNotice notice;
-        notice.target = {kind, id};
-        for (int c : commands) notice.entries.push_back({c, 0});
-        return notice;
-    }
-    std::vector<int> Buttons() const
-    {
-        std::vector<int> ids;
-        for (const auto& b : controller.GetRequestList().buttons) ids.push_back(b.nCommandId);
-        return ids;
-    }
-};
 
 TEST_F(CommandControllerTest, TalkToSendsAndWaitsForItsAnswer)
 {
@@ -214,13 +101,15 @@ TEST_F(CommandControllerTest, WhatEachResetClears)
         {"ClearPending", false, [&] { controller.ClearPending(); }, {false, false, false, true, true, true, false}},
         {"ClearRequest(0)", false, [&] { controller.ClearRequest(FALSE); },
          {false, true, true, false, true, true, false}},
+        // The extra list stays: its row is rebuilt and its target becomes
+        // the controller's.
         {"ClearRequest(0) in a command", true, [&] { controller.ClearRequest(FALSE); },
-         {false, false, true, false, true, false, false}},
+         {false, true, true, false, true, false, false}},
         {"ClearRequest(1)", false, [&] { controller.ClearRequest(TRUE); },
-         {false, false, false, false, true, true, false}},
+         {false, true, false, false, true, true, false}},
         {"CloseCommandWindows", true, [&] { controller.CloseCommandWindows(); },
          {true, false, true, true, true, false, true}},
-        {"EndCommand", true, [&] { controller.EndCommand(); }, {true, false, true, true, true, false, false}},
+        {"EndCommand", true, [&] { controller.EndCommand(); }, {true, true, true, true, true, false, false}},
         {"Reset", true, [&] { controller.Reset(); }, {false, false, false, false, false, false, false}},
         {"Detach", true, [&] { controller.Detach(scene); }, {false, false, false, false, false, false, false}},
     };
@@ -243,6 +132,8 @@ TEST_F(CommandControllerTest, WhatEachResetClears)
         c.run();
         EXPECT_EQ(bool(controller.GetWaitingFlag()), c.after.waiting);
         EXPECT_EQ(controller.GetTarget().IsSet(), c.after.target);
+        if (c.after.target && c.after.extraList && !c.after.requestList)
+            EXPECT_EQ(controller.GetTarget(), (SCommandTarget{0, kMerchant}));
         EXPECT_EQ(controller.GetSecondaryTarget().IsSet(), c.after.secondary);
         EXPECT_EQ(!controller.GetRequestList().IsEmpty(), c.after.requestList);
         EXPECT_EQ(!controller.GetExtraRequestList().IsEmpty(), c.after.extraList);

@@ -886,6 +886,15 @@ TEST_F(CharaRequestTest, RequestsCarryTheirFieldsOverTheConnection)
         {"65", [](CRySocket& s) { return s.SendChara65(0x0708); }, 0x1234, false, "0A 41 12 34 07 08"},
         {"66", [&](CRySocket& s) { return s.SendChara66(record66); }, 0x1234, false,
          "0A 42 12 34 00 00 00 01 00 00 00 02 00 00 00 03"},
+        {"67", [](CRySocket& s) { return s.SendChara67(0x1A5); }, 0x1234, false, "0A 43 12 34 A5"},
+        {"quick slot data", [](CRySocket& s) {
+             const DWORD values[2] = {0x01020304, 5};
+             const BYTE bytes[2] = {6, 7};
+             return s.SendQuickSlotData(values, bytes, 2);
+         },
+         0x1234, false,
+         "0A 32 12 34 01 02 03 04 06 00 00 00 05 07"
+         " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
         {"71", [](CRySocket& s) { return s.SendChara71(); }, 1, false, "0A 47 12 34"},
         {"72", [](CRySocket& s) { return s.SendChara72(); }, 1, false, "0A 48 12 34"},
         {"73", [](CRySocket& s) { return s.SendChara73(); }, 0x1234, false, "0A 49 12 34"},
