@@ -80,11 +80,14 @@ CRyOnlineApp::CRyOnlineApp()
     m_commandController.SetHost(&m_commandHost);
     SetFrameGameServices(&m_frameGameServices);
     m_socket.SetCardPokerState(&m_pokerState);
+    m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    if (m_notifyHandlers.Find(CAppCharacterReplies::kCategory) == &m_characterReplies)
+        m_notifyHandlers.Register(CAppCharacterReplies::kCategory, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

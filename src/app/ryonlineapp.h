@@ -11,6 +11,7 @@
 
 #include "app/appaccess.h"
 #include "app/apphosts.h"
+#include "app/charareplies.h"
 #include "app/framegameservices.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
@@ -20,6 +21,7 @@
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/skillholders.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
@@ -216,6 +218,8 @@ public:
     // through its host.
     CRyMap& GetMap() { return m_map; }
     CRyObjCache& GetObjCache() { return m_objCache; }
+    // The skill panel's slot list and skill information list.
+    CSkillHolders& GetSkillHolders() { return m_skillHolders; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -303,6 +307,8 @@ protected:
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
+    CSkillHolders m_skillHolders;
+    CAppCharacterReplies m_characterReplies{*this};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
