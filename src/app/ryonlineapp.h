@@ -13,6 +13,7 @@
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
 #include "app/charareplies.h"
+#include "app/fieldnotify.h"
 #include "app/framegameservices.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
@@ -333,6 +334,7 @@ protected:
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CAppCharacterReplies m_characterReplies{*this};
+    CAppFieldHandlers m_fieldHandlers{*this};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

@@ -176,6 +176,10 @@ public:
         LONG nMaximum = 0;
     };
     SGauge m_gauge[2];
+    // Eight values the server keeps in the own character (category 112,
+    // subtype 8).
+    enum : int { CACHED_VALUES = 8 };
+    LONG m_nCachedValue[CACHED_VALUES] = {};
 
     // ---- Operations the world code's character grows ------------------------
     // Called by the game core's reset for the own character: forgets the
