@@ -82,6 +82,8 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetCardPokerState(&m_pokerState);
     m_affairStack.SetOutlets(&m_affairOutlets);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
+    m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
+    for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
     ResetGmCall();
 }
 
@@ -90,6 +92,10 @@ CRyOnlineApp::~CRyOnlineApp()
     for (int category : CAppServerHandlers::kCategories)
         if (m_notifyHandlers.Find(category) == &m_serverHandlers) m_notifyHandlers.Register(category, nullptr);
     m_affairStack.SetOutlets(nullptr);
+    for (int category : CAppFieldHandlers::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_fieldHandlers) m_notifyHandlers.Register(category, nullptr);
+    if (m_notifyHandlers.Find(CAppCharacterReplies::kCategory) == &m_characterReplies)
+        m_notifyHandlers.Register(CAppCharacterReplies::kCategory, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

@@ -12,6 +12,8 @@
 #include "app/appaccess.h"
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/charareplies.h"
+#include "app/fieldnotify.h"
 #include "app/framegameservices.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
@@ -24,6 +26,7 @@
 #include "engine3d/rytexturecreator.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/skillholders.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
@@ -231,6 +234,8 @@ public:
     // through its host.
     CRyMap& GetMap() { return m_map; }
     CRyObjCache& GetObjCache() { return m_objCache; }
+    // The skill panel's slot list and skill information list.
+    CSkillHolders& GetSkillHolders() { return m_skillHolders; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -327,6 +332,9 @@ protected:
     CAppAffairOutlets m_affairOutlets;
     CAppServerHandlers m_serverHandlers{*this};
     SLoginValues m_loginValues;
+    CSkillHolders m_skillHolders;
+    CAppCharacterReplies m_characterReplies{*this};
+    CAppFieldHandlers m_fieldHandlers{*this};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
