@@ -294,9 +294,10 @@ void CRyOnlineApp::StartSound(HWND frame)
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
     // One creator per type as the subsystems provide them; textures,
-    // motions, cloth and effects have none yet, so their loads fail.
+    // motions and cloth have none yet, so their loads fail.
     m_modelCreator.SetDevice(m_device.GetDevice());
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
+    SetResourceCreator(RESOURCE_EFFECT, &m_effectDataCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;
 }

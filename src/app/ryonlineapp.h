@@ -19,6 +19,7 @@
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "engine3d/effectdata.h"
 #include "game/model/commandcontroller.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
@@ -270,6 +271,7 @@ protected:
     CRestoreManager m_restoreManager;
     // The resource creators that exist so far, by type.
     CModelDataCreator m_modelCreator;
+    CEffectDataCreator m_effectDataCreator;
     CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;

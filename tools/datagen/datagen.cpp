@@ -210,6 +210,27 @@ bool WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
+namespace {
+
+struct TreeEntry {
+    std::uint8_t idClass;
+    std::uint32_t id;
+    TreeEntryFn make;
+};
+
+std::vector<TreeEntry>& TreeEntries()
+{
+    static std::vector<TreeEntry> entries;
+    return entries;
+}
+
+}  // namespace
+
+TreeEntryRegistration::TreeEntryRegistration(std::uint8_t idClass, std::uint32_t id, TreeEntryFn make)
+{
+    TreeEntries().push_back({idClass, id, make});
+}
+
 
 TreeWriterRegistration::TreeWriterRegistration(const char* name, TreeWriterFn fn)
 {
@@ -277,6 +298,11 @@ bool WriteDataTree(const std::filesystem::path& programFolder, std::string& erro
         for (std::uint32_t id : MinimalTreeIds(idx.idClass)) {
             package.entries.emplace_back(id, static_cast<std::uint32_t>(entries.size()));
             entries.push_back(EntryContent(id));
+        }
+        for (const TreeEntry& extra : TreeEntries()) {
+            if (extra.idClass != idx.idClass) continue;
+            package.entries.emplace_back(extra.id, static_cast<std::uint32_t>(entries.size()));
+            entries.push_back(extra.make());
         }
         if (!WriteFileBytes(ClientPath(programFolder, idx.indexFile), MakePackIndex({package})) ||
             !WriteFileBytes(ClientPath(programFolder, idx.packageFile), MakePackageFile(entries))) {

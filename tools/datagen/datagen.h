@@ -73,6 +73,13 @@ struct TreeWriterRegistration {
     TreeWriterRegistration(const char* name, TreeWriterFn fn);
 };
 
+// Other parts of the generator add entries to the package of a pack index
+// class: the tree writer stores make() under id after the class's own ids.
+using TreeEntryFn = Bytes (*)();
+struct TreeEntryRegistration {
+    TreeEntryRegistration(std::uint8_t idClass, std::uint32_t id, TreeEntryFn make);
+};
+
 // The pack indexes the minimal tree holds: file, package and the ids that
 // resolve (entry e of the package holds EntryContent(id)).
 struct TreeIndex {
