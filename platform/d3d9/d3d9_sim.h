@@ -32,6 +32,12 @@ struct DeviceProfile {
     DWORD maxMultiSampleType = 4;
     UINT videoMemoryBytes = 128u << 20;   // budget of default-pool resources
     bool refDevice = false;               // also offer the reference rasteriser
+    // The reference rasteriser reports a null reference device
+    // (D3DPMISCCAPS_NULLREFERENCE in its primitive caps).
+    bool refNullReference = false;
+    // Further adapters, ordinals 1, 2, ...: each answers from its own
+    // description, identifiers, desktop, modes, caps and device types.
+    std::vector<DeviceProfile> moreAdapters;
     // How devices draw: "gl" (OpenGL, headless through EGL when there is no
     // window to draw in), "null" (record only, no pixels) or empty: the
     // RYO_D3D9_BACKEND environment setting if given, else OpenGL whenever a

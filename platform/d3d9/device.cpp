@@ -712,10 +712,14 @@ public:
         d3d_->AddRef();
         return D3D_OK;
     }
-    HRESULT GetDeviceCaps(D3DCAPS9* caps) override { return d3d_->GetDeviceCaps(0, type_, caps); }
+
+    // The adapter the device was made on.
+    UINT Ordinal() const { return profile_.caps.AdapterOrdinal; }
+
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override { return d3d_->GetDeviceCaps(Ordinal(), type_, caps); }
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override {
         if (swapChain != 0 || !mode) return D3DERR_INVALIDCALL;
-        if (pp_.Windowed) return d3d_->GetAdapterDisplayMode(0, mode);
+        if (pp_.Windowed) return d3d_->GetAdapterDisplayMode(Ordinal(), mode);
         *mode = {pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.FullScreen_RefreshRateInHz, DisplayFormat()};
         return D3D_OK;
     }
@@ -761,7 +765,7 @@ public:
         if (!pp) return D3DERR_INVALIDCALL;
         if (loss_ == Loss::Lost) return D3DERR_DEVICELOST;
         D3DPRESENT_PARAMETERS next = *pp;
-        HRESULT hr = ValidatePresentParameters(d3d_, next, type_);
+        HRESULT hr = ValidatePresentParameters(d3d_, next, type_, Ordinal());
         if (SUCCEEDED(hr)) {
             for (Child* c : children_)
                 if (c->pool() == D3DPOOL_DEFAULT && c->refs() > 0 && IsResource(c)) {
@@ -836,7 +840,8 @@ public:
         if (pool != D3DPOOL_SCRATCH) {
             const DWORD checkUsage =
                 usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_DMAP);
-            if (FAILED(d3d_->CheckDeviceFormat(0, type_, DisplayFormat(), checkUsage, D3DRTYPE_TEXTURE, format)))
+            if (FAILED(d3d_->CheckDeviceFormat(Ordinal(), type_, DisplayFormat(), checkUsage, D3DRTYPE_TEXTURE,
+                                               format)))
                 return D3DERR_INVALIDCALL;
             const D3DCAPS9& c = profile_.caps;
             if (w > c.MaxTextureWidth || h > c.MaxTextureHeight) return D3DERR_INVALIDCALL;
@@ -893,7 +898,7 @@ public:
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
-        if (FAILED(d3d_->CheckDeviceFormat(0, type_, DisplayFormat(), D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE,
+        if (FAILED(d3d_->CheckDeviceFormat(Ordinal(), type_, DisplayFormat(), D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE,
                                            format)))
             return D3DERR_INVALIDCALL;
         if (!MultiSampleOk(format, ms, quality) || (lockable && ms != D3DMULTISAMPLE_NONE)) return D3DERR_INVALIDCALL;
@@ -910,7 +915,7 @@ public:
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
-        if (FAILED(d3d_->CheckDeviceFormat(0, type_, DisplayFormat(), D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+        if (FAILED(d3d_->CheckDeviceFormat(Ordinal(), type_, DisplayFormat(), D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
                                            format)) ||
             !MultiSampleOk(format, ms, quality))
             return D3DERR_INVALIDCALL;
@@ -965,7 +970,7 @@ public:
         if (shared || w == 0 || h == 0 || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || !GetFormatInfo(format))
             return D3DERR_INVALIDCALL;
         if (pool != D3DPOOL_SCRATCH &&
-            FAILED(d3d_->CheckDeviceFormat(0, type_, DisplayFormat(), 0, D3DRTYPE_SURFACE, format)))
+            FAILED(d3d_->CheckDeviceFormat(Ordinal(), type_, DisplayFormat(), 0, D3DRTYPE_SURFACE, format)))
             return D3DERR_INVALIDCALL;
         auto* s = new SurfaceImpl(this, "offscreen plain surface", std::make_unique<Image>(format, w, h), 0, pool,
                                   D3DMULTISAMPLE_NONE, 0, true, false);
@@ -1741,7 +1746,7 @@ private:
     bool MultiSampleOk(D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality) {
         if (ms == D3DMULTISAMPLE_NONE) return true;
         DWORD levels = 0;
-        return SUCCEEDED(d3d_->CheckDeviceMultiSampleType(0, type_, format, pp_.Windowed, ms, &levels)) &&
+        return SUCCEEDED(d3d_->CheckDeviceMultiSampleType(Ordinal(), type_, format, pp_.Windowed, ms, &levels)) &&
                quality < levels;
     }
 
@@ -2229,7 +2234,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
         RECT overlap;
         if (IntersectRect(&overlap, &sr, &dr)) return D3DERR_INVALIDCALL;
     }
-    if (a.format != b.format && FAILED(d3d_->CheckDeviceFormatConversion(0, type_, a.format, b.format)))
+    if (a.format != b.format && FAILED(d3d_->CheckDeviceFormatConversion(Ordinal(), type_, a.format, b.format)))
         return D3DERR_INVALIDCALL;
     if (IsBlockFormat(a.format) || IsBlockFormat(b.format)) return D3DERR_INVALIDCALL;
     const FormatInfo* ai = GetFormatInfo(a.format);

@@ -11,7 +11,7 @@ IDirect3DDevice9* CreateRecordingDevice(IDirect3D9* d3d, const DeviceProfile& pr
 
 namespace internal {
 // Checks and completes present parameters as CreateDevice does.
-HRESULT ValidatePresentParameters(IDirect3D9* d3d, D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type);
+HRESULT ValidatePresentParameters(IDirect3D9* d3d, D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter);
 }  // namespace internal
 
 }  // namespace d3d9sim

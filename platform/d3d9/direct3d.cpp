@@ -222,31 +222,40 @@ public:
         return internal::QueryAs(static_cast<IDirect3D9*>(this), riid, object, {&IID_IUnknown, &IID_IDirect3D9});
     }
 
-    UINT GetAdapterCount() override { return 1; }
+    UINT GetAdapterCount() override { return static_cast<UINT>(1 + profile_.moreAdapters.size()); }
+
+    // The profile of an adapter ordinal, null for none.
+    const DeviceProfile* Adapter(UINT adapter) const {
+        if (adapter == 0) return &profile_;
+        return adapter <= profile_.moreAdapters.size() ? &profile_.moreAdapters[adapter - 1] : nullptr;
+    }
 
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) override {
-        if (adapter != 0 || !id) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p || !id) return D3DERR_INVALIDCALL;
         std::memset(id, 0, sizeof(*id));
         std::snprintf(id->Driver, sizeof(id->Driver), "%s", "ryo_d3d9_recorder");
-        std::snprintf(id->Description, sizeof(id->Description), "%s", profile_.description.c_str());
+        std::snprintf(id->Description, sizeof(id->Description), "%s", p->description.c_str());
         std::snprintf(id->DeviceName, sizeof(id->DeviceName), "%s", "\\\\.\\DISPLAY1");
         id->DriverVersion = (6LL << 48) | (14LL << 32) | (10LL << 16) | 1;
-        id->VendorId = profile_.vendorId;
-        id->DeviceId = profile_.deviceId;
+        id->VendorId = p->vendorId;
+        id->DeviceId = p->deviceId;
         id->WHQLLevel = 1;
         return D3D_OK;
     }
 
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
-        if (adapter != 0) return 0;
-        return static_cast<UINT>(std::count_if(profile_.modes.begin(), profile_.modes.end(),
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p) return 0;
+        return static_cast<UINT>(std::count_if(p->modes.begin(), p->modes.end(),
                                                [&](const D3DDISPLAYMODE& m) { return m.Format == format; }));
     }
 
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override {
-        if (adapter != 0 || !out) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p || !out) return D3DERR_INVALIDCALL;
         UINT i = 0;
-        for (const auto& m : profile_.modes) {
+        for (const auto& m : p->modes) {
             if (m.Format != format) continue;
             if (i++ == mode) {
                 *out = m;
@@ -257,26 +266,28 @@ public:
     }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
-        if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
-        *mode = profile_.desktop;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p || !mode) return D3DERR_INVALIDCALL;
+        *mode = p->desktop;
         return D3D_OK;
     }
 
     bool DeviceTypeOk(UINT adapter, D3DDEVTYPE type) const {
-        return adapter == 0 && (type == D3DDEVTYPE_HAL || (type == D3DDEVTYPE_REF && profile_.refDevice));
+        const DeviceProfile* p = Adapter(adapter);
+        return p && (type == D3DDEVTYPE_HAL || (type == D3DDEVTYPE_REF && p->refDevice));
     }
 
-    bool HasModes(D3DFORMAT f) const {
-        return std::any_of(profile_.modes.begin(), profile_.modes.end(),
-                           [&](const D3DDISPLAYMODE& m) { return m.Format == f; });
+    static bool HasModes(const DeviceProfile& p, D3DFORMAT f) {
+        return std::any_of(p.modes.begin(), p.modes.end(), [&](const D3DDISPLAYMODE& m) { return m.Format == f; });
     }
 
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
                             BOOL windowed) override {
-        if (adapter != 0) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
         if (!IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-        if (windowed ? adapterFormat != profile_.desktop.Format : !HasModes(adapterFormat))
+        if (windowed ? adapterFormat != p->desktop.Format : !HasModes(*p, adapterFormat))
             return D3DERR_NOTAVAILABLE;
         if (backBufferFormat == D3DFMT_UNKNOWN) return windowed ? D3D_OK : D3DERR_INVALIDCALL;
         const bool match = backBufferFormat == adapterFormat ||
@@ -285,8 +296,8 @@ public:
         return match ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
-    bool TextureFormatOk(D3DFORMAT f) const {
-        for (D3DFORMAT refused : profile_.refusedTextureFormats)
+    static bool TextureFormatOk(const DeviceProfile* p, D3DFORMAT f) {
+        for (D3DFORMAT refused : p->refusedTextureFormats)
             if (refused == f) return false;
         switch (f) {
         case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
@@ -294,21 +305,21 @@ public:
         case D3DFMT_V8U8: case D3DFMT_Q8W8V8U8: case D3DFMT_X4R4G4B4:
             return true;
         case D3DFMT_DXT1: case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5:
-            return profile_.dxtTextures;
+            return p->dxtTextures;
         case D3DFMT_P8:
-            return profile_.paletteTextures;
+            return p->paletteTextures;
         default:
-            return IsFloatFormat(f) && profile_.floatRenderTargets;
+            return IsFloatFormat(f) && p->floatRenderTargets;
         }
     }
 
-    bool RenderTargetFormatOk(D3DFORMAT f) const {
+    static bool RenderTargetFormatOk(const DeviceProfile* p, D3DFORMAT f) {
         switch (f) {
         case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5:
             return true;
         default:
-            return IsFloatFormat(f) && profile_.floatRenderTargets;
+            return IsFloatFormat(f) && p->floatRenderTargets;
         }
     }
 
@@ -316,9 +327,10 @@ public:
 
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                               D3DRESOURCETYPE resourceType, D3DFORMAT f) override {
-        if (adapter != 0) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
-        if (!IsDisplayFormat(adapterFormat) || (!HasModes(adapterFormat) && adapterFormat != profile_.desktop.Format))
+        if (!IsDisplayFormat(adapterFormat) || (!HasModes(*p, adapterFormat) && adapterFormat != p->desktop.Format))
             return D3DERR_INVALIDCALL;
         if (resourceType == D3DRTYPE_VERTEXBUFFER) return f == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
         if (resourceType == D3DRTYPE_INDEXBUFFER)
@@ -332,10 +344,10 @@ public:
         }
         if (IsDepthFormat(f)) return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_RENDERTARGET) {
-            if (resourceType == D3DRTYPE_VOLUMETEXTURE || !RenderTargetFormatOk(f)) return D3DERR_NOTAVAILABLE;
+            if (resourceType == D3DRTYPE_VOLUMETEXTURE || !RenderTargetFormatOk(p, f)) return D3DERR_NOTAVAILABLE;
         } else if (resourceType == D3DRTYPE_SURFACE) {
-            if (!TextureFormatOk(f) && !RenderTargetFormatOk(f) && f != D3DFMT_R8G8B8) return D3DERR_NOTAVAILABLE;
-        } else if (!TextureFormatOk(f)) {
+            if (!TextureFormatOk(p, f) && !RenderTargetFormatOk(p, f) && f != D3DFMT_R8G8B8) return D3DERR_NOTAVAILABLE;
+        } else if (!TextureFormatOk(p, f)) {
             return D3DERR_NOTAVAILABLE;
         }
         if (IsFloatFormat(f) && (usage & (D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING)))
@@ -343,7 +355,7 @@ public:
         if (usage & D3DUSAGE_QUERY_VERTEXTEXTURE) return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_AUTOGENMIPMAP) {
             if (resourceType == D3DRTYPE_SURFACE) return D3DERR_NOTAVAILABLE;
-            const bool generates = profile_.autoGenMipmaps && (profile_.caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) &&
+            const bool generates = p->autoGenMipmaps && (p->caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) &&
                                    !IsBlockFormat(f) && f != D3DFMT_P8 && !IsFloatFormat(f);
             return generates ? D3D_OK : D3DOK_NOAUTOGEN;
         }
@@ -353,20 +365,21 @@ public:
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL,
                                        D3DMULTISAMPLE_TYPE ms, DWORD* quality) override {
         if (quality) *quality = 0;
-        if (adapter != 0 || ms > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p || ms > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
-        if (!RenderTargetFormatOk(surfaceFormat) && !DepthFormatOk(surfaceFormat)) return D3DERR_NOTAVAILABLE;
+        if (!RenderTargetFormatOk(p, surfaceFormat) && !DepthFormatOk(surfaceFormat)) return D3DERR_NOTAVAILABLE;
         if (ms == D3DMULTISAMPLE_NONE) {
             if (quality) *quality = 1;
             return D3D_OK;
         }
         if (IsFloatFormat(surfaceFormat)) return D3DERR_NOTAVAILABLE;
         if (ms == D3DMULTISAMPLE_NONMASKABLE) {
-            if (profile_.maxMultiSampleQuality == 0) return D3DERR_NOTAVAILABLE;
-            if (quality) *quality = profile_.maxMultiSampleQuality;
+            if (p->maxMultiSampleQuality == 0) return D3DERR_NOTAVAILABLE;
+            if (quality) *quality = p->maxMultiSampleQuality;
             return D3D_OK;
         }
-        if (ms > profile_.maxMultiSampleType || (ms != 2 && ms != 4 && ms != 8 && ms != 16))
+        if (ms > p->maxMultiSampleType || (ms != 2 && ms != 4 && ms != 8 && ms != 16))
             return D3DERR_NOTAVAILABLE;
         if (quality) *quality = 1;
         return D3D_OK;
@@ -374,76 +387,89 @@ public:
 
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT rtFormat,
                                    D3DFORMAT dsFormat) override {
-        if (adapter != 0) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type) || !IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-        if (!RenderTargetFormatOk(rtFormat) || !DepthFormatOk(dsFormat)) return D3DERR_NOTAVAILABLE;
+        // A display format is a back buffer of its own, the 10-bit one included.
+        if ((!RenderTargetFormatOk(p, rtFormat) && !IsDisplayFormat(rtFormat)) || !DepthFormatOk(dsFormat))
+            return D3DERR_NOTAVAILABLE;
         return D3D_OK;
     }
 
     HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
                                         D3DFORMAT target) override {
-        if (adapter != 0) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
         const FormatInfo* s = GetFormatInfo(source);
         const FormatInfo* t = GetFormatInfo(target);
         if (!s || !t || !s->convertible || !t->convertible || s->blockBytes || source == D3DFMT_P8)
             return D3DERR_NOTAVAILABLE;
-        if (!RenderTargetFormatOk(target) || !(RenderTargetFormatOk(source) || source == D3DFMT_R8G8B8))
+        if (!RenderTargetFormatOk(p, target) || !(RenderTargetFormatOk(p, source) || source == D3DFMT_R8G8B8))
             return D3DERR_NOTAVAILABLE;
         return D3D_OK;
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
-        if (adapter != 0 || !caps) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p || !caps) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
-        *caps = profile_.caps;
+        *caps = p->caps;
         caps->DeviceType = type;
+        caps->AdapterOrdinal = adapter;
+        if (type == D3DDEVTYPE_REF && p->refNullReference) caps->PrimitiveMiscCaps |= D3DPMISCCAPS_NULLREFERENCE;
         return D3D_OK;
     }
 
     HMONITOR GetAdapterMonitor(UINT adapter) override {
-        return adapter == 0 ? reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(1)) : nullptr;
+        return Adapter(adapter) ? reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(adapter + 1)) : nullptr;
     }
 
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
                          D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** out) override {
         if (out) *out = nullptr;
-        if (adapter != 0 || !out || !pp) return D3DERR_INVALIDCALL;
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p || !out || !pp) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
         const DWORD vp = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
                                   D3DCREATE_MIXED_VERTEXPROCESSING);
         if (vp != D3DCREATE_SOFTWARE_VERTEXPROCESSING && vp != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
             vp != D3DCREATE_MIXED_VERTEXPROCESSING)
             return D3DERR_INVALIDCALL;
-        const bool hwTnl = profile_.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+        const bool hwTnl = p->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT;
         if (vp != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !hwTnl) return D3DERR_INVALIDCALL;
         if ((flags & D3DCREATE_PUREDEVICE) &&
-            (vp != D3DCREATE_HARDWARE_VERTEXPROCESSING || !(profile_.caps.DevCaps & D3DDEVCAPS_PUREDEVICE)))
+            (vp != D3DCREATE_HARDWARE_VERTEXPROCESSING || !(p->caps.DevCaps & D3DDEVCAPS_PUREDEVICE)))
             return D3DERR_INVALIDCALL;
         if (!focusWindow && !pp->hDeviceWindow) return D3DERR_INVALIDCALL;
-        const HRESULT hr = ValidatePresentParameters(*pp, type);
+        const HRESULT hr = ValidatePresentParameters(*pp, type, adapter);
         if (FAILED(hr)) return hr;
-        *out = CreateRecordingDevice(this, profile_, type, focusWindow, flags, *pp);
+        DeviceProfile deviceProfile = *p;
+        deviceProfile.moreAdapters.clear();
+        deviceProfile.caps.AdapterOrdinal = adapter;
+        *out = CreateRecordingDevice(this, deviceProfile, type, focusWindow, flags, *pp);
         return D3D_OK;
     }
 
     // Checks and completes present parameters for creation or reset (the
     // runtime writes the chosen size, format and count back).
-    HRESULT ValidatePresentParameters(D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type) {
+    HRESULT ValidatePresentParameters(D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter) {
+        const DeviceProfile* p = Adapter(adapter);
+        if (!p) return D3DERR_INVALIDCALL;
         if (pp.SwapEffect < D3DSWAPEFFECT_DISCARD || pp.SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
         if (pp.BackBufferCount > 3) return D3DERR_INVALIDCALL;
         if (pp.SwapEffect == D3DSWAPEFFECT_COPY && pp.BackBufferCount > 1) return D3DERR_INVALIDCALL;
         if (pp.Windowed) {
-            if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = profile_.desktop.Format;
-            if (pp.BackBufferWidth == 0) pp.BackBufferWidth = profile_.desktop.Width;
-            if (pp.BackBufferHeight == 0) pp.BackBufferHeight = profile_.desktop.Height;
-            if (FAILED(CheckDeviceType(0, type, profile_.desktop.Format, pp.BackBufferFormat, TRUE)))
+            if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = p->desktop.Format;
+            if (pp.BackBufferWidth == 0) pp.BackBufferWidth = p->desktop.Width;
+            if (pp.BackBufferHeight == 0) pp.BackBufferHeight = p->desktop.Height;
+            if (FAILED(CheckDeviceType(adapter, type, p->desktop.Format, pp.BackBufferFormat, TRUE)))
                 return D3DERR_NOTAVAILABLE;
         } else {
             D3DFORMAT display = pp.BackBufferFormat == D3DFMT_A8R8G8B8   ? D3DFMT_X8R8G8B8
                                 : pp.BackBufferFormat == D3DFMT_A1R5G5B5 ? D3DFMT_X1R5G5B5
                                                                          : pp.BackBufferFormat;
-            const bool modeExists = std::any_of(profile_.modes.begin(), profile_.modes.end(), [&](const auto& m) {
+            const bool modeExists = std::any_of(p->modes.begin(), p->modes.end(), [&](const auto& m) {
                 return m.Format == display && m.Width == pp.BackBufferWidth && m.Height == pp.BackBufferHeight &&
                        (pp.FullScreen_RefreshRateInHz == 0 || m.RefreshRate == pp.FullScreen_RefreshRateInHz);
             });
@@ -454,7 +480,7 @@ public:
         if (pp.MultiSampleType != D3DMULTISAMPLE_NONE) {
             DWORD levels = 0;
             if (pp.SwapEffect != D3DSWAPEFFECT_DISCARD || (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) ||
-                FAILED(CheckDeviceMultiSampleType(0, type, pp.BackBufferFormat, pp.Windowed, pp.MultiSampleType,
+                FAILED(CheckDeviceMultiSampleType(adapter, type, pp.BackBufferFormat, pp.Windowed, pp.MultiSampleType,
                                                   &levels)) ||
                 pp.MultiSampleQuality >= levels)
                 return D3DERR_INVALIDCALL;
@@ -472,8 +498,8 @@ private:
 }  // namespace
 
 namespace internal {
-HRESULT ValidatePresentParameters(IDirect3D9* d3d, D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type) {
-    return static_cast<Direct3D*>(d3d)->ValidatePresentParameters(pp, type);
+HRESULT ValidatePresentParameters(IDirect3D9* d3d, D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter) {
+    return static_cast<Direct3D*>(d3d)->ValidatePresentParameters(pp, type, adapter);
 }
 }  // namespace internal
 

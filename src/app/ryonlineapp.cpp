@@ -306,13 +306,14 @@ void CRyOnlineApp::StartSound(HWND frame)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // One creator per type as the subsystems provide them; motions, cloth
-    // and effects have none yet, so their loads fail. The texture creators
-    // take their settings once the options know the device.
+    // One creator per type as the subsystems provide them; motions and
+    // cloth have none yet, so their loads fail. The texture creators take
+    // their settings once the options know the device.
     m_modelCreator.SetDevice(m_device.GetDevice());
     SetResourceCreator(RESOURCE_TEXTURE, &m_textureCreator);
     SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
+    SetResourceCreator(RESOURCE_EFFECT, &m_effectDataCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;
 }

@@ -25,6 +25,7 @@
 #include "draw2d/drawmanagers.h"
 #include "engine3d/rytexturecreator.h"
 #include "game/affairstack.h"
+#include "engine3d/effectdata.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/skillholders.h"
 #include "net/protocol/characache.h"
@@ -293,6 +294,7 @@ protected:
     // Model textures (type 0) and textures of the second kind (type 6).
     CRyTextureCreator m_textureCreator;
     CRyTextureCreator m_textureCreator2;
+    CEffectDataCreator m_effectDataCreator;
     CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;

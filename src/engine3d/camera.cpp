@@ -27,6 +27,22 @@ CCamera::CCamera()
     UpdateView();
 }
 
+D3DXMATRIX* CCamera::GetMatrix(D3DXMATRIX* out, int) { return InvertOrthonormalMatrix(out, m_view); }
+
+D3DXMATRIX* CCamera::GetRigidMatrix(D3DXMATRIX* out, int) { return InvertOrthonormalMatrix(out, m_view); }
+
+D3DXMATRIX* CCamera::GetInverseMatrix(D3DXMATRIX* out, int)
+{
+    *out = m_view;
+    return out;
+}
+
+D3DXMATRIX* CCamera::GetInverseRigidMatrix(D3DXMATRIX* out, int)
+{
+    *out = m_view;
+    return out;
+}
+
 void CCamera::BuildFrame(D3DXMATRIX* frame, const D3DXVECTOR4& eye, const D3DXVECTOR4& target,
                          const D3DXVECTOR4& up) const
 {
@@ -89,7 +105,7 @@ void CCamera::TransformBy(const D3DXMATRIX& m)
     const D3DXVECTOR4 target(m_target.x, m_target.y, m_target.z, 1.0f);
     D3DXVec4Transform(&m_eye, &eye, &m);
     D3DXVec4Transform(&m_target, &target, &m);
-    TransformDirection(&m_up, m_up, m);
+    ::TransformDirection(&m_up, m_up, m);
     BuildFrame(&m_view, m_eye, m_target, m_up);
     for (int j = 0; j < 3; ++j) m_view.m[0][j] = -m_view.m[0][j];
     InvertOrthonormalMatrix(&m_view, m_view);
@@ -100,7 +116,7 @@ D3DXVECTOR4 CCamera::CameraToWorld(const D3DXVECTOR4& v) const
     D3DXMATRIX rotation = m_view;
     TransposeRotation3x3(&rotation);
     D3DXVECTOR4 r;
-    return *TransformDirection(&r, v, rotation);
+    return *::TransformDirection(&r, v, rotation);
 }
 
 void CCamera::GetPickRay(D3DXVECTOR4* direction, float x, float y, float width, float height) const
@@ -198,7 +214,7 @@ void CCamera::Orbit(float x, float y)
 {
     const D3DXMATRIX rotation = MakeOrbitRotation(x, y);
     D3DXVECTOR4 offset;
-    TransformDirection(&offset, Difference(m_eye, m_target), rotation);
+    ::TransformDirection(&offset, Difference(m_eye, m_target), rotation);
     m_eye = D3DXVECTOR4(m_target.x + offset.x, m_target.y + offset.y, m_target.z + offset.z, m_eye.w);
     UpdateView();
 }
@@ -207,8 +223,8 @@ void CCamera::OrbitAround(float x, float y, const D3DXVECTOR4& pivot)
 {
     const D3DXMATRIX rotation = MakeOrbitRotation(x, y);
     D3DXVECTOR4 eye, target;
-    TransformDirection(&eye, Difference(m_eye, pivot), rotation);
-    TransformDirection(&target, Difference(m_target, pivot), rotation);
+    ::TransformDirection(&eye, Difference(m_eye, pivot), rotation);
+    ::TransformDirection(&target, Difference(m_target, pivot), rotation);
     m_eye = D3DXVECTOR4(pivot.x + eye.x, pivot.y + eye.y, pivot.z + eye.z, m_eye.w);
     m_target = D3DXVECTOR4(pivot.x + target.x, pivot.y + target.y, pivot.z + target.z, m_target.w);
     UpdateView();

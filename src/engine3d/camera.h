@@ -9,13 +9,17 @@
 #pragma once
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/attachment.h"
 #include "engine3d/typeid.h"
 
 class CViewFrustum;
 struct SPickRay;
 struct SPickShape;
 
-class CCamera : public ITypeID {
+// A camera is also a connector: for any index it answers its placement in
+// the world (the inverse of its view) as both the full and the rigid matrix,
+// and its view as both inverses, so that effects and sounds can hang from it.
+class CCamera : public IAttachment {
     DECLARE_TYPEID()
 
 public:
@@ -23,6 +27,11 @@ public:
     // view of pi / 4, aspect 1, near 10, far 1000.
     CCamera();
     virtual ~CCamera() = default;
+
+    D3DXMATRIX* GetMatrix(D3DXMATRIX* out, int index) override;
+    D3DXMATRIX* GetRigidMatrix(D3DXMATRIX* out, int index) override;
+    D3DXMATRIX* GetInverseMatrix(D3DXMATRIX* out, int index) override;
+    D3DXMATRIX* GetInverseRigidMatrix(D3DXMATRIX* out, int index) override;
 
     // Rebuilds the view from eye, target and up.
     void UpdateView();

@@ -70,7 +70,7 @@ int C3DDevice::Create(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequiremen
 {
     RestoreWindowProcs();
     GetStateStack().Clear();
-    if (!CreateBase(focusWindow, deviceWindow, requirement, error)) return 0;
+    if (!CreateDirect3D(focusWindow, deviceWindow, requirement, error)) return 0;
     auto subclass = [this](HWND window, WNDPROC proc) {
         const auto old = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
@@ -159,7 +159,7 @@ void C3DDevice::OnSettingChange(WPARAM wParam, LPARAM lParam)
         desktop.Format == m_windowedSettings.format)
         return;
     std::vector<SDeviceSettings> all;
-    EnumerateSettings(all, m_pRequirement);
+    EnumerateCombinations(all, m_pRequirement);
     const auto found = std::find_if(all.begin(), all.end(), [](const SDeviceSettings& s) { return s.windowedCapable; });
     if (found != all.end() && SetWindowedSettings(*found)) return;
     if (!m_bWindowed || IsMinimized()) {

@@ -112,7 +112,7 @@ BOOL CDX3DDeviceBase::FindDepthStencilFormat(UINT adapter, D3DDEVTYPE type, D3DF
     return FALSE;
 }
 
-int CDX3DDeviceBase::EnumerateSettings(std::vector<SDeviceSettings>& out, CDX3DDeviceRequirement* requirement)
+int CDX3DDeviceBase::EnumerateCombinations(std::vector<SDeviceSettings>& out, CDX3DDeviceRequirement* requirement)
 {
     out.clear();
     if (!m_pD3D) return 0;
@@ -243,7 +243,7 @@ void CDX3DDeviceBase::CopyRequirementPresentation()
     }
 }
 
-BOOL CDX3DDeviceBase::CreateBase(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement,
+BOOL CDX3DDeviceBase::CreateDirect3D(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement,
                                  DWORD* error)
 {
     ReleaseDevice();
@@ -259,19 +259,19 @@ BOOL CDX3DDeviceBase::CreateBase(HWND focusWindow, HWND deviceWindow, CDX3DDevic
     m_bWindowed = requirement ? requirement->startWindowed : TRUE;
     CopyRequirementPresentation();
     SaveWindowState();
-    if (!ChooseSettings(requirement, error)) {
+    if (!ChooseCombinations(requirement, error)) {
         ReleaseDirect3D();
         return FALSE;
     }
     return CreateDevice(error);
 }
 
-BOOL CDX3DDeviceBase::ChooseSettings(CDX3DDeviceRequirement* requirement, DWORD* error)
+BOOL CDX3DDeviceBase::ChooseCombinations(CDX3DDeviceRequirement* requirement, DWORD* error)
 {
     m_windowedSettings.valid = FALSE;
     m_fullscreenSettings.valid = FALSE;
     std::vector<SDeviceSettings> all;
-    EnumerateSettings(all, requirement);
+    EnumerateCombinations(all, requirement);
     bool windowed = false, fullscreen = false;
     for (const SDeviceSettings& s : all) {
         if (!windowed && s.windowedCapable) {

@@ -74,8 +74,20 @@ public:
     CDX3DDeviceBase(const CDX3DDeviceBase&) = delete;
     CDX3DDeviceBase& operator=(const CDX3DDeviceBase&) = delete;
 
-    // Every usable combination for the requirement (or the defaults).
-    int EnumerateSettings(std::vector<SDeviceSettings>& out, CDX3DDeviceRequirement* requirement);
+    // Every usable combination of adapter, device type, display format,
+    // screen size and vertex processing for the requirement (or the
+    // defaults: the six default formats, every combination usable both
+    // ways); the list is made anew on every call. Returns the count.
+    int EnumerateCombinations(std::vector<SDeviceSettings>& out, CDX3DDeviceRequirement* requirement);
+    int EnumerateSettings(std::vector<SDeviceSettings>& out, CDX3DDeviceRequirement* requirement)
+    {
+        return EnumerateCombinations(out, requirement);
+    }
+    // Clears both choices, then takes the first windowed and the first
+    // full-screen combination of the list. Success with a windowed choice,
+    // or with only a full-screen one unless the requirement insists on
+    // windowed use (DEVICE_ERROR_NO_WINDOWED); none: DEVICE_ERROR_NO_SETTINGS.
+    BOOL ChooseCombinations(CDX3DDeviceRequirement* requirement, DWORD* error);
     // The first depth format of the requirement's list that the adapter
     // takes; format 0 and success when the list is null.
     BOOL FindDepthStencilFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
@@ -107,8 +119,12 @@ public:
     HWND GetFocusWindow() const { return m_hFocusWindow; }
 
 protected:
-    BOOL CreateBase(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement, DWORD* error);
-    BOOL ChooseSettings(CDX3DDeviceRequirement* requirement, DWORD* error);
+    // Releases the old device and Direct3D, makes Direct3D
+    // (DEVICE_ERROR_NO_DIRECT3D when it cannot), takes the requirement's
+    // start-windowed flag, back-buffer count, swap effect and presentation
+    // flags (1, 1, 1, 0 without one), chooses the combinations and creates
+    // the device; Direct3D is released again when no combination serves.
+    BOOL CreateDirect3D(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement, DWORD* error);
     BOOL CreateDevice(DWORD* error);
     void FillPresentParameters();
     BOOL ResetDevice();

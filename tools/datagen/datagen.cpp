@@ -224,7 +224,6 @@ bool WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
-
 TreeWriterRegistration::TreeWriterRegistration(const char* name, TreeWriterFn fn)
 {
     Writers().push_back({name, fn});

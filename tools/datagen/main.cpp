@@ -3,6 +3,7 @@
 // ryo_datagen --world-map-seeds <folder>: the same for the world-map targets.
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
+// ryo_datagen --effect-seeds <folder>: the same for the effect data target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "datagen.h"
 #include "textures.h"
 #include "graphics.h"
+#include "effect_data.h"
 #include "world_map.h"
 
 namespace {
@@ -25,6 +27,7 @@ const SeedWriter kSeedWriters[] = {
     {"--world-map-seeds", datagen::WriteWorldMapSeeds},
     {"--texture-seeds", datagen::WriteTextureSeeds},
     {"--graphics-seeds", datagen::WriteGraphicsSeeds},
+    {"--effect-seeds", datagen::WriteEffectSeeds},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Start-up of the client: the order of the subsystems' start-up, the code and
 // message of every failing step, the file-repair tool and the shut-down.
+#include <algorithm>
 #include <filesystem>
 
 #include "app_fixture.h"
@@ -215,6 +216,42 @@ TEST_F(AppTest, AnAdapterWithoutUsableModesStopsTheStartWithTheDeviceCode)
     char expected[256];
     std::snprintf(expected, sizeof(expected), kDeviceFailed, 0x82000003u);
     EXPECT_EQ(Boxes()[0], expected);
+}
+
+TEST_F(AppTest, TheClientStartsOnTheFirstCombinationTheEnumerationOffers)
+{
+    // The first adapter's desktop runs in a format it offers no modes of, so
+    // it cannot be used windowed; the second adapter can.
+    d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
+    profile.desktop.Format = D3DFMT_R5G6B5;
+    profile.modes.erase(std::remove_if(profile.modes.begin(), profile.modes.end(),
+                                       [](const D3DDISPLAYMODE& m) { return m.Format == D3DFMT_R5G6B5; }),
+                        profile.modes.end());
+    d3d9sim::DeviceProfile second = d3d9sim::DeviceProfile::Default();
+    second.description = "second adapter";
+    profile.moreAdapters.push_back(second);
+    const d3d9sim::DeviceProfile saved = d3d9sim::GetDeviceProfile();
+    d3d9sim::SetDeviceProfile(profile);
+    Start();
+    d3d9sim::SetDeviceProfile(saved);
+    EXPECT_TRUE(Boxes().empty());
+    C3DDevice& device = app->GetDevice();
+    ASSERT_NE(device.GetDevice(), nullptr);
+    std::vector<SDeviceSettings> all;
+    ASSERT_GT(device.EnumerateCombinations(all, device.GetRequirement()), 0);
+    const auto first = std::find_if(all.begin(), all.end(), [](const SDeviceSettings& s) { return s.windowedCapable; });
+    ASSERT_NE(first, all.end());
+    const SDeviceSettings& chosen = device.GetWindowedSettings();
+    EXPECT_TRUE(device.IsWindowed());
+    EXPECT_EQ(chosen.adapter, 1u);
+    EXPECT_EQ(chosen.adapter, first->adapter);
+    EXPECT_EQ(chosen.format, first->format);
+    EXPECT_EQ(chosen.behaviorFlags, first->behaviorFlags);
+    // The full-screen choice stays on the first adapter.
+    EXPECT_EQ(device.GetFullscreenSettings().adapter, 0u);
+    D3DCAPS9 caps{};
+    device.GetDevice()->GetDeviceCaps(&caps);
+    EXPECT_EQ(caps.AdapterOrdinal, 1u);
 }
 
 TEST_F(AppTest, StartupLinksTheDeviceObjectsSetsTheStatesAndBuildsThePresetLights)

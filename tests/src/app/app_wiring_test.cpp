@@ -2,6 +2,8 @@
 // the code page, the game core's host, the chat command host, the display
 // mode and the settings.
 #include "app_fixture.h"
+#include "effect_data.h"
+#include "engine3d/effectdata.h"
 
 #include "app/apphosts.h"
 #include "app/loginprofile.h"
@@ -272,7 +274,31 @@ TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
     // A texture id whose bytes are no texture makes nothing; types whose
     // creators do not exist yet make nothing either.
     EXPECT_EQ(app->GetTextureResource(0x05000001), nullptr);
+    // An entry that is no effect data file makes no effect data.
     EXPECT_EQ(app->GetEffectDataResource(0x2000000 + 1), nullptr);
     // A model id that no pack index knows gives nothing either.
     EXPECT_EQ(app->GetModelResource(0x05FFFFFF), nullptr);
+}
+
+TEST_F(AppTest, EffectDataOfTheGeneratedTreeLoadsThroughTheEffectCreator)
+{
+    Start();
+    EXPECT_NE(dynamic_cast<CEffectDataCreator*>(app->GetResourceManager().GetCreator(RESOURCE_EFFECT)), nullptr);
+    for (const auto& [number, version] :
+         {std::pair{datagen::kSampleEffect0120, 120u}, std::pair{datagen::kSampleEffect0131, 131u}}) {
+        C3DResource* resource = app->GetEffectDataResource(EffectDataId(number));
+        ASSERT_NE(resource, nullptr) << number;
+        auto* data = static_cast<CEffectData*>(resource->QueryType(CEffectData::GetClassTypeID()));
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetVersion(), version);
+        EXPECT_EQ(data->GetPartCount(), 2u);
+        SEffectPartRecord part;
+        EXPECT_TRUE(data->ReadPart(0, &part));
+        EXPECT_EQ(part.elements.size(), 2u);
+        // Cached: the same resource again.
+        C3DResource* again = app->GetEffectDataResource(EffectDataId(number));
+        EXPECT_EQ(again, resource);
+        again->Release();
+        resource->Release();
+    }
 }
