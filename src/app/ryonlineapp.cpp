@@ -300,12 +300,38 @@ void CRyOnlineApp::StartSound(HWND frame)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // One creator per type as the subsystems provide them; textures,
-    // motions, cloth and effects have none yet, so their loads fail.
+    // One creator per type as the subsystems provide them; motions, cloth
+    // and effects have none yet, so their loads fail. The texture creators
+    // take their settings once the options know the device.
     m_modelCreator.SetDevice(m_device.GetDevice());
+    SetResourceCreator(RESOURCE_TEXTURE, &m_textureCreator);
+    SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;
+}
+
+void CRyOnlineApp::ConfigureTextureCreators()
+{
+    const CGameOptions& options = GetGameOptions();
+    const int size = options.Get3DTextureSize();
+    CRyTextureCreator* creators[2] = {&m_textureCreator, &m_textureCreator2};
+    for (CRyTextureCreator* creator : creators) {
+        creator->SetDevice(&m_device);
+        creator->SetPriority(0);
+        creator->SetAllLevels(options.GetMipmap() ? TRUE : FALSE);
+        creator->SetNoCompression(options.GetNoCompression() ? TRUE : FALSE);
+    }
+    // The model textures drop their top level only at the smallest size;
+    // the second kind drops as many levels as the size says.
+    m_textureCreator.SetFirstLevel(size == 2 ? 1 : 0);
+    m_textureCreator2.SetFirstLevel(static_cast<DWORD>(size));
+}
+
+STextureOptionValues CRyOnlineApp::GetTextureOptionValues() const
+{
+    const CGameOptions& options = GetGameOptions();
+    return {static_cast<DWORD>(options.Get3DTextureSize()), static_cast<DWORD>(options.GetVideoMemory())};
 }
 
 int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code)
@@ -334,9 +360,11 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The restore manager joins the device memory.
     OnStartupStep(EStartupStep::RestoreManager);
     m_device.AddDeviceMemory(&m_restoreManager);
-    // The texture snapshot, then the window shows.
+    // The texture creators' settings and the format snapshot their file
+    // reads consult, then the window shows.
     OnStartupStep(EStartupStep::TextureSnapshot);
-    m_device.InitTextureSnapshot();
+    ConfigureTextureCreators();
+    InitTextureFormatSnapshot(&m_device, GetTextureOptionValues());
     OnStartupStep(EStartupStep::ShowWindow);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
@@ -588,7 +616,7 @@ int CRyOnlineApp::ExitInstance()
     // The file reader.
     StopFileReader();
     // The texture snapshot and the sound system.
-    m_device.DeleteTextureSnapshot();
+    ShutdownTextureFormatSnapshot();
     GetSoundSystem().Shutdown();
     // The device: every device object is told the device is gone.
     m_device.Shutdown();
@@ -648,8 +676,8 @@ int CRyOnlineApp::StepFrame()
     const DWORD now = GetClockTime();
     const DWORD elapsed = GetTickSpan(m_dwLastFrameTime, now);
     if (elapsed < m_dwFramePeriod && !m_bMoviePlaying) return 1;
-    // The texture snapshot is taken again when released.
-    if (!m_device.IsTextureSnapshotHeld()) m_device.RefreshTextureSnapshot();
+    // The texture format snapshot follows the device and the options.
+    if (IsTextureFormatSnapshotReady()) UpdateTextureFormatSnapshot(&m_device, GetTextureOptionValues());
     // Sound and key states, with the frame time restarted.
     const float seconds = static_cast<float>(elapsed) * 0.001f;
     GetSoundSystem().FrameUpdate(seconds);

@@ -21,6 +21,7 @@
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "engine3d/rytexturecreator.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 #include "net/protocol/characache.h"
@@ -105,6 +106,10 @@ public:
     int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) override;
     DWORD GetResourceTypeCount() override { return RESOURCE_TYPE_COUNT; }
     BOOL RegisterResourceCreators() override;
+    // The texture creators' device, levels and compression from the options.
+    void ConfigureTextureCreators();
+    STextureOptionValues GetTextureOptionValues() const;
+    CRyTextureCreator& GetTextureCreator(int kind) { return kind ? m_textureCreator2 : m_textureCreator; }
     int GetTextureType() override { return 0; }
     int GetModelType() override { return 1; }
     int GetMotionType() override { return 2; }
@@ -280,6 +285,9 @@ protected:
     CRestoreManager m_restoreManager;
     // The resource creators that exist so far, by type.
     CModelDataCreator m_modelCreator;
+    // Model textures (type 0) and textures of the second kind (type 6).
+    CRyTextureCreator m_textureCreator;
+    CRyTextureCreator m_textureCreator2;
     CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;
