@@ -1,7 +1,10 @@
 #include "app/affairoutlets.h"
 
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"
+#include "scenes/basescene.h"
 
 void CAppAffairOutlets::AddChatLine(const CNoticeTextPair& line)
 {
@@ -18,4 +21,19 @@ void CAppAffairOutlets::Record(SCall call)
 {
     if (m_calls.size() >= RECORD_LIMIT) m_calls.pop_front();
     m_calls.push_back(std::move(call));
+}
+
+BOOL CAppAffairOutlets::GetSeaMapCoordinates(float, float, LONG& c1, LONG& c2)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    if (!scene || !scene->IsKindOf(RUNTIME_CLASS(CSeaScene))) return FALSE;
+    c1 = c2 = 0;
+    return TRUE;
+}
+
+CString CAppAffairOutlets::GetCurrentAreaName()
+{
+    CRyOnlineApp* app = GetApp();
+    return app ? app->GetMap().GetFieldName() : CString();
 }

@@ -2,9 +2,9 @@
 // line store (system lines to the system message display as well), result
 // notices to the flow manager. Sounds, pop plates, still plates, state
 // effects, speech balloons and talking have no subsystem to show them yet:
-// they are recorded (the newest RECORD_LIMIT) until the HUD, the characters
-// and the sound system take them. The battle and party questions answer
-// "no" until the party and the battles exist.
+// they are recorded (the newest RECORD_LIMIT) until the HUD, the characters,
+// the sea battle and the sound system take them. The battle and party
+// questions answer "no" until the party and the battles exist.
 #pragma once
 
 #include <deque>
@@ -15,7 +15,7 @@ class CAppAffairOutlets : public IAffairOutlets {
 public:
     enum { RECORD_LIMIT = 256 };
     struct SCall {
-        enum EKind { Sound, Pop, Number, Still, Effect, Balloon, Talk } kind;
+        enum EKind { Sound, Pop, Number, Still, Effect, Balloon, Talk, HudCommand, ShipSound, BattleLine } kind;
         DWORD chara;
         LONG a;
         LONG b;
@@ -42,6 +42,19 @@ public:
     BOOL IsLandBattleActive() override { return FALSE; }
     BOOL IsLandBattleMember(DWORD) override { return FALSE; }
     BOOL IsPartyMember(DWORD) override { return FALSE; }
+    BOOL PartyHasMembers() override { return FALSE; }
+    void SendHudPartCommand(int part, int command, LONG a, LONG b) override
+    {
+        Record({SCall::HudCommand, static_cast<DWORD>(a), part, command, {}});
+        (void)b;
+    }
+    void PlayShipSound(DWORD chara, int sound) override { Record({SCall::ShipSound, chara, sound, 0, {}}); }
+    void AddBattleLine(const CString& text) override { Record({SCall::BattleLine, 0, 0, 0, text}); }
+    // The sea scene's coordinates; the scene has no map yet, which makes them 0 and 0.
+    BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) override;
+    CString GetCurrentAreaName() override;
+    // The map holds no key texts yet.
+    BOOL GetMapText(LONG, CString&) override { return FALSE; }
 
     const std::deque<SCall>& GetRecordedCalls() const { return m_calls; }
     void ClearRecordedCalls() { m_calls.clear(); }

@@ -1,5 +1,7 @@
 #include "common/base64.h"
 
+#include <climits>
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -16,11 +18,18 @@ int ValueOf(unsigned char c)
 
 }  // namespace
 
+int Base64EncodedLength(int count)
+{
+    if (count <= 0) return 0;
+    const long long length = (static_cast<long long>(count) + 2) / 3 * 4;
+    return length > INT_MAX ? -1 : static_cast<int>(length);
+}
+
 int Base64Encode(const unsigned char* data, int count, char* out, int capacity)
 {
     if (count < 0 || !out || (!data && count > 0)) return -1;
-    const long long needed = (static_cast<long long>(count) + 2) / 3 * 4;
-    if (needed > capacity) return -1;
+    const int needed = Base64EncodedLength(count);
+    if (needed < 0 || needed > capacity) return -1;
     int o = 0;
     for (int i = 0; i < count; i += 3) {
         const int left = count - i;

@@ -3,8 +3,13 @@
 // network code, which is its first user.
 #pragma once
 
-// Writes 4 x ceil(count / 3) characters (no line breaks, the last group
-// padded with '=') and no terminating zero. Answers the number of characters,
+// The number of characters of the Base64 text of count bytes: 4 x
+// ceil(count / 3), the padded text without line breaks or terminator; 0 for a
+// count of 0 or less, -1 when the length does not fit an int.
+int Base64EncodedLength(int count);
+
+// Writes Base64EncodedLength(count) characters (no line breaks, the last
+// group padded with '=') and no terminating zero. Answers the number of characters,
 // or -1 when data or out is missing (data may be missing when count is 0) or
 // capacity is below the encoded size; nothing is written then.
 int Base64Encode(const unsigned char* data, int count, char* out, int capacity);

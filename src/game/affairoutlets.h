@@ -77,12 +77,27 @@ public:
     // The character talks (mouth motion) for the seconds.
     virtual void TalkFor(DWORD charaId, float seconds) = 0;
 
+    // A command to a HUD part (part 0 the fleet panel) with two values.
+    virtual void SendHudPartCommand(int part, int command, LONG a, LONG b) = 0;
+    // The character's ship model plays a positional sound.
+    virtual void PlayShipSound(DWORD charaId, int sound) = 0;
+    // A line in the sea battle's message list.
+    virtual void AddBattleLine(const CString& text) = 0;
+    // The sea scene's two map coordinates of a world position; FALSE when
+    // the current main scene is not the sea scene.
+    virtual BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) = 0;
+    // The name of the map's current area (empty for none).
+    virtual CString GetCurrentAreaName() = 0;
+    // The map's text for a key; FALSE when it has none.
+    virtual BOOL GetMapText(LONG key, CString& text) = 0;
+
     // The battle and party questions of the range and witness tests.
     virtual BOOL IsSeaBattleActive() = 0;
     virtual BOOL IsSeaBattleParticipant(DWORD charaId) = 0;
     virtual BOOL IsLandBattleActive() = 0;
     virtual BOOL IsLandBattleMember(DWORD charaId) = 0;
     virtual BOOL IsPartyMember(DWORD charaId) = 0;
+    virtual BOOL PartyHasMembers() = 0;
 
 protected:
     ~IAffairOutlets() = default;

@@ -32,6 +32,13 @@ public:
     BOOL IsLandBattleActive() override { return FALSE; }
     BOOL IsLandBattleMember(DWORD) override { return FALSE; }
     BOOL IsPartyMember(DWORD) override { return FALSE; }
+    BOOL PartyHasMembers() override { return FALSE; }
+    void SendHudPartCommand(int, int, LONG, LONG) override {}
+    void PlayShipSound(DWORD, int) override {}
+    void AddBattleLine(const CString&) override {}
+    BOOL GetSeaMapCoordinates(float, float, LONG&, LONG&) override { return FALSE; }
+    CString GetCurrentAreaName() override { return CString(); }
+    BOOL GetMapText(LONG, CString&) override { return FALSE; }
 };
 CNoAffairOutlets g_noOutlets;
 

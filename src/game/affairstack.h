@@ -115,9 +115,15 @@ std::vector<BYTE> MakeChatLineBlock(const CNoticeTextPair& line, LONG displayKin
 std::vector<BYTE> MakeTextNoticeBlock(const CString& text, LONG displayKind);
 
 // ---- The reactions of the entry kinds -------------------------------------------
+// Affair codes 0 to 301 have a meaning; higher codes do nothing.
+inline constexpr WORD AFFAIR_CODE_COUNT = 302;
 // Plays one affair: code, and its block of length bytes (nothing is read past
-// it). The character is null for affairs without one.
+// it; a number past the end reads 0, a text ends at the end of the block).
+// The character is null for affairs without one: only 218, 219, 237, 247
+// and 289 act then. The scripted events call it directly for 293 to 297.
 void DispatchAffair(CCoreCharacter* character, WORD code, const BYTE* block, DWORD length);
+// Whether a code has a reaction at all.
+BOOL IsAffairCodeUsed(WORD code);
 void DispatchSkillAffair(CCoreCharacter& character, WORD skillId);
 void DispatchItemAffair(CCoreCharacter& character, WORD value, DWORD itemId);
 // Whether the character is close enough (or in the player's battle) for

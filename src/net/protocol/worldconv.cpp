@@ -43,6 +43,13 @@ void FromServerPosition(D3DXVECTOR4* out, LONG x, LONG z)
 
 void FromServerPoint(D3DXVECTOR4* out, const LONG* point) { FromServerPosition(out, point[0], point[1]); }
 
+void FromServerPosition3(D3DXVECTOR4* out, LONG x, LONG y, LONG z)
+{
+    *out = D3DXVECTOR4(float(x) * 10.0f, float(y) * 10.0f, float(z) * 10.0f, 1.0f);
+}
+
+void DirectionToAngleByte(const D3DXVECTOR4* direction, BYTE* out) { *out = static_cast<BYTE>(DirectionToAngle(direction)); }
+
 bool ReadWorldPosition(CMsgReader& in, D3DXVECTOR4& out)
 {
     LONG x = 0;

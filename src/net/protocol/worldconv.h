@@ -17,6 +17,8 @@ class CMsgReader;
 void FromServerPosition(D3DXVECTOR4* out, LONG x, LONG z);
 // The same from a pointer to the pair (x, z).
 void FromServerPoint(D3DXVECTOR4* out, const LONG* point);
+// (x * 10, y * 10, z * 10, 1).
+void FromServerPosition3(D3DXVECTOR4* out, LONG x, LONG y, LONG z);
 // A server length as a world length: value * 10.
 float FromServerDistance(LONG value);
 // (trunc(x * 0.1), trunc(z * 0.1)); y is ignored.
@@ -33,6 +35,8 @@ void AngleToDirection(D3DXVECTOR4* out, signed char heading);
 // in whole degrees, halved and truncated toward zero; on the z axis's
 // normal +90 or -90 degrees, and 0 for the zero vector.
 LONG DirectionToAngle(const D3DXVECTOR4* direction);
+// The same heading stored in a byte.
+void DirectionToAngleByte(const D3DXVECTOR4* direction, BYTE* out);
 // Readers of the message fields in these forms: a packed position as a world
 // position (a coordinate sent as none, -1, becomes -10), and a heading byte as a unit direction (its byte in *heading
 // when asked). False, with out untouched, when the reader has failed.

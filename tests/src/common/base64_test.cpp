@@ -28,6 +28,17 @@ int Decode(const std::string& text, std::string& bytes, int capacity)
 
 }  // namespace
 
+TEST(Base64, EncodedLengthIsFourPerStartedGroup)
+{
+    for (auto [count, length] : {std::pair{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 8}, {57, 76}, {-3, 0}})
+        EXPECT_EQ(Base64EncodedLength(count), length) << count;
+    EXPECT_EQ(Base64EncodedLength(1610612733), 2147483644);
+    EXPECT_EQ(Base64EncodedLength(1610612734), -1);  // beyond an int
+    // The encoder writes exactly that many characters.
+    for (const std::string bytes : {"", "a", "ab", "abc", "abcd"})
+        EXPECT_EQ(static_cast<int>(Encode(bytes).size()), Base64EncodedLength(static_cast<int>(bytes.size())));
+}
+
 TEST(Base64, EncodesWithPaddingPerLastGroup)
 {
     const struct {

@@ -98,6 +98,34 @@ public:
     BOOL IsLandBattleActive() override { return landBattle; }
     BOOL IsLandBattleMember(DWORD id) override { return Has(battleMembers, id); }
     BOOL IsPartyMember(DWORD id) override { return Has(party, id); }
+    BOOL PartyHasMembers() override { return !party.empty(); }
+    void SendHudPartCommand(int part, int command, LONG a, LONG b) override
+    {
+        calls.push_back("hud " + std::to_string(part) + " " + std::to_string(command) + " " + std::to_string(a) + " " +
+                        std::to_string(b));
+    }
+    void PlayShipSound(DWORD chara, int sound) override
+    {
+        calls.push_back("shipsound " + std::to_string(chara) + " " + std::to_string(sound));
+    }
+    void AddBattleLine(const CString& text) override { calls.push_back("battle " + Narrow(text)); }
+    BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) override
+    {
+        if (!seaScene) return FALSE;
+        c1 = static_cast<LONG>(x);
+        c2 = static_cast<LONG>(z);
+        return TRUE;
+    }
+    CString GetCurrentAreaName() override { return areaName; }
+    BOOL GetMapText(LONG key, CString& text) override
+    {
+        if (key != mapKey) return FALSE;
+        text = u"MapText";
+        return TRUE;
+    }
+    BOOL seaScene = FALSE;
+    CString areaName;
+    LONG mapKey = -1;
 
 private:
     static BOOL Has(const std::vector<DWORD>& ids, DWORD id)

@@ -275,7 +275,12 @@ TEST(WorldConversions, HeadingsPositionsLengthsAndChecks)
         // -179 degrees halves to -89, truncated toward zero.
         {{-0.0174524f, 0, -0.9998477f, 0}, 89},
     };
-    for (const Angle& a : angles) EXPECT_EQ(DirectionToAngle(&a.dir), a.heading) << V(a.dir);
+    for (const Angle& a : angles) {
+        EXPECT_EQ(DirectionToAngle(&a.dir), a.heading) << V(a.dir);
+        BYTE stored = 0x55;
+        DirectionToAngleByte(&a.dir, &stored);
+        EXPECT_EQ(static_cast<signed char>(stored), a.heading) << V(a.dir);
+    }
     // Every heading survives the round trip through its table vector, within
     // the truncation of one step (-90 and 90 are the same heading).
     for (int h = -90; h < 90; ++h) {
@@ -295,6 +300,10 @@ TEST(WorldConversions, HeadingsPositionsLengthsAndChecks)
     D3DXVECTOR4 w;
     FromServerPosition(&w, -1, 3);
     EXPECT_EQ(V(w), "(-10,0,30,1)");
+    FromServerPosition3(&w, -1, 2, 3);
+    EXPECT_EQ(V(w), "(-10,20,30,1)");
+    FromServerPosition3(&w, 0, -7, 0);
+    EXPECT_EQ(V(w), "(0,-70,0,1)");
     for (auto [in, out] : {std::pair{0.5f, 1}, {0.0f, 1}, {-5.0f, 0}, {25.0f, 2}, {0.04f, 1}, {-25.0f, -2}})
         EXPECT_EQ(ToServerLength(in), out) << in;
 
