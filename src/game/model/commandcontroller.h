@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "game/model/commandhost.h"
 #include "game/model/commandwindow.h"
 #include "win32/windef.h"
@@ -91,7 +92,7 @@ private:
     DWORD m_dwLimit = 10000;
 };
 
-class CCommandController {
+class CCommandController : public CCurrentContext<CCommandController> {
 public:
     enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
     enum {
@@ -102,17 +103,14 @@ public:
     };
     enum : DWORD { STATE_SUB_LIST_OR_EVENT = 1 };
 
-    // Becomes the controller GetCommandController answers, over the socket
-    // and game core it sends with and looks targets up in.
-    CCommandController(CRySocket* socket, CGameCore* core);
-    // The one that was current before is current again.
-    ~CCommandController();
-    CCommandController(const CCommandController&) = delete;
-    CCommandController& operator=(const CCommandController&) = delete;
+    // Becomes the controller GetCommandController answers (the newest one
+    // alive, common/currentcontext.h), over the socket and game core it sends
+    // with and looks targets up in.
+    explicit CCommandController(CRySocket* socket = nullptr, CGameCore* core = nullptr);
 
     // The current controller (a detached one without socket or game core
     // when none lives).
-    static CCommandController& Instance();
+    static CCommandController& Instance() { return Current(); }
 
     // The host of the layers above (none: a host that answers "nothing").
     void SetHost(ICommandHost* host);
@@ -203,7 +201,6 @@ private:
     int SendTalk(DWORD kind, DWORD id);
     ICommandHost& Host() const { return *m_pHost; }
 
-    CCommandController* m_pPrevious = nullptr;
     CRySocket* m_pSocket = nullptr;
     CGameCore* m_pCore = nullptr;
     ICommandHost* m_pHost = nullptr;
