@@ -109,10 +109,11 @@ void CMMORPGBaseMainFrame::OnDestroy()
     RECT client{};
     if (GetWindowPlacement(&wp)) {
         GetClientRect(&client);
-        s_rcClient.left = wp.rcNormalPosition.left;
-        s_rcClient.top = wp.rcNormalPosition.top;
-        s_rcClient.right = s_rcClient.left + (client.right - client.left);
-        s_rcClient.bottom = s_rcClient.top + (client.bottom - client.top);
+        RECT& saved = CGameWindowSettings::Current().m_rcClient;
+        saved.left = wp.rcNormalPosition.left;
+        saved.top = wp.rcNormalPosition.top;
+        saved.right = saved.left + (client.right - client.left);
+        saved.bottom = saved.top + (client.bottom - client.top);
     }
     StopModalLoopTimer();
     CGameMainFrame::OnDestroy();

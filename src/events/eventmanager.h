@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "win32/windef.h"
 
@@ -21,8 +22,9 @@ private:
     int m_bHoldsMusic = 0;
 };
 
-// The result notices, front first.
-class CFlowManager {
+// The result notices, front first. The application owns the flow manager;
+// GetFlowManager answers the current one (common/currentcontext.h).
+class CFlowManager : public CCurrentContext<CFlowManager> {
 public:
     void Draw(C3DDevice&) {}
     // Queues a notice that can be skipped during its first skippableMs.

@@ -69,12 +69,6 @@ POINT CursorInClient()
 
 }  // namespace
 
-CDxWindowManager& CDxWindowManager::GetInstance()
-{
-    static CDxWindowManager manager;
-    return manager;
-}
-
 CDxWindowManager::CDxWindowManager()
 {
     m_root.m_nMode = CDxWindow::MODE_TOP;

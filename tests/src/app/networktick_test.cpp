@@ -77,12 +77,10 @@ protected:
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
         ASSERT_EQ(tern_initialize(nullptr), 0);
         ASSERT_TRUE(app.GetSocket()->Init());
-        GetDisconnectNotice().Clear();
         for (int category : {1, 2, 4, 10, 17, 80, 99, 109, 120}) app.GetNotifyHandlers().Register(category, &handler);
     }
     void TearDown() override
     {
-        GetDisconnectNotice().Clear();
         server.Stop();
         app.GetSocket()->Shutdown();
         tern_set_log_sink(nullptr, nullptr);
