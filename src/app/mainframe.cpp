@@ -303,6 +303,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
+    // The game's frame places and sizes itself below, in place of the
+    // framework frame's placement.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle & ~0x8000u, pParentWnd, pContext)) return FALSE;
     if (auto* app = dynamic_cast<CGameWinApp*>(AfxGetApp())) {
         CStringA title;

@@ -305,9 +305,9 @@ bool CMemPackReadFile::OpenLocalizedFile(const std::string& path)
     BYTE* section = nullptr;
     DWORD sectionSize = 0;
     if (ok) {
-        const int region = GetDataRegion();
-        const LONG offset = static_cast<LONG>(Le32(table + 8 * region));
-        sectionSize = Le32(table + 8 * region + 4);
+        const BYTE* entry = table + 8 * static_cast<std::size_t>(GetDataRegion());
+        const LONG offset = static_cast<LONG>(Le32(entry));
+        sectionSize = Le32(entry + 4);
         ok = sectionSize != 0 && offset >= 0 && static_cast<ULONGLONG>(offset) + sectionSize <= fileLength;
         if (ok) {
             section = static_cast<BYTE*>(std::malloc(sectionSize));

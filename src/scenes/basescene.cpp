@@ -38,7 +38,9 @@ void CBaseScene::Start(int parameter)
 
 void CMainScene::Start(int parameter)
 {
-    CGameScene::Start(parameter);
+    // The main scene attaches the command controller where the other scenes
+    // detach it, so it passes over the base scene's start.
+    CGameScene::Start(parameter);  // NOLINT(bugprone-parent-virtual-call)
     GetCommandController()->Attach(this);
 }
 

@@ -212,9 +212,8 @@ void CCommandController::OnReply(int serial, BOOL refresh)
         m_timer.Stop();
     }
     if (!refresh) return;
-    if (!m_request.IsEmpty() && m_request.target == m_target)
-        Refresh();
-    else if (!m_extraRequest.IsEmpty() && m_extraRequest.target == m_target)
+    if ((!m_request.IsEmpty() && m_request.target == m_target) ||
+        (!m_extraRequest.IsEmpty() && m_extraRequest.target == m_target))
         Refresh();
 }
 
