@@ -278,13 +278,14 @@ protected:
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,
-    // the HUD operations and the disconnect notice.
+    // the HUD operations, the disconnect notice and the sound system.
     CDxWindowManager m_windowManager;
     CShortcutKeyTable m_shortcutKeys;
     CPressedKeySet m_pressedKeys;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
     CDisconnectNotice m_disconnectNotice;
+    CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
     CGameCore m_gameCore;

@@ -291,9 +291,10 @@ TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
     Frame();
     IDirect3DDevice9* device = app->GetDevice().GetDevice();
     ASSERT_NE(device, nullptr);
+    Exit();
+    EXPECT_FALSE(GetSoundSystem().IsOpen());  // the application's own, closed at exit
     Shutdown();
     EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
-    EXPECT_FALSE(GetSoundSystem().IsOpen());
 }
 
 }  // namespace
