@@ -161,7 +161,7 @@ bool CMsgReader::Text(char* out, int capacity, int* read)
     int size = capacity;
     if (!Take(tern_pop_bytes(m_pData, m_nLength, m_nPosition, buffer.get(), &size))) return false;
     std::memset(buffer.get() + size, 0, static_cast<std::size_t>(capacity) + 1 - static_cast<std::size_t>(size));
-    std::memcpy(out, buffer.get(), std::size_t(capacity + 1));
+    std::memcpy(out, buffer.get(), static_cast<std::size_t>(capacity) + 1);
     if (read) *read = size;
     return true;
 }
