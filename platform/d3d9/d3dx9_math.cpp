@@ -37,7 +37,8 @@ D3DXCOLOR::operator D3DCOLOR() const {
     auto channel = [](float v) -> DWORD {
         if (!(v > 0.0f)) return 0;
         if (v >= 1.0f) return 255;
-        return static_cast<DWORD>(v * 255.0f + 0.5f);
+        // v lies in (0, 1): adding a half and truncating rounds to nearest.
+        return static_cast<DWORD>(v * 255.0f + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
     };
     return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }

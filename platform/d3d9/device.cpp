@@ -39,6 +39,9 @@ std::atomic<std::uint32_t> g_nextObjectId{1};
 
 bool IsPow2(UINT v) { return v && !(v & (v - 1)); }
 
+// The floats of a number of shader constant registers (four each).
+constexpr std::size_t Floats(std::size_t registers) { return registers * 4; }
+
 UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
     switch (type) {
     case D3DPT_POINTLIST: return primitives;
@@ -110,6 +113,9 @@ public:
         if (p_) p_->Bind();
     }
     Ref(const Ref& o) : Ref(o.p_) {}
+    // reset binds the new object before it unbinds the old one, so a
+    // self-assignment keeps the object alive.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     Ref& operator=(const Ref& o) {
         reset(o.p_);
         return *this;
@@ -207,9 +213,11 @@ HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const REC
         const FormatInfo* info = GetFormatInfo(image.format);
         if (info->blockBytes) {
             if ((rect->left % 4) || (rect->top % 4)) return D3DERR_INVALIDCALL;
-            offset = static_cast<std::size_t>(rect->top / 4) * image.pitch + (rect->left / 4) * info->blockBytes;
+            offset = static_cast<std::size_t>(rect->top / 4) * image.pitch +
+                     static_cast<std::size_t>(rect->left / 4) * info->blockBytes;
         } else {
-            offset = static_cast<std::size_t>(rect->top) * image.pitch + rect->left * (info->bitsPerPixel / 8);
+            offset = static_cast<std::size_t>(rect->top) * image.pitch +
+                     static_cast<std::size_t>(rect->left) * (info->bitsPerPixel / 8);
         }
     }
     image.locked = true;
@@ -516,8 +524,8 @@ struct StateSet {
     Ref<DeclarationImpl> declaration;
     Ref<VertexShaderImpl> vertexShader;
     Ref<PixelShaderImpl> pixelShader;
-    std::vector<float> vsConst = std::vector<float>(kVertexConstants * 4, 0.0f);
-    std::vector<float> psConst = std::vector<float>(kPixelConstants * 4, 0.0f);
+    std::vector<float> vsConst = std::vector<float>(Floats(kVertexConstants), 0.0f);
+    std::vector<float> psConst = std::vector<float>(Floats(kPixelConstants), 0.0f);
     std::array<StreamSlot, kStreams> streams;
     Ref<IndexBufferImpl> indices;
     std::array<Ref<TextureImpl>, kSamplers> textures;
@@ -745,7 +753,8 @@ public:
         cursor_.pixels.resize(static_cast<std::size_t>(img->width) * img->height);
         for (UINT row = 0; row < img->height; ++row)
             std::memcpy(&cursor_.pixels[static_cast<std::size_t>(row) * img->width],
-                        img->bits.data() + static_cast<std::size_t>(row) * img->pitch, img->width * 4);
+                        img->bits.data() + static_cast<std::size_t>(row) * img->pitch,
+                        static_cast<std::size_t>(img->width) * 4);
         Log(Op::SetCursorProperties, x, y, s->id());
         return D3D_OK;
     }
@@ -1092,6 +1101,8 @@ public:
         if (recording_) {
             recording_->mask.transforms.set(state);
         } else {
+            // Redundancy is judged on the bytes, as the runtime's state cache does.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
             const bool same = std::memcmp(&s.transforms[state], m, sizeof(D3DMATRIX)) == 0;
             Count(same);
             if (!same) ++stats().transformChanges;
@@ -1128,6 +1139,7 @@ public:
         if (recording_) {
             recording_->mask.viewport = true;
         } else {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(std::memcmp(&s.viewport, vp, sizeof *vp) == 0);
             Command c(Op::SetViewport, vp->X, vp->Y, vp->Width, vp->Height);
             c.values = {vp->MinZ, vp->MaxZ};
@@ -1148,6 +1160,7 @@ public:
         if (recording_) {
             recording_->mask.material = true;
         } else {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(std::memcmp(&s.material, m, sizeof *m) == 0);
             Command c(Op::SetMaterial);
             const float* f = &m->Diffuse.r;
@@ -1175,6 +1188,7 @@ public:
         if (recording_) {
             recording_->mask.lights.insert(index);
         } else {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(it != s.lights.end() && std::memcmp(&it->second.light, l, sizeof *l) == 0);
             Command c(Op::SetLight, index, static_cast<DWORD>(l->Type));
             const float* f = &l->Diffuse.r;
@@ -1222,6 +1236,7 @@ public:
         if (recording_) {
             recording_->mask.clipPlanes.set(index);
         } else {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(std::memcmp(s.clipPlanes[index].data(), plane, 4 * sizeof(float)) == 0);
             Command c(Op::SetClipPlane, index);
             c.values.assign(plane, plane + 4);
@@ -1595,7 +1610,7 @@ public:
     HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override {
         if (!data || Pure() || static_cast<std::uint64_t>(start) + count > VertexConstantLimit())
             return D3DERR_INVALIDCALL;
-        std::copy_n(state_.vsConst.begin() + start * 4, count * 4, data);
+        std::copy_n(state_.vsConst.begin() + Floats(start), Floats(count), data);
         return D3D_OK;
     }
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override {
@@ -1604,7 +1619,7 @@ public:
     HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override {
         if (!data || Pure() || static_cast<std::uint64_t>(start) + count > PixelConstantLimit())
             return D3DERR_INVALIDCALL;
-        std::copy_n(state_.psConst.begin() + start * 4, count * 4, data);
+        std::copy_n(state_.psConst.begin() + Floats(start), Floats(count), data);
         return D3D_OK;
     }
 
@@ -1826,12 +1841,12 @@ private:
                 }
             }
         } else {
-            Count(std::equal(data, data + count * 4, regs.begin() + start * 4));
+            Count(std::equal(data, data + Floats(count), regs.begin() + Floats(start)));
             Command c(vertex ? Op::SetVertexShaderConstantF : Op::SetPixelShaderConstantF, start, count);
-            c.values.assign(data, data + count * 4);
+            c.values.assign(data, data + Floats(count));
             recorder_.Log(std::move(c));
         }
-        std::copy(data, data + count * 4, regs.begin() + start * 4);
+        std::copy(data, data + Floats(count), regs.begin() + Floats(start));
         return D3D_OK;
     }
 
@@ -2116,10 +2131,10 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
         std::uint32_t index;
         if (indexSize == 2) {
             std::uint16_t v;
-            std::memcpy(&v, p + i * 2, 2);
+            std::memcpy(&v, p + static_cast<std::size_t>(i) * 2, 2);
             index = v;
         } else {
-            std::memcpy(&index, p + i * 4, 4);
+            std::memcpy(&index, p + static_cast<std::size_t>(i) * 4, 4);
         }
         if (index < minIndex || index - minIndex >= numVertices) return D3DERR_INVALIDCALL;
     }
@@ -2179,10 +2194,10 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
         std::uint32_t index;
         if (indexSize == 2) {
             std::uint16_t v;
-            std::memcpy(&v, ip + i * 2, 2);
+            std::memcpy(&v, ip + static_cast<std::size_t>(i) * 2, 2);
             index = v;
         } else {
-            std::memcpy(&index, ip + i * 4, 4);
+            std::memcpy(&index, ip + static_cast<std::size_t>(i) * 4, 4);
         }
         if (index < minIndex || index - minIndex >= numVertices) return D3DERR_INVALIDCALL;
     }
@@ -2347,9 +2362,9 @@ void CopyMasked(const StateMask& m, const StateSet& from, StateSet& to) {
     if (m.vertexShader) to.vertexShader = from.vertexShader;
     if (m.pixelShader) to.pixelShader = from.pixelShader;
     for (int i = 0; i < kVertexConstants; ++i)
-        if (m.vertexConstants.test(i)) std::copy_n(from.vsConst.begin() + i * 4, 4, to.vsConst.begin() + i * 4);
+        if (m.vertexConstants.test(i)) std::copy_n(from.vsConst.begin() + Floats(i), 4, to.vsConst.begin() + Floats(i));
     for (int i = 0; i < kPixelConstants; ++i)
-        if (m.pixelConstants.test(i)) std::copy_n(from.psConst.begin() + i * 4, 4, to.psConst.begin() + i * 4);
+        if (m.pixelConstants.test(i)) std::copy_n(from.psConst.begin() + Floats(i), 4, to.psConst.begin() + Floats(i));
     for (int i = 0; i < kStreams; ++i) {
         if (m.streams.test(i)) {
             to.streams[i].buffer = from.streams[i].buffer;
@@ -2426,9 +2441,9 @@ void DeviceImpl::ApplyBlock(const StateBlockImpl& b) {
     if (m.vertexShader) SetVertexShader(s.vertexShader.get());
     if (m.pixelShader) SetPixelShader(s.pixelShader.get());
     for (UINT i = 0; i < kVertexConstants; ++i)
-        if (m.vertexConstants.test(i) && i < VertexConstantLimit()) SetConstants(true, i, &s.vsConst[i * 4], 1);
+        if (m.vertexConstants.test(i) && i < VertexConstantLimit()) SetConstants(true, i, &s.vsConst[Floats(i)], 1);
     for (UINT i = 0; i < kPixelConstants; ++i)
-        if (m.pixelConstants.test(i) && i < PixelConstantLimit()) SetConstants(false, i, &s.psConst[i * 4], 1);
+        if (m.pixelConstants.test(i) && i < PixelConstantLimit()) SetConstants(false, i, &s.psConst[Floats(i)], 1);
     for (UINT i = 0; i < kStreams; ++i) {
         if (m.streams.test(i) && (s.streams[i].buffer || state_.streams[i].buffer))
             SetStreamSource(i, s.streams[i].buffer.get(), s.streams[i].offset, s.streams[i].stride);

@@ -48,7 +48,7 @@ DWORD DefaultRenderState(DWORD state, bool hasDepthBuffer) {
     case D3DRS_ZENABLE: return hasDepthBuffer ? D3DZB_TRUE : D3DZB_FALSE;
     case D3DRS_FILLMODE: return D3DFILL_SOLID;
     case D3DRS_SHADEMODE: return D3DSHADE_GOURAUD;
-    case D3DRS_ZWRITEENABLE: return TRUE;
+    case D3DRS_ZWRITEENABLE:
     case D3DRS_LASTPIXEL: return TRUE;
     case D3DRS_SRCBLEND: return D3DBLEND_ONE;
     case D3DRS_DESTBLEND: return D3DBLEND_ZERO;
@@ -56,26 +56,27 @@ DWORD DefaultRenderState(DWORD state, bool hasDepthBuffer) {
     case D3DRS_ZFUNC: return D3DCMP_LESSEQUAL;
     case D3DRS_ALPHAFUNC: return D3DCMP_ALWAYS;
     case D3DRS_FOGSTART: return FloatBits(0.0f);
-    case D3DRS_FOGEND: return FloatBits(1.0f);
+    case D3DRS_FOGEND:
     case D3DRS_FOGDENSITY: return FloatBits(1.0f);
     case D3DRS_STENCILFAIL: case D3DRS_STENCILZFAIL: case D3DRS_STENCILPASS:
     case D3DRS_CCW_STENCILFAIL: case D3DRS_CCW_STENCILZFAIL: case D3DRS_CCW_STENCILPASS:
         return D3DSTENCILOP_KEEP;
     case D3DRS_STENCILFUNC: case D3DRS_CCW_STENCILFUNC: return D3DCMP_ALWAYS;
-    case D3DRS_STENCILMASK: case D3DRS_STENCILWRITEMASK: return 0xFFFFFFFF;
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK:
     case D3DRS_TEXTUREFACTOR: return 0xFFFFFFFF;
-    case D3DRS_CLIPPING: return TRUE;
-    case D3DRS_LIGHTING: return TRUE;
-    case D3DRS_COLORVERTEX: return TRUE;
+    case D3DRS_CLIPPING:
+    case D3DRS_LIGHTING:
+    case D3DRS_COLORVERTEX:
     case D3DRS_LOCALVIEWER: return TRUE;
     case D3DRS_DIFFUSEMATERIALSOURCE: return D3DMCS_COLOR1;
     case D3DRS_SPECULARMATERIALSOURCE: return D3DMCS_COLOR2;
-    case D3DRS_AMBIENTMATERIALSOURCE: return D3DMCS_MATERIAL;
+    case D3DRS_AMBIENTMATERIALSOURCE:
     case D3DRS_EMISSIVEMATERIALSOURCE: return D3DMCS_MATERIAL;
-    case D3DRS_POINTSIZE: return FloatBits(1.0f);
-    case D3DRS_POINTSIZE_MIN: return FloatBits(1.0f);
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSCALE_A: return FloatBits(1.0f);
-    case D3DRS_POINTSCALE_B: return FloatBits(0.0f);
+    case D3DRS_POINTSCALE_B:
     case D3DRS_POINTSCALE_C: return FloatBits(0.0f);
     case D3DRS_MULTISAMPLEANTIALIAS: return TRUE;
     case D3DRS_MULTISAMPLEMASK: return 0xFFFFFFFF;
@@ -88,7 +89,8 @@ DWORD DefaultRenderState(DWORD state, bool hasDepthBuffer) {
     case D3DRS_BLENDOP: case D3DRS_BLENDOPALPHA: return D3DBLENDOP_ADD;
     case D3DRS_POSITIONDEGREE: return 3;  // cubic
     case D3DRS_NORMALDEGREE: return 1;    // linear
-    case D3DRS_MINTESSELLATIONLEVEL: case D3DRS_MAXTESSELLATIONLEVEL: return FloatBits(1.0f);
+    case D3DRS_MINTESSELLATIONLEVEL:
+    case D3DRS_MAXTESSELLATIONLEVEL:
     case D3DRS_ADAPTIVETESS_Z: return FloatBits(1.0f);
     case D3DRS_BLENDFACTOR: return 0xFFFFFFFF;
     case D3DRS_SRCBLENDALPHA: return D3DBLEND_ONE;
@@ -102,8 +104,11 @@ DWORD DefaultStageState(DWORD stage, DWORD type) {
     case D3DTSS_COLOROP: return stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
     case D3DTSS_ALPHAOP: return stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
     case D3DTSS_COLORARG1: case D3DTSS_ALPHAARG1: return D3DTA_TEXTURE;
-    case D3DTSS_COLORARG2: case D3DTSS_ALPHAARG2: return D3DTA_CURRENT;
-    case D3DTSS_COLORARG0: case D3DTSS_ALPHAARG0: case D3DTSS_RESULTARG: return D3DTA_CURRENT;
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAARG2:
+    case D3DTSS_COLORARG0:
+    case D3DTSS_ALPHAARG0:
+    case D3DTSS_RESULTARG: return D3DTA_CURRENT;
     case D3DTSS_TEXCOORDINDEX: return stage;
     default: return 0;
     }

@@ -101,7 +101,7 @@ int NearestPaletteIndex(const PALETTEENTRY* palette, const Rgba8& c) {
 Rgba8 DecodeOne(D3DFORMAT format, const std::uint8_t* p, const PALETTEENTRY* palette) {
     switch (format) {
     case D3DFMT_A8R8G8B8: return {p[2], p[1], p[0], p[3]};
-    case D3DFMT_X8R8G8B8: return {p[2], p[1], p[0], 255};
+    case D3DFMT_X8R8G8B8:
     case D3DFMT_R8G8B8: return {p[2], p[1], p[0], 255};
     case D3DFMT_R5G6B5: {
         const unsigned v = Load16(p);
@@ -210,12 +210,12 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out) {
             const std::uint8_t* row = s.bits + static_cast<std::size_t>(by) * s.pitch;
             for (UINT bx = 0; bx < (s.width + 3) / 4; ++bx) {
                 squish::u8 rgba[64];
-                squish::Decompress(rgba, row + bx * f->blockBytes, flags);
+                squish::Decompress(rgba, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
                 for (UINT y = 0; y < 4; ++y)
                     for (UINT x = 0; x < 4; ++x) {
                         const UINT px = bx * 4 + x, py = by * 4 + y;
                         if (px >= s.width || py >= s.height) continue;
-                        const squish::u8* q = rgba + (y * 4 + x) * 4;
+                        const squish::u8* q = rgba + static_cast<std::size_t>(y * 4 + x) * 4;
                         Rgba8 c{q[0], q[1], q[2], q[3]};
                         if (IsPremultiplied(s.format)) {
                             if (c.a == 0) {
@@ -236,7 +236,8 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out) {
     for (UINT y = 0; y < s.height; ++y) {
         const std::uint8_t* row = s.bits + static_cast<std::size_t>(y) * s.pitch;
         for (UINT x = 0; x < s.width; ++x)
-            out[static_cast<std::size_t>(y) * s.width + x] = DecodeOne(s.format, row + x * bpp, s.palette);
+            out[static_cast<std::size_t>(y) * s.width + x] =
+                DecodeOne(s.format, row + static_cast<std::size_t>(x) * bpp, s.palette);
     }
     return true;
 }
@@ -256,7 +257,7 @@ bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in) {
                 for (UINT y = 0; y < 4; ++y)
                     for (UINT x = 0; x < 4; ++x) {
                         const UINT px = bx * 4 + x, py = by * 4 + y;
-                        squish::u8* q = rgba + (y * 4 + x) * 4;
+                        squish::u8* q = rgba + static_cast<std::size_t>(y * 4 + x) * 4;
                         if (px >= t.width || py >= t.height) {
                             q[0] = q[1] = q[2] = q[3] = 0;
                             continue;
@@ -270,7 +271,7 @@ bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in) {
                         }
                         q[0] = c.r; q[1] = c.g; q[2] = c.b; q[3] = c.a;
                     }
-                squish::CompressMasked(rgba, mask, row + bx * f->blockBytes, flags);
+                squish::CompressMasked(rgba, mask, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
             }
         }
         return true;
@@ -279,7 +280,8 @@ bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in) {
     for (UINT y = 0; y < t.height; ++y) {
         std::uint8_t* row = t.bits + static_cast<std::size_t>(y) * t.pitch;
         for (UINT x = 0; x < t.width; ++x)
-            EncodeOne(t.format, row + x * bpp, in[static_cast<std::size_t>(y) * t.width + x], t.palette);
+            EncodeOne(t.format, row + static_cast<std::size_t>(x) * bpp, in[static_cast<std::size_t>(y) * t.width + x],
+                      t.palette);
     }
     return true;
 }

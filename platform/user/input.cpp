@@ -140,12 +140,7 @@ void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool coal
     Window* w = FindLocked(hwnd);
     if (!w) return;
     Queue& q = QueueLocked(w->thread);
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
+    MSG m = MakeMessage(hwnd, message, wParam, lParam);
     m.pt = g_cursorPos;
     if (coalesce && !q.input.empty()) {
         MSG& last = q.input.back();

@@ -111,5 +111,7 @@ void ResetQueues();
 void ResetInput();
 void ResetWindows();
 DWORD Now();
+// A message for a window (or the thread: null), stamped with the time now.
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace platform::userimpl

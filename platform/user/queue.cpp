@@ -17,6 +17,17 @@ std::map<DWORD, std::unique_ptr<Queue>> g_queues;
 
 DWORD Now() { return timeGetTime(); }
 
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = Now();
+    return m;
+}
+
 Queue& QueueLocked(DWORD thread)
 {
     auto& q = g_queues[thread];
@@ -167,13 +178,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     Queue& q = QueueLocked(w->thread);
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    q.posted.push_back(m);
+    q.posted.push_back(MakeMessage(hwnd, message, wParam, lParam));
     q.cv.notify_all();
     return TRUE;
 }
@@ -186,12 +191,7 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    MSG m{};
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    q->posted.push_back(m);
+    q->posted.push_back(MakeMessage(nullptr, message, wParam, lParam));
     q->cv.notify_all();
     return TRUE;
 }

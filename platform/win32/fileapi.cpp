@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,4 +358,134 @@ BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int folder, BOOL create)
 {
     return SUCCEEDED(SHGetFolderPathA(owner, folder | (create ? CSIDL_FLAG_CREATE : 0), nullptr, 0, path)) ? TRUE
                                                                                                           : FALSE;
+}
+
+// ---- files by handle ---------------------------------------------------------
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
+{
+    std::string p;
+    if (!Resolve(path, p)) return INVALID_HANDLE_VALUE;
+    int flags = O_CLOEXEC;
+    const bool reads = (access & GENERIC_READ) != 0;
+    const bool writes = (access & GENERIC_WRITE) != 0;
+    flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    struct stat st {};
+    const bool existed = ::stat(p.c_str(), &st) == 0;
+    switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if (existed && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = ::open(p.c_str(), flags, 0644);
+    if (fd < 0) {
+        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToError(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool always = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    SetLastError(always && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return platform::AddFileHandle(fd);
+}
+
+namespace {
+
+// ReadFile and WriteFile: moves count bytes between the buffer and the file
+// at its pointer; reading stops early only at the end of the file.
+BOOL TransferFile(HANDLE file, void* buffer, DWORD count, LPDWORD moved, LPOVERLAPPED overlapped, bool writing)
+{
+    if (moved) *moved = 0;
+    const int fd = platform::FileDescriptorOf(file);
+    if (fd < 0) return FALSE;
+    if (overlapped || (count && !buffer)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD done = 0;
+    BOOL ok = TRUE;
+    while (done < count) {
+        BYTE* at = static_cast<BYTE*>(buffer) + done;
+        const ssize_t n = writing ? ::write(fd, at, count - done) : ::read(fd, at, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (n == 0 && writing)) {
+            SetLastError(n == 0 || errno == EISDIR ? ERROR_ACCESS_DENIED : ErrnoToError(errno));
+            ok = FALSE;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (moved) *moved = done;
+    return ok;
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    return TransferFile(file, buffer, count, read, overlapped, false);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    return TransferFile(file, const_cast<void*>(buffer), count, written, overlapped, true);
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method)
+{
+    const int fd = platform::FileDescriptorOf(file);
+    if (fd < 0) return INVALID_SET_FILE_POINTER;
+    const long long move =
+        distanceHigh
+            ? static_cast<long long>((static_cast<unsigned long long>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                     static_cast<DWORD>(distance))
+            : static_cast<long long>(distance);
+    long long base = 0;
+    switch (method) {
+    case FILE_BEGIN: break;
+    case FILE_CURRENT: base = ::lseek(fd, 0, SEEK_CUR); break;
+    case FILE_END: {
+        struct stat st {};
+        base = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+        break;
+    }
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_SET_FILE_POINTER;
+    }
+    if (base < 0) {
+        SetLastError(ErrnoToError(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    const long long target = base + move;
+    if (target < 0 || (!distanceHigh && target > 0xFFFFFFFFLL)) {
+        SetLastError(target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (::lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+        SetLastError(ErrnoToError(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<unsigned long long>(target) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(target);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh)
+{
+    const int fd = platform::FileDescriptorOf(file);
+    if (fd < 0) return INVALID_FILE_SIZE;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        SetLastError(ErrnoToError(errno));
+        return INVALID_FILE_SIZE;
+    }
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
 }

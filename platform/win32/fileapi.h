@@ -74,6 +74,49 @@ BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 DWORD GetFileAttributesA(LPCSTR path);
 
+// Files by handle. The access rights and the creation disposition are
+// Windows'; the share mode is taken but not enforced (no other process of
+// this platform opens the game's files by handle). A folder does not open
+// (ERROR_ACCESS_DENIED). Handles are closed with CloseHandle.
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+#ifndef FILE_BEGIN
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#endif
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+#define ERROR_NEGATIVE_SEEK 131L
+
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+
+// INVALID_HANDLE_VALUE on failure (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS
+// for CREATE_NEW on an existing file, ...). CREATE_ALWAYS and OPEN_ALWAYS on
+// an existing file set ERROR_ALREADY_EXISTS and succeed.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
+// Reads up to count bytes from the file pointer on; fewer (even 0) only at
+// the end of the file. The overlapped record must be null.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
+// Moves the file pointer (distanceHigh, when given, holds the high 32 bits of
+// the distance and receives those of the new position); answers the low 32
+// bits of the new position, or INVALID_SET_FILE_POINTER with the last error
+// (ERROR_NEGATIVE_SEEK before the start).
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+// The low 32 bits of the size (the high ones in *sizeHigh when given), or
+// INVALID_FILE_SIZE with the last error.
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+
 // Special folders.
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_APPDATA 0x001a

@@ -35,7 +35,7 @@ DWORD CurrentThreadId()
 
 // ---- objects ---------------------------------------------------------------
 
-enum class Kind { Event, Thread, Mutex };
+enum class Kind { Event, Thread, Mutex, File };
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
@@ -57,6 +57,14 @@ struct ThreadObj : Object {
     bool done = false;
     DWORD exitCode = STILL_ACTIVE;
     int priority = THREAD_PRIORITY_NORMAL;
+};
+
+struct FileObj : Object {
+    explicit FileObj(int descriptor) : Object(Kind::File), fd(descriptor) {}
+    ~FileObj() override { ::close(fd); }
+    FileObj(const FileObj&) = delete;
+    FileObj& operator=(const FileObj&) = delete;
+    const int fd;
 };
 
 // A lock file held with a shared flock while this process has the name open.
@@ -122,6 +130,7 @@ bool IsSignaledLocked(const Object& o, DWORD tid)
         const auto& m = static_cast<const MutexObj&>(o);
         return m.owner == 0 || m.owner == tid;
     }
+    case Kind::File: return true;
     }
     return false;
 }
@@ -309,6 +318,23 @@ BOOL CloseHandle(HANDLE h)
     g_handles.erase(it);
     return TRUE;
 }
+
+namespace platform {
+
+HANDLE AddFileHandle(int fd)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return AddHandleLocked(std::make_shared<FileObj>(fd));
+}
+
+int FileDescriptorOf(HANDLE h)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto file = FindAsLocked<FileObj>(h, Kind::File);
+    return file ? file->fd : -1;
+}
+
+}  // namespace platform
 
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds) { return WaitOn(&h, 1, false, milliseconds); }
 

@@ -73,9 +73,17 @@ struct SECURITY_ATTRIBUTES {
 };
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
-// Closes any handle of this file's objects. FALSE with ERROR_INVALID_HANDLE for
-// a handle that is not open.
+// Closes any handle of this file's objects and of the files of fileapi.h.
+// FALSE with ERROR_INVALID_HANDLE for a handle that is not open.
 BOOL CloseHandle(HANDLE h);
+
+namespace platform {
+// For the family's file calls: a handle that owns an open descriptor (closed
+// with the handle's last close), and the descriptor of such a handle (-1, with
+// ERROR_INVALID_HANDLE, for any other handle).
+HANDLE AddFileHandle(int fd);
+int FileDescriptorOf(HANDLE h);
+}  // namespace platform
 
 // Events, threads (signalled when their routine has returned) and mutexes (in
 // this process: signalled when no thread owns them; a wait takes ownership).

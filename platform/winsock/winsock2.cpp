@@ -1,7 +1,9 @@
 #include "winsock/winsock2.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,6 +52,12 @@ int ErrnoFromWSAError(int code)
 
 int WSAStartup(WORD version_requested, WSADATA* data)
 {
+    static std::once_flag signals;
+    std::call_once(signals, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
     const BYTE major = LOBYTE(version_requested);
     const BYTE minor = HIBYTE(version_requested);
     const WORD highest = MAKEWORD(2, 2);

@@ -98,7 +98,10 @@ using LPWSADATA = WSADATA*;
 #define WSANO_DATA 11004
 
 // Grants the requested version up to 2.2; 0, or WSAVERNOTSUPPORTED for a
-// request below 1.0 (the data then names the highest version).
+// request below 1.0 (the data then names the highest version). A write to a
+// connection the peer has closed raises no signal under WinSock: the first
+// start sets SIGPIPE to be ignored (unless the program handles it itself), so
+// send answers the error instead.
 int WSAStartup(WORD version_requested, WSADATA* data);
 int WSACleanup();
 // The calling thread's last socket error as a WinSock code. A non-blocking

@@ -103,6 +103,9 @@ protected:
     DWORD m_dwIdleSleep = 1;
     DWORD m_dwFramePeriod = 0;
     DWORD m_dwLastFrameTime = 0;
+    // The window settings the frames read, current while the application
+    // lives.
+    CGameWindowSettings m_windowSettings;
     C3DDevice m_device;
     CResourceManager m_resources;
     CStringA m_strProfileName;

@@ -107,7 +107,9 @@ void AddTap(BitMatrix& m, const BYTE (&table)[256], int output, int input)
     for (int b = 0; b < 8; ++b) {
         const BYTE column = table[1 << b];
         for (int ob = 0; ob < 8; ++ob)
-            if (column >> ob & 1) m.rows[static_cast<std::size_t>(8 * output + ob)] ^= ULONGLONG{1} << (8 * input + b);
+            if (column >> ob & 1)
+                m.rows[static_cast<std::size_t>(output) * 8 + static_cast<std::size_t>(ob)] ^= ULONGLONG{1}
+                                                                                               << (8 * input + b);
     }
 }
 

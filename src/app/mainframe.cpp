@@ -109,10 +109,11 @@ void CMMORPGBaseMainFrame::OnDestroy()
     RECT client{};
     if (GetWindowPlacement(&wp)) {
         GetClientRect(&client);
-        s_rcClient.left = wp.rcNormalPosition.left;
-        s_rcClient.top = wp.rcNormalPosition.top;
-        s_rcClient.right = s_rcClient.left + (client.right - client.left);
-        s_rcClient.bottom = s_rcClient.top + (client.bottom - client.top);
+        RECT& saved = CGameWindowSettings::Current().m_rcClient;
+        saved.left = wp.rcNormalPosition.left;
+        saved.top = wp.rcNormalPosition.top;
+        saved.right = saved.left + (client.right - client.left);
+        saved.bottom = saved.top + (client.bottom - client.top);
     }
     StopModalLoopTimer();
     CGameMainFrame::OnDestroy();
@@ -302,6 +303,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
+    // The game's frame places and sizes itself below, in place of the
+    // framework frame's placement.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle & ~0x8000u, pParentWnd, pContext)) return FALSE;
     if (auto* app = dynamic_cast<CGameWinApp*>(AfxGetApp())) {
         CStringA title;

@@ -51,17 +51,9 @@ CRySocket* GetGameSocket() { return g_app ? g_app->GetGameSocket() : nullptr; }
 CGameNotifyHandlers* GetNotifyHandlers() { return g_app ? &g_app->GetNotifyHandlers() : nullptr; }
 CDataContext* GetAppDataContext() { return g_app ? &g_app->GetDataContext() : nullptr; }
 
-SDeviceSelection& CRyOnlineApp::GetDeviceSelection()
-{
-    static SDeviceSelection selection;
-    return selection;
-}
+SDeviceSelection& CRyOnlineApp::GetDeviceSelection() { return CDisplayRecords::Current().m_selection; }
 
-SDeviceSelection& CRyOnlineApp::GetWorkAreaRecord()
-{
-    static SDeviceSelection record;
-    return record;
-}
+SDeviceSelection& CRyOnlineApp::GetWorkAreaRecord() { return CDisplayRecords::Current().m_workArea; }
 
 CRyOnlineApp::CRyOnlineApp()
 {

@@ -23,25 +23,39 @@
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
-#include "engine3d/rytexturecreator.h"
-#include "game/affairstack.h"
 #include "engine3d/effectdata.h"
+#include "engine3d/rytexturecreator.h"
+#include "events/eventmanager.h"
+#include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/skillholders.h"
+#include "hud/hudmanagers.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
 #include "net/tern/latency.h"
+#include "scenes/disconnectnotice.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
 #include "settings/options.h"
+#include "settings/shortcuttable.h"
 #include "startup/startupscenes.h"
+#include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
 #include "world/ships/shipeffectposition.h"
 #include "world/ships/shipmodeldata.h"
 
 class CEventManager;
 class CMainFrame;
+
+// The device selection of the "window" section and the work-area record: the
+// application owns them; CRyOnlineApp's static accessors answer the current
+// ones (common/currentcontext.h).
+class CDisplayRecords : public CCurrentContext<CDisplayRecords> {
+public:
+    SDeviceSelection m_selection;
+    SDeviceSelection m_workArea;
+};
 
 // The steps of the subsystems' start-up (the 0x8101 message), in order.
 enum class EStartupStep {
@@ -272,7 +286,8 @@ public:
     HCURSOR GetAppCursor() const { return m_hAppCursor; }
     DWORD GetFrameStepCount() const { return m_dwFrameSteps; }
 
-    // The device selection of the "window" section and the work-area record.
+    // The device selection of the "window" section and the work-area record
+    // (the current application's, see CDisplayRecords).
     static SDeviceSelection& GetDeviceSelection();
     static SDeviceSelection& GetWorkAreaRecord();
 
@@ -280,6 +295,18 @@ protected:
     // The chat services first, so that they are current before the other
     // members start and outlive them.
     CChatServices m_chatServices;
+    CDisplayRecords m_displayRecords;
+    // The services of the subsystems that their accessors answer while the
+    // application lives (each the current one of its kind): the game's
+    // windows, the shortcut keys and the keys held down, the result notices,
+    // the HUD operations, the disconnect notice and the sound system.
+    CDxWindowManager m_windowManager;
+    CShortcutKeyTable m_shortcutKeys;
+    CPressedKeySet m_pressedKeys;
+    CFlowManager m_flowManager;
+    COperationManager m_operationManager;
+    CDisconnectNotice m_disconnectNotice;
+    CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
     CGameCore m_gameCore;

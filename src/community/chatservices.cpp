@@ -18,31 +18,6 @@ int CChatLineStore::AddChatLine(const CNoticeTextPair& line)
     return 1;
 }
 
-namespace {
-
-CChatServices* g_currentChat = nullptr;
-
-}  // namespace
-
-CChatServices::CChatServices() : m_pPrevious(g_currentChat) { g_currentChat = this; }
-
-CChatServices::~CChatServices()
-{
-    if (g_currentChat == this) g_currentChat = m_pPrevious;
-}
-
-CChatServices& CChatServices::Current()
-{
-    if (g_currentChat) return *g_currentChat;
-    // The default services: made on first use and never made current.
-    static CChatServices* const fallback = [] {
-        auto* services = new CChatServices;
-        g_currentChat = services->m_pPrevious;
-        return services;
-    }();
-    return *fallback;
-}
-
 CChatLineStore& GetChatLineStore() { return CChatServices::Current().GetLineStore(); }
 
 CSystemMessageDisplay& GetSystemMessageDisplay() { return CChatServices::Current().GetSystemMessages(); }

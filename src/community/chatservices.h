@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "game/noticetext.h"
 #include "mfc/string.h"
@@ -201,23 +202,15 @@ CSystemMessageDisplay& GetSystemMessageDisplay();
 // The chat services of the running client: the line store, the room
 // manager and the system message display the accessors above answer. The
 // application owns one for its life; the newest one alive is the current one
-// (they end in the reverse order of their start), and with none a default
-// serves, so a test's application starts with empty rooms and lines.
-class CChatServices {
+// (common/currentcontext.h), and with none a default serves, so a test's
+// application starts with empty rooms and lines.
+class CChatServices : public CCurrentContext<CChatServices> {
 public:
-    CChatServices();
-    ~CChatServices();
-    CChatServices(const CChatServices&) = delete;
-    CChatServices& operator=(const CChatServices&) = delete;
-
-    static CChatServices& Current();
-
     CChatLineStore& GetLineStore() { return m_lines; }
     CChatRoomManager& GetRoomManager() { return m_rooms; }
     CSystemMessageDisplay& GetSystemMessages() { return m_system; }
 
 private:
-    CChatServices* m_pPrevious;
     CChatLineStore m_lines;
     CChatRoomManager m_rooms;
     CSystemMessageDisplay m_system;

@@ -38,19 +38,22 @@ void BuildOptionBlock(const SOptionRecordValues& values, BYTE block[OPTION_BLOCK
     std::memset(block, 0, OPTION_BLOCK_SIZE);
     PutLe32(block + OPTION_BLOCK_FLAGS, values.dwFlags);
     for (int i = 0; i < CLIENTFLAGS_SUPPLY_COUNT; ++i)
-        PutLe32(block + OPTION_BLOCK_SUPPLY + 4 * i, static_cast<DWORD>(values.lSupply[i]));
+        PutLe32(block + OPTION_BLOCK_SUPPLY + sizeof(DWORD) * i, static_cast<DWORD>(values.lSupply[i]));
     for (int i = 0; i < CLIENTFLAGS_COLOUR_COUNT; ++i)
-        if (values.dwColour[i] != 0) PutBe32(block + OPTION_BLOCK_COLOURS + 4 * i, values.dwColour[i]);
-    for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i) PutLe32(block + OPTION_BLOCK_EXTRA + 4 * i, values.dwExtra[i]);
+        if (values.dwColour[i] != 0) PutBe32(block + OPTION_BLOCK_COLOURS + sizeof(DWORD) * i, values.dwColour[i]);
+    for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i)
+        PutLe32(block + OPTION_BLOCK_EXTRA + sizeof(DWORD) * i, values.dwExtra[i]);
 }
 
 void ParseOptionBlock(const BYTE block[OPTION_BLOCK_SIZE], SOptionRecordValues& values)
 {
     values.dwFlags = GetLe32(block + OPTION_BLOCK_FLAGS);
     for (int i = 0; i < CLIENTFLAGS_SUPPLY_COUNT; ++i)
-        values.lSupply[i] = static_cast<LONG>(GetLe32(block + OPTION_BLOCK_SUPPLY + 4 * i));
-    for (int i = 0; i < CLIENTFLAGS_COLOUR_COUNT; ++i) values.dwColour[i] = GetBe32(block + OPTION_BLOCK_COLOURS + 4 * i);
-    for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i) values.dwExtra[i] = GetLe32(block + OPTION_BLOCK_EXTRA + 4 * i);
+        values.lSupply[i] = static_cast<LONG>(GetLe32(block + OPTION_BLOCK_SUPPLY + sizeof(DWORD) * i));
+    for (int i = 0; i < CLIENTFLAGS_COLOUR_COUNT; ++i)
+        values.dwColour[i] = GetBe32(block + OPTION_BLOCK_COLOURS + sizeof(DWORD) * i);
+    for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i)
+        values.dwExtra[i] = GetLe32(block + OPTION_BLOCK_EXTRA + sizeof(DWORD) * i);
 }
 
 void CClientFlags::Reset()

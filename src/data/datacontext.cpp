@@ -8,32 +8,9 @@ namespace {
 
 void WriteToStderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
-std::atomic<CDataContext*> g_current{nullptr};
-
 }  // namespace
 
-CDataContext::CDataContext() : m_pPrevious(g_current.load()), m_pfnWordCheckLog(WriteToStderr)
-{
-    g_current.store(this);
-}
-
-CDataContext::~CDataContext()
-{
-    if (g_current.load() == this) g_current.store(m_pPrevious);
-}
-
-CDataContext& CDataContext::Current()
-{
-    if (CDataContext* current = g_current.load()) return *current;
-    // The default context: made on first use and never made current, so
-    // that a later context still comes first.
-    static CDataContext* const fallback = [] {
-        auto* context = new CDataContext;
-        g_current.store(context->m_pPrevious);
-        return context;
-    }();
-    return *fallback;
-}
+CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToStderr) {}
 
 void CDataContext::SetRegion(int region)
 {

@@ -5,15 +5,15 @@
 // record with the sender that sends it to the server.
 //
 // The application object owns one context for its whole life; a test builds
-// its own. The newest context alive is the current one (contexts end in the
-// reverse order of their start, as members and locals do); with none alive a
-// default context serves. Nothing here is reset by hand: a fresh context has
-// every default.
+// its own. The newest context alive is the current one, and with none alive a
+// default context serves (common/currentcontext.h). Nothing here is reset by
+// hand: a fresh context has every default.
 #pragma once
 
 #include <atomic>
 #include <mutex>
 
+#include "common/currentcontext.h"
 #include "data/clientflags.h"
 #include "data/wordcheck.h"
 #include "win32/windef.h"
@@ -30,18 +30,12 @@ struct SServerDate {
 
 class CGameCore;
 
-class CDataContext {
+class CDataContext : public CCurrentContext<CDataContext> {
 public:
     enum { GAME_MESSAGE_MAPS = 3, DEFAULT_REGION = 4 };
 
-    // Becomes the current context.
+    // Becomes the current context until it ends.
     CDataContext();
-    // The context that was current before this one is current again.
-    ~CDataContext();
-    CDataContext(const CDataContext&) = delete;
-    CDataContext& operator=(const CDataContext&) = delete;
-
-    static CDataContext& Current();
 
     // The code page the application runs with (chosen from the localisation
     // record at start-up); 0 until set, which stands for the system's.
@@ -76,7 +70,6 @@ public:
     CRyBadWordChecker& GetBadWordChecker() { return m_badWords; }
 
 private:
-    CDataContext* m_pPrevious;
     std::atomic<UINT> m_nCodePage{0};
     std::atomic<int> m_nRegion{DEFAULT_REGION};
     const CFormatMessageMap* m_pMessageMaps[GAME_MESSAGE_MAPS] = {};

@@ -1,8 +1,5 @@
 #include "data/datafile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -35,44 +32,51 @@ CDiskFile::~CDiskFile() { Close(); }
 bool CDiskFile::Open(const std::string& path)
 {
     Close();
-    const int fd = OpenDataFileForRead(path);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size > 0xFFFFFFFFLL) {
-        ::close(fd);
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = 12;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
+        CloseHandle(file);
         return false;
     }
-    m_fd = fd;
-    m_size = static_cast<DWORD>(st.st_size);
+    m_hFile = file;
+    // Files past 4 GB show their first 4 GB.
+    m_size = high ? 0xFFFFFFFFu : size;
     m_position = 0;
     return true;
 }
 
 DWORD CDiskFile::Read(void* buffer, DWORD count)
 {
-    if (m_fd < 0 || count == 0) return 0;
+    if (!IsOpen() || count == 0) return 0;
     count = std::min(count, m_size - m_position);
     DWORD done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(m_fd, static_cast<BYTE*>(buffer) + done, count - done,
-                                  static_cast<off_t>(m_position) + done);
-        if (n <= 0) break;
-        done += static_cast<DWORD>(n);
-    }
+    if (!ReadFile(m_hFile, buffer, count, &done, nullptr)) done = 0;
     m_position += done;
     return done;
 }
 
 bool CDiskFile::Seek(LONG offset, int origin)
 {
-    if (m_fd < 0) return false;
-    return SeekWithin(offset, origin, m_position, m_size);
+    if (!IsOpen()) return false;
+    DWORD target = m_position;
+    if (!SeekWithin(offset, origin, target, m_size)) return false;
+    LONG high = 0;  // the target as an unsigned 32-bit position
+    if (SetFilePointer(m_hFile, static_cast<LONG>(target), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != ERROR_SUCCESS)
+        return false;
+    m_position = target;
+    return true;
 }
 
 void CDiskFile::Close()
 {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    if (IsOpen()) CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
     m_size = 0;
     m_position = 0;
 }

@@ -11,13 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "win32/fileapi.h"
 #include "win32/windef.h"
-
-#ifndef FILE_BEGIN
-#define FILE_BEGIN 0
-#define FILE_CURRENT 1
-#define FILE_END 2
-#endif
 
 class IFile {
 public:
@@ -43,7 +38,8 @@ public:
     }
 };
 
-// Read-only file on disk.
+// Read-only file on disk, through the system's file handles (the file's
+// position kept here as well, so that seeks outside the file fail).
 class CDiskFile : public IFile {
 public:
     CDiskFile() = default;
@@ -53,7 +49,7 @@ public:
 
     // Opens an existing file for reading (client path form).
     bool Open(const std::string& path);
-    bool IsOpen() const override { return m_fd >= 0; }
+    bool IsOpen() const override { return m_hFile != INVALID_HANDLE_VALUE; }
 
     DWORD Read(void* buffer, DWORD count) override;
     bool Seek(LONG offset, int origin) override;
@@ -62,7 +58,7 @@ public:
     void Close() override;
 
 private:
-    int m_fd = -1;
+    HANDLE m_hFile = INVALID_HANDLE_VALUE;
     DWORD m_size = 0;
     DWORD m_position = 0;
 };

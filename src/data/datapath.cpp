@@ -1,9 +1,5 @@
 #include "data/datapath.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "win32/fileapi.h"
 
 namespace {
@@ -117,16 +113,29 @@ std::string MakeProgramPath(const std::string& relative)
     return GetProgramFolder() + relative;
 }
 
-int OpenDataFileForRead(const std::string& path)
+bool OpenDataFile(CFile& file, const std::string& path)
 {
-    const std::string real = platform::ResolvePath(path);
-    if (real.empty()) return -1;
-    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
+    return !path.empty() && file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
+}
+
+bool GetDataFileLength(CFile& file, ULONGLONG& length)
+{
+    try {
+        length = file.GetLength();
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
     }
-    return fd;
+}
+
+bool ReadDataFileAt(CFile& file, void* buffer, DWORD count, ULONGLONG position)
+{
+    try {
+        file.Seek(static_cast<LONGLONG>(position), CFile::begin);
+        return file.Read(buffer, count) == count;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "mfc/file.h"
 #include "win32/windef.h"
 
 // Number of entries of the data-file path table (indexes 0 to 72).
@@ -55,7 +56,13 @@ std::string GetProgramFolder();
 // The program folder followed by relative (a backslash path).
 std::string MakeProgramPath(const std::string& relative);
 
-// Opens a data file for reading; -1 when it cannot be opened or is not a
-// regular file. The path is resolved by the platform (backslashes, names
-// matched without regard to case). The caller closes the descriptor.
-int OpenDataFileForRead(const std::string& path);
+// The readers' data files: the class library's file opened for reading with
+// writers kept out (modeRead | shareDenyWrite). The path is resolved by the
+// platform (backslashes, names matched without regard to case). False when
+// the file does not open (missing, a folder, held by a writer).
+bool OpenDataFile(CFile& file, const std::string& path);
+// The length of an open data file; false when it cannot be had.
+bool GetDataFileLength(CFile& file, ULONGLONG& length);
+// Reads exactly count bytes from position on; false when the file ends before
+// or reading fails. No file exception leaves these calls.
+bool ReadDataFileAt(CFile& file, void* buffer, DWORD count, ULONGLONG position);

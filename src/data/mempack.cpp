@@ -2,9 +2,6 @@
 
 #include "data/datacontext.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,40 +27,22 @@ DWORD Le32(const BYTE* p)
 // cannot be opened, is empty, or cannot be read or allocated.
 bool ReadWholeFile(const std::string& path, BYTE** block, DWORD* size)
 {
-    const int fd = OpenDataFileForRead(path);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= 0xFFFFFFFFLL;
+    CFile file;
+    if (!OpenDataFile(file, path)) return false;
+    ULONGLONG fileLength = 0;
+    bool ok = GetDataFileLength(file, fileLength) && fileLength > 0 && fileLength <= 0xFFFFFFFFULL;
     BYTE* buf = nullptr;
-    const DWORD length = ok ? static_cast<DWORD>(st.st_size) : 0;
+    const DWORD length = ok ? static_cast<DWORD>(fileLength) : 0;
     if (ok) {
         buf = static_cast<BYTE*>(std::malloc(length));
-        ok = buf != nullptr;
+        ok = buf != nullptr && ReadDataFileAt(file, buf, length, 0);
     }
-    DWORD done = 0;
-    while (ok && done < length) {
-        const ssize_t n = ::read(fd, buf + done, length - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<DWORD>(n);
-    }
-    ::close(fd);
     if (!ok) {
         std::free(buf);
         return false;
     }
     *block = buf;
     *size = length;
-    return true;
-}
-
-bool ReadAt(int fd, BYTE* buf, DWORD count, off_t offset)
-{
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buf + done, count - done, offset + done);
-        if (n <= 0) return false;
-        done += static_cast<DWORD>(n);
-    }
     return true;
 }
 
@@ -307,23 +286,6 @@ bool CMemPackReadFile::OpenPackedMemory(const BYTE* bytes, DWORD length)
 bool CMemPackReadFile::OpenPackedFile(const std::string& path)
 {
     Close();
-    // The raw bytes are only inflated and then dropped: map the file rather
-    // than copying it into a block of its own.
-    const int fd = OpenDataFileForRead(path);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > 0xFFFFFFFFLL) {
-        ::close(fd);
-        return false;
-    }
-    const DWORD length = static_cast<DWORD>(st.st_size);
-    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped != MAP_FAILED) {
-        const bool ok = OpenPackedMemory(static_cast<const BYTE*>(mapped), length);
-        ::munmap(mapped, length);
-        return ok;
-    }
     BYTE* raw = nullptr;
     DWORD rawSize = 0;
     if (!ReadWholeFile(path, &raw, &rawSize)) return false;
@@ -335,25 +297,24 @@ bool CMemPackReadFile::OpenPackedFile(const std::string& path)
 bool CMemPackReadFile::OpenLocalizedFile(const std::string& path)
 {
     Close();
-    const int fd = OpenDataFileForRead(path);
-    if (fd < 0) return false;
+    CFile file;
+    if (!OpenDataFile(file, path)) return false;
     BYTE table[datakeys::kLocalizedTableSize];
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && ReadAt(fd, table, sizeof table, 0);
+    ULONGLONG fileLength = 0;
+    bool ok = GetDataFileLength(file, fileLength) && ReadDataFileAt(file, table, sizeof table, 0);
     BYTE* section = nullptr;
     DWORD sectionSize = 0;
     if (ok) {
-        const int region = GetDataRegion();
-        const LONG offset = static_cast<LONG>(Le32(table + 8 * region));
-        sectionSize = Le32(table + 8 * region + 4);
-        ok = sectionSize != 0 && offset >= 0 &&
-             static_cast<long long>(offset) + sectionSize <= static_cast<long long>(st.st_size);
+        const BYTE* entry = table + 8 * static_cast<std::size_t>(GetDataRegion());
+        const LONG offset = static_cast<LONG>(Le32(entry));
+        sectionSize = Le32(entry + 4);
+        ok = sectionSize != 0 && offset >= 0 && static_cast<ULONGLONG>(offset) + sectionSize <= fileLength;
         if (ok) {
             section = static_cast<BYTE*>(std::malloc(sectionSize));
-            ok = section && ReadAt(fd, section, sectionSize, offset);
+            ok = section && ReadDataFileAt(file, section, sectionSize, static_cast<ULONGLONG>(offset));
         }
     }
-    ::close(fd);
+    file.Abort();
     if (ok) ok = OpenPackedMemory(section, sectionSize);
     std::free(section);
     return ok;

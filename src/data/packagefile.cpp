@@ -1,8 +1,6 @@
 #include "data/packagefile.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -11,17 +9,6 @@
 #include "win32/timeapi.h"
 
 namespace {
-
-bool ReadAt(int fd, BYTE* buf, size_t count, off_t offset)
-{
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buf + done, count - done, offset + static_cast<off_t>(done));
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 class Lock {
 public:
@@ -98,29 +85,23 @@ CPackageFileManager::~CPackageFileManager()
     DeleteCriticalSection(&m_lock);
 }
 
-void CPackageFileManager::CloseFile()
-{
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-}
+void CPackageFileManager::CloseFile() { m_file.Abort(); }
 
 bool CPackageFileManager::Open(const std::string& path)
 {
     Lock lock(m_lock);
     Clear();
     CloseFile();
-    m_fd = OpenDataFileForRead(path);
-    if (m_fd < 0) return false;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0) {
+    if (!OpenDataFile(m_file, path)) return false;
+    ULONGLONG fileSize = 0;
+    if (!GetDataFileLength(m_file, fileSize)) {
         CloseFile();
         return false;
     }
-    const unsigned long long fileSize = static_cast<unsigned long long>(st.st_size);
 
     BYTE head[7];
     const size_t headSize = fileSize < sizeof head ? static_cast<size_t>(fileSize) : sizeof head;
-    if (headSize == 0 || !ReadAt(m_fd, head, headSize, 0)) {
+    if (headSize == 0 || !ReadDataFileAt(m_file, head, static_cast<DWORD>(headSize), 0)) {
         CloseFile();
         return false;
     }
@@ -137,7 +118,7 @@ bool CPackageFileManager::Open(const std::string& path)
         return false;
     }
     std::vector<BYTE> table(static_cast<size_t>(tableBytes));
-    if (!ReadAt(m_fd, table.data(), table.size(), static_cast<off_t>(tableStart))) {
+    if (!ReadDataFileAt(m_file, table.data(), static_cast<DWORD>(table.size()), tableStart)) {
         CloseFile();
         return false;
     }
@@ -192,7 +173,7 @@ bool CPackageFileManager::ReadData(DWORD entry, CPackedDataRef& ref)
 
     BYTE* raw = static_cast<BYTE*>(std::malloc(range.m_dwSize));
     if (!raw) return false;
-    if (m_fd < 0 || !ReadAt(m_fd, raw, range.m_dwSize, static_cast<off_t>(range.m_dwOffset))) {
+    if (!m_file.IsOpen() || !ReadDataFileAt(m_file, raw, range.m_dwSize, range.m_dwOffset)) {
         std::free(raw);
         return false;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/file.h"
 #include "win32/windef.h"
 #include "win32/winbase.h"
 
@@ -116,7 +117,7 @@ private:
     CPackedDataCashList m_cache;
     CRITICAL_SECTION m_lock;
     std::vector<CDataIndex> m_index;
-    int m_fd = -1;
+    CFile m_file;  // read, writers kept out
     std::string m_strPath;
     DWORD m_dwLastUse = 0;
 };

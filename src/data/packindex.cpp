@@ -1,8 +1,5 @@
 #include "data/packindex.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -76,27 +73,16 @@ bool CPackedFileDataManager::Load(const std::string& indexPath, const char* fold
                                   int* error)
 {
     if (clearFirst) Clear();
-    const int fd = OpenDataFileForRead(indexPath);
-    if (fd < 0) return Fail(error, PACKINDEX_CANNOT_OPEN);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size > 0x7FFFFFFFLL) {
-        ::close(fd);
-        return Fail(error, PACKINDEX_READ_FAILED);
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
+    CFile file;
+    if (!OpenDataFile(file, indexPath)) return Fail(error, PACKINDEX_CANNOT_OPEN);
+    ULONGLONG length = 0;
+    if (!GetDataFileLength(file, length) || length > 0x7FFFFFFFULL) return Fail(error, PACKINDEX_READ_FAILED);
+    const size_t size = static_cast<size_t>(length);
     BYTE* image = static_cast<BYTE*>(std::malloc(size ? size : 1));
-    if (!image) {
-        ::close(fd);
-        return Fail(error, PACKINDEX_NO_MEMORY);
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, image + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (done != size) {
+    if (!image) return Fail(error, PACKINDEX_NO_MEMORY);
+    const bool read = size == 0 || ReadDataFileAt(file, image, static_cast<DWORD>(size), 0);
+    file.Abort();
+    if (!read) {
         std::free(image);
         return Fail(error, PACKINDEX_READ_FAILED);
     }

@@ -65,7 +65,7 @@ bool CRyWordListChecker::ReadList(CMemPack& offsets, CMemPack& words)
         if (length && !words.ReadBytes(buffer.data(), length)) return false;
         datakeys::ScrambleBytes(buffer.data(), length);
         std::vector<WCHAR> word(length / 2 + 1, 0);
-        for (DWORD u = 0; u < length / 2; ++u)
+        for (std::size_t u = 0; u < length / 2; ++u)
             word[u] = static_cast<WCHAR>(buffer[2 * u] | (buffer[2 * u + 1] << 8));
         m_inspector.AddWord(word.data());
     }

@@ -177,7 +177,7 @@ bool CTextureElement::Blit(POINT destination, const RECT& source, const void* bi
             if (!convert) {
                 std::memcpy(out, in, static_cast<std::size_t>(width) * dstBytes);
             } else {
-                for (int x = 0; x < width; ++x)
+                for (std::ptrdiff_t x = 0; x < width; ++x)
                     WriteTexel(out + x * dstBytes, dstBytes, convert(ReadTexel(in + x * srcBytes, srcBytes)));
             }
         }

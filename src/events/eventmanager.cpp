@@ -19,8 +19,4 @@ int CFlowManager::Skip()
     return 1;
 }
 
-CFlowManager& GetFlowManager()
-{
-    static CFlowManager manager;
-    return manager;
-}
+CFlowManager& GetFlowManager() { return CFlowManager::Current(); }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "game/affairoutlets.h"
 #include "win32/windef.h"
@@ -23,8 +24,9 @@ private:
     int m_bHoldsMusic = 0;
 };
 
-// The result notices, front first.
-class CFlowManager {
+// The result notices, front first. The application owns the flow manager;
+// GetFlowManager answers the current one (common/currentcontext.h).
+class CFlowManager : public CCurrentContext<CFlowManager> {
 public:
     void Draw(C3DDevice&) {}
     // Queues a notice that can be skipped during its first skippableMs.

@@ -5,9 +5,6 @@
 
 IMPLEMENT_DYNCREATE(CGameMainFrame, CFrameWnd)
 
-int CGameMainFrame::s_nWindowMode = 0;
-RECT CGameMainFrame::s_rcClient = {0, 0, 800, 600};
-
 IGameFrameHost* GetGameFrameHost() { return dynamic_cast<IGameFrameHost*>(AfxGetApp()); }
 
 CGameMainFrame::~CGameMainFrame() { DropScene(); }
@@ -27,12 +24,14 @@ void CGameMainFrame::OnDestroy()
 
 void CGameMainFrame::SetWindowSettings(int mode, int width, int height, int x, int y)
 {
-    s_nWindowMode = mode;
+    CGameWindowSettings& settings = CGameWindowSettings::Current();
+    settings.m_nWindowMode = mode;
+    RECT& client = settings.m_rcClient;
     if (x < 0 && y < 0) {
-        s_rcClient.right = s_rcClient.left + width;
-        s_rcClient.bottom = s_rcClient.top + height;
+        client.right = client.left + width;
+        client.bottom = client.top + height;
     } else {
-        s_rcClient = {x, y, x + width, y + height};
+        client = {x, y, x + width, y + height};
     }
 }
 
@@ -106,13 +105,14 @@ BOOL CGameMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
     cs.hMenu = nullptr;
-    if (s_nWindowMode) {
+    if (IsFullScreenSetting()) {
+        const RECT& client = GetWindowRectSetting();
         cs.style = 0;
         cs.dwExStyle = 0;
         cs.x = 0;
         cs.y = 0;
-        cs.cx = s_rcClient.right - s_rcClient.left;
-        cs.cy = s_rcClient.bottom - s_rcClient.top;
+        cs.cx = client.right - client.left;
+        cs.cy = client.bottom - client.top;
     } else {
         cs.style &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
     }
@@ -122,9 +122,10 @@ BOOL CGameMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 BOOL CGameMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext)) return FALSE;
-    const int width = s_rcClient.right - s_rcClient.left;
-    const int height = s_rcClient.bottom - s_rcClient.top;
-    if (s_nWindowMode) {
+    const RECT& client = GetWindowRectSetting();
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    if (IsFullScreenSetting()) {
         ModifyStyle(WS_CAPTION, 0);
         SetMenu(nullptr);
         SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

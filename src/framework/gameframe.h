@@ -4,6 +4,7 @@
 // game's frame derives from it and replaces switch, update and render.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "user/mfc_wnd.h"
 #include "win32/windef.h"
 
@@ -32,6 +33,15 @@ protected:
 // The running application as the frame's host; null when there is none or
 // it is no game application.
 IGameFrameHost* GetGameFrameHost();
+
+// The window settings the frames share: the mode (non-zero: full screen) and
+// the client rectangle. The application owns them; the frame's static
+// accessors answer the current ones (common/currentcontext.h).
+class CGameWindowSettings : public CCurrentContext<CGameWindowSettings> {
+public:
+    int m_nWindowMode = 0;
+    RECT m_rcClient = {0, 0, 800, 600};
+};
 
 class CGameMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CGameMainFrame)
@@ -62,9 +72,9 @@ public:
     int GetPendingSceneId() const { return m_nPendingScene; }
     int GetPendingSceneParam() const { return m_nPendingParam; }
 
-    // The shared window settings of the process.
-    static const RECT& GetWindowRectSetting() { return s_rcClient; }
-    static BOOL IsFullScreenSetting() { return s_nWindowMode != 0; }
+    // The shared window settings.
+    static const RECT& GetWindowRectSetting() { return CGameWindowSettings::Current().m_rcClient; }
+    static BOOL IsFullScreenSetting() { return CGameWindowSettings::Current().m_nWindowMode != 0; }
     // mode non-zero is full screen. With x and y both negative the position
     // stays and only the size changes.
     static void SetWindowSettings(int mode, int width, int height, int x, int y);
@@ -82,7 +92,4 @@ protected:
     int m_nPendingScene = 0;
     int m_nPendingParam = 0;
     int m_bModalTimer = 0;
-
-    static int s_nWindowMode;
-    static RECT s_rcClient;
 };

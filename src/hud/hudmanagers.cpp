@@ -50,8 +50,4 @@ int COperationManager::RunPartOperation(int id, int operation, int argument)
     return part ? part->RunOperation(operation, argument) : 0;
 }
 
-COperationManager& GetOperationManager()
-{
-    static COperationManager manager;
-    return manager;
-}
+COperationManager& GetOperationManager() { return COperationManager::Current(); }

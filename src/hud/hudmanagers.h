@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "engine3d/device.h"
 
 class CAccessoryManager : public CDXDeviceMemory {
@@ -54,8 +55,9 @@ private:
     int m_nLastSlot = -1;
 };
 
-// The single HUD operation manager.
-class COperationManager {
+// The HUD operation manager: the application owns it; GetOperationManager
+// answers the current one (common/currentcontext.h).
+class COperationManager : public CCurrentContext<COperationManager> {
 public:
     // The part with that id, or null.
     CHudPart* GetPart(int id);

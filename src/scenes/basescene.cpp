@@ -64,7 +64,9 @@ int CErrorScene::Destroy()
 
 void CMainScene::Start(int parameter)
 {
-    CGameScene::Start(parameter);
+    // The main scene attaches the command controller where the other scenes
+    // detach it, so it passes over the base scene's start.
+    CGameScene::Start(parameter);  // NOLINT(bugprone-parent-virtual-call)
     GetCommandController()->Attach(this);
 }
 

@@ -24,8 +24,4 @@ void CDisconnectNotice::Clear()
     m_strText.Empty();
 }
 
-CDisconnectNotice& GetDisconnectNotice()
-{
-    static CDisconnectNotice notice;
-    return notice;
-}
+CDisconnectNotice& GetDisconnectNotice() { return CDisconnectNotice::Current(); }

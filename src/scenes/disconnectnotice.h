@@ -1,13 +1,16 @@
 // The disconnect notice: the one message a scene shows when the game
 // connection ended. It takes the first kind and value it is given; a second
 // notice before the first was shown and cleared is ignored. The scene that
-// shows it clears it once the player has closed it.
+// shows it clears it once the player has closed it. The application owns the
+// notice; GetDisconnectNotice answers the current one
+// (common/currentcontext.h).
 #pragma once
 
+#include "common/currentcontext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 
-class CDisconnectNotice {
+class CDisconnectNotice : public CCurrentContext<CDisconnectNotice> {
 public:
     // Takes the notice and prepares its texts (format messages 1141 and 1146
     // with the kind and the value as numbers); FALSE when one is pending.

@@ -73,11 +73,7 @@ void CSoundSystem::Record(const SCall& call)
     m_calls.push_back(call);
 }
 
-CSoundSystem& GetSoundSystem()
-{
-    static CSoundSystem system;
-    return system;
-}
+CSoundSystem& GetSoundSystem() { return CSoundSystem::Current(); }
 
 void CGameOptions::ReadRenderS()
 {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "win32/windef.h"
 
@@ -41,7 +42,9 @@ struct SSoundDeviceId {
     BYTE bytes[16] = {};
 };
 
-class CSoundSystem {
+// The application owns the sound system; GetSoundSystem answers the current
+// one (common/currentcontext.h).
+class CSoundSystem : public CCurrentContext<CSoundSystem> {
 public:
     // 0 found (id set), 1 not found, negative on error.
     int FindDevice(const char* description, SSoundDeviceId* id);

@@ -26,14 +26,6 @@ UINT CShortcutKeyTable::CurrentModifiers()
     return m;
 }
 
-CShortcutKeyTable& GetShortcutKeyTable()
-{
-    static CShortcutKeyTable table;
-    return table;
-}
+CShortcutKeyTable& GetShortcutKeyTable() { return CShortcutKeyTable::Current(); }
 
-CPressedKeySet& GetPressedKeySet()
-{
-    static CPressedKeySet keys;
-    return keys;
-}
+CPressedKeySet& GetPressedKeySet() { return CPressedKeySet::Current(); }

@@ -1,14 +1,16 @@
 // The shortcut key lookups and the pressed-key set: which key, with the
 // current Ctrl, Shift and Alt state, gives which action code in the key-down
-// and key-up tables, and which keys are held down.
+// and key-up tables, and which keys are held down. The application owns one
+// of each; the accessors answer the current ones (common/currentcontext.h).
 #pragma once
 
 #include <map>
 #include <tuple>
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
-class CShortcutKeyTable {
+class CShortcutKeyTable : public CCurrentContext<CShortcutKeyTable> {
 public:
     enum : UINT { MOD_CTRL = 1, MOD_SHIFT = 2, MOD_ALT = 4 };
 
@@ -26,7 +28,7 @@ private:
 CShortcutKeyTable& GetShortcutKeyTable();
 
 // The keys held down, each with the value 0x8000.
-class CPressedKeySet {
+class CPressedKeySet : public CCurrentContext<CPressedKeySet> {
 public:
     enum : WORD { PRESSED = 0x8000 };
     void Add(UINT key) { m_keys.emplace(key, PRESSED); }

@@ -69,12 +69,6 @@ POINT CursorInClient()
 
 }  // namespace
 
-CDxWindowManager& CDxWindowManager::GetInstance()
-{
-    static CDxWindowManager manager;
-    return manager;
-}
-
 CDxWindowManager::CDxWindowManager()
 {
     m_root.m_nMode = CDxWindow::MODE_TOP;
@@ -444,10 +438,7 @@ int CDxWindowManager::Track(UINT message, UINT flags, short delta, POINT point)
     m_tracking.flags = flags;
     m_tracking.delta = delta;
     m_tracking.point = point;
-    if (!m_pfnTrackingFilter)
-        EndTracking(m_pTracking);
-    else if (!m_pfnTrackingFilter(m_pTracking, &m_tracking))
-        EndTracking(m_pTracking);
+    if (!m_pfnTrackingFilter || !m_pfnTrackingFilter(m_pTracking, &m_tracking)) EndTracking(m_pTracking);
     return m_pTracking ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "mfc/collections.h"
 #include "ui/dxwindow.h"
@@ -32,10 +33,14 @@ struct SDxTrackingRecord {
     BYTE data[40];  // given when tracking starts; belongs to the filter
 };
 
-class CDxWindowManager {
+// The application owns the window manager; GetInstance answers the current
+// one (common/currentcontext.h), so a test builds its own. A manager starts
+// with no window pointers and no tracking hook, and destroys the windows
+// still in its tree when it ends.
+class CDxWindowManager : public CCurrentContext<CDxWindowManager> {
 public:
-    // The first call clears every window pointer and the tracking hook.
-    static CDxWindowManager& GetInstance();
+    CDxWindowManager();
+    static CDxWindowManager& GetInstance() { return Current(); }
     virtual ~CDxWindowManager();
 
     // Clears active, focus, capture, hover and last input window, the
@@ -107,7 +112,6 @@ public:
 
 private:
     friend class CDxWindow;
-    CDxWindowManager();
 
     void ClearState();
     // Handles of the z-order windows, from the top or from the bottom.

@@ -249,7 +249,9 @@ std::vector<SeaArea> SampleSeaAreas()
 std::vector<PassRecord> SamplePassRecords()
 {
     std::vector<PassRecord> records(static_cast<std::size_t>(kSamplePassRows) * 64);
-    auto at = [&records](int x, int z) -> PassRecord& { return records[static_cast<std::size_t>(z * 64 + x)]; };
+    auto at = [&records](int x, int z) -> PassRecord& {
+        return records[static_cast<std::size_t>(z) * 64 + static_cast<std::size_t>(x)];
+    };
     // Cell (62, 2): the bit map, with squares blocked at columns 0 and 9 of
     // row 0 and the whole of row 63.
     PassRecord& mapped = at(62, 2);
@@ -266,21 +268,21 @@ std::vector<PassRecord> SamplePassRecords()
 
 std::vector<Bytes> SampleShoalTiles()
 {
-    std::vector<Bytes> tiles(64 * kSampleShoalRows);
+    std::vector<Bytes> tiles(std::size_t{64} * kSampleShoalRows);
     for (auto [x, z] : {std::pair{62, 2}, {63, 2}, {0, 2}, {1, 2}, {63, 3}}) {
         const std::string text = "shoal tile " + std::to_string(x) + "," + std::to_string(z);
-        tiles[static_cast<std::size_t>(z * 64 + x)] = Bytes(text.begin(), text.end());
+        tiles[static_cast<std::size_t>(z) * 64 + static_cast<std::size_t>(x)] = Bytes(text.begin(), text.end());
     }
     return tiles;
 }
 
 std::vector<std::optional<Bytes>> SampleShoalMasks()
 {
-    std::vector<std::optional<Bytes>> masks(64 * kSampleShoalRows);
+    std::vector<std::optional<Bytes>> masks(std::size_t{64} * kSampleShoalRows);
     const auto tiles = SampleShoalTiles();
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         if (tiles[i].empty()) continue;
-        Bytes mask(kSampleMaskSide * kSampleMaskSide, 0);
+        Bytes mask(std::size_t{kSampleMaskSide} * kSampleMaskSide, 0);
         // A diagonal of shoal texels and a full first row.
         for (std::uint32_t k = 0; k < kSampleMaskSide; ++k) {
             mask[k * kSampleMaskSide + k] = 1;

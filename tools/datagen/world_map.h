@@ -72,7 +72,11 @@ Bytes MakeSeaAreaFile(const std::vector<SeaArea>& areas);
 struct PassRecord {
     std::int32_t mode = 2;
     std::array<std::uint8_t, 512> bits{};
-    void Block(int column, int row) { bits[static_cast<std::size_t>(row * 8 + column / 8)] |= std::uint8_t(1u << (column % 8)); }
+    void Block(int column, int row)
+    {
+        bits[static_cast<std::size_t>(row) * 8 + static_cast<std::size_t>(column / 8)] |=
+            std::uint8_t(1u << (column % 8));
+    }
 };
 // rows x 64 records; records[z * 64 + x] (missing ones are open water).
 Bytes MakePassabilityFile(int rows, const std::vector<PassRecord>& records);

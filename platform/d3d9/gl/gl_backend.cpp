@@ -67,8 +67,8 @@ Mat ToMat(const D3DMATRIX& m) {
 
 Mat Mul(const Mat& a, const Mat& b) {
     Mat r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j)
             r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     return r;
 }
@@ -746,7 +746,8 @@ public:
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             if (img.format == D3DFMT_X8R8G8B8)
                 for (UINT y = 0; y < img.height; ++y)
-                    for (UINT x = 0; x < img.width; ++x) img.bits[static_cast<std::size_t>(y) * img.pitch + x * 4 + 3] = 255;
+                    for (UINT x = 0; x < img.width; ++x)
+                        img.bits[static_cast<std::size_t>(y) * img.pitch + static_cast<std::size_t>(x) * 4 + 3] = 255;
         } else {
             scratch_.resize(static_cast<std::size_t>(img.width) * img.height);
             glReadPixels(0, 0, static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height), GL_RGBA,
@@ -1261,7 +1262,7 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
             for (int i = 0; i < gl::kMaxClipPlanes; ++i) {
                 if (!(k.clipPlanes & (1u << i))) continue;
                 const auto& p = in.clipPlanes[i];
-                for (int r = 0; r < 4; ++r)
+                for (std::size_t r = 0; r < 4; ++r)
                     u.clipPlane[i][r] = inverse[r * 4] * p[0] + inverse[r * 4 + 1] * p[1] + inverse[r * 4 + 2] * p[2] +
                                         inverse[r * 4 + 3] * p[3];
             }
@@ -1485,6 +1486,9 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
     }
     // Viewport, depth range and scissor.
     const D3DVIEWPORT9& vp = in.viewport;
+    // The caches compare bytes: a difference only in representation sends the
+    // same values again.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (all || std::memcmp(&vp, &viewportCache_, sizeof vp) != 0 || rhw != rhwCache_) {
         glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
                    static_cast<GLsizei>(vp.Height));
@@ -1566,7 +1570,7 @@ void GlBackend::Draw(const DrawInputs& in) {
     if (shaderProgram) SetShaderUniforms(in, *shaderProgram);
     FfUniforms& u = uniforms_;
     FillUniforms(in, key, u);
-    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0) {
+    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0) {  // NOLINT(bugprone-suspicious-memory-comparison): as above
         uniformOffset_ = ring_.Put(&u, sizeof u, uniformAlign_);
         glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring_.name(), static_cast<GLintptr>(uniformOffset_), sizeof u);
         lastUniforms_ = u;

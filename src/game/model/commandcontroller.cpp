@@ -1,13 +1,9 @@
 #include "game/model/commandcontroller.h"
 
-#include <atomic>
-
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
 
 namespace {
-
-std::atomic<CCommandController*> g_current{nullptr};
 
 // Without a registered host: no screen to change, no sound, and no target
 // within reach.
@@ -42,28 +38,8 @@ constexpr int kCommandClose = 126;
 }  // namespace
 
 CCommandController::CCommandController(CRySocket* socket, CGameCore* core)
-    : m_pPrevious(g_current.load()), m_pSocket(socket), m_pCore(core), m_pHost(&g_noHost)
-{
-    g_current.store(this);
-}
-
-CCommandController::~CCommandController()
-{
-    if (g_current.load() == this) g_current.store(m_pPrevious);
-}
-
-CCommandController& CCommandController::Instance()
-{
-    if (CCommandController* current = g_current.load()) return *current;
-    // Made on first use and never made current, so that a later controller
-    // still comes first.
-    static CCommandController* const fallback = [] {
-        auto* controller = new CCommandController(nullptr, nullptr);
-        g_current.store(controller->m_pPrevious);
-        return controller;
-    }();
-    return *fallback;
-}
+    : m_pSocket(socket), m_pCore(core), m_pHost(&g_noHost)
+{}
 
 CCommandController* GetCommandController() { return &CCommandController::Instance(); }
 
@@ -254,9 +230,8 @@ void CCommandController::OnReply(int serial, BOOL refresh)
         m_timer.Stop();
     }
     if (!refresh) return;
-    if (!m_request.IsEmpty() && m_request.target == m_target)
-        Refresh();
-    else if (!m_extraRequest.IsEmpty() && m_extraRequest.target == m_target)
+    if ((!m_request.IsEmpty() && m_request.target == m_target) ||
+        (!m_extraRequest.IsEmpty() && m_extraRequest.target == m_target))
         Refresh();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "data/itemid.h"
 #include "game/model/commandbuttons.h"
 #include "game/model/commandhost.h"
@@ -128,7 +129,7 @@ struct SCountedKey {
     WORD wCount = 0;
 };
 
-class CCommandController {
+class CCommandController : public CCurrentContext<CCommandController> {
 public:
     enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
     enum {
@@ -149,17 +150,14 @@ public:
     using YesNoCallback = std::function<int(BOOL yes)>;
     enum : DWORD { STATE_SUB_LIST_OR_EVENT = 1 };
 
-    // Becomes the controller GetCommandController answers, over the socket
-    // and game core it sends with and looks targets up in.
-    CCommandController(CRySocket* socket, CGameCore* core);
-    // The one that was current before is current again.
-    ~CCommandController();
-    CCommandController(const CCommandController&) = delete;
-    CCommandController& operator=(const CCommandController&) = delete;
+    // Becomes the controller GetCommandController answers (the newest one
+    // alive, common/currentcontext.h), over the socket and game core it sends
+    // with and looks targets up in.
+    explicit CCommandController(CRySocket* socket = nullptr, CGameCore* core = nullptr);
 
     // The current controller (a detached one without socket or game core
     // when none lives).
-    static CCommandController& Instance();
+    static CCommandController& Instance() { return Current(); }
 
     // The host of the layers above (none: a host that answers "nothing").
     void SetHost(ICommandHost* host);
@@ -447,7 +445,6 @@ private:
     int SendTalk(DWORD kind, DWORD id);
     ICommandHost& Host() const { return *m_pHost; }
 
-    CCommandController* m_pPrevious = nullptr;
     CRySocket* m_pSocket = nullptr;
     CGameCore* m_pCore = nullptr;
     ICommandHost* m_pHost = nullptr;

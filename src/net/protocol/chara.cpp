@@ -97,7 +97,9 @@ void FillOutline(CCharaOutlineNotifyObj& o, const SOutlineRecord& r)
     switch (r.byKind) {
     case 0:
         o.m_appearance.Unpack(d);
-        for (int i = 0; i < 6; ++i) SetLookEntry(o.m_parts, i, Le16(d + 16 + 2 * i), Le16(d + 28 + 2 * i));
+        for (int i = 0; i < 6; ++i)
+            SetLookEntry(o.m_parts, i, Le16(d + 16 + 2 * static_cast<std::size_t>(i)),
+                         Le16(d + 28 + 2 * static_cast<std::size_t>(i)));
         break;
     case 1:
         std::memcpy(o.m_byShip, d, sizeof o.m_byShip);
@@ -203,7 +205,8 @@ void ReadServerTextOption(CMsgReader& in, CServerMessageNotifyObj& o)
     if (in.Remaining() > 0) {
         BYTE b = 0;
         in.Byte(b);
-        if (b != 255) o.m_nOption = static_cast<signed char>(b);
+        // The option is a signed byte on the wire.
+        if (b != 255) o.m_nOption = static_cast<signed char>(b);  // NOLINT(bugprone-signed-char-misuse)
     }
 }
 
@@ -1218,7 +1221,7 @@ int ReadCharaDoAction(CMsgReader& in, const SAnswerTarget& target)
     signed char n = 0;
     if (!in.Byte(n)) return in.Error();
     if (n > 0) {
-        o.m_dwCount = DWORD(n);
+        o.m_dwCount = DWORD(static_cast<unsigned char>(n));
         o.m_pEntries.reset(new CCharaDoActionNotifyObj::SEntry[std::size_t(n)]);
         for (int i = 0; i < n; ++i) {
             LONG v = 0;

@@ -105,7 +105,7 @@ bool CMsgReader::ByteS(LONG& out)
 {
     signed char v = 0;
     if (!Byte(v)) return false;
-    out = v;
+    out = v;  // NOLINT(bugprone-signed-char-misuse): the signed byte's value, sign extended
     return true;
 }
 
@@ -113,7 +113,7 @@ bool CMsgReader::ByteU(LONG& out)
 {
     BYTE v = 0;
     if (!Byte(v)) return false;
-    out = v;
+    out = v;  // NOLINT(bugprone-signed-char-misuse): the signed byte's value, sign extended
     return true;
 }
 
@@ -160,8 +160,8 @@ bool CMsgReader::Text(char* out, int capacity, int* read)
     TextBuffer buffer(capacity + 1);
     int size = capacity;
     if (!Take(tern_pop_bytes(m_pData, m_nLength, m_nPosition, buffer.get(), &size))) return false;
-    std::memset(buffer.get() + size, 0, std::size_t(capacity + 1 - size));
-    std::memcpy(out, buffer.get(), std::size_t(capacity + 1));
+    std::memset(buffer.get() + size, 0, static_cast<std::size_t>(capacity) + 1 - static_cast<std::size_t>(size));
+    std::memcpy(out, buffer.get(), static_cast<std::size_t>(capacity) + 1);
     if (read) *read = size;
     return true;
 }

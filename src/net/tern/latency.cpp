@@ -41,7 +41,7 @@ void CLatencyMonitor::Reset()
 void CLatencyMonitor::OnPingSent(DWORD time)
 {
     if (!IsSlot(m_nNext)) return;
-    const int slot = m_nNext;
+    const int slot = m_nNext;  // NOLINT(bugprone-signed-char-misuse): slots 0..7, or -1 for none
     m_byState[slot] = SLOT_WAITING;
     m_dwSent[slot] = time;
     m_dwAnswered[slot] = 0;
@@ -66,6 +66,7 @@ void CLatencyMonitor::OnPingAnswer(DWORD time)
 
     const DWORD now = Now();
     int firstAnswered = -1;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): slots 0..7, or -1 for none
     for (int slot = m_nOldest;; slot = (slot + 1) % SLOT_COUNT) {
         if (m_byState[slot] == SLOT_WAITING) {
             m_byState[slot] = SLOT_ANSWERED;

@@ -89,7 +89,7 @@ int PopShort(const BYTE* d, int n, int& pos, int& out)
 {
     std::int16_t v = 0;
     pos = tern_pop_u16(d, n, pos, &v);
-    if (pos >= 0) out = v;
+    if (pos >= 0) out = v;  // NOLINT(bugprone-signed-char-misuse): a signed byte on the wire
     return pos;
 }
 
@@ -98,7 +98,7 @@ int PopByte(const BYTE* d, int n, int& pos, int& out)
 {
     std::int8_t v = 0;
     pos = tern_pop_u8(d, n, pos, &v);
-    if (pos >= 0) out = v;
+    if (pos >= 0) out = v;  // NOLINT(bugprone-signed-char-misuse): a signed byte on the wire
     return pos;
 }
 
@@ -106,7 +106,7 @@ int PopLong(const BYTE* d, int n, int& pos, DWORD& out)
 {
     std::uint32_t v = 0;
     pos = tern_pop_u32(d, n, pos, &v);
-    if (pos >= 0) out = v;
+    if (pos >= 0) out = v;  // NOLINT(bugprone-signed-char-misuse): a signed byte on the wire
     return pos;
 }
 

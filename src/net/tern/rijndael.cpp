@@ -14,13 +14,13 @@ bool rijndael_derive_key(const std::uint8_t* key, int length, std::uint8_t out[1
     if (!key || length <= 0) return false;
     if (length > 16) length = 16;
     char text[33];
-    for (int i = 0; i < length; ++i) std::snprintf(text + 2 * i, 3, "%02x", key[i]);
+    for (int i = 0; i < length; ++i) std::snprintf(text + 2 * static_cast<std::size_t>(i), 3, "%02x", key[i]);
     const int textLength = 2 * length;
     // The material repeats the text from its start; only its first 32 digits
     // make the key.
     std::uint8_t digits[32];
     for (int i = 0; i < 32; ++i) digits[i] = std::uint8_t(static_cast<unsigned char>(text[i % textLength]) % 16);
-    for (int i = 0; i < 16; ++i) out[i] = std::uint8_t(digits[2 * i] << 4 | digits[2 * i + 1]);
+    for (std::size_t i = 0; i < 16; ++i) out[i] = std::uint8_t(digits[2 * i] << 4 | digits[2 * i + 1]);
     return true;
 }
 

@@ -122,6 +122,8 @@ int init_array(int element_size, int element_count, const char* name)
         tern_set_last_error(TERN_ERR_NOROOM);
         return TERN_ERR_NOROOM;
     }
+    // One pointer per element.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     a->free_stack = static_cast<tern_array_record**>(tern_malloc(sizeof(tern_array_record*) * static_cast<size_t>(element_count)));
     if (!a->free_stack) {
         tern_log_verbose("Fatal:1012 MALLOC fail (index=%d)\n", index);

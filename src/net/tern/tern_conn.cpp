@@ -1,7 +1,5 @@
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "net/tern/tern_connection.h"
 #include "net/tern/tern_log.h"
@@ -43,13 +41,14 @@ int move_bytes(tern_linbuf* from, tern_linbuf* to, int limit)
 void trace_io(const char* what, int fd, const unsigned char* data, int result, int requested)
 {
     if (!tern_get_trace()) return;
-    const int err = errno;
+    const int err = WSAGetLastError();
+    const char* text = result < 0 ? std::strerror(ErrnoFromWSAError(err)) : "ok";
     if (std::strcmp(what, "read") == 0)
-        tern_log("\nread() %d bytes from %d (%s)\n", result, fd, result < 0 ? std::strerror(err) : "ok");
+        tern_log("\nread() %d bytes from %d (%s)\n", result, fd, text);
     else
-        tern_log("\nwrite(%d,...,%d) returns %d (%s)\n", fd, requested, result, result < 0 ? std::strerror(err) : "ok");
+        tern_log("\nwrite(%d,...,%d) returns %d (%s)\n", fd, requested, result, text);
     if (result > 0) tern_log_hexdump(data, result);
-    errno = err;
+    WSASetLastError(err);
 }
 
 // The record has reached its end: delivers it to the receive callback and
@@ -325,7 +324,8 @@ int tern_conn_io(tern_conn* c, int readable, int writable)
     if (ctx && ctx->async_connect && !c->connected && (readable || writable)) {
         int err = 0;
         socklen_t len = sizeof err;
-        if (getsockopt(c->fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (getsockopt(c->fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0)
+            err = ErrnoFromWSAError(WSAGetLastError());
         if (err != 0) {
             tern_log("conn_t connect failed on fd %d addr:%s (%s)\n", c->fd, tern_conn_addr_text(c, addr, sizeof addr),
                      std::strerror(err));
@@ -344,7 +344,7 @@ int tern_conn_io(tern_conn* c, int readable, int writable)
         if (room > 0) {
             const int want = room < TERN_IO_CHUNK ? room : TERN_IO_CHUNK;
             unsigned char* dst = c->raw_recv.data + c->raw_recv.write_pos;
-            const ssize_t n = recv(c->fd, dst, static_cast<size_t>(want), MSG_DONTWAIT);
+            const ssize_t n = recv(c->fd, dst, static_cast<size_t>(want), 0);
             trace_io("read", c->fd, dst, static_cast<int>(n), want);
             if (n == 0) {
                 tern_log("Note:10320 conn_t detected EOF on fd %d addr:%s\n", c->fd, tern_conn_addr_text(c, addr, sizeof addr));
@@ -371,11 +371,11 @@ int tern_conn_io(tern_conn* c, int readable, int writable)
         int used = 0;
         linbuf_peek(&c->raw_send, &src, &used);
         const int want = used < TERN_IO_CHUNK ? used : TERN_IO_CHUNK;
-        const ssize_t n = send(c->fd, src, static_cast<size_t>(want), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = send(c->fd, src, static_cast<size_t>(want), 0);
         trace_io("write", c->fd, src, static_cast<int>(n), want);
         if (n < 0) {
-            const int err = errno;
             const int e = WSAGetLastError();
+            const int err = ErrnoFromWSAError(e);
             if (e != WSAEWOULDBLOCK && e != WSAEINTR) {
                 char detail[128];
                 std::snprintf(detail, sizeof detail, "errno:'%s' WSAGetLastError:%d", std::strerror(err), e);

@@ -3,8 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "win32/fileapi.h"
 
 namespace {
 
@@ -24,10 +25,15 @@ void default_output(const char* text, int length)
         return;
     }
     char path[4096];
-    std::snprintf(path, sizeof path, "%s/stderr.%d.%d", g_log_dir.c_str(), static_cast<int>(getpid()), g_file_number);
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fwrite(text, 1, static_cast<size_t>(length), f);
-        std::fclose(f);
+    std::snprintf(path, sizeof path, "%s\\stderr.%lu.%d", g_log_dir.c_str(),
+                  static_cast<unsigned long>(GetCurrentProcessId()), g_file_number);
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        SetFilePointer(file, 0, nullptr, FILE_END);
+        WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+        CloseHandle(file);
     }
     g_bytes_written += length;
     if (g_size_limit > 0 && g_bytes_written > g_size_limit) {

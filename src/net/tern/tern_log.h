@@ -22,8 +22,10 @@ void tern_set_log_sink(tern_log_sink_fn sink, void* user);
 void tern_set_verbose(int level);
 int tern_get_verbose();
 
-// With a folder set, each message is appended to "<folder>/stderr.<pid>.<n>";
-// with a size limit above 0, n increases once that many bytes were written.
+// With a folder set, each message is appended to "<folder>\stderr.<pid>.<n>"
+// (a path as the platform's files take it: a relative folder lies in the
+// program folder); with a size limit above 0, n increases once that many
+// bytes were written.
 void tern_set_log_dir(const char* folder);
 void tern_set_log_size_limit(long bytes);
 // Hex dumps of every socket read and write.

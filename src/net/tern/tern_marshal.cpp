@@ -141,14 +141,14 @@ int tern_push_bytes(void* buffer, int position, int limit, const void* data, int
 int tern_push_u16_array(void* buffer, int position, int limit, const std::uint16_t* values, int count)
 {
     return push_counted(buffer, position, limit, count, 2, values != nullptr, [&](unsigned char* out) {
-        for (int i = 0; i < count; ++i) put16(out + 2 * i, values[i]);
+        for (int i = 0; i < count; ++i) put16(out + 2 * static_cast<std::size_t>(i), values[i]);
     });
 }
 
 int tern_push_u32_array(void* buffer, int position, int limit, const std::uint32_t* values, int count)
 {
     return push_counted(buffer, position, limit, count, 4, values != nullptr, [&](unsigned char* out) {
-        for (int i = 0; i < count; ++i) put32(out + 4 * i, values[i]);
+        for (int i = 0; i < count; ++i) put32(out + 4 * static_cast<std::size_t>(i), values[i]);
     });
 }
 
@@ -194,7 +194,7 @@ int tern_pop_u16_array(const void* data, int length, int position, std::uint16_t
     int end = pop_counted(data, length, position, 2, *capacity, &count, &start);
     if (end < 0) return end;
     if (count > 0 && !out) return fail(TERN_ERR_NOROOM);
-    for (int i = 0; i < count; ++i) out[i] = get16(start + 2 * i);
+    for (int i = 0; i < count; ++i) out[i] = get16(start + 2 * static_cast<std::size_t>(i));
     *capacity = count;
     return ok(end);
 }
@@ -207,7 +207,7 @@ int tern_pop_u32_array(const void* data, int length, int position, std::uint32_t
     int end = pop_counted(data, length, position, 4, *capacity, &count, &start);
     if (end < 0) return end;
     if (count > 0 && !out) return fail(TERN_ERR_NOROOM);
-    for (int i = 0; i < count; ++i) out[i] = get32(start + 4 * i);
+    for (int i = 0; i < count; ++i) out[i] = get32(start + 4 * static_cast<std::size_t>(i));
     *capacity = count;
     return ok(end);
 }

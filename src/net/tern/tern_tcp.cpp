@@ -1,8 +1,5 @@
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_marshal.h"
@@ -49,7 +46,8 @@ int set_error(int code)
     return code;
 }
 
-const char* os_error() { return std::strerror(errno); }
+// The text of the calling thread's last socket error.
+const char* os_error() { return std::strerror(ErrnoFromWSAError(WSAGetLastError())); }
 
 void set_nonblocking(SOCKET fd)
 {
@@ -678,6 +676,9 @@ tern_conn_handle tcpcontext_connect(tern_tcpcontext* ctx, const char* host, int 
     }
 
     tern_log("Note:10202 connect ok on %d\n", fd);
+    // The I/O pass reads and writes only what is there and what fits, as on an
+    // accepted socket.
+    if (!ctx->async_connect) set_nonblocking(fd);
     tern_refresh_clock();
     int code = 0;
     tern_conn* c = make_connection(ctx, fd, remote, 0, &code);

@@ -12,7 +12,7 @@ bool g_started = false;
 int g_lastError = 0;
 
 // The connection's state buffer holds the owning socket's address.
-constexpr int kStateBufferSize = int(sizeof(CTernSocket*));
+constexpr int kStateBufferSize = int(sizeof(CTernSocket*));  // NOLINT(bugprone-sizeof-expression): a pointer
 
 }  // namespace
 
@@ -197,7 +197,7 @@ BOOL CTernSocket::Connect()
         void* state = tern_conn_get_statebuf(handle.conn, handle.serial, &size);
         if (state && size >= kStateBufferSize) {
             CTernSocket* self = this;
-            std::memcpy(state, &self, sizeof self);
+            std::memcpy(state, &self, sizeof self);  // NOLINT(bugprone-sizeof-expression): the pointer itself
         }
         m_nState = STATE_CONNECTING;
         OnConnecting();
@@ -232,7 +232,7 @@ CTernSocket* CTernSocket::FromConnection(tern_conn* conn, int serial)
     void* state = tern_conn_get_statebuf(conn, serial, &size);
     if (!state || size < kStateBufferSize) return nullptr;
     CTernSocket* socket = nullptr;
-    std::memcpy(&socket, state, sizeof socket);
+    std::memcpy(&socket, state, sizeof socket);  // NOLINT(bugprone-sizeof-expression): the pointer itself
     return socket;
 }
 

@@ -109,6 +109,65 @@ TEST_F(Paths, MoveNeverReplacesAndCurrentFolderSizes)
     EXPECT_EQ(buf.find('/'), std::string::npos);
 }
 
+TEST_F(Paths, FilesByHandleReadSeekAndWrite)
+{
+    // "x" written by the fixture; open it case-insensitively by game path.
+    HANDLE h = CreateFileA("0000\\LOCAL\\dt000001.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD high = 7;
+    EXPECT_EQ(GetFileSize(h, &high), 1u);
+    EXPECT_EQ(high, 0u);
+    char buf[4] = {};
+    DWORD n = 9;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));  // short only at the end
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(buf[0], 'x');
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+    EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+    EXPECT_EQ(SetFilePointer(h, 5, nullptr, FILE_END), 6u);  // past the end is allowed
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(ReadFile(h, buf, 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    struct Case {
+        const char* path;
+        DWORD disposition;
+        bool opens;
+        DWORD error;
+    } cases[] = {
+        {"0000\\missing.bin", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
+        {"0000\\local", OPEN_EXISTING, false, ERROR_ACCESS_DENIED},  // a folder
+        {"0001\\0000.tbl", CREATE_NEW, false, ERROR_FILE_EXISTS},
+        {"0001\\0000.tbl", OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS},
+        {"0001\\new.bin", CREATE_NEW, true, ERROR_SUCCESS},
+        {"0001\\0000.tbl", 9, false, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        h = CreateFileA(c.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.path;
+        EXPECT_EQ(GetLastError(), c.error) << c.path;
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+
+    // Written through one handle, read back through another.
+    h = CreateFileA("0001\\new.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, "abcdef", 6, &written, nullptr));
+    EXPECT_EQ(written, 6u);
+    CloseHandle(h);
+    h = CreateFileA("0001\\new.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+    EXPECT_TRUE(ReadFile(h, buf, 2, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "ef");
+    CloseHandle(h);
+}
+
 TEST(SpecialFolders, DocumentsFolderIsMadeAndReturnedInGameForm)
 {
     testsupport::TempDir home;

@@ -55,6 +55,7 @@ protected:
     BOOL Init()
     {
         app = std::make_unique<CRecordingApp>();
+        exited = false;
         app->refuse = refuse;
         return app->InitInstance();
     }
@@ -85,13 +86,22 @@ protected:
         clock.Advance(ms);
         app->OnIdle(3);
     }
-    void Shutdown()
+    // Destroys the main window and runs ExitInstance; the application object
+    // (and what it owns) stays until Shutdown.
+    void Exit()
     {
-        if (!app) return;
+        if (!app || exited) return;
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
         app->m_pMainWnd = nullptr;
         app->ExitInstance();
+        exited = true;
+    }
+    void Shutdown()
+    {
+        if (!app) return;
+        Exit();
         app.reset();
+        exited = false;
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -114,4 +124,5 @@ protected:
     std::unique_ptr<CRecordingApp> app;
     EStartupStep refuse = static_cast<EStartupStep>(-1);
     bool quit = false;
+    bool exited = false;
 };

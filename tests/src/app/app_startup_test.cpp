@@ -385,9 +385,10 @@ TEST_F(AppTest, ShutdownReleasesTheDeviceAndEveryDeviceObject)
     Frame();
     IDirect3DDevice9* device = app->GetDevice().GetDevice();
     ASSERT_NE(device, nullptr);
+    Exit();
+    EXPECT_FALSE(GetSoundSystem().IsOpen());  // the application's own, closed at exit
     Shutdown();
     EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
-    EXPECT_FALSE(GetSoundSystem().IsOpen());
 }
 
 }  // namespace
@@ -453,10 +454,8 @@ TEST_F(AppTest, TheFrameReopensWhereItWasClosedInsideTheWorkArea)
         if (!GetMainFrame()) Start();
         GetMainFrame()->SetWindowPos(nullptr, c.closedAt.x, c.closedAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         Shutdown();
-        // Nothing of the last run is left in the process: the position comes
+        // The new application keeps nothing of the last run: the position comes
         // from the saved settings.
-        CRyOnlineApp::GetDeviceSelection() = SDeviceSelection{};
-        CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
         Start();
         const RECT now = FrameRect();
         EXPECT_EQ(now.left, c.expected.x);
@@ -464,8 +463,6 @@ TEST_F(AppTest, TheFrameReopensWhereItWasClosedInsideTheWorkArea)
         EXPECT_EQ(now.right - now.left, width);
         Shutdown();
     }
-    CRyOnlineApp::GetDeviceSelection() = SDeviceSelection{};
-    CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
 }
 
 }  // namespace

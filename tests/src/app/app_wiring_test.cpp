@@ -131,23 +131,8 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     EXPECT_TRUE(GetSystemMessageDisplay().GetLines().front() == CString(u"/say <message>"));
 }
 
-namespace {
-// Keeps the application-wide device selection and work-area record of a test
-// from reaching the next one.
-struct DisplayRecordsGuard {
-    SDeviceSelection selection = CRyOnlineApp::GetDeviceSelection();
-    SDeviceSelection work = CRyOnlineApp::GetWorkAreaRecord();
-    ~DisplayRecordsGuard()
-    {
-        CRyOnlineApp::GetDeviceSelection() = selection;
-        CRyOnlineApp::GetWorkAreaRecord() = work;
-    }
-};
-}  // namespace
-
 TEST_F(AppTest, DisplayModesListWindowedSizesWithinTheLargestWindowThenFullScreen)
 {
-    DisplayRecordsGuard guard;
     Start();
     CRyOnlineApp::GetWorkAreaRecord().maxWidth = 900;
     // The adapter offers 640x480 to 1280x1024, each at two refresh rates.
@@ -169,7 +154,6 @@ TEST_F(AppTest, DisplayModesListWindowedSizesWithinTheLargestWindowThenFullScree
 
 TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
 {
-    DisplayRecordsGuard guard;
     Start();
     SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
     const HWND frame = GetMainFrame()->m_hWnd;

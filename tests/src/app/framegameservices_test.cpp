@@ -27,13 +27,11 @@ protected:
         AppTest::SetUp();
         Start();
         frame = GetMainFrame();
-        GetDisconnectNotice().Clear();
     }
     void TearDown() override
     {
         server.Stop();
         AppTest::TearDown();
-        GetDisconnectNotice().Clear();
         tern_set_log_sink(nullptr, nullptr);
     }
 

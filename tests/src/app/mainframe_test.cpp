@@ -99,20 +99,8 @@ protected:
         app->SetMoviePlaying(FALSE);
         CInputScene::log.clear();
         app->SetFrameGameServices(&services);
-        GetShortcutKeyTable().Clear();
-        GetFlowManager().Clear();
-        GetPressedKeySet().Clear();
-        GetOperationManager().RemoveAll();
         ASSERT_NE(frame->GetChatWindow(), nullptr);
         frame->GetChatWindow()->SetChatMode(0, CString());
-    }
-    void TearDown() override
-    {
-        CDxWindowManager::GetInstance().DestroyAll();
-        GetShortcutKeyTable().Clear();
-        GetOperationManager().RemoveAll();
-        CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
-        AppTest::TearDown();
     }
     // The key message as the queue would deliver it to PreTranslateMessage.
     BOOL Translate(UINT message, UINT key, LPARAM lParam)

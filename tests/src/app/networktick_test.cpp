@@ -77,13 +77,11 @@ protected:
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
         ASSERT_EQ(tern_initialize(nullptr), 0);
         ASSERT_TRUE(app.GetSocket()->Init());
-        GetDisconnectNotice().Clear();
         // The log-in and leave answers (1, 2, 4) reach the application's own handlers.
         for (int category : {10, 17, 80, 99, 109, 120}) app.GetNotifyHandlers().Register(category, &handler);
     }
     void TearDown() override
     {
-        GetDisconnectNotice().Clear();
         server.Stop();
         app.GetSocket()->Shutdown();
         tern_set_log_sink(nullptr, nullptr);

@@ -1,7 +1,6 @@
 #include "data/datapath.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "test_support.h"
 #include "win32/fileapi.h"
@@ -59,11 +58,18 @@ TEST_F(DataPathTest, OpensDataFilesWithoutRegardToCase)
     dir.Write("0011/RyCredit.MPG", "movie");
     std::string path;
     ASSERT_TRUE(GetDataFilePath(72, path));
-    const int fd = OpenDataFileForRead(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) ::close(fd);
-    EXPECT_LT(OpenDataFileForRead(MakeProgramPath("0011\\missing.mpg")), 0);
-    EXPECT_LT(OpenDataFileForRead(MakeProgramPath("0011")), 0) << "a folder is not a data file";
+    CFile file;
+    ASSERT_TRUE(OpenDataFile(file, path));
+    char bytes[5] = {};
+    EXPECT_TRUE(ReadDataFileAt(file, bytes, 5, 0));
+    EXPECT_EQ(std::string(bytes, 5), "movie");
+    EXPECT_FALSE(ReadDataFileAt(file, bytes, 2, 4)) << "the file ends before";
+    ULONGLONG length = 0;
+    EXPECT_TRUE(GetDataFileLength(file, length));
+    EXPECT_EQ(length, 5u);
+    CFile missing, folder;
+    EXPECT_FALSE(OpenDataFile(missing, MakeProgramPath("0011\\missing.mpg")));
+    EXPECT_FALSE(OpenDataFile(folder, MakeProgramPath("0011"))) << "a folder is not a data file";
 }
 
 }  // namespace

@@ -171,12 +171,13 @@ TEST_F(FrameworkFrameTest, SceneNoticesReachTheFrameAndRenderRunsThePhasesInOrde
 
 TEST(WindowSettings, NegativePositionKeepsTheCornerAndSetsTheSize)
 {
+    CGameWindowSettings settings;  // current while the test runs
     CGameMainFrame::SetWindowSettings(0, 640, 480, 10, 20);
     EXPECT_EQ(CRect(CGameMainFrame::GetWindowRectSetting()), CRect(10, 20, 650, 500));
     CGameMainFrame::SetWindowSettings(1, 800, 600, -1, -1);
     EXPECT_EQ(CRect(CGameMainFrame::GetWindowRectSetting()), CRect(10, 20, 810, 620));
     EXPECT_TRUE(CGameMainFrame::IsFullScreenSetting());
-    CGameMainFrame::SetWindowSettings(0, 800, 600, 0, 0);
+    EXPECT_EQ(settings.m_nWindowMode, 1);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ protected:
     {
         WorldTreeTest::SetUp();
         ASSERT_TRUE(map.Load());
-        GetSoundSystem().ClearCalls();
         crt_srand(1);
     }
     int CountEffects(int sound) const
@@ -26,6 +25,7 @@ protected:
         return n;
     }
 
+    CSoundSystem sound;  // the test's own, current while it runs
     CRyMap map;
     CRyLifeSoundList list;
     const CPosition3D near{100, 0, 100, 1};

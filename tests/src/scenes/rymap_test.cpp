@@ -16,11 +16,7 @@ using Call = CSoundSystem::SCall;
 
 class RyMapTest : public WorldTreeTest {
 protected:
-    void SetUp() override
-    {
-        WorldTreeTest::SetUp();
-        GetSoundSystem().ClearCalls();
-    }
+    CSoundSystem sound;  // the test's own, current while it runs
     CRyMap map;
 };
 

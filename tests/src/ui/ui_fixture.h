@@ -65,11 +65,9 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        windows.DestroyAll();
         windows.SetScreenSize(800, 600);
         SetCursorPos(-1000, -1000);
     }
-    void TearDown() override { windows.DestroyAll(); }
 
     // A window of the test, created (top-level unless a parent in child
     // mode is given) and, unless hidden, shown and activated.
@@ -88,7 +86,9 @@ protected:
     }
 
     testsupport::FakeClock clock{5000};
-    CDxWindowManager& windows = CDxWindowManager::GetInstance();
     UiLog log;
     std::vector<std::unique_ptr<CLogWindow>> owned;
+    // The test's own window manager, current while it runs; it ends first
+    // and destroys the windows still in its tree.
+    CDxWindowManager windows;
 };
