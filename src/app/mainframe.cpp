@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/errortext.h"
 #include "app/ryonlineapp.h"
 #include "app/screenshot.h"
 #include "app/startuplog.h"
@@ -336,17 +337,9 @@ int CMainFrame::StartSubsystems(DWORD* code)
 void CMainFrame::ShowStartupError(DWORD code)
 {
     if (code == 0) return;
-    UINT entry = 30001;
-    if (code >= 0x20000001 && code <= 0x20000006)
-        entry = 30002;
-    else if (code >= 0x82000001 && code <= 0x8200000E)
-        entry = 30003;
     StartupLog("start-up of the subsystems failed with code %08x", static_cast<unsigned>(code));
-    char format[512] = {};
-    LoadStringA(AfxGetResourceHandle(), entry, format, sizeof(format));
     CStringA text;
-    text.Format(format, static_cast<unsigned>(code));
-    if (!text.IsEmpty()) AfxMessageBox(text.GetString(), MB_ICONHAND);
+    if (FormatErrorCodeText(text, code, AfxGetResourceHandle())) AfxMessageBox(text.GetString(), MB_ICONHAND);
 }
 
 int CMainFrame::OnSceneNotify(CGameScene* scene, int flag, int a, int b)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cmdline.h"
+#include "app/errortext.h"
 #include "app/loginprofile.h"
 #include "app/mainframe.h"
 #include "app/services.h"
@@ -627,7 +628,8 @@ void CRyOnlineApp::OpenChatForKey(CMainFrame& frame, UINT key)
     if (GetClientFlags().IsSet(CLIENTFLAG_OPEN_CHAT_WITH_ENTER))
         open = character == '\r';
     else
-        open = character >= 32 && !(GetKeyState(VK_CONTROL) & 0x8000);
+        open = (character & 0xFFFF) != 0 && !IsControlChar(static_cast<LONG>(character & 0xFFFF)) &&
+               !(GetKeyState(VK_CONTROL) & 0x8000);
     if (open && !frame.IsChatInputFocused()) frame.FocusChatInput();
 }
 

@@ -62,18 +62,17 @@ constexpr WORD kPostureLimit = 61;
 
 using Text = std::u16string;
 
-bool IsTrimBlank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ' || c == u'\u3000'; }
 bool IsWordBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 Text ToText(LPCWSTR s) { return s ? Text(s) : Text(); }
 
-Text Trim(const Text& s)
+// The text without leading and trailing blanks (tab, line feed, carriage
+// return, space, U+3000).
+CString Trimmed(LPCWSTR text)
 {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && IsTrimBlank(s[b])) ++b;
-    while (e > b && IsTrimBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
+    CString out;
+    TrimBlanks(text, out);
+    return out;
 }
 
 CString ToCString(const Text& s) { return CString(s.c_str(), int(s.size())); }
@@ -732,7 +731,7 @@ int CRySocket::SendRoomMemberFlag(LONG roomId, LONG charaId, BYTE flag)
 int CRySocket::SendChatLine(int kind, LONG value, LPCWSTR savedName, LPCWSTR text, LONG emotionId,
                             LPCWSTR targetName)
 {
-    const CString trimmed = ToCString(Trim(ToText(text)));
+    const CString trimmed = Trimmed(text);
     if (trimmed.IsEmpty() && emotionId == 0) return 0;
     CStringA utf8;
     EncodeUtf8(trimmed.GetString(), utf8, trimmed.GetLength());
@@ -766,7 +765,8 @@ int CRySocket::SendGMText(LPCSTR text, BOOL world)
 
 int CRySocket::ExecuteChatCommand(LPCWSTR typed)
 {
-    Text line = Trim(ToText(typed));
+    const CString trimmed = Trimmed(typed);
+    Text line(trimmed.GetString(), std::size_t(trimmed.GetLength()));
     if (line.empty()) return 0;
     if (line.size() > kMaxCommandChars) line.resize(kMaxCommandChars);
     std::size_t pos = 0;
