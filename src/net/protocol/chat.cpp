@@ -6,6 +6,7 @@
 
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
+#include "data/wordcheck.h"
 #include "common/textconv.h"
 #include "common/utf8.h"
 #include "net/protocol/noticereaders.h"
@@ -623,7 +624,7 @@ int CRySocket::SendTell(LPCWSTR targetName, LPCWSTR text)
 {
     const CString target = ToCString(ResolveTarget(*this, ToText(targetName)));
     if (target.IsEmpty()) return 0;
-    const CString body(text ? text : u"");
+    const CString body = MaskBadWords(text ? text : u"");
     if (Utf8Length(target) >= kMaxTargetBytes || Utf8Length(body) >= kMaxTextBytes) {
         ShowMessage(*this, kMsgTellTooLong, IChatCommandHost::COLOUR_NOTICE);
         return 0;
@@ -661,7 +662,8 @@ int CRySocket::SendRoomExit(LONG roomId)
 
 int CRySocket::SendRoomChat(LONG roomId, LPCWSTR text)
 {
-    const Text body = ToText(text);
+    const CString masked = MaskBadWords(text ? text : u"");
+    const Text body(masked.GetString(), std::size_t(masked.GetLength()));
     const int chars = int(body.size() < std::size_t(kRoomTextChars) ? body.size() : std::size_t(kRoomTextChars));
     return SendChatRequest(*this, 22, kChatBuffer, [&](CMsgWriter& out, SHORT) {
         return out.Long(roomId) && out.Long(0) && out.String(u"", 0) && out.String(body.c_str(), chars);
@@ -731,7 +733,8 @@ int CRySocket::SendRoomMemberFlag(LONG roomId, LONG charaId, BYTE flag)
 int CRySocket::SendChatLine(int kind, LONG value, LPCWSTR savedName, LPCWSTR text, LONG emotionId,
                             LPCWSTR targetName)
 {
-    const CString trimmed = Trimmed(text);
+    // Listed words of the text go to the server masked.
+    const CString trimmed = MaskBadWords(Trimmed(text).GetString());
     if (trimmed.IsEmpty() && emotionId == 0) return 0;
     CStringA utf8;
     EncodeUtf8(trimmed.GetString(), utf8, trimmed.GetLength());
