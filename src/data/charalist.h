@@ -73,6 +73,13 @@ public:
     BYTE GetKindByte() const { return m_byKind; }
     void SetKindByte(BYTE kind) { m_byKind = kind; }
 
+    // The company the character belongs to (0 none) and its current action
+    // code (the emotions of the chat set it for the own character).
+    LONG GetCompanyValue() const { return m_nCompany; }
+    void SetCompanyValue(LONG value) { m_nCompany = value; }
+    int GetActionCode() const { return m_nActionCode; }
+    virtual void SetActionCode(int code) { m_nActionCode = code; }
+
     // ---- State flags --------------------------------------------------------
     DWORD GetStateFlags() const { return m_dwState; }
     void SetStateFlags(DWORD set, DWORD clear) { m_dwState = (m_dwState & ~clear) | set; }
@@ -169,6 +176,8 @@ private:
     BOOL m_bOwn = FALSE;
     BYTE m_byKind = 0;
     DWORD m_dwState = 0;
+    LONG m_nCompany = 0;
+    int m_nActionCode = 0;
 };
 
 // Creates a character for an id; null when it cannot be created. The game

@@ -269,6 +269,10 @@ std::vector<Message> SampleMessages()
         {4403, {Lit(u"The screenshot could not be saved.")}},
         {4404, {Lit(u"No room for the screenshot.")}},
         {2402, {Lit(u"Learn the skill "), Par(0, 1, u"%s"), Lit(u"?")}},
+        // Notices of the chat commands.
+        {2918, {Lit(u"You belong to no company.")}},
+        {4518, {Lit(u"The owner of a chat room cannot be kicked.")}},
+        {4523, {Lit(u"You are not an active member of the chat room.")}},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "app/services.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
+#include "data/formatmsg.h"
 #include "data/mempack.h"
 #include "net/protocol/worldconv.h"
 
@@ -127,6 +128,64 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     EXPECT_EQ(socket.ExecuteChatCommand(u"/help"), 1);
     ASSERT_FALSE(GetSystemMessageDisplay().GetLines().empty());
     EXPECT_TRUE(GetSystemMessageDisplay().GetLines().front() == CString(u"/say <message>"));
+}
+
+// The chat commands see the player as the game core holds it (the chosen
+// character's name, the own character's company and action code) and the
+// rooms' owners; their notices keep their colour.
+TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
+{
+    Start();
+    CRySocket& socket = *app->GetGameSocket();
+    CGameCore& core = app->GetGameCore();
+    core.m_strCharacterName = CString(u"Sailor");
+    core.GetMyCharacter()->SetId(77);
+    CChatRoom& room = GetChatRoomManager().AddRoom(9, CString(u"Deck"));
+    room.SetOwner(500);
+    room.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_ACTIVE, 77);
+    room.AddMember(CString(u"Cap"), CChatRoomMember::STATE_ACTIVE, 500);
+    CSystemMessageDisplay& lines = GetSystemMessageDisplay();
+    const auto lastLine = [&] { return lines.GetLines().empty() ? CString() : lines.GetLines().back(); };
+    const int notice = CRySocket::IChatCommandHost::COLOUR_NOTICE;
+    lines.Clear();
+
+    // The owner cannot be kicked, nor the player himself.
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Cap"), 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4518)));
+    EXPECT_TRUE(lastLine() != CString(FormatGameMessage(4523)));
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Sailor"), 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4523)));
+    // The player invited but not yet in the room may not kick.
+    CChatRoom& hold = GetChatRoomManager().AddRoom(10, CString(u"Hold"));
+    hold.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_INVITED, 77);
+    hold.AddMember(CString(u"Mia"), CChatRoomMember::STATE_ACTIVE, 12);
+    const std::size_t before = lines.GetLines().size();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Hold Mia"), 1);
+    ASSERT_EQ(lines.GetLines().size(), before + 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4523)));
+
+    // A company line needs the own character's company.
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/company ahoy"), 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(2918)));
+    core.GetMyCharacter()->SetCompanyValue(5);
+    const std::size_t shown = lines.GetLines().size();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/company ahoy"), 1);
+    EXPECT_EQ(lines.GetLines().size(), shown);
+    // Every notice kept its colour.
+    for (int colour : lines.GetLineColours()) EXPECT_EQ(colour, notice);
+
+    // A chat emotion that is no posture (generated id 4: value 61, action
+    // code 70) becomes the own character's action code; a posture is not
+    // sent as a line and leaves it.
+    socket.SendSay(u"hello", 4);
+    EXPECT_EQ(core.GetMyCharacter()->GetActionCode(), 70);
+    EXPECT_EQ(socket.SendSay(u"hello", 2), 0);
+    EXPECT_EQ(core.GetMyCharacter()->GetActionCode(), 70);
+    // The help lines are shown in the default colour.
+    lines.Clear();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/help"), 1);
+    ASSERT_FALSE(lines.GetLineColours().empty());
+    EXPECT_EQ(lines.GetLineColours().front(), CRySocket::IChatCommandHost::COLOUR_DEFAULT);
 }
 
 namespace {

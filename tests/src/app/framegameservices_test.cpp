@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "app/framegameservices.h"
+#include "community/chatservices.h"
 #include "scenes/basescene.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
@@ -79,6 +80,24 @@ TEST_F(FrameGameServicesTest, TheApplicationRegistersItsOwnServices)
     EXPECT_NE(dynamic_cast<CAppFrameGameServices*>(app->GetFrameGameServices()), nullptr);
     EXPECT_EQ(&GetFrameGameServices(), app->GetFrameGameServices());
     EXPECT_EQ(app->GetGameSocket()->GetCardPokerState(), &app->GetCardPokerState());
+}
+
+// The company chat key opens the company channel only when the game core's
+// own character belongs to a company; the player's name is the character
+// chosen for the game.
+TEST_F(FrameGameServicesTest, CompanyKeyAndPlayerNameComeFromTheGameCore)
+{
+    CGameCore& core = app->GetGameCore();
+    core.m_strCharacterName = CString(u"Sailor");
+    EXPECT_TRUE(GetFrameGameServices().GetPlayerName() == CString(u"Sailor"));
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    chat->SetChatMode(0, CString());
+    frame->RunShortcutAction(SHORTCUT_CHAT_COMPANY);
+    EXPECT_EQ(chat->GetChatMode(), 0);
+    core.GetMyCharacter()->SetCompanyValue(12);
+    frame->RunShortcutAction(SHORTCUT_CHAT_COMPANY);
+    EXPECT_EQ(chat->GetChatMode(), 5);
 }
 
 // Whether the bytes hold the text, as UTF-8 or as UTF-16 (little-endian).
