@@ -216,9 +216,8 @@ void CMMORPGBaseMainFrame::OnNcRButtonDown(UINT, CPoint) { Default(); }
 
 int CMMORPGBaseMainFrame::OpenWithShell(const char* path)
 {
-    // No file associations here: every path goes to the fallback opener.
-    if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) app->OnNoBrowser(path);
-    return 0;
+    auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp());
+    return app ? app->OpenWithShell(path) : 0;
 }
 
 void CMMORPGBaseMainFrame::OnStartup()

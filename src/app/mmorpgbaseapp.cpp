@@ -14,6 +14,7 @@
 #include "win32/codepage.h"
 #include "win32/fileapi.h"
 #include "win32/module.h"
+#include "win32/shellapi.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 
@@ -306,6 +307,17 @@ int CMMORPGBaseApp::GetEnableLockedWorld()
 // The login-phase services (version checks, world list, login server,
 // operator files, web requests, server text) are in loginservices.cpp and
 // worldlist.cpp.
+
+int CMMORPGBaseApp::OpenWithShell(const char* path)
+{
+    char program[MAX_PATH] = {};
+    if (reinterpret_cast<INT_PTR>(FindExecutableA(path, nullptr, program)) == SE_ERR_NOASSOC) {
+        OnNoBrowser(path);
+        return 0;
+    }
+    ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    return 1;
+}
 
 int CMMORPGBaseApp::GetUserFolder(CStringA& path, BOOL create)
 {

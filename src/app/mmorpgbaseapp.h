@@ -147,6 +147,9 @@ public:
     virtual void ReadStartupSettings();
     virtual int GetUserFolder(CStringA& path, BOOL create);
     virtual void OnNoBrowser(const char*) {}
+    // Opens a file or an address with the program the shell associates with
+    // it: 1 when opened; 0 after OnNoBrowser when no program is associated.
+    int OpenWithShell(const char* path);
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     virtual void OnLoginNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
     virtual void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);

@@ -292,6 +292,8 @@ void CRyOnlineApp::StartSound(HWND frame)
     options.Apply();
 }
 
+void CRyOnlineApp::OnNoBrowser(const char*) { AfxMessageBox(151u); }
+
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
     // One creator per type as the subsystems provide them; textures,

@@ -135,6 +135,9 @@ public:
     void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ReportStartupError(DWORD code) override;
 
+    // No program opens web pages: the message box of string 151.
+    void OnNoBrowser(const char* path) override;
+
     // The main scene for the player's current field (land when there is none).
     int GetMainSceneIdForField();
     // The disconnect notice was closed: the game phase and the keep-alive

@@ -333,3 +333,21 @@ TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
     // A model id that no pack index knows gives nothing either.
     EXPECT_EQ(app->GetModelResource(0x05FFFFFF), nullptr);
 }
+
+// The main frame opens pages with the desktop's opener; without one the
+// client says so in a message box.
+TEST_F(AppTest, OpenWithShellUsesTheDesktopOpenerOrSaysThereIsNone)
+{
+    Start();
+    const char* page = "https://example.org/billing?region=3";
+    {
+        testsupport::ScopedDesktopOpener opener(true);
+        EXPECT_EQ(GetMainFrame()->OpenWithShell(page), 1);
+        EXPECT_EQ(opener.Opened(1), std::vector<std::string>{page});
+        EXPECT_TRUE(Boxes().empty());
+    }
+    testsupport::ScopedDesktopOpener none(false);
+    EXPECT_EQ(GetMainFrame()->OpenWithShell(page), 0);
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"No program to open web pages was found. Please set up a web browser."});
+}
