@@ -167,6 +167,7 @@ public:
     // The system information report's lines as the frame receives them.
     void AddReportLine(LPCWSTR line) { m_arrReportLines.Add(CString(line)); }
     const CStringArray& GetReportLines() const { return m_arrReportLines; }
+    void ClearReportLines() { m_arrReportLines.RemoveAll(); }
 
     // Setters of the login and game phases.
     void SetGamePhase(int refused, int value);

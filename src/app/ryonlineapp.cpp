@@ -294,6 +294,19 @@ void CRyOnlineApp::StartSound(HWND frame)
 
 void CRyOnlineApp::OnNoBrowser(const char*) { AfxMessageBox(151u); }
 
+void CRyOnlineApp::OnSystemReportDone()
+{
+    GetCommandController()->NotifyGmReport(1);
+    m_bReportDone = TRUE;
+}
+
+void CRyOnlineApp::OnSystemReportFailed()
+{
+    GetCommandController()->NotifyGmReport(0);
+    ClearReportLines();
+    m_bReportDone = TRUE;
+}
+
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
     // One creator per type as the subsystems provide them; textures,

@@ -138,6 +138,13 @@ public:
     // No program opens web pages: the message box of string 151.
     void OnNoBrowser(const char* path) override;
 
+    // The end of the system information report: the open GM report window
+    // hears the result, a failure empties the report lines, and either sets
+    // the report-finished flag.
+    void OnSystemReportDone() override;
+    void OnSystemReportFailed() override;
+    BOOL IsSystemReportFinished() const { return m_bReportDone; }
+
     // The main scene for the player's current field (land when there is none).
     int GetMainSceneIdForField();
     // The disconnect notice was closed: the game phase and the keep-alive

@@ -15,6 +15,9 @@ public:
     // It has a handle or is shown.
     virtual BOOL IsOnScreen() const = 0;
     virtual void DestroyWindow() = 0;
+    // The GM report window hears whether the system report finished (1)
+    // or failed (0); other windows ignore it.
+    virtual void OnSystemReportResult(int /*result*/) {}
 
     // The request sent for the window: its serial (-1 none), the time it
     // has waited and whether it is done.
