@@ -4,22 +4,59 @@
 
 #include "win32/profile.h"
 
+void CSoundOptions::SetDefaults()
+{
+    m_nMusicAvailable = 1;
+    m_nMusicMute = 0;
+    m_nMusicVolume = 13;
+    m_nEffectsAvailable = 1;
+    m_nEffectsMute = 0;
+    m_nEffectsVolume = 13;
+    m_nMovieSetting = 1;
+    m_nLocSoftware = 0;
+    m_n3dAlgorithm = 1;
+}
+
 void CSoundOptions::Load(const char* section)
 {
-    m_section = section ? section : "sound";
-    m_deviceName = GetProfileStringA(m_section.c_str(), "device_name", "");
-    m_nLocSoftware = static_cast<int>(GetProfileIntA(m_section.c_str(), "se_loc_software", 0));
-    m_n3dAlgorithm = static_cast<int>(GetProfileIntA(m_section.c_str(), "se_3d_algo", 0));
+    const char* s = section ? section : "sound";
+    const auto read = [s](const char* key, int current) { return static_cast<int>(GetProfileIntA(s, key, current)); };
+    m_nEffectsVolume = static_cast<UINT>(read("se", static_cast<int>(m_nEffectsVolume)));
+    m_nEffectsMute = read("se_mute", m_nEffectsMute);
+    m_nMusicVolume = static_cast<UINT>(read("bgm", static_cast<int>(m_nMusicVolume)));
+    m_nMusicMute = read("bgm_mute", m_nMusicMute);
+    m_nMovieSetting = read("movie_set", m_nMovieSetting);
+    std::string name = GetProfileStringA(s, "device_name", "");
+    const char* const blanks = " \t\r\n";
+    const std::size_t first = name.find_first_not_of(blanks);
+    m_deviceName =
+        first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(blanks) - first + 1);
+    m_nLocSoftware = read("se_loc_software", m_nLocSoftware);
+    m_n3dAlgorithm = read("se_3d_algo", m_n3dAlgorithm);
 }
 
-void CSoundOptions::Save()
+void CSoundOptions::Save(const char* section)
 {
-    WriteProfileStringA(m_section.c_str(), "device_name", m_deviceName.c_str());
-    WriteProfileIntA(m_section.c_str(), "se_loc_software", m_nLocSoftware);
-    WriteProfileIntA(m_section.c_str(), "se_3d_algo", m_n3dAlgorithm);
+    const char* s = section ? section : "sound";
+    WriteProfileIntA(s, "se", static_cast<int>(m_nEffectsVolume));
+    WriteProfileIntA(s, "se_mute", m_nEffectsMute);
+    WriteProfileIntA(s, "bgm", static_cast<int>(m_nMusicVolume));
+    WriteProfileIntA(s, "bgm_mute", m_nMusicMute);
+    WriteProfileIntA(s, "movie_set", m_nMovieSetting);
 }
 
-void CSoundOptions::Apply() {}
+void CSoundOptions::Apply()
+{
+    CSoundSystem& sound = GetSoundSystem();
+    if (m_nMusicAvailable) {
+        sound.EnableMusic(m_nMusicMute == 0 && m_nMusicVolume > 0 ? TRUE : FALSE);
+        sound.SetMusicVolume(GetMusicGain());
+    }
+    if (m_nEffectsAvailable) {
+        sound.EnableEffects(m_nEffectsMute == 0 && m_nEffectsVolume > 0 ? TRUE : FALSE, 1500);
+        sound.SetEffectsVolume(GetEffectsGain());
+    }
+}
 
 CSoundOptions& GetSoundOptions()
 {
