@@ -113,8 +113,9 @@ int CMMORPGBaseApp::ReadLocalisationFile(const char* file, DWORD parameter)
     if (!file) return 0;
     const std::string path = MakeProgramPath(file);
     CLocalizeInfo info;
-    if (info.ReadFile(path.c_str()) != LOCALIZE_OK && info.ReadEncodedFile(path.c_str(), parameter) != LOCALIZE_OK)
-        return 0;
+    // With a key the file holds the encoded record; without one it is plain.
+    const int result = parameter != 0 ? info.ReadEncodedFile(path.c_str(), parameter) : info.ReadFile(path.c_str());
+    if (result != LOCALIZE_OK) return 0;
     SetCodePage(ValidateCodePage(static_cast<UINT>(info.m_nValue)));
     m_strProductName = info.m_strText;
     return 1;

@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "app/apphosts.h"
+#include "app/localerecord.h"
 #include "app/loginprofile.h"
 #include "app/services.h"
 #include "community/chatservices.h"
@@ -29,6 +30,27 @@ TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
     EXPECT_EQ(GetAppCodePage(), 949u);
     EXPECT_EQ(GetDataRegion(), 1);
     EXPECT_EQ(app->GetGameSocket()->GetCodePage(), 949u);
+}
+
+// With its key the client reads "RyOnline.id" beside the program as an
+// encoded record; a plain record there is not taken, and the program's own
+// record (code page 936) serves.
+TEST_F(AppTest, LocalisationFileIsReadEncodedWithTheKey)
+{
+    const std::string encoded =
+        EncodeLocalizeRecord(949, "Edition KR", 10, CRyOnlineApp::LOCALISATION_PARAMETER).GetString();
+    ASSERT_FALSE(encoded.empty());
+    struct Case {
+        std::string content;
+        UINT codePage;
+    };
+    for (const Case& c : {Case{encoded + "\n", 949u}, Case{"949\nEdition KR\n", 936u}}) {
+        dir.Write("RyOnline.id", c.content);
+        ASSERT_TRUE(Init());
+        EXPECT_EQ(app->GetCodePage(), c.codePage) << c.content;
+        EXPECT_EQ(GetAppCodePage(), c.codePage);
+        Shutdown();
+    }
 }
 
 TEST_F(AppTest, GameCoreHostRunsTheResetStepsOfTheHoldersThatExist)
