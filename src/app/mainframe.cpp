@@ -763,13 +763,10 @@ int CMainFrame::SaveScreenshot(const BYTE* pixels, int width, int height)
 {
     // The folder: "ScreenShot" in the client's documents folder.
     std::string folder;
-    if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) {
-        CStringA user;
-        if (app->GetUserFolder(user, TRUE) && !user.IsEmpty()) {
-            folder = std::string(user.GetString()) + "\\ScreenShot";
-            CreateDirectoryA(folder.c_str(), nullptr);
-            if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) folder.clear();
-        }
+    CStringA user;
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, user, TRUE) && !user.IsEmpty()) {
+        folder = user.GetString();
+        if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) folder.clear();
     }
     SYSTEMTIME now{};
     GetLocalTime(&now);

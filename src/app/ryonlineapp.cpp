@@ -307,6 +307,12 @@ void CRyOnlineApp::OnSystemReportFailed()
     m_bReportDone = TRUE;
 }
 
+int CRyOnlineApp::GetUserFolder(CStringA& path, BOOL create)
+{
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_LOG, path, create)) return 1;
+    return CMMORPGBaseApp::GetUserFolder(path, create);
+}
+
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
     // One creator per type as the subsystems provide them; textures,

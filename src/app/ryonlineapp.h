@@ -129,7 +129,8 @@ public:
     const char* GetLocalisationFileName(DWORD) override { return "RyOnline.id"; }
     DWORD GetLocalisationParameter() override { return LOCALISATION_PARAMETER; }
     int GetLocalisationResource(LPCSTR& name, LPCSTR& type) override;
-    int GetUserFolder(CStringA& path, BOOL create) override { return CMMORPGBaseApp::GetUserFolder(path, create); }
+    // The game options' chat log folder, else the framework's folder.
+    int GetUserFolder(CStringA& path, BOOL create) override;
     void OnConnectionLost(int value) override;
     void OnDisconnectNotice(int kind, int value) override;
     void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;

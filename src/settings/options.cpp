@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "win32/fileapi.h"
 #include "win32/profile.h"
 
 void CSoundOptions::SetDefaults()
@@ -128,6 +129,25 @@ void CGameOptions::ReadRenderS()
 }
 
 void CGameOptions::TakeDeviceCaps(C3DDevice&) {}
+
+int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
+{
+    char documents[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE) || documents[0] == '\0') return 0;
+    std::string folder = documents;
+    const auto level = [&](const char* name) {
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        folder += name;
+        // A folder that exists already is no failure.
+        if (create) CreateDirectoryA(folder.c_str(), nullptr);
+    };
+    level("VESK");
+    level(m_szProductFolder);
+    static const char* const kTypeFolders[] = {"Mail", "ScreenShot", "Log"};
+    if (type >= USER_FOLDER_MAIL && type <= USER_FOLDER_LOG) level(kTypeFolders[type - 1]);
+    path = folder.c_str();
+    return 1;
+}
 
 CGameOptions& GetGameOptions()
 {

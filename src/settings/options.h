@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine3d/device.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
 
 // The player's sound settings, kept in the "sound" section: volume steps
@@ -169,6 +170,14 @@ public:
     D3DMULTISAMPLE_TYPE GetMultiSampleType() const { return m_multiSample; }
     void SetMultiSampleType(D3DMULTISAMPLE_TYPE type) { m_multiSample = type; }
 
+    // The user's folders under the documents folder: the maker's folder
+    // "VESK", the product folder, then by type 1 "Mail", 2 "ScreenShot",
+    // 3 "Log" (other types add nothing). With create set each level is
+    // created. 0 when the documents folder is not available.
+    enum { USER_FOLDER_MAIL = 1, USER_FOLDER_SCREENSHOT = 2, USER_FOLDER_LOG = 3 };
+    int GetUserFolder(int type, CStringA& path, BOOL create) const;
+    const char* GetProductFolderName() const { return m_szProductFolder; }
+
 private:
     int m_nSceneChangeMode = 0;
     int m_nBackBuffers = 1;
@@ -176,6 +185,7 @@ private:
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
     int m_nFontSample = 5;
+    char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
 

@@ -3,6 +3,9 @@
 // mode and the settings.
 #include "app_fixture.h"
 
+#include <cstdlib>
+#include <optional>
+
 #include "app/apphosts.h"
 #include "app/localerecord.h"
 #include "app/loginprofile.h"
@@ -354,6 +357,41 @@ TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
     EXPECT_EQ(app->GetEffectDataResource(0x2000000 + 1), nullptr);
     // A model id that no pack index knows gives nothing either.
     EXPECT_EQ(app->GetModelResource(0x05FFFFFF), nullptr);
+}
+
+// The client's user folder is the game options' chat log folder under the
+// documents folder, created on request; screenshots go to the options'
+// screenshot folder beside it.
+TEST_F(AppTest, UserFolderIsTheGameOptionsLogFolder)
+{
+    const std::filesystem::path documents = dir / "documents";
+    std::filesystem::create_directories(documents);
+    struct DocumentsFolder {
+        explicit DocumentsFolder(const std::string& path)
+        {
+            if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
+            setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
+        }
+        ~DocumentsFolder()
+        {
+            if (saved)
+                setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
+            else
+                unsetenv("XDG_DOCUMENTS_DIR");
+        }
+        std::optional<std::string> saved;
+    } env(documents.string());
+    Start();
+    CStringA path;
+    ASSERT_EQ(app->GetUserFolder(path, TRUE), 1);
+    const std::string text = path.GetString();
+    EXPECT_NE(text.find("VESK\\Ze Vizuvo Du\\Log"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_directory(documents / "VESK" / "Ze Vizuvo Du" / "Log"));
+
+    CStringA shots;
+    ASSERT_EQ(GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE), 1);
+    EXPECT_NE(std::string(shots.GetString()).find("Ze Vizuvo Du\\ScreenShot"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(documents / "VESK" / "Ze Vizuvo Du" / "ScreenShot"));
 }
 
 // The main frame opens pages with the desktop's opener; without one the
