@@ -503,8 +503,10 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
     if (uFlags != 0) return;
     CRyOnlineApp* app = GetApp();
     if (!app) return;
-    // The display settings are read again first.
+    // The display settings are read again first, then the window settings
+    // are applied again.
     app->RefreshWorkArea();
+    app->ApplyWindowSettings();
     if (IsFullScreenSetting()) return;
     // The display changed under a windowed client: without a matching mode
     // the window waits minimised until it is activated again.
@@ -524,7 +526,9 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy)
         CDxWindowManager& windows = CDxWindowManager::GetInstance();
         windows.SetScreenSize(width, height);
         if (CBaseScene* scene = GetBaseScene()) scene->OnScreenSizeChange(width, height);
+        // The windows are laid out again and the window settings re-applied.
         windows.PullWindowsIntoScreen();
+        if (CRyOnlineApp* app = GetApp()) app->ApplyWindowSettings();
     }
     CMMORPGBaseMainFrame::OnSize(nType, cx, cy);
 }

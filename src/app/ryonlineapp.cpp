@@ -147,8 +147,7 @@ BOOL CRyOnlineApp::InitInstance()
         m_strWebCommandAddress = info.m_strLauncherValue;
     }
     // The window settings from the device selection.
-    const SDeviceSelection& selection = GetDeviceSelection();
-    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
+    ApplyWindowSettings();
     // The chat line buffer.
     if (!GetChatLineStore().AllocateLineBuffer()) {
         ReportStartupError(STARTUP_CHAT_LINES);
@@ -457,6 +456,12 @@ int CRyOnlineApp::EnumerateDisplayModes()
     for (const D3DDISPLAYMODE& m : modes)
         m_displayModes.push_back({static_cast<int>(m.Width), static_cast<int>(m.Height), static_cast<DWORD>(m.Format), FALSE});
     return static_cast<int>(m_displayModes.size());
+}
+
+void CRyOnlineApp::ApplyWindowSettings()
+{
+    const SDeviceSelection& selection = GetDeviceSelection();
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
 }
 
 int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)

@@ -174,6 +174,9 @@ public:
     // mode and size and the frame is placed for it. 0 when the list is empty
     // or has no entry for the selection; the result of start-up.
     int ApplyDisplayMode(BOOL allowFallback);
+    // Publishes the device selection to the frame's shared window settings:
+    // full screen unless windowed, its width and height, the position kept.
+    void ApplyWindowSettings();
     // Puts the device into the entry's mode: its settings, then the toggle
     // between windowed and full screen when the mode changes; 0 on failure.
     int SwitchDeviceMode(const SDisplayModeEntry& entry);

@@ -15,6 +15,7 @@
 #include "data/formatmsg.h"
 #include "data/mempack.h"
 #include "net/protocol/worldconv.h"
+#include "ui/windowmanager.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
 {
@@ -392,6 +393,26 @@ TEST_F(AppTest, UserFolderIsTheGameOptionsLogFolder)
     ASSERT_EQ(GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE), 1);
     EXPECT_NE(std::string(shots.GetString()).find("Ze Vizuvo Du\\ScreenShot"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(documents / "VESK" / "Ze Vizuvo Du" / "ScreenShot"));
+}
+
+// A size message lays the game's windows out for the selected screen and
+// puts the frame's shared window settings back to the device selection.
+TEST_F(AppTest, SizeMessageReappliesTheWindowSettings)
+{
+    Start();
+    const SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
+    ASSERT_NE(selection.width, 0);
+    ASSERT_NE(selection.height, 0);
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 1 : 0, 320, 200, -1, -1);
+    CDxWindowManager::GetInstance().SetScreenSize(320, 200);
+
+    GetMainFrame()->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(selection.width, selection.height));
+    const RECT& rc = CGameMainFrame::GetWindowRectSetting();
+    EXPECT_EQ(rc.right - rc.left, selection.width);
+    EXPECT_EQ(rc.bottom - rc.top, selection.height);
+    EXPECT_EQ(CGameMainFrame::IsFullScreenSetting(), selection.windowed ? FALSE : TRUE);
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetScreenWidth(), selection.width);
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetScreenHeight(), selection.height);
 }
 
 // The main frame opens pages with the desktop's opener; without one the
