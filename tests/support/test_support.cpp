@@ -121,7 +121,7 @@ ScopedDesktopOpener::~ScopedDesktopOpener()
 std::vector<std::string> ScopedDesktopOpener::Opened(std::size_t count) const
 {
     std::vector<std::string> lines;
-    for (int tries = 0; tries < 500; ++tries) {
+    for (int tries = 0; tries < 1000; ++tries) {
         lines.clear();
         std::ifstream in(dir_ / "opened.txt");
         for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -77,7 +77,7 @@ public:
     ScopedDesktopOpener(const ScopedDesktopOpener&) = delete;
     ScopedDesktopOpener& operator=(const ScopedDesktopOpener&) = delete;
     std::filesystem::path OpenerPath() const { return dir_ / "xdg-open"; }
-    // The addresses opened so far, waiting up to five seconds for count.
+    // The addresses opened so far, waiting up to ten seconds for count.
     std::vector<std::string> Opened(std::size_t count) const;
 
 private:

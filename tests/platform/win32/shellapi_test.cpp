@@ -16,7 +16,9 @@ TEST(ShellApi, TheDesktopOpenerOpensAddresses)
     EXPECT_GT(Value(FindExecutableA("https://example.org/page?a=1&b=2", nullptr, program)), 32);
     EXPECT_EQ(std::string(program), opener.OpenerPath().string());
 
+    // The openers run on their own: each is waited for before the next.
     EXPECT_GT(Value(ShellExecuteA(nullptr, "open", "https://example.org/page?a=1&b=2", nullptr, nullptr, 1)), 32);
+    EXPECT_EQ(opener.Opened(1).size(), 1u);
     EXPECT_GT(Value(ShellExecuteA(nullptr, nullptr, "notes 1.txt", nullptr, nullptr, 1)), 32);
     EXPECT_EQ(opener.Opened(2), (std::vector<std::string>{"https://example.org/page?a=1&b=2", "notes 1.txt"}));
     // Only opening is known; no file is no file.
