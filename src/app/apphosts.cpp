@@ -123,6 +123,19 @@ CString CAppChatCommandHost::GetRecentWhisperName()
 
 BOOL CAppChatCommandHost::HasOwnCharacter() { return m_app.GetGameCore().GetMyCharacterId() != 0 ? TRUE : FALSE; }
 
+CString CAppChatCommandHost::GetOwnName() { return m_app.GetGameCore().m_strCharacterName; }
+
+LONG CAppChatCommandHost::GetOwnCompanyValue()
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    return own ? own->GetCompanyValue() : 0;
+}
+
+void CAppChatCommandHost::SetOwnActionCode(int code)
+{
+    if (CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter()) own->SetActionCode(code);
+}
+
 LONG CAppChatCommandHost::GetRoomIdAt(int index)
 {
     return static_cast<LONG>(GetChatRoomManager().GetRoomIdAt(index));
@@ -149,9 +162,22 @@ int CAppChatCommandHost::GetRoomMemberState(LONG roomId, const CString& name)
     return static_cast<int>(member->GetState());
 }
 
+BOOL CAppChatCommandHost::IsRoomOwner(LONG roomId, const CString& name)
+{
+    const CChatRoom* room = nullptr;
+    if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room || !room->GetOwner())
+        return FALSE;
+    const CChatRoomMember* member = nullptr;
+    if (!room->FindMemberByName(name, &member) || !member) return FALSE;
+    return member->GetCharacter() == room->GetOwner() ? TRUE : FALSE;
+}
+
 void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetFilterName(name); }
 
-void CAppChatCommandHost::ShowSystemLine(const CString& text, int) { GetSystemMessageDisplay().AddLine(text); }
+void CAppChatCommandHost::ShowSystemLine(const CString& text, int colour)
+{
+    GetSystemMessageDisplay().AddLine(text, colour);
+}
 
 CString CAppChatCommandHost::GetTargetName()
 {

@@ -49,18 +49,18 @@ public:
     CString GetTargetName() override;
     CString GetRecentWhisperName() override;
     BOOL HasOwnCharacter() override;
-    // The core's own character keeps neither name, company nor action code
-    // yet.
-    CString GetOwnName() override { return CString(); }
-    LONG GetOwnCompanyValue() override { return 0; }
-    void SetOwnActionCode(int) override {}
+    // The game core's character name, and its own character's company value
+    // and action code.
+    CString GetOwnName() override;
+    LONG GetOwnCompanyValue() override;
+    void SetOwnActionCode(int code) override;
     // The game core's emotion table.
     BOOL FindEmotion(DWORD id, WORD& first, WORD& second) override;
     LONG GetRoomIdAt(int index) override;
     LONG FindRoomByName(const CString& name) override;
     CString GetRoomName(LONG roomId) override;
-    // The rooms keep no owner yet.
-    BOOL IsRoomOwner(LONG, const CString&) override { return FALSE; }
+    // The member of that name is the room's owner.
+    BOOL IsRoomOwner(LONG roomId, const CString& name) override;
     int GetRoomMemberState(LONG roomId, const CString& name) override;
     int GetRoomOwnState(LONG roomId) override { return GetRoomMemberState(roomId, GetOwnName()); }
     void SetChatFilterName(const CString& name) override;

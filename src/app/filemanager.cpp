@@ -203,11 +203,6 @@ void CDataFileService::SetResourceCreator(DWORD type, IResourceCreator* creator)
     if (type < RESOURCE_TYPE_COUNT) m_creators[type] = creator;
 }
 
-IResourceCreator* CDataFileService::GetResourceCreator(DWORD type) const
-{
-    return type < RESOURCE_TYPE_COUNT ? m_creators[type] : nullptr;
-}
-
 bool CDataFileService::RegisterResourceCreators(CResourceManager& manager)
 {
     for (DWORD type : kCreatorOrder)

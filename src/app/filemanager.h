@@ -101,7 +101,6 @@ public:
     // RegisterResourceCreators registers them with the manager in the fixed
     // order. Types without a creator stay empty (their loads fail).
     void SetResourceCreator(DWORD type, IResourceCreator* creator);
-    IResourceCreator* GetResourceCreator(DWORD type) const;
     DWORD GetResourceTypeCount() const { return RESOURCE_TYPE_COUNT; }
     bool RegisterResourceCreators(CResourceManager& manager);
 

@@ -25,6 +25,13 @@ BOOL CAppFrameGameServices::BlocksHudShortcuts()
     return events && events->IsEventRunning() ? TRUE : FALSE;
 }
 
+BOOL CAppFrameGameServices::PlayerHasCompany()
+{
+    return m_app.GetChatCommandHost().GetOwnCompanyValue() != 0 ? TRUE : FALSE;
+}
+
+CString CAppFrameGameServices::GetPlayerName() { return m_app.GetChatCommandHost().GetOwnName(); }
+
 void CAppFrameGameServices::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
 
 BOOL CAppFrameGameServices::SendQuit(int phase)

@@ -5,10 +5,8 @@
 // command and its target through the command controller.
 //
 // This is the one place where a service of a subsystem that is not built
-// yet answers "unavailable": the sea battle, the sound
-// effects, the GM call windows, the deferred affair queue, and the own
-// character's name and company (the game core's character keeps neither
-// yet). The issue that builds the subsystem fills its part here.
+// yet answers "unavailable": the sea battle, the sound effects and the GM
+// call windows. The issue that builds the subsystem fills its part here.
 #pragma once
 
 #include "app/shortcuts.h"
@@ -32,9 +30,10 @@ public:
     void UseSeaBattleSlot(int) override {}
     // While an event script runs, the HUD shortcuts do nothing.
     BOOL BlocksHudShortcuts() override;
-    // Not built yet: the own character's company and name.
-    BOOL PlayerHasCompany() override { return FALSE; }
-    CString GetPlayerName() override { return CString(); }
+    // The game core's own character belongs to a company; the name of the
+    // character chosen for the game.
+    BOOL PlayerHasCompany() override;
+    CString GetPlayerName() override;
     // Request 10/11 with the mode, applied to the own character first.
     void SendCharaMode(int mode) override;
     // Not built yet: the GM call windows.

@@ -63,6 +63,7 @@ void Register()
     resources.strings = {
         {128, Utf16("Ryvalt Online")},
         {150, Utf16("Unifont")},
+        {151, Utf16("No program to open web pages was found. Please set up a web browser.")},
         {57344, Utf16("Ryvalt Online")},
         {10001, Utf16("A fatal error occurred and the game could not start. Please restart the system and try again.")},
         {10002, Utf16("The file repair tool is running. Please try again after it has finished.")},

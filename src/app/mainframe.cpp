@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/errortext.h"
 #include "app/ryonlineapp.h"
 #include "app/screenshot.h"
 #include "app/startuplog.h"
@@ -216,9 +217,8 @@ void CMMORPGBaseMainFrame::OnNcRButtonDown(UINT, CPoint) { Default(); }
 
 int CMMORPGBaseMainFrame::OpenWithShell(const char* path)
 {
-    // No file associations here: every path goes to the fallback opener.
-    if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) app->OnNoBrowser(path);
-    return 0;
+    auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp());
+    return app ? app->OpenWithShell(path) : 0;
 }
 
 void CMMORPGBaseMainFrame::OnStartup()
@@ -340,17 +340,9 @@ int CMainFrame::StartSubsystems(DWORD* code)
 void CMainFrame::ShowStartupError(DWORD code)
 {
     if (code == 0) return;
-    UINT entry = 30001;
-    if (code >= 0x20000001 && code <= 0x20000006)
-        entry = 30002;
-    else if (code >= 0x82000001 && code <= 0x8200000E)
-        entry = 30003;
     StartupLog("start-up of the subsystems failed with code %08x", static_cast<unsigned>(code));
-    char format[512] = {};
-    LoadStringA(AfxGetResourceHandle(), entry, format, sizeof(format));
     CStringA text;
-    text.Format(format, static_cast<unsigned>(code));
-    if (!text.IsEmpty()) AfxMessageBox(text.GetString(), MB_ICONHAND);
+    if (FormatErrorCodeText(text, code, AfxGetResourceHandle())) AfxMessageBox(text.GetString(), MB_ICONHAND);
 }
 
 int CMainFrame::OnSceneNotify(CGameScene* scene, int flag, int a, int b)
@@ -515,8 +507,10 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
     if (uFlags != 0) return;
     CRyOnlineApp* app = GetApp();
     if (!app) return;
-    // The display settings are read again first.
+    // The display settings are read again first, then the window settings
+    // are applied again.
     app->RefreshWorkArea();
+    app->ApplyWindowSettings();
     if (IsFullScreenSetting()) return;
     // The display changed under a windowed client: without a matching mode
     // the window waits minimised until it is activated again.
@@ -536,7 +530,9 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy)
         CDxWindowManager& windows = CDxWindowManager::GetInstance();
         windows.SetScreenSize(width, height);
         if (CBaseScene* scene = GetBaseScene()) scene->OnScreenSizeChange(width, height);
+        // The windows are laid out again and the window settings re-applied.
         windows.PullWindowsIntoScreen();
+        if (CRyOnlineApp* app = GetApp()) app->ApplyWindowSettings();
     }
     CMMORPGBaseMainFrame::OnSize(nType, cx, cy);
 }
@@ -775,13 +771,10 @@ int CMainFrame::SaveScreenshot(const BYTE* pixels, int width, int height)
 {
     // The folder: "ScreenShot" in the client's documents folder.
     std::string folder;
-    if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) {
-        CStringA user;
-        if (app->GetUserFolder(user, TRUE) && !user.IsEmpty()) {
-            folder = std::string(user.GetString()) + "\\ScreenShot";
-            CreateDirectoryA(folder.c_str(), nullptr);
-            if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) folder.clear();
-        }
+    CStringA user;
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, user, TRUE) && !user.IsEmpty()) {
+        folder = user.GetString();
+        if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) folder.clear();
     }
     SYSTEMTIME now{};
     GetLocalTime(&now);

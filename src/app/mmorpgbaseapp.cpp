@@ -14,6 +14,7 @@
 #include "win32/codepage.h"
 #include "win32/fileapi.h"
 #include "win32/module.h"
+#include "win32/shellapi.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 
@@ -112,8 +113,9 @@ int CMMORPGBaseApp::ReadLocalisationFile(const char* file, DWORD parameter)
     if (!file) return 0;
     const std::string path = MakeProgramPath(file);
     CLocalizeInfo info;
-    if (info.ReadFile(path.c_str()) != LOCALIZE_OK && info.ReadEncodedFile(path.c_str(), parameter) != LOCALIZE_OK)
-        return 0;
+    // With a key the file holds the encoded record; without one it is plain.
+    const int result = parameter != 0 ? info.ReadEncodedFile(path.c_str(), parameter) : info.ReadFile(path.c_str());
+    if (result != LOCALIZE_OK) return 0;
     SetCodePage(ValidateCodePage(static_cast<UINT>(info.m_nValue)));
     m_strProductName = info.m_strText;
     return 1;
@@ -306,6 +308,17 @@ int CMMORPGBaseApp::GetEnableLockedWorld()
 // The login-phase services (version checks, world list, login server,
 // operator files, web requests, server text) are in loginservices.cpp and
 // worldlist.cpp.
+
+int CMMORPGBaseApp::OpenWithShell(const char* path)
+{
+    char program[MAX_PATH] = {};
+    if (reinterpret_cast<INT_PTR>(FindExecutableA(path, nullptr, program)) == SE_ERR_NOASSOC) {
+        OnNoBrowser(path);
+        return 0;
+    }
+    ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    return 1;
+}
 
 int CMMORPGBaseApp::GetUserFolder(CStringA& path, BOOL create)
 {

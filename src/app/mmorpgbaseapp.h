@@ -147,6 +147,9 @@ public:
     virtual void ReadStartupSettings();
     virtual int GetUserFolder(CStringA& path, BOOL create);
     virtual void OnNoBrowser(const char*) {}
+    // Opens a file or an address with the program the shell associates with
+    // it: 1 when opened; 0 after OnNoBrowser when no program is associated.
+    int OpenWithShell(const char* path);
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     virtual void OnLoginNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
     virtual void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
@@ -164,6 +167,7 @@ public:
     // The system information report's lines as the frame receives them.
     void AddReportLine(LPCWSTR line) { m_arrReportLines.Add(CString(line)); }
     const CStringArray& GetReportLines() const { return m_arrReportLines; }
+    void ClearReportLines() { m_arrReportLines.RemoveAll(); }
 
     // Setters of the login and game phases.
     void SetGamePhase(int refused, int value);

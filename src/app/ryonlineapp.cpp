@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cmdline.h"
+#include "app/errortext.h"
 #include "app/loginprofile.h"
 #include "app/mainframe.h"
 #include "app/services.h"
@@ -149,8 +150,7 @@ BOOL CRyOnlineApp::InitInstance()
         m_strWebCommandAddress = info.m_strLauncherValue;
     }
     // The window settings from the device selection.
-    const SDeviceSelection& selection = GetDeviceSelection();
-    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
+    ApplyWindowSettings();
     // The chat line buffer.
     if (!GetChatLineStore().AllocateLineBuffer()) {
         ReportStartupError(STARTUP_CHAT_LINES);
@@ -294,6 +294,27 @@ void CRyOnlineApp::StartSound(HWND frame)
         options.SetEffectsAvailable(FALSE);
     }
     options.Apply();
+}
+
+void CRyOnlineApp::OnNoBrowser(const char*) { AfxMessageBox(151u); }
+
+void CRyOnlineApp::OnSystemReportDone()
+{
+    GetCommandController()->NotifyGmReport(1);
+    m_bReportDone = TRUE;
+}
+
+void CRyOnlineApp::OnSystemReportFailed()
+{
+    GetCommandController()->NotifyGmReport(0);
+    ClearReportLines();
+    m_bReportDone = TRUE;
+}
+
+int CRyOnlineApp::GetUserFolder(CStringA& path, BOOL create)
+{
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_LOG, path, create)) return 1;
+    return CMMORPGBaseApp::GetUserFolder(path, create);
 }
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
@@ -477,6 +498,12 @@ int CRyOnlineApp::EnumerateDisplayModes()
     for (const D3DDISPLAYMODE& m : modes)
         m_displayModes.push_back({static_cast<int>(m.Width), static_cast<int>(m.Height), static_cast<DWORD>(m.Format), FALSE});
     return static_cast<int>(m_displayModes.size());
+}
+
+void CRyOnlineApp::ApplyWindowSettings()
+{
+    const SDeviceSelection& selection = GetDeviceSelection();
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, -1, -1);
 }
 
 int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
@@ -671,7 +698,8 @@ void CRyOnlineApp::OpenChatForKey(CMainFrame& frame, UINT key)
     if (GetClientFlags().IsSet(CLIENTFLAG_OPEN_CHAT_WITH_ENTER))
         open = character == '\r';
     else
-        open = character >= 32 && !(GetKeyState(VK_CONTROL) & 0x8000);
+        open = (character & 0xFFFF) != 0 && !IsControlChar(static_cast<LONG>(character & 0xFFFF)) &&
+               !(GetKeyState(VK_CONTROL) & 0x8000);
     if (open && !frame.IsChatInputFocused()) frame.FocusChatInput();
 }
 

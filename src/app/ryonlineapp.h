@@ -155,11 +155,22 @@ public:
     const char* GetLocalisationFileName(DWORD) override { return "RyOnline.id"; }
     DWORD GetLocalisationParameter() override { return LOCALISATION_PARAMETER; }
     int GetLocalisationResource(LPCSTR& name, LPCSTR& type) override;
-    int GetUserFolder(CStringA& path, BOOL create) override { return CMMORPGBaseApp::GetUserFolder(path, create); }
+    // The game options' chat log folder, else the framework's folder.
+    int GetUserFolder(CStringA& path, BOOL create) override;
     void OnConnectionLost(int value) override;
     void OnDisconnectNotice(int kind, int value) override;
     void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ReportStartupError(DWORD code) override;
+
+    // No program opens web pages: the message box of string 151.
+    void OnNoBrowser(const char* path) override;
+
+    // The end of the system information report: the open GM report window
+    // hears the result, a failure empties the report lines, and either sets
+    // the report-finished flag.
+    void OnSystemReportDone() override;
+    void OnSystemReportFailed() override;
+    BOOL IsSystemReportFinished() const { return m_bReportDone; }
 
     // The main scene for the player's current field (land when there is none).
     int GetMainSceneIdForField();
@@ -189,6 +200,9 @@ public:
     // mode and size and the frame is placed for it. 0 when the list is empty
     // or has no entry for the selection; the result of start-up.
     int ApplyDisplayMode(BOOL allowFallback);
+    // Publishes the device selection to the frame's shared window settings:
+    // full screen unless windowed, its width and height, the position kept.
+    void ApplyWindowSettings();
     // Puts the device into the entry's mode: its settings, then the toggle
     // between windowed and full screen when the mode changes; 0 on failure.
     int SwitchDeviceMode(const SDisplayModeEntry& entry);

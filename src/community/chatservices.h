@@ -121,13 +121,18 @@ private:
 class CChatRoomMember {
 public:
     enum { STATE_ACTIVE = 1, STATE_INVITED = 2 };
-    CChatRoomMember(const CString& name, DWORD state) : m_strName(name), m_dwState(state) {}
+    CChatRoomMember(const CString& name, DWORD state, DWORD character = 0)
+        : m_strName(name), m_dwState(state), m_dwCharacter(character)
+    {}
     DWORD GetState() const { return m_dwState; }
     const CString& GetName() const { return m_strName; }
+    // The member's character id.
+    DWORD GetCharacter() const { return m_dwCharacter; }
 
 private:
     CString m_strName;
     DWORD m_dwState;
+    DWORD m_dwCharacter;
 };
 
 class CChatRoom {
@@ -135,13 +140,20 @@ public:
     CChatRoom(DWORD id, const CString& name) : m_dwId(id), m_strName(name) {}
     DWORD GetId() const { return m_dwId; }
     const CString& GetName() const { return m_strName; }
-    void AddMember(const CString& name, DWORD state) { m_members.emplace_back(name, state); }
+    void AddMember(const CString& name, DWORD state, DWORD character = 0)
+    {
+        m_members.emplace_back(name, state, character);
+    }
     int GetMemberCount() const { return static_cast<int>(m_members.size()); }
     // 1 and the first member of that name, else 0 and null.
     int FindMemberByName(const CString& name, const CChatRoomMember** member) const;
+    // The owner's character id (0 none).
+    DWORD GetOwner() const { return m_dwOwner; }
+    void SetOwner(DWORD character) { m_dwOwner = character; }
 
 private:
     DWORD m_dwId;
+    DWORD m_dwOwner = 0;
     CString m_strName;
     std::vector<CChatRoomMember> m_members;
 };
@@ -187,15 +199,26 @@ private:
 CChatRoomManager& GetChatRoomManager();
 
 // The system message display: lines the game reports to the player.
+// Each line keeps the colour it was given (-1 the default colour).
 class CSystemMessageDisplay {
 public:
     void Draw(C3DDevice&) {}
-    void AddLine(const CString& text) { m_lines.push_back(text); }
+    void AddLine(const CString& text, int colour = -1)
+    {
+        m_lines.push_back(text);
+        m_colours.push_back(colour);
+    }
     const std::vector<CString>& GetLines() const { return m_lines; }
-    void Clear() { m_lines.clear(); }
+    const std::vector<int>& GetLineColours() const { return m_colours; }
+    void Clear()
+    {
+        m_lines.clear();
+        m_colours.clear();
+    }
 
 private:
     std::vector<CString> m_lines;
+    std::vector<int> m_colours;
 };
 CSystemMessageDisplay& GetSystemMessageDisplay();
 

@@ -48,6 +48,8 @@ DWORD CCoreCharacter::RunPendingDetailStep(IDetailRequester* requester, BOOL atS
 void CCoreCharacter::Reset()
 {
     m_dwState = 0;
+    m_nCompany = 0;
+    m_nActionCode = 0;
     ResetPresentation();
 }
 

@@ -111,6 +111,9 @@ public:
     {
         return (m_dwState & (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED)) == (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
     }
+    // The company the character belongs to (0 none).
+    LONG GetCompanyValue() const { return m_nCompany; }
+    void SetCompanyValue(LONG value) { m_nCompany = value; }
 
     // ---- State flags --------------------------------------------------------
     DWORD GetStateFlags() const { return m_dwState; }
@@ -228,6 +231,7 @@ private:
     int m_nActionCode = 0;
     BOOL m_bInLandBattle = FALSE;
     BOOL m_bShipModel = FALSE;
+    LONG m_nCompany = 0;
 };
 
 // Creates a character for an id; null when it cannot be created. The game

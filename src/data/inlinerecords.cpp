@@ -6,19 +6,6 @@
 #include "data/charalist.h"
 #include "data/fieldobjectlist.h"
 
-void CSoundOptionRecord::SetDefaults()
-{
-    m_nMusicAvailable = 1;
-    m_nMusicMute = 0;
-    m_nMusicVolume = 13;
-    m_nEffectsAvailable = 1;
-    m_nEffectsMute = 0;
-    m_nEffectsVolume = 13;
-    m_nMovieSetting = 1;
-    m_nLocSoftware = 0;
-    m_n3dAlgorithm = 1;
-}
-
 CRyTownMapElement::CRyTownMapElement(LONG id, LONG centreX, LONG centreY, LONG radius)
     : m_nId(id), m_nCentreX(centreX), m_nCentreY(centreY), m_fRadius(static_cast<float>(radius))
 {

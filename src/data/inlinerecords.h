@@ -1,42 +1,13 @@
-// Small records kept apart from the code that uses them: the sound option
-// values and their defaults, the town map's place elements with their point
-// test, and the result of a pick under the cursor.
+// Small records kept apart from the code that uses them: the town map's
+// place elements with their point test, and the result of a pick under the
+// cursor. (The sound options are the settings' CSoundOptions.)
 #pragma once
-
-#include <string>
 
 #include "mfc/collections.h"
 #include "win32/windef.h"
 
 class CCoreCharacter;
 class CCoreFieldObject;
-
-// ---- Sound options ----------------------------------------------------------
-
-// The values of the "sound" settings section, in this order. The settings
-// and sound code keeps them (loading, saving and applying them); the
-// defaults live here.
-class CSoundOptionRecord {
-public:
-    CSoundOptionRecord() { SetDefaults(); }
-
-    // Writes the nine integer defaults; the device name is kept.
-    void SetDefaults();
-
-    // Volumes reach the sound system as value * 0.05 (13 gives 0.65).
-    static float VolumeToLevel(int volume) { return static_cast<float>(volume) * 0.05f; }
-
-    int m_nMusicAvailable;    // set to 0 when no sound device opens
-    int m_nMusicMute;         // "bgm_mute"
-    int m_nMusicVolume;       // "bgm"
-    int m_nEffectsAvailable;  // as music available, for the sound effects
-    int m_nEffectsMute;       // "se_mute"
-    int m_nEffectsVolume;     // "se"
-    int m_nMovieSetting;      // "movie_set": not 0 plays the opening, logo and credit movies
-    int m_nLocSoftware;       // "se_loc_software"
-    int m_n3dAlgorithm;       // "se_3d_algo"
-    std::string m_deviceName;  // "device_name"; empty for the default device
-};
 
 // ---- Town map ---------------------------------------------------------------
 

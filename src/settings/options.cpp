@@ -2,24 +2,62 @@
 
 #include <cstdio>
 
+#include "win32/fileapi.h"
 #include "win32/profile.h"
+
+void CSoundOptions::SetDefaults()
+{
+    m_nMusicAvailable = 1;
+    m_nMusicMute = 0;
+    m_nMusicVolume = 13;
+    m_nEffectsAvailable = 1;
+    m_nEffectsMute = 0;
+    m_nEffectsVolume = 13;
+    m_nMovieSetting = 1;
+    m_nLocSoftware = 0;
+    m_n3dAlgorithm = 1;
+}
 
 void CSoundOptions::Load(const char* section)
 {
-    m_section = section ? section : "sound";
-    m_deviceName = GetProfileStringA(m_section.c_str(), "device_name", "");
-    m_nLocSoftware = static_cast<int>(GetProfileIntA(m_section.c_str(), "se_loc_software", 0));
-    m_n3dAlgorithm = static_cast<int>(GetProfileIntA(m_section.c_str(), "se_3d_algo", 0));
+    const char* s = section ? section : "sound";
+    const auto read = [s](const char* key, int current) { return static_cast<int>(GetProfileIntA(s, key, current)); };
+    m_nEffectsVolume = static_cast<UINT>(read("se", static_cast<int>(m_nEffectsVolume)));
+    m_nEffectsMute = read("se_mute", m_nEffectsMute);
+    m_nMusicVolume = static_cast<UINT>(read("bgm", static_cast<int>(m_nMusicVolume)));
+    m_nMusicMute = read("bgm_mute", m_nMusicMute);
+    m_nMovieSetting = read("movie_set", m_nMovieSetting);
+    std::string name = GetProfileStringA(s, "device_name", "");
+    const char* const blanks = " \t\r\n";
+    const std::size_t first = name.find_first_not_of(blanks);
+    m_deviceName =
+        first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(blanks) - first + 1);
+    m_nLocSoftware = read("se_loc_software", m_nLocSoftware);
+    m_n3dAlgorithm = read("se_3d_algo", m_n3dAlgorithm);
 }
 
-void CSoundOptions::Save()
+void CSoundOptions::Save(const char* section)
 {
-    WriteProfileStringA(m_section.c_str(), "device_name", m_deviceName.c_str());
-    WriteProfileIntA(m_section.c_str(), "se_loc_software", m_nLocSoftware);
-    WriteProfileIntA(m_section.c_str(), "se_3d_algo", m_n3dAlgorithm);
+    const char* s = section ? section : "sound";
+    WriteProfileIntA(s, "se", static_cast<int>(m_nEffectsVolume));
+    WriteProfileIntA(s, "se_mute", m_nEffectsMute);
+    WriteProfileIntA(s, "bgm", static_cast<int>(m_nMusicVolume));
+    WriteProfileIntA(s, "bgm_mute", m_nMusicMute);
+    WriteProfileIntA(s, "movie_set", m_nMovieSetting);
 }
 
-void CSoundOptions::Apply() {}
+void CSoundOptions::Apply()
+{
+    CSoundSystem& sound = GetSoundSystem();
+    if (m_nMusicAvailable) {
+        sound.EnableMusic(m_nMusicMute == 0 && m_nMusicVolume > 0 ? TRUE : FALSE);
+        sound.SetMusicVolume(GetMusicGain());
+    }
+    if (m_nEffectsAvailable) {
+        sound.EnableEffects(m_nEffectsMute == 0 && m_nEffectsVolume > 0 ? TRUE : FALSE, 1500);
+        sound.SetEffectsVolume(GetEffectsGain());
+    }
+}
 
 CSoundOptions& GetSoundOptions()
 {
@@ -115,6 +153,25 @@ void CGameOptions::TakeDeviceCaps(C3DDevice& device)
     // Compressed textures are off by default where the card lacks DXT3.
     const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
     m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
+}
+
+int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
+{
+    char documents[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE) || documents[0] == '\0') return 0;
+    std::string folder = documents;
+    const auto level = [&](const char* name) {
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        folder += name;
+        // A folder that exists already is no failure.
+        if (create) CreateDirectoryA(folder.c_str(), nullptr);
+    };
+    level("VESK");
+    level(m_szProductFolder);
+    static const char* const kTypeFolders[] = {"Mail", "ScreenShot", "Log"};
+    if (type >= USER_FOLDER_MAIL && type <= USER_FOLDER_LOG) level(kTypeFolders[type - 1]);
+    path = folder.c_str();
+    return 1;
 }
 
 CGameOptions& GetGameOptions()

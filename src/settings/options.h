@@ -11,30 +11,64 @@
 
 #include "common/currentcontext.h"
 #include "engine3d/device.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
 
-// The "sound" section.
+// The player's sound settings, kept in the "sound" section: volume steps
+// and mute switches of the music and the sound effects, the movie switch,
+// the preferred sound device and two switches of the effect engine. One
+// record for the process (GetSoundOptions).
 class CSoundOptions {
 public:
+    CSoundOptions() { SetDefaults(); }
+    // The nine integer defaults; the device name is kept.
+    void SetDefaults();
+    // Reads "se", "se_mute", "bgm", "bgm_mute", "movie_set", "device_name"
+    // (blanks trimmed), "se_loc_software" and "se_3d_algo" of the section,
+    // each defaulting to the current value.
     void Load(const char* section);
-    void Save();
-    const std::string& GetDeviceName() const { return m_deviceName; }
-    int GetLocSoftware() const { return m_nLocSoftware; }
-    int Get3dAlgorithm() const { return m_n3dAlgorithm; }
-    void SetMusicAvailable(BOOL on) { m_bMusicAvailable = on; }
-    void SetEffectsAvailable(BOOL on) { m_bEffectsAvailable = on; }
-    BOOL IsMusicAvailable() const { return m_bMusicAvailable; }
-    BOOL IsEffectsAvailable() const { return m_bEffectsAvailable; }
-    // Music and effects on or off with their volumes.
+    // Writes "se", "se_mute", "bgm", "bgm_mute" and "movie_set"; the device
+    // and the effect engine's switches are never written.
+    void Save(const char* section);
+    // Music and effects on or off with their volumes, each only while
+    // available.
     void Apply();
 
+    // A volume step's gain: the step times 0.05 (13 gives 0.65).
+    static float StepToGain(UINT step) { return static_cast<float>(step) * 0.05f; }
+    float GetMusicGain() const { return StepToGain(m_nMusicVolume); }
+    float GetEffectsGain() const { return StepToGain(m_nEffectsVolume); }
+
+    void SetMusicAvailable(BOOL on) { m_nMusicAvailable = on; }
+    void SetEffectsAvailable(BOOL on) { m_nEffectsAvailable = on; }
+    BOOL IsMusicAvailable() const { return m_nMusicAvailable; }
+    BOOL IsEffectsAvailable() const { return m_nEffectsAvailable; }
+    int GetMusicMute() const { return m_nMusicMute; }
+    void SetMusicMute(int mute) { m_nMusicMute = mute; }
+    int GetEffectsMute() const { return m_nEffectsMute; }
+    void SetEffectsMute(int mute) { m_nEffectsMute = mute; }
+    UINT GetMusicVolume() const { return m_nMusicVolume; }
+    void SetMusicVolume(UINT step) { m_nMusicVolume = step; }
+    UINT GetEffectsVolume() const { return m_nEffectsVolume; }
+    void SetEffectsVolume(UINT step) { m_nEffectsVolume = step; }
+    // Not 0: the logo, opening and credit movies play.
+    int GetMovieSetting() const { return m_nMovieSetting; }
+    int GetLocSoftware() const { return m_nLocSoftware; }
+    int Get3dAlgorithm() const { return m_n3dAlgorithm; }
+    // Empty for the default device.
+    const std::string& GetDeviceName() const { return m_deviceName; }
+
 private:
-    std::string m_section = "sound";
+    int m_nMusicAvailable;
+    int m_nMusicMute;
+    UINT m_nMusicVolume;
+    int m_nEffectsAvailable;
+    int m_nEffectsMute;
+    UINT m_nEffectsVolume;
+    int m_nMovieSetting;
+    int m_nLocSoftware;
+    int m_n3dAlgorithm;
     std::string m_deviceName;
-    int m_nLocSoftware = 0;
-    int m_n3dAlgorithm = 0;
-    BOOL m_bMusicAvailable = TRUE;
-    BOOL m_bEffectsAvailable = TRUE;
 };
 CSoundOptions& GetSoundOptions();
 
@@ -56,6 +90,23 @@ public:
     void FrameUpdate(float seconds);
     void Shutdown();
     BOOL IsOpen() const { return m_bOpen; }
+    // The music and effect switches and volumes the sound options apply.
+    // Switching the music off fades the current stream out over 1500 ms.
+    void EnableMusic(BOOL on) { m_bMusicOn = on; }
+    void SetMusicVolume(float volume) { m_fMusicVolume = volume; }
+    void EnableEffects(BOOL on, DWORD fadeMs)
+    {
+        m_bEffectsOn = on;
+        m_dwEffectsFade = fadeMs;
+    }
+    void SetEffectsVolume(float volume) { m_fEffectsVolume = volume; }
+    BOOL IsMusicOn() const { return m_bMusicOn; }
+    BOOL AreEffectsOn() const { return m_bEffectsOn; }
+    float GetMusicVolume() const { return m_fMusicVolume; }
+    float GetEffectsVolume() const { return m_fEffectsVolume; }
+    DWORD GetEffectsFade() const { return m_dwEffectsFade; }
+    int GetLocSoftware() const { return m_nLocSoftware; }
+    int Get3dAlgorithm() const { return m_n3dAlgorithm; }
     // Mutes while the client is inactive.
     void OnActivateApp(BOOL active) { m_bMuted = !active; }
     BOOL IsMuted() const { return m_bMuted; }
@@ -92,6 +143,11 @@ private:
     BOOL m_bOpen = FALSE;
     BOOL m_bBanks = FALSE;
     BOOL m_bMuted = FALSE;
+    BOOL m_bMusicOn = TRUE;
+    BOOL m_bEffectsOn = TRUE;
+    float m_fMusicVolume = 1.0f;
+    float m_fEffectsVolume = 1.0f;
+    DWORD m_dwEffectsFade = 0;
     int m_nLocSoftware = 0;
     int m_n3dAlgorithm = 0;
     DWORD m_nFrames = 0;
@@ -138,6 +194,14 @@ public:
     D3DMULTISAMPLE_TYPE GetMultiSampleType() const { return m_multiSample; }
     void SetMultiSampleType(D3DMULTISAMPLE_TYPE type) { m_multiSample = type; }
 
+    // The user's folders under the documents folder: the maker's folder
+    // "VESK", the product folder, then by type 1 "Mail", 2 "ScreenShot",
+    // 3 "Log" (other types add nothing). With create set each level is
+    // created. 0 when the documents folder is not available.
+    enum { USER_FOLDER_MAIL = 1, USER_FOLDER_SCREENSHOT = 2, USER_FOLDER_LOG = 3 };
+    int GetUserFolder(int type, CStringA& path, BOOL create) const;
+    const char* GetProductFolderName() const { return m_szProductFolder; }
+
 private:
     int m_nSceneChangeMode = 0;
     int m_nBackBuffers = 1;
@@ -150,6 +214,7 @@ private:
     int m_nVideoMemory = 64;
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
+    char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
 

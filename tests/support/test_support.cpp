@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -93,6 +94,41 @@ MessageBoxRecorder::MessageBoxRecorder(int answer)
           b.exit = [](UINT code) { throw ProcessExit{code}; };
       })
 {
+}
+
+ScopedDesktopOpener::ScopedDesktopOpener(bool withOpener)
+{
+    if (const char* path = std::getenv("PATH")) {
+        hadPath_ = true;
+        savedPath_ = path;
+    }
+    if (withOpener) {
+        const std::string log = (dir_ / "opened.txt").string();
+        const auto opener = dir_.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    }
+    setenv("PATH", dir_.path().c_str(), 1);
+}
+
+ScopedDesktopOpener::~ScopedDesktopOpener()
+{
+    if (hadPath_)
+        setenv("PATH", savedPath_.c_str(), 1);
+    else
+        unsetenv("PATH");
+}
+
+std::vector<std::string> ScopedDesktopOpener::Opened(std::size_t count) const
+{
+    std::vector<std::string> lines;
+    for (int tries = 0; tries < 1000; ++tries) {
+        lines.clear();
+        std::ifstream in(dir_ / "opened.txt");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (lines.size() >= count) break;
+        usleep(10000);
+    }
+    return lines;
 }
 
 }  // namespace testsupport

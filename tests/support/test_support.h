@@ -67,6 +67,25 @@ private:
     platform::ScopedBackendChange backend_;
 };
 
+// Puts a folder of its own alone on PATH while it lives. With an opener the
+// folder holds a desktop opener "xdg-open" that writes each address it is
+// given as a line of a file; without one no opener is found.
+class ScopedDesktopOpener {
+public:
+    explicit ScopedDesktopOpener(bool withOpener);
+    ~ScopedDesktopOpener();
+    ScopedDesktopOpener(const ScopedDesktopOpener&) = delete;
+    ScopedDesktopOpener& operator=(const ScopedDesktopOpener&) = delete;
+    std::filesystem::path OpenerPath() const { return dir_ / "xdg-open"; }
+    // The addresses opened so far, waiting up to ten seconds for count.
+    std::vector<std::string> Opened(std::size_t count) const;
+
+private:
+    TempDir dir_;
+    bool hadPath_ = false;
+    std::string savedPath_;
+};
+
 // Thrown by ExitProcess while a MessageBoxRecorder lives.
 struct ProcessExit {
     UINT code;

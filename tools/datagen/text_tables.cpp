@@ -169,9 +169,9 @@ std::vector<std::vector<PlainRecord>> SampleStaticTables()
         tables[i].push_back(r);
         // The postures the chat commands /stand, /sit and /kneel name (ids 1
         // to 3: posture value, action code), and an emotion of action code
-        // 70 that is no posture.
+        // 40 that is no posture.
         if (n == "Emotion") {
-            const double postures[][3] = {{1, 0, 31}, {2, 3, 32}, {3, 11, 33}, {4, 61, 70}};
+            const double postures[][3] = {{1, 0, 31}, {2, 3, 32}, {3, 11, 33}, {4, 61, 40}};
             for (const auto& e : postures) {
                 PlainRecord p;
                 p.id = static_cast<std::uint32_t>(e[0]);
@@ -271,6 +271,10 @@ std::vector<Message> SampleMessages()
         {2402, {Lit(u"Learn the skill "), Par(0, 1, u"%s"), Lit(u"?")}},
         {3435, {Lit(u"That cannot be done now.")}},
         {1218, {Lit(u"The wind changes.")}},
+        // Notices of the chat commands.
+        {2918, {Lit(u"You belong to no company.")}},
+        {4518, {Lit(u"The owner of a chat room cannot be kicked.")}},
+        {4523, {Lit(u"You are not an active member of the chat room.")}},
     };
 }
 

@@ -368,6 +368,15 @@ ICommandWindow* CCommandController::FindWindow(int windowId) const
     return found == m_windows.end() ? nullptr : found->second.get();
 }
 
+int CCommandController::NotifyGmReport(int result)
+{
+    constexpr int kGmReportWindow = 30119;
+    ICommandWindow* window = FindWindow(kGmReportWindow);
+    if (!window) return 0;
+    window->OnSystemReportResult(result);
+    return 1;
+}
+
 void CCommandController::CloseCommandWindows()
 {
     auto windows = std::move(m_windows);

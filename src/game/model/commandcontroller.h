@@ -218,6 +218,9 @@ public:
     ICommandWindow* FindWindow(int windowId) const;
     BOOL HasOpenWindows() const { return !m_windows.empty(); }
     void CloseCommandWindows();
+    // The open GM report window (30119) takes the system report's result
+    // (1 finished, 0 failed); 1 when it was open, else 0.
+    int NotifyGmReport(int result);
 
     // ---- Command lists from the server ----------------------------------------
     void SetRequestList(const SCommandListNotice* notice);

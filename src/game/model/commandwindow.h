@@ -17,6 +17,9 @@ public:
     virtual void DestroyWindow() = 0;
     // A notice posted to the window (CDxWindow::PostCommand).
     virtual void PostCommand(int /*control*/, int /*code*/, int /*value*/) {}
+    // The GM report window hears whether the system report finished (1)
+    // or failed (0); other windows ignore it.
+    virtual void OnSystemReportResult(int /*result*/) {}
 
     // The request sent for the window: its serial (-1 none), the time it
     // has waited and whether it is done.

@@ -6,6 +6,7 @@
 
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
+#include "data/wordcheck.h"
 #include "common/textconv.h"
 #include "common/utf8.h"
 #include "net/protocol/noticereaders.h"
@@ -62,18 +63,17 @@ constexpr WORD kPostureLimit = 61;
 
 using Text = std::u16string;
 
-bool IsTrimBlank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ' || c == u'\u3000'; }
 bool IsWordBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 Text ToText(LPCWSTR s) { return s ? Text(s) : Text(); }
 
-Text Trim(const Text& s)
+// The text without leading and trailing blanks (tab, line feed, carriage
+// return, space, U+3000).
+CString Trimmed(LPCWSTR text)
 {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && IsTrimBlank(s[b])) ++b;
-    while (e > b && IsTrimBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
+    CString out;
+    TrimBlanks(text, out);
+    return out;
 }
 
 CString ToCString(const Text& s) { return CString(s.c_str(), int(s.size())); }
@@ -624,7 +624,7 @@ int CRySocket::SendTell(LPCWSTR targetName, LPCWSTR text)
 {
     const CString target = ToCString(ResolveTarget(*this, ToText(targetName)));
     if (target.IsEmpty()) return 0;
-    const CString body(text ? text : u"");
+    const CString body = MaskBadWords(text ? text : u"");
     if (Utf8Length(target) >= kMaxTargetBytes || Utf8Length(body) >= kMaxTextBytes) {
         ShowMessage(*this, kMsgTellTooLong, IChatCommandHost::COLOUR_NOTICE);
         return 0;
@@ -662,7 +662,8 @@ int CRySocket::SendRoomExit(LONG roomId)
 
 int CRySocket::SendRoomChat(LONG roomId, LPCWSTR text)
 {
-    const Text body = ToText(text);
+    const CString masked = MaskBadWords(text ? text : u"");
+    const Text body(masked.GetString(), std::size_t(masked.GetLength()));
     const int chars = int(body.size() < std::size_t(kRoomTextChars) ? body.size() : std::size_t(kRoomTextChars));
     return SendChatRequest(*this, 22, kChatBuffer, [&](CMsgWriter& out, SHORT) {
         return out.Long(roomId) && out.Long(0) && out.String(u"", 0) && out.String(body.c_str(), chars);
@@ -732,7 +733,8 @@ int CRySocket::SendRoomMemberFlag(LONG roomId, LONG charaId, BYTE flag)
 int CRySocket::SendChatLine(int kind, LONG value, LPCWSTR savedName, LPCWSTR text, LONG emotionId,
                             LPCWSTR targetName)
 {
-    const CString trimmed = ToCString(Trim(ToText(text)));
+    // Listed words of the text go to the server masked.
+    const CString trimmed = MaskBadWords(Trimmed(text).GetString());
     if (trimmed.IsEmpty() && emotionId == 0) return 0;
     CStringA utf8;
     EncodeUtf8(trimmed.GetString(), utf8, trimmed.GetLength());
@@ -766,7 +768,8 @@ int CRySocket::SendGMText(LPCSTR text, BOOL world)
 
 int CRySocket::ExecuteChatCommand(LPCWSTR typed)
 {
-    Text line = Trim(ToText(typed));
+    const CString trimmed = Trimmed(typed);
+    Text line(trimmed.GetString(), std::size_t(trimmed.GetLength()));
     if (line.empty()) return 0;
     if (line.size() > kMaxCommandChars) line.resize(kMaxCommandChars);
     std::size_t pos = 0;

@@ -1,4 +1,5 @@
 // Company requests and answers (category 20) and company notices (117).
+#include "data/wordcheck.h"
 #include "net/protocol/noticereaders.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_mail.h"
@@ -327,7 +328,8 @@ int CRySocket::SendCompanyApplyDetailRequest(const DWORD* ids, int count) { retu
 int CRySocket::SendCompanyApply(DWORD target, DWORD entry, LPCWSTR comment)
 {
     return SendCompanyRequest(*this, 10, [&](CMsgWriter& out, SHORT) {
-        return out.Dword(target) && out.Dword(entry) && out.String(comment);
+        // Listed words of the player's texts go to the server masked.
+        return out.Dword(target) && out.Dword(entry) && out.String(MaskBadWords(comment));
     });
 }
 
@@ -377,7 +379,8 @@ int CRySocket::SendCompanyMemberOrder19(DWORD target, DWORD member)
 
 int CRySocket::SendCompanyNotice(DWORD target, LPCWSTR text)
 {
-    return SendCompanyRequest(*this, 20, [&](CMsgWriter& out, SHORT) { return out.Dword(target) && out.String(text); });
+    return SendCompanyRequest(
+        *this, 20, [&](CMsgWriter& out, SHORT) { return out.Dword(target) && out.String(MaskBadWords(text)); });
 }
 
 // [20][subtype][16-bit serial][16-bit result][fields of the subtype]

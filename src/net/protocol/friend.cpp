@@ -1,4 +1,5 @@
 // Friends, ignore list and player search (category 19).
+#include "data/wordcheck.h"
 #include "net/protocol/noticereaders.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/rysocket.h"
@@ -310,7 +311,9 @@ int CRySocket::SendFriendDataRequest(const DWORD* ids, int count) { return SendI
 
 int CRySocket::SendFriendMemo(DWORD charaId, LPCWSTR memo)
 {
-    return SendFriendRequest(*this, 9, [&](CMsgWriter& out, SHORT) { return out.Dword(charaId) && out.String(memo); });
+    // Listed words of the player's texts go to the server masked.
+    return SendFriendRequest(
+        *this, 9, [&](CMsgWriter& out, SHORT) { return out.Dword(charaId) && out.String(MaskBadWords(memo)); });
 }
 
 int CRySocket::SendFriendMemoRequest(DWORD charaId) { return SendId(*this, 10, charaId); }
@@ -343,7 +346,7 @@ int CRySocket::SendStatusSettingRequest() { return SendBare(*this, 21); }
 int CRySocket::SendStatusSetting(BYTE value1, BYTE value2, LPCWSTR comment)
 {
     return SendFriendRequest(*this, 22, [&](CMsgWriter& out, SHORT) {
-        return out.Byte(value1) && out.Byte(value2) && out.String(comment);
+        return out.Byte(value1) && out.Byte(value2) && out.String(MaskBadWords(comment));
     });
 }
 

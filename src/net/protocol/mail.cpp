@@ -1,5 +1,6 @@
 // Mail requests and answers (category 15), land battle requests and their
 // answers (18) and the signal (115).
+#include "data/wordcheck.h"
 #include "net/protocol/notify_mail.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/sendrequest.h"
@@ -57,7 +58,8 @@ int CRySocket::SendMail(const DWORD* ids, int count, LPCWSTR subject, LPCWSTR bo
     return SendMailMessage(*this, 1, [&](CMsgWriter& out, SHORT) {
         if (count < 0 || count > 255) return false;
         out.Byte(count);
-        return sendrequest::Ids(out, ids, count) && out.String(subject) && out.String(body);
+        // Listed words of the subject and the body go to the server masked.
+        return sendrequest::Ids(out, ids, count) && out.String(MaskBadWords(subject)) && out.String(MaskBadWords(body));
     });
 }
 

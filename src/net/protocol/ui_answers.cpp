@@ -24,7 +24,7 @@ template <class T, int N>
 void ReadList(CMsgReader& in, T (&list)[N], int count)
 {
     FieldReader r{in};
-    for (int i = 0; i < count && in.Ok(); ++i) r.Read(list[i]);
+    for (int i = 0; i < count && i < N && in.Ok(); ++i) r.Read(list[i]);
 }
 
 // Raises the answer object with the event of its result.

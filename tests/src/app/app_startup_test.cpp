@@ -34,6 +34,21 @@ TEST_F(AppTest, StartupMessageRunsEveryStepInOrderThenRequestsTheLogoMovie)
     ASSERT_EQ(app->steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(app->steps[i], expected[i]) << "step " << i << " is " << StartupStepName(app->steps[i]);
+    // The work of the steps is done, not only their names passed: the game
+    // tables are read, the sound settings reach the sound system, the sound
+    // device and the Direct3D device are open, the resource manager has its
+    // types, the shortcut keys are built, the forbidden lists are loaded (a
+    // name of the generated list is refused) and the chat window exists.
+    EXPECT_GT(app->GetGameCore().m_formatMaps[0].GetCount(), 0);
+    EXPECT_TRUE(GetSoundSystem().IsOpen());
+    EXPECT_EQ(GetSoundSystem().Get3dAlgorithm(), 1);  // the sound options' default
+    EXPECT_TRUE(GetSoundSystem().IsMusicOn());
+    EXPECT_NE(app->GetDevice().GetDevice(), nullptr);
+    EXPECT_EQ(app->GetResourceManager().GetTypeCount(), 7u);
+    EXPECT_TRUE(GetShortcutKeys().IsBuilt());
+    EXPECT_FALSE(IsAllowedName(u"GM"));
+    EXPECT_FALSE(IsAllowedText(u"a BADWORD here"));
+    EXPECT_NE(GetMainFrame()->GetChatWindow(), nullptr);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(app->GetFramePeriod(), 16u);
     EXPECT_EQ(app->GetNetworkInterval(), 200u);

@@ -5,13 +5,19 @@
 #include "effect_data.h"
 #include "engine3d/effectdata.h"
 
+#include <cstdlib>
+#include <optional>
+
 #include "app/apphosts.h"
+#include "app/localerecord.h"
 #include "app/loginprofile.h"
 #include "app/services.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
+#include "data/formatmsg.h"
 #include "data/mempack.h"
 #include "net/protocol/worldconv.h"
+#include "ui/windowmanager.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
 {
@@ -30,6 +36,27 @@ TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
     EXPECT_EQ(GetAppCodePage(), 949u);
     EXPECT_EQ(GetDataRegion(), 1);
     EXPECT_EQ(app->GetGameSocket()->GetCodePage(), 949u);
+}
+
+// With its key the client reads "RyOnline.id" beside the program as an
+// encoded record; a plain record there is not taken, and the program's own
+// record (code page 936) serves.
+TEST_F(AppTest, LocalisationFileIsReadEncodedWithTheKey)
+{
+    const std::string encoded =
+        EncodeLocalizeRecord(949, "Edition KR", 10, CRyOnlineApp::LOCALISATION_PARAMETER).GetString();
+    ASSERT_FALSE(encoded.empty());
+    struct Case {
+        std::string content;
+        UINT codePage;
+    };
+    for (const Case& c : {Case{encoded + "\n", 949u}, Case{"949\nEdition KR\n", 936u}}) {
+        dir.Write("RyOnline.id", c.content);
+        ASSERT_TRUE(Init());
+        EXPECT_EQ(app->GetCodePage(), c.codePage) << c.content;
+        EXPECT_EQ(GetAppCodePage(), c.codePage);
+        Shutdown();
+    }
 }
 
 TEST_F(AppTest, GameCoreHostRunsTheResetStepsOfTheHoldersThatExist)
@@ -130,6 +157,78 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     ASSERT_FALSE(GetSystemMessageDisplay().GetLines().empty());
     EXPECT_TRUE(GetSystemMessageDisplay().GetLines().front() == CString(u"/say <message>"));
 }
+
+// The chat commands see the player as the game core holds it (the chosen
+// character's name, the own character's company and action code) and the
+// rooms' owners; their notices keep their colour.
+TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
+{
+    Start();
+    CRySocket& socket = *app->GetGameSocket();
+    CGameCore& core = app->GetGameCore();
+    core.m_strCharacterName = CString(u"Sailor");
+    core.GetMyCharacter()->SetId(77);
+    CChatRoom& room = GetChatRoomManager().AddRoom(9, CString(u"Deck"));
+    room.SetOwner(500);
+    room.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_ACTIVE, 77);
+    room.AddMember(CString(u"Cap"), CChatRoomMember::STATE_ACTIVE, 500);
+    CSystemMessageDisplay& lines = GetSystemMessageDisplay();
+    const auto lastLine = [&] { return lines.GetLines().empty() ? CString() : lines.GetLines().back(); };
+    const int notice = CRySocket::IChatCommandHost::COLOUR_NOTICE;
+    lines.Clear();
+
+    // The owner cannot be kicked, nor the player himself.
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Cap"), 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4518)));
+    EXPECT_TRUE(lastLine() != CString(FormatGameMessage(4523)));
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Sailor"), 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4523)));
+    // The player invited but not yet in the room may not kick.
+    CChatRoom& hold = GetChatRoomManager().AddRoom(10, CString(u"Hold"));
+    hold.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_INVITED, 77);
+    hold.AddMember(CString(u"Mia"), CChatRoomMember::STATE_ACTIVE, 12);
+    const std::size_t before = lines.GetLines().size();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Hold Mia"), 1);
+    ASSERT_EQ(lines.GetLines().size(), before + 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4523)));
+
+    // A company line needs the own character's company.
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/company ahoy"), 1);
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(2918)));
+    core.GetMyCharacter()->SetCompanyValue(5);
+    const std::size_t shown = lines.GetLines().size();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/company ahoy"), 1);
+    EXPECT_EQ(lines.GetLines().size(), shown);
+    // Every notice kept its colour.
+    for (int colour : lines.GetLineColours()) EXPECT_EQ(colour, notice);
+
+    // A chat emotion that is no posture (generated id 4: value 61, action
+    // code 40) becomes the own character's action code; a posture is not
+    // sent as a line and leaves it.
+    socket.SendSay(u"hello", 4);
+    EXPECT_EQ(core.GetMyCharacter()->GetActionCode(), 40);
+    EXPECT_EQ(socket.SendSay(u"hello", 2), 0);
+    EXPECT_EQ(core.GetMyCharacter()->GetActionCode(), 40);
+    // The help lines are shown in the default colour.
+    lines.Clear();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/help"), 1);
+    ASSERT_FALSE(lines.GetLineColours().empty());
+    EXPECT_EQ(lines.GetLineColours().front(), CRySocket::IChatCommandHost::COLOUR_DEFAULT);
+}
+
+namespace {
+// Keeps the application-wide device selection and work-area record of a test
+// from reaching the next one.
+struct DisplayRecordsGuard {
+    SDeviceSelection selection = CRyOnlineApp::GetDeviceSelection();
+    SDeviceSelection work = CRyOnlineApp::GetWorkAreaRecord();
+    ~DisplayRecordsGuard()
+    {
+        CRyOnlineApp::GetDeviceSelection() = selection;
+        CRyOnlineApp::GetWorkAreaRecord() = work;
+    }
+};
+}  // namespace
 
 TEST_F(AppTest, DisplayModesListWindowedSizesWithinTheLargestWindowThenFullScreen)
 {
@@ -285,4 +384,75 @@ TEST_F(AppTest, EffectDataOfTheGeneratedTreeLoadsThroughTheEffectCreator)
         again->Release();
         resource->Release();
     }
+// The client's user folder is the game options' chat log folder under the
+// documents folder, created on request; screenshots go to the options'
+// screenshot folder beside it.
+TEST_F(AppTest, UserFolderIsTheGameOptionsLogFolder)
+{
+    const std::filesystem::path documents = dir / "documents";
+    std::filesystem::create_directories(documents);
+    struct DocumentsFolder {
+        explicit DocumentsFolder(const std::string& path)
+        {
+            if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
+            setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
+        }
+        ~DocumentsFolder()
+        {
+            if (saved)
+                setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
+            else
+                unsetenv("XDG_DOCUMENTS_DIR");
+        }
+        std::optional<std::string> saved;
+    } env(documents.string());
+    Start();
+    CStringA path;
+    ASSERT_EQ(app->GetUserFolder(path, TRUE), 1);
+    const std::string text = path.GetString();
+    EXPECT_NE(text.find("VESK\\Ze Vizuvo Du\\Log"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_directory(documents / "VESK" / "Ze Vizuvo Du" / "Log"));
+
+    CStringA shots;
+    ASSERT_EQ(GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE), 1);
+    EXPECT_NE(std::string(shots.GetString()).find("Ze Vizuvo Du\\ScreenShot"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(documents / "VESK" / "Ze Vizuvo Du" / "ScreenShot"));
+}
+
+// A size message lays the game's windows out for the selected screen and
+// puts the frame's shared window settings back to the device selection.
+TEST_F(AppTest, SizeMessageReappliesTheWindowSettings)
+{
+    Start();
+    const SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
+    ASSERT_NE(selection.width, 0);
+    ASSERT_NE(selection.height, 0);
+    CGameMainFrame::SetWindowSettings(selection.windowed ? 1 : 0, 320, 200, -1, -1);
+    CDxWindowManager::GetInstance().SetScreenSize(320, 200);
+
+    GetMainFrame()->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(selection.width, selection.height));
+    const RECT& rc = CGameMainFrame::GetWindowRectSetting();
+    EXPECT_EQ(rc.right - rc.left, selection.width);
+    EXPECT_EQ(rc.bottom - rc.top, selection.height);
+    EXPECT_EQ(CGameMainFrame::IsFullScreenSetting(), selection.windowed ? FALSE : TRUE);
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetScreenWidth(), selection.width);
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetScreenHeight(), selection.height);
+}
+
+// The main frame opens pages with the desktop's opener; without one the
+// client says so in a message box.
+TEST_F(AppTest, OpenWithShellUsesTheDesktopOpenerOrSaysThereIsNone)
+{
+    Start();
+    const char* page = "https://example.org/billing?region=3";
+    {
+        testsupport::ScopedDesktopOpener opener(true);
+        EXPECT_EQ(GetMainFrame()->OpenWithShell(page), 1);
+        EXPECT_EQ(opener.Opened(1), std::vector<std::string>{page});
+        EXPECT_TRUE(Boxes().empty());
+    }
+    testsupport::ScopedDesktopOpener none(false);
+    EXPECT_EQ(GetMainFrame()->OpenWithShell(page), 0);
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"No program to open web pages was found. Please set up a web browser."});
 }

@@ -86,7 +86,9 @@ TEST_F(CommandWiringTest, TalkToLeavesThroughTheApplicationSocket)
 {
     // The middleware with room for the server's context as well as the
     // client's, before the client starts it with room for its own only.
-    if (!tern_is_initialized()) ASSERT_EQ(tern_initialize(nullptr), 0);
+    if (!tern_is_initialized()) {
+        ASSERT_EQ(tern_initialize(nullptr), 0);
+    }
     OnLand();
     testserver::CTestGameServer server;
     ASSERT_TRUE(server.Start());

@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "app/framegameservices.h"
+#include "community/chatservices.h"
 #include "game/model/commandcontroller.h"
 #include "settings/shortcuttable.h"
 #include "scenes/basescene.h"
@@ -79,6 +80,75 @@ TEST_F(FrameGameServicesTest, TheApplicationRegistersItsOwnServices)
     EXPECT_NE(dynamic_cast<CAppFrameGameServices*>(app->GetFrameGameServices()), nullptr);
     EXPECT_EQ(&GetFrameGameServices(), app->GetFrameGameServices());
     EXPECT_EQ(app->GetGameSocket()->GetCardPokerState(), &app->GetCardPokerState());
+}
+
+// The company chat key opens the company channel only when the game core's
+// own character belongs to a company; the player's name is the character
+// chosen for the game.
+TEST_F(FrameGameServicesTest, CompanyKeyAndPlayerNameComeFromTheGameCore)
+{
+    CGameCore& core = app->GetGameCore();
+    core.m_strCharacterName = CString(u"Sailor");
+    EXPECT_TRUE(GetFrameGameServices().GetPlayerName() == CString(u"Sailor"));
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    chat->SetChatMode(0, CString());
+    frame->RunShortcutAction(SHORTCUT_CHAT_COMPANY);
+    EXPECT_EQ(chat->GetChatMode(), 0);
+    core.GetMyCharacter()->SetCompanyValue(12);
+    frame->RunShortcutAction(SHORTCUT_CHAT_COMPANY);
+    EXPECT_EQ(chat->GetChatMode(), 5);
+}
+
+// Whether the bytes hold the text, as UTF-8 or as UTF-16 (little-endian).
+bool Holds(const testserver::Bytes& bytes, std::u16string_view text)
+{
+    std::string utf8, utf16;
+    for (char16_t c : text) {
+        utf8.push_back(static_cast<char>(c));
+        utf16.push_back(static_cast<char>(c & 0xFF));
+        utf16.push_back(static_cast<char>(c >> 8));
+    }
+    const std::string all(bytes.begin(), bytes.end());
+    return all.find(utf8) != std::string::npos || all.find(utf16) != std::string::npos;
+}
+
+// The word list loaded at start-up masks the player's texts on their way
+// out: a chat line, a whisper, a room line, a mail and a status comment
+// reach the server with the listed word written over.
+TEST_F(FrameGameServicesTest, TextsGoToTheServerWithTheListedWordsMasked)
+{
+    Connect();
+    CRySocket& socket = *app->GetGameSocket();
+    EXPECT_EQ(socket.ExecuteChatCommand(u"/say a BADWORD here"), 1);
+    EXPECT_GT(socket.SendTell(u"Mia", u"BADWORD again"), 0);
+    EXPECT_GT(socket.SendRoomChat(9, u"room BADWORD"), 0);
+    const DWORD to[] = {7};
+    EXPECT_GT(socket.SendMail(to, 1, u"Re: BADWORD", u"body BADWORD"), 0);
+    EXPECT_GT(socket.SendStatusSetting(1, 2, u"BADWORD!"), 0);
+    // Names are not masked.
+    EXPECT_GT(socket.SendIgnoreAdd(u"BADWORD"), 0);
+    const std::vector<std::pair<int, int>> sent = {{11, 1}, {11, 7}, {11, 22}, {15, 1}, {19, 22}, {19, 13}};
+    // The texts among what the client sent (the network tick adds its own).
+    std::vector<testserver::Bytes> texts;
+    ASSERT_TRUE(TickUntil([&] {
+        texts.clear();
+        for (const auto& m : server.Messages())
+            if (m.size() > 1 && (m[0] == 11 || m[0] == 15 || m[0] == 19)) texts.push_back(m);
+        return texts.size() >= sent.size();
+    }));
+    ASSERT_EQ(texts.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const testserver::Bytes& m = texts[i];
+        ASSERT_EQ(std::make_pair(int(m[0]), int(m[1])), sent[i]) << i;
+        EXPECT_EQ(Holds(m, u"BADWORD"), sent[i] == std::make_pair(19, 13)) << i;
+    }
+    EXPECT_TRUE(Holds(texts[0], u"a XXXXXXX here"));
+    EXPECT_TRUE(Holds(texts[1], u"XXXXXXX again"));
+    EXPECT_TRUE(Holds(texts[2], u"room XXXXXXX"));
+    EXPECT_TRUE(Holds(texts[3], u"Re: XXXXXXX"));
+    EXPECT_TRUE(Holds(texts[3], u"body XXXXXXX"));
+    EXPECT_TRUE(Holds(texts[4], u"XXXXXXX!"));
 }
 
 TEST_F(FrameGameServicesTest, ExitInTheGameSendsThePlayReportThenTheExitRequestAndWaitsForTheServer)

@@ -591,6 +591,52 @@ TEST_F(MainFrameTest, SystemReportLinesAreKeptAndFreed)
     EXPECT_EQ(app->GetReportLines().GetSize(), 1);
 }
 
+// The GM report window as the command controller keeps it: it records the
+// report results it hears.
+class CReportWindow : public ICommandWindow {
+public:
+    explicit CReportWindow(std::vector<int>& results) : m_results(results) {}
+    int GetWindowId() const override { return 30119; }
+    const char* GetWindowClassName() const override { return "CGMReportWindow"; }
+    BOOL IsOnScreen() const override { return TRUE; }
+    void DestroyWindow() override {}
+    void OnSystemReportResult(int result) override { m_results.push_back(result); }
+
+private:
+    std::vector<int>& m_results;
+};
+
+TEST_F(MainFrameTest, SystemReportEndTellsTheGmReportWindowAndSetsTheFinishedFlag)
+{
+    // The collector posts its lines and then its end notice to the frame.
+    const auto postLine = [&](const char16_t* text) {
+        const std::size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
+        auto* line = static_cast<char16_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+        std::copy(text, text + bytes / sizeof(char16_t), line);
+        frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 0, reinterpret_cast<LPARAM>(line));
+    };
+    std::vector<int> results;
+    // Without a GM report window the end is still recorded.
+    EXPECT_FALSE(app->IsSystemReportFinished());
+    postLine(u"CPU: 8 cores");
+    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 2, 0);
+    EXPECT_TRUE(app->IsSystemReportFinished());
+    EXPECT_EQ(app->GetReportLines().GetSize(), 1);
+
+    GetCommandController()->RegisterWindow(std::make_unique<CReportWindow>(results));
+    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 2, 0);
+    EXPECT_EQ(results, std::vector<int>{1});
+    EXPECT_EQ(app->GetReportLines().GetSize(), 1);  // success keeps the lines
+    // A failure tells the window 0 and empties the lines.
+    postLine(u"GPU: none");
+    ASSERT_EQ(app->GetReportLines().GetSize(), 2);
+    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 1, 0);
+    EXPECT_EQ(results, (std::vector<int>{1, 0}));
+    EXPECT_EQ(app->GetReportLines().GetSize(), 0);
+    EXPECT_TRUE(app->IsSystemReportFinished());
+    GetCommandController()->CloseCommandWindows();
+}
+
 TEST_F(MainFrameTest, FullScreenDeactivationMinimisesAndMutes)
 {
     frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);

@@ -1,4 +1,4 @@
-// Sound option defaults, the town map's point test and the pick result.
+// The town map's point test and the pick result.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,25 +8,6 @@
 #include "data/inlinerecords.h"
 
 namespace {
-
-TEST(InlineRecords, SoundOptionDefaults)
-{
-    CSoundOptionRecord r;
-    EXPECT_TRUE(r.m_deviceName.empty());
-    r.m_deviceName = "Card";
-    r.m_nMusicVolume = 2;
-    r.m_nEffectsMute = 1;
-    r.m_nMovieSetting = 0;
-    r.m_n3dAlgorithm = 7;
-    r.SetDefaults();
-    const int values[9] = {r.m_nMusicAvailable, r.m_nMusicMute, r.m_nMusicVolume, r.m_nEffectsAvailable,
-                           r.m_nEffectsMute,    r.m_nEffectsVolume, r.m_nMovieSetting, r.m_nLocSoftware,
-                           r.m_n3dAlgorithm};
-    const int expected[9] = {1, 0, 13, 1, 0, 13, 1, 0, 1};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(values[i], expected[i]) << i;
-    EXPECT_EQ(r.m_deviceName, "Card");
-    EXPECT_FLOAT_EQ(CSoundOptionRecord::VolumeToLevel(r.m_nMusicVolume), 0.65f);
-}
 
 TEST(InlineRecords, TownMapHitTest)
 {
