@@ -21,6 +21,7 @@
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "engine3d/modeldata.h"
 #include "engine3d/rytexturecreator.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"

@@ -265,6 +265,12 @@ Bytes EntryContent(std::uint32_t id)
     return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
+Bytes TreeEntryContent(std::uint32_t id)
+{
+    const TreeEntryFn fn = FindEntry(id);
+    return fn ? fn() : EntryContent(id);
+}
+
 bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
 {
     const Bytes text = {'S', 0, 'e', 0, 'a', 0, 0, 0, 'x', 'y', 0, 1, 2, 3, 4};
@@ -303,8 +309,7 @@ bool WriteDataTree(const std::filesystem::path& programFolder, std::string& erro
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
         for (std::uint32_t id : ids) {
             package.entries.emplace_back(id, static_cast<std::uint32_t>(entries.size()));
-            const TreeEntryFn fn = FindEntry(id);
-            entries.push_back(fn ? fn() : EntryContent(id));
+            entries.push_back(TreeEntryContent(id));
         }
         if (!WriteFileBytes(ClientPath(programFolder, idx.indexFile), MakePackIndex({package})) ||
             !WriteFileBytes(ClientPath(programFolder, idx.packageFile), MakePackageFile(entries))) {

@@ -2,10 +2,12 @@
 // ryo_datagen --seeds <folder>: writes the fuzz targets' seed inputs.
 // ryo_datagen --world-map-seeds <folder>: the same for the world-map targets.
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
+// ryo_datagen --model-seeds <folder>: the same for the model data reader.
 #include <cstdio>
 #include <string>
 
 #include "datagen.h"
+#include "models.h"
 #include "textures.h"
 #include "world_map.h"
 
@@ -33,8 +35,15 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--model-seeds") {
+        if (!datagen::WriteModelSeeds(argv[2], error)) {
+            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder> | --seeds <folder> | --world-map-seeds <folder> | --texture-seeds <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <program folder> | --seeds <folder> | --world-map-seeds <folder> | --texture-seeds <folder> | --model-seeds <folder>\n", argv[0]);
         return 2;
     }
     if (!datagen::WriteDataTree(argv[1], error)) {

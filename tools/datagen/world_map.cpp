@@ -1,5 +1,7 @@
 #include "world_map.h"
 
+#include "models.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -268,8 +270,9 @@ std::vector<Bytes> SampleShoalTiles()
 {
     std::vector<Bytes> tiles(64 * kSampleShoalRows);
     for (auto [x, z] : {std::pair{62, 2}, {63, 2}, {0, 2}, {1, 2}, {63, 3}}) {
+        // Each tile is a model whose frame names its cell.
         const std::string text = "shoal tile " + std::to_string(x) + "," + std::to_string(z);
-        tiles[static_cast<std::size_t>(z * 64 + x)] = Bytes(text.begin(), text.end());
+        tiles[static_cast<std::size_t>(z * 64 + x)] = MakeXkmd(SampleQuadModel(text));
     }
     return tiles;
 }
