@@ -13,30 +13,10 @@ namespace {
 
 using U64 = unsigned long long;
 
-DWORD ReadWord(const BYTE* p)
-{
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-WORD ReadHalf(const BYTE* p)
-{
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
+DWORD ReadWord(const BYTE* p) { return ReadLE32(p); }
+WORD ReadHalf(const BYTE* p) { return ReadLE16(p); }
 void WriteWord(BYTE* p, DWORD v) { std::memcpy(p, &v, 4); }
-
-// Versions compare as four characters from the left.
-int CompareVersion(DWORD version, const char* other)
-{
-    const BYTE* v = reinterpret_cast<const BYTE*>(&version);
-    for (int i = 0; i < 4; ++i)
-        if (v[i] != static_cast<BYTE>(other[i])) return v[i] < static_cast<BYTE>(other[i]) ? -1 : 1;
-    return 0;
-}
+int CompareVersion(DWORD version, const char* other) { return CompareVersionTag(version, other); }
 
 DWORD VersionWord(const char* text)
 {

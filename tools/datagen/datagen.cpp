@@ -265,6 +265,18 @@ Bytes EntryContent(std::uint32_t id)
     return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
+bool WriteSeedFiles(const std::filesystem::path& folder, const std::vector<std::pair<std::string, Bytes>>& seeds,
+                    std::string& error)
+{
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteFileBytes(folder / name, bytes)) {
+            error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
 Bytes TreeEntryContent(std::uint32_t id)
 {
     const TreeEntryFn fn = FindEntry(id);
@@ -290,13 +302,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packagefile/three.pak", MakePackageFile({text, {}, many})},
         {"packagefile/none.pak", MakePackageFile({})},
     };
-    for (const auto& [name, bytes] : seeds) {
-        if (!WriteFileBytes(folder / name, bytes)) {
-            error = "cannot write " + (folder / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteSeedFiles(folder, seeds, error);
 }
 
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)

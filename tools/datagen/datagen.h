@@ -99,6 +99,11 @@ Bytes EntryContent(std::uint32_t id);
 // EntryContent.
 Bytes TreeEntryContent(std::uint32_t id);
 
+// Writes each (name, bytes) seed below folder; false (with error) at the
+// first that cannot be written.
+bool WriteSeedFiles(const std::filesystem::path& folder, const std::vector<std::pair<std::string, Bytes>>& seeds,
+                    std::string& error);
+
 // Small well-formed inputs for the fuzz targets' seed corpora: folder/packedfile,
 // folder/packindex and folder/packagefile.
 bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error);

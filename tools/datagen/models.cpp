@@ -343,13 +343,7 @@ bool WriteModelSeeds(const std::filesystem::path& folder, std::string& error)
         {"no_links_no_names.bin", MakeXkmd(noLinks)},
         {"cut.bin", cut},
     };
-    for (const auto& [name, bytes] : seeds) {
-        if (!WriteFileBytes(folder / name, bytes)) {
-            error = "cannot write " + (folder / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteSeedFiles(folder, seeds, error);
 }
 
 }  // namespace datagen

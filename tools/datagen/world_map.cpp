@@ -394,13 +394,7 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"shoalmasks/entry_outside", WithU32(masks, 28 + 4 * (2 * 64 + 62), 0x7FFFFFF0)},
         {"shoalmasks/cut", Cut(masks, 40)},
     };
-    for (const auto& [name, bytes] : seeds) {
-        if (!WriteFileBytes(folder / name, bytes)) {
-            error = "cannot write " + (folder / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteSeedFiles(folder, seeds, error);
 }
 
 }  // namespace datagen

@@ -206,12 +206,10 @@ TEST_F(ModelDataTest, AddressModesFallBackToWhatTheCardTakes)
 {
     // A card with wrap and clamp only: mirror-once and border become wrap.
     profile.caps.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_CLAMP;
-    d3d9sim::SetDeviceProfile(profile);
-    C3DDevice device;
-    DWORD error = 0;
-    ASSERT_EQ(device.Create(window_, window_, &requirement_, &error), 1);
+    DevicePtr device = MakeDevice(profile);
+    ASSERT_NE(device, nullptr);
     CModelDataCreator narrow;
-    narrow.SetDevice(&device);
+    narrow.SetDevice(device.get());
     const Bytes file = datagen::MakeXkmd(datagen::SampleRichModel());
     CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
     auto* model = static_cast<CModelData*>(narrow.CreateFromFile(in));
@@ -221,7 +219,7 @@ TEST_F(ModelDataTest, AddressModesFallBackToWhatTheCardTakes)
     EXPECT_EQ(u, static_cast<DWORD>(D3DTADDRESS_WRAP));
     EXPECT_EQ(v, static_cast<DWORD>(D3DTADDRESS_WRAP));
     model->Release();
-    device.Shutdown();
+    device.reset();
     // The full card keeps them.
     CModelData* full = Make(file);
     ASSERT_NE(full, nullptr);
@@ -239,12 +237,10 @@ TEST_F(ModelDataTest, LayerPlansFollowTheTextureCount)
     } cases[] = {{2, 2, 0}, {4, 3, 0x10}, {1, 0, 0}};
     for (const Case& c : cases) {
         profile.caps.MaxSimultaneousTextures = c.textures;
-        d3d9sim::SetDeviceProfile(profile);
-        C3DDevice device;
-        DWORD error = 0;
-        ASSERT_EQ(device.Create(window_, window_, &requirement_, &error), 1);
+        DevicePtr device = MakeDevice(profile);
+        ASSERT_NE(device, nullptr);
         CModelDataCreator planned;
-        planned.SetDevice(&device);
+        planned.SetDevice(device.get());
         const Bytes file = datagen::MakeXkmd(datagen::SampleRichModel());
         CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
         auto* model = static_cast<CModelData*>(planned.CreateFromFile(in));
@@ -254,7 +250,6 @@ TEST_F(ModelDataTest, LayerPlansFollowTheTextureCount)
         EXPECT_EQ(kind, c.kind) << c.textures;
         EXPECT_EQ(indices, c.indices) << c.textures;
         model->Release();
-        device.Shutdown();
     }
 }
 
