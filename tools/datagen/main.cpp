@@ -11,39 +11,36 @@
 #include "textures.h"
 #include "world_map.h"
 
+namespace {
+
+// The seed writers by their option.
+struct SeedOption {
+    const char* flag;
+    bool (*write)(const std::filesystem::path& folder, std::string& error);
+};
+const SeedOption kSeedOptions[] = {
+    {"--seeds", datagen::WriteSeedCorpora},
+    {"--world-map-seeds", datagen::WriteWorldMapSeeds},
+    {"--texture-seeds", datagen::WriteTextureSeeds},
+    {"--model-seeds", datagen::WriteModelSeeds},
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     std::string error;
-    if (argc == 3 && std::string(argv[1]) == "--seeds") {
-        if (!datagen::WriteSeedCorpora(argv[2], error)) {
-            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    if (argc == 3 && std::string(argv[1]) == "--world-map-seeds") {
-        if (!datagen::WriteWorldMapSeeds(argv[2], error)) {
-            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    if (argc == 3 && std::string(argv[1]) == "--texture-seeds") {
-        if (!datagen::WriteTextureSeeds(argv[2], error)) {
-            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    if (argc == 3 && std::string(argv[1]) == "--model-seeds") {
-        if (!datagen::WriteModelSeeds(argv[2], error)) {
+    for (const SeedOption& option : kSeedOptions) {
+        if (argc != 3 || std::string(argv[1]) != option.flag) continue;
+        if (!option.write(argv[2], error)) {
             std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
             return 1;
         }
         return 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder> | --seeds <folder> | --world-map-seeds <folder> | --texture-seeds <folder> | --model-seeds <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <program folder> | --seeds <folder> | --world-map-seeds <folder> | "
+                     "--texture-seeds <folder> | --model-seeds <folder>\n", argv[0]);
         return 2;
     }
     if (!datagen::WriteDataTree(argv[1], error)) {
