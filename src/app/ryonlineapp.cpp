@@ -322,7 +322,10 @@ BOOL CRyOnlineApp::RegisterResourceCreators()
     // One creator per type as the subsystems provide them; motions and
     // cloth have none yet, so their loads fail. The texture creators take
     // their settings once the options know the device.
-    m_modelCreator.SetDevice(m_device.GetDevice());
+    // Models: managed write-only buffers on the application's device.
+    m_modelCreator.SetDevice(&m_device);
+    m_modelCreator.SetPriority(0);
+    m_modelCreator.SetUsage(D3DUSAGE_WRITEONLY);
     SetResourceCreator(RESOURCE_TEXTURE, &m_textureCreator);
     SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);

@@ -24,6 +24,7 @@
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/effectdata.h"
+#include "engine3d/modeldata.h"
 #include "engine3d/rytexturecreator.h"
 #include "events/eventmanager.h"
 #include "game/affairstack.h"

@@ -10,7 +10,6 @@
 int C3DResource::s_nLive = 0;
 
 IMPLEMENT_TYPEID(C3DResource)
-IMPLEMENT_TYPEID_BASE(CModelData, C3DResource)
 
 LONG C3DResource::Release()
 {
@@ -363,27 +362,7 @@ int CResourceManager::GetPendingCount() const
 }
 
 // ---------------------------------------------------------------------------
-// Models and textures
-
-void CModelDataCreator::SetDevice(IDirect3DDevice9* device)
-{
-    m_pDevice = device;
-    D3DCAPS9 caps{};
-    const bool old = device && SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.VertexShaderVersion < D3DVS_VERSION(1, 1);
-    m_dwFlags = old ? (m_dwFlags | FLAG_SOFTWARE_SHADERS) : (m_dwFlags & ~FLAG_SOFTWARE_SHADERS);
-}
-
-C3DResource* CModelDataCreator::CreateFromMemory(void* buffer, DWORD size)
-{
-    if (!buffer || size == 0 || size > 0x7FFFFFFF) return nullptr;
-    std::vector<BYTE> bytes;
-    try {
-        bytes.assign(static_cast<const BYTE*>(buffer), static_cast<const BYTE*>(buffer) + size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return new (std::nothrow) CModelData(std::move(bytes));
-}
+// Format queries
 
 BOOL CheckTextureFormat(IDirect3DDevice9* device, D3DFORMAT format, DWORD usage)
 {

@@ -7,9 +7,8 @@
 // File bytes travel in a shared buffer (sharedarray.h) together with their
 // size, so that every format reader can check its offsets against it.
 //
-// Until the model format is decoded, CModelData keeps a model's bytes
-// without geometry, so that what holds models loads, keeps and releases
-// them while drawing nothing.
+// The resources themselves live beside their formats: texture sets in
+// textureset.h, model data in modeldata.h.
 #pragma once
 
 #include <map>
@@ -237,35 +236,6 @@ private:
     IFileManager* m_pFiles = nullptr;
     std::vector<CResourceTypeEntry> m_types;
     CLinkedListItem m_pendingHead, m_pendingTail;
-};
-
-// A model as read from its file.
-class CModelData : public C3DResource {
-    DECLARE_TYPEID()
-public:
-    explicit CModelData(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
-    const std::vector<BYTE>& GetBytes() const { return m_bytes; }
-    // Vertex and index data ready to draw: none until models are decoded.
-    bool HasGeometry() const { return false; }
-
-private:
-    std::vector<BYTE> m_bytes;
-};
-
-class CModelDataCreator : public CResourceCreator {
-public:
-    // Creation flag set for devices whose vertex shaders are older than 1.1.
-    static constexpr DWORD FLAG_SOFTWARE_SHADERS = 0x10;
-
-    void SetDevice(IDirect3DDevice9* device);
-    IDirect3DDevice9* GetDevice() const { return m_pDevice; }
-    DWORD GetFlags() const { return m_dwFlags; }
-    // A model of the buffer's bytes; null for an empty buffer.
-    C3DResource* CreateFromMemory(void* buffer, DWORD size) override;
-
-private:
-    IDirect3DDevice9* m_pDevice = nullptr;
-    DWORD m_dwFlags = 8;
 };
 
 // The device takes textures of the format (with the usage) on its adapter

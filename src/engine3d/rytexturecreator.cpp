@@ -105,13 +105,6 @@ namespace {
 
 using U64 = unsigned long long;
 
-DWORD ReadWord(const BYTE* p)
-{
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 void WriteWord(BYTE* p, DWORD v) { std::memcpy(p, &v, 4); }
 
 // A pixel as its four 8-bit channels.

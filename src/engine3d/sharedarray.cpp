@@ -115,3 +115,25 @@ int TagEquals(DWORD a, DWORD b)
         if (x[i] != y[i]) return 0;
     return 1;
 }
+
+int CompareVersionTag(DWORD version, const char* other)
+{
+    const BYTE* v = reinterpret_cast<const BYTE*>(&version);
+    for (int i = 0; i < 4; ++i)
+        if (v[i] != static_cast<BYTE>(other[i])) return v[i] < static_cast<BYTE>(other[i]) ? -1 : 1;
+    return 0;
+}
+
+DWORD ReadLE32(const void* at)
+{
+    DWORD v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+WORD ReadLE16(const void* at)
+{
+    WORD v;
+    std::memcpy(&v, at, 2);
+    return v;
+}

@@ -9,12 +9,7 @@
 
 namespace {
 
-DWORD ReadWord(const BYTE* bytes)
-{
-    DWORD v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
+DWORD ReadWord(const BYTE* bytes) { return ReadLE32(bytes); }
 
 bool IsBlockDesc(DWORD desc) { return PixelClass(desc) >= PIXEL_CLASS_DXT1 && PixelClass(desc) <= PIXEL_CLASS_DXT5; }
 
@@ -24,16 +19,7 @@ DWORD LevelSide(DWORD side, DWORD level)
     return v ? v : 1;
 }
 
-// Versions compare as four characters from the left.
-bool VersionAtLeast(DWORD version, const char* least)
-{
-    const BYTE* v = reinterpret_cast<const BYTE*>(&version);
-    for (int i = 0; i < 4; ++i) {
-        const BYTE l = static_cast<BYTE>(least[i]);
-        if (v[i] != l) return v[i] > l;
-    }
-    return true;
-}
+bool VersionAtLeast(DWORD version, const char* least) { return CompareVersionTag(version, least) >= 0; }
 
 DWORD VersionWord(const char* text)
 {

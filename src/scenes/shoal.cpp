@@ -137,16 +137,17 @@ void CShoalFile::Close()
 
 // ---- CShoalModelSet ---------------------------------------------------------------
 
-bool CShoalModelSet::Load(IDirect3DDevice9* device, const CPosition3D& scale, const CPosition3D& offset, int originX,
+bool CShoalModelSet::Load(C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset, int originX,
                           int originZ)
 {
     return LoadFile(DataFilePath(FILE_SHOAL_MODELS).c_str(), device, scale, offset, originX, originZ);
 }
 
-bool CShoalModelSet::LoadFile(const char* path, IDirect3DDevice9* device, const CPosition3D& scale,
+bool CShoalModelSet::LoadFile(const char* path, C3DDevice* device, const CPosition3D& scale,
                               const CPosition3D& offset, int originX, int originZ)
 {
     Release();
+    m_creator.SetDevice(device);
     if (!OpenDataFile(m_file, path)) return false;
     DWORD header[kModelHeaderWords];
     if (m_file.Read(header, sizeof header) != sizeof header) {
@@ -267,9 +268,8 @@ void CShoalModelSet::Draw(IDirect3DDevice9* device)
             const C3DResource* tile = m_tiles[r][c];
             const auto* model =
                 tile ? static_cast<const CModelData*>(tile->QueryType(CModelData::GetClassTypeID())) : nullptr;
-            if (!model || !model->HasGeometry()) continue;
-            // Placing and drawing the tile's primitive group comes with the
-            // decoded models (CModelData::HasGeometry).
+            if (!model || model->GetMeshBufferCount() == 0) continue;
+            // Placing and drawing the tile's groups comes with model drawing.
         }
 }
 

@@ -22,6 +22,7 @@
 #include "d3d9/d3d9.h"
 #include "engine3d/enginefile.h"
 #include "engine3d/position3d.h"
+#include "engine3d/modeldata.h"
 #include "engine3d/resources.h"
 #include "engine3d/textureset.h"
 #include "mfc/file.h"
@@ -55,9 +56,10 @@ public:
 
     // Opens data file 53 and reads its header and tile table; false (and
     // released) when the file is missing or damaged.
-    bool Load(IDirect3DDevice9* device, const CPosition3D& scale, const CPosition3D& offset, int originX, int originZ);
+    // Tiles are model data made on the device (none without a device).
+    bool Load(C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset, int originX, int originZ);
     // The same over the file at path.
-    bool LoadFile(const char* path, IDirect3DDevice9* device, const CPosition3D& scale, const CPosition3D& offset,
+    bool LoadFile(const char* path, C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset,
                   int originX, int originZ);
     void Release();
     // The model of a world cell, or null.

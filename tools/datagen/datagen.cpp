@@ -264,6 +264,24 @@ Bytes EntryContent(std::uint32_t id)
     return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
+bool WriteSeedFiles(const std::filesystem::path& folder, const std::vector<std::pair<std::string, Bytes>>& seeds,
+                    std::string& error)
+{
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteFileBytes(folder / name, bytes)) {
+            error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+Bytes TreeEntryContent(std::uint32_t id)
+{
+    const TreeEntryFn fn = FindEntry(id);
+    return fn ? fn() : EntryContent(id);
+}
+
 bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
 {
     const Bytes text = {'S', 0, 'e', 0, 'a', 0, 0, 0, 'x', 'y', 0, 1, 2, 3, 4};
@@ -283,13 +301,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packagefile/three.pak", MakePackageFile({text, {}, many})},
         {"packagefile/none.pak", MakePackageFile({})},
     };
-    for (const auto& [name, bytes] : seeds) {
-        if (!WriteFileBytes(folder / name, bytes)) {
-            error = "cannot write " + (folder / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteSeedFiles(folder, seeds, error);
 }
 
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)
@@ -302,8 +314,7 @@ bool WriteDataTree(const std::filesystem::path& programFolder, std::string& erro
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
         for (std::uint32_t id : ids) {
             package.entries.emplace_back(id, static_cast<std::uint32_t>(entries.size()));
-            const TreeEntryFn fn = FindEntry(id);
-            entries.push_back(fn ? fn() : EntryContent(id));
+            entries.push_back(TreeEntryContent(id));
         }
         if (!WriteFileBytes(ClientPath(programFolder, idx.indexFile), MakePackIndex({package})) ||
             !WriteFileBytes(ClientPath(programFolder, idx.packageFile), MakePackageFile(entries))) {

@@ -93,8 +93,16 @@ struct TreeIndex {
 const std::vector<TreeIndex>& MinimalTreeIndexes();
 // The ids of the minimal tree's package of a class, in entry order.
 std::vector<std::uint32_t> MinimalTreeIds(std::uint8_t idClass);
-// What the minimal tree stores for an id.
+// What the minimal tree stores for an id without registered content.
 Bytes EntryContent(std::uint32_t id);
+// What the generated tree stores for an id: its registered content, else
+// EntryContent.
+Bytes TreeEntryContent(std::uint32_t id);
+
+// Writes each (name, bytes) seed below folder; false (with error) at the
+// first that cannot be written.
+bool WriteSeedFiles(const std::filesystem::path& folder, const std::vector<std::pair<std::string, Bytes>>& seeds,
+                    std::string& error);
 
 // Small well-formed inputs for the fuzz targets' seed corpora: folder/packedfile,
 // folder/packindex and folder/packagefile.

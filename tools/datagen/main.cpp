@@ -4,11 +4,13 @@
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
+// ryo_datagen --model-seeds <folder>: the same for the model data reader.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "datagen.h"
+#include "models.h"
 #include "textures.h"
 #include "graphics.h"
 #include "effect_data.h"
@@ -28,6 +30,7 @@ const SeedWriter kSeedWriters[] = {
     {"--texture-seeds", datagen::WriteTextureSeeds},
     {"--graphics-seeds", datagen::WriteGraphicsSeeds},
     {"--effect-seeds", datagen::WriteEffectSeeds},
+    {"--model-seeds", datagen::WriteModelSeeds},
 };
 
 }  // namespace

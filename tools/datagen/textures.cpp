@@ -199,13 +199,7 @@ bool WriteTextureSeeds(const std::filesystem::path& folder, std::string& error)
         {"xftx_cut.bin", cut},
         {"mftf_reserved.bin", MakeMftf({{kFormatA8R8G8B8, TreeArgb()}}, 1)},
     };
-    for (const auto& [name, bytes] : seeds) {
-        if (!WriteFileBytes(folder / name, bytes)) {
-            error = "cannot write " + (folder / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteSeedFiles(folder, seeds, error);
 }
 
 }  // namespace datagen

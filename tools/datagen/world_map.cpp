@@ -1,5 +1,7 @@
 #include "world_map.h"
 
+#include "models.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -270,8 +272,9 @@ std::vector<Bytes> SampleShoalTiles()
 {
     std::vector<Bytes> tiles(std::size_t{64} * kSampleShoalRows);
     for (auto [x, z] : {std::pair{62, 2}, {63, 2}, {0, 2}, {1, 2}, {63, 3}}) {
+        // Each tile is a model whose frame names its cell.
         const std::string text = "shoal tile " + std::to_string(x) + "," + std::to_string(z);
-        tiles[static_cast<std::size_t>(z) * 64 + static_cast<std::size_t>(x)] = Bytes(text.begin(), text.end());
+        tiles[static_cast<std::size_t>(z) * 64 + static_cast<std::size_t>(x)] = MakeXkmd(SampleQuadModel(text));
     }
     return tiles;
 }
@@ -393,13 +396,7 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"shoalmasks/entry_outside", WithU32(masks, 28 + 4 * (2 * 64 + 62), 0x7FFFFFF0)},
         {"shoalmasks/cut", Cut(masks, 40)},
     };
-    for (const auto& [name, bytes] : seeds) {
-        if (!WriteFileBytes(folder / name, bytes)) {
-            error = "cannot write " + (folder / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteSeedFiles(folder, seeds, error);
 }
 
 }  // namespace datagen

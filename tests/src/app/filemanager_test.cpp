@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
     }
     static DWORD Id(int idClass, int k) { return datagen::MinimalTreeIds(static_cast<uint8_t>(idClass))[k]; }
-    static std::string Content(DWORD id) { return Text(datagen::EntryContent(id)); }
+    static std::string Content(DWORD id) { return Text(datagen::TreeEntryContent(id)); }
 
     testsupport::TempDir dir;
     testsupport::ScopedProgramFolder folder{dir.path()};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ protected:
     }
 
     IDirect3DDevice9* Device() const { return device_.GetDevice(); }
+
+    // A second device on the window from another profile, shut down with
+    // its holder; null when it cannot be made.
+    struct DeviceCloser {
+        void operator()(C3DDevice* d) const
+        {
+            d->Shutdown();
+            delete d;
+        }
+    };
+    using DevicePtr = std::unique_ptr<C3DDevice, DeviceCloser>;
+    DevicePtr MakeDevice(const d3d9sim::DeviceProfile& profile)
+    {
+        d3d9sim::SetDeviceProfile(profile);
+        DevicePtr device(new C3DDevice);
+        DWORD error = 0;
+        if (!device->Create(window_, window_, &requirement_, &error)) return nullptr;
+        return device;
+    }
     void ClearRecord() { d3d9sim::GetRecorder(Device())->Clear(); }
 
     CDX3DDeviceRequirement requirement_;

@@ -8,22 +8,14 @@
 #include "device_fixture.h"
 #include "engine3d/rytexturecreator.h"
 #include "engine3d/sharedarray.h"
+#include "shared_bytes.h"
 #include "textures.h"
 
 namespace {
 
 using datagen::Bytes;
 
-struct Shared {
-    explicit Shared(const Bytes& bytes) : size(static_cast<DWORD>(bytes.size()))
-    {
-        AllocateSharedArray(&buffer, bytes.size());
-        std::memcpy(buffer, bytes.data(), bytes.size());
-    }
-    ~Shared() { ReleaseSharedArray(&buffer); }
-    void* buffer = nullptr;
-    DWORD size;
-};
+using Shared = enginetest::SharedBytes;
 
 // The result of a conversion, released with the holder.
 struct Converted {

@@ -9,23 +9,14 @@
 #include "engine3d/sharedarray.h"
 #include "engine3d/textureimage.h"
 #include "engine3d/textureset.h"
+#include "shared_bytes.h"
 #include "textures.h"
 
 namespace {
 
 using datagen::Bytes;
 
-// A shared buffer holding the bytes; released with the holder.
-struct Shared {
-    explicit Shared(const Bytes& bytes) : size(static_cast<DWORD>(bytes.size()))
-    {
-        AllocateSharedArray(&buffer, bytes.size() ? bytes.size() : 1);
-        if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
-    }
-    ~Shared() { ReleaseSharedArray(&buffer); }
-    void* buffer = nullptr;
-    DWORD size;
-};
+using Shared = enginetest::SharedBytes;
 
 void PutWord(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 std::uint32_t Word(const Bytes& b, std::size_t at)

@@ -8,6 +8,7 @@
 #include "device_fixture.h"
 #include "engine3d/sharedarray.h"
 #include "engine3d/textureset.h"
+#include "shared_bytes.h"
 #include "textures.h"
 
 namespace {
@@ -15,16 +16,7 @@ namespace {
 using datagen::Bytes;
 using enginetest::Commands;
 
-struct Shared {
-    explicit Shared(const Bytes& bytes) : size(static_cast<DWORD>(bytes.size()))
-    {
-        AllocateSharedArray(&buffer, bytes.size());
-        std::memcpy(buffer, bytes.data(), bytes.size());
-    }
-    ~Shared() { ReleaseSharedArray(&buffer); }
-    void* buffer = nullptr;
-    DWORD size;
-};
+using Shared = enginetest::SharedBytes;
 
 class TextureSetTest : public enginetest::DeviceFixture {
 protected:
@@ -209,12 +201,10 @@ TEST_F(TextureSetTest, MFTFChoiceTakesTheFirstEntryTheCardTakes)
     for (const Case& c : cases) {
         d3d9sim::DeviceProfile p = Profile();
         p.refusedTextureFormats = c.refused;
-        d3d9sim::SetDeviceProfile(p);
-        C3DDevice device;
-        DWORD error = 0;
-        ASSERT_EQ(device.Create(window_, window_, &requirement_, &error), 1);
+        DevicePtr device = MakeDevice(p);
+        ASSERT_NE(device, nullptr);
         CTextureCreator mf;
-        mf.SetDevice(&device);
+        mf.SetDevice(device.get());
         const Bytes file = datagen::MakeMftf({{datagen::kFormatDXT3, datagen::MakeXftx({datagen::SampleDxt3Image()})},
                                               {datagen::kFormatP8, datagen::MakeXftx({datagen::SamplePaletteImage(8, 8, 1, 1)})},
                                               {datagen::kFormatA8R8G8B8, datagen::MakeXftx({datagen::SampleArgbImage(8, 8, 1)})}},
@@ -228,7 +218,6 @@ TEST_F(TextureSetTest, MFTFChoiceTakesTheFirstEntryTheCardTakes)
             EXPECT_EQ(desc.Format, c.format) << c.what;
             set->Release();
         }
-        device.Shutdown();
     }
     // An entry reaching past the file is refused.
     Bytes cut = datagen::MakeMftf({{datagen::kFormatA8R8G8B8, datagen::MakeXftx({datagen::SampleArgbImage(8, 8, 1)})}});

@@ -7,6 +7,8 @@
 #include "d3d9/d3d9caps.h"
 #include "d3d9/d3d9_sim.h"
 #include "recording_device.h"
+#include "models.h"
+#include "user/winuser.h"
 #include "world_fixture.h"
 
 using datagen::Bytes;
@@ -19,31 +21,46 @@ const CPosition3D kMapOffset{0, 0, 0, 1};
 
 std::string TileText(int x, int z) { return "tile " + std::to_string(x) + "," + std::to_string(z); }
 
-// 64 x 4 tiles, every one present and naming its cell.
+// 64 x 4 tiles, every one present: a model whose frame names its cell.
 std::vector<Bytes> EveryTile()
 {
     std::vector<Bytes> tiles;
     for (int z = 0; z < 4; ++z)
-        for (int x = 0; x < 64; ++x) {
-            const std::string t = TileText(x, z);
-            tiles.emplace_back(t.begin(), t.end());
-        }
+        for (int x = 0; x < 64; ++x) tiles.push_back(datagen::MakeXkmd(datagen::SampleQuadModel(TileText(x, z))));
     return tiles;
 }
 
 std::string CellOf(const C3DResource* tile)
 {
     if (!tile) return "-";
-    const auto& b = static_cast<const CModelData*>(tile)->GetBytes();
-    return std::string(b.begin(), b.end());
+    return static_cast<const CModelData*>(tile)->GetImage().GetFrameName(0);
 }
 
 }  // namespace
 
 class ShoalModelTest : public WorldTreeTest {
 protected:
+    // Tiles are model data: they need a device.
+    void SetUp() override
+    {
+        WorldTreeTest::SetUp();
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "Shoal Model Test";
+        RegisterClassExA(&wc);
+        window = CreateWindowExA(0, "Shoal Model Test", "shoal", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
+                                 nullptr, nullptr);
+        DWORD error = 0;
+        ASSERT_EQ(device.Create(window, window, &requirement, &error), 1);
+    }
+    void TearDown() override
+    {
+        set.Release();
+        device.Shutdown();
+        DestroyWindow(window);
+    }
     void UseFile(const Bytes& bytes) { Replace(53, bytes); }
-    bool Load() { return set.Load(nullptr, kScale, kModelOffset, 62, 2); }
+    bool Load() { return set.Load(&device, kScale, kModelOffset, 62, 2); }
     // The cells the window holds, row by row.
     std::vector<std::string> Window() const
     {
@@ -63,6 +80,9 @@ protected:
         return cells;
     }
 
+    CDX3DDeviceRequirement requirement;
+    C3DDevice device;
+    HWND window = nullptr;
     CShoalModelSet set;
 };
 
