@@ -80,11 +80,16 @@ CRyOnlineApp::CRyOnlineApp()
     m_commandController.SetHost(&m_commandHost);
     SetFrameGameServices(&m_frameGameServices);
     m_socket.SetCardPokerState(&m_pokerState);
+    m_affairStack.SetOutlets(&m_affairOutlets);
+    for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    for (int category : CAppServerHandlers::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_serverHandlers) m_notifyHandlers.Register(category, nullptr);
+    m_affairStack.SetOutlets(nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
@@ -220,6 +225,8 @@ void CRyOnlineApp::SaveSettings()
 void CRyOnlineApp::ResetForLogin()
 {
     m_gameCore.Reset();
+    m_affairStack.Clear();
+    ResetConnectionRecords();
     ResetGmCall();
 }
 
@@ -293,13 +300,39 @@ void CRyOnlineApp::StartSound(HWND frame)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // One creator per type as the subsystems provide them; textures,
-    // motions and cloth have none yet, so their loads fail.
+    // One creator per type as the subsystems provide them; motions and
+    // cloth have none yet, so their loads fail. The texture creators take
+    // their settings once the options know the device.
     m_modelCreator.SetDevice(m_device.GetDevice());
+    SetResourceCreator(RESOURCE_TEXTURE, &m_textureCreator);
+    SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
     SetResourceCreator(RESOURCE_EFFECT, &m_effectDataCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;
+}
+
+void CRyOnlineApp::ConfigureTextureCreators()
+{
+    const CGameOptions& options = GetGameOptions();
+    const int size = options.Get3DTextureSize();
+    CRyTextureCreator* creators[2] = {&m_textureCreator, &m_textureCreator2};
+    for (CRyTextureCreator* creator : creators) {
+        creator->SetDevice(&m_device);
+        creator->SetPriority(0);
+        creator->SetAllLevels(options.GetMipmap() ? TRUE : FALSE);
+        creator->SetNoCompression(options.GetNoCompression() ? TRUE : FALSE);
+    }
+    // The model textures drop their top level only at the smallest size;
+    // the second kind drops as many levels as the size says.
+    m_textureCreator.SetFirstLevel(size == 2 ? 1 : 0);
+    m_textureCreator2.SetFirstLevel(static_cast<DWORD>(size));
+}
+
+STextureOptionValues CRyOnlineApp::GetTextureOptionValues() const
+{
+    const CGameOptions& options = GetGameOptions();
+    return {static_cast<DWORD>(options.Get3DTextureSize()), static_cast<DWORD>(options.GetVideoMemory())};
 }
 
 int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code)
@@ -328,9 +361,11 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The restore manager joins the device memory.
     OnStartupStep(EStartupStep::RestoreManager);
     m_device.AddDeviceMemory(&m_restoreManager);
-    // The texture snapshot, then the window shows.
+    // The texture creators' settings and the format snapshot their file
+    // reads consult, then the window shows.
     OnStartupStep(EStartupStep::TextureSnapshot);
-    m_device.InitTextureSnapshot();
+    ConfigureTextureCreators();
+    InitTextureFormatSnapshot(&m_device, GetTextureOptionValues());
     OnStartupStep(EStartupStep::ShowWindow);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
@@ -564,6 +599,8 @@ int CRyOnlineApp::ExitInstance()
     GetAccessoryManager().Release();
     ReleaseDrawGlobals();
     GetCursorManager().Destroy();
+    // The deferred affair queue.
+    m_affairStack.Clear();
     // The graphic manager, the glyph caches, the input method, the fonts and the shortcut keys.
     m_graphicManager.Release();
     DestroyFontCachePages();
@@ -580,7 +617,7 @@ int CRyOnlineApp::ExitInstance()
     // The file reader.
     StopFileReader();
     // The texture snapshot and the sound system.
-    m_device.DeleteTextureSnapshot();
+    ShutdownTextureFormatSnapshot();
     GetSoundSystem().Shutdown();
     // The device: every device object is told the device is gone.
     m_device.Shutdown();
@@ -640,8 +677,8 @@ int CRyOnlineApp::StepFrame()
     const DWORD now = GetClockTime();
     const DWORD elapsed = GetTickSpan(m_dwLastFrameTime, now);
     if (elapsed < m_dwFramePeriod && !m_bMoviePlaying) return 1;
-    // The texture snapshot is taken again when released.
-    if (!m_device.IsTextureSnapshotHeld()) m_device.RefreshTextureSnapshot();
+    // The texture format snapshot follows the device and the options.
+    if (IsTextureFormatSnapshotReady()) UpdateTextureFormatSnapshot(&m_device, GetTextureOptionValues());
     // Sound and key states, with the frame time restarted.
     const float seconds = static_cast<float>(elapsed) * 0.001f;
     GetSoundSystem().FrameUpdate(seconds);

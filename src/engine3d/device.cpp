@@ -5,6 +5,7 @@
 
 #include "engine3d/pixelformat.h"
 #include "engine3d/sharedarray.h"
+#include "engine3d/texturepalette.h"
 #include "user/winuser.h"
 
 // ---------------------------------------------------------------------------
@@ -51,7 +52,10 @@ void CLinkedListItem::InitList(CLinkedListItem& head, CLinkedListItem& tail)
 // ---------------------------------------------------------------------------
 // Creation and shutdown
 
-C3DDevice::C3DDevice() { CLinkedListItem::InitList(m_memoryHead, m_memoryTail); }
+C3DDevice::C3DDevice() : m_pPalettePool(std::make_unique<CTexturePalettePool>(64))
+{
+    CLinkedListItem::InitList(m_memoryHead, m_memoryTail);
+}
 
 C3DDevice::~C3DDevice()
 {
@@ -75,8 +79,9 @@ int C3DDevice::Create(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequiremen
     };
     m_pSavedFocusProc = subclass(m_hFocusWindow, &C3DDevice::FocusWindowProc);
     m_pSavedDeviceProc = subclass(m_pp.hDeviceWindow, &C3DDevice::DeviceWindowProc);
-    // The palette slot manager and the vertex-shader emulator join the list
-    // here once they exist. The new device gets the whole cached state.
+    // The palette pool joins the list (the vertex-shader emulator will join
+    // it here too). The new device gets the whole cached state.
+    AddDeviceMemory(m_pPalettePool.get());
     ApplyAll();
     return 1;
 }

@@ -5,6 +5,7 @@
 // present. The render-state cache it derives from is in renderstate.h.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -18,6 +19,7 @@
 
 class C3DDevice;
 class CCamera;
+class CTexturePalettePool;
 
 // Base of every object that owns Direct3D resources. The device tells the
 // objects of its list, in list order, that the device is lost (release the
@@ -112,11 +114,9 @@ public:
     // when bottomUp is set; 1, or 0 on failure.
     int CaptureBackBuffer(void** buffer, DWORD target, BOOL bottomUp);
 
-    // The texture-settings snapshot shared with the file reader.
-    void InitTextureSnapshot() { m_bSnapshotHeld = TRUE; }
-    BOOL IsTextureSnapshotHeld() const { return m_bSnapshotHeld; }
-    void RefreshTextureSnapshot() { m_bSnapshotHeld = TRUE; }
-    void DeleteTextureSnapshot() { m_bSnapshotHeld = FALSE; }
+    // The pool of texture palettes (64 device palette numbers), in the
+    // device-memory list from creation on.
+    CTexturePalettePool* GetPalettePool() const { return m_pPalettePool.get(); }
 
 private:
     static LRESULT FocusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -134,7 +134,7 @@ private:
     D3DCOLOR m_clearColour = 0;
     int m_nGammaLevel = 256;
     CViewFrustum m_frustum;
-    BOOL m_bSnapshotHeld = FALSE;
+    std::unique_ptr<CTexturePalettePool> m_pPalettePool;
 };
 
 // BeginScene on the device; nonzero when it succeeded.

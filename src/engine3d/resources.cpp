@@ -11,7 +11,6 @@ int C3DResource::s_nLive = 0;
 
 IMPLEMENT_TYPEID(C3DResource)
 IMPLEMENT_TYPEID_BASE(CModelData, C3DResource)
-IMPLEMENT_TYPEID_BASE(CTextureResource, C3DResource)
 
 LONG C3DResource::Release()
 {
@@ -366,28 +365,6 @@ int CResourceManager::GetPendingCount() const
 // ---------------------------------------------------------------------------
 // Models and textures
 
-IDirect3DTexture9* CTextureResource::GetTexture(int slot) const
-{
-    return slot >= 0 && slot < GetSlotCount() ? m_slots[static_cast<std::size_t>(slot)] : nullptr;
-}
-
-void CTextureResource::SetTexture(int slot, IDirect3DTexture9* texture)
-{
-    if (slot < 0 || slot >= GetSlotCount()) {
-        if (texture) texture->Release();
-        return;
-    }
-    IDirect3DTexture9*& held = m_slots[static_cast<std::size_t>(slot)];
-    if (held) held->Release();
-    held = texture;
-}
-
-CTextureResource::~CTextureResource()
-{
-    for (IDirect3DTexture9* t : m_slots)
-        if (t) t->Release();
-}
-
 void CModelDataCreator::SetDevice(IDirect3DDevice9* device)
 {
     m_pDevice = device;
@@ -406,11 +383,6 @@ C3DResource* CModelDataCreator::CreateFromMemory(void* buffer, DWORD size)
         return nullptr;
     }
     return new (std::nothrow) CModelData(std::move(bytes));
-}
-
-CTextureResource* CTextureCreator::CreateResource(int slots)
-{
-    return slots > 0 ? new (std::nothrow) CTextureResource(slots) : nullptr;
 }
 
 BOOL CheckTextureFormat(IDirect3DDevice9* device, D3DFORMAT format, DWORD usage)

@@ -252,23 +252,6 @@ private:
     std::vector<BYTE> m_bytes;
 };
 
-// A resource with texture slots, each holding a reference to a texture.
-class CTextureResource : public C3DResource {
-    DECLARE_TYPEID()
-public:
-    explicit CTextureResource(int slots) : m_slots(static_cast<std::size_t>(slots), nullptr) {}
-    int GetSlotCount() const { return static_cast<int>(m_slots.size()); }
-    IDirect3DTexture9* GetTexture(int slot) const;
-    // Takes over the caller's reference.
-    void SetTexture(int slot, IDirect3DTexture9* texture);
-
-protected:
-    ~CTextureResource() override;
-
-private:
-    std::vector<IDirect3DTexture9*> m_slots;
-};
-
 class CModelDataCreator : public CResourceCreator {
 public:
     // Creation flag set for devices whose vertex shaders are older than 1.1.
@@ -283,17 +266,6 @@ public:
 private:
     IDirect3DDevice9* m_pDevice = nullptr;
     DWORD m_dwFlags = 8;
-};
-
-class CTextureCreator {
-public:
-    void SetDevice(IDirect3DDevice9* device) { m_pDevice = device; }
-    IDirect3DDevice9* GetDevice() const { return m_pDevice; }
-    // An empty texture resource with slots texture slots.
-    CTextureResource* CreateResource(int slots);
-
-private:
-    IDirect3DDevice9* m_pDevice = nullptr;
 };
 
 // The device takes textures of the format (with the usage) on its adapter

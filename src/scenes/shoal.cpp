@@ -147,7 +147,6 @@ bool CShoalModelSet::LoadFile(const char* path, IDirect3DDevice9* device, const 
                               const CPosition3D& offset, int originX, int originZ)
 {
     Release();
-    m_creator.SetDevice(device);
     if (!OpenDataFile(m_file, path)) return false;
     DWORD header[kModelHeaderWords];
     if (m_file.Read(header, sizeof header) != sizeof header) {
@@ -286,7 +285,6 @@ bool CShoalMap::LoadFile(const char* path, IDirect3DDevice9* device, const CPosi
                          const CPosition3D& offset, int originX, int originZ)
 {
     Release();
-    m_creator.SetDevice(device);
     if (!OpenDataFile(m_file, path)) return false;
     if (m_file.Read(m_header, sizeof m_header) != sizeof m_header || TileW() == 0 || TileH() == 0 ||
         TileW() > kMaxTileTexels || TileH() > kMaxTileTexels ||
@@ -311,11 +309,6 @@ bool CShoalMap::LoadFile(const char* path, IDirect3DDevice9* device, const CPosi
         Release();
         return false;
     }
-    CTextureResource* resource = m_creator.CreateResource(1);
-    if (!resource) {
-        Release();
-        return false;
-    }
     UINT width = 3 * TileW();
     UINT height = 3 * TileH();
     D3DCAPS9 caps{};
@@ -332,12 +325,14 @@ bool CShoalMap::LoadFile(const char* path, IDirect3DDevice9* device, const CPosi
     }
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(device->CreateTexture(width, height, 1, 0, m_format, D3DPOOL_MANAGED, &texture, nullptr)) || !texture) {
-        resource->Release();
         Release();
         return false;
     }
-    resource->SetTexture(0, texture);
-    m_texture.resource = resource;
+    m_texture.resource = WrapTextureEntry(texture);
+    if (!m_texture.resource) {
+        Release();
+        return false;
+    }
     m_nTextureWidth = width;
     m_nTextureHeight = height;
     m_texture.originX = 0.0f;
@@ -352,7 +347,7 @@ void CShoalMap::Release()
     m_table.clear();
     m_file.Close();
     if (m_texture.resource) {
-        m_texture.resource->Release();
+        ReleaseTextureEntry(m_texture.resource, nullptr);
         m_texture.resource = nullptr;
     }
     m_format = D3DFMT_UNKNOWN;
@@ -372,7 +367,7 @@ bool CShoalMap::ReadTile(BYTE* buffer, int x, int z)
 void CShoalMap::Update(int x, int z, const float colour[4])
 {
     if ((x == m_nWindowX && z == m_nWindowZ) || m_format == D3DFMT_UNKNOWN || !m_texture.resource) return;
-    IDirect3DTexture9* texture = m_texture.resource->GetTexture(0);
+    IDirect3DTexture9* texture = m_texture.GetTexture();
     if (!texture) return;
     auto unit = [](float v, float scale) { return static_cast<DWORD>(static_cast<int>(v * scale)); };
     const DWORD value =

@@ -23,6 +23,7 @@
 #include "engine3d/enginefile.h"
 #include "engine3d/position3d.h"
 #include "engine3d/resources.h"
+#include "engine3d/textureset.h"
 #include "mfc/file.h"
 #include "win32/windef.h"
 
@@ -97,7 +98,9 @@ private:
 
 // What the ocean reads of the shoal map.
 struct CShoalTexture {
-    CTextureResource* resource = nullptr;
+    // One texture entry wrapping the map's texture.
+    STextureEntry* resource = nullptr;
+    IDirect3DTexture9* GetTexture() const { return resource && !resource->textures.empty() ? resource->textures[0] : nullptr; }
     float originX = 0.0f;
     float originZ = 0.0f;
     // World units across the texture's width.
@@ -158,7 +161,6 @@ private:
     UINT m_nTextureWidth = 0;
     UINT m_nTextureHeight = 0;
     CShoalTexture m_texture;
-    CTextureCreator m_creator;
     int m_nPaints = 0;
 };
 

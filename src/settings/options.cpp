@@ -85,12 +85,19 @@ void CGameOptions::ReadRenderS()
     m_nTexture[0] = static_cast<int>(GetProfileIntA("render_s", "texture_0", 0));
     m_nTexture[1] = static_cast<int>(GetProfileIntA("render_s", "texture_1", 0));
     m_nTexture[2] = static_cast<int>(GetProfileIntA("render_s", "texture_2", 0));
+    Set3DTextureSize(static_cast<int>(GetProfileIntA("render_s", "3dtexsize", 1)));
+    m_nMipmap = static_cast<int>(GetProfileIntA("render_s", "mipmap", 1));
     // Compared unsigned: negative values and values above 10 become 10.
     const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
     m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
 }
 
-void CGameOptions::TakeDeviceCaps(C3DDevice&) {}
+void CGameOptions::TakeDeviceCaps(C3DDevice& device)
+{
+    // Compressed textures are off by default where the card lacks DXT3.
+    const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
+    m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
+}
 
 CGameOptions& GetGameOptions()
 {

@@ -104,6 +104,19 @@ public:
     int GetSceneChangeMode() const { return m_nSceneChangeMode; }
     void SetSceneChangeMode(int mode) { m_nSceneChangeMode = mode; }
     int GetTextureValue(int index) const { return index >= 0 && index < 3 ? m_nTexture[index] : 0; }
+    // The 3D texture options the texture creators take ("render_s"):
+    // "3dtexsize" (0 full, 1 reduced with little video memory, 2 reduced;
+    // read limited to 0..2, 1 unset), "mipmap" (1 unset) and "dxt" (nonzero
+    // forbids compressed textures; unset: 1 when the card lacks DXT3).
+    int Get3DTextureSize() const { return m_n3DTextureSize; }
+    void Set3DTextureSize(int value) { m_n3DTextureSize = value < 0 ? 0 : (value > 2 ? 2 : value); }
+    int GetMipmap() const { return m_nMipmap; }
+    void SetMipmap(int value) { m_nMipmap = value; }
+    int GetNoCompression() const { return m_nNoCompression; }
+    void SetNoCompression(int value) { m_nNoCompression = value; }
+    // The video memory in MiB (64 where the display memory cannot be asked).
+    int GetVideoMemory() const { return m_nVideoMemory; }
+    void SetVideoMemory(int megabytes) { m_nVideoMemory = megabytes; }
     // The glyphs' font sampling ("render_d" "fontsample", 0 to 10; 5 unset).
     int GetFontSample() const { return m_nFontSample; }
     // Presentation options the device requirement reads.
@@ -120,6 +133,10 @@ private:
     BOOL m_bVerticalSync = FALSE;
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
+    int m_n3DTextureSize = 1;
+    int m_nMipmap = 1;
+    int m_nNoCompression = 0;
+    int m_nVideoMemory = 64;
     int m_nFontSample = 5;
 };
 CGameOptions& GetGameOptions();

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -22,6 +23,19 @@ std::vector<Registered>& Writers()
 {
     static std::vector<Registered> writers;
     return writers;
+}
+
+std::vector<std::pair<std::uint32_t, TreeEntryFn>>& Entries()
+{
+    static std::vector<std::pair<std::uint32_t, TreeEntryFn>> entries;
+    return entries;
+}
+
+TreeEntryFn FindEntry(std::uint32_t id)
+{
+    for (const auto& [registered, fn] : Entries())
+        if (registered == id) return fn;
+    return nullptr;
 }
 
 }  // namespace
@@ -210,31 +224,20 @@ bool WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
-namespace {
-
-struct TreeEntry {
-    std::uint8_t idClass;
-    std::uint32_t id;
-    TreeEntryFn make;
-};
-
-std::vector<TreeEntry>& TreeEntries()
-{
-    static std::vector<TreeEntry> entries;
-    return entries;
-}
-
-}  // namespace
-
-TreeEntryRegistration::TreeEntryRegistration(std::uint8_t idClass, std::uint32_t id, TreeEntryFn make)
-{
-    TreeEntries().push_back({idClass, id, make});
-}
-
 
 TreeWriterRegistration::TreeWriterRegistration(const char* name, TreeWriterFn fn)
 {
     Writers().push_back({name, fn});
+}
+
+TreeEntryRegistration::TreeEntryRegistration(std::uint32_t id, TreeEntryFn fn) { Entries().emplace_back(id, fn); }
+
+std::vector<std::uint32_t> RegisteredTreeIds(std::uint8_t idClass)
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& entry : Entries())
+        if ((entry.first >> 24) == idClass) ids.push_back(entry.first);
+    return ids;
 }
 
 const std::vector<TreeIndex>& MinimalTreeIndexes()
@@ -295,14 +298,13 @@ bool WriteDataTree(const std::filesystem::path& programFolder, std::string& erro
     for (const auto& idx : MinimalTreeIndexes()) {
         IndexPackage package{idx.packageFile, {}};
         std::vector<Bytes> entries;
-        for (std::uint32_t id : MinimalTreeIds(idx.idClass)) {
+        std::vector<std::uint32_t> ids = MinimalTreeIds(idx.idClass);
+        for (std::uint32_t id : RegisteredTreeIds(idx.idClass))
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        for (std::uint32_t id : ids) {
             package.entries.emplace_back(id, static_cast<std::uint32_t>(entries.size()));
-            entries.push_back(EntryContent(id));
-        }
-        for (const TreeEntry& extra : TreeEntries()) {
-            if (extra.idClass != idx.idClass) continue;
-            package.entries.emplace_back(extra.id, static_cast<std::uint32_t>(entries.size()));
-            entries.push_back(extra.make());
+            const TreeEntryFn fn = FindEntry(id);
+            entries.push_back(fn ? fn() : EntryContent(id));
         }
         if (!WriteFileBytes(ClientPath(programFolder, idx.indexFile), MakePackIndex({package})) ||
             !WriteFileBytes(ClientPath(programFolder, idx.packageFile), MakePackageFile(entries))) {

@@ -73,12 +73,15 @@ struct TreeWriterRegistration {
     TreeWriterRegistration(const char* name, TreeWriterFn fn);
 };
 
-// Other parts of the generator add entries to the package of a pack index
-// class: the tree writer stores make() under id after the class's own ids.
+// Other parts of the generator register the contents of ids of the
+// generated tree: each lands in the package of its id's class (an id of the
+// minimal tree gets the registered content instead of its placeholder).
 using TreeEntryFn = Bytes (*)();
 struct TreeEntryRegistration {
-    TreeEntryRegistration(std::uint8_t idClass, std::uint32_t id, TreeEntryFn make);
+    TreeEntryRegistration(std::uint32_t id, TreeEntryFn fn);
 };
+// The registered ids of a class, in registration order.
+std::vector<std::uint32_t> RegisteredTreeIds(std::uint8_t idClass);
 
 // The pack indexes the minimal tree holds: file, package and the ids that
 // resolve (entry e of the package holds EntryContent(id)).

@@ -150,8 +150,8 @@ Bytes SampleEffectFile(const char* version)
 
 namespace {
 
-const TreeEntryRegistration kSample0120(2, 0x2000000 + kSampleEffect0120, [] { return SampleEffectFile("0120"); });
-const TreeEntryRegistration kSample0131(2, 0x2000000 + kSampleEffect0131, [] { return SampleEffectFile("0131"); });
+const TreeEntryRegistration kSample0120(0x2000000 + kSampleEffect0120, [] { return SampleEffectFile("0120"); });
+const TreeEntryRegistration kSample0131(0x2000000 + kSampleEffect0131, [] { return SampleEffectFile("0131"); });
 
 }  // namespace
 

@@ -203,8 +203,10 @@ TEST_F(AppTest, StartupLinksTheDeviceObjectsSetsTheStatesAndBuildsThePresetLight
 {
     Start();
     C3DDevice& device = app->GetDevice();
-    // The restore manager, the graphic, accessory and cursor managers.
-    EXPECT_EQ(device.GetDeviceMemoryCount(), 4);
+    // The palette pool, the restore manager, the graphic, accessory and
+    // cursor managers.
+    EXPECT_EQ(device.GetDeviceMemoryCount(), 5);
+    EXPECT_TRUE(device.GetPalettePool()->IsLinked());
     EXPECT_TRUE(app->GetRestoreManager().IsLinked());
     EXPECT_FLOAT_EQ(GetDefaultParallelLight()[0].colour.r, 0.376f);
     EXPECT_FLOAT_EQ(GetDefaultParallelLight2()[1].colour.r, 0.4f);

@@ -269,10 +269,11 @@ TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
     EXPECT_EQ(resources.GetTypeCount(), 7u);
     EXPECT_NE(dynamic_cast<CModelDataCreator*>(resources.GetCreator(RESOURCE_MODEL)), nullptr);
     EXPECT_NE(dynamic_cast<CShipEffectPositionCreator*>(resources.GetCreator(RESOURCE_SHIP_EFFECT_POSITION)), nullptr);
-    // Types whose creators do not exist yet make nothing.
-    EXPECT_EQ(resources.GetCreator(RESOURCE_TEXTURE), nullptr);
-    EXPECT_EQ(app->GetTextureResource(0x2010000 | 1), nullptr);
-    // An entry that is no effect data file makes no effect data.
+    EXPECT_EQ(resources.GetCreator(RESOURCE_TEXTURE), &app->GetTextureCreator(0));
+    EXPECT_EQ(resources.GetCreator(RESOURCE_TEXTURE_2), &app->GetTextureCreator(1));
+    // A texture id whose bytes are no texture makes nothing; an entry that
+    // is no effect data file makes no effect data.
+    EXPECT_EQ(app->GetTextureResource(0x05000001), nullptr);
     EXPECT_EQ(app->GetEffectDataResource(0x2000000 + 1), nullptr);
     // A model id that no pack index knows gives nothing either.
     EXPECT_EQ(app->GetModelResource(0x05FFFFFF), nullptr);

@@ -199,7 +199,7 @@ protected:
     // The texel at (x, y) of the locked texture.
     DWORD Texel(UINT x, UINT y)
     {
-        IDirect3DTexture9* t = map.GetTexture().resource->GetTexture(0);
+        IDirect3DTexture9* t = map.GetTexture().GetTexture();
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         const BYTE* row = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch;
