@@ -255,34 +255,6 @@ TEST(EffectColourModifiers, ScaleLitScaleAndEdgeAlpha)
     EXPECT_EQ(m.Apply(3, 0x40FFFFFFu, &slanted) >> 24, 0x80u);
 }
 
-// The back buffer copied to system memory and locked, as screenshots read it.
-d3d9test::Pixels ReadBackBuffer(IDirect3DDevice9* device)
-{
-    d3d9test::Pixels p;
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    EXPECT_EQ(
-        device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-        D3D_OK);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    p.width = desc.Width;
-    p.height = desc.Height;
-    for (UINT y = 0; y < desc.Height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) +
-                                                                 static_cast<std::size_t>(y) * lr.Pitch);
-        for (UINT x = 0; x < desc.Width; ++x) p.argb.push_back(row[x] | 0xFF000000u);
-    }
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
-    return p;
-}
-
 // The renderer's primitives drawn by the OpenGL backend.
 class EffectSpritePixelsTest : public EffectSpriteTest {
 protected:
@@ -353,7 +325,7 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     renderer_.EndFrame();
     Device()->EndScene();
 
-    d3d9test::Pixels frame = ReadBackBuffer(Device());
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
     if (const char* dir = std::getenv("RYO_PIXEL_DIR")) {
         const auto png = d3d9test::EncodePng(frame);
         std::ofstream(std::string(dir) + "/effect_sprites.png", std::ios::binary)
