@@ -47,3 +47,10 @@ int IsPowerOfTwo(DWORD n);
 DWORD RoundUpToPowerOfTwo(DWORD n);
 // 1 when the four-character tags hold the same four bytes.
 int TagEquals(DWORD a, DWORD b);
+// True when tag a is not after tag b: the four characters (in file order)
+// compared first to last as signed bytes, the first difference deciding;
+// equal tags give true. The loaders' version tests ("0200" not after the
+// file's version).
+bool TagNotAfter(DWORD a, DWORD b);
+// A four-character tag from its text, in file order.
+DWORD MakeTag(const char* text);
