@@ -30,8 +30,9 @@ bool CheckEffectFileHeader(const BYTE* header, DWORD available, DWORD* total)
 {
     if (!header || available < kEffectFileHeaderSize) return false;
     if (std::memcmp(header, "VSEF", 4) != 0) return false;
-    const DWORD version = VersionWord(header + 4);
-    if (version < kOldest || version > kNewest) return false;
+    // Versions 0120 to 0131, compared character by character.
+    const DWORD version = ReadU32(header + 4);
+    if (!TagNotAfter(MakeTag("0120"), version) || !TagNotAfter(version, MakeTag("0131"))) return false;
     const DWORD size = ReadU32(header + 8);
     const DWORD parts = ReadU32(header + 12);
     // A size below the header would leave a buffer smaller than the header

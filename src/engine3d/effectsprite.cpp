@@ -6,6 +6,7 @@
 
 #include "engine3d/effectcamera.h"
 #include "engine3d/math3d.h"
+#include "engine3d/textureset.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ const DWORD kBlendModes[5][3] = {
     {D3DBLENDOP_REVSUBTRACT, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
     {D3DBLENDOP_REVSUBTRACT, D3DBLEND_ONE, D3DBLEND_ONE},
 };
-
-// Texture sets are not read by this client yet: an entry of a set binds as
-// an empty stage until they are.
-void BindSetTexture(CTextureSet*, CDXRenderState& state, DWORD, int) { state.SetDeviceTexture(0, nullptr); }
 
 BYTE ScaleChannel(DWORD channel, DWORD factor) { return static_cast<BYTE>((channel * factor) / 256u); }
 
@@ -222,7 +219,8 @@ void CEffectSpriteRenderer::BindTexture()
     const DWORD set = static_cast<DWORD>(m_nTextureId) >> 10;
     const std::ptrdiff_t sets = m_pSetsBegin && m_pSetsEnd ? m_pSetsEnd - m_pSetsBegin : 0;
     if (m_nTextureId >= 0 && static_cast<std::ptrdiff_t>(set) < sets)
-        BindSetTexture(m_pSetsBegin[set], *m_pDevice, static_cast<DWORD>(m_nTextureId) & 0x3FF, m_nTextureSub);
+        SetTextureStageFromSet(m_pSetsBegin[set], m_pDevice, static_cast<DWORD>(m_nTextureId) & 0x3FF, m_nTextureSub,
+                               0);
     else
         m_pDevice->SetDeviceTexture(0, nullptr);
 }

@@ -106,6 +106,23 @@ DWORD RoundUpToPowerOfTwo(DWORD n)
     return p;
 }
 
+bool TagNotAfter(DWORD a, DWORD b)
+{
+    signed char x[4], y[4];
+    std::memcpy(x, &a, 4);
+    std::memcpy(y, &b, 4);
+    for (int i = 0; i < 4; ++i)
+        if (x[i] != y[i]) return x[i] < y[i];
+    return true;
+}
+
+DWORD MakeTag(const char* text)
+{
+    DWORD tag = 0;
+    std::memcpy(&tag, text, 4);
+    return tag;
+}
+
 int TagEquals(DWORD a, DWORD b)
 {
     BYTE x[4], y[4];

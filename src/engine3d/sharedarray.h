@@ -53,3 +53,10 @@ int CompareVersionTag(DWORD version, const char* other);
 // Little-endian fields of file images (any alignment).
 DWORD ReadLE32(const void* at);
 WORD ReadLE16(const void* at);
+// True when tag a is not after tag b: the four characters (in file order)
+// compared first to last as signed bytes, the first difference deciding;
+// equal tags give true. The loaders' version tests ("0200" not after the
+// file's version).
+bool TagNotAfter(DWORD a, DWORD b);
+// A four-character tag from its text, in file order.
+DWORD MakeTag(const char* text);

@@ -354,8 +354,8 @@ TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
     EXPECT_NE(dynamic_cast<CShipEffectPositionCreator*>(resources.GetCreator(RESOURCE_SHIP_EFFECT_POSITION)), nullptr);
     EXPECT_EQ(resources.GetCreator(RESOURCE_TEXTURE), &app->GetTextureCreator(0));
     EXPECT_EQ(resources.GetCreator(RESOURCE_TEXTURE_2), &app->GetTextureCreator(1));
-    // A texture id whose bytes are no texture makes nothing; types whose
-    // creators do not exist yet make nothing either.
+    // A texture id whose bytes are no texture makes nothing; an entry that
+    // is no effect data file makes no effect data.
     EXPECT_EQ(app->GetTextureResource(0x05000001), nullptr);
     // An entry that is no effect data file makes no effect data.
     EXPECT_EQ(app->GetEffectDataResource(0x2000000 + 1), nullptr);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "device_fixture.h"
 #include "engine3d/effectcamera.h"
+#include "engine3d/textureset.h"
 
 namespace {
 
@@ -48,6 +50,25 @@ protected:
         return q;
     }
 
+    // A set whose one entry is a single texel of the colour.
+    CTextureSet* OneTexelSet(D3DCOLOR colour)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(Device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        std::memcpy(locked.pBits, &colour, 4);
+        texture->UnlockRect(0);
+        auto* set = new CTextureSet(1);
+        set->PutEntry(0, WrapTextureEntry(texture));
+        return set;
+    }
+    static void DropSet(CTextureSet* set, C3DDevice* device)
+    {
+        set->OnDestroyDevice(device);
+        set->Release();
+    }
+
     CEffectCamera camera_;
     CEffectSpriteRenderer renderer_;
 };
@@ -55,9 +76,10 @@ protected:
 TEST_F(EffectSpriteTest, ReservationsDiscardOnlyWhenARequestDoesNotFit)
 {
     // Ten vertices: two quads fit, the third starts the buffer again.
+    const int listed = device_.GetDeviceMemoryCount();
     ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr, 10 * 24), 1);
     EXPECT_EQ(renderer_.GetCapacity(), 10u);
-    EXPECT_EQ(device_.GetDeviceMemoryCount(), 1);
+    EXPECT_EQ(device_.GetDeviceMemoryCount(), listed + 1);
     ClearRecord();
     ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
     ASSERT_EQ(BeginDeviceScene(&device_), 1);
@@ -86,8 +108,18 @@ TEST_F(EffectSpriteTest, ReservationsDiscardOnlyWhenARequestDoesNotFit)
 
 TEST_F(EffectSpriteTest, TextureAndBlendCaches)
 {
-    ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr), 1);
+    // Texture ids name (set << 10) | entry: set 0 entry 0 binds its texture,
+    // a set number past the table clears the stage.
+    CTextureSet* sets[1] = {OneTexelSet(0xFFFFFF00)};
+    ASSERT_EQ(renderer_.Init(&device_, sets, sets + 1), 1);
     ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
+    ClearRecord();
+    renderer_.SetTexture(0, 0);
+    renderer_.SetTexture(1 << 10, 0);
+    const std::vector<d3d9sim::Command> binds = Commands(Device(), d3d9sim::Op::SetTexture);
+    ASSERT_EQ(binds.size(), 2u);
+    EXPECT_EQ(binds[0].arg[1], d3d9sim::ObjectId(sets[0]->GetTexture(0)));
+    EXPECT_EQ(binds[1].arg[1], 0u);
     ClearRecord();
     SEffectQuadItem a = Quad(EFFECT_ITEM_MATRIX_QUAD, (1 << 10) | 5, 2);
     renderer_.Draw(&a);
@@ -123,6 +155,8 @@ TEST_F(EffectSpriteTest, TextureAndBlendCaches)
     renderer_.SetBlendMode(0);
     EXPECT_EQ(device_.GetCache().srcBlend, static_cast<DWORD>(D3DBLEND_ONE));
     EXPECT_EQ(device_.GetCache().destBlend, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+    renderer_.Shutdown();
+    DropSet(sets[0], &device_);
 }
 
 TEST_F(EffectSpriteTest, ItemKinds)
@@ -221,34 +255,6 @@ TEST(EffectColourModifiers, ScaleLitScaleAndEdgeAlpha)
     EXPECT_EQ(m.Apply(3, 0x40FFFFFFu, &slanted) >> 24, 0x80u);
 }
 
-// The back buffer copied to system memory and locked, as screenshots read it.
-d3d9test::Pixels ReadBackBuffer(IDirect3DDevice9* device)
-{
-    d3d9test::Pixels p;
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    EXPECT_EQ(
-        device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-        D3D_OK);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    p.width = desc.Width;
-    p.height = desc.Height;
-    for (UINT y = 0; y < desc.Height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) +
-                                                                 static_cast<std::size_t>(y) * lr.Pitch);
-        for (UINT x = 0; x < desc.Width; ++x) p.argb.push_back(row[x] | 0xFF000000u);
-    }
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
-    return p;
-}
-
 // The renderer's primitives drawn by the OpenGL backend.
 class EffectSpritePixelsTest : public EffectSpriteTest {
 protected:
@@ -263,7 +269,8 @@ protected:
 TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
 {
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr), 1);
+    CTextureSet* sets[1] = {OneTexelSet(0xFFFFFF00)};
+    ASSERT_EQ(renderer_.Init(&device_, sets, sets + 1), 1);
     device_.SetClearColour(0xFF000000);
     ASSERT_EQ(device_.BeginFrame(), 1);
     // The effect camera's view and projection become the device's.
@@ -309,10 +316,16 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     lineItem.count = 2;
     lineItem.vertices = line;
     renderer_.Draw(&lineItem);
+    // A white quad with the set's yellow texel between them.
+    renderer_.EnableTexturing(TRUE);
+    SEffectQuadItem textured = Quad(EFFECT_ITEM_MATRIX_QUAD, 0, 0);
+    textured.width = textured.height = 0.8f;
+    textured.matrix.m[3][1] = 1.6f;
+    renderer_.Draw(&textured);
     renderer_.EndFrame();
     Device()->EndScene();
 
-    d3d9test::Pixels frame = ReadBackBuffer(Device());
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
     if (const char* dir = std::getenv("RYO_PIXEL_DIR")) {
         const auto png = d3d9test::EncodePng(frame);
         std::ofstream(std::string(dir) + "/effect_sprites.png", std::ios::binary)
@@ -348,6 +361,9 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     EXPECT_EQ(lineAt(0.0f, 2.5f), 0xFFFFFFu);
     EXPECT_EQ(screen(0.0f, 2.2f), 0x000000u);
     EXPECT_EQ(screen(0.0f, 0.0f), 0x000000u);
+    EXPECT_EQ(screen(0.0f, 1.6f), 0xFFFF00u);
+    renderer_.Shutdown();
+    DropSet(sets[0], &device_);
 }
 
 }  // namespace

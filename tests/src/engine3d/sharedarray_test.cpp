@@ -104,4 +104,29 @@ TEST(SharedArrayHelpers, PowersOfTwoAndTags)
     EXPECT_EQ(TagEquals(xftx, tod2), 0);
 }
 
+TEST(LoaderTags, NotAfterComparesSignedCharactersFirstToLast)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool notAfter;
+    } cases[] = {
+        {"0200", "0211", true}, {"0211", "0211", true}, {"0211", "0200", false},
+        {"0131", "0120", false}, {"1000", "0999", false},
+        // Bytes compare signed: 0x80 comes before every digit.
+        {"\x80" "000", "0000", true}, {"0000", "\x80" "000", false},
+    };
+    for (const auto& c : cases) {
+        DWORD a = 0, b = 0;
+        std::memcpy(&a, c.a, 4);
+        std::memcpy(&b, c.b, 4);
+        EXPECT_EQ(TagNotAfter(a, b), c.notAfter) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(MakeTag("0211"), [] {
+        DWORD t = 0;
+        std::memcpy(&t, "0211", 4);
+        return t;
+    }());
+}
+
 }  // namespace
