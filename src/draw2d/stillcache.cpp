@@ -1,7 +1,5 @@
 #include "draw2d/stillcache.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -176,21 +174,21 @@ bool CStillCache::Close()
 
 void CStillCache::CloseImageFile()
 {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    if (m_bFileOpen) m_file.Abort();
+    m_bFileOpen = false;
     m_nOpenFile = -1;
 }
 
 bool CStillCache::OpenImageFile(LONG fileNumber)
 {
-    if (m_fd >= 0 && m_nOpenFile == fileNumber) return true;
+    if (m_bFileOpen && m_nOpenFile == fileNumber) return true;
     CloseImageFile();
     std::string pattern;
     if (!GetDataFilePath(m_nPathIndex, pattern)) return false;
     char path[1024];
     std::snprintf(path, sizeof path, pattern.c_str(), static_cast<int>(fileNumber) + 1);
-    m_fd = OpenDataFileForRead(path);
-    if (m_fd < 0) return false;
+    m_bFileOpen = OpenDataFile(m_file, path);
+    if (!m_bFileOpen) return false;
     m_nOpenFile = fileNumber;
     return true;
 }
@@ -226,9 +224,10 @@ bool CStillCache::FillCell(CCacheReadImage& cell, const CStillImage* image)
         ok = false;
         if (image->storedBytes > 0 && image->offset >= 0 && OpenImageFile(image->fileNumber)) {
             std::vector<BYTE> stored(static_cast<std::size_t>(image->storedBytes));
-            const ssize_t got = ::pread(m_fd, stored.data(), stored.size(), image->offset);
+            const bool read = ReadDataFileAt(m_file, stored.data(), static_cast<DWORD>(stored.size()),
+                                             static_cast<ULONGLONG>(image->offset));
             ++m_nPictureReads;
-            ok = got == static_cast<ssize_t>(stored.size()) &&
+            ok = read &&
                  DecodeStillPicture(stored.data(), static_cast<DWORD>(stored.size()), image->packed != 0,
                                     image->width, image->height, m_nConverter == 0, pixels, pitch);
         }

@@ -14,6 +14,7 @@
 #include "draw2d/graphicset.h"
 #include "draw2d/textureelement.h"
 #include "engine3d/device.h"
+#include "mfc/file.h"
 #include "win32/windef.h"
 
 struct SStillKey {
@@ -137,7 +138,8 @@ private:
     unsigned m_nPathIndex = 0;
     DWORD m_check1 = 0, m_check2 = 0;
     LONG m_nOpenFile = -1;
-    int m_fd = -1;
+    CFile m_file;
+    bool m_bFileOpen = false;
     int m_nOpen = 0;
     int m_nStageWidth = 0, m_nStageHeight = 0;
     int m_nCellWidth = 0, m_nCellHeight = 0;

@@ -384,6 +384,8 @@ TEST_F(AppTest, EffectDataOfTheGeneratedTreeLoadsThroughTheEffectCreator)
         again->Release();
         resource->Release();
     }
+}
+
 // The client's user folder is the game options' chat log folder under the
 // documents folder, created on request; screenshots go to the options'
 // screenshot folder beside it.
