@@ -52,6 +52,17 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
     core.RegisterResetStep(S::ChatLineBufferReset, [] { return GetChatLineStore().ResetBuffer() ? TRUE : FALSE; });
 }
 
+CString CAppChatCommandHost::GetOwnName()
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    return own ? own->GetName() : CString();
+}
+
+void CAppChatCommandHost::SetOwnActionCode(int code)
+{
+    if (CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter()) own->SetActionCode(code);
+}
+
 int CAppGameCoreHost::EnterArea(int fieldId)
 {
     CRyMap& map = m_app.GetMap();

@@ -49,11 +49,11 @@ public:
     CString GetTargetName() override;
     CString GetRecentWhisperName() override;
     BOOL HasOwnCharacter() override;
-    // The core's own character keeps neither name, company nor action code
-    // yet.
-    CString GetOwnName() override { return CString(); }
+    // The own character's name and action code; it keeps no company value
+    // yet (0).
+    CString GetOwnName() override;
     LONG GetOwnCompanyValue() override { return 0; }
-    void SetOwnActionCode(int) override {}
+    void SetOwnActionCode(int code) override;
     // The game core's emotion table.
     BOOL FindEmotion(DWORD id, WORD& first, WORD& second) override;
     LONG GetRoomIdAt(int index) override;

@@ -43,3 +43,9 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
     line.m_strText = text;
     PostChatLine(line, -1, 0);
 }
+
+CString CAppFrameGameServices::GetPlayerName()
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    return own ? own->GetName() : CString();
+}

@@ -34,7 +34,8 @@ public:
     BOOL BlocksHudShortcuts() override;
     // Not built yet: the own character's company and name.
     BOOL PlayerHasCompany() override { return FALSE; }
-    CString GetPlayerName() override { return CString(); }
+    // The own character's name.
+    CString GetPlayerName() override;
     // Request 10/11 with the mode, applied to the own character first.
     void SendCharaMode(int mode) override;
     // Not built yet: the GM call windows.
