@@ -123,7 +123,14 @@ CString CAppChatCommandHost::GetRecentWhisperName()
 
 BOOL CAppChatCommandHost::HasOwnCharacter() { return m_app.GetGameCore().GetMyCharacterId() != 0 ? TRUE : FALSE; }
 
-CString CAppChatCommandHost::GetOwnName() { return m_app.GetGameCore().m_strCharacterName; }
+// The own character's name once its base information named it, else the
+// name of the character chosen for the game.
+CString CAppChatCommandHost::GetOwnName()
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    if (own && !own->GetName().IsEmpty()) return own->GetName();
+    return m_app.GetGameCore().m_strCharacterName;
+}
 
 LONG CAppChatCommandHost::GetOwnCompanyValue()
 {

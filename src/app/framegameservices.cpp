@@ -55,3 +55,4 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
     line.m_strText = text;
     PostChatLine(line, -1, 0);
 }
+

@@ -4,6 +4,7 @@
 // decoded when the notification returns. A count above the room of its
 // list, a list cut short or a record that fails to read makes the whole
 // message malformed: its read error is answered and nothing is raised.
+#include <cstring>
 #include <memory>
 
 #include "net/protocol/fieldreader.h"
@@ -69,9 +70,12 @@ int ReadWindowRecordNotice(CMsgReader& in, const SNoticeTarget& target)
     if (type == kRecordTypeHeaderOnly) return target.Hand(obj);
     const int size = GetDataListRecordSize(type);
     if (size <= 0) return 0;
-    // Aligned for any record.
-    auto record = std::make_unique<std::max_align_t[]>((std::size_t(size) + sizeof(std::max_align_t) - 1) /
-                                                        sizeof(std::max_align_t));
+    // Aligned for any record and cleared byte by byte: value-initialised
+    // max_align_t elements may leave the padding of their long double
+    // uncleared.
+    const std::size_t units = (std::size_t(size) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    std::unique_ptr<std::max_align_t[]> record(new std::max_align_t[units]);
+    std::memset(record.get(), 0, units * sizeof(std::max_align_t));
     const int read = ReadDataListRecord(type, in.Data() + in.Position(), in.Remaining(), record.get());
     if (read < 0) return read;
     obj.m_pRecord = record.get();

@@ -50,3 +50,19 @@ TEST_F(CharacterRepliesTest, SkillAnswersFillTheHoldersUntilTheCoreResets)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OwnCharacterHosts, AnswerTheOwnName)
+{
+    CRyOnlineApp app;
+    CCoreCharacter* own = app.GetGameCore().GetMyCharacter();
+    own->SetName(u"Joao");
+    EXPECT_EQ(app.GetChatCommandHost().GetOwnName(), CString(u"Joao"));
+    ASSERT_NE(app.GetFrameGameServices(), nullptr);
+    EXPECT_EQ(app.GetFrameGameServices()->GetPlayerName(), CString(u"Joao"));
+    app.GetChatCommandHost().SetOwnActionCode(12);
+    EXPECT_EQ(own->GetActionCode(), 12);
+}
+
+}  // namespace

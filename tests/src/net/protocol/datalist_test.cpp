@@ -118,6 +118,23 @@ Reading ReadKind(int kind, const Bytes& body, int cut = 0)
     return r;
 }
 
+// A body read as a kind, and the reader's result.
+struct KindCase {
+    const char* name;
+    int kind;
+    Body body;
+    int result;
+};
+
+template <std::size_t N>
+void CheckResults(const KindCase (&cases)[N])
+{
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadKind(c.kind, c.body.bytes()).result, c.result);
+    }
+}
+
 // One complete record of every kind, lists holding one entry.
 std::vector<std::pair<int, Body>> EveryKind()
 {
@@ -356,12 +373,7 @@ TEST(DataListReaders, WindowRecordsEndWhereTheirLayoutAllows)
     const auto head53 = [] { return Body().D(1).W(2).W(3).W(4).B(0).B(0).B(0).B(8).W(9); };
     const auto head76 = [] { return Body().D(1).D(2).W(3).W(4).W(5).B(0).B(0).B(0).B(9); };
     const auto head68 = [] { return Body().D(1).D(2).B(0).B(1).B(9).B(2).B(3); };
-    struct Case {
-        const char* name;
-        int kind;
-        Body body;
-        int result;
-    } cases[] = {
+    const KindCase cases[] = {
         {"type 53 ends after its 16-bit value", 53, head53(), 1},
         {"type 53 block with no slot", 53, head53().B(0), 1},
         {"type 53 block cut inside a slot", 53, head53().B(0x01).D(100).B(1), -2},
@@ -383,10 +395,7 @@ TEST(DataListReaders, WindowRecordsEndWhereTheirLayoutAllows)
         {"type 69 count -1 has no entries", 69, Body().D(1).Repeat(45, [](Body& b) { b.B(2); }).B(0xFF), 1},
         {"type 98 count -2 has no entries", 98, Body().D(1).B(2).B(3).T("h").T("").D32({}).B(6).B(0xFE).D(9), 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadKind(c.kind, c.body.bytes()).result, c.result);
-    }
+    CheckResults(cases);
 
     // Type 53 with the mask 0x05: two short records, the first and third.
     Body masked = head53().B(0x05);
@@ -490,12 +499,7 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
 {
     const auto bytes = [](int n) { return [n](Body& b) { b.Repeat(n, [](Body& x) { x.B(1); }); }; };
     const auto triples = [](int n) { return [n](Body& b) { b.Repeat(n, Triple); }; };
-    struct Case {
-        const char* name;
-        int kind;
-        Body body;
-        int result;
-    } cases[] = {
+    const KindCase cases[] = {
         {"type 57: 6 entries in a list of 5", 57, Body().B(6), -2},
         {"type 4: 21 entries", 4, Body().B(21), -2},
         {"type 78: 51 keys", 78, Body().D(1).W(1).W(2).W(3).W(4).B(51).B(7), -2},
@@ -551,11 +555,7 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
         {"type 98: 17 raw bytes", 98, Body().D(1).B(2).B(3).T("h").T(std::string(17, 'b')), -2},
         {"type 98: array of 6", 98, Body().D(1).B(2).B(3).T("h").T("").D32N(6, 1), -2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Reading r = ReadKind(c.kind, c.body.bytes());
-        EXPECT_EQ(r.result, c.result);
-    }
+    CheckResults(cases);
     // Nothing of a refused list is written.
     const Reading refused = ReadKind(18, Body().B(11).D(1).D(2).B(3).W(4).bytes());
     EXPECT_EQ(refused.As<SDataList18>().m_list1.m_byCount, 0);
