@@ -4,6 +4,7 @@
 #include "app/ryonlineapp.h"
 #include "data/clientflags.h"
 #include "events/eventmanager.h"
+#include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 
 int CAppFrameGameServices::EndCommand() { return GetCommandController()->EndCommand(); }
@@ -31,4 +32,14 @@ BOOL CAppFrameGameServices::SendQuit(int phase)
     case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: return socket.SendLogout() > 0 ? TRUE : FALSE;
     default: return FALSE;
     }
+}
+
+void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& speaker, const CString& text)
+{
+    CNoticeTextPair line;
+    line.m_nKind = kind;
+    line.m_nListMask = colour;
+    line.m_strName = speaker;
+    line.m_strText = text;
+    PostChatLine(line, -1, 0);
 }

@@ -43,8 +43,9 @@ public:
     // (10/98). Login phase: the logout request (2). TRUE when the last
     // request was accepted by the socket.
     BOOL SendQuit(int phase) override;
-    // Not built yet: the deferred affair queue.
-    void QueueChatLine(int, int, const CString&, const CString&) override {}
+    // The line (chat kind, list mask, speaker name, text) through the
+    // affair queue, without sound or speaker balloon.
+    void QueueChatLine(int kind, int colour, const CString& speaker, const CString& text) override;
 
 private:
     CRyOnlineApp& m_app;

@@ -186,15 +186,6 @@ float TriangleArea(const D3DXVECTOR3& A, const D3DXVECTOR3& B, const D3DXVECTOR3
     return 0.5f * std::sqrt(Dot(n, n));
 }
 
-float GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
-float GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::sqrt(GetDistanceSquaredXZ(a, b)); }
-
 namespace {
 bool HorizontalNearZero(const D3DXVECTOR3& v) { return std::fabs(v.x) < kEpsilon && std::fabs(v.z) < kEpsilon; }
 

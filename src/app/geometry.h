@@ -6,6 +6,7 @@
 #pragma once
 
 #include "d3d9/d3dx9.h"
+#include "net/protocol/worldconv.h"
 
 namespace geometry {
 
@@ -53,8 +54,8 @@ int SegmentTouchesRect(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, c
 int IntersectSegments2D(const D3DXVECTOR2& P0, const D3DXVECTOR2& d0, const D3DXVECTOR2& P1, const D3DXVECTOR2& d1,
                         D3DXVECTOR2* point);
 float TriangleArea(const D3DXVECTOR3& A, const D3DXVECTOR3& B, const D3DXVECTOR3& C);
-float GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
-float GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+// GetDistanceSquaredXZ and GetDistanceXZ live with the world conversions
+// (net/protocol/worldconv.h), where the game layers below reach them too.
 // The horizontal direction (w = 0), normalised unless it is near zero.
 D3DXVECTOR4 GetDirectionXZ(const D3DXVECTOR3& from, const D3DXVECTOR3& to);
 // The hour (0 to 11) at which the target direction lies seen along the

@@ -80,11 +80,16 @@ CRyOnlineApp::CRyOnlineApp()
     m_commandController.SetHost(&m_commandHost);
     SetFrameGameServices(&m_frameGameServices);
     m_socket.SetCardPokerState(&m_pokerState);
+    m_affairStack.SetOutlets(&m_affairOutlets);
+    for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     ResetGmCall();
 }
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    for (int category : CAppServerHandlers::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_serverHandlers) m_notifyHandlers.Register(category, nullptr);
+    m_affairStack.SetOutlets(nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
@@ -220,6 +225,8 @@ void CRyOnlineApp::SaveSettings()
 void CRyOnlineApp::ResetForLogin()
 {
     m_gameCore.Reset();
+    m_affairStack.Clear();
+    ResetConnectionRecords();
     ResetGmCall();
 }
 
@@ -571,6 +578,8 @@ int CRyOnlineApp::ExitInstance()
     GetAccessoryManager().Release();
     ReleaseDrawGlobals();
     GetCursorManager().Destroy();
+    // The deferred affair queue.
+    m_affairStack.Clear();
     // The graphic manager, the glyph caches, the input method, the fonts and the shortcut keys.
     m_graphicManager.ReleaseAllSets();
     DestroyFontCachePages();

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "app/appaccess.h"
+#include "app/affairoutlets.h"
 #include "app/apphosts.h"
 #include "app/framegameservices.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
+#include "app/servernotify.h"
 #include "app/services.h"
 #include "community/cardpoker.h"
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
@@ -175,8 +178,15 @@ public:
     // number of entries.
     int EnumerateDisplayModes();
     const std::vector<SDisplayModeEntry>& GetDisplayModes() const { return m_displayModes; }
-    // Before a new login: the game core is reset and the GM call record with it.
+    // Before a new login: the game core is reset, the affair queue emptied,
+    // the per-connection records and the GM call record reset.
     void ResetForLogin();
+    // The values the log-in answers leave.
+    SLoginValues& GetLoginValues() { return m_loginValues; }
+    // The records kept per connection (the log-in values) start over.
+    void ResetConnectionRecords() { m_loginValues = SLoginValues(); }
+    // The outlets the affair queue plays through.
+    CAppAffairOutlets& GetAffairOutlets() { return m_affairOutlets; }
     // When the player enters the game (kept; nothing reads it back).
     void SetChatLogStartTime(std::int64_t time) { m_nChatLogStartTime = time; }
     std::int64_t GetChatLogStartTime() const { return m_nChatLogStartTime; }
@@ -303,6 +313,12 @@ protected:
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
+    // The affair queue (the current one while the application lives) with
+    // its outlets, and the handlers of the small server categories.
+    CAffairStack m_affairStack{&m_gameCore, &m_socket};
+    CAppAffairOutlets m_affairOutlets;
+    CAppServerHandlers m_serverHandlers{*this};
+    SLoginValues m_loginValues;
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

@@ -6,8 +6,16 @@ int CChatLineStore::AllocateLineBuffer() { return ResetBuffer() ? 1 : 0; }
 
 bool CChatLineStore::ResetBuffer()
 {
+    m_lines.clear();
     m_buffer.reset(new (std::nothrow) BYTE[LINE_BUFFER_SIZE]());
     return m_buffer != nullptr;
+}
+
+int CChatLineStore::AddChatLine(const CNoticeTextPair& line)
+{
+    if (line.m_strText.IsEmpty()) return 0;
+    m_lines.push_back(line);
+    return 1;
 }
 
 namespace {

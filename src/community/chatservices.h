@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine3d/device.h"
+#include "game/noticetext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 
@@ -20,15 +21,25 @@ public:
     int AllocateLineBuffer();
     // Allocates it again; false when out of memory.
     bool ResetBuffer();
-    void ReleaseLines() { m_buffer.reset(); }
+    void ReleaseLines()
+    {
+        m_buffer.reset();
+        m_lines.clear();
+    }
     const BYTE* GetBuffer() const { return m_buffer.get(); }
     // The chat filter: only lines of this speaker; empty clears it.
     void SetFilterName(const CString& name) { m_strFilter = name; }
     const CString& GetFilterName() const { return m_strFilter; }
+    // Adds one message; 0 and nothing added when its text is empty.
+    int AddChatLine(const CNoticeTextPair& line);
+    // The messages added, oldest first (until the line buffer lays them out).
+    const std::vector<CNoticeTextPair>& GetLines() const { return m_lines; }
+    void ClearLines() { m_lines.clear(); }
 
 private:
     std::unique_ptr<BYTE[]> m_buffer;
     CString m_strFilter;
+    std::vector<CNoticeTextPair> m_lines;
 };
 CChatLineStore& GetChatLineStore();
 

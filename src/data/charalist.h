@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/objectlist.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
 
 // State-flag word of a character.
@@ -72,6 +73,44 @@ public:
     // a command list may offer command 133 for); 0 until set.
     BYTE GetKindByte() const { return m_byKind; }
     void SetKindByte(BYTE kind) { m_byKind = kind; }
+
+    // ---- Name and the values the notices read ---------------------------------
+    const CString& GetName() const { return m_strName; }
+    void SetName(const CString& name) { m_strName = name; }
+    // The first of the two bytes the base information stores after the name;
+    // it chooses the suffix form of the name in format messages.
+    BYTE GetFormFlag() const { return m_byFormFlag; }
+    void SetFormFlag(BYTE flag) { m_byFormFlag = flag; }
+    // The character's type value; 1 to 5 are the kinds that take no part in
+    // the notices of the characters around the player.
+    int GetTypeValue() const { return m_nTypeValue; }
+    void SetTypeValue(int type) { m_nTypeValue = type; }
+    BOOL IsTypeOneToFive() const { return m_nTypeValue >= 1 && m_nTypeValue <= 5; }
+    // The weather condition, a 3-bit value.
+    int GetWeatherCondition() const { return m_nWeather; }
+    void SetWeatherCondition(int condition) { m_nWeather = condition & 7; }
+    // The action code the character shows (codes below 46; others are
+    // ignored). SetActionCode is the player's own way to it; StoreActionCode
+    // only stores it.
+    int GetActionCode() const { return m_nActionCode; }
+    virtual void SetActionCode(int code) { StoreActionCode(code); }
+    void StoreActionCode(int code)
+    {
+        if (code >= 0 && code < 46) m_nActionCode = code;
+    }
+    // The character takes part in a land battle.
+    BOOL IsInLandBattle() const { return m_bInLandBattle; }
+    void SetInLandBattle(BOOL on) { m_bInLandBattle = on; }
+    // The character has a ship model (the world code's ship answers).
+    virtual BOOL HasShipModel() const { return m_bShipModel; }
+    void SetHasShipModel(BOOL on) { m_bShipModel = on; }
+    // Shown now (the world code answers from its model).
+    virtual BOOL IsVisible() const { return IsDrawable(); }
+    BOOL IsActive() const { return HasStateFlag(CHARA_STATE_ACTIVE); }
+    BOOL IsActiveAndLoaded() const
+    {
+        return (m_dwState & (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED)) == (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+    }
 
     // ---- State flags --------------------------------------------------------
     DWORD GetStateFlags() const { return m_dwState; }
@@ -158,6 +197,9 @@ public:
     virtual BOOL AcceptMode(int /*mode*/) { return TRUE; }
     // Whether the character's state turns mode 3 into 5 on the wire.
     virtual BOOL IsModeThreeSentAsFive() const { return FALSE; }
+    // The motion the character's controller plays (the world code's
+    // controller; nothing without one).
+    virtual void PlayMotionViaController(int /*motion*/) {}
     // Told when a list drops the character.
     virtual void OnEnd() {}
     // Whether a list that drops the character may delete it: never the own
@@ -169,6 +211,13 @@ private:
     BOOL m_bOwn = FALSE;
     BYTE m_byKind = 0;
     DWORD m_dwState = 0;
+    CString m_strName;
+    BYTE m_byFormFlag = 0;
+    int m_nTypeValue = 0;
+    int m_nWeather = 0;
+    int m_nActionCode = 0;
+    BOOL m_bInLandBattle = FALSE;
+    BOOL m_bShipModel = FALSE;
 };
 
 // Creates a character for an id; null when it cannot be created. The game

@@ -1,16 +1,22 @@
 #include "data/formatmsg.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "data/charalist.h"
 #include "data/datacontext.h"
 #include "data/datakeys.h"
 #include "data/formatmsg_hangul.h"
 #include "data/mempack.h"
-#include "mfc/exceptions.h"
 
 IMPLEMENT_DYNAMIC(CParam, CObject)
 IMPLEMENT_DYNAMIC(CParamDigit, CParam)
 IMPLEMENT_DYNAMIC(CParamString, CParam)
+
+CParamString::CParamString(const CCoreCharacter& character)
+    : m_strText(character.GetName()), m_bFlag(character.GetFormFlag())
+{
+}
 
 namespace {
 
@@ -156,6 +162,14 @@ std::vector<DWORD> CFormatMessageMap::GetIds() const
     return ids;
 }
 
+namespace {
+void LogExtraArgument(DWORD id, const char* kind, int position)
+{
+    std::fprintf(stderr, "RyOnline: message %lu: extra %s argument %d ignored\n", static_cast<unsigned long>(id), kind,
+                 position + 1);
+}
+}  // namespace
+
 void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count, CString& out) const
 {
     out.Empty();
@@ -186,11 +200,19 @@ void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count,
     for (int i = 0; i < take; ++i) {
         const CParam* param = params[i];
         if (!param) continue;
+        // An argument of a kind whose slots are all taken has no place in
+        // the text: it is left out and logged, and the rest still fills.
         if (param->GetType() == CParam::TYPE_DIGIT) {
-            if (nextDigit >= digits) AfxThrowInvalidArgException();
+            if (nextDigit >= digits) {
+                LogExtraArgument(id, "number", i);
+                continue;
+            }
             digitSlots[static_cast<std::size_t>(nextDigit++)] = static_cast<const CParamDigit*>(param)->m_lValue;
         } else if (param->GetType() == CParam::TYPE_STRING) {
-            if (nextString >= strings) AfxThrowInvalidArgException();
+            if (nextString >= strings) {
+                LogExtraArgument(id, "text", i);
+                continue;
+            }
             stringSlots[static_cast<std::size_t>(nextString++)] = static_cast<const CParamString*>(param);
         }
     }

@@ -20,6 +20,8 @@
 #include "mfc/object.h"
 #include "mfc/string.h"
 
+class CCoreCharacter;
+
 // A typed parameter of a format message.
 class CParam : public CObject {
     DECLARE_DYNAMIC(CParam)
@@ -46,6 +48,8 @@ public:
     explicit CParamString(LPCWSTR text) : m_strText(text) {}
     // A name with the flag byte of the game object that carries it.
     CParamString(LPCWSTR text, BYTE flag) : m_strText(text), m_bFlag(flag) {}
+    // A character's name with its form flag.
+    explicit CParamString(const CCoreCharacter& character);
     int GetType() const override { return TYPE_STRING; }
     CString m_strText;
     BYTE m_bFlag = 0;
@@ -79,7 +83,7 @@ public:
     // Fills the text of message id into out with the parameters (count of
     // them at params; null entries count but fill nothing). An id missing
     // from the map gives the empty text. A parameter of a type whose slots
-    // are all taken raises the invalid-argument exception.
+    // are all taken is ignored and logged.
     void Format(DWORD id, const CParam* const* params, int count, CString& out) const;
 
 private:

@@ -144,8 +144,12 @@ const CDataEmotion* CGameCore::FindEmotionByAction(int action) const
 CString CGameCore::GetSupplyItemName(int type) const
 {
     const LONG id = GetSupplyItemId(type);
-    if (id == 0) return CString();
-    const CDataBaseObject* record = m_baseItems.FindBase(static_cast<DWORD>(id));
+    return id == 0 ? CString() : GetBaseItemName(id);
+}
+
+CString CGameCore::NameIn(const CDataBaseTableMap& table, LONG id)
+{
+    const CDataBaseObject* record = table.FindBase(static_cast<DWORD>(id));
     return record ? record->GetName() : CString();
 }
 

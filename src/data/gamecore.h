@@ -203,6 +203,18 @@ public:
     BOOL IsEmotionAction(int action) const { return FindEmotionByAction(action) != nullptr; }
     // Name of supply type 0..3 from the base item table; empty otherwise.
     CString GetSupplyItemName(int type) const;
+    // The name of a record of a table by its id; empty when the id is not
+    // in the table.
+    CString GetNationName(LONG id) const { return NameIn(m_tables.m_nations, id); }
+    CString GetTownName(LONG id) const { return NameIn(m_tables.m_towns, id); }
+    CString GetSeaPermitName(LONG id) const { return NameIn(m_tables.m_seaPermits, id); }
+    CString GetShipKindName(LONG id) const { return NameIn(m_tables.m_shipKinds, id); }
+    CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }
+    CString GetSkillName(LONG id) const { return NameIn(m_tables.m_skills, id); }
+    CString GetDiscoveryName(LONG id) const { return NameIn(m_tables.m_discoveries, id); }
+    CString GetFortuneName(LONG id) const { return NameIn(m_tables.m_fortunes, id); }
+    CString GetBaseItemName(LONG id) const { return NameIn(m_baseItems, id); }
+    static CString NameIn(const CDataBaseTableMap& table, LONG id);
     // The maximum an item detail tip shows beside the item's value; 0 when
     // the kind has none or the record is missing.
     LONG GetItemMaxValue(LONG itemId) const;

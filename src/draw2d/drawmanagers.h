@@ -46,6 +46,8 @@ public:
     void Advance(float seconds);
     void Draw(C3DDevice&) {}
     BOOL IsDark() const { return m_fDarkness >= 1.0f; }
+    // Where the fade is heading: 1 dark, 0 clear.
+    float GetTarget() const { return m_fTarget; }
     // Fades towards dark (target 1) or clear (target 0) over seconds.
     void StartFade(float target, float seconds);
     void Release() { m_width = m_height = 0; }

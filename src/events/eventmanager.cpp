@@ -4,6 +4,12 @@
 
 void CFlowManager::AddNotice(DWORD skippableMs) { m_notices.push_back({timeGetTime(), skippableMs}); }
 
+int CFlowManager::AddResultNotice(const SAffairNotice& notice)
+{
+    m_results.push_back(notice);
+    return 1;
+}
+
 int CFlowManager::Skip()
 {
     if (m_notices.empty()) return 0;

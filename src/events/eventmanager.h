@@ -5,8 +5,10 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "engine3d/device.h"
+#include "game/affairoutlets.h"
 #include "win32/windef.h"
 
 class CEventManager {
@@ -31,7 +33,16 @@ public:
     // removes and ends it and answers 1; otherwise 0.
     int Skip();
     int GetCount() const { return static_cast<int>(m_notices.size()); }
-    void Clear() { m_notices.clear(); }
+    void Clear()
+    {
+        m_notices.clear();
+        m_results.clear();
+    }
+    // Queues a result notice of the affairs (kind, text, sounds, numbers);
+    // 1 when it was queued. Until the notices are drawn they are kept in
+    // arrival order.
+    int AddResultNotice(const SAffairNotice& notice);
+    const std::vector<SAffairNotice>& GetResultNotices() const { return m_results; }
 
 private:
     struct SNotice {
@@ -39,5 +50,6 @@ private:
         DWORD skippable;
     };
     std::deque<SNotice> m_notices;
+    std::vector<SAffairNotice> m_results;
 };
 CFlowManager& GetFlowManager();

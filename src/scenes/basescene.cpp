@@ -2,6 +2,7 @@
 
 #include "draw2d/drawmanagers.h"
 #include "engine3d/device.h"
+#include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
@@ -77,6 +78,7 @@ int CMainScene::Update(float elapsed)
 {
     const int result = CBaseScene::Update(elapsed);
     GetCommandController()->OnFrame(elapsed);
+    GetAffairStack().ProcessAffairs();
     return result;
 }
 

@@ -40,9 +40,20 @@ class CMainScene : public CBaseScene {
 public:
     // The main graphic set comes in.
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    // Request flags: what the scene is asked to do on its coming frames
+    // (4 a field change, 8 the end of the game connection).
+    enum : DWORD { REQUEST_1 = 1, REQUEST_2 = 2, REQUEST_FIELD_CHANGE = 4, REQUEST_LOGOUT = 8 };
+
     void Start(int parameter) override;
     void End() override;
+    // The frame's work: the command controller, then the affairs queued
+    // since the last frame.
     int Update(float elapsed) override;
+    void SetRequestFlag(DWORD flag) { m_dwRequestFlags |= flag; }
+    DWORD GetRequestFlags() const { return m_dwRequestFlags; }
+
+private:
+    DWORD m_dwRequestFlags = 0;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \

@@ -269,6 +269,8 @@ std::vector<Message> SampleMessages()
         {4403, {Lit(u"The screenshot could not be saved.")}},
         {4404, {Lit(u"No room for the screenshot.")}},
         {2402, {Lit(u"Learn the skill "), Par(0, 1, u"%s"), Lit(u"?")}},
+        {3435, {Lit(u"That cannot be done now.")}},
+        {1218, {Lit(u"The wind changes.")}},
     };
 }
 

@@ -117,3 +117,12 @@ WORD Crc16(const BYTE* data, int length)
     for (int i = 0; i < length; ++i) crc = WORD(g_crc16Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8));
     return WORD(crc ^ 0xFFFF);
 }
+
+float geometry::GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+float geometry::GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::sqrt(GetDistanceSquaredXZ(a, b)); }

@@ -46,3 +46,9 @@ float HeadingToRadians(signed char heading);
 void FillCrc16Table();
 // CRC-16/X-25: start 0xFFFF, low bit first, final XOR 0xFFFF.
 WORD Crc16(const BYTE* data, int length);
+
+namespace geometry {
+// The horizontal (x and z) distance between two points, squared and plain.
+float GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+float GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+}  // namespace geometry

@@ -78,7 +78,8 @@ protected:
         ASSERT_EQ(tern_initialize(nullptr), 0);
         ASSERT_TRUE(app.GetSocket()->Init());
         GetDisconnectNotice().Clear();
-        for (int category : {1, 2, 4, 10, 17, 80, 99, 109, 120}) app.GetNotifyHandlers().Register(category, &handler);
+        // The log-in and leave answers (1, 2, 4) reach the application's own handlers.
+        for (int category : {10, 17, 80, 99, 109, 120}) app.GetNotifyHandlers().Register(category, &handler);
     }
     void TearDown() override
     {
@@ -395,12 +396,15 @@ TEST_F(NetworkTickTest, PhaseSetters)
 TEST_F(NetworkTickTest, LoginPingNoticeAndLogoutThroughTheApplication)
 {
     ConnectToServer(
-        "on 1 : 01 {serial} 00 01 09 ; 04 00 00 00 01 00 00 00 00 00 00 {str:JP} 00 00 00 00 00\n");
+        "on 1 : 01 {serial} 00 01 09 ; 04 00 00 00 01 00 00 00 00 00 00 {str:JP} 00 00 01 00 07\n");
     app.BeginGameConnect();
     ASSERT_EQ(app.GetSocket()->SendGameLogin("player", "secret", 42), 1);
-    ASSERT_TRUE(TickUntil([&] { return handler.calls.size() == 2; }));
-    EXPECT_EQ(handler.calls, std::vector<std::string>({"4 1/0 1 login 9", "4 4/0 1 second form JP"}));
+    ASSERT_TRUE(TickUntil([&] { return app.GetLoginValues().strText[1] == "JP"; }));
+    EXPECT_TRUE(handler.calls.empty());
     EXPECT_EQ(app.GetGamePhaseState(), 2);
+    // The second answer's log-in value (0x10007) came last.
+    EXPECT_EQ(app.GetLoginValues().wLoginValue, 7);
+    EXPECT_EQ(app.GetLoginValues().dwAccountFlags, 0x40000000u);
     EXPECT_EQ(app.KeepAliveInterval(), 30000u);
 
     // The keep-alive of the game phase is the ping; its echo is matched.
@@ -410,13 +414,9 @@ TEST_F(NetworkTickTest, LoginPingNoticeAndLogoutThroughTheApplication)
         return app.GetLatencyMonitor().GetSlotState(0) == CLatencyMonitor::SLOT_ANSWERED;
     }));
 
-    handler.calls.clear();
+    // The leave answer ends the game connection through the application.
     ASSERT_EQ(app.GetSocket()->SendLogout(), 1);
-    ASSERT_TRUE(TickUntil([&] { return !handler.calls.empty(); }));
-    EXPECT_EQ(handler.calls, std::vector<std::string>({"4 2/0 1"}));
-
-    app.ResetConnection();
-    EXPECT_EQ(app.GetGamePhaseState(), 0);
+    ASSERT_TRUE(TickUntil([&] { return app.GetGamePhaseState() == 0; }));
     EXPECT_TRUE(TickUntil([&] { return app.LeavePhase() == 1; }));
 }
 

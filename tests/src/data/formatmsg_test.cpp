@@ -118,21 +118,23 @@ TEST_F(MessageMapTest, TemplatesWithTypedParameters)
     EXPECT_EQ(std::u16string(FormatGameMessage(999, &gold)), u"");
     EXPECT_EQ(std::u16string(FormatGameMessage2(1, &gold)), u"");
 
-    // More parameters of a type than the template has slots for.
-    struct Mismatch {
+    // More parameters of a kind than the template has slots for: the extra
+    // one is left out and logged, the others still fill.
+    struct Extra {
         DWORD id;
         const CParam* first;
         const CParam* second;
-    } mismatches[] = {{1, &gold, &seven}, {6, &gold, &plain}, {1, &lisbon, &plain}};
-    for (const auto& m : mismatches) {
-        bool thrown = false;
-        try {
-            FormatGameMessage(m.id, m.first, m.second);
-        } catch (CInvalidArgException* e) {
-            thrown = true;
-            e->Delete();
-        }
-        EXPECT_TRUE(thrown) << m.id;
+        std::u16string expected;
+    } extras[] = {{1, &gold, &seven, u"Gold: 1500, port !"},
+                  {6, &gold, &plain, u"Lee ."},
+                  {1, &lisbon, &plain, u"Gold: 0, port Lisbon!"}};
+    for (const auto& m : extras) {
+        testing::internal::CaptureStderr();
+        LPCWSTR text = u"";
+        EXPECT_NO_THROW(text = FormatGameMessage(m.id, m.first, m.second)) << m.id;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::u16string(text), m.expected) << m.id;
+        EXPECT_NE(log.find("message " + std::to_string(m.id) + ": extra"), std::string::npos) << log;
     }
     // Parameters beyond the ones the template takes are not looked at.
     EXPECT_EQ(std::u16string(FormatGameMessage(6, &plain, &plain, &gold)), u"Lee .Lee");

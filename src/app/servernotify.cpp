@@ -1,0 +1,142 @@
+#include "app/servernotify.h"
+
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "data/formatmsg.h"
+#include "draw2d/drawmanagers.h"
+#include "game/affairstack.h"
+#include "game/model/commandcontroller.h"
+#include "net/protocol/notify_base.h"
+#include "net/protocol/notify_chara.h"
+#include "net/protocol/notify_login.h"
+#include "net/protocol/notify_seabattle.h"
+#include "scenes/basescene.h"
+
+namespace {
+constexpr int kEventFailed = 5;
+constexpr int kSceneEndConnect = 17;
+constexpr LONG kGenericReplyLineKind = 2;
+}  // namespace
+
+void CAppServerHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
+{
+    switch (nCategory) {
+    case 1: OnLoginAnswer(nEvent, nValue, pObject); break;
+    case 2: OnLeaveAnswer(); break;
+    case 4: OnLoginNMAnswer(nEvent, nValue, pObject); break;
+    case 13: OnGenericReply(nSubtype, pObject); break;
+    case 101: OnCharacterNotify(nSubtype, pObject); break;
+    case 18:  // subtypes 1 to 5 are accepted; nothing changes
+    default: break;
+    }
+}
+
+void CAppServerHandlers::OnLoginAnswer(int nEvent, int nValue, void* pObject)
+{
+    if (nEvent == kEventFailed) {
+        m_app.SetGamePhase(1, nValue);
+        return;
+    }
+    if (!pObject) return;
+    m_app.GetLoginValues().wLoginValue = static_cast<WORD>(static_cast<CLoginNotifyObj*>(pObject)->GetValue());
+    m_app.SetGamePhase(0, 0);
+}
+
+void CAppServerHandlers::OnLoginNMAnswer(int nEvent, int nValue, void* pObject)
+{
+    if (!pObject) return;
+    const auto* answer = static_cast<CLoginNMNotifyObj*>(pObject);
+    SLoginValues& values = m_app.GetLoginValues();
+    values.dwAccountFlags = answer->GetText3() == u"FF" ? SLoginValues::ACCOUNT_FF : SLoginValues::ACCOUNT_OTHER;
+    values.nAccount[0] = values.nAccount[1] = answer->GetValueA();
+    values.strText[0] = CStringA(answer->GetText1());
+    values.strText[1] = CStringA(answer->GetText2());
+    if (nEvent == kEventFailed) {
+        m_app.SetGamePhase(1, nValue);
+        return;
+    }
+    values.wLoginValue = static_cast<WORD>(answer->GetValueB());
+    m_app.SetGamePhase(0, 0);
+}
+
+void CAppServerHandlers::OnLeaveAnswer()
+{
+    m_app.ResetConnection();
+    EndConnectionScene();
+}
+
+DWORD CAppServerHandlers::GenericReplyMessage(int result)
+{
+    switch (result) {
+    case -2505: return 3435;
+    case -2506: return 3436;
+    case -2507: return 3437;
+    case -2508: return 3438;
+    case -2510: return 3439;
+    case -2511: return 3440;
+    case -2512: return 3441;
+    default: return 0;
+    }
+}
+
+void CAppServerHandlers::OnGenericReply(int nSubtype, void* pObject)
+{
+    if (!pObject) return;
+    const auto* reply = static_cast<SSeaBattleReply*>(pObject);
+    switch (nSubtype) {
+    case 1:
+    case 2:
+    case 3:
+        GetCommandController()->OnReply(reply->m_nSerial, TRUE);
+        if (const DWORD message = GenericReplyMessage(reply->m_nResult))
+            PostSystemMessage(FormatGameMessage(message), kGenericReplyLineKind);
+        break;
+    case 4: GetCommandController()->OnReply(reply->m_nSerial, TRUE); break;
+    // Subtype 5 clears the sea battle's target when it fails; the sea battle
+    // state comes with the battle handlers. Subtype 6 changes nothing.
+    default: break;
+    }
+}
+
+void CAppServerHandlers::OnCharacterNotify(int nSubtype, void* pObject)
+{
+    switch (nSubtype) {
+    case 99:
+        if (pObject) OnLogout(static_cast<CLogoutNotifyObj*>(pObject)->m_dwCharaID);
+        break;
+    default: break;
+    }
+}
+
+void CAppServerHandlers::OnLogout(DWORD charaId)
+{
+    CGameCore& core = m_app.GetGameCore();
+    if (charaId != 0) {
+        core.GetMyCharacter()->PlayMotionViaController(0);
+        return;
+    }
+    core.ClearCharacters();
+    core.ClearFieldObjects();
+    m_app.ResetConnectionRecords();
+    switch (m_app.GetGamePhaseState()) {
+    case CMMORPGBaseApp::GAME_PHASE_IN_GAME:
+        m_app.SetCharacterInGame(0);
+        m_app.GetGameSocket()->SendLeave();
+        break;
+    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: m_app.GetGameSocket()->SendLeave(); break;
+    default: break;
+    }
+    EndConnectionScene();
+}
+
+void CAppServerHandlers::EndConnectionScene()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    if (CMainScene* scene = frame->GetMainScene()) {
+        scene->SetRequestFlag(CMainScene::REQUEST_LOGOUT);
+        GetScreenFade().StartFade(1.0f, kLogoutFadeSeconds);
+    } else {
+        frame->RequestScene(kSceneEndConnect, 0);
+    }
+}
