@@ -1,5 +1,6 @@
 #include "ui/rybasewindow.h"
 
+#include "ui/rybutton.h"
 #include "ui/windowmanager.h"
 
 IMPLEMENT_DYNAMIC(CRyBaseWindow, CDxWindow)
@@ -120,6 +121,48 @@ void CRyBaseWindow::ReleaseDrawLinks()
         }
         m_pListPrimitives[which] = nullptr;
     }
+}
+
+void CRyBaseWindow::AddButtons(const SButtonRow* rows, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* button = new CRyButton;
+        AdoptWindow(button);
+        button->Create(rows[i].caption, rows[i].rect, rows[i].style, rows[i].id, this);
+        button->ShowWindow(SHOW_ACTIVATE);
+    }
+}
+
+CTextureButton* CRyBaseWindow::AddTextureButton(POINT at, DWORD style, int id, CDxWindow* parent,
+                                                const STextureButtonFace& images)
+{
+    const SIZE size = GetGraphicSize(images[0]);
+    auto* button = new CTextureButton;
+    AdoptWindow(button);
+    button->Create(RECT{at.x, at.y, at.x + size.cx, at.y + size.cy}, style, id, parent, images);
+    button->ShowWindow(SHOW_ACTIVATE);
+    return button;
+}
+
+CTextureCacheButton* CRyBaseWindow::AddFaceButton(POINT at, DWORD style, int id, CDxWindow* parent,
+                                                  const SButtonFace& face)
+{
+    const SIZE size = face.GetSize();
+    auto* button = new CTextureCacheButton;
+    AdoptWindow(button);
+    button->Create(RECT{at.x, at.y, at.x + size.cx, at.y + size.cy}, style, id, parent, face);
+    button->ShowWindow(SHOW_ACTIVATE);
+    return button;
+}
+
+CTextureButton* CRyBaseWindow::AddRadioButton(POINT at, DWORD style, int id, CDxWindow* parent)
+{
+    return AddTextureButton(at, style, id, parent, STextureButtonFace(357, 356, 357, 358, 357));
+}
+
+CTextureButton* CRyBaseWindow::AddCheckBox(POINT at, DWORD style, int id, CDxWindow* parent)
+{
+    return AddTextureButton(at, style, id, parent, STextureButtonFace(353, 354, 353, 355, 353));
 }
 
 void CRyBaseWindow::AdoptWindow(CDxWindow* window)

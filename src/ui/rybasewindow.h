@@ -13,6 +13,20 @@
 #include "draw2d/rydrawlink.h"
 #include "ui/dxwindow.h"
 
+class CRyButton;
+class CTextureButton;
+class CTextureCacheButton;
+struct SButtonFace;
+struct STextureButtonFace;
+
+// One row of a button table: rectangle, command id, style, caption.
+struct SButtonRow {
+    RECT rect;
+    int id;
+    DWORD style;
+    const WCHAR* caption;
+};
+
 class CRyBaseWindow : public CDxWindow {
     DECLARE_DYNAMIC(CRyBaseWindow)
 public:
@@ -40,6 +54,14 @@ public:
     RECT* GetLocalRect(RECT* out) const;
     // The window rectangle that holds a client rectangle for the style.
     void CalcWindowRect(RECT* out, const RECT& client, DWORD style);
+    // Button builders: each button is created, shown, owned by this window
+    // and returned; its parent may be another window.
+    void AddButtons(const SButtonRow* rows, int count);
+    CTextureButton* AddTextureButton(POINT at, DWORD style, int id, CDxWindow* parent, const STextureButtonFace& images);
+    CTextureCacheButton* AddFaceButton(POINT at, DWORD style, int id, CDxWindow* parent, const SButtonFace& face);
+    CTextureButton* AddRadioButton(POINT at, DWORD style, int id, CDxWindow* parent);
+    CTextureButton* AddCheckBox(POINT at, DWORD style, int id, CDxWindow* parent);
+    CDxWindow* GetOwnedWindow(int index) const { return m_owned[static_cast<std::size_t>(index)].get(); }
     // Takes ownership of a window made by a builder: it is deleted with
     // this window (after it was destroyed).
     void AdoptWindow(CDxWindow* window);

@@ -1,69 +1,12 @@
 // The game window base on the recording device: its two draw lists and
 // frame brush, size and move, clipping to the parent, the detail tip it
 // owns, owned windows, and the placement functions.
-#include "../engine3d/device_fixture.h"
-#include "draw2d/graphicset.h"
-#include "graphics.h"
-#include "hud/hudmanagers.h"
-#include "ui/rybasewindow.h"
-#include "ui_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
-SFrameMetrics Framed() { return SFrameMetrics{20, 4, 3, 0, 0}; }
-
-class CFramedWindow : public CRyBaseWindow {
-public:
-    const SFrameMetrics& GetFrameMetrics() override
-    {
-        static const SFrameMetrics metrics = Framed();
-        return metrics;
-    }
-};
-
-class RyBaseWindowTest : public enginetest::DeviceFixture {
-protected:
-    void SetUp() override
-    {
-        DeviceFixture::SetUp();
-        if (HasFatalFailure()) return;
-        dir_.Write("0010/local/gm000000.bin", datagen::MakeGeneratedGraphicSet(0));
-        folder_ = std::make_unique<testsupport::ScopedProgramFolder>(dir_.path());
-        S2DTextureFormats formats;
-        graphics_.Init(&device_, formats);
-        ASSERT_TRUE(graphics_.LoadCommonSet());
-        windows_.DestroyAll();
-        windows_.SetScreenSize(800, 600);
-        windows_.SetDrawDevice(&device_);
-        windows_.SetDetailTipCloser(&GetDetailInfoManager());
-    }
-    void TearDown() override
-    {
-        windows_.DestroyAll();
-        owned_.clear();
-        windows_.SetDrawDevice(nullptr);
-        windows_.SetDetailTipCloser(nullptr);
-        GetDetailInfoManager().Close();
-        graphics_.ReleaseAllSets();
-        DeviceFixture::TearDown();
-    }
-    CFramedWindow* Make(RECT rect, DWORD style = CDxWindow::STYLE_BORDER | CDxWindow::STYLE_CAPTION,
-                        CDxWindow* parent = nullptr, int mode = CDxWindow::MODE_TOP)
-    {
-        owned_.push_back(std::make_unique<CFramedWindow>());
-        CFramedWindow* w = owned_.back().get();
-        EXPECT_TRUE(w->Create(rect, mode, style, 7, parent));
-        w->ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        return w;
-    }
-
-    testsupport::TempDir dir_;
-    std::unique_ptr<testsupport::ScopedProgramFolder> folder_;
-    CRestoreManager restore_;
-    CRyGraphicManager graphics_;
-    CDxWindowManager& windows_ = CDxWindowManager::GetInstance();
-    std::vector<std::unique_ptr<CFramedWindow>> owned_;
-};
+using uitest::CFramedWindow;
+using uitest::RyBaseWindowTest;
 
 TEST_F(RyBaseWindowTest, ACreatedWindowHasItsListsAndFrameAndDrawsTheFrameUnderItsContents)
 {
