@@ -9,20 +9,8 @@ struct PlainVertex {
     float x, y, z, rhw, u, v;
 };
 
-class BrushTest : public GraphicsFixture {
+class BrushTest : public GraphicsListFixture {
 protected:
-    void SetUp() override
-    {
-        GraphicsFixture::SetUp();
-        if (HasFatalFailure()) return;
-        list_.SetScreenRect(Rect(100, 50, 700, 450));
-        ClearRecord();
-    }
-    void TearDown() override
-    {
-        list_.RemoveAll(TRUE);
-        GraphicsFixture::TearDown();
-    }
     template <class T>
     T* Add(UINT layer = 0)
     {
@@ -44,8 +32,6 @@ protected:
         }
         return out;
     }
-
-    CRyDrawLink list_;
 };
 
 TEST_F(BrushTest, TheWindowBrushWritesNinePatchesTintedByTheTextureFactor)
