@@ -434,6 +434,9 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
     windows.Reset();
     GetDetailInfoManager().Clear();
+    // The windows draw on the device; the detail tips close with their owners.
+    windows.SetDrawDevice(&m_device);
+    windows.SetDetailTipCloser(&GetDetailInfoManager());
     RECT client{};
     GetClientRect(window, &client);
     windows.SetScreenSize(client.right - client.left, client.bottom - client.top);
@@ -625,6 +628,7 @@ int CRyOnlineApp::ExitInstance()
     StartupLog("shutting down after %lu frame steps", static_cast<unsigned long>(m_dwFrameSteps));
     // The windows, the detail tips and the still-image caches.
     CDxWindowManager::GetInstance().DestroyAll();
+    CDxWindowManager::GetInstance().SetDrawDevice(nullptr);
     GetDetailInfoManager().Release();
     CloseAllStillCaches();
     // The event manager.

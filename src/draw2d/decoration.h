@@ -16,7 +16,7 @@ public:
     int Draw(C3DDevice* device, const RECT& listScreen, const RECT& visibleLocal) override;
     void Update(C3DDevice* device, BOOL force) override;
     // The cap size for a bar of this length.
-    virtual int GetCapSize(int length) const { return m_nCap; }
+    virtual int GetCapSize(int /*length*/) const { return m_nCap; }
 
 private:
     DWORD m_graphics[3];

@@ -204,6 +204,7 @@ public:
     void SetScreenRect(const RECT& rect);
     const RECT& GetScreenRect() const { return m_screen; }
     void SetClipRect(const RECT& rect) { m_clip = rect; }
+    const RECT& GetClipRect() const { return m_clip; }
     // The visible part in local coordinates.
     RECT GetOriginRect() const;
     void SetOrigin(const POINT* origin);

@@ -1,7 +1,6 @@
-// The gauge bars the draw-list factories make, and the window brush: each a
-// flat tile set up from its parameter record. They keep the rectangle rules
-// of their setters; they draw nothing until the window system gives them
-// their look.
+// The gauge bars the draw-list factories make: each a flat tile set up from
+// its parameter record. They keep the rectangle rules of their setters; they
+// draw nothing until the window system gives them their look.
 #pragma once
 
 #include "draw2d/drawprimitive.h"
@@ -85,26 +84,4 @@ public:
 class CRyRateBar : public CRyGauge<SRyRateBarParam> {
 public:
     void SetBarParam(const SRyRateBarParam& param) { Take(param, param.width, param.height); }
-};
-
-// A window's frame and background in one of the brush styles; it follows
-// its list's size and stays fixed on screen while the list scrolls.
-class CWindowBrush : public CFlatTile {
-public:
-    CWindowBrush()
-    {
-        SetFollowSize(TRUE);
-        SetFollowOrigin(TRUE);
-    }
-    int Draw(C3DDevice*, const RECT&, const RECT&) override { return 0; }
-    void Update(C3DDevice*, BOOL) override { SetDirty(FALSE); }
-    void Setup(int style, const RECT& rect, D3DCOLOR colour)
-    {
-        m_nStyle = style;
-        CFlatTile::SetRectColour(rect, colour);
-    }
-    int GetStyle() const { return m_nStyle; }
-
-private:
-    int m_nStyle = 0;
 };

@@ -4,6 +4,7 @@
 // up; the caller keeps the pointer only to change or remove it later.
 #pragma once
 
+#include "draw2d/brushes.h"
 #include "draw2d/decoration.h"
 #include "draw2d/drawprimitive.h"
 #include "draw2d/gauges.h"

@@ -6,6 +6,14 @@ CAccessoryManager& GetAccessoryManager()
     return manager;
 }
 
+void CDetailInfoManager::CloseForOwner(const DWORD* ownerKey)
+{
+    if (!m_bOpen) return;
+    // A tip of another owner that still lives stays open.
+    if (m_pOwnerKey && *m_pOwnerKey != 0 && (!ownerKey || *m_pOwnerKey != *ownerKey)) return;
+    Close();
+}
+
 CDetailInfoManager& GetDetailInfoManager()
 {
     static CDetailInfoManager manager;

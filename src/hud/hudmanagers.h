@@ -9,6 +9,7 @@
 
 #include "common/currentcontext.h"
 #include "engine3d/device.h"
+#include "ui/detailtips.h"
 
 class CAccessoryManager : public CDXDeviceMemory {
 public:
@@ -25,11 +26,30 @@ private:
 };
 CAccessoryManager& GetAccessoryManager();
 
-class CDetailInfoManager {
+// Holds at most one detail tip and the owner key slot of the window that
+// opened it. Placeholder: the tip itself is drawn once the HUD is built.
+class CDetailInfoManager : public IDetailTipCloser {
 public:
-    void Clear() {}
+    void Clear() { Close(); }
     void Draw(C3DDevice&) {}
-    void Release() {}
+    void Release() { Close(); }
+    // Opens a tip for the owner whose key slot is given (null: no owner).
+    void Open(const DWORD* ownerKey)
+    {
+        m_bOpen = TRUE;
+        m_pOwnerKey = ownerKey;
+    }
+    void Close()
+    {
+        m_bOpen = FALSE;
+        m_pOwnerKey = nullptr;
+    }
+    BOOL IsOpen() const { return m_bOpen; }
+    void CloseForOwner(const DWORD* ownerKey) override;
+
+private:
+    BOOL m_bOpen = FALSE;
+    const DWORD* m_pOwnerKey = nullptr;
 };
 CDetailInfoManager& GetDetailInfoManager();
 

@@ -115,7 +115,7 @@ public:
     // ---- What the scenes ask to hear ------------------------------------------
     // Kept, the newest kCallLimit, until a sound player plays them.
     struct SCall {
-        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D } kind = SeaBanks;
+        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect } kind = SeaBanks;
         int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
         float volume = 0.0f;
         DWORD fadeMs = 0;
@@ -133,6 +133,8 @@ public:
     void PlayMusic(int number, float volume, DWORD fadeMs);
     // A sound effect at a world position.
     void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags);
+    // An interface sound effect.
+    void PlayEffect(int sound, int parameter) { Record({SCall::Effect, sound, parameter}); }
     const std::deque<SCall>& GetCalls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
@@ -153,6 +155,8 @@ private:
     DWORD m_nFrames = 0;
 };
 CSoundSystem& GetSoundSystem();
+// Plays an interface sound effect (banks 6 to 14 by the id's high byte).
+inline void PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
 
 // Render and device options ("render_s", "render_d").
 class CGameOptions {

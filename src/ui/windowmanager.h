@@ -13,6 +13,7 @@
 #include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "mfc/collections.h"
+#include "ui/detailtips.h"
 #include "ui/dxwindow.h"
 #include "win32/windef.h"
 
@@ -110,6 +111,13 @@ public:
     // The last handle given; the next window gets the one after it.
     void SetHandleCounter(UINT last) { m_nHandleCounter = last; }
 
+    // The device the windows draw their lists on (null: they draw nothing).
+    void SetDrawDevice(C3DDevice* device) { m_pDrawDevice = device; }
+    C3DDevice* GetDrawDevice() const { return m_pDrawDevice; }
+    // The detail-tip manager, told when a window that may own a tip goes.
+    void SetDetailTipCloser(IDetailTipCloser* closer) { m_pTipCloser = closer; }
+    IDetailTipCloser* GetDetailTipCloser() const { return m_pTipCloser; }
+
 private:
     friend class CDxWindow;
 
@@ -134,6 +142,8 @@ private:
     int StepFocus();
 
     CDxWindow m_root;
+    C3DDevice* m_pDrawDevice = nullptr;
+    IDetailTipCloser* m_pTipCloser = nullptr;
     CDxWindow* m_pActive = nullptr;
     CDxWindow* m_pFocus = nullptr;
     CDxWindow* m_pCapture = nullptr;

@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "draw2d/stillcache.h"
+#include "ui/rybasewindow.h"
 #include "graphics.h"
 #include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
@@ -91,6 +92,12 @@ TEST_P(StartupFailureTest, FailingStepShowsItsCodeAndClosesTheFrame)
 }
 
 constexpr const char* kLoadFailed = "The game could not start. (error %08x)";
+bool HasResetOp(const d3d9sim::Frame& f)
+{
+    for (const auto& c : f.commands)
+        if (c.op == d3d9sim::Op::Reset) return true;
+    return false;
+}
 constexpr const char* kGraphicsFailed = "The game's graphics could not be prepared. (error %08x)";
 constexpr const char* kDeviceFailed =
     "The 3D device could not be created. Please check the graphics driver and the display settings. (error %08x)";
@@ -216,6 +223,38 @@ TEST_F(AppTest, StartupLoadsTheGraphicSetsAndStillCachesAndExitReleasesThem)
     Shutdown();
     for (int i = 0; i < 13; ++i) EXPECT_EQ(GetStillCache(i), nullptr) << i;
     EXPECT_EQ(GetGraphicManager(), nullptr);
+}
+
+TEST_F(AppTest, AGameWindowWithButtonsIsDrawnAfterTheSceneAndSurvivesADeviceReset)
+{
+    Start();
+    GetMainFrame()->RequestScene(3, 0);
+    Frame();
+    CRyBaseWindow window;
+    ASSERT_TRUE(window.Create(RECT{100, 100, 300, 200}, CDxWindow::MODE_TOP, 0, 50, nullptr));
+    const SButtonRow rows[] = {{{10, 10, 90, 40}, 1, 0, u"OK"}};
+    window.AddButtons(rows, 1);
+    window.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
+    auto countWindowDraws = [&](const d3d9sim::Frame& f) {
+        int frames = 0, faces = 0;
+        for (const d3d9sim::DrawRecord& d : f.draws) {
+            if (d.fvf == 0x104u && d.primitiveCount == 18u) ++frames;
+            if (d.fvf == 0x104u && d.primitiveCount == 6u) ++faces;
+        }
+        return std::pair<int, int>{frames, faces};
+    };
+    Frame();
+    ASSERT_FALSE(recorder->Completed().empty());
+    EXPECT_EQ(countWindowDraws(recorder->Completed().back()), (std::pair<int, int>{1, 1}));
+    // Lost, then reset by the frame step: drawn again with new buffers.
+    d3d9sim::LoseDevice(device, 1);
+    Frame();
+    Frame();
+    EXPECT_TRUE(HasResetOp(recorder->Completed().back()));
+    EXPECT_EQ(countWindowDraws(recorder->Completed().back()), (std::pair<int, int>{1, 1}));
+    window.Destroy();
 }
 
 TEST_F(AppTest, AnAdapterWithoutUsableModesStopsTheStartWithTheDeviceCode)

@@ -89,4 +89,24 @@ protected:
     std::unique_ptr<CRyGraphicManager> manager_;
 };
 
+// The same with a game draw list over (100, 50)-(700, 450) and a clean
+// recording.
+class GraphicsListFixture : public GraphicsFixture {
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        list_.SetScreenRect(Rect(100, 50, 700, 450));
+        ClearRecord();
+    }
+    void TearDown() override
+    {
+        list_.RemoveAll(TRUE);
+        GraphicsFixture::TearDown();
+    }
+
+    CRyDrawLink list_;
+};
+
 }  // namespace draw2dtest

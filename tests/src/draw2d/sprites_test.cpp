@@ -10,20 +10,8 @@
 namespace draw2dtest {
 namespace {
 
-class SpriteTest : public GraphicsFixture {
+class SpriteTest : public GraphicsListFixture {
 protected:
-    void SetUp() override
-    {
-        GraphicsFixture::SetUp();
-        if (HasFatalFailure()) return;
-        list_.SetScreenRect(Rect(100, 50, 700, 450));
-        ClearRecord();
-    }
-    void TearDown() override
-    {
-        list_.RemoveAll(TRUE);
-        GraphicsFixture::TearDown();
-    }
     // Draws one frame that must issue one draw; the recording goes on
     // across frames, so the states it sent before stay visible.
     const d3d9sim::DrawRecord& OnlyDraw()
@@ -41,8 +29,6 @@ protected:
     {
         return StateBeforeDraw(d3d9sim::Op::SetSamplerState, 0, D3DSAMP_MAGFILTER, Frame().draws.size() - 1);
     }
-
-    CRyDrawLink list_;
 };
 
 TEST_F(SpriteTest, ASpriteTakesItsGraphicsSizeAndStretchedItFiltersLinearly)

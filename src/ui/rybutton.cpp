@@ -1,0 +1,287 @@
+#include "ui/rybutton.h"
+
+#include "settings/options.h"
+#include "ui/windowmanager.h"
+
+IMPLEMENT_DYNAMIC(CRyButton, CDxButton)
+IMPLEMENT_DYNAMIC(CTextureButton, CRyButton)
+IMPLEMENT_DYNAMIC(CTextureCacheButton, CRyButton)
+IMPLEMENT_DYNAMIC(CStillShadowButton, CRyButton)
+
+CRyButton::~CRyButton()
+{
+    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
+    ReleaseFace();
+}
+
+BOOL CRyButton::Create(const WCHAR* caption, const RECT& rect, DWORD style, int id, CDxWindow* parent,
+                       D3DCOLOR captionColour)
+{
+    m_caption = caption ? caption : u"";
+    m_captionColour = captionColour;
+    m_dimmedColour = DimColour(captionColour);
+    m_bHovering = FALSE;
+    return CDxButton::Create(rect, style, id, parent);
+}
+
+void CRyButton::OnCreate()
+{
+    m_pList = new CRyDrawLink;
+    RECT r;
+    GetClientScreenRect(&r);
+    m_pList->SetScreenRect(r);
+    m_pList->SetOrigin(nullptr);
+    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(m_pList);
+    BuildFace();
+    BuildCaption();
+}
+
+void CRyButton::TakeFace(CRyButtonBrush* face, UINT layer)
+{
+    face->AddRef();  // the list's
+    face->AddRef();  // the button's
+    m_pList->Insert(face, layer);
+    m_pFace = face;
+}
+
+void CRyButton::BuildFace()
+{
+    if (m_pFace || !m_pList) return;
+    auto* face = new CRyButtonBrush;
+    TakeFace(face, 0);
+    face->Setup(0, 0, m_rcClient.right - m_rcClient.left, m_rcClient.bottom - m_rcClient.top);
+}
+
+void CRyButton::BuildCaption()
+{
+    if (m_pCaption || m_caption.empty() || !m_pList) return;
+    m_pCaption = m_pList->AddText(m_caption.c_str(), 0, 0, 1, IsLiveAndEnabled() ? m_captionColour : m_dimmedColour, -1);
+    PlaceCaption();
+}
+
+void CRyButton::PlaceCaption()
+{
+    if (!m_pCaption) return;
+    const LONG w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
+    const RECT c = m_pCaption->GetRect();
+    const LONG tw = c.right - c.left, th = c.bottom - c.top;
+    LONG x;
+    if (m_dwStyle & STYLE_CAPTION_RIGHT) {
+        x = w - tw - 8;
+    } else if (m_dwStyle & STYLE_CAPTION_LEFT) {
+        x = 8;
+    } else {
+        x = (w - tw) / 2;
+    }
+    const LONG y = ((h - th) * 4) / 10;
+    const RECT placed{x, y, x + tw, y + th};
+    if (!IsRectEmpty(&placed)) m_pCaption->MoveTo(x, y);
+}
+
+void CRyButton::SetCaption(const WCHAR* text)
+{
+    m_caption = text ? text : u"";
+    if (m_pCaption && m_pList) {
+        m_pList->Remove(m_pCaption, TRUE);
+        m_pCaption = nullptr;
+    }
+    BuildCaption();
+}
+
+void CRyButton::ReleaseFace()
+{
+    if (m_pList) {
+        if (m_pFace) m_pFace->Release();  // the button's reference
+        m_pList->RemoveAll(TRUE);
+        if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(m_pList);
+        delete m_pList;
+    } else if (m_pFace) {
+        m_pFace->Release();
+    }
+    m_pList = nullptr;
+    m_pFace = nullptr;
+    m_pCaption = nullptr;
+}
+
+void CRyButton::OnDestroy()
+{
+    CDxWindow::OnDestroy();
+    ReleaseFace();
+}
+
+void CRyButton::OnSize(int, int resized)
+{
+    if (m_pList) {
+        RECT r;
+        GetClientScreenRect(&r);
+        m_pList->SetScreenRect(r);
+    }
+    if (resized) PlaceCaption();
+}
+
+void CRyButton::OnMove(int, int)
+{
+    ClipToTopWindow();
+    if (m_pList) {
+        RECT r;
+        GetClientScreenRect(&r);
+        m_pList->SetScreenRect(r);
+    }
+}
+
+void CRyButton::ClipToTopWindow()
+{
+    if (!m_pParent || !m_pList) return;
+    const CDxWindow* holder = m_pParent->IsChild() ? GetTopLevelParent(this) : m_pParent;
+    if (!holder) return;
+    RECT clip;
+    holder->GetClientScreenRect(&clip);
+    m_pList->SetClipRect(clip);
+}
+
+void CRyButton::OnDraw()
+{
+    if (C3DDevice* device = CDxWindowManager::GetInstance().GetDrawDevice(); device && m_pList) m_pList->Draw(device);
+}
+
+void CRyButton::SetFaceBits(DWORD bits, BOOL on)
+{
+    if (!m_pFace) return;
+    const DWORD word = m_pFace->GetFaceState();
+    m_pFace->SetFaceState(on ? (word | bits) : (word & ~bits));
+}
+
+int CRyButton::OnMouseEnter()
+{
+    SetFaceBits(FACE_MOUSE_OVER, TRUE);
+    m_bHovering = TRUE;
+    return CDxButton::OnMouseEnter();
+}
+
+int CRyButton::OnMouseLeave()
+{
+    SetFaceBits(FACE_MOUSE_OVER, FALSE);
+    m_bHovering = FALSE;
+    return CDxButton::OnMouseLeave();
+}
+
+void CRyButton::OnSetFocus() { SetFaceBits(FACE_FOCUS, TRUE); }
+void CRyButton::OnKillFocus() { SetFaceBits(FACE_FOCUS, FALSE); }
+
+void CRyButton::OnPress()
+{
+    CDxButton::OnPress();
+    const int sound = (m_dwStyle & STYLE_SOUND_1557) ? 1557 : (m_dwStyle & STYLE_SOUND_1556) ? 1556 : 1536;
+    PlaySoundEffect(sound, 0);
+}
+
+void CRyButton::OnPushed()
+{
+    CDxButton::OnPushed();
+    if (m_pFace) m_pFace->SetFaceState((m_pFace->GetFaceState() & ~FACE_PUSHED_MASK) | 1);
+    PlaceCaption();
+}
+
+void CRyButton::OnReleased()
+{
+    CDxButton::OnReleased();
+    if (m_pFace) m_pFace->SetFaceState(m_pFace->GetFaceState() & ~FACE_PUSHED_MASK);
+    PlaceCaption();
+}
+
+void CRyButton::OnChecked()
+{
+    SetFaceBits(FACE_CHECKED, TRUE);
+    PlaceCaption();
+}
+
+void CRyButton::OnUnchecked()
+{
+    SetFaceBits(FACE_CHECKED, FALSE);
+    PlaceCaption();
+}
+
+void CRyButton::OnEnable(int)
+{
+    if (!m_pFace) return;
+    SetFaceBits(FACE_DISABLED, !IsLiveAndEnabled());
+    const std::u16string copy = m_caption;
+    SetCaption(copy.c_str());
+}
+
+void CRyButton::OnActivateApp(int active)
+{
+    if (!active) {
+        m_bHovering = FALSE;
+        if (IsPressed()) {
+            ReleaseCapture();
+            m_dwButtonState &= ~BUTTON_PRESSED;
+            OnReleased();
+        }
+        m_bKeyPress = 0;
+    }
+}
+
+void CRyButton::OnTimer(DWORD)
+{
+    // The tool-tip is submitted every frame while the mouse rests here; the
+    // tooltip overlay that shows it is answered by the 2D drawing later.
+    m_bTipShown = m_bHovering && !m_toolTip.empty();
+}
+
+// ---------------------------------------------------------------------------
+// Subclasses
+
+BOOL CTextureButton::Create(const RECT& rect, DWORD style, int id, CDxWindow* parent, const STextureButtonFace& images)
+{
+    m_images = images;
+    return CDxButton::Create(rect, style, id, parent);
+}
+
+void CTextureButton::BuildFace()
+{
+    if (m_pFace || !m_pList) return;
+    auto* face = new CTextureButtonBrush;
+    TakeFace(face, 0);
+    face->Setup(RECT{0, 0, m_rcClient.right - m_rcClient.left, m_rcClient.bottom - m_rcClient.top}, m_images);
+}
+
+BOOL CTextureCacheButton::Create(const RECT& rect, DWORD style, int id, CDxWindow* parent, const SButtonFace& face)
+{
+    SButtonFaceEx ex;
+    for (int s = 0; s < 5; ++s) ex.numbers[s] = face[s];
+    return CreateEx(rect, style, id, parent, GetStillCache(5), ex);
+}
+
+BOOL CTextureCacheButton::CreateEx(const RECT& rect, DWORD style, int id, CDxWindow* parent, CStillCache* cache,
+                                   const SButtonFaceEx& face)
+{
+    m_face = face;
+    m_pCache = cache;
+    return CDxButton::Create(rect, style, id, parent);
+}
+
+void CTextureCacheButton::BuildFace()
+{
+    if (m_pFace || !m_pList) return;
+    auto* face = new CTextureCacheButtonBrush;
+    TakeFace(face, 0);
+    face->Setup(RECT{0, 0, m_rcClient.right - m_rcClient.left, m_rcClient.bottom - m_rcClient.top}, m_pCache, m_face);
+}
+
+BOOL CStillShadowButton::Create(POINT at, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow)
+{
+    m_key = key;
+    m_dwShadow = shadow;
+    const CStillCache* cache = GetStillCache(key.cache);
+    const SIZE size = cache ? cache->GetImageSize(key.group, key.number) : SIZE{0, 0};
+    return CDxButton::Create(RECT{at.x, at.y, at.x + size.cx + 2, at.y + size.cy + 2}, style, id, parent);
+}
+
+void CStillShadowButton::BuildFace()
+{
+    if (m_pFace || !m_pList) return;
+    auto* face = new CStillShadowButtonBrush;
+    TakeFace(face, 0);
+    face->Setup(0, 0, m_key, m_dwShadow);
+}

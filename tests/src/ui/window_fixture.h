@@ -1,0 +1,70 @@
+// A game window fixture: the recording device with the interface font, the generated common set,
+// the window manager drawing on the device with the detail-tip manager as
+// its closer, and a restore manager.
+#pragma once
+
+#include "../draw2d/draw2d_fixture.h"
+#include "draw2d/graphicset.h"
+#include "graphics.h"
+#include "hud/hudmanagers.h"
+#include "ui/rybasewindow.h"
+#include "ui_fixture.h"
+
+namespace uitest {
+
+inline SFrameMetrics Framed() { return SFrameMetrics{20, 4, 3, 0, 0}; }
+
+class CFramedWindow : public CRyBaseWindow {
+public:
+    const SFrameMetrics& GetFrameMetrics() override
+    {
+        static const SFrameMetrics metrics = Framed();
+        return metrics;
+    }
+};
+
+class RyBaseWindowTest : public draw2dtest::Draw2DFixture {
+protected:
+    void SetUp() override
+    {
+        Draw2DFixture::SetUp();
+        if (HasFatalFailure()) return;
+        dir_.Write("0010/local/gm000000.bin", datagen::MakeGeneratedGraphicSet(0));
+        folder_ = std::make_unique<testsupport::ScopedProgramFolder>(dir_.path());
+        S2DTextureFormats formats;
+        graphics_.Init(&device_, formats);
+        ASSERT_TRUE(graphics_.LoadCommonSet());
+        windows_.DestroyAll();
+        windows_.SetScreenSize(800, 600);
+        windows_.SetDrawDevice(&device_);
+        windows_.SetDetailTipCloser(&GetDetailInfoManager());
+    }
+    void TearDown() override
+    {
+        windows_.DestroyAll();
+        owned_.clear();
+        windows_.SetDrawDevice(nullptr);
+        windows_.SetDetailTipCloser(nullptr);
+        GetDetailInfoManager().Close();
+        graphics_.ReleaseAllSets();
+        Draw2DFixture::TearDown();
+    }
+    CFramedWindow* Make(RECT rect, DWORD style = CDxWindow::STYLE_BORDER | CDxWindow::STYLE_CAPTION,
+                        CDxWindow* parent = nullptr, int mode = CDxWindow::MODE_TOP)
+    {
+        owned_.push_back(std::make_unique<CFramedWindow>());
+        CFramedWindow* w = owned_.back().get();
+        EXPECT_TRUE(w->Create(rect, mode, style, 7, parent));
+        w->ShowWindow(CDxWindow::SHOW_ACTIVATE);
+        return w;
+    }
+
+    testsupport::TempDir dir_;
+    std::unique_ptr<testsupport::ScopedProgramFolder> folder_;
+    CRestoreManager restore_;
+    CRyGraphicManager graphics_;
+    CDxWindowManager& windows_ = CDxWindowManager::GetInstance();
+    std::vector<std::unique_ptr<CFramedWindow>> owned_;
+};
+
+}  // namespace uitest
