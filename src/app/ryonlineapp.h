@@ -23,6 +23,7 @@
 #include "draw2d/drawmanagers.h"
 #include "engine3d/rytexturecreator.h"
 #include "game/affairstack.h"
+#include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
@@ -326,6 +327,8 @@ protected:
     CAffairStack m_affairStack{&m_gameCore, &m_socket};
     CAppAffairOutlets m_affairOutlets;
     CAppServerHandlers m_serverHandlers{*this};
+    // The answers that drive the command controller (categories 10, 17, 109).
+    CCommandRouting m_commandRouting{m_commandController};
     SLoginValues m_loginValues;
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
