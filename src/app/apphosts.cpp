@@ -21,6 +21,10 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetMap().Clear();
         return TRUE;
     });
+    core.RegisterResetStep(S::SkillMapRemoveAll, [&app] {
+        app.GetSkillHolders().Clear();
+        return TRUE;
+    });
     core.RegisterResetStep(S::ObjectCacheRemoveAll, [&app] {
         app.GetObjCache().Clear();
         return TRUE;

@@ -83,6 +83,8 @@ CRyOnlineApp::CRyOnlineApp()
     m_affairStack.SetOutlets(&m_affairOutlets);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
+    m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
+    for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
     ResetGmCall();
 }
 
@@ -93,6 +95,10 @@ CRyOnlineApp::~CRyOnlineApp()
     for (int category : CAppServerHandlers::kCategories)
         if (m_notifyHandlers.Find(category) == &m_serverHandlers) m_notifyHandlers.Register(category, nullptr);
     m_affairStack.SetOutlets(nullptr);
+    for (int category : CAppFieldHandlers::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_fieldHandlers) m_notifyHandlers.Register(category, nullptr);
+    if (m_notifyHandlers.Find(CAppCharacterReplies::kCategory) == &m_characterReplies)
+        m_notifyHandlers.Register(CAppCharacterReplies::kCategory, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
@@ -386,8 +392,15 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device)) return fail(STARTUP_FONT_CACHE);
     if (!OnStartupStep(EStartupStep::NamePlateCache) || !CreateNamePlateFontCache(&m_device))
         return fail(STARTUP_NAMEPLATE_CACHE);
-    // The graphic manager and the accessory manager.
-    if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.Init(m_device))
+    // The common graphic set and the accessory manager. The 2D texture
+    // formats of this device serve the graphic sets and the still caches.
+    S2DTextureFormats formats;
+    formats.level = options.Get2DTextureLevel();
+    formats.preferred = CGameOptions::GetPreferred2DFormat(m_device);
+    formats.reduced = CGameOptions::GetReduced2DFormat(m_device);
+    m_graphicManager.Init(&m_device, formats);
+    GetStillCaches().SetDevice(&m_device, formats);
+    if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.LoadCommonSet())
         return fail(STARTUP_GRAPHIC_MANAGER);
     m_device.AddDeviceMemory(&m_graphicManager);
     GetAccessoryManager().Clear();
@@ -416,7 +429,8 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     m_pEventManager = new CEventManager;
     // The still-image caches and the global draw lists.
     OnStartupStep(EStartupStep::StillCaches);
-    GetStillCaches().Build();
+    // A cache that does not open shows no stills; start-up goes on.
+    OpenBaseStillCaches();
     ResetDrawGlobals();
     // The main frame's chat window.
     OnStartupStep(EStartupStep::ChatWindow);
@@ -592,7 +606,7 @@ int CRyOnlineApp::ExitInstance()
     // The windows, the detail tips and the still-image caches.
     CDxWindowManager::GetInstance().DestroyAll();
     GetDetailInfoManager().Release();
-    GetStillCaches().Destroy();
+    CloseAllStillCaches();
     // The event manager.
     delete m_pEventManager;
     m_pEventManager = nullptr;
@@ -604,7 +618,7 @@ int CRyOnlineApp::ExitInstance()
     // The deferred affair queue.
     m_affairStack.Clear();
     // The graphic manager, the glyph caches, the input method, the fonts and the shortcut keys.
-    m_graphicManager.Release();
+    m_graphicManager.ReleaseAllSets();
     DestroyFontCachePages();
     DestroyNamePlateFontCache();
     CImeManager::GetInstance().Detach();

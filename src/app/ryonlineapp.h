@@ -12,6 +12,8 @@
 #include "app/appaccess.h"
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/charareplies.h"
+#include "app/fieldnotify.h"
 #include "app/framegameservices.h"
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
@@ -25,6 +27,7 @@
 #include "game/affairstack.h"
 #include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/skillholders.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
@@ -232,6 +235,10 @@ public:
     // through its host.
     CRyMap& GetMap() { return m_map; }
     CRyObjCache& GetObjCache() { return m_objCache; }
+    // The skill panel's slot list and skill information list.
+    CSkillHolders& GetSkillHolders() { return m_skillHolders; }
+    // The answers that drive the command controller.
+    CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -330,6 +337,9 @@ protected:
     // The answers that drive the command controller (categories 10, 17, 109).
     CCommandRouting m_commandRouting{m_commandController};
     SLoginValues m_loginValues;
+    CSkillHolders m_skillHolders;
+    CAppCharacterReplies m_characterReplies{*this};
+    CAppFieldHandlers m_fieldHandlers{*this};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

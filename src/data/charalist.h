@@ -170,6 +170,16 @@ public:
     // copy was stored.
     SCharaOutlineCopy m_outline[2];
     BOOL m_bOutlineHeld[2] = {FALSE, FALSE};
+    // The two gauges (current and maximum); the skill answers set the first.
+    struct SGauge {
+        LONG nCurrent = 0;
+        LONG nMaximum = 0;
+    };
+    SGauge m_gauge[2];
+    // Eight values the server keeps in the own character (category 112,
+    // subtype 8).
+    enum : int { CACHED_VALUES = 8 };
+    LONG m_nCachedValue[CACHED_VALUES] = {};
 
     // ---- Operations the world code's character grows ------------------------
     // Called by the game core's reset for the own character: forgets the

@@ -51,6 +51,19 @@ public:
     // The detail answer arrived: received set, requested cleared.
     void OnDetailReceived() { m_byFlags = BYTE((m_byFlags | FIELDOBJ_DETAIL_RECEIVED) & ~FIELDOBJ_DETAIL_REQUESTED); }
 
+    // ---- The detail the server sends (category 14, subtype 2) -------------
+    // Its 32-bit value and kind value, and the placement its pick shape is
+    // built from: position, direction and the second corner (x, z).
+    DWORD m_dwValue = 0;
+    LONG m_nKindValue = 0;
+    float m_vPosition[4] = {0, 0, 0, 1};
+    float m_vDirection[4] = {0, 0, 0, 0};
+    float m_fX2 = 0.0f;
+    float m_fZ2 = 0.0f;
+    // Builds the pick shape from the placement (the world code's object
+    // does; nothing here).
+    virtual void RebuildPickShape() {}
+
     // Told when the list drops the object.
     virtual void OnEnd() {}
     virtual BOOL CanDelete() const { return TRUE; }

@@ -1,11 +1,5 @@
 #include "draw2d/drawmanagers.h"
 
-int CRyGraphicManager::Init(C3DDevice& device)
-{
-    m_bReady = device.GetDevice() != nullptr;
-    return m_bReady ? 1 : 0;
-}
-
 int CDxCursorManager::Load(C3DDevice& device)
 {
     m_bLoaded = device.GetDevice() != nullptr;
@@ -67,12 +61,6 @@ CScreenFade& GetScreenFade()
 {
     static CScreenFade fade;
     return fade;
-}
-
-CStillCaches& GetStillCaches()
-{
-    static CStillCaches caches;
-    return caches;
 }
 
 void ResetDrawGlobals() {}

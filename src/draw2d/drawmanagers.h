@@ -1,8 +1,8 @@
 // The 2D drawing managers that start-up creates and the frame step drives:
 // fonts and glyph caches, the graphic manager, the restore manager, the
 // cursor, the screen fade, the still-image caches and the global draw lists.
-// Placeholder: these hold the least behaviour start-up and the frame step need
-// until the 2D drawing subsystem is built.
+// The cursor and the global draw lists are placeholders: they hold the least
+// behaviour start-up and the frame step need until they are built.
 #pragma once
 
 #include <vector>
@@ -10,21 +10,11 @@
 #include "draw2d/drawprimitive.h"
 #include "draw2d/fontcache.h"
 #include "draw2d/fontmanager.h"
+#include "draw2d/graphicset.h"
 #include "draw2d/imagefont.h"
+#include "draw2d/stillcache.h"
 #include "engine3d/device.h"
 #include "win32/windef.h"
-
-class CRyGraphicManager : public CDXDeviceMemory {
-public:
-    int Init(C3DDevice& device);
-    void Release() { m_bReady = FALSE; }
-    void OnLostDevice(C3DDevice*) override {}
-    int OnResetDevice(C3DDevice*) override { return 1; }
-    void OnDestroyDevice(C3DDevice*) override { Release(); }
-
-private:
-    BOOL m_bReady = FALSE;
-};
 
 class CDxCursorManager : public CDXDeviceMemory {
 public:
@@ -69,17 +59,6 @@ private:
     float m_fRate = 0.0f;
 };
 CScreenFade& GetScreenFade();
-
-class CStillCaches {
-public:
-    void Build() { m_bBuilt = TRUE; }
-    void Destroy() { m_bBuilt = FALSE; }
-    BOOL IsBuilt() const { return m_bBuilt; }
-
-private:
-    BOOL m_bBuilt = FALSE;
-};
-CStillCaches& GetStillCaches();
 
 // The global draw lists (IME indicator and system message overlay).
 void ResetDrawGlobals();

@@ -37,6 +37,31 @@ void CBaseScene::Start(int parameter)
     controller->Detach(controller->GetScene());
 }
 
+int CMainScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    if (CRyGraphicManager* graphics = GetRyGraphicManager()) graphics->SetSceneSet(2);
+    return CBaseScene::Create(device, frame, parameter);
+}
+
+int CEndLogoScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    if (CRyGraphicManager* graphics = GetRyGraphicManager()) graphics->SetSceneSet(3);
+    return CBaseScene::Create(device, frame, parameter);
+}
+
+int CErrorScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    // A cache that does not open shows no stills.
+    OpenStillCaches7To8();
+    return CBaseScene::Create(device, frame, parameter);
+}
+
+int CErrorScene::Destroy()
+{
+    CloseStillCaches7To8();
+    return CBaseScene::Destroy();
+}
+
 void CMainScene::Start(int parameter)
 {
     CGameScene::Start(parameter);

@@ -42,6 +42,8 @@ public:
     // (4 a field change, 8 the end of the game connection).
     enum : DWORD { REQUEST_1 = 1, REQUEST_2 = 2, REQUEST_FIELD_CHANGE = 4, REQUEST_LOGOUT = 8 };
 
+    // The main graphic set comes in.
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     void Start(int parameter) override;
     void End() override;
     // The frame's work: the command controller, then the affairs queued
@@ -69,6 +71,17 @@ RYO_DECLARE_SCENE(CLandScene, CMainScene)
 RYO_DECLARE_SCENE(CSeaScene, CMainScene)
 RYO_DECLARE_SCENE(CBuildingScene, CMainScene)
 RYO_DECLARE_SCENE(CPortScene, CMainScene)
-RYO_DECLARE_SCENE(CEndLogoScene, CBaseScene)
+// The logo graphic set comes in.
+class CEndLogoScene : public CBaseScene {
+    DECLARE_DYNCREATE(CEndLogoScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+};
 RYO_DECLARE_SCENE(CEndConnectScene, CBaseScene)
-RYO_DECLARE_SCENE(CErrorScene, CBaseScene)
+// Still caches 7 and 8 are open while the scene lives.
+class CErrorScene : public CBaseScene {
+    DECLARE_DYNCREATE(CErrorScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
+};

@@ -90,6 +90,28 @@ void CGameOptions::ReadRenderS()
     // Compared unsigned: negative values and values above 10 become 10.
     const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
     m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
+    m_n2DTexture = static_cast<int>(GetProfileIntA("render_s", "2dtex", 1));
+}
+
+namespace {
+
+D3DFORMAT FirstTexture(C3DDevice& device, D3DFORMAT first, D3DFORMAT second)
+{
+    if (device.CheckTextureFormat(first, 0)) return first;
+    if (device.CheckTextureFormat(second, 0)) return second;
+    return D3DFMT_A1R5G5B5;
+}
+
+}  // namespace
+
+D3DFORMAT CGameOptions::GetPreferred2DFormat(C3DDevice& device)
+{
+    return FirstTexture(device, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4);
+}
+
+D3DFORMAT CGameOptions::GetReduced2DFormat(C3DDevice& device)
+{
+    return FirstTexture(device, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8);
 }
 
 void CGameOptions::TakeDeviceCaps(C3DDevice& device)

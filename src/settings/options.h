@@ -119,6 +119,14 @@ public:
     void SetVideoMemory(int megabytes) { m_nVideoMemory = megabytes; }
     // The glyphs' font sampling ("render_d" "fontsample", 0 to 10; 5 unset).
     int GetFontSample() const { return m_nFontSample; }
+    // The 2D texture quality ("render_s" "2dtex": 0 full, 1 and 2 reduced
+    // for some kinds of texture; 1 unset).
+    int Get2DTextureLevel() const { return m_n2DTexture; }
+    void Set2DTextureLevel(int level) { m_n2DTexture = level; }
+    // The first of A8R8G8B8 and A4R4G4B4 the device takes as a texture,
+    // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
+    static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
+    static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -138,6 +146,7 @@ private:
     int m_nNoCompression = 0;
     int m_nVideoMemory = 64;
     int m_nFontSample = 5;
+    int m_n2DTexture = 1;
 };
 CGameOptions& GetGameOptions();
 

@@ -13,8 +13,13 @@ class CBaseMovieScene : public CBaseScene {
     DECLARE_DYNCREATE(CBaseMovieScene)
 };
 
+// The start-up graphic set and still caches 7 and 8 serve every start-up
+// scene.
 class CPrepareScene : public CBaseScene {
     DECLARE_DYNCREATE(CPrepareScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
 };
 
 RYO_DECLARE_SCENE(CLogoMovieScene, CBaseMovieScene)

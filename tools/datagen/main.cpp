@@ -2,39 +2,54 @@
 // ryo_datagen --seeds <folder>: writes the fuzz targets' seed inputs.
 // ryo_datagen --world-map-seeds <folder>: the same for the world-map targets.
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
+// ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "datagen.h"
 #include "textures.h"
+#include "graphics.h"
 #include "world_map.h"
+
+namespace {
+
+// Each seed kind writes the inputs of a group of fuzz targets into one folder.
+struct SeedWriter {
+    const char* option;
+    bool (*write)(const std::filesystem::path& folder, std::string& error);
+};
+
+const SeedWriter kSeedWriters[] = {
+    {"--seeds", datagen::WriteSeedCorpora},
+    {"--world-map-seeds", datagen::WriteWorldMapSeeds},
+    {"--texture-seeds", datagen::WriteTextureSeeds},
+    {"--graphics-seeds", datagen::WriteGraphicsSeeds},
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     std::string error;
-    if (argc == 3 && std::string(argv[1]) == "--seeds") {
-        if (!datagen::WriteSeedCorpora(argv[2], error)) {
-            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
-            return 1;
+    if (argc == 3) {
+        for (const SeedWriter& writer : kSeedWriters) {
+            if (std::string(argv[1]) != writer.option) {
+                continue;
+            }
+            if (!writer.write(argv[2], error)) {
+                std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
+                return 1;
+            }
+            return 0;
         }
-        return 0;
-    }
-    if (argc == 3 && std::string(argv[1]) == "--world-map-seeds") {
-        if (!datagen::WriteWorldMapSeeds(argv[2], error)) {
-            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    if (argc == 3 && std::string(argv[1]) == "--texture-seeds") {
-        if (!datagen::WriteTextureSeeds(argv[2], error)) {
-            std::fprintf(stderr, "ryo_datagen: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder> | --seeds <folder> | --world-map-seeds <folder> | --texture-seeds <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <program folder>", argv[0]);
+        for (const SeedWriter& writer : kSeedWriters) {
+            std::fprintf(stderr, " | %s <folder>", writer.option);
+        }
+        std::fprintf(stderr, "\n");
         return 2;
     }
     if (!datagen::WriteDataTree(argv[1], error)) {

@@ -52,6 +52,26 @@ struct FieldReader {
         for (int i = 0; i < n && in.Ok(); ++i) Read(list.m_items[i]);
     }
 
+    template <class T, int N>
+    void Read(SDataListSignedOf<T, N>& list)
+    {
+        signed char n = 0;
+        if (!in.Byte(n)) return;
+        if (n > N) {
+            in.Fail(-2);
+            return;
+        }
+        list.m_nCount = n;
+        for (int i = 0; i < n && in.Ok(); ++i) Read(list.m_items[i]);
+    }
+
+    template <int N>
+    void Read(SDataListBytes<N>& bytes)
+    {
+        int size = 0;
+        if (in.Block(bytes.m_by, N, &size)) bytes.m_bySize = BYTE(size);
+    }
+
     template <int N>
     void Read(SDataListText<N>& text)
     {

@@ -328,8 +328,3 @@ struct SUISlotRecord {
     void ReadFrom(CMsgReader& in);
 };
 
-// Whether slot i of a slot block is on the wire.
-inline bool IsSlotPresent(int i, int slotCount, int extraFlag)
-{
-    return i < slotCount || (i == slotCount && extraFlag >= 2);
-}

@@ -90,6 +90,42 @@ inline bool DecodePng(const std::vector<std::uint8_t>& file, Pixels& p) {
     return false;
 }
 
+// The back buffer as the client's screenshot reads it: copied to system
+// memory with GetRenderTargetData, then locked (outside a scene).
+inline Pixels ReadBackBuffer(IDirect3DDevice9* dev) {
+    Pixels p;
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    p.width = desc.Width;
+    p.height = desc.Height;
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) +
+                                                                   static_cast<std::size_t>(y) * lr.Pitch);
+        for (UINT x = 0; x < desc.Width; ++x) p.argb.push_back(row[x] | 0xFF000000u);
+    }
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    return p;
+}
+
+// Writes the frame as name.png into the folder RYO_PIXEL_DIR names, if any.
+inline void KeepPng(const Pixels& p, const std::string& name) {
+    const char* dir = std::getenv("RYO_PIXEL_DIR");
+    if (!dir) return;
+    const auto png = EncodePng(p);
+    std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
 class GlDeviceTest : public DeviceTest {
 protected:
     d3d9sim::DeviceProfile Profile() const override {
@@ -108,44 +144,15 @@ protected:
         ASSERT_EQ(dev_->BeginScene(), D3D_OK);
     }
 
-    // The back buffer as the client's screenshot reads it: copied to system
-    // memory with GetRenderTargetData, then locked.
     Pixels ReadBack(const char* name = nullptr) {
         dev_->EndScene();
-        Pixels p;
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DSURFACE_DESC desc{};
-        back->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(dev_->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr),
-                  D3D_OK);
-        EXPECT_EQ(dev_->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        p.width = desc.Width;
-        p.height = desc.Height;
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) +
-                                                                       static_cast<std::size_t>(y) * lr.Pitch);
-            for (UINT x = 0; x < desc.Width; ++x) p.argb.push_back(row[x] | 0xFF000000u);
-        }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        if (name) Keep(p, name);
+        Pixels p = ReadBackBuffer(dev_);
+        if (name) KeepPng(p, name);
         dev_->BeginScene();
         return p;
     }
 
-    static void Keep(const Pixels& p, const std::string& name) {
-        const char* dir = std::getenv("RYO_PIXEL_DIR");
-        if (!dir) return;
-        const auto png = EncodePng(p);
-        std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
+    static void Keep(const Pixels& p, const std::string& name) { KeepPng(p, name); }
 
     void TearDown() override {
         if (dev_) dev_->EndScene();

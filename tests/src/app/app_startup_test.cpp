@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "draw2d/stillcache.h"
+#include "graphics.h"
 #include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/light.h"
@@ -145,6 +147,59 @@ TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
     char expected[128];
     std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000003u);
     EXPECT_EQ(Boxes()[0], expected);
+}
+
+TEST_F(AppTest, ABrokenCommonGraphicSetFailsItsStep)
+{
+    std::vector<datagen::GraphicBlock> blocks = datagen::GeneratedBlocks(0);
+    blocks[2].height = 0;
+    ASSERT_TRUE(datagen::WriteFileBytes(
+        datagen::ClientPath(dir.path(), "0010\\local\\gm000000.bin"),
+        datagen::MakePackedFile(datagen::MakeGraphicSetContent(datagen::GeneratedSprites(0), blocks))));
+    ASSERT_TRUE(Init());
+    Pump();
+    ASSERT_EQ(Boxes().size(), 1u);
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000005u);
+    EXPECT_EQ(Boxes()[0], expected);
+}
+
+TEST_F(AppTest, StartupLoadsTheGraphicSetsAndStillCachesAndExitReleasesThem)
+{
+    Start();
+    CRyGraphicManager* graphics = GetRyGraphicManager();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_NE(graphics->GetTexture(318), nullptr);
+    EXPECT_EQ(graphics->GetTexture((2u << 16) | 3), nullptr) << "no scene set before a scene asks";
+    for (int i = 0; i <= 6; ++i) EXPECT_NE(GetStillCache(i), nullptr) << i;
+    EXPECT_EQ(GetStillCache(7), nullptr);
+    EXPECT_EQ(GetStillCache(2)->GetWidth(99, 900), 32);
+    // A start-up scene: the start-up set and caches 7 and 8.
+    GetMainFrame()->RequestScene(3, 0);
+    Frame();
+    EXPECT_EQ(graphics->GetSceneKind(), 1);
+    EXPECT_NE(graphics->GetTexture((1u << 16) | 3), nullptr);
+    EXPECT_NE(GetStillCache(7), nullptr);
+    EXPECT_NE(GetStillCache(8), nullptr);
+    // A main scene: the main set in place of the start-up set, 7 and 8 closed.
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    EXPECT_EQ(graphics->GetSceneKind(), 2);
+    EXPECT_EQ(graphics->GetTexture((1u << 16) | 3), nullptr);
+    EXPECT_NE(graphics->GetTexture((2u << 16) | 0x10A), nullptr);
+    EXPECT_EQ(GetStillCache(7), nullptr);
+    // The end logo: the logo set.
+    GetMainFrame()->RequestScene(15, 0);
+    Frame();
+    EXPECT_EQ(graphics->GetSceneKind(), 3);
+    EXPECT_NE(graphics->GetTexture((3u << 16) | 1), nullptr);
+    // The error scene opens 7 and 8 again.
+    GetMainFrame()->RequestScene(18, 0);
+    Frame();
+    EXPECT_NE(GetStillCache(7), nullptr);
+    Shutdown();
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(GetStillCache(i), nullptr) << i;
+    EXPECT_EQ(GetGraphicManager(), nullptr);
 }
 
 TEST_F(AppTest, AnAdapterWithoutUsableModesStopsTheStartWithTheDeviceCode)

@@ -26,42 +26,8 @@ protected:
         if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     }
 
-    d3d9test::Pixels ReadBack()
-    {
-        d3d9test::Pixels p;
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(Device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DSURFACE_DESC desc{};
-        back->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(Device()->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                        &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(Device()->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        p.width = desc.Width;
-        p.height = desc.Height;
-        for (UINT y = 0; y < desc.Height; ++y)
-            for (UINT x = 0; x < desc.Width; ++x) {
-                DWORD v;
-                std::memcpy(&v, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
-                p.argb.push_back(v | 0xFF000000u);
-            }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return p;
-    }
-
-    static void Keep(const d3d9test::Pixels& p, const std::string& name)
-    {
-        const char* dir = std::getenv("RYO_PIXEL_DIR");
-        if (!dir) return;
-        const auto png = d3d9test::EncodePng(p);
-        std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
+    d3d9test::Pixels ReadBack() { return d3d9test::ReadBackBuffer(Device()); }
+    static void Keep(const d3d9test::Pixels& p, const std::string& name) { d3d9test::KeepPng(p, name); }
 
     // The font's own 16 x 16 rasterisation of a character (32-bit cells).
     static std::vector<DWORD> Raster(WCHAR ch)

@@ -115,9 +115,33 @@ std::string Describe(int category, int subtype, void* p)
             s += N(a->GetEntries()[i].dwValue) + ":" + N(a->GetEntries()[i].nLevel) + " ";
         return s + "]";
     }
-    if (subtype == 3 && x->GetRecordType() == 2) {
-        auto* r = static_cast<SDataList2*>(rec);
-        return s + " rec " + N(r->m_by1) + "," + N(r->m_dw9);
+    if (subtype == 3) {
+        switch (x->GetRecordType()) {
+        case 2: {
+            auto* r = static_cast<SDataList2*>(rec);
+            return s + " rec " + N(r->m_by1) + "," + N(r->m_dw9);
+        }
+        case 53: {
+            auto* r = static_cast<SDataList53*>(rec);
+            return s + " w" + N(r->m_w7) + " mask" + N(r->m_block8.m_byPresence) + " slots" +
+                   N(r->m_block8.m_slot[0].m_dw1) + "," + N(r->m_block8.m_slot[1].m_dw1) + "," +
+                   N(r->m_block8.m_slot[2].m_dw1);
+        }
+        case 64: {
+            auto* r = static_cast<SDataList64*>(rec);
+            return s + " quests" + N(r->m_list1.m_byCount) + " flag" + N(r->m_nFlag);
+        }
+        case 85: {
+            auto* r = static_cast<SDataList85*>(rec);
+            return s + " n" + N(r->m_nCount) + " b" + N(r->m_by3);
+        }
+        case 86: {
+            auto* r = static_cast<SDataList86*>(rec);
+            const auto& u = r->m_list2.m_items[0];
+            return s + " n" + N(r->m_list2.m_byCount) + " flags" + N(u.m_byFlags) + " b" + N(u.m_by2) + " w" +
+                   N(u.m_w3) + " w" + N(u.m_w8);
+        }
+        }
     }
     if (subtype == 31 || subtype == 32) {
         auto* r = static_cast<SUIFlagRecord*>(rec);
@@ -228,6 +252,18 @@ TEST_F(UIDecoderTest, NotificationsOfCategory109)
     const std::string two = head50 + "02 07 08 " + Slot(1, "01 61") + " " + Slot(2, "01 62") + tail50;
     const std::string one = head50 + "01 07 08 " + Slot(1, "01 61") + tail50;
     const std::string type2 = "6D 03 00 07 05 00 00 00 08 00 02 01 00 01 00 02 00 03 00 04 05 00 06 07 00 00 00 09";
+    const std::string head = "6D 03 00 07 05 00 00 00 08 ";
+    const std::string shop53 = head + "00 35 00 00 00 01 00 02 00 03 00 04 00 00 00 08 00 09";
+    const auto equip = [](const char* id) {
+        return std::string(" 00 00 00 ") + id + " 01 02 03 04 05 06 00 07 08 00 00 00 09 0A 00 0B 0C 00 0D 0E 00 0F 01";
+    };
+    const std::string shop53Masked = shop53 + " 05" + equip("65") + equip("67");
+    const std::string assistant86 = head + "00 56 00 00 00 01 01 04 12 34";
+    const std::string quest64 = head + "00 40 00 00";
+    const std::string recruit85 = head + "00 55 00 00 00 01 00 00 00 02 00";
+    const std::string tooMany86 = head + "00 56 00 00 00 01 03 00 00 00";
+    const std::string cut53 = head + "00 35 00 00 00 01 00 02 00 03 00 04 02 00 00 00 05 00 06";
+    const std::string cutBlock53 = shop53 + " 01 00 00 00 65 01 02";
     const HexCase cases[] = {
         {"109/1 command list", "6D 01 03 00 00 00 09 02 00 0A 05 00 0B 06", 0,
          {{4, 109, 1, 0, "s0 t0 A0 B0 action3 value9 [10:5 11:6 ]"}}},
@@ -237,6 +273,14 @@ TEST_F(UIDecoderTest, NotificationsOfCategory109)
         {"109/3 type 44 carries no record", "6D 03 00 07 05 00 00 00 08 00 2C", 0, {{4, 109, 3, 0, "s7 t44 A5 B8 norec"}}},
         {"109/3 type 42 raises nothing", "6D 03 00 07 05 00 00 00 08 00 2A", 0, {}},
         {"109/3 type 2 record", type2.c_str(), 0, {{4, 109, 3, 0, "s7 t2 A5 B8 rec 1,9"}}},
+        {"109/3 type 53 ending after its 16-bit value has no block", shop53.c_str(), 0,
+         {{4, 109, 3, 0, "s7 t53 A5 B8 w9 mask0 slots0,0,0"}}},
+        {"109/3 type 53 mask 0x05 fills slots 0 and 2", shop53Masked.c_str(), 0,
+         {{4, 109, 3, 0, "s7 t53 A5 B8 w9 mask5 slots101,0,103"}}},
+        {"109/3 type 86 flags 0x04 reads one 16-bit value", assistant86.c_str(), 0,
+         {{4, 109, 3, 0, "s7 t86 A5 B8 n1 flags4 b0 w4660 w0"}}},
+        {"109/3 type 64 flag 0 ends there", quest64.c_str(), 0, {{4, 109, 3, 0, "s7 t64 A5 B8 quests0 flag0"}}},
+        {"109/3 type 85 count 0 ends there", recruit85.c_str(), 0, {{4, 109, 3, 0, "s7 t85 A5 B8 n0 b0"}}},
         {"109/4 value", "6D 04 00 00 00 01 00 00 00 08 05", 0, {{4, 109, 4, 0, "s0 t5 A0 B8 norec"}}},
         {"109/31 flag record", "6D 1F 00 03 00 00 00 01 00 00 00 02 01 02 00 04 05 06 00 00 00 07 00 08 00 09", 0,
          {{4, 109, 31, 0, "s0 t0 A0 B0 w3 1,2 4 5,6 7 8,9"}}},
@@ -250,6 +294,9 @@ TEST_F(UIDecoderTest, NotificationsOfCategory109)
         {"109/1 list cut short", "6D 01 03 00 00 00 09 02 00 0A 05", -2, {}},
         {"109/3 type 2 record cut short", "6D 03 00 07 05 00 00 00 08 00 02 01 00 01", -2, {}},
         {"109/3 type 57 with 6 entries", "6D 03 00 07 05 00 00 00 08 00 39 06", -2, {}},
+        {"109/3 type 86 with 3 updates", tooMany86.c_str(), -2, {}},
+        {"109/3 type 53 list cut short", cut53.c_str(), -2, {}},
+        {"109/3 type 53 block cut inside a slot", cutBlock53.c_str(), -2, {}},
         {"109/50 first count 5", "6D 32 00 0C 02 05", -2, {}},
         {"109/5 kind 53 count 151", "6D 05 35 97", -2, {}},
     };

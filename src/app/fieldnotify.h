@@ -1,0 +1,30 @@
+// The application's handlers of the field answers (category 14), the field
+// object notices (103) and the event data notices (112).
+//
+// 103/1 enters an object that is not listed yet and marks its detail
+// needed. 14/2 keeps every field-object detail in the object cache and
+// gives a listed object its value, kind and placement; a failed detail
+// makes the object eligible for another request. 112/4 takes an event
+// character away; 112/8 sets one of the own character's eight cached
+// values.
+#pragma once
+
+#include "net/protocol/gamenotify.h"
+
+class CRyOnlineApp;
+class CFieldObjectNotifyObj;
+
+class CAppFieldHandlers : public IGameNotifyHandler {
+public:
+    static constexpr int kCategories[] = {14, 103, 112};
+
+    explicit CAppFieldHandlers(CRyOnlineApp& app) : m_app(app) {}
+
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+
+private:
+    void OnFieldObjectDetail(int nEvent, const CFieldObjectNotifyObj& detail);
+    void OnEventData(int nSubtype, void* pObject);
+
+    CRyOnlineApp& m_app;
+};

@@ -1,0 +1,105 @@
+// Real pixels of the graphic-set primitives: sprites of the generated
+// common set, a colour-only silhouette, numbers, a gold amount, a still and
+// decorations, drawn by the OpenGL backend and read back from the back
+// buffer. RYO_PIXEL_DIR names a folder to keep the frame in as a PNG.
+#include "../../platform/d3d9/gl_fixture.h"
+#include "graphics_fixture.h"
+
+namespace draw2dtest {
+namespace {
+
+class GraphicsPixelsTest : public GraphicsFixture {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.backend = "gl";
+        return p;
+    }
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+
+    d3d9test::Pixels ReadBack()
+    {
+        d3d9test::Pixels p = d3d9test::ReadBackBuffer(Device());
+        d3d9test::KeepPng(p, "draw2d_graphics");
+        return p;
+    }
+    // Every pixel of the rectangle has the colour.
+    static int CountNot(const d3d9test::Pixels& p, RECT r, DWORD colour)
+    {
+        int wrong = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                if (p.at(static_cast<UINT>(x), static_cast<UINT>(y)) != colour) ++wrong;
+        return wrong;
+    }
+};
+
+TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
+{
+    CRestoreManager restore;
+    device_.AddDeviceMemory(&restore);
+    ASSERT_TRUE(OpenStillCaches7To8());
+    CRyDrawLink list;
+    list.SetScreenRect(Rect(0, 0, 640, 480));
+    restore.Register(&list);
+    list.AddFlatTile(Rect(0, 0, 640, 480), 0, 0xFF202020);
+    // A sprite in its own size and one stretched to twice its width.
+    list.AddSprite(5, 10, 20, 1, 0xFFFFFFFF);
+    list.AddSprite(5, 10, 50, 1, 0xFFFFFFFF)->SetGraphicInRect(5, 10, 50, 64, 16, 0xFFFFFFFF);
+    // A disc drawn as a black silhouette on white.
+    list.AddFlatTile(Rect(100, 10, 140, 50), 1, 0xFFFFFFFF);
+    CSprite* disc = list.AddSprite(415, 104, 22, 2, 0xFF000000);
+    disc->SetColourOnly(TRUE);
+    // Digits, a gold amount, a still, an index band and a sentence panel.
+    list.AddNumber8Left(90, 200, 20, 1, 0xFFFFFFFF);
+    list.AddGold8Left(1234, 200, 50, 1, 0xFFFFFFFF);
+    list.AddStill(7, 0, 0, 300, 20, 1, 0xFFFFFFFF);
+    list.AddIndexBack(10, 100, 120, 20, 1, 0xFFFFFFFF);
+    list.AddSentenceBack(200, 100, 120, 80, 1, 0xFFFFFFFF);
+
+    ASSERT_EQ(device_.BeginFrame(), 1);
+    restore.UpdateAll(Dev());
+    list.Draw(Dev());
+    const d3d9test::Pixels frame = ReadBack();
+    device_.Present();
+
+    // The sprite's generated colour over its 32 x 16 cell, the background
+    // right after it; stretched, the same colour twice as wide.
+    const DWORD five = datagen::SpriteColour(0, 5);
+    EXPECT_EQ(CountNot(frame, Rect(10, 20, 42, 36), five), 0);
+    EXPECT_EQ(frame.at(42, 20), 0xFF202020u);
+    EXPECT_EQ(CountNot(frame, Rect(11, 51, 73, 65), five), 0);
+    // The silhouette: black at the disc's centre, white in its corners.
+    EXPECT_EQ(frame.at(120, 30), 0xFF000000u);
+    EXPECT_EQ(frame.at(104, 22), 0xFFFFFFFFu);
+    // "90": digit 9 then digit 0, 8 pixels each.
+    EXPECT_EQ(CountNot(frame, Rect(200, 20, 208, 36), datagen::SpriteColour(0, 327)), 0);
+    EXPECT_EQ(CountNot(frame, Rect(208, 20, 216, 36), datagen::SpriteColour(0, 318)), 0);
+    // "1,234": the comma is 4 pixels wide after the first digit.
+    EXPECT_EQ(frame.at(203, 58), datagen::SpriteColour(0, 329));
+    EXPECT_EQ(frame.at(209, 58), datagen::SpriteColour(0, 338));
+    EXPECT_EQ(frame.at(213, 58), datagen::SpriteColour(0, 330));
+    // The still: its raw picture over 32 x 32.
+    EXPECT_EQ(CountNot(frame, Rect(300, 20, 332, 52), datagen::GeneratedStillPictures(7)[0].colour), 0);
+    // Index band: the caps' colours at both ends, the middle stretched.
+    EXPECT_EQ(frame.at(12, 110), datagen::SpriteColour(0, 448));
+    EXPECT_EQ(frame.at(70, 110), datagen::SpriteColour(0, 449));
+    EXPECT_EQ(frame.at(127, 110), datagen::SpriteColour(0, 450));
+    // Sentence panel: corner, edge and centre parts.
+    EXPECT_EQ(frame.at(201, 101), datagen::SpriteColour(0, 646));
+    EXPECT_EQ(frame.at(260, 101), datagen::SpriteColour(0, 647));
+    EXPECT_EQ(frame.at(260, 140), datagen::SpriteColour(0, 650));
+    EXPECT_EQ(frame.at(318, 178), datagen::SpriteColour(0, 654));
+
+    restore.Unregister(&list);
+    list.RemoveAll(TRUE);
+}
+
+}  // namespace
+}  // namespace draw2dtest

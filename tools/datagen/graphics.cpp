@@ -1,0 +1,270 @@
+// Generator writer for the graphic sets and the still caches.
+#include "graphics.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/datapath.h"
+
+namespace datagen {
+namespace {
+
+constexpr int kTextureWidth = 256, kTextureHeight = 512;
+constexpr int kCell = 32, kColumns = kTextureWidth / kCell, kPerTexture = 128;
+
+void AppendFloat(Bytes& out, float f)
+{
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    AppendU32(out, v);
+}
+
+struct SizeRule {
+    int first, last, width, height;
+};
+// The sizes the interface relies on; every other sprite is 32 x 16.
+constexpr SizeRule kCommonSizes[] = {
+    {81, 81, 8, 4},    {82, 82, 8, 8},    {83, 83, 8, 4},    {84, 84, 2, 8},    {85, 85, 8, 8},
+    {86, 86, 2, 8},    {87, 87, 4, 8},    {88, 88, 8, 8},    {89, 89, 4, 8},    {90, 96, 4, 6},
+    {97, 97, 4, 4},    {318, 337, 8, 16}, {338, 338, 4, 16}, {339, 339, 8, 16}, {340, 340, 8, 16},
+    {341, 342, 16, 16}, {448, 448, 16, 20}, {449, 449, 8, 20}, {450, 450, 16, 20}, {526, 535, 6, 12},
+    {536, 536, 4, 12}, {537, 537, 6, 12}, {598, 598, 32, 16}, {646, 654, 32, 32},
+};
+
+}  // namespace
+
+Bytes MakeGraphicSetContent(const std::vector<GraphicSprite>& sprites, const std::vector<GraphicBlock>& blocks)
+{
+    Bytes out;
+    AppendU32(out, static_cast<std::uint32_t>(sprites.size()));
+    AppendU32(out, 0);
+    AppendU32(out, static_cast<std::uint32_t>(12 + 28 * sprites.size()));
+    for (const GraphicSprite& s : sprites) {
+        AppendU32(out, static_cast<std::uint32_t>(s.element));
+        AppendFloat(out, s.left);
+        AppendFloat(out, s.top);
+        AppendFloat(out, s.right);
+        AppendFloat(out, s.bottom);
+        AppendU32(out, static_cast<std::uint32_t>(s.width));
+        AppendU32(out, static_cast<std::uint32_t>(s.height));
+    }
+    for (const GraphicBlock& b : blocks) {
+        AppendU16(out, static_cast<std::uint16_t>(b.width));
+        AppendU16(out, static_cast<std::uint16_t>(b.height));
+        AppendU32(out, 0);
+        AppendU32(out, b.kind);
+        AppendU32(out, b.imageBytes);
+        AppendU32(out, b.storedBytes);
+        out.insert(out.end(), b.pixels.begin(), b.pixels.end());
+    }
+    return out;
+}
+
+int GeneratedTextureCount(int set)
+{
+    static const int counts[4] = {16, 2, 19, 5};
+    return set >= 0 && set < 4 ? counts[set] : 0;
+}
+
+int GeneratedSpriteCount(int set)
+{
+    // Common: every id up to 699; main: up to 0x10A; start-up and logo: 64.
+    static const int counts[4] = {700, 64, 0x10B, 64};
+    return set >= 0 && set < 4 ? counts[set] : 0;
+}
+
+void SpriteSize(int set, int sprite, int& width, int& height)
+{
+    width = height = 0;
+    if (sprite < 0 || sprite >= GeneratedSpriteCount(set)) return;
+    width = 32;
+    height = 16;
+    if (set != 0) return;
+    for (const SizeRule& r : kCommonSizes)
+        if (sprite >= r.first && sprite <= r.last) {
+            width = r.width;
+            height = r.height;
+        }
+}
+
+std::uint32_t SpriteColour(int set, int sprite)
+{
+    // Channels of multiples of 0x11 survive a 4-bit texture unchanged.
+    const std::uint32_t n = static_cast<std::uint32_t>(set * 1000 + sprite) * 2654435761u;
+    const std::uint32_t r = ((n >> 8) % 14 + 1) * 0x11, g = ((n >> 16) % 14 + 1) * 0x11, b = ((n >> 24) % 14 + 1) * 0x11;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+bool IsDiscSprite(int set, int sprite) { return set == 0 && sprite >= 415 && sprite <= 432; }
+
+std::vector<GraphicSprite> GeneratedSprites(int set)
+{
+    std::vector<GraphicSprite> out;
+    for (int i = 0; i < GeneratedSpriteCount(set); ++i) {
+        int w, h;
+        SpriteSize(set, i, w, h);
+        const int cell = i % kPerTexture;
+        const float x = static_cast<float>((cell % kColumns) * kCell), y = static_cast<float>((cell / kColumns) * kCell);
+        out.push_back({i / kPerTexture, x / kTextureWidth, y / kTextureHeight, (x + static_cast<float>(w)) / kTextureWidth,
+                       (y + static_cast<float>(h)) / kTextureHeight, w, h});
+    }
+    return out;
+}
+
+std::vector<GraphicBlock> GeneratedBlocks(int set)
+{
+    std::vector<GraphicBlock> out;
+    const int sprites = GeneratedSpriteCount(set);
+    for (int k = 0; k < GeneratedTextureCount(set); ++k) {
+        GraphicBlock b{};
+        b.kind = static_cast<std::uint32_t>(k % 3);
+        const bool used = k * kPerTexture < sprites;
+        // Textures without sprites stay small.
+        b.width = static_cast<std::int16_t>(used ? kTextureWidth : 16);
+        b.height = static_cast<std::int16_t>(used ? kTextureHeight : 16);
+        b.imageBytes = b.storedBytes = static_cast<std::uint32_t>(b.width * b.height * 4);
+        b.pixels.assign(b.imageBytes, 0);
+        for (int i = k * kPerTexture; used && i < sprites && i < (k + 1) * kPerTexture; ++i) {
+            int w, h;
+            SpriteSize(set, i, w, h);
+            const int cell = i % kPerTexture, x0 = (cell % kColumns) * kCell, y0 = (cell / kColumns) * kCell;
+            const std::uint32_t colour = SpriteColour(set, i);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::uint32_t c = colour;
+                    if (IsDiscSprite(set, i)) {
+                        const int dx = 2 * x + 1 - w, dy = 2 * y + 1 - h;
+                        if (dx * dx + dy * dy > h * h) c = 0;
+                    }
+                    std::memcpy(&b.pixels[static_cast<std::size_t>(((y0 + y) * b.width + x0 + x) * 4)], &c, 4);
+                }
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+Bytes MakeGeneratedGraphicSet(int set) { return MakePackedFile(MakeGraphicSetContent(GeneratedSprites(set), GeneratedBlocks(set))); }
+
+// ---------------------------------------------------------------------------
+// Still caches
+
+StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, const std::vector<StillEntry>& entries,
+                               const std::vector<StillPicture>& pictures)
+{
+    StillCacheFiles files;
+    Bytes& index = files.index;
+    AppendU32(index, static_cast<std::uint32_t>(entries.size()));
+    AppendU32(index, 1);
+    AppendU32(index, static_cast<std::uint32_t>(cellWidth));
+    AppendU32(index, static_cast<std::uint32_t>(cellHeight));
+    AppendU32(index, static_cast<std::uint32_t>(pictures.size()));
+    AppendU32(index, 1);
+    for (const StillEntry& e : entries) {
+        AppendU32(index, e.group);
+        AppendU32(index, e.number);
+        AppendU32(index, static_cast<std::uint32_t>(e.imageKey));
+        AppendU32(index, static_cast<std::uint32_t>(e.width));
+        AppendU32(index, static_cast<std::uint32_t>(e.height));
+    }
+    for (const StillPicture& p : pictures) {
+        Bytes raw;
+        for (int i = 0; i < p.width * p.height; ++i) AppendU32(raw, p.colour);
+        const Bytes stored = p.packed ? MakePackedFile(raw) : raw;
+        AppendU32(index, static_cast<std::uint32_t>(p.imageKey));
+        AppendU32(index, static_cast<std::uint32_t>(p.width));
+        AppendU32(index, static_cast<std::uint32_t>(p.height));
+        AppendU32(index, 0);  // image file 1
+        AppendU32(index, static_cast<std::uint32_t>(files.images.size()));
+        AppendU32(index, static_cast<std::uint32_t>(stored.size()));
+        AppendU32(index, p.packed ? 1 : 0);
+        files.images.insert(files.images.end(), stored.begin(), stored.end());
+    }
+    return files;
+}
+
+std::vector<StillEntry> GeneratedStillEntries(int cache)
+{
+    std::vector<StillEntry> out = {{0, 0, 0, 32, 32}, {0, 1, 0, 32, 32}, {0, 2, 1, 24, 24}, {0, 3, 2, 32, 32}};
+    if (cache == 1)
+        for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
+    if (cache == 2)
+        for (std::uint32_t n : {201u, 900u, 901u}) out.push_back({99, n, 2, 32, 32});
+    return out;
+}
+
+std::vector<StillPicture> GeneratedStillPictures(int cache)
+{
+    const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
+    return {{0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
+}
+
+StillCacheFiles MakeGeneratedStillCache(int cache)
+{
+    return MakeStillCache(32, 32, GeneratedStillEntries(cache), GeneratedStillPictures(cache));
+}
+
+bool WriteGraphicsSeeds(const std::filesystem::path& folder, std::string& error)
+{
+    // A small set: two textures of 4 x 2 and 2 x 2 pixels.
+    std::vector<GraphicBlock> blocks(2);
+    blocks[0] = {4, 2, 0, 32, 32, Bytes(32, 0x7F)};
+    blocks[1] = {2, 2, 2, 16, 16, Bytes(16, 0xF0)};
+    const std::vector<GraphicSprite> sprites = {{0, 0, 0, 1, 1, 4, 2}, {1, 0, 0, 1, 1, 2, 2}, {5, 0, 0, 1, 1, 1, 1}};
+    Bytes cut = MakeGraphicSetContent(sprites, blocks);
+    cut.resize(cut.size() - 6);
+    auto zeroHeight = blocks;
+    zeroHeight[1].height = 0;
+    const StillCacheFiles stills = MakeGeneratedStillCache(1);
+    Bytes rawPicture;
+    for (int i = 0; i < 4; ++i) AppendU32(rawPicture, 0xFF112233u);
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"graphicset/small.bin", MakeGraphicSetContent(sprites, blocks)},
+        {"graphicset/cut_short.bin", cut},
+        {"graphicset/zero_height.bin", MakeGraphicSetContent(sprites, zeroHeight)},
+        {"graphicset/startup.bin", MakeGraphicSetContent(GeneratedSprites(1), {})},
+        {"stillindex/cache1.bin", stills.index},
+        {"stillindex/empty.bin", MakeStillCache(60, 60, {}, {}).index},
+        {"stillpicture/raw.bin", rawPicture},
+        {"stillpicture/packed.bin", MakePackedFile(rawPicture)},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteFileBytes(folder / name, bytes)) {
+            error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool WriteGraphics(const std::filesystem::path& programFolder, std::string& error)
+{
+    for (int set = 0; set < 4; ++set) {
+        const char* relative = GetDataFileRelativePath(28 + static_cast<unsigned>(set));
+        if (!relative || !WriteFileBytes(ClientPath(programFolder, relative), MakeGeneratedGraphicSet(set))) {
+            error = "cannot write graphic set " + std::to_string(set);
+            return false;
+        }
+    }
+    static const unsigned kPaths[13] = {36, 37, 38, 39, 40, 41, 42, 34, 35, 43, 44, 45, 46};
+    for (int cache = 0; cache < 13; ++cache) {
+        const StillCacheFiles files = MakeGeneratedStillCache(cache);
+        const char* pattern = GetDataFileRelativePath(kPaths[cache]);
+        char index[128], images[128];
+        std::snprintf(index, sizeof index, pattern, 0);
+        std::snprintf(images, sizeof images, pattern, 1);
+        if (!WriteFileBytes(ClientPath(programFolder, index), files.index) ||
+            !WriteFileBytes(ClientPath(programFolder, images), files.images)) {
+            error = "cannot write still cache " + std::to_string(cache);
+            return false;
+        }
+    }
+    return true;
+}
+
+const TreeWriterRegistration kGraphicsWriter("graphic sets and still caches", WriteGraphics);
+
+}  // namespace
+}  // namespace datagen

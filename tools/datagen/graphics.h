@@ -1,0 +1,79 @@
+// Generator of the 2D image files: the four graphic sets (data files 28 to
+// 31, packed) and the thirteen still caches (index and image files of data
+// files 34 to 46). Every sprite of a generated set is a cell of its own
+// colour on a texture of the set; tests compare drawn pixels with
+// SpriteColour and read sizes with SpriteSize.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datagen.h"
+
+namespace datagen {
+
+struct GraphicSprite {
+    std::int32_t element;
+    float left, top, right, bottom;
+    std::int32_t width, height;
+};
+
+struct GraphicBlock {
+    std::int16_t width, height;
+    std::uint32_t kind;
+    std::uint32_t imageBytes;   // height x bytes per row
+    std::uint32_t storedBytes;  // as written in the header
+    Bytes pixels;               // B, G, R, A rows
+};
+
+// The unpacked graphic-set content: header, records, blocks.
+Bytes MakeGraphicSetContent(const std::vector<GraphicSprite>& sprites, const std::vector<GraphicBlock>& blocks);
+
+// The generated sets: texture count (16, 2, 19, 5), sprite count, and what
+// each sprite is. Sprite id i lies on texture i / 128 in a 32 x 32 cell.
+int GeneratedTextureCount(int set);
+int GeneratedSpriteCount(int set);
+// Natural size of a sprite of the generated set (0 x 0 beyond the count).
+void SpriteSize(int set, int sprite, int& width, int& height);
+// The opaque colour every pixel of the sprite has (ARGB); sprites 415 to
+// 432 of the common set are discs: transparent outside.
+std::uint32_t SpriteColour(int set, int sprite);
+bool IsDiscSprite(int set, int sprite);
+// Texture kind of block k: k mod 3.
+std::vector<GraphicSprite> GeneratedSprites(int set);
+std::vector<GraphicBlock> GeneratedBlocks(int set);
+// The packed file of a generated set.
+Bytes MakeGeneratedGraphicSet(int set);
+
+// Still caches.
+struct StillEntry {
+    std::uint32_t group, number;
+    std::int32_t imageKey, width, height;
+};
+struct StillPicture {
+    std::int32_t imageKey, width, height;
+    bool packed;
+    std::uint32_t colour;  // every pixel
+};
+struct StillCacheFiles {
+    Bytes index;
+    Bytes images;  // image file 1
+};
+// Index with cell size; pictures stored one after the other in image file 1.
+StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, const std::vector<StillEntry>& entries,
+                               const std::vector<StillPicture>& pictures);
+// The generated cache of an index (0 to 12): cell 32 x 32; group 0 numbers
+// 0 to 3 (0 and 1 share image key 0, which is raw; image 1 is packed);
+// cache 1 also holds the indexed item stills (1, 14, 1400100 + 100 t) and
+// cache 2 the stills (2, 99, 201), (2, 99, 900) and (2, 99, 901).
+std::vector<StillEntry> GeneratedStillEntries(int cache);
+std::vector<StillPicture> GeneratedStillPictures(int cache);
+StillCacheFiles MakeGeneratedStillCache(int cache);
+
+// Seeds of the fuzz targets: folder/graphicset, folder/stillindex and
+// folder/stillpicture.
+bool WriteGraphicsSeeds(const std::filesystem::path& folder, std::string& error);
+
+}  // namespace datagen
