@@ -5,6 +5,7 @@
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
+#include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/worldconv.h"
@@ -268,9 +269,9 @@ void CAppCommandHost::PostFrameMessage(UINT message, WPARAM wParam, LPARAM lPara
 
 BOOL CAppCommandHost::IsModalWindowOpen() { return CDxWindowManager::GetInstance().GetModalWindow() != nullptr; }
 
-void CAppCommandHost::PostSystemMessage(int messageId, int)
+void CAppCommandHost::PostSystemMessage(int messageId, int displayKind)
 {
-    GetSystemMessageDisplay().AddLine(CString(FormatGameMessage(DWORD(messageId))));
+    ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId))), displayKind);
 }
 
-void CAppCommandHost::ShowSystemLine(const CString& text) { GetSystemMessageDisplay().AddLine(text); }
+void CAppCommandHost::ShowSystemLine(const CString& text) { ::PostSystemMessage(text, -1); }

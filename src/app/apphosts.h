@@ -103,7 +103,7 @@ public:
     BOOL CanShowButtonTips() override;
     void PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL IsModalWindowOpen() override;
-    // The system message display takes the lines.
+    // System lines through the affair queue, shown on the next frame.
     void PostSystemMessage(int messageId, int displayKind) override;
     void ShowSystemLine(const CString& text) override;
     // Until the window system builds the drawing of the button images, the

@@ -21,6 +21,8 @@ void CAppCharacterReplies::OnGameNotify(int, int nCategory, int nSubtype, int, v
         }
         break;
     default:
+        // The answers of the command controller's requests.
+        m_app.GetCommandRouting().OnCharacterReply(nSubtype, pObject);
         break;
     }
 }

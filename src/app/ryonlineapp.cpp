@@ -75,6 +75,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetCardPokerState(&m_pokerState);
     m_affairStack.SetOutlets(&m_affairOutlets);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
+    for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
     ResetGmCall();
@@ -82,6 +83,8 @@ CRyOnlineApp::CRyOnlineApp()
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    for (int category : CCommandRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_commandRouting) m_notifyHandlers.Register(category, nullptr);
     for (int category : CAppServerHandlers::kCategories)
         if (m_notifyHandlers.Find(category) == &m_serverHandlers) m_notifyHandlers.Register(category, nullptr);
     m_affairStack.SetOutlets(nullptr);

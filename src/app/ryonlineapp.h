@@ -28,6 +28,7 @@
 #include "engine3d/rytexturecreator.h"
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
+#include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
@@ -266,6 +267,8 @@ public:
     CRyObjCache& GetObjCache() { return m_objCache; }
     // The skill panel's slot list and skill information list.
     CSkillHolders& GetSkillHolders() { return m_skillHolders; }
+    // The answers that drive the command controller.
+    CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -375,6 +378,8 @@ protected:
     CAffairStack m_affairStack{&m_gameCore, &m_socket};
     CAppAffairOutlets m_affairOutlets;
     CAppServerHandlers m_serverHandlers{*this};
+    // The answers that drive the command controller (categories 10, 17, 109).
+    CCommandRouting m_commandRouting{m_commandController};
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CAppCharacterReplies m_characterReplies{*this};

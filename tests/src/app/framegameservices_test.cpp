@@ -219,6 +219,41 @@ TEST_F(FrameGameServicesTest, TheQuitShortcutAnsweredYesSendsTheExitRequestInThe
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
+TEST_F(FrameGameServicesTest, TalkingToACharacterShowsItsCommandsAndAButtonSendsTheCommand)
+{
+    // The talk answer: the command list (19 and 44) for the sailor, then the
+    // talk request's own answer.
+    Connect("on 10/62 : 6D 01 00 01 00 00 02 02 00 13 00 00 2C 00 ; 0A 3E {serial} 00 01 01 00 00 02\n"
+            "on 17 :");
+    frame->RequestScene(11, 0);
+    Frame();
+    constexpr DWORD kSailor = 0x01000002;
+    app->GetGameCore().FindOrCreateCharacter(int(kSailor));
+    CCommandController& controller = *GetCommandController();
+    ASSERT_EQ(controller.TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 62) && !controller.IsWaiting(); }));
+    std::vector<int> ids;
+    for (int i = 0; i < controller.GetRequestButtons().GetCount(); ++i)
+        ids.push_back(controller.GetRequestButtons().GetAt(i)->GetCommandId());
+    EXPECT_EQ(ids, (std::vector<int>{19, 44, 126}));
+    EXPECT_EQ(controller.GetSecondaryTarget(), (SCommandTarget{0, kSailor}));
+
+    // A click on the button of 44 through the main frame sends it for the
+    // sailor and waits again.
+    const RECT r = controller.GetButtonRect(44);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    frame->SendMessage(WM_LBUTTONUP, 0, at);
+    EXPECT_TRUE(controller.IsWaiting());
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(17, 1); }));
+    for (const auto& m : server.Messages()) {
+        if (m[0] != 17) continue;
+        ASSERT_EQ(m.size(), 11u);
+        EXPECT_EQ((std::vector<int>{m[2], m[3], m[6], m[7], m[8], m[9], m[10]}),
+                  (std::vector<int>{0, 44, 0, 1, 0, 0, 2}));
+    }
+}
+
 TEST_F(FrameGameServicesTest, ExitAfterTheGameLoginSendsTheLogout)
 {
     Connect();

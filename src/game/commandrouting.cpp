@@ -1,0 +1,108 @@
+#include "game/commandrouting.h"
+
+#include "game/model/commandcontroller.h"
+#include "net/protocol/notify_base.h"
+#include "net/protocol/notify_chara.h"
+
+SCommandListNotice CCommandRouting::ToCommandList(const CCharaDoActionNotifyObj& list)
+{
+    SCommandListNotice notice;
+    notice.target = {list.m_dwState, list.m_dwCharaID};
+    const CCharaDoActionNotifyObj::SEntry* entries = list.GetEntries();
+    for (DWORD i = 0; entries && i < list.m_dwCount; ++i)
+        notice.entries.push_back({int(entries[i].dwValue), int(entries[i].nLevel)});
+    return notice;
+}
+
+void CCommandRouting::OnGameNotify(int, int nCategory, int nSubtype, int, void* pObject)
+{
+    switch (nCategory) {
+    case 10: OnCharacterReply(nSubtype, pObject); break;
+    case 17: OnUIReply(nSubtype, pObject); break;
+    case 109: OnActionNotify(nSubtype, pObject); break;
+    default: break;
+    }
+}
+
+void CCommandRouting::OnCharacterReply(int nSubtype, void* pObject)
+{
+    if (!pObject) return;
+    const auto* answer = static_cast<const CResultNotifyObj*>(pObject);
+    switch (nSubtype) {
+    case 62:
+        if (answer->IsSuccess())
+            m_controller.SetSecondaryTarget(static_cast<const CActionResultNotifyObj*>(pObject)->m_dwValue);
+        m_controller.OnReply(answer->GetSerial(), TRUE);
+        break;
+    case 63: {
+        if (!answer->IsSuccess()) break;
+        const auto* list = static_cast<const CCharaDoActionNotifyObj*>(pObject);
+        const SCommandListNotice notice = ToCommandList(*list);
+        m_controller.SetExtraRequestList(list->m_dwCount >= 1 ? &notice : nullptr);
+        break;
+    }
+    case 65:
+    case 66:
+    case 67:
+    case 73:
+    case 102: m_controller.OnReply(answer->GetSerial(), FALSE); break;
+    case 91:
+        m_controller.OnReply(answer->GetSerial(), TRUE);
+        if (answer->IsSuccess()) m_controller.Detach(m_controller.GetScene());
+        break;
+    default: break;
+    }
+}
+
+void CCommandRouting::OnActionNotify(int nSubtype, void* pObject)
+{
+    const auto* notice = static_cast<const CUINotifyObj*>(pObject);
+    switch (nSubtype) {
+    case 1:
+    case 2: {
+        const auto* list = notice ? static_cast<const CCharaDoActionNotifyObj*>(notice->GetRecord()) : nullptr;
+        const bool sub = nSubtype == 2;
+        if (list && m_controller.IsWaiting() && (!sub || list->m_dwCount >= 1)) {
+            const SCommandListNotice commands = ToCommandList(*list);
+            if (sub)
+                m_controller.SetSubRequestList(&commands);
+            else
+                m_controller.SetRequestList(&commands);
+        } else {
+            m_controller.ClearRequest(FALSE);
+        }
+        break;
+    }
+    case 3:
+        if (notice) m_controller.OnReply(notice->GetSerial(), FALSE);
+        break;
+    default: break;
+    }
+}
+
+void CCommandRouting::OnUIReply(int nSubtype, void* pObject)
+{
+    if (!pObject) return;
+    const auto* answer = static_cast<const CUIRecvObj*>(pObject);
+    const BOOL success = answer->GetResult() == 1;
+    switch (nSubtype) {
+    case 2:
+        m_controller.OnReply(answer->GetSerial(), !success);
+        if (success) m_controller.Detach(m_controller.GetScene());
+        break;
+    case 21:
+    case 31:
+    case 32:
+        if (!success) m_controller.CancelCommand();
+        m_controller.OnReply(answer->GetSerial(), TRUE);
+        break;
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+        // The answers of the facility windows end the wait.
+        m_controller.OnReply(answer->GetSerial(), TRUE);
+        break;
+    default: break;
+    }
+}

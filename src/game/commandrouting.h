@@ -1,0 +1,39 @@
+// The server's answers that drive the command controller: the character
+// answers of category 10 that end a talk or a command's wait (the handler of
+// category 10 passes them on), the command lists and window records of
+// category 109 and the facility answers of category 17. The application
+// registers it for categories 17 and 109.
+//
+// The window records and data lists themselves reach no builder yet: their
+// answers only end the controller's wait here, until the data-list dispatch
+// builds the windows.
+#pragma once
+
+#include "net/protocol/gamenotify.h"
+
+class CCommandController;
+class CCharaDoActionNotifyObj;
+struct SCommandListNotice;
+
+class CCommandRouting : public IGameNotifyHandler {
+public:
+    static constexpr int kCategories[] = {17, 109};
+
+    explicit CCommandRouting(CCommandController& controller) : m_controller(controller) {}
+
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+
+    // A command list of the server as the controller takes it: the entry's
+    // level is its hidden flag.
+    static SCommandListNotice ToCommandList(const CCharaDoActionNotifyObj& list);
+
+    // The category-10 answers of the controller's requests: 62, 63, 65, 66,
+    // 67, 73, 91 and 102 (others are not the controller's).
+    void OnCharacterReply(int nSubtype, void* pObject);
+
+private:
+    void OnActionNotify(int nSubtype, void* pObject);
+    void OnUIReply(int nSubtype, void* pObject);
+
+    CCommandController& m_controller;
+};

@@ -1,0 +1,24 @@
+// Item records of the server turned into client data: the equipment values
+// of a record, and the item wrapper of the right class for a record.
+#pragma once
+
+#include <memory>
+
+#include "game/model/equipment.h"
+#include "game/model/item.h"
+#include "game/model/tradeentries.h"
+
+struct SItemRecord;
+
+// Copies the equipment fields of the record (attributes, sub value and
+// exactly three skill entries, empty ones included); 1.
+int FillEquipValues(CEquipData& equip, const SItemRecord& record);
+
+// A new wrapper for the record by the item group of its id, with its
+// quantity and available byte; null for an id outside the groups.
+std::unique_ptr<CItemBaseData> CreateItemFromRecord(const SItemRecord& record);
+
+// A new trade entry for a trade item record, with its available byte and
+// quantity: equipment, ship parts, ship claims, goods of kinds 14 and 17 to
+// 20 and of groups 2 and 3; any other kind becomes an entry of item id 0.
+std::unique_ptr<CTradeBaseData> CreateTradeItem(const SItemRecord& record);

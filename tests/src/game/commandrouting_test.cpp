@@ -1,0 +1,88 @@
+// The server answers that drive the command controller, as the routing
+// hands them on.
+#include "../game/model/command_fixture.h"
+#include "game/commandrouting.h"
+#include "net/protocol/notify_base.h"
+#include "net/protocol/notify_chara.h"
+
+namespace {
+
+using namespace commandtest;
+
+class CommandRoutingTest : public CommandControllerTest {
+protected:
+    CCommandRouting routing{controller};
+
+    static CCharaDoActionNotifyObj Commands(DWORD kind, DWORD id, std::initializer_list<std::pair<int, int>> entries)
+    {
+        CCharaDoActionNotifyObj list;
+        list.m_dwState = kind;
+        list.m_dwCharaID = id;
+        list.m_dwCount = DWORD(entries.size());
+        list.m_pEntries = std::make_unique<CCharaDoActionNotifyObj::SEntry[]>(entries.size());
+        int i = 0;
+        for (const auto& [command, hidden] : entries) list.m_pEntries[i++] = {DWORD(command), hidden, 0};
+        return list;
+    }
+    void ActionNotify(int subtype, CCharaDoActionNotifyObj& list)
+    {
+        CUINotifyObj notice;
+        notice.m_pRecord = &list;
+        routing.OnGameNotify(4, 109, subtype, 0, &notice);
+    }
+};
+
+TEST_F(CommandRoutingTest, CommandListsFillTheRequestRowOnlyWhileWaiting)
+{
+    controller.SetTarget({0, kSailor});
+    ASSERT_TRUE(controller.BeginWaiting(7));
+    CCharaDoActionNotifyObj list = Commands(0, kSailor, {{44, 0}, {45, 1}});
+    ActionNotify(1, list);
+    EXPECT_EQ(Buttons(), (std::vector<int>{44, 126}));
+    // The talk answer ends the wait and names the secondary target.
+    CActionResultNotifyObj talk;
+    talk.SetSerial(7);
+    talk.SetResult(1);
+    talk.m_dwValue = kMerchant;
+    routing.OnGameNotify(4, 10, 62, 1, &talk);
+    EXPECT_FALSE(controller.IsWaiting());
+    EXPECT_EQ(controller.GetSecondaryTarget(), (SCommandTarget{0, kMerchant}));
+    // A list that arrives without a wait closes the request instead.
+    ActionNotify(1, list);
+    EXPECT_TRUE(Buttons().empty());
+    // An empty sub list does too; a sub list while waiting is kept.
+    ASSERT_TRUE(controller.BeginWaiting(8));
+    CCharaDoActionNotifyObj empty = Commands(0, kSailor, {});
+    ActionNotify(2, empty);
+    EXPECT_TRUE(Buttons().empty());
+    controller.SetTarget({0, kSailor});
+    ASSERT_TRUE(controller.BeginWaiting(9));
+    ActionNotify(2, list);
+    EXPECT_EQ(Buttons(), (std::vector<int>{44}));
+    EXPECT_EQ(controller.GetRequestList().nMode, CCommandRequest::MODE_SUB);
+}
+
+TEST_F(CommandRoutingTest, FacilityAnswersEndTheWaitAndFailuresTheCommand)
+{
+    ASSERT_EQ(controller.BeginCommand({0, kSailor}, 16, -1, -1), 1);
+    ASSERT_TRUE(controller.BeginWaiting(5));
+    CUIRecvObj answer;
+    answer.m_nSerial = 5;
+    answer.m_nResult = -3;
+    routing.OnGameNotify(5, 17, 31, -3, &answer);
+    EXPECT_FALSE(controller.IsWaiting());
+    EXPECT_FALSE(controller.IsCommandActive());
+    ASSERT_TRUE(controller.BeginWaiting(6));
+    answer.m_nSerial = 6;
+    answer.m_nResult = 1;
+    routing.OnGameNotify(4, 17, 4, 1, &answer);
+    EXPECT_FALSE(controller.IsWaiting());
+    // The extra list of 10/63.
+    CCharaDoActionNotifyObj extra = Commands(0, kMerchant, {{9, 0}});
+    extra.SetResult(1);
+    routing.OnGameNotify(4, 10, 63, 1, &extra);
+    EXPECT_EQ(controller.GetExtraRequestList().target, (SCommandTarget{0, kMerchant}));
+    EXPECT_FALSE(controller.GetRequestButtons().IsEmpty());
+}
+
+}  // namespace
