@@ -265,12 +265,15 @@ public:
     void TickButtons();
     void CancelButtonPress(BOOL keepHover);
     int ShowMenu(int menuId, const CMenuItemExList& items);
-    int ShowOwnMenu1();
-    int ShowOwnMenu2();
-    int ShowOwnMenu3();
-    int ShowOwnMenu4();
-    int ShowOwnMenu5();
-    int ShowOwnMenu6();
+    // The own menu 1 to 6 with the commands it offers now; 0 when it offers
+    // none.
+    int ShowOwnMenu(int menu);
+    int ShowOwnMenu1() { return ShowOwnMenu(1); }
+    int ShowOwnMenu2() { return ShowOwnMenu(2); }
+    int ShowOwnMenu3() { return ShowOwnMenu(3); }
+    int ShowOwnMenu4() { return ShowOwnMenu(4); }
+    int ShowOwnMenu5() { return ShowOwnMenu(5); }
+    int ShowOwnMenu6() { return ShowOwnMenu(6); }
     // Closes the shown menu; a point given is the click that closed it.
     void CloseMenu(const POINT* point);
     CCommandMenu& GetCommandMenu() { return m_menu; }

@@ -89,12 +89,12 @@ int CCommandController::ExecuteCommand(int commandId)
         ClearRequest(FALSE);
         OpenEnvironmentDlg();
         return 1;
-    case 1: return ShowOwnMenu1(), 1;  // 8. the own menus
-    case 2: return ShowOwnMenu2(), 1;
-    case 3: return ShowOwnMenu3(), 1;
-    case 4: return ShowOwnMenu4(), 1;
-    case 5: return ShowOwnMenu5(), 1;
-    case 6: return ShowOwnMenu6(), 1;
+    case 1:  // 8. the own menus
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: return ShowOwnMenu(static_cast<int>(commandId)), 1;
     default: break;
     }
     BOOL taken = FALSE;

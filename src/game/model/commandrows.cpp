@@ -291,46 +291,11 @@ void CCommandController::FillOwnMenuItems(int menuId, CMenuItemExList& items)
     for (int id : ids) items.push_back({-1, GetCommandName(CommandTable(), id), id, 0});
 }
 
-int CCommandController::ShowOwnMenu1()
+int CCommandController::ShowOwnMenu(int menu)
 {
     CMenuItemExList items;
-    FillOwnMenuItems(1, items);
-    return items.empty() ? 0 : ShowMenu(1, items);
-}
-
-int CCommandController::ShowOwnMenu2()
-{
-    CMenuItemExList items;
-    FillOwnMenuItems(2, items);
-    return items.empty() ? 0 : ShowMenu(2, items);
-}
-
-int CCommandController::ShowOwnMenu3()
-{
-    CMenuItemExList items;
-    FillOwnMenuItems(3, items);
-    return items.empty() ? 0 : ShowMenu(3, items);
-}
-
-int CCommandController::ShowOwnMenu4()
-{
-    CMenuItemExList items;
-    FillOwnMenuItems(4, items);
-    return items.empty() ? 0 : ShowMenu(4, items);
-}
-
-int CCommandController::ShowOwnMenu5()
-{
-    CMenuItemExList items;
-    FillOwnMenuItems(5, items);
-    return items.empty() ? 0 : ShowMenu(5, items);
-}
-
-int CCommandController::ShowOwnMenu6()
-{
-    CMenuItemExList items;
-    FillOwnMenuItems(6, items);
-    return items.empty() ? 0 : ShowMenu(6, items);
+    FillOwnMenuItems(menu, items);
+    return items.empty() ? 0 : ShowMenu(menu, items);
 }
 
 void CCommandController::CloseCommandMenu()

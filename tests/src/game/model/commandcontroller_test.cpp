@@ -132,8 +132,9 @@ TEST_F(CommandControllerTest, WhatEachResetClears)
         c.run();
         EXPECT_EQ(bool(controller.GetWaitingFlag()), c.after.waiting);
         EXPECT_EQ(controller.GetTarget().IsSet(), c.after.target);
-        if (c.after.target && c.after.extraList && !c.after.requestList)
+        if (c.after.target && c.after.extraList && !c.after.requestList) {
             EXPECT_EQ(controller.GetTarget(), (SCommandTarget{0, kMerchant}));
+        }
         EXPECT_EQ(controller.GetSecondaryTarget().IsSet(), c.after.secondary);
         EXPECT_EQ(!controller.GetRequestList().IsEmpty(), c.after.requestList);
         EXPECT_EQ(!controller.GetExtraRequestList().IsEmpty(), c.after.extraList);

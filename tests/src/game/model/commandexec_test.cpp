@@ -65,7 +65,9 @@ TEST_F(CommandExecTest, EachCommandSendsItsRequest)
         EXPECT_EQ(controller.ExecuteCommand(c.command), c.result);
         EXPECT_EQ(TakeSent(), c.sent);
         EXPECT_EQ(bool(controller.IsWaiting()), c.waits);
-        if (c.waits) EXPECT_EQ(controller.GetRequestSerial(), 0x1234);
+        if (c.waits) {
+            EXPECT_EQ(controller.GetRequestSerial(), 0x1234);
+        }
         controller.EndCommand();
     }
     // The diary's window was asked for.
