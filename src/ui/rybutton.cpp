@@ -7,6 +7,7 @@ IMPLEMENT_DYNAMIC(CRyButton, CDxButton)
 IMPLEMENT_DYNAMIC(CTextureButton, CRyButton)
 IMPLEMENT_DYNAMIC(CTextureCacheButton, CRyButton)
 IMPLEMENT_DYNAMIC(CStillShadowButton, CRyButton)
+IMPLEMENT_DYNAMIC(CStillShadowLampButton, CRyButton)
 
 CRyButton::~CRyButton()
 {
@@ -284,4 +285,93 @@ void CStillShadowButton::BuildFace()
     auto* face = new CStillShadowButtonBrush;
     TakeFace(face, 0);
     face->Setup(0, 0, m_key, m_dwShadow);
+}
+
+// ---------------------------------------------------------------------------
+// Lamp buttons
+
+BOOL CStillShadowLampButton::Create(POINT at, DWORD style, int id, CDxWindow* parent, const SStillKey& key,
+                                    DWORD shadow)
+{
+    m_key = key;
+    m_dwShadow = shadow;
+    const CStillCache* cache = GetStillCache(key.cache);
+    const SIZE size = cache ? cache->GetImageSize(key.group, key.number) : SIZE{0, 0};
+    return CDxButton::Create(RECT{at.x, at.y, at.x + size.cx + 10, at.y + size.cy + 10}, style, id, parent);
+}
+
+BOOL CStillShadowLampButton::CreateAt(int x, int y, DWORD style, int id, CDxWindow* parent, const SStillKey& key,
+                                      DWORD shadow)
+{
+    return Create(POINT{x, y}, style, id, parent, key, shadow);
+}
+
+void CStillShadowLampButton::BuildFace()
+{
+    if (!m_pList) return;
+    if (!m_pFace) {
+        auto* face = new CStillShadowButtonBrush;
+        TakeFace(face, 1);
+        face->Setup(4, 4, m_key, m_dwShadow);
+    }
+    BuildLamp();
+}
+
+void CStillShadowLampButton::BuildLamp()
+{
+    if (!m_pFace || m_pLamp) return;
+    auto* lamp = new CWindowFrameBrush;
+    lamp->AddRef();  // the list's
+    lamp->AddRef();  // the button's
+    m_pList->Insert(lamp, 0);
+    m_pLamp = lamp;
+    const RECT rect = m_pFace->GetRect();
+    lamp->SetRect(rect);
+    lamp->SetVisible(FALSE);
+    lamp->SetFollowSize(FALSE);
+    lamp->Setup(3, rect, 0xFF0BD2AA);
+}
+
+void CStillShadowLampButton::ReleaseFace()
+{
+    if (m_pLamp) m_pLamp->Release();  // the button's reference; the list's goes with the list
+    m_pLamp = nullptr;
+    CRyButton::ReleaseFace();
+}
+
+void CStillShadowLampButton::ShowLamp()
+{
+    if (!m_pFace || !m_pLamp) return;
+    const RECT face = m_pFace->GetRect();
+    m_pLamp->SetRect(RECT{face.left - 2, face.top - 2, face.right + 4, face.bottom + 4});
+    m_pLamp->SetVisible(TRUE);
+}
+
+void CStillShadowLampButton::HideLamp()
+{
+    if (m_pFace && m_pLamp) m_pLamp->SetVisible(FALSE);
+}
+
+void CStillShadowLampButton::OnPushed()
+{
+    CRyButton::OnPushed();
+    ShowLamp();
+}
+
+void CStillShadowLampButton::OnReleased()
+{
+    CRyButton::OnReleased();
+    HideLamp();
+}
+
+void CStillShadowLampButton::OnChecked()
+{
+    CRyButton::OnChecked();
+    ShowLamp();
+}
+
+void CStillShadowLampButton::OnUnchecked()
+{
+    CRyButton::OnUnchecked();
+    HideLamp();
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "draw2d/brushes.h"
 #include "draw2d/buttonfaces.h"
 #include "draw2d/rydrawlink.h"
 #include "ui/dxbutton.h"
@@ -124,6 +125,35 @@ public:
     void BuildCaption() override {}
 
 private:
+    SStillKey m_key;
+    DWORD m_dwShadow = 0xFFFFFFFF;
+};
+
+// A still-image face at (4, 4) with a coloured frame under it that lights
+// around the face while the button is pushed or checked.
+class CStillShadowLampButton : public CRyButton {
+    DECLARE_DYNAMIC(CStillShadowLampButton)
+public:
+    using CRyButton::Create;
+    virtual BOOL Create(POINT at, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow);
+    virtual BOOL CreateAt(int x, int y, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow);
+    void OnPushed() override;
+    void OnReleased() override;
+    void OnChecked() override;
+    void OnUnchecked() override;
+    void BuildFace() override;
+    void BuildCaption() override {}
+    void ReleaseFace() override;
+
+    const CWindowFrameBrush* GetLamp() const { return m_pLamp; }
+
+protected:
+    // The lamp in layer 0, under the face, dark.
+    void BuildLamp();
+    void ShowLamp();
+    void HideLamp();
+
+    CWindowFrameBrush* m_pLamp = nullptr;
     SStillKey m_key;
     DWORD m_dwShadow = 0xFFFFFFFF;
 };

@@ -199,4 +199,50 @@ TEST_F(RyButtonTest, TextureAndStillFacesShowTheirImagesAndBalanceTheirStillUses
     EXPECT_EQ(five->ReleaseCachedItem(0, 2), 0);
 }
 
+TEST_F(RyButtonTest, ALampLightsAroundItsFaceWhilePushedOrCheckedAndBalancesItsStillUse)
+{
+    ASSERT_TRUE(OpenBaseStillCaches());
+    CStillCache* five = GetStillCache(5);
+    const SIZE image = five->GetImageSize(0, 2);
+    ASSERT_GT(image.cx, 0);
+    CStillShadowLampButton lamp;
+    ASSERT_TRUE(lamp.CreateAt(20, 30, 0, 9, window_, SStillKey{5, 0, 2}, 0xFFFFFFFF));
+    // Four pixels of lamp room on each side, two more for the shadow.
+    EXPECT_EQ(lamp.GetRect().right - lamp.GetRect().left, image.cx + 10);
+    EXPECT_EQ(lamp.GetRect().bottom - lamp.GetRect().top, image.cy + 10);
+    ASSERT_NE(lamp.GetLamp(), nullptr);
+    const RECT face = lamp.GetFace()->GetRect();
+    EXPECT_EQ(face.left, 4);
+    EXPECT_EQ(face.top, 4);
+    EXPECT_EQ(face.right, 4 + image.cx + 2);
+    EXPECT_EQ(face.bottom, 4 + image.cy + 2);
+    EXPECT_EQ(lamp.GetLamp()->GetStyle(), 3);
+    EXPECT_FALSE(lamp.GetLamp()->IsVisible());
+    const RECT lit{face.left - 2, face.top - 2, face.right + 4, face.bottom + 4};
+    auto expectLit = [&](bool on) {
+        EXPECT_EQ(static_cast<bool>(lamp.GetLamp()->IsVisible()), on);
+        if (!on) return;
+        const RECT r = lamp.GetLamp()->GetRect();
+        EXPECT_EQ(r.left, lit.left);
+        EXPECT_EQ(r.top, lit.top);
+        EXPECT_EQ(r.right, lit.right);
+        EXPECT_EQ(r.bottom, lit.bottom);
+    };
+    // Pushed: lit until released.
+    lamp.OnPushed();
+    expectLit(true);
+    lamp.OnReleased();
+    expectLit(false);
+    // Checked: lit until unchecked.
+    lamp.SetCheck(1);
+    expectLit(true);
+    lamp.SetCheck(0);
+    expectLit(false);
+    SStillCell cell;
+    EXPECT_TRUE(five->GetCell(0, 2, &cell));
+    lamp.Destroy();
+    EXPECT_EQ(lamp.GetLamp(), nullptr);
+    EXPECT_FALSE(five->GetCell(0, 2, &cell));
+}
+
 }  // namespace
