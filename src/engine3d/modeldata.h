@@ -158,6 +158,9 @@ public:
     void ReleaseBuffers();
 
     static int GetLiveModelCount() { return s_nLive; }
+    // True when a model header's version tag (the four characters after
+    // the magic) is the current "0211"; older images are converted.
+    static bool IsCurrentVersion(const BYTE* header);
 
 protected:
     ~CModelData() override;

@@ -64,6 +64,19 @@ TEST(ModelImage, VersionsFrom0200AreConvertedToTheCurrentLayout)
     }
 }
 
+TEST(ModelImage, OnlyTheTag0211IsCurrent)
+{
+    const struct {
+        const char* tag;
+        bool current;
+    } cases[] = {{"0211", true}, {"0210", false}, {"0200", false}, {"0212", false}, {"0211\0", true}};
+    for (const auto& c : cases) {
+        BYTE header[MODEL_HEADER_SIZE] = {'X', 'K', 'M', 'D'};
+        std::memcpy(header + XKMD_VERSION, c.tag, 4);
+        EXPECT_EQ(CModelData::IsCurrentVersion(header), c.current) << c.tag;
+    }
+}
+
 TEST(ModelImage, TrailingPartOffsetChoosesWhichBytesTheImageHolds)
 {
     const Bytes plain = datagen::MakeXkmd(datagen::SampleQuadModel());
