@@ -368,6 +368,64 @@ CModelData::CModelData(void* image, DWORD size)
     }
 }
 
+namespace {
+
+void PutFloat(BYTE* record, DWORD at, float v) { std::memcpy(record + at, &v, 4); }
+void PutThree(BYTE* record, DWORD at, float r, float g, float b)
+{
+    PutFloat(record, at, r);
+    PutFloat(record, at + 4, g);
+    PutFloat(record, at + 8, b);
+}
+
+}  // namespace
+
+WORD SColourParam::GetKind() const { return ReadHalf(record + 2); }
+
+void SColourParam::SetAllColours(float r, float g, float b, float a)
+{
+    const WORD kind = GetKind();
+    if (kind == 1) {
+        PutThree(record, 4, r, g, b);
+        PutFloat(record, 16, a);
+    } else if (kind == 2 || kind == 3) {
+        PutThree(record, 4, r, g, b);
+        PutThree(record, 16, r, g, b);
+        PutFloat(record, 28, a);
+        if (kind == 3) PutThree(record, 32, r, g, b);
+    }
+}
+
+void SColourParam::SetColourB(float r, float g, float b, float a)
+{
+    const WORD kind = GetKind();
+    if (kind < 1 || kind > 3) return;
+    PutThree(record, 4, r, g, b);
+    PutFloat(record, kind == 1 ? 16 : 28, a);
+}
+
+void SColourParam::SetColourA(float r, float g, float b, float a)
+{
+    const WORD kind = GetKind();
+    if (kind != 2 && kind != 3) return;
+    PutThree(record, 16, r, g, b);
+    PutFloat(record, 28, a);
+}
+
+void SColourParam::SetSpecular(float r, float g, float b, float power)
+{
+    if (GetKind() != 3) return;
+    PutThree(record, 32, r, g, b);
+    PutFloat(record, 44, power);
+}
+
+void SColourParam::SetAlpha(float a)
+{
+    const WORD kind = GetKind();
+    if (kind == 1) PutFloat(record, 16, a);
+    else if (kind == 2 || kind == 3) PutFloat(record, 28, a);
+}
+
 bool CModelData::IsCurrentVersion(const BYTE* header)
 {
     return TagEquals(ReadWord(header + XKMD_VERSION), MakeTag("0211")) != 0;

@@ -125,6 +125,22 @@ int ReadModelSections(IFile& file, const void* image, void** vertexData, void** 
 // vertex and index data sizes given: 1 when nothing reads outside it.
 int ValidateModelImage(const BYTE* image, DWORD size, DWORD vertexBytes, DWORD indexBytes);
 
+// A colour parameter record of model data, seen through its bytes: a
+// 16-bit kind at byte 2 (0 none, 1 one colour, 2 colours B and A with a
+// shared alpha, 3 as 2 with a specular colour and power) and float values
+// behind it. The setters fill what the record's kind holds and ignore the
+// rest; a kind above 3 holds nothing.
+struct SColourParam {
+    BYTE* record;
+
+    WORD GetKind() const;
+    void SetAllColours(float r, float g, float b, float a);
+    void SetColourB(float r, float g, float b, float a);
+    void SetColourA(float r, float g, float b, float a);
+    void SetSpecular(float r, float g, float b, float power);
+    void SetAlpha(float a);
+};
+
 class CModelDataCreator;
 
 class CModelData : public C3DResource, public CDXDeviceMemory {
