@@ -426,6 +426,22 @@ void SColourParam::SetAlpha(float a)
     else if (kind == 2 || kind == 3) PutFloat(record, 28, a);
 }
 
+DWORD CTextureClock::Advance(void*, float seconds)
+{
+    m_fElapsed += seconds;
+    return ++m_dwFrames;
+}
+
+CTextureClock* CModelData::CreateTextureClock() const
+{
+    return m_view.GetAnimationCount() ? new CTextureClock : nullptr;
+}
+
+void CModelData::DestroyTextureClock(CTextureClock* clock)
+{
+    if (clock) clock->Destroy();
+}
+
 bool CModelData::IsCurrentVersion(const BYTE* header)
 {
     return TagEquals(ReadWord(header + XKMD_VERSION), MakeTag("0211")) != 0;

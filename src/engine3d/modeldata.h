@@ -141,6 +141,25 @@ struct SColourParam {
     void SetAlpha(float a);
 };
 
+// The clock of a 3D object whose model data animates textures: seconds
+// elapsed and frames counted since the object took the data.
+class CTextureClock {
+public:
+    virtual void Destroy() { delete this; }
+    // Adds the seconds and one frame; the owner is not used. The new frame
+    // count.
+    virtual DWORD Advance(void* owner, float seconds);
+    float GetElapsed() const { return m_fElapsed; }
+    DWORD GetFrameCount() const { return m_dwFrames; }
+
+protected:
+    virtual ~CTextureClock() = default;
+
+private:
+    float m_fElapsed = 0.0f;
+    DWORD m_dwFrames = 0;
+};
+
 class CModelDataCreator;
 
 class CModelData : public C3DResource, public CDXDeviceMemory {
@@ -177,6 +196,10 @@ public:
     // True when a model header's version tag (the four characters after
     // the magic) is the current "0211"; older images are converted.
     static bool IsCurrentVersion(const BYTE* header);
+    // A new clock when the data holds a texture animation record, else none.
+    CTextureClock* CreateTextureClock() const;
+    // Destroys the clock given; none does nothing.
+    static void DestroyTextureClock(CTextureClock* clock);
 
 protected:
     ~CModelData() override;

@@ -237,6 +237,28 @@ TEST_F(ModelDataTest, EveryMeshBufferGetsItsBuffersAndTheModelJoinsTheDeviceMemo
     EXPECT_EQ(device_.GetDeviceMemoryCount(), before);
 }
 
+TEST_F(ModelDataTest, TextureClockOnlyWithAnimationRecordsAndCountsFrames)
+{
+    CModelData* plain = Make(datagen::MakeXkmd(datagen::SampleQuadModel()));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->GetImage().GetAnimationCount(), 0u);
+    EXPECT_EQ(plain->CreateTextureClock(), nullptr);
+    CModelData::DestroyTextureClock(nullptr);
+    plain->Release();
+
+    CModelData* rich = Make(datagen::MakeXkmd(datagen::SampleRichModel()));
+    ASSERT_NE(rich, nullptr);
+    ASSERT_GT(rich->GetImage().GetAnimationCount(), 0u);
+    CTextureClock* clock = rich->CreateTextureClock();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->GetFrameCount(), 0u);
+    EXPECT_EQ(clock->Advance(nullptr, 0.25f), 1u);
+    EXPECT_EQ(clock->Advance(nullptr, 0.5f), 2u);
+    EXPECT_FLOAT_EQ(clock->GetElapsed(), 0.75f);
+    CModelData::DestroyTextureClock(clock);
+    rich->Release();
+}
+
 TEST_F(ModelDataTest, LinksWithoutATableAndRestMatricesUpTheParents)
 {
     datagen::XkmdModel rich = datagen::SampleRichModel();
