@@ -16,14 +16,6 @@ using U64 = unsigned long long;
 DWORD ReadWord(const BYTE* p) { return ReadLE32(p); }
 WORD ReadHalf(const BYTE* p) { return ReadLE16(p); }
 void WriteWord(BYTE* p, DWORD v) { std::memcpy(p, &v, 4); }
-int CompareVersion(DWORD version, const char* other) { return CompareVersionTag(version, other); }
-
-DWORD VersionWord(const char* text)
-{
-    DWORD v;
-    std::memcpy(&v, text, 4);
-    return v;
-}
 
 constexpr DWORD kTagXKMD = 0x444D4B58u;  // "XKMD"
 
@@ -267,7 +259,7 @@ bool ConvertModelImage(BYTE* image, DWORD size, DWORD vertexDataAt, DWORD indexD
     if (!c.In(meshAt, static_cast<U64>(MODEL_MESH_BUFFER_SIZE) * meshes) ||
         !c.In(layerAt, static_cast<U64>(MODEL_LAYER_SIZE) * layers))
         return false;
-    if (CompareVersion(version, "0200") <= 0) {
+    if (TagNotAfter(version, MakeTag("0200"))) {
         for (DWORD i = 0; i < meshes; ++i) {
             BYTE* record = image + meshAt + MODEL_MESH_BUFFER_SIZE * i;
             const DWORD fileAt = meshAt + MODEL_MESH_BUFFER_SIZE * i;
@@ -275,7 +267,7 @@ bool ConvertModelImage(BYTE* image, DWORD size, DWORD vertexDataAt, DWORD indexD
             WriteWord(record + 36, ReadWord(record + 36) + (fileAt - indexDataAt));
         }
     }
-    if (CompareVersion(version, "0210") <= 0) {
+    if (TagNotAfter(version, MakeTag("0210"))) {
         for (DWORD i = 0; i < layers; ++i) {
             BYTE* layer = image + layerAt + MODEL_LAYER_SIZE * i;
             DWORD flags = ReadWord(layer);
@@ -283,7 +275,7 @@ bool ConvertModelImage(BYTE* image, DWORD size, DWORD vertexDataAt, DWORD indexD
             WriteWord(layer, flags);
         }
     }
-    WriteWord(image + XKMD_VERSION, VersionWord("0211"));
+    WriteWord(image + XKMD_VERSION, MakeTag("0211"));
     return true;
 }
 
@@ -295,7 +287,7 @@ int LoadModelImage(IFile& file, void** image, DWORD* imageSize)
     *imageSize = 0;
     BYTE header[MODEL_HEADER_SIZE];
     if (!file.Rewind() || file.Read(header, sizeof header) != sizeof header) return 0;
-    if (ReadWord(header) != kTagXKMD || CompareVersion(ReadWord(header + XKMD_VERSION), "0200") < 0) return 0;
+    if (ReadWord(header) != kTagXKMD || !TagNotAfter(MakeTag("0200"), ReadWord(header + XKMD_VERSION))) return 0;
     const U64 fileSize = file.GetSize();
     const DWORD indexBytes = ReadWord(header + XKMD_INDEX_SIZE);
     const DWORD vertexBytes = ReadWord(header + XKMD_VERTEX_SIZE);
@@ -327,7 +319,7 @@ int LoadModelImage(IFile& file, void** image, DWORD* imageSize)
         ok = file.SeekTo(static_cast<DWORD>(trailingAt)) &&
              file.Read(bytes + first, static_cast<DWORD>(trailing)) == static_cast<DWORD>(trailing);
     const DWORD size = static_cast<DWORD>(k);
-    if (ok && ReadWord(bytes + XKMD_VERSION) != VersionWord("0211"))
+    if (ok && !CModelData::IsCurrentVersion(bytes))
         ok = ConvertModelImage(bytes, size, vertexAt, indexAt);
     if (ok) ok = ValidateModelImage(bytes, size, vertexBytes, indexBytes) != 0;
     if (!ok) {
@@ -374,6 +366,85 @@ CModelData::CModelData(void* image, DWORD size)
         std::memcpy(m_pImage, image, size);
         m_view = CModelImage(static_cast<const BYTE*>(m_pImage), size);
     }
+}
+
+namespace {
+
+void PutFloat(BYTE* record, DWORD at, float v) { std::memcpy(record + at, &v, 4); }
+void PutThree(BYTE* record, DWORD at, float r, float g, float b)
+{
+    PutFloat(record, at, r);
+    PutFloat(record, at + 4, g);
+    PutFloat(record, at + 8, b);
+}
+
+}  // namespace
+
+WORD SColourParam::GetKind() const { return ReadHalf(record + 2); }
+
+void SColourParam::SetAllColours(float r, float g, float b, float a)
+{
+    const WORD kind = GetKind();
+    if (kind == 1) {
+        PutThree(record, 4, r, g, b);
+        PutFloat(record, 16, a);
+    } else if (kind == 2 || kind == 3) {
+        PutThree(record, 4, r, g, b);
+        PutThree(record, 16, r, g, b);
+        PutFloat(record, 28, a);
+        if (kind == 3) PutThree(record, 32, r, g, b);
+    }
+}
+
+void SColourParam::SetColourB(float r, float g, float b, float a)
+{
+    const WORD kind = GetKind();
+    if (kind < 1 || kind > 3) return;
+    PutThree(record, 4, r, g, b);
+    PutFloat(record, kind == 1 ? 16 : 28, a);
+}
+
+void SColourParam::SetColourA(float r, float g, float b, float a)
+{
+    const WORD kind = GetKind();
+    if (kind != 2 && kind != 3) return;
+    PutThree(record, 16, r, g, b);
+    PutFloat(record, 28, a);
+}
+
+void SColourParam::SetSpecular(float r, float g, float b, float power)
+{
+    if (GetKind() != 3) return;
+    PutThree(record, 32, r, g, b);
+    PutFloat(record, 44, power);
+}
+
+void SColourParam::SetAlpha(float a)
+{
+    const WORD kind = GetKind();
+    if (kind == 1) PutFloat(record, 16, a);
+    else if (kind == 2 || kind == 3) PutFloat(record, 28, a);
+}
+
+DWORD CTextureClock::Advance(void*, float seconds)
+{
+    m_fElapsed += seconds;
+    return ++m_dwFrames;
+}
+
+CTextureClock* CModelData::CreateTextureClock() const
+{
+    return m_view.GetAnimationCount() ? new CTextureClock : nullptr;
+}
+
+void CModelData::DestroyTextureClock(CTextureClock* clock)
+{
+    if (clock) clock->Destroy();
+}
+
+bool CModelData::IsCurrentVersion(const BYTE* header)
+{
+    return TagEquals(ReadWord(header + XKMD_VERSION), MakeTag("0211")) != 0;
 }
 
 CModelData::~CModelData()

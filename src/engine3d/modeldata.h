@@ -125,6 +125,41 @@ int ReadModelSections(IFile& file, const void* image, void** vertexData, void** 
 // vertex and index data sizes given: 1 when nothing reads outside it.
 int ValidateModelImage(const BYTE* image, DWORD size, DWORD vertexBytes, DWORD indexBytes);
 
+// A colour parameter record of model data, seen through its bytes: a
+// 16-bit kind at byte 2 (0 none, 1 one colour, 2 colours B and A with a
+// shared alpha, 3 as 2 with a specular colour and power) and float values
+// behind it. The setters fill what the record's kind holds and ignore the
+// rest; a kind above 3 holds nothing.
+struct SColourParam {
+    BYTE* record;
+
+    WORD GetKind() const;
+    void SetAllColours(float r, float g, float b, float a);
+    void SetColourB(float r, float g, float b, float a);
+    void SetColourA(float r, float g, float b, float a);
+    void SetSpecular(float r, float g, float b, float power);
+    void SetAlpha(float a);
+};
+
+// The clock of a 3D object whose model data animates textures: seconds
+// elapsed and frames counted since the object took the data.
+class CTextureClock {
+public:
+    virtual void Destroy() { delete this; }
+    // Adds the seconds and one frame; the owner is not used. The new frame
+    // count.
+    virtual DWORD Advance(void* owner, float seconds);
+    float GetElapsed() const { return m_fElapsed; }
+    DWORD GetFrameCount() const { return m_dwFrames; }
+
+protected:
+    virtual ~CTextureClock() = default;
+
+private:
+    float m_fElapsed = 0.0f;
+    DWORD m_dwFrames = 0;
+};
+
 class CModelDataCreator;
 
 class CModelData : public C3DResource, public CDXDeviceMemory {
@@ -158,6 +193,13 @@ public:
     void ReleaseBuffers();
 
     static int GetLiveModelCount() { return s_nLive; }
+    // True when a model header's version tag (the four characters after
+    // the magic) is the current "0211"; older images are converted.
+    static bool IsCurrentVersion(const BYTE* header);
+    // A new clock when the data holds a texture animation record, else none.
+    CTextureClock* CreateTextureClock() const;
+    // Destroys the clock given; none does nothing.
+    static void DestroyTextureClock(CTextureClock* clock);
 
 protected:
     ~CModelData() override;

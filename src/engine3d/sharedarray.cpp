@@ -133,14 +133,6 @@ int TagEquals(DWORD a, DWORD b)
     return 1;
 }
 
-int CompareVersionTag(DWORD version, const char* other)
-{
-    const BYTE* v = reinterpret_cast<const BYTE*>(&version);
-    for (int i = 0; i < 4; ++i)
-        if (v[i] != static_cast<BYTE>(other[i])) return v[i] < static_cast<BYTE>(other[i]) ? -1 : 1;
-    return 0;
-}
-
 DWORD ReadLE32(const void* at)
 {
     DWORD v;

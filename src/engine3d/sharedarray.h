@@ -47,9 +47,6 @@ int IsPowerOfTwo(DWORD n);
 DWORD RoundUpToPowerOfTwo(DWORD n);
 // 1 when the four-character tags hold the same four bytes.
 int TagEquals(DWORD a, DWORD b);
-// A four-digit version word against a version text ("0200"), compared as
-// four characters from the left: negative, 0 or positive.
-int CompareVersionTag(DWORD version, const char* other);
 // Little-endian fields of file images (any alignment).
 DWORD ReadLE32(const void* at);
 WORD ReadLE16(const void* at);

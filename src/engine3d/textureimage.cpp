@@ -19,14 +19,7 @@ DWORD LevelSide(DWORD side, DWORD level)
     return v ? v : 1;
 }
 
-bool VersionAtLeast(DWORD version, const char* least) { return CompareVersionTag(version, least) >= 0; }
-
-DWORD VersionWord(const char* text)
-{
-    DWORD v;
-    std::memcpy(&v, text, 4);
-    return v;
-}
+bool VersionAtLeast(DWORD version, const char* least) { return TagNotAfter(MakeTag(least), version); }
 
 constexpr DWORD kPaletteDesc = PIXEL_DESC_A8B8G8R8;
 
@@ -331,7 +324,7 @@ BYTE* ReadMFTFHeader(IFile& file, bool* truncated)
     if (truncated) *truncated = false;
     BYTE head[20];
     const DWORD read = file.Read(head, sizeof head);
-    if (read != sizeof head || ReadWord(head) != TEXTURE_TAG_MFTF || ReadWord(head + 4) != VersionWord("0100")) {
+    if (read != sizeof head || ReadWord(head) != TEXTURE_TAG_MFTF || ReadWord(head + 4) != MakeTag("0100")) {
         file.Rewind();
         return nullptr;
     }

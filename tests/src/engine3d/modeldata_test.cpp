@@ -3,7 +3,9 @@
 // card, links and rest matrices, and the refusal of damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <functional>
 
 #include "device_fixture.h"
@@ -61,6 +63,58 @@ TEST(ModelImage, VersionsFrom0200AreConvertedToTheCurrentLayout)
         // Filters: linear for files up to 0210 (layer 1 stores 0x1100).
         const DWORD flags = v.Word(v.LayerAt(1));
         EXPECT_EQ(flags & 0xFF00, std::string(version) == "0211" ? 0x1100u : 0x2200u) << version;
+    }
+}
+
+TEST(ModelImage, OnlyTheTag0211IsCurrent)
+{
+    const struct {
+        const char* tag;
+        bool current;
+    } cases[] = {{"0211", true}, {"0210", false}, {"0200", false}, {"0212", false}, {"0211\0", true}};
+    for (const auto& c : cases) {
+        BYTE header[MODEL_HEADER_SIZE] = {'X', 'K', 'M', 'D'};
+        std::memcpy(header + XKMD_VERSION, c.tag, 4);
+        EXPECT_EQ(CModelData::IsCurrentVersion(header), c.current) << c.tag;
+    }
+}
+
+// Each setter on each kind: which floats of a 48-byte record change.
+TEST(ColourParam, SettersFillOnlyWhatTheKindHolds)
+{
+    enum Op { All, B, A, Spec, Alpha };
+    const struct {
+        WORD kind;
+        Op op;
+        std::vector<int> changed;  // float offsets that take the value 9
+    } cases[] = {
+        {0, All, {}}, {0, B, {}}, {0, A, {}}, {0, Spec, {}}, {0, Alpha, {}},
+        {1, All, {4, 8, 12, 16}}, {1, B, {4, 8, 12, 16}}, {1, A, {}}, {1, Spec, {}}, {1, Alpha, {16}},
+        {2, All, {4, 8, 12, 16, 20, 24, 28}}, {2, B, {4, 8, 12, 28}}, {2, A, {16, 20, 24, 28}}, {2, Spec, {}},
+        {2, Alpha, {28}},
+        {3, All, {4, 8, 12, 16, 20, 24, 28, 32, 36, 40}}, {3, B, {4, 8, 12, 28}}, {3, A, {16, 20, 24, 28}},
+        {3, Spec, {32, 36, 40, 44}}, {3, Alpha, {28}},
+        {4, All, {}},
+    };
+    for (const auto& c : cases) {
+        BYTE record[48];
+        const float zero = 0.0f;
+        for (int at = 4; at < 48; at += 4) std::memcpy(record + at, &zero, 4);
+        std::memcpy(record + 2, &c.kind, 2);
+        SColourParam p{record};
+        switch (c.op) {
+        case All: p.SetAllColours(9, 9, 9, 9); break;
+        case B: p.SetColourB(9, 9, 9, 9); break;
+        case A: p.SetColourA(9, 9, 9, 9); break;
+        case Spec: p.SetSpecular(9, 9, 9, 9); break;
+        case Alpha: p.SetAlpha(9); break;
+        }
+        for (int at = 4; at < 48; at += 4) {
+            float v;
+            std::memcpy(&v, record + at, 4);
+            const bool expect = std::find(c.changed.begin(), c.changed.end(), at) != c.changed.end();
+            EXPECT_EQ(v, expect ? 9.0f : 0.0f) << "kind " << c.kind << " op " << c.op << " at " << at;
+        }
     }
 }
 
@@ -181,6 +235,28 @@ TEST_F(ModelDataTest, EveryMeshBufferGetsItsBuffersAndTheModelJoinsTheDeviceMemo
     EXPECT_EQ(parent, 3u);
     model->Release();
     EXPECT_EQ(device_.GetDeviceMemoryCount(), before);
+}
+
+TEST_F(ModelDataTest, TextureClockOnlyWithAnimationRecordsAndCountsFrames)
+{
+    CModelData* plain = Make(datagen::MakeXkmd(datagen::SampleQuadModel()));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->GetImage().GetAnimationCount(), 0u);
+    EXPECT_EQ(plain->CreateTextureClock(), nullptr);
+    CModelData::DestroyTextureClock(nullptr);
+    plain->Release();
+
+    CModelData* rich = Make(datagen::MakeXkmd(datagen::SampleRichModel()));
+    ASSERT_NE(rich, nullptr);
+    ASSERT_GT(rich->GetImage().GetAnimationCount(), 0u);
+    CTextureClock* clock = rich->CreateTextureClock();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->GetFrameCount(), 0u);
+    EXPECT_EQ(clock->Advance(nullptr, 0.25f), 1u);
+    EXPECT_EQ(clock->Advance(nullptr, 0.5f), 2u);
+    EXPECT_FLOAT_EQ(clock->GetElapsed(), 0.75f);
+    CModelData::DestroyTextureClock(clock);
+    rich->Release();
 }
 
 TEST_F(ModelDataTest, LinksWithoutATableAndRestMatricesUpTheParents)
