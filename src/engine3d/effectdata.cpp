@@ -15,12 +15,6 @@ DWORD ReadU32(const BYTE* p)
     return v;
 }
 
-// The four version characters as a big-endian number.
-DWORD VersionWord(const BYTE* p)
-{
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) | p[3];
-}
-
 constexpr DWORD kOldest = ('0' << 24) | ('1' << 16) | ('2' << 8) | '0';
 constexpr DWORD kNewest = ('0' << 24) | ('1' << 16) | ('3' << 8) | '1';
 
