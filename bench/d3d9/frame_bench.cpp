@@ -35,7 +35,8 @@ struct Vertex {
 };
 
 // The world matrix of draw i: a small square somewhere on the screen.
-D3DMATRIX World(int i) {
+D3DMATRIX World(int i)
+{
     D3DMATRIX m{};
     const float s = 0.02f + 0.01f * static_cast<float>(i % 5);
     m._11 = s;
@@ -47,7 +48,8 @@ D3DMATRIX World(int i) {
     return m;
 }
 
-std::vector<Vertex> BufferVertices(int b) {
+std::vector<Vertex> BufferVertices(int b)
+{
     std::vector<Vertex> v;
     for (int q = 0; q < kQuadsPerBuffer; ++q) {
         const float z = 0.1f + 0.01f * static_cast<float>(q);
@@ -60,7 +62,8 @@ std::vector<Vertex> BufferVertices(int b) {
     return v;
 }
 
-std::vector<std::uint16_t> QuadIndices() {
+std::vector<std::uint16_t> QuadIndices()
+{
     std::vector<std::uint16_t> ix;
     for (std::uint16_t q = 0; q < kQuadsPerBuffer; ++q) {
         const std::uint16_t b = static_cast<std::uint16_t>(q * 4);
@@ -69,7 +72,8 @@ std::vector<std::uint16_t> QuadIndices() {
     return ix;
 }
 
-std::vector<std::uint32_t> TextureTexels(int t) {
+std::vector<std::uint32_t> TextureTexels(int t)
+{
     std::vector<std::uint32_t> texels(64 * 64);
     for (int i = 0; i < 64 * 64; ++i)
         texels[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>((i * (t + 3)) & 0xFFFFFF);
@@ -87,7 +91,8 @@ struct DeviceScene {
     IDirect3DIndexBuffer9* indices = nullptr;
     bool ok = false;
 
-    DeviceScene() {
+    DeviceScene()
+    {
         d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
         profile.backend = "gl";
         d3d9sim::SetDeviceProfile(profile);
@@ -113,8 +118,8 @@ struct DeviceScene {
             textures[t]->LockRect(0, &lr, nullptr, 0);
             const auto texels = TextureTexels(t);
             for (int y = 0; y < 64; ++y)
-                std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch, &texels[static_cast<std::size_t>(y) * 64],
-                            64 * 4);
+                std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch,
+                            &texels[static_cast<std::size_t>(y) * 64], 64 * 4);
             textures[t]->UnlockRect(0);
         }
         for (int b = 0; b < kBuffers; ++b) {
@@ -136,7 +141,8 @@ struct DeviceScene {
         ok = true;
     }
 
-    void Frame() {
+    void Frame()
+    {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
         dev->BeginScene();
         D3DMATRIX id{};
@@ -155,13 +161,15 @@ struct DeviceScene {
             const D3DMATRIX w = World(i);
             dev->SetTransform(D3DTS_WORLD, &w);
             dev->SetStreamSource(0, buffers[(i / 7) % kBuffers], 0, sizeof(Vertex));
-            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kQuadsPerBuffer * 4, static_cast<UINT>((i % kQuadsPerBuffer) * 6), 2);
+            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kQuadsPerBuffer * 4,
+                                      static_cast<UINT>((i % kQuadsPerBuffer) * 6), 2);
         }
         dev->EndScene();
         dev->Present(nullptr, nullptr, nullptr, nullptr);
     }
 
-    ~DeviceScene() {
+    ~DeviceScene()
+    {
         if (dev) {
             dev->SetTexture(0, nullptr);
             dev->SetStreamSource(0, nullptr, 0, 0);
@@ -177,12 +185,14 @@ struct DeviceScene {
     }
 };
 
-std::unique_ptr<DeviceScene>& SceneHolder() {
+std::unique_ptr<DeviceScene>& SceneHolder()
+{
     static std::unique_ptr<DeviceScene> scene;
     return scene;
 }
 
-DeviceScene& Scene() {
+DeviceScene& Scene()
+{
     auto& s = SceneHolder();
     if (!s) s = std::make_unique<DeviceScene>();
     return *s;
@@ -196,7 +206,8 @@ struct DirectScene {
     GLuint buffers[kBuffers] = {};
     GLint worldLocation = -1;
 
-    DirectScene() {
+    DirectScene()
+    {
         const char* vs = R"(#version 450 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -259,7 +270,8 @@ void main() { oColor = texture(uTexture, vTexCoord) * vColor; })";
         glVertexArrayElementBuffer(vao, ib);
     }
 
-    void Frame() {
+    void Frame()
+    {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         glBindVertexArray(vao);
         glUseProgram(program);
@@ -285,14 +297,16 @@ void main() { oColor = texture(uTexture, vTexCoord) * vColor; })";
             const D3DMATRIX w = World(i);
             glUniformMatrix4fv(worldLocation, 1, GL_FALSE, &w.m[0][0]);
             glBindVertexBuffer(0, buffers[(i / 7) % kBuffers], 0, sizeof(Vertex));
-            glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
-                                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>((i % kQuadsPerBuffer) * 12)), 0);
+            glDrawElementsBaseVertex(
+                GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                reinterpret_cast<const void*>(static_cast<std::uintptr_t>((i % kQuadsPerBuffer) * 12)), 0);
         }
         glFlush();
     }
 };
 
-void BM_DeviceFrame(benchmark::State& state) {
+void BM_DeviceFrame(benchmark::State& state)
+{
     DeviceScene& s = Scene();
     if (!s.ok) {
         state.SkipWithError("no OpenGL context");
@@ -308,7 +322,8 @@ void BM_DeviceFrame(benchmark::State& state) {
     state.counters["draws"] = kDraws;
 }
 
-void BM_DirectGlFrame(benchmark::State& state) {
+void BM_DirectGlFrame(benchmark::State& state)
+{
     DeviceScene& s = Scene();
     if (!s.ok || !d3d9sim::MakeBackendContextCurrent(s.dev)) {
         state.SkipWithError("no OpenGL context");
@@ -323,7 +338,8 @@ void BM_DirectGlFrame(benchmark::State& state) {
 }
 
 // Every frame after the first finds each of its programs cached.
-void BM_ProgramCacheAfterFirstFrame(benchmark::State& state) {
+void BM_ProgramCacheAfterFirstFrame(benchmark::State& state)
+{
     DeviceScene& s = Scene();
     if (!s.ok) {
         state.SkipWithError("no OpenGL context");
@@ -333,14 +349,16 @@ void BM_ProgramCacheAfterFirstFrame(benchmark::State& state) {
     const d3d9sim::BackendStats before = d3d9sim::GetBackendStats(s.dev);
     for (auto _ : state) s.Frame();
     const d3d9sim::BackendStats after = d3d9sim::GetBackendStats(s.dev);
-    const double lookups = static_cast<double>((after.programHits - before.programHits) +
-                                               (after.programsBuilt - before.programsBuilt));
+    const double lookups =
+        static_cast<double>((after.programHits - before.programHits) + (after.programsBuilt - before.programsBuilt));
     state.counters["hits"] = static_cast<double>(after.programHits - before.programHits);
     state.counters["built"] = static_cast<double>(after.programsBuilt - before.programsBuilt);
-    state.counters["hit_rate"] = lookups > 0 ? static_cast<double>(after.programHits - before.programHits) / lookups : 0;
+    state.counters["hit_rate"] =
+        lookups > 0 ? static_cast<double>(after.programHits - before.programHits) / lookups : 0;
 }
 
-double ThreadCpuMs() {
+double ThreadCpuMs()
+{
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
@@ -348,7 +366,8 @@ double ThreadCpuMs() {
 
 // Device frames and direct frames taken in turns, so that the load of the
 // machine weighs on both alike; the ratio of their CPU times.
-void BM_BackendOverDirectInTurns(benchmark::State& state) {
+void BM_BackendOverDirectInTurns(benchmark::State& state)
+{
     DeviceScene& s = Scene();
     if (!s.ok || !d3d9sim::MakeBackendContextCurrent(s.dev)) {
         state.SkipWithError("no OpenGL context");
@@ -388,7 +407,8 @@ public:
     std::map<std::string, double> cpu;
     std::map<std::string, double> hitRate;
     double inTurns = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.error_occurred) continue;
@@ -403,7 +423,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -129,14 +129,14 @@ int main(int argc, char** argv)
     const auto zlib = reporter.rate.find("BM_BareZlibInflate");
     std::printf("\n");
     if (ours != reporter.rate.end() && zlib != reporter.rate.end() && zlib->second > 0) {
-        std::printf("packed-file load   %10.2f MB/s\nbare zlib inflate  %10.2f MB/s\nratio ours / zlib: %.3f (target >= 0.9)\n",
-                    ours->second / 1e6, zlib->second / 1e6, ours->second / zlib->second);
+        std::printf(
+            "packed-file load   %10.2f MB/s\nbare zlib inflate  %10.2f MB/s\nratio ours / zlib: %.3f (target >= 0.9)\n",
+            ours->second / 1e6, zlib->second / 1e6, ours->second / zlib->second);
     } else {
         std::printf("packed-file load vs zlib: not measured\n");
     }
     const auto index = reporter.rate.find("BM_PackIndexLoad100k");
-    if (index != reporter.rate.end())
-        std::printf("pack index load    %10.2f entries/s\n", index->second);
+    if (index != reporter.rate.end()) std::printf("pack index load    %10.2f entries/s\n", index->second);
     benchmark::Shutdown();
     return 0;
 }

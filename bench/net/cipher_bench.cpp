@@ -42,15 +42,16 @@ void BM_OurBlowfishRecords(benchmark::State& state)
         for (int in = 0; in < kBytes;) {
             int l = kBytes - in;
             if (l > TERN_BF_MAX_PLAIN) l = TERN_BF_MAX_PLAIN;
-            out += tern_cipher_seal(TernCipherKind::Blowfish, &enc, &plain[std::size_t(in)], l, &wire[std::size_t(out)]);
+            out +=
+                tern_cipher_seal(TernCipherKind::Blowfish, &enc, &plain[std::size_t(in)], l, &wire[std::size_t(out)]);
             in += l;
         }
         int got = 0;
         for (int pos = 0; pos < out;) {
             int n = 0;
             int l = 0;
-            const int size = tern_cipher_record_check(&wire[std::size_t(pos)], out - pos, TERN_BF_BLOCK,
-                                                      TERN_BF_MAX_PADDED, &n, &l);
+            const int size =
+                tern_cipher_record_check(&wire[std::size_t(pos)], out - pos, TERN_BF_BLOCK, TERN_BF_MAX_PADDED, &n, &l);
             if (size <= 0) {
                 state.SkipWithError("record refused");
                 return;
@@ -169,8 +170,8 @@ void PrintRatio(const RatioReporter& r, const char* ours, const char* theirs, co
         std::printf("%s vs %s: not measured\n", ours, theirs);
         return;
     }
-    std::printf("%-24s %10.2f %s\n%-24s %10.2f %s\nratio ours / OpenSSL: %.3f\n", ours, a->second / scale, unit,
-                theirs, b->second / scale, unit, a->second / b->second);
+    std::printf("%-24s %10.2f %s\n%-24s %10.2f %s\nratio ours / OpenSSL: %.3f\n", ours, a->second / scale, unit, theirs,
+                b->second / scale, unit, a->second / b->second);
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ struct Image {
     std::vector<std::uint8_t> bits;
     bool locked = false;
 
-    std::uint64_t key;            // unique in the process, for backend caches
+    std::uint64_t key;  // unique in the process, for backend caches
     std::uint64_t version = 1;
     bool gpuNewer = false;
     DrawBackend* backend = nullptr;  // told when the image goes away
-    std::uint64_t ownerKey = 0;   // the texture for a texture level, else `key`
+    std::uint64_t ownerKey = 0;      // the texture for a texture level, else `key`
     UINT level = 0;
     UINT ownerLevels = 1;
     DWORD usage = 0;
@@ -50,7 +50,8 @@ struct BufferSync {
     std::uint64_t key = 0;
     std::uint64_t version = 1;
     std::size_t dirtyBegin = 0, dirtyEnd = 0;
-    void Dirty(std::size_t begin, std::size_t end) {
+    void Dirty(std::size_t begin, std::size_t end)
+    {
         if (dirtyEnd == 0) {
             dirtyBegin = begin;
             dirtyEnd = end;
@@ -69,10 +70,10 @@ struct TextureView {
 };
 
 struct StreamView {
-    BufferSync* sync = nullptr;  // null for user-pointer data
+    BufferSync* sync = nullptr;           // null for user-pointer data
     const std::uint8_t* bytes = nullptr;  // the whole buffer (or the user data)
     std::size_t length = 0;
-    std::size_t offset = 0;      // where vertex 0 of the draw starts
+    std::size_t offset = 0;  // where vertex 0 of the draw starts
     UINT stride = 0;
     UINT stream = 0;
 };
@@ -87,10 +88,10 @@ struct ShaderView {
 // Everything a draw needs, pointing into the device's state.
 struct DrawInputs {
     const DrawRecord* draw = nullptr;
-    const DWORD* rs = nullptr;                        // kRenderStates
-    const std::array<DWORD, kStageStates>* tss = nullptr;    // kStages
+    const DWORD* rs = nullptr;                                // kRenderStates
+    const std::array<DWORD, kStageStates>* tss = nullptr;     // kStages
     const std::array<DWORD, kSamplerStates>* samp = nullptr;  // kSamplers
-    const D3DMATRIX* transforms = nullptr;            // kTransforms
+    const D3DMATRIX* transforms = nullptr;                    // kTransforms
     const D3DLIGHT9* lights[8] = {};
     int lightCount = 0;
     const D3DMATERIAL9* material = nullptr;

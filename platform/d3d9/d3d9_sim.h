@@ -22,16 +22,16 @@ struct DeviceProfile {
     // Display modes offered for each of the formats the adapter shows.
     std::vector<D3DDISPLAYMODE> modes;
     D3DCAPS9 caps{};
-    bool autoGenMipmaps = true;           // false: CheckDeviceFormat answers D3DOK_NOAUTOGEN
+    bool autoGenMipmaps = true;  // false: CheckDeviceFormat answers D3DOK_NOAUTOGEN
     bool dxtTextures = true;
     bool paletteTextures = false;
     bool floatRenderTargets = true;
     // Texture formats this adapter refuses although it would otherwise take them.
     std::vector<D3DFORMAT> refusedTextureFormats;
-    DWORD maxMultiSampleQuality = 4;      // quality levels reported for each supported type
+    DWORD maxMultiSampleQuality = 4;  // quality levels reported for each supported type
     DWORD maxMultiSampleType = 4;
-    UINT videoMemoryBytes = 128u << 20;   // budget of default-pool resources
-    bool refDevice = false;               // also offer the reference rasteriser
+    UINT videoMemoryBytes = 128u << 20;  // budget of default-pool resources
+    bool refDevice = false;              // also offer the reference rasteriser
     // The reference rasteriser reports a null reference device
     // (D3DPMISCCAPS_NULLREFERENCE in its primitive caps).
     bool refNullReference = false;
@@ -63,14 +63,47 @@ const DeviceProfile& GetDeviceProfile();
 // One recorded call. Arguments are given as the call has them; floats go to
 // `values` (matrices row by row, constants, viewports, materials as floats).
 enum class Op : std::uint16_t {
-    SetRenderState, SetTextureStageState, SetSamplerState, SetTransform, MultiplyTransform,
-    SetTexture, SetMaterial, SetLight, LightEnable, SetClipPlane, SetViewport, SetScissorRect,
-    SetFVF, SetVertexDeclaration, SetVertexShader, SetPixelShader, SetVertexShaderConstantF,
-    SetPixelShaderConstantF, SetStreamSource, SetStreamSourceFreq, SetIndices, SetRenderTarget,
-    SetDepthStencilSurface, SetPaletteEntries, SetCurrentTexturePalette,
-    SetSoftwareVertexProcessing, SetGammaRamp, SetCursorProperties, SetCursorPosition, ShowCursor,
-    BeginScene, EndScene, Clear, ColorFill, StretchRect, Draw, Present, Reset, EvictManagedResources,
-    ApplyStateBlock, CaptureStateBlock,
+    SetRenderState,
+    SetTextureStageState,
+    SetSamplerState,
+    SetTransform,
+    MultiplyTransform,
+    SetTexture,
+    SetMaterial,
+    SetLight,
+    LightEnable,
+    SetClipPlane,
+    SetViewport,
+    SetScissorRect,
+    SetFVF,
+    SetVertexDeclaration,
+    SetVertexShader,
+    SetPixelShader,
+    SetVertexShaderConstantF,
+    SetPixelShaderConstantF,
+    SetStreamSource,
+    SetStreamSourceFreq,
+    SetIndices,
+    SetRenderTarget,
+    SetDepthStencilSurface,
+    SetPaletteEntries,
+    SetCurrentTexturePalette,
+    SetSoftwareVertexProcessing,
+    SetGammaRamp,
+    SetCursorProperties,
+    SetCursorPosition,
+    ShowCursor,
+    BeginScene,
+    EndScene,
+    Clear,
+    ColorFill,
+    StretchRect,
+    Draw,
+    Present,
+    Reset,
+    EvictManagedResources,
+    ApplyStateBlock,
+    CaptureStateBlock,
 };
 const char* OpName(Op op);
 
@@ -103,7 +136,7 @@ struct DrawRecord {
     UINT indexCount = 0;
     INT baseVertex = 0;
     UINT minIndex = 0;
-    UINT start = 0;        // start vertex or start index
+    UINT start = 0;  // start vertex or start index
     DWORD fvf = 0;
     std::uint32_t declaration = 0;
     std::uint32_t vertexShader = 0;
@@ -125,7 +158,7 @@ struct FrameStats {
     std::uint32_t vertices = 0;
     std::uint64_t vertexBytes = 0;
     std::uint64_t indexBytes = 0;
-    std::uint32_t stateCalls = 0;       // every Set* call
+    std::uint32_t stateCalls = 0;           // every Set* call
     std::uint32_t redundantStateCalls = 0;  // Set* calls that did not change the value
     std::uint32_t renderStateChanges = 0;
     std::uint32_t textureChanges = 0;
@@ -185,7 +218,7 @@ std::string ShaderSource(IUnknown* shader);
 
 // What our D3DX recorded in a shader's code.
 struct ShaderDescription {
-    DWORD version = 0;       // the version token
+    DWORD version = 0;  // the version token
     std::string source;
     std::string macros;      // "NAME=VALUE\n" per macro, in the order given
     std::string entryPoint;  // compiled shaders

@@ -19,7 +19,8 @@
 namespace d3d9sim::internal {
 
 std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSection>& sections,
-                                   const std::vector<DWORD>& instructions) {
+                                   const std::vector<DWORD>& instructions)
+{
     std::vector<DWORD> code{version};
     for (const auto& s : sections) {
         const std::size_t words = 1 + (s.text.size() + 4) / 4;  // tag, text and at least one zero byte
@@ -34,7 +35,8 @@ std::vector<DWORD> BuildShaderCode(DWORD version, const std::vector<ShaderSectio
     return code;
 }
 
-bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out) {
+bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out)
+{
     out = ParsedShader{};
     if (!code || maxTokens == 0) return false;
     const DWORD type = code[0] & 0xFFFF0000u;
@@ -83,7 +85,8 @@ class Buffer final : public d3d9sim::internal::SelfCounted<Buffer, ID3DXBuffer> 
 public:
     explicit Buffer(std::size_t size) : data_(size) { ++d3d9sim::internal::g_liveObjects; }
     ~Buffer() { --d3d9sim::internal::g_liveObjects; }
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
         return d3d9sim::internal::QueryAs(static_cast<IUnknown*>(this), riid, object, {&IID_IUnknown});
     }
     void* GetBufferPointer() override { return data_.data(); }
@@ -93,17 +96,20 @@ private:
     std::vector<std::uint8_t> data_;
 };
 
-ID3DXBuffer* MakeBuffer(const void* data, std::size_t size) {
+ID3DXBuffer* MakeBuffer(const void* data, std::size_t size)
+{
     auto* b = new Buffer(size);
     if (size) std::memcpy(b->GetBufferPointer(), data, size);
     return b;
 }
 
-void SetError(LPD3DXBUFFER* errors, const std::string& text) {
+void SetError(LPD3DXBUFFER* errors, const std::string& text)
+{
     if (errors) *errors = MakeBuffer(text.c_str(), text.size() + 1);
 }
 
-std::string MacroText(const D3DXMACRO* defines) {
+std::string MacroText(const D3DXMACRO* defines)
+{
     std::string text;
     for (; defines && defines->Name; ++defines) {
         text += defines->Name;
@@ -114,13 +120,15 @@ std::string MacroText(const D3DXMACRO* defines) {
     return text;
 }
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // "vs_1_1", "vs.2.0", "ps_2_x", "ps_2_a" -> version token; 0 when not a version.
-DWORD VersionFromName(std::string name) {
+DWORD VersionFromName(std::string name)
+{
     name = Lower(name);
     if (name.size() != 6 || (name[2] != '_' && name[2] != '.') || name[4] != name[2]) return 0;
     DWORD base;
@@ -149,7 +157,8 @@ DWORD VersionFromName(std::string name) {
 
 // The first word of the first line that is not empty, a comment or a
 // preprocessor line.
-std::string FirstStatement(const std::string& text) {
+std::string FirstStatement(const std::string& text)
+{
     std::size_t i = 0;
     bool inBlockComment = false;
     while (i < text.size()) {
@@ -186,7 +195,8 @@ std::string FirstStatement(const std::string& text) {
     return {};
 }
 
-bool DefinesFunction(const std::string& text, const std::string& name) {
+bool DefinesFunction(const std::string& text, const std::string& name)
+{
     if (name.empty()) return false;
     std::size_t pos = 0;
     while ((pos = text.find(name, pos)) != std::string::npos) {
@@ -202,14 +212,16 @@ bool DefinesFunction(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-HRESULT D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer) {
+HRESULT D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer)
+{
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = new Buffer(numBytes);
     return D3D_OK;
 }
 
-HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE,
-                           DWORD flags, LPD3DXBUFFER* shader, LPD3DXBUFFER* errorMsgs) {
+HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE, DWORD flags,
+                           LPD3DXBUFFER* shader, LPD3DXBUFFER* errorMsgs)
+{
     if (shader) *shader = nullptr;
     if (errorMsgs) *errorMsgs = nullptr;
     if (!srcData || !shader) return D3DERR_INVALIDCALL;
@@ -217,12 +229,15 @@ HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* def
     const std::string first = FirstStatement(text);
     const DWORD version = VersionFromName(first);
     if (!version) {
-        SetError(errorMsgs, "(1): error: the shader must start with a version instruction (vs_x_x or ps_x_x), "
-                            "found '" + first + "'\n");
+        SetError(errorMsgs,
+                 "(1): error: the shader must start with a version instruction (vs_x_x or ps_x_x), "
+                 "found '" +
+                     first + "'\n");
         return D3DXERR_INVALIDDATA;
     }
     std::vector<d3d9sim::internal::ShaderMacro> macroList;
-    for (const D3DXMACRO* m = defines; m && m->Name; ++m) macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m)
+        macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
     std::string messages;
     const std::vector<DWORD> assembled = d3d9sim::internal::AssembleShaderText(text, macroList, &messages);
     if (assembled.size() < 2 || assembled[0] != version || assembled.back() != d3d9sim::internal::kEndToken) {
@@ -239,9 +254,10 @@ HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* def
     return D3D_OK;
 }
 
-HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE,
-                          LPCSTR functionName, LPCSTR profile, DWORD flags, LPD3DXBUFFER* shader,
-                          LPD3DXBUFFER* errorMsgs, LPD3DXCONSTANTTABLE* constantTable) {
+HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE, LPCSTR functionName,
+                          LPCSTR profile, DWORD flags, LPD3DXBUFFER* shader, LPD3DXBUFFER* errorMsgs,
+                          LPD3DXCONSTANTTABLE* constantTable)
+{
     if (shader) *shader = nullptr;
     if (errorMsgs) *errorMsgs = nullptr;
     if (constantTable) *constantTable = nullptr;
@@ -261,7 +277,8 @@ HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defi
         return E_FAIL;
     }
     std::vector<d3d9sim::internal::ShaderMacro> macroList;
-    for (const D3DXMACRO* m = defines; m && m->Name; ++m) macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
+    for (const D3DXMACRO* m = defines; m && m->Name; ++m)
+        macroList.push_back({m->Name, m->Definition ? m->Definition : ""});
     const auto compiled = d3d9sim::internal::CompilePixelShaderText(text, macroList, functionName);
     if (!compiled.ok) {
         SetError(errorMsgs, compiled.messages);

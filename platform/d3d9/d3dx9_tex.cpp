@@ -19,19 +19,22 @@ using d3d9sim::Rgba8;
 using d3d9sim::SampleBilinear;
 using d3d9sim::SampleNearest;
 
-bool ValidRect(const RECT& r, UINT width, UINT height) {
+bool ValidRect(const RECT& r, UINT width, UINT height)
+{
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= width &&
            static_cast<UINT>(r.bottom) <= height;
 }
 
-std::uint8_t* PixelAddress(std::uint8_t* base, const FormatInfo& info, UINT pitch, LONG x, LONG y) {
+std::uint8_t* PixelAddress(std::uint8_t* base, const FormatInfo& info, UINT pitch, LONG x, LONG y)
+{
     if (info.blockBytes)
         return base + static_cast<std::size_t>(y / 4) * pitch + static_cast<std::size_t>(x / 4) * info.blockBytes;
     return base + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * (info.bitsPerPixel / 8);
 }
 
 // Scales sw x sh pixels to dw x dh with a D3DX filter (its low byte).
-std::vector<Rgba8> Resample(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter) {
+std::vector<Rgba8> Resample(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter)
+{
     std::vector<Rgba8> out(static_cast<std::size_t>(dw) * dh, Rgba8{0, 0, 0, 0});
     auto at = [&](UINT x, UINT y) { return in[static_cast<std::size_t>(y) * sw + x]; };
     if (sw == dw && sh == dh) return in;
@@ -72,9 +75,10 @@ std::vector<Rgba8> Resample(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT
     return out;
 }
 
-HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEENTRY* destPalette,
-                   const RECT* destRect, const std::uint8_t* src, D3DFORMAT srcFormat, UINT srcPitch,
-                   const PALETTEENTRY* srcPalette, const RECT& srcRect, DWORD filter, D3DCOLOR colorKey) {
+HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEENTRY* destPalette, const RECT* destRect,
+                   const std::uint8_t* src, D3DFORMAT srcFormat, UINT srcPitch, const PALETTEENTRY* srcPalette,
+                   const RECT& srcRect, DWORD filter, D3DCOLOR colorKey)
+{
     if (filter == D3DX_DEFAULT) filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
     const DWORD kind = filter & 0xFF;
     if (kind < D3DX_FILTER_NONE || kind > D3DX_FILTER_BOX) return D3DERR_INVALIDCALL;
@@ -92,7 +96,8 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
     const UINT sh = static_cast<UINT>(srcRect.bottom - srcRect.top);
     std::vector<Rgba8> pixels;
     PixelRect from{srcFormat, PixelAddress(const_cast<std::uint8_t*>(src), *si, srcPitch, srcRect.left, srcRect.top),
-                   srcPitch, sw, sh, srcPalette};
+                   srcPitch,  sw,
+                   sh,        srcPalette};
     if (!DecodePixels(from, pixels)) return D3DERR_INVALIDCALL;
     if (colorKey != 0) {
         const Rgba8 key = d3d9sim::FromD3DColor(colorKey);
@@ -125,10 +130,10 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
 
 }  // namespace
 
-HRESULT D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 destSurface, const PALETTEENTRY* destPalette,
-                                  const RECT* destRect, LPCVOID srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
-                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
-                                  D3DCOLOR colorKey) {
+HRESULT D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 destSurface, const PALETTEENTRY* destPalette, const RECT* destRect,
+                                  LPCVOID srcMemory, D3DFORMAT srcFormat, UINT srcPitch, const PALETTEENTRY* srcPalette,
+                                  const RECT* srcRect, DWORD filter, D3DCOLOR colorKey)
+{
     d3d9sim::internal::SurfaceAccess dest;
     if (!destSurface || !srcMemory || !srcRect || srcPitch == 0 || !d3d9sim::internal::AccessSurface(destSurface, dest))
         return D3DERR_INVALIDCALL;
@@ -138,7 +143,8 @@ HRESULT D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 destSurface, const PALETTEE
 
 HRESULT D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 destSurface, const PALETTEENTRY* destPalette,
                                    const RECT* destRect, LPDIRECT3DSURFACE9 srcSurface, const PALETTEENTRY* srcPalette,
-                                   const RECT* srcRect, DWORD filter, D3DCOLOR colorKey) {
+                                   const RECT* srcRect, DWORD filter, D3DCOLOR colorKey)
+{
     d3d9sim::internal::SurfaceAccess dest, src;
     if (!destSurface || !srcSurface || !d3d9sim::internal::AccessSurface(destSurface, dest) ||
         !d3d9sim::internal::AccessSurface(srcSurface, src))

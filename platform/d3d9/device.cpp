@@ -42,7 +42,8 @@ bool IsPow2(UINT v) { return v && !(v & (v - 1)); }
 // The floats of a number of shader constant registers (four each).
 constexpr std::size_t Floats(std::size_t registers) { return registers * 4; }
 
-UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
+UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives)
+{
     switch (type) {
     case D3DPT_POINTLIST: return primitives;
     case D3DPT_LINELIST: return primitives * 2;
@@ -64,21 +65,24 @@ public:
     // An object whose counting is its container's (a texture level).
     explicit Child(Child* container)
         : device_(container->device_), kind_(container->kind_), pool_(container->pool_), forward_(container),
-          id_(g_nextObjectId++) {}
+          id_(g_nextObjectId++)
+    {}
     virtual ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
     ULONG ChildAddRef();
     ULONG ChildRelease();
-    void Bind() {
+    void Bind()
+    {
         if (forward_) {
             forward_->Bind();
             return;
         }
         ++binds_;
     }
-    void Unbind() {
+    void Unbind()
+    {
         if (forward_) {
             forward_->Unbind();
             return;
@@ -109,19 +113,22 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    explicit Ref(T* p) : p_(p) {
+    explicit Ref(T* p) : p_(p)
+    {
         if (p_) p_->Bind();
     }
     Ref(const Ref& o) : Ref(o.p_) {}
     // reset binds the new object before it unbinds the old one, so a
     // self-assignment keeps the object alive.
     // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
-    Ref& operator=(const Ref& o) {
+    Ref& operator=(const Ref& o)
+    {
         reset(o.p_);
         return *this;
     }
     ~Ref() { reset(nullptr); }
-    void reset(T* p) {
+    void reset(T* p)
+    {
         if (p) p->Bind();
         T* old = p_;
         p_ = p;
@@ -136,15 +143,16 @@ private:
     T* p_ = nullptr;
 };
 
-#define RYO_CHILD_COUNTING                                              \
-    ULONG AddRef() override { return ChildAddRef(); }                   \
-    ULONG Release() override { return ChildRelease(); }                 \
+#define RYO_CHILD_COUNTING                              \
+    ULONG AddRef() override { return ChildAddRef(); }   \
+    ULONG Release() override { return ChildRelease(); } \
     HRESULT GetDevice(IDirect3DDevice9** d) override { return ChildGetDevice(d); }
 
 DrawBackend* BackendOf(DeviceImpl* device);
 
 // Memory that a caller is about to read: first what the backend rendered.
-void SyncImage(Image& image) {
+void SyncImage(Image& image)
+{
     if (image.gpuNewer && image.backend) image.backend->ReadBack(image);
     image.gpuNewer = false;
 }
@@ -154,14 +162,17 @@ public:
     SurfaceImpl(DeviceImpl* d, const char* kind, std::unique_ptr<Image> image, DWORD usage, D3DPOOL pool,
                 D3DMULTISAMPLE_TYPE ms, DWORD quality, bool lockable, bool implicit)
         : Child(d, kind, pool, implicit), owned_(std::move(image)), image_(owned_.get()), usage_(usage), ms_(ms),
-          quality_(quality), lockable_(lockable) {
+          quality_(quality), lockable_(lockable)
+    {
         image_->backend = BackendOf(d);
         image_->usage = usage;
     }
     SurfaceImpl(Child* container, IUnknown* containerObject, Image* level, DWORD usage, bool lockable)
-        : Child(container), image_(level), usage_(usage), lockable_(lockable), container_(containerObject) {}
+        : Child(container), image_(level), usage_(usage), lockable_(lockable), container_(containerObject)
+    {}
 
-    HRESULT QueryInterface(REFIID riid, void** o) override {
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
         return QueryAs(static_cast<IDirect3DSurface9*>(this), riid, o,
                        {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9});
     }
@@ -171,13 +182,15 @@ public:
     void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetContainer(REFIID riid, void** container) override;
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override
+    {
         if (!desc) return D3DERR_INVALIDCALL;
         *desc = {image_->format, D3DRTYPE_SURFACE, usage_, pool_, ms_, quality_, image_->width, image_->height};
         return D3D_OK;
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect() override {
+    HRESULT UnlockRect() override
+    {
         if (!image_->locked) return D3DERR_INVALIDCALL;
         image_->locked = false;
         image_->Touched();
@@ -199,7 +212,8 @@ private:
     IUnknown* container_ = nullptr;
 };
 
-HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const RECT* rect) {
+HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const RECT* rect)
+{
     if (!locked) return D3DERR_INVALIDCALL;
     locked->pBits = nullptr;
     locked->Pitch = 0;
@@ -230,7 +244,8 @@ HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const REC
 class TextureImpl final : public IDirect3DTexture9, public Child {
 public:
     TextureImpl(DeviceImpl* d, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : Child(d, "texture", pool, false), usage_(usage), format_(format) {
+        : Child(d, "texture", pool, false), usage_(usage), format_(format)
+    {
         const bool lockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC);
         const bool rt = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL);
         key_ = NextBackendKey();
@@ -248,16 +263,19 @@ public:
         }
         lockable_ = lockable && !rt;
     }
-    ~TextureImpl() override {
+    ~TextureImpl() override
+    {
         if (DrawBackend* b = BackendOf(device_)) b->ForgetTexture(key_);
     }
 
-    HRESULT QueryInterface(REFIID riid, void** o) override {
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
         return QueryAs(static_cast<IDirect3DTexture9*>(this), riid, o,
                        {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9});
     }
     RYO_CHILD_COUNTING
-    DWORD SetPriority(DWORD p) override {
+    DWORD SetPriority(DWORD p) override
+    {
         if (pool_ != D3DPOOL_MANAGED) return 0;
         std::swap(p, priority_);
         return p;
@@ -265,7 +283,8 @@ public:
     DWORD GetPriority() override { return pool_ == D3DPOOL_MANAGED ? priority_ : 0; }
     void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-    DWORD SetLOD(DWORD lod) override {
+    DWORD SetLOD(DWORD lod) override
+    {
         if (pool_ != D3DPOOL_MANAGED) return 0;
         lod = std::min<DWORD>(lod, static_cast<DWORD>(levels_.size()) - 1);
         std::swap(lod, lod_);
@@ -273,18 +292,21 @@ public:
     }
     DWORD GetLOD() override { return pool_ == D3DPOOL_MANAGED ? lod_ : 0; }
     DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE f) override {
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE f) override
+    {
         if (f != D3DTEXF_POINT && f != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
         filter_ = f;
         return D3D_OK;
     }
     D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return filter_; }
     void GenerateMipSubLevels() override {}
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
+    {
         if (level >= levels_.size()) return D3DERR_INVALIDCALL;
         return surfaces_[level]->GetDesc(desc);
     }
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override {
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override
+    {
         if (!surface) return D3DERR_INVALIDCALL;
         *surface = nullptr;
         if (level >= levels_.size()) return D3DERR_INVALIDCALL;
@@ -292,11 +314,13 @@ public:
         (*surface)->AddRef();
         return D3D_OK;
     }
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override
+    {
         if (level >= levels_.size()) return D3DERR_INVALIDCALL;
         return surfaces_[level]->LockRect(locked, rect, flags);
     }
-    HRESULT UnlockRect(UINT level) override {
+    HRESULT UnlockRect(UINT level) override
+    {
         if (level >= levels_.size()) return D3DERR_INVALIDCALL;
         return surfaces_[level]->UnlockRect();
     }
@@ -327,16 +351,18 @@ using Bytes = std::vector<std::uint8_t>;
 class BufferCore : public Child {
 public:
     BufferCore(DeviceImpl* d, const char* kind, UINT length, DWORD usage, D3DPOOL pool)
-        : Child(d, kind, pool, false), storage_(std::make_shared<Bytes>(length, 0)), length_(length),
-          usage_(usage) {
+        : Child(d, kind, pool, false), storage_(std::make_shared<Bytes>(length, 0)), length_(length), usage_(usage)
+    {
         videoBytes = pool == D3DPOOL_DEFAULT ? length : 0;
         sync_.key = NextBackendKey();
     }
-    ~BufferCore() override {
+    ~BufferCore() override
+    {
         if (DrawBackend* b = BackendOf(device_)) b->ForgetBuffer(sync_.key);
     }
     HRESULT LockBytes(UINT offset, UINT size, void** data, DWORD flags);
-    HRESULT UnlockBytes() {
+    HRESULT UnlockBytes()
+    {
         if (lockCount_ == 0) return D3DERR_INVALIDCALL;
         --lockCount_;
         return D3D_OK;
@@ -361,18 +387,21 @@ template <class Iface, const IID& kIid, D3DRESOURCETYPE kType>
 class BufferOf : public Iface, public BufferCore {
 public:
     using BufferCore::BufferCore;
-    HRESULT QueryInterface(REFIID riid, void** o) override {
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
         return QueryAs(static_cast<Iface*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DResource9, &kIid});
     }
     RYO_CHILD_COUNTING
-    DWORD SetPriority(DWORD p) override {
+    DWORD SetPriority(DWORD p) override
+    {
         std::swap(p, priority_);
         return p;
     }
     DWORD GetPriority() override { return priority_; }
     void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return kType; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
+    {
         return LockBytes(offset, size, data, flags);
     }
     HRESULT Unlock() override { return UnlockBytes(); }
@@ -385,8 +414,10 @@ class VertexBufferImpl final
     : public BufferOf<IDirect3DVertexBuffer9, IID_IDirect3DVertexBuffer9, D3DRTYPE_VERTEXBUFFER> {
 public:
     VertexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-        : BufferOf(d, "vertex buffer", length, usage, pool), fvf_(fvf) {}
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override {
+        : BufferOf(d, "vertex buffer", length, usage, pool), fvf_(fvf)
+    {}
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override
+    {
         if (!desc) return D3DERR_INVALIDCALL;
         *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage(), pool_, length(), fvf_};
         return D3D_OK;
@@ -396,12 +427,13 @@ private:
     DWORD fvf_;
 };
 
-class IndexBufferImpl final
-    : public BufferOf<IDirect3DIndexBuffer9, IID_IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER> {
+class IndexBufferImpl final : public BufferOf<IDirect3DIndexBuffer9, IID_IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER> {
 public:
     IndexBufferImpl(DeviceImpl* d, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : BufferOf(d, "index buffer", length, usage, pool), format_(format) {}
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override {
+        : BufferOf(d, "index buffer", length, usage, pool), format_(format)
+    {}
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override
+    {
         if (!desc) return D3DERR_INVALIDCALL;
         *desc = {format_, D3DRTYPE_INDEXBUFFER, usage(), pool_, length()};
         return D3D_OK;
@@ -412,7 +444,8 @@ private:
     D3DFORMAT format_;
 };
 
-UINT DeclTypeSize(BYTE type) {
+UINT DeclTypeSize(BYTE type)
+{
     static const UINT sizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
     return type < 17 ? sizes[type] : 0;
 }
@@ -420,13 +453,16 @@ UINT DeclTypeSize(BYTE type) {
 class DeclarationImpl final : public IDirect3DVertexDeclaration9, public Child {
 public:
     DeclarationImpl(DeviceImpl* d, std::vector<D3DVERTEXELEMENT9> elements)
-        : Child(d, "vertex declaration", D3DPOOL_DEFAULT, false), elements_(std::move(elements)) {}
-    HRESULT QueryInterface(REFIID riid, void** o) override {
+        : Child(d, "vertex declaration", D3DPOOL_DEFAULT, false), elements_(std::move(elements))
+    {}
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
         return QueryAs(static_cast<IDirect3DVertexDeclaration9*>(this), riid, o,
                        {&IID_IUnknown, &IID_IDirect3DVertexDeclaration9});
     }
     RYO_CHILD_COUNTING
-    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override {
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override
+    {
         if (!count) return D3DERR_INVALIDCALL;
         const UINT n = static_cast<UINT>(elements_.size()) + 1;  // with the end marker
         if (elements) {
@@ -438,7 +474,8 @@ public:
     }
     const std::vector<D3DVERTEXELEMENT9>& elements() const { return elements_; }
     // Bytes of one vertex that stream `s` must provide at least.
-    UINT BytesInStream(UINT s) const {
+    UINT BytesInStream(UINT s) const
+    {
         UINT end = 0;
         for (const auto& e : elements_)
             if (e.Stream == s) end = std::max<UINT>(end, e.Offset + DeclTypeSize(e.Type));
@@ -453,7 +490,8 @@ template <class Iface>
 class ShaderImpl final : public Iface, public Child {
 public:
     ShaderImpl(DeviceImpl* d, const char* kind, const DWORD* code, std::size_t tokens, const ParsedShader& parsed)
-        : Child(d, kind, D3DPOOL_DEFAULT, false), code_(code, code + tokens), key_(NextBackendKey()) {
+        : Child(d, kind, D3DPOOL_DEFAULT, false), code_(code, code + tokens), key_(NextBackendKey())
+    {
         description_.version = parsed.version;
         for (const auto& s : parsed.sections) {
             switch (s.tag) {
@@ -466,13 +504,15 @@ public:
             }
         }
     }
-    HRESULT QueryInterface(REFIID riid, void** o) override {
-        const IID& own = std::is_same_v<Iface, IDirect3DVertexShader9> ? IID_IDirect3DVertexShader9
-                                                                        : IID_IDirect3DPixelShader9;
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
+        const IID& own =
+            std::is_same_v<Iface, IDirect3DVertexShader9> ? IID_IDirect3DVertexShader9 : IID_IDirect3DPixelShader9;
         return QueryAs(static_cast<Iface*>(this), riid, o, {&IID_IUnknown, &own});
     }
     RYO_CHILD_COUNTING
-    HRESULT GetFunction(void* data, UINT* size) override {
+    HRESULT GetFunction(void* data, UINT* size) override
+    {
         if (!size) return D3DERR_INVALIDCALL;
         const UINT bytes = static_cast<UINT>(code_.size() * sizeof(DWORD));
         if (data) {
@@ -482,7 +522,8 @@ public:
         *size = bytes;
         return D3D_OK;
     }
-    ~ShaderImpl() override {
+    ~ShaderImpl() override
+    {
         if (DrawBackend* b = BackendOf(device())) b->ForgetShader(key_);
     }
     const ShaderDescription& description() const { return description_; }
@@ -531,7 +572,8 @@ struct StateSet {
     std::array<Ref<TextureImpl>, kSamplers> textures;
     UINT palette = 0xFFFF;
 
-    void SetDefaults(bool hasDepth, UINT width, UINT height) {
+    void SetDefaults(bool hasDepth, UINT width, UINT height)
+    {
         for (DWORD i = 0; i < kRenderStates; ++i) rs[i] = DefaultRenderState(i, hasDepth);
         for (DWORD s = 0; s < kStages; ++s)
             for (DWORD t = 0; t < kStageStates; ++t) tss[s][t] = DefaultStageState(s, t);
@@ -560,9 +602,10 @@ struct StateSet {
 
 class StateBlockImpl final : public IDirect3DStateBlock9, public Child {
 public:
-    explicit StateBlockImpl(DeviceImpl* d, bool recording = false)
-        : Child(d, "state block", D3DPOOL_DEFAULT, recording) {}
-    HRESULT QueryInterface(REFIID riid, void** o) override {
+    explicit StateBlockImpl(DeviceImpl* d, bool recording = false) : Child(d, "state block", D3DPOOL_DEFAULT, recording)
+    {}
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
         return QueryAs(static_cast<IDirect3DStateBlock9*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DStateBlock9});
     }
     RYO_CHILD_COUNTING
@@ -579,12 +622,14 @@ class RecorderImpl final : public Recorder {
 public:
     const Frame& Current() const override { return current_; }
     const std::vector<Frame>& Completed() const override { return completed_; }
-    void SetKeptFrames(std::size_t count) override {
+    void SetKeptFrames(std::size_t count) override
+    {
         kept_ = count;
         Trim();
     }
     void SetCommandsEnabled(bool enabled) override { commands_ = enabled; }
-    void Clear() override {
+    void Clear() override
+    {
         completed_.clear();
         current_ = Frame{};
         current_.number = next_;
@@ -592,17 +637,20 @@ public:
 
     bool commands() const { return commands_; }
     FrameStats& stats() { return current_.stats; }
-    void Log(Command c) {
+    void Log(Command c)
+    {
         if (commands_) current_.commands.push_back(std::move(c));
     }
-    void LogDraw(DrawRecord d) {
+    void LogDraw(DrawRecord d)
+    {
         if (!commands_) return;
         Command c(Op::Draw);
         c.draw = static_cast<std::uint32_t>(current_.draws.size());
         current_.draws.push_back(std::move(d));
         current_.commands.push_back(std::move(c));
     }
-    void EndFrame() {
+    void EndFrame()
+    {
         completed_.push_back(std::move(current_));
         current_ = Frame{};
         current_.number = ++next_;
@@ -610,7 +658,8 @@ public:
     }
 
 private:
-    void Trim() {
+    void Trim()
+    {
         if (completed_.size() > kept_)
             completed_.erase(completed_.begin(), completed_.begin() + static_cast<long>(completed_.size() - kept_));
     }
@@ -625,7 +674,8 @@ private:
 
 // The backend a new device draws through (null: record only). Says once per
 // process which one runs.
-std::unique_ptr<DrawBackend> ChooseBackend(const DeviceProfile& profile, HWND window) {
+std::unique_ptr<DrawBackend> ChooseBackend(const DeviceProfile& profile, HWND window)
+{
     std::string wanted = profile.backend;
     if (wanted.empty())
         if (const char* env = std::getenv("RYO_D3D9_BACKEND")) wanted = env;
@@ -650,7 +700,8 @@ class DeviceImpl final : public SelfCounted<DeviceImpl, IDirect3DDevice9> {
 public:
     DeviceImpl(IDirect3D9* d3d, const DeviceProfile& profile, D3DDEVTYPE type, HWND focus, DWORD flags,
                const D3DPRESENT_PARAMETERS& pp)
-        : d3d_(d3d), profile_(profile), type_(type), focus_(focus), flags_(flags), pp_(pp) {
+        : d3d_(d3d), profile_(profile), type_(type), focus_(focus), flags_(flags), pp_(pp)
+    {
         d3d_->AddRef();
         ++g_liveObjects;
         software_ = (flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
@@ -660,7 +711,8 @@ public:
         state_.SetDefaults(depth_.get() != nullptr, pp_.BackBufferWidth, pp_.BackBufferHeight);
     }
 
-    ~DeviceImpl() {
+    ~DeviceImpl()
+    {
         recording_ = nullptr;
         state_.SetDefaults(false, 0, 0);
         for (auto& rt : renderTargets_) rt.reset(nullptr);
@@ -673,11 +725,13 @@ public:
 
     // registry of live objects
     void Register(Child* c) { children_.insert(c); }
-    void Unregister(Child* c) {
+    void Unregister(Child* c)
+    {
         children_.erase(c);
         videoUsed_ -= std::min(videoUsed_, static_cast<std::uint64_t>(c->videoBytes));
     }
-    std::vector<std::string> LiveObjects() const {
+    std::vector<std::string> LiveObjects() const
+    {
         std::vector<std::string> out;
         for (Child* c : children_)
             if (c->refs() > 0) out.push_back(std::string(c->kind()) + " #" + std::to_string(c->id()));
@@ -685,18 +739,21 @@ public:
         return out;
     }
     RecorderImpl& recorder() { return recorder_; }
-    void LoseDevice(unsigned checks) {
+    void LoseDevice(unsigned checks)
+    {
         loss_ = Loss::Lost;
         lostChecks_ = std::max(1u, checks);
     }
     CursorState cursor() const { return cursor_; }
     FrameStats& stats() { return recorder_.stats(); }
 
-    HRESULT QueryInterface(REFIID riid, void** o) override {
+    HRESULT QueryInterface(REFIID riid, void** o) override
+    {
         return QueryAs(static_cast<IDirect3DDevice9*>(this), riid, o, {&IID_IUnknown, &IID_IDirect3DDevice9});
     }
 
-    HRESULT TestCooperativeLevel() override {
+    HRESULT TestCooperativeLevel() override
+    {
         switch (loss_) {
         case Loss::None: return D3D_OK;
         case Loss::Lost:
@@ -706,15 +763,18 @@ public:
         }
         return D3D_OK;
     }
-    UINT GetAvailableTextureMem() override {
+    UINT GetAvailableTextureMem() override
+    {
         const std::uint64_t left = profile_.videoMemoryBytes > videoUsed_ ? profile_.videoMemoryBytes - videoUsed_ : 0;
         return static_cast<UINT>(left & ~static_cast<std::uint64_t>(0xFFFFF));
     }
-    HRESULT EvictManagedResources() override {
+    HRESULT EvictManagedResources() override
+    {
         Log(Op::EvictManagedResources);
         return D3D_OK;
     }
-    HRESULT GetDirect3D(IDirect3D9** d3d) override {
+    HRESULT GetDirect3D(IDirect3D9** d3d) override
+    {
         if (!d3d) return D3DERR_INVALIDCALL;
         *d3d = d3d_;
         d3d_->AddRef();
@@ -725,19 +785,22 @@ public:
     UINT Ordinal() const { return profile_.caps.AdapterOrdinal; }
 
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override { return d3d_->GetDeviceCaps(Ordinal(), type_, caps); }
-    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override {
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override
+    {
         if (swapChain != 0 || !mode) return D3DERR_INVALIDCALL;
         if (pp_.Windowed) return d3d_->GetAdapterDisplayMode(Ordinal(), mode);
         *mode = {pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.FullScreen_RefreshRateInHz, DisplayFormat()};
         return D3D_OK;
     }
-    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) override {
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) override
+    {
         if (!p) return D3DERR_INVALIDCALL;
         *p = {0, type_, focus_, flags_};
         return D3D_OK;
     }
 
-    HRESULT SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) override {
+    HRESULT SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) override
+    {
         auto* s = Own(bitmap);
         if (!s) return D3DERR_INVALIDCALL;
         Image* img = s->image();
@@ -758,19 +821,22 @@ public:
         Log(Op::SetCursorProperties, x, y, s->id());
         return D3D_OK;
     }
-    void SetCursorPosition(int x, int y, DWORD flags) override {
+    void SetCursorPosition(int x, int y, DWORD flags) override
+    {
         cursor_.x = x;
         cursor_.y = y;
         Log(Op::SetCursorPosition, static_cast<DWORD>(x), static_cast<DWORD>(y), flags);
     }
-    BOOL ShowCursor(BOOL show) override {
+    BOOL ShowCursor(BOOL show) override
+    {
         const BOOL previous = cursor_.visible ? TRUE : FALSE;
         cursor_.visible = show != FALSE;
         Log(Op::ShowCursor, static_cast<DWORD>(show));
         return previous;
     }
 
-    HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override {
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override
+    {
         if (!pp) return D3DERR_INVALIDCALL;
         if (loss_ == Loss::Lost) return D3DERR_DEVICELOST;
         D3DPRESENT_PARAMETERS next = *pp;
@@ -801,7 +867,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override {
+    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
+    {
         if (inScene_) return D3DERR_INVALIDCALL;
         Log(Op::Present);
         if (backend_ && loss_ == Loss::None)
@@ -811,7 +878,8 @@ public:
         return loss_ == Loss::None ? D3D_OK : D3DERR_DEVICELOST;
     }
 
-    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) override {
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (swapChain != 0 || index >= backBuffers_.size()) return D3DERR_INVALIDCALL;
@@ -820,7 +888,8 @@ public:
         return D3D_OK;
     }
 
-    void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override {
+    void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override
+    {
         if (swapChain != 0 || !ramp) return;
         gamma_ = *ramp;
         Command c(Op::SetGammaRamp);
@@ -830,14 +899,16 @@ public:
         for (int i = 0; i < 256; ++i) c.values.push_back(ramp->blue[i]);
         recorder_.Log(std::move(c));
     }
-    void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override {
+    void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override
+    {
         if (swapChain == 0 && ramp) *ramp = gamma_;
     }
 
     // ---- resources
 
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture9** out, HANDLE* shared) override {
+                          IDirect3DTexture9** out, HANDLE* shared) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || pool > D3DPOOL_SCRATCH || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
@@ -849,8 +920,8 @@ public:
         if (pool != D3DPOOL_SCRATCH) {
             const DWORD checkUsage =
                 usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_DMAP);
-            if (FAILED(d3d_->CheckDeviceFormat(Ordinal(), type_, DisplayFormat(), checkUsage, D3DRTYPE_TEXTURE,
-                                               format)))
+            if (FAILED(
+                    d3d_->CheckDeviceFormat(Ordinal(), type_, DisplayFormat(), checkUsage, D3DRTYPE_TEXTURE, format)))
                 return D3DERR_INVALIDCALL;
             const D3DCAPS9& c = profile_.caps;
             if (w > c.MaxTextureWidth || h > c.MaxTextureHeight) return D3DERR_INVALIDCALL;
@@ -875,7 +946,8 @@ public:
     }
 
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
-                               HANDLE* shared) override {
+                               HANDLE* shared) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || length == 0 || pool > D3DPOOL_SYSTEMMEM ||
@@ -888,7 +960,8 @@ public:
     }
 
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
-                              HANDLE* shared) override {
+                              HANDLE* shared) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || length == 0 || pool > D3DPOOL_SYSTEMMEM ||
@@ -902,8 +975,9 @@ public:
         return D3D_OK;
     }
 
-    HRESULT CreateRenderTarget(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
-                               BOOL lockable, IDirect3DSurface9** out, HANDLE* shared) override {
+    HRESULT CreateRenderTarget(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality, BOOL lockable,
+                               IDirect3DSurface9** out, HANDLE* shared) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
@@ -919,8 +993,9 @@ public:
         return D3D_OK;
     }
 
-    HRESULT CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
-                                      BOOL, IDirect3DSurface9** out, HANDLE* shared) override {
+    HRESULT CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality, BOOL,
+                                      IDirect3DSurface9** out, HANDLE* shared) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
@@ -937,7 +1012,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT GetRenderTargetData(IDirect3DSurface9* rtSurface, IDirect3DSurface9* destSurface) override {
+    HRESULT GetRenderTargetData(IDirect3DSurface9* rtSurface, IDirect3DSurface9* destSurface) override
+    {
         auto* rt = Own(rtSurface);
         auto* dst = Own(destSurface);
         if (!rt || !dst || !(rt->usage() & D3DUSAGE_RENDERTARGET) || dst->pool() != D3DPOOL_SYSTEMMEM ||
@@ -955,7 +1031,8 @@ public:
 
     HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
-    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override {
+    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override
+    {
         auto* s = Own(surface);
         if (!s || s->pool() != D3DPOOL_DEFAULT || (s->usage() & D3DUSAGE_DEPTHSTENCIL) ||
             (s->isTextureLevel() && !(s->usage() & D3DUSAGE_RENDERTARGET)))
@@ -973,7 +1050,8 @@ public:
     }
 
     HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** out,
-                                        HANDLE* shared) override {
+                                        HANDLE* shared) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || !GetFormatInfo(format))
@@ -989,11 +1067,11 @@ public:
         return D3D_OK;
     }
 
-    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override {
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override
+    {
         if (index >= std::max<DWORD>(1, profile_.caps.NumSimultaneousRTs) || index >= 4) return D3DERR_INVALIDCALL;
         auto* s = surface ? Own(surface) : nullptr;
-        if ((surface && (!s || !(s->usage() & D3DUSAGE_RENDERTARGET))) || (index == 0 && !s))
-            return D3DERR_INVALIDCALL;
+        if ((surface && (!s || !(s->usage() & D3DUSAGE_RENDERTARGET))) || (index == 0 && !s)) return D3DERR_INVALIDCALL;
         renderTargets_[index].reset(s);
         if (index == 0) {
             const Image* img = s->image();
@@ -1003,7 +1081,8 @@ public:
         Log(Op::SetRenderTarget, index, s ? s->id() : 0);
         return D3D_OK;
     }
-    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override {
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (index >= 4) return D3DERR_INVALIDCALL;
@@ -1012,14 +1091,16 @@ public:
         (*out)->AddRef();
         return D3D_OK;
     }
-    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override {
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override
+    {
         auto* s = surface ? Own(surface) : nullptr;
         if (surface && (!s || !(s->usage() & D3DUSAGE_DEPTHSTENCIL))) return D3DERR_INVALIDCALL;
         depth_.reset(s);
         Log(Op::SetDepthStencilSurface, s ? s->id() : 0);
         return D3D_OK;
     }
-    HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override {
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (!depth_) return D3DERR_NOTFOUND;
@@ -1028,21 +1109,24 @@ public:
         return D3D_OK;
     }
 
-    HRESULT BeginScene() override {
+    HRESULT BeginScene() override
+    {
         if (inScene_) return D3DERR_INVALIDCALL;
         inScene_ = true;
         ++stats().scenes;
         Log(Op::BeginScene);
         return D3D_OK;
     }
-    HRESULT EndScene() override {
+    HRESULT EndScene() override
+    {
         if (!inScene_) return D3DERR_INVALIDCALL;
         inScene_ = false;
         Log(Op::EndScene);
         return D3D_OK;
     }
 
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
+    {
         if ((count && !rects) || !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
             return D3DERR_INVALIDCALL;
         if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
@@ -1095,7 +1179,8 @@ public:
 
     // ---- states
 
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override {
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override
+    {
         if (!m || !IsValidTransform(state)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1113,12 +1198,14 @@ public:
         s.transforms[state] = *m;
         return D3D_OK;
     }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) override {
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) override
+    {
         if (!m || !IsValidTransform(state) || Pure()) return D3DERR_INVALIDCALL;
         *m = state_.transforms[state];
         return D3D_OK;
     }
-    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override {
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override
+    {
         if (!m || !IsValidTransform(state)) return D3DERR_INVALIDCALL;
         const D3DMATRIX& cur = Target().transforms[state];
         D3DMATRIX r{};
@@ -1129,7 +1216,8 @@ public:
         return SetTransform(state, &r);
     }
 
-    HRESULT SetViewport(const D3DVIEWPORT9* vp) override {
+    HRESULT SetViewport(const D3DVIEWPORT9* vp) override
+    {
         if (!vp) return D3DERR_INVALIDCALL;
         const Image* rt = renderTargets_[0]->image();
         if (static_cast<std::uint64_t>(vp->X) + vp->Width > rt->width ||
@@ -1148,13 +1236,15 @@ public:
         s.viewport = *vp;
         return D3D_OK;
     }
-    HRESULT GetViewport(D3DVIEWPORT9* vp) override {
+    HRESULT GetViewport(D3DVIEWPORT9* vp) override
+    {
         if (!vp) return D3DERR_INVALIDCALL;
         *vp = state_.viewport;
         return D3D_OK;
     }
 
-    HRESULT SetMaterial(const D3DMATERIAL9* m) override {
+    HRESULT SetMaterial(const D3DMATERIAL9* m) override
+    {
         if (!m) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1170,13 +1260,15 @@ public:
         s.material = *m;
         return D3D_OK;
     }
-    HRESULT GetMaterial(D3DMATERIAL9* m) override {
+    HRESULT GetMaterial(D3DMATERIAL9* m) override
+    {
         if (!m || Pure()) return D3DERR_INVALIDCALL;
         *m = state_.material;
         return D3D_OK;
     }
 
-    HRESULT SetLight(DWORD index, const D3DLIGHT9* l) override {
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* l) override
+    {
         if (!l || l->Type < D3DLIGHT_POINT || l->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
         if (l->Type != D3DLIGHT_DIRECTIONAL &&
             !(l->Range >= 0.0f && l->Range <= std::sqrt(std::numeric_limits<float>::max())))
@@ -1202,14 +1294,16 @@ public:
         }
         return D3D_OK;
     }
-    HRESULT GetLight(DWORD index, D3DLIGHT9* l) override {
+    HRESULT GetLight(DWORD index, D3DLIGHT9* l) override
+    {
         if (!l || Pure()) return D3DERR_INVALIDCALL;
         auto it = state_.lights.find(index);
         if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
         *l = it->second.light;
         return D3D_OK;
     }
-    HRESULT LightEnable(DWORD index, BOOL enable) override {
+    HRESULT LightEnable(DWORD index, BOOL enable) override
+    {
         StateSet& s = Target();
         auto it = s.lights.find(index);
         if (it == s.lights.end()) it = s.lights.emplace(index, LightSlot{DefaultLight(), false}).first;
@@ -1222,7 +1316,8 @@ public:
         it->second.enabled = enable != FALSE;
         return D3D_OK;
     }
-    HRESULT GetLightEnable(DWORD index, BOOL* enable) override {
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override
+    {
         if (!enable || Pure()) return D3DERR_INVALIDCALL;
         auto it = state_.lights.find(index);
         if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
@@ -1230,7 +1325,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT SetClipPlane(DWORD index, const float* plane) override {
+    HRESULT SetClipPlane(DWORD index, const float* plane) override
+    {
         if (!plane || index >= ClipPlaneLimit()) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1245,13 +1341,15 @@ public:
         std::copy(plane, plane + 4, s.clipPlanes[index].begin());
         return D3D_OK;
     }
-    HRESULT GetClipPlane(DWORD index, float* plane) override {
+    HRESULT GetClipPlane(DWORD index, float* plane) override
+    {
         if (!plane || index >= ClipPlaneLimit() || Pure()) return D3DERR_INVALIDCALL;
         std::copy(state_.clipPlanes[index].begin(), state_.clipPlanes[index].end(), plane);
         return D3D_OK;
     }
 
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
+    {
         if (!IsValidRenderState(state)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1265,21 +1363,24 @@ public:
         s.rs[state] = value;
         return D3D_OK;
     }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override {
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
+    {
         if (!value || !IsValidRenderState(state) || Pure()) return D3DERR_INVALIDCALL;
         *value = state_.rs[state];
         return D3D_OK;
     }
 
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** out) override;
-    HRESULT BeginStateBlock() override {
+    HRESULT BeginStateBlock() override
+    {
         if (recording_) return D3DERR_INVALIDCALL;
         // The block holds its device only once EndStateBlock hands it out.
         recording_.reset(new StateBlockImpl(this, true));
         recording_->state = state_;
         return D3D_OK;
     }
-    HRESULT EndStateBlock(IDirect3DStateBlock9** out) override {
+    HRESULT EndStateBlock(IDirect3DStateBlock9** out) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (!recording_) return D3DERR_INVALIDCALL;
@@ -1289,7 +1390,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** out) override {
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** out) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         const int slot = SamplerSlot(stage);
@@ -1300,7 +1402,8 @@ public:
         }
         return D3D_OK;
     }
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override
+    {
         const int slot = SamplerSlot(stage);
         if (slot < 0) return D3DERR_INVALIDCALL;
         TextureImpl* t = nullptr;
@@ -1319,12 +1422,14 @@ public:
         return D3D_OK;
     }
 
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
+    {
         if (!value || stage >= kStages || !IsValidStageState(type) || Pure()) return D3DERR_INVALIDCALL;
         *value = state_.tss[stage][type];
         return D3D_OK;
     }
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
+    {
         if (stage >= kStages || !IsValidStageState(type)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1338,13 +1443,15 @@ public:
         s.tss[stage][type] = value;
         return D3D_OK;
     }
-    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override {
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override
+    {
         const int slot = SamplerSlot(sampler);
         if (!value || slot < 0 || type < 1 || type >= kSamplerStates || Pure()) return D3DERR_INVALIDCALL;
         *value = state_.samp[slot][type];
         return D3D_OK;
     }
-    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
+    {
         const int slot = SamplerSlot(sampler);
         if (slot < 0 || type < 1 || type >= kSamplerStates) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1360,7 +1467,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT ValidateDevice(DWORD* passes) override {
+    HRESULT ValidateDevice(DWORD* passes) override
+    {
         if (!passes) return D3DERR_INVALIDCALL;
         *passes = 0;
         const D3DCAPS9& caps = profile_.caps;
@@ -1395,8 +1503,8 @@ public:
             if (!tex) continue;
             const auto& smp = state_.samp[st];
             auto filterOk = [&](DWORD f, DWORD point, DWORD linear, DWORD aniso) {
-                return f == D3DTEXF_POINT ? (caps.TextureFilterCaps & point) != 0
-                       : f == D3DTEXF_LINEAR ? (caps.TextureFilterCaps & linear) != 0
+                return f == D3DTEXF_POINT         ? (caps.TextureFilterCaps & point) != 0
+                       : f == D3DTEXF_LINEAR      ? (caps.TextureFilterCaps & linear) != 0
                        : f == D3DTEXF_ANISOTROPIC ? (caps.TextureFilterCaps & aniso) != 0
                                                   : f == D3DTEXF_NONE;
             };
@@ -1417,7 +1525,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override {
+    HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override
+    {
         if (!entries || number > 0xFFFF) return D3DERR_INVALIDCALL;
         if (!(profile_.caps.TextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE))
             for (int i = 0; i < 256; ++i)
@@ -1430,13 +1539,15 @@ public:
         recorder_.Log(std::move(c));
         return D3D_OK;
     }
-    HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) override {
+    HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) override
+    {
         auto it = palettes_.find(number);
         if (!entries || it == palettes_.end()) return D3DERR_INVALIDCALL;
         std::copy(it->second.begin(), it->second.end(), entries);
         return D3D_OK;
     }
-    HRESULT SetCurrentTexturePalette(UINT number) override {
+    HRESULT SetCurrentTexturePalette(UINT number) override
+    {
         if (!palettes_.count(number)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1448,13 +1559,15 @@ public:
         s.palette = number;
         return D3D_OK;
     }
-    HRESULT GetCurrentTexturePalette(UINT* number) override {
+    HRESULT GetCurrentTexturePalette(UINT* number) override
+    {
         if (!number) return D3DERR_INVALIDCALL;
         *number = state_.palette;
         return D3D_OK;
     }
 
-    HRESULT SetScissorRect(const RECT* r) override {
+    HRESULT SetScissorRect(const RECT* r) override
+    {
         if (!r) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1467,13 +1580,15 @@ public:
         s.scissor = *r;
         return D3D_OK;
     }
-    HRESULT GetScissorRect(RECT* r) override {
+    HRESULT GetScissorRect(RECT* r) override
+    {
         if (!r) return D3DERR_INVALIDCALL;
         *r = state_.scissor;
         return D3D_OK;
     }
 
-    HRESULT SetSoftwareVertexProcessing(BOOL software) override {
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override
+    {
         if (!(flags_ & D3DCREATE_MIXED_VERTEXPROCESSING)) {
             // Only a mixed device can switch; the others keep their kind.
             if ((software != FALSE) != software_) return D3DERR_INVALIDCALL;
@@ -1495,7 +1610,8 @@ public:
                                    const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
                                    UINT stride) override;
 
-    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override {
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (!elements) return D3DERR_INVALIDCALL;
@@ -1512,7 +1628,8 @@ public:
         *out = new DeclarationImpl(this, std::move(list));
         return D3D_OK;
     }
-    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override {
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override
+    {
         DeclarationImpl* d = nullptr;
         if (!OwnObject(decl, d)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1527,10 +1644,12 @@ public:
         s.fvf = 0;
         return D3D_OK;
     }
-    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** out) override {
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** out) override
+    {
         return HandOut(state_.declaration, out);
     }
-    HRESULT SetFVF(DWORD fvf) override {
+    HRESULT SetFVF(DWORD fvf) override
+    {
         StateSet& s = Target();
         if (recording_) {
             recording_->mask.fvf = true;
@@ -1543,14 +1662,16 @@ public:
         s.declaration.reset(nullptr);
         return D3D_OK;
     }
-    HRESULT GetFVF(DWORD* fvf) override {
+    HRESULT GetFVF(DWORD* fvf) override
+    {
         if (!fvf) return D3DERR_INVALIDCALL;
         *fvf = state_.fvf;
         return D3D_OK;
     }
 
     template <class T>
-    HRESULT CreateShader(const DWORD* code, T** out, bool vertex) {
+    HRESULT CreateShader(const DWORD* code, T** out, bool vertex)
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         ParsedShader parsed;
@@ -1580,50 +1701,61 @@ public:
         }
         return D3D_OK;
     }
-    HRESULT CreateVertexShader(const DWORD* code, IDirect3DVertexShader9** out) override {
+    HRESULT CreateVertexShader(const DWORD* code, IDirect3DVertexShader9** out) override
+    {
         return CreateShader(code, out, true);
     }
-    HRESULT CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** out) override {
+    HRESULT CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** out) override
+    {
         return CreateShader(code, out, false);
     }
-    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override {
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override
+    {
         return BindShader(shader, &StateSet::vertexShader, &StateMask::vertexShader, Op::SetVertexShader);
     }
     HRESULT GetVertexShader(IDirect3DVertexShader9** out) override { return HandOut(state_.vertexShader, out); }
-    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override {
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
+    {
         return BindShader(shader, &StateSet::pixelShader, &StateMask::pixelShader, Op::SetPixelShader);
     }
     HRESULT GetPixelShader(IDirect3DPixelShader9** out) override { return HandOut(state_.pixelShader, out); }
 
-    UINT VertexConstantLimit() const {
+    UINT VertexConstantLimit() const
+    {
         if (flags_ & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING)) return kVertexConstants;
         return std::min<UINT>(kVertexConstants, profile_.caps.MaxVertexShaderConst);
     }
-    UINT PixelConstantLimit() const {
+    UINT PixelConstantLimit() const
+    {
         const DWORD major = D3DSHADER_VERSION_MAJOR(profile_.caps.PixelShaderVersion);
         return major >= 3 ? kPixelConstants : major >= 2 ? 32 : major >= 1 ? 8 : 0;
     }
 
-    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override {
+    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
+    {
         return SetConstants(true, start, data, count);
     }
-    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override {
+    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override
+    {
         if (!data || Pure() || static_cast<std::uint64_t>(start) + count > VertexConstantLimit())
             return D3DERR_INVALIDCALL;
         std::copy_n(state_.vsConst.begin() + Floats(start), Floats(count), data);
         return D3D_OK;
     }
-    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override {
+    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
+    {
         return SetConstants(false, start, data, count);
     }
-    HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override {
+    HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override
+    {
         if (!data || Pure() || static_cast<std::uint64_t>(start) + count > PixelConstantLimit())
             return D3DERR_INVALIDCALL;
         std::copy_n(state_.psConst.begin() + Floats(start), Floats(count), data);
         return D3D_OK;
     }
 
-    HRESULT SetStreamSource(UINT n, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override {
+    HRESULT SetStreamSource(UINT n, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override
+    {
         if (n >= std::min<UINT>(kStreams, std::max<DWORD>(1, profile_.caps.MaxStreams))) return D3DERR_INVALIDCALL;
         if (offset && !(profile_.caps.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) return D3DERR_INVALIDCALL;
         VertexBufferImpl* b = nullptr;
@@ -1641,7 +1773,8 @@ public:
         slot.stride = stride;
         return D3D_OK;
     }
-    HRESULT GetStreamSource(UINT n, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override {
+    HRESULT GetStreamSource(UINT n, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override
+    {
         if (!buffer || !offset || !stride || n >= kStreams) return D3DERR_INVALIDCALL;
         const StreamSlot& slot = state_.streams[n];
         *buffer = slot.buffer.get();
@@ -1650,7 +1783,8 @@ public:
         *stride = slot.stride;
         return D3D_OK;
     }
-    HRESULT SetStreamSourceFreq(UINT n, UINT setting) override {
+    HRESULT SetStreamSourceFreq(UINT n, UINT setting) override
+    {
         if (n >= kStreams) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1662,12 +1796,14 @@ public:
         s.streams[n].frequency = setting;
         return D3D_OK;
     }
-    HRESULT GetStreamSourceFreq(UINT n, UINT* setting) override {
+    HRESULT GetStreamSourceFreq(UINT n, UINT* setting) override
+    {
         if (!setting || n >= kStreams) return D3DERR_INVALIDCALL;
         *setting = state_.streams[n].frequency;
         return D3D_OK;
     }
-    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override {
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override
+    {
         IndexBufferImpl* b = nullptr;
         if (!OwnObject(buffer, b)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1689,7 +1825,8 @@ public:
     void ApplyBlock(const StateBlockImpl& block);
     void CaptureBlock(StateBlockImpl& block);
 
-    SurfaceImpl* Own(IDirect3DSurface9* s) {
+    SurfaceImpl* Own(IDirect3DSurface9* s)
+    {
         auto* impl = dynamic_cast<SurfaceImpl*>(s);
         return impl && impl->device() == this ? impl : nullptr;
     }
@@ -1697,13 +1834,15 @@ public:
 private:
     enum class Loss { None, Lost, NotReset };
 
-    static D3DGAMMARAMP IdentityRamp() {
+    static D3DGAMMARAMP IdentityRamp()
+    {
         D3DGAMMARAMP r;
         for (int i = 0; i < 256; ++i) r.red[i] = r.green[i] = r.blue[i] = static_cast<WORD>(i * 257);
         return r;
     }
 
-    D3DFORMAT DisplayFormat() const {
+    D3DFORMAT DisplayFormat() const
+    {
         if (pp_.Windowed) return profile_.desktop.Format;
         if (pp_.BackBufferFormat == D3DFMT_A8R8G8B8) return D3DFMT_X8R8G8B8;
         if (pp_.BackBufferFormat == D3DFMT_A1R5G5B5) return D3DFMT_X1R5G5B5;
@@ -1711,21 +1850,24 @@ private:
     }
 
     bool Pure() const { return (flags_ & D3DCREATE_PUREDEVICE) != 0; }
-    UINT ClipPlaneLimit() const {
+    UINT ClipPlaneLimit() const
+    {
         return software_ ? 6u : std::min<UINT>(kClipPlanes, profile_.caps.MaxUserClipPlanes);
     }
     StateSet& Target() { return recording_ ? recording_->state : state_; }
     // The object behind an interface pointer (null stays null); false for an
     // object of another kind or of another device.
     template <class Impl, class Iface>
-    bool OwnObject(Iface* object, Impl*& out) const {
+    bool OwnObject(Iface* object, Impl*& out) const
+    {
         out = object ? dynamic_cast<Impl*>(object) : nullptr;
         return !object || (out && out->device() == this);
     }
     // Binds a shader of this device (or none) in the state set of the
     // moment: recorded into the block being recorded, else counted and logged.
     template <class Impl, class Iface>
-    HRESULT BindShader(Iface* shader, Ref<Impl> StateSet::*slot, bool StateMask::*recorded, Op op) {
+    HRESULT BindShader(Iface* shader, Ref<Impl> StateSet::*slot, bool StateMask::*recorded, Op op)
+    {
         Impl* impl = nullptr;
         if (!OwnObject(shader, impl)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1742,30 +1884,35 @@ private:
     }
     // Hands out the object bound in a slot (or null) with a reference taken.
     template <class Impl, class Iface>
-    static HRESULT HandOut(const Ref<Impl>& slot, Iface** out) {
+    static HRESULT HandOut(const Ref<Impl>& slot, Iface** out)
+    {
         if (!out) return D3DERR_INVALIDCALL;
         *out = slot.get();
         if (*out) (*out)->AddRef();
         return D3D_OK;
     }
-    void Count(bool redundant) {
+    void Count(bool redundant)
+    {
         ++stats().stateCalls;
         if (redundant) ++stats().redundantStateCalls;
     }
     void Log(Op op, DWORD a = 0, DWORD b = 0, DWORD c = 0, DWORD d = 0) { recorder_.Log(Command(op, a, b, c, d)); }
 
-    static bool IsResource(Child* c) {
+    static bool IsResource(Child* c)
+    {
         return dynamic_cast<SurfaceImpl*>(c) || dynamic_cast<TextureImpl*>(c) || dynamic_cast<BufferCore*>(c);
     }
 
-    bool MultiSampleOk(D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality) {
+    bool MultiSampleOk(D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality)
+    {
         if (ms == D3DMULTISAMPLE_NONE) return true;
         DWORD levels = 0;
         return SUCCEEDED(d3d_->CheckDeviceMultiSampleType(Ordinal(), type_, format, pp_.Windowed, ms, &levels)) &&
                quality < levels;
     }
 
-    bool ChargeVideoMemory(Child* c) {
+    bool ChargeVideoMemory(Child* c)
+    {
         if (c->pool() != D3DPOOL_DEFAULT || c->videoBytes == 0) {
             if (c->pool() != D3DPOOL_DEFAULT) c->videoBytes = 0;
             return true;
@@ -1779,35 +1926,36 @@ private:
         return true;
     }
 
-    void CreateSwapChain() {
+    void CreateSwapChain()
+    {
         backBuffers_.clear();
         const bool lockable = (pp_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
         for (UINT i = 0; i < pp_.BackBufferCount; ++i) {
-            auto* s = new SurfaceImpl(this, "back buffer",
-                                      std::make_unique<Image>(pp_.BackBufferFormat, pp_.BackBufferWidth,
-                                                              pp_.BackBufferHeight),
-                                      D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, pp_.MultiSampleType,
-                                      pp_.MultiSampleQuality, lockable, true);
+            auto* s = new SurfaceImpl(
+                this, "back buffer",
+                std::make_unique<Image>(pp_.BackBufferFormat, pp_.BackBufferWidth, pp_.BackBufferHeight),
+                D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, pp_.MultiSampleType, pp_.MultiSampleQuality, lockable, true);
             backBuffers_.emplace_back(s);
         }
         renderTargets_[0].reset(backBuffers_[0].get());
         autoDepth_.reset(nullptr);
         if (pp_.EnableAutoDepthStencil) {
-            autoDepth_.reset(new SurfaceImpl(this, "depth stencil surface",
-                                             std::make_unique<Image>(pp_.AutoDepthStencilFormat, pp_.BackBufferWidth,
-                                                                     pp_.BackBufferHeight),
-                                             D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, pp_.MultiSampleType,
-                                             pp_.MultiSampleQuality, false, true));
+            autoDepth_.reset(new SurfaceImpl(
+                this, "depth stencil surface",
+                std::make_unique<Image>(pp_.AutoDepthStencilFormat, pp_.BackBufferWidth, pp_.BackBufferHeight),
+                D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, pp_.MultiSampleType, pp_.MultiSampleQuality, false, true));
         }
         depth_ = autoDepth_;
     }
 
-    static bool RectInside(const RECT& r, const Image& img) {
+    static bool RectInside(const RECT& r, const Image& img)
+    {
         return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
                static_cast<UINT>(r.right) <= img.width && static_cast<UINT>(r.bottom) <= img.height;
     }
 
-    static bool FillRect(Image& img, const RECT& r, D3DCOLOR color) {
+    static bool FillRect(Image& img, const RECT& r, D3DCOLOR color)
+    {
         const FormatInfo* info = GetFormatInfo(img.format);
         if (!info || !info->convertible || info->blockBytes || img.format == D3DFMT_P8) return false;
         const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
@@ -1815,11 +1963,15 @@ private:
         PixelRect target{img.format,
                          img.bits.data() + static_cast<std::size_t>(r.top) * img.pitch +
                              static_cast<std::size_t>(r.left) * (info->bitsPerPixel / 8),
-                         img.pitch, w, h, nullptr};
+                         img.pitch,
+                         w,
+                         h,
+                         nullptr};
         return EncodePixels(target, pixels);
     }
 
-    static void ClipAndFill(Image& img, RECT r, D3DCOLOR color) {
+    static void ClipAndFill(Image& img, RECT r, D3DCOLOR color)
+    {
         r.left = std::max<LONG>(r.left, 0);
         r.top = std::max<LONG>(r.top, 0);
         r.right = std::min<LONG>(r.right, static_cast<LONG>(img.width));
@@ -1827,7 +1979,8 @@ private:
         if (r.left < r.right && r.top < r.bottom) FillRect(img, r, color);
     }
 
-    HRESULT SetConstants(bool vertex, UINT start, const float* data, UINT count) {
+    HRESULT SetConstants(bool vertex, UINT start, const float* data, UINT count)
+    {
         const UINT limit = vertex ? VertexConstantLimit() : PixelConstantLimit();
         if (!data || static_cast<std::uint64_t>(start) + count > limit) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1889,7 +2042,8 @@ DrawBackend* BackendOf(DeviceImpl* device) { return device ? device->backend() :
 // ---------------------------------------------------------------- Child
 
 Child::Child(DeviceImpl* device, const char* kind, D3DPOOL pool, bool implicit)
-    : device_(device), kind_(kind), pool_(pool), id_(g_nextObjectId++) {
+    : device_(device), kind_(kind), pool_(pool), id_(g_nextObjectId++)
+{
     ++g_liveObjects;
     device_->Register(this);
     if (implicit) {
@@ -1899,20 +2053,23 @@ Child::Child(DeviceImpl* device, const char* kind, D3DPOOL pool, bool implicit)
     }
 }
 
-Child::~Child() {
+Child::~Child()
+{
     if (!forward_) {
         device_->Unregister(this);
         --g_liveObjects;
     }
 }
 
-ULONG Child::ChildAddRef() {
+ULONG Child::ChildAddRef()
+{
     if (forward_) return forward_->ChildAddRef();
     if (refs_++ == 0) device_->AddRef();
     return refs_;
 }
 
-ULONG Child::ChildRelease() {
+ULONG Child::ChildRelease()
+{
     if (forward_) return forward_->ChildRelease();
     if (refs_ == 0) return 0;
     const ULONG r = --refs_;
@@ -1924,26 +2081,30 @@ ULONG Child::ChildRelease() {
     return r;
 }
 
-HRESULT Child::ChildGetDevice(IDirect3DDevice9** device) {
+HRESULT Child::ChildGetDevice(IDirect3DDevice9** device)
+{
     if (!device) return D3DERR_INVALIDCALL;
     *device = device_;
     device_->AddRef();
     return D3D_OK;
 }
 
-HRESULT SurfaceImpl::GetContainer(REFIID riid, void** container) {
+HRESULT SurfaceImpl::GetContainer(REFIID riid, void** container)
+{
     if (!container) return D3DERR_INVALIDCALL;
     if (container_) return container_->QueryInterface(riid, container);
     return static_cast<IDirect3DDevice9*>(device_)->QueryInterface(riid, container);
 }
 
-HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
+{
     const HRESULT hr = LockImage(*image_, lockable_, locked, rect);
     if (SUCCEEDED(hr)) ++device_->stats().locks;
     return hr;
 }
 
-HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags) {
+HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags)
+{
     if (!data) return D3DERR_INVALIDCALL;
     *data = nullptr;
     if (offset > length_ || (size && size > length_ - offset)) return D3DERR_INVALIDCALL;
@@ -1966,7 +2127,8 @@ HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags) 
 
 // ---------------------------------------------------------------- drawing
 
-HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d) {
+HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d)
+{
     if (!inScene_ || recording_ || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count == 0 ||
         count > profile_.caps.MaxPrimitiveCount)
         return D3DERR_INVALIDCALL;
@@ -1985,7 +2147,8 @@ HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d
     return D3D_OK;
 }
 
-HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount) {
+HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
+{
     std::vector<UINT> used;
     if (state_.declaration) {
         for (const auto& e : state_.declaration->elements())
@@ -2014,7 +2177,8 @@ HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
     return D3D_OK;
 }
 
-void DeviceImpl::FinishDraw(DrawRecord&& d) {
+void DeviceImpl::FinishDraw(DrawRecord&& d)
+{
     FrameStats& s = stats();
     ++s.drawCalls;
     s.primitives += d.primitiveCount;
@@ -2025,7 +2189,8 @@ void DeviceImpl::FinishDraw(DrawRecord&& d) {
     recorder_.LogDraw(std::move(d));
 }
 
-void DeviceImpl::RunDraw(const DrawRecord& d) {
+void DeviceImpl::RunDraw(const DrawRecord& d)
+{
     DrawInputs in;
     in.draw = &d;
     in.rs = state_.rs.data();
@@ -2091,7 +2256,8 @@ void DeviceImpl::RunDraw(const DrawRecord& d) {
     backend_->Draw(in);
 }
 
-HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
+HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
+{
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2107,7 +2273,8 @@ HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 }
 
 HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
-                                         UINT startIndex, UINT count) {
+                                         UINT startIndex, UINT count)
+{
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2151,7 +2318,8 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
     return D3D_OK;
 }
 
-HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
+HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride)
+{
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2176,7 +2344,8 @@ HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
 
 HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
                                            const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
-                                           UINT stride) {
+                                           UINT stride)
+{
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2224,14 +2393,14 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
 // ---------------------------------------------------------------- StretchRect
 
 HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
+{
     SurfaceImpl* src = Own(source);
     SurfaceImpl* dst = Own(dest);
     if (!src || !dst || src->pool() != D3DPOOL_DEFAULT || dst->pool() != D3DPOOL_DEFAULT ||
         (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR))
         return D3DERR_INVALIDCALL;
-    if (dst->isTextureLevel() ? !(dst->usage() & D3DUSAGE_RENDERTARGET)
-                              : (dst->usage() & D3DUSAGE_DEPTHSTENCIL) != 0)
+    if (dst->isTextureLevel() ? !(dst->usage() & D3DUSAGE_RENDERTARGET) : (dst->usage() & D3DUSAGE_DEPTHSTENCIL) != 0)
         return D3DERR_INVALIDCALL;
     if (src->isTextureLevel() && !(src->usage() & D3DUSAGE_RENDERTARGET) &&
         !(profile_.caps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES))
@@ -2261,7 +2430,10 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     PixelRect from{a.format,
                    const_cast<std::uint8_t*>(a.bits.data()) + static_cast<std::size_t>(sr.top) * a.pitch +
                        static_cast<std::size_t>(sr.left) * (ai->bitsPerPixel / 8),
-                   a.pitch, sw, sh, nullptr};
+                   a.pitch,
+                   sw,
+                   sh,
+                   nullptr};
     if (!DecodePixels(from, in)) return D3DERR_INVALIDCALL;
     const bool blend = filter == D3DTEXF_LINEAR && (sw != dw || sh != dh);
     for (UINT y = 0; y < dh; ++y)
@@ -2271,7 +2443,10 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     PixelRect to{b.format,
                  b.bits.data() + static_cast<std::size_t>(dr.top) * b.pitch +
                      static_cast<std::size_t>(dr.left) * (bi->bitsPerPixel / 8),
-                 b.pitch, dw, dh, nullptr};
+                 b.pitch,
+                 dw,
+                 dh,
+                 nullptr};
     if (!EncodePixels(to, out)) return D3DERR_INVALIDCALL;
     b.Touched();
     Log(Op::StretchRect, src->id(), dst->id(), filter);
@@ -2280,7 +2455,8 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
 
 // ---------------------------------------------------------------- state blocks
 
-void FillMask(StateMask& m, D3DSTATEBLOCKTYPE type, const StateSet& s) {
+void FillMask(StateMask& m, D3DSTATEBLOCKTYPE type, const StateSet& s)
+{
     const bool all = type == D3DSBT_ALL;
     const bool pixel = all || type == D3DSBT_PIXELSTATE;
     const bool vertex = all || type == D3DSBT_VERTEXSTATE;
@@ -2331,7 +2507,8 @@ void FillMask(StateMask& m, D3DSTATEBLOCKTYPE type, const StateSet& s) {
 
 // Copies the masked states from one state record to another (capture), or
 // sends them to the device (apply).
-void CopyMasked(const StateMask& m, const StateSet& from, StateSet& to) {
+void CopyMasked(const StateMask& m, const StateSet& from, StateSet& to)
+{
     for (DWORD r = 0; r < kRenderStates; ++r)
         if (m.renderStates.test(r)) to.rs[r] = from.rs[r];
     for (int s = 0; s < kStages; ++s)
@@ -2379,7 +2556,8 @@ void CopyMasked(const StateMask& m, const StateSet& from, StateSet& to) {
     if (m.palette) to.palette = from.palette;
 }
 
-HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** out) {
+HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** out)
+{
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (recording_ || type < D3DSBT_ALL || type > D3DSBT_VERTEXSTATE) return D3DERR_INVALIDCALL;
@@ -2390,12 +2568,14 @@ HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock
     return D3D_OK;
 }
 
-void DeviceImpl::CaptureBlock(StateBlockImpl& block) {
+void DeviceImpl::CaptureBlock(StateBlockImpl& block)
+{
     CopyMasked(block.mask, state_, block.state);
     Log(Op::CaptureStateBlock, block.id());
 }
 
-void DeviceImpl::ApplyBlock(const StateBlockImpl& b) {
+void DeviceImpl::ApplyBlock(const StateBlockImpl& b)
+{
     const StateMask& m = b.mask;
     const StateSet& s = b.state;
     ++stats().stateBlockApplies;
@@ -2453,13 +2633,15 @@ void DeviceImpl::ApplyBlock(const StateBlockImpl& b) {
     if (m.palette && palettes_.count(s.palette)) SetCurrentTexturePalette(s.palette);
 }
 
-HRESULT StateBlockImpl::Capture() {
+HRESULT StateBlockImpl::Capture()
+{
     if (device_->recording()) return D3DERR_INVALIDCALL;
     device_->CaptureBlock(*this);
     return D3D_OK;
 }
 
-HRESULT StateBlockImpl::Apply() {
+HRESULT StateBlockImpl::Apply()
+{
     if (device_->recording()) return D3DERR_INVALIDCALL;
     device_->ApplyBlock(*this);
     return D3D_OK;
@@ -2470,30 +2652,36 @@ DeviceImpl* AsDevice(IDirect3DDevice9* device) { return dynamic_cast<DeviceImpl*
 }  // namespace
 
 IDirect3DDevice9* CreateRecordingDevice(IDirect3D9* d3d, const DeviceProfile& profile, D3DDEVTYPE type,
-                                        HWND focusWindow, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& pp) {
+                                        HWND focusWindow, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& pp)
+{
     return new DeviceImpl(d3d, profile, type, focusWindow, behaviorFlags, pp);
 }
 
-Recorder* GetRecorder(IDirect3DDevice9* device) {
+Recorder* GetRecorder(IDirect3DDevice9* device)
+{
     DeviceImpl* d = AsDevice(device);
     return d ? &d->recorder() : nullptr;
 }
 
-void LoseDevice(IDirect3DDevice9* device, unsigned lostChecks) {
+void LoseDevice(IDirect3DDevice9* device, unsigned lostChecks)
+{
     if (DeviceImpl* d = AsDevice(device)) d->LoseDevice(lostChecks);
 }
 
-std::vector<std::string> LiveObjects(IDirect3DDevice9* device) {
+std::vector<std::string> LiveObjects(IDirect3DDevice9* device)
+{
     DeviceImpl* d = AsDevice(device);
     return d ? d->LiveObjects() : std::vector<std::string>{};
 }
 
-std::uint32_t ObjectId(IUnknown* object) {
+std::uint32_t ObjectId(IUnknown* object)
+{
     if (auto* c = dynamic_cast<Child*>(object)) return c->id();
     return 0;
 }
 
-ShaderDescription DescribeShader(IUnknown* shader) {
+ShaderDescription DescribeShader(IUnknown* shader)
+{
     if (auto* v = dynamic_cast<VertexShaderImpl*>(shader)) return v->description();
     if (auto* p = dynamic_cast<PixelShaderImpl*>(shader)) return p->description();
     return {};
@@ -2501,61 +2689,102 @@ ShaderDescription DescribeShader(IUnknown* shader) {
 
 std::string ShaderSource(IUnknown* shader) { return DescribeShader(shader).source; }
 
-std::string BackendDescription(IDirect3DDevice9* device) {
+std::string BackendDescription(IDirect3DDevice9* device)
+{
     DeviceImpl* d = AsDevice(device);
     return d && d->backend() ? d->backend()->Describe() : "null";
 }
 
-BackendStats GetBackendStats(IDirect3DDevice9* device) {
+BackendStats GetBackendStats(IDirect3DDevice9* device)
+{
     DeviceImpl* d = AsDevice(device);
     return d && d->backend() ? d->backend()->Stats() : BackendStats{};
 }
 
-bool MakeBackendContextCurrent(IDirect3DDevice9* device) {
+bool MakeBackendContextCurrent(IDirect3DDevice9* device)
+{
     DeviceImpl* d = AsDevice(device);
     if (!d || !d->backend()) return false;
     d->backend()->MakeCurrent();
     return true;
 }
 
-CursorState GetCursorState(IDirect3DDevice9* device) {
+CursorState GetCursorState(IDirect3DDevice9* device)
+{
     DeviceImpl* d = AsDevice(device);
     return d ? d->cursor() : CursorState{};
 }
 
-const char* OpName(Op op) {
-    static const char* const names[] = {
-        "SetRenderState", "SetTextureStageState", "SetSamplerState", "SetTransform", "MultiplyTransform",
-        "SetTexture", "SetMaterial", "SetLight", "LightEnable", "SetClipPlane", "SetViewport", "SetScissorRect",
-        "SetFVF", "SetVertexDeclaration", "SetVertexShader", "SetPixelShader", "SetVertexShaderConstantF",
-        "SetPixelShaderConstantF", "SetStreamSource", "SetStreamSourceFreq", "SetIndices", "SetRenderTarget",
-        "SetDepthStencilSurface", "SetPaletteEntries", "SetCurrentTexturePalette", "SetSoftwareVertexProcessing",
-        "SetGammaRamp", "SetCursorProperties", "SetCursorPosition", "ShowCursor", "BeginScene", "EndScene",
-        "Clear", "ColorFill", "StretchRect", "Draw", "Present", "Reset", "EvictManagedResources",
-        "ApplyStateBlock", "CaptureStateBlock"};
+const char* OpName(Op op)
+{
+    static const char* const names[] = {"SetRenderState",
+                                        "SetTextureStageState",
+                                        "SetSamplerState",
+                                        "SetTransform",
+                                        "MultiplyTransform",
+                                        "SetTexture",
+                                        "SetMaterial",
+                                        "SetLight",
+                                        "LightEnable",
+                                        "SetClipPlane",
+                                        "SetViewport",
+                                        "SetScissorRect",
+                                        "SetFVF",
+                                        "SetVertexDeclaration",
+                                        "SetVertexShader",
+                                        "SetPixelShader",
+                                        "SetVertexShaderConstantF",
+                                        "SetPixelShaderConstantF",
+                                        "SetStreamSource",
+                                        "SetStreamSourceFreq",
+                                        "SetIndices",
+                                        "SetRenderTarget",
+                                        "SetDepthStencilSurface",
+                                        "SetPaletteEntries",
+                                        "SetCurrentTexturePalette",
+                                        "SetSoftwareVertexProcessing",
+                                        "SetGammaRamp",
+                                        "SetCursorProperties",
+                                        "SetCursorPosition",
+                                        "ShowCursor",
+                                        "BeginScene",
+                                        "EndScene",
+                                        "Clear",
+                                        "ColorFill",
+                                        "StretchRect",
+                                        "Draw",
+                                        "Present",
+                                        "Reset",
+                                        "EvictManagedResources",
+                                        "ApplyStateBlock",
+                                        "CaptureStateBlock"};
     const auto i = static_cast<std::size_t>(op);
     return i < std::size(names) ? names[i] : "?";
 }
 
 namespace internal {
 
-std::uint64_t NextBackendKey() {
+std::uint64_t NextBackendKey()
+{
     static std::atomic<std::uint64_t> next{1};
     return next++;
 }
 
-Image::Image(D3DFORMAT f, UINT w, UINT h) : format(f), width(w), height(h), key(NextBackendKey()), ownerKey(key) {
+Image::Image(D3DFORMAT f, UINT w, UINT h) : format(f), width(w), height(h), key(NextBackendKey()), ownerKey(key)
+{
     const FormatInfo* info = GetFormatInfo(f);
     pitch = info->blockBytes ? RowPitch(f, w) : w * (info->bitsPerPixel / 8);
     rows = RowCount(f, h);
     bits.assign(static_cast<std::size_t>(pitch) * rows, 0);
 }
 
-Image::~Image() {
+Image::~Image()
+{
     if (backend) backend->ForgetImage(*this);
 }
 
-bool AccessSurface(IDirect3DSurface9* surface, SurfaceAccess& out) {
+bool AccessSurface(IDirect3DSurface9* surface, SurfaceAccess& out)
+{
     auto* s = dynamic_cast<SurfaceImpl*>(surface);
     if (!s) return false;
     Image* img = s->image();

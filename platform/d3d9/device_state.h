@@ -15,9 +15,9 @@ namespace d3d9sim::internal {
 constexpr int kRenderStates = 256;
 constexpr int kStages = 8;
 constexpr int kStageStates = 33;
-constexpr int kSamplers = 21;      // 0..15, the displacement map sampler, vertex samplers 0..3
+constexpr int kSamplers = 21;  // 0..15, the displacement map sampler, vertex samplers 0..3
 constexpr int kSamplerStates = 14;
-constexpr int kTransforms = 512;   // indexed by D3DTRANSFORMSTATETYPE
+constexpr int kTransforms = 512;  // indexed by D3DTRANSFORMSTATETYPE
 constexpr int kVertexConstants = 256;
 constexpr int kPixelConstants = 224;
 constexpr int kStreams = 16;

@@ -10,7 +10,6 @@
 #include "d3d9/pixel_format.h"
 #include "d3d9/sim_internal.h"
 
-
 namespace d3d9sim {
 
 namespace internal {
@@ -23,12 +22,14 @@ namespace {
 
 std::mutex g_profileMutex;
 
-DeviceProfile& ProfileStorage() {
+DeviceProfile& ProfileStorage()
+{
     static DeviceProfile profile = DeviceProfile::Default();
     return profile;
 }
 
-std::vector<D3DDISPLAYMODE> StandardModes(bool withHighColour) {
+std::vector<D3DDISPLAYMODE> StandardModes(bool withHighColour)
+{
     std::vector<D3DDISPLAYMODE> modes;
     const UINT sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
     const D3DFORMAT formats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
@@ -40,23 +41,27 @@ std::vector<D3DDISPLAYMODE> StandardModes(bool withHighColour) {
     return modes;
 }
 
-bool IsDepthFormat(D3DFORMAT f) {
+bool IsDepthFormat(D3DFORMAT f)
+{
     const FormatInfo* info = GetFormatInfo(f);
     return info && info->depth;
 }
 
-bool IsDisplayFormat(D3DFORMAT f) {
+bool IsDisplayFormat(D3DFORMAT f)
+{
     return f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5 || f == D3DFMT_A2R10G10B10;
 }
 
-bool IsFloatFormat(D3DFORMAT f) {
+bool IsFloatFormat(D3DFORMAT f)
+{
     return f == D3DFMT_R16F || f == D3DFMT_G16R16F || f == D3DFMT_A16B16G16R16F || f == D3DFMT_R32F ||
            f == D3DFMT_G32R32F || f == D3DFMT_A32B32G32R32F;
 }
 
 }  // namespace
 
-DeviceProfile DeviceProfile::Default() {
+DeviceProfile DeviceProfile::Default()
+{
     DeviceProfile p;
     p.modes = StandardModes(true);
     D3DCAPS9& c = p.caps;
@@ -75,19 +80,17 @@ DeviceProfile DeviceProfile::Default() {
                 D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_PUREDEVICE;
     c.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
                           D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_CLIPTLVERTS | D3DPMISCCAPS_TSSARGTEMP |
-                          D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_INDEPENDENTWRITEMASKS |
-                          D3DPMISCCAPS_PERSTAGECONSTANT | D3DPMISCCAPS_FOGANDSPECULARALPHA |
-                          D3DPMISCCAPS_SEPARATEALPHABLEND;
-    c.RasterCaps = D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX |
-                   D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_FOGRANGE |
-                   D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_ZFOG |
-                   D3DPRASTERCAPS_COLORPERSPECTIVE | D3DPRASTERCAPS_SCISSORTEST |
-                   D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
+                          D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_INDEPENDENTWRITEMASKS | D3DPMISCCAPS_PERSTAGECONSTANT |
+                          D3DPMISCCAPS_FOGANDSPECULARALPHA | D3DPMISCCAPS_SEPARATEALPHABLEND;
+    c.RasterCaps = D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
+                   D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_ANISOTROPY |
+                   D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_COLORPERSPECTIVE |
+                   D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
                    D3DPRASTERCAPS_MULTISAMPLE_TOGGLE;
     c.ZCmpCaps = c.AlphaCmpCaps = 0xFF;
     c.SrcBlendCaps = c.DestBlendCaps = 0x3FFF;
-    c.ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
-                  D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_FOGGOURAUD;
+    c.ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND |
+                  D3DPSHADECAPS_FOGGOURAUD;
     c.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA |
                     D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_CUBEMAP |
                     D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP |
@@ -128,11 +131,11 @@ DeviceProfile DeviceProfile::Default() {
     c.PixelShader1xMaxValue = 8.0f;
     c.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     c.NumberOfAdaptersInGroup = 1;
-    c.DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N | D3DDTCAPS_SHORT4N |
-                  D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
+    c.DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N | D3DDTCAPS_SHORT4N | D3DDTCAPS_FLOAT16_2 |
+                  D3DDTCAPS_FLOAT16_4;
     c.NumSimultaneousRTs = 4;
-    c.StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
-                              D3DPTFILTERCAPS_MAGFLINEAR;
+    c.StretchRectFilterCaps =
+        D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     c.VS20Caps = {D3DVS20CAPS_PREDICATION, 24, 16, 4};
     c.PS20Caps = {0, 0, 12, 0, 96};
     c.MaxVShaderInstructionsExecuted = 65535;
@@ -140,7 +143,8 @@ DeviceProfile DeviceProfile::Default() {
     return p;
 }
 
-DeviceProfile DeviceProfile::NoHardwareTnL() {
+DeviceProfile DeviceProfile::NoHardwareTnL()
+{
     DeviceProfile p = Default();
     p.description = "Recording Direct3D 9 device without hardware transform and lighting";
     D3DCAPS9& c = p.caps;
@@ -155,7 +159,8 @@ DeviceProfile DeviceProfile::NoHardwareTnL() {
     return p;
 }
 
-DeviceProfile DeviceProfile::NoAutoMipmaps() {
+DeviceProfile DeviceProfile::NoAutoMipmaps()
+{
     DeviceProfile p = Default();
     p.description = "Recording Direct3D 9 device without automatic mip maps";
     p.caps.Caps2 &= ~D3DCAPS2_CANAUTOGENMIPMAP;
@@ -163,14 +168,15 @@ DeviceProfile DeviceProfile::NoAutoMipmaps() {
     return p;
 }
 
-DeviceProfile DeviceProfile::SmallCaps() {
+DeviceProfile DeviceProfile::SmallCaps()
+{
     DeviceProfile p = Default();
     p.description = "Recording Direct3D 9 device with small capabilities";
     p.deviceId = 0x0110;
     p.modes = StandardModes(true);
     D3DCAPS9& c = p.caps;
-    c.Caps2 &= ~(D3DCAPS2_FULLSCREENGAMMA | D3DCAPS2_CANCALIBRATEGAMMA | D3DCAPS2_CANAUTOGENMIPMAP |
-                 D3DCAPS2_DYNAMICTEXTURES);
+    c.Caps2 &=
+        ~(D3DCAPS2_FULLSCREENGAMMA | D3DCAPS2_CANCALIBRATEGAMMA | D3DCAPS2_CANAUTOGENMIPMAP | D3DCAPS2_DYNAMICTEXTURES);
     c.DevCaps &= ~D3DDEVCAPS_PUREDEVICE;
     c.PrimitiveMiscCaps &= ~(D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_SEPARATEALPHABLEND |
                              D3DPMISCCAPS_TSSARGTEMP | D3DPMISCCAPS_PERSTAGECONSTANT);
@@ -204,7 +210,8 @@ DeviceProfile DeviceProfile::SmallCaps() {
     return p;
 }
 
-void SetDeviceProfile(const DeviceProfile& profile) {
+void SetDeviceProfile(const DeviceProfile& profile)
+{
     std::lock_guard<std::mutex> lock(g_profileMutex);
     ProfileStorage() = profile;
 }
@@ -218,19 +225,22 @@ public:
     explicit Direct3D(const DeviceProfile& profile) : profile_(profile) { ++internal::g_liveObjects; }
     ~Direct3D() { --internal::g_liveObjects; }
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
         return internal::QueryAs(static_cast<IDirect3D9*>(this), riid, object, {&IID_IUnknown, &IID_IDirect3D9});
     }
 
     UINT GetAdapterCount() override { return static_cast<UINT>(1 + profile_.moreAdapters.size()); }
 
     // The profile of an adapter ordinal, null for none.
-    const DeviceProfile* Adapter(UINT adapter) const {
+    const DeviceProfile* Adapter(UINT adapter) const
+    {
         if (adapter == 0) return &profile_;
         return adapter <= profile_.moreAdapters.size() ? &profile_.moreAdapters[adapter - 1] : nullptr;
     }
 
-    HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) override {
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p || !id) return D3DERR_INVALIDCALL;
         std::memset(id, 0, sizeof(*id));
@@ -244,14 +254,16 @@ public:
         return D3D_OK;
     }
 
-    UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
+    UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p) return 0;
         return static_cast<UINT>(std::count_if(p->modes.begin(), p->modes.end(),
                                                [&](const D3DDISPLAYMODE& m) { return m.Format == format; }));
     }
 
-    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override {
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p || !out) return D3DERR_INVALIDCALL;
         UINT i = 0;
@@ -265,30 +277,33 @@ public:
         return D3DERR_INVALIDCALL;
     }
 
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p || !mode) return D3DERR_INVALIDCALL;
         *mode = p->desktop;
         return D3D_OK;
     }
 
-    bool DeviceTypeOk(UINT adapter, D3DDEVTYPE type) const {
+    bool DeviceTypeOk(UINT adapter, D3DDEVTYPE type) const
+    {
         const DeviceProfile* p = Adapter(adapter);
         return p && (type == D3DDEVTYPE_HAL || (type == D3DDEVTYPE_REF && p->refDevice));
     }
 
-    static bool HasModes(const DeviceProfile& p, D3DFORMAT f) {
+    static bool HasModes(const DeviceProfile& p, D3DFORMAT f)
+    {
         return std::any_of(p.modes.begin(), p.modes.end(), [&](const D3DDISPLAYMODE& m) { return m.Format == f; });
     }
 
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
-                            BOOL windowed) override {
+                            BOOL windowed) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
         if (!IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-        if (windowed ? adapterFormat != p->desktop.Format : !HasModes(*p, adapterFormat))
-            return D3DERR_NOTAVAILABLE;
+        if (windowed ? adapterFormat != p->desktop.Format : !HasModes(*p, adapterFormat)) return D3DERR_NOTAVAILABLE;
         if (backBufferFormat == D3DFMT_UNKNOWN) return windowed ? D3D_OK : D3DERR_INVALIDCALL;
         const bool match = backBufferFormat == adapterFormat ||
                            (adapterFormat == D3DFMT_X8R8G8B8 && backBufferFormat == D3DFMT_A8R8G8B8) ||
@@ -296,37 +311,50 @@ public:
         return match ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
-    static bool TextureFormatOk(const DeviceProfile* p, D3DFORMAT f) {
+    static bool TextureFormatOk(const DeviceProfile* p, D3DFORMAT f)
+    {
         for (D3DFORMAT refused : p->refusedTextureFormats)
             if (refused == f) return false;
         switch (f) {
-        case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_A8L8:
-        case D3DFMT_V8U8: case D3DFMT_Q8W8V8U8: case D3DFMT_X4R4G4B4:
-            return true;
-        case D3DFMT_DXT1: case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5:
-            return p->dxtTextures;
-        case D3DFMT_P8:
-            return p->paletteTextures;
-        default:
-            return IsFloatFormat(f) && p->floatRenderTargets;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_A4R4G4B4:
+        case D3DFMT_A8:
+        case D3DFMT_L8:
+        case D3DFMT_A8L8:
+        case D3DFMT_V8U8:
+        case D3DFMT_Q8W8V8U8:
+        case D3DFMT_X4R4G4B4: return true;
+        case D3DFMT_DXT1:
+        case D3DFMT_DXT2:
+        case D3DFMT_DXT3:
+        case D3DFMT_DXT4:
+        case D3DFMT_DXT5: return p->dxtTextures;
+        case D3DFMT_P8: return p->paletteTextures;
+        default: return IsFloatFormat(f) && p->floatRenderTargets;
         }
     }
 
-    static bool RenderTargetFormatOk(const DeviceProfile* p, D3DFORMAT f) {
+    static bool RenderTargetFormatOk(const DeviceProfile* p, D3DFORMAT f)
+    {
         switch (f) {
-        case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-            return true;
-        default:
-            return IsFloatFormat(f) && p->floatRenderTargets;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5: return true;
+        default: return IsFloatFormat(f) && p->floatRenderTargets;
         }
     }
 
     static bool DepthFormatOk(D3DFORMAT f) { return f == D3DFMT_D16 || f == D3DFMT_D24S8 || f == D3DFMT_D24X8; }
 
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                              D3DRESOURCETYPE resourceType, D3DFORMAT f) override {
+                              D3DRESOURCETYPE resourceType, D3DFORMAT f) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
@@ -363,7 +391,8 @@ public:
     }
 
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL,
-                                       D3DMULTISAMPLE_TYPE ms, DWORD* quality) override {
+                                       D3DMULTISAMPLE_TYPE ms, DWORD* quality) override
+    {
         if (quality) *quality = 0;
         const DeviceProfile* p = Adapter(adapter);
         if (!p || ms > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
@@ -379,14 +408,14 @@ public:
             if (quality) *quality = p->maxMultiSampleQuality;
             return D3D_OK;
         }
-        if (ms > p->maxMultiSampleType || (ms != 2 && ms != 4 && ms != 8 && ms != 16))
-            return D3DERR_NOTAVAILABLE;
+        if (ms > p->maxMultiSampleType || (ms != 2 && ms != 4 && ms != 8 && ms != 16)) return D3DERR_NOTAVAILABLE;
         if (quality) *quality = 1;
         return D3D_OK;
     }
 
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT rtFormat,
-                                   D3DFORMAT dsFormat) override {
+                                   D3DFORMAT dsFormat) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type) || !IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
@@ -396,8 +425,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
-                                        D3DFORMAT target) override {
+    HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source, D3DFORMAT target) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
@@ -410,7 +439,8 @@ public:
         return D3D_OK;
     }
 
-    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p || !caps) return D3DERR_INVALIDCALL;
         if (!DeviceTypeOk(adapter, type)) return D3DERR_NOTAVAILABLE;
@@ -421,12 +451,14 @@ public:
         return D3D_OK;
     }
 
-    HMONITOR GetAdapterMonitor(UINT adapter) override {
+    HMONITOR GetAdapterMonitor(UINT adapter) override
+    {
         return Adapter(adapter) ? reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(adapter + 1)) : nullptr;
     }
 
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
-                         D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** out) override {
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags, D3DPRESENT_PARAMETERS* pp,
+                         IDirect3DDevice9** out) override
+    {
         if (out) *out = nullptr;
         const DeviceProfile* p = Adapter(adapter);
         if (!p || !out || !pp) return D3DERR_INVALIDCALL;
@@ -453,7 +485,8 @@ public:
 
     // Checks and completes present parameters for creation or reset (the
     // runtime writes the chosen size, format and count back).
-    HRESULT ValidatePresentParameters(D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter) {
+    HRESULT ValidatePresentParameters(D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter)
+    {
         const DeviceProfile* p = Adapter(adapter);
         if (!p) return D3DERR_INVALIDCALL;
         if (pp.SwapEffect < D3DSWAPEFFECT_DISCARD || pp.SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
@@ -498,14 +531,16 @@ private:
 }  // namespace
 
 namespace internal {
-HRESULT ValidatePresentParameters(IDirect3D9* d3d, D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter) {
+HRESULT ValidatePresentParameters(IDirect3D9* d3d, D3DPRESENT_PARAMETERS& pp, D3DDEVTYPE type, UINT adapter)
+{
     return static_cast<Direct3D*>(d3d)->ValidatePresentParameters(pp, type, adapter);
 }
 }  // namespace internal
 
 }  // namespace d3d9sim
 
-IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+IDirect3D9* Direct3DCreate9(UINT sdkVersion)
+{
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     d3d9sim::DeviceProfile profile;
     {

@@ -15,14 +15,16 @@
 namespace d3d9sim::internal {
 namespace {
 
-void InitialiseOnce() {
+void InitialiseOnce()
+{
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
 // "TEXCOORD3" -> "vTexCoord3", "COLOR0" -> "vDiffuse", ... ; empty when the
 // backend has no varying for the semantic.
-std::string VaryingFor(std::string semantic) {
+std::string VaryingFor(std::string semantic)
+{
     for (char& c : semantic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::size_t digits = semantic.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
@@ -44,7 +46,8 @@ struct SpvcContext {
 }  // namespace
 
 CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
-                                           const std::string& entry) {
+                                           const std::string& entry)
+{
     InitialiseOnce();
     CompiledPixelShader out;
     std::string preamble;
@@ -137,7 +140,10 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
             replacement = "const " + type + " " + name + " = " + type + "(0.0);";
         } else {
             const bool scalar = varying == "vFog";
-            const std::string swizzle = scalar || type == "vec4" ? "" : type == "float" ? ".x" : type == "vec2" ? ".xy" : ".xyz";
+            const std::string swizzle = scalar || type == "vec4" ? ""
+                                        : type == "float"        ? ".x"
+                                        : type == "vec2"         ? ".xy"
+                                                                 : ".xyz";
             replacement = std::string("in ") + (scalar ? "float " : "vec4 ") + varying + ";\n#define " + name + " " +
                           (scalar && type != "float" ? type + "(" + varying + ")" : varying + swizzle);
         }

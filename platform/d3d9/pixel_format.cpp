@@ -55,7 +55,8 @@ const FormatInfo kFormats[] = {
 };
 
 // n-bit channel to 8 bits by replicating the top bits into the bottom.
-inline std::uint8_t Expand(unsigned v, unsigned bits) {
+inline std::uint8_t Expand(unsigned v, unsigned bits)
+{
     switch (bits) {
     case 1: return v ? 255 : 0;
     case 4: return static_cast<std::uint8_t>(v * 17);
@@ -66,23 +67,27 @@ inline std::uint8_t Expand(unsigned v, unsigned bits) {
 }
 
 // 8 bits to n bits, rounded to nearest.
-inline unsigned Reduce(std::uint8_t v, unsigned bits) {
+inline unsigned Reduce(std::uint8_t v, unsigned bits)
+{
     const unsigned max = (1u << bits) - 1;
     return (v * max + 127) / 255;
 }
 
-inline std::uint8_t Luminance(const Rgba8& c) {
+inline std::uint8_t Luminance(const Rgba8& c)
+{
     const unsigned l = (2125u * c.r + 7154u * c.g + 721u * c.b + 5000u) / 10000u;
     return static_cast<std::uint8_t>(std::min(l, 255u));
 }
 
 inline std::uint16_t Load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline void Store16(std::uint8_t* p, unsigned v) {
+inline void Store16(std::uint8_t* p, unsigned v)
+{
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-int NearestPaletteIndex(const PALETTEENTRY* palette, const Rgba8& c) {
+int NearestPaletteIndex(const PALETTEENTRY* palette, const Rgba8& c)
+{
     int best = 0;
     long bestDistance = -1;
     for (int i = 0; i < 256; ++i) {
@@ -98,7 +103,8 @@ int NearestPaletteIndex(const PALETTEENTRY* palette, const Rgba8& c) {
     return best;
 }
 
-Rgba8 DecodeOne(D3DFORMAT format, const std::uint8_t* p, const PALETTEENTRY* palette) {
+Rgba8 DecodeOne(D3DFORMAT format, const std::uint8_t* p, const PALETTEENTRY* palette)
+{
     switch (format) {
     case D3DFMT_A8R8G8B8: return {p[2], p[1], p[0], p[3]};
     case D3DFMT_X8R8G8B8:
@@ -134,37 +140,49 @@ Rgba8 DecodeOne(D3DFORMAT format, const std::uint8_t* p, const PALETTEENTRY* pal
     }
 }
 
-void EncodeOne(D3DFORMAT format, std::uint8_t* p, const Rgba8& c, const PALETTEENTRY* palette) {
+void EncodeOne(D3DFORMAT format, std::uint8_t* p, const Rgba8& c, const PALETTEENTRY* palette)
+{
     switch (format) {
-    case D3DFMT_A8R8G8B8: p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a; break;
-    case D3DFMT_X8R8G8B8: p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = 255; break;
-    case D3DFMT_R8G8B8: p[0] = c.b; p[1] = c.g; p[2] = c.r; break;
-    case D3DFMT_R5G6B5: Store16(p, (Reduce(c.r, 5) << 11) | (Reduce(c.g, 6) << 5) | Reduce(c.b, 5)); break;
-    case D3DFMT_X1R5G5B5:
-        Store16(p, 0x8000 | (Reduce(c.r, 5) << 10) | (Reduce(c.g, 5) << 5) | Reduce(c.b, 5));
+    case D3DFMT_A8R8G8B8:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        p[3] = c.a;
         break;
+    case D3DFMT_X8R8G8B8:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        p[3] = 255;
+        break;
+    case D3DFMT_R8G8B8:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        break;
+    case D3DFMT_R5G6B5: Store16(p, (Reduce(c.r, 5) << 11) | (Reduce(c.g, 6) << 5) | Reduce(c.b, 5)); break;
+    case D3DFMT_X1R5G5B5: Store16(p, 0x8000 | (Reduce(c.r, 5) << 10) | (Reduce(c.g, 5) << 5) | Reduce(c.b, 5)); break;
     case D3DFMT_A1R5G5B5:
-        Store16(p, ((c.a >= 128 ? 1u : 0u) << 15) | (Reduce(c.r, 5) << 10) | (Reduce(c.g, 5) << 5) |
-                       Reduce(c.b, 5));
+        Store16(p, ((c.a >= 128 ? 1u : 0u) << 15) | (Reduce(c.r, 5) << 10) | (Reduce(c.g, 5) << 5) | Reduce(c.b, 5));
         break;
     case D3DFMT_A4R4G4B4:
         Store16(p, (Reduce(c.a, 4) << 12) | (Reduce(c.r, 4) << 8) | (Reduce(c.g, 4) << 4) | Reduce(c.b, 4));
         break;
-    case D3DFMT_X4R4G4B4:
-        Store16(p, 0xF000 | (Reduce(c.r, 4) << 8) | (Reduce(c.g, 4) << 4) | Reduce(c.b, 4));
-        break;
+    case D3DFMT_X4R4G4B4: Store16(p, 0xF000 | (Reduce(c.r, 4) << 8) | (Reduce(c.g, 4) << 4) | Reduce(c.b, 4)); break;
     case D3DFMT_A8: p[0] = c.a; break;
     case D3DFMT_L8: p[0] = Luminance(c); break;
-    case D3DFMT_A8L8: p[0] = Luminance(c); p[1] = c.a; break;
-    case D3DFMT_A4L4:
-        p[0] = static_cast<std::uint8_t>((Reduce(c.a, 4) << 4) | Reduce(Luminance(c), 4));
+    case D3DFMT_A8L8:
+        p[0] = Luminance(c);
+        p[1] = c.a;
         break;
+    case D3DFMT_A4L4: p[0] = static_cast<std::uint8_t>((Reduce(c.a, 4) << 4) | Reduce(Luminance(c), 4)); break;
     case D3DFMT_P8: p[0] = static_cast<std::uint8_t>(NearestPaletteIndex(palette, c)); break;
     default: break;
     }
 }
 
-int SquishFlags(D3DFORMAT format) {
+int SquishFlags(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_DXT1: return squish::kDxt1;
     case D3DFMT_DXT2:
@@ -177,29 +195,31 @@ bool IsPremultiplied(D3DFORMAT format) { return format == D3DFMT_DXT2 || format 
 
 }  // namespace
 
-const FormatInfo* GetFormatInfo(D3DFORMAT format) {
+const FormatInfo* GetFormatInfo(D3DFORMAT format)
+{
     for (const auto& f : kFormats)
         if (f.format == format) return &f;
     return nullptr;
 }
 
-bool IsBlockFormat(D3DFORMAT format) {
+bool IsBlockFormat(D3DFORMAT format)
+{
     const FormatInfo* f = GetFormatInfo(format);
     return f && f->blockBytes != 0;
 }
 
-UINT RowPitch(D3DFORMAT format, UINT width) {
+UINT RowPitch(D3DFORMAT format, UINT width)
+{
     const FormatInfo* f = GetFormatInfo(format);
     if (!f) return 0;
     if (f->blockBytes) return std::max(1u, (width + 3) / 4) * f->blockBytes;
     return width * (f->bitsPerPixel / 8);
 }
 
-UINT RowCount(D3DFORMAT format, UINT height) {
-    return IsBlockFormat(format) ? std::max(1u, (height + 3) / 4) : height;
-}
+UINT RowCount(D3DFORMAT format, UINT height) { return IsBlockFormat(format) ? std::max(1u, (height + 3) / 4) : height; }
 
-bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out) {
+bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out)
+{
     const FormatInfo* f = GetFormatInfo(s.format);
     if (!f || !f->convertible) return false;
     if (s.format == D3DFMT_P8 && !s.palette) return false;
@@ -242,7 +262,8 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out) {
     return true;
 }
 
-bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in) {
+bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in)
+{
     const FormatInfo* f = GetFormatInfo(t.format);
     if (!f || !f->convertible) return false;
     if (t.format == D3DFMT_P8 && !t.palette) return false;
@@ -269,7 +290,10 @@ bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in) {
                             c.g = static_cast<std::uint8_t>((c.g * c.a + 127) / 255);
                             c.b = static_cast<std::uint8_t>((c.b * c.a + 127) / 255);
                         }
-                        q[0] = c.r; q[1] = c.g; q[2] = c.b; q[3] = c.a;
+                        q[0] = c.r;
+                        q[1] = c.g;
+                        q[2] = c.b;
+                        q[3] = c.a;
                     }
                 squish::CompressMasked(rgba, mask, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
             }
@@ -286,14 +310,16 @@ bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in) {
     return true;
 }
 
-Rgba8 FromD3DColor(D3DCOLOR color) {
+Rgba8 FromD3DColor(D3DCOLOR color)
+{
     return {static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8),
             static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 24)};
 }
 
-D3DCOLOR ToD3DColor(Rgba8 c) {
-    return (static_cast<D3DCOLOR>(c.a) << 24) | (static_cast<D3DCOLOR>(c.r) << 16) |
-           (static_cast<D3DCOLOR>(c.g) << 8) | c.b;
+D3DCOLOR ToD3DColor(Rgba8 c)
+{
+    return (static_cast<D3DCOLOR>(c.a) << 24) | (static_cast<D3DCOLOR>(c.r) << 16) | (static_cast<D3DCOLOR>(c.g) << 8) |
+           c.b;
 }
 
 }  // namespace d3d9sim

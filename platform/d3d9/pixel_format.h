@@ -14,10 +14,10 @@ namespace d3d9sim {
 
 struct FormatInfo {
     D3DFORMAT format;
-    UINT bitsPerPixel;   // for block formats: bits per pixel of the block average
-    UINT blockBytes;     // 8 or 16 for 4 x 4 block formats, 0 otherwise
-    bool depth;          // depth-stencil format
-    bool convertible;    // DecodePixels / EncodePixels handle it
+    UINT bitsPerPixel;  // for block formats: bits per pixel of the block average
+    UINT blockBytes;    // 8 or 16 for 4 x 4 block formats, 0 otherwise
+    bool depth;         // depth-stencil format
+    bool convertible;   // DecodePixels / EncodePixels handle it
 };
 
 // Null for formats the device does not know.
@@ -54,12 +54,14 @@ bool EncodePixels(const PixelRect& target, const std::vector<Rgba8>& in);
 // Samples of an image of sw x sh pixels (row by row) for the pixel (x, y) of
 // its scaling to dw x dh: the nearest pixel, and the bilinear blend of the
 // four pixels around the destination pixel's centre.
-inline Rgba8 SampleNearest(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, UINT x, UINT y) {
+inline Rgba8 SampleNearest(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, UINT x, UINT y)
+{
     const UINT px = static_cast<UINT>((2ull * x + 1) * sw / (2ull * dw));
     const UINT py = static_cast<UINT>((2ull * y + 1) * sh / (2ull * dh));
     return in[static_cast<std::size_t>(py) * sw + px];
 }
-inline Rgba8 SampleBilinear(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, UINT x, UINT y) {
+inline Rgba8 SampleBilinear(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, UINT x, UINT y)
+{
     const float fx = std::max(0.0f, (x + 0.5f) * sw / dw - 0.5f);
     const float fy = std::max(0.0f, (y + 0.5f) * sh / dh - 0.5f);
     const UINT x0 = std::min(static_cast<UINT>(fx), sw - 1), y0 = std::min(static_cast<UINT>(fy), sh - 1);

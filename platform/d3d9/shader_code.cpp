@@ -18,7 +18,8 @@ struct ParseDataFree {
 };
 using ParseData = std::unique_ptr<const MOJOSHADER_parseData, ParseDataFree>;
 
-std::string Messages(const MOJOSHADER_parseData& d) {
+std::string Messages(const MOJOSHADER_parseData& d)
+{
     std::string text;
     for (int i = 0; i < d.error_count; ++i) {
         const MOJOSHADER_error& e = d.errors[i];
@@ -29,22 +30,24 @@ std::string Messages(const MOJOSHADER_parseData& d) {
     return text;
 }
 
-ParseData Parse(const char* profile, const DWORD* code, std::size_t tokens) {
+ParseData Parse(const char* profile, const DWORD* code, std::size_t tokens)
+{
     return ParseData(MOJOSHADER_parse(profile, "main", reinterpret_cast<const unsigned char*>(code),
-                                      static_cast<unsigned>(tokens * sizeof(DWORD)), nullptr, 0, nullptr, 0,
-                                      nullptr, nullptr, nullptr));
+                                      static_cast<unsigned>(tokens * sizeof(DWORD)), nullptr, 0, nullptr, 0, nullptr,
+                                      nullptr, nullptr));
 }
 
 }  // namespace
 
 std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
-                                      std::string* errors) {
+                                      std::string* errors)
+{
     std::vector<MOJOSHADER_preprocessorDefine> defines;
     defines.reserve(macros.size());
     for (const auto& m : macros) defines.push_back({m.name.c_str(), m.value.c_str()});
-    const ParseData d(MOJOSHADER_assemble(nullptr, text.data(), static_cast<unsigned>(text.size()), nullptr, 0,
-                                          nullptr, 0, defines.data(), static_cast<unsigned>(defines.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr));
+    const ParseData d(MOJOSHADER_assemble(nullptr, text.data(), static_cast<unsigned>(text.size()), nullptr, 0, nullptr,
+                                          0, defines.data(), static_cast<unsigned>(defines.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr));
     if (d->error_count > 0 || !d->output || d->output_len < 8 || d->output_len % 4 != 0) {
         if (errors) *errors = d->error_count ? Messages(*d) : "error: the assembler produced no code\n";
         return {};
@@ -54,25 +57,31 @@ std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector
     return code;
 }
 
-ShaderLimits LimitsFor(DWORD version, const D3DCAPS9& caps) {
+ShaderLimits LimitsFor(DWORD version, const D3DCAPS9& caps)
+{
     const bool vertex = (version & 0xFFFF0000u) == 0xFFFE0000u;
     const DWORD major = D3DSHADER_VERSION_MAJOR(version), minor = D3DSHADER_VERSION_MINOR(version);
     ShaderLimits l;
     if (vertex) {
         l.floatConstants = major >= 3 ? 256u : std::max<unsigned>(96, caps.MaxVertexShaderConst);
-        l.instructions = major == 1 ? 128 : major == 2 ? (minor == 0 ? 256 : std::max<unsigned>(256, caps.MaxVertexShader30InstructionSlots)) : std::max<unsigned>(512, caps.MaxVertexShader30InstructionSlots);
+        l.instructions = major == 1 ? 128
+                         : major == 2
+                             ? (minor == 0 ? 256 : std::max<unsigned>(256, caps.MaxVertexShader30InstructionSlots))
+                             : std::max<unsigned>(512, caps.MaxVertexShader30InstructionSlots);
     } else {
         l.floatConstants = major >= 3 ? 224 : major == 2 ? 32 : 8;
         // Texture and arithmetic instructions together.
-        l.instructions = major == 1 ? (minor >= 4 ? 28 : 12)
-                         : major == 2
-                             ? (minor == 0 ? 96 : std::max<unsigned>(96, static_cast<unsigned>(caps.PS20Caps.NumInstructionSlots)))
-                             : std::max<unsigned>(512, caps.MaxPixelShader30InstructionSlots);
+        l.instructions =
+            major == 1 ? (minor >= 4 ? 28 : 12)
+            : major == 2
+                ? (minor == 0 ? 96 : std::max<unsigned>(96, static_cast<unsigned>(caps.PS20Caps.NumInstructionSlots)))
+                : std::max<unsigned>(512, caps.MaxPixelShader30InstructionSlots);
     }
     return l;
 }
 
-bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimits& limits, std::string* why) {
+bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimits& limits, std::string* why)
+{
     const ParseData d = Parse(MOJOSHADER_PROFILE_BYTECODE, code, tokens);
     if (d->error_count > 0) {
         if (why) *why = Messages(*d);
@@ -82,8 +91,9 @@ bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimit
         const MOJOSHADER_uniform& u = d->uniforms[i];
         const int last = u.index + std::max(u.array_count, 1) - 1;
         if (u.type == MOJOSHADER_UNIFORM_FLOAT && (u.index < 0 || last >= static_cast<int>(limits.floatConstants))) {
-            if (why) *why = "constant register c" + std::to_string(last) + " is beyond the version's " +
-                            std::to_string(limits.floatConstants);
+            if (why)
+                *why = "constant register c" + std::to_string(last) + " is beyond the version's " +
+                       std::to_string(limits.floatConstants);
             return false;
         }
     }
@@ -96,7 +106,8 @@ bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimit
     return true;
 }
 
-GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens) {
+GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
+{
     GlslShader out;
     out.vertex = tokens > 0 && (code[0] & 0xFFFF0000u) == 0xFFFE0000u;
     ParsedShader parsed;
@@ -131,7 +142,8 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens) {
     for (int i = 0; i < d->sampler_count; ++i)
         out.samplers.push_back({d->samplers[i].index, d->samplers[i].name ? d->samplers[i].name : ""});
     for (int i = 0; i < d->uniform_count; ++i)
-        if (d->uniforms[i].type == MOJOSHADER_UNIFORM_FLOAT) out.floatConstants += std::max(d->uniforms[i].array_count, 1);
+        if (d->uniforms[i].type == MOJOSHADER_UNIFORM_FLOAT)
+            out.floatConstants += std::max(d->uniforms[i].array_count, 1);
     out.ok = true;
     return out;
 }

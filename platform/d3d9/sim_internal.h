@@ -21,7 +21,8 @@ template <class Derived, class Iface>
 class SelfCounted : public Iface {
 public:
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG r = --refs_;
         if (r == 0) delete static_cast<Derived*>(this);
         return r;
@@ -34,7 +35,8 @@ private:
 // QueryInterface of our objects: when `riid` is one of `ids`, hands out
 // `self` (the interface the object is asked for) with a reference taken.
 template <class I>
-HRESULT QueryAs(I* self, REFIID riid, void** object, std::initializer_list<const IID*> ids) {
+HRESULT QueryAs(I* self, REFIID riid, void** object, std::initializer_list<const IID*> ids)
+{
     if (!object) return E_POINTER;
     for (const IID* id : ids) {
         if (riid == *id) {

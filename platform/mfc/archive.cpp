@@ -19,14 +19,16 @@ constexpr std::size_t kStringChunk = std::size_t{64} * 1024;
 
 }  // namespace
 
-CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void*) : m_pFile(pFile), m_nMode(nMode) {
+CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void*) : m_pFile(pFile), m_nMode(nMode)
+{
     if (!pFile) AfxThrowInvalidArgException();
     if (nBufSize < 128) nBufSize = 128;
     m_buf.resize(static_cast<std::size_t>(nBufSize));
     m_strFileName = pFile->GetFilePath();
 }
 
-CArchive::~CArchive() {
+CArchive::~CArchive()
+{
     if (m_bClosed) return;
     if (m_nMode & bNoFlushOnDelete) {
         Abort();
@@ -41,17 +43,20 @@ CArchive::~CArchive() {
 
 void CArchive::Throw(int cause) const { AfxThrowArchiveException(cause, m_strFileName.GetString()); }
 
-void CArchive::CheckLoading() const {
+void CArchive::CheckLoading() const
+{
     if (m_bClosed) Throw(CArchiveException::genericException);
     if (!IsLoading()) Throw(CArchiveException::writeOnly);
 }
 
-void CArchive::CheckStoring() const {
+void CArchive::CheckStoring() const
+{
     if (m_bClosed) Throw(CArchiveException::genericException);
     if (!IsStoring()) Throw(CArchiveException::readOnly);
 }
 
-UINT CArchive::GetObjectSchema() {
+UINT CArchive::GetObjectSchema()
+{
     UINT n = m_nObjectSchema;
     m_nObjectSchema = static_cast<UINT>(-1);
     return n;
@@ -59,7 +64,8 @@ UINT CArchive::GetObjectSchema() {
 
 // ---- raw bytes -------------------------------------------------------------
 
-void CArchive::FillBuffer() {
+void CArchive::FillBuffer()
+{
     std::size_t left = m_nMax - m_nCur;
     if (left && m_nCur) std::memmove(m_buf.data(), m_buf.data() + m_nCur, left);
     m_nCur = 0;
@@ -68,7 +74,8 @@ void CArchive::FillBuffer() {
     m_nMax += got;
 }
 
-UINT CArchive::Read(void* lpBuf, UINT nMax) {
+UINT CArchive::Read(void* lpBuf, UINT nMax)
+{
     CheckLoading();
     if (nMax == 0) return 0;
     if (!lpBuf) AfxThrowInvalidArgException();
@@ -94,16 +101,19 @@ UINT CArchive::Read(void* lpBuf, UINT nMax) {
     return done;
 }
 
-void CArchive::ReadExact(void* p, UINT n) {
+void CArchive::ReadExact(void* p, UINT n)
+{
     if (Read(p, n) != n) Throw(CArchiveException::endOfFile);
 }
 
-void CArchive::FlushBuffer() {
+void CArchive::FlushBuffer()
+{
     if (m_nMax) m_pFile->Write(m_buf.data(), static_cast<UINT>(m_nMax));
     m_nCur = m_nMax = 0;
 }
 
-void CArchive::Write(const void* lpBuf, UINT nMax) {
+void CArchive::Write(const void* lpBuf, UINT nMax)
+{
     CheckStoring();
     if (nMax == 0) return;
     if (!lpBuf) AfxThrowInvalidArgException();
@@ -123,7 +133,8 @@ void CArchive::Write(const void* lpBuf, UINT nMax) {
     }
 }
 
-void CArchive::Flush() {
+void CArchive::Flush()
+{
     if (m_bClosed) return;
     if (IsStoring()) {
         FlushBuffer();
@@ -136,21 +147,24 @@ void CArchive::Flush() {
     }
 }
 
-void CArchive::Close() {
+void CArchive::Close()
+{
     if (m_bClosed) return;
     Flush();
     m_bClosed = true;
     m_pFile = nullptr;
 }
 
-void CArchive::Abort() {
+void CArchive::Abort()
+{
     m_bClosed = true;
     m_pFile = nullptr;
 }
 
 // ---- counts and strings ----------------------------------------------------
 
-DWORD_PTR CArchive::ReadCount() {
+DWORD_PTR CArchive::ReadCount()
+{
     WORD w;
     *this >> w;
     if (w != 0xFFFF) return w;
@@ -162,7 +176,8 @@ DWORD_PTR CArchive::ReadCount() {
     return static_cast<DWORD_PTR>(q);
 }
 
-void CArchive::WriteCount(DWORD_PTR dwCount) {
+void CArchive::WriteCount(DWORD_PTR dwCount)
+{
     if (dwCount < 0xFFFF) {
         *this << static_cast<WORD>(dwCount);
         return;
@@ -176,7 +191,8 @@ void CArchive::WriteCount(DWORD_PTR dwCount) {
     *this << static_cast<ULONGLONG>(dwCount);
 }
 
-ULONGLONG CArchive::ReadStringLength(bool& bUnicode) {
+ULONGLONG CArchive::ReadStringLength(bool& bUnicode)
+{
     bUnicode = false;
     for (int pass = 0; pass < 2; ++pass) {
         BYTE b;
@@ -201,7 +217,8 @@ ULONGLONG CArchive::ReadStringLength(bool& bUnicode) {
     Throw(CArchiveException::genericException);
 }
 
-void CArchive::WriteStringLength(ULONGLONG nLength, bool bUnicode) {
+void CArchive::WriteStringLength(ULONGLONG nLength, bool bUnicode)
+{
     if (bUnicode) {
         *this << static_cast<BYTE>(0xFF);
         *this << static_cast<WORD>(0xFFFE);
@@ -224,7 +241,8 @@ void CArchive::WriteStringLength(ULONGLONG nLength, bool bUnicode) {
     *this << nLength;
 }
 
-void CArchive::ReadChars(ULONGLONG nLength, bool bUnicode, std::u16string* wide, std::string* narrow) {
+void CArchive::ReadChars(ULONGLONG nLength, bool bUnicode, std::u16string* wide, std::string* narrow)
+{
     std::size_t unit = bUnicode ? 2 : 1;
     std::vector<BYTE> bytes;
     ULONGLONG left = nLength;
@@ -238,18 +256,22 @@ void CArchive::ReadChars(ULONGLONG nLength, bool bUnicode, std::u16string* wide,
     std::size_t count = static_cast<std::size_t>(nLength);
     if (bUnicode) {
         std::u16string w(count, u'\0');
-        for (std::size_t i = 0; i < count; ++i)
-            w[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        if (wide) *wide = std::move(w);
-        else *narrow = mfc_detail::WideToAnsi(w.data(), w.size());
+        for (std::size_t i = 0; i < count; ++i) w[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (wide)
+            *wide = std::move(w);
+        else
+            *narrow = mfc_detail::WideToAnsi(w.data(), w.size());
     } else {
         const char* p = reinterpret_cast<const char*>(bytes.data());
-        if (narrow) narrow->assign(p, count);
-        else *wide = mfc_detail::AnsiToWide(p, count);
+        if (narrow)
+            narrow->assign(p, count);
+        else
+            *wide = mfc_detail::AnsiToWide(p, count);
     }
 }
 
-CArchive& CArchive::operator<<(const CString& s) {
+CArchive& CArchive::operator<<(const CString& s)
+{
     WriteStringLength(static_cast<ULONGLONG>(s.GetLength()), true);
     std::vector<BYTE> bytes(static_cast<std::size_t>(s.GetLength()) * 2);
     for (int i = 0; i < s.GetLength(); ++i) {
@@ -261,13 +283,15 @@ CArchive& CArchive::operator<<(const CString& s) {
     return *this;
 }
 
-CArchive& CArchive::operator<<(const CStringA& s) {
+CArchive& CArchive::operator<<(const CStringA& s)
+{
     WriteStringLength(static_cast<ULONGLONG>(s.GetLength()), false);
     Write(s.GetString(), static_cast<UINT>(s.GetLength()));
     return *this;
 }
 
-CArchive& CArchive::operator>>(CString& s) {
+CArchive& CArchive::operator>>(CString& s)
+{
     bool bUnicode;
     ULONGLONG n = ReadStringLength(bUnicode);
     std::u16string w;
@@ -276,7 +300,8 @@ CArchive& CArchive::operator>>(CString& s) {
     return *this;
 }
 
-CArchive& CArchive::operator>>(CStringA& s) {
+CArchive& CArchive::operator>>(CStringA& s)
+{
     bool bUnicode;
     ULONGLONG n = ReadStringLength(bUnicode);
     std::string a;
@@ -285,43 +310,50 @@ CArchive& CArchive::operator>>(CStringA& s) {
     return *this;
 }
 
-CArchive& CArchive::operator<<(float v) {
+CArchive& CArchive::operator<<(float v)
+{
     DWORD d;
     std::memcpy(&d, &v, 4);
     return Put(d);
 }
 
-CArchive& CArchive::operator<<(double v) {
+CArchive& CArchive::operator<<(double v)
+{
     ULONGLONG q;
     std::memcpy(&q, &v, 8);
     return Put(q);
 }
 
-CArchive& CArchive::operator>>(float& v) {
+CArchive& CArchive::operator>>(float& v)
+{
     DWORD d;
     Get(d);
     std::memcpy(&v, &d, 4);
     return *this;
 }
 
-CArchive& CArchive::operator>>(double& v) {
+CArchive& CArchive::operator>>(double& v)
+{
     ULONGLONG q;
     Get(q);
     std::memcpy(&v, &q, 8);
     return *this;
 }
 
-void CArchive::WriteString(LPCWSTR lpsz) {
+void CArchive::WriteString(LPCWSTR lpsz)
+{
     if (!lpsz) AfxThrowInvalidArgException();
     for (; *lpsz; ++lpsz) *this << static_cast<WORD>(*lpsz);
 }
 
-void CArchive::WriteString(LPCSTR lpsz) {
+void CArchive::WriteString(LPCSTR lpsz)
+{
     if (!lpsz) AfxThrowInvalidArgException();
     Write(lpsz, static_cast<UINT>(std::strlen(lpsz)));
 }
 
-BOOL CArchive::ReadString(CString& rString) {
+BOOL CArchive::ReadString(CString& rString)
+{
     std::u16string line;
     bool any = false;
     BYTE b[2];
@@ -336,7 +368,8 @@ BOOL CArchive::ReadString(CString& rString) {
     return any;
 }
 
-BOOL CArchive::ReadString(CStringA& rString) {
+BOOL CArchive::ReadString(CStringA& rString)
+{
     std::string line;
     bool any = false;
     char c;
@@ -352,13 +385,15 @@ BOOL CArchive::ReadString(CStringA& rString) {
 
 // ---- objects and classes ---------------------------------------------------
 
-void CRuntimeClass::Store(CArchive& ar) const {
+void CRuntimeClass::Store(CArchive& ar) const
+{
     WORD nLen = static_cast<WORD>(std::strlen(m_lpszClassName));
     ar << static_cast<WORD>(m_wSchema) << nLen;
     ar.Write(m_lpszClassName, nLen);
 }
 
-CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum) {
+CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum)
+{
     WORD wSchema, nLen;
     ar >> wSchema >> nLen;
     if (pwSchemaNum) *pwSchemaNum = wSchema;
@@ -369,7 +404,8 @@ CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum) {
     return FromName(static_cast<LPCSTR>(name));
 }
 
-void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
+void CArchive::WriteClass(const CRuntimeClass* pClassRef)
+{
     CheckStoring();
     if (!pClassRef) AfxThrowInvalidArgException();
     if (pClassRef->m_wSchema == 0xFFFF) AfxThrowNotSupportedException();  // not a serial class
@@ -389,7 +425,8 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
     m_storeMap[pClassRef] = m_nMapCount++;
 }
 
-void CArchive::WriteObject(const CObject* pOb) {
+void CArchive::WriteObject(const CObject* pOb)
+{
     CheckStoring();
     if (!pOb) {
         *this << wNullTag;
@@ -398,8 +435,10 @@ void CArchive::WriteObject(const CObject* pOb) {
     auto it = m_storeMap.find(pOb);
     if (it != m_storeMap.end()) {
         DWORD nObIndex = it->second;
-        if (nObIndex < wBigObjectTag) *this << static_cast<WORD>(nObIndex);
-        else *this << wBigObjectTag << nObIndex;
+        if (nObIndex < wBigObjectTag)
+            *this << static_cast<WORD>(nObIndex);
+        else
+            *this << wBigObjectTag << nObIndex;
         return;
     }
     WriteClass(pOb->GetRuntimeClass());
@@ -408,7 +447,8 @@ void CArchive::WriteObject(const CObject* pOb) {
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
-CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag) {
+CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag)
+{
     CheckLoading();
     if (m_loadArray.empty()) m_loadArray.push_back(LoadEntry{false, nullptr, nullptr, 0});  // index 0: null
 
@@ -450,7 +490,8 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
     return pClassRef;
 }
 
-CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
+CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
+{
     UINT nSchema = 0;
     DWORD obTag = 0;
     CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);

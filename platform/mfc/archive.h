@@ -91,23 +91,73 @@ public:
     CArchive& operator<<(ULONGLONG v) { return Put(v); }
     CArchive& operator<<(float v);
     CArchive& operator<<(double v);
-    CArchive& operator<<(const CObject* pOb) { WriteObject(pOb); return *this; }
+    CArchive& operator<<(const CObject* pOb)
+    {
+        WriteObject(pOb);
+        return *this;
+    }
     CArchive& operator<<(const CString& s);
     CArchive& operator<<(const CStringA& s);
 
     CArchive& operator>>(BYTE& v) { return Get(v); }
-    CArchive& operator>>(char& v) { BYTE b; Get(b); v = static_cast<char>(b); return *this; }
-    CArchive& operator>>(signed char& v) { BYTE b; Get(b); v = static_cast<signed char>(b); return *this; }
+    CArchive& operator>>(char& v)
+    {
+        BYTE b;
+        Get(b);
+        v = static_cast<char>(b);
+        return *this;
+    }
+    CArchive& operator>>(signed char& v)
+    {
+        BYTE b;
+        Get(b);
+        v = static_cast<signed char>(b);
+        return *this;
+    }
     CArchive& operator>>(WORD& v) { return Get(v); }
-    CArchive& operator>>(short& v) { WORD w; Get(w); v = static_cast<short>(w); return *this; }
-    CArchive& operator>>(char16_t& v) { WORD w; Get(w); v = static_cast<char16_t>(w); return *this; }
-    CArchive& operator>>(int& v) { DWORD d; Get(d); v = static_cast<int>(d); return *this; }
-    CArchive& operator>>(unsigned& v) { DWORD d; Get(d); v = d; return *this; }
-    CArchive& operator>>(LONGLONG& v) { ULONGLONG q; Get(q); v = static_cast<LONGLONG>(q); return *this; }
+    CArchive& operator>>(short& v)
+    {
+        WORD w;
+        Get(w);
+        v = static_cast<short>(w);
+        return *this;
+    }
+    CArchive& operator>>(char16_t& v)
+    {
+        WORD w;
+        Get(w);
+        v = static_cast<char16_t>(w);
+        return *this;
+    }
+    CArchive& operator>>(int& v)
+    {
+        DWORD d;
+        Get(d);
+        v = static_cast<int>(d);
+        return *this;
+    }
+    CArchive& operator>>(unsigned& v)
+    {
+        DWORD d;
+        Get(d);
+        v = d;
+        return *this;
+    }
+    CArchive& operator>>(LONGLONG& v)
+    {
+        ULONGLONG q;
+        Get(q);
+        v = static_cast<LONGLONG>(q);
+        return *this;
+    }
     CArchive& operator>>(ULONGLONG& v) { return Get(v); }
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
-    CArchive& operator>>(CObject*& pOb) { pOb = ReadObject(nullptr); return *this; }
+    CArchive& operator>>(CObject*& pOb)
+    {
+        pOb = ReadObject(nullptr);
+        return *this;
+    }
     CArchive& operator>>(CString& s);
     CArchive& operator>>(CStringA& s);
 
@@ -115,14 +165,16 @@ public:
 
 private:
     template <class T>
-    CArchive& Put(T v) {
+    CArchive& Put(T v)
+    {
         BYTE b[sizeof(T)];
         for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<BYTE>(static_cast<ULONGLONG>(v) >> (8 * i));
         Write(b, sizeof(T));
         return *this;
     }
     template <class T>
-    CArchive& Get(T& v) {
+    CArchive& Get(T& v)
+    {
         BYTE b[sizeof(T)];
         ReadExact(b, sizeof(T));
         ULONGLONG x = 0;

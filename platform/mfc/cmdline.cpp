@@ -12,22 +12,34 @@ void CCommandLineInfo::ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL /*bLast*/)
 {
     if (!pszParam) return;
     if (bFlag) {
-        if (Is(pszParam, "nologo")) m_bShowSplash = FALSE;
-        else if (Is(pszParam, "Embedding")) { m_bRunEmbedded = TRUE; m_bShowSplash = FALSE; }
-        else if (Is(pszParam, "Automation")) { m_bRunAutomated = TRUE; m_bShowSplash = FALSE; }
-        else if (Is(pszParam, "dde")) m_nShellCommand = FileDDE;
-        else if (Is(pszParam, "p")) m_nShellCommand = FilePrint;
-        else if (Is(pszParam, "pt")) m_nShellCommand = FilePrintTo;
-        else if (Is(pszParam, "Unregister") || Is(pszParam, "Unregserver")) m_nShellCommand = AppUnregister;
+        if (Is(pszParam, "nologo"))
+            m_bShowSplash = FALSE;
+        else if (Is(pszParam, "Embedding")) {
+            m_bRunEmbedded = TRUE;
+            m_bShowSplash = FALSE;
+        } else if (Is(pszParam, "Automation")) {
+            m_bRunAutomated = TRUE;
+            m_bShowSplash = FALSE;
+        } else if (Is(pszParam, "dde"))
+            m_nShellCommand = FileDDE;
+        else if (Is(pszParam, "p"))
+            m_nShellCommand = FilePrint;
+        else if (Is(pszParam, "pt"))
+            m_nShellCommand = FilePrintTo;
+        else if (Is(pszParam, "Unregister") || Is(pszParam, "Unregserver"))
+            m_nShellCommand = AppUnregister;
         return;
     }
     if (m_strFileName.IsEmpty()) {
         m_strFileName = pszParam;
         if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
     } else if (m_nShellCommand == FilePrintTo) {
-        if (m_strPrinterName.IsEmpty()) m_strPrinterName = pszParam;
-        else if (m_strDriverName.IsEmpty()) m_strDriverName = pszParam;
-        else if (m_strPortName.IsEmpty()) m_strPortName = pszParam;
+        if (m_strPrinterName.IsEmpty())
+            m_strPrinterName = pszParam;
+        else if (m_strDriverName.IsEmpty())
+            m_strDriverName = pszParam;
+        else if (m_strPortName.IsEmpty())
+            m_strPortName = pszParam;
     }
 }
 
@@ -60,7 +72,9 @@ void ParseCommandLineTokens(CCommandLineInfo& info, const std::vector<std::strin
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
         const BOOL last = i + 1 == tokens.size();
-        if (!t.empty() && (t[0] == '/' || t[0] == '-')) info.ParseParam(t.c_str() + 1, TRUE, last);
-        else info.ParseParam(t.c_str(), FALSE, last);
+        if (!t.empty() && (t[0] == '/' || t[0] == '-'))
+            info.ParseParam(t.c_str() + 1, TRUE, last);
+        else
+            info.ParseParam(t.c_str(), FALSE, last);
     }
 }

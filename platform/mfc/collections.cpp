@@ -19,7 +19,8 @@ IMPLEMENT_DYNAMIC(CMapStringToOb, CObject)
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 IMPLEMENT_SERIAL(CObArray, CObject, 0)
 
-void CObList::Serialize(CArchive& ar) {
+void CObList::Serialize(CArchive& ar)
+{
     if (ar.IsStoring()) {
         ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
         for (POSITION pos = GetHeadPosition(); pos;) ar << GetNext(pos);
@@ -33,7 +34,8 @@ void CObList::Serialize(CArchive& ar) {
     }
 }
 
-void CObArray::Serialize(CArchive& ar) {
+void CObArray::Serialize(CArchive& ar)
+{
     if (ar.IsStoring()) {
         ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
         for (INT_PTR i = 0; i < GetSize(); ++i) ar << GetAt(i);

@@ -33,12 +33,15 @@ using POSITION = __POSITION*;
 // supplies an overload or a specialisation; without one, serialising raises
 // CNotSupportedException.
 template <class TYPE>
-void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount) {
+void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount)
+{
     if (nCount <= 0) return;
     if constexpr (std::is_same_v<TYPE, CString> || std::is_same_v<TYPE, CStringA>) {
         for (INT_PTR i = 0; i < nCount; ++i) {
-            if (ar.IsStoring()) ar << pElements[i];
-            else ar >> pElements[i];
+            if (ar.IsStoring())
+                ar << pElements[i];
+            else
+                ar >> pElements[i];
         }
     } else if constexpr (std::is_trivially_copyable_v<TYPE>) {
         const std::size_t bytes = sizeof(TYPE) * static_cast<std::size_t>(nCount);
@@ -47,10 +50,15 @@ void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount) {
         } else if (ar.Read(pElements, static_cast<UINT>(bytes)) != bytes) {
             AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName.GetString());
         }
-    } else if constexpr (requires(CArchive& a, TYPE& e) { a << e; a >> e; }) {
+    } else if constexpr (requires(CArchive & a, TYPE & e) {
+                             a << e;
+                             a >> e;
+                         }) {
         for (INT_PTR i = 0; i < nCount; ++i) {
-            if (ar.IsStoring()) ar << pElements[i];
-            else ar >> pElements[i];
+            if (ar.IsStoring())
+                ar << pElements[i];
+            else
+                ar >> pElements[i];
         }
     } else if constexpr (std::is_base_of_v<CObject, TYPE>) {
         for (INT_PTR i = 0; i < nCount; ++i) pElements[i].Serialize(ar);
@@ -60,12 +68,14 @@ void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount) {
 }
 
 template <class TYPE, class ARG_TYPE>
-BOOL CompareElements(const TYPE* pElement1, const ARG_TYPE* pElement2) {
+BOOL CompareElements(const TYPE* pElement1, const ARG_TYPE* pElement2)
+{
     return *pElement1 == *pElement2;
 }
 
 template <class ARG_KEY>
-UINT HashKey(ARG_KEY key) {
+UINT HashKey(ARG_KEY key)
+{
     using K = std::remove_cv_t<std::remove_reference_t<ARG_KEY>>;
     if constexpr (std::is_same_v<K, CString> || std::is_same_v<K, CStringA>) {
         return HashKey(key.GetString());
@@ -77,7 +87,8 @@ UINT HashKey(ARG_KEY key) {
     } else if constexpr (std::is_same_v<K, const char*> || std::is_same_v<K, char*>) {
         UINT nHash = 0;  // 8-bit units count as signed, as the original compiler's char
         if (key)
-            while (*key) nHash = (nHash << 5) + nHash + static_cast<UINT>(static_cast<int>(static_cast<signed char>(*key++)));
+            while (*key)
+                nHash = (nHash << 5) + nHash + static_cast<UINT>(static_cast<int>(static_cast<signed char>(*key++)));
         return nHash;
     } else if constexpr (std::is_pointer_v<K>) {
         return static_cast<UINT>(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(key))) >> 4;
@@ -94,7 +105,8 @@ class CArray : public CObject {
 public:
     CArray() = default;
     CArray(const CArray& other) : CObject(), m_data(other.m_data), m_nGrowBy(other.m_nGrowBy) {}
-    CArray& operator=(const CArray& other) {
+    CArray& operator=(const CArray& other)
+    {
         Copy(other);
         return *this;
     }
@@ -106,7 +118,8 @@ public:
 
     // New elements are value-initialised (zero for plain data). nGrowBy -1
     // keeps the current growth step; 0 lets it follow the size.
-    void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1) {
+    void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1)
+    {
         if (nNewSize < 0) AfxThrowInvalidArgException();
         if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
         std::size_t n = static_cast<std::size_t>(nNewSize);
@@ -124,9 +137,21 @@ public:
     void FreeExtra() { m_data.shrink_to_fit(); }
     void RemoveAll() { m_data.clear(); }
 
-    const TYPE& GetAt(INT_PTR nIndex) const { Check(nIndex); return m_data[static_cast<std::size_t>(nIndex)]; }
-    TYPE& GetAt(INT_PTR nIndex) { Check(nIndex); return m_data[static_cast<std::size_t>(nIndex)]; }
-    void SetAt(INT_PTR nIndex, ARG_TYPE newElement) { Check(nIndex); m_data[static_cast<std::size_t>(nIndex)] = newElement; }
+    const TYPE& GetAt(INT_PTR nIndex) const
+    {
+        Check(nIndex);
+        return m_data[static_cast<std::size_t>(nIndex)];
+    }
+    TYPE& GetAt(INT_PTR nIndex)
+    {
+        Check(nIndex);
+        return m_data[static_cast<std::size_t>(nIndex)];
+    }
+    void SetAt(INT_PTR nIndex, ARG_TYPE newElement)
+    {
+        Check(nIndex);
+        m_data[static_cast<std::size_t>(nIndex)] = newElement;
+    }
     const TYPE& ElementAt(INT_PTR nIndex) const { return GetAt(nIndex); }
     TYPE& ElementAt(INT_PTR nIndex) { return GetAt(nIndex); }
     const TYPE& operator[](INT_PTR nIndex) const { return GetAt(nIndex); }
@@ -134,7 +159,8 @@ public:
     const TYPE* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
     TYPE* GetData() { return m_data.empty() ? nullptr : m_data.data(); }
 
-    void SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement) {
+    void SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement)
+    {
         if (nIndex < 0) AfxThrowInvalidArgException();
         if (nIndex >= GetSize()) {
             TYPE copy(newElement);  // the argument may live in this array
@@ -144,26 +170,32 @@ public:
         }
         m_data[static_cast<std::size_t>(nIndex)] = newElement;
     }
-    INT_PTR Add(ARG_TYPE newElement) {
+    INT_PTR Add(ARG_TYPE newElement)
+    {
         INT_PTR nIndex = GetSize();
         SetAtGrow(nIndex, newElement);
         return nIndex;
     }
-    INT_PTR Append(const CArray& src) {
+    INT_PTR Append(const CArray& src)
+    {
         INT_PTR nOldSize = GetSize();
         if (&src == this) AfxThrowInvalidArgException();
         SetSize(nOldSize + src.GetSize());
-        for (INT_PTR i = 0; i < src.GetSize(); ++i) m_data[static_cast<std::size_t>(nOldSize + i)] = src.m_data[static_cast<std::size_t>(i)];
+        for (INT_PTR i = 0; i < src.GetSize(); ++i)
+            m_data[static_cast<std::size_t>(nOldSize + i)] = src.m_data[static_cast<std::size_t>(i)];
         return nOldSize;
     }
-    void Copy(const CArray& src) {
+    void Copy(const CArray& src)
+    {
         if (&src == this) return;
         SetSize(src.GetSize());
-        for (INT_PTR i = 0; i < src.GetSize(); ++i) m_data[static_cast<std::size_t>(i)] = src.m_data[static_cast<std::size_t>(i)];
+        for (INT_PTR i = 0; i < src.GetSize(); ++i)
+            m_data[static_cast<std::size_t>(i)] = src.m_data[static_cast<std::size_t>(i)];
     }
 
     // Inserting past the end grows the array first.
-    void InsertAt(INT_PTR nIndex, ARG_TYPE newElement, INT_PTR nCount = 1) {
+    void InsertAt(INT_PTR nIndex, ARG_TYPE newElement, INT_PTR nCount = 1)
+    {
         if (nIndex < 0 || nCount <= 0) AfxThrowInvalidArgException();
         TYPE copy(newElement);
         if (nIndex >= GetSize()) {
@@ -175,18 +207,21 @@ public:
         }
         for (INT_PTR i = 0; i < nCount; ++i) m_data[static_cast<std::size_t>(nIndex + i)] = copy;
     }
-    void InsertAt(INT_PTR nStartIndex, const CArray* pNewArray) {
+    void InsertAt(INT_PTR nStartIndex, const CArray* pNewArray)
+    {
         if (!pNewArray || nStartIndex < 0 || pNewArray == this) AfxThrowInvalidArgException();
         if (pNewArray->GetSize() == 0) return;
         InsertAt(nStartIndex, pNewArray->GetAt(0), pNewArray->GetSize());
         for (INT_PTR i = 0; i < pNewArray->GetSize(); ++i) SetAt(nStartIndex + i, pNewArray->GetAt(i));
     }
-    void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1) {
+    void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1)
+    {
         if (nIndex < 0 || nCount < 0 || nCount > GetSize() - nIndex) AfxThrowInvalidArgException();
         m_data.erase(m_data.begin() + nIndex, m_data.begin() + nIndex + nCount);
     }
 
-    void Serialize(CArchive& ar) override {
+    void Serialize(CArchive& ar) override
+    {
         if (ar.IsStoring()) {
             ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
             SerializeElements<TYPE>(ar, GetData(), GetSize());
@@ -206,7 +241,8 @@ public:
     }
 
 private:
-    void Check(INT_PTR nIndex) const {
+    void Check(INT_PTR nIndex) const
+    {
         if (nIndex < 0 || nIndex >= GetSize()) AfxThrowInvalidArgException();
     }
 
@@ -239,13 +275,15 @@ public:
     TYPE& GetTail() { return NonEmpty(m_pNodeTail)->data; }
     const TYPE& GetTail() const { return NonEmpty(m_pNodeTail)->data; }
 
-    TYPE RemoveHead() {
+    TYPE RemoveHead()
+    {
         CNode* p = NonEmpty(m_pNodeHead);
         TYPE value = std::move(p->data);
         Unlink(p);
         return value;
     }
-    TYPE RemoveTail() {
+    TYPE RemoveTail()
+    {
         CNode* p = NonEmpty(m_pNodeTail);
         TYPE value = std::move(p->data);
         Unlink(p);
@@ -254,15 +292,18 @@ public:
 
     POSITION AddHead(ARG_TYPE newElement) { return InsertNode(nullptr, m_pNodeHead, newElement); }
     POSITION AddTail(ARG_TYPE newElement) { return InsertNode(m_pNodeTail, nullptr, newElement); }
-    void AddHead(CList* pNewList) {
+    void AddHead(CList* pNewList)
+    {
         if (!pNewList) AfxThrowInvalidArgException();
         for (POSITION pos = pNewList->GetTailPosition(); pos;) AddHead(pNewList->GetPrev(pos));
     }
-    void AddTail(CList* pNewList) {
+    void AddTail(CList* pNewList)
+    {
         if (!pNewList) AfxThrowInvalidArgException();
         for (POSITION pos = pNewList->GetHeadPosition(); pos;) AddTail(pNewList->GetNext(pos));
     }
-    void RemoveAll() {
+    void RemoveAll()
+    {
         CNode* p = m_pNodeHead;
         while (p) {
             CNode* next = p->pNext;
@@ -275,22 +316,26 @@ public:
 
     POSITION GetHeadPosition() const { return Pos(m_pNodeHead); }
     POSITION GetTailPosition() const { return Pos(m_pNodeTail); }
-    TYPE& GetNext(POSITION& rPosition) {
+    TYPE& GetNext(POSITION& rPosition)
+    {
         CNode* p = Node(rPosition);
         rPosition = Pos(p->pNext);
         return p->data;
     }
-    const TYPE& GetNext(POSITION& rPosition) const {
+    const TYPE& GetNext(POSITION& rPosition) const
+    {
         CNode* p = Node(rPosition);
         rPosition = Pos(p->pNext);
         return p->data;
     }
-    TYPE& GetPrev(POSITION& rPosition) {
+    TYPE& GetPrev(POSITION& rPosition)
+    {
         CNode* p = Node(rPosition);
         rPosition = Pos(p->pPrev);
         return p->data;
     }
-    const TYPE& GetPrev(POSITION& rPosition) const {
+    const TYPE& GetPrev(POSITION& rPosition) const
+    {
         CNode* p = Node(rPosition);
         rPosition = Pos(p->pPrev);
         return p->data;
@@ -301,31 +346,37 @@ public:
     void RemoveAt(POSITION position) { Unlink(Node(position)); }
 
     // A null position inserts at the head (InsertBefore) or tail (InsertAfter).
-    POSITION InsertBefore(POSITION position, ARG_TYPE newElement) {
+    POSITION InsertBefore(POSITION position, ARG_TYPE newElement)
+    {
         if (!position) return AddHead(newElement);
         CNode* p = Node(position);
         return InsertNode(p->pPrev, p, newElement);
     }
-    POSITION InsertAfter(POSITION position, ARG_TYPE newElement) {
+    POSITION InsertAfter(POSITION position, ARG_TYPE newElement)
+    {
         if (!position) return AddTail(newElement);
         CNode* p = Node(position);
         return InsertNode(p, p->pNext, newElement);
     }
 
-    POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const {
+    POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const
+    {
         CNode* p = startAfter ? Node(startAfter)->pNext : m_pNodeHead;
         for (; p; p = p->pNext)
-            if (CompareElements<TYPE, std::remove_cv_t<std::remove_reference_t<ARG_TYPE>>>(&p->data, &searchValue)) return Pos(p);
+            if (CompareElements<TYPE, std::remove_cv_t<std::remove_reference_t<ARG_TYPE>>>(&p->data, &searchValue))
+                return Pos(p);
         return nullptr;
     }
-    POSITION FindIndex(INT_PTR nIndex) const {
+    POSITION FindIndex(INT_PTR nIndex) const
+    {
         if (nIndex < 0 || nIndex >= m_nCount) return nullptr;
         CNode* p = m_pNodeHead;
         while (nIndex--) p = p->pNext;
         return Pos(p);
     }
 
-    void Serialize(CArchive& ar) override {
+    void Serialize(CArchive& ar) override
+    {
         if (ar.IsStoring()) {
             ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
             for (CNode* p = m_pNodeHead; p; p = p->pNext) SerializeElements<TYPE>(ar, &p->data, 1);
@@ -341,28 +392,40 @@ public:
 
 private:
     static POSITION Pos(CNode* p) { return reinterpret_cast<POSITION>(p); }
-    static CNode* Node(POSITION pos) {
+    static CNode* Node(POSITION pos)
+    {
         if (!pos || pos == BEFORE_START_POSITION) AfxThrowInvalidArgException();
         return reinterpret_cast<CNode*>(pos);
     }
-    static CNode* NonEmpty(CNode* p) {
+    static CNode* NonEmpty(CNode* p)
+    {
         if (!p) AfxThrowInvalidArgException();
         return p;
     }
-    POSITION InsertNode(CNode* prev, CNode* next, ARG_TYPE value) {
+    POSITION InsertNode(CNode* prev, CNode* next, ARG_TYPE value)
+    {
         CNode* p = new CNode{next, prev, TYPE(value)};
-        if (prev) prev->pNext = p;
-        else m_pNodeHead = p;
-        if (next) next->pPrev = p;
-        else m_pNodeTail = p;
+        if (prev)
+            prev->pNext = p;
+        else
+            m_pNodeHead = p;
+        if (next)
+            next->pPrev = p;
+        else
+            m_pNodeTail = p;
         ++m_nCount;
         return Pos(p);
     }
-    void Unlink(CNode* p) {
-        if (p->pPrev) p->pPrev->pNext = p->pNext;
-        else m_pNodeHead = p->pNext;
-        if (p->pNext) p->pNext->pPrev = p->pPrev;
-        else m_pNodeTail = p->pPrev;
+    void Unlink(CNode* p)
+    {
+        if (p->pPrev)
+            p->pPrev->pNext = p->pNext;
+        else
+            m_pNodeHead = p->pNext;
+        if (p->pNext)
+            p->pNext->pPrev = p->pPrev;
+        else
+            m_pNodeTail = p->pPrev;
         delete p;
         --m_nCount;
     }
@@ -403,23 +466,27 @@ public:
     BOOL IsEmpty() const { return m_nCount == 0; }
     UINT GetHashTableSize() const { return m_nHashTableSize; }
 
-    BOOL Lookup(ARG_KEY key, VALUE& rValue) const {
+    BOOL Lookup(ARG_KEY key, VALUE& rValue) const
+    {
         UINT nHash;
         CAssoc* p = GetAssocAt(key, nHash);
         if (!p) return FALSE;
         rValue = p->value;
         return TRUE;
     }
-    const CPair* PLookup(ARG_KEY key) const {
+    const CPair* PLookup(ARG_KEY key) const
+    {
         UINT nHash;
         return GetAssocAt(key, nHash);
     }
-    CPair* PLookup(ARG_KEY key) {
+    CPair* PLookup(ARG_KEY key)
+    {
         UINT nHash;
         return GetAssocAt(key, nHash);
     }
 
-    VALUE& operator[](ARG_KEY key) {
+    VALUE& operator[](ARG_KEY key)
+    {
         UINT nHash;
         CAssoc* p = GetAssocAt(key, nHash);
         if (p) return p->value;
@@ -433,7 +500,8 @@ public:
     }
     void SetAt(ARG_KEY key, ARG_VALUE newValue) { (*this)[key] = newValue; }
 
-    BOOL RemoveKey(ARG_KEY key) {
+    BOOL RemoveKey(ARG_KEY key)
+    {
         if (m_table.empty()) return FALSE;
         UINT nHash = HashKey<ARG_KEY>(key) % m_nHashTableSize;
         for (CAssoc** pp = &m_table[nHash]; *pp; pp = &(*pp)->pNext) {
@@ -447,7 +515,8 @@ public:
         }
         return FALSE;
     }
-    void RemoveAll() {
+    void RemoveAll()
+    {
         for (CAssoc*& head : m_table) {
             while (head) {
                 CAssoc* next = head->pNext;
@@ -460,7 +529,8 @@ public:
     }
 
     POSITION GetStartPosition() const { return m_nCount == 0 ? nullptr : BEFORE_START_POSITION; }
-    void GetNextAssoc(POSITION& rNextPosition, KEY& rKey, VALUE& rValue) const {
+    void GetNextAssoc(POSITION& rNextPosition, KEY& rKey, VALUE& rValue) const
+    {
         CAssoc* p = NextAssoc(rNextPosition);
         rKey = p->key;
         rValue = p->value;
@@ -472,7 +542,8 @@ public:
 
     // A new table size. Entries already in the map are spread over the new
     // table in iteration order.
-    void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE) {
+    void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE)
+    {
         (void)bAllocNow;
         if (hashSize == 0) AfxThrowInvalidArgException();
         std::vector<CAssoc*> old;
@@ -491,7 +562,8 @@ public:
         }
     }
 
-    void Serialize(CArchive& ar) override {
+    void Serialize(CArchive& ar) override
+    {
         if (ar.IsStoring()) {
             ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
             for (CAssoc* head : m_table)
@@ -512,26 +584,30 @@ public:
     }
 
 private:
-    CAssoc* GetAssocAt(ARG_KEY key, UINT& nHash) const {
+    CAssoc* GetAssocAt(ARG_KEY key, UINT& nHash) const
+    {
         nHash = HashKey<ARG_KEY>(key) % m_nHashTableSize;
         if (m_table.empty()) return nullptr;
         for (CAssoc* p = m_table[nHash]; p; p = p->pNext)
             if (CompareElements(&p->key, &key)) return p;
         return nullptr;
     }
-    CAssoc* FirstAssoc() const {
+    CAssoc* FirstAssoc() const
+    {
         for (CAssoc* head : m_table)
             if (head) return head;
         return nullptr;
     }
-    CAssoc* After(const CAssoc* p) const {
+    CAssoc* After(const CAssoc* p) const
+    {
         if (!p) AfxThrowInvalidArgException();
         if (p->pNext) return p->pNext;
         for (UINT b = p->nHashValue + 1; b < m_table.size(); ++b)
             if (m_table[b]) return m_table[b];
         return nullptr;
     }
-    CAssoc* NextAssoc(POSITION& rNextPosition) const {
+    CAssoc* NextAssoc(POSITION& rNextPosition) const
+    {
         if (!rNextPosition) AfxThrowInvalidArgException();
         CAssoc* p = rNextPosition == BEFORE_START_POSITION ? FirstAssoc() : reinterpret_cast<CAssoc*>(rNextPosition);
         if (!p) AfxThrowInvalidArgException();
@@ -570,7 +646,10 @@ public:
     void AddTail(CTypedPtrList* pNewList) { BASE_CLASS::AddTail(pNewList); }
     POSITION InsertBefore(POSITION position, TYPE newElement) { return BASE_CLASS::InsertBefore(position, newElement); }
     POSITION InsertAfter(POSITION position, TYPE newElement) { return BASE_CLASS::InsertAfter(position, newElement); }
-    POSITION Find(TYPE searchValue, POSITION startAfter = nullptr) const { return BASE_CLASS::Find(searchValue, startAfter); }
+    POSITION Find(TYPE searchValue, POSITION startAfter = nullptr) const
+    {
+        return BASE_CLASS::Find(searchValue, startAfter);
+    }
 };
 
 template <class BASE_CLASS, class TYPE>
@@ -581,7 +660,10 @@ public:
     void SetAt(INT_PTR nIndex, TYPE ptr) { BASE_CLASS::SetAt(nIndex, ptr); }
     void SetAtGrow(INT_PTR nIndex, TYPE newElement) { BASE_CLASS::SetAtGrow(nIndex, newElement); }
     INT_PTR Add(TYPE newElement) { return BASE_CLASS::Add(newElement); }
-    void InsertAt(INT_PTR nIndex, TYPE newElement, INT_PTR nCount = 1) { BASE_CLASS::InsertAt(nIndex, newElement, nCount); }
+    void InsertAt(INT_PTR nIndex, TYPE newElement, INT_PTR nCount = 1)
+    {
+        BASE_CLASS::InsertAt(nIndex, newElement, nCount);
+    }
     TYPE* GetData() { return reinterpret_cast<TYPE*>(BASE_CLASS::GetData()); }
     const TYPE* GetData() const { return reinterpret_cast<const TYPE*>(BASE_CLASS::GetData()); }
     TYPE operator[](INT_PTR nIndex) const { return GetAt(nIndex); }
@@ -593,7 +675,8 @@ class CTypedPtrMap : public BASE_CLASS {
 public:
     explicit CTypedPtrMap(INT_PTR nBlockSize = 10) : BASE_CLASS(nBlockSize) {}
 
-    BOOL Lookup(KEY key, VALUE& rValue) const {
+    BOOL Lookup(KEY key, VALUE& rValue) const
+    {
         typename BASE_CLASS::BaseValue v{};
         BOOL found = BASE_CLASS::Lookup(key, v);
         rValue = static_cast<VALUE>(v);
@@ -602,7 +685,8 @@ public:
     VALUE& operator[](KEY key) { return reinterpret_cast<VALUE&>(BASE_CLASS::operator[](key)); }
     void SetAt(KEY key, VALUE newValue) { BASE_CLASS::SetAt(key, newValue); }
     BOOL RemoveKey(KEY key) { return BASE_CLASS::RemoveKey(key); }
-    void GetNextAssoc(POSITION& rPosition, KEY& rKey, VALUE& rValue) const {
+    void GetNextAssoc(POSITION& rPosition, KEY& rKey, VALUE& rValue) const
+    {
         typename BASE_CLASS::BaseKey k{};
         typename BASE_CLASS::BaseValue v{};
         BASE_CLASS::GetNextAssoc(rPosition, k, v);
@@ -613,21 +697,21 @@ public:
 
 // ---- named instantiations --------------------------------------------------
 
-#define RYO_NAMED_COLLECTION(name, ...)                       \
-    class name : public __VA_ARGS__ {                         \
-        DECLARE_DYNAMIC(name)                                 \
-    public:                                                   \
-        using Base = __VA_ARGS__;                             \
-        using Base::Base;                                     \
+#define RYO_NAMED_COLLECTION(name, ...) \
+    class name : public __VA_ARGS__ {   \
+        DECLARE_DYNAMIC(name)           \
+    public:                             \
+        using Base = __VA_ARGS__;       \
+        using Base::Base;               \
     };
 
-#define RYO_NAMED_MAP(name, K, AK, V, AV)                     \
-    class name : public CMap<K, AK, V, AV> {                  \
-        DECLARE_DYNAMIC(name)                                 \
-    public:                                                   \
-        using BaseKey = K;                                    \
-        using BaseValue = V;                                  \
-        using CMap<K, AK, V, AV>::CMap;                       \
+#define RYO_NAMED_MAP(name, K, AK, V, AV)    \
+    class name : public CMap<K, AK, V, AV> { \
+        DECLARE_DYNAMIC(name)                \
+    public:                                  \
+        using BaseKey = K;                   \
+        using BaseValue = V;                 \
+        using CMap<K, AK, V, AV>::CMap;      \
     };
 
 RYO_NAMED_COLLECTION(CPtrList, CList<void*, void*>)

@@ -13,7 +13,8 @@ IMPLEMENT_DYNAMIC(CArchiveException, CException)
 
 namespace {
 
-BOOL CopyMessage(const CString& text, LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) {
+BOOL CopyMessage(const CString& text, LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext)
+{
     if (pnHelpContext) *pnHelpContext = 0;
     if (!lpszError || nMaxError == 0) return FALSE;
     UINT n = static_cast<UINT>(text.GetLength());
@@ -23,50 +24,62 @@ BOOL CopyMessage(const CString& text, LPWSTR lpszError, UINT nMaxError, UINT* pn
     return TRUE;
 }
 
-CString WithName(const char16_t* what, const CString& name) {
+CString WithName(const char16_t* what, const CString& name)
+{
     CString s;
-    if (name.IsEmpty()) s.Format(u"%s.", what);
-    else s.Format(u"%s: %s.", what, name);
+    if (name.IsEmpty())
+        s.Format(u"%s.", what);
+    else
+        s.Format(u"%s: %s.", what, name);
     return s;
 }
 
 }  // namespace
 
-void CException::Delete() {
+void CException::Delete()
+{
     if (m_bAutoDelete > 0) delete this;
 }
 
-BOOL CException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const {
+BOOL CException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
     if (pnHelpContext) *pnHelpContext = 0;
     if (lpszError && nMaxError > 0) lpszError[0] = 0;
     return FALSE;
 }
 
-CString CException::GetErrorText() const {
+CString CException::GetErrorText() const
+{
     WCHAR buf[512];
     if (!GetErrorMessage(buf, 512)) return CString();
     return CString(buf);
 }
 
-BOOL CMemoryException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const {
+BOOL CMemoryException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
     return CopyMessage(u"Out of memory.", lpszError, nMaxError, pnHelpContext);
 }
 
-BOOL CNotSupportedException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const {
+BOOL CNotSupportedException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
     return CopyMessage(u"Operation not supported.", lpszError, nMaxError, pnHelpContext);
 }
 
-BOOL CInvalidArgException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const {
+BOOL CInvalidArgException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
     return CopyMessage(u"Invalid argument.", lpszError, nMaxError, pnHelpContext);
 }
 
 CFileException::CFileException(int cause, LONG lOsError, LPCWSTR lpszArchiveName)
-    : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName) {}
+    : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName)
+{}
 
 CFileException::CFileException(int cause, LONG lOsError, LPCSTR lpszArchiveName)
-    : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName) {}
+    : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName)
+{}
 
-BOOL CFileException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const {
+BOOL CFileException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
     static const char16_t* const kText[] = {
         u"No error",
         u"An unexpected file error occurred",
@@ -88,31 +101,46 @@ BOOL CFileException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnH
     return CopyMessage(WithName(what, m_strFileName), lpszError, nMaxError, pnHelpContext);
 }
 
-int CFileException::ErrnoToException(int nErrno) {
+int CFileException::ErrnoToException(int nErrno)
+{
     switch (nErrno) {
-        case 0: return none;
-        case ENOENT: return fileNotFound;
-        case ENOTDIR: case ENAMETOOLONG: case ELOOP: case EINVAL: return badPath;
-        case EMFILE: case ENFILE: return tooManyOpenFiles;
-        case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: return accessDenied;
-        case EBADF: return invalidFile;
-        case EBUSY: return sharingViolation;
-        case ENOLCK: case EWOULDBLOCK: return lockViolation;
-        case ENOSPC: case EDQUOT: case EFBIG: return diskFull;
-        case ESPIPE: return badSeek;
-        case EIO: return hardIO;
-        default: return genericException;
+    case 0: return none;
+    case ENOENT: return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL: return badPath;
+    case EMFILE:
+    case ENFILE: return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST: return accessDenied;
+    case EBADF: return invalidFile;
+    case EBUSY: return sharingViolation;
+    case ENOLCK:
+    case EWOULDBLOCK: return lockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return diskFull;
+    case ESPIPE: return badSeek;
+    case EIO: return hardIO;
+    default: return genericException;
     }
 }
 
-void CFileException::ThrowErrno(int nErrno, LPCWSTR lpszFileName) {
+void CFileException::ThrowErrno(int nErrno, LPCWSTR lpszFileName)
+{
     throw new CFileException(ErrnoToException(nErrno), nErrno, lpszFileName);
 }
 
 CArchiveException::CArchiveException(int cause, LPCWSTR lpszArchiveName)
-    : m_cause(cause), m_strFileName(lpszArchiveName) {}
+    : m_cause(cause), m_strFileName(lpszArchiveName)
+{}
 
-BOOL CArchiveException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const {
+BOOL CArchiveException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
     static const char16_t* const kText[] = {
         u"No error",
         u"An unexpected archive error occurred",
@@ -131,9 +159,11 @@ BOOL CArchiveException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, UINT* 
 void AfxThrowMemoryException() { throw new CMemoryException; }
 void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
 void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
-void AfxThrowFileException(int cause, LONG lOsError, LPCWSTR lpszFileName) {
+void AfxThrowFileException(int cause, LONG lOsError, LPCWSTR lpszFileName)
+{
     throw new CFileException(cause, lOsError, lpszFileName);
 }
-void AfxThrowArchiveException(int cause, LPCWSTR lpszArchiveName) {
+void AfxThrowArchiveException(int cause, LPCWSTR lpszArchiveName)
+{
     throw new CArchiveException(cause, lpszArchiveName);
 }

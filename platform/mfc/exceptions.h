@@ -82,17 +82,7 @@ public:
 class CArchiveException : public CException {
     DECLARE_DYNAMIC(CArchiveException)
 public:
-    enum {
-        none,
-        genericException,
-        readOnly,
-        endOfFile,
-        writeOnly,
-        badIndex,
-        badClass,
-        badSchema,
-        bufferFull
-    };
+    enum { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema, bufferFull };
 
     explicit CArchiveException(int cause = none, LPCWSTR lpszArchiveName = nullptr);
 

@@ -25,7 +25,8 @@ namespace {
 
 // Game path to the Linux path of the file (UTF-8, as the file system names
 // files); empty when the path names nothing here.
-std::string ResolveFilePath(const CString& path) {
+std::string ResolveFilePath(const CString& path)
+{
     if (path.IsEmpty()) return std::string();
     int need = WideCharToMultiByte(CP_UTF8, 0, path.GetString(), path.GetLength(), nullptr, 0, nullptr, nullptr);
     if (need <= 0) return std::string();
@@ -42,25 +43,30 @@ HANDLE HandleFor(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>
 
 CFile::CFile() : m_hFile(hFileNull) {}
 
-CFile::CFile(LPCWSTR lpszFileName, UINT nOpenFlags) : m_hFile(hFileNull) {
+CFile::CFile(LPCWSTR lpszFileName, UINT nOpenFlags) : m_hFile(hFileNull)
+{
     CFileException e;
-    if (!Open(lpszFileName, nOpenFlags, &e)) throw new CFileException(e.m_cause, e.m_lOsError, e.m_strFileName.GetString());
+    if (!Open(lpszFileName, nOpenFlags, &e))
+        throw new CFileException(e.m_cause, e.m_lOsError, e.m_strFileName.GetString());
 }
 
 CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) : CFile(CString(lpszFileName).GetString(), nOpenFlags) {}
 
-CFile::~CFile() {
+CFile::~CFile()
+{
     if (m_fd >= 0 && m_bCloseOnDelete) {
         ::close(m_fd);
         m_fd = -1;
     }
 }
 
-BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
+{
     return Open(CString(lpszFileName).GetString(), nOpenFlags, pError);
 }
 
-BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
+{
     if (m_fd >= 0) Abort();
     m_strFileName = lpszFileName;
     auto fail = [&](int err) {
@@ -77,10 +83,10 @@ BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
 
     int flags = O_CLOEXEC;
     switch (nOpenFlags & 3) {
-        case modeRead: flags |= O_RDONLY; break;
-        case modeWrite: flags |= O_WRONLY; break;
-        case modeReadWrite: flags |= O_RDWR; break;
-        default: return fail(EINVAL);
+    case modeRead: flags |= O_RDONLY; break;
+    case modeWrite: flags |= O_WRONLY; break;
+    case modeReadWrite: flags |= O_RDWR; break;
+    default: return fail(EINVAL);
     }
     if (nOpenFlags & modeCreate) flags |= O_CREAT | ((nOpenFlags & modeNoTruncate) ? 0 : O_TRUNC);
 
@@ -95,8 +101,10 @@ BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     }
     UINT share = nOpenFlags & 0x70;
     int lockOp = 0;
-    if (share == shareExclusive) lockOp = LOCK_EX;
-    else if (share == shareDenyWrite || share == shareDenyRead) lockOp = ((nOpenFlags & 3) == modeRead) ? LOCK_SH : LOCK_EX;
+    if (share == shareExclusive)
+        lockOp = LOCK_EX;
+    else if (share == shareDenyWrite || share == shareDenyRead)
+        lockOp = ((nOpenFlags & 3) == modeRead) ? LOCK_SH : LOCK_EX;
     if (lockOp && ::flock(fd, lockOp | LOCK_NB) != 0) {
         int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
@@ -113,22 +121,26 @@ BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     return TRUE;
 }
 
-void CFile::ThrowErrno(int err) const {
+void CFile::ThrowErrno(int err) const
+{
     throw new CFileException(CFileException::ErrnoToException(err), err, m_strFileName.GetString());
 }
 
-void CFile::CheckOpen() const {
+void CFile::CheckOpen() const
+{
     if (m_fd < 0) throw new CFileException(CFileException::invalidFile, EBADF, m_strFileName.GetString());
 }
 
-ULONGLONG CFile::GetPosition() const {
+ULONGLONG CFile::GetPosition() const
+{
     CheckOpen();
     off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
     if (pos < 0) ThrowErrno(errno);
     return static_cast<ULONGLONG>(pos);
 }
 
-ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
+ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom)
+{
     CheckOpen();
     int whence = nFrom == begin ? SEEK_SET : nFrom == current ? SEEK_CUR : nFrom == end ? SEEK_END : -1;
     if (whence < 0) throw new CFileException(CFileException::badSeek, EINVAL, m_strFileName.GetString());
@@ -137,20 +149,24 @@ ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
     return static_cast<ULONGLONG>(pos);
 }
 
-void CFile::SetLength(ULONGLONG dwNewLen) {
+void CFile::SetLength(ULONGLONG dwNewLen)
+{
     CheckOpen();
-    if (dwNewLen > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()) || ::ftruncate(m_fd, static_cast<off_t>(dwNewLen)) != 0)
+    if (dwNewLen > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()) ||
+        ::ftruncate(m_fd, static_cast<off_t>(dwNewLen)) != 0)
         ThrowErrno(errno ? errno : EFBIG);
 }
 
-ULONGLONG CFile::GetLength() const {
+ULONGLONG CFile::GetLength() const
+{
     CheckOpen();
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) ThrowErrno(errno);
     return static_cast<ULONGLONG>(st.st_size);
 }
 
-UINT CFile::Read(void* lpBuf, UINT nCount) {
+UINT CFile::Read(void* lpBuf, UINT nCount)
+{
     CheckOpen();
     if (nCount == 0) return 0;
     if (!lpBuf) AfxThrowInvalidArgException();
@@ -168,7 +184,8 @@ UINT CFile::Read(void* lpBuf, UINT nCount) {
     return done;
 }
 
-void CFile::Write(const void* lpBuf, UINT nCount) {
+void CFile::Write(const void* lpBuf, UINT nCount)
+{
     CheckOpen();
     if (nCount == 0) return;
     if (!lpBuf) AfxThrowInvalidArgException();
@@ -185,12 +202,14 @@ void CFile::Write(const void* lpBuf, UINT nCount) {
     }
 }
 
-void CFile::Flush() {
+void CFile::Flush()
+{
     if (m_fd < 0) return;
     if (::fdatasync(m_fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
 }
 
-void CFile::Close() {
+void CFile::Close()
+{
     int fd = m_fd;
     m_fd = -1;
     m_hFile = hFileNull;
@@ -198,14 +217,16 @@ void CFile::Close() {
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
 }
 
-void CFile::Abort() {
+void CFile::Abort()
+{
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_hFile = hFileNull;
     m_bCloseOnDelete = FALSE;
 }
 
-CString CFile::GetFileName() const {
+CString CFile::GetFileName() const
+{
     int cut = -1;
     for (int i = 0; i < m_strFileName.GetLength(); ++i) {
         WCHAR c = m_strFileName[i];
@@ -214,7 +235,8 @@ CString CFile::GetFileName() const {
     return m_strFileName.Mid(cut + 1);
 }
 
-CString CFile::GetFileTitle() const {
+CString CFile::GetFileTitle() const
+{
     CString name = GetFileName();
     int dot = name.ReverseFind(u'.');
     return dot < 0 ? name : name.Left(dot);
@@ -222,7 +244,8 @@ CString CFile::GetFileTitle() const {
 
 namespace {
 
-BOOL StatusOf(const struct stat& st, const CString& name, CFileStatus& rStatus) {
+BOOL StatusOf(const struct stat& st, const CString& name, CFileStatus& rStatus)
+{
     rStatus = CFileStatus{};
     rStatus.m_ctime = static_cast<LONGLONG>(st.st_ctime);
     rStatus.m_mtime = static_cast<LONGLONG>(st.st_mtime);
@@ -238,13 +261,15 @@ BOOL StatusOf(const struct stat& st, const CString& name, CFileStatus& rStatus) 
 
 }  // namespace
 
-BOOL CFile::GetStatus(CFileStatus& rStatus) const {
+BOOL CFile::GetStatus(CFileStatus& rStatus) const
+{
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return FALSE;
     return StatusOf(st, m_strFileName, rStatus);
 }
 
-BOOL CFile::GetStatus(LPCWSTR lpszFileName, CFileStatus& rStatus) {
+BOOL CFile::GetStatus(LPCWSTR lpszFileName, CFileStatus& rStatus)
+{
     if (!lpszFileName || !*lpszFileName) return FALSE;
     CString name(lpszFileName);
     std::string path = ResolveFilePath(name);
@@ -253,26 +278,31 @@ BOOL CFile::GetStatus(LPCWSTR lpszFileName, CFileStatus& rStatus) {
     return StatusOf(st, name, rStatus);
 }
 
-void CFile::Rename(LPCWSTR lpszOldName, LPCWSTR lpszNewName) {
+void CFile::Rename(LPCWSTR lpszOldName, LPCWSTR lpszNewName)
+{
     std::string from = ResolveFilePath(CString(lpszOldName));
     std::string to = ResolveFilePath(CString(lpszNewName));
     if (from.empty() || to.empty() || ::rename(from.c_str(), to.c_str()) != 0)
         CFileException::ThrowErrno(errno ? errno : ENOENT, lpszOldName);
 }
 
-void CFile::Remove(LPCWSTR lpszFileName) {
+void CFile::Remove(LPCWSTR lpszFileName)
+{
     std::string path = ResolveFilePath(CString(lpszFileName));
     if (path.empty() || ::unlink(path.c_str()) != 0) CFileException::ThrowErrno(errno ? errno : ENOENT, lpszFileName);
 }
 
 // ---- CStdioFile ------------------------------------------------------------
 
-CStdioFile::CStdioFile(LPCWSTR lpszFileName, UINT nOpenFlags) {
+CStdioFile::CStdioFile(LPCWSTR lpszFileName, UINT nOpenFlags)
+{
     CFileException e;
-    if (!Open(lpszFileName, nOpenFlags, &e)) throw new CFileException(e.m_cause, e.m_lOsError, e.m_strFileName.GetString());
+    if (!Open(lpszFileName, nOpenFlags, &e))
+        throw new CFileException(e.m_cause, e.m_lOsError, e.m_strFileName.GetString());
 }
 
-CStdioFile::~CStdioFile() {
+CStdioFile::~CStdioFile()
+{
     if (m_pStream && m_bCloseOnDelete) {
         std::fclose(m_pStream);
         m_pStream = nullptr;
@@ -280,7 +310,8 @@ CStdioFile::~CStdioFile() {
     }
 }
 
-BOOL CStdioFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+BOOL CStdioFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
+{
     if (!CFile::Open(lpszFileName, nOpenFlags, pError)) return FALSE;
     // A write-only stream that keeps the old content appends, as the
     // library's text files do; read-write streams write where they stand.
@@ -302,7 +333,8 @@ BOOL CStdioFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pEr
     return TRUE;
 }
 
-bool CStdioFile::ReadLine(std::string& line) {
+bool CStdioFile::ReadLine(std::string& line)
+{
     CheckOpen();
     line.clear();
     int c;
@@ -319,7 +351,8 @@ bool CStdioFile::ReadLine(std::string& line) {
     return any;
 }
 
-BOOL CStdioFile::ReadString(CStringA& rString) {
+BOOL CStdioFile::ReadString(CStringA& rString)
+{
     std::string line;
     if (!ReadLine(line)) {
         rString.Empty();
@@ -333,14 +366,16 @@ BOOL CStdioFile::ReadString(CStringA& rString) {
     return TRUE;
 }
 
-BOOL CStdioFile::ReadString(CString& rString) {
+BOOL CStdioFile::ReadString(CString& rString)
+{
     CStringA narrow;
     BOOL ok = ReadString(narrow);
     rString = CString(narrow);
     return ok;
 }
 
-LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax) {
+LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax)
+{
     CheckOpen();
     if (!lpsz || nMax == 0) AfxThrowInvalidArgException();
     UINT n = 0;
@@ -348,8 +383,10 @@ LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax) {
     while (n + 1 < nMax && (c = std::fgetc(m_pStream)) != EOF) {
         if (m_bText && c == '\r') {
             int next = std::fgetc(m_pStream);
-            if (next == '\n') c = '\n';
-            else if (next != EOF) std::ungetc(next, m_pStream);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, m_pStream);
         }
         lpsz[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -362,7 +399,8 @@ LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax) {
     return n == 0 ? nullptr : lpsz;
 }
 
-void CStdioFile::WriteString(LPCSTR lpsz) {
+void CStdioFile::WriteString(LPCSTR lpsz)
+{
     CheckOpen();
     if (!lpsz) AfxThrowInvalidArgException();
     for (const char* p = lpsz; *p; ++p) {
@@ -371,20 +409,23 @@ void CStdioFile::WriteString(LPCSTR lpsz) {
     }
 }
 
-void CStdioFile::WriteString(LPCWSTR lpsz) {
+void CStdioFile::WriteString(LPCWSTR lpsz)
+{
     if (!lpsz) AfxThrowInvalidArgException();
     CStringA narrow(lpsz);
     WriteString(narrow.GetString());
 }
 
-ULONGLONG CStdioFile::GetPosition() const {
+ULONGLONG CStdioFile::GetPosition() const
+{
     CheckOpen();
     long pos = std::ftell(m_pStream);
     if (pos < 0) ThrowErrno(errno);
     return static_cast<ULONGLONG>(pos);
 }
 
-ULONGLONG CStdioFile::Seek(LONGLONG lOff, UINT nFrom) {
+ULONGLONG CStdioFile::Seek(LONGLONG lOff, UINT nFrom)
+{
     CheckOpen();
     int whence = nFrom == begin ? SEEK_SET : nFrom == current ? SEEK_CUR : nFrom == end ? SEEK_END : -1;
     if (whence < 0 || std::fseek(m_pStream, static_cast<long>(lOff), whence) != 0)
@@ -392,19 +433,22 @@ ULONGLONG CStdioFile::Seek(LONGLONG lOff, UINT nFrom) {
     return GetPosition();
 }
 
-ULONGLONG CStdioFile::GetLength() const {
+ULONGLONG CStdioFile::GetLength() const
+{
     CheckOpen();
     std::fflush(m_pStream);
     return CFile::GetLength();
 }
 
-void CStdioFile::SetLength(ULONGLONG dwNewLen) {
+void CStdioFile::SetLength(ULONGLONG dwNewLen)
+{
     CheckOpen();
     std::fflush(m_pStream);
     CFile::SetLength(dwNewLen);
 }
 
-UINT CStdioFile::Read(void* lpBuf, UINT nCount) {
+UINT CStdioFile::Read(void* lpBuf, UINT nCount)
+{
     CheckOpen();
     if (nCount == 0) return 0;
     if (!lpBuf) AfxThrowInvalidArgException();
@@ -416,18 +460,21 @@ UINT CStdioFile::Read(void* lpBuf, UINT nCount) {
     return static_cast<UINT>(n);
 }
 
-void CStdioFile::Write(const void* lpBuf, UINT nCount) {
+void CStdioFile::Write(const void* lpBuf, UINT nCount)
+{
     CheckOpen();
     if (nCount == 0) return;
     if (!lpBuf) AfxThrowInvalidArgException();
     if (std::fwrite(lpBuf, 1, nCount, m_pStream) != nCount) ThrowErrno(errno ? errno : EIO);
 }
 
-void CStdioFile::Flush() {
+void CStdioFile::Flush()
+{
     if (m_pStream && std::fflush(m_pStream) != 0) ThrowErrno(errno);
 }
 
-void CStdioFile::Close() {
+void CStdioFile::Close()
+{
     FILE* s = m_pStream;
     m_pStream = nullptr;
     m_fd = -1;
@@ -436,7 +483,8 @@ void CStdioFile::Close() {
     if (s && std::fclose(s) != 0) ThrowErrno(errno);
 }
 
-void CStdioFile::Abort() {
+void CStdioFile::Abort()
+{
     if (m_pStream) std::fclose(m_pStream);
     m_pStream = nullptr;
     m_fd = -1;
@@ -448,13 +496,15 @@ void CStdioFile::Abort() {
 
 CMemFile::CMemFile(UINT nGrowBytes) : m_nGrowBytes(nGrowBytes) {}
 
-CMemFile::CMemFile(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes) : m_nGrowBytes(0) {
+CMemFile::CMemFile(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes) : m_nGrowBytes(0)
+{
     Attach(lpBuffer, nBufferSize, nGrowBytes);
 }
 
 CMemFile::~CMemFile() { Close(); }
 
-void CMemFile::Attach(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes) {
+void CMemFile::Attach(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes)
+{
     Close();
     if (!lpBuffer && nBufferSize != 0) AfxThrowInvalidArgException();
     m_lpBuffer = lpBuffer;
@@ -465,7 +515,8 @@ void CMemFile::Attach(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes) {
     m_bAutoDelete = FALSE;
 }
 
-BYTE* CMemFile::Detach() {
+BYTE* CMemFile::Detach()
+{
     BYTE* p = m_lpBuffer;
     m_lpBuffer = nullptr;
     m_nBufferSize = m_nFileSize = m_nPosition = 0;
@@ -473,14 +524,16 @@ BYTE* CMemFile::Detach() {
     return p;
 }
 
-void CMemFile::Close() {
+void CMemFile::Close()
+{
     if (m_bAutoDelete && m_lpBuffer) std::free(m_lpBuffer);
     m_lpBuffer = nullptr;
     m_nBufferSize = m_nFileSize = m_nPosition = 0;
     m_bAutoDelete = TRUE;
 }
 
-void CMemFile::GrowFile(SIZE_T dwNewLen) {
+void CMemFile::GrowFile(SIZE_T dwNewLen)
+{
     if (dwNewLen <= m_nBufferSize) return;
     if (m_nGrowBytes == 0) AfxThrowMemoryException();
     SIZE_T newSize = m_nBufferSize;
@@ -504,23 +557,28 @@ void CMemFile::GrowFile(SIZE_T dwNewLen) {
     m_nBufferSize = newSize;
 }
 
-ULONGLONG CMemFile::Seek(LONGLONG lOff, UINT nFrom) {
-    LONGLONG base = nFrom == begin ? 0 : nFrom == current ? static_cast<LONGLONG>(m_nPosition)
-                                  : nFrom == end       ? static_cast<LONGLONG>(m_nFileSize)
-                                                       : -1;
-    if (base < 0 || (lOff < 0 && -lOff > base)) throw new CFileException(CFileException::badSeek, EINVAL, m_strFileName.GetString());
+ULONGLONG CMemFile::Seek(LONGLONG lOff, UINT nFrom)
+{
+    LONGLONG base = nFrom == begin     ? 0
+                    : nFrom == current ? static_cast<LONGLONG>(m_nPosition)
+                    : nFrom == end     ? static_cast<LONGLONG>(m_nFileSize)
+                                       : -1;
+    if (base < 0 || (lOff < 0 && -lOff > base))
+        throw new CFileException(CFileException::badSeek, EINVAL, m_strFileName.GetString());
     m_nPosition = static_cast<SIZE_T>(base + lOff);
     return m_nPosition;
 }
 
-void CMemFile::SetLength(ULONGLONG dwNewLen) {
+void CMemFile::SetLength(ULONGLONG dwNewLen)
+{
     if (dwNewLen > m_nBufferSize) GrowFile(static_cast<SIZE_T>(dwNewLen));
     if (dwNewLen > m_nFileSize) std::memset(m_lpBuffer + m_nFileSize, 0, static_cast<SIZE_T>(dwNewLen) - m_nFileSize);
     m_nFileSize = static_cast<SIZE_T>(dwNewLen);
     if (m_nPosition > m_nFileSize) m_nPosition = m_nFileSize;
 }
 
-UINT CMemFile::Read(void* lpBuf, UINT nCount) {
+UINT CMemFile::Read(void* lpBuf, UINT nCount)
+{
     if (nCount == 0 || m_nPosition >= m_nFileSize) return 0;
     if (!lpBuf) AfxThrowInvalidArgException();
     SIZE_T n = m_nFileSize - m_nPosition;
@@ -530,7 +588,8 @@ UINT CMemFile::Read(void* lpBuf, UINT nCount) {
     return static_cast<UINT>(n);
 }
 
-void CMemFile::Write(const void* lpBuf, UINT nCount) {
+void CMemFile::Write(const void* lpBuf, UINT nCount)
+{
     if (nCount == 0) return;
     if (!lpBuf) AfxThrowInvalidArgException();
     SIZE_T endPos = m_nPosition + nCount;

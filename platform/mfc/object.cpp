@@ -18,14 +18,16 @@ struct ClassRegistry {
     CRuntimeClass* head = nullptr;
 };
 
-ClassRegistry& Registry() {
+ClassRegistry& Registry()
+{
     static ClassRegistry registry;
     return registry;
 }
 
 }  // namespace
 
-AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) {
+AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass)
+{
     ClassRegistry& r = Registry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (CRuntimeClass* c = r.head; c; c = c->m_pNextClass)
@@ -34,17 +36,17 @@ AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) {
     r.head = pNewClass;
 }
 
-CObject* CRuntimeClass::CreateObject() const {
-    return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
-}
+CObject* CRuntimeClass::CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
 
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
+BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
+{
     for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
         if (c == pBaseClass) return TRUE;
     return FALSE;
 }
 
-CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName) {
+CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName)
+{
     if (!lpszClassName) return nullptr;
     if (std::strcmp(lpszClassName, CObject::classCObject.m_lpszClassName) == 0) return &CObject::classCObject;
     ClassRegistry& r = Registry();
@@ -54,18 +56,21 @@ CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName) {
     return nullptr;
 }
 
-CRuntimeClass* CRuntimeClass::FromName(LPCWSTR lpszClassName) {
+CRuntimeClass* CRuntimeClass::FromName(LPCWSTR lpszClassName)
+{
     if (!lpszClassName) return nullptr;
     CStringA name(lpszClassName);
     return FromName(name.GetString());
 }
 
-CObject* CRuntimeClass::CreateObject(LPCSTR lpszClassName) {
+CObject* CRuntimeClass::CreateObject(LPCSTR lpszClassName)
+{
     CRuntimeClass* c = FromName(lpszClassName);
     return c ? c->CreateObject() : nullptr;
 }
 
-CObject* CRuntimeClass::CreateObject(LPCWSTR lpszClassName) {
+CObject* CRuntimeClass::CreateObject(LPCWSTR lpszClassName)
+{
     CRuntimeClass* c = FromName(lpszClassName);
     return c ? c->CreateObject() : nullptr;
 }

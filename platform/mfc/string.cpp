@@ -17,7 +17,8 @@ namespace mfc_detail {
 
 // ---- conversion ------------------------------------------------------------
 
-std::u16string AnsiToWide(const char* s, std::size_t n) {
+std::u16string AnsiToWide(const char* s, std::size_t n)
+{
     std::u16string out;
     if (!s || n == 0) return out;
     if (n > static_cast<std::size_t>(INT32_MAX)) n = INT32_MAX;
@@ -30,7 +31,8 @@ std::u16string AnsiToWide(const char* s, std::size_t n) {
     return out;
 }
 
-std::string WideToAnsi(const char16_t* s, std::size_t n) {
+std::string WideToAnsi(const char16_t* s, std::size_t n)
+{
     std::string out;
     if (!s || n == 0) return out;
     if (n > static_cast<std::size_t>(INT32_MAX)) n = INT32_MAX;
@@ -43,7 +45,8 @@ std::string WideToAnsi(const char16_t* s, std::size_t n) {
     return out;
 }
 
-bool LoadResourceString(UINT nID, std::u16string& out) {
+bool LoadResourceString(UINT nID, std::u16string& out)
+{
     WCHAR* text = nullptr;
     int len = LoadStringW(AfxGetResourceHandle(), nID, reinterpret_cast<LPWSTR>(&text), 0);
     if (len <= 0 || !text) return false;
@@ -58,7 +61,8 @@ bool IsLeadByte(char c) { return static_cast<BYTE>(c) >= 0x81 && IsDBCSLeadByte(
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool IsSpace(char16_t c) {
+bool IsSpace(char16_t c)
+{
     if (c == u' ' || (c >= u'\t' && c <= u'\r')) return true;
     if (c < 0x80) return false;
     return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
@@ -73,8 +77,8 @@ struct Spec {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = 0;
     int precision = -1;
-    int bits = 32;        // integer size
-    int charWidth = 0;    // -1 forced 8-bit, +1 forced wide, 0 by conversion letter
+    int bits = 32;      // integer size
+    int charWidth = 0;  // -1 forced 8-bit, +1 forced wide, 0 by conversion letter
 };
 
 class ArgReader {
@@ -83,24 +87,26 @@ public:
 
     const FormatArg* Next() { return next_ < count_ ? &args_[next_++] : nullptr; }
 
-    long long Int() {
+    long long Int()
+    {
         const FormatArg* a = Next();
         if (!a) return 0;
         switch (a->kind) {
-            case FormatArg::Int: return a->i;
-            case FormatArg::UInt: return static_cast<long long>(a->u);
-            case FormatArg::Double: return std::isfinite(a->d) ? static_cast<long long>(a->d) : 0;
-            default: return static_cast<long long>(reinterpret_cast<std::uintptr_t>(a->p));
+        case FormatArg::Int: return a->i;
+        case FormatArg::UInt: return static_cast<long long>(a->u);
+        case FormatArg::Double: return std::isfinite(a->d) ? static_cast<long long>(a->d) : 0;
+        default: return static_cast<long long>(reinterpret_cast<std::uintptr_t>(a->p));
         }
     }
-    double Double() {
+    double Double()
+    {
         const FormatArg* a = Next();
         if (!a) return 0.0;
         switch (a->kind) {
-            case FormatArg::Double: return a->d;
-            case FormatArg::Int: return static_cast<double>(a->i);
-            case FormatArg::UInt: return static_cast<double>(a->u);
-            default: return 0.0;
+        case FormatArg::Double: return a->d;
+        case FormatArg::Int: return static_cast<double>(a->i);
+        case FormatArg::UInt: return static_cast<double>(a->u);
+        default: return 0.0;
         }
     }
 
@@ -111,19 +117,22 @@ private:
 };
 
 template <class Ch>
-void AppendAscii(std::basic_string<Ch>& out, const char* s, std::size_t n) {
+void AppendAscii(std::basic_string<Ch>& out, const char* s, std::size_t n)
+{
     for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<Ch>(static_cast<unsigned char>(s[i])));
 }
 
 template <class Ch>
-void Pad(std::basic_string<Ch>& out, int count, Ch c) {
+void Pad(std::basic_string<Ch>& out, int count, Ch c)
+{
     if (count > 0) out.append(static_cast<std::size_t>(count), c);
 }
 
 // Puts text into a field of the conversion's width. Zero padding of text is what
 // the original run-time does with a '0' flag.
 template <class Ch>
-void PutField(std::basic_string<Ch>& out, const Ch* text, std::size_t n, const Spec& sp) {
+void PutField(std::basic_string<Ch>& out, const Ch* text, std::size_t n, const Spec& sp)
+{
     int pad = sp.width - static_cast<int>(n);
     if (!sp.left) Pad(out, pad, static_cast<Ch>(sp.zero ? '0' : ' '));
     out.append(text, n);
@@ -131,50 +140,68 @@ void PutField(std::basic_string<Ch>& out, const Ch* text, std::size_t n, const S
 }
 
 template <class Ch>
-void PutText(std::basic_string<Ch>& out, const FormatArg* a, bool wantWide, const Spec& sp) {
+void PutText(std::basic_string<Ch>& out, const FormatArg* a, bool wantWide, const Spec& sp)
+{
     std::basic_string<Ch> text;
     const char16_t* ws = nullptr;
     const char* ns = nullptr;
-    if (a && a->kind == FormatArg::WStr) ws = a->ws;
-    else if (a && a->kind == FormatArg::NStr) ns = a->ns;
+    if (a && a->kind == FormatArg::WStr)
+        ws = a->ws;
+    else if (a && a->kind == FormatArg::NStr)
+        ns = a->ns;
     (void)wantWide;  // the captured type decides how the text is read
     if (!ws && !ns) {
         AppendAscii(text, "(null)", 6);
     } else if (ws) {
         std::size_t n = 0;
-        if (sp.precision >= 0) { while (n < static_cast<std::size_t>(sp.precision) && ws[n]) ++n; }
-        else n = std::char_traits<char16_t>::length(ws);
-        if constexpr (std::is_same_v<Ch, char16_t>) text.assign(ws, n);
-        else text = WideToAnsi(ws, n);
+        if (sp.precision >= 0) {
+            while (n < static_cast<std::size_t>(sp.precision) && ws[n]) ++n;
+        } else
+            n = std::char_traits<char16_t>::length(ws);
+        if constexpr (std::is_same_v<Ch, char16_t>)
+            text.assign(ws, n);
+        else
+            text = WideToAnsi(ws, n);
     } else {
         std::size_t n = 0;
-        if (sp.precision >= 0) { while (n < static_cast<std::size_t>(sp.precision) && ns[n]) ++n; }
-        else n = std::strlen(ns);
-        if constexpr (std::is_same_v<Ch, char>) text.assign(ns, n);
-        else text = AnsiToWide(ns, n);
+        if (sp.precision >= 0) {
+            while (n < static_cast<std::size_t>(sp.precision) && ns[n]) ++n;
+        } else
+            n = std::strlen(ns);
+        if constexpr (std::is_same_v<Ch, char>)
+            text.assign(ns, n);
+        else
+            text = AnsiToWide(ns, n);
     }
-    if (sp.precision >= 0 && text.size() > static_cast<std::size_t>(sp.precision)) text.resize(static_cast<std::size_t>(sp.precision));
+    if (sp.precision >= 0 && text.size() > static_cast<std::size_t>(sp.precision))
+        text.resize(static_cast<std::size_t>(sp.precision));
     PutField(out, text.data(), text.size(), sp);
 }
 
 template <class Ch>
-void PutChar(std::basic_string<Ch>& out, const FormatArg* a, bool wide, const Spec& sp) {
+void PutChar(std::basic_string<Ch>& out, const FormatArg* a, bool wide, const Spec& sp)
+{
     long long v = 0;
     if (a && (a->kind == FormatArg::Int || a->kind == FormatArg::UInt)) v = a->i;
     std::basic_string<Ch> text;
     if (wide) {
         char16_t c = static_cast<char16_t>(v);
-        if constexpr (std::is_same_v<Ch, char16_t>) text.assign(1, c);
-        else text = WideToAnsi(&c, 1);
+        if constexpr (std::is_same_v<Ch, char16_t>)
+            text.assign(1, c);
+        else
+            text = WideToAnsi(&c, 1);
     } else {
         char c = static_cast<char>(v);
-        if constexpr (std::is_same_v<Ch, char>) text.assign(1, c);
-        else text = AnsiToWide(&c, 1);
+        if constexpr (std::is_same_v<Ch, char>)
+            text.assign(1, c);
+        else
+            text = AnsiToWide(&c, 1);
     }
     PutField(out, text.data(), text.size(), sp);
 }
 
-std::string Flags(const Spec& sp) {
+std::string Flags(const Spec& sp)
+{
     std::string f = "%";
     if (sp.left) f += '-';
     if (sp.plus) f += '+';
@@ -185,7 +212,8 @@ std::string Flags(const Spec& sp) {
 }
 
 template <class Ch>
-void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec& sp) {
+void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec& sp)
+{
     bool isSigned = conv == 'd' || conv == 'i';
     std::string f = Flags(sp) + "*";
     if (sp.precision >= 0) f += ".*";
@@ -195,11 +223,11 @@ void PutInteger(std::basic_string<Ch>& out, long long raw, char conv, const Spec
     unsigned long long uv = static_cast<unsigned long long>(raw);
     if (isSigned) {
         switch (sp.bits) {
-            // The value's low byte as a signed byte, as "%hhd" reads it.
-            case 8: sv = static_cast<std::int8_t>(raw); break;  // NOLINT(bugprone-signed-char-misuse)
-            case 16: sv = static_cast<std::int16_t>(raw); break;
-            case 32: sv = static_cast<std::int32_t>(raw); break;
-            default: break;
+        // The value's low byte as a signed byte, as "%hhd" reads it.
+        case 8: sv = static_cast<std::int8_t>(raw); break;  // NOLINT(bugprone-signed-char-misuse)
+        case 16: sv = static_cast<std::int16_t>(raw); break;
+        case 32: sv = static_cast<std::int32_t>(raw); break;
+        default: break;
         }
     } else if (sp.bits < 64) {
         uv &= (1ull << sp.bits) - 1;
@@ -245,7 +273,8 @@ struct Decimal {
     int exp10 = 0;       // the first digit's power of ten
 };
 
-Decimal ToDecimal(double v) {
+Decimal ToDecimal(double v)
+{
     Decimal d;
     if (v == 0.0) return d;
     char buf[64];
@@ -259,7 +288,8 @@ Decimal ToDecimal(double v) {
 }
 
 // Keeps `keep` significant digits, rounding half up on the digit string.
-void RoundDecimal(Decimal& d, int keep) {
+void RoundDecimal(Decimal& d, int keep)
+{
     if (d.digits.empty()) return;
     if (keep <= 0) {
         if (keep == 0 && d.digits[0] >= '5') {
@@ -291,15 +321,18 @@ void RoundDecimal(Decimal& d, int keep) {
     }
 }
 
-char DigitAt(const Decimal& d, int power) {
+char DigitAt(const Decimal& d, int power)
+{
     int i = d.exp10 - power;
     return (i >= 0 && static_cast<std::size_t>(i) < d.digits.size()) ? d.digits[static_cast<std::size_t>(i)] : '0';
 }
 
-std::string FixedText(Decimal d, int precision, bool alt) {
+std::string FixedText(Decimal d, int precision, bool alt)
+{
     RoundDecimal(d, d.exp10 + 1 + precision);
     std::string out;
-    if (d.digits.empty() || d.exp10 < 0) out = "0";
+    if (d.digits.empty() || d.exp10 < 0)
+        out = "0";
     else
         for (int pw = d.exp10; pw >= 0; --pw) out.push_back(DigitAt(d, pw));
     if (precision > 0 || alt) out.push_back('.');
@@ -307,7 +340,8 @@ std::string FixedText(Decimal d, int precision, bool alt) {
     return out;
 }
 
-std::string ExpText(Decimal d, int precision, bool alt, bool upper) {
+std::string ExpText(Decimal d, int precision, bool alt, bool upper)
+{
     RoundDecimal(d, precision + 1);
     std::string out;
     out.push_back(d.digits.empty() ? '0' : d.digits[0]);
@@ -320,7 +354,8 @@ std::string ExpText(Decimal d, int precision, bool alt, bool upper) {
     return out + e;
 }
 
-std::string GeneralText(const Decimal& d, int precision, bool alt, bool upper) {
+std::string GeneralText(const Decimal& d, int precision, bool alt, bool upper)
+{
     int p = precision < 0 ? 6 : (precision == 0 ? 1 : precision);
     Decimal r = d;
     RoundDecimal(r, p);
@@ -341,7 +376,8 @@ std::string GeneralText(const Decimal& d, int precision, bool alt, bool upper) {
 }
 
 template <class Ch>
-void PutFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& sp) {
+void PutFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& sp)
+{
     std::string s;
     int precision = sp.precision > 400 ? 400 : sp.precision;
     if (!std::isfinite(v) || conv == 'a' || conv == 'A') {
@@ -349,22 +385,30 @@ void PutFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& sp) {
         f.erase(std::remove(f.begin(), f.end(), '0'), f.end());
         if (precision >= 0) f += ".*";
         f += conv;
-        int n = precision >= 0 ? std::snprintf(nullptr, 0, f.c_str(), precision, v) : std::snprintf(nullptr, 0, f.c_str(), v);
+        int n = precision >= 0 ? std::snprintf(nullptr, 0, f.c_str(), precision, v)
+                               : std::snprintf(nullptr, 0, f.c_str(), v);
         if (n < 0) return;
         s.assign(static_cast<std::size_t>(n) + 1, '\0');
-        if (precision >= 0) std::snprintf(s.data(), s.size(), f.c_str(), precision, v);
-        else std::snprintf(s.data(), s.size(), f.c_str(), v);
+        if (precision >= 0)
+            std::snprintf(s.data(), s.size(), f.c_str(), precision, v);
+        else
+            std::snprintf(s.data(), s.size(), f.c_str(), v);
         s.resize(static_cast<std::size_t>(n));
     } else {
         Decimal d = ToDecimal(v);
         switch (conv) {
-            case 'e': case 'E': s = ExpText(d, precision < 0 ? 6 : precision, sp.alt, conv == 'E'); break;
-            case 'g': case 'G': s = GeneralText(d, precision, sp.alt, conv == 'G'); break;
-            default: s = FixedText(d, precision < 0 ? 6 : precision, sp.alt); break;
+        case 'e':
+        case 'E': s = ExpText(d, precision < 0 ? 6 : precision, sp.alt, conv == 'E'); break;
+        case 'g':
+        case 'G': s = GeneralText(d, precision, sp.alt, conv == 'G'); break;
+        default: s = FixedText(d, precision < 0 ? 6 : precision, sp.alt); break;
         }
-        if (std::signbit(v)) s.insert(s.begin(), '-');
-        else if (sp.plus) s.insert(s.begin(), '+');
-        else if (sp.space) s.insert(s.begin(), ' ');
+        if (std::signbit(v))
+            s.insert(s.begin(), '-');
+        else if (sp.plus)
+            s.insert(s.begin(), '+');
+        else if (sp.space)
+            s.insert(s.begin(), ' ');
     }
     std::basic_string<Ch> text;
     AppendAscii(text, s.data(), s.size());
@@ -383,9 +427,11 @@ void PutFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& sp) {
 }
 
 template <class Ch>
-void PutPointer(std::basic_string<Ch>& out, long long v, const Spec& sp) {
+void PutPointer(std::basic_string<Ch>& out, long long v, const Spec& sp)
+{
     char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), static_cast<unsigned long long>(v));
+    int n = std::snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2),
+                          static_cast<unsigned long long>(v));
     std::basic_string<Ch> text;
     AppendAscii(text, buf, static_cast<std::size_t>(n));
     Spec field = sp;
@@ -396,7 +442,8 @@ void PutPointer(std::basic_string<Ch>& out, long long v, const Spec& sp) {
 constexpr int kPointerBits = static_cast<int>(sizeof(void*) * 8);
 
 template <class Ch>
-void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, std::size_t count) {
+void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, std::size_t count)
+{
     constexpr bool kWideFormat = std::is_same_v<Ch, char16_t>;
     ArgReader reader(args, count);
     const Ch* p = fmt;
@@ -410,20 +457,32 @@ void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, st
         ++p;
         Spec sp;
         for (;; ++p) {
-            if (*p == '-') sp.left = true;
-            else if (*p == '+') sp.plus = true;
-            else if (*p == ' ') sp.space = true;
-            else if (*p == '0') sp.zero = true;
-            else if (*p == '#') sp.alt = true;
-            else break;
+            if (*p == '-')
+                sp.left = true;
+            else if (*p == '+')
+                sp.plus = true;
+            else if (*p == ' ')
+                sp.space = true;
+            else if (*p == '0')
+                sp.zero = true;
+            else if (*p == '#')
+                sp.alt = true;
+            else
+                break;
         }
         if (*p == '*') {
             long long w = static_cast<std::int32_t>(reader.Int());
-            if (w < 0) { sp.left = true; w = -w; }
+            if (w < 0) {
+                sp.left = true;
+                w = -w;
+            }
             sp.width = static_cast<int>(std::min<long long>(w, 1 << 16));
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') { sp.width = std::min(sp.width * 10 + (*p - '0'), 1 << 16); ++p; }
+            while (*p >= '0' && *p <= '9') {
+                sp.width = std::min(sp.width * 10 + (*p - '0'), 1 << 16);
+                ++p;
+            }
         }
         if (*p == '.') {
             ++p;
@@ -433,7 +492,10 @@ void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, st
                 sp.precision = pr < 0 ? -1 : static_cast<int>(std::min<long long>(pr, 1 << 16));
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') { sp.precision = std::min(sp.precision * 10 + (*p - '0'), 1 << 16); ++p; }
+                while (*p >= '0' && *p <= '9') {
+                    sp.precision = std::min(sp.precision * 10 + (*p - '0'), 1 << 16);
+                    ++p;
+                }
             }
         }
         // Size prefixes.
@@ -441,11 +503,17 @@ void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, st
             ++p;
             sp.bits = 16;
             sp.charWidth = -1;
-            if (*p == 'h') { sp.bits = 8; ++p; }
+            if (*p == 'h') {
+                sp.bits = 8;
+                ++p;
+            }
         } else if (*p == 'l') {
             ++p;
             sp.charWidth = 1;
-            if (*p == 'l') { sp.bits = 64; ++p; }
+            if (*p == 'l') {
+                sp.bits = 64;
+                ++p;
+            }
         } else if (*p == 'w') {
             ++p;
             sp.charWidth = 1;
@@ -456,53 +524,66 @@ void Format(std::basic_string<Ch>& out, const Ch* fmt, const FormatArg* args, st
             ++p;
             sp.bits = kPointerBits;
         } else if (*p == 'I') {
-            if (p[1] == '6' && p[2] == '4') { sp.bits = 64; p += 3; }
-            else if (p[1] == '3' && p[2] == '2') { sp.bits = 32; p += 3; }
-            else { sp.bits = kPointerBits; ++p; }
+            if (p[1] == '6' && p[2] == '4') {
+                sp.bits = 64;
+                p += 3;
+            } else if (p[1] == '3' && p[2] == '2') {
+                sp.bits = 32;
+                p += 3;
+            } else {
+                sp.bits = kPointerBits;
+                ++p;
+            }
         }
         Ch conv = *p;
         if (!conv) break;
         ++p;
         switch (conv) {
-            case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-                PutInteger(out, reader.Int(), static_cast<char>(conv), sp);
-                break;
-            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-                PutFloat(out, reader.Double(), static_cast<char>(conv), sp);
-                break;
-            case 'c': case 'C': {
-                bool wide = sp.charWidth != 0 ? sp.charWidth > 0 : ((conv == 'c') == kWideFormat);
-                PutChar(out, reader.Next(), wide, sp);
-                break;
-            }
-            case 's': case 'S': {
-                bool wide = sp.charWidth != 0 ? sp.charWidth > 0 : ((conv == 's') == kWideFormat);
-                PutText(out, reader.Next(), wide, sp);
-                break;
-            }
-            case 'p':
-                PutPointer(out, reader.Int(), sp);
-                break;
-            case 'n':
-                reader.Next();  // never written through
-                break;
-            case '%':
-                out.push_back(static_cast<Ch>('%'));
-                break;
-            default:
-                out.push_back(conv);
-                break;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X': PutInteger(out, reader.Int(), static_cast<char>(conv), sp); break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A': PutFloat(out, reader.Double(), static_cast<char>(conv), sp); break;
+        case 'c':
+        case 'C': {
+            bool wide = sp.charWidth != 0 ? sp.charWidth > 0 : ((conv == 'c') == kWideFormat);
+            PutChar(out, reader.Next(), wide, sp);
+            break;
+        }
+        case 's':
+        case 'S': {
+            bool wide = sp.charWidth != 0 ? sp.charWidth > 0 : ((conv == 's') == kWideFormat);
+            PutText(out, reader.Next(), wide, sp);
+            break;
+        }
+        case 'p': PutPointer(out, reader.Int(), sp); break;
+        case 'n':
+            reader.Next();  // never written through
+            break;
+        case '%': out.push_back(static_cast<Ch>('%')); break;
+        default: out.push_back(conv); break;
         }
     }
 }
 
 }  // namespace
 
-void FormatInto(std::u16string& out, const char16_t* fmt, const FormatArg* args, std::size_t count) {
+void FormatInto(std::u16string& out, const char16_t* fmt, const FormatArg* args, std::size_t count)
+{
     Format(out, fmt, args, count);
 }
 
-void FormatInto(std::string& out, const char* fmt, const FormatArg* args, std::size_t count) {
+void FormatInto(std::string& out, const char* fmt, const FormatArg* args, std::size_t count)
+{
     Format(out, fmt, args, count);
 }
 

@@ -7,14 +7,17 @@ IMPLEMENT_DYNAMIC(CWinThread, CObject)
 CWinThread::CWinThread() = default;
 
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
-    : m_pThreadParams(pParam), m_pfnThreadProc(pfnThreadProc) {}
+    : m_pThreadParams(pParam), m_pfnThreadProc(pfnThreadProc)
+{}
 
-CWinThread::~CWinThread() {
+CWinThread::~CWinThread()
+{
     if (m_hThread) CloseHandle(m_hThread);
     m_hThread = nullptr;
 }
 
-DWORD CWinThread::StartRoutine(LPVOID parameter) {
+DWORD CWinThread::StartRoutine(LPVOID parameter)
+{
     auto* self = static_cast<CWinThread*>(parameter);
     UINT code;
     if (self->m_pfnThreadProc) {
@@ -28,7 +31,8 @@ DWORD CWinThread::StartRoutine(LPVOID parameter) {
     return code;
 }
 
-BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES lpSecurityAttrs)
+{
     if (m_hThread) return FALSE;
     // Made suspended, so that the handle and id are stored before the
     // thread can run (and, with auto-delete, delete the object).
@@ -42,11 +46,13 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_A
     return TRUE;
 }
 
-int CWinThread::GetThreadPriority() {
+int CWinThread::GetThreadPriority()
+{
     return m_hThread ? ::GetThreadPriority(m_hThread) : THREAD_PRIORITY_ERROR_RETURN;
 }
 
-BOOL CWinThread::SetThreadPriority(int nPriority) {
+BOOL CWinThread::SetThreadPriority(int nPriority)
+{
     return m_hThread ? ::SetThreadPriority(m_hThread, nPriority) : FALSE;
 }
 
@@ -60,14 +66,16 @@ int CWinThread::ExitInstance() { return 0; }
 
 BOOL CWinThread::OnIdle(LONG lCount) { return lCount < 0; }
 
-void CWinThread::Delete() {
+void CWinThread::Delete()
+{
     if (m_bAutoDelete) delete this;
 }
 
 namespace {
 
 CWinThread* Start(CWinThread* pThread, int nPriority, UINT nStackSize, DWORD dwCreateFlags,
-                  LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+                  LPSECURITY_ATTRIBUTES lpSecurityAttrs)
+{
     if (!pThread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs)) {
         pThread->Delete();
         return nullptr;
@@ -80,13 +88,15 @@ CWinThread* Start(CWinThread* pThread, int nPriority, UINT nStackSize, DWORD dwC
 }  // namespace
 
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
-                           DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+                           DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES lpSecurityAttrs)
+{
     if (!pfnThreadProc) return nullptr;
     return Start(new CWinThread(pfnThreadProc, pParam), nPriority, nStackSize, dwCreateFlags, lpSecurityAttrs);
 }
 
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize, DWORD dwCreateFlags,
-                           LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+                           LPSECURITY_ATTRIBUTES lpSecurityAttrs)
+{
     if (!pThreadClass || !pThreadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) return nullptr;
     auto* pThread = static_cast<CWinThread*>(pThreadClass->CreateObject());
     if (!pThread) return nullptr;

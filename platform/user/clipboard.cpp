@@ -66,14 +66,18 @@ HGLOBAL Convert(UINT codePageFrom, HGLOBAL from, UINT toFormat)
 {
     if (toFormat == CF_UNICODETEXT) {
         std::vector<char> text = TextOf<char>(from);
-        const int n = text.empty() ? 0 : MultiByteToWideChar(codePageFrom, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        const int n =
+            text.empty() ? 0
+                         : MultiByteToWideChar(codePageFrom, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
         if (n) MultiByteToWideChar(codePageFrom, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
         return BlockFromBytes(wide.data(), wide.size() * sizeof(WCHAR));
     }
     std::vector<WCHAR> wide = TextOf<WCHAR>(from);
     const UINT cp = toFormat == CF_TEXT ? CP_ACP : CP_UTF8;
-    const int n = wide.empty() ? 0 : WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int n = wide.empty() ? 0
+                               : WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                                     nullptr, nullptr);
     std::vector<char> text(static_cast<size_t>(n) + 1, 0);
     if (n) WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
     return BlockFromBytes(text.data(), text.size());

@@ -46,8 +46,8 @@ struct Window {
     HINSTANCE instance = nullptr;
     LONG_PTR id = 0;
     LONG_PTR userData = 0;
-    RECT rect;      // screen coordinates for top-level windows, parent-client ones for children
-    RECT normal;    // the restored rectangle while minimised or maximised
+    RECT rect;    // screen coordinates for top-level windows, parent-client ones for children
+    RECT normal;  // the restored rectangle while minimised or maximised
     DWORD thread = 0;
     bool iconic = false;
     bool zoomed = false;

@@ -225,7 +225,10 @@ CWinThread* AfxGetThread() { return g_app; }
 BOOL AfxPreTranslateMessage(MSG* pMsg) { return g_app && pMsg ? g_app->PreTranslateMessage(pMsg) : FALSE; }
 void AfxPostQuitMessage(int nExitCode) { PostQuitMessage(nExitCode); }
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
-HINSTANCE AfxGetInstanceHandle() { return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr); }
+HINSTANCE AfxGetInstanceHandle()
+{
+    return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr);
+}
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp)
 {

@@ -199,10 +199,7 @@ BOOL UseDefaultClass(CREATESTRUCTA& cs, const char* className, UINT style)
 
 }  // namespace
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCTA& cs)
-{
-    return UseDefaultClass(cs, "AfxWnd", CS_DBLCLKS);
-}
+BOOL CWnd::PreCreateWindow(CREATESTRUCTA& cs) { return UseDefaultClass(cs, "AfxWnd", CS_DBLCLKS); }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam)
@@ -270,10 +267,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
-{
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr);
-}
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr); }
 
 BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
 {
@@ -334,9 +328,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_MBUTTONDOWN: OnMButtonDown(mk, CPoint(lParam)); break;
     case WM_MBUTTONUP: OnMButtonUp(mk, CPoint(lParam)); break;
     case WM_MBUTTONDBLCLK: OnMButtonDblClk(mk, CPoint(lParam)); break;
-    case WM_MOUSEWHEEL:
-        r = OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), CPoint(lParam));
-        break;
+    case WM_MOUSEWHEEL: r = OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), CPoint(lParam)); break;
     case WM_NCLBUTTONDOWN: OnNcLButtonDown(static_cast<UINT>(wParam), CPoint(lParam)); break;
     case WM_NCRBUTTONDOWN: OnNcRButtonDown(static_cast<UINT>(wParam), CPoint(lParam)); break;
     case WM_COMMAND:
@@ -426,12 +418,19 @@ static BOOL ModifyLong(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags
     const DWORD changed = (style & ~remove) | add;
     if (changed == style) return FALSE;
     SetWindowLongA(hwnd, index, static_cast<LONG>(changed));
-    if (flags) ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    if (flags)
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
     return TRUE;
 }
 
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) { return ModifyLong(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags); }
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) { return ModifyLong(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags); }
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
+{
+    return ModifyLong(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags);
+}
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
+{
+    return ModifyLong(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
+}
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
 CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
@@ -455,8 +454,8 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA& cs)
     return UseDefaultClass(cs, "AfxFrameOrView", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
-BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                       CWnd* pParentWnd, LPCSTR /*lpszMenuName*/, DWORD dwExStyle, CCreateContext* pContext)
+BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       LPCSTR /*lpszMenuName*/, DWORD dwExStyle, CCreateContext* pContext)
 {
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT, w = CW_USEDEFAULT, h = CW_USEDEFAULT;
     if (rect.left != CW_USEDEFAULT) {

@@ -21,10 +21,14 @@ UINT VirtualKeyOf(SDL_Scancode sc, UINT* scan, bool* extended)
 {
     *extended = false;
     UINT vk = 0;
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) vk = 'A' + (sc - SDL_SCANCODE_A);
-    else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) vk = '1' + (sc - SDL_SCANCODE_1);
-    else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) vk = VK_F1 + (sc - SDL_SCANCODE_F1);
-    else if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) vk = VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        vk = 'A' + (sc - SDL_SCANCODE_A);
+    else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        vk = '1' + (sc - SDL_SCANCODE_1);
+    else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+        vk = VK_F1 + (sc - SDL_SCANCODE_F1);
+    else if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+        vk = VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
     else {
         switch (sc) {
         case SDL_SCANCODE_0: vk = '0'; break;
@@ -73,10 +77,19 @@ UINT VirtualKeyOf(SDL_Scancode sc, UINT* scan, bool* extended)
         case SDL_SCANCODE_LSHIFT: *scan = 0x2A; return VK_SHIFT;
         case SDL_SCANCODE_RSHIFT: *scan = 0x36; return VK_SHIFT;
         case SDL_SCANCODE_LCTRL: *scan = 0x1D; return VK_CONTROL;
-        case SDL_SCANCODE_RCTRL: *scan = 0x1D; *extended = true; return VK_CONTROL;
+        case SDL_SCANCODE_RCTRL:
+            *scan = 0x1D;
+            *extended = true;
+            return VK_CONTROL;
         case SDL_SCANCODE_LALT: *scan = 0x38; return VK_MENU;
-        case SDL_SCANCODE_RALT: *scan = 0x38; *extended = true; return VK_MENU;
-        case SDL_SCANCODE_KP_ENTER: *scan = 0x1C; *extended = true; return VK_RETURN;
+        case SDL_SCANCODE_RALT:
+            *scan = 0x38;
+            *extended = true;
+            return VK_MENU;
+        case SDL_SCANCODE_KP_ENTER:
+            *scan = 0x1C;
+            *extended = true;
+            return VK_RETURN;
         case SDL_SCANCODE_LANG1: *scan = 0x72; return VK_HANGUL;
         case SDL_SCANCODE_LANG2: *scan = 0x71; return VK_HANJA;
         default: return 0;
@@ -93,18 +106,36 @@ std::u16string Utf16FromUtf8(const char* s)
     while (*p) {
         char32_t cp;
         int extra;
-        if (*p < 0x80) { cp = *p; extra = 0; }
-        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
-        else { ++p; out.push_back(0xFFFD); continue; }
+        if (*p < 0x80) {
+            cp = *p;
+            extra = 0;
+        } else if ((*p & 0xE0) == 0xC0) {
+            cp = *p & 0x1F;
+            extra = 1;
+        } else if ((*p & 0xF0) == 0xE0) {
+            cp = *p & 0x0F;
+            extra = 2;
+        } else if ((*p & 0xF8) == 0xF0) {
+            cp = *p & 0x07;
+            extra = 3;
+        } else {
+            ++p;
+            out.push_back(0xFFFD);
+            continue;
+        }
         ++p;
         bool bad = false;
         for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) { bad = true; break; }  // stops at the terminator too
+            if ((*p & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }  // stops at the terminator too
             cp = (cp << 6) | (*p++ & 0x3F);
         }
-        if (bad || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { out.push_back(0xFFFD); continue; }
+        if (bad || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(0xFFFD);
+            continue;
+        }
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -118,7 +149,10 @@ std::u16string Utf16FromUtf8(const char* s)
 
 int ShowSdlMessageBox(const MessageBoxRequest& req)
 {
-    struct Button { int id; const char* text; };
+    struct Button {
+        int id;
+        const char* text;
+    };
     std::vector<Button> buttons;
     switch (req.type & MB_TYPEMASK) {
     case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
@@ -223,7 +257,8 @@ public:
         SDL_GetWindowSize(win, &cw, &ch);
         SDL_GetWindowPosition(win, &cx, &cy);
         if (!wantFull && w > 0 && h > 0 && (w != cw || h != ch)) SDL_SetWindowSize(win, w, h);
-        if (!wantFull && (cx != s.client.left || cy != s.client.top)) SDL_SetWindowPosition(win, s.client.left, s.client.top);
+        if (!wantFull && (cx != s.client.left || cy != s.client.top))
+            SDL_SetWindowPosition(win, s.client.left, s.client.top);
         if (!s.visible) {
             if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(win);
             return;
@@ -265,10 +300,14 @@ public:
             HWND h = FindById(e.button.windowID);
             if (!h) break;
             MouseButton b;
-            if (e.button.button == SDL_BUTTON_LEFT) b = MouseButton::Left;
-            else if (e.button.button == SDL_BUTTON_RIGHT) b = MouseButton::Right;
-            else if (e.button.button == SDL_BUTTON_MIDDLE) b = MouseButton::Middle;
-            else break;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                b = MouseButton::Left;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                b = MouseButton::Right;
+            else if (e.button.button == SDL_BUTTON_MIDDLE)
+                b = MouseButton::Middle;
+            else
+                break;
             InputMouseButton(h, b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(h, e.button.x, e.button.y));
             break;
         }
@@ -289,9 +328,7 @@ public:
             if (vk) InputKey(vk, scan, ext, e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
         }
-        case SDL_TEXTINPUT:
-            InputText(Utf16FromUtf8(e.text.text));
-            break;
+        case SDL_TEXTINPUT: InputText(Utf16FromUtf8(e.text.text)); break;
         case SDL_TEXTEDITING:
             if (IImeSink* sink = GetImeSink())
                 sink->OnComposition(GetFocus(), Utf16FromUtf8(e.edit.text), e.edit.start, e.edit.length);
@@ -477,10 +514,7 @@ std::string SdlVideoDriverName()
 
 bool SdlHasDisplay() { return g_display; }
 
-SDL_Window* SdlWindowOf(HWND hwnd)
-{
-    return g_backend && hwnd ? g_backend->Find(hwnd) : nullptr;
-}
+SDL_Window* SdlWindowOf(HWND hwnd) { return g_backend && hwnd ? g_backend->Find(hwnd) : nullptr; }
 
 HWND WindowOfSdlWindowId(std::uint32_t windowId) { return g_backend ? g_backend->FindById(windowId) : nullptr; }
 

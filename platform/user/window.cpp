@@ -195,9 +195,12 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool menu)
 {
     RECT in{};
     LONG frame = 0;
-    if (style & WS_THICKFRAME) frame = GetSystemMetrics(SM_CXSIZEFRAME);
-    else if (style & WS_DLGFRAME) frame = GetSystemMetrics(SM_CXFIXEDFRAME);
-    else if (style & WS_BORDER) frame = GetSystemMetrics(SM_CXBORDER);
+    if (style & WS_THICKFRAME)
+        frame = GetSystemMetrics(SM_CXSIZEFRAME);
+    else if (style & WS_DLGFRAME)
+        frame = GetSystemMetrics(SM_CXFIXEDFRAME);
+    else if (style & WS_BORDER)
+        frame = GetSystemMetrics(SM_CXBORDER);
     if (exStyle & WS_EX_CLIENTEDGE) frame += GetSystemMetrics(SM_CXEDGE);
     in.left = in.right = in.bottom = in.top = frame;
     if ((style & WS_CAPTION) == WS_CAPTION) in.top += GetSystemMetrics(SM_CYCAPTION);
@@ -310,7 +313,8 @@ WindowState GetWindowState(HWND hwnd)
     } else {
         s.client = ClientScreenLocked(*w);
     }
-    s.fullScreen = s.topLevel && (w->fullScreen || ((w->style & WS_CAPTION) != WS_CAPTION && EqualRect(&w->rect, &g_screen)));
+    s.fullScreen =
+        s.topLevel && (w->fullScreen || ((w->style & WS_CAPTION) != WS_CAPTION && EqualRect(&w->rect, &g_screen)));
     return s;
 }
 
@@ -643,8 +647,14 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
             old = reinterpret_cast<LONG_PTR>(w->proc);
             w->proc = reinterpret_cast<WNDPROC>(value);
             break;
-        case GWLP_USERDATA: old = w->userData; w->userData = value; break;
-        case GWLP_ID: old = w->id; w->id = value; break;
+        case GWLP_USERDATA:
+            old = w->userData;
+            w->userData = value;
+            break;
+        case GWLP_ID:
+            old = w->id;
+            w->id = value;
+            break;
         default: return 0;
         }
     }
@@ -653,7 +663,10 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
 }
 
 LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrA(hwnd, index)); }
-LONG SetWindowLongA(HWND hwnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value)); }
+LONG SetWindowLongA(HWND hwnd, int index, LONG value)
+{
+    return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
+}
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -783,8 +796,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
     Window* w = FindLocked(hwnd);
     if (!w || !placement) return FALSE;
     placement->flags = 0;
-    placement->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE : w->iconic ? SW_SHOWMINIMIZED
-                                                                 : w->zoomed ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
+                         : w->iconic              ? SW_SHOWMINIMIZED
+                         : w->zoomed              ? SW_SHOWMAXIMIZED
+                                                  : SW_SHOWNORMAL;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
     RECT r = (w->iconic || w->zoomed) ? w->normal : w->rect;
@@ -832,8 +847,10 @@ BOOL ShowWindow(HWND hwnd, int command)
         std::lock_guard lock(g_lock);
         Window* w = FindLocked(hwnd);
         if (!w) return;
-        if (visible) w->style |= WS_VISIBLE;
-        else w->style &= ~WS_VISIBLE;
+        if (visible)
+            w->style |= WS_VISIBLE;
+        else
+            w->style &= ~WS_VISIBLE;
         if (iconic != w->iconic || zoomed != w->zoomed) {
             if (!w->iconic && !w->zoomed) w->normal = w->rect;
             if (!iconic && !zoomed) w->rect = w->normal;
@@ -844,10 +861,14 @@ BOOL ShowWindow(HWND hwnd, int command)
             }
             w->iconic = iconic;
             w->zoomed = zoomed;
-            if (iconic) w->style |= WS_MINIMIZE;
-            else w->style &= ~WS_MINIMIZE;
-            if (zoomed) w->style |= WS_MAXIMIZE;
-            else w->style &= ~WS_MAXIMIZE;
+            if (iconic)
+                w->style |= WS_MINIMIZE;
+            else
+                w->style &= ~WS_MINIMIZE;
+            if (zoomed)
+                w->style |= WS_MAXIMIZE;
+            else
+                w->style &= ~WS_MAXIMIZE;
         }
         if (visible && !iconic) {
             w->invalid = true;
@@ -870,12 +891,8 @@ BOOL ShowWindow(HWND hwnd, int command)
         setState(true, wasIconic, wasZoomed);
         activate = true;
         break;
-    case SW_SHOWNA:
-        setState(true, wasIconic, wasZoomed);
-        break;
-    case SW_SHOWNOACTIVATE:
-        setState(true, false, false);
-        break;
+    case SW_SHOWNA: setState(true, wasIconic, wasZoomed); break;
+    case SW_SHOWNOACTIVATE: setState(true, false, false); break;
     case SW_SHOWMAXIMIZED:
         setState(true, false, true);
         activate = true;
@@ -888,11 +905,8 @@ BOOL ShowWindow(HWND hwnd, int command)
         setState(true, true, wasZoomed);
         activate = true;
         break;
-    case SW_SHOWMINNOACTIVE:
-        setState(true, true, wasZoomed);
-        break;
-    default:
-        return wasVisible;
+    case SW_SHOWMINNOACTIVE: setState(true, true, wasZoomed); break;
+    default: return wasVisible;
     }
     const bool visibleNow = IsWindowVisible(hwnd);
     if (visibleNow != wasVisible) Send(hwnd, WM_SHOWWINDOW, visibleNow, 0);
@@ -903,8 +917,10 @@ BOOL ShowWindow(HWND hwnd, int command)
         NotifyGeometry(hwnd, before, after, SizeKindOf(hwnd));
     if (top) {
         NotifyBackendChanged(hwnd);
-        if (deactivate) Activate(NextActivatable(hwnd));
-        else if (activate && visibleNow) Activate(hwnd);
+        if (deactivate)
+            Activate(NextActivatable(hwnd));
+        else if (activate && visibleNow)
+            Activate(hwnd);
     }
     return wasVisible;
 }
@@ -939,8 +955,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         Window* w = FindLocked(hwnd);
         if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
-        if (enable) w->style &= ~WS_DISABLED;
-        else w->style |= WS_DISABLED;
+        if (enable)
+            w->style &= ~WS_DISABLED;
+        else
+            w->style |= WS_DISABLED;
     }
     if (wasDisabled == !enable) return wasDisabled;
     Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE);
@@ -1169,7 +1187,8 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert)
     if (!w->sysMenu) {
         w->sysMenu = static_cast<HMENU>(NewHandle());
         Menu& m = g_menus[w->sysMenu];
-        for (UINT cmd : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}) m.itemState[cmd] = MF_ENABLED;
+        for (UINT cmd : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE})
+            m.itemState[cmd] = MF_ENABLED;
     }
     return w->sysMenu;
 }
@@ -1231,9 +1250,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_NCCREATE: return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND: {
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: {

@@ -142,7 +142,8 @@ Result FromWide(UINT cp, const char16_t* in, std::size_t n, bool strict, const c
 {
     out.clear();
     usedDefault = false;
-    const std::string fallback = cp == CP_UTF8 ? std::string("\xEF\xBF\xBD") : std::string(defaultChar ? defaultChar : "?");
+    const std::string fallback =
+        cp == CP_UTF8 ? std::string("\xEF\xBF\xBD") : std::string(defaultChar ? defaultChar : "?");
     if (cp == 1252) {
         out.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {

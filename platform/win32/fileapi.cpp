@@ -39,7 +39,7 @@ std::string ParentOf(const std::string& p)
 
 bool Exists(const std::string& p)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -132,7 +132,7 @@ bool MakeFolders(const std::string& p)
         partial = p.substr(0, pos);
         if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
     }
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -210,9 +210,12 @@ std::string ToGamePath(std::string_view linuxPath)
 std::string DocumentsFolder()
 {
     std::string folder;
-    if (const char* xdg = std::getenv("XDG_DOCUMENTS_DIR"); xdg && *xdg) folder = xdg;
-    else if (std::string home = HomeFolder(); !home.empty()) folder = home + "/Documents";
-    else return {};
+    if (const char* xdg = std::getenv("XDG_DOCUMENTS_DIR"); xdg && *xdg)
+        folder = xdg;
+    else if (std::string home = HomeFolder(); !home.empty())
+        folder = home + "/Documents";
+    else
+        return {};
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return MakeFolders(folder) ? folder : std::string();
 }
@@ -282,7 +285,7 @@ BOOL DeleteFileA(LPCSTR path)
 {
     std::string p;
     if (!Resolve(path, p)) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -317,7 +320,7 @@ DWORD GetFileAttributesA(LPCSTR path)
 {
     std::string p;
     if (!Resolve(path, p)) return INVALID_FILE_ATTRIBUTES;
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
         SetLastError(ErrnoToError(errno));
         return INVALID_FILE_ATTRIBUTES;
@@ -340,8 +343,10 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
     case CSIDL_PERSONAL: folderPath = platform::DocumentsFolder(); break;
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA: {
-        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) folderPath = xdg;
-        else if (std::string home = HomeFolder(); !home.empty()) folderPath = home + "/.config";
+        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+            folderPath = xdg;
+        else if (std::string home = HomeFolder(); !home.empty())
+            folderPath = home + "/.config";
         if (!folderPath.empty() && (folder & CSIDL_FLAG_CREATE) && !MakeFolders(folderPath)) folderPath.clear();
         break;
     }
@@ -357,7 +362,7 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int folder, BOOL create)
 {
     return SUCCEEDED(SHGetFolderPathA(owner, folder | (create ? CSIDL_FLAG_CREATE : 0), nullptr, 0, path)) ? TRUE
-                                                                                                          : FALSE;
+                                                                                                           : FALSE;
 }
 
 // ---- files by handle ---------------------------------------------------------

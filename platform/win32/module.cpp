@@ -15,8 +15,10 @@ namespace platform {
 ResourceKey ResourceKey::From(LPCSTR r)
 {
     ResourceKey k;
-    if (IS_INTRESOURCE(r)) k.id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(r));
-    else k.text = r;
+    if (IS_INTRESOURCE(r))
+        k.id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(r));
+    else
+        k.text = r;
     return k;
 }
 
@@ -351,7 +353,8 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size)
     buffer[0] = '\0';
     const std::u16string* s = FindString(instance, id);
     if (!s || s->empty()) return 0;
-    const int need = WideCharToMultiByte(CP_ACP, 0, s->data(), static_cast<int>(s->size()), nullptr, 0, nullptr, nullptr);
+    const int need =
+        WideCharToMultiByte(CP_ACP, 0, s->data(), static_cast<int>(s->size()), nullptr, 0, nullptr, nullptr);
     if (need <= 0) return 0;
     std::string text(static_cast<std::size_t>(need), '\0');
     WideCharToMultiByte(CP_ACP, 0, s->data(), static_cast<int>(s->size()), text.data(), need, nullptr, nullptr);

@@ -52,7 +52,8 @@ std::string_view Trim(std::string_view s)
 
 std::string Unquote(std::string_view v)
 {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     return std::string(v);
 }
 
@@ -85,7 +86,8 @@ Document Parse(const std::string& text)
             doc.back().lines.push_back(Line{Line::Raw, {}, std::string(Trim(raw))});
             continue;
         }
-        doc.back().lines.push_back(Line{Line::Entry, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+        doc.back().lines.push_back(
+            Line{Line::Entry, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
     }
     return doc;
 }
@@ -96,8 +98,10 @@ std::string Serialise(const Document& doc)
     for (const auto& s : doc) {
         if (s.hasHeader) out += "[" + s.name + "]\n";
         for (const auto& l : s.lines) {
-            if (l.kind == Line::Raw) out += l.value + "\n";
-            else out += l.key + "=" + l.value + "\n";
+            if (l.kind == Line::Raw)
+                out += l.value + "\n";
+            else
+                out += l.key + "=" + l.value + "\n";
         }
     }
     return out;
@@ -187,8 +191,7 @@ public:
         : fd_(::open((linuxPath + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
     {
         if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
     }
     ~FileLock()
     {
@@ -221,8 +224,10 @@ void RemoveStaleTemporaries(const std::string& linuxPath)
         long pid = 0;
         bool digits = true;
         for (char c : rest.substr(0, dot)) {
-            if (c < '0' || c > '9') digits = false;
-            else pid = pid * 10 + (c - '0');
+            if (c < '0' || c > '9')
+                digits = false;
+            else
+                pid = pid * 10 + (c - '0');
         }
         if (!digits || pid <= 0) continue;
         const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
@@ -263,14 +268,19 @@ UINT ParseInt(std::string_view v)
         for (i += 2; i < v.size(); ++i) {
             const char c = v[i];
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else break;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                break;
             value = value * 16 + static_cast<std::uint32_t>(d);
         }
     } else {
-        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) value = value * 10 + static_cast<std::uint32_t>(v[i] - '0');
+        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+            value = value * 10 + static_cast<std::uint32_t>(v[i] - '0');
     }
     return negative ? 0u - value : value;
 }
@@ -371,18 +381,18 @@ bool ProfileStore::Set(std::string_view section, std::string_view key, std::opti
     // Names and values that would not read back as written are refused rather
     // than allowed to break the file's lines.
     const auto hasBreak = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
-    if (hasBreak(section) || section.find(']') != std::string_view::npos || Trim(section) != section ||
-        hasBreak(key) || key.empty() || key.find('=') != std::string_view::npos || Trim(key) != key ||
-        key.front() == '[' || key.front() == ';' || (value && hasBreak(*value))) {
+    if (hasBreak(section) || section.find(']') != std::string_view::npos || Trim(section) != section || hasBreak(key) ||
+        key.empty() || key.find('=') != std::string_view::npos || Trim(key) != key || key.front() == '[' ||
+        key.front() == ';' || (value && hasBreak(*value))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     std::string stored;
     if (value) {
         // Blanks at the ends, or quotes around the whole, survive only in quotes.
-        const bool quote = Trim(*value) != *value ||
-                           (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') &&
-                            value->back() == value->front());
+        const bool quote =
+            Trim(*value) != *value || (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') &&
+                                       value->back() == value->front());
         stored = quote ? "\"" + std::string(*value) + "\"" : std::string(*value);
     }
     return Modify(path_, [&](Document& doc) {

@@ -25,8 +25,8 @@ std::string FindOpener()
         std::size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
         // An empty entry is the current folder.
-        const std::string candidate = (end > start ? folders.substr(start, end - start) : std::string(".")) +
-                                      "/xdg-open";
+        const std::string candidate =
+            (end > start ? folders.substr(start, end - start) : std::string(".")) + "/xdg-open";
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;

@@ -185,7 +185,8 @@ DWORD WaitOn(const HANDLE* handles, DWORD count, bool waitAll, DWORD millisecond
         if (milliseconds == 0) return WAIT_TIMEOUT;
         if (milliseconds == INFINITE) g_changed.wait(lock);
         // The enclosing loop checks the objects again after every wake-up.
-        else if (g_changed.wait_until(lock, deadline) == std::cv_status::timeout) {  // NOLINT(bugprone-spuriously-wake-up-functions)
+        else if (g_changed.wait_until(lock, deadline) ==
+                 std::cv_status::timeout) {  // NOLINT(bugprone-spuriously-wake-up-functions)
             // One last look: the state may have changed just as time ran out.
             if (std::chrono::steady_clock::now() >= deadline) milliseconds = 0;
         }
@@ -200,7 +201,7 @@ std::string g_mutexFolder;
 std::string DefaultMutexFolder()
 {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     if (xdg && *xdg && ::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && ::access(xdg, W_OK) == 0) return xdg;
     std::string dir = "/tmp/ryo-" + std::to_string(::getuid());
     ::mkdir(dir.c_str(), 0700);
@@ -425,8 +426,8 @@ BOOL ReleaseMutex(HANDLE mutex)
 
 #define RYO_CURRENT_THREAD_PSEUDO (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)))
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD creationFlags, LPDWORD threadId)
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD creationFlags,
+                    LPDWORD threadId)
 {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -567,8 +568,8 @@ std::string MutexLockPath(const char* name)
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         hash = (hash ^ c) * 1099511628211ull;
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '.' || c == '_' || c == '-';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-';
         if (file.size() < 120) file += keep ? static_cast<char>(c) : '_';
     }
     char suffix[24];

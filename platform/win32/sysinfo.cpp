@@ -19,8 +19,10 @@ void Fill(LPSYSTEMTIME out, bool local)
     ::gettimeofday(&tv, nullptr);
     const std::time_t seconds = tv.tv_sec;
     std::tm tm{};
-    if (local) ::localtime_r(&seconds, &tm);
-    else ::gmtime_r(&seconds, &tm);
+    if (local)
+        ::localtime_r(&seconds, &tm);
+    else
+        ::gmtime_r(&seconds, &tm);
     out->wYear = static_cast<WORD>(tm.tm_year + 1900);
     out->wMonth = static_cast<WORD>(tm.tm_mon + 1);
     out->wDayOfWeek = static_cast<WORD>(tm.tm_wday);

@@ -16,8 +16,10 @@ public:
     }
     void SleepMs(DWORD ms) override
     {
-        if (ms == 0) std::this_thread::yield();
-        else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms == 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 };
 

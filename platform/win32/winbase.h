@@ -132,8 +132,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID parameter);
 
 // Starts the routine on a new thread (held until ResumeThread when
 // CREATE_SUSPENDED is given). The handle is signalled when the routine returns.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, LPDWORD threadId);
 // Lowers the suspend count; the thread starts when it reaches 0. Answers the
 // previous count, (DWORD)-1 on an invalid handle.
 DWORD ResumeThread(HANDLE thread);
@@ -170,8 +170,14 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 inline LONG InterlockedIncrement(LONG volatile* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 inline LONG InterlockedDecrement(LONG volatile* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
 // Answer the value before the change.
-inline LONG InterlockedExchange(LONG volatile* p, LONG value) { return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedExchangeAdd(LONG volatile* p, LONG value) { return __atomic_fetch_add(p, value, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedExchange(LONG volatile* p, LONG value)
+{
+    return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedExchangeAdd(LONG volatile* p, LONG value)
+{
+    return __atomic_fetch_add(p, value, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedCompareExchange(LONG volatile* p, LONG exchange, LONG comparand)
 {
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
@@ -182,7 +188,10 @@ inline void* InterlockedCompareExchangePointer(void* volatile* p, void* exchange
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
 }
-inline void* InterlockedExchangePointer(void* volatile* p, void* value) { return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST); }
+inline void* InterlockedExchangePointer(void* volatile* p, void* value)
+{
+    return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST);
+}
 
 namespace platform {
 

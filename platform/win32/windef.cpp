@@ -12,10 +12,7 @@ BOOL SetRect(RECT* rc, int left, int top, int right, int bottom)
 
 BOOL SetRectEmpty(RECT* rc) { return SetRect(rc, 0, 0, 0, 0); }
 
-BOOL IsRectEmpty(const RECT* rc)
-{
-    return !rc || rc->right <= rc->left || rc->bottom <= rc->top;
-}
+BOOL IsRectEmpty(const RECT* rc) { return !rc || rc->right <= rc->left || rc->bottom <= rc->top; }
 
 BOOL PtInRect(const RECT* rc, POINT pt)
 {
@@ -25,23 +22,32 @@ BOOL PtInRect(const RECT* rc, POINT pt)
 BOOL OffsetRect(RECT* rc, int dx, int dy)
 {
     if (!rc) return FALSE;
-    rc->left += dx; rc->right += dx; rc->top += dy; rc->bottom += dy;
+    rc->left += dx;
+    rc->right += dx;
+    rc->top += dy;
+    rc->bottom += dy;
     return TRUE;
 }
 
 BOOL InflateRect(RECT* rc, int dx, int dy)
 {
     if (!rc) return FALSE;
-    rc->left -= dx; rc->right += dx; rc->top -= dy; rc->bottom += dy;
+    rc->left -= dx;
+    rc->right += dx;
+    rc->top -= dy;
+    rc->bottom += dy;
     return TRUE;
 }
 
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b)
 {
     if (!out || !a || !b) return FALSE;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top),
-           std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
-    if (IsRectEmpty(&r)) { SetRectEmpty(out); return FALSE; }
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+           std::min(a->bottom, b->bottom)};
+    if (IsRectEmpty(&r)) {
+        SetRectEmpty(out);
+        return FALSE;
+    }
     *out = r;
     return TRUE;
 }
@@ -50,11 +56,20 @@ BOOL UnionRect(RECT* out, const RECT* a, const RECT* b)
 {
     if (!out || !a || !b) return FALSE;
     const bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
-    if (ea && eb) { SetRectEmpty(out); return FALSE; }
-    if (ea) { *out = *b; return TRUE; }
-    if (eb) { *out = *a; return TRUE; }
-    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    if (ea && eb) {
+        SetRectEmpty(out);
+        return FALSE;
+    }
+    if (ea) {
+        *out = *b;
+        return TRUE;
+    }
+    if (eb) {
+        *out = *a;
+        return TRUE;
+    }
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
     return TRUE;
 }
 
@@ -83,9 +98,6 @@ int MulDiv(int number, int numerator, int denominator)
     return negative ? -static_cast<long long>(q) : static_cast<long long>(q);
 }
 
-void* AlignedAlloc16(std::size_t size)
-{
-    return std::aligned_alloc(16, (size + 15) & ~std::size_t{15});
-}
+void* AlignedAlloc16(std::size_t size) { return std::aligned_alloc(16, (size + 15) & ~std::size_t{15}); }
 
 void AlignedFree16(void* p) { std::free(p); }

@@ -28,10 +28,7 @@ std::optional<std::string> RootName(HKEY key)
     }
 }
 
-std::string FileLocked()
-{
-    return g_file.empty() ? platform::ProgramFolder() + "/registry.ini" : g_file;
-}
+std::string FileLocked() { return g_file.empty() ? platform::ProgramFolder() + "/registry.ini" : g_file; }
 
 // The path of an open or predefined key.
 std::optional<std::string> PathOf(HKEY key)
@@ -47,7 +44,7 @@ std::vector<std::string> Elements(LPCSTR subKey)
 {
     std::vector<std::string> out;
     std::string part;
-    for (const char* p = subKey ? subKey : ""; ; ++p) {
+    for (const char* p = subKey ? subKey : "";; ++p) {
         if (*p == '\\' || *p == '\0') {
             if (!part.empty()) out.push_back(part);
             part.clear();

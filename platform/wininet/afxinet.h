@@ -130,8 +130,7 @@ private:
 // has none; the port is the scheme's default when none is given. FALSE (type
 // AFX_INET_SERVICE_UNK) for a URL without "://", an empty server or a bad
 // port.
-BOOL AfxParseURL(LPCSTR pstrURL, DWORD& dwServiceType, CStringA& strServer, CStringA& strObject,
-                 INTERNET_PORT& nPort);
+BOOL AfxParseURL(LPCSTR pstrURL, DWORD& dwServiceType, CStringA& strServer, CStringA& strObject, INTERNET_PORT& nPort);
 
 // Starts the socket layer for the calling thread (WinSock 1.1); TRUE.
 BOOL AfxSocketInit(WSADATA* lpwsaData = nullptr);

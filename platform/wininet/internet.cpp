@@ -53,7 +53,8 @@ DWORD ErrorOf(CURLcode code, CURL* curl)
         curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
         // A chain that verified but failed here was issued for another name
         // (libcurl checks the name itself and reports it as unspecified).
-        if (verify == X509_V_OK || verify == X509_V_ERR_UNSPECIFIED || verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH)
+        if (verify == X509_V_OK || verify == X509_V_ERR_UNSPECIFIED || verify == X509_V_ERR_HOSTNAME_MISMATCH ||
+            verify == X509_V_ERR_IP_ADDRESS_MISMATCH)
             return ERROR_INTERNET_SEC_CERT_CN_INVALID;
         if (verify == X509_V_ERR_CERT_HAS_EXPIRED || verify == X509_V_ERR_CERT_NOT_YET_VALID)
             return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
@@ -113,8 +114,7 @@ CHttpConnection* CInternetSession::GetHttpConnection(LPCSTR pstrServer, INTERNET
 
 CHttpConnection::CHttpConnection(CInternetSession* session, LPCSTR server, INTERNET_PORT port)
     : m_pSession(session), m_strServer(server), m_nPort(port)
-{
-}
+{}
 
 CHttpConnection::~CHttpConnection() { Close(); }
 
@@ -124,7 +124,8 @@ CHttpFile* CHttpConnection::OpenRequest(LPCSTR pstrVerb, LPCSTR pstrObjectName, 
                                         LPCSTR, DWORD dwFlags)
 {
     if (!m_bOpen) AfxThrowInternetException(dwContext, ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-    if (pstrVerb && std::strcmp(pstrVerb, "GET") != 0) AfxThrowInternetException(dwContext, ERROR_INTERNET_INTERNAL_ERROR);
+    if (pstrVerb && std::strcmp(pstrVerb, "GET") != 0)
+        AfxThrowInternetException(dwContext, ERROR_INTERNET_INTERNAL_ERROR);
     const bool secure = (dwFlags & INTERNET_FLAG_SECURE) != 0;
     INTERNET_PORT port = m_nPort;
     if (port == INTERNET_INVALID_PORT_NUMBER) port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
@@ -140,9 +141,9 @@ CHttpFile* CHttpConnection::OpenRequest(LPCSTR pstrVerb, LPCSTR pstrObjectName, 
 
 // ---- request ---------------------------------------------------------------------
 
-CHttpFile::CHttpFile(LPCSTR url, DWORD dwFlags, DWORD_PTR dwContext) : m_url(url), m_dwFlags(dwFlags), m_dwContext(dwContext)
-{
-}
+CHttpFile::CHttpFile(LPCSTR url, DWORD dwFlags, DWORD_PTR dwContext)
+    : m_url(url), m_dwFlags(dwFlags), m_dwContext(dwContext)
+{}
 
 CHttpFile::~CHttpFile() { Close(); }
 

@@ -144,10 +144,7 @@ void CAppChatCommandHost::SetOwnActionCode(int code)
     if (CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter()) own->SetActionCode(code);
 }
 
-LONG CAppChatCommandHost::GetRoomIdAt(int index)
-{
-    return static_cast<LONG>(GetChatRoomManager().GetRoomIdAt(index));
-}
+LONG CAppChatCommandHost::GetRoomIdAt(int index) { return static_cast<LONG>(GetChatRoomManager().GetRoomIdAt(index)); }
 
 LONG CAppChatCommandHost::FindRoomByName(const CString& name)
 {

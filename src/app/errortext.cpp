@@ -18,10 +18,7 @@ bool LoadNarrowString(HINSTANCE module, UINT id, CStringA& out)
 
 }  // namespace
 
-int IsControlChar(LONG value)
-{
-    return value <= 31 ? 1 : 0;
-}
+int IsControlChar(LONG value) { return value <= 31 ? 1 : 0; }
 
 int FormatErrorCodeText(CStringA& out, DWORD code, HINSTANCE resourceModule)
 {

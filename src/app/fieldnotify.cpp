@@ -22,11 +22,8 @@ void CAppFieldHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, in
         if (auto* detail = dynamic_cast<CFieldObjectNotifyObj*>(object); detail && nSubtype == 2)
             OnFieldObjectDetail(nEvent, *detail);
         break;
-    case 112:
-        OnEventData(nSubtype, object);
-        break;
-    default:
-        break;
+    case 112: OnEventData(nSubtype, object); break;
+    default: break;
     }
 }
 
@@ -78,10 +75,10 @@ void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
         if (auto* value = dynamic_cast<CEventCacheParameterNotifyObj*>(object)) {
             CCoreCharacter* own = core.GetMyCharacter();
             const LONG index = value->GetValueA();
-            if (own && index >= 0 && index < CCoreCharacter::CACHED_VALUES) own->m_nCachedValue[index] = value->GetValueB();
+            if (own && index >= 0 && index < CCoreCharacter::CACHED_VALUES)
+                own->m_nCachedValue[index] = value->GetValueB();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

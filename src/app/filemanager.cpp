@@ -21,8 +21,13 @@ const IndexLoad kIndexLoads[] = {
 
 // Registration order of the resource creators.
 const DWORD kCreatorOrder[RESOURCE_TYPE_COUNT] = {
-    RESOURCE_TEXTURE, RESOURCE_TEXTURE_2, RESOURCE_MODEL, RESOURCE_MOTION,
-    RESOURCE_CLOTH, RESOURCE_EFFECT, RESOURCE_SHIP_EFFECT_POSITION,
+    RESOURCE_TEXTURE,
+    RESOURCE_TEXTURE_2,
+    RESOURCE_MODEL,
+    RESOURCE_MOTION,
+    RESOURCE_CLOTH,
+    RESOURCE_EFFECT,
+    RESOURCE_SHIP_EFFECT_POSITION,
 };
 
 constexpr int kFailNotQueued = 1;
@@ -100,8 +105,10 @@ void CDataFileService::LoadById(DWORD id, IFileLoader* loader)
         return;
     }
     CFileDataPtr data;
-    if (loader->Read(id, file, data)) loader->Accept(id, data);
-    else loader->Fail(id, kFailNotQueued);
+    if (loader->Read(id, file, data))
+        loader->Accept(id, data);
+    else
+        loader->Fail(id, kFailNotQueued);
     CloseFile(file);
     data.reset();
     loader->Finish(id);

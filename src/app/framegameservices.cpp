@@ -55,4 +55,3 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
     line.m_strText = text;
     PostChatLine(line, -1, 0);
 }
-

@@ -74,8 +74,7 @@ BOOL CGameWinApp::DoIdleWorkModal(LONG count)
 BOOL CGameWinApp::ProcessMessageFilter(int code, LPMSG lpMsg)
 {
     if (lpMsg && lpMsg->message == WM_TIMER && lpMsg->wParam == MODAL_LOOP_TIMER_ID) {
-        for (LONG count = 0; OnIdle(count); ++count) {
-        }
+        for (LONG count = 0; OnIdle(count); ++count) {}
         return TRUE;
     }
     return CWinApp::ProcessMessageFilter(code, lpMsg);

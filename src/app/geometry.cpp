@@ -27,9 +27,8 @@ enum class EFace { Triangle, Parallelogram };
 // The shared segment test. The weights and the distance along the segment
 // are kept multiplied by det (no division until a hit is known); the sign of
 // d . N picks the side so that det stays positive.
-int SegmentFaceTest(EFace face, const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                    const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal, float* w1,
-                    float* w2)
+int SegmentFaceTest(EFace face, const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                    const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal, float* w1, float* w2)
 {
     const D3DXVECTOR3 d = P - O;
     const D3DXVECTOR3 e1 = B - A;
@@ -81,15 +80,14 @@ bool Between(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
-int IntersectSegmentTriangleEx(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                               const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point,
-                               D3DXVECTOR4* normal, float* b1, float* b2)
+int IntersectSegmentTriangleEx(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                               const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal, float* b1, float* b2)
 {
     return SegmentFaceTest(EFace::Triangle, O, P, A, B, C, point, normal, b1, b2);
 }
 
-int IntersectSegmentTriangle(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                             const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal)
+int IntersectSegmentTriangle(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                             const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal)
 {
     return SegmentFaceTest(EFace::Triangle, O, P, A, B, C, point, normal, nullptr, nullptr);
 }
@@ -101,14 +99,13 @@ int SegmentCrossesTriangle(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3D
 }
 
 int IntersectSegmentParallelogram(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                                  const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point,
-                                  D3DXVECTOR4* normal)
+                                  const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal)
 {
     return SegmentFaceTest(EFace::Parallelogram, O, P, A, B, C, point, normal, nullptr, nullptr) != 0 ? 1 : 0;
 }
 
-int SegmentCrossesParallelogram(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                                const D3DXVECTOR3& B, const D3DXVECTOR3& C)
+int SegmentCrossesParallelogram(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                                const D3DXVECTOR3& C)
 {
     return IntersectSegmentParallelogram(O, P, A, B, C, nullptr, nullptr);
 }
@@ -141,8 +138,7 @@ int ParallelogramsTouch(const D3DXVECTOR3& P0, const D3DXVECTOR3& P1, const D3DX
 int SegmentTouchesBox(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& minimum,
                       const D3DXVECTOR3& maximum)
 {
-    if (Between(O.x, minimum.x, maximum.x) && Between(O.y, minimum.y, maximum.y) &&
-        Between(O.z, minimum.z, maximum.z))
+    if (Between(O.x, minimum.x, maximum.x) && Between(O.y, minimum.y, maximum.y) && Between(O.z, minimum.z, maximum.z))
         return 1;
     const D3DXVECTOR3 d = P - O;
     float tmin = 0, tmax = 1;

@@ -24,19 +24,17 @@ D3DXVECTOR3 Scale(const D3DXVECTOR3& v, float s);
 // 0 without a hit. On a hit: the point (w = 1), the unnormalised normal
 // (w = 0) and the weights b1, b2 with point = A + b1 (B - A) + b2 (C - A).
 // Any out pointer may be null.
-int IntersectSegmentTriangleEx(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                               const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point,
-                               D3DXVECTOR4* normal, float* b1, float* b2);
-int IntersectSegmentTriangle(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                             const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal);
+int IntersectSegmentTriangleEx(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                               const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal, float* b1, float* b2);
+int IntersectSegmentTriangle(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                             const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal);
 int SegmentCrossesTriangle(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
                            const D3DXVECTOR3& C);
 // The parallelogram with corners A, B, C and B + C - A; 1 on a hit, else 0.
 int IntersectSegmentParallelogram(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                                  const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point,
-                                  D3DXVECTOR4* normal);
-int SegmentCrossesParallelogram(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A,
-                                const D3DXVECTOR3& B, const D3DXVECTOR3& C);
+                                  const D3DXVECTOR3& B, const D3DXVECTOR3& C, D3DXVECTOR4* point, D3DXVECTOR4* normal);
+int SegmentCrossesParallelogram(const D3DXVECTOR3& O, const D3DXVECTOR3& P, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
+                                const D3DXVECTOR3& C);
 // Triangle T0, T1, T2 against the parallelogram Q0, Q1, Q3 (Q2 = Q1 + Q3 - Q0).
 int TriangleTouchesParallelogram(const D3DXVECTOR3& T0, const D3DXVECTOR3& T1, const D3DXVECTOR3& T2,
                                  const D3DXVECTOR3& Q0, const D3DXVECTOR3& Q1, const D3DXVECTOR3& Q3);

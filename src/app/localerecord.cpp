@@ -23,8 +23,10 @@ bool ReadLine(std::FILE* file, std::string& line, std::size_t limit, bool& cut)
     int c = std::fgetc(file);
     if (c == EOF) return false;
     while (c != EOF && c != '\n') {
-        if (line.size() < limit) line.push_back(static_cast<char>(c));
-        else cut = true;
+        if (line.size() < limit)
+            line.push_back(static_cast<char>(c));
+        else
+            cut = true;
         c = std::fgetc(file);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();

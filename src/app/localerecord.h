@@ -17,14 +17,14 @@
 // Answers of the readers.
 enum LocalizeResult {
     LOCALIZE_OK = 0,
-    LOCALIZE_NO_FILE = 1,       // the file does not open
-    LOCALIZE_READ_FAILED = 2,   // encoded file: no first line
-    LOCALIZE_NO_VALUE = 3,      // no value (plain: empty file)
-    LOCALIZE_NO_TEXT = 4,       // no text (plain: only one line)
-    LOCALIZE_BAD_TEXT = 5,      // plain: the text line is cut or unreadable
+    LOCALIZE_NO_FILE = 1,      // the file does not open
+    LOCALIZE_READ_FAILED = 2,  // encoded file: no first line
+    LOCALIZE_NO_VALUE = 3,     // no value (plain: empty file)
+    LOCALIZE_NO_TEXT = 4,      // no text (plain: only one line)
+    LOCALIZE_BAD_TEXT = 5,     // plain: the text line is cut or unreadable
     LOCALIZE_NO_RESOURCE = 6,
-    LOCALIZE_NO_DECIPHER = 7,   // the library cannot decipher the text
-    LOCALIZE_NO_DECODE = 8,     // the deciphered text does not decode
+    LOCALIZE_NO_DECIPHER = 7,  // the library cannot decipher the text
+    LOCALIZE_NO_DECODE = 8,    // the deciphered text does not decode
 };
 
 class CLocalizeInfo {

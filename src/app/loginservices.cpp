@@ -329,10 +329,7 @@ int CMMORPGBaseApp::OnWebRequestMessage(WPARAM kind, LPARAM data)
     return 0;
 }
 
-BOOL CMMORPGBaseApp::IsWebRequestDone()
-{
-    return m_pWebRequest && m_pWebRequest->IsFinished();
-}
+BOOL CMMORPGBaseApp::IsWebRequestDone() { return m_pWebRequest && m_pWebRequest->IsFinished(); }
 
 // Kind 4 and 6 carry the request's value; any other failure keeps its kind.
 bool CMMORPGBaseApp::FailWebRequest(int kind, CCallHttpsRequest* request)
@@ -354,9 +351,8 @@ int CMMORPGBaseApp::OnAccountListDone(int kind, CCallHttpsRequest* request)
     if (!app || app->FailWebRequest(kind, request) || !request) return 0;
     int status = 0;
     int extra = 0;
-    app->m_nWebResult = CHttpSorvantaCommand::ParseAccountInfoReply(request->GetLines(), app->m_arrAccountList,
-                                                                    app->m_arrAccountMessages, app->Is936(), &status,
-                                                                    &extra);
+    app->m_nWebResult = CHttpSorvantaCommand::ParseAccountInfoReply(
+        request->GetLines(), app->m_arrAccountList, app->m_arrAccountMessages, app->Is936(), &status, &extra);
     app->m_nWebSecondary = status;
     app->m_nAccountExtra = extra;
     app->m_arrMessageIds.RemoveAll();
@@ -398,8 +394,7 @@ int CMMORPGBaseApp::SendReadMessagesRequest()
     if (!StartWebRequest(&CMMORPGBaseApp::OnReadMessagesDone)) return WEB_RESULT_NO_REQUEST;
     CStringA url;
     const int built = CHttpSorvantaCommand::MakeReadMessagesUrl(url, address.GetString(), m_strAccount.GetString(),
-                                                                m_strPassword.GetString(), m_arrMessageIds,
-                                                                UseHttps());
+                                                                m_strPassword.GetString(), m_arrMessageIds, UseHttps());
     if (built != 1) return built;
     return m_pWebRequest->Start(url.GetString()) ? 1 : WEB_RESULT_FAILED;
 }

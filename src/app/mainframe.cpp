@@ -415,8 +415,7 @@ int CMainFrame::UpdateFrame(float elapsed)
         StartupLog("scene %d (%s) started", id, sceneClass->m_lpszClassName);
         m_nPendingScene = 0;
         HWND capture = ::GetCapture();
-        if (!capture || capture == m_hWnd)
-            PostMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), 0);
+        if (!capture || capture == m_hWnd) PostMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), 0);
     }
     // The scene's answer.
     return result;

@@ -26,10 +26,7 @@ CMMORPGBaseApp* g_baseApp = nullptr;
 
 UINT GetCodePageOfApp() { return g_baseApp ? g_baseApp->GetCodePage() : GetACP(); }
 
-CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP())
-{
-    g_baseApp = this;
-}
+CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP()) { g_baseApp = this; }
 
 CMMORPGBaseApp::~CMMORPGBaseApp()
 {

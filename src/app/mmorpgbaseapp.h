@@ -38,11 +38,11 @@ public:
     // The connection state of the login server connection.
     enum : int {
         CONNECTION_NONE = 0,
-        CONNECTION_CONNECTING = 1,     // the login world scene started connecting
-        CONNECTION_FAILED = 2,         // the connection attempt failed
+        CONNECTION_CONNECTING = 1,  // the login world scene started connecting
+        CONNECTION_FAILED = 2,      // the connection attempt failed
         CONNECTION_CONNECTED = 3,
-        CONNECTION_RESULT_ERROR = 4,   // the result message came with a non-zero result
-        CONNECTION_RESULT_OK = 5,      // the result message came with result 0
+        CONNECTION_RESULT_ERROR = 4,  // the result message came with a non-zero result
+        CONNECTION_RESULT_OK = 5,     // the result message came with result 0
     };
     // The login state of the login phase.
     enum : int {
@@ -51,16 +51,16 @@ public:
         // 2 to 7: the version check's outcome (it only ever rises).
         LOGIN_STATE_VERSION_FIRST = 2,
         LOGIN_STATE_VERSION_LAST = 7,
-        LOGIN_STATE_ACCEPTED = 8,       // the login server accepted the client
-        LOGIN_STATE_WORLD_LIST = 9,     // the world list is complete
+        LOGIN_STATE_ACCEPTED = 8,    // the login server accepted the client
+        LOGIN_STATE_WORLD_LIST = 9,  // the world list is complete
     };
     // The game phase state of the game server connection.
     enum : int {
         GAME_PHASE_NONE = 0,
         GAME_PHASE_CONNECTING = 1,
-        GAME_PHASE_LOGGED_IN = 2,       // logged in, choosing a character
-        GAME_PHASE_IN_GAME = 3,         // in the game with a character
-        GAME_PHASE_REFUSED = 4,         // the game login was refused
+        GAME_PHASE_LOGGED_IN = 2,  // logged in, choosing a character
+        GAME_PHASE_IN_GAME = 3,    // in the game with a character
+        GAME_PHASE_REFUSED = 4,    // the game login was refused
     };
 
     CMMORPGBaseApp();
@@ -88,7 +88,11 @@ public:
     virtual int UseHttps();
     virtual int GetWorldRealUsers();
     virtual int GetEnableLockedWorld();
-    virtual void GetProductCodes(CDWordArray& codes) { codes.RemoveAll(); codes.Add(GetProductCode()); }
+    virtual void GetProductCodes(CDWordArray& codes)
+    {
+        codes.RemoveAll();
+        codes.Add(GetProductCode());
+    }
     virtual int GetAuthCommandAddress(CStringA& address);
     virtual int GetSwpList(CSwpIpList& list, int& mode);
     virtual void MergeSwpList();
@@ -127,7 +131,10 @@ public:
     virtual DWORD GetInstalledVersion() = 0;
     virtual DWORD GetLatestVersion() = 0;
     virtual UINT GetDefaultCodePage();
-    virtual UINT ValidateCodePage(UINT codePage) { return IsSupportedCodePage(codePage) ? codePage : GetDefaultCodePage(); }
+    virtual UINT ValidateCodePage(UINT codePage)
+    {
+        return IsSupportedCodePage(codePage) ? codePage : GetDefaultCodePage();
+    }
     virtual BOOL IsSupportedCodePage(UINT codePage) { return codePage == 932 || codePage == 949 || codePage == 950; }
     virtual DWORD GetRecordProductCode() { return GetProductCode(); }
     virtual int ReadVersionRecords(CMMORPGBaseVersionInfo* records, CCheckVerInfoArray& out);

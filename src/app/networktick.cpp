@@ -82,12 +82,16 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
         if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
         break;
     case CVESKOnlineGameBaseSocket::EVENT_CLOSED: OnDisconnectNotice(3, nValue); break;
-    case CVESKOnlineGameBaseSocket::EVENT_GAME_OK: DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject); break;
+    case CVESKOnlineGameBaseSocket::EVENT_GAME_OK:
+        DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
+        break;
     case CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED:
         OnServerFailure(nEvent, nValue);
         DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
         break;
-    case CVESKOnlineGameBaseSocket::EVENT_LOGIN_MESSAGE: OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject); break;
+    case CVESKOnlineGameBaseSocket::EVENT_LOGIN_MESSAGE:
+        OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        break;
     case CVESKOnlineGameBaseSocket::EVENT_RESULT:
         m_nConnectionState = pObject ? CONNECTION_RESULT_ERROR : CONNECTION_RESULT_OK;
         break;
@@ -151,12 +155,38 @@ void CRyOnlineApp::OnDisconnectNotice(int kind, int value) { GetDisconnectNotice
 void CRyOnlineApp::DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
 {
     switch (nCategory) {
-    case 1: case 2: case 4:
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
-    case 21: case 22:
+    case 1:
+    case 2:
+    case 4:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
     case 60:
-    case 101: case 103: case 104: case 105: case 106: case 107: case 108: case 109:
-    case 111: case 112: case 113: case 114: case 115: case 116: case 117:
+    case 101:
+    case 103:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 108:
+    case 109:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
     case 120:
         if (IGameNotifyHandler* handler = m_notifyHandlers.Find(nCategory))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);

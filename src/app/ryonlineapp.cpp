@@ -32,13 +32,39 @@ namespace {
 CRyOnlineApp* g_app = nullptr;
 
 const char* const kStepNames[] = {
-    "pack index 0001\\0000.tbl", "pack index 0001\\0001.tbl", "pack index 0001\\0002.tbl",
-    "pack index 0010\\0000\\10000000.tbl", "pack index 0001\\fi0000.tbl", "character part data",
-    "ship model data", "data tables", "sound settings", "sound device", "render settings", "3D device",
-    "file reader", "resource types", "resource creators", "device capabilities", "restore manager",
-    "texture snapshot", "show window", "shortcut keys", "font manager", "input method and word checks",
-    "text glyph cache", "name-plate glyph cache", "graphic manager", "cursor manager", "screen and windows",
-    "event manager", "still-image caches", "chat window", "wave banks", "debug layer switch", "display mode",
+    "pack index 0001\\0000.tbl",
+    "pack index 0001\\0001.tbl",
+    "pack index 0001\\0002.tbl",
+    "pack index 0010\\0000\\10000000.tbl",
+    "pack index 0001\\fi0000.tbl",
+    "character part data",
+    "ship model data",
+    "data tables",
+    "sound settings",
+    "sound device",
+    "render settings",
+    "3D device",
+    "file reader",
+    "resource types",
+    "resource creators",
+    "device capabilities",
+    "restore manager",
+    "texture snapshot",
+    "show window",
+    "shortcut keys",
+    "font manager",
+    "input method and word checks",
+    "text glyph cache",
+    "name-plate glyph cache",
+    "graphic manager",
+    "cursor manager",
+    "screen and windows",
+    "event manager",
+    "still-image caches",
+    "chat window",
+    "wave banks",
+    "debug layer switch",
+    "display mode",
 };
 static_assert(sizeof(kStepNames) / sizeof(kStepNames[0]) == static_cast<size_t>(EStartupStep::DisplayMode) + 1);
 
@@ -423,8 +449,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     GetAccessoryManager().Clear();
     m_device.AddDeviceMemory(&GetAccessoryManager());
     // The cursor manager.
-    if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().Load(m_device))
-        return fail(STARTUP_CURSOR);
+    if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().Load(m_device)) return fail(STARTUP_CURSOR);
     m_device.AddDeviceMemory(&GetCursorManager());
     GetCursorManager().SetCursorKind(0);
     // The screen fade, the default render states and the window manager.
@@ -501,11 +526,13 @@ int CRyOnlineApp::EnumerateDisplayModes()
     d3d->Release();
     for (const D3DDISPLAYMODE& m : modes) {
         const int w = static_cast<int>(m.Width), h = static_cast<int>(m.Height);
-        const bool fitsLimit = (work.maxWidth == 0 || w <= work.maxWidth) && (work.maxHeight == 0 || h <= work.maxHeight);
+        const bool fitsLimit =
+            (work.maxWidth == 0 || w <= work.maxWidth) && (work.maxHeight == 0 || h <= work.maxHeight);
         if (fitsLimit) m_displayModes.push_back({w, h, static_cast<DWORD>(m.Format), TRUE});
     }
     for (const D3DDISPLAYMODE& m : modes)
-        m_displayModes.push_back({static_cast<int>(m.Width), static_cast<int>(m.Height), static_cast<DWORD>(m.Format), FALSE});
+        m_displayModes.push_back(
+            {static_cast<int>(m.Width), static_cast<int>(m.Height), static_cast<DWORD>(m.Format), FALSE});
     return static_cast<int>(m_displayModes.size());
 }
 
@@ -765,12 +792,12 @@ int CRyOnlineApp::StepFrame()
 CRuntimeClass* CRyOnlineApp::GetSceneClass(int id)
 {
     static CRuntimeClass* const kScenes[SCENE_COUNT] = {
-        RUNTIME_CLASS(CLogoMovieScene),   RUNTIME_CLASS(COpeningMovieScene), RUNTIME_CLASS(CStartScene),
-        RUNTIME_CLASS(CStartSelectScene), RUNTIME_CLASS(CStartInfoScene),    RUNTIME_CLASS(CAuthScene),
-        RUNTIME_CLASS(CAccountSelectScene), RUNTIME_CLASS(CWorldSelectScene), RUNTIME_CLASS(CLoginWorldScene),
-        RUNTIME_CLASS(CCharaSelectScene), RUNTIME_CLASS(CLandScene),         RUNTIME_CLASS(CSeaScene),
-        RUNTIME_CLASS(CBuildingScene),    RUNTIME_CLASS(CPortScene),         RUNTIME_CLASS(CEndLogoScene),
-        RUNTIME_CLASS(CCreditMovieScene), RUNTIME_CLASS(CEndConnectScene),   RUNTIME_CLASS(CErrorScene),
+        RUNTIME_CLASS(CLogoMovieScene),     RUNTIME_CLASS(COpeningMovieScene), RUNTIME_CLASS(CStartScene),
+        RUNTIME_CLASS(CStartSelectScene),   RUNTIME_CLASS(CStartInfoScene),    RUNTIME_CLASS(CAuthScene),
+        RUNTIME_CLASS(CAccountSelectScene), RUNTIME_CLASS(CWorldSelectScene),  RUNTIME_CLASS(CLoginWorldScene),
+        RUNTIME_CLASS(CCharaSelectScene),   RUNTIME_CLASS(CLandScene),         RUNTIME_CLASS(CSeaScene),
+        RUNTIME_CLASS(CBuildingScene),      RUNTIME_CLASS(CPortScene),         RUNTIME_CLASS(CEndLogoScene),
+        RUNTIME_CLASS(CCreditMovieScene),   RUNTIME_CLASS(CEndConnectScene),   RUNTIME_CLASS(CErrorScene),
     };
     if (id < 1 || id > SCENE_COUNT) return nullptr;
     return kScenes[id - 1];

@@ -61,12 +61,39 @@ public:
 
 // The steps of the subsystems' start-up (the 0x8101 message), in order.
 enum class EStartupStep {
-    IndexClass0, IndexClass3, IndexClass2, IndexClass4, IndexClass5, CharaParts, ShipModels, GameTables,
-    SoundSettings, SoundDevice,
-    RenderSettings, DeviceCreate, FileReader, ResourceTypes, ResourceCreators, DeviceCaps, RestoreManager,
-    TextureSnapshot, ShowWindow, ShortcutKeys, FontManager, ImeAndWordChecks, FontCache, NamePlateCache,
-    GraphicManager, CursorManager, ScreenAndWindows, EventManager, StillCaches, ChatWindow, WaveBanks,
-    DisableSpy, DisplayMode,
+    IndexClass0,
+    IndexClass3,
+    IndexClass2,
+    IndexClass4,
+    IndexClass5,
+    CharaParts,
+    ShipModels,
+    GameTables,
+    SoundSettings,
+    SoundDevice,
+    RenderSettings,
+    DeviceCreate,
+    FileReader,
+    ResourceTypes,
+    ResourceCreators,
+    DeviceCaps,
+    RestoreManager,
+    TextureSnapshot,
+    ShowWindow,
+    ShortcutKeys,
+    FontManager,
+    ImeAndWordChecks,
+    FontCache,
+    NamePlateCache,
+    GraphicManager,
+    CursorManager,
+    ScreenAndWindows,
+    EventManager,
+    StillCaches,
+    ChatWindow,
+    WaveBanks,
+    DisableSpy,
+    DisplayMode,
 };
 const char* StartupStepName(EStartupStep step);
 
@@ -387,7 +414,6 @@ protected:
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
-
 
 // The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10
 // building (13); any other kind, and no field (hasField false), land (11).

@@ -88,16 +88,15 @@ int WriteBitmapFile(const std::string& path, const BYTE* pixels, int width, int 
     BYTE header[BITMAP_HEADER_SIZE];
     BuildBitmapHeader(width, height, header);
     const size_t image = static_cast<size_t>(BitmapRowStride(width)) * static_cast<size_t>(height);
-    bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header) &&
-              std::fwrite(pixels, 1, image, f) == image;
+    bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header) && std::fwrite(pixels, 1, image, f) == image;
     ok = (std::fclose(f) == 0) && ok;
     if (ok) ok = MoveFileA(platform::ToGamePath(part).c_str(), path.c_str()) != FALSE;
     if (!ok) std::remove(part.c_str());
     return ok ? 1 : 0;
 }
 
-SScreenshotResult SaveScreenshotFile(const std::string& folder, const std::tm& localTime, const BYTE* pixels,
-                                     int width, int height)
+SScreenshotResult SaveScreenshotFile(const std::string& folder, const std::tm& localTime, const BYTE* pixels, int width,
+                                     int height)
 {
     SScreenshotResult out;
     if (folder.empty()) {

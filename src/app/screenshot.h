@@ -10,7 +10,7 @@
 
 // Texts of the system messages a screenshot reports.
 enum : DWORD {
-    MSG_SCREENSHOT_SAVED = 4401,      // the name followed by ".BMP"
+    MSG_SCREENSHOT_SAVED = 4401,  // the name followed by ".BMP"
     MSG_SCREENSHOT_FILE_ERROR = 4403,
     MSG_SCREENSHOT_NO_FOLDER = 4404,
 };
@@ -48,5 +48,5 @@ struct SScreenshotResult {
 
 // The whole shot: the folder (a game path; empty means it could not be
 // built), the name from the local time, the file.
-SScreenshotResult SaveScreenshotFile(const std::string& folder, const std::tm& localTime, const BYTE* pixels,
-                                     int width, int height);
+SScreenshotResult SaveScreenshotFile(const std::string& folder, const std::tm& localTime, const BYTE* pixels, int width,
+                                     int height);

@@ -155,8 +155,7 @@ CStringA MakeModulePath(const char* name, const char* subfolder)
 
 // ---- display-mode selection ---------------------------------------------------
 
-int SelectDisplayMode(const std::vector<SDisplayModeEntry>& modes, const SWantedDisplayMode& wanted,
-                      BOOL allowFallback)
+int SelectDisplayMode(const std::vector<SDisplayModeEntry>& modes, const SWantedDisplayMode& wanted, BOOL allowFallback)
 {
     if (modes.empty()) return -1;
     int fullScreenMatch = -1;
@@ -178,7 +177,8 @@ int SelectDisplayMode(const std::vector<SDisplayModeEntry>& modes, const SWanted
 
 DisplayModeChange GetDisplayModeChange(BOOL currentlyWindowed, BOOL entryWindowed)
 {
-    if (currentlyWindowed) return entryWindowed ? DisplayModeChange::WindowedToWindowed : DisplayModeChange::WindowedToFullScreen;
+    if (currentlyWindowed)
+        return entryWindowed ? DisplayModeChange::WindowedToWindowed : DisplayModeChange::WindowedToFullScreen;
     return entryWindowed ? DisplayModeChange::FullScreenToWindowed : DisplayModeChange::FullScreenToFullScreen;
 }
 

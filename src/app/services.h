@@ -32,9 +32,9 @@ inline constexpr int REGION_COUNT = 5;
 inline constexpr const char* OPERATOR_SERVER_ADDRESS = "www.ryonline.example";
 
 enum class RegionalPage {
-    Information,   // information or billing page
-    Account,       // account procedures
-    Play,          // play procedures
+    Information,  // information or billing page
+    Account,      // account procedures
+    Play,         // play procedures
 };
 // The address of a page for a region index (out-of-range indexes use the
 // last region's pages).
@@ -113,10 +113,10 @@ int SelectDisplayMode(const std::vector<SDisplayModeEntry>& modes, const SWanted
 
 // How the device changes when the chosen entry is applied.
 enum class DisplayModeChange {
-    WindowedToWindowed,     // the frame is re-placed (PlaceWindowedFrame)
-    FullScreenToFullScreen, // the device takes the mode and resets
-    FullScreenToWindowed,   // the device toggles; the frame is re-centred
-    WindowedToFullScreen,   // the device takes the mode, then toggles
+    WindowedToWindowed,      // the frame is re-placed (PlaceWindowedFrame)
+    FullScreenToFullScreen,  // the device takes the mode and resets
+    FullScreenToWindowed,    // the device toggles; the frame is re-centred
+    WindowedToFullScreen,    // the device takes the mode, then toggles
 };
 DisplayModeChange GetDisplayModeChange(BOOL currentlyWindowed, BOOL entryWindowed);
 
@@ -141,15 +141,15 @@ struct SMainSceneMusicState {
     BOOL eventHoldsMusic = FALSE;
     DWORD playerStateFlags = 0;
     BOOL seaBattle = FALSE;
-    int seaBattleMusic = 23;   // 23 or 24, chosen by the battle state
+    int seaBattleMusic = 23;  // 23 or 24, chosen by the battle state
     BOOL landBattleRunning = FALSE;
     int weatherCondition = 0;
 };
 
 struct SMainSceneMusicAction {
     enum Kind { Nothing, CrossFade, Stop } kind = Nothing;
-    int piece = 0;             // CrossFade: the piece, at volume 1.0
-    DWORD fadeMs = 0;          // Stop: the fade time
+    int piece = 0;     // CrossFade: the piece, at volume 1.0
+    DWORD fadeMs = 0;  // Stop: the fade time
 };
 
 inline constexpr DWORD PLAYER_STATE_MUSIC = 0x10;

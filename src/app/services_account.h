@@ -7,12 +7,12 @@
 
 // Status of a record's date against the server's day.
 enum AccountDateStatus {
-    ACCOUNT_DATE_LATER = 0,       // later than the next day
+    ACCOUNT_DATE_LATER = 0,  // later than the next day
     ACCOUNT_DATE_TODAY = 1,
     ACCOUNT_DATE_TOMORROW = 2,
-    ACCOUNT_DATE_PAST = 3,        // before the server's day
-    ACCOUNT_DATE_NO_END = 4,      // 2999/12/31
-    ACCOUNT_DATE_NOT_SET = 5,     // 1900/1/1, or never set
+    ACCOUNT_DATE_PAST = 3,     // before the server's day
+    ACCOUNT_DATE_NO_END = 4,   // 2999/12/31
+    ACCOUNT_DATE_NOT_SET = 5,  // 1900/1/1, or never set
 };
 
 class CAccountInfo {

@@ -9,8 +9,8 @@
 #include "common/makerlib.h"
 
 struct SMakerLibrary {
-    PFN_Func0101 encode = nullptr;       // bytes to printable text
-    PFN_Func0102 decode = nullptr;       // printable text to bytes
+    PFN_Func0101 encode = nullptr;  // bytes to printable text
+    PFN_Func0102 decode = nullptr;  // printable text to bytes
     PFN_Func0103 encodedSize = nullptr;
     PFN_Func0104 decodedSize = nullptr;
     PFN_Func0201 encipher = nullptr;

@@ -137,8 +137,7 @@ int CMainFrame::RunShortcutAction(int action)
     case SHORTCUT_WHISPER_RECENT_FIRST:
     case SHORTCUT_WHISPER_RECENT_FIRST + 1:
     case SHORTCUT_WHISPER_RECENT_FIRST + 2:
-        if (CRecentNameList* list =
-                GetChatRoomManager().GetRecentNameList(action - SHORTCUT_WHISPER_RECENT_FIRST)) {
+        if (CRecentNameList* list = GetChatRoomManager().GetRecentNameList(action - SHORTCUT_WHISPER_RECENT_FIRST)) {
             const CString name = list->CycleName(0);
             if (!name.IsEmpty()) StartWhisper(name);
         }

@@ -106,8 +106,7 @@ std::string CMMORPGBaseVersionInfo::EncodeNumbers(const std::vector<DWORD>& numb
     return std::string(text.data());
 }
 
-bool CMMORPGBaseVersionInfo::DecodeNumbers(const char* text, DWORD key, std::size_t count,
-                                           std::vector<DWORD>& numbers)
+bool CMMORPGBaseVersionInfo::DecodeNumbers(const char* text, DWORD key, std::size_t count, std::vector<DWORD>& numbers)
 {
     numbers.clear();
     const SMakerLibrary& lib = GetMakerLibrary();
@@ -316,8 +315,8 @@ HKEY GetAppRegistryKey()
     if (!app || !app->m_pszRegistryKey || !*app->m_pszRegistryKey || !app->m_pszAppName) return nullptr;
     const std::string path = std::string("Software\\") + app->m_pszRegistryKey + "\\" + app->m_pszAppName;
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }

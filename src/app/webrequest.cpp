@@ -92,7 +92,8 @@ void CHttpsRequest::DiscardPostedMessages() const
     if (!m_hWnd || !m_nMessage) return;
     MSG msg;
     while (PeekMessageA(&msg, m_hWnd, m_nMessage, m_nMessage, PM_REMOVE)) {
-        if (msg.wParam == RESULT_LINE && msg.lParam) HeapFree(GetProcessHeap(), 0, reinterpret_cast<LPVOID>(msg.lParam));
+        if (msg.wParam == RESULT_LINE && msg.lParam)
+            HeapFree(GetProcessHeap(), 0, reinterpret_cast<LPVOID>(msg.lParam));
     }
 }
 
@@ -225,7 +226,4 @@ int CCallHttpsRequest::OnMessage(WPARAM type, LPARAM value)
     return type == CHttpsRequest::RESULT_DONE ? 1 : 0;
 }
 
-BOOL CCallHttpsRequest::IsFinished() const
-{
-    return m_nResultType == 0 || (m_nResultType >= 2 && m_nResultType <= 6);
-}
+BOOL CCallHttpsRequest::IsFinished() const { return m_nResultType == 0 || (m_nResultType >= 2 && m_nResultType <= 6); }

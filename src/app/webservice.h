@@ -36,8 +36,8 @@ public:
 
     // Result codes of the address builders and the parser.
     enum : int {
-        PARSE_STATUS = -100,        // a non-zero status
-        PARSE_STATUS_21 = -101,     // status 21
+        PARSE_STATUS = -100,     // a non-zero status
+        PARSE_STATUS_21 = -101,  // status 21
         PARSE_BAD_HEADER = -102,
         PARSE_NO_LINES = -150,
         PARSE_NOT_A_REPLY = -151,

@@ -6,10 +6,7 @@
 #include "common/utf8.h"
 #include "win32/codepage.h"
 
-bool IsBlankUnit(WCHAR u)
-{
-    return u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0x3000;
-}
+bool IsBlankUnit(WCHAR u) { return u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0x3000; }
 
 int TrimBlanks(LPCWSTR text, CString& out, int length)
 {

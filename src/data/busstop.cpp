@@ -46,7 +46,4 @@ const CDataEventBusStop* CDataEventBusStopTable::Lookup(DWORD id) const
     return it == m_map.end() ? nullptr : &it->second;
 }
 
-void CDataEventBusStopTable::Release()
-{
-    m_map.clear();
-}
+void CDataEventBusStopTable::Release() { m_map.clear(); }

@@ -13,7 +13,8 @@ class CDataEventBusStop {
 public:
     CDataEventBusStop() = default;
     CDataEventBusStop(DWORD id, LONG areaId, LONG direction, LONG x, LONG z)
-        : m_dwId(id), m_lAreaId(areaId), m_lDirection(direction), m_lX(x), m_lZ(z) {}
+        : m_dwId(id), m_lAreaId(areaId), m_lDirection(direction), m_lX(x), m_lZ(z)
+    {}
 
     // Only the low byte of the direction counts: a signed 2-degree step.
     signed char GetDirectionByte() const { return static_cast<signed char>(m_lDirection & 0xFF); }

@@ -124,10 +124,7 @@ public:
     void ClearStateFlagPair(DWORD a, DWORD b) { m_dwState &= ~(a | b); }
 
     // Sets the kind's needed bit and clears its requested bit.
-    void MarkDetailNeeded(int kind)
-    {
-        SetStateFlags(CharaDetailNeededBit(kind), CharaDetailRequestedBit(kind));
-    }
+    void MarkDetailNeeded(int kind) { SetStateFlags(CharaDetailNeededBit(kind), CharaDetailRequestedBit(kind)); }
     void MarkFlag100() { MarkDetailNeeded(1); }
     void MarkFlag200() { MarkDetailNeeded(2); }
     void MarkFlag400() { MarkDetailNeeded(3); }

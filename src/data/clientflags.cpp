@@ -71,23 +71,22 @@ DWORD CClientFlags::GetDefaultChatColour(int slot) { return kDefaultColours[slot
 DWORD CClientFlags::GetChatColourFor(int chatType, int chatKind) const
 {
     switch (chatType) {
-    case 1: case 2: case 3: case 4:
-        return GetChatColour(chatType);
+    case 1:
+    case 2:
+    case 3:
+    case 4: return GetChatColour(chatType);
     case 5:
         if (chatKind == 5) return GetChatColour(5);
         if (chatKind == 9) return GetChatColour(6);
         if (chatKind == 17) return GetChatColour(7);
         return GetChatColour(0);
-    case 6:
-        return GetChatColour(8);
-    case 7:
-        return GetChatColour(9);
-    case 8:
-        return CLIENTFLAGS_FIXED_COLOUR;
-    case 9: case 10: case 11:
-        return GetChatColour(chatType + 1);
-    default:
-        return GetChatColour(0);
+    case 6: return GetChatColour(8);
+    case 7: return GetChatColour(9);
+    case 8: return CLIENTFLAGS_FIXED_COLOUR;
+    case 9:
+    case 10:
+    case 11: return GetChatColour(chatType + 1);
+    default: return GetChatColour(0);
     }
 }
 

@@ -81,10 +81,7 @@ void CDiskFile::Close()
     m_position = 0;
 }
 
-bool CSizedViewFile::Seek(LONG offset, int origin)
-{
-    return SeekWithin(offset, origin, m_dwPosition, m_dwSize);
-}
+bool CSizedViewFile::Seek(LONG offset, int origin) { return SeekWithin(offset, origin, m_dwPosition, m_dwSize); }
 
 DWORD CMemoryBlockFile::Read(void* buffer, DWORD count)
 {

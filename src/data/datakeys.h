@@ -29,10 +29,7 @@ inline constexpr char kScrambleKey[] = "Charts, compass & a fair tide!!!";
 inline constexpr std::size_t kScrambleKeyLength = 32;
 static_assert(sizeof(kScrambleKey) - 1 == kScrambleKeyLength);
 
-inline std::uint8_t IndexKeyByte(std::size_t k)
-{
-    return static_cast<std::uint8_t>(kIndexKey[k % kIndexKeyLength]);
-}
+inline std::uint8_t IndexKeyByte(std::size_t k) { return static_cast<std::uint8_t>(kIndexKey[k % kIndexKeyLength]); }
 
 inline std::uint8_t ScrambleKeyByte(std::size_t i)
 {

@@ -22,17 +22,17 @@ const char* const kDataFiles[DATA_FILE_COUNT] = {
     "0000\\local\\dt000105.bin",
     "0000\\local\\dt000106.bin",
     "0000\\local\\dt000107.bin",
-    "0000\\bin\\10000000.bin",  // 17
-    "0000\\bin\\10000001.bin",  // 18
-    "0000\\bin\\00000000.bin",  // 19 forbidden words
-    "0000\\bin\\00000001.bin",  // 20
-    "0000\\bin\\00000002.bin",  // 21 forbidden names
-    "0000\\bin\\00000003.bin",  // 22
-    "0000\\bin\\00000004.bin",  // 23 bus stops
-    "0000\\bin\\00000005.bin",  // 24
-    "0000\\bin\\00000006.bin",  // 25
-    "0000\\bin\\00000007.bin",  // 26
-    "0000\\bin\\00000008.bin",  // 27
+    "0000\\bin\\10000000.bin",    // 17
+    "0000\\bin\\10000001.bin",    // 18
+    "0000\\bin\\00000000.bin",    // 19 forbidden words
+    "0000\\bin\\00000001.bin",    // 20
+    "0000\\bin\\00000002.bin",    // 21 forbidden names
+    "0000\\bin\\00000003.bin",    // 22
+    "0000\\bin\\00000004.bin",    // 23 bus stops
+    "0000\\bin\\00000005.bin",    // 24
+    "0000\\bin\\00000006.bin",    // 25
+    "0000\\bin\\00000007.bin",    // 26
+    "0000\\bin\\00000008.bin",    // 27
     "0010\\local\\gm000000.bin",  // 28 graphic sets
     "0010\\local\\gm000001.bin",  // 29
     "0010\\local\\gm000002.bin",  // 30
@@ -52,40 +52,37 @@ const char* const kDataFiles[DATA_FILE_COUNT] = {
     "0010\\0002\\sx%06d.bin",
     "0010\\0002\\sy%06d.bin",
     "0010\\0002\\sz%06d.bin",
-    "0002\\%08d.bin",          // 47
-    "0002\\g000000.bin",       // 48 shadow
-    "0000\\bin\\idata.bin",    // 49 quest records
-    "0001\\0000.bin",          // 50
-    "0001\\0001.bin",          // 51
-    "0001\\0002.bin",          // 52 ship models
-    "0001\\oc0001.bin",        // 53
-    "0001\\oc0002.bin",        // 54
-    "0001\\oc0000.bin",        // 55
-    "0003\\cm000000.bin",      // 56
-    "0003\\wm000000.bin",      // 57
-    "0003\\gm000000.bin",      // 58
-    "0003\\gt000000.bin",      // 59
-    "0003\\lm000000.bin",      // 60
-    "0003\\lt000000.bin",      // 61
-    "0003\\bt000000.bin",      // 62
-    "0003\\wt000000.bin",      // 63
-    "0003\\wt000001.bin",      // 64
-    "0003\\wt000002.bin",      // 65
-    "0003\\wt000003.bin",      // 66
-    "0003\\wt000004.bin",      // 67
-    "0003\\wt000005.bin",      // 68
-    "0001\\ef1000.bin",        // 69
-    "0011\\VESKLOGO.mpg",      // 70
-    "0011\\OPENING.mpg",       // 71
-    "0011\\RyCREDIT.mpg",      // 72
+    "0002\\%08d.bin",        // 47
+    "0002\\g000000.bin",     // 48 shadow
+    "0000\\bin\\idata.bin",  // 49 quest records
+    "0001\\0000.bin",        // 50
+    "0001\\0001.bin",        // 51
+    "0001\\0002.bin",        // 52 ship models
+    "0001\\oc0001.bin",      // 53
+    "0001\\oc0002.bin",      // 54
+    "0001\\oc0000.bin",      // 55
+    "0003\\cm000000.bin",    // 56
+    "0003\\wm000000.bin",    // 57
+    "0003\\gm000000.bin",    // 58
+    "0003\\gt000000.bin",    // 59
+    "0003\\lm000000.bin",    // 60
+    "0003\\lt000000.bin",    // 61
+    "0003\\bt000000.bin",    // 62
+    "0003\\wt000000.bin",    // 63
+    "0003\\wt000001.bin",    // 64
+    "0003\\wt000002.bin",    // 65
+    "0003\\wt000003.bin",    // 66
+    "0003\\wt000004.bin",    // 67
+    "0003\\wt000005.bin",    // 68
+    "0001\\ef1000.bin",      // 69
+    "0011\\VESKLOGO.mpg",    // 70
+    "0011\\OPENING.mpg",     // 71
+    "0011\\RyCREDIT.mpg",    // 72
 };
 
 }  // namespace
 
-const char* GetDataFileRelativePath(unsigned index)
-{
-    return index < DATA_FILE_COUNT ? kDataFiles[index] : nullptr;
-}
+const char* GetDataFileRelativePath(unsigned index) { return index < DATA_FILE_COUNT ? kDataFiles[index] : nullptr; }
 
 bool GetDataFilePath(unsigned index, std::string& path)
 {
@@ -108,10 +105,7 @@ std::string GetProgramFolder()
     return ProgramFolderFromModuleName(std::string(module, n < MAX_PATH ? n : MAX_PATH));
 }
 
-std::string MakeProgramPath(const std::string& relative)
-{
-    return GetProgramFolder() + relative;
-}
+std::string MakeProgramPath(const std::string& relative) { return GetProgramFolder() + relative; }
 
 bool OpenDataFile(CFile& file, const std::string& path)
 {

@@ -17,10 +17,7 @@ bool CDataBaseObject::ReadIdName(CMemPack& pack)
     return !pack.IsFailed() && ReadScrambled(pack, m_strName);
 }
 
-bool CDataBaseObject::ReadIdNameText(CMemPack& pack)
-{
-    return ReadIdName(pack) && ReadScrambled(pack, m_strText);
-}
+bool CDataBaseObject::ReadIdNameText(CMemPack& pack) { return ReadIdName(pack) && ReadScrambled(pack, m_strText); }
 
 // The smallest record sizes the tables check counts against.
 static_assert(CDataTown::kMinFileSize == 18);

@@ -41,18 +41,18 @@ protected:
 };
 
 // Kinds that carry only an id and a name.
-#define RYO_NAME_RECORD(Name)                                                  \
-    class Name : public CDataBaseObject {                                      \
-    public:                                                                    \
-        static constexpr DWORD kMinFileSize = 6;                               \
-        bool Read(CMemPack& pack, DWORD) { return ReadIdName(pack); }          \
+#define RYO_NAME_RECORD(Name)                                         \
+    class Name : public CDataBaseObject {                             \
+    public:                                                           \
+        static constexpr DWORD kMinFileSize = 6;                      \
+        bool Read(CMemPack& pack, DWORD) { return ReadIdName(pack); } \
     }
 // Kinds that carry an id, a name and a text.
-#define RYO_TEXT_RECORD(Name)                                                  \
-    class Name : public CDataBaseObject {                                      \
-    public:                                                                    \
-        static constexpr DWORD kMinFileSize = 8;                               \
-        bool Read(CMemPack& pack, DWORD) { return ReadIdNameText(pack); }      \
+#define RYO_TEXT_RECORD(Name)                                             \
+    class Name : public CDataBaseObject {                                 \
+    public:                                                               \
+        static constexpr DWORD kMinFileSize = 8;                          \
+        bool Read(CMemPack& pack, DWORD) { return ReadIdNameText(pack); } \
     }
 
 RYO_NAME_RECORD(CDataCulture);

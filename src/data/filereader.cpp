@@ -18,18 +18,24 @@ void SFileReadList::PushBack(SFileReadSlot* s)
 {
     s->next = nullptr;
     s->prev = tail;
-    if (tail) tail->next = s;
-    else head = s;
+    if (tail)
+        tail->next = s;
+    else
+        head = s;
     tail = s;
     ++count;
 }
 
 void SFileReadList::Remove(SFileReadSlot* s)
 {
-    if (s->prev) s->prev->next = s->next;
-    else head = s->next;
-    if (s->next) s->next->prev = s->prev;
-    else tail = s->prev;
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        head = s->next;
+    if (s->next)
+        s->next->prev = s->prev;
+    else
+        tail = s->prev;
     s->next = s->prev = nullptr;
     --count;
 }
@@ -83,10 +89,7 @@ bool CFileReadRequest::Start(IFileReadTarget* target, UINT message, DWORD moveLi
     return true;
 }
 
-DWORD WINAPI CFileReadRequest::ThreadMain(LPVOID self)
-{
-    return static_cast<CFileReadRequest*>(self)->Run();
-}
+DWORD WINAPI CFileReadRequest::ThreadMain(LPVOID self) { return static_cast<CFileReadRequest*>(self)->Run(); }
 
 SFileReadSlot* CFileReadRequest::TakeSlot(SFileReadBlock** owner)
 {
@@ -101,8 +104,10 @@ SFileReadSlot* CFileReadRequest::TakeSlot(SFileReadBlock** owner)
     if (!block) return nullptr;
     EnterCriticalSection(&m_blockLock);
     block->prev = m_pLastBlock;
-    if (m_pLastBlock) m_pLastBlock->next = block;
-    else m_pBlocks = block;
+    if (m_pLastBlock)
+        m_pLastBlock->next = block;
+    else
+        m_pBlocks = block;
     m_pLastBlock = block;
     LeaveCriticalSection(&m_blockLock);
     SFileReadSlot* s = block->free.head;
@@ -149,10 +154,7 @@ void CFileReadRequest::Release(SFileReadBlock* block, SFileReadList& from, SFile
     block->free.PushBack(slot);
 }
 
-bool CFileReadRequest::IsWorkSignalled() const
-{
-    return m_hWork && WaitForSingleObject(m_hWork, 0) == WAIT_OBJECT_0;
-}
+bool CFileReadRequest::IsWorkSignalled() const { return m_hWork && WaitForSingleObject(m_hWork, 0) == WAIT_OBJECT_0; }
 
 template <class Match>
 void CFileReadRequest::Cancel(Match match)
@@ -240,10 +242,11 @@ bool CFileReadRequest::Deliver(SFileReadSlot* slot, int code)
         known = slot >= b->slots.get() && slot < b->slots.get() + b->slotCount;
     if (!known || (slot->state != FILEREAD_AT_WORKER && slot->state != FILEREAD_CANCELLED)) return false;
 
-    if (slot->state != FILEREAD_CANCELLED && slot->id != kNoId && slot->loader &&
-        !slot->loader->IsLoaded(slot->id)) {
-        if (code == FILEREAD_OK) slot->loader->Accept(slot->id, slot->result);
-        else slot->loader->Fail(slot->id, code);
+    if (slot->state != FILEREAD_CANCELLED && slot->id != kNoId && slot->loader && !slot->loader->IsLoaded(slot->id)) {
+        if (code == FILEREAD_OK)
+            slot->loader->Accept(slot->id, slot->result);
+        else
+            slot->loader->Fail(slot->id, code);
     }
     slot->result.reset();
     slot->undelivered = false;
@@ -281,8 +284,7 @@ void CFileReadRequest::Post(SFileReadSlot* slot, int code)
     // Once the message is posted the slot is the main thread's: nothing is
     // written to it after a successful post.
     slot->code = code;
-    if (m_pTarget &&
-        m_pTarget->PostCompletion(m_uMessage, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(slot)))
+    if (m_pTarget && m_pTarget->PostCompletion(m_uMessage, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(slot)))
         return;
     // Nothing was posted (the window is gone): the pump delivers it once the
     // worker is idle.

@@ -65,9 +65,9 @@ protected:
 // Result codes passed to Fail.
 enum : int {
     FILEREAD_OK = 0,
-    FILEREAD_NOT_QUEUED = 1,    // the id resolves to no file
-    FILEREAD_CANNOT_OPEN = 6,   // the loose file or the package does not open
-    FILEREAD_READ_FAILED = 7,   // the entry cannot be read or Read failed
+    FILEREAD_NOT_QUEUED = 1,   // the id resolves to no file
+    FILEREAD_CANNOT_OPEN = 6,  // the loose file or the package does not open
+    FILEREAD_READ_FAILED = 7,  // the entry cannot be read or Read failed
 };
 
 // Slot states.

@@ -15,8 +15,7 @@ IMPLEMENT_DYNAMIC(CParamString, CParam)
 
 CParamString::CParamString(const CCoreCharacter& character)
     : m_strText(character.GetName()), m_bFlag(character.GetFormFlag())
-{
-}
+{}
 
 namespace {
 

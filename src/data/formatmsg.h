@@ -112,11 +112,20 @@ LPCWSTR FormatWith(int which, DWORD id, P... params)
 // The text of message id of the first map, filled with the parameters
 // (pointers to CParamDigit or CParamString, or null).
 template <class... P>
-LPCWSTR FormatGameMessage(DWORD id, P... params) { return formatmsg_detail::FormatWith(0, id, params...); }
+LPCWSTR FormatGameMessage(DWORD id, P... params)
+{
+    return formatmsg_detail::FormatWith(0, id, params...);
+}
 template <class... P>
-LPCWSTR FormatGameMessage2(DWORD id, P... params) { return formatmsg_detail::FormatWith(1, id, params...); }
+LPCWSTR FormatGameMessage2(DWORD id, P... params)
+{
+    return formatmsg_detail::FormatWith(1, id, params...);
+}
 template <class... P>
-LPCWSTR FormatGameMessage3(DWORD id, P... params) { return formatmsg_detail::FormatWith(2, id, params...); }
+LPCWSTR FormatGameMessage3(DWORD id, P... params)
+{
+    return formatmsg_detail::FormatWith(2, id, params...);
+}
 
 // Number of strings in the result ring.
 inline constexpr int FORMAT_RESULT_RING = 128;

@@ -11,7 +11,7 @@ struct ParticlePair {
 
 // Tested in this order; an example matches either form of its pair.
 constexpr ParticlePair kPairs[] = {
-    {u"은", u"는"}, {u"이", u"가"}, {u"을", u"를"}, {u"과", u"와"}, {u"으로", u"로"},
+    {u"은", u"는"},       {u"이", u"가"},   {u"을", u"를"},   {u"과", u"와"},   {u"으로", u"로"},
     {u"이라도", u"라도"}, {u"이면", u"면"}, {u"이다", u"다"}, {u"이나", u"나"},
 };
 constexpr int kPairWithRieulException = 4;  // 으로 / 로

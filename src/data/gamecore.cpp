@@ -157,7 +157,12 @@ LONG CGameCore::GetItemMaxValue(LONG itemId) const
 {
     const DWORD id = static_cast<DWORD>(itemId);
     switch (GetItemKind(itemId)) {
-    case 0: case 1: case 2: case 3: case 4: case 5:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
         if (const CDataEquipment* r = m_tables.m_equipment.Find(id)) return r->m_values[4];
         return 0;
     case 6:
@@ -175,8 +180,7 @@ LONG CGameCore::GetItemMaxValue(LONG itemId) const
     case 10:
         if (const CDataFigureHead* r = m_tables.m_figureHeads.Find(id)) return r->m_values[4];
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -207,8 +211,8 @@ BOOL CGameCore::LoadData()
     // One map over the records of the item tables.
     m_baseItems.RemoveAll();
     const CDataBaseTableMap* sources[BASE_ITEM_SOURCE_TABLES] = {
-        &m_tables.m_tradeGoods,   &m_tables.m_cannons, &m_tables.m_extraArmor, &m_tables.m_shipMaterials,
-        &m_tables.m_specialEquip, &m_tables.m_sails,   &m_tables.m_sailEmblems, &m_tables.m_items,
+        &m_tables.m_tradeGoods,   &m_tables.m_cannons,     &m_tables.m_extraArmor,   &m_tables.m_shipMaterials,
+        &m_tables.m_specialEquip, &m_tables.m_sails,       &m_tables.m_sailEmblems,  &m_tables.m_items,
         &m_tables.m_equipment,    &m_tables.m_figureHeads, &m_tables.m_treasureMaps,
     };
     for (const CDataBaseTableMap* table : sources)
@@ -472,8 +476,7 @@ BOOL CGameCore::RequestPendingDetails(DWORD budget)
             }
             ranked.emplace_back(priority, c);
         }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         work.clear();
         for (const auto& [priority, c] : ranked)
             if (priority != kSkipPriority) work.push_back(c);

@@ -17,11 +17,7 @@ namespace {
 // Step size of the inflate loop, in and out.
 constexpr DWORD kInflateStep = 8196;
 
-
-DWORD Le32(const BYTE* p)
-{
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
+DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
 // Reads the whole of a data file into a new heap block; false for a file that
 // cannot be opened, is empty, or cannot be read or allocated.
@@ -138,8 +134,7 @@ bool CMemPack::ReadStringW(std::u16string& text)
     }
     const size_t units = static_cast<size_t>(p - m_pCurrent) / 2;
     text.resize(units);
-    for (size_t i = 0; i < units; ++i)
-        text[i] = static_cast<char16_t>(m_pCurrent[2 * i] | m_pCurrent[2 * i + 1] << 8);
+    for (size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(m_pCurrent[2 * i] | m_pCurrent[2 * i + 1] << 8);
     m_pCurrent = const_cast<BYTE*>(p) + 2;
     return true;
 }
@@ -226,20 +221,11 @@ bool CMemPack::Seek(DWORD position)
 
 bool CMemPack::Skip(DWORD count) { return Take(count) != nullptr; }
 
-DWORD CMemPack::GetPosition() const
-{
-    return m_pBase ? static_cast<DWORD>(m_pCurrent - m_pBase) : 0;
-}
+DWORD CMemPack::GetPosition() const { return m_pBase ? static_cast<DWORD>(m_pCurrent - m_pBase) : 0; }
 
-DWORD CMemPack::GetBlockSize() const
-{
-    return m_pBase ? static_cast<DWORD>(m_pEnd - m_pBase) : 0;
-}
+DWORD CMemPack::GetBlockSize() const { return m_pBase ? static_cast<DWORD>(m_pEnd - m_pBase) : 0; }
 
-DWORD CMemPack::GetRemaining() const
-{
-    return m_pBase ? static_cast<DWORD>(m_pEnd - m_pCurrent) : 0;
-}
+DWORD CMemPack::GetRemaining() const { return m_pBase ? static_cast<DWORD>(m_pEnd - m_pCurrent) : 0; }
 
 // ---------------------------------------------------------------------------
 // CMemPackReadFile
@@ -323,8 +309,7 @@ bool CMemPackReadFile::OpenLocalizedFile(const std::string& path)
 // ---------------------------------------------------------------------------
 // Inflate
 
-int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* size,
-                      IInflateProgress* progress)
+int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* size, IInflateProgress* progress)
 {
     if (!packed || !block || !size || length == 0) return PACKED_BAD_ARGUMENT;
     if (length < 4) return PACKED_BAD_ARGUMENT;
@@ -332,8 +317,7 @@ int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* siz
     if (length < datakeys::kPackedHeaderSize) return PACKED_BAD_ARGUMENT;
     const DWORD unpacked = Le32(packed + 4);
     const DWORD packedSize = Le32(packed + 8);
-    if (static_cast<unsigned long long>(packedSize) + datakeys::kPackedHeaderSize != length)
-        return PACKED_BAD_ARGUMENT;
+    if (static_cast<unsigned long long>(packedSize) + datakeys::kPackedHeaderSize != length) return PACKED_BAD_ARGUMENT;
 
     // Deflate cannot expand by more than about 1032 to 1: a larger stated size
     // would only fail after a huge allocation.
@@ -358,9 +342,12 @@ int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* siz
         zs.avail_in = std::min<DWORD>(kInflateStep, packedSize - static_cast<DWORD>(zs.total_in));
         zs.avail_out = std::min<DWORD>(kInflateStep, unpacked - static_cast<DWORD>(zs.total_out));
         const int r = inflate(&zs, Z_NO_FLUSH);
-        if (r == Z_STREAM_END) ended = true;
-        else if (r == Z_BUF_ERROR || r == Z_NEED_DICT) result = Z_DATA_ERROR;  // no progress possible
-        else if (r != Z_OK) result = r;
+        if (r == Z_STREAM_END)
+            ended = true;
+        else if (r == Z_BUF_ERROR || r == Z_NEED_DICT)
+            result = Z_DATA_ERROR;  // no progress possible
+        else if (r != Z_OK)
+            result = r;
         if (progress) progress->OnInflateProgress();
     }
     if (result == Z_OK && !ended) {
@@ -371,8 +358,10 @@ int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* siz
         zs.avail_out = 1;
         zs.avail_in = packedSize - static_cast<DWORD>(zs.total_in);
         const int r = inflate(&zs, Z_NO_FLUSH);
-        if (r != Z_STREAM_END || zs.avail_out == 0) result = Z_DATA_ERROR;
-        else ended = true;
+        if (r != Z_STREAM_END || zs.avail_out == 0)
+            result = Z_DATA_ERROR;
+        else
+            ended = true;
     }
     if (result == Z_OK && zs.total_out != unpacked) result = Z_DATA_ERROR;
     const int endResult = inflateEnd(&zs);

@@ -38,10 +38,7 @@ CPackedDataCash* CPackedDataCashList::Add(DWORD entry, BYTE* block, DWORD size)
     return m_list.front().get();
 }
 
-void CPackedDataCashList::MoveToHead(Iterator position)
-{
-    m_list.splice(m_list.begin(), m_list, position);
-}
+void CPackedDataCashList::MoveToHead(Iterator position) { m_list.splice(m_list.begin(), m_list, position); }
 
 CPackedDataCashList::Iterator CPackedDataCashList::Find(DWORD entry)
 {
@@ -228,7 +225,9 @@ void CPackageFileManagerList::CloseIdle(DWORD milliseconds)
         const DWORD last = (*it)->GetLastUse();
         DWORD elapsed = now - last;
         if (now < last) --elapsed;
-        if (elapsed >= milliseconds) it = m_list.erase(it);
-        else ++it;
+        if (elapsed >= milliseconds)
+            it = m_list.erase(it);
+        else
+            ++it;
     }
 }

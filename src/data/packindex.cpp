@@ -22,10 +22,7 @@ constexpr std::array<DWORD, 256> MakeCrcTable()
 
 constexpr std::array<DWORD, 256> kCrcTable = MakeCrcTable();
 
-DWORD Le32(const BYTE* p)
-{
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
+DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
 int Fail(int* error, int code)
 {
@@ -91,8 +88,8 @@ bool CPackedFileDataManager::Load(const std::string& indexPath, const char* fold
     return ok;
 }
 
-bool CPackedFileDataManager::LoadImage(const BYTE* image, size_t size, const char* folder, bool mode16,
-                                       bool clearFirst, int* error)
+bool CPackedFileDataManager::LoadImage(const BYTE* image, size_t size, const char* folder, bool mode16, bool clearFirst,
+                                       int* error)
 {
     if (clearFirst) Clear();
 

@@ -48,10 +48,7 @@ int GetShipKindClass(LONG value)
     return 0;
 }
 
-BOOL IsKindIn9To11Or14Or15(LONG value)
-{
-    return (value >= 9 && value <= 11) || value == 14 || value == 15;
-}
+BOOL IsKindIn9To11Or14Or15(LONG value) { return (value >= 9 && value <= 11) || value == 14 || value == 15; }
 
 BOOL IsKindIn0Or2Or3(LONG value) { return value == 0 || value == 2 || value == 3; }
 
@@ -60,10 +57,17 @@ BOOL IsNotKindIn0Or2Or3(LONG value) { return !IsKindIn0Or2Or3(value); }
 BOOL IsCharacterKindSpecial(BYTE kind)
 {
     switch (kind) {
-    case 3: case 11: case 17: case 38: case 43: case 44: case 45: case 51: case 59: case 60:
-        return TRUE;
-    default:
-        return FALSE;
+    case 3:
+    case 11:
+    case 17:
+    case 38:
+    case 43:
+    case 44:
+    case 45:
+    case 51:
+    case 59:
+    case 60: return TRUE;
+    default: return FALSE;
     }
 }
 

@@ -87,9 +87,22 @@ int CPatchBrush::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 // The brushes
 
 const CWindowBrush::SStyle CWindowBrush::kStyles[16] = {
-    {0, 4},   {9, 4},   {18, 4},  {27, 4},  {54, 8},  {36, 4},  {45, 4},  {599, 20},
-    {63, 4},  {72, 4},  {451, 8}, {634, 24}, {2u * 65536 + 267, 20}, {2u * 65536 + 276, 20},
-    {2u * 65536 + 285, 20}, {2u * 65536 + 294, 20},
+    {0, 4},
+    {9, 4},
+    {18, 4},
+    {27, 4},
+    {54, 8},
+    {36, 4},
+    {45, 4},
+    {599, 20},
+    {63, 4},
+    {72, 4},
+    {451, 8},
+    {634, 24},
+    {2u * 65536 + 267, 20},
+    {2u * 65536 + 276, 20},
+    {2u * 65536 + 285, 20},
+    {2u * 65536 + 294, 20},
 };
 
 int CWindowBrush::BuildPatches(float l, float t, float r, float b, SBrushPatch* out) const

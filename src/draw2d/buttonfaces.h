@@ -45,7 +45,10 @@ struct SButtonFaceEx {
     }
     DWORD Number(int state) const { return numbers[static_cast<unsigned>(state) % 5]; }
     DWORD Group(int state) const { return groups[static_cast<unsigned>(state) % 5]; }
-    SIZE GetSize(const CStillCache* cache) const { return cache ? cache->GetImageSize(groups[0], numbers[0]) : SIZE{0, 0}; }
+    SIZE GetSize(const CStillCache* cache) const
+    {
+        return cache ? cache->GetImageSize(groups[0], numbers[0]) : SIZE{0, 0};
+    }
 };
 
 // Five graphic ids.

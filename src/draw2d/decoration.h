@@ -11,8 +11,7 @@ class CThreePartBar : public CFlatTile {
 public:
     CThreePartBar(DWORD first, DWORD middle, DWORD last, int cap, BOOL vertical)
         : m_graphics{first, middle, last}, m_nCap(cap), m_bVertical(vertical)
-    {
-    }
+    {}
     int Draw(C3DDevice* device, const RECT& listScreen, const RECT& visibleLocal) override;
     void Update(C3DDevice* device, BOOL force) override;
     // The cap size for a bar of this length.

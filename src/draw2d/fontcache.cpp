@@ -21,8 +21,7 @@ int GetGlyphSampling() { return g_sampling; }
 CFontCacheMap::CFontCacheMap(int page, int width, int height)
     : m_nPage(page), m_nWidth(width), m_nHeight(height), m_free((width / 16) * (height / 16) / 4),
       m_released((width / 16) * (height / 16) / 4), m_inUse((width / 16) * (height / 16) / 4)
-{
-}
+{}
 
 bool CFontCacheMap::Create(C3DDevice* device)
 {
@@ -55,10 +54,7 @@ const CFontCacheElement* CFontCacheMap::GetElement(int cell) const
     return &m_pElements[cell];
 }
 
-POINT CFontCacheMap::CellOrigin(int cell) const
-{
-    return POINT{16 * (cell % m_nColumns), 16 * (cell / m_nColumns)};
-}
+POINT CFontCacheMap::CellOrigin(int cell) const { return POINT{16 * (cell % m_nColumns), 16 * (cell / m_nColumns)}; }
 
 int CFontCacheMap::Acquire(WCHAR code)
 {

@@ -83,9 +83,7 @@ void CReviseLineList::ReviseChar(const WCHAR** cursor)
         return;
     }
     switch (c) {
-    case 0x000A:
-        AddLine();
-        return;
+    case 0x000A: AddLine(); return;
     case 0x000C:
         if (p[1] != 0 && m_nPageLines > 0) {
             const int add = (m_nPageLines - GetLineCount() % m_nPageLines) % m_nPageLines + 1;
@@ -96,8 +94,7 @@ void CReviseLineList::ReviseChar(const WCHAR** cursor)
         AddLine();
         if (p[1] == 0x000A) *cursor = p + 2;
         return;
-    default:
-        break;
+    default: break;
     }
     if (GetLineWidth() == 0 && GetLineCount() > 0 && (c == 0x0020 || c == 0x3000)) return;
     const int w = GetFontManager().GetCharSize(c).cx;
@@ -262,8 +259,7 @@ void CFontManager::RenderGlyph(WCHAR ch, const D3DLOCKED_RECT& locked, const REC
     for (int i = 0; i < height && i < 16; ++i)
         for (int j = 0; j < width && j < 16; ++j) {
             const bool set = dibPixels[i * 16 + j] != 0;
-            StorePixel(locked, target.left + j, target.top + i, bytes,
-                       set ? (bytes == 4 ? 0xFFFFFFFFu : 0xFFFFu) : 0);
+            StorePixel(locked, target.left + j, target.top + i, bytes, set ? (bytes == 4 ? 0xFFFFFFFFu : 0xFFFFu) : 0);
         }
     SetMapMode(dc, mode);
     SelectObject(dc, oldBitmap ? oldBitmap : nullptr);

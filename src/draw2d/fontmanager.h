@@ -28,12 +28,10 @@ public:
     CReviseLineList(int maxWidth, int lineGap) : m_nMaxWidth(maxWidth), m_nLineGap(lineGap) {}
     CReviseLineList(int maxWidth, int lineGap, int maxLines)
         : m_nMaxWidth(maxWidth), m_nLineGap(lineGap), m_nMaxLines(maxLines)
-    {
-    }
+    {}
     CReviseLineList(int maxWidth, int lineGap, int maxLines, int pageLines)
         : m_nMaxWidth(maxWidth), m_nLineGap(lineGap), m_nMaxLines(maxLines), m_nPageLines(pageLines)
-    {
-    }
+    {}
     ~CReviseLineList();
     CReviseLineList(const CReviseLineList&) = delete;
     CReviseLineList& operator=(const CReviseLineList&) = delete;

@@ -99,8 +99,9 @@ bool CRyGraphic::LoadBytes(const BYTE* data, DWORD size, UINT firstSlot, UINT te
     for (const SGraphicSetImage::SBlock& block : image.blocks) {
         const D3DFORMAT format = m_formats.ForBlockKind(block.kind);
         IDirect3DTexture9* texture = nullptr;
-        if (!d3d || FAILED(d3d->CreateTexture(static_cast<UINT>(block.width), static_cast<UINT>(block.height), 1, 0,
-                                              format, D3DPOOL_MANAGED, &texture, nullptr)) ||
+        if (!d3d ||
+            FAILED(d3d->CreateTexture(static_cast<UINT>(block.width), static_cast<UINT>(block.height), 1, 0, format,
+                                      D3DPOOL_MANAGED, &texture, nullptr)) ||
             !texture)
             return false;
         auto element = std::make_unique<CTextureElement>();

@@ -74,12 +74,12 @@ protected:
 };
 
 // The four sets: slot, data file and texture count.
-#define RYO_DECLARE_GRAPHIC_SET(name)                                      \
-    class name : public CRyGraphic {                                       \
-    public:                                                                \
-        using CRyGraphic::CRyGraphic;                                      \
-        static const UINT kSlot, kDataFile, kTextures;                     \
-        int Load() override;                                               \
+#define RYO_DECLARE_GRAPHIC_SET(name)                                            \
+    class name : public CRyGraphic {                                             \
+    public:                                                                      \
+        using CRyGraphic::CRyGraphic;                                            \
+        static const UINT kSlot, kDataFile, kTextures;                           \
+        int Load() override;                                                     \
         bool AllocateTextures() override { return AllocateElements(kTextures); } \
     };
 RYO_DECLARE_GRAPHIC_SET(CGraphicCommon)

@@ -18,8 +18,7 @@ static_assert(sizeof(FontVertex) == CImageFont::kStride);
 
 // Six vertices: top-left, bottom-left, top-right, bottom-left, top-right,
 // bottom-right.
-FontVertex* WriteQuad(FontVertex* out, float l, float t, float r, float b, const D3DCOLOR colours[4],
-                      const float uv[4])
+FontVertex* WriteQuad(FontVertex* out, float l, float t, float r, float b, const D3DCOLOR colours[4], const float uv[4])
 {
     const FontVertex tl{l, t, 1.0f, 1.0f, colours[0], uv[0], uv[1]};
     const FontVertex tr{r, t, 1.0f, 1.0f, colours[1], uv[2], uv[1]};
@@ -89,8 +88,7 @@ SIZE CImageFont::Layout(const WCHAR* text, SIZE glyph, D3DCOLOR colour, int line
     return SIZE{widest, height};
 }
 
-void CImageFont::SetLaidOutText(const WCHAR* text, int x, int y, SIZE glyph, D3DCOLOR colour, int lineGap,
-                                DWORD style)
+void CImageFont::SetLaidOutText(const WCHAR* text, int x, int y, SIZE glyph, D3DCOLOR colour, int lineGap, DWORD style)
 {
     ReleaseGlyphs();
     const int step = glyph.cy + (lineGap < 0 ? 0 : lineGap);
@@ -223,8 +221,7 @@ void CImageFont::Update(C3DDevice* device, BOOL force)
             float uv[4];
             GetGlyphUV(g.page, g.cell, uv);
             out = WriteQuad(out, static_cast<float>(g.left) + sx + dx, static_cast<float>(g.top) + sy + dy,
-                            static_cast<float>(g.right) + sx + dx, static_cast<float>(g.bottom) + sy + dy, colours,
-                            uv);
+                            static_cast<float>(g.right) + sx + dx, static_cast<float>(g.bottom) + sy + dy, colours, uv);
         };
         if (m_dwStyle & STYLE_OUTLINE) {
             each([&](const SImageFontGlyph& g) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-
 // ---------------------------------------------------------------------------
 // Quad lists
 
@@ -17,8 +16,8 @@ SSpriteVertex* BeginQuadList(CFlatTile& tile, C3DDevice* device, BOOL force, UIN
     const UINT quadBytes = 6 * sizeof(SSpriteVertex);
     // A longer value than the buffer was made for: a new, larger buffer.
     if (slot.GetBuffer() && slot.GetCapacity() < quads * quadBytes) slot.Drop();
-    if (!slot.GetBuffer() && !slot.Create(device, std::max(capacityQuads, quads) * quadBytes, kSpriteFVF,
-                                          sizeof(SSpriteVertex)))
+    if (!slot.GetBuffer() &&
+        !slot.Create(device, std::max(capacityQuads, quads) * quadBytes, kSpriteFVF, sizeof(SSpriteVertex)))
         return nullptr;
     void* data = nullptr;
     if (quads == 0 || !slot.Write(quads * quadBytes, &data)) {
@@ -195,8 +194,8 @@ void CNumPoly::SetNumberRightAligned(DWORD value, int right, int bottom, D3DCOLO
 
 void CNumPoly::Update(C3DDevice* device, BOOL force)
 {
-    SSpriteVertex* v = BeginQuadList(*this, device, force, static_cast<UINT>(m_nDigits),
-                                     2 * static_cast<UINT>(m_nDigits));
+    SSpriteVertex* v =
+        BeginQuadList(*this, device, force, static_cast<UINT>(m_nDigits), 2 * static_cast<UINT>(m_nDigits));
     if (!v) return;
     const RECT s = GetScreenRect();
     DWORD value = m_dwValue;
@@ -296,7 +295,8 @@ void CMoneyText::SetText(const std::string& text, int x, int y, BOOL rightAligne
     const UINT copies = m_dwEffect == EFFECT_OUTLINE ? 9 : m_dwEffect == EFFECT_SHADOW ? 2 : 1;
     m_nQuadCount = static_cast<UINT>(text.size()) * copies;
     const int width = m_glyphs.Measure(text);
-    const RECT r = rightAligned ? RECT{x - width, y - m_glyphs.height, x, y} : RECT{x, y, x + width, y + m_glyphs.height};
+    const RECT r =
+        rightAligned ? RECT{x - width, y - m_glyphs.height, x, y} : RECT{x, y, x + width, y + m_glyphs.height};
     CFlatTile::SetRectColour(r, colour);
 }
 

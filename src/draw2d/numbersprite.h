@@ -40,7 +40,10 @@ public:
     void Update(C3DDevice* device, BOOL force) override;
     void SetGraphics(DWORD overlay, DWORD base, int x, int y, D3DCOLOR colour);
     void SetGraphics(DWORD overlay, DWORD base, int x, int y, const D3DCOLOR colours[4]);
-    void SetGraphics(DWORD overlay, DWORD base, POINT at, D3DCOLOR colour) { SetGraphics(overlay, base, at.x, at.y, colour); }
+    void SetGraphics(DWORD overlay, DWORD base, POINT at, D3DCOLOR colour)
+    {
+        SetGraphics(overlay, base, at.x, at.y, colour);
+    }
     void SetPercent(int percent);
     void AddPercent(int delta);
     int GetPercent() const { return m_nPercent; }
@@ -63,8 +66,7 @@ class CNumPoly : public CFlatTile {
 public:
     CNumPoly(int digitWidth, int digitHeight, DWORD digitZero)
         : m_nDigitWidth(digitWidth), m_nDigitHeight(digitHeight), m_dwDigitZero(digitZero)
-    {
-    }
+    {}
     int Draw(C3DDevice* device, const RECT& listScreen, const RECT& visibleLocal) override;
     void Update(C3DDevice* device, BOOL force) override;
     void SetNumber(DWORD value, int x, int y, D3DCOLOR colour);

@@ -46,8 +46,8 @@ CImageFont* CRyDrawLink::AddShadowText(const WCHAR* text, int x, int y, UINT lay
     return p;
 }
 
-CImageFont* CRyDrawLink::AddOutlineText(const WCHAR* text, int x, int y, UINT layer, D3DCOLOR colour,
-                                        D3DCOLOR outline, int lineGap)
+CImageFont* CRyDrawLink::AddOutlineText(const WCHAR* text, int x, int y, UINT layer, D3DCOLOR colour, D3DCOLOR outline,
+                                        int lineGap)
 {
     CImageFont* p = Make<CImageFont>(layer);
     p->SetOutlineText(text, x, y, colour, outline, lineGap);
@@ -69,8 +69,8 @@ CImageFont* CRyDrawLink::AddTextBottomRight(const WCHAR* text, int right, int bo
     return AddText(text, right - size.cx, bottom - size.cy, layer, colour, lineGap);
 }
 
-CImageFont* CRyDrawLink::AddShadowTextBottomRight(const WCHAR* text, int right, int bottom, UINT layer,
-                                                  D3DCOLOR colour, D3DCOLOR shadow, int lineGap)
+CImageFont* CRyDrawLink::AddShadowTextBottomRight(const WCHAR* text, int right, int bottom, UINT layer, D3DCOLOR colour,
+                                                  D3DCOLOR shadow, int lineGap)
 {
     const SIZE size = MeasureOneLine(text);
     return AddShadowText(text, right - size.cx, bottom - size.cy, layer, colour, shadow, lineGap);
@@ -88,8 +88,8 @@ CImageFont* CRyDrawLink::AddMessageText(DWORD message, int x, int y, UINT layer,
     return AddText(Message(message), x, y, layer, colour, lineGap);
 }
 
-CImageFont* CRyDrawLink::AddMessageShadowText(DWORD message, int x, int y, UINT layer, D3DCOLOR colour,
-                                              D3DCOLOR shadow, int lineGap)
+CImageFont* CRyDrawLink::AddMessageShadowText(DWORD message, int x, int y, UINT layer, D3DCOLOR colour, D3DCOLOR shadow,
+                                              int lineGap)
 {
     return AddShadowText(Message(message), x, y, layer, colour, shadow, lineGap);
 }
@@ -278,12 +278,12 @@ CPrice* CRyDrawLink::AddPriceRight(DWORD value, int right, int bottom, UINT laye
 // ---------------------------------------------------------------------------
 // Gauges and brushes
 
-#define RYO_GAUGE_FACTORY(Name, Type, Param)                  \
-    Type* CRyDrawLink::Name(const Param& param, UINT layer)   \
-    {                                                         \
-        Type* p = Make<Type>(layer);                          \
-        p->SetBarParam(param);                                \
-        return p;                                             \
+#define RYO_GAUGE_FACTORY(Name, Type, Param)                \
+    Type* CRyDrawLink::Name(const Param& param, UINT layer) \
+    {                                                       \
+        Type* p = Make<Type>(layer);                        \
+        p->SetBarParam(param);                              \
+        return p;                                           \
     }
 RYO_GAUGE_FACTORY(AddBar, CRyBar, SRyBarParam)
 RYO_GAUGE_FACTORY(AddSailorBar, CRySailorBar, SRySailorBarParam)
@@ -294,8 +294,7 @@ RYO_GAUGE_FACTORY(AddCargoBar, CRyCargoBar, SRyCargoBarParam)
 RYO_GAUGE_FACTORY(AddRateBar, CRyRateBar, SRyRateBarParam)
 #undef RYO_GAUGE_FACTORY
 
-CWindowBrush* CRyDrawLink::AddWindowBrush(int style, int x, int y, int width, int height, UINT layer,
-                                          D3DCOLOR colour)
+CWindowBrush* CRyDrawLink::AddWindowBrush(int style, int x, int y, int width, int height, UINT layer, D3DCOLOR colour)
 {
     RECT r;
     SetRectPosSize(&r, x, y, width, height);
@@ -312,18 +311,18 @@ CWindowBrush* CRyDrawLink::AddWindowBrushInRect(int style, const RECT& rect, UIN
 // ---------------------------------------------------------------------------
 // Lines and backgrounds
 
-#define RYO_RECT_FACTORY(Name, Type)                                                               \
-    Type* CRyDrawLink::Name##InRect(const RECT& rect, UINT layer, D3DCOLOR colour)                 \
-    {                                                                                              \
-        Type* p = Make<Type>(layer);                                                               \
-        p->SetRectColour(rect, colour);                                                            \
-        return p;                                                                                  \
-    }                                                                                              \
-    Type* CRyDrawLink::Name(int x, int y, int width, int height, UINT layer, D3DCOLOR colour)     \
-    {                                                                                              \
-        Type* p = Make<Type>(layer);                                                               \
-        p->SetRectColour(x, y, width, height, colour);                                             \
-        return p;                                                                                  \
+#define RYO_RECT_FACTORY(Name, Type)                                                          \
+    Type* CRyDrawLink::Name##InRect(const RECT& rect, UINT layer, D3DCOLOR colour)            \
+    {                                                                                         \
+        Type* p = Make<Type>(layer);                                                          \
+        p->SetRectColour(rect, colour);                                                       \
+        return p;                                                                             \
+    }                                                                                         \
+    Type* CRyDrawLink::Name(int x, int y, int width, int height, UINT layer, D3DCOLOR colour) \
+    {                                                                                         \
+        Type* p = Make<Type>(layer);                                                          \
+        p->SetRectColour(x, y, width, height, colour);                                        \
+        return p;                                                                             \
     }
 RYO_RECT_FACTORY(AddVerticalLine, CWindowVerticalLine)
 RYO_RECT_FACTORY(AddHorizontalLine, CWindowHorizntalLine)
@@ -332,8 +331,7 @@ RYO_RECT_FACTORY(AddSentenceBack, CEventSentenceBack)
 RYO_RECT_FACTORY(AddIndexBack, CIndexBack)
 #undef RYO_RECT_FACTORY
 
-CBarQuantity* CRyDrawLink::AddBarQuantity(DWORD baseGraphic, DWORD quantity, int x, int y, UINT layer,
-                                          D3DCOLOR colour)
+CBarQuantity* CRyDrawLink::AddBarQuantity(DWORD baseGraphic, DWORD quantity, int x, int y, UINT layer, D3DCOLOR colour)
 {
     CBarQuantity* p = Make<CBarQuantity>(layer);
     p->SetQuantity(x, y, baseGraphic, quantity, colour);

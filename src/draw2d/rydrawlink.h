@@ -63,8 +63,8 @@ public:
     {
         return AddShadowTextBottomRight(text, at.x, at.y, layer, colour, shadow, lineGap);
     }
-    CImageFont* AddOutlineTextBottomRightAt(const WCHAR* text, POINT at, UINT layer, D3DCOLOR colour,
-                                            D3DCOLOR outline, int lineGap)
+    CImageFont* AddOutlineTextBottomRightAt(const WCHAR* text, POINT at, UINT layer, D3DCOLOR colour, D3DCOLOR outline,
+                                            int lineGap)
     {
         return AddOutlineTextBottomRight(text, at.x, at.y, layer, colour, outline, lineGap);
     }
@@ -98,8 +98,8 @@ public:
     {
         return AddMessageTextBottomRight(message, at.x, at.y, layer, colour, lineGap);
     }
-    CImageFont* AddMessageShadowTextBottomRightAt(DWORD message, POINT at, UINT layer, D3DCOLOR colour,
-                                                  D3DCOLOR shadow, int lineGap)
+    CImageFont* AddMessageShadowTextBottomRightAt(DWORD message, POINT at, UINT layer, D3DCOLOR colour, D3DCOLOR shadow,
+                                                  int lineGap)
     {
         return AddMessageShadowTextBottomRight(message, at.x, at.y, layer, colour, shadow, lineGap);
     }
@@ -150,7 +150,10 @@ public:
     {
         return AddStill(2, 99, 201, x, y, layer, colour);
     }
-    CStillSprite* AddDefaultStillAt(POINT at, UINT layer, D3DCOLOR colour) { return AddDefaultStill(at.x, at.y, layer, colour); }
+    CStillSprite* AddDefaultStillAt(POINT at, UINT layer, D3DCOLOR colour)
+    {
+        return AddDefaultStill(at.x, at.y, layer, colour);
+    }
 
     // Numbers, gold amounts and prices: Left at the top-left corner, Right
     // at the bottom-right corner.
@@ -169,10 +172,10 @@ public:
     CGold6Poly* AddGold6Left(int value, int x, int y, UINT layer, D3DCOLOR colour);
     CGold6Poly* AddGold6Right(int value, int right, int bottom, UINT layer, D3DCOLOR colour);
     CPrice* AddPriceRight(DWORD value, int right, int bottom, UINT layer, D3DCOLOR colour);
-#define RYO_AT_FORM(Type, Name, ValueType)                                                 \
-    Type* Name##At(ValueType value, POINT at, UINT layer, D3DCOLOR colour)                 \
-    {                                                                                      \
-        return Name(value, at.x, at.y, layer, colour);                                     \
+#define RYO_AT_FORM(Type, Name, ValueType)                                 \
+    Type* Name##At(ValueType value, POINT at, UINT layer, D3DCOLOR colour) \
+    {                                                                      \
+        return Name(value, at.x, at.y, layer, colour);                     \
     }
     RYO_AT_FORM(CNumPoly8, AddNumber8Left, DWORD)
     RYO_AT_FORM(CNumPoly8, AddNumber8Right, DWORD)

@@ -116,8 +116,7 @@ void CSprite::WriteQuad(C3DDevice* device, BOOL force, const float* uv, SIZE nat
         auto* v = static_cast<SSpriteVertex*>(data);
         WriteStripQuad(v, static_cast<float>(s.left), static_cast<float>(s.top), static_cast<float>(s.right),
                        static_cast<float>(s.bottom), uv, m_colours);
-        if (setScaled)
-            SetScaled(m_rect.right - m_rect.left != natural.cx || m_rect.bottom - m_rect.top != natural.cy);
+        if (setScaled) SetScaled(m_rect.right - m_rect.left != natural.cx || m_rect.bottom - m_rect.top != natural.cy);
         m_vertices.Unlock();
         m_bHasQuad = TRUE;
     }
@@ -166,8 +165,7 @@ void CFlatSprite::Update(C3DDevice* device, BOOL force)
     if (force && m_vertices.GetBuffer()) m_vertices.Drop();
     if (!IsDirty() && m_vertices.GetBuffer()) return;
     if (IsRect16Empty(m_rect)) return;
-    if (!m_vertices.GetBuffer() &&
-        !m_vertices.Create(device, kBufferBytes, kFlatSpriteFVF, sizeof(SFlatSpriteVertex)))
+    if (!m_vertices.GetBuffer() && !m_vertices.Create(device, kBufferBytes, kFlatSpriteFVF, sizeof(SFlatSpriteVertex)))
         return;
     const float* uv = GetGraphicUV(m_dwGraphic);
     m_bHasQuad = FALSE;

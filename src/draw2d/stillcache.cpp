@@ -132,7 +132,8 @@ bool CStillCache::Initialize(unsigned pathIndex, int stages, int stageWidth, int
                 CCacheReadImage cell;
                 cell.id = id++;
                 cell.stage = i;
-                cell.cell = RECT{column * cellWidth, row * cellHeight, (column + 1) * cellWidth, (row + 1) * cellHeight};
+                cell.cell =
+                    RECT{column * cellWidth, row * cellHeight, (column + 1) * cellWidth, (row + 1) * cellHeight};
                 m_cells.push_back(cell);
             }
     }
@@ -227,9 +228,8 @@ bool CStillCache::FillCell(CCacheReadImage& cell, const CStillImage* image)
             const bool read = ReadDataFileAt(m_file, stored.data(), static_cast<DWORD>(stored.size()),
                                              static_cast<ULONGLONG>(image->offset));
             ++m_nPictureReads;
-            ok = read &&
-                 DecodeStillPicture(stored.data(), static_cast<DWORD>(stored.size()), image->packed != 0,
-                                    image->width, image->height, m_nConverter == 0, pixels, pitch);
+            ok = read && DecodeStillPicture(stored.data(), static_cast<DWORD>(stored.size()), image->packed != 0,
+                                            image->width, image->height, m_nConverter == 0, pixels, pitch);
         }
     }
     // Clear the cell first: a picture smaller than the cell, a missing one
@@ -432,8 +432,7 @@ void CloseAllStillCaches()
     CStillCaches& caches = GetStillCaches();
     for (int i = 0; i < CStillCaches::kCount; ++i) {
         if (!caches[i]) continue;
-        while (!caches[i]->Close()) {
-        }
+        while (!caches[i]->Close()) {}
         delete caches[i];
         caches[i] = nullptr;
     }

@@ -88,18 +88,16 @@ void CTextureElement::Unlock(UINT level)
     if (m_pTexture) m_pTexture->UnlockRect(level);
 }
 
-void CTextureElement::SetToStage(C3DDevice* device, DWORD stage) const
-{
-    device->SetDeviceTexture(stage, m_pTexture);
-}
+void CTextureElement::SetToStage(C3DDevice* device, DWORD stage) const { device->SetDeviceTexture(stage, m_pTexture); }
 
 bool CTextureElement::CopyAsDxt3(C3DDevice* device, const CTextureElement& source)
 {
     Create(device, source.m_nWidth, source.m_nHeight, D3DFMT_DXT3);
     IDirect3DSurface9* to = GetSurface(0);
     IDirect3DSurface9* from = source.GetSurface(0);
-    const bool ok = to && from &&
-                    SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX_DEFAULT, 0));
+    const bool ok =
+        to && from &&
+        SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX_DEFAULT, 0));
     if (to) to->Release();
     if (from) from->Release();
     return ok;
@@ -150,8 +148,7 @@ void WriteTexel(BYTE* p, int bytes, DWORD v)
     }
 }
 
-bool CTextureElement::Blit(POINT destination, const RECT& source, const void* bits, int pitch,
-                           D3DFORMAT sourceFormat)
+bool CTextureElement::Blit(POINT destination, const RECT& source, const void* bits, int pitch, D3DFORMAT sourceFormat)
 {
     const int from = Slot(sourceFormat), to = Slot(m_format);
     if (from < 0 || to < 0 || !bits) return true;

@@ -21,8 +21,8 @@ D3DXVECTOR4 Direction(const D3DXVECTOR4& v) { return D3DXVECTOR4(v.x, v.y, v.z, 
 }  // namespace
 
 CCamera::CCamera()
-    : m_eye(0, 0, 0, 1), m_target(0, 0, -1, 1), m_up(0, 1, 0, 0),
-      m_projectionScale(2.0f * std::tan(D3DX_PI / 8.0f)), m_aspect(1.0f), m_near(10.0f), m_far(1000.0f)
+    : m_eye(0, 0, 0, 1), m_target(0, 0, -1, 1), m_up(0, 1, 0, 0), m_projectionScale(2.0f * std::tan(D3DX_PI / 8.0f)),
+      m_aspect(1.0f), m_near(10.0f), m_far(1000.0f)
 {
     UpdateView();
 }
@@ -121,8 +121,8 @@ D3DXVECTOR4 CCamera::CameraToWorld(const D3DXVECTOR4& v) const
 
 void CCamera::GetPickRay(D3DXVECTOR4* direction, float x, float y, float width, float height) const
 {
-    const D3DXVECTOR4 local(m_projectionScale * m_aspect * (x - width / 2.0f),
-                            m_projectionScale * (height / 2.0f - y), -height, 0.0f);
+    const D3DXVECTOR4 local(m_projectionScale * m_aspect * (x - width / 2.0f), m_projectionScale * (height / 2.0f - y),
+                            -height, 0.0f);
     Normalize3(direction, CameraToWorld(local));
     direction->w = 0.0f;
 }
@@ -254,6 +254,5 @@ void ApplyCamera(const CCamera* camera, ICameraTransformTarget& target, UINT vie
     BuildCameraProjection(&projection, *camera, viewportWidth, viewportHeight);
     target.SetProjectionMatrix(projection);
     target.SetEyePosition(camera->GetEye());
-    if (frustum)
-        frustum->Build(*camera, static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight));
+    if (frustum) frustum->Build(*camera, static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight));
 }

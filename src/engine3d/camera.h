@@ -89,8 +89,7 @@ public:
 
 protected:
     // The camera's frame (rows x, y, z axes and the eye) for eye, target, up.
-    void BuildFrame(D3DXMATRIX* frame, const D3DXVECTOR4& eye, const D3DXVECTOR4& target,
-                    const D3DXVECTOR4& up) const;
+    void BuildFrame(D3DXMATRIX* frame, const D3DXVECTOR4& eye, const D3DXVECTOR4& target, const D3DXVECTOR4& up) const;
     // A camera-space direction turned into world space.
     D3DXVECTOR4 CameraToWorld(const D3DXVECTOR4& v) const;
     // The turn of Orbit and OrbitAround.

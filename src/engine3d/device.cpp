@@ -72,8 +72,8 @@ int C3DDevice::Create(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequiremen
     GetStateStack().Clear();
     if (!CreateDirect3D(focusWindow, deviceWindow, requirement, error)) return 0;
     auto subclass = [this](HWND window, WNDPROC proc) {
-        const auto old = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+        const auto old =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
         SetWindowLongPtrA(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return old;
     };
@@ -127,17 +127,12 @@ LRESULT C3DDevice::FocusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     auto* device = reinterpret_cast<C3DDevice*>(GetWindowLongPtrA(hwnd, GWL_USERDATA));
     if (!device) return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_ACTIVATE:
-        device->OnActivate(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        break;
-    case WM_SETTINGCHANGE:
-        device->OnSettingChange(wParam, lParam);
-        break;
+    case WM_ACTIVATE: device->OnActivate(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam)); break;
+    case WM_SETTINGCHANGE: device->OnSettingChange(wParam, lParam); break;
     case WM_ACTIVATEAPP:
         if (wParam == 0 && !device->m_bWindowed) device->ResetGamma();
         break;
-    default:
-        break;
+    default: break;
     }
     return CallWindowProcA(device->m_pSavedFocusProc, hwnd, message, wParam, lParam);
 }
@@ -237,8 +232,8 @@ int C3DDevice::RecreateOrReset(BOOL recreate)
 int C3DDevice::SetWindowedSettings(const SDeviceSettings& settings)
 {
     if (!settings.windowedCapable) return 0;
-    const BOOL recreate = settings.adapter != m_windowedSettings.adapter ||
-                          settings.deviceType != m_windowedSettings.deviceType;
+    const BOOL recreate =
+        settings.adapter != m_windowedSettings.adapter || settings.deviceType != m_windowedSettings.deviceType;
     m_windowedSettings = settings;
     m_windowedSettings.valid = TRUE;
     if (!m_bWindowed) return 1;
@@ -249,8 +244,8 @@ int C3DDevice::SetWindowedSettings(const SDeviceSettings& settings)
 int C3DDevice::SetFullscreenSettings(const SDeviceSettings& settings)
 {
     if (!settings.fullscreenCapable) return 0;
-    const BOOL recreate = settings.adapter != m_fullscreenSettings.adapter ||
-                          settings.deviceType != m_fullscreenSettings.deviceType;
+    const BOOL recreate =
+        settings.adapter != m_fullscreenSettings.adapter || settings.deviceType != m_fullscreenSettings.deviceType;
     m_fullscreenSettings = settings;
     m_fullscreenSettings.valid = TRUE;
     if (m_bWindowed) return 1;
@@ -454,8 +449,8 @@ IDirect3DSurface9* C3DDevice::CreateRenderTarget(UINT width, UINT height, D3DFOR
         return nullptr;
     const DWORD limit = levels > 0 ? levels - 1 : 0;
     IDirect3DSurface9* surface = nullptr;
-    if (FAILED(m_pDevice->CreateRenderTarget(width, height, format, type, std::min(quality, limit), lockable,
-                                             &surface, nullptr)))
+    if (FAILED(m_pDevice->CreateRenderTarget(width, height, format, type, std::min(quality, limit), lockable, &surface,
+                                             nullptr)))
         return nullptr;
     return surface;
 }

@@ -11,9 +11,8 @@
 
 const D3DFORMAT CDX3DDeviceRequirement::kBaseDepthFormats[6] = {D3DFMT_D32,   D3DFMT_D24S8, D3DFMT_D24X4S4,
                                                                 D3DFMT_D24X8, D3DFMT_D16,   D3DFMT_D15S1};
-const D3DFORMAT CDX3DDeviceRequirement::kBaseAdapterFormats[6] = {D3DFMT_A2R10G10B10, D3DFMT_X8R8G8B8,
-                                                                  D3DFMT_A8R8G8B8,    D3DFMT_R5G6B5,
-                                                                  D3DFMT_X1R5G5B5,    D3DFMT_A1R5G5B5};
+const D3DFORMAT CDX3DDeviceRequirement::kBaseAdapterFormats[6] = {D3DFMT_A2R10G10B10, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8,
+                                                                  D3DFMT_R5G6B5,      D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5};
 
 DWORD CDX3DDeviceRequirement::ConfirmDevice(const D3DCAPS9&, DWORD, D3DFORMAT, const D3DADAPTER_IDENTIFIER9&)
 {
@@ -102,8 +101,8 @@ BOOL CDX3DDeviceBase::FindDepthStencilFormat(UINT adapter, D3DDEVTYPE type, D3DF
     if (requirement) count = requirement->GetDepthFormats(&list);
     if (!list) return TRUE;
     for (UINT i = 0; i < count; ++i) {
-        if (SUCCEEDED(m_pD3D->CheckDeviceFormat(adapter, type, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
-                                                D3DRTYPE_SURFACE, list[i])) &&
+        if (SUCCEEDED(m_pD3D->CheckDeviceFormat(adapter, type, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                                list[i])) &&
             SUCCEEDED(m_pD3D->CheckDepthStencilMatch(adapter, type, adapterFormat, adapterFormat, list[i]))) {
             if (out) *out = list[i];
             return TRUE;
@@ -244,7 +243,7 @@ void CDX3DDeviceBase::CopyRequirementPresentation()
 }
 
 BOOL CDX3DDeviceBase::CreateDirect3D(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequirement* requirement,
-                                 DWORD* error)
+                                     DWORD* error)
 {
     ReleaseDevice();
     ReleaseDirect3D();
@@ -310,8 +309,8 @@ void CDX3DDeviceBase::FillPresentParameters()
         m_pp.BackBufferFormat = m_fullscreenSettings.format;
         m_pp.Windowed = FALSE;
         depth = m_fullscreenSettings.depthStencilFormat;
-        m_clientRect = RECT{0, 0, static_cast<LONG>(m_fullscreenSettings.width),
-                            static_cast<LONG>(m_fullscreenSettings.height)};
+        m_clientRect =
+            RECT{0, 0, static_cast<LONG>(m_fullscreenSettings.width), static_cast<LONG>(m_fullscreenSettings.height)};
         MoveWindow(m_hFocusWindow, 0, 0, static_cast<int>(m_fullscreenSettings.width),
                    static_cast<int>(m_fullscreenSettings.height), TRUE);
     }
@@ -359,8 +358,7 @@ BOOL CDX3DDeviceBase::CreateDevice(DWORD* error)
     }
     if (m_bWindowed)
         SetWindowPos(m_hFocusWindow, HWND_NOTOPMOST, m_windowRect.left, m_windowRect.top,
-                     m_windowRect.right - m_windowRect.left, m_windowRect.bottom - m_windowRect.top,
-                     SWP_SHOWWINDOW);
+                     m_windowRect.right - m_windowRect.left, m_windowRect.bottom - m_windowRect.top, SWP_SHOWWINDOW);
     m_pDevice->GetDeviceCaps(&m_caps);
     // Without the back buffer's description the viewport size is unknown:
     // the creation fails.

@@ -112,7 +112,10 @@ public:
     BOOL IsWindowed() const { return m_bWindowed; }
     const SDeviceSettings& GetWindowedSettings() const { return m_windowedSettings; }
     const SDeviceSettings& GetFullscreenSettings() const { return m_fullscreenSettings; }
-    const SDeviceSettings& GetCurrentSettings() const { return m_bWindowed ? m_windowedSettings : m_fullscreenSettings; }
+    const SDeviceSettings& GetCurrentSettings() const
+    {
+        return m_bWindowed ? m_windowedSettings : m_fullscreenSettings;
+    }
     float GetDepthEpsilon() const { return m_fDepthEpsilon; }
     UINT GetStencilBits() const { return m_nStencilBits; }
     CDX3DDeviceRequirement* GetRequirement() const { return m_pRequirement; }

@@ -39,7 +39,10 @@ D3DXVECTOR4 PickCorner(const D3DXMATRIX& box, const SSidePlane& plane, bool most
 }
 
 // The w extent of the box's half-axes.
-float ExtentW(const D3DXMATRIX& box) { return std::fabs(box.m[0][3]) + std::fabs(box.m[1][3]) + std::fabs(box.m[2][3]); }
+float ExtentW(const D3DXMATRIX& box)
+{
+    return std::fabs(box.m[0][3]) + std::fabs(box.m[1][3]) + std::fabs(box.m[2][3]);
+}
 
 // Of a pair of opposite planes, the one the centre lies outside of, if any.
 const SSidePlane* PlaneOutside(const D3DXVECTOR4& centre, const SSidePlane& low, const SSidePlane& high)
@@ -90,8 +93,7 @@ void CViewFrustum::Build(const CCamera& camera, float aspectRatio)
     m_verticalSin = std::sqrt(1.0f - m_verticalCos * m_verticalCos);
 }
 
-D3DXMATRIX CViewFrustum::MakeClipBox(const D3DXMATRIX& M, const D3DXVECTOR4& minimum,
-                                     const D3DXVECTOR4& maximum) const
+D3DXMATRIX CViewFrustum::MakeClipBox(const D3DXMATRIX& M, const D3DXVECTOR4& minimum, const D3DXVECTOR4& maximum) const
 {
     const D3DXVECTOR4 centre((minimum.x + maximum.x) / 2, (minimum.y + maximum.y) / 2, (minimum.z + maximum.z) / 2,
                              maximum.w);
@@ -133,8 +135,7 @@ int CViewFrustum::IsClipBoxVisible(const D3DXMATRIX& box) const
     // A plane that the centre lies inside of cannot have the whole box
     // outside it, so only the planes the centre lies outside of are tested.
     if (const SSidePlane* plane = PlaneOutside(centre, kLeft, kRight); plane && IsWhollyOutside(box, *plane)) return 0;
-    if (const SSidePlane* plane = PlaneOutside(centre, kBottom, kTop); plane && IsWhollyOutside(box, *plane))
-        return 0;
+    if (const SSidePlane* plane = PlaneOutside(centre, kBottom, kTop); plane && IsWhollyOutside(box, *plane)) return 0;
     return 1;
 }
 

@@ -85,8 +85,7 @@ void BuildLightRecord(const CLight& light, D3DLIGHT9& record)
         ClearRangeAndCone(record);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

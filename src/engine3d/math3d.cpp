@@ -120,8 +120,8 @@ void SetHalfDifferenceAndMidpoint(D3DXVECTOR4* halfDifference, D3DXVECTOR4* midp
                                   const D3DXVECTOR4& b)
 {
     const D3DXVECTOR4 ca = a, cb = b;
-    *halfDifference = D3DXVECTOR4((ca.x - cb.x) * 0.5f, (ca.y - cb.y) * 0.5f, (ca.z - cb.z) * 0.5f,
-                                  (ca.w - cb.w) * 0.5f);
+    *halfDifference =
+        D3DXVECTOR4((ca.x - cb.x) * 0.5f, (ca.y - cb.y) * 0.5f, (ca.z - cb.z) * 0.5f, (ca.w - cb.w) * 0.5f);
     *midpoint = D3DXVECTOR4((ca.x + cb.x) * 0.5f, (ca.y + cb.y) * 0.5f, (ca.z + cb.z) * 0.5f, (ca.w + cb.w) * 0.5f);
 }
 
@@ -501,8 +501,8 @@ D3DXVECTOR4* RotateVectorAxisAngle(D3DXVECTOR4* out, const D3DXVECTOR4& u, const
     const D3DXVECTOR4 cu = u, cv = v;
     const D3DXVECTOR4 uxv = Cross3(cu, cv);
     const float k = (1.0f - c) * Dot3(cu, cv);
-    *out = D3DXVECTOR4(c * cv.x + s * uxv.x + k * cu.x, c * cv.y + s * uxv.y + k * cu.y, c * cv.z + s * uxv.z + k * cu.z,
-                       cv.w);
+    *out = D3DXVECTOR4(c * cv.x + s * uxv.x + k * cu.x, c * cv.y + s * uxv.y + k * cu.y,
+                       c * cv.z + s * uxv.z + k * cu.z, cv.w);
     return out;
 }
 

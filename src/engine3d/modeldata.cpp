@@ -139,7 +139,7 @@ int ValidateModelImage(const BYTE* image, DWORD size, DWORD vertexBytes, DWORD i
     std::vector<SModelMeshBuffer> buffers;
     for (DWORD i = 0; i < meshes; ++i) {
         const DWORD at = meshAt + MODEL_MESH_BUFFER_SIZE * i;
-        const SModelMeshBuffer m{c.Word(at), c.Word(at + 4), c.Word(at + 8), c.Word(at + 12),
+        const SModelMeshBuffer m{c.Word(at),      c.Word(at + 4),  c.Word(at + 8), c.Word(at + 12),
                                  c.Word(at + 28), c.Word(at + 32), c.Word(at + 36)};
         if (m.stride == 0 || m.vertexCount == 0) return 0;
         if (static_cast<U64>(m.vertexOffset) + static_cast<U64>(m.stride) * m.vertexCount > vertexBytes) return 0;
@@ -319,8 +319,7 @@ int LoadModelImage(IFile& file, void** image, DWORD* imageSize)
         ok = file.SeekTo(static_cast<DWORD>(trailingAt)) &&
              file.Read(bytes + first, static_cast<DWORD>(trailing)) == static_cast<DWORD>(trailing);
     const DWORD size = static_cast<DWORD>(k);
-    if (ok && !CModelData::IsCurrentVersion(bytes))
-        ok = ConvertModelImage(bytes, size, vertexAt, indexAt);
+    if (ok && !CModelData::IsCurrentVersion(bytes)) ok = ConvertModelImage(bytes, size, vertexAt, indexAt);
     if (ok) ok = ValidateModelImage(bytes, size, vertexBytes, indexBytes) != 0;
     if (!ok) {
         ReleaseSharedArray(&buffer);
@@ -346,8 +345,9 @@ int ReadModelSections(IFile& file, const void* image, void** vertexData, void** 
         ReleaseSharedArray(indexData);
         return 0;
     }
-    const bool ok = file.SeekTo(ReadWord(header + XKMD_INDEX_DATA)) && file.Read(*indexData, indexBytes) == indexBytes &&
-                    file.SeekTo(ReadWord(header + XKMD_VERTEX_DATA)) && file.Read(*vertexData, vertexBytes) == vertexBytes;
+    const bool ok =
+        file.SeekTo(ReadWord(header + XKMD_INDEX_DATA)) && file.Read(*indexData, indexBytes) == indexBytes &&
+        file.SeekTo(ReadWord(header + XKMD_VERTEX_DATA)) && file.Read(*vertexData, vertexBytes) == vertexBytes;
     if (!ok) {
         ReleaseSharedArray(indexData);
         ReleaseSharedArray(vertexData);
@@ -422,8 +422,10 @@ void SColourParam::SetSpecular(float r, float g, float b, float power)
 void SColourParam::SetAlpha(float a)
 {
     const WORD kind = GetKind();
-    if (kind == 1) PutFloat(record, 16, a);
-    else if (kind == 2 || kind == 3) PutFloat(record, 28, a);
+    if (kind == 1)
+        PutFloat(record, 16, a);
+    else if (kind == 2 || kind == 3)
+        PutFloat(record, 28, a);
 }
 
 DWORD CTextureClock::Advance(void*, float seconds)

@@ -93,7 +93,10 @@ public:
     DWORD GetLightingCount() const { return Half(XKMD_LIGHTING_COUNT); }
     DWORD GetLayerCount() const { return Half(XKMD_LAYER_COUNT); }
     DWORD GetAnimationCount() const { return Half(XKMD_ANIMATION_COUNT); }
-    DWORD GetGroupCount(bool translucent) const { return Word(translucent ? XKMD_TRANSLUCENT_COUNT : XKMD_OPAQUE_COUNT); }
+    DWORD GetGroupCount(bool translucent) const
+    {
+        return Word(translucent ? XKMD_TRANSLUCENT_COUNT : XKMD_OPAQUE_COUNT);
+    }
     SModelMeshBuffer GetMeshBuffer(DWORD index) const;
     SModelFrameDef GetFrame(DWORD index) const;
     // The frame's name, or "" without a name table.
@@ -170,8 +173,14 @@ public:
     const CModelImage& GetImage() const { return m_view; }
     DWORD GetFrameCount() const { return m_view.GetFrameCount(); }
     DWORD GetMeshBufferCount() const { return static_cast<DWORD>(m_buffers.size()); }
-    IDirect3DVertexBuffer9* GetVertexBuffer(DWORD mesh) const { return mesh < m_buffers.size() ? m_buffers[mesh].vertices : nullptr; }
-    IDirect3DIndexBuffer9* GetIndexBuffer(DWORD mesh) const { return mesh < m_buffers.size() ? m_buffers[mesh].indices : nullptr; }
+    IDirect3DVertexBuffer9* GetVertexBuffer(DWORD mesh) const
+    {
+        return mesh < m_buffers.size() ? m_buffers[mesh].vertices : nullptr;
+    }
+    IDirect3DIndexBuffer9* GetIndexBuffer(DWORD mesh) const
+    {
+        return mesh < m_buffers.size() ? m_buffers[mesh].indices : nullptr;
+    }
     DWORD GetMeshUsage(DWORD mesh) const { return mesh < m_buffers.size() ? m_buffers[mesh].usage : 0; }
     // The layer material's address modes (after the fit to the device).
     void GetLayerAddress(DWORD layer, DWORD* u, DWORD* v) const;

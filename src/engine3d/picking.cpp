@@ -262,8 +262,7 @@ void SPickShape::Build()
     TransformDirection(&normal, D3DXVECTOR4(0, 0, 1, 0), frame);
     points = new (std::nothrow) D3DXVECTOR4[4];
     if (!points) return;
-    const D3DXVECTOR4 corners[4] = {
-        {-size, 0, 0, 1}, {-size, height, 0, 1}, {size, height, 0, 1}, {size, 0, 0, 1}};
+    const D3DXVECTOR4 corners[4] = {{-size, 0, 0, 1}, {-size, height, 0, 1}, {size, height, 0, 1}, {size, 0, 0, 1}};
     for (int i = 0; i < 4; ++i) D3DXVec4Transform(&points[i], &corners[i], &frame);
     pointCount = 4;
 }

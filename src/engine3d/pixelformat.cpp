@@ -13,26 +13,33 @@ struct FormatRow {
 constexpr DWORD kDescA2B10G10R10 = 0x08A28A01;
 
 const FormatRow kFormats[] = {
-    {D3DFMT_R8G8B8, PIXEL_DESC_R8G8B8, true},     {D3DFMT_A8R8G8B8, PIXEL_DESC_A8R8G8B8, true},
-    {D3DFMT_X8R8G8B8, PIXEL_DESC_X8R8G8B8, true}, {D3DFMT_R5G6B5, PIXEL_DESC_R5G6B5, true},
-    {D3DFMT_X1R5G5B5, PIXEL_DESC_X1R5G5B5, true}, {D3DFMT_A1R5G5B5, PIXEL_DESC_A1R5G5B5, true},
-    {D3DFMT_A4R4G4B4, PIXEL_DESC_A4R4G4B4, true}, {D3DFMT_R3G3B2, PIXEL_DESC_R3G3B2, true},
-    {D3DFMT_A8, PIXEL_DESC_A8, true},             {D3DFMT_A8R3G3B2, PIXEL_DESC_A8R3G3B2, true},
-    {D3DFMT_X4R4G4B4, PIXEL_DESC_X4R4G4B4, true}, {D3DFMT_A2B10G10R10, kDescA2B10G10R10, true},
-    {D3DFMT_P8, PIXEL_DESC_P8, true},             {D3DFMT_L8, PIXEL_DESC_L8, true},
-    {D3DFMT_A8L8, PIXEL_DESC_A8L8, true},         {D3DFMT_A4L4, PIXEL_DESC_A4L4, false},
-    {D3DFMT_DXT1, PIXEL_DESC_DXT1, true},         {D3DFMT_DXT2, PIXEL_DESC_DXT2, true},
-    {D3DFMT_DXT3, PIXEL_DESC_DXT3, true},         {D3DFMT_DXT4, PIXEL_DESC_DXT4, true},
+    {D3DFMT_R8G8B8, PIXEL_DESC_R8G8B8, true},
+    {D3DFMT_A8R8G8B8, PIXEL_DESC_A8R8G8B8, true},
+    {D3DFMT_X8R8G8B8, PIXEL_DESC_X8R8G8B8, true},
+    {D3DFMT_R5G6B5, PIXEL_DESC_R5G6B5, true},
+    {D3DFMT_X1R5G5B5, PIXEL_DESC_X1R5G5B5, true},
+    {D3DFMT_A1R5G5B5, PIXEL_DESC_A1R5G5B5, true},
+    {D3DFMT_A4R4G4B4, PIXEL_DESC_A4R4G4B4, true},
+    {D3DFMT_R3G3B2, PIXEL_DESC_R3G3B2, true},
+    {D3DFMT_A8, PIXEL_DESC_A8, true},
+    {D3DFMT_A8R3G3B2, PIXEL_DESC_A8R3G3B2, true},
+    {D3DFMT_X4R4G4B4, PIXEL_DESC_X4R4G4B4, true},
+    {D3DFMT_A2B10G10R10, kDescA2B10G10R10, true},
+    {D3DFMT_P8, PIXEL_DESC_P8, true},
+    {D3DFMT_L8, PIXEL_DESC_L8, true},
+    {D3DFMT_A8L8, PIXEL_DESC_A8L8, true},
+    {D3DFMT_A4L4, PIXEL_DESC_A4L4, false},
+    {D3DFMT_DXT1, PIXEL_DESC_DXT1, true},
+    {D3DFMT_DXT2, PIXEL_DESC_DXT2, true},
+    {D3DFMT_DXT3, PIXEL_DESC_DXT3, true},
+    {D3DFMT_DXT4, PIXEL_DESC_DXT4, true},
     {D3DFMT_DXT5, PIXEL_DESC_DXT5, true},
 };
 
 bool IsBlockClass(DWORD cls) { return cls >= PIXEL_CLASS_DXT1 && cls <= PIXEL_CLASS_DXT5; }
 
 // Descriptors are matched whole, block-compressed ones on their class.
-bool SameDesc(DWORD a, DWORD b)
-{
-    return IsBlockClass(PixelClass(a)) ? PixelClass(a) == PixelClass(b) : a == b;
-}
+bool SameDesc(DWORD a, DWORD b) { return IsBlockClass(PixelClass(a)) ? PixelClass(a) == PixelClass(b) : a == b; }
 
 struct NativeRow {
     int code;
@@ -116,10 +123,7 @@ DWORD Mask(DWORD width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; 
 
 }  // namespace
 
-DWORD GetPixelBits(DWORD desc)
-{
-    return PixelWidth1(desc) + PixelWidth2(desc) + PixelWidth3(desc) + PixelWidth4(desc);
-}
+DWORD GetPixelBits(DWORD desc) { return PixelWidth1(desc) + PixelWidth2(desc) + PixelWidth3(desc) + PixelWidth4(desc); }
 
 DWORD GetPaletteEntryCount(DWORD desc) { return 1u << (PixelWidth1(desc) & 31); }
 
@@ -212,31 +216,24 @@ int SetupPixelConversion(DWORD source, DWORD target, SChannelConversion* red, SC
     DWORD tr = 0, tg = 0, tb = 0, ta = 0;
     // A target without channel widths has nothing to convert into.
     if (!GetChannelWidths(target, &tr, &tg, &tb, &ta)) return 0;
-    const DWORD w1 = PixelWidth1(source), w2 = PixelWidth2(source), w3 = PixelWidth3(source),
-                w4 = PixelWidth4(source);
+    const DWORD w1 = PixelWidth1(source), w2 = PixelWidth2(source), w3 = PixelWidth3(source), w4 = PixelWidth4(source);
     const SChannelConversion none{0, 0, kNoChannel, 0, 0};
     SChannelConversion r = none, g = none, b = none, a = none;
     switch (PixelClass(source)) {
-    case PIXEL_CLASS_RGBA:
-        a = {w1 + w2 + w3, w4, ta, 0, 0};
-        [[fallthrough]];
+    case PIXEL_CLASS_RGBA: a = {w1 + w2 + w3, w4, ta, 0, 0}; [[fallthrough]];
     case PIXEL_CLASS_RGBX:
         r = {0, w1, tr, 0, 0};
         g = {w1, w2, tg, 0, 0};
         b = {w1 + w2, w3, tb, 0, 0};
         break;
-    case PIXEL_CLASS_BGRA:
-        a = {w1 + w2 + w3, w4, ta, 0, 0};
-        [[fallthrough]];
+    case PIXEL_CLASS_BGRA: a = {w1 + w2 + w3, w4, ta, 0, 0}; [[fallthrough]];
     case PIXEL_CLASS_BGRX:
         r = {w1 + w2, w3, tr, 0, 0};
         g = {w1, w2, tg, 0, 0};
         b = {0, w1, tb, 0, 0};
         break;
     case PIXEL_CLASS_ALPHA: a = {0, w1, ta, 0, 0}; break;
-    case PIXEL_CLASS_LUMINANCE_ALPHA:
-        a = {w1, w2, ta, 0, 0};
-        [[fallthrough]];
+    case PIXEL_CLASS_LUMINANCE_ALPHA: a = {w1, w2, ta, 0, 0}; [[fallthrough]];
     case PIXEL_CLASS_LUMINANCE:
         r = {0, w1, tr, 0, 0};
         g = {0, w1, tg, 0, 0};

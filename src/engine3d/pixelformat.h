@@ -10,15 +10,15 @@
 
 // Descriptor classes.
 enum : DWORD {
-    PIXEL_CLASS_RGBA = 1,       // red lowest, with alpha
-    PIXEL_CLASS_RGBX = 2,       // red lowest, without alpha
-    PIXEL_CLASS_BGRA = 3,       // blue lowest, with alpha
-    PIXEL_CLASS_BGRX = 4,       // blue lowest, without alpha
+    PIXEL_CLASS_RGBA = 1,  // red lowest, with alpha
+    PIXEL_CLASS_RGBX = 2,  // red lowest, without alpha
+    PIXEL_CLASS_BGRA = 3,  // blue lowest, with alpha
+    PIXEL_CLASS_BGRX = 4,  // blue lowest, without alpha
     PIXEL_CLASS_PALETTE = 5,
     PIXEL_CLASS_ALPHA = 6,
     PIXEL_CLASS_LUMINANCE = 7,
     PIXEL_CLASS_LUMINANCE_ALPHA = 9,
-    PIXEL_CLASS_DXT1 = 128,     // to 132 for DXT5
+    PIXEL_CLASS_DXT1 = 128,  // to 132 for DXT5
     PIXEL_CLASS_DXT5 = 132,
 };
 

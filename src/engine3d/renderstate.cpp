@@ -122,8 +122,7 @@ bool CDXTextureStage::UsesTexture() const
         return first || second;
     };
     if (colorOp == D3DTOP_DISABLE) return false;
-    return reads(colorOp, colorArg1, colorArg2) ||
-           (alphaOp != D3DTOP_DISABLE && reads(alphaOp, alphaArg1, alphaArg2));
+    return reads(colorOp, colorArg1, colorArg2) || (alphaOp != D3DTOP_DISABLE && reads(alphaOp, alphaArg1, alphaArg2));
 }
 
 // ---------------------------------------------------------------------------
@@ -482,7 +481,8 @@ void CDXRenderState::SetActiveStageCount(DWORD count)
     if (count == m_nActiveStages) return;
     for (DWORD s = m_nFirstStage + count; s < m_nFirstStage + m_nActiveStages; ++s) ClearStage(s);
     m_nActiveStages = count;
-    if (m_nFirstStage + count < MaxStages()) SetTextureStageState(m_nFirstStage + count, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    if (m_nFirstStage + count < MaxStages())
+        SetTextureStageState(m_nFirstStage + count, D3DTSS_COLOROP, D3DTOP_DISABLE);
 }
 
 int CDXRenderState::SetFirstStage(DWORD start)
@@ -514,7 +514,8 @@ int CDXRenderState::ApplyStageRecord(const CDXTextureStage& r, DWORD stage)
     SetTextureFilter(stage, r.minFilter, r.magFilter);
     SetSamplerState(stage, D3DSAMP_MIPFILTER, r.mipFilter);
     SetTextureAddress(stage, r.addressU, r.addressV);
-    const DWORD index = (r.texCoordIndex & 0xFFFF) == 0xFFFE ? ((r.texCoordIndex & 0xFFFF0000) | stage) : r.texCoordIndex;
+    const DWORD index =
+        (r.texCoordIndex & 0xFFFF) == 0xFFFE ? ((r.texCoordIndex & 0xFFFF0000) | stage) : r.texCoordIndex;
     SetTexCoordIndex(stage, index);
     if (r.transformFlags)
         SetTextureTransform(stage, r.transformFlags, r.matrix);
@@ -672,18 +673,13 @@ void CDXRenderState::SendFogSetup()
     ChooseFogMode();
     const float start = m_cache.fogStart, end = m_cache.fogEnd;
     switch (m_cache.fogType) {
-    case FOG_EXP:
-        m_pDevice->SetRenderState(D3DRS_FOGDENSITY, FloatBits(3.0f / end));
-        break;
-    case FOG_EXP2:
-        m_pDevice->SetRenderState(D3DRS_FOGDENSITY, FloatBits(1.73f / end));
-        break;
+    case FOG_EXP: m_pDevice->SetRenderState(D3DRS_FOGDENSITY, FloatBits(3.0f / end)); break;
+    case FOG_EXP2: m_pDevice->SetRenderState(D3DRS_FOGDENSITY, FloatBits(1.73f / end)); break;
     case FOG_LINEAR:
         m_pDevice->SetRenderState(D3DRS_FOGSTART, FloatBits(start));
         m_pDevice->SetRenderState(D3DRS_FOGEND, FloatBits(end));
         break;
-    default:
-        return;
+    default: return;
     }
     m_pDevice->SetRenderState(D3DRS_FOGCOLOR, m_cache.fogColor);
 }

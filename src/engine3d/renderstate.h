@@ -121,8 +121,8 @@ public:
         D3DCOLOR fogColor = 0;
         DWORD blendOp = kUnset, srcBlend = kUnset, destBlend = kUnset, zFunc = kUnset, alphaFunc = kUnset;
         DWORD alphaRef = 0;
-        DWORD stencilFunc = kUnset, stencilRef = 0, stencilPass = kUnset, stencilFail = kUnset,
-              stencilZFail = kUnset, stencilMask = 0xFFFFFFFF, stencilWriteMask = 0xFFFFFFFF;
+        DWORD stencilFunc = kUnset, stencilRef = 0, stencilPass = kUnset, stencilFail = kUnset, stencilZFail = kUnset,
+              stencilMask = 0xFFFFFFFF, stencilWriteMask = 0xFFFFFFFF;
         D3DCOLOR ambient = 0, textureFactor = 0;
         DWORD diffuseSource = kUnset, ambientSource = kUnset, specularSource = kUnset, emissiveSource = kUnset;
         DWORD stage[kStages][32];
@@ -152,8 +152,16 @@ public:
     void SetSpecularEnable(BOOL on) { SetStateBit(STATE_SPECULARENABLE, D3DRS_SPECULARENABLE, on); }
     // Only on a device made with mixed vertex processing.
     void SetSoftwareVertexProcessing(BOOL on);
-    void SetColorWriteRGB(BOOL on) { SetColorWriteBits(on ? (m_cache.stateBits | STATE_COLORWRITE_RGB) : (m_cache.stateBits & ~STATE_COLORWRITE_RGB)); }
-    void SetColorWriteAlpha(BOOL on) { SetColorWriteBits(on ? (m_cache.stateBits | STATE_COLORWRITE_ALPHA) : (m_cache.stateBits & ~STATE_COLORWRITE_ALPHA)); }
+    void SetColorWriteRGB(BOOL on)
+    {
+        SetColorWriteBits(on ? (m_cache.stateBits | STATE_COLORWRITE_RGB)
+                             : (m_cache.stateBits & ~STATE_COLORWRITE_RGB));
+    }
+    void SetColorWriteAlpha(BOOL on)
+    {
+        SetColorWriteBits(on ? (m_cache.stateBits | STATE_COLORWRITE_ALPHA)
+                             : (m_cache.stateBits & ~STATE_COLORWRITE_ALPHA));
+    }
     void SetColorWrite(BOOL rgb, BOOL alpha);
     void SetDitherEnable(BOOL on) { SetStateBit(STATE_DITHERENABLE, D3DRS_DITHERENABLE, on); }
     void SetStencilEnable(BOOL on) { SetStateBit(STATE_STENCILENABLE, D3DRS_STENCILENABLE, on); }
@@ -175,10 +183,22 @@ public:
     void SetStencilMask(DWORD mask, DWORD writeMask);
     void SetAmbient(D3DCOLOR colour);
     void SetTextureFactor(D3DCOLOR colour) { SetCachedState(m_cache.textureFactor, D3DRS_TEXTUREFACTOR, colour); }
-    void SetDiffuseMaterialSource(DWORD source) { SetCachedState(m_cache.diffuseSource, D3DRS_DIFFUSEMATERIALSOURCE, source); }
-    void SetSpecularMaterialSource(DWORD source) { SetCachedState(m_cache.specularSource, D3DRS_SPECULARMATERIALSOURCE, source); }
-    void SetAmbientMaterialSource(DWORD source) { SetCachedState(m_cache.ambientSource, D3DRS_AMBIENTMATERIALSOURCE, source); }
-    void SetEmissiveMaterialSource(DWORD source) { SetCachedState(m_cache.emissiveSource, D3DRS_EMISSIVEMATERIALSOURCE, source); }
+    void SetDiffuseMaterialSource(DWORD source)
+    {
+        SetCachedState(m_cache.diffuseSource, D3DRS_DIFFUSEMATERIALSOURCE, source);
+    }
+    void SetSpecularMaterialSource(DWORD source)
+    {
+        SetCachedState(m_cache.specularSource, D3DRS_SPECULARMATERIALSOURCE, source);
+    }
+    void SetAmbientMaterialSource(DWORD source)
+    {
+        SetCachedState(m_cache.ambientSource, D3DRS_AMBIENTMATERIALSOURCE, source);
+    }
+    void SetEmissiveMaterialSource(DWORD source)
+    {
+        SetCachedState(m_cache.emissiveSource, D3DRS_EMISSIVEMATERIALSOURCE, source);
+    }
     // 0 when the caps cannot blend that many matrices in hardware.
     int SetVertexBlendCount(DWORD weights);
 
@@ -191,7 +211,10 @@ public:
     void SetAlphaStage(DWORD stage, DWORD op, DWORD arg1, DWORD arg2);
     void SetStage(DWORD stage, DWORD colorOp, DWORD colorArg1, DWORD colorArg2, DWORD alphaOp, DWORD alphaArg1,
                   DWORD alphaArg2);
-    void SetDefaultStage(DWORD stage) { SetStage(stage, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT); }
+    void SetDefaultStage(DWORD stage)
+    {
+        SetStage(stage, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    }
     void SetTexCoordIndex(DWORD stage, DWORD index);
     void SetTextureTransform(DWORD stage, DWORD flags, const D3DMATRIX& matrix);
     void DisableTextureTransform(DWORD stage);
@@ -241,8 +264,7 @@ public:
     // height = projection scale x near, width = height x aspect x viewport
     // width / height.
     void BuildCameraProjection(D3DXMATRIX* out, float projectionScale, float aspect, float nearZ, float farZ) const;
-    void BuildCameraProjectionRH(D3DXMATRIX* out, float projectionScale, float aspect, float nearZ,
-                                 float farZ) const;
+    void BuildCameraProjectionRH(D3DXMATRIX* out, float projectionScale, float aspect, float nearZ, float farZ) const;
     const D3DXMATRIX& GetView() const { return m_view; }
     const D3DXMATRIX& GetProjection() const { return m_projection; }
     BOOL IsMirrored() const { return m_bMirror; }

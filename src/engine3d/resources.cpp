@@ -15,8 +15,10 @@ LONG C3DResource::Release()
 {
     const LONG left = --m_nRefs;
     if (left > 0) return left;
-    if (m_pOwner) m_pOwner->Destroy(this);
-    else delete this;
+    if (m_pOwner)
+        m_pOwner->Destroy(this);
+    else
+        delete this;
     return 0;
 }
 
@@ -76,8 +78,10 @@ void CResourceTypeEntry::OnResourceReleased(C3DResource* resource)
 
 void CResourceTypeEntry::DestroyUncached(C3DResource* resource)
 {
-    if (m_pCreator) m_pCreator->Destroy(resource);
-    else DeleteResource(resource);
+    if (m_pCreator)
+        m_pCreator->Destroy(resource);
+    else
+        DeleteResource(resource);
 }
 
 C3DResource* CResourceTypeEntry::Find(DWORD id) const
@@ -133,8 +137,10 @@ bool CPendingLoad::Read(DWORD id, IFile* file, CFileDataPtr& result)
 void CPendingLoad::Accept(DWORD id, CFileDataPtr& result)
 {
     auto* data = dynamic_cast<CResourceFileData*>(result.get());
-    if (data) OnLoaded(id, data->m_pBuffer, data->m_dwSize);
-    else OnFailed(id, RESOURCE_FAIL_FILE);
+    if (data)
+        OnLoaded(id, data->m_pBuffer, data->m_dwSize);
+    else
+        OnFailed(id, RESOURCE_FAIL_FILE);
 }
 
 int CPendingLoad::ReadData(DWORD, IFile& file, void** buffer, DWORD* size)
@@ -254,10 +260,7 @@ IResourceCreator* CResourceManager::GetCreator(DWORD type) const
     return e ? e->m_pCreator : nullptr;
 }
 
-CResourceTypeEntry* CResourceManager::Entry(DWORD type)
-{
-    return type < m_types.size() ? &m_types[type] : nullptr;
-}
+CResourceTypeEntry* CResourceManager::Entry(DWORD type) { return type < m_types.size() ? &m_types[type] : nullptr; }
 
 const CResourceTypeEntry* CResourceManager::Entry(DWORD type) const
 {
@@ -373,8 +376,8 @@ BOOL CheckTextureFormat(IDirect3DDevice9* device, D3DFORMAT format, DWORD usage)
     D3DDISPLAYMODE mode{};
     BOOL ok = FALSE;
     if (SUCCEEDED(device->GetCreationParameters(&created)) && SUCCEEDED(device->GetDisplayMode(0, &mode)))
-        ok = SUCCEEDED(d3d->CheckDeviceFormat(created.AdapterOrdinal, static_cast<D3DDEVTYPE>(created.DeviceType), mode.Format, usage,
-                                              D3DRTYPE_TEXTURE, format));
+        ok = SUCCEEDED(d3d->CheckDeviceFormat(created.AdapterOrdinal, static_cast<D3DDEVTYPE>(created.DeviceType),
+                                              mode.Format, usage, D3DRTYPE_TEXTURE, format));
     d3d->Release();
     return ok;
 }

@@ -127,10 +127,7 @@ WORD To1555(const Argb& c, DWORD d)
                              (Clamp255(c.g + half) >> 3) << 5 | (Clamp255(c.b + half) >> 3));
 }
 
-WORD To16(D3DFORMAT target, const Argb& c, DWORD d)
-{
-    return target == D3DFMT_A4R4G4B4 ? To4444(c, d) : To1555(c, d);
-}
+WORD To16(D3DFORMAT target, const Argb& c, DWORD d) { return target == D3DFMT_A4R4G4B4 ? To4444(c, d) : To1555(c, d); }
 
 // One level of the source into the target bytes (rows packed, no padding).
 void ConvertLevel(const CTextureImage& image, DWORD i, DWORD l, DWORD f, D3DFORMAT target, BYTE* out)
@@ -170,7 +167,8 @@ void ConvertLevel(const CTextureImage& image, DWORD i, DWORD l, DWORD f, D3DFORM
     if (palette) {
         table.resize(256 * 16);
         for (DWORD e = 0; e < 256; ++e)
-            for (DWORD p = 0; p < 16; ++p) table[e * 16 + p] = To16(target, colours[e], kTextureDitherMatrix[p / 4][p % 4]);
+            for (DWORD p = 0; p < 16; ++p)
+                table[e * 16 + p] = To16(target, colours[e], kTextureDitherMatrix[p / 4][p % 4]);
     }
     for (DWORD y = 0; y < height; ++y) {
         const DWORD ditherRow = (height - y) % 4;
@@ -260,8 +258,7 @@ int ConvertTextureImage(void* source, DWORD sourceSize, void** out, DWORD* outSi
         h.multiplier = 1;
         h.frames = static_cast<BYTE>(li.frames);
         std::memcpy(bytes + li.header, &h, sizeof h);
-        for (std::size_t s = 0; s < li.offsets.size(); ++s)
-            WriteWord(bytes + li.header + 12 + 4 * s, li.offsets[s]);
+        for (std::size_t s = 0; s < li.offsets.size(); ++s) WriteWord(bytes + li.header + 12 + 4 * s, li.offsets[s]);
     }
     for (DWORD i = 0; i < count; ++i) {
         const Layout& li = layout[i];
@@ -289,7 +286,8 @@ int CRyTextureCreator::ChooseMFTFEntry(const BYTE* table)
     if (!m_bNoCompression) {
         for (DWORD i = 0; i < count; ++i) {
             const DWORD format = GetMFTFEntry(table, i).format;
-            if ((format & 0x00545844u) == 0x00545844u && m_pDevice->CheckTextureFormat(static_cast<D3DFORMAT>(format), 0))
+            if ((format & 0x00545844u) == 0x00545844u &&
+                m_pDevice->CheckTextureFormat(static_cast<D3DFORMAT>(format), 0))
                 return static_cast<int>(i);
         }
     }

@@ -13,7 +13,7 @@
 
 // What the snapshot takes from the options.
 struct STextureOptionValues {
-    DWORD textureSize = 0;   // "3dtexsize", 0..2
+    DWORD textureSize = 0;  // "3dtexsize", 0..2
     DWORD videoMemoryMB = 0;
 };
 

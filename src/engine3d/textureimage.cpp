@@ -83,10 +83,7 @@ void CXFT2Image::GetTag(DWORD* tag) const
     if (tag) *tag = TEXTURE_TAG_XFTX;
 }
 
-DWORD CXFT2Image::GetImageCount() const
-{
-    return m_bValid ? ReadWord(static_cast<const BYTE*>(m_pBuffer) + 16) : 0;
-}
+DWORD CXFT2Image::GetImageCount() const { return m_bValid ? ReadWord(static_cast<const BYTE*>(m_pBuffer) + 16) : 0; }
 
 DWORD CXFT2Image::HeaderOffset(DWORD image) const
 {
@@ -210,10 +207,7 @@ DWORD CXFT2Image::GetPixelDesc(DWORD image) const
     }
 }
 
-DWORD CXFT2Image::GetPaletteDesc(DWORD image) const
-{
-    return Header(image) && GetCodeSet() <= 1 ? kPaletteDesc : 0;
-}
+DWORD CXFT2Image::GetPaletteDesc(DWORD image) const { return Header(image) && GetCodeSet() <= 1 ? kPaletteDesc : 0; }
 
 DWORD CXFT2Image::GetWidth(DWORD image, DWORD level) const
 {

@@ -86,8 +86,8 @@ STextureEntry* CreateTextureEntry(C3DDevice* device, const CTextureImage& image,
     const bool dxt = IsDXTFormat(format);
     for (DWORD t = 0; t < count; ++t) {
         IDirect3DTexture9* texture = nullptr;
-        if (FAILED(d3d->CreateTexture(Side(width, first), Side(height, first), end - first, 0, format,
-                                      D3DPOOL_MANAGED, &texture, nullptr)) ||
+        if (FAILED(d3d->CreateTexture(Side(width, first), Side(height, first), end - first, 0, format, D3DPOOL_MANAGED,
+                                      &texture, nullptr)) ||
             !texture)
             return fail();
         entry->textures.push_back(texture);
@@ -142,8 +142,8 @@ STextureEntry* ConvertTextureEntry(C3DDevice* device, D3DFORMAT target, const CT
     PALETTEENTRY colours[256];
     for (DWORD t = 0; t < count; ++t) {
         IDirect3DTexture9* texture = nullptr;
-        if (FAILED(d3d->CreateTexture(Side(width, first), Side(height, first), end - first, 0, target,
-                                      D3DPOOL_MANAGED, &texture, nullptr)) ||
+        if (FAILED(d3d->CreateTexture(Side(width, first), Side(height, first), end - first, 0, target, D3DPOOL_MANAGED,
+                                      &texture, nullptr)) ||
             !texture)
             return fail();
         entry->textures.push_back(texture);
@@ -157,9 +157,9 @@ STextureEntry* ConvertTextureEntry(C3DDevice* device, D3DFORMAT target, const CT
             DWORD pitch = image.GetPitch(index, l);
             if (IsDXTFormat(format)) pitch *= 4;
             const RECT rect{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-            const HRESULT hr = D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, image.GetLevelData(index, l, t),
-                                                         format, pitch, colours, &rect,
-                                                         D3DX_FILTER_NONE | D3DX_FILTER_DITHER, 0);
+            const HRESULT hr =
+                D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, image.GetLevelData(index, l, t), format, pitch,
+                                          colours, &rect, D3DX_FILTER_NONE | D3DX_FILTER_DITHER, 0);
             surface->Release();
             if (FAILED(hr)) return fail();
         }
@@ -282,8 +282,8 @@ HRESULT SetTextureStageFromSet(CTextureSet* set, C3DDevice* device, DWORD index,
 // ---------------------------------------------------------------------------
 // Creators
 
-CTextureSet* CDXTextureCreator::CreateTextureSetFromImage(D3DFORMAT target, const CTextureImage& image,
-                                                          DWORD priority, DWORD firstLevel, DWORD endLevel)
+CTextureSet* CDXTextureCreator::CreateTextureSetFromImage(D3DFORMAT target, const CTextureImage& image, DWORD priority,
+                                                          DWORD firstLevel, DWORD endLevel)
 {
     if (!m_pDevice) return nullptr;
     auto* set = new (std::nothrow) CTextureSet(image.GetImageCount());

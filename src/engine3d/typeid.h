@@ -33,37 +33,34 @@ protected:
 };
 
 // Declares the five entries and the class-wide number inside a class body.
-#define DECLARE_TYPEID()                                              \
-public:                                                               \
-    static DWORD GetClassTypeID();                                    \
-    DWORD GetTypeID() const override { return GetClassTypeID(); }     \
-    BOOL IsKindOf(DWORD id) const override;                           \
+#define DECLARE_TYPEID()                                                      \
+public:                                                                       \
+    static DWORD GetClassTypeID();                                            \
+    DWORD GetTypeID() const override { return GetClassTypeID(); }             \
+    BOOL IsKindOf(DWORD id) const override;                                   \
     BOOL IsTypeOf(DWORD id) const override { return id == GetClassTypeID(); } \
-    void* QueryType(DWORD id) override;                               \
+    void* QueryType(DWORD id) override;                                       \
     const void* QueryType(DWORD id) const override;
 
 // Defines them for a class without a typed base.
-#define IMPLEMENT_TYPEID(Class)                                                  \
-    DWORD Class::GetClassTypeID()                                                \
-    {                                                                            \
-        static const DWORD number = NewTypeNumber();                             \
-        return number;                                                           \
-    }                                                                            \
-    BOOL Class::IsKindOf(DWORD id) const { return id == GetClassTypeID(); }      \
+#define IMPLEMENT_TYPEID(Class)                                                          \
+    DWORD Class::GetClassTypeID()                                                        \
+    {                                                                                    \
+        static const DWORD number = NewTypeNumber();                                     \
+        return number;                                                                   \
+    }                                                                                    \
+    BOOL Class::IsKindOf(DWORD id) const { return id == GetClassTypeID(); }              \
     void* Class::QueryType(DWORD id) { return id == GetClassTypeID() ? this : nullptr; } \
     const void* Class::QueryType(DWORD id) const { return id == GetClassTypeID() ? this : nullptr; }
 
 // Defines them for a class whose typed base is Base: the base answers the
 // numbers that are not the class's own.
-#define IMPLEMENT_TYPEID_BASE(Class, Base)                                       \
-    DWORD Class::GetClassTypeID()                                                \
-    {                                                                            \
-        static const DWORD number = NewTypeNumber();                             \
-        return number;                                                           \
-    }                                                                            \
-    BOOL Class::IsKindOf(DWORD id) const { return id == GetClassTypeID() || Base::IsKindOf(id); } \
+#define IMPLEMENT_TYPEID_BASE(Class, Base)                                                           \
+    DWORD Class::GetClassTypeID()                                                                    \
+    {                                                                                                \
+        static const DWORD number = NewTypeNumber();                                                 \
+        return number;                                                                               \
+    }                                                                                                \
+    BOOL Class::IsKindOf(DWORD id) const { return id == GetClassTypeID() || Base::IsKindOf(id); }    \
     void* Class::QueryType(DWORD id) { return id == GetClassTypeID() ? this : Base::QueryType(id); } \
-    const void* Class::QueryType(DWORD id) const                                 \
-    {                                                                            \
-        return id == GetClassTypeID() ? this : Base::QueryType(id);             \
-    }
+    const void* Class::QueryType(DWORD id) const { return id == GetClassTypeID() ? this : Base::QueryType(id); }

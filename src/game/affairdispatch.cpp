@@ -713,8 +713,7 @@ void Op214(SCall& c)
 {
     Pop(c.Chara(), 131195);
     if (c.Own()) SE(1540);
-    if (c.Chara().IsVisible())
-        GetAffairStack().GetOutlets().PlayShipSound(static_cast<DWORD>(c.Chara().GetId()), 818);
+    if (c.Chara().IsVisible()) GetAffairStack().GetOutlets().PlayShipSound(static_cast<DWORD>(c.Chara().GetId()), 818);
 }
 // 215 to 217: pop v0; own: SE v1.
 void OpPopOwnSound(SCall& c)
@@ -1027,7 +1026,8 @@ void Op296(SCall& c)
     const CString line = kind >= 0 && kind < 7 ? Text(kLines[kind], &name, &n) : CString();
     SStillImageKey key;
     if (!MakeItemStillKey(item, key)) key = SStillImageKey();
-    Notice(EFlowNotice::Event, Text(5009, &name), 1538, kNone, {key.m_nCache, key.m_nSet, key.m_nImage, count, 0, -1, 0});
+    Notice(EFlowNotice::Event, Text(5009, &name), 1538, kNone,
+           {key.m_nCache, key.m_nSet, key.m_nImage, count, 0, -1, 0});
     Pop(c.Chara(), 131225);
     AddSystemMessage(line);
 }
@@ -1088,13 +1088,41 @@ using Table = std::array<SRow, AFFAIR_CODE_COUNT>;
 struct SRecipeBuilder {
     SAffairRecipe r;
     SRecipeBuilder(SAffairRecipe base = SAffairRecipe::Absent()) : r(base) {}
-    SRecipeBuilder& notice(LONG v) { r.notice = v; return *this; }
-    SRecipeBuilder& own(LONG v) { r.own = v; return *this; }
-    SRecipeBuilder& other(LONG v) { r.other = v; return *this; }
-    SRecipeBuilder& pop(LONG v) { r.pop = v; return *this; }
-    SRecipeBuilder& kind(LONG v) { r.effectKind = v; return *this; }
-    SRecipeBuilder& sound(WORD v) { r.sound = v; return *this; }
-    SRecipeBuilder& sound2(WORD v) { r.sound2 = v; return *this; }
+    SRecipeBuilder& notice(LONG v)
+    {
+        r.notice = v;
+        return *this;
+    }
+    SRecipeBuilder& own(LONG v)
+    {
+        r.own = v;
+        return *this;
+    }
+    SRecipeBuilder& other(LONG v)
+    {
+        r.other = v;
+        return *this;
+    }
+    SRecipeBuilder& pop(LONG v)
+    {
+        r.pop = v;
+        return *this;
+    }
+    SRecipeBuilder& kind(LONG v)
+    {
+        r.effectKind = v;
+        return *this;
+    }
+    SRecipeBuilder& sound(WORD v)
+    {
+        r.sound = v;
+        return *this;
+    }
+    SRecipeBuilder& sound2(WORD v)
+    {
+        r.sound2 = v;
+        return *this;
+    }
 };
 SRecipeBuilder R() { return {}; }
 SRecipeBuilder E() { return {SAffairRecipe::WithEffectKind()}; }
@@ -1111,8 +1139,8 @@ Table BuildTable()
         int i = 0;
         for (LONG x : v) row.v[i++] = x;
     };
-    const auto recipe = [&](int code, EApplies applies, RecipeFn fn, const SRecipeBuilder& b,
-                            AffairOp then = OpRecipe, std::initializer_list<LONG> v = {}) {
+    const auto recipe = [&](int code, EApplies applies, RecipeFn fn, const SRecipeBuilder& b, AffairOp then = OpRecipe,
+                            std::initializer_list<LONG> v = {}) {
         op(code, applies, then, v);
         t[static_cast<std::size_t>(code)].recipe = fn;
         t[static_cast<std::size_t>(code)].fields = b.r;
@@ -1197,7 +1225,8 @@ Table BuildTable()
     recipe(95, A::Any, ApplyEffectRecipe, E().own(1285).other(1438).kind(0).sound(1547));
     recipe(96, A::Any, ApplyEffectRecipe, E().own(1285).other(1438).kind(0).sound(1547));
     recipe(97, A::Any, ApplyEffectRecipe, E().own(1286).other(1439).kind(0).sound(1547));
-    for (int i = 0; i < 7; ++i) recipe(98 + i, A::Any, ApplyNoticeRecipe, R().notice(1504 + i).own(1287 + i).sound(1538));
+    for (int i = 0; i < 7; ++i)
+        recipe(98 + i, A::Any, ApplyNoticeRecipe, R().notice(1504 + i).own(1287 + i).sound(1538));
     recipe(105, A::Any, ApplyNoticeRecipe, R().own(1294));
     op(106, A::Any, OpTwoNumbers, {4751});
     op(107, A::Any, OpTwoNumbers, {4752});
@@ -1295,8 +1324,8 @@ Table BuildTable()
     recipe(206, A::Any, ApplyPlainRecipe, R().own(1382).pop(131173).sound2(3332));
     recipe(207, A::Any, ApplyPlainRecipe, R().own(1383).pop(131174).sound2(3332));
     for (int i = 0; i < 5; ++i)
-        recipe(208 + i, A::Any, ApplyItemRecipe, SRecipeBuilder(SAffairRecipe::WithItem()).own(1384).pop(131175 + i).sound(1555),
-               OpItemRecipe);
+        recipe(208 + i, A::Any, ApplyItemRecipe,
+               SRecipeBuilder(SAffairRecipe::WithItem()).own(1384).pop(131175 + i).sound(1555), OpItemRecipe);
     recipe(213, A::Any, ApplyItemRecipe, SRecipeBuilder(SAffairRecipe::WithItem()).own(1385).pop(131180).sound(1555),
            OpItemRecipe);
     op(214, A::Any, Op214);

@@ -121,7 +121,10 @@ void StartAffairEffect(const CCoreCharacter& character, int land, int sea)
     Outlets().StartStateEffect(IdOf(character), IsPlayerAtSea() ? sea : land);
 }
 
-void StartAffairEffect(const CCoreCharacter& character, int effect) { Outlets().StartStateEffect(IdOf(character), effect); }
+void StartAffairEffect(const CCoreCharacter& character, int effect)
+{
+    Outlets().StartStateEffect(IdOf(character), effect);
+}
 
 void ShowAffairPop(const CCoreCharacter& character, int image)
 {
@@ -144,21 +147,42 @@ CString CoreName(F lookup)
 }
 }  // namespace
 
-CString GetAffairSkillName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetSkillName(id); }); }
-CString GetAffairItemName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetBaseItemName(id); }); }
-CString GetAffairNationName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetNationName(id); }); }
-CString GetAffairTownName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetTownName(id); }); }
+CString GetAffairSkillName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetSkillName(id); });
+}
+CString GetAffairItemName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetBaseItemName(id); });
+}
+CString GetAffairNationName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetNationName(id); });
+}
+CString GetAffairTownName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetTownName(id); });
+}
 CString GetAffairSeaPermitName(LONG id)
 {
     return CoreName([id](const CGameCore& c) { return c.GetSeaPermitName(id); });
 }
-CString GetAffairShipKindName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetShipKindName(id); }); }
-CString GetAffairJobName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetJobName(id); }); }
+CString GetAffairShipKindName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetShipKindName(id); });
+}
+CString GetAffairJobName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetJobName(id); });
+}
 CString GetAffairDiscoveryName(LONG id)
 {
     return CoreName([id](const CGameCore& c) { return c.GetDiscoveryName(id); });
 }
-CString GetAffairFortuneName(LONG id) { return CoreName([id](const CGameCore& c) { return c.GetFortuneName(id); }); }
+CString GetAffairFortuneName(LONG id)
+{
+    return CoreName([id](const CGameCore& c) { return c.GetFortuneName(id); });
+}
 CString GetAffairSpecialItemName(LONG type)
 {
     return CoreName([type](const CGameCore& c) { return c.GetSupplyItemName(static_cast<int>(type)); });

@@ -107,8 +107,8 @@ void CBaseScene::PrepareFrame() { GetCursorManager().SetCursorKind(0); }
 int CBaseScene::RenderPhase1(C3DDevice* device)
 {
     if (device && device->GetDevice())
-        device->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000,
-                                   1.0f, 0);
+        device->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f,
+                                   0);
     return 1;
 }
 

@@ -22,8 +22,7 @@ CRyChildLifeSound::CRyChildLifeSound() : m_fCountdown(NextCountdown()) {}
 
 CRyChildLifeSound::CRyChildLifeSound(LONG kind, const CPosition3D& position)
     : m_nKind(kind), m_position(position), m_fCountdown(NextCountdown())
-{
-}
+{}
 
 void CRyChildLifeSound::Update(float dt, const CPosition3D& own, const CRyMap& map)
 {

@@ -63,7 +63,8 @@ bool ReadDataFile(unsigned number, bool (CMemPackReadFile::*open)(const std::str
 
 bool CRyMap::LoadFields()
 {
-    return ReadDataFile(FILE_FIELDS, &CMemPackReadFile::OpenLocalizedFile, [this](CMemPack& p) { return ReadFields(p); });
+    return ReadDataFile(FILE_FIELDS, &CMemPackReadFile::OpenLocalizedFile,
+                        [this](CMemPack& p) { return ReadFields(p); });
 }
 
 bool CRyMap::LoadPathsAndSounds()
@@ -74,14 +75,14 @@ bool CRyMap::LoadPathsAndSounds()
 
 bool CRyMap::LoadTownMaps()
 {
-    return ReadDataFile(FILE_TOWN_MAPS, &CMemPackReadFile::OpenPackedFile, [this](CMemPack& p) { return ReadTownMaps(p); });
+    return ReadDataFile(FILE_TOWN_MAPS, &CMemPackReadFile::OpenPackedFile,
+                        [this](CMemPack& p) { return ReadTownMaps(p); });
 }
 
 bool CRyMap::LoadSeaAreas()
 {
-    return ReadDataFile(FILE_SEA_AREAS, &CMemPackReadFile::OpenPlainFile, [this](CMemPackReadFile& p) {
-        return ReadSeaAreas(p.GetData(), p.GetSize());
-    });
+    return ReadDataFile(FILE_SEA_AREAS, &CMemPackReadFile::OpenPlainFile,
+                        [this](CMemPackReadFile& p) { return ReadSeaAreas(p.GetData(), p.GetSize()); });
 }
 
 bool CRyMap::ReadFields(CMemPack& pack)
@@ -336,10 +337,7 @@ int CRyMap::PlayAreaBgm(BOOL seaBattle, BOOL second)
 
 void CRyMap::PlayFieldBgm() { GetSoundSystem().PlayMusic(static_cast<int>(GetBgmNumber()), GetBgmVolume(), 0); }
 
-void CRyMap::CrossFadeFieldBgm()
-{
-    GetSoundSystem().PlayMusic(static_cast<int>(GetBgmNumber()), GetBgmVolume(), 4000);
-}
+void CRyMap::CrossFadeFieldBgm() { GetSoundSystem().PlayMusic(static_cast<int>(GetBgmNumber()), GetBgmVolume(), 4000); }
 
 // ---- queries ----------------------------------------------------------------------
 

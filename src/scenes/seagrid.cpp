@@ -43,7 +43,8 @@ int CSeaAreaGrid::Header(DWORD offset) const
 
 LONG CSeaAreaGrid::CellFlags(int i, int j) const
 {
-    const std::size_t at = SEA_BLOCK_HEADER + (static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * GetWidth()) * SEA_CELL_SIZE;
+    const std::size_t at =
+        SEA_BLOCK_HEADER + (static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * GetWidth()) * SEA_CELL_SIZE;
     LONG v;
     std::memcpy(&v, m_pBlock->data() + at, sizeof v);
     return v;
@@ -137,7 +138,8 @@ SSeaCell CSeaAreaGrid::PositionToGlobalCell(const CPosition3D& position) const
 {
     const SSeaCell local = PositionToCell(position);
     const SSeaCell origin = GetOriginCell();
-    return {WrapColumn(static_cast<long long>(local.x) + origin.x), ClampToInt(static_cast<long long>(local.z) + origin.z)};
+    return {WrapColumn(static_cast<long long>(local.x) + origin.x),
+            ClampToInt(static_cast<long long>(local.z) + origin.z)};
 }
 
 int CSeaAreaGrid::CountCellsAround(int n)
@@ -153,7 +155,8 @@ void CSeaAreaGrid::GetCellsAround(SSeaCell* out, const CPosition3D& position, in
     const SSeaCell centre = PositionToGlobalCell(position);
     const int start = WrapColumn(static_cast<long long>(centre.x) - r);
     for (int i = -r; i <= r; ++i)
-        for (int k = 0; k <= 2 * r; ++k) *out++ = {WrapColumn(static_cast<long long>(start) + k), ClampToInt(static_cast<long long>(centre.z) + i)};
+        for (int k = 0; k <= 2 * r; ++k)
+            *out++ = {WrapColumn(static_cast<long long>(start) + k), ClampToInt(static_cast<long long>(centre.z) + i)};
 }
 
 const BYTE* CSeaAreaGrid::GetRecord(int i, int j) const

@@ -143,8 +143,8 @@ bool CShoalModelSet::Load(C3DDevice* device, const CPosition3D& scale, const CPo
     return LoadFile(DataFilePath(FILE_SHOAL_MODELS).c_str(), device, scale, offset, originX, originZ);
 }
 
-bool CShoalModelSet::LoadFile(const char* path, C3DDevice* device, const CPosition3D& scale,
-                              const CPosition3D& offset, int originX, int originZ)
+bool CShoalModelSet::LoadFile(const char* path, C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset,
+                              int originX, int originZ)
 {
     Release();
     m_creator.SetDevice(device);
@@ -202,7 +202,8 @@ C3DResource* CShoalModelSet::LoadTile(int x, int z)
 {
     if (!m_file.IsOpen() || m_table.empty() || z < 0 || z >= m_nHeight) return nullptr;
     x = WrapShoalColumn(x, m_nWidth);
-    const std::size_t i = static_cast<std::size_t>(z) * static_cast<std::size_t>(m_nWidth) + static_cast<std::size_t>(x);
+    const std::size_t i =
+        static_cast<std::size_t>(z) * static_cast<std::size_t>(m_nWidth) + static_cast<std::size_t>(x);
     DWORD start = 0, size = 0;
     if (!TileRange(i, start, size) || !m_file.SeekTo(start)) return nullptr;
     CPartialFile part(&m_file, start, size);
@@ -370,11 +371,11 @@ void CShoalMap::Update(int x, int z, const float colour[4])
     IDirect3DTexture9* texture = m_texture.GetTexture();
     if (!texture) return;
     auto unit = [](float v, float scale) { return static_cast<DWORD>(static_cast<int>(v * scale)); };
-    const DWORD value =
-        m_format == D3DFMT_A8R8G8B8
-            ? (255u << 24) | (unit(colour[0], 255) << 16) | (unit(colour[1], 255) << 8) | unit(colour[2], 255)
-            : ((unit(colour[3], 15) << 12) | (unit(colour[0], 15) << 8) | (unit(colour[1], 15) << 4) |
-               unit(colour[2], 15)) & 0xFFFF;
+    const DWORD value = m_format == D3DFMT_A8R8G8B8 ? (255u << 24) | (unit(colour[0], 255) << 16) |
+                                                          (unit(colour[1], 255) << 8) | unit(colour[2], 255)
+                                                    : ((unit(colour[3], 15) << 12) | (unit(colour[0], 15) << 8) |
+                                                       (unit(colour[1], 15) << 4) | unit(colour[2], 15)) &
+                                                          0xFFFF;
 
     D3DLOCKED_RECT locked{};
     if (FAILED(texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) return;

@@ -59,8 +59,8 @@ public:
     // Tiles are model data made on the device (none without a device).
     bool Load(C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset, int originX, int originZ);
     // The same over the file at path.
-    bool LoadFile(const char* path, C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset,
-                  int originX, int originZ);
+    bool LoadFile(const char* path, C3DDevice* device, const CPosition3D& scale, const CPosition3D& offset, int originX,
+                  int originZ);
     void Release();
     // The model of a world cell, or null.
     C3DResource* LoadTile(int x, int z);
@@ -102,7 +102,10 @@ private:
 struct CShoalTexture {
     // One texture entry wrapping the map's texture.
     STextureEntry* resource = nullptr;
-    IDirect3DTexture9* GetTexture() const { return resource && !resource->textures.empty() ? resource->textures[0] : nullptr; }
+    IDirect3DTexture9* GetTexture() const
+    {
+        return resource && !resource->textures.empty() ? resource->textures[0] : nullptr;
+    }
     float originX = 0.0f;
     float originZ = 0.0f;
     // World units across the texture's width.

@@ -56,12 +56,12 @@ HRESULT CAppDX3DDeviceRequirement::AdjustPresentParameters(IDirect3D9* d3d, cons
         return D3D_OK;
     }
     const D3DMULTISAMPLE_TYPE type = options.GetMultiSampleType();
-    HRESULT hr = d3d ? d3d->CheckDeviceMultiSampleType(caps.AdapterOrdinal, static_cast<D3DDEVTYPE>(caps.DeviceType), pp.BackBufferFormat,
-                                                       pp.Windowed, type, nullptr)
+    HRESULT hr = d3d ? d3d->CheckDeviceMultiSampleType(caps.AdapterOrdinal, static_cast<D3DDEVTYPE>(caps.DeviceType),
+                                                       pp.BackBufferFormat, pp.Windowed, type, nullptr)
                      : D3DERR_INVALIDCALL;
     if (SUCCEEDED(hr))
-        hr = d3d->CheckDeviceMultiSampleType(caps.AdapterOrdinal, static_cast<D3DDEVTYPE>(caps.DeviceType), pp.AutoDepthStencilFormat,
-                                             pp.Windowed, type, nullptr);
+        hr = d3d->CheckDeviceMultiSampleType(caps.AdapterOrdinal, static_cast<D3DDEVTYPE>(caps.DeviceType),
+                                             pp.AutoDepthStencilFormat, pp.Windowed, type, nullptr);
     if (SUCCEEDED(hr)) pp.MultiSampleType = type;
     return hr;
 }

@@ -31,10 +31,7 @@ RECT Intersect(const RECT& a, const RECT& b)
     return r;
 }
 
-int ClampToInt(std::int64_t v)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int ClampToInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // What a move or resize by the mouse keeps between messages.
 struct SFrameDrag {
@@ -445,8 +442,8 @@ void CDxWindow::GetSizeLimits(int* minWidth, int* minHeight, int* maxWidth, int*
     *maxWidth = 0x7FFFFFFF;
     *maxHeight = 0x7FFFFFFF;
     *minWidth = m.minClientWidth + (border ? 2 * m.borderWidth : 0);
-    *minHeight = m.minClientHeight + (border ? 2 * m.borderHeight : 0) +
-                 ((m_dwStyle & STYLE_CAPTION) ? m.captionHeight : 0);
+    *minHeight =
+        m.minClientHeight + (border ? 2 * m.borderHeight : 0) + ((m_dwStyle & STYLE_CAPTION) ? m.captionHeight : 0);
 }
 
 void CDxWindow::SetWindowRect(const RECT& rect)
@@ -646,7 +643,10 @@ void CDxWindow::ReleaseCapture()
 
 BOOL CDxWindow::HasCapture() const { return CDxWindowManager::GetInstance().GetCaptureWindow() == this; }
 
-void CDxWindow::PostCommand(int id, int code, int value) { CDxWindowManager::GetInstance().Post(this, id, code, value); }
+void CDxWindow::PostCommand(int id, int code, int value)
+{
+    CDxWindowManager::GetInstance().Post(this, id, code, value);
+}
 
 int CDxWindow::BeginFrameDrag(POINT screen)
 {

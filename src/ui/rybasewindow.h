@@ -57,7 +57,8 @@ public:
     // Button builders: each button is created, shown, owned by this window
     // and returned; its parent may be another window.
     void AddButtons(const SButtonRow* rows, int count);
-    CTextureButton* AddTextureButton(POINT at, DWORD style, int id, CDxWindow* parent, const STextureButtonFace& images);
+    CTextureButton* AddTextureButton(POINT at, DWORD style, int id, CDxWindow* parent,
+                                     const STextureButtonFace& images);
     CTextureCacheButton* AddFaceButton(POINT at, DWORD style, int id, CDxWindow* parent, const SButtonFace& face);
     CTextureButton* AddRadioButton(POINT at, DWORD style, int id, CDxWindow* parent);
     CTextureButton* AddCheckBox(POINT at, DWORD style, int id, CDxWindow* parent);

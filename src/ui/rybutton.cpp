@@ -56,7 +56,8 @@ void CRyButton::BuildFace()
 void CRyButton::BuildCaption()
 {
     if (m_pCaption || m_caption.empty() || !m_pList) return;
-    m_pCaption = m_pList->AddText(m_caption.c_str(), 0, 0, 1, IsLiveAndEnabled() ? m_captionColour : m_dimmedColour, -1);
+    m_pCaption =
+        m_pList->AddText(m_caption.c_str(), 0, 0, 1, IsLiveAndEnabled() ? m_captionColour : m_dimmedColour, -1);
     PlaceCaption();
 }
 

@@ -373,9 +373,9 @@ CDxWindow* CDxWindowManager::FindInTop(CDxWindow* top, POINT point)
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         CDxWindow* child = *it;
         if (!IsShownAndLinked(child)) continue;
-        const bool candidate = child->IsInputEnabled(ToClient(child, point)) &&
-                               (hit || !child->NeedsParentHit() ||
-                                (child->m_dwStyle & CDxWindow::STYLE_HIT_OUTSIDE_PARENT));
+        const bool candidate =
+            child->IsInputEnabled(ToClient(child, point)) &&
+            (hit || !child->NeedsParentHit() || (child->m_dwStyle & CDxWindow::STYLE_HIT_OUTSIDE_PARENT));
         if (candidate && child->HitTest(point, 0)) {
             found = child;
             break;
@@ -597,8 +597,7 @@ int CDxWindowManager::CloseByEscape()
     // 2.
     if (m_pCapture) return 0;
     // 3.
-    if ((window->m_dwStyle & CDxWindow::STYLE_CLOSE_BY_USER) && window->IsWindowEnabled() && window->Close(1))
-        return 1;
+    if ((window->m_dwStyle & CDxWindow::STYLE_CLOSE_BY_USER) && window->IsWindowEnabled() && window->Close(1)) return 1;
     CDxWindow* top = GetTopLevelParent(window);
     if (top && top != window && (top->m_dwStyle & CDxWindow::STYLE_CLOSE_BY_USER) && top->IsWindowEnabled()) {
         top->Close(1);

@@ -19,13 +19,24 @@ Bytes Hex(std::string_view text)
     int high = -1;
     for (char c : text) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else if (c == ' ' || c == '\n' || c == '\t' || c == '-') continue;
-        else { ADD_FAILURE() << "bad hex character '" << c << "' in \"" << text << "\""; return out; }
-        if (high < 0) high = v;
-        else { out.push_back(static_cast<std::uint8_t>(high * 16 + v)); high = -1; }
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == ' ' || c == '\n' || c == '\t' || c == '-')
+            continue;
+        else {
+            ADD_FAILURE() << "bad hex character '" << c << "' in \"" << text << "\"";
+            return out;
+        }
+        if (high < 0)
+            high = v;
+        else {
+            out.push_back(static_cast<std::uint8_t>(high * 16 + v));
+            high = -1;
+        }
     }
     if (high >= 0) ADD_FAILURE() << "odd number of hex digits in \"" << text << "\"";
     return out;
@@ -47,8 +58,8 @@ TempDir::TempDir()
 {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("ryo-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
+    path_ = std::filesystem::temp_directory_path() / ("ryo-test-" + std::to_string(getpid()) + "-" +
+                                                      std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
     std::filesystem::create_directories(path_);
 }
 
@@ -82,8 +93,7 @@ FakeClock::FakeClock(DWORD start) : clock_(start), backend_([this](platform::Bac
 
 ScopedProgramFolder::ScopedProgramFolder(const std::filesystem::path& folder)
     : backend_([&folder](platform::Backend& b) { b.programFolder = folder.string(); })
-{
-}
+{}
 
 MessageBoxRecorder::MessageBoxRecorder(int answer)
     : backend_([this, answer](platform::Backend& b) {
@@ -93,8 +103,7 @@ MessageBoxRecorder::MessageBoxRecorder(int answer)
           };
           b.exit = [](UINT code) { throw ProcessExit{code}; };
       })
-{
-}
+{}
 
 ScopedDesktopOpener::ScopedDesktopOpener(bool withOpener)
 {

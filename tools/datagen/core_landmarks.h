@@ -14,7 +14,8 @@ struct Landmark {
 };
 
 // The unpacked content; countOverride replaces the written count.
-Bytes MakeLandmarkContent(const std::vector<Landmark>& points, std::optional<std::uint32_t> countOverride = std::nullopt);
+Bytes MakeLandmarkContent(const std::vector<Landmark>& points,
+                          std::optional<std::uint32_t> countOverride = std::nullopt);
 // The landmarks the minimal tree holds.
 std::vector<Landmark> SampleLandmarks();
 

@@ -170,8 +170,7 @@ Bytes MakePackIndex(const std::vector<IndexPackage>& packages, bool mode16)
 {
     Bytes image;
     for (const auto& p : packages) {
-        const Bytes head = MakeIndexRecord(
-            MakePackageRecordBody(static_cast<std::uint32_t>(p.entries.size()), p.name));
+        const Bytes head = MakeIndexRecord(MakePackageRecordBody(static_cast<std::uint32_t>(p.entries.size()), p.name));
         image.insert(image.end(), head.begin(), head.end());
         for (const auto& [id, entry] : p.entries) {
             const Bytes rec = MakeIndexRecord(MakeEntryRecordBody(id, entry, mode16));
@@ -224,10 +223,7 @@ bool WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
-TreeWriterRegistration::TreeWriterRegistration(const char* name, TreeWriterFn fn)
-{
-    Writers().push_back({name, fn});
-}
+TreeWriterRegistration::TreeWriterRegistration(const char* name, TreeWriterFn fn) { Writers().push_back({name, fn}); }
 
 TreeEntryRegistration::TreeEntryRegistration(std::uint32_t id, TreeEntryFn fn) { Entries().emplace_back(id, fn); }
 
@@ -296,7 +292,8 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packedfile/stored.bin", MakePackedFile(many, 0)},
         {"packedfile/localized.bin", MakeLocalizedFile(sections)},
         {"packedfile/needs_dictionary.bin", MakePackedFileWithDictionary(text, many)},
-        {"packindex/two_packages.tbl", MakePackIndex({{"0001\\a.pak", {{0x10, 0}, {0x00020011, 1}}}, {"b.pak", {{0x12, 0}}}})},
+        {"packindex/two_packages.tbl",
+         MakePackIndex({{"0001\\a.pak", {{0x10, 0}, {0x00020011, 1}}}, {"b.pak", {{0x12, 0}}}})},
         {"packindex/sixteen_bit.tbl", MakePackIndex({{"c.pak", {{0x1234, 300}}}}, true)},
         {"packagefile/three.pak", MakePackageFile({text, {}, many})},
         {"packagefile/none.pak", MakePackageFile({})},

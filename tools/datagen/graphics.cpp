@@ -24,11 +24,11 @@ struct SizeRule {
 };
 // The sizes the interface relies on; every other sprite is 32 x 16.
 constexpr SizeRule kCommonSizes[] = {
-    {81, 81, 8, 4},    {82, 82, 8, 8},    {83, 83, 8, 4},    {84, 84, 2, 8},    {85, 85, 8, 8},
-    {86, 86, 2, 8},    {87, 87, 4, 8},    {88, 88, 8, 8},    {89, 89, 4, 8},    {90, 96, 4, 6},
-    {97, 97, 4, 4},    {318, 337, 8, 16}, {338, 338, 4, 16}, {339, 339, 8, 16}, {340, 340, 8, 16},
-    {341, 342, 16, 16}, {448, 448, 16, 20}, {449, 449, 8, 20}, {450, 450, 16, 20}, {526, 535, 6, 12},
-    {536, 536, 4, 12}, {537, 537, 6, 12}, {598, 598, 32, 16}, {646, 654, 32, 32},
+    {81, 81, 8, 4},     {82, 82, 8, 8},     {83, 83, 8, 4},     {84, 84, 2, 8},     {85, 85, 8, 8},
+    {86, 86, 2, 8},     {87, 87, 4, 8},     {88, 88, 8, 8},     {89, 89, 4, 8},     {90, 96, 4, 6},
+    {97, 97, 4, 4},     {318, 337, 8, 16},  {338, 338, 4, 16},  {339, 339, 8, 16},  {340, 340, 8, 16},
+    {341, 342, 16, 16}, {448, 448, 16, 20}, {449, 449, 8, 20},  {450, 450, 16, 20}, {526, 535, 6, 12},
+    {536, 536, 4, 12},  {537, 537, 6, 12},  {598, 598, 32, 16}, {646, 654, 32, 32},
 };
 
 }  // namespace
@@ -91,7 +91,8 @@ std::uint32_t SpriteColour(int set, int sprite)
 {
     // Channels of multiples of 0x11 survive a 4-bit texture unchanged.
     const std::uint32_t n = static_cast<std::uint32_t>(set * 1000 + sprite) * 2654435761u;
-    const std::uint32_t r = ((n >> 8) % 14 + 1) * 0x11, g = ((n >> 16) % 14 + 1) * 0x11, b = ((n >> 24) % 14 + 1) * 0x11;
+    const std::uint32_t r = ((n >> 8) % 14 + 1) * 0x11, g = ((n >> 16) % 14 + 1) * 0x11,
+                        b = ((n >> 24) % 14 + 1) * 0x11;
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
@@ -104,9 +105,11 @@ std::vector<GraphicSprite> GeneratedSprites(int set)
         int w, h;
         SpriteSize(set, i, w, h);
         const int cell = i % kPerTexture;
-        const float x = static_cast<float>((cell % kColumns) * kCell), y = static_cast<float>((cell / kColumns) * kCell);
-        out.push_back({i / kPerTexture, x / kTextureWidth, y / kTextureHeight, (x + static_cast<float>(w)) / kTextureWidth,
-                       (y + static_cast<float>(h)) / kTextureHeight, w, h});
+        const float x = static_cast<float>((cell % kColumns) * kCell),
+                    y = static_cast<float>((cell / kColumns) * kCell);
+        out.push_back({i / kPerTexture, x / kTextureWidth, y / kTextureHeight,
+                       (x + static_cast<float>(w)) / kTextureWidth, (y + static_cast<float>(h)) / kTextureHeight, w,
+                       h});
     }
     return out;
 }
@@ -144,7 +147,10 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
     return out;
 }
 
-Bytes MakeGeneratedGraphicSet(int set) { return MakePackedFile(MakeGraphicSetContent(GeneratedSprites(set), GeneratedBlocks(set))); }
+Bytes MakeGeneratedGraphicSet(int set)
+{
+    return MakePackedFile(MakeGraphicSetContent(GeneratedSprites(set), GeneratedBlocks(set)));
+}
 
 // ---------------------------------------------------------------------------
 // Still caches
@@ -196,7 +202,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
 std::vector<StillPicture> GeneratedStillPictures(int cache)
 {
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
-    return {{0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
+    return {
+        {0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
 }
 
 StillCacheFiles MakeGeneratedStillCache(int cache)

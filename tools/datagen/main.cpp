@@ -25,12 +25,9 @@ struct SeedWriter {
 };
 
 const SeedWriter kSeedWriters[] = {
-    {"--seeds", datagen::WriteSeedCorpora},
-    {"--world-map-seeds", datagen::WriteWorldMapSeeds},
-    {"--texture-seeds", datagen::WriteTextureSeeds},
-    {"--graphics-seeds", datagen::WriteGraphicsSeeds},
-    {"--effect-seeds", datagen::WriteEffectSeeds},
-    {"--model-seeds", datagen::WriteModelSeeds},
+    {"--seeds", datagen::WriteSeedCorpora},          {"--world-map-seeds", datagen::WriteWorldMapSeeds},
+    {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
+    {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ struct XkmdBone {
 struct XkmdMesh {
     std::uint32_t fvf = 0x112;  // position, normal, one texture coordinate
     std::uint32_t stride = 32;
-    Bytes vertices;              // stride x count bytes
+    Bytes vertices;                   // stride x count bytes
     std::uint32_t indexFormat = 101;  // 101 16-bit, 102 32-bit, other: none
     Bytes indices;
 };

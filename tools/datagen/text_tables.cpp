@@ -57,7 +57,8 @@ void WriteRecord(FieldWriter& w, const TableSchema& schema, const PlainRecord& r
         case F::Byte: w.U8(static_cast<std::uint8_t>(static_cast<std::int64_t>(next()))); break;
         case F::Float: w.F32(static_cast<float>(next())); break;
         case F::CountedWords:
-            w.U16(static_cast<std::uint16_t>(r.countOverride ? *r.countOverride : static_cast<std::int16_t>(r.codes.size())));
+            w.U16(static_cast<std::uint16_t>(r.countOverride ? *r.countOverride
+                                                             : static_cast<std::int16_t>(r.codes.size())));
             for (std::uint16_t c : r.codes) w.U16(c);
             break;
         case F::Narrow: w.Narrow(r.narrow); break;
@@ -124,7 +125,8 @@ const TableSchema& CommandTableSchema()
     return schema;
 }
 
-Bytes MakeTable(const TableSchema& schema, const std::vector<PlainRecord>& records, std::optional<std::uint32_t> countOverride)
+Bytes MakeTable(const TableSchema& schema, const std::vector<PlainRecord>& records,
+                std::optional<std::uint32_t> countOverride)
 {
     FieldWriter w;
     w.U32(countOverride ? *countOverride : static_cast<std::uint32_t>(records.size()));
@@ -278,7 +280,8 @@ std::vector<Message> SampleMessages()
     };
 }
 
-std::pair<Bytes, Bytes> MakeWordList(const std::vector<std::u16string>& words, std::int32_t maxUnits, std::uint32_t headerLength)
+std::pair<Bytes, Bytes> MakeWordList(const std::vector<std::u16string>& words, std::int32_t maxUnits,
+                                     std::uint32_t headerLength)
 {
     FieldWriter offsets, list;
     for (FieldWriter* w : {&offsets, &list}) {

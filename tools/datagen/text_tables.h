@@ -80,7 +80,7 @@ Bytes MakeBusStopFile(const std::vector<BusStop>& stops, std::optional<std::uint
 // A message template: literal and parameter segments.
 struct MessageSegment {
     bool literal = true;
-    std::u16string text;      // literal text
+    std::u16string text;  // literal text
     std::uint16_t formatter = 0;
     std::int16_t number = 0;  // parameter number from 1
     std::u16string spec;      // conversion spec, e.g. %d

@@ -159,7 +159,8 @@ Bytes MakeShoalModelFile(std::int32_t width, std::int32_t height, const std::vec
         w.U32(offset);
         if (i < tiles.size()) offset += static_cast<std::uint32_t>(tiles[i].size());
     }
-    for (std::size_t i = 0; i < n && i < tiles.size(); ++i) w.bytes.insert(w.bytes.end(), tiles[i].begin(), tiles[i].end());
+    for (std::size_t i = 0; i < n && i < tiles.size(); ++i)
+        w.bytes.insert(w.bytes.end(), tiles[i].begin(), tiles[i].end());
     return w.bytes;
 }
 
@@ -216,7 +217,7 @@ std::vector<MapField> SampleFields()
         return f;
     };
     std::vector<MapField> fields = {
-        field(u"West Sea", 0, 100, 0), field(u"East Sea", 0, 101, 0),     field(u"Port Town", 1, 200, town),
+        field(u"West Sea", 0, 100, 0),     field(u"East Sea", 0, 101, 0),        field(u"Port Town", 1, 200, town),
         field(u"Town Hall", 2, 201, town), field(u"Town Harbour", 6, 202, town), field(u"Green Fields", 3, 300, 0),
     };
     MapField& t = fields[2];
@@ -228,10 +229,7 @@ std::vector<MapField> SampleFields()
     return fields;
 }
 
-std::vector<FieldPaths> SamplePaths()
-{
-    return {{100, {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {}, {{1, 2, 3}}}}};
-}
+std::vector<FieldPaths> SamplePaths() { return {{100, {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {}, {{1, 2, 3}}}}}; }
 
 std::vector<FieldSounds> SampleSounds()
 {
@@ -378,7 +376,8 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"fields/towns", afterFields(towns)},
         {"fields/towns_count_negative", afterFields(WithU32(towns, 0, 0xFFFFFFFF))},
         {"fields/town_extremes",
-         afterFields(MakeTownMapContent({{SampleTownId(), {{1, INT32_MAX - 5, INT32_MIN + 5, INT32_MIN}, {2, 0, 0, INT32_MAX}}}}))},
+         afterFields(MakeTownMapContent(
+             {{SampleTownId(), {{1, INT32_MAX - 5, INT32_MIN + 5, INT32_MIN}, {2, 0, 0, INT32_MAX}}}}))},
         {"fields/paths_cut", afterFields(Cut(paths, 30))},
         {"fields/path_count_huge", afterFields(WithU32(paths, 8, 0x40000000))},
         {"seaareas/sample", SeaInput(areas, records)},
@@ -386,7 +385,8 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"seaareas/offset_outside", SeaInput(WithU32(areas, 4 + 8, 0xFFFFFFF0), records)},
         {"seaareas/block_too_small", SeaInput(WithU32(areas, 4 + 12, 20), records)},
         {"seaareas/count_zero", SeaInput(WithU32(areas, 0, 0), records)},
-        {"seaareas/extreme_rows", SeaInput(MakeSeaAreaFile({{100, 63, INT32_MIN + 1, 1, 1, {0}}, {101, 0, INT32_MAX, 1, 1, {0}}}), records)},
+        {"seaareas/extreme_rows",
+         SeaInput(MakeSeaAreaFile({{100, 63, INT32_MIN + 1, 1, 1, {0}}, {101, 0, INT32_MAX, 1, 1, {0}}}), records)},
         {"shoalmodels/sample", models},
         {"shoalmodels/cut_table", Cut(models, 100)},
         {"shoalmodels/table_outside", WithU32(models, 16, 0x7FFFFFF0)},

@@ -55,7 +55,8 @@ struct TownMapEntry {
     std::int32_t townId;
     std::vector<TownMapElementIn> elements;
 };
-Bytes MakeTownMapContent(const std::vector<TownMapEntry>& towns, std::optional<std::int32_t> countOverride = std::nullopt);
+Bytes MakeTownMapContent(const std::vector<TownMapEntry>& towns,
+                         std::optional<std::int32_t> countOverride = std::nullopt);
 
 // An open-sea field's place in the world and its cells' flags (row after
 // row; a negative value marks a cell without passability record).

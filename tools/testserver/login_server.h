@@ -20,11 +20,11 @@ namespace testserver {
 
 struct LoginWorld {
     int id = 0;
-    std::string name;     // UTF-8
+    std::string name;  // UTF-8
     std::string address;
     int port = 0;
     int kind = 0;
-    int group = -1;       // -1: the group byte is left out
+    int group = -1;  // -1: the group byte is left out
 };
 
 class CTestLoginServer {

@@ -35,8 +35,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Rule {
     int category = 0;
-    int subtype = -1;                   // -1: any
-    std::vector<std::string> replies;   // message templates
+    int subtype = -1;                  // -1: any
+    std::vector<std::string> replies;  // message templates
 };
 
 // Parses a script into rules; false with a message naming the line.

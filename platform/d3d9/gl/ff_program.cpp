@@ -34,20 +34,23 @@ const char* kBlock = R"(layout(std140, binding = 0) uniform FF {
 };
 )";
 
-std::string Fmt(const char* f, int a, int b = 0, int c = 0) {
+std::string Fmt(const char* f, int a, int b = 0, int c = 0)
+{
     char buf[256];
     std::snprintf(buf, sizeof buf, f, a, b, c);
     return buf;
 }
 
 // Whether the pixel stage cascade reaches stage `s` and what it reads.
-bool StageActive(const FfKey& k, int s) {
+bool StageActive(const FfKey& k, int s)
+{
     for (int i = 0; i <= s; ++i)
         if (k.stages[i].colorOp == D3DTOP_DISABLE) return false;
     return true;
 }
 
-bool ReadsArg(const FfStage& st, std::uint8_t what) {
+bool ReadsArg(const FfStage& st, std::uint8_t what)
+{
     auto is = [&](std::uint8_t a) { return (a & D3DTA_SELECTMASK) == what; };
     const bool three = st.colorOp == D3DTOP_MULTIPLYADD || st.colorOp == D3DTOP_LERP;
     const bool threeA = st.alphaOp == D3DTOP_MULTIPLYADD || st.alphaOp == D3DTOP_LERP;
@@ -56,7 +59,8 @@ bool ReadsArg(const FfStage& st, std::uint8_t what) {
     return r;
 }
 
-bool StageSamples(const FfKey& k, int s) {
+bool StageSamples(const FfKey& k, int s)
+{
     if (!StageActive(k, s)) return false;
     const FfStage& st = k.stages[s];
     return ReadsArg(st, D3DTA_TEXTURE) || st.colorOp == D3DTOP_BLENDTEXTUREALPHA ||
@@ -64,7 +68,8 @@ bool StageSamples(const FfKey& k, int s) {
            st.alphaOp == D3DTOP_BLENDTEXTUREALPHAPM;
 }
 
-const char* FogFormula(std::uint8_t mode) {
+const char* FogFormula(std::uint8_t mode)
+{
     switch (mode) {
     case D3DFOG_LINEAR: return "(uFog.y - d) / (uFog.y - uFog.x)";
     case D3DFOG_EXP: return "exp(-uFog.z * d)";
@@ -73,7 +78,8 @@ const char* FogFormula(std::uint8_t mode) {
     }
 }
 
-std::string ColorSource(const FfKey& k, std::uint8_t source, const char* material) {
+std::string ColorSource(const FfKey& k, std::uint8_t source, const char* material)
+{
     if (source == D3DMCS_COLOR1 && k.hasColor0) return "aColor0";
     if (source == D3DMCS_COLOR2 && k.hasColor1) return "aColor1";
     return material;
@@ -81,7 +87,8 @@ std::string ColorSource(const FfKey& k, std::uint8_t source, const char* materia
 
 }  // namespace
 
-std::string VertexProgramText(const FfKey& k) {
+std::string VertexProgramText(const FfKey& k)
+{
     std::string s = "#version 450 core\n";
     s += kBlock;
     s += "layout(location = 0) in vec4 aPosition;\n";
@@ -172,9 +179,10 @@ std::string VertexProgramText(const FfKey& k) {
             if (k.specularEnable) {
                 s += "        vec3 h = normalize(l + toEye);\n"
                      "        float nh = max(dot(n, h), 0.0);\n";
-                s += Fmt("        if (nl > 0.0 && uGlobalAmbient.w > 0.0) specular += att * pow(nh, uGlobalAmbient.w) "
-                         "* uLightSpecular[%d].rgb;\n",
-                         i);
+                s +=
+                    Fmt("        if (nl > 0.0 && uGlobalAmbient.w > 0.0) specular += att * pow(nh, uGlobalAmbient.w) "
+                        "* uLightSpecular[%d].rgb;\n",
+                        i);
             }
             s += "    }\n";
         }
@@ -205,8 +213,8 @@ std::string VertexProgramText(const FfKey& k) {
         case 3: src = "vec4(reflect(normalize(eye.xyz), n), 1.0)"; break;
         case 4:
             s += "    vec3 r" + n + " = reflect(normalize(eye.xyz), n);\n";
-            s += "    float m" + n + " = 2.0 * sqrt(r" + n + ".x * r" + n + ".x + r" + n + ".y * r" + n + ".y + (r" + n +
-                 ".z - 1.0) * (r" + n + ".z - 1.0));\n";
+            s += "    float m" + n + " = 2.0 * sqrt(r" + n + ".x * r" + n + ".x + r" + n + ".y * r" + n + ".y + (r" +
+                 n + ".z - 1.0) * (r" + n + ".z - 1.0));\n";
             src = "vec4(r" + n + ".x / m" + n + " + 0.5, r" + n + ".y / m" + n + " + 0.5, 0.0, 1.0)";
             break;
         default: {
@@ -239,7 +247,8 @@ std::string VertexProgramText(const FfKey& k) {
 
 namespace {
 
-std::string Arg(std::uint8_t a, int stage) {
+std::string Arg(std::uint8_t a, int stage)
+{
     std::string v;
     switch (a & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: v = "vDiffuse"; break;
@@ -257,8 +266,8 @@ std::string Arg(std::uint8_t a, int stage) {
 }
 
 // One colour or alpha operation on whole vec4s.
-std::string Operation(std::uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
-                      int stage) {
+std::string Operation(std::uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2, int stage)
+{
     const std::string t = Fmt("tex%d", stage);
     switch (op) {
     case D3DTOP_SELECTARG1: return a1;
@@ -281,8 +290,7 @@ std::string Operation(std::uint8_t op, const std::string& a0, const std::string&
     case D3DTOP_MODULATECOLOR_ADDALPHA: return "(" + a1 + " * " + a2 + " + (" + a1 + ").aaaa)";
     case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "((1.0 - (" + a1 + ").a) * " + a2 + " + " + a1 + ")";
     case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "((vec4(1.0) - " + a1 + ") * " + a2 + " + (" + a1 + ").aaaa)";
-    case D3DTOP_DOTPRODUCT3:
-        return "vec4(dot((" + a1 + ").rgb * 2.0 - 1.0, (" + a2 + ").rgb * 2.0 - 1.0))";
+    case D3DTOP_DOTPRODUCT3: return "vec4(dot((" + a1 + ").rgb * 2.0 - 1.0, (" + a2 + ").rgb * 2.0 - 1.0))";
     case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
     case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
     default: return a1;  // bump mapping is not drawn: the first argument passes
@@ -291,7 +299,8 @@ std::string Operation(std::uint8_t op, const std::string& a0, const std::string&
 
 }  // namespace
 
-std::string PixelProgramText(const FfKey& k) {
+std::string PixelProgramText(const FfKey& k)
+{
     std::string s = "#version 450 core\n";
     s += kBlock;
     const char* flat = k.flat ? "flat " : "";
@@ -319,7 +328,8 @@ std::string PixelProgramText(const FfKey& k) {
                 s += Fmt("    vec4 tex%d = texture(uTexture%d, ", st, st) + coord + ");\n";
             }
         }
-        const std::string c = Operation(t.colorOp, Arg(t.colorArg0, st), Arg(t.colorArg1, st), Arg(t.colorArg2, st), st);
+        const std::string c =
+            Operation(t.colorOp, Arg(t.colorArg0, st), Arg(t.colorArg1, st), Arg(t.colorArg2, st), st);
         const char* result = (t.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "temp" : "cur";
         s += "    {\n";
         s += "        vec4 c = clamp(" + c + ", 0.0, 1.0);\n";

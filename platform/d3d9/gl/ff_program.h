@@ -32,9 +32,9 @@ struct FfStage {
     std::uint8_t colorOp, colorArg0, colorArg1, colorArg2;
     std::uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
     std::uint8_t resultArg;
-    std::uint8_t texture;      // a texture is bound
-    std::uint8_t coordIndex;   // vertex texture coordinate set
-    std::uint8_t coordGen;     // D3DTSS_TCI_* >> 16
+    std::uint8_t texture;         // a texture is bound
+    std::uint8_t coordIndex;      // vertex texture coordinate set
+    std::uint8_t coordGen;        // D3DTSS_TCI_* >> 16
     std::uint8_t transformCount;  // D3DTTFF count, 0: no transform
     std::uint8_t projected;
 };
@@ -43,8 +43,8 @@ struct FfStage {
 // hashed as such.
 struct FfKey {
     std::uint8_t rhw, hasNormal, hasColor0, hasColor1, hasPointSize;
-    std::uint8_t vertexWeights;   // blend weights the vertex carries
-    std::uint8_t blendMatrices;   // 0: no blending, else 2..4 world matrices
+    std::uint8_t vertexWeights;  // blend weights the vertex carries
+    std::uint8_t blendMatrices;  // 0: no blending, else 2..4 world matrices
     std::uint8_t lighting, localViewer, normalizeNormals, specularEnable;
     std::uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;
     std::uint8_t lightCount;
@@ -61,7 +61,8 @@ struct FfKey {
 static_assert(std::is_trivially_copyable_v<FfKey>);
 
 struct FfKeyHash {
-    std::size_t operator()(const FfKey& k) const {
+    std::size_t operator()(const FfKey& k) const
+    {
         const auto* p = reinterpret_cast<const std::uint8_t*>(&k);
         std::uint64_t h = 1469598103934665603ull;
         for (std::size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
@@ -75,8 +76,8 @@ struct FfUniforms {
     float normalMatrix[4][16];
     float projection[16];
     float textureMatrix[8][16];
-    float viewport[4];       // x, y, width, height of the viewport
-    float fog[4];            // start, end, density, alpha reference (0..255)
+    float viewport[4];  // x, y, width, height of the viewport
+    float fog[4];       // start, end, density, alpha reference (0..255)
     float fogColor[4];
     float textureFactor[4];
     float stageConstant[8][4];
@@ -85,8 +86,8 @@ struct FfUniforms {
     float lightDiffuse[kMaxLights][4];
     float lightSpecular[kMaxLights][4];
     float lightAmbient[kMaxLights][4];
-    float lightPosition[kMaxLights][4];   // eye space
-    float lightDirection[kMaxLights][4];  // eye space, towards the light, normalised
+    float lightPosition[kMaxLights][4];     // eye space
+    float lightDirection[kMaxLights][4];    // eye space, towards the light, normalised
     float lightAttenuation[kMaxLights][4];  // range, a0, a1, a2
     float lightSpot[kMaxLights][4];         // cos(theta/2), cos(phi/2), falloff
     float clipPlane[kMaxClipPlanes][4];     // eye space

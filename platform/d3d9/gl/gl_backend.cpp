@@ -35,20 +35,23 @@ namespace {
 using gl::FfKey;
 using gl::FfUniforms;
 
-float F(DWORD bits) {
+float F(DWORD bits)
+{
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
 
-void ColorOf(D3DCOLOR c, float out[4]) {
+void ColorOf(D3DCOLOR c, float out[4])
+{
     out[0] = ((c >> 16) & 0xFF) / 255.0f;
     out[1] = ((c >> 8) & 0xFF) / 255.0f;
     out[2] = (c & 0xFF) / 255.0f;
     out[3] = ((c >> 24) & 0xFF) / 255.0f;
 }
 
-void ColorOf(const D3DCOLORVALUE& c, float out[4]) {
+void ColorOf(const D3DCOLORVALUE& c, float out[4])
+{
     out[0] = c.r;
     out[1] = c.g;
     out[2] = c.b;
@@ -59,21 +62,25 @@ void ColorOf(const D3DCOLORVALUE& c, float out[4]) {
 // Direct3D's row-vector matrices, row by row.
 using Mat = std::array<float, 16>;
 
-Mat ToMat(const D3DMATRIX& m) {
+Mat ToMat(const D3DMATRIX& m)
+{
     Mat r;
     std::memcpy(r.data(), &m, sizeof r);
     return r;
 }
 
-Mat Mul(const Mat& a, const Mat& b) {
+Mat Mul(const Mat& a, const Mat& b)
+{
     Mat r{};
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+            r[i * 4 + j] =
+                a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     return r;
 }
 
-bool Invert(const Mat& m, Mat& out) {
+bool Invert(const Mat& m, Mat& out)
+{
     Mat inv;
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
@@ -105,8 +112,8 @@ bool Invert(const Mat& m, Mat& out) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (det == 0.0f || !std::isfinite(det)) return false;
     for (int i = 0; i < 16; ++i) out[i] = inv[i] / det;
@@ -115,7 +122,8 @@ bool Invert(const Mat& m, Mat& out) {
 
 // The matrix that takes normals along with `m` (its inverse transposed,
 // upper 3 x 3 only).
-Mat NormalMatrix(const Mat& m) {
+Mat NormalMatrix(const Mat& m)
+{
     Mat inv;
     Mat r{};
     r[15] = 1.0f;
@@ -136,7 +144,8 @@ struct TexFormat {
     bool floating = false;
 };
 
-bool HasAlpha(D3DFORMAT f) {
+bool HasAlpha(D3DFORMAT f)
+{
     switch (f) {
     case D3DFMT_X8R8G8B8:
     case D3DFMT_R5G6B5:
@@ -151,7 +160,8 @@ bool HasAlpha(D3DFORMAT f) {
     }
 }
 
-TexFormat ChooseFormat(D3DFORMAT f, bool s3tc) {
+TexFormat ChooseFormat(D3DFORMAT f, bool s3tc)
+{
     TexFormat t;
     switch (f) {
     case D3DFMT_A8R8G8B8: t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true, false}; break;
@@ -178,7 +188,8 @@ TexFormat ChooseFormat(D3DFORMAT f, bool s3tc) {
     return t;
 }
 
-GLenum Primitive(D3DPRIMITIVETYPE t) {
+GLenum Primitive(D3DPRIMITIVETYPE t)
+{
     switch (t) {
     case D3DPT_POINTLIST: return GL_POINTS;
     case D3DPT_LINELIST: return GL_LINES;
@@ -189,7 +200,8 @@ GLenum Primitive(D3DPRIMITIVETYPE t) {
     }
 }
 
-GLenum Compare(DWORD f) {
+GLenum Compare(DWORD f)
+{
     switch (f) {
     case D3DCMP_NEVER: return GL_NEVER;
     case D3DCMP_LESS: return GL_LESS;
@@ -202,7 +214,8 @@ GLenum Compare(DWORD f) {
     }
 }
 
-GLenum StencilOp(DWORD op) {
+GLenum StencilOp(DWORD op)
+{
     switch (op) {
     case D3DSTENCILOP_ZERO: return GL_ZERO;
     case D3DSTENCILOP_REPLACE: return GL_REPLACE;
@@ -215,7 +228,8 @@ GLenum StencilOp(DWORD op) {
     }
 }
 
-GLenum BlendFactor(DWORD b) {
+GLenum BlendFactor(DWORD b)
+{
     switch (b) {
     case D3DBLEND_ZERO: return GL_ZERO;
     case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
@@ -234,7 +248,8 @@ GLenum BlendFactor(DWORD b) {
 }
 
 // Source and destination factors; the "both" factors set the destination too.
-void BlendPair(DWORD src, DWORD dst, GLenum& s, GLenum& d) {
+void BlendPair(DWORD src, DWORD dst, GLenum& s, GLenum& d)
+{
     if (src == D3DBLEND_BOTHSRCALPHA) {
         s = GL_SRC_ALPHA;
         d = GL_ONE_MINUS_SRC_ALPHA;
@@ -247,7 +262,8 @@ void BlendPair(DWORD src, DWORD dst, GLenum& s, GLenum& d) {
     }
 }
 
-GLenum BlendOp(DWORD op) {
+GLenum BlendOp(DWORD op)
+{
     switch (op) {
     case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
     case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
@@ -257,7 +273,8 @@ GLenum BlendOp(DWORD op) {
     }
 }
 
-GLenum Address(DWORD a) {
+GLenum Address(DWORD a)
+{
     switch (a) {
     case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
@@ -284,7 +301,8 @@ struct Layout {
 };
 
 // The elements a flexible vertex format describes, in stream 0.
-void FvfLayout(DWORD fvf, Layout& l) {
+void FvfLayout(DWORD fvf, Layout& l)
+{
     std::uint16_t off = 0;
     auto add = [&](std::uint8_t type, int location, std::uint16_t size) {
         l.elements.push_back({0, type, static_cast<std::uint8_t>(location), off});
@@ -327,7 +345,8 @@ void FvfLayout(DWORD fvf, Layout& l) {
     }
 }
 
-int DeclComponents(BYTE type) {
+int DeclComponents(BYTE type)
+{
     switch (type) {
     case D3DDECLTYPE_FLOAT1: return 1;
     case D3DDECLTYPE_FLOAT2:
@@ -342,7 +361,8 @@ int DeclComponents(BYTE type) {
     }
 }
 
-void DeclarationLayout(const std::vector<D3DVERTEXELEMENT9>& decl, Layout& l) {
+void DeclarationLayout(const std::vector<D3DVERTEXELEMENT9>& decl, Layout& l)
+{
     for (const auto& e : decl) {
         int location = -1;
         switch (e.Usage) {
@@ -371,11 +391,13 @@ void DeclarationLayout(const std::vector<D3DVERTEXELEMENT9>& decl, Layout& l) {
         }
         if (location < 0 || l.has[location]) continue;
         l.has[location] = true;
-        l.elements.push_back({static_cast<std::uint8_t>(e.Stream), e.Type, static_cast<std::uint8_t>(location), e.Offset});
+        l.elements.push_back(
+            {static_cast<std::uint8_t>(e.Stream), e.Type, static_cast<std::uint8_t>(location), e.Offset});
     }
 }
 
-void AttribFormat(GLuint vao, const Element& e) {
+void AttribFormat(GLuint vao, const Element& e)
+{
     const GLuint loc = e.location;
     switch (e.type) {
     case D3DDECLTYPE_FLOAT1:
@@ -409,14 +431,16 @@ void AttribFormat(GLuint vao, const Element& e) {
 // into a half waits until the GPU is done with what was drawn from it.
 class Ring {
 public:
-    void Init(std::size_t size) {
+    void Init(std::size_t size)
+    {
         size_ = size;
         glCreateBuffers(1, &name_);
         const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
         glNamedBufferStorage(name_, static_cast<GLsizeiptr>(size), nullptr, flags);
         map_ = static_cast<std::uint8_t*>(glMapNamedBufferRange(name_, 0, static_cast<GLsizeiptr>(size), flags));
     }
-    void Destroy() {
+    void Destroy()
+    {
         for (GLsync& f : fences_)
             if (f) glDeleteSync(f), f = nullptr;
         if (name_) {
@@ -426,7 +450,8 @@ public:
         name_ = 0;
     }
     // Copies `bytes` in and answers their offset.
-    std::size_t Put(const void* data, std::size_t bytes, std::size_t align) {
+    std::size_t Put(const void* data, std::size_t bytes, std::size_t align)
+    {
         const std::size_t half = size_ / 2;
         std::size_t at = (pos_ + align - 1) / align * align;
         const std::size_t end = (current_ + 1) * half;
@@ -470,7 +495,7 @@ struct Program {
 
 // A shader's byte code compiled as a GL shader object, once per shader.
 struct CompiledShader {
-    GLuint object = 0;  // 0: the code did not translate or compile
+    GLuint object = 0;                               // 0: the code did not translate or compile
     std::vector<std::pair<int, int>> constantSlots;  // register, array slot
     int constantCount = 0;
     std::string constantArray;
@@ -482,12 +507,11 @@ struct CompiledShader {
 struct ShaderPairKey {
     std::uint64_t vertex = 0, pixel = 0;
     FfKey ff{};
-    bool operator==(const ShaderPairKey& o) const {
-        return vertex == o.vertex && pixel == o.pixel && ff == o.ff;
-    }
+    bool operator==(const ShaderPairKey& o) const { return vertex == o.vertex && pixel == o.pixel && ff == o.ff; }
 };
 struct ShaderPairHash {
-    std::size_t operator()(const ShaderPairKey& k) const {
+    std::size_t operator()(const ShaderPairKey& k) const
+    {
         return gl::FfKeyHash{}(k.ff) ^ (k.vertex * 0x9E3779B97F4A7C15ull) ^ (k.pixel * 0xC2B2AE3D27D4EB4Full);
     }
 };
@@ -499,7 +523,8 @@ struct ShaderProgram {
 
 class GlBackend final : public DrawBackend {
 public:
-    explicit GlBackend(std::unique_ptr<gl::Context> context) : context_(std::move(context)) {
+    explicit GlBackend(std::unique_ptr<gl::Context> context) : context_(std::move(context))
+    {
         context_->MakeCurrent();
         renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -508,11 +533,9 @@ public:
         if (std::getenv("RYO_GL_DEBUG")) {
             // Every message of the driver to standard error.
             glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-            glDebugMessageCallback(
-                [](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
-                    std::fprintf(stderr, "GL: %s\n", message);
-                },
-                nullptr);
+            glDebugMessageCallback([](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message,
+                                      const void*) { std::fprintf(stderr, "GL: %s\n", message); },
+                                   nullptr);
         }
         // Depth 0..1 as Direct3D. The programs negate y, so Direct3D's top
         // row is row 0 in memory while the rasteriser keeps its lower-left
@@ -530,7 +553,8 @@ public:
     }
 
     // The GL state that stays as it is between draws.
-    void Adopt() {
+    void Adopt()
+    {
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         glEnable(GL_PROGRAM_POINT_SIZE);
@@ -546,7 +570,8 @@ public:
 
     // Every entry point starts here: our context, and our state back when
     // someone else drew in it.
-    void Enter() {
+    void Enter()
+    {
         context_->MakeCurrent();
         if (!foreign_) return;
         foreign_ = false;
@@ -560,7 +585,8 @@ public:
         for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
     }
 
-    ~GlBackend() override {
+    ~GlBackend() override
+    {
         context_->MakeCurrent();
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.name);
         for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r);
@@ -575,12 +601,14 @@ public:
         glFinish();
     }
 
-    std::string Describe() const override {
+    std::string Describe() const override
+    {
         return std::string("OpenGL ") + version_ + " on " + renderer_ + " (" + context_->Kind() + ")";
     }
 
     BackendStats Stats() const override { return stats_; }
-    void MakeCurrent() override {
+    void MakeCurrent() override
+    {
         context_->MakeCurrent();
         // Whoever draws next to us leaves GL as it likes.
         foreign_ = true;
@@ -588,7 +616,8 @@ public:
 
     // ---------------------------------------------------------- resources
 
-    GlTexture& TextureFor(const Image& img) {
+    GlTexture& TextureFor(const Image& img)
+    {
         auto it = textures_.find(img.ownerKey);
         if (it != textures_.end()) return it->second;
         GlTexture t;
@@ -606,7 +635,8 @@ public:
     }
 
     // Brings the GL copy of one level up to the image's memory.
-    void SyncLevel(GlTexture& t, const Image& img) {
+    void SyncLevel(GlTexture& t, const Image& img)
+    {
         if (img.level >= t.levels || t.versions[img.level] == img.version) return;
         t.versions[img.level] = img.version;
         ++stats_.uploads;
@@ -628,7 +658,8 @@ public:
         }
     }
 
-    GLuint DepthFor(const Image& img) {
+    GLuint DepthFor(const Image& img)
+    {
         auto it = depths_.find(img.key);
         if (it != depths_.end()) return it->second;
         GLuint rb = 0;
@@ -640,7 +671,8 @@ public:
         return rb;
     }
 
-    GLuint FramebufferFor(Image& color, const Image* depth) {
+    GLuint FramebufferFor(Image& color, const Image* depth)
+    {
         const auto key = std::make_pair(color.key, depth ? depth->key : 0);
         auto it = fbos_.find(key);
         if (it != fbos_.end()) return it->second;
@@ -648,8 +680,7 @@ public:
         GLuint fbo = 0;
         glCreateFramebuffers(1, &fbo);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, t.name, static_cast<GLint>(color.level));
-        if (depth)
-            glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthFor(*depth));
+        if (depth) glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthFor(*depth));
         const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "render target incomplete: 0x%x\n", status);
         fbos_[key] = fbo;
@@ -658,7 +689,8 @@ public:
 
     // Binds the target for drawing into it, its memory first uploaded when
     // the device changed it.
-    void BindTarget(Image& target, const Image* depth) {
+    void BindTarget(Image& target, const Image* depth)
+    {
         GlTexture& t = TextureFor(target);
         SyncLevel(t, target);
         const GLuint fbo = FramebufferFor(target, depth);
@@ -668,13 +700,15 @@ public:
         }
     }
 
-    void Rendered(Image& target) {
+    void Rendered(Image& target)
+    {
         target.gpuNewer = true;
         GlTexture& t = TextureFor(target);
         if (target.level < t.levels) t.versions[target.level] = target.version;
     }
 
-    void ForgetImage(const Image& img) override {
+    void ForgetImage(const Image& img) override
+    {
         Enter();
         for (auto it = fbos_.begin(); it != fbos_.end();) {
             if (it->first.first == img.key || it->first.second == img.key) {
@@ -692,7 +726,8 @@ public:
         if (img.ownerKey == img.key) ForgetTexture(img.key);
     }
 
-    void ForgetTexture(std::uint64_t key) override {
+    void ForgetTexture(std::uint64_t key) override
+    {
         Enter();
         auto it = textures_.find(key);
         if (it == textures_.end()) return;
@@ -702,7 +737,8 @@ public:
         textures_.erase(it);
     }
 
-    void ForgetBuffer(std::uint64_t key) override {
+    void ForgetBuffer(std::uint64_t key) override
+    {
         Enter();
         auto it = buffers_.find(key);
         if (it == buffers_.end()) return;
@@ -713,7 +749,8 @@ public:
         buffers_.erase(it);
     }
 
-    void ForgetShader(std::uint64_t key) override {
+    void ForgetShader(std::uint64_t key) override
+    {
         Enter();
         for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
             if (it->first.vertex == key || it->first.pixel == key) {
@@ -730,7 +767,8 @@ public:
         }
     }
 
-    void ReadBack(Image& img) override {
+    void ReadBack(Image& img) override
+    {
         Enter();
         auto it = textures_.find(img.ownerKey);
         if (it == textures_.end()) return;
@@ -760,7 +798,8 @@ public:
 
     // ---------------------------------------------------------- clear
 
-    void Clear(const ClearInputs& in) override {
+    void Clear(const ClearInputs& in) override
+    {
         Enter();
         if (!in.target) return;
         const bool depth = in.depth && (in.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
@@ -806,7 +845,8 @@ public:
 
     void Draw(const DrawInputs& in) override;
 
-    void Present(Image& back, HWND, UINT interval) override {
+    void Present(Image& back, HWND, UINT interval) override
+    {
         Enter();
         if (context_->HasWindowSurface()) {
             int w = 0, h = 0;
@@ -834,7 +874,8 @@ public:
         ++stats_.presents;
     }
 
-    void ShowInWindow(const Image& back) {
+    void ShowInWindow(const Image& back)
+    {
         SDL_Surface* surface = SDL_GetWindowSurface(context_->window);
         if (!surface || (back.format != D3DFMT_X8R8G8B8 && back.format != D3DFMT_A8R8G8B8)) return;
         SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -855,7 +896,8 @@ private:
     };
 
     // Forgets what the GL state cache knows, so the next draw sets it all.
-    void ForceState() {
+    void ForceState()
+    {
         stateValid_ = false;
         blendValid_ = false;
     }
@@ -923,7 +965,8 @@ private:
     std::size_t uniformOffset_ = 0;
     FfUniforms uniforms_;
 
-    bool EqualRectangles(const RECT& r) const {
+    bool EqualRectangles(const RECT& r) const
+    {
         return r.left == scissorCache_.left && r.top == scissorCache_.top && r.right == scissorCache_.right &&
                r.bottom == scissorCache_.bottom;
     }
@@ -931,7 +974,8 @@ private:
 
 // ------------------------------------------------------------ programs
 
-GLuint Compile(GLenum type, const std::string& text) {
+GLuint Compile(GLenum type, const std::string& text)
+{
     const GLuint s = glCreateShader(type);
     const char* src = text.c_str();
     glShaderSource(s, 1, &src, nullptr);
@@ -950,7 +994,8 @@ GLuint Compile(GLenum type, const std::string& text) {
 
 // A program of the two shader objects (which stay the caller's), 0 when it
 // does not link.
-GLuint Link(GLuint vs, GLuint fs) {
+GLuint Link(GLuint vs, GLuint fs)
+{
     const GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
@@ -969,7 +1014,8 @@ GLuint Link(GLuint vs, GLuint fs) {
     return p;
 }
 
-const CompiledShader& GlBackend::ShaderFor(const ShaderView& view) {
+const CompiledShader& GlBackend::ShaderFor(const ShaderView& view)
+{
     auto it = shaders_.find(view.key);
     if (it != shaders_.end()) return it->second;
     CompiledShader c;
@@ -988,7 +1034,8 @@ const CompiledShader& GlBackend::ShaderFor(const ShaderView& view) {
     return shaders_.emplace(view.key, std::move(c)).first->second;
 }
 
-ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ffKey) {
+ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ffKey)
+{
     ShaderPairKey key;
     key.vertex = in.vertexShader.key;
     key.pixel = in.pixelShader.key;
@@ -1041,8 +1088,7 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     if (p.name) {
         if (key.vertex)
             p.vertexConstants = glGetUniformLocation(p.name, ShaderFor(in.vertexShader).constantArray.c_str());
-        if (key.pixel)
-            p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
+        if (key.pixel) p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
         p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
         p.alphaTest = glGetUniformLocation(p.name, gl::kAlphaTest);
         if (key.pixel) {
@@ -1058,7 +1104,8 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
 
 // The constant registers the program reads, sent when they changed since
 // the program's last draw.
-void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p) {
+void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
+{
     auto send = [&](const ShaderView& view, const float* regs, std::size_t regCount, GLint location,
                     std::vector<float>& last) {
         if (!view.key || location < 0 || !regs) return;
@@ -1094,7 +1141,8 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p) {
     }
 }
 
-const Program& GlBackend::ProgramFor(const FfKey& key) {
+const Program& GlBackend::ProgramFor(const FfKey& key)
+{
     auto it = programs_.find(key);
     if (it != programs_.end()) {
         ++stats_.programHits;
@@ -1112,7 +1160,8 @@ const Program& GlBackend::ProgramFor(const FfKey& key) {
     return programs_.emplace(key, p).first->second;
 }
 
-void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k) {
+void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k)
+{
     std::memset(&k, 0, sizeof k);
     const DWORD* rs = in.rs;
     k.rhw = l.rhw;
@@ -1172,8 +1221,8 @@ void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k) {
             auto reads = [](std::uint8_t op, std::uint8_t a0, std::uint8_t a1, std::uint8_t a2) {
                 auto tex = [](std::uint8_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
                 return (tex(a1) && op != D3DTOP_SELECTARG2) || (tex(a2) && op != D3DTOP_SELECTARG1) ||
-                       (tex(a0) && (op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP)) ||
-                       op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
+                       (tex(a0) && (op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP)) || op == D3DTOP_BLENDTEXTUREALPHA ||
+                       op == D3DTOP_BLENDTEXTUREALPHAPM;
             };
             if (reads(st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2)) {
                 st.colorOp = D3DTOP_SELECTARG1;
@@ -1191,7 +1240,8 @@ void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k) {
     }
 }
 
-void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u) {
+void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u)
+{
     std::memset(&u, 0, sizeof u);
     const D3DMATRIX* tr = in.transforms;
     const Mat view = ToMat(tr[D3DTS_VIEW]);
@@ -1270,7 +1320,8 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
     }
 }
 
-GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length) {
+GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length)
+{
     GlBuffer& b = buffers_[sync.key];
     if (!b.name || b.size != length) {
         if (b.name) glDeleteBuffers(1, &b.name);
@@ -1299,7 +1350,8 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
     return b.name;
 }
 
-void GlBackend::BindLayout(const Layout& l) {
+void GlBackend::BindLayout(const Layout& l)
+{
     if (layoutValid_ && l.elements == layout_) return;
     bool was[gl::kAttrCount] = {};
     if (layoutValid_)
@@ -1315,7 +1367,8 @@ void GlBackend::BindLayout(const Layout& l) {
     layoutValid_ = true;
 }
 
-void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key) {
+void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key)
+{
     if (in.pixelShader.key) {
         // A pixel shader samples what it declares, whatever the stages say.
         for (const auto& smp : ShaderFor(in.pixelShader).samplers)
@@ -1328,7 +1381,8 @@ void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key) {
     }
 }
 
-void GlBackend::ApplySampler(const DrawInputs& in, int s) {
+void GlBackend::ApplySampler(const DrawInputs& in, int s)
+{
     {
         const TextureView& view = in.textures[s];
         if (!view.key) return;
@@ -1369,7 +1423,8 @@ void GlBackend::ApplySampler(const DrawInputs& in, int s) {
     }
 }
 
-void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
+void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw)
+{
     const DWORD* rs = in.rs;
     const bool all = !stateValid_;
     auto changed = [&](std::initializer_list<DWORD> states) {
@@ -1515,12 +1570,12 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw) {
     stateValid_ = true;
 }
 
-void GlBackend::Draw(const DrawInputs& in) {
+void GlBackend::Draw(const DrawInputs& in)
+{
     Enter();
     // The layout of the last draw's vertex format serves again while the
     // format stays.
-    if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ ||
-        (!in.declaration && in.fvf != layoutFvf_) ||
+    if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ || (!in.declaration && in.fvf != layoutFvf_) ||
         (in.declaration && (in.declaration->size() != layoutElements_.size() ||
                             std::memcmp(in.declaration->data(), layoutElements_.data(),
                                         layoutElements_.size() * sizeof(D3DVERTEXELEMENT9)) != 0))) {
@@ -1613,8 +1668,8 @@ void GlBackend::Draw(const DrawInputs& in) {
             boundIndices_ = ib;
         }
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(d.indexCount),
-                                 size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(offset), in.indexBias);
+                                 size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
+                                 in.indexBias);
     } else {
         glDrawArrays(mode, 0, static_cast<GLsizei>(d.vertexCount));
     }
@@ -1624,7 +1679,8 @@ void GlBackend::Draw(const DrawInputs& in) {
 
 }  // namespace
 
-std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why) {
+std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why)
+{
     auto context = gl::CreateContext(window, why);
     if (!context) return nullptr;
     if (epoxy_gl_version() < 45) {

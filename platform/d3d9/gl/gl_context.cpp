@@ -17,7 +17,8 @@ namespace {
 #endif
 
 // The EGL display is opened once per process and kept.
-EGLDisplay SharedDisplay(std::string* why) {
+EGLDisplay SharedDisplay(std::string* why)
+{
     static std::once_flag once;
     static EGLDisplay display = EGL_NO_DISPLAY;
     static std::string failure;
@@ -49,11 +50,14 @@ EGLDisplay SharedDisplay(std::string* why) {
 class EglContext final : public Context {
 public:
     EglContext(EGLDisplay d, EGLContext c) : display_(d), context_(c) {}
-    ~EglContext() override {
-        if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    ~EglContext() override
+    {
+        if (eglGetCurrentContext() == context_)
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    void MakeCurrent() override {
+    void MakeCurrent() override
+    {
         if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     }
     bool HasWindowSurface() const override { return false; }
@@ -65,7 +69,8 @@ private:
     EGLContext context_;
 };
 
-std::unique_ptr<Context> CreateEgl(std::string* why) {
+std::unique_ptr<Context> CreateEgl(std::string* why)
+{
     EGLDisplay d = SharedDisplay(why);
     if (d == EGL_NO_DISPLAY) return nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -73,9 +78,15 @@ std::unique_ptr<Context> CreateEgl(std::string* why) {
         return nullptr;
     }
     const EGLint debug = std::getenv("RYO_GL_DEBUG") ? EGL_TRUE : EGL_FALSE;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_CONTEXT_OPENGL_DEBUG, debug, EGL_NONE};
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 4,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 5,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_CONTEXT_OPENGL_DEBUG,
+                                 debug,
+                                 EGL_NONE};
     EGLContext c = eglCreateContext(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (c == EGL_NO_CONTEXT) {
         if (why) *why = "no OpenGL 4.5 core context from EGL";
@@ -90,11 +101,13 @@ class SdlContext final : public Context {
 public:
     SdlContext(SDL_Window* w, SDL_GLContext c) : context_(c) { window = w; }
     ~SdlContext() override { SDL_GL_DeleteContext(context_); }
-    void MakeCurrent() override {
+    void MakeCurrent() override
+    {
         if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window, context_);
     }
     bool HasWindowSurface() const override { return true; }
-    void Swap(int interval) override {
+    void Swap(int interval) override
+    {
         if (interval != interval_) {
             SDL_GL_SetSwapInterval(interval);
             interval_ = interval;
@@ -110,9 +123,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Context> CreateContext(HWND hwnd, std::string* why) {
-    SDL_Window* window = platform::IsSdlBackendRunning() && platform::SdlHasDisplay() ? platform::SdlWindowOf(hwnd)
-                                                                                       : nullptr;
+std::unique_ptr<Context> CreateContext(HWND hwnd, std::string* why)
+{
+    SDL_Window* window =
+        platform::IsSdlBackendRunning() && platform::SdlHasDisplay() ? platform::SdlWindowOf(hwnd) : nullptr;
     if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);

@@ -22,7 +22,7 @@ public:
     virtual bool HasWindowSurface() const = 0;
     virtual void Swap(int interval) = 0;
     virtual std::string Kind() const = 0;  // "SDL window", "EGL surfaceless"
-    SDL_Window* window = nullptr;  // the window presents go to, if any
+    SDL_Window* window = nullptr;          // the window presents go to, if any
 };
 
 // The context for a device whose window is `hwnd`; null with the reason when

@@ -11,7 +11,8 @@ namespace d3d9sim::gl {
 namespace {
 
 // Replaces `from` by `to` wherever it stands as a whole identifier.
-void ReplaceWord(std::string& s, const std::string& from, const std::string& to) {
+void ReplaceWord(std::string& s, const std::string& from, const std::string& to)
+{
     auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     std::size_t pos = 0;
     while ((pos = s.find(from, pos)) != std::string::npos) {
@@ -29,25 +30,32 @@ void ReplaceWord(std::string& s, const std::string& from, const std::string& to)
 
 // Appends Direct3D's alpha test of `output` to the end of a pixel program's
 // main (the last function of the text).
-std::string WithAlphaTest(std::string text, const std::string& output) {
+std::string WithAlphaTest(std::string text, const std::string& output)
+{
     const std::size_t close = text.rfind('}');
     if (close == std::string::npos) return text;
     text.insert(close, std::string("\tryo_AlphaTest(") + output + ".a);\n");
     const std::size_t main = text.find("void main()");
-    const std::string test = std::string("uniform vec2 ") + kAlphaTest + ";\n" +
-                             "void ryo_AlphaTest(float alpha) {\n"
-                             "\tint f = int(" + kAlphaTest + ".x);\n"
-                             "\tfloat a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5), r = " + kAlphaTest + ".y;\n"
-                             "\tbool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) ||\n"
-                             "\t    (f == 4 && a <= r) || (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
-                             "\tif (!pass) discard;\n}\n";
+    const std::string test =
+        std::string("uniform vec2 ") + kAlphaTest + ";\n" +
+        "void ryo_AlphaTest(float alpha) {\n"
+        "\tint f = int(" +
+        kAlphaTest +
+        ".x);\n"
+        "\tfloat a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5), r = " +
+        kAlphaTest +
+        ".y;\n"
+        "\tbool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) ||\n"
+        "\t    (f == 4 && a <= r) || (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+        "\tif (!pass) discard;\n}\n";
     text.insert(main == std::string::npos ? close : main, test);
     return text;
 }
 
 }  // namespace
 
-int AttributeLocation(int usage, int index) {
+int AttributeLocation(int usage, int index)
+{
     switch (usage) {
     case D3DDECLUSAGE_POSITION:
     case D3DDECLUSAGE_POSITIONT: return index == 0 ? kAttrPosition : -1;
@@ -61,7 +69,8 @@ int AttributeLocation(int usage, int index) {
     }
 }
 
-std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shader) {
+std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shader)
+{
     if (shader.core) {
         std::vector<std::pair<int, int>> slots;
         for (int i = 0; i < shader.floatConstants; ++i) slots.emplace_back(i, i);
@@ -77,11 +86,12 @@ std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shade
     return slots;
 }
 
-
-std::string CoreProgramText(const internal::GlslShader& shader) {
+std::string CoreProgramText(const internal::GlslShader& shader)
+{
     if (shader.core) {
         std::smatch m;
-        if (shader.vertex || !std::regex_search(shader.text, m, std::regex(R"(layout\(location = 0\) out vec4 (\w+);)")))
+        if (shader.vertex ||
+            !std::regex_search(shader.text, m, std::regex(R"(layout\(location = 0\) out vec4 (\w+);)")))
             return shader.text;
         return WithAlphaTest(shader.text, m[1].str());
     }
@@ -127,8 +137,8 @@ std::string CoreProgramText(const internal::GlslShader& shader) {
             for (const auto& a : shader.attributes)
                 if (a.name == m[2].str()) location = AttributeLocation(a.usage, a.index);
             if (location >= 0) {
-                head += "layout(location = " + std::to_string(location) + ") in " + m[1].str() + " " + m[2].str() +
-                        ";\n";
+                head +=
+                    "layout(location = " + std::to_string(location) + ") in " + m[1].str() + " " + m[2].str() + ";\n";
             } else {
                 head += m[1].str() + " " + m[2].str() + " = " + m[1].str() + "(0.0);\n";
             }
@@ -148,8 +158,7 @@ std::string CoreProgramText(const internal::GlslShader& shader) {
         text += std::string("uniform vec4 ") + kPositionFixup + ";\n";
         // Outputs the shader does not write read as Direct3D's defaults.
         initialise = "\tvDiffuse = vec4(1.0); vSpecular = vec4(0.0); vFog = 1.0;\n" + initialise;
-        for (int i = 0; i < 8; ++i)
-            initialise += "\tvTexCoord" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        for (int i = 0; i < 8; ++i) initialise += "\tvTexCoord" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
     } else {
         if (uses("vDiffuse")) text += "in vec4 vDiffuse;\n";
         if (uses("vSpecular")) text += "in vec4 vSpecular;\n";

@@ -59,8 +59,7 @@ public:
 
     CCommandButton(const CCommandButtonInfo& info, const RECT& rect, int image, BOOL animated, const CString& tip)
         : m_info(info), m_rect(rect), m_nImage(image), m_bAnimated(animated), m_strTip(tip)
-    {
-    }
+    {}
 
     const CCommandButtonInfo& GetInfo() const { return m_info; }
     int GetCommandId() const { return m_info.nCommandId; }

@@ -399,7 +399,9 @@ void CCommandController::FillRequestList(CCommandRequest& list, const SCommandLi
     list.target = notice.target;
     list.nMode = mode;
     for (const auto& entry : notice.entries)
-        if (entry.nHidden == 0) list.buttons.push_back(CCommandButtonInfo(CommandTable(), entry.nCommandId, CCommandButtonInfo::MODE_RELEASE));
+        if (entry.nHidden == 0)
+            list.buttons.push_back(
+                CCommandButtonInfo(CommandTable(), entry.nCommandId, CCommandButtonInfo::MODE_RELEASE));
 }
 
 void CCommandController::SetRequestList(const SCommandListNotice* notice)
@@ -413,9 +415,11 @@ void CCommandController::SetRequestList(const SCommandListNotice* notice)
             const CCoreCharacter* character = m_pCore ? m_pCore->FindCharacter(int(notice->target.id)) : nullptr;
             if (character && DWORD(character->GetId()) > 0xFFFFFF &&
                 (character->GetKindByte() == 1 || character->GetKindByte() == 7))
-                m_request.buttons.push_back(CCommandButtonInfo(CommandTable(), kCommandVisit, CCommandButtonInfo::MODE_RELEASE));
+                m_request.buttons.push_back(
+                    CCommandButtonInfo(CommandTable(), kCommandVisit, CCommandButtonInfo::MODE_RELEASE));
         }
-        m_request.buttons.push_back(CCommandButtonInfo(CommandTable(), kCommandClose, CCommandButtonInfo::MODE_RELEASE));
+        m_request.buttons.push_back(
+            CCommandButtonInfo(CommandTable(), kCommandClose, CCommandButtonInfo::MODE_RELEASE));
     } else {
         ClearPending();
     }

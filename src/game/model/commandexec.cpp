@@ -131,10 +131,35 @@ int CCommandController::ExecuteOwnMenuCommand(int commandId, BOOL& taken)
         TargetSelf();
         OpenGMCallWindow();
         return 1;
-    case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19: case 20:
-    case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 31: case 32:
-    case 35: case 36: case 134: case 135: case 139:
-        break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 35:
+    case 36:
+    case 134:
+    case 135:
+    case 139: break;
     default: taken = FALSE; return 0;
     }
     TargetSelf();
@@ -167,14 +192,26 @@ int CCommandController::ExecuteOwnMenuCommand(int commandId, BOOL& taken)
         ClearRequest(FALSE);
         generic();
         return 1;
-    case 25: SendMenuNotice(); OpenDiaryWindow(); return 1;
-    case 27: SendMenuNotice(); OpenPlayerSearchWindow(); return 1;
+    case 25:
+        SendMenuNotice();
+        OpenDiaryWindow();
+        return 1;
+    case 27:
+        SendMenuNotice();
+        OpenPlayerSearchWindow();
+        return 1;
     case 28: OpenFriendListWindow(); return 1;
     case 29: OpenOwnCompanyMemberWindow(); return 1;
-    case 30: SendMenuNotice(); OpenChatRoomWindow(); return 1;
+    case 30:
+        SendMenuNotice();
+        OpenChatRoomWindow();
+        return 1;
     case 32: OpenStatusSettingWindow(); return 1;
     case 35: SendSelfRequest49(); return 1;
-    case 36: SendMenuNotice(); OpenShortcutDialog(); return 1;
+    case 36:
+        SendMenuNotice();
+        OpenShortcutDialog();
+        return 1;
     default:  // 10, 11, 15-21, 24, 26, 134, 135, 139
         generic();
         return 1;
@@ -204,7 +241,8 @@ int CCommandController::ExecuteCharacterCommand(int commandId, BOOL& taken)
         taken = TRUE;
         return 1;
     case 51:
-        if (character && m_pCore && m_pCore->FindCharacter(int(id))) Host().StartPrivateMessage(Host().GetCharacterName(id));
+        if (character && m_pCore && m_pCore->FindCharacter(int(id)))
+            Host().StartPrivateMessage(Host().GetCharacterName(id));
         taken = TRUE;
         return 1;
     default: break;
@@ -216,9 +254,7 @@ int CCommandController::ExecuteCharacterCommand(int commandId, BOOL& taken)
     case 141: return waitFor(sock->SendSeaBattleCommand(3, id));
     case 131: return waitFor(sock->SendSeaBattleCommand(4, id));
     case 46:
-    case 47:
-        ClearRequest(FALSE);
-        return waitFor(sock->SendUICommand(commandId, SCommandTarget::KIND_CHARACTER, id));
+    case 47: ClearRequest(FALSE); return waitFor(sock->SendUICommand(commandId, SCommandTarget::KIND_CHARACTER, id));
     case 49: return waitFor(sock->SendParty3(id));
     case 50: return waitFor(sock->SendTradeRequest(id));
     case 52: return waitFor(sock->SendFriendInvite(id));

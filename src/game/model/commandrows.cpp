@@ -37,8 +37,7 @@ void CCommandController::AddRowButton(CCommandButtonList& row, const CCommandBut
     const int image = GetCommandButtonImage(CommandTable(), info.nCommandId);
     const SIZE size = Host().GetButtonImageSize(image);
     const RECT rect = {x, y, x + size.cx, y + size.cy};
-    const CString tip =
-        info.nCommandId < COMMAND_REPLY ? GetCommandName(CommandTable(), info.nCommandId) : CString();
+    const CString tip = info.nCommandId < COMMAND_REPLY ? GetCommandName(CommandTable(), info.nCommandId) : CString();
     row.Add(info, rect, image, info.nCommandId == kCommandMail, tip);
 }
 
@@ -111,11 +110,9 @@ int CCommandController::BuildRequestButtons()
     // Command 42 against a character needs opposite sides.
     if (m_pCore && GetClientFlags().IsSet(kClientFlagSides)) {
         if (CCommandButton* war = m_requestButtons.FindCommand(kCommandWar)) {
-            const CCoreCharacter* target = m_target.kind == SCommandTarget::KIND_CHARACTER
-                                               ? m_pCore->FindCharacter(int(m_target.id))
-                                               : nullptr;
-            if (target && target->GetKindByte() == 0 && !Host().CanDeclareWarOn(m_target.id))
-                war->SetDisabled(TRUE);
+            const CCoreCharacter* target =
+                m_target.kind == SCommandTarget::KIND_CHARACTER ? m_pCore->FindCharacter(int(m_target.id)) : nullptr;
+            if (target && target->GetKindByte() == 0 && !Host().CanDeclareWarOn(m_target.id)) war->SetDisabled(TRUE);
         }
     }
     return 1;

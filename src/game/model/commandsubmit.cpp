@@ -80,7 +80,8 @@ int CCommandController::SubmitDrink(int a, int b)
 int CCommandController::SubmitTradeGoodsSell(const std::vector<STradeGoodsSellChoice>& goods)
 {
     std::vector<CSellTradeGoodsSocketUI> elements;
-    for (const STradeGoodsSellChoice& choice : goods) elements.push_back({choice.key, choice.wCount, Clamp(choice.llPrice)});
+    for (const STradeGoodsSellChoice& choice : goods)
+        elements.push_back({choice.key, choice.wCount, Clamp(choice.llPrice)});
     CUIFields fields;
     fields.ByteCount(int(elements.size()));
     for (const auto& e : elements) fields.Key(e.key).Word(e.wCount).Dword(e.dwPrice);
@@ -93,7 +94,10 @@ int CCommandController::SubmitSupply(const WORD (&values)[4])
     return SubmitFields(14, any, CUIFields().Word(values[0]).Word(values[1]).Word(values[2]).Word(values[3]));
 }
 
-int CCommandController::DepositGold(LONG amount) { return SubmitFields(36, amount > 0, CUIFields().Dword(DWORD(amount))); }
+int CCommandController::DepositGold(LONG amount)
+{
+    return SubmitFields(36, amount > 0, CUIFields().Dword(DWORD(amount)));
+}
 
 int CCommandController::WithdrawGold(LONG amount)
 {
@@ -228,9 +232,8 @@ int CCommandController::SubmitAssistantEquip(DWORD value, BYTE slotFlags, const 
 int CCommandController::SubmitHairType(DWORD first, int second)
 {
     const SCommandTarget own = OwnTarget();
-    return Submit(kAnyCode, TRUE, TRUE, [&] {
-        return m_pSocket->SendUISubmit(99, own.kind, own.id, CUIFields().Dword(first).Byte(second));
-    });
+    return Submit(kAnyCode, TRUE, TRUE,
+                  [&] { return m_pSocket->SendUISubmit(99, own.kind, own.id, CUIFields().Dword(first).Byte(second)); });
 }
 
 int CCommandController::SubmitBuyShip(int value) { return SubmitFields(6, value != 0, CUIFields().Byte(value)); }
@@ -327,8 +330,7 @@ int CCommandController::SubmitUseItem(const CItemID* item)
 
 int CCommandController::SubmitQuickSlot(const DWORD* values, const BYTE* bytes, int count)
 {
-    return Submit(kAnyCode, FALSE, values && bytes,
-                  [&] { return m_pSocket->SendQuickSlotData(values, bytes, count); });
+    return Submit(kAnyCode, FALSE, values && bytes, [&] { return m_pSocket->SendQuickSlotData(values, bytes, count); });
 }
 
 int CCommandController::AnswerTrade(BOOL accept)
@@ -372,7 +374,8 @@ int CCommandController::SubmitTradeGoodsBuy(const std::vector<STradeShipChoice>&
     std::vector<CBuyTradeGoodsSocketUI> elements;
     for (const STradeShipChoice& ship : ships)
         for (WORD slot = 0; slot < 8; ++slot)
-            if (ship.wCount[slot]) elements.push_back({ship.dwShipId, slot, ship.wCount[slot], Clamp(ship.llPrice[slot])});
+            if (ship.wCount[slot])
+                elements.push_back({ship.dwShipId, slot, ship.wCount[slot], Clamp(ship.llPrice[slot])});
     CUIFields fields;
     fields.ByteCount(int(elements.size()));
     for (const auto& e : elements) fields.Dword(e.dwShipId).Byte(e.wSlot).Word(e.wCount).Dword(e.dwPrice);
@@ -399,7 +402,8 @@ int CCommandController::SubmitDeparture(BOOL flag)
 int CCommandController::SubmitChangeEquip(const CItemID (&keys)[6])
 {
     const SCommandTarget own = OwnTarget();
-    const int result = Submit(kAnyCode, TRUE, m_target == own, [&] { return m_pSocket->SendUIChangeEquip(own.id, keys); });
+    const int result =
+        Submit(kAnyCode, TRUE, m_target == own, [&] { return m_pSocket->SendUIChangeEquip(own.id, keys); });
     if (m_pCore && m_pCore->IsAtSea())
         ClearOwnStateFlag(kStateLookAtSea);
     else
@@ -482,9 +486,8 @@ int CCommandController::SubmitCompanyCreate(const CString& name, const CString& 
 
 int CCommandController::SubmitPartyRecruit(const SPartyRecruitRecord* record)
 {
-    return Submit(kAnyCode, FALSE, TRUE, [&] {
-        return record ? m_pSocket->SendPartyRecruit(*record) : m_pSocket->SendPartyRecruitCancel();
-    });
+    return Submit(kAnyCode, FALSE, TRUE,
+                  [&] { return record ? m_pSocket->SendPartyRecruit(*record) : m_pSocket->SendPartyRecruitCancel(); });
 }
 
 // ---- Sends for windows that stay open --------------------------------------------------

@@ -68,8 +68,18 @@ DWORD GetItemSortOrder(LONG itemId)
     switch (GetItemKind(itemId)) {
     case 14: return 1;
     case 16: return 2;
-    case 0: case 1: case 2: case 3: case 4: case 5: return 3;
-    case 6: case 7: case 8: case 9: case 10: case 11: return 4;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: return 3;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return 4;
     case 15: return 5;
     case 17: return 6;
     case 18: return 7;

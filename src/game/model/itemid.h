@@ -86,9 +86,8 @@ protected:
     void SortBy(Compare compare)
     {
         if (m_items.size() < 2) return;
-        std::sort(m_items.begin(), m_items.end(), [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-            return compare(*a, *b) < 0;
-        });
+        std::sort(m_items.begin(), m_items.end(),
+                  [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return compare(*a, *b) < 0; });
     }
 
     std::vector<std::unique_ptr<T>> m_items;

@@ -244,26 +244,11 @@ int ReadReconnect(CMsgReader& in, const SNoticeTarget& target)
 
 // The card poker notifications (116) by subtype.
 constexpr SNoticeReaderEntry kCardPokerReaders[] = {
-    {1, ReadCreateField},
-    {2, ReadDestroyField},
-    {10, ReadGameReady},
-    {11, ReadGameStart},
-    {20, ReadMember},
-    {21, ReadWinGold},
-    {22, ReadGameEnter},
-    {23, ReadReward},
-    {24, ReadPlayMember},
-    {30, ReadPlayerCard},
-    {31, ReadGameOrderPlayer},
-    {32, ReadGameThinkingTime},
-    {40, ReadBaseValue},
-    {41, ReadBetCommand},
-    {50, ReadBaseValue},
-    {51, ReadBaseValue},
-    {52, ReadBetCommand},
-    {60, ReadGameStartResult},
-    {61, ReadGameResult},
-    {70, ReadReconnect},
+    {1, ReadCreateField}, {2, ReadDestroyField},     {10, ReadGameReady},       {11, ReadGameStart},
+    {20, ReadMember},     {21, ReadWinGold},         {22, ReadGameEnter},       {23, ReadReward},
+    {24, ReadPlayMember}, {30, ReadPlayerCard},      {31, ReadGameOrderPlayer}, {32, ReadGameThinkingTime},
+    {40, ReadBaseValue},  {41, ReadBetCommand},      {50, ReadBaseValue},       {51, ReadBaseValue},
+    {52, ReadBetCommand}, {60, ReadGameStartResult}, {61, ReadGameResult},      {70, ReadReconnect},
 };
 
 }  // namespace

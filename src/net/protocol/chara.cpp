@@ -116,8 +116,7 @@ void FillOutline(CCharaOutlineNotifyObj& o, const SOutlineRecord& r)
         o.m_fZ2 = float(SHORT(Le16(d + 16))) * 10.0f;
         o.m_nPlaceValue = SHORT(Le16(d + 18));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -363,10 +362,7 @@ int ReadCharaAppealComment(CMsgReader& in, const SNoticeTarget& target)
 }
 
 // Subtype 20: consumed, nothing to hand on.
-int ReadCharaNotify20(CMsgReader& /*in*/, const SNoticeTarget& /*target*/)
-{
-    return 0;
-}
+int ReadCharaNotify20(CMsgReader& /*in*/, const SNoticeTarget& /*target*/) { return 0; }
 
 // Subtypes 21, 22, 23, 47, 61, 62 and 63.
 int ReadCharaNotifyBase(CMsgReader& in, const SNoticeTarget& target)
@@ -1238,43 +1234,25 @@ int ReadCharaDoAction(CMsgReader& in, const SAnswerTarget& target)
 }
 
 // Subtypes 81, 82, 83 and 84.
-int ReadIgnored(CMsgReader& /*in*/, const SAnswerTarget& /*target*/)
-{
-    return 0;
-}
+int ReadIgnored(CMsgReader& /*in*/, const SAnswerTarget& /*target*/) { return 0; }
 
 // The character answers (10) by subtype, after the serial and result.
 constexpr SAnswerReaderEntry kCharaAnswerReaders[] = {
-    {1, ReadGameCharacter},
-    {2, ReadLoad},
-    {3, ReadGameCharacter3},
-    {5, ReadGameCharacterMaking},
-    {23, ReadSailShipResult},
-    {24, ReadSailShipResult},
-    {41, ReadCharaBaseInfo},
-    {42, ReadCharaAction},
-    {43, ReadCharaOutline},
-    {44, ReadCharaOutline},
-    {45, ReadCharaStatus},
-    {46, ReadCharaStatus},
-    {47, ReadCharaSkill},
-    {48, ReadCharaItem},
-    {49, ReadQuickSlot},
-    {50, ReadResult},
-    {51, ReadQuickSlotUse},
-    {52, ReadCharaAppealComment},
-    {62, ReadActionResult},
-    {63, ReadCharaDoAction},
-    {64, ReadResult},
-    {65, ReadResult65},
-    {66, ReadResult},
-    {67, ReadResult},
-    {73, ReadResult},
-    {81, ReadIgnored},
-    {82, ReadIgnored},
-    {83, ReadIgnored},
-    {84, ReadIgnored},
-    {91, ReadResult},
+    {1, ReadGameCharacter},   {2, ReadLoad},
+    {3, ReadGameCharacter3},  {5, ReadGameCharacterMaking},
+    {23, ReadSailShipResult}, {24, ReadSailShipResult},
+    {41, ReadCharaBaseInfo},  {42, ReadCharaAction},
+    {43, ReadCharaOutline},   {44, ReadCharaOutline},
+    {45, ReadCharaStatus},    {46, ReadCharaStatus},
+    {47, ReadCharaSkill},     {48, ReadCharaItem},
+    {49, ReadQuickSlot},      {50, ReadResult},
+    {51, ReadQuickSlotUse},   {52, ReadCharaAppealComment},
+    {62, ReadActionResult},   {63, ReadCharaDoAction},
+    {64, ReadResult},         {65, ReadResult65},
+    {66, ReadResult},         {67, ReadResult},
+    {73, ReadResult},         {81, ReadIgnored},
+    {82, ReadIgnored},        {83, ReadIgnored},
+    {84, ReadIgnored},        {91, ReadResult},
     {102, ReadResult},
 };
 
@@ -1424,12 +1402,14 @@ int CRySocket::SendDoActionRequest() { return SendCharaSimple(63, false, nullptr
 
 int CRySocket::SendChara64(WORD value)
 {
-    return sendrequest::SendSerial<16>(*this, kCategory, 64, 0, [&](CMsgWriter& out, SHORT) { return out.Word(value); });
+    return sendrequest::SendSerial<16>(*this, kCategory, 64, 0,
+                                       [&](CMsgWriter& out, SHORT) { return out.Word(value); });
 }
 
 int CRySocket::SendChara65(WORD value)
 {
-    return sendrequest::SendSerial<16>(*this, kCategory, 65, 0, [&](CMsgWriter& out, SHORT) { return out.Word(value); });
+    return sendrequest::SendSerial<16>(*this, kCategory, 65, 0,
+                                       [&](CMsgWriter& out, SHORT) { return out.Word(value); });
 }
 
 int CRySocket::SendChara66(const DWORD record[3])
@@ -1442,7 +1422,8 @@ int CRySocket::SendChara66(const DWORD record[3])
 
 int CRySocket::SendChara67(int skillId)
 {
-    return sendrequest::SendSerial<16>(*this, kCategory, 67, 0, [&](CMsgWriter& out, SHORT) { return out.Byte(skillId); });
+    return sendrequest::SendSerial<16>(*this, kCategory, 67, 0,
+                                       [&](CMsgWriter& out, SHORT) { return out.Byte(skillId); });
 }
 
 int CRySocket::SendQuickSlotData(const DWORD* values, const BYTE* bytes, int count)
@@ -1530,8 +1511,7 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
 
     switch (subtype) {
     case 4:
-    case 98:
-        return ReceiveReply(data, length);
+    case 98: return ReceiveReply(data, length);
     case 12:
     case 21:
     case 22:
@@ -1539,10 +1519,8 @@ int CRySocket::ReceiveChara(const BYTE* data, int length)
     case 32:
     case 71:
     case 72:
-    case 99:
-        return 0;
-    default:
-        break;
+    case 99: return 0;
+    default: break;
     }
 
     SHORT serial = 0;

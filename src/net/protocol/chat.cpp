@@ -78,10 +78,7 @@ CString Trimmed(LPCWSTR text)
 
 CString ToCString(const Text& s) { return CString(s.c_str(), int(s.size())); }
 
-bool EqualsNoCase(const Text& a, const char16_t* b)
-{
-    return CString(a.c_str(), int(a.size())).CompareNoCase(b) == 0;
-}
+bool EqualsNoCase(const Text& a, const char16_t* b) { return CString(a.c_str(), int(a.size())).CompareNoCase(b) == 0; }
 
 int Utf8Length(const CString& s)
 {
@@ -223,9 +220,7 @@ void CmdRoom(CRySocket& sock, const Words& w, int param)
     }
     const CString roomName = host.GetRoomName(room);
     switch (param) {
-    case 0:
-        sock.SendRoomChat(room, w[1].c_str());
-        return;
+    case 0: sock.SendRoomChat(room, w[1].c_str()); return;
     case 1: {
         const int own = host.GetRoomOwnState(room);
         if (own != -1 && own != 1) {
@@ -247,9 +242,7 @@ void CmdRoom(CRySocket& sock, const Words& w, int param)
         default: return;
         }
     }
-    case 2:
-        sock.SendRoomExit(room);
-        return;
+    case 2: sock.SendRoomExit(room); return;
     default: {
         const int own = host.GetRoomOwnState(room);
         if (own != -1 && own != 1) {
@@ -554,26 +547,10 @@ int ReadPeepChat41(CMsgReader& in, const SNoticeTarget& target)
 
 // The chat, dice and GM command notices (104) by subtype.
 constexpr SNoticeReaderEntry kChatNotifyReaders[] = {
-    {1, ReadChat},
-    {2, ReadDice},
-    {3, ReadGMCommand},
-    {4, ReadChat4},
-    {20, ReadRoom},
-    {21, ReadRoom21},
-    {22, ReadChat22},
-    {23, ReadReply},
-    {24, ReadRoom21},
-    {25, ReadRoom25},
-    {26, ReadRoom26},
-    {27, ReadRoom27},
-    {28, ReadRoom21},
-    {29, ReadRoom},
-    {30, ReadRoom21},
-    {31, ReadRoom31},
-    {32, ReadRoom32},
-    {33, ReadRoom27},
-    {40, ReadPeepChat},
-    {41, ReadPeepChat41},
+    {1, ReadChat},    {2, ReadDice},    {3, ReadGMCommand}, {4, ReadChat4},     {20, ReadRoom},
+    {21, ReadRoom21}, {22, ReadChat22}, {23, ReadReply},    {24, ReadRoom21},   {25, ReadRoom25},
+    {26, ReadRoom26}, {27, ReadRoom27}, {28, ReadRoom21},   {29, ReadRoom},     {30, ReadRoom21},
+    {31, ReadRoom31}, {32, ReadRoom32}, {33, ReadRoom27},   {40, ReadPeepChat}, {41, ReadPeepChat41},
 };
 
 }  // namespace
@@ -730,8 +707,7 @@ int CRySocket::SendRoomMemberFlag(LONG roomId, LONG charaId, BYTE flag)
     });
 }
 
-int CRySocket::SendChatLine(int kind, LONG value, LPCWSTR savedName, LPCWSTR text, LONG emotionId,
-                            LPCWSTR targetName)
+int CRySocket::SendChatLine(int kind, LONG value, LPCWSTR savedName, LPCWSTR text, LONG emotionId, LPCWSTR targetName)
 {
     // Listed words of the text go to the server masked.
     const CString trimmed = MaskBadWords(Trimmed(text).GetString());
@@ -907,11 +883,8 @@ int CRySocket::ReceiveChatReply(const BYTE* data, int length)
     case 8:
     case 21:
     case 22:
-    case 27:
-        Notify(event, kChat, subtype, result, nullptr);
-        return 0;
-    default:
-        return -1;
+    case 27: Notify(event, kChat, subtype, result, nullptr); return 0;
+    default: return -1;
     }
 }
 
@@ -938,10 +911,7 @@ int CRySocket::ReceiveAnnounce(const BYTE* data, int length)
         Notify(EVENT_GAME_OK, kAnnounce, subtype, 0, &obj);
         return 0;
     }
-    case 3:
-        Notify(EVENT_GAME_OK, kAnnounce, subtype, 0, nullptr);
-        return 0;
-    default:
-        return -1;
+    case 3: Notify(EVENT_GAME_OK, kAnnounce, subtype, 0, nullptr); return 0;
+    default: return -1;
     }
 }

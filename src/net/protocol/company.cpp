@@ -277,24 +277,12 @@ int ReadCompanyDetail20(CMsgReader& in, const SAnswerTarget& target)
 
 // The company answers (20) by subtype.
 constexpr SAnswerReaderEntry kCompanyReaders[] = {
-    {1, ReadCompanyID},
-    {2, ReadCompanyData},
-    {4, ReadCompanyMemberID},
-    {5, ReadCompanyMemberName},
-    {6, ReadCompanyMemberDetail},
-    {7, ReadCompanyApplyID},
-    {8, ReadCompanyApplyName},
-    {9, ReadCompanyApplyDetail},
-    {10, ReadCompany},
-    {11, ReadCompanyPermit},
-    {12, ReadCompanyLayoff},
-    {13, ReadCompanyLeader},
-    {14, ReadCompanyChange},
-    {15, ReadMailData},
-    {16, ReadCompanyDetail},
-    {17, ReadCompany},
-    {18, ReadCompanyLeader},
-    {19, ReadCompanyLeader},
+    {1, ReadCompanyID},         {2, ReadCompanyData},         {4, ReadCompanyMemberID},
+    {5, ReadCompanyMemberName}, {6, ReadCompanyMemberDetail}, {7, ReadCompanyApplyID},
+    {8, ReadCompanyApplyName},  {9, ReadCompanyApplyDetail},  {10, ReadCompany},
+    {11, ReadCompanyPermit},    {12, ReadCompanyLayoff},      {13, ReadCompanyLeader},
+    {14, ReadCompanyChange},    {15, ReadMailData},           {16, ReadCompanyDetail},
+    {17, ReadCompany},          {18, ReadCompanyLeader},      {19, ReadCompanyLeader},
     {20, ReadCompanyDetail20},
 };
 
@@ -346,9 +334,8 @@ int CRySocket::SendCompanyLeader(DWORD target, DWORD member) { return SendTarget
 
 int CRySocket::SendCompanyChange(DWORD target, BYTE flag, LPCWSTR text)
 {
-    return SendCompanyRequest(*this, 14, [&](CMsgWriter& out, SHORT) {
-        return out.Dword(target) && out.Byte(flag) && out.String(text);
-    });
+    return SendCompanyRequest(
+        *this, 14, [&](CMsgWriter& out, SHORT) { return out.Dword(target) && out.Byte(flag) && out.String(text); });
 }
 
 int CRySocket::SendCompanyMail(LPCWSTR text1, LPCWSTR text2)
@@ -418,7 +405,6 @@ int CRySocket::ReceiveCompanyNotice(const BYTE* data, int length)
         Notify(EVENT_GAME_OK, kCompanyNotice, 2, 0, &value);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }

@@ -61,20 +61,11 @@ void ReadRecord(FieldReader& r, SDataList64& record)
     r.Read(record.m_nMode);
     if (!r.in.Ok()) return;
     switch (record.m_nMode) {
-    case 3:
-        r.Read(record.m_wMode3);
-        break;
-    case 4:
-        r.Fields(record.m_dwMode4, record.m_wMode4);
-        break;
-    case 5:
-        r.Fields(record.m_dwMode4, record.m_wMode4[0], record.m_wMode4[1]);
-        break;
-    case 7:
-        r.Read(record.m_mode7);
-        break;
-    default:
-        break;
+    case 3: r.Read(record.m_wMode3); break;
+    case 4: r.Fields(record.m_dwMode4, record.m_wMode4); break;
+    case 5: r.Fields(record.m_dwMode4, record.m_wMode4[0], record.m_wMode4[1]); break;
+    case 7: r.Read(record.m_mode7); break;
+    default: break;
     }
 }
 
@@ -221,22 +212,23 @@ int Read(const BYTE* data, int length, void* record)
 
 }  // namespace
 
-#define RYO_DATALIST_KINDS(X)                                                                                       \
-    X(1) X(2) X(3) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) \
-        X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(33) X(34) X(36) X(37) X(38) X(39) X(40) X(41) \
-        X(4) X(32) X(62) X(43) X(45) X(46) X(51) X(53) X(54) X(57) X(58) X(59) X(60) X(64) X(65) X(66) X(67) X(68)  \
-            X(69) X(70) X(71) X(72) X(74) X(75) X(76) X(77) X(78) X(79) X(80) X(81) X(83) X(85) X(86) X(87) X(89) X(98)
+// clang-format off
+#define RYO_DATALIST_KINDS(X) \
+    X(1) X(2) X(3) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) \
+    X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(33) X(34) X(36) \
+    X(37) X(38) X(39) X(40) X(41) X(4) X(32) X(62) X(43) X(45) X(46) X(51) X(53) X(54) X(57) X(58) \
+    X(59) X(60) X(64) X(65) X(66) X(67) X(68) X(69) X(70) X(71) X(72) X(74) X(75) X(76) X(77) X(78) \
+    X(79) X(80) X(81) X(83) X(85) X(86) X(87) X(89) X(98)
+// clang-format on
 
 int GetDataListRecordSize(int kind)
 {
     switch (kind) {
 #define RYO_DATALIST_SIZE(k) \
-    case k:                  \
-        return int(sizeof(SDataList##k));
+    case k: return int(sizeof(SDataList##k));
         RYO_DATALIST_KINDS(RYO_DATALIST_SIZE)
 #undef RYO_DATALIST_SIZE
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -245,12 +237,10 @@ int ReadDataListRecord(int kind, const BYTE* data, int length, void* record)
     if (!record) return -1;
     switch (kind) {
 #define RYO_DATALIST_READ(k) \
-    case k:                  \
-        return Read<SDataList##k>(data, length, record);
+    case k: return Read<SDataList##k>(data, length, record);
         RYO_DATALIST_KINDS(RYO_DATALIST_READ)
 #undef RYO_DATALIST_READ
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

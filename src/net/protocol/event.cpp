@@ -18,15 +18,25 @@ constexpr int kDiaryBlock2 = 2;
 int EventCommandValues(int subtype)
 {
     switch (subtype) {
-    case 1: case 2: case 4: case 5: case 6: case 10: case 11: case 12: case 13: case 15: case 16: case 18:
-    case 19: case 20:
-        return 1;
-    case 7: case 14:
-        return 0;
-    case 8: case 9:
-        return 2;
-    default:
-        return -1;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 20: return 1;
+    case 7:
+    case 14: return 0;
+    case 8:
+    case 9: return 2;
+    default: return -1;
     }
 }
 
@@ -85,8 +95,7 @@ int CRySocket::ReceiveEventReply(const BYTE* data, int length)
     };
 
     switch (subtype) {
-    case 1:
-        return 0;
+    case 1: return 0;
     case 2: {
         CEventNPCNotifyObj o;
         if (result == 1 && !ReadNPC(in, o)) return in.Error();
@@ -147,8 +156,7 @@ int CRySocket::ReceiveEventData(const BYTE* data, int length)
         if (!in.Long(o.m_nValue)) return in.Error();
         return hand(&o);
     }
-    case 2:
-        return hand(nullptr);
+    case 2: return hand(nullptr);
     case 3: {
         CEventNPCNotifyObj o;
         if (!ReadNPC(in, o)) return in.Error();
@@ -161,15 +169,13 @@ int CRySocket::ReceiveEventData(const BYTE* data, int length)
     }
     case 5:
     case 6:
-    case 7:
-        return 0;
+    case 7: return 0;
     case 8: {
         CEventCacheParameterNotifyObj o;
         in.Long(o.m_nValueA);
         if (!in.Long(o.m_nValueB)) return in.Error();
         return hand(&o);
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }

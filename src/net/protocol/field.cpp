@@ -134,7 +134,6 @@ int CRySocket::ReceiveBaseInfo(const BYTE* data, int length)
         Notify(EVENT_GAME_OK, 113, subtype, 0, &o);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }

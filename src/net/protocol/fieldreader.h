@@ -29,19 +29,13 @@ struct FieldReader {
     }
 
     template <class T>
-        requires requires(T& t, FieldReader& r) { t.Visit(r); }
-    void Read(T& record)
-    {
-        record.Visit(*this);
-    }
+    requires requires(T& t, FieldReader& r) { t.Visit(r); }
+    void Read(T& record) { record.Visit(*this); }
 
     // Records whose layout depends on what they read read themselves.
     template <class T>
-        requires requires(T& t, CMsgReader& r) { t.ReadFrom(r); }
-    void Read(T& record)
-    {
-        record.ReadFrom(in);
-    }
+    requires requires(T& t, CMsgReader& r) { t.ReadFrom(r); }
+    void Read(T& record) { record.ReadFrom(in); }
 
     template <class T, int N>
     void Read(SDataListOf<T, N>& list)
@@ -109,4 +103,3 @@ struct FieldReader {
         (Read(fields), ...);
     }
 };
-

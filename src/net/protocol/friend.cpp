@@ -113,8 +113,7 @@ int ReadFriendName(CMsgReader& in, const SAnswerTarget& target)
 {
     CFriendNameNotifyObj obj;
     using E = CFriendNameNotifyObj::SFriend;
-    if (const int error = ReadTextList<CFriendNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap))
-        return error;
+    if (const int error = ReadTextList<CFriendNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap)) return error;
     return target.Hand(obj);
 }
 
@@ -123,8 +122,7 @@ int ReadIgnoreName(CMsgReader& in, const SAnswerTarget& target)
 {
     CIgnoreNameNotifyObj obj;
     using E = CIgnoreNameNotifyObj::SIgnore;
-    if (const int error = ReadTextList<CIgnoreNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap))
-        return error;
+    if (const int error = ReadTextList<CIgnoreNameNotifyObj, E, &E::m_strName>(in, obj, -1, kNameCap)) return error;
     return target.Hand(obj);
 }
 
@@ -275,26 +273,11 @@ int ReadFriendRemoveReply(CMsgReader& in, const SAnswerTarget& target)
 
 // The friend, ignore list and player search answers (19) by subtype.
 constexpr SAnswerReaderEntry kFriendReaders[] = {
-    {1, ReadFriendID},
-    {2, ReadFriendName},
-    {3, ReadFriendReply},
-    {4, ReadFriendReply},
-    {5, ReadFriendReply},
-    {6, ReadFriendReply},
-    {7, ReadFriendRemoveReply},
-    {8, ReadFriendData},
-    {9, ReadFriendMemo},
-    {10, ReadFriendMemo10},
-    {11, ReadIgnoreID},
-    {12, ReadIgnoreName},
-    {13, ReadIgnoreAdd},
-    {14, ReadIgnoreDel},
-    {16, ReadPlayerID},
-    {17, ReadPlayerName},
-    {18, ReadPlayerComment},
-    {19, ReadPlayerData},
-    {20, ReadPlayerRecruit},
-    {21, ReadStatusSetting},
+    {1, ReadFriendID},       {2, ReadFriendName},    {3, ReadFriendReply},       {4, ReadFriendReply},
+    {5, ReadFriendReply},    {6, ReadFriendReply},   {7, ReadFriendRemoveReply}, {8, ReadFriendData},
+    {9, ReadFriendMemo},     {10, ReadFriendMemo10}, {11, ReadIgnoreID},         {12, ReadIgnoreName},
+    {13, ReadIgnoreAdd},     {14, ReadIgnoreDel},    {16, ReadPlayerID},         {17, ReadPlayerName},
+    {18, ReadPlayerComment}, {19, ReadPlayerData},   {20, ReadPlayerRecruit},    {21, ReadStatusSetting},
     {22, ReadFriendReply},
 };
 

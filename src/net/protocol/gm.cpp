@@ -68,9 +68,8 @@ int CRySocket::SendGMReportPart()
     const int part = remaining < kPartLimit - kPartHeader ? remaining : kPartLimit - kPartHeader;
     const BYTE* from = m_pUpload + m_nUploadSent;
     m_nUploadSent += part;
-    return sendrequest::SendResult<kReportBuffer>(*this, kGMCall, 3, 0, [&](CMsgWriter& out, SHORT) {
-        return out.Dword(m_dwUploadId) && out.Block(from, part);
-    });
+    return sendrequest::SendResult<kReportBuffer>(
+        *this, kGMCall, 3, 0, [&](CMsgWriter& out, SHORT) { return out.Dword(m_dwUploadId) && out.Block(from, part); });
 }
 
 int CRySocket::SendGMChat(LONG value, LPCWSTR text)
@@ -143,8 +142,7 @@ int CRySocket::ReceiveGMCall(const BYTE* data, int length)
         Notify(event, kGMCall, subtype, result, &obj);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -166,8 +164,7 @@ int CRySocket::ReceiveGameMaster(const BYTE* data, int length)
     case 2:
         if (!in.String(obj.m_strText, kNoticeTextCap)) return in.Error();
         break;
-    default:
-        return -1;
+    default: return -1;
     }
     Notify(EVENT_GAME_OK, kGameMaster, subtype, 0, &obj);
     return 0;

@@ -9,16 +9,16 @@
 
 struct SItemRecord {
     DWORD m_dwKey[3] = {0, 0, 0};
-    LONG m_nPrice = 0;     // the priced forms
+    LONG m_nPrice = 0;  // the priced forms
     LONG m_nItemID = 0;
     BYTE m_byAvailable = 0;
-    LONG m_nValue = 0;     // groups 0 and 1
-    BYTE m_bySlot = 0;     // groups 0 and 1
-    WORD m_wA = 0;         // groups 0, 1, 3 and kinds 13, 17 to 20
-    LONG m_nQuantity = 0;  // groups 2 and 3 carry it; 1 for the others once read
-    WORD m_wAverage = 0;   // group 2
-    BYTE m_bySubValue = 0; // groups 0 and 1
-    BYTE m_byG = 0;        // group 0, and cannons (kind 7)
+    LONG m_nValue = 0;      // groups 0 and 1
+    BYTE m_bySlot = 0;      // groups 0 and 1
+    WORD m_wA = 0;          // groups 0, 1, 3 and kinds 13, 17 to 20
+    LONG m_nQuantity = 0;   // groups 2 and 3 carry it; 1 for the others once read
+    WORD m_wAverage = 0;    // group 2
+    BYTE m_bySubValue = 0;  // groups 0 and 1
+    BYTE m_byG = 0;         // group 0, and cannons (kind 7)
     // Equipment (group 0).
     BYTE m_byB = 0;
     BYTE m_byC = 0;

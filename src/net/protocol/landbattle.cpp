@@ -106,8 +106,7 @@ int ReadLandBattleData(CMsgReader& in, const SNoticeTarget& target)
 {
     CLandBattleDataNotifyObj o;
     in.Long(o.m_nBattleValue);
-    if (!ReadFighterStates(in, o.m_opponent, LB_OPPONENT_SLOTS) ||
-        !ReadFighterStates(in, o.m_ally, LB_ALLY_SLOTS))
+    if (!ReadFighterStates(in, o.m_opponent, LB_OPPONENT_SLOTS) || !ReadFighterStates(in, o.m_ally, LB_ALLY_SLOTS))
         return in.Error();
     return target.Hand(&o);
 }

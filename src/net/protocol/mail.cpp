@@ -188,8 +188,7 @@ int CRySocket::ReceiveMail(const BYTE* data, int length)
         if (!in.Ok()) return in.Error();
         return notify(obj);
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

@@ -20,7 +20,11 @@ class CResultNotifyObj : public CObject {
 public:
     CResultNotifyObj() = default;
     CResultNotifyObj(const CResultNotifyObj& other) : CObject() { Copy(other); }
-    CResultNotifyObj& operator=(const CResultNotifyObj& other) { Copy(other); return *this; }
+    CResultNotifyObj& operator=(const CResultNotifyObj& other)
+    {
+        Copy(other);
+        return *this;
+    }
     ~CResultNotifyObj() override = default;
 
     SHORT GetResult() const { return m_nResult; }
@@ -41,7 +45,11 @@ class CReplyNotifyObj : public CObject {
 public:
     CReplyNotifyObj() = default;
     CReplyNotifyObj(const CReplyNotifyObj& other) : CObject() { Copy(other); }
-    CReplyNotifyObj& operator=(const CReplyNotifyObj& other) { Copy(other); return *this; }
+    CReplyNotifyObj& operator=(const CReplyNotifyObj& other)
+    {
+        Copy(other);
+        return *this;
+    }
     ~CReplyNotifyObj() override = default;
 
     LONG GetKind() const { return m_nKind; }
@@ -64,7 +72,11 @@ class CLoginNotifyObj : public CObject {
 public:
     CLoginNotifyObj() = default;
     CLoginNotifyObj(const CLoginNotifyObj& other) : CObject() { Copy(other); }
-    CLoginNotifyObj& operator=(const CLoginNotifyObj& other) { Copy(other); return *this; }
+    CLoginNotifyObj& operator=(const CLoginNotifyObj& other)
+    {
+        Copy(other);
+        return *this;
+    }
     ~CLoginNotifyObj() override = default;
 
     LONG GetValue() const { return m_nValue; }

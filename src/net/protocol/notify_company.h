@@ -26,7 +26,7 @@ public:
         LONG m_nField2 = 0;
         LONG m_nField3 = 0;
         LONG m_nField7 = 0;
-        LONG m_bFlag = 0;  // bit 0 of field 4
+        LONG m_bFlag = 0;   // bit 0 of field 4
         CString m_strName;  // field 5
     };
     CList<SCompany, const SCompany&>& GetList() { return m_list; }

@@ -55,7 +55,11 @@ enum : int { DATALIST_ANY = 255 };
 // Three 32-bit values, the most common list entry.
 struct SDataListTriple {
     DWORD m_dw[3];
-    template <class V> void Visit(V& v) { v.Fields(m_dw); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw);
+    }
 };
 
 // The six-slot block: presence bits, then each present slot.
@@ -82,14 +86,22 @@ struct SDataList1 {
         WORD m_w2;
         BYTE m_by3;
         BYTE m_by4;
-        template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_by3, m_by4); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1, m_w2, m_by3, m_by4);
+        }
     };
     DWORD m_dw1;
     WORD m_w2;
     WORD m_w3;
     BYTE m_by4;
     SDataListOf<SEntry, DATALIST_ANY> m_list5;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_w3, m_by4, m_list5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_w3, m_by4, m_list5);
+    }
 };
 
 struct SDataList2 {
@@ -102,13 +114,21 @@ struct SDataList2 {
     WORD m_w7;
     BYTE m_by8;
     DWORD m_dw9;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_w3, m_w4, m_w5, m_by6, m_w7, m_by8, m_dw9); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_w2, m_w3, m_w4, m_w5, m_by6, m_w7, m_by8, m_dw9);
+    }
 };
 
 struct SDataList3 {
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list1;
     BYTE m_by2;
-    template <class V> void Visit(V& v) { v.Fields(m_list1, m_by2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1, m_by2);
+    }
 };
 
 struct SDataList5 {
@@ -117,14 +137,22 @@ struct SDataList5 {
         BYTE m_by2;
         BYTE m_by3;
         WORD m_w4;
-        template <class V> void Visit(V& v) { v.Fields(m_by1, m_by2, m_by3, m_w4); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1, m_by2, m_by3, m_w4);
+        }
     };
     DWORD m_dw1;
     BYTE m_by2[5];
     SDataListDwords<91> m_array3;
     BYTE m_by4;
     SDataListOf<SEntry, DATALIST_ANY> m_list5;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_array3, m_by4, m_list5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_array3, m_by4, m_list5);
+    }
 };
 
 struct SDataList6 {
@@ -132,7 +160,11 @@ struct SDataList6 {
     BYTE m_by2[4];
     SDataListDwords<91> m_array3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_array3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_array3, m_by4);
+    }
 };
 
 struct SDataList7 {
@@ -140,7 +172,11 @@ struct SDataList7 {
     BYTE m_by2[3];
     SDataListOf<BYTE, 3> m_list3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3, m_by4);
+    }
 };
 
 // The two 16-bit values m_w6 are on the wire only when the first value of
@@ -163,7 +199,11 @@ struct SDataList9 {
     DWORD m_dw3;
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list4;
     BYTE m_by5;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_dw3, m_list4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_dw3, m_list4, m_by5);
+    }
 };
 
 struct SDataList10 {
@@ -172,14 +212,22 @@ struct SDataList10 {
     BYTE m_by3[6];
     SDataListOf<BYTE, 101> m_list4;
     WORD m_w5[4];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_dw2, m_by3, m_list4, m_w5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_dw2, m_by3, m_list4, m_w5);
+    }
 };
 
 struct SDataList11 {
     DWORD m_dw1[4];
     WORD m_w2[2];
     BYTE m_by3[2];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_by3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_by3);
+    }
 };
 
 // The ten trailing 16-bit values arrive in the member order 1, 4, 2, 3, 5,
@@ -188,7 +236,11 @@ struct SDataList12 {
     struct SEntry {
         BYTE m_by1;
         WORD m_w2[4];
-        template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1, m_w2);
+        }
     };
     DWORD m_dw1;
     BYTE m_by2;
@@ -205,14 +257,22 @@ struct SDataList13 {
     WORD m_w3;
     WORD m_w4[5];
     BYTE m_by5;
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_w3, m_w4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_by2, m_w3, m_w4, m_by5);
+    }
 };
 
 struct SDataList14 {
     struct SPair {
         WORD m_w1;
         WORD m_w2;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_w2);
+        }
     };
     DWORD m_dw1;
     WORD m_w2[2];
@@ -220,7 +280,11 @@ struct SDataList14 {
     WORD m_w4[3];
     BYTE m_by5;
     SPair m_pair6[4];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_by3, m_w4, m_by5, m_pair6); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_by3, m_w4, m_by5, m_pair6);
+    }
 };
 
 struct SDataList15 {
@@ -228,7 +292,11 @@ struct SDataList15 {
     WORD m_w2;
     SDataListOf<BYTE, 3> m_list3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_list3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_w2, m_list3, m_by4);
+    }
 };
 
 struct SDataList16 {
@@ -239,7 +307,11 @@ struct SDataList16 {
     BYTE m_by5;
     SDataListOf<BYTE, 10> m_list6;
     BYTE m_by7;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_by3, m_list4, m_by5, m_list6, m_by7); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_by3, m_list4, m_by5, m_list6, m_by7);
+    }
 };
 
 struct SDataList17 {
@@ -248,7 +320,11 @@ struct SDataList17 {
     BYTE m_by3[2];
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list4;
     BYTE m_by5;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_by3, m_list4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_by3, m_list4, m_by5);
+    }
 };
 
 struct SDataList18 {
@@ -257,11 +333,19 @@ struct SDataList18 {
         DWORD m_dw2;
         BYTE m_by3;
         WORD m_w4;
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_dw2, m_by3, m_w4); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_dw2, m_by3, m_w4);
+        }
     };
     SDataListOf<SEntry, 10> m_list1;
     SDataListOf<SEntry, DATALIST_ANY> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_list1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1, m_list2);
+    }
 };
 
 struct SDataList19 {
@@ -274,7 +358,11 @@ struct SDataList19 {
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list7;
     BYTE m_by8;
     BYTE m_by9;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_dw3, m_block4, m_by5, m_array6, m_list7, m_by8, m_by9); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_dw3, m_block4, m_by5, m_array6, m_list7, m_by8, m_by9);
+    }
 };
 
 struct SDataList20 {
@@ -282,7 +370,11 @@ struct SDataList20 {
     BYTE m_by2;
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3, m_by4);
+    }
 };
 
 struct SDataList21 {
@@ -290,7 +382,11 @@ struct SDataList21 {
     BYTE m_by2;
     DWORD m_dw3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_array1, m_by2, m_dw3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_array1, m_by2, m_dw3, m_by4);
+    }
 };
 
 struct SDataList22 {
@@ -299,7 +395,11 @@ struct SDataList22 {
             WORD m_w1;
             BYTE m_by2;
             BYTE m_by3;
-            template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_by3); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_w1, m_by2, m_by3);
+            }
         };
         WORD m_w1;
         BYTE m_by2;
@@ -311,13 +411,21 @@ struct SDataList22 {
         BYTE m_by8;
         WORD m_w9;
         BYTE m_by10;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_by3, m_dw4, m_by5, m_part6, m_by7, m_by8, m_w9, m_by10); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2, m_by3, m_dw4, m_by5, m_part6, m_by7, m_by8, m_w9, m_by10);
+        }
     };
     DWORD m_dw1;
     BYTE m_by2[2];
     BYTE m_by3[3];
     SDataListOf<SEntry, DATALIST_ANY> m_list4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_by3, m_list4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_by3, m_list4);
+    }
 };
 
 struct SDataList23 {
@@ -327,16 +435,28 @@ struct SDataList23 {
         WORD m_w3;
         WORD m_w4;
         BYTE m_by5;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_w3, m_w4, m_by5); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2, m_w3, m_w4, m_by5);
+        }
     };
     BYTE m_by1[2];
     SDataListOf<SEntry, DATALIST_ANY> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_list2);
+    }
 };
 
 struct SDataList24 {
     DWORD m_dw1[2];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1);
+    }
 };
 
 struct SDataList25 {
@@ -348,13 +468,21 @@ struct SDataList25 {
         WORD m_w5;
         BYTE m_by6[3];
         BYTE m_by7;
-        template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2, m_w3, m_w4, m_w5, m_by6, m_by7); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1, m_dw2, m_w3, m_w4, m_w5, m_by6, m_by7);
+        }
     };
     DWORD m_dw1;
     BYTE m_by2[3];
     WORD m_w3;
     SDataListOf<SEntry, DATALIST_ANY> m_list4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_w3, m_list4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_w3, m_list4);
+    }
 };
 
 struct SDataList26 {
@@ -363,7 +491,11 @@ struct SDataList26 {
     DWORD m_dw3;
     SDataListText<769> m_text4;
     BYTE m_by5;
-    template <class V> void Visit(V& v) { v.Fields(m_text1, m_by2, m_dw3, m_text4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_text1, m_by2, m_dw3, m_text4, m_by5);
+    }
 };
 
 struct SDataList27 {
@@ -371,26 +503,42 @@ struct SDataList27 {
     BYTE m_by2;
     SDataListOf<SDataListTriple, 50> m_list3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_list3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_by2, m_list3, m_by4);
+    }
 };
 
 struct SDataList28 {
     DWORD m_dw1;
     WORD m_w2[4];
     WORD m_w3[4][4];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_w3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_w3);
+    }
 };
 
 struct SDataList29 {
     WORD m_w1[3];
-    template <class V> void Visit(V& v) { v.Fields(m_w1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1);
+    }
 };
 
 struct SDataListByteByteDword {
     BYTE m_by1;
     BYTE m_by2;
     DWORD m_dw3;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_by2, m_dw3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_by2, m_dw3);
+    }
 };
 
 struct SDataList30 {
@@ -399,21 +547,33 @@ struct SDataList30 {
     DWORD m_dw3[2];
     SDataListOf<SDataListByteByteDword, DATALIST_ANY> m_list4;
     BYTE m_by5;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_dw3, m_list4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_dw3, m_list4, m_by5);
+    }
 };
 
 struct SDataList31 {
     struct SEntry {
         SDataListText<63> m_text1;
         DWORD m_dw2;
-        template <class V> void Visit(V& v) { v.Fields(m_text1, m_dw2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_text1, m_dw2);
+        }
     };
     SDataListOf<SEntry, 5> m_list1;
     DWORD m_dw2;
     BYTE m_by3[3];
     DWORD m_dw4;
     SDataListOf<SDataListByteByteDword, DATALIST_ANY> m_list5;
-    template <class V> void Visit(V& v) { v.Fields(m_list1, m_dw2, m_by3, m_dw4, m_list5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1, m_dw2, m_by3, m_dw4, m_list5);
+    }
 };
 
 // The entries of kind 33 and their inner lists have no room stated on the
@@ -427,41 +587,69 @@ struct SDataList33 {
         BYTE m_by4;
         BYTE m_by5;
         SDataListOf<SDataListByteByteDword, INNER> m_list6;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_w2, m_dw3, m_by4, m_by5, m_list6); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_w2, m_dw3, m_by4, m_by5, m_list6);
+        }
     };
     BYTE m_by1;
     WORD m_w2;
     SDataListOf<SEntry, ENTRIES> m_list3;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_list3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_w2, m_list3);
+    }
 };
 
 struct SDataList34 {
     struct SEntry {
         WORD m_w1;
         WORD m_w2;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_w2);
+        }
     };
     BYTE m_by1;
     WORD m_w2;
     SDataListOf<SEntry, DATALIST_ANY> m_list3;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_list3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_w2, m_list3);
+    }
 };
 
 struct SDataList36 {
     DWORD m_dw1[3];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1);
+    }
 };
 
 struct SDataList37 {
     DWORD m_dw1[4];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1);
+    }
 };
 
 struct SDataList38 {
     DWORD m_dw1;
     BYTE m_by2;
     DWORD m_dw3[20][2];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_dw3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_dw3);
+    }
 };
 
 struct SDataList39 {
@@ -470,18 +658,30 @@ struct SDataList39 {
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list3;
     SDataListOf<SDataListTriple, DATALIST_ANY> m_list4;
     BYTE m_by5[2];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_list4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3, m_list4, m_by5);
+    }
 };
 
 struct SDataList40 {
     struct SEntry {
         WORD m_w1;
         BYTE m_by2;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2);
+        }
     };
     DWORD m_dw1[2];
     SDataListOf<SEntry, DATALIST_ANY> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_list2);
+    }
 };
 
 struct SDataList41 {
@@ -489,20 +689,32 @@ struct SDataList41 {
     WORD m_w2;
     SDataListText<72> m_text3;
     SDataListText<60> m_text4;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_text3, m_text4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_w2, m_text3, m_text4);
+    }
 };
 
 // ---- Window records of the user-interface notifications ---------------------
 
 struct SDataList43 {
     DWORD m_dw1[2];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1);
+    }
 };
 
 struct SDataList51 {
     SDataListText<72> m_text1;
     BYTE m_by2;
-    template <class V> void Visit(V& v) { v.Fields(m_text1, m_by2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_text1, m_by2);
+    }
 };
 
 // Types 57 and 58.
@@ -510,10 +722,18 @@ struct SDataList57 {
     struct SEntry {
         DWORD m_dw1;
         BYTE m_by2[4];
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_by2);
+        }
     };
     SDataListOf<SEntry, 5> m_list1;
-    template <class V> void Visit(V& v) { v.Fields(m_list1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1);
+    }
 };
 using SDataList58 = SDataList57;
 
@@ -522,42 +742,70 @@ struct SDataList67 {
     BYTE m_by2;
     SDataListOf<SDataListTriple, 50> m_list3;
     BYTE m_by4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3, m_by4);
+    }
 };
 
 struct SDataList79 {
     struct SEntry {
         BYTE m_by1[2];
-        template <class V> void Visit(V& v) { v.Fields(m_by1); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1);
+        }
     };
     DWORD m_dw1[2];
     BYTE m_by2[5];
     SDataListOf<SEntry, 101> m_list3;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3);
+    }
 };
 
 struct SDataList80 {
     DWORD m_dw1[2];
     BYTE m_by2[3];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2);
+    }
 };
 
 struct SDataList81 {
     struct SEntry {
         DWORD m_dw1;
         BYTE m_by2[6];
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_by2);
+        }
     };
     DWORD m_dw1;
     BYTE m_by2[6];
     SDataListOf<SEntry, 50> m_list3;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3);
+    }
 };
 
 struct SDataList83 {
     BYTE m_by1;
     DWORD m_dw2[2];
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_dw2);
+    }
 };
 
 // Types 4, 32 and 62.
@@ -565,12 +813,20 @@ struct SDataList4 {
     struct SEntry {
         BYTE m_by1;
         WORD m_w2[4];
-        template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1, m_w2);
+        }
     };
     SDataListOf<SEntry, 20> m_list1;
     WORD m_w2;
     BYTE m_by3[5];
-    template <class V> void Visit(V& v) { v.Fields(m_list1, m_w2, m_by3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1, m_w2, m_by3);
+    }
 };
 using SDataList32 = SDataList4;
 using SDataList62 = SDataList4;
@@ -579,14 +835,22 @@ struct SDataList60 {
     struct SEntry {
         SDataListText<63> m_text1;
         DWORD m_dw2;
-        template <class V> void Visit(V& v) { v.Fields(m_text1, m_dw2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_text1, m_dw2);
+        }
     };
     DWORD m_dw1[4];
     BYTE m_by2[2];
     DWORD m_dw3;
     SEntry m_entry4[10];
     BYTE m_by5[5];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_dw3, m_entry4, m_by5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_dw3, m_entry4, m_by5);
+    }
 };
 
 struct SDataList66 {
@@ -594,7 +858,11 @@ struct SDataList66 {
     BYTE m_by2;
     SDataListOf<WORD, 200> m_list3;
     BYTE m_by4[5];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_list3, m_by4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_list3, m_by4);
+    }
 };
 
 struct SDataList71 {
@@ -605,21 +873,33 @@ struct SDataList71 {
     BYTE m_by5;
     SDataListOf<SDataListTriple, 50> m_list6;
     BYTE m_by7;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_by3, m_w4, m_by5, m_list6, m_by7); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_by3, m_w4, m_by5, m_list6, m_by7);
+    }
 };
 
 struct SDataList72 {
     struct SEntry {
         DWORD m_dw1;
         BYTE m_by2[2];
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_by2);
+        }
     };
     DWORD m_dw1;
     WORD m_w2[5];
     SDataListOf<SDataListTriple, 15> m_list3;
     BYTE m_by4;
     SDataListOf<SEntry, 15> m_list5;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_list3, m_by4, m_list5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_list3, m_by4, m_list5);
+    }
 };
 
 struct SDataList77 {
@@ -627,16 +907,28 @@ struct SDataList77 {
         struct SPart {
             DWORD m_dw1;
             BYTE m_by2;
-            template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_dw1, m_by2);
+            }
         };
         WORD m_w1[2];
         BYTE m_by2[2];
         SDataListOf<SPart, 3> m_list3;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_list3); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2, m_list3);
+        }
     };
     DWORD m_dw1;
     SDataListOf<SEntry, 100> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_list2);
+    }
 };
 
 // The key count is the first of the two bytes after the four 16-bit
@@ -694,14 +986,22 @@ struct SDataListAssistant {
     SDataListBytes<16> m_bytes4;
     SDataListDwords<5> m_array5;
     BYTE m_by6;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_text3, m_bytes4, m_array5, m_by6); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_text3, m_bytes4, m_array5, m_by6);
+    }
 };
 
 // A 16-bit value and a 32-bit value beside the common entries.
 struct SDataListDwordWord {
     DWORD m_dw1;
     WORD m_w2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2);
+    }
 };
 
 struct SDataList45 {
@@ -716,7 +1016,8 @@ struct SDataList45 {
     DWORD m_dw9;
     BYTE m_by10;
     DWORD m_dw11;
-    template <class V> void Visit(V& v)
+    template <class V>
+    void Visit(V& v)
     {
         v.Fields(m_w1, m_dw2, m_text3, m_text4, m_text5, m_text6, m_list7, m_by8, m_dw9, m_by10, m_dw11);
     }
@@ -732,7 +1033,11 @@ struct SDataList46 {
         DWORD m_dw6;
         BYTE m_by7;
         DWORD m_dw8;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_dw3, m_dw4, m_by5, m_dw6, m_by7, m_dw8); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2, m_dw3, m_dw4, m_by5, m_dw6, m_by7, m_dw8);
+        }
     };
     DWORD m_dw1[2];
     SDataListOf<SEntry, 30> m_list2;
@@ -742,7 +1047,11 @@ struct SDataList46 {
     SDataListText<72> m_text6;
     BYTE m_by7;
     DWORD m_dw8;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2, m_w3, m_dw4, m_by5, m_text6, m_by7, m_dw8); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_list2, m_w3, m_dw4, m_by5, m_text6, m_by7, m_dw8);
+    }
 };
 
 // Type 53: the six-slot block follows only when bytes remain after m_w7.
@@ -772,7 +1081,11 @@ struct SDataList59 {
     struct SEntry {
         SDataListText<63> m_text1;
         BYTE m_by2[4];
-        template <class V> void Visit(V& v) { v.Fields(m_text1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_text1, m_by2);
+        }
     };
     BYTE m_by1[3];
     SDataListText<60> m_text2;
@@ -782,7 +1095,11 @@ struct SDataList59 {
     WORD m_w6;
     WORD m_w7;
     SDataListOf<SEntry, 5> m_list8;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_text2, m_text3, m_by4, m_by5, m_w6, m_w7, m_list8); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_text2, m_text3, m_by4, m_by5, m_w6, m_w7, m_list8);
+    }
 };
 
 // Type 64: the quest list, then, when the signed flag is above 0, the
@@ -800,7 +1117,11 @@ struct SDataList64 {
         struct SPart {
             WORD m_w1;
             BYTE m_by2[2];
-            template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_w1, m_by2);
+            }
         };
         SDataListText<769> m_text1;
         WORD m_w2;
@@ -809,7 +1130,11 @@ struct SDataList64 {
         WORD m_w5[3];
         SPart m_part6[3];
         BYTE m_by7[3];
-        template <class V> void Visit(V& v) { v.Fields(m_text1, m_w2, m_by3, m_dw4, m_w5, m_part6, m_by7); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_text1, m_w2, m_by3, m_dw4, m_w5, m_part6, m_by7);
+        }
     };
     // The text is on the wire only when the mark is not 0.
     struct SMember {
@@ -852,7 +1177,7 @@ struct SDataList64 {
     SDetail m_detail;
     // The member block.
     SDataListOf<SMember, 9> m_members;
-    DWORD m_dwLeader;      // the leader's part follows when not 0
+    DWORD m_dwLeader;  // the leader's part follows when not 0
     BYTE m_byLeader;
     BYTE m_byLeaderMark;
     SDataListText<90> m_leaderText;
@@ -861,9 +1186,9 @@ struct SDataList64 {
     SDataListText<63> m_name;
     DWORD m_dwNameValue;  // on the wire only when m_name is not empty
     signed char m_nMode;
-    WORD m_wMode3;        // mode 3
-    DWORD m_dwMode4;      // modes 4 and 5
-    WORD m_wMode4[4];     // mode 4: four, mode 5: two
+    WORD m_wMode3;     // mode 3
+    DWORD m_dwMode4;   // modes 4 and 5
+    WORD m_wMode4[4];  // mode 4: four, mode 5: two
     SMode7 m_mode7;
 };
 
@@ -871,11 +1196,19 @@ struct SDataList65 {
     struct SPart {
         BYTE m_by1;
         DWORD m_dw2[2];
-        template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1, m_dw2);
+        }
     };
     struct SPair {
         BYTE m_by1[2];
-        template <class V> void Visit(V& v) { v.Fields(m_by1); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_by1);
+        }
     };
     DWORD m_dw1;
     WORD m_w2;
@@ -891,7 +1224,8 @@ struct SDataList65 {
     WORD m_w12[4];
     BYTE m_by13[2];
     SDataListOf<SDataListValuedItem, 6> m_list14;
-    template <class V> void Visit(V& v)
+    template <class V>
+    void Visit(V& v)
     {
         v.Fields(m_dw1, m_w2, m_text3, m_by4, m_part5, m_w6, m_dw7, m_list8, m_dw9, m_by10, m_dw11, m_w12, m_by13,
                  m_list14);
@@ -903,12 +1237,20 @@ struct SDataList68 {
     struct SEntry {
         DWORD m_dw1[4];
         WORD m_w2;
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_w2);
+        }
     };
     struct SEntry2 {
         DWORD m_dw1[4];
         WORD m_w2[2];
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_w2);
+        }
     };
     DWORD m_dw1[2];
     SDataListOf<SDataListTriple, 65> m_list2;
@@ -925,7 +1267,11 @@ struct SDataList69 {
     BYTE m_by2[7];
     BYTE m_by3[38];
     SDataListSignedOf<BYTE, 127> m_list4;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_by3, m_list4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_by3, m_list4);
+    }
 };
 
 // Type 70: the thirteen 16-bit values are stored in the order 1, 2, 4, 8,
@@ -946,7 +1292,11 @@ struct SDataList74 {
     BYTE m_by3[3];
     WORD m_w4[2];
     SDataListOf<SDataListSlotItem, 20> m_list5;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2, m_by3, m_w4, m_list5); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_dw2, m_by3, m_w4, m_list5);
+    }
 };
 
 struct SDataList75 {
@@ -957,7 +1307,11 @@ struct SDataList75 {
     SDataListOf<SDataListTriple, 15> m_list5;
     BYTE m_by6[3];
     SDataListText<48> m_text7;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2, m_list3, m_list4, m_list5, m_by6, m_text7); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_dw2, m_list3, m_list4, m_list5, m_by6, m_text7);
+    }
 };
 
 // Type 76: the six-slot block follows only when bytes remain after m_by6.
@@ -995,14 +1349,22 @@ struct SDataList86 {
         struct SPart {
             BYTE m_by1;
             DWORD m_dw2[2];
-            template <class V> void Visit(V& v) { v.Fields(m_by1, m_dw2); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_by1, m_dw2);
+            }
         };
         struct SSkill {
             WORD m_w1;
             BYTE m_by2[3];
             BYTE m_by3[4];
             BYTE m_by4;
-            template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_by3, m_by4); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_w1, m_by2, m_by3, m_by4);
+            }
         };
         BYTE m_byFlags;
         SDataListAssistant m_entry1;
@@ -1017,7 +1379,11 @@ struct SDataList86 {
     };
     DWORD m_dw1;
     SDataListOf<SUpdate, 2> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_list2);
+    }
 };
 
 struct SDataList87 {
@@ -1027,7 +1393,11 @@ struct SDataList87 {
             BYTE m_by2[4];
             BYTE m_by3[3];
             BYTE m_by4[6];
-            template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_by3, m_by4); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_w1, m_by2, m_by3, m_by4);
+            }
         };
         DWORD m_dw1;
         BYTE m_by2;
@@ -1035,10 +1405,18 @@ struct SDataList87 {
         BYTE m_by4;
         SSkill m_skill5[15];
         BYTE m_by6[6];
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_text3, m_by4, m_skill5, m_by6); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_by2, m_text3, m_by4, m_skill5, m_by6);
+        }
     };
     SDataListOf<SEntry, 2> m_list1;
-    template <class V> void Visit(V& v) { v.Fields(m_list1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1);
+    }
 };
 
 struct SDataList89 {
@@ -1047,11 +1425,19 @@ struct SDataList89 {
             BYTE m_by1[2];
             WORD m_w2;
             DWORD m_dw3;
-            template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_dw3); }
+            template <class V>
+            void Visit(V& v)
+            {
+                v.Fields(m_by1, m_w2, m_dw3);
+            }
         };
         WORD m_w1;
         SDataListOf<SStop, 3> m_list2;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_list2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_list2);
+        }
     };
     BYTE m_by1;
     WORD m_w2;
@@ -1062,7 +1448,11 @@ struct SDataList89 {
     WORD m_w7[6];
     BYTE m_by8;
     SDataListOf<SEntry, 300> m_list9;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_w2, m_text3, m_w4, m_by5, m_w6, m_w7, m_by8, m_list9); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_w2, m_text3, m_w4, m_by5, m_w6, m_w7, m_by8, m_list9);
+    }
 };
 
 struct SDataList98 {
@@ -1074,7 +1464,11 @@ struct SDataList98 {
     BYTE m_by6;
     SDataListSignedOf<BYTE, 14> m_list7;
     DWORD m_dw8;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_text3, m_bytes4, m_array5, m_by6, m_list7, m_dw8); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_text3, m_bytes4, m_array5, m_by6, m_list7, m_dw8);
+    }
 };
 
 // The size of the record of a list kind; 0 for a kind without a reader

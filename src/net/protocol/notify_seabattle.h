@@ -275,8 +275,8 @@ class CBFMineDamageNotifyObj : public CObject {
     DECLARE_DYNAMIC(CBFMineDamageNotifyObj)
 public:
     LONG m_nID = 0;
-    LONG m_nValue = 0;  // bits 0..14 of the wire's first 16-bit value
-    LONG m_bFlag = 0;   // its bit 15
+    LONG m_nValue = 0;   // bits 0..14 of the wire's first 16-bit value
+    LONG m_bFlag = 0;    // its bit 15
     LONG m_nValue2 = 0;  // signed 16-bit
     LONG m_nValue3 = 0;  // signed 16-bit
 };

@@ -27,7 +27,11 @@ struct SUIListGenre {
     WORD m_w1;
     WORD m_w2;
     BYTE m_by3[3];
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_w2, m_by3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_w2, m_by3);
+    }
 };
 
 // Kind 63.
@@ -35,19 +39,23 @@ struct SUIListGenre63 {
     WORD m_w1;
     BYTE m_by2[4];
     WORD m_w3;
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_w3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_by2, m_w3);
+    }
 };
 
 // Kinds 5, 6, 7 and 15; the kind chooses the middle fields.
 struct SUIListShip {
     BYTE m_by1;
-    BYTE m_by2;                  // kinds 7, 15
-    SDataListText<60> m_text3;   // kinds 7, 15
-    BYTE m_by4;                  // kinds 7, 15
-    BYTE m_by5;                  // kinds 5, 6
-    DWORD m_dw6;                 // kinds 5, 6, 7
-    BYTE m_by7[6];               // kinds 5, 6
-    WORD m_w8[4];                // kinds 7, 15
+    BYTE m_by2;                 // kinds 7, 15
+    SDataListText<60> m_text3;  // kinds 7, 15
+    BYTE m_by4;                 // kinds 7, 15
+    BYTE m_by5;                 // kinds 5, 6
+    DWORD m_dw6;                // kinds 5, 6, 7
+    BYTE m_by7[6];              // kinds 5, 6
+    WORD m_w8[4];               // kinds 7, 15
     WORD m_w9[4];
     BYTE m_by10[4];
     WORD m_w11[6];
@@ -59,7 +67,11 @@ struct SUIList66 {
     struct SPair {
         WORD m_w1;
         BYTE m_by2[2];
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2);
+        }
     };
     WORD m_w1;
     BYTE m_by2[3];
@@ -67,7 +79,11 @@ struct SUIList66 {
     BYTE m_by4[3];
     BYTE m_by5[3];
     SPair m_pair6[2];
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_w3, m_by4, m_by5, m_pair6); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_by2, m_w3, m_by4, m_by5, m_pair6);
+    }
 };
 
 // Kind 17.
@@ -75,7 +91,11 @@ struct SUIList17 {
     DWORD m_dw1[4];
     WORD m_w2;
     DWORD m_dw3[2];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2, m_dw3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_w2, m_dw3);
+    }
 };
 
 // Kind 21.
@@ -90,14 +110,22 @@ struct SUIList21 {
     SDataListText<90> m_text8;
     SDataListText<769> m_text9;
     BYTE m_by10[3];
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_dw3, m_by4, m_dw5, m_w6, m_pair7, m_text8, m_text9, m_by10); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_by2, m_dw3, m_by4, m_dw5, m_w6, m_pair7, m_text8, m_text9, m_by10);
+    }
 };
 
 // Kind 64: only the first element is on the wire.
 struct SUIList64 {
     DWORD m_dw1[2];
     SDataListText<769> m_text2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_text2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_text2);
+    }
 };
 
 // A fixed record of two or three lists whose counts come first.
@@ -123,24 +151,32 @@ struct SUIThreeLists {
     int Count() const { return m_byCount1 + m_byCount2 + m_byCount3; }
 };
 
-using SUIList8 = SUITwoLists<SPricedItem, 50, SKeyedItem, 50>;             // kinds 8, 19
-using SUIList39 = SUITwoLists<SKeyedPricedItem, 50, SKeyedPricedItem, 30>; // kind 39
-using SUIList54 = SUITwoLists<SKeyedItem, 50, SKeyedItem, 15>;             // kinds 54, 77
-using SUIList68 = SUITwoLists<SKeyedItem, 65, SKeyedItem, 6>;              // kind 68
+using SUIList8 = SUITwoLists<SPricedItem, 50, SKeyedItem, 50>;              // kinds 8, 19
+using SUIList39 = SUITwoLists<SKeyedPricedItem, 50, SKeyedPricedItem, 30>;  // kind 39
+using SUIList54 = SUITwoLists<SKeyedItem, 50, SKeyedItem, 15>;              // kinds 54, 77
+using SUIList68 = SUITwoLists<SKeyedItem, 65, SKeyedItem, 6>;               // kind 68
 using SUIList75 = SUIThreeLists<SKeyedPricedItem, 8, SKeyedItem, 50, SKeyedItem, 15>;
 
 // Kind 76.
 struct SUIList76 {
     DWORD m_dw1;
     SDataListOf<SKeyedPricedItem, 8> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_list2);
+    }
     int Count() const { return m_list2.m_byCount; }
 };
 
 // Kind 53.
 struct SUIList53 {
     SDataListOf<SKeyedPricedItem, 150> m_list1;
-    template <class V> void Visit(V& v) { v.Fields(m_list1); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1);
+    }
     int Count() const { return m_list1.m_byCount; }
 };
 
@@ -149,7 +185,11 @@ struct SUIList16 {
     struct SEntry {
         DWORD m_dw1[4];
         WORD m_w2;
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_w2);
+        }
     };
     // high - low + 1 values, at most three (none when high is below low).
     struct SGoods {
@@ -164,7 +204,11 @@ struct SUIList16 {
     };
     SDataListOf<SEntry, 15> m_list1;
     SDataListOf<SGoods, 10> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_list1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_list1, m_list2);
+    }
     int Count() const { return m_list1.m_byCount + m_list2.m_byCount; }
 };
 
@@ -185,7 +229,11 @@ struct SUIQuery47 {
     BYTE m_by1[3];
     SDataListText<72> m_text2;
     SDataListText<120> m_text3;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_text2, m_text3); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_text2, m_text3);
+    }
 };
 
 // Code 77.
@@ -197,14 +245,22 @@ struct SUIQuery77 {
     SDataListOf<SDataListTriple, 53> m_list5;
     SDataListOf<SDataListTriple, 53> m_list6;
     BYTE m_by7[3];
-    template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2, m_w3, m_by4, m_list5, m_list6, m_by7); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_w1, m_by2, m_w3, m_by4, m_list5, m_list6, m_by7);
+    }
 };
 
 // Code 78.
 struct SUIQuery78 {
     DWORD m_dw1[3];
     SDataListOf<SPlainItem, 20> m_list2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_list2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_list2);
+    }
 };
 
 // Code 88.
@@ -239,7 +295,11 @@ struct SUISubmit77 {
     struct SEntry {
         DWORD m_dw1[3];
         WORD m_w2;
-        template <class V> void Visit(V& v) { v.Fields(m_dw1, m_w2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_dw1, m_w2);
+        }
     };
     BYTE m_by1;
     SKeyedItem m_item2;
@@ -249,14 +309,22 @@ struct SUISubmit77 {
     BYTE m_by6;
     WORD m_w7;
     BYTE m_by8;
-    template <class V> void Visit(V& v) { v.Fields(m_by1, m_item2, m_list3, m_by4, m_w5, m_by6, m_w7, m_by8); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_by1, m_item2, m_list3, m_by4, m_w5, m_by6, m_w7, m_by8);
+    }
 };
 
 // Codes 90 and 93.
 struct SUISubmit90 {
     DWORD m_dw1;
     BYTE m_by2;
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2);
+    }
 };
 
 // Code 94: the text follows only when m_n2 is 0 or more.
@@ -272,13 +340,21 @@ struct SUISubmit95 {
     struct SPair {
         WORD m_w1;
         BYTE m_by2;
-        template <class V> void Visit(V& v) { v.Fields(m_w1, m_by2); }
+        template <class V>
+        void Visit(V& v)
+        {
+            v.Fields(m_w1, m_by2);
+        }
     };
     DWORD m_dw1;
     BYTE m_by2;
     BYTE m_by3[6];
     SPair m_pair4[15];
-    template <class V> void Visit(V& v) { v.Fields(m_dw1, m_by2, m_by3, m_pair4); }
+    template <class V>
+    void Visit(V& v)
+    {
+        v.Fields(m_dw1, m_by2, m_by3, m_pair4);
+    }
 };
 
 // ---- Fixed notifications of category 109 -----------------------------------
@@ -327,4 +403,3 @@ struct SUISlotRecord {
     WORD m_wPair2B[4];
     void ReadFrom(CMsgReader& in);
 };
-

@@ -181,22 +181,10 @@ int ReadCharaStatus21(CMsgReader& in, const SNoticeTarget& target)
 
 // The party and recruitment notifications (105) by subtype.
 constexpr SNoticeReaderEntry kPartyRecruitReaders[] = {
-    {1, ReadParty},
-    {2, ReadParty2},
-    {3, ReadReply},
-    {4, ReadCharaBaseInfo},
-    {5, ReadCharaBaseInfo},
-    {6, ReadReply},
-    {7, ReadCharaBaseInfo},
-    {8, ReadCharaBaseInfo},
-    {9, ReadCharaStatus},
-    {10, ReadPartyRecruit10},
-    {11, ReadCharaBaseInfo},
-    {12, ReadCharaBaseInfo},
-    {13, ReadParty13},
-    {14, ReadPartyRecruit},
-    {15, ReadCharaStatus15},
-    {20, ReadCharaBaseInfo},
+    {1, ReadParty},          {2, ReadParty2},          {3, ReadReply},          {4, ReadCharaBaseInfo},
+    {5, ReadCharaBaseInfo},  {6, ReadReply},           {7, ReadCharaBaseInfo},  {8, ReadCharaBaseInfo},
+    {9, ReadCharaStatus},    {10, ReadPartyRecruit10}, {11, ReadCharaBaseInfo}, {12, ReadCharaBaseInfo},
+    {13, ReadParty13},       {14, ReadPartyRecruit},   {15, ReadCharaStatus15}, {20, ReadCharaBaseInfo},
     {21, ReadCharaStatus21},
 };
 

@@ -198,8 +198,7 @@ int CRySocket::TakePendingRequest(SHORT serial, BYTE category, BYTE subtype, CCm
     return 0;
 }
 
-void CRySocket::DecodeUnitCode(WORD code, LONG& group, LONG& mode, LONG& number, LONG& firstNibble,
-                               LONG& secondNibble)
+void CRySocket::DecodeUnitCode(WORD code, LONG& group, LONG& mode, LONG& number, LONG& firstNibble, LONG& secondNibble)
 {
     group = (code >> 13) & 0x7;
     mode = (code >> 11) & 0x3;

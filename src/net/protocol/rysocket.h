@@ -146,8 +146,7 @@ public:
     // Splits a land-battle unit code: group bits 13..15, mode bits 11..12,
     // number bits 0..9; first nibble bits 0..3 when the group is below 2,
     // else -1; second nibble bits 4..7 when also the mode is 1 or 2, else -1.
-    static void DecodeUnitCode(WORD code, LONG& group, LONG& mode, LONG& number, LONG& firstNibble,
-                               LONG& secondNibble);
+    static void DecodeUnitCode(WORD code, LONG& group, LONG& mode, LONG& number, LONG& firstNibble, LONG& secondNibble);
 
     // The own character's side of the character messages (none: no own
     // character).

@@ -127,8 +127,7 @@ int CRySocket::SendTradeOffer(DWORD value, const WORD* values, const BYTE* bytes
                               const STradeOfferEntry* entries, int m)
 {
     return sendrequest::SendResult<kListBuffer>(*this, kTrade, 6, 0, [&](CMsgWriter& out, SHORT) {
-        if (!values || n < 0 || n > 255 || m < 0 || m > 255 || (n > 0 && !bytes) || (m > 0 && !entries))
-            return false;
+        if (!values || n < 0 || n > 255 || m < 0 || m > 255 || (n > 0 && !bytes) || (m > 0 && !entries)) return false;
         out.Dword(value);
         for (int i = 0; i < 4; ++i) out.Word(values[i]);
         out.Byte(n);
@@ -160,8 +159,7 @@ int CRySocket::ReceiveTrade(const BYTE* data, int length)
         Notify(sendrequest::ResultEvent(reply.m_nResult), kTrade, subtype, reply.m_nResult, &reply);
         return 0;
     }
-    case 3:
-        return 0;
+    case 3: return 0;
     case 4: {
         SHORT serial = 0;
         SHORT result = 0;
@@ -172,8 +170,7 @@ int CRySocket::ReceiveTrade(const BYTE* data, int length)
         Notify(sendrequest::ResultEvent(result), kTrade, 4, result, &contents);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -231,8 +228,7 @@ int CRySocket::ReceiveTradeNotify(const BYTE* data, int length)
         if (!in.Long(value)) return in.Error();
         return hand(&value);
     }
-    case 9:
-        return hand(nullptr);
+    case 9: return hand(nullptr);
     case 10: {
         BYTE value = 0;
         if (!in.Byte(value)) return in.Error();
@@ -251,7 +247,6 @@ int CRySocket::ReceiveTradeNotify(const BYTE* data, int length)
         if (!ReadItems(in, data, length, s->m_items, n)) return in.Error();
         return hand(s);
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }

@@ -50,8 +50,8 @@ int RaiseRecord(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE category,
 // A variable list: a count byte and that many elements, raised as an
 // array of count elements. Only the first element is read when firstOnly.
 template <class E, class ReadElement>
-int RaiseVariable(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE category, BYTE subtype,
-                  ReadElement read, bool firstOnly = false)
+int RaiseVariable(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE category, BYTE subtype, ReadElement read,
+                  bool firstOnly = false)
 {
     int count = 0;
     if (!in.Count8(count, DATALIST_ANY, kOverRoom)) return in.Error();
@@ -65,8 +65,7 @@ int RaiseVariable(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE categor
 }
 
 template <class E>
-int RaiseVariable(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE category, BYTE subtype,
-                  bool firstOnly = false)
+int RaiseVariable(CRySocket& sock, CMsgReader& in, CUIRecvObj& obj, BYTE category, BYTE subtype, bool firstOnly = false)
 {
     return RaiseVariable<E>(
         sock, in, obj, category, subtype,
@@ -207,43 +206,40 @@ int CRySocket::DecodeUIList(const BYTE* data, int length, BYTE category, BYTE su
     if (!StartData(in, obj, kind, serial, result)) return in.Error();
     if (result != 1) return Raise(*this, obj, category, subtype);
     switch (kind) {
-    case 3: case 27: case 67: case 71: case 72: case 78: case 88:
-        return RaiseVariable<SKeyedItem>(*this, in, obj, category, subtype);
-    case 9: case 20:
-        return RaiseVariable<SKeyedPricedItem>(*this, in, obj, category, subtype);
-    case 4: case 32: case 62:
-        return RaiseVariable<SUIListGenre>(*this, in, obj, category, subtype);
-    case 63:
-        return RaiseVariable<SUIListGenre63>(*this, in, obj, category, subtype);
-    case 5: case 6: case 7: case 15:
+    case 3:
+    case 27:
+    case 67:
+    case 71:
+    case 72:
+    case 78:
+    case 88: return RaiseVariable<SKeyedItem>(*this, in, obj, category, subtype);
+    case 9:
+    case 20: return RaiseVariable<SKeyedPricedItem>(*this, in, obj, category, subtype);
+    case 4:
+    case 32:
+    case 62: return RaiseVariable<SUIListGenre>(*this, in, obj, category, subtype);
+    case 63: return RaiseVariable<SUIListGenre63>(*this, in, obj, category, subtype);
+    case 5:
+    case 6:
+    case 7:
+    case 15:
         return RaiseVariable<SUIListShip>(*this, in, obj, category, subtype,
                                           [kind](CMsgReader& r, SUIListShip& e) { ReadShip(r, e, kind); });
-    case 66:
-        return RaiseVariable<SUIList66>(*this, in, obj, category, subtype);
-    case 17:
-        return RaiseVariable<SUIList17>(*this, in, obj, category, subtype);
-    case 21:
-        return RaiseVariable<SUIList21>(*this, in, obj, category, subtype);
-    case 64:
-        return RaiseVariable<SUIList64>(*this, in, obj, category, subtype, true);
-    case 8: case 19:
-        return RaiseRecord<SUIList8>(*this, in, obj, category, subtype);
-    case 39:
-        return RaiseRecord<SUIList39>(*this, in, obj, category, subtype);
-    case 54: case 77:
-        return RaiseRecord<SUIList54>(*this, in, obj, category, subtype);
-    case 68:
-        return RaiseRecord<SUIList68>(*this, in, obj, category, subtype);
-    case 75:
-        return RaiseRecord<SUIList75>(*this, in, obj, category, subtype);
-    case 76:
-        return RaiseRecord<SUIList76>(*this, in, obj, category, subtype);
-    case 53:
-        return RaiseRecord<SUIList53>(*this, in, obj, category, subtype);
-    case 16:
-        return RaiseRecord<SUIList16>(*this, in, obj, category, subtype);
-    default:
-        return 0;
+    case 66: return RaiseVariable<SUIList66>(*this, in, obj, category, subtype);
+    case 17: return RaiseVariable<SUIList17>(*this, in, obj, category, subtype);
+    case 21: return RaiseVariable<SUIList21>(*this, in, obj, category, subtype);
+    case 64: return RaiseVariable<SUIList64>(*this, in, obj, category, subtype, true);
+    case 8:
+    case 19: return RaiseRecord<SUIList8>(*this, in, obj, category, subtype);
+    case 39: return RaiseRecord<SUIList39>(*this, in, obj, category, subtype);
+    case 54:
+    case 77: return RaiseRecord<SUIList54>(*this, in, obj, category, subtype);
+    case 68: return RaiseRecord<SUIList68>(*this, in, obj, category, subtype);
+    case 75: return RaiseRecord<SUIList75>(*this, in, obj, category, subtype);
+    case 76: return RaiseRecord<SUIList76>(*this, in, obj, category, subtype);
+    case 53: return RaiseRecord<SUIList53>(*this, in, obj, category, subtype);
+    case 16: return RaiseRecord<SUIList16>(*this, in, obj, category, subtype);
+    default: return 0;
     }
 }
 
@@ -256,22 +252,19 @@ int CRySocket::DecodeUIQueryAnswer(const BYTE* data, int length, BYTE category, 
     if (!StartData(in, obj, code, serial, result)) return in.Error();
     if (result != 1) return Raise(*this, obj, category, subtype);
     switch (code) {
-    case 4: case 32: case 62: case 63:
-        return RaiseRecord<SUIQueryGenre>(*this, in, obj, category, subtype);
-    case 47:
-        return RaiseRecord<SUIQuery47>(*this, in, obj, category, subtype);
-    case 48: case 49: case 50:
-        return Raise(*this, obj, category, subtype);
-    case 52:
-        return RaiseText(*this, in, obj, category, subtype, 120);
-    case 77:
-        return RaiseRecord<SUIQuery77>(*this, in, obj, category, subtype);
-    case 78:
-        return RaiseRecord<SUIQuery78>(*this, in, obj, category, subtype);
-    case 88:
-        return RaiseRecord<SUIQuery88>(*this, in, obj, category, subtype);
-    default:
-        return 0;
+    case 4:
+    case 32:
+    case 62:
+    case 63: return RaiseRecord<SUIQueryGenre>(*this, in, obj, category, subtype);
+    case 47: return RaiseRecord<SUIQuery47>(*this, in, obj, category, subtype);
+    case 48:
+    case 49:
+    case 50: return Raise(*this, obj, category, subtype);
+    case 52: return RaiseText(*this, in, obj, category, subtype, 120);
+    case 77: return RaiseRecord<SUIQuery77>(*this, in, obj, category, subtype);
+    case 78: return RaiseRecord<SUIQuery78>(*this, in, obj, category, subtype);
+    case 88: return RaiseRecord<SUIQuery88>(*this, in, obj, category, subtype);
+    default: return 0;
     }
 }
 
@@ -290,20 +283,14 @@ int CRySocket::DecodeUISubmitAnswer(const BYTE* data, int length, BYTE category,
         obj.m_pData = &value;
         return Raise(*this, obj, category, subtype);
     }
-    case 61:
-        return RaiseText(*this, in, obj, category, subtype, 60);
-    case 72:
-        return RaiseRecord<SUISubmit72>(*this, in, obj, category, subtype);
-    case 77:
-        return RaiseRecord<SUISubmit77>(*this, in, obj, category, subtype);
-    case 90: case 93:
-        return RaiseRecord<SUISubmit90>(*this, in, obj, category, subtype);
-    case 94:
-        return RaiseRecord<SUISubmit94>(*this, in, obj, category, subtype);
-    case 95:
-        return RaiseRecord<SUISubmit95>(*this, in, obj, category, subtype);
-    default:
-        return Raise(*this, obj, category, subtype);
+    case 61: return RaiseText(*this, in, obj, category, subtype, 60);
+    case 72: return RaiseRecord<SUISubmit72>(*this, in, obj, category, subtype);
+    case 77: return RaiseRecord<SUISubmit77>(*this, in, obj, category, subtype);
+    case 90:
+    case 93: return RaiseRecord<SUISubmit90>(*this, in, obj, category, subtype);
+    case 94: return RaiseRecord<SUISubmit94>(*this, in, obj, category, subtype);
+    case 95: return RaiseRecord<SUISubmit95>(*this, in, obj, category, subtype);
+    default: return Raise(*this, obj, category, subtype);
     }
 }
 
@@ -320,7 +307,10 @@ int CRySocket::DecodeUIAnswer(const BYTE* data, int length)
     const BYTE* rest = data + in.Position();
     const int restLength = length - in.Position();
     switch (subtype) {
-    case 1: case 2: case 31: case 32:
+    case 1:
+    case 2:
+    case 31:
+    case 32:
     case 21: {
         CUIRecvObj obj;
         obj.m_nSerial = serial;
@@ -328,13 +318,9 @@ int CRySocket::DecodeUIAnswer(const BYTE* data, int length)
         if (subtype != 21 && !in.ShortS(obj.m_nValue)) return in.Error();
         return Raise(*this, obj, kUIAnswer, subtype);
     }
-    case 3:
-        return DecodeUIQueryAnswer(rest, restLength, kUIAnswer, subtype, serial, result);
-    case 4:
-        return DecodeUISubmitAnswer(rest, restLength, kUIAnswer, subtype, serial, result);
-    case 5:
-        return DecodeUIList(rest, restLength, kUIAnswer, subtype, serial, result);
-    default:
-        return -1;
+    case 3: return DecodeUIQueryAnswer(rest, restLength, kUIAnswer, subtype, serial, result);
+    case 4: return DecodeUISubmitAnswer(rest, restLength, kUIAnswer, subtype, serial, result);
+    case 5: return DecodeUIList(rest, restLength, kUIAnswer, subtype, serial, result);
+    default: return -1;
     }
 }

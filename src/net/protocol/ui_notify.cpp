@@ -125,13 +125,12 @@ int ReadSlotNotice(CMsgReader& in, const SNoticeTarget& target)
 // Subtype 5: a data list, handed on as an answer with serial 0 and result 1.
 int ReadDataListNotice(CMsgReader& in, const SNoticeTarget& target)
 {
-    return target.socket.DecodeUIList(in.Data() + in.Position(), in.Remaining(), target.category, target.subtype, 0,
-                                      1);
+    return target.socket.DecodeUIList(in.Data() + in.Position(), in.Remaining(), target.category, target.subtype, 0, 1);
 }
 
 constexpr SNoticeReaderEntry kUINotifyReaders[] = {
-    {1, ReadCommandList},   {2, ReadCommandList},   {3, ReadWindowRecordNotice}, {4, ReadValueNotice},
-    {5, ReadDataListNotice}, {31, ReadFlagNotice},  {32, ReadFlagNotice},        {50, ReadSlotNotice},
+    {1, ReadCommandList},    {2, ReadCommandList}, {3, ReadWindowRecordNotice}, {4, ReadValueNotice},
+    {5, ReadDataListNotice}, {31, ReadFlagNotice}, {32, ReadFlagNotice},        {50, ReadSlotNotice},
 };
 
 // Category 111: a value or a text.
@@ -151,8 +150,8 @@ int ReadUserText(CMsgReader& in, const SNoticeTarget& target)
 }
 
 constexpr SNoticeReaderEntry kUserNotifyReaders[] = {
-    {1, ReadUserValue}, {2, ReadUserText<384>}, {3, ReadUserValue}, {4, ReadUserValue},
-    {5, ReadUserText<63>}, {6, ReadUserValue}, {7, ReadUserValue},
+    {1, ReadUserValue},    {2, ReadUserText<384>}, {3, ReadUserValue}, {4, ReadUserValue},
+    {5, ReadUserText<63>}, {6, ReadUserValue},     {7, ReadUserValue},
 };
 
 }  // namespace

@@ -94,11 +94,38 @@ int SubmitCapacity(int code)
     case 74: return 32;
     case 5:
     case 6: return 256;
-    case 3: case 8: case 13: case 14: case 16: case 61: case 67: case 71: case 72:
-    case 91: case 92: case 93: case 94: case 95: case 97: case 99: return 512;
-    case 9: case 17: case 19: case 20: case 27: case 39: case 75: case 76: case 83:
-    case 84: case 90: return 1024;
-    case 43: case 55: case 56: case 68: case 73: return 2048;
+    case 3:
+    case 8:
+    case 13:
+    case 14:
+    case 16:
+    case 61:
+    case 67:
+    case 71:
+    case 72:
+    case 91:
+    case 92:
+    case 93:
+    case 94:
+    case 95:
+    case 97:
+    case 99: return 512;
+    case 9:
+    case 17:
+    case 19:
+    case 20:
+    case 27:
+    case 39:
+    case 75:
+    case 76:
+    case 83:
+    case 84:
+    case 90: return 1024;
+    case 43:
+    case 55:
+    case 56:
+    case 68:
+    case 73: return 2048;
     default: return 64;
     }
 }
@@ -161,17 +188,15 @@ std::function<bool(CMsgWriter&)> ArrayField(const T* values, int count, Write wr
 
 CUIFields& CUIFields::DwordArray(const DWORD* values, int count)
 {
-    m_fields.push_back(ArrayField(values, count, [](CMsgWriter& out, const DWORD* v, int n) {
-        return out.DwordArray(v, n);
-    }));
+    m_fields.push_back(
+        ArrayField(values, count, [](CMsgWriter& out, const DWORD* v, int n) { return out.DwordArray(v, n); }));
     return *this;
 }
 
 CUIFields& CUIFields::WordArray(const WORD* values, int count)
 {
-    m_fields.push_back(ArrayField(values, count, [](CMsgWriter& out, const WORD* v, int n) {
-        return out.WordArray(v, n);
-    }));
+    m_fields.push_back(
+        ArrayField(values, count, [](CMsgWriter& out, const WORD* v, int n) { return out.WordArray(v, n); }));
     return *this;
 }
 
@@ -256,7 +281,8 @@ int CRySocket::SendUIBazaarWatch(DWORD value, const CItemID* keys, const WORD* c
 
 int CRySocket::SendUIItemList(int code, const DWORD* values, int count)
 {
-    return SendList<1024>(*this, code, [&](CMsgWriter& out) { return CUIFields().DwordArray(values, count).Write(out); });
+    return SendList<1024>(*this, code,
+                          [&](CMsgWriter& out) { return CUIFields().DwordArray(values, count).Write(out); });
 }
 
 int CRySocket::SendUIDiscoveryList(int code, const WORD* ids, int count)

@@ -45,7 +45,7 @@ private:
 struct SUICommandItems {
     const DWORD* pIds = nullptr;  // the first list when it holds 32-bit values
     int nIds = 0;
-    WORD wValue = 0;              // passed in place of the first list (code 53)
+    WORD wValue = 0;  // passed in place of the first list (code 53)
     const CItemID* pKeys[3] = {nullptr, nullptr, nullptr};
     int nKeys[3] = {0, 0, 0};
     const BYTE* pBytes = nullptr;  // the second list when it holds bytes (code 68)

@@ -48,7 +48,10 @@ void FromServerPosition3(D3DXVECTOR4* out, LONG x, LONG y, LONG z)
     *out = D3DXVECTOR4(float(x) * 10.0f, float(y) * 10.0f, float(z) * 10.0f, 1.0f);
 }
 
-void DirectionToAngleByte(const D3DXVECTOR4* direction, BYTE* out) { *out = static_cast<BYTE>(DirectionToAngle(direction)); }
+void DirectionToAngleByte(const D3DXVECTOR4* direction, BYTE* out)
+{
+    *out = static_cast<BYTE>(DirectionToAngle(direction));
+}
 
 bool ReadWorldPosition(CMsgReader& in, D3DXVECTOR4& out)
 {
@@ -132,4 +135,7 @@ float geometry::GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
     return dx * dx + dz * dz;
 }
 
-float geometry::GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::sqrt(GetDistanceSquaredXZ(a, b)); }
+float geometry::GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    return std::sqrt(GetDistanceSquaredXZ(a, b));
+}

@@ -17,8 +17,8 @@ constexpr int TERN_CIPHER_HEADER = 8;
 constexpr int TERN_CIPHER_STATE_SIZE = 5000;
 
 constexpr int TERN_BF_BLOCK = 8;
-constexpr int TERN_BF_MAX_PLAIN = 32752;    // largest L sent in one record
-constexpr int TERN_BF_MAX_PADDED = 32760;   // largest N accepted
+constexpr int TERN_BF_MAX_PLAIN = 32752;   // largest L sent in one record
+constexpr int TERN_BF_MAX_PADDED = 32760;  // largest N accepted
 constexpr int TERN_RIJNDAEL_BLOCK = 16;
 constexpr int TERN_RIJNDAEL_MAX_PLAIN = 8168;
 constexpr int TERN_RIJNDAEL_MAX_PADDED = 8184;

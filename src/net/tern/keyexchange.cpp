@@ -68,7 +68,8 @@ int tern_keygen(char* out, int size)
 {
     if (!out || size <= 0) return -1;
     if (size <= 40)
-        tern_log("Warning:4220 SHA-1 keygen output buffer is smaller than 40byte. It usually needs 40 byte. len:%d\n", size);
+        tern_log("Warning:4220 SHA-1 keygen output buffer is smaller than 40byte. It usually needs 40 byte. len:%d\n",
+                 size);
     std::uint8_t bytes[20];
     std::size_t have = 0;
     while (have < sizeof bytes) {

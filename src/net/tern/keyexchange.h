@@ -52,10 +52,10 @@ int tern_keygen(char* out, int size);
 void tern_key_from_hex(const char* text, std::uint8_t* key, int length);
 
 // Result codes of the exchange.
-constexpr int TERN_KEYEX_ERR_NO_ROOM = -2;       // no room for the hello, or a length above its limit
-constexpr int TERN_KEYEX_ERR_STATE = -3;         // a step in an unexpected state
-constexpr int TERN_KEYEX_ERR_SEND_SPACE = -18;   // no room for a message in the raw send buffer
-constexpr int TERN_KEYEX_ERR_REFUSED = -19;      // refused by the peer, or a bad public value
+constexpr int TERN_KEYEX_ERR_NO_ROOM = -2;      // no room for the hello, or a length above its limit
+constexpr int TERN_KEYEX_ERR_STATE = -3;        // a step in an unexpected state
+constexpr int TERN_KEYEX_ERR_SEND_SPACE = -18;  // no room for a message in the raw send buffer
+constexpr int TERN_KEYEX_ERR_REFUSED = -19;     // refused by the peer, or a bad public value
 
 // --- On a connection ---------------------------------------------------------
 

@@ -77,7 +77,8 @@ void CLatencyMonitor::OnPingAnswer(DWORD time)
     }
     if (!IsSlot(m_nNext) && firstAnswered >= 0) m_nNext = static_cast<signed char>(firstAnswered);
     const int after = (matched + 1) % SLOT_COUNT;
-    m_nOldest = m_byState[after] == SLOT_WAITING ? static_cast<signed char>(after) : static_cast<signed char>(SLOT_NONE);
+    m_nOldest =
+        m_byState[after] == SLOT_WAITING ? static_cast<signed char>(after) : static_cast<signed char>(SLOT_NONE);
 }
 
 DWORD CLatencyMonitor::GetLatency() const

@@ -35,11 +35,11 @@ void SerializeElements<CWorldSiteInfo>(CArchive& ar, CWorldSiteInfo* pElements, 
     for (INT_PTR i = 0; i < nCount; ++i) {
         CWorldSiteInfo& e = pElements[i];
         if (ar.IsStoring()) {
-            ar << e.m_nReserved1 << e.m_nFirst << e.m_nSecond << e.m_strName << e.m_strText << e.m_nSmall
-               << e.m_nThird << e.m_nReserved2;
+            ar << e.m_nReserved1 << e.m_nFirst << e.m_nSecond << e.m_strName << e.m_strText << e.m_nSmall << e.m_nThird
+               << e.m_nReserved2;
         } else {
-            ar >> e.m_nReserved1 >> e.m_nFirst >> e.m_nSecond >> e.m_strName >> e.m_strText >> e.m_nSmall
-                >> e.m_nThird >> e.m_nReserved2;
+            ar >> e.m_nReserved1 >> e.m_nFirst >> e.m_nSecond >> e.m_strName >> e.m_strText >> e.m_nSmall >>
+                e.m_nThird >> e.m_nReserved2;
         }
     }
 }
@@ -189,9 +189,7 @@ int CVESKOnlineGameBaseSocket::OnLoginMessage(const BYTE* record, int length)
         Notify(EVENT_LOGIN_MESSAGE, category, 0, 0, &obj);
         return 0;
     }
-    case LOGIN_MSG_WORLD_END:
-        Notify(EVENT_LOGIN_MESSAGE, category, 0, 0, nullptr);
-        return 0;
+    case LOGIN_MSG_WORLD_END: Notify(EVENT_LOGIN_MESSAGE, category, 0, 0, nullptr); return 0;
     case LOGIN_MSG_VERSION: {
         CVersionNotifyObj obj;
         DWORD status = 0;
@@ -230,7 +228,6 @@ int CVESKOnlineGameBaseSocket::OnLoginMessage(const BYTE* record, int length)
         Notify(EVENT_LOGIN_MESSAGE, category, 0, 0, &obj);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }

@@ -50,15 +50,15 @@ enum : int {
 // One world (game server) of the world list. The first field marks a used
 // entry, the second is the key by which entries are matched.
 struct CWorldInfo {
-    int m_nPresent = 0;     // 1 filled, 0 free
+    int m_nPresent = 0;  // 1 filled, 0 free
     int m_nWorldId = 0;
     int m_nValueB = 0;
     CString m_strName;      // wide
     CStringA m_strAddress;  // host name or address
     int m_nPort = 0;
-    DWORD m_dwGroup = 0;    // value H: the group the world belongs to
-    int m_nKind = 0;        // value F
-    int m_nLastValue = 0;   // value G
+    DWORD m_dwGroup = 0;   // value H: the group the world belongs to
+    int m_nKind = 0;       // value F
+    int m_nLastValue = 0;  // value G
 
     // Clears every field (present 0, empty strings).
     void Clear() { *this = CWorldInfo(); }
@@ -75,8 +75,8 @@ public:
     CWorldNotifyObj() = default;
     ~CWorldNotifyObj() override = default;
 
-    int m_nValue = 0;       // message 31: the world count
-    CWorldInfo m_info;      // message 30
+    int m_nValue = 0;   // message 31: the world count
+    CWorldInfo m_info;  // message 30
 };
 
 // Notification of message 34: a chunk of version information.
@@ -99,9 +99,9 @@ struct CWorldSiteInfo {
     int m_nReserved1 = 0;
     int m_nFirst = 0;
     int m_nSecond = 0;
-    CString m_strName;      // wide
+    CString m_strName;  // wide
     CStringA m_strText;
-    int m_nSmall = 0;       // from a signed byte
+    int m_nSmall = 0;  // from a signed byte
     int m_nThird = 0;
     int m_nReserved2 = 0;
 };

@@ -29,8 +29,8 @@ bool rijndael_set_key(RijndaelState* st, const std::uint8_t* key, int length, bo
     if (!st) return false;
     std::uint8_t aesKey[16];
     if (!rijndael_derive_key(key, length, aesKey)) return false;
-    const int rc = decrypt ? AES_set_decrypt_key(aesKey, 128, &st->schedule)
-                           : AES_set_encrypt_key(aesKey, 128, &st->schedule);
+    const int rc =
+        decrypt ? AES_set_decrypt_key(aesKey, 128, &st->schedule) : AES_set_encrypt_key(aesKey, 128, &st->schedule);
     std::memset(aesKey, 0, sizeof aesKey);
     return rc == 0;
 }

@@ -42,10 +42,7 @@ int element_index(const tern_array* a, const void* address)
 
 }  // namespace
 
-void tern_set_allocator(const tern_allocator* table)
-{
-    g_allocator = table ? *table : kRuntimeAllocator;
-}
+void tern_set_allocator(const tern_allocator* table) { g_allocator = table ? *table : kRuntimeAllocator; }
 
 void* tern_malloc(std::size_t size)
 {
@@ -114,7 +111,8 @@ int init_array(int element_size, int element_count, const char* name)
         tern_set_last_error(TERN_ERR_NOROOM);
         return TERN_ERR_NOROOM;
     }
-    a->records = static_cast<tern_array_record*>(tern_malloc(sizeof(tern_array_record) * static_cast<size_t>(element_count)));
+    a->records =
+        static_cast<tern_array_record*>(tern_malloc(sizeof(tern_array_record) * static_cast<size_t>(element_count)));
     if (!a->records) {
         tern_log_verbose("Fatal:1011 MALLOC fail (index=%d)\n", index);
         tern_free(a->master);
@@ -124,7 +122,8 @@ int init_array(int element_size, int element_count, const char* name)
     }
     // One pointer per element.
     // NOLINTNEXTLINE(bugprone-sizeof-expression)
-    a->free_stack = static_cast<tern_array_record**>(tern_malloc(sizeof(tern_array_record*) * static_cast<size_t>(element_count)));
+    a->free_stack =
+        static_cast<tern_array_record**>(tern_malloc(sizeof(tern_array_record*) * static_cast<size_t>(element_count)));
     if (!a->free_stack) {
         tern_log_verbose("Fatal:1012 MALLOC fail (index=%d)\n", index);
         tern_free(a->master);
@@ -199,16 +198,16 @@ int array_free(int index, void* address)
         tern_log("Warning:4000 freeing null pointer in %s\n", a->name);
         code = TERN_ERR_BADARG;
     } else if (p < a->master) {
-        tern_log("Warning:4001 freeing an out-of-bound element in %s address:%p master-address:%p\n", a->name,
-                 address, static_cast<void*>(a->master));
+        tern_log("Warning:4001 freeing an out-of-bound element in %s address:%p master-address:%p\n", a->name, address,
+                 static_cast<void*>(a->master));
         code = TERN_ERR_BADARG;
     } else if ((p - a->master) % a->element_size != 0) {
         tern_log("Warning:4002 freeing an oddly-aligned element in %s address:%p master-address:%p sizeof:%u\n",
                  a->name, address, static_cast<void*>(a->master), static_cast<unsigned>(a->element_size));
         code = TERN_ERR_BADARG;
     } else if ((p - a->master) / a->element_size >= a->count) {
-        tern_log("Warning:4003 freeing an out-of-bound element in %s address:%p master-address:%p sizeof:%u\n",
-                 a->name, address, static_cast<void*>(a->master), static_cast<unsigned>(a->total_bytes));
+        tern_log("Warning:4003 freeing an out-of-bound element in %s address:%p master-address:%p sizeof:%u\n", a->name,
+                 address, static_cast<void*>(a->master), static_cast<unsigned>(a->total_bytes));
         code = TERN_ERR_BADARG;
     }
     if (code != 0) {
@@ -222,10 +221,14 @@ int array_free(int index, void* address)
         return -3;
     }
     a->free_stack[--a->used_count] = r;
-    if (r->prev) r->prev->next = r->next;
-    else a->head = r->next;
-    if (r->next) r->next->prev = r->prev;
-    else a->tail = r->prev;
+    if (r->prev)
+        r->prev->next = r->next;
+    else
+        a->head = r->next;
+    if (r->next)
+        r->next->prev = r->prev;
+    else
+        a->tail = r->prev;
     r->prev = r->next = nullptr;
     r->in_use = 0;
     tern_set_last_error(0);

@@ -200,7 +200,8 @@ int tern_conn_get_remote_addr(tern_conn* conn, int serial, unsigned char* addres
 const char* tern_conn_addr_text(const tern_conn* c, char* buffer, int size)
 {
     char ip[20];
-    std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", c->remote_addr[0], c->remote_addr[1], c->remote_addr[2], c->remote_addr[3]);
+    std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", c->remote_addr[0], c->remote_addr[1], c->remote_addr[2],
+                  c->remote_addr[3]);
     std::snprintf(buffer, static_cast<size_t>(size), "%s:%d", ip, c->remote_port);
     return buffer;
 }
@@ -223,7 +224,8 @@ char* tern_conn_get_remote_addr_string(tern_conn* conn, int serial, char* buffer
 
 namespace {
 
-int write_length_prefixed(tern_conn* conn, int serial, const void* record, int length, int header, std::int64_t max_length)
+int write_length_prefixed(tern_conn* conn, int serial, const void* record, int length, int header,
+                          std::int64_t max_length)
 {
     if (!tern_conn_is_valid(conn, serial) || length < 0 || (length > 0 && !record)) return set_error(-6);
     if (length > max_length) return set_error(-45);
@@ -231,7 +233,8 @@ int write_length_prefixed(tern_conn* conn, int serial, const void* record, int l
     if (writable < 0) return writable;
     if (writable < length + header) return set_error(-44);
     unsigned char head[4];
-    for (int i = 0; i < header; ++i) head[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(length) >> (8 * (header - 1 - i)));
+    for (int i = 0; i < header; ++i)
+        head[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(length) >> (8 * (header - 1 - i)));
     int r = conn_write(conn, serial, head, header);
     if (r < 0) return r;
     if (length > 0 && (r = conn_write(conn, serial, record, length)) < 0) return r;
@@ -347,7 +350,8 @@ int tern_conn_io(tern_conn* c, int readable, int writable)
             const ssize_t n = recv(c->fd, dst, static_cast<size_t>(want), 0);
             trace_io("read", c->fd, dst, static_cast<int>(n), want);
             if (n == 0) {
-                tern_log("Note:10320 conn_t detected EOF on fd %d addr:%s\n", c->fd, tern_conn_addr_text(c, addr, sizeof addr));
+                tern_log("Note:10320 conn_t detected EOF on fd %d addr:%s\n", c->fd,
+                         tern_conn_addr_text(c, addr, sizeof addr));
                 free_after_io_error(c);
                 return -1;
             }
@@ -425,7 +429,8 @@ int tern_conn_io(tern_conn* c, int readable, int writable)
 
     if (linbuf_used(&c->plain_recv) > 0) {
         if (!c->parser) {
-            tern_log("Warning:4300 tern_conn_io: conn does not have parser function. use tern_tcpcontext_set_conn_parser\n");
+            tern_log(
+                "Warning:4300 tern_conn_io: conn does not have parser function. use tern_tcpcontext_set_conn_parser\n");
             return 0;
         }
         if (ctx && linbuf_space(&c->plain_send) < ctx->min_send_space) return 0;

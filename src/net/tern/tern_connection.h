@@ -38,12 +38,12 @@ enum : int {
 
 // Close codes given to the close watcher.
 enum : int {
-    TERN_CLOSE_EOF = 1,         // end of stream or socket error while open
-    TERN_CLOSE_ORDERLY = 2,     // closed with both send buffers empty
-    TERN_CLOSE_TIMEOUT = 3,     // closed with data unsent when the idle time ran out
+    TERN_CLOSE_EOF = 1,      // end of stream or socket error while open
+    TERN_CLOSE_ORDERLY = 2,  // closed with both send buffers empty
+    TERN_CLOSE_TIMEOUT = 3,  // closed with data unsent when the idle time ran out
     TERN_CLOSE_DECODE = 4,
     TERN_CLOSE_ENCODE = 5,
-    TERN_CLOSE_PROTOCOL = 6,    // the parser or the receive callback failed
+    TERN_CLOSE_PROTOCOL = 6,  // the parser or the receive callback failed
 };
 
 enum : int { TERN_KEYEX_DONE = 999 };
@@ -67,7 +67,7 @@ struct tern_conn {
     std::uint16_t remote_port;  // host order
     unsigned char local_addr[16];
     int local_addr_len;
-    std::uint16_t local_port;   // host order
+    std::uint16_t local_port;  // host order
     int key_length;
     unsigned char recv_key[64];
     unsigned char send_key[64];

@@ -57,8 +57,10 @@ void emit(const char* format, va_list args)
         std::vsnprintf(big.data(), big.size(), format, args);
         text = big.data();
     }
-    if (g_sink) g_sink(g_sink_user, text, n);
-    else default_output(text, n);
+    if (g_sink)
+        g_sink(g_sink_user, text, n);
+    else
+        default_output(text, n);
 }
 
 }  // namespace

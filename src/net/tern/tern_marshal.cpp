@@ -40,10 +40,7 @@ inline void put32(unsigned char* p, std::uint32_t v)
     p[3] = static_cast<unsigned char>(v);
 }
 
-inline std::uint16_t get16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+inline std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 inline std::uint32_t get32(const unsigned char* p)
 {
@@ -134,8 +131,9 @@ int tern_push_u32(void* buffer, int position, int limit, std::uint32_t value)
 
 int tern_push_bytes(void* buffer, int position, int limit, const void* data, int length)
 {
-    return push_counted(buffer, position, limit, length, 1, data != nullptr,
-                        [&](unsigned char* out) { if (length > 0) std::memcpy(out, data, static_cast<size_t>(length)); });
+    return push_counted(buffer, position, limit, length, 1, data != nullptr, [&](unsigned char* out) {
+        if (length > 0) std::memcpy(out, data, static_cast<size_t>(length));
+    });
 }
 
 int tern_push_u16_array(void* buffer, int position, int limit, const std::uint16_t* values, int count)
@@ -243,9 +241,7 @@ int tern_pop_varint(const void* data, int available, std::uint32_t* high, std::u
         l = get32(p + 1);
         size = 5;
         break;
-    default:
-        l = p[0];
-        break;
+    default: l = p[0]; break;
     }
     if (high) *high = h;
     if (low) *low = l;
@@ -318,7 +314,10 @@ int CTernArchive::PutWString(const std::uint16_t* text, int length)
     return PutShortArray(text, length);
 }
 
-int CTernArchive::GetString(unsigned char* buffer, int capacity) { return GetString(reinterpret_cast<char*>(buffer), capacity); }
+int CTernArchive::GetString(unsigned char* buffer, int capacity)
+{
+    return GetString(reinterpret_cast<char*>(buffer), capacity);
+}
 
 int CTernArchive::GetString(char* buffer, int capacity)
 {
@@ -389,9 +388,27 @@ int CTernArchive::GetBytes(void* buffer, int* capacity)
     return Advance(tern_pop_bytes(m_pBuffer, m_nCapacity, m_nPosition, buffer, capacity));
 }
 
-int CTernArchive::PutByte(std::uint8_t value) { return Advance(tern_push_u8(m_pBuffer, m_nPosition, m_nCapacity, value)); }
-int CTernArchive::PutShort(std::uint16_t value) { return Advance(tern_push_u16(m_pBuffer, m_nPosition, m_nCapacity, value)); }
-int CTernArchive::PutLong(std::uint32_t value) { return Advance(tern_push_u32(m_pBuffer, m_nPosition, m_nCapacity, value)); }
-int CTernArchive::GetByte(std::uint8_t* value) { return Advance(tern_pop_u8(m_pBuffer, m_nCapacity, m_nPosition, value)); }
-int CTernArchive::GetShort(std::uint16_t* value) { return Advance(tern_pop_u16(m_pBuffer, m_nCapacity, m_nPosition, value)); }
-int CTernArchive::GetLong(std::uint32_t* value) { return Advance(tern_pop_u32(m_pBuffer, m_nCapacity, m_nPosition, value)); }
+int CTernArchive::PutByte(std::uint8_t value)
+{
+    return Advance(tern_push_u8(m_pBuffer, m_nPosition, m_nCapacity, value));
+}
+int CTernArchive::PutShort(std::uint16_t value)
+{
+    return Advance(tern_push_u16(m_pBuffer, m_nPosition, m_nCapacity, value));
+}
+int CTernArchive::PutLong(std::uint32_t value)
+{
+    return Advance(tern_push_u32(m_pBuffer, m_nPosition, m_nCapacity, value));
+}
+int CTernArchive::GetByte(std::uint8_t* value)
+{
+    return Advance(tern_pop_u8(m_pBuffer, m_nCapacity, m_nPosition, value));
+}
+int CTernArchive::GetShort(std::uint16_t* value)
+{
+    return Advance(tern_pop_u16(m_pBuffer, m_nCapacity, m_nPosition, value));
+}
+int CTernArchive::GetLong(std::uint32_t* value)
+{
+    return Advance(tern_pop_u32(m_pBuffer, m_nCapacity, m_nPosition, value));
+}

@@ -45,14 +45,38 @@ int tern_pop_u16_array(const void* data, int length, int position, std::uint16_t
 int tern_pop_u32_array(const void* data, int length, int position, std::uint32_t* out, int* capacity);
 
 // Signed forms of the same readers and writers.
-inline int tern_pop_u8(const void* d, int n, int p, std::int8_t* o) { return tern_pop_u8(d, n, p, reinterpret_cast<std::uint8_t*>(o)); }
-inline int tern_pop_u8(const void* d, int n, int p, char* o) { return tern_pop_u8(d, n, p, reinterpret_cast<std::uint8_t*>(o)); }
-inline int tern_pop_u16(const void* d, int n, int p, std::int16_t* o) { return tern_pop_u16(d, n, p, reinterpret_cast<std::uint16_t*>(o)); }
-inline int tern_pop_u32(const void* d, int n, int p, std::int32_t* o) { return tern_pop_u32(d, n, p, reinterpret_cast<std::uint32_t*>(o)); }
-inline int tern_push_u16_array(void* b, int p, int l, const std::int16_t* v, int c) { return tern_push_u16_array(b, p, l, reinterpret_cast<const std::uint16_t*>(v), c); }
-inline int tern_push_u32_array(void* b, int p, int l, const std::int32_t* v, int c) { return tern_push_u32_array(b, p, l, reinterpret_cast<const std::uint32_t*>(v), c); }
-inline int tern_pop_u16_array(const void* d, int n, int p, std::int16_t* o, int* c) { return tern_pop_u16_array(d, n, p, reinterpret_cast<std::uint16_t*>(o), c); }
-inline int tern_pop_u32_array(const void* d, int n, int p, std::int32_t* o, int* c) { return tern_pop_u32_array(d, n, p, reinterpret_cast<std::uint32_t*>(o), c); }
+inline int tern_pop_u8(const void* d, int n, int p, std::int8_t* o)
+{
+    return tern_pop_u8(d, n, p, reinterpret_cast<std::uint8_t*>(o));
+}
+inline int tern_pop_u8(const void* d, int n, int p, char* o)
+{
+    return tern_pop_u8(d, n, p, reinterpret_cast<std::uint8_t*>(o));
+}
+inline int tern_pop_u16(const void* d, int n, int p, std::int16_t* o)
+{
+    return tern_pop_u16(d, n, p, reinterpret_cast<std::uint16_t*>(o));
+}
+inline int tern_pop_u32(const void* d, int n, int p, std::int32_t* o)
+{
+    return tern_pop_u32(d, n, p, reinterpret_cast<std::uint32_t*>(o));
+}
+inline int tern_push_u16_array(void* b, int p, int l, const std::int16_t* v, int c)
+{
+    return tern_push_u16_array(b, p, l, reinterpret_cast<const std::uint16_t*>(v), c);
+}
+inline int tern_push_u32_array(void* b, int p, int l, const std::int32_t* v, int c)
+{
+    return tern_push_u32_array(b, p, l, reinterpret_cast<const std::uint32_t*>(v), c);
+}
+inline int tern_pop_u16_array(const void* d, int n, int p, std::int16_t* o, int* c)
+{
+    return tern_pop_u16_array(d, n, p, reinterpret_cast<std::uint16_t*>(o), c);
+}
+inline int tern_pop_u32_array(const void* d, int n, int p, std::int32_t* o, int* c)
+{
+    return tern_pop_u32_array(d, n, p, reinterpret_cast<std::uint32_t*>(o), c);
+}
 
 // Writes the count prefix into output (or, with no output, only sizes it);
 // returns its size 1, 5 or 9, or -2 when capacity is smaller than that.

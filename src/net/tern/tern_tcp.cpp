@@ -237,8 +237,8 @@ int tern_initialize(const tern_config* config)
         if (config->work_buffer2 != -1) c.work_buffer2 = config->work_buffer2;
     }
     if (c.pool_table_size < 8) c.pool_table_size = 8;
-    if (c.max_tcpcontexts < 1 || c.max_connections < 1 || c.max_tasks < 0 || c.max_circuits < 0 ||
-        c.work_buffer1 < 0 || c.work_buffer2 < 0)
+    if (c.max_tcpcontexts < 1 || c.max_connections < 1 || c.max_tasks < 0 || c.max_circuits < 0 || c.work_buffer1 < 0 ||
+        c.work_buffer2 < 0)
         return set_error(-6);
 
     WSADATA wsa;
@@ -271,7 +271,8 @@ int tern_initialize(const tern_config* config)
     tern_conn_set_pool(conn_pool);
     if ((g.ctx_pool = init_array(sizeof(tern_tcpcontext), c.max_tcpcontexts, "tcpctx")) < 0) return undo();
     if (c.max_circuits > 0) {
-        g.circuits = static_cast<tern_circuit*>(tern_malloc(sizeof(tern_circuit) * static_cast<size_t>(c.max_circuits)));
+        g.circuits =
+            static_cast<tern_circuit*>(tern_malloc(sizeof(tern_circuit) * static_cast<size_t>(c.max_circuits)));
         if (!g.circuits) return undo();
         std::memset(g.circuits, 0, sizeof(tern_circuit) * static_cast<size_t>(c.max_circuits));
     }
@@ -362,9 +363,9 @@ int tern_set_so_sndlowat(SOCKET fd, int bytes)
 
 // --- Contexts ---------------------------------------------------------------
 
-tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address, int port, int max_conn,
-                                        int recv_size, int send_size, int timeout, int cipher_flags,
-                                        int key_length, int async_connect, int nodelay, int statebuf_size)
+tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address, int port, int max_conn, int recv_size,
+                                        int send_size, int timeout, int cipher_flags, int key_length, int async_connect,
+                                        int nodelay, int statebuf_size)
 {
     if (!g.initialized || max_conn < 1 || recv_size < 1 || send_size < 1 || port < 0 || port > 65535) {
         set_error(-6);
@@ -473,7 +474,8 @@ tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address,
             return fail(-11);
         }
         socklen_t len = sizeof local;
-        if (getsockname(ctx->listen_fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) ctx->local_port = local.sin_port;
+        if (getsockname(ctx->listen_fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
+            ctx->local_port = local.sin_port;
         tern_log("tern_tcpcontext bound to local port %d\n", ntohs(ctx->local_port));
         if (listen(ctx->listen_fd, 5) != 0) {
             tern_log("Fatal:1208 listen() error. os_err:%s addr:%s port:%d\n", os_error(), addr_text, port);
@@ -499,7 +501,11 @@ tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address,
         }
         tern_log("Note:10345 tern_tcpcontext_create could allocate state buffer.\n");
     }
-    struct PoolSpec { const char* format; int size; int* pool; };
+    struct PoolSpec {
+        const char* format;
+        int size;
+        int* pool;
+    };
     const PoolSpec pools[] = {
         {"rb%d", recv_size, &ctx->rb_pool},
         {"erb%d", recv_size + 8, &ctx->erb_pool},
@@ -665,8 +671,10 @@ tern_conn_handle tcpcontext_connect(tern_tcpcontext* ctx, const char* host, int 
     int err = 0;
     if (resolved && connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
         err = WSAGetLastError();
-        if (err == WSAEWOULDBLOCK) err = 0;
-        else resolved = false;
+        if (err == WSAEWOULDBLOCK)
+            err = 0;
+        else
+            resolved = false;
     }
     if (!resolved) {
         closesocket(fd);
@@ -755,7 +763,8 @@ int tcpcontext_try_accept(tern_tcpcontext* ctx)
     int code = 0;
     tern_conn* c = make_connection(ctx, fd, remote, 1, &code);
     if (!c) {
-        if (code == -2) tern_log("Warning:4102 tcp: conn_alloc fail no more accept. max:%d port:%d\n", ctx->max_conn, lport);
+        if (code == -2)
+            tern_log("Warning:4102 tcp: conn_alloc fail no more accept. max:%d port:%d\n", ctx->max_conn, lport);
         closesocket(fd);
         return 0;
     }
@@ -787,8 +796,10 @@ int tcpcontext_try_accept(tern_tcpcontext* ctx)
             r = c->acceptwatcher(c, c->serial);
         }
         if (r < 0) {
-            if (hiwater) tern_log("Warning: 4106 tcp: hiwater acceptwatcher fail fd:%d\n", fd);
-            else tern_log("Warning:4103 tcp: acceptwatcher fail fd:%d\n", fd);
+            if (hiwater)
+                tern_log("Warning: 4106 tcp: hiwater acceptwatcher fail fd:%d\n", fd);
+            else
+                tern_log("Warning:4103 tcp: acceptwatcher fail fd:%d\n", fd);
             tern_conn_free(c, 0, 0);
             return 0;
         }
@@ -797,8 +808,8 @@ int tcpcontext_try_accept(tern_tcpcontext* ctx)
     return 1;
 }
 
-int ipv4filter_check(const tern_ipv4filter_entry* entries, int count, const unsigned char* address,
-                     int address_length, const char* label)
+int ipv4filter_check(const tern_ipv4filter_entry* entries, int count, const unsigned char* address, int address_length,
+                     const char* label)
 {
     if (count <= 0) return 0;
     if (address_length != 4 || !address) {

@@ -11,13 +11,13 @@
 
 // Set-up values; -1 keeps the default.
 struct tern_config {
-    int max_tcpcontexts;   // 16
-    int max_tasks;         // 16
-    int max_connections;   // 1000
-    int max_circuits;      // 64
-    int pool_table_size;   // 256, at least 8
-    int work_buffer1;      // 8192
-    int work_buffer2;      // 8192
+    int max_tcpcontexts;  // 16
+    int max_tasks;        // 16
+    int max_connections;  // 1000
+    int max_circuits;     // 64
+    int pool_table_size;  // 256, at least 8
+    int work_buffer1;     // 8192
+    int work_buffer2;     // 8192
 };
 
 // Sockets placed in each select set per heartbeat.
@@ -42,11 +42,11 @@ struct tern_tcpcontext {
     int recv_size;
     int send_size;
     int statebuf_size;
-    int state_pool;      // -1 for none
-    int rb_pool;         // plain receive
-    int erb_pool;        // raw receive
-    int wb_pool;         // plain send
-    int ewb_pool;        // raw send
+    int state_pool;            // -1 for none
+    int rb_pool;               // plain receive
+    int erb_pool;              // raw receive
+    int wb_pool;               // plain send
+    int ewb_pool;              // raw send
     std::uint16_t local_port;  // network order
     int accepting;
     SOCKET listen_fd;
@@ -95,9 +95,9 @@ void tern_refresh_clock();
 std::int64_t tern_time_sec();
 std::int64_t tern_time_usec();
 
-tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address, int port, int max_conn,
-                                        int recv_size, int send_size, int timeout, int cipher_flags,
-                                        int key_length, int async_connect, int nodelay, int statebuf_size);
+tern_tcpcontext* tern_tcpcontext_create(int listening, const char* bind_address, int port, int max_conn, int recv_size,
+                                        int send_size, int timeout, int cipher_flags, int key_length, int async_connect,
+                                        int nodelay, int statebuf_size);
 int tern_tcpcontext_set_conn_parser(tern_tcpcontext* ctx, tern_parser_fn parser, tern_recv_fn recv_callback);
 int tern_tcpcontext_set_conn_closewatcher(tern_tcpcontext* ctx, tern_closewatcher_fn watcher);
 int tern_tcpcontext_set_parse_count(tern_tcpcontext* ctx, int count);
@@ -119,8 +119,8 @@ tern_conn_handle tcpcontext_connect(tern_tcpcontext* ctx, const char* host, int 
 // refused, negative on error.
 int tcpcontext_try_accept(tern_tcpcontext* ctx);
 // 0 accept, 1 deny.
-int ipv4filter_check(const tern_ipv4filter_entry* entries, int count, const unsigned char* address,
-                     int address_length, const char* label);
+int ipv4filter_check(const tern_ipv4filter_entry* entries, int count, const unsigned char* address, int address_length,
+                     const char* label);
 
 // Raises SO_SNDBUF to at least desired; 0, or -39.
 int tern_set_so_sndbuf(SOCKET fd, int desired);

@@ -5,10 +5,11 @@
 #include <cstring>
 
 const char* const kWinSockHelperFunctionNames[WINSOCK_HELPER_FUNCTION_COUNT] = {
-    "WSAStartup", "WSACleanup", "socket",   "shutdown", "closesocket",    "getsockname",
-    "inet_addr",  "inet_ntoa",  "gethostbyname", "connect", "bind",       "listen",
-    "accept",     "recv",       "send",     "recvfrom", "sendto",         "select",
-    "htons",      "ntohs",      "WSAAsyncSelect", "WSAGetLastError", "WSASetLastError", "__WSAFDIsSet",
+    "WSAStartup",     "WSACleanup",      "socket",          "shutdown",      "closesocket",
+    "getsockname",    "inet_addr",       "inet_ntoa",       "gethostbyname", "connect",
+    "bind",           "listen",          "accept",          "recv",          "send",
+    "recvfrom",       "sendto",          "select",          "htons",         "ntohs",
+    "WSAAsyncSelect", "WSAGetLastError", "WSASetLastError", "__WSAFDIsSet",
 };
 
 namespace {

@@ -16,7 +16,8 @@ namespace d3d9test {
 
 inline HWND FakeWindow() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000)); }
 
-inline D3DPRESENT_PARAMETERS WindowedParameters(UINT w = 640, UINT h = 480, bool depth = true) {
+inline D3DPRESENT_PARAMETERS WindowedParameters(UINT w = 640, UINT h = 480, bool depth = true)
+{
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = w;
     pp.BackBufferHeight = h;
@@ -37,13 +38,15 @@ protected:
     // processing without the pure device, so states can be read back.
     virtual DWORD Flags() const { return 0x44; }
     // These tests need no pixels: the device only records.
-    virtual d3d9sim::DeviceProfile Profile() const {
+    virtual d3d9sim::DeviceProfile Profile() const
+    {
         d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
         p.backend = "null";
         return p;
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         baseline_ = d3d9sim::LiveObjectCount();
         d3d9sim::SetDeviceProfile(Profile());
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
@@ -54,7 +57,8 @@ protected:
         ASSERT_NE(recorder_, nullptr);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (dev_) {
             EXPECT_EQ(d3d9sim::LiveObjects(dev_), std::vector<std::string>{}) << "objects the test did not release";
             EXPECT_EQ(dev_->Release(), 0u) << "the device still has references";
@@ -67,7 +71,8 @@ protected:
     }
 
     IDirect3DVertexBuffer9* MakeVertexBuffer(UINT bytes, DWORD usage = D3DUSAGE_WRITEONLY,
-                                             D3DPOOL pool = D3DPOOL_MANAGED) {
+                                             D3DPOOL pool = D3DPOOL_MANAGED)
+    {
         IDirect3DVertexBuffer9* vb = nullptr;
         EXPECT_EQ(dev_->CreateVertexBuffer(bytes, usage, D3DFVF_XYZ, pool, &vb, nullptr), D3D_OK);
         return vb;
@@ -82,13 +87,15 @@ protected:
     long baseline_ = 0;
 };
 
-inline float AsFloat(DWORD d) {
+inline float AsFloat(DWORD d)
+{
     float f;
     std::memcpy(&f, &d, sizeof f);
     return f;
 }
 
-inline DWORD AsDword(float f) {
+inline DWORD AsDword(float f)
+{
     DWORD d;
     std::memcpy(&d, &f, sizeof d);
     return d;

@@ -18,31 +18,36 @@ using Q = std::array<double, 4>;  // x, y, z, w
 
 constexpr double kPi = 3.14159265358979323846;
 
-V3 Cross(const V3& a, const V3& b) {
+V3 Cross(const V3& a, const V3& b)
+{
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-V3 Normal(const V3& v) {
+V3 Normal(const V3& v)
+{
     const double l = std::sqrt(Dot(v, v));
     return {v[0] / l, v[1] / l, v[2] / l};
 }
 
 // Rotation of v by `angle` about the unit axis k (right-hand rule).
-V3 Rodrigues(const V3& k, double angle, const V3& v) {
+V3 Rodrigues(const V3& k, double angle, const V3& v)
+{
     const V3 kxv = Cross(k, v);
     const double c = std::cos(angle), s = std::sin(angle), kv = Dot(k, v);
     return {v[0] * c + kxv[0] * s + k[0] * kv * (1 - c), v[1] * c + kxv[1] * s + k[1] * kv * (1 - c),
             v[2] * c + kxv[2] * s + k[2] * kv * (1 - c)};
 }
 
-V4 RowTimes(const V4& v, const D3DXMATRIX& m) {
+V4 RowTimes(const V4& v, const D3DXMATRIX& m)
+{
     V4 r{};
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) r[j] += v[i] * m.m[i][j];
     return r;
 }
 
-M4 ToDouble(const D3DXMATRIX& m) {
+M4 ToDouble(const D3DXMATRIX& m)
+{
     M4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) r[i][j] = m.m[i][j];
@@ -50,7 +55,8 @@ M4 ToDouble(const D3DXMATRIX& m) {
 }
 
 // Gauss-Jordan with partial pivoting.
-bool GaussJordanInverse(M4 a, M4& inv) {
+bool GaussJordanInverse(M4 a, M4& inv)
+{
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) inv[i][j] = i == j;
     for (int c = 0; c < 4; ++c) {
@@ -77,15 +83,18 @@ bool GaussJordanInverse(M4 a, M4& inv) {
     return true;
 }
 
-void ExpectNear(const D3DXMATRIX& m, const M4& ref, double tol, const char* what) {
+void ExpectNear(const D3DXMATRIX& m, const M4& ref, double tol, const char* what)
+{
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(m.m[i][j], ref[i][j], tol * (1 + std::fabs(ref[i][j]))) << what << " [" << i << "][" << j << "]";
+            EXPECT_NEAR(m.m[i][j], ref[i][j], tol * (1 + std::fabs(ref[i][j])))
+                << what << " [" << i << "][" << j << "]";
 }
 
 // The matrix whose rows are the images of the unit vectors under `rotate`.
 template <class F>
-M4 MatrixOf(F rotate) {
+M4 MatrixOf(F rotate)
+{
     M4 r{};
     for (int i = 0; i < 3; ++i) {
         V3 e{0, 0, 0};
@@ -97,30 +106,36 @@ M4 MatrixOf(F rotate) {
     return r;
 }
 
-Q Hamilton(const Q& a, const Q& b) {
-    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+Q Hamilton(const Q& a, const Q& b)
+{
+    return {
+        a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+        a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
 // Rotates v by a unit quaternion: q v q*.
-V3 QRotate(const Q& q, const V3& v) {
+V3 QRotate(const Q& q, const V3& v)
+{
     const Q r = Hamilton(Hamilton(q, {v[0], v[1], v[2], 0}), {-q[0], -q[1], -q[2], q[3]});
     return {r[0], r[1], r[2]};
 }
 
-Q AxisAngle(const V3& axis, double angle) {
+Q AxisAngle(const V3& axis, double angle)
+{
     const V3 k = Normal(axis);
     const double s = std::sin(angle / 2);
     return {k[0] * s, k[1] * s, k[2] * s, std::cos(angle / 2)};
 }
 
-D3DXQUATERNION F(const Q& q) {
+D3DXQUATERNION F(const Q& q)
+{
     return D3DXQUATERNION(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
                           static_cast<float>(q[3]));
 }
 
 // Same rotation (q and -q are one rotation).
-void ExpectSameRotation(const D3DXQUATERNION& q, const Q& ref, const char* what) {
+void ExpectSameRotation(const D3DXQUATERNION& q, const Q& ref, const char* what)
+{
     const double d = q.x * ref[0] + q.y * ref[1] + q.z * ref[2] + q.w * ref[3];
     EXPECT_NEAR(std::fabs(d), 1.0, 1e-5) << what << ": " << q.x << " " << q.y << " " << q.z << " " << q.w;
 }
@@ -133,7 +148,8 @@ const AxisCase kAxes[] = {
     {{1, 0, 0}, 0.3}, {{0, 1, 0}, -1.2}, {{0, 0, 1}, 2.5}, {{1, 2, 3}, 0.77}, {{-0.5, 0.25, 1}, kPi * 0.9},
 };
 
-TEST(D3DXMathTest, RotationsMatchRodrigues) {
+TEST(D3DXMathTest, RotationsMatchRodrigues)
+{
     for (const auto& c : kAxes) {
         const V3 k = Normal(c.axis);
         const M4 ref = MatrixOf([&](const V3& v) { return Rodrigues(k, c.angle, v); });
@@ -163,7 +179,8 @@ TEST(D3DXMathTest, RotationsMatchRodrigues) {
     }
 }
 
-TEST(D3DXMathTest, YawPitchRollIsRollThenPitchThenYaw) {
+TEST(D3DXMathTest, YawPitchRollIsRollThenPitchThenYaw)
+{
     const double angles[][3] = {{0.4, -0.3, 1.1}, {-2.0, 0.9, 0.2}, {3.0, 1.5, -2.5}};
     for (const auto& a : angles) {
         const M4 ref = MatrixOf([&](const V3& v) {
@@ -181,7 +198,8 @@ TEST(D3DXMathTest, YawPitchRollIsRollThenPitchThenYaw) {
     }
 }
 
-TEST(D3DXMathTest, MultiplyAppliesTheFirstArgumentFirst) {
+TEST(D3DXMathTest, MultiplyAppliesTheFirstArgumentFirst)
+{
     D3DXMATRIX t, r, tr;
     D3DXMatrixTranslation(&t, 5, 0, 0);
     D3DXMatrixRotationZ(&r, static_cast<float>(kPi / 2));
@@ -211,7 +229,8 @@ TEST(D3DXMathTest, MultiplyAppliesTheFirstArgumentFirst) {
         }
 }
 
-TEST(D3DXMathTest, SlerpFollowsTheShorterArc) {
+TEST(D3DXMathTest, SlerpFollowsTheShorterArc)
+{
     struct Case {
         AxisCase from, to;
         double t;
@@ -225,8 +244,7 @@ TEST(D3DXMathTest, SlerpFollowsTheShorterArc) {
     for (const auto& c : cases) {
         Q q1 = AxisAngle(c.from.axis, c.from.angle), q2 = AxisAngle(c.to.axis, c.to.angle);
         // Reference: q1 (q1^-1 q2)^t, with q2 negated when that is the shorter way.
-        if (q1[0] * q2[0] + q1[1] * q2[1] + q1[2] * q2[2] + q1[3] * q2[3] < 0)
-            q2 = {-q2[0], -q2[1], -q2[2], -q2[3]};
+        if (q1[0] * q2[0] + q1[1] * q2[1] + q1[2] * q2[2] + q1[3] * q2[3] < 0) q2 = {-q2[0], -q2[1], -q2[2], -q2[3]};
         const Q rel = Hamilton({-q1[0], -q1[1], -q1[2], q1[3]}, q2);
         const double half = std::acos(std::min(1.0, std::max(-1.0, rel[3])));
         const double s = std::sin(half);
@@ -251,7 +269,8 @@ TEST(D3DXMathTest, SlerpFollowsTheShorterArc) {
     ExpectSameRotation(q, {b.x, b.y, b.z, b.w}, "t = 1");
 }
 
-TEST(D3DXMathTest, InversesMatchGaussJordan) {
+TEST(D3DXMathTest, InversesMatchGaussJordan)
+{
     const D3DXMATRIX cases[] = {
         D3DXMATRIX(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1),
         D3DXMATRIX(1, 2, 3, 4, 0, 1, 4, 2, 5, 6, 0, 1, 1, 0, 2, 7),
@@ -275,7 +294,8 @@ TEST(D3DXMathTest, InversesMatchGaussJordan) {
     EXPECT_TRUE(out == singular) << "a failed inverse leaves the output alone";
 }
 
-TEST(D3DXMathTest, LookAtIsTheInverseOfTheCameraPlacement) {
+TEST(D3DXMathTest, LookAtIsTheInverseOfTheCameraPlacement)
+{
     struct Case {
         V3 eye, at, up;
     };
@@ -292,7 +312,9 @@ TEST(D3DXMathTest, LookAtIsTheInverseOfTheCameraPlacement) {
             if (rightHanded) z = {-z[0], -z[1], -z[2]};
             const V3 x = Normal(Cross(c.up, z));
             const V3 y = Cross(z, x);
-            const M4 world{{{x[0], x[1], x[2], 0}, {y[0], y[1], y[2], 0}, {z[0], z[1], z[2], 0},
+            const M4 world{{{x[0], x[1], x[2], 0},
+                            {y[0], y[1], y[2], 0},
+                            {z[0], z[1], z[2], 0},
                             {c.eye[0], c.eye[1], c.eye[2], 1}}};
             M4 ref;
             ASSERT_TRUE(GaussJordanInverse(world, ref));
@@ -317,16 +339,19 @@ TEST(D3DXMathTest, LookAtIsTheInverseOfTheCameraPlacement) {
 }
 
 // Where a projection sends a view-space point, after the divide by w.
-V3 Project(const D3DXMATRIX& m, const V3& p) {
+V3 Project(const D3DXMATRIX& m, const V3& p)
+{
     const V4 r = RowTimes({p[0], p[1], p[2], 1}, m);
     return {r[0] / r[3], r[1] / r[3], r[2] / r[3]};
 }
 
-void ExpectPoint(const V3& got, const V3& want, const char* what) {
+void ExpectPoint(const V3& got, const V3& want, const char* what)
+{
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << what << " component " << i;
 }
 
-TEST(D3DXMathTest, ProjectionsSendTheFrustumCornersToTheUnitCube) {
+TEST(D3DXMathTest, ProjectionsSendTheFrustumCornersToTheUnitCube)
+{
     struct Case {
         double fovy, aspect, zn, zf;
     };
@@ -365,7 +390,8 @@ TEST(D3DXMathTest, ProjectionsSendTheFrustumCornersToTheUnitCube) {
     }
 }
 
-TEST(D3DXMathTest, VectorsAndPlanes) {
+TEST(D3DXMathTest, VectorsAndPlanes)
+{
     const D3DXMATRIX m(1, 2, 3, 0.5f, 0, 1, 4, 0, 5, 6, 0, 0.25f, 7, 8, 9, 2);
     const V3 v{0.5, -1.25, 2};
     const V4 row = RowTimes({v[0], v[1], v[2], 1}, m);

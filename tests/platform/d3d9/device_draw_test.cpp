@@ -14,18 +14,21 @@ struct Vertex {
 
 class DeviceDrawTest : public DeviceTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTest::SetUp();
         dev_->SetFVF(D3DFVF_XYZ);
         ASSERT_EQ(dev_->BeginScene(), D3D_OK);
         recorder_->Clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         dev_->EndScene();
         DeviceTest::TearDown();
     }
 
-    void Fill(IDirect3DVertexBuffer9* vb, float base, UINT count, DWORD flags = 0) {
+    void Fill(IDirect3DVertexBuffer9* vb, float base, UINT count, DWORD flags = 0)
+    {
         void* p = nullptr;
         ASSERT_EQ(vb->Lock(0, count * sizeof(Vertex), &p, flags), D3D_OK);
         auto* v = static_cast<Vertex*>(p);
@@ -34,16 +37,18 @@ protected:
     }
 };
 
-bool Overlaps(const void* p, std::size_t n, const d3d9sim::ByteRange& r) {
+bool Overlaps(const void* p, std::size_t n, const d3d9sim::ByteRange& r)
+{
     const auto* a = static_cast<const std::uint8_t*>(p);
     const std::uint8_t* begin = r.data->data();
     const std::uint8_t* end = begin + r.data->size();
     return a < end && begin < a + n;
 }
 
-TEST_F(DeviceDrawTest, DiscardNeverReturnsMemoryARecordedDrawHolds) {
-    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(3 * sizeof(Vertex) * 4, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                  D3DPOOL_DEFAULT);
+TEST_F(DeviceDrawTest, DiscardNeverReturnsMemoryARecordedDrawHolds)
+{
+    IDirect3DVertexBuffer9* vb =
+        MakeVertexBuffer(3 * sizeof(Vertex) * 4, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT);
     dev_->SetStreamSource(0, vb, 0, sizeof(Vertex));
     for (int round = 0; round < 4; ++round) {
         Fill(vb, 10.0f * round, 3, D3DLOCK_DISCARD);
@@ -65,9 +70,10 @@ TEST_F(DeviceDrawTest, DiscardNeverReturnsMemoryARecordedDrawHolds) {
     vb->Release();
 }
 
-TEST_F(DeviceDrawTest, NoOverwriteAppendsInPlaceAndPlainLockKeepsRecordedBytes) {
-    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(6 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                  D3DPOOL_DEFAULT);
+TEST_F(DeviceDrawTest, NoOverwriteAppendsInPlaceAndPlainLockKeepsRecordedBytes)
+{
+    IDirect3DVertexBuffer9* vb =
+        MakeVertexBuffer(6 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT);
     dev_->SetStreamSource(0, vb, 0, sizeof(Vertex));
     Fill(vb, 1.0f, 3, D3DLOCK_DISCARD);
     ASSERT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
@@ -85,7 +91,8 @@ TEST_F(DeviceDrawTest, NoOverwriteAppendsInPlaceAndPlainLockKeepsRecordedBytes) 
     vb->Release();
 }
 
-TEST_F(DeviceDrawTest, IndexedDrawsRecordIndicesOfBothSizes) {
+TEST_F(DeviceDrawTest, IndexedDrawsRecordIndicesOfBothSizes)
+{
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(8 * sizeof(Vertex));
     Fill(vb, 0.0f, 8);
     dev_->SetStreamSource(0, vb, 0, sizeof(Vertex));
@@ -126,7 +133,8 @@ TEST_F(DeviceDrawTest, IndexedDrawsRecordIndicesOfBothSizes) {
     vb->Release();
 }
 
-TEST_F(DeviceDrawTest, DrawsOutsideTheirBuffersAreRefused) {
+TEST_F(DeviceDrawTest, DrawsOutsideTheirBuffersAreRefused)
+{
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(6 * sizeof(Vertex));
     struct Case {
         D3DPRIMITIVETYPE type;
@@ -134,16 +142,20 @@ TEST_F(DeviceDrawTest, DrawsOutsideTheirBuffersAreRefused) {
         HRESULT result;
     };
     const Case cases[] = {
-        {D3DPT_TRIANGLELIST, 0, 2, D3D_OK},  {D3DPT_TRIANGLELIST, 1, 2, D3DERR_INVALIDCALL},
-        {D3DPT_TRIANGLESTRIP, 0, 4, D3D_OK}, {D3DPT_TRIANGLESTRIP, 0, 5, D3DERR_INVALIDCALL},
-        {D3DPT_LINESTRIP, 4, 1, D3D_OK},     {D3DPT_POINTLIST, 6, 1, D3DERR_INVALIDCALL},
+        {D3DPT_TRIANGLELIST, 0, 2, D3D_OK},
+        {D3DPT_TRIANGLELIST, 1, 2, D3DERR_INVALIDCALL},
+        {D3DPT_TRIANGLESTRIP, 0, 4, D3D_OK},
+        {D3DPT_TRIANGLESTRIP, 0, 5, D3DERR_INVALIDCALL},
+        {D3DPT_LINESTRIP, 4, 1, D3D_OK},
+        {D3DPT_POINTLIST, 6, 1, D3DERR_INVALIDCALL},
         {D3DPT_TRIANGLELIST, 0, 0, D3DERR_INVALIDCALL},
         {static_cast<D3DPRIMITIVETYPE>(7), 0, 1, D3DERR_INVALIDCALL},
     };
     EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no stream set";
     dev_->SetStreamSource(0, vb, 0, sizeof(Vertex));
     for (const auto& c : cases)
-        EXPECT_EQ(dev_->DrawPrimitive(c.type, c.start, c.count), c.result) << c.type << " " << c.start << " " << c.count;
+        EXPECT_EQ(dev_->DrawPrimitive(c.type, c.start, c.count), c.result)
+            << c.type << " " << c.start << " " << c.count;
     EXPECT_EQ(Frame().stats.drawCalls, 3u);
     dev_->EndScene();
     EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "outside a scene";
@@ -151,7 +163,8 @@ TEST_F(DeviceDrawTest, DrawsOutsideTheirBuffersAreRefused) {
     vb->Release();
 }
 
-TEST_F(DeviceDrawTest, UserPointerDrawsCopyTheirDataAndUnsetStreamZero) {
+TEST_F(DeviceDrawTest, UserPointerDrawsCopyTheirDataAndUnsetStreamZero)
+{
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(3 * sizeof(Vertex));
     dev_->SetStreamSource(0, vb, 0, sizeof(Vertex));
     Vertex quad[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
@@ -175,7 +188,8 @@ TEST_F(DeviceDrawTest, UserPointerDrawsCopyTheirDataAndUnsetStreamZero) {
     vb->Release();
 }
 
-TEST_F(DeviceDrawTest, DeclarationsDecideWhichStreamsADrawReads) {
+TEST_F(DeviceDrawTest, DeclarationsDecideWhichStreamsADrawReads)
+{
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
         {1, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
@@ -209,7 +223,8 @@ TEST_F(DeviceDrawTest, DeclarationsDecideWhichStreamsADrawReads) {
     colours->Release();
 }
 
-TEST_F(DeviceDrawTest, FrameRecordsTexturesAndStatistics) {
+TEST_F(DeviceDrawTest, FrameRecordsTexturesAndStatistics)
+{
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(3 * sizeof(Vertex));
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
@@ -238,7 +253,8 @@ TEST_F(DeviceDrawTest, FrameRecordsTexturesAndStatistics) {
     vb->Release();
 }
 
-TEST_F(DeviceDrawTest, LocksOnTexturesFollowTheirPool) {
+TEST_F(DeviceDrawTest, LocksOnTexturesFollowTheirPool)
+{
     struct Case {
         D3DPOOL pool;
         DWORD usage;

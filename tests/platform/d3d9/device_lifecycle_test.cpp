@@ -10,7 +10,8 @@ using d3d9test::WindowedParameters;
 
 class DeviceLifecycleTest : public DeviceTest {};
 
-TEST_F(DeviceLifecycleTest, ResetIsRefusedWhileDefaultPoolResourcesLive) {
+TEST_F(DeviceLifecycleTest, ResetIsRefusedWhileDefaultPoolResourcesLive)
+{
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT);
     IDirect3DTexture9* managed = nullptr;
     ASSERT_EQ(dev_->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
@@ -44,7 +45,8 @@ TEST_F(DeviceLifecycleTest, ResetIsRefusedWhileDefaultPoolResourcesLive) {
     managed->Release();
 }
 
-TEST_F(DeviceLifecycleTest, ScriptedLossGoesLostThenNotResetThenBack) {
+TEST_F(DeviceLifecycleTest, ScriptedLossGoesLostThenNotResetThenBack)
+{
     d3d9sim::LoseDevice(dev_, 2);
     const HRESULT expected[] = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, D3DERR_DEVICENOTRESET};
     for (HRESULT e : expected) EXPECT_EQ(dev_->TestCooperativeLevel(), e);
@@ -75,7 +77,8 @@ TEST_F(DeviceLifecycleTest, ScriptedLossGoesLostThenNotResetThenBack) {
     vb->Release();
 }
 
-TEST_F(DeviceLifecycleTest, ReferenceCountsFollowDirect3D) {
+TEST_F(DeviceLifecycleTest, ReferenceCountsFollowDirect3D)
+{
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev_->CreateTexture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     EXPECT_EQ(tex->GetLevelCount(), 6u);
@@ -111,7 +114,8 @@ TEST_F(DeviceLifecycleTest, ReferenceCountsFollowDirect3D) {
     target->Release();
 }
 
-TEST_F(DeviceLifecycleTest, LiveObjectCheckNamesWhatWasNotReleased) {
+TEST_F(DeviceLifecycleTest, LiveObjectCheckNamesWhatWasNotReleased)
+{
     IDirect3DIndexBuffer9* ib = nullptr;
     ASSERT_EQ(dev_->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
     const auto live = d3d9sim::LiveObjects(dev_);
@@ -123,7 +127,8 @@ TEST_F(DeviceLifecycleTest, LiveObjectCheckNamesWhatWasNotReleased) {
     EXPECT_TRUE(d3d9sim::LiveObjects(dev_).empty());
 }
 
-TEST_F(DeviceLifecycleTest, ReleasingTheDeviceFreesWhatIsStillBound) {
+TEST_F(DeviceLifecycleTest, ReleasingTheDeviceFreesWhatIsStillBound)
+{
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     dev_->SetTexture(0, tex);
@@ -132,14 +137,16 @@ TEST_F(DeviceLifecycleTest, ReleasingTheDeviceFreesWhatIsStillBound) {
 
 class SmallVideoMemoryTest : public DeviceTest {
 protected:
-    d3d9sim::DeviceProfile Profile() const override {
+    d3d9sim::DeviceProfile Profile() const override
+    {
         auto p = d3d9sim::DeviceProfile::Default();
         p.videoMemoryBytes = 4u << 20;
         return p;
     }
 };
 
-TEST_F(SmallVideoMemoryTest, DefaultPoolSpendsTheProfilesVideoMemory) {
+TEST_F(SmallVideoMemoryTest, DefaultPoolSpendsTheProfilesVideoMemory)
+{
     // The swap chain lives outside the budget; 256 x 256 x 4 = 256 KB a target.
     const UINT before = dev_->GetAvailableTextureMem();
     EXPECT_EQ(before, 4u << 20);
@@ -161,7 +168,8 @@ TEST_F(SmallVideoMemoryTest, DefaultPoolSpendsTheProfilesVideoMemory) {
     EXPECT_EQ(dev_->GetAvailableTextureMem(), before);
 }
 
-TEST_F(DeviceLifecycleTest, SceneAndPresentRules) {
+TEST_F(DeviceLifecycleTest, SceneAndPresentRules)
+{
     EXPECT_EQ(dev_->EndScene(), D3DERR_INVALIDCALL);
     ASSERT_EQ(dev_->BeginScene(), D3D_OK);
     EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
@@ -174,7 +182,8 @@ TEST_F(DeviceLifecycleTest, SceneAndPresentRules) {
     EXPECT_TRUE(Frame().commands.empty());
 }
 
-TEST_F(DeviceLifecycleTest, ClearFillsTheTargetAndRespectsTheDepthFormat) {
+TEST_F(DeviceLifecycleTest, ClearFillsTheTargetAndRespectsTheDepthFormat)
+{
     ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF336699, 1.0f, 0),
               D3D_OK);
     IDirect3DSurface9* bb = nullptr;
@@ -197,7 +206,8 @@ TEST_F(DeviceLifecycleTest, ClearFillsTheTargetAndRespectsTheDepthFormat) {
     d16->Release();
 }
 
-TEST_F(DeviceLifecycleTest, CursorGammaAndPalettes) {
+TEST_F(DeviceLifecycleTest, CursorGammaAndPalettes)
+{
     IDirect3DSurface9* cursor = nullptr;
     ASSERT_EQ(dev_->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &cursor, nullptr), D3D_OK);
     D3DLOCKED_RECT lr;
@@ -241,12 +251,13 @@ struct CreationCase {
 
 class DeviceCreationTest : public ::testing::TestWithParam<CreationCase> {};
 
-TEST_P(DeviceCreationTest, BehaviourFlagsMatchTheProfile) {
+TEST_P(DeviceCreationTest, BehaviourFlagsMatchTheProfile)
+{
     const CreationCase& c = GetParam();
     const std::string name = c.profile;
-    d3d9sim::SetDeviceProfile(name == "default"   ? d3d9sim::DeviceProfile::Default()
-                              : name == "no-tnl"  ? d3d9sim::DeviceProfile::NoHardwareTnL()
-                                                  : d3d9sim::DeviceProfile::SmallCaps());
+    d3d9sim::SetDeviceProfile(name == "default"  ? d3d9sim::DeviceProfile::Default()
+                              : name == "no-tnl" ? d3d9sim::DeviceProfile::NoHardwareTnL()
+                                                 : d3d9sim::DeviceProfile::SmallCaps());
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS pp = WindowedParameters();
@@ -263,10 +274,8 @@ TEST_P(DeviceCreationTest, BehaviourFlagsMatchTheProfile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, DeviceCreationTest,
-                         ::testing::Values(CreationCase{"default", 0x54, D3D_OK},
-                                           CreationCase{"default", 0x44, D3D_OK},
-                                           CreationCase{"default", 0x84, D3D_OK},
-                                           CreationCase{"default", 0x24, D3D_OK},
+                         ::testing::Values(CreationCase{"default", 0x54, D3D_OK}, CreationCase{"default", 0x44, D3D_OK},
+                                           CreationCase{"default", 0x84, D3D_OK}, CreationCase{"default", 0x24, D3D_OK},
                                            CreationCase{"default", 0x64, D3DERR_INVALIDCALL},
                                            CreationCase{"default", 0x04, D3DERR_INVALIDCALL},
                                            CreationCase{"no-tnl", 0x54, D3DERR_INVALIDCALL},
@@ -276,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DeviceCreationTest,
                                            CreationCase{"small", 0x54, D3DERR_INVALIDCALL},
                                            CreationCase{"small", 0x44, D3D_OK}));
 
-TEST(Direct3DCreate9Test, OnlyVersion32) {
+TEST(Direct3DCreate9Test, OnlyVersion32)
+{
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
     IDirect3D9* d3d = Direct3DCreate9(32);
     ASSERT_NE(d3d, nullptr);

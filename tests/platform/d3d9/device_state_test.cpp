@@ -8,7 +8,8 @@ using d3d9test::DeviceTest;
 
 class DeviceStateTest : public DeviceTest {};
 
-TEST_F(DeviceStateTest, RenderStatesStartAtDirect3DDefaults) {
+TEST_F(DeviceStateTest, RenderStatesStartAtDirect3DDefaults)
+{
     struct Case {
         D3DRENDERSTATETYPE state;
         DWORD value;
@@ -48,7 +49,8 @@ TEST_F(DeviceStateTest, RenderStatesStartAtDirect3DDefaults) {
     EXPECT_EQ(dev_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(1), &v), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceStateTest, StageAndSamplerStatesStartAtDirect3DDefaults) {
+TEST_F(DeviceStateTest, StageAndSamplerStatesStartAtDirect3DDefaults)
+{
     struct Case {
         DWORD stage;
         D3DTEXTURESTAGESTATETYPE type;
@@ -72,9 +74,9 @@ TEST_F(DeviceStateTest, StageAndSamplerStatesStartAtDirect3DDefaults) {
         DWORD value;
     };
     const SamplerCase samplers[] = {
-        {0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},   {15, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
-        {1, D3DSAMP_MAGFILTER, D3DTEXF_POINT},     {1, D3DSAMP_MINFILTER, D3DTEXF_POINT},
-        {1, D3DSAMP_MIPFILTER, D3DTEXF_NONE},      {D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAXANISOTROPY, 1},
+        {0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {15, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
+        {1, D3DSAMP_MAGFILTER, D3DTEXF_POINT},   {1, D3DSAMP_MINFILTER, D3DTEXF_POINT},
+        {1, D3DSAMP_MIPFILTER, D3DTEXF_NONE},    {D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAXANISOTROPY, 1},
     };
     for (const auto& c : samplers) {
         DWORD v = 0xDEADBEEF;
@@ -86,7 +88,8 @@ TEST_F(DeviceStateTest, StageAndSamplerStatesStartAtDirect3DDefaults) {
     EXPECT_EQ(dev_->GetSamplerState(16, D3DSAMP_ADDRESSU, &v), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceStateTest, RecordedStateBlockHoldsExactlyTheRecordedStates) {
+TEST_F(DeviceStateTest, RecordedStateBlockHoldsExactlyTheRecordedStates)
+{
     ASSERT_EQ(dev_->BeginStateBlock(), D3D_OK);
     EXPECT_EQ(dev_->BeginStateBlock(), D3DERR_INVALIDCALL);
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -127,7 +130,8 @@ TEST_F(DeviceStateTest, RecordedStateBlockHoldsExactlyTheRecordedStates) {
     EXPECT_EQ(block->Release(), 0u);
 }
 
-TEST_F(DeviceStateTest, StateBlockTypesHoldTheirGroups) {
+TEST_F(DeviceStateTest, StateBlockTypesHoldTheirGroups)
+{
     // Each type restores its own group and leaves the others.
     struct Case {
         D3DSTATEBLOCKTYPE type;
@@ -175,7 +179,8 @@ TEST_F(DeviceStateTest, StateBlockTypesHoldTheirGroups) {
     }
 }
 
-TEST_F(DeviceStateTest, StateBlockKeepsBoundObjectsAlive) {
+TEST_F(DeviceStateTest, StateBlockKeepsBoundObjectsAlive)
+{
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     dev_->SetTexture(0, tex);
@@ -194,7 +199,8 @@ TEST_F(DeviceStateTest, StateBlockKeepsBoundObjectsAlive) {
     block->Release();
 }
 
-TEST_F(DeviceStateTest, LightsEnabledWithoutParametersGetTheDefaultLight) {
+TEST_F(DeviceStateTest, LightsEnabledWithoutParametersGetTheDefaultLight)
+{
     ASSERT_EQ(dev_->LightEnable(3, TRUE), D3D_OK);
     D3DLIGHT9 l{};
     ASSERT_EQ(dev_->GetLight(3, &l), D3D_OK);
@@ -208,7 +214,8 @@ TEST_F(DeviceStateTest, LightsEnabledWithoutParametersGetTheDefaultLight) {
     EXPECT_EQ(dev_->SetLight(0, &bad), D3DERR_INVALIDCALL);
 }
 
-TEST_F(DeviceStateTest, RecorderCountsChangesAndRedundantCalls) {
+TEST_F(DeviceStateTest, RecorderCountsChangesAndRedundantCalls)
+{
     recorder_->Clear();
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -223,7 +230,8 @@ TEST_F(DeviceStateTest, RecorderCountsChangesAndRedundantCalls) {
     EXPECT_EQ(f.commands[0].arg[1], static_cast<DWORD>(FALSE));
 }
 
-TEST_F(DeviceStateTest, ViewportsStayInsideTheRenderTarget) {
+TEST_F(DeviceStateTest, ViewportsStayInsideTheRenderTarget)
+{
     struct Case {
         D3DVIEWPORT9 vp;
         HRESULT result;
@@ -254,7 +262,8 @@ TEST_F(DeviceStateTest, ViewportsStayInsideTheRenderTarget) {
     rt->Release();
 }
 
-TEST_F(DeviceStateTest, MultiplyTransformPremultipliesTheCurrentMatrix) {
+TEST_F(DeviceStateTest, MultiplyTransformPremultipliesTheCurrentMatrix)
+{
     D3DMATRIX scale{}, move{};
     scale._11 = scale._22 = scale._33 = 2.0f;
     scale._44 = 1.0f;
@@ -275,7 +284,8 @@ protected:
     DWORD Flags() const override { return 0x54; }
 };
 
-TEST_F(PureDeviceTest, RefusesToReportStatesButRecordsThem) {
+TEST_F(PureDeviceTest, RefusesToReportStatesButRecordsThem)
+{
     EXPECT_EQ(dev_->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
     DWORD v;
     EXPECT_EQ(dev_->GetRenderState(D3DRS_LIGHTING, &v), D3DERR_INVALIDCALL);

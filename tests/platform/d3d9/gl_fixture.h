@@ -23,11 +23,13 @@ struct Pixels {
     std::uint32_t at(UINT x, UINT y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
 };
 
-inline void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+inline void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (i * 8)));
 }
 
-inline void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+inline void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data)
+{
     PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
     std::vector<std::uint8_t> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
@@ -36,7 +38,8 @@ inline void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std
 }
 
 // An 8-bit RGB PNG of the pixels.
-inline std::vector<std::uint8_t> EncodePng(const Pixels& p) {
+inline std::vector<std::uint8_t> EncodePng(const Pixels& p)
+{
     std::vector<std::uint8_t> raw;
     for (UINT y = 0; y < p.height; ++y) {
         raw.push_back(0);
@@ -63,7 +66,8 @@ inline std::vector<std::uint8_t> EncodePng(const Pixels& p) {
 }
 
 // Reads back a PNG that EncodePng wrote (one IDAT, no filters).
-inline bool DecodePng(const std::vector<std::uint8_t>& file, Pixels& p) {
+inline bool DecodePng(const std::vector<std::uint8_t>& file, Pixels& p)
+{
     if (file.size() < 33) return false;
     auto be = [&](std::size_t at) {
         return static_cast<std::uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
@@ -92,7 +96,8 @@ inline bool DecodePng(const std::vector<std::uint8_t>& file, Pixels& p) {
 
 // The back buffer as the client's screenshot reads it: copied to system
 // memory with GetRenderTargetData, then locked (outside a scene).
-inline Pixels ReadBackBuffer(IDirect3DDevice9* dev) {
+inline Pixels ReadBackBuffer(IDirect3DDevice9* dev)
+{
     Pixels p;
     IDirect3DSurface9* back = nullptr;
     EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
@@ -108,7 +113,7 @@ inline Pixels ReadBackBuffer(IDirect3DDevice9* dev) {
     p.height = desc.Height;
     for (UINT y = 0; y < desc.Height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.pBits) +
-                                                                   static_cast<std::size_t>(y) * lr.Pitch);
+                                                                 static_cast<std::size_t>(y) * lr.Pitch);
         for (UINT x = 0; x < desc.Width; ++x) p.argb.push_back(row[x] | 0xFF000000u);
     }
     copy->UnlockRect();
@@ -118,7 +123,8 @@ inline Pixels ReadBackBuffer(IDirect3DDevice9* dev) {
 }
 
 // Writes the frame as name.png into the folder RYO_PIXEL_DIR names, if any.
-inline void KeepPng(const Pixels& p, const std::string& name) {
+inline void KeepPng(const Pixels& p, const std::string& name)
+{
     const char* dir = std::getenv("RYO_PIXEL_DIR");
     if (!dir) return;
     const auto png = EncodePng(p);
@@ -128,13 +134,15 @@ inline void KeepPng(const Pixels& p, const std::string& name) {
 
 class GlDeviceTest : public DeviceTest {
 protected:
-    d3d9sim::DeviceProfile Profile() const override {
+    d3d9sim::DeviceProfile Profile() const override
+    {
         d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
         p.backend = "gl";
         return p;
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTest::SetUp();
         if (HasFatalFailure()) return;
         if (d3d9sim::BackendDescription(dev_) == "null") {
@@ -144,7 +152,8 @@ protected:
         ASSERT_EQ(dev_->BeginScene(), D3D_OK);
     }
 
-    Pixels ReadBack(const char* name = nullptr) {
+    Pixels ReadBack(const char* name = nullptr)
+    {
         dev_->EndScene();
         Pixels p = ReadBackBuffer(dev_);
         if (name) KeepPng(p, name);
@@ -154,7 +163,8 @@ protected:
 
     static void Keep(const Pixels& p, const std::string& name) { KeepPng(p, name); }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (dev_) dev_->EndScene();
         DeviceTest::TearDown();
     }

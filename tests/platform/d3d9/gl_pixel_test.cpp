@@ -29,7 +29,8 @@ constexpr DWORD kTexturedFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 // Direct3D 9's coverage of one triangle: pixel centres on whole numbers, a
 // centre on an edge belongs to the triangle when the edge is a left edge or
 // a top edge. Vertices are on the 1/16 pixel grid so the test is exact.
-bool Covers(const float (*v)[2], int px, int py) {
+bool Covers(const float (*v)[2], int px, int py)
+{
     long long X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         X[i] = std::llround(v[i][0] * 16);
@@ -52,16 +53,20 @@ bool Covers(const float (*v)[2], int px, int py) {
 
 class GlPixelTest : public GlDeviceTest {
 protected:
-    void DrawScreen(const std::vector<ScreenVertex>& v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+    void DrawScreen(const std::vector<ScreenVertex>& v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST)
+    {
         ASSERT_EQ(dev_->SetFVF(kScreenFvf), D3D_OK);
-        const UINT prims = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
+        const UINT prims =
+            type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
         ASSERT_EQ(dev_->DrawPrimitiveUP(type, prims, v.data(), sizeof(ScreenVertex)), D3D_OK);
     }
-    void Quad(float x0, float y0, float x1, float y1, DWORD color, float z = 0.5f) {
+    void Quad(float x0, float y0, float x1, float y1, DWORD color, float z = 0.5f)
+    {
         DrawScreen({{x0, y0, z, 1, color}, {x1, y0, z, 1, color}, {x0, y1, z, 1, color}, {x1, y1, z, 1, color}},
                    D3DPT_TRIANGLESTRIP);
     }
-    IDirect3DTexture9* MakeTexture(UINT w, UINT h, D3DFORMAT format, const void* bytes, UINT rowBytes) {
+    IDirect3DTexture9* MakeTexture(UINT w, UINT h, D3DFORMAT format, const void* bytes, UINT rowBytes)
+    {
         IDirect3DTexture9* t = nullptr;
         EXPECT_EQ(dev_->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
         D3DLOCKED_RECT lr{};
@@ -73,12 +78,14 @@ protected:
         t->UnlockRect(0);
         return t;
     }
-    void PointSampling(DWORD stage = 0) {
+    void PointSampling(DWORD stage = 0)
+    {
         dev_->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
         dev_->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         dev_->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     }
-    void TexturedQuad(float x0, float y0, float x1, float y1) {
+    void TexturedQuad(float x0, float y0, float x1, float y1)
+    {
         const TexturedVertex v[4] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                      {x1, y0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
                                      {x0, y1, 0.5f, 1, 0xFFFFFFFF, 0, 1},
@@ -88,7 +95,8 @@ protected:
     }
 };
 
-TEST_F(GlPixelTest, ClearFillsTheViewportAndItsRectangles) {
+TEST_F(GlPixelTest, ClearFillsTheViewportAndItsRectangles)
+{
     ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), D3D_OK);
     const D3DRECT rects[2] = {{10, 20, 30, 40}, {600, 400, 700, 500}};  // the second is clipped to the target
     ASSERT_EQ(dev_->Clear(2, rects, D3DCLEAR_TARGET, 0xFFFF8000, 1.0f, 0), D3D_OK);
@@ -103,7 +111,8 @@ TEST_F(GlPixelTest, ClearFillsTheViewportAndItsRectangles) {
     EXPECT_EQ(p.at(29, 40), 0xFF336699u);
 }
 
-TEST_F(GlPixelTest, PretransformedTrianglesCoverTheDirect3DPixelsOnceOnSharedEdges) {
+TEST_F(GlPixelTest, PretransformedTrianglesCoverTheDirect3DPixelsOnceOnSharedEdges)
+{
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -139,9 +148,11 @@ TEST_F(GlPixelTest, PretransformedTrianglesCoverTheDirect3DPixelsOnceOnSharedEdg
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel) {
+TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel)
+{
     std::vector<std::uint32_t> texels(8 * 8);
-    for (UINT i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (i * 4u) << 16 | (255 - i * 4u) << 8 | (i % 3) * 100u;
+    for (UINT i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | (i * 4u) << 16 | (255 - i * 4u) << 8 | (i % 3) * 100u;
     IDirect3DTexture9* t = MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels.data(), 32);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     dev_->SetTexture(0, t);
@@ -158,7 +169,8 @@ TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel) {
     t->Release();
 }
 
-TEST_F(GlPixelTest, AlphaBlendingAndAlphaTestGiveDirect3DResults) {
+TEST_F(GlPixelTest, AlphaBlendingAndAlphaTestGiveDirect3DResults)
+{
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF2040C0, 1.0f, 0);
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -185,12 +197,15 @@ TEST_F(GlPixelTest, AlphaBlendingAndAlphaTestGiveDirect3DResults) {
     EXPECT_EQ(p.at(65, 5), 0xFFFFFFFFu);
 }
 
-TEST_F(GlPixelTest, CullingFollowsDirect3DWindings) {
+TEST_F(GlPixelTest, CullingFollowsDirect3DWindings)
+{
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
     // Clockwise on the screen (y grows downwards), then counter-clockwise.
-    const std::vector<ScreenVertex> cw = {{0, 0, 0.5f, 1, 0xFFFF0000}, {10, 0, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000}};
-    const std::vector<ScreenVertex> ccw = {{20, 0, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}, {30, 0, 0.5f, 1, 0xFF00FF00}};
+    const std::vector<ScreenVertex> cw = {
+        {0, 0, 0.5f, 1, 0xFFFF0000}, {10, 0, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000}};
+    const std::vector<ScreenVertex> ccw = {
+        {20, 0, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}, {30, 0, 0.5f, 1, 0xFF00FF00}};
     const struct {
         DWORD mode;
         bool cwDrawn, ccwDrawn;
@@ -211,7 +226,8 @@ struct LitVertex {
     float nx, ny, nz;
 };
 
-D3DMATRIX Identity() {
+D3DMATRIX Identity()
+{
     D3DMATRIX m{};
     m._11 = m._22 = m._33 = m._44 = 1.0f;
     return m;
@@ -219,7 +235,8 @@ D3DMATRIX Identity() {
 
 class GlTransformTest : public GlPixelTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GlPixelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const D3DMATRIX id = Identity();
@@ -230,7 +247,8 @@ protected:
     }
     // A square around the centre of the screen at eye depth z (the
     // transforms are identities, so eye space is clip space).
-    void Square(float x0, float y0, float x1, float y1, float z, DWORD color) {
+    void Square(float x0, float y0, float x1, float y1, float z, DWORD color)
+    {
         struct V {
             float x, y, z;
             DWORD c;
@@ -240,7 +258,8 @@ protected:
     }
 };
 
-TEST_F(GlTransformTest, LinearFogAtKnownDepths) {
+TEST_F(GlTransformTest, LinearFogAtKnownDepths)
+{
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
     dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
@@ -268,7 +287,8 @@ TEST_F(GlTransformTest, LinearFogAtKnownDepths) {
     }
 }
 
-TEST_F(GlTransformTest, DirectionalLightGivesTheLightingFormulasColour) {
+TEST_F(GlTransformTest, DirectionalLightGivesTheLightingFormulasColour)
+{
     dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
     dev_->SetRenderState(D3DRS_AMBIENT, 0x00202020);
     D3DMATERIAL9 m{};
@@ -304,7 +324,8 @@ TEST_F(GlTransformTest, DirectionalLightGivesTheLightingFormulasColour) {
     EXPECT_EQ(p.at(10, 10), 0xFF000000u);
 }
 
-TEST_F(GlTransformTest, PointLightFallsOffWithDistance) {
+TEST_F(GlTransformTest, PointLightFallsOffWithDistance)
+{
     dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
     D3DMATERIAL9 m{};
     m.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
@@ -335,7 +356,8 @@ TEST_F(GlTransformTest, PointLightFallsOffWithDistance) {
     EXPECT_NEAR(Blue(c), lit * 0.25 * 255, 1.0);
 }
 
-TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface) {
+TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface)
+{
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     Square(-0.5f, -0.5f, 0.5f, 0.5f, 0.3f, 0xFF00FF00);
     Square(-0.8f, -0.8f, 0.2f, 0.2f, 0.6f, 0xFFFF0000);  // behind the green one where they overlap
@@ -348,7 +370,8 @@ TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface) {
     EXPECT_EQ(p.at(580, 40), 0xFFFFFFFFu);
 }
 
-TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide) {
+TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide)
+{
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     const float plane[4] = {1.0f, 0.0f, 0.0f, 0.0f};  // keeps x >= 0 in world space
     ASSERT_EQ(dev_->SetClipPlane(0, plane), D3D_OK);
@@ -359,7 +382,8 @@ TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide) {
     EXPECT_EQ(p.at(390, 240), 0xFFFFFF00u);
 }
 
-TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement) {
+TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement)
+{
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     dev_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80404040);
     dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -391,12 +415,18 @@ TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement) {
     }
 }
 
-TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks) {
+TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks)
+{
     // Two 4 x 4 blocks side by side: red over blue, green over white.
     auto block = [](std::uint16_t c0, std::uint16_t c1) {
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c0 >> 8),
-                                         static_cast<std::uint8_t>(c1), static_cast<std::uint8_t>(c1 >> 8),
-                                         0x00, 0x00, 0x55, 0x55};
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(c0),
+                                         static_cast<std::uint8_t>(c0 >> 8),
+                                         static_cast<std::uint8_t>(c1),
+                                         static_cast<std::uint8_t>(c1 >> 8),
+                                         0x00,
+                                         0x00,
+                                         0x55,
+                                         0x55};
     };
     std::vector<std::uint8_t> bytes = block(0xF800, 0x001F);
     const auto second = block(0x07E0, 0xFFFF);
@@ -415,7 +445,8 @@ TEST_F(GlPixelTest, Dxt1TextureShowsItsBlocks) {
     t->Release();
 }
 
-TEST_F(GlPixelTest, RenderTargetTextureFeedsASecondPass) {
+TEST_F(GlPixelTest, RenderTargetTextureFeedsASecondPass)
+{
     IDirect3DTexture9* rt = nullptr;
     ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
               D3D_OK);
@@ -446,7 +477,8 @@ TEST_F(GlPixelTest, RenderTargetTextureFeedsASecondPass) {
     rt->Release();
 }
 
-TEST_F(GlPixelTest, MemoryWritesAndDrawsMeetInOneSurface) {
+TEST_F(GlPixelTest, MemoryWritesAndDrawsMeetInOneSurface)
+{
     // ColorFill writes the memory of a render target, a draw then covers
     // part of it, and a lock of the lockable back buffer sees both.
     IDirect3DSurface9* back = nullptr;
@@ -471,13 +503,15 @@ TEST_F(GlPixelTest, MemoryWritesAndDrawsMeetInOneSurface) {
     dev_->BeginScene();
 }
 
-TEST_F(GlPixelTest, ScreenshotReadBackIsWrittenAsAFile) {
+TEST_F(GlPixelTest, ScreenshotReadBackIsWrittenAsAFile)
+{
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
     Quad(64, 32, 128, 96, 0xFFE0C0A0);
     const Pixels shot = ReadBack();
     const auto file = std::filesystem::temp_directory_path() / ("ryo_gl_shot_" + std::to_string(::getpid()) + ".png");
     const auto png = EncodePng(shot);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(file);
@@ -491,7 +525,8 @@ TEST_F(GlPixelTest, ScreenshotReadBackIsWrittenAsAFile) {
     EXPECT_EQ(again.at(128, 96), 0xFF102030u);
 }
 
-TEST_F(GlPixelTest, ResetMakesTheBackBufferAnewAtItsNewSize) {
+TEST_F(GlPixelTest, ResetMakesTheBackBufferAnewAtItsNewSize)
+{
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
     dev_->EndScene();
     D3DPRESENT_PARAMETERS pp = WindowedParameters(320, 200);
@@ -507,7 +542,8 @@ TEST_F(GlPixelTest, ResetMakesTheBackBufferAnewAtItsNewSize) {
     EXPECT_EQ(p.at(15, 15), 0xFFFFFFFFu);
 }
 
-TEST(GlBackendChoice, TheEnvironmentOrTheProfileChoosesTheNullBackend) {
+TEST(GlBackendChoice, TheEnvironmentOrTheProfileChoosesTheNullBackend)
+{
     const long baseline = d3d9sim::LiveObjectCount();
     auto backendOf = [](const std::string& fromProfile) {
         d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();

@@ -13,7 +13,8 @@ namespace {
 
 class GlShaderTest : public GlDeviceTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GlDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -21,7 +22,8 @@ protected:
         dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
         dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (dev_) {
             dev_->SetVertexShader(nullptr);
             dev_->SetPixelShader(nullptr);
@@ -30,7 +32,8 @@ protected:
         for (auto* s : pixelShaders_) s->Release();
         GlDeviceTest::TearDown();
     }
-    std::vector<DWORD> Assemble(const std::string& text) {
+    std::vector<DWORD> Assemble(const std::string& text)
+    {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* errors = nullptr;
         const HRESULT hr =
@@ -46,20 +49,24 @@ protected:
     // The shader of assembled text, released at the end of the test.
     template <class Shader>
     Shader* Create(const std::string& text, HRESULT (IDirect3DDevice9::*create)(const DWORD*, Shader**),
-                   std::vector<Shader*>& keep) {
+                   std::vector<Shader*>& keep)
+    {
         const auto code = Assemble(text);
         Shader* shader = nullptr;
         EXPECT_EQ((dev_->*create)(code.data(), &shader), D3D_OK);
         if (shader) keep.push_back(shader);
         return shader;
     }
-    IDirect3DVertexShader9* VertexShader(const std::string& text) {
+    IDirect3DVertexShader9* VertexShader(const std::string& text)
+    {
         return Create(text, &IDirect3DDevice9::CreateVertexShader, vertexShaders_);
     }
-    IDirect3DPixelShader9* PixelShader(const std::string& text) {
+    IDirect3DPixelShader9* PixelShader(const std::string& text)
+    {
         return Create(text, &IDirect3DDevice9::CreatePixelShader, pixelShaders_);
     }
-    void ScreenQuad(float x0, float y0, float x1, float y1) {
+    void ScreenQuad(float x0, float y0, float x1, float y1)
+    {
         struct V {
             float x, y, z, rhw;
             DWORD c;
@@ -82,17 +89,23 @@ struct ColoredVertex {
 };
 const ColoredVertex kTriangles[] = {
     {-0.6f, -0.5f, 0.2f, 0xFFFF0000}, {0.7f, -0.4f, 0.3f, 0xFF00FF00}, {0.1f, 0.8f, 0.4f, 0xFF0000FF},
-    {-0.9f, 0.9f, 0.5f, 0xFFFFFF00}, {-0.5f, 0.9f, 0.5f, 0xFFFFFF00}, {-0.9f, 0.5f, 0.5f, 0xFFFFFF00},
+    {-0.9f, 0.9f, 0.5f, 0xFFFFFF00},  {-0.5f, 0.9f, 0.5f, 0xFFFFFF00}, {-0.9f, 0.5f, 0.5f, 0xFFFFFF00},
 };
 
-TEST_F(GlShaderTest, AssembledVertexShaderDrawsWhatTheFixedFunctionPipelineDraws) {
+TEST_F(GlShaderTest, AssembledVertexShaderDrawsWhatTheFixedFunctionPipelineDraws)
+{
     // Rotation, scale, translation and a perspective column.
     D3DMATRIX m{};
     const float c = 0.8f, s = 0.6f;
-    m._11 = 0.9f * c; m._12 = 0.9f * s;
-    m._21 = -0.7f * s; m._22 = 0.7f * c;
-    m._33 = 1.0f; m._34 = 0.25f;
-    m._41 = 0.1f; m._42 = -0.05f; m._44 = 1.0f;
+    m._11 = 0.9f * c;
+    m._12 = 0.9f * s;
+    m._21 = -0.7f * s;
+    m._22 = 0.7f * c;
+    m._33 = 1.0f;
+    m._34 = 0.25f;
+    m._41 = 0.1f;
+    m._42 = -0.05f;
+    m._44 = 1.0f;
     D3DMATRIX id{};
     id._11 = id._22 = id._33 = id._44 = 1.0f;
     dev_->SetTransform(D3DTS_WORLD, &m);
@@ -132,14 +145,14 @@ TEST_F(GlShaderTest, AssembledVertexShaderDrawsWhatTheFixedFunctionPipelineDraws
     EXPECT_EQ(d3d9sim::GetBackendStats(dev_).skippedDraws, 0u);
 }
 
-TEST_F(GlShaderTest, PixelShaderModulatesTheTextureByAConstant) {
+TEST_F(GlShaderTest, PixelShaderModulatesTheTextureByAConstant)
+{
     const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
     IDirect3DTexture9* t = nullptr;
     ASSERT_EQ(dev_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
     D3DLOCKED_RECT lr{};
     ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-    for (int y = 0; y < 2; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch, texels + y * 2, 8);
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch, texels + y * 2, 8);
     t->UnlockRect(0);
     dev_->SetTexture(0, t);
     dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
@@ -166,7 +179,8 @@ TEST_F(GlShaderTest, PixelShaderModulatesTheTextureByAConstant) {
     t->Release();
 }
 
-TEST_F(GlShaderTest, ConstantsChangedBetweenDrawsOfOneFrameReachEachDraw) {
+TEST_F(GlShaderTest, ConstantsChangedBetweenDrawsOfOneFrameReachEachDraw)
+{
     IDirect3DPixelShader9* ps = PixelShader("ps_2_0\nmov oC0, c3\n");
     ASSERT_NE(ps, nullptr);
     ASSERT_EQ(dev_->SetPixelShader(ps), D3D_OK);
@@ -189,7 +203,8 @@ TEST_F(GlShaderTest, ConstantsChangedBetweenDrawsOfOneFrameReachEachDraw) {
     EXPECT_EQ(d3d9sim::GetBackendStats(dev_).programsBuilt, afterFirst.programsBuilt);
 }
 
-TEST_F(GlShaderTest, AlphaTestRunsOnThePixelShadersColour) {
+TEST_F(GlShaderTest, AlphaTestRunsOnThePixelShadersColour)
+{
     IDirect3DPixelShader9* assembled = PixelShader("ps_2_0\nmov oC0, c0\n");
     ASSERT_NE(assembled, nullptr);
     const char* text = "float4 Colour;\nfloat4 main() : COLOR0 { return Colour; }\n";
@@ -207,7 +222,9 @@ TEST_F(GlShaderTest, AlphaTestRunsOnThePixelShadersColour) {
     const struct {
         DWORD func, ref;
         bool drawn;
-    } cases[] = {{D3DCMP_GREATER, 101, true}, {D3DCMP_GREATER, 102, false}, {D3DCMP_EQUAL, 102, true},
+    } cases[] = {{D3DCMP_GREATER, 101, true},
+                 {D3DCMP_GREATER, 102, false},
+                 {D3DCMP_EQUAL, 102, true},
                  {D3DCMP_LESS, 102, false}};
     IDirect3DPixelShader9* shaders[2] = {assembled, compiled};
     for (int s = 0; s < 2; ++s) {
@@ -225,9 +242,10 @@ TEST_F(GlShaderTest, AlphaTestRunsOnThePixelShadersColour) {
     }
 }
 
-TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings) {
-    IDirect3DVertexShader9* vs = VertexShader(
-        "vs_1_1\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmul oT0, v1, c0\nmov oD0, c1\n");
+TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings)
+{
+    IDirect3DVertexShader9* vs =
+        VertexShader("vs_1_1\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmul oT0, v1, c0\nmov oD0, c1\n");
     IDirect3DPixelShader9* ps = PixelShader("ps_2_0\ndcl t0\ndcl v0\nadd r0, t0, v0\nmov oC0, r0\n");
     ASSERT_NE(vs, nullptr);
     ASSERT_NE(ps, nullptr);
@@ -236,8 +254,8 @@ TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings) {
     dev_->SetVertexShaderConstantF(1, blue, 1);
     dev_->SetVertexShader(vs);
     dev_->SetPixelShader(ps);
-    const ColoredVertex quad[4] = {{-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000}, {-1, -1, 0.5f, 0xFFFF0000},
-                                   {1, -1, 0.5f, 0xFFFF0000}};
+    const ColoredVertex quad[4] = {
+        {-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000}, {-1, -1, 0.5f, 0xFFFF0000}, {1, -1, 0.5f, 0xFFFF0000}};
     ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
     ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
     const Pixels p = ReadBack("shader_vs_ps");
@@ -247,9 +265,9 @@ TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings) {
     EXPECT_NEAR(Blue(c), 128, 1);
 }
 
-
 IDirect3DPixelShader9* CompilePixel(IDirect3DDevice9* dev, const char* text, const D3DXMACRO* defines,
-                                    const char* profile = "ps_2_0") {
+                                    const char* profile = "ps_2_0")
+{
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
     const HRESULT hr = D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), defines, nullptr, "main", profile,
@@ -263,7 +281,8 @@ IDirect3DPixelShader9* CompilePixel(IDirect3DDevice9* dev, const char* text, con
     return ps;
 }
 
-TEST_F(GlShaderTest, CompiledPixelShaderTakesItsColourFromAMacro) {
+TEST_F(GlShaderTest, CompiledPixelShaderTakesItsColourFromAMacro)
+{
     const char* text =
         "float4 main() : COLOR0 {\n"
         "#ifdef WARM\n"
@@ -294,7 +313,8 @@ TEST_F(GlShaderTest, CompiledPixelShaderTakesItsColourFromAMacro) {
 
 // A pixel shader of the kind water and terrain use: two texture reads, one
 // offset by the other, constants, vertex colour, partial precision.
-TEST_F(GlShaderTest, CompiledWaterShaderReadsTexturesConstantsAndColour) {
+TEST_F(GlShaderTest, CompiledWaterShaderReadsTexturesConstantsAndColour)
+{
     const char* text =
         "sampler2D WaveMap : register(s0);\n"
         "sampler2D SkyMap : register(s1);\n"

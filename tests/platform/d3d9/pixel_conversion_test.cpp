@@ -13,12 +13,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 class PixelConversionTest : public DeviceTest {
 protected:
-    IDirect3DSurface9* Surface(D3DFORMAT format, UINT w, UINT h, D3DPOOL pool = D3DPOOL_SCRATCH) {
+    IDirect3DSurface9* Surface(D3DFORMAT format, UINT w, UINT h, D3DPOOL pool = D3DPOOL_SCRATCH)
+    {
         IDirect3DSurface9* s = nullptr;
         EXPECT_EQ(dev_->CreateOffscreenPlainSurface(w, h, format, pool, &s, nullptr), D3D_OK) << format;
         return s;
     }
-    static Bytes Read(IDirect3DSurface9* s, UINT bytesPerRow, UINT rows) {
+    static Bytes Read(IDirect3DSurface9* s, UINT bytesPerRow, UINT rows)
+    {
         D3DLOCKED_RECT lr;
         EXPECT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
         Bytes out;
@@ -29,7 +31,8 @@ protected:
         s->UnlockRect();
         return out;
     }
-    static std::vector<DWORD> ReadArgb(IDirect3DSurface9* s, UINT w, UINT h) {
+    static std::vector<DWORD> ReadArgb(IDirect3DSurface9* s, UINT w, UINT h)
+    {
         const Bytes b = Read(s, w * 4, h);
         std::vector<DWORD> out(w * h);
         std::memcpy(out.data(), b.data(), b.size());
@@ -37,12 +40,13 @@ protected:
     }
     // Loads `w` x `h` pixels of `format` into a new A8R8G8B8 surface and returns them.
     std::vector<DWORD> Decode(D3DFORMAT format, const Bytes& src, UINT pitch, UINT w, UINT h,
-                              const PALETTEENTRY* palette = nullptr) {
+                              const PALETTEENTRY* palette = nullptr)
+    {
         IDirect3DSurface9* s = Surface(D3DFMT_A8R8G8B8, w, h);
         const RECT r{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
-        EXPECT_EQ(D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, src.data(), format, pitch, palette, &r,
-                                            D3DX_FILTER_NONE, 0),
-                  D3D_OK)
+        EXPECT_EQ(
+            D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, src.data(), format, pitch, palette, &r, D3DX_FILTER_NONE, 0),
+            D3D_OK)
             << format;
         auto out = ReadArgb(s, w, h);
         s->Release();
@@ -50,7 +54,8 @@ protected:
     }
 };
 
-TEST_F(PixelConversionTest, EveryFormatDecodesKnownPixels) {
+TEST_F(PixelConversionTest, EveryFormatDecodesKnownPixels)
+{
     PALETTEENTRY palette[256] = {};
     palette[2] = {0x10, 0x20, 0x30, 0x40};
     struct Case {
@@ -87,7 +92,8 @@ TEST_F(PixelConversionTest, EveryFormatDecodesKnownPixels) {
     s->Release();
 }
 
-TEST_F(PixelConversionTest, EveryFormatEncodesKnownPixels) {
+TEST_F(PixelConversionTest, EveryFormatEncodesKnownPixels)
+{
     // 0x80FF8040: alpha 128, red 255, green 128, blue 64; channels round to nearest.
     struct Case {
         D3DFORMAT format;
@@ -96,7 +102,7 @@ TEST_F(PixelConversionTest, EveryFormatEncodesKnownPixels) {
     const Case cases[] = {
         {D3DFMT_A8R8G8B8, {0x40, 0x80, 0xFF, 0x80}},
         {D3DFMT_X8R8G8B8, {0x40, 0x80, 0xFF, 0xFF}},
-        {D3DFMT_R5G6B5, {0x08, 0xFC}},   // 31, 32, 8
+        {D3DFMT_R5G6B5, {0x08, 0xFC}},    // 31, 32, 8
         {D3DFMT_X1R5G5B5, {0x08, 0xFE}},  // 1, 31, 16, 8
         {D3DFMT_A1R5G5B5, {0x08, 0xFE}},  // alpha 128 sets the bit
         {D3DFMT_A4R4G4B4, {0x84, 0x8F}},  // 8, 15, 8, 4
@@ -117,7 +123,8 @@ TEST_F(PixelConversionTest, EveryFormatEncodesKnownPixels) {
     }
 }
 
-TEST_F(PixelConversionTest, PaletteTargetsTakeTheNearestEntry) {
+TEST_F(PixelConversionTest, PaletteTargetsTakeTheNearestEntry)
+{
     PALETTEENTRY palette[256];
     for (int i = 0; i < 256; ++i) palette[i] = {static_cast<BYTE>(i), 0, 0, 0xFF};
     palette[200] = {0, 0, 250, 0xFF};
@@ -137,43 +144,57 @@ struct DxtCase {
     std::vector<std::pair<int, DWORD>> pixels;  // index in the 4 x 4 block -> ARGB
 };
 
-TEST_F(PixelConversionTest, DxtBlocksDecodeToKnownPixels) {
+TEST_F(PixelConversionTest, DxtBlocksDecodeToKnownPixels)
+{
     const DxtCase cases[] = {
         // Four colours: red, blue, two thirds red, one third red.
-        {"dxt1 four colours", D3DFMT_DXT1, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00},
+        {"dxt1 four colours",
+         D3DFMT_DXT1,
+         {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00},
          {{0, 0xFFFF0000}, {1, 0xFF0000FF}, {2, 0xFFAA0055}, {3, 0xFF5500AA}, {4, 0xFFFF0000}}},
         // colour 0 <= colour 1: index 3 is transparent black.
-        {"dxt1 transparent", D3DFMT_DXT1, {0x1F, 0x00, 0x00, 0xF8, 0x03, 0x00, 0x00, 0x00},
+        {"dxt1 transparent",
+         D3DFMT_DXT1,
+         {0x1F, 0x00, 0x00, 0xF8, 0x03, 0x00, 0x00, 0x00},
          {{0, 0x00000000}, {1, 0xFF0000FF}}},
         // Explicit 4-bit alpha 8 -> 0x88, then 0; colour 5-bit red 8 -> 0x42.
-        {"dxt3", D3DFMT_DXT3,
+        {"dxt3",
+         D3DFMT_DXT3,
          {0x08, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 0, 0},
          {{0, 0x88420000}, {1, 0x00420000}}},
         // The same block premultiplied: red 0x42 at alpha 0x88 is 0x7C.
-        {"dxt2", D3DFMT_DXT2,
+        {"dxt2",
+         D3DFMT_DXT2,
          {0x08, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 0, 0},
          {{0, 0x887C0000}, {1, 0x00000000}}},
         // Eight alpha values: index 0 and 1 are the end points 255 and 0.
-        {"dxt5 eight alphas", D3DFMT_DXT5,
+        {"dxt5 eight alphas",
+         D3DFMT_DXT5,
          {0xFF, 0x00, 0x08, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
          {{0, 0xFF0000FF}, {1, 0x000000FF}}},
         // Six alpha values: index 6 is 0 and index 7 is 255.
-        {"dxt5 six alphas", D3DFMT_DXT5,
+        {"dxt5 six alphas",
+         D3DFMT_DXT5,
          {0x00, 0xFF, 0x3E, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
          {{0, 0x000000FF}, {1, 0xFF0000FF}}},
         // Three-colour mode: index 2 is the midpoint of blue 0x84 and red 0x84.
-        {"dxt1 midpoint", D3DFMT_DXT1, {0x10, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00},
+        {"dxt1 midpoint",
+         D3DFMT_DXT1,
+         {0x10, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00},
          {{0, 0xFF420042}, {1, 0xFF000084}}},
         // Interpolated alphas, 112 and 0: index 2 is 6/7 of 112, index 7 is 1/7.
-        {"dxt5 interpolated eight", D3DFMT_DXT5,
+        {"dxt5 interpolated eight",
+         D3DFMT_DXT5,
          {0x70, 0x00, 0x3A, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
          {{0, 0x600000FF}, {1, 0x100000FF}}},
         // 0 and 160: index 2 is 1/5 of 160, index 5 is 4/5.
-        {"dxt5 interpolated six", D3DFMT_DXT5,
+        {"dxt5 interpolated six",
+         D3DFMT_DXT5,
          {0x00, 0xA0, 0x2A, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0},
          {{0, 0x200000FF}, {1, 0x800000FF}}},
         // DXT4 is DXT5 premultiplied: red 0x42 at alpha 0x80 is 0x83; alpha 0 is black.
-        {"dxt4", D3DFMT_DXT4,
+        {"dxt4",
+         D3DFMT_DXT4,
          {0x80, 0x00, 0x08, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 0, 0},
          {{0, 0x80830000}, {1, 0x00000000}, {2, 0x80830000}}},
     };
@@ -183,7 +204,8 @@ TEST_F(PixelConversionTest, DxtBlocksDecodeToKnownPixels) {
     }
 }
 
-TEST_F(PixelConversionTest, DxtEncodingKeepsRepresentableColours) {
+TEST_F(PixelConversionTest, DxtEncodingKeepsRepresentableColours)
+{
     struct Case {
         D3DFORMAT format;
         DWORD colour;
@@ -212,7 +234,8 @@ TEST_F(PixelConversionTest, DxtEncodingKeepsRepresentableColours) {
     }
 }
 
-TEST_F(PixelConversionTest, PartialDxtUpdateKeepsTheRestOfTheBlock) {
+TEST_F(PixelConversionTest, PartialDxtUpdateKeepsTheRestOfTheBlock)
+{
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     IDirect3DSurface9* level = nullptr;
@@ -238,19 +261,20 @@ TEST_F(PixelConversionTest, PartialDxtUpdateKeepsTheRestOfTheBlock) {
     tex->Release();
 }
 
-TEST_F(PixelConversionTest, FiltersScaleAndColourKeysClear) {
+TEST_F(PixelConversionTest, FiltersScaleAndColourKeysClear)
+{
     const DWORD src[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};  // 2 x 2
     const RECT r{0, 0, 2, 2};
     IDirect3DSurface9* big = Surface(D3DFMT_A8R8G8B8, 4, 4);
-    ASSERT_EQ(D3DXLoadSurfaceFromMemory(big, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r,
-                                        D3DX_FILTER_NONE, 0),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXLoadSurfaceFromMemory(big, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r, D3DX_FILTER_NONE, 0),
+        D3D_OK);
     auto px = ReadArgb(big, 4, 4);
     EXPECT_EQ(px[1], 0xFF0000FFu);
     EXPECT_EQ(px[2], 0u) << "no filter: outside the source is transparent black";
     EXPECT_EQ(px[15], 0u);
-    ASSERT_EQ(D3DXLoadSurfaceFromMemory(big, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r,
-                                        D3DX_FILTER_POINT, 0xFF0000FF),
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(big, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r, D3DX_FILTER_POINT,
+                                        0xFF0000FF),
               D3D_OK);
     px = ReadArgb(big, 4, 4);
     EXPECT_EQ(px[0], 0xFF000000u);
@@ -259,9 +283,9 @@ TEST_F(PixelConversionTest, FiltersScaleAndColourKeysClear) {
     EXPECT_EQ(px[15], 0xFFFF0000u);
 
     IDirect3DSurface9* one = Surface(D3DFMT_A8R8G8B8, 1, 1);
-    ASSERT_EQ(D3DXLoadSurfaceFromMemory(one, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r,
-                                        D3DX_FILTER_BOX, 0),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXLoadSurfaceFromMemory(one, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r, D3DX_FILTER_BOX, 0),
+        D3D_OK);
     EXPECT_EQ(ReadArgb(one, 1, 1)[0], 0xFF404040u) << "the box average of black, blue, green and red";
     EXPECT_EQ(D3DXLoadSurfaceFromMemory(one, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, nullptr,
                                         D3DX_FILTER_NONE, 0),
@@ -271,13 +295,14 @@ TEST_F(PixelConversionTest, FiltersScaleAndColourKeysClear) {
     big->Release();
 }
 
-TEST_F(PixelConversionTest, LoadersBlendWhenEnlargingWithALinearFilter) {
+TEST_F(PixelConversionTest, LoadersBlendWhenEnlargingWithALinearFilter)
+{
     const DWORD src[2] = {0xFF000000, 0xFFFFFFFF};  // 2 x 1
     const RECT r{0, 0, 2, 1};
     IDirect3DSurface9* wide = Surface(D3DFMT_A8R8G8B8, 4, 1);
-    ASSERT_EQ(D3DXLoadSurfaceFromMemory(wide, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r,
-                                        D3DX_FILTER_LINEAR, 0),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXLoadSurfaceFromMemory(wide, nullptr, nullptr, src, D3DFMT_A8R8G8B8, 8, nullptr, &r, D3DX_FILTER_LINEAR, 0),
+        D3D_OK);
     const auto px = ReadArgb(wide, 4, 1);
     EXPECT_EQ(px[0], 0xFF000000u);
     EXPECT_EQ(px[1] & 0xFF, 0x40u) << "a quarter of the way from black to white";
@@ -286,7 +311,8 @@ TEST_F(PixelConversionTest, LoadersBlendWhenEnlargingWithALinearFilter) {
     wide->Release();
 }
 
-TEST_F(PixelConversionTest, StretchRectConvertsTheBackBufferForCapture) {
+TEST_F(PixelConversionTest, StretchRectConvertsTheBackBufferForCapture)
+{
     ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
     IDirect3DSurface9* bb = nullptr;
     dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
@@ -296,7 +322,7 @@ TEST_F(PixelConversionTest, StretchRectConvertsTheBackBufferForCapture) {
     };
     const Case cases[] = {
         {D3DFMT_A8R8G8B8, {0x99, 0x66, 0x33, 0xFF}},
-        {D3DFMT_R5G6B5, {0x33, 0x33}},  // 6, 25, 19
+        {D3DFMT_R5G6B5, {0x33, 0x33}},    // 6, 25, 19
         {D3DFMT_X1R5G5B5, {0x93, 0x99}},  // 1, 6, 12, 19
     };
     for (const auto& c : cases) {
@@ -315,7 +341,8 @@ TEST_F(PixelConversionTest, StretchRectConvertsTheBackBufferForCapture) {
     bb->Release();
 }
 
-TEST_F(PixelConversionTest, StretchRectScalesWithItsFilter) {
+TEST_F(PixelConversionTest, StretchRectScalesWithItsFilter)
+{
     IDirect3DSurface9* src = nullptr;
     IDirect3DSurface9* dst = nullptr;
     ASSERT_EQ(dev_->CreateRenderTarget(2, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &src, nullptr), D3D_OK);

@@ -11,13 +11,15 @@ namespace {
 
 using d3d9test::DeviceTest;
 
-std::string Text(ID3DXBuffer* b) {
+std::string Text(ID3DXBuffer* b)
+{
     return b ? std::string(static_cast<const char*>(b->GetBufferPointer())) : std::string();
 }
 
 class ShaderTest : public DeviceTest {};
 
-TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt) {
+TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt)
+{
     const std::string src = "; ocean\n#define X 1\n  vs.1.1\ndcl_position v0\nm4x4 oPos, v0, c0\n";
     const D3DXMACRO defines[] = {{"SHADOW", "1"}, {nullptr, nullptr}};
     ID3DXBuffer* code = nullptr;
@@ -44,7 +46,8 @@ TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt) {
     code->Release();
 }
 
-TEST_F(ShaderTest, BoundShadersComeBackCountedAndStateBlocksRecordThem) {
+TEST_F(ShaderTest, BoundShadersComeBackCountedAndStateBlocksRecordThem)
+{
     const auto assemble = [](const char* src) {
         ID3DXBuffer* code = nullptr;
         EXPECT_EQ(D3DXAssembleShader(src, static_cast<UINT>(std::strlen(src)), nullptr, nullptr, 0, &code, nullptr),
@@ -104,7 +107,8 @@ TEST_F(ShaderTest, BoundShadersComeBackCountedAndStateBlocksRecordThem) {
     ps->Release();
 }
 
-TEST_F(ShaderTest, AssemblerRefusesTextWithoutAVersion) {
+TEST_F(ShaderTest, AssemblerRefusesTextWithoutAVersion)
+{
     const char* bad[] = {"", "mov r0, v0\n", "vs.4.0\n", "xs_1_1\n"};
     for (const char* src : bad) {
         ID3DXBuffer* code = nullptr;
@@ -119,7 +123,8 @@ TEST_F(ShaderTest, AssemblerRefusesTextWithoutAVersion) {
     }
 }
 
-TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages) {
+TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages)
+{
     const struct {
         const char* text;
         const char* mentions;
@@ -131,9 +136,9 @@ TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages) {
     for (const auto& c : cases) {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* errors = nullptr;
-        EXPECT_EQ(D3DXAssembleShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr, nullptr, 0, &code,
-                                     &errors),
-                  D3DXERR_INVALIDDATA)
+        EXPECT_EQ(
+            D3DXAssembleShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr, nullptr, 0, &code, &errors),
+            D3DXERR_INVALIDDATA)
             << c.text;
         EXPECT_EQ(code, nullptr);
         ASSERT_NE(errors, nullptr) << c.text;
@@ -142,7 +147,8 @@ TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages) {
     }
 }
 
-TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages) {
+TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
+{
     const struct {
         const char* text;
         const char* profile;
@@ -167,7 +173,8 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages) {
     }
 }
 
-TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun) {
+TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun)
+{
     const auto assemble = [](const char* src) {
         ID3DXBuffer* code = nullptr;
         EXPECT_EQ(D3DXAssembleShader(src, static_cast<UINT>(std::strlen(src)), nullptr, nullptr, 0, &code, nullptr),
@@ -214,7 +221,8 @@ TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun) {
     EXPECT_EQ(dev_->CreateVertexShader(unknown, &vs), D3DERR_INVALIDCALL);
 }
 
-TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint) {
+TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint)
+{
     const std::string src = "sampler2D s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }";
     const D3DXMACRO defines[] = {{"ENV", "2"}, {"SHADOW_TEX", nullptr}, {nullptr, nullptr}};
     struct Case {
@@ -244,8 +252,8 @@ TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint) {
             EXPECT_EQ(tokens[0], c.version);
             IDirect3DPixelShader9* ps = nullptr;
             // The default card has ps_2_0: the ps_2_a code is refused.
-            EXPECT_EQ(dev_->CreatePixelShader(tokens, &ps), c.version == D3DPS_VERSION(2, 0) ? D3D_OK
-                                                                                              : D3DERR_INVALIDCALL);
+            EXPECT_EQ(dev_->CreatePixelShader(tokens, &ps),
+                      c.version == D3DPS_VERSION(2, 0) ? D3D_OK : D3DERR_INVALIDCALL);
             if (ps) {
                 const auto d = d3d9sim::DescribeShader(ps);
                 EXPECT_EQ(d.source, src);
@@ -270,7 +278,8 @@ protected:
     DWORD Flags() const override { return 0x24; }
 };
 
-TEST_F(NoTnlShaderTest, SoftwareVertexProcessingRunsShadersTheCardCannot) {
+TEST_F(NoTnlShaderTest, SoftwareVertexProcessingRunsShadersTheCardCannot)
+{
     const char* src = "vs_2_0\n";
     ID3DXBuffer* code = nullptr;
     ASSERT_EQ(D3DXAssembleShader(src, 7, nullptr, nullptr, 0, &code, nullptr), D3D_OK);
@@ -287,7 +296,8 @@ protected:
     DWORD Flags() const override { return 0x84; }
 };
 
-TEST_F(MixedDeviceTest, SwitchesVertexProcessing) {
+TEST_F(MixedDeviceTest, SwitchesVertexProcessing)
+{
     EXPECT_FALSE(dev_->GetSoftwareVertexProcessing());
     ASSERT_EQ(dev_->SetSoftwareVertexProcessing(TRUE), D3D_OK);
     EXPECT_TRUE(dev_->GetSoftwareVertexProcessing());
@@ -305,12 +315,14 @@ TEST_F(MixedDeviceTest, SwitchesVertexProcessing) {
 
 class Direct3DTest : public ::testing::Test {
 protected:
-    void Make(const d3d9sim::DeviceProfile& p) {
+    void Make(const d3d9sim::DeviceProfile& p)
+    {
         d3d9sim::SetDeviceProfile(p);
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         d3d9sim::SetDeviceProfile(d3d9sim::DeviceProfile::Default());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (d3d_) {
             EXPECT_EQ(d3d_->Release(), 0u);
         }
@@ -318,7 +330,8 @@ protected:
     IDirect3D9* d3d_ = nullptr;
 };
 
-TEST_F(Direct3DTest, FormatQueriesFollowTheProfile) {
+TEST_F(Direct3DTest, FormatQueriesFollowTheProfile)
+{
     struct Case {
         const char* profile;
         DWORD usage;
@@ -344,7 +357,7 @@ TEST_F(Direct3DTest, FormatQueriesFollowTheProfile) {
     };
     for (const auto& c : cases) {
         const std::string p = c.profile;
-        Make(p == "default"       ? d3d9sim::DeviceProfile::Default()
+        Make(p == "default"      ? d3d9sim::DeviceProfile::Default()
              : p == "no-automip" ? d3d9sim::DeviceProfile::NoAutoMipmaps()
                                  : d3d9sim::DeviceProfile::SmallCaps());
         EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format), c.result)
@@ -354,7 +367,8 @@ TEST_F(Direct3DTest, FormatQueriesFollowTheProfile) {
     }
 }
 
-TEST_F(Direct3DTest, AdapterModesAndDeviceTypes) {
+TEST_F(Direct3DTest, AdapterModesAndDeviceTypes)
+{
     Make(d3d9sim::DeviceProfile::Default());
     EXPECT_EQ(d3d_->GetAdapterCount(), 1u);
     D3DADAPTER_IDENTIFIER9 id;
@@ -380,8 +394,7 @@ TEST_F(Direct3DTest, AdapterModesAndDeviceTypes) {
     EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24S8), D3D_OK);
     EXPECT_EQ(d3d_->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5), D3D_OK);
-    EXPECT_EQ(d3d_->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_DXT1),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d_->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_DXT1), D3DERR_NOTAVAILABLE);
     D3DCAPS9 caps;
     ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
@@ -389,7 +402,8 @@ TEST_F(Direct3DTest, AdapterModesAndDeviceTypes) {
     EXPECT_EQ(caps.VertexShaderVersion, static_cast<DWORD>(D3DVS_VERSION(2, 0)));
 }
 
-TEST_F(Direct3DTest, MultiSampleTypesReportQualityLevels) {
+TEST_F(Direct3DTest, MultiSampleTypesReportQualityLevels)
+{
     Make(d3d9sim::DeviceProfile::Default());
     struct Case {
         D3DMULTISAMPLE_TYPE type;
@@ -408,13 +422,13 @@ TEST_F(Direct3DTest, MultiSampleTypesReportQualityLevels) {
     };
     for (const auto& c : cases) {
         DWORD q = 99;
-        EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, c.format, TRUE, c.type, &q), c.result)
-            << c.type;
+        EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, c.format, TRUE, c.type, &q), c.result) << c.type;
         EXPECT_EQ(q, c.quality) << c.type;
     }
 }
 
-TEST_F(Direct3DTest, FullScreenNeedsAModeTheAdapterHas) {
+TEST_F(Direct3DTest, FullScreenNeedsAModeTheAdapterHas)
+{
     Make(d3d9sim::DeviceProfile::Default());
     D3DPRESENT_PARAMETERS pp = d3d9test::WindowedParameters(1024, 768);
     pp.Windowed = FALSE;
@@ -437,14 +451,16 @@ namespace {
 
 class ExtendedPixelShaderTest : public DeviceTest {
 protected:
-    d3d9sim::DeviceProfile Profile() const override {
+    d3d9sim::DeviceProfile Profile() const override
+    {
         auto p = d3d9sim::DeviceProfile::Default();
         p.caps.PS20Caps = {D3DPS20CAPS_ARBITRARYSWIZZLE, 0, 22, 0, 512};
         return p;
     }
 };
 
-TEST_F(ExtendedPixelShaderTest, TwoXCodeRunsWhenTheCardOffersTheExtensions) {
+TEST_F(ExtendedPixelShaderTest, TwoXCodeRunsWhenTheCardOffersTheExtensions)
+{
     const char* src = "float4 main() : COLOR { return 1; }";
     ID3DXBuffer* code = nullptr;
     ASSERT_EQ(D3DXCompileShader(src, 35, nullptr, nullptr, "main", "ps_2_a", 0, &code, nullptr, nullptr), D3D_OK);
@@ -457,7 +473,8 @@ TEST_F(ExtendedPixelShaderTest, TwoXCodeRunsWhenTheCardOffersTheExtensions) {
     code->Release();
 }
 
-TEST_F(ShaderTest, ByteCodeWithLiteralsReadsToItsEndToken) {
+TEST_F(ShaderTest, ByteCodeWithLiteralsReadsToItsEndToken)
+{
     // ps_2_0: def c0, with a literal that looks like the end token, then end.
     const DWORD code[] = {D3DPS_VERSION(2, 0), 0x05000051, 0xA00F0000, 0x0000FFFF, 0x3F800000, 0, 0, 0x0000FFFF};
     IDirect3DPixelShader9* ps = nullptr;
@@ -480,7 +497,8 @@ struct ValidateCase {
 
 class ValidateDeviceTest : public ::testing::TestWithParam<ValidateCase> {};
 
-TEST_P(ValidateDeviceTest, ChecksStagesAgainstTheCaps) {
+TEST_P(ValidateDeviceTest, ChecksStagesAgainstTheCaps)
+{
     const ValidateCase& c = GetParam();
     const long baseline = d3d9sim::LiveObjectCount();
     d3d9sim::SetDeviceProfile(c.smallCard ? d3d9sim::DeviceProfile::SmallCaps() : d3d9sim::DeviceProfile::Default());
@@ -502,20 +520,22 @@ TEST_P(ValidateDeviceTest, ChecksStagesAgainstTheCaps) {
     EXPECT_EQ(d3d9sim::LiveObjectCount(), baseline);
 }
 
-void TwoStages(IDirect3DDevice9* d, IDirect3DTexture9*) {
+void TwoStages(IDirect3DDevice9* d, IDirect3DTexture9*)
+{
     d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
 }
-void ThreeStages(IDirect3DDevice9* d, IDirect3DTexture9* t) {
+void ThreeStages(IDirect3DDevice9* d, IDirect3DTexture9* t)
+{
     TwoStages(d, t);
     d->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_ADD);
 }
-void DotProduct(IDirect3DDevice9* d, IDirect3DTexture9*) {
+void DotProduct(IDirect3DDevice9* d, IDirect3DTexture9*)
+{
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
 }
-void TempArgument(IDirect3DDevice9* d, IDirect3DTexture9*) {
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEMP);
-}
-void Anisotropic(IDirect3DDevice9* d, IDirect3DTexture9*) {
+void TempArgument(IDirect3DDevice9* d, IDirect3DTexture9*) { d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEMP); }
+void Anisotropic(IDirect3DDevice9* d, IDirect3DTexture9*)
+{
     IDirect3DTexture9* t = nullptr;
     d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
     d->SetTexture(0, t);
@@ -523,12 +543,14 @@ void Anisotropic(IDirect3DDevice9* d, IDirect3DTexture9*) {
     d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
 }
 void WrappedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t) { d->SetTexture(0, t); }
-void ClampedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t) {
+void ClampedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t)
+{
     d->SetTexture(0, t);
     d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
-void MipMappedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t) {
+void MipMappedNpot(IDirect3DDevice9* d, IDirect3DTexture9* t)
+{
     ClampedNpot(d, t);
     d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
 }

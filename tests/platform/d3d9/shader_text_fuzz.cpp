@@ -10,7 +10,8 @@
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 1) return 0;
     const std::uint8_t mode = data[0] % 3;
     ++data;

@@ -15,7 +15,8 @@ const D3DFORMAT kFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8, D
                               D3DFMT_A8L8,     D3DFMT_A4L4,     D3DFMT_DXT1,   D3DFMT_DXT2,   D3DFMT_DXT3,
                               D3DFMT_DXT4,     D3DFMT_DXT5,     D3DFMT_D16,    D3DFMT_UNKNOWN};
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* Device()
+{
     static IDirect3DDevice9* device = [] {
         IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
@@ -35,7 +36,8 @@ IDirect3DDevice9* Device() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 12) return 0;
     const std::size_t formatCount = sizeof kFormats / sizeof kFormats[0];
     const D3DFORMAT srcFormat = kFormats[data[0] % formatCount];
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const UINT rowsNeeded = static_cast<UINT>(srcRect.bottom);
     const UINT colsNeeded = std::max<UINT>(sw, static_cast<UINT>(srcRect.right));
     UINT pitch = std::max(1u, d3d9sim::RowPitch(srcFormat, colsNeeded));
-    std::vector<std::uint8_t> src(static_cast<std::size_t>(pitch) * std::max(1u, d3d9sim::RowCount(srcFormat, rowsNeeded)));
+    std::vector<std::uint8_t> src(static_cast<std::size_t>(pitch) *
+                                  std::max(1u, d3d9sim::RowCount(srcFormat, rowsNeeded)));
     if (!src.empty()) std::memcpy(src.data(), data, std::min(size, src.size()));
     (void)sh;
 

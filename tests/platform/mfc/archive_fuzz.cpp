@@ -11,7 +11,8 @@
 
 namespace {
 
-std::set<CObject*>& Live() {
+std::set<CObject*>& Live()
+{
     static std::set<CObject*> live;
     return live;
 }
@@ -25,7 +26,8 @@ class CFuzzNode : public CObject {
 public:
     CFuzzNode() { Live().insert(this); }
     ~CFuzzNode() override { Live().erase(this); }
-    void Serialize(CArchive& ar) override {
+    void Serialize(CArchive& ar) override
+    {
         if (ar.IsStoring()) return;
         ar >> m_value >> m_name;
         m_children.Serialize(ar);
@@ -40,7 +42,8 @@ class CFuzzVersioned : public CObject {
 public:
     CFuzzVersioned() { Live().insert(this); }
     ~CFuzzVersioned() override { Live().erase(this); }
-    void Serialize(CArchive& ar) override {
+    void Serialize(CArchive& ar) override
+    {
         UINT schema = ar.GetObjectSchema();
         if (schema >= 2) ar >> m_extra;
     }
@@ -50,25 +53,63 @@ public:
 IMPLEMENT_SERIAL(CFuzzNode, CObject, 1)
 IMPLEMENT_SERIAL(CFuzzVersioned, CObject, VERSIONABLE_SCHEMA | 2)
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     RunArchiveReads(data, size, [](CArchive& ar, BYTE op) {
         switch (op % 11) {
-            case 0: { CString s; ar >> s; break; }
-            case 1: { CStringA s; ar >> s; break; }
-            case 2: { (void)ar.ReadCount(); break; }
-            case 3: { (void)ar.ReadObject(nullptr); break; }
-            case 4: { CArray<DWORD, DWORD> a; a.Serialize(ar); break; }
-            case 5: { CMap<int, int, CString, const CString&> m; m.Serialize(ar); break; }
-            case 6: { CStringList l; l.Serialize(ar); break; }
-            case 7: { CString line; ar.ReadString(line); break; }
-            case 8: { CObArray a; a.Serialize(ar); break; }
-            case 9: { (void)ar.ReadObject(RUNTIME_CLASS(CFuzzNode)); break; }
-            case 10: {
-                // Whatever the archive holds must be of the class asked for.
-                CObject* ob = ar.ReadObject(RUNTIME_CLASS(CFuzzVersioned));
-                if (ob && !ob->IsKindOf(RUNTIME_CLASS(CFuzzVersioned))) __builtin_trap();
-                break;
-            }
+        case 0: {
+            CString s;
+            ar >> s;
+            break;
+        }
+        case 1: {
+            CStringA s;
+            ar >> s;
+            break;
+        }
+        case 2: {
+            (void)ar.ReadCount();
+            break;
+        }
+        case 3: {
+            (void)ar.ReadObject(nullptr);
+            break;
+        }
+        case 4: {
+            CArray<DWORD, DWORD> a;
+            a.Serialize(ar);
+            break;
+        }
+        case 5: {
+            CMap<int, int, CString, const CString&> m;
+            m.Serialize(ar);
+            break;
+        }
+        case 6: {
+            CStringList l;
+            l.Serialize(ar);
+            break;
+        }
+        case 7: {
+            CString line;
+            ar.ReadString(line);
+            break;
+        }
+        case 8: {
+            CObArray a;
+            a.Serialize(ar);
+            break;
+        }
+        case 9: {
+            (void)ar.ReadObject(RUNTIME_CLASS(CFuzzNode));
+            break;
+        }
+        case 10: {
+            // Whatever the archive holds must be of the class asked for.
+            CObject* ob = ar.ReadObject(RUNTIME_CLASS(CFuzzVersioned));
+            if (ob && !ob->IsKindOf(RUNTIME_CLASS(CFuzzVersioned))) __builtin_trap();
+            break;
+        }
         }
     });
     while (!Live().empty()) delete *Live().begin();

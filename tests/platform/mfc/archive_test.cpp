@@ -21,10 +21,12 @@ public:
     int m_value = 0;
     CArchTestNode* m_pChild = nullptr;
     bool m_owns = true;
-    ~CArchTestNode() override {
+    ~CArchTestNode() override
+    {
         if (m_owns) delete m_pChild;
     }
-    void Serialize(CArchive& ar) override {
+    void Serialize(CArchive& ar) override
+    {
         if (ar.IsStoring()) {
             ar << m_value;
             ar << m_pChild;
@@ -43,7 +45,8 @@ IMPLEMENT_SERIAL(CArchTestOther, CObject, 1)
 
 namespace {
 
-Bytes Store(const std::function<void(CArchive&)>& write) {
+Bytes Store(const std::function<void(CArchive&)>& write)
+{
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
@@ -55,14 +58,16 @@ Bytes Store(const std::function<void(CArchive&)>& write) {
 }
 
 // Loads from a copy of the bytes; the archive and file live only for f.
-void Load(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
+void Load(const Bytes& bytes, const std::function<void(CArchive&)>& read)
+{
     Bytes copy = bytes;
     CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
     CArchive ar(&file, CArchive::load);
     read(ar);
 }
 
-TEST(CArchive, ScalarsAreLittleEndian) {
+TEST(CArchive, ScalarsAreLittleEndian)
+{
     Bytes b = Store([](CArchive& ar) {
         ar << static_cast<BYTE>(0x12) << static_cast<WORD>(0x3456) << static_cast<DWORD>(0x789ABCDE) << -2
            << static_cast<LONGLONG>(0x0102030405060708) << 1.0f << static_cast<short>(-1) << u'A';
@@ -89,7 +94,8 @@ TEST(CArchive, ScalarsAreLittleEndian) {
     });
 }
 
-TEST(CArchive, CountEncodingAndEscapes) {
+TEST(CArchive, CountEncodingAndEscapes)
+{
     struct Case {
         DWORD_PTR count;
         const char* bytes;
@@ -109,7 +115,8 @@ TEST(CArchive, CountEncodingAndEscapes) {
     }
 }
 
-TEST(CArchive, StringMarkersAndLengths) {
+TEST(CArchive, StringMarkersAndLengths)
+{
     struct Case {
         std::function<void(CArchive&)> write;
         const char* prefix;  // the first bytes written
@@ -141,26 +148,57 @@ TEST(CArchive, StringMarkersAndLengths) {
     });
 }
 
-TEST(CArchive, EndOfDataAndMalformedInputRaiseArchiveErrors) {
+TEST(CArchive, EndOfDataAndMalformedInputRaiseArchiveErrors)
+{
     struct Case {
         const char* bytes;
         std::function<void(CArchive&)> read;
         int cause;
     };
     const Case cases[] = {
-        {"01 02 03", [](CArchive& ar) { DWORD d; ar >> d; }, CArchiveException::endOfFile},
-        {"", [](CArchive& ar) { BYTE b; ar >> b; }, CArchiveException::endOfFile},
+        {"01 02 03",
+         [](CArchive& ar) {
+             DWORD d;
+             ar >> d;
+         },
+         CArchiveException::endOfFile},
+        {"",
+         [](CArchive& ar) {
+             BYTE b;
+             ar >> b;
+         },
+         CArchiveException::endOfFile},
         {"FF FF FF FF FF FF 00 00", [](CArchive& ar) { ar.ReadCount(); }, CArchiveException::endOfFile},
-        {"05 41 42", [](CArchive& ar) { CStringA s; ar >> s; }, CArchiveException::endOfFile},
-        {"FF FF FF FF FF FF FF 10 00 00 00", [](CArchive& ar) { CString s; ar >> s; }, CArchiveException::endOfFile},
-        {"FF FF FF FF FF FF FF 00 00 00 80 00 00 00 00", [](CArchive& ar) { CString s; ar >> s; },
+        {"05 41 42",
+         [](CArchive& ar) {
+             CStringA s;
+             ar >> s;
+         },
+         CArchiveException::endOfFile},
+        {"FF FF FF FF FF FF FF 10 00 00 00",
+         [](CArchive& ar) {
+             CString s;
+             ar >> s;
+         },
+         CArchiveException::endOfFile},
+        {"FF FF FF FF FF FF FF 00 00 00 80 00 00 00 00",
+         [](CArchive& ar) {
+             CString s;
+             ar >> s;
+         },
          CArchiveException::genericException},
-        {"FF FE FF FF FE FF 01 41 00", [](CArchive& ar) { CString s; ar >> s; }, CArchiveException::genericException},
+        {"FF FE FF FF FE FF 01 41 00",
+         [](CArchive& ar) {
+             CString s;
+             ar >> s;
+         },
+         CArchiveException::genericException},
         {"05 00", [](CArchive& ar) { delete ar.ReadObject(nullptr); }, CArchiveException::badIndex},
         {"01 80", [](CArchive& ar) { delete ar.ReadObject(nullptr); }, CArchiveException::badIndex},
-        {"FF FF 01 00 03 00 43 58 59", [](CArchive& ar) { delete ar.ReadObject(nullptr); }, CArchiveException::badClass},
-        {"FF FF 02 00 0D 00 43 41 72 63 68 54 65 73 74 4E 6F 64 65", [](CArchive& ar) { delete ar.ReadObject(nullptr); },
-         CArchiveException::badSchema},
+        {"FF FF 01 00 03 00 43 58 59", [](CArchive& ar) { delete ar.ReadObject(nullptr); },
+         CArchiveException::badClass},
+        {"FF FF 02 00 0D 00 43 41 72 63 68 54 65 73 74 4E 6F 64 65",
+         [](CArchive& ar) { delete ar.ReadObject(nullptr); }, CArchiveException::badSchema},
         {"FF FF 03 00 0D 00 43 41 72 63 68 54 65 73 74 4E 6F 64 65 07 00 00",
          [](CArchive& ar) { delete ar.ReadObject(nullptr); }, CArchiveException::endOfFile},
         {"FF FF 03 00 0D 00 43 41 72 63 68 54 65 73 74 4E 6F 64 65 07 00 00 00 00 00",
@@ -171,11 +209,19 @@ TEST(CArchive, EndOfDataAndMalformedInputRaiseArchiveErrors) {
         EXPECT_EQ(cause, c.cause) << c.bytes;
     }
     // Writing to a loading archive and reading from a storing one.
-    EXPECT_EQ(CauseOf<CArchiveException>([] { Load(Bytes{}, [](CArchive& ar) { ar << 1; }); }), CArchiveException::readOnly);
-    EXPECT_EQ(CauseOf<CArchiveException>([] { Store([](CArchive& ar) { int i; ar >> i; }); }), CArchiveException::writeOnly);
+    EXPECT_EQ(CauseOf<CArchiveException>([] { Load(Bytes{}, [](CArchive& ar) { ar << 1; }); }),
+              CArchiveException::readOnly);
+    EXPECT_EQ(CauseOf<CArchiveException>([] {
+                  Store([](CArchive& ar) {
+                      int i;
+                      ar >> i;
+                  });
+              }),
+              CArchiveException::writeOnly);
 }
 
-TEST(CArchive, ObjectsWithClassTagsAndReferences) {
+TEST(CArchive, ObjectsWithClassTagsAndReferences)
+{
     auto* shared = new CArchTestNode;
     shared->m_value = 7;
     CArchTestNode first, second;
@@ -212,7 +258,8 @@ TEST(CArchive, ObjectsWithClassTagsAndReferences) {
     });
 }
 
-TEST(CArchive, CollectionsRoundTrip) {
+TEST(CArchive, CollectionsRoundTrip)
+{
     CMap<int, int, CString, const CString&> map;
     map[1] = u"one";
     map[17] = u"seventeen";
@@ -250,7 +297,8 @@ TEST(CArchive, CollectionsRoundTrip) {
               CArchiveException::endOfFile);
 }
 
-TEST(CArchive, FlushOnLoadGivesBackReadAhead) {
+TEST(CArchive, FlushOnLoadGivesBackReadAhead)
+{
     Bytes data = Hex("01 00 00 00 02 00 00 00 03");
     CMemFile file(data.data(), static_cast<UINT>(data.size()));
     {
@@ -263,7 +311,8 @@ TEST(CArchive, FlushOnLoadGivesBackReadAhead) {
     EXPECT_EQ(file.GetPosition(), 4u);
 }
 
-TEST(CArchive, TextLines) {
+TEST(CArchive, TextLines)
+{
     Bytes b = Store([](CArchive& ar) {
         ar.WriteString(u"ab\r\n");
         ar.WriteString(u"c");

@@ -12,7 +12,8 @@ using mfctest::Raises;
 namespace {
 
 template <class Map, class K, class V>
-std::vector<K> KeysInOrder(const Map& map) {
+std::vector<K> KeysInOrder(const Map& map)
+{
     std::vector<K> keys;
     K k{};
     V v{};
@@ -23,7 +24,8 @@ std::vector<K> KeysInOrder(const Map& map) {
     return keys;
 }
 
-TEST(CMap, IteratesBucketByBucketNewestFirst) {
+TEST(CMap, IteratesBucketByBucketNewestFirst)
+{
     // Integer keys go to bucket (key >> 4) % 17: 1, 2, 3 and 272 to bucket 0,
     // 16 and 300 to bucket 1.
     CMap<int, int, int, int> map;
@@ -49,7 +51,8 @@ TEST(CMap, IteratesBucketByBucketNewestFirst) {
     EXPECT_EQ((KeysInOrder<decltype(neg), int, int>(neg)), (std::vector<int>{15 << 4, -1}));
 }
 
-TEST(CMap, StringKeysHashLikeTheLibrary) {
+TEST(CMap, StringKeysHashLikeTheLibrary)
+{
     // "a" = 97 -> bucket 12, "b" = 98 -> 13, "ab" = 97 * 33 + 98 = 3299 -> 1.
     CMapStringToPtr map;
     int x;
@@ -63,7 +66,8 @@ TEST(CMap, StringKeysHashLikeTheLibrary) {
     EXPECT_EQ(HashKey<LPCSTR>("\xFF"), static_cast<UINT>(-1));  // 8-bit units are signed
 }
 
-TEST(CMap, InitHashTableAndPairsAndEmptyMap) {
+TEST(CMap, InitHashTableAndPairsAndEmptyMap)
+{
     CMap<UINT, UINT, CString, const CString&> map;
     EXPECT_EQ(map.GetStartPosition(), nullptr);
     EXPECT_EQ(map.PGetFirstAssoc(), nullptr);
@@ -79,7 +83,8 @@ TEST(CMap, InitHashTableAndPairsAndEmptyMap) {
     EXPECT_TRUE(map.IsEmpty());
 }
 
-TEST(CArray, OutOfRangeAccessRaisesInvalidArgument) {
+TEST(CArray, OutOfRangeAccessRaisesInvalidArgument)
+{
     CArray<int, int> a;
     a.SetSize(3);
     struct Case {
@@ -88,14 +93,10 @@ TEST(CArray, OutOfRangeAccessRaisesInvalidArgument) {
         bool raises;
     };
     const Case cases[] = {
-        {"GetAt(-1)", [&] { (void)a.GetAt(-1); }, true},
-        {"GetAt(size)", [&] { (void)a.GetAt(3); }, true},
-        {"operator[](size)", [&] { (void)a[3]; }, true},
-        {"ElementAt(9)", [&] { (void)a.ElementAt(9); }, true},
-        {"SetAt(3)", [&] { a.SetAt(3, 1); }, true},
-        {"RemoveAt(2, 2)", [&] { a.RemoveAt(2, 2); }, true},
-        {"SetSize(-1)", [&] { a.SetSize(-1); }, true},
-        {"GetAt(2)", [&] { (void)a.GetAt(2); }, false},
+        {"GetAt(-1)", [&] { (void)a.GetAt(-1); }, true},     {"GetAt(size)", [&] { (void)a.GetAt(3); }, true},
+        {"operator[](size)", [&] { (void)a[3]; }, true},     {"ElementAt(9)", [&] { (void)a.ElementAt(9); }, true},
+        {"SetAt(3)", [&] { a.SetAt(3, 1); }, true},          {"RemoveAt(2, 2)", [&] { a.RemoveAt(2, 2); }, true},
+        {"SetSize(-1)", [&] { a.SetSize(-1); }, true},       {"GetAt(2)", [&] { (void)a.GetAt(2); }, false},
         {"SetAtGrow(5)", [&] { a.SetAtGrow(5, 7); }, false},
     };
     for (const auto& c : cases) EXPECT_EQ(Raises<CInvalidArgException>(c.f), c.raises) << c.what;
@@ -104,7 +105,8 @@ TEST(CArray, OutOfRangeAccessRaisesInvalidArgument) {
     EXPECT_EQ(a[5], 7);
 }
 
-TEST(CArray, GrowInsertRemoveCopyAppend) {
+TEST(CArray, GrowInsertRemoveCopyAppend)
+{
     CArray<int, int> a;
     a.SetSize(0, 16);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(a.Add(i), i);
@@ -133,7 +135,8 @@ TEST(CArray, GrowInsertRemoveCopyAppend) {
     EXPECT_EQ(lines.GetAt(0), u"x");
 }
 
-TEST(CList, PositionsStayValidAcrossRemovals) {
+TEST(CList, PositionsStayValidAcrossRemovals)
+{
     CList<int, int> list;
     std::vector<POSITION> pos;
     for (int i = 0; i < 6; ++i) pos.push_back(list.AddTail(i));
@@ -171,7 +174,8 @@ struct Item {
     int id;
 };
 
-TEST(CTypedPtrList, TypedAccessOverPointerList) {
+TEST(CTypedPtrList, TypedAccessOverPointerList)
+{
     Item a{1}, b{2};
     CTypedPtrList<CPtrList, Item*> list;
     list.AddTail(&a);
@@ -212,9 +216,12 @@ namespace {
 struct CNamed : public CObject {
     CString name;
     int level = 0;
-    void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) ar << name << level;
-        else ar >> name >> level;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << name << level;
+        else
+            ar >> name >> level;
     }
 };
 
@@ -224,7 +231,8 @@ struct SPlain {
     BYTE c;
 };
 
-TEST(CollectionElements, ObjectsAndPlainRecordsRoundTrip) {
+TEST(CollectionElements, ObjectsAndPlainRecordsRoundTrip)
+{
     CArray<CNamed, const CNamed&> named;
     named.SetSize(2);
     named[0].name = u"x";
@@ -258,9 +266,12 @@ class CListed : public CObject {
     DECLARE_SERIAL(CListed)
 public:
     int id = 0;
-    void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) ar << id;
-        else ar >> id;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << id;
+        else
+            ar >> id;
     }
 };
 
@@ -268,7 +279,8 @@ IMPLEMENT_SERIAL(CListed, CObject, 1)
 
 namespace {
 
-TEST(CollectionElements, TypedObjectListStoresObjects) {
+TEST(CollectionElements, TypedObjectListStoresObjects)
+{
     CTypedPtrList<CObList, CListed*> list;
     CListed a, b;
     a.id = 1;

@@ -18,7 +18,8 @@ namespace {
 
 CString Wide(const std::string& s) { return CString(s.c_str()); }
 
-TEST(CFile, WriteReadSeekAndLength) {
+TEST(CFile, WriteReadSeekAndLength)
+{
     TempDir dir;
     CString path = Wide((dir / "data.bin").string());
     {
@@ -50,7 +51,8 @@ TEST(CFile, WriteReadSeekAndLength) {
     EXPECT_EQ(st.m_size, 10u);
 }
 
-TEST(CFile, OpenFailuresAndModes) {
+TEST(CFile, OpenFailuresAndModes)
+{
     TempDir dir;
     dir.Write("keep.txt", "old");
     struct Case {
@@ -89,12 +91,14 @@ TEST(CFile, OpenFailuresAndModes) {
     ASSERT_TRUE(holder.Open(Wide((dir / "keep.txt").string()), CFile::modeRead | CFile::shareExclusive));
     CFile other;
     CFileException e;
-    EXPECT_FALSE(other.Open(Wide((dir / "keep.txt").string()), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &e));
+    EXPECT_FALSE(other.Open(Wide((dir / "keep.txt").string()),
+                            CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &e));
     EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
     EXPECT_EQ(ReadFileBytes(dir / "keep.txt").size(), 3u);
 }
 
-TEST(CFile, BackslashPathsResolve) {
+TEST(CFile, BackslashPathsResolve)
+{
     TempDir dir;
     dir.Write("sub/inner.txt", "hi");
     std::string game = (dir / "sub").string() + "\\inner.txt";
@@ -104,7 +108,8 @@ TEST(CFile, BackslashPathsResolve) {
     EXPECT_EQ(f.GetFileName(), u"inner.txt");
 }
 
-TEST(CStdioFile, ReadsLinesWithoutTheirEnds) {
+TEST(CStdioFile, ReadsLinesWithoutTheirEnds)
+{
     TempDir dir;
     dir.Write("lines.txt", "one\r\ntwo\n\xE9t\xE9\nlast");
     CStdioFile f;
@@ -130,7 +135,8 @@ TEST(CStdioFile, ReadsLinesWithoutTheirEnds) {
     EXPECT_STREQ(buf, "tw");
 }
 
-TEST(CStdioFile, WritesTextLinesWithCrLf) {
+TEST(CStdioFile, WritesTextLinesWithCrLf)
+{
     TempDir dir;
     CString path = Wide((dir / "out.txt").string());
     {
@@ -152,7 +158,8 @@ TEST(CStdioFile, WritesTextLinesWithCrLf) {
     EXPECT_EQ(ToHex(ReadFileBytes(dir / "out.txt")), "61 0D 0A 62 0D 0A 63 0A 64");
 }
 
-TEST(CStdioFile, ReadThenRewriteInPlaceKeepsTheFileOpen) {
+TEST(CStdioFile, ReadThenRewriteInPlaceKeepsTheFileOpen)
+{
     // The way a saved box works: open for reading and writing without
     // truncating, read every line, then rewrite the whole file.
     TempDir dir;
@@ -181,7 +188,8 @@ TEST(CStdioFile, ReadThenRewriteInPlaceKeepsTheFileOpen) {
     EXPECT_FALSE(fresh.ReadString(line));
 }
 
-TEST(CMemFile, GrowsAttachesAndDetaches) {
+TEST(CMemFile, GrowsAttachesAndDetaches)
+{
     CMemFile grow(4);
     grow.Write("abcdef", 6);
     EXPECT_EQ(grow.GetLength(), 6u);

@@ -9,7 +9,8 @@ namespace mfctest {
 
 // Runs f; answers true when it raised an exception of type E (which is freed).
 template <class E, class F>
-bool Raises(F&& f) {
+bool Raises(F&& f)
+{
     try {
         std::forward<F>(f)();
     } catch (E* e) {
@@ -24,7 +25,8 @@ bool Raises(F&& f) {
 
 // The m_cause of the CFileException or CArchiveException f raised; -1 if none.
 template <class E, class F>
-int CauseOf(F&& f) {
+int CauseOf(F&& f)
+{
     try {
         std::forward<F>(f)();
     } catch (E* e) {

@@ -26,7 +26,8 @@ IMPLEMENT_SERIAL(CRtStored, CRtMade, 2)
 
 namespace {
 
-TEST(CRuntimeClass, CreationDerivationAndNames) {
+TEST(CRuntimeClass, CreationDerivationAndNames)
+{
     std::unique_ptr<CObject> made(RUNTIME_CLASS(CRtMade)->CreateObject());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRuntimeClass(), RUNTIME_CLASS(CRtMade));
@@ -64,7 +65,8 @@ TEST(CRuntimeClass, CreationDerivationAndNames) {
     EXPECT_TRUE(byName->IsKindOf(RUNTIME_CLASS(CRtStored)));
 }
 
-TEST(CException, MessagesAndCauses) {
+TEST(CException, MessagesAndCauses)
+{
     CFileException fe(CFileException::fileNotFound, 2, u"a\\b.txt");
     WCHAR buf[64];
     ASSERT_TRUE(fe.GetErrorMessage(buf, 64));

@@ -10,18 +10,22 @@
 
 namespace {
 
-std::string Narrow(const CString& s) {
+std::string Narrow(const CString& s)
+{
     std::string out;
     for (int i = 0; i < s.GetLength(); ++i) {
         char16_t c = s[i];
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else out += "\\u" + std::to_string(c);
+        if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else
+            out += "\\u" + std::to_string(c);
     }
     return out;
 }
 
 template <class F>
-int CatchInvalidArg(F f) {
+int CatchInvalidArg(F f)
+{
     try {
         f();
     } catch (CInvalidArgException* e) {
@@ -31,14 +35,19 @@ int CatchInvalidArg(F f) {
     return 0;
 }
 
-TEST(CStringFormat, WideFormatTakesWideForPercentSAndNarrowForCapitalS) {
+TEST(CStringFormat, WideFormatTakesWideForPercentSAndNarrowForCapitalS)
+{
     CString w(u"Wide");
     CStringA a("narrow");
     struct Case {
         CString got;
         const char* want;
     };
-    auto f = [](auto... args) { CString s; s.Format(args...); return s; };
+    auto f = [](auto... args) {
+        CString s;
+        s.Format(args...);
+        return s;
+    };
     const Case cases[] = {
         {f(u"[%s]", u"abc"), "[abc]"},
         {f(u"[%s]", w), "[Wide]"},
@@ -57,12 +66,17 @@ TEST(CStringFormat, WideFormatTakesWideForPercentSAndNarrowForCapitalS) {
     for (const auto& c : cases) EXPECT_EQ(Narrow(c.got), c.want);
 }
 
-TEST(CStringFormat, NumbersFlagsWidthsAndSizes) {
+TEST(CStringFormat, NumbersFlagsWidthsAndSizes)
+{
     struct Case {
         CString got;
         const char* want;
     };
-    auto f = [](auto... args) { CString s; s.Format(args...); return s; };
+    auto f = [](auto... args) {
+        CString s;
+        s.Format(args...);
+        return s;
+    };
     const Case cases[] = {
         {f(u"%d|%i|%u", -5, 7, 3000000000u), "-5|7|3000000000"},
         {f(u"%3d|%-3d|%03d|%+d|% d", 7, 7, 7, 7, 7), "  7|7  |007|+7| 7"},
@@ -71,7 +85,8 @@ TEST(CStringFormat, NumbersFlagsWidthsAndSizes) {
         {f(u"%08lx", 0x12345678u), "12345678"},
         {f(u"%x", -1), "ffffffff"},
         {f(u"%d", 0x100000005LL), "5"},
-        {f(u"%I64d|%lld|%I64u", -9000000000LL, 9000000000LL, 18446744073709551615ull), "-9000000000|9000000000|18446744073709551615"},
+        {f(u"%I64d|%lld|%I64u", -9000000000LL, 9000000000LL, 18446744073709551615ull),
+         "-9000000000|9000000000|18446744073709551615"},
         {f(u"%hd|%hu|%hx", 70000, 70000, -1), "4464|4464|ffff"},
         {f(u"%*d|%-*d|%0*x", 4, 1, 3, 2, 4, 10), "   1|2  |000a"},
         {f(u"%.3d|%.0d|%5.2d", 5, 0, 3), "005||   03"},
@@ -86,16 +101,21 @@ TEST(CStringFormat, NumbersFlagsWidthsAndSizes) {
     for (const auto& c : cases) EXPECT_EQ(Narrow(c.got), c.want);
 }
 
-TEST(CStringFormat, FloatsRoundLikeTheOriginalRunTime) {
+TEST(CStringFormat, FloatsRoundLikeTheOriginalRunTime)
+{
     struct Case {
         CString got;
         const char* want;
     };
-    auto f = [](auto... args) { CString s; s.Format(args...); return s; };
+    auto f = [](auto... args) {
+        CString s;
+        s.Format(args...);
+        return s;
+    };
     const Case cases[] = {
         {f(u"%.1f|%.1f|%.2f", 2.25, -2.25, 0.125), "2.3|-2.3|0.13"},  // exact halves round away from zero
         {f(u"%.0f|%.0f|%.0f", 0.5, 2.5, 0.4), "1|3|0"},
-        {f(u"%.2f|%.1f", 2.675, 0.15), "2.67|0.1"},  // just below the half in binary
+        {f(u"%.2f|%.1f", 2.675, 0.15), "2.67|0.1"},    // just below the half in binary
         {f(u"%.20f", 0.1), "0.10000000000000001000"},  // 17 significant digits, then zeros
         {f(u"%f|%.3f", 1e20, 0.0), "100000000000000000000.000000|0.000"},
         {f(u"%#.0f|%+.1f|% .1f", 3.0, 1.0, 1.0), "3.|+1.0| 1.0"},
@@ -108,7 +128,8 @@ TEST(CStringFormat, FloatsRoundLikeTheOriginalRunTime) {
     for (const auto& c : cases) EXPECT_EQ(Narrow(c.got), c.want);
 }
 
-TEST(CStringFormat, PointerAndAppendFormat) {
+TEST(CStringFormat, PointerAndAppendFormat)
+{
     CString s;
     s.Format(u"%p", reinterpret_cast<void*>(0xABCDEF));
     EXPECT_EQ(s.GetLength(), static_cast<int>(sizeof(void*) * 2));
@@ -119,7 +140,8 @@ TEST(CStringFormat, PointerAndAppendFormat) {
     EXPECT_EQ(Narrow(s), "a-1-b");
 }
 
-TEST(CStringFormat, NarrowStringUsesPrintfRules) {
+TEST(CStringFormat, NarrowStringUsesPrintfRules)
+{
     CStringA a;
     a.Format("%s|%S|%5d|%-3s|%c", "n", u"wide", 42, "x", 'q');
     EXPECT_STREQ(a.GetString(), "n|wide|   42|x  |q");
@@ -135,17 +157,16 @@ public:
     ~CodePage() { platform::SetActiveCodePage(0); }
 };
 
-TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage) {
+TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage)
+{
     struct Case {
         UINT codePage;
         const char* narrow;
         std::u16string wide;
     };
     const Case cases[] = {
-        {1252, "abc", u"abc"},
-        {1252, "\xE9t\xE9", u"\u00E9t\u00E9"},
-        {1252, "\x80", u"\u20AC"},
-        {932, "\x82\xA0x", u"\u3042x"},
+        {1252, "abc", u"abc"},        {1252, "\xE9t\xE9", u"\u00E9t\u00E9"},
+        {1252, "\x80", u"\u20AC"},    {932, "\x82\xA0x", u"\u3042x"},
         {932, "a\x82", u"a\uFFFD"},  // a lead byte at the end
         {949, "\xB0\xA1", u"\uAC00"},
     };
@@ -164,7 +185,8 @@ TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage) {
     EXPECT_EQ(fmt, u"[\u3042]");
 }
 
-TEST(CStringA, DoubleByteCharactersAreNeverSplit) {
+TEST(CStringA, DoubleByteCharactersAreNeverSplit)
+{
     // In code page 932, 0x83 0x5C is one character whose second byte looks
     // like a backslash, and 0x82 0x61 one whose second byte looks like 'a'.
     CodePage cp(932);
@@ -192,7 +214,8 @@ TEST(CStringA, DoubleByteCharactersAreNeverSplit) {
     EXPECT_STREQ(list.Tokenize("\\", pos), "b");
 }
 
-TEST(CString, ConstructionAndUnits) {
+TEST(CString, ConstructionAndUnits)
+{
     EXPECT_EQ(sizeof(WCHAR), 2u);
     CString fromNarrow("abc");
     EXPECT_EQ(fromNarrow, u"abc");
@@ -206,7 +229,8 @@ TEST(CString, ConstructionAndUnits) {
     EXPECT_TRUE(nul.IsEmpty());
 }
 
-TEST(CString, LoadStringFromTheResourceModule) {
+TEST(CString, LoadStringFromTheResourceModule)
+{
     HMODULE program = GetModuleHandleA(nullptr);
     ASSERT_TRUE(platform::AddModuleString(program, 59001, u"Code %d of %s"));
     platform::ModuleDefinition def;
@@ -233,7 +257,8 @@ TEST(CString, LoadStringFromTheResourceModule) {
     EXPECT_STREQ(a, "Code %d of %s");
 }
 
-TEST(CString, ComparisonAndOrder) {
+TEST(CString, ComparisonAndOrder)
+{
     CString a(u"Apple"), b(u"apple"), c(u"Banana");
     EXPECT_LT(a.Compare(b), 0);
     EXPECT_EQ(a.CompareNoCase(b), 0);
@@ -248,17 +273,26 @@ TEST(CString, ComparisonAndOrder) {
     EXPECT_EQ(CString(u"x") + u"y" + CString(u"z") + u'!', u"xyz!");
 }
 
-TEST(CString, SearchAndExtractionClampLikeTheLibrary) {
+TEST(CString, SearchAndExtractionClampLikeTheLibrary)
+{
     CString s(u"hello world");
     struct Case {
         CString got;
         const char16_t* want;
     };
     const Case cases[] = {
-        {s.Left(5), u"hello"}, {s.Left(-1), u""}, {s.Left(99), u"hello world"},
-        {s.Right(5), u"world"}, {s.Right(99), u"hello world"}, {s.Mid(6), u"world"},
-        {s.Mid(6, 2), u"wo"}, {s.Mid(-3, 2), u"he"}, {s.Mid(20, 2), u""}, {s.Mid(9, 10), u"ld"},
-        {s.SpanIncluding(u"leh"), u"hell"}, {s.SpanExcluding(u" "), u"hello"},
+        {s.Left(5), u"hello"},
+        {s.Left(-1), u""},
+        {s.Left(99), u"hello world"},
+        {s.Right(5), u"world"},
+        {s.Right(99), u"hello world"},
+        {s.Mid(6), u"world"},
+        {s.Mid(6, 2), u"wo"},
+        {s.Mid(-3, 2), u"he"},
+        {s.Mid(20, 2), u""},
+        {s.Mid(9, 10), u"ld"},
+        {s.SpanIncluding(u"leh"), u"hell"},
+        {s.SpanExcluding(u" "), u"hello"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(s.Find(u'o'), 4);
@@ -278,7 +312,8 @@ TEST(CString, SearchAndExtractionClampLikeTheLibrary) {
     EXPECT_EQ(pos, -1);
 }
 
-TEST(CString, EditingOperations) {
+TEST(CString, EditingOperations)
+{
     CString s(u"  a-b-c \t");
     s.Trim();
     EXPECT_EQ(s, u"a-b-c");
@@ -310,7 +345,8 @@ TEST(CString, EditingOperations) {
     EXPECT_TRUE(s.IsEmpty());
 }
 
-TEST(CString, BufferAccess) {
+TEST(CString, BufferAccess)
+{
     CString s(u"ab");
     WCHAR* p = s.GetBuffer(10);
     p[2] = u'c';
@@ -325,7 +361,8 @@ TEST(CString, BufferAccess) {
     EXPECT_EQ(raw[4], 0);
 }
 
-TEST(CString, OutOfRangeAccessRaisesInvalidArgument) {
+TEST(CString, OutOfRangeAccessRaisesInvalidArgument)
+{
     CString s(u"ab");
     EXPECT_EQ(CatchInvalidArg([&] { (void)s.GetAt(2); }), 1);
     EXPECT_EQ(CatchInvalidArg([&] { (void)s[-1]; }), 1);

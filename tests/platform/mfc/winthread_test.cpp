@@ -8,12 +8,14 @@ namespace {
 
 std::atomic<int> g_runs{0};
 
-UINT CountAndAnswer(LPVOID param) {
+UINT CountAndAnswer(LPVOID param)
+{
     ++g_runs;
     return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(param));
 }
 
-TEST(CWinThread, SuspendedWorkerKeptWhenAutoDeleteIsCleared) {
+TEST(CWinThread, SuspendedWorkerKeptWhenAutoDeleteIsCleared)
+{
     g_runs = 0;
     CWinThread* t = AfxBeginThread(CountAndAnswer, reinterpret_cast<LPVOID>(std::uintptr_t{77}),
                                    THREAD_PRIORITY_BELOW_NORMAL, 0, CREATE_SUSPENDED);
@@ -46,7 +48,8 @@ public:
 };
 IMPLEMENT_DYNCREATE(CTestThread, CWinThread)
 
-TEST(CWinThread, ThreadClassRunsAndDeletesItself) {
+TEST(CWinThread, ThreadClassRunsAndDeletesItself)
+{
     g_deleted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(g_deleted, nullptr);
     CWinThread* t = AfxBeginThread(RUNTIME_CLASS(CTestThread));

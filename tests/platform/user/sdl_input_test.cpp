@@ -283,9 +283,9 @@ TEST_F(UserSdlInput, TypedTextArrivesAsUtf16Characters)
         std::vector<WPARAM> units;
     } cases[] = {
         {"a", {'a'}},
-        {"\xC3\xA9", {0x00E9}},                      // e acute
-        {"\xED\x95\x9C", {0xD55C}},                  // a Hangul syllable
-        {"\xF0\x9D\x84\x9E", {0xD834, 0xDD1E}},      // outside the basic plane: a surrogate pair
+        {"\xC3\xA9", {0x00E9}},                  // e acute
+        {"\xED\x95\x9C", {0xD55C}},              // a Hangul syllable
+        {"\xF0\x9D\x84\x9E", {0xD834, 0xDD1E}},  // outside the basic plane: a surrogate pair
         {"x\xE4\xB8\xAD", {'x', 0x4E2D}},
     };
     for (const Case& c : cases) {

@@ -28,8 +28,10 @@ public:
     {
         counts.push_back(lCount);
         if (lCount == 3) {
-            if (++cycles >= quitAfter) PostQuitMessage(7);
-            else if (!gameLikePump) PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, 0, 0);
+            if (++cycles >= quitAfter)
+                PostQuitMessage(7);
+            else if (!gameLikePump)
+                PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, 0, 0);
         }
         return lCount < 3;
     }
@@ -76,14 +78,9 @@ TEST(WinAppLoop, MessagesThatAreNoNewsDoNotRestartIdling)
         POINT pt;
         BOOL idle;
     } cases[] = {
-        {WM_MOUSEMOVE, {5, 5}, TRUE},
-        {WM_MOUSEMOVE, {5, 5}, FALSE},  // same place again
-        {WM_MOUSEMOVE, {6, 5}, TRUE},
-        {WM_PAINT, {}, FALSE},
-        {WM_SYSTIMER, {}, FALSE},
-        {WM_TIMER, {}, TRUE},
-        {WM_KEYDOWN, {}, TRUE},
-        {0, {}, TRUE},  // the game's idle pass
+        {WM_MOUSEMOVE, {5, 5}, TRUE}, {WM_MOUSEMOVE, {5, 5}, FALSE},  // same place again
+        {WM_MOUSEMOVE, {6, 5}, TRUE}, {WM_PAINT, {}, FALSE},         {WM_SYSTIMER, {}, FALSE},
+        {WM_TIMER, {}, TRUE},         {WM_KEYDOWN, {}, TRUE},        {0, {}, TRUE},  // the game's idle pass
     };
     for (const Case& c : cases) {
         MSG m{};
@@ -281,8 +278,8 @@ TEST_F(WinAppFrames, RefusedCreationFailsLoadFrameAndWindowsWithoutObjectsGetTem
     EXPECT_FALSE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW));
     EXPECT_EQ(TestFrame::alive, 0) << "a refused frame is deleted like a closed one";
 
-    HWND plain = CreateWindowExA(0, "Ryvalt Test MainFrame", "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND plain = CreateWindowExA(0, "Ryvalt Test MainFrame", "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
     ASSERT_NE(plain, nullptr);
     CWnd* temp = CWnd::FromHandle(plain);
     ASSERT_NE(temp, nullptr);

@@ -94,8 +94,8 @@ TEST_F(UserWindows, FrameInsetsFollowTheStyle)
     for (const Case& c : cases) {
         RECT r{0, 0, 800, 600};
         ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, c.menu, c.exStyle));
-        EXPECT_TRUE(EqualRect(&r, &c.want)) << std::hex << c.style << ": " << std::dec << r.left << "," << r.top
-                                            << "," << r.right << "," << r.bottom;
+        EXPECT_TRUE(EqualRect(&r, &c.want))
+            << std::hex << c.style << ": " << std::dec << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
     // The client rectangle of a window is what the adjustment added around.
     HWND h = Frame(0x00CA0000);
@@ -284,8 +284,8 @@ TEST_F(UserWindows, KeyMapCursorsAndKeyStateToggles)
     struct Case {
         UINT vk;
         UINT ch;
-    } cases[] = {{'A', 'A'}, {'7', '7'}, {VK_NUMPAD3, '3'}, {VK_SPACE, ' '}, {VK_RETURN, 13},
-                 {VK_OEM_COMMA, ','}, {VK_OEM_2, '/'}, {VK_F1, 0}, {VK_SHIFT, 0}, {VK_LEFT, 0}};
+    } cases[] = {{'A', 'A'},          {'7', '7'},      {VK_NUMPAD3, '3'}, {VK_SPACE, ' '}, {VK_RETURN, 13},
+                 {VK_OEM_COMMA, ','}, {VK_OEM_2, '/'}, {VK_F1, 0},        {VK_SHIFT, 0},   {VK_LEFT, 0}};
     for (const Case& c : cases) EXPECT_EQ(MapVirtualKeyA(c.vk, MAPVK_VK_TO_CHAR), c.ch) << c.vk;
     EXPECT_EQ(MapVirtualKeyA('Q', MAPVK_VK_TO_VSC), 0x10u);
     EXPECT_EQ(MapVirtualKeyA(0x10, MAPVK_VSC_TO_VK), static_cast<UINT>('Q'));

@@ -10,7 +10,10 @@ using testsupport::FakeClock;
 TEST(CrtRand, KnownSequenceForSeeds)
 {
     // The run-time's generator: holdrand = holdrand * 214013 + 2531011; value = (holdrand >> 16) & 0x7fff.
-    struct Case { unsigned seed; int first[5]; };
+    struct Case {
+        unsigned seed;
+        int first[5];
+    };
     const Case cases[] = {
         {1, {41, 18467, 6334, 26500, 19169}},
         {0, {38, 7719, 21238, 2437, 8855}},
@@ -55,12 +58,14 @@ TEST(Clock, SystemClockMoves)
 
 TEST(MulDivTest, RoundsHalfAwayFromZero)
 {
-    struct Case { int a, b, c, expected; };
+    struct Case {
+        int a, b, c, expected;
+    };
     const Case cases[] = {
-        {10, 3, 4, 8},     // 7.5 -> 8
-        {-10, 3, 4, -8},   // -7.5 -> -8
-        {10, 1, 3, 3},     // 3.33 -> 3
-        {5, 1, 0, -1},     // division by zero
+        {10, 3, 4, 8},    // 7.5 -> 8
+        {-10, 3, 4, -8},  // -7.5 -> -8
+        {10, 1, 3, 3},    // 3.33 -> 3
+        {5, 1, 0, -1},    // division by zero
         {0x7fffffff, 2, 2, 0x7fffffff},
         {0x7fffffff, 3, 1, -1},  // overflow
     };
@@ -73,7 +78,8 @@ TEST(Rects, IntersectAndPoint)
     EXPECT_TRUE(IntersectRect(&out, &a, &b));
     const RECT expected{5, 5, 10, 10};
     EXPECT_TRUE(EqualRect(&out, &expected));
-    EXPECT_EQ(out.left, 5); EXPECT_EQ(out.right, 10);
+    EXPECT_EQ(out.left, 5);
+    EXPECT_EQ(out.right, 10);
     EXPECT_TRUE(PtInRect(&a, POINT{0, 0}));
     EXPECT_FALSE(PtInRect(&a, POINT{10, 5}));  // right edge is outside
     RECT c{20, 20, 30, 30};

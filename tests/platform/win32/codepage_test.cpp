@@ -25,16 +25,21 @@ std::string FromWide(UINT cp, const std::u16string& w, BOOL* usedDefault = nullp
     const int n = WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, usedDefault);
     std::string out(static_cast<std::size_t>(n), '\0');
     if (n > 0) {
-        EXPECT_EQ(WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, usedDefault), n);
+        EXPECT_EQ(WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, usedDefault),
+                  n);
     }
     return out;
 }
 
 TEST(CodePages, RoundTrips)
 {
-    struct Case { UINT cp; const char* hexBytes; std::u16string wide; };
+    struct Case {
+        UINT cp;
+        const char* hexBytes;
+        std::u16string wide;
+    };
     const Case cases[] = {
-        {932, "82 A0 41 83 4A", u"\u3042A\u30AB"},            // hiragana a, A, katakana ka
+        {932, "82 A0 41 83 4A", u"\u3042A\u30AB"},  // hiragana a, A, katakana ka
         {936, "B0 A1 61 D6 D0", u"\u554Aa\u4E2D"},
         {949, "B0 A1 31", u"\uAC001"},
         {950, "A4 40 A4 A4", u"\u4E00\u4E2D"},
@@ -52,7 +57,12 @@ TEST(CodePages, RoundTrips)
 TEST(CodePages, LeadByteAtTheEndNeverReadsPast)
 {
     // The lead byte is the last byte given: the rest of the buffer must not be read.
-    struct Case { UINT cp; const char* text; int length; std::u16string expected; };
+    struct Case {
+        UINT cp;
+        const char* text;
+        int length;
+        std::u16string expected;
+    };
     const Case cases[] = {
         {932, "A\x82\xA0", 2, u"A\uFFFD"},
         {936, "a\xB0\xA1", 2, u"a\uFFFD"},
@@ -102,16 +112,22 @@ TEST(CodePages, CallingConventions)
     EXPECT_EQ(mb[0], '#');
     // A lone surrogate in UTF-8 becomes U+FFFD.
     const char16_t lone[] = {0xD800, u'a'};
-    EXPECT_EQ(FromWide(CP_UTF8, std::u16string(lone, 2)), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(FromWide(CP_UTF8, std::u16string(lone, 2)),
+              "\xEF\xBF\xBD"
+              "a");
 }
 
 TEST(CodePages, ActiveCodePageAndLeadBytes)
 {
-    struct Case { UINT cp; BYTE byte; BOOL lead; };
+    struct Case {
+        UINT cp;
+        BYTE byte;
+        BOOL lead;
+    };
     const Case cases[] = {
-        {932, 0x81, TRUE}, {932, 0x9F, TRUE}, {932, 0xA0, FALSE}, {932, 0xDF, FALSE}, {932, 0xE0, TRUE},
-        {932, 0xFC, TRUE}, {932, 0xFD, FALSE}, {936, 0x80, FALSE}, {936, 0x81, TRUE}, {936, 0xFE, TRUE},
-        {936, 0xFF, FALSE}, {949, 0xB0, TRUE}, {950, 0xA4, TRUE}, {1252, 0x81, FALSE}, {CP_UTF8, 0xE4, FALSE},
+        {932, 0x81, TRUE},  {932, 0x9F, TRUE},  {932, 0xA0, FALSE}, {932, 0xDF, FALSE},  {932, 0xE0, TRUE},
+        {932, 0xFC, TRUE},  {932, 0xFD, FALSE}, {936, 0x80, FALSE}, {936, 0x81, TRUE},   {936, 0xFE, TRUE},
+        {936, 0xFF, FALSE}, {949, 0xB0, TRUE},  {950, 0xA4, TRUE},  {1252, 0x81, FALSE}, {CP_UTF8, 0xE4, FALSE},
     };
     for (const auto& c : cases) EXPECT_EQ(IsDBCSLeadByteEx(c.cp, c.byte), c.lead) << c.cp << " " << int(c.byte);
 

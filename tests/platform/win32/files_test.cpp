@@ -24,14 +24,17 @@ protected:
 
 TEST_F(Paths, ResolvesBackslashAndCaseInsensitively)
 {
-    struct Case { const char* game; const char* expected; };  // expected relative to the program folder
+    struct Case {
+        const char* game;
+        const char* expected;
+    };  // expected relative to the program folder
     const Case cases[] = {
         {"0000\\local\\dt000001.bin", "/0000/Local/DT000001.bin"},
         {"0000/LOCAL/Dt000001.BIN", "/0000/Local/DT000001.bin"},
         {"0001\\0000.tbl", "/0001/0000.tbl"},
         {"help\\INDEX.HTM", "/Help/index.htm"},
-        {".\\0001\\\\0000.tbl", "/0001/0000.tbl"},          // "." and empty elements dropped
-        {"0000\\..\\0001\\0000.tbl", "/0001/0000.tbl"},     // ".." taken lexically
+        {".\\0001\\\\0000.tbl", "/0001/0000.tbl"},                  // "." and empty elements dropped
+        {"0000\\..\\0001\\0000.tbl", "/0001/0000.tbl"},             // ".." taken lexically
         {"0000\\local\\new file.txt", "/0000/Local/new file.txt"},  // missing leaf kept as written
         {"NoSuch\\Sub\\f.bin", "/NoSuch/Sub/f.bin"},
     };
@@ -77,7 +80,8 @@ TEST_F(Paths, DirectoriesFilesAndAttributes)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_FALSE(CreateDirectoryA("NoParent\\child", nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(GetFileAttributesA("SCREENSHOTS") & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesA("SCREENSHOTS") & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(GetFileAttributesA("help\\index.htm") & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(GetFileAttributesA("help\\missing.htm"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -186,8 +190,10 @@ TEST(SpecialFolders, DocumentsFolderIsMadeAndReturnedInGameForm)
     EXPECT_EQ(std::string(path), platform::ToGamePath(home.path().string() + "/Docs"));
     EXPECT_EQ(SHGetFolderPathA(nullptr, 0x0024 /* the Windows folder */, nullptr, 0, path), E_FAIL);
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
-    if (oldXdg) setenv("XDG_DOCUMENTS_DIR", savedXdg.c_str(), 1);
-    else unsetenv("XDG_DOCUMENTS_DIR");
+    if (oldXdg)
+        setenv("XDG_DOCUMENTS_DIR", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 }  // namespace

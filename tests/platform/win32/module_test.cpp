@@ -99,7 +99,9 @@ TEST(Modules, Resources)
 {
     HMODULE program = GetModuleHandleA(nullptr);
     // A resource of the program module; NULL stands for the program.
-    platform::AddModuleResource(program, {platform::ResourceKey::From(RT_RCDATA), platform::ResourceKey::From(MAKEINTRESOURCEA(129)), {'a', 'b', 0}});
+    platform::AddModuleResource(
+        program,
+        {platform::ResourceKey::From(RT_RCDATA), platform::ResourceKey::From(MAKEINTRESOURCEA(129)), {'a', 'b', 0}});
     HRSRC r = FindResourceA(program, MAKEINTRESOURCEA(129), RT_RCDATA);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(129), RT_RCDATA), r);
@@ -107,7 +109,9 @@ TEST(Modules, Resources)
     EXPECT_STREQ(static_cast<const char*>(LockResource(LoadResource(program, r))), "ab");
 
     // Text types are found in any case; misses say what was missing.
-    platform::AddModuleResource(program, {platform::ResourceKey::From("SHADER"), platform::ResourceKey::From(MAKEINTRESOURCEA(862)), {1, 2, 3}});
+    platform::AddModuleResource(
+        program,
+        {platform::ResourceKey::From("SHADER"), platform::ResourceKey::From(MAKEINTRESOURCEA(862)), {1, 2, 3}});
     HRSRC s = FindResourceA(nullptr, MAKEINTRESOURCEA(862), "shader");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(SizeofResource(nullptr, s), 3u);

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = [] {
         struct stat st;
         const char* folder = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
-        static const std::string file = std::string(folder) + "/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
+        static const std::string file =
+            std::string(folder) + "/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
         std::atexit([] { ::unlink((file + ".lock").c_str()); });
         return file;
     }();

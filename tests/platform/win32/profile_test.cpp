@@ -52,17 +52,21 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
                "\n"
                "[login]\n"
                "prof=ABCDEF\n");
-    struct IntCase { const char* section; const char* key; int def; UINT expected; };
-    const IntCase ints[] = {
-        {"window", "WIDTH", 0, 1024},         // names in any case, value trimmed
-        {"WINDOW", "x", 0, 0xFFFFFFFFu},      // negative, and the first of two equal keys wins
-        {"Window", "hex", 0, 0x1F},
-        {"Window", "junk", 7, 12},            // digits up to the first other character
-        {"Window", "word", 7, 0},             // present but no digits: 0, not the default
-        {"Window", "missing", 7, 7},
-        {"nosection", "width", -3, 0xFFFFFFFDu},
+    struct IntCase {
+        const char* section;
+        const char* key;
+        int def;
+        UINT expected;
     };
-    for (const auto& c : ints) EXPECT_EQ(GetProfileIntA(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+    const IntCase ints[] = {
+        {"window", "WIDTH", 0, 1024},                                // names in any case, value trimmed
+        {"WINDOW", "x", 0, 0xFFFFFFFFu},                             // negative, and the first of two equal keys wins
+        {"Window", "hex", 0, 0x1F},      {"Window", "junk", 7, 12},  // digits up to the first other character
+        {"Window", "word", 7, 0},                                    // present but no digits: 0, not the default
+        {"Window", "missing", 7, 7},     {"nosection", "width", -3, 0xFFFFFFFDu},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(GetProfileIntA(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
     EXPECT_EQ(GetProfileStringA("LOGIN", "Prof", ""), "ABCDEF");
     EXPECT_EQ(GetProfileStringA("window", "quoted", ""), "  padded  ");
     EXPECT_EQ(GetProfileStringA("login", "none", "dflt"), "dflt");
@@ -71,7 +75,7 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
 TEST_F(Profiles, WritesKeepTheRestOfTheFile)
 {
     dir_.Write("RyOnline.ini", "; keep me\n[Window]\nWidth=800\n\n[Sound]\nbgm=1\n");
-    EXPECT_TRUE(WriteProfileIntA("window", "WIDTH", 1024));    // changes in place, keeps the spelling
+    EXPECT_TRUE(WriteProfileIntA("window", "WIDTH", 1024));  // changes in place, keeps the spelling
     EXPECT_TRUE(WriteProfileStringA("Window", "Height", "768"));
     EXPECT_TRUE(WriteProfileStringA("Special", "MultiInstance", "1"));
     EXPECT_TRUE(WriteProfileStringA("sound", "bgm", nullptr));  // removes the key
@@ -89,7 +93,10 @@ TEST_F(Profiles, WritesKeepTheRestOfTheFile)
 
 TEST_F(Profiles, BinaryEntries)
 {
-    struct Case { const char* hex; const char* text; };
+    struct Case {
+        const char* hex;
+        const char* text;
+    };
     const Case cases[] = {
         {"", ""},
         {"00", "AA"},
@@ -139,7 +146,8 @@ TEST_F(Profiles, KillBetweenWriteAndRenameKeepsTheOldFile)
         ::pause();
         _exit(0);
     }
-    const std::string living = dir_.Write("RyOnline.ini.tmp." + std::to_string(alive) + ".0", std::string_view("x")).string();
+    const std::string living =
+        dir_.Write("RyOnline.ini.tmp." + std::to_string(alive) + ".0", std::string_view("x")).string();
 
     // The next write goes through and removes what the dead writer left.
     EXPECT_TRUE(WriteProfileStringA("Main", "PL", "newer"));
@@ -163,7 +171,8 @@ TEST_F(Profiles, TwoProcessesWritingOneFileKeepEveryKey)
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (std::chrono::steady_clock::now() < until || round < kKeys) {
             const std::string key = std::string(1, side) + std::to_string(round % kKeys);
-            if (!WritePrivateProfileStringA("Race", key.c_str(), std::to_string(round).c_str(), Ini().c_str())) _exit(3);
+            if (!WritePrivateProfileStringA("Race", key.c_str(), std::to_string(round).c_str(), Ini().c_str()))
+                _exit(3);
             ++round;
         }
         if (::write(pipeFd, &round, sizeof round) != sizeof round) _exit(4);

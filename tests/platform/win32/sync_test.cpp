@@ -15,7 +15,10 @@ namespace {
 TEST(Events, ResetModes)
 {
     // After one SetEvent: what two successive zero-time waits see.
-    struct Case { BOOL manual; DWORD first, second; };
+    struct Case {
+        BOOL manual;
+        DWORD first, second;
+    };
     const Case cases[] = {
         {TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},  // stays signalled
         {FALSE, WAIT_OBJECT_0, WAIT_TIMEOUT},  // releases one waiter, then resets
@@ -145,9 +148,9 @@ TEST(CriticalSections, RecursiveAndExclusive)
 TEST(Interlocked, ReturnConventions)
 {
     volatile LONG v = 5;
-    EXPECT_EQ(InterlockedIncrement(&v), 6);           // new value
-    EXPECT_EQ(InterlockedDecrement(&v), 5);           // new value
-    EXPECT_EQ(InterlockedExchange(&v, 9), 5);         // old value
+    EXPECT_EQ(InterlockedIncrement(&v), 6);              // new value
+    EXPECT_EQ(InterlockedDecrement(&v), 5);              // new value
+    EXPECT_EQ(InterlockedExchange(&v, 9), 5);            // old value
     EXPECT_EQ(InterlockedCompareExchange(&v, 1, 3), 9);  // no match: unchanged
     EXPECT_EQ(v, 9);
     EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);  // match: swapped

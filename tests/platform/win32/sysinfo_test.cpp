@@ -18,7 +18,10 @@ TEST(SystemInfo, VersionRecordNeedsItsFullSize)
 
 TEST(SystemInfo, LocaleFollowsTheActiveCodePage)
 {
-    struct Case { UINT cp; LCID lcid; };
+    struct Case {
+        UINT cp;
+        LCID lcid;
+    };
     const Case cases[] = {{932, 0x0411}, {936, 0x0804}, {949, 0x0412}, {950, 0x0404}, {1252, 0x0409}};
     for (const auto& c : cases) {
         ASSERT_TRUE(platform::SetActiveCodePage(c.cp));

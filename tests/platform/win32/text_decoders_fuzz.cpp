@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n >= 2) {
             std::vector<WCHAR> raw(static_cast<std::size_t>(n / 2));
             std::memcpy(raw.data(), bytes.data(), raw.size() * 2);
-            const int m = WideCharToMultiByte(cp, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0, nullptr, nullptr);
+            const int m =
+                WideCharToMultiByte(cp, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0, nullptr, nullptr);
             if (m > 0) {
                 std::vector<char> out(static_cast<std::size_t>(m));
                 WideCharToMultiByte(cp, 0, raw.data(), static_cast<int>(raw.size()), out.data(), m, nullptr, nullptr);

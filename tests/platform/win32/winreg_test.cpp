@@ -47,8 +47,9 @@ TEST_F(Registry, KeysAreCreatedWithTheirParentsAndOpenedCaseBlind)
 TEST_F(Registry, ValuesKeepTypeAndBytes)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const BYTE binary[5] = {0, 1, 0xFE, 0xFF, 0x80};
     ASSERT_EQ(RegSetValueExA(key, "Bin", 0, REG_BINARY, binary, 5), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("a=b;c"), 6), ERROR_SUCCESS);

@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DWORD service = 0;
     CStringA host, object;
     INTERNET_PORT port = 0;
-    if (AfxParseURL(url.c_str(), service, host, object, port) && (host.IsEmpty() || object.IsEmpty()))
-        __builtin_trap();
+    if (AfxParseURL(url.c_str(), service, host, object, port) && (host.IsEmpty() || object.IsEmpty())) __builtin_trap();
 
     server->SetBody(body);
     CInternetSession session("fuzz");

@@ -29,10 +29,11 @@ namespace webtest {
 // ("IP:127.0.0.1" or "DNS:elsewhere.example"); false when openssl fails.
 inline bool MakeCertificate(const std::filesystem::path& folder, const std::string& altName)
 {
-    const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                            " -subj /CN=ryo-test -addext subjectAltName=" + altName + " -keyout '" +
-                            (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=ryo-test -addext subjectAltName=" +
+        altName + " -keyout '" + (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
+        "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 

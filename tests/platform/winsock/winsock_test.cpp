@@ -6,7 +6,10 @@
 
 TEST(WinSockErrors, MapBothWays)
 {
-    struct Case { int error; int code; };
+    struct Case {
+        int error;
+        int code;
+    };
     const Case cases[] = {
         {0, 0},
         {EWOULDBLOCK, WSAEWOULDBLOCK},
@@ -30,7 +33,11 @@ TEST(WinSockErrors, MapBothWays)
 
 TEST(WinSockStartup, GrantsRequestedVersionUpToTwoTwo)
 {
-    struct Case { WORD requested; int result; WORD granted; };
+    struct Case {
+        WORD requested;
+        int result;
+        WORD granted;
+    };
     const Case cases[] = {
         {MAKEWORD(1, 1), 0, MAKEWORD(1, 1)},
         {MAKEWORD(2, 2), 0, MAKEWORD(2, 2)},

@@ -40,7 +40,7 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
 {
     OnLand();
     GetSystemMessageDisplay().Clear();
-    GetAffairStack().PushAffair(kOwnId, 17, nullptr);     // msg 1218, SE 1540
+    GetAffairStack().PushAffair(kOwnId, 17, nullptr);      // msg 1218, SE 1540
     GetAffairStack().PushAffair(0x01000099, 17, nullptr);  // not in sight: dropped
     EXPECT_TRUE(GetSystemMessageDisplay().GetLines().empty());
     Frame();

@@ -103,8 +103,7 @@ protected:
         app.reset();
         exited = false;
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
         // A client started again starts as a new process would.
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
     }

@@ -225,15 +225,24 @@ TEST_F(SceneTest, EveryIdMapsToItsSceneClassAndBase)
         CRuntimeClass* base;
     };
     const Row rows[] = {
-        {1, "CLogoMovieScene", RUNTIME_CLASS(CBaseMovieScene)},  {2, "COpeningMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
-        {3, "CStartScene", RUNTIME_CLASS(CPrepareScene)},        {4, "CStartSelectScene", RUNTIME_CLASS(CPrepareScene)},
-        {5, "CStartInfoScene", RUNTIME_CLASS(CPrepareScene)},    {6, "CAuthScene", RUNTIME_CLASS(CPrepareScene)},
-        {7, "CAccountSelectScene", RUNTIME_CLASS(CPrepareScene)}, {8, "CWorldSelectScene", RUNTIME_CLASS(CPrepareScene)},
-        {9, "CLoginWorldScene", RUNTIME_CLASS(CPrepareScene)},   {10, "CCharaSelectScene", RUNTIME_CLASS(CPrepareScene)},
-        {11, "CLandScene", RUNTIME_CLASS(CMainScene)},           {12, "CSeaScene", RUNTIME_CLASS(CMainScene)},
-        {13, "CBuildingScene", RUNTIME_CLASS(CMainScene)},       {14, "CPortScene", RUNTIME_CLASS(CMainScene)},
-        {15, "CEndLogoScene", RUNTIME_CLASS(CBaseScene)},        {16, "CCreditMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
-        {17, "CEndConnectScene", RUNTIME_CLASS(CBaseScene)},     {18, "CErrorScene", RUNTIME_CLASS(CBaseScene)},
+        {1, "CLogoMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
+        {2, "COpeningMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
+        {3, "CStartScene", RUNTIME_CLASS(CPrepareScene)},
+        {4, "CStartSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {5, "CStartInfoScene", RUNTIME_CLASS(CPrepareScene)},
+        {6, "CAuthScene", RUNTIME_CLASS(CPrepareScene)},
+        {7, "CAccountSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {8, "CWorldSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {9, "CLoginWorldScene", RUNTIME_CLASS(CPrepareScene)},
+        {10, "CCharaSelectScene", RUNTIME_CLASS(CPrepareScene)},
+        {11, "CLandScene", RUNTIME_CLASS(CMainScene)},
+        {12, "CSeaScene", RUNTIME_CLASS(CMainScene)},
+        {13, "CBuildingScene", RUNTIME_CLASS(CMainScene)},
+        {14, "CPortScene", RUNTIME_CLASS(CMainScene)},
+        {15, "CEndLogoScene", RUNTIME_CLASS(CBaseScene)},
+        {16, "CCreditMovieScene", RUNTIME_CLASS(CBaseMovieScene)},
+        {17, "CEndConnectScene", RUNTIME_CLASS(CBaseScene)},
+        {18, "CErrorScene", RUNTIME_CLASS(CBaseScene)},
     };
     for (const Row& r : rows) {
         frame->RequestScene(r.id, 0);
@@ -288,9 +297,9 @@ TEST_F(SceneTest, KeyWithNoGameWindowFocusedOpensTheChatInput)
         bool opens;
     };
     const Row rows[] = {
-        {'A', FALSE, true},     {VK_SPACE, FALSE, true},  {VK_NUMPAD5, FALSE, true}, {VK_F1, FALSE, false},
-        {VK_RETURN, FALSE, false},  // a control character
-        {'A', TRUE, false},     {VK_RETURN, TRUE, true},
+        {'A', FALSE, true},    {VK_SPACE, FALSE, true},   {VK_NUMPAD5, FALSE, true},
+        {VK_F1, FALSE, false}, {VK_RETURN, FALSE, false},  // a control character
+        {'A', TRUE, false},    {VK_RETURN, TRUE, true},
     };
     const DWORD savedFlags = GetClientFlags().GetFlags();
     Pump();  // the key must be the next message
@@ -312,9 +321,8 @@ TEST(MainSceneForField, FieldKindsMapToTheirMainScenes)
         bool hasField;
         int scene;
     };
-    const Row rows[] = {{0, true, 12},  {6, true, 14},  {7, true, 14}, {8, true, 14}, {2, true, 13},
-                        {9, true, 13},  {10, true, 13}, {1, true, 11}, {3, true, 11}, {11, true, 11},
-                        {-1, true, 11}, {0, false, 11}};
+    const Row rows[] = {{0, true, 12},  {6, true, 14}, {7, true, 14}, {8, true, 14},  {2, true, 13},  {9, true, 13},
+                        {10, true, 13}, {1, true, 11}, {3, true, 11}, {11, true, 11}, {-1, true, 11}, {0, false, 11}};
     for (const Row& r : rows) EXPECT_EQ(MainSceneIdForFieldKind(r.kind, r.hasField), r.scene) << r.kind;
 }
 
@@ -346,7 +354,8 @@ TEST_P(SceneFailureTest, FailedSwitchShowsTheStartupStringAndExitsWithMinusOne)
         EXPECT_EQ(exit.code, static_cast<UINT>(-1));
     }
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "A fatal error occurred and the game could not start. Please restart the system and try again.");
+    EXPECT_EQ(Boxes()[0],
+              "A fatal error occurred and the game could not start. Please restart the system and try again.");
     EXPECT_EQ(boxes.shown()[0].type, MB_ICONHAND | MB_SYSTEMMODAL);
     EXPECT_EQ(frame->GetPendingSceneId(), 18);
     EXPECT_TRUE(IsIconic(frame->m_hWnd));
@@ -414,7 +423,8 @@ StepCounts CountsOf(CRyOnlineApp& app, const StepRecorder& steps)
 {
     using P = EFrameStepPart;
     const auto count = [&](P part) { return steps.parts[static_cast<int>(part)]; };
-    return {count(P::SoundUpdate), count(P::KeyStates), count(P::FrameUpdate), count(P::RestoreUpdate),
+    return {count(P::SoundUpdate), count(P::KeyStates),
+            count(P::FrameUpdate), count(P::RestoreUpdate),
             count(P::FrameRender), d3d9sim::GetRecorder(app.GetDevice().GetDevice())->Current().number};
 }
 
@@ -464,11 +474,11 @@ TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
         bool expected;
     };
     const Row rows[] = {
-        {2, 11, 12, d3d9sim::Op::Reset, true},                   // land to sea: reset
-        {2, 3, 4, d3d9sim::Op::Reset, false},                    // two start-up scenes: nothing
-        {1, 3, 13, d3d9sim::Op::EvictManagedResources, true},    // into a main scene: evict
-        {1, 14, 15, d3d9sim::Op::EvictManagedResources, true},   // out of a main scene: evict
-        {0, 11, 12, d3d9sim::Op::Reset, false},                  // any other mode: nothing
+        {2, 11, 12, d3d9sim::Op::Reset, true},                  // land to sea: reset
+        {2, 3, 4, d3d9sim::Op::Reset, false},                   // two start-up scenes: nothing
+        {1, 3, 13, d3d9sim::Op::EvictManagedResources, true},   // into a main scene: evict
+        {1, 14, 15, d3d9sim::Op::EvictManagedResources, true},  // out of a main scene: evict
+        {0, 11, 12, d3d9sim::Op::Reset, false},                 // any other mode: nothing
         {0, 11, 12, d3d9sim::Op::EvictManagedResources, false},
     };
     for (const Row& r : rows) {

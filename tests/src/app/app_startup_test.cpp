@@ -25,12 +25,13 @@ TEST_F(AppTest, StartupMessageRunsEveryStepInOrderThenRequestsTheLogoMovie)
 {
     Start();
     const std::vector<S> expected = {
-        S::IndexClass0, S::IndexClass3, S::IndexClass2, S::IndexClass4, S::IndexClass5, S::CharaParts,
-        S::ShipModels, S::GameTables, S::SoundSettings, S::SoundDevice, S::RenderSettings, S::DeviceCreate,
-        S::FileReader, S::ResourceTypes, S::ResourceCreators, S::DeviceCaps, S::RestoreManager,
-        S::TextureSnapshot, S::ShowWindow, S::ShortcutKeys, S::FontManager, S::ImeAndWordChecks, S::FontCache,
-        S::NamePlateCache, S::GraphicManager, S::CursorManager, S::ScreenAndWindows, S::EventManager,
-        S::StillCaches, S::ChatWindow, S::WaveBanks, S::DisableSpy, S::DisplayMode,
+        S::IndexClass0,    S::IndexClass3,      S::IndexClass2,     S::IndexClass4,    S::IndexClass5,
+        S::CharaParts,     S::ShipModels,       S::GameTables,      S::SoundSettings,  S::SoundDevice,
+        S::RenderSettings, S::DeviceCreate,     S::FileReader,      S::ResourceTypes,  S::ResourceCreators,
+        S::DeviceCaps,     S::RestoreManager,   S::TextureSnapshot, S::ShowWindow,     S::ShortcutKeys,
+        S::FontManager,    S::ImeAndWordChecks, S::FontCache,       S::NamePlateCache, S::GraphicManager,
+        S::CursorManager,  S::ScreenAndWindows, S::EventManager,    S::StillCaches,    S::ChatWindow,
+        S::WaveBanks,      S::DisableSpy,       S::DisplayMode,
     };
     ASSERT_EQ(app->steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -104,24 +105,19 @@ constexpr const char* kDeviceFailed =
 
 INSTANTIATE_TEST_SUITE_P(
     EveryLoadAndService, StartupFailureTest,
-    ::testing::Values(StepFailure{S::IndexClass0, 0x10000001, kLoadFailed},
-                      StepFailure{S::IndexClass3, 0x10000002, kLoadFailed},
-                      StepFailure{S::IndexClass2, 0x10000003, kLoadFailed},
-                      StepFailure{S::IndexClass4, 0x10000004, kLoadFailed},
-                      StepFailure{S::IndexClass5, 0x10000008, kLoadFailed},
-                      StepFailure{S::CharaParts, 0x10000005, kLoadFailed},
-                      StepFailure{S::ShipModels, 0x10000006, kLoadFailed},
-                      StepFailure{S::GameTables, 0x10000007, kLoadFailed},
-                      StepFailure{S::DeviceCreate, 0x82000003, kDeviceFailed},
-                      StepFailure{S::FileReader, 1, kLoadFailed},
-                      StepFailure{S::ResourceTypes, 2, kLoadFailed},
-                      StepFailure{S::ResourceCreators, 3, kLoadFailed},
-                      StepFailure{S::ShortcutKeys, 0x20000001, kGraphicsFailed},
-                      StepFailure{S::FontManager, 0x20000002, kGraphicsFailed},
-                      StepFailure{S::FontCache, 0x20000003, kGraphicsFailed},
-                      StepFailure{S::NamePlateCache, 0x20000004, kGraphicsFailed},
-                      StepFailure{S::GraphicManager, 0x20000005, kGraphicsFailed},
-                      StepFailure{S::CursorManager, 0x20000006, kGraphicsFailed}));
+    ::testing::Values(
+        StepFailure{S::IndexClass0, 0x10000001, kLoadFailed}, StepFailure{S::IndexClass3, 0x10000002, kLoadFailed},
+        StepFailure{S::IndexClass2, 0x10000003, kLoadFailed}, StepFailure{S::IndexClass4, 0x10000004, kLoadFailed},
+        StepFailure{S::IndexClass5, 0x10000008, kLoadFailed}, StepFailure{S::CharaParts, 0x10000005, kLoadFailed},
+        StepFailure{S::ShipModels, 0x10000006, kLoadFailed}, StepFailure{S::GameTables, 0x10000007, kLoadFailed},
+        StepFailure{S::DeviceCreate, 0x82000003, kDeviceFailed}, StepFailure{S::FileReader, 1, kLoadFailed},
+        StepFailure{S::ResourceTypes, 2, kLoadFailed}, StepFailure{S::ResourceCreators, 3, kLoadFailed},
+        StepFailure{S::ShortcutKeys, 0x20000001, kGraphicsFailed},
+        StepFailure{S::FontManager, 0x20000002, kGraphicsFailed},
+        StepFailure{S::FontCache, 0x20000003, kGraphicsFailed},
+        StepFailure{S::NamePlateCache, 0x20000004, kGraphicsFailed},
+        StepFailure{S::GraphicManager, 0x20000005, kGraphicsFailed},
+        StepFailure{S::CursorManager, 0x20000006, kGraphicsFailed}));
 
 // Real missing or damaged files give the same codes as refused steps.
 struct FileFailure {
@@ -498,9 +494,9 @@ TEST_F(AppTest, TheFrameReopensWhereItWasClosedInsideTheWorkArea)
         POINT closedAt, expected;
     } cases[] = {
         {"inside", {work.left + 100, work.top + 60}, {work.left + 100, work.top + 60}},
-        {"past the right edge", {work.right - width / 2, work.top + 10},
-         {work.right - width, work.top + 10}},
-        {"off the screen", {work.right + 50, work.bottom + 50},
+        {"past the right edge", {work.right - width / 2, work.top + 10}, {work.right - width, work.top + 10}},
+        {"off the screen",
+         {work.right + 50, work.bottom + 50},
          {work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2}},
     };
     for (const Case& c : cases) {

@@ -13,8 +13,7 @@ namespace {
 std::string Token(const std::string& plain, DWORD counter = 11, DWORD seed = 22)
 {
     const std::vector<BYTE> bytes(plain.begin(), plain.end());
-    return maker::EncodePrintable(
-        EncryptLauncherValue(bytes.data(), static_cast<DWORD>(bytes.size()), counter, seed));
+    return maker::EncodePrintable(EncryptLauncherValue(bytes.data(), static_cast<DWORD>(bytes.size()), counter, seed));
 }
 
 }  // namespace

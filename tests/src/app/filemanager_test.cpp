@@ -117,7 +117,7 @@ TEST_F(FileManagerTest, MissingIndexGivesItsStartupCode)
         const char* file;
         DWORD code;
     } cases[] = {
-        {"0001/0000.tbl", 0x10000001}, {"0001/0001.tbl", 0x10000002}, {"0001/0002.tbl", 0x10000003},
+        {"0001/0000.tbl", 0x10000001},          {"0001/0001.tbl", 0x10000002},   {"0001/0002.tbl", 0x10000003},
         {"0010/0000/10000000.tbl", 0x10000004}, {"0001/fi0000.tbl", 0x10000008},
     };
     for (const auto& c : cases) {
@@ -170,10 +170,13 @@ TEST_F(FileManagerTest, SynchronousLoadById)
     const DWORD ok = Id(2, 0);
     for (DWORD id : {ok, Id(2, 1), Id(2, 2), 0x01000005u}) service.LoadById(id, &loader);
     const std::vector<std::string> expected = {
-        "accept " + RecordingLoader::Hex(ok) + " " + Content(ok), "finish " + RecordingLoader::Hex(ok),
+        "accept " + RecordingLoader::Hex(ok) + " " + Content(ok),
+        "finish " + RecordingLoader::Hex(ok),
         "finish " + RecordingLoader::Hex(Id(2, 1)),
-        "fail " + RecordingLoader::Hex(Id(2, 2)) + " 1", "finish " + RecordingLoader::Hex(Id(2, 2)),
-        "fail 01000005 1", "finish 01000005",
+        "fail " + RecordingLoader::Hex(Id(2, 2)) + " 1",
+        "finish " + RecordingLoader::Hex(Id(2, 2)),
+        "fail 01000005 1",
+        "finish 01000005",
     };
     EXPECT_EQ(loader.calls, expected);
     EXPECT_EQ(service.GetPackageList().GetCount(), 1u);
@@ -191,8 +194,8 @@ TEST_F(FileManagerTest, AsynchronousLoadByIdThroughTheReader)
     Queue queue;
     ASSERT_TRUE(service.StartFileReader(&queue));
     service.LoadById(Id(4, 0), &loader);
-    service.LoadById(Id(4, 1), &loader);       // already loaded: nothing at all
-    service.LoadById(0x01000009, &loader);     // does not resolve
+    service.LoadById(Id(4, 1), &loader);    // already loaded: nothing at all
+    service.LoadById(0x01000009, &loader);  // does not resolve
     CFileReadRequest* reader = service.GetFileReader();
     for (int i = 0; i < 5000 && !reader->IsIdle(); ++i) {
         reader->Pump();
@@ -202,8 +205,10 @@ TEST_F(FileManagerTest, AsynchronousLoadByIdThroughTheReader)
     }
     ASSERT_TRUE(reader->IsIdle());
     const std::vector<std::string> expected = {
-        "fail 01000009 1", "finish 01000009",
-        "accept " + RecordingLoader::Hex(Id(4, 0)) + " " + Content(Id(4, 0)), "finish " + RecordingLoader::Hex(Id(4, 0)),
+        "fail 01000009 1",
+        "finish 01000009",
+        "accept " + RecordingLoader::Hex(Id(4, 0)) + " " + Content(Id(4, 0)),
+        "finish " + RecordingLoader::Hex(Id(4, 0)),
     };
     EXPECT_EQ(loader.calls, expected);
     service.StopFileReader();
@@ -229,7 +234,8 @@ TEST_F(FileManagerTest, CompletionsArriveThroughTheMainWindow)
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "FileManagerFrame";
     ASSERT_NE(RegisterClassExA(&wc), 0);
-    HWND frame = CreateWindowExA(0, "FileManagerFrame", "f", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    HWND frame =
+        CreateWindowExA(0, "FileManagerFrame", "f", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(frame, nullptr);
     g_service = &service;
     ASSERT_TRUE(service.StartFileReader(frame));

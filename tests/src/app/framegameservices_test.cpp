@@ -223,8 +223,9 @@ TEST_F(FrameGameServicesTest, TalkingToACharacterShowsItsCommandsAndAButtonSends
 {
     // The talk answer: the command list (19 and 44) for the sailor, then the
     // talk request's own answer.
-    Connect("on 10/62 : 6D 01 00 01 00 00 02 02 00 13 00 00 2C 00 ; 0A 3E {serial} 00 01 01 00 00 02\n"
-            "on 17 :");
+    Connect(
+        "on 10/62 : 6D 01 00 01 00 00 02 02 00 13 00 00 2C 00 ; 0A 3E {serial} 00 01 01 00 00 02\n"
+        "on 17 :");
     frame->RequestScene(11, 0);
     Frame();
     constexpr DWORD kSailor = 0x01000002;

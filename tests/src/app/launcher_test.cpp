@@ -50,15 +50,16 @@ TEST(LauncherValue, RoundTripsWithAndWithoutTail)
     } cases[] = {
         {"", 1, 2},
         {"a", 100, 7},
-        {"abc", 0xFFFFFFFE, 0x12345678},        // counter wraps inside the block
-        {"abcd", 5, 6},                          // no tail word: the check follows
+        {"abc", 0xFFFFFFFE, 0x12345678},  // counter wraps inside the block
+        {"abcd", 5, 6},                   // no tail word: the check follows
         {"abcde", 5, 6},
         {"user=captain&key=0451", 0x80000000, 0},
         {std::string("x\0y\xff", 4), 3, 3},
     };
     for (const auto& c : cases) {
         const std::vector<BYTE> plain = Bytes(c.plain);
-        const std::vector<BYTE> block = EncryptLauncherValue(plain.data(), static_cast<DWORD>(plain.size()), c.counter, c.seed);
+        const std::vector<BYTE> block =
+            EncryptLauncherValue(plain.data(), static_cast<DWORD>(plain.size()), c.counter, c.seed);
         ASSERT_EQ(block.size(), 16 + 4 * ((plain.size() + 3) / 4)) << c.plain;
         std::vector<BYTE> out;
         EXPECT_EQ(Decrypt(block, out, 64), 1) << c.plain;

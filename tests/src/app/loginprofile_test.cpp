@@ -25,7 +25,8 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    platform::ScopedBackendChange profile_{[this](platform::Backend& b) { b.profileFile = (dir_ / "RyOnline.ini").string(); }};
+    platform::ScopedBackendChange profile_{
+        [this](platform::Backend& b) { b.profileFile = (dir_ / "RyOnline.ini").string(); }};
 };
 
 }  // namespace
@@ -71,8 +72,10 @@ TEST_F(LoginProfile, StoredTextsThatDoNotParse)
         {"empty", "", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        if (c.enciphered) StorePlain(c.plain);
-        else WriteProfileStringA("login", "prof", c.plain.c_str());
+        if (c.enciphered)
+            StorePlain(c.plain);
+        else
+            WriteProfileStringA("login", "prof", c.plain.c_str());
         CLoginProfile p;
         p.SetAccountName("someone");
         p.Load("login");
@@ -93,8 +96,8 @@ TEST_F(LoginProfile, HexGroups)
         int length;
         DWORD value;
     } cases[] = {
-        {"0000000A", 8, 10}, {"ffffffff", 8, 0xFFFFFFFF}, {"12", 2, 0x12}, {"123456789", 9, 0x12345678},
-        {"12x4", 4, 0},      {"", 0, 0},
+        {"0000000A", 8, 10}, {"ffffffff", 8, 0xFFFFFFFF}, {"12", 2, 0x12}, {"123456789", 9, 0x12345678}, {"12x4", 4, 0},
+        {"", 0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(CLoginProfile::ParseHexGroup(c.text, c.length), c.value) << c.text;
 }

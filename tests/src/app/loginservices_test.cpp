@@ -337,7 +337,8 @@ protected:
         wc.lpfnWndProc = &FrameProc;
         wc.lpszClassName = "RyoLoginServicesFrame";
         RegisterClassExA(&wc);
-        frame.m_hWnd = CreateWindowExA(0, "RyoLoginServicesFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        frame.m_hWnd =
+            CreateWindowExA(0, "RyoLoginServicesFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(frame.m_hWnd, nullptr);
         app->m_pMainWnd = &frame;
         g_webApp = app.get();
@@ -369,10 +370,11 @@ TEST_F(WebRequestAppTest, AccountListThenReadMessages)
     EXPECT_EQ(app->SendAccountListRequest("user", "pw"), WEB_RESULT_NO_ADDRESS);
     webtest::LocalWebServer web;
     ASSERT_GT(web.Port(), 0);
-    web.Serve("acct", "0 1 20261212010203 5 6\n"
-                      "1A,2,,,,3,1,20261231235959,,,,,,,Gold+plan,7\n"
-                      "\n"
-                      "5,1,0,Hi\n");
+    web.Serve("acct",
+              "0 1 20261212010203 5 6\n"
+              "1A,2,,,,3,1,20261231235959,,,,,,,Gold+plan,7\n"
+              "\n"
+              "5,1,0,Hi\n");
     web.Serve("read", "0\n");
     Profile("Special", "HTTP", "1");  // plain HTTP
     app->m_strWebCommandAddress = (web.Host() + "/acct").c_str();

@@ -45,7 +45,10 @@ namespace {
 class CRecordingWindow : public CDxWindow {
 public:
     int OnKeyDown(UINT key, UINT, UINT) override { return Log("key " + std::to_string(key)); }
-    int OnLButtonDown(UINT, POINT p) override { return Log("left down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    int OnLButtonDown(UINT, POINT p) override
+    {
+        return Log("left down " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
     int OnRButtonDown(UINT, POINT) override { return Log("right down"); }
     int Log(const std::string& what)
     {
@@ -353,8 +356,9 @@ TEST_F(MainFrameTest, RenderStepTakesTheRequestedShot)
             }
     };
     expectColour(shots[0], 0, 0, 0);
-    ASSERT_EQ(app->GetDevice().GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0x33, 0x66, 0xCC), 1.0f, 0),
-              D3D_OK);
+    ASSERT_EQ(
+        app->GetDevice().GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0x33, 0x66, 0xCC), 1.0f, 0),
+        D3D_OK);
     ASSERT_EQ(frame->TakeScreenshot(app->GetDevice()), 1);
     std::filesystem::path second;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(documents))

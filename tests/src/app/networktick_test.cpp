@@ -322,11 +322,11 @@ TEST_F(NetworkTickTest, GameEventsReachTheirCategoryHandler)
 {
     app.OnSocketNotify(4, 10, 3, 1, nullptr);
     app.OnSocketNotify(5, 120, 1, 2, nullptr);
-    app.OnSocketNotify(4, 80, 0, 0, nullptr);   // nothing to do
-    app.OnSocketNotify(4, 99, 0, 1, nullptr);   // not a message category
-    app.OnSocketNotify(4, 23, 0, 1, nullptr);   // not in the table
-    app.OnSocketNotify(4, 12, 0, 1, nullptr);   // no handler registered
-    app.OnSocketNotify(6, 10, 0, 1, nullptr);   // a login-phase event
+    app.OnSocketNotify(4, 80, 0, 0, nullptr);  // nothing to do
+    app.OnSocketNotify(4, 99, 0, 1, nullptr);  // not a message category
+    app.OnSocketNotify(4, 23, 0, 1, nullptr);  // not in the table
+    app.OnSocketNotify(4, 12, 0, 1, nullptr);  // no handler registered
+    app.OnSocketNotify(6, 10, 0, 1, nullptr);  // a login-phase event
     EXPECT_EQ(handler.calls, std::vector<std::string>({"4 10/3 1", "5 120/1 2"}));
 
     // The end of the world list completes the login phase.
@@ -393,8 +393,7 @@ TEST_F(NetworkTickTest, PhaseSetters)
 
 TEST_F(NetworkTickTest, LoginPingNoticeAndLogoutThroughTheApplication)
 {
-    ConnectToServer(
-        "on 1 : 01 {serial} 00 01 09 ; 04 00 00 00 01 00 00 00 00 00 00 {str:JP} 00 00 01 00 07\n");
+    ConnectToServer("on 1 : 01 {serial} 00 01 09 ; 04 00 00 00 01 00 00 00 00 00 00 {str:JP} 00 00 01 00 07\n");
     app.BeginGameConnect();
     ASSERT_EQ(app.GetSocket()->SendGameLogin("player", "secret", 42), 1);
     ASSERT_TRUE(TickUntil([&] { return app.GetLoginValues().strText[1] == "JP"; }));
@@ -408,9 +407,7 @@ TEST_F(NetworkTickTest, LoginPingNoticeAndLogoutThroughTheApplication)
     // The keep-alive of the game phase is the ping; its echo is matched.
     clock.Advance(30000);
     app.StepNetwork();
-    ASSERT_TRUE(TickUntil([&] {
-        return app.GetLatencyMonitor().GetSlotState(0) == CLatencyMonitor::SLOT_ANSWERED;
-    }));
+    ASSERT_TRUE(TickUntil([&] { return app.GetLatencyMonitor().GetSlotState(0) == CLatencyMonitor::SLOT_ANSWERED; }));
 
     // The leave answer ends the game connection through the application.
     ASSERT_EQ(app.GetSocket()->SendLogout(), 1);

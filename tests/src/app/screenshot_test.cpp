@@ -49,9 +49,9 @@ TEST(Screenshot, KnownBackBufferGivesExactHeaderAndRows)
 
     const std::vector<BYTE> file = ReadAll(dir.path() / (stamp + ".bmp"));
     const BYTE header[54] = {
-        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file size 54 + 24, pixels at 54
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,  // size, width, height, planes, bits
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,         // file size 54 + 24, pixels at 54
+        40,  0,   0,  0, 3, 0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0,  // size, width, height, planes, bits
+        0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(file.size(), 54u + pixels.size());
     EXPECT_EQ(0, std::memcmp(file.data(), header, 54));
     EXPECT_EQ(0, std::memcmp(file.data() + 54, pixels.data(), pixels.size()));

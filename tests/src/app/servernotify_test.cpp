@@ -152,9 +152,9 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
     struct Case {
         int phase;
         int scene;
-        int leaves;        // leave requests sent
+        int leaves;  // leave requests sent
         int phaseAfter;
-        bool flag;         // request flag 8 and the fade, else scene 17
+        bool flag;  // request flag 8 and the fade, else scene 17
     } cases[] = {{3, 11, 1, 2, true}, {2, 11, 1, 2, true}, {4, 11, 0, 4, true}, {2, 1, 1, 2, false}};
     int leaves = 0;
     for (const Case& c : cases) {

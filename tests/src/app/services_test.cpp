@@ -23,11 +23,13 @@ TEST(Regions, CodePageGivesRegionProductAndPages)
         EXPECT_EQ(GetRegionIndex(), c.region);
         EXPECT_EQ(Is936(), c.codePage == 936 ? TRUE : FALSE);
         EXPECT_NE(Is936(), IsNot936());
-        EXPECT_STREQ(GetRegionalPageAddress(RegionalPage::Account), GetRegionalPageAddress(RegionalPage::Account, c.region));
+        EXPECT_STREQ(GetRegionalPageAddress(RegionalPage::Account),
+                     GetRegionalPageAddress(RegionalPage::Account, c.region));
     }
     context.SetCodePage(0);
     EXPECT_EQ(GetAppCodePage(), GetACP());
-    EXPECT_STRNE(GetRegionalPageAddress(RegionalPage::Information, 0), GetRegionalPageAddress(RegionalPage::Information, 1));
+    EXPECT_STRNE(GetRegionalPageAddress(RegionalPage::Information, 0),
+                 GetRegionalPageAddress(RegionalPage::Information, 1));
     EXPECT_STREQ(GetRegionalPageAddress(RegionalPage::Play, 99), GetRegionalPageAddress(RegionalPage::Play, 4));
 }
 
@@ -37,22 +39,14 @@ TEST(Percentages, ClampToTheirLimits)
         int (*op)(int, int);
         int a, p, expected;
     } cases[] = {
-        {PercentAbove, 100, 20, 120},
-        {PercentAbove, 900, 20, 1000},
-        {PercentAbove, 100, -150, 0},
-        {PercentAbove, 2000000000, 100, 1000},  // no wrap in the product
-        {PercentBelow, 200, 30, 140},
-        {PercentBelow, 200, 150, 0},
-        {PercentBelow, 2000, 0, 1000},
-        {PercentOf, 500, 50, 250},
-        {PercentOf, 5000, 50, 1000},
-        {PercentOf, -5, 50, 0},
-        {PercentOf250, 500, 40, 200},
-        {PercentOf250, 500, 60, 250},
-        {RatioPercent, 1, 3, 33},
-        {RatioPercent, 3, 2, 100},
-        {RatioPercent, -1, 2, 0},
-        {RatioPercent, 5, 0, 0},
+        {PercentAbove, 100, 20, 120},  {PercentAbove, 900, 20, 1000},
+        {PercentAbove, 100, -150, 0},  {PercentAbove, 2000000000, 100, 1000},  // no wrap in the product
+        {PercentBelow, 200, 30, 140},  {PercentBelow, 200, 150, 0},
+        {PercentBelow, 2000, 0, 1000}, {PercentOf, 500, 50, 250},
+        {PercentOf, 5000, 50, 1000},   {PercentOf, -5, 50, 0},
+        {PercentOf250, 500, 40, 200},  {PercentOf250, 500, 60, 250},
+        {RatioPercent, 1, 3, 33},      {RatioPercent, 3, 2, 100},
+        {RatioPercent, -1, 2, 0},      {RatioPercent, 5, 0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.op(c.a, c.p), c.expected) << c.a << " " << c.p;
     EXPECT_EQ(MaxInt(-3, 2), 2);
@@ -66,14 +60,14 @@ TEST(AccountDates, StatusAgainstTheServersDay)
         int record[3];
         int status;
     } cases[] = {
-        {{2008, 2, 28}, {2008, 3, 1}, ACCOUNT_DATE_LATER},      // leap year: Feb 29 comes first
+        {{2008, 2, 28}, {2008, 3, 1}, ACCOUNT_DATE_LATER},  // leap year: Feb 29 comes first
         {{2008, 2, 28}, {2008, 2, 29}, ACCOUNT_DATE_TOMORROW},
         {{2008, 2, 29}, {2008, 3, 1}, ACCOUNT_DATE_TOMORROW},
         {{2007, 2, 28}, {2007, 3, 1}, ACCOUNT_DATE_TOMORROW},
-        {{1900, 2, 28}, {1900, 3, 1}, ACCOUNT_DATE_TOMORROW},   // century, not leap
-        {{2000, 2, 28}, {2000, 3, 1}, ACCOUNT_DATE_LATER},      // 400-year leap
+        {{1900, 2, 28}, {1900, 3, 1}, ACCOUNT_DATE_TOMORROW},  // century, not leap
+        {{2000, 2, 28}, {2000, 3, 1}, ACCOUNT_DATE_LATER},     // 400-year leap
         {{2008, 4, 30}, {2008, 5, 1}, ACCOUNT_DATE_TOMORROW},
-        {{2008, 4, 30}, {2008, 4, 31}, ACCOUNT_DATE_LATER},     // no April 31: the next day is May 1
+        {{2008, 4, 30}, {2008, 4, 31}, ACCOUNT_DATE_LATER},  // no April 31: the next day is May 1
         {{2008, 12, 31}, {2009, 1, 1}, ACCOUNT_DATE_TOMORROW},
         {{2008, 12, 31}, {2009, 1, 2}, ACCOUNT_DATE_LATER},
         {{2008, 6, 15}, {2008, 6, 15}, ACCOUNT_DATE_TODAY},
@@ -88,9 +82,8 @@ TEST(AccountDates, StatusAgainstTheServersDay)
         context.SetServerDate({c.server[0], c.server[1], c.server[2], 12, 0, 0});
         CAccountInfo info;
         info.SetDate(c.record[0], c.record[1], c.record[2], 23, 59, 59);
-        EXPECT_EQ(info.GetDateStatus(), c.status)
-            << c.server[0] << "/" << c.server[1] << "/" << c.server[2] << " vs " << c.record[0] << "/" << c.record[1]
-            << "/" << c.record[2];
+        EXPECT_EQ(info.GetDateStatus(), c.status) << c.server[0] << "/" << c.server[1] << "/" << c.server[2] << " vs "
+                                                  << c.record[0] << "/" << c.record[1] << "/" << c.record[2];
     }
     EXPECT_EQ(CAccountInfo(1).GetDateStatus(), ACCOUNT_DATE_NOT_SET);  // never set
     EXPECT_EQ(DaysInMonth(2008, 2), 29);
@@ -157,13 +150,13 @@ TEST(DisplayModes, SelectionPerWantedModeAndFallback)
         int expected;
     } cases[] = {
         {{}, {800, 600, 22, TRUE}, TRUE, -1},
-        {{fs800, win800, win1024}, {1024, 768, 22, TRUE}, FALSE, 2},   // windowed match
-        {{fs800, fs1024, win800}, {1024, 768, 22, FALSE}, FALSE, 1},   // full-screen match
-        {{fs1024, win800}, {1024, 768, 22, TRUE}, FALSE, 1},           // first windowed entry
-        {{fs800, fs1024}, {1024, 768, 22, TRUE}, FALSE, -1},           // no windowed entry, no fallback
-        {{fs800, fs1024}, {1024, 768, 22, TRUE}, TRUE, 1},             // the matching full-screen entry
-        {{fs800, fs1024x16}, {1024, 768, 22, TRUE}, TRUE, 0},          // else the first entry
-        {{win800, fs800}, {1024, 768, 22, FALSE}, FALSE, 0},           // full screen: the first entry
+        {{fs800, win800, win1024}, {1024, 768, 22, TRUE}, FALSE, 2},  // windowed match
+        {{fs800, fs1024, win800}, {1024, 768, 22, FALSE}, FALSE, 1},  // full-screen match
+        {{fs1024, win800}, {1024, 768, 22, TRUE}, FALSE, 1},          // first windowed entry
+        {{fs800, fs1024}, {1024, 768, 22, TRUE}, FALSE, -1},          // no windowed entry, no fallback
+        {{fs800, fs1024}, {1024, 768, 22, TRUE}, TRUE, 1},            // the matching full-screen entry
+        {{fs800, fs1024x16}, {1024, 768, 22, TRUE}, TRUE, 0},         // else the first entry
+        {{win800, fs800}, {1024, 768, 22, FALSE}, FALSE, 0},          // full screen: the first entry
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(SelectDisplayMode(cases[i].modes, cases[i].wanted, cases[i].fallback), cases[i].expected) << i;
@@ -181,9 +174,9 @@ TEST(DisplayModes, FramePlacementOnAModeChange)
         RECT frame;
         RECT placed;
     } places[] = {
-        {{100, 50, 500, 400}, {100, 50, 100 + 808, 50 + 627}},     // stays
+        {{100, 50, 500, 400}, {100, 50, 100 + 808, 50 + 627}},          // stays
         {{1270, 990, 1300, 1100}, {1248, 968, 1248 + 808, 968 + 627}},  // pulled 32 px inside
-        {{-50, -20, 100, 100}, {-50, -20, -50 + 808, -20 + 627}},  // left and top are not clamped
+        {{-50, -20, 100, 100}, {-50, -20, -50 + 808, -20 + 627}},       // left and top are not clamped
     };
     for (const auto& c : places) {
         const RECT r = PlaceWindowedFrame(c.frame, work, 800, 600, 8, 27);
@@ -195,7 +188,7 @@ TEST(DisplayModes, FramePlacementOnAModeChange)
         RECT centred;
     } centres[] = {
         {{0, 0, 1280, 1024}, {236, 199, 236 + 808, 199 + 627}},  // 640 - 404, 512 - 313
-        {{0, 0, 640, 480}, {0, 0, 808, 627}},  // not above or left of 0
+        {{0, 0, 640, 480}, {0, 0, 808, 627}},                    // not above or left of 0
     };
     for (const auto& c : centres) {
         const RECT r = RecentreWindowedFrame(c.frame, 800, 600, 8, 27);
@@ -217,12 +210,42 @@ TEST(MainSceneMusic, BattleWeatherAndGuards)
         int piece;
     } cases[] = {
         {"calm", [](SMainSceneMusicState&) {}, A::Nothing, 0},
-        {"no main scene", [](SMainSceneMusicState& s) { s.mainSceneCurrent = FALSE; s.seaBattle = TRUE; }, A::Nothing, 0},
-        {"event holds music", [](SMainSceneMusicState& s) { s.eventHoldsMusic = TRUE; s.seaBattle = TRUE; }, A::Nothing, 0},
-        {"no state flag", [](SMainSceneMusicState& s) { s.playerStateFlags = 0x40; s.seaBattle = TRUE; }, A::Nothing, 0},
-        {"sea battle", [](SMainSceneMusicState& s) { s.seaBattle = TRUE; s.seaBattleMusic = 24; }, A::CrossFade, 24},
-        {"flag 0x10", [](SMainSceneMusicState& s) { s.playerStateFlags = PLAYER_STATE_MUSIC; s.seaBattle = TRUE; }, A::CrossFade, 23},
-        {"land battle", [](SMainSceneMusicState& s) { s.landBattleRunning = TRUE; s.weatherCondition = 4; }, A::CrossFade, 27},
+        {"no main scene",
+         [](SMainSceneMusicState& s) {
+             s.mainSceneCurrent = FALSE;
+             s.seaBattle = TRUE;
+         },
+         A::Nothing, 0},
+        {"event holds music",
+         [](SMainSceneMusicState& s) {
+             s.eventHoldsMusic = TRUE;
+             s.seaBattle = TRUE;
+         },
+         A::Nothing, 0},
+        {"no state flag",
+         [](SMainSceneMusicState& s) {
+             s.playerStateFlags = 0x40;
+             s.seaBattle = TRUE;
+         },
+         A::Nothing, 0},
+        {"sea battle",
+         [](SMainSceneMusicState& s) {
+             s.seaBattle = TRUE;
+             s.seaBattleMusic = 24;
+         },
+         A::CrossFade, 24},
+        {"flag 0x10",
+         [](SMainSceneMusicState& s) {
+             s.playerStateFlags = PLAYER_STATE_MUSIC;
+             s.seaBattle = TRUE;
+         },
+         A::CrossFade, 23},
+        {"land battle",
+         [](SMainSceneMusicState& s) {
+             s.landBattleRunning = TRUE;
+             s.weatherCondition = 4;
+         },
+         A::CrossFade, 27},
         {"storm", [](SMainSceneMusicState& s) { s.weatherCondition = 4; }, A::Stop, 0},
         {"heavy storm", [](SMainSceneMusicState& s) { s.weatherCondition = 5; }, A::Stop, 0},
         {"rain", [](SMainSceneMusicState& s) { s.weatherCondition = 3; }, A::Nothing, 0},
@@ -243,7 +266,7 @@ TEST(EventHud, BlockedOnlyOffSeaAndPortWhileAScriptRuns)
         int field;
         BOOL exists, running, blocked;
     } cases[] = {
-        {0, TRUE, TRUE, FALSE}, {6, TRUE, TRUE, FALSE}, {7, TRUE, TRUE, FALSE}, {8, TRUE, TRUE, FALSE},
+        {0, TRUE, TRUE, FALSE}, {6, TRUE, TRUE, FALSE}, {7, TRUE, TRUE, FALSE},  {8, TRUE, TRUE, FALSE},
         {1, TRUE, TRUE, TRUE},  {9, TRUE, TRUE, TRUE},  {1, FALSE, TRUE, FALSE}, {1, TRUE, FALSE, FALSE},
     };
     for (const auto& c : cases) EXPECT_EQ(IsEventBlockingHud(c.field, c.exists, c.running), c.blocked) << c.field;

@@ -53,7 +53,7 @@ struct Harness {
         app->SetProfileName(profile.c_str());
         platform::SetRegistryFile(registry);
         app->SetRegistryKey("VESK");
-        app->m_pszAppName = "RyOnline";  // as start-up names it
+        app->m_pszAppName = "RyOnline";        // as start-up names it
         app->m_dwAccountNumber = 0x80000000u;  // a staff account, so the SWP list is read
     }
 };

@@ -10,8 +10,11 @@ namespace {
 
 TEST(TypeIds, DistinctNumbersInInitialiserOrder)
 {
-    std::set<DWORD> numbers = {typeids::CRyFixModel, typeids::CRyCharacterModel, typeids::CRyCharacterClothObject,
-                               typeids::CRyCharacterPonytailObject, typeids::CRyGroundAttachment,
+    std::set<DWORD> numbers = {typeids::CRyFixModel,
+                               typeids::CRyCharacterModel,
+                               typeids::CRyCharacterClothObject,
+                               typeids::CRyCharacterPonytailObject,
+                               typeids::CRyGroundAttachment,
                                typeids::CRyShipModel};
     for (DWORD n : typeids::EngineClasses) numbers.insert(n);
     EXPECT_EQ(numbers.size(), 6u + typeids::ENGINE_CLASS_COUNT);

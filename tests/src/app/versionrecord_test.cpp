@@ -23,7 +23,10 @@ protected:
     {
         return platform::ProfileStore(file).Get("Main", "PL").value_or("<none>");
     }
-    void StoreText(const std::string& text) { WritePrivateProfileStringA("Main", "PL", text.c_str(), profile_.c_str()); }
+    void StoreText(const std::string& text)
+    {
+        WritePrivateProfileStringA("Main", "PL", text.c_str(), profile_.c_str());
+    }
 
     testsupport::TempDir dir_;
     testsupport::FakeClock clock_{1000};
@@ -123,16 +126,22 @@ TEST_F(VersionRecords, DerivedKeysAndExpansions)
     const struct {
         DWORD index, derived;
     } keys[] = {
-        {0, k}, {1, ~(k | 0x01000000u)}, {2, k | 0x02000000u}, {8, k | 0x80000000u}, {9, ~k}, {32, k | 0x800000u},
-        {33, ~(k | 0x01000000u)},
+        {0, k},  {1, ~(k | 0x01000000u)}, {2, k | 0x02000000u},     {8, k | 0x80000000u},
+        {9, ~k}, {32, k | 0x800000u},     {33, ~(k | 0x01000000u)},
     };
     for (const auto& c : keys) EXPECT_EQ(records_.DeriveKey(k, c.index), c.derived) << c.index;
     EXPECT_STREQ(records_.FormatExpansionName(3).GetString(), "Exp03");
     EXPECT_STREQ(records_.FormatExpansionName(123).GetString(), "Exp123");
 
     const DWORD stored = Swap(4005006) ^ records_.DeriveKey(kKey, 2);
-    const BYTE bytes[8] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
-                           static_cast<BYTE>(stored >> 24), 1, 2, 3, 4};
+    const BYTE bytes[8] = {static_cast<BYTE>(stored),
+                           static_cast<BYTE>(stored >> 8),
+                           static_cast<BYTE>(stored >> 16),
+                           static_cast<BYTE>(stored >> 24),
+                           1,
+                           2,
+                           3,
+                           4};
     WriteProfileBinaryA("Exp02", "PL", bytes, 4);
     WriteProfileBinaryA("Exp03", "PL", bytes, 3);  // shorter than a value
     int flag = 7;
@@ -236,8 +245,14 @@ TEST_F(VersionRegistry, PairInTheApplicationKey)
 TEST_F(VersionRegistry, ExpansionValuesAndNumbers)
 {
     const DWORD stored = Swap(8001002) ^ records_.DeriveKey(kKey, 1);
-    const BYTE four[8] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
-                          static_cast<BYTE>(stored >> 24), 0, 0, 0, 0};
+    const BYTE four[8] = {static_cast<BYTE>(stored),
+                          static_cast<BYTE>(stored >> 8),
+                          static_cast<BYTE>(stored >> 16),
+                          static_cast<BYTE>(stored >> 24),
+                          0,
+                          0,
+                          0,
+                          0};
     HKEY exp1 = Subkey("Exp01");
     HKEY exp2 = Subkey("Exp02");
     ASSERT_EQ(RegSetValueExA(exp1, "PL", 0, REG_BINARY, four, 4), ERROR_SUCCESS);

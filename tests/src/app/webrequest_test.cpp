@@ -52,7 +52,8 @@ protected:
         wc.lpfnWndProc = &WebWndProc;
         wc.lpszClassName = "RyoWebRequestTest";
         RegisterClassExA(&wc);
-        g_window.hwnd = CreateWindowExA(0, "RyoWebRequestTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        g_window.hwnd =
+            CreateWindowExA(0, "RyoWebRequestTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(g_window.hwnd, nullptr);
         g_window.request = &request;
         ASSERT_EQ(request.Setup(g_window.hwnd, kWebMessage, &OnDone), 1);

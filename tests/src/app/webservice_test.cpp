@@ -48,8 +48,8 @@ TEST(WebServiceEscaping, EncodeAndDecode)
         const char* decoded;
     };
     const DecodeCase decodes[] = {
-        {"%2", 0, ""},       {"%2x", 0, ""},      {"%", 0, ""},      {"a%e9", 1, "a\xE9"},
-        {"x%00y", 1, "xy"},  {"%00", 0, ""},      {"\xE9", 0, ""},   {"a,b-c", 1, "a,b-c"},
+        {"%2", 0, ""},      {"%2x", 0, ""}, {"%", 0, ""},    {"a%e9", 1, "a\xE9"},
+        {"x%00y", 1, "xy"}, {"%00", 0, ""}, {"\xE9", 0, ""}, {"a,b-c", 1, "a,b-c"},
     };
     for (const DecodeCase& d : decodes) {
         EXPECT_EQ(Cmd::UrlDecode(d.text, out), d.result) << d.text;
@@ -61,7 +61,8 @@ TEST(WebServiceEscaping, EncodeAndDecode)
 
 TEST(WebServiceEscaping, FormatHex)
 {
-    const std::pair<int, const char*> cases[] = {{-255, "-FF"}, {0, "0"}, {0x7FFFFFFF, "7FFFFFFF"}, {INT_MIN, "-80000000"}};
+    const std::pair<int, const char*> cases[] = {
+        {-255, "-FF"}, {0, "0"}, {0x7FFFFFFF, "7FFFFFFF"}, {INT_MIN, "-80000000"}};
     for (const auto& [value, text] : cases) {
         CStringA out;
         Cmd::FormatHex(value, out);
@@ -117,9 +118,9 @@ TEST(WebServiceReply, HeaderCodes)
         {{"0"}, -102, -1},
         {{"21 1"}, -101, 21},
         {{"5 1 20260101000000 1 1"}, -100, 5},
-        {{"0 0 20260101000000 1 1"}, -102, 0},           // the value must not be 0
-        {{"0 1 2026010100000 1 1"}, -102, 0},            // 13 digits of time
-        {{"0 1 20260101000000+0900 5"}, -102, 0},        // nothing after the first value
+        {{"0 0 20260101000000 1 1"}, -102, 0},     // the value must not be 0
+        {{"0 1 2026010100000 1 1"}, -102, 0},      // 13 digits of time
+        {{"0 1 20260101000000+0900 5"}, -102, 0},  // nothing after the first value
         {{"0 1 20260101000000+0900 5 -6"}, 0, 0},
         {{"0 A 20260101000000 -5 6", "garbage", "", "garbage"}, 0, 0},
     };
@@ -142,16 +143,16 @@ TEST(WebServiceReply, RecordsMessagesAndTheServerDate)
 {
     const CStringAArray lines = Lines({
         "0 1 20261212010203+0900 5 -6",
-        "-1A,2,,,,3,1,20261231235959,,,,,,,Hello+W%21,7",   // kept
-        "1B,2,,,,3,0,2026123123595,,,,,,,short date,7",      // 13-digit date: dropped
-        "1C,2,,,,,3,0,20261231235959,,,,,,,four commas",     // dropped
-        "1D,0,,,,0,0,20260101000000,,,,,,,no value E",       // value E 0x40000000
+        "-1A,2,,,,3,1,20261231235959,,,,,,,Hello+W%21,7",  // kept
+        "1B,2,,,,3,0,2026123123595,,,,,,,short date,7",    // 13-digit date: dropped
+        "1C,2,,,,,3,0,20261231235959,,,,,,,four commas",   // dropped
+        "1D,0,,,,0,0,20260101000000,,,,,,,no value E",     // value E 0x40000000
         "",
-        "5,2,1,%A9%21",     // message 5, part 1 of 2
-        "5,2,0,Caf%C3",     // message 5, part 0 of 2: joined in index order
-        "6,2,1,lonely",     // message 6 lacks part 0: dropped
+        "5,2,1,%A9%21",  // message 5, part 1 of 2
+        "5,2,0,Caf%C3",  // message 5, part 0 of 2: joined in index order
+        "6,2,1,lonely",  // message 6 lacks part 0: dropped
         "-7,1,0,one+part",
-        "8,1",              // too short: dropped
+        "8,1",  // too short: dropped
     });
     CAccountInfoArray records, messages;
     int status = 0;

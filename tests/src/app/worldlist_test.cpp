@@ -75,8 +75,12 @@ TEST(WorldListMerge, Modes)
     const std::vector<Case> cases = {
         {"mode 2 replaces", 2, {World(1, 4, "a"), World(2, 5, "b")}, {{"s1", 7000}}, {"s1"}, 6},
         {"mode 2 with an empty list empties", 2, {World(1, 4, "a")}, {}, {}, 0},
-        {"mode 1 appends after the used entries", 1, {World(1, 4, "a"), unused, World(2, 2, "b")},
-         {{"s1", 7000}, {"s2", 7001}}, {"a", "b", "s1", "s2"}, 5},
+        {"mode 1 appends after the used entries",
+         1,
+         {World(1, 4, "a"), unused, World(2, 2, "b")},
+         {{"s1", 7000}, {"s2", 7001}},
+         {"a", "b", "s1", "s2"},
+         5},
         {"no used entries: group 1", 1, {unused}, {{"s1", 7000}}, {"s1"}, 1},
         {"groups compare unsigned", 1, {World(1, 0xFFFFFFF0u, "a")}, {{"s1", 7000}}, {"a", "s1"}, 0xFFFFFFF1u},
     };

@@ -31,8 +31,8 @@ TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
     struct Row {
         int field, kind, scene;
     };
-    for (const Row& r : {Row{100, 0, 12}, Row{202, 6, 14}, Row{201, 2, 13}, Row{200, 1, 11}, Row{300, 3, 11},
-                         Row{999, -1, 11}}) {
+    for (const Row& r :
+         {Row{100, 0, 12}, Row{202, 6, 14}, Row{201, 2, 13}, Row{200, 1, 11}, Row{300, 3, 11}, Row{999, -1, 11}}) {
         GetSoundSystem().ClearCalls();
         core.SetNextFieldId(r.field);
         ASSERT_TRUE(core.EnterField());

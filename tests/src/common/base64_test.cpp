@@ -68,8 +68,8 @@ TEST(Base64, DecodeSkipsCharactersOutsideTheAlphabet)
     } cases[] = {
         {"TW\r\nFu\nTW\r\nE=", "ManMa"},
         {" T Q = = ", "M"},
-        {"TWE", "Ma"},          // missing padding
-        {"TWFuT", "Man"},       // a lone last character gives nothing
+        {"TWE", "Ma"},     // missing padding
+        {"TWFuT", "Man"},  // a lone last character gives nothing
         {"====", ""},
     };
     for (const auto& c : cases) {

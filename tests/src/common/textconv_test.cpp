@@ -16,10 +16,10 @@ TEST(TextConv, TrimBlanks)
         {u"  hello  world\r\n", -1, u"hello  world"},
         {u"\t \u3000 \t", -1, u""},
         {u"", -1, u""},
-        {u"  abc   def", 6, u"abc"},       // units beyond the length are ignored
+        {u"  abc   def", 6, u"abc"},  // units beyond the length are ignored
         {u"abc", 0, u""},
         {u"\u3000x\u3000", -1, u"x"},
-        {u"x\u00A0", -1, u"x\u00A0"},     // only the five blanks count
+        {u"x\u00A0", -1, u"x\u00A0"},  // only the five blanks count
     };
     for (const auto& c : cases) {
         CString out(u"stale");

@@ -111,7 +111,8 @@ TEST(Utf8Decode, FullBufferAndMissingInput)
 
 TEST(Utf8, TrailCountAndRoundTrip)
 {
-    const std::pair<BYTE, int> trail[] = {{0x41, 0}, {0x80, 0}, {0xBF, 0}, {0xC3, 1}, {0xDF, 1}, {0xE3, 2}, {0xF0, 2}, {0xFF, 2}};
+    const std::pair<BYTE, int> trail[] = {{0x41, 0}, {0x80, 0}, {0xBF, 0}, {0xC3, 1},
+                                          {0xDF, 1}, {0xE3, 2}, {0xF0, 2}, {0xFF, 2}};
     for (auto [b, n] : trail) EXPECT_EQ(Utf8TrailCount(b), n) << int(b);
 
     // Every unit except the terminator and the two substituted ones survives

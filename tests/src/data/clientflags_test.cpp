@@ -78,11 +78,10 @@ TEST(ClientFlags, ChatColourByTypeAndKind)
         DWORD colour;
     };
     const Case cases[] = {
-        {0, 0, 0xFFFFFFFF},  {1, 0, 0xFFD480FF},  {2, 0, 0xFFDCB4FF},  {3, 0, 0x11223344},
-        {4, 0, 0xFF80FFFF},  {5, 5, 0xFFFFC080},  {5, 9, 0x55667788},  {5, 17, 0xFFFF9AD5},
-        {5, 6, 0xFFFFFFFF},  {6, 0, 0xFFF2F279},  {7, 0, 0xFF80AAFF},  {8, 0, 0xFFFF8080},
-        {9, 0, 0xFFD4D4D4},  {10, 0, 0xFF80AAFF}, {11, 0, 0xFFD4D4D4}, {12, 0, 0xFFFFFFFF},
-        {-3, 0, 0xFFFFFFFF},
+        {0, 0, 0xFFFFFFFF},  {1, 0, 0xFFD480FF},  {2, 0, 0xFFDCB4FF},  {3, 0, 0x11223344},  {4, 0, 0xFF80FFFF},
+        {5, 5, 0xFFFFC080},  {5, 9, 0x55667788},  {5, 17, 0xFFFF9AD5}, {5, 6, 0xFFFFFFFF},  {6, 0, 0xFFF2F279},
+        {7, 0, 0xFF80AAFF},  {8, 0, 0xFFFF8080},  {9, 0, 0xFFD4D4D4},  {10, 0, 0xFF80AAFF}, {11, 0, 0xFFD4D4D4},
+        {12, 0, 0xFFFFFFFF}, {-3, 0, 0xFFFFFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(f.GetChatColourFor(c.type, c.kind), c.colour) << c.type << "/" << c.kind;
     EXPECT_EQ(f.GetStoredChatColour(3), 0x11223344u);
@@ -140,15 +139,15 @@ TEST(ClientFlags, OptionBlockLayoutAndRoundTrip)
     EXPECT_EQ(sender.sent[2].subtype, 82);
     EXPECT_EQ(sender.sent[2].flags, 0x01020304u);
 
-    const Bytes expectedAll = Hex(
-        "04 03 02 01  01 00 00 00  FE FF FF FF  00 01 00 00  FF FF FF 7F"  // flags, supply
-        "00"                                                              // zero byte
-        "AA BB CC DD"
-        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // colours 1..11 unset
-        "FF 00 00 01"                                                  // colour 12
-        "00 00 00"                                                     // three zero bytes
-        "E0 00 00 00  E1 00 00 00  E2 00 00 00  E3 00 00 00");
+    const Bytes expectedAll =
+        Hex("04 03 02 01  01 00 00 00  FE FF FF FF  00 01 00 00  FF FF FF 7F"  // flags, supply
+            "00"                                                               // zero byte
+            "AA BB CC DD"
+            "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+            "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // colours 1..11 unset
+            "FF 00 00 01"                                                  // colour 12
+            "00 00 00"                                                     // three zero bytes
+            "E0 00 00 00  E1 00 00 00  E2 00 00 00  E3 00 00 00");
     ASSERT_EQ(expectedAll.size(), static_cast<size_t>(OPTION_BLOCK_SIZE));
     EXPECT_EQ(ToHex(sender.sent[0].block), ToHex(expectedAll));
 

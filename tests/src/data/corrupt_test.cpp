@@ -101,7 +101,8 @@ TEST(CorruptInput, PackageFilesReadOnlyWhatTheyHold)
     testsupport::ScopedProgramFolder folder(dir.path());
     const Bytes good = datagen::MakePackageFile({Bytes(50, 'a'), Bytes(), Bytes(70, 'c'), Bytes(300, 'd')});
     std::vector<Bytes> variants;
-    for (size_t cut = 0; cut < good.size(); cut += 11) variants.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+    for (size_t cut = 0; cut < good.size(); cut += 11)
+        variants.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
     for (size_t byte = 0; byte < 30; ++byte)
         for (int bit = 0; bit < 8; ++bit) {
             variants.push_back(good);

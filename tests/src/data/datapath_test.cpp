@@ -21,12 +21,10 @@ TEST_F(DataPathTest, TableEntriesBesideProgramFolder)
         unsigned index;
         const char* relative;
     } cases[] = {
-        {0, "0010\\0000\\00000000.bin"},   {4, "0000\\local\\dt000001.bin"},
-        {9, "0000\\local\\dt000100.bin"},  {16, "0000\\local\\dt000107.bin"},
-        {19, "0000\\bin\\00000000.bin"},   {34, "0010\\0001\\is%06d.bin"},
-        {43, "0010\\0002\\sw%06d.bin"},    {47, "0002\\%08d.bin"},
-        {52, "0001\\0002.bin"},            {69, "0001\\ef1000.bin"},
-        {72, "0011\\RyCREDIT.mpg"},
+        {0, "0010\\0000\\00000000.bin"},   {4, "0000\\local\\dt000001.bin"}, {9, "0000\\local\\dt000100.bin"},
+        {16, "0000\\local\\dt000107.bin"}, {19, "0000\\bin\\00000000.bin"},  {34, "0010\\0001\\is%06d.bin"},
+        {43, "0010\\0002\\sw%06d.bin"},    {47, "0002\\%08d.bin"},           {52, "0001\\0002.bin"},
+        {69, "0001\\ef1000.bin"},          {72, "0011\\RyCREDIT.mpg"},
     };
     for (const auto& c : cases) {
         std::string path;

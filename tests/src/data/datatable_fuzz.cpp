@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: {
         if (content.empty()) break;
         const std::size_t split = std::min<std::size_t>(content[0], content.size() - 1);
-        const std::vector<std::uint8_t> offsets(content.begin() + 1, content.begin() + 1 + static_cast<std::ptrdiff_t>(split));
+        const std::vector<std::uint8_t> offsets(content.begin() + 1,
+                                                content.begin() + 1 + static_cast<std::ptrdiff_t>(split));
         const std::vector<std::uint8_t> words(content.begin() + 1 + static_cast<std::ptrdiff_t>(split), content.end());
         class Checker : public CRyWordListChecker {
         public:

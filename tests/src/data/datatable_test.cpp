@@ -61,7 +61,8 @@ PlainRecord MapRecord(std::uint32_t id, double x, double y, double w, double h)
 TEST(StaticTables, GeneratedFileLoads)
 {
     testsupport::TempDir dir;
-    const auto content = datagen::MakeStaticTablesContent(Fixture(), {{MapRecord(1, 10, -3, 5, 4)}, {MapRecord(2, 0, 0, 1, 1)}}, 3);
+    const auto content =
+        datagen::MakeStaticTablesContent(Fixture(), {{MapRecord(1, 10, -3, 5, 4)}, {MapRecord(2, 0, 0, 1, 1)}}, 3);
     const auto path = dir.Write("dt000001.bin", datagen::MakeLocalizedFile(content));
 
     CStaticDataTables tables;
@@ -130,7 +131,8 @@ TEST(StaticTables, ZeroCountFailsAndKeepsEarlierTables)
     }
 
     // A map table with a zero count fails the load too.
-    const auto content = datagen::MakeStaticTablesContent(datagen::SampleStaticTables(), {{MapRecord(1, 0, 0, 1, 1)}, {}});
+    const auto content =
+        datagen::MakeStaticTablesContent(datagen::SampleStaticTables(), {{MapRecord(1, 0, 0, 1, 1)}, {}});
     CMemPack pack(content.data(), static_cast<DWORD>(content.size()));
     CStaticDataTables tables;
     EXPECT_FALSE(tables.Load(pack));
@@ -164,7 +166,8 @@ TEST(StaticTables, CommandTableOfItsOwnFile)
     cmd.values = {3, 0xFFFFFFFF};
     cmd.narrow = "/salute";
     testsupport::TempDir dir;
-    const auto path = dir.Write("dt000004.bin", datagen::MakeLocalizedFile(datagen::MakeTable(datagen::CommandTableSchema(), {cmd})));
+    const auto path =
+        dir.Write("dt000004.bin", datagen::MakeLocalizedFile(datagen::MakeTable(datagen::CommandTableSchema(), {cmd})));
     CDataCommandTable table;
     ASSERT_TRUE(LoadCommandTableFile(path.string(), table));
     const CDataCommand* c = table.Find(42);
@@ -185,7 +188,8 @@ TEST(StaticTables, CommandTableOfItsOwnFile)
 TEST(BusStops, LoadLookupRelease)
 {
     testsupport::TempDir dir;
-    const auto path = dir.Write("00000004.bin", datagen::MakeBusStopFile({{5, 1, 100, -200, 0x1A6}, {6, 2, 0, 0, 0}, {5, 3, 7, 8, 0xA6}}));
+    const auto path = dir.Write(
+        "00000004.bin", datagen::MakeBusStopFile({{5, 1, 100, -200, 0x1A6}, {6, 2, 0, 0, 0}, {5, 3, 7, 8, 0xA6}}));
     CDataEventBusStopTable table;
     ASSERT_TRUE(table.Load(path.string()));
     EXPECT_EQ(table.GetCount(), 2);

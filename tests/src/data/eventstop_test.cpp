@@ -9,8 +9,7 @@ namespace {
 
 TEST(EventStop, OnlyStopsOfTheCurrentAreaServe)
 {
-    const auto bytes =
-        datagen::MakeBusStopFile({{5, 1, 100, -200, 0x1A6}, {6, 2, 0, 0, 0}, {5, 3, -7, 8, 0xA6}});
+    const auto bytes = datagen::MakeBusStopFile({{5, 1, 100, -200, 0x1A6}, {6, 2, 0, 0, 0}, {5, 3, -7, 8, 0xA6}});
     CDataEventBusStopTable table;
     ASSERT_TRUE(table.LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())));
 
@@ -20,10 +19,9 @@ TEST(EventStop, OnlyStopsOfTheCurrentAreaServe)
         HRESULT result;
     };
     const Case cases[] = {
-        {5, 3, S_OK},    // the later record of id 5 holds the place
-        {5, 1, E_FAIL},  // the displaced record's area no longer counts
-        {6, 2, S_OK},
-        {6, 3, E_FAIL},  // Lookup finds it, but it lies elsewhere
+        {5, 3, S_OK},                    // the later record of id 5 holds the place
+        {5, 1, E_FAIL},                  // the displaced record's area no longer counts
+        {6, 2, S_OK},   {6, 3, E_FAIL},  // Lookup finds it, but it lies elsewhere
         {7, 2, E_FAIL},
     };
     for (const Case& c : cases) {

@@ -51,10 +51,7 @@ public:
         result = data;
         return !(failRead && id == failId);
     }
-    void Accept(DWORD id, CFileDataPtr& result) override
-    {
-        accepted[id] = static_cast<TextData*>(result.get())->text;
-    }
+    void Accept(DWORD id, CFileDataPtr& result) override { accepted[id] = static_cast<TextData*>(result.get())->text; }
     void Fail(DWORD id, int code) override { failed[id] = code; }
     bool IsLoaded(DWORD id) override { return loaded.count(id) > 0; }
 
@@ -79,10 +76,7 @@ protected:
         datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0001\\pack.pak"), datagen::MakePackageFile(entries));
         ASSERT_TRUE(reader.Start(&target, kDoneMessage, 10, 100, 0x40));
     }
-    void TearDown() override
-    {
-        reader.Stop();
-    }
+    void TearDown() override { reader.Stop(); }
     static Bytes Text(int j)
     {
         const std::string s = "entry " + std::to_string(j);
@@ -178,7 +172,8 @@ TEST_F(FileReaderTest, CancelledDuringReadNeverReachesLoader)
 
 TEST_F(FileReaderTest, ManyRequestsGrowTheSlotTable)
 {
-    for (DWORD id = 0; id < 150; ++id) ASSERT_TRUE(reader.RequestPackedFile(Pack(), static_cast<LONG>(id), 1000 + id, &loader));
+    for (DWORD id = 0; id < 150; ++id)
+        ASSERT_TRUE(reader.RequestPackedFile(Pack(), static_cast<LONG>(id), 1000 + id, &loader));
     EXPECT_EQ(reader.GetBlockCount(), 2u);
     reader.Pump();  // hands over at most the move limit
     RunUntilIdle();

@@ -21,14 +21,14 @@ TEST(HangulParticle, ChoosesTheFittingForm)
         {u"항구", u"을", u"항구를"},
         {u"배", u"를", u"배를"},
         {u"섬", u"를", u"섬을"},
-        {u"길", u"으로", u"길로"},      // final ㄹ takes 로
+        {u"길", u"으로", u"길로"},  // final ㄹ takes 로
         {u"산", u"로", u"산으로"},
         {u"바다", u"으로", u"바다로"},
         {u"3", u"을", u"3을"},
         {u"3", u"가", u"3이"},
         {u"3", u"는", u"3은"},
         {u"2", u"은", u"2는"},
-        {u"1", u"으로", u"1로"},        // 일: ㄹ
+        {u"1", u"으로", u"1로"},  // 일: ㄹ
         {u"0", u"와", u"0과"},
         {u"섬abc", u"이", u"섬abc이"},  // the last Hangul syllable counts
         {u"abc", u"이", u"abc가"},      // no syllable: no final consonant
@@ -37,7 +37,7 @@ TEST(HangulParticle, ChoosesTheFittingForm)
         {u"섬", u"면", u"섬이면"},
         {u"배", u"이다", u"배다"},
         {u"섬", u"나", u"섬이나"},
-        {u"섬", u"의", u"섬의"},        // no pair: the example is appended
+        {u"섬", u"의", u"섬의"},  // no pair: the example is appended
         {u"", u"을", u"를"},
     };
     for (const auto& c : cases) EXPECT_EQ(std::u16string(AppendParticle(c.text, c.example)), c.expected);
@@ -49,8 +49,8 @@ TEST(HangulParticle, ChoosesTheFittingForm)
 TEST(HangulParticle, FinalConsonantCodes)
 {
     const std::pair<WCHAR, int> cases[] = {
-        {u'가', 0}, {u'각', 1}, {u'갇', 7}, {u'갈', 9}, {u'감', 17}, {u'갑', 18},
-        {u'갓', 21}, {u'갖', 24}, {u'갗', 26}, {u'갛', 30}, {u'A', 0}, {u'9', 0},
+        {u'가', 0},  {u'각', 1},  {u'갇', 7},  {u'갈', 9},  {u'감', 17}, {u'갑', 18},
+        {u'갓', 21}, {u'갖', 24}, {u'갗', 26}, {u'갛', 30}, {u'A', 0},   {u'9', 0},
     };
     for (auto [c, code] : cases) EXPECT_EQ(GetFinalConsonantCode(c), code) << int(c);
 }
@@ -74,7 +74,8 @@ class MessageMapTest : public ::testing::Test {
 protected:
     void Use(const std::vector<datagen::Message>& messages)
     {
-        const auto path = dir_.Write("dt000002.bin", datagen::MakeLocalizedFile(datagen::MakeMessageTable(messages, 6)));
+        const auto path =
+            dir_.Write("dt000002.bin", datagen::MakeLocalizedFile(datagen::MakeMessageTable(messages, 6)));
         map_.RemoveAll();
         ASSERT_TRUE(map_.Load(path.string()));
         context_.SetGameMessageMap(0, &map_);
@@ -159,7 +160,10 @@ TEST_F(MessageMapTest, ResultRingKeepsTextsFor127Calls)
 
 TEST_F(MessageMapTest, NumberedConditionMessages)
 {
-    Use({{1105, {Lit(u"E"), Par(0, 1, u"%d")}}, {1153, {Lit(u"busy")}}, {1170, {Lit(u"step")}}, {4404, {Lit(u"full")}}});
+    Use({{1105, {Lit(u"E"), Par(0, 1, u"%d")}},
+         {1153, {Lit(u"busy")}},
+         {1170, {Lit(u"step")}},
+         {4404, {Lit(u"full")}}});
     CString out(u"old");
     GetErrorKindMessage(4, out, 12);
     EXPECT_EQ(out, u"E12");
@@ -180,11 +184,12 @@ TEST_F(MessageMapTest, NumberedConditionMessages)
         DWORD id;
         bool withCode;
     } cases[] = {
-        {0, 0, 1101, true},   {14, 0, 1115, true},  {15, 0, 1117, true},  {16, 0, 1117, true},
-        {17, 0, 1118, true},  {18, 0, 1119, true},  {19, 0, 1177, true},  {23, 0, 1181, true},
-        {24, 0, 1120, true},  {31, 0, 1127, true},  {32, 0, 1128, true},  {33, 0, 1128, true},
-        {34, 0, 1129, true},  {43, 0, 1138, true},  {44, 0, 28002, true}, {37, -510, 1156, false},
-        {37, -503, 1150, false}, {37, -1, 1132, true}, {36, -510, 1131, true}, {-1, 0, 0, true}, {45, 0, 0, true},
+        {0, 0, 1101, true},      {14, 0, 1115, true},  {15, 0, 1117, true},    {16, 0, 1117, true},
+        {17, 0, 1118, true},     {18, 0, 1119, true},  {19, 0, 1177, true},    {23, 0, 1181, true},
+        {24, 0, 1120, true},     {31, 0, 1127, true},  {32, 0, 1128, true},    {33, 0, 1128, true},
+        {34, 0, 1129, true},     {43, 0, 1138, true},  {44, 0, 28002, true},   {37, -510, 1156, false},
+        {37, -503, 1150, false}, {37, -1, 1132, true}, {36, -510, 1131, true}, {-1, 0, 0, true},
+        {45, 0, 0, true},
     };
     for (const auto& c : cases) {
         bool withCode = !c.withCode;
@@ -193,7 +198,8 @@ TEST_F(MessageMapTest, NumberedConditionMessages)
             EXPECT_EQ(withCode, c.withCode) << c.kind;
         }
     }
-    const std::pair<int, DWORD> steps[] = {{0, 1167}, {1, 1168}, {2, 1169}, {3, 1169}, {4, 1170}, {9, 1175}, {10, 0}, {-1, 0}};
+    const std::pair<int, DWORD> steps[] = {{0, 1167}, {1, 1168}, {2, 1169}, {3, 1169},
+                                           {4, 1170}, {9, 1175}, {10, 0},   {-1, 0}};
     for (auto [kind, id] : steps) EXPECT_EQ(StepKindMessageId(kind), id) << kind;
 }
 

@@ -232,20 +232,38 @@ TEST_F(GameCoreTest, ResetRunsInOrder)
     EXPECT_TRUE(core.Reset());
 
     const std::vector<S> expected = {
-        S::PartyRemoveAll,     S::SeaBattleClear,        S::LandBattleReset,
-        S::CardGameReset,      S::CompanyReset,          S::CompanyMemberReset,
-        S::CompanyApplyReset,  S::FriendReset,           S::IgnoreListReset,
-        S::QuestOutlineReset,  S::SkillMapRemoveAll,     S::CharaCachesRemoveAll,
-        S::ObjectCacheRemoveAll, S::ChatRoomsReset,      S::DiscoveriesReset,
-        S::RecipesRemoveAll,   S::MailStoreReset,        S::ChatLinesRelease,
-        S::CommandControllerReset, S::BattleTargetReset, S::FunctionKeysClear,
-        S::ChatWindowReset,    S::LatencyMonitorReset,   S::LandBattleClearFormation,
-        S::LandBattleDelayCommandsClear, S::ChatLineBufferReset, S::CardGameClearHands,
+        S::PartyRemoveAll,
+        S::SeaBattleClear,
+        S::LandBattleReset,
+        S::CardGameReset,
+        S::CompanyReset,
+        S::CompanyMemberReset,
+        S::CompanyApplyReset,
+        S::FriendReset,
+        S::IgnoreListReset,
+        S::QuestOutlineReset,
+        S::SkillMapRemoveAll,
+        S::CharaCachesRemoveAll,
+        S::ObjectCacheRemoveAll,
+        S::ChatRoomsReset,
+        S::DiscoveriesReset,
+        S::RecipesRemoveAll,
+        S::MailStoreReset,
+        S::ChatLinesRelease,
+        S::CommandControllerReset,
+        S::BattleTargetReset,
+        S::FunctionKeysClear,
+        S::ChatWindowReset,
+        S::LatencyMonitorReset,
+        S::LandBattleClearFormation,
+        S::LandBattleDelayCommandsClear,
+        S::ChatLineBufferReset,
+        S::CardGameClearHands,
         S::DrinkWindowWordsClear,
     };
     EXPECT_EQ(host.steps, expected);
-    EXPECT_EQ(seen, (Strings{"own 0 flag 0 next -1", "steady 1", "steady 0 discovery 1", "discovery 0",
-                             "options 1024"}));
+    EXPECT_EQ(seen,
+              (Strings{"own 0 flag 0 next -1", "steady 1", "steady 0 discovery 1", "discovery 0", "options 1024"}));
     EXPECT_EQ(GetClientFlags().GetFlags(), 3u);
 }
 
@@ -294,11 +312,11 @@ TEST_F(GameCoreTest, UnloadClearsTheMapListsAndTheChatWindowLast)
     using S = EGameCoreStep;
     core.Unload();
     const std::vector<S> expected = {
-        S::PartyRemoveAll,    S::SeaBattleClear,    S::LandBattleReset,      S::CardGameReset,
-        S::CompanyReset,      S::CompanyMemberReset, S::CompanyApplyReset,   S::FriendReset,
-        S::IgnoreListReset,   S::QuestOutlineReset, S::SkillMapRemoveAll,    S::MapClearLists,
-        S::CharaCachesRemoveAll, S::ObjectCacheRemoveAll, S::ChatRoomsReset, S::DiscoveriesReset,
-        S::RecipesRemoveAll,  S::MailStoreReset,    S::ChatLinesRelease,     S::ChatWindowReset,
+        S::PartyRemoveAll,       S::SeaBattleClear,       S::LandBattleReset,   S::CardGameReset,
+        S::CompanyReset,         S::CompanyMemberReset,   S::CompanyApplyReset, S::FriendReset,
+        S::IgnoreListReset,      S::QuestOutlineReset,    S::SkillMapRemoveAll, S::MapClearLists,
+        S::CharaCachesRemoveAll, S::ObjectCacheRemoveAll, S::ChatRoomsReset,    S::DiscoveriesReset,
+        S::RecipesRemoveAll,     S::MailStoreReset,       S::ChatLinesRelease,  S::ChatWindowReset,
         S::ItemDataRemoveAll,
     };
     EXPECT_EQ(host.steps, expected);
@@ -404,12 +422,12 @@ TEST_F(GameCoreTest, CharactersAreServedByPriority)
         int pendingKind;
     };
     const Placed placed[] = {
-        {1, 300, 0, 3},   // far
-        {2, 10, 10, 3},   // near
-        {3, 0, 0, 2},     // kind 2 pending
-        {4, 5000, 0, 1},  // kind 1 pending, far away
+        {1, 300, 0, 3},      // far
+        {2, 10, 10, 3},      // near
+        {3, 0, 0, 2},        // kind 2 pending
+        {4, 5000, 0, 1},     // kind 1 pending, far away
         {5, 1e9f, 1e9f, 3},  // beyond the 32-bit priority: still served, last
-        {6, 50, 0, 0},    // nothing pending: costs nothing
+        {6, 50, 0, 0},       // nothing pending: costs nothing
     };
     for (const Placed& p : placed) {
         CCoreCharacter* c = core.FindOrCreateCharacter(p.id);
@@ -469,8 +487,8 @@ TEST_F(GameCoreTest, HidingKeepsTheEntry)
 
     core.HideCharacter(7);
     ASSERT_EQ(core.FindCharacter(7), c);
-    EXPECT_EQ(c->GetStateFlags(), CHARA_STATE_ACTIVE | CharaDetailNeededBit(1) | CharaDetailNeededBit(5) |
-                                      CharaDetailNeededBit(6));
+    EXPECT_EQ(c->GetStateFlags(),
+              CHARA_STATE_ACTIVE | CharaDetailNeededBit(1) | CharaDetailNeededBit(5) | CharaDetailNeededBit(6));
     EXPECT_TRUE(c->m_bMoveTargetSet);
     EXPECT_EQ(c->m_vMoveTarget[0], 12.0f);
     EXPECT_EQ(c->m_vMoveTarget[2], 34.0f);
@@ -593,7 +611,7 @@ TEST_F(GameCoreTest, DiscoveryFlagsWrapAt300)
     EXPECT_EQ(core.GetDiscoveryFlags()[0], 0x01);
     core.SetDiscoveryFlag(300, TRUE);
     EXPECT_EQ(core.GetDiscoveryFlags()[37], 0x08);  // bit 299
-    core.SetDiscoveryFlag(0, TRUE);  // number 0 is bit 299 as well, never outside the set
+    core.SetDiscoveryFlag(0, TRUE);                 // number 0 is bit 299 as well, never outside the set
     core.SetDiscoveryFlag(-5, TRUE);
     EXPECT_TRUE(core.IsDiscoveryFlagSet(295));
     for (int i = 38; i < DISCOVERY_FLAG_BYTES; ++i) EXPECT_EQ(core.GetDiscoveryFlags()[i], 0) << i;
@@ -610,8 +628,8 @@ TEST_F(GameCoreTest, RangeValuesByAreaClassAndSeaBattle)
         float a, b, c, d, e, f, g;
     };
     const Case cases[] = {
-        {0, 20, 40, 10, 30, 140, 150, 160},  {7, 20, 40, 10, 30, 140, 150, 160},
-        {1, 60, 80, 50, 70, 130, 130, 130},  {-1, 60, 80, 50, 70, 130, 130, 130},
+        {0, 20, 40, 10, 30, 140, 150, 160},    {7, 20, 40, 10, 30, 140, 150, 160},
+        {1, 60, 80, 50, 70, 130, 130, 130},    {-1, 60, 80, 50, 70, 130, 130, 130},
         {2, 100, 120, 90, 110, 130, 130, 130}, {11, 100, 120, 90, 110, 130, 130, 130},
     };
     for (const Case& c : cases) {
@@ -647,8 +665,8 @@ TEST_F(GameCoreTest, EnterFieldAppliesTheNextField)
         int kind;
         BOOL k0, k1, k3, k5, k68, sea;
     } kinds[] = {
-        {0, 1, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 0}, {3, 0, 0, 1, 0, 0, 0},
-        {5, 0, 0, 0, 1, 0, 0}, {6, 0, 0, 0, 0, 1, 1}, {8, 0, 0, 0, 0, 1, 1}, {-1, 0, 0, 0, 0, 0, 0},
+        {0, 1, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 0}, {3, 0, 0, 1, 0, 0, 0},  {5, 0, 0, 0, 1, 0, 0},
+        {6, 0, 0, 0, 0, 1, 1}, {8, 0, 0, 0, 0, 1, 1}, {-1, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& k : kinds) {
         core.SetCurrentAreaKind(k.kind);
@@ -737,9 +755,8 @@ TEST_F(GameCoreLoadTest, ItemMaxValuesAndSupplyNamesFromTheTables)
     const struct {
         const char* table;
         std::uint32_t id;
-    } ids[] = {{"Equipment", 300001}, {"Sail", 600001},         {"Cannon", 700001},
-               {"ExtraArmor", 800001}, {"SpecialEquip", 900001}, {"FigureHead", 1000001},
-               {"TradeGoods", 1400100}};
+    } ids[] = {{"Equipment", 300001},    {"Sail", 600001},        {"Cannon", 700001},     {"ExtraArmor", 800001},
+               {"SpecialEquip", 900001}, {"FigureHead", 1000001}, {"TradeGoods", 1400100}};
     for (size_t i = 0; i < schemas.size(); ++i)
         for (const auto& entry : ids)
             if (std::string(schemas[i].name) == entry.table) {
@@ -759,8 +776,7 @@ TEST_F(GameCoreLoadTest, ItemMaxValuesAndSupplyNamesFromTheTables)
     };
     const Case cases[] = {
         {300001, 60},  // the fifth of five values after the kind word
-        {600001, 40}, {700001, 90}, {800001, 30}, {900001, 30}, {1000001, 50},
-        {300002, 0},   // no record
+        {600001, 40}, {700001, 90}, {800001, 30}, {900001, 30}, {1000001, 50}, {300002, 0},  // no record
         {1100001, 0}, {1400100, 0}, {-1, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(core.GetItemMaxValue(c.id), c.max) << c.id;

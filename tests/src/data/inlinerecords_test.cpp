@@ -25,16 +25,13 @@ TEST(InlineRecords, TownMapHitTest)
         LONG x, y, id;
     };
     const Case cases[] = {
-        {100, 100, 5}, {90, 100, 5},  // one radius to the left: on the included edge
-        {100, 90, 5},                 // one radius above
-        {110, 100, 6},                // one radius to the right of 5: excluded edge, 6 takes it
-        {200, 205, 0},                // one radius below 8: excluded
-        {205, 200, 0},
-        {197, 197, 8},
-        {196, 196, 0},                // 5.66 from the centre of radius 5
-        {91, 91, 0},                  // in the bounds' corner, outside the circle
-        {300, 300, 0},
-        {0, 0, 0},
+        {100, 100, 5}, {90, 100, 5},                  // one radius to the left: on the included edge
+        {100, 90, 5},                                 // one radius above
+        {110, 100, 6},                                // one radius to the right of 5: excluded edge, 6 takes it
+        {200, 205, 0},                                // one radius below 8: excluded
+        {205, 200, 0}, {197, 197, 8}, {196, 196, 0},  // 5.66 from the centre of radius 5
+        {91, 91, 0},                                  // in the bounds' corner, outside the circle
+        {300, 300, 0}, {0, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(map.HitTest(POINT{c.x, c.y}), c.id) << c.x << "," << c.y;
     EXPECT_EQ(CRyTownMapArray().HitTest(POINT{0, 0}), 0);

@@ -222,9 +222,23 @@ TEST(MemPack, BoundedReadsFailAndSetState)
         void (*op)(CMemPack&);
     } cases[] = {
         {"dword", [](CMemPack& p) { EXPECT_EQ(p.ReadDWord(), 0u); }},
-        {"bytes", [](CMemPack& p) { BYTE b[4] = {9, 9, 9, 9}; EXPECT_FALSE(p.ReadBytes(b, 4)); EXPECT_EQ(b[0], 9); }},
-        {"string", [](CMemPack& p) { std::string s = "x"; EXPECT_FALSE(p.ReadStringA(s)); EXPECT_EQ(s, ""); }},
-        {"wstring", [](CMemPack& p) { std::u16string s = u"x"; EXPECT_FALSE(p.ReadStringW(s)); }},
+        {"bytes",
+         [](CMemPack& p) {
+             BYTE b[4] = {9, 9, 9, 9};
+             EXPECT_FALSE(p.ReadBytes(b, 4));
+             EXPECT_EQ(b[0], 9);
+         }},
+        {"string",
+         [](CMemPack& p) {
+             std::string s = "x";
+             EXPECT_FALSE(p.ReadStringA(s));
+             EXPECT_EQ(s, "");
+         }},
+        {"wstring",
+         [](CMemPack& p) {
+             std::u16string s = u"x";
+             EXPECT_FALSE(p.ReadStringW(s));
+         }},
         {"seek", [](CMemPack& p) { EXPECT_FALSE(p.Seek(4)); }},
         {"skip", [](CMemPack& p) { EXPECT_FALSE(p.Skip(4)); }},
         {"write", [](CMemPack& p) { EXPECT_FALSE(p.WriteDWord(7)); }},

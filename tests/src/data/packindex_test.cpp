@@ -25,10 +25,7 @@ Bytes Package(uint32_t count, const std::string& name)
     return datagen::MakeIndexRecord(datagen::MakePackageRecordBody(count, name));
 }
 
-Bytes Entry(uint32_t id, uint32_t entry)
-{
-    return datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(id, entry));
-}
+Bytes Entry(uint32_t id, uint32_t entry) { return datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(id, entry)); }
 
 Bytes Scrambled(Bytes plain)
 {
@@ -149,7 +146,8 @@ TEST(PackIndex, ErrorsKeepWhatWasReadBefore)
         int error;
         size_t packages;
     } cases[] = {
-        {"crc mismatch", Concat({good, Package(1, "b.pak"), datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(2, 0), true)}),
+        {"crc mismatch",
+         Concat({good, Package(1, "b.pak"), datagen::MakeIndexRecord(datagen::MakeEntryRecordBody(2, 0), true)}),
          PACKINDEX_CRC_MISMATCH, 2},
         {"length below 5", tooSmall, PACKINDEX_MALFORMED, 1},
         {"name longer than record", Concat({good, longName}), PACKINDEX_MALFORMED, 1},
@@ -222,7 +220,8 @@ TEST(PackIndex, IndexCutShortFailsAndLeavesNothing)
         EXPECT_TRUE(m.Find(0x00050000, nullptr, nullptr)) << "cut at " << cut;
         if (wellFormed) continue;
         ++failures;
-        EXPECT_TRUE(error == PACKINDEX_MALFORMED || error == PACKINDEX_READ_FAILED) << "cut at " << cut << ": " << error;
+        EXPECT_TRUE(error == PACKINDEX_MALFORMED || error == PACKINDEX_READ_FAILED)
+            << "cut at " << cut << ": " << error;
         EXPECT_EQ(m.GetPackageCount(), 1u) << "cut at " << cut;
         EXPECT_EQ(m.GetIdCount(), 1u) << "cut at " << cut;
         EXPECT_FALSE(m.Find(0x00000010, nullptr, nullptr)) << "cut at " << cut;
@@ -234,7 +233,8 @@ TEST(PackIndex, IndexCutShortFailsAndLeavesNothing)
     const Loaded empty = LoadImage(m, Bytes{});
     EXPECT_FALSE(empty.ok);
     EXPECT_EQ(empty.error, PACKINDEX_MALFORMED);
-    const Loaded overCount = LoadImage(m, Scrambled(Concat({Package(1, "a.pak"), Entry(7, 3), Package(1000000, "b.pak"), Entry(8, 0)})));
+    const Loaded overCount =
+        LoadImage(m, Scrambled(Concat({Package(1, "a.pak"), Entry(7, 3), Package(1000000, "b.pak"), Entry(8, 0)})));
     EXPECT_FALSE(overCount.ok);
     EXPECT_EQ(overCount.error, PACKINDEX_MALFORMED);
     EXPECT_EQ(m.GetPackageCount(), 0u);

@@ -25,10 +25,9 @@ TEST(RuleHelpers, ItemIdsAndKinds)
         BOOL special;
     };
     const Case cases[] = {
-        {-1, 0, FALSE},       {0, 0, FALSE},        {599999, 0, FALSE},  {600000, 1, FALSE},
-        {1199999, 1, FALSE},  {1200001, 4, FALSE},  {1300001, 4, FALSE}, {1400001, 4, TRUE},
-        {1500001, 3, TRUE},   {1600001, 2, TRUE},   {1700001, 4, FALSE}, {2000001, 4, FALSE},
-        {2100001, 3, TRUE},   {2200001, 4, FALSE},  {-100000, 4, FALSE},
+        {-1, 0, FALSE},      {0, 0, FALSE},       {599999, 0, FALSE}, {600000, 1, FALSE},  {1199999, 1, FALSE},
+        {1200001, 4, FALSE}, {1300001, 4, FALSE}, {1400001, 4, TRUE}, {1500001, 3, TRUE},  {1600001, 2, TRUE},
+        {1700001, 4, FALSE}, {2000001, 4, FALSE}, {2100001, 3, TRUE}, {2200001, 4, FALSE}, {-100000, 4, FALSE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetItemKindGroup(c.id), c.group) << c.id;
@@ -161,12 +160,8 @@ TEST(RuleHelpers, TickSpan)
         DWORD from, to, span;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {100, 250, 150},
-        {0xFFFFFFF0u, 0xFFFFFFFFu, 0xF},
-        {0xFFFFFFF0u, 0x10, 0x1F},
-        {0xFFFFFFFFu, 0, 0},
-        {1, 0, 0xFFFFFFFEu},
+        {0, 0, 0},           {100, 250, 150},     {0xFFFFFFF0u, 0xFFFFFFFFu, 0xF}, {0xFFFFFFF0u, 0x10, 0x1F},
+        {0xFFFFFFFFu, 0, 0}, {1, 0, 0xFFFFFFFEu},
     };
     for (const Case& c : cases) EXPECT_EQ(GetTickSpan(c.from, c.to), c.span) << c.from << " " << c.to;
 }

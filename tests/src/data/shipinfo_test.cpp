@@ -98,7 +98,7 @@ TEST(ShipInfo, KindValuesFromTheKindTable)
         float (*op)(const CDataShipKindTable&, const CShipInfo&);
         float expected;
     } cases[] = {
-        {GetKindValueSum12, 1500.0f}, {GetKindValue1, 1200.0f}, {GetKindValue2, 300.0f},
+        {GetKindValueSum12, 1500.0f}, {GetKindValue1, 1200.0f},  {GetKindValue2, 300.0f},
         {GetKindValue3, -400.0f},     {GetKindValue4, 15000.0f},
     };
     for (const auto& c : cases) {

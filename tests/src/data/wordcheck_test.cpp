@@ -43,19 +43,19 @@ TEST(TextInspector, FindsAndMasksAsListed)
         std::u16string masked;
     } cases[] = {
         {u"a bad word", 0, u"a XXX word"},
-        {u"\uFF42\uFF41\uFF44!", 0, u"XXX!"},            // full-width letters fold to ASCII
-        {u"BAD", 0, u"XXX"},                             // start and end of the text
-        {u"BADGE", 1, u"BADGE"},                         // a letter after the word
-        {u"ABAD", 1, u"ABAD"},                           // a letter before it
-        {u"1BAD", 1, u"1BAD"},                           // digits are the same class
-        {u"\uFF11BAD", 1, u"\uFF11BAD"},                 // full-width digit folds to a digit
-        {u"\u6F22BAD\u6F22", 0, u"\u6F22XXX\u6F22"},    // kanji on both sides
-        {u" AAB", 0, u" XXX"},                           // a word that repeats a letter
-        {u"AAAB AAB", 0, u"AAAB XXX"},                   // AAAB: a letter before AAB
+        {u"\uFF42\uFF41\uFF44!", 0, u"XXX!"},         // full-width letters fold to ASCII
+        {u"BAD", 0, u"XXX"},                          // start and end of the text
+        {u"BADGE", 1, u"BADGE"},                      // a letter after the word
+        {u"ABAD", 1, u"ABAD"},                        // a letter before it
+        {u"1BAD", 1, u"1BAD"},                        // digits are the same class
+        {u"\uFF11BAD", 1, u"\uFF11BAD"},              // full-width digit folds to a digit
+        {u"\u6F22BAD\u6F22", 0, u"\u6F22XXX\u6F22"},  // kanji on both sides
+        {u" AAB", 0, u" XXX"},                        // a word that repeats a letter
+        {u"AAAB AAB", 0, u"AAAB XXX"},                // AAAB: a letter before AAB
         {u"AAB.AAB", 0, u"XXX.XXX"},
         {u"\u3053\u306E\u99AC\u9E7F\u3081", 0, u"\u3053\u306EXX\u3081"},  // class-3 ending: anywhere
-        {u"box", 0, u"boX"},                             // one-character word: anywhere
-        {u"\u30AB\u30CA\u30C0", 1, u"\u30AB\u30CA\u30C0"},  // katakana after a katakana word
+        {u"box", 0, u"boX"},                                              // one-character word: anywhere
+        {u"\u30AB\u30CA\u30C0", 1, u"\u30AB\u30CA\u30C0"},                // katakana after a katakana word
         {u"\u30AB\u30CA\u3067", 0, u"XX\u3067"},
         {u"clean text", 1, u"clean teXt"},
     };
@@ -105,9 +105,7 @@ protected:
         g_logLines.clear();
         context.SetWordCheckLog(CaptureLog);
     }
-    void TearDown() override
-    {
-    }
+    void TearDown() override {}
     // Writes the list's two files and returns their paths.
     std::pair<std::string, std::string> Write(const std::vector<std::u16string>& words, int maxUnits)
     {

@@ -49,9 +49,9 @@ TEST_F(DrawListTest, LayersOrderTheDrawAndTheTopmostDrawnPrimitiveWinsTheHitTest
 {
     CDrawPrimitiveLink list(16);
     list.SetScreenRect(Rect(100, 50, 400, 250));
-    CFlatTile* top = Add(list, Rect(0, 0, 50, 50), 20);      // beyond the last layer: end of layer 15
+    CFlatTile* top = Add(list, Rect(0, 0, 50, 50), 20);  // beyond the last layer: end of layer 15
     CFlatTile* early = Add(list, Rect(0, 0, 50, 50), 3);
-    CFlatTile* late = Add(list, Rect(10, 10, 50, 50), 3);    // same layer, inserted later
+    CFlatTile* late = Add(list, Rect(10, 10, 50, 50), 3);  // same layer, inserted later
     CFlatTile* hidden = Add(list, Rect(60, 0, 90, 30), 15);
     hidden->SetVisible(FALSE);
     EXPECT_EQ(list.GetPrimitiveCount(), 4);

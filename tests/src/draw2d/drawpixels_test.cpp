@@ -84,7 +84,9 @@ TEST_F(DrawPixelsTest, ATextOverATileShowsEveryGlyphPixelInItsColourWithTheOutli
                 const DWORD want = cell[row * 16 + col];
                 if (*p == 0x3326) {
                     // The built-in image's partial levels blend with the outline.
-                    if (want == 0xFFFFFFFFu) EXPECT_EQ(pixel, 0xFFFFFF00u) << col << "," << row;
+                    if (want == 0xFFFFFFFFu) {
+                        EXPECT_EQ(pixel, 0xFFFFFF00u) << col << "," << row;
+                    }
                     continue;
                 }
                 if (want) {
@@ -98,7 +100,9 @@ TEST_F(DrawPixelsTest, ATextOverATileShowsEveryGlyphPixelInItsColourWithTheOutli
                         << static_cast<int>(*p) << " " << col << "," << row << " " << std::hex << pixel;
                 }
             }
-        if (*p != u' ' && *p != 0x3326) EXPECT_GT(lit, 3) << static_cast<int>(*p);
+        if (*p != u' ' && *p != 0x3326) {
+            EXPECT_GT(lit, 3) << static_cast<int>(*p);
+        }
         x += width;
     }
     // The outline: black right of the "H" stem's left edge.

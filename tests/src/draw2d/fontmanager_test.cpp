@@ -11,7 +11,10 @@ namespace {
 
 using FontManagerTest = Draw2DFixture;
 
-std::u16string Wrapped(const CStringW& s) { return std::u16string(s.GetString(), static_cast<std::size_t>(s.GetLength())); }
+std::u16string Wrapped(const CStringW& s)
+{
+    return std::u16string(s.GetString(), static_cast<std::size_t>(s.GetLength()));
+}
 
 DWORD Pixel(const D3DLOCKED_RECT& locked, int x, int y, int bytes)
 {
@@ -84,11 +87,8 @@ TEST_F(FontManagerTest, MeasuringBreaksAtLineFeedsAndCarriageReturns)
         RECT expected;
     };
     const Row rows[] = {
-        {u"", 2, {0, 0, 0, 0}},
-        {u"a\nb", 2, {0, 0, 8, 36}},
-        {u"a\r\nb", 0, {0, 0, 8, 32}},
-        {u"a\rb\nc", 0, {0, 0, 8, 48}},
-        {u"中a", 0, {0, 0, 24, 16}},
+        {u"", 2, {0, 0, 0, 0}},         {u"a\nb", 2, {0, 0, 8, 36}}, {u"a\r\nb", 0, {0, 0, 8, 32}},
+        {u"a\rb\nc", 0, {0, 0, 8, 48}}, {u"中a", 0, {0, 0, 24, 16}},
     };
     for (const Row& r : rows) {
         RECT out{-1, -1, -1, -1};

@@ -30,7 +30,8 @@ protected:
         Draw2DFixture::SetUp();
         if (HasFatalFailure()) return;
         for (int set = 0; set < 4; ++set) WriteSet(set, datagen::MakeGeneratedGraphicSet(set));
-        static const char* kPatterns[13] = {"sa", "sb", "sc", "sd", "se", "sf", "sg", "is", "im", "sw", "sx", "sy", "sz"};
+        static const char* kPatterns[13] = {"sa", "sb", "sc", "sd", "se", "sf", "sg",
+                                            "is", "im", "sw", "sx", "sy", "sz"};
         for (int cache = 0; cache < 13; ++cache) {
             const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
             const std::string folder = cache >= 9 ? "0010/0002/" : "0010/0001/";

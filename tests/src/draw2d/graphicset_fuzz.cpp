@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image.blocks.size() > 16) __builtin_trap();
     for (const SGraphicSetImage::SBlock& b : image.blocks) {
         if (b.width <= 0 || b.height <= 0 || b.bytesPerRow > static_cast<DWORD>(b.width) * 4) __builtin_trap();
-        const std::uint8_t* end = b.pixels + static_cast<std::size_t>(b.bytesPerRow) * static_cast<std::size_t>(b.height);
+        const std::uint8_t* end =
+            b.pixels + static_cast<std::size_t>(b.bytesPerRow) * static_cast<std::size_t>(b.height);
         if (b.pixels < bytes.data() || end > bytes.data() + bytes.size()) __builtin_trap();
     }
     return 0;

@@ -34,7 +34,8 @@ protected:
         std::vector<DWORD> out;
         DWORD filter = 0;
         for (const d3d9sim::Command& c : Draw2DFixture::Frame().commands) {
-            if (c.op == d3d9sim::Op::SetSamplerState && c.arg[0] == 0 && c.arg[1] == D3DSAMP_MINFILTER) filter = c.arg[2];
+            if (c.op == d3d9sim::Op::SetSamplerState && c.arg[0] == 0 && c.arg[1] == D3DSAMP_MINFILTER)
+                filter = c.arg[2];
             if (c.op == d3d9sim::Op::Draw) out.push_back(filter);
         }
         return out;

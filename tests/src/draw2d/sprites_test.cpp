@@ -22,7 +22,10 @@ protected:
         return Frame().draws.back();
     }
     // Where a vertex lies relative to the list.
-    static POINT Local(const SSpriteVertex& v) { return POINT{static_cast<LONG>(v.x) - 100, static_cast<LONG>(v.y) - 50}; }
+    static POINT Local(const SSpriteVertex& v)
+    {
+        return POINT{static_cast<LONG>(v.x) - 100, static_cast<LONG>(v.y) - 50};
+    }
     static const float* UV(DWORD id) { return GetGraphicManager()->GetUV(id); }
     // The filter sampler 0 had at the last draw.
     DWORD Filter() const
@@ -182,9 +185,8 @@ TEST_F(SpriteTest, MoneyTextsFormatTheirValues)
         const char* text;
     };
     for (const PriceCase& c : {PriceCase{99999, "99,999"}, PriceCase{100000, "S100"}, PriceCase{999999, "S999"},
-                               PriceCase{1000000, "S1,000"}, PriceCase{9999999, "S9,999"},
-                               PriceCase{12345678, "G12"}, PriceCase{999999999, "G999"},
-                               PriceCase{1000000000, "GGG"}})
+                               PriceCase{1000000, "S1,000"}, PriceCase{9999999, "S9,999"}, PriceCase{12345678, "G12"},
+                               PriceCase{999999999, "G999"}, PriceCase{1000000000, "GGG"}})
         EXPECT_EQ(FormatPrice(c.value), c.text) << c.value;
 
     CGold8Poly* thousands = list_.AddGold8ThousandsLeft(12, 0, 0, 0, 0xFFFFFFFF);
@@ -329,9 +331,9 @@ protected:
         SpriteTest::SetUp();
         if (HasFatalFailure()) return;
         using datagen::Lit;
-        const auto path = dir_.Write(
-            "messages.bin", datagen::MakeLocalizedFile(datagen::MakeMessageTable(
-                                {{1, {Lit(u"abcdefghij")}}, {2, {Lit(u"abcd")}}, {3, {Lit(u"abcdef")}}}, 6)));
+        const auto path = dir_.Write("messages.bin",
+                                     datagen::MakeLocalizedFile(datagen::MakeMessageTable(
+                                         {{1, {Lit(u"abcdefghij")}}, {2, {Lit(u"abcd")}}, {3, {Lit(u"abcdef")}}}, 6)));
         ASSERT_TRUE(map_.Load(path.string()));
         context_.SetGameMessageMap(0, &map_);
     }

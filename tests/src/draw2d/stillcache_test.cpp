@@ -125,9 +125,9 @@ TEST_F(StillCacheTest, PicturesAreClippedToTheirCellAndFailedOnesLeaveItTranspar
 {
     // Picture 0 is larger than its cell; image 1 is missing from the index;
     // picture 2 claims more bytes than its file holds.
-    datagen::StillCacheFiles files = datagen::MakeStillCache(
-        32, 32, {{0, 0, 0, 40, 40}, {0, 1, 9, 32, 32}, {0, 2, 2, 8, 8}},
-        {{0, 40, 40, false, 0xFF112233}, {2, 8, 8, false, 0xFFAABBCC}});
+    datagen::StillCacheFiles files =
+        datagen::MakeStillCache(32, 32, {{0, 0, 0, 40, 40}, {0, 1, 9, 32, 32}, {0, 2, 2, 8, 8}},
+                                {{0, 40, 40, false, 0xFF112233}, {2, 8, 8, false, 0xFFAABBCC}});
     // Image 2's stored count (the last record's sixth field) reaches past the file.
     const std::size_t last = files.index.size() - 28;
     const std::uint32_t huge = 1u << 20;
@@ -175,14 +175,17 @@ TEST_F(StillCacheTest, BadIndexFilesFailTheOpen)
     const datagen::Bytes good = datagen::MakeStillCache(32, 32, {{0, 0, 0, 8, 8}}, {{0, 8, 8, false, 1}}).index;
     struct Case {
         const char* name;
-        std::size_t at;      // field to overwrite
+        std::size_t at;  // field to overwrite
         std::uint32_t value;
-        std::size_t size;    // bytes kept
+        std::size_t size;  // bytes kept
     };
     const Case cases[] = {
-        {"zero cell width", 8, 0, good.size()},     {"negative cell height", 12, 0xFFFFFFF0, good.size()},
-        {"first check 0", 4, 0, good.size()},       {"second check 0", 20, 0, good.size()},
-        {"more entries than bytes", 0, 1000, good.size()}, {"more images than bytes", 16, 2, good.size()},
+        {"zero cell width", 8, 0, good.size()},
+        {"negative cell height", 12, 0xFFFFFFF0, good.size()},
+        {"first check 0", 4, 0, good.size()},
+        {"second check 0", 20, 0, good.size()},
+        {"more entries than bytes", 0, 1000, good.size()},
+        {"more images than bytes", 16, 2, good.size()},
         {"short header", 0, 1, 20},
     };
     for (const Case& c : cases) {

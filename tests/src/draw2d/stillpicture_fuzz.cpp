@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const auto& s : kSizes) {
                 std::vector<BYTE> pixels;
                 int pitch = 0;
-                if (!DecodeStillPicture(bytes.data(), static_cast<DWORD>(bytes.size()), packed, s[0], s[1], copy, pixels,
-                                        pitch))
+                if (!DecodeStillPicture(bytes.data(), static_cast<DWORD>(bytes.size()), packed, s[0], s[1], copy,
+                                        pixels, pitch))
                     continue;
                 if (pitch <= 0 || static_cast<std::size_t>(pitch) * static_cast<std::size_t>(s[1]) > pixels.size())
                     __builtin_trap();

@@ -76,8 +76,8 @@ protected:
         wc.lpfnWndProc = LoggingProc;
         wc.lpszClassName = "Engine Device Test";
         RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "Engine Device Test", "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 700,
-                                  560, nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateWindowExA(0, "Engine Device Test", "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 700, 560,
+                                  nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         WindowLog().clear();
         DWORD error = 0;

@@ -94,8 +94,7 @@ TEST_F(DeviceTest, GammaRampsAreSentTwiceAndLimited)
             EXPECT_EQ(v[255], expected[2]) << r.step;
             EXPECT_EQ(v[256 + 1], expected[1]) << "green follows red";
             EXPECT_EQ(ramps[k].arg[0], static_cast<DWORD>(D3DSGR_CALIBRATE));
-            for (int i = 0; i < 256; ++i)
-                EXPECT_EQ(v[i] == 65535.0f, i >= r.saturatedFrom) << r.step << " entry " << i;
+            for (int i = 0; i < 256; ++i) EXPECT_EQ(v[i] == 65535.0f, i >= r.saturatedFrom) << r.step << " entry " << i;
         }
     }
 }
@@ -217,8 +216,8 @@ TEST(DeviceHelpers, ColourWordsFromFloatsAreTruncatedNotClamped)
         float r, g, b, a;
         D3DCOLOR expected;
     };
-    for (const Row& row : {Row{1, 0.5f, 0, 1, 0xFFFF7F00u},
-                           Row{0.2f, 0.4f, 0.6f, 0.8f, 0xCC336699u}, Row{0, 0, 2, 0, 0x000001FEu}}) {
+    for (const Row& row :
+         {Row{1, 0.5f, 0, 1, 0xFFFF7F00u}, Row{0.2f, 0.4f, 0.6f, 0.8f, 0xCC336699u}, Row{0, 0, 2, 0, 0x000001FEu}}) {
         D3DCOLOR colour = 0;
         SetColorFromFloats(colour, row.r, row.g, row.b, row.a);
         EXPECT_EQ(colour, row.expected) << row.r << " " << row.g << " " << row.b << " " << row.a;
@@ -308,8 +307,8 @@ TEST_P(CreationFailureTest, CreateReportsItsCode)
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "Engine Creation Test";
     RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, "Engine Creation Test", "w", WS_OVERLAPPEDWINDOW, 0, 0, 700, 560, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "Engine Creation Test", "w", WS_OVERLAPPEDWINDOW, 0, 0, 700, 560, nullptr, nullptr,
+                                  nullptr, nullptr);
     OnlyR5G6B5 requirement;
     requirement.windowedRequired = TRUE;
     C3DDevice device;

@@ -47,7 +47,7 @@ int BruteForce(const D3DXMATRIX& box, double nearLimit, int* partial)
             p[k] = b[3][k];
             for (int i = 0; i < 3; ++i) p[k] += ((corner >> i) & 1 ? 1 : -1) * b[i][k];
         }
-        const bool out[4] = {p[0] < -p[3], p[0] > p[3], p[1] < -p[3], p[1] > p[3]};
+        const bool out[4] = {p[0]<-p[3], p[0]> p[3], p[1]<-p[3], p[1]> p[3]};
         for (int s = 0; s < 4; ++s) {
             outside[s] += out[s];
             if (out[s]) allInside = false;
@@ -131,7 +131,8 @@ TEST_F(Frustum, NearAndFarLimits)
     EXPECT_EQ(frustum.IsClipBoxVisible(ClipBox({0, 0, 0, 0.001}, zero, zero, {0, 0, 0, 0.005})), 0);
 
     int partial = -1;
-    EXPECT_EQ(frustum.ClassifyClipBox(ClipBox({0.1, 0, 0, 0}, {0, 0.1, 0, 0}, {0, 0, 0, 0.1}, {0, 0, 0, 0.5}), &partial), 1);
+    EXPECT_EQ(
+        frustum.ClassifyClipBox(ClipBox({0.1, 0, 0, 0}, {0, 0.1, 0, 0}, {0, 0, 0, 0.1}, {0, 0, 0, 0.5}), &partial), 1);
     EXPECT_EQ(partial, 0);
     EXPECT_EQ(frustum.ClassifyClipBox(ClipBox({0.1, 0, 0, 0}, zero, {0, 0, 0, 0.1}, {0, 0, 0, 0.95}), &partial), 1);
     EXPECT_EQ(partial, 1);  // crosses the far limit

@@ -119,5 +119,6 @@ inline void ExpectNear(const D3DXVECTOR4& actual, const golden::DVec& expected, 
 inline void ExpectNear(const D3DXMATRIX& actual, const golden::DMat& expected, double tolerance)
 {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(actual.m[i][j], expected[i][j], tolerance) << "[" << i << "][" << j << "]";
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(actual.m[i][j], expected[i][j], tolerance) << "[" << i << "][" << j << "]";
 }

@@ -72,8 +72,8 @@ TEST(EngineQuaternions, RotationsMatchTheirDefinitions)
     // x, then y, then z.
     D3DXQUATERNION euler;
     QuaternionFromEulerXYZ(&euler, 0.4f, -0.9f, 1.3f);
-    const DQuat ge = Hamilton(AxisAngle({0, 0, 1, 0}, 1.3),
-                              Hamilton(AxisAngle({0, 1, 0, 0}, -0.9), AxisAngle({1, 0, 0, 0}, 0.4)));
+    const DQuat ge =
+        Hamilton(AxisAngle({0, 0, 1, 0}, 1.3), Hamilton(AxisAngle({0, 1, 0, 0}, -0.9), AxisAngle({1, 0, 0, 0}, 0.4)));
     EXPECT_NEAR(euler.x, ge.x, 1e-6);
     EXPECT_NEAR(euler.y, ge.y, 1e-6);
     EXPECT_NEAR(euler.z, ge.z, 1e-6);
@@ -180,9 +180,11 @@ TEST(EngineMatrices, RotationRowWritersLeaveRow3Alone)
         {"TransformRotationRows", [&](D3DXMATRIX* m) { TransformRotationRows(m, source, source); }},
         {"MatrixFromAxisCosSin", [&](D3DXMATRIX* m) { MatrixFromAxisCosSin(m, axis, 0.6f, 0.8f); }},
         {"MatrixFromAxisAngle", [&](D3DXMATRIX* m) { MatrixFromAxisAngle(m, axis, 1.0f); }},
-        {"MatrixFromDirection", [](D3DXMATRIX* m) { MatrixFromDirection(m, D3DXVECTOR4(1, 2, 3, 0), D3DXVECTOR4(0, 1, 0, 0)); }},
+        {"MatrixFromDirection",
+         [](D3DXMATRIX* m) { MatrixFromDirection(m, D3DXVECTOR4(1, 2, 3, 0), D3DXVECTOR4(0, 1, 0, 0)); }},
         {"MatrixRotationXYZ", [](D3DXMATRIX* m) { MatrixRotationXYZ(m, 0.1f, 0.2f, 0.3f); }},
-        {"InvertMatrix3x3", [&](D3DXMATRIX* m) { InvertMatrix3x3(m, D3DXMATRIX(2, 0, 0, 0, 0, 3, 0, 0, 1, 0, 4, 0, 9, 9, 9, 9)); }},
+        {"InvertMatrix3x3",
+         [&](D3DXMATRIX* m) { InvertMatrix3x3(m, D3DXMATRIX(2, 0, 0, 0, 0, 3, 0, 0, 1, 0, 4, 0, 9, 9, 9, 9)); }},
     };
     for (const auto& [name, write] : writers) {
         D3DXMATRIX out = WithSentinelRow3();
@@ -198,8 +200,8 @@ TEST(EngineMatrices, ComposedRotationsAndScales)
 {
     D3DXMATRIX m = WithSentinelRow3();
     MatrixRotationXYZ(&m, 0.4f, -0.9f, 1.3f);
-    const DMat g = Mul(Mul(RotationAxis({1, 0, 0, 0}, 0.4), RotationAxis({0, 1, 0, 0}, -0.9)),
-                       RotationAxis({0, 0, 1, 0}, 1.3));
+    const DMat g =
+        Mul(Mul(RotationAxis({1, 0, 0, 0}, 0.4), RotationAxis({0, 1, 0, 0}, -0.9)), RotationAxis({0, 0, 1, 0}, 1.3));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(m.m[i][j], g[i][j], 1e-6);
 
@@ -242,14 +244,17 @@ TEST(EngineMatrices, InversesUndoTheirMatrix)
     // In place.
     D3DXMATRIX m = ToF(rigid);
     InvertOrthonormalMatrix(&m, m);
-    ExpectNear(m, [&] {
-        DMat expected = Identity();
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) expected[i][j] = rotation[j][i];
-        const DVec t = Mul(DVec{4, -5, 6, 0}, expected);
-        expected[3] = {-t.x, -t.y, -t.z, 1};
-        return expected;
-    }(), 1e-5);
+    ExpectNear(
+        m,
+        [&] {
+            DMat expected = Identity();
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) expected[i][j] = rotation[j][i];
+            const DVec t = Mul(DVec{4, -5, 6, 0}, expected);
+            expected[3] = {-t.x, -t.y, -t.z, 1};
+            return expected;
+        }(),
+        1e-5);
     ExpectNear(m * ToF(rigid), Identity(), 1e-5);
 
     DMat affine = rigid;
@@ -336,8 +341,9 @@ TEST(EngineMatrices, RowAndEntryArithmetic)
     EXPECT_EQ(out.m[3][0], a.m[3][0]);
 
     D3DXVECTOR4 scale;
-    SplitMatrixScale(&scale, &out, ToF(Mul(DMat{{{3, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 5, 0}, {1, 1, 1, 1}}},
-                                           RotationAxis({1, 1, 0, 0}, 0.3))));
+    SplitMatrixScale(
+        &scale, &out,
+        ToF(Mul(DMat{{{3, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 5, 0}, {1, 1, 1, 1}}}, RotationAxis({1, 1, 0, 0}, 0.3))));
     EXPECT_NEAR(scale.x, 3, 1e-5);
     EXPECT_NEAR(scale.y, 2, 1e-5);
     EXPECT_NEAR(scale.z, 5, 1e-5);

@@ -132,8 +132,8 @@ SBoundingEllipsoid MakeEllipsoid(const DVec& centre, const DVec& radii)
 TEST(PickEllipsoid, RaysFromInsideAndOutside)
 {
     const SBoundingEllipsoid e = MakeEllipsoid({10, 0, 0, 1}, {3, 1, 2, 0});
-    const D3DXVECTOR4 directions[] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0},
-                                      {0, 0, 1, 0},  {0, 0, -1, 0}, {1, 1, 1, 0}, {-3, 2, 0.5f, 0}};
+    const D3DXVECTOR4 directions[] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0},
+                                      {0, 0, 1, 0}, {0, 0, -1, 0}, {1, 1, 1, 0}, {-3, 2, 0.5f, 0}};
     for (const D3DXVECTOR4& d : directions) EXPECT_EQ(e.HitRay(SPickRay{D3DXVECTOR4(11, 0.5f, 0, 1), d}), 1);
     // Ahead: hit; behind the origin: miss; beside: miss.
     EXPECT_EQ(e.HitRay(Segment(0, 0, 0, 1, 0, 0)), 1);

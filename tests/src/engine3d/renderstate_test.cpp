@@ -183,15 +183,17 @@ TEST_F(SmallCapsStateTest, DepthBiasWithoutBiasCapsMovesTheProjection)
     // The adjusted matrix also follows a new projection.
     ClearRecord();
     device_.SetProjectionMatrix(projection);
-    EXPECT_FLOAT_EQ(Commands(Device(), d3d9sim::Op::SetTransform)[0].values[10], projection._33 - std::ldexp(1.0f, -20));
+    EXPECT_FLOAT_EQ(Commands(Device(), d3d9sim::Op::SetTransform)[0].values[10],
+                    projection._33 - std::ldexp(1.0f, -20));
 }
 
 TEST_F(SmallCapsStateTest, ColourWriteWithoutMaskingCapsChangesOnlyTheBits)
 {
     device_.SetColorWrite(FALSE, TRUE);
     EXPECT_TRUE(RenderStates(Device(), D3DRS_COLORWRITEENABLE).empty());
-    EXPECT_EQ(device_.GetCache().stateBits & (CDXRenderState::STATE_COLORWRITE_RGB | CDXRenderState::STATE_COLORWRITE_ALPHA),
-              static_cast<DWORD>(CDXRenderState::STATE_COLORWRITE_ALPHA));
+    EXPECT_EQ(
+        device_.GetCache().stateBits & (CDXRenderState::STATE_COLORWRITE_RGB | CDXRenderState::STATE_COLORWRITE_ALPHA),
+        static_cast<DWORD>(CDXRenderState::STATE_COLORWRITE_ALPHA));
 }
 
 TEST_F(RenderStateTest, ColourWriteWithMaskingCapsSendsTheChannels)

@@ -70,10 +70,10 @@ TEST(TextureConversion, OpaqueAlphaSurvivesAndAlpha120GetsItsBitWhereTheMatrixAd
             const int d = kMatrix[(4 - y) % 4][x % 4];
             auto c = [](int v) { return v > 255 ? 255 : v; };
             const int bit = d >= 1 ? 1 : 0;
-            const WORD expected1555 =
-                static_cast<WORD>(bit << 15 | (c(100 + d / 2) >> 3) << 10 | (c(50 + d / 2) >> 3) << 5 | c(200 + d / 2) >> 3);
-            const WORD expected4444 =
-                static_cast<WORD>((c(120 + d) >> 4) << 12 | (c(100 + d) >> 4) << 8 | (c(50 + d) >> 4) << 4 | c(200 + d) >> 4);
+            const WORD expected1555 = static_cast<WORD>(bit << 15 | (c(100 + d / 2) >> 3) << 10 |
+                                                        (c(50 + d / 2) >> 3) << 5 | c(200 + d / 2) >> 3);
+            const WORD expected4444 = static_cast<WORD>((c(120 + d) >> 4) << 12 | (c(100 + d) >> 4) << 8 |
+                                                        (c(50 + d) >> 4) << 4 | c(200 + d) >> 4);
             EXPECT_EQ(Pixel16(i1555, x, y), expected1555) << x << "," << y;
             EXPECT_EQ(Pixel16(i4444, x, y), expected4444) << x << "," << y;
         }
@@ -185,7 +185,8 @@ TEST_F(RyTextureCreatorTest, SnapshotPrefersFormatsByTextureSizeAndVideoMemory)
     struct Case {
         DWORD q, memory;
         D3DFORMAT format;
-    } cases[] = {{1, 32, D3DFMT_A4R4G4B4}, {1, 64, D3DFMT_A8R8G8B8}, {0, 16, D3DFMT_A8R8G8B8}, {2, 256, D3DFMT_A4R4G4B4}};
+    } cases[] = {
+        {1, 32, D3DFMT_A4R4G4B4}, {1, 64, D3DFMT_A8R8G8B8}, {0, 16, D3DFMT_A8R8G8B8}, {2, 256, D3DFMT_A4R4G4B4}};
     for (const Case& c : cases) {
         UpdateTextureFormatSnapshot(&device_, {c.q, c.memory});
         EXPECT_EQ(ChooseTargetFormat(), c.format) << c.q << " " << c.memory;
@@ -221,13 +222,17 @@ TEST_F(RyTextureCreatorTest, MFTFGivesDXT3AsItIsOrThePaletteEntryConverted)
     set->Release();
 
     // Only the A8R8G8B8 entry: taken without asking the card.
-    const Bytes argbOnly = datagen::MakeMftf({{datagen::kFormatA8R8G8B8, datagen::MakeXftx({datagen::SampleArgbImage(4, 4, 1)})}});
+    const Bytes argbOnly =
+        datagen::MakeMftf({{datagen::kFormatA8R8G8B8, datagen::MakeXftx({datagen::SampleArgbImage(4, 4, 1)})}});
     Converted plain;
     EXPECT_TRUE(Read(argbOnly, plain));
     // No entry the client can use, or the reserved word set: refused.
     Converted none;
-    EXPECT_FALSE(Read(datagen::MakeMftf({{datagen::kFormatDXT1, datagen::MakeXftx({datagen::SampleDxt3Image()})}}), none));
-    EXPECT_FALSE(Read(datagen::MakeMftf({{datagen::kFormatP8, datagen::MakeXftx({datagen::SamplePaletteImage(4, 4, 1, 1)})}}, 1), none));
+    EXPECT_FALSE(
+        Read(datagen::MakeMftf({{datagen::kFormatDXT1, datagen::MakeXftx({datagen::SampleDxt3Image()})}}), none));
+    EXPECT_FALSE(
+        Read(datagen::MakeMftf({{datagen::kFormatP8, datagen::MakeXftx({datagen::SamplePaletteImage(4, 4, 1, 1)})}}, 1),
+             none));
 }
 
 class RyTextureCreatorWithoutDXTTest : public RyTextureCreatorTest {

@@ -89,9 +89,8 @@ TEST(SharedArrayHelpers, PowersOfTwoAndTags)
         int power;
         DWORD roundUp;
     };
-    const Case cases[] = {{0, 0, 1},          {1, 1, 1},           {2, 1, 2},
-                          {5, 0, 8},          {6, 0, 8},           {8, 1, 8},
-                          {1000, 0, 1024},    {0x80000000u, 1, 0x80000000u},
+    const Case cases[] = {{0, 0, 1},           {1, 1, 1},          {2, 1, 2},       {5, 0, 8},
+                          {6, 0, 8},           {8, 1, 8},          {1000, 0, 1024}, {0x80000000u, 1, 0x80000000u},
                           {0x80000001u, 0, 0}, {0xFFFFFFFFu, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsPowerOfTwo(c.n), c.power) << c.n;
@@ -111,10 +110,19 @@ TEST(LoaderTags, NotAfterComparesSignedCharactersFirstToLast)
         const char* b;
         bool notAfter;
     } cases[] = {
-        {"0200", "0211", true}, {"0211", "0211", true}, {"0211", "0200", false},
-        {"0131", "0120", false}, {"1000", "0999", false},
+        {"0200", "0211", true},
+        {"0211", "0211", true},
+        {"0211", "0200", false},
+        {"0131", "0120", false},
+        {"1000", "0999", false},
         // Bytes compare signed: 0x80 comes before every digit.
-        {"\x80" "000", "0000", true}, {"0000", "\x80" "000", false},
+        {"\x80"
+         "000",
+         "0000", true},
+        {"0000",
+         "\x80"
+         "000",
+         false},
     };
     for (const auto& c : cases) {
         DWORD a = 0, b = 0;

@@ -205,10 +205,11 @@ TEST_F(TextureSetTest, MFTFChoiceTakesTheFirstEntryTheCardTakes)
         ASSERT_NE(device, nullptr);
         CTextureCreator mf;
         mf.SetDevice(device.get());
-        const Bytes file = datagen::MakeMftf({{datagen::kFormatDXT3, datagen::MakeXftx({datagen::SampleDxt3Image()})},
-                                              {datagen::kFormatP8, datagen::MakeXftx({datagen::SamplePaletteImage(8, 8, 1, 1)})},
-                                              {datagen::kFormatA8R8G8B8, datagen::MakeXftx({datagen::SampleArgbImage(8, 8, 1)})}},
-                                             c.reserved);
+        const Bytes file =
+            datagen::MakeMftf({{datagen::kFormatDXT3, datagen::MakeXftx({datagen::SampleDxt3Image()})},
+                               {datagen::kFormatP8, datagen::MakeXftx({datagen::SamplePaletteImage(8, 8, 1, 1)})},
+                               {datagen::kFormatA8R8G8B8, datagen::MakeXftx({datagen::SampleArgbImage(8, 8, 1)})}},
+                              c.reserved);
         CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
         C3DResource* resource = mf.CreateFromFile(in);
         EXPECT_EQ(resource != nullptr, c.loads) << c.what;
@@ -228,7 +229,8 @@ TEST_F(TextureSetTest, MFTFChoiceTakesTheFirstEntryTheCardTakes)
 
 TEST_F(TextureSetTest, DeviceShutdownReleasesEntriesOfLiveSets)
 {
-    CTextureSet* set = Make(datagen::MakeXftx({datagen::SamplePaletteImage(8, 8, 1, 2), datagen::SampleArgbImage(8, 8, 1)}));
+    CTextureSet* set =
+        Make(datagen::MakeXftx({datagen::SamplePaletteImage(8, 8, 1, 2), datagen::SampleArgbImage(8, 8, 1)}));
     ASSERT_NE(set, nullptr);
     const int before = device_.GetDeviceMemoryCount();
     CTextureSet* empty = creator.NewEmptyTexture(32, 16, 0x10410403);  // A4R4G4B4

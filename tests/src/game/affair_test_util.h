@@ -33,10 +33,11 @@ inline std::string Narrow(const CString& text)
 
 inline const char* NoticeName(EFlowNotice kind)
 {
-    static const char* const kNames[] = {
-        "sentence", "sailor", "gold", "questgold", "buildship", "birth", "appropriate", "discovergold", "discover",
-        "itemget", "lostitem", "losttrade", "lost", "bazaar", "product", "productfail", "productbig", "catchfish",
-        "centerimage", "assistant", "fortune", "event", "itemdb", "lbresult", "lbsupply"};
+    static const char* const kNames[] = {"sentence",    "sailor",      "gold",         "questgold",   "buildship",
+                                         "birth",       "appropriate", "discovergold", "discover",    "itemget",
+                                         "lostitem",    "losttrade",   "lost",         "bazaar",      "product",
+                                         "productfail", "productbig",  "catchfish",    "centerimage", "assistant",
+                                         "fortune",     "event",       "itemdb",       "lbresult",    "lbsupply"};
     return kNames[static_cast<int>(kind)];
 }
 
@@ -75,7 +76,9 @@ public:
     void ShowPopNumber(DWORD chara, int value, DWORD colour, float) override
     {
         calls.push_back("number " + std::to_string(chara) + " " + std::to_string(value) +
-                        (colour == AFFAIR_NUMBER_GREEN ? " green" : colour == AFFAIR_NUMBER_RED ? " red" : " ?"));
+                        (colour == AFFAIR_NUMBER_GREEN ? " green"
+                         : colour == AFFAIR_NUMBER_RED ? " red"
+                                                       : " ?"));
     }
     void ShowStillPlate(DWORD chara, int id) override
     {
@@ -91,7 +94,8 @@ public:
     }
     void TalkFor(DWORD chara, float seconds) override
     {
-        calls.push_back("talk " + std::to_string(chara) + " " + std::to_string(static_cast<int>(seconds * 10.0f + 0.5f)));
+        calls.push_back("talk " + std::to_string(chara) + " " +
+                        std::to_string(static_cast<int>(seconds * 10.0f + 0.5f)));
     }
     BOOL IsSeaBattleActive() override { return seaBattle; }
     BOOL IsSeaBattleParticipant(DWORD id) override { return Has(battleMembers, id); }

@@ -66,7 +66,7 @@ TEST_F(AffairStackTest, PushersKeepKindCodeAndBlockLength)
         DWORD chara;
         WORD code;
         DWORD length;
-    } expected[] = {{0, kOwn, 17, 64}, {0, kOwn, 18, 0}, {0, kOwn, 263, 4},
+    } expected[] = {{0, kOwn, 17, 64}, {0, kOwn, 18, 0},   {0, kOwn, 263, 4},
                     {0, kOwn, 263, 0}, {1, kOther, 13, 0}, {2, kOther, 9, 4}};
     ASSERT_EQ(stack.GetCount(), 6);
     for (int i = 0; i < 6; ++i) {

@@ -157,10 +157,8 @@ TEST_F(RyMapTest, AreaSoundBanksAndMusicByKind)
         Call expected;
     };
     const Row rows[] = {
-        {100, TRUE, FALSE, {Call::SeaBanks, TRUE}},
-        {200, FALSE, TRUE, {Call::FieldBanks, 1, 4, TRUE}},
-        {201, FALSE, FALSE, {Call::FieldBanks, 1, 4, FALSE}},
-        {202, FALSE, FALSE, {Call::FieldBanks, 1, 4, FALSE}},
+        {100, TRUE, FALSE, {Call::SeaBanks, TRUE}},           {200, FALSE, TRUE, {Call::FieldBanks, 1, 4, TRUE}},
+        {201, FALSE, FALSE, {Call::FieldBanks, 1, 4, FALSE}}, {202, FALSE, FALSE, {Call::FieldBanks, 1, 4, FALSE}},
         {300, FALSE, TRUE, {Call::TownBanks, 3, TRUE}},
     };
     for (const Row& r : rows) {

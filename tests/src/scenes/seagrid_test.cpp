@@ -25,8 +25,8 @@ protected:
     CSeaAreaGrid grid;
 };
 
-constexpr float kCell = 2560000.0f;   // world units across a cell
-constexpr float kSquare = 40000.0f;   // world units across a bit-map square
+constexpr float kCell = 2560000.0f;  // world units across a cell
+constexpr float kSquare = 40000.0f;  // world units across a bit-map square
 
 TEST_F(SeaGridTest, OriginAndWorldCellsWrapEastWestOnly)
 {
@@ -36,7 +36,7 @@ TEST_F(SeaGridTest, OriginAndWorldCellsWrapEastWestOnly)
     EXPECT_EQ(grid.PositionToGlobalCell(At(kCell + 5, 5)), (SSeaCell{63, 2}));
     EXPECT_EQ(grid.PositionToGlobalCell(At(2 * kCell + 5, 5)), (SSeaCell{0, 2}));  // 63 + 1
     EXPECT_EQ(grid.PositionToGlobalCell(At(-3 * kCell - 100, -4 * kCell - 100)), (SSeaCell{59, -2}));
-    Enter(101);  // origin cell (1, 2)
+    Enter(101);                                                                        // origin cell (1, 2)
     EXPECT_EQ(grid.PositionToGlobalCell(At(-2 * kCell - 100, 5)), (SSeaCell{63, 2}));  // 0 - 1
     // Truncation toward zero: just left of the origin is still local cell 0.
     EXPECT_EQ(CSeaAreaGrid::PositionToCell(At(-kCell + 50, -99)), (SSeaCell{0, 0}));
@@ -104,9 +104,9 @@ TEST_F(SeaGridTest, AShortPassabilityFileLeavesTheMissingCellsWithoutRecord)
     Replace(18, records);
     Enter(100);
     EXPECT_TRUE(grid.IsOpenWater(At(2 * kCell + 5, kCell + 5)));  // world (0, 3): whole
-    EXPECT_EQ(grid.GetRecord(0, 1), nullptr);                      // world (62, 3): cut short
+    EXPECT_EQ(grid.GetRecord(0, 1), nullptr);                     // world (62, 3): cut short
     EXPECT_FALSE(grid.IsOpenWater(At(5, kCell + 5)));
-    EXPECT_EQ(grid.GetRecord(1, 1), nullptr);                      // world (63, 3): past the end
+    EXPECT_EQ(grid.GetRecord(1, 1), nullptr);  // world (63, 3): past the end
     EXPECT_EQ(grid.GetRecordCount(), 4);
 }
 

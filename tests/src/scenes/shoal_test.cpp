@@ -273,7 +273,7 @@ TEST_F(ShoalMapTest, PaintsTheMasksOfTheWindowAndLeavesEmptyCellsClear)
     EXPECT_EQ(map.GetTexture().originZ, -2560000.0f);
     map.Update(63, 2, colour);
     EXPECT_EQ(map.GetPaintCount(), 1);  // the same cell: no work
-    map.Update(0, 3, colour);            // across the wrap: local column 2 - 1
+    map.Update(0, 3, colour);           // across the wrap: local column 2 - 1
     EXPECT_EQ(map.GetTexture().originX, 2560000.0f);
     EXPECT_EQ(map.GetTexture().originZ, 0.0f);
     EXPECT_EQ(map.GetPaintCount(), 2);
@@ -310,8 +310,8 @@ TEST_F(ShoalMapTest, DamagedMapFilesDoNotLoad)
         std::memcpy(b.data() + at, &v, 4);
         return b;
     };
-    for (const Bytes& bad : {Bytes(good.begin(), good.begin() + 27), with(16, 0), with(20, 0), with(24, 0x7FFFFFF0),
-                             with(12, 0x10000)}) {
+    for (const Bytes& bad :
+         {Bytes(good.begin(), good.begin() + 27), with(16, 0), with(20, 0), with(24, 0x7FFFFFF0), with(12, 0x10000)}) {
         Replace(54, bad);
         EXPECT_FALSE(Load());
         EXPECT_FALSE(map.IsLoaded());
@@ -349,6 +349,6 @@ TEST_F(WorldTreeTest, PartialFilesReadTheirRangeOnly)
     EXPECT_EQ(part.Read(buffer, 1), 1u);
     EXPECT_EQ(buffer[0], '5');
     part.Close();
-    EXPECT_TRUE(file.IsOpen());  // closing the range leaves the file open
+    EXPECT_TRUE(file.IsOpen());     // closing the range leaves the file open
     EXPECT_EQ(file.Skip(-100), 0);  // before the start: a file error, answered 0
 }

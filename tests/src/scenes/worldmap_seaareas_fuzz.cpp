@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CSeaAreaGrid grid;
         grid.LoadFrom(map.GetSeaAreaHolder().get(), records.data(), static_cast<DWORD>(records.size()));
         SSeaCell cells[25];
-        const CPosition3D probes[] = {{-50, 0, 10, 1}, {0, 0, 0, 1}, {2560000 * 1.5f, 0, 40000, 1}, {1e30f, 0, -1e30f, 1}};
+        const CPosition3D probes[] = {
+            {-50, 0, 10, 1}, {0, 0, 0, 1}, {2560000 * 1.5f, 0, 40000, 1}, {1e30f, 0, -1e30f, 1}};
         for (const CPosition3D& p : probes) {
             (void)grid.IsOpenWater(p);
             grid.GetCellsAround(cells, p, 5);

@@ -25,9 +25,8 @@ TEST(AppDeviceRequirement, StartsWithTheGamesValues)
     const D3DFORMAT* list = nullptr;
     CAppDX3DDeviceRequirement copy;
     ASSERT_EQ(copy.GetDepthFormats(&list), 6u);
-    EXPECT_EQ(std::vector<D3DFORMAT>(list, list + 6),
-              (std::vector<D3DFORMAT>{D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16,
-                                      D3DFMT_D15S1}));
+    EXPECT_EQ(std::vector<D3DFORMAT>(list, list + 6), (std::vector<D3DFORMAT>{D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32,
+                                                                              D3DFMT_D24X8, D3DFMT_D16, D3DFMT_D15S1}));
 }
 
 TEST(AppDeviceRequirement, ConfirmsSoftwareAndMixedOrCapableHardware)

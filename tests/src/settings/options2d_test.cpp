@@ -20,9 +20,8 @@ TEST_P(Options2DFormatTest, PreferredAndReducedFormatsFallBackToWhatTheCardTakes
     struct Want {
         D3DFORMAT preferred, reduced;
     };
-    const Want wants[] = {{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4},
-                          {D3DFMT_A4R4G4B4, D3DFMT_A4R4G4B4},
-                          {D3DFMT_A1R5G5B5, D3DFMT_A1R5G5B5}};
+    const Want wants[] = {
+        {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}, {D3DFMT_A4R4G4B4, D3DFMT_A4R4G4B4}, {D3DFMT_A1R5G5B5, D3DFMT_A1R5G5B5}};
     EXPECT_EQ(CGameOptions::GetPreferred2DFormat(device_), wants[GetParam()].preferred);
     EXPECT_EQ(CGameOptions::GetReduced2DFormat(device_), wants[GetParam()].reduced);
 }

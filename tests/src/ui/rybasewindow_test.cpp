@@ -63,7 +63,8 @@ TEST_F(RyBaseWindowTest, ResizingResetsTheWindowOriginButKeepsTheClientScroll)
 TEST_F(RyBaseWindowTest, AChildOfStyle0x20IsClippedToItsParentsClientArea)
 {
     CFramedWindow* parent = Make(RECT{100, 100, 400, 300});
-    CFramedWindow* clipped = Make(RECT{10, 10, 500, 60}, CDxWindow::STYLE_HIT_OUTSIDE_PARENT, parent, CDxWindow::MODE_CHILD);
+    CFramedWindow* clipped =
+        Make(RECT{10, 10, 500, 60}, CDxWindow::STYLE_HIT_OUTSIDE_PARENT, parent, CDxWindow::MODE_CHILD);
     CFramedWindow* free = Make(RECT{10, 70, 500, 90}, 0, parent, CDxWindow::MODE_CHILD);
     parent->MoveWindow(120, 110, 300, 200);
     RECT client;

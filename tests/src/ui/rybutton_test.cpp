@@ -121,10 +121,10 @@ TEST_F(RyButtonTest, TheDefaultFaceDrawsThreeSlicesOfItsStateAndNothingWhenTooNa
 
 TEST_F(RyButtonTest, CaptionsDimWhenDisabledAndArePlacedByTheirStyle)
 {
-    const SButtonRow rows[] = {{{10, 10, 110, 40}, 1, 0, u"abcd"},
-                               {{10, 50, 110, 80}, 2, CRyButton::STYLE_CAPTION_RIGHT | CRyButton::STYLE_CAPTION_LEFT,
-                                u"abcd"},
-                               {{10, 90, 30, 120}, 3, 0, u"abcdefgh"}};
+    const SButtonRow rows[] = {
+        {{10, 10, 110, 40}, 1, 0, u"abcd"},
+        {{10, 50, 110, 80}, 2, CRyButton::STYLE_CAPTION_RIGHT | CRyButton::STYLE_CAPTION_LEFT, u"abcd"},
+        {{10, 90, 30, 120}, 3, 0, u"abcdefgh"}};
     window_->AddButtons(rows, 3);
     auto* centred = static_cast<CRyButton*>(window_->GetOwnedWindow(0));
     auto* right = static_cast<CRyButton*>(window_->GetOwnedWindow(1));

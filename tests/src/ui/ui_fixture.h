@@ -21,7 +21,9 @@ inline std::string PointText(POINT p) { return std::to_string(p.x) + "," + std::
 
 class CLogWindow : public CDxWindow {
 public:
-    CLogWindow(UiLog* log, std::string name, SFrameMetrics metrics = {}) : m_log(log), m_name(std::move(name)), m_metrics(metrics) {}
+    CLogWindow(UiLog* log, std::string name, SFrameMetrics metrics = {})
+        : m_log(log), m_name(std::move(name)), m_metrics(metrics)
+    {}
 
     const SFrameMetrics& GetFrameMetrics() override { return m_metrics; }
     void OnCommand(int id, int code, int value) override

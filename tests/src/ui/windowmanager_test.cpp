@@ -158,15 +158,15 @@ TEST_F(WindowManagerTest, EscapeClosesFreshPressesOnly)
 
 TEST_F(WindowManagerTest, EscapeWithoutTargetClosesTheTopmostShownWindowOnly)
 {
-    CLogWindow* under = Make("under", {0, 0, 100, 100}, CDxWindow::STYLE_CLOSE_BY_USER, nullptr, CDxWindow::MODE_TOP,
-                             {}, false);
+    CLogWindow* under =
+        Make("under", {0, 0, 100, 100}, CDxWindow::STYLE_CLOSE_BY_USER, nullptr, CDxWindow::MODE_TOP, {}, false);
     under->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
     // A hidden window above it is not what the player closes.
-    CLogWindow* hidden = Make("hidden", {0, 0, 100, 100}, CDxWindow::STYLE_CLOSE_BY_USER, nullptr,
-                              CDxWindow::MODE_TOP, {}, false);
+    CLogWindow* hidden =
+        Make("hidden", {0, 0, 100, 100}, CDxWindow::STYLE_CLOSE_BY_USER, nullptr, CDxWindow::MODE_TOP, {}, false);
     // A window without input over it keeps it open.
-    CLogWindow* glass = Make("glass", {50, 50, 150, 150}, CDxWindow::STYLE_NO_INPUT, nullptr, CDxWindow::MODE_TOP,
-                             {}, false);
+    CLogWindow* glass =
+        Make("glass", {50, 50, 150, 150}, CDxWindow::STYLE_NO_INPUT, nullptr, CDxWindow::MODE_TOP, {}, false);
     glass->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
     ASSERT_EQ(windows.GetActiveTopWindow(), nullptr);
     EXPECT_EQ(windows.OnKeyDown(VK_ESCAPE, 1, 0), 0);
@@ -190,8 +190,8 @@ TEST_F(WindowManagerTest, RightClickClosesUnlessCapturedOrTracking)
     child->ReleaseCapture();
 
     // While another window is dragged the press reaches no window.
-    CLogWindow* mover = Make("mover", {300, 300, 400, 400}, CDxWindow::STYLE_MOVABLE, nullptr, CDxWindow::MODE_TOP,
-                             kCaption);
+    CLogWindow* mover =
+        Make("mover", {300, 300, 400, 400}, CDxWindow::STYLE_MOVABLE, nullptr, CDxWindow::MODE_TOP, kCaption);
     log.clear();
     EXPECT_EQ(windows.OnLButtonDown(0, {350, 305}), 1);
     EXPECT_EQ(windows.GetTrackingWindow(), mover);

@@ -69,15 +69,14 @@ TEST_F(CommandButtonsTest, TheRequestRowSortsByGroupAndBreaksLines)
     controller.SetRequestList(&list);
     // x0 = 800 - 172, first line 600 - 252.
     const LONG x0 = 628, y0 = 348;
-    EXPECT_EQ(Row(controller.GetRequestButtons()),
-              (std::vector<Placed>{{20, x0, y0},
-                                   {21, x0 + 40, y0},
-                                   {22, x0 + 80, y0},
-                                   {23, x0 + 120, y0},
-                                   {24, x0, y0 + 24},
-                                   {30, x0, y0 + 48},
-                                   {126, x0, y0 + 72},
-                                   {40, x0 + 120, y0 + 96}}));
+    EXPECT_EQ(Row(controller.GetRequestButtons()), (std::vector<Placed>{{20, x0, y0},
+                                                                        {21, x0 + 40, y0},
+                                                                        {22, x0 + 80, y0},
+                                                                        {23, x0 + 120, y0},
+                                                                        {24, x0, y0 + 24},
+                                                                        {30, x0, y0 + 48},
+                                                                        {126, x0, y0 + 72},
+                                                                        {40, x0 + 120, y0 + 96}}));
     const CCommandButton* trade = controller.GetRequestButtons().FindCommand(20);
     EXPECT_EQ(trade->GetImage(), 7);
     EXPECT_EQ(controller.GetRequestButtons().FindCommand(126)->GetImage(), 1);
@@ -186,11 +185,8 @@ TEST_F(CommandButtonsTest, TheOwnMenusFollowThePlayersParty)
         std::vector<int> items;
     };
     const Case cases[] = {
-        {FALSE, FALSE, FALSE, {9}},
-        {TRUE, TRUE, FALSE, {9, 10, 11, 12}},
-        {TRUE, FALSE, FALSE, {9}},
-        {FALSE, TRUE, TRUE, {9, 10, 11, 12}},
-        {FALSE, FALSE, TRUE, {13}},
+        {FALSE, FALSE, FALSE, {9}},           {TRUE, TRUE, FALSE, {9, 10, 11, 12}}, {TRUE, FALSE, FALSE, {9}},
+        {FALSE, TRUE, TRUE, {9, 10, 11, 12}}, {FALSE, FALSE, TRUE, {13}},
     };
     for (const Case& c : cases) {
         host.facts.bPartyFlag = c.flag;

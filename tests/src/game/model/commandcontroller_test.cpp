@@ -99,15 +99,23 @@ TEST_F(CommandControllerTest, WhatEachResetClears)
         Expect after;
     } cases[] = {
         {"ClearPending", false, [&] { controller.ClearPending(); }, {false, false, false, true, true, true, false}},
-        {"ClearRequest(0)", false, [&] { controller.ClearRequest(FALSE); },
+        {"ClearRequest(0)",
+         false,
+         [&] { controller.ClearRequest(FALSE); },
          {false, true, true, false, true, true, false}},
         // The extra list stays: its row is rebuilt and its target becomes
         // the controller's.
-        {"ClearRequest(0) in a command", true, [&] { controller.ClearRequest(FALSE); },
+        {"ClearRequest(0) in a command",
+         true,
+         [&] { controller.ClearRequest(FALSE); },
          {false, true, true, false, true, false, false}},
-        {"ClearRequest(1)", false, [&] { controller.ClearRequest(TRUE); },
+        {"ClearRequest(1)",
+         false,
+         [&] { controller.ClearRequest(TRUE); },
          {false, true, false, false, true, true, false}},
-        {"CloseCommandWindows", true, [&] { controller.CloseCommandWindows(); },
+        {"CloseCommandWindows",
+         true,
+         [&] { controller.CloseCommandWindows(); },
          {true, false, true, true, true, false, true}},
         {"EndCommand", true, [&] { controller.EndCommand(); }, {true, true, true, true, true, false, false}},
         {"Reset", true, [&] { controller.Reset(); }, {false, false, false, false, false, false, false}},

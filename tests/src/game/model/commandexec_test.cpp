@@ -125,11 +125,8 @@ TEST_F(CommandExecTest, ConfirmedRequestsSendOnYesOnly)
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {7, TRUE, {"0A 66 12 34"}},
-        {7, FALSE, {}},
-        {12, TRUE, {"0C 0B 12 34"}},
-        {13, TRUE, {"0C 0D 12 34"}},
-        {13, FALSE, {}},
+        {7, TRUE, {"0A 66 12 34"}},  {7, FALSE, {}},  {12, TRUE, {"0C 0B 12 34"}},
+        {13, TRUE, {"0C 0D 12 34"}}, {13, FALSE, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -42,7 +42,8 @@ TEST_F(CommandSubmitTest, SubmissionsSendTheirLayouts)
     const std::string keyHex = "00 00 00 01 00 00 00 02 00 00 00 03";
     const Case cases[] = {
         {"drink", kSailor, 1, [](auto& c) { return c.SubmitDrink(1, 0); }, Head("01") + " 01 00"},
-        {"supply", kSailor, 14, [](auto& c) {
+        {"supply", kSailor, 14,
+         [](auto& c) {
              const WORD values[4] = {1, 0, 0, 2};
              return c.SubmitSupply(values);
          },
@@ -54,7 +55,9 @@ TEST_F(CommandSubmitTest, SubmissionsSendTheirLayouts)
         {"remodel packs first, third, second", kSailor, 12, [](auto& c) { return c.SubmitShipRemodel(1, 2, 3); },
          Head("0C") + " 01 00 03 00 02"},
         {"sell goods at a clamped price", kSailor, 17,
-         [&](auto& c) { return c.SubmitTradeGoodsSell({{key, 4, 1000000000000LL}}); },
+         [&](auto& c) {
+             return c.SubmitTradeGoodsSell({{key, 4, 1000000000000LL}});
+         },
          Head("11") + " 01 " + keyHex + " 00 04 3B 9A C9 FF"},
         {"buy goods from the slots with a count", kSailor, 16,
          [](auto& c) {
@@ -67,7 +70,9 @@ TEST_F(CommandSubmitTest, SubmissionsSendTheirLayouts)
          },
          Head("10") + " 01 00 00 00 09 02 00 05 3B 9A C9 FF"},
         {"exhibit checks 54 and sends 56", kSailor, 54,
-         [&](auto& c) { return c.SubmitHongShopExhibit({{key, 2, 7}}); },
+         [&](auto& c) {
+             return c.SubmitHongShopExhibit({{key, 2, 7}});
+         },
          Head("38") + " 01 " + keyHex + " 00 02 00 00 00 07"},
         {"quest give item sends 84", kSailor, 27, [](auto& c) { return c.SubmitQuestGiveItem(); }, Head("54")},
         {"new ship", kSailor, 5, [](auto& c) { return c.SubmitNewShip(1, 2, 0x0304, CString(u"Ship")); },
@@ -114,7 +119,8 @@ TEST_F(CommandSubmitTest, AFailedCheckSendsNothingAndStillEndsTheCommand)
         {"no amount", 36, [](auto& c) { return c.DepositGold(0); }},
         {"insurance above 20", 38, [](auto& c) { return c.SubmitInsurance(21); }},
         {"advice of -1", 33, [](auto& c) { return c.SubmitAdvice(-1); }},
-        {"paint on another character", 80, [](auto& c) {
+        {"paint on another character", 80,
+         [](auto& c) {
              const BYTE bytes[2] = {1, 2};
              return c.SubmitShipPaint(7, bytes);
          }},

@@ -15,13 +15,12 @@ TEST(ItemWrappers, CountLimitAndCountable)
         BOOL countable;
     };
     const Case cases[] = {
-        {1600001, 1000, TRUE},  // kind 16
-        {1500001, 200, TRUE},   // kind 15
-        {2100001, 200, TRUE},   // kind 21
-        {1400001, -1, TRUE},    // kind 14
-        {300001, -1, FALSE},    // equipment
-        {1700001, -1, FALSE},
-        {0, -1, FALSE},         // an empty wrapper
+        {1600001, 1000, TRUE},                  // kind 16
+        {1500001, 200, TRUE},                   // kind 15
+        {2100001, 200, TRUE},                   // kind 21
+        {1400001, -1, TRUE},                    // kind 14
+        {300001, -1, FALSE},                    // equipment
+        {1700001, -1, FALSE},  {0, -1, FALSE},  // an empty wrapper
     };
     for (const Case& c : cases) {
         COtherItem item(c.id);
@@ -58,8 +57,9 @@ TEST(ItemWrappers, NameOfAMissingItemIsEmpty)
     equip.GetEquipData().m_nItemId = 100;
     CShipPartsItem part;
     part.GetPartsData().SetItemId(600001);
-    for (const CItemBaseData* item : {static_cast<const CItemBaseData*>(&other), static_cast<const CItemBaseData*>(&equip),
-                                      static_cast<const CItemBaseData*>(&part)}) {
+    for (const CItemBaseData* item :
+         {static_cast<const CItemBaseData*>(&other), static_cast<const CItemBaseData*>(&equip),
+          static_cast<const CItemBaseData*>(&part)}) {
         ASSERT_NE(item->GetName(), nullptr);
         EXPECT_EQ(CString(item->GetName()), CString());
     }

@@ -58,16 +58,11 @@ TEST(ItemLists, MatchingRuleByList)
         int entries;
     };
     const Case cases[] = {
-        {"countable, other key, shop", 0, false, 2, 0, 1},
-        {"countable, other key, strict shop", 1, false, 2, 1, 2},
-        {"countable, other key, bazaar", 2, false, 2, 1, 2},
-        {"countable, same key, strict shop", 1, false, 1, 0, 1},
-        {"countable, same key, bazaar", 2, false, 1, 0, 1},
-        {"equipment, same key, shop", 0, true, 1, 0, 1},
-        {"equipment, same key, bazaar", 2, true, 1, 0, 1},
-        {"equipment, other key, shop", 0, true, 2, 1, 2},
-        {"equipment, other key, bazaar", 2, true, 2, 1, 2},
-        {"equipment, same key, strict shop", 1, true, 1, 1, 2},
+        {"countable, other key, shop", 0, false, 2, 0, 1},   {"countable, other key, strict shop", 1, false, 2, 1, 2},
+        {"countable, other key, bazaar", 2, false, 2, 1, 2}, {"countable, same key, strict shop", 1, false, 1, 0, 1},
+        {"countable, same key, bazaar", 2, false, 1, 0, 1},  {"equipment, same key, shop", 0, true, 1, 0, 1},
+        {"equipment, same key, bazaar", 2, true, 1, 0, 1},   {"equipment, other key, shop", 0, true, 2, 1, 2},
+        {"equipment, other key, bazaar", 2, true, 2, 1, 2},  {"equipment, same key, strict shop", 1, true, 1, 1, 2},
     };
     for (const Case& c : cases) {
         CHongShopItemList shop;
@@ -132,8 +127,8 @@ TEST(ItemLists, TiesOfEquipmentAndShipParts)
 
     CBazaarItemList parts;
     Add(parts, Part(600001, 1, 0, 9, 9));
-    Add(parts, Part(600001, 2, 4, 9, 0));   // fitted elsewhere
-    Add(parts, Part(600001, 3, 9, 9, 0));   // fitted on the shown ship
+    Add(parts, Part(600001, 2, 4, 9, 0));  // fitted elsewhere
+    Add(parts, Part(600001, 3, 9, 9, 0));  // fitted on the shown ship
     Add(parts, Part(600001, 4, 9, 9, 5));
     const DWORD partKeys[] = {4, 3, 2, 1};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(parts.GetAt(i)->GetItemKey().m_dwKey[0], partKeys[i]) << i;

@@ -24,7 +24,8 @@ protected:
             const char* table;
             std::uint32_t id;
             const char16_t* name;
-        } named[] = {{"Equipment", 300001, u"Tricorne"}, {"Sail", 600001, u"Lateen Sail"},
+        } named[] = {{"Equipment", 300001, u"Tricorne"},
+                     {"Sail", 600001, u"Lateen Sail"},
                      {"TradeGoods", 1400100, u"Provisions"}};
         for (size_t i = 0; i < schemas.size(); ++i)
             for (const auto& entry : named)
@@ -32,9 +33,8 @@ protected:
                     tables[i][0].id = entry.id;
                     tables[i][0].name = entry.name;
                 }
-        ASSERT_TRUE(datagen::WriteFileBytes(
-            datagen::ClientPath(dir.path(), GetDataFileRelativePath(4)),
-            datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(tables, {}))));
+        ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), GetDataFileRelativePath(4)),
+                                            datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(tables, {}))));
     }
     testsupport::TempDir dir;
 };

@@ -42,13 +42,13 @@ TEST(ShipParts, SlotIndexByKind)
         int index;
     };
     const Case cases[] = {
-        {600001, 3, 3},     // sail
-        {700001, 6, 12},    // cannon
-        {800001, 2, 15},    // extra armour
-        {900001, 1, 17},    // special equipment
-        {1000001, 0, 18},   // figurehead
-        {1100001, 0, 19},   // sail emblem
-        {1400001, 5, 5},    // not a part: the slot byte itself
+        {600001, 3, 3},    // sail
+        {700001, 6, 12},   // cannon
+        {800001, 2, 15},   // extra armour
+        {900001, 1, 17},   // special equipment
+        {1000001, 0, 18},  // figurehead
+        {1100001, 0, 19},  // sail emblem
+        {1400001, 5, 5},   // not a part: the slot byte itself
     };
     for (const Case& c : cases) {
         CShipPartsData part;

@@ -82,13 +82,8 @@ TEST(TradeEntries, SplittingMakesGoodsEntriesOnly)
     };
     const CItemID key(7, 8, 9);
     const Case cases[] = {
-        {0, true, CItemID(), 0},
-        {1400001, true, CItemID(), 0},
-        {1500001, true, key, 33},
-        {2100001, true, key, 33},
-        {1600001, true, key, 0},
-        {100001, false, {}, 0},
-        {600001, false, {}, 0},
+        {0, true, CItemID(), 0}, {1400001, true, CItemID(), 0}, {1500001, true, key, 33}, {2100001, true, key, 33},
+        {1600001, true, key, 0}, {100001, false, {}, 0},        {600001, false, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

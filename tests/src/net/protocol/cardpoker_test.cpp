@@ -21,7 +21,8 @@ std::string Seats(const T* values, int count)
 std::string Describe(int, int, void* p)
 {
     auto* object = static_cast<CObject*>(p);
-    if (auto* o = dynamic_cast<CCardPokerCreateField*>(object)) return Join("create", Seats(o->m_nValue, 5), o->m_bFlag);
+    if (auto* o = dynamic_cast<CCardPokerCreateField*>(object))
+        return Join("create", Seats(o->m_nValue, 5), o->m_bFlag);
     if (auto* o = dynamic_cast<CCardPokerDestroyField*>(object)) return Join("destroy", o->m_nValue);
     if (auto* o = dynamic_cast<CCardPokerGameReady*>(object)) return Join("ready", o->m_nValue);
     if (auto* o = dynamic_cast<CCardPokerGameStart*>(object)) {
@@ -36,8 +37,7 @@ std::string Describe(int, int, void* p)
     if (auto* o = dynamic_cast<CCardPokerGameEnter*>(object))
         return Join("enter", o->m_nValue1, o->m_nValue2, int(o->m_byValue));
     if (auto* o = dynamic_cast<CCardPokerReward*>(object)) {
-        return Join("reward", Seats(o->m_nValue, 3), int(o->m_byCount), Seats(o->m_nID, 5),
-                    Seats(o->m_nSeatValue, 5));
+        return Join("reward", Seats(o->m_nValue, 3), int(o->m_byCount), Seats(o->m_nID, 5), Seats(o->m_nSeatValue, 5));
     }
     if (auto* o = dynamic_cast<CCardPokerPlayMember*>(object))
         return Join("play", o->m_nValue, int(o->m_byCount), Seats(o->m_nID, 5));
@@ -58,9 +58,8 @@ std::string Describe(int, int, void* p)
         return Join("reconnect", Seats(o->m_nValue, 8), int(o->m_byValue1), o->m_bFlag, int(o->m_byValue2),
                     int(o->m_byValue3), "| 1:", int(o->m_byCount1), Seats(o->m_nID1, 5), Seats(o->m_nValueA1, 5),
                     Seats(o->m_nValueB1, 5), Seats(o->m_byByte1, 5), "| 2:", int(o->m_byCount2), Seats(o->m_nID2, 5),
-                    Seats(o->m_nValueA2, 5), Seats(o->m_wValue2, 5), Seats(o->m_byByteA2, 5),
-                    Seats(o->m_byByteB2, 5), Seats(o->m_bFlag2, 5), Cards(o->m_byCard[0]), "| 3:",
-                    int(o->m_byCount3), Seats(o->m_byExtra, 5));
+                    Seats(o->m_nValueA2, 5), Seats(o->m_wValue2, 5), Seats(o->m_byByteA2, 5), Seats(o->m_byByteB2, 5),
+                    Seats(o->m_bFlag2, 5), Cards(o->m_byCard[0]), "| 3:", int(o->m_byCount3), Seats(o->m_byExtra, 5));
     }
     return "?";
 }
@@ -85,29 +84,38 @@ TEST_F(CardPokerDecoderTest, AnswersOfCategory22)
 TEST_F(CardPokerDecoderTest, TableNotices)
 {
     Run({
-        {"create", "74 01 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 02", 0,
+        {"create",
+         "74 01 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 02",
+         0,
          {{4, 116, 1, 0, "create 1,2,3,4,5 1"}}},
         {"destroy", "74 02 00 00 00 07", 0, {{4, 116, 2, 0, "destroy 7"}}},
         {"ready", "74 0A 00 00 00 07", 0, {{4, 116, 10, 0, "ready 7"}}},
         {"start: entries fill the seats in order",
-         "74 0B 00 00 00 01 02 00 00 00 0A 00 00 00 0B 01 02 03 04 05 00 00 00 0C 00 00 00 0D 06 07 08 09 0A", 0,
-         {{4, 116, 11, 0,
-           "start 1 2 10,12,0,0,0 11,13,0,0,0 | 01 02 03 04 05 | 06 07 08 09 0A | 00 00 00 00 00"}}},
-        {"start: negative count reads none", "74 0B 00 00 00 01 FF", 0,
+         "74 0B 00 00 00 01 02 00 00 00 0A 00 00 00 0B 01 02 03 04 05 00 00 00 0C 00 00 00 0D 06 07 08 09 0A",
+         0,
+         {{4, 116, 11, 0, "start 1 2 10,12,0,0,0 11,13,0,0,0 | 01 02 03 04 05 | 06 07 08 09 0A | 00 00 00 00 00"}}},
+        {"start: negative count reads none",
+         "74 0B 00 00 00 01 FF",
+         0,
          {{4, 116, 11, 0, "start 1 0 0,0,0,0,0 0,0,0,0,0 | 00 00 00 00 00 | 00 00 00 00 00 | 00 00 00 00 00"}}},
         {"start: six seats are malformed", "74 0B 00 00 00 01 06", -2, {}},
         {"start cut inside a hand", "74 0B 00 00 00 01 01 00 00 00 0A 00 00 00 0B 01 02", -2, {}},
-        {"member", "74 14 00 00 00 01 01 00 00 00 0A 00 00 00 0B 00 00 00 0C 0D", 0,
+        {"member",
+         "74 14 00 00 00 01 01 00 00 00 0A 00 00 00 0B 00 00 00 0C 0D",
+         0,
          {{4, 116, 20, 0, "member 1 1 10,0,0,0,0 11,0,0,0,0 12,0,0,0,0 13,0,0,0,0"}}},
         {"member: six seats are malformed", "74 14 00 00 00 01 06", -2, {}},
         {"gold", "74 15 00 00 00 01 00 00 00 02 00 00 00 03 FF FF FF FF", 0, {{4, 116, 21, 0, "gold 1,2,3,-1"}}},
         {"enter", "74 16 00 00 00 01 00 00 00 02 03", 0, {{4, 116, 22, 0, "enter 1 2 3"}}},
-        {"reward", "74 17 00 00 00 01 00 00 00 02 00 00 00 03 01 00 00 00 0A 00 00 00 0B", 0,
+        {"reward",
+         "74 17 00 00 00 01 00 00 00 02 00 00 00 03 01 00 00 00 0A 00 00 00 0B",
+         0,
          {{4, 116, 23, 0, "reward 1,2,3 1 10,0,0,0,0 11,0,0,0,0"}}},
-        {"play members", "74 18 00 00 00 01 02 00 00 00 0A 00 00 00 0B", 0,
-         {{4, 116, 24, 0, "play 1 2 10,11,0,0,0"}}},
+        {"play members", "74 18 00 00 00 01 02 00 00 00 0A 00 00 00 0B", 0, {{4, 116, 24, 0, "play 1 2 10,11,0,0,0"}}},
         {"play members: six are malformed", "74 18 00 00 00 01 06", -2, {}},
-        {"player card overwrites the empty places", "74 1E 00 00 00 01 00 00 00 02 03 0A 0B 0C 0D 0E", 0,
+        {"player card overwrites the empty places",
+         "74 1E 00 00 00 01 00 00 00 02 03 0A 0B 0C 0D 0E",
+         0,
          {{4, 116, 30, 0, "card 1 2 3 0A 0B 0C 0D 0E"}}},
         {"order", "74 1F 00 00 00 01 00 00 00 02", 0, {{4, 116, 31, 0, "order 1 2"}}},
         {"thinking time", "74 20 00 00 00 01 00 00 00 02 03 04", 0, {{4, 116, 32, 0, "think 1 2 3 4"}}},
@@ -117,7 +125,9 @@ TEST_F(CardPokerDecoderTest, TableNotices)
         {"bet 41", "74 29 00 00 00 01 00 00 00 02 03", 0, {{4, 116, 41, 0, "bet 1 2 3"}}},
         {"bet 52", "74 34 00 00 00 01 00 00 00 02 03", 0, {{4, 116, 52, 0, "bet 1 2 3"}}},
         {"start result", "74 3C 00 00 00 01", 0, {{4, 116, 60, 0, "startresult 1"}}},
-        {"game result", "74 3D 00 00 00 01 02 00 00 00 0A 00 0B 0C 00 00 00 00 0D 00 0E 0F 07", 0,
+        {"game result",
+         "74 3D 00 00 00 01 02 00 00 00 0A 00 0B 0C 00 00 00 00 0D 00 0E 0F 07",
+         0,
          {{4, 116, 61, 0, "result 1 2 10,13,0,0,0 11,14,0,0,0 12,15,0,0,0 0,1,0,0,0"}}},
         {"game result: six seats are malformed", "74 3D 00 00 00 01 06", -2, {}},
         {"undefined 3", "74 03 00 00 00 01", -1, {}},
@@ -129,14 +139,17 @@ TEST_F(CardPokerDecoderTest, TableNotices)
 
 TEST_F(CardPokerDecoderTest, Reconnection)
 {
-    const std::string head = "74 46 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 "
-                             "00 00 00 07 00 00 00 08 09 01 0A 0B ";
+    const std::string head =
+        "74 46 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 "
+        "00 00 00 07 00 00 00 08 09 01 0A 0B ";
     const std::string full = head +
                              "01 00 00 00 14 00 00 00 15 00 00 00 16 17 "
                              "01 00 00 00 1E 00 00 00 1F 00 20 21 22 00 01 02 03 04 05 "
                              "02 AA BB";
     Run({
-        {"full state", full.c_str(), 0,
+        {"full state",
+         full.c_str(),
+         0,
          {{4, 116, 70, 0,
            "reconnect 1,2,3,4,5,6,7,8 9 1 10 11 | 1: 1 20,0,0,0,0 21,0,0,0,0 22,0,0,0,0 23,0,0,0,0 | 2: 1 "
            "30,0,0,0,0 31,0,0,0,0 32,0,0,0,0 33,0,0,0,0 34,0,0,0,0 0,0,0,0,0 01 02 03 04 05 | 3: 2 "

@@ -49,28 +49,29 @@ std::string Look(const SLookEntry& e)
 std::string DescribeChara(CObject* o)
 {
     if (auto* s = dynamic_cast<CShipNotifyObj*>(o))
-        return F("Ship %d kind %u dur %g p %s %s %s a %g %g %g D%u C%u E%u extra %u/%u", s->m_nCharaID,
-                 s->m_dwMoveKind, s->m_fDuration, V(s->m_vPath[0]).c_str(), V(s->m_vPath[1]).c_str(),
-                 V(s->m_vPath[2]).c_str(), s->m_fPathAngle[0], s->m_fPathAngle[1], s->m_fPathAngle[2], s->m_dwFieldD,
-                 s->m_dwFieldC, s->m_dwFieldE, s->m_dwExtra, s->m_dwExtraPresent);
+        return F("Ship %d kind %u dur %g p %s %s %s a %g %g %g D%u C%u E%u extra %u/%u", s->m_nCharaID, s->m_dwMoveKind,
+                 s->m_fDuration, V(s->m_vPath[0]).c_str(), V(s->m_vPath[1]).c_str(), V(s->m_vPath[2]).c_str(),
+                 s->m_fPathAngle[0], s->m_fPathAngle[1], s->m_fPathAngle[2], s->m_dwFieldD, s->m_dwFieldC,
+                 s->m_dwFieldE, s->m_dwExtra, s->m_dwExtraPresent);
     if (auto* a = dynamic_cast<CCharaActionNotifyObj*>(o))
-        return F("Action %d act %d sub %d pos %s dir %s speed %g a %u.%u.%u.%u.%u v %u.%u flags %u.%u parts %x.%x.%x "
-                 "name %s",
-                 a->m_nCharaID, a->m_nAction, a->m_nSubAction, V(a->m_vPosition).c_str(), V(a->m_vDirection).c_str(),
-                 a->m_fSpeed, a->m_byAttr1, a->m_byAttr2, a->m_byAttr3, a->m_byAttr4, a->m_dwAttr5, a->m_dwValue1,
-                 a->m_wValue2, a->m_byFlagA, a->m_dwFlagB, a->GetPart(0), a->GetPart(1), a->GetPart(2),
-                 Narrow(a->m_strName).c_str());
+        return F(
+            "Action %d act %d sub %d pos %s dir %s speed %g a %u.%u.%u.%u.%u v %u.%u flags %u.%u parts %x.%x.%x "
+            "name %s",
+            a->m_nCharaID, a->m_nAction, a->m_nSubAction, V(a->m_vPosition).c_str(), V(a->m_vDirection).c_str(),
+            a->m_fSpeed, a->m_byAttr1, a->m_byAttr2, a->m_byAttr3, a->m_byAttr4, a->m_dwAttr5, a->m_dwValue1,
+            a->m_wValue2, a->m_byFlagA, a->m_dwFlagB, a->GetPart(0), a->GetPart(1), a->GetPart(2),
+            Narrow(a->m_strName).c_str());
     if (auto* s = dynamic_cast<CCharaStatusNotifyObj*>(o))
-        return F("Status %d mask %x s %u.%u.%u g %d.%d.%d.%d.%d.%d c %u.%u.%u.%u.%u.%u.%u st %u.%u.%u.%u d1 %s "
-                 "packed %x v %u.%d.%u.%u.%u.%u.%u fl %u.%u.%u DCE %u.%u.%u x %u name %s code %u",
-                 s->m_nCharaID, s->m_dwChangeMask, s->m_dwStatus1, s->m_dwStatus2, s->m_dwStatus3, s->m_nGauge[0],
-                 s->m_nGauge[1], s->m_nGauge[2], s->m_nGauge[3], s->m_nGauge5, s->m_nGauge6, s->m_wCounter[0],
-                 s->m_wCounter[1], s->m_wCounter[2], s->m_wCounter[3], s->m_wCounter[4], s->m_wCounter[5],
-                 s->m_wCounter7, s->m_byState1, s->m_byState2, s->m_byState3, s->m_byState4,
-                 V(s->m_vDirection1).c_str(), s->m_dwPackedState, s->m_dwValue4, s->m_nValue5, s->m_dwValue6,
-                 s->m_dwValue7, s->m_dwValue8, s->m_dwValue9, s->m_dwExtra, s->m_byFlagsLow, s->m_dwFlag6,
-                 s->m_dwFlag7, s->m_dwFieldD, s->m_dwFieldC, s->m_dwFieldE, s->m_dwExtra,
-                 Narrow(s->m_strName).c_str(), s->m_byCodeLow);
+        return F(
+            "Status %d mask %x s %u.%u.%u g %d.%d.%d.%d.%d.%d c %u.%u.%u.%u.%u.%u.%u st %u.%u.%u.%u d1 %s "
+            "packed %x v %u.%d.%u.%u.%u.%u.%u fl %u.%u.%u DCE %u.%u.%u x %u name %s code %u",
+            s->m_nCharaID, s->m_dwChangeMask, s->m_dwStatus1, s->m_dwStatus2, s->m_dwStatus3, s->m_nGauge[0],
+            s->m_nGauge[1], s->m_nGauge[2], s->m_nGauge[3], s->m_nGauge5, s->m_nGauge6, s->m_wCounter[0],
+            s->m_wCounter[1], s->m_wCounter[2], s->m_wCounter[3], s->m_wCounter[4], s->m_wCounter[5], s->m_wCounter7,
+            s->m_byState1, s->m_byState2, s->m_byState3, s->m_byState4, V(s->m_vDirection1).c_str(), s->m_dwPackedState,
+            s->m_dwValue4, s->m_nValue5, s->m_dwValue6, s->m_dwValue7, s->m_dwValue8, s->m_dwValue9, s->m_dwExtra,
+            s->m_byFlagsLow, s->m_dwFlag6, s->m_dwFlag7, s->m_dwFieldD, s->m_dwFieldC, s->m_dwFieldE, s->m_dwExtra,
+            Narrow(s->m_strName).c_str(), s->m_byCodeLow);
     if (auto* l = dynamic_cast<CCharaOutlineNotifyObj*>(o)) {
         std::string parts;
         for (const SLookEntry& e : l->m_parts) parts += " " + Look(e);
@@ -78,8 +79,7 @@ std::string DescribeChara(CObject* o)
                  l->m_nCharaID, l->m_byOutlineKind, Look(l->m_appearance.m_entry[0]).c_str(),
                  Look(l->m_appearance.m_entry[1]).c_str(), Look(l->m_appearance.m_entry[2]).c_str(), parts.c_str(),
                  l->m_byShip[0], l->m_byShip[7], l->m_nItemID1, l->m_nItemID2, l->m_wShipValue, l->m_byPlaceKind,
-                 V(l->m_vPlacePosition).c_str(), V(l->m_vPlaceDirection).c_str(), l->m_fX2, l->m_fZ2,
-                 l->m_nPlaceValue);
+                 V(l->m_vPlacePosition).c_str(), V(l->m_vPlaceDirection).c_str(), l->m_fX2, l->m_fZ2, l->m_nPlaceValue);
     }
     if (auto* b = dynamic_cast<CCharaBaseInfoNotifyObj*>(o))
         return F("BaseInfo %d v %u name %s code %u.%u num %u kind %u", b->m_nCharaID, b->m_dwValue,
@@ -89,9 +89,8 @@ std::string DescribeChara(CObject* o)
                  Narrow(m->m_strText).c_str());
     if (auto* f = dynamic_cast<CFieldNotifyObj*>(o))
         return F("Field %u state %d area %u.%u.%u flags %u.%u code %u value %u ids %d serial %d result %d",
-                 f->m_dwFieldID, f->m_nFieldState, f->m_byArea1, f->m_byArea2, f->m_byArea3, f->m_dwFlag1,
-                 f->m_dwFlag2, f->m_byAreaCode, f->m_dwAreaValue, int(f->m_arrIDs.GetSize()), f->m_nSerial,
-                 f->m_nResult);
+                 f->m_dwFieldID, f->m_nFieldState, f->m_byArea1, f->m_byArea2, f->m_byArea3, f->m_dwFlag1, f->m_dwFlag2,
+                 f->m_byAreaCode, f->m_dwAreaValue, int(f->m_arrIDs.GetSize()), f->m_nSerial, f->m_nResult);
     if (auto* c = dynamic_cast<CCharaConditionNotifyObj*>(o))
         return F("Condition %d %u %u", c->m_nCharaID, c->m_wCondition, c->m_dwValue);
     if (auto* s = dynamic_cast<CSkillUseNotifyObj*>(o))
@@ -111,8 +110,8 @@ std::string DescribeChara(CObject* o)
     if (auto* b = dynamic_cast<CCharaBazaarNotifyObj*>(o)) {
         CCharaBazaarNotifyObj::SRecord r;
         EXPECT_EQ(b->CopyOut(&r), 204);
-        std::string v = F("Bazaar %u %u n %u title %s", r.dwValue1, r.dwValue2, r.dwCount,
-                          Narrow(CString(r.szTitle)).c_str());
+        std::string v =
+            F("Bazaar %u %u n %u title %s", r.dwValue1, r.dwValue2, r.dwCount, Narrow(CString(r.szTitle)).c_str());
         for (DWORD i = 0; i < r.dwCount; ++i) v += F(" %u*%u", r.entries[i].dwItem, r.entries[i].dwAmount);
         return v;
     }
@@ -139,10 +138,10 @@ std::string DescribeChara(CObject* o)
     if (auto* l = dynamic_cast<CLoadNotifyObj*>(o)) {
         std::string v = F("Load %d/%d values", l->m_nSerial, l->m_nResult);
         for (INT_PTR i = 0; i < l->m_arrValues.GetSize(); ++i) v += F(" %u", l->m_arrValues[i]);
-        v += F(" flags %x supply %u.%u opt %u colours %x.%x.%x f %g block %02x%02x%02x extra %u.%u",
-               l->m_dwOptionFlags, l->m_dwSupply[0], l->m_dwSupply[3], l->m_byOption, l->m_dwChatColour[0],
-               l->m_dwChatColour[1], l->m_dwChatColour[12], l->GetOptionValue(0), l->GetBlockByte(0),
-               l->GetBlockByte(13), l->GetBlockByte(2), l->m_dwExtra[0], l->m_dwExtra[9]);
+        v += F(" flags %x supply %u.%u opt %u colours %x.%x.%x f %g block %02x%02x%02x extra %u.%u", l->m_dwOptionFlags,
+               l->m_dwSupply[0], l->m_dwSupply[3], l->m_byOption, l->m_dwChatColour[0], l->m_dwChatColour[1],
+               l->m_dwChatColour[12], l->GetOptionValue(0), l->GetBlockByte(0), l->GetBlockByte(13), l->GetBlockByte(2),
+               l->m_dwExtra[0], l->m_dwExtra[9]);
         return v;
     }
     if (auto* f = dynamic_cast<CFortuneNotifyObj*>(o))
@@ -164,8 +163,8 @@ std::string DescribeChara(CObject* o)
     if (auto* s = dynamic_cast<CSailShipResultObj*>(o))
         return F("SailShip %d/%d %d", s->m_nSerial, s->m_nResult, s->m_nValue);
     if (auto* s = dynamic_cast<CCharaSkillNotifyObj*>(o)) {
-        std::string v = F("Skills %d/%d A %d B %d n %d", s->m_nSerial, s->m_nResult, s->m_nValueA, s->m_nValueB,
-                          s->m_nCount);
+        std::string v =
+            F("Skills %d/%d A %d B %d n %d", s->m_nSerial, s->m_nResult, s->m_nValueA, s->m_nValueB, s->m_nCount);
         for (int i = 0; i < s->m_nCount; ++i)
             v += F(" [%d %u %u %d]", s->GetEntry(i).nSkill, s->GetEntry(i).dwValue1, s->GetEntry(i).dwValue2,
                    s->GetEntry(i).nLevel);
@@ -200,7 +199,8 @@ std::string DescribeChara(CObject* o)
     if (auto* d = dynamic_cast<CCharaDoActionNotifyObj*>(o)) {
         std::string v = F("DoAction %d/%d state %u id %u n %u", d->m_nSerial, d->m_nResult, d->m_dwState,
                           d->m_dwCharaID, d->m_dwCount);
-        for (DWORD i = 0; i < d->m_dwCount; ++i) v += F(" %u:%d", d->GetEntries()[i].dwValue, d->GetEntries()[i].nLevel);
+        for (DWORD i = 0; i < d->m_dwCount; ++i)
+            v += F(" %u:%d", d->GetEntries()[i].dwValue, d->GetEntries()[i].nLevel);
         return v;
     }
     if (auto* a = dynamic_cast<CActionResultNotifyObj*>(o))
@@ -212,7 +212,8 @@ std::string DescribeChara(CObject* o)
         return F("Company %d %s", int(c->m_dwValue), Narrow(c->m_strCompanyName).c_str());
     if (auto* f = dynamic_cast<CFishingDataNotifyObj*>(o))
         return F("Fishing %u %u %u %u %d", f->m_dwCharaID, f->m_dwValue, f->m_byCount1, f->m_byCount2, f->HasFlag());
-    if (auto* i = dynamic_cast<CNotifyItemDB*>(o)) return F("ItemDB %u %u %u", i->m_dwValue1, i->m_dwValue2, i->m_dwValue3);
+    if (auto* i = dynamic_cast<CNotifyItemDB*>(o))
+        return F("ItemDB %u %u %u", i->m_dwValue1, i->m_dwValue2, i->m_dwValue3);
     if (auto* l = dynamic_cast<CLogoutNotifyObj*>(o)) return F("Logout %u", l->m_dwCharaID);
     if (auto* e = dynamic_cast<CNPCEmotionNotifyObj*>(o)) return F("Emotion %u %d", e->m_dwCharaID, e->m_nEmotion);
     if (auto* b = dynamic_cast<CObservationNotifyObj*>(o))
@@ -221,9 +222,11 @@ std::string DescribeChara(CObject* o)
         return F("Blackout %d %u %u", b->m_nCharaID, b->m_dwValue1, b->m_dwValue2);
     if (auto* s = dynamic_cast<CShipSailrateNotifyObj*>(o)) return F("Sailrate %u", s->m_bySailRate);
     if (auto* c = dynamic_cast<CCreatureNotifyObj*>(o)) return F("Creature %u", c->m_dwCreature);
-    if (auto* c = dynamic_cast<CCharaCommandExecNotifyObj*>(o)) return F("CommandExec %d %u", c->m_nCharaID, c->m_byValue);
+    if (auto* c = dynamic_cast<CCharaCommandExecNotifyObj*>(o))
+        return F("CommandExec %d %u", c->m_nCharaID, c->m_byValue);
     if (auto* c = dynamic_cast<CCharaTroubleNotifyObj*>(o)) return F("Trouble %d %u", c->m_nCharaID, c->m_dwValue);
-    if (auto* c = dynamic_cast<CCharaShipTroubleNotifyObj*>(o)) return F("ShipTrouble %d %u", c->m_nCharaID, c->m_byValue);
+    if (auto* c = dynamic_cast<CCharaShipTroubleNotifyObj*>(o))
+        return F("ShipTrouble %d %u", c->m_nCharaID, c->m_byValue);
     if (auto* c = dynamic_cast<CCharaUserStateNotifyObj*>(o)) return F("UserState %d %u", c->m_nCharaID, c->m_byState);
     if (auto* c = dynamic_cast<CCharaAppealNotifyObj*>(o)) return F("Appeal %d %u", c->m_nCharaID, c->m_byAppeal);
     if (auto* m = dynamic_cast<CBFMagicNotifyObj*>(o)) {
@@ -236,7 +239,6 @@ std::string DescribeChara(CObject* o)
         return F("%s %d", c->GetRuntimeClass()->m_lpszClassName, c->m_nCharaID);
     return o ? "?" : "";
 }
-
 
 using Case = prototest::MessageCase;
 
@@ -258,7 +260,11 @@ TEST(WorldConversions, HeadingsPositionsLengthsAndChecks)
         signed char heading;
         const char* vector;
     } dirs[] = {
-        {0, "(0,0,1,0)"}, {-45, "(1,0,0,0)"}, {45, "(-1,0,0,0)"}, {-90, "(0,0,-1,0)"}, {89, "(-0.035,0,-0.999,0)"},
+        {0, "(0,0,1,0)"},
+        {-45, "(1,0,0,0)"},
+        {45, "(-1,0,0,0)"},
+        {-90, "(0,0,-1,0)"},
+        {89, "(-0.035,0,-0.999,0)"},
         // Below -90 the sum is taken unsigned: -91 + 90 is 2^32 - 1, entry 75.
         {-91, "(0.5,0,0.866,0)"},
     };
@@ -271,7 +277,11 @@ TEST(WorldConversions, HeadingsPositionsLengthsAndChecks)
         D3DXVECTOR4 dir;
         LONG heading;
     } angles[] = {
-        {{1, 0, 0, 0}, -45}, {{0, 0, -1, 0}, 90}, {{0, 0, 0, 0}, 0}, {{-1, 0, 0, 0}, 45}, {{0, 0, 1, 0}, 0},
+        {{1, 0, 0, 0}, -45},
+        {{0, 0, -1, 0}, 90},
+        {{0, 0, 0, 0}, 0},
+        {{-1, 0, 0, 0}, 45},
+        {{0, 0, 1, 0}, 0},
         // -179 degrees halves to -89, truncated toward zero.
         {{-0.0174524f, 0, -0.9998477f, 0}, 89},
     };
@@ -493,39 +503,57 @@ TEST_F(CharaTest, CharacterNotices)
         {"option sign-extended", Hex("65 01 01 41 C8"), 0, {{4, 101, 1, 0, "Msg 0 -56 |A"}}},
         {"spoken text", Hex("65 03 00 00 00 05 02 4E 4D 01 54"), 0, {{4, 101, 3, 0, "Msg 5 -1 NM|T"}}},
         {"action", Hex("65 05 00 00 00 09 FE"), 0, {{4, 101, 5, 0, Action("9 act -2")}}},
-        {"sub action", Hex("65 26 00 00 00 09 FE"), 0,
-         {{4, 101, 38, 0, Action("9 act 0 sub -2", kNoAction + 6)}}},
-        {"walk, x none", Hex("65 06 00 00 00 09 FF FF FF 00 00 01 00 00 05"), 0,
+        {"sub action", Hex("65 26 00 00 00 09 FE"), 0, {{4, 101, 38, 0, Action("9 act 0 sub -2", kNoAction + 6)}}},
+        {"walk, x none",
+         Hex("65 06 00 00 00 09 FF FF FF 00 00 01 00 00 05"),
+         0,
          {{4, 101, 6, 0,
            "Action 9 act 0 sub 0 pos (-10,0,10,1) dir (0,0,1,0) speed 50 a 0.0.0.0.0 v 0.0 flags 0.0 parts 0.0.0 "
            "name "}}},
-        {"run sets action 1", Hex("65 07 00 00 00 01 00 00 0A 00 00 14 FF FF"), 0,
+        {"run sets action 1",
+         Hex("65 07 00 00 00 01 00 00 0A 00 00 14 FF FF"),
+         0,
          {{4, 101, 7, 0,
            "Action 1 act 1 sub 0 pos (100,0,200,1) dir (0,0,0,0) speed -10 a 0.0.0.0.0 v 0.0 flags 0.0 parts 0.0.0 "
            "name "}}},
-        {"turn", Hex("65 08 00 00 00 01 00 00 0A 00 00 14 D3"), 0,
+        {"turn",
+         Hex("65 08 00 00 00 01 00 00 0A 00 00 14 D3"),
+         0,
          {{4, 101, 8, 0,
            "Action 1 act 0 sub 0 pos (100,0,200,1) dir (1,0,0,0) speed 0 a 0.0.0.0.0 v 0.0 flags 0.0 parts 0.0.0 "
            "name "}}},
-        {"own placement", Hex("65 18 00 00 01 00 00 02 00"), 0,
+        {"own placement",
+         Hex("65 18 00 00 01 00 00 02 00"),
+         0,
          {{4, 101, 24, 0,
            "Action 0 act 0 sub 0 pos (10,0,20,1) dir (0,0,1,0) speed 0 a 0.0.0.0.0 v 0.0 flags 0.0 parts 0.0.0 "
            "name "}}},
-        {"field state", Hex("65 09 00 00 00 02 FF"), 0,
+        {"field state",
+         Hex("65 09 00 00 00 02 FF"),
+         0,
          {{4, 101, 9, 0, "Field 2 state -1 area 0.3.0 flags 0.0 code 0 value 0 ids 0 serial -1 result 0"}}},
-        {"area", Hex("65 34 00 00 00 0C 05"), 0,
+        {"area",
+         Hex("65 34 00 00 00 0C 05"),
+         0,
          {{4, 101, 52, 0, "Field 0 state 0 area 0.3.0 flags 0.0 code 5 value 12 ids 0 serial -1 result 0"}}},
-        {"status mask 6: two little-endian words", Hex("65 0A 00 00 00 03 00 00 00 06 04 34 12 78 56"), 0,
+        {"status mask 6: two little-endian words",
+         Hex("65 0A 00 00 00 03 00 00 00 06 04 34 12 78 56"),
+         0,
          {{4, 101, 10, 0, "Status 3 mask 6 s 0.0.0 g 4660.22136.0.0.0.0" + noStatus}}},
-        {"status mask bit 11 splits one value", Hex("65 0A 00 00 00 03 00 00 08 00 04 32 00 64 00"), 0,
+        {"status mask bit 11 splits one value",
+         Hex("65 0A 00 00 00 03 00 00 08 00 04 32 00 64 00"),
+         0,
          {{4, 101, 10, 0, "Status 3 mask 800 s 0.0.0 g 0.0.0.0.50.100" + noStatus}}},
         {"status bytes, packed state and counter 7; bit 31 ignored",
-         Hex("65 0A 00 00 00 03 80 06 30 01 0C 01 00 00 00 D3 07 00 70 00 00 09 00"), 0,
+         Hex("65 0A 00 00 00 03 80 06 30 01 0C 01 00 00 00 D3 07 00 70 00 00 09 00"),
+         0,
          {{4, 101, 10, 0,
            std::string("Status 3 mask 80063001 s 1.0.0 g 0.0.0.0.0.0 c 0.0.0.0.0.0.9 st 7.0.0.0 d1 (1,0,0,0) packed "
                        "7000 v 0.0.0.0.0.0.0 fl 0.0.0 DCE 0.0.0 x 0 name  code 0")}}},
         {"status block shorter than its mask", Hex("65 0A 00 00 00 03 00 00 00 06 03 34 12 78"), -1, {}},
-        {"status value 6", Hex("65 1F 00 00 00 06"), 0,
+        {"status value 6",
+         Hex("65 1F 00 00 00 06"),
+         0,
          {{4, 101, 31, 0,
            std::string("Status 0 mask 0 s 0.0.0 g 0.0.0.0.0.0 c 0.0.0.0.0.0.0 st 0.0.0.0 d1 (0,0,0,0) packed 0 v "
                        "0.0.6.0.0.0.0 fl 0.0.0 DCE 0.0.0 x 0 name  code 0")}}},
@@ -535,51 +563,68 @@ TEST_F(CharaTest, CharacterNotices)
         {"condition", Hex("65 0E 00 00 00 04 01 02"), 0, {{4, 101, 14, 0, "Condition 4 258 0"}}},
         {"condition value unsigned", Hex("65 0F 00 00 00 04 C8"), 0, {{4, 101, 15, 0, "Condition 4 0 200"}}},
         {"condition and value", Hex("65 10 00 00 00 04 01 02 C8"), 0, {{4, 101, 16, 0, "Condition 4 258 200"}}},
-        {"skill use without target", Hex("65 23 00 00 00 04 00 10 3A BC 10 01 F0 00"), 0,
+        {"skill use without target",
+         Hex("65 23 00 00 00 04 00 10 3A BC 10 01 F0 00"),
+         0,
          {{4, 101, 35, 0, "SkillUse 4 16 abc/3 1/1 0/f target 0"}}},
-        {"skill use with target", Hex("65 43 00 00 00 04 00 10 3A BC 10 01 F0 00 00 00 00 63"), 0,
+        {"skill use with target",
+         Hex("65 43 00 00 00 04 00 10 3A BC 10 01 F0 00 00 00 00 63"),
+         0,
          {{4, 101, 67, 0, "SkillUse 4 16 abc/3 1/1 0/f target 99"}}},
         {"attention", Hex("65 24 03 00 01 00 02 00 03"), 0, {{4, 101, 36, 0, "Attention 1 2 3"}}},
         {"attention of four values", Hex("65 24 04 00 01 00 02 00 03 00 04"), -2, {}},
         {"out of sight", Hex("65 25 02 00 00 00 05 00 00 00 06"), 0, {{4, 101, 37, 0, "Outsight 5 6"}}},
         {"straight course",
-         Hex("65 1A 00 00 00 08 00 00 0A 00 00 14 D3 00 03 00 00 8B 01"), 0,
+         Hex("65 1A 00 00 00 08 00 00 0A 00 00 14 D3 00 03 00 00 8B 01"),
+         0,
          {{4, 101, 26, 0,
            "Ship 8 kind 1 dur 0.001 p (100,0,200,1) (115,0,200,1) (130,0,200,1) a 1.5708 1.5708 1.5708 D3 C1 E2 "
            "extra 1/1"}}},
         {"straight course, negative duration, no extra",
-         Hex("65 1A 00 00 00 08 00 00 0A 00 00 14 D3 00 03 FF FB 00"), 0,
+         Hex("65 1A 00 00 00 08 00 00 0A 00 00 14 D3 00 03 FF FB 00"),
+         0,
          {{4, 101, 26, 0,
            "Ship 8 kind 1 dur 0.001 p (100,0,200,1) (115,0,200,1) (130,0,200,1) a 1.5708 1.5708 1.5708 D0 C0 E0 "
            "extra 0/0"}}},
         {"course with two turns",
-         Hex("65 1B 00 00 00 08 00 00 0A 00 00 14 D3 2D 00 00 02 D3 D3 00 01 03 E8 00"), 0,
+         Hex("65 1B 00 00 00 08 00 00 0A 00 00 14 D3 2D 00 00 02 D3 D3 00 01 03 E8 00"),
+         0,
          {{4, 101, 27, 0,
            "Ship 8 kind 1 dur 1 p (100,0,200,1) (100,0,220,1) (110,0,220,1) a 1.5708 -1.5708 1.5708 D0 C0 E0 "
            "extra 0/0"}}},
-        {"stop sets only the first point", Hex("65 1C 00 00 00 08 00 00 0A 00 00 14 D3 01 F4 00"), 0,
+        {"stop sets only the first point",
+         Hex("65 1C 00 00 00 08 00 00 0A 00 00 14 D3 01 F4 00"),
+         0,
          {{4, 101, 28, 0,
            "Ship 8 kind 3 dur 0.5 p (100,0,200,1) (0,0,0,0) (0,0,0,0) a 1.5708 0 0 D0 C0 E0 extra 0/0"}}},
-        {"anchor", Hex("65 1E 00 00 00 08 00 00 0A 00 00 14 D3 01 F4 00 80"), 0,
+        {"anchor",
+         Hex("65 1E 00 00 00 08 00 00 0A 00 00 14 D3 01 F4 00 80"),
+         0,
          {{4, 101, 30, 0,
            "Ship 8 kind 2 dur 0.5 p (100,0,200,1) (100,0,200,1) (100,0,200,1) a 1.5708 1.5708 1.5708 D0 C0 E0 "
            "extra 128/1"}}},
         {"bazaar offer",
-         Hex("65 27 00 00 00 01 00 00 00 02 02 54 54 00 00 00 03 02 00 0F 42 41 00 05 00 0F 42 42 00 06"), 0,
+         Hex("65 27 00 00 00 01 00 00 00 02 02 54 54 00 00 00 03 02 00 0F 42 41 00 05 00 0F 42 42 00 06"),
+         0,
          {{4, 101, 39, 0, "Bazaar 3 2 n 2 title TT 1000001*5 1000002*6"}}},
         {"bazaar of nine entries", Hex("65 27 00 00 00 01 00 00 00 02 00 00 00 00 03 09"), -1, {}},
         {"affair", Hex("65 33 00 00 00 04 00 10 02 AA BB"), 0, {{4, 101, 51, 0, "Affair 4 16 aa..00"}}},
         {"affair of 65 parameter bytes", Hex("65 33 00 00 00 04 00 10 41"), -1, {}},
-        {"affair with text", Hex("65 36 00 00 00 04 00 11 01 CC 02 48 49"), 0,
+        {"affair with text",
+         Hex("65 36 00 00 00 04 00 11 01 CC 02 48 49"),
+         0,
          {{4, 101, 54, 0, "StrAffair 4 17 len 1 cc HI"}}},
         {"affair text of 65 parameter bytes", Hex("65 36 00 00 00 04 00 11 41"), -1, {}},
         {"other battle",
-         Hex("65 47 00 00 00 07 02 00 00 00 01 00 00 00 02 00 00 00 00 09 00 00 01 00 00 02 FF FF FF 00 00 03"), 0,
+         Hex("65 47 00 00 00 07 02 00 00 00 01 00 00 00 02 00 00 00 00 09 00 00 01 00 00 02 FF FF FF 00 00 03"),
+         0,
          {{4, 101, 71, 0, "Battle 7 v 9 pos (10,0,20,1) x2 -10 z2 30 sides [1,2,] []"}}},
         {"other battle side of 16", Hex("65 47 00 00 00 07 10"), -1, {}},
         {"logout", Hex("65 63 00 00 00 05"), 0, {{4, 101, 99, 0, "Logout 5"}}},
         {"magic", Hex("65 37 00 00 00 05 01 02"), 0, {{4, 101, 55, 0, "Magic 5 258 0"}}},
-        {"magic on targets", Hex("65 38 00 00 00 05 01 02 07 02 00 00 00 08 00 00 00 09"), 0,
+        {"magic on targets",
+         Hex("65 38 00 00 00 05 01 02 07 02 00 00 00 08 00 00 00 09"),
+         0,
          {{4, 101, 56, 0, "Magic 5 258 7 8/0/0 9/0/0"}}},
         {"magic with a negative count", Hex("65 38 00 00 00 05 01 02 07 FF"), 0, {{4, 101, 56, 0, "Magic 5 258 7"}}},
         {"magic targets cut short", Hex("65 38 00 00 00 05 01 02 07 7F 00 00 00 08"), -2, {}},
@@ -588,8 +633,7 @@ TEST_F(CharaTest, CharacterNotices)
         {"trace state", Hex("65 31 02"), 0, {{4, 101, 49, 0, "Trace 0 2 |"}}},
         {"trace id", Hex("65 30 00 00 00 05"), 0, {{4, 101, 48, 0, "Trace 5 0 |"}}},
         {"blackout", Hex("65 28 00 00 00 01 00 00 00 02 00 00 00 03"), 0, {{4, 101, 40, 0, "Blackout 1 3 2"}}},
-        {"observation", Hex("65 29 00 00 00 05 00 00 01 00 00 02"), 0,
-         {{4, 101, 41, 0, "Observation 5 (10,0,20,1)"}}},
+        {"observation", Hex("65 29 00 00 00 05 00 00 01 00 00 02"), 0, {{4, 101, 41, 0, "Observation 5 (10,0,20,1)"}}},
         {"fishing flag", Hex("65 2B 00 00 00 05 01"), 0, {{4, 101, 43, 0, "Fishing 5 0 0 0 1"}}},
         {"fishing counts", Hex("65 2C 00 00 00 05 00 00 00 06 02 03"), 0, {{4, 101, 44, 0, "Fishing 5 6 2 3 0"}}},
         {"company value", Hex("65 2D FF FE"), 0, {{4, 101, 45, 0, "Company -2 "}}},
@@ -620,9 +664,10 @@ TEST_F(CharaTest, CharacterNotices)
     Bytes outsight = Hex("65 25 41");
     outsight.resize(outsight.size() + 65 * 4, 1);
     Run({
-        {"load values", load, 0,
-         {{4, 101, 53, 0,
-           "Load -1/0 values flags 0 supply 0.0 opt 0 colours 0.0.0 f 0 block 000000 extra 1.10"}}},
+        {"load values",
+         load,
+         0,
+         {{4, 101, 53, 0, "Load -1/0 values flags 0 supply 0.0 opt 0 colours 0.0.0 f 0 block 000000 extra 1.10"}}},
         {"name of 64 bytes", longName, -2, {}},
         {"65 ids out of sight", outsight, -2, {}},
     });
@@ -659,13 +704,19 @@ TEST_F(CharaTest, CharacterAnswers)
 
     Run({
         {"value", Hex("0A 01 12 34 00 01 00 00 00 07"), 0, {{4, 10, 1, 1, "Characters 7"}}},
-        {"load data", Hex(loadOk), 0,
+        {"load data",
+         Hex(loadOk),
+         0,
          {{4, 10, 2, 1,
            "Load 4660/1 values 5 6 flags f supply 1.4 opt 3 colours ff112233.0.80000001 f 1 block 414243 "
            "extra 1.10"}}},
-        {"load refused reads nothing more", Hex("0A 02 12 34 00 03"), 0,
+        {"load refused reads nothing more",
+         Hex("0A 02 12 34 00 03"),
+         0,
          {{5, 10, 2, 3, "Load 4660/3 values flags 0 supply 0.0 opt 0 colours 0.0.0 f 0 block 000000 extra 0.0"}}},
-        {"character list drops id 0", Hex(characters), 0,
+        {"character list drops id 0",
+         Hex(characters),
+         0,
          {{4, 10, 3, 1,
            "Characters 0 [7 BC 4.5.6 v 8.9 3:1.2.3.255 12034:255.255.255.255 5:6.7.8.255 p 700:1.2.3.4 "
            "5:15.0.0.0]"}}},
@@ -678,9 +729,13 @@ TEST_F(CharaTest, CharacterAnswers)
         {"ignored answer", Hex("0A 0C"), 0, {}},
         {"ignored settings answer", Hex("0A 51 12 34 00 01"), 0, {}},
         {"sail ship", Hex("0A 17 12 34 00 01 FE"), 0, {{4, 10, 23, 1, "SailShip 4660/1 -2"}}},
-        {"base info", Hex("0A 29 12 34 00 01 00 00 00 07 00 00 00 09 02 4E 4D C5 0A 03"), 0,
+        {"base info",
+         Hex("0A 29 12 34 00 01 00 00 00 07 00 00 00 09 02 4E 4D C5 0A 03"),
+         0,
          {{4, 10, 41, 1, "BaseInfo 7 v 9 name NM code 3.5 num 10 kind 3"}}},
-        {"base info refused", Hex("0A 29 12 34 00 02 00 00 00 07"), 0,
+        {"base info refused",
+         Hex("0A 29 12 34 00 02 00 00 00 07"),
+         0,
          {{5, 10, 41, 2, "BaseInfo 7 v 0 name  code 0.0 num 0 kind 0"}}},
         {"action information",
          Hex("0A 2A 12 34 00 01 00 00 00 07 FE 00 00 01 00 00 02 00 01 02 00 00 00 03 FD 04 05 C8 00 06 3A BC 10 01 "
@@ -689,31 +744,45 @@ TEST_F(CharaTest, CharacterAnswers)
          {{4, 10, 42, 1,
            "Action 7 act -2 sub -3 pos (10,0,20,1) dir (0,0,1,0) speed 0 a 1.2.4.5.200 v 3.6 flags 1.1 parts "
            "30abc.10001.f0000 name NM"}}},
-        {"status, 10-bit 1000 kept and 1001 none", Hex(status45 + " 00 00 00 07"), 0,
+        {"status, 10-bit 1000 kept and 1001 none",
+         Hex(status45 + " 00 00 00 07"),
+         0,
          {{4, 10, 45, 1,
            "Status 7 mask 0 s 1.2.3 g 1000.-1.5.0.-1.7 c 1.2.0.0.5.6.0 st 0.0.0.0 d1 (0,0,0,0) packed 0 v "
            "0.-2.0.7.8.9.0 fl 10.1.1 DCE 0.0.0 x 0 name  code 0"}}},
-        {"status without its last value", Hex(status45), 0,
+        {"status without its last value",
+         Hex(status45),
+         0,
          {{4, 10, 45, 1,
            "Status 7 mask 0 s 1.2.3 g 1000.-1.5.0.-1.7 c 1.2.0.0.5.6.0 st 0.0.0.0 d1 (0,0,0,0) packed 0 v "
            "0.-2.0.0.8.9.0 fl 10.1.1 DCE 0.0.0 x 0 name  code 0"}}},
-        {"full status", Hex(status46), 0,
+        {"full status",
+         Hex(status46),
+         0,
          {{4, 10, 46, 1,
            "Status 7 mask 0 s 1.2.3 g 1000.-1.5.0.-1.7 c 1.2.3.4.5.6.7 st 1.2.3.0 d1 (1,0,0,0) packed 7000 v "
            "0.5.6.0.8.9.255 fl 0.0.0 DCE 3.1.2 x 255 name  code 0"}}},
-        {"skills", Hex("0A 2F 12 34 00 01 00 10 08 02 FF FF 01 02 FD 00 05 03 04 02"), 0,
+        {"skills",
+         Hex("0A 2F 12 34 00 01 00 10 08 02 FF FF 01 02 FD 00 05 03 04 02"),
+         0,
          {{4, 10, 47, 1, "Skills 4660/1 A 1 B 2 n 2 [-1 1 2 -3] [5 3 4 2]"}}},
         {"201 skills", Hex("0A 2F 12 34 00 01 00 00 00 C9"), -1, {}},
-        {"items", Hex("0A 30 12 34 00 01 01 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 05 06 07 00 08"), 0,
+        {"items",
+         Hex("0A 30 12 34 00 01 01 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 05 06 07 00 08"),
+         0,
          {{4, 10, 48, 1, "Items 4660/1 [1.2.3.4 5 6 7 8]"}}},
         {"quick slots", slots, 0, {{4, 10, 49, 1, "QuickSlots 4660/1 list 5:2:6 slots 8 first 1:3:2 last 9:7:8"}}},
         {"quick slot list longer than the message", Hex("0A 31 12 34 00 01 FF FF"), -2, {}},
-        {"quick slot use", quick, 0,
+        {"quick slot use",
+         quick,
+         0,
          {{4, 10, 51, 1,
            "QuickUse -1/0 1 2 [k1 a11223344 b7788 c5566 dbb e0 f0 gaa] [k0 accdd bccdd c0 d0 ebb faa gfffffffe]"}}},
         {"appeal comment", Hex("0A 34 12 34 00 01 00 00 00 07 01 41"), 0, {{4, 10, 52, 1, "Comment 7 A"}}},
         {"talk", Hex("0A 3E 12 34 00 01 00 00 00 05"), 0, {{4, 10, 62, 1, "ActionResult 4660/1 5"}}},
-        {"do action is a success whatever the result", Hex("0A 3F 12 34 00 03 02 00 05 FF 00 06 02"), 0,
+        {"do action is a success whatever the result",
+         Hex("0A 3F 12 34 00 03 02 00 05 FF 00 06 02"),
+         0,
          {{4, 10, 63, 1, "DoAction 4660/3 state 0 id 0 n 2 5:-1 6:2"}}},
         {"result only", Hex("0A 32 12 34 00 02"), 0, {{5, 10, 50, 2, "Result 4660/2"}}},
         {"result and an unkept word", Hex("0A 41 12 34 00 01 00 09"), 0, {{4, 10, 65, 1, "Result 4660/1"}}},
@@ -740,25 +809,41 @@ TEST_F(CharaTest, OutlinesFillAndUseTheCaches)
         {"character outline stored",
          Hex("0A 2B 12 34 00 01 00 00 00 07 00 28 03 01 02 03 09 09 09 0C 22 05 06 07 08 00 00 00 BC 02 01 00 00 00 "
              "00 00 00 00 00 00 21 43 0F 00 00 00 00 00 00 00 00 00"),
-         0, {{4, 10, 43, 1, "Outline 7 kind 0" + lookParts + noPlace}}},
-        {"character outline from the cache", Hex("0A 2B 12 34 00 01 00 00 00 07"), 0,
+         0,
          {{4, 10, 43, 1, "Outline 7 kind 0" + lookParts + noPlace}}},
-        {"ship outline", Hex("0A 2C 12 34 00 01 00 00 00 08 01 0E 01 02 03 04 05 06 07 08 05 00 FF FF 0A 00"), 0,
+        {"character outline from the cache",
+         Hex("0A 2B 12 34 00 01 00 00 00 07"),
+         0,
+         {{4, 10, 43, 1, "Outline 7 kind 0" + lookParts + noPlace}}},
+        {"ship outline",
+         Hex("0A 2C 12 34 00 01 00 00 00 08 01 0E 01 02 03 04 05 06 07 08 05 00 FF FF 0A 00"),
+         0,
          {{4, 10, 44, 1, "Outline 8 kind 1" + noLook + " ship 0108 item 1000005 1099999 v 10" + noPlace}}},
         {"place outline in the ship cache",
-         Hex("0A 2C 12 34 00 01 00 00 00 09 02 14 01 00 00 00 02 00 00 00 FF FF FF FF 05 D3 FE FF 03 00 F6 FF"), 0,
+         Hex("0A 2C 12 34 00 01 00 00 00 09 02 14 01 00 00 00 02 00 00 00 FF FF FF FF 05 D3 FE FF 03 00 F6 FF"),
+         0,
          {{4, 10, 44, 1,
            "Outline 9 kind 2" + noLook + " ship 0000 item 0 0 v 0 place 5 (10,20,-10,1) (1,0,0,0) -20 30 -10"}}},
-        {"place outline from the ship cache", Hex("0A 2C 12 34 00 01 00 00 00 09"), 0,
+        {"place outline from the ship cache",
+         Hex("0A 2C 12 34 00 01 00 00 00 09"),
+         0,
          {{4, 10, 44, 1,
            "Outline 9 kind 2" + noLook + " ship 0000 item 0 0 v 0 place 5 (10,20,-10,1) (1,0,0,0) -20 30 -10"}}},
-        {"ship kind in the character cache", Hex("0A 2B 12 34 00 01 00 00 00 08 01 00"), 0,
+        {"ship kind in the character cache",
+         Hex("0A 2B 12 34 00 01 00 00 00 08 01 00"),
+         0,
          {{4, 10, 43, 1, "Outline 8 kind 1" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
-        {"a cached ship kind is no character outline", Hex("0A 2B 12 34 00 01 00 00 00 08"), 0,
+        {"a cached ship kind is no character outline",
+         Hex("0A 2B 12 34 00 01 00 00 00 08"),
+         0,
          {{5, 10, 43, -5998, "Outline 8 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
-        {"nothing cached", Hex("0A 2C 12 34 00 01 00 00 00 63"), 0,
+        {"nothing cached",
+         Hex("0A 2C 12 34 00 01 00 00 00 63"),
+         0,
          {{5, 10, 44, -5998, "Outline 99 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
-        {"refused outline reads nothing more", Hex("0A 2B 12 34 00 03 00 00 00 07"), 0,
+        {"refused outline reads nothing more",
+         Hex("0A 2B 12 34 00 03 00 00 00 07"),
+         0,
          {{5, 10, 43, 3, "Outline 7 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
     });
     Bytes tooLong = Hex("0A 2B 12 34 00 01 00 00 00 07 00 FD 00 00 01 00");
@@ -773,7 +858,9 @@ TEST_F(CharaTest, OutlinesFillAndUseTheCaches)
 
     // Without caches an answer without data has no outline to use.
     sock.SetCharaCache(nullptr);
-    Run({{"no caches", Hex("0A 2B 12 34 00 01 00 00 00 07"), 0,
+    Run({{"no caches",
+          Hex("0A 2B 12 34 00 01 00 00 00 07"),
+          0,
           {{5, 10, 43, -5998, "Outline 7 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}}});
 }
 
@@ -863,8 +950,8 @@ TEST_F(CharaRequestTest, RequestsCarryTheirFieldsOverTheConnection)
         {"move stop",
          [](CRySocket& s) { return s.SendMoveStop(D3DXVECTOR4(100, 0, 200, 1), D3DXVECTOR4(0, 0, -1, 0)); }, 1, true,
          "0A 0C 02 00 00 0A 00 00 14 5A"},
-        {"steer takes a serial it does not send",
-         [](CRySocket& s) { return s.SendSteer(D3DXVECTOR4(10, 0, 20, 1)); }, 0x1234, false, "0A 15 00 00 01 00 00 02"},
+        {"steer takes a serial it does not send", [](CRySocket& s) { return s.SendSteer(D3DXVECTOR4(10, 0, 20, 1)); },
+         0x1234, false, "0A 15 00 00 01 00 00 02"},
         {"direction", [](CRySocket& s) { return s.SendDirection(D3DXVECTOR4(-1, 0, 0, 0)); }, 0x1234, false,
          "0A 16 2D"},
         {"24 of 9", [](CRySocket& s) { return s.SendChara24(9); }, 0x1234, false, "0A 18 12 34 07"},
@@ -877,8 +964,8 @@ TEST_F(CharaRequestTest, RequestsCarryTheirFieldsOverTheConnection)
         {"action info", [](CRySocket& s) { return s.SendActionInfoRequest(7); }, 1, false, "0A 2A 12 34 00 00 00 07"},
         {"outline, nothing cached", [](CRySocket& s) { return s.SendCharaOutlineRequest(7, 255, 0xBEEF); }, 1, false,
          "0A 2B 12 34 00 00 00 07"},
-        {"outline with the cached kind", [](CRySocket& s) { return s.SendCharaOutlineRequest(7, 0, 0xBEEF); }, 1,
-         false, "0A 2B 12 34 00 00 00 07 00 BE EF"},
+        {"outline with the cached kind", [](CRySocket& s) { return s.SendCharaOutlineRequest(7, 0, 0xBEEF); }, 1, false,
+         "0A 2B 12 34 00 00 00 07 00 BE EF"},
         {"ship outline", [](CRySocket& s) { return s.SendShipOutlineRequest(8, 1, 0x0102); }, 1, false,
          "0A 2C 12 34 00 00 00 08 01 01 02"},
         {"status", [](CRySocket& s) { return s.SendStatusRequest(7); }, 1, false, "0A 2D 12 34 00 00 00 07"},
@@ -896,7 +983,8 @@ TEST_F(CharaRequestTest, RequestsCarryTheirFieldsOverTheConnection)
         {"66", [&](CRySocket& s) { return s.SendChara66(record66); }, 0x1234, false,
          "0A 42 12 34 00 00 00 01 00 00 00 02 00 00 00 03"},
         {"67", [](CRySocket& s) { return s.SendChara67(0x1A5); }, 0x1234, false, "0A 43 12 34 A5"},
-        {"quick slot data", [](CRySocket& s) {
+        {"quick slot data",
+         [](CRySocket& s) {
              const DWORD values[2] = {0x01020304, 5};
              const BYTE bytes[2] = {6, 7};
              return s.SendQuickSlotData(values, bytes, 2);
@@ -995,8 +1083,7 @@ TEST_F(CharaRequestTest, OutlineRoundTripThroughTheServer)
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].event, 4);
     EXPECT_NE(sink.events[0].object.find("Outline 7 kind 2"), std::string::npos) << sink.events[0].object;
-    EXPECT_NE(sink.events[0].object.find("place 4 (10,20,30,1) (1,0,0,0)"), std::string::npos)
-        << sink.events[0].object;
+    EXPECT_NE(sink.events[0].object.find("place 4 (10,20,30,1) (1,0,0,0)"), std::string::npos) << sink.events[0].object;
     BYTE kind = 0;
     WORD check = 0;
     ASSERT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, &kind, &check));

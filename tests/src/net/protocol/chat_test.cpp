@@ -139,8 +139,8 @@ protected:
         // Every message the chat commands show, as "#id" and its string
         // parameters.
         std::vector<datagen::Message> table;
-        for (std::uint32_t id : {2202u, 2232u, 2233u, 2234u, 2918u, 4514u, 4515u, 4516u, 4517u, 4518u, 4521u, 4523u,
-                                 4901u}) {
+        for (std::uint32_t id :
+             {2202u, 2232u, 2233u, 2234u, 2918u, 4514u, 4515u, 4516u, 4517u, 4518u, 4521u, 4523u, 4901u}) {
             const std::string digits = std::to_string(id);
             table.push_back({id,
                              {datagen::Lit(u"#" + std::u16string(digits.begin(), digits.end())),
@@ -159,24 +159,27 @@ protected:
     }
 };
 
-std::string HexText(const std::string& s)
-{
-    return ToHex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
+std::string HexText(const std::string& s) { return ToHex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 TEST_F(ChatTest, NoticesDecodeIntoTheirObjects)
 {
     const prototest::HexCase cases[] = {
-        {"104/1 chat line", "68 01 02 80 00 FF FF 00 00 00 07 00 00 00 65 01 41 01 42 01 43 02 68 69", 0,
+        {"104/1 chat line",
+         "68 01 02 80 00 FF FF 00 00 00 07 00 00 00 65 01 41 01 42 01 43 02 68 69",
+         0,
          {{4, 104, 1, 0, "Chat r0 k2 f-32768 v-1 room0 id7 echo0 e101 B|C|A: hi"}}},
         {"104/2 dice", "68 02 01 52 03 FA", 0, {{4, 104, 2, 0, "Dice R 3,250"}}},
         {"104/3 GM command", "68 03 01 02 02 67 6D", 0, {{4, 104, 3, 0, "GMCommand 258 gm"}}},
         {"104/4 system line", "68 04 01 73", 0, {{4, 104, 4, 0, "Chat r0 k0 f0 v0 room0 id0 echo0 e0 ||: s"}}},
         {"104/20 member joined", "68 14 00 00 00 03 00 00 00 09 01 4E", 0, {{4, 104, 20, 0, "Room 3  9 N f0"}}},
         {"104/24 member left", "68 18 00 00 00 03 00 00 00 09", 0, {{4, 104, 24, 0, "Room 3  9  f0"}}},
-        {"104/22 room line", "68 16 00 00 00 03 00 00 00 09 00 00 00 00 01 4E 02 79 6F", 0,
+        {"104/22 room line",
+         "68 16 00 00 00 03 00 00 00 09 00 00 00 00 01 4E 02 79 6F",
+         0,
          {{4, 104, 22, 0, "Chat r0 k5 f0 v0 room3 id9 echo0 e0 ||N: yo"}}},
-        {"104/23 invitation", "68 17 00 00 00 01 01 58 00 00 00 02 01 4E", 0,
+        {"104/23 invitation",
+         "68 17 00 00 00 01 01 58 00 00 00 02 01 4E",
+         0,
          {{4, 104, 23, 0, "Reply k4 id2 N id2=1"}}},
         {"104/25", "68 19 00 00 00 09 01 4E 00 00 00 03", 0, {{4, 104, 25, 0, "Room 3  9 N f0"}}},
         {"104/26 room made", "68 1A 00 00 00 03 01 52 00 00 00 09 01 4E", 0, {{4, 104, 26, 0, "Room 3 R 9 N f0"}}},
@@ -184,9 +187,13 @@ TEST_F(ChatTest, NoticesDecodeIntoTheirObjects)
         {"104/29 invited", "68 1D 00 00 00 03 00 00 00 09 01 4E", 0, {{4, 104, 29, 0, "Room 3  9 N f0"}}},
         {"104/31 room flag", "68 1F 00 00 00 03 01", 0, {{4, 104, 31, 0, "Room 3  0  f1"}}},
         {"104/32 member flag", "68 20 00 00 00 03 00 00 00 09 02", 0, {{4, 104, 32, 0, "Room 3  9  f2"}}},
-        {"104/40 peep", "68 28 00 00 00 01 01 41 00 00 00 02 01 42 02 68 69 07", 0,
+        {"104/40 peep",
+         "68 28 00 00 00 01 01 41 00 00 00 02 01 42 02 68 69 07",
+         0,
          {{4, 104, 40, 0, "Peep 1 A| 2 B e0 x7 hi"}}},
-        {"104/41 passed on as 40", "68 29 00 00 00 01 07 00 00 00 66 01 42 01 41", 0,
+        {"104/41 passed on as 40",
+         "68 29 00 00 00 01 07 00 00 00 66 01 42 01 41",
+         0,
          {{4, 104, 40, 0, "Peep 1 A|B 0  e102 x7 "}}},
         {"120/1 announcement", "78 01 02 68 69", 0, {{4, 120, 1, 0, "Chat r0 k0 f0 v0 room0 id0 echo0 e0 ||: hi"}}},
         {"120/2 deferred", "78 02 00", 0, {{4, 120, 2, 0, "Chat r0 k0 f0 v0 room0 id0 echo0 e0 ||: "}}},
@@ -199,7 +206,8 @@ TEST_F(ChatTest, NoticesDecodeIntoTheirObjects)
         {"104/2 name of 64 bytes",
          "68 02 40 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
          "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 03 04",
-         -2, {}},
+         -2,
+         {}},
     };
     for (const auto& c : cases) Check(c.name, c.message, c.result, c.events);
 

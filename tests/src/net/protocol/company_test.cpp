@@ -21,8 +21,9 @@ std::string Details(const Obj* o)
         s += " [" + std::to_string(m.m_nCharaID) + " " + Narrow(m.m_strName) + " f3=" + std::to_string(m.m_nField3) +
              " f4=" + std::to_string(m.m_byField4) + " f5=" + std::to_string(m.m_nField5) +
              " f6..9=" + std::to_string(m.m_byField6) + std::to_string(m.m_byField7) + std::to_string(m.m_byField8) +
-             std::to_string(m.m_byField9) + " f10=" + std::to_string(m.m_nField10) + " f11..13=" +
-             std::to_string(m.m_byField11) + std::to_string(m.m_byField12) + std::to_string(m.m_byField13) + "]";
+             std::to_string(m.m_byField9) + " f10=" + std::to_string(m.m_nField10) +
+             " f11..13=" + std::to_string(m.m_byField11) + std::to_string(m.m_byField12) +
+             std::to_string(m.m_byField13) + "]";
     }
     return s;
 }
@@ -72,8 +73,8 @@ std::string DescribeCompany(int, int, void* p)
                " " + JoinIds(x->GetIDList());
     if (auto* x = dynamic_cast<CCompanyApplyNameNotifyObj*>(o)) return "ApplyNames " + Res(x) + Names(x);
     if (auto* x = dynamic_cast<CCompanyDetailNotifyObj*>(o))
-        return "Detail " + Res(x) + " " + std::to_string(x->GetValue1()) + "," + std::to_string(x->GetValue2()) +
-               " " + Narrow(x->GetName()) + "|" + Narrow(x->GetName2(0)) + "|" + Narrow(x->GetName2(1)) + "|" +
+        return "Detail " + Res(x) + " " + std::to_string(x->GetValue1()) + "," + std::to_string(x->GetValue2()) + " " +
+               Narrow(x->GetName()) + "|" + Narrow(x->GetName2(0)) + "|" + Narrow(x->GetName2(1)) + "|" +
                Narrow(x->GetText());
     if (auto* x = dynamic_cast<CCompanyNotifyObj*>(o)) return "Value " + Res(x) + " " + std::to_string(x->GetValue());
     if (auto* x = dynamic_cast<CCompanyPermitNotifyObj*>(o))
@@ -96,30 +97,43 @@ protected:
               if (c == 117 && s == 2) return "value " + std::to_string(*static_cast<WORD*>(p));
               return DescribeCompany(c, s, p);
           })
-    {
-    }
+    {}
 };
 
 TEST_F(CompanyTest, AnswersDecodeIntoTheirObjects)
 {
     const prototest::HexCase cases[] = {
-        {"20/1 zero ids dropped", "14 01 00 09 00 01 03 00 00 00 05 00 00 00 00 00 00 00 07", 0,
+        {"20/1 zero ids dropped",
+         "14 01 00 09 00 01 03 00 00 00 05 00 00 00 00 00 00 00 07",
+         0,
          {{4, 20, 1, 1, "IDs s9 r1 5,7"}}},
         {"20/2 empty", "14 02 00 09 00 01 00", 0, {{4, 20, 2, 1, "Data s9 r1"}}},
-        {"20/2 one company, signed id, flag bit 0", "14 02 00 09 00 01 01 FF FE 02 03 05 03 41 42 43 01 02 07", 0,
+        {"20/2 one company, signed id, flag bit 0",
+         "14 02 00 09 00 01 01 FF FE 02 03 05 03 41 42 43 01 02 07",
+         0,
          {{4, 20, 2, 1, "Data s9 r1 [-2 ABC 2,3,1,258,7]"}}},
-        {"20/4 leaders, members, values", "14 04 00 09 00 01 00 00 00 2A 02 00 00 00 0B 00 00 00 0C"
-                                          " 03 00 00 00 0B 00 00 00 00 00 00 00 0D 09 FF FF 02 43 4F",
-         0, {{4, 20, 4, 1, "MemberIDs s9 r1 c42 lead11,12 11,13 A9 B-1 CO"}}},
-        {"20/5 names", "14 05 00 09 00 01 02 00 00 00 01 01 61 00 00 00 02 02 62 63", 0,
+        {"20/4 leaders, members, values",
+         "14 04 00 09 00 01 00 00 00 2A 02 00 00 00 0B 00 00 00 0C"
+         " 03 00 00 00 0B 00 00 00 00 00 00 00 0D 09 FF FF 02 43 4F",
+         0,
+         {{4, 20, 4, 1, "MemberIDs s9 r1 c42 lead11,12 11,13 A9 B-1 CO"}}},
+        {"20/5 names",
+         "14 05 00 09 00 01 02 00 00 00 01 01 61 00 00 00 02 02 62 63",
+         0,
          {{4, 20, 5, 1, "MemberNames s9 r1 1:a:0 2:bc:0"}}},
-        {"20/6 member detail", "14 06 00 09 00 01 01 00 00 00 05 01 4E FE 04 00 00 01 00 06 07 08 09 0A 0B 0C 0D", 0,
+        {"20/6 member detail",
+         "14 06 00 09 00 01 01 00 00 00 05 01 4E FE 04 00 00 01 00 06 07 08 09 0A 0B 0C 0D",
+         0,
          {{4, 20, 6, 1, "MemberDetail s9 r1 [5 N f3=-2 f4=4 f5=256 f6..9=6789 f10=10 f11..13=111213]"}}},
-        {"20/7 applicants", "14 07 00 09 00 01 02 00 00 00 00 00 00 00 08 03 04", 0,
+        {"20/7 applicants",
+         "14 07 00 09 00 01 02 00 00 00 00 00 00 00 08 03 04",
+         0,
          {{4, 20, 7, 1, "ApplyIDs s9 r1 3,4 8"}}},
         {"20/8 applicant names", "14 08 00 09 00 01 01 00 00 00 03 01 5A", 0, {{4, 20, 8, 1, "ApplyNames s9 r1 3:Z"}}},
-        {"20/9 applicant detail", "14 09 00 09 00 01 01 00 00 00 05 01 4E 01 02 00 00 00 03 04 05 06 07 08 09 0A 0B",
-         0, {{4, 20, 9, 1, "ApplyDetail s9 r1 [5 N f3=1 f4=2 f5=3 f6..9=4567 f10=8 f11..13=91011]"}}},
+        {"20/9 applicant detail",
+         "14 09 00 09 00 01 01 00 00 00 05 01 4E 01 02 00 00 00 03 04 05 06 07 08 09 0A 0B",
+         0,
+         {{4, 20, 9, 1, "ApplyDetail s9 r1 [5 N f3=1 f4=2 f5=3 f6..9=4567 f10=8 f11..13=91011]"}}},
         {"20/10 value", "14 0A 00 09 00 01 00 00 01 00", 0, {{4, 20, 10, 1, "Value s9 r1 256"}}},
         {"20/11 permit ok", "14 0B 00 09 00 01 01 00 00 00 05", 0, {{4, 20, 11, 1, "Permit s9 r1 5 f1"}}},
         {"20/11 permit refused", "14 0B 00 09 FF FD 00 00 00 00 05", 0, {{5, 20, 11, -3, "Permit s9 r-3 5 f0"}}},
@@ -127,7 +141,9 @@ TEST_F(CompanyTest, AnswersDecodeIntoTheirObjects)
         {"20/19 leader", "14 13 00 09 00 02 00 00 00 04", 0, {{5, 20, 19, 2, "Leader s9 r2 4"}}},
         {"20/14 change", "14 0E 00 09 00 01 63", 0, {{4, 20, 14, 1, "Change s9 r1"}}},
         {"20/15 mail", "14 0F 00 09 00 01 00 00 00 06", 0, {{4, 20, 15, 1, "MailData s9 r1 6"}}},
-        {"20/16 detail, two names", "14 10 00 09 00 01 01 02 00 00 00 03 02 01 4C 01 41 01 42 02 68 69", 0,
+        {"20/16 detail, two names",
+         "14 10 00 09 00 01 01 02 00 00 00 03 02 01 4C 01 41 01 42 02 68 69",
+         0,
          {{4, 20, 16, 1, "Detail s9 r1 258,3 L|A|B|hi"}}},
         {"20/20 notice text", "14 14 00 09 00 01 02 68 69", 0, {{4, 20, 20, 1, "Detail s9 r1 0,0 |||hi"}}},
         {"117/1 member notice", "75 01 00 00 00 07 01 4D 05", 0, {{4, 117, 1, 0, "MemberNames s-1 r0 7:M:5"}}},
@@ -137,8 +153,10 @@ TEST_F(CompanyTest, AnswersDecodeIntoTheirObjects)
         {"20/21 undefined", "14 15 00 09 00 01", -1, {}},
         {"117/3 undefined", "75 03", -1, {}},
         {"20/1 cut short", "14 01 00 09 00 01 02 00 00 00 05", -46, {}},
-        {"20/4 three leaders", "14 04 00 09 00 01 00 00 00 2A 03 00 00 00 0B 00 00 00 0C 00 00 00 0D 00 00 00 00",
-         -1, {}},
+        {"20/4 three leaders",
+         "14 04 00 09 00 01 00 00 00 2A 03 00 00 00 0B 00 00 00 0C 00 00 00 0D 00 00 00 00",
+         -1,
+         {}},
         {"20/5 51 entries", "14 05 00 09 00 01 33", -1, {}},
         {"20/16 three names", "14 10 00 09 00 01 01 02 00 00 00 03 03", -1, {}},
         {"20/2 201 companies", "14 02 00 09 00 01 C9", -1, {}},
@@ -206,10 +224,7 @@ TEST_F(CompanyTest, RequestsCarrySerialAndFields)
     EXPECT_EQ(sock.GetRequestSerial(), before == 32767 ? 1 : before + 1);
 }
 
-TEST_F(CompanyTest, RefusedWhenNotConnected)
-{
-    EXPECT_EQ(sock.SendCompanyIdRequest(), -1);
-}
+TEST_F(CompanyTest, RefusedWhenNotConnected) { EXPECT_EQ(sock.SendCompanyIdRequest(), -1); }
 
 TEST_F(CompanyTest, AnswerThroughTheServer)
 {

@@ -150,24 +150,79 @@ std::vector<std::pair<int, Body>> EveryKind()
     k.push_back({9, Body().D(1).B(2).D(3).B(1).Repeat(1, Triple).B(5)});
     k.push_back({10, Body().D(1).D(2).B(1).B(2).B(3).B(4).B(5).B(6).B(1).B(7).W(1).W(2).W(3).W(4)});
     k.push_back({11, Body().D(1).D(2).D(3).D(4).W(5).W(6).B(7).B(8)});
-    k.push_back({12, Body().D(1).B(2).W(3).W(4).W(5).D(6).B(7).B(8)
+    k.push_back({12, Body()
+                         .D(1)
+                         .B(2)
+                         .W(3)
+                         .W(4)
+                         .W(5)
+                         .D(6)
+                         .B(7)
+                         .B(8)
                          .Repeat(5, [](Body& b) { b.B(1).W(2).W(3).W(4).W(5); })
-                         .W(1).W(2).W(3).W(4).W(5).W(6).W(7).W(8).W(9).W(10)});
+                         .W(1)
+                         .W(2)
+                         .W(3)
+                         .W(4)
+                         .W(5)
+                         .W(6)
+                         .W(7)
+                         .W(8)
+                         .W(9)
+                         .W(10)});
     k.push_back({13, Body().Repeat(11, [](Body& b) { b.W(1); }).B(2).W(3).Repeat(5, [](Body& b) { b.W(4); }).B(5)});
     k.push_back({14, Body().D(1).W(2).W(3).B(4).W(5).W(6).W(7).B(8).Repeat(4, [](Body& b) { b.W(1).W(2); })});
     k.push_back({15, Body().B(1).B(2).B(3).W(4).B(1).B(5).B(6)});
-    k.push_back({16, Body().D(1).Repeat(6, [](Body& b) { b.W(2); }).B(3).B(4).B(1).Repeat(1, Triple).B(5).B(1).B(6).B(7)});
+    k.push_back(
+        {16, Body().D(1).Repeat(6, [](Body& b) { b.W(2); }).B(3).B(4).B(1).Repeat(1, Triple).B(5).B(1).B(6).B(7)});
     k.push_back({17, Body().D(1).Repeat(6, [](Body& b) { b.W(2); }).B(3).B(4).B(1).Repeat(1, Triple).B(5)});
     k.push_back({18, Body().B(1).D(1).D(2).B(3).W(4).B(1).D(5).D(6).B(7).W(8)});
     k.push_back({19, Body().D(1).B(2).D(3).D(4).D(5).B(0).B(6).D32({7}).B(1).Repeat(1, Triple).B(8).B(9)});
     k.push_back({20, Body().D(1).B(2).B(1).Repeat(1, Triple).B(4)});
     k.push_back({21, Body().W16({1, 2}).B(3).D(4).B(5)});
-    k.push_back({22, Body().D(1).B(2).B(3).B(4).B(5).B(6).B(1)
-                         .W(1).B(2).B(3).D(4).B(5).B(6).B(7).W(8).B(9).B(10).W(11).B(12).B(13).B(14).B(15).W(16).B(17)});
+    k.push_back({22, Body()
+                         .D(1)
+                         .B(2)
+                         .B(3)
+                         .B(4)
+                         .B(5)
+                         .B(6)
+                         .B(1)
+                         .W(1)
+                         .B(2)
+                         .B(3)
+                         .D(4)
+                         .B(5)
+                         .B(6)
+                         .B(7)
+                         .W(8)
+                         .B(9)
+                         .B(10)
+                         .W(11)
+                         .B(12)
+                         .B(13)
+                         .B(14)
+                         .B(15)
+                         .W(16)
+                         .B(17)});
     k.push_back({23, Body().B(1).B(2).B(1).W(1).B(2).B(3).B(4).B(5).B(6).W(7).W(8).B(9)});
     k.push_back({24, Body().D(1).D(2)});
-    k.push_back({25, Body().D(1).B(2).B(3).B(4).W(5).B(1)
-                         .B(1).D(2).Repeat(10, [](Body& b) { b.W(3); }).W(4).W(5).B(6).B(7).B(8).B(9)});
+    k.push_back({25, Body()
+                         .D(1)
+                         .B(2)
+                         .B(3)
+                         .B(4)
+                         .W(5)
+                         .B(1)
+                         .B(1)
+                         .D(2)
+                         .Repeat(10, [](Body& b) { b.W(3); })
+                         .W(4)
+                         .W(5)
+                         .B(6)
+                         .B(7)
+                         .B(8)
+                         .B(9)});
     k.push_back({26, Body().T("name").B(2).D(3).T("text").B(5)});
     k.push_back({27, Body().W(1).B(2).B(1).Repeat(1, Triple).B(4)});
     k.push_back({28, Body().D(1).W(2).W(3).W(4).W(5).Repeat(16, [](Body& b) { b.W(6); })});
@@ -185,9 +240,32 @@ std::vector<std::pair<int, Body>> EveryKind()
     k.push_back({43, Body().D(1).D(2)});
     for (int type : {4, 32, 62})
         k.push_back({type, Body().B(1).B(1).W(1).W(2).W(3).W(4).W(5).B(1).B(2).B(3).B(4).B(5)});
-    k.push_back({60, Body().D(1).D(2).D(3).D(4).B(5).B(6).D(7).Repeat(10, [](Body& b) { b.T("r").D(1); }).B(1).B(2).B(3).B(4).B(5)});
+    k.push_back({60, Body()
+                         .D(1)
+                         .D(2)
+                         .D(3)
+                         .D(4)
+                         .B(5)
+                         .B(6)
+                         .D(7)
+                         .Repeat(10, [](Body& b) { b.T("r").D(1); })
+                         .B(1)
+                         .B(2)
+                         .B(3)
+                         .B(4)
+                         .B(5)});
     k.push_back({66, Body().D(1).B(2).B(2).W(1).W(2).B(1).B(2).B(3).B(4).B(5)});
-    k.push_back({71, Body().D(1).D(2).Repeat(6, [](Body& b) { b.W(1); }).Repeat(9, [](Body& b) { b.B(1); }).W(1).W(2).B(3).B(1).Repeat(1, Triple).B(4)});
+    k.push_back({71, Body()
+                         .D(1)
+                         .D(2)
+                         .Repeat(6, [](Body& b) { b.W(1); })
+                         .Repeat(9, [](Body& b) { b.B(1); })
+                         .W(1)
+                         .W(2)
+                         .B(3)
+                         .B(1)
+                         .Repeat(1, Triple)
+                         .B(4)});
     // A type-77 entry with no parts is seven bytes.
     k.push_back({77, Body().D(1).B(2).W(1).W(2).B(3).B(4).B(0).W(5).W(6).B(7).B(8).B(1).D(9).B(10)});
     k.push_back({78, Body().D(1).W(1).W(2).W(3).W(4).B(2).B(7).Repeat(2, Triple)});
@@ -201,44 +279,154 @@ std::vector<std::pair<int, Body>> EveryKind()
     k.push_back({80, Body().D(1).D(2).B(1).B(2).B(3)});
     k.push_back({81, Body().D(1).B(1).B(2).B(3).B(4).B(5).B(6).B(1).D(2).B(1).B(2).B(3).B(4).B(5).B(6)});
     k.push_back({83, Body().B(1).D(2).D(3)});
-    k.push_back({45, Body().W(1).D(2).T("company").T("a").T("b").T("c").B(2).T("x").T("y").B(1).B(2).B(3).B(4).D(5)
-                         .B(6).D(7)});
-    k.push_back({46, Body().D(1).D(2).B(1).W(1).B(2).D(3).D(4).B(5).D(6).B(7).D(8).W(3).D(4).B(5).B(6).B(7)
-                         .T("hong").B(8).D(9)});
+    k.push_back(
+        {45, Body().W(1).D(2).T("company").T("a").T("b").T("c").B(2).T("x").T("y").B(1).B(2).B(3).B(4).D(5).B(6).D(7)});
+    k.push_back(
+        {46,
+         Body().D(1).D(2).B(1).W(1).B(2).D(3).D(4).B(5).D(6).B(7).D(8).W(3).D(4).B(5).B(6).B(7).T("hong").B(8).D(9)});
     // Types 53 and 76 with a slot in their block, so that one byte less
     // cuts the block.
-    k.push_back({53, Body().D(1).W(2).W(3).W(4).B(1).D(5).W(6).B(1).D(7).B(1).Repeat(1, Triple).B(8).W(9).B(0x01)
-                         .Repeat(1, EquipSlot)});
-    k.push_back({54, Body().D(1).D(2).D(3).W(4).W(5).W(6).B(1).B(1).B(1).Repeat(1, KeyedPricedGoods)
-                         .Repeat(2, Triple).B(7).B(8)});
-    k.push_back({59, Body().B(1).B(2).B(3).T("party").T("purpose").B(4).B(5).B(6).W(7).W(8).B(1).T("m").B(1).B(2)
-                         .B(3).B(4)});
+    k.push_back(
+        {53, Body().D(1).W(2).W(3).W(4).B(1).D(5).W(6).B(1).D(7).B(1).Repeat(1, Triple).B(8).W(9).B(0x01).Repeat(
+                 1, EquipSlot)});
+    k.push_back(
+        {54,
+         Body().D(1).D(2).D(3).W(4).W(5).W(6).B(1).B(1).B(1).Repeat(1, KeyedPricedGoods).Repeat(2, Triple).B(7).B(8)});
+    k.push_back(
+        {59, Body().B(1).B(2).B(3).T("party").T("purpose").B(4).B(5).B(6).W(7).W(8).B(1).T("m").B(1).B(2).B(3).B(4)});
     k.push_back({64, Quest64(7)});
-    k.push_back({65, Body().D(1).W(2).T("captain").B(1).B(2).B(3).B(4)
+    k.push_back({65, Body()
+                         .D(1)
+                         .W(2)
+                         .T("captain")
+                         .B(1)
+                         .B(2)
+                         .B(3)
+                         .B(4)
                          .Repeat(3, [](Body& b) { b.B(1).D(2).D(3); })
-                         .W(6).W(7).D(8).D(9).D(10).B(1).B(1).B(2).D(11).D(12).B(13).D(14).D(15).W(1).W(2).W(3).W(4)
-                         .B(5).B(6).B(1).Repeat(1, Goods).D(42).B(3)});
-    k.push_back({68, Body().D(1).D(2).B(1).Repeat(1, Triple).B(2).B(1).B(2).B(3).B(4).B(1).D(1).D(2).D(3).D(4).W(5)
-                         .B(5).B(1).D(1).D(2).D(3).D(4).W(5).W(6)});
+                         .W(6)
+                         .W(7)
+                         .D(8)
+                         .D(9)
+                         .D(10)
+                         .B(1)
+                         .B(1)
+                         .B(2)
+                         .D(11)
+                         .D(12)
+                         .B(13)
+                         .D(14)
+                         .D(15)
+                         .W(1)
+                         .W(2)
+                         .W(3)
+                         .W(4)
+                         .B(5)
+                         .B(6)
+                         .B(1)
+                         .Repeat(1, Goods)
+                         .D(42)
+                         .B(3)});
+    k.push_back({68, Body()
+                         .D(1)
+                         .D(2)
+                         .B(1)
+                         .Repeat(1, Triple)
+                         .B(2)
+                         .B(1)
+                         .B(2)
+                         .B(3)
+                         .B(4)
+                         .B(1)
+                         .D(1)
+                         .D(2)
+                         .D(3)
+                         .D(4)
+                         .W(5)
+                         .B(5)
+                         .B(1)
+                         .D(1)
+                         .D(2)
+                         .D(3)
+                         .D(4)
+                         .W(5)
+                         .W(6)});
     k.push_back({69, Body().D(1).Repeat(45, [](Body& b) { b.B(2); }).B(2).B(1).B(2)});
-    k.push_back({70, Body().D(1).B(1).B(2).T("ship").W(1).W(2).W(3).W(4).B(1).B(2).B(3).B(4).B(5)
-                         .Repeat(13, [](Body& b) { b.W(9); }).D(7)});
-    k.push_back({74, Body().Repeat(10, [](Body& b) { b.B(1); }).D(2).B(3).B(4).B(5).W(6).W(7).B(1).D(99).D(42).B(3)
+    k.push_back({70, Body()
+                         .D(1)
+                         .B(1)
+                         .B(2)
+                         .T("ship")
+                         .W(1)
+                         .W(2)
+                         .W(3)
+                         .W(4)
+                         .B(1)
+                         .B(2)
+                         .B(3)
+                         .B(4)
+                         .B(5)
+                         .Repeat(13, [](Body& b) { b.W(9); })
+                         .D(7)});
+    k.push_back({74, Body()
+                         .Repeat(10, [](Body& b) { b.B(1); })
+                         .D(2)
+                         .B(3)
+                         .B(4)
+                         .B(5)
+                         .W(6)
+                         .W(7)
+                         .B(1)
+                         .D(99)
+                         .D(42)
+                         .B(3)
                          .Repeat(1, Goods)});
-    k.push_back({75, Body().B(1).D(2).D(3).B(1).Repeat(1, Triple).B(1).Repeat(1, Triple).B(1).Repeat(1, Triple)
-                         .B(4).B(5).B(6).T("bazaar")});
-    k.push_back({76, Body().D(1).D(2).W(3).W(4).W(5).B(1).D(6).W(7).B(1).D(8).B(1).Repeat(1, Triple).B(9).B(0x02)
-                         .Repeat(1, EquipSlot)});
+    k.push_back(
+        {75,
+         Body().B(1).D(2).D(3).B(1).Repeat(1, Triple).B(1).Repeat(1, Triple).B(1).Repeat(1, Triple).B(4).B(5).B(6).T(
+             "bazaar")});
+    k.push_back(
+        {76, Body().D(1).D(2).W(3).W(4).W(5).B(1).D(6).W(7).B(1).D(8).B(1).Repeat(1, Triple).B(9).B(0x02).Repeat(
+                 1, EquipSlot)});
     k.push_back({85, Body().D(1).D(2).B(1).B(5).Repeat(1, Assistant)});
-    k.push_back({86, Body().D(1).B(1).B(0xFF).Repeat(1, Assistant).B(2).W(3)
+    k.push_back({86, Body()
+                         .D(1)
+                         .B(1)
+                         .B(0xFF)
+                         .Repeat(1, Assistant)
+                         .B(2)
+                         .W(3)
                          .Repeat(3, [](Body& b) { b.B(1).D(2).D(3); })
                          .Repeat(15, [](Body& b) { b.W(1).Repeat(8, [](Body& x) { x.B(2); }); })
-                         .Repeat(6, [](Body& b) { b.B(6); }).B(7).W(8)});
-    k.push_back({87, Body().B(1).D(1).B(2).T("mate").B(4)
+                         .Repeat(6, [](Body& b) { b.B(6); })
+                         .B(7)
+                         .W(8)});
+    k.push_back({87, Body()
+                         .B(1)
+                         .D(1)
+                         .B(2)
+                         .T("mate")
+                         .B(4)
                          .Repeat(15, [](Body& b) { b.W(1).Repeat(13, [](Body& x) { x.B(2); }); })
                          .Repeat(6, [](Body& b) { b.B(6); })});
-    k.push_back({89, Body().B(1).W(2).T("route").W(4).B(5).B(6).B(7).W(8).Repeat(6, [](Body& b) { b.W(9); }).B(10)
-                         .B(1).W(1).B(1).B(2).B(3).W(4).D(5)});
+    k.push_back({89, Body()
+                         .B(1)
+                         .W(2)
+                         .T("route")
+                         .W(4)
+                         .B(5)
+                         .B(6)
+                         .B(7)
+                         .W(8)
+                         .Repeat(6, [](Body& b) { b.W(9); })
+                         .B(10)
+                         .B(1)
+                         .W(1)
+                         .B(1)
+                         .B(2)
+                         .B(3)
+                         .W(4)
+                         .D(5)});
     k.push_back({98, Body().D(1).B(2).B(3).T("hair").T("0123456789abcdef").D32({5}).B(6).B(2).B(7).B(8).D(9)});
     return k;
 }
@@ -269,7 +457,8 @@ TEST(DataListReaders, FieldsLandInTheirMembers)
     EXPECT_EQ(r78.m_by4, 7);
     EXPECT_EQ(r78.m_key[1].m_dw[0], 1u);
 
-    const Reading one = ReadKind(1, Body().D(0x01020304).W(2).W(3).B(4).B(2).B(5).W(6).B(7).B(8).B(9).W(10).B(11).B(12).bytes());
+    const Reading one =
+        ReadKind(1, Body().D(0x01020304).W(2).W(3).B(4).B(2).B(5).W(6).B(7).B(8).B(9).W(10).B(11).B(12).bytes());
     const auto& r1 = one.As<SDataList1>();
     EXPECT_EQ(r1.m_dw1, 0x01020304u);
     EXPECT_EQ(r1.m_by4, 4);
@@ -290,9 +479,29 @@ TEST(DataListReaders, FieldsLandInTheirMembers)
     EXPECT_EQ(r31.m_list1.m_items[1].m_dw2, 2u);
     EXPECT_EQ(r31.m_dw4, 7u);
 
-    const Reading nested =
-        ReadKind(33, Body().B(1).W(2).B(2).W(1).W(2).D(3).B(4).B(5).B(0).W(6).W(7).D(8).B(9).B(10).B(2).B(11).B(12)
-                         .D(13).B(14).B(15).D(16).bytes());
+    const Reading nested = ReadKind(33, Body()
+                                            .B(1)
+                                            .W(2)
+                                            .B(2)
+                                            .W(1)
+                                            .W(2)
+                                            .D(3)
+                                            .B(4)
+                                            .B(5)
+                                            .B(0)
+                                            .W(6)
+                                            .W(7)
+                                            .D(8)
+                                            .B(9)
+                                            .B(10)
+                                            .B(2)
+                                            .B(11)
+                                            .B(12)
+                                            .D(13)
+                                            .B(14)
+                                            .B(15)
+                                            .D(16)
+                                            .bytes());
     const auto& r33 = nested.As<SDataList33>();
     ASSERT_EQ(nested.result, 1);
     EXPECT_EQ(r33.m_list3.m_items[0].m_list6.m_byCount, 0);
@@ -308,8 +517,10 @@ TEST(DataListReaders, KindEightReadsTwoValuesOnlyAfterAKindSevenItem)
         WORD w6[2];
         BYTE listCount;
     } cases[] = {
-        {"first value a cannon (kind 7)", Body().D(1).B(2).D32({700001, 5}).D(4).B(5).W(0x11).W(0x22).B(1).Repeat(1, Triple).B(8).B(9),
-         {0x11, 0x22}, 1},
+        {"first value a cannon (kind 7)",
+         Body().D(1).B(2).D32({700001, 5}).D(4).B(5).W(0x11).W(0x22).B(1).Repeat(1, Triple).B(8).B(9),
+         {0x11, 0x22},
+         1},
         {"first value of kind 6", Body().D(1).B(2).D32({600001}).D(4).B(5).B(1).Repeat(1, Triple).B(8).B(9), {0, 0}, 1},
         {"kind 7 second only", Body().D(1).B(2).D32({1, 700001}).D(4).B(5).B(0).B(8).B(9), {0, 0}, 0},
         {"empty array", Body().D(1).B(2).D32({}).D(4).B(5).B(0).B(8).B(9), {0, 0}, 0},
@@ -359,9 +570,36 @@ TEST(DataListReaders, SixSlotBlockReadsOnlyPresentSlots)
     EXPECT_EQ(ReadSixSlotBlock(shifted.data(), int(shifted.size()), 2, &again), int(shifted.size()));
     EXPECT_LT(ReadSixSlotBlock(b.data(), int(b.size()) - 1, 0, &again), 0);
     // Inside kind 19, the block with no slot present is one byte.
-    const Reading r = ReadKind(19, Body().D(1).B(2).D(3).D(4).D(5).B(0x02).D(7).B(1).B(2).B(3).B(4).B(5).B(6).W(7)
-                                       .B(8).D(9).B(10).W(11).B(12).W(13).B(14).W(15).B(16).B(17).D32({1, 2}).B(0)
-                                       .B(8).B(9).bytes());
+    const Reading r = ReadKind(19, Body()
+                                       .D(1)
+                                       .B(2)
+                                       .D(3)
+                                       .D(4)
+                                       .D(5)
+                                       .B(0x02)
+                                       .D(7)
+                                       .B(1)
+                                       .B(2)
+                                       .B(3)
+                                       .B(4)
+                                       .B(5)
+                                       .B(6)
+                                       .W(7)
+                                       .B(8)
+                                       .D(9)
+                                       .B(10)
+                                       .W(11)
+                                       .B(12)
+                                       .W(13)
+                                       .B(14)
+                                       .W(15)
+                                       .B(16)
+                                       .B(17)
+                                       .D32({1, 2})
+                                       .B(0)
+                                       .B(8)
+                                       .B(9)
+                                       .bytes());
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(r.As<SDataList19>().m_block4.m_slot[1].m_dw1, 7u);
     EXPECT_EQ(r.As<SDataList19>().m_array6.m_dwCount, 2u);
@@ -474,8 +712,20 @@ TEST(DataListReaders, WindowRecordFieldsLandInTheirMembers)
     EXPECT_EQ(r64Mode5.As<SDataList64>().m_wMode4[2], 0);
 
     // Type 74: the first value of an entry is not kept; value, slot, item.
-    const Reading r74 = ReadKind(74, Body().Repeat(10, [](Body& b) { b.B(1); }).D(2).B(3).B(4).B(5).W(6).W(7).B(1)
-                                         .D(99).D(42).B(3).Repeat(1, Goods).bytes());
+    const Reading r74 = ReadKind(74, Body()
+                                         .Repeat(10, [](Body& b) { b.B(1); })
+                                         .D(2)
+                                         .B(3)
+                                         .B(4)
+                                         .B(5)
+                                         .W(6)
+                                         .W(7)
+                                         .B(1)
+                                         .D(99)
+                                         .D(42)
+                                         .B(3)
+                                         .Repeat(1, Goods)
+                                         .bytes());
     ASSERT_EQ(r74.result, 1);
     const SItemRecord& item = r74.As<SDataList74>().m_list5.m_items[0].m_item;
     EXPECT_EQ(item.m_nValue, 42);
@@ -485,8 +735,26 @@ TEST(DataListReaders, WindowRecordFieldsLandInTheirMembers)
     EXPECT_EQ(item.m_dwKey[0], 0u);
 
     // Type 54: three counts, then a keyed priced item and the two key lists.
-    const Reading r54 = ReadKind(54, Body().D(1).D(2).D(3).W(4).W(5).W(6).B(1).B(0).B(2).Repeat(1, KeyedPricedGoods)
-                                         .D(10).D(11).D(12).D(13).D(14).D(15).B(7).B(8).bytes());
+    const Reading r54 = ReadKind(54, Body()
+                                         .D(1)
+                                         .D(2)
+                                         .D(3)
+                                         .W(4)
+                                         .W(5)
+                                         .W(6)
+                                         .B(1)
+                                         .B(0)
+                                         .B(2)
+                                         .Repeat(1, KeyedPricedGoods)
+                                         .D(10)
+                                         .D(11)
+                                         .D(12)
+                                         .D(13)
+                                         .D(14)
+                                         .D(15)
+                                         .B(7)
+                                         .B(8)
+                                         .bytes());
     ASSERT_EQ(r54.result, 1);
     const auto& s54 = r54.As<SDataList54>();
     EXPECT_EQ(s54.m_list4[0].m_item.m_nPrice, 100);
@@ -509,7 +777,8 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
         {"kind 7: 4 bytes in a list of 3", 7, Body().D(1).B(1).B(2).B(3).B(4).Repeat(1, bytes(4)).B(9), -2},
         {"kind 10: 101 bytes fit", 10,
          Body().D(1).D(2).Repeat(6, [](Body& b) { b.B(0); }).B(101).Repeat(1, bytes(101)).W(1).W(2).W(3).W(4), 1},
-        {"kind 10: 102 bytes", 10, Body().D(1).D(2).Repeat(6, [](Body& b) { b.B(0); }).B(102).Repeat(1, bytes(102)), -2},
+        {"kind 10: 102 bytes", 10, Body().D(1).D(2).Repeat(6, [](Body& b) { b.B(0); }).B(102).Repeat(1, bytes(102)),
+         -2},
         {"kind 15: 4 bytes", 15, Body().B(1).B(2).B(3).W(4).B(4), -2},
         {"kind 16: 16 triples", 16, Body().D(1).Repeat(6, [](Body& b) { b.W(2); }).B(3).B(4).B(16), -2},
         {"kind 16: 11 bytes", 16,
@@ -536,11 +805,54 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
         {"type 54: 16 keys", 54, Body().D(1).D(2).D(3).W(4).W(5).W(6).B(0).B(0).B(16), -2},
         {"type 59: 6 members", 59, Body().B(1).B(2).B(3).T("p").T("q").B(4).B(5).B(6).W(7).W(8).B(6), -2},
         {"type 64: 6 quests", 64, Body().B(6), -2},
-        {"type 64: 10 members", 64, Body().B(0).B(1).T("d").W(1).B(2).B(3).D(4).D(5).W(6).W(7).W(8)
-                                        .Repeat(3, [](Body& b) { b.W(1).B(2).B(3); }).B(9).B(10).B(11).B(10), -2},
-        {"type 65: 7 items", 65, Body().D(1).W(2).T("c").B(1).B(2).B(3).B(4).Repeat(3, [](Body& b) { b.B(1).D(2).D(3); })
-                                     .W(6).W(7).D(8).D(9).D(10).B(0).D(11).D(12).B(13).D(14).D(15).W(1).W(2).W(3).W(4)
-                                     .B(5).B(6).B(7), -2},
+        {"type 64: 10 members", 64,
+         Body()
+             .B(0)
+             .B(1)
+             .T("d")
+             .W(1)
+             .B(2)
+             .B(3)
+             .D(4)
+             .D(5)
+             .W(6)
+             .W(7)
+             .W(8)
+             .Repeat(3, [](Body& b) { b.W(1).B(2).B(3); })
+             .B(9)
+             .B(10)
+             .B(11)
+             .B(10),
+         -2},
+        {"type 65: 7 items", 65,
+         Body()
+             .D(1)
+             .W(2)
+             .T("c")
+             .B(1)
+             .B(2)
+             .B(3)
+             .B(4)
+             .Repeat(3, [](Body& b) { b.B(1).D(2).D(3); })
+             .W(6)
+             .W(7)
+             .D(8)
+             .D(9)
+             .D(10)
+             .B(0)
+             .D(11)
+             .D(12)
+             .B(13)
+             .D(14)
+             .D(15)
+             .W(1)
+             .W(2)
+             .W(3)
+             .W(4)
+             .B(5)
+             .B(6)
+             .B(7),
+         -2},
         {"type 68: 66 keys", 68, Body().D(1).D(2).B(66), -2},
         {"type 68: 9 entries at the end", 68, Body().D(1).D(2).B(0).B(0).B(1).B(2).B(0).B(5).B(9), -2},
         {"type 74: 21 entries", 74, Body().Repeat(10, [](Body& b) { b.B(1); }).D(2).B(3).B(4).B(5).W(6).W(7).B(21), -2},
@@ -549,8 +861,8 @@ TEST(DataListReaders, CountsBeyondTheirRoomAreMalformed)
         {"type 85: 11 assistants", 85, Body().D(1).D(2).B(11).B(5), -2},
         {"type 86: 3 updates", 86, Body().D(1).B(3).B(0).B(0).B(0), -2},
         {"type 87: 3 entries", 87, Body().B(3), -2},
-        {"type 89: 4 stops", 89, Body().B(1).W(2).T("r").W(4).B(5).B(6).B(7).W(8).Repeat(6, [](Body& b) { b.W(9); })
-                                     .B(10).B(1).W(1).B(4), -2},
+        {"type 89: 4 stops", 89,
+         Body().B(1).W(2).T("r").W(4).B(5).B(6).B(7).W(8).Repeat(6, [](Body& b) { b.W(9); }).B(10).B(1).W(1).B(4), -2},
         {"type 98: 15 bytes", 98, Body().D(1).B(2).B(3).T("h").T("").D32({}).B(6).B(15), -2},
         {"type 98: 17 raw bytes", 98, Body().D(1).B(2).B(3).T("h").T(std::string(17, 'b')), -2},
         {"type 98: array of 6", 98, Body().D(1).B(2).B(3).T("h").T("").D32N(6, 1), -2},

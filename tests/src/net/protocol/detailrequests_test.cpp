@@ -132,8 +132,8 @@ TEST_F(CoreRequestsTest, RefusedSendsLeaveTheDetailNeeded)
     // Not connected: the socket refuses, and the character asks again later.
     core.GetMyCharacter()->SetId(5);
     core.AddCharacter(5);
-    const DWORD needed = CharaDetailNeededBit(1) | CharaDetailNeededBit(2) | CharaDetailNeededBit(3) |
-                         CharaDetailNeededBit(5);
+    const DWORD needed =
+        CharaDetailNeededBit(1) | CharaDetailNeededBit(2) | CharaDetailNeededBit(3) | CharaDetailNeededBit(5);
     EXPECT_EQ(core.GetMyCharacter()->GetStateFlags(), needed);
     core.FindOrCreateFieldObject(3)->SetFlags(FIELDOBJ_ACTIVE);
     core.RequestPendingDetails(100);

@@ -31,9 +31,10 @@ std::string Describe(void* object)
     if (auto* f = dynamic_cast<CFieldNotifyObj*>(o)) {
         std::string ids;
         for (INT_PTR i = 0; i < f->m_arrIDs.GetSize(); ++i) ids += (i ? "," : "") + std::to_string(f->m_arrIDs[i]);
-        std::snprintf(text, sizeof text, "Field %u area %u.%u.%u flags %u.%u code %u value %u ids %s serial %d result %d",
-                      f->m_dwFieldID, f->m_byArea1, f->m_byArea2, f->m_byArea3, f->m_dwFlag1, f->m_dwFlag2,
-                      f->m_byAreaCode, f->m_dwAreaValue, ids.c_str(), f->m_nSerial, f->m_nResult);
+        std::snprintf(text, sizeof text,
+                      "Field %u area %u.%u.%u flags %u.%u code %u value %u ids %s serial %d result %d", f->m_dwFieldID,
+                      f->m_byArea1, f->m_byArea2, f->m_byArea3, f->m_dwFlag1, f->m_dwFlag2, f->m_byAreaCode,
+                      f->m_dwAreaValue, ids.c_str(), f->m_nSerial, f->m_nResult);
         return text;
     }
     if (auto* f = dynamic_cast<CFieldObjectNotifyObj*>(o)) {
@@ -67,23 +68,34 @@ TEST_F(FieldTest, FieldObjectAndBaseInformationMessages)
     const char* emptyObject = "Object 7 kind 0 pos (0,0,0,1) dir (0,0,0,0) x2 0 z2 0 value 0";
     const prototest::MessageCase cases[] = {
         {"field at sea with its flags and ids",
-         Hex("0E 01 12 34 00 01 00 00 00 05 00 03 07 00 00 00 09 02 00 00 00 0A 00 00 00 0B"), 0,
+         Hex("0E 01 12 34 00 01 00 00 00 05 00 03 07 00 00 00 09 02 00 00 00 0A 00 00 00 0B"),
+         0,
          {{4, 14, 1, 1, "Field 5 area 0.3.0 flags 1.1 code 7 value 9 ids 10,11 serial 4660 result 1"}}},
-        {"field with area bytes", Hex("0E 01 12 34 00 01 00 00 00 05 01 0A 0B 0C 07 00 00 00 09 00"), 0,
+        {"field with area bytes",
+         Hex("0E 01 12 34 00 01 00 00 00 05 01 0A 0B 0C 07 00 00 00 09 00"),
+         0,
          {{4, 14, 1, 1, "Field 5 area 10.11.12 flags 0.0 code 7 value 9 ids  serial 4660 result 1"}}},
-        {"area kind 6 reads area bytes", Hex("0E 01 12 34 00 01 00 00 00 05 06 0A 0B 0C 07 00 00 00 09 00"), 0,
+        {"area kind 6 reads area bytes",
+         Hex("0E 01 12 34 00 01 00 00 00 05 06 0A 0B 0C 07 00 00 00 09 00"),
+         0,
          {{4, 14, 1, 1, "Field 5 area 10.11.12 flags 0.0 code 7 value 9 ids  serial 4660 result 1"}}},
-        {"area kind 3 reads neither", Hex("0E 01 12 34 00 01 00 00 00 05 03 07 00 00 00 09 00"), 0,
+        {"area kind 3 reads neither",
+         Hex("0E 01 12 34 00 01 00 00 00 05 03 07 00 00 00 09 00"),
+         0,
          {{4, 14, 1, 1, "Field 5 area 0.3.0 flags 0.0 code 7 value 9 ids  serial 4660 result 1"}}},
-        {"refused field reads nothing more", Hex("0E 01 12 34 00 02"), 0,
+        {"refused field reads nothing more",
+         Hex("0E 01 12 34 00 02"),
+         0,
          {{5, 14, 1, 2, "Field 0 area 0.3.0 flags 0.0 code 0 value 0 ids  serial 4660 result 2"}}},
         {"4097 ids", manyIds, -2, {}},
         {"field cut inside its ids", Hex("0E 01 12 34 00 01 00 00 00 05 03 07 00 00 00 09 02 00 00 00 0A"), -46, {}},
         {"object with both positions none",
-         Hex("0E 02 12 34 00 01 00 00 00 07 FF FF FF FF FF FF FF FF FF FF FF FF 00 00 00 01 D3 FE 00 00 00 09"), 0,
+         Hex("0E 02 12 34 00 01 00 00 00 07 FF FF FF FF FF FF FF FF FF FF FF FF 00 00 00 01 D3 FE 00 00 00 09"),
+         0,
          {{4, 14, 2, 1, "Object 7 kind -2 pos (-10,10,-10,1) dir (1,0,0,0) x2 -10 z2 -10 value 9"}}},
         {"refused object still read whole",
-         Hex("0E 02 12 34 00 00 00 00 00 07 00 00 01 00 00 02 00 00 03 00 00 04 00 00 00 05 00 01 00 00 00 00"), 0,
+         Hex("0E 02 12 34 00 00 00 00 00 07 00 00 01 00 00 02 00 00 03 00 00 04 00 00 00 05 00 01 00 00 00 00"),
+         0,
          {{5, 14, 2, 0, "Object 7 kind 1 pos (10,50,20,1) dir (0,0,1,0) x2 30 z2 40 value 0"}}},
         {"object cut short", Hex("0E 02 12 34 00 01 00 00 00 07 FF FF FF"), -2, {}},
         {"field subtype 3", Hex("0E 03 12 34 00 01"), -1, {}},
@@ -130,17 +142,18 @@ TEST_F(FieldRequestTest, ObjectRequestAndItsAnswer)
 {
     // Not connected: refused.
     EXPECT_EQ(sock.SendFieldObjectRequest(7), 0);
-    Connect("on 14/2 : 0E 02 {serial} 00 01 00 00 00 07 00 00 01 00 00 02 00 00 03 00 00 04 00 00 00 05 2D 01 00 00 "
-            "00 06\n",
-            [&] { return !sink.events.empty(); });
+    Connect(
+        "on 14/2 : 0E 02 {serial} 00 01 00 00 00 07 00 00 01 00 00 02 00 00 03 00 00 04 00 00 00 05 2D 01 00 00 "
+        "00 06\n",
+        [&] { return !sink.events.empty(); });
     sink.events.clear();
     sock.SetRequestSerial(0x1233);
     EXPECT_EQ(sock.SendFieldObjectRequest(7), 1);
     EXPECT_EQ(LastQueued(), "0E 02 12 34 00 00 00 07");
     EXPECT_EQ(Delivered(1), std::vector<std::string>({"0E 02 12 34 00 00 00 07"}));
     ASSERT_TRUE(PollUntil([&] { return !sink.events.empty(); }));
-    EXPECT_EQ(sink.events, std::vector<Event>({{4, 14, 2, 1,
-                                                "Object 7 kind 1 pos (10,50,20,1) dir (-1,0,0,0) x2 30 z2 40 value 6"}}));
+    EXPECT_EQ(sink.events, std::vector<Event>(
+                               {{4, 14, 2, 1, "Object 7 kind 1 pos (10,50,20,1) dir (-1,0,0,0) x2 30 z2 40 value 6"}}));
 }
 
 }  // namespace

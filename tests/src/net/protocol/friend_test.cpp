@@ -61,9 +61,9 @@ std::string DescribeFriend(int, int subtype, void* p)
         std::string s = "PlayerData " + Res(x);
         for (POSITION pos = x->GetList().GetHeadPosition(); pos;) {
             const auto& e = x->GetList().GetNext(pos);
-            s += " [" + std::to_string(e.m_nCharaID) + " " + std::to_string(e.m_byUnused) + " b4=" +
-                 std::to_string(e.m_byByte4) + " b1..3=" + std::to_string(e.m_byByte1) + std::to_string(e.m_byByte2) +
-                 std::to_string(e.m_byByte3) + " b5..9=";
+            s += " [" + std::to_string(e.m_nCharaID) + " " + std::to_string(e.m_byUnused) +
+                 " b4=" + std::to_string(e.m_byByte4) + " b1..3=" + std::to_string(e.m_byByte1) +
+                 std::to_string(e.m_byByte2) + std::to_string(e.m_byByte3) + " b5..9=";
             for (BYTE b : e.m_byByte5to9) s += std::to_string(b);
             s += "]";
         }
@@ -95,25 +95,38 @@ protected:
 TEST_F(FriendTest, AnswersDecodeIntoTheirObjects)
 {
     const prototest::HexCase cases[] = {
-        {"19/1 zero ids dropped", "13 01 00 05 00 01 03 00 00 00 05 00 00 00 00 00 00 00 07", 0,
+        {"19/1 zero ids dropped",
+         "13 01 00 05 00 01 03 00 00 00 05 00 00 00 00 00 00 00 07",
+         0,
          {{4, 19, 1, 1, "FriendIDs s5 r1 5,7"}}},
         {"19/11 ignore ids", "13 0B 00 05 00 01 01 00 00 00 09", 0, {{4, 19, 11, 1, "IgnoreIDs s5 r1 9"}}},
         {"19/16 search ids", "13 10 00 05 00 00 01 00 00 00 09", 0, {{5, 19, 16, 0, "PlayerIDs s5 r0 9"}}},
-        {"19/2 names", "13 02 00 05 00 01 02 00 00 00 01 01 61 00 00 00 02 00", 0,
+        {"19/2 names",
+         "13 02 00 05 00 01 02 00 00 00 01 01 61 00 00 00 02 00",
+         0,
          {{4, 19, 2, 1, "FriendNames s5 r1 1:a 2:"}}},
-        {"19/2 count 0x80 is an empty list", "13 02 00 05 00 01 80 00 00 00 01 01 61", 0,
+        {"19/2 count 0x80 is an empty list",
+         "13 02 00 05 00 01 80 00 00 00 01 01 61",
+         0,
          {{4, 19, 2, 1, "FriendNames s5 r1"}}},
         {"19/12 names", "13 0C 00 05 00 01 01 00 00 00 03 01 78", 0, {{4, 19, 12, 1, "IgnoreNames s5 r1 3:x"}}},
         {"19/8 offline entry then online entry",
-         "13 08 00 05 00 01 02 00 00 00 01 00 00 00 00 02 01 07 00 00 01 00 01 02 03 04 05 06 07 08 02 4E 4F", 0,
+         "13 08 00 05 00 01 02 00 00 00 01 00 00 00 00 02 01 07 00 00 01 00 01 02 03 04 05 06 07 08 02 4E 4F",
+         0,
          {{4, 19, 8, 1, "FriendData s5 r1 [1 st0 0 0 00000000 ] [2 st1 7 256 12345678 NO]"}}},
-        {"19/8 negative state carries id and state only", "13 08 00 05 00 01 01 00 00 00 01 FF", 0,
+        {"19/8 negative state carries id and state only",
+         "13 08 00 05 00 01 01 00 00 00 01 FF",
+         0,
          {{4, 19, 8, 1, "FriendData s5 r1 [1 st255 0 0 00000000 ]"}}},
         {"19/17 player names", "13 11 00 05 00 01 01 00 00 00 04 01 50", 0, {{4, 19, 17, 1, "PlayerNames s5 r1 4:P"}}},
         {"19/18 comments", "13 12 00 05 00 01 01 00 00 00 04 02 68 69", 0, {{4, 19, 18, 1, "Comments s5 r1 4:hi"}}},
-        {"19/19 player data", "13 13 00 05 00 01 01 00 00 00 04 01 02 03 04 05 06 07 08 09", 0,
+        {"19/19 player data",
+         "13 13 00 05 00 01 01 00 00 00 04 01 02 03 04 05 06 07 08 09",
+         0,
          {{4, 19, 19, 1, "PlayerData s5 r1 [4 0 b4=4 b1..3=123 b5..9=56789]"}}},
-        {"19/20 recruit", "13 14 00 05 00 01 01 53 01 4C 01 02 03 00 04 00 05", 0,
+        {"19/20 recruit",
+         "13 14 00 05 00 01 01 53 01 4C 01 02 03 00 04 00 05",
+         0,
          {{4, 19, 20, 1, "Recruit s5 r1 S|L 1 2,3 4,5"}}},
         {"19/20 failed carries nothing more", "13 14 00 05 FF FF", 0, {{5, 19, 20, -1, "Recruit s5 r-1 | 0 0,0 0,0"}}},
         {"19/21 status", "13 15 00 05 00 01 01 02 01 63", 0, {{4, 19, 21, 1, "Status s5 r1 1,2 c"}}},

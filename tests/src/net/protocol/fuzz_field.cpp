@@ -18,10 +18,8 @@ class TouchingSink : public protofuzz::TouchingSinkBase {
         auto* o = static_cast<CObject*>(pObject);
         if (auto* f = dynamic_cast<CFieldNotifyObj*>(o))
             for (INT_PTR i = 0; i < f->m_arrIDs.GetSize(); ++i) total += f->m_arrIDs[i];
-        if (auto* r = dynamic_cast<CReplyNotifyObj*>(o))
-            total += Touch(r->GetName());
-        if (auto* b = dynamic_cast<CCharaBaseInfoNotifyObj*>(o))
-            total += Touch(b->m_strName);
+        if (auto* r = dynamic_cast<CReplyNotifyObj*>(o)) total += Touch(r->GetName());
+        if (auto* b = dynamic_cast<CCharaBaseInfoNotifyObj*>(o)) total += Touch(b->m_strName);
     }
 };
 
@@ -30,6 +28,5 @@ class TouchingSink : public protofuzz::TouchingSinkBase {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const BYTE categories[] = {14, 103, 113};
-    return protofuzz::FeedMessage<TouchingSink>(data, size,
-                                                [](BYTE first) { return int(categories[first % 3]); });
+    return protofuzz::FeedMessage<TouchingSink>(data, size, [](BYTE first) { return int(categories[first % 3]); });
 }

@@ -29,11 +29,23 @@ std::size_t ListElement(int kind, bool& variable)
 {
     variable = true;
     switch (kind) {
-    case 3: case 27: case 67: case 71: case 72: case 78: case 88: return sizeof(SKeyedItem);
-    case 9: case 20: return sizeof(SKeyedPricedItem);
-    case 4: case 32: case 62: return sizeof(SUIListGenre);
+    case 3:
+    case 27:
+    case 67:
+    case 71:
+    case 72:
+    case 78:
+    case 88: return sizeof(SKeyedItem);
+    case 9:
+    case 20: return sizeof(SKeyedPricedItem);
+    case 4:
+    case 32:
+    case 62: return sizeof(SUIListGenre);
     case 63: return sizeof(SUIListGenre63);
-    case 5: case 6: case 7: case 15: return sizeof(SUIListShip);
+    case 5:
+    case 6:
+    case 7:
+    case 15: return sizeof(SUIListShip);
     case 66: return sizeof(SUIList66);
     case 17: return sizeof(SUIList17);
     case 21: return sizeof(SUIList21);
@@ -41,9 +53,11 @@ std::size_t ListElement(int kind, bool& variable)
     }
     variable = false;
     switch (kind) {
-    case 8: case 19: return sizeof(SUIList8);
+    case 8:
+    case 19: return sizeof(SUIList8);
     case 39: return sizeof(SUIList39);
-    case 54: case 77: return sizeof(SUIList54);
+    case 54:
+    case 77: return sizeof(SUIList54);
     case 68: return sizeof(SUIList68);
     case 75: return sizeof(SUIList75);
     case 76: return sizeof(SUIList76);
@@ -56,7 +70,10 @@ std::size_t ListElement(int kind, bool& variable)
 std::size_t QueryRecord(int code)
 {
     switch (code) {
-    case 4: case 32: case 62: case 63: return sizeof(SUIQueryGenre);
+    case 4:
+    case 32:
+    case 62:
+    case 63: return sizeof(SUIQueryGenre);
     case 47: return sizeof(SUIQuery47);
     case 77: return sizeof(SUIQuery77);
     case 78: return sizeof(SUIQuery78);
@@ -71,7 +88,8 @@ std::size_t SubmitRecord(int code)
     case 55: return 1;
     case 72: return sizeof(SUISubmit72);
     case 77: return sizeof(SUISubmit77);
-    case 90: case 93: return sizeof(SUISubmit90);
+    case 90:
+    case 93: return sizeof(SUISubmit90);
     case 94: return sizeof(SUISubmit94);
     case 95: return sizeof(SUISubmit95);
     }

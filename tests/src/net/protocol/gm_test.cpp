@@ -13,8 +13,8 @@ std::string DescribeGM(int, int, void* p)
     auto* o = static_cast<CObject*>(p);
     if (auto* x = dynamic_cast<CGameMasterNotifyObj*>(o))
         return "GM id" + std::to_string(x->GetID()) + " A" + std::to_string(x->GetValueA()) + " B" +
-               std::to_string(x->GetValueB()) + " k" + std::to_string(x->GetKind()) + " " + Narrow(x->GetName()) +
-               "|" + Narrow(x->GetText());
+               std::to_string(x->GetValueB()) + " k" + std::to_string(x->GetKind()) + " " + Narrow(x->GetName()) + "|" +
+               Narrow(x->GetText());
     return "?";
 }
 
@@ -233,8 +233,9 @@ namespace {
 // success: the attachment arrives whole and in order.
 TEST_F(GMTest, ServerReceivesTheWholeAttachment)
 {
-    Connect("on 60/1 : 3C 01 {serial} 00 01 00 00 00 00 00 00 00 00 00\n"
-            "on 60/3 : 3C 03 {serial} 00 01\n");
+    Connect(
+        "on 60/1 : 3C 01 {serial} 00 01 00 00 00 00 00 00 00 00 00\n"
+        "on 60/3 : 3C 03 {serial} 00 01\n");
     std::u16string attached;
     for (int i = 0; i < kFirstPartLimit + kContinuation + 100; ++i) attached += char16_t(u'a' + i % 26);
     sink.events.clear();

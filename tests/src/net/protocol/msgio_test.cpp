@@ -87,12 +87,8 @@ TEST(MsgReader, StringsRespectTheirCapacity)
         int error;
         std::u16string text;
     } cases[] = {
-        {"03 68 C3 A9", 3, 0, u"h\u00e9"},
-        {"03 68 C3 A9", 2, -2, u"old"},
-        {"00", 0, 0, u""},
-        {"05 61 62", 10, -46, u"old"},
-        {"FF", 10, -26, u"old"},
-        {"", 10, -46, u"old"},
+        {"03 68 C3 A9", 3, 0, u"h\u00e9"}, {"03 68 C3 A9", 2, -2, u"old"}, {"00", 0, 0, u""},
+        {"05 61 62", 10, -46, u"old"},     {"FF", 10, -26, u"old"},        {"", 10, -46, u"old"},
     };
     for (const Case& c : cases) {
         const Bytes m = Hex(c.wire);

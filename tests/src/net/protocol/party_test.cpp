@@ -59,7 +59,6 @@ std::string Describe(int category, int subtype, void* object)
     return "?";
 }
 
-
 TEST(PartyRecruitRecord, ConditionsAndOptionFlags)
 {
     EXPECT_EQ(GetRecruitCondition(0), 1);
@@ -123,7 +122,9 @@ TEST_F(PartyTest, AnswersAndNotices)
     const prototest::MessageCase cases[] = {
         {"plain answer", Hex("0C 03 12 34 00 01"), 0, {{4, 12, 3, 1, "Pair 4660 1"}}},
         {"plain answer failed", Hex("0C 0F 12 34 00 04"), 0, {{5, 12, 15, 4, "Pair 4660 4"}}},
-        {"recruitment", Hex("0C 10 12 34 00 01 02 4E 4D 01 43 05 21 00 00 07 00 08"), 0,
+        {"recruitment",
+         Hex("0C 10 12 34 00 01 02 4E 4D 01 43 05 21 00 00 07 00 08"),
+         0,
          {{4, 12, 16, 1, "Recruit 4660 NM|C 5 21.0 7 8"}}},
         {"recruitment refused is all zero", Hex("0C 10 12 34 00 03"), 0, {{5, 12, 16, 3, "Recruit 4660 | 0 0.0 0 0"}}},
         {"recruitment name of 61 bytes", longName, -2, {}},
@@ -138,19 +139,32 @@ TEST_F(PartyTest, AnswersAndNotices)
         {"other question", Hex("69 06 00 00 00 07 01 41"), 0, {{4, 105, 6, 0, "Reply 2 7 7 A"}}},
         {"member id", Hex("69 04 00 00 00 07"), 0, {{4, 105, 4, 0, "BaseInfo 7"}}},
         {"member id 20", Hex("69 14 00 00 00 07"), 0, {{4, 105, 20, 0, "BaseInfo 7"}}},
-        {"member status", Hex("69 09 00 00 00 07 01 41 05 00 01 00 02 00 03 00 04 00 00 00 09 06"), 0,
+        {"member status",
+         Hex("69 09 00 00 00 07 01 41 05 00 01 00 02 00 03 00 04 00 00 00 09 06"),
+         0,
          {{4, 105, 9, 0, "Status 7 A code 5 g 1.2 c 3.4 v4 9 st4 6 mask 0"}}},
         {"a plain value", Hex("69 0A 00 00 00 09"), 0, {{4, 105, 10, 0, "Value 9"}}},
-        {"member ids", Hex("69 0D 02 00 00 00 01 00 00 00 02"), 0,
+        {"member ids",
+         Hex("69 0D 02 00 00 00 01 00 00 00 02"),
+         0,
          {{4, 105, 13, 0, "Party 0 [1  0 0.0.0.0 0] [2  0 0.0.0.0 0]"}}},
-        {"six member ids", Hex("69 0D 06 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06"),
-         -2, {}},
+        {"six member ids",
+         Hex("69 0D 06 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06"),
+         -2,
+         {}},
         {"recruiting", Hex("69 0E 00 00 00 01 00 00 00 02 05"), 0, {{4, 105, 14, 0, "Recruiting 1 2 1"}}},
         {"not recruiting", Hex("69 0E 00 00 00 01 00 00 00 02 00"), 0, {{4, 105, 14, 0, "Recruiting 1 2 0"}}},
-        {"member code", Hex("69 0F 00 00 00 07 05"), 0, {{4, 105, 15, 0, "Status 7  code 5 g 0.0 c 0.0 v4 0 st4 0 mask 0"}}},
-        {"status change of one 32-bit value", Hex("69 15 00 00 00 07 10 04 01 02 03 04"), 0,
+        {"member code",
+         Hex("69 0F 00 00 00 07 05"),
+         0,
+         {{4, 105, 15, 0, "Status 7  code 5 g 0.0 c 0.0 v4 0 st4 0 mask 0"}}},
+        {"status change of one 32-bit value",
+         Hex("69 15 00 00 00 07 10 04 01 02 03 04"),
+         0,
          {{4, 105, 21, 0, "Status 7  code 0 g 0.0 c 0.0 v4 67305985 st4 0 mask 10"}}},
-        {"status change of every field", Hex("69 15 00 00 00 07 FF 0C 01 00 02 00 03 00 04 00 05 00 00 00"), 0,
+        {"status change of every field",
+         Hex("69 15 00 00 00 07 FF 0C 01 00 02 00 03 00 04 00 05 00 00 00"),
+         0,
          {{4, 105, 21, 0, "Status 7  code 0 g 1.2 c 3.4 v4 5 st4 0 mask ff"}}},
         {"status block shorter than its mask", Hex("69 15 00 00 00 07 1F 03 01 00 02"), -1, {}},
         {"notice 16", Hex("69 10 00 00 00 07"), -1, {}},

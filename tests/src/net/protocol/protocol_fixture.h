@@ -35,8 +35,8 @@ public:
     std::vector<Event> events;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
-        events.push_back({nEvent, nCategory, nSubtype, nValue,
-                          pObject ? m_describe(nCategory, nSubtype, pObject) : std::string()});
+        events.push_back(
+            {nEvent, nCategory, nSubtype, nValue, pObject ? m_describe(nCategory, nSubtype, pObject) : std::string()});
     }
 
 private:
@@ -72,7 +72,10 @@ void CheckMessage(CRySocket& sock, Sink& sink, const char* name, const Bytes& me
 }
 
 // The middleware's log is silent while a test runs.
-inline void SilenceLog() { tern_set_log_sink([](void*, const char*, int) {}, nullptr); }
+inline void SilenceLog()
+{
+    tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+}
 inline void RestoreLog() { tern_set_log_sink(nullptr, nullptr); }
 
 // A socket without a connection: messages go straight into the receive
@@ -82,8 +85,7 @@ class DecoderFixture : public testing::Test {
 protected:
     template <class... Args>
     explicit DecoderFixture(Args&&... args) : sink(std::forward<Args>(args)...)
-    {
-    }
+    {}
     CRySocket sock;
     Sink sink;
 

@@ -47,8 +47,8 @@ inline std::string Describe(int category, void* object)
         if (o->IsKindOf(RUNTIME_CLASS(CLoginNMNotifyObj))) {
             auto* n = static_cast<CLoginNMNotifyObj*>(o);
             return "LoginNM " + std::to_string(n->GetValueA()) + " " + Narrow(n->GetText1()) + "|" +
-                   Narrow(n->GetText2()) + "|" + Narrow(n->GetText3()) + " " + std::to_string(n->GetValueB()) +
-                   " " + std::to_string(n->GetValueC());
+                   Narrow(n->GetText2()) + "|" + Narrow(n->GetText3()) + " " + std::to_string(n->GetValueB()) + " " +
+                   std::to_string(n->GetValueC());
         }
     }
     return "?";
@@ -59,8 +59,8 @@ public:
     std::vector<Event> events;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
-        std::string object = nEvent == 7 ? std::to_string(reinterpret_cast<INT_PTR>(pObject))
-                                         : Describe(nCategory, pObject);
+        std::string object =
+            nEvent == 7 ? std::to_string(reinterpret_cast<INT_PTR>(pObject)) : Describe(nCategory, pObject);
         events.push_back({nEvent, nCategory, nSubtype, nValue, object});
     }
 };

@@ -193,11 +193,10 @@ TEST(DecodeUnitCode, SplitsGroupModeNumberAndNibbles)
         WORD code;
         LONG group, mode, number, first, second;
     } cases[] = {
-        {0x0000, 0, 0, 0, 0, -1},
-        {0x0A5B, 0, 1, 0x25B, 0xB, 0x5},      // mode 1: both nibbles
-        {0x3234, 1, 2, 0x234, 0x4, 0x3},      // group 1, mode 2
-        {0x3A34, 1, 3, 0x234, 0x4, -1},       // mode 3: no second nibble
-        {0x4A34, 2, 1, 0x234, -1, -1},        // group 2: no nibbles
+        {0x0000, 0, 0, 0, 0, -1},        {0x0A5B, 0, 1, 0x25B, 0xB, 0x5},  // mode 1: both nibbles
+        {0x3234, 1, 2, 0x234, 0x4, 0x3},                                   // group 1, mode 2
+        {0x3A34, 1, 3, 0x234, 0x4, -1},                                    // mode 3: no second nibble
+        {0x4A34, 2, 1, 0x234, -1, -1},                                     // group 2: no nibbles
         {0xFFFF, 7, 3, 0x3FF, -1, -1},
     };
     for (const Case& c : cases) {

@@ -32,8 +32,8 @@ std::string Describe(int category, int subtype, void* p)
     if (subtype == 11) return "value " + std::to_string(*static_cast<LONG*>(p));
     auto* object = static_cast<CObject*>(p);
     if (auto* o = dynamic_cast<CBFInfoNotifyObj*>(object)) {
-        std::string s = Join(o->GetID(), o->GetByteValue(), o->GetScaledValue1(), o->GetScaledValue2(),
-                             o->GetCount(), Pos(o->m_vPosition), o->GetValue(0), o->GetValue(1));
+        std::string s = Join(o->GetID(), o->GetByteValue(), o->GetScaledValue1(), o->GetScaledValue2(), o->GetCount(),
+                             Pos(o->m_vPosition), o->GetValue(0), o->GetValue(1));
         for (int i = 0; i < o->GetCount(); ++i) s += " [" + Join(o->GetEntry(i).m_nID, o->GetEntry(i).m_nGroup) + "]";
         return s + " " + Join(o->GetGroup(11), o->GetGroup(12), o->GetGroup(0));
     }
@@ -82,10 +82,12 @@ std::string Describe(int category, int subtype, void* p)
         return s;
     }
     if (auto* o = dynamic_cast<CBFMineNotifyObj*>(object)) return Mine(*o);
-    if (auto* o = dynamic_cast<CBFMineExplodeNotifyObj*>(object)) return Join(o->m_nID, o->m_nValue, Pos(o->m_vPosition));
+    if (auto* o = dynamic_cast<CBFMineExplodeNotifyObj*>(object))
+        return Join(o->m_nID, o->m_nValue, Pos(o->m_vPosition));
     if (auto* o = dynamic_cast<CBFMineDamageNotifyObj*>(object))
         return Join(o->m_nID, o->m_nValue, o->m_bFlag, o->m_nValue2, o->m_nValue3);
-    if (auto* o = dynamic_cast<CBFDefeatShipNotifyObj*>(object)) return Join(o->m_bFlag1, o->m_bFlag2, o->m_nID1, o->m_nID2);
+    if (auto* o = dynamic_cast<CBFDefeatShipNotifyObj*>(object))
+        return Join(o->m_bFlag1, o->m_bFlag2, o->m_nID1, o->m_nID2);
     if (auto* o = dynamic_cast<CBFNewShipNotifyObj*>(object)) {
         return Join(o->m_nID, o->m_nValue, o->m_nWord[0], o->m_nWord[1], o->m_nWord[2], o->m_nWord[3], o->m_nWord[4],
                     o->m_nWord[5], o->m_nByteValue);
@@ -139,29 +141,38 @@ TEST_F(SeaBattleDecoderTest, BattleFieldDetailAndMarks)
          0,
          {{4, 106, 1, 0, "7 9 20 -10 2 -10 10 1 3 4 [11 3] [12 15] 3 15 -1"}}},
         {"field with 31 entries is malformed",
-         "6A 01 00 00 00 07 FF FF FF 00 00 01 00 00 00 02 FF FF FF FF 00 00 00 03 00 00 00 04 09 1F", -2, {}},
+         "6A 01 00 00 00 07 FF FF FF 00 00 01 00 00 00 02 FF FF FF FF 00 00 00 03 00 00 00 04 09 1F",
+         -2,
+         {}},
         {"field cut inside the entries",
          "6A 01 00 00 00 07 FF FF FF 00 00 01 00 00 00 02 FF FF FF FF 00 00 00 03 00 00 00 04 09 02 00 00 00 0B 30",
-         -2, {}},
+         -2,
+         {}},
         {"detail: slot with index 0 keeps item id and byte 0",
-         ("6A 02 00 00 00 01 00 00 00 02 03 00 04 " + slots).c_str(), 0,
+         ("6A 02 00 00 00 01 00 00 00 02 03 00 04 " + slots).c_str(),
+         0,
          {{4, 106, 2, 0, "1 2 3 0 0 4 | 5 700010 6 | 7 0 0 | 3 700004 4 | 0 0 0 0 0 0 0 0 | 0 0 0 0 0 0 0 0"}}},
         {"detail long form: 32-bit value present by bits 7 and 6",
-         "6A 08 00 00 00 02 85 00 00 00 09 01 02 03 00 04 00 05 C3 00 00 00 63 0A 0B 0C 00 0D 00 0E 41 00 00 00 64", 0,
-         {{4, 106, 8, 0,
-           "0 2 0 9 5 0 | 0 0 0 | 0 0 0 | 0 0 0 | 99 99 4 5 1 2 3 3 | 0 100 13 14 10 11 12 1"}}},
+         "6A 08 00 00 00 02 85 00 00 00 09 01 02 03 00 04 00 05 C3 00 00 00 63 0A 0B 0C 00 0D 00 0E 41 00 00 00 64",
+         0,
+         {{4, 106, 8, 0, "0 2 0 9 5 0 | 0 0 0 | 0 0 0 | 0 0 0 | 99 99 4 5 1 2 3 3 | 0 100 13 14 10 11 12 1"}}},
         {"detail long form without the 32-bit values",
-         "6A 08 00 00 00 02 01 00 00 00 09 01 02 03 00 04 00 05 3F 0A 0B 0C 00 0D 00 0E 00", 0,
+         "6A 08 00 00 00 02 01 00 00 00 09 01 02 03 00 04 00 05 3F 0A 0B 0C 00 0D 00 0E 00",
+         0,
          {{4, 106, 8, 0, "0 2 0 9 1 0 | 0 0 0 | 0 0 0 | 0 0 0 | 0 0 4 5 1 2 3 63 | 0 0 13 14 10 11 12 0"}}},
         {"detail long form cut where the flagged value should be",
-         "6A 08 00 00 00 02 01 00 00 00 09 01 02 03 00 04 00 05 80 00 00", -2, {}},
+         "6A 08 00 00 00 02 01 00 00 00 09 01 02 03 00 04 00 05 80 00 00",
+         -2,
+         {}},
         {"detail short form: seven value pairs",
-         "6A 08 00 00 00 02 00 00 07 01 02 03 04 00 00 00 00 00 00 00 00 05 06", 0,
+         "6A 08 00 00 00 02 00 00 07 01 02 03 04 00 00 00 00 00 00 00 00 05 06",
+         0,
          {{4, 106, 8, 0, "0 2 0 0 0 7 | 1 0 2 | 3 0 4 | 5 0 6 | 0 0 0 0 0 0 0 0 | 0 0 0 0 0 0 0 0"}}},
         {"marks: pairs holding a 0 are left out",
-         "6A 03 05 00 00 01 00 00 02 02 41 42 03 00 05 02 00 03 04", 0, {{4, 106, 3, 0, "5 10 20 1 AB [3 4]"}}},
-        {"marks: a name of 64 bytes is malformed",
-         longName.c_str(), -2, {}},
+         "6A 03 05 00 00 01 00 00 02 02 41 42 03 00 05 02 00 03 04",
+         0,
+         {{4, 106, 3, 0, "5 10 20 1 AB [3 4]"}}},
+        {"marks: a name of 64 bytes is malformed", longName.c_str(), -2, {}},
         {"chara", "6A 04 00 00 00 01 FF FF FF FF", 0, {{4, 106, 4, 0, "1 -1 0"}}},
     });
 }
@@ -169,24 +180,31 @@ TEST_F(SeaBattleDecoderTest, BattleFieldDetailAndMarks)
 TEST_F(SeaBattleDecoderTest, AttacksDamageAndCombat)
 {
     Run({
-        {"attack: bit fields of F and G", "6A 05 00 00 00 01 00 00 00 02 0A 03 04 A5 5A BC", 0,
+        {"attack: bit fields of F and G",
+         "6A 05 00 00 00 01 00 00 00 02 0A 03 04 A5 5A BC",
+         0,
          {{4, 106, 5, 0, "1 2 10 3 4 10 5 1 12 11 10 1 0 rest 3"}}},
-        {"attack: remaining never below 0", "6A 05 00 00 00 01 00 00 00 02 0A 08 08 00 7F FF", 0,
+        {"attack: remaining never below 0",
+         "6A 05 00 00 00 01 00 00 00 02 0A 08 08 00 7F FF",
+         0,
          {{4, 106, 5, 0, "1 2 10 8 8 0 0 1 15 15 15 1 1 rest 0"}}},
         {"damage", "6A 06 00 00 00 05 00 01 FF FF 07", 0, {{4, 106, 6, 0, "5 1 65535 7"}}},
         {"crash", "6A 09 00 00 00 01 00 02 00 00 00 03 00 04", 0, {{4, 106, 9, 0, "1 2 3 4"}}},
         {"value only", "6A 0B 00 00 01 00", 0, {{4, 106, 11, 0, "value 256"}}},
         {"shot", "6A 0C 00 00 00 01 00 00 00 02 00 03 00 04", 0, {{4, 106, 12, 0, "1 2 3 4"}}},
         {"combat start, value sign-extended", "6A 0D FE 00 00 00 01 00 00 00 02", 0, {{4, 106, 13, 0, "-2 1 2"}}},
-        {"combat", "6A 0E 00 00 00 01 00 02 03 04 00 00 00 05 00 06 07 08", 0,
-         {{4, 106, 14, 0, "1 2 3 4 5 6 7 8"}}},
+        {"combat", "6A 0E 00 00 00 01 00 02 03 04 00 00 00 05 00 06 07 08", 0, {{4, 106, 14, 0, "1 2 3 4 5 6 7 8"}}},
         {"special attack", "6A 0F 00 00 00 01 00 02 03", 0, {{4, 106, 15, 0, "1 2 3 targets 0"}}},
         {"special attack 16", "6A 10 00 00 00 01 00 02 03", 0, {{4, 106, 16, 0, "1 2 3 targets 0"}}},
-        {"targets with values", "6A 11 00 00 00 01 00 02 03 02 00 00 00 0A 00 01 00 02 00 00 00 0B 00 03 00 04", 0,
+        {"targets with values",
+         "6A 11 00 00 00 01 00 02 03 02 00 00 00 0A 00 01 00 02 00 00 00 0B 00 03 00 04",
+         0,
          {{4, 106, 17, 0, "1 2 3 targets 2 [10 1 2] [11 3 4]"}}},
         {"no targets", "6A 11 00 00 00 01 00 02 03 00", 0, {{4, 106, 17, 0, "1 2 3 targets 0"}}},
         {"negative target count", "6A 11 00 00 00 01 00 02 03 FF", 0, {{4, 106, 17, 0, "1 2 3 targets 0"}}},
-        {"targets by id only", "6A 12 00 00 00 01 00 02 03 02 00 00 00 0A 00 00 00 0B", 0,
+        {"targets by id only",
+         "6A 12 00 00 00 01 00 02 03 02 00 00 00 0A 00 00 00 0B",
+         0,
          {{4, 106, 18, 0, "1 2 3 targets 2 [10 0 0] [11 0 0]"}}},
         {"targets cut short", "6A 12 00 00 00 01 00 02 03 02 00 00 00 0A", -2, {}},
     });
@@ -196,7 +214,9 @@ TEST_F(SeaBattleDecoderTest, ParametersMinesShipsAndReconnection)
 {
     // Triple 1: fields 1001, 1000 and 5 (unused); triple 2: 0, 1, 1023.
     Run({
-        {"10-bit fields above 1000 become -1", "6A 0A 01 00 00 00 07 3E 9F A0 05 00 00 07 FF", 0,
+        {"10-bit fields above 1000 become -1",
+         "6A 0A 01 00 00 00 07 3E 9F A0 05 00 00 07 FF",
+         0,
          {{4, 106, 10, 0, "[7 -1 1000 0 1 -1]"}}},
         {"no parameters", "6A 0A 00", 0, {{4, 106, 10, 0, ""}}},
         {"mine", "6A 13 10 07 FF FE 00 00 00 05 00 00 01 FF FF FF", 0, {{4, 106, 19, 0, "5 -2 7 1 0 0 10 -10 1"}}},
@@ -204,7 +224,9 @@ TEST_F(SeaBattleDecoderTest, ParametersMinesShipsAndReconnection)
         {"mine explodes", "6A 15 00 00 00 05 80 00 00 00 02 00 00 03", 0, {{4, 106, 21, 0, "5 -32768 20 30 1"}}},
         {"mine damage", "6A 16 00 00 00 01 80 05 FF FF 00 02", 0, {{4, 106, 22, 0, "1 5 1 -1 2"}}},
         {"defeat", "6A 17 03 00 00 00 01 00 00 00 02", 0, {{4, 106, 23, 0, "1 1 1 2"}}},
-        {"new ship", "6A 18 00 00 00 01 00 00 00 02 00 01 00 02 00 03 00 04 00 05 FF FF FE", 0,
+        {"new ship",
+         "6A 18 00 00 00 01 00 00 00 02 00 01 00 02 00 03 00 04 00 05 FF FF FE",
+         0,
          {{4, 106, 24, 0, "1 2 1 2 3 4 5 65535 254"}}},
         {"reconnection",
          "6A 19 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 "
@@ -215,12 +237,15 @@ TEST_F(SeaBattleDecoderTest, ParametersMinesShipsAndReconnection)
          {{4, 106, 25, 0,
            "1 20 30 1 40 50 1 6 7 | 10 1 5 2 11 2 -1 | 12 13 | 1 700003 2 | mines 1 [4 3 2 0 1 0 50 60 1]"}}},
         {"reconnection with 31 entries is malformed",
-         "6A 19 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 1F", -2, {}},
+         "6A 19 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 1F",
+         -2,
+         {}},
         {"reconnection cut inside a mine",
          "6A 19 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 "
          "00 0C 00 0D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
          "01 01 02 00 03",
-         -2, {}},
+         -2,
+         {}},
         {"reinforcement", "6A 1A 03 41 42 43", 0, {{4, 106, 26, 0, "ABC"}}},
         {"subtype 7", "6A 07 00 00 00 00", -1, {}},
         {"subtype 0", "6A 00", -1, {}},

@@ -161,8 +161,8 @@ TEST_F(SocketLoopbackTest, LoginPingNotificationAndLogoutThroughTheServer)
     EXPECT_TRUE(sock.Flush());
     ASSERT_TRUE(PollUntil([&] { return !sink.events.empty(); }));
     EXPECT_EQ(sink.events, std::vector<Event>({{4, 2, 0, 1, ""}}));
-    EXPECT_EQ(ToHex(server.Messages().back()), ToHex(Bytes{2, BYTE(sock.GetRequestSerial() >> 8),
-                                                             BYTE(sock.GetRequestSerial() & 0xFF)}));
+    EXPECT_EQ(ToHex(server.Messages().back()),
+              ToHex(Bytes{2, BYTE(sock.GetRequestSerial() >> 8), BYTE(sock.GetRequestSerial() & 0xFF)}));
 }
 
 TEST_F(SocketLoopbackTest, LoginThatCannotBePackedSendsNothingButUsesItsSerial)

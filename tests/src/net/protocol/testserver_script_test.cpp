@@ -53,8 +53,8 @@ TEST(TestServerScript, RulesAndTheirErrors)
 {
     std::vector<testserver::Rule> rules;
     std::string error;
-    ASSERT_TRUE(testserver::ParseScript("# comment\n\non 10/5 : 0A 05 {serial} 00 01 ; 65 01\non 19 :\n", rules,
-                                        &error))
+    ASSERT_TRUE(
+        testserver::ParseScript("# comment\n\non 10/5 : 0A 05 {serial} 00 01 ; 65 01\non 19 :\n", rules, &error))
         << error;
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0].category, 10);

@@ -11,14 +11,16 @@ namespace {
 
 // Item records of every kind group: the key (1, 2, 3), the flag byte and the
 // item id, the group's fields and, for groups 0 and 1, value and slot.
-const std::string kEquip = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 01 86 A1 00 0A 01 02 03 04 05 06 07 08 "
-                           "00 00 00 09 0A 00 0B 0C 00 0D 0E 00 0F 10 00 00 00 11 12";
+const std::string kEquip =
+    "00 00 00 01 00 00 00 02 00 00 00 03 01 00 01 86 A1 00 0A 01 02 03 04 05 06 07 08 "
+    "00 00 00 09 0A 00 0B 0C 00 0D 0E 00 0F 10 00 00 00 11 12";
 const std::string kCannon = "00 00 00 01 00 00 00 02 00 00 00 03 00 00 0A AE 65 00 01 02 03 00 00 00 04 05";
 const std::string kSail = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 09 27 C1 00 01 02 00 00 00 04 05";
 const std::string kGoods = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 18 6A 01 00 05 00 06";
 const std::string kCountable = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 16 E3 61 00 07 00 08";
-const std::string kClaim = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 12 4F 81 01 02 02 41 42 "
-                           "00 01 00 02 00 03 00 04 00 05 06 07 08";
+const std::string kClaim =
+    "00 00 00 01 00 00 00 02 00 00 00 03 01 00 12 4F 81 01 02 02 41 42 "
+    "00 01 00 02 00 03 00 04 00 05 06 07 08";
 const std::string kKind13 = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 13 D6 21 00 09";
 const std::string kKind14 = "00 00 00 01 00 00 00 02 00 00 00 03 01 00 15 5D 24";
 
@@ -27,19 +29,17 @@ std::string Item(const SItemRecord& r)
     std::string s = Join(r.m_dwKey[0], r.m_dwKey[2], r.m_nItemID, int(r.m_byAvailable), "q", r.m_nQuantity);
     switch (GetItemKindGroup(r.m_nItemID)) {
     case 0:
-        return s + " " + Join(r.m_wA, int(r.m_byB), int(r.m_byC), int(r.m_byD), int(r.m_byE), int(r.m_byF),
-                              int(r.m_bySubValue), int(r.m_byG), int(r.m_byH), r.m_dwI, int(r.m_byJ), r.m_wSkillID[0],
-                              int(r.m_bySkillValue[0]), r.m_wSkillID[2], int(r.m_bySkillValue[2]), "v", r.m_nValue,
-                              int(r.m_bySlot));
-    case 1:
-        return s + " " + Join(r.m_wA, int(r.m_bySubValue), int(r.m_byG), "v", r.m_nValue, int(r.m_bySlot));
-    case 2:
-        return s + " avg " + std::to_string(r.m_wAverage);
-    case 3:
-        return s + " a " + std::to_string(r.m_wA);
+        return s + " " +
+               Join(r.m_wA, int(r.m_byB), int(r.m_byC), int(r.m_byD), int(r.m_byE), int(r.m_byF), int(r.m_bySubValue),
+                    int(r.m_byG), int(r.m_byH), r.m_dwI, int(r.m_byJ), r.m_wSkillID[0], int(r.m_bySkillValue[0]),
+                    r.m_wSkillID[2], int(r.m_bySkillValue[2]), "v", r.m_nValue, int(r.m_bySlot));
+    case 1: return s + " " + Join(r.m_wA, int(r.m_bySubValue), int(r.m_byG), "v", r.m_nValue, int(r.m_bySlot));
+    case 2: return s + " avg " + std::to_string(r.m_wAverage);
+    case 3: return s + " a " + std::to_string(r.m_wA);
     default:
-        return s + " " + Join(r.m_wA, int(r.m_byShipValue1), int(r.m_byShipValue2), "[" + std::string(r.m_szShipName) + "]",
-                              r.m_wShipValue[0], r.m_wShipValue[4], int(r.m_byShipByte[0]), int(r.m_byShipByte[2]));
+        return s + " " +
+               Join(r.m_wA, int(r.m_byShipValue1), int(r.m_byShipValue2), "[" + std::string(r.m_szShipName) + "]",
+                    r.m_wShipValue[0], r.m_wShipValue[4], int(r.m_byShipByte[0]), int(r.m_byShipByte[2]));
     }
 }
 
@@ -74,13 +74,10 @@ std::string Describe(int category, int subtype, void* p)
         for (int i = 0; i < s->m_byCount[2]; ++i) text += " " + Join("c", s->m_list3[i]);
         return text + " | " + Join(int(s->m_byValue[0]), int(s->m_byValue[1]), int(s->m_byValue[2]));
     }
-    case 3:
-        return Contents(*static_cast<STradeContents*>(p));
+    case 3: return Contents(*static_cast<STradeContents*>(p));
     case 5:
-    case 6:
-        return "value " + std::to_string(*static_cast<LONG*>(p));
-    case 10:
-        return "byte " + std::to_string(*static_cast<BYTE*>(p));
+    case 6: return "value " + std::to_string(*static_cast<LONG*>(p));
+    case 10: return "byte " + std::to_string(*static_cast<BYTE*>(p));
     case 11: {
         auto* s = static_cast<STradeState*>(p);
         std::string text = std::to_string(s->m_nValue);
@@ -94,8 +91,7 @@ std::string Describe(int category, int subtype, void* p)
         for (int i = 0; i < s->m_byCount; ++i) text += " {" + Item(s->m_items[i]) + "}";
         return text;
     }
-    default:
-        return "?";
+    default: return "?";
     }
 }
 
@@ -149,7 +145,9 @@ TEST_F(TradeDecoderTest, AnswersOfCategory16)
         {"reply", "10 01 00 05 00 01", 0, {{4, 16, 1, 1, "5 1"}}},
         {"reply refused", "10 08 00 06 00 02", 0, {{5, 16, 8, 2, "6 2"}}},
         {"16/3 is consumed silently", "10 03 00 05 00 01", 0, {}},
-        {"contents", contents.c_str(), 0,
+        {"contents",
+         contents.c_str(),
+         0,
          {{4, 16, 4, 1,
            std::string("2 1 1 {") + kEquipText + "} {" + kCannonText +
                "} {1 3 1200001 1 q 1 0 1 2 [AB] 1 5 6 8} {1 3 1600001 1 q 5 avg 6}"}}},
@@ -164,20 +162,25 @@ TEST_F(TradeDecoderTest, AnswersOfCategory16)
 
 TEST_F(TradeDecoderTest, NoticesOfCategory108)
 {
-    const std::string summaryHead = "6C 02 00 00 00 01 00 00 00 02 00 03 00 04 00 05 00 00 00 06 00 07 00 08 00 09 00 0A ";
-    const std::string state = "6C 0B 00 00 00 01 "
-                              "00 00 00 02 00 03 00 04 00 05 06 07 08 01 00 00 00 09 00 0A "
-                              "00 00 00 0B 00 0C 00 0D 00 0E 0F 10 11 00 "
-                              "00 00 00 12 00 13 00 14 00 15 00 16 02 " +
-                              kCountable + " " + kCannon;
+    const std::string summaryHead =
+        "6C 02 00 00 00 01 00 00 00 02 00 03 00 04 00 05 00 00 00 06 00 07 00 08 00 09 00 0A ";
+    const std::string state =
+        "6C 0B 00 00 00 01 "
+        "00 00 00 02 00 03 00 04 00 05 06 07 08 01 00 00 00 09 00 0A "
+        "00 00 00 0B 00 0C 00 0D 00 0E 0F 10 11 00 "
+        "00 00 00 12 00 13 00 14 00 15 00 16 02 " +
+        kCountable + " " + kCannon;
     Run({
         {"request from a player", "6C 01 00 00 00 07 03 41 42 43", 0, {{4, 108, 1, 0, "1 7 ABC 7"}}},
         {"summary: count 0x0102 reads two records",
          (summaryHead + "01 02 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 "
                         "00 00 00 07 0B 0C 0D")
              .c_str(),
-         0, {{4, 108, 2, 0, "1 2 3 4 5 6 7 10 | 2 0 1 | 1 2 3 4 5 6 c 7 | 11 12 13"}}},
-        {"summary: count 0x0300 reads none", (summaryHead + "03 00 00 00 00 00 0B 0C 0D").c_str(), 0,
+         0,
+         {{4, 108, 2, 0, "1 2 3 4 5 6 7 10 | 2 0 1 | 1 2 3 4 5 6 c 7 | 11 12 13"}}},
+        {"summary: count 0x0300 reads none",
+         (summaryHead + "03 00 00 00 00 00 0B 0C 0D").c_str(),
+         0,
          {{4, 108, 2, 0, "1 2 3 4 5 6 7 10 | 0 0 0 | | 11 12 13"}}},
         {"summary: 51 records are malformed", (summaryHead + "01 33 00 00 00 00").c_str(), -2, {}},
         {"summary: 16 in the second list are malformed", (summaryHead + "00 00 00 10 00 00").c_str(), -2, {}},
@@ -186,16 +189,21 @@ TEST_F(TradeDecoderTest, NoticesOfCategory108)
         {"value 6", "6C 06 FF FF FF FF", 0, {{4, 108, 6, 0, "value -1"}}},
         {"no object", "6C 09", 0, {{4, 108, 9, 0, ""}}},
         {"byte", "6C 0A 07", 0, {{4, 108, 10, 0, "byte 7"}}},
-        {"state", state.c_str(), 0,
+        {"state",
+         state.c_str(),
+         0,
          {{4, 108, 11, 0,
            "1 | 2 3 5 6 8 1 9 10 | 11 12 14 15 17 0 | 18 19 22 2 {1 3 1500001 1 q 8 a 7} {" + std::string(kCannonText) +
                "}"}}},
-        {"state: eleven side entries are malformed", "6C 0B 00 00 00 01 00 00 00 02 00 03 00 04 00 05 06 07 08 0B", -2,
+        {"state: eleven side entries are malformed",
+         "6C 0B 00 00 00 01 00 00 00 02 00 03 00 04 00 05 06 07 08 0B",
+         -2,
          {}},
         {"state: ten items are malformed",
          "6C 0B 00 00 00 01 00 00 00 02 00 03 00 04 00 05 06 07 08 00 00 00 00 0B 00 0C 00 0D 00 0E 0F 10 11 00 "
          "00 00 00 12 00 13 00 14 00 15 00 16 0A",
-         -2, {}},
+         -2,
+         {}},
         {"subtype 4", "6C 04", -1, {}},
         {"subtype 7", "6C 07", -1, {}},
         {"subtype 8", "6C 08", -1, {}},

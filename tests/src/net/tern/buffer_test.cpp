@@ -43,7 +43,10 @@ TEST_F(TernPoolTest, DoubleAndBadFreesAreRefused)
     EXPECT_EQ(array_free(p, e), 0);
     EXPECT_EQ(array_free(p, e), -3);
     EXPECT_TRUE(log.Has("Warning:4214 re-freeing an element in pool address:"));
-    struct Case { void* address; const char* note; };
+    struct Case {
+        void* address;
+        const char* note;
+    };
     char* master = static_cast<char*>(array_get(p, 0));
     const Case cases[] = {
         {nullptr, "Warning:4000 freeing null pointer in pool\n"},
@@ -145,9 +148,15 @@ TEST(TernAllocator, ReplaceableTableAndNotes)
     static int allocations = 0;
     static int releases = 0;
     tern_allocator counting = {
-        [](std::size_t n) { ++allocations; return std::malloc(n); },
+        [](std::size_t n) {
+            ++allocations;
+            return std::malloc(n);
+        },
         [](void* p, std::size_t n) { return std::realloc(p, n); },
-        [](void* p) { ++releases; std::free(p); },
+        [](void* p) {
+            ++releases;
+            std::free(p);
+        },
     };
     tern_set_allocator(&counting);
     LogCapture log;

@@ -45,11 +45,11 @@ TEST(CipherRecord, PadsToWholeBlocksPlusOneAndRoundTrips)
         int padded;
     };
     const Case cases[] = {
-        {TernCipherKind::Blowfish, 0, 8},       {TernCipherKind::Blowfish, 1, 8},
-        {TernCipherKind::Blowfish, 7, 8},       {TernCipherKind::Blowfish, 8, 16},
-        {TernCipherKind::Blowfish, 16, 24},     {TernCipherKind::Blowfish, 32752, 32760},
-        {TernCipherKind::Rijndael, 0, 16},      {TernCipherKind::Rijndael, 15, 16},
-        {TernCipherKind::Rijndael, 16, 32},     {TernCipherKind::Rijndael, 8168, 8176},
+        {TernCipherKind::Blowfish, 0, 8},   {TernCipherKind::Blowfish, 1, 8},
+        {TernCipherKind::Blowfish, 7, 8},   {TernCipherKind::Blowfish, 8, 16},
+        {TernCipherKind::Blowfish, 16, 24}, {TernCipherKind::Blowfish, 32752, 32760},
+        {TernCipherKind::Rijndael, 0, 16},  {TernCipherKind::Rijndael, 15, 16},
+        {TernCipherKind::Rijndael, 16, 32}, {TernCipherKind::Rijndael, 8168, 8176},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " L=" << c.plain);
@@ -103,9 +103,11 @@ TEST(CipherRecord, ReceivedHeaderChecks)
         {"N=12 is not whole blocks", TernCipherKind::Blowfish, "00 00 00 0C 00 00 00 00", 12, TERN_ERR_BAD_PADDED},
         {"L=N+1", TernCipherKind::Blowfish, "00 00 00 08 00 00 00 09", 8, TERN_ERR_BAD_PLAIN},
         {"negative L", TernCipherKind::Blowfish, "00 00 00 08 FF FF FF FF", 8, TERN_ERR_BAD_PLAIN},
-        {"Rijndael N=8 is not whole blocks", TernCipherKind::Rijndael, "00 00 00 08 00 00 00 00", 8, TERN_ERR_BAD_PADDED},
+        {"Rijndael N=8 is not whole blocks", TernCipherKind::Rijndael, "00 00 00 08 00 00 00 00", 8,
+         TERN_ERR_BAD_PADDED},
         {"Rijndael N=8176 is accepted", TernCipherKind::Rijndael, "00 00 1F F0 00 00 1F E8", 8176, 8184},
-        {"Rijndael N=8184 is within the limit but not whole blocks", TernCipherKind::Rijndael, "00 00 1F F8 00 00 00 00", 8184, TERN_ERR_BAD_PADDED},
+        {"Rijndael N=8184 is within the limit but not whole blocks", TernCipherKind::Rijndael,
+         "00 00 1F F8 00 00 00 00", 8184, TERN_ERR_BAD_PADDED},
         {"Rijndael N=8192 is over it", TernCipherKind::Rijndael, "00 00 20 00 00 00 00 00", 0, TERN_ERR_TOO_LONG},
     };
     for (const auto& c : cases) {

@@ -45,7 +45,8 @@ struct Harness {
         const int flags[3] = {0, TERN_CIPHER_BLOWFISH, TERN_CIPHER_RIJNDAEL};
         const int keys[3] = {0, 8, 16};
         for (int i = 0; i < 3; ++i) {
-            contexts[i] = tern_tcpcontext_create(1, "127.0.0.1", 0, 2, kBuffer, kBuffer, 600, flags[i], keys[i], 0, 0, 0);
+            contexts[i] =
+                tern_tcpcontext_create(1, "127.0.0.1", 0, 2, kBuffer, kBuffer, 600, flags[i], keys[i], 0, 0, 0);
             Check(contexts[i] != nullptr);
         }
     }
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int n = cuts.Next(tern_cipher_max_plain(kind));
             if (n > bodySize - pos) n = bodySize - pos;
             const std::size_t at = wire.size();
-            wire.resize(at + std::size_t(tern_cipher_padded_length(n, tern_cipher_block_size(kind)) + TERN_CIPHER_HEADER));
+            wire.resize(at +
+                        std::size_t(tern_cipher_padded_length(n, tern_cipher_block_size(kind)) + TERN_CIPHER_HEADER));
             Check(tern_cipher_seal(kind, &state, body + pos, n, wire.data() + at) == int(wire.size() - at));
             pos += n;
         }

@@ -397,7 +397,7 @@ TEST_F(GameBaseSocketTest, FramingTypesAboveThreeAreRefused)
 
 TEST(TernCloseReason, MapsCloseCodesToReasons)
 {
-    const std::pair<int, int> cases[] = {{0, 1},       {1, 2},       {2, 0},       {3, 3},  {4, 0x10004},
+    const std::pair<int, int> cases[] = {{0, 1},       {1, 2},       {2, 0},       {3, 3},   {4, 0x10004},
                                          {5, 0x20004}, {6, 0x30004}, {9, 0x60004}, {10, -1}, {-1, -1}};
     for (auto [code, reason] : cases) EXPECT_EQ(TernCloseCodeToReason(code), reason) << code;
 }

@@ -99,10 +99,7 @@ protected:
     }
 
     bool ClientValid() { return tern_conn_is_valid(g_client.conn, g_client.serial) == 1; }
-    bool ExchangeDone()
-    {
-        return g_server.conn && ClientValid() && g_client.conn->keyex_state == TERN_KEYEX_DONE;
-    }
+    bool ExchangeDone() { return g_server.conn && ClientValid() && g_client.conn->keyex_state == TERN_KEYEX_DONE; }
 };
 
 TEST_F(KeyExchangeLoopback, HelloIsVersionAndKeyLength)
@@ -211,7 +208,8 @@ TEST_F(KeyExchangeLoopback, LargeFramesSplitAcrossCipherRecordsAllArriveInOrder)
     std::vector<Bytes> sent;
     auto frame = [&](int length) {
         Bytes body(std::size_t(length), 0);
-        for (int k = 0; k < length; ++k) body[std::size_t(k)] = static_cast<unsigned char>((k * 7 + sent.size() * 31) & 0xFF);
+        for (int k = 0; k < length; ++k)
+            body[std::size_t(k)] = static_cast<unsigned char>((k * 7 + sent.size() * 31) & 0xFF);
         ASSERT_EQ(tern_conn_write_type0(g_server.conn, g_server.serial, body.data(), length), length + 2);
         sent.push_back(std::move(body));
     };
@@ -250,7 +248,8 @@ TEST_F(KeyExchangeLoopback, ContextRefusesBadKeyLengths)
         int flags;
         int key;
     };
-    for (const Case c : {Case{TERN_CIPHER_BLOWFISH, 3}, Case{TERN_CIPHER_BLOWFISH, 57}, Case{TERN_CIPHER_RIJNDAEL, 20}}) {
+    for (const Case c :
+         {Case{TERN_CIPHER_BLOWFISH, 3}, Case{TERN_CIPHER_BLOWFISH, 57}, Case{TERN_CIPHER_RIJNDAEL, 20}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(tern_tcpcontext_create(0, nullptr, 0, 1, 4096, 4096, 60, c.flags, c.key, 1, 0, 0), nullptr);
         EXPECT_EQ(tern_get_last_error(), -37);

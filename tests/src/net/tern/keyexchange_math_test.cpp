@@ -21,7 +21,10 @@ struct LogCapture {
     std::string text;
     LogCapture() { tern_set_log_sink(&LogCapture::Sink, this); }
     ~LogCapture() { tern_set_log_sink(nullptr, nullptr); }
-    static void Sink(void* user, const char* t, int n) { static_cast<LogCapture*>(user)->text.append(t, std::size_t(n)); }
+    static void Sink(void* user, const char* t, int n)
+    {
+        static_cast<LogCapture*>(user)->text.append(t, std::size_t(n));
+    }
 };
 
 TEST(KeyExchangeMath, ModexpPrintsUpperCaseWithoutLeadingZeroBytes)
@@ -34,11 +37,11 @@ TEST(KeyExchangeMath, ModexpPrintsUpperCaseWithoutLeadingZeroBytes)
         const char* expected;
     };
     const Case cases[] = {
-        {"2", "3E8", "A", 64, "18"},            // 2^10 mod 1000 = 24
-        {"3", "65", "2", 64, "09"},             // one byte printed as two digits
-        {"2", "10001", "10", 64, "010000"},     // 2^16 mod 65537: a leading zero digit, no zero byte
+        {"2", "3E8", "A", 64, "18"},         // 2^10 mod 1000 = 24
+        {"3", "65", "2", 64, "09"},          // one byte printed as two digits
+        {"2", "10001", "10", 64, "010000"},  // 2^16 mod 65537: a leading zero digit, no zero byte
         {"abc", "FFFFFFFFFFFF", "1", 64, "0ABC"},
-        {"2", "3E8", "A", 2, "1"},              // cut to size - 1 characters
+        {"2", "3E8", "A", 2, "1"},  // cut to size - 1 characters
         {"5", "7", "0", 64, "01"},
     };
     for (const auto& c : cases) {
@@ -90,7 +93,8 @@ TEST(KeyExchangeMath, KeygenGivesFortyFreshLowerCaseDigits)
     char small[17];
     ASSERT_EQ(tern_keygen(small, sizeof small), 0);
     EXPECT_EQ(std::strlen(small), 16u);
-    EXPECT_EQ(log.text, "Warning:4220 SHA-1 keygen output buffer is smaller than 40byte. It usually needs 40 byte. len:17\n");
+    EXPECT_EQ(log.text,
+              "Warning:4220 SHA-1 keygen output buffer is smaller than 40byte. It usually needs 40 byte. len:17\n");
 }
 
 TEST(KeyExchangeMath, KeyBytesFromHexText)
@@ -104,8 +108,8 @@ TEST(KeyExchangeMath, KeyBytesFromHexText)
         {"0123456789ABCDEF0011", 8, "01 23 45 67 89 AB CD EF"},
         {"0x0123456789abcdef", 8, "01 23 45 67 89 AB CD EF"},
         {"0Xab", 4, "AB EE EE EE"},
-        {"ABC", 4, "AB C0 EE EE"},      // odd last digit in the high half
-        {"1G2z", 2, "10 20"},           // other characters count as 0
+        {"ABC", 4, "AB C0 EE EE"},  // odd last digit in the high half
+        {"1G2z", 2, "10 20"},       // other characters count as 0
         {"", 2, "EE EE"},
     };
     for (const auto& c : cases) {

@@ -86,7 +86,7 @@ protected:
 TEST_F(KeyExchangeSteps, ClientRefusesBadParameters)
 {
     const std::string g = "2";
-    const std::string p = "17";   // a small prime keeps the texts short
+    const std::string p = "17";  // a small prime keeps the texts short
     const std::string pub = "5";
     struct Case {
         const char* what;

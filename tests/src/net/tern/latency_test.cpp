@@ -87,13 +87,9 @@ TEST_F(LatencyTest, ColourBlendsGoodSlowBad)
         DWORD latency;
         DWORD colour;
     } cases[] = {
-        {700, 0xFF58C3FF},
-        {1050, 0xFFABCDAB},  // halfway between good and slow
-        {1400, 0xFFFFD858},
-        {1750, 0xFFFF985D},  // halfway between slow and bad
-        {2100, 0xFFFF5862},
-        {2101, 0xFFFF5862},
-        {60000, 0xFFFF5862},
+        {700, 0xFF58C3FF},  {1050, 0xFFABCDAB},  // halfway between good and slow
+        {1400, 0xFFFFD858}, {1750, 0xFFFF985D},  // halfway between slow and bad
+        {2100, 0xFFFF5862}, {2101, 0xFFFF5862}, {60000, 0xFFFF5862},
     };
     for (const Case& c : cases) {
         CLatencyMonitor m;

@@ -11,7 +11,11 @@ using terntest::LogCapture;
 
 TEST(TernLog, VerbosityGatesTheTwoWriters)
 {
-    struct Case { int level; bool plain; bool verbose; };
+    struct Case {
+        int level;
+        bool plain;
+        bool verbose;
+    };
     const Case cases[] = {{-1, false, false}, {0, true, false}, {1, true, true}};
     for (const auto& c : cases) {
         LogCapture log;
@@ -44,7 +48,7 @@ TEST(TernLog, FolderFilesRollOverAtTheSizeLimit)
     testsupport::TempDir dir;
     tern_set_log_dir(dir.path().c_str());
     tern_set_log_size_limit(10);
-    tern_log("first-line\n");   // 11 bytes: over the limit, the next file begins
+    tern_log("first-line\n");  // 11 bytes: over the limit, the next file begins
     tern_log("second\n");
     tern_log("third\n");
     tern_set_log_dir(nullptr);

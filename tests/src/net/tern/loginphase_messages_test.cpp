@@ -23,9 +23,18 @@ namespace {
 struct Msg {
     Bytes b;
     explicit Msg(int category) { b.push_back(std::uint8_t(category)); }
-    Msg& u8(int v) { return put([&](void* p, int n) { return tern_push_u8(p, 0, n, v); }, 1); }
-    Msg& u16(int v) { return put([&](void* p, int n) { return tern_push_u16(p, 0, n, v); }, 2); }
-    Msg& u32(std::uint32_t v) { return put([&](void* p, int n) { return tern_push_u32(p, 0, n, v); }, 4); }
+    Msg& u8(int v)
+    {
+        return put([&](void* p, int n) { return tern_push_u8(p, 0, n, v); }, 1);
+    }
+    Msg& u16(int v)
+    {
+        return put([&](void* p, int n) { return tern_push_u16(p, 0, n, v); }, 2);
+    }
+    Msg& u32(std::uint32_t v)
+    {
+        return put([&](void* p, int n) { return tern_push_u32(p, 0, n, v); }, 4);
+    }
     Msg& str(const std::string& s)
     {
         std::vector<std::uint8_t> tmp(s.size() + 9);
@@ -192,8 +201,15 @@ TEST(LoginPhaseMessages, CountEndAndUnknownCategories)
 TEST(LoginPhaseMessages, VersionNoticeCarriesStatusDataAndText)
 {
     LoginSocket sock;
-    ASSERT_EQ(sock.Decode(Msg(34).u32(0x11223344).u32(10000).u32(DWORD(-100)).u8(3).u8(0xFF).str("\x01\x02").str(
-                                      std::string(255, 't')).b),
+    ASSERT_EQ(sock.Decode(Msg(34)
+                              .u32(0x11223344)
+                              .u32(10000)
+                              .u32(DWORD(-100))
+                              .u8(3)
+                              .u8(0xFF)
+                              .str("\x01\x02")
+                              .str(std::string(255, 't'))
+                              .b),
               0);
     const Seen& s = sock.seen.at(0);
     EXPECT_EQ(s.result, -100);
@@ -326,7 +342,10 @@ protected:
         }
         return done();
     }
-    void Push(const Bytes& m) { ASSERT_GE(tern_conn_write_type0(g_login.conn, g_login.serial, m.data(), int(m.size())), 0); }
+    void Push(const Bytes& m)
+    {
+        ASSERT_GE(tern_conn_write_type0(g_login.conn, g_login.serial, m.data(), int(m.size())), 0);
+    }
 };
 
 TEST_F(LoginPhaseLoopback, RequestsGoOutAsTheirOwnRecords)

@@ -19,9 +19,16 @@ TEST(LoginPhaseIdCode, EncodeTable)
         const char* code;  // null: -1
     };
     const Case cases[] = {
-        {0x04000000, "BBBB8864"}, {0x53FFFFFF, "WPLL6143"}, {0x54000000, "JBBB0000"},
-        {0x58000000 | 12345, "QBBC2345"}, {0x80000000, "SAAA0000"}, {0xE6A3270F, "SZZZ9999"},
-        {0x03FFFFFF, nullptr}, {0x7C000000, nullptr}, {0x7FFFFFFF, nullptr}, {0xE8000000, nullptr},
+        {0x04000000, "BBBB8864"},
+        {0x53FFFFFF, "WPLL6143"},
+        {0x54000000, "JBBB0000"},
+        {0x58000000 | 12345, "QBBC2345"},
+        {0x80000000, "SAAA0000"},
+        {0xE6A3270F, "SZZZ9999"},
+        {0x03FFFFFF, nullptr},
+        {0x7C000000, nullptr},
+        {0x7FFFFFFF, nullptr},
+        {0xE8000000, nullptr},
         {0x80002710, nullptr},  // low 16 bits 10000
         {0x82A40000, nullptr},  // letter pair value 676
         {0, nullptr},
@@ -50,8 +57,9 @@ TEST(LoginPhaseIdCode, DecodeTable)
         {"BBBB8864", 0, 0x04000000}, {"bbbb8864", 0, 0x04000000}, {"WPLL6143", 0, 0x53FFFFFF},
         {"jbbb0000", 0, 0x54000000}, {"SZZZ9999", 0, 0xE6A3270F}, {"saaa0000", 0, 0x80000000},
         {"BABB0000", -1, 0},  // A is not an alphabet letter
-        {"BBBB886", -1, 0},   {"BBBB88640", -1, 0}, {"", -1, 0}, {"1BBB0000", -1, 0},
-        {"BBBBX864", -1, 0},  {"S1AA0000", -1, 0}, {"SA1A0000", -1, 0}, {"JAAA0000", -1, 0},
+        {"BBBB886", -1, 0},          {"BBBB88640", -1, 0},        {"", -1, 0},
+        {"1BBB0000", -1, 0},         {"BBBBX864", -1, 0},         {"S1AA0000", -1, 0},
+        {"SA1A0000", -1, 0},         {"JAAA0000", -1, 0},
     };
     for (const Case& c : cases) {
         DWORD id = 0xDEADBEEF;

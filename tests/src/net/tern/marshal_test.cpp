@@ -12,7 +12,10 @@ using testsupport::ToHex;
 
 TEST(TernVarint, WritesShortestForm)
 {
-    struct Case { std::uint32_t high, low; const char* bytes; };
+    struct Case {
+        std::uint32_t high, low;
+        const char* bytes;
+    };
     const Case cases[] = {
         {0, 0, "00"},
         {0, 252, "FC"},
@@ -36,20 +39,20 @@ TEST(TernVarint, WritesShortestForm)
 
 TEST(TernVarint, ReaderRejectsBadAndShortPrefixes)
 {
-    struct Case { const char* bytes; int result; };
+    struct Case {
+        const char* bytes;
+        int result;
+    };
     const Case cases[] = {
-        {"", -46},
-        {"FF", -26},
-        {"FF 00 00 00 00 00 00 00 00", -26},
-        {"FD 00 00", -46},
-        {"FD 00 00 00", -46},
-        {"FE 00 00 00 00 00 00 00", -46},
+        {"", -46},         {"FF", -26},          {"FF 00 00 00 00 00 00 00 00", -26},
+        {"FD 00 00", -46}, {"FD 00 00 00", -46}, {"FE 00 00 00 00 00 00 00", -46},
     };
     for (const auto& c : cases) {
         Bytes b = Hex(c.bytes);
         std::uint32_t h = 9, l = 9;
         unsigned char dummy = 0;
-        EXPECT_EQ(tern_pop_varint(b.empty() ? &dummy : b.data(), static_cast<int>(b.size()), &h, &l), c.result) << c.bytes;
+        EXPECT_EQ(tern_pop_varint(b.empty() ? &dummy : b.data(), static_cast<int>(b.size()), &h, &l), c.result)
+            << c.bytes;
         EXPECT_EQ(tern_get_last_error(), c.result);
         if (c.result == -26) {
             EXPECT_EQ(h, 0u);
@@ -133,20 +136,24 @@ TEST(TernPop, FixedWidthAndBounds)
 
 TEST(TernPop, CountedFormsInOrder)
 {
-    struct Case { const char* bytes; int position; int capacity; int result; int capacityAfter; };
+    struct Case {
+        const char* bytes;
+        int position;
+        int capacity;
+        int result;
+        int capacityAfter;
+    };
     Bytes seventeen = Hex("11");
     seventeen.resize(18, 'q');
     Bytes sixteen = Hex("10");
     sixteen.resize(17, 'q');
     const Case cases[] = {
-        {"03 61 62 63", 0, 16, 4, 3},
-        {"00", 0, 0, 1, 0},
-        {"03 61 62 63", 4, 16, -46, 16},        // at the end
-        {"03 61 62", 0, 16, -46, 16},           // data cut short
-        {"FD 00 00", 0, 16, -46, 16},           // prefix cut short
-        {"FF 00", 0, 16, -26, 16},
-        {"FE 00 00 00 01 00 00 00 00", 0, 16, -26, 16},  // non-zero high half
-        {"03 61 62 63", 0, 2, -2, 2},           // capacity smaller than count
+        {"03 61 62 63", 0, 16, 4, 3},    {"00", 0, 0, 1, 0},
+        {"03 61 62 63", 4, 16, -46, 16},                                                  // at the end
+        {"03 61 62", 0, 16, -46, 16},                                                     // data cut short
+        {"FD 00 00", 0, 16, -46, 16},                                                     // prefix cut short
+        {"FF 00", 0, 16, -26, 16},       {"FE 00 00 00 01 00 00 00 00", 0, 16, -26, 16},  // non-zero high half
+        {"03 61 62 63", 0, 2, -2, 2},                                                     // capacity smaller than count
     };
     for (const auto& c : cases) {
         Bytes b = Hex(c.bytes);

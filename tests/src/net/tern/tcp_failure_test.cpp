@@ -40,7 +40,8 @@ int StubStep(tern_conn* c)
 int StubDecoder(tern_conn* c) { return g_stub.decode < 0 ? g_stub.decode : tern_plain_decoder(c); }
 int StubEncoder(tern_conn* c) { return g_stub.encode < 0 ? g_stub.encode : tern_plain_encoder(c); }
 
-const tern_cipher_hooks kStubHooks = {StubDecoder, StubEncoder, StubDecoder, StubEncoder, StubStart, StubStep, StubStep};
+const tern_cipher_hooks kStubHooks = {StubDecoder, StubEncoder, StubDecoder, StubEncoder,
+                                      StubStart,   StubStep,    StubStep};
 
 class CipherStageTest : public LoopbackTest {
 protected:
@@ -94,7 +95,12 @@ TEST_F(CipherStageTest, FailedKeyExchangeStepFreesSilently)
 
 TEST_F(CipherStageTest, CoderFailuresCloseWithTheirCodes)
 {
-    struct Case { int decode; int encode; int code; const char* note; };
+    struct Case {
+        int decode;
+        int encode;
+        int code;
+        const char* note;
+    };
     const Case cases[] = {
         {-23, 0, 4, "Note:10324 conn_t detected decoding error on fd "},
         {0, -1, 5, "Note:10325 conn_t detected encoding error on fd "},
@@ -131,7 +137,8 @@ TEST_F(LoopbackTest, AcceptRefusals)
     // Refused by the accept watcher.
     {
         tern_tcpcontext* server = Listen();
-        tern_tcpcontext_set_conn_acceptwatcher(server, [](tern_conn*, int) { return -1; }, nullptr, 0);
+        tern_tcpcontext_set_conn_acceptwatcher(
+            server, [](tern_conn*, int) { return -1; }, nullptr, 0);
         int fd = RawConnect(tern_tcpcontext_get_local_port(server));
         ASSERT_TRUE(PumpUntil([&] { return log_.Has("Warning:4103 tcp: acceptwatcher fail fd:"); }));
         EXPECT_EQ(server->conns_in_use, 0);
@@ -144,10 +151,13 @@ TEST_F(LoopbackTest, AcceptRefusals)
     {
         static int hiwater_count = -1;
         tern_tcpcontext* server = Listen();
-        tern_tcpcontext_set_conn_acceptwatcher(server, AcceptWatcher, [](tern_conn*, int, int count) {
-            hiwater_count = count;
-            return -1;
-        }, 3);
+        tern_tcpcontext_set_conn_acceptwatcher(
+            server, AcceptWatcher,
+            [](tern_conn*, int, int count) {
+                hiwater_count = count;
+                return -1;
+            },
+            3);
         int a = RawConnect(tern_tcpcontext_get_local_port(server));
         ASSERT_TRUE(PumpUntil([] { return events().accepts.size() == 1; }));
         int b = RawConnect(tern_tcpcontext_get_local_port(server));
@@ -168,7 +178,8 @@ TEST_F(LoopbackTest, AcceptRefusals)
         int a = RawConnect(port);
         ASSERT_TRUE(PumpUntil([] { return events().accepts.size() == 2; }));
         int b = RawConnect(port);
-        ASSERT_TRUE(PumpUntil([&] { return log_.Has("Warning:4225 tern_tcpcontext_create: reached max connection num 1\n"); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return log_.Has("Warning:4225 tern_tcpcontext_create: reached max connection num 1\n"); }));
         tern_tcpcontext_set_accepting(server, 0);
         int c = RawConnect(port);
         ASSERT_TRUE(PumpUntil([&] { return log_.Has("Warning:4312 tcpcontext_try_accept: no more accept\n"); }));
@@ -233,7 +244,8 @@ TEST_F(LoopbackTest, ClosedWithDataUnsentPastTheIdleTime)
     tern_heartbeat();
     ASSERT_EQ(events().closes.size(), 1u);
     EXPECT_EQ(events().closes[0], std::make_pair(serial, 3));
-    EXPECT_TRUE(log_.Has("tcp.c: absolute close_timeout for ser:" + std::to_string(serial) + "! calling closewatcher 2.\n"));
+    EXPECT_TRUE(
+        log_.Has("tcp.c: absolute close_timeout for ser:" + std::to_string(serial) + "! calling closewatcher 2.\n"));
     close(fd);
 }
 

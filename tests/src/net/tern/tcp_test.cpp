@@ -263,7 +263,10 @@ TEST_F(LoopbackTest, HandlesGoStaleAndLimitsHold)
 
 TEST_F(LoopbackTest, FramedWritesFillExactlyTheFreeSpace)
 {
-    struct Case { int type; int header; };
+    struct Case {
+        int type;
+        int header;
+    };
     const Case cases[] = {{0, 2}, {1, 4}, {2, 1}};
     for (const auto& c : cases) {
         events() = Events{};
@@ -321,11 +324,17 @@ TEST_F(LoopbackTest, IpFilterRefusesUnlistedPeers)
 TEST(TernIpFilter, FirstAcceptingMatchWins)
 {
     const tern_ipv4filter_entry entries[] = {
-        {0, 0xC0A80100, 0xFFFFFF00},                                          // 192.168.1.x, no accept bit
+        {0, 0xC0A80100, 0xFFFFFF00},                                             // 192.168.1.x, no accept bit
         {TERN_IPV4FILTER_ACCEPT | TERN_IPV4FILTER_LOG, 0xC0A80000, 0xFFFF0000},  // 192.168.x.x
         {TERN_IPV4FILTER_ACCEPT, 0x7F000001, 0xFFFFFFFF},
     };
-    struct Case { unsigned char addr[4]; int length; int count; int result; const char* note; };
+    struct Case {
+        unsigned char addr[4];
+        int length;
+        int count;
+        int result;
+        const char* note;
+    };
     const Case cases[] = {
         {{192, 168, 1, 7}, 4, 3, 0, "IP filter: ACCEPT peer c0a80107\n"},
         {{192, 168, 9, 9}, 4, 3, 0, "IP filter: ACCEPT peer c0a80909\n"},
@@ -352,7 +361,12 @@ int StubStep(tern_conn*) { return 0; }
 
 TEST_F(LoopbackTest, ContextCipherSettingsAreChecked)
 {
-    struct Case { int flags; int key_length; int result; const char* note; };
+    struct Case {
+        int flags;
+        int key_length;
+        int result;
+        const char* note;
+    };
     const Case cases[] = {
         {4, 8, -26, "Fatal: Twofish algorithm is not supported now\n"},
         {1, 8, -26, "Fatal: cipher coders are not installed\n"},  // before the cipher module is installed
@@ -378,7 +392,12 @@ TEST_F(LoopbackTest, ContextCipherSettingsAreChecked)
         EXPECT_EQ(tern_get_last_error(), c.result);
         EXPECT_TRUE(log_.Has(c.note)) << c.note;
     }
-    struct Good { int flags; int key_length; tern_coder_fn decoder; tern_coder_fn encoder; };
+    struct Good {
+        int flags;
+        int key_length;
+        tern_coder_fn decoder;
+        tern_coder_fn encoder;
+    };
     const Good good[] = {
         {1, 8, StubCoder, StubCoder},
         {2, 16, StubCoder, StubCoder},

@@ -32,7 +32,7 @@ struct Events {
     std::vector<std::pair<int, int>> closes;  // serial, close code
     std::vector<int> accepts;                 // serials
     std::vector<int> finalized;
-    int recv_result = 0;                      // what the receive callback answers
+    int recv_result = 0;  // what the receive callback answers
     std::function<void(tern_conn*, int)> on_record;
 };
 
@@ -111,7 +111,8 @@ protected:
     // A listening context with framing type 0 that records everything.
     tern_tcpcontext* Listen(int timeout = 600, int recv_size = 1024, int send_size = 1024)
     {
-        tern_tcpcontext* ctx = tern_tcpcontext_create(1, "127.0.0.1", 0, 4, recv_size, send_size, timeout, 0, 0, 0, 0, 4);
+        tern_tcpcontext* ctx =
+            tern_tcpcontext_create(1, "127.0.0.1", 0, 4, recv_size, send_size, timeout, 0, 0, 0, 0, 4);
         if (!ctx) return nullptr;
         tern_tcpcontext_set_conn_parser(ctx, tern_conn_parse_type0, RecordCallback);
         tern_tcpcontext_set_conn_closewatcher(ctx, CloseWatcher);
@@ -121,7 +122,8 @@ protected:
 
     tern_tcpcontext* Client(int timeout = 600, int async = 1, int recv_size = 1024, int send_size = 1024)
     {
-        tern_tcpcontext* ctx = tern_tcpcontext_create(0, nullptr, 0, 1, recv_size, send_size, timeout, 0, 0, async, 0, 4);
+        tern_tcpcontext* ctx =
+            tern_tcpcontext_create(0, nullptr, 0, 1, recv_size, send_size, timeout, 0, 0, async, 0, 4);
         if (!ctx) return nullptr;
         tern_tcpcontext_set_conn_parser(ctx, tern_conn_parse_type0, RecordCallback);
         tern_tcpcontext_set_conn_closewatcher(ctx, CloseWatcher);
@@ -146,7 +148,8 @@ protected:
     {
         tern_conn_handle h = tcpcontext_connect(client, "127.0.0.1", tern_tcpcontext_get_local_port(server));
         EXPECT_NE(h.conn, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return tern_conn_writable_length(h.conn, h.serial) > 0 && !events().accepts.empty(); }));
+        EXPECT_TRUE(
+            PumpUntil([&] { return tern_conn_writable_length(h.conn, h.serial) > 0 && !events().accepts.empty(); }));
         return h;
     }
 

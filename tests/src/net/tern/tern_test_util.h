@@ -19,7 +19,10 @@ public:
     void Clear() { text_.clear(); }
 
 private:
-    static void Sink(void* user, const char* text, int length) { static_cast<LogCapture*>(user)->text_.append(text, static_cast<size_t>(length)); }
+    static void Sink(void* user, const char* text, int length)
+    {
+        static_cast<LogCapture*>(user)->text_.append(text, static_cast<size_t>(length));
+    }
     std::string text_;
 };
 

@@ -13,7 +13,7 @@ namespace {
 class ScriptedLibrary : public IWinSockLibrary {
 public:
     bool loadOk = true;
-    std::string missing;     // name of a function the library lacks
+    std::string missing;  // name of a function the library lacks
     static int startupResult;
     static WORD grantedVersion;
     static int cleanups;
