@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libssl-dev libsdl2-dev libfreetype-dev libcurl4-openssl-dev
   libfftw3-dev libsquish-dev openssl clang libclang-rt-14-dev
   libepoxy-dev libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri libmojoshader-dev
-  glslang-dev libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
+  glslang-dev glslang-tools libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
 )
 
 missing=()
