@@ -25,6 +25,14 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetSkillHolders().Clear();
         return TRUE;
     });
+    core.RegisterResetStep(S::QuestOutlineReset, [&app] {
+        ResetQuest(app.GetQuestRecord());
+        return TRUE;
+    });
+    core.RegisterResetStep(S::ItemDataRemoveAll, [&app] {
+        app.GetItemDataTable().FreeIdData();
+        return TRUE;
+    });
     core.RegisterResetStep(S::ObjectCacheRemoveAll, [&app] {
         app.GetObjCache().Clear();
         return TRUE;
@@ -74,8 +82,7 @@ BOOL CAppGameCoreHost::DispatchCachedFieldObject(int objectId)
 }
 
 BOOL CAppGameCoreHost::LoadMapData() { return m_app.GetMap().Load() ? TRUE : FALSE; }
-// No item data table yet.
-BOOL CAppGameCoreHost::LoadItemData() { return TRUE; }
+BOOL CAppGameCoreHost::LoadItemData() { return m_app.GetItemDataTable().LoadIdData(); }
 
 BOOL CAppGameCoreHost::IsCommandSceneCurrent()
 {

@@ -29,6 +29,8 @@
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "game/commandrouting.h"
+#include "game/itemdatatable.h"
+#include "game/questrecord.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
@@ -294,6 +296,9 @@ public:
     CRyObjCache& GetObjCache() { return m_objCache; }
     // The skill panel's slot list and skill information list.
     CSkillHolders& GetSkillHolders() { return m_skillHolders; }
+    // The player's quest record and the item data table of data file 49.
+    CQuestRecord& GetQuestRecord() { return m_questRecord; }
+    CItemDataTable& GetItemDataTable() { return m_itemData; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     // The game notification handlers: a subsystem registers the handler of
@@ -409,6 +414,8 @@ protected:
     CCommandRouting m_commandRouting{m_commandController};
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
+    CQuestRecord m_questRecord;
+    CItemDataTable m_itemData;
     CAppCharacterReplies m_characterReplies{*this};
     CAppFieldHandlers m_fieldHandlers{*this};
     std::vector<SDisplayModeEntry> m_displayModes;

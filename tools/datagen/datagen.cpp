@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "data/datakeys.h"
+#include "item_data.h"
 
 namespace datagen {
 
@@ -298,7 +299,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packagefile/three.pak", MakePackageFile({text, {}, many})},
         {"packagefile/none.pak", MakePackageFile({})},
     };
-    return WriteSeedFiles(folder, seeds, error);
+    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error);
 }
 
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)

@@ -39,7 +39,12 @@ public:
     // Both lists hold the same entries in any order (each entry of the other
     // list matched once).
     BOOL SameContents(const CItemPtrList& other) const;
-    void Sort() { SortBy(CompareListedItems); }
+    virtual void Sort() { SortBy(CompareListedItems); }
+    // Appends the wrapper at the tail as it is (null is refused).
+    void AppendItem(std::unique_ptr<CItemBaseData> item)
+    {
+        if (item) Append(std::move(item));
+    }
     void SetSortFlag(BOOL on) { m_bSort = on; }
 
 protected:

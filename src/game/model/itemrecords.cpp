@@ -5,6 +5,7 @@
 #include "common/utf8.h"
 #include "data/rulehelpers.h"
 #include "net/protocol/itemrecord.h"
+#include "net/protocol/notify_datalist.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ CString ShipName(const SItemRecord& record)
     return name;
 }
 
-// The ship part fields a record carries, in the order they are set.
-void FillShipPart(CShipPartsData& data, const SItemRecord& record)
+}  // namespace
+
+void FillShipPartValues(CShipPartsData& data, const SItemRecord& record)
 {
     data.SetItemId(record.m_nItemID);
     data.SetItemKey(KeyOf(record));
@@ -32,7 +34,34 @@ void FillShipPart(CShipPartsData& data, const SItemRecord& record)
     if (GetItemKind(record.m_nItemID) == kKindCannon) data.SetCannonValue(record.m_byG);
 }
 
-}  // namespace
+void FillSixEquip(const SSixSlotBlock& block, CEquipData equip[6])
+{
+    for (int i = 0; i < 6; ++i) {
+        const SSixSlotBlock::SSlot& slot = block.m_slot[i];
+        if (slot.m_dw1 == 0) continue;
+        CEquipData& e = equip[i];
+        e.m_nItemId = static_cast<LONG>(slot.m_dw1);
+        e.m_byAttr1 = 128;
+        e.m_llUnitPrice = -1;
+        e.m_nAvailable = 1;
+        e.m_byAttr2 = slot.m_by2[0];
+        e.m_dwAttr3 = slot.m_by2[1];
+        e.m_byAttr4 = slot.m_by2[2];
+        e.m_dwAttr5 = slot.m_by2[3];
+        e.m_dwAttr6 = slot.m_by2[4];
+        e.m_bySubValue = slot.m_by2[5];
+        e.m_wAttr7 = slot.m_w3;
+        e.m_byAttr8 = slot.m_by4;
+        e.m_dwAttr9 = slot.m_dw5;
+        e.m_byAttr10 = slot.m_by6;
+        for (const auto& pair : slot.m_pair7) {
+            if (pair.m_w1 == 0) continue;
+            // The skill value is a signed byte.
+            SSkillPack skill = {pair.m_w1, static_cast<DWORD>(static_cast<LONG>(static_cast<signed char>(pair.m_by2)))};
+            e.m_skills.Add(skill);
+        }
+    }
+}
 
 int FillEquipValues(CEquipData& equip, const SItemRecord& record)
 {
@@ -75,7 +104,7 @@ std::unique_ptr<CItemBaseData> CreateItemFromRecord(const SItemRecord& record)
     }
     case 1: {
         auto part = std::make_unique<CShipPartsItem>();
-        FillShipPart(part->GetPartsData(), record);
+        FillShipPartValues(part->GetPartsData(), record);
         part->GetPartsData().SetUnitPrice(price);
         item = std::move(part);
         break;
@@ -134,7 +163,7 @@ std::unique_ptr<CTradeBaseData> CreateTradeItem(const SItemRecord& record)
     }
     case 1: {
         auto part = std::make_unique<CTradeShipPartsItem>();
-        FillShipPart(part->GetPartsData(), record);
+        FillShipPartValues(part->GetPartsData(), record);
         entry = std::move(part);
         break;
     }
