@@ -38,7 +38,8 @@ private:
 };
 
 // Registers the game core's reset steps of the chat services (rooms, lines,
-// the main frame's chat window and the line buffer) and the latency monitor.
+// the main frame's chat window and the line buffer), the latency monitor,
+// the quest record and the item data table.
 void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core);
 
 class CAppChatCommandHost : public CRySocket::IChatCommandHost {

@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
                                            FileFailure{"0001\\fi0000.tbl", false, 0x10000008},
                                            FileFailure{"0001\\0001.bin", false, 0x10000005},
                                            FileFailure{"0001\\0002.bin", true, 0x10000006},
-                                           FileFailure{"0000\\local\\dt000001.bin", false, 0x10000007}));
+                                           FileFailure{"0000\\local\\dt000001.bin", false, 0x10000007},
+                                           FileFailure{"0000\\bin\\idata.bin", false, 0x10000007},
+                                           FileFailure{"0000\\bin\\idata.bin", true, 0x10000007}));
 
 TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
 {
