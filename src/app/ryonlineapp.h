@@ -29,7 +29,9 @@
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "game/commandrouting.h"
+#include "game/listrouting.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/mirroredlists.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/characache.h"
@@ -294,6 +296,7 @@ public:
     CRyObjCache& GetObjCache() { return m_objCache; }
     // The skill panel's slot list and skill information list.
     CSkillHolders& GetSkillHolders() { return m_skillHolders; }
+    SMirroredLists& GetMirroredLists() { return m_mirroredLists; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     // The game notification handlers: a subsystem registers the handler of
@@ -411,6 +414,10 @@ protected:
     CSkillHolders m_skillHolders;
     CAppCharacterReplies m_characterReplies{*this};
     CAppFieldHandlers m_fieldHandlers{*this};
+    // The company, member, applicant and friend lists (categories 19, 20
+    // and 117).
+    SMirroredLists m_mirroredLists{&m_socket};
+    CMirroredListRouting m_listRouting{m_mirroredLists};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
