@@ -37,6 +37,23 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetObjCache().Clear();
         return TRUE;
     });
+    // The mirrored lists start again from their id lists.
+    core.RegisterResetStep(S::CompanyReset, [&app] {
+        app.GetMirroredLists().companies.Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CompanyMemberReset, [&app] {
+        app.GetMirroredLists().members.Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CompanyApplyReset, [&app] {
+        app.GetMirroredLists().applicants.Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::FriendReset, [&app] {
+        app.GetMirroredLists().friends.Reset();
+        return TRUE;
+    });
     core.RegisterResetStep(S::ChatRoomsReset, [] {
         GetChatRoomManager().Clear();
         return TRUE;

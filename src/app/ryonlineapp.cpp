@@ -104,6 +104,14 @@ CRyOnlineApp::CRyOnlineApp()
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
+    for (int category : CMirroredListRouting::kCategories) m_notifyHandlers.Register(category, &m_listRouting);
+    // The member and applicant lists open private chats through the frame.
+    const auto whisper = [](const CString& name) {
+        CMainFrame* frame = GetMainFrame();
+        return frame ? frame->StartWhisper(name) : 0;
+    };
+    m_mirroredLists.members.SetChatOpener(whisper);
+    m_mirroredLists.applicants.SetChatOpener(whisper);
     ResetGmCall();
 }
 
@@ -118,6 +126,8 @@ CRyOnlineApp::~CRyOnlineApp()
         if (m_notifyHandlers.Find(category) == &m_fieldHandlers) m_notifyHandlers.Register(category, nullptr);
     if (m_notifyHandlers.Find(CAppCharacterReplies::kCategory) == &m_characterReplies)
         m_notifyHandlers.Register(CAppCharacterReplies::kCategory, nullptr);
+    for (int category : CMirroredListRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_listRouting) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

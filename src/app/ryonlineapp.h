@@ -31,7 +31,9 @@
 #include "game/commandrouting.h"
 #include "game/itemdatatable.h"
 #include "game/questrecord.h"
+#include "game/listrouting.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/mirroredlists.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/characache.h"
@@ -299,6 +301,7 @@ public:
     // The player's quest record and the item data table of data file 49.
     CQuestRecord& GetQuestRecord() { return m_questRecord; }
     CItemDataTable& GetItemDataTable() { return m_itemData; }
+    SMirroredLists& GetMirroredLists() { return m_mirroredLists; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     // The game notification handlers: a subsystem registers the handler of
@@ -418,6 +421,10 @@ protected:
     CItemDataTable m_itemData;
     CAppCharacterReplies m_characterReplies{*this};
     CAppFieldHandlers m_fieldHandlers{*this};
+    // The company, member, applicant and friend lists (categories 19, 20
+    // and 117).
+    SMirroredLists m_mirroredLists{&m_socket};
+    CMirroredListRouting m_listRouting{m_mirroredLists};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
