@@ -212,6 +212,16 @@ public:
     // Frame i's rest pose into a frame record: scale, quaternion and
     // translation present, nothing built.
     void LoadRestPose(DWORD index, SModelFrame& frame) const;
+    // One component of the rest pose: scale (w 1) sets the scale bit, the
+    // quaternion replaces angles, translation (w 1) sets its bit.
+    void LoadRestScale(DWORD index, SModelFrame& frame) const;
+    void LoadRestRotation(DWORD index, SModelFrame& frame) const;
+    void LoadRestTranslation(DWORD index, SModelFrame& frame) const;
+    // Moves the scale toward the rest scale (w toward 1) by w; flags stay.
+    void BlendRestScale(DWORD index, SModelFrame& frame, float w) const;
+    // Moves the translation toward the rest translation by w (w 1) and
+    // marks the frame blended.
+    void BlendRestTranslation(DWORD index, SModelFrame& frame, float w) const;
     // The object's frames sized to the model's and loaded with the rest
     // pose and the parents (a parent index not below the count is ignored).
     void BuildFrames(CChildModelObject& object) const;

@@ -85,6 +85,17 @@ struct alignas(16) SModelFrame {
     // Builds the local matrix and the world matrix from it: times the
     // parent's world matrix, else times root (none: the local matrix).
     void UpdateWorld(const D3DXMATRIX* root);
+
+    // Pose blending: each moves a component toward a value by w (0 keeps
+    // it, 1 takes the value). The scale keeps the flags; rotation and
+    // translation mark the frame blended.
+    void BlendScale(const D3DXVECTOR4& v, float w);
+    // Angles held are turned into a quaternion first; then slerp.
+    void BlendRotation(const D3DXQUATERNION& q, float w);
+    // A held quaternion slerps toward the angles' quaternion; held angles
+    // blend as angles (the fourth becomes 0).
+    void BlendRotationAngles(float ax, float ay, float az, float w);
+    void BlendTranslation(const D3DXVECTOR4& v, float w);
 };
 
 // A model hanging from the frames of a parent object (or free): the model
@@ -115,6 +126,12 @@ public:
     SModelFrame* GetFrame(DWORD index) const;
     // False only when the allocation fails.
     bool ResizeFrames(DWORD count);
+    // Every frame unbuilt, the components it lacks loaded from the model's
+    // rest pose (those it has stay).
+    void ResetPose();
+    // Frames neither built nor blended move toward the rest pose by w, in
+    // the components they hold.
+    void FadeToRestPose(float w);
 
     CModelData* GetModelData() const { return m_pModelData; }
     DWORD GetFrameCount() const { return m_nFrames; }

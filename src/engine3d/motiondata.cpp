@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine3d/camera.h"
+#include "engine3d/modeldata.h"
+#include "engine3d/modelobject.h"
 #include "engine3d/sharedarray.h"
 
 IMPLEMENT_TYPEID_BASE(CMotionData, C3DResource)
@@ -54,6 +56,59 @@ int FrameSlot(BYTE type)
 }
 
 bool IsAngleType(BYTE type) { return type >= 3 && type <= 5; }
+
+// The components one record or channel entry carries for one frame.
+struct SPoseValues {
+    bool hasScale = false, hasAngles = false, hasQuaternion = false, hasTranslation = false;
+    D3DXVECTOR4 scale{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 angles{0.0f, 0.0f, 0.0f, 0.0f};
+    D3DXQUATERNION quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 translation{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+constexpr DWORD kUnbuilt = ~(SModelFrame::LOCAL | SModelFrame::WORLD);
+
+// Overwrites the frame's components: scale, rotation, translation.
+void ApplyValues(const SPoseValues& v, SModelFrame& f)
+{
+    f.flags &= kUnbuilt;
+    if (v.hasScale) {
+        f.scale = D3DXVECTOR4(v.scale.x, v.scale.y, v.scale.z, 1.0f);
+        f.flags |= SModelFrame::SCALE;
+    }
+    if (v.hasAngles) {
+        f.angles.x = v.angles.x;
+        f.angles.y = v.angles.y;
+        f.angles.z = v.angles.z;
+        f.flags = (f.flags & ~SModelFrame::QUATERNION) | SModelFrame::ANGLES;
+    } else if (v.hasQuaternion) {
+        f.rotation = v.quaternion;
+        f.flags = (f.flags & ~SModelFrame::ANGLES) | SModelFrame::QUATERNION;
+    }
+    if (v.hasTranslation) {
+        f.translation = D3DXVECTOR4(v.translation.x, v.translation.y, v.translation.z, 1.0f);
+        f.flags |= SModelFrame::TRANSLATION;
+    }
+}
+
+// Blends the frame's components toward the values; what the frame lacks is
+// loaded from the rest pose first, all loads before the blends.
+void BlendValues(const SPoseValues& v, SModelFrame& f, const CModelData* data, DWORD index, float w)
+{
+    f.flags &= kUnbuilt;
+    if (data) {
+        if (v.hasScale && !(f.flags & SModelFrame::SCALE)) data->LoadRestScale(index, f);
+        if ((v.hasAngles || v.hasQuaternion) && !(f.flags & (SModelFrame::QUATERNION | SModelFrame::ANGLES)))
+            data->LoadRestRotation(index, f);
+        if (v.hasTranslation && !(f.flags & SModelFrame::TRANSLATION)) data->LoadRestTranslation(index, f);
+    }
+    if (v.hasScale) f.BlendScale(D3DXVECTOR4(v.scale.x, v.scale.y, v.scale.z, 1.0f), w);
+    if (v.hasAngles)
+        f.BlendRotationAngles(v.angles.x, v.angles.y, v.angles.z, w);
+    else if (v.hasQuaternion)
+        f.BlendRotation(v.quaternion, w);
+    if (v.hasTranslation) f.BlendTranslation(D3DXVECTOR4(v.translation.x, v.translation.y, v.translation.z, 1.0f), w);
+}
 
 }  // namespace
 
@@ -181,6 +236,75 @@ const std::vector<CSampledMotionData::SRecord>& CSampledMotionData::GetRecords(D
 {
     static const std::vector<SRecord> none;
     return frame < m_blocks.size() ? m_blocks[frame] : none;
+}
+
+namespace {
+
+// The components of a record by its kind; false for kinds that carry no
+// frame pose.
+bool RecordValues(const CSampledMotionData::SRecord& r, const BYTE* image, SPoseValues* v)
+{
+    auto vec = [&](DWORD at) {
+        const BYTE* p = image + r.position + at;
+        return D3DXVECTOR4(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8), 1.0f);
+    };
+    auto quat = [&](DWORD at) {
+        const BYTE* p = image + r.position + at;
+        return D3DXQUATERNION(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8), ReadFloat(p + 12));
+    };
+    switch (r.kind) {
+    case 0:
+        v->scale = vec(0), v->angles = vec(16), v->translation = vec(32);
+        v->hasScale = v->hasAngles = v->hasTranslation = true;
+        return true;
+    case 1:
+        v->angles = vec(0), v->translation = vec(16);
+        v->hasAngles = v->hasTranslation = true;
+        return true;
+    case 2:
+        v->angles = vec(0);
+        v->hasAngles = true;
+        return true;
+    case 3:
+        v->translation = vec(0);
+        v->hasTranslation = true;
+        return true;
+    case 12:
+        v->scale = vec(0), v->translation = vec(16), v->quaternion = quat(32);
+        v->hasScale = v->hasTranslation = v->hasQuaternion = true;
+        return true;
+    case 13:
+        v->translation = vec(0), v->quaternion = quat(16);
+        v->hasTranslation = v->hasQuaternion = true;
+        return true;
+    case 14:
+        v->quaternion = quat(16);
+        v->hasQuaternion = true;
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void CSampledMotionData::ApplyPose(CChildModelObject& object, float t) const
+{
+    if (m_dwContent != MOTION_CONTENT_POSES || !object.GetFrames()) return;
+    for (const SRecord& r : GetRecords(GetFrameIndex(t))) {
+        SPoseValues v;
+        if (r.target >= object.GetFrameCount() || !RecordValues(r, GetImage(), &v)) continue;
+        ApplyValues(v, object.GetFrames()[r.target]);
+    }
+}
+
+void CSampledMotionData::BlendPose(CChildModelObject& object, float t, float w) const
+{
+    if (m_dwContent != MOTION_CONTENT_POSES || !object.GetFrames()) return;
+    for (const SRecord& r : GetRecords(GetFrameIndex(t))) {
+        SPoseValues v;
+        if (r.target >= object.GetFrameCount() || !RecordValues(r, GetImage(), &v)) continue;
+        BlendValues(v, object.GetFrames()[r.target], object.GetModelData(), r.target, w);
+    }
 }
 
 D3DXVECTOR4 CSampledMotionData::ReadVector(DWORD position, float w) const
@@ -370,6 +494,59 @@ float CCurveMotionData::Evaluate(const SChannel& ch, float f) const
     const float t2 = t * t, t3 = t2 * t;
     return (2.0f * t3 - 3.0f * t2 + 1.0f) * ReadFloat(ka + 4) + (3.0f * t2 - 2.0f * t3) * ReadFloat(kb + 4) +
            (t3 - 2.0f * t2 + t) * ReadFloat(ka + 12) + (t3 - t2) * ReadFloat(kb + 8);
+}
+
+namespace {
+
+// The groups of channel entry g at frame position f: rotation when slot 0
+// is present (angles when its type is 3, else the quaternion with slot 9),
+// scale from slot 6, translation from slot 3.
+SPoseValues EntryValues(const CCurveMotionData& motion, DWORD g, float f)
+{
+    SPoseValues v;
+    float x, y, z, w;
+    if (motion.EvaluateSlot(g, 0, f, &x) && motion.EvaluateSlot(g, 1, f, &y) && motion.EvaluateSlot(g, 2, f, &z)) {
+        if (motion.GetSlotType(g, 0) == 3) {
+            v.angles = D3DXVECTOR4(x, y, z, 0.0f);
+            v.hasAngles = true;
+        } else if (motion.EvaluateSlot(g, 9, f, &w)) {
+            v.quaternion = D3DXQUATERNION(x, y, z, w);
+            v.hasQuaternion = true;
+        }
+    }
+    if (motion.EvaluateSlot(g, 6, f, &x) && motion.EvaluateSlot(g, 7, f, &y) && motion.EvaluateSlot(g, 8, f, &z)) {
+        v.scale = D3DXVECTOR4(x, y, z, 1.0f);
+        v.hasScale = true;
+    }
+    if (motion.EvaluateSlot(g, 3, f, &x) && motion.EvaluateSlot(g, 4, f, &y) && motion.EvaluateSlot(g, 5, f, &z)) {
+        v.translation = D3DXVECTOR4(x, y, z, 1.0f);
+        v.hasTranslation = true;
+    }
+    return v;
+}
+
+bool Carries(const SPoseValues& v) { return v.hasScale || v.hasAngles || v.hasQuaternion || v.hasTranslation; }
+
+}  // namespace
+
+void CCurveMotionData::ApplyPose(CChildModelObject& object, float t) const
+{
+    if (m_dwContent != MOTION_CONTENT_CHANNELS || !object.GetFrames()) return;
+    const float f = GetFramePosition(t);
+    for (DWORD g = 0; g < m_wGroups && g < object.GetFrameCount(); ++g) {
+        const SPoseValues v = EntryValues(*this, g, f);
+        if (Carries(v)) ApplyValues(v, object.GetFrames()[g]);
+    }
+}
+
+void CCurveMotionData::BlendPose(CChildModelObject& object, float t, float w) const
+{
+    if (m_dwContent != MOTION_CONTENT_CHANNELS || !object.GetFrames()) return;
+    const float f = GetFramePosition(t);
+    for (DWORD g = 0; g < m_wGroups && g < object.GetFrameCount(); ++g) {
+        const SPoseValues v = EntryValues(*this, g, f);
+        if (Carries(v)) BlendValues(v, object.GetFrames()[g], object.GetModelData(), g, w);
+    }
 }
 
 const CCurveMotionData::SChannel* CCurveMotionData::Slot(DWORD entry, DWORD slot) const

@@ -18,7 +18,8 @@
 #include "engine3d/resources.h"
 
 class CCamera;
-class CModelObject;
+class CChildModelObject;
+struct SModelFrame;
 
 // The frame rate motions take when they are made (frames per second); 60
 // until someone sets another.
@@ -52,8 +53,15 @@ public:
     virtual DWORD* GetFormatTag(DWORD* out) const = 0;
     // The camera pose at time t (seconds); the up vector becomes (0, 1, 0).
     virtual void ApplyCamera(CCamera& camera, float t) const;
+    // The model object's frames posed at time t: each animated frame's
+    // components overwritten and its local and world matrices unbuilt.
+    // Records naming a frame not below the object's count are skipped.
+    virtual void ApplyPose(CChildModelObject& object, float t) const = 0;
     // The camera moved toward the pose at t by w (0 keeps it, 1 takes it).
     virtual void BlendCamera(CCamera& camera, float t, float w) const;
+    // The frames blended toward the pose at t by w; a component a frame
+    // lacks is loaded from the model's rest pose first.
+    virtual void BlendPose(CChildModelObject& object, float t, float w) const = 0;
 
     // The pose of the camera content at t (nothing carried for the other
     // contents).
@@ -92,6 +100,8 @@ public:
     CSampledMotionData(IResourceCreator* owner, void* buffer, DWORD size);
 
     DWORD* GetFormatTag(DWORD* out) const override;
+    void ApplyPose(CChildModelObject& object, float t) const override;
+    void BlendPose(CChildModelObject& object, float t, float w) const override;
     SMotionCameraPose GetCameraPose(const CCamera& camera, float t) const override;
 
     // The frame block used at time t: t x rate truncated, within 0 to F - 1.
@@ -121,6 +131,8 @@ public:
     CCurveMotionData(IResourceCreator* owner, void* buffer, DWORD size);
 
     DWORD* GetFormatTag(DWORD* out) const override;
+    void ApplyPose(CChildModelObject& object, float t) const override;
+    void BlendPose(CChildModelObject& object, float t, float w) const override;
     SMotionCameraPose GetCameraPose(const CCamera& camera, float t) const override;
 
     // t x rate; a position beyond the last frame is the last frame, a

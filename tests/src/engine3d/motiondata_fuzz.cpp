@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary bytes as a motion file. What binds is evaluated at
-// a spread of times: every curve of a curve motion, and the camera
-// operations of either format on a camera.
+// a spread of times: every curve of a curve motion, the pose and blend
+// operations on a model object of four frames, and the camera operations of
+// either format on a camera.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine3d/camera.h"
+#include "engine3d/modelobject.h"
 #include "engine3d/motiondata.h"
 #include "engine3d/sharedarray.h"
 
@@ -22,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* motion = static_cast<CMotionData*>(resource->QueryType(CMotionData::GetClassTypeID()));
     const float times[] = {-1.0f, 0.0f, 0.01f, 0.5f, 1.0f, 1e6f, -1e30f};
     CCamera camera;
+    CChildModelObject object;
+    object.ResizeFrames(4);
     for (float t : times) {
+        motion->ApplyPose(object, t);
+        motion->BlendPose(object, t, 0.5f);
         motion->ApplyCamera(camera, t);
         motion->BlendCamera(camera, t, 0.5f);
         if (auto* curves = dynamic_cast<CCurveMotionData*>(motion)) {
