@@ -37,17 +37,87 @@ ParseData Parse(const char* profile, const DWORD* code, std::size_t tokens)
                                       nullptr, nullptr));
 }
 
-}  // namespace
+// The register forms of the Direct3D assembler that MojoShader's does not
+// take: a constant index written as a sum ("c[9+1]") or in brackets
+// ("c[9]") becomes the plain register ("c10", "c9").
+std::string NormaliseConstantIndices(const std::string& text)
+{
+    static const std::regex sum(R"(\bc\[\s*(\d+)\s*(?:\+\s*(\d+)\s*)?\])");
+    std::string out;
+    auto begin = std::sregex_iterator(text.begin(), text.end(), sum);
+    std::size_t last = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out.append(text, last, static_cast<std::size_t>(m.position(0)) - last);
+        unsigned long index = std::stoul(m[1].str());
+        if (m[2].matched) index += std::stoul(m[2].str());
+        out += "c" + std::to_string(index);
+        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+    }
+    out.append(text, last, std::string::npos);
+    return out;
+}
 
-std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
-                                      std::string* errors)
+// Shader model 1 names the address register of a relative source in the
+// source token alone, and MojoShader's assembler cannot write that form. A
+// model 1 vertex shader that addresses relatively is assembled as model 2
+// ("mova" for "mov a0") and its code turned back into model 1: no length in
+// the instruction tokens, no separate address tokens, "mov" again.
+bool UsesRelativeAddressing(const std::string& text)
+{
+    static const std::regex relative(R"(\[\s*a0)");
+    return std::regex_search(text, relative);
+}
+
+std::string AsModel2Text(const std::string& text)
+{
+    static const std::regex version(R"(\bvs[._]1[._]1\b)");
+    static const std::regex moveAddress(R"(\bmov(\s+a0\b))");
+    return std::regex_replace(std::regex_replace(text, version, "vs_2_0", std::regex_constants::format_first_only),
+                              moveAddress, "mova$1");
+}
+
+std::vector<DWORD> Model2ToModel1(const std::vector<DWORD>& code, DWORD version)
+{
+    std::vector<DWORD> out{version};
+    std::size_t i = 1;
+    while (i < code.size()) {
+        const DWORD token = code[i++];
+        if (token == 0x0000FFFFu) {
+            out.push_back(token);
+            continue;
+        }
+        const DWORD opcode = token & 0xFFFF;
+        if (opcode == 0xFFFE) {
+            out.push_back(token);
+            const std::size_t length = (token >> 16) & 0x7FFF;
+            for (std::size_t k = 0; k < length && i < code.size(); ++k) out.push_back(code[i++]);
+            continue;
+        }
+        const std::size_t length = (token >> 24) & 0xF;
+        out.push_back((opcode == 0x2E ? ((token & ~0xFFFFu) | 0x1u) : token) & ~0x0F000000u);
+        const std::size_t end = i + length < code.size() ? i + length : code.size();
+        while (i < end) {
+            const DWORD param = code[i++];
+            out.push_back(param);
+            if (opcode == 0x51 || !(param & 0x2000u) || i >= end) continue;
+            const DWORD next = code[i];
+            if ((((next >> 28) & 7) | ((next >> 8) & 0x18)) == 3) ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<DWORD> AssembleModelText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                                     std::string* errors)
 {
     std::vector<MOJOSHADER_preprocessorDefine> defines;
     defines.reserve(macros.size());
     for (const auto& m : macros) defines.push_back({m.name.c_str(), m.value.c_str()});
-    const ParseData d(MOJOSHADER_assemble(nullptr, text.data(), static_cast<unsigned>(text.size()), nullptr, 0, nullptr,
-                                          0, defines.data(), static_cast<unsigned>(defines.size()), nullptr, nullptr,
-                                          nullptr, nullptr, nullptr));
+    const std::string source = NormaliseConstantIndices(text);
+    const ParseData d(MOJOSHADER_assemble(nullptr, source.data(), static_cast<unsigned>(source.size()), nullptr, 0,
+                                          nullptr, 0, defines.data(), static_cast<unsigned>(defines.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr));
     if (d->error_count > 0 || !d->output || d->output_len < 8 || d->output_len % 4 != 0) {
         if (errors) *errors = d->error_count ? Messages(*d) : "error: the assembler produced no code\n";
         return {};
@@ -55,6 +125,27 @@ std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector
     std::vector<DWORD> code(static_cast<std::size_t>(d->output_len) / 4);
     std::memcpy(code.data(), d->output, code.size() * 4);
     return code;
+}
+
+}  // namespace
+
+std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                                      std::string* errors)
+{
+    static const std::regex model1Vertex(R"(^\s*vs[._]1[._]1\b)");
+    if (std::regex_search(text, model1Vertex) && UsesRelativeAddressing(text)) {
+        const std::vector<DWORD> model2 = AssembleModelText(AsModel2Text(text), macros, errors);
+        if (model2.empty()) return {};
+        std::vector<DWORD> code = Model2ToModel1(model2, 0xFFFE0101u);
+        // What comes out must read back as model 1.
+        const ParseData check = Parse(MOJOSHADER_PROFILE_BYTECODE, code.data(), code.size());
+        if (check->error_count > 0) {
+            if (errors) *errors = Messages(*check);
+            return {};
+        }
+        return code;
+    }
+    return AssembleModelText(text, macros, errors);
 }
 
 ShaderLimits LimitsFor(DWORD version, const D3DCAPS9& caps)

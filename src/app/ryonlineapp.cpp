@@ -358,8 +358,8 @@ int CRyOnlineApp::GetUserFolder(CStringA& path, BOOL create)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // One creator per type as the subsystems provide them; motions and
-    // cloth have none yet, so their loads fail. The texture creators take
+    // One creator per type as the subsystems provide them; cloth has none
+    // yet, so its loads fail. The texture creators take
     // their settings once the options know the device.
     // Models: managed write-only buffers on the application's device.
     m_modelCreator.SetDevice(&m_device);
@@ -368,6 +368,7 @@ BOOL CRyOnlineApp::RegisterResourceCreators()
     SetResourceCreator(RESOURCE_TEXTURE, &m_textureCreator);
     SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
+    SetResourceCreator(RESOURCE_MOTION, &m_motionCreator);
     SetResourceCreator(RESOURCE_EFFECT, &m_effectDataCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;

@@ -24,6 +24,7 @@
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/effectdata.h"
+#include "engine3d/motiondata.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/rytexturecreator.h"
 #include "events/eventmanager.h"
@@ -375,6 +376,7 @@ protected:
     CRyTextureCreator m_textureCreator;
     CRyTextureCreator m_textureCreator2;
     CEffectDataCreator m_effectDataCreator;
+    CMotionDataCreator m_motionCreator;
     CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;

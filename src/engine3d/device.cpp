@@ -6,6 +6,7 @@
 #include "engine3d/pixelformat.h"
 #include "engine3d/sharedarray.h"
 #include "engine3d/texturepalette.h"
+#include "engine3d/vsemulator.h"
 #include "user/winuser.h"
 
 // ---------------------------------------------------------------------------
@@ -52,7 +53,9 @@ void CLinkedListItem::InitList(CLinkedListItem& head, CLinkedListItem& tail)
 // ---------------------------------------------------------------------------
 // Creation and shutdown
 
-C3DDevice::C3DDevice() : m_pPalettePool(std::make_unique<CTexturePalettePool>(64))
+C3DDevice::C3DDevice()
+    : m_pPalettePool(std::make_unique<CTexturePalettePool>(64)),
+      m_pEmulator(std::make_unique<CDXVertexShaderEmulator>())
 {
     CLinkedListItem::InitList(m_memoryHead, m_memoryTail);
 }
@@ -79,9 +82,12 @@ int C3DDevice::Create(HWND focusWindow, HWND deviceWindow, CDX3DDeviceRequiremen
     };
     m_pSavedFocusProc = subclass(m_hFocusWindow, &C3DDevice::FocusWindowProc);
     m_pSavedDeviceProc = subclass(m_pp.hDeviceWindow, &C3DDevice::DeviceWindowProc);
-    // The palette pool joins the list (the vertex-shader emulator will join
-    // it here too). The new device gets the whole cached state.
+    // The palette pool and the vertex-shader emulator join the list. The
+    // new device gets the whole cached state.
     AddDeviceMemory(m_pPalettePool.get());
+    if (m_pEmulator->GetFragmentCount() == 0)
+        for (auto& fragment : MakeFixedFunctionFragments()) m_pEmulator->AddFragment(std::move(fragment));
+    m_pEmulator->Attach(this);
     ApplyAll();
     return 1;
 }

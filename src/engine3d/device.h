@@ -20,6 +20,7 @@
 class C3DDevice;
 class CCamera;
 class CTexturePalettePool;
+class CDXVertexShaderEmulator;
 
 // Base of every object that owns Direct3D resources. The device tells the
 // objects of its list, in list order, that the device is lost (release the
@@ -117,6 +118,10 @@ public:
     // The pool of texture palettes (64 device palette numbers), in the
     // device-memory list from creation on.
     CTexturePalettePool* GetPalettePool() const { return m_pPalettePool.get(); }
+    // The fixed-function emulator: its fragments given and attached when the
+    // device is created; the model drawing hands it to the cache when a mesh
+    // needs more blend matrices than the card has.
+    CDXVertexShaderEmulator* GetDeviceEmulator() const { return m_pEmulator.get(); }
 
 private:
     static LRESULT FocusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -135,6 +140,7 @@ private:
     int m_nGammaLevel = 256;
     CViewFrustum m_frustum;
     std::unique_ptr<CTexturePalettePool> m_pPalettePool;
+    std::unique_ptr<CDXVertexShaderEmulator> m_pEmulator;
 };
 
 // BeginScene on the device; nonzero when it succeeded.

@@ -5,7 +5,8 @@
 
 #include "engine3d/sharedarray.h"
 
-IMPLEMENT_TYPEID_BASE(CModelData, C3DResource)
+IMPLEMENT_TYPEID_BASE(CDXModelData, C3DResource)
+IMPLEMENT_TYPEID_BASE(CModelData, CDXModelData)
 
 int CModelData::s_nLive = 0;
 
@@ -453,7 +454,7 @@ CModelData::~CModelData()
 {
     --s_nLive;
     ReleaseBuffers();
-    Unregister();
+    DestroyBases();
     ReleaseSharedArray(&m_pImage);
 }
 

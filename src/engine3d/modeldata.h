@@ -164,11 +164,24 @@ private:
 };
 
 class CModelDataCreator;
+class CChildModelObject;
+struct SModelFrame;
 
-class CModelData : public C3DResource, public CDXDeviceMemory {
+// The intermediate base of model data resources: a type of its own.
+class CDXModelData : public C3DResource {
+    DECLARE_TYPEID()
+protected:
+    ~CDXModelData() override = default;
+};
+
+class CModelData : public CDXModelData, public CDXDeviceMemory {
     DECLARE_TYPEID()
 public:
     CModelData(void* image, DWORD size);
+
+    // The type queries under the model data's own names.
+    DWORD GetTypeId() const { return GetTypeID(); }
+    BOOL IsType(DWORD id) const { return IsTypeOf(id); }
 
     const CModelImage& GetImage() const { return m_view; }
     DWORD GetFrameCount() const { return m_view.GetFrameCount(); }
@@ -194,6 +207,32 @@ public:
     int GetRestMatrix(DWORD index, D3DXMATRIX* out) const;
     void SetPriority(DWORD priority);
     DWORD GetPriority() const { return m_dwPriority; }
+    // The bounding box corners with w 1.
+    void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) const;
+    // Frame i's rest pose into a frame record: scale, quaternion and
+    // translation present, nothing built.
+    void LoadRestPose(DWORD index, SModelFrame& frame) const;
+    // One component of the rest pose: scale (w 1) sets the scale bit, the
+    // quaternion replaces angles, translation (w 1) sets its bit.
+    void LoadRestScale(DWORD index, SModelFrame& frame) const;
+    void LoadRestRotation(DWORD index, SModelFrame& frame) const;
+    void LoadRestTranslation(DWORD index, SModelFrame& frame) const;
+    // Moves the scale toward the rest scale (w toward 1) by w; flags stay.
+    void BlendRestScale(DWORD index, SModelFrame& frame, float w) const;
+    // Moves the translation toward the rest translation by w (w 1) and
+    // marks the frame blended.
+    void BlendRestTranslation(DWORD index, SModelFrame& frame, float w) const;
+    // The object's frames sized to the model's and loaded with the rest
+    // pose and the parents (a parent index not below the count is ignored).
+    void BuildFrames(CChildModelObject& object) const;
+
+    // Drawing: the opaque and translucent draw-group lists of the object.
+    void DrawOpaque(C3DDevice* device, CChildModelObject* object);
+    void DrawTranslucent(C3DDevice* device, CChildModelObject* object);
+    // Bones and draw calls only (passes such as shadows).
+    void DrawOpaqueSimple(C3DDevice* device, CChildModelObject* object);
+    // Bones, one texture per group and the draw calls.
+    void DrawTranslucentSimple(C3DDevice* device, CChildModelObject* object);
 
     void OnLostDevice(C3DDevice*) override {}
     int OnResetDevice(C3DDevice*) override { return 1; }
@@ -209,11 +248,17 @@ public:
     CTextureClock* CreateTextureClock() const;
     // Destroys the clock given; none does nothing.
     static void DestroyTextureClock(CTextureClock* clock);
+    // What the destructor does for the bases: the device-memory item leaves
+    // its list (the resource part follows).
+    void DestroyBases() { Unregister(); }
 
 protected:
     ~CModelData() override;
 
 private:
+    enum class EDraw { FULL, BONES, ONE_TEXTURE };
+    void DrawGroups(C3DDevice* device, CChildModelObject* object, bool translucent, EDraw draw);
+
     friend C3DResource* CreateModelData(CModelDataCreator& creator, void* image, DWORD size, const void* vertexData,
                                         DWORD vertexBytes, const void* indexData, DWORD indexBytes);
     struct SBuffers {

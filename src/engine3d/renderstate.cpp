@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine3d/device.h"
 #include "engine3d/light.h"
+#include "engine3d/vsemulator.h"
 
 namespace {
 
@@ -369,9 +371,17 @@ void CDXRenderState::SetAmbient(D3DCOLOR colour)
 
 int CDXRenderState::SetVertexBlendCount(DWORD weights)
 {
+    // The emulator blends what the card cannot: the count is its key.
+    if (m_cache.mode == MODE_EMULATED && m_cache.emulator && weights >= m_caps.MaxVertexBlendMatrices &&
+        !(m_cache.stateBits & STATE_SOFTWAREVERTEXPROCESSING)) {
+        m_cache.vertexBlend = weights;
+        m_cache.emulator->SetVertexBlend(weights);
+        return 1;
+    }
     if (!(m_cache.stateBits & STATE_SOFTWAREVERTEXPROCESSING) && weights >= m_caps.MaxVertexBlendMatrices) return 0;
     if (m_cache.vertexBlend == weights) return 1;
     m_cache.vertexBlend = weights;
+    if (m_cache.emulator) m_cache.emulator->SetVertexBlend(weights);
     return m_pDevice && SUCCEEDED(m_pDevice->SetRenderState(D3DRS_VERTEXBLEND, weights)) ? 1 : 0;
 }
 
@@ -619,7 +629,10 @@ void CDXRenderState::SetMode(DWORD mode)
                 DisableTextureTransform(s);
             }
         } else {
+            m_cache.mode = mode;
             UploadConstants(0, 32);
+            if (IDirect3DVertexShader9* shader = m_cache.emulator->GetCurrentShader())
+                m_pDevice->SetVertexShader(shader);
         }
     }
     m_cache.mode = mode;
@@ -633,7 +646,56 @@ BOOL CDXRenderState::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer
 
 int CDXRenderState::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
+    if (m_cache.mode == MODE_EMULATED && m_cache.emulator) return DrawPrimitiveEmulated(type, start, count);
     return m_pDevice && SUCCEEDED(m_pDevice->DrawPrimitive(type, start, count)) ? 1 : 0;
+}
+
+int CDXRenderState::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
+                                         UINT startIndex, UINT count)
+{
+    if (m_cache.mode == MODE_EMULATED && m_cache.emulator)
+        return DrawIndexedPrimitiveEmulated(type, baseVertex, minIndex, vertexCount, startIndex, count);
+    return m_pDevice && SUCCEEDED(
+                            m_pDevice->DrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, count))
+               ? 1
+               : 0;
+}
+
+int CDXRenderState::DrawPrimitiveEmulated(D3DPRIMITIVETYPE type, UINT start, UINT count)
+{
+    if (!m_pDevice || !m_cache.emulator) return 0;
+    auto* device = static_cast<C3DDevice*>(this);
+    m_cache.emulator->Prepare(device);
+    const bool ok = SUCCEEDED(m_pDevice->DrawPrimitive(type, start, count));
+    m_cache.emulator->Finish(device);
+    return ok ? 1 : 0;
+}
+
+int CDXRenderState::DrawIndexedPrimitiveEmulated(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
+                                                 UINT startIndex, UINT count)
+{
+    if (!m_pDevice || !m_cache.emulator) return 0;
+    auto* device = static_cast<C3DDevice*>(this);
+    m_cache.emulator->Prepare(device);
+    const bool ok =
+        SUCCEEDED(m_pDevice->DrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, count));
+    m_cache.emulator->Finish(device);
+    return ok ? 1 : 0;
+}
+
+void CDXRenderState::SetEmulator(CDXVertexShaderEmulator* emulator)
+{
+    if (emulator && emulator != m_cache.emulator) {
+        const bool first = m_cache.emulator == nullptr;
+        emulator->Sync(static_cast<C3DDevice*>(this));
+        if (first) {
+            D3DXMatrixMultiply(&m_viewProjection, &m_view, &m_sentProjection);
+            CopyMatrix(&m_constants[1], m_viewProjection);
+            UpdateAmbientConstant();
+        }
+    }
+    m_cache.emulator = emulator;
+    SetMode(emulator ? MODE_EMULATED : MODE_FIXED);
 }
 
 void CDXRenderState::SetViewport(DWORD x, DWORD y, DWORD width, DWORD height)

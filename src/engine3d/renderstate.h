@@ -10,7 +10,7 @@
 #include "engine3d/linkeditem.h"
 
 class CLight;
-class CVertexShaderEmulator;
+class CDXVertexShaderEmulator;
 class CDXRenderState;
 
 // The cache's enumerations and type names.
@@ -130,7 +130,7 @@ public:
         DWORD mode = MODE_FIXED;
         IDirect3DVertexShader9* vertexShader = nullptr;
         IDirect3DPixelShader9* pixelShader = nullptr;
-        CVertexShaderEmulator* emulator = nullptr;
+        CDXVertexShaderEmulator* emulator = nullptr;
         DWORD fvf = kUnset;
         DWORD vertexBlend = kUnset;
         DWORD depthBias = 0;
@@ -244,7 +244,20 @@ public:
     void SetMode(DWORD mode);
     DWORD GetMode() const { return m_cache.mode; }
     BOOL SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT stride);
+    // Through the emulator in mode 2.
     int DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count);
+    int DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount, UINT startIndex,
+                             UINT count);
+    // The emulator prepares, the draw, the emulator finishes.
+    int DrawPrimitiveEmulated(D3DPRIMITIVETYPE type, UINT start, UINT count);
+    int DrawIndexedPrimitiveEmulated(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
+                                     UINT startIndex, UINT count);
+    // Attaches the emulator (mode 2), brought up to date with the cache;
+    // null detaches it (mode 0).
+    void SetEmulator(CDXVertexShaderEmulator* emulator);
+    CDXVertexShaderEmulator* GetEmulator() const { return m_cache.emulator; }
+    const D3DXMATRIX& GetTextureMatrix(DWORD stage) const { return m_textureMatrices[stage & 7]; }
+    DWORD GetVertexBlendCount() const { return m_cache.vertexBlend; }
     void SetViewport(DWORD x, DWORD y, DWORD width, DWORD height);
     void SetFullViewport();
     const D3DVIEWPORT9& GetViewport() const { return m_viewport; }

@@ -37,10 +37,31 @@ void CBaseScene::Start(int parameter)
     controller->Detach(controller->GetScene());
 }
 
+CMainScene::CMainScene() = default;
+
+CMainScene::~CMainScene() = default;
+
 int CMainScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
 {
     if (CRyGraphicManager* graphics = GetRyGraphicManager()) graphics->SetSceneSet(2);
+    if (!m_pRenderer) m_pRenderer = std::make_unique<CMainRenderer>(this);
+    m_pRenderer->SetDevice(device);
     return CBaseScene::Create(device, frame, parameter);
+}
+
+int CMainScene::Destroy()
+{
+    m_pRenderer.reset();
+    return CBaseScene::Destroy();
+}
+
+int CMainScene::Render3D(C3DDevice* device)
+{
+    if (!m_pRenderer) return 1;
+    m_pRenderer->SetDevice(device);
+    m_pRenderer->Prepare();
+    m_pRenderer->Render();
+    return 1;
 }
 
 int CEndLogoScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)

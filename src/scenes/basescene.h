@@ -4,7 +4,10 @@
 // switch need until the scenes are built.
 #pragma once
 
+#include <memory>
+
 #include "framework/gamescene.h"
+#include "scenes/mainrenderer.h"
 
 class CBaseScene : public CGameScene {
     DECLARE_DYNCREATE(CBaseScene)
@@ -42,8 +45,15 @@ public:
     // (4 a field change, 8 the end of the game connection).
     enum : DWORD { REQUEST_1 = 1, REQUEST_2 = 2, REQUEST_FIELD_CHANGE = 4, REQUEST_LOGOUT = 8 };
 
-    // The main graphic set comes in.
+    CMainScene();
+    ~CMainScene() override;
+    // The main graphic set comes in; the scene's 3D renderer is made.
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    // The renderer goes.
+    int Destroy() override;
+    // The scene's 3D objects through its renderer.
+    int Render3D(C3DDevice* device) override;
+    CMainRenderer* GetRenderer() const { return m_pRenderer.get(); }
     void Start(int parameter) override;
     void End() override;
     // The frame's work: the command controller, then the affairs queued
@@ -60,6 +70,7 @@ public:
 
 private:
     DWORD m_dwRequestFlags = 0;
+    std::unique_ptr<CMainRenderer> m_pRenderer;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \

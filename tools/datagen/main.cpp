@@ -5,12 +5,14 @@
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
 // ryo_datagen --model-seeds <folder>: the same for the model data reader.
+// ryo_datagen --motion-seeds <folder>: the same for the motion data reader.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "datagen.h"
 #include "models.h"
+#include "motions.h"
 #include "textures.h"
 #include "graphics.h"
 #include "effect_data.h"
@@ -28,6 +30,7 @@ const SeedWriter kSeedWriters[] = {
     {"--seeds", datagen::WriteSeedCorpora},          {"--world-map-seeds", datagen::WriteWorldMapSeeds},
     {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
     {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
+    {"--motion-seeds", datagen::WriteMotionSeeds},
 };
 
 }  // namespace

@@ -96,6 +96,11 @@ Bytes MakeXkmd(const XkmdModel& model, std::int64_t trailing)
     std::memcpy(out.data(), "XKMD", 4);
     std::memcpy(out.data() + 4, model.version.data(), 4);
     auto mark = [&](std::size_t field) { PutU32(out, field, static_cast<std::uint32_t>(out.size())); };
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &model.box[i], 4);
+        PutU32(out, 20 + 4 * i, bits);
+    }
     // Link table.
     if (!model.links.empty()) {
         mark(72);

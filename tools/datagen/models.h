@@ -74,6 +74,8 @@ struct XkmdModel {
     // (own frame, parent frame) pairs; empty: no link table.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> links;
     bool withNames = true;
+    // Bounding box minimum and maximum (x, y, z each).
+    std::array<float, 6> box{-1, -1, -1, 1, 1, 1};
 };
 
 // Lighting material records by kind, texture animation records by kind.

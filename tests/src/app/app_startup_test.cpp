@@ -10,6 +10,7 @@
 #include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/light.h"
+#include "engine3d/vsemulator.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
 #include "settings/options.h"
@@ -310,10 +311,12 @@ TEST_F(AppTest, StartupLinksTheDeviceObjectsSetsTheStatesAndBuildsThePresetLight
 {
     Start();
     C3DDevice& device = app->GetDevice();
-    // The palette pool, the restore manager, the graphic, accessory and
-    // cursor managers.
-    EXPECT_EQ(device.GetDeviceMemoryCount(), 5);
+    // The palette pool, the vertex-shader emulator, the restore manager,
+    // the graphic, accessory and cursor managers.
+    EXPECT_EQ(device.GetDeviceMemoryCount(), 6);
     EXPECT_TRUE(device.GetPalettePool()->IsLinked());
+    EXPECT_TRUE(device.GetDeviceEmulator()->IsLinked());
+    EXPECT_EQ(device.GetDeviceEmulator()->GetFragmentCount(), 7);
     EXPECT_TRUE(app->GetRestoreManager().IsLinked());
     EXPECT_FLOAT_EQ(GetDefaultParallelLight()[0].colour.r, 0.376f);
     EXPECT_FLOAT_EQ(GetDefaultParallelLight2()[1].colour.r, 0.4f);

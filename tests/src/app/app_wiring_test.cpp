@@ -3,6 +3,7 @@
 // mode and the settings.
 #include "app_fixture.h"
 #include "effect_data.h"
+#include "motions.h"
 #include "engine3d/effectdata.h"
 
 #include <cstdlib>
@@ -384,6 +385,28 @@ TEST_F(AppTest, EffectDataOfTheGeneratedTreeLoadsThroughTheEffectCreator)
         again->Release();
         resource->Release();
     }
+}
+
+TEST_F(AppTest, MotionsOfTheGeneratedTreeLoadThroughTheMotionCreator)
+{
+    Start();
+    EXPECT_NE(dynamic_cast<CMotionDataCreator*>(app->GetResourceManager().GetCreator(RESOURCE_MOTION)), nullptr);
+    const std::pair<std::uint32_t, DWORD> motions[] = {
+        {datagen::kMotionIdTod2Poses, MOTION_CONTENT_POSES},
+        {datagen::kMotionIdFcvdPoses, MOTION_CONTENT_CHANNELS},
+        {datagen::kMotionIdTod2Camera, MOTION_CONTENT_CAMERA},
+        {datagen::kMotionIdFcvdCamera, MOTION_CONTENT_CAMERA_CHANNELS},
+    };
+    for (const auto& [id, content] : motions) {
+        C3DResource* resource = app->GetMotionResource(id);
+        ASSERT_NE(resource, nullptr) << std::hex << id;
+        auto* motion = static_cast<CMotionData*>(resource->QueryType(CMotionData::GetClassTypeID()));
+        ASSERT_NE(motion, nullptr);
+        EXPECT_EQ(motion->GetContent(), content);
+        resource->Release();
+    }
+    // An entry that is no motion file makes none.
+    EXPECT_EQ(app->GetMotionResource(0x000001), nullptr);
 }
 
 // The client's user folder is the game options' chat log folder under the
