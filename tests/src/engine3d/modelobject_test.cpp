@@ -206,10 +206,29 @@ TEST_F(ModelObjectTest, AttachPointsPastTheFramesOfAnUnlinkedObjectAnswerTheWorl
         const D3DXMATRIX* expected;
     };
     const Case cases[] = {
-        {"matrix", [](CModelObject& o) { D3DXMATRIX m; return *o.GetMatrix(&m, 1); }, &world},
-        {"inverse", [](CModelObject& o) { D3DXMATRIX m; return *o.GetInverseMatrix(&m, 1); }, &inverse},
-        {"rigid", [](CModelObject& o) { D3DXMATRIX m; return *o.GetRigidMatrix(&m, 7); }, &rigid},
-        {"rigid inverse", [](CModelObject& o) { D3DXMATRIX m; return *o.GetInverseRigidMatrix(&m, 7); },
+        {"matrix",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetMatrix(&m, 1);
+         },
+         &world},
+        {"inverse",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetInverseMatrix(&m, 1);
+         },
+         &inverse},
+        {"rigid",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetRigidMatrix(&m, 7);
+         },
+         &rigid},
+        {"rigid inverse",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetInverseRigidMatrix(&m, 7);
+         },
          &rigidInverse},
     };
     for (const Case& c : cases) {
