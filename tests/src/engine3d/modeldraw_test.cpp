@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
-#include "device_fixture.h"
+#include "model_fixture.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
 #include "engine3d/objectrenderer.h"
@@ -47,15 +47,9 @@ public:
     D3DMATERIAL9 material{};
 };
 
-class ModelDrawTest : public enginetest::DeviceFixture {
+class ModelDrawTest : public enginetest::ModelFixture {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return profile; }
-    void SetUp() override
-    {
-        enginetest::DeviceFixture::SetUp();
-        creator.SetDevice(&device_);
-        creator.SetUsage(D3DUSAGE_WRITEONLY);
-    }
     void TearDown() override
     {
         object.SetModelData(nullptr);
@@ -65,15 +59,12 @@ protected:
             s->OnDestroyDevice(&device_);
             s->Release();
         }
-        device_.SetCamera(nullptr);
-        EXPECT_EQ(CModelData::GetLiveModelCount(), 0);
-        enginetest::DeviceFixture::TearDown();
+        enginetest::ModelFixture::TearDown();
     }
-    CModelData* Make(const datagen::XkmdModel& model)
+    // The model, released at the end.
+    CModelData* Keep(const datagen::XkmdModel& model)
     {
-        const Bytes file = datagen::MakeXkmd(model);
-        CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
-        auto* data = static_cast<CModelData*>(creator.CreateFromFile(in));
+        CModelData* data = Make(model);
         if (data) models.push_back(data);
         return data;
     }
@@ -110,7 +101,6 @@ protected:
     }
 
     d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
-    CModelDataCreator creator;
     std::vector<CModelData*> models;
     std::vector<CTextureSet*> sets;
     OverridingObject object;
@@ -177,7 +167,7 @@ TEST_F(ModelDrawTest, GroupsSharingAMeshAndMaterialsBindThemOnce)
     datagen::XkmdModel m = datagen::SampleQuadModel();
     m.opaque.push_back(m.opaque[0]);
     m.opaque.push_back(m.opaque[0]);
-    CModelData* data = Make(m);
+    CModelData* data = Keep(m);
     ASSERT_NE(data, nullptr);
     CTextureSet* set = Set({0xFFFF0000});
     object.SetModelData(data);
@@ -208,7 +198,7 @@ TEST_F(ModelDrawTest, TextureAnimationsPickFramesAndCellsFromTheClock)
     datagen::XkmdGroup second = m.opaque[0];
     second.layers = {1};
     m.opaque.push_back(second);
-    CModelData* data = Make(m);
+    CModelData* data = Keep(m);
     ASSERT_NE(data, nullptr);
     CTextureSet* set = Set({0xFF000000, 0xFF111111, 0xFF222222, 0xFF333333});
     object.SetModelData(data);
@@ -237,7 +227,7 @@ TEST_F(ModelDrawTest, AnOverrideModulatesTheKindZeroMaterial)
 {
     datagen::XkmdModel m = datagen::SampleQuadModel();
     m.lightings = {datagen::XkmdLighting(0, {})};
-    CModelData* data = Make(m);
+    CModelData* data = Keep(m);
     ASSERT_NE(data, nullptr);
     object.SetModelData(data);
     object.override_ = true;
@@ -354,8 +344,8 @@ TEST_F(ModelPixelsTest, AFixedAndAnEmulatedSkinnedQuadReachThePixels)
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     datagen::XkmdModel plain = datagen::SampleQuadModel();
     plain.opaque[0].flags = 0x2000;
-    CModelData* fixed = Make(plain);
-    CModelData* skinned = Make(WeightedQuad());
+    CModelData* fixed = Keep(plain);
+    CModelData* skinned = Keep(WeightedQuad());
     ASSERT_TRUE(fixed && skinned);
     CTextureSet* set = Set({0xFFFF0000, 0xFF00FF00});
     CCamera camera;

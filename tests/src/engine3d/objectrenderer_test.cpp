@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
+#include "model_fixture.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
 #include "models.h"
@@ -41,15 +41,12 @@ private:
     std::vector<std::string>* m_log;
 };
 
-class ObjectRendererTest : public enginetest::DeviceFixture {
+class ObjectRendererTest : public enginetest::ModelFixture {
 protected:
     void SetUp() override
     {
-        enginetest::DeviceFixture::SetUp();
-        creator.SetDevice(&device_);
-        const datagen::Bytes file = datagen::MakeXkmd(datagen::SampleQuadModel());
-        CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
-        model = static_cast<CModelData*>(creator.CreateFromFile(in));
+        enginetest::ModelFixture::SetUp();
+        model = Make(datagen::SampleQuadModel());
         ASSERT_NE(model, nullptr);
         device_.SetCamera(&camera);
         device_.UpdateCamera();
@@ -62,8 +59,7 @@ protected:
         for (auto& o : objects) o->SetModelData(nullptr);
         objects.clear();
         if (model) model->Release();
-        device_.SetCamera(nullptr);
-        enginetest::DeviceFixture::TearDown();
+        enginetest::ModelFixture::TearDown();
     }
     NotingModel& Add(const std::string& name, float z)
     {
@@ -73,7 +69,6 @@ protected:
         return *objects.back();
     }
 
-    CModelDataCreator creator;
     CModelData* model = nullptr;
     CCamera camera;
     C3DObjectRenderer renderer;
