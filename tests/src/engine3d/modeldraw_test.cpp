@@ -316,17 +316,18 @@ protected:
     }
 };
 
-// A quad with one blend weight per vertex (all of it on bone 0) and a white
-// diffuse colour: position, weight, colour, one coordinate.
+// A quad with one blend weight per vertex (all of it on bone 0), a normal
+// towards the camera and a white diffuse colour, lit by a kind-2 material
+// (diffuse white, no ambient).
 datagen::XkmdModel WeightedQuad()
 {
     datagen::XkmdModel m = datagen::SampleQuadModel("SKIN");
     datagen::XkmdMesh mesh;
-    mesh.fvf = D3DFVF_XYZB1 | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-    mesh.stride = 28;
+    mesh.fvf = D3DFVF_XYZB1 | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    mesh.stride = 40;
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     for (const auto& c : corners) {
-        for (float f : {c[0], c[1], 0.0f, 1.0f}) AppendFloat(mesh.vertices, f);
+        for (float f : {c[0], c[1], 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}) AppendFloat(mesh.vertices, f);
         AppendWord(mesh.vertices, 0xFFFFFFFFu);
         AppendFloat(mesh.vertices, (c[0] + 1) / 2);
         AppendFloat(mesh.vertices, (1 - c[1]) / 2);
@@ -334,7 +335,8 @@ datagen::XkmdModel WeightedQuad()
     mesh.indices = m.meshes[0].indices;
     m.meshes = {mesh};
     m.layers[0].texture = 1;
-    m.opaque[0].flags = 0x2000 | 0x1;  // no lighting, one weight
+    m.lightings = {datagen::XkmdLighting(2, {0, 0, 0, 1, 1, 1, 1})};
+    m.opaque[0].flags = 0x8 | 0x1;  // own lighting material, one weight
     m.opaque[0].bones = {0, 0, 0xFFFF, 0xFFFF};
     return m;
 }
@@ -359,6 +361,14 @@ TEST_F(ModelPixelsTest, AFixedAndAnEmulatedSkinnedQuadReachThePixels)
     left.SetWorldMatrix(at);
     D3DXMatrixTranslation(&at, 3, 0, -20);
     right.SetWorldMatrix(at);
+    // A half-white directional light shining into the screen: the emulated
+    // quad faces it and is lit at half through the light's constants.
+    SDXLightSet lights;
+    lights.lights[0].Type = D3DLIGHT_DIRECTIONAL;
+    lights.lights[0].Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    lights.lights[0].Direction = {0, 0, -1};
+    lights.enableMask = 1;
+    device_.SetLights(lights);
     device_.SetClearColour(0xFF000000);
     ASSERT_EQ(device_.BeginFrame(), 1);
     device_.UpdateCamera();
@@ -385,7 +395,7 @@ TEST_F(ModelPixelsTest, AFixedAndAnEmulatedSkinnedQuadReachThePixels)
     const std::uint32_t red = at2d(-3), green = at2d(3), between = at2d(0);
     EXPECT_GT(d3d9test::Red(red), 200) << std::hex << red;
     EXPECT_LT(d3d9test::Green(red), 50) << std::hex << red;
-    EXPECT_GT(d3d9test::Green(green), 200) << std::hex << green;
+    EXPECT_NEAR(d3d9test::Green(green), 128, 8) << std::hex << green;
     EXPECT_LT(d3d9test::Red(green), 50) << std::hex << green;
     EXPECT_EQ(between & 0xFFFFFF, 0u) << std::hex << between;
     EXPECT_GE(device_.GetDeviceEmulator()->GetCachedShaderCount(), 1);
