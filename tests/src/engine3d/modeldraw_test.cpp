@@ -302,6 +302,30 @@ TEST_F(ModelDrawTest, ThreeLayersOnTwoStagesDrawThePlanOfTheAlphaLayer)
     data->Release();
 }
 
+TEST_F(ModelDrawTest, SimpleDrawsTakeBonesAndAtMostOneTexture)
+{
+    CModelData* data = Keep(datagen::SampleLayeredModel());
+    ASSERT_NE(data, nullptr);
+    CTextureSet* set = Set({0xFFFF0000, 0xFF00FF00});
+    object.SetModelData(data);
+    object.SetTextureData(set, 0);
+    Device()->BeginScene();
+    ClearRecord();
+    data->DrawOpaqueSimple(&device_, &object);
+    EXPECT_EQ(d3d9sim::GetRecorder(Device())->Current().draws.size(), 1u);
+    EXPECT_TRUE(Commands(Device(), Op::SetTexture).empty());
+    EXPECT_TRUE(Commands(Device(), Op::SetMaterial).empty());
+    ClearRecord();
+    data->DrawTranslucentSimple(&device_, &object);
+    Device()->EndScene();
+    const auto& draws = d3d9sim::GetRecorder(Device())->Current().draws;
+    ASSERT_EQ(draws.size(), 1u);
+    // The group's first layer on stage 0, nothing on stage 1.
+    EXPECT_EQ(draws[0].textures[0], TextureId(set, 0));
+    EXPECT_EQ(draws[0].textures[1], 0u);
+    EXPECT_TRUE(Commands(Device(), Op::SetMaterial).empty());
+}
+
 // ---------------------------------------------------------------------------
 // Pixels
 

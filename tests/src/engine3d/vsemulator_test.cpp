@@ -174,6 +174,29 @@ TEST_F(EmulatorDevice, ARefusedLineCachesANullShaderForItsKey)
     emulator.OnDestroyDevice(&device_);
 }
 
+TEST_F(EmulatorDevice, AResetKeepsTheShadersAndRebuildsTheStateBlocks)
+{
+    CDXVertexShaderEmulator* emulator = device_.GetDeviceEmulator();
+    SVertexShaderKey key;
+    key.fvf = D3DFVF_XYZ;
+    IDirect3DVertexShader9* shader = emulator->FindShader(key);
+    ASSERT_NE(shader, nullptr);
+    d3d9sim::LoseDevice(Device(), 1);
+    EXPECT_EQ(device_.BeginFrame(), 0);
+    EXPECT_EQ(device_.BeginFrame(), 1);
+    EXPECT_EQ(emulator->FindShader(key), shader);
+    EXPECT_EQ(emulator->GetCachedShaderCount(), 1);
+    // The blocks work again: a prepared draw applies the reset block and the
+    // finish the saved one.
+    device_.SetFVF(D3DFVF_XYZ);
+    device_.SetEmulator(emulator);
+    ClearRecord();
+    EXPECT_EQ(emulator->Prepare(&device_), 1);
+    emulator->Finish(&device_);
+    EXPECT_EQ(enginetest::Commands(Device(), d3d9sim::Op::ApplyStateBlock).size(), 2u);
+    device_.SetEmulator(nullptr);
+}
+
 TEST_F(EmulatorDevice, LightsAndTextureMatricesGetTheirConstantBlocks)
 {
     D3DLIGHT9 p{};
