@@ -127,6 +127,69 @@ std::vector<DWORD> AssembleModelText(const std::string& text, const std::vector<
     return code;
 }
 
+// Registers a model 1 vertex shader reads relatively: all of them.
+constexpr unsigned kModel1VertexConstants = 256;
+
+// The code with a constant table in front that declares the registers
+// c0 to c(count - 1) as one float4 array "c": MojoShader reads relative
+// addresses only inside arrays that a table declares.
+std::vector<DWORD> WithWholeConstantTable(const DWORD* code, std::size_t tokens, unsigned count)
+{
+    std::vector<std::uint8_t> t;
+    auto put16 = [&](unsigned v) {
+        t.push_back(static_cast<std::uint8_t>(v));
+        t.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&](unsigned v) {
+        for (int i = 0; i < 4; ++i) t.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    // Table header, one constant, its type, then the strings.
+    constexpr unsigned kInfoAt = 28, kTypeAt = 48, kNameAt = 64;
+    put32(28);
+    put32(0);  // creator, set below
+    put32(code[0]);
+    put32(1);
+    put32(kInfoAt);
+    put32(0);
+    put32(0);  // target, set below
+    put32(kNameAt);
+    put16(2);  // float4 registers
+    put16(0);
+    put16(count);
+    put16(0);
+    put32(kTypeAt);
+    put32(0);
+    put16(1);  // vector
+    put16(3);  // float
+    put16(1);
+    put16(4);
+    put16(count);
+    put16(0);
+    put32(0);
+    for (const char* text : {"c", "", "vs_1_1"}) t.insert(t.end(), text, text + std::strlen(text) + 1);
+    const unsigned creatorAt = kNameAt + 2, targetAt = kNameAt + 3;
+    std::memcpy(&t[4], &creatorAt, 4);
+    std::memcpy(&t[24], &targetAt, 4);
+    while (t.size() % 4) t.push_back(0);
+    std::vector<DWORD> out{code[0], 0xFFFEu | (static_cast<DWORD>(t.size() / 4 + 1) << 16), 0x42415443u};
+    for (std::size_t i = 0; i < t.size(); i += 4) {
+        DWORD w;
+        std::memcpy(&w, &t[i], 4);
+        out.push_back(w);
+    }
+    out.insert(out.end(), code + 1, code + tokens);
+    return out;
+}
+
+// Model 1 loads the address register with "mov", which MojoShader writes as
+// a plain float-to-int assignment; GLSL wants the conversion spelt out (the
+// address is the value rounded down).
+void ConvertAddressLoads(std::string& text)
+{
+    static const std::regex load(R"(vs_a0\.x = ([^;]+);)");
+    text = std::regex_replace(text, load, "vs_a0.x = int(floor($1));");
+}
+
 }  // namespace
 
 std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
@@ -220,12 +283,20 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
         }
     }
     out.constantArray = out.vertex ? "vs_uniforms_vec4" : "ps_uniforms_vec4";
-    const ParseData d = Parse(MOJOSHADER_PROFILE_GLSL, code, tokens);
+    ParseData d = Parse(MOJOSHADER_PROFILE_GLSL, code, tokens);
+    const bool model1Vertex = out.vertex && tokens > 0 && D3DSHADER_VERSION_MAJOR(code[0]) == 1;
+    if (model1Vertex && d->error_count > 0 && d->errors[0].error &&
+        std::strstr(d->errors[0].error, "relative addressing")) {
+        const std::vector<DWORD> tabled = WithWholeConstantTable(code, tokens, kModel1VertexConstants);
+        d = Parse(MOJOSHADER_PROFILE_GLSL, tabled.data(), tabled.size());
+        out.wholeConstantArray = d->error_count == 0;
+    }
     if (d->error_count > 0 || !d->output) {
         out.error = d->error_count ? Messages(*d) : "no GLSL produced";
         return out;
     }
     out.text.assign(d->output, static_cast<std::size_t>(d->output_len));
+    if (model1Vertex) ConvertAddressLoads(out.text);
     for (int i = 0; i < d->attribute_count; ++i) {
         const MOJOSHADER_attribute& a = d->attributes[i];
         out.attributes.push_back({static_cast<int>(a.usage), a.index, a.name ? a.name : ""});

@@ -53,6 +53,9 @@ struct GlslShader {
     };
     std::vector<Sampler> samplers;
     int floatConstants = 0;  // size of the constant array
+    // Every register at its own index of the array (a relatively addressed
+    // model 1 vertex shader, read as one array of all registers).
+    bool wholeConstantArray = false;
 };
 GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens);
 

@@ -288,8 +288,9 @@ private:
 
     void PlanColour(DWORD k)
     {
-        Layer(k, 1);
+        // The stages move first: moving them clears stage 1.
         m_device.SetFirstStage(2);
+        Layer(k, 1);
         ModulateDiffuseOnStage0();
         m_device.SetStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT,
                           D3DTA_CURRENT);
@@ -305,8 +306,9 @@ private:
 
     void PlanAlpha(DWORD k)
     {
-        Layer(k, 1);
+        // The stages move first: moving them clears stage 1.
         m_device.SetFirstStage(2);
+        Layer(k, 1);
         ModulateDiffuseOnStage0();
         m_device.SetStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
                           D3DTA_CURRENT);

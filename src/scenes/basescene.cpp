@@ -60,7 +60,14 @@ int CMainScene::Render3D(C3DDevice* device)
     if (!m_pRenderer) return 1;
     m_pRenderer->SetDevice(device);
     m_pRenderer->Prepare();
+    // The objects draw inside a scene of their own; without one the
+    // renderer still lets them go.
+    if (!BeginDeviceScene(device)) {
+        m_pRenderer->Render();
+        return 0;
+    }
     m_pRenderer->Render();
+    device->GetDevice()->EndScene();
     return 1;
 }
 

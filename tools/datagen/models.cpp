@@ -320,13 +320,38 @@ XkmdModel SampleRichModel(const std::string& version)
     return m;
 }
 
+XkmdModel SampleLayeredModel()
+{
+    XkmdModel m = SampleQuadModel("LAYR");
+    XkmdLayer colour;
+    XkmdLayer alpha;
+    alpha.alphaOp = 4;
+    alpha.texture = 1;
+    XkmdLayer diffuse;
+    diffuse.flags = 0x10;
+    diffuse.factor = 0xFF808080;
+    m.layers = {colour, alpha, diffuse};
+    m.opaque[0].layers = {0, 1, 2};
+    // The same layers blended, with alpha test and a depth bias.
+    XkmdGroup blended = m.opaque[0];
+    blended.flags = 0x8 | 0x8000 | 0x1000 | 0x800 | (2u << 16);
+    m.translucent = {blended};
+    return m;
+}
+
 namespace {
 
 Bytes TreeQuad() { return MakeXkmd(SampleQuadModel()); }
 Bytes TreeRich() { return MakeXkmd(SampleRichModel()); }
+Bytes TreeRich0200() { return MakeXkmd(SampleRichModel("0200")); }
+Bytes TreeRich0210() { return MakeXkmd(SampleRichModel("0210")); }
+Bytes TreeLayered() { return MakeXkmd(SampleLayeredModel()); }
 
 const TreeEntryRegistration kQuadEntry(kModelIdQuad, TreeQuad);
 const TreeEntryRegistration kRichEntry(kModelIdRich, TreeRich);
+const TreeEntryRegistration kRich0200Entry(kModelIdRich0200, TreeRich0200);
+const TreeEntryRegistration kRich0210Entry(kModelIdRich0210, TreeRich0210);
+const TreeEntryRegistration kLayeredEntry(kModelIdLayered, TreeLayered);
 
 }  // namespace
 
@@ -348,6 +373,7 @@ bool WriteModelSeeds(const std::filesystem::path& folder, std::string& error)
         {"quad_trailing_zero.bin", MakeXkmd(SampleQuadModel(), 0)},
         {"no_links_no_names.bin", MakeXkmd(noLinks)},
         {"cut.bin", cut},
+        {"layered_0211.bin", MakeXkmd(SampleLayeredModel())},
     };
     return WriteSeedFiles(folder, seeds, error);
 }

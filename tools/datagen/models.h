@@ -95,10 +95,18 @@ XkmdModel SampleQuadModel(const std::string& name = "ROOT");
 // opaque and translucent groups.
 XkmdModel SampleRichModel(const std::string& version = "0211");
 
+// A quad whose opaque and translucent groups have three layers: one
+// modulating colour, one modulating alpha and an untextured last one.
+XkmdModel SampleLayeredModel();
+
 // Model ids of the generated tree (class 5): the quad with texture set
-// 0x05000065, and the rich model.
+// 0x05000065, the rich model as versions 0211, 0200 and 0210, and the
+// layered quad.
 constexpr std::uint32_t kModelIdQuad = 0x05000001;
 constexpr std::uint32_t kModelIdRich = 0x05000002;
+constexpr std::uint32_t kModelIdRich0200 = 0x05000003;
+constexpr std::uint32_t kModelIdRich0210 = 0x05000004;
+constexpr std::uint32_t kModelIdLayered = 0x05000005;
 
 bool WriteModelSeeds(const std::filesystem::path& folder, std::string& error);
 

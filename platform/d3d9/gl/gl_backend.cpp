@@ -318,7 +318,8 @@ void FvfLayout(DWORD fvf, Layout& l)
     } else if (pos) {
         add(D3DDECLTYPE_FLOAT3, gl::kAttrPosition, 12);
         if (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5) {
-            int betas = static_cast<int>((pos - D3DFVF_XYZ) / 2);
+            // XYZB1 to XYZB5 carry one to five floats after the position.
+            int betas = static_cast<int>((pos - D3DFVF_XYZB1) / 2 + 1);
             const bool lastIndices = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
             int weights = lastIndices ? betas - 1 : betas;
             weights = std::min(weights, 4);

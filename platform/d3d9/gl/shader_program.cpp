@@ -71,7 +71,7 @@ int AttributeLocation(int usage, int index)
 
 std::vector<std::pair<int, int>> ConstantSlots(const internal::GlslShader& shader)
 {
-    if (shader.core) {
+    if (shader.core || shader.wholeConstantArray) {
         std::vector<std::pair<int, int>> slots;
         for (int i = 0; i < shader.floatConstants; ++i) slots.emplace_back(i, i);
         return slots;

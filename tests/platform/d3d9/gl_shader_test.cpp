@@ -265,6 +265,30 @@ TEST_F(GlShaderTest, VertexAndPixelShaderTogetherPassVaryings)
     EXPECT_NEAR(Blue(c), 128, 1);
 }
 
+TEST_F(GlShaderTest, AModelOneVertexShaderReadsConstantsThroughTheAddressRegister)
+{
+    // The address register holds 40; the colour is c[a0.x + 2], the
+    // position offset c[a0.x + 1], both written as the assembler's sums.
+    IDirect3DVertexShader9* vs =
+        VertexShader("vs.1.1\ndcl_position v0\nmov a0.x,c[4+0].x\nadd oPos,v0,c[a0.x+1]\nmov oD0,c[a0.x+2]\n");
+    ASSERT_NE(vs, nullptr);
+    const float base[4] = {40, 0, 0, 0}, offset[4] = {0, 0, 0, 0}, colour[4] = {0.25f, 0.5f, 1.0f, 1.0f};
+    dev_->SetVertexShaderConstantF(4, base, 1);
+    dev_->SetVertexShaderConstantF(41, offset, 1);
+    dev_->SetVertexShaderConstantF(42, colour, 1);
+    dev_->SetVertexShader(vs);
+    const ColoredVertex quad[4] = {
+        {-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000}, {-1, -1, 0.5f, 0xFFFF0000}, {1, -1, 0.5f, 0xFFFF0000}};
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    const Pixels p = ReadBack("shader_vs_relative");
+    const std::uint32_t c = p.at(320, 240);
+    EXPECT_NEAR(Red(c), 64, 1);
+    EXPECT_NEAR(Green(c), 128, 1);
+    EXPECT_NEAR(Blue(c), 255, 1);
+    EXPECT_EQ(d3d9sim::GetBackendStats(dev_).skippedDraws, 0u);
+}
+
 IDirect3DPixelShader9* CompilePixel(IDirect3DDevice9* dev, const char* text, const D3DXMACRO* defines,
                                     const char* profile = "ps_2_0")
 {

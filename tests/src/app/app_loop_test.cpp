@@ -4,6 +4,8 @@
 #include "app_fixture.h"
 #include "d3d9/d3d9_sim.h"
 #include "data/clientflags.h"
+#include "engine3d/modeldata.h"
+#include "engine3d/modelobject.h"
 #include "scenes/basescene.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
@@ -254,6 +256,70 @@ TEST_F(SceneTest, EveryIdMapsToItsSceneClassAndBase)
     }
     EXPECT_EQ(app->GetSceneClass(0), nullptr);
     EXPECT_EQ(app->GetSceneClass(19), nullptr);
+}
+
+// A model object that counts its draws.
+class CCountingModel : public CModelObject {
+public:
+    void DrawOpaque(C3DDevice* device) override
+    {
+        ++opaque;
+        CModelObject::DrawOpaque(device);
+    }
+    int opaque = 0;
+};
+
+TEST_F(SceneTest, ALandSceneRendersItsRendererEveryFrame)
+{
+    frame->RequestScene(11, 0);
+    Frame();
+    ASSERT_EQ(Current(), RUNTIME_CLASS(CLandScene));
+    auto* scene = static_cast<CMainScene*>(frame->GetScene());
+    CMainRenderer* renderer = scene->GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    C3DDevice& device = app->GetDevice();
+    EXPECT_EQ(renderer->GetDevice(), &device);
+    EXPECT_EQ(renderer->GetScene(), scene);
+    // The generated tree's quad, placed in front of a camera.
+    auto* data = static_cast<CModelData*>(app->GetModelResource(0x05000001));
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->IsKindOf(CModelData::GetClassTypeID()));
+    CCamera camera;
+    device.SetCamera(&camera);
+    device.UpdateCamera();
+    CCountingModel model;
+    model.SetModelData(data);
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, 0, 0, -50);
+    model.SetWorldMatrix(at);
+    // Draws of the last presented frame that read the quad's vertices.
+    const std::uint32_t vertices = d3d9sim::ObjectId(data->GetVertexBuffer(0));
+    const auto quadDraws = [&] {
+        int n = 0;
+        const auto& frames = d3d9sim::GetRecorder(device.GetDevice())->Completed();
+        if (frames.empty()) return -1;
+        for (const auto& d : frames.back().draws)
+            if (!d.streams.empty() && d.streams[0].buffer == vertices) ++n;
+        return n;
+    };
+    for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
+        ASSERT_EQ(renderer->Add(&model), 1);
+        Frame();
+        EXPECT_EQ(model.opaque, frameNumber);
+        EXPECT_EQ(renderer->GetCount(), 0u);
+        EXPECT_EQ(quadDraws(), 1);
+    }
+    Frame();
+    EXPECT_EQ(quadDraws(), 0);
+    model.SetModelData(nullptr);
+    data->Release();
+    device.SetCamera(nullptr);
+    // Leaving for another scene takes the renderer with the scene.
+    frame->RequestScene(3, 0);
+    Frame();
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CStartScene));
+    Shutdown();
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
 }
 
 TEST_F(SceneTest, TheLaterOfTwoRequestsInOneFrameWins)

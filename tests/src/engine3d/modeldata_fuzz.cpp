@@ -5,6 +5,8 @@
 
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/modeldata.h"
+#include "engine3d/modelobject.h"
+#include "engine3d/textureset.h"
 #include "engine3d/sharedarray.h"
 #include "user/winuser.h"
 
@@ -31,6 +33,49 @@ C3DDevice* Device()
     return device;
 }
 
+// Four one-texel textures for the layers to bind.
+CTextureSet* Textures()
+{
+    static CTextureSet* set = [] {
+        auto* s = new CTextureSet(4);
+        for (DWORD i = 0; i < 4; ++i) {
+            IDirect3DTexture9* t = nullptr;
+            if (SUCCEEDED(
+                    Device()->GetDevice()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr)))
+                s->PutEntry(i, WrapTextureEntry(t));
+        }
+        return s;
+    }();
+    return set;
+}
+
+// The model on an object and a part hanging from it, posed, animated and
+// drawn in every way.
+void DrawModel(CModelData* model)
+{
+    C3DDevice* device = Device();
+    CModelObject object;
+    object.SetModelData(model);
+    object.SetTextureData(Textures(), 0);
+    CChildModelObject part;
+    part.AttachModelData(model);
+    part.LinkToParent(&object, 1);
+    object.Update(0.3f);
+    part.Update(0.3f);
+    object.SetFrameMatrix(0, object.GetWorldMatrix());
+    device->GetDevice()->BeginScene();
+    for (CChildModelObject* o : {static_cast<CChildModelObject*>(&object), &part}) {
+        o->DrawOpaque(device);
+        o->DrawTranslucent(device);
+        model->DrawOpaqueSimple(device, o);
+        model->DrawTranslucentSimple(device, o);
+    }
+    device->GetDevice()->EndScene();
+    part.AttachModelData(nullptr);
+    object.SetTextureData(nullptr, 0);
+    object.SetModelData(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -53,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             D3DXMATRIX rest;
             for (DWORD f = 0; f < m->GetFrameCount(); ++f) m->GetRestMatrix(f, &rest);
             for (DWORD l = 0; l < m->GetLinkCount(); ++l) m->GetLink(l, nullptr, nullptr);
+            DrawModel(m);
             model->Release();
         }
         ReleaseSharedArray(&vertices);

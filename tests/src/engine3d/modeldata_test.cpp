@@ -8,7 +8,7 @@
 #include <vector>
 #include <functional>
 
-#include "device_fixture.h"
+#include "model_fixture.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/sharedarray.h"
 #include "models.h"
@@ -198,27 +198,10 @@ TEST(ModelImage, DamagedTablesAndIndicesAreRefused)
 // ---------------------------------------------------------------------------
 // On a device
 
-class ModelDataTest : public enginetest::DeviceFixture {
+class ModelDataTest : public enginetest::ModelFixture {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return profile; }
-    void SetUp() override
-    {
-        enginetest::DeviceFixture::SetUp();
-        creator.SetDevice(&device_);
-        creator.SetUsage(D3DUSAGE_WRITEONLY);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(CModelData::GetLiveModelCount(), 0);
-        enginetest::DeviceFixture::TearDown();
-    }
-    CModelData* Make(const Bytes& file)
-    {
-        CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
-        return static_cast<CModelData*>(creator.CreateFromFile(in));
-    }
     d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
-    CModelDataCreator creator;
 };
 
 TEST_F(ModelDataTest, EveryMeshBufferGetsItsBuffersAndTheModelJoinsTheDeviceMemory)

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "device_fixture.h"
+#include "model_fixture.h"
 #include "engine3d/math3d.h"
 #include "engine3d/modeldata.h"
 #include "models.h"
@@ -44,28 +44,7 @@ datagen::XkmdModel ChainModel()
     return m;
 }
 
-class ModelObjectTest : public enginetest::DeviceFixture {
-protected:
-    void SetUp() override
-    {
-        enginetest::DeviceFixture::SetUp();
-        creator.SetDevice(&device_);
-        creator.SetUsage(D3DUSAGE_WRITEONLY);
-    }
-    void TearDown() override
-    {
-        device_.SetCamera(nullptr);
-        EXPECT_EQ(CModelData::GetLiveModelCount(), 0);
-        enginetest::DeviceFixture::TearDown();
-    }
-    CModelData* Make(const datagen::XkmdModel& model)
-    {
-        const Bytes file = datagen::MakeXkmd(model);
-        CMemoryBlockFile in(file.data(), static_cast<DWORD>(file.size()));
-        return static_cast<CModelData*>(creator.CreateFromFile(in));
-    }
-    CModelDataCreator creator;
-};
+using ModelObjectTest = enginetest::ModelFixture;
 
 // A controller that records what it was told.
 struct RecordingController : IModelController {
@@ -206,10 +185,29 @@ TEST_F(ModelObjectTest, AttachPointsPastTheFramesOfAnUnlinkedObjectAnswerTheWorl
         const D3DXMATRIX* expected;
     };
     const Case cases[] = {
-        {"matrix", [](CModelObject& o) { D3DXMATRIX m; return *o.GetMatrix(&m, 1); }, &world},
-        {"inverse", [](CModelObject& o) { D3DXMATRIX m; return *o.GetInverseMatrix(&m, 1); }, &inverse},
-        {"rigid", [](CModelObject& o) { D3DXMATRIX m; return *o.GetRigidMatrix(&m, 7); }, &rigid},
-        {"rigid inverse", [](CModelObject& o) { D3DXMATRIX m; return *o.GetInverseRigidMatrix(&m, 7); },
+        {"matrix",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetMatrix(&m, 1);
+         },
+         &world},
+        {"inverse",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetInverseMatrix(&m, 1);
+         },
+         &inverse},
+        {"rigid",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetRigidMatrix(&m, 7);
+         },
+         &rigid},
+        {"rigid inverse",
+         [](CModelObject& o) {
+             D3DXMATRIX m;
+             return *o.GetInverseRigidMatrix(&m, 7);
+         },
          &rigidInverse},
     };
     for (const Case& c : cases) {
