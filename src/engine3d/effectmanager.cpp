@@ -636,13 +636,13 @@ void CEffectManager::SetEffectParameter(EEffectID index, DWORD id, float value)
 CEffectManager::SCopyEffect* CEffectManager::CopySlot(int slot)
 {
     return slot >= 0 && static_cast<size_t>(slot) < m_copyArray.size() ? &m_copyArray[static_cast<size_t>(slot)]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 CEffectObject* CEffectManager::GetCopyEffect(int slot) const
 {
     return slot >= 0 && static_cast<size_t>(slot) < m_copyArray.size() ? m_copyArray[static_cast<size_t>(slot)].object
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 int CEffectManager::SetCopyCapacity(int slots, DWORD bytes)
@@ -656,9 +656,9 @@ int CEffectManager::SetCopyCapacity(int slots, DWORD bytes)
     m_copyArray.assign(static_cast<size_t>(slots), SCopyEffect{});
     // Room for one record, 16 frames and 256 draw commands per slot.
     if (bytes == 0)
-        bytes = static_cast<DWORD>(slots) * static_cast<DWORD>(sizeof(CCopyEffectList::SRecord) +
-                                                               16 * sizeof(D3DXMATRIX) +
-                                                               256 * ((sizeof(SEffectNestedItem) + 15) & ~size_t{15}));
+        bytes =
+            static_cast<DWORD>(slots) * static_cast<DWORD>(sizeof(CCopyEffectList::SRecord) + 16 * sizeof(D3DXMATRIX) +
+                                                           256 * ((sizeof(SEffectNestedItem) + 15) & ~size_t{15}));
     m_copies.Allocate(bytes);
     return 1;
 }

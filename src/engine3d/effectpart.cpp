@@ -134,8 +134,7 @@ void CEffectPart::DestroyElements()
 
 D3DXMATRIX* CEffectPart::GetConnectorMatrix(D3DXMATRIX* out, int index)
 {
-    if (m_pConnector)
-        return m_pConnector->TransformConnectorMatrix(out, m_matrix, m_nConnectorIndex + index);
+    if (m_pConnector) return m_pConnector->TransformConnectorMatrix(out, m_matrix, m_nConnectorIndex + index);
     *out = m_matrix;
     return out;
 }
@@ -258,12 +257,8 @@ void CEffectPart::PostMessage(DWORD code, void* parameter)
         return;
     }
     switch (code & 0xFF) {
-    case 0:
-        SetEnabled(parameter != nullptr);
-        break;
-    case 1:
-        Reset();
-        break;
+    case 0: SetEnabled(parameter != nullptr); break;
+    case 1: Reset(); break;
     case 2:
         if (parameter) std::memcpy(&m_matrix.m[3][0], parameter, 16);
         break;
@@ -286,8 +281,7 @@ void CEffectPart::PostMessage(DWORD code, void* parameter)
             m_nTextureBase = GetParamInt32(param);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

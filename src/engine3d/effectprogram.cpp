@@ -137,9 +137,7 @@ void CParticleEmitter::Message(DWORD code, void* parameter)
 {
     auto* param = static_cast<SEffectParam*>(parameter);
     switch (code & 0xFF) {
-    case 0:
-        m_pTarget = parameter;
-        break;
+    case 0: m_pTarget = parameter; break;
     case 1:
         D3DXMatrixIdentity(&m_matrix);
         m_pTarget = nullptr;
@@ -151,9 +149,7 @@ void CParticleEmitter::Message(DWORD code, void* parameter)
         if (parameter) std::memcpy(&m_matrix, parameter, 64);
         break;
     case 4:
-    case 5:
-        ++m_dwEmitRequests;
-        break;
+    case 5: ++m_dwEmitRequests; break;
     case 6:
         if (!param) break;
         if (param->id == 0) {
@@ -166,8 +162,7 @@ void CParticleEmitter::Message(DWORD code, void* parameter)
             m_parameters[param->id] = GetParamUInt16(param);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -42,13 +42,13 @@ enum : DWORD {
 };
 
 struct SEffectParam {
-    DWORD id = 0;    // parameter number, or the particle count of an emit
-    WORD size = 0;   // emit: low half of the placement flags
-    WORD type = 0;   // stored value: 0 integer, else float; emit: high half
-    DWORD value = 0; // inline bits
-    const void* pointer = nullptr;   // vector, matrix or emit position / matrix
+    DWORD id = 0;                   // parameter number, or the particle count of an emit
+    WORD size = 0;                  // emit: low half of the placement flags
+    WORD type = 0;                  // stored value: 0 integer, else float; emit: high half
+    DWORD value = 0;                // inline bits
+    const void* pointer = nullptr;  // vector, matrix or emit position / matrix
     EffectParamSupplier supplier = nullptr;
-    const void* target = nullptr;    // emit: the target position or matrix
+    const void* target = nullptr;  // emit: the target position or matrix
 
     static SEffectParam Float(DWORD id, float value);
     static SEffectParam Int(DWORD id, int value);
