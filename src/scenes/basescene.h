@@ -4,6 +4,8 @@
 // switch need until the scenes are built.
 #pragma once
 
+#include "engine3d/effectmanager.h"
+#include "engine3d/screenflash.h"
 #include "framework/gamescene.h"
 
 class CBaseScene : public CGameScene {
@@ -33,8 +35,26 @@ protected:
     static BOOL s_bInterfaceHidden;
 };
 
+// The camera director of a main scene as the magic scripts drive it: the
+// target character, the hold and the scripted magic camera (seconds and
+// strength of the running sequence).
+struct CMagicCameraDirector {
+    DWORD target = 0;
+    BOOL hold = FALSE;
+    float holdTime = 0.0f;
+    float magicSeconds = 0.0f;
+    float magicStrength = 0.0f;
+    void StartMagicCamera(float seconds, float strength)
+    {
+        magicSeconds = seconds;
+        magicStrength = strength;
+    }
+};
+
 // A main scene attaches the command controller when it starts, ticks it
-// each frame and detaches it when it ends.
+// each frame and detaches it when it ends. It owns two effect managers
+// (updated and drawn every frame) and binds the magic manager while it
+// lives.
 class CMainScene : public CBaseScene {
     DECLARE_DYNCREATE(CMainScene)
 public:
@@ -42,8 +62,9 @@ public:
     // (4 a field change, 8 the end of the game connection).
     enum : DWORD { REQUEST_1 = 1, REQUEST_2 = 2, REQUEST_FIELD_CHANGE = 4, REQUEST_LOGOUT = 8 };
 
-    // The main graphic set comes in.
+    // The main graphic set comes in; the effect managers start.
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
     void Start(int parameter) override;
     void End() override;
     // The frame's work: the command controller, then the affairs queued
@@ -51,6 +72,10 @@ public:
     int Update(float elapsed) override;
     // The command buttons over the picture.
     int Render(C3DDevice* device) override;
+    // The effects of both managers.
+    int Render3D(C3DDevice* device) override;
+    CEffectManager& GetEffectManager(int index) { return m_effects[index & 1]; }
+    CMagicCameraDirector& GetCameraDirector() { return m_cameraDirector; }
     // Clicks on the command buttons go to the command controller first.
     int OnLButtonDown(UINT flags, int x, int y) override;
     int OnLButtonUp(UINT flags, int x, int y) override;
@@ -60,6 +85,8 @@ public:
 
 private:
     DWORD m_dwRequestFlags = 0;
+    CEffectManager m_effects[2];
+    CMagicCameraDirector m_cameraDirector;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \
@@ -68,7 +95,24 @@ private:
     };
 
 RYO_DECLARE_SCENE(CLandScene, CMainScene)
-RYO_DECLARE_SCENE(CSeaScene, CMainScene)
+// The sea scene also advances the magic scripts and owns the lightning
+// flash drawn over its picture, and keeps after-images in its first effect
+// manager.
+class CSeaScene : public CMainScene {
+    DECLARE_DYNCREATE(CSeaScene)
+public:
+    enum { COPY_EFFECT_SLOTS = 33, COPY_EFFECT_FRAMES = 8 };
+    static constexpr float kCopyEffectRadius = 50000.0f;
+
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Update(float elapsed) override;
+    int Render3D(C3DDevice* device) override;
+    void OnScreenSizeChange(int width, int height) override;
+    CScreenFlash& GetScreenFlash() { return m_flash; }
+
+private:
+    CScreenFlash m_flash;
+};
 RYO_DECLARE_SCENE(CBuildingScene, CMainScene)
 RYO_DECLARE_SCENE(CPortScene, CMainScene)
 // The logo graphic set comes in.
