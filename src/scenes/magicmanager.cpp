@@ -189,7 +189,8 @@ void StartMagicEffect(DWORD target, int type)
     const CCoreCharacter* character = FindCharacter(target);
     const EEffectID id = MagicTypeToEffectID(type);
     if (!character || !character->IsActive() || id == kNoEffect) return;
-    if (character == Core()->GetMyCharacter())
+    const CCoreCharacter* own = Core()->GetMyCharacter();
+    if (own && own->GetId() == character->GetId())
         GetMagicManager().AddWithValues(target, id, 0, 0, 0);
     else
         GetMagicManager().AddEffectOnly(target, id);
