@@ -7,14 +7,6 @@ namespace {
 
 constexpr UINT kFlashBytes = 4 * 16;
 
-// The colour word of four floats, each times 255 and truncated, without
-// clamping.
-D3DCOLOR ColorFromFloats(float red, float green, float blue, float alpha)
-{
-    const auto byte = [](float v) { return static_cast<DWORD>(static_cast<int>(v * 255.0f)) & 0xFF; };
-    return byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
-}
-
 }  // namespace
 
 CScreenFlash::~CScreenFlash() { ReleaseBuffer(); }
@@ -127,7 +119,9 @@ void CScreenFlash::Render(C3DDevice* device, int blend)
     }
     device->SetZEnable(FALSE);
     device->SetZWriteEnable(FALSE);
-    device->SetTextureFactor(ColorFromFloats(m_fRed, m_fGreen, m_fBlue, m_fOpacity));
+    D3DCOLOR factor = 0;
+    SetColorFromFloats(factor, m_fRed, m_fGreen, m_fBlue, m_fOpacity);
+    device->SetTextureFactor(factor);
     device->SetActiveStageCount(1);
     device->SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);
     device->SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);

@@ -214,6 +214,7 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
     const std::vector<std::pair<std::string, Bytes>> seeds = {
         {"sample_0131", sample},
         {"sample_0120", SampleEffectFile("0120")},
+        {"generated_effect", GeneratedEffectFile()},
         {"no_parts", empty},
         {"version_0119",
          [&] {
