@@ -7,6 +7,21 @@
 #include "engine3d/effectcamera.h"
 #include "engine3d/effectdata.h"
 
+namespace {
+
+// The matrix and timeline of a part or element head.
+void TakeHead(const SEffectTimedHead& head, D3DXMATRIX& matrix, float& elapsed, float& delay, float& duration,
+              DWORD& flags)
+{
+    matrix = head.matrix;
+    elapsed = head.elapsed;
+    delay = head.delay;
+    duration = head.duration;
+    flags = head.flags;
+}
+
+}  // namespace
+
 void* CEffectAligned::operator new(size_t size)
 {
     if (void* p = AlignedAlloc16(size)) return p;
@@ -21,11 +36,7 @@ CEffectElement::CEffectElement(int kind) : m_nKind(kind) { D3DXMatrixIdentity(&m
 
 int CEffectElement::Init(const CEffectData&, const SEffectElementRecord& record, void* context, void*)
 {
-    m_matrix = record.head.matrix;
-    m_fElapsed = record.head.elapsed;
-    m_fDelay = record.head.delay;
-    m_fDuration = record.head.duration;
-    m_dwFlags = record.head.flags;
+    TakeHead(record.head, m_matrix, m_fElapsed, m_fDelay, m_fDuration, m_dwFlags);
     m_pContext = context;
     return 1;
 }
@@ -165,11 +176,7 @@ int CEffectPart::Init(const CEffectData& data, DWORD partIndex, void* context, v
     DestroyElements();
     SEffectPartRecord record;
     if (!data.ReadPart(partIndex, &record)) return 0;
-    m_matrix = record.head.matrix;
-    m_fElapsed = record.head.elapsed;
-    m_fDelay = record.head.delay;
-    m_fDuration = record.head.duration;
-    m_dwFlags = record.head.flags;
+    TakeHead(record.head, m_matrix, m_fElapsed, m_fDelay, m_fDuration, m_dwFlags);
     m_pContext = context;
     const size_t count = record.elements.size();
     if (count == 0) return 1;
@@ -260,11 +267,7 @@ void CEffectPart::PostMessage(DWORD code, void* parameter)
     case 0: SetEnabled(parameter != nullptr); break;
     case 1: Reset(); break;
     case 2:
-        if (parameter) std::memcpy(&m_matrix.m[3][0], parameter, 16);
-        break;
-    case 3:
-        if (parameter) std::memcpy(&m_matrix, parameter, 64);
-        break;
+    case 3: ApplyPlacementMessage(code & 0xFF, parameter, &m_matrix); break;
     case 4:
         m_dwFlags |= EFFECT_ENABLED;
         for (int i = 0; i < m_nElements; ++i) m_ppElements[i]->SetFlags(m_ppElements[i]->GetFlags() | EFFECT_ENABLED);
@@ -272,13 +275,8 @@ void CEffectPart::PostMessage(DWORD code, void* parameter)
         break;
     case 6: {
         auto* param = static_cast<SEffectParam*>(parameter);
-        if (!param) break;
-        if (param->id == 0)
-            GetParamVector(param, reinterpret_cast<D3DXVECTOR4*>(&m_matrix.m[3][0]));
-        else if (param->id == 1)
-            GetParamMatrix(param, &m_matrix);
-        else if (param->id == 14)
-            m_nTextureBase = GetParamInt32(param);
+        if (!param || ApplyPlacementParam(param, &m_matrix)) break;
+        if (param->id == 14) m_nTextureBase = GetParamInt32(param);
         break;
     }
     default: break;

@@ -133,6 +133,24 @@ void GetParamMatrix(SEffectParam* param, D3DXMATRIX* out)
     }
 }
 
+BOOL ApplyPlacementMessage(DWORD subCode, const void* parameter, D3DXMATRIX* matrix)
+{
+    if (subCode != 2 && subCode != 3) return FALSE;
+    if (parameter) std::memcpy(subCode == 2 ? &matrix->m[3][0] : &matrix->m[0][0], parameter, subCode == 2 ? 16 : 64);
+    return TRUE;
+}
+
+BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix)
+{
+    if (param->id == 0)
+        GetParamVector(param, reinterpret_cast<D3DXVECTOR4*>(&matrix->m[3][0]));
+    else if (param->id == 1)
+        GetParamMatrix(param, matrix);
+    else
+        return FALSE;
+    return TRUE;
+}
+
 void CParticleEmitter::Message(DWORD code, void* parameter)
 {
     auto* param = static_cast<SEffectParam*>(parameter);
@@ -143,20 +161,12 @@ void CParticleEmitter::Message(DWORD code, void* parameter)
         m_pTarget = nullptr;
         break;
     case 2:
-        if (parameter) std::memcpy(&m_matrix.m[3][0], parameter, 16);
-        break;
-    case 3:
-        if (parameter) std::memcpy(&m_matrix, parameter, 64);
-        break;
+    case 3: ApplyPlacementMessage(code & 0xFF, parameter, &m_matrix); break;
     case 4:
     case 5: ++m_dwEmitRequests; break;
     case 6:
-        if (!param) break;
-        if (param->id == 0) {
-            GetParamVector(param, reinterpret_cast<D3DXVECTOR4*>(&m_matrix.m[3][0]));
-        } else if (param->id == 1) {
-            GetParamMatrix(param, &m_matrix);
-        } else if ((param->id >= 2 && param->id <= 12) || (param->id >= 20 && param->id <= 30)) {
+        if (!param || ApplyPlacementParam(param, &m_matrix)) break;
+        if ((param->id >= 2 && param->id <= 12) || (param->id >= 20 && param->id <= 30)) {
             m_parameters[param->id] = GetParamFloat(param);
         } else if (param->id >= 16 && param->id <= 19) {
             m_parameters[param->id] = GetParamUInt16(param);

@@ -66,6 +66,13 @@ DWORD GetParamUInt32(SEffectParam* param);
 void GetParamVector(SEffectParam* param, D3DXVECTOR4* out);
 void GetParamMatrix(SEffectParam* param, D3DXMATRIX* out);
 
+// The placement messages of parts and emitters: sub-code 2 sets row 3 of
+// the matrix from four floats at the parameter, 3 the whole matrix from
+// sixteen; parameter ids 0 (position) and 1 (matrix) by the readers. FALSE
+// for other codes and ids (nothing written).
+BOOL ApplyPlacementMessage(DWORD subCode, const void* parameter, D3DXMATRIX* matrix);
+BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix);
+
 // The emitter-side object of a program's first list, as far as the effect
 // engine feeds it: its placement, target and parameters. Emitting makes
 // particles in its particle group; until the particle runtime's groups are

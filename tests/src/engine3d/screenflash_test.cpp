@@ -106,12 +106,7 @@ TEST_F(ScreenFlashTest, OnlyAnOpacityAbove1Of256IsDrawn)
 
 class ScreenFlashPixelsTest : public ScreenFlashTest {
 protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
+    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
 };
 
 TEST_F(ScreenFlashPixelsTest, AdditiveFlashBrightensOnlyItsRectangle)
