@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "data/datafile.h"
 #include "device_fixture.h"
 #include "effect_data.h"
@@ -354,6 +355,68 @@ TEST_F(EffectManagerTest, AfterImageFramesOutsideTheWidenedViewAreNotDrawn)
     manager_.ReleaseEmptyCopyEffects();
     EXPECT_EQ(manager_.GetCopyEffect(0), nullptr);
     EXPECT_EQ(list.GetRecordCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The buckets drawn by the OpenGL backend: the far item first, the near one
+// over it.
+class EffectManagerPixelsTest : public EffectManagerTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+};
+
+TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    ASSERT_EQ(manager_.Init(&device_), 1);
+    CEffectCamera& camera = manager_.GetCamera();
+    camera.eye = D3DXVECTOR4(0, 0, 10, 1);
+    camera.target = D3DXVECTOR4(0, 0, 0, 1);
+    camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
+    UpdateCameraProjection(camera);
+    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    device_.SetClearColour(0xFF000000);
+    ASSERT_EQ(device_.BeginFrame(), 1);
+    Device()->SetTransform(D3DTS_VIEW, &camera.view);
+    Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
+    device_.SetZEnable(FALSE);
+    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(manager_.Prepare(), 1);
+    auto quad = [](D3DCOLOR colour, float x) {
+        SEffectQuadItem q;
+        q.kind = EFFECT_ITEM_BILLBOARD;
+        q.colour = colour;
+        q.width = q.height = 3.0f;
+        q.position = D3DXVECTOR4(x, 0, 0, 1);
+        D3DXMatrixIdentity(&q.matrix);
+        return q;
+    };
+    // Submitted near first: the buckets still draw the far one first.
+    SEffectQuadItem nearGreen = quad(0xFF00FF00, 0.75f), farRed = quad(0xFFFF0000, -0.75f);
+    manager_.AddDrawItem(&nearGreen, 0.1f, 0);
+    manager_.AddDrawItem(&farRed, 0.9f, 0);
+    manager_.GetRenderer().EnableTexturing(FALSE);
+    Device()->BeginScene();
+    manager_.Draw();
+    Device()->EndScene();
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+    d3d9test::KeepPng(frame, "effect_buckets");
+    device_.Present();
+    auto screen = [&](float x) {
+        D3DXVECTOR4 p(x, 0, 0, 1), clip;
+        D3DXVec4Transform(&clip, &p, &camera.viewProjection);
+        return std::pair<UINT, UINT>{
+            static_cast<UINT>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width)),
+            static_cast<UINT>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height))};
+    };
+    const auto [ox, oy] = screen(0.0f);    // both quads overlap here
+    const auto [rx, ry] = screen(-1.75f);  // only the red one
+    EXPECT_EQ(frame.at(ox, oy) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(frame.at(rx, ry) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(frame.at(2, 2) & 0xFFFFFF, 0u);
 }
 
 }  // namespace
