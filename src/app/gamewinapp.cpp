@@ -1,5 +1,7 @@
 #include "app/gamewinapp.h"
 
+#include "draw2d/effecttable.h"
+
 #include "mfc/resource.h"
 #include "win32/timeapi.h"
 
@@ -200,6 +202,11 @@ C3DResource* CGameWinApp::GetModelResource(DWORD id) { return GetOfType(m_resour
 C3DResource* CGameWinApp::GetMotionResource(DWORD id) { return GetOfType(m_resources, GetMotionType(), id); }
 C3DResource* CGameWinApp::GetClothResource(DWORD id) { return GetOfType(m_resources, GetClothType(), id); }
 C3DResource* CGameWinApp::GetEffectDataResource(DWORD id) { return GetOfType(m_resources, GetEffectType(), id); }
+
+BOOL CGameWinApp::GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns])
+{
+    return GetGraphicTableEntry(index, row);
+}
 
 // ---------------------------------------------------------------------------
 // Settings

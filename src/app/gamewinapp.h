@@ -8,9 +8,10 @@
 #include "framework/gameframe.h"
 #include "data/rulehelpers.h"
 #include "engine3d/device.h"
+#include "engine3d/effectmanager.h"
 #include "user/mfc_winapp.h"
 
-class CGameWinApp : public CWinApp, public CDataFileService, public IGameFrameHost {
+class CGameWinApp : public CWinApp, public CDataFileService, public IGameFrameHost, public IEffectHost {
     DECLARE_DYNAMIC(CGameWinApp)
 public:
     // The modal-loop timer of the frame.
@@ -53,11 +54,13 @@ public:
     virtual BOOL RegisterResourceCreators() { return TRUE; }
     // Resources of the application's manager by id, each with one reference
     // for the caller (who releases it); null when it cannot be had.
-    virtual C3DResource* GetTextureResource(DWORD id);
+    C3DResource* GetTextureResource(DWORD id) override;
     virtual C3DResource* GetModelResource(DWORD id);
     virtual C3DResource* GetMotionResource(DWORD id);
     virtual C3DResource* GetClothResource(DWORD id);
-    virtual C3DResource* GetEffectDataResource(DWORD id);
+    C3DResource* GetEffectDataResource(DWORD id) override;
+    // IEffectHost: the rows of the program's effect table.
+    BOOL GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns]) override;
     virtual int GetTextureType() { return -1; }
     virtual int GetModelType() { return -1; }
     virtual int GetMotionType() { return -1; }

@@ -218,7 +218,8 @@ void CEffectSpriteRenderer::BindTexture()
     if (!m_pDevice) return;
     const DWORD set = static_cast<DWORD>(m_nTextureId) >> 10;
     const std::ptrdiff_t sets = m_pSetsBegin && m_pSetsEnd ? m_pSetsEnd - m_pSetsBegin : 0;
-    if (m_nTextureId >= 0 && static_cast<std::ptrdiff_t>(set) < sets)
+    // A free slot of the owner's texture vector binds no texture.
+    if (m_nTextureId >= 0 && static_cast<std::ptrdiff_t>(set) < sets && m_pSetsBegin[set])
         SetTextureStageFromSet(m_pSetsBegin[set], m_pDevice, static_cast<DWORD>(m_nTextureId) & 0x3FF, m_nTextureSub,
                                0);
     else

@@ -112,6 +112,13 @@ public:
     // the buffer cannot be made.
     int Init(C3DDevice* device, CTextureSet* const* setsBegin, CTextureSet* const* setsEnd,
              UINT bytes = kEffectSpriteBufferBytes);
+    // The owner's texture sets moved (its vector grew).
+    void SetTextureSets(CTextureSet* const* setsBegin, CTextureSet* const* setsEnd)
+    {
+        m_pSetsBegin = setsBegin;
+        m_pSetsEnd = setsEnd;
+    }
+    C3DDevice* GetDevice() const { return m_pDevice; }
     // Releases an old buffer and makes a new one (the reset hook); 1 on
     // success.
     int CreateBuffer(C3DDevice* device);

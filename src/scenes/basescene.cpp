@@ -4,6 +4,8 @@
 #include "engine3d/device.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "scenes/magicmanager.h"
+#include "settings/options.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
@@ -46,29 +48,70 @@ int CMainScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
     if (CRyGraphicManager* graphics = GetRyGraphicManager()) graphics->SetSceneSet(2);
     if (!m_pRenderer) m_pRenderer = std::make_unique<CMainRenderer>(this);
     m_pRenderer->SetDevice(device);
+    // A manager that cannot start (no device) draws nothing.
+    for (CEffectManager& effects : m_effects)
+        if (effects.Init(device)) effects.SetDrawLimit(GetGameOptions().GetEffectLimit());
+    GetMagicManager().SetScene(this);
     return CBaseScene::Create(device, frame, parameter);
 }
 
 int CMainScene::Destroy()
 {
+    GetMagicManager().ClearForScene(this);
+    for (CEffectManager& effects : m_effects) effects.Uninit();
     m_pRenderer.reset();
     return CBaseScene::Destroy();
 }
 
 int CMainScene::Render3D(C3DDevice* device)
 {
-    if (!m_pRenderer) return 1;
-    m_pRenderer->SetDevice(device);
-    m_pRenderer->Prepare();
-    // The objects draw inside a scene of their own; without one the
-    // renderer still lets them go.
+    if (m_pRenderer) {
+        m_pRenderer->SetDevice(device);
+        m_pRenderer->Prepare();
+    }
+    // The objects and the effects draw inside a scene of their own; without
+    // one the renderer still lets its objects go.
     if (!BeginDeviceScene(device)) {
-        m_pRenderer->Render();
+        if (m_pRenderer) m_pRenderer->Render();
         return 0;
     }
-    m_pRenderer->Render();
+    if (m_pRenderer) m_pRenderer->Render();
+    for (CEffectManager& effects : m_effects) effects.Render();
     device->GetDevice()->EndScene();
     return 1;
+}
+
+int CSeaScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    const int result = CMainScene::Create(device, frame, parameter);
+    GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
+    m_flash.Create(device);
+    m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
+    return result;
+}
+
+int CSeaScene::Update(float elapsed)
+{
+    const int result = CMainScene::Update(elapsed);
+    GetMagicManager().Update(elapsed);
+    m_flash.Step(elapsed);
+    return result;
+}
+
+int CSeaScene::Render3D(C3DDevice* device)
+{
+    CMainScene::Render3D(device);
+    if (BeginDeviceScene(device)) {
+        m_flash.Render(device, 1);
+        device->GetDevice()->EndScene();
+    }
+    return 1;
+}
+
+void CSeaScene::OnScreenSizeChange(int width, int height)
+{
+    CMainScene::OnScreenSizeChange(width, height);
+    m_flash.SetRect(0, 0, width, height);
 }
 
 int CEndLogoScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
@@ -107,6 +150,12 @@ void CMainScene::End()
 int CMainScene::Update(float elapsed)
 {
     const int result = CBaseScene::Update(elapsed);
+    // No environment light reaches the effects yet: they are lit by the
+    // manager's default light.
+    for (CEffectManager& effects : m_effects) {
+        effects.SetLight(nullptr);
+        effects.Update(elapsed);
+    }
     GetCommandController()->OnFrame(elapsed);
     GetAffairStack().ProcessAffairs();
     return result;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "engine3d/effectmanager.h"
+#include "engine3d/screenflash.h"
 #include "framework/gamescene.h"
 #include "scenes/mainrenderer.h"
 
@@ -36,8 +38,26 @@ protected:
     static BOOL s_bInterfaceHidden;
 };
 
+// The camera director of a main scene as the magic scripts drive it: the
+// target character, the hold and the scripted magic camera (seconds and
+// strength of the running sequence).
+struct CMagicCameraDirector {
+    DWORD target = 0;
+    BOOL hold = FALSE;
+    float holdTime = 0.0f;
+    float magicSeconds = 0.0f;
+    float magicStrength = 0.0f;
+    void StartMagicCamera(float seconds, float strength)
+    {
+        magicSeconds = seconds;
+        magicStrength = strength;
+    }
+};
+
 // A main scene attaches the command controller when it starts, ticks it
-// each frame and detaches it when it ends.
+// each frame and detaches it when it ends. It owns two effect managers
+// (updated and drawn every frame) and binds the magic manager while it
+// lives.
 class CMainScene : public CBaseScene {
     DECLARE_DYNCREATE(CMainScene)
 public:
@@ -47,12 +67,11 @@ public:
 
     CMainScene();
     ~CMainScene() override;
-    // The main graphic set comes in; the scene's 3D renderer is made.
+    // The main graphic set comes in; the scene's 3D renderer is made and
+    // the effect managers start.
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    // The renderer goes.
+    // The renderer and the effect managers go.
     int Destroy() override;
-    // The scene's 3D objects through its renderer.
-    int Render3D(C3DDevice* device) override;
     CMainRenderer* GetRenderer() const { return m_pRenderer.get(); }
     void Start(int parameter) override;
     void End() override;
@@ -61,6 +80,11 @@ public:
     int Update(float elapsed) override;
     // The command buttons over the picture.
     int Render(C3DDevice* device) override;
+    // The scene's 3D objects through its renderer, then the effects of both
+    // managers.
+    int Render3D(C3DDevice* device) override;
+    CEffectManager& GetEffectManager(int index) { return m_effects[index & 1]; }
+    CMagicCameraDirector& GetCameraDirector() { return m_cameraDirector; }
     // Clicks on the command buttons go to the command controller first.
     int OnLButtonDown(UINT flags, int x, int y) override;
     int OnLButtonUp(UINT flags, int x, int y) override;
@@ -71,6 +95,8 @@ public:
 private:
     DWORD m_dwRequestFlags = 0;
     std::unique_ptr<CMainRenderer> m_pRenderer;
+    CEffectManager m_effects[2];
+    CMagicCameraDirector m_cameraDirector;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \
@@ -79,7 +105,24 @@ private:
     };
 
 RYO_DECLARE_SCENE(CLandScene, CMainScene)
-RYO_DECLARE_SCENE(CSeaScene, CMainScene)
+// The sea scene also advances the magic scripts and owns the lightning
+// flash drawn over its picture, and keeps after-images in its first effect
+// manager.
+class CSeaScene : public CMainScene {
+    DECLARE_DYNCREATE(CSeaScene)
+public:
+    enum { COPY_EFFECT_SLOTS = 33, COPY_EFFECT_FRAMES = 8 };
+    static constexpr float kCopyEffectRadius = 50000.0f;
+
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Update(float elapsed) override;
+    int Render3D(C3DDevice* device) override;
+    void OnScreenSizeChange(int width, int height) override;
+    CScreenFlash& GetScreenFlash() { return m_flash; }
+
+private:
+    CScreenFlash m_flash;
+};
 RYO_DECLARE_SCENE(CBuildingScene, CMainScene)
 RYO_DECLARE_SCENE(CPortScene, CMainScene)
 // The logo graphic set comes in.

@@ -190,6 +190,9 @@ public:
     // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
     static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
+    // How many effect items the effect managers draw per frame.
+    int GetEffectLimit() const { return m_nEffectLimit; }
+    void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -218,6 +221,7 @@ private:
     int m_nVideoMemory = 64;
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
+    int m_nEffectLimit = 0x7FFFFFFF;
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "textures.h"
+
 namespace datagen {
 
 namespace {
@@ -42,18 +44,24 @@ std::uint32_t FloatWord(float f)
     return w;
 }
 
-Bytes MakeProgramBlock(const Words& code)
+Bytes MakeProgramBlock(const Words& code, std::uint32_t emitters)
 {
     Bytes b;
-    AppendU32(b, static_cast<std::uint32_t>(kProgramHeader + 4 * code.size()));
-    AppendU32(b, 0);                              // not relocated
-    for (int i = 0; i < 8; ++i) AppendU32(b, 0);  // no objects, no offset arrays
-    AppendU32(b, 0);                              // owner
-    AppendU16(b, 0);                              // not fading
-    AppendU16(b, 1);                              // linear fade
-    AppendFloat(b, 1.0f);                         // fade time
-    AppendFloat(b, 0.0f);                         // fade elapsed
-    AppendFloat(b, 1.0f);                         // fade factor
+    const std::uint32_t array = kProgramHeader + 16 * emitters;
+    AppendU32(b, static_cast<std::uint32_t>(array + 4 * emitters + 4 * code.size()));
+    AppendU32(b, 0);  // not relocated
+    AppendU32(b, emitters);
+    for (int i = 0; i < 3; ++i) AppendU32(b, 0);  // no other objects
+    AppendU32(b, emitters ? array : 0);
+    for (int i = 0; i < 3; ++i) AppendU32(b, 0);
+    AppendU32(b, 0);       // owner
+    AppendU16(b, 0);       // not fading
+    AppendU16(b, 1);       // linear fade
+    AppendFloat(b, 1.0f);  // fade time
+    AppendFloat(b, 0.0f);  // fade elapsed
+    AppendFloat(b, 1.0f);  // fade factor
+    for (std::uint32_t k = 0; k < emitters; ++k) b.insert(b.end(), 16, 0);
+    for (std::uint32_t k = 0; k < emitters; ++k) AppendU32(b, kProgramHeader + 16 * k);
     for (std::uint32_t w : code) AppendU32(b, w);
     return b;
 }
@@ -148,7 +156,37 @@ Bytes SampleEffectFile(const char* version)
     return MakeEffectFile(version, {first, second});
 }
 
+Bytes GeneratedEffectFile()
+{
+    EffectPart first;
+    first.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, MakeProgramBlock(SampleEffectCode(), 2)}};
+    EffectPart second;
+    second.delay = 0.5f;
+    second.duration = 2.0f;
+    second.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, MakeProgramBlock(SampleEffectCode(), 1)}};
+    return MakeEffectFile("0131", {first, second});
+}
+
+bool IsGeneratedEffectRow(std::uint32_t row)
+{
+    return row == 1 || (row >= 116 && row <= 138) || (row >= 165 && row <= 179) || row == 244;
+}
+
 namespace {
+
+Bytes EffectTextureSet() { return MakeXftx({SampleArgbImage(16, 16, 1)}); }
+
+// The effect data and texture sets of the generated effect table rows.
+struct GeneratedEffects {
+    GeneratedEffects()
+    {
+        for (std::uint32_t row = 0; row < 273; ++row)
+            if (IsGeneratedEffectRow(row))
+                TreeEntryRegistration(0x2000000 + EffectDataNumberOfRow(row), GeneratedEffectFile);
+        TreeEntryRegistration(0x2010000 | kEffectTextureSetOfRow1, EffectTextureSet);
+        TreeEntryRegistration(0x2010000 | kEffectTextureSetOfRows, EffectTextureSet);
+    }
+} const kGeneratedEffects;
 
 const TreeEntryRegistration kSample0120(0x2000000 + kSampleEffect0120, [] { return SampleEffectFile("0120"); });
 const TreeEntryRegistration kSample0131(0x2000000 + kSampleEffect0131, [] { return SampleEffectFile("0131"); });
@@ -176,6 +214,7 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
     const std::vector<std::pair<std::string, Bytes>> seeds = {
         {"sample_0131", sample},
         {"sample_0120", SampleEffectFile("0120")},
+        {"generated_effect", GeneratedEffectFile()},
         {"no_parts", empty},
         {"version_0119",
          [&] {

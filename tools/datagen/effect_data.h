@@ -30,9 +30,10 @@ struct EffectPart {
     std::vector<EffectElement> elements;
 };
 
-// A program block: the 60-byte header (no objects, fade mode 1 over 1 s)
-// followed by the code words; its size is its first word.
-Bytes MakeProgramBlock(const Words& code);
+// A program block: the 60-byte header (fade mode 1 over 1 s), then
+// `emitters` emitter objects of 16 zero bytes and their offset array, then
+// the code words; its size is its first word.
+Bytes MakeProgramBlock(const Words& code, std::uint32_t emitters = 0);
 // A whole file of the version ("0120" to "0131" are read).
 Bytes MakeEffectFile(const char* version, const std::vector<EffectPart>& parts);
 
@@ -47,6 +48,21 @@ Bytes SampleEffectFile(const char* version);
 // Effect data numbers of the samples in the data tree (id 0x2000000 + n).
 inline constexpr std::uint32_t kSampleEffect0120 = 0x100;
 inline constexpr std::uint32_t kSampleEffect0131 = 0x101;
+
+// The effect of the effect table rows the engine uses: two parts (the second
+// with a start delay of 0.5 s and a duration of 2 s), each with an element
+// whose program has emitters, so that every part and element message has
+// something to act on. Its data numbers (id 0x2000000 + n) and texture sets
+// (id 0x2010000 | n) are those of the generated effect table.
+Bytes GeneratedEffectFile();
+// The effect data number of effect table row `row` (116 to 138, 165 to 179,
+// 244; row 1 names number 0): row - 6.
+inline constexpr std::uint32_t EffectDataNumberOfRow(std::uint32_t row) { return row == 1 ? 0 : row - 6; }
+// The texture set numbers the generated rows name.
+inline constexpr std::uint32_t kEffectTextureSetOfRows = 2;
+inline constexpr std::uint32_t kEffectTextureSetOfRow1 = 1;
+// Whether the engine's generated effect table holds row.
+bool IsGeneratedEffectRow(std::uint32_t row);
 
 // Seed inputs of the effect data fuzz target.
 bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error);

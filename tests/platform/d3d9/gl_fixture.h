@@ -132,14 +132,17 @@ inline void KeepPng(const Pixels& p, const std::string& name)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
+// The default profile drawing through the OpenGL backend.
+inline d3d9sim::DeviceProfile GlProfile()
+{
+    d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+    p.backend = "gl";
+    return p;
+}
+
 class GlDeviceTest : public DeviceTest {
 protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
+    d3d9sim::DeviceProfile Profile() const override { return GlProfile(); }
 
     void SetUp() override
     {

@@ -6,7 +6,9 @@
 #include "data/clientflags.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
+#include "engine3d/particlememory.h"
 #include "scenes/basescene.h"
+#include "scenes/magicmanager.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 #include "startup/startupscenes.h"
@@ -559,6 +561,60 @@ TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
         EXPECT_EQ(HasOp(recorder->Completed().back(), r.op), r.expected)
             << "mode " << r.mode << " from " << r.from << " to " << r.to;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Main scenes own their effect managers: the sea scene's draw the generated
+// effects of the effect table through the application's resources, the
+// particle buffer lives while a main scene does, and the magic scripts are
+// bound to the scene and cleared with it.
+TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
+{
+    frame->RequestScene(12, 0);
+    Frame();
+    ASSERT_EQ(Current(), RUNTIME_CLASS(CSeaScene));
+    auto* sea = static_cast<CSeaScene*>(frame->GetScene());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(sea->GetEffectManager(i).IsInitialised()) << i;
+        EXPECT_EQ(sea->GetEffectManager(i).GetDrawLimit(), GetGameOptions().GetEffectLimit());
+    }
+    EXPECT_EQ(CEffectManager::GetInitialisedCount(), 2);
+    EXPECT_NE(GetParticleBuffer(), nullptr);
+    EXPECT_EQ(GetMagicManager().GetScene(), sea);
+    EXPECT_NE(sea->GetScreenFlash().GetBuffer(), nullptr);
+    EXPECT_EQ(sea->GetScreenFlash().GetOpacity(), 0.0f);
+
+    // Row 116 of the effect table: generated effect data with two parts and
+    // texture set 2, loaded and cached on first use.
+    CEffectManager& effects = sea->GetEffectManager(0);
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, 0, 10, 0);
+    effects.PostToEffect(116, &at, 3);
+    CEffectObject* object = effects.GetCachedEffect(116);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetPartCount(), 2);
+    EXPECT_NE(effects.GetTextureSlots().at(0), nullptr);
+    EXPECT_EQ(effects.GetCachedEffect(200), nullptr);
+    effects.PostToEffect(200, &at, 3);  // a row without effect
+    EXPECT_EQ(effects.GetCachedEffect(200), nullptr);
+    // After-images for the sea's 33 slots.
+    EXPECT_EQ(effects.StartCopyEffect(32, 117, CSeaScene::COPY_EFFECT_FRAMES, CSeaScene::kCopyEffectRadius), 1);
+    EXPECT_EQ(effects.StartCopyEffect(33, 117, 8, 1.0f), 0);
+
+    // A lightning strike fades within a tenth of a second.
+    sea->GetScreenFlash().StartFade(CScreenFlash::FADE_EXPONENTIAL, 0.1f, 0.8f, 0.0f);
+    for (int i = 0; i < 3; ++i) Frame(16);
+    EXPECT_LT(sea->GetScreenFlash().GetOpacity(), 0.8f);
+    EXPECT_EQ(effects.GetCachedEffect(116), object);
+
+    frame->RequestScene(3, 0);
+    Frame();
+    EXPECT_EQ(CEffectManager::GetInitialisedCount(), 0);
+    EXPECT_EQ(GetParticleBuffer(), nullptr);
+    EXPECT_EQ(GetMagicManager().GetScene(), nullptr);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Fuzz target: arbitrary bytes as an effect data file. What loads has its
 // parts read; every program block has a float, vector and matrix expression
 // validated and evaluated from each of its first code words, so that the
-// guards of the evaluator meet streams the validator refuses too.
+// guards of the evaluator meet streams the validator refuses too. An effect
+// object is built from it as an effect manager builds one, and every part
+// and element message is sent to it while it runs.
 #include <cstddef>
 #include <cstdint>
 
 #include "data/datafile.h"
 #include "engine3d/effectdata.h"
+#include "engine3d/effectmanager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,6 +40,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 pc = at;
                 EvaluateEffectMatrix(code, &pc, context, &m);
             }
+        }
+    }
+    if (effect) {
+        CEffectManager manager;
+        if (CEffectObject* object = manager.CreateEffect(effect, nullptr, nullptr)) {
+            D3DXMATRIX m;
+            D3DXMatrixIdentity(&m);
+            const D3DXVECTOR4 position(1, 2, 3, 1);
+            SEffectParam byId = SEffectParam::Float(14, 2.0f);
+            SEffectParam emit = SEffectParam::Emit(3, EMIT_WITH_MATRIX | EMIT_TO_TARGET_POSITION, &m, &position);
+            for (DWORD code = 0; code <= 6; ++code) {
+                // Each code with the parameter it takes.
+                void* parameter = code == 0 || code == 2   ? const_cast<D3DXVECTOR4*>(&position)
+                                  : code == 3              ? static_cast<void*>(&m)
+                                  : code == 4 || code == 5 ? static_cast<void*>(&emit)
+                                  : code == 6              ? static_cast<void*>(&byId)
+                                                           : nullptr;
+                object->PostMessage(code, parameter);
+                // Element codes to every element and to a number beyond
+                // them; program codes to every list and object.
+                object->PostMessage(0x00FF8000 | code, code == 0 ? nullptr : &byId);
+                object->PostMessage(0x00408000 | code, &byId);
+                for (DWORD list = 0x91; list <= 0x95; ++list)
+                    object->PostMessage(0xFFFF0000 | list << 8 | code, parameter);
+            }
+            object->Update(0.25f);
+            object->StartFade();
+            object->Update(0.5f);
+            object->IsAlive();
+            manager.Update(0.1f);
+            manager.DestroyEffect(object);
         }
     }
     resource->Release();

@@ -1,0 +1,298 @@
+#include "engine3d/effectprogram.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/alignedmemory.h"
+#include "engine3d/effectdata.h"
+
+namespace {
+
+DWORD FloatBits(float f)
+{
+    DWORD bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+float BitsFloat(DWORD bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// Asks the supplier for size bytes of type.
+template <class T>
+T Supply(SEffectParam* param, WORD size, WORD type)
+{
+    T value{};
+    param->size = size;
+    param->type = type;
+    param->supplier(param, &value);
+    return value;
+}
+
+// The stored value as an integer: a float value is converted.
+int StoredInt(const SEffectParam* param)
+{
+    return param->type != 0 ? static_cast<int>(BitsFloat(param->value)) : static_cast<int>(param->value);
+}
+
+constexpr DWORD kFadingOffset = 44, kFadeModeOffset = 46, kFadeTimeOffset = 48, kFadeElapsedOffset = 52,
+                kFadeFactorOffset = 56;
+
+}  // namespace
+
+SEffectParam SEffectParam::Float(DWORD id, float value)
+{
+    SEffectParam p;
+    p.id = id;
+    p.size = 4;
+    p.type = EFFECT_PARAM_FLOAT;
+    p.value = FloatBits(value);
+    return p;
+}
+
+SEffectParam SEffectParam::Int(DWORD id, int value)
+{
+    SEffectParam p;
+    p.id = id;
+    p.size = 4;
+    p.type = EFFECT_PARAM_INT32;
+    p.value = static_cast<DWORD>(value);
+    return p;
+}
+
+SEffectParam SEffectParam::Emit(DWORD count, DWORD flags, const void* placement, const void* target)
+{
+    SEffectParam p;
+    p.id = count;
+    p.size = static_cast<WORD>(flags & 0xFFFF);
+    p.type = static_cast<WORD>(flags >> 16);
+    p.pointer = placement;
+    p.target = target;
+    return p;
+}
+
+signed char GetParamInt8(SEffectParam* param)
+{
+    if (param->supplier) return Supply<signed char>(param, 1, EFFECT_PARAM_INT8);
+    return static_cast<signed char>(StoredInt(param));
+}
+
+short GetParamInt16(SEffectParam* param)
+{
+    if (param->supplier) return Supply<short>(param, 2, EFFECT_PARAM_INT16);
+    return static_cast<short>(StoredInt(param));
+}
+
+WORD GetParamUInt16(SEffectParam* param)
+{
+    if (param->supplier) return Supply<WORD>(param, 2, EFFECT_PARAM_UINT16);
+    return static_cast<WORD>(StoredInt(param));
+}
+
+int GetParamInt32(SEffectParam* param)
+{
+    if (param->supplier) return Supply<int>(param, 4, EFFECT_PARAM_INT32);
+    return StoredInt(param);
+}
+
+float GetParamFloat(SEffectParam* param)
+{
+    if (param->supplier) return Supply<float>(param, 4, EFFECT_PARAM_FLOAT);
+    return param->type != 0 ? BitsFloat(param->value) : static_cast<float>(static_cast<int>(param->value));
+}
+
+DWORD GetParamUInt32(SEffectParam* param)
+{
+    if (param->supplier) return Supply<DWORD>(param, 4, EFFECT_PARAM_UINT32);
+    return param->value;
+}
+
+void GetParamVector(SEffectParam* param, D3DXVECTOR4* out)
+{
+    if (param->supplier) {
+        param->size = 16;
+        param->type = EFFECT_PARAM_VECTOR;
+        param->supplier(param, out);
+    } else if (param->pointer) {
+        std::memcpy(out, param->pointer, 16);
+    }
+}
+
+void GetParamMatrix(SEffectParam* param, D3DXMATRIX* out)
+{
+    if (param->supplier) {
+        param->size = 64;
+        param->type = EFFECT_PARAM_MATRIX;
+        param->supplier(param, out);
+    } else if (param->pointer) {
+        std::memcpy(out, param->pointer, 64);
+    }
+}
+
+BOOL ApplyPlacementMessage(DWORD subCode, const void* parameter, D3DXMATRIX* matrix)
+{
+    if (subCode != 2 && subCode != 3) return FALSE;
+    if (parameter) std::memcpy(subCode == 2 ? &matrix->m[3][0] : &matrix->m[0][0], parameter, subCode == 2 ? 16 : 64);
+    return TRUE;
+}
+
+BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix)
+{
+    if (param->id == 0)
+        GetParamVector(param, reinterpret_cast<D3DXVECTOR4*>(&matrix->m[3][0]));
+    else if (param->id == 1)
+        GetParamMatrix(param, matrix);
+    else
+        return FALSE;
+    return TRUE;
+}
+
+void CParticleEmitter::Message(DWORD code, void* parameter)
+{
+    auto* param = static_cast<SEffectParam*>(parameter);
+    switch (code & 0xFF) {
+    case 0: m_pTarget = parameter; break;
+    case 1:
+        D3DXMatrixIdentity(&m_matrix);
+        m_pTarget = nullptr;
+        break;
+    case 2:
+    case 3: ApplyPlacementMessage(code & 0xFF, parameter, &m_matrix); break;
+    case 4:
+    case 5: ++m_dwEmitRequests; break;
+    case 6:
+        if (!param || ApplyPlacementParam(param, &m_matrix)) break;
+        if ((param->id >= 2 && param->id <= 12) || (param->id >= 20 && param->id <= 30)) {
+            m_parameters[param->id] = GetParamFloat(param);
+        } else if (param->id >= 16 && param->id <= 19) {
+            m_parameters[param->id] = GetParamUInt16(param);
+        }
+        break;
+    default: break;
+    }
+}
+
+template <class T>
+T CEffectProgram::Field(DWORD offset) const
+{
+    T value{};
+    if (m_pBlock && offset + sizeof(T) <= m_dwSize) std::memcpy(&value, m_pBlock + offset, sizeof(T));
+    return value;
+}
+
+template <class T>
+void CEffectProgram::SetField(DWORD offset, T value)
+{
+    if (m_pBlock && offset + sizeof(T) <= m_dwSize) std::memcpy(m_pBlock + offset, &value, sizeof(T));
+}
+
+int CEffectProgram::Load(const CEffectData& data, DWORD offset, DWORD size)
+{
+    Shutdown();
+    SEffectProgramHeader header;
+    if (!data.ReadProgramHeader(offset, size, &header, nullptr)) return 0;
+    m_pBlock = static_cast<BYTE*>(AlignedAlloc16(size));
+    if (!m_pBlock) return 0;
+    std::memcpy(m_pBlock, data.GetImage() + offset, size);
+    m_dwSize = size;
+    // The offset arrays were checked against the block: the objects are
+    // reached through them from now on.
+    for (int list = 0; list < 4; ++list)
+        for (DWORD k = 0; k < header.counts[list]; ++k)
+            m_objects[list].push_back(Field<DWORD>(header.arrays[list] + 4 * k));
+    m_emitters.resize(m_objects[PROGRAM_EMITTERS].size());
+    SetField<DWORD>(4, 1);
+    Prepare();
+    return 1;
+}
+
+void CEffectProgram::Prepare()
+{
+    SetField<WORD>(kFadingOffset, 0);
+    SetField<float>(kFadeElapsedOffset, 0.0f);
+    SetField<float>(kFadeFactorOffset, 1.0f);
+}
+
+void CEffectProgram::Shutdown()
+{
+    for (auto& list : m_objects) list.clear();
+    m_emitters.clear();
+    AlignedFree(m_pBlock);
+    m_pBlock = nullptr;
+    m_dwSize = 0;
+}
+
+BOOL CEffectProgram::IsFading() const { return Field<WORD>(kFadingOffset) != 0; }
+WORD CEffectProgram::GetFadeMode() const { return Field<WORD>(kFadeModeOffset); }
+float CEffectProgram::GetFadeTime() const { return Field<float>(kFadeTimeOffset); }
+float CEffectProgram::GetFadeFactor() const { return Field<float>(kFadeFactorOffset); }
+float CEffectProgram::GetFadeElapsed() const { return Field<float>(kFadeElapsedOffset); }
+void CEffectProgram::StopFading() { SetField<WORD>(kFadingOffset, 0); }
+
+void CEffectProgram::StartFade()
+{
+    if (GetFadeMode() == 0 || IsFading()) return;
+    SetField<WORD>(kFadingOffset, 1);
+    SetField<float>(kFadeElapsedOffset, 0.0f);
+    SetField<float>(kFadeFactorOffset, 1.0f);
+}
+
+void CEffectProgram::Update(float dt)
+{
+    if (IsFading()) {
+        const float time = GetFadeTime();
+        const float elapsed = GetFadeElapsed() + dt;
+        SetField<float>(kFadeElapsedOffset, elapsed);
+        float factor = GetFadeFactor();
+        // A fade time of 0 (or less) ends the fade at once.
+        if (time <= 0.0f) {
+            factor = 0.0f;
+        } else if (GetFadeMode() == 1) {
+            factor = time - elapsed > 0.0f ? (time - elapsed) / time : 0.0f;
+        } else {
+            // Exponential: down to about 5% over the fade time.
+            factor -= factor * (dt / time) * 3.0f;
+        }
+        SetField<float>(kFadeFactorOffset, factor);
+    }
+    for (CParticleEmitter& emitter : m_emitters) emitter.Update(dt);
+    for (CParticleEmitter& emitter : m_emitters) emitter.Emit();
+}
+
+void CEffectProgram::Route(DWORD code, void* parameter)
+{
+    const DWORD object = code >> 24;
+    switch ((code >> 8) & 0xFF) {
+    case 0x91:
+        for (DWORD k = 0; k < m_emitters.size(); ++k)
+            if ((object == 0xFF || object == k) && m_objects[PROGRAM_EMITTERS][k] != 0)
+                m_emitters[k].Message(code, parameter);
+        break;
+    default:
+        // The second and fourth lists and the particle groups take their
+        // messages with the particle runtime; a program lists none of them
+        // as live objects yet.
+        break;
+    }
+}
+
+void CEffectProgram::Burst(float count)
+{
+    if (!(count > 0.0f)) return;
+    SEffectParam emit = SEffectParam::Emit(static_cast<DWORD>(count), 0, nullptr, nullptr);
+    for (DWORD k = 0; k < m_emitters.size(); ++k)
+        if (m_objects[PROGRAM_EMITTERS][k] != 0) m_emitters[k].Message(4, &emit);
+}
+
+BOOL CEffectProgram::AnyEmitterActive() const
+{
+    for (DWORD k = 0; k < m_emitters.size(); ++k)
+        if (m_objects[PROGRAM_EMITTERS][k] != 0 && m_emitters[k].IsActive()) return TRUE;
+    return FALSE;
+}
+
+int CEffectProgram::CanRelease(int, int) const { return 1; }

@@ -1,0 +1,157 @@
+// Effect message parameters and the particle program of a kind-1 effect
+// element.
+//
+// A parameter record carries a typed value: inline bits, a pointer to a
+// vector or matrix, or a supplier that writes the value where the receiver
+// asks. The program is a private 16-byte aligned copy of a program block of
+// the effect data: its header (four object lists, owner, fade fields) and the
+// objects the offset arrays name. Offsets stay offsets: the block is checked
+// once when it is copied (the relocated word then reads 1) and objects are
+// reached through the checked offsets.
+#pragma once
+
+#include <vector>
+
+#include "d3d9/d3dx9.h"
+#include "win32/windef.h"
+
+class CEffectData;
+struct SEffectParam;
+// Writes the value the receiver asks for (param->size bytes of param->type)
+// to destination.
+using EffectParamSupplier = void (*)(SEffectParam* param, void* destination);
+
+// Value types a receiver asks a supplier for.
+enum EEffectParamType : WORD {
+    EFFECT_PARAM_INT32 = 0,
+    EFFECT_PARAM_FLOAT = 1,
+    EFFECT_PARAM_UINT32 = 2,
+    EFFECT_PARAM_INT8 = 4,
+    EFFECT_PARAM_INT16 = 5,
+    EFFECT_PARAM_UINT16 = 6,
+    EFFECT_PARAM_VECTOR = 7,
+    EFFECT_PARAM_MATRIX = 8,
+};
+
+// Emit placement flags (the second word of an emit record).
+enum : DWORD {
+    EMIT_AT_POSITION = 1,
+    EMIT_WITH_MATRIX = 2,
+    EMIT_TO_TARGET_POSITION = 4,
+    EMIT_TO_TARGET_MATRIX = 8,
+};
+
+struct SEffectParam {
+    DWORD id = 0;                   // parameter number, or the particle count of an emit
+    WORD size = 0;                  // emit: low half of the placement flags
+    WORD type = 0;                  // stored value: 0 integer, else float; emit: high half
+    DWORD value = 0;                // inline bits
+    const void* pointer = nullptr;  // vector, matrix or emit position / matrix
+    EffectParamSupplier supplier = nullptr;
+    const void* target = nullptr;  // emit: the target position or matrix
+
+    static SEffectParam Float(DWORD id, float value);
+    static SEffectParam Int(DWORD id, int value);
+    static SEffectParam Emit(DWORD count, DWORD flags, const void* placement, const void* target);
+    DWORD GetEmitFlags() const { return size | static_cast<DWORD>(type) << 16; }
+};
+
+signed char GetParamInt8(SEffectParam* param);
+short GetParamInt16(SEffectParam* param);
+WORD GetParamUInt16(SEffectParam* param);
+int GetParamInt32(SEffectParam* param);
+float GetParamFloat(SEffectParam* param);
+DWORD GetParamUInt32(SEffectParam* param);
+// Nothing is written when there is neither supplier nor pointer.
+void GetParamVector(SEffectParam* param, D3DXVECTOR4* out);
+void GetParamMatrix(SEffectParam* param, D3DXMATRIX* out);
+
+// The placement messages of parts and emitters: sub-code 2 sets row 3 of
+// the matrix from four floats at the parameter, 3 the whole matrix from
+// sixteen; parameter ids 0 (position) and 1 (matrix) by the readers. FALSE
+// for other codes and ids (nothing written).
+BOOL ApplyPlacementMessage(DWORD subCode, const void* parameter, D3DXMATRIX* matrix);
+BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix);
+
+// The emitter-side object of a program's first list, as far as the effect
+// engine feeds it: its placement, target and parameters. Emitting makes
+// particles in its particle group; until the particle runtime's groups are
+// built a program has none, so an emission spawns nothing.
+class CParticleEmitter {
+public:
+    enum { PARAMETER_COUNT = 31, RATE = 2 };
+    // Sub-codes: 0 set target, 1 reset, 2 position, 3 matrix, 4 emit a
+    // count, 5 emit with placement, 6 a parameter by id.
+    void Message(DWORD code, void* parameter);
+    void Update(float) {}
+    void Emit() {}
+    // Still emitting: a positive emission rate.
+    BOOL IsActive() const { return m_parameters[RATE] > 0.0f; }
+    float GetParameter(int id) const { return id >= 0 && id < PARAMETER_COUNT ? m_parameters[id] : 0.0f; }
+    const D3DXMATRIX& GetMatrix() const { return m_matrix; }
+    DWORD GetEmittedRequests() const { return m_dwEmitRequests; }
+
+private:
+    D3DXMATRIX m_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const void* m_pTarget = nullptr;
+    float m_parameters[PARAMETER_COUNT] = {};
+    DWORD m_dwEmitRequests = 0;
+};
+
+// Object lists of a program.
+enum EEffectProgramList { PROGRAM_EMITTERS = 0, PROGRAM_SECOND = 1, PROGRAM_GROUPS = 2, PROGRAM_FOURTH = 3 };
+
+class CEffectProgram {
+public:
+    CEffectProgram() = default;
+    ~CEffectProgram() { Shutdown(); }
+    CEffectProgram(const CEffectProgram&) = delete;
+    CEffectProgram& operator=(const CEffectProgram&) = delete;
+
+    // Copies the program block of size bytes at offset of the data (checked
+    // by the data's reader) into a new aligned block and prepares it; 0 when
+    // the block is no program or the allocation fails.
+    int Load(const CEffectData& data, DWORD offset, DWORD size);
+    // Fade cleared, fade factor 1.0, every object prepared.
+    void Prepare();
+    // The objects shut down and the block freed.
+    void Shutdown();
+
+    // Fade step, emitters, fourth list, groups, then the emissions.
+    void Update(float dt);
+    // The fade starts when the program fades at all and is not fading.
+    void StartFade();
+    // Routes a code to the list of its bits 8 to 15 and the object of its
+    // bits 24 to 31 (0xFF: all); numbers beyond the list are ignored.
+    void Route(DWORD code, void* parameter);
+    // Every emitter emits count (when positive, truncated).
+    void Burst(float count);
+    BOOL HasLiveParticles() const { return FALSE; }
+    BOOL AnyEmitterActive() const;
+    int CanRelease(int a, int b) const;
+    void Notify(int, int) {}
+    BOOL GroupsReady() const { return TRUE; }
+
+    const BYTE* GetBlock() const { return m_pBlock; }
+    DWORD GetSize() const { return m_dwSize; }
+    DWORD GetCount(int list) const { return static_cast<DWORD>(m_objects[list].size()); }
+    CParticleEmitter* GetEmitter(DWORD index) { return index < m_emitters.size() ? &m_emitters[index] : nullptr; }
+    BOOL IsFading() const;
+    WORD GetFadeMode() const;
+    float GetFadeTime() const;
+    float GetFadeFactor() const;
+    float GetFadeElapsed() const;
+    void StopFading();
+
+private:
+    template <class T>
+    T Field(DWORD offset) const;
+    template <class T>
+    void SetField(DWORD offset, T value);
+
+    BYTE* m_pBlock = nullptr;
+    DWORD m_dwSize = 0;
+    // Offsets of the objects of the four lists inside the block.
+    std::vector<DWORD> m_objects[4];
+    std::vector<CParticleEmitter> m_emitters;
+};
