@@ -5,7 +5,9 @@
 // small sub-codes that write values or queue affairs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ryonlineapp.h"
 #include "game/affairblock.h"
@@ -232,6 +234,108 @@ TEST_F(CharacterNoticesTest, GenericAffairQueuesItsBlock)
     EXPECT_EQ(affair->m_pBlock[0], 0xAA);
     EXPECT_EQ(affair->m_pBlock[1], 0xBB);
     EXPECT_EQ(affair->m_pBlock[2], 0);
+}
+
+TEST_F(CharacterNoticesTest, ShipNoticesNeedTheShipReadyState)
+{
+    CShipNotifyObj ship;
+    ship.m_nCharaID = kOther;
+    ship.m_vPosition = D3DXVECTOR4(100.0f, 0.0f, 200.0f, 1.0f);
+    ship.m_vDirection = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
+    ship.m_dwMoveKind = 1;
+    ship.m_vPath[0] = ship.m_vPosition;
+    ship.m_vPath[2] = D3DXVECTOR4(100.0f, 0.0f, 1200.0f, 1.0f);
+    ship.m_fDuration = 10.0f;
+    ship.m_dwFieldC = 2;
+    ship.m_dwFieldD = 3;
+    ship.m_dwFieldE = 1;
+    ship.m_dwExtra = 0x85;
+    ship.m_dwExtraPresent = 1;
+    // On land the ship values stay as they are.
+    CCoreCharacter* c = Ready(kOther);
+    Notify(26, ship);
+    EXPECT_EQ(c->m_values.nSailEmblem, 0);
+
+    c->AddStateFlags(CHARA_STATE_AT_SEA);
+    Notify(26, ship);
+    EXPECT_EQ(c->m_values.nShipState, 1);
+    EXPECT_EQ(c->m_values.nSailEmblem, 2);
+    EXPECT_EQ(c->m_values.nShipFlagId, 3);
+    EXPECT_EQ(c->m_values.nShipCount, 1);
+    EXPECT_EQ(c->m_values.nShipCode, 5);
+    EXPECT_EQ(c->m_values.nShipBit, 1);
+    // Steered along its path: 1000 units in 10 seconds.
+    EXPECT_TRUE(c->IsMoving());
+    EXPECT_FLOAT_EQ(c->m_fSpeed, 100.0f);
+
+    // 28 places and stops it; without a code the code stays.
+    ship.m_dwMoveKind = 3;
+    ship.m_dwExtra = 0x07;
+    ship.m_dwExtraPresent = 0;
+    Notify(28, ship);
+    EXPECT_EQ(c->m_values.nShipState, 3);
+    EXPECT_FALSE(c->IsMoving());
+    EXPECT_EQ(c->m_vPosition[2], 200.0f);
+    EXPECT_EQ(c->m_values.nShipCode, 5);
+    EXPECT_EQ(c->m_values.nShipBit, 0);
+}
+
+TEST_F(CharacterNoticesTest, SmallNoticesStoreTheirValues)
+{
+    const int own = core.GetMyCharacterId();
+    CCoreCharacter* c = Ready(kOther);
+    CCoreCharacter* me = Ready(own);
+    struct Case {
+        const char* name;
+        const char* hex;
+        std::function<bool()> check;
+    };
+    const Case cases[] = {
+        {"command execution", "65 0B 01 00 00 20 07", [&] { return c->m_values.byCommandExec == 7; }},
+        {"ship trouble", "65 0D 01 00 00 20 09", [&] { return c->m_values.byShipTrouble == 9; }},
+        {"user state", "65 11 01 00 00 20 04", [&] { return c->m_values.byUserState == 4; }},
+        {"appeal text", "65 13 01 00 00 20 02 48 49", [&] { return c->m_values.strAppeal == CString(u"HI"); }},
+        {"action code", "65 05 01 00 00 20 0C", [&] { return c->GetActionCode() == 12; }},
+        {"display value", "65 26 01 00 00 20 21", [&] { return c->m_values.nDisplayValue == 0x21; }},
+        {"sail emblem of the own ship", "65 20 06", [&] { return me->m_values.nSailEmblem == 6; }},
+        {"flag of the own ship", "65 21 08", [&] { return me->m_values.nShipFlagId == 8; }},
+        {"mark value", "65 1F 00 00 01 02", [&] { return me->m_values.nMark == 0x102; }},
+        {"company value", "65 2D 00 05", [&] { return me->GetCompanyValue() == 5; }},
+        {"trace target", "65 30 01 00 00 20", [&] { return me->m_values.nTraceTarget == kOther; }},
+        {"fortune", "65 41 03 FE", [&] { return me->m_values.nFortune[0] == 3 && me->m_values.nFortune[1] == -2; }},
+        {"skill attention", "65 24 03 00 05 00 07 00 05",
+         [&] {
+             return me->m_values.attention == std::vector<WORD>({5, 7});
+         }},
+        {"npc emotion", "65 32 01 00 00 20 00 0D", [&] { return c->GetActionCode() == 13; }},
+        {"out of sight", "65 25 01 01 00 00 20", [&] { return !c->HasStateFlag(CHARA_STATE_LOADED); }},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(Receive(k.hex), 0) << k.name;
+        EXPECT_TRUE(k.check()) << k.name;
+    }
+}
+
+TEST_F(CharacterNoticesTest, FishingAndBlackoutQueueTheirAffairs)
+{
+    CCoreCharacter* c = Ready(kOther);
+    // A catch of 2 of item 9: affair 264 with its three values.
+    ASSERT_EQ(Receive("65 2C 01 00 00 20 00 00 00 09 02 01"), 0);
+    // Nothing caught: 262; an item without a count: 263.
+    ASSERT_EQ(Receive("65 2C 01 00 00 20 00 00 00 00 00 00"), 0);
+    ASSERT_EQ(Receive("65 2C 01 00 00 20 00 00 00 09 00 00"), 0);
+    // Another character's blackout: 257 without a block.
+    ASSERT_EQ(Receive("65 28 01 00 00 20 00 00 00 01 00 00 00 02"), 0);
+    const WORD codes[] = {264, 262, 263, 257};
+    const DWORD lengths[] = {12, 0, 4, 0};
+    ASSERT_EQ(affairs.GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(affairs.GetAt(i)->m_wCode, codes[i]);
+        EXPECT_EQ(affairs.GetAt(i)->m_dwLength, lengths[i]);
+    }
+    // Fishing starts on land: the action code of the catch flag.
+    ASSERT_EQ(Receive("65 2B 01 00 00 20 01"), 0);
+    EXPECT_EQ(c->GetActionCode(), 22);
 }
 
 }  // namespace

@@ -196,6 +196,101 @@ TEST_F(CharacterDetailsTest, LoginFlowCodes)
     EXPECT_EQ(app.GetFunctionKeys().Get(3), 0);
 }
 
+TEST_F(CharacterDetailsTest, SeaStatusStoresEveryFieldAndTheWeatherAffair)
+{
+    CCoreCharacter* own = core.FindOrCreateCharacter(kOwn);
+    own->MarkDetailNeeded(6);
+    CCharaStatusNotifyObj status;
+    status.m_nCharaID = kOwn;
+    status.m_wCounter[2] = 8;
+    status.m_wCounter[4] = 90;
+    status.m_wCounter[5] = 60;
+    status.m_byState2 = 15;
+    status.m_dwPackedState = 0x4000;
+    status.m_wCounter7 = 18;
+    status.m_dwValue6 = 66;
+    status.m_dwFieldC = 2;
+    status.m_dwFieldD = 3;
+    status.m_dwFieldE = 1;
+    status.m_dwExtra = 0x85;
+    status.m_vDirection2 = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status);
+    EXPECT_EQ(own->m_values.nStatus[7], 8);
+    EXPECT_EQ(own->m_gauge[1].nCurrent, 60);
+    EXPECT_EQ(own->m_values.nStatus[15], 15);
+    EXPECT_EQ(own->m_values.nStatus[18], 18);
+    EXPECT_EQ(own->m_values.vStatusBlock[1][2], 1.0f);
+    EXPECT_EQ(own->m_values.nMark, 66);
+    EXPECT_EQ(own->m_values.nSailEmblem, 2);
+    EXPECT_EQ(own->m_values.nShipFlagId, 3);
+    EXPECT_EQ(own->m_values.nShipCount, 1);
+    EXPECT_EQ(own->m_values.nShipCode, 5);
+    EXPECT_EQ(own->m_values.nShipBit, 1);
+    EXPECT_TRUE(own->HasStateFlag(CHARA_STATE_SEA_STATUS));
+    // Weather condition 4: affair 252 for the own character.
+    EXPECT_EQ(own->GetWeatherCondition(), 4);
+    ASSERT_EQ(GetAffairStack().GetCount(), 1);
+    EXPECT_EQ(GetAffairStack().GetAt(0)->m_wCode, AFFAIR_WEATHER_ENTER_4);
+}
+
+TEST_F(CharacterDetailsTest, OutlinesGiveLookShipOrPlace)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    other->MarkDetailNeeded(3);
+    other->MarkDetailNeeded(4);
+    CCharaOutlineNotifyObj look;
+    look.m_nCharaID = kOther;
+    look.m_appearance.m_entry[1].wNumber = 1005;
+    look.m_parts[5].wNumber = 77;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 43, 1, &look);
+    EXPECT_EQ(other->m_values.body[1].wNumber, 1005);
+    EXPECT_EQ(other->m_values.worn[5].wNumber, 77);
+    EXPECT_TRUE(other->HasStateFlag(CHARA_STATE_ON_LAND));
+    EXPECT_FALSE(other->IsDetailNeeded(3));
+
+    CCharaOutlineNotifyObj ship;
+    ship.m_nCharaID = kOther;
+    ship.m_byOutlineKind = 1;
+    ship.m_byShip[7] = 0xAB;
+    ship.m_nItemID2 = 123;
+    ship.m_wShipValue = 9;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship);
+    EXPECT_EQ(other->m_values.byShipLook[7], 0xAB);
+    EXPECT_EQ(other->m_values.nShipItem[1], 123);
+    EXPECT_EQ(other->m_values.wShipValue, 9);
+    EXPECT_TRUE(other->HasStateFlag(CHARA_STATE_AT_SEA));
+
+    // A failed outline only re-marks; an outline for an unknown other id
+    // removes nothing.
+    ASSERT_EQ(Receive("0A 2B 00 01 FF FF 01 00 00 20"), 0);
+    EXPECT_TRUE(other->IsDetailNeeded(3));
+    ship.m_nCharaID = 0x01000077;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship);
+    EXPECT_EQ(core.GetCharacterList().GetCount(), 1);
+}
+
+TEST_F(CharacterDetailsTest, AppealCommentAndSeaCanvasAnswers)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    other->m_values.byAppealFlags = 0x81;
+    ASSERT_EQ(Receive("0A 34 00 01 00 01 01 00 00 20 02 48 49"), 0);
+    EXPECT_EQ(other->m_values.strComment, CString(u"HI"));
+    EXPECT_EQ(other->m_values.byAppealFlags, 0x01);
+    // An empty comment clears the appeal.
+    ASSERT_EQ(Receive("0A 34 00 01 00 01 01 00 00 20 00"), 0);
+    EXPECT_EQ(other->m_values.byAppealFlags, 0x00);
+
+    // The sea canvas: command 1 with the serial.
+    app.GetAffairOutlets().ClearRecordedCalls();
+    ASSERT_EQ(Receive("0A 18 00 07 00 01 05"), 0);
+    const auto& calls = app.GetAffairOutlets().GetRecordedCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, CAppAffairOutlets::SCall::HudCommand);
+    EXPECT_EQ(calls[0].a, 3);
+    EXPECT_EQ(calls[0].b, 1);
+    EXPECT_EQ(calls[0].chara, 7u);
+}
+
 }  // namespace
 
 namespace {
