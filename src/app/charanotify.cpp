@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr LONG kPlayerIdLimit = 0xFFFFFF;
 constexpr float kFieldFadeSeconds = 1.0f;
-constexpr float kDirectionUnit = -0.034906585f;
 constexpr int kBazaarWindow = 30111;
 constexpr WORD kAffairBlackoutOther = 257;
 constexpr WORD kAffairBlackoutOwn = 256;
@@ -30,7 +28,7 @@ constexpr WORD kAffairItemFound = 292;
 
 struct SVec {
     float v[4];
-    explicit SVec(const D3DXVECTOR4& d) : v{d.x, d.y, d.z, d.w} {}
+    explicit SVec(const D3DXVECTOR4& d) { CopyVector(v, d); }
 };
 
 // What a 32-bit number looks like in an affair block.

@@ -12,8 +12,20 @@
 // record (sub-codes 9 and 52, the field change answer).
 #pragma once
 
+#include "d3d9/d3dx9.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
+
+// A world vector as the character's four floats.
+inline void CopyVector(float out[4], const D3DXVECTOR4& v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = v.w;
+}
+// The server's direction unit in radians (2 degrees, turned the other way).
+inline constexpr float kDirectionUnit = -0.034906585f;
 
 class CRyOnlineApp;
 class CCoreCharacter;

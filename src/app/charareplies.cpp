@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr LONG kPlayerIdLimit = 0xFFFFFF;
-constexpr float kDirectionUnit = -0.034906585f;
 constexpr int kSeaCanvasPart = 3;
 constexpr int kDetailBaseInfo = 1;
 constexpr int kDetailAction = 2;
@@ -25,14 +23,6 @@ constexpr BYTE kOutlineShip = 1;
 constexpr BYTE kOutlinePlace = 2;
 // A failed action answer that keeps the character.
 constexpr int kActionBusy = -1025;
-
-void CopyVector(float out[4], const D3DXVECTOR4& v)
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-    out[3] = v.w;
-}
 
 LONG Smaller(LONG a, LONG b) { return a < b ? a : b; }
 
@@ -239,12 +229,8 @@ BOOL CAppCharacterReplies::ApplyBaseInfo(CObject* object)
     CCoreCharacter* c = info ? m_app.GetGameCore().FindCharacter(int(info->GetCharaID())) : nullptr;
     if (!c) return FALSE;
     if (!c->IsDetailAwaited(kDetailBaseInfo)) return TRUE;
-    c->m_values.dwBaseValue[info->GetCharaID() <= kPlayerIdLimit ? 0 : 1] = info->m_dwValue;
-    c->SetName(info->m_strName);
-    c->SetFormFlag(info->m_byCodeHigh);
-    c->m_values.byBaseCode = info->m_byCodeLow;
-    c->m_values.wBaseNumber = info->m_wNumber;
-    c->SetKindByte(info->m_byKind);
+    c->SetBaseInfo(info->m_dwValue, info->m_strName, info->m_byCodeHigh, info->m_byCodeLow, info->m_wNumber,
+                   info->m_byKind);
     c->SetDetailLoaded(kDetailBaseInfo);
     c->DetailAnswered(kDetailBaseInfo);
     return TRUE;

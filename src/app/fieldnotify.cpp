@@ -1,6 +1,7 @@
 #include "app/fieldnotify.h"
 
 #include "app/mainframe.h"
+#include "app/charanotify.h"
 #include "app/ryonlineapp.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
@@ -127,14 +128,14 @@ void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
             core.AddCharacter(id);
             CCoreCharacter* c = core.FindCharacter(id);
             if (!c) break;
-            c->m_values.dwBaseValue[npc->GetID() <= 0xFFFFFF ? 0 : 1] = DWORD(npc->GetValue());
-            c->SetName(npc->GetName());
-            c->SetFormFlag(npc->GetByte1());
-            c->m_values.byBaseCode = npc->GetByte2();
-            c->m_values.wBaseNumber = 0;
-            c->SetKindByte(npc->GetByte3());
-            const float position[4] = {npc->m_vPosition.x, npc->m_vPosition.y, npc->m_vPosition.z, 1.0f};
-            const float direction[4] = {npc->m_vDirection.x, npc->m_vDirection.y, npc->m_vDirection.z, 0.0f};
+            c->SetBaseInfo(DWORD(npc->GetValue()), npc->GetName(), npc->GetByte1(), npc->GetByte2(), 0,
+                           npc->GetByte3());
+            float position[4];
+            float direction[4];
+            CopyVector(position, npc->m_vPosition);
+            CopyVector(direction, npc->m_vDirection);
+            position[3] = 1.0f;
+            direction[3] = 0.0f;
             c->SetPlacement(position, direction);
             c->PlayMotion(npc->GetLastByte());
         }

@@ -88,6 +88,17 @@ void CCoreCharacter::SetMoveTarget(const float position[4], float angle)
 
 // ---- Values ----------------------------------------------------------------
 
+void CCoreCharacter::SetBaseInfo(DWORD value, const CString& name, BYTE formFlag, BYTE code, WORD number, BYTE kind)
+{
+    constexpr int kPlayerIdLimit = 0xFFFFFF;
+    m_values.dwBaseValue[m_nId <= kPlayerIdLimit ? 0 : 1] = value;
+    m_strName = name;
+    m_byFormFlag = formFlag;
+    m_values.byBaseCode = code;
+    m_values.wBaseNumber = number;
+    m_byKind = kind;
+}
+
 void CCoreCharacter::SetAppealFlag(BYTE flag)
 {
     BYTE flags = m_values.byAppealFlags;

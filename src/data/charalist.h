@@ -212,6 +212,10 @@ public:
 
     // The values the server's notices and answers keep in the character.
     SCharaValues m_values;
+    // The base information: the 32-bit value (player ids up to 0xFFFFFF
+    // keep it in the first slot, others in the second), the name, the form
+    // flag and the second byte after it, the 16-bit number and the kind byte.
+    void SetBaseInfo(DWORD value, const CString& name, BYTE formFlag, BYTE code, WORD number, BYTE kind);
     // Stores a code in the appeal flags: bit 0 follows the flag, the
     // comment is emptied and bit 7 cleared.
     void SetAppealFlag(BYTE flag);
