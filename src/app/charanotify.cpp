@@ -31,9 +31,6 @@ struct SVec {
     explicit SVec(const D3DXVECTOR4& d) { CopyVector(v, d); }
 };
 
-// What a 32-bit number looks like in an affair block.
-void PutLong(CAffairBlockWriter& block, LONG value) { block.WriteLong(value); }
-
 void PushBlock(DWORD charaId, WORD code, const CAffairBlockWriter& block)
 {
     GetAffairStack().PushAffairData(charaId, code, block.GetData(), block.GetSize());
@@ -544,8 +541,8 @@ void CAppCharacterNotices::OnItemDatabase(void* pObject)
     switch (kind) {
     case 1: {
         CAffairBlockWriter block(8);
-        PutLong(block, item);
-        PutLong(block, count);
+        block.WriteLong(item);
+        block.WriteLong(count);
         PushBlock(DWORD(m_app.GetGameCore().GetMyCharacterId()), kAffairItemFound, block);
         return;
     }

@@ -57,7 +57,11 @@ struct SAreaRecord {
     // The area value and its mode (type 0 gives 2, 1 gives 1, others 0).
     DWORD dwAreaValue = 0;
     int nAreaMode = 0;
-    void SetAreaValue(DWORD value, BYTE type) { dwAreaValue = value, nAreaMode = type == 0 ? 2 : type == 1 ? 1 : 0; }
+    void SetAreaValue(DWORD value, BYTE type)
+    {
+        dwAreaValue = value;
+        nAreaMode = type == 0 ? 2 : (type == 1 ? 1 : 0);
+    }
 };
 
 class CAppCharacterNotices {
