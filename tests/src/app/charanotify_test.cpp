@@ -338,4 +338,32 @@ TEST_F(CharacterNoticesTest, FishingAndBlackoutQueueTheirAffairs)
     EXPECT_EQ(c->GetActionCode(), 22);
 }
 
+TEST_F(CharacterNoticesTest, ServerTextsBecomeChatLines)
+{
+    // 1: a system line of display kind 7; 3: a server line with its speaker.
+    ASSERT_EQ(Receive("65 01 03 41 42 43 07"), 0);
+    ASSERT_EQ(Receive("65 03 01 00 00 20 02 4E 4D 02 48 49"), 0);
+    ASSERT_EQ(affairs.GetCount(), 2);
+    const CAffairStack::CAffair& system = *affairs.GetAt(0);
+    EXPECT_EQ(system.m_wCode, AFFAIR_CHAT_LINE);
+    EXPECT_EQ(LineText(system), CString(u"ABC"));
+    CAffairReader head(system.m_pBlock.get(), system.m_dwLength);
+    EXPECT_EQ(head.ReadLong(), 7);
+    const CAffairStack::CAffair& server = *affairs.GetAt(1);
+    EXPECT_EQ(LineText(server), CString(u"HI"));
+    CAffairReader speaker(server.m_pBlock.get(), server.m_dwLength);
+    EXPECT_EQ(speaker.ReadLong(), -1);
+    EXPECT_EQ(speaker.ReadDWord(), DWORD(kOther));
+}
+
+TEST_F(CharacterNoticesTest, FieldChangeNoticeEmptiesTheLists)
+{
+    Ready(kOther);
+    core.FindOrCreateFieldObject(500);
+    ASSERT_EQ(Receive("65 09 00 00 00 2A 01"), 0);
+    EXPECT_EQ(core.GetCharacterList().GetCount(), 0);
+    EXPECT_EQ(core.FindFieldObject(500), nullptr);
+    EXPECT_EQ(app.GetAreaRecord().dwAreaId, 42u);
+}
+
 }  // namespace
