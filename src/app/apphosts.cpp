@@ -71,6 +71,10 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         GetCommandController()->Reset();
         return TRUE;
     });
+    core.RegisterResetStep(S::FunctionKeysClear, [&app] {
+        app.GetFunctionKeys().Clear();
+        return TRUE;
+    });
     core.RegisterResetStep(S::LatencyMonitorReset, [&app] {
         app.GetLatencyMonitor().Reset();
         return TRUE;

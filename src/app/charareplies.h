@@ -1,13 +1,20 @@
 // The application's handler of the answers to the character requests
-// (category 10). The skill answers fill the skill panel's holders: 47 the
-// skill information list, 51 the slot list; both give the own character's
-// first gauge the answer's two values (current, maximum).
+// (category 10): the log-in flow (1 to 5) that the start-up scenes poll, the
+// enter-game answer's client settings, function keys and load flags, the
+// detail answers (41 to 46) that load, re-mark or remove characters, the
+// sea canvas answers (23, 24), the appeal comment (52), the exit answer (98)
+// and the skill answers: 47 fills the skill information list, 51 the slot
+// list, and both give the own character's first gauge the answer's two
+// values (current, maximum). The answers of the command controller's
+// requests go to its routing.
 #pragma once
 
 #include "net/protocol/gamenotify.h"
 #include "win32/windef.h"
 
 class CRyOnlineApp;
+class CCoreCharacter;
+class CObject;
 
 class CAppCharacterReplies : public IGameNotifyHandler {
 public:
@@ -19,6 +26,16 @@ public:
 
 private:
     void SetOwnFirstGauge(LONG current, LONG maximum);
+    void OnLoginFlow(BOOL failed, int nSubtype, int nValue, CObject* object);
+    void OnEnterGame(CObject* object);
+    void OnDetail(BOOL failed, int nSubtype, int nValue, CObject* object);
+    // The apply steps of the detail answers: 0 when the character is
+    // missing, else 1.
+    BOOL ApplyBaseInfo(CObject* object);
+    BOOL ApplyAction(CObject* object);
+    BOOL ApplyOutline(int kind, CObject* object);
+    BOOL ApplyStatus(int kind, CObject* object);
+    void OnExitAnswer(BOOL failed, int result);
 
     CRyOnlineApp& m_app;
 };

@@ -1,8 +1,19 @@
 #include "app/fieldnotify.h"
 
+#include "app/mainframe.h"
+#include "app/charanotify.h"
 #include "app/ryonlineapp.h"
+#include "data/formatmsg.h"
+#include "events/eventmanager.h"
+#include "game/affairstack.h"
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_field.h"
+#include "scenes/basescene.h"
+#include "win32/timeapi.h"
+
+namespace {
+constexpr DWORD kFieldChangeFailed = 1144;
+}  // namespace
 
 void CAppFieldHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, int, void* pObject)
 {
@@ -19,12 +30,48 @@ void CAppFieldHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, in
         }
         break;
     case 14:
+        if (auto* field = dynamic_cast<CFieldNotifyObj*>(object); field && nSubtype == 1) {
+            if (field->IsSuccess())
+                OnFieldChange(*field);
+            else
+                GetAffairStack().PushTextNotice(FormatGameMessage(kFieldChangeFailed), -1);
+        }
         if (auto* detail = dynamic_cast<CFieldObjectNotifyObj*>(object); detail && nSubtype == 2)
             OnFieldObjectDetail(nEvent, *detail);
         break;
     case 112: OnEventData(nSubtype, object); break;
     default: break;
     }
+}
+
+void CAppFieldHandlers::OnFieldChange(const CFieldNotifyObj& field)
+{
+    CGameCore& core = m_app.GetGameCore();
+    SAreaRecord& area = m_app.GetAreaRecord();
+    area.dwAreaId = field.m_dwFieldID;
+    area.nState = field.m_nFieldState;
+    area.byArea[0] = field.m_byArea1;
+    area.byArea[1] = field.m_byArea2;
+    area.byArea[2] = field.m_byArea3;
+    area.dwFlag[0] = field.m_dwFlag1;
+    area.dwFlag[1] = field.m_dwFlag2;
+    area.SetAreaValue(field.m_dwAreaValue, field.m_byAreaCode);
+    core.SetNextFieldId(int(field.m_dwFieldID));
+
+    // The own character starts over in the new field and asks for its
+    // details again.
+    CCoreCharacter* own = core.GetMyCharacter();
+    own->ResetForField();
+    for (int kind = 1; kind <= CHARA_DETAIL_KINDS; ++kind)
+        own->ClearStateFlagPair(CharaDetailNeededBit(kind), CharaDetailRequestedBit(kind));
+    own->m_values.dwActivityTime = timeGetTime();
+    if (core.IsAtSea()) {
+        own->StopShip();
+        own->SetShipState(0);
+    }
+    for (INT_PTR i = 0; i < field.m_arrIDs.GetSize(); ++i) core.AddCharacter(int(field.m_arrIDs[i]));
+    CMainFrame* frame = GetMainFrame();
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->SetRequestFlag(CMainScene::REQUEST_1);
 }
 
 void CAppFieldHandlers::OnFieldObjectDetail(int nEvent, const CFieldObjectNotifyObj& detail)
@@ -62,6 +109,37 @@ void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
     auto* object = static_cast<CObject*>(pObject);
     CGameCore& core = m_app.GetGameCore();
     switch (nSubtype) {
+    case 1:
+        // An event that cannot start is reported back with -1.
+        if (auto* start = dynamic_cast<CEventDataNotifyObj*>(object)) {
+            CEventManager* events = m_app.GetEventManager();
+            if (!events || !events->StartEvent(start->GetValue()))
+                m_app.GetGameSocket()->SendEventCommand(1, DWORD(-1));
+        }
+        break;
+    case 2:
+        if (CEventManager* events = m_app.GetEventManager()) events->Stop();
+        break;
+    case 3:
+        // An event character comes: named and placed as its base
+        // information would, then its motion.
+        if (auto* npc = dynamic_cast<CEventNPCNotifyObj*>(object)) {
+            const int id = int(npc->GetID());
+            core.AddCharacter(id);
+            CCoreCharacter* c = core.FindCharacter(id);
+            if (!c) break;
+            c->SetBaseInfo(DWORD(npc->GetValue()), npc->GetName(), npc->GetByte1(), npc->GetByte2(), 0,
+                           npc->GetByte3());
+            float position[4];
+            float direction[4];
+            CopyVector(position, npc->m_vPosition);
+            CopyVector(direction, npc->m_vDirection);
+            position[3] = 1.0f;
+            direction[3] = 0.0f;
+            c->SetPlacement(position, direction);
+            c->PlayMotion(npc->GetLastByte());
+        }
+        break;
     case 4:
         // An event character leaves.
         if (auto* npc = dynamic_cast<CEventNPCNotifyObj*>(object)) {

@@ -2,10 +2,13 @@
 // object notices (103) and the event data notices (112).
 //
 // 103/1 enters an object that is not listed yet and marks its detail
-// needed. 14/2 keeps every field-object detail in the object cache and
-// gives a listed object its value, kind and placement; a failed detail
-// makes the object eligible for another request. 112/4 takes an event
-// character away; 112/8 sets one of the own character's eight cached
+// needed. 14/1 moves the player to a new field: the area record, the own
+// character reset for it and the characters present entered. 14/2 keeps
+// every field-object detail in the object cache and gives a listed object
+// its value, kind and placement; a failed detail makes the object eligible
+// for another request. 112/1 and 112/2 start and stop an event (one that
+// cannot start is reported back), 112/3 places an event character and
+// 112/4 takes it away; 112/8 sets one of the own character's eight cached
 // values.
 #pragma once
 
@@ -13,6 +16,7 @@
 
 class CRyOnlineApp;
 class CFieldObjectNotifyObj;
+class CFieldNotifyObj;
 
 class CAppFieldHandlers : public IGameNotifyHandler {
 public:
@@ -23,6 +27,7 @@ public:
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
 private:
+    void OnFieldChange(const CFieldNotifyObj& field);
     void OnFieldObjectDetail(int nEvent, const CFieldObjectNotifyObj& detail);
     void OnEventData(int nSubtype, void* pObject);
 

@@ -12,6 +12,7 @@
 #include "app/appaccess.h"
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/charanotify.h"
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
 #include "app/framegameservices.h"
@@ -44,8 +45,10 @@
 #include "scenes/disconnectnotice.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
+#include "settings/functionkeys.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
+#include "startup/loginflow.h"
 #include "startup/startupscenes.h"
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
@@ -254,8 +257,14 @@ public:
     void ResetForLogin();
     // The values the log-in answers leave.
     SLoginValues& GetLoginValues() { return m_loginValues; }
-    // The records kept per connection (the log-in values) start over.
-    void ResetConnectionRecords() { m_loginValues = SLoginValues(); }
+    // The records kept per connection (the log-in values, the load flags
+    // and the area record) start over.
+    void ResetConnectionRecords()
+    {
+        m_loginValues = SLoginValues();
+        m_loadFlags.Clear();
+        m_areaRecord = SAreaRecord();
+    }
     // The outlets the affair queue plays through.
     CAppAffairOutlets& GetAffairOutlets() { return m_affairOutlets; }
     // When the player enters the game (kept; nothing reads it back).
@@ -305,6 +314,13 @@ public:
     SMirroredLists& GetMirroredLists() { return m_mirroredLists; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
+    // The character notices (category 101), the load flags and the area
+    // record they keep, the log-in phase answers and the function-key slots.
+    CAppCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
+    CLoadFlags& GetLoadFlags() { return m_loadFlags; }
+    SAreaRecord& GetAreaRecord() { return m_areaRecord; }
+    CLoginFlow& GetLoginFlow() { return m_loginFlow; }
+    CFunctionKeySlots& GetFunctionKeys() { return m_functionKeys; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -422,6 +438,11 @@ protected:
     CQuestRecord m_questRecord;
     CItemDataTable m_itemData;
     CAppCharacterReplies m_characterReplies{*this};
+    CAppCharacterNotices m_characterNotices{*this};
+    CLoadFlags m_loadFlags;
+    SAreaRecord m_areaRecord;
+    CLoginFlow m_loginFlow;
+    CFunctionKeySlots m_functionKeys;
     CAppFieldHandlers m_fieldHandlers{*this};
     // The company, member, applicant and friend lists (categories 19, 20
     // and 117).

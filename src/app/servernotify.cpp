@@ -104,7 +104,7 @@ void CAppServerHandlers::OnCharacterNotify(int nSubtype, void* pObject)
     case 99:
         if (pObject) OnLogout(static_cast<CLogoutNotifyObj*>(pObject)->m_dwCharaID);
         break;
-    default: break;
+    default: m_app.GetCharacterNotices().OnCharacterNotify(nSubtype, pObject); break;
     }
 }
 

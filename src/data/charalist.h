@@ -9,6 +9,7 @@
 // above it.
 #pragma once
 
+#include "data/charavalues.h"
 #include "data/objectlist.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
@@ -20,6 +21,10 @@ enum : DWORD {
     CHARA_STATE_ON_LAND = 0x4,
     CHARA_STATE_AT_SEA = 0x8,
     CHARA_STATE_PRESENT = CHARA_STATE_ON_LAND | CHARA_STATE_AT_SEA,
+    // The status details loaded: the states in which the character keeps
+    // status values.
+    CHARA_STATE_LAND_STATUS = 0x10,
+    CHARA_STATE_SEA_STATUS = 0x20,
 };
 
 // Detail kinds 1 to 6, each fetched by request 10/(40 + kind): 1 base
@@ -28,6 +33,10 @@ enum : DWORD {
 inline constexpr int CHARA_DETAIL_KINDS = 6;
 inline constexpr DWORD CharaDetailNeededBit(int kind) { return 0x100u << (kind - 1); }
 inline constexpr DWORD CharaDetailRequestedBit(int kind) { return 0x10000u << (kind - 1); }
+// The state flag a loaded detail sets: 0x1 base information (active), 0x2
+// action (loaded), 0x4 land outline, 0x8 sea outline, 0x10 land status,
+// 0x20 sea status.
+inline constexpr DWORD CharaDetailLoadedBit(int kind) { return 0x1u << (kind - 1); }
 
 // The game socket's side of the detail requests; registered on the game core
 // (CGameCore::SetDetailRequester), which passes it to the requests below.
@@ -135,6 +144,26 @@ public:
     BOOL IsDetailRequested(int kind) const { return HasStateFlag(CharaDetailRequestedBit(kind)); }
     // Needed and not requested.
     BOOL IsDetailPending(int kind) const { return IsDetailNeeded(kind) && !IsDetailRequested(kind); }
+    // Waiting for the kind's answer: needed or requested.
+    BOOL IsDetailAwaited(int kind) const
+    {
+        return HasStateFlag(CharaDetailNeededBit(kind) | CharaDetailRequestedBit(kind));
+    }
+    void NeedDetail(int kind) { MarkDetailNeeded(kind); }
+    // Sets the kind's loaded flag.
+    void SetDetailLoaded(int kind) { AddStateFlags(CharaDetailLoadedBit(kind)); }
+    // An answer came: the loaded flag set, the needed and requested bits
+    // cleared.
+    void DetailAnswered(int kind)
+    {
+        SetStateFlags(CharaDetailLoadedBit(kind), CharaDetailNeededBit(kind) | CharaDetailRequestedBit(kind));
+    }
+    // Keeps status values: one of the status details is loaded.
+    BOOL KeepsStatus() const { return HasStateFlag(CHARA_STATE_LAND_STATUS | CHARA_STATE_SEA_STATUS); }
+    // Ship updates apply: active with its sea outline.
+    BOOL IsShipReady() const { return IsActive() && HasStateFlag(CHARA_STATE_AT_SEA); }
+    // The type class is 1 or 2.
+    BOOL IsKindClassOneOrTwo() const { return m_nTypeValue == 1 || m_nTypeValue == 2; }
 
     // ---- Detail requests ----------------------------------------------------
     // Sends the request of a kind through the requester (nothing without
@@ -180,6 +209,70 @@ public:
     // subtype 8).
     enum : int { CACHED_VALUES = 8 };
     LONG m_nCachedValue[CACHED_VALUES] = {};
+
+    // The values the server's notices and answers keep in the character.
+    SCharaValues m_values;
+    // The base information: the 32-bit value (player ids up to 0xFFFFFF
+    // keep it in the first slot, others in the second), the name, the form
+    // flag and the second byte after it, the 16-bit number and the kind byte.
+    void SetBaseInfo(DWORD value, const CString& name, BYTE formFlag, BYTE code, WORD number, BYTE kind);
+    // Stores a code in the appeal flags: bit 0 follows the flag, the
+    // comment is emptied and bit 7 cleared.
+    void SetAppealFlag(BYTE flag);
+    // Stores one of the three skill slots (others are ignored).
+    void SetSkillSlot(int index, WORD id, WORD value);
+    // Stores a status field (0 to 18): the gauges and blocks in their own
+    // places, field 17 also as the weather condition.
+    void SetStatusField(int field, LONG value);
+
+    // ---- Motion, movement, ship and effects ---------------------------------
+    // The world code's character plays these on its models; here they keep
+    // the values and record the call.
+    // Plays a motion below 61 (others are ignored).
+    virtual void PlayMotion(int motion);
+    // Moves toward a position at a speed, facing the direction.
+    virtual void MoveTo(const float position[4], const float direction[4], float speed, int flag);
+    // MoveTo at 400, the speed then raised to 1.5 times the remaining
+    // distance when that is larger, at most 800.
+    virtual void WalkTo(const float position[4], const float direction[4]);
+    // A moving character keeps its path and adapts its speed toward the
+    // position at speed s.
+    virtual void AdjustSpeedToward(const float position[4], float speed);
+    // Places the character: on the ground, or exactly there.
+    virtual void PlaceOnGround(const float position[4], const float direction[4]) { SetPlacement(position, direction); }
+    virtual void SetPlacement(const float position[4], const float direction[4]);
+    virtual void ResetPosture() { ++m_nPostureResets; }
+    // Clears placement, route and motion for a new field.
+    virtual void ResetForField();
+    virtual void SteerShip(float speed, const float position[4], const float direction[4]);
+    virtual void TurnShip(const float position[4], float angle);
+    virtual void StopShip();
+    virtual void SetShipState(int state) { m_values.nShipState = state; }
+    virtual void SetShipCount(int count) { m_values.nShipCount = count; }
+    virtual void SetShipCode(int code) { m_values.nShipCode = code; }
+    virtual void SetShipBit(int bit) { m_values.nShipBit = bit; }
+    virtual void SetSailEmblem(int emblem) { m_values.nSailEmblem = emblem; }
+    virtual void SetShipFlagId(int id) { m_values.nShipFlagId = id; }
+    virtual void SetStatusTimeA(DWORD ms) { m_values.dwStatusTime[0] = ms; }
+    virtual void SetStatusTimeB(DWORD ms) { m_values.dwStatusTime[1] = ms; }
+    // The body's three look entries and the six worn pieces.
+    virtual void SetAppearance(const SCharaLookEntry body[CHARA_LOOK_BODY],
+                               const SCharaLookEntry worn[CHARA_LOOK_WORN]);
+    // Marks a skill for attention (each skill once).
+    virtual void MarkSkillAttention(WORD skillId);
+    virtual void StartStateEffect(int effect) { m_nLastStateEffect = effect; }
+    virtual void StartCreatureEffect() { ++m_nCreatureEffects; }
+    virtual void StartLandIdle() { ++m_nLandIdles; }
+    // Rebuilds the pick shape of a character shown as a place.
+    virtual void RebuildPickShape() {}
+    // Moving toward a move target.
+    virtual BOOL IsMoving() const { return m_bMoveTargetSet && m_fSpeed > 0.0f; }
+    // What the calls above recorded.
+    int m_nLastMotion = -1;
+    int m_nLastStateEffect = -1;
+    int m_nCreatureEffects = 0;
+    int m_nLandIdles = 0;
+    int m_nPostureResets = 0;
 
     // ---- Operations the world code's character grows ------------------------
     // Called by the game core's reset for the own character: forgets the

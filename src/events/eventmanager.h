@@ -18,6 +18,11 @@ public:
     int IsEventRunning() const { return m_bRunning; }
     // Non-zero when the running event keeps the current music.
     int HoldsMusic() const { return m_bRunning && m_bHoldsMusic; }
+    // Starts the event of an id from the event index; 0 when it cannot. No
+    // event script can start until the scripts are built.
+    int StartEvent(LONG /*eventId*/) { return 0; }
+    // Stops the running event.
+    void Stop() { m_bRunning = 0; }
 
 private:
     int m_bRunning = 0;

@@ -3,7 +3,12 @@
 // the own character's first gauge; the game core's reset empties them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/ryonlineapp.h"
+#include "data/clientflags.h"
+#include "game/affairstack.h"
+#include "net/protocol/notify_chara.h"
 #include "net/tern/tern_log.h"
 #include "test_support.h"
 
@@ -47,6 +52,243 @@ TEST_F(CharacterRepliesTest, SkillAnswersFillTheHoldersUntilTheCoreResets)
     app.GetGameCore().Reset();
     EXPECT_EQ(skills.GetCount(), 0);
     EXPECT_EQ(holder.GetCount(), 0);
+}
+
+constexpr int kOwn = 0x01000010;
+constexpr int kOther = 0x01000020;
+
+class CharacterDetailsTest : public CharacterRepliesTest {
+protected:
+    CGameCore& core = app.GetGameCore();
+    void SetUp() override { core.GetMyCharacter()->SetId(kOwn); }
+    int Receive(const std::string& hex) { return CharacterRepliesTest::Receive(Hex(hex)); }
+};
+
+TEST_F(CharacterDetailsTest, BaseInformationNamesOrRemarks)
+{
+    // An unknown other id: nothing to remove, nothing shown.
+    ASSERT_EQ(Receive("0A 29 00 01 00 01 01 00 00 30 00 00 00 05 01 41 42 07 03"), 0);
+    EXPECT_EQ(core.GetCharacterList().GetCount(), 0);
+    EXPECT_EQ(GetAffairStack().GetCount(), 0);
+    // The own id not in the list: its base information is needed again.
+    ASSERT_EQ(Receive("0A 29 00 01 00 01 01 00 00 10 00 00 00 05 01 41 42 07 03"), 0);
+    EXPECT_TRUE(core.GetMyCharacter()->IsDetailNeeded(1));
+
+    // Awaited: name, form flag, kind byte; the detail loaded.
+    CCoreCharacter* own = core.FindOrCreateCharacter(kOwn);
+    ASSERT_EQ(Receive("0A 29 00 01 00 01 01 00 00 10 00 00 00 05 04 4A 6F 61 6F 42 07 03"), 0);
+    EXPECT_EQ(own->GetName(), CString(u"Joao"));
+    EXPECT_EQ(own->GetFormFlag(), 1);
+    EXPECT_EQ(own->m_values.byBaseCode, 2);
+    EXPECT_EQ(own->m_values.wBaseNumber, 7);
+    EXPECT_EQ(own->GetKindByte(), 3);
+    // Ids above 0xFFFFFF keep the value in the second slot.
+    EXPECT_EQ(own->m_values.dwBaseValue[1], 5u);
+    EXPECT_TRUE(own->IsActive());
+    EXPECT_FALSE(own->IsDetailNeeded(1));
+    EXPECT_EQ(app.GetChatCommandHost().GetOwnName(), CString(u"Joao"));
+}
+
+TEST_F(CharacterDetailsTest, FailedActionKeepsOrRemoves)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    // -1025: kept, its action needed again.
+    ASSERT_EQ(Receive("0A 2A 00 01 FB FF 01 00 00 20"), 0);
+    ASSERT_EQ(core.FindCharacter(kOther), other);
+    EXPECT_TRUE(other->IsDetailNeeded(2));
+    // Any other failure removes it.
+    ASSERT_EQ(Receive("0A 2A 00 01 FF FF 01 00 00 20"), 0);
+    EXPECT_EQ(core.FindCharacter(kOther), nullptr);
+    // A failed status answer only re-marks.
+    CCoreCharacter* again = core.FindOrCreateCharacter(kOther);
+    ASSERT_EQ(Receive("0A 2D 00 01 FF FF 01 00 00 20"), 0);
+    ASSERT_EQ(core.FindCharacter(kOther), again);
+    EXPECT_TRUE(again->IsDetailNeeded(5));
+}
+
+TEST_F(CharacterDetailsTest, LandStatusStoresTheFirstGaugeAsSent)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    other->MarkDetailNeeded(5);
+    CCharaStatusNotifyObj status;
+    status.m_nCharaID = kOther;
+    status.m_dwStatus1 = 77;
+    status.m_dwStatus2 = 3;
+    status.m_nGauge5 = 120;
+    status.m_nGauge6 = 100;
+    status.m_wCounter[4] = 90;
+    status.m_wCounter[5] = 60;
+    status.m_dwValue7 = 0x01000099;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 45, 1, &status);
+    EXPECT_EQ(other->m_gauge[0].nCurrent, 120);
+    EXPECT_EQ(other->m_gauge[0].nMaximum, 100);
+    EXPECT_EQ(other->m_gauge[1].nCurrent, 60);
+    EXPECT_EQ(other->m_gauge[1].nMaximum, 60);
+    EXPECT_EQ(other->m_values.nStatus[0], 77);
+    EXPECT_EQ(other->m_values.nTraceTarget, 0x01000099);
+    EXPECT_EQ(other->m_values.dwStatusTime[0], 3000u);
+    EXPECT_TRUE(other->KeepsStatus());
+    EXPECT_FALSE(other->IsDetailNeeded(5));
+}
+
+TEST_F(CharacterDetailsTest, ExitAnswerMessages)
+{
+    // -2502 and -2117 show nothing; -1031 a line.
+    ASSERT_EQ(Receive("0A 62 00 01 F6 3A"), 0);
+    EXPECT_EQ(GetAffairStack().GetCount(), 0);
+    ASSERT_EQ(Receive("0A 62 00 01 FB F9"), 0);
+    EXPECT_EQ(GetAffairStack().GetCount(), 1);
+    // Done: the own character idles on land.
+    ASSERT_EQ(Receive("0A 62 00 01 00 01"), 0);
+    EXPECT_EQ(core.GetMyCharacter()->m_nLandIdles, 1);
+}
+
+TEST_F(CharacterDetailsTest, LoginFlowCodes)
+{
+    struct Case {
+        const char* hex;
+        int code;
+        LONG value;
+        LONG second;
+    };
+    const Case cases[] = {
+        {"0A 01 00 01 FF FE 00 00 00 09", CLoginFlow::CREATE_FAILED, -2, 0},
+        {"0A 01 00 01 00 01 00 00 00 09", CLoginFlow::CREATE_DONE, 0, 9},
+        {"0A 03 00 01 FF FD 00 00 00 00", CLoginFlow::LIST_FAILED, -3, 0},
+        {"0A 03 00 01 00 01 00 00 00 00", CLoginFlow::LIST_DONE, 0, 0},
+        {"0A 04 00 01 FF FC", CLoginFlow::ANSWER4_FAILED, -4, 0},
+        {"0A 04 00 01 00 01", CLoginFlow::ANSWER4_DONE, 0, 0},
+        {"0A 05 00 01 FF FB", CLoginFlow::MAKING_FAILED, -5, 0},
+        {"0A 05 00 01 00 01 03 61 62 63", CLoginFlow::MAKING_DONE, 0, 0},
+        {"0A 02 00 01 FF FA", CLoginFlow::ENTER_FAILED, -6, 0},
+    };
+    CClientFlags& settings = app.GetDataContext().GetClientFlags();
+    settings.SetFlags(0x77);
+    app.GetFunctionKeys().Set(3, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        ASSERT_EQ(Receive(c.hex), 0);
+        const CLoginFlow& flow = app.GetLoginFlow();
+        EXPECT_EQ(flow.GetCode(), c.code);
+        EXPECT_EQ(flow.GetValue(), c.value);
+        EXPECT_EQ(flow.GetSecondValue(), c.second);
+    }
+    EXPECT_EQ(app.GetLoginFlow().GetMakingData().size(), 3u);
+    // The failed enter-game answer left the settings and keys alone.
+    EXPECT_EQ(settings.GetFlags(), 0x77u);
+    EXPECT_EQ(app.GetFunctionKeys().Get(3), 5);
+
+    // Done: settings, keys and load flags from the answer, then 14.
+    CLoadNotifyObj load;
+    load.m_nResult = 1;
+    load.m_arrValues.Add(40);
+    load.m_dwOptionFlags = 0x55;
+    load.m_byBlock[3] = 9;
+    load.m_dwExtra[9] = 0x00020000;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
+    EXPECT_EQ(app.GetLoginFlow().GetCode(), CLoginFlow::ENTER_DONE);
+    EXPECT_EQ(settings.GetFlags(), 0x55u);
+    EXPECT_EQ(settings.GetRangeValue(0), 40u);
+    EXPECT_EQ(app.GetFunctionKeys().Get(3), 9);
+    EXPECT_TRUE(app.GetLoadFlags().IsSet(5));
+    // The game core's reset empties the keys.
+    core.Reset();
+    EXPECT_EQ(app.GetFunctionKeys().Get(3), 0);
+}
+
+TEST_F(CharacterDetailsTest, SeaStatusStoresEveryFieldAndTheWeatherAffair)
+{
+    CCoreCharacter* own = core.FindOrCreateCharacter(kOwn);
+    own->MarkDetailNeeded(6);
+    CCharaStatusNotifyObj status;
+    status.m_nCharaID = kOwn;
+    status.m_wCounter[2] = 8;
+    status.m_wCounter[4] = 90;
+    status.m_wCounter[5] = 60;
+    status.m_byState2 = 15;
+    status.m_dwPackedState = 0x4000;
+    status.m_wCounter7 = 18;
+    status.m_dwValue6 = 66;
+    status.m_dwFieldC = 2;
+    status.m_dwFieldD = 3;
+    status.m_dwFieldE = 1;
+    status.m_dwExtra = 0x85;
+    status.m_vDirection2 = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status);
+    EXPECT_EQ(own->m_values.nStatus[7], 8);
+    EXPECT_EQ(own->m_gauge[1].nCurrent, 60);
+    EXPECT_EQ(own->m_values.nStatus[15], 15);
+    EXPECT_EQ(own->m_values.nStatus[18], 18);
+    EXPECT_EQ(own->m_values.vStatusBlock[1][2], 1.0f);
+    EXPECT_EQ(own->m_values.nMark, 66);
+    EXPECT_EQ(own->m_values.nSailEmblem, 2);
+    EXPECT_EQ(own->m_values.nShipFlagId, 3);
+    EXPECT_EQ(own->m_values.nShipCount, 1);
+    EXPECT_EQ(own->m_values.nShipCode, 5);
+    EXPECT_EQ(own->m_values.nShipBit, 1);
+    EXPECT_TRUE(own->HasStateFlag(CHARA_STATE_SEA_STATUS));
+    // Weather condition 4: affair 252 for the own character.
+    EXPECT_EQ(own->GetWeatherCondition(), 4);
+    ASSERT_EQ(GetAffairStack().GetCount(), 1);
+    EXPECT_EQ(GetAffairStack().GetAt(0)->m_wCode, AFFAIR_WEATHER_ENTER_4);
+}
+
+TEST_F(CharacterDetailsTest, OutlinesGiveLookShipOrPlace)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    other->MarkDetailNeeded(3);
+    other->MarkDetailNeeded(4);
+    CCharaOutlineNotifyObj look;
+    look.m_nCharaID = kOther;
+    look.m_appearance.m_entry[1].wNumber = 1005;
+    look.m_parts[5].wNumber = 77;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 43, 1, &look);
+    EXPECT_EQ(other->m_values.body[1].wNumber, 1005);
+    EXPECT_EQ(other->m_values.worn[5].wNumber, 77);
+    EXPECT_TRUE(other->HasStateFlag(CHARA_STATE_ON_LAND));
+    EXPECT_FALSE(other->IsDetailNeeded(3));
+
+    CCharaOutlineNotifyObj ship;
+    ship.m_nCharaID = kOther;
+    ship.m_byOutlineKind = 1;
+    ship.m_byShip[7] = 0xAB;
+    ship.m_nItemID2 = 123;
+    ship.m_wShipValue = 9;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship);
+    EXPECT_EQ(other->m_values.byShipLook[7], 0xAB);
+    EXPECT_EQ(other->m_values.nShipItem[1], 123);
+    EXPECT_EQ(other->m_values.wShipValue, 9);
+    EXPECT_TRUE(other->HasStateFlag(CHARA_STATE_AT_SEA));
+
+    // A failed outline only re-marks; an outline for an unknown other id
+    // removes nothing.
+    ASSERT_EQ(Receive("0A 2B 00 01 FF FF 01 00 00 20"), 0);
+    EXPECT_TRUE(other->IsDetailNeeded(3));
+    ship.m_nCharaID = 0x01000077;
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship);
+    EXPECT_EQ(core.GetCharacterList().GetCount(), 1);
+}
+
+TEST_F(CharacterDetailsTest, AppealCommentAndSeaCanvasAnswers)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    other->m_values.byAppealFlags = 0x81;
+    ASSERT_EQ(Receive("0A 34 00 01 00 01 01 00 00 20 02 48 49"), 0);
+    EXPECT_EQ(other->m_values.strComment, CString(u"HI"));
+    EXPECT_EQ(other->m_values.byAppealFlags, 0x01);
+    // An empty comment clears the appeal.
+    ASSERT_EQ(Receive("0A 34 00 01 00 01 01 00 00 20 00"), 0);
+    EXPECT_EQ(other->m_values.byAppealFlags, 0x00);
+
+    // The sea canvas: command 1 with the serial.
+    app.GetAffairOutlets().ClearRecordedCalls();
+    ASSERT_EQ(Receive("0A 18 00 07 00 01 05"), 0);
+    const auto& calls = app.GetAffairOutlets().GetRecordedCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, CAppAffairOutlets::SCall::HudCommand);
+    EXPECT_EQ(calls[0].a, 3);
+    EXPECT_EQ(calls[0].b, 1);
+    EXPECT_EQ(calls[0].chara, 7u);
 }
 
 }  // namespace

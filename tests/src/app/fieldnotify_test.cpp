@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ryonlineapp.h"
+#include "game/affairstack.h"
 #include "test_support.h"
 
 namespace {
@@ -100,6 +101,44 @@ TEST_F(FieldHandlersTest, EventDataSetsCachedValuesAndRemovesEventCharacters)
     ASSERT_NE(core.FindCharacter(900), nullptr);
     ASSERT_EQ(Receive("70 04 " + Id(900)), 0);
     EXPECT_EQ(core.FindCharacter(900), nullptr);
+}
+
+TEST_F(FieldHandlersTest, FieldChangeEntersTheCharactersPresent)
+{
+    CCoreCharacter* own = core.GetMyCharacter();
+    own->SetId(0x0A);
+    own->SetShipState(4);
+    // A failed change changes nothing (its notice shows message 1144).
+    ASSERT_EQ(Receive("0E 01 12 34 FF FF"), 0);
+    EXPECT_EQ(core.GetNextFieldId(), -1);
+    EXPECT_EQ(app.GetAreaRecord().dwAreaId, 0u);
+
+    // Area 5 with characters 0x0A (the own) and 0x0B.
+    ASSERT_EQ(Receive("0E 01 12 34 00 01 00 00 00 05 00 03 07 00 00 00 09 02 00 00 00 0A 00 00 00 0B"), 0);
+    EXPECT_EQ(app.GetAreaRecord().dwAreaId, 5u);
+    EXPECT_EQ(app.GetAreaRecord().dwAreaValue, 9u);
+    EXPECT_EQ(core.GetNextFieldId(), 5);
+    EXPECT_EQ(core.FindCharacter(0x0A), own);
+    EXPECT_NE(core.FindCharacter(0x0B), nullptr);
+    // The own character asks for its details again.
+    EXPECT_TRUE(own->IsDetailNeeded(1));
+    EXPECT_TRUE(own->IsDetailNeeded(2));
+    EXPECT_NE(own->m_values.dwActivityTime, 0u);
+}
+
+TEST_F(FieldHandlersTest, EventCharactersArePlacedNamedAndMoved)
+{
+    // Id 3000, value 7, "NPC", bytes 1 2 3, at (1, 2), heading 0, motion 12.
+    ASSERT_EQ(Receive("70 03 00 00 0B B8 00 00 00 07 03 4E 50 43 01 02 03 00 00 01 00 00 02 00 0C"), 0);
+    CCoreCharacter* npc = core.FindCharacter(3000);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->GetName(), CString(u"NPC"));
+    EXPECT_EQ(npc->GetFormFlag(), 1);
+    EXPECT_EQ(npc->GetKindByte(), 3);
+    EXPECT_EQ(npc->m_values.dwBaseValue[0], 7u);
+    EXPECT_EQ(npc->m_vPosition[0], 10.0f);
+    EXPECT_EQ(npc->m_vPosition[2], 20.0f);
+    EXPECT_EQ(npc->m_nLastMotion, 12);
 }
 
 }  // namespace
