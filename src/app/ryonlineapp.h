@@ -406,7 +406,7 @@ protected:
     CAppAffairOutlets m_affairOutlets;
     CAppServerHandlers m_serverHandlers{*this};
     // The answers that drive the command controller (categories 10, 17, 109).
-    CCommandRouting m_commandRouting{m_commandController};
+    CCommandRouting m_commandRouting{m_commandController, &m_gameCore};
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CAppCharacterReplies m_characterReplies{*this};

@@ -49,6 +49,7 @@ void CCoreCharacter::Reset()
 {
     m_dwState = 0;
     m_nCompany = 0;
+    m_nMoney = 0;
     m_nActionCode = 0;
     ResetPresentation();
 }

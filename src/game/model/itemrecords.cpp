@@ -5,6 +5,7 @@
 #include "common/utf8.h"
 #include "data/rulehelpers.h"
 #include "net/protocol/itemrecord.h"
+#include "net/protocol/notify_datalist.h"
 
 namespace {
 
@@ -159,4 +160,45 @@ std::unique_ptr<CTradeBaseData> CreateTradeItem(const SItemRecord& record)
     entry->SetAvailable(record.m_byAvailable);
     entry->SetCount(record.m_nQuantity);
     return entry;
+}
+
+void FillSixEquip(const SSixSlotBlock& block, CEquipData (&equip)[6])
+{
+    for (int i = 0; i < 6; ++i) {
+        const SSixSlotBlock::SSlot& slot = block.m_slot[i];
+        if (slot.m_dw1 == 0) continue;
+        CEquipData& data = equip[i];
+        data.m_nItemId = LONG(slot.m_dw1);
+        data.m_byAttr1 = 128;
+        data.m_llUnitPrice = -1;
+        data.m_nAvailable = 1;
+        data.m_byAttr2 = slot.m_by2[0];
+        data.m_dwAttr3 = slot.m_by2[1];
+        data.m_byAttr4 = slot.m_by2[2];
+        data.m_dwAttr5 = slot.m_by2[3];
+        data.m_dwAttr6 = slot.m_by2[4];
+        data.m_bySubValue = slot.m_by2[5];
+        data.m_wAttr7 = slot.m_w3;
+        data.m_byAttr8 = slot.m_by4;
+        data.m_dwAttr9 = slot.m_dw5;
+        data.m_byAttr10 = slot.m_by6;
+        for (const auto& pair : slot.m_pair7) {
+            if (pair.m_w1 == 0) continue;
+            // The skill value is signed on the wire.
+            SSkillPack skill = {pair.m_w1, DWORD(LONG(static_cast<signed char>(pair.m_by2)))};
+            data.m_skills.Add(skill);
+        }
+    }
+}
+
+void FillStandardEquip(CEquipData& equip, const SItemRecord& record)
+{
+    equip.m_key = KeyOf(record);
+    equip.m_nItemId = record.m_nItemID;
+    equip.m_llUnitPrice = record.m_nPrice;
+    equip.m_bySubValue = record.m_bySubValue;
+    equip.m_bySlot = record.m_bySlot;
+    equip.m_nAvailable = record.m_byAvailable;
+    if (equip.IsCountable()) equip.m_nQuantity = record.m_nQuantity;
+    FillEquipValues(equip, record);
 }

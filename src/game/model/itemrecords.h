@@ -9,6 +9,7 @@
 #include "game/model/tradeentries.h"
 
 struct SItemRecord;
+struct SSixSlotBlock;
 
 // Copies the equipment fields of the record (attributes, sub value and
 // exactly three skill entries, empty ones included); 1.
@@ -22,3 +23,13 @@ std::unique_ptr<CItemBaseData> CreateItemFromRecord(const SItemRecord& record);
 // quantity: equipment, ship parts, ship claims, goods of kinds 14 and 17 to
 // 20 and of groups 2 and 3; any other kind becomes an entry of item id 0.
 std::unique_ptr<CTradeBaseData> CreateTradeItem(const SItemRecord& record);
+
+// The six pieces of an equipment shop offer from the six-slot block of a
+// record: each slot with an item id fills its record (no price, available);
+// a slot without one leaves its record unchanged.
+void FillSixEquip(const SSixSlotBlock& block, CEquipData (&equip)[6]);
+
+// The standard element of an equipment list: key, id, the price
+// sign-extended, sub value, slot, available = the flag byte, the quantity
+// for countable pieces, then the equipment values.
+void FillStandardEquip(CEquipData& equip, const SItemRecord& record);
