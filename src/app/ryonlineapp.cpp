@@ -104,6 +104,7 @@ CRyOnlineApp::CRyOnlineApp()
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
+    RegisterCommandWindows();
     ResetGmCall();
 }
 

@@ -30,6 +30,7 @@
 #include "game/affairstack.h"
 #include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/commandwindowfactory.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/characache.h"
@@ -281,6 +282,8 @@ public:
     int EndGmChat();
     // The record reset, GM chat flag 0, acceptance time 0.
     void ResetGmCall();
+    // Every window family's classes on the window factory (commandwindows.cpp).
+    void RegisterCommandWindows();
     int IsGmChat() const { return m_bGmChat; }
     DWORD GetGmAcceptTime() const { return m_dwGmAcceptTime; }
     void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
@@ -296,6 +299,9 @@ public:
     CSkillHolders& GetSkillHolders() { return m_skillHolders; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
+    // The command windows by class: every window family registers its
+    // classes here; the command controller's host creates through it.
+    CCommandWindowFactory& GetWindowFactory() { return m_windowFactory; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -397,6 +403,7 @@ protected:
     CAppChatCommandHost m_chatHost{*this};
     // The command controller (the current one while the application lives)
     // with its host, and the frame's game services that reach it.
+    CCommandWindowFactory m_windowFactory;
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};

@@ -5,9 +5,11 @@ void CCommandWindowFactory::Register(const char* windowClass, Creator creator)
     m_creators[windowClass] = std::move(creator);
 }
 
-void CCommandWindowFactory::RegisterLeast(const char* windowClass)
+void CCommandWindowFactory::RegisterLeast(const char* windowClass, const char* baseClass)
 {
-    Register(windowClass, [](const SCommandWindowInit& init) { return std::make_unique<CLeastCommandWindow>(init); });
+    Register(windowClass, [baseClass](const SCommandWindowInit& init) {
+        return std::make_unique<CLeastCommandWindow>(init, baseClass);
+    });
 }
 
 BOOL CCommandWindowFactory::IsRegistered(const char* windowClass) const
@@ -22,7 +24,8 @@ std::unique_ptr<ICommandWindow> CCommandWindowFactory::Create(const SCommandWind
     return found->second(init);
 }
 
-CLeastCommandWindow::CLeastCommandWindow(const SCommandWindowInit& init) : m_init(init), m_strClass(init.windowClass)
+CLeastCommandWindow::CLeastCommandWindow(const SCommandWindowInit& init, const char* baseClass)
+    : m_init(init), m_strClass(init.windowClass), m_strBase(baseClass ? baseClass : "")
 {
     m_init.windowClass = m_strClass.c_str();
 }

@@ -19,8 +19,9 @@ public:
 
     // A class and how it is made (a later registration replaces it).
     void Register(const char* windowClass, Creator creator);
-    // Registers the class as a least window.
-    void RegisterLeast(const char* windowClass);
+    // Registers the class as a least window; a base class given makes the
+    // window also of that class (the class test of the deliveries).
+    void RegisterLeast(const char* windowClass, const char* baseClass = nullptr);
     BOOL IsRegistered(const char* windowClass) const;
     // The window of the init's class, or null for an unknown class or a
     // creation that failed.
@@ -44,10 +45,14 @@ public:
         std::size_t recordCount = 0;
     };
 
-    explicit CLeastCommandWindow(const SCommandWindowInit& init);
+    explicit CLeastCommandWindow(const SCommandWindowInit& init, const char* baseClass = nullptr);
 
     int GetWindowId() const override { return m_init.windowId; }
     const char* GetWindowClassName() const override { return m_strClass.c_str(); }
+    BOOL IsKindOf(const char* windowClass) const override
+    {
+        return ICommandWindow::IsKindOf(windowClass) || (!m_strBase.empty() && m_strBase == windowClass);
+    }
     BOOL IsOnScreen() const override { return m_bShown; }
     void DestroyWindow() override { m_bShown = FALSE; }
     void ShowWindow() override { m_bShown = TRUE; }
@@ -61,6 +66,7 @@ public:
 private:
     SCommandWindowInit m_init;
     std::string m_strClass;
+    std::string m_strBase;
     BOOL m_bShown = FALSE;
     BOOL m_bAccept = TRUE;
     std::vector<SAnswerRecord> m_answers;
