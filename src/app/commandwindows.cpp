@@ -18,13 +18,17 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterShopWindows(m_windowFactory);
     RegisterServiceWindows(m_windowFactory);
     RegisterInfoWindows(m_windowFactory);
-    // The trade messages name the partner (display kind -1).
-    RegisterSocialWindows(m_windowFactory, [this](int messageId, DWORD partnerId) {
-        const CCoreCharacter* partner = m_gameCore.FindCharacter(int(partnerId));
-        CParamString name;
-        if (partner) name = CParamString(partner->GetName().GetString());
-        ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId), &name)), -1);
-    });
+    // The trade messages name the partner.
+    RegisterSocialWindows(m_windowFactory,
+                          [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); });
+}
+
+void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)
+{
+    const CCoreCharacter* character = m_gameCore.FindCharacter(int(characterId));
+    CParamString name;
+    if (character) name = CParamString(character->GetName().GetString());
+    ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId), &name)), -1);
 }
 
 std::unique_ptr<ICommandWindow> CAppCommandHost::CreateCommandWindow(const SCommandWindowInit& init)

@@ -18,6 +18,7 @@
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/servernotify.h"
+#include "app/usernotify.h"
 #include "app/services.h"
 #include "community/cardpoker.h"
 #include "community/chatservices.h"
@@ -29,6 +30,7 @@
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "game/commandrouting.h"
+#include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/commandwindowfactory.h"
 #include "game/model/skillholders.h"
@@ -284,6 +286,9 @@ public:
     void ResetGmCall();
     // Every window family's classes on the window factory (commandwindows.cpp).
     void RegisterCommandWindows();
+    // A format message with the character's name as its parameter, as a
+    // system line of display kind -1.
+    void PostCharacterMessage(int messageId, DWORD characterId);
     int IsGmChat() const { return m_bGmChat; }
     DWORD GetGmAcceptTime() const { return m_dwGmAcceptTime; }
     void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
@@ -414,6 +419,9 @@ protected:
     CAppServerHandlers m_serverHandlers{*this};
     // The answers that drive the command controller (categories 10, 17, 109).
     CCommandRouting m_commandRouting{m_commandController, &m_gameCore};
+    CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
+                                 [this](int messageId, DWORD id) { PostCharacterMessage(messageId, id); }};
+    CAppUserNotices m_userNotices{*this};
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CAppCharacterReplies m_characterReplies{*this};
