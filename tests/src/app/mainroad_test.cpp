@@ -153,4 +153,44 @@ TEST_F(MainRoadTest, UserNoticesShowTheirMessages)
     EXPECT_EQ(affairs.GetCount(), before + 2);
 }
 
+TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
+{
+    Start();
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    // No GM window open: nobody hears.
+    EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 0);
+    // The application's factory makes the GM report window.
+    ASSERT_EQ(Controller().OpenGMReportWindow1(), 1);
+    auto* window = dynamic_cast<CLeastCommandWindow*>(Controller().FindWindow(30119));
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetWindowClassName(), "CGMReportWindow");
+    EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 1);
+    ASSERT_EQ(window->GetAnswers().size(), 1u);
+    EXPECT_EQ(window->GetAnswers()[0].operation, "NotifyGmCallWindow");
+    EXPECT_EQ(window->GetAnswers()[0].values, (std::vector<LONG>{1}));
+    // Every class an opener or a delivery names is registered by a window
+    // family.
+    std::vector<const char*> classes = {"CSelectShipPartBuyWindow", "CDrinkOrderWindow",
+                                        "CAssistantInfoWindow",     "CHongShopBuyWindow",
+                                        "CCharaInfoWindow",         "CShipInfoWindow",
+                                        "CMapInfoWindow",           "CTradeWindow",
+                                        "CUseItemWindow",           "CChangeAssistantEquipWindow"};
+#define OPEN_TARGET(name, cls, image, text, id, preset) classes.push_back(cls);
+#define OPEN_OWN(name, cls, image, text, id, preset, code) classes.push_back(cls);
+#define OPEN_OWN_CODE(name, cls, image, text, id, preset) classes.push_back(cls);
+#define OPEN_SELF(name, cls, image, text, id, preset, code) classes.push_back(cls);
+#define DELIVER(name, id, cls, end) classes.push_back(cls);
+#include "game/model/commanddeliveries.inc"
+#include "game/model/commandopeners.inc"
+#undef OPEN_TARGET
+#undef OPEN_OWN
+#undef OPEN_OWN_CODE
+#undef OPEN_SELF
+#undef DELIVER
+    for (const char* windowClass : classes)
+        EXPECT_TRUE(app->GetWindowFactory().IsRegistered(windowClass)) << windowClass;
+}
+
 }  // namespace
