@@ -177,21 +177,14 @@ CEquipDataArray WornList(const CUIRecvObj& a)
     return list;
 }
 
-int BuildTailorList(CDataListDispatch& d, const CUIRecvObj& a)
+// Kind 78 goes to the tailor, kind 88 to the assistant.
+template <int (CCommandController::*Deliver)(SCommandWindowAnswer)>
+int BuildWornList(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CEquipDataArray list = WornList(a);
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&list};
-    d.Controller().DeliverTailorEquip(std::move(delivery));
-    return 1;
-}
-
-int BuildAssistantEquipList(CDataListDispatch& d, const CUIRecvObj& a)
-{
-    CEquipDataArray list = WornList(a);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&list};
-    d.Controller().DeliverAssistantCheck(std::move(delivery));
+    (d.Controller().*Deliver)(std::move(delivery));
     return 1;
 }
 
@@ -274,8 +267,8 @@ void RegisterEquipmentBuilders(CDataListDispatch& dispatch)
     dispatch.SetListBuilder(19, BuildEquipBuyList);
     dispatch.SetListBuilder(20, BuildEquipSellList);
     dispatch.SetListBuilder(67, BuildChangeEquipList);
-    dispatch.SetListBuilder(78, BuildTailorList);
-    dispatch.SetListBuilder(88, BuildAssistantEquipList);
+    dispatch.SetListBuilder(78, BuildWornList<&CCommandController::DeliverTailorEquip>);
+    dispatch.SetListBuilder(88, BuildWornList<&CCommandController::DeliverAssistantCheck>);
     dispatch.SetRecordAnswerBuilder(78, BuildTailorAnswer);
     dispatch.SetRecordAnswerBuilder(88, BuildAssistantEquipAnswer);
 }

@@ -47,16 +47,7 @@ protected:
         answer.m_pData = static_cast<const BYTE*>(data);
         return answer;
     }
-    CLeastCommandWindow* Open(const char* windowClass, int id)
-    {
-        SCommandWindowInit init;
-        init.windowClass = windowClass;
-        init.windowId = id;
-        auto window = std::make_unique<CLeastCommandWindow>(init);
-        CLeastCommandWindow* kept = window.get();
-        controller.RegisterWindow(std::move(window));
-        return kept;
-    }
+    CLeastCommandWindow* Open(const char* windowClass, int id) { return OpenLeastWindow(controller, windowClass, id); }
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> out;

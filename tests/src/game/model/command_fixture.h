@@ -142,6 +142,18 @@ inline std::unique_ptr<ICommandWindow> RecordingHost::CreateCommandWindow(const 
     return std::make_unique<CLeastCommandWindow>(init);
 }
 
+// A least window of a class registered under an id on the controller.
+inline CLeastCommandWindow* OpenLeastWindow(CCommandController& controller, const char* windowClass, int id)
+{
+    SCommandWindowInit init;
+    init.windowClass = windowClass;
+    init.windowId = id;
+    auto window = std::make_unique<CLeastCommandWindow>(init);
+    CLeastCommandWindow* kept = window.get();
+    controller.RegisterWindow(std::move(window));
+    return kept;
+}
+
 class CommandControllerTest : public prototest::LoopbackFixture {
 protected:
     CGameCore core;

@@ -17,17 +17,7 @@ protected:
     const SCommandTarget sailor = {0, kSailor};
 
     CLeastCommandWindow* Window(int id) { return dynamic_cast<CLeastCommandWindow*>(controller.FindWindow(id)); }
-    // A window of a class registered under an id as a command's window.
-    CLeastCommandWindow* Open(const char* windowClass, int id)
-    {
-        SCommandWindowInit init;
-        init.windowClass = windowClass;
-        init.windowId = id;
-        auto window = std::make_unique<CLeastCommandWindow>(init);
-        CLeastCommandWindow* kept = window.get();
-        controller.RegisterWindow(std::move(window));
-        return kept;
-    }
+    CLeastCommandWindow* Open(const char* windowClass, int id) { return OpenLeastWindow(controller, windowClass, id); }
     std::string LastTitle() const
     {
         for (auto it = host.calls.rbegin(); it != host.calls.rend(); ++it)
