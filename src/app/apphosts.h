@@ -110,6 +110,8 @@ public:
     std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& init) override;
     // Through the affair queue, for the player character.
     void PushOwnAffair(int code) override;
+    // A sentence notice of the flow manager.
+    void AddFlowSentence(int messageId) override;
     // Until the window system builds the drawing of the button images, the
     // tips, the popup menu and the yes/no window, the controller's own
     // records of them (rows, menu, question) are all there is: the base's

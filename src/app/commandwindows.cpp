@@ -5,6 +5,7 @@
 #include "app/framegameservices.h"
 #include "app/ryonlineapp.h"
 #include "data/formatmsg.h"
+#include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "windows/harbour/harbourwindows.h"
 #include "windows/info/infowindows.h"
@@ -40,6 +41,14 @@ void CAppCommandHost::PushOwnAffair(int code)
 {
     const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
     GetAffairStack().PushAffairData(own ? DWORD(own->GetId()) : 0, WORD(code), nullptr, 0);
+}
+
+void CAppCommandHost::AddFlowSentence(int messageId)
+{
+    SAffairNotice notice;
+    notice.kind = EFlowNotice::Sentence;
+    notice.text = FormatGameMessage(DWORD(messageId));
+    GetFlowManager().AddResultNotice(notice);
 }
 
 BOOL CAppFrameGameServices::NotifyGmCallWindow(int kind, int started)

@@ -7,6 +7,7 @@
 
 #include "app/usernotify.h"
 #include "app_fixture.h"
+#include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/commandwindowfactory.h"
@@ -191,6 +192,14 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
 #undef DELIVER
     for (const char* windowClass : classes)
         EXPECT_TRUE(app->GetWindowFactory().IsRegistered(windowClass)) << windowClass;
+
+    // The quest information's end shows its sentence through the flow
+    // manager.
+    const std::size_t notices = GetFlowManager().GetResultNotices().size();
+    ASSERT_EQ(Controller().OpenQuestInfoWindow(), 1);
+    EXPECT_EQ(Controller().EndQuestInfo(), 1);
+    ASSERT_EQ(GetFlowManager().GetResultNotices().size(), notices + 1);
+    EXPECT_EQ(GetFlowManager().GetResultNotices().back().kind, EFlowNotice::Sentence);
 }
 
 }  // namespace
