@@ -5,6 +5,7 @@
 #include "data/gamecore.h"
 #include "game/model/commandcontroller.h"
 #include "net/protocol/notify_base.h"
+#include "net/tern/tern_log.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ void CDataListDispatch::SetValueAnswerBuilder(int code, AnswerBuilder builder)
 }
 
 CCoreCharacter* CDataListDispatch::OwnCharacter() { return m_pCore ? m_pCore->GetMyCharacter() : nullptr; }
+
+int CDataListDispatch::DropRecord(const char* reason, int type)
+{
+    tern_log("Note: window record %d dropped: %s\n", type, reason);
+    return 0;
+}
 
 SCommandTarget CDataListDispatch::TargetOf(const CUINotifyObj& notice)
 {

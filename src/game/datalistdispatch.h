@@ -66,6 +66,9 @@ public:
     CGameCore* GameCore() { return m_pCore; }
     // The player character (null without a game core).
     CCoreCharacter* OwnCharacter();
+    // A record a builder cannot use (an index outside its list, a
+    // character the game core does not hold): a log line, and 0.
+    static int DropRecord(const char* reason, int type);
     // The target of a window record: {value A, value B}.
     static SCommandTarget TargetOf(const CUINotifyObj& notice);
 

@@ -103,7 +103,8 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
         {8,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
              const auto* record = static_cast<const SDataList8*>(n.GetRecord());
-             if (!record || record->m_array3.m_dwCount == 0) return 0;
+             if (!record || record->m_array3.m_dwCount == 0)
+                 return CDataListDispatch::DropRecord("no ship part", n.GetRecordType());
              return d.Controller().OpenSelectShipPartBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
                                                                LONG(record->m_array3.m_dwValue[0]), RecordBytes(n));
          }},

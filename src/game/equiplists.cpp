@@ -84,7 +84,9 @@ int BuildChangeEquipRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList67*>(n.GetRecord());
     CGameCore* core = d.GameCore();
-    if (!record || !core || !core->FindCharacter(int(record->m_dw1))) return 0;
+    if (!record) return 0;
+    if (!core || !core->FindCharacter(int(record->m_dw1)))
+        return CDataListDispatch::DropRecord("no such character", n.GetRecordType());
     CEquipChangeSet set;
     const int count = record->m_list3.m_byCount;
     set.m_nCount = count;
