@@ -107,6 +107,12 @@ public:
     // System lines through the affair queue, shown on the next frame.
     void PostSystemMessage(int messageId, int displayKind) override;
     void ShowSystemLine(const CString& text) override;
+    // The command windows through the application's window factory.
+    std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& init) override;
+    // Through the affair queue, for the player character.
+    void PushOwnAffair(int code) override;
+    // A sentence notice of the flow manager.
+    void AddFlowSentence(int messageId) override;
     // Until the window system builds the drawing of the button images, the
     // tips, the popup menu and the yes/no window, the controller's own
     // records of them (rows, menu, question) are all there is: the base's

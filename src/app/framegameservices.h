@@ -36,8 +36,9 @@ public:
     CString GetPlayerName() override;
     // Request 10/11 with the mode, applied to the own character first.
     void SendCharaMode(int mode) override;
-    // Not built yet: the GM call windows.
-    BOOL NotifyGmCallWindow(int, int) override { return FALSE; }
+    // The open GM window of that window id (the command controller's)
+    // takes the flag.
+    BOOL NotifyGmCallWindow(int kind, int started) override;
     // Game phase: the whole option record (10/81), then the exit request
     // (10/98). Login phase: the logout request (2). TRUE when the last
     // request was accepted by the socket.

@@ -102,6 +102,8 @@ CRyOnlineApp::CRyOnlineApp()
     m_affairStack.SetOutlets(&m_affairOutlets);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
+    for (int category : CTradeRouting::kCategories) m_notifyHandlers.Register(category, &m_tradeRouting);
+    m_notifyHandlers.Register(CAppUserNotices::kCategory, &m_userNotices);
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
     for (int category : CMirroredListRouting::kCategories) m_notifyHandlers.Register(category, &m_listRouting);
@@ -112,6 +114,7 @@ CRyOnlineApp::CRyOnlineApp()
     };
     m_mirroredLists.members.SetChatOpener(whisper);
     m_mirroredLists.applicants.SetChatOpener(whisper);
+    RegisterCommandWindows();
     ResetGmCall();
 }
 
@@ -119,6 +122,10 @@ CRyOnlineApp::~CRyOnlineApp()
 {
     for (int category : CCommandRouting::kCategories)
         if (m_notifyHandlers.Find(category) == &m_commandRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CTradeRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_tradeRouting) m_notifyHandlers.Register(category, nullptr);
+    if (m_notifyHandlers.Find(CAppUserNotices::kCategory) == &m_userNotices)
+        m_notifyHandlers.Register(CAppUserNotices::kCategory, nullptr);
     for (int category : CAppServerHandlers::kCategories)
         if (m_notifyHandlers.Find(category) == &m_serverHandlers) m_notifyHandlers.Register(category, nullptr);
     m_affairStack.SetOutlets(nullptr);

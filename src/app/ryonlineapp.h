@@ -19,6 +19,7 @@
 #include "app/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/servernotify.h"
+#include "app/usernotify.h"
 #include "app/services.h"
 #include "community/cardpoker.h"
 #include "community/chatservices.h"
@@ -34,8 +35,10 @@
 #include "game/itemdatatable.h"
 #include "game/questrecord.h"
 #include "game/listrouting.h"
+#include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
+#include "game/model/commandwindowfactory.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/characache.h"
@@ -295,6 +298,11 @@ public:
     int EndGmChat();
     // The record reset, GM chat flag 0, acceptance time 0.
     void ResetGmCall();
+    // Every window family's classes on the window factory (commandwindows.cpp).
+    void RegisterCommandWindows();
+    // A format message with the character's name as its parameter, as a
+    // system line of display kind -1.
+    void PostCharacterMessage(int messageId, DWORD characterId);
     int IsGmChat() const { return m_bGmChat; }
     DWORD GetGmAcceptTime() const { return m_dwGmAcceptTime; }
     void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
@@ -321,6 +329,9 @@ public:
     SAreaRecord& GetAreaRecord() { return m_areaRecord; }
     CLoginFlow& GetLoginFlow() { return m_loginFlow; }
     CFunctionKeySlots& GetFunctionKeys() { return m_functionKeys; }
+    // The command windows by class: every window family registers its
+    // classes here; the command controller's host creates through it.
+    CCommandWindowFactory& GetWindowFactory() { return m_windowFactory; }
     // The game notification handlers: a subsystem registers the handler of
     // its category here when it starts.
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
@@ -423,6 +434,7 @@ protected:
     CAppChatCommandHost m_chatHost{*this};
     // The command controller (the current one while the application lives)
     // with its host, and the frame's game services that reach it.
+    CCommandWindowFactory m_windowFactory;
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
@@ -432,7 +444,10 @@ protected:
     CAppAffairOutlets m_affairOutlets;
     CAppServerHandlers m_serverHandlers{*this};
     // The answers that drive the command controller (categories 10, 17, 109).
-    CCommandRouting m_commandRouting{m_commandController};
+    CCommandRouting m_commandRouting{m_commandController, &m_gameCore};
+    CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
+                                 [this](int messageId, DWORD id) { PostCharacterMessage(messageId, id); }};
+    CAppUserNotices m_userNotices{*this};
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CQuestRecord m_questRecord;

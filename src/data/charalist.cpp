@@ -51,6 +51,7 @@ void CCoreCharacter::Reset()
 {
     m_dwState = 0;
     m_nCompany = 0;
+    m_nMoney = 0;
     m_nActionCode = 0;
     m_values = SCharaValues();
     ResetPresentation();

@@ -120,6 +120,10 @@ public:
     {
         return (m_dwState & (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED)) == (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
     }
+    // The player's money (32-bit): the window records carry it, the buy
+    // windows compare prices against it.
+    LONG GetMoney() const { return m_nMoney; }
+    void SetMoney(LONG money) { m_nMoney = money; }
     // The company the character belongs to (0 none).
     LONG GetCompanyValue() const { return m_nCompany; }
     void SetCompanyValue(LONG value) { m_nCompany = value; }
@@ -205,6 +209,7 @@ public:
         LONG nMaximum = 0;
     };
     SGauge m_gauge[2];
+    LONG m_nMoney = 0;
     // Eight values the server keeps in the own character (category 112,
     // subtype 8).
     enum : int { CACHED_VALUES = 8 };

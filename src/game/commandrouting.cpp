@@ -3,6 +3,9 @@
 #include "game/model/commandcontroller.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
+#include "net/protocol/notify_ui.h"
+
+#include "data/gamecore.h"
 
 SCommandListNotice CCommandRouting::ToCommandList(const CCharaDoActionNotifyObj& list)
 {
@@ -74,10 +77,41 @@ void CCommandRouting::OnActionNotify(int nSubtype, void* pObject)
         break;
     }
     case 3:
-        if (notice) m_controller.OnReply(notice->GetSerial(), FALSE);
+        if (!notice) break;
+        m_controller.OnReply(notice->GetSerial(), FALSE);
+        m_dispatch.DispatchWindowRecord(*notice);
+        break;
+    case 5:
+        if (pObject) m_dispatch.DispatchListAnswer(*static_cast<const CUIRecvObj*>(pObject));
+        break;
+    case 31:
+    case 32:
+        if (notice) OnGoodsList(nSubtype, *notice);
+        break;
+    case 50:
+        // The contest results' record belongs to the ranking window.
+        if (notice && notice->GetRecord())
+            m_controller.OpenGnbInfoWindow(*static_cast<const SUISlotRecord*>(notice->GetRecord()));
         break;
     default: break;
     }
+}
+
+void CCommandRouting::OnGoodsList(int nSubtype, const CUINotifyObj& notice)
+{
+    const auto* record = static_cast<const SUIFlagRecord*>(notice.GetRecord());
+    if (!record) return;
+    m_controller.OnReply(SHORT(record->m_w1), FALSE);
+    if (CCoreCharacter* own = m_pCore ? m_pCore->GetMyCharacter() : nullptr) {
+        own->m_gauge[0].nCurrent = SHORT(record->m_w6[0]);
+        own->m_gauge[0].nMaximum = SHORT(record->m_w6[1]);
+    }
+    SCommandWindowAnswer values;
+    values.values = {record->m_w3, record->m_by2[1], record->m_by4[0], record->m_by4[1]};
+    if (nSubtype == 31)
+        m_controller.DeliverGoodsBuyList(std::move(values));
+    else
+        m_controller.DeliverGoodsSellList(std::move(values));
 }
 
 void CCommandRouting::OnUIReply(int nSubtype, void* pObject)
@@ -96,13 +130,10 @@ void CCommandRouting::OnUIReply(int nSubtype, void* pObject)
         if (!success) m_controller.CancelCommand();
         m_controller.OnReply(answer->GetSerial(), TRUE);
         break;
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-        // The answers of the facility windows end the wait.
-        m_controller.OnReply(answer->GetSerial(), TRUE);
-        break;
+    case 1: m_dispatch.HandleResultAnswer(*answer); break;
+    case 3: m_dispatch.DispatchRecordAnswer(*answer); break;
+    case 4: m_dispatch.DispatchValueAnswer(*answer); break;
+    case 5: m_dispatch.DispatchListAnswer(*answer); break;
     default: break;
     }
 }

@@ -4,14 +4,16 @@
 // category 109 and the facility answers of category 17. The application
 // registers it for categories 17 and 109.
 //
-// The window records and data lists themselves reach no builder yet: their
-// answers only end the controller's wait here, until the data-list dispatch
-// builds the windows.
+// The window records, data lists and facility answers go on to the
+// data-list dispatch, which builds the windows' data and opens or feeds the
+// windows.
 #pragma once
 
+#include "game/datalistdispatch.h"
 #include "net/protocol/gamenotify.h"
 
 class CCommandController;
+class CGameCore;
 class CCharaDoActionNotifyObj;
 struct SCommandListNotice;
 
@@ -19,7 +21,11 @@ class CCommandRouting : public IGameNotifyHandler {
 public:
     static constexpr int kCategories[] = {17, 109};
 
-    explicit CCommandRouting(CCommandController& controller) : m_controller(controller) {}
+    explicit CCommandRouting(CCommandController& controller, CGameCore* core = nullptr)
+        : m_controller(controller), m_pCore(core), m_dispatch(controller, core)
+    {}
+
+    CDataListDispatch& GetDispatch() { return m_dispatch; }
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
@@ -34,6 +40,10 @@ public:
 private:
     void OnActionNotify(int nSubtype, void* pObject);
     void OnUIReply(int nSubtype, void* pObject);
+    // Subtypes 31 and 32: the goods lists' flag record.
+    void OnGoodsList(int nSubtype, const CUINotifyObj& notice);
 
     CCommandController& m_controller;
+    CGameCore* m_pCore;
+    CDataListDispatch m_dispatch;
 };

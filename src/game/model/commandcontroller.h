@@ -11,6 +11,7 @@
 // nothing and answers 0.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,16 +30,6 @@ class CRySocket;
 struct SPartyRecruitRecord;
 struct SUICommandItems;
 class CUIFields;
-
-// A command target: kind 0 a character, 1 a field object, 2 none (id 0).
-struct SCommandTarget {
-    enum { KIND_CHARACTER = 0, KIND_OBJECT = 1, KIND_NONE = 2 };
-    DWORD kind = KIND_NONE;
-    DWORD id = 0;
-
-    bool IsSet() const { return kind != KIND_NONE && id != 0; }
-    bool operator==(const SCommandTarget& other) const { return kind == other.kind && id == other.id; }
-};
 
 // A command list the server sent for a target: mode 0 main list, 1 sub list.
 struct CCommandRequest {
@@ -300,18 +291,81 @@ public:
     int UseItem(WORD value);
     int PostExitCommand();
 
-    // ---- Own windows (the openers of the own menus) ----------------------------------
-    int OpenMailWindow();
-    int OpenPartyRecruitWindow();
-    int OpenDiaryWindow();
-    int OpenPlayerSearchWindow();
-    int OpenFriendListWindow();
-    int OpenOwnCompanyMemberWindow();
-    int OpenChatRoomWindow();
-    int OpenStatusSettingWindow();
-    int OpenGMCallWindow();
-    int OpenShortcutDialog();
-    int OpenEnvironmentDlg();
+    // ---- Command window openers ---------------------------------------------------------
+    // Each starts its command (a target opener on the answer's target with
+    // the answer's code, an own opener on the player character), creates
+    // its window with the record and values, registers and shows it: 1.
+    // Refused start: 0, nothing opened. A window that cannot be created
+    // ends the command again: 0.
+    using WindowValues = std::vector<LONG>;
+#define OPEN_TARGET(name, cls, image, text, id, preset) \
+    int name(const SCommandTarget& target, int code, std::any record = {}, WindowValues values = {});
+#define OPEN_OWN(name, cls, image, text, id, preset, code) int name(std::any record = {}, WindowValues values = {});
+#define OPEN_OWN_CODE(name, cls, image, text, id, preset) \
+    int name(int code, std::any record = {}, WindowValues values = {});
+#define OPEN_SELF(name, cls, image, text, id, preset, code) int name(std::any record = {}, WindowValues values = {});
+#include "game/model/commandopeners.inc"
+#undef OPEN_TARGET
+#undef OPEN_OWN
+#undef OPEN_OWN_CODE
+#undef OPEN_SELF
+    // The title by the item kind of the first part (kinds 6 to 11); none
+    // opens nothing.
+    int OpenSelectShipPartBuyWindow(const SCommandTarget& target, int code, LONG firstItemId, std::any record = {},
+                                    WindowValues values = {});
+    // Title text 4107 with the record's flag set, else 4108.
+    int OpenDrinkOrderWindow(const SCommandTarget& target, int code, BOOL flag, std::any record = {});
+    // Title text 2908 when the record's first value is the player
+    // character's id, else 3405.
+    int OpenAssistantInfoWindow(const SCommandTarget& target, int code, DWORD firstValue, std::any record = {});
+    // With the company window open, the record goes to it and the code
+    // becomes 53 instead.
+    int OpenHongShopBuyWindow(const SCommandTarget& target, int code, std::any record = {});
+    // Title text 2903 for the player's own character, else 3402.
+    int OpenCharaInfoWindow(DWORD characterId, std::any record = {});
+    // Title text 3002 for the player's own character, else 3404.
+    int OpenShipInfoWindow(DWORD characterId, std::any record = {});
+    // Map information without a town shows message 3114 and starts nothing.
+    int OpenMapInfoWindow(BOOL hasTown, std::any record = {});
+    // A refused start declines the trade.
+    int OpenTradeWindow(std::any record = {}, WindowValues values = {});
+    // The target is saved first; an empty item list pushes affair 271 for
+    // the player character and submits no item.
+    int OpenUseItemWindow(int itemCount, std::any record = {});
+
+    // ---- Deliveries to open command windows -------------------------------------------------
+    // Each finds its window by id and class (none: 0), hands it the answer
+    // and, where the delivery says so, ends the command when the window
+    // rejects it; 1.
+#define DELIVER(name, id, cls, end) int name(SCommandWindowAnswer answer = {});
+#include "game/model/commanddeliveries.inc"
+#undef DELIVER
+    // The sell ship window, else the current ship window; with neither the
+    // command ends.
+    int DeliverShipListValues(SCommandWindowAnswer answer);
+    // The company window (kept open), else the company shop buy window.
+    int DeliverCompanyShop(SCommandWindowAnswer answer);
+    // The GM report window, else the GM environment window; never ends.
+    int DeliverGMValue(SCommandWindowAnswer answer);
+    // The request row becomes 133 and 126 when withButtons; the wait for
+    // serial ends; an open company shop buy window ends the command.
+    int DeliverHongShopBuy(int serial, BOOL withButtons);
+    // The wait for serial ends; the command ends when the window is open.
+    int DeliverAssistantSerial(int serial);
+    int DeliverAssistantSerial2(int serial) { return DeliverAssistantSerial(serial); }
+    int DeliverAssistantEquipSerial(int serial);
+    // The command ends when the window is open.
+    int EndRecipe();
+    int EndAssistantInfo();
+    // The trade window's flag is cleared, then the command is cancelled.
+    int EndTrade();
+    // An open quest information window: flow notice 869, then cancel.
+    int EndQuestInfo();
+    int EndBazaarInfoAnswer();
+    // Shows a format message as a system line of a display kind.
+    void PostSystemMessage(int messageId, int displayKind) { Host().PostSystemMessage(messageId, displayKind); }
+    // The player character's id (0 without one).
+    DWORD GetOwnId() const { return OwnId(); }
 
     // ---- Submissions that end the command ----------------------------------------------
     int SubmitDrink(int a, int b);
@@ -434,7 +488,24 @@ private:
     void EndYesNoWait();
     int ExecuteOwnMenuCommand(int commandId, BOOL& taken);
     int ExecuteCharacterCommand(int commandId, BOOL& taken);
-    int OpenOwnWindow(const char* windowClass, int titleImage, int titleText);
+    // The start of an opener.
+    enum class EOpenStart { Target, Own, OwnCode, Self };
+    struct SOpener {
+        const char* windowClass;
+        int titleImage;
+        int titleText;
+        int windowId;
+        LONG preset;
+        EOpenStart start;
+        int fixedCode;
+    };
+    // Starts the command, creates, registers and shows the window.
+    int OpenCommandWindow(const SOpener& opener, const SCommandTarget& target, int code, std::any record,
+                          WindowValues values);
+    // The common form of a delivery.
+    int Deliver(const char* operation, int windowId, const char* windowClass, int end, SCommandWindowAnswer& answer);
+    // The window of that id when it is of the class.
+    ICommandWindow* FindWindowOf(int windowId, const char* windowClass) const;
     // The common form of an ending submission: the checks (a target unless
     // not needed, the values, the code unless -1), then send() and the wait,
     // and always EndCommand.

@@ -403,29 +403,3 @@ int CCommandController::PostExitCommand()
     Host().PostFrameMessage(WM_COMMAND, kAppExitCommand, 0);
     return 1;
 }
-
-// ---- The own menus' windows ---------------------------------------------------------------
-
-int CCommandController::OpenOwnWindow(const char* windowClass, int titleImage, int titleText)
-{
-    if (!BeginOwnCommand(titleImage, titleText)) return 0;
-    std::unique_ptr<ICommandWindow> window = Host().CreateCommandWindow(windowClass);
-    if (!window) {
-        EndCommand();
-        return 0;
-    }
-    RegisterWindow(std::move(window));
-    return 1;
-}
-
-int CCommandController::OpenMailWindow() { return OpenOwnWindow("CMailWindow", 61, 3205); }
-int CCommandController::OpenPartyRecruitWindow() { return OpenOwnWindow("CPartyRecruitWindow", 11, 2802); }
-int CCommandController::OpenDiaryWindow() { return OpenOwnWindow("CDiaryWindow", 33, 3106); }
-int CCommandController::OpenPlayerSearchWindow() { return OpenOwnWindow("CPlayerSearchWindow", 76, 3206); }
-int CCommandController::OpenFriendListWindow() { return OpenOwnWindow("CFriendListWindow", 66, 3204); }
-int CCommandController::OpenOwnCompanyMemberWindow() { return OpenOwnWindow("CCompanyMemberWindow", 50, 4203); }
-int CCommandController::OpenChatRoomWindow() { return OpenOwnWindow("CChatRoomWindow", 3, 3203); }
-int CCommandController::OpenStatusSettingWindow() { return OpenOwnWindow("CStatusSettingWindow", 68, 3208); }
-int CCommandController::OpenGMCallWindow() { return OpenOwnWindow("CGMCallWindow", 82, 3301); }
-int CCommandController::OpenShortcutDialog() { return OpenOwnWindow("CShortcutDialog", 97, 3311); }
-int CCommandController::OpenEnvironmentDlg() { return OpenOwnWindow("CRyEnvironmentDlg", 25, 3302); }

@@ -119,9 +119,15 @@ public:
     virtual CString GetCharacterName(DWORD /*id*/) { return CString(); }
     // The name of a skill (empty when unknown).
     virtual CString GetSkillName(int /*skillId*/) { return CString(); }
-    // A window of a command window class, created under the root window;
-    // null when the class cannot be created.
-    virtual std::unique_ptr<ICommandWindow> CreateCommandWindow(const char* /*windowClass*/) { return nullptr; }
+    // A window of a command window class, constructed with what the opener
+    // hands it and created under the root window; null when the class is
+    // unknown or its creation failed.
+    virtual std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& /*init*/) { return nullptr; }
+    // A kind-0 affair with a code and no parameters for the player
+    // character.
+    virtual void PushOwnAffair(int /*code*/) {}
+    // A flow notice line with a format message.
+    virtual void AddFlowSentence(int /*messageId*/) {}
 
 protected:
     ~ICommandHost() = default;

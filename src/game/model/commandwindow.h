@@ -4,7 +4,48 @@
 // it through CCommandBaseWindow.
 #pragma once
 
+#include <any>
+#include <cstring>
+#include <vector>
+
 #include "win32/windef.h"
+
+// A command target: kind 0 a character, 1 a field object, 2 none (id 0).
+struct SCommandTarget {
+    enum { KIND_CHARACTER = 0, KIND_OBJECT = 1, KIND_NONE = 2 };
+    DWORD kind = KIND_NONE;
+    DWORD id = 0;
+
+    bool IsSet() const { return kind != KIND_NONE && id != 0; }
+    bool operator==(const SCommandTarget& other) const { return kind == other.kind && id == other.id; }
+};
+
+// What an opener hands the window it creates: the class and window id, the
+// title banner, the command the window was opened for, and the data record
+// with the extra values. The record is the answer's; the window copies what
+// it keeps (std::any holds a copy).
+struct SCommandWindowInit {
+    const char* windowClass = "";
+    int windowId = 0;
+    int titleImage = -1;
+    int titleText = -1;
+    int commandCode = 0;
+    SCommandTarget target;
+    std::any record;
+    std::vector<LONG> values;
+};
+
+// An answer delivered to an open window: which delivery it is (the
+// controller's operation, by name), the serial and result of the server's
+// answer where the delivery carries them, values, and the records, valid
+// only during the call (records holds pointers to the builder's data).
+struct SCommandWindowAnswer {
+    const char* operation = "";
+    int serial = 0;
+    int result = 1;
+    std::vector<LONG> values;
+    std::vector<std::any> records;
+};
 
 class ICommandWindow {
 public:
@@ -12,6 +53,14 @@ public:
 
     virtual int GetWindowId() const = 0;
     virtual const char* GetWindowClassName() const = 0;
+    // The run-time class test: the window is of the class or derives from
+    // it.
+    virtual BOOL IsKindOf(const char* windowClass) const { return std::strcmp(GetWindowClassName(), windowClass) == 0; }
+    // Shown and activated after registration.
+    virtual void ShowWindow() {}
+    // An answer meant for the window; FALSE when it rejects it (the
+    // delivery then ends the command where it says so).
+    virtual BOOL OnWindowAnswer(const SCommandWindowAnswer& /*answer*/) { return TRUE; }
     // It has a handle or is shown.
     virtual BOOL IsOnScreen() const = 0;
     virtual void DestroyWindow() = 0;

@@ -189,3 +189,15 @@ std::unique_ptr<CTradeBaseData> CreateTradeItem(const SItemRecord& record)
     entry->SetCount(record.m_nQuantity);
     return entry;
 }
+
+void FillStandardEquip(CEquipData& equip, const SItemRecord& record)
+{
+    equip.m_key = KeyOf(record);
+    equip.m_nItemId = record.m_nItemID;
+    equip.m_llUnitPrice = record.m_nPrice;
+    equip.m_bySubValue = record.m_bySubValue;
+    equip.m_bySlot = record.m_bySlot;
+    equip.m_nAvailable = record.m_byAvailable;
+    if (equip.IsCountable()) equip.m_nQuantity = record.m_nQuantity;
+    FillEquipValues(equip, record);
+}

@@ -33,3 +33,8 @@ std::unique_ptr<CItemBaseData> CreateItemFromRecord(const SItemRecord& record);
 // quantity: equipment, ship parts, ship claims, goods of kinds 14 and 17 to
 // 20 and of groups 2 and 3; any other kind becomes an entry of item id 0.
 std::unique_ptr<CTradeBaseData> CreateTradeItem(const SItemRecord& record);
+
+// The standard element of an equipment list: key, id, the price
+// sign-extended, sub value, slot, available = the flag byte, the quantity
+// for countable pieces, then the equipment values.
+void FillStandardEquip(CEquipData& equip, const SItemRecord& record);

@@ -4,6 +4,7 @@
 #include "game/commandrouting.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
+#include "net/protocol/notify_ui.h"
 
 namespace {
 
@@ -83,6 +84,36 @@ TEST_F(CommandRoutingTest, FacilityAnswersEndTheWaitAndFailuresTheCommand)
     routing.OnGameNotify(4, 10, 63, 1, &extra);
     EXPECT_EQ(controller.GetExtraRequestList().target, (SCommandTarget{0, kMerchant}));
     EXPECT_FALSE(controller.GetRequestButtons().IsEmpty());
+}
+
+TEST_F(CommandRoutingTest, GoodsListsEndTheWaitSetTheGaugeAndReachTheWindow)
+{
+    CCommandRouting withCore{controller, &core};
+    host.windowsCreated = TRUE;
+    ASSERT_EQ(controller.BeginCommand({0, kSailor}, 16, 34, 3601), 1);
+    CLeastCommandWindow* window = OpenLeastWindow(controller, "CSelectTradeGoodsBuyWindow", 30006);
+    ASSERT_TRUE(controller.BeginWaiting(21));
+    SUIFlagRecord record{};
+    record.m_w1 = 21;
+    record.m_by2[0] = 9;  // not used
+    record.m_by2[1] = 2;
+    record.m_w3 = 300;
+    record.m_by4[0] = 3;
+    record.m_by4[1] = 4;
+    record.m_w6[0] = 0xFFFE;  // sign-extended
+    record.m_w6[1] = 50;
+    CUINotifyObj notice;
+    notice.m_pRecord = &record;
+    withCore.OnGameNotify(4, 109, 31, 0, &notice);
+    EXPECT_FALSE(controller.IsWaiting());
+    EXPECT_EQ(core.GetMyCharacter()->m_gauge[0].nCurrent, -2);
+    EXPECT_EQ(core.GetMyCharacter()->m_gauge[0].nMaximum, 50);
+    ASSERT_EQ(window->GetAnswers().size(), 1u);
+    EXPECT_EQ(window->GetAnswers()[0].operation, "DeliverGoodsBuyList");
+    EXPECT_EQ(window->GetAnswers()[0].values, (std::vector<LONG>{300, 2, 3, 4}));
+    // The sell list goes to the sell window only.
+    withCore.OnGameNotify(4, 109, 32, 0, &notice);
+    EXPECT_EQ(window->GetAnswers().size(), 1u);
 }
 
 }  // namespace

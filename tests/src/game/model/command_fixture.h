@@ -12,6 +12,7 @@
 #include "common/utf8.h"
 #include "data/gamecore.h"
 #include "game/model/commandcontroller.h"
+#include "game/model/commandwindowfactory.h"
 #include "text_tables.h"
 
 namespace commandtest {
@@ -99,7 +100,13 @@ public:
     void StopLandMovement() override { calls.push_back("stop"); }
     void PostSystemMessage(int id, int) override { calls.push_back("message " + std::to_string(id)); }
     void ShowSystemLine(const CString& text) override { lines.push_back(text); }
-    std::unique_ptr<ICommandWindow> CreateCommandWindow(const char* windowClass) override;
+    std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& init) override;
+    // The windows the factory makes when windowsCreated is set.
+    CCommandWindowFactory factory;
+    std::vector<int> affairs;
+    std::vector<int> flows;
+    void PushOwnAffair(int code) override { affairs.push_back(code); }
+    void AddFlowSentence(int id) override { flows.push_back(id); }
     bool Called(const std::string& call) const
     {
         for (const auto& c : calls)
@@ -127,12 +134,24 @@ private:
     WindowLog& m_log;
 };
 
-inline std::unique_ptr<ICommandWindow> RecordingHost::CreateCommandWindow(const char* windowClass)
+inline std::unique_ptr<ICommandWindow> RecordingHost::CreateCommandWindow(const SCommandWindowInit& init)
 {
-    windows.push_back(windowClass);
+    windows.push_back(init.windowClass);
     if (!windowsCreated) return nullptr;
-    static WindowLog log;
-    return std::make_unique<TestWindow>(1, log);
+    if (factory.IsRegistered(init.windowClass)) return factory.Create(init);
+    return std::make_unique<CLeastCommandWindow>(init);
+}
+
+// A least window of a class registered under an id on the controller.
+inline CLeastCommandWindow* OpenLeastWindow(CCommandController& controller, const char* windowClass, int id)
+{
+    SCommandWindowInit init;
+    init.windowClass = windowClass;
+    init.windowId = id;
+    auto window = std::make_unique<CLeastCommandWindow>(init);
+    CLeastCommandWindow* kept = window.get();
+    controller.RegisterWindow(std::move(window));
+    return kept;
 }
 
 class CommandControllerTest : public prototest::LoopbackFixture {

@@ -5,6 +5,7 @@
 
 #include "game/model/itemrecords.h"
 #include "net/protocol/itemrecord.h"
+#include "net/protocol/notify_datalist.h"
 
 namespace {
 
@@ -172,6 +173,47 @@ TEST(ItemRecords, TradeRecordsBecomeTradeEntries)
     EXPECT_EQ(s->GetValueB(), 2);
     EXPECT_EQ(s->m_wMore[0], 200);
     EXPECT_TRUE(CString(s->GetName()) == CString(u"Gull"));
+}
+
+TEST(ItemRecords, SixEquipFillsTheOfferedPiecesAndLeavesEmptySlots)
+{
+    SSixSlotBlock block{};
+    SSixSlotBlock::SSlot& slot = block.m_slot[1];
+    slot.m_dw1 = 210005;
+    for (int i = 0; i < 6; ++i) slot.m_by2[i] = BYTE(11 + i);
+    slot.m_w3 = 700;
+    slot.m_by4 = 21;
+    slot.m_dw5 = 90000;
+    slot.m_by6 = 22;
+    slot.m_pair7[0] = {5, 0xFE};
+    slot.m_pair7[1] = {0, 9};
+    slot.m_pair7[2] = {7, 3};
+    CEquipData equip[6];
+    equip[0].m_nItemId = 42;  // a slot without an item keeps its record
+    FillSixEquip(block, equip);
+    EXPECT_EQ(equip[0].m_nItemId, 42);
+    EXPECT_EQ(equip[0].m_llUnitPrice, 0);
+    const CEquipData& e = equip[1];
+    EXPECT_EQ(e.m_nItemId, 210005);
+    EXPECT_EQ(e.m_byAttr1, 128);
+    EXPECT_EQ(e.m_llUnitPrice, -1);
+    EXPECT_EQ(e.m_nAvailable, 1);
+    EXPECT_EQ(e.m_byAttr2, 11);
+    EXPECT_EQ(e.m_dwAttr3, 12u);
+    EXPECT_EQ(e.m_byAttr4, 13);
+    EXPECT_EQ(e.m_dwAttr5, 14u);
+    EXPECT_EQ(e.m_dwAttr6, 15u);
+    EXPECT_EQ(e.m_bySubValue, 16);
+    EXPECT_EQ(e.m_wAttr7, 700);
+    EXPECT_EQ(e.m_byAttr8, 21);
+    EXPECT_EQ(e.m_dwAttr9, 90000u);
+    EXPECT_EQ(e.m_byAttr10, 22);
+    // Skill ids 5, 0, 7: two entries, the value sign-extended.
+    ASSERT_EQ(e.m_skills.GetSize(), 2);
+    EXPECT_EQ(e.m_skills[0].m_dwSkillId, 5u);
+    EXPECT_EQ(LONG(e.m_skills[0].m_dwLevel), -2);
+    EXPECT_EQ(e.m_skills[1].m_dwSkillId, 7u);
+    EXPECT_EQ(e.m_skills[1].m_dwLevel, 3u);
 }
 
 }  // namespace

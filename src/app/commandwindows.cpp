@@ -1,0 +1,63 @@
+// The command windows of the running client: the window families register
+// their classes on the application's factory, the command controller's host
+// creates through it, and the GM windows hear of the GM call through the
+// controller's open windows.
+#include "app/framegameservices.h"
+#include "app/ryonlineapp.h"
+#include "data/formatmsg.h"
+#include "events/eventmanager.h"
+#include "game/affairstack.h"
+#include "windows/harbour/harbourwindows.h"
+#include "windows/info/infowindows.h"
+#include "windows/service/servicewindows.h"
+#include "windows/shop/shopwindows.h"
+#include "windows/social/socialwindows.h"
+
+void CRyOnlineApp::RegisterCommandWindows()
+{
+    RegisterHarbourWindows(m_windowFactory);
+    RegisterShopWindows(m_windowFactory);
+    RegisterServiceWindows(m_windowFactory);
+    RegisterInfoWindows(m_windowFactory);
+    // The trade messages name the partner.
+    RegisterSocialWindows(m_windowFactory,
+                          [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); });
+}
+
+void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)
+{
+    const CCoreCharacter* character = m_gameCore.FindCharacter(int(characterId));
+    CParamString name;
+    if (character) name = CParamString(character->GetName().GetString());
+    ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId), &name)), -1);
+}
+
+std::unique_ptr<ICommandWindow> CAppCommandHost::CreateCommandWindow(const SCommandWindowInit& init)
+{
+    return m_app.GetWindowFactory().Create(init);
+}
+
+void CAppCommandHost::PushOwnAffair(int code)
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    GetAffairStack().PushAffairData(own ? DWORD(own->GetId()) : 0, WORD(code), nullptr, 0);
+}
+
+void CAppCommandHost::AddFlowSentence(int messageId)
+{
+    SAffairNotice notice;
+    notice.kind = EFlowNotice::Sentence;
+    notice.text = FormatGameMessage(DWORD(messageId));
+    GetFlowManager().AddResultNotice(notice);
+}
+
+BOOL CAppFrameGameServices::NotifyGmCallWindow(int kind, int started)
+{
+    ICommandWindow* window = GetCommandController()->FindWindow(kind);
+    if (!window) return FALSE;
+    SCommandWindowAnswer answer;
+    answer.operation = "NotifyGmCallWindow";
+    answer.values = {started};
+    window->OnWindowAnswer(answer);
+    return TRUE;
+}

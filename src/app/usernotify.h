@@ -1,0 +1,37 @@
+// The application's handler of the user notices (category 111): error
+// codes and texts shown as error notices, the code affair of the own
+// character, the account notices (the forced log-out of code 115) and the
+// positive codes of subtype 6.
+//
+// The pop-up error notice belongs to the window system; until it exists
+// ShowErrorNotice shows its text as a system line of display kind 2, the
+// one place to change then.
+#pragma once
+
+#include "mfc/string.h"
+#include "net/protocol/gamenotify.h"
+
+class CRyOnlineApp;
+
+class CAppUserNotices : public IGameNotifyHandler {
+public:
+    static constexpr int kCategory = 111;
+
+    explicit CAppUserNotices(CRyOnlineApp& app) : m_app(app) {}
+
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+
+    // The message of an error code of subtype 1 (0: none); clientFlags is
+    // the application's client flag word.
+    static int ErrorCodeMessage(LONG code, DWORD clientFlags);
+    // The message of an account code of subtype 4 (codes 3 and 115 have
+    // their own reactions).
+    static int AccountCodeMessage(LONG code);
+
+private:
+    void ShowErrorNotice(const CString& text, int displayKind = 2);
+
+    CRyOnlineApp& m_app;
+    // The notice of account code 3 shows once per run.
+    BOOL m_bCode3Shown = FALSE;
+};

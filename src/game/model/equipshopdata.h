@@ -1,0 +1,22 @@
+// The records of the equipment shop windows: what the buy window offers
+// (the items on sale, the player's pieces and the six pieces of the offer)
+// and what the sell window lists.
+#pragma once
+
+#include "game/model/equipment.h"
+
+struct CSelectEquipItemBuyData {
+    LONG m_nFirstValue = 0;
+    LONG m_nEntryCount = 0;
+    // The items on sale (item ids only) and the player's pieces (keys only).
+    CEquipDataArray m_list1;
+    CEquipDataArray m_list2;
+    CEquipData m_equip[6];
+};
+
+struct CSelectEquipItemSellData {
+    LONG m_nEntryCount = 0;
+    // The pieces that may be sold (keys only).
+    CEquipDataArray m_list;
+    LONG m_nValue = 0;
+};

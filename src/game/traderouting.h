@@ -1,0 +1,69 @@
+// The player-to-player trade as the server drives it: the partner's
+// requests, the trade data, the goods on offer, the steps and warnings
+// (category 108) and the answers to the player's trade requests (category
+// 16) reach the command controller and the open trade window. The
+// application registers it for both categories.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "game/model/tradeentries.h"
+#include "net/protocol/gamenotify.h"
+
+class CCommandController;
+class CGameCore;
+struct STradeContents;
+struct STradeSummary;
+struct STradeState;
+
+// What the trade window opens with: the partner, the partner's ship
+// values, the goods on offer (money and the special base items) and the
+// keys of the player's own offer.
+struct STradeWindowData {
+    DWORD dwPartner = 0;
+    DWORD dwShipId = 0;
+    WORD wHoldLoad = 0;
+    WORD wHoldCapacity = 0;
+    WORD wSailors = 0;
+    CTradeItemList items;
+    CTradeData offer;
+};
+
+// The trade goods lists of both sides with their warnings (108/11).
+struct STradeWarnings {
+    LONG nValue = 0;
+    CTradeWarning own;
+    CTradeWarning partner;
+    CTradeItemList items;
+};
+
+class CTradeRouting : public IGameNotifyHandler {
+public:
+    static constexpr int kCategories[] = {16, 108};
+    // The special base items counted on the trade data.
+    static constexpr LONG kSpecialItems[4] = {1400100, 1400200, 1400300, 1400400};
+    // A message naming a character (3420): the application formats it.
+    using Announce = std::function<void(int messageId, DWORD characterId)>;
+
+    CTradeRouting(CCommandController& controller, CGameCore* core, Announce announce = nullptr);
+
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+
+    // The goods of the three lists as trade entries (records of no trade
+    // kind are skipped).
+    static void FillContents(const STradeContents& contents, CTradeItemList& list);
+    // A money entry (when not 0) and one entry per non-zero special item
+    // count.
+    static void AddMoneyAndSpecials(LONG money, const WORD (&counts)[4], CTradeItemList& list);
+    static std::shared_ptr<STradeWindowData> BuildWindowData(const STradeSummary& summary);
+    static void BuildWarnings(const STradeState& state, STradeWarnings& warnings);
+
+private:
+    void OnTradeNotify(int nSubtype, void* pObject);
+    void OnTradeReply(int nSubtype, int nResult, void* pObject);
+
+    CCommandController& m_controller;
+    CGameCore* m_pCore;
+    Announce m_announce;
+};

@@ -1,0 +1,9 @@
+// The command windows of the harbour: ships, ship parts, supplies, repairs, building and the ship information. Until their
+// windows are built each class is a least window (it keeps what it was
+// opened with and the answers delivered to it).
+#pragma once
+
+class CCommandWindowFactory;
+
+// The family's window classes, registered on the application's factory.
+void RegisterHarbourWindows(CCommandWindowFactory& factory);

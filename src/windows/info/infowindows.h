@@ -1,0 +1,9 @@
+// The command windows of the player's own information: character, equipment, belongings, skills, discoveries, maps, quests, the diary, rankings, quick slots, items and the settings dialogs. Until their
+// windows are built each class is a least window (it keeps what it was
+// opened with and the answers delivered to it).
+#pragma once
+
+class CCommandWindowFactory;
+
+// The family's window classes, registered on the application's factory.
+void RegisterInfoWindows(CCommandWindowFactory& factory);

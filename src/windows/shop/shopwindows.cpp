@@ -1,0 +1,21 @@
+#include "windows/shop/shopwindows.h"
+
+#include "game/model/commandwindowfactory.h"
+
+namespace {
+
+constexpr const char* kClasses[] = {
+    "CSelectTradeGoodsBuyWindow", "CSelectTradeGoodsSellWindow", "CMarketWindow",
+    "CSelectEquipItemBuyWindow",  "CSelectEquipItemSellWindow",  "CHongShopExhibitWindow",
+    "CHongShopBuyWindow",         "CCompanyBuyHongWindow",       "CTailorWindow",
+    "CHairColorWindow",           "CSelectHairTypeWindow",       "CSelectDrinkWindow",
+    "CDrinkOrderWindow",          "CSelectRecipeWindow",         "CBazaarInfoWindow",
+    "CBazaarWatchWindow",         "CSelectPresentWindow",
+};
+
+}  // namespace
+
+void RegisterShopWindows(CCommandWindowFactory& factory)
+{
+    for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+}

@@ -1,0 +1,205 @@
+// The main road of the command controller in the running client, against
+// the test game server: talking to a character, its command buttons, the
+// command that asks for the equipment shop, the shop window the server's
+// record opens, its submission and the answer that ends the wait. Also the
+// user notices the application handles.
+#include <unistd.h>
+
+#include "app/usernotify.h"
+#include "app_fixture.h"
+#include "events/eventmanager.h"
+#include "game/affairstack.h"
+#include "game/model/commandcontroller.h"
+#include "game/model/commandwindowfactory.h"
+#include "game/model/equipshopdata.h"
+#include "net/protocol/notify_base.h"
+#include "net/tern/tern_tcp.h"
+#include "testserver.h"
+
+namespace {
+
+constexpr DWORD kSailor = 0x01000002;
+constexpr DWORD kOwn = 0x01000001;
+
+// The script of the server: the talk answers with the command list (109/1)
+// and the talk answer (10/62); command 19's request (17/1) with the
+// equipment shop's window record (109/3, type 19: money 123456, no pieces,
+// first value 3, two items on sale, no keys, the second closing byte set);
+// the shop's submission (17/4) with its value answer.
+constexpr const char* kScript =
+    "on 10/62 : 6D 01 00 01 00 00 02 01 00 13 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+    "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 13"
+    " 00 01 E2 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 02 00 01 86 A1 00 03 0D 42 00 00 01\n"
+    "on 17/4 : 11 04 {serial} 00 01 00 13\n";
+
+class MainRoadTest : public AppTest {
+protected:
+    CCommandController& Controller() { return *GetCommandController(); }
+    testserver::CTestGameServer server;
+
+    void TearDown() override
+    {
+        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
+        server.Stop();
+        AppTest::TearDown();
+    }
+    template <class Done>
+    bool PollUntil(Done done)
+    {
+        CRySocket& sock = *app->GetGameSocket();
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            sock.Flush();
+            sock.Poll(1);
+            usleep(1000);
+        }
+        return done();
+    }
+    const testserver::Bytes* LastOf(int category, int subtype) const
+    {
+        for (auto it = server.Messages().rbegin(); it != server.Messages().rend(); ++it)
+            if ((*it)[0] == category && (*it)[1] == subtype) return &*it;
+        return nullptr;
+    }
+};
+
+TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)
+{
+    if (!tern_is_initialized()) {
+        ASSERT_EQ(tern_initialize(nullptr), 0);
+    }
+    Start();
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    app->GetGameCore().FindOrCreateCharacter(int(kSailor));
+    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    std::string error;
+    ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
+    ASSERT_TRUE(server.Start());
+    CRySocket& sock = *app->GetGameSocket();
+    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
+    ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+
+    // TalkTo sends 10/62; the command list and the talk answer come back.
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    ASSERT_NE(LastOf(10, 62), nullptr);
+    EXPECT_EQ(Controller().GetSecondaryTarget(), (SCommandTarget{0, 0x01000003}));
+    ASSERT_NE(Controller().FindRequestButtonInfo(19), nullptr);
+    EXPECT_FALSE(Controller().GetRequestButtons().IsEmpty());
+
+    // The button of command 19 sends 17/1 (an own-menu command: for the
+    // player character).
+    Controller().OnCommandButton(19);
+    const testserver::Bytes* request = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (request = LastOf(17, 1)) != nullptr; }));
+    ASSERT_EQ(request->size(), 11u);
+    EXPECT_EQ((*request)[3], 19);
+    EXPECT_EQ(testserver::Bytes(request->begin() + 6, request->end()), (testserver::Bytes{0, 1, 0, 0, 1}));
+
+    // The window record opens the equipment shop with its title and data.
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30023) != nullptr; }));
+    EXPECT_FALSE(Controller().IsWaiting());
+    auto* window = dynamic_cast<CLeastCommandWindow*>(Controller().FindWindow(30023));
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetWindowClassName(), "CSelectEquipItemBuyWindow");
+    EXPECT_EQ(window->GetInit().titleImage, 44);
+    EXPECT_EQ(window->GetInit().titleText, 3801);
+    EXPECT_EQ(window->GetInit().values, (std::vector<LONG>{1}));
+    const auto* data = std::any_cast<CSelectEquipItemBuyData>(&window->GetInit().record);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->m_nFirstValue, 3);
+    ASSERT_EQ(data->m_list1.GetSize(), 2);
+    EXPECT_EQ(data->m_list1.GetAt(0).m_nItemId, 100001);
+    EXPECT_EQ(data->m_list1.GetAt(1).m_nItemId, 200002);
+    EXPECT_EQ(app->GetGameCore().GetMyCharacter()->GetMoney(), 123456);
+    EXPECT_EQ(Controller().GetCommandCode(), 19);
+
+    // The submission sends 17/4 with code 19 and waits; the answer ends the
+    // wait.
+    ASSERT_EQ(Controller().SubmitEquipBuy({100001}, {2}), 1);
+    EXPECT_FALSE(Controller().IsCommandActive());
+    ASSERT_TRUE(Controller().IsWaiting());
+    ASSERT_TRUE(PollUntil([&] { return LastOf(17, 4) != nullptr; }));
+    EXPECT_EQ((*LastOf(17, 4))[3], 19);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+}
+
+TEST_F(MainRoadTest, UserNoticesShowTheirMessages)
+{
+    // Error codes of subtype 1.
+    const std::pair<LONG, int> errors[] = {{5, 0},       {-500, 1147}, {-506, 1153}, {-507, 1154},
+                                           {-511, 1157}, {-999, 1153}, {-509, 1189}};
+    for (const auto& [code, message] : errors) EXPECT_EQ(CAppUserNotices::ErrorCodeMessage(code, 0), message) << code;
+    EXPECT_EQ(CAppUserNotices::ErrorCodeMessage(-509, 1u << 30), 1188);
+    const std::pair<LONG, int> accounts[] = {{1, 1183}, {2, 1184}, {4, 1186}, {5, 1188}, {9, 1182}};
+    for (const auto& [code, message] : accounts) EXPECT_EQ(CAppUserNotices::AccountCodeMessage(code), message);
+
+    // Through the running client: account code 3 shows once; code 7 of
+    // subtype 1 (no message) nothing.
+    Start();
+    CAffairStack& affairs = GetAffairStack();
+    const int before = affairs.GetCount();
+    CUserNotifyObj notice;
+    notice.m_nValue = 3;
+    IGameNotifyHandler* handler = app->GetNotifyHandlers().Find(111);
+    ASSERT_NE(handler, nullptr);
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    EXPECT_EQ(affairs.GetCount(), before + 1);
+    notice.m_nValue = 7;
+    handler->OnGameNotify(4, 111, 1, 0, &notice);
+    EXPECT_EQ(affairs.GetCount(), before + 1);
+    // Subtype 3 queues the code affair for the own character.
+    handler->OnGameNotify(4, 111, 3, 0, &notice);
+    EXPECT_EQ(affairs.GetCount(), before + 2);
+}
+
+TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
+{
+    Start();
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    // No GM window open: nobody hears.
+    EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 0);
+    // The application's factory makes the GM report window.
+    ASSERT_EQ(Controller().OpenGMReportWindow1(), 1);
+    auto* window = dynamic_cast<CLeastCommandWindow*>(Controller().FindWindow(30119));
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetWindowClassName(), "CGMReportWindow");
+    EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 1);
+    ASSERT_EQ(window->GetAnswers().size(), 1u);
+    EXPECT_EQ(window->GetAnswers()[0].operation, "NotifyGmCallWindow");
+    EXPECT_EQ(window->GetAnswers()[0].values, (std::vector<LONG>{1}));
+    // Every class an opener or a delivery names is registered by a window
+    // family.
+    std::vector<const char*> classes = {"CSelectShipPartBuyWindow", "CDrinkOrderWindow",
+                                        "CAssistantInfoWindow",     "CHongShopBuyWindow",
+                                        "CCharaInfoWindow",         "CShipInfoWindow",
+                                        "CMapInfoWindow",           "CTradeWindow",
+                                        "CUseItemWindow",           "CChangeAssistantEquipWindow"};
+#define OPEN_TARGET(name, cls, image, text, id, preset) classes.push_back(cls);
+#define OPEN_OWN(name, cls, image, text, id, preset, code) classes.push_back(cls);
+#define OPEN_OWN_CODE(name, cls, image, text, id, preset) classes.push_back(cls);
+#define OPEN_SELF(name, cls, image, text, id, preset, code) classes.push_back(cls);
+#define DELIVER(name, id, cls, end) classes.push_back(cls);
+#include "game/model/commanddeliveries.inc"
+#include "game/model/commandopeners.inc"
+#undef OPEN_TARGET
+#undef OPEN_OWN
+#undef OPEN_OWN_CODE
+#undef OPEN_SELF
+#undef DELIVER
+    for (const char* windowClass : classes)
+        EXPECT_TRUE(app->GetWindowFactory().IsRegistered(windowClass)) << windowClass;
+
+    // The quest information's end shows its sentence through the flow
+    // manager.
+    const std::size_t notices = GetFlowManager().GetResultNotices().size();
+    ASSERT_EQ(Controller().OpenQuestInfoWindow(), 1);
+    EXPECT_EQ(Controller().EndQuestInfo(), 1);
+    ASSERT_EQ(GetFlowManager().GetResultNotices().size(), notices + 1);
+    EXPECT_EQ(GetFlowManager().GetResultNotices().back().kind, EFlowNotice::Sentence);
+}
+
+}  // namespace
