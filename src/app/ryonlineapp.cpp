@@ -348,8 +348,8 @@ int CRyOnlineApp::GetUserFolder(CStringA& path, BOOL create)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // One creator per type as the subsystems provide them; motions and
-    // cloth have none yet, so their loads fail. The texture creators take
+    // One creator per type as the subsystems provide them; motions have
+    // none yet, so their loads fail. The texture creators take
     // their settings once the options know the device.
     // Models: managed write-only buffers on the application's device.
     m_modelCreator.SetDevice(&m_device);
@@ -358,6 +358,8 @@ BOOL CRyOnlineApp::RegisterResourceCreators()
     SetResourceCreator(RESOURCE_TEXTURE, &m_textureCreator);
     SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
+    m_clothCreator.SetDevice(&m_device, &m_device);
+    SetResourceCreator(RESOURCE_CLOTH, &m_clothCreator);
     SetResourceCreator(RESOURCE_EFFECT, &m_effectDataCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;

@@ -23,6 +23,7 @@
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "engine3d/clothdata.h"
 #include "engine3d/effectdata.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/rytexturecreator.h"
@@ -367,6 +368,8 @@ protected:
     CRyTextureCreator m_textureCreator;
     CRyTextureCreator m_textureCreator2;
     CEffectDataCreator m_effectDataCreator;
+    // Cloth, ponytail and collision data (type 3).
+    CClothSimDataCreator m_clothCreator;
     CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;

@@ -5,10 +5,12 @@
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
 // ryo_datagen --model-seeds <folder>: the same for the model data reader.
+// ryo_datagen --cloth-seeds <folder>: the same for the cloth data target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "cloth_data.h"
 #include "datagen.h"
 #include "models.h"
 #include "textures.h"
@@ -28,6 +30,7 @@ const SeedWriter kSeedWriters[] = {
     {"--seeds", datagen::WriteSeedCorpora},          {"--world-map-seeds", datagen::WriteWorldMapSeeds},
     {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
     {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
+    {"--cloth-seeds", datagen::WriteClothSeeds},
 };
 
 }  // namespace
