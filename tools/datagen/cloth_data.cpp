@@ -345,11 +345,21 @@ PonytailFileSpec SamplePonytailSpec(const char* defVersion)
     std::memcpy(s.defVersion, defVersion, 4);
     s.chains = {{0, 3, 0, 0, 0}, {3, 2, 1, 0, 2}};
     const Vec4 down = {0, -1, 0, 0}, across = {1, 0, 0, 0}, depth = {0, 0, 1, 0}, normal = {0, 0, 1, 0};
+    // Chain 0 hangs straight down from (0, 0); chain 1 bends from (20, 0)
+    // down-right and back, so that its pinned tip is not at full reach.
+    const float bendX = 0.5f, bendY = -0.8660254f;
     for (std::uint32_t i = 0; i < 5; ++i) {
         PonytailSegmentSpec seg;
-        const float x = i < 3 ? 0.0f : 20.0f;
-        const float y = -10.0f * static_cast<float>(i < 3 ? i : i - 3);
-        seg.rest = RowsMat4(down, across, depth, {x, y, 0, 1});
+        float x = 0.0f, y = -10.0f * static_cast<float>(i);
+        Vec4 axis = down, side = across;
+        if (i >= 3) {
+            const float sign = i == 3 ? 1.0f : -1.0f;
+            x = i == 3 ? 20.0f : 20.0f + 10.0f * bendX;
+            y = i == 3 ? 0.0f : 10.0f * bendY;
+            axis = {sign * bendX, bendY, 0, 0};
+            side = {-bendY, sign * bendX, 0, 0};
+        }
+        seg.rest = RowsMat4(axis, side, depth, {x, y, 0, 1});
         seg.bind = InverseRigid(seg.rest);
         if (i == 1) seg.halfWidth = 0.0f;
         seg.entries = {{2 * i, 1.0f}, {2 * i + 1, 1.0f}};
