@@ -7,34 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "d3d9/d3d9_sim.h"
 #include "engine3d/clothdata.h"
 #include "engine3d/clothsim.h"
 #include "engine3d/ponytailsim.h"
 #include "engine3d/sharedarray.h"
-#include "user/winuser.h"
+#include "fuzz_device.h"
 
 namespace {
 
-C3DDevice* Device()
-{
-    static C3DDevice* device = [] {
-        d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
-        profile.backend = "null";
-        d3d9sim::SetDeviceProfile(profile);
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "Cloth Fuzz";
-        RegisterClassExA(&wc);
-        HWND window = CreateWindowExA(0, "Cloth Fuzz", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                                      nullptr, nullptr);
-        auto* d = new C3DDevice;
-        DWORD error = 0;
-        d->Create(window, window, nullptr, &error);
-        return d;
-    }();
-    return device;
-}
+C3DDevice* Device() { return enginetest::FuzzDevice(); }
 
 // Parameters small enough for a quick run: the file's own when they are,
 // else a block of our own.

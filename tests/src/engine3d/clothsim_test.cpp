@@ -11,28 +11,14 @@
 #include "engine3d/clothcollider.h"
 #include "engine3d/clothsim.h"
 #include "engine3d/math3d.h"
+#include "cloth_skeleton.h"
 #include "shared_bytes.h"
 
 namespace {
 
 using enginetest::SharedBytes;
 
-// A skeleton whose frame matrices the test sets (rest = current).
-struct Skeleton {
-    std::vector<D3DXMATRIX> frames;
-    explicit Skeleton(DWORD count) : frames(count)
-    {
-        for (D3DXMATRIX& m : frames) SetMatrixIdentity(&m);
-    }
-    static void Get(D3DXMATRIX* out, DWORD index, void* user) { *out = static_cast<Skeleton*>(user)->frames[index]; }
-    CCallbackBoneConnector Connector() { return CCallbackBoneConnector(&Get, this, static_cast<DWORD>(frames.size())); }
-    void Move(DWORD frame, float x, float y, float z)
-    {
-        frames[frame].m[3][0] += x;
-        frames[frame].m[3][1] += y;
-        frames[frame].m[3][2] += z;
-    }
-};
+using enginetest::Skeleton;
 
 // A loaded (fixed-up) file that outlives the simulation over it.
 struct Loaded {

@@ -11,21 +11,14 @@
 #include "cloth_data.h"
 #include "engine3d/math3d.h"
 #include "engine3d/ponytailsim.h"
+#include "cloth_skeleton.h"
 #include "shared_bytes.h"
 
 namespace {
 
 using enginetest::SharedBytes;
 
-struct Skeleton {
-    std::vector<D3DXMATRIX> frames;
-    explicit Skeleton(DWORD count) : frames(count)
-    {
-        for (D3DXMATRIX& m : frames) SetMatrixIdentity(&m);
-    }
-    static void Get(D3DXMATRIX* out, DWORD index, void* user) { *out = static_cast<Skeleton*>(user)->frames[index]; }
-    CCallbackBoneConnector Connector() { return CCallbackBoneConnector(&Get, this, static_cast<DWORD>(frames.size())); }
-};
+using enginetest::Skeleton;
 
 constexpr double kPi = 3.14159265358979;
 
