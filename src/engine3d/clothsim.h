@@ -46,7 +46,7 @@ inline constexpr float kAnchorResetAngular2 = 7994380.0f;
 inline constexpr float kAnchorRigidLinear2 = 15680.0f * 15680.0f;
 inline constexpr float kAnchorRigidAngular2 = 773777.0f;
 // At most this many warm-up steps run after a reset.
-inline constexpr int kMaxWarmUpSteps = 100000;
+inline constexpr int kMaxWarmUpSteps = 10000;
 
 class CClothSimBase {
 public:

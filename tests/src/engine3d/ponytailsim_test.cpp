@@ -193,6 +193,11 @@ TEST_F(PonytailSimTest, OverStretchProjectsUnpinnedChainsToRestLength)
     EXPECT_TRUE(sim_->WasOverStretched());
     for (DWORD i = 0; i < 3; ++i) {
         EXPECT_NEAR(sim_->GetSegment(i).length, 10.0f, 1e-5) << i;
+        // The stored inverse belongs to the rebuilt frame.
+        D3DXMATRIX product;
+        D3DXMatrixMultiply(&product, &sim_->GetSegmentMatrix(i), &sim_->GetSegment(i).inverse);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-4) << i;
         const D3DXVECTOR4 end = sim_->GetEndPoint(i);
         if (i < 2) {
             const D3DXMATRIX& next = sim_->GetSegmentMatrix(i + 1);
