@@ -90,6 +90,8 @@ public:
     void SetWind(const D3DXVECTOR4& wind) { m_wind = D3DXVECTOR4(wind.x, wind.y, wind.z, 0.0f); }
     const D3DXVECTOR4& GetGravity() const { return m_gravity; }
     DWORD GetAnchorFrame() const { return m_dwAnchorFrame; }
+    // The anchor from the connector's bone matrix, and its inverse.
+    void RefreshAnchor() { FetchAnchor(); }
 
 protected:
     // The anchor's motion over one step, in the anchor's local space.

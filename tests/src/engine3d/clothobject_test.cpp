@@ -1,0 +1,139 @@
+// Cloth and ponytail objects over shared data and their manager: creation by
+// the data's type tag, data replacement, the shared vertex buffers holding
+// the shape of the object that filled them last, and removal by user value.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cloth_data.h"
+#include "cloth_skeleton.h"
+#include "device_fixture.h"
+#include "engine3d/clothobject.h"
+#include "shared_bytes.h"
+
+namespace {
+
+using enginetest::SharedBytes;
+using enginetest::Skeleton;
+
+class ClothObjectTest : public enginetest::DeviceFixture {
+protected:
+    C3DResource* Load(const datagen::Bytes& bytes)
+    {
+        SharedBytes shared(bytes);
+        return creator_.CreateFromMemory(shared.buffer, shared.size);
+    }
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        creator_.SetDevice(&device_, &device_);
+    }
+    // The first vertex of the data's first part as its buffer holds it.
+    D3DXVECTOR3 FirstVertex(CClothMeshData* data)
+    {
+        data->GetRenderer().GetPart(0)->BindForDraw(&device_);
+        IDirect3DVertexBuffer9* stream = nullptr;
+        UINT offset = 0, stride = 0;
+        Device()->GetStreamSource(0, &stream, &offset, &stride);
+        void* bytes = nullptr;
+        stream->Lock(0, 0, &bytes, D3DLOCK_READONLY);
+        D3DXVECTOR3 v;
+        std::memcpy(&v, bytes, sizeof v);
+        stream->Unlock();
+        stream->Release();
+        return v;
+    }
+
+    CClothSimDataCreator creator_;
+    Skeleton skeleton_{4};
+    CCallbackBoneConnector connector_ = skeleton_.Connector();
+};
+
+TEST_F(ClothObjectTest, ManagerMakesTheKindOfTheDataAndRemovesByUserValue)
+{
+    C3DResource* cloth = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    C3DResource* pony = Load(datagen::MakePonytailFile(datagen::SamplePonytailSpec()));
+    C3DResource* coll = Load(datagen::MakeCollisionFile(datagen::SampleCollisionDefs()));
+    datagen::ClothFileSpec bare = datagen::SampleClothSpec();
+    bare.hasParams = false;
+    C3DResource* noParams = Load(datagen::MakeClothFile(bare));
+    ASSERT_TRUE(cloth && pony && coll && noParams);
+    {
+        CClothManager manager;
+        CClothSimObject* a = manager.CreateObject(cloth, &connector_);
+        CClothSimObject* b = manager.CreateObject(pony, &connector_);
+        ASSERT_NE(dynamic_cast<CClothObject*>(a), nullptr);
+        ASSERT_NE(dynamic_cast<CPonytailObject*>(b), nullptr);
+        // Collision data and a cloth without parameters make no object.
+        EXPECT_EQ(manager.CreateObject(coll, &connector_), nullptr);
+        EXPECT_EQ(manager.CreateObject(noParams, &connector_), nullptr);
+        EXPECT_EQ(manager.GetCount(), 2u);
+        EXPECT_EQ(cloth->GetRefCount(), 2);
+        a->SetUserValue(7);
+        b->SetUserValue(9);
+        manager.RemoveById(8);
+        EXPECT_EQ(manager.GetCount(), 2u);
+        manager.RemoveById(7);
+        ASSERT_EQ(manager.GetCount(), 1u);
+        EXPECT_EQ(manager.GetObject(0), b);
+        EXPECT_EQ(cloth->GetRefCount(), 1);
+        manager.UpdateAll(1.0f / 60);
+        EXPECT_EQ(static_cast<CPonytailObject*>(b)->GetSkinnedVertices().size(), 12u);
+    }
+    EXPECT_EQ(pony->GetRefCount(), 1);
+    for (C3DResource* r : {cloth, pony, coll, noParams}) r->Release();
+}
+
+TEST_F(ClothObjectTest, NewDataReplacesTheOldWhichIsAnsweredWhileItLives)
+{
+    C3DResource* first = Load(datagen::MakeClothFile(datagen::SampleClothSpec(0)));
+    C3DResource* second = Load(datagen::MakeClothFile(datagen::SampleClothSpec(1)));
+    ASSERT_TRUE(first && second);
+    first->SetId(0x960001);
+    CClothObject object;
+    EXPECT_EQ(object.GetDataId(), 0xFFFFFFFFu);
+    EXPECT_EQ(object.SetClothData(&connector_, static_cast<CClothData*>(first)), nullptr);
+    EXPECT_EQ(object.GetDataId(), 0x960001u);
+    EXPECT_EQ(object.GetCloth().GetHead().resetPending, 0u);  // reset at once
+    D3DXVECTOR4 min, max;
+    object.GetBoundingBox(&min, &max);
+    EXPECT_FLOAT_EQ(max.x, static_cast<CClothData*>(first)->GetRadius());
+    EXPECT_FLOAT_EQ(min.y, -max.y);
+    // The test still holds the first data: it is answered.
+    EXPECT_EQ(object.SetClothData(static_cast<CClothData*>(second)), first);
+    EXPECT_EQ(first->GetRefCount(), 1);
+    first->Release();
+    second->Release();
+    EXPECT_EQ(second->GetRefCount(), 1);
+}
+
+TEST_F(ClothObjectTest, SharedBuffersHoldTheShapeOfTheLastObjectThatFilledThem)
+{
+    C3DResource* data = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    ASSERT_NE(data, nullptr);
+    auto* cloth = static_cast<CClothData*>(data);
+    // Object b hangs from a skeleton whose skin frames sit 6 higher.
+    Skeleton other(4);
+    other.Move(1, 0, 6, 0);
+    other.Move(2, 0, 6, 0);
+    CCallbackBoneConnector otherConnector = other.Connector();
+    CClothObject a, b;
+    a.SetClothData(&connector_, cloth);
+    b.SetClothData(&otherConnector, cloth);
+    a.Update(1.0f / 60);
+    b.Update(1.0f / 60);
+    EXPECT_EQ(cloth->GetRenderer().GetBound(), nullptr);
+    a.BindMesh();
+    EXPECT_EQ(cloth->GetRenderer().GetBound(), &a);
+    EXPECT_NEAR(FirstVertex(cloth).y, a.GetCloth().GetPositions()[0].y, 1e-5);
+    b.BindMesh();
+    EXPECT_NEAR(FirstVertex(cloth).y, b.GetCloth().GetPositions()[0].y, 1e-5);
+    EXPECT_NEAR(FirstVertex(cloth).y - 6.0f, a.GetCloth().GetPositions()[0].y, 1e-4);
+    // A step forgets the filler.
+    b.Update(1.0f / 60);
+    EXPECT_EQ(cloth->GetRenderer().GetBound(), nullptr);
+    data->Release();
+}
+
+}  // namespace
