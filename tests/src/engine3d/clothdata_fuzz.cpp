@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine3d/clothdata.h"
+#include "engine3d/clothobject.h"
 #include "engine3d/clothsim.h"
 #include "engine3d/ponytailsim.h"
 #include "engine3d/sharedarray.h"
@@ -79,6 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (collision) {
             DWORD count = 0;
             collision->GetDefinitions(&count);
+        }
+        // Data whose own parameters are quick also goes through the
+        // manager's object, stepped and bound to the shared buffers.
+        const CDataResource* block = static_cast<CDataResource*>(resource->QueryType(CDataResource::GetClassTypeID()));
+        SClothLayout clothLayout;
+        SPonytailLayout ponyLayout;
+        const SClothSimParam* own = nullptr;
+        if (cloth && ReadClothLayout(block->GetImage(), block->GetSize(), &clothLayout) &&
+            clothLayout.vertexCount + clothLayout.extraCount <= 512)
+            own = clothLayout.params;
+        if (ponytail && ReadPonytailLayout(block->GetImage(), block->GetSize(), &ponyLayout) &&
+            ponyLayout.segments.size() <= 1024)
+            own = ponyLayout.params;
+        if (own && Params(own, &fallback) == own) {
+            CClothManager manager;
+            if (CClothSimObject* object = manager.CreateObject(resource, &connector)) {
+                object->Update(1.0f / 60);
+                object->BindMesh();
+                object->Update(0.0f);
+            }
         }
         creator.Destroy(resource);
     }
