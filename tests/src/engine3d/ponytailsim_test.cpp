@@ -268,3 +268,68 @@ TEST_F(PonytailSimTest, ChainsSwingBehindAMovingCharacterAndKeepTheirLengths)
 }
 
 }  // namespace
+
+namespace {
+
+// The character accelerates along +x so that the free chain trails toward
+// -x; a half-space x < -0.5 (its local z along world x) stops it in the
+// joint-point and segment modes, and nothing stops it without collisions.
+TEST_F(PonytailSimTest, TrailingChainStopsAtAHalfSpaceInTheContactModes)
+{
+    for (BYTE mode : {0, 1, 2}) {
+        datagen::PonytailFileSpec spec = datagen::SamplePonytailSpec();
+        spec.params.bytes[2] = mode;
+        spec.params.warmUp = 0.0f;
+        spec.colliders = {datagen::ColliderDefSpec{
+            0, 3, -1, {1, 1, 1, 0}, datagen::RowsMat4({0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {-0.5f, 0, 0, 1})}};
+        for (D3DXMATRIX& frame : skeleton_.frames) SetMatrixIdentity(&frame);
+        ASSERT_TRUE(Build(spec)) << int(mode);
+        sim_->Step();
+        float lowest = 0.0f;
+        for (int step = 0; step < 40; ++step) {
+            for (D3DXMATRIX& frame : skeleton_.frames) frame.m[3][0] += 0.05f * step;
+            sim_->Update(1.0f / 60);
+            for (DWORD i = 0; i < 3; ++i) lowest = std::min(lowest, sim_->GetEndPoint(i).x);
+        }
+        if (mode == 0)
+            EXPECT_LT(lowest, -1.0f);
+        else
+            EXPECT_GT(lowest, -0.6f) << int(mode);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The segment boxes of mode 3 meet ellipsoids: a ball in the trailing
+// chain's way keeps its end points out, which it does not without
+// collisions.
+TEST_F(PonytailSimTest, SegmentBoxesMeetAnEllipsoidInTheirWay)
+{
+    float depth[2] = {0.0f, 0.0f};
+    for (BYTE mode : {0, 3}) {
+        datagen::PonytailFileSpec spec = datagen::SamplePonytailSpec();
+        spec.params.bytes[2] = mode;
+        spec.params.warmUp = 0.0f;
+        spec.colliders = {datagen::ColliderDefSpec{
+            0, 0, -1, {4, 4, 4, 0}, datagen::RowsMat4({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-5.0f, -20, 0, 1})}};
+        for (D3DXMATRIX& frame : skeleton_.frames) SetMatrixIdentity(&frame);
+        ASSERT_TRUE(Build(spec)) << int(mode);
+        sim_->Step();
+        float& deepest = depth[mode == 3];
+        for (int step = 0; step < 40; ++step) {
+            for (D3DXMATRIX& frame : skeleton_.frames) frame.m[3][0] += 0.05f * step;
+            sim_->Update(1.0f / 60);
+            for (DWORD i = 0; i < 3; ++i) {
+                const D3DXVECTOR4 e = sim_->GetEndPoint(i);
+                const float dx = e.x + 5.0f, dy = e.y + 20.0f;
+                deepest = std::max(deepest, 4.0f - std::sqrt(dx * dx + dy * dy + e.z * e.z));
+            }
+        }
+    }
+    EXPECT_GT(depth[0], 1.0f);
+    EXPECT_LT(depth[1], depth[0] / 2);
+}
+
+}  // namespace
