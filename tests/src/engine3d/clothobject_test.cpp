@@ -9,6 +9,7 @@
 #include "cloth_data.h"
 #include "cloth_skeleton.h"
 #include "device_fixture.h"
+#include "engine3d/camera.h"
 #include "engine3d/clothobject.h"
 #include "shared_bytes.h"
 
@@ -133,6 +134,35 @@ TEST_F(ClothObjectTest, SharedBuffersHoldTheShapeOfTheLastObjectThatFilledThem)
     // A step forgets the filler.
     b.Update(1.0f / 60);
     EXPECT_EQ(cloth->GetRenderer().GetBound(), nullptr);
+    data->Release();
+}
+
+TEST_F(ClothObjectTest, VisibilityOfTheAnchorSphereDrivesActivity)
+{
+    C3DResource* data = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    ASSERT_NE(data, nullptr);
+    CClothObject object;
+    float depth = 0.0f;
+    EXPECT_EQ(object.IsVisible(&device_, &depth), 0);  // no data yet
+    object.SetClothData(&connector_, static_cast<CClothData*>(data));
+    CCamera camera;
+    camera.SetEyeAndTarget(D3DXVECTOR4(0, 0, 100, 1), D3DXVECTOR4(0, 0, 0, 1));
+    device_.SetCamera(&camera);
+    EXPECT_EQ(object.IsVisible(&device_, &depth), 1);
+    EXPECT_NEAR(depth, -100.0f, 1e-3);
+    EXPECT_EQ(object.GetCloth().GetHead().active, 1);
+    // Behind the eye (farther than the data's radius): inactive.
+    for (D3DXMATRIX& frame : skeleton_.frames) frame.m[3][2] = 300.0f;
+    object.UpdateAnchor();
+    EXPECT_EQ(object.IsVisible(&device_, &depth), 0);
+    EXPECT_EQ(object.GetCloth().GetHead().active, 0);
+    // Without visibility driving activity the simulation is left alone.
+    object.SetVisibilityDrivesActivity(FALSE);
+    object.SetActive(TRUE);
+    EXPECT_EQ(object.IsVisible(&device_, &depth), 0);
+    EXPECT_EQ(object.GetCloth().GetHead().active, 1);
+    device_.SetCamera(nullptr);
+    object.SetClothData(nullptr);
     data->Release();
 }
 
