@@ -167,3 +167,121 @@ TEST_F(ClothObjectTest, VisibilityOfTheAnchorSphereDrivesActivity)
 }
 
 }  // namespace
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../../platform/d3d9/gl_fixture.h"
+
+namespace {
+
+// The part renderers drawn by the OpenGL backend, in both forms.
+class ClothPixelsTest : public ClothObjectTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.backend = "gl";
+        if (single_) p.caps.MaxStreams = 1;
+        return p;
+    }
+    bool single_ = false;
+};
+
+class ClothPixelsSingleTest : public ClothPixelsTest {
+protected:
+    void SetUp() override
+    {
+        single_ = true;
+        ClothPixelsTest::SetUp();
+    }
+};
+
+// Draws a hanging cloth (white vertex colours, no lighting) through the
+// data's part renderers onto black; the view maps x -10..40 and y -50..10.
+d3d9test::Pixels DrawHangingCloth(C3DDevice& device, IDirect3DDevice9* raw, CClothObject& object, const char* name)
+{
+    device.SetClearColour(0xFF000000);
+    EXPECT_EQ(device.BeginFrame(), 1);
+    D3DXMATRIX world, view, projection;
+    D3DXMatrixIdentity(&world);
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixIdentity(&projection);
+    projection.m[0][0] = 2.0f / 50.0f;
+    projection.m[3][0] = -1.0f - (-10.0f) * 2.0f / 50.0f;
+    projection.m[1][1] = 2.0f / 60.0f;
+    projection.m[3][1] = -1.0f - (-50.0f) * 2.0f / 60.0f;
+    projection.m[2][2] = 0.5f;
+    projection.m[3][2] = 0.5f;
+    raw->SetTransform(D3DTS_WORLD, &world);
+    raw->SetTransform(D3DTS_VIEW, &view);
+    raw->SetTransform(D3DTS_PROJECTION, &projection);
+    device.SetZEnable(FALSE);
+    device.SetCullMode(D3DCULL_NONE);
+    device.SetLighting(FALSE);
+    raw->SetTexture(0, nullptr);
+    raw->BeginScene();
+    object.BindMesh();
+    CClothMeshRenderer& renderer = object.GetData()->GetRenderer();
+    for (DWORD p = 0; p < renderer.GetPartCount(); ++p) {
+        CClothPartRenderer* part = renderer.GetPart(p);
+        part->BindForDraw(&device);
+        raw->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, part->GetPart().vertexCount, 0,
+                                  part->GetPart().indexCount / 3);
+    }
+    raw->EndScene();
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(raw);
+    if (const char* dir = std::getenv("RYO_PIXEL_DIR")) {
+        const auto png = d3d9test::EncodePng(frame);
+        std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    device.Present();
+    return frame;
+}
+
+void ExpectClothPixels(const d3d9test::Pixels& frame, CClothObject& object)
+{
+    auto at = [&](float x, float y) {
+        const float sx = (x + 10.0f) / 50.0f * static_cast<float>(frame.width);
+        const float sy = (10.0f - y) / 60.0f * static_cast<float>(frame.height);
+        return frame.at(static_cast<UINT>(sx), static_cast<UINT>(sy)) & 0x00FFFFFFu;
+    };
+    // Inside the cloth (between the third and fourth rows, mid columns) and
+    // well outside it.
+    const D3DXVECTOR4* p = object.GetCloth().GetPositions();
+    const float cx = (p[9].x + p[10].x + p[13].x + p[14].x) / 4, cy = (p[9].y + p[10].y + p[13].y + p[14].y) / 4;
+    EXPECT_EQ(at(cx, cy), 0xFFFFFFu);
+    EXPECT_EQ(at(-8.0f, -45.0f), 0x000000u);
+    EXPECT_EQ(at(38.0f, 8.0f), 0x000000u);
+}
+
+TEST_F(ClothPixelsTest, TwoStreamPartsReachThePixels)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    C3DResource* data = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    ASSERT_NE(data, nullptr);
+    CClothObject object;
+    object.SetClothData(&connector_, static_cast<CClothData*>(data));
+    ASSERT_FALSE(object.GetData()->GetRenderer().GetPart(0)->IsSingleStream());
+    for (int i = 0; i < 20; ++i) object.Update(1.0f / 60);
+    ExpectClothPixels(DrawHangingCloth(device_, Device(), object, "cloth_two_stream.png"), object);
+    object.SetClothData(nullptr);
+    data->Release();
+}
+
+TEST_F(ClothPixelsSingleTest, SingleStreamPartsReachThePixels)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    C3DResource* data = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    ASSERT_NE(data, nullptr);
+    CClothObject object;
+    object.SetClothData(&connector_, static_cast<CClothData*>(data));
+    ASSERT_TRUE(object.GetData()->GetRenderer().GetPart(0)->IsSingleStream());
+    for (int i = 0; i < 20; ++i) object.Update(1.0f / 60);
+    ExpectClothPixels(DrawHangingCloth(device_, Device(), object, "cloth_single_stream.png"), object);
+    object.SetClothData(nullptr);
+    data->Release();
+}
+
+}  // namespace
