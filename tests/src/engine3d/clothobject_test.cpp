@@ -3,8 +3,12 @@
 // the shape of the object that filled them last, and removal by user value.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
+
+#include "../../platform/d3d9/gl_fixture.h"
 
 #include "cloth_data.h"
 #include "cloth_skeleton.h"
@@ -167,11 +171,6 @@ TEST_F(ClothObjectTest, VisibilityOfTheAnchorSphereDrivesActivity)
 }
 
 }  // namespace
-
-#include <cstdlib>
-#include <fstream>
-
-#include "../../platform/d3d9/gl_fixture.h"
 
 namespace {
 
