@@ -114,7 +114,7 @@ bool CheckMesh(const CChecker& c, U64 meshPos, DWORD particles)
     const U64 table = c.Block(MESH_LIGHTING, m);
     if (!c.In(table, 4ull * lightings)) return false;
     for (DWORD i = 0; i < lightings; ++i) {
-        const U64 at = table + c.Word(static_cast<DWORD>(table + 4 * i));
+        const U64 at = table + c.Word(static_cast<DWORD>(table + 4ull * i));
         if (!c.In(at, 4)) return false;
         const WORD kind = c.Half(static_cast<DWORD>(at + 2));
         if (kind > 3 || !c.In(at, kLightingRecordSize[kind])) return false;
@@ -136,11 +136,11 @@ bool CheckMesh(const CChecker& c, U64 meshPos, DWORD particles)
         const U64 indices = indexAt + part.indexOffset;
         if (!c.In(indices, 2ull * part.indexCount)) return false;
         for (DWORD i = 0; i < part.indexCount; ++i)
-            if (c.Half(static_cast<DWORD>(indices + 2 * i)) >= part.vertexCount) return false;
+            if (c.Half(static_cast<DWORD>(indices + 2ull * i)) >= part.vertexCount) return false;
         const U64 map = mapAt + 2ull * part.firstMapEntry;
         if (!c.In(map, 2ull * part.vertexCount)) return false;
         for (DWORD i = 0; i < part.vertexCount; ++i)
-            if (c.Half(static_cast<DWORD>(map + 2 * i)) >= particles) return false;
+            if (c.Half(static_cast<DWORD>(map + 2ull * i)) >= particles) return false;
     }
     const U64 subsetAt = c.Block(MESH_SUBSETS, m);
     if (!c.In(subsetAt, sizeof(SClothSubset) * static_cast<U64>(subsets))) return false;
@@ -209,7 +209,7 @@ bool CheckCloth(const BYTE* image, DWORD size, SClothLayout* out)
     if (!c.In(patchAt, static_cast<U64>(patchSize) * (x - fx))) return false;
     for (DWORD p = 0; p < x - fx; ++p)
         for (DWORD i = 0; i < 16; ++i)
-            if (c.Word(static_cast<DWORD>(patchAt + static_cast<U64>(patchSize) * p + 4 * i)) >= particles)
+            if (c.Word(static_cast<DWORD>(patchAt + static_cast<U64>(patchSize) * p + 4ull * i)) >= particles)
                 return false;
     const U64 meshAt = c.Block(NUNO_MESH);
     if (!CheckMesh(c, meshAt, particles)) return false;
@@ -306,9 +306,9 @@ void PrepareColliders(BYTE* image, DWORD at, DWORD count)
 {
     for (DWORD i = 0; i < count; ++i) {
         SColliderDef def;
-        std::memcpy(&def, image + at + kColliderDefSize * i, sizeof def);
+        std::memcpy(&def, image + at + static_cast<std::size_t>(kColliderDefSize) * i, sizeof def);
         PrepareColliderDef(&def);
-        std::memcpy(image + at + kColliderDefSize * i, &def, sizeof def);
+        std::memcpy(image + at + static_cast<std::size_t>(kColliderDefSize) * i, &def, sizeof def);
     }
 }
 
