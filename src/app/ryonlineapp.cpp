@@ -365,8 +365,7 @@ int CRyOnlineApp::GetUserFolder(CStringA& path, BOOL create)
 
 BOOL CRyOnlineApp::RegisterResourceCreators()
 {
-    // One creator per type as the subsystems provide them; cloth has none
-    // yet, so its loads fail. The texture creators take
+    // One creator per type. The texture creators take
     // their settings once the options know the device.
     // Models: managed write-only buffers on the application's device.
     m_modelCreator.SetDevice(&m_device);
@@ -376,6 +375,8 @@ BOOL CRyOnlineApp::RegisterResourceCreators()
     SetResourceCreator(RESOURCE_TEXTURE_2, &m_textureCreator2);
     SetResourceCreator(RESOURCE_MODEL, &m_modelCreator);
     SetResourceCreator(RESOURCE_MOTION, &m_motionCreator);
+    m_clothCreator.SetDevice(&m_device, &m_device);
+    SetResourceCreator(RESOURCE_CLOTH, &m_clothCreator);
     SetResourceCreator(RESOURCE_EFFECT, &m_effectDataCreator);
     SetResourceCreator(RESOURCE_SHIP_EFFECT_POSITION, &m_shipEffectPositionCreator);
     return CDataFileService::RegisterResourceCreators(m_resources) ? TRUE : FALSE;

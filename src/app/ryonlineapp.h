@@ -25,6 +25,7 @@
 #include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "engine3d/clothdata.h"
 #include "engine3d/effectdata.h"
 #include "engine3d/motiondata.h"
 #include "engine3d/modeldata.h"
@@ -404,6 +405,8 @@ protected:
     CRyTextureCreator m_textureCreator2;
     CEffectDataCreator m_effectDataCreator;
     CMotionDataCreator m_motionCreator;
+    // Cloth, ponytail and collision data (type 3).
+    CClothSimDataCreator m_clothCreator;
     CShipEffectPositionCreator m_shipEffectPositionCreator;
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;

@@ -6,10 +6,12 @@
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
 // ryo_datagen --model-seeds <folder>: the same for the model data reader.
 // ryo_datagen --motion-seeds <folder>: the same for the motion data reader.
+// ryo_datagen --cloth-seeds <folder>: the same for the cloth data target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "cloth_data.h"
 #include "datagen.h"
 #include "models.h"
 #include "motions.h"
@@ -31,6 +33,7 @@ const SeedWriter kSeedWriters[] = {
     {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
     {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
     {"--motion-seeds", datagen::WriteMotionSeeds},
+    {"--cloth-seeds", datagen::WriteClothSeeds},
 };
 
 }  // namespace

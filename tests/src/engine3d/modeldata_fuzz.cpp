@@ -3,35 +3,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "d3d9/d3d9_sim.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
 #include "engine3d/textureset.h"
 #include "engine3d/sharedarray.h"
-#include "user/winuser.h"
+#include "fuzz_device.h"
 
 namespace {
 
-// One recording device for the whole run (no drawing backend).
-C3DDevice* Device()
-{
-    static C3DDevice* device = [] {
-        d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
-        profile.backend = "null";
-        d3d9sim::SetDeviceProfile(profile);
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "Model Fuzz";
-        RegisterClassExA(&wc);
-        HWND window = CreateWindowExA(0, "Model Fuzz", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                                      nullptr, nullptr);
-        auto* d = new C3DDevice;
-        DWORD error = 0;
-        d->Create(window, window, nullptr, &error);
-        return d;
-    }();
-    return device;
-}
+C3DDevice* Device() { return enginetest::FuzzDevice(); }
 
 // Four one-texel textures for the layers to bind.
 CTextureSet* Textures()

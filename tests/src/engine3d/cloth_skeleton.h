@@ -1,0 +1,28 @@
+// A skeleton for the cloth and ponytail tests: frame matrices the test sets,
+// answered through a callback bone connector (rest = current).
+#pragma once
+
+#include <vector>
+
+#include "engine3d/clothscratch.h"
+#include "engine3d/math3d.h"
+
+namespace enginetest {
+
+struct Skeleton {
+    std::vector<D3DXMATRIX> frames;
+    explicit Skeleton(DWORD count) : frames(count)
+    {
+        for (D3DXMATRIX& m : frames) SetMatrixIdentity(&m);
+    }
+    static void Get(D3DXMATRIX* out, DWORD index, void* user) { *out = static_cast<Skeleton*>(user)->frames[index]; }
+    CCallbackBoneConnector Connector() { return CCallbackBoneConnector(&Get, this, static_cast<DWORD>(frames.size())); }
+    void Move(DWORD frame, float x, float y, float z)
+    {
+        frames[frame].m[3][0] += x;
+        frames[frame].m[3][1] += y;
+        frames[frame].m[3][2] += z;
+    }
+};
+
+}  // namespace enginetest
