@@ -1,10 +1,17 @@
 #include "data/charalist.h"
 
+#include <ctime>
 #include <new>
 
 CCoreCharacter* CreatePlainCharacter(int id) { return new (std::nothrow) CCoreCharacter(id); }
 
 CCoreCharacter::CCoreCharacter(int id) : m_nId(id) {}
+
+LONGLONG CCoreCharacter::StampActivityTime()
+{
+    m_llActivityTime = static_cast<LONGLONG>(std::time(nullptr));
+    return m_llActivityTime;
+}
 
 BOOL CCoreCharacter::RequestDetail(IDetailRequester* requester, int kind)
 {

@@ -4,6 +4,7 @@
 #include "engine3d/device.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "ui/blackout.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
@@ -73,6 +74,7 @@ void CMainScene::Start(int parameter)
 void CMainScene::End()
 {
     GetCommandController()->Detach(this);
+    GetBlackoutControl().Stop();
     CBaseScene::End();
 }
 
@@ -81,6 +83,7 @@ int CMainScene::Update(float elapsed)
     const int result = CBaseScene::Update(elapsed);
     GetCommandController()->OnFrame(elapsed);
     GetAffairStack().ProcessAffairs();
+    GetBlackoutControl().Update();
     return result;
 }
 
