@@ -20,6 +20,12 @@ constexpr DWORD kSoundFadeMs = 2000;
 
 }  // namespace
 
+CBlackoutWindow::~CBlackoutWindow()
+{
+    if (HasParentOrChild()) Destroy();
+    ReleaseDrawLinks();
+}
+
 BOOL CBlackoutWindow::Create(CDxWindow* parent, const WCHAR* text)
 {
     RECT area{0, 0, 0, 0};

@@ -15,7 +15,8 @@ public:
     enum { WINDOW_ID = 30122, FADE_OUT_END = 3000, MESSAGE_END = 6000, FADE_IN_END = 8000 };
 
     CBlackoutWindow() = default;
-    ~CBlackoutWindow() override = default;
+    // Destroyed and its lists released before the embedded primitives go.
+    ~CBlackoutWindow() override;
 
     // Over the whole parent, modal and top-most; the text is placed centred
     // and at two fifths of the height.
