@@ -120,6 +120,22 @@ CDrawPrimitive* AddGaugeCaption(CRyDrawLink& list, DWORD icon, int first, int se
     return AddIconCaptionRow(list, row, x, y, layer);
 }
 
+// The 84 x 6 gauge under a gauge row's caption.
+template <class P>
+P GaugeUnder(int x, int y, int maximum)
+{
+    P gauge;
+    gauge.x = x;
+    gauge.y = y + kRowHeight;
+    gauge.width = kGaugeWidth;
+    gauge.height = 6;
+    if constexpr (requires { gauge.capacity; })
+        gauge.capacity = static_cast<DWORD>(maximum);
+    else
+        gauge.maximum = static_cast<DWORD>(maximum);
+    return gauge;
+}
+
 // The discovery data the card shows: name, genre and class value.
 struct SDiscoveryRecord {
     CStringW name;
@@ -361,12 +377,7 @@ CDrawPrimitive* AddPriceRow(CRyDrawLink& list, const SPriceRow& row, int x, int 
 CDrawPrimitive* AddSailorGaugeRow(CRyDrawLink& list, const SSailorGaugeRow& row, int x, int y, UINT layer)
 {
     AddGaugeCaption(list, kSailorIcon, row.current, row.maximum, row.id, row.user, row.captionColour, x, y, layer);
-    SRySailorBarParam gauge;
-    gauge.x = x;
-    gauge.y = y + 20;
-    gauge.width = kGaugeWidth;
-    gauge.height = 6;
-    gauge.maximum = static_cast<DWORD>(row.maximum);
+    SRySailorBarParam gauge = GaugeUnder<SRySailorBarParam>(x, y, row.maximum);
     gauge.valueA = static_cast<DWORD>(std::min(row.current, row.maximum));
     gauge.valueB = row.gaugeColour;
     return Tag(list.AddSailorBar(gauge, layer), row.id, row.user);
@@ -375,12 +386,7 @@ CDrawPrimitive* AddSailorGaugeRow(CRyDrawLink& list, const SSailorGaugeRow& row,
 CDrawPrimitive* AddBarGaugeRow(CRyDrawLink& list, const SBarGaugeRow& row, int x, int y, UINT layer)
 {
     AddGaugeCaption(list, kBarIcon, row.current, row.maximum, row.id, row.user, row.captionColour, x, y, layer);
-    SRyBarParam gauge;
-    gauge.x = x;
-    gauge.y = y + 20;
-    gauge.width = kGaugeWidth;
-    gauge.height = 6;
-    gauge.maximum = static_cast<DWORD>(row.maximum);
+    SRyBarParam gauge = GaugeUnder<SRyBarParam>(x, y, row.maximum);
     gauge.value = static_cast<DWORD>(std::min(row.current, row.maximum));
     gauge.barColour = 0xFFBA80FF;
     return Tag(list.AddBar(gauge, layer), row.id, row.user);
@@ -390,12 +396,7 @@ CDrawPrimitive* AddCargoGaugeRow(CRyDrawLink& list, const SCargoGaugeRow& row, i
 {
     AddGaugeCaption(list, kCargoIcon, std::min(row.first + row.second, 999), std::min(row.capacity, 999), row.id,
                     row.user, row.captionColour, x, y, layer);
-    SRyCargoBarParam gauge;
-    gauge.x = x;
-    gauge.y = y + 20;
-    gauge.width = kGaugeWidth;
-    gauge.height = 6;
-    gauge.capacity = static_cast<DWORD>(row.capacity);
+    SRyCargoBarParam gauge = GaugeUnder<SRyCargoBarParam>(x, y, row.capacity);
     gauge.loadA = static_cast<DWORD>(row.second);
     gauge.loadB = static_cast<DWORD>(row.first);
     return Tag(list.AddCargoBar(gauge, layer), row.id, row.user);

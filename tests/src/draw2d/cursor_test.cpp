@@ -163,21 +163,7 @@ TEST_F(CursorTest, TheDrawnCursorIsAQuadAtThePointerLessTheHotSpotAndNothingOffT
     EXPECT_TRUE(Frame().draws.empty());
 }
 
-class CursorPixelsTest : public CursorTest {
-protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
-    void SetUp() override
-    {
-        CursorTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-};
+class CursorPixelsTest : public OnOpenGL<CursorTest> {};
 
 TEST_F(CursorPixelsTest, AHotSpotOfSixteenCentresThePictureOnThePointerAndItsClearQuarterShowsTheFrame)
 {

@@ -426,20 +426,8 @@ TEST_F(SelectorTest, ColourCellsShowTheirColourOrTheNoColourPicture)
 }
 
 // Real pixels of the tooltip and of the blackout's message phase.
-class OverlayPixelsTest : public BlackoutTest {
+class OverlayPixelsTest : public draw2dtest::OnOpenGL<BlackoutTest> {
 protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
-    void SetUp() override
-    {
-        BlackoutTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
     d3d9test::Pixels Frame(const char* name, const std::function<void()>& draw)
     {
         EXPECT_EQ(device_.BeginFrame(), 1);
