@@ -445,8 +445,8 @@ int CMainFrame::RenderFrame()
                 GetDetailInfoManager().Draw(device);
                 GetFlowManager().Draw(device);
                 DrawImeIndicator(device);
-                GetSystemMessageDisplay().Draw(device);
                 DrawTooltipOverlay(device);
+                GetSystemMessageDisplay().Draw(device);
             }
         }
         GetScreenFade().Draw(device);
@@ -460,13 +460,13 @@ int CMainFrame::RenderFrame()
         RenderStep3(&device);
         if (!hidden) RenderStep4(&device);
     }
+    // The cursor kind of this frame takes effect ...
+    GetCursorManager().ApplyCursor(device);
     // The requested screenshot, of the finished picture.
     if (app->IsScreenshotRequested()) {
         TakeScreenshot(device);
         app->ClearScreenshotRequest();
     }
-    // The cursor kind of this frame takes effect ...
-    GetCursorManager().ApplyCursor(device);
     // ... and the next frame starts from the default kind.
     GetCursorManager().SetCursorKind(5);
     return 1;

@@ -2,6 +2,8 @@
 // and its placement, the input-method indicator, the blackout's timeline,
 // start and stop, and the style and colour selectors under the mouse; the
 // tooltip and the blackout also in real pixels.
+#include <array>
+
 #include "../../platform/d3d9/gl_fixture.h"
 #include "data/charalist.h"
 #include "data/datacontext.h"
@@ -371,9 +373,18 @@ TEST_F(SelectorTest, CellsFrameAndSizeFollowTheRows)
     EXPECT_EQ(twenty[19]->GetGraphicId(), 430u);
 }
 
+// A parent that keeps the commands it is given.
+class CCommandParent : public CRyBaseWindow {
+public:
+    void OnCommand(int id, int code, int value) override { commands.push_back({id, code, value}); }
+    std::vector<std::array<int, 3>> commands;
+};
+
 TEST_F(SelectorTest, AClickSelectsOnlyWhenReleasedOnThePressedCell)
 {
-    CDxWindow* parent = Make(RECT{10, 10, 400, 300});
+    CCommandParent parentWindow;
+    ASSERT_TRUE(parentWindow.Create(RECT{10, 10, 400, 300}, CDxWindow::MODE_TOP, 0, 9, nullptr));
+    CDxWindow* parent = &parentWindow;
     CStyleSelectChild selector;
     ASSERT_TRUE(selector.CreateFromParams(POINT{0, 0}, Rows({{1, 2, 3}}), 40, parent));
     selector.SetSelection(0, 0);
@@ -402,6 +413,9 @@ TEST_F(SelectorTest, AClickSelectsOnlyWhenReleasedOnThePressedCell)
     EXPECT_EQ(selector.GetSelectedCell().x, 2);
     EXPECT_EQ(selector.GetSelectionFrame().GetRect().left, 48);
     EXPECT_EQ(windows_.GetQueuedCount(), queued + 1);
+    windows_.Update();
+    ASSERT_EQ(parentWindow.commands.size(), 1u);
+    EXPECT_EQ(parentWindow.commands[0], (std::array<int, 3>{40, 0, 2}));
     // Deactivation drops a press.
     selector.OnLButtonDown(0, CellPoint(1, 0));
     selector.OnActivateApp(0);
