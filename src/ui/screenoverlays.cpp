@@ -5,7 +5,8 @@
 #include "data/clientflags.h"
 #include "draw2d/fontmanager.h"
 #include "ui/windowmanager.h"
-#include "user/imm.h"
+#include "imm/imedescription.h"
+#include "imm/imm.h"
 #include "user/winuser.h"
 
 RECT GetDesktopRect()

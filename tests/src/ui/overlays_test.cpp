@@ -14,7 +14,8 @@
 #include "ui/blackout.h"
 #include "ui/screenoverlays.h"
 #include "ui/selectors.h"
-#include "user/imm.h"
+#include "imm/imedescription.h"
+#include "imm/imm.h"
 #include "window_fixture.h"
 
 namespace {
@@ -111,20 +112,33 @@ protected:
         CImeManager::GetInstance().Attach(window_);
         InitImeIndicator();
         context_.GetClientFlags().Set(CLIENTFLAG_OVERLAYS, TRUE);
+        himc_ = ImmCreateContext();
+        ImmAssociateContext(window_, himc_);
     }
     void TearDown() override
     {
         DestroyImeIndicator();
         CImeManager::GetInstance().Detach();
-        platform::SetInputMethodState({});
+        ImmAssociateContext(window_, nullptr);
+        ImmDestroyContext(himc_);
+        platform::SetImeDescription(u"");
         RyBaseWindowTest::TearDown();
     }
+    // The main window's input method: open or closed, in conversion mode 9,
+    // with its name.
+    void SetInputMethod(BOOL open, const std::u16string& name)
+    {
+        ImmSetOpenStatus(himc_, open);
+        ImmSetConversionStatus(himc_, 9, 0);
+        platform::SetImeDescription(name);
+    }
     CDataContext context_;
+    HIMC himc_ = nullptr;
 };
 
 TEST_F(ImeIndicatorTest, AnOpenNamedInputMethodShowsItsNameInTheBottomRightCorner)
 {
-    platform::SetInputMethodState({true, 9, 0, u"Hiragana"});
+    SetInputMethod(TRUE, u"Hiragana");
     EXPECT_EQ(GetImeConversionMode(), 9);
     UpdateImeIndicator();
     const std::vector<CDrawPrimitive*> all = Primitives(GetImeIndicator());
@@ -143,14 +157,14 @@ TEST_F(ImeIndicatorTest, AnOpenNamedInputMethodShowsItsNameInTheBottomRightCorne
 
 TEST_F(ImeIndicatorTest, ClosedUnnamedOrSwitchedOffItShowsNothing)
 {
-    platform::SetInputMethodState({false, 9, 0, u"Hiragana"});
+    SetInputMethod(FALSE, u"Hiragana");
     EXPECT_EQ(GetImeConversionMode(), -1);
     UpdateImeIndicator();
     EXPECT_EQ(GetImeIndicator()->GetPrimitiveCount(), 0);
-    platform::SetInputMethodState({true, 9, 0, u""});
+    SetInputMethod(TRUE, u"");
     UpdateImeIndicator();
     EXPECT_EQ(GetImeIndicator()->GetPrimitiveCount(), 0);
-    platform::SetInputMethodState({true, 9, 0, u"Hiragana"});
+    SetInputMethod(TRUE, u"Hiragana");
     context_.GetClientFlags().Set(CLIENTFLAG_OVERLAYS, FALSE);
     UpdateImeIndicator();
     EXPECT_EQ(GetImeIndicator()->GetPrimitiveCount(), 0);
