@@ -12,6 +12,7 @@
 #include "game/affairstack.h"
 #include "settings/options.h"
 #include "ui/blackout.h"
+#include "ui/menuitem.h"
 #include "ui/screenoverlays.h"
 #include "ui/selectors.h"
 #include "imm/imedescription.h"
@@ -502,6 +503,22 @@ TEST_F(OverlayPixelsTest, TheTooltipBoxAndTheBlackoutCoverWhatLiesUnder)
         for (LONG x = text.x; x < text.x + TextWidth(u"Knocked out", 0); ++x)
             white += black.at(static_cast<UINT>(x), static_cast<UINT>(y)) == 0xFFFFFFFFu;
     EXPECT_GT(white, 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuItemTest, EachSetterOwnsItsBit)
+{
+    CMenuItem item;
+    EXPECT_EQ(item.SetEnabled(FALSE), 0x0001);
+    EXPECT_EQ(item.SetEnabled(FALSE), 0x0001);
+    EXPECT_EQ(item.SetChecked(TRUE), 0x0003);
+    EXPECT_EQ(item.SetRedraw(TRUE), 0x8003);
+    EXPECT_EQ(item.SetEnabled(TRUE), 0x8002);
+    EXPECT_EQ(item.SetChecked(FALSE), 0x8000);
+    EXPECT_EQ(item.SetRedraw(FALSE), 0x0000);
 }
 
 }  // namespace
