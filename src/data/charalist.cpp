@@ -1,7 +1,8 @@
 #include "data/charalist.h"
 
-#include <ctime>
 #include <new>
+// The activity stamp is wall-clock seconds.
+#include <ctime>
 
 CCoreCharacter* CreatePlainCharacter(int id) { return new (std::nothrow) CCoreCharacter(id); }
 
