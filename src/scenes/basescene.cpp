@@ -3,8 +3,8 @@
 #include "draw2d/drawmanagers.h"
 #include "engine3d/device.h"
 #include "game/affairstack.h"
-#include "game/model/commandcontroller.h"
 #include "ui/blackout.h"
+#include "game/model/commandcontroller.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)

@@ -35,7 +35,6 @@ protected:
 
 // A main scene attaches the command controller when it starts, ticks it
 // each frame and detaches it when it ends.
-// It ends a blackout when it ends.
 class CMainScene : public CBaseScene {
     DECLARE_DYNCREATE(CMainScene)
 public:
@@ -47,8 +46,8 @@ public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     void Start(int parameter) override;
     void End() override;
-    // The frame's work: the command controller, the affairs queued since
-    // the last frame, then the blackout.
+    // The frame's work: the command controller, then the affairs queued
+    // since the last frame.
     int Update(float elapsed) override;
     // The command buttons over the picture.
     int Render(C3DDevice* device) override;

@@ -196,14 +196,14 @@ public:
     // for some kinds of texture; 1 unset).
     int Get2DTextureLevel() const { return m_n2DTexture; }
     void Set2DTextureLevel(int level) { m_n2DTexture = level; }
-    // The first of A8R8G8B8 and A4R4G4B4 the device takes as a texture,
-    // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
-    static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
-    static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
     // The cursor: 0 the device cursor, any other value a drawn cursor. No
     // option page sets it yet, so the device cursor serves.
     int GetCursorMode() const { return m_nCursorMode; }
     void SetCursorMode(int mode) { m_nCursorMode = mode; }
+    // The first of A8R8G8B8 and A4R4G4B4 the device takes as a texture,
+    // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
+    static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
+    static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -226,13 +226,13 @@ private:
     BOOL m_bVerticalSync = FALSE;
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
+    int m_nCursorMode = 0;
     int m_n3DTextureSize = 1;
     int m_nMipmap = 1;
     int m_nNoCompression = 0;
     int m_nVideoMemory = 64;
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
-    int m_nCursorMode = 0;
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
