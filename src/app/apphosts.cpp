@@ -10,6 +10,7 @@
 #include "hud/hudmanagers.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
+#include "ui/blackout.h"
 #include "ui/windowmanager.h"
 
 // ---- game core host --------------------------------------------------------
@@ -118,7 +119,8 @@ BOOL CAppGameCoreHost::IsCommandSceneCurrent()
 BOOL CAppGameCoreHost::IsPlayerHeld()
 {
     const CEventManager* events = m_app.GetEventManager();
-    return events && events->IsEventRunning() ? TRUE : FALSE;
+    if (events && events->IsEventRunning()) return TRUE;
+    return GetBlackoutControl().IsActive();
 }
 
 BOOL CAppGameCoreHost::HasMainScene()
@@ -260,7 +262,8 @@ int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 BOOL CAppCommandHost::IsEventRunning()
 {
     const CEventManager* events = m_app.GetEventManager();
-    return events && events->IsEventRunning() ? TRUE : FALSE;
+    if (events && events->IsEventRunning()) return TRUE;
+    return GetBlackoutControl().IsActive();
 }
 
 RECT CAppCommandHost::GetScreenRect()

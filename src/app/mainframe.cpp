@@ -23,6 +23,7 @@
 #include "mfc/resource.h"
 #include "win32/timeapi.h"
 #include "scenes/basescene.h"
+#include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "world/ships/shipmodeldata.h"
 
@@ -444,11 +445,12 @@ int CMainFrame::RenderFrame()
                 GetDetailInfoManager().Draw(device);
                 GetFlowManager().Draw(device);
                 DrawImeIndicator(device);
+                DrawTooltipOverlay(device);
                 GetSystemMessageDisplay().Draw(device);
             }
         }
         GetScreenFade().Draw(device);
-        GetCursorManager().Draw(device);
+        GetCursorManager().DrawCursor(device);
         device.SetDefaultRenderStates();
         device.ResetTextureStages();
     } else {
@@ -458,13 +460,13 @@ int CMainFrame::RenderFrame()
         RenderStep3(&device);
         if (!hidden) RenderStep4(&device);
     }
+    // The cursor kind of this frame takes effect ...
+    GetCursorManager().ApplyCursor(device);
     // The requested screenshot, of the finished picture.
     if (app->IsScreenshotRequested()) {
         TakeScreenshot(device);
         app->ClearScreenshotRequest();
     }
-    // The cursor kind of this frame takes effect ...
-    GetCursorManager().ApplyCursorKind(device);
     // ... and the next frame starts from the default kind.
     GetCursorManager().SetCursorKind(5);
     return 1;
@@ -546,8 +548,8 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
 int CMainFrame::OnFrameSetCursor()
 {
     CRyOnlineApp* app = GetApp();
-    IDirect3DDevice9* device = app ? app->GetDevice().GetDevice() : nullptr;
-    if (!GetCursorManager().IsLoaded() || !GetBaseScene()) {
+    CDxCursorManager& cursors = GetCursorManager();
+    if (!app || !cursors.IsLoaded() || !GetBaseScene()) {
         SetCursor(nullptr);
         return 1;
     }
@@ -561,13 +563,13 @@ int CMainFrame::OnFrameSetCursor()
     const BOOL inside = PtInRect(&client, cursor);
     if (inside && !movie) {
         SetCursor(nullptr);
-        if (device) device->ShowCursor(TRUE);
+        cursors.Show(app->GetDevice(), TRUE);
     } else {
         // Over a movie the application's cursor, outside the client area the
         // arrow; full screen none.
-        if (device) device->ShowCursor(FALSE);
+        cursors.Show(app->GetDevice(), FALSE);
         HCURSOR system = nullptr;
-        if (windowed) system = inside ? (app ? app->GetAppCursor() : nullptr) : LoadCursorA(nullptr, IDC_ARROW);
+        if (windowed) system = inside ? app->GetAppCursor() : LoadCursorA(nullptr, IDC_ARROW);
         SetCursor(system);
     }
     return 1;

@@ -19,6 +19,7 @@
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
 #include "scenes/basescene.h"
+#include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "win32/crt_rand.h"
 #include "common/makerlib.h"
@@ -468,7 +469,9 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     GetAccessoryManager().Clear();
     m_device.AddDeviceMemory(&GetAccessoryManager());
     // The cursor manager.
-    if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().Load(m_device)) return fail(STARTUP_CURSOR);
+    GetCursorManager().SetMode(options.GetCursorMode());
+    if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().LoadCursors(m_device))
+        return fail(STARTUP_CURSOR);
     m_device.AddDeviceMemory(&GetCursorManager());
     GetCursorManager().SetCursorKind(0);
     // The screen fade, the default render states and the window manager.
@@ -491,11 +494,12 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     OnStartupStep(EStartupStep::EventManager);
     delete m_pEventManager;
     m_pEventManager = new CEventManager;
-    // The still-image caches and the global draw lists.
+    // The still-image caches, the tooltip and the input-method indicator.
     OnStartupStep(EStartupStep::StillCaches);
     // A cache that does not open shows no stills; start-up goes on.
     OpenBaseStillCaches();
-    ResetDrawGlobals();
+    ResetTooltipOverlay();
+    InitImeIndicator();
     // The main frame's chat window.
     OnStartupStep(EStartupStep::ChatWindow);
     if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) frame->CreateChatWindow();
@@ -683,11 +687,13 @@ int CRyOnlineApp::ExitInstance()
     // The event manager.
     delete m_pEventManager;
     m_pEventManager = nullptr;
-    // The screen fade, the accessories, the draw lists and the cursor.
+    // The screen fade, the accessories, the tooltip, the input-method
+    // indicator and the cursor.
     GetScreenFade().Release();
     GetAccessoryManager().Release();
-    ReleaseDrawGlobals();
-    GetCursorManager().Destroy();
+    DestroyTooltipOverlay();
+    DestroyImeIndicator();
+    GetCursorManager().ReleaseCursors();
     // The deferred affair queue.
     m_affairStack.Clear();
     // The graphic manager, the glyph caches, the input method, the fonts and the shortcut keys.
@@ -801,10 +807,11 @@ int CRyOnlineApp::StepFrame()
             RecordStepPart(EFrameStepPart::FrameRender);
             m_device.Present();
             m_device.SetFullViewport();
+            StepTooltipOverlay();
         }
     }
-    // The global draw lists for the next frame.
-    RebuildDrawGlobals();
+    // The input-method indicator starts the next frame empty.
+    CreateImeIndicator();
     return 1;
 }
 

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+// The activity stamp is wall-clock seconds.
+#include <ctime>
 
 CCoreCharacter* CreatePlainCharacter(int id) { return new (std::nothrow) CCoreCharacter(id); }
 
 CCoreCharacter::CCoreCharacter(int id) : m_nId(id) {}
+
+LONGLONG CCoreCharacter::StampActivityTime()
+{
+    m_llActivityTime = static_cast<LONGLONG>(std::time(nullptr));
+    return m_llActivityTime;
+}
 
 BOOL CCoreCharacter::RequestDetail(IDetailRequester* requester, int kind)
 {

@@ -102,6 +102,10 @@ public:
     // ignored). SetActionCode is the player's own way to it; StoreActionCode
     // only stores it.
     int GetActionCode() const { return m_nActionCode; }
+    // The time of the character's last activity in seconds since 1970 (0:
+    // none yet); StampActivityTime stores the current time and answers it.
+    LONGLONG GetActivityTime() const { return m_llActivityTime; }
+    LONGLONG StampActivityTime();
     virtual void SetActionCode(int code) { StoreActionCode(code); }
     void StoreActionCode(int code)
     {
@@ -324,6 +328,7 @@ private:
     int m_nTypeValue = 0;
     int m_nWeather = 0;
     int m_nActionCode = 0;
+    LONGLONG m_llActivityTime = 0;
     BOOL m_bInLandBattle = FALSE;
     BOOL m_bShipModel = FALSE;
     LONG m_nCompany = 0;

@@ -3,6 +3,7 @@
 #include "draw2d/drawmanagers.h"
 #include "engine3d/device.h"
 #include "game/affairstack.h"
+#include "ui/blackout.h"
 #include "game/model/commandcontroller.h"
 #include "scenes/magicmanager.h"
 #include "settings/options.h"
@@ -144,6 +145,7 @@ void CMainScene::Start(int parameter)
 void CMainScene::End()
 {
     GetCommandController()->Detach(this);
+    GetBlackoutControl().Stop();
     CBaseScene::End();
 }
 
@@ -158,6 +160,7 @@ int CMainScene::Update(float elapsed)
     }
     GetCommandController()->OnFrame(elapsed);
     GetAffairStack().ProcessAffairs();
+    GetBlackoutControl().Update();
     return result;
 }
 

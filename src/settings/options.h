@@ -115,7 +115,7 @@ public:
     // ---- What the scenes ask to hear ------------------------------------------
     // Kept, the newest kCallLimit, until a sound player plays them.
     struct SCall {
-        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect } kind = SeaBanks;
+        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect, Fade } kind = SeaBanks;
         int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
         float volume = 0.0f;
         DWORD fadeMs = 0;
@@ -135,6 +135,13 @@ public:
     void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags);
     // An interface sound effect.
     void PlayEffect(int sound, int parameter) { Record({SCall::Effect, sound, parameter}); }
+    // Music and sound fade to the level (0 to 1) over fadeMs (0: at once).
+    void FadeVolume(float level, DWORD fadeMs)
+    {
+        m_fFadeLevel = level;
+        Record({SCall::Fade, 0, 0, 0, level, fadeMs});
+    }
+    float GetFadeLevel() const { return m_fFadeLevel; }
     const std::deque<SCall>& GetCalls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
@@ -150,6 +157,7 @@ private:
     float m_fMusicVolume = 1.0f;
     float m_fEffectsVolume = 1.0f;
     DWORD m_dwEffectsFade = 0;
+    float m_fFadeLevel = 1.0f;
     int m_nLocSoftware = 0;
     int m_n3dAlgorithm = 0;
     DWORD m_nFrames = 0;
@@ -157,6 +165,8 @@ private:
 CSoundSystem& GetSoundSystem();
 // Plays an interface sound effect (banks 6 to 14 by the id's high byte).
 inline void PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
+// Fades music and sound to the level (0.0 to 1.0) over the milliseconds.
+inline void FadeSoundVolume(float level, DWORD milliseconds) { GetSoundSystem().FadeVolume(level, milliseconds); }
 
 // Render and device options ("render_s", "render_d").
 class CGameOptions {
@@ -186,6 +196,10 @@ public:
     // for some kinds of texture; 1 unset).
     int Get2DTextureLevel() const { return m_n2DTexture; }
     void Set2DTextureLevel(int level) { m_n2DTexture = level; }
+    // The cursor: 0 the device cursor, any other value a drawn cursor. No
+    // option page sets it yet, so the device cursor serves.
+    int GetCursorMode() const { return m_nCursorMode; }
+    void SetCursorMode(int mode) { m_nCursorMode = mode; }
     // The first of A8R8G8B8 and A4R4G4B4 the device takes as a texture,
     // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
@@ -215,6 +229,7 @@ private:
     BOOL m_bVerticalSync = FALSE;
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
+    int m_nCursorMode = 0;
     int m_n3DTextureSize = 1;
     int m_nMipmap = 1;
     int m_nNoCompression = 0;

@@ -767,6 +767,3 @@ CImeManager& CImeManager::GetInstance()
     static CImeManager manager;
     return manager;
 }
-
-void UpdateImeIndicator() {}
-void DrawImeIndicator(C3DDevice&) {}

@@ -178,7 +178,3 @@ private:
     HWND m_hWnd = nullptr;
     BOOL m_bActive = FALSE;
 };
-
-// The input-method indicator's draw list.
-void UpdateImeIndicator();
-void DrawImeIndicator(C3DDevice& device);

@@ -1,4 +1,4 @@
-// Generator writer for the graphic sets and the still caches.
+// Generator writer for the graphic sets, the still caches and the cursors.
 #include "graphics.h"
 
 #include <cstdio>
@@ -211,6 +211,54 @@ StillCacheFiles MakeGeneratedStillCache(int cache)
     return MakeStillCache(32, 32, GeneratedStillEntries(cache), GeneratedStillPictures(cache));
 }
 
+// ---------------------------------------------------------------------------
+// Cursors
+
+std::uint32_t CursorColour(int cursor)
+{
+    // Channels of 0x00, 0x84 and 0xFF survive every 2D texture format.
+    static const std::uint32_t kColours[kGeneratedCursorCount] = {
+        0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu,
+        0xFFFF00FFu, 0xFF848484u, 0xFFFF8400u, 0xFF84FF00u, 0xFF0084FFu,
+    };
+    return cursor >= 0 && cursor < kGeneratedCursorCount ? kColours[cursor] : 0;
+}
+
+void CursorHotSpot(int cursor, int& x, int& y)
+{
+    x = y = 0;
+    if (cursor == 1) x = y = 16;
+    if (cursor == 2) x = 3, y = 5;
+}
+
+Bytes MakeCursorFileContent(const std::vector<std::pair<int, int>>& hotSpots, const std::vector<std::uint32_t>& colours)
+{
+    Bytes out;
+    AppendU32(out, 0);
+    AppendU32(out, static_cast<std::uint32_t>(hotSpots.size()));
+    for (const auto& [x, y] : hotSpots) {
+        AppendU16(out, static_cast<std::uint16_t>(x));
+        AppendU16(out, static_cast<std::uint16_t>(y));
+    }
+    for (std::size_t k = 0; k < hotSpots.size(); ++k)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) AppendU32(out, x >= 16 && y >= 16 ? 0u : colours.at(k));
+    return out;
+}
+
+Bytes MakeGeneratedCursorFile()
+{
+    std::vector<std::pair<int, int>> hotSpots;
+    std::vector<std::uint32_t> colours;
+    for (int k = 0; k < kGeneratedCursorCount; ++k) {
+        int x, y;
+        CursorHotSpot(k, x, y);
+        hotSpots.emplace_back(x, y);
+        colours.push_back(CursorColour(k));
+    }
+    return MakePackedFile(MakeCursorFileContent(hotSpots, colours));
+}
+
 bool WriteGraphicsSeeds(const std::filesystem::path& folder, std::string& error)
 {
     // A small set: two textures of 4 x 2 and 2 x 2 pixels.
@@ -225,6 +273,8 @@ bool WriteGraphicsSeeds(const std::filesystem::path& folder, std::string& error)
     const StillCacheFiles stills = MakeGeneratedStillCache(1);
     Bytes rawPicture;
     for (int i = 0; i < 4; ++i) AppendU32(rawPicture, 0xFF112233u);
+    Bytes cutCursor = MakeCursorFileContent({{1, 2}, {3, 4}}, {0xFF000000u, 0xFFFFFFFFu});
+    cutCursor.resize(cutCursor.size() - 100);
     const std::vector<std::pair<std::string, Bytes>> seeds = {
         {"graphicset/small.bin", MakeGraphicSetContent(sprites, blocks)},
         {"graphicset/cut_short.bin", cut},
@@ -234,6 +284,9 @@ bool WriteGraphicsSeeds(const std::filesystem::path& folder, std::string& error)
         {"stillindex/empty.bin", MakeStillCache(60, 60, {}, {}).index},
         {"stillpicture/raw.bin", rawPicture},
         {"stillpicture/packed.bin", MakePackedFile(rawPicture)},
+        {"cursorfile/two.bin", MakeCursorFileContent({{0, 0}, {16, 16}}, {0xFFFF0000u, 0xFF00FF00u})},
+        {"cursorfile/none.bin", MakeCursorFileContent({}, {})},
+        {"cursorfile/cut_short.bin", cutCursor},
     };
     for (const auto& [name, bytes] : seeds) {
         if (!WriteFileBytes(folder / name, bytes)) {
@@ -255,6 +308,11 @@ bool WriteGraphics(const std::filesystem::path& programFolder, std::string& erro
             return false;
         }
     }
+    const char* cursors = GetDataFileRelativePath(1);
+    if (!cursors || !WriteFileBytes(ClientPath(programFolder, cursors), MakeGeneratedCursorFile())) {
+        error = "cannot write the cursor file";
+        return false;
+    }
     static const unsigned kPaths[13] = {36, 37, 38, 39, 40, 41, 42, 34, 35, 43, 44, 45, 46};
     for (int cache = 0; cache < 13; ++cache) {
         const StillCacheFiles files = MakeGeneratedStillCache(cache);
@@ -271,7 +329,7 @@ bool WriteGraphics(const std::filesystem::path& programFolder, std::string& erro
     return true;
 }
 
-const TreeWriterRegistration kGraphicsWriter("graphic sets and still caches", WriteGraphics);
+const TreeWriterRegistration kGraphicsWriter("graphic sets, still caches and cursors", WriteGraphics);
 
 }  // namespace
 }  // namespace datagen

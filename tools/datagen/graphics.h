@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen.h"
@@ -72,8 +73,19 @@ std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);
 StillCacheFiles MakeGeneratedStillCache(int cache);
 
-// Seeds of the fuzz targets: folder/graphicset, folder/stillindex and
-// folder/stillpicture.
+// The cursor file (data file 1, packed): 10 cursors of 32 x 32 pixels.
+// Cursor k is opaque CursorColour(k) except its bottom-right quarter
+// (x and y of 16 and more), which is transparent; CursorHotSpot gives its
+// hot spot (cursor 1: (16, 16)).
+constexpr int kGeneratedCursorCount = 10;
+std::uint32_t CursorColour(int cursor);
+void CursorHotSpot(int cursor, int& x, int& y);
+Bytes MakeCursorFileContent(const std::vector<std::pair<int, int>>& hotSpots,
+                            const std::vector<std::uint32_t>& colours);
+Bytes MakeGeneratedCursorFile();
+
+// Seeds of the fuzz targets: folder/graphicset, folder/stillindex,
+// folder/stillpicture and folder/cursorfile.
 bool WriteGraphicsSeeds(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace datagen

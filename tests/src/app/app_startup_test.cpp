@@ -186,6 +186,17 @@ TEST_F(AppTest, ABrokenCommonGraphicSetFailsItsStep)
     EXPECT_EQ(Boxes()[0], expected);
 }
 
+TEST_F(AppTest, ADamagedCursorFileFailsTheCursorStep)
+{
+    std::filesystem::resize_file(datagen::ClientPath(dir.path(), "0010\\0000\\00000001.bin"), 0);
+    ASSERT_TRUE(Init());
+    Pump();
+    ASSERT_EQ(Boxes().size(), 1u);
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000006u);
+    EXPECT_EQ(Boxes()[0], expected);
+}
+
 TEST_F(AppTest, StartupLoadsTheGraphicSetsAndStillCachesAndExitReleasesThem)
 {
     Start();

@@ -18,6 +18,8 @@
 #include "data/formatmsg.h"
 #include "data/mempack.h"
 #include "net/protocol/worldconv.h"
+#include "ui/blackout.h"
+#include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
@@ -93,6 +95,39 @@ TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)
         const D3DXVECTOR4 d(v[0], v[1], v[2], v[3]);
         EXPECT_EQ(host.DirectionToAngle(v), DirectionToAngle(&d)) << v[0] << "," << v[2];
     }
+}
+
+TEST_F(AppTest, TheFrameDrivesTheCursorTheOverlaysAndTheBlackout)
+{
+    Start();
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    // The cursors of the data tree are loaded; each frame applies its kind
+    // and starts the next one from 5.
+    EXPECT_EQ(GetCursorManager().GetCursorCount(), 10);
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), 5);
+    // The tooltip and the indicator lists lie over the screen; a tooltip
+    // lasts until the frame after it was asked for.
+    ASSERT_NE(GetTooltipOverlay(), nullptr);
+    ASSERT_NE(GetImeIndicator(), nullptr);
+    EXPECT_EQ(ShowTooltip(RECT{10, 10, 50, 30}, u"tip"), 1);
+    EXPECT_EQ(GetTooltipOverlay()->GetPrimitiveCount(), 2);
+    Frame();
+    EXPECT_EQ(GetTooltipOverlay()->GetPrimitiveCount(), 0);
+    // A blackout holds the player until the main scene ends it.
+    CAppGameCoreHost& host = app->GetGameCoreHost();
+    EXPECT_FALSE(host.IsPlayerHeld());
+    GetBlackoutControl().Start(u"Knocked out");
+    EXPECT_TRUE(GetBlackoutControl().GetWindow().HasParentOrChild());
+    EXPECT_TRUE(host.IsPlayerHeld());
+    EXPECT_FALSE(app->GetGameCore().CanPlayerAct());
+    Frame();
+    EXPECT_TRUE(GetBlackoutControl().IsActive());
+    GetMainFrame()->RequestScene(3, 0);
+    Frame();
+    EXPECT_FALSE(GetBlackoutControl().IsActive());
+    EXPECT_FALSE(GetBlackoutControl().GetWindow().HasParentOrChild());
+    EXPECT_FALSE(host.IsPlayerHeld());
 }
 
 TEST_F(AppTest, SocketReachesTheGameCoreAndTheCoreReachesTheSocketWhileTheApplicationLives)

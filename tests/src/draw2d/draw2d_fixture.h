@@ -58,6 +58,25 @@ protected:
     HMODULE library_ = nullptr;
 };
 
+// A device fixture of this folder on the OpenGL backend, for checks of real
+// pixels; skipped where no OpenGL context can be made.
+template <class Base>
+class OnOpenGL : public Base {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.backend = "gl";
+        return p;
+    }
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->HasFatalFailure() || this->IsSkipped()) return;
+        if (d3d9sim::BackendDescription(this->Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+};
+
 // A list on the screen rectangle with the restore manager's update done.
 inline RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
 

@@ -11,21 +11,8 @@
 namespace draw2dtest {
 namespace {
 
-class DrawPixelsTest : public Draw2DFixture {
+class DrawPixelsTest : public OnOpenGL<Draw2DFixture> {
 protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
-    void SetUp() override
-    {
-        Draw2DFixture::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-
     d3d9test::Pixels ReadBack() { return d3d9test::ReadBackBuffer(Device()); }
     static void Keep(const d3d9test::Pixels& p, const std::string& name) { d3d9test::KeepPng(p, name); }
 

@@ -8,21 +8,8 @@
 namespace draw2dtest {
 namespace {
 
-class GraphicsPixelsTest : public GraphicsFixture {
+class GraphicsPixelsTest : public OnOpenGL<GraphicsFixture> {
 protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
-    void SetUp() override
-    {
-        GraphicsFixture::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-
     d3d9test::Pixels ReadBack()
     {
         d3d9test::Pixels p = d3d9test::ReadBackBuffer(Device());

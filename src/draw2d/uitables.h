@@ -1,0 +1,90 @@
+// The answers the interface code shares: graphic ids of the graphic sets,
+// still numbers, game message ids and texts, colours, the blink value and
+// the points above characters and objects where plates, numbers and stills
+// hang. Ids follow the graphic manager (set << 16 | sprite; below 65536 the
+// common set). Every lookup answers its "else" value (-1, 0, a default id,
+// an empty text) for an argument outside its table.
+#pragma once
+
+#include "d3d9/d3dx9.h"
+#include "mfc/string.h"
+#include "win32/windef.h"
+
+class CCoreCharacter;
+
+// ---- Graphic ids ---------------------------------------------------------------
+int GetRankGraphicId(int rank);
+// Over a character's name plate, by its kind and rank bytes.
+DWORD GetPlateRankGraphicId(BYTE kind, BYTE rank);
+int GetTypeGraphicId(int type);
+int GetRecordTypeGraphicId(int type);
+int GetEquipTypeGraphicId(int type);
+int GetItemKindGraphicId(DWORD itemId);
+int GetSkillTypeGraphicId(int type);
+int GetGenreGraphicId(int genre);
+int GetDiscoverFlowGraphicId(int value);
+int GetDrinkGraphicId(int value);
+int GetFleetMarkGraphicId(int mark);
+// The change is read as a signed 16-bit value.
+int GetTrendGraphicId(int change);
+
+// ---- Still numbers -------------------------------------------------------------
+int GetStillNumberOf(int n);
+int GetNationStillNumber(int nation);
+// The first of the nation's twelve picture stills.
+int GetNationPictureStill(int nation);
+int GetTypeStillNumber(int type);
+
+// ---- Messages ------------------------------------------------------------------
+int GetKindMessageId(int kind);
+int GetItemUseMessageId(int kind);
+CStringW GetEquipStateText(int state);
+CStringW GetRecordTypeText(int type);
+CStringW GetQuestTypeText(int type);
+CStringW GetBookTypeText(int type);
+CStringW GetEquipFlagText(int flag);
+CStringW GetRecordTypeTextById(DWORD id);
+int GetRecordTypeGraphicIdById(DWORD id);
+CStringW GetItemKindName(DWORD itemId);
+// Which side a percentage favours, in words: messages 885 to 889 (890 to
+// 894 for variant 3), naming the first side above 54 and the second below 46.
+CStringW GetComparisonText(int variant, int percentage, const WCHAR* first, const WCHAR* second);
+
+// ---- Colours -------------------------------------------------------------------
+D3DCOLOR GetGaugeColour(int value, int maximum, int dimmed);
+D3DCOLOR GetItemGaugeColour(DWORD itemId, int value, int dimmed);
+D3DCOLOR GetFriendshipColour(int level);
+D3DCOLOR GetDiscoveryClassColour(int classValue);
+// The latency monitor's colour of the game connection's latency (white
+// without a connection).
+D3DCOLOR GetLatencyColour();
+// 0 at every whole second of the clock, 255 half a second later.
+int GetBlinkAlpha();
+
+// ---- Anchors -------------------------------------------------------------------
+// A placement record: position and height.
+struct SPlacement {
+    D3DXVECTOR4 position;
+    float height;
+};
+D3DXVECTOR4 GetPlacementTop(const SPlacement& placement);
+D3DXVECTOR4 GetPlacementMiddle(const SPlacement& placement);
+// 0.825 x height above; on land fields not more than 400.
+D3DXVECTOR4 GetPlacementPopup(const SPlacement& placement);
+D3DXVECTOR4 GetCharacterHeadAnchor(const CCoreCharacter& character);
+D3DXVECTOR4 GetCharacterCentreAnchor(const CCoreCharacter& character);
+D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character);
+inline D3DXVECTOR4 GetObjectHeadAnchor(const SPlacement& placement) { return GetPlacementTop(placement); }
+inline D3DXVECTOR4 GetObjectCentreAnchor(const SPlacement& placement) { return GetPlacementMiddle(placement); }
+inline D3DXVECTOR4 GetObjectPopupAnchor(const SPlacement& placement) { return GetPlacementPopup(placement); }
+
+// ---- Sounds --------------------------------------------------------------------
+// The interface sound of an affair type; other types answer the type with
+// its low 16 bits 0xFFFF (none).
+DWORD GetAffairSoundId(int type);
+DWORD GetItemFlowSoundId(DWORD itemId);
+BOOL IsMessageVariantItem(DWORD itemId);
+
+// ---- Other ---------------------------------------------------------------------
+// Bytes of the text in UTF-8; -1 for null.
+int GetUtf8Length(const WCHAR* text);

@@ -1,0 +1,157 @@
+#include "ui/screenoverlays.h"
+
+#include <vector>
+
+#include "data/clientflags.h"
+#include "draw2d/fontmanager.h"
+#include "ui/windowmanager.h"
+#include "imm/imedescription.h"
+#include "imm/imm.h"
+#include "user/winuser.h"
+
+RECT GetDesktopRect()
+{
+    RECT r;
+    CDxWindowManager::GetInstance().GetDesktopRect(&r);
+    return r;
+}
+
+namespace {
+
+CRyDrawLink* g_tooltip = nullptr;
+CRyDrawLink* g_imeIndicator = nullptr;
+
+// Makes the list over the screen area and registers it, or refits and
+// empties the one there is.
+void RefreshScreenList(CRyDrawLink*& list)
+{
+    const RECT desktop = GetDesktopRect();
+    if (list) {
+        list->SetScreenRect(desktop);
+        list->RemoveAll(TRUE);
+        return;
+    }
+    list = new CRyDrawLink;
+    list->SetScreenRect(desktop);
+    list->SetOrigin(nullptr);
+    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(list);
+}
+
+void DestroyScreenList(CRyDrawLink*& list)
+{
+    if (!list) return;
+    list->RemoveAll(TRUE);
+    if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(list);
+    delete list;
+    list = nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tooltip
+
+int ShowTooltip(const RECT& anchor, const WCHAR* text)
+{
+    if (!g_tooltip) return 0;
+    g_tooltip->RemoveAll(TRUE);
+    if (!text) return 0;
+    RECT measured;
+    GetFontManager().MeasureText(text, &measured, 0, 0, 2);
+    if (IsRectEmpty(&measured)) return 0;
+    RECT box{0, 0, measured.right - measured.left + 8, measured.bottom - measured.top + 8};
+    OffsetRect(&box, anchor.left, anchor.bottom);
+    RECT limit = GetDesktopRect();
+    InflateRect(&limit, -4, -4);
+    // Tested before the move down, so a box that fits by less than 4 pixels
+    // reaches into the margin.
+    if (box.bottom > limit.bottom)
+        OffsetRect(&box, 0, anchor.top - 4 - box.bottom);
+    else
+        OffsetRect(&box, 0, 4);
+    if (box.right > limit.right) OffsetRect(&box, limit.right - box.right, 0);
+    if (CWindowBrush* brush = g_tooltip->AddWindowBrushInRect(6, box, 0, 0xFFFFFFFF)) brush->SetFollowSize(FALSE);
+    g_tooltip->AddText(text, box.left + 4, box.top + 4, 1, 0xFFFFFFFF, 2);
+    return 1;
+}
+
+void StepTooltipOverlay() { RefreshScreenList(g_tooltip); }
+
+void ResetTooltipOverlay()
+{
+    g_tooltip = nullptr;
+    StepTooltipOverlay();
+}
+
+void DrawTooltipOverlay(C3DDevice& device)
+{
+    if (g_tooltip) g_tooltip->Draw(&device);
+}
+
+void DestroyTooltipOverlay() { DestroyScreenList(g_tooltip); }
+
+CRyDrawLink* GetTooltipOverlay() { return g_tooltip; }
+
+// ---------------------------------------------------------------------------
+// Input-method indicator
+
+void InitImeIndicator()
+{
+    g_imeIndicator = nullptr;
+    CreateImeIndicator();
+}
+
+void CreateImeIndicator() { RefreshScreenList(g_imeIndicator); }
+
+int GetImeConversionMode()
+{
+    HWND window = CImeManager::GetInstance().GetWindow();
+    HIMC context = ImmGetContext(window);
+    if (!context) return -1;
+    DWORD conversion = 0, sentence = 0;
+    int mode = -1;
+    if (ImmGetOpenStatus(context) && ImmGetConversionStatus(context, &conversion, &sentence))
+        mode = static_cast<int>(conversion);
+    ImmReleaseContext(window, context);
+    return mode;
+}
+
+void UpdateImeIndicator()
+{
+    if (!g_imeIndicator) return;
+    g_imeIndicator->RemoveAll(TRUE);
+    if (!GetClientFlags().IsSet(CLIENTFLAG_OVERLAYS) || GetImeConversionMode() == -1) return;
+    HKL layout = GetKeyboardLayout(0);
+    const UINT length = ImmGetDescriptionW(layout, nullptr, 0);
+    if (length == 0) return;
+    std::vector<WCHAR> name(length + 1, 0);
+    ImmGetDescriptionW(layout, name.data(), length + 1);
+    if (name[0] == 0) return;
+    RECT box;
+    GetFontManager().MeasureText(name.data(), &box, 0, 0, 0);
+    if (IsRectEmpty(&box)) return;
+    InflateRect(&box, 8, 8);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const RECT desktop = GetDesktopRect();
+    const RECT corner{desktop.right - w, desktop.bottom - h, desktop.right, desktop.bottom};
+    if (CWindowBrush* brush = g_imeIndicator->AddWindowBrushInRect(5, corner, 0, 0xFFFFFFFF))
+        brush->SetFollowSize(FALSE);
+    g_imeIndicator->AddText(name.data(), corner.left + 8, corner.top + 8, 1, 0xFFFFFFFF, -1);
+}
+
+int DrawImeIndicator(C3DDevice& device)
+{
+    if (!g_imeIndicator || !GetClientFlags().IsSet(CLIENTFLAG_OVERLAYS)) return 0;
+    g_imeIndicator->Draw(&device);
+    return 1;
+}
+
+void DestroyImeIndicator() { DestroyScreenList(g_imeIndicator); }
+
+CRyDrawLink* ClearImeIndicator()
+{
+    if (g_imeIndicator) g_imeIndicator->RemoveAll(TRUE);
+    return g_imeIndicator;
+}
+
+CRyDrawLink* GetImeIndicator() { return g_imeIndicator; }
