@@ -1,6 +1,6 @@
 #include "app/gamewinapp.h"
 
-#include "draw2d/effecttable.h"
+#include "engine3d/gametables.h"
 
 #include "mfc/resource.h"
 #include "win32/timeapi.h"
@@ -205,7 +205,11 @@ C3DResource* CGameWinApp::GetEffectDataResource(DWORD id) { return GetOfType(m_r
 
 BOOL CGameWinApp::GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns])
 {
-    return GetGraphicTableEntry(index, row);
+    SGraphicTableEntry entry;
+    if (!row || index >= static_cast<DWORD>(kEffectTableRows) || !GetGraphicTableEntry(static_cast<int>(index), &entry))
+        return FALSE;
+    for (int c = 0; c < kEffectTableColumns; ++c) row[c] = entry.values[c];
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------

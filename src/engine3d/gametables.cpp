@@ -4,10 +4,11 @@
 
 namespace {
 
-// Rows of the effect table that the effects of the game use point at the
-// generated effect data (number 0x101) and texture set 2; rows 0, 1 and 123
-// are as the game has them; every other row is "none".
-constexpr SHORT kGeneratedEffectData = 0x101;
+// Rows of the effect table that the effects of the game use (116 to 138 and
+// 165 to 179 for spells and hits, 244 for the fixed model) name effect data
+// row - 6 with texture set 2, as row 123 does in the game, which also keeps
+// its two further numbers; row 1 names data 0 with texture set 1; every
+// other row is "none". The data generator writes the data they name.
 
 constexpr SGraphicTableEntry kNone = {{-1, 0, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
 
@@ -16,7 +17,7 @@ std::array<SGraphicTableEntry, kEffectTableRows> MakeEffectTable()
     std::array<SGraphicTableEntry, kEffectTableRows> rows;
     rows.fill(kNone);
     auto used = [&](int first, int last) {
-        for (int r = first; r <= last; ++r) rows[r] = {{kGeneratedEffectData, 2, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
+        for (int r = first; r <= last; ++r) rows[r] = {{static_cast<SHORT>(r - 6), 2, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
     };
     used(116, 138);
     used(165, 179);
