@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/gametables.h"
 #include "engine3d/attachment.h"
 #include "engine3d/effectcamera.h"
 #include "engine3d/effectpart.h"
@@ -23,10 +24,9 @@ class CEffectData;
 class CEffectManager;
 class CTextureSet;
 
-// Effect identifiers: rows 0 to 272 of the effect table; 273 is none.
+// Effect identifiers: rows 0 to 272 of the effect table (gametables.h);
+// 273 is none.
 using EEffectID = int;
-inline constexpr int kEffectTableRows = 273;
-inline constexpr EEffectID kNoEffect = 273;
 inline constexpr int kEffectTableColumns = 11;
 inline constexpr DWORD kEffectTextureSetIdBase = 0x2010000;
 
