@@ -66,3 +66,5 @@ CScreenFade& GetScreenFade()
 void ResetDrawGlobals() {}
 void RebuildDrawGlobals() {}
 void ReleaseDrawGlobals() {}
+
+int ShowTooltip(const RECT&, const WCHAR*) { return 0; }

@@ -64,3 +64,8 @@ CScreenFade& GetScreenFade();
 void ResetDrawGlobals();
 void RebuildDrawGlobals();
 void ReleaseDrawGlobals();
+
+// The tool-tip overlay: a framed help text beside a screen rectangle, shown
+// for the frame it was asked in; 1 when a tip was placed. The overlay's list
+// is not made yet, so no tip is placed (0).
+int ShowTooltip(const RECT& anchor, const WCHAR* text);
