@@ -1,5 +1,7 @@
 #include "draw2d/quickslot.h"
 
+#include "draw2d/quadbuild.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -114,29 +116,16 @@ int CQuickSlotSkillButtonBrush::DrawState(C3DDevice* device, int)
 
 void CQuickSlotSprite::Update(C3DDevice* device, BOOL force)
 {
-    if (force && m_vertices.GetBuffer()) m_vertices.Drop();
-    if (!IsDirty() && m_vertices.GetBuffer()) return;
-    if (IsRect16Empty(m_rect) || !CanBuild()) return;
-    const UINT bytes = GetBuildQuads() * 4 * sizeof(SSpriteVertex);
-    if (!m_vertices.GetBuffer() && !m_vertices.Create(device, 2 * bytes, kSpriteFVF, sizeof(SSpriteVertex))) return;
-    void* data = nullptr;
-    if (m_vertices.Write(bytes, &data)) {
-        const RECT s = GetScreenRect();
-        WriteQuads(static_cast<SSpriteVertex*>(data), static_cast<float>(s.left), static_cast<float>(s.top),
-                   static_cast<float>(s.right), static_cast<float>(s.bottom));
-        m_vertices.Unlock();
-    }
-    SetDirty(FALSE);
+    if (!CanBuild()) return;
+    BuildColouredQuads(*this, m_vertices, device, force, GetBuildQuads(), [this](SSpriteVertex* v, const RECT& s) {
+        WriteQuads(v, static_cast<float>(s.left), static_cast<float>(s.top), static_cast<float>(s.right),
+                   static_cast<float>(s.bottom));
+    });
 }
 
 int CQuickSlotSprite::Draw(C3DDevice* device, const RECT& listScreen, const RECT&)
 {
-    if (!IsDrawable(*this, m_vertices, listScreen)) return 0;
-    SetClampAddress(device);
-    SetBlendStates(device);
-    SetLinearFilter(device, TestFlag(FLAG_SCALED));
-    device->SetFVF(kSpriteFVF);
-    m_vertices.SetStream(device, 0);
+    if (!BeginColouredQuads(*this, m_vertices, device, listScreen)) return 0;
     DrawQuads(device, m_vertices.GetStartVertex());
     UnbindTextureAndStream(device);
     return 1;
