@@ -44,6 +44,13 @@ LRESULT Send(const Context& c, UINT message, WPARAM wParam, LPARAM lParam)
     return c.window && IsWindow(c.window) ? SendMessageA(c.window, message, wParam, lParam) : 0;
 }
 
+// Notifications are posted: a handler that closes what it shows (the
+// candidate list) runs after the call that caused it has returned.
+void Notify(const Context& c, WPARAM command, LPARAM data)
+{
+    if (c.window && IsWindow(c.window)) PostMessageA(c.window, WM_IME_NOTIFY, command, data);
+}
+
 Context* OpenContextOf(HWND hwnd)
 {
     Context* c = OfWindow(hwnd);
@@ -55,7 +62,7 @@ void CloseCandidates(Context& c)
     if (!c.hasCandidates) return;
     c.hasCandidates = false;
     c.candidates = {};
-    Send(c, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+    Notify(c, IMN_CLOSECANDIDATE, 1);
 }
 
 void EndComposition(Context& c)
@@ -199,7 +206,7 @@ BOOL ImmSetOpenStatus(HIMC himc, BOOL open)
     }
     c->open = open;
     if (platform::IImeBackend* backend = platform::GetImeBackend()) backend->OnOpenStatus(himc, open);
-    Send(*c, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+    Notify(*c, IMN_SETOPENSTATUS, 0);
     return TRUE;
 }
 
@@ -219,7 +226,7 @@ BOOL ImmSetConversionStatus(HIMC himc, DWORD conversion, DWORD sentence)
     const bool changed = c->conversion != conversion || c->sentence != sentence;
     c->conversion = conversion;
     c->sentence = sentence;
-    if (changed) Send(*c, WM_IME_NOTIFY, IMN_SETCONVERSIONMODE, 0);
+    if (changed) Notify(*c, IMN_SETCONVERSIONMODE, 0);
     return TRUE;
 }
 
@@ -245,7 +252,7 @@ BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD value)
         c->candidates.selection = value;
         const DWORD page = std::max<DWORD>(c->candidates.pageSize, 1);
         c->candidates.pageStart = value / page * page;
-        Send(*c, WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
+        Notify(*c, IMN_CHANGECANDIDATE, 1);
         return TRUE;
     }
     default: return FALSE;
@@ -374,7 +381,7 @@ bool ImeFeedCandidates(HWND hwnd, const SImeCandidates& candidates)
     const bool opening = !c->hasCandidates;
     c->hasCandidates = true;
     c->candidates = candidates;
-    Send(*c, WM_IME_NOTIFY, opening ? IMN_OPENCANDIDATE : IMN_CHANGECANDIDATE, 1);
+    Notify(*c, opening ? IMN_OPENCANDIDATE : IMN_CHANGECANDIDATE, 1);
     return true;
 }
 

@@ -4,8 +4,8 @@
 // them. What the player composes comes from an input-method backend (the
 // SDL2 text-editing events of the display, or a script in tests), which
 // reaches the stand-in through the window family's IImeSink; the stand-in
-// then sends the WM_IME_* messages to the window of the context. Main
-// thread only.
+// then sends the composition messages to the window of the context and
+// posts its notifications (WM_IME_NOTIFY). Main thread only.
 #pragma once
 
 #include <string>

@@ -760,13 +760,5 @@ void CDxWindowManager::PullWindowsIntoScreen()
 // ---------------------------------------------------------------------------
 // Input method
 
-int CImeManager::ForwardMessage(UINT, WPARAM, LPARAM*) { return 1; }
-
-CImeManager& CImeManager::GetInstance()
-{
-    static CImeManager manager;
-    return manager;
-}
-
 void UpdateImeIndicator() {}
 void DrawImeIndicator(C3DDevice&) {}

@@ -63,8 +63,17 @@ protected:
         platform::ResetImmForTests();
         platform::ResetWindowManagerForTests();
     }
+    static void Pump()
+    {
+        MSG msg;
+        for (int guard = 0; guard < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
     std::vector<UINT> Messages() const
     {
+        Pump();
         std::vector<UINT> out;
         for (const Seen& s : g_seen) out.push_back(s.message);
         return out;
@@ -120,6 +129,7 @@ TEST_F(ImmTest, CompositionsResultsAndCandidatesReachTheWindowAsImeMessages)
     const HIMC himc = ImmCreateContext();
     ImmAssociateContext(hwnd_, himc);
     ImmSetOpenStatus(himc, TRUE);
+    Pump();
     g_seen.clear();
     platform::SImeComposition c;
     c.text = u"abcd";
@@ -144,6 +154,7 @@ TEST_F(ImmTest, CompositionsResultsAndCandidatesReachTheWindowAsImeMessages)
     g_seen.clear();
     ASSERT_TRUE(platform::ImeFeedCandidates(hwnd_, cand));
     EXPECT_TRUE(ImmNotifyIME(himc, NI_SELECTCANDIDATESTR, 0, 2));
+    Pump();
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].wParam, WPARAM{IMN_OPENCANDIDATE});
     EXPECT_EQ(g_seen[1].wParam, WPARAM{IMN_CHANGECANDIDATE});
@@ -162,9 +173,10 @@ TEST_F(ImmTest, CompositionsResultsAndCandidatesReachTheWindowAsImeMessages)
     // Completing turns the composition into the result and ends it.
     g_seen.clear();
     EXPECT_TRUE(ImmNotifyIME(himc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
-    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_IME_NOTIFY, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION}));
-    EXPECT_EQ(g_seen[1].result, u"abcd");
-    EXPECT_TRUE(g_seen[1].lParam & GCS_RESULTSTR);
+    // The candidates' close is posted: it arrives after the result.
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION, WM_IME_NOTIFY}));
+    EXPECT_EQ(g_seen[0].result, u"abcd");
+    EXPECT_TRUE(g_seen[0].lParam & GCS_RESULTSTR);
     EXPECT_FALSE(platform::ImeIsComposing(himc));
     EXPECT_EQ(ReadString(himc, GCS_RESULTSTR), u"");
     // Cancelling a composition ends it without a result.
@@ -198,14 +210,6 @@ protected:
         ImmTest::TearDown();
         platform::StopSdlBackend();
     }
-    void Pump()
-    {
-        MSG msg;
-        for (int guard = 0; guard < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
     void Editing(const char* utf8, int start)
     {
         SDL_Event e{};
@@ -238,6 +242,7 @@ TEST_F(ImmSdlTest, TextEditingComposesAndTextInputCommitsOnlyWhileAnOpenContextI
     const HIMC himc = ImmCreateContext();
     ImmAssociateContext(hwnd_, himc);
     ImmSetOpenStatus(himc, TRUE);
+    Pump();
     g_seen.clear();
     Editing("\xE3\x85\x8E", 1);  // one Hangul letter, caret after it
     Pump();
