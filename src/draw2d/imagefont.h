@@ -54,6 +54,13 @@ public:
     int GetGlyphCount() const { return m_nGlyphs; }
     const SImageFontGlyph* GetGlyphs() const { return m_pGlyphs; }
     const SImageFontGlyph* GetGlyph(int index) const { return m_pGlyphs + index; }
+    // One glyph's four corner colours; the text is rebuilt.
+    void SetGlyphColour(int index, D3DCOLOR colour)
+    {
+        if (index < 0 || index >= m_nGlyphs) return;
+        for (D3DCOLOR& c : m_pGlyphs[index].colours) c = colour;
+        SetDirty(TRUE);
+    }
     void ReleaseGlyphs();
     // False while a batch has bytes to draw but no vertex buffer.
     BOOL IsReady() const;
