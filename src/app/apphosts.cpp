@@ -272,3 +272,19 @@ void CAppCommandHost::PostSystemMessage(int messageId, int displayKind)
 }
 
 void CAppCommandHost::ShowSystemLine(const CString& text) { ::PostSystemMessage(text, -1); }
+
+BOOL CAppCommandHost::CreateYesNoWindow(const SYesNoQuestion& question)
+{
+    if (m_yesNo.HasParentOrChild()) m_yesNo.Destroy();
+    const CStringW text(question.strText);
+    if (!m_yesNo.Create(nullptr, text, question.dwTargetId, WORD(question.nYesCode), WORD(question.nNoCode),
+                        question.dwValue))
+        return FALSE;
+    m_yesNo.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    return TRUE;
+}
+
+void CAppCommandHost::DestroyYesNoWindow()
+{
+    if (m_yesNo.HasParentOrChild()) m_yesNo.Destroy();
+}

@@ -9,6 +9,7 @@
 #include "data/gamecore.h"
 #include "game/model/commandhost.h"
 #include "net/protocol/rysocket.h"
+#include "ui/messagebox.h"
 
 class CRyOnlineApp;
 
@@ -106,13 +107,19 @@ public:
     // System lines through the affair queue, shown on the next frame.
     void PostSystemMessage(int messageId, int displayKind) override;
     void ShowSystemLine(const CString& text) override;
+    // The question before a request: a yes/no box that answers the
+    // controller.
+    BOOL CreateYesNoWindow(const SYesNoQuestion& question) override;
+    void DestroyYesNoWindow() override;
+    CCommandYesNoWindow& GetYesNoWindow() { return m_yesNo; }
     // Until the window system builds the drawing of the button images, the
-    // tips, the popup menu and the yes/no window, the controller's own
-    // records of them (rows, menu, question) are all there is: the base's
-    // least behaviour (a fixed image size, windows that are "created").
+    // tips and the popup menu, the controller's own records of them (rows,
+    // menu) are all there is: the base's least behaviour (a fixed image
+    // size, windows that are "created").
 
 private:
     CRyOnlineApp& m_app;
+    CCommandYesNoWindow m_yesNo;
 };
 
 // The name of the controller's target character; FALSE without one.
