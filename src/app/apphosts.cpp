@@ -10,6 +10,7 @@
 #include "hud/hudmanagers.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
+#include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 
 // ---- game core host --------------------------------------------------------
@@ -288,3 +289,7 @@ void CAppCommandHost::DestroyYesNoWindow()
 {
     if (m_yesNo.HasParentOrChild()) m_yesNo.Destroy();
 }
+
+void CAppCommandHost::ShowTitleWindow(int image, int text, int centred) { ::ShowTitleWindow(image, text, centred); }
+
+void CAppCommandHost::HideTitleWindow() { ::HideTitleWindow(); }

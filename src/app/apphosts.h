@@ -71,8 +71,8 @@ private:
     CRyOnlineApp& m_app;
 };
 
-// The command controller's host: the main frame's command mode, the HUD and
-// the window manager. The fleet panel, the title banner and the sounds
+// The command controller's host: the main frame's command mode, the HUD,
+// the window manager and the title banner. The fleet panel and the sounds
 // answer nothing until their subsystems exist; until the player character's
 // controllers exist, a character or field object in the game core's lists
 // is within reach.
@@ -83,8 +83,8 @@ public:
     void SetFrameCommandMode(BOOL command) override;
     void SendHudPartCommand(int part, int command, int value) override;
     void SetFleetPanelValue(int) override {}
-    void ShowTitleWindow(int, int, int) override {}
-    void HideTitleWindow() override {}
+    void ShowTitleWindow(int image, int text, int centred) override;
+    void HideTitleWindow() override;
     void DeactivateTopWindow() override;
     void PlaySoundEffect(int) override {}
     void PlaySoundEffectEx(int, int, int) override {}

@@ -20,6 +20,7 @@
 #include "mfc/resource.h"
 #include "scenes/basescene.h"
 #include "ui/imemanager.h"
+#include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "win32/crt_rand.h"
 #include "common/makerlib.h"
@@ -677,6 +678,7 @@ int CRyOnlineApp::ExitInstance()
     DestroyFontCachePages();
     DestroyNamePlateFontCache();
     CImeManager::GetInstance().Destroy();
+    DestroyTitleWindow();
     m_dataContext.GetBadWordChecker().Clear();
     m_dataContext.GetBadNameChecker().Clear();
     GetFontManager().Destroy();
