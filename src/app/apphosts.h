@@ -10,6 +10,7 @@
 #include "game/model/commandhost.h"
 #include "net/protocol/rysocket.h"
 #include "ui/messagebox.h"
+#include "ui/popupmenu.h"
 
 class CRyOnlineApp;
 
@@ -112,14 +113,20 @@ public:
     BOOL CreateYesNoWindow(const SYesNoQuestion& question) override;
     void DestroyYesNoWindow() override;
     CCommandYesNoWindow& GetYesNoWindow() { return m_yesNo; }
-    // Until the window system builds the drawing of the button images, the
-    // tips and the popup menu, the controller's own records of them (rows,
-    // menu) are all there is: the base's least behaviour (a fixed image
-    // size, windows that are "created").
+    // The command menu: a popup menu that reports its choices to the
+    // controller's menu.
+    SIZE CalcMenuSize(const CMenuItemExList& items) override;
+    BOOL CreateCommandMenu(const RECT& rect, const CMenuItemExList& items) override;
+    void DestroyCommandMenu() override;
+    CPopupMenu& GetCommandMenuWindow() { return *m_pMenu; }
+    // Until the window system builds the drawing of the button images and
+    // the tips, the controller's own records of them (rows) are all there
+    // is: the base's least behaviour (a fixed image size).
 
 private:
     CRyOnlineApp& m_app;
     CCommandYesNoWindow m_yesNo;
+    std::unique_ptr<CPopupMenu> m_pMenu;
 };
 
 // The name of the controller's target character; FALSE without one.

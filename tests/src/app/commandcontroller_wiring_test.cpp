@@ -145,4 +145,23 @@ TEST_F(CommandWiringTest, TheQuestionIsABoxThatAnswersTheController)
     EXPECT_EQ(answers, (std::vector<BOOL>{TRUE, FALSE}));
 }
 
+TEST_F(CommandWiringTest, AnOwnMenuIsAPopupMenuWhoseChoiceReachesTheController)
+{
+    OnLand();
+    CMenuItemExList items(2);
+    items[0].strText = CString(u"Party");
+    items[0].nCommandId = 9;
+    items[1].strText = CString(u"Leave");
+    items[1].nCommandId = 13;
+    ASSERT_EQ(Controller().ShowMenu(1, items), 1);
+    CPopupMenu& menu = app->GetCommandHost().GetCommandMenuWindow();
+    ASSERT_TRUE(menu.IsWindowVisible());
+    EXPECT_EQ(menu.GetItemCount(), 2);
+    EXPECT_EQ(menu.GetId(), 11000);
+    // Esc closes it: the controller's record closes with it.
+    CDxWindowManager::GetInstance().OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_FALSE(Controller().GetCommandMenu().IsShown());
+}
+
 }  // namespace
