@@ -2,6 +2,7 @@
 // device: typing and its limits, keys, the composition inline with its
 // clause colours, the drawn candidate list, the IME switched by focus, and
 // the clipboard.
+#include "../../platform/d3d9/gl_fixture.h"
 #include "backend/backend.h"
 #include "imm/imm.h"
 #include "settings/options.h"
@@ -398,6 +399,64 @@ TEST_F(EditBoxTest, TheClipboardCarriesBothFormatsAndPasteKeepsWhatTheBoxTakes)
     single->SetCaret(2, TRUE);
     EXPECT_FALSE(single->Copy());
     single->Destroy();
+}
+
+// Real pixels from the OpenGL backend: the text in white and the two
+// clauses of a composition on their backgrounds. RYO_PIXEL_DIR keeps the
+// frame as a PNG.
+class EditBoxPixelsTest : public EditBoxTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.backend = "gl";
+        return p;
+    }
+    void SetUp() override
+    {
+        EditBoxTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+    static int Count(const d3d9test::Pixels& frame, const RECT& r, DWORD colour)
+    {
+        int n = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) n += frame.at(static_cast<UINT>(x), static_cast<UINT>(y)) == colour;
+        return n;
+    }
+};
+
+TEST_F(EditBoxPixelsTest, TheCompositionShowsOnItsClauseColoursAfterTheText)
+{
+    auto box = MakeBox(CDxWindow::STYLE_BORDER, 64, RECT{20, 20, 300, 56});
+    Type(u"Hello");
+    platform::SImeComposition c;
+    c.text = u"\u822A\u6D77\u65E5\u8A8C";
+    c.clauses = {0, 2, 4};
+    c.attributes = {ATTR_CONVERTED, ATTR_CONVERTED, ATTR_TARGET_CONVERTED, ATTR_TARGET_CONVERTED};
+    ASSERT_TRUE(platform::ImeFeedComposition(hwnd_, c));
+    box->OnUpdate(16);
+    ASSERT_EQ(device_.BeginFrame(), 1);
+    restore_.UpdateAll(&device_);
+    StepFontCache();
+    windows_.Draw();
+    const d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+    d3d9test::KeepPng(frame, "ui_editbox_composition");
+    device_.Present();
+    const std::vector<CEditUCS2>& cells = box->GetCompositionCells();
+    CRyDrawLink* list = box->GetTextList();
+    RECT first = list->LocalToScreenRect(cells[0].rect), second = list->LocalToScreenRect(cells[2].rect);
+    const RECT firstEnd = list->LocalToScreenRect(cells[1].rect), secondEnd = list->LocalToScreenRect(cells[3].rect);
+    UnionRect(&first, &first, &firstEnd);
+    UnionRect(&second, &second, &secondEnd);
+    EXPECT_GT(Count(frame, first, 0xFF404040u), 20);
+    EXPECT_GT(Count(frame, second, 0xFF308090u), 20);
+    EXPECT_EQ(Count(frame, second, 0xFF404040u), 0);
+    // The typed text in white before the composition.
+    const RECT text = list->LocalToScreenRect(RECT{0, 0, cells[0].rect.left, 16});
+    EXPECT_GT(Count(frame, text, 0xFFFFFFFFu), 20);
+    box->Destroy();
 }
 
 }  // namespace
