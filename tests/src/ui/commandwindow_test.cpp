@@ -20,13 +20,7 @@ protected:
     {
         RyBaseWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        const char* names[7] = {"sa", "sb", "sc", "sd", "se", "sf", "sg"};
-        for (int cache = 0; cache < 7; ++cache) {
-            const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000000.bin", files.index);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000001.bin", files.images);
-        }
-        GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
+        UseGeneratedStillCaches();
         ASSERT_TRUE(OpenBaseStillCaches());
     }
     void TearDown() override

@@ -25,13 +25,7 @@ protected:
     {
         RyBaseWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        const char* names[7] = {"sa", "sb", "sc", "sd", "se", "sf", "sg"};
-        for (int cache = 0; cache < 7; ++cache) {
-            const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000000.bin", files.index);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000001.bin", files.images);
-        }
-        GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
+        UseGeneratedStillCaches();
         ASSERT_TRUE(OpenBaseStillCaches());
         ASSERT_TRUE(owner_.Create(RECT{200, 100, 600, 400}, CDxWindow::MODE_TOP, 0, 7, nullptr));
         owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
@@ -43,14 +37,6 @@ protected:
         windows_.DestroyAll();
         CloseAllStillCaches();
         RyBaseWindowTest::TearDown();
-    }
-    std::vector<int> Sounds() const
-    {
-        std::vector<int> out;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
-        GetSoundSystem().ClearCalls();
-        return out;
     }
     std::vector<COwner::SAnswer> Answers()
     {
@@ -113,13 +99,13 @@ TEST_F(MessageBoxTest, EachBoxAnswersEnterEscClicksAndButtonsItsOwnWay)
     question.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     windows_.OnKeyDown(VK_RETURN, 1, 0);
     EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{30, 0, 0}}));
-    EXPECT_EQ(Sounds(), (std::vector<int>{1536}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536}));
     windows_.OnKeyDown(VK_ESCAPE, 1, 0);
     EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{30, 1, 0}}));
-    EXPECT_EQ(Sounds(), (std::vector<int>{1537}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1537}));
     windows_.OnRButtonDown(0, Centre(question));
     EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{30, 1, 0}}));
-    EXPECT_EQ(Sounds(), (std::vector<int>{1537}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1537}));
     question.Destroy();
 
     // A plain message box closes on any click or key and posts code 0.
@@ -128,7 +114,7 @@ TEST_F(MessageBoxTest, EachBoxAnswersEnterEscClicksAndButtonsItsOwnWay)
     note.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     windows_.OnLButtonDown(MK_LBUTTON, Centre(note));
     EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{31, 0, 0}}));
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(TakeSounds().empty());
     note.Destroy();
 
     // A confirmation box ignores clicks outside its button; its button closes.
@@ -159,7 +145,7 @@ TEST_F(MessageBoxTest, SceneBoxesDestroyThemselvesAndAnswerThroughTheirCallback)
     silent.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     windows_.OnKeyDown(VK_RETURN, 1, 0);
     EXPECT_FALSE(silent.HasParentOrChild());
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(TakeSounds().empty());
     // Once destroyed, Close is ignored.
     EXPECT_EQ(silent.Close(1), 0);
 
@@ -169,7 +155,7 @@ TEST_F(MessageBoxTest, SceneBoxesDestroyThemselvesAndAnswerThroughTheirCallback)
     asked.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     windows_.OnKeyDown(VK_RETURN, 1, 0);
     EXPECT_EQ(g_sceneAnswers, 10);
-    EXPECT_EQ(Sounds(), (std::vector<int>{1536}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536}));
     ASSERT_TRUE(asked.Create(nullptr, u"Quit?", CountAnswer, nullptr));
     asked.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     windows_.OnKeyDown(VK_ESCAPE, 1, 0);

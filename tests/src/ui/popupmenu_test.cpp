@@ -39,14 +39,6 @@ protected:
         owner_.Destroy();
         RyBaseWindowTest::TearDown();
     }
-    std::vector<int> Sounds() const
-    {
-        std::vector<int> out;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
-        GetSoundSystem().ClearCalls();
-        return out;
-    }
     POINT ItemPoint(int index) const
     {
         POINT p{10, index * 18 + 8};
@@ -98,7 +90,7 @@ TEST_F(PopupMenuTest, KeysWrapAndChoicesReportAtOnce)
     EXPECT_EQ(owner_.reports, (Reports{{3, 103}, {2, 103}}));
     EXPECT_TRUE(menu_.IsItemChecked(103));
     EXPECT_TRUE(menu_.IsWindowVisible());
-    EXPECT_EQ(Sounds(), (std::vector<int>{1536}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536}));
     owner_.reports.clear();
     // A disabled item: nothing.
     menu_.EnableItem(102, FALSE);
@@ -107,7 +99,7 @@ TEST_F(PopupMenuTest, KeysWrapAndChoicesReportAtOnce)
     windows_.OnLButtonDown(MK_LBUTTON, ItemPoint(1));
     windows_.OnLButtonUp(0, ItemPoint(1));
     EXPECT_TRUE(owner_.reports.empty());
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(TakeSounds().empty());
     // A plain item: 1, then hidden with 4.
     windows_.OnMouseMove(0, ItemPoint(0));
     owner_.reports.clear();
@@ -127,7 +119,7 @@ TEST_F(PopupMenuTest, AClickOnTheBorderKeepsTheMenuAndOneOutsideClosesIt)
     windows_.OnLButtonDown(MK_LBUTTON, POINT{r.right + 40, r.bottom + 40});
     EXPECT_FALSE(menu_.IsWindowVisible());
     EXPECT_EQ(owner_.reports, (Reports{{0, 0}, {4, 0}}));
-    EXPECT_EQ(Sounds(), (std::vector<int>{1537}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1537}));
 }
 
 }  // namespace

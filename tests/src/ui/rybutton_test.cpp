@@ -16,13 +16,7 @@ protected:
     {
         RyBaseWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        const char* names[7] = {"sa", "sb", "sc", "sd", "se", "sf", "sg"};
-        for (int cache = 0; cache < 7; ++cache) {
-            const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000000.bin", files.index);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000001.bin", files.images);
-        }
-        GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
+        UseGeneratedStillCaches();
         window_ = Make(RECT{100, 100, 400, 300});
         GetSoundSystem().ClearCalls();
     }
@@ -41,13 +35,6 @@ protected:
         restore_.UpdateAll(&device_);
         windows_.Draw();
         return d3d9sim::GetRecorder(Device())->Current().draws;
-    }
-    std::vector<int> Sounds() const
-    {
-        std::vector<int> out;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
-        return out;
     }
     POINT Inside(const CDxWindow* w) const
     {
@@ -156,7 +143,7 @@ TEST_F(RyButtonTest, APressPlaysTheStylesSoundOnceAndTheTipShowsWhileHovering)
         windows_.OnLButtonDown(MK_LBUTTON, Inside(b));
         windows_.OnLButtonUp(0, Inside(b));
     }
-    EXPECT_EQ(Sounds(), (std::vector<int>{1536, 1557, 1556}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536, 1557, 1556}));
     auto* first = static_cast<CRyButton*>(window_->GetOwnedWindow(0));
     first->SetToolTipText(u"tip");
     SetCursorPos(Inside(first).x, Inside(first).y);
