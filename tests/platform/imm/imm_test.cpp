@@ -260,6 +260,19 @@ TEST_F(ImmSdlTest, TextEditingComposesAndTextInputCommitsOnlyWhileAnOpenContextI
     Pump();
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION}));
     EXPECT_EQ(g_seen[0].result, u"\uD55C");
+    // A composition longer than the short event's buffer comes whole.
+    std::string longText;
+    for (int i = 0; i < 20; ++i) longText += "\xE3\x81\x8B";  // 60 bytes of kana
+    SDL_Event ext{};
+    ext.type = SDL_TEXTEDITING_EXT;
+    ext.editExt.windowID = SDL_GetWindowID(sdl_);
+    ext.editExt.text = SDL_strdup(longText.c_str());
+    ext.editExt.start = 20;
+    SDL_PushEvent(&ext);
+    g_seen.clear();
+    Pump();
+    ASSERT_FALSE(g_seen.empty());
+    EXPECT_EQ(g_seen.back().comp, std::u16string(20, u'\u304B'));
     // An empty edit ends a composition.
     Editing("x", 1);
     Pump();
