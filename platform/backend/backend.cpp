@@ -1,5 +1,7 @@
 #include "backend/backend.h"
 
+#include "imm/imm.h"
+
 #include "user/backend.h"
 #include "win32/codepage.h"
 #include "win32/fileapi.h"
@@ -9,7 +11,13 @@
 
 namespace platform {
 
-Backend Backend::System() { return Backend{}; }
+Backend Backend::System()
+{
+    Backend backend;
+    // The display's input method: SDL's text editing events.
+    backend.ime = &GetSdlImeBackend();
+    return backend;
+}
 
 Backend Backend::Null()
 {

@@ -28,6 +28,9 @@ public:
     virtual void WarpCursor(POINT screen) = 0;
     virtual void SetClipboardText(const std::string& utf8) = 0;
     virtual bool GetClipboardText(std::string* utf8) = 0;
+    // Where the system's input method shows its windows for the window (a
+    // rectangle of its client area).
+    virtual void TextInputRectChanged(HWND, const RECT&) {}
 };
 
 // Installs the backend for the process; nullptr removes it. The caller keeps
@@ -97,9 +100,20 @@ public:
     // Committed text; answer true when the sink delivered it itself
     // (as WM_IME_CHAR/WM_CHAR), false to have it arrive as plain WM_CHAR.
     virtual bool OnCommit(HWND focus, const std::u16string& text) = 0;
+    // The keyboard layout the input method runs (GetKeyboardLayout); null
+    // leaves it to the active code page.
+    virtual HKL KeyboardLayout() { return nullptr; }
+    // A key stroke a program synthesised (keybd_event), before it is queued.
+    virtual void OnInjectedKey(BYTE, DWORD) {}
+    // What a window's default procedure hands to the input method
+    // (WM_IME_CONTROL sent to the default IME window).
+    virtual LRESULT OnImeControl(HWND, WPARAM, LPARAM) { return 0; }
 };
 void SetImeSink(IImeSink* sink);
 IImeSink* GetImeSink();
+// Where the input method shows its own windows: a rectangle in the
+// window's client area, handed to the display backend.
+void SetTextInputRect(HWND hwnd, const RECT& client);
 
 // Forgets every window, queue, timer, key state and the clipboard: for tests.
 void ResetWindowManagerForTests();

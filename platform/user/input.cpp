@@ -453,6 +453,7 @@ UINT GetDoubleClickTime() { return 500; }
 
 void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR)
 {
+    if (platform::IImeSink* sink = platform::GetImeSink()) sink->OnInjectedKey(vk, flags);
     bool extended = (flags & KEYEVENTF_EXTENDEDKEY) != 0;
     UINT scanCode = scan;
     if (!scanCode) scanCode = platform::ScanCodeOfVirtualKey(vk, &extended);
@@ -463,6 +464,8 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR)
 
 HKL GetKeyboardLayout(DWORD)
 {
+    if (platform::IImeSink* sink = platform::GetImeSink())
+        if (HKL layout = sink->KeyboardLayout()) return layout;
     ULONG_PTR lang;
     switch (GetACP()) {
     case 949: lang = 0x0412; break;
@@ -579,6 +582,11 @@ BOOL SystemParametersInfoA(UINT action, UINT /*param*/, void* data, UINT /*winIn
         platform::SetDesktop(screen, *static_cast<RECT*>(data));
         return TRUE;
     }
+    case SPI_GETSHOWIMEUI:
+        // The input method's own windows are shown.
+        if (!data) return FALSE;
+        *static_cast<BOOL*>(data) = TRUE;
+        return TRUE;
     default: return FALSE;
     }
 }

@@ -333,6 +333,13 @@ public:
             if (IImeSink* sink = GetImeSink())
                 sink->OnComposition(GetFocus(), Utf16FromUtf8(e.edit.text), e.edit.start, e.edit.length);
             break;
+        case SDL_TEXTEDITING_EXT:
+            // Compositions longer than the short event's buffer.
+            if (IImeSink* sink = GetImeSink())
+                sink->OnComposition(GetFocus(), Utf16FromUtf8(e.editExt.text ? e.editExt.text : ""), e.editExt.start,
+                                    e.editExt.length);
+            SDL_free(e.editExt.text);
+            break;
         case SDL_WINDOWEVENT: {
             HWND h = FindById(e.window.windowID);
             if (!h) break;
@@ -417,6 +424,12 @@ public:
         }
     }
 
+    void TextInputRectChanged(HWND hwnd, const RECT& client) override
+    {
+        if (!OnOwnThread() || !Find(hwnd)) return;
+        SDL_Rect r{client.left, client.top, client.right - client.left, client.bottom - client.top};
+        SDL_SetTextInputRect(&r);
+    }
     void SetClipboardText(const std::string& utf8) override
     {
         if (OnOwnThread()) SDL_SetClipboardText(utf8.c_str());
@@ -456,6 +469,7 @@ bool StartSdlBackend(std::string* error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     const char* env = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = env && *env;
     if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))

@@ -285,6 +285,11 @@ void SetCreateWindowHook(CreateWindowHook hook) { g_createHook.store(hook); }
 void SetImeSink(IImeSink* sink) { g_imeSink.store(sink); }
 IImeSink* GetImeSink() { return g_imeSink.load(); }
 
+void SetTextInputRect(HWND hwnd, const RECT& client)
+{
+    if (IWindowBackend* backend = GetWindowBackend()) backend->TextInputRectChanged(hwnd, client);
+}
+
 void SetDesktop(const RECT& screen, const RECT& workArea)
 {
     std::lock_guard lock(g_lock);
@@ -1251,6 +1256,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_IME_CONTROL: {
+        platform::IImeSink* sink = platform::GetImeSink();
+        return sink ? sink->OnImeControl(hwnd, wParam, lParam) : 0;
+    }
     case WM_SYSCOMMAND: {
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: {

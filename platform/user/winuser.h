@@ -85,6 +85,7 @@
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_IME_SETCONTEXT 0x0281
 #define WM_IME_NOTIFY 0x0282
+#define WM_IME_CONTROL 0x0283
 #define WM_IME_CHAR 0x0286
 #define WM_USER 0x0400
 #define WM_APP 0x8000
@@ -324,6 +325,7 @@
 // SystemParametersInfo
 #define SPI_GETWORKAREA 0x0030
 #define SPI_SETWORKAREA 0x002F
+#define SPI_GETSHOWIMEUI 0x006E
 
 // GetSystemMetrics
 #define SM_CXSCREEN 0

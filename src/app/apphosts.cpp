@@ -11,6 +11,7 @@
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
 #include "ui/blackout.h"
+#include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 
 // ---- game core host --------------------------------------------------------
@@ -303,3 +304,71 @@ void CAppCommandHost::PostSystemMessage(int messageId, int displayKind)
 }
 
 void CAppCommandHost::ShowSystemLine(const CString& text) { ::PostSystemMessage(text, -1); }
+
+BOOL CAppCommandHost::CreateYesNoWindow(const SYesNoQuestion& question)
+{
+    if (m_yesNo.HasParentOrChild()) m_yesNo.Destroy();
+    const CStringW text(question.strText);
+    if (!m_yesNo.Create(nullptr, text, question.dwTargetId, WORD(question.nYesCode), WORD(question.nNoCode),
+                        question.dwValue))
+        return FALSE;
+    m_yesNo.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    return TRUE;
+}
+
+void CAppCommandHost::DestroyYesNoWindow()
+{
+    if (m_yesNo.HasParentOrChild()) m_yesNo.Destroy();
+}
+
+void CAppCommandHost::ShowTitleWindow(int image, int text, int centred) { ::ShowTitleWindow(image, text, centred); }
+
+void CAppCommandHost::HideTitleWindow() { ::HideTitleWindow(); }
+
+namespace {
+
+// The command menu window: its choices and its closing go to the
+// controller's menu record.
+class CAppCommandMenu : public CPopupMenu {
+public:
+    void Notify(int, int code, int value) override
+    {
+        if (CCommandController* controller = GetCommandController())
+            controller->GetCommandMenu().OnItemNotify(code, value);
+    }
+};
+
+std::vector<SMenuRow> MenuRows(const CMenuItemExList& items)
+{
+    std::vector<SMenuRow> rows;
+    for (const CMenuItemEx& item : items)
+        rows.push_back({DWORD(item.nIcon), item.strText, item.nCommandId, WORD(item.dwFlags & 0xFFFF)});
+    return rows;
+}
+
+}  // namespace
+
+SIZE CAppCommandHost::CalcMenuSize(const CMenuItemExList& items)
+{
+    const std::vector<SMenuRow> rows = MenuRows(items);
+    RECT r;
+    CPopupMenu::CalcMenuSize(&r, rows.data(), int(rows.size()));
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+BOOL CAppCommandHost::CreateCommandMenu(const RECT& rect, const CMenuItemExList& items)
+{
+    // One menu object, made again each time (never freed while it reports).
+    DestroyCommandMenu();
+    if (!m_pMenu) m_pMenu = std::make_unique<CAppCommandMenu>();
+    if (!m_pMenu->Create(rect, CCommandMenu::WINDOW_ID, nullptr)) return FALSE;
+    const std::vector<SMenuRow> rows = MenuRows(items);
+    m_pMenu->AddItems(rows.data(), int(rows.size()));
+    m_pMenu->ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    return TRUE;
+}
+
+void CAppCommandHost::DestroyCommandMenu()
+{
+    if (m_pMenu && m_pMenu->HasParentOrChild()) m_pMenu->Destroy();
+}

@@ -9,6 +9,8 @@
 #include "data/gamecore.h"
 #include "game/model/commandhost.h"
 #include "net/protocol/rysocket.h"
+#include "ui/messagebox.h"
+#include "ui/popupmenu.h"
 
 class CRyOnlineApp;
 
@@ -71,8 +73,8 @@ private:
     CRyOnlineApp& m_app;
 };
 
-// The command controller's host: the main frame's command mode, the HUD and
-// the window manager. The fleet panel, the title banner and the sounds
+// The command controller's host: the main frame's command mode, the HUD,
+// the window manager and the title banner. The fleet panel and the sounds
 // answer nothing until their subsystems exist; until the player character's
 // controllers exist, a character or field object in the game core's lists
 // is within reach.
@@ -83,8 +85,8 @@ public:
     void SetFrameCommandMode(BOOL command) override;
     void SendHudPartCommand(int part, int command, int value) override;
     void SetFleetPanelValue(int) override {}
-    void ShowTitleWindow(int, int, int) override {}
-    void HideTitleWindow() override {}
+    void ShowTitleWindow(int image, int text, int centred) override;
+    void HideTitleWindow() override;
     void DeactivateTopWindow() override;
     void PlaySoundEffect(int) override {}
     void PlaySoundEffectEx(int, int, int) override {}
@@ -113,13 +115,25 @@ public:
     void PushOwnAffair(int code) override;
     // A sentence notice of the flow manager.
     void AddFlowSentence(int messageId) override;
-    // Until the window system builds the drawing of the button images, the
-    // tips, the popup menu and the yes/no window, the controller's own
-    // records of them (rows, menu, question) are all there is: the base's
-    // least behaviour (a fixed image size, windows that are "created").
+    // The question before a request: a yes/no box that answers the
+    // controller.
+    BOOL CreateYesNoWindow(const SYesNoQuestion& question) override;
+    void DestroyYesNoWindow() override;
+    CCommandYesNoWindow& GetYesNoWindow() { return m_yesNo; }
+    // The command menu: a popup menu that reports its choices to the
+    // controller's menu.
+    SIZE CalcMenuSize(const CMenuItemExList& items) override;
+    BOOL CreateCommandMenu(const RECT& rect, const CMenuItemExList& items) override;
+    void DestroyCommandMenu() override;
+    CPopupMenu& GetCommandMenuWindow() { return *m_pMenu; }
+    // Until the window system builds the drawing of the button images and
+    // the tips, the controller's own records of them (rows) are all there
+    // is: the base's least behaviour (a fixed image size).
 
 private:
     CRyOnlineApp& m_app;
+    CCommandYesNoWindow m_yesNo;
+    std::unique_ptr<CPopupMenu> m_pMenu;
 };
 
 // The name of the controller's target character; FALSE without one.

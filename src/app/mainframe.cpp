@@ -23,6 +23,7 @@
 #include "mfc/resource.h"
 #include "win32/timeapi.h"
 #include "scenes/basescene.h"
+#include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "world/ships/shipmodeldata.h"
@@ -445,6 +446,7 @@ int CMainFrame::RenderFrame()
                 GetDetailInfoManager().Draw(device);
                 GetFlowManager().Draw(device);
                 DrawImeIndicator(device);
+                DrawImeCandidateWindow(device);
                 DrawTooltipOverlay(device);
                 GetSystemMessageDisplay().Draw(device);
             }
@@ -486,7 +488,7 @@ void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID)
     }
     if (m_pScene) m_pScene->OnActivateApp(bActive);
     CDxWindowManager::GetInstance().OnActivateApp(bActive);
-    CImeManager::GetInstance().OnActivateApp(bActive);
+    CImeManager::GetInstance().OnActivateApp(bActive, !IsFullScreenSetting());
     GetSoundSystem().OnActivateApp(bActive);
 }
 
@@ -599,7 +601,7 @@ void CMainFrame::OnAppExit()
 
 LRESULT CMainFrame::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!CImeManager::GetInstance().ForwardMessage(message, wParam, &lParam)) return 0;
+    if (!CImeManager::GetInstance().HandleMessage(message, wParam, &lParam)) return 0;
     return CMMORPGBaseMainFrame::DefWindowProc(message, wParam, lParam);
 }
 

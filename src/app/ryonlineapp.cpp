@@ -19,6 +19,8 @@
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
 #include "scenes/basescene.h"
+#include "ui/imemanager.h"
+#include "ui/titlewindow.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "win32/crt_rand.h"
@@ -445,7 +447,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The font manager, the input method and the word checks.
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
-    CImeManager::GetInstance().Attach(window);
+    CImeManager::GetInstance().Create(window);
     // The forbidden words, then the forbidden names (a list that does not
     // load stays empty and says so at its first check).
     m_dataContext.GetBadWordChecker().Load();
@@ -700,7 +702,8 @@ int CRyOnlineApp::ExitInstance()
     m_graphicManager.ReleaseAllSets();
     DestroyFontCachePages();
     DestroyNamePlateFontCache();
-    CImeManager::GetInstance().Detach();
+    CImeManager::GetInstance().Destroy();
+    DestroyTitleWindow();
     m_dataContext.GetBadWordChecker().Clear();
     m_dataContext.GetBadNameChecker().Clear();
     GetFontManager().Destroy();

@@ -346,6 +346,7 @@ public:
     // Where the frame step reports its parts (none: not reported).
     void SetFrameStepRecorder(IFrameStepRecorder* recorder) { m_pStepRecorder = recorder; }
     CAppGameCoreHost& GetGameCoreHost() { return m_coreHost; }
+    CAppCommandHost& GetCommandHost() { return m_commandHost; }
     CAppChatCommandHost& GetChatCommandHost() { return m_chatHost; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }

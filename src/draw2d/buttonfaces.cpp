@@ -1,5 +1,6 @@
 #include "draw2d/buttonfaces.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "win32/timeapi.h"
@@ -38,6 +39,37 @@ const float kNoUV[4] = {0, 0, 0, 0};
 const float* UVOrNone(const float* uv) { return uv ? uv : kNoUV; }
 
 }  // namespace
+
+namespace facedraw {
+
+const float* StillUV(const CStillCache* cache, const SStillKey& key, SStillCell* cell)
+{
+    return cache && cache->GetCell(key.group, key.number, cell) ? cell->uv : kNoUV;
+}
+
+int DrawStillQuad(C3DDevice* device, const CStillCache* cache, const SStillKey& key, UINT start)
+{
+    SStillCell cell;
+    if (!cache || !cache->GetCell(key.group, key.number, &cell)) return 0;
+    device->SetDeviceTexture(0, cell.texture->GetTexture());
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, start, 2);
+    return 1;
+}
+
+void DrawGraphicQuad(C3DDevice* device, DWORD graphic, UINT start)
+{
+    device->SetDeviceTexture(0, GetGraphicTexture(graphic));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, start, 2);
+}
+
+void WriteGraphicQuad(SFlatSpriteVertex*& v, DWORD graphic, float x, float y)
+{
+    const SIZE size = GetGraphicSize(graphic);
+    WriteStripQuad(v, x, y, x + static_cast<float>(size.cx), y + static_cast<float>(size.cy),
+                   UVOrNone(GetGraphicUV(graphic)));
+}
+
+}  // namespace facedraw
 
 // ---------------------------------------------------------------------------
 // CRyButtonBrush
@@ -251,7 +283,7 @@ void CStillShadowButtonBrush::Setup(int x, int y, const SStillKey& key, DWORD sh
 BOOL CStillShadowButtonBrush::WriteBuild(SFlatSpriteVertex* v, float l, float t, float r, float b)
 {
     SStillCell cell;
-    const float* uv = m_pCache && m_pCache->GetCell(m_key.group, m_key.number, &cell) ? cell.uv : kNoUV;
+    const float* uv = facedraw::StillUV(m_pCache, m_key, &cell);
     WriteStripQuad(v, l, t, r - 2, b - 2, uv);
     WriteStripQuad(v, l + 2, t + 2, r, b, uv);
     WriteStripQuad(v, l + 2, t + 2, r, b, UVOrNone(GetGraphicUV(m_dwShadow)));
@@ -264,11 +296,78 @@ int CStillShadowButtonBrush::DrawState(C3DDevice* device, int)
     if (!m_pCache || !m_pCache->GetCell(m_key.group, m_key.number, &cell)) return 0;
     const BOOL down = IsFacePushedOrChecked(m_dwFaceState);
     const UINT start = m_vertices.GetStartVertex();
-    if (!down && m_dwShadow != 0xFFFFFFFF) {
-        device->SetDeviceTexture(0, GetGraphicTexture(m_dwShadow));
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, start + 8, 2);
+    if (!down && m_dwShadow != 0xFFFFFFFF) facedraw::DrawGraphicQuad(device, m_dwShadow, start + 8);
+    return facedraw::DrawStillQuad(device, m_pCache, m_key, start + (down ? 4 : 0));
+}
+
+// ---------------------------------------------------------------------------
+// CSkillShadowButtonBrush
+
+void CSkillShadowButtonBrush::ReleaseImages()
+{
+    if (m_bAcquired)
+        for (int i = 0; i < 2; ++i)
+            if (m_pCaches[i]) m_pCaches[i]->ReleaseCachedItem(m_keys[i].group, m_keys[i].number);
+    m_bAcquired = FALSE;
+}
+
+void CSkillShadowButtonBrush::Setup(int x, int y, const SStillKey& icon, DWORD shadow)
+{
+    ReleaseImages();
+    MakeStillKey901(&m_keys[0]);
+    m_keys[1] = icon;
+    m_dwShadow = shadow;
+    SIZE sizes[2] = {{0, 0}, {0, 0}};
+    for (int i = 0; i < 2; ++i) {
+        m_pCaches[i] = GetStillCache(m_keys[i].cache);
+        if (!m_pCaches[i]) continue;
+        m_pCaches[i]->GetCachedItem(m_keys[i].group, m_keys[i].number);
+        sizes[i] = m_pCaches[i]->GetImageSize(m_keys[i].group, m_keys[i].number);
     }
-    device->SetDeviceTexture(0, cell.texture->GetTexture());
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, start + (down ? 4 : 0), 2);
-    return 1;
+    m_bAcquired = TRUE;
+    const SIZE bg = sizes[0], ic = sizes[1];
+    CDrawPrimitive::SetRect(RECT{x, y, x + bg.cx + 2, y + bg.cy + 2});
+    const LONG left = x + (bg.cx - ic.cx) / 2, top = y + (bg.cy - ic.cy) / 2;
+    m_icon[0] = static_cast<float>(left);
+    m_icon[1] = static_cast<float>(top);
+    m_icon[2] = static_cast<float>(left + ic.cx);
+    m_icon[3] = static_cast<float>(top + ic.cy);
+}
+
+void CSkillShadowButtonBrush::IconScreenRect(float l, float t, float out[4]) const
+{
+    const float dx = l - static_cast<float>(m_rect.left), dy = t - static_cast<float>(m_rect.top);
+    out[0] = m_icon[0] + dx, out[1] = m_icon[1] + dy, out[2] = m_icon[2] + dx, out[3] = m_icon[3] + dy;
+}
+
+BOOL CSkillShadowButtonBrush::WriteBuild(SFlatSpriteVertex* v, float l, float t, float r, float b)
+{
+    SStillCell cell;
+    const float* bg = facedraw::StillUV(m_pCaches[0], m_keys[0], &cell);
+    float bgUV[4];
+    std::copy(bg, bg + 4, bgUV);
+    const float* ic = facedraw::StillUV(m_pCaches[1], m_keys[1], &cell);
+    float icon[4];
+    IconScreenRect(l, t, icon);
+    for (float d : {0.0f, 2.0f}) {
+        WriteStripQuad(v, l + d, t + d, r - 2 + d, b - 2 + d, bgUV);
+        WriteStripQuad(v, icon[0] + d, icon[1] + d, icon[2] + d, icon[3] + d, ic);
+    }
+    WriteStripQuad(v, l + 2, t + 2, r, b, UVOrNone(GetGraphicUV(m_dwShadow)));
+    return TRUE;
+}
+
+int CSkillShadowButtonBrush::DrawPicture(C3DDevice* device, UINT first)
+{
+    int drawn = facedraw::DrawStillQuad(device, m_pCaches[0], m_keys[0], first);
+    drawn |= facedraw::DrawStillQuad(device, m_pCaches[1], m_keys[1], first + 4);
+    return drawn;
+}
+
+int CSkillShadowButtonBrush::DrawState(C3DDevice* device, int)
+{
+    const BOOL down = IsFacePushedOrChecked(m_dwFaceState);
+    const UINT start = m_vertices.GetStartVertex();
+    if (!down && m_dwShadow != 0xFFFFFFFF) facedraw::DrawGraphicQuad(device, m_dwShadow, start + 16);
+    return DrawPicture(device, start + (down ? 8 : 0));
 }

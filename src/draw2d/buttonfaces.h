@@ -161,3 +161,44 @@ protected:
     DWORD m_dwShadow = 0xFFFFFFFF;
     SStillKey m_key;
 };
+
+// A skill icon centred on the skill background frame (2, 99, 901), with a
+// drop shadow; both drop onto the shadow's place while pushed or checked.
+class CSkillShadowButtonBrush : public CRyButtonBrush {
+public:
+    CSkillShadowButtonBrush() { SetFollowSize(FALSE); }
+    ~CSkillShadowButtonBrush() override { ReleaseImages(); }
+    void Setup(int x, int y, const SStillKey& icon, DWORD shadow);
+    void ReleaseImages();
+    UINT GetBuildVertices() const override { return 20; }
+    // The icon rectangle in list coordinates.
+    const float* GetIconRect() const { return m_icon; }
+
+protected:
+    BOOL WriteBuild(SFlatSpriteVertex* v, float l, float t, float r, float b) override;
+    int DrawState(C3DDevice* device, int state) override;
+    // Background and icon of the quads from first on, each when its cell is
+    // there; 1 when either was drawn.
+    int DrawPicture(C3DDevice* device, UINT first);
+    // The icon rectangle moved to the screen (the face at l, t).
+    void IconScreenRect(float l, float t, float out[4]) const;
+
+    BOOL m_bAcquired = FALSE;
+    CStillCache* m_pCaches[2] = {nullptr, nullptr};
+    DWORD m_dwShadow = 0xFFFFFFFF;
+    SStillKey m_keys[2];  // background, icon
+    float m_icon[4] = {0, 0, 0, 0};
+};
+
+// Helpers of the faces that draw still pictures with a shadow.
+namespace facedraw {
+// The texture coordinates of a still's cell, or none (all 0).
+const float* StillUV(const CStillCache* cache, const SStillKey& key, SStillCell* cell);
+// Binds the texture of a still's cell and draws the quad at vertex start;
+// 0 without a cell.
+int DrawStillQuad(C3DDevice* device, const CStillCache* cache, const SStillKey& key, UINT start);
+// Binds a graphic's texture and draws the quad at vertex start.
+void DrawGraphicQuad(C3DDevice* device, DWORD graphic, UINT start);
+// A graphic at its natural size with its top-left at (x, y).
+void WriteGraphicQuad(SFlatSpriteVertex*& v, DWORD graphic, float x, float y);
+}  // namespace facedraw

@@ -54,6 +54,19 @@ public:
     int GetGlyphCount() const { return m_nGlyphs; }
     const SImageFontGlyph* GetGlyphs() const { return m_pGlyphs; }
     const SImageFontGlyph* GetGlyph(int index) const { return m_pGlyphs + index; }
+    // One glyph's four corner colours (upper-left, upper-right, lower-left,
+    // lower-right); the text is rebuilt.
+    void SetGlyphColours(int index, const D3DCOLOR colours[4])
+    {
+        if (index < 0 || index >= m_nGlyphs) return;
+        for (int corner = 0; corner < 4; ++corner) m_pGlyphs[index].colours[corner] = colours[corner];
+        SetDirty(TRUE);
+    }
+    void SetGlyphColour(int index, D3DCOLOR colour)
+    {
+        const D3DCOLOR all[4] = {colour, colour, colour, colour};
+        SetGlyphColours(index, all);
+    }
     void ReleaseGlyphs();
     // False while a batch has bytes to draw but no vertex buffer.
     BOOL IsReady() const;

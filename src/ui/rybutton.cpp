@@ -1,5 +1,7 @@
 #include "ui/rybutton.h"
 
+#include "draw2d/drawmanagers.h"
+#include "ui/screenoverlays.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 
@@ -8,6 +10,9 @@ IMPLEMENT_DYNAMIC(CTextureButton, CRyButton)
 IMPLEMENT_DYNAMIC(CTextureCacheButton, CRyButton)
 IMPLEMENT_DYNAMIC(CStillShadowButton, CRyButton)
 IMPLEMENT_DYNAMIC(CStillShadowLampButton, CRyButton)
+IMPLEMENT_DYNAMIC(CSkillShadowLampButton, CStillShadowLampButton)
+IMPLEMENT_DYNAMIC(CQuickSlotStillButton, CStillShadowLampButton)
+IMPLEMENT_DYNAMIC(CQuickSlotSkillButton, CSkillShadowLampButton)
 
 CRyButton::~CRyButton()
 {
@@ -226,9 +231,13 @@ void CRyButton::OnActivateApp(int active)
 
 void CRyButton::OnTimer(DWORD)
 {
-    // The tool-tip is submitted every frame while the mouse rests here; the
-    // tooltip overlay that shows it is answered by the 2D drawing later.
+    // Submitted every frame while the mouse rests here: the overlay shows a
+    // tip only for the frame it was asked in.
     m_bTipShown = m_bHovering && !m_toolTip.empty();
+    if (!m_bTipShown) return;
+    RECT r;
+    GetWindowRect(&r);
+    ShowTooltip(r, m_toolTip.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -296,9 +305,14 @@ BOOL CStillShadowLampButton::Create(POINT at, DWORD style, int id, CDxWindow* pa
 {
     m_key = key;
     m_dwShadow = shadow;
-    const CStillCache* cache = GetStillCache(key.cache);
-    const SIZE size = cache ? cache->GetImageSize(key.group, key.number) : SIZE{0, 0};
+    const SIZE size = GetPictureSize(key);
     return CDxButton::Create(RECT{at.x, at.y, at.x + size.cx + 10, at.y + size.cy + 10}, style, id, parent);
+}
+
+SIZE CStillShadowLampButton::GetPictureSize(const SStillKey& key) const
+{
+    const CStillCache* cache = GetStillCache(key.cache);
+    return cache ? cache->GetImageSize(key.group, key.number) : SIZE{0, 0};
 }
 
 BOOL CStillShadowLampButton::CreateAt(int x, int y, DWORD style, int id, CDxWindow* parent, const SStillKey& key,
@@ -310,12 +324,15 @@ BOOL CStillShadowLampButton::CreateAt(int x, int y, DWORD style, int id, CDxWind
 void CStillShadowLampButton::BuildFace()
 {
     if (!m_pList) return;
-    if (!m_pFace) {
-        auto* face = new CStillShadowButtonBrush;
-        TakeFace(face, 1);
-        face->Setup(4, 4, m_key, m_dwShadow);
-    }
+    if (!m_pFace) BuildLampFace();
     BuildLamp();
+}
+
+void CStillShadowLampButton::BuildLampFace()
+{
+    auto* face = new CStillShadowButtonBrush;
+    TakeFace(face, 1);
+    face->Setup(4, 4, m_key, m_dwShadow);
 }
 
 void CStillShadowLampButton::BuildLamp()
@@ -375,4 +392,47 @@ void CStillShadowLampButton::OnUnchecked()
 {
     CRyButton::OnUnchecked();
     HideLamp();
+}
+
+SIZE CSkillShadowLampButton::GetPictureSize(const SStillKey&) const
+{
+    SStillKey background;
+    MakeStillKey901(&background);
+    return CStillShadowLampButton::GetPictureSize(background);
+}
+
+void CSkillShadowLampButton::BuildLampFace()
+{
+    auto* face = new CSkillShadowButtonBrush;
+    TakeFace(face, 1);
+    face->Setup(4, 4, m_key, m_dwShadow);
+}
+
+BOOL CQuickSlotStillButton::CreateSlot(int slot, int x, int y, DWORD style, int id, CDxWindow* parent,
+                                       const SStillKey& key, DWORD shadow)
+{
+    // The face, built while the button is created, needs the slot.
+    m_nSlot = slot;
+    return CStillShadowLampButton::CreateAt(x, y, style, id, parent, key, shadow);
+}
+
+void CQuickSlotStillButton::BuildLampFace()
+{
+    auto* face = new CQuickSlotStillButtonBrush;
+    TakeFace(face, 1);
+    face->Setup(m_nSlot, 4, 4, m_key, m_dwShadow);
+}
+
+BOOL CQuickSlotSkillButton::CreateSlot(int slot, int x, int y, DWORD style, int id, CDxWindow* parent,
+                                       const SStillKey& key, DWORD shadow)
+{
+    m_nSlot = slot;
+    return CSkillShadowLampButton::CreateAt(x, y, style, id, parent, key, shadow);
+}
+
+void CQuickSlotSkillButton::BuildLampFace()
+{
+    auto* face = new CQuickSlotSkillButtonBrush;
+    TakeFace(face, 1);
+    face->Setup(m_nSlot, 4, 4, m_key, m_dwShadow);
 }

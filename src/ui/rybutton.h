@@ -9,6 +9,7 @@
 
 #include "draw2d/brushes.h"
 #include "draw2d/buttonfaces.h"
+#include "draw2d/quickslot.h"
 #include "draw2d/rydrawlink.h"
 #include "ui/dxbutton.h"
 
@@ -148,6 +149,10 @@ public:
     const CWindowFrameBrush* GetLamp() const { return m_pLamp; }
 
 protected:
+    // Makes the face of the class, inserted in layer 1 and set up at (4, 4).
+    virtual void BuildLampFace();
+    // The size of the picture the button is made around.
+    virtual SIZE GetPictureSize(const SStillKey& key) const;
     // The lamp in layer 0, under the face, dark.
     void BuildLamp();
     void ShowLamp();
@@ -156,4 +161,42 @@ protected:
     CWindowFrameBrush* m_pLamp = nullptr;
     SStillKey m_key;
     DWORD m_dwShadow = 0xFFFFFFFF;
+};
+
+// A skill icon on the skill background: the button is made around the
+// background's size.
+class CSkillShadowLampButton : public CStillShadowLampButton {
+    DECLARE_DYNAMIC(CSkillShadowLampButton)
+public:
+    using CStillShadowLampButton::Create;
+
+protected:
+    void BuildLampFace() override;
+    SIZE GetPictureSize(const SStillKey& key) const override;
+};
+
+// The item button of a quick slot: the face shows the slot number too.
+class CQuickSlotStillButton : public CStillShadowLampButton {
+    DECLARE_DYNAMIC(CQuickSlotStillButton)
+public:
+    BOOL CreateSlot(int slot, int x, int y, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow);
+    int GetSlot() const { return m_nSlot; }
+
+protected:
+    void BuildLampFace() override;
+
+    int m_nSlot = 0;
+};
+
+// The skill button of a quick slot.
+class CQuickSlotSkillButton : public CSkillShadowLampButton {
+    DECLARE_DYNAMIC(CQuickSlotSkillButton)
+public:
+    BOOL CreateSlot(int slot, int x, int y, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow);
+    int GetSlot() const { return m_nSlot; }
+
+protected:
+    void BuildLampFace() override;
+
+    int m_nSlot = 0;
 };

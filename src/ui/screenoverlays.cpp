@@ -1,5 +1,7 @@
 #include "ui/screenoverlays.h"
 
+#include "ui/imemanager.h"
+
 #include <vector>
 
 #include "data/clientflags.h"
@@ -105,15 +107,14 @@ void CreateImeIndicator() { RefreshScreenList(g_imeIndicator); }
 
 int GetImeConversionMode()
 {
-    HWND window = CImeManager::GetInstance().GetWindow();
-    HIMC context = ImmGetContext(window);
-    if (!context) return -1;
+    // The main frame's input-method context: its conversion mode while it
+    // is open, else -1.
+    CImeContext& context = CImeManager::GetInstance().GetContext();
+    if (!context.GetWindow()) return -1;
     DWORD conversion = 0, sentence = 0;
-    int mode = -1;
-    if (ImmGetOpenStatus(context) && ImmGetConversionStatus(context, &conversion, &sentence))
-        mode = static_cast<int>(conversion);
-    ImmReleaseContext(window, context);
-    return mode;
+    if (context.GetOpenStatus() && context.GetConversionStatus(&conversion, &sentence))
+        return static_cast<int>(conversion);
+    return -1;
 }
 
 void UpdateImeIndicator()

@@ -757,13 +757,3 @@ void CDxWindowManager::PullWindowsIntoScreen()
     }
 }
 
-// ---------------------------------------------------------------------------
-// Input method
-
-int CImeManager::ForwardMessage(UINT, WPARAM, LPARAM*) { return 1; }
-
-CImeManager& CImeManager::GetInstance()
-{
-    static CImeManager manager;
-    return manager;
-}

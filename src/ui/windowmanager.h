@@ -4,8 +4,6 @@
 // the mouse tracking hook and the queue of window notifications. The main
 // frame gives it every mouse, wheel, character and key message first; what
 // it does not consume goes on to the game world.
-//
-// Also the input-method manager as far as the main frame drives it.
 #pragma once
 
 #include <vector>
@@ -161,20 +159,3 @@ private:
     UINT m_nHandleCounter = 1;
 };
 
-class CImeManager {
-public:
-    static CImeManager& GetInstance();
-    void Attach(HWND mainWindow) { m_hWnd = mainWindow; }
-    void Detach() { m_hWnd = nullptr; }
-    HWND GetWindow() const { return m_hWnd; }
-    // Gives a window message to the IME; non-zero when it must still go to
-    // the default window procedure. No IME terminal runs here, so every
-    // message goes on unchanged.
-    int ForwardMessage(UINT message, WPARAM wParam, LPARAM* lParam);
-    void OnActivateApp(BOOL active) { m_bActive = active; }
-    BOOL IsActive() const { return m_bActive; }
-
-private:
-    HWND m_hWnd = nullptr;
-    BOOL m_bActive = FALSE;
-};

@@ -196,6 +196,11 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
     if (cache == 2)
         for (std::uint32_t n : {201u, 900u, 901u}) out.push_back({99, n, 2, 32, 32});
+    // The button faces of the boxes: the single button by kind (139, 4,
+    // 13), yes (139) and no (142), three states each.
+    if (cache == 5)
+        for (std::uint32_t face : {4u, 13u, 139u, 142u})
+            for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     return out;
 }
 

@@ -69,6 +69,9 @@ public:
     // The GM report window hears whether the system report finished (1)
     // or failed (0); other windows ignore it.
     virtual void OnSystemReportResult(int /*result*/) {}
+    // The server's answer (result, serial) to a request the window sent; 1
+    // when the window took it.
+    virtual int OnRequestAnswer(int /*result*/, int /*serial*/) { return 0; }
 
     // The request sent for the window: its serial (-1 none), the time it
     // has waited and whether it is done.

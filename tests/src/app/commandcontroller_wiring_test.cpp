@@ -9,6 +9,7 @@
 #include "net/tern/tern_tcp.h"
 #include "scenes/basescene.h"
 #include "testserver.h"
+#include "ui/windowmanager.h"
 
 namespace {
 
@@ -118,6 +119,49 @@ TEST_F(CommandWiringTest, TalkToLeavesThroughTheApplicationSocket)
     }));
     sock.Close();
     server.Stop();
+}
+
+TEST_F(CommandWiringTest, TheQuestionIsABoxThatAnswersTheController)
+{
+    OnLand();
+    std::vector<BOOL> answers;
+    Controller().AskYesNo(CString(u"Duel?"), 0, 0, kSailor, 0, [&](BOOL yes) {
+        answers.push_back(yes);
+        return 1;
+    });
+    CCommandYesNoWindow& box = app->GetCommandHost().GetYesNoWindow();
+    ASSERT_TRUE(box.IsWindowVisible());
+    EXPECT_EQ(box.GetId(), 30000);
+    EXPECT_EQ(box.GetTarget(), kSailor);
+    // Not modal: the controller's question leaves the game going.
+    EXPECT_EQ(CDxWindowManager::GetInstance().GetModalWindow(), nullptr);
+    CDxWindowManager::GetInstance().OnKeyDown(VK_RETURN, 1, 0);
+    EXPECT_EQ(answers, (std::vector<BOOL>{TRUE}));
+    Controller().AskYesNo(CString(u"Duel?"), 0, 0, kSailor, 0, [&](BOOL yes) {
+        answers.push_back(yes);
+        return 1;
+    });
+    CDxWindowManager::GetInstance().OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_EQ(answers, (std::vector<BOOL>{TRUE, FALSE}));
+}
+
+TEST_F(CommandWiringTest, AnOwnMenuIsAPopupMenuWhoseChoiceReachesTheController)
+{
+    OnLand();
+    CMenuItemExList items(2);
+    items[0].strText = CString(u"Party");
+    items[0].nCommandId = 9;
+    items[1].strText = CString(u"Leave");
+    items[1].nCommandId = 13;
+    ASSERT_EQ(Controller().ShowMenu(1, items), 1);
+    CPopupMenu& menu = app->GetCommandHost().GetCommandMenuWindow();
+    ASSERT_TRUE(menu.IsWindowVisible());
+    EXPECT_EQ(menu.GetItemCount(), 2);
+    EXPECT_EQ(menu.GetId(), 11000);
+    // Esc closes it: the controller's record closes with it.
+    CDxWindowManager::GetInstance().OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_FALSE(Controller().GetCommandMenu().IsShown());
 }
 
 }  // namespace

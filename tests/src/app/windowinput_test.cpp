@@ -2,7 +2,8 @@
 // pushed into its main frame travel the SDL backend, the message queue, the
 // main frame and the window manager to a button of a game window, whose
 // click reaches the window in the next frame step; over empty screen the
-// same events reach the current scene.
+// same events reach the current scene. SDL's text editing events reach the
+// focused edit box through the input method.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "imm/imm.h"
 #include "scenes/basescene.h"
 #include "ui/dxbutton.h"
+#include "ui/ryeditbox.h"
 #include "ui/windowmanager.h"
 #include "user/sdl_backend.h"
 
@@ -111,6 +114,47 @@ TEST_F(WindowInputTest, SdlClicksReachAButtonOrTheScene)
     EXPECT_EQ(CClickScene::log, (std::vector<std::string>{"left down 500,400", "left up 500,400"}));
     EXPECT_EQ(dialog.commands.size(), 1u);
     EXPECT_EQ(CDxWindowManager::GetInstance().GetActiveTopWindow(), nullptr);
+}
+
+TEST_F(WindowInputTest, SdlTextEditingComposesInTheFocusedEditBoxAndCommitsOnce)
+{
+    platform::ScopedBackendChange ime([](platform::Backend& b) { b.ime = &platform::GetSdlImeBackend(); });
+    ::SetFocus(frame->m_hWnd);
+    CRyBaseWindow dialog;
+    ASSERT_TRUE(dialog.Create({100, 100, 400, 200}, CDxWindow::MODE_TOP, 0, 500, nullptr));
+    dialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    CRyEditBox box(32);
+    ASSERT_TRUE(box.Create({10, 10, 250, 40}, CDxWindow::STYLE_FOCUSABLE, 14000, &dialog));
+    box.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    box.SetFocus();
+    Pump();
+    EXPECT_EQ(CImeManager::GetInstance().GetTerminal(), &box);
+
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = SDL_GetWindowID(sdl);
+    SDL_strlcpy(edit.edit.text, "\xE3\x81\x8B", sizeof(edit.edit.text));  // a kana
+    edit.edit.start = 1;
+    ASSERT_EQ(SDL_PushEvent(&edit), 1);
+    Pump();
+    Frame();
+    ASSERT_TRUE(box.IsComposing());
+    ASSERT_EQ(box.GetCompositionLength(), 1);
+    EXPECT_EQ(box.GetCompositionCells()[0].code, 0x304B);
+    EXPECT_TRUE(box.GetText().empty());
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = SDL_GetWindowID(sdl);
+    SDL_strlcpy(text.text.text, "x\xE3\x81\x8B", sizeof(text.text.text));
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    Pump();
+    Frame();
+    // Once, as the result: no character message typed the "x" again.
+    EXPECT_EQ(box.GetText(), u"x\u304B");
+    EXPECT_FALSE(box.IsComposing());
+    box.Destroy();
+    dialog.Destroy();
 }
 
 }  // namespace

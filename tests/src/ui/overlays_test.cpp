@@ -12,7 +12,9 @@
 #include "game/affairstack.h"
 #include "settings/options.h"
 #include "ui/blackout.h"
+#include "ui/imemanager.h"
 #include "ui/menuitem.h"
+#include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/selectors.h"
 #include "imm/imedescription.h"
@@ -110,23 +112,20 @@ protected:
     {
         RyBaseWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        CImeManager::GetInstance().Attach(window_);
+        CImeManager::GetInstance().Create(window_);
         InitImeIndicator();
         context_.GetClientFlags().Set(CLIENTFLAG_OVERLAYS, TRUE);
-        himc_ = ImmCreateContext();
-        ImmAssociateContext(window_, himc_);
+        himc_ = CImeManager::GetInstance().GetContext().GetOwnContext();
     }
     void TearDown() override
     {
         DestroyImeIndicator();
-        CImeManager::GetInstance().Detach();
-        ImmAssociateContext(window_, nullptr);
-        ImmDestroyContext(himc_);
+        CImeManager::GetInstance().Destroy();
         platform::SetImeDescription(u"");
         RyBaseWindowTest::TearDown();
     }
-    // The main window's input method: open or closed, in conversion mode 9,
-    // with its name.
+    // The main frame's input-method context: open or closed, in conversion
+    // mode 9, with its name.
     void SetInputMethod(BOOL open, const std::u16string& name)
     {
         ImmSetOpenStatus(himc_, open);

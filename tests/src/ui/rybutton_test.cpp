@@ -16,13 +16,7 @@ protected:
     {
         RyBaseWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        const char* names[7] = {"sa", "sb", "sc", "sd", "se", "sf", "sg"};
-        for (int cache = 0; cache < 7; ++cache) {
-            const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000000.bin", files.index);
-            dir_.Write(std::string("0010/0001/") + names[cache] + "000001.bin", files.images);
-        }
-        GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
+        UseGeneratedStillCaches();
         window_ = Make(RECT{100, 100, 400, 300});
         GetSoundSystem().ClearCalls();
     }
@@ -41,13 +35,6 @@ protected:
         restore_.UpdateAll(&device_);
         windows_.Draw();
         return d3d9sim::GetRecorder(Device())->Current().draws;
-    }
-    std::vector<int> Sounds() const
-    {
-        std::vector<int> out;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
-        return out;
     }
     POINT Inside(const CDxWindow* w) const
     {
@@ -156,7 +143,7 @@ TEST_F(RyButtonTest, APressPlaysTheStylesSoundOnceAndTheTipShowsWhileHovering)
         windows_.OnLButtonDown(MK_LBUTTON, Inside(b));
         windows_.OnLButtonUp(0, Inside(b));
     }
-    EXPECT_EQ(Sounds(), (std::vector<int>{1536, 1557, 1556}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536, 1557, 1556}));
     auto* first = static_cast<CRyButton*>(window_->GetOwnedWindow(0));
     first->SetToolTipText(u"tip");
     SetCursorPos(Inside(first).x, Inside(first).y);
@@ -243,6 +230,205 @@ TEST_F(RyButtonTest, ALampLightsAroundItsFaceWhilePushedOrCheckedAndBalancesItsS
     lamp.Destroy();
     EXPECT_EQ(lamp.GetLamp(), nullptr);
     EXPECT_FALSE(five->GetCell(0, 2, &cell));
+}
+
+// The first vertex (x, y) of a draw.
+POINT FirstVertex(const d3d9sim::DrawRecord& draw)
+{
+    float xy[2];
+    std::memcpy(xy, draw.streams[0].bytes(), sizeof xy);
+    return POINT{static_cast<LONG>(xy[0]), static_cast<LONG>(xy[1])};
+}
+
+TEST_F(RyButtonTest, AMousePressThroughTheWindowsLightsALampButton)
+{
+    ASSERT_TRUE(OpenBaseStillCaches());
+    CStillShadowLampButton lamp;
+    ASSERT_TRUE(lamp.CreateAt(20, 30, CDxButton::STYLE_TOGGLE, 9, window_, SStillKey{5, 0, 2}, 0xFFFFFFFF));
+    // Created hidden like every window: the mouse passes through it.
+    const POINT in = Inside(&lamp);
+    EXPECT_NE(windows_.GetWindowAtPoint(in), &lamp);
+    lamp.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    // Another window in front elsewhere: the press activates the lamp's.
+    Make(RECT{500, 100, 700, 300});
+    SetCursorPos(in.x, in.y);
+    windows_.Update();
+    const size_t dark = DrawAll().size();
+    windows_.OnLButtonDown(MK_LBUTTON, in);
+    EXPECT_TRUE(lamp.GetLamp()->IsVisible());
+    windows_.OnMouseMove(MK_LBUTTON, POINT{in.x + 1, in.y});
+    windows_.Update();
+    EXPECT_TRUE(lamp.GetLamp()->IsVisible());
+    EXPECT_EQ(DrawAll().size(), dark + 1);
+    // The release darkens it, the toggle's check lights it again.
+    windows_.OnLButtonUp(0, in);
+    EXPECT_EQ(lamp.GetCheck(), 1);
+    EXPECT_TRUE(lamp.GetLamp()->IsVisible());
+    windows_.OnLButtonDown(MK_LBUTTON, in);
+    windows_.OnLButtonUp(0, in);
+    EXPECT_EQ(lamp.GetCheck(), 0);
+    EXPECT_FALSE(lamp.GetLamp()->IsVisible());
+    lamp.Destroy();
+}
+
+class QuickSlotTest : public RyButtonTest {
+protected:
+    void SetUp() override
+    {
+        RyButtonTest::SetUp();
+        if (HasFatalFailure()) return;
+        dir_.Write("0010/local/gm000002.bin", datagen::MakeGeneratedGraphicSet(2));
+        ASSERT_TRUE(graphics_.SetSceneSet(2));
+        ASSERT_TRUE(OpenBaseStillCaches());
+    }
+    static std::uint32_t TextureOf(DWORD graphic)
+    {
+        return d3d9sim::ObjectId(GetGraphicManager()->GetTexture(graphic));
+    }
+    static std::uint32_t TextureOf(const SStillKey& key)
+    {
+        SStillCell cell;
+        return GetStillCache(key.cache)->GetCell(key.group, key.number, &cell)
+                   ? d3d9sim::ObjectId(cell.texture->GetTexture())
+                   : 0;
+    }
+    // The draws of a button's list alone.
+    std::vector<d3d9sim::DrawRecord> DrawButton(CRyButton& button)
+    {
+        ClearRecord();
+        restore_.UpdateAll(&device_);
+        button.OnDraw();
+        return d3d9sim::GetRecorder(Device())->Current().draws;
+    }
+};
+
+TEST_F(QuickSlotTest, ASkillLampIsMadeAroundTheBackgroundAndDropsOntoItsShadow)
+{
+    const SStillKey icon{2, 0, 2};  // 24 x 24 on the 32 x 32 background
+    const DWORD shadow = 600;
+    CSkillShadowLampButton skill;
+    ASSERT_TRUE(skill.CreateAt(10, 10, 0, 1, window_, icon, shadow));
+    skill.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    EXPECT_EQ(skill.GetRect().right - skill.GetRect().left, 32 + 10);
+    auto* face = static_cast<CSkillShadowButtonBrush*>(skill.GetFace());
+    const float* r = face->GetIconRect();
+    EXPECT_EQ((std::vector<float>{r[0], r[1], r[2], r[3]}), (std::vector<float>{8, 8, 32, 32}));
+    SStillKey background;
+    MakeStillKey901(&background);
+    RECT screen;
+    skill.GetClientScreenRect(&screen);
+    std::vector<d3d9sim::DrawRecord> draws = DrawButton(skill);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].textures[0], TextureOf(shadow));
+    EXPECT_EQ(draws[1].textures[0], TextureOf(background));
+    EXPECT_EQ(draws[2].textures[0], TextureOf(icon));
+    EXPECT_EQ(FirstVertex(draws[1]).x, screen.left + 4);
+    EXPECT_EQ(FirstVertex(draws[2]).x, screen.left + 8);
+    // Pushed: both move by 2 and the shadow goes; the lamp lights.
+    skill.OnPushed();
+    draws = DrawButton(skill);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].primitiveCount, 16u);  // the lamp frame
+    EXPECT_EQ(FirstVertex(draws[1]).x, screen.left + 6);
+    EXPECT_EQ(FirstVertex(draws[2]).y, screen.top + 10);
+    skill.Destroy();
+}
+
+TEST_F(QuickSlotTest, QuickSlotButtonsShowTheirSlotNumberAndMoveItWhenPushed)
+{
+    CQuickSlotStillButton item;
+    ASSERT_TRUE(item.CreateSlot(7, 10, 10, 0, 1, window_, SStillKey{5, 0, 2}, 600));
+    item.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    RECT screen;
+    item.GetClientScreenRect(&screen);
+    std::vector<d3d9sim::DrawRecord> draws = DrawButton(item);
+    // Shadow, picture, label 2 x 65536 + 95.
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].textures[0], TextureOf(600));
+    EXPECT_EQ(draws[2].textures[0], TextureOf(2 * 65536 + 95));
+    EXPECT_EQ(FirstVertex(draws[2]).x, screen.left + 4 + 2);
+    item.SetCheck(1);
+    draws = DrawButton(item);
+    ASSERT_EQ(draws.size(), 3u);  // lamp, picture, label: no shadow
+    EXPECT_EQ(FirstVertex(draws[1]).x, screen.left + 6);
+    EXPECT_EQ(FirstVertex(draws[2]).y, screen.top + 8);
+    item.Destroy();
+
+    CQuickSlotSkillButton skill;
+    ASSERT_TRUE(skill.CreateSlot(0, 60, 10, 0, 2, window_, SStillKey{2, 0, 2}, 0xFFFFFFFF));
+    skill.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    skill.GetClientScreenRect(&screen);
+    draws = DrawButton(skill);
+    ASSERT_EQ(draws.size(), 3u);  // background, icon, label 88
+    EXPECT_EQ(draws[2].textures[0], TextureOf(2 * 65536 + 88));
+    EXPECT_EQ(FirstVertex(draws[2]).x, screen.left + 6);
+    skill.OnPushed();
+    draws = DrawButton(skill);
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(FirstVertex(draws[3]).x, screen.left + 8);
+    skill.Destroy();
+}
+
+TEST_F(QuickSlotTest, ItemSpritesShowCountsUpTo999AndReleaseTheirPictureOnce)
+{
+    CStillCache* five = GetStillCache(5);
+    // One use held here: too many releases would take it, too few leave more.
+    five->GetCachedItem(0, 2);
+    CRyDrawLink list;
+    list.SetScreenRect(RECT{0, 0, 800, 600});
+    list.SetOrigin(nullptr);
+    struct Case {
+        DWORD count;
+        const char* digits;
+    };
+    const Case cases[] = {{1, ""}, {2, "2"}, {45, "45"}, {1000, "999"}, {70000, "999"}};
+    for (const Case& c : cases) {
+        auto* sprite = new CQuickSlotItemSprite;
+        sprite->AddRef();
+        list.Insert(sprite, 7);
+        sprite->Setup(3, 100, 50, SStillKey{5, 0, 2}, c.count);
+        ClearRecord();
+        sprite->Update(&device_, FALSE);
+        list.Draw(&device_);
+        const std::vector<d3d9sim::DrawRecord> draws = d3d9sim::GetRecorder(Device())->Current().draws;
+        const size_t n = std::strlen(c.digits);
+        ASSERT_EQ(draws.size(), 2 + n) << c.count;
+        EXPECT_EQ(draws[0].fvf, 0x144u);
+        EXPECT_EQ(draws[1].textures[0], TextureOf(2 * 65536 + 91));
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(draws[2 + i].textures[0], TextureOf(318));
+            // The last digit at R - 12, each earlier one 8 further left.
+            EXPECT_EQ(FirstVertex(draws[2 + i]).x, 100 + 24 - 12 - 8 * static_cast<LONG>(n - 1 - i));
+            EXPECT_EQ(FirstVertex(draws[2 + i]).y, 50 + 24 - 20);
+        }
+        if (n) {
+            // The digit's texture rectangle is that of graphic 270 + its code.
+            float v[2];  // u, v after position and colour
+            std::memcpy(v, draws[2 + n - 1].streams[0].bytes() + 20, sizeof v);
+            const float* uv = GetGraphicManager()->GetUV(270 + static_cast<DWORD>(c.digits[n - 1]));
+            ASSERT_NE(uv, nullptr);
+            EXPECT_FLOAT_EQ(v[0], uv[0]);
+        }
+        list.Remove(sprite, TRUE);
+    }
+    // Every picture was released once: only the use held here is left.
+    SStillCell cell;
+    EXPECT_TRUE(five->GetCell(0, 2, &cell));
+    EXPECT_EQ(five->ReleaseCachedItem(0, 2), 0);
+
+    auto* skill = new CQuickSlotSkillSprite;
+    skill->AddRef();
+    list.Insert(skill, 7);
+    skill->Setup(1, 10, 10, SStillKey{2, 0, 2});
+    ClearRecord();
+    skill->Update(&device_, FALSE);
+    list.Draw(&device_);
+    const std::vector<d3d9sim::DrawRecord> draws = d3d9sim::GetRecorder(Device())->Current().draws;
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(FirstVertex(draws[1]).x, 10 + 4);  // centred 24 on 32
+    EXPECT_EQ(draws[2].textures[0], TextureOf(2 * 65536 + 89));
+    list.RemoveAll(TRUE);
+    EXPECT_EQ(GetStillCache(2)->ReleaseCachedItem(99, 901), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "draw2d/graphicset.h"
 #include "graphics.h"
 #include "hud/hudmanagers.h"
+#include "settings/options.h"
 #include "ui/rybasewindow.h"
 #include "ui_fixture.h"
 
@@ -48,6 +49,26 @@ protected:
         GetDetailInfoManager().Close();
         graphics_.ReleaseAllSets();
         Draw2DFixture::TearDown();
+    }
+    // The interface sounds played since the last call.
+    static std::vector<int> TakeSounds()
+    {
+        std::vector<int> out;
+        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
+            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
+        GetSoundSystem().ClearCalls();
+        return out;
+    }
+    // The generated still caches 0 to 6 in the data tree, on the device.
+    void UseGeneratedStillCaches()
+    {
+        const char* names[7] = {"sa", "sb", "sc", "sd", "se", "sf", "sg"};
+        for (int cache = 0; cache < 7; ++cache) {
+            const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
+            dir_.Write(std::string("0010/0001/") + names[cache] + "000000.bin", files.index);
+            dir_.Write(std::string("0010/0001/") + names[cache] + "000001.bin", files.images);
+        }
+        GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
     }
     CFramedWindow* Make(RECT rect, DWORD style = CDxWindow::STYLE_BORDER | CDxWindow::STYLE_CAPTION,
                         CDxWindow* parent = nullptr, int mode = CDxWindow::MODE_TOP)

@@ -1,0 +1,114 @@
+// The command window base: the request road (time-out, failed and late
+// answers, the error box that ends the window) and the anchored button row.
+#include "ui/commandwindow.h"
+#include "window_fixture.h"
+
+namespace {
+
+class CFacility : public CCommandBaseWindow {
+public:
+    const SFrameMetrics& GetFrameMetrics() override
+    {
+        static const SFrameMetrics metrics{0, 0, 0, 0, 0};
+        return metrics;
+    }
+};
+
+class CommandWindowTest : public uitest::RyBaseWindowTest {
+protected:
+    void SetUp() override
+    {
+        RyBaseWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        UseGeneratedStillCaches();
+        ASSERT_TRUE(OpenBaseStillCaches());
+    }
+    void TearDown() override
+    {
+        windows_.DestroyAll();
+        CloseAllStillCaches();
+        RyBaseWindowTest::TearDown();
+    }
+    void Make(CFacility& window, DWORD style = 0)
+    {
+        RECT r{0, 0, 400, 300};
+        CenterCommandWindowRect(&r);
+        ASSERT_TRUE(window.Create(r, CDxWindow::MODE_TOP, style, 2001, nullptr));
+        window.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    }
+};
+
+TEST_F(CommandWindowTest, ARequestTimesOutAfterTenSecondsAndAFailureClosesTheWindow)
+{
+    CFacility window;
+    Make(window);
+    EXPECT_EQ(window.GetRect().left, 200);
+    EXPECT_EQ(window.GetRect().top, (600 - 300 - 124) / 2);
+    window.BeginRequest(77);
+    for (int i = 0; i < 10; ++i) window.OnTimer(1000);
+    EXPECT_EQ(window.CheckRequestTimeout(), 0);  // exactly 10,000 ms: not yet
+    window.OnTimer(1);
+    EXPECT_EQ(window.CheckRequestTimeout(), 1);
+    EXPECT_TRUE(window.IsErrorShown());
+    EXPECT_FALSE(window.IsWindowEnabled());
+    EXPECT_TRUE(window.IsRequestPending());
+    // While the box shows the waiting time stands still.
+    const DWORD waited = window.GetRequestWaited();
+    window.OnTimer(500);
+    EXPECT_EQ(window.GetRequestWaited(), waited);
+    // An answer with another serial changes nothing; the late one ends it.
+    window.OnRequestAnswer(1, 78);
+    EXPECT_TRUE(window.IsRequestPending());
+    window.OnRequestAnswer(1, 77);
+    EXPECT_FALSE(window.IsRequestPending());
+    EXPECT_TRUE(window.IsRequestDone());
+    // The box's button closes the window.
+    window.GetErrorBox().GetButton(0).Click();
+    windows_.Update();
+    EXPECT_FALSE(window.HasParentOrChild());
+
+    // A failed answer shows the error once.
+    CFacility failing;
+    Make(failing);
+    failing.BeginRequest(5);
+    failing.OnRequestAnswer(0, 5);
+    EXPECT_TRUE(failing.IsErrorShown());
+    EXPECT_FALSE(failing.IsRequestDone());
+    failing.BeginRequest(6);
+    failing.OnRequestAnswer(0, 6);
+    EXPECT_TRUE(failing.IsErrorShown());
+    failing.Destroy();
+}
+
+TEST_F(CommandWindowTest, TheButtonRowIsRightAlignedAndStaysAnchoredWhenResized)
+{
+    CFacility window;
+    Make(window);
+    const SCommandButtonPair pairs[3] = {{139, 1}, {142, 2}, {4, 3}};
+    window.CreateCommandButtons(pairs, 3);
+    const LONG face = GetButtonImageSize(139).cx;
+    ASSERT_GT(face, 0);
+    // Rightmost ends 16 pixels from the edge; the first pair is leftmost.
+    const RECT third = window.GetDlgItem(3)->GetRect();
+    const RECT first = window.GetDlgItem(1)->GetRect();
+    EXPECT_EQ(third.right, 400 - 16);
+    EXPECT_EQ(first.left, 400 - 16 - 3 * face);
+    EXPECT_EQ(window.GetDlgItem(2)->GetRect().right, window.GetDlgItem(3)->GetRect().left);
+    EXPECT_EQ(window.GetStripRect().left, 400 - 3 * face - 88);
+    // Resized: every button keeps its distance from the bottom-right corner;
+    // a destroyed one is skipped.
+    window.GetDlgItem(2)->Destroy();
+    window.MoveWindow(window.GetRect().left, window.GetRect().top, 500, 350);
+    EXPECT_EQ(window.GetDlgItem(3)->GetRect().right, 500 - 16);
+    EXPECT_EQ(window.GetDlgItem(1)->GetRect().top, 350 - 28);
+    EXPECT_EQ(window.GetStripBrush()->GetRect().right, 500);
+    // No faces: still an 88-pixel strip. Style 0x10000: the grey strip.
+    CFacility grey;
+    Make(grey, CCommandBaseWindow::STYLE_GREY);
+    grey.CreateCommandButtons(nullptr, 0);
+    EXPECT_EQ(grey.GetStripRect().right - grey.GetStripRect().left, 88);
+    EXPECT_EQ(grey.GetStripBrush()->GetColour(), 0xFFB0B0B0u);
+    EXPECT_EQ(static_cast<CWindowBrush*>(grey.GetListPrimitive(CRyBaseWindow::LIST_WINDOW))->GetStyle(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Message boxes, the waiting text and the framed edit box: sizes and
+// placement, the answers of every box to Enter, Esc, clicks and buttons, the
+// waiting text's colour wave.
+#include "../../platform/d3d9/gl_fixture.h"
+#include "settings/options.h"
+#include "ui/messagebox.h"
+#include "window_fixture.h"
+
+namespace {
+
+using uitest::CFramedWindow;
+
+class COwner : public CFramedWindow {
+public:
+    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
+    struct SAnswer {
+        int id, code, value;
+        bool operator==(const SAnswer&) const = default;
+    };
+    std::vector<SAnswer> answers;
+};
+
+class MessageBoxTest : public uitest::RyBaseWindowTest {
+protected:
+    void SetUp() override
+    {
+        RyBaseWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        UseGeneratedStillCaches();
+        ASSERT_TRUE(OpenBaseStillCaches());
+        ASSERT_TRUE(owner_.Create(RECT{200, 100, 600, 400}, CDxWindow::MODE_TOP, 0, 7, nullptr));
+        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+        GetSoundSystem().ClearCalls();
+    }
+    void TearDown() override
+    {
+        owner_.Destroy();
+        windows_.DestroyAll();
+        CloseAllStillCaches();
+        RyBaseWindowTest::TearDown();
+    }
+    std::vector<COwner::SAnswer> Answers()
+    {
+        windows_.Update();
+        std::vector<COwner::SAnswer> out = std::move(owner_.answers);
+        owner_.answers.clear();
+        return out;
+    }
+    static LONG Width(const CDxWindow& w) { return w.GetRect().right - w.GetRect().left; }
+    POINT Centre(const CDxWindow& w) const
+    {
+        RECT r;
+        w.GetWindowRect(&r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    COwner owner_;
+};
+
+TEST_F(MessageBoxTest, BoxesAreSizedByTheirTextAndCentredOnTheirParent)
+{
+    CMessageWindow word;
+    ASSERT_TRUE(word.Create(20, &owner_, u"Ahoy"));
+    EXPECT_EQ(Width(word), 128);
+    EXPECT_EQ(Centre(word).x, 400);
+    EXPECT_EQ(Centre(word).y, 250);
+    CYesNoWindow question;
+    ASSERT_TRUE(question.Create(21, nullptr, u"?"));
+    EXPECT_GE(Width(question), 136);
+    EXPECT_EQ(Centre(question).x, 400);  // the screen's centre without a parent
+    // A long message wraps at 240 pixels: the box is its width + 32.
+    std::u16string longText;
+    for (int i = 0; i < 12; ++i) longText += u"sail ";
+    CMessageWindow wrapped;
+    ASSERT_TRUE(wrapped.Create(22, &owner_, longText.c_str()));
+    const RECT extent = wrapped.GetTextExtent();
+    EXPECT_LE(extent.right - extent.left, 240);
+    EXPECT_GT(extent.bottom - extent.top, 16);
+    EXPECT_EQ(Width(wrapped), extent.right - extent.left + 32);
+    // Kind 5 is kind 2: face 13.
+    CConfirmWindow confirm;
+    ASSERT_TRUE(confirm.Create(23, &owner_, u"ok", 5));
+    EXPECT_EQ(confirm.GetKind(), 2);
+    const SIZE face = GetButtonImageSize(13);
+    ASSERT_GT(face.cx, 0);
+    EXPECT_EQ(Width(confirm.GetButton(0)), face.cx);
+    // A parent near the screen's edge: the box is kept inside the screen.
+    COwner corner;
+    ASSERT_TRUE(corner.Create(RECT{760, 560, 800, 600}, CDxWindow::MODE_TOP, 0, 8, nullptr));
+    CMessageWindow clamped;
+    ASSERT_TRUE(clamped.Create(24, &corner, u"edge"));
+    EXPECT_LE(clamped.GetRect().right, 800);
+    EXPECT_LE(clamped.GetRect().bottom, 600);
+}
+
+TEST_F(MessageBoxTest, EachBoxAnswersEnterEscClicksAndButtonsItsOwnWay)
+{
+    CYesNoWindow question;
+    ASSERT_TRUE(question.Create(30, &owner_, u"Sail?"));
+    question.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    windows_.OnKeyDown(VK_RETURN, 1, 0);
+    EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{30, 0, 0}}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536}));
+    windows_.OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{30, 1, 0}}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1537}));
+    windows_.OnRButtonDown(0, Centre(question));
+    EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{30, 1, 0}}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1537}));
+    question.Destroy();
+
+    // A plain message box closes on any click or key and posts code 0.
+    CMessageWindow note;
+    ASSERT_TRUE(note.Create(31, &owner_, u"Land ho"));
+    note.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    windows_.OnLButtonDown(MK_LBUTTON, Centre(note));
+    EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{31, 0, 0}}));
+    EXPECT_TRUE(TakeSounds().empty());
+    note.Destroy();
+
+    // A confirmation box ignores clicks outside its button; its button closes.
+    CConfirmWindow confirm;
+    ASSERT_TRUE(confirm.Create(32, &owner_, u"Done", 0));
+    confirm.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    RECT body;
+    confirm.GetWindowRect(&body);
+    windows_.OnLButtonDown(MK_LBUTTON, POINT{body.left + 12, body.top + 12});
+    EXPECT_TRUE(Answers().empty());
+    RECT button;
+    confirm.GetButton(0).GetWindowRect(&button);
+    const POINT on{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    windows_.OnLButtonDown(MK_LBUTTON, on);
+    windows_.OnLButtonUp(0, on);
+    windows_.Update();  // the button's click
+    EXPECT_EQ(Answers(), (std::vector<COwner::SAnswer>{{32, 0, 0}}));
+    confirm.Destroy();
+}
+
+int g_sceneAnswers = 0;
+void CountAnswer(int answer, void*) { g_sceneAnswers += answer ? 10 : 1; }
+
+TEST_F(MessageBoxTest, SceneBoxesDestroyThemselvesAndAnswerThroughTheirCallback)
+{
+    CYesNoSceneWindow silent;
+    ASSERT_TRUE(silent.Create(nullptr, u"Quit?", nullptr, nullptr));
+    silent.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    windows_.OnKeyDown(VK_RETURN, 1, 0);
+    EXPECT_FALSE(silent.HasParentOrChild());
+    EXPECT_TRUE(TakeSounds().empty());
+    // Once destroyed, Close is ignored.
+    EXPECT_EQ(silent.Close(1), 0);
+
+    g_sceneAnswers = 0;
+    CYesNoSceneWindow asked;
+    ASSERT_TRUE(asked.Create(nullptr, u"Quit?", CountAnswer, nullptr));
+    asked.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    windows_.OnKeyDown(VK_RETURN, 1, 0);
+    EXPECT_EQ(g_sceneAnswers, 10);
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{1536}));
+    ASSERT_TRUE(asked.Create(nullptr, u"Quit?", CountAnswer, nullptr));
+    asked.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    windows_.OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_EQ(g_sceneAnswers, 11);
+    EXPECT_FALSE(asked.HasParentOrChild());
+}
+
+TEST_F(MessageBoxTest, TheWaitingTextWavesWithoutAFrameAndTheFramedEditLightsWithFocus)
+{
+    EXPECT_EQ(CRyNetWaitWindow::WaveColour(0), 0xFF00F0F0u);
+    EXPECT_EQ(CRyNetWaitWindow::WaveColour(30), 0xFF77F0F0u);  // trunc(240 x 0.5) = 119
+    EXPECT_EQ(CRyNetWaitWindow::WaveColour(90), 0xFFF0F0F0u);
+    CRyNetWaitWindow wait;
+    ASSERT_TRUE(wait.Create(POINT{10, 10}, 20066, &owner_));
+    EXPECT_EQ(wait.GetDrawLink(CRyBaseWindow::LIST_WINDOW)->GetPrimitiveCount(), 0);
+    std::vector<int> phases;
+    for (int tick = 0; tick < 31; ++tick) {
+        phases.push_back(wait.GetPhase());
+        wait.OnTimer(16);
+    }
+    EXPECT_EQ(phases[1], 174);
+    EXPECT_EQ(phases[30], phases[0]);
+    wait.Destroy();
+
+    CRyFrameEdit edit(16);
+    ASSERT_TRUE(edit.Create(RECT{10, 40, 200, 70}, CDxWindow::STYLE_FOCUSABLE | CDxWindow::STYLE_BORDER, 40, &owner_));
+    edit.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    ASSERT_NE(edit.GetHighlight(), nullptr);
+    EXPECT_FALSE(edit.GetHighlight()->IsVisible());
+    edit.SetFocus();
+    EXPECT_TRUE(edit.GetHighlight()->IsVisible());
+    const RECT panel = edit.GetPanel()->GetRect();
+    EXPECT_EQ(panel.left, 4);
+    EXPECT_EQ(panel.right, 190 - 4);
+    owner_.SetFocus();
+    windows_.SetFocusWindow(nullptr);
+    EXPECT_FALSE(edit.GetHighlight()->IsVisible());
+    edit.Destroy();
+}
+
+// Real pixels: a yes/no box in its frame with its two buttons showing the
+// pictures of their faces. RYO_PIXEL_DIR keeps the frame as a PNG.
+class MessageBoxPixelsTest : public MessageBoxTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.backend = "gl";
+        return p;
+    }
+    void SetUp() override
+    {
+        MessageBoxTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+};
+
+TEST_F(MessageBoxPixelsTest, TheQuestionShowsItsTextAndBothButtonFaces)
+{
+    CYesNoWindow question;
+    ASSERT_TRUE(question.Create(30, &owner_, u"Weigh anchor?"));
+    question.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    // Two frames: the button faces' cells are filled during the first.
+    d3d9test::Pixels frame;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(device_.BeginFrame(), 1);
+        restore_.UpdateAll(&device_);
+        StepFontCache();
+        windows_.Draw();
+        frame = d3d9test::ReadBackBuffer(Device());
+        device_.Present();
+    }
+    d3d9test::KeepPng(frame, "ui_yesno_box");
+    // The generated face picture: every pixel 0xFF33CC55 (picture 1 of set 5).
+    for (int index : {0, 1}) {
+        RECT r;
+        question.GetButton(index).GetWindowRect(&r);
+        EXPECT_EQ(frame.at(static_cast<UINT>(r.left + 12), static_cast<UINT>(r.top + 12)), 0xFF33CC55u) << index;
+    }
+    question.Destroy();
+}
+
+}  // namespace
