@@ -1,5 +1,7 @@
 #include "app/charanotify.h"
 
+#include "ui/blackout.h"
+
 #include <cmath>
 
 #include "app/mainframe.h"
@@ -214,8 +216,12 @@ void CAppCharacterNotices::OnCharacterNotify(int nSubtype, void* pObject)
                 GetAffairStack().PushAffair(DWORD(c->GetId()), kAffairBlackoutOther, nullptr);
                 break;
             }
-            // The blackout control that shows messages 4351 and 4352 comes
-            // with the HUD; the affair tells the player.
+            // The blackout control shows message 4351, with 4352 below it
+            // when the first value is set or the second above 0; the affair
+            // tells the player.
+            CString text = FormatGameMessage(4351);
+            if (n->m_dwValue1 != 0 || LONG(n->m_dwValue2) > 0) text += CString(u"\n") + FormatGameMessage(4352);
+            GetBlackoutControl().Start(text);
             CAffairBlockWriter block(8);
             block.WriteDWord(n->m_dwValue1);
             block.WriteDWord(n->m_dwValue2);

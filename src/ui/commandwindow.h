@@ -50,6 +50,12 @@ public:
     void DestroyWindow() override { Destroy(); }
     void PostCommand(int control, int code, int value) override { CDxWindow::PostCommand(control, code, value); }
     int OnRequestAnswer(int result, int serial) override;
+    // An answer the controller delivers ends the window's request road.
+    BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override
+    {
+        OnRequestAnswer(answer.result, answer.serial);
+        return TRUE;
+    }
     // Shown and activated once the controller has registered it.
     void ShowWindow() override { CDxWindow::ShowWindow(SHOW_ACTIVATE); }
     using CDxWindow::ShowWindow;

@@ -14,6 +14,7 @@
 #include "game/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "test_support.h"
+#include "ui/blackout.h"
 
 namespace {
 
@@ -336,6 +337,20 @@ TEST_F(CharacterNoticesTest, FishingAndBlackoutQueueTheirAffairs)
     // Fishing starts on land: the action code of the catch flag.
     ASSERT_EQ(Receive("65 2B 01 00 00 20 01"), 0);
     EXPECT_EQ(c->GetActionCode(), 22);
+    // The player's own blackout covers the screen and queues 256 with both
+    // values.
+    const int own = core.GetMyCharacterId();
+    ASSERT_NE(Ready(own), nullptr);
+    EXPECT_FALSE(GetBlackoutControl().IsActive());
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "65 28 %02X %02X %02X %02X 00 00 00 01 00 00 00 02", (own >> 24) & 0xFF,
+                  (own >> 16) & 0xFF, (own >> 8) & 0xFF, own & 0xFF);
+    ASSERT_EQ(Receive(hex), 0);
+    EXPECT_TRUE(GetBlackoutControl().IsActive());
+    ASSERT_EQ(affairs.GetCount(), 5);
+    EXPECT_EQ(affairs.GetAt(4)->m_wCode, 256);
+    EXPECT_EQ(affairs.GetAt(4)->m_dwLength, 8u);
+    GetBlackoutControl().Stop();
 }
 
 TEST_F(CharacterNoticesTest, ServerTextsBecomeChatLines)

@@ -78,6 +78,19 @@ TEST_F(CommandWindowTest, ARequestTimesOutAfterTenSecondsAndAFailureClosesTheWin
     failing.OnRequestAnswer(0, 6);
     EXPECT_TRUE(failing.IsErrorShown());
     failing.Destroy();
+
+    // An answer the controller delivers takes the same road.
+    CFacility delivered;
+    Make(delivered);
+    delivered.BeginRequest(9);
+    SCommandWindowAnswer answer;
+    answer.serial = 8;
+    EXPECT_TRUE(delivered.OnWindowAnswer(answer));
+    EXPECT_TRUE(delivered.IsRequestPending());
+    answer.serial = 9;
+    EXPECT_TRUE(delivered.OnWindowAnswer(answer));
+    EXPECT_TRUE(delivered.IsRequestDone());
+    delivered.Destroy();
 }
 
 TEST_F(CommandWindowTest, TheButtonRowIsRightAlignedAndStaysAnchoredWhenResized)
