@@ -94,8 +94,8 @@ void CAppCharacterReplies::OnGameNotify(int nEvent, int nCategory, int nSubtype,
         }
         break;
     case 98: OnExitAnswer(failed, nValue); break;
-    // 48 and 49 open the use-item and quick-slot windows with the command
-    // window openers. 62 hands the controller its secondary target.
+    // 48 and 49 open the use-item and quick-slot windows through the
+    // controller; 62 hands it its secondary target.
     default:
         // The answers of the command controller's requests.
         if (object) m_app.GetCommandRouting().OnCharacterReply(nSubtype, pObject);

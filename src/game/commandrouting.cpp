@@ -32,6 +32,27 @@ void CCommandRouting::OnCharacterReply(int nSubtype, void* pObject)
     if (!pObject) return;
     const auto* answer = static_cast<const CResultNotifyObj*>(pObject);
     switch (nSubtype) {
+    case 48:
+        // The items the player may use: none queues the no-item affair,
+        // else the use-item window opens with them.
+        m_controller.OnReply(answer->GetSerial(), FALSE);
+        if (const auto* items = dynamic_cast<const CCharaItemNotifyObj*>(answer)) {
+            std::vector<CCharaItemNotifyObj::SItem> list;
+            for (POSITION pos = items->m_items.GetHeadPosition(); pos;) list.push_back(items->m_items.GetNext(pos));
+            const int count = static_cast<int>(list.size());
+            m_controller.OpenUseItemWindow(count, std::move(list));
+        }
+        break;
+    case 49:
+        // The quick-slot window opens with the slots and the candidates.
+        m_controller.OnReply(answer->GetSerial(), FALSE);
+        if (const auto* slots = dynamic_cast<const CQuickSlotNotifyObj*>(answer)) {
+            SQuickSlotChoice choice;
+            for (INT_PTR i = 0; i < slots->m_slots.GetSize(); ++i) choice.slots.push_back(slots->m_slots[i]);
+            for (INT_PTR i = 0; i < slots->m_list.GetSize(); ++i) choice.list.push_back(slots->m_list[i]);
+            m_controller.OpenMakeQuickSlotWindow(std::move(choice));
+        }
+        break;
     case 62:
         if (answer->IsSuccess())
             m_controller.SetSecondaryTarget(static_cast<const CActionResultNotifyObj*>(pObject)->m_dwValue);

@@ -12,7 +12,18 @@
 #include "game/datalistdispatch.h"
 #include "net/protocol/gamenotify.h"
 
+#include <vector>
+
+#include "net/protocol/notify_chara.h"
+
 class CCommandController;
+
+// What the quick-slot window opens with: the eight slots and the items and
+// skills that may go into them.
+struct SQuickSlotChoice {
+    std::vector<CQuickSlotNotifyObj::CItem> slots;
+    std::vector<CQuickSlotNotifyObj::CItem> list;
+};
 class CGameCore;
 class CCharaDoActionNotifyObj;
 struct SCommandListNotice;
@@ -33,8 +44,8 @@ public:
     // level is its hidden flag.
     static SCommandListNotice ToCommandList(const CCharaDoActionNotifyObj& list);
 
-    // The category-10 answers of the controller's requests: 62, 63, 65, 66,
-    // 67, 73, 91 and 102 (others are not the controller's).
+    // The category-10 answers of the controller's requests: 48, 49, 62, 63,
+    // 65, 66, 67, 73, 91 and 102 (others are not the controller's).
     void OnCharacterReply(int nSubtype, void* pObject);
 
 private:

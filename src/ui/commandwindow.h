@@ -59,8 +59,8 @@ public:
     // Shown and activated once the controller has registered it.
     void ShowWindow() override { CDxWindow::ShowWindow(SHOW_ACTIVATE); }
     using CDxWindow::ShowWindow;
-    using ICommandWindow::IsKindOf;
     using CRyBaseWindow::IsKindOf;
+    using ICommandWindow::IsKindOf;
 
     void CreateCommandButtons(const SCommandButtonPair* pairs, int count);
     void CreateButtonBack(const RECT& rect, UINT layer);

@@ -116,4 +116,38 @@ TEST_F(CommandRoutingTest, GoodsListsEndTheWaitSetTheGaugeAndReachTheWindow)
     EXPECT_EQ(window->GetAnswers().size(), 1u);
 }
 
+TEST_F(CommandRoutingTest, UseItemAndQuickSlotAnswersOpenTheirWindows)
+{
+    host.windowsCreated = TRUE;
+    // No item to use: the no-item affair, no window, the command ends.
+    ASSERT_EQ(controller.BeginOwnCommand(0, 0), 1);
+    ASSERT_TRUE(controller.BeginWaiting(7));
+    CCharaItemNotifyObj none;
+    none.SetSerial(7);
+    none.SetResult(1);
+    routing.OnGameNotify(4, 10, 48, 1, &none);
+    EXPECT_FALSE(controller.IsWaiting());
+    EXPECT_EQ(host.affairs, (std::vector<int>{271}));
+    EXPECT_TRUE(host.windows.empty());
+    // Two items open the use-item window with them.
+    ASSERT_EQ(controller.BeginOwnCommand(0, 0), 1);
+    ASSERT_TRUE(controller.BeginWaiting(8));
+    CCharaItemNotifyObj two;
+    two.SetSerial(8);
+    two.SetResult(1);
+    const CCharaItemNotifyObj::SItem item;
+    two.m_items.AddTail(item);
+    two.m_items.AddTail(item);
+    routing.OnGameNotify(4, 10, 48, 1, &two);
+    EXPECT_FALSE(controller.IsWaiting());
+    EXPECT_EQ(host.windows, (std::vector<std::string>{"CUseItemWindow"}));
+    // The quick-slot answer opens the quick-slot window.
+    CQuickSlotNotifyObj slots;
+    slots.SetSerial(9);
+    slots.SetResult(1);
+    routing.OnGameNotify(4, 10, 49, 1, &slots);
+    ASSERT_EQ(host.windows.size(), 2u);
+    EXPECT_EQ(host.windows[1], "CMakeQuickSlotWindow");
+}
+
 }  // namespace
