@@ -78,6 +78,7 @@ DWORD WeightCountOfFVF(DWORD fvf)
 
 DWORD CModelImage::Word(DWORD at) const { return at + 4 <= m_dwSize ? ReadWord(m_pImage + at) : 0; }
 WORD CModelImage::Half(DWORD at) const { return at + 2 <= m_dwSize ? ReadHalf(m_pImage + at) : 0; }
+BYTE CModelImage::Byte(DWORD at) const { return at < m_dwSize ? m_pImage[at] : 0; }
 float CModelImage::Float(DWORD at) const
 {
     float v = 0.0f;
@@ -570,13 +571,17 @@ void FitAddressModes(C3DDevice& device, BYTE* layer)
 }
 
 // The plan for drawing a group's layers when stages are short.
-void ComputeLayerPlan(BYTE* group, const BYTE* image, DWORD layerAt, DWORD maxTextures)
+// Records of a file may overlap, so what the plans and the address fits
+// wrote before is checked again here.
+void ComputeLayerPlan(BYTE* group, const BYTE* image, DWORD layerAt, DWORD layerCount, DWORD maxTextures)
 {
     DWORD kind = 0, indices = 0;
     const DWORD layers = ReadHalf(group + 12);
-    if (layers >= 2 && maxTextures >= 2) {
+    if (layers >= 2 && layers <= 8 && maxTextures >= 2) {
         for (DWORD i = 0; i < layers; ++i) {
-            const BYTE* layer = image + layerAt + MODEL_LAYER_SIZE * ReadHalf(group + 16 + 2 * i);
+            const DWORD index = ReadHalf(group + 16 + 2 * i);
+            if (index >= layerCount) continue;
+            const BYTE* layer = image + layerAt + MODEL_LAYER_SIZE * index;
             if (!(ReadWord(layer) & 1)) continue;
             if (ReadHalf(layer + 14) == D3DTOP_MODULATE) {
                 if (kind == 0) {
@@ -624,13 +629,25 @@ C3DResource* CreateModelData(CModelDataCreator& creator, void* image, DWORD size
     const CModelImage& view = model->m_view;
     const D3DCAPS9& caps = device->GetCaps();
     const bool mixed = (device->GetCurrentSettings().behaviorFlags & D3DCREATE_MIXED_VERTEXPROCESSING) != 0;
-    model->m_buffers.resize(view.GetMeshBufferCount());
+    // Records of a file may overlap one another and the header, so every
+    // record is located and read before the first write below.
+    std::vector<SModelMeshBuffer> meshes;
+    std::vector<DWORD> meshAt, layerAt, groupAt;
     for (DWORD i = 0; i < view.GetMeshBufferCount(); ++i) {
-        const SModelMeshBuffer m = view.GetMeshBuffer(i);
+        meshes.push_back(view.GetMeshBuffer(i));
+        meshAt.push_back(view.MeshBufferAt(i));
+    }
+    for (DWORD i = 0; i < view.GetLayerCount(); ++i) layerAt.push_back(view.LayerAt(i));
+    for (int list = 0; list < 2; ++list)
+        for (DWORD g = 0; g < view.GetGroupCount(list != 0); ++g) groupAt.push_back(view.GroupAt(list != 0, g));
+    const DWORD layerBase = view.Word(XKMD_LAYERS);
+    model->m_buffers.resize(meshes.size());
+    for (DWORD i = 0; i < meshes.size(); ++i) {
+        const SModelMeshBuffer& m = meshes[i];
         DWORD usage = creator.GetUsage();
         const DWORD weights = WeightCountOfFVF(m.fvf);
         if (caps.MaxVertexBlendMatrices < weights + 1 && mixed) usage |= D3DUSAGE_SOFTWAREPROCESSING;
-        WriteWord(bytes + view.MeshBufferAt(i) + 20, usage);
+        WriteWord(bytes + meshAt[i] + 20, usage);
         auto& b = model->m_buffers[i];
         b.usage = usage;
         const DWORD length = m.stride * m.vertexCount;
@@ -660,14 +677,20 @@ C3DResource* CreateModelData(CModelDataCreator& creator, void* image, DWORD size
         }
     }
     // Address modes the card takes, for every textured layer.
-    for (DWORD i = 0; i < view.GetLayerCount(); ++i) {
-        BYTE* layer = bytes + view.LayerAt(i);
+    for (DWORD at : layerAt) {
+        BYTE* layer = bytes + at;
         if (ReadWord(layer) & 1) FitAddressModes(*device, layer);
     }
-    for (int list = 0; list < 2; ++list)
-        for (DWORD g = 0; g < view.GetGroupCount(list != 0); ++g)
-            ComputeLayerPlan(bytes + view.GroupAt(list != 0, g), bytes, view.Word(XKMD_LAYERS),
-                             caps.MaxSimultaneousTextures);
+    for (DWORD at : groupAt)
+        ComputeLayerPlan(bytes + at, bytes, layerBase, static_cast<DWORD>(layerAt.size()),
+                         caps.MaxSimultaneousTextures);
+    // Overlapping records may have been changed by those writes: the image
+    // must still hold what drawing relies on.
+    if (!ValidateModelImage(bytes, size, vertexBytes, indexBytes)) {
+        model->SetOwner(nullptr);
+        model->Release();
+        return nullptr;
+    }
     model->SetPriority(creator.GetPriority());
     device->AddDeviceMemory(model);
     return model;

@@ -82,6 +82,7 @@ public:
     DWORD GetSize() const { return m_dwSize; }
     DWORD Word(DWORD at) const;
     WORD Half(DWORD at) const;
+    BYTE Byte(DWORD at) const;
     float Float(DWORD at) const;
     // The image offset of a table item (an entry of one of the five
     // tables); the table's offset field names the table.

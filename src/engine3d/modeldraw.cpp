@@ -21,11 +21,11 @@ struct SGroup {
     DWORD Flags() const { return v.Word(at); }
     DWORD Mesh() const { return v.Half(at + 6); }
     DWORD Lighting() const { return v.Half(at + 8); }
-    DWORD SourceBlend() const { return at + 10 < v.GetSize() ? v.GetBytes()[at + 10] : 0; }
-    DWORD DestBlend() const { return at + 11 < v.GetSize() ? v.GetBytes()[at + 11] : 0; }
+    DWORD SourceBlend() const { return v.Byte(at + 10); }
+    DWORD DestBlend() const { return v.Byte(at + 11); }
     DWORD LayerCount() const { return v.Half(at + 12) > 8 ? 8 : v.Half(at + 12); }
-    DWORD PlanKind() const { return at + 14 < v.GetSize() ? v.GetBytes()[at + 14] : 0; }
-    DWORD PlanIndices() const { return at + 15 < v.GetSize() ? v.GetBytes()[at + 15] : 0; }
+    DWORD PlanKind() const { return v.Byte(at + 14); }
+    DWORD PlanIndices() const { return v.Byte(at + 15); }
     DWORD Layer(DWORD i) const { return v.Half(at + 16 + 2 * i); }
     DWORD Bone(DWORD k) const { return v.Half(at + 32 + 2 * k); }
     DWORD CallCount() const { return v.Word(at + 40); }
@@ -39,8 +39,8 @@ struct SLayer {
     DWORD Flags() const { return v.Word(at); }
     DWORD Texture() const { return v.Half(at + 4); }
     DWORD Animation() const { return v.Half(at + 6); }
-    DWORD AddressU() const { return v.GetBytes()[at + 8]; }
-    DWORD AddressV() const { return v.GetBytes()[at + 9]; }
+    DWORD AddressU() const { return v.Byte(at + 8); }
+    DWORD AddressV() const { return v.Byte(at + 9); }
     DWORD TexCoord() const { return v.Half(at + 10); }
     DWORD ColorOp() const { return v.Half(at + 12); }
     DWORD AlphaOp() const { return v.Half(at + 14); }
@@ -75,8 +75,8 @@ DWORD AnimateTexture(const CModelImage& image, DWORD record, CDXRenderState& sta
         state.DisableTextureTransform(stage);
         return 0;
     }
-    const BYTE kind = image.GetBytes()[record + 2];
-    const BYTE flags = image.GetBytes()[record + 3];
+    const BYTE kind = image.Byte(record + 2);
+    const BYTE flags = image.Byte(record + 3);
     const float t = clock->GetElapsed();
     auto step = [&]() -> DWORD {
         if (flags & 1) {

@@ -327,7 +327,11 @@ void CDXRenderState::SetAlphaFunc(DWORD func, float reference)
 {
     if (m_dwLockMask & LOCK_ALPHATEST) return;
     SetCachedState(m_cache.alphaFunc, D3DRS_ALPHAFUNC, func);
-    SetCachedState(m_cache.alphaRef, D3DRS_ALPHAREF, static_cast<DWORD>(reference * 255.0f));
+    // The reference is a byte: out-of-range values (a material's alpha from
+    // a file) are held to 0..255.
+    const float scaled = reference * 255.0f;
+    const DWORD byte = scaled >= 255.0f ? 255u : (scaled > 0.0f ? static_cast<DWORD>(scaled) : 0u);
+    SetCachedState(m_cache.alphaRef, D3DRS_ALPHAREF, byte);
 }
 
 void CDXRenderState::SetBlendOp(DWORD op)

@@ -6,6 +6,7 @@
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
 #include "engine3d/textureset.h"
+#include "engine3d/vsemulator.h"
 #include "engine3d/sharedarray.h"
 #include "fuzz_device.h"
 
@@ -51,6 +52,14 @@ void DrawModel(CModelData* model)
         model->DrawTranslucentSimple(device, o);
     }
     device->GetDevice()->EndScene();
+    // Nothing of one input stays for the next: the recorded frame and the
+    // shaders of vertex formats no other input may use.
+    d3d9sim::GetRecorder(device->GetDevice())->Clear();
+    CDXVertexShaderEmulator* emulator = device->GetDeviceEmulator();
+    if (emulator->GetCachedShaderCount() > 64) {
+        emulator->OnDestroyDevice(device);
+        emulator->Attach(device);
+    }
     part.AttachModelData(nullptr);
     object.SetTextureData(nullptr, 0);
     object.SetModelData(nullptr);

@@ -59,6 +59,13 @@ TEST_F(RenderStateTest, SameCullModeTwiceIsSentOnceAndAMirroringViewSwapsIt)
     EXPECT_EQ(d3d9sim::GetRecorder(Device())->Current().stats.redundantStateCalls, 0u);
 }
 
+TEST_F(RenderStateTest, AlphaReferencesOutsideZeroToOneAreHeldToAByte)
+{
+    ClearRecord();
+    for (float reference : {0.5f, -0.05f, 2.0f, -1e30f, 1e30f}) device_.SetAlphaFunc(D3DCMP_GREATER, reference);
+    EXPECT_EQ(RenderStates(Device(), D3DRS_ALPHAREF), (std::vector<DWORD>{127, 0, 255, 0, 255}));
+}
+
 TEST_F(RenderStateTest, LockedBlendingSurvivesTheDefaultStates)
 {
     device_.SetAlphaBlendEnable(FALSE);
