@@ -21,9 +21,17 @@ std::vector<DWORD> Ids(const std::vector<T*>& elements)
     return ids;
 }
 
-void CopyPersonDetail(SCompanyPersonElement& e, const SCompanyPersonDetail& d)
+// The id of a record naming a character.
+constexpr auto CharaIdOf = [](const auto& r) { return r.m_nCharaID; };
+
+// A member's or applicant's basic record: the name only.
+constexpr auto FillName = [](auto& e, const auto& r) {
+    e.name = r.m_strName;
+    return false;
+};
+
+bool FillPersonDetail(SCompanyPersonElement& e, const SCompanyPersonDetail& r)
 {
-    const SCompanyPersonDetail& r = d;
     e.valueA = static_cast<DWORD>(r.m_nField5);
     e.valueB = static_cast<DWORD>(r.m_nField10);
     e.onlineState = static_cast<DWORD>(r.m_nField3);
@@ -34,6 +42,7 @@ void CopyPersonDetail(SCompanyPersonElement& e, const SCompanyPersonDetail& d)
     const int order[8] = {6, 7, 5, 0, 1, 2, 3, 4};
     for (int i = 0; i < 8; ++i) e.attributes[i] = bytes[order[i]];
     e.detailText = r.m_strName;
+    return false;
 }
 
 }  // namespace
@@ -192,6 +201,33 @@ void CMirroredList<Element, Signal>::UndoStage(DWORD requested)
 }
 
 template <class Element, class Signal>
+template <class Records, class IdOf, class Fill, class Reset>
+bool CMirroredList<Element, Signal>::TakeStageReply(const CResultNotifyObj& reply, const Records& records,
+                                                    DWORD requested, SHORT gone, IdOf idOf, Fill fill, Reset reset)
+{
+    if (!TakeReply(reply)) return false;
+    if (reply.GetResult() != 1) {
+        if (gone != 0 && reply.GetResult() == gone)
+            reset();
+        else
+            UndoStage(requested);
+        return false;
+    }
+    std::vector<DWORD> removed;
+    for (POSITION pos = records.GetHeadPosition(); pos;) {
+        const auto& record = records.GetNext(pos);
+        Element* e = Asked(idOf(record), requested);
+        if (!e) continue;
+        const bool remove = fill(*e, record);
+        e->MarkLoaded(requested);
+        if (remove) removed.push_back(e->id);
+    }
+    for (DWORD id : removed) RemoveElement(id);
+    SignalAll();
+    return true;
+}
+
+template <class Element, class Signal>
 bool CMirroredList<Element, Signal>::QueueWhilePending(std::vector<DWORD>& queue, DWORD id)
 {
     // Announced while nothing is asked for: the next whole list brings it.
@@ -227,25 +263,17 @@ void CCompanyData::OnListReply(const CCompanyIDNotifyObj& reply)
 
 void CCompanyData::OnInfoReply(const CCompanyDataNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        UndoStage(LIST_INFO_REQUESTED);
-        return;
-    }
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const CCompanyDataNotifyObj::SCompany& r = reply.GetList().GetNext(pos);
-        CCompanyElement* e = Asked(r.m_nCompanyID, LIST_INFO_REQUESTED);
-        if (!e) continue;
-        e->sortKey = static_cast<DWORD>(r.m_nField6);
-        e->memberCount = r.m_nField2;
-        e->memberCapacity = r.m_nField3;
-        e->valueE = static_cast<DWORD>(r.m_nField7);
-        e->state = static_cast<DWORD>(r.m_bFlag);
-        e->name = r.m_strName;
-        e->MarkLoaded(LIST_INFO_REQUESTED);
-    }
-    Sort();
-    SignalAll();
+    const auto id = [](const CCompanyDataNotifyObj::SCompany& r) { return r.m_nCompanyID; };
+    const auto fill = [](CCompanyElement& e, const CCompanyDataNotifyObj::SCompany& r) {
+        e.sortKey = static_cast<DWORD>(r.m_nField6);
+        e.memberCount = r.m_nField2;
+        e.memberCapacity = r.m_nField3;
+        e.valueE = static_cast<DWORD>(r.m_nField7);
+        e.state = static_cast<DWORD>(r.m_bFlag);
+        e.name = r.m_strName;
+        return false;
+    };
+    if (TakeStageReply(reply, reply.GetList(), LIST_INFO_REQUESTED, 0, id, fill, [] {})) Sort();
 }
 
 void CCompanyData::Sort()
@@ -353,42 +381,14 @@ void CCompanyMemberData::OnListReply(const CCompanyMemberIDNotifyObj& reply)
 
 void CCompanyMemberData::OnInfoReply(const CCompanyMemberNameNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        if (reply.GetResult() == kMemberListGone)
-            Reset();
-        else
-            UndoStage(LIST_INFO_REQUESTED);
-        return;
-    }
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const CCompanyMemberNameNotifyObj::SMember& r = reply.GetList().GetNext(pos);
-        if (CCompanyMemberElement* e = Asked(r.m_nCharaID, LIST_INFO_REQUESTED)) {
-            e->name = r.m_strName;
-            e->MarkLoaded(LIST_INFO_REQUESTED);
-        }
-    }
-    SignalAll();
+    TakeStageReply(reply, reply.GetList(), LIST_INFO_REQUESTED, kMemberListGone, CharaIdOf, FillName,
+                   [this] { Reset(); });
 }
 
 void CCompanyMemberData::OnDetailReply(const CCompanyMemberDetailNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        if (reply.GetResult() == kMemberListGone)
-            Reset();
-        else
-            UndoStage(LIST_DETAIL_REQUESTED);
-        return;
-    }
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const SCompanyPersonDetail& r = reply.GetList().GetNext(pos);
-        if (CCompanyMemberElement* e = Asked(r.m_nCharaID, LIST_DETAIL_REQUESTED)) {
-            CopyPersonDetail(*e, r);
-            e->MarkLoaded(LIST_DETAIL_REQUESTED);
-        }
-    }
-    SignalAll();
+    TakeStageReply(reply, reply.GetList(), LIST_DETAIL_REQUESTED, kMemberListGone, CharaIdOf, FillPersonDetail,
+                   [this] { Reset(); });
 }
 
 void CCompanyMemberData::AddMember(DWORD id, const CString& name)
@@ -467,36 +467,12 @@ void CCompanyApplyData::OnListReply(const CCompanyApplyIDNotifyObj& reply)
 
 void CCompanyApplyData::OnInfoReply(const CCompanyApplyNameNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        UndoStage(LIST_INFO_REQUESTED);
-        return;
-    }
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const CCompanyApplyNameNotifyObj::SMember& r = reply.GetList().GetNext(pos);
-        if (CCompanyApplyElement* e = Asked(r.m_nCharaID, LIST_INFO_REQUESTED)) {
-            e->name = r.m_strName;
-            e->MarkLoaded(LIST_INFO_REQUESTED);
-        }
-    }
-    SignalAll();
+    TakeStageReply(reply, reply.GetList(), LIST_INFO_REQUESTED, 0, CharaIdOf, FillName, [] {});
 }
 
 void CCompanyApplyData::OnDetailReply(const CCompanyApplyDetailNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        UndoStage(LIST_DETAIL_REQUESTED);
-        return;
-    }
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const SCompanyPersonDetail& r = reply.GetList().GetNext(pos);
-        if (CCompanyApplyElement* e = Asked(r.m_nCharaID, LIST_DETAIL_REQUESTED)) {
-            CopyPersonDetail(*e, r);
-            e->MarkLoaded(LIST_DETAIL_REQUESTED);
-        }
-    }
-    SignalAll();
+    TakeStageReply(reply, reply.GetList(), LIST_DETAIL_REQUESTED, 0, CharaIdOf, FillPersonDetail, [] {});
 }
 
 void CCompanyApplyData::RemoveApplicant(DWORD id)
@@ -553,52 +529,27 @@ void CFriendData::OnListReply(const CFriendIDNotifyObj& reply)
 
 void CFriendData::OnInfoReply(const CFriendNameNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        if (reply.GetResult() == kFriendListGone)
-            Reset();
-        else
-            UndoStage(LIST_INFO_REQUESTED);
-        return;
-    }
-    std::vector<DWORD> gone;
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const CFriendNameNotifyObj::SFriend& r = reply.GetList().GetNext(pos);
-        CFriendElement* e = Asked(r.m_nCharaID, LIST_INFO_REQUESTED);
-        if (!e) continue;
-        e->name = r.m_strName;
-        e->MarkLoaded(LIST_INFO_REQUESTED);
-        if (r.m_strName.IsEmpty()) gone.push_back(e->id);
-    }
-    for (DWORD id : gone) RemoveElement(id);
-    SignalAll();
+    // A friend whose name comes back empty is gone.
+    const auto fill = [](CFriendElement& e, const CFriendNameNotifyObj::SFriend& r) {
+        e.name = r.m_strName;
+        return r.m_strName.IsEmpty();
+    };
+    TakeStageReply(reply, reply.GetList(), LIST_INFO_REQUESTED, kFriendListGone, CharaIdOf, fill, [this] { Reset(); });
 }
 
 void CFriendData::OnDetailReply(const CFriendDataNotifyObj& reply)
 {
-    if (!TakeReply(reply)) return;
-    if (reply.GetResult() != 1) {
-        if (reply.GetResult() == kFriendListGone)
-            Reset();
-        else
-            UndoStage(LIST_DETAIL_REQUESTED);
-        return;
-    }
-    std::vector<DWORD> gone;
-    for (POSITION pos = reply.GetList().GetHeadPosition(); pos;) {
-        const CFriendDataNotifyObj::SData& r = reply.GetList().GetNext(pos);
-        CFriendElement* e = Asked(r.m_nCharaID, LIST_DETAIL_REQUESTED);
-        if (!e) continue;
-        e->state = r.m_byState;
-        e->detailBytes[0] = r.m_byValue;
-        e->detailValue = static_cast<DWORD>(r.m_nValue);
-        for (int i = 0; i < 8; ++i) e->detailBytes[1 + i] = r.m_byValues[i];
-        e->detailText = r.m_strName;
-        e->MarkLoaded(LIST_DETAIL_REQUESTED);
-        if (r.m_byState == 2) gone.push_back(e->id);
-    }
-    for (DWORD id : gone) RemoveElement(id);
-    SignalAll();
+    // State 2: the friend is gone.
+    const auto fill = [](CFriendElement& e, const CFriendDataNotifyObj::SData& r) {
+        e.state = r.m_byState;
+        e.detailBytes[0] = r.m_byValue;
+        e.detailValue = static_cast<DWORD>(r.m_nValue);
+        for (int i = 0; i < 8; ++i) e.detailBytes[1 + i] = r.m_byValues[i];
+        e.detailText = r.m_strName;
+        return r.m_byState == 2;
+    };
+    TakeStageReply(reply, reply.GetList(), LIST_DETAIL_REQUESTED, kFriendListGone, CharaIdOf, fill,
+                   [this] { Reset(); });
 }
 
 void CFriendData::AddFriend(DWORD id)

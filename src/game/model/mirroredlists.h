@@ -174,6 +174,16 @@ protected:
     Element* Append(DWORD id);
     bool RemoveElement(DWORD id);
     void UndoStage(DWORD requested);
+    // A basic or detail reply: ignored unless it answers the pending
+    // request; a failure undoes the stage's marks, or empties the list
+    // through reset when the result is gone (0: no such code). Otherwise
+    // fill(element, record) copies each record into its element when that
+    // element was asked for, which is then marked loaded; a fill answering
+    // true removes the element once the reply is read. Signals follow. True
+    // when the records were taken.
+    template <class Records, class IdOf, class Fill, class Reset>
+    bool TakeStageReply(const CResultNotifyObj& reply, const Records& records, DWORD requested, SHORT gone, IdOf idOf,
+                        Fill fill, Reset reset);
     // Queues an announced change while the id list is fetched.
     bool QueueWhilePending(std::vector<DWORD>& queue, DWORD id);
 
