@@ -196,6 +196,11 @@ void CClothSimObject::DrawSubsets(C3DDevice* device, bool secondPass, EDraw draw
                                      set.startIndex, set.primitiveCount);
     }
     if (draw == EDraw::FULL) device->ResetMaterial();
+    // The two-stream form leaves its declaration on the device behind the
+    // cache's back: give the device the format the cache holds, or a later
+    // draw of that format would read through the declaration.
+    if (part != kNone && !renderer.GetPart(part)->IsSingleStream() && device->GetCache().fvf != CDXRenderState::kUnset)
+        device->GetDevice()->SetFVF(device->GetCache().fvf);
 }
 
 void CClothSimObject::RequestReset()

@@ -538,3 +538,35 @@ TEST_F(ClothModelTest, ModelConnectorReadsFramesAndRestPosesAndReachesTheModelsL
 }
 
 }  // namespace
+
+namespace {
+
+// Mended: after a two-stream draw the device kept the cloth's declaration
+// while the cache held the same format, so a following draw of that format
+// read its vertices through the declaration.
+TEST_F(ClothDrawTest, ADrawAfterTheTwoStreamFormUsesTheCachesFormat)
+{
+    C3DResource* resource = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    ASSERT_NE(resource, nullptr);
+    CClothObject object;
+    object.SetClothData(&connector_, static_cast<CClothData*>(resource));
+    ASSERT_FALSE(object.GetData()->GetRenderer().GetPart(0)->IsSingleStream());
+    const DWORD fvf = 0x140 | D3DFVF_XYZ | D3DFVF_NORMAL;
+    IDirect3DVertexBuffer9* buffer = device_.CreateVertexBuffer(3 * 36, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_DEFAULT);
+    ASSERT_NE(buffer, nullptr);
+    const d3d9sim::Frame& frame = Record([&] {
+        object.DrawOpaque(&device_);
+        device_.SetFVF(fvf);
+        device_.SetStreamSource(0, buffer, 36);
+        device_.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+    });
+    ASSERT_EQ(frame.draws.size(), 3u);
+    EXPECT_NE(frame.draws[0].declaration, 0u);
+    EXPECT_EQ(frame.draws[2].declaration, 0u);
+    EXPECT_EQ(frame.draws[2].fvf, fvf);
+    buffer->Release();
+    object.SetClothData(nullptr);
+    resource->Release();
+}
+
+}  // namespace
