@@ -426,11 +426,14 @@ TEST_F(ClothDrawTest, TheNamedAdapterAndAOneStreamDeviceDrawEveryPartFromOneStre
         CClothSimDataCreator creator;
         creator.SetDevice(device.get(), device.get());
         SharedBytes shared(datagen::MakeClothFile(datagen::SampleClothSpec()));
+        SharedBytes sharedPony(datagen::MakePonytailFile(datagen::SamplePonytailSpec()));
         C3DResource* resource = creator.CreateFromMemory(shared.buffer, shared.size);
-        ASSERT_NE(resource, nullptr) << name;
+        C3DResource* pony = creator.CreateFromMemory(sharedPony.buffer, sharedPony.size);
+        ASSERT_TRUE(resource && pony) << name;
         {
             CClothManager manager;
             ASSERT_NE(manager.CreateObject(resource, &connector_), nullptr);
+            ASSERT_NE(manager.CreateObject(pony, &connector_), nullptr);
             IDirect3DDevice9* d = device->GetDevice();
             d3d9sim::GetRecorder(d)->SetCommandsEnabled(true);
             d3d9sim::GetRecorder(d)->Clear();
@@ -438,8 +441,9 @@ TEST_F(ClothDrawTest, TheNamedAdapterAndAOneStreamDeviceDrawEveryPartFromOneStre
             manager.DrawAll(device.get());
             manager.DrawSecondPassAll(device.get());
             d->EndScene();
+            // The cloth's three sub-sets, then the ponytail's.
             const auto& draws = d3d9sim::GetRecorder(d)->Current().draws;
-            ASSERT_EQ(draws.size(), 3u) << name;
+            ASSERT_GT(draws.size(), 3u) << name;
             for (const auto& draw : draws) {
                 ASSERT_EQ(draw.streams.size(), streams) << name;
                 // Position and normal, then the white colour and (u, v).
@@ -447,7 +451,24 @@ TEST_F(ClothDrawTest, TheNamedAdapterAndAOneStreamDeviceDrawEveryPartFromOneStre
             }
         }
         resource->Release();
+        pony->Release();
     }
+}
+
+TEST_F(ClothDrawTest, InTheEmulatedModeSubsetsDrawThroughTheEmulatorsShader)
+{
+    C3DResource* resource = Load(datagen::MakeClothFile(datagen::SampleClothSpec()));
+    ASSERT_NE(resource, nullptr);
+    CClothObject object;
+    object.SetClothData(&connector_, static_cast<CClothData*>(resource));
+    device_.SetEmulator(device_.GetDeviceEmulator());
+    ASSERT_EQ(device_.GetMode(), static_cast<DWORD>(CDXRenderState::MODE_EMULATED));
+    const d3d9sim::Frame& frame = Record([&] { object.DrawOpaque(&device_); });
+    ASSERT_EQ(frame.draws.size(), 2u);
+    for (const auto& draw : frame.draws) EXPECT_NE(draw.vertexShader, 0u);
+    device_.SetEmulator(nullptr);
+    object.SetClothData(nullptr);
+    resource->Release();
 }
 
 // The model connector over a body whose frames chain downwards.
