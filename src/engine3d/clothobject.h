@@ -1,8 +1,9 @@
 // The objects a character's cloth pieces and ponytails live in: each owns a
 // simulation over a data resource, hangs from the character's skeleton
 // through a bone connector, steps with the frame time, answers its
-// visibility and fills the data's shared vertex buffers with its own shape;
-// and the manager that owns the objects of one character.
+// visibility and draws the data's mesh from the shared vertex buffers filled
+// with its own shape; the manager that owns the objects of one character;
+// and the connector that reads a model object's frames as the skeleton.
 #pragma once
 
 #include <memory>
@@ -11,20 +12,38 @@
 #include "engine3d/clothdata.h"
 #include "engine3d/clothsim.h"
 #include "engine3d/device.h"
+#include "engine3d/modelobject.h"
 #include "engine3d/ponytailsim.h"
 #include "engine3d/resources.h"
 #include "win32/windef.h"
 
-class CClothSimObject {
+// The skeleton of a model object: bone matrices are the world matrices of
+// its frames (the index taken as 16 bits); rest matrices come from its model
+// data, times the parent model's rest matrix of the frame the model hangs on
+// when it is linked to a parent.
+class CModelBoneConnector : public CBoneConnector {
+public:
+    explicit CModelBoneConnector(CModelObject* model) : m_pModel(model) {}
+    void GetBoneMatrix(DWORD index, D3DXMATRIX* out) const override;
+    void GetRestMatrix(DWORD index, D3DXMATRIX* out) const override;
+    DWORD GetFrameCount() const override;
+    CModelObject* GetModel() const override { return m_pModel; }
+
+private:
+    CModelObject* m_pModel;
+};
+
+class CClothSimObject : public C3DObject {
+    DECLARE_TYPEID()
 public:
     CClothSimObject() = default;
-    virtual ~CClothSimObject();
+    ~CClothSimObject() override;
     CClothSimObject(const CClothSimObject&) = delete;
     CClothSimObject& operator=(const CClothSimObject&) = delete;
 
     // One simulation step with the frame time; afterwards the shared vertex
     // buffers no longer hold this object's shape.
-    virtual void Update(float dt);
+    void Update(float dt) override;
     virtual CClothSimBase* GetSimulation() = 0;
     virtual CClothMeshData* GetData() const = 0;
     // Fills the data's vertex buffers with this object's shape unless they
@@ -35,11 +54,22 @@ public:
     // device's view frustum; with visibility driving activity the
     // simulation follows the answer. Visible: *depth is the anchor's view
     // depth. 0 without data.
-    int IsVisible(C3DDevice* device, float* depth);
+    int IsVisible(C3DDevice* device, float* depth) override;
+    // The mesh with the anchor as the world matrix: the first-pass or the
+    // second-pass sub-sets with textures and lighting materials (a material
+    // override modulating them); the first pass as geometry only; the second
+    // pass with textures but without lighting materials.
+    void DrawOpaque(C3DDevice* device) override;
+    void DrawTranslucent(C3DDevice* device) override;
+    void DrawOpaqueEx(C3DDevice* device) override;
+    void DrawTranslucentEx(C3DDevice* device) override;
     // A cube of +- the data's radius around the origin.
-    void GetBoundingBox(D3DXVECTOR4* min, D3DXVECTOR4* max) const;
+    void GetBoundingBox(D3DXVECTOR4* min, D3DXVECTOR4* max) override;
     // The world matrix the object draws with: the anchor.
     const D3DXMATRIX& GetWorldMatrix();
+    // Every attach point of the object is its anchor.
+    D3DXMATRIX* GetMatrix(D3DXMATRIX* out, int index) override;
+    D3DXMATRIX* GetRigidMatrix(D3DXMATRIX* out, int index) override;
 
     void RequestReset();
     // The anchor from the connector's bone matrix, and its inverse.
@@ -71,8 +101,15 @@ public:
     void SetVisibilityDrivesActivity(BOOL on) { m_bVisibilityDrivesActivity = on; }
     const CBoneConnector* GetConnector() const { return m_pConnector; }
     void SetConnector(const CBoneConnector* connector) { m_pConnector = connector; }
+    // Through a model connector: its model as an attachment, and the model
+    // itself; null for other connectors and without one.
+    IAttachment* GetAttachment() const;
+    CModelObject* GetModel() const;
 
 protected:
+    enum class EDraw { FULL, GEOMETRY, TEXTURED };
+    void DrawSubsets(C3DDevice* device, bool secondPass, EDraw draw);
+
     // Releases the old data: the old when it still lives after that, else
     // null.
     static C3DResource* ReleaseOldData(C3DResource* old);
@@ -85,6 +122,7 @@ protected:
 };
 
 class CClothObject : public CClothSimObject {
+    DECLARE_TYPEID()
 public:
     ~CClothObject() override;
     // The simulation over the data with the object's connector, set up and
@@ -104,6 +142,7 @@ private:
 };
 
 class CPonytailObject : public CClothSimObject {
+    DECLARE_TYPEID()
 public:
     ~CPonytailObject() override;
     C3DResource* SetPonytailData(CPonytailData* data, const SClothSimParam* params = nullptr);
@@ -132,6 +171,12 @@ public:
     virtual CClothSimObject* CreateObject(C3DResource* data, const CBoneConnector* connector);
 
     void UpdateAll(float dt);
+    // The objects' draws: DrawOpaque, DrawTranslucent, DrawOpaqueEx and
+    // DrawTranslucentEx of each.
+    void DrawAll(C3DDevice* device);
+    void DrawSecondPassAll(C3DDevice* device);
+    void DrawGeometryAll(C3DDevice* device);
+    void DrawSecondPassTexturedAll(C3DDevice* device);
     void UpdateAnchors();
     void ResetAll();
     // Deletes every object whose user value is id.
@@ -141,6 +186,28 @@ public:
     CClothSimObject* GetObject(DWORD index) const { return m_objects[index].get(); }
 
 protected:
+    // The object CreateObject makes, of the classes given: by the type tag
+    // of the data, a cloth object over it (then SetClothData) or a ponytail
+    // object (then SetPonytailData); the manager owns it. Null for other
+    // data or a refused set-up.
+    template <class Cloth, class Ponytail>
+    CClothSimObject* CreateObjectOf(C3DResource* data, const CBoneConnector* connector)
+    {
+        if (CClothData* cloth = AsClothData(data)) {
+            auto object = std::make_unique<Cloth>();
+            object->SetClothData(connector, cloth);
+            return Adopt(std::move(object));
+        }
+        if (CPonytailData* ponytail = AsPonytailData(data)) {
+            auto object = std::make_unique<Ponytail>();
+            object->SetPonytailData(connector, ponytail);
+            return Adopt(std::move(object));
+        }
+        return nullptr;
+    }
+    // The data as cloth or ponytail data by its type tag, else null.
+    static CClothData* AsClothData(C3DResource* data);
+    static CPonytailData* AsPonytailData(C3DResource* data);
     // Takes an object made by CreateObject; null stays null.
     CClothSimObject* Adopt(std::unique_ptr<CClothSimObject> object);
 

@@ -12,6 +12,8 @@
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
 
+class CModelObject;
+
 class CClothScratchStack {
 public:
     static constexpr std::size_t kMinimumSize = 16384;
@@ -56,6 +58,8 @@ public:
     // How many frames the skeleton has: frame indices of a file at or above
     // it are refused at set-up.
     virtual DWORD GetFrameCount() const = 0;
+    // The model whose frames a model connector reads; null for the others.
+    virtual CModelObject* GetModel() const { return nullptr; }
 };
 
 // Every matrix the identity; any frame index.

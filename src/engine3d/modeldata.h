@@ -129,6 +129,13 @@ int ReadModelSections(IFile& file, const void* image, void** vertexData, void** 
 // vertex and index data sizes given: 1 when nothing reads outside it.
 int ValidateModelImage(const BYTE* image, DWORD size, DWORD vertexBytes, DWORD indexBytes);
 
+// A lighting-material record at an image offset (any image holding records
+// of the model format): its material by the record's kind, and that
+// material applied through the render-state cache with the kind's material
+// sources.
+D3DMATERIAL9 FillLighting(const CModelImage& image, DWORD record);
+void ApplyLighting(const CModelImage& image, DWORD record, CDXRenderState& state);
+
 // A colour parameter record of model data, seen through its bytes: a
 // 16-bit kind at byte 2 (0 none, 1 one colour, 2 colours B and A with a
 // shared alpha, 3 as 2 with a specular colour and power) and float values

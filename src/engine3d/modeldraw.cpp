@@ -149,6 +149,8 @@ void ApplyLayer(const CModelImage& image, DWORD layerIndex, C3DDevice& device, D
     device.SetTextureStageState(stage, D3DTSS_RESULTARG, (flags & 0x20) ? D3DTA_TEMP : D3DTA_CURRENT);
 }
 
+}  // namespace
+
 // The material of a lighting-material record, by its kind.
 D3DMATERIAL9 FillLighting(const CModelImage& image, DWORD record)
 {
@@ -187,6 +189,8 @@ void ApplyLighting(const CModelImage& image, DWORD record, CDXRenderState& state
     state.SetEmissiveMaterialSource(D3DMCS_MATERIAL);
     state.SetMaterial(FillLighting(image, record));
 }
+
+namespace {
 
 void ApplyGroupRenderStates(const SGroup& group, CDXRenderState& state)
 {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the cloth data creator (check, fix-up and the
 // mesh buffers on the recording device); what it accepts as cloth or
 // ponytail data is set up as a simulation and stepped a few times, with its
-// colliders, and a ponytail skins its mesh.
+// colliders, and a ponytail skins its mesh; an object over it draws every
+// pass.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 object->Update(1.0f / 60);
                 object->BindMesh();
                 object->Update(0.0f);
+                // Every pass of the mesh, its sub-sets drawn from the parts.
+                manager.DrawAll(Device());
+                manager.DrawSecondPassAll(Device());
+                manager.DrawGeometryAll(Device());
+                manager.DrawSecondPassTexturedAll(Device());
             }
         }
         creator.Destroy(resource);

@@ -1,0 +1,3 @@
+#include "world/characters/charactermodel.h"
+
+IMPLEMENT_TYPEID_BASE(CRyCharacterModel, CModelObject)
