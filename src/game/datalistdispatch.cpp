@@ -48,6 +48,8 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterLeastBuilders(*this);
     RegisterValueReactions(*this);
     RegisterEquipmentBuilders(*this);
+    RegisterShopBuilders(*this);
+    RegisterShipBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

@@ -84,6 +84,12 @@ private:
 // The builders of the equipment windows (buy, sell, change, tailor and the
 // assistant's equipment).
 void RegisterEquipmentBuilders(CDataListDispatch& dispatch);
+// The builders of the shop, bazaar, belongings, present, safe-box and quest
+// give-item windows.
+void RegisterShopBuilders(CDataListDispatch& dispatch);
+// The builders of the ship windows: shipyard, part shop, supplies, cargo,
+// departure, race and ship information.
+void RegisterShipBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

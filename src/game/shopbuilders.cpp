@@ -1,0 +1,248 @@
+// The dispatch entries of the shop, bazaar, belongings, present, safe-box
+// and quest give-item windows: each builds its data with the shop list
+// builders, stores the player's money where the record carries it, and
+// opens its window or hands the lists to the open one.
+#include <utility>
+
+#include "data/gamecore.h"
+#include "game/datalistdispatch.h"
+#include "game/model/commandcontroller.h"
+#include "game/shoplists.h"
+#include "net/protocol/notify_base.h"
+#include "net/protocol/notify_datalist.h"
+
+namespace {
+
+using Controller = CCommandController;
+
+SCommandWindowAnswer Answer(const CUIRecvObj& answer)
+{
+    SCommandWindowAnswer delivery;
+    delivery.serial = answer.GetSerial();
+    delivery.result = answer.GetResult();
+    return delivery;
+}
+
+template <class R>
+const R* Record(const CUINotifyObj& n)
+{
+    return static_cast<const R*>(n.GetRecord());
+}
+
+template <class R>
+const R* ListRecord(const CUIRecvObj& a)
+{
+    return reinterpret_cast<const R*>(a.GetData());
+}
+
+// The entries of a variable list answer; none when it carries none.
+const SKeyedItem* KeyedItems(const CUIRecvObj& a, int& count)
+{
+    count = a.GetData() && a.GetCount() > 0 ? int(a.GetCount()) : 0;
+    return count ? reinterpret_cast<const SKeyedItem*>(a.GetData()) : nullptr;
+}
+
+void StoreMoney(CDataListDispatch& d, LONG money)
+{
+    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(money);
+}
+
+// ---- Window records ------------------------------------------------------------------------
+
+int BuildPresentRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList3>(n);
+    if (!record) return 0;
+    CIndexPackArray keys;
+    BuildPresentKeyList(*record, keys);
+    return d.Controller().OpenSelectPresentWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(keys));
+}
+
+int BuildQuestGiveRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList27>(n);
+    if (!record) return 0;
+    CQuestGiveItemData data;
+    const BOOL flag = BuildQuestGiveItemData(*record, data);
+    return d.Controller().OpenQuestGiveItemWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                                  {flag ? 1 : 0});
+}
+
+int BuildSDBoxRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList39>(n);
+    if (!record) return 0;
+    CSDBoxData data;
+    LONG money = 0;
+    const int value = BuildSDBoxData(*record, data, money);
+    StoreMoney(d, money);
+    return d.Controller().OpenSDBoxWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                          {LONG(value)});
+}
+
+int BuildHongShopBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList53>(n);
+    if (!record) return 0;
+    CHongShopBuyData data;
+    LONG money = 0;
+    BuildHongShopBuyData(*record, data, money);
+    StoreMoney(d, money);
+    return d.Controller().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+}
+
+int BuildHongShopExhibitRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList54>(n);
+    if (!record) return 0;
+    CHongShopExhibitData data;
+    LONG money = 0;
+    BuildHongShopExhibitData(*record, data, money);
+    StoreMoney(d, money);
+    return d.Controller().OpenHongShopExhibitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+}
+
+int BuildBelongingsRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList68>(n);
+    if (!record) return 0;
+    CBelongingsData data;
+    BuildBelongingsData(*record, data);
+    return d.Controller().OpenBelongingsWindow(std::move(data));
+}
+
+int BuildBazaarInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList75>(n);
+    if (!record) return 0;
+    CBazaarInfoData data;
+    LONG money = 0;
+    BuildBazaarInfoData(*record, data, money);
+    StoreMoney(d, money);
+    return d.Controller().OpenBazaarInfoWindow(std::move(data));
+}
+
+int BuildBazaarWatchRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = Record<SDataList76>(n);
+    if (!record) return 0;
+    CBazaarWatchData data;
+    LONG money = 0;
+    BuildBazaarWatchData(*record, data, money);
+    StoreMoney(d, money);
+    return d.Controller().OpenBazaarWatchWindow(std::move(data));
+}
+
+// ---- List answers --------------------------------------------------------------------------
+
+int BuildPresentAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    int count = 0;
+    const SKeyedItem* items = KeyedItems(a, count);
+    CPresentList list;
+    BuildPresentList(items, count, list);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&list};
+    d.Controller().DeliverPresent(std::move(delivery));
+    return 1;
+}
+
+int BuildQuestGiveAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    int count = 0;
+    const SKeyedItem* items = KeyedItems(a, count);
+    CQuestGiveItemArray array;
+    BuildQuestGiveItems(items, count, array);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&array};
+    d.Controller().DeliverQuestGiveItem(std::move(delivery));
+    return 1;
+}
+
+int BuildSDBoxAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CSDBoxItemArray box;
+    CSDBoxItemArray held;
+    if (const auto* lists = ListRecord<SUIList39>(a)) BuildSDBoxLists(*lists, box, held);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&box, &held};
+    d.Controller().DeliverSDBox(std::move(delivery));
+    return 1;
+}
+
+int BuildCompanyShopAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CHongShopItemList items;
+    if (const auto* list = ListRecord<SUIList53>(a)) BuildHongShopList(*list, items);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&items};
+    d.Controller().DeliverCompanyShop(std::move(delivery));
+    return 1;
+}
+
+int BuildHongShopExhibitAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CHongShopItemList first;
+    CHongShopItemList second;
+    if (const auto* lists = ListRecord<SUIList54>(a)) BuildHongShopLists(*lists, first, second);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&first, &second};
+    d.Controller().DeliverHongShopExhibit(std::move(delivery));
+    return 1;
+}
+
+int BuildBelongingsAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CHaveItemList items;
+    CHaveItemList claims;
+    if (const auto* lists = ListRecord<SUIList68>(a)) BuildHaveItemLists(*lists, items, claims);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&items, &claims};
+    d.Controller().DeliverBelongings(std::move(delivery));
+    return 1;
+}
+
+int BuildBazaarInfoAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CBazaarItemList lists[3];
+    if (const auto* record = ListRecord<SUIList75>(a)) BuildBazaarLists(*record, lists);
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&lists[0], &lists[1], &lists[2]};
+    d.Controller().DeliverBazaarInfo(std::move(delivery));
+    return 1;
+}
+
+// An empty list delivers nothing: the wait ends by the window or the
+// controller's time-out.
+int BuildBazaarWatchAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CBazaarItemList items;
+    const auto* list = ListRecord<SUIList76>(a);
+    if (!list || !BuildBazaarList(*list, items)) return 1;
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&items};
+    d.Controller().DeliverBazaarWatch(std::move(delivery));
+    return 1;
+}
+
+}  // namespace
+
+void RegisterShopBuilders(CDataListDispatch& dispatch)
+{
+    dispatch.SetRecordBuilder(3, BuildPresentRecord);
+    dispatch.SetRecordBuilder(27, BuildQuestGiveRecord);
+    dispatch.SetRecordBuilder(39, BuildSDBoxRecord);
+    dispatch.SetRecordBuilder(53, BuildHongShopBuyRecord);
+    dispatch.SetRecordBuilder(54, BuildHongShopExhibitRecord);
+    dispatch.SetRecordBuilder(68, BuildBelongingsRecord);
+    dispatch.SetRecordBuilder(75, BuildBazaarInfoRecord);
+    dispatch.SetRecordBuilder(76, BuildBazaarWatchRecord);
+    dispatch.SetListBuilder(3, BuildPresentAnswer);
+    dispatch.SetListBuilder(27, BuildQuestGiveAnswer);
+    dispatch.SetListBuilder(39, BuildSDBoxAnswer);
+    dispatch.SetListBuilder(53, BuildCompanyShopAnswer);
+    dispatch.SetListBuilder(54, BuildHongShopExhibitAnswer);
+    dispatch.SetListBuilder(68, BuildBelongingsAnswer);
+    dispatch.SetListBuilder(75, BuildBazaarInfoAnswer);
+    dispatch.SetListBuilder(76, BuildBazaarWatchAnswer);
+}
