@@ -230,6 +230,17 @@ int BuildCargoValues(CDataListDispatch& d, const CUIRecvObj& a)
     return 1;
 }
 
+// The name the server keeps for the ship (the decoder hands it on as text).
+int BuildShipNameAnswer(CDataListDispatch& d, const CUIRecvObj& a)
+{
+    CString name;
+    if (const auto* text = reinterpret_cast<const CString*>(a.GetData())) name = *text;
+    SCommandWindowAnswer delivery = Answer(a);
+    delivery.records = {&name};
+    d.Controller().DeliverShipInfo(std::move(delivery));
+    return 1;
+}
+
 // ---- Shipyard records -------------------------------------------------------------------------
 
 int BuildNewShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -725,5 +736,6 @@ void RegisterShipBuilders(CDataListDispatch& dispatch)
     dispatch.SetListBuilder(9, BuildPartSellList);
     dispatch.SetListBuilder(71, BuildShipEquipList);
     dispatch.SetListBuilder(72, BuildCargoList);
+    dispatch.SetValueAnswerBuilder(61, BuildShipNameAnswer);
     dispatch.SetValueAnswerBuilder(72, BuildCargoValues);
 }

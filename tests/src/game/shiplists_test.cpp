@@ -659,4 +659,51 @@ TEST_F(ShipListsTest, ShipInformationEquipmentSelectionAndSailDesigns)
     EXPECT_EQ(OpenedValues(30048), (std::vector<LONG>{12}));
 }
 
+TEST_F(ShipListsTest, RaceInformationPaintAndTheShipsName)
+{
+    // Type 60: the named results with their place and time; the five
+    // trailing bytes into the last five values.
+    auto& race = Record<SDataList60>();
+    for (int i = 0; i < 4; ++i) race.m_dw1[i] = DWORD(i + 1);
+    race.m_by2[0] = 5;
+    race.m_by2[1] = 6;
+    race.m_dw3 = 7;
+    std::strcpy(race.m_entry4[0].m_text1.m_szText, "Hope");
+    race.m_entry4[0].m_dw2 = 3599;
+    std::strcpy(race.m_entry4[9].m_text1.m_szText, "Wind");
+    race.m_entry4[9].m_dw2 = 3600;
+    const BYTE by5[5] = {8, 9, 10, 11, 12};
+    std::memcpy(race.m_by5, by5, sizeof by5);
+    EXPECT_EQ(Dispatch(60), 1);
+    const auto* info = Opened<CShipRaceInfoData>(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetValue(3), 4);
+    EXPECT_EQ(info->GetByte2(), 6);
+    EXPECT_EQ(info->GetValue5(), 7);
+    EXPECT_EQ(info->GetValue6(), 8);
+    EXPECT_EQ(info->GetLaterValue(3), 12);
+    ASSERT_EQ(info->GetRecords().GetSize(), 2);
+    EXPECT_EQ(info->GetRecords()[1].GetName(), CString(u"Wind"));
+    EXPECT_EQ(info->GetRecords()[1].GetValue(), 9);
+    EXPECT_EQ(info->GetRecords()[1].GetTime(), 3600);
+    EXPECT_EQ(info->GetRecords()[0].GetValue(), 0);
+
+    // Type 80: the paint window gets the first value only.
+    controller.EndCommand();
+    std::memset(buffer.data(), 0, 4096);
+    Record<SDataList80>().m_dw1[0] = 44;
+    Record<SDataList80>().m_dw1[1] = 45;
+    EXPECT_EQ(Dispatch(80), 1);
+    EXPECT_EQ(OpenedValues(30047), (std::vector<LONG>{44}));
+
+    // Value answer 61: the ship's name reaches the ship information window.
+    KeepingWindow* window = Keep("CShipInfoWindow", 30086);
+    CString name;
+    window->onAnswer = [&](const SCommandWindowAnswer& a) { name = Rec<CString>(a, 0); };
+    const CString text(u"Aurora");
+    EXPECT_EQ(dispatch.DispatchValueAnswer(Answer(61, &text)), 1);
+    EXPECT_EQ(name, CString(u"Aurora"));
+    EXPECT_EQ(window->GetAnswers().back().serial, 9);
+}
+
 }  // namespace
