@@ -79,6 +79,14 @@ SCommandTarget CDataListDispatch::TargetOf(const CUINotifyObj& notice)
     return {DWORD(notice.GetValueA()), DWORD(notice.GetValueB())};
 }
 
+SCommandWindowAnswer CDataListDispatch::ReplyOf(const CUIRecvObj& answer)
+{
+    SCommandWindowAnswer delivery;
+    delivery.serial = answer.GetSerial();
+    delivery.result = answer.GetResult();
+    return delivery;
+}
+
 // ---- Dispatchers ---------------------------------------------------------------------------
 
 int CDataListDispatch::DispatchWindowRecord(const CUINotifyObj& notice)

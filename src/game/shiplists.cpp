@@ -6,6 +6,7 @@
 #include "game/shiplists.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "common/utf8.h"
@@ -46,19 +47,12 @@ CString KindName(const CGameCore* core, LONG kind) { return core ? core->GetShip
 // The supply item id of a supply index; 0 above 3.
 LONG SupplyId(int index) { return index >= 0 && index < 4 ? SHIP_SUPPLY_IDS[index] : 0; }
 
-// The entries of a list answer; none when the answer carries none.
+using Controller = CCommandController;
+
 template <class E>
 const E* Entries(const CUIRecvObj& answer)
 {
-    return answer.GetCount() > 0 ? reinterpret_cast<const E*>(answer.GetData()) : nullptr;
-}
-
-SCommandWindowAnswer Answer(const CUIRecvObj& answer)
-{
-    SCommandWindowAnswer delivery;
-    delivery.serial = answer.GetSerial();
-    delivery.result = answer.GetResult();
-    return delivery;
+    return CDataListDispatch::ListEntries<E>(answer);
 }
 
 // The own character's money, when there is one.
@@ -103,16 +97,13 @@ void SetIdAndCannon(CShipPartsData& part, const SItemRecord& r)
 
 // ---- Ship list answers ----------------------------------------------------------------------
 
-template <int (CCommandController::*Deliver)(SCommandWindowAnswer)>
+template <int (Controller::*Deliver)(SCommandWindowAnswer)>
 int BuildShipListAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CRyShipDataArray ships;
     const auto* entries = Entries<SUIListShip>(a);
     BuildShipList(int(a.GetValue()), entries, entries ? int(a.GetCount()) : 0, d.GameCore(), ships);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&ships};
-    (d.Controller().*Deliver)(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(Deliver, a, ships);
 }
 
 // ---- Part, cargo and supply answers ---------------------------------------------------------
@@ -139,52 +130,43 @@ int BuildPartBuyLists(CDataListDispatch& d, const CUIRecvObj& a)
             player.Add(part);
         }
     }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&shop, &player};
-    d.Controller().DeliverShipPartBuy(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverShipPartBuy, a, shop, player);
+}
+
+// The player's parts of a list answer: key, fitted ship id (the value),
+// slot, amount (the flag byte), item id, sub value and cannon value; the
+// price of a priced entry; the fitted ship as the received one where the
+// window compares them.
+template <class E>
+CShipPartsArray PlayersParts(const CUIRecvObj& a, BOOL keepReceived)
+{
+    CShipPartsArray parts;
+    const auto* entries = Entries<E>(a);
+    for (LONG i = 0; entries && i < a.GetCount(); ++i) {
+        const SItemRecord& r = entries[i].m_item;
+        CShipPartsData part;
+        part.SetItemKey(KeyOf(r));
+        part.SetFittedShipId(r.m_nValue);
+        part.SetSlot(r.m_bySlot);
+        if (std::is_same_v<E, SKeyedPricedItem>) part.SetUnitPrice(r.m_nPrice);
+        if (keepReceived) part.SetReceivedShipId(r.m_nValue);
+        part.SetAmount(r.m_byAvailable);
+        SetIdAndCannon(part, r);
+        parts.Add(part);
+    }
+    return parts;
 }
 
 int BuildPartSellList(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    CShipPartsArray parts;
-    const auto* entries = Entries<SKeyedPricedItem>(a);
-    for (LONG i = 0; entries && i < a.GetCount(); ++i) {
-        const SItemRecord& r = entries[i].m_item;
-        CShipPartsData part;
-        part.SetItemKey(KeyOf(r));
-        part.SetFittedShipId(r.m_nValue);
-        part.SetSlot(r.m_bySlot);
-        part.SetUnitPrice(r.m_nPrice);
-        part.SetAmount(r.m_byAvailable);
-        SetIdAndCannon(part, r);
-        parts.Add(part);
-    }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&parts};
-    d.Controller().DeliverShipPartSell(std::move(delivery));
-    return 1;
+    CShipPartsArray parts = PlayersParts<SKeyedPricedItem>(a, FALSE);
+    return d.DeliverRecords(&Controller::DeliverShipPartSell, a, parts);
 }
 
 int BuildShipEquipList(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    CShipPartsArray parts;
-    const auto* entries = Entries<SKeyedItem>(a);
-    for (LONG i = 0; entries && i < a.GetCount(); ++i) {
-        const SItemRecord& r = entries[i].m_item;
-        CShipPartsData part;
-        part.SetItemKey(KeyOf(r));
-        part.SetFittedShipId(r.m_nValue);
-        part.SetSlot(r.m_bySlot);
-        part.SetReceivedShipId(r.m_nValue);
-        part.SetAmount(r.m_byAvailable);
-        SetIdAndCannon(part, r);
-        parts.Add(part);
-    }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&parts};
-    d.Controller().DeliverShipEquip(std::move(delivery));
-    return 1;
+    CShipPartsArray parts = PlayersParts<SKeyedItem>(a, TRUE);
+    return d.DeliverRecords(&Controller::DeliverShipEquip, a, parts);
 }
 
 int BuildCargoList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -199,10 +181,7 @@ int BuildCargoList(CDataListDispatch& d, const CUIRecvObj& a)
         entry.SetQuantity(r.m_nQuantity);
         cargo.Add(entry);
     }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&cargo};
-    d.Controller().DeliverShipCargo(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverShipCargo, a, cargo);
 }
 
 // The cargo after a change: the goods by item id and the four supplies.
@@ -224,10 +203,7 @@ int BuildCargoValues(CDataListDispatch& d, const CUIRecvObj& a)
             supplies.Add(entry);
         }
     }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&supplies, &goods};
-    d.Controller().DeliverShipCargoValues(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverShipCargoValues, a, supplies, goods);
 }
 
 // The name the server keeps for the ship (the decoder hands it on as text).
@@ -235,10 +211,7 @@ int BuildShipNameAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CString name;
     if (const auto* text = reinterpret_cast<const CString*>(a.GetData())) name = *text;
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&name};
-    d.Controller().DeliverShipInfo(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverShipInfo, a, name);
 }
 
 // ---- Shipyard records -------------------------------------------------------------------------

@@ -15,14 +15,6 @@ namespace {
 
 using Controller = CCommandController;
 
-SCommandWindowAnswer Answer(const CUIRecvObj& answer)
-{
-    SCommandWindowAnswer delivery;
-    delivery.serial = answer.GetSerial();
-    delivery.result = answer.GetResult();
-    return delivery;
-}
-
 template <class R>
 const R* Record(const CUINotifyObj& n)
 {
@@ -35,11 +27,12 @@ const R* ListRecord(const CUIRecvObj& a)
     return reinterpret_cast<const R*>(a.GetData());
 }
 
-// The entries of a variable list answer; none when it carries none.
+// The keyed items of a variable list answer; none when it carries none.
 const SKeyedItem* KeyedItems(const CUIRecvObj& a, int& count)
 {
-    count = a.GetData() && a.GetCount() > 0 ? int(a.GetCount()) : 0;
-    return count ? reinterpret_cast<const SKeyedItem*>(a.GetData()) : nullptr;
+    const auto* items = CDataListDispatch::ListEntries<SKeyedItem>(a);
+    count = items ? int(a.GetCount()) : 0;
+    return items;
 }
 
 void StoreMoney(CDataListDispatch& d, LONG money)
@@ -141,10 +134,7 @@ int BuildPresentAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     const SKeyedItem* items = KeyedItems(a, count);
     CPresentList list;
     BuildPresentList(items, count, list);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&list};
-    d.Controller().DeliverPresent(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverPresent, a, list);
 }
 
 int BuildQuestGiveAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -153,10 +143,7 @@ int BuildQuestGiveAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     const SKeyedItem* items = KeyedItems(a, count);
     CQuestGiveItemArray array;
     BuildQuestGiveItems(items, count, array);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&array};
-    d.Controller().DeliverQuestGiveItem(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverQuestGiveItem, a, array);
 }
 
 int BuildSDBoxAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -164,20 +151,14 @@ int BuildSDBoxAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CSDBoxItemArray box;
     CSDBoxItemArray held;
     if (const auto* lists = ListRecord<SUIList39>(a)) BuildSDBoxLists(*lists, box, held);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&box, &held};
-    d.Controller().DeliverSDBox(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverSDBox, a, box, held);
 }
 
 int BuildCompanyShopAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CHongShopItemList items;
     if (const auto* list = ListRecord<SUIList53>(a)) BuildHongShopList(*list, items);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&items};
-    d.Controller().DeliverCompanyShop(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverCompanyShop, a, items);
 }
 
 int BuildHongShopExhibitAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -185,10 +166,7 @@ int BuildHongShopExhibitAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CHongShopItemList first;
     CHongShopItemList second;
     if (const auto* lists = ListRecord<SUIList54>(a)) BuildHongShopLists(*lists, first, second);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&first, &second};
-    d.Controller().DeliverHongShopExhibit(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverHongShopExhibit, a, first, second);
 }
 
 int BuildBelongingsAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -196,20 +174,14 @@ int BuildBelongingsAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CHaveItemList items;
     CHaveItemList claims;
     if (const auto* lists = ListRecord<SUIList68>(a)) BuildHaveItemLists(*lists, items, claims);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&items, &claims};
-    d.Controller().DeliverBelongings(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverBelongings, a, items, claims);
 }
 
 int BuildBazaarInfoAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CBazaarItemList lists[3];
     if (const auto* record = ListRecord<SUIList75>(a)) BuildBazaarLists(*record, lists);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&lists[0], &lists[1], &lists[2]};
-    d.Controller().DeliverBazaarInfo(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverBazaarInfo, a, lists[0], lists[1], lists[2]);
 }
 
 // An empty list delivers nothing: the wait ends by the window or the
@@ -219,10 +191,7 @@ int BuildBazaarWatchAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CBazaarItemList items;
     const auto* list = ListRecord<SUIList76>(a);
     if (!list || !BuildBazaarList(*list, items)) return 1;
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&items};
-    d.Controller().DeliverBazaarWatch(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&Controller::DeliverBazaarWatch, a, items);
 }
 
 }  // namespace

@@ -5,12 +5,10 @@
 // open window gets), the data it carries and what the player character
 // keeps.
 #include <cstring>
-#include <functional>
 #include <string>
 
-#include "../game/model/command_fixture.h"
+#include "dispatch_fixture.h"
 #include "data/mempack.h"
-#include "game/datalistdispatch.h"
 #include "game/model/newship.h"
 #include "game/model/saildesign.h"
 #include "game/model/shipcargo.h"
@@ -25,81 +23,8 @@ namespace {
 
 using namespace commandtest;
 
-// A window that hands every answer to the test while it lasts (the
-// records are valid only during the delivery).
-class KeepingWindow : public CLeastCommandWindow {
-public:
-    using CLeastCommandWindow::CLeastCommandWindow;
-    std::function<void(const SCommandWindowAnswer&)> onAnswer;
-    BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override
-    {
-        if (onAnswer) onAnswer(answer);
-        return CLeastCommandWindow::OnWindowAnswer(answer);
-    }
-};
-
-template <class T>
-const T& Rec(const SCommandWindowAnswer& answer, std::size_t i)
-{
-    return *std::any_cast<T*>(answer.records.at(i));
-}
-
-class ShipListsTest : public CommandControllerTest {
+class ShipListsTest : public DispatchTest {
 protected:
-    CDataListDispatch dispatch{controller, &core};
-    std::vector<std::max_align_t> buffer = std::vector<std::max_align_t>(1 << 14);
-
-    void SetUp() override
-    {
-        CommandControllerTest::SetUp();
-        host.windowsCreated = TRUE;
-        std::memset(buffer.data(), 0, buffer.size() * sizeof(std::max_align_t));
-    }
-    template <class R>
-    R& Record()
-    {
-        return *reinterpret_cast<R*>(buffer.data());
-    }
-    int Dispatch(int type)
-    {
-        CUINotifyObj notice;
-        notice.m_wListKind = WORD(type);
-        notice.m_nValueB = LONG(kSailor);
-        notice.m_pRecord = buffer.data();
-        return dispatch.DispatchWindowRecord(notice);
-    }
-    static CUIRecvObj Answer(int code, const void* data, int count = 0)
-    {
-        CUIRecvObj answer;
-        answer.m_nSerial = 9;
-        answer.m_nResult = 1;
-        answer.m_nValue = code;
-        answer.m_pData = static_cast<const BYTE*>(data);
-        answer.m_nCount = count;
-        return answer;
-    }
-    // The window opened under the id, and its record.
-    template <class T>
-    const T* Opened(int id)
-    {
-        auto* window = dynamic_cast<CLeastCommandWindow*>(controller.FindWindow(id));
-        return window ? std::any_cast<T>(&window->GetInit().record) : nullptr;
-    }
-    std::vector<LONG> OpenedValues(int id)
-    {
-        auto* window = dynamic_cast<CLeastCommandWindow*>(controller.FindWindow(id));
-        return window ? window->GetInit().values : std::vector<LONG>{-1};
-    }
-    KeepingWindow* Keep(const char* windowClass, int id)
-    {
-        SCommandWindowInit init;
-        init.windowClass = windowClass;
-        init.windowId = id;
-        auto window = std::make_unique<KeepingWindow>(init);
-        KeepingWindow* kept = window.get();
-        controller.RegisterWindow(std::move(window));
-        return kept;
-    }
     CCoreCharacter& Own() { return *core.GetMyCharacter(); }
     // The ship kind table with kinds 10 ("Sloop") and 11 ("Galleon").
     void LoadShipKinds()
@@ -174,7 +99,7 @@ TEST_F(ShipListsTest, ShipListsNameTheShipyardsShipsAndMarkThePlayersFirst)
     ASSERT_EQ(controller.BeginCommand({0, kSailor}, 5, 36, 3711), 1);
     KeepingWindow* yard = Keep("CNewShipWindow", 30044);
     CRyShipDataArray got;
-    yard->onAnswer = [&](const SCommandWindowAnswer& a) { got.Copy(Rec<CRyShipDataArray>(a, 0)); };
+    yard->onAnswer = [&](const SCommandWindowAnswer& a) { got.Copy(Delivered<CRyShipDataArray>(a, 0)); };
     EXPECT_EQ(dispatch.DispatchListAnswer(Answer(5, offer, 2)), 1);
     ASSERT_EQ(got.GetSize(), 2);
     EXPECT_EQ(std::u16string(got[0].GetName()), u"Galleon");
@@ -197,7 +122,7 @@ TEST_F(ShipListsTest, ShipListsNameTheShipyardsShipsAndMarkThePlayersFirst)
     const WORD loads[4] = {21, 22, 23, 24};
     std::memcpy(own[0].m_w8, loads, sizeof loads);
     KeepingWindow* sell = Keep("CSellShipWindow", 30004);
-    sell->onAnswer = [&](const SCommandWindowAnswer& a) { got.Copy(Rec<CRyShipDataArray>(a, 0)); };
+    sell->onAnswer = [&](const SCommandWindowAnswer& a) { got.Copy(Delivered<CRyShipDataArray>(a, 0)); };
     EXPECT_EQ(dispatch.DispatchListAnswer(Answer(7, own, 3)), 1);
     ASSERT_EQ(got.GetSize(), 3);
     const DWORD marks[3] = {got[0].GetLeadMark(), got[1].GetLeadMark(), got[2].GetLeadMark()};
@@ -241,7 +166,7 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
 
     // Type 6: the first byte and the flag go to the opener.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& buy = Record<SDataList6>();
     buy.m_dw1 = 50;
     const BYTE b6[4] = {8, 1, 2, 3};
@@ -258,7 +183,7 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
 
     // Type 7 and 15: ships by id; 15 keeps its 16-bit value.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& sell = Record<SDataList7>();
     sell.m_dw1 = 60;
     sell.m_list3.m_byCount = 2;
@@ -271,7 +196,7 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
     EXPECT_EQ((*ships)[1].GetShipId(), 6u);
     EXPECT_EQ(OpenedValues(30004), (std::vector<LONG>{0}));
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& current = Record<SDataList15>();
     current.m_w2 = 4321;
     current.m_list3.m_byCount = 1;
@@ -285,7 +210,7 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
     for (int type : {5, 6, 7, 15}) {
         controller.EndCommand();
         host.windows.clear();
-        std::memset(buffer.data(), 0, 4096);
+        Clear();
         Record<SDataList5>().m_dw1 = 99;
         EXPECT_EQ(Dispatch(type), 0) << type;
         EXPECT_TRUE(host.windows.empty()) << type;
@@ -311,7 +236,7 @@ TEST_F(ShipListsTest, RepairRemodelAndDepartureRecords)
     // Remodel: the option at the ship's rig index gives its rig and
     // performances.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& remodel = Record<SDataList12>();
     remodel.m_dw1 = 2000;
     remodel.m_by2 = 3;
@@ -348,7 +273,7 @@ TEST_F(ShipListsTest, RepairRemodelAndDepartureRecords)
 
     // Departure: the ship, the mirrors and the four values.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& departure = Record<SDataList13>();
     for (int i = 0; i < 11; ++i) departure.m_w1[i] = WORD(i + 1);
     departure.m_by2 = 0x81;
@@ -411,7 +336,7 @@ TEST_F(ShipListsTest, PartShopRecordsAndLists)
 
     // Type 9: the part count and the flag; none opens nothing.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& sell = Record<SDataList9>();
     sell.m_dw1 = 10;
     sell.m_by2 = 1;
@@ -436,8 +361,8 @@ TEST_F(ShipListsTest, PartShopRecordsAndLists)
     int shopCount = -1;
     std::vector<std::pair<LONG, BYTE>> player;
     shop->onAnswer = [&](const SCommandWindowAnswer& a) {
-        shopCount = int(Rec<CShipPartsArray>(a, 0).GetSize());
-        const CShipPartsArray& p = Rec<CShipPartsArray>(a, 1);
+        shopCount = int(Delivered<CShipPartsArray>(a, 0).GetSize());
+        const CShipPartsArray& p = Delivered<CShipPartsArray>(a, 1);
         for (INT_PTR i = 0; i < p.GetSize(); ++i) player.emplace_back(p[i].GetFittedShipId(), p[i].GetSlot());
     };
     SUIList8 lists = {};
@@ -452,7 +377,7 @@ TEST_F(ShipListsTest, PartShopRecordsAndLists)
     // List kind 9: a cannon keeps its cannon value, a sail does not.
     KeepingWindow* sellWindow = Keep("CSelectShipPartSellWindow", 30011);
     CShipPartsArray sold;
-    sellWindow->onAnswer = [&](const SCommandWindowAnswer& a) { sold.Copy(Rec<CShipPartsArray>(a, 0)); };
+    sellWindow->onAnswer = [&](const SCommandWindowAnswer& a) { sold.Copy(Delivered<CShipPartsArray>(a, 0)); };
     SKeyedPricedItem parts[2] = {};
     parts[0].m_item.m_nItemID = 700001;
     parts[0].m_item.m_byG = 9;
@@ -508,8 +433,8 @@ TEST_F(ShipListsTest, CargoAndSupplies)
     KeepingWindow* window = Keep("CShipCargoWindow", 30088);
     CShipCargoArray supplies, goods;
     window->onAnswer = [&](const SCommandWindowAnswer& a) {
-        supplies.Copy(Rec<CShipCargoArray>(a, 0));
-        goods.Copy(Rec<CShipCargoArray>(a, 1));
+        supplies.Copy(Delivered<CShipCargoArray>(a, 0));
+        goods.Copy(Delivered<CShipCargoArray>(a, 1));
     };
     SUISubmit72 values = {};
     const WORD w3[4] = {5, 6, 7, 8};
@@ -526,7 +451,7 @@ TEST_F(ShipListsTest, CargoAndSupplies)
     items[0].m_item.m_nItemID = 1600001;
     items[0].m_item.m_nQuantity = 12;
     CShipCargoArray listed;
-    window->onAnswer = [&](const SCommandWindowAnswer& a) { listed.Copy(Rec<CShipCargoArray>(a, 0)); };
+    window->onAnswer = [&](const SCommandWindowAnswer& a) { listed.Copy(Delivered<CShipCargoArray>(a, 0)); };
     EXPECT_EQ(dispatch.DispatchListAnswer(Answer(72, items, 1)), 1);
     ASSERT_EQ(listed.GetSize(), 1);
     EXPECT_EQ(listed[0].GetQuantity(), 12);
@@ -534,7 +459,7 @@ TEST_F(ShipListsTest, CargoAndSupplies)
 
     // Record type 14: four supplies with their ids, amounts and prices.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& supply = Record<SDataList14>();
     supply.m_dw1 = 321;
     supply.m_w2[0] = 1;
@@ -592,7 +517,7 @@ TEST_F(ShipListsTest, ShipInformationEquipmentSelectionAndSailDesigns)
     EXPECT_EQ(controller.FindWindow(30086), nullptr);
 
     // Type 71: fees, slots, parts by key and the flag.
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& equip = Record<SDataList71>();
     equip.m_dw1[0] = kSailor;
     for (int i = 0; i < 6; ++i) equip.m_w2[i] = WORD(10 * (i + 1));
@@ -629,7 +554,7 @@ TEST_F(ShipListsTest, ShipInformationEquipmentSelectionAndSailDesigns)
                 look.m_byBytes[4],        look.m_values[1],
                 LONG(look.m_dwValues[0]), ship.GetPartsArray()[0].GetCannonValue()};
     };
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& selection = Record<SDataList74>();
     const BYTE by1[10] = {2, 3, 1, 1, 1, 0, 4, 5, 6, 7};
     std::memcpy(selection.m_by1, by1, sizeof by1);
@@ -645,7 +570,7 @@ TEST_F(ShipListsTest, ShipInformationEquipmentSelectionAndSailDesigns)
 
     // Type 79 without designs: design 0 with 10 variants only.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     auto& designs = Record<SDataList79>();
     designs.m_dw1[0] = 12;
     designs.m_by2[2] = 3;
@@ -690,7 +615,7 @@ TEST_F(ShipListsTest, RaceInformationPaintAndTheShipsName)
 
     // Type 80: the paint window gets the first value only.
     controller.EndCommand();
-    std::memset(buffer.data(), 0, 4096);
+    Clear();
     Record<SDataList80>().m_dw1[0] = 44;
     Record<SDataList80>().m_dw1[1] = 45;
     EXPECT_EQ(Dispatch(80), 1);
@@ -699,7 +624,7 @@ TEST_F(ShipListsTest, RaceInformationPaintAndTheShipsName)
     // Value answer 61: the ship's name reaches the ship information window.
     KeepingWindow* window = Keep("CShipInfoWindow", 30086);
     CString name;
-    window->onAnswer = [&](const SCommandWindowAnswer& a) { name = Rec<CString>(a, 0); };
+    window->onAnswer = [&](const SCommandWindowAnswer& a) { name = Delivered<CString>(a, 0); };
     const CString text(u"Aurora");
     EXPECT_EQ(dispatch.DispatchValueAnswer(Answer(61, &text)), 1);
     EXPECT_EQ(name, CString(u"Aurora"));

@@ -3,10 +3,8 @@
 // with the built data and leaves the player's money in the own character;
 // each data list reaches the open window with its lists.
 #include <cstring>
-#include <functional>
 
-#include "../game/model/command_fixture.h"
-#include "game/datalistdispatch.h"
+#include "dispatch_fixture.h"
 #include "game/shoplists.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
@@ -16,62 +14,11 @@ namespace {
 
 using namespace commandtest;
 
-class KeepingWindow : public CLeastCommandWindow {
-public:
-    using CLeastCommandWindow::CLeastCommandWindow;
-    std::function<void(const SCommandWindowAnswer&)> onAnswer;
-    BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override
-    {
-        if (onAnswer) onAnswer(answer);
-        return CLeastCommandWindow::OnWindowAnswer(answer);
-    }
-};
-
-class ShopBuildersTest : public CommandControllerTest {
+class ShopBuildersTest : public DispatchTest {
 protected:
-    CDataListDispatch dispatch{controller, &core};
-    std::vector<std::max_align_t> buffer = std::vector<std::max_align_t>(1 << 14);
-
-    void SetUp() override
-    {
-        CommandControllerTest::SetUp();
-        host.windowsCreated = TRUE;
-        Clear();
-    }
-    void Clear() { std::memset(buffer.data(), 0, buffer.size() * sizeof(std::max_align_t)); }
-    template <class R>
-    R& Record()
-    {
-        return *reinterpret_cast<R*>(buffer.data());
-    }
-    int Dispatch(int type)
-    {
-        CUINotifyObj notice;
-        notice.m_wListKind = WORD(type);
-        notice.m_nValueB = LONG(kSailor);
-        notice.m_pRecord = buffer.data();
-        return dispatch.DispatchWindowRecord(notice);
-    }
     int DispatchList(int kind, int count = 0)
     {
-        CUIRecvObj answer;
-        answer.m_nSerial = 6;
-        answer.m_nResult = 1;
-        answer.m_nValue = kind;
-        answer.m_pData = reinterpret_cast<const BYTE*>(buffer.data());
-        answer.m_nCount = count;
-        return dispatch.DispatchListAnswer(answer);
-    }
-    CLeastCommandWindow* Window(int id) { return dynamic_cast<CLeastCommandWindow*>(controller.FindWindow(id)); }
-    KeepingWindow* Keep(const char* windowClass, int id)
-    {
-        SCommandWindowInit init;
-        init.windowClass = windowClass;
-        init.windowId = id;
-        auto window = std::make_unique<KeepingWindow>(init);
-        KeepingWindow* kept = window.get();
-        controller.RegisterWindow(std::move(window));
-        return kept;
+        return dispatch.DispatchListAnswer(Answer(kind, buffer.data(), count));
     }
 };
 
@@ -190,7 +137,7 @@ TEST_F(ShopBuildersTest, ListsReachTheOpenWindow)
     lists.m_list1[1].m_item = Countable(2, 9);
     EXPECT_EQ(DispatchList(39), 1);
     EXPECT_EQ(counts, (std::vector<int>{1, 9, 0}));
-    EXPECT_EQ(box->GetAnswers().back().serial, 6);
+    EXPECT_EQ(box->GetAnswers().back().serial, 9);
 
     // Kind 68: three ship claims get the claim flags 0, 1 and 2.
     Clear();
