@@ -57,6 +57,25 @@ protected:
         }
         return done();
     }
+    // The client on scene 11 with a sailor in sight, connected to the
+    // server running the script.
+    void ConnectOnScene11(const std::string& script)
+    {
+        if (!tern_is_initialized()) {
+            ASSERT_EQ(tern_initialize(nullptr), 0);
+        }
+        Start();
+        GetMainFrame()->RequestScene(11, 0);
+        Frame();
+        app->GetGameCore().FindOrCreateCharacter(int(kSailor));
+        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+        std::string error;
+        ASSERT_TRUE(server.LoadScript(script, &error)) << error;
+        ASSERT_TRUE(server.Start());
+        CRySocket& sock = *app->GetGameSocket();
+        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
+        ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+    }
     const testserver::Bytes* LastOf(int category, int subtype) const
     {
         for (auto it = server.Messages().rbegin(); it != server.Messages().rend(); ++it)
@@ -67,20 +86,8 @@ protected:
 
 TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)
 {
-    if (!tern_is_initialized()) {
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-    }
-    Start();
-    GetMainFrame()->RequestScene(11, 0);
-    Frame();
-    app->GetGameCore().FindOrCreateCharacter(int(kSailor));
-    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
-    ASSERT_TRUE(server.Start());
-    CRySocket& sock = *app->GetGameSocket();
-    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-    ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+    ConnectOnScene11(kScript);
+    if (HasFatalFailure()) return;
 
     // TalkTo sends 10/62; the command list and the talk answer come back.
     ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
@@ -153,31 +160,15 @@ TEST_F(MainRoadTest, TheShipwrightsBuildOfferOpensTheShipyardWithItsShips)
         " 00 00 27 10 02 0A 03 04 05 02 00 00 00 " +
         std::string(kindByte) + " 00 00 00 EE 00 01 01 5A 6E 01 2C\n";
 
-    if (!tern_is_initialized()) {
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-    }
-    Start();
-    GetMainFrame()->RequestScene(11, 0);
-    Frame();
-    app->GetGameCore().FindOrCreateCharacter(int(kSailor));
-    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(script, &error)) << error;
-    ASSERT_TRUE(server.Start());
-    CRySocket& sock = *app->GetGameSocket();
-    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-    ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+    ConnectOnScene11(script);
+    if (HasFatalFailure()) return;
 
     ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
     ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
     ASSERT_NE(Controller().FindRequestButtonInfo(40), nullptr);
     Controller().OnCommandButton(40);
     const testserver::Bytes* request = nullptr;
-    ASSERT_TRUE(PollUntil([&] {
-        for (const auto& m : server.Messages())
-            if (m[0] == 17 && m[1] == 1) request = &m;
-        return request != nullptr;
-    }));
+    ASSERT_TRUE(PollUntil([&] { return (request = LastOf(17, 1)) != nullptr; }));
     EXPECT_EQ((*request)[3], 40);
 
     // The shipyard's window opens with the candidates named by the ship

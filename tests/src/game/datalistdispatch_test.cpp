@@ -3,8 +3,7 @@
 // reactions, and the equipment shop's offer end to end.
 #include <cstring>
 
-#include "../game/model/command_fixture.h"
-#include "game/datalistdispatch.h"
+#include "dispatch_fixture.h"
 #include "game/model/equipshopdata.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
@@ -15,18 +14,8 @@ namespace {
 
 using namespace commandtest;
 
-class DataListDispatchTest : public CommandControllerTest {
+class DataListDispatchTest : public DispatchTest {
 protected:
-    CDataListDispatch dispatch{controller, &core};
-    // Room for any decoded record, cleared.
-    std::vector<std::max_align_t> buffer = std::vector<std::max_align_t>(1 << 14);
-
-    void SetUp() override
-    {
-        CommandControllerTest::SetUp();
-        host.windowsCreated = TRUE;
-        std::memset(buffer.data(), 0, buffer.size() * sizeof(std::max_align_t));
-    }
     void* Record() { return buffer.data(); }
     CUINotifyObj WindowRecord(int type, void* record)
     {
