@@ -73,26 +73,32 @@ int BuildSDBoxRecord(CDataListDispatch& d, const CUINotifyObj& n)
                                           {LONG(value)});
 }
 
+// The data of a record that carries the player's money; the money is
+// stored in the own character before the window opens.
+template <class D, class R>
+D BuildWithMoney(CDataListDispatch& d, const R& record, void (*build)(const R&, D&, LONG&))
+{
+    D data;
+    LONG money = 0;
+    build(record, data, money);
+    StoreMoney(d, money);
+    return data;
+}
+
 int BuildHongShopBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList53>(n);
     if (!record) return 0;
-    CHongShopBuyData data;
-    LONG money = 0;
-    BuildHongShopBuyData(*record, data, money);
-    StoreMoney(d, money);
-    return d.Controller().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Controller().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                BuildWithMoney(d, *record, BuildHongShopBuyData));
 }
 
 int BuildHongShopExhibitRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList54>(n);
     if (!record) return 0;
-    CHongShopExhibitData data;
-    LONG money = 0;
-    BuildHongShopExhibitData(*record, data, money);
-    StoreMoney(d, money);
-    return d.Controller().OpenHongShopExhibitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Controller().OpenHongShopExhibitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                    BuildWithMoney(d, *record, BuildHongShopExhibitData));
 }
 
 int BuildBelongingsRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -107,23 +113,13 @@ int BuildBelongingsRecord(CDataListDispatch& d, const CUINotifyObj& n)
 int BuildBazaarInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList75>(n);
-    if (!record) return 0;
-    CBazaarInfoData data;
-    LONG money = 0;
-    BuildBazaarInfoData(*record, data, money);
-    StoreMoney(d, money);
-    return d.Controller().OpenBazaarInfoWindow(std::move(data));
+    return record ? d.Controller().OpenBazaarInfoWindow(BuildWithMoney(d, *record, BuildBazaarInfoData)) : 0;
 }
 
 int BuildBazaarWatchRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList76>(n);
-    if (!record) return 0;
-    CBazaarWatchData data;
-    LONG money = 0;
-    BuildBazaarWatchData(*record, data, money);
-    StoreMoney(d, money);
-    return d.Controller().OpenBazaarWatchWindow(std::move(data));
+    return record ? d.Controller().OpenBazaarWatchWindow(BuildWithMoney(d, *record, BuildBazaarWatchData)) : 0;
 }
 
 // ---- List answers --------------------------------------------------------------------------
