@@ -17,6 +17,7 @@
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
+#include "net/protocol/rysocket.h"
 #include "text_tables.h"
 
 namespace {
@@ -629,6 +630,60 @@ TEST_F(ShipListsTest, RaceInformationPaintAndTheShipsName)
     EXPECT_EQ(dispatch.DispatchValueAnswer(Answer(61, &text)), 1);
     EXPECT_EQ(name, CString(u"Aurora"));
     EXPECT_EQ(window->GetAnswers().back().serial, 9);
+}
+
+// The socket's decoding of a list and the builder agree on the order of
+// the fields: a kind-7 answer as the server sends it.
+class ToDispatch : public ISocketNotifySink {
+public:
+    explicit ToDispatch(CDataListDispatch& d) : dispatch(d) {}
+    CDataListDispatch& dispatch;
+    int dispatched = 0;
+    void OnSocketNotify(int, int category, int subtype, int, void* object) override
+    {
+        if (category == 17 && subtype == 5)
+            dispatched += dispatch.DispatchListAnswer(*static_cast<CUIRecvObj*>(static_cast<CObject*>(object)));
+    }
+};
+
+TEST_F(ShipListsTest, AShipListFromTheWire)
+{
+    // 17/5, serial 5, result 1, kind 7, one ship: kind 10, id 2, name
+    // "Hope", look 0x81, price 1500, sailors 21, load 22, hold loads 23 and
+    // 24; performances 101 to 104 and 11 to 14; durability 500 of 600,
+    // 40 required sailors, capacities 400, 300 and 500; available, levels
+    // 5, 6, 7.
+    const BYTE message[] = {0x11, 0x05, 0x00, 0x05, 0x00, 0x01, 0x07, 0x01, 0x0A, 0x02, 0x04, 'H',  'o',  'p',
+                            'e',  0x81, 0x00, 0x00, 0x05, 0xDC, 0x00, 0x15, 0x00, 0x16, 0x00, 0x17, 0x00, 0x18,
+                            0x00, 0x65, 0x00, 0x66, 0x00, 0x67, 0x00, 0x68, 0x0B, 0x0C, 0x0D, 0x0E, 0x01, 0xF4,
+                            0x02, 0x58, 0x00, 0x28, 0x01, 0x90, 0x01, 0x2C, 0x01, 0xF4, 0x01, 0x05, 0x06, 0x07};
+    ASSERT_EQ(controller.BeginCommand({0, kSailor}, 7, 40, 3717), 1);
+    KeepingWindow* sell = Keep("CSellShipWindow", 30004);
+    CRyShipDataArray got;
+    sell->onAnswer = [&](const SCommandWindowAnswer& a) { got.Copy(Delivered<CRyShipDataArray>(a, 0)); };
+    CRySocket wire;
+    ToDispatch sink(dispatch);
+    wire.SetNotifySink(&sink);
+    std::vector<BYTE> bytes(std::begin(message), std::end(message));
+    EXPECT_EQ(wire.OnGameMessage(bytes.data(), int(bytes.size())), 0);
+    wire.SetNotifySink(nullptr);
+    EXPECT_EQ(sink.dispatched, 1);
+    ASSERT_EQ(got.GetSize(), 1);
+    const CRyShipData& ship = got[0];
+    EXPECT_EQ(ship.GetShipType(), 10);
+    EXPECT_EQ(ship.GetShipId(), 2u);
+    EXPECT_EQ(std::u16string(ship.GetName()), u"Hope");
+    EXPECT_EQ(ship.GetLookValue(), 0x81);
+    EXPECT_EQ(ship.GetPrice(), 1500);
+    EXPECT_EQ(ship.GetSailors(), 21);
+    EXPECT_EQ(ship.GetHoldLoad2(), 24);
+    EXPECT_EQ(ship.GetPerformance1Base(), 101);
+    EXPECT_EQ(ship.GetPerformance6(), 14);
+    EXPECT_EQ(ship.GetMaxDurability(), 600);
+    EXPECT_EQ(ship.GetRequiredSailors(), 40);
+    EXPECT_EQ(ship.GetTotalCapacity(), 1200);
+    EXPECT_EQ(ship.GetRequiredLevel(2), 7);
+    EXPECT_EQ(ship.GetLeadMark(), 1u);
 }
 
 }  // namespace
