@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/utf8.h"
+#include "data/shipinfo.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "game/datalistdispatch.h"
@@ -569,8 +570,13 @@ int BuildShipCargoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     return d.Controller().OpenShipCargoWindow(std::move(data), {LONG(record->m_dw1), record->m_by4 ? 1 : 0});
 }
 
-// The selected ship of the sell or current-ship window: slots, rig, load,
-// fitted parts and look.
+// The ship selected in the sell or current-ship window: its slots, rig,
+// load and fitted parts, and its look.
+struct SShipSelection {
+    CRyShipData ship;
+    CShipInfo look;
+};
+
 int BuildShipSelection(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList74*>(n.GetRecord());

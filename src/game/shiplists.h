@@ -5,7 +5,6 @@
 // in one of the records below.
 #pragma once
 
-#include "data/shipinfo.h"
 #include "game/model/shipdata.h"
 #include "game/model/shipservice.h"
 #include "mfc/collections.h"
@@ -29,13 +28,6 @@ struct SShipEquipRecord {
 struct SDepartureRecord {
     CRyShipData ship;
     CUIntArray values;
-};
-
-// The ship selected in the sell or current-ship window: its slots, load and
-// fitted parts, and its look.
-struct SShipSelection {
-    CRyShipData ship;
-    CShipInfo look;
 };
 
 // The tail every ship entry of a list carries: kind, performances,
