@@ -97,6 +97,19 @@ struct SCharaValues {
     BYTE byShipLook[8] = {};
     LONG nShipItem[2] = {0, 0};
     WORD wShipValue = 0;
+    // The current ship's values the shipyard and harbour records mirror:
+    // its sailors, its durability and a third 16-bit value.
+    WORD wShipSailors = 0;
+    WORD wShipDurability = 0;
+    WORD wShipMirror = 0;
+    // The own character's three levels, in the order a ship's requirements
+    // compare them.
+    DWORD dwLevel[3] = {0, 0, 0};
+    // Further values of the ship records: the repair record's 16-bit value,
+    // the current-ship record's 16-bit value, the departure record's three
+    // 16-bit values and its two 32-bit values.
+    WORD wShipRecord[5] = {0, 0, 0, 0, 0};
+    DWORD dwShipRecord[2] = {0, 0};
 
     // ---- Look, skills, texts -----------------------------------------------------
     SCharaLookEntry body[CHARA_LOOK_BODY];

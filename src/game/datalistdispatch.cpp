@@ -48,6 +48,8 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterLeastBuilders(*this);
     RegisterValueReactions(*this);
     RegisterEquipmentBuilders(*this);
+    RegisterShopBuilders(*this);
+    RegisterShipBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)
@@ -75,6 +77,14 @@ int CDataListDispatch::DropRecord(const char* reason, int type)
 SCommandTarget CDataListDispatch::TargetOf(const CUINotifyObj& notice)
 {
     return {DWORD(notice.GetValueA()), DWORD(notice.GetValueB())};
+}
+
+SCommandWindowAnswer CDataListDispatch::ReplyOf(const CUIRecvObj& answer)
+{
+    SCommandWindowAnswer delivery;
+    delivery.serial = answer.GetSerial();
+    delivery.result = answer.GetResult();
+    return delivery;
 }
 
 // ---- Dispatchers ---------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
+#include "game/model/commandwindow.h"
 #include "win32/windef.h"
 
 class CCommandController;
@@ -71,6 +73,24 @@ public:
     static int DropRecord(const char* reason, int type);
     // The target of a window record: {value A, value B}.
     static SCommandTarget TargetOf(const CUINotifyObj& notice);
+    // The entries of a list answer; none when its count is 0 or less.
+    template <class E, class Answer>
+    static const E* ListEntries(const Answer& answer)
+    {
+        return answer.GetCount() > 0 ? reinterpret_cast<const E*>(answer.GetData()) : nullptr;
+    }
+    // An answer's serial and result, handed on with what was built.
+    static SCommandWindowAnswer ReplyOf(const CUIRecvObj& answer);
+    // Hands the built records (valid during the call) with the answer's
+    // serial and result to a delivery of the controller; 1.
+    template <class Deliver, class... Records>
+    int DeliverRecords(Deliver deliver, const CUIRecvObj& answer, Records&... records)
+    {
+        SCommandWindowAnswer delivery = ReplyOf(answer);
+        delivery.records = {&records...};
+        (Controller().*deliver)(std::move(delivery));
+        return 1;
+    }
 
 private:
     CCommandController& m_controller;
@@ -84,6 +104,12 @@ private:
 // The builders of the equipment windows (buy, sell, change, tailor and the
 // assistant's equipment).
 void RegisterEquipmentBuilders(CDataListDispatch& dispatch);
+// The builders of the shop, bazaar, belongings, present, safe-box and quest
+// give-item windows.
+void RegisterShopBuilders(CDataListDispatch& dispatch);
+// The builders of the ship windows: shipyard, part shop, supplies, cargo,
+// departure, race and ship information.
+void RegisterShipBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

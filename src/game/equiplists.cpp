@@ -23,20 +23,10 @@ CEquipData KeyOnly(const SDataListTriple& key)
     return data;
 }
 
-// The equipment entries of a list answer; none when the answer's count does
-// not fit the decoded list.
 template <class E>
 const E* Entries(const CUIRecvObj& answer)
 {
-    return answer.GetCount() > 0 ? reinterpret_cast<const E*>(answer.GetData()) : nullptr;
-}
-
-SCommandWindowAnswer Answer(const CUIRecvObj& answer)
-{
-    SCommandWindowAnswer delivery;
-    delivery.serial = answer.GetSerial();
-    delivery.result = answer.GetResult();
-    return delivery;
+    return CDataListDispatch::ListEntries<E>(answer);
 }
 
 // ---- Window records ------------------------------------------------------------------------
@@ -139,10 +129,7 @@ int BuildEquipBuyList(CDataListDispatch& d, const CUIRecvObj& a)
         FillStandardEquip(item, lists->m_list2[i].m_item);
         player.Add(item);
     }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&shop, &player};
-    d.Controller().DeliverEquipBuy(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&CCommandController::DeliverEquipBuy, a, shop, player);
 }
 
 int BuildEquipSellList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -154,10 +141,7 @@ int BuildEquipSellList(CDataListDispatch& d, const CUIRecvObj& a)
         FillStandardEquip(item, entries[i].m_item);
         list.Add(item);
     }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&list};
-    d.Controller().DeliverEquipSell(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&CCommandController::DeliverEquipSell, a, list);
 }
 
 // Kinds 78 and 88: keyed pieces with their worn flag and slot, no price.
@@ -184,10 +168,7 @@ template <int (CCommandController::*Deliver)(SCommandWindowAnswer)>
 int BuildWornList(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CEquipDataArray list = WornList(a);
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&list};
-    (d.Controller().*Deliver)(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(Deliver, a, list);
 }
 
 int BuildChangeEquipList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -206,10 +187,7 @@ int BuildChangeEquipList(CDataListDispatch& d, const CUIRecvObj& a)
         item.SetValue2(r.m_byAvailable);
         items.push_back(item);
     }
-    SCommandWindowAnswer delivery = Answer(a);
-    delivery.records = {&items};
-    d.Controller().DeliverChangeEquip(std::move(delivery));
-    return 1;
+    return d.DeliverRecords(&CCommandController::DeliverChangeEquip, a, items);
 }
 
 // ---- Record answers ------------------------------------------------------------------------
@@ -233,7 +211,7 @@ int BuildTailorAnswer(CDataListDispatch& d, const CUIRecvObj& a)
         }
         list.Sort();
     }
-    SCommandWindowAnswer delivery = Answer(a);
+    SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
     delivery.values = {header[0], header[1], header[2]};
     delivery.records = {&list};
     d.Controller().DeliverTailor(std::move(delivery));
@@ -251,7 +229,7 @@ int BuildAssistantEquipAnswer(CDataListDispatch& d, const CUIRecvObj& a)
         CEquipData item = KeyOnly(record->m_list7.m_items[i]);
         list.Add(item);
     }
-    SCommandWindowAnswer delivery = Answer(a);
+    SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
     delivery.values = {LONG(record->m_dw1), LONG(record->m_by2), LONG(record->m_by6[0]), record->m_by6[1] ? 1 : 0};
     delivery.records = {&list};
     d.Controller().DeliverAssistantEquipData(std::move(delivery));

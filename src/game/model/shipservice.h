@@ -8,6 +8,29 @@
 
 inline constexpr int SHIP_PART_KINDS = 6;
 
+// The shipyard's part shop: the values of its record, the parts on sale and
+// the player's parts.
+class CSelectShipPartBuyData {
+public:
+    LONG m_nFirstValue = 0;
+    LONG m_nSecondValue = 0;  // always 0
+    LONG m_nThirdValue = 0;
+    BYTE m_byValue = 0;
+    WORD m_wValues[2] = {0, 0};
+    CShipPartsArray m_shopParts;
+    CShipPartsArray m_playerParts;
+};
+
+// The shipyard's part purchase: the values of its record and the player's
+// parts.
+class CSelectShipPartSellData {
+public:
+    LONG m_nFirstValue = 0;
+    LONG m_nPartCount = 0;
+    LONG m_nThirdValue = 0;
+    CShipPartsArray m_playerParts;
+};
+
 class CShipEquipData {
 public:
     CShipEquipData() = default;

@@ -19,6 +19,12 @@ public:
         WORD m_wAmount = 0;
     };
     using CGoodsArray = CArray<CGoods, CGoods&>;
+
+    // The five 16-bit values and the two bytes of the harbour's record, and
+    // the four supplies on offer.
+    WORD m_wValues[5] = {0, 0, 0, 0, 0};
+    BYTE m_byValues[2] = {0, 0};
+    CGoodsArray m_goods;
 };
 
 // A line of the supply list.

@@ -3,8 +3,7 @@
 // reactions, and the equipment shop's offer end to end.
 #include <cstring>
 
-#include "../game/model/command_fixture.h"
-#include "game/datalistdispatch.h"
+#include "dispatch_fixture.h"
 #include "game/model/equipshopdata.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
@@ -15,18 +14,8 @@ namespace {
 
 using namespace commandtest;
 
-class DataListDispatchTest : public CommandControllerTest {
+class DataListDispatchTest : public DispatchTest {
 protected:
-    CDataListDispatch dispatch{controller, &core};
-    // Room for any decoded record, cleared.
-    std::vector<std::max_align_t> buffer = std::vector<std::max_align_t>(1 << 14);
-
-    void SetUp() override
-    {
-        CommandControllerTest::SetUp();
-        host.windowsCreated = TRUE;
-        std::memset(buffer.data(), 0, buffer.size() * sizeof(std::max_align_t));
-    }
     void* Record() { return buffer.data(); }
     CUINotifyObj WindowRecord(int type, void* record)
     {
@@ -149,6 +138,15 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
             parts->m_array3.m_dwValue[0] = 600001;
         }
         if (c.type == 67) static_cast<SDataList67*>(Record())->m_dw1 = kSailor;
+        // The shipyard's lists open their windows with at least one ship
+        // or part, the ship windows for a character in sight.
+        if (c.type == 5) static_cast<SDataList5*>(Record())->m_array3.m_dwCount = 1;
+        if (c.type == 6) static_cast<SDataList6*>(Record())->m_array3.m_dwCount = 1;
+        if (c.type == 7) static_cast<SDataList7*>(Record())->m_list3.m_byCount = 1;
+        if (c.type == 9) static_cast<SDataList9*>(Record())->m_list4.m_byCount = 1;
+        if (c.type == 15) static_cast<SDataList15*>(Record())->m_list3.m_byCount = 1;
+        if (c.type == 70) static_cast<SDataList70*>(Record())->m_dw1 = kSailor;
+        if (c.type == 71) static_cast<SDataList71*>(Record())->m_dw1[0] = kSailor;
         CLeastCommandWindow* sellShip = nullptr;
         if (c.type == 74) {
             ASSERT_EQ(controller.BeginCommand({0, kSailor}, 7, 40, 3717), 1);
@@ -221,6 +219,9 @@ TEST_F(DataListDispatchTest, EveryListKindReachesItsWindow)
         controller.CloseCommandWindows();
         ASSERT_EQ(controller.BeginCommand({0, kSailor}, c.kind, 1, 1), 1);
         CLeastCommandWindow* window = c.windowClass ? Open(c.windowClass, c.windowId) : nullptr;
+        // The bazaar's watch list delivers only a list that is not empty.
+        std::memset(buffer.data(), 0, buffer.size() * sizeof(std::max_align_t));
+        if (c.kind == 76) static_cast<SUIList76*>(Record())->m_list2.m_byCount = 1;
         EXPECT_TRUE(dispatch.HasListBuilder(c.kind)) << c.kind;
         EXPECT_EQ(dispatch.DispatchListAnswer(Answer(c.kind, 1, Record(), 12)), 1) << c.kind;
         if (!window) continue;
