@@ -149,6 +149,12 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
             parts->m_array3.m_dwValue[0] = 600001;
         }
         if (c.type == 67) static_cast<SDataList67*>(Record())->m_dw1 = kSailor;
+        if (c.type == 69) {
+            // The map information opens with a town.
+            auto* map = static_cast<SDataList69*>(Record());
+            map->m_by3[0] = 1;
+            map->m_list4.m_nCount = 1;
+        }
         CLeastCommandWindow* sellShip = nullptr;
         if (c.type == 74) {
             ASSERT_EQ(controller.BeginCommand({0, kSailor}, 7, 40, 3717), 1);
