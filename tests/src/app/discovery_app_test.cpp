@@ -1,4 +1,5 @@
-// The discovery lists in the running client: the application owns them,
+// The discovery records and lists in the running client: a genre's name
+// comes from the loaded discovery kind table; the application owns the lists,
 // a discovery talk on the land scene fetches a genre's ids and then its
 // discoveries' information from the test game server through the
 // application's registered handlers and the data-list dispatch, and the
@@ -7,8 +8,10 @@
 #include <string>
 
 #include "game/model/commandcontroller.h"
+#include "game/model/discovery.h"
 #include "game/model/discoverydata.h"
 #include "game_server_fixture.h"
+#include "text_tables.h"
 
 namespace {
 
@@ -33,6 +36,19 @@ std::string DiscoveryScript()
 }
 
 class DiscoveryAppTest : public GameServerAppTest {};
+
+TEST_F(DiscoveryAppTest, AGenreIsNamedByTheDiscoveryKindTable)
+{
+    const auto& schemas = datagen::StaticTableSchemas();
+    const auto tables = datagen::SampleStaticTables();
+    CDiscoveryGenreData genre;
+    for (std::size_t i = 0; i < schemas.size(); ++i)
+        if (std::string(schemas[i].name) == "DiscoveryKind") genre.SetGenre(BYTE(tables[i][0].id));
+    ASSERT_NE(genre.GetGenre(), 0);
+    EXPECT_EQ(genre.GetName(), CString(u"DiscoveryKind"));
+    genre.SetGenre(1);
+    EXPECT_TRUE(genre.GetName().IsEmpty());
+}
 
 TEST_F(DiscoveryAppTest, AGenreFillsFromTheServerAndTheResetEmptiesIt)
 {
