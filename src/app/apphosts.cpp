@@ -56,6 +56,10 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetMirroredLists().friends.Reset();
         return TRUE;
     });
+    core.RegisterResetStep(S::DiscoveriesReset, [&app] {
+        app.GetDiscoveryData().Reset();
+        return TRUE;
+    });
     core.RegisterResetStep(S::ChatRoomsReset, [] {
         GetChatRoomManager().Clear();
         return TRUE;

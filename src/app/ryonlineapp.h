@@ -39,6 +39,7 @@
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
+#include "game/model/discoverydata.h"
 #include "game/model/commandwindowfactory.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
@@ -321,6 +322,9 @@ public:
     CQuestRecord& GetQuestRecord() { return m_questRecord; }
     CItemDataTable& GetItemDataTable() { return m_itemData; }
     SMirroredLists& GetMirroredLists() { return m_mirroredLists; }
+    // The discovery lists by genre (the current one while the application
+    // lives), filled by the discovery builders of the data-list dispatch.
+    CDiscoveryData& GetDiscoveryData() { return m_discoveryData; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     // The character notices (category 101), the load flags and the area
@@ -467,6 +471,7 @@ protected:
     // and 117).
     SMirroredLists m_mirroredLists{&m_socket};
     CMirroredListRouting m_listRouting{m_mirroredLists};
+    CDiscoveryData m_discoveryData{&m_commandController};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

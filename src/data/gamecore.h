@@ -212,6 +212,7 @@ public:
     CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }
     CString GetSkillName(LONG id) const { return NameIn(m_tables.m_skills, id); }
     CString GetDiscoveryName(LONG id) const { return NameIn(m_tables.m_discoveries, id); }
+    CString GetDiscoveryKindName(LONG genre) const { return NameIn(m_tables.m_discoveryKinds, genre); }
     CString GetFortuneName(LONG id) const { return NameIn(m_tables.m_fortunes, id); }
     CString GetBaseItemName(LONG id) const { return NameIn(m_baseItems, id); }
     static CString NameIn(const CDataBaseTableMap& table, LONG id);

@@ -50,6 +50,7 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterEquipmentBuilders(*this);
     RegisterShopBuilders(*this);
     RegisterShipBuilders(*this);
+    RegisterDiscoveryBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

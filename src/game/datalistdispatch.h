@@ -110,6 +110,9 @@ void RegisterShopBuilders(CDataListDispatch& dispatch);
 // The builders of the ship windows: shipyard, part shop, supplies, cargo,
 // departure, race and ship information.
 void RegisterShipBuilders(CDataListDispatch& dispatch);
+// The builders of the discovery windows and lists, the reading window and
+// the map information window (discoverylists.h).
+void RegisterDiscoveryBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

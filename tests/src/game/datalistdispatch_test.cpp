@@ -147,6 +147,12 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
         if (c.type == 15) static_cast<SDataList15*>(Record())->m_list3.m_byCount = 1;
         if (c.type == 70) static_cast<SDataList70*>(Record())->m_dw1 = kSailor;
         if (c.type == 71) static_cast<SDataList71*>(Record())->m_dw1[0] = kSailor;
+        if (c.type == 69) {
+            // The map information opens with a town.
+            auto* map = static_cast<SDataList69*>(Record());
+            map->m_by3[0] = 1;
+            map->m_list4.m_nCount = 1;
+        }
         CLeastCommandWindow* sellShip = nullptr;
         if (c.type == 74) {
             ASSERT_EQ(controller.BeginCommand({0, kSailor}, 7, 40, 3717), 1);

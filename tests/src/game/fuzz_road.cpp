@@ -1,9 +1,11 @@
 // Arbitrary messages of the command road: trade answers (16), facility
-// answers (17), trade notices (108), window records and lists (109) and
-// user notices (111), each through a fresh game socket's receive switch
+// answers (17), trade notices (108), window records and lists (109), user
+// notices (111) and the friend, company and member answers of the mirrored
+// lists (19, 20, 117), each through a fresh game socket's receive switch
 // into the handlers the client registers for them: the command routing
-// with the data-list dispatch and its builders, the trade routing and the
-// application's user notices. The controller is attached with a command
+// with the data-list dispatch and its builders (the discovery builders
+// fill the application's discovery lists), the trade routing and the
+// application's user notices and mirrored-list routing. The controller is attached with a command
 // open on a character in sight and a least window open under every window
 // id the deliveries look for, so the builders' data reach the windows.
 #include <cstddef>
@@ -128,7 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > (std::size_t(1) << 16)) return 0;
     const BYTE category = data[0];
-    if (category != 16 && category != 17 && category != 108 && category != 109 && category != 111) return 0;
+    if (category != 16 && category != 17 && category != 19 && category != 20 && category != 108 && category != 109 &&
+        category != 111 && category != 117)
+        return 0;
     CRyOnlineApp& app = App();
 
     CRySocket sock;
@@ -155,14 +159,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RoadSink sink;
     sink.handlers[16] = sink.handlers[108] = &trade;
     sink.handlers[17] = sink.handlers[109] = &routing;
-    sink.handlers[111] = app.GetNotifyHandlers().Find(111);
+    for (int registered : {19, 20, 111, 117}) sink.handlers[registered] = app.GetNotifyHandlers().Find(registered);
     sock.SetNotifySink(&sink);
     std::vector<BYTE> message(data, data + size);
     sock.OnGameMessage(message.data(), int(message.size()));
     sock.SetNotifySink(nullptr);
     controller.Reset();
     controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
-    // The affair queue of the application does not grow across inputs.
+    // The application's queue and lists do not grow across inputs.
     GetAffairStack().Clear();
+    SMirroredLists& lists = app.GetMirroredLists();
+    lists.companies.Reset();
+    lists.members.Reset();
+    lists.applicants.Reset();
+    lists.friends.Reset();
+    app.GetDiscoveryData().Reset();
     return host.touched == std::size_t(-1) ? 1 : 0;
 }
