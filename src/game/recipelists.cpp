@@ -8,24 +8,16 @@
 
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
-#include "game/datalistdispatch.h"
+#include "game/marketbuilders.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/itemrecords.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
 
+using namespace marketbuild;
+
 namespace {
-
-CItemID KeyOf(const DWORD key[3]) { return CItemID(key[0], key[1], key[2]); }
-
-SCommandWindowAnswer Answer(const CUIRecvObj& answer)
-{
-    SCommandWindowAnswer delivery;
-    delivery.serial = answer.GetSerial();
-    delivery.result = answer.GetResult();
-    return delivery;
-}
 
 // A held item that may serve as a material: key, id and count (0 and 1
 // give 1); equipment and ship parts with their records.
