@@ -9,11 +9,11 @@
 LONG RoundToSignificantDigits(LONG value, int digits)
 {
     if (value < 0) return value;
-    LONG divisor = 1;
+    // Counted in 64 bits: ten to the digits may pass the 32-bit range, and
+    // once it passes the value the quotient is 0.
+    LONGLONG divisor = 1;
     for (int i = 0; i < digits && divisor <= value; ++i) divisor *= 10;
-    const LONG b = value / divisor;
-    // The smallest power of ten above b, in 64 bits: b may be near the top
-    // of the 32-bit range.
+    const LONGLONG b = value / divisor;
     LONGLONG p = 1;
     while (p <= b) p *= 10;
     return LONG(p * ((LONGLONG(value) + p / 2) / p));
