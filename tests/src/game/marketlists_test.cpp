@@ -64,7 +64,7 @@ public:
         auto* object = static_cast<CObject*>(pObject);
         if (category == 109 && subtype == 3)
             if (auto* notice = dynamic_cast<CUINotifyObj*>(object)) results += m_dispatch.DispatchWindowRecord(*notice);
-        if (category == 17 && subtype == 5)
+        if (category == 17 && (subtype == 3 || subtype == 5))
             if (auto* answer = dynamic_cast<CUIRecvObj*>(object)) onList(*answer);
     }
 
@@ -476,4 +476,42 @@ TEST_F(MarketListsTest, RecipeListsAreStoredSortedAndReplaced)
     ASSERT_NE(stored, nullptr);
     ASSERT_EQ(stored->GetSize(), 1);
     EXPECT_EQ((*stored)[0].GetRecipeId(), 9);
+}
+
+TEST_F(MarketListsTest, RecipeBookValuesAndHeldMaterials)
+{
+    Wire book = Wire{}.U8(17).U8(3).U16(5).U16(1).U16(77).U16(42).U8(1).U8(2);
+    book.U16(3).U16(4).U16(5).U16(0xFFFF).U16(7).U8(8).U8(9);
+    book.U8(1).Key(1).U8(1).Key(2).U8(7).U8(3).U8(1);
+    List<SUIQuery77>(book, [&](const SUIQuery77* record, int) {
+        ASSERT_NE(record, nullptr);
+        CRecipeData data;
+        BuildRecipeData(*record, data, &Own());
+        EXPECT_EQ(data.GetBookId(), 42);
+        EXPECT_EQ(data.GetValue(1), 2u);
+        EXPECT_EQ(data.GetValue(4), 5u);
+        EXPECT_EQ(data.GetValue(6), 9u);
+        ASSERT_EQ(data.GetMaterials().GetSize(), 1);
+        EXPECT_EQ(data.GetMaterials()[0].GetKey(), CItemID(1, 0, 0));
+        EXPECT_EQ(data.GetKind16Materials()[0].GetKey(), CItemID(2, 0, 0));
+        EXPECT_EQ(data.GetSkillRank(7), 3u);
+        EXPECT_EQ(data.GetSkillRank(8), 0u);
+        EXPECT_EQ(Own().m_values.nFacilityStatus[0], -1);
+        EXPECT_EQ(Own().m_values.nFacilityStatus[1], 7);
+    });
+
+    // A kind-15 item of quantity 4 in the first list, one of quantity 0 in
+    // the second.
+    Wire held = DataList(77).U8(1).U8(1);
+    held.Key(1).U8(1).U32(1500001).U16(7).U16(4);
+    held.Key(2).U8(1).U32(1500001).U16(7).U16(0);
+    List<SUITwoLists<SKeyedItem, 50, SKeyedItem, 15>>(held, [&](const auto* list, int) {
+        ASSERT_NE(list, nullptr);
+        CRecipeItemArray items;
+        BuildRecipeMaterials(*list, items);
+        ASSERT_EQ(items.GetSize(), 2);
+        EXPECT_EQ(items[0].GetCount(), 4);
+        EXPECT_EQ(items[1].GetCount(), 1);
+        EXPECT_EQ(items[1].GetKey(), CItemID(2, 0, 0));
+    });
 }
