@@ -109,6 +109,27 @@ void BuildRecipeMaterials(const SUIList54& list, CRecipeItemArray& items)
     }
 }
 
+void BuildRecipeResult(const SUISubmit77& record, CRecipeResultItem& result, CCoreCharacter* own)
+{
+    result.m_item = MaterialOf(record.m_item2.m_item, TRUE);
+    result.m_item.SetValue(record.m_item2.m_item.m_byAvailable);
+    for (int i = 0; i < record.m_list3.m_byCount && i < record.m_list3.ROOM; ++i) {
+        CRecipeItem material;
+        material.SetKey(KeyOf(record.m_list3.m_items[i].m_dw1));
+        material.SetCount(record.m_list3.m_items[i].m_w2);
+        result.m_materials.Add(material);
+    }
+    result.m_byValue1 = record.m_by4[0];
+    result.m_byValue2 = record.m_by4[1];
+    result.m_wValue3 = record.m_w5[0];
+    result.m_wValue4 = record.m_w5[1];
+    result.m_wValue5 = record.m_w5[2];
+    result.m_byValue6 = record.m_by6;
+    result.m_byValue7 = record.m_by8;
+    result.m_byValue8 = record.m_by1;
+    if (own) own->m_values.nFacilityStatus[0] = SHORT(record.m_w7);
+}
+
 void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes)
 {
     // Record 77: the recipe list of a key, stored (replacing an earlier
@@ -130,6 +151,18 @@ void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes
         delivery.values = {LONG(record->m_w1), LONG(record->m_by7[2])};
         delivery.records = {&data};
         d.Controller().DeliverRecipeValues(std::move(delivery));
+        return 1;
+    });
+    // The result of a production (answer code 77, subtype 4).
+    dispatch.SetValueAnswerBuilder(77, [](CDataListDispatch& d, const CUIRecvObj& a) {
+        const auto* record = reinterpret_cast<const SUISubmit77*>(a.GetData());
+        if (!record) return 0;
+        CRecipeResultItem result;
+        BuildRecipeResult(*record, result, d.OwnCharacter());
+        SCommandWindowAnswer delivery;
+        delivery.serial = a.GetSerial();
+        delivery.records = {&result};
+        d.Controller().DeliverRecipeList(std::move(delivery));
         return 1;
     });
     // The held items that may serve as materials (list kind 77).

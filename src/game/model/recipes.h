@@ -152,6 +152,21 @@ public:
     void Sort();
 };
 
+// The result of a production: the product, the materials it took and the
+// eight values of the answer.
+struct CRecipeResultItem {
+    CRecipeItem m_item;
+    CRecipeItemArray m_materials;
+    BYTE m_byValue1 = 0;
+    BYTE m_byValue2 = 0;
+    WORD m_wValue3 = 0;
+    WORD m_wValue4 = 0;
+    WORD m_wValue5 = 0;
+    BYTE m_byValue6 = 0;
+    BYTE m_byValue7 = 0;
+    BYTE m_byValue8 = 0;
+};
+
 // The record of the recipe selection window: the recipe book, seven values
 // of the answer, the recipe flags, the player's production skill ranks and
 // the held materials (items of kind 16 apart).

@@ -64,7 +64,7 @@ public:
         auto* object = static_cast<CObject*>(pObject);
         if (category == 109 && subtype == 3)
             if (auto* notice = dynamic_cast<CUINotifyObj*>(object)) results += m_dispatch.DispatchWindowRecord(*notice);
-        if (category == 17 && (subtype == 3 || subtype == 5))
+        if (category == 17 && subtype >= 3 && subtype <= 5)
             if (auto* answer = dynamic_cast<CUIRecvObj*>(object)) onList(*answer);
     }
 
@@ -513,5 +513,30 @@ TEST_F(MarketListsTest, RecipeBookValuesAndHeldMaterials)
         EXPECT_EQ(items[0].GetCount(), 4);
         EXPECT_EQ(items[1].GetCount(), 1);
         EXPECT_EQ(items[1].GetKey(), CItemID(2, 0, 0));
+    });
+}
+
+TEST_F(MarketListsTest, ProductionResultTakesTheKeyedItemAndTheValues)
+{
+    Wire m = Wire{}.U8(17).U8(4).U16(5).U16(1).U16(77).U8(0x21);
+    m.Key(5).U8(1).U32(1500001).U16(7).U16(0);
+    m.U8(2).Key(6).U16(3).Key(7).U16(4);
+    m.U8(1).U8(2).U16(3).U16(4).U16(5).U8(6).U16(0xFFF0).U8(8);
+    List<SUISubmit77>(m, [&](const SUISubmit77* record, int) {
+        ASSERT_NE(record, nullptr);
+        CRecipeResultItem result;
+        BuildRecipeResult(*record, result, &Own());
+        EXPECT_EQ(result.m_item.GetKey(), CItemID(5, 0, 0));
+        EXPECT_EQ(result.m_item.GetItemId(), 1500001);
+        EXPECT_EQ(result.m_item.GetCount(), 1);  // quantity 0 counts as 1
+        EXPECT_EQ(result.m_item.GetValue(), 1);
+        ASSERT_EQ(result.m_materials.GetSize(), 2);
+        EXPECT_EQ(result.m_materials[1].GetKey(), CItemID(7, 0, 0));
+        EXPECT_EQ(result.m_materials[1].GetCount(), 4);
+        EXPECT_EQ(result.m_byValue2, 2);
+        EXPECT_EQ(result.m_wValue5, 5);
+        EXPECT_EQ(result.m_byValue7, 8);
+        EXPECT_EQ(result.m_byValue8, 0x21);
+        EXPECT_EQ(Own().m_values.nFacilityStatus[0], -16);
     });
 }
