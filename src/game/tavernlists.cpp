@@ -82,6 +82,16 @@ int BuildFortuneRecord(CDataListDispatch& d, const CUINotifyObj& n)
     return OpenWith<CFortuneData, &CCommandController::OpenSelectFortuneWindow>(d, n, std::move(data));
 }
 
+int BuildEmploySailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = static_cast<const SDataList28*>(n.GetRecord());
+    if (!record) return 0;
+    CSelectEmploySailorData data;
+    BuildEmploySailors(*record, data);
+    SetOwnMoney(d, record->m_dw1);
+    return OpenWith<CSelectEmploySailorData, &CCommandController::OpenSelectEmploySailorWindow>(d, n, std::move(data));
+}
+
 int BuildFireSailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList29*>(n.GetRecord());
@@ -180,6 +190,29 @@ void BuildDrinkMenu(const SDataList1& record, CDrinkMenuData& menu, const CGameC
     }
 }
 
+void BuildEmploySailors(const SDataList28& record, CSelectEmploySailorData& data)
+{
+    // The twenty 16-bit values after the money: the window's eight values,
+    // then an entry of four per sailor kind 0 to 2.
+    WORD words[20];
+    for (int i = 0; i < 4; ++i) words[i] = record.m_w2[i];
+    for (int i = 0; i < 16; ++i) words[4 + i] = record.m_w3[i / 4][i % 4];
+    for (int i = 0; i < 8; ++i) data.SetValue(i, words[i]);
+    // The sixth and seventh values come in the other order.
+    data.SetValue(5, words[6]);
+    data.SetValue(6, words[5]);
+    for (BYTE kind = 0; kind < 3; ++kind) {
+        const WORD* entry = words + 8 + 4 * kind;
+        CSailor sailor;
+        sailor.m_byKind = kind;
+        sailor.m_llAmount = entry[0];
+        sailor.m_nCount = SHORT(entry[1]);
+        sailor.m_wValue2 = entry[2];
+        sailor.m_wValue3 = entry[3];
+        data.GetSailors().AddTail(sailor);
+    }
+}
+
 void BuildAdviceTowns(const SDataList33& record, CAdviceTownArray& towns)
 {
     towns.m_dwFlag = record.m_by1 == 0 ? 1 : 0;
@@ -218,6 +251,7 @@ void RegisterTavernBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(1, BuildDrinkMenuRecord);
     dispatch.SetRecordBuilder(2, BuildDrinkOrderRecord);
     dispatch.SetRecordBuilder(24, BuildFortuneRecord);
+    dispatch.SetRecordBuilder(28, BuildEmploySailorRecord);
     dispatch.SetRecordBuilder(29, BuildFireSailorRecord);
     dispatch.SetRecordBuilder(30, BuildInvestmentRecord);
     dispatch.SetRecordBuilder(31, BuildInvestmentRankRecord);
