@@ -19,25 +19,11 @@
 #include "net/protocol/notify_ui.h"
 #include "net/protocol/rysocket.h"
 #include "test_support.h"
+#include "wire_message.h"
 
 namespace {
 
 using namespace commandtest;
-using testsupport::Bytes;
-
-// A message in the wire's byte order (big-endian).
-struct Wire {
-    Bytes b;
-    Wire& U8(unsigned v)
-    {
-        b.push_back(BYTE(v));
-        return *this;
-    }
-    Wire& U16(unsigned v) { return U8(v >> 8).U8(v); }
-    Wire& U32(DWORD v) { return U16(v >> 16).U16(v & 0xFFFF); }
-    Wire& Key(DWORD k) { return U32(k).U32(0).U32(0); }
-};
-
 // The head of a window record for the sailor; of a data list (serial 5).
 Wire WindowRecord(WORD type) { return Wire{}.U8(109).U8(3).U16(7).U8(0).U32(kSailor).U16(type); }
 Wire DataList(BYTE kind) { return Wire{}.U8(17).U8(5).U16(5).U16(1).U8(kind); }
