@@ -15,8 +15,8 @@ namespace {
 
 // The header both offers share: money, three values, the two status values,
 // the fourth value and two bytes.
-template <class Record, class Data>
-void FillOfferHeader(CDataListDispatch& d, const Record& record, Data& data)
+template <class Record>
+void FillOfferHeader(CDataListDispatch& d, const Record& record, CTradeGoodsOffer& data)
 {
     SetOwnMoney(d, record.m_dw1);
     SetOwnStatus(d, record.m_w2[3], record.m_w2[4]);

@@ -11,9 +11,18 @@
 // negative value unchanged.
 LONG RoundToSignificantDigits(LONG value, int digits);
 
+// The values both goods offers carry: three from signed 16-bit values, a
+// 16-bit one, the fifth (100 until set) and the sixth from a byte.
+struct CTradeGoodsOffer {
+    LONG m_nValue[3] = {0, 0, 0};
+    WORD m_wValue4 = 0;
+    BYTE m_byValue5 = 100;
+    LONG m_nValue6 = 0;
+};
+
 // ---- The buy window's offer ---------------------------------------------------------------------
 
-class CTradeGoodsBuyData {
+class CTradeGoodsBuyData : public CTradeGoodsOffer {
 public:
     // One package price of a goods entry.
     struct CPackage {
@@ -46,19 +55,13 @@ public:
     class CShopGoodsArray : public CArray<CShopGoods, CShopGoods&> {};
     class CShipGoodsArray : public CArray<CShipGoods, CShipGoods&> {};
 
-    // The offer's values: three from signed 16-bit values, a 16-bit one, the
-    // fifth (100 until set) and the sixth from a byte.
-    LONG m_nValue[3] = {0, 0, 0};
-    WORD m_wValue4 = 0;
-    BYTE m_byValue5 = 100;
-    LONG m_nValue6 = 0;
     CShopGoodsArray m_shopGoods;
     CShipGoodsArray m_shipGoods;
 };
 
 // ---- The sell window's offer ----------------------------------------------------------------
 
-class CTradeGoodsSellData {
+class CTradeGoodsSellData : public CTradeGoodsOffer {
 public:
     struct CShipGoods {
         CItemID m_key;
@@ -72,10 +75,6 @@ public:
     };
     class CShipGoodsArray : public CArray<CShipGoods, CShipGoods&> {};
 
-    LONG m_nValue[3] = {0, 0, 0};
-    WORD m_wValue4 = 0;
-    BYTE m_byValue5 = 100;
-    LONG m_nValue6 = 0;
     CShipGoodsArray m_shipGoods;
 };
 
