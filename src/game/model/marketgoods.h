@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/model/itemid.h"
+#include "game/model/questitems.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
 
@@ -183,4 +184,37 @@ public:
     CTradeSellShipData* FindByGoodsId(LONG goodsId) const;
     // By order key ascending.
     void Sort();
+};
+
+// ---- Goods deposit and processing lists ------------------------------------------------------
+
+// A line of the goods deposit or processing list: the list entry (value and
+// text) with two bytes, a pointer the window keeps and four values.
+class CTradeGoodsListItem : public CListItems {
+public:
+    CTradeGoodsListItem() = default;
+    CTradeGoodsListItem(BYTE a, LONG value, const CString& text, BYTE b, void* pointer, LONG value2, LONG value3,
+                        LONG value4, LONG value5)
+        : CListItems(value, text), m_byA(a), m_byB(b), m_pPointer(pointer), m_nValue{value2, value3, value4, value5}
+    {}
+
+    BYTE GetByteA() const { return m_byA; }
+    BYTE GetByteB() const { return m_byB; }
+    void* GetPointer() const { return m_pPointer; }
+    // Values 2 to 5 (index 0 to 3; others 0).
+    LONG GetValue(int index) const { return index >= 0 && index < 4 ? m_nValue[index] : 0; }
+
+private:
+    BYTE m_byA = 0;
+    BYTE m_byB = 0;
+    void* m_pPointer = nullptr;
+    LONG m_nValue[4] = {0, 0, 0, 0};
+};
+class CTradeGoodsDepositItem : public CTradeGoodsListItem {
+public:
+    using CTradeGoodsListItem::CTradeGoodsListItem;
+};
+class CTradeGoodsProcessItem : public CTradeGoodsListItem {
+public:
+    using CTradeGoodsListItem::CTradeGoodsListItem;
 };

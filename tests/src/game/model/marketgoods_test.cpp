@@ -100,3 +100,22 @@ TEST(MarketGoods, ShopGoodsCopyTheirPackages)
     EXPECT_EQ(goods.m_packages.GetHead().m_llPrice, 100);
     EXPECT_EQ(copy.m_packages.GetCount(), 1);
 }
+
+TEST(MarketGoods, DepositAndProcessItemsKeepWhatTheyAreMadeWith)
+{
+    const CTradeGoodsDepositItem empty;
+    EXPECT_EQ(empty.GetId(), -1);
+    EXPECT_TRUE(empty.GetText().IsEmpty());
+    EXPECT_EQ(empty.GetPointer(), nullptr);
+    EXPECT_EQ(empty.GetValue(3), 0);
+    int anchor = 0;
+    const CTradeGoodsProcessItem item(1, 1400001, CString(u"Wine"), 2, &anchor, 3, 4, 5, 6);
+    EXPECT_EQ(item.GetByteA(), 1);
+    EXPECT_EQ(item.GetId(), 1400001);
+    EXPECT_TRUE(std::u16string(item.GetText().GetString()) == u"Wine");
+    EXPECT_EQ(item.GetByteB(), 2);
+    EXPECT_EQ(item.GetPointer(), &anchor);
+    EXPECT_EQ(item.GetValue(0), 3);
+    EXPECT_EQ(item.GetValue(3), 6);
+    EXPECT_EQ(item.GetValue(4), 0);
+}
