@@ -1,11 +1,13 @@
 // The recipe lists in the running client: the application owns the recipe
 // manager, a recipe list the test game server sends fills it and opens the
-// recipe selection window, and the game core's reset empties it.
+// recipe selection window, and the game core's reset empties it (and
+// clears the drink window's remembered words).
 #include "game/model/commandcontroller.h"
 #include "game/model/commandwindowfactory.h"
 #include "game/model/recipes.h"
 #include "game_server_fixture.h"
 #include "test_support.h"
+#include "windows/shop/drinkwords.h"
 
 namespace {
 
@@ -41,8 +43,13 @@ TEST_F(RecipesAppTest, ARecipeListFillsTheManagerAndOpensTheSelectionWindow)
     EXPECT_EQ(stored[1].GetItemStucks()[0].GetItemId(), 1400001);
     EXPECT_EQ(stored[1].GetItemStucks()[0].GetCount(), 4);
 
-    // The game core's reset forgets every list.
+    // The game core's reset forgets every list, and the drink window's
+    // remembered words.
+    GetDrinkWindowWords().dwWord[0] = 3;
+    GetDrinkWindowWords().dwWord[1] = 4;
     app->GetGameCore().Reset();
+    EXPECT_EQ(GetDrinkWindowWords().dwWord[0], 0u);
+    EXPECT_EQ(GetDrinkWindowWords().dwWord[1], 0u);
     EXPECT_EQ(app->GetRecipeManager().GetCount(), 0);
     EXPECT_FALSE(app->GetRecipeManager().Lookup(42, stored));
 }
