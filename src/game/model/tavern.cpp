@@ -106,3 +106,17 @@ CAssistantList& CAssistantList::operator=(const CAssistantList& other)
     m_dwTrailing[1] = other.m_dwTrailing[1];
     return *this;
 }
+
+CAssistantAutosailData& CAssistantAutosailData::operator=(const CAssistantAutosailData& other)
+{
+    if (this == &other) return *this;
+    m_dwValue1 = other.m_dwValue1;
+    m_dwValue2 = other.m_dwValue2;
+    m_strName = other.m_strName;
+    m_dwNameValue[0] = other.m_dwNameValue[0];
+    m_dwNameValue[1] = other.m_dwNameValue[1];
+    m_ship = other.m_ship;
+    m_dwEntryCount = std::min<DWORD>(other.m_dwEntryCount, ENTRIES);
+    for (DWORD i = 0; i < m_dwEntryCount; ++i) m_entries[i] = other.m_entries[i];
+    return *this;
+}

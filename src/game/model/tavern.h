@@ -3,7 +3,9 @@
 // the trade guild's investment and advice records.
 #pragma once
 
+#include "game/model/equipment.h"
 #include "game/model/itemid.h"
+#include "game/model/shipdata.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
@@ -154,6 +156,71 @@ public:
     DWORD m_dwCount = 0;
     CAssistantEntry m_entry[ASSISTANT_ROOM];
     DWORD m_dwTrailing[2] = {0, 0};
+};
+
+// An assistant with its byte value and equipment.
+struct CAssistantEquipEntry {
+    CAssistantEntry m_entry;
+    BYTE m_byValue = 0;
+    CEquipDataArray m_equip;
+    CEquipDataArray& GetAssistantEquipList() { return m_equip; }
+};
+
+// The assistant detail record.
+struct CAssistantDetail {
+    CAssistantEntry m_entry;
+    BYTE m_byValue[3] = {0, 0, 0};
+    DWORD m_dwValue = 0;
+    DWORD m_dwValues[9] = {};
+    DWORD m_dwTable[15][9] = {};
+    BYTE m_byTail[6] = {};
+    DWORD m_dwTail[2] = {0, 0};
+};
+
+// The assistant skill record.
+struct CAssistantSkills {
+    DWORD m_dwValue = 0;
+    LONG m_nId = -1;
+    CString m_strName;
+    DWORD m_dwValue2 = 0;
+    BYTE m_byValue = 0;
+    DWORD m_dwTable[15][14] = {};
+    BYTE m_byTail[6] = {};
+};
+
+// The record of the assistant's equipment window.
+struct CChangeAssistantEquipData {
+    CAssistantEntry m_entry;
+    CEquipDataArray m_equip;
+};
+
+// The record of the assistant's auto-sailing window: the ship, a name
+// record and up to 300 route entries.
+class CAssistantAutosailData {
+public:
+    enum : int { ENTRIES = 300 };
+    struct SSubEntry {
+        BYTE byData[16] = {};
+    };
+    struct SEntry {
+        DWORD dwValue = 0;
+        DWORD dwCount = 0;  // sub-entries used, at most 3
+        SSubEntry sub[3];
+    };
+
+    CAssistantAutosailData() = default;
+    CAssistantAutosailData(const CAssistantAutosailData& other) { *this = other; }
+    // The values, the name record, the ship, the entry count and the first
+    // entry-count entries (at most 300).
+    CAssistantAutosailData& operator=(const CAssistantAutosailData& other);
+
+    DWORD m_dwValue1 = 0;
+    DWORD m_dwValue2 = 0;
+    CRyShipData m_ship;
+    CString m_strName;
+    DWORD m_dwNameValue[2] = {0, 0};
+    DWORD m_dwEntryCount = 0;
+    SEntry m_entries[ENTRIES];
 };
 
 // ---- Investment and advice ---------------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include "game/model/tavern.h"
 
+#include <memory>
+
 namespace {
 
 CSailor Sailor(BYTE kind, SHORT count)
@@ -90,4 +92,21 @@ TEST(Tavern, AssistantListCopyKeepsWithinItsRoom)
     EXPECT_EQ(copy.m_entry[9].m_nId, 9);
     EXPECT_EQ(copy.m_dwValue, 3u);
     EXPECT_EQ(copy.m_dwTrailing[1], 9u);
+}
+
+TEST(Tavern, AutosailCopyTakesTheCountedEntriesWithinItsRoom)
+{
+    auto source = std::make_unique<CAssistantAutosailData>();
+    source->m_dwValue2 = 4;
+    source->m_strName = u"Route";
+    source->m_dwEntryCount = 400;
+    source->m_entries[299].dwValue = 9;
+    auto copy = std::make_unique<CAssistantAutosailData>();
+    copy->m_entries[0].dwValue = 5;
+    *copy = *source;
+    EXPECT_EQ(copy->m_dwEntryCount, 300u);
+    EXPECT_EQ(copy->m_entries[299].dwValue, 9u);
+    EXPECT_EQ(copy->m_entries[0].dwValue, 0u);
+    EXPECT_EQ(copy->m_dwValue2, 4u);
+    EXPECT_TRUE(std::u16string(copy->m_strName.GetString()) == u"Route");
 }
