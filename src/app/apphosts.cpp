@@ -13,6 +13,7 @@
 #include "ui/blackout.h"
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/drinkwords.h"
 
 // ---- game core host --------------------------------------------------------
 
@@ -25,6 +26,14 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
     });
     core.RegisterResetStep(S::SkillMapRemoveAll, [&app] {
         app.GetSkillHolders().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::RecipesRemoveAll, [&app] {
+        app.GetRecipeManager().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::DrinkWindowWordsClear, [] {
+        GetDrinkWindowWords().Clear();
         return TRUE;
     });
     core.RegisterResetStep(S::QuestOutlineReset, [&app] {

@@ -15,6 +15,7 @@
 #include "d3d9/d3d9.h"
 #include "data/datapath.h"
 #include "events/eventmanager.h"
+#include "game/recipelists.h"
 #include "net/protocol/worldconv.h"
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
@@ -105,6 +106,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_affairStack.SetOutlets(&m_affairOutlets);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
+    RegisterRecipeBuilders(m_commandRouting.GetDispatch(), m_recipeManager);
     for (int category : CTradeRouting::kCategories) m_notifyHandlers.Register(category, &m_tradeRouting);
     m_notifyHandlers.Register(CAppUserNotices::kCategory, &m_userNotices);
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);

@@ -41,6 +41,7 @@
 #include "game/model/mirroredlists.h"
 #include "game/model/discoverydata.h"
 #include "game/model/commandwindowfactory.h"
+#include "game/model/recipes.h"
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/characache.h"
@@ -320,6 +321,8 @@ public:
     CSkillHolders& GetSkillHolders() { return m_skillHolders; }
     // The player's quest record and the item data table of data file 49.
     CQuestRecord& GetQuestRecord() { return m_questRecord; }
+    // The recipe lists the server sent, by list key.
+    CRecipeManager& GetRecipeManager() { return m_recipeManager; }
     CItemDataTable& GetItemDataTable() { return m_itemData; }
     SMirroredLists& GetMirroredLists() { return m_mirroredLists; }
     // The discovery lists by genre (the current one while the application
@@ -459,6 +462,7 @@ protected:
     SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CQuestRecord m_questRecord;
+    CRecipeManager m_recipeManager;
     CItemDataTable m_itemData;
     CAppCharacterReplies m_characterReplies{*this};
     CAppCharacterNotices m_characterNotices{*this};

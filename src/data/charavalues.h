@@ -86,6 +86,15 @@ struct SCharaValues {
     // The further 32-bit value of the action answer.
     DWORD dwActionValue = 0;
 
+    // ---- Facility records ----------------------------------------------------------
+    // The three levels and the two status values the facility window records
+    // carry, the requirement value the recipe checks compare with and the
+    // 16-bit skill value of the skill information record.
+    LONG nLevel[3] = {0, 0, 0};
+    LONG nFacilityStatus[2] = {0, 0};
+    LONG nRequirement = 0;
+    WORD wSkillValue = 0;
+
     // ---- Ship ----------------------------------------------------------------------
     int nShipState = 0;
     int nShipCount = 0;

@@ -210,6 +210,7 @@ public:
     CString GetSeaPermitName(LONG id) const { return NameIn(m_tables.m_seaPermits, id); }
     CString GetShipKindName(LONG id) const { return NameIn(m_tables.m_shipKinds, id); }
     CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }
+    CString GetDrinkName(LONG id) const { return NameIn(m_tables.m_drinks, id); }
     CString GetSkillName(LONG id) const { return NameIn(m_tables.m_skills, id); }
     CString GetDiscoveryName(LONG id) const { return NameIn(m_tables.m_discoveries, id); }
     CString GetDiscoveryKindName(LONG genre) const { return NameIn(m_tables.m_discoveryKinds, genre); }

@@ -51,6 +51,7 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterShopBuilders(*this);
     RegisterShipBuilders(*this);
     RegisterDiscoveryBuilders(*this);
+    RegisterMarketBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

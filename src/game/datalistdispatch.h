@@ -113,6 +113,9 @@ void RegisterShipBuilders(CDataListDispatch& dispatch);
 // The builders of the discovery windows and lists, the reading window and
 // the map information window (discoverylists.h).
 void RegisterDiscoveryBuilders(CDataListDispatch& dispatch);
+// The builders of the market, tavern, bank, trade guild, guild and quest
+// windows.
+void RegisterMarketBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

@@ -32,6 +32,29 @@ void SortArrayBlock(Array& array, Compare compare)
     for (decltype(array.GetSize()) i = 0; i < count; ++i) array.GetAt(i) = block[static_cast<std::size_t>(i)];
 }
 
+// A class-library list that copies: element by element, in order.
+template <class List>
+class CCopyableList : public List {
+public:
+    CCopyableList() = default;
+    CCopyableList(const CCopyableList& other) : List() { CopyFrom(other); }
+    CCopyableList& operator=(const CCopyableList& other)
+    {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+
+private:
+    void CopyFrom(const List& other)
+    {
+        this->RemoveAll();
+        for (auto pos = other.GetHeadPosition(); pos;) {
+            auto element = other.GetNext(pos);
+            this->AddTail(element);
+        }
+    }
+};
+
 // An ordered list that owns its entries: a taken entry is deleted with the
 // list or by DeleteAll, and an entry leaves the list only by handing its
 // ownership back to the caller (Detach), so nothing is freed twice or lost.

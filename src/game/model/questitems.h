@@ -30,6 +30,8 @@ private:
 struct SQuestRequiredItem {
     DWORD m_dwItem = 0;
     DWORD m_dwCount = 0;
+    // 1 when the player holds the count.
+    DWORD m_dwHeld = 0;
 };
 
 class CQuestItem : public CListItems {

@@ -1,6 +1,7 @@
 #include "windows/shop/shopwindows.h"
 
 #include "game/model/commandwindowfactory.h"
+#include "windows/shop/drinkwords.h"
 
 namespace {
 
@@ -18,4 +19,10 @@ constexpr const char* kClasses[] = {
 void RegisterShopWindows(CCommandWindowFactory& factory)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+}
+
+SDrinkWindowWords& GetDrinkWindowWords()
+{
+    static SDrinkWindowWords words;
+    return words;
 }

@@ -18,6 +18,7 @@
 #include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/commandwindowfactory.h"
+#include "game/recipelists.h"
 #include "game/traderouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
@@ -155,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     controller.BeginWaiting(0);
 
     CCommandRouting routing(controller, &core);
+    CRecipeManager recipes;
+    RegisterRecipeBuilders(routing.GetDispatch(), recipes);
     CTradeRouting trade(controller, &core, [&](int m, DWORD id) { host.touched += std::size_t(m) + id; });
     RoadSink sink;
     sink.handlers[16] = sink.handlers[108] = &trade;

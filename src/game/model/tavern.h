@@ -1,0 +1,282 @@
+// The tavern's window data (sailors for hire, the drink menu, a drink
+// order, the sailor dismissal, fortune telling), the assistant list, and
+// the trade guild's investment and advice records.
+#pragma once
+
+#include "game/model/equipment.h"
+#include "game/model/itemid.h"
+#include "game/model/shipdata.h"
+#include "mfc/collections.h"
+#include "mfc/string.h"
+#include "win32/windef.h"
+
+// ---- Sailors -----------------------------------------------------------------------------------
+
+class CSailor {
+public:
+    BYTE GetKind() const { return m_byKind; }
+    LONGLONG GetAmount() const { return m_llAmount; }
+    SHORT GetCount() const { return m_nCount; }
+    WORD GetValue2() const { return m_wValue2; }
+    WORD GetValue3() const { return m_wValue3; }
+    DWORD GetValue4() const { return m_dwValue4; }
+    // Text 30080 + kind.
+    CString GetName() const;
+
+    BYTE m_byKind = 0;
+    LONGLONG m_llAmount = 0;
+    SHORT m_nCount = 0;
+    WORD m_wValue2 = 0;
+    WORD m_wValue3 = 0;
+    DWORD m_dwValue4 = 0;
+};
+
+class CSailorList : public CCopyableList<CList<CSailor, CSailor&>> {
+public:
+    const CSailor* FindByKind(BYTE kind) const;
+    // The counts of the kind added up (16-bit).
+    SHORT SumCountByKind(BYTE kind) const;
+    void RemoveKind(BYTE kind);
+    // By kind ascending.
+    void Sort();
+};
+
+class CSelectEmploySailorData {
+public:
+    WORD GetValue(int index) const { return index >= 0 && index < 8 ? m_wValue[index] : 0; }
+    void SetValue(int index, WORD value)
+    {
+        if (index >= 0 && index < 8) m_wValue[index] = value;
+    }
+    CSailorList& GetSailors() { return m_sailors; }
+    const CSailorList& GetSailors() const { return m_sailors; }
+
+private:
+    WORD m_wValue[8] = {};
+    CSailorList m_sailors;
+};
+
+// The sailor dismissal record: three values.
+struct CSelectFireSailorData {
+    DWORD m_dwValue[3] = {0, 0, 0};
+};
+
+// ---- Drinks ------------------------------------------------------------------------------------
+
+class CDrinkItem {
+public:
+    CDrinkItem() = default;
+    CDrinkItem(DWORD id, LPCWSTR name, LONGLONG price) : m_dwId(id), m_llPrice(price) { SetName(name); }
+
+    DWORD GetId() const { return m_dwId; }
+    void SetId(DWORD id) { m_dwId = id; }
+    const CString& GetName() const { return m_strName; }
+    // A null name is the empty text.
+    void SetName(LPCWSTR name) { m_strName = name ? name : u""; }
+    LONGLONG GetPrice() const { return m_llPrice; }
+    void SetPrice(LONGLONG price) { m_llPrice = price; }
+    BYTE GetValue1() const { return m_byValue1; }
+    void SetValue1(BYTE v) { m_byValue1 = v; }
+    // The drink's kind.
+    BYTE GetValue2() const { return m_byValue2; }
+    void SetValue2(BYTE v) { m_byValue2 = v; }
+    DWORD IsEnabled() const { return m_dwEnabled; }
+    void SetEnabled(DWORD on) { m_dwEnabled = on; }
+
+private:
+    DWORD m_dwId = 0;
+    CString m_strName;
+    LONGLONG m_llPrice = 0;
+    BYTE m_byValue1 = 0;
+    BYTE m_byValue2 = 0;
+    DWORD m_dwEnabled = 1;
+};
+
+class CDrinkItemList : public CCopyableList<CList<CDrinkItem, CDrinkItem&>> {};
+
+// The drink menu: the flag (the window reads its low byte) and the drinks.
+struct CDrinkMenuData {
+    DWORD m_dwFlag = 0;
+    CDrinkItemList m_drinks;
+};
+
+// Whether a drink of the kind is offered under the menu's flag byte: kinds
+// 0 and 3 not with bit 0, kind 1 and kinds above 3 not with bit 1, kind 2
+// always.
+BOOL IsDrinkEnabled(BYTE kind, BYTE flag);
+
+struct CDrinkOrderData {
+    DWORD m_dwValue1 = 0;
+    WORD m_wValue[4] = {0, 0, 0, 0};
+    LONGLONG m_llAmount1 = 0;
+    LONGLONG m_llAmount2 = 0;
+    BYTE m_byValue = 0;
+};
+
+// ---- Fortune telling ---------------------------------------------------------------------------
+
+struct CTarot {
+    DWORD m_dwCard = 0;
+    DWORD m_dwState = 0;
+};
+using CTarotList = CCopyableList<CList<CTarot, CTarot&>>;
+
+struct CFortuneData {
+    DWORD m_dwValue = 0;
+    CTarotList m_cards;
+};
+
+// ---- Assistants --------------------------------------------------------------------------------
+
+inline constexpr int ASSISTANT_LOOK_WORDS = 9;
+inline constexpr int ASSISTANT_ROOM = 10;
+
+struct CAssistantEntry {
+    DWORD m_dwValue = 0;
+    LONG m_nId = -1;  // negative: a free entry
+    CString m_strName;
+    DWORD m_dwLook[ASSISTANT_LOOK_WORDS] = {};
+    DWORD m_dwValue2 = 0;
+};
+
+class CAssistantList {
+public:
+    // Fills the entry at the count: refused (0) with 10 entries or when that
+    // entry is not free. The name is UTF-8; the look is the four words of
+    // the look part and the five of the worn-look part.
+    int AddAssistant(LONG id, const char* name, const DWORD look[4], const DWORD worn[5], DWORD value, DWORD value2);
+    // Refills the entry of the id; 0 when no entry has it.
+    int UpdateAssistant(LONG id, const char* name, const DWORD look[4], const DWORD worn[5], DWORD value, DWORD value2);
+    // The look of an entry; null for a free entry or an index out of range.
+    const DWORD* GetAssistantLook(int index) const;
+    // Copies the first count entries, the count kept within the room.
+    CAssistantList& operator=(const CAssistantList& other);
+
+    DWORD m_dwValue = 0;
+    DWORD m_dwCount = 0;
+    CAssistantEntry m_entry[ASSISTANT_ROOM];
+    DWORD m_dwTrailing[2] = {0, 0};
+};
+
+// An assistant with its byte value and equipment.
+struct CAssistantEquipEntry {
+    CAssistantEntry m_entry;
+    BYTE m_byValue = 0;
+    CEquipDataArray m_equip;
+    CEquipDataArray& GetAssistantEquipList() { return m_equip; }
+};
+
+// The assistant detail record.
+struct CAssistantDetail {
+    CAssistantEntry m_entry;
+    BYTE m_byValue[3] = {0, 0, 0};
+    DWORD m_dwValue = 0;
+    DWORD m_dwValues[9] = {};
+    DWORD m_dwTable[15][9] = {};
+    BYTE m_byTail[6] = {};
+    DWORD m_dwTail[2] = {0, 0};
+};
+
+// The assistant skill record.
+struct CAssistantSkills {
+    DWORD m_dwValue = 0;
+    LONG m_nId = -1;
+    CString m_strName;
+    DWORD m_dwValue2 = 0;
+    BYTE m_byValue = 0;
+    DWORD m_dwTable[15][14] = {};
+    BYTE m_byTail[6] = {};
+};
+
+// The record of the assistant's equipment window.
+struct CChangeAssistantEquipData {
+    CAssistantEntry m_entry;
+    CEquipDataArray m_equip;
+};
+
+// The record of the assistant's auto-sailing window: the ship, a name
+// record and up to 300 route entries.
+class CAssistantAutosailData {
+public:
+    enum : int { ENTRIES = 300 };
+    struct SSubEntry {
+        BYTE byData[16] = {};
+    };
+    struct SEntry {
+        DWORD dwValue = 0;
+        DWORD dwCount = 0;  // sub-entries used, at most 3
+        SSubEntry sub[3];
+    };
+
+    CAssistantAutosailData() = default;
+    CAssistantAutosailData(const CAssistantAutosailData& other) { *this = other; }
+    // The values, the name record, the ship, the entry count and the first
+    // entry-count entries (at most 300).
+    CAssistantAutosailData& operator=(const CAssistantAutosailData& other);
+
+    DWORD m_dwValue1 = 0;
+    DWORD m_dwValue2 = 0;
+    CRyShipData m_ship;
+    CString m_strName;
+    DWORD m_dwNameValue[2] = {0, 0};
+    DWORD m_dwEntryCount = 0;
+    SEntry m_entries[ENTRIES];
+};
+
+// ---- Investment and advice ---------------------------------------------------------------------
+
+struct CInfluence {
+    DWORD m_dwValue1 = 0;
+    DWORD m_dwValue2 = 0;
+    DWORD m_dwAmount = 0;
+};
+class CInfluenceArray : public CArray<CInfluence, CInfluence&> {};
+
+struct CSelectInvestmentData {
+    DWORD m_dwFlag = 0;
+    DWORD m_dwValue = 0;
+    LONGLONG m_llAmount = 0;
+    CInfluenceArray m_influences;
+};
+
+struct CInvestorInfo {
+    CString m_strName;
+    DWORD m_dwRank = 0;
+    LONGLONG m_llAmount = 0;
+};
+class CInvestorInfoArray : public CArray<CInvestorInfo, CInvestorInfo&> {};
+
+struct CSelectInvestmentRankData {
+    DWORD m_dwValue1 = 0;
+    DWORD m_dwValue2 = 0;
+    CInfluenceArray m_influences;
+    CInvestorInfoArray m_investors;
+};
+
+struct CAdviceUnionNation {
+    DWORD m_dwNation = 0;
+    DWORD m_dwValue = 0;
+};
+class CAdviceUnionNationArray : public CArray<CAdviceUnionNation, const CAdviceUnionNation&> {
+public:
+    DWORD m_dwFlag = 0;
+};
+
+struct CAdviceTown {
+    struct SEntry {
+        LONG nIndex = 0;
+        LONG nValue = -1;
+        LONG nAmount = -1;
+    };
+    CAdviceTown()
+    {
+        for (int k = 0; k < 7; ++k) m_table[k].nIndex = k + 1;
+    }
+    DWORD m_dwTown = 0;
+    DWORD m_dwValue[4] = {0, 0, 0, 0};
+    SEntry m_table[7];
+};
+class CAdviceTownArray : public CArray<CAdviceTown, const CAdviceTown&> {
+public:
+    DWORD m_dwFlag = 0;
+};

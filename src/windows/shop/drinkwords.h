@@ -1,0 +1,13 @@
+// The two words the tavern's drink window remembers between its openings
+// (the drink it showed last); the game core's reset zeroes them.
+#pragma once
+
+#include "win32/windef.h"
+
+struct SDrinkWindowWords {
+    DWORD dwWord[2] = {0, 0};
+    void Clear() { dwWord[0] = dwWord[1] = 0; }
+};
+
+// The drink window's remembered words (one pair for every drink window).
+SDrinkWindowWords& GetDrinkWindowWords();
