@@ -3,31 +3,16 @@
 // from the current main scene's effect manager, and the main scene keeps and
 // draws its fixed models and deletes them when it ends.
 #include "app_fixture.h"
-#include "d3d9/d3d9_sim.h"
+#include "fixmodel_object.h"
 #include "engine3d/camera.h"
 #include "engine3d/effectmanager.h"
 #include "engine3d/fixmodel.h"
 #include "engine3d/modeldata.h"
-#include "engine3d/picking.h"
 #include "models.h"
 #include "scenes/basescene.h"
 #include "textures.h"
 
 namespace {
-
-struct PlacedObject : IFixModelObject {
-    PlacedObject(float x, float y, float z)
-    {
-        shape.position = D3DXVECTOR4(x, y, z, 1.0f);
-        shape.direction = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
-    }
-    const SPickShape& GetPickShape() const override { return shape; }
-    void ClearFixModel() override { ++cleared; }
-    BOOL IsVisible() const override { return visible; }
-    SPickShape shape;
-    int cleared = 0;
-    BOOL visible = TRUE;
-};
 
 class FixModelAppTest : public AppTest {
 protected:
@@ -136,15 +121,8 @@ TEST_F(FixModelAppTest, TheMainSceneUpdatesDrawsAndEndsItsFixedModels)
     scene->GetFixModels().Add(77, model);
     ASSERT_NE(model->GetModelData(), nullptr);
     // Draws of the last presented frame that read the quad's vertices.
-    const std::uint32_t vertices = d3d9sim::ObjectId(model->GetModelData()->GetVertexBuffer(0));
-    const auto quadDraws = [&] {
-        int n = 0;
-        const auto& frames = d3d9sim::GetRecorder(device.GetDevice())->Completed();
-        if (frames.empty()) return -1;
-        for (const auto& d : frames.back().draws)
-            if (!d.streams.empty() && d.streams[0].buffer == vertices) ++n;
-        return n;
-    };
+    IDirect3DVertexBuffer9* vertices = model->GetModelData()->GetVertexBuffer(0);
+    const auto quadDraws = [&] { return DrawsReading(device, vertices); };
 
     // Each frame the model follows its object, takes its effect and is
     // drawn while the object is visible.

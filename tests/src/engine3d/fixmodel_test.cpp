@@ -6,25 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/modeltable.h"
-#include "engine3d/picking.h"
 #include "engine3d/ryobject.h"
+#include "fixmodel_object.h"
 
 namespace {
-
-// A game object standing at its pick shape; it counts the times its model
-// let go of it.
-struct PlacedObject : IFixModelObject {
-    PlacedObject(float x, float y, float z)
-    {
-        shape.position = D3DXVECTOR4(x, y, z, 1.0f);
-        shape.direction = D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f);
-    }
-    const SPickShape& GetPickShape() const override { return shape; }
-    void ClearFixModel() override { ++cleared; }
-    BOOL IsVisible() const override { return TRUE; }
-    SPickShape shape;
-    int cleared = 0;
-};
 
 TEST(FixModel, TheControllerKeepsTheSceneAndTheGameObjectUntilTheyAreCleared)
 {
@@ -49,6 +34,7 @@ TEST(FixModel, TheControllerKeepsTheSceneAndTheGameObjectUntilTheyAreCleared)
 TEST(FixModel, FollowsItsGameObjectAndClearsTheObjectsLinkWhenItGoes)
 {
     PlacedObject object(10.0f, 2.0f, -5.0f);
+    object.shape.direction = D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f);
     {
         CRyFixModel model;
         model.SetGameObject(&object);
