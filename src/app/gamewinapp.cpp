@@ -1,5 +1,8 @@
 #include "app/gamewinapp.h"
 
+#include "app/appaccess.h"
+#include "app/mainframe.h"
+#include "scenes/basescene.h"
 #include "engine3d/gametables.h"
 
 #include "mfc/resource.h"
@@ -202,6 +205,13 @@ C3DResource* CGameWinApp::GetModelResource(DWORD id) { return GetOfType(m_resour
 C3DResource* CGameWinApp::GetMotionResource(DWORD id) { return GetOfType(m_resources, GetMotionType(), id); }
 C3DResource* CGameWinApp::GetClothResource(DWORD id) { return GetOfType(m_resources, GetClothType(), id); }
 C3DResource* CGameWinApp::GetEffectDataResource(DWORD id) { return GetOfType(m_resources, GetEffectType(), id); }
+
+CEffectManager* CGameWinApp::GetMainEffectManager()
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    return scene ? &scene->GetEffectManager(0) : nullptr;
+}
 
 BOOL CGameWinApp::GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns])
 {

@@ -9,9 +9,14 @@
 #include "data/rulehelpers.h"
 #include "engine3d/device.h"
 #include "engine3d/effectmanager.h"
+#include "engine3d/fixmodel.h"
 #include "user/mfc_winapp.h"
 
-class CGameWinApp : public CWinApp, public CDataFileService, public IGameFrameHost, public IEffectHost {
+class CGameWinApp : public CWinApp,
+                    public CDataFileService,
+                    public IGameFrameHost,
+                    public IEffectHost,
+                    public IFixModelHost {
     DECLARE_DYNAMIC(CGameWinApp)
 public:
     // The modal-loop timer of the frame.
@@ -55,12 +60,14 @@ public:
     // Resources of the application's manager by id, each with one reference
     // for the caller (who releases it); null when it cannot be had.
     C3DResource* GetTextureResource(DWORD id) override;
-    virtual C3DResource* GetModelResource(DWORD id);
+    C3DResource* GetModelResource(DWORD id) override;
     virtual C3DResource* GetMotionResource(DWORD id);
     virtual C3DResource* GetClothResource(DWORD id);
     C3DResource* GetEffectDataResource(DWORD id) override;
     // IEffectHost: the rows of the program's effect table.
     BOOL GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns]) override;
+    // IFixModelHost: the first effect manager of the current main scene.
+    CEffectManager* GetMainEffectManager() override;
     virtual int GetTextureType() { return -1; }
     virtual int GetModelType() { return -1; }
     virtual int GetMotionType() { return -1; }

@@ -40,7 +40,12 @@ void CBaseScene::Start(int parameter)
     controller->Detach(controller->GetScene());
 }
 
-CMainScene::CMainScene() = default;
+CMainScene::CMainScene()
+{
+    m_characterModels.SetOwning(TRUE);
+    m_fixModels.SetOwning(TRUE);
+    m_shipModels.SetOwning(TRUE);
+}
 
 CMainScene::~CMainScene() = default;
 
@@ -61,6 +66,9 @@ int CMainScene::Destroy()
     GetMagicManager().ClearForScene(this);
     for (CEffectManager& effects : m_effects) effects.Uninit();
     m_pRenderer.reset();
+    m_characterModels.DeleteAll();
+    m_fixModels.DeleteAll();
+    m_shipModels.DeleteAll();
     return CBaseScene::Destroy();
 }
 
@@ -68,6 +76,9 @@ int CMainScene::Render3D(C3DDevice* device)
 {
     if (m_pRenderer) {
         m_pRenderer->SetDevice(device);
+        m_fixModels.ForEach([this](CRyFixModel* model) {
+            if (model->IsShown()) m_pRenderer->Add(model);
+        });
         m_pRenderer->Prepare();
     }
     // The objects and the effects draw inside a scene of their own; without
@@ -152,6 +163,9 @@ void CMainScene::End()
 int CMainScene::Update(float elapsed)
 {
     const int result = CBaseScene::Update(elapsed);
+    // The fixed models stand at their objects before the effects on them
+    // advance.
+    m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });
     // No environment light reaches the effects yet: they are lit by the
     // manager's default light.
     for (CEffectManager& effects : m_effects) {

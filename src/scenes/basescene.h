@@ -10,6 +10,7 @@
 #include "engine3d/screenflash.h"
 #include "framework/gamescene.h"
 #include "scenes/mainrenderer.h"
+#include "scenes/modeltables.h"
 
 class CBaseScene : public CGameScene {
     DECLARE_DYNCREATE(CBaseScene)
@@ -70,7 +71,7 @@ public:
     // The main graphic set comes in; the scene's 3D renderer is made and
     // the effect managers start.
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    // The renderer and the effect managers go.
+    // The renderer, the effect managers and the models go.
     int Destroy() override;
     CMainRenderer* GetRenderer() const { return m_pRenderer.get(); }
     void Start(int parameter) override;
@@ -85,6 +86,10 @@ public:
     int Render3D(C3DDevice* device) override;
     CEffectManager& GetEffectManager(int index) { return m_effects[index & 1]; }
     CMagicCameraDirector& GetCameraDirector() { return m_cameraDirector; }
+    // The scene's models by object id; their objects go with the scene.
+    CRyCharacterModelTable& GetCharacterModels() { return m_characterModels; }
+    CRyFixModelTable& GetFixModels() { return m_fixModels; }
+    CRyShipModelTable& GetShipModels() { return m_shipModels; }
     // Clicks on the command buttons go to the command controller first.
     int OnLButtonDown(UINT flags, int x, int y) override;
     int OnLButtonUp(UINT flags, int x, int y) override;
@@ -97,6 +102,9 @@ private:
     std::unique_ptr<CMainRenderer> m_pRenderer;
     CEffectManager m_effects[2];
     CMagicCameraDirector m_cameraDirector;
+    CRyCharacterModelTable m_characterModels;
+    CRyFixModelTable m_fixModels;
+    CRyShipModelTable m_shipModels;
 };
 
 #define RYO_DECLARE_SCENE(name, base) \

@@ -14,12 +14,27 @@
 #include "app/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "d3d9/d3d9_sim.h"
 #include "datagen.h"
+#include "engine3d/device.h"
 #include "mfc/resource.h"
 #include "test_support.h"
 #include "backend/backend.h"
 #include "user/backend.h"
 #include "win32/winbase.h"
+
+// Draws of the device's last presented frame that read the vertex buffer;
+// -1 before the first frame.
+inline int DrawsReading(C3DDevice& device, IUnknown* vertices)
+{
+    const auto& frames = d3d9sim::GetRecorder(device.GetDevice())->Completed();
+    if (frames.empty()) return -1;
+    const std::uint32_t id = d3d9sim::ObjectId(vertices);
+    int n = 0;
+    for (const auto& d : frames.back().draws)
+        if (!d.streams.empty() && d.streams[0].buffer == id) ++n;
+    return n;
+}
 
 // Records the start-up steps and refuses the one it is told to.
 class CRecordingApp : public CRyOnlineApp {

@@ -295,15 +295,7 @@ TEST_F(SceneTest, ALandSceneRendersItsRendererEveryFrame)
     D3DXMatrixTranslation(&at, 0, 0, -50);
     model.SetWorldMatrix(at);
     // Draws of the last presented frame that read the quad's vertices.
-    const std::uint32_t vertices = d3d9sim::ObjectId(data->GetVertexBuffer(0));
-    const auto quadDraws = [&] {
-        int n = 0;
-        const auto& frames = d3d9sim::GetRecorder(device.GetDevice())->Completed();
-        if (frames.empty()) return -1;
-        for (const auto& d : frames.back().draws)
-            if (!d.streams.empty() && d.streams[0].buffer == vertices) ++n;
-        return n;
-    };
+    const auto quadDraws = [&] { return DrawsReading(device, data->GetVertexBuffer(0)); };
     for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
         ASSERT_EQ(renderer->Add(&model), 1);
         Frame();
