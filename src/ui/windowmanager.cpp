@@ -756,4 +756,3 @@ void CDxWindowManager::PullWindowsIntoScreen()
         window->MoveWindow(r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top);
     }
 }
-

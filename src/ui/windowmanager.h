@@ -158,4 +158,3 @@ private:
     CMap<UINT, UINT, CDxWindow*, CDxWindow*&> m_handles;
     UINT m_nHandleCounter = 1;
 };
-

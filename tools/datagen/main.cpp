@@ -32,8 +32,7 @@ const SeedWriter kSeedWriters[] = {
     {"--seeds", datagen::WriteSeedCorpora},          {"--world-map-seeds", datagen::WriteWorldMapSeeds},
     {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
     {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
-    {"--motion-seeds", datagen::WriteMotionSeeds},
-    {"--cloth-seeds", datagen::WriteClothSeeds},
+    {"--motion-seeds", datagen::WriteMotionSeeds},   {"--cloth-seeds", datagen::WriteClothSeeds},
 };
 
 }  // namespace
