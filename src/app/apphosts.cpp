@@ -12,6 +12,7 @@
 #include "scenes/basescene.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
+#include "world/ships/shipmodeldata.h"
 
 // ---- game core host --------------------------------------------------------
 
@@ -80,6 +81,37 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetLatencyMonitor().Reset();
         return TRUE;
     });
+    // The battles and the card table end with the connection.
+    core.RegisterResetStep(S::SeaBattleClear, [&app] {
+        app.GetSeaBattle().Clear();
+        GetBattleObjectList().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LandBattleReset, [&app] {
+        app.GetLandBattle().Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LandBattleClearFormation, [&app] {
+        app.GetLandBattle().ClearFormation();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LandBattleDelayCommandsClear, [&app] {
+        app.GetLandBattle().ClearDelayCommands();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::BattleTargetReset, [&app] {
+        app.GetSeaBattle().ResetTarget(0, 0);
+        app.GetLandBattle().SetSelectedTarget(0);
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CardGameReset, [&app] {
+        app.GetCardPokerState().Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CardGameClearHands, [&app] {
+        app.GetCardPokerState().ClearHands();
+        return TRUE;
+    });
     // Out of memory for the line buffer stops the reset.
     core.RegisterResetStep(S::ChatLineBufferReset, [] { return GetChatLineStore().ResetBuffer() ? TRUE : FALSE; });
 }
@@ -89,6 +121,20 @@ int CAppGameCoreHost::EnterArea(int fieldId)
     CRyMap& map = m_app.GetMap();
     map.SetCurrentField(fieldId);
     return map.GetFieldKind();
+}
+
+BOOL CAppGameCoreHost::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+
+BOOL CAppGameCoreHost::IsSeaBattleParticipant(int charaId)
+{
+    const CSeaBattleState& sea = m_app.GetSeaBattle();
+    return sea.IsFirstFieldSet() && sea.IsParticipantId(charaId) ? TRUE : FALSE;
+}
+
+float CAppGameCoreHost::GetSeaBattleRange()
+{
+    const CSeaBattleState& sea = m_app.GetSeaBattle();
+    return sea.IsFirstFieldSet() ? sea.GetViewRange() : 0.0f;
 }
 
 void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
@@ -303,3 +349,11 @@ void CAppCommandHost::PostSystemMessage(int messageId, int displayKind)
 }
 
 void CAppCommandHost::ShowSystemLine(const CString& text) { ::PostSystemMessage(text, -1); }
+
+BOOL CAppCommandHost::IsSeaBattleRunning() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+BOOL CAppCommandHost::IsLandBattleRunning() { return m_app.GetLandBattle().IsActive(); }
+BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
+BOOL CAppCommandHost::IsInSecondSide(DWORD characterId)
+{
+    return m_app.GetSeaBattle().IsInSecondSide(LONG(characterId));
+}

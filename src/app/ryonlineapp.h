@@ -12,6 +12,7 @@
 #include "app/appaccess.h"
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/battleoutlets.h"
 #include "app/charanotify.h"
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
@@ -346,6 +347,12 @@ public:
     // Where the frame step reports its parts (none: not reported).
     void SetFrameStepRecorder(IFrameStepRecorder* recorder) { m_pStepRecorder = recorder; }
     CAppGameCoreHost& GetGameCoreHost() { return m_coreHost; }
+    CAppCommandHost& GetCommandHost() { return m_commandHost; }
+    // The sea battle state, the land battle members, their handlers and
+    // outlets, and the card poker handlers.
+    SAppBattles& GetBattles() { return m_battles; }
+    CSeaBattleState& GetSeaBattle() { return m_battles.sea; }
+    CLandBattleMembers& GetLandBattle() { return m_battles.land; }
     CAppChatCommandHost& GetChatCommandHost() { return m_chatHost; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
@@ -441,6 +448,7 @@ protected:
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
+    SAppBattles m_battles{*this, &m_gameCore};
     // The affair queue (the current one while the application lives) with
     // its outlets, and the handlers of the small server categories.
     CAffairStack m_affairStack{&m_gameCore, &m_socket};
