@@ -16,8 +16,8 @@ class CardPokerTest : public testing::Test {
 protected:
     CCardPokerState state;
     std::vector<int> sounds;
-    CCardPokerHandlers handlers{state, {[] { return kOwn; }, [this](int s, bool) { sounds.push_back(s); }, nullptr,
-                                        nullptr}};
+    CCardPokerHandlers handlers{state,
+                                {[] { return kOwn; }, [this](int s, bool) { sounds.push_back(s); }, nullptr, nullptr}};
 
     void Notice(int subtype, CObject& object) { handlers.OnGameNotify(4, 116, subtype, 0, &object); }
     void Open()
@@ -46,8 +46,8 @@ TEST_F(CardPokerTest, CountdownSoundsAtHalfAndTenthOfTheOwnTurn)
         int remaining;
         bool sound;
     } steps[] = {
-        {kOwn, 100, 60, false},  {kOwn, 100, 50, true},  {kOwn, 100, 40, false}, {kOwn, 100, 20, false},
-        {kOwn, 100, 10, true},   {kOwn, 100, 30, false}, {kOwn, 0, 5, true},      {kOwn, 100, 5, false},
+        {kOwn, 100, 60, false},   {kOwn, 100, 50, true},    {kOwn, 100, 40, false}, {kOwn, 100, 20, false},
+        {kOwn, 100, 10, true},    {kOwn, 100, 30, false},   {kOwn, 0, 5, true},     {kOwn, 100, 5, false},
         {kOther, 100, 60, false}, {kOther, 100, 50, false},
     };
     for (const auto& s : steps) {
