@@ -7,6 +7,7 @@
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "draw2d/fontmanager.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
@@ -356,4 +357,31 @@ BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsA
 BOOL CAppCommandHost::IsInSecondSide(DWORD characterId)
 {
     return m_app.GetSeaBattle().IsInSecondSide(LONG(characterId));
+}
+
+int CAppCommandHost::MeasureNameText(const CString& text)
+{
+    CFontManager& fonts = GetFontManager();
+    if (!fonts.IsCreated()) return ICommandHost::MeasureNameText(text);
+    RECT rect = {0, 0, 0, 0};
+    fonts.MeasureText(text.GetString(), &rect, 0, 0, 0);
+    return int(rect.right - rect.left);
+}
+
+DWORD CAppCommandHost::GetSeaBattleDesignatedId() { return DWORD(m_app.GetSeaBattle().GetDesignatedId()); }
+
+BOOL CAppCommandHost::GetLandBattleTarget(SLandTargetInfo& info)
+{
+    CLandBattleMembers& land = m_app.GetLandBattle();
+    const LONG id = land.GetSelectedTarget();
+    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
+    if (!slot) return FALSE;
+    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
+    return TRUE;
+}
+
+void CAppCommandHost::CycleLandTarget(BOOL forward)
+{
+    if (const LONG next = m_app.GetLandBattle().NextOpponent(forward))
+        m_app.GetBattles().landHandler.SelectLandTarget(next, TRUE);
 }

@@ -140,3 +140,23 @@ void CLandBattleMembers::RemoveDelayCommands(LONG charaId, int kind)
 {
     std::erase_if(m_delayed, [&](const SLandDelayCommand& c) { return c.nCharaId == charaId && c.nKind == kind; });
 }
+
+LONG CLandBattleMembers::NextOpponent(BOOL forward) const
+{
+    LONG order[OPPONENT_SLOTS];
+    for (int i = 0; i < OPPONENT_SLOTS; ++i)
+        order[i] = m_slots[ALLY_SLOTS + (forward ? i : OPPONENT_SLOTS - 1 - i)].nId;
+    LONG first = 0;
+    LONG result = 0;
+    BOOL passed = FALSE;
+    for (LONG id : order) {
+        if (id == 0) {
+            continue;
+        }
+        if (!first) first = id;
+        if (passed && !result) result = id;
+        if (id == m_nSelected) passed = TRUE;
+    }
+    if (!result) result = first;
+    return result == m_nSelected ? 0 : result;
+}

@@ -163,6 +163,10 @@ public:
 
     LONG GetSelectedTarget() const { return m_nSelected; }
     void SetSelectedTarget(LONG id) { m_nSelected = id; }
+    // The next used opponent slot after the selection, walking 0, 1, 2
+    // (forward) or 2, 1, 0, else the first of the walk; 0 when that is the
+    // selection already or no opponent is there.
+    LONG NextOpponent(BOOL forward) const;
     // The member is still one the player may target (an opponent slot).
     BOOL IsTargetSlot(LONG id) const;
 

@@ -412,4 +412,19 @@ TEST_F(BattleTest, LandWinOfAnotherBattleStillPlaysMotion42)
     EXPECT_EQ(out.Of(EBattleCue::LandMotion).size(), size_t(LB_WIN_RESULTS));
 }
 
+TEST_F(BattleTest, LandTargetCyclingWalksTheOpponents)
+{
+    land.Begin(1);
+    land.Slot(5).nId = 50;
+    land.Slot(7).nId = 70;
+    EXPECT_EQ(land.NextOpponent(TRUE), 50);
+    land.SetSelectedTarget(50);
+    EXPECT_EQ(land.NextOpponent(TRUE), 70);
+    EXPECT_EQ(land.NextOpponent(FALSE), 70);  // 2, 1, 0: nothing after 50, the first of the walk
+    land.SetSelectedTarget(70);
+    EXPECT_EQ(land.NextOpponent(TRUE), 50);
+    land.Slot(5).nId = 0;
+    EXPECT_EQ(land.NextOpponent(TRUE), 0);  // only the selection itself
+}
+
 }  // namespace
