@@ -1,12 +1,13 @@
 // The battles in the running client, connected to the test game server: a
 // pushed sea battle start makes the game core's host and the frame's sea
 // battle shortcuts see the battle, the controller's state carries the
-// battle bit, a pushed leave of the own character ends it, a poker command
+// battle bit, a refused fire request clears the battle's target, a pushed leave of the own character ends it, a poker command
 // sent records itself in the application's card table, and the game core's
 // reset clears the battle records and the table.
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
+#include "win32/timeapi.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
     ASSERT_EQ(app->GetBattles().outlets.GetCues().size(), cues + 1);
     EXPECT_EQ(app->GetBattles().outlets.GetCues().back().kind, EBattleCue::SeaSlot);
     EXPECT_EQ(app->GetBattles().outlets.GetCues().back().a, 2);
+
+    // A refused fire request clears the battle's target.
+    app->GetSeaBattle().SetTarget(0x01000002, timeGetTime());
+    ASSERT_TRUE(server.Push({Hex("0D 05 00 07 FF FE")}));
+    ASSERT_TRUE(TickUntil([&] { return app->GetSeaBattle().GetTargetId() == 0; }));
 
     // The own character leaves battle 77.
     ASSERT_TRUE(server.Push({Hex("6A 04 01 00 00 01 00 00 00 4D")}));
