@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/tern/tern_log.h"
+#include "game/battlestate.h"
 
 namespace {
 
@@ -12,15 +12,7 @@ constexpr int kSoundWon = 2828;
 constexpr int kSoundNothing = 2829;
 constexpr int kSoundCountdown = 1541;
 
-// A count of seats from the server, checked against the table's seats.
-int SeatCount(int count)
-{
-    if (count < 0 || count > POKER_SEATS) {
-        tern_log("Note: card poker seat count %d outside the table\n", count);
-        return std::clamp(count, 0, int(POKER_SEATS));
-    }
-    return count;
-}
+int SeatCount(int count) { return CheckedServerCount(count, POKER_SEATS, "card poker seat"); }
 
 int Share(int remaining, int total) { return total > 0 ? remaining * 100 / total : 0; }
 

@@ -204,26 +204,29 @@ void CBattleNotices::NotifyMagicTarget(LONG target, WORD type, WORD level, LONG 
         Line(21043);
 }
 
+// The plain magic of a caster or target: the effect of (type, value) and,
+// for the own character, the line of types 409, 410 and 412.
+void CBattleNotices::PlainMagic(LONG id, WORD type, LONG value, const DWORD lines[3])
+{
+    if (!FindActive(id)) return;
+    const int effect = GetActionMagicByLevel(type, int(value));
+    if (effect != kNoMagic) m_out.Cue({EBattleCue::Magic, id, effect, 0, 0, 0});
+    if (!IsOwn(id)) return;
+    if (type == 409) Line(lines[0]);
+    if (type == 410) Line(lines[1]);
+    if (type == 412) Line(lines[2]);
+}
+
 void CBattleNotices::NotifyMagicCasterPlain(LONG caster, WORD type, LONG value)
 {
-    if (!FindActive(caster)) return;
-    const int effect = GetActionMagicByLevel(type, int(value));
-    if (effect != kNoMagic) m_out.Cue({EBattleCue::Magic, caster, effect, 0, 0, 0});
-    if (!IsOwn(caster)) return;
-    if (type == 409) Line(21023);
-    if (type == 410) Line(21024);
-    if (type == 412) Line(21026);
+    static constexpr DWORD kLines[3] = {21023, 21024, 21026};
+    PlainMagic(caster, type, value, kLines);
 }
 
 void CBattleNotices::NotifyMagicTargetPlain(LONG target, WORD type, LONG value)
 {
-    if (!FindActive(target)) return;
-    const int effect = GetActionMagicByLevel(type, int(value));
-    if (effect != kNoMagic) m_out.Cue({EBattleCue::Magic, target, effect, 0, 0, 0});
-    if (!IsOwn(target)) return;
-    if (type == 409) Line(21037);
-    if (type == 410) Line(21038);
-    if (type == 412) Line(21040);
+    static constexpr DWORD kLines[3] = {21037, 21038, 21040};
+    PlainMagic(target, type, value, kLines);
 }
 
 void CBattleNotices::NotifyFleetDirection(CBFDerectionNotifyObj& notice)

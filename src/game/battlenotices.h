@@ -117,6 +117,7 @@ private:
     void OwnLine(LONG id, DWORD message);
     void OwnLineWithName(LONG id, DWORD message, const CCoreCharacter& named);
     void HitLines(LONG id, DWORD first, WORD value1, WORD value2);
+    void PlainMagic(LONG id, WORD type, LONG value, const DWORD lines[3]);
     void Cue(EBattleCue kind, LONG id, LONG a = 0, LONG b = 0, LONG c = 0, float f = 0.0f)
     {
         m_out.Cue({kind, id, a, b, c, 0, f});

@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/tern/tern_log.h"
+
+int CheckedServerCount(long count, int capacity, const char* what)
+{
+    if (count >= 0 && count <= capacity) return int(count);
+    tern_log("Note: %s count %ld outside the table of %d\n", what, count, capacity);
+    return count < 0 ? 0 : capacity;
+}
+
 // ---- sea battle ----------------------------------------------------------------
 
 void CSeaBattleState::Begin(LONG battleId, LONG areaId)

@@ -14,6 +14,10 @@
 
 #include "win32/windef.h"
 
+// A count or index from the server used within a table of the client:
+// outside 0..capacity it is held to the table and the log says so.
+int CheckedServerCount(long count, int capacity, const char* what);
+
 // One cannon of a ship in a sea battle.
 struct SSeaBattleCannon {
     LONG nId = 0;

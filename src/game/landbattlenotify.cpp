@@ -331,7 +331,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
                     if (m_members.Slot(i).IsUsed()) m_members.Slot(i).nState = kStateDone;
                 SetOwnStatus(0, TRUE);
             }
-            const int count = std::clamp<LONG>(w->m_nCount, 0, LB_WIN_RESULTS);
+            const int count = CheckedServerCount(w->m_nCount, LB_WIN_RESULTS, "land battle winner");
             for (int i = 0; i < count; ++i) {
                 Cue(EBattleCue::LandMotion, w->m_nResult[i], kMotionWin);
                 if (IsOwn(w->m_nResult[i])) Cue(EBattleCue::LandCameraView, 0, 2, 0, 4.0f);

@@ -4,7 +4,6 @@
 
 #include "game/affairblock.h"
 #include "game/affairstack.h"
-#include "net/tern/tern_log.h"
 #include "net/protocol/notify_seabattle.h"
 
 namespace {
@@ -26,17 +25,6 @@ WORD KindAffair(LONG kind)
     case 5: return 225;
     default: return kAffairKindOther;
     }
-}
-
-// Entries a start or reconnection lists: the count the object gives, never
-// past its table.
-int EntryCount(LONG count)
-{
-    if (count < 0 || count > BF_MAX_ENTRIES) {
-        tern_log("Note: sea battle entry count %ld outside the table\n", long(count));
-        return std::clamp<LONG>(count, 0, BF_MAX_ENTRIES);
-    }
-    return int(count);
 }
 
 void Position(const D3DXVECTOR4& v, float out[4])
@@ -70,28 +58,38 @@ void CSeaBattleHandler::OnGameNotify(int, int nCategory, int nSubtype, int, void
     OnNotify(nSubtype, static_cast<CObject*>(pObject));
 }
 
+// A battle begun from a start or reconnection record: the field, the sides
+// by the entries' groups (the player's group is the first side), the
+// leaders and the player's side; each entry also goes to perEntry.
+template <class Record, class PerEntry>
+void CSeaBattleHandler::BeginFrom(const Record& record, LONG side, PerEntry&& perEntry)
+{
+    m_sea.Begin(record.m_nID, m_pCore->GetNextFieldId());
+    float centre[4];
+    Position(record.m_vPosition, centre);
+    m_sea.SetField(centre, record.m_fScaled1, record.m_fScaled2);
+    const int count = CheckedServerCount(record.m_nCount, BF_MAX_ENTRIES, "sea battle entry");
+    for (int i = 0; i < count; ++i) {
+        const auto& e = record.m_entries[i];
+        if (e.m_nGroup == side)
+            m_sea.AddToFirstSide(e.m_nID);
+        else
+            m_sea.AddToSecondSide(e.m_nID);
+        perEntry(e);
+    }
+    m_sea.SetLeader(0, record.m_nValue[0]);
+    m_sea.SetLeader(1, record.m_nValue[1]);
+    m_sea.SetPlayerSide(side);
+}
+
 void CSeaBattleHandler::OnStart(const CBFInfoNotifyObj& info)
 {
     const LONG own = m_pCore->GetMyCharacterId();
     const LONG side = info.GetGroup(own);
     if (side == -1) return;
-    m_sea.Begin(info.m_nID, m_pCore->GetNextFieldId());
-    float centre[4];
-    Position(info.m_vPosition, centre);
-    m_sea.SetField(centre, info.m_fScaled1, info.m_fScaled2);
+    BeginFrom(info, side, [](const CBFInfoNotifyObj::SEntry&) {});
     Cue(EBattleCue::FleetPanelMode, 0, m_pCore->GetMyCharacter()->m_values.nDisplayValue ? 2 : 0);
-    const int count = EntryCount(info.m_nCount);
-    for (int i = 0; i < count; ++i) {
-        const CBFInfoNotifyObj::SEntry& e = info.m_entries[i];
-        if (e.m_nGroup == side)
-            m_sea.AddToFirstSide(e.m_nID);
-        else
-            m_sea.AddToSecondSide(e.m_nID);
-    }
     m_sea.SetKind(info.m_nByteValue);
-    m_sea.SetLeader(0, info.m_nValue[0]);
-    m_sea.SetLeader(1, info.m_nValue[1]);
-    m_sea.SetPlayerSide(side);
     if (m_pCore->GetMyCharacter()->IsActiveAndLoaded())
         GetAffairStack().PushAffairData(DWORD(own), KindAffair(info.m_nByteValue), nullptr, 0);
     Refresh();
@@ -103,26 +101,13 @@ void CSeaBattleHandler::OnReconnection(CBFReconnectionNotifyObj& state)
     const LONG own = m_pCore->GetMyCharacterId();
     const LONG side = state.GetGroup(own);
     if (side == -1) return;
-    m_sea.Begin(state.m_nID, m_pCore->GetNextFieldId());
-    float centre[4];
-    Position(state.m_vPosition, centre);
-    m_sea.SetField(centre, state.m_fScaled1, state.m_fScaled2);
-    const int count = EntryCount(state.m_nCount);
-    for (int i = 0; i < count; ++i) {
-        const CBFReconnectionNotifyObj::SEntry& e = state.m_entries[i];
-        if (e.m_nGroup == side)
-            m_sea.AddToFirstSide(e.m_nID);
-        else
-            m_sea.AddToSecondSide(e.m_nID);
+    BeginFrom(state, side, [&](const CBFReconnectionNotifyObj::SEntry& e) {
         SSeaBattleShip& ship = m_sea.Ship(e.m_nID);
         for (int v = 0; v < 3; ++v) ship.nValue[v] = e.m_wValue[2 + v];
         ship.nTargetId = e.m_nValue;
         if (CCoreCharacter* c = Find(e.m_nID)) SetGauge(*c, e.m_wValue[0], e.m_wValue[1]);
         m_out.Cue({EBattleCue::PartyValues, e.m_nID, e.m_wValue[0], e.m_wValue[1], e.m_wValue[2], e.m_wValue[4]});
-    }
-    m_sea.SetLeader(0, state.m_nValue[0]);
-    m_sea.SetLeader(1, state.m_nValue[1]);
-    m_sea.SetPlayerSide(side);
+    });
     CCoreCharacter* me = m_pCore->GetMyCharacter();
     me->m_values.nDisplayValue = state.m_nByteValue;
     me->m_gauge[0].nCurrent = state.m_wValue;

@@ -27,6 +27,8 @@ public:
 private:
     void OnStart(const CBFInfoNotifyObj& info);
     void OnReconnection(CBFReconnectionNotifyObj& state);
+    template <class Record, class PerEntry>
+    void BeginFrom(const Record& record, LONG side, PerEntry&& perEntry);
     void OnNotify(int nSubtype, CObject* object);
     void OnMines(int nSubtype, CObject* object);
     CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacter(int(id)) : nullptr; }

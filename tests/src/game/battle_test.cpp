@@ -187,6 +187,15 @@ TEST_F(BattleTest, MagicTargetLinesAndEffectsByLevel)
     out.cues.clear();
     notices.NotifyMagicTarget(kFoe, 999, 0, 0, 0);
     EXPECT_TRUE(out.cues.empty());
+    // The plain notices: the caster's and the target's lines of one type.
+    out.lines.clear();
+    out.cues.clear();
+    notices.NotifyMagicCasterPlain(kOwn, 410, 0);
+    notices.NotifyMagicTargetPlain(kOwn, 412, 0);
+    notices.NotifyMagicTargetPlain(kFoe, 412, 0);
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{21024, 21040}));
+    ASSERT_EQ(out.cues.size(), 3u);
+    EXPECT_EQ(out.cues[0].a, 175);
     EXPECT_EQ(GetActionMagic(415), 138);
     EXPECT_EQ(GetActionMagic(416), kNoMagic);
 }
