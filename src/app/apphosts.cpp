@@ -313,6 +313,41 @@ BOOL CAppCommandHost::IsEventRunning()
     return GetBlackoutControl().IsActive();
 }
 
+BOOL CAppCommandHost::IsSeaBattleRunning() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+BOOL CAppCommandHost::IsLandBattleRunning() { return m_app.GetLandBattle().IsActive(); }
+BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
+BOOL CAppCommandHost::IsInSecondSide(DWORD characterId)
+{
+    return m_app.GetSeaBattle().IsInSecondSide(LONG(characterId));
+}
+
+int CAppCommandHost::MeasureNameText(const CString& text)
+{
+    CFontManager& fonts = GetFontManager();
+    if (!fonts.IsCreated()) return ICommandHost::MeasureNameText(text);
+    RECT rect = {0, 0, 0, 0};
+    fonts.MeasureText(text.GetString(), &rect, 0, 0, 0);
+    return int(rect.right - rect.left);
+}
+
+DWORD CAppCommandHost::GetSeaBattleDesignatedId() { return DWORD(m_app.GetSeaBattle().GetDesignatedId()); }
+
+BOOL CAppCommandHost::GetLandBattleTarget(SLandTargetInfo& info)
+{
+    CLandBattleMembers& land = m_app.GetLandBattle();
+    const LONG id = land.GetSelectedTarget();
+    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
+    if (!slot) return FALSE;
+    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
+    return TRUE;
+}
+
+void CAppCommandHost::CycleLandTarget(BOOL forward)
+{
+    if (const LONG next = m_app.GetLandBattle().NextOpponent(forward))
+        m_app.GetBattles().landHandler.SelectLandTarget(next, TRUE);
+}
+
 RECT CAppCommandHost::GetScreenRect()
 {
     RECT rect = {0, 0, 0, 0};
@@ -350,38 +385,3 @@ void CAppCommandHost::PostSystemMessage(int messageId, int displayKind)
 }
 
 void CAppCommandHost::ShowSystemLine(const CString& text) { ::PostSystemMessage(text, -1); }
-
-BOOL CAppCommandHost::IsSeaBattleRunning() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
-BOOL CAppCommandHost::IsLandBattleRunning() { return m_app.GetLandBattle().IsActive(); }
-BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
-BOOL CAppCommandHost::IsInSecondSide(DWORD characterId)
-{
-    return m_app.GetSeaBattle().IsInSecondSide(LONG(characterId));
-}
-
-int CAppCommandHost::MeasureNameText(const CString& text)
-{
-    CFontManager& fonts = GetFontManager();
-    if (!fonts.IsCreated()) return ICommandHost::MeasureNameText(text);
-    RECT rect = {0, 0, 0, 0};
-    fonts.MeasureText(text.GetString(), &rect, 0, 0, 0);
-    return int(rect.right - rect.left);
-}
-
-DWORD CAppCommandHost::GetSeaBattleDesignatedId() { return DWORD(m_app.GetSeaBattle().GetDesignatedId()); }
-
-BOOL CAppCommandHost::GetLandBattleTarget(SLandTargetInfo& info)
-{
-    CLandBattleMembers& land = m_app.GetLandBattle();
-    const LONG id = land.GetSelectedTarget();
-    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
-    if (!slot) return FALSE;
-    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
-    return TRUE;
-}
-
-void CAppCommandHost::CycleLandTarget(BOOL forward)
-{
-    if (const LONG next = m_app.GetLandBattle().NextOpponent(forward))
-        m_app.GetBattles().landHandler.SelectLandTarget(next, TRUE);
-}

@@ -101,6 +101,12 @@ public:
     {
         return (IsEventRunning() ? 1 : 0) | (IsSeaBattleRunning() || IsLandBattleRunning() ? 2 : 0);
     }
+    // The target panel: the name font's width, the sea battle's designated
+    // character, the land battle's target and its cycling.
+    int MeasureNameText(const CString& text) override;
+    DWORD GetSeaBattleDesignatedId() override;
+    BOOL GetLandBattleTarget(SLandTargetInfo& info) override;
+    void CycleLandTarget(BOOL forward) override;
 
     // The main frame's client area; the cursor in it.
     RECT GetScreenRect() override;
@@ -119,12 +125,6 @@ public:
     void PushOwnAffair(int code) override;
     // A sentence notice of the flow manager.
     void AddFlowSentence(int messageId) override;
-    // The target panel: the name font's width, the sea battle's designated
-    // character, the land battle's target and its cycling.
-    int MeasureNameText(const CString& text) override;
-    DWORD GetSeaBattleDesignatedId() override;
-    BOOL GetLandBattleTarget(SLandTargetInfo& info) override;
-    void CycleLandTarget(BOOL forward) override;
     // Until the window system builds the drawing of the button images, the
     // tips, the popup menu and the yes/no window, the controller's own
     // records of them (rows, menu, question) are all there is: the base's

@@ -339,6 +339,11 @@ public:
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
     // The card poker state the socket's poker commands record themselves in.
     CCardPokerState& GetCardPokerState() { return m_pokerState; }
+    // The sea battle state, the land battle members, their handlers and
+    // outlets, and the card poker handlers.
+    SAppBattles& GetBattles() { return m_battles; }
+    CSeaBattleState& GetSeaBattle() { return m_battles.sea; }
+    CLandBattleMembers& GetLandBattle() { return m_battles.land; }
     // What the frame's shortcuts and chat operations ask of the game (see
     // IFrameGameServices): the application's own services from the start
     // (CAppFrameGameServices); a test may register another.
@@ -348,11 +353,6 @@ public:
     void SetFrameStepRecorder(IFrameStepRecorder* recorder) { m_pStepRecorder = recorder; }
     CAppGameCoreHost& GetGameCoreHost() { return m_coreHost; }
     CAppCommandHost& GetCommandHost() { return m_commandHost; }
-    // The sea battle state, the land battle members, their handlers and
-    // outlets, and the card poker handlers.
-    SAppBattles& GetBattles() { return m_battles; }
-    CSeaBattleState& GetSeaBattle() { return m_battles.sea; }
-    CLandBattleMembers& GetLandBattle() { return m_battles.land; }
     CAppChatCommandHost& GetChatCommandHost() { return m_chatHost; }
     CEventManager* GetEventManager() const { return m_pEventManager; }
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
