@@ -7,6 +7,7 @@
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "draw2d/fontmanager.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/basescene.h"
@@ -14,6 +15,7 @@
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "windows/shop/drinkwords.h"
+#include "world/ships/shipmodeldata.h"
 
 // ---- game core host --------------------------------------------------------
 
@@ -94,6 +96,37 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetLatencyMonitor().Reset();
         return TRUE;
     });
+    // The battles and the card table end with the connection.
+    core.RegisterResetStep(S::SeaBattleClear, [&app] {
+        app.GetSeaBattle().Clear();
+        GetBattleObjectList().Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LandBattleReset, [&app] {
+        app.GetLandBattle().Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LandBattleClearFormation, [&app] {
+        app.GetLandBattle().ClearFormation();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::LandBattleDelayCommandsClear, [&app] {
+        app.GetLandBattle().ClearDelayCommands();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::BattleTargetReset, [&app] {
+        app.GetSeaBattle().ResetTarget(0, 0);
+        app.GetLandBattle().SetSelectedTarget(0);
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CardGameReset, [&app] {
+        app.GetCardPokerState().Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::CardGameClearHands, [&app] {
+        app.GetCardPokerState().ClearHands();
+        return TRUE;
+    });
     // Out of memory for the line buffer stops the reset.
     core.RegisterResetStep(S::ChatLineBufferReset, [] { return GetChatLineStore().ResetBuffer() ? TRUE : FALSE; });
 }
@@ -103,6 +136,20 @@ int CAppGameCoreHost::EnterArea(int fieldId)
     CRyMap& map = m_app.GetMap();
     map.SetCurrentField(fieldId);
     return map.GetFieldKind();
+}
+
+BOOL CAppGameCoreHost::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+
+BOOL CAppGameCoreHost::IsSeaBattleParticipant(int charaId)
+{
+    const CSeaBattleState& sea = m_app.GetSeaBattle();
+    return sea.IsFirstFieldSet() && sea.IsParticipantId(charaId) ? TRUE : FALSE;
+}
+
+float CAppGameCoreHost::GetSeaBattleRange()
+{
+    const CSeaBattleState& sea = m_app.GetSeaBattle();
+    return sea.IsFirstFieldSet() ? sea.GetViewRange() : 0.0f;
 }
 
 void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
@@ -278,6 +325,41 @@ BOOL CAppCommandHost::IsEventRunning()
     const CEventManager* events = m_app.GetEventManager();
     if (events && events->IsEventRunning()) return TRUE;
     return GetBlackoutControl().IsActive();
+}
+
+BOOL CAppCommandHost::IsSeaBattleRunning() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+BOOL CAppCommandHost::IsLandBattleRunning() { return m_app.GetLandBattle().IsActive(); }
+BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
+BOOL CAppCommandHost::IsInSecondSide(DWORD characterId)
+{
+    return m_app.GetSeaBattle().IsInSecondSide(LONG(characterId));
+}
+
+int CAppCommandHost::MeasureNameText(const CString& text)
+{
+    CFontManager& fonts = GetFontManager();
+    if (!fonts.IsCreated()) return ICommandHost::MeasureNameText(text);
+    RECT rect = {0, 0, 0, 0};
+    fonts.MeasureText(text.GetString(), &rect, 0, 0, 0);
+    return int(rect.right - rect.left);
+}
+
+DWORD CAppCommandHost::GetSeaBattleDesignatedId() { return DWORD(m_app.GetSeaBattle().GetDesignatedId()); }
+
+BOOL CAppCommandHost::GetLandBattleTarget(SLandTargetInfo& info)
+{
+    CLandBattleMembers& land = m_app.GetLandBattle();
+    const LONG id = land.GetSelectedTarget();
+    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
+    if (!slot) return FALSE;
+    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
+    return TRUE;
+}
+
+void CAppCommandHost::CycleLandTarget(BOOL forward)
+{
+    if (const LONG next = m_app.GetLandBattle().NextOpponent(forward))
+        m_app.GetBattles().landHandler.SelectLandTarget(next, TRUE);
 }
 
 RECT CAppCommandHost::GetScreenRect()

@@ -22,9 +22,10 @@ public:
     void PlayAreaBgm(BOOL seaBattleActive) override;
     BOOL LoadMapData() override;
     BOOL LoadItemData() override;
-    BOOL IsSeaBattleActive() override { return FALSE; }
-    BOOL IsSeaBattleParticipant(int) override { return FALSE; }
-    float GetSeaBattleRange() override { return 0.0f; }
+    // The application's sea battle state.
+    BOOL IsSeaBattleActive() override;
+    BOOL IsSeaBattleParticipant(int charaId) override;
+    float GetSeaBattleRange() override;
     BOOL IsCommandSceneCurrent() override;
     BOOL IsPlayerHeld() override;
     BOOL HasMainScene() override;
@@ -91,12 +92,23 @@ public:
     void PlaySoundEffect(int) override {}
     void PlaySoundEffectEx(int, int, int) override {}
     int ClassifyTarget(DWORD kind, DWORD id) override;
-    BOOL IsSeaBattleRunning() override { return FALSE; }
-    BOOL IsLandBattleRunning() override { return FALSE; }
-    BOOL IsCardGameRunning() override { return FALSE; }
-    BOOL IsInSecondSide(DWORD) override { return FALSE; }
+    // The application's battle records and card table.
+    BOOL IsSeaBattleRunning() override;
+    BOOL IsLandBattleRunning() override;
+    BOOL IsCardGameRunning() override;
+    BOOL IsInSecondSide(DWORD characterId) override;
     BOOL IsEventRunning() override;
-    DWORD GetOuterStateFlags() override { return IsEventRunning() ? 1 : 0; }
+    // 1 while an event runs, 2 while a sea or land battle runs.
+    DWORD GetOuterStateFlags() override
+    {
+        return (IsEventRunning() ? 1 : 0) | (IsSeaBattleRunning() || IsLandBattleRunning() ? 2 : 0);
+    }
+    // The target panel: the name font's width, the sea battle's designated
+    // character, the land battle's target and its cycling.
+    int MeasureNameText(const CString& text) override;
+    DWORD GetSeaBattleDesignatedId() override;
+    BOOL GetLandBattleTarget(SLandTargetInfo& info) override;
+    void CycleLandTarget(BOOL forward) override;
 
     // The main frame's client area; the cursor in it.
     RECT GetScreenRect() override;

@@ -22,7 +22,8 @@ BOOL CAppFrameGameServices::GetCommandTargetName(CString& name)
 BOOL CAppFrameGameServices::BlocksHudShortcuts()
 {
     const CEventManager* events = m_app.GetEventManager();
-    return events && events->IsEventRunning() ? TRUE : FALSE;
+    if (events && events->IsEventRunning()) return TRUE;
+    return m_app.GetLandBattle().IsActive();
 }
 
 BOOL CAppFrameGameServices::PlayerHasCompany()
@@ -54,4 +55,11 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
     line.m_strName = speaker;
     line.m_strText = text;
     PostChatLine(line, -1, 0);
+}
+
+BOOL CAppFrameGameServices::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+
+void CAppFrameGameServices::UseSeaBattleSlot(int slot)
+{
+    if (m_app.GetSeaBattle().IsFirstFieldSet()) m_app.GetBattles().outlets.Cue({EBattleCue::SeaSlot, 0, slot});
 }

@@ -5,7 +5,7 @@
 // command and its target through the command controller.
 //
 // This is the one place where a service of a subsystem that is not built
-// yet answers "unavailable": the sea battle, the sound effects and the GM
+// yet answers "unavailable": the sound effects and the GM
 // call windows. The issue that builds the subsystem fills its part here.
 #pragma once
 
@@ -25,10 +25,12 @@ public:
     int EndCommand() override;
     // The name of the command controller's target character.
     BOOL GetCommandTargetName(CString& name) override;
-    // Not built yet: the sea battle.
-    BOOL IsSeaBattleActive() override { return FALSE; }
-    void UseSeaBattleSlot(int) override {}
-    // While an event script runs, the HUD shortcuts do nothing.
+    // The application's sea battle state; a slot used goes to the battle's
+    // outlets until the sea battle's shooting is built.
+    BOOL IsSeaBattleActive() override;
+    void UseSeaBattleSlot(int slot) override;
+    // While an event script or a land battle runs, the HUD shortcuts do
+    // nothing.
     BOOL BlocksHudShortcuts() override;
     // The game core's own character belongs to a company; the name of the
     // character chosen for the game.

@@ -112,6 +112,9 @@ CRyOnlineApp::CRyOnlineApp()
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
     for (int category : CMirroredListRouting::kCategories) m_notifyHandlers.Register(category, &m_listRouting);
+    m_notifyHandlers.Register(CSeaBattleHandler::kCategory, &m_battles.seaHandler);
+    m_notifyHandlers.Register(CLandBattleHandler::kCategory, &m_battles.landHandler);
+    for (int category : CCardPokerHandlers::kCategories) m_notifyHandlers.Register(category, &m_battles.pokerHandlers);
     // The member and applicant lists open private chats through the frame.
     const auto whisper = [](const CString& name) {
         CMainFrame* frame = GetMainFrame();
@@ -140,6 +143,12 @@ CRyOnlineApp::~CRyOnlineApp()
         m_notifyHandlers.Register(CAppCharacterReplies::kCategory, nullptr);
     for (int category : CMirroredListRouting::kCategories)
         if (m_notifyHandlers.Find(category) == &m_listRouting) m_notifyHandlers.Register(category, nullptr);
+    if (m_notifyHandlers.Find(CSeaBattleHandler::kCategory) == &m_battles.seaHandler)
+        m_notifyHandlers.Register(CSeaBattleHandler::kCategory, nullptr);
+    if (m_notifyHandlers.Find(CLandBattleHandler::kCategory) == &m_battles.landHandler)
+        m_notifyHandlers.Register(CLandBattleHandler::kCategory, nullptr);
+    for (int category : CCardPokerHandlers::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_battles.pokerHandlers) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

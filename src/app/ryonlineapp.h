@@ -12,6 +12,7 @@
 #include "app/appaccess.h"
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/battleoutlets.h"
 #include "app/charanotify.h"
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
@@ -345,6 +346,11 @@ public:
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
     // The card poker state the socket's poker commands record themselves in.
     CCardPokerState& GetCardPokerState() { return m_pokerState; }
+    // The sea battle state, the land battle members, their handlers and
+    // outlets, and the card poker handlers.
+    SAppBattles& GetBattles() { return m_battles; }
+    CSeaBattleState& GetSeaBattle() { return m_battles.sea; }
+    CLandBattleMembers& GetLandBattle() { return m_battles.land; }
     // What the frame's shortcuts and chat operations ask of the game (see
     // IFrameGameServices): the application's own services from the start
     // (CAppFrameGameServices); a test may register another.
@@ -449,6 +455,7 @@ protected:
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
+    SAppBattles m_battles{*this, &m_gameCore};
     // The affair queue (the current one while the application lives) with
     // its outlets, and the handlers of the small server categories.
     CAffairStack m_affairStack{&m_gameCore, &m_socket};

@@ -24,7 +24,7 @@ void CAppServerHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, i
     case 1: OnLoginAnswer(nEvent, nValue, pObject); break;
     case 2: OnLeaveAnswer(); break;
     case 4: OnLoginNMAnswer(nEvent, nValue, pObject); break;
-    case 13: OnGenericReply(nSubtype, pObject); break;
+    case 13: OnGenericReply(nEvent, nSubtype, pObject); break;
     case 101: OnCharacterNotify(nSubtype, pObject); break;
     case 18:  // subtypes 1 to 5 are accepted; nothing changes
     default: break;
@@ -79,7 +79,7 @@ DWORD CAppServerHandlers::GenericReplyMessage(int result)
     }
 }
 
-void CAppServerHandlers::OnGenericReply(int nSubtype, void* pObject)
+void CAppServerHandlers::OnGenericReply(int nEvent, int nSubtype, void* pObject)
 {
     if (!pObject) return;
     const auto* reply = static_cast<SSeaBattleReply*>(pObject);
@@ -92,8 +92,11 @@ void CAppServerHandlers::OnGenericReply(int nSubtype, void* pObject)
             PostSystemMessage(FormatGameMessage(message), kGenericReplyLineKind);
         break;
     case 4: GetCommandController()->OnReply(reply->m_nSerial, TRUE); break;
-    // Subtype 5 clears the sea battle's target when it fails; the sea battle
-    // state comes with the battle handlers. Subtype 6 changes nothing.
+    // A failed fire request clears the sea battle's target. Subtype 6
+    // changes nothing.
+    case 5:
+        if (nEvent == CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED) m_app.GetBattles().seaHandler.OnFireFailed();
+        break;
     default: break;
     }
 }

@@ -41,7 +41,7 @@ private:
     void OnLoginAnswer(int nEvent, int nValue, void* pObject);
     void OnLoginNMAnswer(int nEvent, int nValue, void* pObject);
     void OnLeaveAnswer();
-    void OnGenericReply(int nSubtype, void* pObject);
+    void OnGenericReply(int nEvent, int nSubtype, void* pObject);
     void OnCharacterNotify(int nSubtype, void* pObject);
     void OnLogout(DWORD charaId);
     // The scene step of the end of the connection: on the main scene its

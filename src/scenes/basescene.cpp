@@ -185,7 +185,13 @@ int CMainScene::Render(C3DDevice* device)
     return result;
 }
 
-int CMainScene::OnLButtonDown(UINT, int x, int y) { return GetCommandController()->OnButtonDown({x, y}); }
+// The command rows first, then the target panel.
+int CMainScene::OnLButtonDown(UINT, int x, int y)
+{
+    CCommandController* controller = GetCommandController();
+    if (controller->OnButtonDown({x, y})) return 1;
+    return controller->OnClickTargetPanel({x, y});
+}
 
 int CMainScene::OnLButtonUp(UINT, int x, int y) { return GetCommandController()->OnButtonUp({x, y}); }
 

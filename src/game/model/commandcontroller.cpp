@@ -75,6 +75,7 @@ void CCommandController::Detach(CMainScene* scene)
 {
     if (!m_pScene || scene != m_pScene) return;
     ClearButtonRows();
+    for (auto& layer : m_panel) layer.clear();
     Host().SetFrameCommandMode(FALSE);
     CloseCommandWindows();
     CloseCommandMenu();
@@ -501,5 +502,5 @@ void CCommandController::OnFrame(float elapsedSeconds)
         }
     }
     if (m_target.IsSet() && !IsTargetValid(m_target, FALSE)) ClearRequest(TRUE);
-    // The target panel follows the target here once it exists.
+    UpdateTargetPanel();
 }

@@ -227,6 +227,26 @@ public:
     // with the command buttons).
     int GetRefreshCount() const { return m_nRefreshCount; }
 
+    // ---- Target panel and target cycling -------------------------------------------
+    static constexpr DWORD kPanelTag = 0x80000000;
+    // The panel's primitives rebuilt for the target (sea battle, land battle
+    // or normal panel).
+    void UpdateTargetPanel();
+    BOOL GetTargetName(CString& text, SCommandTarget& target);
+    BOOL GetTargetCharacterName(CString& text, SCommandTarget& target);
+    BOOL GetLandBattleTargetName(CString& text, SCommandTarget& target);
+    // The name text's width plus 20, at least 180.
+    int MeasureNamePlate(const CString& text);
+    void SetPanelFrame(const RECT& rect);
+    int DrawStatusMarks(int x, int y);
+    // 1 when the click was the panel's (or swallowed while waiting).
+    int OnClickTargetPanel(POINT point);
+    // The next target on screen by distance (step +1 or -1).
+    void CycleTarget(int step);
+    // The panel's primitives of a draw layer (0 the frame, 1 the rest).
+    const std::vector<STargetPanelItem>& GetPanelItems(int layer) const { return m_panel[layer ? 1 : 0]; }
+    BOOL IsPanelFrameShown() const { return !m_panel[0].empty(); }
+
     // ---- Frame ------------------------------------------------------------------
     void OnFrame(float elapsedSeconds);
     // Draws the rows, unless the interface is hidden for a screenshot.
@@ -529,6 +549,15 @@ private:
     BOOL m_bWaiting = FALSE;
     int m_nRequestSerial = -1;
     DWORD m_dwStateFlags = 0;
+    std::vector<STargetPanelItem> m_panel[2];
+    void AddPanelItem(const STargetPanelItem& item) { m_panel[item.layer ? 1 : 0].push_back(item); }
+    void PanelSprite(int sprite, LONG x, LONG y, LONG w = 0, LONG h = 0);
+    void PanelText(const CString& text, LONG x, LONG y, DWORD colour, std::vector<DWORD> glyphs = {});
+    void PanelBar(LONG x, LONG y, LONG current, LONG maximum, DWORD colour);
+    void DrawNamePlate(const CString& name, int w, LONG nameY);
+    void DrawNormalPanel();
+    void DrawSeaBattlePanel();
+    void DrawLandBattlePanel();
     CMainScene* m_pScene = nullptr;
     BOOL m_bCommandActive = FALSE;
     int m_nCommandCode = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "game/model/commandbuttons.h"
 #include "game/model/commandwindow.h"
@@ -32,6 +33,31 @@ struct SYesNoQuestion {
     int nYesCode = 0;
     int nNoCode = 0;
     DWORD dwValue = 0;
+};
+
+// One primitive of the target panel: a sprite, a text (with optional
+// corner colours, four per glyph), a gauge bar or the panel's frame; every
+// one carries the panel tag. Layer 0 holds the frame, layer 1 the rest.
+struct STargetPanelItem {
+    enum Kind { SPRITE, TEXT, BAR, FRAME };
+    Kind kind = SPRITE;
+    int layer = 1;
+    int sprite = 0;
+    RECT rect = {0, 0, 0, 0};
+    CString text;
+    DWORD colour = 0xFFFFFFFF;
+    std::vector<DWORD> glyphColours;
+    LONG current = 0;
+    LONG maximum = 1;
+    DWORD tag = 0x80000000;
+};
+
+// The land battle's current target as the panel shows it.
+struct SLandTargetInfo {
+    DWORD id = 0;
+    LONG level = 0;
+    LONG current = 0;
+    LONG maximum = 0;
 };
 
 class ICommandHost {
@@ -128,6 +154,31 @@ public:
     virtual void PushOwnAffair(int /*code*/) {}
     // A flow notice line with a format message.
     virtual void AddFlowSentence(int /*messageId*/) {}
+
+    // ---- Target panel and target cycling ---------------------------------------
+    // The width of a text in the name font.
+    virtual int MeasureNameText(const CString& text) { return 8 * text.GetLength(); }
+    // Draws one primitive of the target panel.
+    virtual void DrawPanelItem(const STargetPanelItem&) {}
+    // A character's status text, brought up to date first when it asks for
+    // it (empty when there is none).
+    virtual CString GetCharacterStatusText(DWORD /*id*/) { return CString(); }
+    // The name of a field object (empty when unknown).
+    virtual CString GetFieldObjectName(DWORD /*id*/) { return CString(); }
+    // The sea battle's designated character (0: none).
+    virtual DWORD GetSeaBattleDesignatedId() { return 0; }
+    // The land battle's current target; FALSE without one.
+    virtual BOOL GetLandBattleTarget(SLandTargetInfo&) { return FALSE; }
+    // The land battle's own target cycling, forward or back.
+    virtual void CycleLandTarget(BOOL /*forward*/) {}
+    // The main scene has a camera; a character (kind 0) or field object
+    // (kind 1) lies in its view and, for an object, its projection within
+    // the screen widened by a sixteenth of its width on both sides.
+    virtual BOOL HasSceneCamera() { return TRUE; }
+    virtual BOOL IsInCameraView(DWORD /*kind*/, DWORD /*id*/) { return TRUE; }
+    // The characters of the ship models' two crew roles (visible models
+    // only).
+    virtual void CollectShipCrew(std::vector<DWORD>& /*ids*/) {}
 
 protected:
     ~ICommandHost() = default;

@@ -115,6 +115,7 @@ int CCommandController::BuildRequestButtons()
             if (target && target->GetKindByte() == 0 && !Host().CanDeclareWarOn(m_target.id)) war->SetDisabled(TRUE);
         }
     }
+    UpdateTargetPanel();
     return 1;
 }
 
@@ -231,6 +232,8 @@ void CCommandController::Draw(BOOL interfaceHidden)
     if (!m_pScene || interfaceHidden) return;
     for (const CCommandButtonList* list : {&m_menuButtons, &m_requestButtons, &m_replyButtons})
         for (int i = 0; i < list->GetCount(); ++i) Host().DrawCommandButton(*list->GetAt(i));
+    for (const auto& layer : m_panel)
+        for (const STargetPanelItem& item : layer) Host().DrawPanelItem(item);
 }
 
 // ---- Command menus --------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "data/datapath.h"
 #include "data/mempack.h"
+#include "game/affairrecipes.h"
+#include "win32/timeapi.h"
 
 int CShipModelData::Load()
 {
@@ -19,4 +21,27 @@ CBattleObjectList& GetBattleObjectList()
 {
     static CBattleObjectList list;
     return list;
+}
+
+void CBattleObjectList::FrameUpdate(C3DDevice&)
+{
+    ++m_nFrames;
+    Expire(timeGetTime());
+}
+
+void CBattleObjectList::AddLine(const CString& text, LONG value)
+{
+    m_lines.push_back({text, value, timeGetTime()});
+    while (m_lines.size() > kMaxLines) m_lines.pop_front();
+}
+
+void CBattleObjectList::AddLineAndSystem(const CString& text, LONG value)
+{
+    AddLine(text, value);
+    AddSystemMessage(text);
+}
+
+void CBattleObjectList::Expire(DWORD now)
+{
+    while (!m_lines.empty() && now - m_lines.front().dwShownAt >= kLineMs) m_lines.pop_front();
 }

@@ -4,7 +4,10 @@
 // step needs until ships and sea battles are built.
 #pragma once
 
+#include <deque>
 #include <vector>
+
+#include "mfc/string.h"
 
 #include "engine3d/device.h"
 #include "win32/windef.h"
@@ -20,13 +23,31 @@ private:
     std::vector<BYTE> m_bytes;
 };
 
+// The sea battle's on-screen message list: each line is shown for 6.5
+// seconds; while more than 16 are held the oldest goes first.
 class CBattleObjectList {
 public:
-    void FrameUpdate(C3DDevice&) { ++m_nFrames; }
+    static constexpr DWORD kLineMs = 6500;
+    static constexpr size_t kMaxLines = 16;
+    struct SLine {
+        CString strText;
+        LONG nValue = 0;
+        DWORD dwShownAt = 0;
+    };
+
+    void FrameUpdate(C3DDevice&);
     void Draw(C3DDevice&) {}
     unsigned GetFrameCount() const { return m_nFrames; }
+    void AddLine(const CString& text, LONG value);
+    // As AddLine, and the text goes to the chat log too.
+    void AddLineAndSystem(const CString& text, LONG value);
+    // Lines older than their time are dropped.
+    void Expire(DWORD now);
+    const std::deque<SLine>& GetLines() const { return m_lines; }
+    void Clear() { m_lines.clear(); }
 
 private:
     unsigned m_nFrames = 0;
+    std::deque<SLine> m_lines;
 };
 CBattleObjectList& GetBattleObjectList();

@@ -1,11 +1,16 @@
 // Arbitrary messages of the command road: trade answers (16), facility
 // answers (17), trade notices (108), window records and lists (109), user
 // notices (111) and the friend, company and member answers of the mirrored
-// lists (19, 20, 117), each through a fresh game socket's receive switch
-// into the handlers the client registers for them: the command routing
-// with the data-list dispatch and its builders (the discovery builders
-// fill the application's discovery lists), the trade routing and the
-// application's user notices and mirrored-list routing. The controller is attached with a command
+// lists (19, 20, 117), and the battle road: sea battle answers (13) and
+// notices (106), land battle answers (18) and notices (114), card poker
+// answers (22) and notices (116), each through a fresh game socket's
+// receive switch into the handlers the client registers for them: the
+// command routing with the data-list dispatch and its builders (the
+// discovery builders fill the application's discovery lists), the trade
+// routing, the application's user notices and mirrored-list routing, and
+// the battle categories into the application's handlers over its battle
+// records and card table (the own character and a foe in a running sea
+// battle). The controller is attached with a command
 // open on a character in sight and a least window open under every window
 // id the deliveries look for, so the builders' data reach the windows.
 #include <cstddef>
@@ -27,6 +32,7 @@
 #include "windows/service/servicewindows.h"
 #include "windows/shop/shopwindows.h"
 #include "windows/social/socialwindows.h"
+#include "world/ships/shipmodeldata.h"
 
 namespace {
 
@@ -131,10 +137,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > (std::size_t(1) << 16)) return 0;
     const BYTE category = data[0];
+    const bool battle =
+        category == 13 || category == 18 || category == 22 || category == 106 || category == 114 || category == 116;
     if (category != 16 && category != 17 && category != 19 && category != 20 && category != 108 && category != 109 &&
-        category != 111 && category != 117)
+        category != 111 && category != 117 && !battle)
         return 0;
     CRyOnlineApp& app = App();
+    if (battle) {
+        CGameCore& appCore = app.GetGameCore();
+        appCore.GetMyCharacter()->SetId(int(kOwn));
+        for (DWORD id : {kOwn, kSailor})
+            appCore.FindOrCreateCharacter(int(id))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        CSeaBattleState& sea = app.GetSeaBattle();
+        sea.Begin(77, 1);
+        sea.AddToFirstSide(LONG(kOwn));
+        sea.AddToSecondSide(LONG(kSailor));
+        sea.SetKind(1);
+        app.GetLandBattle().Begin(5);
+        app.GetLandBattle().Slot(0).nId = LONG(kOwn);
+        app.GetLandBattle().Slot(5).nId = LONG(kSailor);
+        const LONG table[5] = {1, 2, 3, 4, 5};
+        app.GetCardPokerState().Begin(table);
+        RoadSink sink;
+        for (int c : {13, 18, 22, 106, 114, 116}) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        std::vector<BYTE> message(data, data + size);
+        sock.OnGameMessage(message.data(), int(message.size()));
+        sock.SetNotifySink(nullptr);
+        // The records start again for the next input.
+        sea.Clear();
+        app.GetLandBattle().Reset();
+        app.GetCardPokerState().Reset();
+        GetBattleObjectList().Clear();
+        GetAffairStack().Clear();
+        return 0;
+    }
 
     CRySocket sock;
     CGameCore core;

@@ -1,0 +1,54 @@
+#include "app/battleoutlets.h"
+
+#include "app/geometry.h"
+#include "app/ryonlineapp.h"
+#include "win32/timeapi.h"
+#include "world/ships/shipmodeldata.h"
+
+namespace {
+constexpr int kHudBattlePanel = 4;
+constexpr int kHudLandPanel = 5;
+constexpr LONG kBattleLineValue = -1;
+}  // namespace
+
+void CAppBattleOutlets::AddBattleLine(DWORD, const CString& text, BOOL systemCopy)
+{
+    if (systemCopy)
+        GetBattleObjectList().AddLineAndSystem(text, kBattleLineValue);
+    else
+        GetBattleObjectList().AddLine(text, kBattleLineValue);
+}
+
+void CAppBattleOutlets::Cue(const SBattleCue& cue)
+{
+    switch (cue.kind) {
+    case EBattleCue::BattlePanel: m_app.GetCommandHost().SendHudPartCommand(kHudBattlePanel, int(cue.a), 0); return;
+    case EBattleCue::LandPanel: m_app.GetCommandHost().SendHudPartCommand(kHudLandPanel, int(cue.a), 0); return;
+    case EBattleCue::ButtonsRebuild:
+        if (CCommandController* controller = GetCommandController()) controller->Refresh();
+        break;
+    default: break;
+    }
+    m_cues.push_back(cue);
+    while (m_cues.size() > kKeptCues) m_cues.pop_front();
+}
+
+int CAppBattleOutlets::ComputeDirectionNumber(const float heading[4], const float relative[4])
+{
+    return geometry::GetClockDirection(D3DXVECTOR3(heading[0], heading[1], heading[2]),
+                                       D3DXVECTOR3(relative[0], relative[1], relative[2]));
+}
+
+DWORD CAppBattleOutlets::Now() { return timeGetTime(); }
+
+SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
+    : outlets(app), seaHandler(core, sea, outlets), landHandler(core, land, outlets),
+      pokerHandlers(app.GetCardPokerState(), {[core] { return core ? LONG(core->GetMyCharacterId()) : 0; },
+                                              [&app](int sound, bool ex) {
+                                                  if (ex)
+                                                      app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
+                                                  else
+                                                      app.GetCommandHost().PlaySoundEffect(sound);
+                                              },
+                                              nullptr, nullptr})
+{}

@@ -1,0 +1,76 @@
+// The battles in the running client, connected to the test game server: a
+// pushed sea battle start makes the game core's host and the frame's sea
+// battle shortcuts see the battle, the controller's state carries the
+// battle bit, a refused fire request clears the battle's target, a pushed leave of the own character ends it, a poker command
+// sent records itself in the application's card table, and the game core's
+// reset clears the battle records and the table.
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "game_server_fixture.h"
+#include "win32/timeapi.h"
+
+namespace {
+
+using testsupport::Hex;
+
+constexpr int kOwn = 0x01000001;
+
+class BattleRoadTest : public GameServerAppTest {};
+
+TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
+{
+    Connect();
+    CGameCore& core = app->GetGameCore();
+    core.GetMyCharacter()->SetId(kOwn);
+    CAppGameCoreHost& host = app->GetGameCoreHost();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(host.IsSeaBattleActive());
+    EXPECT_EQ(frame->RunShortcutAction(41), 0);
+
+    // Battle 77: the own character on side 1, a foe on side 2, radii 50 and
+    // 100 server units.
+    ASSERT_TRUE(
+        server.Push({Hex("6A 01 00 00 00 4D 00 00 10 00 00 10 00 00 00 32 00 00 00 64 01 00 00 01 01 00 00 "
+                         "02 00 02 01 00 00 01 10 01 00 00 02 20")}));
+    ASSERT_TRUE(TickUntil([&] { return host.IsSeaBattleActive() == TRUE; }));
+    EXPECT_TRUE(host.IsSeaBattleParticipant(0x01000002));
+    EXPECT_FALSE(host.IsSeaBattleParticipant(0x01000009));
+    EXPECT_GT(host.GetSeaBattleRange(), 0.0f);
+    EXPECT_TRUE(app->GetCommandHost().GetOuterStateFlags() & 2);
+    EXPECT_TRUE(app->GetCommandHost().IsInSecondSide(0x01000002));
+    const size_t cues = app->GetBattles().outlets.GetCues().size();
+    EXPECT_EQ(frame->RunShortcutAction(43), 1);
+    ASSERT_EQ(app->GetBattles().outlets.GetCues().size(), cues + 1);
+    EXPECT_EQ(app->GetBattles().outlets.GetCues().back().kind, EBattleCue::SeaSlot);
+    EXPECT_EQ(app->GetBattles().outlets.GetCues().back().a, 2);
+
+    // A refused fire request clears the battle's target.
+    app->GetSeaBattle().SetTarget(0x01000002, timeGetTime());
+    ASSERT_TRUE(server.Push({Hex("0D 05 00 07 FF FE")}));
+    ASSERT_TRUE(TickUntil([&] { return app->GetSeaBattle().GetTargetId() == 0; }));
+
+    // The own character leaves battle 77.
+    ASSERT_TRUE(server.Push({Hex("6A 04 01 00 00 01 00 00 00 4D")}));
+    ASSERT_TRUE(TickUntil([&] { return host.IsSeaBattleActive() == FALSE; }));
+    EXPECT_EQ(frame->RunShortcutAction(41), 0);
+
+    // Again, with a land battle and a card table: the reset ends them all.
+    ASSERT_TRUE(
+        server.Push({Hex("6A 01 00 00 00 4E 00 00 10 00 00 10 00 00 00 32 00 00 00 64 01 00 00 01 01 00 00 "
+                         "02 00 02 01 00 00 01 10 01 00 00 02 20")}));
+    ASSERT_TRUE(TickUntil([&] { return host.IsSeaBattleActive() == TRUE; }));
+    app->GetLandBattle().Begin(5);
+    const LONG table[5] = {1, 2, 3, 4, 5};
+    app->GetCardPokerState().Begin(table);
+    EXPECT_GT(app->GetSocket()->SendCardPokerCommand(3), 0);
+    EXPECT_EQ(app->GetCardPokerState().GetAwaitedCommand(), 3);
+    EXPECT_TRUE(app->GetCardPokerState().IsWaiting());
+    EXPECT_TRUE(app->GetFrameGameServices()->BlocksHudShortcuts());
+    ASSERT_TRUE(core.Reset());
+    EXPECT_FALSE(host.IsSeaBattleActive());
+    EXPECT_FALSE(app->GetLandBattle().IsActive());
+    EXPECT_FALSE(app->GetCardPokerState().IsActive());
+    EXPECT_FALSE(app->GetCardPokerState().IsWaiting());
+}
+
+}  // namespace
