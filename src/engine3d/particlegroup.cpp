@@ -115,6 +115,8 @@ void CParticleGroup::Activate()
         v.Set<DWORD>(c + kConditionShape + kShapeRow, v.Get<DWORD>(c + kConditionShape + kShapeType) + 1);
         auto* t = reinterpret_cast<CParticleTransform*>(v.At(c + kConditionTransform));
         t->Attach(1);
+        D3DXMatrixIdentity(&t->second);
+        t->Update(&m_pProgram->GetOwnerMatrix(), 0.0f);
         D3DXMATRIX local, space;
         std::memcpy(&local, v.At(c + kConditionLocal), 64);
         std::memcpy(&space, v.At(c + kConditionShapeSpace), 64);
