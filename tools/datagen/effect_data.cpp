@@ -72,6 +72,12 @@ namespace {
 
 Bytes Zeros(std::size_t n) { return Bytes(n, 0); }
 
+std::uint32_t ReadLe32(const Bytes& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
 void PutFloat(Bytes& b, std::size_t at, float f) { PutU32(b, at, FloatWord(f)); }
 
 void PutIdentity(Bytes& b, std::size_t at)
@@ -455,7 +461,39 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
     kindTwo.elements = {EffectElement{0, 0, 1, 1, MakeProgramBlock({0, FloatWord(1.0f)})}};
     Bytes badKind = MakeEffectFile("0130", {kindTwo});
     PutU32(badKind, 20 + 84, 2);
+    // Particle programs: one group of each selector type, then one broken
+    // field at a time.
+    auto particles = [&](int selectorType, std::uint32_t field, std::uint32_t inObject, std::uint32_t value) {
+        ProgramWriter w;
+        std::vector<std::uint32_t> lists[4];
+        SampleGroup g{0, 1 | 2 | 8, SampleTemplate(0, 0xFF808080, 1.0f, 1.0f),
+                      SampleSelector(static_cast<std::uint32_t>(selectorType), FloatWord(4.0f), 0),
+                      InitProgram(EveryForwardOperation())};
+        g.operators = 1;
+        g.condition = true;
+        g.motion = true;
+        lists[2].push_back(AddGroup(w, g));
+        lists[0].push_back(AddEmitter(w, lists[2][0], 30.0f));
+        Bytes block = w.Finish(lists);
+        if (field != 0xFFFFFFFF) {
+            const std::uint32_t g0 = lists[2][0];
+            std::uint32_t at = inObject == 0xFFFFFFFF ? g0 : g0 + ReadLe32(block, g0 + inObject);
+            if (inObject == 284) at = g0 + ReadLe32(block, at);  // the first operator
+            PutU32(block, at + field, value);
+        }
+        EffectPart p;
+        p.elements = {EffectElement{0, 0, 1, 1, block}};
+        return MakeEffectFile("0131", {p});
+    };
+    const std::uint32_t none = 0xFFFFFFFF;
     const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"particles_selector_0_no_frames", particles(0, none, none, 0)},
+        {"particles_selector_3_no_frames", particles(3, none, none, 0)},
+        {"particles_class_7", particles(1, 4, none, 7)},
+        {"particles_operator_28", particles(1, 4, 284, 28)},
+        {"particles_template_outside", particles(1, 20, none, 0x7FFFFFF0)},
+        {"particles_attribute_outside", particles(1, 64 + 4 * 27, none, 4096)},
+        {"particles_init_operation_17", particles(1, 4, 56, 17)},
         {"sample_0131", sample},
         {"sample_0120", SampleEffectFile("0120")},
         {"generated_effect", GeneratedEffectFile()},

@@ -389,6 +389,22 @@ TEST(FrameSelectors, AgeLifeAndUpdatesBecomeFrames)
     }
 }
 
+TEST_F(ParticleProgramTest, ASelectorWithoutFramesShowsFrameZero)
+{
+    for (DWORD type : {0u, 1u, 2u, 3u}) {
+        SampleGroup g = Quads();
+        g.selector = datagen::SampleSelector(type, type == 3 ? 2 : datagen::FloatWord(8.0f), 0);
+        ASSERT_EQ(LoadGroup(g), 1) << type;
+        BYTE* r = Spawn();
+        Group().Update(0.3f);
+        const auto* state = reinterpret_cast<SFrameState*>(r + kFrameFirst);
+        const auto* uv = reinterpret_cast<float*>(r + kItemUV);
+        EXPECT_EQ(state->current, 0u) << type;
+        EXPECT_EQ(uv[0], 0.0f);
+        EXPECT_EQ(uv[3], 1.0f);
+    }
+}
+
 TEST_F(ParticleProgramTest, ACountZeroProgramLeavesTheRecordAsItsLastLifeLeftIt)
 {
     ASSERT_EQ(LoadGroup(Quads({}, 0)), 1);
