@@ -293,7 +293,10 @@ void CParticleEmitter::Message(DWORD code, void* parameter)
             else if ((flags & EMIT_AT_POSITION) && param->pointer)
                 std::memcpy(&P.m[3][0], param->pointer, 16);
             const D3DXVECTOR4 position(P.m[3][0], P.m[3][1], P.m[3][2], 1.0f);
-            Emit(P, position, nullptr, GetTransform(),
+            // A placement handed over is in the world; without one the
+            // particles start where the emitter sits.
+            const bool placed = (flags & (EMIT_WITH_MATRIX | EMIT_AT_POSITION)) && param->pointer;
+            Emit(P, position, nullptr, placed ? nullptr : GetTransform(),
                  param->id < DWORD{MAX_EMISSION} ? param->id : DWORD{MAX_EMISSION}, 0.0f);
         }
         break;
