@@ -167,7 +167,7 @@ Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life)
     const std::vector<int> t = SampleAttributes(cls);
     PutU32(r, 0, kSampleRecord);
     PutU32(r, 16, static_cast<std::uint32_t>(cls));  // kind 0, 1 or 2
-    r[20] = 2;                                       // additive
+    if (cls == 1) PutFloat(r, 44, 0.5f);  // blend mode 0; rotated quads turned
     PutU32(r, 32, colour);
     PutFloat(r, 36, size);
     PutFloat(r, 40, size);
@@ -293,14 +293,14 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
 {
     ProgramWriter w;
     std::vector<std::uint32_t> lists[4];
-    SampleGroup a{0, 1, SampleTemplate(0, 0xFFFF8040, 1.0f, 2.0f), SampleSelector(1, FloatWord(8.0f), 4),
+    SampleGroup a{0, 1, SampleTemplate(0, 0xFFFF8040, 2.4f, 2.0f), SampleSelector(1, FloatWord(8.0f), 4),
                   InitProgram(EveryForwardOperation())};
     a.motion = true;
     a.extras = 1;
-    SampleGroup b{1, 1 | 2, SampleTemplate(1, 0xFF40FF40, 0.8f, 2.0f), SampleSelector(2, FloatWord(4.0f), 4),
+    SampleGroup b{1, 1 | 2, SampleTemplate(1, 0xFF40FF40, 1.6f, 2.0f), SampleSelector(2, FloatWord(4.0f), 4),
                   InitProgram({{0, 0}, {1, 0}, {5, 0}, {4, 0}, {10, 3}})};
     b.operators = 1;
-    SampleGroup c{2, 1, SampleTemplate(2, 0xFF4080FF, 0.6f, 2.0f), SampleSelector(3, 3, 2),
+    SampleGroup c{2, 1, SampleTemplate(2, 0xFF4080FF, 1.2f, 2.0f), SampleSelector(3, 3, 2),
                   InitProgram({{0, 1}, {1, 13}, {5, 0}, {4, 0}})};
     SampleGroup d{0, 1 | 8 | 16, SampleTemplate(0, 0xFFFFFFFF, 0.4f, 2.0f), SampleSelector(0, 0, 4),
                   InitProgram({{0, 0}, {1, 1}, {5, 0}, {4, 0}})};

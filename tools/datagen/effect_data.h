@@ -61,8 +61,8 @@ private:
 // state, life and age at 80 (class 2: 128).
 inline constexpr std::uint32_t kSampleRecord = 592;
 std::vector<int> SampleAttributes(int cls);
-// A template of the class: additive render item of the class's kind,
-// colour, width and height, the whole texture, life; 0.5 in attributes 14
+// A template of the class: render item of the class's kind (blend mode 0;
+// class 1 turned by 0.5), colour, width and height, the whole texture, life; 0.5 in attributes 14
 // to 16 and 1 in 30 and 31.
 Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life);
 // A frame selector of the type over count frames of a 2 x 2 atlas.
