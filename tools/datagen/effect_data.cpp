@@ -167,7 +167,7 @@ Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life)
     const std::vector<int> t = SampleAttributes(cls);
     PutU32(r, 0, kSampleRecord);
     PutU32(r, 16, static_cast<std::uint32_t>(cls));  // kind 0, 1 or 2
-    if (cls == 1) PutFloat(r, 44, 0.5f);  // blend mode 0; rotated quads turned
+    if (cls == 1) PutFloat(r, 44, 0.5f);             // blend mode 0; rotated quads turned
     PutU32(r, 32, colour);
     PutFloat(r, 36, size);
     PutFloat(r, 40, size);
