@@ -78,7 +78,12 @@ const SParticleProgramView& CParticleGroup::View() const { return m_pProgram->Ge
 DWORD CParticleGroup::Field(DWORD at) const { return View().Get<DWORD>(m_dwRecord + at); }
 BYTE* CParticleGroup::Template() const { return View().At(View().Ref(m_dwRecord, kTemplate)); }
 int CParticleGroup::GetClass() const { return View().Get<SHORT>(m_dwRecord + kClass); }
-DWORD CParticleGroup::GetFlags() const { return Field(kFlags); }
+DWORD CParticleGroup::GroupField(DWORD SGroupFields::*field) const
+{
+    const DWORD at = GroupFields(GetClass()).*field;
+    return at ? View().Ref(m_dwRecord, at) : 0;
+}
+DWORD CParticleGroup::GetFlags() const { return Field(GroupFields(GetClass()).flags); }
 DWORD CParticleGroup::GetOptions() const { return Field(kOptions); }
 BOOL CParticleGroup::IsEnabled() const { return View().Get<int>(m_dwRecord + kEnabled) != 0; }
 int CParticleGroup::Attribute(int a) const
@@ -95,6 +100,14 @@ void CParticleGroup::Bind(CEffectProgram* program, DWORD record)
     pageCount1 = Field(kPageFactor1);
     pageCount2 = Field(kPageFactor2);
     tag = record;
+    m_subGroups.clear();
+    if (GetClass() != 3) return;
+    const SParticleProgramView& v = View();
+    const DWORD n = v.Get<DWORD>(record + kSubCounts + 8);
+    const DWORD array = n ? v.Ref(record, kSubArrays + 8, 4 * n) : 0;
+    m_subGroups.resize(n);
+    for (DWORD k = 0; k < n; ++k)
+        if (const DWORD e = v.Get<DWORD>(array + 4 * k)) m_subGroups[k].Bind(program, record + e);
 }
 
 void CParticleGroup::Activate()
@@ -104,13 +117,13 @@ void CParticleGroup::Activate()
     v.Set<DWORD>(m_dwRecord + kClassRow, static_cast<DWORD>(GetClass()) + 1);
     if (firstPage) CParticlePage::Reset(firstPage);
     currentPage = firstPage;
-    if (const DWORD s = v.Ref(m_dwRecord, kSelector)) BindFrameSelector(v, s);
-    if (const DWORD m = v.Ref(m_dwRecord, kMotion)) {
+    if (const DWORD s = GroupField(&SGroupFields::selector)) BindFrameSelector(v, s);
+    if (const DWORD m = GroupField(&SGroupFields::motion)) {
         // Hooked modules run on the last row of the motion table.
         v.Set<DWORD>(m + kModuleRow, m_pMotionHook ? kMotionModuleTypes : v.Get<DWORD>(m + kModuleType) + 1);
         v.Set<DWORD>(m + kModulePrepared, 1);
     }
-    if (const DWORD c = v.Ref(m_dwRecord, kCondition)) {
+    if (const DWORD c = GroupField(&SGroupFields::condition)) {
         v.Set<DWORD>(c + kConditionAction, v.Get<DWORD>(c + kConditionType) + 1);
         v.Set<DWORD>(c + kConditionShape + kShapeRow, v.Get<DWORD>(c + kConditionShape + kShapeType) + 1);
         auto* t = reinterpret_cast<CParticleTransform*>(v.At(c + kConditionTransform));
@@ -123,11 +136,24 @@ void CParticleGroup::Activate()
         const D3DXMATRIX test = Multiply(local, space);
         std::memcpy(v.At(c + kConditionTest), &test, 64);
     }
-    if (const DWORD n = Field(kOperatorCount)) {
-        const DWORD array = v.Ref(m_dwRecord, kOperators, 4 * n);
+    const SGroupFields fields = GroupFields(GetClass());
+    if (const DWORD n = Field(fields.operatorCount)) {
+        const DWORD array = v.Ref(m_dwRecord, fields.operators, 4 * n);
         for (DWORD k = 0; k < n; ++k)
             if (const DWORD entry = v.Get<DWORD>(array + 4 * k))
                 v.Set<DWORD>(m_dwRecord + entry + kOperatorRow, v.Get<DWORD>(m_dwRecord + entry + kOperatorType) + 1);
+    }
+    if (GetClass() == 3) {
+        // The template's transform without a target: identity matrices.
+        reinterpret_cast<CParticleTransform*>(Template() + kSubTransform)->Attach(0);
+        for (DWORD list : {kSubCounts + 4, kSubCounts + 12}) {
+            const DWORD n = v.Get<DWORD>(m_dwRecord + list);
+            const DWORD array = n ? v.Ref(m_dwRecord, list + 16, 4 * n) : 0;
+            for (DWORD k = 0; k < n; ++k)
+                if (const DWORD e = v.Get<DWORD>(array + 4 * k)) v.Set<DWORD>(m_dwRecord + e + 8, 1);
+        }
+        for (CParticleGroup& sub : m_subGroups)
+            if (sub.GetRecord()) sub.Activate();
     }
     v.Set<SHORT>(m_dwRecord + kPrepared, 1);
 }
@@ -155,10 +181,72 @@ void CParticleGroup::WalkLive(F&& fn)
 
 void CParticleGroup::Update(float seconds)
 {
-    if (const DWORD c = View().Ref(m_dwRecord, kCondition))
+    if (const DWORD c = GroupField(&SGroupFields::condition))
         reinterpret_cast<CParticleTransform*>(View().At(c + kConditionTransform))
             ->Update(&m_pProgram->GetOwnerMatrix(), seconds);
+    if (GetClass() == 3) {
+        UpdateSubSystems(seconds);
+        return;
+    }
     WalkLive([&](BYTE* record) { UpdateParticle(record, seconds); });
+}
+
+void CParticleGroup::UpdateSubSystems(float seconds)
+{
+    const DWORD flags = GetFlags();
+    if (flags & GROUP_KILL_SPENT)
+        WalkLive([&](BYTE* record) {
+            if (*At<DWORD>(record, kSubTransform + 8) > 1) return;
+            const DWORD slots = *At<DWORD>(record, kSubSlotCount);
+            for (DWORD k = 0; k < slots; ++k)
+                if (*At<float>(record, kSubSlots + 12 * k + 4) > 0.0f) return;
+            Kill(record);
+        });
+    bool died = false;
+    WalkLive([&](BYTE* record) {
+        const WORD before = Head(record)->state;
+        UpdateSubSystem(record, seconds);
+        if (before && !Head(record)->state) {
+            // Sub-particles of a dead record lose their source.
+            At<CParticleTransform>(record, kSubTransform)->Detach();
+            died = true;
+        }
+    });
+    if (died)
+        for (CParticleGroup& sub : m_subGroups)
+            if (sub.GetRecord()) sub.ReleaseOrphans();
+    for (CParticleGroup& sub : m_subGroups)
+        if (sub.GetRecord()) sub.Tick(seconds);
+}
+
+void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
+{
+    const bool running = (Head(record)->state & 4) != 0;
+    const float step = running ? seconds : 0.0f;
+    float& age = *At<float>(record, kSubAge);
+    const DWORD flags = GetFlags();
+    if (running) {
+        if ((flags & GROUP_KILL_AT_END) && (age + step) * 1.000001f >= *At<float>(record, kSubLife)) {
+            Kill(record);
+            return;
+        }
+        if ((flags & GROUP_KILL_TRANSPARENT) && Attribute(ATTR_ALPHA) != -1 &&
+            *At<float>(record, static_cast<DWORD>(Attribute(ATTR_ALPHA))) < 1.0f / 128.0f) {
+            Kill(record);
+            return;
+        }
+    }
+    if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, step);
+    // The record's transform follows its world matrix.
+    auto* transform = At<CParticleTransform>(record, kSubTransform);
+    if (const int at = Attribute(ATTR_WORLD_MATRIX); at != -1)
+        transform->current = *At<D3DXMATRIX>(record, static_cast<DWORD>(at));
+    transform->Update(nullptr, step);
+    if (GroupField(&SGroupFields::condition)) {
+        TestCondition(record);
+        if (!Head(record)->state) return;
+    }
+    age += step;
 }
 
 void CParticleGroup::Kill(BYTE* record)
@@ -172,6 +260,10 @@ void CParticleGroup::Kill(BYTE* record)
 void CParticleGroup::UpdateParticle(BYTE* record, float seconds)
 {
     const int cls = GetClass();
+    if (cls == 3) {
+        UpdateSubSystem(record, seconds);
+        return;
+    }
     DWORD frameAt, lifeAt;
     FrameFieldsOf(cls, &frameAt, &lifeAt);
     auto* state = At<SFrameState>(record, frameAt);
@@ -183,22 +275,23 @@ void CParticleGroup::UpdateParticle(BYTE* record, float seconds)
     }
     // Operators change attributes with their own runtime; a group that has
     // them may lose its particles to transparency.
-    if (Field(kOperatorCount) != 0 && (flags & GROUP_KILL_TRANSPARENT) && record[kItemColour + 3] < 2) {
+    if (Field(GroupFields(GetClass()).operatorCount) != 0 && (flags & GROUP_KILL_TRANSPARENT) &&
+        record[kItemColour + 3] < 2) {
         Kill(record);
         return;
     }
-    if (View().Ref(m_dwRecord, kMotion) && m_pMotionHook) m_pMotionHook(this, record, seconds);
-    if (const DWORD s = View().Ref(m_dwRecord, kSelector)) {
+    if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, seconds);
+    if (const DWORD s = GroupField(&SGroupFields::selector)) {
         AdvanceFrame(View(), s, state);
         GetFrameRect(View(), s, state->current, At<float>(record, kItemUV));
     }
-    if (View().Ref(m_dwRecord, kCondition)) TestCondition(record);
+    if (GroupField(&SGroupFields::condition)) TestCondition(record);
 }
 
 void CParticleGroup::TestCondition(BYTE* record)
 {
     const SParticleProgramView& v = View();
-    const DWORD c = v.Ref(m_dwRecord, kCondition);
+    const DWORD c = GroupField(&SGroupFields::condition);
     if (const DWORD mask = v.Get<DWORD>(c + kConditionMask)) {
         DWORD* counter = At<DWORD>(record, static_cast<DWORD>(Attribute(ATTR_COUNTER)));
         const DWORD old = (*counter)++;
@@ -239,6 +332,11 @@ void CParticleGroup::TestCondition(BYTE* record)
 void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
 {
     const int cls = GetClass();
+    if (cls == 3) {
+        for (CParticleGroup& sub : m_subGroups)
+            if (sub.GetRecord()) sub.Submit(sink, camera);
+        return;
+    }
     const D3DXMATRIX M = Multiply(camera.view, camera.clipProjection);
     const float sx = camera.clipProjection.m[0][0] / 2.0f, sy = camera.clipProjection.m[1][1] / 2.0f;
     const bool killHidden = (GetFlags() & GROUP_KILL_HIDDEN) != 0;
@@ -298,27 +396,39 @@ DWORD CParticleGroup::CountLive() const
 
 BOOL CParticleGroup::HasLiveParticles() const
 {
-    for (const SParticlePage* page = firstPage; page; page = CParticlePage::Next(page))
-        if (page->live) return TRUE;
+    // Sub-system records count while the program has not faded out.
+    if (GetClass() != 3 || m_pProgram->GetFadeFactor() >= 0.001f)
+        for (const SParticlePage* page = firstPage; page; page = CParticlePage::Next(page))
+            if (page->live) return TRUE;
+    for (const CParticleGroup& sub : m_subGroups)
+        if (sub.GetRecord() && sub.HasLiveParticles()) return TRUE;
     return FALSE;
 }
 
-int CParticleGroup::GetVerticesPerParticle() const { return 4; }
+int CParticleGroup::GetVerticesPerParticle() const { return GetClass() == 3 ? 0 : 4; }
 
 void CParticleGroup::Release()
 {
     ReleasePages(this);
     m_items.clear();
+    for (CParticleGroup& sub : m_subGroups) sub.Release();
 }
 
 void CParticleGroup::ReleaseOrphans()
 {
     const int at = Attribute(ATTR_SOURCE);
     if (!(GetFlags() & GROUP_KILL_ORPHANS) && at == -1) return;
+    bool died = false;
     WalkLive([&](BYTE* record) {
         const CParticleTransform* source = at == -1 ? nullptr : m_pProgram->ResolveTransform(*At<DWORD>(record, at));
-        if (!source || !source->IsAlive()) Kill(record);
+        if (source && source->IsAlive()) return;
+        Kill(record);
+        if (GetClass() == 3) At<CParticleTransform>(record, kSubTransform)->Detach();
+        died = true;
     });
+    if (died)
+        for (CParticleGroup& sub : m_subGroups)
+            if (sub.GetRecord()) sub.ReleaseOrphans();
 }
 
 void CParticleGroup::Rescale(int channel, int oldValue, int newValue)
@@ -347,14 +457,34 @@ void CParticleGroup::OnMessage(DWORD code, void* parameter)
         const auto* hook = static_cast<const SMotionHookParam*>(parameter);
         m_pMotionHook = hook ? hook->hook : nullptr;
         v.Set<DWORD>(m_dwRecord + kHookValue, hook ? hook->value : 0);
-        if (const DWORD m = v.Ref(m_dwRecord, kMotion))
+        if (const DWORD m = GroupField(&SGroupFields::motion))
             v.Set<DWORD>(m + kModuleRow, m_pMotionHook ? kMotionModuleTypes : v.Get<DWORD>(m + kModuleType) + 1);
+        break;
+    }
+    case 7: {
+        // Class 3: a code and parameter for its own objects; the sub-groups
+        // take theirs (the other lists take none).
+        const auto* inner = static_cast<const SSubMessage*>(parameter);
+        if (GetClass() != 3 || !inner) break;
+        const DWORD list = (inner->code >> 8) & 0xFF, object = inner->code >> 24;
+        if (list == 0x93 || list == 0x95)
+            for (DWORD k = 0; k < m_subGroups.size(); ++k)
+                if ((object == 0xFF || object == k) && m_subGroups[k].GetRecord())
+                    m_subGroups[k].OnMessage(inner->code, inner->parameter);
         break;
     }
     case 6: {
         auto* param = static_cast<SEffectParam*>(parameter);
         if (!param) break;
         const bool live = ((code >> 8) & 0xFF) == 0x95;
+        if (GetClass() == 3) {
+            const int at = Attribute(ParameterAttribute(param->id));
+            if (live && at != -1) {
+                const float value = GetParamFloat(param);
+                WalkLive([&](BYTE* r) { *At<float>(r, static_cast<DWORD>(at)) = value; });
+            }
+            break;
+        }
         BYTE* tmpl = Template();
         const DWORD id = param->id;
         if (id >= 9 && id <= 12) {
@@ -421,6 +551,21 @@ BYTE* CParticleGroup::Spawn(CParticleEmitter* emitter, const D3DXMATRIX& P, cons
 }
 
 namespace {
+
+// Age 0, every sub-emitter slot at its start rate with nothing carried, the
+// transform attached to the record.
+void StartSubSystem(BYTE* record, const BYTE* tmpl)
+{
+    *At<float>(record, kSubAge) = 0.0f;
+    DWORD slots;
+    std::memcpy(&slots, tmpl + kSubSlotCount, 4);
+    for (DWORD k = 0; k < slots; ++k) {
+        BYTE* slot = record + kSubSlots + 12 * k;
+        std::memcpy(slot + 4, slot, 4);
+        std::memset(slot + 8, 0, 4);
+    }
+    At<CParticleTransform>(record, kSubTransform)->Attach(2);
+}
 
 struct SInitContext {
     CParticleGroup* group;
@@ -551,13 +696,17 @@ void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
     const SParticleProgramView& v = View();
     const DWORD ip = v.Ref(m_dwRecord, kInitProgram);
     if (!ip) return;
-    const SInitContext c{this, record, Template(), &v, v.Ref(m_dwRecord, kSelector)};
+    const SInitContext c{this, record, Template(), &v, GroupField(&SGroupFields::selector)};
     CParticleEmitter* e = pl.emitter;
     const DWORD n = v.Get<DWORD>(ip);
     for (DWORD k = 0; k < n; ++k) {
         const int op = v.Get<SHORT>(ip + 4 + 4 * k), arg = v.Get<SHORT>(ip + 6 + 4 * k);
         switch (op) {
         case 0: {
+            if (arg == 2) {
+                StartSubSystem(record, c.tmpl);
+                break;
+            }
             // Header, age, frames, colour.
             std::memcpy(record + kItem, c.tmpl + kItem, 8);
             *At<WORD>(record, kItemTexture) =
@@ -628,7 +777,7 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
     const SParticleProgramView& v = View();
     const DWORD ip = v.Ref(m_dwRecord, kInitProgram);
     if (!ip) return;
-    const SInitContext c{this, record, Template(), &v, v.Ref(m_dwRecord, kSelector)};
+    const SInitContext c{this, record, Template(), &v, GroupField(&SGroupFields::selector)};
     const int sourceAt = Attribute(ATTR_SOURCE);
     const CParticleTransform* source =
         sourceAt == -1 ? nullptr : m_pProgram->ResolveTransform(*At<DWORD>(record, static_cast<DWORD>(sourceAt)));
@@ -636,6 +785,10 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
         const int op = v.Get<SHORT>(ip + 4 + 4 * k), arg = v.Get<SHORT>(ip + 6 + 4 * k);
         switch (op) {
         case 0: {
+            if (arg == 2) {
+                StartSubSystem(record, c.tmpl);
+                break;
+            }
             DWORD frameAt, lifeAt;
             FrameFieldsOf(arg == 1 ? 2 : 0, &frameAt, &lifeAt);
             auto* state = At<SFrameState>(record, frameAt);
@@ -655,4 +808,17 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
     }
 }
 
-void CParticleGroup::RunFinishProgram(BYTE* record) { RunInitProgramReverse(record); }
+void CParticleGroup::RunFinishProgram(BYTE* record)
+{
+    if (GetClass() != 3) {
+        RunInitProgramReverse(record);
+        return;
+    }
+    // The record's sub-particles go with its old life.
+    auto* transform = At<CParticleTransform>(record, kSubTransform);
+    transform->Detach();
+    for (CParticleGroup& sub : m_subGroups)
+        if (sub.GetRecord()) sub.ReleaseOrphans();
+    transform->Attach(2);
+    RunInitProgramReverse(record);
+}

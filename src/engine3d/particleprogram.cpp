@@ -477,7 +477,7 @@ bool CheckInitOperation(const SParticleProgramView& v, DWORD group, int cls, int
         }
     };
     switch (op) {
-    case 0: return (arg == 0 && (cls == 0 || cls == 1)) || (arg == 1 && cls == 2);
+    case 0: return (arg == 0 && (cls == 0 || cls == 1)) || (arg == 1 && cls == 2) || (arg == 2 && cls == 3);
     case 1:
         if (arg < 0 || arg > 15) return false;
         if (arg <= 7) {
@@ -501,7 +501,7 @@ bool CheckInitOperation(const SParticleProgramView& v, DWORD group, int cls, int
     case 7: return scaleOk(arg) && hasAll({15, ATTR_WORLD_MATRIX});
     case 8: return scaleOk(arg) && has(16);
     case 9: return scaleOk(arg) && hasAll({15, 16, ATTR_WORLD_MATRIX});
-    case 10:
+    case 10: return cls != 3 && arg >= 0 && arg <= 3 && has(ATTR_RED + arg);
     case 11: return arg >= 0 && arg <= 3 && has(ATTR_RED + arg);
     case 12:
     case 13:
@@ -515,21 +515,47 @@ bool CheckInitOperation(const SParticleProgramView& v, DWORD group, int cls, int
     }
 }
 
-// The smallest record of a class: its render item, frame state, life and age.
-DWORD MinimumRecord(int cls) { return cls == 2 ? kMatrixRecordSize : kQuadRecordSize; }
+// The smallest record of a class: its render item, frame state, life and age
+// (class 3: its transform, age, life and sub-emitter slot count).
+DWORD MinimumRecord(int cls) { return cls == 3 ? kSubSlots : cls == 2 ? kMatrixRecordSize : kQuadRecordSize; }
 
-bool CheckGroup(const SParticleProgramView& v, DWORD g)
+bool CheckObjectList(const SParticleProgramView& v, DWORD g, DWORD countField, DWORD arrayField)
+{
+    if (!CheckArray(v, g, countField, arrayField, kListObjectSize)) return false;
+    const DWORD n = v.Get<DWORD>(g + countField);
+    const DWORD array = n ? v.Ref(g, arrayField, 4 * n) : 0;
+    for (DWORD k = 0; k < n; ++k)
+        if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && v.Get<DWORD>(g + e + 4) != 0) return false;
+    return true;
+}
+
+bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
 {
     if (!v.Has(g, kGroupSize) || !Aligned(g)) return false;
     const int cls = v.Get<SHORT>(g + kClass);
-    // Sub-system particles and trails arrive with their own runtime.
-    if (cls < 0 || cls > 2) return false;
+    // Trails arrive with their own runtime; sub-groups are plain groups.
+    if (cls < 0 || cls > (sub ? 2 : 3) || (cls == 3 && !v.Has(g, kSubGroupSize))) return false;
+    const SGroupFields f = GroupFields(cls);
     const int f1 = v.Get<int>(g + kPageFactor1), f2 = v.Get<int>(g + kPageFactor2);
     if (f1 <= 0 || f2 <= 0 || f1 > 0xFFFF || f2 > 0xFFFF / f1) return false;
     const DWORD tmpl = v.Ref(g, kTemplate, 4);
     if (!tmpl || !Aligned(tmpl)) return false;
     const DWORD r = v.Get<DWORD>(tmpl);
     if (r < MinimumRecord(cls) || r > 0x10000 || (r & 3) != 0 || !v.Has(tmpl, r)) return false;
+    if (cls == 3) {
+        const DWORD slots = v.Get<DWORD>(tmpl + kSubSlotCount);
+        if (slots > (r - kSubSlots) / 12) return false;
+        // Sub-emitters (they emit with their own runtime), second-list
+        // objects, sub-groups and fourth-list objects.
+        if (!CheckArray(v, g, kSubCounts, kSubArrays, 4) || !CheckObjectList(v, g, kSubCounts + 4, kSubArrays + 4) ||
+            !CheckObjectList(v, g, kSubCounts + 12, kSubArrays + 12) ||
+            !CheckArray(v, g, kSubCounts + 8, kSubArrays + 8, kGroupSize))
+            return false;
+        const DWORD n = v.Get<DWORD>(g + kSubCounts + 8);
+        const DWORD array = n ? v.Ref(g, kSubArrays + 8, 4 * n) : 0;
+        for (DWORD k = 0; k < n; ++k)
+            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, true)) return false;
+    }
     const DWORD program = v.Get<DWORD>(g + kProgram);
     if (program != 0 && g + program != 0) return false;
     for (int a = 0; a < ATTR_COUNT; ++a) {
@@ -538,19 +564,20 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g)
         if (!Aligned(static_cast<DWORD>(at)) || !HasRoom(v, g, a, ParticleAttributeSize(a), r)) return false;
     }
     // The colour attribute is the render item's colour.
-    if (AttributeAt(v, g, ATTR_COLOUR) != -1 && AttributeAt(v, g, ATTR_COLOUR) != static_cast<int>(kItemColour))
+    if (cls != 3 && AttributeAt(v, g, ATTR_COLOUR) != -1 &&
+        AttributeAt(v, g, ATTR_COLOUR) != static_cast<int>(kItemColour))
         return false;
-    if (!CheckRef(v, g, kSelector, kSelectorRects)) return false;
-    if (const DWORD s = v.Ref(g, kSelector)) {
+    if (f.selector && !CheckRef(v, g, f.selector, kSelectorRects)) return false;
+    if (const DWORD s = f.selector ? v.Ref(g, f.selector) : 0) {
         const DWORD type = v.Get<DWORD>(s), count = v.Get<DWORD>(s + kSelectorCount);
         if (type >= kFrameSelectorTypes || count > v.size / 16 || !v.Has(s, kSelectorRects + 16 * count)) return false;
     }
-    if (!CheckRef(v, g, kMotion, kModuleSize)) return false;
-    if (const DWORD m = v.Ref(g, kMotion))
+    if (!CheckRef(v, g, f.motion, kModuleSize)) return false;
+    if (const DWORD m = v.Ref(g, f.motion))
         if (v.Get<DWORD>(m + kModuleType) >= kMotionModuleTypes) return false;
-    if (!CheckArray(v, g, kOperatorCount, kOperators, kOperatorSize)) return false;
-    if (const DWORD n = v.Get<DWORD>(g + kOperatorCount)) {
-        const DWORD array = v.Ref(g, kOperators, 4 * n);
+    if (!CheckArray(v, g, f.operatorCount, f.operators, kOperatorSize)) return false;
+    if (const DWORD n = v.Get<DWORD>(g + f.operatorCount)) {
+        const DWORD array = v.Ref(g, f.operators, 4 * n);
         for (DWORD k = 0; k < n; ++k) {
             const DWORD entry = v.Get<DWORD>(array + 4 * k);
             if (!entry) continue;
@@ -559,9 +586,9 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g)
             if (v.Get<DWORD>(op + kOperatorType) >= kOperatorTypes || out < 16 || out > r - 4) return false;
         }
     }
-    if (!CheckArray(v, g, kExtraCount, kExtras, 4)) return false;
-    if (!CheckRef(v, g, kCondition, kConditionSize)) return false;
-    if (const DWORD c = v.Ref(g, kCondition)) {
+    if (cls != 3 && !CheckArray(v, g, kExtraCount, kExtras, 4)) return false;
+    if (!CheckRef(v, g, f.condition, kConditionSize)) return false;
+    if (const DWORD c = v.Ref(g, f.condition)) {
         if (v.Get<DWORD>(c + kConditionType) >= kConditionTypes ||
             v.Get<DWORD>(c + kConditionShape + kShapeType) >= kParticleShapeTypes)
             return false;

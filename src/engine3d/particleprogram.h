@@ -87,6 +87,17 @@ inline constexpr DWORD kClass = 4, kPrepared = 6, kOptions = 8, kPageFactor1 = 1
 // Class 3 after the attribute table.
 inline constexpr DWORD kSubMotion = 272, kSubOperatorCount = 276, kSubOperators = 280, kSubFlags = 284,
                        kSubCondition = 288, kSubCounts = 292, kSubArrays = 308, kSubGroupSize = 324;
+// Class-3 records: a transform at 80, age, life, the sub-emitter slots.
+inline constexpr DWORD kSubTransform = 80, kSubAge = 304, kSubLife = 308, kSubSlotCount = 312, kSubSlots = 316;
+// The fields of a group record that move with its class (selector 0: none).
+struct SGroupFields {
+    DWORD selector, motion, operatorCount, operators, flags, condition;
+};
+inline SGroupFields GroupFields(int cls)
+{
+    return cls == 3 ? SGroupFields{0, kSubMotion, kSubOperatorCount, kSubOperators, kSubFlags, kSubCondition}
+                    : SGroupFields{kSelector, kMotion, kOperatorCount, kOperators, kFlags, kCondition};
+}
 // Frame selector: type, operation slot, rate or hold, count, rectangles.
 inline constexpr DWORD kSelectorRate = 8, kSelectorCount = 12, kSelectorRects = 16;
 // Pair (motion) module and operator headers.
@@ -125,6 +136,7 @@ enum : DWORD {
     GROUP_KILL_TRANSPARENT = 2,
     GROUP_KILL_HIDDEN = 8,
     GROUP_KILL_ORPHANS = 16,
+    GROUP_KILL_SPENT = 32,  // class 3: records whose sub-emitters are all spent
 };
 
 // Frame selectors: a frame state inside a particle record.
@@ -258,6 +270,12 @@ struct SMotionHookParam {
     DWORD value;
 };
 
+// The parameter of class-3 message 7: a code for the group's own objects.
+struct SSubMessage {
+    DWORD code;
+    void* parameter;
+};
+
 // Group class operations and messages over a group record of a program.
 class CParticleGroup {
 public:
@@ -305,12 +323,15 @@ public:
     DWORD GetRecord() const { return m_dwRecord; }
     CEffectProgram* GetProgram() const { return m_pProgram; }
     DWORD CountLive() const;
+    CParticleGroup* GetSubGroup(DWORD k) { return k < m_subGroups.size() ? &m_subGroups[k] : nullptr; }
     // The motion hook (message 8), kept beside the record.
     using MotionHook = void (*)(CParticleGroup* group, BYTE* record, float seconds);
     MotionHook GetMotionHook() const { return m_pMotionHook; }
 
 private:
-    void UpdateQuad(BYTE* record, float seconds);
+    void UpdateSubSystem(BYTE* record, float seconds);
+    void UpdateSubSystems(float seconds);
+    DWORD GroupField(DWORD particle_layout::SGroupFields::*field) const;
     void TestCondition(BYTE* record);
     template <class F>
     void WalkLive(F&& fn);
@@ -324,6 +345,8 @@ private:
     SParticlePage* m_pWalkPage = nullptr;
     MotionHook m_pMotionHook = nullptr;
     std::vector<SEffectQuadItem> m_items;
+    // Class 3: its own groups.
+    std::vector<CParticleGroup> m_subGroups;
 };
 
 // Checks and prepares every object of a program: false when a type,

@@ -253,6 +253,33 @@ std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
     return at;
 }
 
+std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup)
+{
+    Bytes record = Zeros(324);
+    PutU32(record, 4, 3);  // class 3, not prepared
+    PutU32(record, 12, 4);
+    PutU32(record, 16, 4);
+    PutU32(record, 40, 1);
+    std::vector<int> t(52, -1);
+    const int at[][2] = {{4, 308}, {5, 328}, {6, 392}, {35, 408}, {26, 412}, {50, 416}};
+    for (const auto& [a, offset] : at) t[static_cast<std::size_t>(a)] = offset;
+    for (std::size_t a = 0; a < t.size(); ++a) PutU32(record, 64 + 4 * a, static_cast<std::uint32_t>(t[a]));
+    PutU32(record, 284, 1 | 32);  // kill at the end of life or when spent
+    const std::uint32_t g = w.Add(record);
+    Bytes tmpl = Zeros(420);
+    PutU32(tmpl, 0, 420);
+    PutFloat(tmpl, 308, 1.0f);  // life
+    PutU32(tmpl, 312, 1);       // one sub-emitter slot starting at rate 5
+    PutFloat(tmpl, 316, 5.0f);
+    w.Link(g, 20, w.Add(tmpl));
+    w.Link(g, 56, w.Add(InitProgram({{0, 2}, {1, 8}, {1, 0}, {4, 0}, {11, 3}})));
+    w.LinkArray(g, 292, 308, {w.Add(Zeros(16))});  // a sub-emitter
+    w.LinkArray(g, 296, 312, {w.Add(Zeros(12))});
+    w.LinkArray(g, 300, 316, {subGroup});
+    w.LinkArray(g, 304, 320, {w.Add(Zeros(12))});
+    return g;
+}
+
 // An emitter of the group: 20 particles a second living 1.5 s.
 std::uint32_t AddEmitter(ProgramWriter& w, std::uint32_t group, float rate)
 {
@@ -306,6 +333,9 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
                   InitProgram({{0, 0}, {1, 1}, {5, 0}, {4, 0}})};
     d.condition = true;
     for (const SampleGroup* g : {&a, &b, &c, &d}) lists[2].push_back(AddGroup(w, *g));
+    SampleGroup sub{0, 1, SampleTemplate(0, 0xFFFFFF00, 0.5f, 1.0f), SampleSelector(1, FloatWord(8.0f), 4),
+                    InitProgram({{0, 0}, {1, 0}, {4, 0}})};
+    lists[2].push_back(AddSubSystemGroup(w, AddGroup(w, sub)));
     for (std::uint32_t k = 0; k < emitters; ++k)
         lists[0].push_back(AddEmitter(w, lists[2][k % lists[2].size()], 20.0f));
     // Groups without an emitter of their own get one.

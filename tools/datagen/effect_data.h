@@ -86,10 +86,15 @@ std::uint32_t AddEmitter(ProgramWriter& w, std::uint32_t group, float rate);
 // mode 0) for groups of SampleAttributes(0).
 std::vector<std::pair<int, int>> EveryForwardOperation();
 
-// A particle program: four groups (class 0 with every forward
+// A class-3 group of records of 420 bytes (transform at 80, life 1 s, one
+// sub-emitter slot) with a sub-emitter, a second-list object, the sub-group
+// and a fourth-list object.
+std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup);
+// A particle program: five groups (class 0 with every forward
 // initialisation operation and placement mode, a motion module and an extra
 // object; class 1 with an operator and kill-when-transparent; class 2 with
-// matrix placement; class 0 with a kill-outside condition module), frame
+// matrix placement; class 0 with a kill-outside condition module; class 3
+// with a class-0 sub-group), frame
 // selectors of the four types, `emitters` emitters feeding the groups in
 // turn (and, when there are fewer, one more for every group left over), one second- and one fourth-list object; the code words follow.
 Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code = {});

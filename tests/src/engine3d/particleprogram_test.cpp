@@ -117,9 +117,14 @@ SampleGroup Quads(std::vector<std::pair<int, int>> init = {{0, 0}, {1, 0}}, std:
 TEST_F(ParticleProgramTest, TheGeneratedProgramSpawnsIntoEveryGroup)
 {
     ASSERT_EQ(Load(datagen::MakeParticleProgram(2)), 1);
-    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 4u);
+    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 5u);
     program_.Update(0.5f);
-    for (DWORD k = 0; k < 4; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    for (DWORD k = 0; k < 5; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    // The sub-system group's sub-group is prepared with it; it has no
+    // particles until sub-emitters make them.
+    ASSERT_NE(Group(4).GetSubGroup(0), nullptr);
+    EXPECT_EQ(program_.GetView().Get<SHORT>(Group(4).GetSubGroup(0)->GetRecord() + kPrepared), 1);
+    EXPECT_FALSE(Group(4).GetSubGroup(0)->HasLiveParticles());
 }
 
 TEST_F(ParticleProgramTest, PreparingTwiceKeepsTheBlockAndBindsTheSameRows)
@@ -517,6 +522,48 @@ TEST_F(ParticleProgramTest, TheConditionKillsOutsideItsShapeOnFramesItsMaskAllow
         EXPECT_EQ(Group().CountLive(), 1u);
         EXPECT_EQ(Attr<DWORD>(inside, ATTR_COUNTER), 4u);
     }
+}
+
+TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenTheyDie)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
+    lists[2].push_back(datagen::AddSubSystemGroup(w, sub));
+    lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 0.0f));
+    ASSERT_EQ(Load(w.Finish(lists)), 1);
+    ASSERT_EQ(Group().GetClass(), 3);
+    CParticleGroup* subGroup = Group().GetSubGroup(0);
+    ASSERT_NE(subGroup, nullptr);
+    BYTE* record = Spawn();
+    ASSERT_NE(record, nullptr);
+    // Started: age 0, the slot at its start rate, the transform attached.
+    EXPECT_EQ(*reinterpret_cast<float*>(record + kSubAge), 0.0f);
+    EXPECT_EQ(*reinterpret_cast<float*>(record + kSubSlots + 4), 5.0f);
+    auto* transform = reinterpret_cast<CParticleTransform*>(record + kSubTransform);
+    EXPECT_TRUE(transform->IsAlive());
+    // Sub-particles whose source is the record's transform (a handle into
+    // the particle buffer).
+    D3DXMATRIX P;
+    D3DXMatrixIdentity(&P);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(subGroup->Spawn(&Emitter(), P, D3DXVECTOR4(0, 0, 0, 1), transform, 0), nullptr);
+    EXPECT_EQ(transform->count, 2u);
+    EXPECT_EQ(program_.ResolveTransform(program_.EncodeTransform(transform)), transform);
+    // Message 7 passes a code to the sub-groups: 0x93 low byte 1 empties them.
+    SSubMessage restart{0xFF009301, nullptr};
+    program_.Route(0x00009307, &restart);
+    EXPECT_EQ(subGroup->CountLive(), 0u);
+    for (int i = 0; i < 2; ++i) subGroup->Spawn(&Emitter(), P, D3DXVECTOR4(0, 0, 0, 1), transform, 0);
+    Group().Tick(0.5f);
+    EXPECT_EQ(Group().CountLive(), 1u);
+    EXPECT_EQ(subGroup->CountLive(), 2u);
+    // The record reaches its life of 1 s: its sub-particles die with it.
+    Group().Tick(0.6f);
+    EXPECT_EQ(Group().CountLive(), 0u);
+    EXPECT_FALSE(transform->IsAlive());
+    EXPECT_EQ(subGroup->CountLive(), 0u);
+    EXPECT_FALSE(program_.HasLiveParticles());
 }
 
 }  // namespace
