@@ -234,15 +234,25 @@ DWORD CEffectProgram::EncodeTransform(const CParticleTransform* transform) const
 CParticleTransform* CEffectProgram::ResolveTransform(DWORD handle) const
 {
     if (handle == 0) return nullptr;
-    if (!(handle & 0x80000000u))
-        return m_view.Has(handle, sizeof(CParticleTransform)) ? reinterpret_cast<CParticleTransform*>(m_pBlock + handle)
-                                                              : nullptr;
+    // Only the transforms particles can come from: an emitter's, or the
+    // transform of a live sub-system record of this program.
+    if (!(handle & 0x80000000u)) {
+        for (const CParticleEmitter& emitter : m_emitters)
+            if (emitter.GetRecord() && emitter.GetRecord() + particle_layout::kEmitterTransform == handle)
+                return emitter.GetTransform();
+        return nullptr;
+    }
     SBlockHeader* root = GetParticleBuffer();
     BYTE* base = root ? FindBufferRoot(root) : nullptr;
     const DWORD at = handle & 0x7FFFFFFFu;
-    if (!base || at < kBlockBufferHeadSize || at > root->size + kBlockBufferHeadSize - sizeof(CParticleTransform))
+    if (!base || at < kBlockBufferHeadSize + particle_layout::kSubTransform ||
+        at > root->size + kBlockBufferHeadSize - sizeof(CParticleTransform))
         return nullptr;
-    return reinterpret_cast<CParticleTransform*>(base + at);
+    const BYTE* record = base + at - particle_layout::kSubTransform;
+    for (const CParticleGroup& group : m_groups)
+        if (group.GetRecord() && group.HoldsSubSystemRecord(record))
+            return reinterpret_cast<CParticleTransform*>(base + at);
+    return nullptr;
 }
 
 BOOL CEffectProgram::IsFading() const { return Field<WORD>(kFadingOffset) != 0; }

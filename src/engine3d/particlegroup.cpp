@@ -394,6 +394,21 @@ DWORD CParticleGroup::CountLive() const
     return n;
 }
 
+BOOL CParticleGroup::HoldsSubSystemRecord(const BYTE* record) const
+{
+    if (GetClass() != 3) return FALSE;
+    const DWORD r = GetRecordSize();
+    for (const SParticlePage* page = firstPage; page && r; page = CParticlePage::Next(page)) {
+        const BYTE* first = reinterpret_cast<const BYTE*>(page) + kParticlePageHeadSize;
+        if (record >= first && record < first + static_cast<size_t>(page->capacity) * r &&
+            static_cast<size_t>(record - first) % r == 0)
+            return reinterpret_cast<const SParticleRecord*>(record)->state != 0;
+    }
+    for (const CParticleGroup& sub : m_subGroups)
+        if (sub.GetRecord() && sub.HoldsSubSystemRecord(record)) return TRUE;
+    return FALSE;
+}
+
 BOOL CParticleGroup::HasLiveParticles() const
 {
     // Sub-system records count while the program has not faded out.

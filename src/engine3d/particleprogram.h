@@ -323,6 +323,9 @@ public:
     DWORD GetRecord() const { return m_dwRecord; }
     CEffectProgram* GetProgram() const { return m_pProgram; }
     DWORD CountLive() const;
+    // Whether record is a live record of this class-3 group or of one of its
+    // sub-groups.
+    BOOL HoldsSubSystemRecord(const BYTE* record) const;
     CParticleGroup* GetSubGroup(DWORD k) { return k < m_subGroups.size() ? &m_subGroups[k] : nullptr; }
     // The motion hook (message 8), kept beside the record.
     using MotionHook = void (*)(CParticleGroup* group, BYTE* record, float seconds);

@@ -550,6 +550,10 @@ TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenThe
         ASSERT_NE(subGroup->Spawn(&Emitter(), P, D3DXVECTOR4(0, 0, 0, 1), transform, 0), nullptr);
     EXPECT_EQ(transform->count, 2u);
     EXPECT_EQ(program_.ResolveTransform(program_.EncodeTransform(transform)), transform);
+    // Source words that name no transform of the program resolve to none.
+    const DWORD handle = program_.EncodeTransform(transform);
+    for (DWORD bad : {handle + 4, handle - 16, DWORD{0x80000000u | 100}, Emitter().GetRecord(), DWORD{64}})
+        EXPECT_EQ(program_.ResolveTransform(bad), nullptr) << bad;
     // Message 7 passes a code to the sub-groups: 0x93 low byte 1 empties them.
     SSubMessage restart{0xFF009301, nullptr};
     program_.Route(0x00009307, &restart);
