@@ -368,6 +368,17 @@ namespace {
 class EffectManagerPixelsTest : public EffectManagerTest {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    // A black frame seen through the camera, without depth test or culling.
+    int BeginDrawing(const CEffectCamera& camera)
+    {
+        device_.SetClearColour(0xFF000000);
+        if (!device_.BeginFrame()) return 0;
+        Device()->SetTransform(D3DTS_VIEW, &camera.view);
+        Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
+        device_.SetZEnable(FALSE);
+        device_.SetCullMode(D3DCULL_NONE);
+        return 1;
+    }
 };
 
 TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)
@@ -380,12 +391,7 @@ TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)
     camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
     UpdateCameraProjection(camera);
     UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
-    device_.SetClearColour(0xFF000000);
-    ASSERT_EQ(device_.BeginFrame(), 1);
-    Device()->SetTransform(D3DTS_VIEW, &camera.view);
-    Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
-    device_.SetZEnable(FALSE);
-    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(BeginDrawing(camera), 1);
     ASSERT_EQ(manager_.Prepare(), 1);
     auto quad = [](D3DCOLOR colour, float x) {
         SEffectQuadItem q;
@@ -449,12 +455,7 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
     auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
     for (DWORD k = 0; k < 4; ++k) EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
 
-    device_.SetClearColour(0xFF000000);
-    ASSERT_EQ(device_.BeginFrame(), 1);
-    Device()->SetTransform(D3DTS_VIEW, &camera.view);
-    Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
-    device_.SetZEnable(FALSE);
-    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(BeginDrawing(camera), 1);
     Device()->BeginScene();
     manager_.Render();
     Device()->EndScene();
