@@ -239,12 +239,16 @@ int IsReady(int, int) { return 1; }
 
 void CParticleEmitter::Bind(CEffectProgram* program, DWORD record)
 {
-    m_pProgram = program;
-    m_dwRecord = record;
-    const SParticleProgramView& view = program->GetView();
-    std::memset(m_parameters, 0, sizeof m_parameters);
-    for (int id = 0; id < kEmitterParameterCount; ++id)
-        m_parameters[id] = view.Get<float>(record + kEmitterParameters + 4 * id);
+    // The record's parameters at the first binding; later preparations keep
+    // what messages set.
+    if (m_pProgram != program || m_dwRecord != record) {
+        m_pProgram = program;
+        m_dwRecord = record;
+        const SParticleProgramView& view = program->GetView();
+        std::memset(m_parameters, 0, sizeof m_parameters);
+        for (int id = 0; id < kEmitterParameterCount; ++id)
+            m_parameters[id] = view.Get<float>(record + kEmitterParameters + 4 * id);
+    }
     m_fCarry = 0.0f;
     m_dwPending = 0;
     if (CParticleTransform* t = GetTransform()) {
@@ -275,7 +279,8 @@ void CParticleEmitter::Message(DWORD code, void* parameter)
     case 1:
         D3DXMatrixIdentity(&m_matrix);
         m_pTarget = nullptr;
-        if (m_pProgram) Bind(m_pProgram, m_dwRecord);
+        m_fCarry = 0.0f;
+        m_dwPending = 0;
         break;
     case 2:
     case 3: ApplyPlacementMessage(code & 0xFF, parameter, &m_matrix); break;
@@ -634,7 +639,7 @@ bool PrepareParticleProgram(CEffectProgram& program)
     // Emitters, the second list, the groups, the fourth list last.
     for (DWORD k = 0; k < groups.size(); ++k) program.GetGroup(k)->Bind(&program, groups[k]);
     for (DWORD k = 0; k < program.GetCount(PROGRAM_EMITTERS); ++k)
-        program.GetEmitter(k)->Bind(&program, program.GetObjects(PROGRAM_EMITTERS)[k]);
+        if (const DWORD e = program.GetObjects(PROGRAM_EMITTERS)[k]) program.GetEmitter(k)->Bind(&program, e);
     for (DWORD o : program.GetObjects(PROGRAM_SECOND))
         if (o) v.Set<DWORD>(o + 8, 1);
     for (DWORD k = 0; k < groups.size(); ++k)

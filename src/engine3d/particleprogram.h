@@ -218,7 +218,8 @@ public:
         PARAM_RED = 9
     };
 
-    // Keeps the record and takes its initial parameters.
+    // Keeps the record and, the first time, takes its initial parameters;
+    // the transform is bound to the program owner.
     void Bind(CEffectProgram* program, DWORD record);
     // Sub-codes: 0 set target, 1 reset, 2 position, 3 matrix, 4 emit a
     // count, 5 emit with placement, 6 a parameter by id.

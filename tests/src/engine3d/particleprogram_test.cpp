@@ -570,4 +570,31 @@ TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenThe
     EXPECT_FALSE(program_.HasLiveParticles());
 }
 
+TEST_F(ParticleProgramTest, EmittersMakeTheirRateAndKeepTheirParametersOverAPreparation)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    lists[2].push_back(datagen::AddGroup(w, Quads({{0, 0}, {1, 0}}, GROUP_KILL_AT_END, 10.0f)));
+    lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 20.0f));
+    ASSERT_EQ(Load(w.Finish(lists)), 1);
+    EXPECT_EQ(Emitter().GetParameter(CParticleEmitter::RATE), 20.0f);
+    // 20 a second: 5 in a quarter second, then 5 more.
+    program_.Update(0.25f);
+    EXPECT_EQ(Group().CountLive(), 5u);
+    program_.Update(0.25f);
+    EXPECT_EQ(Group().CountLive(), 10u);
+    // Stopped by a message, it stays stopped when the program is prepared
+    // again (an element reset); the particles are gone.
+    SEffectParam stop = SEffectParam::Float(CParticleEmitter::RATE, 0.0f);
+    program_.Route(0x00009106, &stop);
+    ASSERT_TRUE(program_.Prepare());
+    EXPECT_EQ(Emitter().GetParameter(CParticleEmitter::RATE), 0.0f);
+    program_.Update(0.25f);
+    EXPECT_EQ(Group().CountLive(), 0u);
+    // A burst makes its count at once.
+    program_.Burst(3.0f);
+    program_.Update(0.0f);
+    EXPECT_EQ(Group().CountLive(), 3u);
+}
+
 }  // namespace
