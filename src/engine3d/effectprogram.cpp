@@ -291,7 +291,10 @@ void CEffectProgram::Update(float dt)
     for (CParticleEmitter& emitter : m_emitters)
         if (emitter.GetRecord()) emitter.Update(dt);
     for (CParticleGroup& group : m_groups)
-        if (group.GetRecord()) group.Tick(dt);
+        if (group.GetRecord()) {
+            group.NewFrame();
+            group.Tick(dt);
+        }
     for (CParticleEmitter& emitter : m_emitters)
         if (emitter.GetRecord()) emitter.Emit();
 }

@@ -1,4 +1,4 @@
-// Particle groups of classes 0 to 2: activation, the per-particle update
+// Particle groups of classes 0 to 3: activation, the per-particle update
 // with its kill rules, culling and submission, messages, orphans, the
 // condition module, and spawning with the initialisation programs.
 #include <cmath>
@@ -13,6 +13,8 @@
 using namespace particle_layout;
 
 namespace {
+
+constexpr size_t kMaxFrameItems = 0x40000;
 
 template <class T>
 T* At(BYTE* record, DWORD offset)
@@ -156,6 +158,12 @@ void CParticleGroup::Activate()
             if (sub.GetRecord()) sub.Activate();
     }
     v.Set<SHORT>(m_dwRecord + kPrepared, 1);
+}
+
+void CParticleGroup::NewFrame()
+{
+    m_items.clear();
+    for (CParticleGroup& sub : m_subGroups) sub.NewFrame();
 }
 
 void CParticleGroup::Tick(float seconds)
@@ -340,9 +348,8 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
     const D3DXMATRIX M = Multiply(camera.view, camera.clipProjection);
     const float sx = camera.clipProjection.m[0][0] / 2.0f, sy = camera.clipProjection.m[1][1] / 2.0f;
     const bool killHidden = (GetFlags() & GROUP_KILL_HIDDEN) != 0;
-    // The render items of this frame, made from the records in place.
-    m_items.clear();
-    m_items.reserve(CountLive());
+    // The render items of this frame, made from the records in place; a
+    // frame holds at most kMaxFrameItems of them.
     WalkLive([&](BYTE* record) {
         SEffectQuadItem item;
         item.kind = *At<DWORD>(record, kItem);
@@ -378,10 +385,10 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
             visible = -a < p.z && p.z < a && p.x + ex > -a && p.x - ex < a && p.y + ey > -a && p.y - ey < a;
             depth = a;
         }
-        if (visible) {
+        if (visible && m_items.size() < kMaxFrameItems) {
             m_items.push_back(item);
             sink->AddDrawItem(&m_items.back(), depth, 0);
-        } else if (killHidden) {
+        } else if (!visible && killHidden) {
             Kill(record);
         }
     });

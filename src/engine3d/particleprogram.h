@@ -15,6 +15,7 @@
 // is refused as a whole.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
@@ -297,6 +298,8 @@ public:
     // Class row, pages reset, preparation, prepared flag.
     void Activate();
     void Tick(float seconds);
+    // A new frame: the render items of the last one are no longer drawn.
+    void NewFrame();
     // The class operations.
     void UpdateParticle(BYTE* record, float seconds);
     void OnMessage(DWORD code, void* parameter);
@@ -348,7 +351,9 @@ private:
     DWORD m_dwRecord = 0;
     SParticlePage* m_pWalkPage = nullptr;
     MotionHook m_pMotionHook = nullptr;
-    std::vector<SEffectQuadItem> m_items;
+    // The render items of this frame's submissions (after-images submit a
+    // group more than once a frame): kept in place until the next frame.
+    std::deque<SEffectQuadItem> m_items;
     // Class 3: its own groups.
     std::vector<CParticleGroup> m_subGroups;
 };

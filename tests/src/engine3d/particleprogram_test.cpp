@@ -298,6 +298,12 @@ TEST_F(ParticleProgramTest, HiddenParticlesDieOnlyInGroupsThatKillThemAndVisible
         EXPECT_EQ(sink.items[0]->position.z, -50.0f);
         EXPECT_EQ(sink.items[0]->colour, 0xFF808080u);
         EXPECT_EQ(Group().CountLive(), flags & GROUP_KILL_HIDDEN ? 1u : 3u);
+        // Submitted again in the same frame (after-images), the first
+        // items stay as they were: each submission has items of its own.
+        Group().Submit(&sink, camera);
+        ASSERT_EQ(sink.items.size(), 2u);
+        EXPECT_NE(sink.items[0], sink.items[1]);
+        EXPECT_EQ(sink.items[0]->position.z, -50.0f);
     }
 }
 
