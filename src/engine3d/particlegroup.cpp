@@ -705,6 +705,22 @@ void FinishPlacement(const SInitContext& c, int mode, const D3DXMATRIX* S)
     if (mode >= 13 && S) W = Multiply(W, *S);
 }
 
+// Operations 12 to 15: attribute a = inverse of its partner, or a copy of
+// 16, 4 or 1 words from its partner (the finishing pass copies back).
+void PartnerOperation(const SInitContext& c, int op, int a, bool backward)
+{
+    const int partner = ParticleAttributePartner(a);
+    if (op == 12) {
+        InvertOrthonormalMatrix(c.A<D3DXMATRIX>(a), *c.A<D3DXMATRIX>(partner));
+        return;
+    }
+    const size_t bytes = op == 13 ? 64 : op == 14 ? 16 : 4;
+    if (backward)
+        std::memmove(c.A<BYTE>(partner), c.A<BYTE>(a), bytes);
+    else
+        std::memmove(c.A<BYTE>(a), c.A<BYTE>(partner), bytes);
+}
+
 void Directed(D3DXVECTOR4* out, int form, const ParticlePlacement& pl)
 {
     if (form <= 1) *out = Transform(*out, pl.matrix);
@@ -785,10 +801,10 @@ void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
         }
         case 10: *c.A<float>(ATTR_RED + arg) = ColourByteToFloat(record[kItemColour + kChannelByte[arg]]); break;
         case 11: *c.A<float>(ATTR_RED + arg) = e->EvaluateParameter(CParticleEmitter::PARAM_RED + arg); break;
-        case 12: InvertOrthonormalMatrix(c.A<D3DXMATRIX>(arg), *c.A<D3DXMATRIX>(ParticleAttributePartner(arg))); break;
-        case 13: std::memmove(c.A<BYTE>(arg), c.A<BYTE>(ParticleAttributePartner(arg)), 64); break;
-        case 14: std::memmove(c.A<BYTE>(arg), c.A<BYTE>(ParticleAttributePartner(arg)), 16); break;
-        case 15: std::memmove(c.A<BYTE>(arg), c.A<BYTE>(ParticleAttributePartner(arg)), 4); break;
+        case 12:
+        case 13:
+        case 14:
+        case 15: PartnerOperation(c, op, arg, false); break;
         default: break;
         }
     }
@@ -821,10 +837,10 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
         }
         case 1: FinishPlacement(c, arg, source ? &source->current : nullptr); break;
         case 10: record[kItemColour + kChannelByte[arg]] = ColourFloatToByte(*c.A<float>(ATTR_RED + arg)); break;
-        case 12: InvertOrthonormalMatrix(c.A<D3DXMATRIX>(arg), *c.A<D3DXMATRIX>(ParticleAttributePartner(arg))); break;
-        case 13: std::memmove(c.A<BYTE>(ParticleAttributePartner(arg)), c.A<BYTE>(arg), 64); break;
-        case 14: std::memmove(c.A<BYTE>(ParticleAttributePartner(arg)), c.A<BYTE>(arg), 16); break;
-        case 15: std::memmove(c.A<BYTE>(ParticleAttributePartner(arg)), c.A<BYTE>(arg), 4); break;
+        case 12:
+        case 13:
+        case 14:
+        case 15: PartnerOperation(c, op, arg, true); break;
         default: break;
         }
     }
