@@ -81,6 +81,14 @@ void CEffectProgramElement::Reset()
 
 void CEffectProgramElement::Update(float dt)
 {
+    // The program sits where the element sits in its part.
+    D3DXMATRIX world = m_matrix;
+    if (m_pOwner) {
+        D3DXMATRIX part;
+        m_pOwner->GetConnectorMatrix(&part, 0);
+        D3DXMatrixMultiply(&world, &m_matrix, &part);
+    }
+    m_program.SetOwner(world, m_pOwner);
     m_program.Update(dt);
     // A finished fade disables the element once nothing of it is alive.
     if (m_program.IsFading() && m_program.GetFadeFactor() < 1e-6f && !IsAlive()) {
@@ -89,10 +97,7 @@ void CEffectProgramElement::Update(float dt)
     }
 }
 
-void CEffectProgramElement::Submit(IEffectDrawSink*, CEffectCamera*)
-{
-    // The particle groups submit their draw items; a program has none yet.
-}
+void CEffectProgramElement::Submit(IEffectDrawSink* sink, CEffectCamera* camera) { m_program.Submit(sink, camera); }
 
 void CEffectProgramElement::Message(DWORD code, void* parameter)
 {

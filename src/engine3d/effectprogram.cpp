@@ -5,6 +5,7 @@
 
 #include "engine3d/alignedmemory.h"
 #include "engine3d/effectdata.h"
+#include "engine3d/particlememory.h"
 
 namespace {
 
@@ -151,31 +152,6 @@ BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix)
     return TRUE;
 }
 
-void CParticleEmitter::Message(DWORD code, void* parameter)
-{
-    auto* param = static_cast<SEffectParam*>(parameter);
-    switch (code & 0xFF) {
-    case 0: m_pTarget = parameter; break;
-    case 1:
-        D3DXMatrixIdentity(&m_matrix);
-        m_pTarget = nullptr;
-        break;
-    case 2:
-    case 3: ApplyPlacementMessage(code & 0xFF, parameter, &m_matrix); break;
-    case 4:
-    case 5: ++m_dwEmitRequests; break;
-    case 6:
-        if (!param || ApplyPlacementParam(param, &m_matrix)) break;
-        if ((param->id >= 2 && param->id <= 12) || (param->id >= 20 && param->id <= 30)) {
-            m_parameters[param->id] = GetParamFloat(param);
-        } else if (param->id >= 16 && param->id <= 19) {
-            m_parameters[param->id] = GetParamUInt16(param);
-        }
-        break;
-    default: break;
-    }
-}
-
 template <class T>
 T CEffectProgram::Field(DWORD offset) const
 {
@@ -199,31 +175,84 @@ int CEffectProgram::Load(const CEffectData& data, DWORD offset, DWORD size)
     if (!m_pBlock) return 0;
     std::memcpy(m_pBlock, data.GetImage() + offset, size);
     m_dwSize = size;
+    m_view = SParticleProgramView{m_pBlock, size};
     // The offset arrays were checked against the block: the objects are
     // reached through them from now on.
     for (int list = 0; list < 4; ++list)
         for (DWORD k = 0; k < header.counts[list]; ++k)
             m_objects[list].push_back(Field<DWORD>(header.arrays[list] + 4 * k));
     m_emitters.resize(m_objects[PROGRAM_EMITTERS].size());
+    m_groups.resize(m_objects[PROGRAM_GROUPS].size());
     SetField<DWORD>(4, 1);
-    Prepare();
+    if (!Prepare()) {
+        Shutdown();
+        return 0;
+    }
     return 1;
 }
 
-void CEffectProgram::Prepare()
+bool CEffectProgram::Prepare()
 {
     SetField<WORD>(kFadingOffset, 0);
     SetField<float>(kFadeElapsedOffset, 0.0f);
     SetField<float>(kFadeFactorOffset, 1.0f);
+    return m_pBlock && PrepareParticleProgram(*this);
 }
 
 void CEffectProgram::Shutdown()
 {
+    for (CParticleGroup& group : m_groups) group.Release();
+    m_groups.clear();
     for (auto& list : m_objects) list.clear();
     m_emitters.clear();
     AlignedFree(m_pBlock);
     m_pBlock = nullptr;
     m_dwSize = 0;
+    m_view = SParticleProgramView{};
+}
+
+CParticleGroup* CEffectProgram::FindGroup(DWORD offset)
+{
+    if (!offset) return nullptr;
+    for (CParticleGroup& group : m_groups)
+        if (group.GetRecord() == offset) return &group;
+    return nullptr;
+}
+
+DWORD CEffectProgram::EncodeTransform(const CParticleTransform* transform) const
+{
+    if (!transform) return 0;
+    const BYTE* p = reinterpret_cast<const BYTE*>(transform);
+    if (m_pBlock && p >= m_pBlock && p < m_pBlock + m_dwSize) return static_cast<DWORD>(p - m_pBlock);
+    // Inside the particle buffer: its offset with the top bit.
+    if (SBlockHeader* root = GetParticleBuffer())
+        if (const BYTE* base = FindBufferRoot(root); p > base && p - base < 0x80000000LL)
+            return static_cast<DWORD>(p - base) | 0x80000000u;
+    return 0;
+}
+
+CParticleTransform* CEffectProgram::ResolveTransform(DWORD handle) const
+{
+    if (handle == 0) return nullptr;
+    // Only the transforms particles can come from: an emitter's, or the
+    // transform of a live sub-system record of this program.
+    if (!(handle & 0x80000000u)) {
+        for (const CParticleEmitter& emitter : m_emitters)
+            if (emitter.GetRecord() && emitter.GetRecord() + particle_layout::kEmitterTransform == handle)
+                return emitter.GetTransform();
+        return nullptr;
+    }
+    SBlockHeader* root = GetParticleBuffer();
+    BYTE* base = root ? FindBufferRoot(root) : nullptr;
+    const DWORD at = handle & 0x7FFFFFFFu;
+    if (!base || at < kBlockBufferHeadSize + particle_layout::kSubTransform ||
+        at > root->size + kBlockBufferHeadSize - sizeof(CParticleTransform))
+        return nullptr;
+    const BYTE* record = base + at - particle_layout::kSubTransform;
+    for (const CParticleGroup& group : m_groups)
+        if (group.GetRecord() && group.HoldsSubSystemRecord(record))
+            return reinterpret_cast<CParticleTransform*>(base + at);
+    return nullptr;
 }
 
 BOOL CEffectProgram::IsFading() const { return Field<WORD>(kFadingOffset) != 0; }
@@ -259,8 +288,22 @@ void CEffectProgram::Update(float dt)
         }
         SetField<float>(kFadeFactorOffset, factor);
     }
-    for (CParticleEmitter& emitter : m_emitters) emitter.Update(dt);
-    for (CParticleEmitter& emitter : m_emitters) emitter.Emit();
+    for (CParticleEmitter& emitter : m_emitters)
+        if (emitter.GetRecord()) emitter.Update(dt);
+    for (CParticleGroup& group : m_groups)
+        if (group.GetRecord()) {
+            group.NewFrame();
+            group.Tick(dt);
+        }
+    for (CParticleEmitter& emitter : m_emitters)
+        if (emitter.GetRecord()) emitter.Emit();
+}
+
+void CEffectProgram::Submit(IEffectDrawSink* sink, const CEffectCamera* camera)
+{
+    if (!sink || !camera) return;
+    for (CParticleGroup& group : m_groups)
+        if (group.GetRecord()) group.Submit(sink, *camera);
 }
 
 void CEffectProgram::Route(DWORD code, void* parameter)
@@ -272,10 +315,13 @@ void CEffectProgram::Route(DWORD code, void* parameter)
             if ((object == 0xFF || object == k) && m_objects[PROGRAM_EMITTERS][k] != 0)
                 m_emitters[k].Message(code, parameter);
         break;
+    case 0x93:
+    case 0x95:
+        for (DWORD k = 0; k < m_groups.size(); ++k)
+            if ((object == 0xFF || object == k) && m_groups[k].GetRecord()) m_groups[k].OnMessage(code, parameter);
+        break;
     default:
-        // The second and fourth lists and the particle groups take their
-        // messages with the particle runtime; a program lists none of them
-        // as live objects yet.
+        // The second- and fourth-list objects take no messages.
         break;
     }
 }
@@ -283,9 +329,25 @@ void CEffectProgram::Route(DWORD code, void* parameter)
 void CEffectProgram::Burst(float count)
 {
     if (!(count > 0.0f)) return;
-    SEffectParam emit = SEffectParam::Emit(static_cast<DWORD>(count), 0, nullptr, nullptr);
+    const float most = static_cast<float>(CParticleEmitter::MAX_EMISSION);
+    const float capped = count < most ? count : most;
+    SEffectParam emit = SEffectParam::Emit(static_cast<DWORD>(capped), 0, nullptr, nullptr);
     for (DWORD k = 0; k < m_emitters.size(); ++k)
         if (m_objects[PROGRAM_EMITTERS][k] != 0) m_emitters[k].Message(4, &emit);
+}
+
+BOOL CEffectProgram::HasLiveParticles() const
+{
+    for (const CParticleGroup& group : m_groups)
+        if (group.GetRecord() && group.HasLiveParticles()) return TRUE;
+    return FALSE;
+}
+
+BOOL CEffectProgram::GroupsReady() const
+{
+    for (const CParticleGroup& group : m_groups)
+        if (group.GetRecord() && !IsReady(0, 0)) return FALSE;
+    return TRUE;
 }
 
 BOOL CEffectProgram::AnyEmitterActive() const

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/particleprogram.h"
 #include "win32/windef.h"
 
 class CEffectData;
+class CEffectPart;
 struct SEffectParam;
 // Writes the value the receiver asks for (param->size bytes of param->type)
 // to destination.
@@ -73,31 +75,6 @@ void GetParamMatrix(SEffectParam* param, D3DXMATRIX* out);
 BOOL ApplyPlacementMessage(DWORD subCode, const void* parameter, D3DXMATRIX* matrix);
 BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix);
 
-// The emitter-side object of a program's first list, as far as the effect
-// engine feeds it: its placement, target and parameters. Emitting makes
-// particles in its particle group; until the particle runtime's groups are
-// built a program has none, so an emission spawns nothing.
-class CParticleEmitter {
-public:
-    enum { PARAMETER_COUNT = 31, RATE = 2 };
-    // Sub-codes: 0 set target, 1 reset, 2 position, 3 matrix, 4 emit a
-    // count, 5 emit with placement, 6 a parameter by id.
-    void Message(DWORD code, void* parameter);
-    void Update(float) {}
-    void Emit() {}
-    // Still emitting: a positive emission rate.
-    BOOL IsActive() const { return m_parameters[RATE] > 0.0f; }
-    float GetParameter(int id) const { return id >= 0 && id < PARAMETER_COUNT ? m_parameters[id] : 0.0f; }
-    const D3DXMATRIX& GetMatrix() const { return m_matrix; }
-    DWORD GetEmittedRequests() const { return m_dwEmitRequests; }
-
-private:
-    D3DXMATRIX m_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const void* m_pTarget = nullptr;
-    float m_parameters[PARAMETER_COUNT] = {};
-    DWORD m_dwEmitRequests = 0;
-};
-
 // Object lists of a program.
 enum EEffectProgramList { PROGRAM_EMITTERS = 0, PROGRAM_SECOND = 1, PROGRAM_GROUPS = 2, PROGRAM_FOURTH = 3 };
 
@@ -110,15 +87,19 @@ public:
 
     // Copies the program block of size bytes at offset of the data (checked
     // by the data's reader) into a new aligned block and prepares it; 0 when
-    // the block is no program or the allocation fails.
+    // the block is no program, one of its objects is refused or the
+    // allocation fails.
     int Load(const CEffectData& data, DWORD offset, DWORD size);
-    // Fade cleared, fade factor 1.0, every object prepared.
-    void Prepare();
-    // The objects shut down and the block freed.
+    // Fade cleared, fade factor 1.0, every object prepared; false when an
+    // object is refused.
+    bool Prepare();
+    // The groups give back their pages; the block is freed.
     void Shutdown();
 
     // Fade step, emitters, fourth list, groups, then the emissions.
     void Update(float dt);
+    // Every group submits its visible particles.
+    void Submit(IEffectDrawSink* sink, const CEffectCamera* camera);
     // The fade starts when the program fades at all and is not fading.
     void StartFade();
     // Routes a code to the list of its bits 8 to 15 and the object of its
@@ -126,16 +107,34 @@ public:
     void Route(DWORD code, void* parameter);
     // Every emitter emits count (when positive, truncated).
     void Burst(float count);
-    BOOL HasLiveParticles() const { return FALSE; }
+    BOOL HasLiveParticles() const;
     BOOL AnyEmitterActive() const;
     int CanRelease(int a, int b) const;
     void Notify(int, int) {}
-    BOOL GroupsReady() const { return TRUE; }
+    BOOL GroupsReady() const;
 
     const BYTE* GetBlock() const { return m_pBlock; }
     DWORD GetSize() const { return m_dwSize; }
     DWORD GetCount(int list) const { return static_cast<DWORD>(m_objects[list].size()); }
+    const std::vector<DWORD>& GetObjects(int list) const { return m_objects[list]; }
+    SParticleProgramView& GetView() { return m_view; }
+    const SParticleProgramView& GetView() const { return m_view; }
     CParticleEmitter* GetEmitter(DWORD index) { return index < m_emitters.size() ? &m_emitters[index] : nullptr; }
+    CParticleGroup* GetGroup(DWORD index) { return index < m_groups.size() ? &m_groups[index] : nullptr; }
+    // The group whose record lies at offset; null for none.
+    CParticleGroup* FindGroup(DWORD offset);
+    // Where the program sits in the world: its element's placement.
+    const D3DXMATRIX& GetOwnerMatrix() const { return m_owner; }
+    void SetOwner(const D3DXMATRIX& matrix, CEffectPart* part)
+    {
+        m_owner = matrix;
+        m_pOwnerPart = part;
+    }
+    CEffectPart* GetOwnerPart() const { return m_pOwnerPart; }
+    // Source references of particles: a transform inside the block or the
+    // particle buffer as a 32-bit handle, and back (null for 0 or outside).
+    DWORD EncodeTransform(const CParticleTransform* transform) const;
+    CParticleTransform* ResolveTransform(DWORD handle) const;
     BOOL IsFading() const;
     WORD GetFadeMode() const;
     float GetFadeTime() const;
@@ -151,7 +150,11 @@ private:
 
     BYTE* m_pBlock = nullptr;
     DWORD m_dwSize = 0;
+    SParticleProgramView m_view;
     // Offsets of the objects of the four lists inside the block.
     std::vector<DWORD> m_objects[4];
     std::vector<CParticleEmitter> m_emitters;
+    std::vector<CParticleGroup> m_groups;
+    D3DXMATRIX m_owner{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    CEffectPart* m_pOwnerPart = nullptr;
 };

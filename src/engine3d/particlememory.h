@@ -11,6 +11,7 @@
 // 0 meaning none, and is resolved through a bounds-checked accessor.
 #pragma once
 
+#include "engine3d/particleprogram.h"
 #include "win32/windef.h"
 
 inline constexpr DWORD kBlockBufferMagic = 0x46554245;  // "EBUF"
@@ -71,28 +72,8 @@ SBlockHeader* AllocateBlock(SBlockHeader* block, int order);
 // Gives the head back and merges free buddies into their parents.
 void FreeBlock(SBlockHeader* block);
 
-// What of a particle group the record pages need: the record template (its
-// first word is the record size), the two page-size counts, the chain of
-// pages and the page the last record came from.
-struct CParticleGroup {
-    const BYTE* recordTemplate = nullptr;
-    DWORD pageCount1 = 1, pageCount2 = 1;
-    DWORD tag = 0;
-    SParticlePage* firstPage = nullptr;
-    SParticlePage* currentPage = nullptr;
-
-    DWORD GetRecordSize() const;
-    // A live record from the group's pages, a new page taken from the
-    // particle buffer when they are all full; null when none can be had.
-    static SParticleRecord* AcquireRecord(CParticleGroup* group);
-    // Gives the last page back when it is empty and the page before it is
-    // less than three quarters full (or it is the only page); one page per
-    // call.
-    static void TrimPages(CParticleGroup* group);
-    // Every page of the group back to the buffer.
-    static void ReleasePages(CParticleGroup* group);
-};
-
+// The page state of a particle group (its record template, page-size counts,
+// page chain and current page) lives in CParticleGroup.
 class CParticlePage {
 public:
     // Makes the block a page of the group's records, all free.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,72 @@ struct EffectPart {
 };
 
 // A program block: the 60-byte header (fade mode 1 over 1 s), then
-// `emitters` emitter objects of 16 zero bytes and their offset array, then
+// `emitters` emitter records (416 zero bytes: no group) and their offset array, then
 // the code words; its size is its first word.
 Bytes MakeProgramBlock(const Words& code, std::uint32_t emitters = 0);
+// A program block built object by object: references are written relative
+// to the object that holds them.
+class ProgramWriter {
+public:
+    ProgramWriter();
+    // The object at the next 4-byte boundary; its offset.
+    std::uint32_t Add(const Bytes& object);
+    // The reference at holder + field to target.
+    void Link(std::uint32_t holder, std::uint32_t field, std::uint32_t target);
+    // A count and a reference to an array of references to targets.
+    void LinkArray(std::uint32_t holder, std::uint32_t countField, std::uint32_t arrayField,
+                   const std::vector<std::uint32_t>& targets);
+    void SetU32(std::uint32_t at, std::uint32_t v);
+    // The 60-byte header with the four object lists (emitters, second list,
+    // groups, fourth list); the code words follow the objects.
+    Bytes Finish(const std::vector<std::uint32_t> (&lists)[4], const Words& code = {});
+
+private:
+    Bytes b_;
+};
+
+// Sample particle groups: records of 592 bytes whose attribute offsets are
+// SampleAttributes(class) (-1 absent); the render item at byte 16, frame
+// state, life and age at 80 (class 2: 128).
+inline constexpr std::uint32_t kSampleRecord = 592;
+std::vector<int> SampleAttributes(int cls);
+// A template of the class: render item of the class's kind (blend mode 0;
+// class 1 turned by 0.5), colour, width and height, the whole texture, life; 0.5 in attributes 14
+// to 16 and 1 in 30 and 31.
+Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life);
+// A frame selector of the type over count frames of a 2 x 2 atlas.
+Bytes SampleSelector(std::uint32_t type, std::uint32_t rateBits, std::uint32_t count);
+// An initialisation program of (operation, argument) pairs.
+Bytes InitProgram(const std::vector<std::pair<int, int>>& ops);
+struct SampleGroup {
+    int cls;
+    std::uint32_t flags;
+    Bytes tmpl, selector, init;  // an empty selector: none
+    bool motion = false;         // a motion module of type 0
+    bool condition = false;      // a kill-outside sphere of radius 50, mask 3
+    std::uint32_t operators = 0, extras = 0;
+};
+// The group record (pages of 16 records, enabled) and its objects.
+std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g);
+// An emitter of the group at `rate` particles a second: life 1.5 s
+// (parameter 4), colour factors and scale 1, frames started at 0..3.
+std::uint32_t AddEmitter(ProgramWriter& w, std::uint32_t group, float rate);
+// Every forward initialisation operation and placement mode (ending with
+// mode 0) for groups of SampleAttributes(0).
+std::vector<std::pair<int, int>> EveryForwardOperation();
+
+// A class-3 group of records of 420 bytes (transform at 80, life 1 s, one
+// sub-emitter slot) with a sub-emitter, a second-list object, the sub-group
+// and a fourth-list object.
+std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup);
+// A particle program: five groups (class 0 with every forward
+// initialisation operation and placement mode, a motion module and an extra
+// object; class 1 with an operator and kill-when-transparent; class 2 with
+// matrix placement; class 0 with a kill-outside condition module; class 3
+// with a class-0 sub-group), frame
+// selectors of the four types, `emitters` emitters feeding the groups in
+// turn (and, when there are fewer, one more for every group left over), one second- and one fourth-list object; the code words follow.
+Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code = {});
 // A whole file of the version ("0120" to "0131" are read).
 Bytes MakeEffectFile(const char* version, const std::vector<EffectPart>& parts);
 

@@ -6,6 +6,7 @@
 #include "data/clientflags.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
+#include "engine3d/effectpart.h"
 #include "engine3d/particlememory.h"
 #include "scenes/basescene.h"
 #include "scenes/magicmanager.h"
@@ -601,6 +602,20 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
     for (int i = 0; i < 3; ++i) Frame(16);
     EXPECT_LT(sea->GetScreenFlash().GetOpacity(), 0.8f);
     EXPECT_EQ(effects.GetCachedEffect(116), object);
+    // The post made three particles in each particle group of the first
+    // part, which the frames run (the fourth group kills what the camera
+    // does not see).
+    auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    ASSERT_EQ(program.GetCount(PROGRAM_GROUPS), 5u);
+    for (DWORD k = 0; k < 3; ++k) {
+        EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
+        auto* first = reinterpret_cast<BYTE*>(program.GetGroup(k)->firstPage) + kParticlePageHeadSize;
+        EXPECT_NEAR(reinterpret_cast<SFrameState*>(
+                        first + (k == 2 ? particle_layout::kMatrixFrameFirst : particle_layout::kFrameFirst))
+                        ->age,
+                    0.048f, 0.002f)
+            << k;
+    }
 
     frame->RequestScene(3, 0);
     Frame();

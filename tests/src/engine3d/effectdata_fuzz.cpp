@@ -1,19 +1,67 @@
 // Fuzz target: arbitrary bytes as an effect data file. What loads has its
 // parts read; every program block has a float, vector and matrix expression
 // validated and evaluated from each of its first code words, so that the
-// guards of the evaluator meet streams the validator refuses too. An effect
-// object is built from it as an effect manager builds one, and every part
-// and element message is sent to it while it runs.
+// guards of the evaluator meet streams the validator refuses too. Every
+// program block is prepared as a particle program; one that is accepted
+// spawns, updates, messages and submits a few particles in each group. An
+// effect object is built from it as an effect manager builds one, and every
+// part and element message is sent to it while it runs.
 #include <cstddef>
 #include <cstdint>
 
 #include "data/datafile.h"
 #include "engine3d/effectdata.h"
+#include "engine3d/effectcamera.h"
 #include "engine3d/effectmanager.h"
+#include "engine3d/effectprogram.h"
+#include "engine3d/particlememory.h"
+
+namespace {
+
+class NullSink : public IEffectDrawSink {
+public:
+    void AddDrawItem(SEffectRenderItem*, float, DWORD) override {}
+};
+
+// Prepares the program block and runs its groups for a few steps.
+void RunParticles(const CEffectData& effect, const SEffectElementRecord& e)
+{
+    CEffectProgram program;
+    if (!program.Load(effect, e.programOffset, e.programSize)) return;
+    CEffectCamera camera;
+    UpdateCameraProjection(camera);
+    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    NullSink sink;
+    D3DXMATRIX P;
+    D3DXMatrixIdentity(&P);
+    CParticleEmitter* emitter = program.GetEmitter(0);
+    for (DWORD k = 0; CParticleGroup* group = program.GetGroup(k); ++k) {
+        if (!group->GetRecord()) continue;
+        for (int i = 0; emitter && emitter->GetRecord() && i < 3; ++i)
+            if (BYTE* r = group->Spawn(emitter, P, D3DXVECTOR4(0, 0, -5.0f * static_cast<float>(i), 1),
+                                       emitter->GetTransform(), 0.1f * static_cast<float>(i)))
+                if (i == 1) group->RunFinishProgram(r);
+        for (DWORD id = 0; id <= 31; ++id) {
+            SEffectParam param = SEffectParam::Int(id, static_cast<int>(id * 37));
+            group->OnMessage(0x9506, &param);
+            group->OnMessage(0x9306, &param);
+        }
+        group->ReleaseOrphans();
+    }
+    for (int step = 0; step < 3; ++step) {
+        program.Update(0.2f);
+        program.Submit(&sink, &camera);
+    }
+    program.Route(0xFF009301, nullptr);
+    program.Update(0.1f);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 20)) return 0;
+    if (!GetParticleBuffer()) CreateParticleBuffer(nullptr, kParticleBufferSize);
     CMemoryBlockFile file(data, static_cast<DWORD>(size));
     CEffectDataCreator creator;
     C3DResource* resource = creator.CreateFromFile(file);
@@ -28,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SEffectProgramHeader header;
             SEffectCode code;
             if (!effect->ReadProgramHeader(e.programOffset, e.programSize, &header, &code)) continue;
+            RunParticles(*effect, e);
             for (DWORD at = kEffectProgramHeaderSize; at + 4 <= code.size && at < kEffectProgramHeaderSize + 256;
                  at += 4) {
                 DWORD pc = at;

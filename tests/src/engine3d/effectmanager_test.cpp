@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -366,6 +368,17 @@ namespace {
 class EffectManagerPixelsTest : public EffectManagerTest {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    // A black frame seen through the camera, without depth test or culling.
+    int BeginDrawing(const CEffectCamera& camera)
+    {
+        device_.SetClearColour(0xFF000000);
+        if (!device_.BeginFrame()) return 0;
+        Device()->SetTransform(D3DTS_VIEW, &camera.view);
+        Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
+        device_.SetZEnable(FALSE);
+        device_.SetCullMode(D3DCULL_NONE);
+        return 1;
+    }
 };
 
 TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)
@@ -378,12 +391,7 @@ TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)
     camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
     UpdateCameraProjection(camera);
     UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
-    device_.SetClearColour(0xFF000000);
-    ASSERT_EQ(device_.BeginFrame(), 1);
-    Device()->SetTransform(D3DTS_VIEW, &camera.view);
-    Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
-    device_.SetZEnable(FALSE);
-    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(BeginDrawing(camera), 1);
     ASSERT_EQ(manager_.Prepare(), 1);
     auto quad = [](D3DCOLOR colour, float x) {
         SEffectQuadItem q;
@@ -417,6 +425,66 @@ TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)
     EXPECT_EQ(frame.at(ox, oy) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(frame.at(rx, ry) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(frame.at(2, 2) & 0xFFFFFF, 0u);
+}
+
+// The generated effect's particle programs drawn by the OpenGL backend.
+TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    ASSERT_EQ(manager_.Init(&device_), 1);
+    CEffectCamera& camera = manager_.GetCamera();
+    camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
+    camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
+    camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
+    UpdateCameraProjection(camera);
+    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    // The first use loads and caches the effect; then each emitter of the
+    // first part (one per group: classes 0, 1, 2 and 0 with a condition)
+    // makes three particles in a row 20 units ahead.
+    manager_.SetEffectParameter(116, 20, 0.0f);
+    CEffectObject* object = manager_.GetCachedEffect(116);
+    ASSERT_NE(object, nullptr);
+    const float xs[4] = {-6.0f, -2.0f, 2.0f, 6.0f};
+    for (DWORD k = 0; k < 4; ++k) {
+        D3DXMATRIX at;
+        D3DXMatrixTranslation(&at, xs[k], 0, -20);
+        SEffectParam emit = SEffectParam::Emit(3, EMIT_WITH_MATRIX, &at, nullptr);
+        object->GetPart(0)->PostMessage(k << 24 | 0x00FF9105, &emit);
+    }
+    manager_.Update(0.05f);
+    auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    for (DWORD k = 0; k < 4; ++k) EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
+
+    ASSERT_EQ(BeginDrawing(camera), 1);
+    Device()->BeginScene();
+    manager_.Render();
+    Device()->EndScene();
+    // Every particle went to the buckets.
+    EXPECT_EQ(manager_.GetSubmitted(), 12);
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+    if (const char* dir = std::getenv("RYO_PIXEL_DIR")) {
+        const auto png = d3d9test::EncodePng(frame);
+        std::ofstream(std::string(dir) + "/effect_particles.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    device_.Present();
+    // Each group's colour where its particles are; nothing in a corner.
+    auto screen = [&](float x, float y) {
+        D3DXVECTOR4 p(x, y, -20, 1), clip;
+        D3DXVec4Transform(&clip, &p, &camera.viewProjection);
+        const float sx = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width);
+        const float sy = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height);
+        return frame.at(static_cast<UINT>(sx), static_cast<UINT>(sy)) & 0x00FFFFFFu;
+    };
+    EXPECT_EQ(screen(-6, 0), 0xFF8040u);
+    EXPECT_EQ(screen(-2, 0), 0x40FF40u);
+    EXPECT_EQ(screen(2, 0), 0x4080FFu);
+    EXPECT_EQ(screen(6, 0), 0xFFFFFFu);
+    // The rotated quad (half size 0.8, turned by 0.5) reaches past the
+    // corner of an upright one along its diagonal only partly.
+    EXPECT_EQ(screen(-2 + 0.75f, 0.75f), 0u);
+    EXPECT_EQ(screen(-6 + 1.1f, 1.1f), 0xFF8040u);
+    EXPECT_EQ(frame.at(4, 4) & 0x00FFFFFFu, 0u);
 }
 
 }  // namespace

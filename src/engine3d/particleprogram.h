@@ -1,0 +1,363 @@
+// The particle runtime of kind-1 effect elements: the objects of a particle
+// program block, their preparation and the constant operation tables they are
+// bound to, particle groups with their spawning and initialisation programs,
+// frame selectors, and the emitter-side objects that feed them (emitters,
+// transforms, shapes).
+//
+// A program block is a byte image; its objects are plain records whose
+// references are 32-bit offsets relative to the object holding the field
+// (0 none). Offsets stay offsets in memory: a reference is resolved through
+// the program's bounds-checked view each time it is followed, and a bound
+// object keeps the row of its operation table by its type number (the 32-bit
+// operation slot of the record holds row + 1, 0 while unbound). Preparation
+// checks every type number, reference, array, record size, attribute offset
+// and initialisation operation before anything runs; a program that fails
+// is refused as a whole.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "d3d9/d3dx9.h"
+#include "engine3d/effectsprite.h"
+#include "win32/windef.h"
+
+class CEffectProgram;
+class CParticleGroup;
+class IEffectDrawSink;
+struct CEffectCamera;
+struct SEffectParam;
+struct SParticlePage;
+struct SParticleRecord;
+
+// A bounded view of a program block.
+struct SParticleProgramView {
+    BYTE* base = nullptr;
+    DWORD size = 0;
+
+    bool Has(DWORD at, DWORD bytes) const { return base && at <= size && bytes <= size - at; }
+    template <class T>
+    T Get(DWORD at) const;
+    template <class T>
+    void Set(DWORD at, T value);
+    // The object referenced by the word at holder + field: holder + value,
+    // 0 when the value is 0 or the object (bytes long) leaves the block.
+    DWORD Ref(DWORD holder, DWORD field, DWORD bytes = 4) const;
+    BYTE* At(DWORD at) const { return base + at; }
+};
+
+// Particle attributes (index into a group's attribute table).
+enum EParticleAttribute : int {
+    ATTR_COLOUR = 1,
+    ATTR_WORLD_MATRIX = 5,
+    ATTR_WORLD_POSITION = 6,
+    ATTR_LOCAL_MATRIX = 7,
+    ATTR_LOCAL_POSITION = 9,
+    ATTR_VELOCITY = 10,
+    ATTR_ANGULAR_VELOCITY = 11,
+    ATTR_TRANSFORM = 12,
+    ATTR_SECOND_TRANSFORM = 13,
+    ATTR_SOURCE = 26,
+    ATTR_MASS = 27,
+    ATTR_DRAG = 28,
+    ATTR_RED = 32,
+    ATTR_ALPHA = 35,
+    ATTR_SECOND_RED = 44,
+    ATTR_COUNTER = 50,
+    ATTR_COUNT = 52,
+};
+// Bytes an attribute takes in a record (matrices 64, vectors 16, else 4).
+DWORD ParticleAttributeSize(int attribute);
+// The partner of an attribute for copies and inverses; -1 none.
+int ParticleAttributePartner(int attribute);
+// Parameter id of a group message -> attribute, -1 none.
+int ParameterAttribute(DWORD id);
+
+// Operation table sizes (rows per table).
+inline constexpr int kParticleGroupClasses = 7, kMotionModuleTypes = 12, kOperatorTypes = 28, kFrameSelectorTypes = 4,
+                     kConditionTypes = 4, kParticleShapeTypes = 2;
+inline constexpr int kForwardInitOps = 17;
+
+// Record byte offsets of the program objects.
+namespace particle_layout {
+// Particle group (classes 0 to 2).
+inline constexpr DWORD kClass = 4, kPrepared = 6, kOptions = 8, kPageFactor1 = 12, kPageFactor2 = 16, kTemplate = 20,
+                       kProgram = 36, kEnabled = 40, kClassRow = 44, kHookValue = 52, kInitProgram = 56,
+                       kAttributes = 64, kSelector = 272, kMotion = 276, kOperatorCount = 280, kOperators = 284,
+                       kFlags = 288, kExtraCount = 292, kExtras = 296, kCondition = 300, kGroupSize = 304;
+// Class 3 after the attribute table.
+inline constexpr DWORD kSubMotion = 272, kSubOperatorCount = 276, kSubOperators = 280, kSubFlags = 284,
+                       kSubCondition = 288, kSubCounts = 292, kSubArrays = 308, kSubGroupSize = 324;
+// Class-3 records: a transform at 80, age, life, the sub-emitter slots.
+inline constexpr DWORD kSubTransform = 80, kSubAge = 304, kSubLife = 308, kSubSlotCount = 312, kSubSlots = 316;
+// The fields of a group record that move with its class (selector 0: none).
+struct SGroupFields {
+    DWORD selector, motion, operatorCount, operators, flags, condition;
+};
+inline SGroupFields GroupFields(int cls)
+{
+    return cls == 3 ? SGroupFields{0, kSubMotion, kSubOperatorCount, kSubOperators, kSubFlags, kSubCondition}
+                    : SGroupFields{kSelector, kMotion, kOperatorCount, kOperators, kFlags, kCondition};
+}
+// Frame selector: type, operation slot, rate or hold, count, rectangles.
+inline constexpr DWORD kSelectorRate = 8, kSelectorCount = 12, kSelectorRects = 16;
+// Pair (motion) module and operator headers.
+inline constexpr DWORD kModuleType = 4, kModulePrepared = 8, kModuleRow = 12, kModuleSize = 16;
+inline constexpr DWORD kOperatorType = 4, kOperatorOutput = 8, kOperatorRow = 12, kOperatorSize = 16;
+// Condition module: type, test mask, action slot, its transform, the local,
+// shape-space and test matrices, then the shape object.
+inline constexpr DWORD kConditionType = 4, kConditionMask = 8, kConditionAction = 12, kConditionTransform = 16,
+                       kConditionLocal = 240, kConditionShapeSpace = 304, kConditionTest = 368, kConditionShape = 432;
+// Shape: type, row slot (the fourth word), matrix, then the type's size
+// values (sphere: radius; box: three half extents).
+inline constexpr DWORD kShapeType = 4, kShapeRow = 12, kShapeMatrix = 16, kShapeValues = 80, kShapeSize = 96;
+inline constexpr DWORD kConditionSize = kConditionShape + kShapeSize;
+// Emitter: group, count and placement expressions, the initial parameters
+// 0 to 12, velocity, angular velocity and orientation sources, the frame,
+// sub-index and texture starts, inherit, orientation mode, its transform.
+inline constexpr DWORD kEmitterGroup = 12, kEmitterCount = 16, kEmitterPlacement = 20, kEmitterParameters = 24,
+                       kEmitterDirection = 76, kEmitterOffset = 92, kEmitterSpeed = 108, kEmitterSpin = 112,
+                       kEmitterSpinSpeed = 128, kEmitterAxis = 132, kEmitterAngle = 148, kEmitterSubIndex = 152,
+                       kEmitterFrameStart = 160, kEmitterTextureBase = 168, kEmitterInherit = 176,
+                       kEmitterOrientation = 180, kEmitterTransform = 192, kEmitterSize = 416;
+inline constexpr int kEmitterParameterCount = 13;
+// Second- and fourth-list objects: a header word, type and prepared word.
+inline constexpr DWORD kListObjectSize = 12;
+// Particle records of classes 0 and 1, and 2.
+inline constexpr DWORD kItem = 16, kItemColour = 32, kItemTexture = 24, kItemSubIndex = 26, kItemUV = 48,
+                       kItemPosition = 64, kItemMatrix = 64;
+inline constexpr DWORD kFrameFirst = 80, kFrameCurrent = 84, kLife = 88, kAge = 92, kQuadRecordSize = 96;
+inline constexpr DWORD kMatrixFrameFirst = 128, kMatrixLife = 136, kMatrixRecordSize = 144;
+}  // namespace particle_layout
+
+// Group option and flag bits.
+enum : DWORD { GROUP_NO_INHERIT = 2 };
+enum : DWORD {
+    GROUP_KILL_AT_END = 1,
+    GROUP_KILL_TRANSPARENT = 2,
+    GROUP_KILL_HIDDEN = 8,
+    GROUP_KILL_ORPHANS = 16,
+    GROUP_KILL_SPENT = 32,  // class 3: records whose sub-emitters are all spent
+};
+
+// Frame selectors: a frame state inside a particle record.
+struct SFrameState {
+    DWORD first;
+    DWORD current;
+    float life;
+    float age;
+};
+// The five operations of a selector over its record (type, rate or hold,
+// count, rectangles); a count of 0 (or hold x count of 0) acts as one frame.
+void AdvanceFrame(const SParticleProgramView& view, DWORD selector, SFrameState* state);
+DWORD FrameAtTime(const SParticleProgramView& view, DWORD selector, DWORD current, DWORD first, float age, float life);
+void StartFrames(const SParticleProgramView& view, DWORD selector, SFrameState* state, DWORD v);
+// u0, v0, u1, v1 into out; (0, 0, 1, 1) when the frame lies outside.
+void GetFrameRect(const SParticleProgramView& view, DWORD selector, DWORD value, float out[4]);
+DWORD StartFrame(const SParticleProgramView& view, DWORD selector, DWORD v);
+void BindFrameSelector(SParticleProgramView& view, DWORD selector);
+
+// The transform object of emitters, condition modules and class-3 records:
+// a particle count, the row it is bound to, current, second and velocity
+// matrices, the two targets and their context slot indices.
+struct CParticleTransform {
+    DWORD header;
+    DWORD type;
+    DWORD count;  // particles that take it as their source
+    DWORD row;    // 1 bound (alive), 0 detached
+    D3DXMATRIX current;
+    D3DXMATRIX second;
+    D3DXMATRIX velocity;
+    DWORD target;  // 1 the program owner, 0 none
+    DWORD target2;
+    SHORT slot;
+    WORD pad;
+    SHORT slot2;
+    WORD pad2;
+
+    // Bound to the program owner (or, with no target, reset to identity).
+    void Attach(DWORD newTarget);
+    void Detach() { row = 0; }
+    // Operation 1 of the row: still alive.
+    BOOL IsAlive() const { return row != 0; }
+    // The current matrix from the target's; velocity matrix from the change.
+    void Update(const D3DXMATRIX* owner, float seconds);
+};
+static_assert(sizeof(CParticleTransform) == 224, "transforms are 224 bytes");
+
+// Shapes of condition modules: operation 4 tests a point given in the
+// shape's space.
+BOOL ParticleShapeContains(const SParticleProgramView& view, DWORD shape, const D3DXVECTOR4& point);
+
+// Four colour factors times the template colour (blue, green, red, alpha
+// bytes), each clamped to 0..255 and truncated.
+DWORD PackColorBytes(const float factors[4], DWORD templateColour);
+// The class operation that every class but 3 shares.
+int IsReady(int a, int b);
+
+// What an emitter hands each spawned particle.
+struct ParticlePlacement {
+    class CParticleEmitter* emitter;
+    D3DXMATRIX matrix;
+    D3DXVECTOR4 position;
+    CParticleTransform* source;
+};
+
+// The emitter-side object of a program's first list. The block holds its
+// record; the object keeps the state its messages change.
+class CParticleEmitter {
+public:
+    enum { PARAMETER_COUNT = 31, RATE = 2, MAX_EMISSION = 4096 };
+    // Parameter ids of the particle values.
+    enum {
+        PARAM_ATTR36 = 3,
+        PARAM_ATTR4 = 4,
+        PARAM_MASS = 5,
+        PARAM_DRAG = 6,
+        PARAM_ATTR29 = 7,
+        PARAM_SCALE = 8,
+        PARAM_RED = 9
+    };
+
+    // Keeps the record and, the first time, takes its initial parameters;
+    // the transform is bound to the program owner.
+    void Bind(CEffectProgram* program, DWORD record);
+    // Sub-codes: 0 set target, 1 reset, 2 position, 3 matrix, 4 emit a
+    // count, 5 emit with placement, 6 a parameter by id.
+    void Message(DWORD code, void* parameter);
+    // The emission rate's particles of dt and the requested ones.
+    void Update(float dt);
+    // Makes the particles of the last update.
+    void Emit();
+    // Emits count particles at P and position, from source, spread over
+    // seconds (each particle's remaining part of the frame).
+    void Emit(const D3DXMATRIX& P, const D3DXVECTOR4& position, const D3DXVECTOR4* velocity, CParticleTransform* source,
+              DWORD count, float seconds);
+
+    // Still emitting: a positive emission rate.
+    BOOL IsActive() const { return m_parameters[RATE] > 0.0f; }
+    float GetParameter(int id) const { return id >= 0 && id < PARAMETER_COUNT ? m_parameters[id] : 0.0f; }
+    float EvaluateParameter(int id) const { return GetParameter(id); }
+    void GetInitialVelocity(D3DXVECTOR4* out) const;
+    void GetInitialAngularVelocity(D3DXVECTOR4* out) const;
+    void GetInitialOrientation(D3DXMATRIX* out) const;
+    int GetSubIndexOffset() const;
+    int GetFrameStart() const;
+    int GetTextureBase() const;
+    BOOL InheritsVelocity() const;
+    const D3DXMATRIX& GetMatrix() const { return m_matrix; }
+    DWORD GetEmittedRequests() const { return m_dwEmitRequests; }
+    DWORD GetRecord() const { return m_dwRecord; }
+    CParticleTransform* GetTransform() const;
+    CParticleGroup* GetGroup() const;
+
+private:
+    int RandomRange(DWORD at) const;
+
+    CEffectProgram* m_pProgram = nullptr;
+    DWORD m_dwRecord = 0;
+    D3DXMATRIX m_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const void* m_pTarget = nullptr;
+    float m_parameters[PARAMETER_COUNT] = {};
+    DWORD m_dwEmitRequests = 0;
+    DWORD m_dwPending = 0;
+    float m_fCarry = 0.0f;
+    float m_fSeconds = 0.0f;
+    float m_fEmission = 1.0f;
+};
+
+// The parameter of group message 8: the motion hook and its value.
+struct SMotionHookParam {
+    void (*hook)(CParticleGroup* group, BYTE* record, float seconds);
+    DWORD value;
+};
+
+// The parameter of class-3 message 7: a code for the group's own objects.
+struct SSubMessage {
+    DWORD code;
+    void* parameter;
+};
+
+// Group class operations and messages over a group record of a program.
+class CParticleGroup {
+public:
+    // Page state (Part of the particle memory).
+    const BYTE* recordTemplate = nullptr;
+    DWORD pageCount1 = 1, pageCount2 = 1;
+    DWORD tag = 0;
+    SParticlePage* firstPage = nullptr;
+    SParticlePage* currentPage = nullptr;
+
+    DWORD GetRecordSize() const;
+    static SParticleRecord* AcquireRecord(CParticleGroup* group);
+    static void TrimPages(CParticleGroup* group);
+    static void ReleasePages(CParticleGroup* group);
+
+    // The group record at offset of the program.
+    void Bind(CEffectProgram* program, DWORD record);
+    // Class row, pages reset, preparation, prepared flag.
+    void Activate();
+    void Tick(float seconds);
+    // A new frame: the render items of the last one are no longer drawn.
+    void NewFrame();
+    // The class operations.
+    void UpdateParticle(BYTE* record, float seconds);
+    void OnMessage(DWORD code, void* parameter);
+    void Update(float seconds);
+    void Submit(IEffectDrawSink* sink, const CEffectCamera& camera);
+    void ReleaseOrphans();
+    void RefreshMotionHook() {}
+    void RunFinishProgram(BYTE* record);
+    BOOL HasLiveParticles() const;
+    int GetVerticesPerParticle() const;
+    void Release();
+    // A new particle from emitter at placement P and position; null when no
+    // record can be had.
+    BYTE* Spawn(CParticleEmitter* emitter, const D3DXMATRIX& P, const D3DXVECTOR4& position, CParticleTransform* source,
+                float seconds);
+    void RunInitProgram(BYTE* record, const ParticlePlacement& placement);
+    void RunInitProgramReverse(BYTE* record);
+    void Kill(BYTE* record);
+
+    int GetClass() const;
+    DWORD GetFlags() const;
+    DWORD GetOptions() const;
+    BOOL IsEnabled() const;
+    int Attribute(int a) const;
+    DWORD GetRecord() const { return m_dwRecord; }
+    CEffectProgram* GetProgram() const { return m_pProgram; }
+    DWORD CountLive() const;
+    // Whether record is a live record of this class-3 group or of one of its
+    // sub-groups.
+    BOOL HoldsSubSystemRecord(const BYTE* record) const;
+    CParticleGroup* GetSubGroup(DWORD k) { return k < m_subGroups.size() ? &m_subGroups[k] : nullptr; }
+    // The motion hook (message 8), kept beside the record.
+    using MotionHook = void (*)(CParticleGroup* group, BYTE* record, float seconds);
+    MotionHook GetMotionHook() const { return m_pMotionHook; }
+
+private:
+    void UpdateSubSystem(BYTE* record, float seconds);
+    void UpdateSubSystems(float seconds);
+    DWORD GroupField(DWORD particle_layout::SGroupFields::*field) const;
+    void TestCondition(BYTE* record);
+    template <class F>
+    void WalkLive(F&& fn);
+    void Rescale(int channel, int oldValue, int newValue);
+    const SParticleProgramView& View() const;
+    DWORD Field(DWORD at) const;
+    BYTE* Template() const;
+
+    CEffectProgram* m_pProgram = nullptr;
+    DWORD m_dwRecord = 0;
+    SParticlePage* m_pWalkPage = nullptr;
+    MotionHook m_pMotionHook = nullptr;
+    // The render items of this frame's submissions (after-images submit a
+    // group more than once a frame): kept in place until the next frame.
+    std::deque<SEffectQuadItem> m_items;
+    // Class 3: its own groups.
+    std::vector<CParticleGroup> m_subGroups;
+};
+
+// Checks and prepares every object of a program: false when a type,
+// reference, array, size, attribute or initialisation operation is refused.
+bool PrepareParticleProgram(CEffectProgram& program);
