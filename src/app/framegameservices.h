@@ -5,8 +5,8 @@
 // command and its target through the command controller.
 //
 // This is the one place where a service of a subsystem that is not built
-// yet answers "unavailable": the sound effects and the GM
-// call windows. The issue that builds the subsystem fills its part here.
+// yet answers "unavailable": the sound effects. The sound system fills its
+// part here.
 #pragma once
 
 #include "app/shortcuts.h"

@@ -30,6 +30,16 @@ constexpr auto FillName = [](auto& e, const auto& r) {
     return false;
 };
 
+// A private chat with a listed person whose name is loaded: the opener's
+// answer, else 0.
+template <class Elements>
+int ChatToName(const Elements& elements, DWORD id, const PrivateChatOpener& chat)
+{
+    for (const auto& e : elements)
+        if (e.id == id) return e.IsInfoLoaded() && chat ? chat(e.name) : 0;
+    return 0;
+}
+
 bool FillPersonDetail(SCompanyPersonElement& e, const SCompanyPersonDetail& r)
 {
     e.valueA = static_cast<DWORD>(r.m_nField5);
@@ -228,6 +238,17 @@ bool CMirroredList<Element, Signal>::TakeStageReply(const CResultNotifyObj& repl
 }
 
 template <class Element, class Signal>
+void CMirroredList<Element, Signal>::RemoveAnnounced(DWORD id)
+{
+    if (!m_bLoaded) {
+        QueueWhilePending(m_removals, id);
+        return;
+    }
+    RemoveElement(id);
+    SignalAll();
+}
+
+template <class Element, class Signal>
 bool CMirroredList<Element, Signal>::QueueWhilePending(std::vector<DWORD>& queue, DWORD id)
 {
     // Announced while nothing is asked for: the next whole list brings it.
@@ -404,22 +425,9 @@ void CCompanyMemberData::AddMember(DWORD id, const CString& name)
     SignalAll();
 }
 
-void CCompanyMemberData::RemoveMember(DWORD id)
-{
-    if (!m_bLoaded) {
-        QueueWhilePending(m_removals, id);
-        return;
-    }
-    RemoveElement(id);
-    SignalAll();
-}
+void CCompanyMemberData::RemoveMember(DWORD id) { RemoveAnnounced(id); }
 
-int CCompanyMemberData::ChatTo(DWORD id) const
-{
-    for (const CCompanyMemberElement& e : m_elements)
-        if (e.id == id) return e.IsInfoLoaded() && m_chat ? m_chat(e.name) : 0;
-    return 0;
-}
+int CCompanyMemberData::ChatTo(DWORD id) const { return ChatToName(m_elements, id, m_chat); }
 
 int CCompanyMemberData::CountSecondRank() const
 {
@@ -475,22 +483,9 @@ void CCompanyApplyData::OnDetailReply(const CCompanyApplyDetailNotifyObj& reply)
     TakeStageReply(reply, reply.GetList(), LIST_DETAIL_REQUESTED, 0, CharaIdOf, FillPersonDetail, [] {});
 }
 
-void CCompanyApplyData::RemoveApplicant(DWORD id)
-{
-    if (!m_bLoaded) {
-        QueueWhilePending(m_removals, id);
-        return;
-    }
-    RemoveElement(id);
-    SignalAll();
-}
+void CCompanyApplyData::RemoveApplicant(DWORD id) { RemoveAnnounced(id); }
 
-int CCompanyApplyData::ChatTo(DWORD id) const
-{
-    for (const CCompanyApplyElement& e : m_elements)
-        if (e.id == id) return e.IsInfoLoaded() && m_chat ? m_chat(e.name) : 0;
-    return 0;
-}
+int CCompanyApplyData::ChatTo(DWORD id) const { return ChatToName(m_elements, id, m_chat); }
 
 void CCompanyApplyData::CountAcceptedMember()
 {
@@ -562,15 +557,7 @@ void CFriendData::AddFriend(DWORD id)
     SignalAll();
 }
 
-void CFriendData::RemoveFriend(DWORD id)
-{
-    if (!m_bLoaded) {
-        QueueWhilePending(m_removals, id);
-        return;
-    }
-    RemoveElement(id);
-    SignalAll();
-}
+void CFriendData::RemoveFriend(DWORD id) { RemoveAnnounced(id); }
 
 int CFriendData::RequestMemo(CFriendElement& element)
 {
