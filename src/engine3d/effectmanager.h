@@ -14,6 +14,7 @@
 #include "engine3d/effectcamera.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/effectsprite.h"
+#include "engine3d/gametables.h"
 #include "engine3d/linkeditem.h"
 #include "win32/windef.h"
 
@@ -25,8 +26,6 @@ class CTextureSet;
 
 // Effect identifiers: rows 0 to 272 of the effect table; 273 is none.
 using EEffectID = int;
-inline constexpr int kEffectTableRows = 273;
-inline constexpr EEffectID kNoEffect = 273;
 inline constexpr int kEffectTableColumns = 11;
 inline constexpr DWORD kEffectTextureSetIdBase = 0x2010000;
 
