@@ -118,12 +118,6 @@ int CCommandController::BuildRequestButtons()
     return 1;
 }
 
-int CCommandController::BuildReplyButton()
-{
-    // Pending invitations become the reply button once they are kept.
-    return 0;
-}
-
 void CCommandController::ClearButtons()
 {
     m_menuButtons.Clear();
