@@ -70,6 +70,11 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
     });
     core.RegisterResetStep(S::CommandControllerReset, [] {
         GetCommandController()->Reset();
+        GetCommandController()->ClearReplyElements();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::PartyRemoveAll, [&app] {
+        app.GetParty().RemoveAll();
         return TRUE;
     });
     core.RegisterResetStep(S::FunctionKeysClear, [&app] {

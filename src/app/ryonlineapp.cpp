@@ -108,6 +108,9 @@ CRyOnlineApp::CRyOnlineApp()
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);
     for (int category : CAppFieldHandlers::kCategories) m_notifyHandlers.Register(category, &m_fieldHandlers);
     for (int category : CMirroredListRouting::kCategories) m_notifyHandlers.Register(category, &m_listRouting);
+    for (int category : CChatRouting::kCategories) m_notifyHandlers.Register(category, &m_chatRouting);
+    for (int category : CPartyRouting::kCategories) m_notifyHandlers.Register(category, &m_partyRouting);
+    m_affairOutlets.SetParty(&m_party);
     // The member and applicant lists open private chats through the frame.
     const auto whisper = [](const CString& name) {
         CMainFrame* frame = GetMainFrame();
@@ -136,6 +139,10 @@ CRyOnlineApp::~CRyOnlineApp()
         m_notifyHandlers.Register(CAppCharacterReplies::kCategory, nullptr);
     for (int category : CMirroredListRouting::kCategories)
         if (m_notifyHandlers.Find(category) == &m_listRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CChatRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_chatRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CPartyRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_partyRouting) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

@@ -36,6 +36,10 @@
 #include "game/itemdatatable.h"
 #include "game/questrecord.h"
 #include "game/listrouting.h"
+#include "game/chatrouting.h"
+#include "game/partyrouting.h"
+#include "game/model/party.h"
+#include "app/communityhost.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
@@ -323,6 +327,8 @@ public:
     SMirroredLists& GetMirroredLists() { return m_mirroredLists; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
+    CRyParty& GetParty() { return m_party; }
+    CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
     CAppCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
@@ -466,6 +472,12 @@ protected:
     // and 117).
     SMirroredLists m_mirroredLists{&m_socket};
     CMirroredListRouting m_listRouting{m_mirroredLists};
+    // The player's party, and the handlers of the chat, rooms and party
+    // (categories 11, 104, 120, 12 and 105) with their host.
+    CRyParty m_party;
+    CAppCommunityHost m_communityHost{*this};
+    CChatRouting m_chatRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
+    CPartyRouting m_partyRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
