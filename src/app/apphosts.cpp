@@ -73,6 +73,10 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         GetCommandController()->ClearReplyElements();
         return TRUE;
     });
+    core.RegisterResetStep(S::IgnoreListReset, [&app] {
+        app.GetIgnoreList().Reset();
+        return TRUE;
+    });
     core.RegisterResetStep(S::PartyRemoveAll, [&app] {
         app.GetParty().RemoveAll();
         return TRUE;

@@ -39,6 +39,7 @@
 #include "game/chatrouting.h"
 #include "game/partyrouting.h"
 #include "game/model/party.h"
+#include "game/model/ignorelist.h"
 #include "app/communityhost.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
@@ -328,6 +329,7 @@ public:
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     CRyParty& GetParty() { return m_party; }
+    CIgnoreData& GetIgnoreList() { return m_ignoreList; }
     CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
@@ -468,10 +470,11 @@ protected:
     CLoginFlow m_loginFlow;
     CFunctionKeySlots m_functionKeys;
     CAppFieldHandlers m_fieldHandlers{*this};
-    // The company, member, applicant and friend lists (categories 19, 20
-    // and 117).
+    // The company, member, applicant and friend lists and the ignore list
+    // (categories 19, 20, 113 and 117).
     SMirroredLists m_mirroredLists{&m_socket};
-    CMirroredListRouting m_listRouting{m_mirroredLists};
+    CIgnoreData m_ignoreList{&m_socket};
+    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore};
     // The player's party, and the handlers of the chat, rooms and party
     // (categories 11, 104, 120, 12 and 105) with their host.
     CRyParty m_party;

@@ -38,7 +38,8 @@ inline const CFormatMessageMap& CommunityMessages()
         add(1184, 1184);
         add(2200, 2231);
         add(2800, 2813);
-        add(3223, 3236);
+        add(1139, 1139);
+        add(3218, 3236);
         add(4500, 4525);
         add(4900, 4900);
         add(10005, 10005);
