@@ -77,6 +77,10 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         app.GetIgnoreList().Reset();
         return TRUE;
     });
+    core.RegisterResetStep(S::MailStoreReset, [&app] {
+        app.GetMailStore().Reset();
+        return TRUE;
+    });
     core.RegisterResetStep(S::PartyRemoveAll, [&app] {
         app.GetParty().RemoveAll();
         return TRUE;
@@ -266,6 +270,13 @@ int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
     if (kind == SCommandTarget::KIND_CHARACTER && core.FindCharacter(int(id))) return TARGET_IN_REACH;
     if (kind == SCommandTarget::KIND_OBJECT && core.FindFieldObject(int(id))) return TARGET_IN_REACH;
     return TARGET_NONE;
+}
+
+DWORD CAppCommandHost::GetOuterStateFlags()
+{
+    DWORD flags = IsEventRunning() ? DWORD(CCommandController::STATE_SUB_LIST_OR_EVENT) : 0;
+    if (m_app.GetMailStore().HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
+    return flags;
 }
 
 BOOL CAppCommandHost::IsEventRunning()

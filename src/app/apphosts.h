@@ -94,7 +94,8 @@ public:
     BOOL IsCardGameRunning() override { return FALSE; }
     BOOL IsInSecondSide(DWORD) override { return FALSE; }
     BOOL IsEventRunning() override;
-    DWORD GetOuterStateFlags() override { return IsEventRunning() ? 1 : 0; }
+    // A running event (bit 1) and new mail (bit 8).
+    DWORD GetOuterStateFlags() override;
 
     // The main frame's client area; the cursor in it.
     RECT GetScreenRect() override;

@@ -4,6 +4,7 @@
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
+#include "events/eventmanager.h"
 #include "game/affairstack.h"
 
 namespace {
@@ -117,4 +118,9 @@ void CAppCommunityHost::PlaySound(int sound) { GetAffairStack().GetOutlets().Pla
 void CAppCommunityHost::ShowErrorNotice(int messageId)
 {
     ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId))), 2);
+}
+
+void CAppCommunityHost::OnServerAnswer(SHORT kind, SHORT value)
+{
+    if (CEventManager* events = m_app.GetEventManager()) events->OnServerAnswer(kind, value);
 }

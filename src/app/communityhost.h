@@ -7,10 +7,11 @@
 #pragma once
 
 #include "game/communityhost.h"
+#include "game/servicerouting.h"
 
 class CRyOnlineApp;
 
-class CAppCommunityHost : public ICommunityHost {
+class CAppCommunityHost : public ICommunityHost, public IEventScriptAnswers {
 public:
     explicit CAppCommunityHost(CRyOnlineApp& app) : m_app(app) {}
 
@@ -37,6 +38,8 @@ public:
     void RefreshFleetPanel() override { ++m_nFleetPanelRefreshes; }
     void PlaySound(int sound) override;
     void ShowErrorNotice(int messageId) override;
+    // To the event manager's least answer entry.
+    void OnServerAnswer(SHORT kind, SHORT value) override;
 
     int GetRoomWindowRefreshes() const { return m_nRoomWindowRefreshes; }
     int GetFleetPanelRefreshes() const { return m_nFleetPanelRefreshes; }

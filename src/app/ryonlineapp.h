@@ -38,6 +38,8 @@
 #include "game/listrouting.h"
 #include "game/chatrouting.h"
 #include "game/partyrouting.h"
+#include "game/servicerouting.h"
+#include "game/model/mailstore.h"
 #include "game/model/party.h"
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
@@ -330,6 +332,7 @@ public:
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     CRyParty& GetParty() { return m_party; }
     CIgnoreData& GetIgnoreList() { return m_ignoreList; }
+    CMailStore& GetMailStore() { return m_mailStore; }
     CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
@@ -474,13 +477,17 @@ protected:
     // (categories 19, 20, 113 and 117).
     SMirroredLists m_mirroredLists{&m_socket};
     CIgnoreData m_ignoreList{&m_socket};
-    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore};
+    CMailStore m_mailStore;
+    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore, &m_mailStore};
     // The player's party, and the handlers of the chat, rooms and party
     // (categories 11, 104, 120, 12 and 105) with their host.
     CRyParty m_party;
     CAppCommunityHost m_communityHost{*this};
     CChatRouting m_chatRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
     CPartyRouting m_partyRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
+    // The handler of the mail, new-mail and event answers (categories 15,
+    // 115 and 21) with the least mail manager above.
+    CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailStore, m_communityHost};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

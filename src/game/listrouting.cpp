@@ -5,9 +5,11 @@
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/ignorelist.h"
+#include "game/model/mailstore.h"
 #include "game/model/mirroredlists.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
+#include "net/protocol/notify_mail.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_friend.h"
 
@@ -33,7 +35,10 @@ void CMirroredListRouting::OnGameNotify(int nEvent, int nCategory, int nSubtype,
     switch (nCategory) {
     case 19: OnFriend(nEvent, nSubtype, nValue, pObject); break;
     case 113: OnFriendNotice(nSubtype, pObject); break;
-    case 20: OnCompany(nSubtype, pObject); break;
+    case 20:
+        OnCompany(nSubtype, pObject);
+        OnCompanyWindows(nEvent, nSubtype, nValue, pObject);
+        break;
     case 117: OnMemberNotice(nSubtype, pObject); break;
     default: break;
     }
@@ -184,6 +189,39 @@ void CMirroredListRouting::OnFriendNotice(int nSubtype, void* pObject)
     case 5:
         if (auto* chara = As<CCharaBaseInfoNotifyObj>(pObject)) m_lists.friends.RemoveFriend(DWORD(chara->m_nCharaID));
         break;
+    default: break;
+    }
+}
+
+void CMirroredListRouting::OnCompanyWindows(int nEvent, int nSubtype, int nResult, void* pObject)
+{
+    const CResultNotifyObj* reply = As<CResultNotifyObj>(pObject);
+    if (!reply || !m_pController) return;
+    SCommandWindowAnswer answer;
+    answer.serial = reply->GetSerial();
+    answer.result = nResult;
+    answer.records.emplace_back(reply);
+    CCommandController& c = *m_pController;
+    switch (nSubtype) {
+    case 10: c.DeliverCompany(std::move(answer)); break;
+    case 11: c.DeliverCompanyApply(std::move(answer)); break;
+    case 12: c.DeliverCompanyLayoff(std::move(answer)); break;
+    case 13: c.DeliverCompanyLeader(std::move(answer)); break;
+    case 14: c.DeliverCompanyChange(std::move(answer)); break;
+    case 15:
+        if (const auto* sent = As<CMailDataNotifyObj>(pObject)) {
+            if (m_pMail) m_pMail->OnSent(nEvent == EVENT_FAILED, sent->GetValue());
+            answer.values = {sent->GetValue(), LONG(nResult)};
+        }
+        c.DeliverMail(std::move(answer));
+        break;
+    case 17: c.DeliverCompanyMember(std::move(answer)); break;
+    case 18:
+    case 19:
+        answer.values = {nSubtype == 18 ? 1 : 0};
+        c.DeliverCompanyLayoffValue(std::move(answer));
+        break;
+    case 20: c.DeliverCompanyCareNotify(std::move(answer)); break;
     default: break;
     }
 }

@@ -11,17 +11,19 @@ struct SMirroredLists;
 class CIgnoreData;
 class CCommandController;
 class CGameCore;
+class IMailManager;
 
 class CMirroredListRouting : public IGameNotifyHandler {
 public:
     static constexpr int kCategories[] = {19, 20, 113, 117};
     enum { EVENT_FAILED = 5 };
 
-    // Without an ignore list, controller or game core, the answers that
-    // need them are dropped.
+    // Without an ignore list, controller, game core or mail manager, the
+    // answers that need them are dropped.
     explicit CMirroredListRouting(SMirroredLists& lists, CIgnoreData* ignore = nullptr,
-                                  CCommandController* controller = nullptr, CGameCore* core = nullptr)
-        : m_lists(lists), m_pIgnore(ignore), m_pController(controller), m_pCore(core)
+                                  CCommandController* controller = nullptr, CGameCore* core = nullptr,
+                                  IMailManager* mail = nullptr)
+        : m_lists(lists), m_pIgnore(ignore), m_pController(controller), m_pCore(core), m_pMail(mail)
     {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
@@ -30,10 +32,13 @@ private:
     void OnFriend(int nEvent, int nSubtype, int nResult, void* pObject);
     void OnFriendNotice(int nSubtype, void* pObject);
     void OnCompany(int nSubtype, void* pObject);
+    // The company answers that go to the company windows and the mail.
+    void OnCompanyWindows(int nEvent, int nSubtype, int nResult, void* pObject);
     void OnMemberNotice(int nSubtype, void* pObject);
 
     SMirroredLists& m_lists;
     CIgnoreData* m_pIgnore;
     CCommandController* m_pController;
     CGameCore* m_pCore;
+    IMailManager* m_pMail;
 };
