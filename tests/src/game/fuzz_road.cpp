@@ -3,7 +3,10 @@
 // user notices (111), each through a fresh game socket's receive switch
 // into the handlers the client registers for them: the command routing
 // with the data-list dispatch and its builders, the trade routing and the
-// application's user notices. The controller is attached with a command
+// application's user notices. The talk and party road goes the same way
+// into the application's own handlers: chat and rooms (11, 104, 120),
+// party (12, 105), friends, ignore list and companies (19, 20, 113, 117),
+// mail and events (15, 21, 115). The controller is attached with a command
 // open on a character in sight and a least window open under every window
 // id the deliveries look for, so the builders' data reach the windows.
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "app/ryonlineapp.h"
+#include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
@@ -128,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > (std::size_t(1) << 16)) return 0;
     const BYTE category = data[0];
-    if (category != 16 && category != 17 && category != 108 && category != 109 && category != 111) return 0;
+    static constexpr BYTE kAppCategories[] = {11, 12, 15, 19, 20, 21, 104, 105, 111, 113, 115, 117, 120};
+    bool appCategory = false;
+    for (BYTE c : kAppCategories) appCategory = appCategory || c == category;
+    if (category != 16 && category != 17 && category != 108 && category != 109 && !appCategory) return 0;
     CRyOnlineApp& app = App();
 
     CRySocket sock;
@@ -155,14 +162,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RoadSink sink;
     sink.handlers[16] = sink.handlers[108] = &trade;
     sink.handlers[17] = sink.handlers[109] = &routing;
-    sink.handlers[111] = app.GetNotifyHandlers().Find(111);
+    for (BYTE c : kAppCategories) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
     sock.SetNotifySink(&sink);
     std::vector<BYTE> message(data, data + size);
     sock.OnGameMessage(message.data(), int(message.size()));
     sock.SetNotifySink(nullptr);
     controller.Reset();
     controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
-    // The affair queue of the application does not grow across inputs.
+    // The affair queue, the party, the rooms, the mail and the ignore list
+    // of the application do not grow across inputs (the invitations stop
+    // at eight).
     GetAffairStack().Clear();
+    app.GetParty().RemoveAll();
+    GetChatRoomManager().Clear();
+    app.GetMailStore().Reset();
+    app.GetIgnoreList().Reset();
     return host.touched == std::size_t(-1) ? 1 : 0;
 }
