@@ -266,6 +266,12 @@ void CChatRouting::OnRoomNotice(int nSubtype, const CRoomNotifyObj& obj)
 {
     const DWORD roomId = DWORD(obj.GetRoomID());
     const DWORD charaId = DWORD(obj.GetCharaID());
+    if (nSubtype == 26) {
+        // The player's new room, its owner the first member; a room the
+        // manager refuses is dropped.
+        m_host.AddRoom(roomId, obj.GetName1(), charaId, {{charaId, obj.GetName2(), 1}});
+        return;
+    }
     if (m_host.FindRoomSlot(roomId) < 0) return;
     const CString roomName = m_host.GetRoomName(roomId);
     SChatRoomMember member;

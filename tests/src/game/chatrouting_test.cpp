@@ -225,6 +225,18 @@ TEST_F(ChatRoutingTest, RoomNotices)
     Notify(104, 24, &notice);
     EXPECT_EQ(Played(), (Calls{"line 10/63 #4513(Hold,,0,0)"}));
     EXPECT_TRUE(host.rooms.empty());
+    // The player's new room: the owner its first member.
+    CRoomNotifyObj made;
+    made.m_nRoomID = 74;
+    made.m_strName1 = u"Aft";
+    made.m_nCharaID = LONG(kOwn);
+    made.m_strName2 = u"Me";
+    Notify(104, 26, &made);
+    ASSERT_EQ(host.rooms.size(), 1u);
+    EXPECT_EQ(host.rooms[0].owner, kOwn);
+    EXPECT_EQ(host.rooms[0].members[0].role, 1);
+    host.rooms.clear();
+    EXPECT_TRUE(Played().empty());
     // Unknown rooms are ignored.
     Notify(104, 33, &notice);
     EXPECT_TRUE(Played().empty());
