@@ -111,6 +111,7 @@ CRyOnlineApp::CRyOnlineApp()
     for (int category : CChatRouting::kCategories) m_notifyHandlers.Register(category, &m_chatRouting);
     for (int category : CPartyRouting::kCategories) m_notifyHandlers.Register(category, &m_partyRouting);
     for (int category : CServiceRouting::kCategories) m_notifyHandlers.Register(category, &m_serviceRouting);
+    for (int category : CAppGmNotices::kCategories) m_notifyHandlers.Register(category, &m_gmNotices);
     m_affairOutlets.SetParty(&m_party);
     // The member and applicant lists open private chats through the frame.
     const auto whisper = [](const CString& name) {
@@ -146,6 +147,8 @@ CRyOnlineApp::~CRyOnlineApp()
         if (m_notifyHandlers.Find(category) == &m_partyRouting) m_notifyHandlers.Register(category, nullptr);
     for (int category : CServiceRouting::kCategories)
         if (m_notifyHandlers.Find(category) == &m_serviceRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CAppGmNotices::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_gmNotices) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

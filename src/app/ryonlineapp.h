@@ -43,6 +43,7 @@
 #include "game/model/party.h"
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
+#include "app/gmnotify.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
@@ -488,6 +489,8 @@ protected:
     // The handler of the mail, new-mail and event answers (categories 15,
     // 115 and 21) with the least mail manager above.
     CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailStore, m_communityHost};
+    // The GM answers and GM mode notices (categories 60 and 107).
+    CAppGmNotices m_gmNotices{*this};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };

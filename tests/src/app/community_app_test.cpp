@@ -97,4 +97,23 @@ TEST_F(CommunityAppTest, TheCoreResetEmptiesThePartyAndTheIgnoreList)
     EXPECT_FALSE(app->GetMailStore().HasNewMail());
 }
 
+TEST_F(CommunityAppTest, GmModeBeginsAndEnds)
+{
+    OnLand();
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    GetAffairStack().Clear();
+    // GM 5 "G" opens the mode.
+    ASSERT_TRUE(PushUntil("6B 01 00 00 00 05 01 47 00", [&] { return app->IsGmChat() != 0; }));
+    EXPECT_EQ(chat->GetChatMode(), int(CChatWindow::MODE_GM));
+    EXPECT_EQ(app->GetGmPartnerName(), CString(u"G"));
+    ASSERT_TRUE(PushUntil("6B 02 00", [&] { return app->IsGmChat() == 0; }));
+    EXPECT_EQ(chat->GetChatMode(), 0);
+    // Each queued its chat line.
+    int lines = 0;
+    for (int i = 0; i < GetAffairStack().GetCount(); ++i)
+        lines += GetAffairStack().GetAt(i)->m_wCode == AFFAIR_CHAT_LINE;
+    EXPECT_EQ(lines, 2);
+}
+
 }  // namespace

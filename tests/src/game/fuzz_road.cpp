@@ -6,7 +6,7 @@
 // application's user notices. The talk and party road goes the same way
 // into the application's own handlers: chat and rooms (11, 104, 120),
 // party (12, 105), friends, ignore list and companies (19, 20, 113, 117),
-// mail and events (15, 21, 115). The controller is attached with a command
+// mail and events (15, 21, 115), the GM answers and GM mode (60, 107). The controller is attached with a command
 // open on a character in sight and a least window open under every window
 // id the deliveries look for, so the builders' data reach the windows.
 #include <cstddef>
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > (std::size_t(1) << 16)) return 0;
     const BYTE category = data[0];
-    static constexpr BYTE kAppCategories[] = {11, 12, 15, 19, 20, 21, 104, 105, 111, 113, 115, 117, 120};
+    static constexpr BYTE kAppCategories[] = {11, 12, 15, 19, 20, 21, 60, 104, 105, 107, 111, 113, 115, 117, 120};
     bool appCategory = false;
     for (BYTE c : kAppCategories) appCategory = appCategory || c == category;
     if (category != 16 && category != 17 && category != 108 && category != 109 && !appCategory) return 0;
