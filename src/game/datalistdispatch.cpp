@@ -48,6 +48,7 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterLeastBuilders(*this);
     RegisterValueReactions(*this);
     RegisterEquipmentBuilders(*this);
+    RegisterCompanyBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

@@ -84,6 +84,8 @@ private:
 // The builders of the equipment windows (buy, sell, change, tailor and the
 // assistant's equipment).
 void RegisterEquipmentBuilders(CDataListDispatch& dispatch);
+// The trading-house purchase and hair colour windows.
+void RegisterCompanyBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

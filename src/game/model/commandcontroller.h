@@ -483,6 +483,8 @@ private:
     void SetNoTarget(SCommandTarget& target) { target = SCommandTarget(); }
     void ClearButtonRows() { ClearButtons(); }
     void CloseCommandMenu();
+    // A menu at the button's lower-left corner, kept within the area.
+    static RECT PlaceMenu(const RECT& button, SIZE size, const RECT& area);
     // Lays out the own-menu row from the right.
     void BuildButtonRow(const std::vector<CCommandButtonInfo>& infos);
     void AddRowButton(CCommandButtonList& row, const CCommandButtonInfo& info, LONG x, LONG y);

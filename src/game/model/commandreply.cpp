@@ -94,16 +94,10 @@ int CCommandController::ShowReplyMenu()
         const CReplyElement& element = m_replyElements.GetNext(pos);
         items.push_back({-1, element.m_strMenuText, int(element.m_dwKey) | COMMAND_REPLY_CHOICE, 0});
     }
-    const RECT button = GetButtonRect(COMMAND_REPLY);
-    const SIZE size = Host().CalcMenuSize(items);
-    const RECT screen = Host().GetScreenRect();
-    LONG left = button.left;
-    LONG top = button.bottom;
-    if (left + size.cx > screen.right) left = screen.right - size.cx;
-    if (top + size.cy > screen.bottom - kMenuBottomMargin) top = screen.bottom - kMenuBottomMargin - size.cy;
-    if (left < screen.left) left = screen.left;
-    if (top < screen.top) top = screen.top;
-    const RECT rect = {left, top, left + size.cx, top + size.cy};
+    // Kept within the screen less a margin at the bottom.
+    RECT area = Host().GetScreenRect();
+    area.bottom -= kMenuBottomMargin;
+    const RECT rect = PlaceMenu(GetButtonRect(COMMAND_REPLY), Host().CalcMenuSize(items), area);
     if (!Host().CreateCommandMenu(rect, items)) return 0;
     m_menu.Show(rect, items);
     return 1;

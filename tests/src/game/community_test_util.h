@@ -22,35 +22,19 @@ using affairtest::Narrow;
 // "#<id>(s1,s2,d1,d2)" for the ids of the chat, room and party messages.
 inline const CFormatMessageMap& CommunityMessages()
 {
-    static const CFormatMessageMap* const map = [] {
-        using datagen::Lit;
-        using datagen::Par;
-        std::vector<datagen::Message> messages;
-        auto add = [&](std::uint32_t first, std::uint32_t last) {
-            for (std::uint32_t id = first; id <= last; ++id) {
-                std::u16string head = u"#";
-                for (char c : std::to_string(id)) head += static_cast<char16_t>(c);
-                messages.push_back({id,
-                                    {Lit(head + u"("), Par(0, 1, u"%s"), Lit(u","), Par(0, 2, u"%s"), Lit(u","),
-                                     Par(0, 1, u"%d"), Lit(u","), Par(0, 2, u"%d"), Lit(u")")}});
-            }
-        };
-        add(1184, 1184);
-        add(2200, 2231);
-        add(2800, 2813);
-        add(1139, 1139);
-        add(3218, 3236);
-        add(4500, 4525);
-        add(4900, 4900);
-        add(10005, 10005);
-        add(11005, 11005);
-        add(12005, 12005);
-        add(13005, 13005);
-        const auto bytes = datagen::MakeMessageTable(messages, 6);
-        auto* loaded = new CFormatMessageMap;
-        loaded->LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
-        return loaded;
-    }();
+    static const CFormatMessageMap* const map = affairtest::MakeShowingMessages({
+        {1139, 1139},
+        {1184, 1184},
+        {2200, 2231},
+        {2800, 2813},
+        {3218, 3236},
+        {4500, 4525},
+        {4900, 4900},
+        {10005, 10005},
+        {11005, 11005},
+        {12005, 12005},
+        {13005, 13005},
+    });
     return *map;
 }
 
