@@ -49,6 +49,7 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterValueReactions(*this);
     RegisterEquipmentBuilders(*this);
     RegisterCompanyBuilders(*this);
+    RegisterPartyBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

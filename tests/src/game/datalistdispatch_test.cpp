@@ -149,6 +149,8 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
             parts->m_array3.m_dwValue[0] = 600001;
         }
         if (c.type == 67) static_cast<SDataList67*>(Record())->m_dw1 = kSailor;
+        // The party lists open with at least one member.
+        if (c.type == 57 || c.type == 58) static_cast<SDataList57*>(Record())->m_list1.m_byCount = 1;
         CLeastCommandWindow* sellShip = nullptr;
         if (c.type == 74) {
             ASSERT_EQ(controller.BeginCommand({0, kSailor}, 7, 40, 3717), 1);
