@@ -1,5 +1,5 @@
 // The builders of the trading-house purchase window and the hair colour
-// window.
+// and hair type windows.
 #include <utility>
 
 #include "common/utf8.h"
@@ -70,10 +70,31 @@ int BuildHairColorRecord(CDataListDispatch& d, const CUINotifyObj& n)
     return d.Controller().OpenHairColorWindow(n.GetRecordType(), std::move(colours), {LONG(record->m_dw1)});
 }
 
+int BuildHairTypeRecord(CDataListDispatch& d, const CUINotifyObj& n)
+{
+    const auto* record = static_cast<const SDataList98*>(n.GetRecord());
+    if (!record) return 0;
+    CSelectHairTypeData data;
+    data.m_dwValues[0] = record->m_dw1;
+    data.m_dwValues[1] = record->m_dw8;
+    data.m_dwValues[2] = record->m_by2[0];
+    data.m_dwValues[3] = record->m_by2[1];
+    DecodeUtf8(record->m_text3.m_szText, data.m_strName, -1);
+    // Four words of the look bytes (as many as came), then the five values.
+    const int lookBytes = record->m_bytes4.m_bySize < 16 ? record->m_bytes4.m_bySize : 16;
+    for (int i = 0; i < lookBytes; ++i) data.m_dwLook[i / 4] |= DWORD(record->m_bytes4.m_by[i]) << (8 * (i % 4));
+    for (DWORD i = 0; i < record->m_array5.m_dwCount && i < 5; ++i)
+        data.m_dwLook[4 + i] = record->m_array5.m_dwValue[i];
+    data.m_dwValue = record->m_by6;
+    data.SetTypes(record->m_list7.m_nCount, record->m_list7.m_items);
+    return d.Controller().OpenSelectHairTypeWindow(std::move(data), {});
+}
+
 }  // namespace
 
 void RegisterCompanyBuilders(CDataListDispatch& dispatch)
 {
     dispatch.SetRecordBuilder(46, BuildCompanyShopRecord);
     dispatch.SetRecordBuilder(81, BuildHairColorRecord);
+    dispatch.SetRecordBuilder(98, BuildHairTypeRecord);
 }

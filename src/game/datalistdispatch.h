@@ -89,7 +89,7 @@ private:
 // The builders of the equipment windows (buy, sell, change, tailor and the
 // assistant's equipment).
 void RegisterEquipmentBuilders(CDataListDispatch& dispatch);
-// The trading-house purchase and hair colour windows.
+// The trading-house purchase, hair colour and hair type windows.
 void RegisterCompanyBuilders(CDataListDispatch& dispatch);
 // The party leader and lay-off lists.
 void RegisterPartyBuilders(CDataListDispatch& dispatch);

@@ -107,4 +107,40 @@ TEST_F(CompanyListsTest, HairColoursFromTheirBytes)
     EXPECT_EQ(window->GetInit().values, (std::vector<LONG>{77}));
 }
 
+TEST_F(CompanyListsTest, HairTypesWithTheirLook)
+{
+    auto* record = reinterpret_cast<SDataList98*>(buffer.data());
+    record->m_dw1 = 11;
+    record->m_by2[0] = 2;
+    record->m_by2[1] = 3;
+    std::strcpy(record->m_text3.m_szText, "Ann");
+    record->m_bytes4.m_bySize = 16;
+    for (int i = 0; i < 16; ++i) record->m_bytes4.m_by[i] = BYTE(i + 1);
+    record->m_array5.m_dwCount = 5;
+    for (int i = 0; i < 5; ++i) record->m_array5.m_dwValue[i] = DWORD(100 + i);
+    record->m_by6 = 9;
+    record->m_list7.m_nCount = 3;
+    record->m_list7.m_items[0] = 4;
+    record->m_list7.m_items[1] = 6;
+    record->m_list7.m_items[2] = 8;
+    record->m_dw8 = 44;
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(98)), 1);
+    const CSelectHairTypeData* data = RecordOf<CSelectHairTypeData>(0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->m_dwValues[0], 11u);
+    EXPECT_EQ(data->m_dwValues[1], 44u);
+    EXPECT_EQ(data->m_dwValues[3], 3u);
+    EXPECT_EQ(data->m_strName, CString(u"Ann"));
+    EXPECT_EQ(data->m_dwLook[0], 0x04030201u);
+    EXPECT_EQ(data->m_dwLook[3], 0x100F0E0Du);
+    EXPECT_EQ(data->m_dwLook[8], 104u);
+    EXPECT_EQ(data->m_dwValue, 9u);
+    EXPECT_EQ(data->GetTypeCount(), 3);
+    EXPECT_EQ(data->FindType(8), 2);
+    // Fourteen types are more than the window takes: none are kept.
+    record->m_list7.m_nCount = 14;
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(98)), 1);
+    EXPECT_EQ(RecordOf<CSelectHairTypeData>(0)->GetTypeCount(), 0);
+}
+
 }  // namespace
