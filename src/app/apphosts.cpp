@@ -213,11 +213,12 @@ int CAppChatCommandHost::GetRoomMemberState(LONG roomId, const CString& name)
 BOOL CAppChatCommandHost::IsRoomOwner(LONG roomId, const CString& name)
 {
     const CChatRoom* room = nullptr;
-    if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room || !room->GetOwner())
-        return FALSE;
+    if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room) return FALSE;
     const CChatRoomMember* member = nullptr;
     if (!room->FindMemberByName(name, &member) || !member) return FALSE;
-    return member->GetCharacter() == room->GetOwner() ? TRUE : FALSE;
+    // The member the room notices made owner, or the room's owner.
+    if (member->GetRole() == CChatRoomMember::ROLE_OWNER) return TRUE;
+    return room->GetOwner() && member->GetCharacter() == room->GetOwner() ? TRUE : FALSE;
 }
 
 void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetFilterName(name); }

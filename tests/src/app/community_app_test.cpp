@@ -62,6 +62,10 @@ TEST_F(CommunityAppTest, APushedRoomFillsTheManagerAndTheChatModes)
     EXPECT_TRUE(frame->IsChatModeAvailable(2, &target));
     EXPECT_EQ(target, CString(u"R"));
     EXPECT_EQ(GetChatRoomManager().FindRoom(3)->FindMemberById(9)->GetRole(), 1);
+    // The slash commands see the owner from the roles.
+    EXPECT_TRUE(app->GetChatCommandHost().IsRoomOwner(3, CString(u"N")));
+    EXPECT_FALSE(app->GetChatCommandHost().IsRoomOwner(3, CString(u"M")));
+    EXPECT_EQ(app->GetChatCommandHost().GetRoomMemberState(3, CString(u"M")), 1);
 }
 
 TEST_F(CommunityAppTest, APushedInvitationShowsTheReplyButton)
