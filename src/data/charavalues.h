@@ -85,6 +85,9 @@ struct SCharaValues {
     DWORD dwConditionValue = 0;
     // The further 32-bit value of the action answer.
     DWORD dwActionValue = 0;
+    // The three levels (the party join list and the character information
+    // write them).
+    LONG nLevel[3] = {0, 0, 0};
 
     // ---- Ship ----------------------------------------------------------------------
     int nShipState = 0;

@@ -91,7 +91,7 @@ private:
 void RegisterEquipmentBuilders(CDataListDispatch& dispatch);
 // The trading-house purchase, hair colour and hair type windows.
 void RegisterCompanyBuilders(CDataListDispatch& dispatch);
-// The party leader and lay-off lists.
+// The party join, leader and lay-off lists.
 void RegisterPartyBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.

@@ -64,4 +64,43 @@ TEST_F(PartyListsTest, MembersTakeWhatThePartyKnows)
     EXPECT_EQ(stranger.GetValueA(), 5);
 }
 
+TEST_F(PartyListsTest, TheJoinListCarriesTheEntryAndItsMembers)
+{
+    SDataList59 join{};
+    join.m_by1[0] = 12;
+    join.m_by1[2] = 30;
+    std::strcpy(join.m_text2.m_szText, "Crew");
+    std::strcpy(join.m_text3.m_szText, "come");
+    join.m_by4 = 0x09;  // conditions on, category 2
+    join.m_by5[0] = 0x21;
+    join.m_w6 = 10;
+    join.m_w7 = 40;
+    join.m_list8.m_byCount = 1;
+    std::strcpy(join.m_list8.m_items[0].m_text1.m_szText, "Bo");
+    join.m_list8.m_items[0].m_by2[0] = 7;
+    join.m_list8.m_items[0].m_by2[3] = 9;
+    CUINotifyObj notice;
+    notice.m_wListKind = 59;
+    notice.m_nValueB = LONG(kSailor);
+    notice.m_pRecord = &join;
+    EXPECT_EQ(dispatch.DispatchWindowRecord(notice), 1);
+    EXPECT_EQ(core.GetMyCharacter()->m_values.nLevel[0], 12);
+    EXPECT_EQ(core.GetMyCharacter()->m_values.nLevel[2], 30);
+    auto* window = dynamic_cast<CLeastCommandWindow*>(controller.FindWindow(0));
+    ASSERT_NE(window, nullptr);
+    const auto* data = std::any_cast<CPartyRecruitData>(&window->GetInit().record);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->recruit.GetName(), CString(u"Crew"));
+    EXPECT_EQ(data->recruit.GetConditionMode(), 1);
+    EXPECT_EQ(data->recruit.GetCategory(), 2);
+    EXPECT_EQ(data->recruit.GetCondition(0), 1);
+    EXPECT_EQ(data->recruit.GetCondition(1), 0);
+    EXPECT_EQ(data->recruit.GetCondition(5), 1);
+    EXPECT_EQ(data->recruit.GetRangeMax(), 40);
+    ASSERT_EQ(data->members.GetSize(), 1);
+    EXPECT_EQ(data->members[0].GetName(), CString(u"Bo"));
+    EXPECT_EQ(data->members[0].GetValue(), 7);
+    EXPECT_EQ(data->members[0].GetValueC(), 9);
+}
+
 }  // namespace
