@@ -3,13 +3,14 @@
 // notices to the flow manager. Sounds, pop plates, still plates, state
 // effects, speech balloons and talking have no subsystem to show them yet:
 // they are recorded (the newest RECORD_LIMIT) until the HUD, the characters,
-// the sea battle and the sound system take them. The battle and party
-// questions answer "no" until the party and the battles exist.
+// the sea battle and the sound system take them. The battle questions
+// answer "no" until the battles exist; the party ones ask the party.
 #pragma once
 
 #include <deque>
 
 #include "game/affairoutlets.h"
+#include "game/model/party.h"
 
 class CAppAffairOutlets : public IAffairOutlets {
 public:
@@ -41,8 +42,9 @@ public:
     BOOL IsSeaBattleParticipant(DWORD) override { return FALSE; }
     BOOL IsLandBattleActive() override { return FALSE; }
     BOOL IsLandBattleMember(DWORD) override { return FALSE; }
-    BOOL IsPartyMember(DWORD) override { return FALSE; }
-    BOOL PartyHasMembers() override { return FALSE; }
+    void SetParty(const CRyParty* party) { m_pParty = party; }
+    BOOL IsPartyMember(DWORD chara) override { return m_pParty && m_pParty->Contains(chara); }
+    BOOL PartyHasMembers() override { return m_pParty && !m_pParty->IsEmpty(); }
     void SendHudPartCommand(int part, int command, LONG a, LONG b) override
     {
         Record({SCall::HudCommand, static_cast<DWORD>(a), part, command, {}});
@@ -60,6 +62,7 @@ public:
     void ClearRecordedCalls() { m_calls.clear(); }
 
 private:
+    const CRyParty* m_pParty = nullptr;
     void Record(SCall call);
     std::deque<SCall> m_calls;
 };

@@ -86,6 +86,19 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
     });
     core.RegisterResetStep(S::CommandControllerReset, [] {
         GetCommandController()->Reset();
+        GetCommandController()->ClearReplyElements();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::IgnoreListReset, [&app] {
+        app.GetIgnoreList().Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::MailStoreReset, [&app] {
+        app.GetMailStore().Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(S::PartyRemoveAll, [&app] {
+        app.GetParty().RemoveAll();
         return TRUE;
     });
     core.RegisterResetStep(S::FunctionKeysClear, [&app] {
@@ -261,11 +274,12 @@ int CAppChatCommandHost::GetRoomMemberState(LONG roomId, const CString& name)
 BOOL CAppChatCommandHost::IsRoomOwner(LONG roomId, const CString& name)
 {
     const CChatRoom* room = nullptr;
-    if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room || !room->GetOwner())
-        return FALSE;
+    if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room) return FALSE;
     const CChatRoomMember* member = nullptr;
     if (!room->FindMemberByName(name, &member) || !member) return FALSE;
-    return member->GetCharacter() == room->GetOwner() ? TRUE : FALSE;
+    // The member the room notices made owner, or the room's owner.
+    if (member->GetRole() == CChatRoomMember::ROLE_OWNER) return TRUE;
+    return room->GetOwner() && member->GetCharacter() == room->GetOwner() ? TRUE : FALSE;
 }
 
 void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetFilterName(name); }
@@ -318,6 +332,14 @@ int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
     if (kind == SCommandTarget::KIND_CHARACTER && core.FindCharacter(int(id))) return TARGET_IN_REACH;
     if (kind == SCommandTarget::KIND_OBJECT && core.FindFieldObject(int(id))) return TARGET_IN_REACH;
     return TARGET_NONE;
+}
+
+DWORD CAppCommandHost::GetOuterStateFlags()
+{
+    DWORD flags = IsEventRunning() ? DWORD(CCommandController::STATE_SUB_LIST_OR_EVENT) : 0;
+    if (IsSeaBattleRunning() || IsLandBattleRunning()) flags |= CCommandController::STATE_BATTLE;
+    if (m_app.GetMailStore().HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
+    return flags;
 }
 
 BOOL CAppCommandHost::IsEventRunning()

@@ -98,11 +98,9 @@ public:
     BOOL IsCardGameRunning() override;
     BOOL IsInSecondSide(DWORD characterId) override;
     BOOL IsEventRunning() override;
-    // 1 while an event runs, 2 while a sea or land battle runs.
-    DWORD GetOuterStateFlags() override
-    {
-        return (IsEventRunning() ? 1 : 0) | (IsSeaBattleRunning() || IsLandBattleRunning() ? 2 : 0);
-    }
+    // A running event (bit 1), a sea or land battle (bit 2) and new mail
+    // (bit 8).
+    DWORD GetOuterStateFlags() override;
     // The target panel: the name font's width, the sea battle's designated
     // character, the land battle's target and its cycling.
     int MeasureNameText(const CString& text) override;

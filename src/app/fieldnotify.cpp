@@ -6,6 +6,7 @@
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
+#include "game/servicerouting.h"
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_field.h"
 #include "scenes/basescene.h"
@@ -123,29 +124,11 @@ void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
     case 3:
         // An event character comes: named and placed as its base
         // information would, then its motion.
-        if (auto* npc = dynamic_cast<CEventNPCNotifyObj*>(object)) {
-            const int id = int(npc->GetID());
-            core.AddCharacter(id);
-            CCoreCharacter* c = core.FindCharacter(id);
-            if (!c) break;
-            c->SetBaseInfo(DWORD(npc->GetValue()), npc->GetName(), npc->GetByte1(), npc->GetByte2(), 0,
-                           npc->GetByte3());
-            float position[4];
-            float direction[4];
-            CopyVector(position, npc->m_vPosition);
-            CopyVector(direction, npc->m_vDirection);
-            position[3] = 1.0f;
-            direction[3] = 0.0f;
-            c->SetPlacement(position, direction);
-            c->PlayMotion(npc->GetLastByte());
-        }
+        if (auto* npc = dynamic_cast<CEventNPCNotifyObj*>(object)) PlaceEventCharacter(core, *npc);
         break;
     case 4:
         // An event character leaves.
-        if (auto* npc = dynamic_cast<CEventNPCNotifyObj*>(object)) {
-            core.DetachCharacterModels(int(npc->GetID()));
-            core.RemoveCharacter(int(npc->GetID()));
-        }
+        if (auto* npc = dynamic_cast<CEventNPCNotifyObj*>(object)) RemoveEventCharacter(core, npc->GetID());
         break;
     case 8:
         // One of the own character's cached values; other indexes are

@@ -115,6 +115,12 @@ CRyOnlineApp::CRyOnlineApp()
     m_notifyHandlers.Register(CSeaBattleHandler::kCategory, &m_battles.seaHandler);
     m_notifyHandlers.Register(CLandBattleHandler::kCategory, &m_battles.landHandler);
     for (int category : CCardPokerHandlers::kCategories) m_notifyHandlers.Register(category, &m_battles.pokerHandlers);
+    for (int category : CChatRouting::kCategories) m_notifyHandlers.Register(category, &m_chatRouting);
+    for (int category : CPartyRouting::kCategories) m_notifyHandlers.Register(category, &m_partyRouting);
+    for (int category : CServiceRouting::kCategories) m_notifyHandlers.Register(category, &m_serviceRouting);
+    for (int category : CAppGmNotices::kCategories) m_notifyHandlers.Register(category, &m_gmNotices);
+    m_affairOutlets.SetParty(&m_party);
+    m_commandRouting.GetDispatch().SetParty(&m_party);
     // The member and applicant lists open private chats through the frame.
     const auto whisper = [](const CString& name) {
         CMainFrame* frame = GetMainFrame();
@@ -149,6 +155,14 @@ CRyOnlineApp::~CRyOnlineApp()
         m_notifyHandlers.Register(CLandBattleHandler::kCategory, nullptr);
     for (int category : CCardPokerHandlers::kCategories)
         if (m_notifyHandlers.Find(category) == &m_battles.pokerHandlers) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CChatRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_chatRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CPartyRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_partyRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CServiceRouting::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_serviceRouting) m_notifyHandlers.Register(category, nullptr);
+    for (int category : CAppGmNotices::kCategories)
+        if (m_notifyHandlers.Find(category) == &m_gmNotices) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);

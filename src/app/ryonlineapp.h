@@ -37,6 +37,14 @@
 #include "game/itemdatatable.h"
 #include "game/questrecord.h"
 #include "game/listrouting.h"
+#include "game/chatrouting.h"
+#include "game/partyrouting.h"
+#include "game/servicerouting.h"
+#include "game/model/mailstore.h"
+#include "game/model/party.h"
+#include "game/model/ignorelist.h"
+#include "app/communityhost.h"
+#include "app/gmnotify.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
@@ -331,6 +339,10 @@ public:
     CDiscoveryData& GetDiscoveryData() { return m_discoveryData; }
     // The answers that drive the command controller.
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
+    CRyParty& GetParty() { return m_party; }
+    CIgnoreData& GetIgnoreList() { return m_ignoreList; }
+    CMailStore& GetMailStore() { return m_mailStore; }
+    CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
     CAppCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
@@ -478,10 +490,23 @@ protected:
     CLoginFlow m_loginFlow;
     CFunctionKeySlots m_functionKeys;
     CAppFieldHandlers m_fieldHandlers{*this};
-    // The company, member, applicant and friend lists (categories 19, 20
-    // and 117).
+    // The company, member, applicant and friend lists and the ignore list
+    // (categories 19, 20, 113 and 117).
     SMirroredLists m_mirroredLists{&m_socket};
-    CMirroredListRouting m_listRouting{m_mirroredLists};
+    CIgnoreData m_ignoreList{&m_socket};
+    CMailStore m_mailStore;
+    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore, &m_mailStore};
+    // The player's party, and the handlers of the chat, rooms and party
+    // (categories 11, 104, 120, 12 and 105) with their host.
+    CRyParty m_party;
+    CAppCommunityHost m_communityHost{*this};
+    CChatRouting m_chatRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
+    CPartyRouting m_partyRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
+    // The handler of the mail, new-mail and event answers (categories 15,
+    // 115 and 21) with the least mail manager above.
+    CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailStore, m_communityHost};
+    // The GM answers and GM mode notices (categories 60 and 107).
+    CAppGmNotices m_gmNotices{*this};
     CDiscoveryData m_discoveryData{&m_commandController};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;

@@ -119,10 +119,49 @@ CString CRecentNameList::CycleName(int)
     return name;
 }
 
-CChatRoom& CChatRoomManager::AddRoom(DWORD id, const CString& name)
+BOOL CChatRoom::AddMemberWithRole(DWORD character, const CString& name, int role)
 {
+    if (FindMemberById(character)) return FALSE;
+    m_members.emplace_back(name, CChatRoomMember::STATE_ACTIVE, character);
+    m_members.back().SetRole(role);
+    return TRUE;
+}
+
+CChatRoomMember* CChatRoom::FindMemberById(DWORD character)
+{
+    for (CChatRoomMember& member : m_members)
+        if (member.GetCharacter() == character) return &member;
+    return nullptr;
+}
+
+void CChatRoom::RemoveMember(DWORD character)
+{
+    for (auto it = m_members.begin(); it != m_members.end(); ++it) {
+        if (it->GetCharacter() == character) {
+            m_members.erase(it);
+            return;
+        }
+    }
+}
+
+CChatRoom* CChatRoomManager::AddRoom(DWORD id, const CString& name)
+{
+    if (FindSlot(id) >= 0 || m_rooms.size() >= ROOM_SLOTS) return nullptr;
     m_rooms.push_back(std::make_unique<CChatRoom>(id, name));
-    return *m_rooms.back();
+    return m_rooms.back().get();
+}
+
+int CChatRoomManager::FindSlot(DWORD id) const
+{
+    for (size_t i = 0; i < m_rooms.size(); ++i)
+        if (m_rooms[i]->GetId() == id) return static_cast<int>(i);
+    return -1;
+}
+
+CChatRoom* CChatRoomManager::FindRoom(DWORD id)
+{
+    const int slot = FindSlot(id);
+    return slot >= 0 ? m_rooms[static_cast<size_t>(slot)].get() : nullptr;
 }
 
 void CChatRoomManager::RemoveRoom(DWORD id)

@@ -121,6 +121,8 @@ private:
 class CChatRoomMember {
 public:
     enum { STATE_ACTIVE = 1, STATE_INVITED = 2 };
+    // Roles the server gives: 0 member, 1 owner, 2 a guest (invited).
+    enum { ROLE_MEMBER = 0, ROLE_OWNER = 1, ROLE_GUEST = 2 };
     CChatRoomMember(const CString& name, DWORD state, DWORD character = 0)
         : m_strName(name), m_dwState(state), m_dwCharacter(character)
     {}
@@ -128,11 +130,19 @@ public:
     const CString& GetName() const { return m_strName; }
     // The member's character id.
     DWORD GetCharacter() const { return m_dwCharacter; }
+    int GetRole() const { return m_nRole; }
+    // A guest counts as invited, the other roles as active.
+    void SetRole(int role)
+    {
+        m_nRole = role;
+        m_dwState = role == ROLE_GUEST ? STATE_INVITED : STATE_ACTIVE;
+    }
 
 private:
     CString m_strName;
     DWORD m_dwState;
     DWORD m_dwCharacter;
+    int m_nRole = ROLE_MEMBER;
 };
 
 class CChatRoom {
@@ -140,13 +150,20 @@ public:
     CChatRoom(DWORD id, const CString& name) : m_dwId(id), m_strName(name) {}
     DWORD GetId() const { return m_dwId; }
     const CString& GetName() const { return m_strName; }
+    void SetName(const CString& name) { m_strName = name; }
     void AddMember(const CString& name, DWORD state, DWORD character = 0)
     {
         m_members.emplace_back(name, state, character);
     }
+    // A member of a character and role; FALSE when the character is listed.
+    BOOL AddMemberWithRole(DWORD character, const CString& name, int role);
     int GetMemberCount() const { return static_cast<int>(m_members.size()); }
+    const CChatRoomMember& GetMemberAt(int index) const { return m_members[static_cast<size_t>(index)]; }
     // 1 and the first member of that name, else 0 and null.
     int FindMemberByName(const CString& name, const CChatRoomMember** member) const;
+    // The member of a character (null none).
+    CChatRoomMember* FindMemberById(DWORD character);
+    void RemoveMember(DWORD character);
     // The owner's character id (0 none).
     DWORD GetOwner() const { return m_dwOwner; }
     void SetOwner(DWORD character) { m_dwOwner = character; }
@@ -179,9 +196,15 @@ private:
 class CChatRoomManager {
 public:
     enum { RECENT_LIST_COUNT = 3 };
+    // The room slots: the chat window's modes 2 to 4 address them.
+    enum { ROOM_SLOTS = 3 };
     // Appends a room (the server's order); the returned room stays valid
-    // until it is removed.
-    CChatRoom& AddRoom(DWORD id, const CString& name);
+    // until it is removed. Null when a room has the id or every slot is
+    // taken.
+    CChatRoom* AddRoom(DWORD id, const CString& name);
+    // The slot (list position) of a room, -1 when not held.
+    int FindSlot(DWORD id) const;
+    CChatRoom* FindRoom(DWORD id);
     void RemoveRoom(DWORD id);
     void Clear();
     int FindRoomById(DWORD id, const CChatRoom** room) const;

@@ -85,11 +85,12 @@ struct SCharaValues {
     DWORD dwConditionValue = 0;
     // The further 32-bit value of the action answer.
     DWORD dwActionValue = 0;
-
     // ---- Facility records ----------------------------------------------------------
-    // The three levels and the two status values the facility window records
-    // carry, the requirement value the recipe checks compare with and the
-    // 16-bit skill value of the skill information record.
+    // The three levels, in the order a ship's requirements compare them (the
+    // facility and ship window records, the party join list and the
+    // character information write them), the two status values the
+    // facility records carry, the requirement value the recipe checks compare
+    // with and the 16-bit skill value of the skill information record.
     LONG nLevel[3] = {0, 0, 0};
     LONG nFacilityStatus[2] = {0, 0};
     LONG nRequirement = 0;
@@ -111,9 +112,6 @@ struct SCharaValues {
     WORD wShipSailors = 0;
     WORD wShipDurability = 0;
     WORD wShipMirror = 0;
-    // The own character's three levels, in the order a ship's requirements
-    // compare them.
-    DWORD dwLevel[3] = {0, 0, 0};
     // Further values of the ship records: the repair record's 16-bit value,
     // the current-ship record's 16-bit value, the departure record's three
     // 16-bit values and its two 32-bit values.

@@ -15,6 +15,7 @@
 #include "engine3d/effectcamera.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/effectsprite.h"
+#include "engine3d/gametables.h"
 #include "engine3d/linkeditem.h"
 #include "win32/windef.h"
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "common/currentcontext.h"
@@ -23,10 +24,15 @@ public:
     int StartEvent(LONG /*eventId*/) { return 0; }
     // Stops the running event.
     void Stop() { m_bRunning = 0; }
+    // An answer of the server to the running script ({kind, value}); kept in
+    // arrival order until the scripts take them.
+    void OnServerAnswer(SHORT kind, SHORT value) { m_answers.push_back({kind, value}); }
+    const std::vector<std::pair<SHORT, SHORT>>& GetServerAnswers() const { return m_answers; }
 
 private:
     int m_bRunning = 0;
     int m_bHoldsMusic = 0;
+    std::vector<std::pair<SHORT, SHORT>> m_answers;
 };
 
 // The result notices, front first. The application owns the flow manager;

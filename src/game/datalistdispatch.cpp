@@ -52,6 +52,8 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterShipBuilders(*this);
     RegisterDiscoveryBuilders(*this);
     RegisterMarketBuilders(*this);
+    RegisterCompanyBuilders(*this);
+    RegisterPartyBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

@@ -21,6 +21,7 @@
 
 class CCommandController;
 class CGameCore;
+class CRyParty;
 class CCoreCharacter;
 class CUINotifyObj;
 class CUIRecvObj;
@@ -65,6 +66,9 @@ public:
 
     // ---- What the builders use ------------------------------------------------
     CCommandController& Controller() { return m_controller; }
+    // The player's party the party member lists read (none: no members).
+    void SetParty(const CRyParty* party) { m_pParty = party; }
+    const CRyParty* Party() const { return m_pParty; }
     CGameCore* GameCore() { return m_pCore; }
     // The player character (null without a game core).
     CCoreCharacter* OwnCharacter();
@@ -95,6 +99,7 @@ public:
 private:
     CCommandController& m_controller;
     CGameCore* m_pCore;
+    const CRyParty* m_pParty = nullptr;
     std::map<int, RecordBuilder> m_records;
     std::map<int, AnswerBuilder> m_lists;
     std::map<int, AnswerBuilder> m_recordAnswers;
@@ -116,6 +121,10 @@ void RegisterDiscoveryBuilders(CDataListDispatch& dispatch);
 // The builders of the market, tavern, bank, trade guild, guild and quest
 // windows.
 void RegisterMarketBuilders(CDataListDispatch& dispatch);
+// The trading-house purchase, hair colour and hair type windows.
+void RegisterCompanyBuilders(CDataListDispatch& dispatch);
+// The party join, leader and lay-off lists.
+void RegisterPartyBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

@@ -65,7 +65,7 @@ void StoreMoney(CDataListDispatch& d, DWORD money)
 void StoreLevels(CDataListDispatch& d, const BYTE levels[3])
 {
     if (CCoreCharacter* own = d.OwnCharacter())
-        for (int i = 0; i < 3; ++i) own->m_values.dwLevel[i] = levels[i];
+        for (int i = 0; i < 3; ++i) own->m_values.nLevel[i] = LONG(levels[i]);
 }
 
 // The parts' slot counts of a ship: sail, cannon, cannon slots 11 and 12,

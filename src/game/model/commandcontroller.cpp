@@ -486,6 +486,7 @@ void CCommandController::OnFrame(float elapsedSeconds)
         Refresh();
     }
     TickButtons();
+    if (!m_bReplyAnswer && m_replyElements.Tick(elapsedSeconds, m_pSocket) > 0) RebuildReplyButton();
     if (!m_replyButtons.IsEmpty()) {
         if (m_fReminder > 0.0f) {
             m_fReminder -= elapsedSeconds;

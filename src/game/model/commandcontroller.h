@@ -22,10 +22,12 @@
 #include "game/model/commandbuttons.h"
 #include "game/model/commandhost.h"
 #include "game/model/commandwindow.h"
+#include "game/model/replyelements.h"
 #include "win32/windef.h"
 
 class CGameCore;
 class CMainScene;
+class CReplyNotifyObj;
 class CRySocket;
 struct SPartyRecruitRecord;
 struct SUICommandItems;
@@ -255,7 +257,7 @@ public:
     // ---- Buttons and menus -------------------------------------------------------
     int BuildMenuButtons();
     int BuildRequestButtons();
-    // The reply button (pending invitations; none are kept yet).
+    // The reply button of the pending invitations: nothing but 1 without any.
     int BuildReplyButton();
     void ClearButtons();
     void ClearRequestButtons();
@@ -294,6 +296,19 @@ public:
     // The item set of own menu 1 to 6.
     void FillOwnMenuItems(int menuId, CMenuItemExList& items);
     int ExecuteShortcut(int commandId, BOOL withSound);
+
+    // ---- Pending invitations ------------------------------------------------------
+    // A new element from an invitation notice (types above 4 become 5).
+    void AddReplyElement(const CReplyNotifyObj& notice);
+    // Removes the elements of the type whose id matches (type 4: the
+    // invitation value, else the character target); 1 when any went.
+    int RemoveReplyElements(DWORD id, DWORD type);
+    void ClearReplyElements() { m_replyElements.RemoveAll(); }
+    int ShowReplies();
+    int ShowReplyMenu();
+    void AskReplyAnswer(const CReplyElement& element);
+    const CReplyElementList& GetReplyElements() const { return m_replyElements; }
+    BOOL IsReplyAnswerAsked() const { return m_bReplyAnswer; }
 
     // ---- Command execution ---------------------------------------------------------
     void OnCommandButton(int commandId);
@@ -488,6 +503,8 @@ private:
     void SetNoTarget(SCommandTarget& target) { target = SCommandTarget(); }
     void ClearButtonRows() { ClearButtons(); }
     void CloseCommandMenu();
+    // A menu at the button's lower-left corner, kept within the area.
+    static RECT PlaceMenu(const RECT& button, SIZE size, const RECT& area);
     // Lays out the own-menu row from the right.
     void BuildButtonRow(const std::vector<CCommandButtonInfo>& infos);
     void AddRowButton(CCommandButtonList& row, const CCommandButtonInfo& info, LONG x, LONG y);
@@ -506,6 +523,8 @@ private:
     int AnswerExit(BOOL yes);
     int AnswerRequest(BOOL yes, const std::function<int()>& send);
     void EndYesNoWait();
+    int AnswerReply(BOOL yes);
+    void RebuildReplyButton();
     int ExecuteOwnMenuCommand(int commandId, BOOL& taken);
     int ExecuteCharacterCommand(int commandId, BOOL& taken);
     // The start of an opener.
@@ -568,6 +587,7 @@ private:
     CCommandRequest m_request;
     CCommandRequest m_extraRequest;
     BOOL m_bReplyAnswer = FALSE;
+    CReplyElementList m_replyElements;
     float m_fReminder = 0.0f;
     std::map<int, std::unique_ptr<ICommandWindow>> m_windows;
     CCommandButtonList m_menuButtons;

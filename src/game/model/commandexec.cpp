@@ -56,11 +56,18 @@ void CCommandController::OnCommandButton(int commandId)
 int CCommandController::ExecuteCommand(int commandId)
 {
     if (!m_pScene) return 0;
-    // 1. A reply choice; the pending invitations are not kept yet, so none
-    // is found and the choice does nothing.
-    if (commandId & COMMAND_REPLY_CHOICE) return 1;
+    // 1. A reply choice asks about the invitation of that key.
+    if (commandId & COMMAND_REPLY_CHOICE) {
+        CReplyElement element;
+        if (m_replyElements.FindByKey(DWORD(commandId & ~COMMAND_REPLY_CHOICE), element)) {
+            ClearRequest(FALSE);
+            AskReplyAnswer(element);
+        }
+        return 1;
+    }
     switch (commandId) {
-    case COMMAND_REPLY:  // 2. the reply button: no pending invitation
+    case COMMAND_REPLY:  // 2. the reply button
+        ShowReplies();
         return 1;
     case COMMAND_TALK_AGAIN:  // 3.
         if (IsCharacterTarget()) {

@@ -154,6 +154,8 @@ public:
     virtual void PushOwnAffair(int /*code*/) {}
     // A flow notice line with a format message.
     virtual void AddFlowSentence(int /*messageId*/) {}
+    // A flow sentence of a text already formatted.
+    virtual void AddFlowText(const CString& /*text*/) {}
 
     // ---- Target panel and target cycling ---------------------------------------
     // The width of a text in the name font.

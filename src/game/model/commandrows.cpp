@@ -119,12 +119,6 @@ int CCommandController::BuildRequestButtons()
     return 1;
 }
 
-int CCommandController::BuildReplyButton()
-{
-    // Pending invitations become the reply button once they are kept.
-    return 0;
-}
-
 void CCommandController::ClearButtons()
 {
     m_menuButtons.Clear();
@@ -238,19 +232,21 @@ void CCommandController::Draw(BOOL interfaceHidden)
 
 // ---- Command menus --------------------------------------------------------------------
 
+RECT CCommandController::PlaceMenu(const RECT& button, SIZE size, const RECT& area)
+{
+    LONG left = button.left;
+    LONG top = button.bottom;
+    if (left + size.cx > area.right) left = area.right - size.cx;
+    if (top + size.cy > area.bottom) top = area.bottom - size.cy;
+    if (left < area.left) left = area.left;
+    if (top < area.top) top = area.top;
+    return {left, top, left + size.cx, top + size.cy};
+}
+
 int CCommandController::ShowMenu(int menuId, const CMenuItemExList& items)
 {
     if (m_menu.IsShown()) return 0;
-    const RECT button = GetButtonRect(menuId);
-    const SIZE size = Host().CalcMenuSize(items);
-    const RECT desktop = Host().GetDesktopRect();
-    LONG left = button.left;
-    LONG top = button.bottom;
-    if (left + size.cx > desktop.right) left = desktop.right - size.cx;
-    if (top + size.cy > desktop.bottom) top = desktop.bottom - size.cy;
-    if (left < desktop.left) left = desktop.left;
-    if (top < desktop.top) top = desktop.top;
-    const RECT rect = {left, top, left + size.cx, top + size.cy};
+    const RECT rect = PlaceMenu(GetButtonRect(menuId), Host().CalcMenuSize(items), Host().GetDesktopRect());
     if (!Host().CreateCommandMenu(rect, items)) return 0;
     m_nShownMenuId = menuId;
     m_menu.Show(rect, items);

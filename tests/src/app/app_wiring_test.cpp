@@ -158,7 +158,7 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     Start();
     CRySocket& socket = *app->GetGameSocket();
     ASSERT_EQ(socket.GetChatCommandHost(), &app->GetChatCommandHost());
-    CChatRoom& room = GetChatRoomManager().AddRoom(9, CString(u"Deck"));
+    CChatRoom& room = *GetChatRoomManager().AddRoom(9, CString(u"Deck"));
     room.AddMember(CString(u"Mia"), CChatRoomMember::STATE_INVITED);
     GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Old"));
     GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Newest"));
@@ -204,7 +204,7 @@ TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
     CGameCore& core = app->GetGameCore();
     core.m_strCharacterName = CString(u"Sailor");
     core.GetMyCharacter()->SetId(77);
-    CChatRoom& room = GetChatRoomManager().AddRoom(9, CString(u"Deck"));
+    CChatRoom& room = *GetChatRoomManager().AddRoom(9, CString(u"Deck"));
     room.SetOwner(500);
     room.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_ACTIVE, 77);
     room.AddMember(CString(u"Cap"), CChatRoomMember::STATE_ACTIVE, 500);
@@ -220,7 +220,7 @@ TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
     EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Sailor"), 1);
     EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4523)));
     // The player invited but not yet in the room may not kick.
-    CChatRoom& hold = GetChatRoomManager().AddRoom(10, CString(u"Hold"));
+    CChatRoom& hold = *GetChatRoomManager().AddRoom(10, CString(u"Hold"));
     hold.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_INVITED, 77);
     hold.AddMember(CString(u"Mia"), CChatRoomMember::STATE_ACTIVE, 12);
     const std::size_t before = lines.GetLines().size();

@@ -453,7 +453,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
         CChatRoomManager& rooms = GetChatRoomManager();
         rooms.Clear();
         if (c.room0Members >= 0) {
-            CChatRoom& room = rooms.AddRoom(11, CString(u"harbour"));
+            CChatRoom& room = *rooms.AddRoom(11, CString(u"harbour"));
             for (int i = 0; i < c.room0Members; ++i) room.AddMember(CString(u"member"), 1);
         }
         if (c.room1) rooms.AddRoom(12, CString(u"deck"));
@@ -467,7 +467,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
     }
     // Room 0 with a single member: its own key does nothing either.
     GetChatRoomManager().Clear();
-    GetChatRoomManager().AddRoom(11, CString(u"harbour")).AddMember(CString(u"Me"), 1);
+    GetChatRoomManager().AddRoom(11, CString(u"harbour"))->AddMember(CString(u"Me"), 1);
     chat->SetChatMode(1, CString());
     frame->RunShortcutAction(SHORTCUT_CHAT_ROOM_FIRST);
     EXPECT_EQ(chat->GetChatMode(), 1);

@@ -193,8 +193,8 @@ TEST_F(MainRoadTest, TheShipwrightsBuildOfferOpensTheShipyardWithItsShips)
     EXPECT_EQ(data->GetMaterials()[0].GetPriceRate(), 300);
     const CCoreCharacter* own = app->GetGameCore().GetMyCharacter();
     EXPECT_EQ(own->GetMoney(), 10000);
-    EXPECT_EQ(own->m_values.dwLevel[0], 3u);
-    EXPECT_EQ(own->m_values.dwLevel[2], 5u);
+    EXPECT_EQ(own->m_values.nLevel[0], 3);
+    EXPECT_EQ(own->m_values.nLevel[2], 5);
     EXPECT_EQ(Controller().GetCommandCode(), 5);
 }
 

@@ -21,7 +21,7 @@ TEST(ChatRooms, RecentNamesNewestFirstAndCycling)
 TEST(ChatRooms, LookupsByIdNamePositionAndMember)
 {
     CChatRoomManager rooms;
-    CChatRoom& first = rooms.AddRoom(7, CString(u"deck"));
+    CChatRoom& first = *rooms.AddRoom(7, CString(u"deck"));
     first.AddMember(CString(u"Ann"), CChatRoomMember::STATE_ACTIVE);
     first.AddMember(CString(u"Bob"), CChatRoomMember::STATE_INVITED);
     rooms.AddRoom(9, CString(u"deck"));
@@ -41,6 +41,31 @@ TEST(ChatRooms, LookupsByIdNamePositionAndMember)
     EXPECT_EQ(rooms.GetRecentNameList(3), nullptr);
     rooms.RemoveRoom(7);
     EXPECT_EQ(rooms.GetRoomIdAt(0), 9u);
+}
+
+TEST(ChatRooms, SlotsRolesAndMembersById)
+{
+    CChatRoomManager rooms;
+    ASSERT_NE(rooms.AddRoom(1, CString(u"a")), nullptr);
+    EXPECT_EQ(rooms.AddRoom(1, CString(u"again")), nullptr);
+    ASSERT_NE(rooms.AddRoom(2, CString(u"b")), nullptr);
+    CChatRoom* third = rooms.AddRoom(3, CString(u"c"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(rooms.AddRoom(4, CString(u"d")), nullptr);  // no free slot
+    EXPECT_EQ(rooms.FindSlot(3), 2);
+    EXPECT_EQ(rooms.FindSlot(4), -1);
+    EXPECT_TRUE(third->AddMemberWithRole(70, CString(u"Eve"), CChatRoomMember::ROLE_GUEST));
+    EXPECT_FALSE(third->AddMemberWithRole(70, CString(u"Eve"), CChatRoomMember::ROLE_MEMBER));
+    CChatRoomMember* eve = third->FindMemberById(70);
+    ASSERT_NE(eve, nullptr);
+    EXPECT_EQ(eve->GetState(), DWORD(CChatRoomMember::STATE_INVITED));
+    eve->SetRole(CChatRoomMember::ROLE_OWNER);
+    EXPECT_EQ(eve->GetState(), DWORD(CChatRoomMember::STATE_ACTIVE));
+    third->RemoveMember(70);
+    EXPECT_EQ(third->GetMemberCount(), 0);
+    rooms.RemoveRoom(1);
+    EXPECT_NE(rooms.AddRoom(4, CString(u"d")), nullptr);
+    EXPECT_EQ(rooms.FindSlot(4), 2);
 }
 
 TEST(ChatWindow, CollapseRestoreAndModes)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/clientflags.h"
@@ -140,47 +141,37 @@ private:
     }
 };
 
-// Message templates "#<id>(s1,s2,d1,d2)" for the ids of the affairs.
+// A message table of templates "#<id>(s1,s2,d1,d2)" for the id ranges
+// given (first, last).
+inline const CFormatMessageMap* MakeShowingMessages(
+    std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> ranges)
+{
+    using datagen::Lit;
+    using datagen::Par;
+    std::vector<datagen::Message> messages;
+    for (const auto& [first, last] : ranges) {
+        for (std::uint32_t id = first; id <= last; ++id) {
+            std::u16string head = u"#";
+            for (char c : std::to_string(id)) head += static_cast<char16_t>(c);
+            messages.push_back({id,
+                                {Lit(head + u"("), Par(0, 1, u"%s"), Lit(u","), Par(0, 2, u"%s"), Lit(u","),
+                                 Par(0, 1, u"%d"), Lit(u","), Par(0, 2, u"%d"), Lit(u")")}});
+        }
+    }
+    const auto bytes = datagen::MakeMessageTable(messages, 6);
+    auto* loaded = new CFormatMessageMap;
+    loaded->LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+    return loaded;
+}
+
+// Message templates for the ids of the affairs.
 inline const CFormatMessageMap& ShowingMessages()
 {
-    static const CFormatMessageMap* const map = [] {
-        using datagen::Lit;
-        using datagen::Par;
-        std::vector<datagen::Message> messages;
-        auto add = [&](std::uint32_t first, std::uint32_t last) {
-            for (std::uint32_t id = first; id <= last; ++id) {
-                std::u16string head = u"#";
-                for (char c : std::to_string(id)) head += static_cast<char16_t>(c);
-                messages.push_back({id,
-                                    {Lit(head + u"("), Par(0, 1, u"%s"), Lit(u","), Par(0, 2, u"%s"), Lit(u","),
-                                     Par(0, 1, u"%d"), Lit(u","), Par(0, 2, u"%d"), Lit(u")")}});
-            }
-        };
-        add(700, 710);
-        add(1000, 1002);
-        add(1200, 1540);
-        add(2400, 2410);
-        add(2450, 2455);
-        add(3240, 3250);
-        add(3430, 3445);
-        add(4220, 4230);
-        add(4350, 4360);
-        add(4650, 4710);
-        add(4750, 4755);
-        add(4800, 4830);
-        add(4850, 4852);
-        add(5000, 5020);
-        add(5200, 5270);
-        add(9583, 9583);
-        add(20076, 20077);
-        add(22000, 22004);
-        add(29108, 29109);
-        add(29202, 29203);
-        const auto bytes = datagen::MakeMessageTable(messages, 6);
-        auto* loaded = new CFormatMessageMap;
-        loaded->LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
-        return loaded;
-    }();
+    static const CFormatMessageMap* const map = MakeShowingMessages({
+        {700, 710},   {1000, 1002}, {1200, 1540},   {2400, 2410},   {2450, 2455},   {3240, 3250},   {3430, 3445},
+        {4220, 4230}, {4350, 4360}, {4650, 4710},   {4750, 4755},   {4800, 4830},   {4850, 4852},   {5000, 5020},
+        {5200, 5270}, {9583, 9583}, {20076, 20077}, {22000, 22004}, {29108, 29109}, {29202, 29203},
+    });
     return *map;
 }
 

@@ -153,6 +153,8 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
             map->m_by3[0] = 1;
             map->m_list4.m_nCount = 1;
         }
+        // The party lists open with at least one member.
+        if (c.type == 57 || c.type == 58) static_cast<SDataList57*>(Record())->m_list1.m_byCount = 1;
         CLeastCommandWindow* sellShip = nullptr;
         if (c.type == 74) {
             ASSERT_EQ(controller.BeginCommand({0, kSailor}, 7, 40, 3717), 1);

@@ -1,16 +1,18 @@
 // Arbitrary messages of the command road: trade answers (16), facility
-// answers (17), trade notices (108), window records and lists (109), user
-// notices (111) and the friend, company and member answers of the mirrored
-// lists (19, 20, 117), and the battle road: sea battle answers (13) and
-// notices (106), land battle answers (18) and notices (114), card poker
-// answers (22) and notices (116), each through a fresh game socket's
-// receive switch into the handlers the client registers for them: the
-// command routing with the data-list dispatch and its builders (the
-// discovery builders fill the application's discovery lists), the trade
-// routing, the application's user notices and mirrored-list routing, and
-// the battle categories into the application's handlers over its battle
-// records and card table (the own character and a foe in a running sea
-// battle). The controller is attached with a command
+// answers (17), trade notices (108), window records and lists (109) and
+// user notices (111), each through a fresh game socket's receive switch
+// into the handlers the client registers for them: the command routing
+// with the data-list dispatch and its builders (the discovery builders fill
+// the application's discovery lists), the trade routing and the
+// application's user notices. The talk and party road goes the same way
+// into the application's own handlers: chat and rooms (11, 104, 120),
+// party (12, 105), friends, ignore list and companies (19, 20, 113, 117),
+// mail and events (15, 21, 115), the GM answers and GM mode (60, 107); and
+// the battle road: sea battle answers (13) and notices (106), land battle
+// answers (18) and notices (114), card poker answers (22) and notices (116)
+// into the application's handlers over its battle records and card table
+// (the own character and a foe in a running sea battle). The controller is
+// attached with a command
 // open on a character in sight and a least window open under every window
 // id the deliveries look for, so the builders' data reach the windows.
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/ryonlineapp.h"
+#include "community/chatservices.h"
 #include "data/gamecore.h"
 #include "game/commandrouting.h"
 #include "game/model/commandcontroller.h"
@@ -137,11 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > (std::size_t(1) << 16)) return 0;
     const BYTE category = data[0];
+    static constexpr BYTE kAppCategories[] = {11, 12, 15, 19, 20, 21, 60, 104, 105, 107, 111, 113, 115, 117, 120};
+    bool appCategory = false;
+    for (BYTE c : kAppCategories) appCategory = appCategory || c == category;
     const bool battle =
         category == 13 || category == 18 || category == 22 || category == 106 || category == 114 || category == 116;
-    if (category != 16 && category != 17 && category != 19 && category != 20 && category != 108 && category != 109 &&
-        category != 111 && category != 117 && !battle)
-        return 0;
+    if (category != 16 && category != 17 && category != 108 && category != 109 && !appCategory && !battle) return 0;
     CRyOnlineApp& app = App();
     if (battle) {
         CGameCore& appCore = app.GetGameCore();
@@ -200,14 +204,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RoadSink sink;
     sink.handlers[16] = sink.handlers[108] = &trade;
     sink.handlers[17] = sink.handlers[109] = &routing;
-    for (int registered : {19, 20, 111, 117}) sink.handlers[registered] = app.GetNotifyHandlers().Find(registered);
+    for (BYTE c : kAppCategories) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
     sock.SetNotifySink(&sink);
     std::vector<BYTE> message(data, data + size);
     sock.OnGameMessage(message.data(), int(message.size()));
     sock.SetNotifySink(nullptr);
     controller.Reset();
     controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
-    // The application's queue and lists do not grow across inputs.
+    // The application's queue, lists, party, rooms, mail and ignore list do
+    // not grow across inputs (the invitations stop at eight).
     GetAffairStack().Clear();
     SMirroredLists& lists = app.GetMirroredLists();
     lists.companies.Reset();
@@ -215,5 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lists.applicants.Reset();
     lists.friends.Reset();
     app.GetDiscoveryData().Reset();
+    app.GetParty().RemoveAll();
+    GetChatRoomManager().Clear();
+    app.GetMailStore().Reset();
+    app.GetIgnoreList().Reset();
     return host.touched == std::size_t(-1) ? 1 : 0;
 }

@@ -161,8 +161,8 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
     EXPECT_EQ(newShip->FindMaterial(1)->GetPriceRate(), 300);
     EXPECT_EQ(newShip->FindMaterial(1)->GetPerformanceRate(), 110);
     EXPECT_EQ(Own().GetMoney(), 777);
-    EXPECT_EQ(Own().m_values.dwLevel[0], 3u);
-    EXPECT_EQ(Own().m_values.dwLevel[2], 5u);
+    EXPECT_EQ(Own().m_values.nLevel[0], 3);
+    EXPECT_EQ(Own().m_values.nLevel[2], 5);
     EXPECT_EQ(controller.GetCommandCode(), 5);
 
     // Type 6: the first byte and the flag go to the opener.
@@ -180,7 +180,7 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
     ASSERT_NE(ships, nullptr);
     EXPECT_EQ(std::u16string((*ships)[0].GetName()), u"Sloop");
     EXPECT_EQ(OpenedValues(30003), (std::vector<LONG>{8, 1}));
-    EXPECT_EQ(Own().m_values.dwLevel[0], 1u);
+    EXPECT_EQ(Own().m_values.nLevel[0], 1);
 
     // Type 7 and 15: ships by id; 15 keeps its 16-bit value.
     controller.EndCommand();

@@ -1,0 +1,126 @@
+#include "app/communityhost.h"
+
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "community/chatservices.h"
+#include "data/formatmsg.h"
+#include "events/eventmanager.h"
+#include "game/affairstack.h"
+
+namespace {
+
+CChatRoom* Room(DWORD roomId) { return GetChatRoomManager().FindRoom(roomId); }
+
+SChatRoomMember ToMember(const CChatRoomMember& m) { return {m.GetCharacter(), m.GetName(), m.GetRole()}; }
+
+}  // namespace
+
+int CAppCommunityHost::FindRoomSlot(DWORD roomId) { return GetChatRoomManager().FindSlot(roomId); }
+
+CString CAppCommunityHost::GetRoomName(DWORD roomId)
+{
+    const CChatRoom* room = Room(roomId);
+    return room ? room->GetName() : CString();
+}
+
+void CAppCommunityHost::SetRoomName(DWORD roomId, const CString& name)
+{
+    if (CChatRoom* room = Room(roomId)) room->SetName(name);
+}
+
+void CAppCommunityHost::SetRoomOwner(DWORD roomId, DWORD owner)
+{
+    if (CChatRoom* room = Room(roomId)) room->SetOwner(owner);
+}
+
+int CAppCommunityHost::GetMemberCount(DWORD roomId)
+{
+    const CChatRoom* room = Room(roomId);
+    return room ? room->GetMemberCount() : 0;
+}
+
+BOOL CAppCommunityHost::FindMember(DWORD roomId, DWORD id, SChatRoomMember* out)
+{
+    CChatRoom* room = Room(roomId);
+    const CChatRoomMember* member = room ? room->FindMemberById(id) : nullptr;
+    if (!member) return FALSE;
+    if (out) *out = ToMember(*member);
+    return TRUE;
+}
+
+BOOL CAppCommunityHost::FindMemberByName(DWORD roomId, const CString& name, SChatRoomMember* out)
+{
+    const CChatRoom* room = Room(roomId);
+    const CChatRoomMember* member = nullptr;
+    if (!room || !room->FindMemberByName(name, &member) || !member) return FALSE;
+    if (out) *out = ToMember(*member);
+    return TRUE;
+}
+
+BOOL CAppCommunityHost::AddMember(DWORD roomId, const SChatRoomMember& member)
+{
+    CChatRoom* room = Room(roomId);
+    return room ? room->AddMemberWithRole(member.id, member.name, member.role) : FALSE;
+}
+
+void CAppCommunityHost::RemoveMember(DWORD roomId, DWORD id)
+{
+    if (CChatRoom* room = Room(roomId)) room->RemoveMember(id);
+}
+
+void CAppCommunityHost::SetMemberRole(DWORD roomId, DWORD id, int role)
+{
+    CChatRoom* room = Room(roomId);
+    if (CChatRoomMember* member = room ? room->FindMemberById(id) : nullptr) member->SetRole(role);
+}
+
+BOOL CAppCommunityHost::AddRoom(DWORD roomId, const CString& name, DWORD owner,
+                                const std::vector<SChatRoomMember>& members)
+{
+    CChatRoom* room = GetChatRoomManager().AddRoom(roomId, name);
+    if (!room) return FALSE;
+    room->SetOwner(owner);
+    for (const SChatRoomMember& member : members) room->AddMemberWithRole(member.id, member.name, member.role);
+    return TRUE;
+}
+
+void CAppCommunityHost::RemoveRoom(DWORD roomId) { GetChatRoomManager().RemoveRoom(roomId); }
+
+void CAppCommunityHost::AddRecentName(int list, const CString& name)
+{
+    if (CRecentNameList* names = GetChatRoomManager().GetRecentNameList(list)) names->AddName(name);
+}
+
+int CAppCommunityHost::GetChatWindowMode()
+{
+    CMainFrame* frame = GetMainFrame();
+    CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr;
+    return chat ? chat->GetChatMode() : -1;
+}
+
+void CAppCommunityHost::SetChatWindowMode(int mode, const CString& target)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->SetChatMode(mode, target);
+}
+
+BOOL CAppCommunityHost::HasMainFrame() { return GetMainFrame() ? TRUE : FALSE; }
+
+BOOL CAppCommunityHost::IsMainSceneCurrent()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->GetMainScene() ? TRUE : FALSE;
+}
+
+void CAppCommunityHost::PlaySound(int sound) { GetAffairStack().GetOutlets().PlaySoundEffect(sound, 0); }
+
+// The error notice shows as a system line of kind 2, as the user notices do.
+void CAppCommunityHost::ShowErrorNotice(int messageId)
+{
+    ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId))), 2);
+}
+
+void CAppCommunityHost::OnServerAnswer(SHORT kind, SHORT value)
+{
+    if (CEventManager* events = m_app.GetEventManager()) events->OnServerAnswer(kind, value);
+}

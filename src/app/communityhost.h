@@ -1,0 +1,51 @@
+// The application's side of the chat, room, party and friend handlers: the
+// chat room manager's rooms, the main frame's chat window and the fleet
+// panel. The room window and the emotion texts have no subsystem yet: the
+// room window refreshes are counted, and no emotion has a text (emotion
+// lines are dropped) until the emotion text table is loaded; this is the
+// one place to change then.
+#pragma once
+
+#include "game/communityhost.h"
+#include "game/servicerouting.h"
+
+class CRyOnlineApp;
+
+class CAppCommunityHost : public ICommunityHost, public IEventScriptAnswers {
+public:
+    explicit CAppCommunityHost(CRyOnlineApp& app) : m_app(app) {}
+
+    int FindRoomSlot(DWORD roomId) override;
+    CString GetRoomName(DWORD roomId) override;
+    void SetRoomName(DWORD roomId, const CString& name) override;
+    void SetRoomOwner(DWORD roomId, DWORD owner) override;
+    int GetMemberCount(DWORD roomId) override;
+    BOOL FindMember(DWORD roomId, DWORD id, SChatRoomMember* out) override;
+    BOOL FindMemberByName(DWORD roomId, const CString& name, SChatRoomMember* out) override;
+    BOOL AddMember(DWORD roomId, const SChatRoomMember& member) override;
+    void RemoveMember(DWORD roomId, DWORD id) override;
+    void SetMemberRole(DWORD roomId, DWORD id, int role) override;
+    BOOL AddRoom(DWORD roomId, const CString& name, DWORD owner, const std::vector<SChatRoomMember>& members) override;
+    void RemoveRoom(DWORD roomId) override;
+    void AddRecentName(int list, const CString& name) override;
+
+    void RefreshRoomWindow() override { ++m_nRoomWindowRefreshes; }
+    int GetChatWindowMode() override;
+    void SetChatWindowMode(int mode, const CString& target) override;
+    BOOL HasMainFrame() override;
+    BOOL IsMainSceneCurrent() override;
+    BOOL FindEmotionText(DWORD, LONG&) override { return FALSE; }
+    void RefreshFleetPanel() override { ++m_nFleetPanelRefreshes; }
+    void PlaySound(int sound) override;
+    void ShowErrorNotice(int messageId) override;
+    // To the event manager's least answer entry.
+    void OnServerAnswer(SHORT kind, SHORT value) override;
+
+    int GetRoomWindowRefreshes() const { return m_nRoomWindowRefreshes; }
+    int GetFleetPanelRefreshes() const { return m_nFleetPanelRefreshes; }
+
+private:
+    CRyOnlineApp& m_app;
+    int m_nRoomWindowRefreshes = 0;
+    int m_nFleetPanelRefreshes = 0;
+};

@@ -1,0 +1,123 @@
+// Talk, rooms, invitations and the party in the running client: messages
+// pushed by the test game server reach the application's handlers, the
+// main scene's frame shows their lines, the rooms fill the chat room
+// manager the chat window's modes offer, and the game core's reset empties
+// the party and the ignore list.
+#include "community/chatservices.h"
+#include "game/model/commandcontroller.h"
+#include "game_server_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::Hex;
+
+class CommunityAppTest : public GameServerAppTest {
+protected:
+    void OnLand()
+    {
+        Connect();
+        frame->RequestScene(11, 0);
+        Frame();
+        ASSERT_TRUE(GetCommandController()->IsAttached());
+    }
+    // Pushes a message and ticks until the affair queue or a test holds.
+    template <class F>
+    bool PushUntil(const char* hex, F done)
+    {
+        if (!server.Push({Hex(hex)})) return false;
+        return TickUntil(done);
+    }
+};
+
+TEST_F(CommunityAppTest, APushedChatLineReachesTheStoreAfterOneFrame)
+{
+    OnLand();
+    GetChatLineStore().ClearLines();
+    // A say line of character 7 "A": "hi".
+    ASSERT_TRUE(PushUntil("68 01 00 00 00 00 00 00 00 00 07 00 00 00 00 01 41 00 00 02 68 69",
+                          [] { return GetAffairStack().GetCount() > 0; }));
+    EXPECT_TRUE(GetChatLineStore().GetLines().empty());
+    Frame();
+    ASSERT_FALSE(GetChatLineStore().GetLines().empty());
+    const CNoticeTextPair& line = GetChatLineStore().GetLines().back();
+    EXPECT_EQ(line.m_nKind, 0);
+    EXPECT_EQ(line.m_strText, CString(u"hi"));
+    // The speaker went into the recent names of the say channels.
+    EXPECT_EQ(GetChatRoomManager().GetRecentNameList(2)->GetNewestName(), CString(u"A"));
+}
+
+TEST_F(CommunityAppTest, APushedRoomFillsTheManagerAndTheChatModes)
+{
+    OnLand();
+    // Room 3 "R" made with owner 9 "N"; then 10 "M" joins.
+    ASSERT_TRUE(
+        PushUntil("68 1A 00 00 00 03 01 52 00 00 00 09 01 4E", [] { return GetChatRoomManager().FindSlot(3) == 0; }));
+    CString target;
+    EXPECT_FALSE(frame->IsChatModeAvailable(2, &target));
+    ASSERT_TRUE(PushUntil("68 14 00 00 00 03 00 00 00 0A 01 4D", [] {
+        CChatRoom* room = GetChatRoomManager().FindRoom(3);
+        return room && room->GetMemberCount() == 2;
+    }));
+    EXPECT_TRUE(frame->IsChatModeAvailable(2, &target));
+    EXPECT_EQ(target, CString(u"R"));
+    EXPECT_EQ(GetChatRoomManager().FindRoom(3)->FindMemberById(9)->GetRole(), 1);
+    // The slash commands see the owner from the roles.
+    EXPECT_TRUE(app->GetChatCommandHost().IsRoomOwner(3, CString(u"N")));
+    EXPECT_FALSE(app->GetChatCommandHost().IsRoomOwner(3, CString(u"M")));
+    EXPECT_EQ(app->GetChatCommandHost().GetRoomMemberState(3, CString(u"M")), 1);
+}
+
+TEST_F(CommunityAppTest, APushedInvitationShowsTheReplyButton)
+{
+    OnLand();
+    ASSERT_TRUE(GetCommandController()->GetReplyButtons().IsEmpty());
+    // A friend request from 7 "NM".
+    ASSERT_TRUE(
+        PushUntil("71 01 00 00 00 07 02 4E 4D", [] { return !GetCommandController()->GetReplyElements().IsEmpty(); }));
+    ASSERT_EQ(GetCommandController()->GetReplyButtons().GetCount(), 1);
+    EXPECT_EQ(GetCommandController()->GetReplyButtons().GetAt(0)->GetInfo().nCommandId,
+              int(CCommandController::COMMAND_REPLY));
+    EXPECT_EQ(GetCommandController()->GetReplyElements().GetHead().m_strName, CString(u"NM"));
+}
+
+TEST_F(CommunityAppTest, TheCoreResetEmptiesThePartyAndTheIgnoreList)
+{
+    OnLand();
+    // A party of two from the server, an ignored character and new mail.
+    ASSERT_TRUE(
+        PushUntil("69 01 02 00 00 00 01 01 41 05 00 01 00 02 00 03 00 04 00 00 00 09 00 00 00 02 01 42 06 00 "
+                  "00 00 00 00 00 00 00 00 00 00 00",
+                  [&] { return app->GetParty().GetCount() == 2; }));
+    ASSERT_TRUE(PushUntil("73 01", [&] { return app->GetMailStore().HasNewMail() != FALSE; }));
+    app->GetIgnoreList().OnAdded(5, CString(u"x"));
+    ASSERT_EQ(app->GetIgnoreList().Poll(0), CIgnoreData::POLL_IDS);
+    app->GetIgnoreList().OnDeleted(5);
+    EXPECT_TRUE(GetCommandController()->GetStateFlags() & CCommandController::STATE_NEW_MAIL);
+    app->GetGameCore().Reset();
+    EXPECT_TRUE(app->GetParty().IsEmpty());
+    EXPECT_EQ(app->GetIgnoreList().GetPending(), -1);
+    EXPECT_FALSE(app->GetIgnoreList().IsLoaded());
+    EXPECT_FALSE(app->GetMailStore().HasNewMail());
+}
+
+TEST_F(CommunityAppTest, GmModeBeginsAndEnds)
+{
+    OnLand();
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    GetAffairStack().Clear();
+    // GM 5 "G" opens the mode.
+    ASSERT_TRUE(PushUntil("6B 01 00 00 00 05 01 47 00", [&] { return app->IsGmChat() != 0; }));
+    EXPECT_EQ(chat->GetChatMode(), int(CChatWindow::MODE_GM));
+    EXPECT_EQ(app->GetGmPartnerName(), CString(u"G"));
+    ASSERT_TRUE(PushUntil("6B 02 00", [&] { return app->IsGmChat() == 0; }));
+    EXPECT_EQ(chat->GetChatMode(), 0);
+    // Each queued its chat line.
+    int lines = 0;
+    for (int i = 0; i < GetAffairStack().GetCount(); ++i)
+        lines += GetAffairStack().GetAt(i)->m_wCode == AFFAIR_CHAT_LINE;
+    EXPECT_EQ(lines, 2);
+}
+
+}  // namespace
