@@ -88,5 +88,51 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     list.RemoveAll(TRUE);
 }
 
+TEST_F(GraphicsPixelsTest, GaugeBarsShowFrameAndSegmentsOfTheirSprites)
+{
+    CRestoreManager restore;
+    device_.AddDeviceMemory(&restore);
+    CRyDrawLink list;
+    list.SetScreenRect(Rect(0, 0, 640, 480));
+    restore.Register(&list);
+    list.AddFlatTile(Rect(0, 0, 640, 480), 0, 0xFF202020);
+    // A quarter-full bar, a sailor bar with B beyond A and a cargo hold.
+    SRyBarParam bar;
+    bar.x = 20, bar.y = 200, bar.width = 102, bar.height = 12, bar.maximum = 4, bar.value = 1;
+    list.AddBar(bar, 1);
+    SRySailorBarParam sailors;
+    sailors.x = 20, sailors.y = 230, sailors.width = 102, sailors.height = 12;
+    sailors.maximum = 10, sailors.valueA = 5, sailors.valueB = 8;
+    list.AddSailorBar(sailors, 1);
+    SRyCargoBarParam cargo;
+    cargo.x = 20, cargo.y = 260, cargo.width = 102, cargo.height = 12;
+    cargo.capacity = 10, cargo.loadA = 3, cargo.loadB = 7;
+    list.AddCargoBar(cargo, 1);
+
+    ASSERT_EQ(device_.BeginFrame(), 1);
+    restore.UpdateAll(Dev());
+    list.Draw(Dev());
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+    d3d9test::KeepPng(frame, "draw2d_gauges");
+    device_.Present();
+
+    // Inside the bar (linear filtering blends the sprites' edges): the fill
+    // sprite over the first 25 inner pixels, then the frame's middle piece.
+    EXPECT_EQ(CountNot(frame, Rect(27, 203, 40, 209), datagen::SpriteColour(0, 93)), 0);
+    EXPECT_EQ(CountNot(frame, Rect(52, 203, 100, 209), datagen::SpriteColour(0, 91)), 0);
+    // Sailors: beyond A, B brightens every channel of the frame under it.
+    const DWORD under = frame.at(90, 206), brightened = frame.at(90, 236);
+    EXPECT_EQ(under, datagen::SpriteColour(0, 91));
+    for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_GT((brightened >> shift) & 0xFF, (under >> shift) & 0xFF) << shift;
+    // Cargo: A (30 pixels) in the cyan tint has no red, B in the pink tint
+    // keeps the sprite's red.
+    EXPECT_EQ(frame.at(35, 266) & 0x00FF0000u, 0u);
+    EXPECT_EQ(frame.at(90, 266) & 0x00FF0000u, datagen::SpriteColour(0, 93) & 0x00FF0000u);
+
+    restore.Unregister(&list);
+    list.RemoveAll(TRUE);
+}
+
 }  // namespace
 }  // namespace draw2dtest
