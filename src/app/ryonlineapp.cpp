@@ -16,6 +16,7 @@
 #include "data/datapath.h"
 #include "events/eventmanager.h"
 #include "game/recipelists.h"
+#include "game/skilllists.h"
 #include "net/protocol/worldconv.h"
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
@@ -107,6 +108,7 @@ CRyOnlineApp::CRyOnlineApp()
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     RegisterRecipeBuilders(m_commandRouting.GetDispatch(), m_recipeManager);
+    RegisterQuestBuilders(m_commandRouting.GetDispatch(), m_questRecord);
     for (int category : CTradeRouting::kCategories) m_notifyHandlers.Register(category, &m_tradeRouting);
     m_notifyHandlers.Register(CAppUserNotices::kCategory, &m_userNotices);
     m_notifyHandlers.Register(CAppCharacterReplies::kCategory, &m_characterReplies);

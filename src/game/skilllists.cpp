@@ -2,6 +2,8 @@
 // choosing a job), the skill information window and the quest windows.
 #include "game/skilllists.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "common/utf8.h"
@@ -257,4 +259,176 @@ void RegisterSkillBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(66, BuildSkillInfoRecord);
     dispatch.SetListBuilder(21, BuildQuestList);
     dispatch.SetListBuilder(66, BuildSkillInfoList);
+}
+
+namespace {
+
+CString Decoded(const char* text)
+{
+    CString decoded;
+    DecodeUtf8(text, decoded);
+    return decoded;
+}
+
+void AddValue(CArray<DWORD, DWORD&>& values, DWORD value) { values.Add(value); }
+
+// Mode 7: the values, the non-zero item numbers, the bytes, the slots on
+// the wire and the pairs, field by field (the counts and the slot count
+// only say what is on the wire).
+void AddMode7Values(const SDataList64::SMode7& block, CArray<DWORD, DWORD&>& values)
+{
+    for (WORD w : block.m_w1) AddValue(values, w);
+    for (WORD w : block.m_w2) AddValue(values, w);
+    for (WORD w : block.m_w3) AddValue(values, w);
+    AddValue(values, block.m_by4);
+    const int count1 = std::min<int>(block.m_byCount1, 4);
+    const int count2 = std::min<int>(block.m_byCount2, 4);
+    for (int i = 0; i < count1; ++i)
+        if (block.m_byList1[i] != 0) AddValue(values, block.m_byList1[i]);
+    AddValue(values, block.m_by6);
+    for (int i = 0; i < count2; ++i)
+        if (block.m_byList2[i] != 0) AddValue(values, block.m_byList2[i]);
+    for (BYTE b : block.m_by10) AddValue(values, b);
+    for (int i = 0; i < 3; ++i) {
+        if (!IsSlotPresent(i, block.m_bySlotCount, block.m_byExtraFlag)) continue;
+        for (int k = 0; k < 3; ++k) {
+            AddValue(values, block.m_slot[i].m_dwX[k]);
+            AddValue(values, block.m_slot[i].m_dwY[k]);
+        }
+    }
+    AddValue(values, block.m_by12);
+    for (WORD w : block.m_w13) AddValue(values, w);
+    for (int i = 0; i < count1; ++i) {
+        AddValue(values, block.m_wPair1A[i]);
+        AddValue(values, block.m_wPair1B[i]);
+    }
+    for (int i = 0; i < count2; ++i) {
+        AddValue(values, block.m_wPair2A[i]);
+        AddValue(values, block.m_wPair2B[i]);
+    }
+}
+
+CQuestInfoStep* FindQuestEntry(CQuestProgress& progress, DWORD id)
+{
+    for (POSITION pos = progress.m_steps.GetHeadPosition(); pos;) {
+        CQuestInfoStep& step = progress.m_steps.GetNext(pos);
+        if (step.m_dwId == id) return &step;
+    }
+    return nullptr;
+}
+
+// Record 64: the party list goes to the quest information window; with a
+// flag above 0 the detail and member blocks replace the quest record's
+// outline and progress first.
+int BuildQuestInfoRecord(CDataListDispatch& d, const CUINotifyObj& n, CQuestRecord& quest)
+{
+    const auto* record = static_cast<const SDataList64*>(n.GetRecord());
+    if (!record) return 0;
+    if (record->m_nFlag > 0) {
+        CQuestOutline outline;
+        BuildQuestOutline(*record, outline);
+        quest.GetOutline() = outline;
+        CQuestProgress progress;
+        BuildQuestProgress(*record, progress);
+        SetProgress(quest, progress);
+    }
+    // The window copies what it keeps; the entries go with the last owner.
+    auto infos = std::make_shared<CQuestPartyInfoList>();
+    BuildQuestPartyInfos(*record, *infos);
+    return d.Controller().OpenQuestInfoWindow(std::shared_ptr<const CQuestPartyInfoList>(std::move(infos)), {});
+}
+
+// List kind 64: only the first element; its text goes to the quest entry of
+// its second id.
+int BuildQuestEntryText(const CUIRecvObj& a, CQuestRecord& quest)
+{
+    const auto* entry = a.GetCount() > 0 ? reinterpret_cast<const SUIList64*>(a.GetData()) : nullptr;
+    if (!entry) return 1;
+    SetQuestEntryText(quest.GetProgress(), entry->m_dw1[1], Decoded(entry->m_text2.m_szText));
+    return 1;
+}
+
+}  // namespace
+
+void BuildQuestPartyInfos(const SDataList64& record, CQuestPartyInfoList& infos)
+{
+    for (int i = 0; i < record.m_list1.m_byCount && i < record.m_list1.ROOM; ++i) {
+        const SDataList64::SQuest& entry = record.m_list1.m_items[i];
+        auto info = std::make_unique<CQuestPartyInfo>();
+        info->m_dwId = entry.m_dw1;
+        // Mark 2 carries neither text nor value.
+        if (entry.m_byMark != 2) info->m_strName = Decoded(entry.m_text3.m_szText);
+        info->m_dwValue = info->m_strName.IsEmpty() ? 0 : entry.m_dw4;
+        info->m_dwFlag = entry.m_byMark == 1 ? 1 : 0;
+        infos.Add(std::move(info));
+    }
+}
+
+void BuildQuestOutline(const SDataList64& record, CQuestOutline& outline)
+{
+    const SDataList64::SDetail& detail = record.m_detail;
+    outline.m_strName = Decoded(detail.m_text1.m_szText);
+    outline.m_wValue1 = detail.m_w2;
+    outline.m_byValue2 = detail.m_by3[0];
+    outline.m_byValue3 = detail.m_by3[1];
+    outline.m_dwValueA = detail.m_dw4[0];
+    outline.m_dwValueB = detail.m_dw4[1];
+    for (int k = 0; k < 3; ++k) outline.m_wValues[k] = detail.m_w5[k];
+    DWORD key[3];
+    for (int k = 0; k < 3; ++k) {
+        const SDataList64::SDetail::SPart& part = detail.m_part6[k];
+        key[k] = DWORD(part.m_w1) | DWORD(part.m_by2[0]) << 16 | DWORD(part.m_by2[1]) << 24;
+    }
+    outline.m_key = KeyOf(key);
+    outline.m_wValue4 = detail.m_by7[0];
+    outline.m_dwValue5 = detail.m_by7[1];
+    outline.m_dwValue6 = detail.m_by7[2];
+}
+
+void BuildQuestProgress(const SDataList64& record, CQuestProgress& progress)
+{
+    for (int i = 0; i < record.m_members.m_byCount && i < record.m_members.ROOM; ++i) {
+        const SDataList64::SMember& member = record.m_members.m_items[i];
+        CQuestInfoStep step;
+        step.InitStep(member.m_dw1, member.m_by2, member.m_byMark,
+                      member.m_byMark ? Decoded(member.m_text4.m_szText) : CString(), 0);
+        progress.AddStep(step);
+    }
+    if (record.m_dwLeader != 0) {
+        CQuestInfoStep leader;
+        leader.InitStep(record.m_dwLeader, record.m_byLeader, record.m_byLeaderMark,
+                        record.m_byLeaderMark ? Decoded(record.m_leaderText.m_szText) : CString(), 0);
+        progress.AddStep(leader);
+    }
+    if (CQuestInfoStep* own = FindQuestEntry(progress, record.m_dwValue))
+        own->m_strText2 = Decoded(record.m_text.m_szText);
+    progress.m_dwValue1 = record.m_dwValue;
+    progress.m_strText = Decoded(record.m_name.m_szText);
+    progress.m_dwValue5 = progress.m_strText.IsEmpty() ? 0 : record.m_dwNameValue;
+    progress.m_dwState = DWORD(LONG(record.m_nMode));
+    CArray<DWORD, DWORD&>& values = progress.m_counters.m_values;
+    switch (record.m_nMode) {
+    case 3: AddValue(values, record.m_wMode3); break;
+    case 4:
+    case 5:
+        AddValue(values, record.m_dwMode4);
+        for (int k = 0; k < (record.m_nMode == 4 ? 4 : 2); ++k) AddValue(values, record.m_wMode4[k]);
+        break;
+    case 7: AddMode7Values(record.m_mode7, values); break;
+    default: break;
+    }
+}
+
+void SetQuestEntryText(CQuestProgress& progress, DWORD id, const CString& text)
+{
+    CQuestInfoStep* entry = FindQuestEntry(progress, id);
+    (entry ? *entry : progress.m_current).m_strText2 = text;
+}
+
+void RegisterQuestBuilders(CDataListDispatch& dispatch, CQuestRecord& quest)
+{
+    dispatch.SetRecordBuilder(
+        64, [&quest](CDataListDispatch& d, const CUINotifyObj& n) { return BuildQuestInfoRecord(d, n, quest); });
+    dispatch.SetListBuilder(
+        64, [&quest](CDataListDispatch&, const CUIRecvObj& a) { return BuildQuestEntryText(a, quest); });
 }

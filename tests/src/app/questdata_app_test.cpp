@@ -1,7 +1,11 @@
 // The started application holds the item data table of the generated tree
-// and the quest record; the game core's reset and unload reach both.
+// and the quest record; the game core's reset and unload reach both, and
+// the quest information the test game server sends fills the record.
 #include "app_fixture.h"
+#include "game/model/commandcontroller.h"
+#include "game_server_fixture.h"
 #include "item_data.h"
+#include "test_support.h"
 
 TEST_F(AppTest, StartUpLoadsTheItemDataTableAndUnloadFreesIt)
 {
@@ -26,4 +30,47 @@ TEST_F(AppTest, GameCoreResetClearsTheQuestRecord)
     EXPECT_EQ(quest.m_dwId, 0u);
     EXPECT_EQ(quest.GetProgress().m_dwState, 3u);
     EXPECT_EQ(quest.GetProgress().m_dwValue1, 0u);
+}
+
+namespace {
+
+class QuestInfoAppTest : public GameServerAppTest {};
+
+// A window record (109/3) of type 64: one party entry (13, mark 1, "Bo",
+// 9), flag 1, the detail block with the text "Go", a member 13 (type 2,
+// mark 1, "Bo"), no leader, block id 13 with the text "Now", the name
+// "Cape" with 5, mode 3 with 0x0102.
+constexpr const char* kQuestInfoRecord =
+    "6D 03 00 00 00 00 00 00 00 00 40 01 00 00 00 0D 01 02 42 6F 00 00 00 09 01"
+    " 02 47 6F 01 02 03 04 00 00 00 05 00 00 00 06 00 07 00 08 00 09"
+    " 00 0A 0B 0C 00 0D 0E 0F 00 10 11 12 13 14 15"
+    " 01 00 00 00 0D 02 01 02 42 6F 00 00 00 00"
+    " 00 00 00 0D 03 4E 6F 77 04 43 61 70 65 00 00 00 05 03 01 02";
+// A data list (109/5) of kind 64 for entry 13 with the text "Up".
+constexpr const char* kQuestEntryText = "6D 05 40 01 00 00 00 01 00 00 00 0D 02 55 70";
+
+}  // namespace
+
+TEST_F(QuestInfoAppTest, QuestInformationFillsTheQuestRecordAndOpensTheWindow)
+{
+    frame->RequestScene(11, 0);
+    Frame();
+    Connect();
+    CCommandController& controller = *GetCommandController();
+    ASSERT_TRUE(server.Push({testsupport::Hex(kQuestInfoRecord)}));
+    ASSERT_TRUE(TickUntil([&] { return controller.FindWindow(30083) != nullptr; }));
+    const CQuestRecord& quest = app->GetQuestRecord();
+    EXPECT_TRUE(std::u16string(quest.GetOutline().m_strName.GetString()) == u"Go");
+    EXPECT_EQ(quest.GetOutline().m_wValue1, 0x0102);
+    const CQuestProgress& progress = quest.GetProgress();
+    ASSERT_EQ(progress.m_steps.GetCount(), 1);
+    EXPECT_EQ(progress.m_steps.GetHead().m_dwId, 13u);
+    EXPECT_TRUE(std::u16string(progress.m_steps.GetHead().m_strText2.GetString()) == u"Now");
+    EXPECT_TRUE(std::u16string(progress.m_strText.GetString()) == u"Cape");
+    EXPECT_EQ(progress.m_dwState, 3u);
+    ASSERT_EQ(progress.m_counters.m_values.GetSize(), 1);
+    EXPECT_EQ(progress.m_counters.m_values[0], 0x0102u);
+
+    ASSERT_TRUE(server.Push({testsupport::Hex(kQuestEntryText)}));
+    ASSERT_TRUE(TickUntil([&] { return progress.m_steps.GetHead().m_strText2 == CString(u"Up"); }));
 }

@@ -27,6 +27,7 @@
 #include "game/model/commandcontroller.h"
 #include "game/model/commandwindowfactory.h"
 #include "game/recipelists.h"
+#include "game/skilllists.h"
 #include "game/traderouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
@@ -200,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCommandRouting routing(controller, &core);
     CRecipeManager recipes;
     RegisterRecipeBuilders(routing.GetDispatch(), recipes);
+    CQuestRecord quest;
+    RegisterQuestBuilders(routing.GetDispatch(), quest);
     CTradeRouting trade(controller, &core, [&](int m, DWORD id) { host.touched += std::size_t(m) + id; });
     RoadSink sink;
     sink.handlers[16] = sink.handlers[108] = &trade;

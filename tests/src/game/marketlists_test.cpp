@@ -63,6 +63,7 @@ protected:
     CapturingHost capture;
     CDataListDispatch dispatch{controller, &core};
     CRecipeManager recipes;
+    CQuestRecord quest;
 
     void SetUp() override
     {
@@ -70,6 +71,7 @@ protected:
         capture.windowsCreated = TRUE;
         controller.SetHost(&capture);
         RegisterRecipeBuilders(dispatch, recipes);
+        RegisterQuestBuilders(dispatch, quest);
     }
     // Decodes the window record and dispatches it; the record the window
     // opened with.
@@ -434,6 +436,120 @@ TEST_F(MarketListsTest, QuestListRequiredItemsAreHeldWhenTheCountIsReached)
         EXPECT_EQ(quests[0].GetRequiredItem(1).m_dwCount, 3u);
         EXPECT_EQ(quests[0].GetFourthValue(), 6u);
     });
+}
+
+// A quest information record: two quest entries (the second with mark 2
+// carries no text), then with flag 1 the detail block and the member block
+// of two members and a leader, the second member's id as the block's id,
+// and the given mode's fields.
+Wire QuestInfo(BYTE mode)
+{
+    Wire m = WindowRecord(64).U8(2).U32(11).U8(1).Text("Ann").U32(500).U32(12).U8(2).U8(1);
+    m.Text("Find").U16(0x0102).U8(3).U8(4).U32(5).U32(6).U16(7).U16(8).U16(9);
+    m.U16(1).U8(2).U8(3).U16(4).U8(5).U8(6).U16(7).U8(8).U8(9).U8(21).U8(22).U8(23);
+    m.U8(2).U32(11).U8(1).U8(1).Text("Ann").U32(12).U8(2).U8(0);
+    m.U32(13).U8(3).U8(1).Text("Lee");
+    m.U32(12).Text("Sail north").Text("Cape").U32(77).U8(mode);
+    return m;
+}
+
+std::u16string Text16(const CString& s) { return std::u16string(s.GetString()); }
+
+TEST_F(MarketListsTest, QuestInformationFillsThePartyListAndTheQuestRecord)
+{
+    CQuestInfoStep old;
+    old.InitStep(99, 0, 0, CString(), 0);
+    quest.GetProgress().AddStep(old);
+    using Infos = std::shared_ptr<const CQuestPartyInfoList>;
+    const Infos& infos = Open<Infos>(QuestInfo(4).U32(99).U16(1).U16(2).U16(3).U16(4), "CQuestInfoWindow");
+    ASSERT_TRUE(infos);
+    ASSERT_EQ(infos->GetCount(), 2);
+    const CQuestPartyInfo& ann = *infos->GetAt(0);
+    EXPECT_EQ(ann.m_dwId, 11u);
+    EXPECT_TRUE(Text16(ann.m_strName) == u"Ann");
+    EXPECT_EQ(ann.m_dwValue, 500u);
+    EXPECT_EQ(ann.m_dwFlag, 1u);
+    const CQuestPartyInfo& nameless = *infos->GetAt(1);
+    EXPECT_EQ(nameless.m_dwId, 12u);
+    EXPECT_TRUE(nameless.m_strName.IsEmpty());
+    EXPECT_EQ(nameless.m_dwValue, 0u);
+    EXPECT_EQ(nameless.m_dwFlag, 0u);
+
+    const CQuestOutline& outline = quest.GetOutline();
+    EXPECT_TRUE(Text16(outline.m_strName) == u"Find");
+    EXPECT_EQ(outline.m_wValue1, 0x0102);
+    EXPECT_EQ(outline.m_byValue3, 4);
+    EXPECT_EQ(outline.m_dwValueB, 6u);
+    EXPECT_EQ(outline.m_wValues[2], 9);
+    // The parts in memory order: the 16-bit value, then its two bytes.
+    EXPECT_TRUE(outline.m_key == CItemID(0x03020001, 0x06050004, 0x09080007));
+    EXPECT_EQ(outline.m_wValue4, 21);
+    EXPECT_EQ(outline.m_dwValue6, 23u);
+
+    const CQuestProgress& progress = quest.GetProgress();
+    ASSERT_EQ(progress.m_steps.GetCount(), 3);
+    std::vector<DWORD> ids;
+    for (POSITION pos = progress.m_steps.GetHeadPosition(); pos;) ids.push_back(progress.m_steps.GetNext(pos).m_dwId);
+    EXPECT_EQ(ids, (std::vector<DWORD>{11, 12, 13}));
+    const CQuestInfoStep& member = progress.m_steps.GetAt(progress.m_steps.FindIndex(1));
+    EXPECT_TRUE(member.m_strText1.IsEmpty());
+    EXPECT_TRUE(Text16(member.m_strText2) == u"Sail north");
+    const CQuestInfoStep& leader = progress.m_steps.GetTail();
+    EXPECT_EQ(leader.m_byType, 3);
+    EXPECT_EQ(leader.m_byDone, 1);
+    EXPECT_TRUE(Text16(leader.m_strText1) == u"Lee");
+    EXPECT_TRUE(leader.m_strText2.IsEmpty());
+    EXPECT_TRUE(Text16(progress.m_strText) == u"Cape");
+    EXPECT_EQ(progress.m_dwValue5, 77u);
+    EXPECT_EQ(progress.m_dwState, 4u);
+    const auto& values = progress.m_counters.m_values;
+    ASSERT_EQ(values.GetSize(), 5);
+    EXPECT_EQ(values[0], 99u);
+    EXPECT_EQ(values[4], 4u);
+
+    // Flag 0: the party list only; the quest record stays. A value without
+    // a name is not kept.
+    const Infos& alone = Open<Infos>(WindowRecord(64).U8(1).U32(14).U8(0).Text("").U32(3).U8(0), "CQuestInfoWindow");
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->GetCount(), 1);
+    EXPECT_EQ(alone->GetAt(0)->m_dwFlag, 0u);
+    EXPECT_EQ(alone->GetAt(0)->m_dwValue, 0u);
+    EXPECT_TRUE(Text16(quest.GetOutline().m_strName) == u"Find");
+    EXPECT_EQ(quest.GetProgress().m_steps.GetCount(), 3);
+}
+
+TEST_F(MarketListsTest, QuestInformationModeSevenKeepsTheBlockInOrder)
+{
+    // Counts 2 and 1 with a zero item number, slot count 0 with the extra
+    // flag 2 (the first slot on the wire), then the pairs of both lists.
+    Wire m = QuestInfo(7).U16(1).U16(2).U16(3).U16(4).U16(5).U16(6).U16(7).U16(8).U8(9);
+    m.U8(2).U8(10).U8(0).U8(11).U8(1).U8(12).U8(0).U8(2).U8(13).U8(14);
+    for (DWORD v = 15; v < 21; ++v) m.U32(v);
+    m.U8(21).U16(22).U16(23).U16(24).U16(25).U16(26).U16(27).U16(28).U16(29).U16(30).U16(31);
+    Open<std::shared_ptr<const CQuestPartyInfoList>>(m, "CQuestInfoWindow");
+    const auto& values = quest.GetProgress().m_counters.m_values;
+    std::vector<DWORD> got(values.GetData(), values.GetData() + values.GetSize());
+    std::vector<DWORD> want;
+    for (DWORD v = 1; v <= 31; ++v) want.push_back(v);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(quest.GetProgress().m_dwState, 7u);
+}
+
+TEST_F(MarketListsTest, QuestEntryTextGoesToTheEntryOfItsId)
+{
+    Open<std::shared_ptr<const CQuestPartyInfoList>>(QuestInfo(0), "CQuestInfoWindow");
+    const auto run = [&](DWORD id, const char* text) {
+        Run(DataList(64).U8(2).U32(1).U32(id).Text(text),
+            [&](const CUIRecvObj& answer) { dispatch.DispatchListAnswer(answer); });
+    };
+    run(13, "ahead");
+    const CQuestProgress& progress = quest.GetProgress();
+    EXPECT_TRUE(Text16(progress.m_steps.GetTail().m_strText2) == u"ahead");
+    EXPECT_TRUE(progress.m_steps.GetHead().m_strText2.IsEmpty());
+    EXPECT_TRUE(progress.m_current.m_strText2.IsEmpty());
+    run(40, "own");
+    EXPECT_TRUE(Text16(progress.m_current.m_strText2) == u"own");
+    EXPECT_TRUE(Text16(progress.m_steps.GetTail().m_strText2) == u"ahead");
 }
 
 // ---- Recipes ----------------------------------------------------------------------------------
