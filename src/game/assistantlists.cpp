@@ -19,18 +19,6 @@
 
 namespace {
 
-template <class Record>
-const Record* RecordOf(const CUINotifyObj& n)
-{
-    return static_cast<const Record*>(n.GetRecord());
-}
-
-template <class Record>
-const Record* AnswerRecordOf(const CUIRecvObj& a)
-{
-    return reinterpret_cast<const Record*>(a.GetData());
-}
-
 // Fills an entry from an assistant as the records carry it: the look
 // words from the look bytes (as many as came, four to a word, low byte
 // first) and the worn-look words from the counted values.
@@ -46,7 +34,7 @@ void FillFromWire(CAssistantEntry& entry, const SDataListAssistant& wire)
 
 int BuildLicenceRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    const auto* record = RecordOf<SDataList83>(n);
+    const auto* record = static_cast<const SDataList83*>(n.GetRecord());
     if (!record) return 0;
     CAutoCruiseInfo licence;
     licence.Set(record->m_by1, LONG(record->m_dw2[0]), LONG(record->m_dw2[1]));
@@ -55,7 +43,7 @@ int BuildLicenceRecord(CDataListDispatch& d, const CUINotifyObj& n)
 
 int BuildRecruitRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    const auto* record = RecordOf<SDataList85>(n);
+    const auto* record = static_cast<const SDataList85*>(n.GetRecord());
     if (!record) return 0;
     CAssistantList recruits;
     recruits.m_dwTrailing[0] = record->m_dw1[0];
@@ -96,7 +84,7 @@ void FillDetail(CAssistantDetail& detail, const SDataList86::SUpdate& update)
 
 int BuildInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    const auto* record = RecordOf<SDataList86>(n);
+    const auto* record = static_cast<const SDataList86*>(n.GetRecord());
     if (!record) return 0;
     CAssistantInfoData info;
     info.m_dwValue = record->m_dw1;
@@ -108,7 +96,7 @@ int BuildInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 
 int BuildPositionRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    const auto* record = RecordOf<SDataList87>(n);
+    const auto* record = static_cast<const SDataList87*>(n.GetRecord());
     if (!record) return 0;
     CAssistantPositionData positions;
     for (int i = 0; i < record->m_list1.m_byCount && i < CAssistantPositionData::ROOM; ++i) {
@@ -146,7 +134,7 @@ CAssistantAutosailData::SSubEntry StopOf(const SDataList89::SEntry::SStop& stop)
 
 int BuildAutosailRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    const auto* record = RecordOf<SDataList89>(n);
+    const auto* record = static_cast<const SDataList89*>(n.GetRecord());
     if (!record) return 0;
     // The record is large (300 route entries): built on the heap.
     auto data = std::make_unique<CAssistantAutosailData>();
@@ -181,7 +169,7 @@ int BuildAutosailRecord(CDataListDispatch& d, const CUINotifyObj& n)
 // Answers 90 and 93 carry the own character's menu flag byte.
 void KeepMenuFlag(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    const auto* answer = AnswerRecordOf<SUISubmit90>(a);
+    const auto* answer = reinterpret_cast<const SUISubmit90*>(a.GetData());
     CCoreCharacter* own = d.OwnCharacter();
     if (answer && own) own->m_byMenuFlag = answer->m_by2;
 }
@@ -203,7 +191,7 @@ int BuildDismissAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 // when the count is negative).
 int BuildNameAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    const auto* answer = AnswerRecordOf<SUISubmit94>(a);
+    const auto* answer = reinterpret_cast<const SUISubmit94*>(a.GetData());
     if (!answer) return 0;
     CString name;
     if (answer->m_n2 >= 0) DecodeUtf8(answer->m_text3.m_szText, name, -1);
@@ -217,7 +205,7 @@ int BuildNameAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 // (skill, value) pairs.
 int BuildValuesAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    const auto* answer = AnswerRecordOf<SUISubmit95>(a);
+    const auto* answer = reinterpret_cast<const SUISubmit95*>(a.GetData());
     if (!answer) return 0;
     std::array<BYTE, 6> bytes{};
     std::memcpy(bytes.data(), answer->m_by3, bytes.size());

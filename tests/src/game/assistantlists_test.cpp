@@ -64,7 +64,9 @@ TEST_F(AssistantListsTest, TheLicenceAndTheRecruitsOpenTheirWindows)
     auto& two = Record<SDataList85>();
     two.m_nCount = 2;
     two.m_by3 = 5;
-    FillWire(two.m_entry4[0], 77, "Mar\xC3\xAD" "a");
+    FillWire(two.m_entry4[0], 77,
+             "Mar\xC3\xAD"
+             "a");
     FillWire(two.m_entry4[1], 78, "Jo");
     EXPECT_EQ(Dispatch(85), 1);
     EXPECT_EQ(host.windows.back(), "CAssistantRecruitWindow");
