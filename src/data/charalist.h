@@ -214,6 +214,9 @@ public:
     };
     SGauge m_gauge[2];
     LONG m_nMoney = 0;
+    // The own character's flag byte that offers the assistant's menu
+    // commands.
+    BYTE m_byMenuFlag = 0;
     // Eight values the server keeps in the own character (category 112,
     // subtype 8).
     enum : int { CACHED_VALUES = 8 };

@@ -54,6 +54,7 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterMarketBuilders(*this);
     RegisterCompanyBuilders(*this);
     RegisterPartyBuilders(*this);
+    RegisterAssistantBuilders(*this);
 }
 
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)

@@ -125,6 +125,9 @@ void RegisterMarketBuilders(CDataListDispatch& dispatch);
 void RegisterCompanyBuilders(CDataListDispatch& dispatch);
 // The party join, leader and lay-off lists.
 void RegisterPartyBuilders(CDataListDispatch& dispatch);
+// The assistant's recruitment, information, position, auto-sailing and
+// licence windows, and the answers of the assistant's commands.
+void RegisterAssistantBuilders(CDataListDispatch& dispatch);
 // The builders of the families not built yet: the windows open with the
 // decoded record's bytes, the lists reach the open window as decoded.
 void RegisterLeastBuilders(CDataListDispatch& dispatch);

@@ -180,15 +180,6 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
         {79, OpenOwnWithCode<&Controller::OpenSailDesignWindow>},
         {80, OpenOwnWithCode<&Controller::OpenShipPaintWindow>},
         {81, OpenOwnWithCode<&Controller::OpenHairColorWindow>},
-        {83, OpenForTarget<&Controller::OpenAutoCruisingLisenceInfoWindow>},
-        {85, OpenForTarget<&Controller::OpenAssistantRecruitWindow>},
-        {86,
-         [](CDataListDispatch& d, const CUINotifyObj& n) {
-             return d.Controller().OpenAssistantInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), 0,
-                                                           RecordBytes(n));
-         }},
-        {87, OpenForTarget<&Controller::OpenAssistantChangePositionWindow>},
-        {89, OpenForTarget<&Controller::OpenAssistantAutosailWindow>},
         {98, OpenOwn<&Controller::OpenSelectHairTypeWindow>},
     };
     for (const SRecordEntry& entry : records) dispatch.SetRecordBuilder(entry.type, entry.builder);
@@ -258,14 +249,6 @@ void RegisterValueReactions(CDataListDispatch& dispatch)
         {61, DeliverAnswer<&Controller::DeliverShipInfo>},
         {72, DeliverAnswer<&Controller::DeliverShipCargoValues>},
         {77, DeliverAnswer<&Controller::DeliverRecipeValues>},
-        {90, DeliverAnswer<&Controller::DeliverAssistantInfo>},
-        {91, [](CDataListDispatch& d,
-                const CUIRecvObj& a) { return d.Controller().DeliverAssistantSerial(a.GetSerial()); }},
-        {92, [](CDataListDispatch& d,
-                const CUIRecvObj& a) { return d.Controller().DeliverAssistantEquipSerial(a.GetSerial()); }},
-        {93, DeliverAnswer<&Controller::DeliverAssistantInfo>},
-        {94, DeliverAnswer<&Controller::DeliverAssistantValues>},
-        {95, DeliverAnswer<&Controller::DeliverAssistantCheck>},
         {96,
          [](CDataListDispatch& d, const CUIRecvObj&) {
              d.Controller().EndRecipe();

@@ -10,6 +10,8 @@ namespace {
 
 constexpr DWORD kMessageSailorKind = 30080;
 
+}  // namespace
+
 void FillAssistant(CAssistantEntry& entry, LONG id, const char* name, const DWORD look[4], const DWORD worn[5],
                    DWORD value, DWORD value2)
 {
@@ -21,8 +23,6 @@ void FillAssistant(CAssistantEntry& entry, LONG id, const char* name, const DWOR
     entry.m_dwValue = value;
     entry.m_dwValue2 = value2;
 }
-
-}  // namespace
 
 CString CSailor::GetName() const { return FormatGameMessage(kMessageSailorKind + m_byKind); }
 

@@ -139,6 +139,12 @@ struct CAssistantEntry {
     DWORD m_dwValue2 = 0;
 };
 
+// Fills an entry: the id, the name decoded from UTF-8, the look from the
+// four words of the look part and the five of the worn-look part (null
+// parts are zero), and the two values.
+void FillAssistant(CAssistantEntry& entry, LONG id, const char* name, const DWORD look[4], const DWORD worn[5],
+                   DWORD value, DWORD value2);
+
 class CAssistantList {
 public:
     // Fills the entry at the count: refused (0) with 10 entries or when that
@@ -186,6 +192,27 @@ struct CAssistantSkills {
     BYTE m_byValue = 0;
     DWORD m_dwTable[15][14] = {};
     BYTE m_byTail[6] = {};
+};
+
+// The assistant information record: its value and up to two assistants.
+struct CAssistantInfoData {
+    enum : int { ROOM = 2 };
+    DWORD m_dwValue = 0;
+    DWORD m_dwCount = 0;
+    CAssistantDetail m_assistants[ROOM];
+};
+
+// The position record: up to two assistants with their skill rows.
+struct CAssistantPositionData {
+    enum : int { ROOM = 2 };
+    DWORD m_dwCount = 0;
+    CAssistantSkills m_assistants[ROOM];
+};
+
+// One (skill, value) pair of the assistant values answer.
+struct SAssistantSkillPair {
+    WORD wSkill = 0;
+    BYTE byValue = 0;
 };
 
 // The record of the assistant's equipment window.
