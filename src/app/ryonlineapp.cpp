@@ -123,6 +123,7 @@ CRyOnlineApp::CRyOnlineApp()
     for (int category : CAppGmNotices::kCategories) m_notifyHandlers.Register(category, &m_gmNotices);
     m_affairOutlets.SetParty(&m_party);
     m_commandRouting.GetDispatch().SetParty(&m_party);
+    m_commandRouting.GetDispatch().SetCompanyMembers(&m_mirroredLists.members);
     // The member and applicant lists open private chats through the frame.
     const auto whisper = [](const CString& name) {
         CMainFrame* frame = GetMainFrame();

@@ -93,6 +93,13 @@ struct SCharaValues {
     // with and the 16-bit skill value of the skill information record.
     LONG nLevel[3] = {0, 0, 0};
     LONG nFacilityStatus[2] = {0, 0};
+    // The character information answer: its two bytes and 16-bit value,
+    // the value paired with each of the three levels and three further
+    // values.
+    BYTE byInfo[2] = {0, 0};
+    WORD wInfo = 0;
+    LONG nLevelPair[3] = {0, 0, 0};
+    LONG nInfoValue[3] = {0, 0, 0};
     LONG nRequirement = 0;
     WORD wSkillValue = 0;
 

@@ -20,6 +20,7 @@
 #include "win32/windef.h"
 
 class CCommandController;
+class CCompanyMemberData;
 class CGameCore;
 class CRyParty;
 class CCoreCharacter;
@@ -69,6 +70,9 @@ public:
     // The player's party the party member lists read (none: no members).
     void SetParty(const CRyParty* party) { m_pParty = party; }
     const CRyParty* Party() const { return m_pParty; }
+    // The company member list a company answer resets (none: nothing).
+    void SetCompanyMembers(CCompanyMemberData* members) { m_pCompanyMembers = members; }
+    CCompanyMemberData* CompanyMembers() { return m_pCompanyMembers; }
     CGameCore* GameCore() { return m_pCore; }
     // The player character (null without a game core).
     CCoreCharacter* OwnCharacter();
@@ -100,6 +104,7 @@ private:
     CCommandController& m_controller;
     CGameCore* m_pCore;
     const CRyParty* m_pParty = nullptr;
+    CCompanyMemberData* m_pCompanyMembers = nullptr;
     std::map<int, RecordBuilder> m_records;
     std::map<int, AnswerBuilder> m_lists;
     std::map<int, AnswerBuilder> m_recordAnswers;
@@ -121,7 +126,8 @@ void RegisterDiscoveryBuilders(CDataListDispatch& dispatch);
 // The builders of the market, tavern, bank, trade guild, guild and quest
 // windows.
 void RegisterMarketBuilders(CDataListDispatch& dispatch);
-// The trading-house purchase, hair colour and hair type windows.
+// The company windows and their answers, the trading-house purchase,
+// character information, hair colour and hair type windows.
 void RegisterCompanyBuilders(CDataListDispatch& dispatch);
 // The party join, leader and lay-off lists.
 void RegisterPartyBuilders(CDataListDispatch& dispatch);

@@ -65,20 +65,6 @@ int DeliverAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 // outline): kept by their families; nothing to do until they exist.
 int KeepInGameCore(CDataListDispatch&, const CUIRecvObj&) { return 1; }
 
-// The company care window accepts the answer first (result, serial); then
-// the window of the code opens with the record.
-template <int (Controller::*Open)(const SCommandTarget&, int, std::any, Controller::WindowValues)>
-int OpenAfterCompanyCare(CDataListDispatch& d, const CUIRecvObj& a)
-{
-    Controller& c = d.Controller();
-    ICommandWindow* care = c.FindWindow(30073);
-    if (!care || !care->IsKindOf("CCompanyCareWindow")) return 1;
-    SCommandWindowAnswer check = AsAnswer(a);
-    check.operation = "DeliverCompanyCareAnswer";
-    if (!care->OnWindowAnswer(check)) return 1;
-    return (c.*Open)(c.GetTarget(), int(a.GetValue()), {}, {});
-}
-
 struct SRecordEntry {
     int type;
     CDataListDispatch::RecordBuilder builder;
@@ -136,11 +122,6 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
         {38, OpenForTarget<&Controller::OpenSelectInsuranceWindow>},
         {39, OpenForTarget<&Controller::OpenSDBoxWindow>},
         {40, OpenForTarget<&Controller::OpenSelectPeruseWindow>},
-        {41, OpenForTarget<&Controller::OpenCompanyWindow>},
-        {43, OpenForTarget<&Controller::OpenCompanyCreateWindow>},
-        // No record: the member window opens from the header alone.
-        {44, OpenForTarget<&Controller::OpenCompanyMemberWindow>},
-        {45, OpenForTarget<&Controller::OpenCompanyCareWindow>},
         {46, OpenForTarget<&Controller::OpenCompanyBuyHongWindow>},
         {53,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
@@ -154,10 +135,6 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
         {60, OpenForTarget<&Controller::OpenShipRaceInfoWindow>},
         {62, OpenOwn<&Controller::OpenDiscoveryGenreWindow>},
         {64, OpenOwn<&Controller::OpenQuestInfoWindow>},
-        {65,
-         [](CDataListDispatch& d, const CUINotifyObj& n) {
-             return d.Controller().OpenCharaInfoWindow(DWORD(n.GetValueB()), RecordBytes(n));
-         }},
         {66, OpenOwn<&Controller::OpenSkillInfoWindow>},
         {68, OpenOwn<&Controller::OpenBelongingsWindow>},
         {69, [](CDataListDispatch& d,
@@ -218,11 +195,6 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
         {4, KeepInGameCore},
         {32, KeepInGameCore},
         {62, KeepInGameCore},
-        {47, OpenAfterCompanyCare<&Controller::OpenCompanyChangeWindow>},
-        {48, OpenAfterCompanyCare<&Controller::OpenCompanyApplyWindow>},
-        {49, OpenAfterCompanyCare<&Controller::OpenCompanyLayoffWindow>},
-        {50, OpenAfterCompanyCare<&Controller::OpenCompanyLeaderWindow>},
-        {52, DeliverAnswer<&Controller::DeliverCompanyCareText>},
         {63, DeliverAnswer<&Controller::DeliverDiscoveryCards>},
         {77, DeliverAnswer<&Controller::DeliverRecipe>},
     };
@@ -234,13 +206,6 @@ void RegisterValueReactions(CDataListDispatch& dispatch)
     const std::pair<int, CDataListDispatch::AnswerBuilder> reactions[] = {
         {4, DeliverAnswer<&Controller::DeliverDiscoveryTalk>},
         {32, DeliverAnswer<&Controller::DeliverReportGenre>},
-        // The company member data of the game core are reset by their
-        // family; the wait ends.
-        {51,
-         [](CDataListDispatch& d, const CUIRecvObj& a) {
-             d.Controller().OnReply(a.GetSerial(), TRUE);
-             return 1;
-         }},
         {55,
          [](CDataListDispatch& d, const CUIRecvObj& a) {
              const BYTE* value = a.GetData();

@@ -51,3 +51,30 @@ void CHongDataArray::Sort()
               [](const CHongData& a, const CHongData& b) { return a.m_dwTownId < b.m_dwTownId; });
     for (const CHongData& house : sorted) Add(house);
 }
+
+void CCompanyDetailData::SetText(int field, LPCWSTR text)
+{
+    if (field >= 0 && field < TEXT_COUNT) m_strTexts[field] = text ? CString(text) : CString();
+}
+
+CString CCompanyDetailData::GetText(int field) const
+{
+    return field >= 0 && field < TEXT_COUNT ? m_strTexts[field] : CString();
+}
+
+void CCompanyDetailData::SetIndexedText(int index, LPCWSTR text)
+{
+    if (index >= 0 && index < INDEXED_TEXT_COUNT) m_strIndexed[index] = text ? CString(text) : CString();
+}
+
+const CString* CCompanyDetailData::GetIndexedText(int index) const
+{
+    return index >= 0 && index < INDEXED_TEXT_COUNT ? &m_strIndexed[index] : nullptr;
+}
+
+void CCompanyDetailData::SetValue(int field, LONG value)
+{
+    if (field >= 0 && field < VALUE_COUNT) m_nValues[field] = value;
+}
+
+LONG CCompanyDetailData::GetValue(int field) const { return field >= 0 && field < VALUE_COUNT ? m_nValues[field] : 0; }

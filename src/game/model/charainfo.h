@@ -115,6 +115,29 @@ public:
     void Sort();
 };
 
+// The company windows' record (detail, care and change): its texts (the
+// company name first), two indexed texts and its 32-bit values.
+class CCompanyDetailData {
+public:
+    enum { TEXT_COUNT = 4, INDEXED_TEXT_COUNT = 2, VALUE_COUNT = 9 };
+
+    // A null text gives the empty string; fields outside the record are
+    // ignored.
+    void SetText(int field, LPCWSTR text);
+    CString GetText(int field) const;
+    // Index 0 or 1; the setter ignores other indexes and the getter gives
+    // null for them.
+    void SetIndexedText(int index, LPCWSTR text);
+    const CString* GetIndexedText(int index) const;
+    void SetValue(int field, LONG value);
+    LONG GetValue(int field) const;
+
+private:
+    CString m_strTexts[TEXT_COUNT];
+    CString m_strIndexed[INDEXED_TEXT_COUNT];
+    LONG m_nValues[VALUE_COUNT] = {};
+};
+
 // The company shop record of the trading-house purchase window: the
 // houses, then the record's trailing values (the 32-bit value, the grade,
 // the text and the rest in wire order).

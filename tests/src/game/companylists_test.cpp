@@ -1,12 +1,16 @@
-// The trading-house purchase and hair colour records: the houses sorted by
-// town with the purchase rule, the money, and the colours from their bytes.
+// The company, trading-house, character information and hair colour
+// records: the houses sorted by town with the purchase rule, the money,
+// the signed company values, the character's values, the colours from their
+// bytes, and the company care window deciding on its answers.
 #include <cstring>
 
 #include "../game/model/command_fixture.h"
 #include "game/datalistdispatch.h"
 #include "game/model/charainfo.h"
+#include "game/model/mirroredlists.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
+#include "net/protocol/notify_ui.h"
 
 namespace {
 
@@ -30,6 +34,15 @@ protected:
         notice.m_nValueB = LONG(kSailor);
         notice.m_pRecord = buffer.data();
         return notice;
+    }
+    static CUIRecvObj Answer(int code, int result, const void* data = nullptr)
+    {
+        CUIRecvObj answer;
+        answer.m_nSerial = 6;
+        answer.m_nResult = SHORT(result);
+        answer.m_nValue = code;
+        answer.m_pData = static_cast<const BYTE*>(data);
+        return answer;
     }
     template <class T>
     const T* RecordOf(int windowId)
@@ -141,6 +154,203 @@ TEST_F(CompanyListsTest, HairTypesWithTheirLook)
     record->m_list7.m_nCount = 14;
     EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(98)), 1);
     EXPECT_EQ(RecordOf<CSelectHairTypeData>(0)->GetTypeCount(), 0);
+}
+
+TEST_F(CompanyListsTest, CompanyValuesAreSignedAndTextsDecoded)
+{
+    auto* record = reinterpret_cast<SDataList41*>(buffer.data());
+    record->m_by1[0] = 200;
+    record->m_by1[1] = 0xFE;  // -2 as a signed byte
+    record->m_w2 = 0xFFFF;    // -1 sign-extended
+    std::strcpy(record->m_text3.m_szText, "Motto \xC3\xA9");
+    std::strcpy(record->m_text4.m_szText, "Guild");
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(41)), 1);
+    EXPECT_EQ(host.windows.back(), "CCompanyWindow");
+    const CCompanyDetailData* detail = RecordOf<CCompanyDetailData>(30070);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->GetValue(0), 200);
+    EXPECT_EQ(detail->GetValue(1), -1);
+    EXPECT_EQ(detail->GetValue(2), -2);
+    EXPECT_EQ(detail->GetText(0), CString(u"Guild"));
+    EXPECT_EQ(detail->GetText(1), CString(u"Motto \u00E9"));
+}
+
+TEST_F(CompanyListsTest, CreationFeeIsWidenedAndMoneyKept)
+{
+    auto* record = reinterpret_cast<SDataList43*>(buffer.data());
+    record->m_dw1[0] = 5000;
+    record->m_dw1[1] = 0xFFFFFFF6;  // -10
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(43)), 1);
+    EXPECT_EQ(core.GetMyCharacter()->GetMoney(), 5000);
+    const LONGLONG* fee = RecordOf<LONGLONG>(0);
+    ASSERT_NE(fee, nullptr);
+    EXPECT_EQ(*fee, -10);
+    // The member window opens without a record.
+    controller.EndCommand();
+    CUINotifyObj members = WindowRecord(44);
+    members.m_pRecord = nullptr;
+    EXPECT_EQ(dispatch.DispatchWindowRecord(members), 1);
+    EXPECT_EQ(host.windows.back(), "CCompanyMemberWindow");
+}
+
+TEST_F(CompanyListsTest, CareRecordFillsTextsAndValuesInOrder)
+{
+    auto* record = reinterpret_cast<SDataList45*>(buffer.data());
+    record->m_w1 = 3;
+    record->m_dw2 = 40;
+    std::strcpy(record->m_text3.m_szText, "Guild");
+    std::strcpy(record->m_text4.m_szText, "B");
+    std::strcpy(record->m_text5.m_szText, "C");
+    std::strcpy(record->m_text6.m_szText, "D");
+    record->m_list7.m_byCount = 2;
+    std::strcpy(record->m_list7.m_items[0].m_szText, "E");
+    std::strcpy(record->m_list7.m_items[1].m_szText, "F");
+    const BYTE bytes[4] = {5, 6, 7, 8};
+    std::memcpy(record->m_by8, bytes, 4);
+    record->m_dw9 = 9;
+    record->m_by10 = 10;
+    record->m_dw11 = 11;
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(45)), 1);
+    const CCompanyDetailData* care = RecordOf<CCompanyDetailData>(30073);
+    ASSERT_NE(care, nullptr);
+    std::vector<LONG> values;
+    for (int i = 0; i < CCompanyDetailData::VALUE_COUNT; ++i) values.push_back(care->GetValue(i));
+    EXPECT_EQ(values, (std::vector<LONG>{3, 40, 5, 6, 7, 8, 9, 10, 11}));
+    std::vector<CString> texts;
+    for (int i = 0; i < CCompanyDetailData::TEXT_COUNT; ++i) texts.push_back(care->GetText(i));
+    EXPECT_EQ(texts, (std::vector<CString>{u"Guild", u"B", u"C", u"D"}));
+    EXPECT_EQ(*care->GetIndexedText(1), CString(u"F"));
+}
+
+TEST_F(CompanyListsTest, CharacterInformationWritesTheCharacter)
+{
+    auto* record = reinterpret_cast<SDataList65*>(buffer.data());
+    record->m_dw1 = 0x7777;  // not in sight
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(65)), 0);
+    EXPECT_TRUE(host.windows.empty());
+
+    record->m_dw1 = kSailor;
+    std::strcpy(record->m_text3.m_szText, "Sailor");
+    const BYTE head[4] = {1, 2, 0x34, 0x12};
+    std::memcpy(record->m_by4, head, 4);
+    for (int i = 0; i < 3; ++i) {
+        record->m_part5[i].m_dw2[0] = DWORD(10 + i);
+        record->m_part5[i].m_dw2[1] = DWORD(20 + i);
+        record->m_dw7[i] = DWORD(30 + i);
+    }
+    record->m_list8.m_byCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        record->m_list8.m_items[i].m_by1[0] = BYTE(i + 1);
+        record->m_list8.m_items[i].m_by1[1] = 9;
+    }
+    record->m_dw9[0] = 700;
+    record->m_dw9[1] = 0xFFFFFFFF;
+    record->m_by10 = 4;
+    record->m_dw11[0] = 41;
+    record->m_dw11[1] = 42;
+    for (int i = 0; i < 4; ++i) record->m_w12[i] = WORD(50 + i);
+    EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(65)), 1);
+    EXPECT_EQ(host.windows.back(), "CCharaInfoWindow");
+
+    const CCoreCharacter* sailor = core.FindCharacter(int(kSailor));
+    EXPECT_EQ(sailor->GetName(), CString(u"Sailor"));
+    EXPECT_EQ(sailor->m_values.byInfo[1], 2);
+    EXPECT_EQ(sailor->m_values.wInfo, 0x1234);
+    EXPECT_EQ(sailor->m_values.nLevel[2], 12);
+    EXPECT_EQ(sailor->m_values.nLevelPair[0], 20);
+    EXPECT_EQ(sailor->m_values.nInfoValue[2], 32);
+    EXPECT_EQ(sailor->GetMoney(), 700);
+    EXPECT_EQ(sailor->m_values.nFacilityStatus[1], 42);
+
+    const CCharaInfoData* info = RecordOf<CCharaInfoData>(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->m_dwCharacterId, kSailor);
+    EXPECT_EQ(info->m_dwValues[5], 22u);
+    EXPECT_EQ(info->m_dwValues[6], 30u);
+    EXPECT_EQ(info->m_llFirstAmount, 700);
+    EXPECT_EQ(info->m_llSecondAmount, -1);
+    EXPECT_EQ(info->m_bySecond, 4);
+    EXPECT_EQ(info->m_wValues[3], 53);
+    EXPECT_EQ(info->m_dwPair[0], 41u);
+    ASSERT_EQ(info->GetEntryCount(), 3u);
+    EXPECT_EQ(info->GetEntry(2)->first, 3u);
+    EXPECT_EQ(info->GetEntry(2)->second, 9u);
+    EXPECT_EQ(info->GetEntry(3), nullptr);
+}
+
+TEST_F(CompanyListsTest, CareWindowDecidesOnItsAnswers)
+{
+    struct Case {
+        int code;
+        const char* windowClass;
+    } cases[] = {
+        {47, "CCompanyChangeWindow"},
+        {48, "CCompanyApplyWindow"},
+        {49, "CCompanyLayoffWindow"},
+        {50, "CCompanyLeaderWindow"},
+    };
+    SUIQuery47 change{};
+    change.m_by1[0] = 1;
+    change.m_by1[1] = 2;
+    change.m_by1[2] = 3;
+    std::strcpy(change.m_text2.m_szText, "Guild");
+    std::strcpy(change.m_text3.m_szText, "Motto");
+    for (const Case& c : cases) {
+        controller.EndCommand();
+        host.windows.clear();
+        // No care window: nothing opens.
+        EXPECT_EQ(dispatch.DispatchRecordAnswer(Answer(c.code, 1, &change)), 1);
+        EXPECT_TRUE(host.windows.empty()) << c.code;
+        ASSERT_EQ(controller.BeginCommand({0, kSailor}, 45, 17, 4201), 1);
+        CLeastCommandWindow* care = OpenLeastWindow(controller, "CCompanyCareWindow", 30073);
+        care->SetAcceptAnswers(FALSE);
+        EXPECT_EQ(dispatch.DispatchRecordAnswer(Answer(c.code, -5)), 1);
+        EXPECT_TRUE(host.windows.empty()) << c.code;
+        ASSERT_EQ(care->GetAnswers().size(), 1u);
+        EXPECT_EQ(care->GetAnswers()[0].operation, "DeliverCompanyCareAnswer");
+        EXPECT_EQ(care->GetAnswers()[0].result, -5);
+        EXPECT_EQ(care->GetAnswers()[0].serial, 6);
+        care->SetAcceptAnswers(TRUE);
+        EXPECT_EQ(dispatch.DispatchRecordAnswer(Answer(c.code, 1, c.code == 47 ? &change : nullptr)), 1);
+        EXPECT_EQ(host.windows, (std::vector<std::string>{c.windowClass})) << c.code;
+    }
+}
+
+TEST_F(CompanyListsTest, ChangeWindowGetsTheChangeRecord)
+{
+    SUIQuery47 change{};
+    change.m_by1[2] = 3;
+    std::strcpy(change.m_text2.m_szText, "Guild");
+    std::strcpy(change.m_text3.m_szText, "Motto");
+    ASSERT_EQ(controller.BeginCommand({0, kSailor}, 45, 17, 4201), 1);
+    OpenLeastWindow(controller, "CCompanyCareWindow", 30073);
+    EXPECT_EQ(dispatch.DispatchRecordAnswer(Answer(47, 1, &change)), 1);
+    const CCompanyDetailData* record = RecordOf<CCompanyDetailData>(30068);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetValue(2), 3);
+    EXPECT_EQ(record->GetText(0), CString(u"Guild"));
+    EXPECT_EQ(record->GetText(1), CString(u"Motto"));
+}
+
+TEST_F(CompanyListsTest, CareTextAndMemberReset)
+{
+    ASSERT_EQ(controller.BeginCommand({0, kSailor}, 45, 17, 4201), 1);
+    CLeastCommandWindow* care = OpenLeastWindow(controller, "CCompanyCareWindow", 30073);
+    const CString text(u"Welcome");
+    EXPECT_EQ(dispatch.DispatchRecordAnswer(Answer(52, 1, &text)), 1);
+    ASSERT_EQ(care->GetAnswers().size(), 1u);
+    EXPECT_EQ(care->GetAnswers()[0].operation, "DeliverCompanyCareText");
+    EXPECT_EQ(care->GetAnswers()[0].recordCount, 1u);
+
+    // The member list asks again after the answer.
+    ConnectToServer();
+    CCompanyMemberData members(&sock);
+    members.Poll(0);
+    ASSERT_GT(members.GetPending(), 0);
+    dispatch.SetCompanyMembers(&members);
+    EXPECT_EQ(dispatch.DispatchValueAnswer(Answer(51, 1)), 1);
+    EXPECT_EQ(members.GetPending(), -1);
+    EXPECT_FALSE(members.IsLoaded());
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
         if (c.type == 9) static_cast<SDataList9*>(Record())->m_list4.m_byCount = 1;
         if (c.type == 15) static_cast<SDataList15*>(Record())->m_list3.m_byCount = 1;
         if (c.type == 70) static_cast<SDataList70*>(Record())->m_dw1 = kSailor;
+        if (c.type == 65) static_cast<SDataList65*>(Record())->m_dw1 = kSailor;
         if (c.type == 71) static_cast<SDataList71*>(Record())->m_dw1[0] = kSailor;
         if (c.type == 69) {
             // The map information opens with a town.

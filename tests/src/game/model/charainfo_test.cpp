@@ -75,4 +75,22 @@ TEST(HongData, IconsAndTownOrder)
     EXPECT_EQ(towns, (std::vector<DWORD>{10, 10, 20, 30}));
 }
 
+TEST(CompanyDetailData, NullTextsAndIndexedTexts)
+{
+    CCompanyDetailData detail;
+    detail.SetText(0, u"Guild");
+    detail.SetText(0, nullptr);
+    EXPECT_TRUE(detail.GetText(0).IsEmpty());
+    detail.SetText(4, u"outside");
+    EXPECT_TRUE(detail.GetText(4).IsEmpty());
+    detail.SetIndexedText(1, u"Second");
+    detail.SetIndexedText(2, u"ignored");
+    ASSERT_NE(detail.GetIndexedText(1), nullptr);
+    EXPECT_EQ(*detail.GetIndexedText(1), CString(u"Second"));
+    EXPECT_EQ(detail.GetIndexedText(2), nullptr);
+    EXPECT_EQ(detail.GetIndexedText(-1), nullptr);
+    detail.SetIndexedText(0, nullptr);
+    EXPECT_TRUE(detail.GetIndexedText(0)->IsEmpty());
+}
+
 }  // namespace
