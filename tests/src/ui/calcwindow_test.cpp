@@ -2,6 +2,7 @@
 // owner's user word, the red display out of range, the keyboard keys; the
 // colour chart's cells and borders.
 #include "ui/calcwindow.h"
+#include "../../platform/d3d9/gl_fixture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -248,6 +249,50 @@ TEST_F(CalcWindowTest, ColourChartPicksCellsAndIgnoresBorders)
     // A double click picks the same way.
     chart.OnLButtonDblClk(0, POINT{95, 35});
     EXPECT_EQ((Answers()), (std::vector<COwner::SAnswer>{{40, 0, static_cast<int>(0xFFFFC0CBu)}}));
+}
+
+// Real pixels: a pop-up calculator with a value out of range. RYO_PIXEL_DIR
+// keeps the frame as a PNG.
+class CalcWindowPixelsTest : public CalcWindowTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    void SetUp() override
+    {
+        CalcWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+    d3d9test::Pixels Frame()
+    {
+        d3d9test::Pixels frame;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(device_.BeginFrame(), 1);
+            restore_.UpdateAll(&device_);
+            StepFontCache();
+            windows_.Draw();
+            frame = d3d9test::ReadBackBuffer(Device());
+            device_.Present();
+        }
+        return frame;
+    }
+};
+
+TEST_F(CalcWindowPixelsTest, PopupShowsItsKeysAndTheValue)
+{
+    CRyCalcWin popup;
+    ASSERT_TRUE(popup.CreatePopup(POINT{300, 200}, 35, SCalcParam(12345, 500, 0, 0), &owner_));
+    popup.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    const d3d9test::Pixels frame = Frame();
+    d3d9test::KeepPng(frame, "ui_calculator_popup");
+    // Every key draws its picture inside its rectangle: not the colour of
+    // the owner's empty back buffer around the calculator.
+    const std::uint32_t outside = frame.at(290, 190);
+    for (int i = 0; i < CRyCalcWin::KEY_COUNT; ++i) {
+        RECT r;
+        popup.GetKey(i).GetWindowRect(&r);
+        EXPECT_NE(frame.at(static_cast<UINT>(r.left + 6), static_cast<UINT>(r.top + 6)), outside) << i;
+    }
+    popup.Destroy();
 }
 
 }  // namespace

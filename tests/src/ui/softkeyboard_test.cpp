@@ -9,6 +9,7 @@
 #include "text_tables.h"
 #include "ui/softkeyboard.h"
 #include "win32/crt_rand.h"
+#include "../../platform/d3d9/gl_fixture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -260,6 +261,48 @@ TEST_F(SoftKeyboardTest, InputFieldShowsItsTextOrAsterisksAndLightsUnderTheMouse
     EXPECT_FALSE(plain.GetHighlight()->IsVisible());
     plain.SetText(u"");
     EXPECT_EQ(plain.GetDrawLink()->FindById(CRySoftwareKeyboardInput::kTextId), nullptr);
+}
+
+// Real pixels: a keyboard with a prompt and typed text. RYO_PIXEL_DIR keeps
+// the frame as a PNG.
+class SoftKeyboardPixelsTest : public SoftKeyboardTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    void SetUp() override
+    {
+        SoftKeyboardTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+};
+
+TEST_F(SoftKeyboardPixelsTest, KeyboardShowsItsRowsAndTheTypedText)
+{
+    Kbd k;
+    ASSERT_TRUE(k.Create(24, FALSE, u"Account", u"sailor", &owner_));
+    k.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    d3d9test::Pixels frame;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(device_.BeginFrame(), 1);
+        restore_.UpdateAll(&device_);
+        StepFontCache();
+        windows_.Draw();
+        frame = d3d9test::ReadBackBuffer(Device());
+        device_.Present();
+    }
+    d3d9test::KeepPng(frame, "ui_software_keyboard");
+    // Each key's face differs from the gap on its left in the keyboard's
+    // background.
+    RECT kb;
+    k.GetWindowRect(&kb);
+    for (int id : std::initializer_list<int>{Kbd::ID_CHAR + '1', Kbd::ID_CHAR + 'q', Kbd::ID_OK, Kbd::ID_CLOSE}) {
+        RECT r;
+        Key(k, id)->GetWindowRect(&r);
+        EXPECT_NE(frame.at(static_cast<UINT>(r.left + 2), static_cast<UINT>(r.top + 2)),
+                  frame.at(static_cast<UINT>(kb.left + 2), static_cast<UINT>(r.top + 12)))
+            << id;
+    }
+    k.Destroy();
 }
 
 }  // namespace
