@@ -7,43 +7,25 @@
 
 namespace {
 
-using uitest::CFramedWindow;
+using COwner = uitest::CAnswerOwner;
 
-class COwner : public CFramedWindow {
-public:
-    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
-    struct SAnswer {
-        int id, code, value;
-        bool operator==(const SAnswer&) const = default;
-    };
-    std::vector<SAnswer> answers;
-};
-
-class CalcWindowTest : public uitest::RyBaseWindowTest {
+class CalcWindowTest : public uitest::OwnedWindowTest {
 protected:
     void SetUp() override
     {
-        RyBaseWindowTest::SetUp();
+        OwnedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         UseGeneratedStillCaches();
         ASSERT_TRUE(OpenBaseStillCaches());
-        ASSERT_TRUE(owner_.Create(RECT{100, 100, 700, 500}, CDxWindow::MODE_TOP, 0, 7, nullptr));
-        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        GetSoundSystem().ClearCalls();
+        MakeOwner(RECT{100, 100, 700, 500});
+        if (HasFatalFailure()) return;
     }
     void TearDown() override
     {
         owner_.Destroy();
         windows_.DestroyAll();
         CloseAllStillCaches();
-        RyBaseWindowTest::TearDown();
-    }
-    std::vector<COwner::SAnswer> Answers()
-    {
-        windows_.Update();
-        std::vector<COwner::SAnswer> out = std::move(owner_.answers);
-        owner_.answers.clear();
-        return out;
+        OwnedWindowTest::TearDown();
     }
     // Presses keys by window id, one after the other.
     static void Press(CRyCalcWin& calc, std::initializer_list<int> ids)
@@ -68,8 +50,6 @@ protected:
         for (CDrawPrimitive* p = list->First(); p; p = list->Next(p)) n += p->GetId() == CRyCalcWin::kDisplayId;
         return n;
     }
-
-    COwner owner_;
 };
 
 TEST_F(CalcWindowTest, DigitsFollowTheFormsCountAndLargestValue)

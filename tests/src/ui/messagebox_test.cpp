@@ -8,43 +8,25 @@
 
 namespace {
 
-using uitest::CFramedWindow;
+using COwner = uitest::CAnswerOwner;
 
-class COwner : public CFramedWindow {
-public:
-    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
-    struct SAnswer {
-        int id, code, value;
-        bool operator==(const SAnswer&) const = default;
-    };
-    std::vector<SAnswer> answers;
-};
-
-class MessageBoxTest : public uitest::RyBaseWindowTest {
+class MessageBoxTest : public uitest::OwnedWindowTest {
 protected:
     void SetUp() override
     {
-        RyBaseWindowTest::SetUp();
+        OwnedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         UseGeneratedStillCaches();
         ASSERT_TRUE(OpenBaseStillCaches());
-        ASSERT_TRUE(owner_.Create(RECT{200, 100, 600, 400}, CDxWindow::MODE_TOP, 0, 7, nullptr));
-        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        GetSoundSystem().ClearCalls();
+        MakeOwner(RECT{200, 100, 600, 400});
+        if (HasFatalFailure()) return;
     }
     void TearDown() override
     {
         owner_.Destroy();
         windows_.DestroyAll();
         CloseAllStillCaches();
-        RyBaseWindowTest::TearDown();
-    }
-    std::vector<COwner::SAnswer> Answers()
-    {
-        windows_.Update();
-        std::vector<COwner::SAnswer> out = std::move(owner_.answers);
-        owner_.answers.clear();
-        return out;
+        OwnedWindowTest::TearDown();
     }
     static LONG Width(const CDxWindow& w) { return w.GetRect().right - w.GetRect().left; }
     POINT Centre(const CDxWindow& w) const
@@ -53,8 +35,6 @@ protected:
         w.GetWindowRect(&r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-
-    COwner owner_;
 };
 
 TEST_F(MessageBoxTest, BoxesAreSizedByTheirTextAndCentredOnTheirParent)

@@ -14,24 +14,15 @@
 
 namespace {
 
-using uitest::CFramedWindow;
 using Kbd = CRySoftwareKeyboardDlg;
 
-class COwner : public CFramedWindow {
-public:
-    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
-    struct SAnswer {
-        int id, code, value;
-        bool operator==(const SAnswer&) const = default;
-    };
-    std::vector<SAnswer> answers;
-};
+using COwner = uitest::CAnswerOwner;
 
-class SoftKeyboardTest : public uitest::RyBaseWindowTest {
+class SoftKeyboardTest : public uitest::OwnedWindowTest {
 protected:
     void SetUp() override
     {
-        RyBaseWindowTest::SetUp();
+        OwnedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         using datagen::Lit;
         const auto path =
@@ -43,17 +34,10 @@ protected:
                                                                                         6)));
         ASSERT_TRUE(map_.Load(path.string()));
         context_.SetGameMessageMap(0, &map_);
-        ASSERT_TRUE(owner_.Create(RECT{0, 0, 800, 600}, CDxWindow::MODE_TOP, 0, 7, nullptr));
-        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        GetSoundSystem().ClearCalls();
+        MakeOwner(RECT{0, 0, 800, 600});
+        if (HasFatalFailure()) return;
         crt_srand(11);
         if (Kbd::IsShiftOn()) ShiftOff();
-    }
-    void TearDown() override
-    {
-        owner_.Destroy();
-        windows_.DestroyAll();
-        RyBaseWindowTest::TearDown();
     }
     void ShiftOff()
     {
@@ -61,13 +45,6 @@ protected:
         ASSERT_TRUE(probe.Create(1, FALSE, nullptr, nullptr, &owner_));
         probe.OnKeyDown(Kbd::KEY_SHIFT_TOGGLE, 1, 0);
         probe.Destroy();
-    }
-    std::vector<COwner::SAnswer> Answers()
-    {
-        windows_.Update();
-        std::vector<COwner::SAnswer> out = std::move(owner_.answers);
-        owner_.answers.clear();
-        return out;
     }
     static CRyButton* Key(Kbd& k, int id) { return dynamic_cast<CRyButton*>(k.GetDlgItem(id)); }
     static void Type(Kbd& k, const char* chars)
@@ -92,7 +69,6 @@ protected:
 
     CDataContext context_;
     CFormatMessageMap map_;
-    COwner owner_;
 };
 
 TEST_F(SoftKeyboardTest, KeysCarryTheirCaptionsAndShiftRelabelsLettersAndSymbolsOnly)

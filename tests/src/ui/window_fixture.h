@@ -88,4 +88,43 @@ protected:
     std::vector<std::unique_ptr<CFramedWindow>> owned_;
 };
 
+// A window that records the commands posted to it.
+class CAnswerOwner : public CFramedWindow {
+public:
+    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
+    struct SAnswer {
+        int id, code, value;
+        bool operator==(const SAnswer&) const = default;
+    };
+    std::vector<SAnswer> answers;
+};
+
+// The game window fixture with an owner window that records the answers of
+// the windows under test.
+class OwnedWindowTest : public RyBaseWindowTest {
+protected:
+    void MakeOwner(RECT rect)
+    {
+        ASSERT_TRUE(owner_.Create(rect, CDxWindow::MODE_TOP, 0, 7, nullptr));
+        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+        GetSoundSystem().ClearCalls();
+    }
+    void TearDown() override
+    {
+        if (owner_.HasParentOrChild()) owner_.Destroy();
+        windows_.DestroyAll();
+        RyBaseWindowTest::TearDown();
+    }
+    // The answers posted since the last call.
+    std::vector<CAnswerOwner::SAnswer> Answers()
+    {
+        windows_.Update();
+        std::vector<CAnswerOwner::SAnswer> out = std::move(owner_.answers);
+        owner_.answers.clear();
+        return out;
+    }
+
+    CAnswerOwner owner_;
+};
+
 }  // namespace uitest
