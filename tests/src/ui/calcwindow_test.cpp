@@ -2,7 +2,6 @@
 // owner's user word, the red display out of range, the keyboard keys; the
 // colour chart's cells and borders.
 #include "ui/calcwindow.h"
-#include "../../platform/d3d9/gl_fixture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -15,17 +14,8 @@ protected:
     {
         OwnedWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        UseGeneratedStillCaches();
-        ASSERT_TRUE(OpenBaseStillCaches());
-        MakeOwner(RECT{100, 100, 700, 500});
+        MakeOwner(RECT{100, 100, 700, 500}, true);
         if (HasFatalFailure()) return;
-    }
-    void TearDown() override
-    {
-        owner_.Destroy();
-        windows_.DestroyAll();
-        CloseAllStillCaches();
-        OwnedWindowTest::TearDown();
     }
     // Presses keys by window id, one after the other.
     static void Press(CRyCalcWin& calc, std::initializer_list<int> ids)
@@ -233,36 +223,14 @@ TEST_F(CalcWindowTest, ColourChartPicksCellsAndIgnoresBorders)
 
 // Real pixels: a pop-up calculator with a value out of range. RYO_PIXEL_DIR
 // keeps the frame as a PNG.
-class CalcWindowPixelsTest : public CalcWindowTest {
-protected:
-    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
-    void SetUp() override
-    {
-        CalcWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-    d3d9test::Pixels Frame()
-    {
-        d3d9test::Pixels frame;
-        for (int pass = 0; pass < 2; ++pass) {
-            EXPECT_EQ(device_.BeginFrame(), 1);
-            restore_.UpdateAll(&device_);
-            StepFontCache();
-            windows_.Draw();
-            frame = d3d9test::ReadBackBuffer(Device());
-            device_.Present();
-        }
-        return frame;
-    }
-};
+using CalcWindowPixelsTest = draw2dtest::OnOpenGL<CalcWindowTest>;
 
 TEST_F(CalcWindowPixelsTest, PopupShowsItsKeysAndTheValue)
 {
     CRyCalcWin popup;
     ASSERT_TRUE(popup.CreatePopup(POINT{300, 200}, 35, SCalcParam(12345, 500, 0, 0), &owner_));
     popup.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-    const d3d9test::Pixels frame = Frame();
+    const d3d9test::Pixels frame = DrawWindowFrames();
     d3d9test::KeepPng(frame, "ui_calculator_popup");
     // Every key draws its picture inside its rectangle: not the colour of
     // the owner's empty back buffer around the calculator.

@@ -9,7 +9,6 @@
 #include "text_tables.h"
 #include "ui/softkeyboard.h"
 #include "win32/crt_rand.h"
-#include "../../platform/d3d9/gl_fixture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -241,31 +240,14 @@ TEST_F(SoftKeyboardTest, InputFieldShowsItsTextOrAsterisksAndLightsUnderTheMouse
 
 // Real pixels: a keyboard with a prompt and typed text. RYO_PIXEL_DIR keeps
 // the frame as a PNG.
-class SoftKeyboardPixelsTest : public SoftKeyboardTest {
-protected:
-    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
-    void SetUp() override
-    {
-        SoftKeyboardTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-};
+using SoftKeyboardPixelsTest = draw2dtest::OnOpenGL<SoftKeyboardTest>;
 
 TEST_F(SoftKeyboardPixelsTest, KeyboardShowsItsRowsAndTheTypedText)
 {
     Kbd k;
     ASSERT_TRUE(k.Create(24, FALSE, u"Account", u"sailor", &owner_));
     k.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-    d3d9test::Pixels frame;
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_EQ(device_.BeginFrame(), 1);
-        restore_.UpdateAll(&device_);
-        StepFontCache();
-        windows_.Draw();
-        frame = d3d9test::ReadBackBuffer(Device());
-        device_.Present();
-    }
+    const d3d9test::Pixels frame = DrawWindowFrames();
     d3d9test::KeepPng(frame, "ui_software_keyboard");
     // Each key's face differs from the gap on its left in the keyboard's
     // background.
