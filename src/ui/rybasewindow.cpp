@@ -103,7 +103,12 @@ void CRyBaseWindow::OnDestroy()
     m_dwTipKey = 0;
     CDxWindow::OnDestroy();
     ReleaseDrawLinks();
-    // The windows the builders made: destroyed, then deleted.
+    DestroyOwnedWindows();
+}
+
+void CRyBaseWindow::DestroyOwnedWindows()
+{
+    // Destroyed, then deleted.
     std::vector<std::unique_ptr<CDxWindow>> owned = std::move(m_owned);
     for (auto& window : owned)
         if (window->HasParentOrChild()) window->Destroy();

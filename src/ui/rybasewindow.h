@@ -67,6 +67,8 @@ public:
     // this window (after it was destroyed).
     void AdoptWindow(CDxWindow* window);
     int GetOwnedCount() const { return static_cast<int>(m_owned.size()); }
+    // Destroys and deletes every window the builders made.
+    void DestroyOwnedWindows();
 
     CRyDrawLink* GetDrawLink(int which) const { return m_pLinks[which]; }
     CDrawPrimitive* GetListPrimitive(int which) const { return m_pListPrimitives[which]; }

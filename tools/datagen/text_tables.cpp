@@ -278,6 +278,12 @@ std::vector<Message> SampleMessages()
         {2918, {Lit(u"You belong to no company.")}},
         {4518, {Lit(u"The owner of a chat room cannot be kicked.")}},
         {4523, {Lit(u"You are not an active member of the chat room.")}},
+        // Command keys of the on-screen keyboard.
+        {29001, {Lit(u"Back")}},
+        {29002, {Lit(u"OK")}},
+        {29003, {Lit(u"SHIFT")}},
+        {29004, {Lit(u"Shift")}},
+        {29005, {Lit(u"Close")}},
     };
 }
 

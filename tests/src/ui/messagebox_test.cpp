@@ -1,50 +1,22 @@
 // Message boxes, the waiting text and the framed edit box: sizes and
 // placement, the answers of every box to Enter, Esc, clicks and buttons, the
 // waiting text's colour wave.
-#include "../../platform/d3d9/gl_fixture.h"
 #include "settings/options.h"
 #include "ui/messagebox.h"
 #include "window_fixture.h"
 
 namespace {
 
-using uitest::CFramedWindow;
+using COwner = uitest::CAnswerOwner;
 
-class COwner : public CFramedWindow {
-public:
-    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
-    struct SAnswer {
-        int id, code, value;
-        bool operator==(const SAnswer&) const = default;
-    };
-    std::vector<SAnswer> answers;
-};
-
-class MessageBoxTest : public uitest::RyBaseWindowTest {
+class MessageBoxTest : public uitest::OwnedWindowTest {
 protected:
     void SetUp() override
     {
-        RyBaseWindowTest::SetUp();
+        OwnedWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        UseGeneratedStillCaches();
-        ASSERT_TRUE(OpenBaseStillCaches());
-        ASSERT_TRUE(owner_.Create(RECT{200, 100, 600, 400}, CDxWindow::MODE_TOP, 0, 7, nullptr));
-        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        GetSoundSystem().ClearCalls();
-    }
-    void TearDown() override
-    {
-        owner_.Destroy();
-        windows_.DestroyAll();
-        CloseAllStillCaches();
-        RyBaseWindowTest::TearDown();
-    }
-    std::vector<COwner::SAnswer> Answers()
-    {
-        windows_.Update();
-        std::vector<COwner::SAnswer> out = std::move(owner_.answers);
-        owner_.answers.clear();
-        return out;
+        MakeOwner(RECT{200, 100, 600, 400}, true);
+        if (HasFatalFailure()) return;
     }
     static LONG Width(const CDxWindow& w) { return w.GetRect().right - w.GetRect().left; }
     POINT Centre(const CDxWindow& w) const
@@ -53,8 +25,6 @@ protected:
         w.GetWindowRect(&r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-
-    COwner owner_;
 };
 
 TEST_F(MessageBoxTest, BoxesAreSizedByTheirTextAndCentredOnTheirParent)
@@ -199,21 +169,7 @@ TEST_F(MessageBoxTest, TheWaitingTextWavesWithoutAFrameAndTheFramedEditLightsWit
 
 // Real pixels: a yes/no box in its frame with its two buttons showing the
 // pictures of their faces. RYO_PIXEL_DIR keeps the frame as a PNG.
-class MessageBoxPixelsTest : public MessageBoxTest {
-protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
-    void SetUp() override
-    {
-        MessageBoxTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-};
+using MessageBoxPixelsTest = draw2dtest::OnOpenGL<MessageBoxTest>;
 
 TEST_F(MessageBoxPixelsTest, TheQuestionShowsItsTextAndBothButtonFaces)
 {
@@ -221,15 +177,7 @@ TEST_F(MessageBoxPixelsTest, TheQuestionShowsItsTextAndBothButtonFaces)
     ASSERT_TRUE(question.Create(30, &owner_, u"Weigh anchor?"));
     question.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     // Two frames: the button faces' cells are filled during the first.
-    d3d9test::Pixels frame;
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_EQ(device_.BeginFrame(), 1);
-        restore_.UpdateAll(&device_);
-        StepFontCache();
-        windows_.Draw();
-        frame = d3d9test::ReadBackBuffer(Device());
-        device_.Present();
-    }
+    const d3d9test::Pixels frame = DrawWindowFrames();
     d3d9test::KeepPng(frame, "ui_yesno_box");
     // The generated face picture: every pixel 0xFF33CC55 (picture 1 of set 5).
     for (int index : {0, 1}) {

@@ -3,6 +3,7 @@
 // its closer, and a restore manager.
 #pragma once
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "../draw2d/draw2d_fixture.h"
 #include "draw2d/graphicset.h"
 #include "graphics.h"
@@ -70,6 +71,21 @@ protected:
         }
         GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
     }
+    // Two frames of the windows on the device (picture cells are filled
+    // during the first); the second's back buffer.
+    d3d9test::Pixels DrawWindowFrames()
+    {
+        d3d9test::Pixels frame;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(device_.BeginFrame(), 1);
+            restore_.UpdateAll(&device_);
+            StepFontCache();
+            windows_.Draw();
+            frame = d3d9test::ReadBackBuffer(Device());
+            device_.Present();
+        }
+        return frame;
+    }
     CFramedWindow* Make(RECT rect, DWORD style = CDxWindow::STYLE_BORDER | CDxWindow::STYLE_CAPTION,
                         CDxWindow* parent = nullptr, int mode = CDxWindow::MODE_TOP)
     {
@@ -86,6 +102,53 @@ protected:
     CRyGraphicManager graphics_;
     CDxWindowManager& windows_ = CDxWindowManager::GetInstance();
     std::vector<std::unique_ptr<CFramedWindow>> owned_;
+};
+
+// A window that records the commands posted to it.
+class CAnswerOwner : public CFramedWindow {
+public:
+    void OnCommand(int id, int code, int value) override { answers.push_back({id, code, value}); }
+    struct SAnswer {
+        int id, code, value;
+        bool operator==(const SAnswer&) const = default;
+    };
+    std::vector<SAnswer> answers;
+};
+
+// The game window fixture with an owner window that records the answers of
+// the windows under test.
+class OwnedWindowTest : public RyBaseWindowTest {
+protected:
+    // With the generated still caches open when asked.
+    void MakeOwner(RECT rect, bool stillCaches = false)
+    {
+        if (stillCaches) {
+            UseGeneratedStillCaches();
+            ASSERT_TRUE(OpenBaseStillCaches());
+            stillCaches_ = true;
+        }
+        ASSERT_TRUE(owner_.Create(rect, CDxWindow::MODE_TOP, 0, 7, nullptr));
+        owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+        GetSoundSystem().ClearCalls();
+    }
+    void TearDown() override
+    {
+        if (owner_.HasParentOrChild()) owner_.Destroy();
+        windows_.DestroyAll();
+        if (stillCaches_) CloseAllStillCaches();
+        RyBaseWindowTest::TearDown();
+    }
+    // The answers posted since the last call.
+    std::vector<CAnswerOwner::SAnswer> Answers()
+    {
+        windows_.Update();
+        std::vector<CAnswerOwner::SAnswer> out = std::move(owner_.answers);
+        owner_.answers.clear();
+        return out;
+    }
+
+    CAnswerOwner owner_;
+    bool stillCaches_ = false;
 };
 
 }  // namespace uitest
