@@ -24,12 +24,9 @@ namespace {
 // first) and the worn-look words from the counted values.
 void FillFromWire(CAssistantEntry& entry, const SDataListAssistant& wire)
 {
-    DWORD look[4] = {0, 0, 0, 0};
-    DWORD worn[5] = {0, 0, 0, 0, 0};
-    const int lookBytes = wire.m_bytes4.m_bySize < 16 ? wire.m_bytes4.m_bySize : 16;
-    for (int i = 0; i < lookBytes; ++i) look[i / 4] |= DWORD(wire.m_bytes4.m_by[i]) << (8 * (i % 4));
-    for (DWORD i = 0; i < wire.m_array5.m_dwCount && i < 5; ++i) worn[i] = wire.m_array5.m_dwValue[i];
-    FillAssistant(entry, LONG(wire.m_dw1), wire.m_text3.m_szText, look, worn, wire.m_by2, wire.m_by6);
+    DWORD look[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PackLookWords(wire, look);
+    FillAssistant(entry, LONG(wire.m_dw1), wire.m_text3.m_szText, look, look + 4, wire.m_by2, wire.m_by6);
 }
 
 int BuildLicenceRecord(CDataListDispatch& d, const CUINotifyObj& n)

@@ -83,11 +83,7 @@ int BuildHairTypeRecord(CDataListDispatch& d, const CUINotifyObj& n)
     data.m_dwValues[2] = record->m_by2[0];
     data.m_dwValues[3] = record->m_by2[1];
     DecodeUtf8(record->m_text3.m_szText, data.m_strName, -1);
-    // Four words of the look bytes (as many as came), then the five values.
-    const int lookBytes = record->m_bytes4.m_bySize < 16 ? record->m_bytes4.m_bySize : 16;
-    for (int i = 0; i < lookBytes; ++i) data.m_dwLook[i / 4] |= DWORD(record->m_bytes4.m_by[i]) << (8 * (i % 4));
-    for (DWORD i = 0; i < record->m_array5.m_dwCount && i < 5; ++i)
-        data.m_dwLook[4 + i] = record->m_array5.m_dwValue[i];
+    PackLookWords(*record, data.m_dwLook);
     data.m_dwValue = record->m_by6;
     data.SetTypes(record->m_list7.m_nCount, record->m_list7.m_items);
     return d.Controller().OpenSelectHairTypeWindow(std::move(data), {});

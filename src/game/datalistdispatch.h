@@ -111,6 +111,18 @@ private:
     std::map<int, AnswerBuilder> m_valueAnswers;
 };
 
+// The look of a character as window records carry it: four words of the
+// look bytes (as many as came, at most 16; four to a word, low byte first),
+// then up to five worn-look words from the counted values. look holds nine
+// words and is added to, not cleared.
+template <class Record>
+void PackLookWords(const Record& record, DWORD look[9])
+{
+    const int lookBytes = record.m_bytes4.m_bySize < 16 ? record.m_bytes4.m_bySize : 16;
+    for (int i = 0; i < lookBytes; ++i) look[i / 4] |= DWORD(record.m_bytes4.m_by[i]) << (8 * (i % 4));
+    for (DWORD i = 0; i < record.m_array5.m_dwCount && i < 5; ++i) look[4 + i] = record.m_array5.m_dwValue[i];
+}
+
 // The builders of the equipment windows (buy, sell, change, tailor and the
 // assistant's equipment).
 void RegisterEquipmentBuilders(CDataListDispatch& dispatch);
