@@ -135,6 +135,9 @@ private:
 class CStillShadowLampButton : public CRyButton {
     DECLARE_DYNAMIC(CStillShadowLampButton)
 public:
+    // Gives back the lamp too: the base's destructor reaches only its own
+    // ReleaseFace.
+    ~CStillShadowLampButton() override { ReleaseFace(); }
     using CRyButton::Create;
     virtual BOOL Create(POINT at, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow);
     virtual BOOL CreateAt(int x, int y, DWORD style, int id, CDxWindow* parent, const SStillKey& key, DWORD shadow);

@@ -232,6 +232,19 @@ TEST_F(RyButtonTest, ALampLightsAroundItsFaceWhilePushedOrCheckedAndBalancesItsS
     EXPECT_FALSE(five->GetCell(0, 2, &cell));
 }
 
+// A lamp button deleted while it is still created gives back its lamp
+// (the leak checker of the sanitizer build sees the brush otherwise).
+TEST_F(RyButtonTest, ALampButtonDeletedWhileCreatedReleasesItsLamp)
+{
+    ASSERT_TRUE(OpenBaseStillCaches());
+    auto lamp = std::make_unique<CStillShadowLampButton>();
+    ASSERT_TRUE(lamp->CreateAt(20, 30, 0, 9, window_, SStillKey{5, 0, 2}, 0xFFFFFFFF));
+    ASSERT_NE(lamp->GetLamp(), nullptr);
+    lamp.reset();
+    SStillCell cell;
+    EXPECT_FALSE(GetStillCache(5)->GetCell(0, 2, &cell));
+}
+
 // The first vertex (x, y) of a draw.
 POINT FirstVertex(const d3d9sim::DrawRecord& draw)
 {
