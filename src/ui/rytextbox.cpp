@@ -85,12 +85,15 @@ void CRyTextBox::ParseLinks(const CStringW& text)
             std::size_t end = start;
             while (end < all.size() && !IsLineBreak(all[end])) ++end;
             const std::u16string_view chars = all.substr(start, end - start);
-            char bytes[MAX_ADDRESS] = {};
-            const int n = WideCharToMultiByte(CP_ACP, 0, chars.data(), static_cast<int>(chars.size()), bytes,
-                                              MAX_ADDRESS - 1, nullptr, nullptr);
+            // The address is kept to its first MAX_ADDRESS bytes.
+            const int size = static_cast<int>(chars.size());
+            const int needed = WideCharToMultiByte(CP_ACP, 0, chars.data(), size, nullptr, 0, nullptr, nullptr);
+            std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
+            if (needed > 0) WideCharToMultiByte(CP_ACP, 0, chars.data(), size, bytes.data(), needed, nullptr, nullptr);
+            if (bytes.size() > MAX_ADDRESS) bytes.resize(MAX_ADDRESS);
             SAddress entry;
             entry.link = link;
-            entry.address = CStringA(bytes, n > 0 ? n : 0);
+            entry.address = CStringA(bytes.c_str(), static_cast<int>(bytes.size()));
             m_addresses.SetAt(link, entry);
             // Line breaks have no glyph.
             int glyph = static_cast<int>(start);

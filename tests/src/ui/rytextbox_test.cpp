@@ -107,6 +107,16 @@ TEST_F(TextBoxTest, LinksRunToTheLineEndAndPlainAddressesAreNumberedFirst)
     EXPECT_EQ(glyphs.back(), std::make_pair(3, 25));
     // The glyph of link 1's first character is its 'h'.
     EXPECT_EQ(box->GetTextPrimitive()->GetGlyphCount(), 26 + 22 + 9);
+    // A link the width pushed to the next line: its glyphs are found there.
+    auto wrapped = MakeBox(kLinks | kNoScroll, u"aaaa bbbb cccc dddd eeee http://w.test/");
+    ASSERT_EQ(Glyphs(*wrapped).front(), std::make_pair(1, 25));
+    // (The space where the line broke starts the new line.)
+    EXPECT_EQ(wrapped->GetTextPrimitive()->GetGlyph(25)->left, 8);
+    EXPECT_EQ(wrapped->GetTextPrimitive()->GetGlyph(25)->top, 20);
+    // An overlong address keeps its first 1,024 bytes.
+    const std::u16string longLink = u"http://" + std::u16string(1500, u'a');
+    auto overlong = MakeBox(kLinks, longLink.c_str());
+    EXPECT_EQ(Address(*overlong, 1), "http://" + std::string(1024 - 7, 'a'));
     // Without the link style nothing is found.
     auto plain = MakeBox(0, u"http://port.test/");
     EXPECT_EQ(plain->GetLinkCount(), 0);
