@@ -227,12 +227,9 @@ void CRyTextBox::OnDraw()
 void CRyTextBox::OnCreate()
 {
     const LONG cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-    m_pTextList = new CRyDrawLink;
     RECT screen;
     GetClientScreenRect(&screen);
-    m_pTextList->SetScreenRect(screen);
-    m_pTextList->SetOrigin(nullptr);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(m_pTextList);
+    m_pTextList = NewWindowList(screen);
     if (HasScrollBar()) {
         const SScrollInfo info{0, 0, 0, GetStep()};
         m_scroll.Create(RECT{cw - SCROLL_WIDTH, 0, cw, ch}, SCROLL_ID, &info, this);
@@ -253,12 +250,7 @@ void CRyTextBox::BuildFrame()
 void CRyTextBox::ReleaseDrawLinks()
 {
     CRyBaseWindow::ReleaseDrawLinks();
-    if (m_pTextList) {
-        m_pTextList->RemoveAll(TRUE);
-        if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(m_pTextList);
-        delete m_pTextList;
-        m_pTextList = nullptr;
-    }
+    DeleteWindowList(m_pTextList);
     m_pText = nullptr;
 }
 

@@ -267,21 +267,7 @@ TEST_F(TextBoxTest, AScrolledBoxHitsTheLinkUnderThePointer)
 
 // Real pixels: a hovered yellow link above a cyan one on the box's
 // background. RYO_PIXEL_DIR keeps the frame as a PNG.
-class TextBoxPixelsTest : public TextBoxTest {
-protected:
-    d3d9sim::DeviceProfile Profile() const override
-    {
-        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
-        p.backend = "gl";
-        return p;
-    }
-    void SetUp() override
-    {
-        TextBoxTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-};
+using TextBoxPixelsTest = draw2dtest::OnOpenGL<TextBoxTest>;
 
 TEST_F(TextBoxPixelsTest, TheHoveredLinkIsYellowAndTheOtherCyan)
 {
