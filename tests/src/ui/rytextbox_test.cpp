@@ -273,17 +273,8 @@ TEST_F(TextBoxPixelsTest, TheHoveredLinkIsYellowAndTheOtherCyan)
 {
     auto box = MakeBox(kLinks, u"http://bay.test/\nhttp://cove.test/\nplain", RECT{20, 20, 320, 120});
     PointAtGlyph(*box, 2);
-    d3d9test::Pixels frame;
-    for (int pass = 0; pass < 2; ++pass) {
-        windows_.Update();
-        ASSERT_EQ(device_.BeginFrame(), 1);
-        restore_.UpdateAll(&device_);
-        StepFontCache();
-        windows_.Draw();
-        frame = d3d9test::ReadBackBuffer(Device());
-        device_.Present();
-    }
-    d3d9test::KeepPng(frame, "ui_text_box_links");
+    windows_.Update();
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "ui_text_box_links");
     // Count the strongly yellow and strongly cyan pixels of each line's
     // lower half (where the gradient is furthest from white).
     const auto count = [&](int line, bool yellow) {

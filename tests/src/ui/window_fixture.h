@@ -3,6 +3,7 @@
 // its closer, and a restore manager.
 #pragma once
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "../draw2d/draw2d_fixture.h"
 #include "draw2d/graphicset.h"
 #include "graphics.h"
@@ -69,6 +70,22 @@ protected:
             dir_.Write(std::string("0010/0001/") + names[cache] + "000001.bin", files.images);
         }
         GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
+    }
+    // Draws the windows in frames (glyph and face cells are filled during
+    // the first) and gives the last one's pixels, kept as a PNG under name.
+    d3d9test::Pixels DrawWindowFrames(int frames, const char* name)
+    {
+        d3d9test::Pixels frame;
+        for (int pass = 0; pass < frames; ++pass) {
+            EXPECT_EQ(device_.BeginFrame(), 1);
+            restore_.UpdateAll(&device_);
+            StepFontCache();
+            windows_.Draw();
+            frame = d3d9test::ReadBackBuffer(Device());
+            device_.Present();
+        }
+        d3d9test::KeepPng(frame, name);
+        return frame;
     }
     CFramedWindow* Make(RECT rect, DWORD style = CDxWindow::STYLE_BORDER | CDxWindow::STYLE_CAPTION,
                         CDxWindow* parent = nullptr, int mode = CDxWindow::MODE_TOP)
