@@ -46,6 +46,7 @@ public:
     // Opens a file or address with its program; 0 when none is associated
     // (the application's fallback opener gets the path).
     virtual int OpenWithShell(const char* path);
+    int OpenURL(const char* address) override { return OpenWithShell(address); }
     int OnFrameSetCursor() override;
     BOOL IsStarted() const { return m_bStarted; }
     BOOL IsModalLoopTimerRunning() const { return m_bModalTimer; }

@@ -62,6 +62,9 @@ public:
     virtual CGameScene* GetScene() const { return m_pScene; }
     virtual int OnFrameSetCursor() { return 0; }
     virtual int GetModalLoopTimerPeriod() const { return 10; }
+    // Opens a web address (8-bit, ANSI code page) in the desktop's browser;
+    // 1 when it was handed over. This frame has no shell to ask.
+    virtual int OpenURL(const char*) { return 0; }
 
     // A later request before the next update replaces an earlier one.
     void RequestScene(int id, int parameter)

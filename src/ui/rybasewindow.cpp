@@ -29,13 +29,7 @@ void CRyBaseWindow::OnCreate()
     RECT rects[2];
     GetClientScreenRect(&rects[LIST_CLIENT]);
     GetWindowRect(&rects[LIST_WINDOW]);
-    for (int which : {LIST_CLIENT, LIST_WINDOW}) {
-        auto* list = new CRyDrawLink;
-        list->SetScreenRect(rects[which]);
-        list->SetOrigin(nullptr);
-        if (CRestoreManager* restore = GetRestoreManager()) restore->Register(list);
-        m_pLinks[which] = list;
-    }
+    for (int which : {LIST_CLIENT, LIST_WINDOW}) m_pLinks[which] = NewWindowList(rects[which]);
     BuildFrame();
 }
 
@@ -118,14 +112,27 @@ void CRyBaseWindow::DestroyOwnedWindows()
 void CRyBaseWindow::ReleaseDrawLinks()
 {
     for (int which : {LIST_CLIENT, LIST_WINDOW}) {
-        if (CRyDrawLink* list = m_pLinks[which]) {
-            list->RemoveAll(TRUE);
-            if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(list);
-            delete list;
-            m_pLinks[which] = nullptr;
-        }
+        DeleteWindowList(m_pLinks[which]);
         m_pListPrimitives[which] = nullptr;
     }
+}
+
+CRyDrawLink* NewWindowList(const RECT& screen)
+{
+    auto* list = new CRyDrawLink;
+    list->SetScreenRect(screen);
+    list->SetOrigin(nullptr);
+    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(list);
+    return list;
+}
+
+void DeleteWindowList(CRyDrawLink*& list)
+{
+    if (!list) return;
+    list->RemoveAll(TRUE);
+    if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(list);
+    delete list;
+    list = nullptr;
 }
 
 void CRyBaseWindow::AddButtons(const SButtonRow* rows, int count)

@@ -83,6 +83,12 @@ private:
     std::vector<std::unique_ptr<CDxWindow>> m_owned;
 };
 
+// A draw list of a window's own over a screen rectangle, origin (0, 0),
+// registered with the restore manager; and its end: emptied (primitives
+// released), unregistered, deleted and the pointer cleared.
+CRyDrawLink* NewWindowList(const RECT& screen);
+void DeleteWindowList(CRyDrawLink*& list);
+
 // Placement. The reference rectangle is the window system's screen area
 // without a window, the window's own rectangle at (0, 0) with the local
 // flag, else the window's screen rectangle.

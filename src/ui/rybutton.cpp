@@ -1,5 +1,7 @@
 #include "ui/rybutton.h"
 
+#include "ui/rybasewindow.h"
+
 #include "draw2d/drawmanagers.h"
 #include "ui/screenoverlays.h"
 #include "settings/options.h"
@@ -32,12 +34,9 @@ BOOL CRyButton::Create(const WCHAR* caption, const RECT& rect, DWORD style, int 
 
 void CRyButton::OnCreate()
 {
-    m_pList = new CRyDrawLink;
     RECT r;
     GetClientScreenRect(&r);
-    m_pList->SetScreenRect(r);
-    m_pList->SetOrigin(nullptr);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(m_pList);
+    m_pList = NewWindowList(r);
     BuildFace();
     BuildCaption();
 }
@@ -97,15 +96,8 @@ void CRyButton::SetCaption(const WCHAR* text)
 
 void CRyButton::ReleaseFace()
 {
-    if (m_pList) {
-        if (m_pFace) m_pFace->Release();  // the button's reference
-        m_pList->RemoveAll(TRUE);
-        if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(m_pList);
-        delete m_pList;
-    } else if (m_pFace) {
-        m_pFace->Release();
-    }
-    m_pList = nullptr;
+    if (m_pFace) m_pFace->Release();  // the button's reference
+    DeleteWindowList(m_pList);
     m_pFace = nullptr;
     m_pCaption = nullptr;
 }

@@ -766,10 +766,7 @@ void CRyEditBox::OnKillFocus()
 void CRyEditBox::OnCreate()
 {
     CRyBaseWindow::OnCreate();
-    m_pTextList = new CRyDrawLink;
-    m_pTextList->SetScreenRect(TextArea());
-    m_pTextList->SetOrigin(nullptr);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(m_pTextList);
+    m_pTextList = NewWindowList(TextArea());
     m_caret.SetRectColour(RECT{0, 0, 4, 16}, 0xFFE0E080);
     m_caret.SetVisible(FALSE);
     m_pTextList->Insert(&m_caret, 2);
@@ -824,12 +821,7 @@ void CRyEditBox::BuildFrame() { SetFrameBrush(1, 0xFFFFFFFF); }
 void CRyEditBox::ReleaseDrawLinks()
 {
     CRyBaseWindow::ReleaseDrawLinks();
-    if (m_pTextList) {
-        m_pTextList->RemoveAll(TRUE);
-        if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(m_pTextList);
-        delete m_pTextList;
-        m_pTextList = nullptr;
-    }
+    DeleteWindowList(m_pTextList);
     CloseCandidates();
 }
 

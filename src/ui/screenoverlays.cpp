@@ -6,6 +6,7 @@
 
 #include "data/clientflags.h"
 #include "draw2d/fontmanager.h"
+#include "ui/rybasewindow.h"
 #include "ui/windowmanager.h"
 #include "imm/imedescription.h"
 #include "imm/imm.h"
@@ -33,19 +34,7 @@ void RefreshScreenList(CRyDrawLink*& list)
         list->RemoveAll(TRUE);
         return;
     }
-    list = new CRyDrawLink;
-    list->SetScreenRect(desktop);
-    list->SetOrigin(nullptr);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(list);
-}
-
-void DestroyScreenList(CRyDrawLink*& list)
-{
-    if (!list) return;
-    list->RemoveAll(TRUE);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(list);
-    delete list;
-    list = nullptr;
+    list = NewWindowList(desktop);
 }
 
 }  // namespace
@@ -90,7 +79,7 @@ void DrawTooltipOverlay(C3DDevice& device)
     if (g_tooltip) g_tooltip->Draw(&device);
 }
 
-void DestroyTooltipOverlay() { DestroyScreenList(g_tooltip); }
+void DestroyTooltipOverlay() { DeleteWindowList(g_tooltip); }
 
 CRyDrawLink* GetTooltipOverlay() { return g_tooltip; }
 
@@ -147,7 +136,7 @@ int DrawImeIndicator(C3DDevice& device)
     return 1;
 }
 
-void DestroyImeIndicator() { DestroyScreenList(g_imeIndicator); }
+void DestroyImeIndicator() { DeleteWindowList(g_imeIndicator); }
 
 CRyDrawLink* ClearImeIndicator()
 {

@@ -516,3 +516,21 @@ TEST_F(AppTest, OpenWithShellUsesTheDesktopOpenerOrSaysThereIsNone)
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{"No program to open web pages was found. Please set up a web browser."});
 }
+
+// The windows reach the shell through the game frame's OpenURL.
+TEST_F(AppTest, OpenUrlOfTheGameFrameOpensWithTheShell)
+{
+    Start();
+    auto* frame = dynamic_cast<CGameMainFrame*>(AfxGetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    const char* page = "http://port.test/notice 2";
+    {
+        testsupport::ScopedDesktopOpener opener(true);
+        EXPECT_EQ(frame->OpenURL(page), 1);
+        EXPECT_EQ(opener.Opened(1), std::vector<std::string>{page});
+    }
+    testsupport::ScopedDesktopOpener none(false);
+    EXPECT_EQ(frame->OpenURL(page), 0);
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"No program to open web pages was found. Please set up a web browser."});
+}

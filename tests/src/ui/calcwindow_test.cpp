@@ -230,8 +230,7 @@ TEST_F(CalcWindowPixelsTest, PopupShowsItsKeysAndTheValue)
     CRyCalcWin popup;
     ASSERT_TRUE(popup.CreatePopup(POINT{300, 200}, 35, SCalcParam(12345, 500, 0, 0), &owner_));
     popup.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-    const d3d9test::Pixels frame = DrawWindowFrames();
-    d3d9test::KeepPng(frame, "ui_calculator_popup");
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "ui_calculator_popup");
     // Every key draws its picture inside its rectangle: not the colour of
     // the owner's empty back buffer around the calculator.
     const std::uint32_t outside = frame.at(290, 190);

@@ -176,9 +176,7 @@ TEST_F(MessageBoxPixelsTest, TheQuestionShowsItsTextAndBothButtonFaces)
     CYesNoWindow question;
     ASSERT_TRUE(question.Create(30, &owner_, u"Weigh anchor?"));
     question.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-    // Two frames: the button faces' cells are filled during the first.
-    const d3d9test::Pixels frame = DrawWindowFrames();
-    d3d9test::KeepPng(frame, "ui_yesno_box");
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "ui_yesno_box");
     // The generated face picture: every pixel 0xFF33CC55 (picture 1 of set 5).
     for (int index : {0, 1}) {
         RECT r;

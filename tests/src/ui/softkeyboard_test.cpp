@@ -247,8 +247,7 @@ TEST_F(SoftKeyboardPixelsTest, KeyboardShowsItsRowsAndTheTypedText)
     Kbd k;
     ASSERT_TRUE(k.Create(24, FALSE, u"Account", u"sailor", &owner_));
     k.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-    const d3d9test::Pixels frame = DrawWindowFrames();
-    d3d9test::KeepPng(frame, "ui_software_keyboard");
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "ui_software_keyboard");
     // Each key's face differs from the gap on its left in the keyboard's
     // background.
     RECT kb;

@@ -71,12 +71,12 @@ protected:
         }
         GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
     }
-    // Two frames of the windows on the device (picture cells are filled
-    // during the first); the second's back buffer.
-    d3d9test::Pixels DrawWindowFrames()
+    // Draws the windows in frames (glyph and face cells are filled during
+    // the first) and gives the last one's pixels, kept as a PNG under name.
+    d3d9test::Pixels DrawWindowFrames(int frames, const char* name)
     {
         d3d9test::Pixels frame;
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < frames; ++pass) {
             EXPECT_EQ(device_.BeginFrame(), 1);
             restore_.UpdateAll(&device_);
             StepFontCache();
@@ -84,6 +84,7 @@ protected:
             frame = d3d9test::ReadBackBuffer(Device());
             device_.Present();
         }
+        d3d9test::KeepPng(frame, name);
         return frame;
     }
     CFramedWindow* Make(RECT rect, DWORD style = CDxWindow::STYLE_BORDER | CDxWindow::STYLE_CAPTION,
