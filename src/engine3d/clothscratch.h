@@ -69,21 +69,3 @@ public:
     void GetRestMatrix(DWORD, D3DXMATRIX* out) const override;
     DWORD GetFrameCount() const override { return 0xFFFFFFFFu; }
 };
-
-// Bone and rest matrices both from a function (out, index, user value).
-class CCallbackBoneConnector : public CBoneConnector {
-public:
-    using Callback = void (*)(D3DXMATRIX* out, DWORD index, void* user);
-    CCallbackBoneConnector(Callback callback, void* user, DWORD frameCount)
-        : m_pCallback(callback), m_pUser(user), m_dwFrames(frameCount)
-    {}
-    void GetBoneMatrix(DWORD index, D3DXMATRIX* out) const override { m_pCallback(out, index, m_pUser); }
-    void GetRestMatrix(DWORD index, D3DXMATRIX* out) const override { m_pCallback(out, index, m_pUser); }
-    DWORD GetFrameCount() const override { return m_dwFrames; }
-    void* GetUserValue() const { return m_pUser; }
-
-private:
-    Callback m_pCallback;
-    void* m_pUser;
-    DWORD m_dwFrames;
-};

@@ -56,7 +56,7 @@ protected:
 
     CClothSimDataCreator creator_;
     Skeleton skeleton_{4};
-    CCallbackBoneConnector connector_ = skeleton_.Connector();
+    enginetest::CCallbackBoneConnector connector_ = skeleton_.Connector();
 };
 
 TEST_F(ClothObjectTest, ManagerMakesTheKindOfTheDataAndRemovesByUserValue)
@@ -126,7 +126,7 @@ TEST_F(ClothObjectTest, SharedBuffersHoldTheShapeOfTheLastObjectThatFilledThem)
     Skeleton other(4);
     other.Move(1, 0, 6, 0);
     other.Move(2, 0, 6, 0);
-    CCallbackBoneConnector otherConnector = other.Connector();
+    enginetest::CCallbackBoneConnector otherConnector = other.Connector();
     CClothObject a, b;
     a.SetClothData(&connector_, cloth);
     b.SetClothData(&otherConnector, cloth);

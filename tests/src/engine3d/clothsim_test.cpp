@@ -90,7 +90,7 @@ TEST(ClothConnectorTest, ProductsAndInversesOfTheFrameMatrices)
     Skeleton skeleton(2);
     MatrixRotationAxisCosSin(&skeleton.frames[1], D3DXVECTOR4(0, 0, 1, 0), 0.0f, 1.0f);
     skeleton.Move(1, 5, 6, 7);
-    CCallbackBoneConnector connector = skeleton.Connector();
+    enginetest::CCallbackBoneConnector connector = skeleton.Connector();
     D3DXMATRIX inverse, product, other;
     connector.GetInverseBoneMatrix(1, &inverse);
     connector.BoneTimes(1, &product, inverse);
@@ -113,7 +113,7 @@ TEST(ClothConnectorTest, ProductsAndInversesOfTheFrameMatrices)
 TEST(ClothColliderTest, ShapeTwoIsPlacedAndMovedButNeverCollides)
 {
     Skeleton skeleton(2);
-    CCallbackBoneConnector connector = skeleton.Connector();
+    enginetest::CCallbackBoneConnector connector = skeleton.Connector();
     const SColliderDef def = Def(COLLIDER_NONE, 10.0f, 0, 0, 0, -1, 1);
     CClothCollider collider(&def, &connector);
     collider.PlaceCurrent(Identity());
@@ -132,7 +132,7 @@ TEST(ClothColliderTest, ShapeTwoIsPlacedAndMovedButNeverCollides)
 TEST(ClothColliderTest, SubStepsCutTheMotionIntoEqualTurnsAndShifts)
 {
     Skeleton skeleton(1);
-    CCallbackBoneConnector connector = skeleton.Connector();
+    enginetest::CCallbackBoneConnector connector = skeleton.Connector();
     const SColliderDef def = Def(COLLIDER_ELLIPSOID, 1.0f, 0, 0, 0);
     for (int n : {1, 2, 3, 4}) {
         SetMatrixIdentity(&skeleton.frames[0]);
@@ -177,7 +177,7 @@ TEST(ClothColliderTest, ReducedRotationMatchesTheClosedForm)
 TEST(ClothColliderTest, ParticleInsideASphereEndsOnItsSurface)
 {
     Skeleton skeleton(1);
-    CCallbackBoneConnector connector = skeleton.Connector();
+    enginetest::CCallbackBoneConnector connector = skeleton.Connector();
     const SColliderDef def = Def(COLLIDER_ELLIPSOID, 10.0f, 0, 0, 0);
     CClothCollider collider(&def, &connector);
     collider.PlaceCurrent(Identity());
@@ -219,7 +219,7 @@ TEST(ClothColliderTest, ParticleInsideASphereEndsOnItsSurface)
 TEST(ClothColliderTest, HalfSpacePushOutBendsShallowDirectionsToFortyFiveDegrees)
 {
     Skeleton skeleton(1);
-    CCallbackBoneConnector connector = skeleton.Connector();
+    enginetest::CCallbackBoneConnector connector = skeleton.Connector();
     const SColliderDef def = Def(COLLIDER_HALF_SPACE, 1.0f, 0, 0, 0);
     CClothCollider collider(&def, &connector);
     collider.PlaceCurrent(Identity());
@@ -246,7 +246,7 @@ TEST(ClothColliderTest, HalfSpacePushOutBendsShallowDirectionsToFortyFiveDegrees
 TEST(ClothColliderTest, SegmentEndBelowAPlaneTurnsOntoItKeepingHeadingAndLength)
 {
     Skeleton skeleton(1);
-    CCallbackBoneConnector connector = skeleton.Connector();
+    enginetest::CCallbackBoneConnector connector = skeleton.Connector();
     const SColliderDef plane = Def(COLLIDER_HALF_SPACE, 1.0f, 0, 0, 0);
     CClothCollider collider(&plane, &connector);
     collider.PlaceCurrent(Identity());
@@ -298,7 +298,7 @@ protected:
         EXPECT_EQ(CClothScratchStack::GetUserCount(), 0);
     }
     Skeleton skeleton_{4};
-    CCallbackBoneConnector connector_ = skeleton_.Connector();
+    enginetest::CCallbackBoneConnector connector_ = skeleton_.Connector();
     std::unique_ptr<Loaded> file_;
     std::unique_ptr<CClothSimulation> sim_;
 };
@@ -458,7 +458,7 @@ TEST_F(ClothSimTest, StrongAccelerationCarriesTheClothRigidly)
         for (D3DXMATRIX& m : skeleton_.frames) SetMatrixIdentity(&m);
         Build(spec);
         Skeleton still(4);
-        CCallbackBoneConnector stillConnector = still.Connector();
+        enginetest::CCallbackBoneConnector stillConnector = still.Connector();
         CClothSimulation reference;
         Loaded copy(datagen::MakeClothFile(spec));
         ASSERT_TRUE(reference.SetUp(copy.Image(), copy.shared.size, &stillConnector, nullptr));
@@ -550,7 +550,7 @@ TEST_F(ClothSimTest, ParameterLimitsAtSetUp)
     EXPECT_TRUE(sim.SetUp(file.Image(), file.shared.size, &connector_, &params));
     // A frame beyond the skeleton: skin group 2 of 2 frames.
     Skeleton small(2);
-    CCallbackBoneConnector smallConnector = small.Connector();
+    enginetest::CCallbackBoneConnector smallConnector = small.Connector();
     EXPECT_FALSE(sim.SetUp(file.Image(), file.shared.size, &smallConnector, &params));
     // A warm-up of step 0 and duration 1 second returns at once.
     params.warmUp = 1.0f;

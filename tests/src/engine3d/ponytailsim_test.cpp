@@ -40,7 +40,7 @@ protected:
         EXPECT_EQ(CClothScratchStack::GetUserCount(), 0);
     }
     Skeleton skeleton_{4};
-    CCallbackBoneConnector connector_ = skeleton_.Connector();
+    enginetest::CCallbackBoneConnector connector_ = skeleton_.Connector();
     std::unique_ptr<SharedBytes> file_;
     std::unique_ptr<CPonytailSimulation> sim_;
 };
@@ -225,7 +225,7 @@ TEST_F(PonytailSimTest, SetUpLimits)
 {
     // Frame 2 of the pinned chain outside a two-frame skeleton.
     Skeleton small(2);
-    CCallbackBoneConnector connector = small.Connector();
+    enginetest::CCallbackBoneConnector connector = small.Connector();
     EXPECT_FALSE(Build(datagen::SamplePonytailSpec(), nullptr, &connector));
     // A warm-up of step 0 and duration 1 second returns at once.
     datagen::PonytailFileSpec spec = datagen::SamplePonytailSpec();

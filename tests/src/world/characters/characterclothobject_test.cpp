@@ -116,7 +116,7 @@ TEST_F(CharacterClothTest, ACharacterFadingToHalfDrawsItsClothMaterialsTimesItsA
 
         // A cloth on another connector reaches no character model.
         enginetest::Skeleton skeleton(4);
-        CCallbackBoneConnector callback = skeleton.Connector();
+        enginetest::CCallbackBoneConnector callback = skeleton.Connector();
         CRyCharacterClothManager other;
         CClothSimObject* c = other.CreateObject(cloth, &callback);
         ASSERT_NE(c, nullptr);
