@@ -265,6 +265,9 @@ public:
     void ApplyStateToButtons();
     // The request row, the reply row and the own-menu row: the hit-test order.
     void GetButtonLists(CCommandButtonList* (&lists)[3]);
+    // A press or release on the three rows: the row that takes it runs its
+    // command; swallowed while waiting.
+    int RouteButton(POINT point, int (CCommandButtonList::*action)(POINT, int&));
     RECT GetButtonRect(int commandId);
     BOOL IsRequestCommandEnabled(int commandId) const;
     const CCommandButtonInfo* FindRequestButtonInfo(int commandId) const;

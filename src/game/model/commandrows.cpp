@@ -171,22 +171,11 @@ const CCommandButtonInfo* CCommandController::FindRequestButtonInfo(int commandI
 
 // ---- Press, release and hover -----------------------------------------------------
 
-int CCommandController::OnButtonDown(POINT point)
-{
-    if (!m_pScene) return 0;
-    if (m_bWaiting) return 1;
-    CCommandButtonList* lists[3];
-    GetButtonLists(lists);
-    for (CCommandButtonList* list : lists) {
-        int command = 0;
-        if (!list->Press(point, command)) continue;
-        if (command) OnCommandButton(command);
-        return 1;
-    }
-    return 0;
-}
+int CCommandController::OnButtonDown(POINT point) { return RouteButton(point, &CCommandButtonList::Press); }
 
-int CCommandController::OnButtonUp(POINT point)
+int CCommandController::OnButtonUp(POINT point) { return RouteButton(point, &CCommandButtonList::Release); }
+
+int CCommandController::RouteButton(POINT point, int (CCommandButtonList::*action)(POINT, int&))
 {
     if (!m_pScene) return 0;
     if (m_bWaiting) return 1;
@@ -194,7 +183,7 @@ int CCommandController::OnButtonUp(POINT point)
     GetButtonLists(lists);
     for (CCommandButtonList* list : lists) {
         int command = 0;
-        if (!list->Release(point, command)) continue;
+        if (!(list->*action)(point, command)) continue;
         if (command) OnCommandButton(command);
         return 1;
     }
