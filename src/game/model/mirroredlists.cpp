@@ -238,6 +238,17 @@ bool CMirroredList<Element, Signal>::TakeStageReply(const CResultNotifyObj& repl
 }
 
 template <class Element, class Signal>
+void CMirroredList<Element, Signal>::FinishIdList()
+{
+    for (DWORD id : m_additions) Append(id);
+    for (DWORD id : m_removals) RemoveElement(id);
+    m_additions.clear();
+    m_removals.clear();
+    m_bLoaded = TRUE;
+    SignalAll();
+}
+
+template <class Element, class Signal>
 void CMirroredList<Element, Signal>::RemoveAnnounced(DWORD id)
 {
     if (!m_bLoaded) {
@@ -278,8 +289,7 @@ void CCompanyData::OnListReply(const CCompanyIDNotifyObj& reply)
         const DWORD id = static_cast<DWORD>(reply.GetIDList().GetNext(pos));
         if (id != 0) Append(id);
     }
-    m_bLoaded = TRUE;
-    SignalAll();
+    FinishIdList();
 }
 
 void CCompanyData::OnInfoReply(const CCompanyDataNotifyObj& reply)
@@ -392,12 +402,7 @@ void CCompanyMemberData::OnListReply(const CCompanyMemberIDNotifyObj& reply)
         if (CCompanyMemberElement* e = Append(static_cast<DWORD>(id)))
             e->rank = reply.IsCompany(id) ? 1 : reply.IsLeaderID(id) ? 2 : 3;
     }
-    for (DWORD id : m_additions) Append(id);
-    for (DWORD id : m_removals) RemoveElement(id);
-    m_additions.clear();
-    m_removals.clear();
-    m_bLoaded = TRUE;
-    SignalAll();
+    FinishIdList();
 }
 
 void CCompanyMemberData::OnInfoReply(const CCompanyMemberNameNotifyObj& reply)
@@ -467,10 +472,7 @@ void CCompanyApplyData::OnListReply(const CCompanyApplyIDNotifyObj& reply)
         const DWORD id = static_cast<DWORD>(reply.GetIDList().GetNext(pos));
         if (id != 0) Append(id);
     }
-    for (DWORD id : m_removals) RemoveElement(id);
-    m_removals.clear();
-    m_bLoaded = TRUE;
-    SignalAll();
+    FinishIdList();
 }
 
 void CCompanyApplyData::OnInfoReply(const CCompanyApplyNameNotifyObj& reply)
@@ -514,12 +516,7 @@ void CFriendData::OnListReply(const CFriendIDNotifyObj& reply)
     }
     for (POSITION pos = reply.GetIDList().GetHeadPosition(); pos;)
         Append(static_cast<DWORD>(reply.GetIDList().GetNext(pos)));
-    for (DWORD id : m_additions) Append(id);
-    for (DWORD id : m_removals) RemoveElement(id);
-    m_additions.clear();
-    m_removals.clear();
-    m_bLoaded = TRUE;
-    SignalAll();
+    FinishIdList();
 }
 
 void CFriendData::OnInfoReply(const CFriendNameNotifyObj& reply)

@@ -184,6 +184,9 @@ protected:
     template <class Records, class IdOf, class Fill, class Reset>
     bool TakeStageReply(const CResultNotifyObj& reply, const Records& records, DWORD requested, SHORT gone, IdOf idOf,
                         Fill fill, Reset reset);
+    // The id list has arrived: the queued additions are appended, then the
+    // queued removals removed; the list is loaded and signals.
+    void FinishIdList();
     // A removal the server announces: applied when the list is loaded, else
     // queued while its id list is fetched (dropped when nothing is asked).
     void RemoveAnnounced(DWORD id);
