@@ -3,12 +3,15 @@
 // log.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "world/ships/shipmodeldata.h"
 
 namespace {
 
 TEST(BattleObjectList, SixteenLinesForSixAndAHalfSeconds)
 {
+    // The lines are stamped by the clock; all twenty in one millisecond.
+    testsupport::FakeClock clock(1000);
     CBattleObjectList list;
     for (int i = 0; i < 20; ++i) list.AddLine(CString(u"line"), i);
     ASSERT_EQ(list.GetLines().size(), 16u);
