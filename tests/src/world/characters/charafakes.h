@@ -45,7 +45,11 @@ public:
             if (x == id) return true;
         return false;
     }
+    // A second wall along z = wallZ.
+    BOOL hasWallZ = FALSE;
+    float wallZ = 0.0f;
     BOOL Crosses(float ax, float bx) const { return hasWall && (ax - wallX) * (bx - wallX) < 0.0f; }
+    BOOL CrossesZ(float az, float bz) const { return hasWallZ && (az - wallZ) * (bz - wallZ) < 0.0f; }
 
     BOOL HasMainScene() override { return mainScene; }
     int GetFieldKind() override { return fieldKind; }
@@ -63,8 +67,12 @@ public:
         *count = 2;
         return TRUE;
     }
-    BOOL ProbeSegment(float fromX, float, float toX, float, float* wx, float* wz) override
+    BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wx, float* wz) override
     {
+        if (CrossesZ(fromZ, toZ)) {
+            *wx = 1.0f, *wz = 0.0f;
+            return TRUE;
+        }
         if (!Crosses(fromX, toX)) return FALSE;
         *wx = 0.0f, *wz = 1.0f;
         return TRUE;
