@@ -112,7 +112,7 @@ public:
         if (code >= 0 && code < 46) m_nActionCode = code;
     }
     // The character takes part in a land battle.
-    BOOL IsInLandBattle() const { return m_bInLandBattle; }
+    virtual BOOL IsInLandBattle() const { return m_bInLandBattle; }
     void SetInLandBattle(BOOL on) { m_bInLandBattle = on; }
     // The character has a ship model (the world code's ship answers).
     virtual BOOL HasShipModel() const { return m_bShipModel; }

@@ -82,9 +82,7 @@ void CRyCharacter::Reset()
     m_nPlaceKind = 0;
     m_nStopped = 0;
     m_nSeeThrough = 0;
-    for (SConditionSlot& slot : m_conditions) slot = SConditionSlot();
-    m_byExtraFlags = 0;
-    m_strExtraLine.Empty();
+    m_nOpponent = 0;
     m_wRatioValue[0] = m_wRatioValue[1] = 0;
     m_wRatioMaximum = 0;
     m_dwTimeOfDay = m_dwTimeOfYear = m_dwElapsed = 0;
@@ -157,14 +155,15 @@ int CRyCharacter::GetLandBattleState() const { return g_world ? g_world->GetLand
 
 BOOL CRyCharacter::IsIdleAtSea() const
 {
-    if (g_world && g_world->IsSeaBattleActive() && m_values.nTraceTarget != 0) return FALSE;
+    if (g_world && g_world->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
     return m_nStopped == 0;
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
 {
     for (int i = 0; i < 3; ++i) {
-        if (m_conditions[i].key != 0 && m_conditions[i].key == key) {
+        const WORD held = m_values.skillSlot[i].wId;
+        if (held != 0 && held == key) {
             if (index) *index = i;
             return TRUE;
         }
@@ -203,20 +202,15 @@ void CRyCharacter::SyncSeaCreatures()
 
 BOOL CRyCharacter::NeedsExtraInfo() const
 {
-    return (m_byExtraFlags & 0x01) && m_strExtraLine.IsEmpty() && !(m_byExtraFlags & 0x80);
+    const BYTE flags = m_values.byAppealFlags;
+    return (flags & 0x01) && m_values.strComment.IsEmpty() && !(flags & 0x80);
 }
 
 BOOL CRyCharacter::RequestExtraInfo()
 {
     if (!g_world || !g_world->SendExtraInfoRequest(GetId())) return FALSE;
-    m_byExtraFlags = BYTE(m_byExtraFlags | 0x80);
+    m_values.byAppealFlags = BYTE(m_values.byAppealFlags | 0x80);
     return TRUE;
-}
-
-void CRyCharacter::SetExtraLine(const CString& line)
-{
-    m_strExtraLine = line;
-    m_byExtraFlags = BYTE(m_byExtraFlags & ~0x80);
 }
 
 // ---- Ratios and the world clock ------------------------------------------------

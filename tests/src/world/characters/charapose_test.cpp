@@ -261,15 +261,15 @@ TEST_F(PoseFixture, ConditionTwelveForcesPoseTenWhileAnActionWaits)
 {
     npc.AttachLandModel(&model);
     npc.m_nPendingAction = 3;
-    npc.m_conditions[1] = {12, 0};
+    npc.SetSkillSlot(1, 12, 0);
     npc.UpdatePose(0.0f);
     EXPECT_EQ(npc.m_nPose, 10);
     EXPECT_EQ(model.played.front(), 0);  // attach played the standing pose
     EXPECT_FALSE(npc.CanAct());
     // The carrying keys give their poses in table order.
-    npc.m_conditions[1] = {601, 0};
+    npc.SetSkillSlot(1, 601, 0);
     EXPECT_EQ(npc.ConditionPose(), 7);
-    npc.m_conditions[0] = {17, 0};
+    npc.SetSkillSlot(0, 17, 0);
     EXPECT_EQ(npc.ConditionPose(), 0);
 }
 

@@ -270,12 +270,13 @@ TEST(CharacterData, ExtraLineIsAskedForOnce)
     FakeWorld world;
     CRyCharacter c(5);
     EXPECT_FALSE(c.NeedsExtraInfo());
-    c.m_byExtraFlags = 1;
+    c.SetAppealFlag(1);
     EXPECT_TRUE(c.NeedsExtraInfo());
     EXPECT_TRUE(c.RequestExtraInfo());
     EXPECT_FALSE(c.NeedsExtraInfo());
-    c.SetExtraLine(u"ahoy");
-    EXPECT_EQ(c.m_byExtraFlags, 1);
+    EXPECT_EQ(c.m_values.byAppealFlags, 0x81);
+    c.m_values.strComment = u"ahoy";
+    c.m_values.byAppealFlags = 1;
     EXPECT_FALSE(c.NeedsExtraInfo());
 }
 
