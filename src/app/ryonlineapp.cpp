@@ -96,6 +96,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetLatencyMonitor(&m_latency);
     m_socket.SetCharaCache(&m_charaCache);
     m_gameCore.SetHost(&m_coreHost);
+    m_gameCore.SetFieldObjectFactory(CreateFieldObject);
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
     m_dataContext.SetGameCore(&m_gameCore);

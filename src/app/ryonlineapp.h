@@ -57,6 +57,7 @@
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
 #include "net/tern/latency.h"
+#include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
 #include "scenes/warningqueue.h"
