@@ -6,7 +6,6 @@
 #include "data/charalist.h"
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "draw2d/fontmanager.h"
 #include "ui/windowmanager.h"
 #include "win32/timeapi.h"
 
@@ -30,18 +29,11 @@ CWarpInFieldWindow::~CWarpInFieldWindow()
 
 BOOL CWarpInFieldWindow::Create(CDxWindow* parent, const WCHAR* text)
 {
-    RECT area{0, 0, 0, 0};
-    if (parent)
-        area = RECT{0, 0, parent->GetRect().right - parent->GetRect().left,
-                    parent->GetRect().bottom - parent->GetRect().top};
+    const RECT area = CoverParentRect(parent);
     m_strText = text ? text : u"";
-    m_nTextX = m_nTextY = 0;
-    if (text) {
-        RECT measured;
-        GetFontManager().MeasureText(text, &measured, 0, 0, 0);
-        m_nTextX = (area.right - (measured.right - measured.left)) / 2;
-        m_nTextY = (area.bottom - (measured.bottom - measured.top)) * 2 / 5;
-    }
+    const POINT at = PlaceScreenMessage(area, text);
+    m_nTextX = at.x;
+    m_nTextY = at.y;
     if (CGameCore* core = Core()) core->GetMyCharacter()->ClearMovement();
     return CRyBaseWindow::Create(area, MODE_TOP, STYLE_MODAL | STYLE_TOPMOST, WINDOW_ID, parent);
 }
