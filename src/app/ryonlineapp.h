@@ -59,9 +59,11 @@
 #include "net/protocol/gamenotify.h"
 #include "world/characters/rycharacter.h"
 #include "net/tern/latency.h"
+#include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
 #include "scenes/warningqueue.h"
+#include "scenes/warpwindow.h"
 #include "settings/functionkeys.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
@@ -409,13 +411,15 @@ protected:
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,
-    // the HUD operations, the warning queue and the sound system.
+    // the HUD operations, the warning queue, the warp in the field and the
+    // sound system.
     CDxWindowManager m_windowManager;
     CShortcutKeyTable m_shortcutKeys;
     CPressedKeySet m_pressedKeys;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
     CWarningQueue m_warningQueue;
+    CWarpHolder m_warp;
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
