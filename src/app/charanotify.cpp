@@ -248,9 +248,9 @@ void CAppCharacterNotices::OnCharacterNotify(int nSubtype, void* pObject)
         }
         break;
     case 47:
-        // The warp notice: it stamps the own character's activity; its
-        // window comes with the HUD.
-        if (CCoreCharacter* own = OwnReady()) own->m_values.dwActivityTime = timeGetTime();
+        // The warp notice: the screen goes dark while the own character is
+        // moved.
+        if (OwnReady()) StartWarp(nullptr);
         break;
     case 48:
         if (auto* n = dynamic_cast<CCharaNotifyTraceObj*>(object))

@@ -97,6 +97,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetCharaCache(&m_charaCache);
     m_gameCore.SetHost(&m_coreHost);
     SetCharaWorld(&m_charaWorld);
+    m_gameCore.SetFieldObjectFactory(CreateFieldObject);
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
     m_dataContext.SetGameCore(&m_gameCore);
@@ -909,7 +910,7 @@ int CRyOnlineApp::GetMainSceneIdForField()
     return MainSceneIdForFieldKind(kind, kind >= 0);
 }
 
-void CRyOnlineApp::OnConnectionEnded()
+void CRyOnlineApp::EnterErrorScene()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;

@@ -14,6 +14,7 @@
 #include "game/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "test_support.h"
+#include "scenes/warpwindow.h"
 #include "ui/blackout.h"
 
 namespace {
@@ -319,6 +320,23 @@ TEST_F(CharacterNoticesTest, SmallNoticesStoreTheirValues)
         ASSERT_EQ(Receive(k.hex), 0) << k.name;
         EXPECT_TRUE(k.check()) << k.name;
     }
+}
+
+TEST_F(CharacterNoticesTest, TheWarpNoticeStartsTheWarp)
+{
+    core.GetMyCharacter()->SetId(0x01000001);
+    // Not for the own character before it is ready.
+    ASSERT_EQ(Receive("65 2F 01 00 00 01"), 0);
+    EXPECT_FALSE(IsWarpActive());
+    CCoreCharacter* me = Ready(0x01000001);
+    me->m_values.dwActivityTime = 1;
+    ASSERT_EQ(Receive("65 2F 01 00 00 01"), 0);
+    EXPECT_TRUE(IsWarpActive());
+    EXPECT_NE(me->m_values.dwActivityTime, 1u);
+    // The player is held while it lasts.
+    EXPECT_TRUE(core.GetHost()->IsPlayerHeld());
+    EndWarp();
+    EXPECT_FALSE(core.GetHost()->IsPlayerHeld());
 }
 
 TEST_F(CharacterNoticesTest, FishingAndBlackoutQueueTheirAffairs)

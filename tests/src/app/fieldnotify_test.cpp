@@ -70,7 +70,7 @@ TEST_F(FieldHandlersTest, DetailsAreCachedAndApplied)
     object->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_REQUESTED);
     ASSERT_EQ(Detail(600, 1), 0);
     EXPECT_EQ(object->GetFlags(), FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
-    EXPECT_EQ(object->m_dwValue, 9u);
+    EXPECT_EQ(object->GetTypeId(), 9u);
     EXPECT_EQ(object->m_nKindValue, -2);
     EXPECT_EQ(object->m_vPosition[0], 10.0f);
     EXPECT_EQ(object->m_vPosition[1], 50.0f);
