@@ -450,3 +450,36 @@ BOOL CRyCharacter::GetPickCylinder(float start[4], float axis[4], float* length,
     *length = len;
     return TRUE;
 }
+
+BOOL CRyCharacter::HitTest(const SPickRay& segment) const
+{
+    if (!IsVisible()) return FALSE;
+    if (IsSpecialKind()) return m_pickShape.HitRay(segment) != 0;
+    if (m_pLandModel && m_pLandModel->GetOpacity() < 0.1f) return FALSE;
+    if (m_pShipModel) return m_pShipModel->HitTest(segment);
+    if (!m_pLandModel || !m_pLandModel->HasMotionData()) return FALSE;
+    float start[4], axis[4], length = 0.0f, radius = 0.0f;
+    if (!GetPickCylinder(start, axis, &length, &radius)) return FALSE;
+    SBoundingCylinder cylinder;
+    cylinder.base = D3DXVECTOR4(start[0], start[1], start[2], 1.0f);
+    cylinder.axis = D3DXVECTOR4(axis[0], axis[1], axis[2], 0.0f);
+    cylinder.height = length;
+    cylinder.radius = radius;
+    return cylinder.HitRay(segment) != 0;
+}
+
+void CRyCharacter::RebuildPickShape()
+{
+    const SCharaPlaceShape& place = m_values.place;
+    m_nShapeKind = place.byKind;
+    m_fShapeRadius = place.fX2;
+    m_fShapeHeight = place.fZ2;
+    m_pickShape.Clear();
+    m_pickShape.kind = short(place.byKind);
+    m_pickShape.position = D3DXVECTOR4(place.vPosition[0], place.vPosition[1], place.vPosition[2], 1.0f);
+    m_pickShape.direction = D3DXVECTOR4(place.vDirection[0], place.vDirection[1], place.vDirection[2], 0.0f);
+    m_pickShape.size = place.fX2;
+    m_pickShape.height = place.fZ2;
+    m_pickShape.ownerValue = DWORD(place.nValue);
+    m_pickShape.Build();
+}

@@ -12,6 +12,7 @@
 
 #include "data/charalist.h"
 #include "engine3d/pathspline.h"
+#include "engine3d/picking.h"
 #include "world/characters/charaworld.h"
 
 #include <vector>
@@ -177,8 +178,12 @@ public:
     // The pick cylinder from the feet to the head: start, unit axis,
     // length, radius.
     BOOL GetPickCylinder(float start[4], float axis[4], float* length, float* radius) const;
-    // Object-like kinds: their shape kind (radius valid for 0 and 2), radius
-    // and height.
+    // Whether the segment picks the character.
+    BOOL HitTest(const SPickRay& segment) const;
+    // Object-like kinds: their pick shape from the place record of their
+    // look answer, its kind (radius valid for 0 and 2), radius and height.
+    void RebuildPickShape() override;
+    SPickShape m_pickShape;
     int m_nShapeKind = -1;
     float m_fShapeRadius = 0.0f;
     float m_fShapeHeight = 0.0f;

@@ -172,7 +172,19 @@ public:
         return TRUE;
     }
     BOOL GetEyeHeight(float*) override { return FALSE; }
-    BOOL GetFramePosition(int, float[4], float[4]) override { return FALSE; }
+    // Frame 9 (the head) at head with its y axis up, frame 1 under it; the
+    // feet 4 and 7 beside it.
+    BOOL framesLoaded = FALSE;
+    float head[3] = {0, 0, 0};
+    BOOL GetFramePosition(int frame, float position[4], float yAxis[4]) override
+    {
+        if (!framesLoaded) return FALSE;
+        position[0] = head[0], position[1] = frame == 9 ? head[1] : 0.0f, position[2] = head[2], position[3] = 1;
+        if (frame == 4) position[0] -= 10.0f;
+        if (frame == 7) position[0] += 10.0f;
+        yAxis[0] = 0, yAxis[1] = 1, yAxis[2] = 0, yAxis[3] = 0;
+        return TRUE;
+    }
     float GetOpacity() override { return 1.0f; }
     BOOL IsShown() override { return TRUE; }
     int StartShotEffect(int) override { return 0; }
