@@ -197,6 +197,19 @@ public:
     }
 };
 
+class FakeControl : public ICharaLandControl {
+public:
+    BOOL keyboard = FALSE;
+    int uploads = 0, reports = 0, stops = 0;
+    std::vector<int> poses, actions;
+    BOOL IsKeyboardMode() override { return keyboard; }
+    void UploadMove(const float[4], const float[4], float) override { ++uploads; }
+    void ReportWalk() override { ++reports; }
+    void StopAndReport() override { ++stops; }
+    void SetRequestedPoseVia(int pose) override { poses.push_back(pose); }
+    void SetRequestedActionVia(int action) override { actions.push_back(action); }
+};
+
 // A character in sight with identity and state (and the given has bits).
 inline void MakeReady(CRyCharacter& c, DWORD has = 0)
 {
