@@ -278,6 +278,17 @@ public:
         CCoreCharacter::SetShipFlagId(value);
         SetSailAngle(value);
     }
+    // The status times set the world clock's time of day and of year.
+    void SetStatusTimeA(DWORD ms) override
+    {
+        CCoreCharacter::SetStatusTimeA(ms);
+        m_dwTimeOfDay = ms;
+    }
+    void SetStatusTimeB(DWORD ms) override
+    {
+        CCoreCharacter::SetStatusTimeB(ms);
+        m_dwTimeOfYear = ms;
+    }
 
     // ---- Creation and reset -----------------------------------------------------------
     void Reset() override;

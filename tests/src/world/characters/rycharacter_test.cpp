@@ -129,6 +129,11 @@ TEST(CharacterData, RatiosAndTheWorldClock)
     own.AdvanceClock(150.0f);
     EXPECT_FLOAT_EQ(own.GetMonthReal(), 13.0f);
     EXPECT_FLOAT_EQ(own.GetYearFraction(), 0.175f);
+    // The status answers set the time of day and of year.
+    own.SetStatusTimeA(30000);
+    own.SetStatusTimeB(500000);
+    EXPECT_FLOAT_EQ(own.GetDayFraction(), 0.3f);
+    EXPECT_FLOAT_EQ(own.GetYearFraction(), 0.5f);
 }
 
 TEST(CharacterData, SailShowsTheFirstOverride)
