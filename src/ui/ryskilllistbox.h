@@ -71,7 +71,6 @@ public:
 
     CRySkillListBox() : CListBaseChild(28) {}
 
-    using CListBaseChild::Create;
     BOOL Create(const RECT& rect, DWORD style, int mode, int id, CDxWindow* parent);
     BOOL CreateAt(POINT at, DWORD style, int mode, int id, CDxWindow* parent);
     void SetSkills(const CSkillDataArray& skills);

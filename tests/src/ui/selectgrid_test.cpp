@@ -47,6 +47,7 @@ protected:
         grid_->SetLayout(8, 6, 8, 6, 6, 6, 4);
         for (int i = 0; i < items; ++i) grid_->AddItem(new CTileItem(DWORD(100 + i), i == disabledItem));
         grid_->OnUpdate(0);
+        MouseAt(POINT{700, 500});
         Answers();
         GetSoundSystem().ClearCalls();
         return *grid_;
