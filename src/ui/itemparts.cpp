@@ -76,3 +76,23 @@ int CItemParts::GetBuiltCount() const
         if (m_parts.GetAt(i).primitive) ++n;
     return n;
 }
+
+BOOL CPartedItem::GetScreenRect(RECT* out) const
+{
+    *out = m_rect;
+    if (!m_pList) return FALSE;
+    *out = m_pList->LocalToScreenRect(m_rect);
+    return TRUE;
+}
+
+int CPartedItem::PlaceParts(const RECT& rect, CDrawPrimitiveLink* list)
+{
+    m_pList = list;
+    m_rect = rect;
+    return m_parts.Place(rect);
+}
+
+void CPartedItem::RemoveBuiltParts()
+{
+    if (m_pList) m_parts.Remove(m_pList);
+}

@@ -53,5 +53,49 @@ private:
     CArray<SItemPart, const SItemPart&> m_parts;
 };
 
+// An item of a grid or list control: its parts, the list they live in, its
+// flags, the owner's 32-bit key (sent with every notification about the
+// item) and its rectangle in content coordinates.
+class CPartedItem {
+public:
+    enum : DWORD { FLAG_SHOWN = 0x10000, FLAG_DISABLED = 0x20000 };
+    using SPrim = SItemPart;
+
+    CPartedItem() = default;
+    CPartedItem(const CPartedItem&) = delete;
+    CPartedItem& operator=(const CPartedItem&) = delete;
+    virtual ~CPartedItem() = default;
+
+    void SetPrims(const SPartDef* table, int n) { m_parts.SetPrims(table, n); }
+    void ClearPrims() { m_parts.ClearPrims(); }
+    // An index outside the table raises CInvalidArgException.
+    void GetPrimPos(POINT* out, int i) const { *out = m_parts.GetPrimPos(m_rect, i); }
+    SPrim& GetPrim(int i) { return m_parts.GetPrim(i); }
+    int GetBuiltPartCount() const { return m_parts.GetBuiltCount(); }
+    // The rectangle in screen coordinates through the draw list; 0 (and the
+    // rectangle as it is) when the item was never placed.
+    BOOL GetScreenRect(RECT* out) const;
+
+    DWORD GetUserData() const { return m_dwUser; }
+    void SetUserData(DWORD value) { m_dwUser = value; }
+    DWORD GetFlags() const { return m_dwFlags; }
+    BOOL IsDisabled() const { return (m_dwFlags & FLAG_DISABLED) != 0; }
+    void SetDisabled(BOOL on) { m_dwFlags = on ? (m_dwFlags | FLAG_DISABLED) : (m_dwFlags & ~FLAG_DISABLED); }
+    CDrawPrimitiveLink* GetDrawList() const { return m_pList; }
+
+protected:
+    // Keeps the rectangle and the list and moves the built parts there; 1
+    // when some part moved.
+    int PlaceParts(const RECT& rect, CDrawPrimitiveLink* list);
+    // Every built part leaves the list with release.
+    void RemoveBuiltParts();
+
+    CDrawPrimitiveLink* m_pList = nullptr;
+    DWORD m_dwFlags = 0;
+    DWORD m_dwUser = 0;
+    RECT m_rect = {0, 0, 0, 0};
+    CItemParts m_parts;
+};
+
 // The width in pixels of a text in the game's image font.
 int MeasureTextWidth(const WCHAR* text);

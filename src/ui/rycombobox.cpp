@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "draw2d/drawmanagers.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/windowmanager.h"
 
-IMPLEMENT_DYNAMIC(CRyComboBox, CRyBaseWindow)
+IMPLEMENT_DYNAMIC(CRyComboBox, CItemViewWindow)
 
 int CalcComboListHeight(int n)
 {
@@ -15,11 +14,7 @@ int CalcComboListHeight(int n)
     return 16 * rows + 4 * std::max(rows - 1, 0) + 16;
 }
 
-CRyComboBox::~CRyComboBox()
-{
-    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
-    ReleaseDrawLinks();
-}
+CRyComboBox::~CRyComboBox() { EndFromDestructor(); }
 
 BOOL CRyComboBox::Create(const RECT& rect, DWORD style, int id, CDxWindow* owner)
 {
@@ -173,7 +168,7 @@ void CRyComboBox::TrackHover()
 
 void CRyComboBox::OnTimer(DWORD ms)
 {
-    CRyBaseWindow::OnTimer(ms);
+    CItemViewWindow::OnTimer(ms);
     CRyComboItem* item = ItemUnderCursor();
     if (m_pHoverBrush) {
         if (item) {
@@ -188,7 +183,7 @@ void CRyComboBox::OnTimer(DWORD ms)
 
 void CRyComboBox::OnUpdate(DWORD ms)
 {
-    CRyBaseWindow::OnUpdate(ms);
+    CItemViewWindow::OnUpdate(ms);
     if (!m_bDirty || !m_pItemList) return;
     m_pItemList->RemoveById(kTextId, TRUE);
     const RECT view = m_pItemList->GetOriginRect();
@@ -210,10 +205,8 @@ void CRyComboBox::OnUpdate(DWORD ms)
 void CRyComboBox::OnDraw()
 {
     CRyBaseWindow::OnDraw();
-    C3DDevice* device = CDxWindowManager::GetInstance().GetDrawDevice();
-    if (!device) return;
-    if (m_pFrameList) m_pFrameList->Draw(device);
-    if (m_pItemList) m_pItemList->Draw(device);
+    DrawList(m_pFrameList);
+    DrawList(m_pItemList);
 }
 
 // ---- Mouse and closing ----------------------------------------------------------------------------------
@@ -257,16 +250,11 @@ void CRyComboBox::OnVScroll(int id)
 
 void CRyComboBox::OnCreate()
 {
-    RECT screen;
-    GetClientScreenRect(&screen);
-    m_pItemList = NewWindowList(screen);
-    m_pFrameList = NewWindowList(screen);
+    m_pItemList = MakeClientList(*this);
+    m_pFrameList = MakeClientList(*this);
     CRyBaseWindow::OnCreate();
     const LONG cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-    const SScrollInfo info{0, 0, 0, ROW_PITCH};
-    m_scroll.Create(RECT{cw - SCROLL_WIDTH, 0, cw, ch}, SCROLL_ID, &info, this);
-    m_scroll.SetRepeatDividers(4, 4);
-    m_scroll.ShowWindow(SHOW_NOACTIVATE);
+    MakeScrollBar(m_scroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, SCROLL_ID, SScrollInfo{0, 0, 0, ROW_PITCH});
     m_pHoverBrush = new CSelectWordBrush;
     m_pHoverBrush->AddRef();
     m_pItemList->Insert(m_pHoverBrush, 2);
@@ -285,7 +273,7 @@ void CRyComboBox::BuildFrame()
 
 void CRyComboBox::OnSize(int moved, int resized)
 {
-    CRyBaseWindow::OnSize(moved, resized);
+    CItemViewWindow::OnSize(moved, resized);
     LayoutItems();
     UpdateScrollBars();
     m_bDirty = 1;
@@ -293,7 +281,7 @@ void CRyComboBox::OnSize(int moved, int resized)
 
 void CRyComboBox::OnDestroy()
 {
-    CRyBaseWindow::OnDestroy();
+    CItemViewWindow::OnDestroy();
     m_items.clear();
     m_nCount = 0;
     m_pHovered = nullptr;
@@ -301,8 +289,7 @@ void CRyComboBox::OnDestroy()
 
 void CRyComboBox::ReleaseDrawLinks()
 {
-    CRyBaseWindow::ReleaseDrawLinks();
-    DeleteWindowList(m_pItemList);
+    CItemViewWindow::ReleaseDrawLinks();
     DeleteWindowList(m_pFrameList);
     m_pHoverBrush = nullptr;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mfc/string.h"
-#include "ui/ryscroll.h"
+#include "ui/itemview.h"
 
 // One entry: enabled, the owner's 32-bit value, the text colour, the
 // rectangle in the item list's content coordinates, the text and its
@@ -27,11 +27,11 @@ struct CRyComboItem {
 // rows and 8 above and below.
 int CalcComboListHeight(int n);
 
-class CRyComboBox : public CRyBaseWindow {
+class CRyComboBox : public CItemViewWindow {
     DECLARE_DYNAMIC(CRyComboBox)
 public:
     enum { CODE_HOVER = 0, CODE_CHOOSE = 1, CODE_CLOSE = 2 };
-    enum { SCROLL_ID = 13000, SCROLL_WIDTH = 16, ROW_PITCH = 20, INSET = 4 };
+    enum { SCROLL_ID = 13000, ROW_PITCH = 20, INSET = 4 };
     static constexpr DWORD kTextId = 0x80000000;
     static constexpr D3DCOLOR kHoverColour = 0xFF40BBA9;
 
@@ -52,7 +52,6 @@ public:
     const CRyComboItem* GetItem(int index) const;
     const CRyComboItem* GetHoveredItem() const { return m_pHovered; }
     const CSelectWordBrush* GetHoverBrush() const { return m_pHoverBrush; }
-    CRyDrawLink* GetItemList() const { return m_pItemList; }
     CRyScrollV& GetScrollBar() { return m_scroll; }
     int GetCurSel() const { return m_nSelection; }
     // The entry under the cursor, null when none.
@@ -87,7 +86,6 @@ protected:
     int m_bDirty = 1;
     CSelectWordBrush* m_pHoverBrush = nullptr;
     CRyComboItem* m_pHovered = nullptr;
-    CRyDrawLink* m_pItemList = nullptr;
     CRyDrawLink* m_pFrameList = nullptr;
     std::vector<std::unique_ptr<CRyComboItem>> m_items;
     CRyScrollV m_scroll;

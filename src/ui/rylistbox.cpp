@@ -4,16 +4,11 @@
 
 #include "settings/options.h"
 #include "ui/itemparts.h"
-#include "ui/selectgrid.h"
 #include "ui/windowmanager.h"
 
-IMPLEMENT_DYNAMIC(CRyListBox, CRyBaseWindow)
+IMPLEMENT_DYNAMIC(CRyListBox, CItemViewWindow)
 
-CRyListBox::~CRyListBox()
-{
-    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
-    ReleaseDrawLinks();
-}
+CRyListBox::~CRyListBox() { EndFromDestructor(); }
 
 BOOL CRyListBox::Create(const RECT& rect, DWORD style, int id, CDxWindow* parent, int spacing)
 {
@@ -253,11 +248,8 @@ void CRyListBox::UpdateScrollBars()
     const int wide = WidestText() + 2 * m_nSpacing;
     if (v.right - v.left < wide) {
         v.bottom = std::max(v.top, v.bottom - SCROLL_WIDTH);
-        if (m_hscroll.HasParentOrChild()) m_hscroll.Destroy();
-        const SScrollInfo info{wide, static_cast<int>(v.right - v.left), 0, 16};
-        m_hscroll.Create(RECT{0, ch - SCROLL_WIDTH, cw - SCROLL_WIDTH, ch}, HSCROLL_ID, &info, this);
-        m_hscroll.SetRepeatDividers(4, 4);
-        m_hscroll.ShowWindow(SHOW_NOACTIVATE);
+        MakeScrollBar(m_hscroll, RECT{0, ch - SCROLL_WIDTH, cw - SCROLL_WIDTH, ch}, HSCROLL_ID,
+                      SScrollInfo{wide, static_cast<int>(v.right - v.left), 0, 16});
     } else if (m_hscroll.HasParentOrChild()) {
         m_hscroll.Destroy();
     }
@@ -271,7 +263,7 @@ void CRyListBox::UpdateScrollBars()
 
 void CRyListBox::OnUpdate(DWORD ms)
 {
-    CRyBaseWindow::OnUpdate(ms);
+    CItemViewWindow::OnUpdate(ms);
     if (!m_bDirty || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
     const RECT content = GetContentRect();
@@ -408,46 +400,27 @@ int CRyListBox::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CRyListBox::OnCreate()
 {
-    RECT screen;
-    GetClientScreenRect(&screen);
-    m_pItemList = NewWindowList(screen);
-    CRyBaseWindow::OnCreate();
+    m_pItemList = MakeClientList(*this);
+    CItemViewWindow::OnCreate();
     const LONG cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-    const SScrollInfo info{0, 0, 0, m_nSpacing + ROW_HEIGHT};
-    m_vscroll.Create(RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID, &info, this);
-    m_vscroll.SetRepeatDividers(4, 4);
-    m_vscroll.ShowWindow(SHOW_NOACTIVATE);
+    MakeScrollBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID,
+                  SScrollInfo{0, 0, 0, m_nSpacing + ROW_HEIGHT});
     UpdateScrollBars();
 }
 
-void CRyListBox::BuildFrame()
-{
-    if (!m_pItemList) return;
-    const RECT r{0, 0, m_rcClient.right - m_rcClient.left, m_rcClient.bottom - m_rcClient.top};
-    m_pItemList->AddWindowBrushInRect(0, r, 0, 0xFFFFFFFF);
-}
+void CRyListBox::BuildFrame() { AddViewFrame(); }
 
 void CRyListBox::OnSize(int moved, int resized)
 {
-    CRyBaseWindow::OnSize(moved, resized);
+    CItemViewWindow::OnSize(moved, resized);
     UpdateScrollBars();
     m_bDirty = 1;
 }
 
 void CRyListBox::OnMove(int moved, int resized)
 {
-    CRyBaseWindow::OnMove(moved, resized);
-    if (!m_pItemList) return;
-    m_pItemList->SetClipRect(GetTopLevelClientRect(this));
-    if (moved) {
-        RECT r;
-        GetClientScreenRect(&r);
-        if (m_vscroll.HasParentOrChild()) r.right -= SCROLL_WIDTH;
-        if (m_hscroll.HasParentOrChild()) r.bottom -= SCROLL_WIDTH;
-        if (r.right < r.left) r.right = r.left;
-        if (r.bottom < r.top) r.bottom = r.top;
-        m_pItemList->SetScreenRect(r);
-    }
+    CItemViewWindow::OnMove(moved, resized);
+    PlaceItemList(moved, m_vscroll.HasParentOrChild(), m_hscroll.HasParentOrChild());
 }
 
 void CRyListBox::OnVScroll(int id)
@@ -464,27 +437,19 @@ void CRyListBox::OnHScroll(int id)
     m_bDirty = 1;
 }
 
-void CRyListBox::OnDraw()
-{
-    CRyBaseWindow::OnDraw();
-    C3DDevice* device = CDxWindowManager::GetInstance().GetDrawDevice();
-    if (device && m_pItemList) m_pItemList->Draw(device);
-}
-
 void CRyListBox::OnDestroy()
 {
-    CRyBaseWindow::OnDestroy();
+    CItemViewWindow::OnDestroy();
     m_rows.clear();
     m_nCount = 0;
 }
 
 void CRyListBox::ReleaseDrawLinks()
 {
-    CRyBaseWindow::ReleaseDrawLinks();
     // The list goes with every primitive of the rows.
     for (const auto& row : m_rows) {
         row->textPrimitive = nullptr;
         row->brush = nullptr;
     }
-    DeleteWindowList(m_pItemList);
+    CItemViewWindow::ReleaseDrawLinks();
 }

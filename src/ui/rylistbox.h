@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mfc/string.h"
-#include "ui/ryscroll.h"
+#include "ui/itemview.h"
 
 // One row: its selected flag, the owner's 32-bit value, the text colour,
 // the measured text width, the text and its primitives while built.
@@ -23,12 +23,12 @@ struct CRyListItem {
     CSelectWordBrush* brush = nullptr;
 };
 
-class CRyListBox : public CRyBaseWindow {
+class CRyListBox : public CItemViewWindow {
     DECLARE_DYNAMIC(CRyListBox)
 public:
     enum : DWORD { STYLE_MULTIPLE = 0x10000 };
     enum { CODE_SELECT = 0, CODE_DOUBLE_CLICK = 1, CODE_ENTER = 2 };
-    enum { VSCROLL_ID = 13000, HSCROLL_ID = 13001, SCROLL_WIDTH = 16, ROW_HEIGHT = 16 };
+    enum { VSCROLL_ID = 13000, HSCROLL_ID = 13001, ROW_HEIGHT = 16 };
     static constexpr D3DCOLOR kSelectionColour = 0xFF40BBA9;
 
     // A work record of the rebuild: the row and its place.
@@ -72,14 +72,12 @@ public:
     void EnsureVisible();
     int RowFromPoint(POINT client) const;
 
-    CRyDrawLink* GetItemList() const { return m_pItemList; }
     CRyScrollV* GetVScrollBar() { return m_vscroll.HasParentOrChild() ? &m_vscroll : nullptr; }
     CRyScrollH* GetHScrollBar() { return m_hscroll.HasParentOrChild() ? &m_hscroll : nullptr; }
     int GetSpacing() const { return m_nSpacing; }
     BOOL IsDirty() const { return m_bDirty != 0; }
 
     void OnDestroy() override;
-    void OnDraw() override;
     void OnUpdate(DWORD ms) override;
     void OnMove(int moved, int resized) override;
     int OnLButtonDblClk(UINT flags, POINT point) override;
@@ -105,7 +103,6 @@ protected:
     int m_nSelection = -1;
     int m_nCount = 0;
     int m_nAnchor = -1;
-    CRyDrawLink* m_pItemList = nullptr;
     std::vector<std::unique_ptr<CRyListItem>> m_rows;
     CRyScrollV m_vscroll;
     CRyScrollH m_hscroll;

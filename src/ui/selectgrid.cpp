@@ -1,26 +1,11 @@
 #include "ui/selectgrid.h"
 
-#include "draw2d/drawmanagers.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 
-IMPLEMENT_DYNAMIC(CSelectGridChild, CRyBaseWindow)
-
-RECT GetTopLevelClientRect(const CDxWindow* window)
-{
-    const CDxWindow* top = window;
-    while (top->IsChild() && top->GetParent()) top = top->GetParent();
-    RECT clip;
-    top->GetClientScreenRect(&clip);
-    return clip;
-}
+IMPLEMENT_DYNAMIC(CSelectGridChild, CItemViewWindow)
 
 // ---- Items -------------------------------------------------------------------------
-
-void CSelectGridItem::RemoveParts()
-{
-    if (m_pList) m_parts.Remove(m_pList);
-}
 
 BOOL CSelectGridItem::HitTestPart(POINT content)
 {
@@ -49,33 +34,13 @@ void CSelectGridItem::Deselect()
     m_dwFlags &= ~FLAG_SELECTED;
 }
 
-int CSelectGridItem::Place(const RECT& cell, CDrawPrimitiveLink* list)
-{
-    m_pList = list;
-    m_rcCell = cell;
-    return m_parts.Place(cell);
-}
-
-BOOL CSelectGridItem::GetScreenRect(RECT* out) const
-{
-    *out = m_rcCell;
-    if (!m_pList) return FALSE;
-    *out = m_pList->LocalToScreenRect(m_rcCell);
-    return TRUE;
-}
-
 // ---- Set-up --------------------------------------------------------------------------
 
 CSelectGridChild::CSelectGridChild(int itemWidth, int itemHeight, int frameWidth, int frameHeight)
     : m_nItemWidth(itemWidth), m_nItemHeight(itemHeight), m_nFrameWidth(frameWidth), m_nFrameHeight(frameHeight)
 {}
 
-CSelectGridChild::~CSelectGridChild()
-{
-    // Destroyed here so that this class's own steps still run.
-    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
-    ReleaseDrawLinks();
-}
+CSelectGridChild::~CSelectGridChild() { EndFromDestructor(); }
 
 BOOL CSelectGridChild::Create(const RECT& rect, DWORD style, int id, CDxWindow* parent)
 {
@@ -310,7 +275,7 @@ void CSelectGridChild::UpdateScrollBars()
 
 void CSelectGridChild::OnUpdate(DWORD ms)
 {
-    CRyBaseWindow::OnUpdate(ms);
+    CItemViewWindow::OnUpdate(ms);
     if (!m_bDirty || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
     CSelectGridItem* selected = GetSelectedItem();
@@ -344,6 +309,8 @@ void CSelectGridChild::OnUpdate(DWORD ms)
             y += m_nItemHeight + m_nVSpace;
         }
     }
+    // The frame follows the layout (and hides for an index past the items).
+    UpdateSelectionMark();
     m_bDirty = 0;
 }
 
@@ -357,38 +324,19 @@ void CSelectGridChild::CancelHover()
         m_pressFrame.SetVisible(FALSE);
         ReleaseCapture();
     }
-    if (m_pHovered) {
-        Notify(CODE_HOVER, 0);
-        OnHoverItem(nullptr);
-    }
+    if (m_pHovered) NotifyItem(CODE_HOVER, nullptr);
     m_pHovered = m_pPrevHovered = m_pPressed = nullptr;
+}
+
+void CSelectGridChild::NotifyItem(int code, CSelectGridItem* item)
+{
+    Notify(code, item ? item->GetUserData() : 0);
+    OnHoverItem(item);
 }
 
 void CSelectGridChild::OnHoverChange(int over)
 {
-    if (m_items.empty()) return;
-    if (!IsActive()) {
-        if (m_pPrevHovered) {
-            Notify(CODE_HOVER, 0);
-            OnHoverItem(nullptr);
-        }
-        m_pHovered = m_pPrevHovered = nullptr;
-        return;
-    }
-    POINT p = GetCursorManager().GetClientPosition();
-    ScreenToClient(&p);
-    m_pHovered = over == 1 ? ItemFromPoint(p) : nullptr;
-    if (m_pHovered) {
-        m_pHovered->OnHover();
-        if (m_pHovered != m_pPrevHovered) {
-            Notify(CODE_HOVER, m_pHovered->GetUserData());
-            OnHoverItem(m_pHovered);
-        }
-    } else if (m_pPrevHovered) {
-        Notify(CODE_HOVER, 0);
-        OnHoverItem(nullptr);
-    }
-    m_pPrevHovered = m_pHovered;
+    if (!m_items.empty()) StepItemHover(*this, m_pHovered, m_pPrevHovered, over, CODE_HOVER);
 }
 
 void CSelectGridChild::PlayClickSound()
@@ -450,7 +398,6 @@ int CSelectGridChild::OnLButtonUp(UINT, POINT point)
     }
     m_pPressed = nullptr;
     UpdatePressMark();
-    m_pressFrame.SetVisible(FALSE);
     ReleaseCapture();
     EnsureVisible();
     return 1;
@@ -566,77 +513,52 @@ int CSelectGridChild::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CSelectGridChild::CreateScrollBar()
 {
-    if (m_scroll.HasParentOrChild()) m_scroll.Destroy();
     const LONG cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-    const SScrollInfo info{0, 0, 0, m_nItemHeight + m_nVSpace};
-    m_scroll.Create(RECT{cw - SCROLL_WIDTH, 0, cw, ch}, SCROLL_ID, &info, this);
-    m_scroll.SetRepeatDividers(4, 4);
-    m_scroll.ShowWindow(SHOW_ACTIVATE);
+    MakeScrollBar(m_scroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, SCROLL_ID,
+                  SScrollInfo{0, 0, 0, m_nItemHeight + m_nVSpace});
 }
 
 void CSelectGridChild::OnCreate()
 {
-    RECT screen;
-    GetClientScreenRect(&screen);
-    m_pItemList = NewWindowList(screen);
-    CRyBaseWindow::OnCreate();
+    m_pItemList = MakeClientList(*this);
+    CItemViewWindow::OnCreate();
     for (CSelectWordFrameBrush* frame : {&m_selectFrame, &m_pressFrame}) {
         m_pItemList->Insert(frame, 10);
         frame->SetColour(kFrameColour);
         frame->SetVisible(FALSE);
     }
-    m_pItemList->Insert(&m_shade, 15);
-    m_shade.SetRectColour(m_pItemList->GetOriginRect(), kShadeColour);
-    m_shade.SetFollowSize(TRUE);
-    m_shade.SetFollowOrigin(TRUE);
-    m_shade.SetVisible(!IsWindowEnabled());
+    InsertShade();
     if (m_dwStyle & STYLE_SCROLL) CreateScrollBar();
     UpdateScrollBars();
 }
 
 void CSelectGridChild::BuildFrame()
 {
-    if ((m_dwStyle & STYLE_NO_BACKGROUND) || !m_pItemList) return;
-    const RECT r{0, 0, m_rcClient.right - m_rcClient.left, m_rcClient.bottom - m_rcClient.top};
-    m_pItemList->AddWindowBrushInRect(0, r, 0, 0xFFFFFFFF);
+    if (!(m_dwStyle & STYLE_NO_BACKGROUND)) AddViewFrame();
 }
 
 void CSelectGridChild::OnSize(int moved, int resized)
 {
     UpdateScrollBars();
     if (resized) m_bDirty = 1;
-    CRyBaseWindow::OnSize(moved, resized);
+    CItemViewWindow::OnSize(moved, resized);
 }
 
 void CSelectGridChild::OnMove(int moved, int resized)
 {
-    CRyBaseWindow::OnMove(moved, resized);
-    if (!m_pItemList) return;
-    m_pItemList->SetClipRect(GetTopLevelClientRect(this));
-    if (moved) {
-        RECT r;
-        GetClientScreenRect(&r);
-        if (m_scroll.HasParentOrChild()) r.right -= SCROLL_WIDTH;
-        if (r.right < r.left) r.right = r.left;
-        m_pItemList->SetScreenRect(r);
-    }
-}
-
-void CSelectGridChild::OnEnable(int enabled)
-{
-    CRyBaseWindow::OnEnable(enabled);
-    m_shade.SetVisible(!enabled);
+    CItemViewWindow::OnMove(moved, resized);
+    PlaceItemList(moved, m_scroll.HasParentOrChild(), FALSE);
 }
 
 void CSelectGridChild::OnActivate(int active)
 {
-    CRyBaseWindow::OnActivate(active);
+    CItemViewWindow::OnActivate(active);
     if (!active) CancelHover();
 }
 
 void CSelectGridChild::OnActivateApp(int active)
 {
-    CRyBaseWindow::OnActivateApp(active);
+    CItemViewWindow::OnActivateApp(active);
     if (!active) CancelHover();
 }
 
@@ -647,21 +569,8 @@ void CSelectGridChild::OnVScroll(int id)
     m_bDirty = 1;
 }
 
-void CSelectGridChild::OnDraw()
-{
-    CRyBaseWindow::OnDraw();
-    C3DDevice* device = CDxWindowManager::GetInstance().GetDrawDevice();
-    if (device && m_pItemList) m_pItemList->Draw(device);
-}
-
 void CSelectGridChild::OnDestroy()
 {
     RemoveAllItems();
-    CRyBaseWindow::OnDestroy();
-}
-
-void CSelectGridChild::ReleaseDrawLinks()
-{
-    CRyBaseWindow::ReleaseDrawLinks();
-    DeleteWindowList(m_pItemList);
+    CItemViewWindow::OnDestroy();
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/itemparts.h"
-#include "ui/ryscroll.h"
+#include "ui/itemview.h"
 
 // The view of a grid or list kept while a window rebuilds its items.
 struct SChildViewState {
@@ -20,55 +20,27 @@ struct SChildViewState {
     int selection = -1;
 };
 
-class CSelectGridItem {
+class CSelectGridItem : public CPartedItem {
 public:
-    enum : DWORD { FLAG_SELECTED = 0x10000, FLAG_DISABLED = 0x20000 };
-    using SPrim = SItemPart;
-
-    CSelectGridItem() = default;
-    CSelectGridItem(const CSelectGridItem&) = delete;
-    CSelectGridItem& operator=(const CSelectGridItem&) = delete;
-    virtual ~CSelectGridItem() = default;
+    enum : DWORD { FLAG_SELECTED = FLAG_SHOWN };
 
     // Builds (or, when they exist, places) the parts in the cell.
     virtual void BuildParts(const RECT& cell, CRyDrawLink* list) = 0;
-    virtual void RemoveParts();
+    virtual void RemoveParts() { RemoveBuiltParts(); }
     // A built hit-test part holds the content point (also where a shifting
     // part was before it moved).
     virtual BOOL HitTestPart(POINT content);
     virtual void OnHover() {}
     virtual void Select();
     virtual void Deselect();
-    virtual int Place(const RECT& cell, CDrawPrimitiveLink* list);
+    virtual int Place(const RECT& cell, CDrawPrimitiveLink* list) { return PlaceParts(cell, list); }
 
-    void SetPrims(const SPartDef* table, int n) { m_parts.SetPrims(table, n); }
-    void ClearPrims() { m_parts.ClearPrims(); }
-    void GetPrimPos(POINT* out, int i) const { *out = m_parts.GetPrimPos(m_rcCell, i); }
-    SPrim& GetPrim(int i) { return m_parts.GetPrim(i); }
-    int GetBuiltPartCount() const { return m_parts.GetBuiltCount(); }
-    // The cell in screen coordinates through the item list; 0 (and the
-    // cell as it is) when the item was never placed.
-    BOOL GetScreenRect(RECT* out) const;
-
-    DWORD GetUserData() const { return m_dwUser; }
-    void SetUserData(DWORD value) { m_dwUser = value; }
-    DWORD GetFlags() const { return m_dwFlags; }
-    BOOL IsDisabled() const { return (m_dwFlags & FLAG_DISABLED) != 0; }
-    void SetDisabled(BOOL on) { m_dwFlags = on ? (m_dwFlags | FLAG_DISABLED) : (m_dwFlags & ~FLAG_DISABLED); }
     BOOL IsShownSelected() const { return (m_dwFlags & FLAG_SELECTED) != 0; }
-    const RECT& GetCell() const { return m_rcCell; }
-    void SetCell(const RECT& cell) { m_rcCell = cell; }
-    CDrawPrimitiveLink* GetDrawList() const { return m_pList; }
-
-protected:
-    CDrawPrimitiveLink* m_pList = nullptr;
-    DWORD m_dwFlags = 0;
-    DWORD m_dwUser = 0;
-    RECT m_rcCell = {0, 0, 0, 0};
-    CItemParts m_parts;
+    const RECT& GetCell() const { return m_rect; }
+    void SetCell(const RECT& cell) { m_rect = cell; }
 };
 
-class CSelectGridChild : public CRyBaseWindow {
+class CSelectGridChild : public CItemViewWindow {
     DECLARE_DYNAMIC(CSelectGridChild)
 public:
     enum : DWORD {
@@ -81,9 +53,8 @@ public:
     };
     // The notification codes.
     enum { CODE_CLICK = 0, CODE_SELECT = 1, CODE_HOVER = 2, CODE_ENTER = 3, CODE_DOUBLE_CLICK = 4 };
-    enum { SCROLL_ID = 13000, SCROLL_WIDTH = 16 };
+    enum { SCROLL_ID = 13000 };
     static constexpr D3DCOLOR kFrameColour = 0xFF0BD2AA;
-    static constexpr D3DCOLOR kShadeColour = 0x6F000000;
 
     CSelectGridChild(int itemWidth, int itemHeight, int frameWidth, int frameHeight);
     ~CSelectGridChild() override;
@@ -119,20 +90,16 @@ public:
 
     CSelectGridItem* GetHoveredItem() const { return m_pHovered; }
     CSelectGridItem* GetPressedItem() const { return m_pPressed; }
-    CRyDrawLink* GetItemList() const { return m_pItemList; }
     CRyScrollV* GetScrollBar() { return m_scroll.HasParentOrChild() ? &m_scroll : nullptr; }
     const CSelectWordFrameBrush& GetSelectionFrame() const { return m_selectFrame; }
     const CSelectWordFrameBrush& GetPressFrame() const { return m_pressFrame; }
-    const CFlatTile& GetShade() const { return m_shade; }
     BOOL IsDirty() const { return m_bDirty != 0; }
     // The frame rectangle of a mark at item index i (content coordinates).
     RECT GetFrameRect(int index);
 
     void OnDestroy() override;
-    void OnDraw() override;
     void OnUpdate(DWORD ms) override;
     void OnActivate(int active) override;
-    void OnEnable(int enabled) override;
     void OnMove(int moved, int resized) override;
     void OnActivateApp(int active) override;
     int OnLButtonDblClk(UINT flags, POINT point) override;
@@ -145,7 +112,6 @@ public:
     void OnSize(int moved, int resized) override;
     void OnVScroll(int id) override;
     void BuildFrame() override;
-    void ReleaseDrawLinks() override;
     virtual int IsColumnFirst() { return 0; }
     virtual void UpdateScrollBars();
     virtual void OnHoverItem(CSelectGridItem*) {}
@@ -156,6 +122,8 @@ public:
     int MoveSelUp(int s);
     int MoveSelRight(int s);
     int MoveSelDown(int s);
+    // Tells the parent of a new hovered item (null: none) and OnHoverItem.
+    void NotifyItem(int code, CSelectGridItem* item);
 
 protected:
     BOOL IsSelectable() const { return (m_dwStyle & STYLE_SELECTABLE) != 0; }
@@ -175,7 +143,6 @@ protected:
     int m_nSelection = -1;
     int m_nItemWidth, m_nItemHeight;
     int m_nFrameWidth, m_nFrameHeight;
-    CRyDrawLink* m_pItemList = nullptr;
     CSelectGridItem* m_pHovered = nullptr;
     CSelectGridItem* m_pPrevHovered = nullptr;
     CSelectGridItem* m_pPressed = nullptr;
@@ -184,11 +151,6 @@ protected:
     int m_nInflation = 4;
     CSelectWordFrameBrush m_selectFrame;
     CSelectWordFrameBrush m_pressFrame;
-    CFlatTile m_shade;
     CRyScrollV m_scroll;
     std::vector<std::unique_ptr<CSelectGridItem>> m_items;
 };
-
-// The client rectangle in screen coordinates of the window's nearest
-// ancestor that is not a child window (the window's own when it is none).
-RECT GetTopLevelClientRect(const CDxWindow* window);

@@ -2,43 +2,16 @@
 
 #include <algorithm>
 
-#include "draw2d/drawmanagers.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 
-IMPLEMENT_DYNAMIC(CListBaseChild, CRyBaseWindow)
-
-// ---- Rows ------------------------------------------------------------------------------
-
-void CSelectListItem::RemoveParts()
-{
-    if (m_pList) m_parts.Remove(m_pList);
-}
-
-int CSelectListItem::Place(const RECT& rect, CDrawPrimitiveLink* list)
-{
-    m_pList = list;
-    m_rect = rect;
-    return m_parts.Place(rect);
-}
-
-BOOL CSelectListItem::GetScreenRect(RECT* out) const
-{
-    *out = m_rect;
-    if (!m_pList) return FALSE;
-    *out = m_pList->LocalToScreenRect(m_rect);
-    return TRUE;
-}
+IMPLEMENT_DYNAMIC(CListBaseChild, CItemViewWindow)
 
 // ---- Set-up --------------------------------------------------------------------------------
 
 CListBaseChild::CListBaseChild(int rowHeight) : m_nRowHeight(rowHeight) {}
 
-CListBaseChild::~CListBaseChild()
-{
-    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
-    ReleaseDrawLinks();
-}
+CListBaseChild::~CListBaseChild() { EndFromDestructor(); }
 
 BOOL CListBaseChild::Create(const RECT& rect, DWORD style, int id, CDxWindow* parent)
 {
@@ -280,15 +253,6 @@ void CListBaseChild::LayoutRows()
     m_rcContent = RECT{0, 0, width, m_nSpacing * std::max(count - 1, 0) + m_nRowHeight * count + 2 * m_nTopMargin};
 }
 
-void CListBaseChild::MakeBar(CRyScroll& bar, const RECT& rect, int id, int range, int page, int position, int step)
-{
-    if (bar.HasParentOrChild()) bar.Destroy();
-    const SScrollInfo info{range, page, position, step};
-    bar.Create(rect, id, &info, this);
-    bar.SetRepeatDividers(4, 4);
-    bar.ShowWindow(SHOW_NOACTIVATE);
-}
-
 void CListBaseChild::UpdateScrollBars()
 {
     if (!m_pItemList) return;
@@ -302,8 +266,8 @@ void CListBaseChild::UpdateScrollBars()
     if (v.bottom - v.top < contentHeight) {
         const int position = m_vscroll.HasParentOrChild() ? m_vscroll.GetPos() : 0;
         v.right -= SCROLL_WIDTH;
-        MakeBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID, contentHeight, v.bottom - v.top, position,
-                vstep);
+        MakeScrollBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID,
+                      SScrollInfo{contentHeight, v.bottom - v.top, position, vstep});
     } else if (m_vscroll.HasParentOrChild()) {
         if (m_dwStyle & STYLE_KEEP_VSCROLL)
             v.right -= SCROLL_WIDTH;
@@ -314,11 +278,11 @@ void CListBaseChild::UpdateScrollBars()
     if (v.right - v.left < contentWidth) {
         const int position = m_hscroll.HasParentOrChild() ? m_hscroll.GetPos() : 0;
         v.bottom -= SCROLL_WIDTH;
-        MakeBar(m_hscroll, RECT{0, ch - SCROLL_WIDTH, cw, ch}, HSCROLL_ID, contentWidth, v.right - v.left, position,
-                16);
+        MakeScrollBar(m_hscroll, RECT{0, ch - SCROLL_WIDTH, cw, ch}, HSCROLL_ID,
+                      SScrollInfo{contentWidth, v.right - v.left, position, 16});
         if (!m_vscroll.HasParentOrChild() && v.bottom - v.top < contentHeight) {
-            MakeBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID, contentHeight, v.bottom - v.top, 0,
-                    vstep);
+            MakeScrollBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID,
+                          SScrollInfo{contentHeight, v.bottom - v.top, 0, vstep});
             v.right -= SCROLL_WIDTH;
         }
     } else if (m_hscroll.HasParentOrChild()) {
@@ -338,7 +302,7 @@ void CListBaseChild::UpdateScrollBars()
 
 void CListBaseChild::OnUpdate(DWORD ms)
 {
-    CRyBaseWindow::OnUpdate(ms);
+    CItemViewWindow::OnUpdate(ms);
     if (!m_bDirty || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
     for (const auto& row : m_rows) {
@@ -362,10 +326,7 @@ void CListBaseChild::CancelHover()
         m_pPressed = nullptr;
         UpdatePressMark();
     }
-    if (m_pHovered) {
-        Notify(CODE_HOVER, 0);
-        OnHoverItem(nullptr);
-    }
+    if (m_pHovered) NotifyItem(CODE_HOVER, nullptr);
     m_pHovered = m_pPrevHovered = nullptr;
 }
 
@@ -375,31 +336,15 @@ void CListBaseChild::ResetHover()
     UpdatePressMark();
 }
 
+void CListBaseChild::NotifyItem(int code, CSelectListItem* row)
+{
+    Notify(code, row ? row->GetUserData() : 0);
+    OnHoverItem(row);
+}
+
 void CListBaseChild::OnHoverChange(int over)
 {
-    if (m_rows.empty() || m_bDirty) return;
-    if (!IsActive()) {
-        if (m_pPrevHovered) {
-            Notify(CODE_HOVER, 0);
-            OnHoverItem(nullptr);
-        }
-        m_pHovered = m_pPrevHovered = nullptr;
-        return;
-    }
-    POINT p = GetCursorManager().GetClientPosition();
-    ScreenToClient(&p);
-    m_pHovered = over == 1 ? ItemFromPoint(p) : nullptr;
-    if (m_pHovered) {
-        m_pHovered->OnHover();
-        if (m_pHovered != m_pPrevHovered) {
-            Notify(CODE_HOVER, m_pHovered->GetUserData());
-            OnHoverItem(m_pHovered);
-        }
-    } else if (m_pPrevHovered) {
-        Notify(CODE_HOVER, 0);
-        OnHoverItem(nullptr);
-    }
-    m_pPrevHovered = m_pHovered;
+    if (!m_rows.empty() && !m_bDirty) StepItemHover(*this, m_pHovered, m_pPrevHovered, over, CODE_HOVER);
 }
 
 int CListBaseChild::OnLButtonDown(UINT, POINT point)
@@ -502,73 +447,47 @@ int CListBaseChild::OnKeyDown(UINT key, UINT repeat, UINT flags)
 void CListBaseChild::CreateScrollBar()
 {
     const LONG cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-    MakeBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID, 0, 0, 0, m_nRowHeight + m_nSpacing);
+    MakeScrollBar(m_vscroll, RECT{cw - SCROLL_WIDTH, 0, cw, ch}, VSCROLL_ID,
+                  SScrollInfo{0, 0, 0, m_nRowHeight + m_nSpacing});
 }
 
 void CListBaseChild::OnCreate()
 {
-    RECT screen;
-    GetClientScreenRect(&screen);
-    m_pItemList = NewWindowList(screen);
-    CRyBaseWindow::OnCreate();
+    m_pItemList = MakeClientList(*this);
+    CItemViewWindow::OnCreate();
     for (CSelectWordBrush* brush : {&m_selectBrush, &m_pressBrush}) {
         m_pItemList->Insert(brush, 5);
         brush->SetColour(kMarkColour);
         brush->SetVisible(FALSE);
     }
-    m_pItemList->Insert(&m_shade, 15);
-    m_shade.SetRectColour(m_pItemList->GetOriginRect(), kShadeColour);
-    m_shade.SetFollowSize(TRUE);
-    m_shade.SetFollowOrigin(TRUE);
-    m_shade.SetVisible(!IsWindowEnabled());
+    InsertShade();
     if (m_dwStyle & STYLE_KEEP_VSCROLL) CreateScrollBar();
     UpdateScrollBars();
 }
 
-void CListBaseChild::BuildFrame()
-{
-    if (!m_pItemList) return;
-    const RECT r{0, 0, m_rcClient.right - m_rcClient.left, m_rcClient.bottom - m_rcClient.top};
-    m_pItemList->AddWindowBrushInRect(0, r, 0, 0xFFFFFFFF);
-}
+void CListBaseChild::BuildFrame() { AddViewFrame(); }
 
 void CListBaseChild::OnSize(int moved, int resized)
 {
     UpdateScrollBars();
-    CRyBaseWindow::OnSize(moved, resized);
+    CItemViewWindow::OnSize(moved, resized);
 }
 
 void CListBaseChild::OnMove(int moved, int resized)
 {
-    CRyBaseWindow::OnMove(moved, resized);
-    if (!m_pItemList) return;
-    m_pItemList->SetClipRect(GetTopLevelClientRect(this));
-    if (moved) {
-        RECT r;
-        GetClientScreenRect(&r);
-        if (m_vscroll.HasParentOrChild()) r.right -= SCROLL_WIDTH;
-        if (m_hscroll.HasParentOrChild()) r.bottom -= SCROLL_WIDTH;
-        if (r.right < r.left) r.right = r.left;
-        if (r.bottom < r.top) r.bottom = r.top;
-        m_pItemList->SetScreenRect(r);
-    }
-}
-
-void CListBaseChild::OnEnable(int enabled)
-{
-    CRyBaseWindow::OnEnable(enabled);
-    m_shade.SetVisible(!enabled);
+    CItemViewWindow::OnMove(moved, resized);
+    PlaceItemList(moved, m_vscroll.HasParentOrChild(), m_hscroll.HasParentOrChild());
 }
 
 void CListBaseChild::OnActivate(int active)
 {
-    CRyBaseWindow::OnActivate(active);
+    CItemViewWindow::OnActivate(active);
     if (!active) CancelHover();
 }
 
 void CListBaseChild::OnActivateApp(int active)
 {
-    CRyBaseWindow::OnActivateApp(active);
+    CItemViewWindow::OnActivateApp(active);
     if (!active) CancelHover();
 }
 
@@ -582,21 +501,8 @@ void CListBaseChild::OnHScroll(int id)
     if (id == HSCROLL_ID) ApplyOrigin();
 }
 
-void CListBaseChild::OnDraw()
-{
-    CRyBaseWindow::OnDraw();
-    C3DDevice* device = CDxWindowManager::GetInstance().GetDrawDevice();
-    if (device && m_pItemList) m_pItemList->Draw(device);
-}
-
 void CListBaseChild::OnDestroy()
 {
     RemoveAllItems();
-    CRyBaseWindow::OnDestroy();
-}
-
-void CListBaseChild::ReleaseDrawLinks()
-{
-    CRyBaseWindow::ReleaseDrawLinks();
-    DeleteWindowList(m_pItemList);
+    CItemViewWindow::OnDestroy();
 }

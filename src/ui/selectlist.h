@@ -12,55 +12,29 @@
 
 #include "ui/selectgrid.h"
 
-class CSelectListItem {
+class CSelectListItem : public CPartedItem {
 public:
-    enum : DWORD { FLAG_PRESSED = 0x10000, FLAG_DISABLED = 0x20000 };
-    using SPrim = SItemPart;
-
-    CSelectListItem() = default;
-    CSelectListItem(const CSelectListItem&) = delete;
-    CSelectListItem& operator=(const CSelectListItem&) = delete;
-    virtual ~CSelectListItem() = default;
+    enum : DWORD { FLAG_PRESSED = FLAG_SHOWN };
 
     virtual void BuildParts(const RECT& rect, CRyDrawLink* list) = 0;
-    virtual void RemoveParts();
+    virtual void RemoveParts() { RemoveBuiltParts(); }
     virtual void OnHover() {}
     virtual void Select() { m_dwFlags |= FLAG_PRESSED; }
     virtual void Deselect() { m_dwFlags &= ~FLAG_PRESSED; }
-    virtual int Place(const RECT& rect, CDrawPrimitiveLink* list);
+    virtual int Place(const RECT& rect, CDrawPrimitiveLink* list) { return PlaceParts(rect, list); }
 
-    void SetPrims(const SPartDef* table, int n) { m_parts.SetPrims(table, n); }
-    void ClearPrims() { m_parts.ClearPrims(); }
-    void GetPrimPos(POINT* out, int i) const { *out = m_parts.GetPrimPos(m_rect, i); }
-    SPrim& GetPrim(int i) { return m_parts.GetPrim(i); }
-    int GetBuiltPartCount() const { return m_parts.GetBuiltCount(); }
-    BOOL GetScreenRect(RECT* out) const;
-
-    DWORD GetUserData() const { return m_dwUser; }
-    void SetUserData(DWORD value) { m_dwUser = value; }
-    DWORD GetFlags() const { return m_dwFlags; }
-    BOOL IsDisabled() const { return (m_dwFlags & FLAG_DISABLED) != 0; }
-    void SetDisabled(BOOL on) { m_dwFlags = on ? (m_dwFlags | FLAG_DISABLED) : (m_dwFlags & ~FLAG_DISABLED); }
     BOOL IsShownPressed() const { return (m_dwFlags & FLAG_PRESSED) != 0; }
     const RECT& GetRect() const { return m_rect; }
     void SetRect(const RECT& rect) { m_rect = rect; }
-
-protected:
-    CDrawPrimitiveLink* m_pList = nullptr;
-    DWORD m_dwFlags = 0;
-    DWORD m_dwUser = 0;
-    RECT m_rect = {0, 0, 0, 0};
-    CItemParts m_parts;
 };
 
-class CListBaseChild : public CRyBaseWindow {
+class CListBaseChild : public CItemViewWindow {
     DECLARE_DYNAMIC(CListBaseChild)
 public:
     enum : DWORD { STYLE_SELECTABLE = 0x10000, STYLE_INACTIVE = 0x20000, STYLE_KEEP_VSCROLL = 0x40000 };
     enum { CODE_CLICK = 0, CODE_DOUBLE_CLICK = 1, CODE_SELECT = 2, CODE_HOVER = 3, CODE_ENTER = 4 };
-    enum { VSCROLL_ID = 13000, HSCROLL_ID = 13001, SCROLL_WIDTH = 16 };
+    enum { VSCROLL_ID = 13000, HSCROLL_ID = 13001 };
     static constexpr D3DCOLOR kMarkColour = 0xFF40BBA9;
-    static constexpr D3DCOLOR kShadeColour = 0x6F000000;
 
     explicit CListBaseChild(int rowHeight);
     ~CListBaseChild() override;
@@ -97,7 +71,6 @@ public:
 
     CSelectListItem* GetHoveredItem() const { return m_pHovered; }
     CSelectListItem* GetPressedItem() const { return m_pPressed; }
-    CRyDrawLink* GetItemList() const { return m_pItemList; }
     CRyScrollV* GetVScrollBar() { return m_vscroll.HasParentOrChild() ? &m_vscroll : nullptr; }
     CRyScrollH* GetHScrollBar() { return m_hscroll.HasParentOrChild() ? &m_hscroll : nullptr; }
     const CSelectWordBrush& GetSelectionBrush() const { return m_selectBrush; }
@@ -108,10 +81,8 @@ public:
     RECT GetMarkRect(int index) const;
 
     void OnDestroy() override;
-    void OnDraw() override;
     void OnUpdate(DWORD ms) override;
     void OnActivate(int active) override;
-    void OnEnable(int enabled) override;
     void OnMove(int moved, int resized) override;
     void OnActivateApp(int active) override;
     int OnLButtonDblClk(UINT flags, POINT point) override;
@@ -125,9 +96,10 @@ public:
     void OnVScroll(int id) override;
     void OnHScroll(int id) override;
     void BuildFrame() override;
-    void ReleaseDrawLinks() override;
     virtual void UpdateScrollBars();
     virtual void OnHoverItem(CSelectListItem*) {}
+    // Tells the parent of a new hovered row (null: none) and OnHoverItem.
+    void NotifyItem(int code, CSelectListItem* row);
 
 protected:
     BOOL IsSelectable() const { return (m_dwStyle & STYLE_SELECTABLE) != 0; }
@@ -146,15 +118,11 @@ protected:
     void DeleteRowAt(int index);
     // The row's band: its top-left, the content width, the row height.
     RECT RowBand(const CSelectListItem* row) const;
-    // A bar of the list over the client rectangle's part, with the
-    // remembered position.
-    void MakeBar(CRyScroll& bar, const RECT& rect, int id, int range, int page, int position, int step);
     void ApplyOrigin();
 
     int m_bDirty = 1;
     int m_nRowHeight;
     RECT m_rcContent = {0, 0, 0, 0};
-    CRyDrawLink* m_pItemList = nullptr;
     CSelectListItem* m_pHovered = nullptr;
     CSelectListItem* m_pPrevHovered = nullptr;
     CSelectListItem* m_pPressed = nullptr;
@@ -166,5 +134,4 @@ protected:
     CRyScrollH m_hscroll;
     CSelectWordBrush m_selectBrush;
     CSelectWordBrush m_pressBrush;
-    CFlatTile m_shade;
 };

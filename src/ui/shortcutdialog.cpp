@@ -35,10 +35,7 @@ void AddCaption(CRyBaseWindow& window, LONG width, DWORD message)
 
 // ---- The selection dialog ---------------------------------------------------------------------
 
-CShortcutSelectDialog::~CShortcutSelectDialog()
-{
-    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
-}
+CShortcutSelectDialog::~CShortcutSelectDialog() { EndFromDestructor(); }
 
 BOOL CShortcutSelectDialog::Create(int id, CDxWindow* parent)
 {
@@ -95,10 +92,7 @@ void CShortcutSelectDialog::OnCommand(int id, int code, int value)
 
 // ---- The slot list -------------------------------------------------------------------------------
 
-CShortcutDialog::~CShortcutDialog()
-{
-    if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
-}
+CShortcutDialog::~CShortcutDialog() { EndFromDestructor(); }
 
 CStringW CShortcutDialog::SlotText(int slot, DWORD id)
 {

@@ -3,6 +3,8 @@
 // manager's, and test items built of one hit-testable tile each.
 #pragma once
 
+#include <memory>
+
 #include "draw2d/drawmanagers.h"
 #include "ui/selectgrid.h"
 #include "ui/selectlist.h"
@@ -71,6 +73,26 @@ protected:
         control.ClientToScreen(&client);
         return client;
     }
+};
+
+// The fixture of one control under test, made by the test, under an owner
+// window over the screen (with the generated still caches when asked).
+template <class Control, bool StillCaches = false>
+class ControlTest : public ItemControlTest {
+protected:
+    void SetUp() override
+    {
+        ItemControlTest::SetUp();
+        if (HasFatalFailure()) return;
+        MakeOwner(RECT{0, 0, 800, 600}, StillCaches);
+    }
+    void TearDown() override
+    {
+        control_.reset();
+        ItemControlTest::TearDown();
+    }
+
+    std::unique_ptr<Control> control_;
 };
 
 }  // namespace uitest

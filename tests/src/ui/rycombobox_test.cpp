@@ -5,54 +5,41 @@
 
 #include "draw2d/drawmanagers.h"
 #include "ui/rycombobox.h"
-#include "window_fixture.h"
+#include "grid_fixture.h"
 
 namespace {
 
 using uitest::CAnswerOwner;
 using Answer = CAnswerOwner::SAnswer;
 
-class ComboTest : public uitest::OwnedWindowTest {
+class ComboTest : public uitest::ControlTest<CRyComboBox> {
 protected:
-    void SetUp() override
-    {
-        OwnedWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeOwner(RECT{0, 0, 800, 600});
-    }
-    void TearDown() override
-    {
-        combo_.reset();
-        OwnedWindowTest::TearDown();
-    }
     CRyComboBox& Make(int entries, int width = 200)
     {
-        combo_ = std::make_unique<CRyComboBox>();
+        control_ = std::make_unique<CRyComboBox>();
         EXPECT_TRUE(
-            combo_->Create(RECT{100, 100, 100 + width, 100 + CalcComboListHeight(entries)}, 0x90, 800, &owner_));
-        combo_->ShowWindow(CDxWindow::SHOW_ACTIVATE);
+            control_->Create(RECT{100, 100, 100 + width, 100 + CalcComboListHeight(entries)}, 0x90, 800, &owner_));
+        control_->ShowWindow(CDxWindow::SHOW_ACTIVATE);
         static const char16_t* const kTexts[] = {u"North", u"South", u"East", u"West", u"Centre"};
-        for (int i = 0; i < entries; ++i) combo_->AddString(kTexts[i], DWORD(60 + i));
-        combo_->OnUpdate(0);
+        for (int i = 0; i < entries; ++i) control_->AddString(kTexts[i], DWORD(60 + i));
+        control_->OnUpdate(0);
         Cursor(POINT{700, 500});
         Answers();
         GetSoundSystem().ClearCalls();
-        return *combo_;
+        return *control_;
     }
     void Cursor(POINT screen) { GetCursorManager().SetPosition(device_, screen); }
     // The screen point in the middle of entry i.
     POINT EntryPoint(int index) const
     {
-        const RECT& r = combo_->GetItem(index)->rect;
-        return combo_->GetItemList()->LocalToScreenPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        const RECT& r = control_->GetItem(index)->rect;
+        return control_->GetItemList()->LocalToScreenPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     }
     POINT ToClient(POINT screen) const
     {
-        combo_->ScreenToClient(&screen);
+        control_->ScreenToClient(&screen);
         return screen;
     }
-
-    std::unique_ptr<CRyComboBox> combo_;
 };
 
 TEST_F(ComboTest, HeightsForNEntries)
@@ -117,17 +104,17 @@ TEST_F(ComboTest, ClicksBelowTheEntriesAndOutside)
 
 TEST_F(ComboTest, EntriesAddedBeforeCreationWidenTheList)
 {
-    combo_ = std::make_unique<CRyComboBox>();
+    control_ = std::make_unique<CRyComboBox>();
     // 20 characters of 8 pixels.
-    combo_->AddString(u"A rather long choice");
-    combo_->AddString(u"Short");
-    ASSERT_TRUE(combo_->Create(RECT{100, 100, 200, 152}, 0x90, 800, &owner_));
-    EXPECT_EQ(combo_->GetRect().right - combo_->GetRect().left, 160 + 32);
-    EXPECT_EQ(combo_->GetRect().bottom - combo_->GetRect().top, 52);
+    control_->AddString(u"A rather long choice");
+    control_->AddString(u"Short");
+    ASSERT_TRUE(control_->Create(RECT{100, 100, 200, 152}, 0x90, 800, &owner_));
+    EXPECT_EQ(control_->GetRect().right - control_->GetRect().left, 160 + 32);
+    EXPECT_EQ(control_->GetRect().bottom - control_->GetRect().top, 52);
     // After creation the entries span the view and the width stays.
-    combo_->AddString(u"An even longer choice than that");
-    EXPECT_EQ(combo_->GetRect().right - combo_->GetRect().left, 160 + 32);
-    EXPECT_EQ(combo_->GetItem(2)->rect.right, combo_->GetItem(0)->rect.right);
+    control_->AddString(u"An even longer choice than that");
+    EXPECT_EQ(control_->GetRect().right - control_->GetRect().left, 160 + 32);
+    EXPECT_EQ(control_->GetItem(2)->rect.right, control_->GetItem(0)->rect.right);
     // A list filled after creation keeps its given width.
     CRyComboBox& later = Make(3, 100);
     EXPECT_EQ(later.GetRect().right - later.GetRect().left, 100);

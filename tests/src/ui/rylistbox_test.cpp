@@ -5,44 +5,31 @@
 #include <memory>
 
 #include "ui/rylistbox.h"
-#include "window_fixture.h"
+#include "grid_fixture.h"
 
 namespace {
 
 using uitest::CAnswerOwner;
 using Answer = CAnswerOwner::SAnswer;
 
-class ListBoxTest : public uitest::OwnedWindowTest {
+class ListBoxTest : public uitest::ControlTest<CRyListBox> {
 protected:
-    void SetUp() override
-    {
-        OwnedWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeOwner(RECT{0, 0, 800, 600});
-    }
-    void TearDown() override
-    {
-        box_.reset();
-        OwnedWindowTest::TearDown();
-    }
     // Rows "Row 0" ... with spacing 4: row i from 4 + 20 i, 16 high.
     CRyListBox& Make(DWORD style, int rows)
     {
-        box_ = std::make_unique<CRyListBox>();
-        EXPECT_TRUE(box_->Create(RECT{10, 10, 210, 210}, style, 700, &owner_, 4));
-        box_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+        control_ = std::make_unique<CRyListBox>();
+        EXPECT_TRUE(control_->Create(RECT{10, 10, 210, 210}, style, 700, &owner_, 4));
+        control_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
         for (int i = 0; i < rows; ++i) {
             const std::u16string text = u"Row " + std::u16string(1, char16_t(u'0' + i));
-            box_->AddString(text.c_str(), DWORD(40 + i));
+            control_->AddString(text.c_str(), DWORD(40 + i));
         }
-        box_->OnUpdate(0);
+        control_->OnUpdate(0);
         Answers();
         GetSoundSystem().ClearCalls();
-        return *box_;
+        return *control_;
     }
     static POINT RowPoint(int index) { return POINT{30, 4 + 20 * index + 8}; }
-
-    std::unique_ptr<CRyListBox> box_;
 };
 
 TEST_F(ListBoxTest, ClicksKeysAndTheGapBetweenRows)

@@ -25,33 +25,22 @@ CSkillData Skill(DWORD id, BOOL learnable, BOOL enabled, BOOL badge1, BOOL badge
     return s;
 }
 
-class SkillListTest : public uitest::ItemControlTest {
+class SkillListTest : public uitest::ControlTest<CRySkillListBox, true> {
 protected:
-    void SetUp() override
-    {
-        ItemControlTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeOwner(RECT{0, 0, 800, 600}, true);
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        ItemControlTest::TearDown();
-    }
     CRySkillListBox& Make(int mode)
     {
-        list_ = std::make_unique<CRySkillListBox>();
-        EXPECT_TRUE(list_->Create(RECT{20, 20, 300, 260}, 0x10060, mode, 14000, &owner_));
-        list_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+        control_ = std::make_unique<CRySkillListBox>();
+        EXPECT_TRUE(control_->Create(RECT{20, 20, 300, 260}, 0x10060, mode, 14000, &owner_));
+        control_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
         CSkillDataArray skills;
         CSkillData rows[] = {Skill(11, TRUE, TRUE, FALSE, FALSE, 5000),
                              Skill(12, FALSE, TRUE, TRUE, TRUE, 1234567890LL), Skill(13, TRUE, FALSE, FALSE, TRUE, -5)};
         for (CSkillData& s : rows) skills.Add(s);
-        list_->SetSkills(skills);
-        list_->OnUpdate(0);
+        control_->SetSkills(skills);
+        control_->OnUpdate(0);
         MouseAt(POINT{700, 500});
         Answers();
-        return *list_;
+        return *control_;
     }
     // The primitives of a row's parts that are built.
     static std::vector<CDrawPrimitive*> Parts(CSelectListItem& row, int count)
@@ -60,8 +49,6 @@ protected:
         for (int i = 0; i < count; ++i) out.push_back(row.GetPrim(i).primitive);
         return out;
     }
-
-    std::unique_ptr<CRySkillListBox> list_;
 };
 
 TEST_F(SkillListTest, RowsOfTheSkillStyle)

@@ -25,32 +25,21 @@ private:
     BOOL m_bColumnFirst;
 };
 
-class GridTest : public uitest::ItemControlTest {
+class GridTest : public uitest::ControlTest<CTestGrid> {
 protected:
-    void SetUp() override
-    {
-        ItemControlTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeOwner(RECT{0, 0, 800, 600});
-    }
-    void TearDown() override
-    {
-        grid_.reset();
-        ItemControlTest::TearDown();
-    }
     CTestGrid& Make(DWORD style, int items, BOOL columnFirst = FALSE, RECT rect = RECT{10, 10, 210, 210},
                     int disabledItem = -1)
     {
-        grid_ = std::make_unique<CTestGrid>(columnFirst);
-        EXPECT_TRUE(grid_->Create(rect, style, 500, &owner_));
-        grid_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
-        grid_->SetLayout(8, 6, 8, 6, 6, 6, 4);
-        for (int i = 0; i < items; ++i) grid_->AddItem(new CTileItem(DWORD(100 + i), i == disabledItem));
-        grid_->OnUpdate(0);
+        control_ = std::make_unique<CTestGrid>(columnFirst);
+        EXPECT_TRUE(control_->Create(rect, style, 500, &owner_));
+        control_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+        control_->SetLayout(8, 6, 8, 6, 6, 6, 4);
+        for (int i = 0; i < items; ++i) control_->AddItem(new CTileItem(DWORD(100 + i), i == disabledItem));
+        control_->OnUpdate(0);
         MouseAt(POINT{700, 500});
         Answers();
         GetSoundSystem().ClearCalls();
-        return *grid_;
+        return *control_;
     }
     // The middle of item i's cell in the grid's client area (rows first).
     static POINT Middle(CTestGrid& grid, int index)
@@ -58,10 +47,8 @@ protected:
         const RECT& cell = grid.GetItemAt(index)->GetCell();
         return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
     }
-    void Point(int index) { MouseAt(ScreenOf(*grid_, Middle(*grid_, index))); }
-    void PointOff() { MouseAt(ScreenOf(*grid_, POINT{196, 196})); }
-
-    std::unique_ptr<CTestGrid> grid_;
+    void Point(int index) { MouseAt(ScreenOf(*control_, Middle(*control_, index))); }
+    void PointOff() { MouseAt(ScreenOf(*control_, POINT{196, 196})); }
 };
 
 using Answer = CAnswerOwner::SAnswer;
@@ -221,7 +208,7 @@ TEST_F(GridTest, LayoutMarksAndRemovals)
     EXPECT_EQ(grid.GetCurSel(), 9);
     EXPECT_EQ(grid.GetSelectedItem(), nullptr);
     grid.OnUpdate(0);
-    EXPECT_FALSE(grid.GetSelectionFrame().IsVisible() && grid.GetCount() > 0);
+    EXPECT_FALSE(grid.GetSelectionFrame().IsVisible());
 
     // A part index outside the table raises the invalid-argument error.
     CTileItem item(1);

@@ -11,36 +11,23 @@ using uitest::CAnswerOwner;
 using uitest::CTextRow;
 using Answer = CAnswerOwner::SAnswer;
 
-class ListTest : public uitest::ItemControlTest {
+class ListTest : public uitest::ControlTest<CListBaseChild> {
 protected:
-    void SetUp() override
-    {
-        ItemControlTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeOwner(RECT{0, 0, 800, 600});
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        ItemControlTest::TearDown();
-    }
     CListBaseChild& Make(DWORD style, int rows, int width, int rowHeight = 20, int disabledRow = -1)
     {
-        list_ = std::make_unique<CListBaseChild>(rowHeight);
-        EXPECT_TRUE(list_->Create(RECT{10, 10, 210, 210}, style, 600, &owner_));
-        list_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
-        for (int i = 0; i < rows; ++i) list_->AddItem(new CTextRow(DWORD(200 + i), u"Row", i == disabledRow), width);
-        list_->OnUpdate(0);
+        control_ = std::make_unique<CListBaseChild>(rowHeight);
+        EXPECT_TRUE(control_->Create(RECT{10, 10, 210, 210}, style, 600, &owner_));
+        control_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+        for (int i = 0; i < rows; ++i) control_->AddItem(new CTextRow(DWORD(200 + i), u"Row", i == disabledRow), width);
+        control_->OnUpdate(0);
         MouseAt(POINT{700, 500});
         Answers();
         GetSoundSystem().ClearCalls();
-        return *list_;
+        return *control_;
     }
     // A point of row i at x in the list's client area.
-    POINT RowPoint(int index, LONG x) const { return POINT{x, list_->GetItemAt(index)->GetRect().top + 10}; }
-    void Point(int index, LONG x = 20) { MouseAt(ScreenOf(*list_, RowPoint(index, x))); }
-
-    std::unique_ptr<CListBaseChild> list_;
+    POINT RowPoint(int index, LONG x) const { return POINT{x, control_->GetItemAt(index)->GetRect().top + 10}; }
+    void Point(int index, LONG x = 20) { MouseAt(ScreenOf(*control_, RowPoint(index, x))); }
 };
 
 TEST_F(ListTest, CodesKeysAndTheSelectionPastTheCount)
