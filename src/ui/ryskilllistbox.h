@@ -70,6 +70,8 @@ public:
     static SModeMetrics GetModeMetrics(int mode);
 
     CRySkillListBox() : CListBaseChild(28) {}
+    // The rows go before the copy they read.
+    ~CRySkillListBox() override { EndFromDestructor(); }
 
     BOOL Create(const RECT& rect, DWORD style, int mode, int id, CDxWindow* parent);
     BOOL CreateAt(POINT at, DWORD style, int mode, int id, CDxWindow* parent);
