@@ -280,15 +280,14 @@ void CRyListBox::OnUpdate(DWORD ms)
             continue;
         }
         if (!row.textPrimitive) {
-            made.push_back({&row, static_cast<short>(x), static_cast<short>(y)});
+            made.push_back({&row, x, y});
             continue;
         }
         row.textPrimitive->MoveTo(x, y);
         RECT band = r;
         InflateRect(&band, 2, 2);
         if (row.brush) row.brush->SetRect(band);
-        if ((row.brush != nullptr) != (row.selected != FALSE))
-            checked.push_back({&row, static_cast<short>(x), static_cast<short>(y)});
+        if ((row.brush != nullptr) != (row.selected != FALSE)) checked.push_back({&row, x, y});
     }
     const auto band = [&](const SItemMake& m) {
         RECT r{m.x, m.y, m.x + rowWidth, m.y + ROW_HEIGHT};

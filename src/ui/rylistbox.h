@@ -34,7 +34,7 @@ public:
     // A work record of the rebuild: the row and its place.
     struct SItemMake {
         CRyListItem* row;
-        short x, y;
+        int x, y;
     };
 
     CRyListBox() = default;
