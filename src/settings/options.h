@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "mfc/string.h"
+#include "settings/functionkeys.h"
 #include "win32/windef.h"
+
+class CRySocket;
 
 // The player's sound settings, kept in the "sound" section: volume steps
 // and mute switches of the music and the sound effects, the movie switch,
@@ -241,8 +245,17 @@ private:
 };
 CGameOptions& GetGameOptions();
 
-class CShortcutKeys {
+// The shortcut settings: the twelve function-key slots (slot i for key
+// F(i+1)) and the table of the 75 shortcut ids with the ones the shortcut
+// dialog offers and their names. The application owns one, over the game
+// socket that carries the slots to the server; GetShortcutKeys answers the
+// current one (common/currentcontext.h).
+class CShortcutKeys : public CCurrentContext<CShortcutKeys> {
 public:
+    enum { SLOTS = CFunctionKeySlots::SLOTS, SHORTCUT_COUNT = 75 };
+
+    explicit CShortcutKeys(CRySocket* socket = nullptr) : m_pSocket(socket) {}
+
     // 1 when the table was built.
     int Build();
     void RefreshKeyStates() { ++m_nRefreshes; }
@@ -250,7 +263,23 @@ public:
     BOOL IsBuilt() const { return m_bBuilt; }
     DWORD GetRefreshCount() const { return m_nRefreshes; }
 
+    // The shortcut id in slot 0..11 (0: none; 0 for another slot).
+    DWORD GetSlot(int slot) const { return m_slots.Get(slot); }
+    void SetSlot(int slot, DWORD id) { m_slots.Set(slot, id); }
+    CFunctionKeySlots& GetFunctionKeySlots() { return m_slots; }
+    // Request 10/84 with the low byte of every slot; nonzero when the
+    // socket took it, 0 without a socket.
+    int SendSlots();
+    // The ids the shortcut dialog offers (not hidden), in the dialog's
+    // order; their count.
+    int GetAvailableShortcuts(std::vector<DWORD>& ids) const;
+    // The name of the id (taken modulo 75): its message, the command's
+    // name of the command data table, or an empty text.
+    static CStringW GetShortcutName(DWORD id);
+
 private:
+    CRySocket* m_pSocket;
+    CFunctionKeySlots m_slots;
     BOOL m_bBuilt = FALSE;
     DWORD m_nRefreshes = 0;
 };
