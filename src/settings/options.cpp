@@ -216,6 +216,7 @@ void CGameOptions::TakeDeviceCaps(C3DDevice& device)
     // Compressed textures are off by default where the card lacks DXT3.
     const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
     m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
+    m_nLightCount = static_cast<int>(device.GetCaps().MaxActiveLights);
 }
 
 int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const

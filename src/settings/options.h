@@ -250,6 +250,10 @@ public:
     // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
     static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
+    // How many lights the device lights at once (its capabilities); 8 until
+    // a device is taken.
+    int GetLightCount() const { return m_nLightCount; }
+    void SetLightCount(int count) { m_nLightCount = count; }
     // How many effect items the effect managers draw per frame.
     int GetEffectLimit() const { return m_nEffectLimit; }
     void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
@@ -283,6 +287,7 @@ private:
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
+    int m_nLightCount = 8;
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
