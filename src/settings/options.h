@@ -250,6 +250,17 @@ public:
     // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
     static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
+    // The field cameras' far clip distance ("farclip").
+    float GetFarClipDistance() const { return m_fFarClip; }
+    void SetFarClipDistance(float distance) { m_fFarClip = distance; }
+    // The lens flare of the land fields ("lens") and the flat ocean's
+    // reflection and refraction there ("landreflect", "landrefract").
+    int GetLensFlare() const { return m_nLens; }
+    void SetLensFlare(int on) { m_nLens = on; }
+    int GetLandReflect() const { return m_nLandReflect; }
+    void SetLandReflect(int on) { m_nLandReflect = on; }
+    int GetLandRefract() const { return m_nLandRefract; }
+    void SetLandRefract(int on) { m_nLandRefract = on; }
     // How many lights the device lights at once (its capabilities); 8 until
     // a device is taken.
     int GetLightCount() const { return m_nLightCount; }
@@ -288,6 +299,10 @@ private:
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
     int m_nLightCount = 8;
+    float m_fFarClip = 100000.0f;
+    int m_nLens = 1;
+    int m_nLandReflect = 0;
+    int m_nLandRefract = 0;
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
