@@ -57,3 +57,29 @@ void CLandFieldEnvironment::Release(C3DDevice* device)
     clouds.reset();
     shadow.reset();
 }
+
+bool CHarbourEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device, float farDistance,
+                                CRyOceanEnvironment* environment)
+{
+    objectFog = env.fogA;
+    waterFog = env.fogB;
+    for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
+    sky = std::make_unique<CHarbourSky>();
+    if (!sky->Create(device, env.sky.blockA, farDistance, env.sky.blockB, env.sky.extra)) {
+        sky.reset();
+        return false;
+    }
+    const D3DXVECTOR4 sun = sky->HasSun() ? sky->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+    const float* c = env.water.lightColour;
+    const float* c2 = env.water.lightColour2;
+    oceanLight = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
+    if (environment) environment->SetWaterColours(env.water.water1, env.water.water2);
+    fadeDistance = env.water.fadeDistance;
+    return true;
+}
+
+void CHarbourEnvironment::Release(C3DDevice* device)
+{
+    if (sky) sky->Release(device);
+    sky.reset();
+}

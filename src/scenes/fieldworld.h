@@ -43,3 +43,21 @@ public:
     std::unique_ptr<CFarClouds> clouds;
     std::unique_ptr<CDXFlatOcean> ocean;
 };
+
+// The environment of a harbour.
+class CHarbourEnvironment {
+public:
+    // Takes the object and water fogs, the three lights, the harbour sky
+    // made from the sky blocks with the far distance (its failure fails),
+    // and from the water block the ocean light (along the sky's sun, else
+    // straight down), the water colours and the fade distance.
+    bool Apply(const SFieldEnvironment& env, C3DDevice* device, float farDistance, CRyOceanEnvironment* ocean);
+    void Release(C3DDevice* device);
+
+    SEnvFog objectFog;
+    SEnvFog waterFog;
+    CParallelLight lights[3];
+    CParallelLight oceanLight;
+    float fadeDistance = CRyOceanEnvironment::kDefaultFadeDistance;
+    std::unique_ptr<CHarbourSky> sky;
+};

@@ -78,6 +78,27 @@ TEST(LandFieldEnvironment, WithoutSeaOrFogTheDefaultsHold)
     EXPECT_FALSE(none.Apply(env, nullptr, &ocean));
 }
 
+TEST(HarbourEnvironment, TakesFogsLightsSkyAndWater)
+{
+    C3DDevice device;
+    CRyOceanEnvironment ocean;
+    datagen::Bytes bytes;
+    const SFieldEnvironment env = Read(datagen::SampleHarbourEnvironment(), bytes);
+    CHarbourEnvironment harbour;
+    ASSERT_TRUE(harbour.Apply(env, &device, 2000000.0f, &ocean));
+    EXPECT_EQ(harbour.objectFog.end, 400000.0f);
+    EXPECT_EQ(harbour.waterFog.start, 50000.0f);
+    ASSERT_TRUE(harbour.sky);
+    EXPECT_EQ(harbour.sky->GetFarDistance(), 2000000.0f);
+    EXPECT_FLOAT_EQ(harbour.oceanLight.colour.g, 0.85f);
+    EXPECT_EQ(harbour.oceanLight.direction.y, -1.0f);
+    EXPECT_FLOAT_EQ(harbour.fadeDistance, 12000.0f);
+    EXPECT_FLOAT_EQ(ocean.GetWaterColour(0).b, 0.45f);
+    // No sky without a device: the harbour fails.
+    CHarbourEnvironment none;
+    EXPECT_FALSE(none.Apply(env, nullptr, 100000.0f, &ocean));
+}
+
 class FieldGround : public WorldTreeTest {};
 
 TEST_F(FieldGround, TakesTheTextureOptionsAndTheGroundFile)
