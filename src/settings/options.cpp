@@ -118,6 +118,69 @@ void CSoundSystem::Record(const SCall& call)
     m_calls.push_back(call);
 }
 
+SSoundSlot* CSoundSystem::AcquireSlot()
+{
+    for (std::size_t i = 0; i < kSoundSlots; ++i) {
+        if (m_slotHeld[i]) continue;
+        m_slotHeld[i] = true;
+        m_slots[i] = SSoundSlot{};
+        return &m_slots[i];
+    }
+    return nullptr;
+}
+
+void CSoundSystem::ReleaseSlot(SSoundSlot* slot)
+{
+    for (std::size_t i = 0; i < kSoundSlots; ++i) {
+        if (slot != &m_slots[i]) continue;
+        m_slotHeld[i] = false;
+        m_slots[i].playing = FALSE;
+    }
+}
+
+std::size_t CSoundSystem::GetSlotsHeld() const
+{
+    std::size_t held = 0;
+    for (bool h : m_slotHeld) held += h ? 1 : 0;
+    return held;
+}
+
+std::vector<const SSoundSlot*> CSoundSystem::GetHeldSlots() const
+{
+    std::vector<const SSoundSlot*> held;
+    for (std::size_t i = 0; i < kSoundSlots; ++i) {
+        if (m_slotHeld[i]) held.push_back(&m_slots[i]);
+    }
+    return held;
+}
+
+void SSoundSlot::RequestPlay(int id, DWORD instanceValue, int startLevel)
+{
+    soundId = id;
+    value = instanceValue;
+    positioned = FALSE;
+    level = startLevel;
+    playing = TRUE;
+    ++playRequests;
+}
+
+void SSoundSlot::RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra)
+{
+    soundId = id;
+    value = instanceValue;
+    value2 = extra;
+    positioned = TRUE;
+    SetPosition(px, py, pz);
+    playing = TRUE;
+    ++playRequests;
+}
+
+void SSoundSlot::RequestStop()
+{
+    playing = FALSE;
+    ++stopRequests;
+}
+
 CSoundSystem& GetSoundSystem() { return CSoundSystem::Current(); }
 
 void CGameOptions::ReadRenderS()
@@ -160,6 +223,7 @@ void CGameOptions::TakeDeviceCaps(C3DDevice& device)
     // Compressed textures are off by default where the card lacks DXT3.
     const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
     m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
+    m_nLightCount = static_cast<int>(device.GetCaps().MaxActiveLights);
 }
 
 int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const

@@ -5,6 +5,7 @@
 // windows are built.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -75,6 +76,34 @@ private:
     std::string m_deviceName;
 };
 CSoundOptions& GetSoundOptions();
+
+// One sound instance of the sound system: a slot a scene acquires, asks to
+// play, moves, mixes and stops, and gives back. The slot keeps what it was
+// last asked until a sound player plays it.
+struct SSoundSlot {
+    int soundId = -1;  // -1 before the first play request
+    DWORD value = 0;
+    DWORD value2 = 0;
+    BOOL positioned = FALSE;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int level = 0;  // hundredths of a decibel, -10000 (silence) to 0
+    int pan = 0;    // hundredths of a decibel, left negative
+    BOOL playing = FALSE;
+    DWORD playRequests = 0;
+    DWORD stopRequests = 0;
+
+    void RequestPlay(int id, DWORD instanceValue, int startLevel);
+    void RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra);
+    void RequestStop();
+    void SetLevel(int hundredthsDb) { level = hundredthsDb; }
+    void SetPan(int hundredthsDb) { pan = hundredthsDb; }
+    void SetPosition(float px, float py, float pz)
+    {
+        x = px;
+        y = py;
+        z = pz;
+    }
+};
 
 struct SSoundDeviceId {
     BYTE bytes[16] = {};
@@ -149,8 +178,21 @@ public:
     const std::deque<SCall>& GetCalls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
+    // ---- Sound instances ------------------------------------------------------
+    static constexpr std::size_t kSoundSlots = 30;
+    // A free slot, cleared, or nullptr when all are held.
+    SSoundSlot* AcquireSlot();
+    // Gives a held slot back; other pointers are ignored.
+    void ReleaseSlot(SSoundSlot* slot);
+    std::size_t GetSlotsHeld() const;
+    // The held slots, in slot order.
+    std::vector<const SSoundSlot*> GetHeldSlots() const;
+
 private:
     void Record(const SCall& call);
+
+    std::array<SSoundSlot, kSoundSlots> m_slots{};
+    std::array<bool, kSoundSlots> m_slotHeld{};
 
     std::deque<SCall> m_calls;
     BOOL m_bOpen = FALSE;
@@ -169,6 +211,9 @@ private:
 CSoundSystem& GetSoundSystem();
 // Plays an interface sound effect (banks 6 to 14 by the id's high byte).
 inline void PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
+// The scenes' sound instances (30 for the process); nullptr when none is free.
+inline SSoundSlot* AcquireSoundSlot() { return GetSoundSystem().AcquireSlot(); }
+inline void ReleaseSoundSlot(SSoundSlot* slot) { GetSoundSystem().ReleaseSlot(slot); }
 // Fades music and sound to the level (0.0 to 1.0) over the milliseconds.
 inline void FadeSoundVolume(float level, DWORD milliseconds) { GetSoundSystem().FadeVolume(level, milliseconds); }
 
@@ -208,6 +253,21 @@ public:
     // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
     static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
+    // The field cameras' far clip distance ("farclip").
+    float GetFarClipDistance() const { return m_fFarClip; }
+    void SetFarClipDistance(float distance) { m_fFarClip = distance; }
+    // The lens flare of the land fields ("lens") and the flat ocean's
+    // reflection and refraction there ("landreflect", "landrefract").
+    int GetLensFlare() const { return m_nLens; }
+    void SetLensFlare(int on) { m_nLens = on; }
+    int GetLandReflect() const { return m_nLandReflect; }
+    void SetLandReflect(int on) { m_nLandReflect = on; }
+    int GetLandRefract() const { return m_nLandRefract; }
+    void SetLandRefract(int on) { m_nLandRefract = on; }
+    // How many lights the device lights at once (its capabilities); 8 until
+    // a device is taken.
+    int GetLightCount() const { return m_nLightCount; }
+    void SetLightCount(int count) { m_nLightCount = count; }
     // How many effect items the effect managers draw per frame.
     int GetEffectLimit() const { return m_nEffectLimit; }
     void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
@@ -241,6 +301,11 @@ private:
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
+    int m_nLightCount = 8;
+    float m_fFarClip = 100000.0f;
+    int m_nLens = 1;
+    int m_nLandReflect = 0;
+    int m_nLandRefract = 0;
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
