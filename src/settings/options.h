@@ -207,6 +207,15 @@ public:
     // How many effect items the effect managers draw per frame.
     int GetEffectLimit() const { return m_nEffectLimit; }
     void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
+    // The sea's options: "lens" (render_s; 1 unset), the ocean keys
+    // "ocean_type", "ocean_shoal", "ocean_wave", "ocean_reflect",
+    // "ocean_refract", "ocean_sun", and "seafov", "seafar" (render_d; the
+    // ocean keys 0 unset, the sea camera's 1), as read. The cloud blending
+    // switch has no key (0 until the device's capabilities are tested).
+    enum SeaOption { LENS, OCEAN_TYPE, OCEAN_SHOAL, OCEAN_WAVE, OCEAN_REFLECT, OCEAN_REFRACT, OCEAN_SUN, SEA_FOV, SEA_FAR,
+                     CLOUD_BLENDING, SEA_OPTION_COUNT };
+    int GetSeaOption(SeaOption option) const { return m_seaOptions[option]; }
+    void SetSeaOption(SeaOption option, int value) { m_seaOptions[option] = value; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -237,6 +246,7 @@ private:
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
+    int m_seaOptions[SEA_OPTION_COUNT] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 0};
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
