@@ -907,7 +907,7 @@ int CRyOnlineApp::GetMainSceneIdForField()
     return MainSceneIdForFieldKind(kind, kind >= 0);
 }
 
-void CRyOnlineApp::OnConnectionEnded()
+void CRyOnlineApp::EnterErrorScene()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;

@@ -57,9 +57,9 @@
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
 #include "net/tern/latency.h"
-#include "scenes/disconnectnotice.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
+#include "scenes/warningqueue.h"
 #include "settings/functionkeys.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
@@ -210,7 +210,7 @@ public:
     // The game options' chat log folder, else the framework's folder.
     int GetUserFolder(CStringA& path, BOOL create) override;
     void OnConnectionLost(int value) override;
-    void OnDisconnectNotice(int kind, int value) override;
+    void ReportFatalCode(int a, int b) override;
     void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ReportStartupError(DWORD code) override;
 
@@ -226,9 +226,9 @@ public:
 
     // The main scene for the player's current field (land when there is none).
     int GetMainSceneIdForField();
-    // The disconnect notice was closed: the game phase and the keep-alive
-    // end and the error scene is requested.
-    void OnConnectionEnded();
+    // The fatal warning was answered: the game phase and the keep-alive end,
+    // the characters and field objects go and the error scene is requested.
+    void EnterErrorScene();
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
@@ -407,13 +407,13 @@ protected:
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,
-    // the HUD operations, the disconnect notice and the sound system.
+    // the HUD operations, the warning queue and the sound system.
     CDxWindowManager m_windowManager;
     CShortcutKeyTable m_shortcutKeys;
     CPressedKeySet m_pressedKeys;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
-    CDisconnectNotice m_disconnectNotice;
+    CWarningQueue m_warningQueue;
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
