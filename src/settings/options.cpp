@@ -131,10 +131,14 @@ void CGameOptions::ReadRenderS()
         const char* key;
         int fallback;
     } kSeaKeys[] = {
-        {LENS, "render_s", "lens", 1},           {OCEAN_TYPE, "render_d", "ocean_type", 0},
-        {OCEAN_SHOAL, "render_d", "ocean_shoal", 0}, {OCEAN_WAVE, "render_d", "ocean_wave", 0},
-        {OCEAN_REFLECT, "render_d", "ocean_reflect", 0}, {OCEAN_REFRACT, "render_d", "ocean_refract", 0},
-        {OCEAN_SUN, "render_d", "ocean_sun", 0},   {SEA_FOV, "render_d", "seafov", 1},
+        {LENS, "render_s", "lens", 1},
+        {OCEAN_TYPE, "render_d", "ocean_type", 0},
+        {OCEAN_SHOAL, "render_d", "ocean_shoal", 0},
+        {OCEAN_WAVE, "render_d", "ocean_wave", 0},
+        {OCEAN_REFLECT, "render_d", "ocean_reflect", 0},
+        {OCEAN_REFRACT, "render_d", "ocean_refract", 0},
+        {OCEAN_SUN, "render_d", "ocean_sun", 0},
+        {SEA_FOV, "render_d", "seafov", 1},
         {SEA_FAR, "render_d", "seafar", 1},
     };
     for (const auto& key : kSeaKeys)

@@ -212,8 +212,19 @@ public:
     // "ocean_refract", "ocean_sun", and "seafov", "seafar" (render_d; the
     // ocean keys 0 unset, the sea camera's 1), as read. The cloud blending
     // switch has no key (0 until the device's capabilities are tested).
-    enum SeaOption { LENS, OCEAN_TYPE, OCEAN_SHOAL, OCEAN_WAVE, OCEAN_REFLECT, OCEAN_REFRACT, OCEAN_SUN, SEA_FOV, SEA_FAR,
-                     CLOUD_BLENDING, SEA_OPTION_COUNT };
+    enum SeaOption {
+        LENS,
+        OCEAN_TYPE,
+        OCEAN_SHOAL,
+        OCEAN_WAVE,
+        OCEAN_REFLECT,
+        OCEAN_REFRACT,
+        OCEAN_SUN,
+        SEA_FOV,
+        SEA_FAR,
+        CLOUD_BLENDING,
+        SEA_OPTION_COUNT
+    };
     int GetSeaOption(SeaOption option) const { return m_seaOptions[option]; }
     void SetSeaOption(SeaOption option, int value) { m_seaOptions[option] = value; }
     // Presentation options the device requirement reads.
