@@ -80,7 +80,12 @@ int CSoundSystem::Open(HWND, const SSoundDeviceId*, int, int rate, int channels,
     return 0;
 }
 
-void CSoundSystem::FrameUpdate(float) { ++m_nFrames; }
+void CSoundSystem::FrameUpdate(float)
+{
+    ++m_nFrames;
+    m_playingLoops = std::move(m_requestedLoops);
+    m_requestedLoops.clear();
+}
 
 void CSoundSystem::Shutdown()
 {

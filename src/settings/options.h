@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <string>
 
 #include "common/currentcontext.h"
@@ -100,6 +101,12 @@ public:
         m_dwEffectsFade = fadeMs;
     }
     void SetEffectsVolume(float volume) { m_fEffectsVolume = volume; }
+    // A looping environment sound (level in hundredths of a decibel) plays
+    // while it is asked for every frame: the frame update takes this frame's
+    // requests as the loops that play and starts collecting anew.
+    void RequestEnvironmentLoop(int sound, int level) { m_requestedLoops[sound] = level; }
+    const std::map<int, int>& GetRequestedLoops() const { return m_requestedLoops; }
+    const std::map<int, int>& GetPlayingLoops() const { return m_playingLoops; }
     BOOL IsMusicOn() const { return m_bMusicOn; }
     BOOL AreEffectsOn() const { return m_bEffectsOn; }
     float GetMusicVolume() const { return m_fMusicVolume; }
@@ -149,6 +156,8 @@ private:
     void Record(const SCall& call);
 
     std::deque<SCall> m_calls;
+    std::map<int, int> m_requestedLoops;
+    std::map<int, int> m_playingLoops;
     BOOL m_bOpen = FALSE;
     BOOL m_bBanks = FALSE;
     BOOL m_bMuted = FALSE;

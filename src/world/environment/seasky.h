@@ -136,11 +136,8 @@ class CRyLODTerrain;
 class CBeachWave : public CDXDeviceMemory {
 public:
     int Create(C3DDevice*, CRyLODTerrain*) { return 1; }
-    void Update(float dt, float surfaceHeight)
-    {
-        m_fTime += dt;
-        m_fSurface = surfaceHeight;
-    }
+    void Update(float dt) { m_fTime += dt; }
+    void SetSurfaceHeight(float height) { m_fSurface = height; }
     void DrawOnWater(C3DDevice*) { ++m_nDraws; }
     void OnLostDevice(C3DDevice*) override {}
     int OnResetDevice(C3DDevice*) override { return 1; }
