@@ -87,7 +87,12 @@ int CSoundSystem::Open(HWND, const SSoundDeviceId*, int, int rate, int channels,
     return 0;
 }
 
-void CSoundSystem::FrameUpdate(float) { ++m_nFrames; }
+void CSoundSystem::FrameUpdate(float)
+{
+    ++m_nFrames;
+    m_playingLoops = std::move(m_requestedLoops);
+    m_requestedLoops.clear();
+}
 
 void CSoundSystem::Shutdown()
 {
@@ -195,6 +200,24 @@ void CGameOptions::ReadRenderS()
     const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
     m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
     m_n2DTexture = static_cast<int>(GetProfileIntA("render_s", "2dtex", 1));
+    static const struct {
+        SeaOption option;
+        const char* section;
+        const char* key;
+        int fallback;
+    } kSeaKeys[] = {
+        {LENS, "render_s", "lens", 1},
+        {OCEAN_TYPE, "render_d", "ocean_type", 0},
+        {OCEAN_SHOAL, "render_d", "ocean_shoal", 0},
+        {OCEAN_WAVE, "render_d", "ocean_wave", 0},
+        {OCEAN_REFLECT, "render_d", "ocean_reflect", 0},
+        {OCEAN_REFRACT, "render_d", "ocean_refract", 0},
+        {OCEAN_SUN, "render_d", "ocean_sun", 0},
+        {SEA_FOV, "render_d", "seafov", 1},
+        {SEA_FAR, "render_d", "seafar", 1},
+    };
+    for (const auto& key : kSeaKeys)
+        m_seaOptions[key.option] = static_cast<int>(GetProfileIntA(key.section, key.key, key.fallback));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,12 @@ public:
         m_dwEffectsFade = fadeMs;
     }
     void SetEffectsVolume(float volume) { m_fEffectsVolume = volume; }
+    // A looping environment sound (level in hundredths of a decibel) plays
+    // while it is asked for every frame: the frame update takes this frame's
+    // requests as the loops that play and starts collecting anew.
+    void RequestEnvironmentLoop(int sound, int level) { m_requestedLoops[sound] = level; }
+    const std::map<int, int>& GetRequestedLoops() const { return m_requestedLoops; }
+    const std::map<int, int>& GetPlayingLoops() const { return m_playingLoops; }
     BOOL IsMusicOn() const { return m_bMusicOn; }
     BOOL AreEffectsOn() const { return m_bEffectsOn; }
     float GetMusicVolume() const { return m_fMusicVolume; }
@@ -195,6 +202,8 @@ private:
     std::array<bool, kSoundSlots> m_slotHeld{};
 
     std::deque<SCall> m_calls;
+    std::map<int, int> m_requestedLoops;
+    std::map<int, int> m_playingLoops;
     BOOL m_bOpen = FALSE;
     BOOL m_bBanks = FALSE;
     BOOL m_bMuted = FALSE;
@@ -258,8 +267,8 @@ public:
     void SetFarClipDistance(float distance) { m_fFarClip = distance; }
     // The lens flare of the land fields ("lens") and the flat ocean's
     // reflection and refraction there ("landreflect", "landrefract").
-    int GetLensFlare() const { return m_nLens; }
-    void SetLensFlare(int on) { m_nLens = on; }
+    int GetLensFlare() const { return m_seaOptions[LENS]; }
+    void SetLensFlare(int on) { m_seaOptions[LENS] = on; }
     int GetLandReflect() const { return m_nLandReflect; }
     void SetLandReflect(int on) { m_nLandReflect = on; }
     int GetLandRefract() const { return m_nLandRefract; }
@@ -271,6 +280,26 @@ public:
     // How many effect items the effect managers draw per frame.
     int GetEffectLimit() const { return m_nEffectLimit; }
     void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
+    // The sea's options: "lens" (render_s; 1 unset), the ocean keys
+    // "ocean_type", "ocean_shoal", "ocean_wave", "ocean_reflect",
+    // "ocean_refract", "ocean_sun", and "seafov", "seafar" (render_d; the
+    // ocean keys 0 unset, the sea camera's 1), as read. The cloud blending
+    // switch has no key (0 until the device's capabilities are tested).
+    enum SeaOption {
+        LENS,
+        OCEAN_TYPE,
+        OCEAN_SHOAL,
+        OCEAN_WAVE,
+        OCEAN_REFLECT,
+        OCEAN_REFRACT,
+        OCEAN_SUN,
+        SEA_FOV,
+        SEA_FAR,
+        CLOUD_BLENDING,
+        SEA_OPTION_COUNT
+    };
+    int GetSeaOption(SeaOption option) const { return m_seaOptions[option]; }
+    void SetSeaOption(SeaOption option, int value) { m_seaOptions[option] = value; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -303,9 +332,9 @@ private:
     int m_nEffectLimit = 0x7FFFFFFF;
     int m_nLightCount = 8;
     float m_fFarClip = 100000.0f;
-    int m_nLens = 1;
     int m_nLandReflect = 0;
     int m_nLandRefract = 0;
+    int m_seaOptions[SEA_OPTION_COUNT] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 0};
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();

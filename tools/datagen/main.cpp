@@ -1,6 +1,7 @@
 // ryo_datagen <program folder>: writes a minimal data tree beside the client.
 // ryo_datagen --seeds <folder>: writes the fuzz targets' seed inputs.
-// ryo_datagen --world-map-seeds <folder>: the same for the world-map targets.
+// ryo_datagen --world-map-seeds <folder>: the same for the world-map targets
+// (and the sea colour sets).
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
