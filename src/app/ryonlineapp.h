@@ -45,6 +45,7 @@
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
 #include "app/gmnotify.h"
+#include "app/charaworld.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
@@ -56,6 +57,7 @@
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
+#include "world/characters/rycharacter.h"
 #include "net/tern/latency.h"
 #include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
@@ -421,7 +423,9 @@ protected:
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
-    CGameCore m_gameCore;
+    // Every character, the own one too, is the world's character.
+    CGameCore m_gameCore{nullptr, CRyCharacter::Create};
+    CAppCharaWorld m_charaWorld{*this};
     CCharaPartData m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
