@@ -45,6 +45,7 @@
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
 #include "app/gmnotify.h"
+#include "app/charaworld.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
@@ -56,11 +57,14 @@
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
+#include "world/characters/rycharacter.h"
 #include "net/tern/latency.h"
+#include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
 #include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
+#include "scenes/warpwindow.h"
 #include "settings/functionkeys.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
@@ -423,13 +427,15 @@ protected:
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,
-    // the HUD operations, the warning queue and the sound system.
+    // the HUD operations, the warning queue, the warp in the field and the
+    // sound system.
     CDxWindowManager m_windowManager;
     CShortcutKeyTable m_shortcutKeys;
     CPressedKeySet m_pressedKeys;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
     CWarningQueue m_warningQueue;
+    CWarpHolder m_warp;
     // When the field-entry request went out, and the time-out of the
     // start-up scenes' waits (seconds; the start-up scenes set it).
     DWORD m_dwSceneEntryTime = 0;
@@ -437,7 +443,9 @@ protected:
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
-    CGameCore m_gameCore;
+    // Every character, the own one too, is the world's character.
+    CGameCore m_gameCore{nullptr, CRyCharacter::Create};
+    CAppCharaWorld m_charaWorld{*this};
     CCharaPartData m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;

@@ -19,11 +19,13 @@
 #include "scenes/magicmanager.h"
 #include "scenes/scenecamera.h"
 #include "scenes/scenehost.h"
+#include "scenes/warpwindow.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
 #include "win32/timeapi.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
+#include "world/characters/rycharacter.h"
 
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
 
@@ -119,6 +121,7 @@ void CMainScene::End()
     m_fixModels.DeleteAll();
     DetachManagers();
     GetBlackoutControl().Stop();
+    EndWarp();
     if (CGameCore* core = Core()) {
         core->ClearCharacters();
         core->ClearFieldObjects();
@@ -275,13 +278,14 @@ void CMainScene::RunPlay(float elapsed)
     UpdateWarningBox();
     UpdateOwnInput(elapsed);
     GetBlackoutControl().Update();
-    const BOOL held = GetBlackoutControl().IsActive();
+    UpdateWarp();
+    const BOOL held = GetBlackoutControl().IsActive() || IsWarpActive();
     if (m_dwTickPeriod != 0 && m_nState != STATE_LEAVING_FIELD && !held) RunFieldTick(elapsed);
     UpdateCharacters(elapsed);
     if (m_pCamera) m_pCamera->Update(elapsed);
     GetCommandController()->OnFrame(elapsed);
     const BOOL leaving = m_nState == STATE_LEAVING_FIELD || m_nState == STATE_LEAVING_CONNECTION;
-    if (!leaving && !GetBlackoutControl().IsActive()) {
+    if (!leaving && !GetBlackoutControl().IsActive() && !(IsWarpActive() && !IsWarpEarly())) {
         CScreenFade& fade = GetScreenFade();
         if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
     }
@@ -306,7 +310,7 @@ void CMainScene::UpdateCharacters(float elapsed)
 {
     CGameCore* core = Core();
     if (!core) return;
-    for (const auto& [id, character] : core->GetCharacterList()) character->UpdateFrame(elapsed);
+    ::UpdateCharacters(core->GetCharacterList(), elapsed);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,12 +367,13 @@ void CMainScene::UpdateIdleAction()
     const SCommandTarget& target = controller->GetTarget();
     const BOOL otherTarget = target.id != 0 && !(target.kind == SCommandTarget::KIND_CHARACTER &&
                                                  int(target.id) == core->GetMyCharacterId());
+    const auto* character = dynamic_cast<const CRyCharacter*>(own);
     if (IsEventRunning() || (otherTarget && controller->HasOpenWindows()) || !own->IsDrawable() ||
-        own->IsModelActionReady()) {
+        (character && character->IsModelActionReady())) {
         own->StampActivityTime();
         return;
     }
-    if (core->IsAtSea() || GetBlackoutControl().IsActive() || own->ExcludesIdling()) return;
+    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive()) return;
     const long long now = NowSeconds();
     CRySocket* socket = Socket();
     const long long lastRequest = socket ? socket->GetLastRequestTime() : 0;

@@ -1,5 +1,6 @@
 #include "ui/rybasewindow.h"
 
+#include "draw2d/fontmanager.h"
 #include "ui/rybutton.h"
 #include "ui/windowmanager.h"
 
@@ -270,4 +271,47 @@ void ClampRectInto(RECT* rect, const RECT& bounds)
     };
     axis(rect->left, rect->right, bounds.left, bounds.right);
     axis(rect->top, rect->bottom, bounds.top, bounds.bottom);
+}
+
+IMPLEMENT_DYNAMIC(CScreenMessageWindow, CRyBaseWindow)
+
+CScreenMessageWindow::~CScreenMessageWindow()
+{
+    if (HasParentOrChild()) Destroy();
+    ReleaseDrawLinks();
+}
+
+BOOL CScreenMessageWindow::CreateOver(CDxWindow* parent, const WCHAR* text, int id)
+{
+    RECT area{0, 0, 0, 0};
+    if (parent)
+        area = RECT{0, 0, parent->GetRect().right - parent->GetRect().left,
+                    parent->GetRect().bottom - parent->GetRect().top};
+    m_strMessage = text ? text : u"";
+    m_nMessageX = m_nMessageY = 0;
+    if (text) {
+        RECT measured;
+        GetFontManager().MeasureText(text, &measured, 0, 0, 0);
+        m_nMessageX = (area.right - (measured.right - measured.left)) / 2;
+        m_nMessageY = (area.bottom - (measured.bottom - measured.top)) * 2 / 5;
+    }
+    return Create(area, MODE_TOP, STYLE_MODAL | STYLE_TOPMOST, id, parent);
+}
+
+void CScreenMessageWindow::OnCreate()
+{
+    CRyBaseWindow::OnCreate();
+    m_dwElapsed = 0;
+}
+
+void CScreenMessageWindow::DrawScreen(int tileAlpha, BOOL withText, int textAlpha)
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->RemoveAll(TRUE);
+    list->Insert(&m_tile, 0);
+    if (withText)
+        list->AddText(m_strMessage.GetString(), m_nMessageX, m_nMessageY, 1,
+                      (static_cast<D3DCOLOR>(textAlpha) << 24) | 0xFFFFFF, 0);
+    m_tile.SetRectColour(list->GetOriginRect(), static_cast<D3DCOLOR>(tileAlpha) << 24);
 }

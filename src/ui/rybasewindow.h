@@ -98,3 +98,37 @@ void ClampRectToDesktop(RECT* rect);
 void InflateRectBy(RECT* rect, int left, int top, int right, int bottom);
 // Shifts without resizing, each axis by itself.
 void ClampRectInto(RECT* rect, const RECT& bounds);
+// A window over its whole parent that darkens the screen with a black tile
+// and may show a message, modal and top-most, counting the milliseconds
+// since it came (the blackout and the warp in the field).
+class CScreenMessageWindow : public CRyBaseWindow {
+    DECLARE_DYNAMIC(CScreenMessageWindow)
+public:
+    CScreenMessageWindow() = default;
+    // Destroyed and its lists released before the embedded tile goes.
+    ~CScreenMessageWindow() override;
+
+    // Covers the parent; a text is placed centred across and at two fifths
+    // of the height.
+    BOOL CreateOver(CDxWindow* parent, const WCHAR* text, int id);
+    // Elapsed 0.
+    void OnCreate() override;
+    // No frame or background.
+    void BuildFrame() override {}
+
+    DWORD GetElapsed() const { return m_dwElapsed; }
+    POINT GetMessagePosition() const { return POINT{m_nMessageX, m_nMessageY}; }
+
+protected:
+    // Redraws the client list: the tile over the window in black of the
+    // alpha, and with withText the message in white of its alpha.
+    void DrawScreen(int tileAlpha, BOOL withText, int textAlpha);
+
+    DWORD m_dwElapsed = 0;
+
+private:
+    int m_nMessageX = 0;
+    int m_nMessageY = 0;
+    CStringW m_strMessage;
+    CFlatTile m_tile;
+};
