@@ -237,7 +237,7 @@ int CErrorScene::Update(float)
 {
     switch (m_nState) {
     case STATE_IDLE: AskTheWarning(); break;
-    case END_STATE_WAITING:
+    case ERROR_STATE_LEAVING:
         if (m_nNextScene == 0) {
             m_nState = STATE_IDLE;
             break;
@@ -245,7 +245,7 @@ int CErrorScene::Update(float)
         GetScreenFade().FadeOut();
         if (GetScreenFade().IsDark()) {
             RequestSceneChange(m_nNextScene, 0);
-            m_nState = END_STATE_DARK;
+            m_nState = ERROR_STATE_ASKING;
         }
         break;
     default: break;
@@ -277,25 +277,25 @@ void CErrorScene::AskTheWarning()
     }
     if (made) {
         box->ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        m_nState = END_STATE_DARK;
+        m_nState = ERROR_STATE_ASKING;
         return;
     }
     // Another kind, or a box that cannot be made: nobody can answer, so the
     // client ends with the logo.
     m_nNextScene = SCENE_END_LOGO;
-    m_nState = END_STATE_WAITING;
+    m_nState = ERROR_STATE_LEAVING;
 }
 
 void CErrorScene::OnQuestionAnswer(int answer, void* user)
 {
     auto* scene = static_cast<CErrorScene*>(user);
     scene->m_nNextScene = answer ? SCENE_END_CONNECT : SCENE_END_LOGO;
-    scene->m_nState = END_STATE_WAITING;
+    scene->m_nState = ERROR_STATE_LEAVING;
 }
 
 void CErrorScene::OnConfirmAnswer(void* user)
 {
     auto* scene = static_cast<CErrorScene*>(user);
     scene->m_nNextScene = SCENE_END_LOGO;
-    scene->m_nState = END_STATE_WAITING;
+    scene->m_nState = ERROR_STATE_LEAVING;
 }

@@ -9,12 +9,18 @@
 
 #include "scenes/basescene.h"
 
-// The steps of the end scenes in the scene state.
+// The steps of the end scenes in the scene state: made dark, waiting for the
+// fade and the connection, fading out, done.
 enum {
     END_STATE_DARK = 4,
     END_STATE_WAITING = 5,
     END_STATE_LEAVING = 6,
     END_STATE_DONE = 7,
+};
+// The error scene's: waiting for the answer, fading out to the next scene.
+enum {
+    ERROR_STATE_ASKING = 4,
+    ERROR_STATE_LEAVING = 5,
 };
 
 class CEndConnectScene : public CBaseScene {

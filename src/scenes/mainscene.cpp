@@ -249,8 +249,9 @@ int CMainScene::Update(float elapsed)
             m_dwTickPeriod = 0;
         }
         if (m_nState == STATE_READY) m_nState = STATE_PLAYING;
-        if (m_nState == STATE_PLAYING && m_dwTickPeriod == 0) {
-            // Play starts: the field's music, the picture comes in.
+        if (m_nState == STATE_PLAYING) {
+            // In play: the field's music, the picture comes in, the field
+            // ticks.
             if (ISceneHost* host = GetSceneHost()) host->UpdateFieldMusic();
             GetScreenFade().FadeIn();
             m_dwTickPeriod = TICK_PERIOD;
