@@ -100,4 +100,24 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
     EXPECT_TRUE(c->IsDrawable());
 }
 
+TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
+{
+    Frame();
+    frame->RequestScene(11, 0);
+    Frame();
+    ASSERT_NE(frame->GetMainScene(), nullptr);
+    CGameCore& core = app->GetGameCore();
+    core.AddCharacter(kOther);
+    auto* c = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOther));
+    ASSERT_NE(c, nullptr);
+    c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND);
+    const float goal[4] = {0, 0, 1000, 1}, facing[4] = {0, 0, 1, 0};
+    c->WalkTo(goal, facing);
+    ASSERT_TRUE(c->IsMoving());
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_GT(c->m_vPosition[2], 0.0f);
+    EXPECT_LT(c->m_vPosition[2], 1000.0f);
+    EXPECT_EQ(c->m_nPose, 1);  // walking, recorded without a land model
+}
+
 }  // namespace
