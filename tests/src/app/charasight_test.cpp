@@ -7,6 +7,7 @@
 
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
+#include "net/protocol/notify_chara.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -118,6 +119,19 @@ TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
     EXPECT_GT(c->m_vPosition[2], 0.0f);
     EXPECT_LT(c->m_vPosition[2], 1000.0f);
     EXPECT_EQ(c->m_nPose, 1);  // walking, recorded without a land model
+
+    // A new pose from the server puts the walking character at its goal,
+    // facing the goal's way.
+    const float east[4] = {1, 0, 0, 0};
+    c->WalkTo(goal, east);
+    CCharaActionNotifyObj action;
+    action.m_nCharaID = kOther;
+    action.m_nAction = 3;
+    app->GetCharacterNotices().OnCharacterNotify(4, &action);
+    EXPECT_FALSE(c->IsMoving());
+    EXPECT_EQ(c->m_vPosition[2], 1000.0f);
+    EXPECT_NEAR(c->m_vHeading[0], 1.0f, 1e-6f);
+    EXPECT_EQ(c->m_nRequestedPose, 3);
 }
 
 }  // namespace
