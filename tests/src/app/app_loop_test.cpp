@@ -605,7 +605,7 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
     // The post made three particles in each particle group of the first
     // part, which the frames run (the fourth group kills what the camera
     // does not see).
-    auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
     ASSERT_EQ(program.GetCount(PROGRAM_GROUPS), 5u);
     for (DWORD k = 0; k < 3; ++k) {
         EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;

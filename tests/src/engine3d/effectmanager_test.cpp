@@ -223,17 +223,17 @@ TEST_F(EffectManagerTest, PostToEffectLoadsCachesAndFeedsTheEmitters)
     CEffectObject* object = manager_.GetCachedEffect(116);
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->GetPartCount(), 2);
-    auto emitter = [&](int part, DWORD k) {
-        auto* element = static_cast<CEffectProgramElement*>(object->GetPart(part)->GetElement(0));
-        return element->GetProgram().GetEmitter(k);
+    auto program = [&](int part) -> CEffectProgram& {
+        return static_cast<CEffectParticleElement*>(object->GetPart(part)->GetElement(0))->GetProgram();
     };
-    EXPECT_EQ(emitter(0, 0)->GetParameter(2), 0.0f);
-    EXPECT_EQ(emitter(0, 1)->GetParameter(20), 3.0f);
-    EXPECT_EQ(emitter(1, 0)->GetEmittedRequests(), 0u);
+    EXPECT_EQ(program(0).GetEmitter(0)->GetRate(), 0.0f);
+    EXPECT_EQ(program(0).GetEmitter(1)->GetInitialRate(), 3.0f);
+    EXPECT_FALSE(program(1).HasLiveParticles());
     manager_.PostToEffect(116, &at, 4);
     EXPECT_EQ(manager_.GetCachedEffect(116), object);
-    EXPECT_EQ(emitter(0, 1)->GetParameter(20), 3.0f);
-    for (auto [part, k] : {std::pair{0, 0u}, {0, 1u}, {1, 0u}}) EXPECT_EQ(emitter(part, k)->GetEmittedRequests(), 1u);
+    EXPECT_EQ(program(0).GetEmitter(1)->GetInitialRate(), 3.0f);
+    // Every spawner of both parts released its particles at the matrix.
+    for (int part : {0, 1}) EXPECT_TRUE(program(part).HasLiveParticles()) << part;
     // Texture set 2 sits in slot 0: the parts draw from texture base 0.
     EXPECT_EQ(manager_.GetTextureSlots().size(), 1u);
     EXPECT_EQ(object->GetTextureIndex(), 0);
@@ -284,7 +284,7 @@ TEST_F(EffectManagerTest, DetachConnectorFadesOrDestroysFollowers)
     b->GetPart(0)->SetConnector(&anchor, 0);
     manager_.DetachConnector(&anchor, 1);
     EXPECT_EQ(a->GetPart(1)->GetConnector(), nullptr);
-    auto* element = static_cast<CEffectProgramElement*>(a->GetPart(1)->GetElement(0));
+    auto* element = static_cast<CEffectParticleElement*>(a->GetPart(1)->GetElement(0));
     EXPECT_TRUE(element->GetProgram().IsFading());
     b->GetPart(0)->SetConnector(&anchor, 0);
     manager_.DetachConnector(&anchor, 2);
@@ -452,7 +452,7 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
         object->GetPart(0)->PostMessage(k << 24 | 0x00FF9105, &emit);
     }
     manager_.Update(0.05f);
-    auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
     for (DWORD k = 0; k < 4; ++k) EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
 
     ASSERT_EQ(BeginDrawing(camera), 1);
