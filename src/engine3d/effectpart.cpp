@@ -123,12 +123,7 @@ void CEffectParticleElement::OnMessageHook(int subCode, void* parameter)
 
 void CEffectParticleElement::StartFade() { m_program.StartFade(); }
 
-BOOL CEffectParticleElement::IsAlive()
-{
-    if (m_program.HasLiveParticles()) return TRUE;
-    if (m_program.GetFadeFactor() < 0.001f) return FALSE;
-    return m_program.AnyEmitterActive();
-}
+BOOL CEffectParticleElement::IsAlive() { return m_program.IsAlive(); }
 
 int CEffectParticleElement::CanRelease(int a, int b) { return m_program.CanRelease(a, b); }
 

@@ -408,4 +408,11 @@ BOOL CEffectProgram::AnyEmitterActive() const
     return FALSE;
 }
 
+BOOL CEffectProgram::IsAlive() const
+{
+    if (HasLiveParticles()) return TRUE;
+    if (GetFadeFactor() < 0.001f) return FALSE;
+    return AnyEmitterActive();
+}
+
 int CEffectProgram::CanRelease(int, int) const { return 1; }

@@ -114,6 +114,9 @@ public:
     void Burst(const SEffectBurst& burst);
     BOOL HasLiveParticles() const;
     BOOL AnyEmitterActive() const;
+    // Alive while a group has particles, or, unless faded below 0.001, while
+    // an emitter is.
+    BOOL IsAlive() const;
     int CanRelease(int a, int b) const;
     void Notify(int, int) {}
     BOOL GroupsReady() const;
