@@ -517,10 +517,11 @@ std::vector<std::pair<int, int>> EveryForwardOperation()
     return ops;
 }
 
-Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
+namespace {
+
+// The sample program's objects into w and lists.
+void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t emitters)
 {
-    ProgramWriter w;
-    std::vector<std::uint32_t> lists[4];
     SampleGroup a{0, 1, SampleTemplate(0, 0xFFFF8040, 2.4f, 2.0f), SampleSelector(1, FloatWord(8.0f), 4),
                   InitProgram(EveryForwardOperation())};
     a.motion = true;
@@ -542,6 +543,15 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
         AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4));
     AddSampleFields(w, lists);
+}
+
+}  // namespace
+
+Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
+{
+    ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    BuildSampleProgram(w, lists, emitters);
     return w.Finish(lists, code);
 }
 
@@ -756,6 +766,52 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
         {"constant_outside", withCode({39, 1, 0x7FFFFF00})},
         {"many_terms", withCode({16, 0xFFFFFFFF, 0, 0})},
         {"deep", withCode(deep)},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteFileBytes(folder / name, bytes)) {
+            error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& error)
+{
+    ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    BuildSampleProgram(w, lists, 2);
+    const Bytes image = w.Finish(lists);
+    const std::uint32_t emitter = lists[0][0], spawner = lists[1][0], point = lists[3][0], group = lists[3].back();
+    const std::uint32_t weight = point + ReadLe32(image, point + 28);
+    const std::uint32_t shape = emitter + ReadLe32(image, emitter + 92);
+    auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
+        Bytes b = image;
+        for (const auto& [at, value] : changes) PutU32(b, at, value);
+        return b;
+    };
+    const std::uint32_t none = 0;
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"generated_2", image},
+        {"generated_11", MakeParticleProgram(11)},
+        {"header_count_huge", with({{8, 0x40000000}})},
+        {"emitter_shape_past_end", with({{emitter + 92, 0x7FFFFFF0}})},
+        {"emitter_spawner_count_huge", with({{emitter + 116, 0x40000000}})},
+        {"emitter_frame_kind_9", with({{emitter + 144 + 4, 9}})},
+        {"emitter_root_elsewhere", with({{emitter + 136, 4}})},
+        {"stored_shape_of_another_size", with({{emitter + 96, spawner + 24 - emitter + ReadLe32(image, spawner + 24)}})},
+        {"shape_over_the_spawner", with({{emitter + 92, spawner - emitter}})},
+        {"shape_kind_11", with({{shape + 4, 11}})},
+        {"shape_size_huge", with({{shape, 0xFFFFFFF0}})},
+        {"spawner_system_is_an_emitter", with({{spawner + 8, emitter - spawner}})},
+        {"spawner_count_outside", with({{spawner + 16, 0x7FFFFF00}})},
+        {"spawner_without_count", with({{spawner + 16, none}})},
+        {"field_group_members_huge", with({{group + 44, 0x40000000}})},
+        {"field_kind_20", with({{point + 4, 20}})},
+        {"weight_member_itself", with({{weight + 4, 0}, {weight + 16, 1}, {weight + 20, 0}})},
+        {"weight_members_huge", with({{weight + 4, 3}, {weight + 16, 0x40000000}})},
+        {"falloff_expression_unknown", with({{weight + 24, 5}, {weight + 48, 99}})},
+        {"cut", Cut(image, image.size() / 2)},
     };
     for (const auto& [name, bytes] : seeds) {
         if (!WriteFileBytes(folder / name, bytes)) {

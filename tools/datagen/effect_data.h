@@ -143,5 +143,8 @@ bool IsGeneratedEffectRow(std::uint32_t row);
 
 // Seed inputs of the effect data fuzz target.
 bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error);
+// Seeds of the particle image target: generated images and damaged copies
+// (offsets past the end, nodes over other nodes, huge counts, unknown kinds).
+bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace datagen

@@ -7,6 +7,8 @@
 // ryo_datagen --model-seeds <folder>: the same for the model data reader.
 // ryo_datagen --motion-seeds <folder>: the same for the motion data reader.
 // ryo_datagen --cloth-seeds <folder>: the same for the cloth data target.
+// ryo_datagen --particle-image-seeds <folder>: the same for the particle image
+// target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,7 @@ const SeedWriter kSeedWriters[] = {
     {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
     {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
     {"--motion-seeds", datagen::WriteMotionSeeds},   {"--cloth-seeds", datagen::WriteClothSeeds},
+    {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine3d/effectprogram.h"
 #include "engine3d/particlememory.h"
 #include "engine3d/random.h"
+#include "test_support.h"
 
 namespace {
 
@@ -716,6 +717,28 @@ TEST_F(EffectImageTest, MessagesReachTheNodeTheyNameAndEmitSamplesWholePoints)
     EXPECT_TRUE(program_.IsAlive());
     program_.GetView().Set<float>(56, 0.0005f);
     EXPECT_FALSE(program_.IsAlive());
+}
+
+TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
+{
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(datagen::WriteParticleImageSeeds(dir.path(), error)) << error;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        // Exactly the bytes of the file: ASan sees any read past them.
+        const Bytes bytes = testsupport::ReadFileBytes(entry.path());
+        CEffectProgram program;
+        const int loaded = program.LoadImage(bytes.data(), static_cast<DWORD>(bytes.size()));
+        EXPECT_EQ(loaded, name.rfind("generated", 0) == 0 ? 1 : 0) << name;
+        if (loaded) {
+            program.Update(0.25f);
+            EXPECT_TRUE(program.HasLiveParticles()) << name;
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, 20);
 }
 
 // Fields of a generated image: an attractor, a weighted attractor whose
