@@ -324,20 +324,20 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-// Parameters of a small shape of each kind around the origin.
+// Parameters of a shape of each kind a few units around the origin.
 std::vector<float> SampleShapeParams(std::uint32_t kind)
 {
     switch (kind) {
-    case 0: return {0.0f, 0.5f, -kPi, kPi, 0.0f, kPi};
-    case 1: return {1.0f, 0.2f, 1.0f};
-    case 2: return {0.2f, 0.6f, -kPi, kPi, 0.4f};
-    case 3: return {0.5f, -kPi, kPi, 0.0f, kPi / 2};
-    case 4: return {0.3f, 0.8f, 0.0f, kPi * 1.5f};
-    case 5: return {1.0f, 1.0f};
-    case 6: return {0.5f, -kPi, kPi, 0.5f};
-    case 7: return {0.2f, 1.0f, -kPi, kPi, 0.5f};
-    case 8: return {0.7f, -kPi, kPi};
-    case 9: return {1.0f};
+    case 0: return {0.0f, 4.0f, -kPi, kPi, 0.0f, kPi};
+    case 1: return {8.0f, 1.0f, 8.0f};
+    case 2: return {2.0f, 4.0f, -kPi, kPi, 3.0f};
+    case 3: return {4.0f, -kPi, kPi, 0.0f, kPi / 2};
+    case 4: return {2.0f, 5.0f, 0.0f, kPi * 1.5f};
+    case 5: return {8.0f, 8.0f};
+    case 6: return {4.0f, -kPi, kPi, 4.0f};
+    case 7: return {1.0f, 6.0f, -kPi, kPi, 0.5f};
+    case 8: return {5.0f, -kPi, kPi};
+    case 9: return {8.0f};
     default: return {};
     }
 }
@@ -799,7 +799,8 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
         {"emitter_spawner_count_huge", with({{emitter + 116, 0x40000000}})},
         {"emitter_frame_kind_9", with({{emitter + 144 + 4, 9}})},
         {"emitter_root_elsewhere", with({{emitter + 136, 4}})},
-        {"stored_shape_of_another_size", with({{emitter + 96, spawner + 24 - emitter + ReadLe32(image, spawner + 24)}})},
+        {"stored_shape_of_another_size",
+         with({{emitter + 96, spawner + 24 - emitter + ReadLe32(image, spawner + 24)}})},
         {"shape_over_the_spawner", with({{emitter + 92, spawner - emitter}})},
         {"shape_kind_11", with({{shape + 4, 11}})},
         {"shape_size_huge", with({{shape, 0xFFFFFFF0}})},

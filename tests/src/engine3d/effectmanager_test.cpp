@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -485,6 +486,52 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
     EXPECT_EQ(screen(-2 + 0.75f, 0.75f), 0u);
     EXPECT_EQ(screen(-6 + 1.1f, 1.1f), 0xFF8040u);
     EXPECT_EQ(frame.at(4, 4) & 0x00FFFFFFu, 0u);
+}
+
+// A generated effect left to run: its emitters sample their shapes around
+// the effect's position and the spawned particles reach the pixels there.
+TEST_F(EffectManagerPixelsTest, ARunningEffectsEmittersFillTheirShapesOnScreen)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    ASSERT_EQ(manager_.Init(&device_), 1);
+    CEffectCamera& camera = manager_.GetCamera();
+    camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
+    camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
+    camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
+    UpdateCameraProjection(camera);
+    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    CEffectObject* object = manager_.GetOrCreateEffect(116, nullptr);
+    ASSERT_NE(object, nullptr);
+    object->SetPosition(D3DXVECTOR4(0, 0, -30, 1));
+    for (int frame = 0; frame < 12; ++frame) manager_.Update(0.05f);
+    auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    // 20 a second for 0.6 s from each of the first part's two emitters.
+    EXPECT_EQ(program.GetGroup(0)->CountLive() + program.GetGroup(1)->CountLive(), 24u);
+
+    ASSERT_EQ(BeginDrawing(camera), 1);
+    Device()->BeginScene();
+    manager_.Render();
+    Device()->EndScene();
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+    d3d9test::KeepPng(frame, "effect_emitters");
+    device_.Present();
+    // Lit pixels gather around where the effect sits; the corners stay dark.
+    D3DXVECTOR4 centre(0, 0, -30, 1), clip;
+    D3DXVec4Transform(&clip, &centre, &camera.viewProjection);
+    const float cx = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width);
+    const float cy = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height);
+    int lit = 0, near = 0;
+    for (UINT y = 0; y < frame.height; ++y)
+        for (UINT x = 0; x < frame.width; ++x)
+            if (frame.at(x, y) & 0x00FFFFFFu) {
+                ++lit;
+                near += std::fabs(static_cast<float>(x) - cx) < frame.width / 4.0f &&
+                        std::fabs(static_cast<float>(y) - cy) < frame.height / 3.0f;
+            }
+    EXPECT_GT(lit, 500);
+    EXPECT_GT(near, lit * 9 / 10);
+    EXPECT_EQ(frame.at(2, 2) & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(frame.at(frame.width - 3, frame.height - 3) & 0x00FFFFFFu, 0u);
 }
 
 }  // namespace
