@@ -115,8 +115,7 @@ CEffectFrame* CEffectEmitter::GetFrame() const { return reinterpret_cast<CEffect
 CEffectShape* CEffectEmitter::GetShape() const
 {
     const SParticleProgramView& v = m_image->GetView();
-    const DWORD at = v.Ref(m_at, kShape, kEffectShapeHeadSize);
-    return at ? reinterpret_cast<CEffectShape*>(v.At(at)) : nullptr;
+    return ShapeAt(v, v.Ref(m_at, kShape, kEffectShapeHeadSize));
 }
 
 float CEffectEmitter::GetParameter(int k) const { return k >= 1 && k <= 10 ? Get<float>(kParams + 4 * (k - 1)) : 0; }
@@ -139,14 +138,13 @@ void CEffectEmitter::Bind()
         Set<DWORD>(4, 1);
     }
     SParticleProgramView& v = m_image->GetView();
-    const DWORD working = v.Ref(m_at, kShape, kEffectShapeHeadSize);
-    const DWORD stored = v.Ref(m_at, kStoredShape, kEffectShapeHeadSize);
-    if (stored && stored != working && working) {
-        // The load made sure both have the same size.
-        std::memmove(v.At(working), v.At(stored), v.Get<DWORD>(stored));
-        reinterpret_cast<CEffectShape*>(v.At(stored))->Bind();
+    CEffectShape* working = ShapeAt(v, v.Ref(m_at, kShape, kEffectShapeHeadSize));
+    CEffectShape* stored = ShapeAt(v, v.Ref(m_at, kStoredShape, kEffectShapeHeadSize));
+    if (stored && working && stored != working && stored->size == working->size) {
+        std::memmove(working, stored, stored->size);
+        stored->Bind();
     }
-    if (working) reinterpret_cast<CEffectShape*>(v.At(working))->Bind();
+    if (working) working->Bind();
     std::memmove(Node() + kParams, Node() + kInitialParams, 40);
     Set<float>(kRate, Get<float>(kInitialRate));
     Set<float>(kTime, 0.0f);
@@ -366,8 +364,7 @@ const CEffectShape* CEffectSpawner::Shape(DWORD field) const
 {
     if (field == kVelocityShape && m_velocityOverride) return m_velocityOverride;
     const SParticleProgramView& v = m_image->GetView();
-    const DWORD at = v.Ref(m_at, field, kEffectShapeHeadSize);
-    return at ? reinterpret_cast<const CEffectShape*>(v.At(at)) : nullptr;
+    return ShapeAt(v, v.Ref(m_at, field, kEffectShapeHeadSize));
 }
 
 float CEffectSpawner::Expression(DWORD field, float none)
@@ -389,8 +386,7 @@ void CEffectSpawner::Bind()
     }
     for (DWORD field : {kVelocityShape, kSpinAxis, kVectorShape}) {
         const SParticleProgramView& v = m_image->GetView();
-        if (const DWORD at = v.Ref(m_at, field, kEffectShapeHeadSize))
-            reinterpret_cast<CEffectShape*>(v.At(at))->Bind();
+        if (CEffectShape* shape = ShapeAt(v, v.Ref(m_at, field, kEffectShapeHeadSize))) shape->Bind();
     }
     Set<float>(kSpeed, 1.0f);
     m_context = nullptr;

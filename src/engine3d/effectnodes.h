@@ -66,6 +66,12 @@ struct CEffectShape {
 };
 static_assert(sizeof(CEffectShape) == kEffectShapeHeadSize, "shape head is 80 bytes");
 
+struct SParticleProgramView;
+// The shape node at an offset of the image when it is one now: a known kind
+// and the size of that kind, inside the image. Taken again at every use
+// (nodes the data lays over each other may change what a shape holds).
+CEffectShape* ShapeAt(const SParticleProgramView& view, DWORD at);
+
 // ---- Frames -----------------------------------------------------------------
 
 enum EEffectFrameKind : DWORD { FRAME_FOLLOW = 0, FRAME_PLACE = 1, FRAME_AIM = 2, FRAME_FACE = 3, FRAME_COPY = 4 };
@@ -136,9 +142,6 @@ static_assert(sizeof(CEffectEnvelope) == kEffectEnvelopeSize, "envelopes are 44 
 // Falloff node: header, start t0, width w, then (kind 5) an expression.
 inline constexpr DWORD kEffectFalloffSize = 24;
 inline constexpr int kEffectFalloffKinds = 6, kEffectWeightKinds = 8;
-
-// The bounded image the weights and fields live in.
-struct SParticleProgramView;
 
 // A falloff curve at x; the expression kind reads x as its context's first
 // float. 0 for a node that is not a falloff.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine3d/effectnodes.h"
+#include "engine3d/particleprogram.h"
 #include "engine3d/noise.h"
 #include "engine3d/random.h"
 
@@ -52,6 +53,16 @@ int InsideAzimuth(float x, float z, float azMin, float azMax, float tanMax, floa
 float Azimuth(float azMin, float azMax) { return azMin + R() * (azMax - azMin); }
 
 }  // namespace
+
+CEffectShape* ShapeAt(const SParticleProgramView& view, DWORD at)
+{
+    if (!at || (at & 3) || !view.Has(at, kEffectShapeHeadSize)) return nullptr;
+    auto* shape = reinterpret_cast<CEffectShape*>(view.At(at));
+    if (shape->kind >= kEffectShapeKinds || shape->size != CEffectShape::NodeSize(shape->kind) ||
+        !view.Has(at, shape->size))
+        return nullptr;
+    return shape;
+}
 
 int CEffectShape::FloatCount(DWORD k) { return k < kEffectShapeKinds ? kKinds[k].floats : -1; }
 int CEffectShape::ParamCount(DWORD k) { return k < kEffectShapeKinds ? kKinds[k].params : -1; }

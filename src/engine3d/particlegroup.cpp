@@ -127,7 +127,7 @@ void CParticleGroup::Activate()
     }
     if (const DWORD c = GroupField(&SGroupFields::condition)) {
         v.Set<DWORD>(c + kConditionAction, v.Get<DWORD>(c + kConditionType) + 1);
-        reinterpret_cast<CEffectShape*>(v.At(c + kConditionShape))->Bind();
+        if (CEffectShape* shape = ShapeAt(v, c + kConditionShape)) shape->Bind();
         reinterpret_cast<CEffectFrame*>(v.At(c + kConditionTransform))->BindTargets(m_pProgram->GetOwnerPart());
         D3DXMATRIX local, space;
         std::memcpy(&local, v.At(c + kConditionLocal), 64);
@@ -305,7 +305,8 @@ void CParticleGroup::TestCondition(BYTE* record)
     D3DXMATRIX test;
     std::memcpy(&test, v.At(c + kConditionTest), 64);
     const D3DXVECTOR4 p = Transform(*At<D3DXVECTOR4>(record, static_cast<DWORD>(Attribute(ATTR_WORLD_POSITION))), test);
-    const BOOL inside = reinterpret_cast<const CEffectShape*>(v.At(c + kConditionShape))->Contains(p);
+    const CEffectShape* shape = ShapeAt(v, c + kConditionShape);
+    const BOOL inside = shape && shape->Contains(p);
     WORD& s = Head(record)->state;
     switch (v.Get<DWORD>(c + kConditionType)) {
     case 0:

@@ -194,13 +194,7 @@ namespace {
 bool Aligned(DWORD at) { return (at & 3) == 0; }
 
 // A shape node of a known kind with the size its kind needs.
-bool CheckShape(const SParticleProgramView& v, DWORD at)
-{
-    if (!Aligned(at) || !v.Has(at, kEffectShapeHeadSize)) return false;
-    const DWORD kind = v.Get<DWORD>(at + 4);
-    return kind < kEffectShapeKinds && v.Get<DWORD>(at) == CEffectShape::NodeSize(kind) &&
-           v.Has(at, CEffectShape::NodeSize(kind));
-}
+bool CheckShape(const SParticleProgramView& v, DWORD at) { return ShapeAt(v, at) != nullptr; }
 
 // Checks a count-prefixed reference array at holder (count at countField,
 // array reference at arrayField) and each entry (each object at least bytes
