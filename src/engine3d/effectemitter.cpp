@@ -608,17 +608,18 @@ float CEffectSpawner::GetColourFactor(int k)
     return k >= 0 && k <= 3 ? Expression(kColours + 4 * static_cast<DWORD>(k), 1.0f) : 1.0f;
 }
 
+// The integers wrap as 32-bit words do: data may put any base and range.
 int CEffectSpawner::Integer(DWORD at)
 {
-    const int base = Get<int>(at);
-    const DWORD range = Get<DWORD>(at + 4);
-    return range ? base + static_cast<int>(engine::RandomUInt32() % range) : base;
+    const DWORD base = Get<DWORD>(at), range = Get<DWORD>(at + 4);
+    return static_cast<int>(range ? base + engine::RandomUInt32() % range : base);
 }
 
 int CEffectSpawner::GetIntegerA()
 {
     const CEffectPart* part = m_image->GetOwnerPart();
-    return (part ? part->GetTextureBase() : 0) + Integer(kIntegers);
+    return static_cast<int>(static_cast<DWORD>(part ? part->GetTextureBase() : 0) +
+                            static_cast<DWORD>(Integer(kIntegers)));
 }
 int CEffectSpawner::GetIntegerB() { return Integer(kIntegers + 8); }
 int CEffectSpawner::GetIntegerC() { return Integer(kIntegers + 16); }

@@ -731,14 +731,16 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         const Bytes bytes = testsupport::ReadFileBytes(entry.path());
         CEffectProgram program;
         const int loaded = program.LoadImage(bytes.data(), static_cast<DWORD>(bytes.size()));
-        EXPECT_EQ(loaded, name.rfind("generated", 0) == 0 ? 1 : 0) << name;
+        // Wrapping integers are data the engine takes.
+        const bool good = name.rfind("generated", 0) == 0 || name == "spawner_integers_wrap";
+        EXPECT_EQ(loaded, good ? 1 : 0) << name;
         if (loaded) {
             program.Update(0.25f);
             EXPECT_TRUE(program.HasLiveParticles()) << name;
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 20);
+    EXPECT_EQ(seen, 21);
 }
 
 // Fields of a generated image: an attractor, a weighted attractor whose
