@@ -3,10 +3,12 @@
 // bound to, particle groups with their spawning and initialisation programs,
 // frame selectors. The emitter-side nodes that feed them (emitters,
 // spawners, frames, shapes, fields, envelopes) are those of effectnodes.h:
-// one class each, whatever a caller calls them (a particle transform is a
-// CEffectFrame, a particle shape a CEffectShape, a value curve a
-// CEffectEnvelope, a particle field a CEffectField, the emitter that fills
-// a group a CEffectSpawner).
+// one class each, whatever a caller calls them. A particle transform is a
+// CEffectFrame; a particle shape a CEffectShape (its size measure GetSize,
+// its random point SamplePoint, its test Contains); a value curve a
+// CEffectEnvelope (Evaluate, IsActive, Bind, Unbind); a particle field a
+// CEffectField (Evaluate); the emitter that fills a group a CEffectSpawner
+// (EmitFromSubEmitter for the sub-emitters of framed particles).
 //
 // A program block is a byte image; its objects are plain records whose
 // references are 32-bit offsets relative to the object holding the field

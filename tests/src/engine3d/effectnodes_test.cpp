@@ -743,6 +743,72 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
     EXPECT_EQ(seen, 21);
 }
 
+TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)
+{
+    ASSERT_EQ(LoadEmitter(0.0f, 1, 1), 1);
+    // Mode 2 keeps the placement's y axis; a point on the axis takes its z.
+    program_.GetView().Set<DWORD>(Spawner().GetOffset() + spawner_layout::kOrientation, 2);
+    const DWORD angle = program_.GetView().Ref(Spawner().GetOffset(), spawner_layout::kSpinAngle);
+    program_.GetView().Set<float>(angle + 4, 0.0f);
+    CEffectFrame frame{};
+    frame.kind = FRAME_COPY;
+    frame.BindSource(nullptr);
+    D3DXMATRIX M;
+    D3DXMatrixRotationX(&M, 0.3f);
+    BYTE context[16] = {};
+    const D3DXVECTOR4 onAxis(5 * M.m[1][0], 5 * M.m[1][1], 5 * M.m[1][2], 1);
+    Spawner().EmitFromSubEmitter(onAxis, D3DXVECTOR4(0, 0, 0, 1), M, 0.25f, &frame, context, sizeof context);
+    ASSERT_EQ(Group().CountLive(), 1u);
+    const std::multiset<float> ages = Ages();
+    EXPECT_FLOAT_EQ(*ages.begin(), 0.25f);
+    SParticleRecord* r = CParticlePage::FirstLive(Group().firstPage);
+    D3DXMATRIX world;
+    std::memcpy(&world, reinterpret_cast<BYTE*>(r) + Group().Attribute(ATTR_WORLD_MATRIX), 64);
+    for (int row = 0; row < 3; ++row) ExpectVector(Row(world, row), M.m[row][0], M.m[row][1], M.m[row][2], M.m[row][3]);
+}
+
+TEST(ParticleResets, PointAndStreakParticlesStartFromTheirRecords)
+{
+    alignas(16) BYTE p[224];
+    for (int k = 0; k < 224; ++k) p[k] = static_cast<BYTE>(k);
+    auto word = [&](int at) {
+        DWORD w;
+        std::memcpy(&w, p + at, 4);
+        return w;
+    };
+    auto put = [&](int at, float f) { std::memcpy(p + at, &f, 4); };
+    alignas(16) BYTE before[224];
+    std::memcpy(before, p, sizeof p);
+    auto was = [&](int at) {
+        DWORD w;
+        std::memcpy(&w, before + at, 4);
+        return w;
+    };
+    ResetPointParticle(p);
+    EXPECT_EQ(word(44), 0u);  // both 16-bit fields at 44 and 46
+    EXPECT_EQ(word(128), 0u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(word(112 + 4 * k), was(48 + 4 * k));
+    EXPECT_EQ(word(124), was(40));
+    EXPECT_EQ(word(136), was(64));
+    EXPECT_EQ(word(132), was(68));
+    // A streak from (1, 2, 3, 1) along (0, 0, 1) of length 4.
+    for (int k = 0; k < 4; ++k) put(96 + 4 * k, k == 3 ? 1.0f : static_cast<float>(k + 1));
+    put(64, 0.0f);
+    put(68, 0.0f);
+    put(72, 1.0f);
+    put(40, 4.0f);
+    std::memcpy(before, p, sizeof p);
+    ResetStreakParticle(p);
+    EXPECT_EQ(word(44), 0u);
+    EXPECT_EQ(word(208), 0u);
+    EXPECT_EQ(word(212), was(116));
+    EXPECT_EQ(word(216), was(112));
+    float far[8];
+    std::memcpy(far, p + 176, sizeof far);
+    const float expected[8] = {1, 2, 3, 1, 1, 2, 7, 1};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(far[k], expected[k]) << k;
+}
+
 // Fields of a generated image: an attractor, a weighted attractor whose
 // weight is 0, and a group turned by a frame around a constant push.
 class EffectFieldTest : public EffectImageTest {
