@@ -12,15 +12,8 @@ using namespace emitter_layout;
 
 namespace {
 
-D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return D3DXVECTOR4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]); }
-
-void SetRow(D3DXMATRIX* m, int r, const D3DXVECTOR4& v)
-{
-    m->m[r][0] = v.x;
-    m->m[r][1] = v.y;
-    m->m[r][2] = v.z;
-    m->m[r][3] = v.w;
-}
+D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return MatrixRow(m, r); }
+void SetRow(D3DXMATRIX* m, int r, const D3DXVECTOR4& v) { SetMatrixRow(m, r, v); }
 
 D3DXVECTOR4 Times(const D3DXVECTOR4& v, const D3DXMATRIX& m)
 {
@@ -78,18 +71,6 @@ SEffectBurst BurstFromParam(const SEffectParam& param)
 }
 
 // Emitters
-
-template <class T>
-T CEffectEmitter::Get(DWORD offset) const
-{
-    return m_image->GetView().Get<T>(m_at + offset);
-}
-
-template <class T>
-void CEffectEmitter::Set(DWORD offset, T value)
-{
-    m_image->GetView().Set<T>(m_at + offset, value);
-}
 
 void CEffectEmitter::SetDefaults(BYTE* node)
 {
@@ -343,18 +324,6 @@ BOOL CEffectEmitter::IsAlive() const
 // Spawners
 
 using namespace spawner_layout;
-
-template <class T>
-T CEffectSpawner::Get(DWORD offset) const
-{
-    return m_image->GetView().Get<T>(m_at + offset);
-}
-
-template <class T>
-void CEffectSpawner::Set(DWORD offset, T value)
-{
-    m_image->GetView().Set<T>(m_at + offset, value);
-}
 
 DWORD CEffectSpawner::Ref(DWORD field) const { return m_image->GetView().Ref(m_at, field, 4); }
 

@@ -361,8 +361,28 @@ DWORD CEffectField::DataSize(DWORD kind)
     }
 }
 
-DWORD CEffectField::Kind() const { return m_image->GetView().Get<DWORD>(m_at + 4); }
-float CEffectField::F(DWORD offset) const { return m_image->GetView().Get<float>(m_at + offset); }
+template <class T>
+T CEffectNodeHandle::Get(DWORD offset) const
+{
+    return m_image->GetView().Get<T>(m_at + offset);
+}
+
+template <class T>
+void CEffectNodeHandle::Set(DWORD offset, T value)
+{
+    m_image->GetView().Set<T>(m_at + offset, value);
+}
+
+template DWORD CEffectNodeHandle::Get<DWORD>(DWORD) const;
+template int CEffectNodeHandle::Get<int>(DWORD) const;
+template BYTE CEffectNodeHandle::Get<BYTE>(DWORD) const;
+template float CEffectNodeHandle::Get<float>(DWORD) const;
+template void CEffectNodeHandle::Set<DWORD>(DWORD, DWORD);
+template void CEffectNodeHandle::Set<int>(DWORD, int);
+template void CEffectNodeHandle::Set<float>(DWORD, float);
+
+DWORD CEffectField::Kind() const { return Get<DWORD>(4); }
+float CEffectField::F(DWORD offset) const { return Get<float>(offset); }
 D3DXVECTOR4 CEffectField::V(DWORD offset) const { return GetVector(m_image->GetView(), m_at + offset); }
 float CEffectField::GetTime() const { return F(kEffectFieldTime); }
 

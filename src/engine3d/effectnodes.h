@@ -156,6 +156,26 @@ void UnbindWeight(SParticleProgramView& view, DWORD weight);
 // an unknown kind.
 DWORD WeightNodeSize(const SParticleProgramView& view, DWORD weight);
 
+// ---- Handles of image nodes ----------------------------------------------------
+
+// A node of an image, by its offset: its fields read and written through the
+// image's bounded view.
+class CEffectNodeHandle {
+public:
+    CEffectNodeHandle(CEffectProgram* image, DWORD at) : m_image(image), m_at(at) {}
+    DWORD GetOffset() const { return m_at; }
+    CEffectProgram* GetImage() const { return m_image; }
+
+protected:
+    template <class T>
+    T Get(DWORD offset) const;
+    template <class T>
+    void Set(DWORD offset, T value);
+
+    CEffectProgram* m_image;
+    DWORD m_at;
+};
+
 // ---- Force fields -----------------------------------------------------------
 
 inline constexpr int kEffectFieldKinds = 20;
@@ -163,9 +183,9 @@ inline constexpr int kEffectFieldKinds = 20;
 inline constexpr DWORD kEffectFieldTime = 16, kEffectFieldControllers = 20, kEffectFieldWeight = 28,
                        kEffectFieldData = 32;
 
-class CEffectField {
+class CEffectField : public CEffectNodeHandle {
 public:
-    CEffectField(CEffectProgram* image, DWORD at) : m_image(image), m_at(at) {}
+    using CEffectNodeHandle::CEffectNodeHandle;
 
     // The kind data size a node of the kind needs (groups: before members).
     static DWORD DataSize(DWORD kind);
@@ -180,7 +200,6 @@ public:
     // a parameter record.
     void OnMessage(DWORD type, void* message);
     float GetTime() const;
-    DWORD GetOffset() const { return m_at; }
 
 private:
     DWORD Kind() const;
@@ -189,9 +208,6 @@ private:
     CEffectFrame* Frame() const;
     void EvaluateBase(D3DXVECTOR4* out, const D3DXVECTOR4& point, DWORD kind) const;
     void EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& point, bool weighted) const;
-
-    CEffectProgram* m_image;
-    DWORD m_at;
 };
 
 // ---- Emitters ---------------------------------------------------------------
@@ -227,10 +243,10 @@ SEffectBurst BurstFromParam(const SEffectParam& param);
 
 class CEffectSpawner;
 
-class CEffectEmitter {
+class CEffectEmitter : public CEffectNodeHandle {
 public:
     enum { MAX_EMISSION = 4096 };
-    CEffectEmitter(CEffectProgram* image, DWORD at) : m_image(image), m_at(at) {}
+    using CEffectNodeHandle::CEffectNodeHandle;
 
     // Sets the defaults of a new emitter into 384 bytes.
     static void SetDefaults(BYTE* node);
@@ -251,7 +267,6 @@ public:
     void RebindFrame();
 
     BYTE* Node() const;
-    DWORD GetOffset() const { return m_at; }
     CEffectFrame* GetFrame() const;
     CEffectShape* GetShape() const;
     float GetParameter(int k) const;  // P1 to P10 as 1 to 10
@@ -259,19 +274,11 @@ public:
     float GetInitialRate() const;
     float GetTime() const;
     float GetCarry() const;
-    CEffectProgram* GetImage() const { return m_image; }
 
 private:
-    template <class T>
-    T Get(DWORD offset) const;
-    template <class T>
-    void Set(DWORD offset, T value);
     template <class F>
     void ForEachSpawner(F&& fn);
     void Placement(D3DXMATRIX* out) const;
-
-    CEffectProgram* m_image;
-    DWORD m_at;
 };
 
 // The scalar sources the particle initialisers read.
@@ -284,9 +291,9 @@ enum : int {
     kScalarScale = 5
 };
 
-class CEffectSpawner {
+class CEffectSpawner : public CEffectNodeHandle {
 public:
-    CEffectSpawner(CEffectProgram* image, DWORD at) : m_image(image), m_at(at) {}
+    using CEffectNodeHandle::CEffectNodeHandle;
 
     void Bind();
     // The emitter's point p at placement M, age seconds ago.
@@ -320,22 +327,15 @@ public:
     // Whether a spawn's particles may inherit the frame's motion.
     BOOL Inherits() const;
 
-    DWORD GetOffset() const { return m_at; }
     CParticleGroup* GetSystem() const;
 
 private:
-    template <class T>
-    T Get(DWORD offset) const;
-    template <class T>
-    void Set(DWORD offset, T value);
     DWORD Ref(DWORD field) const;
     float Expression(DWORD field, float none);
     const CEffectShape* Shape(DWORD field) const;
     void Orient(D3DXMATRIX* L, const D3DXVECTOR4& d, const D3DXMATRIX& M) const;
     int Integer(DWORD at);
 
-    CEffectProgram* m_image;
-    DWORD m_at;
     // The spawn in progress: its context bytes and inherited velocity.
     const BYTE* m_context = nullptr;
     DWORD m_contextSize = 0;

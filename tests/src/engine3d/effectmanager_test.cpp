@@ -369,6 +369,18 @@ namespace {
 class EffectManagerPixelsTest : public EffectManagerTest {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    // The manager's camera over the whole viewport, looking down -z.
+    CEffectCamera& ViewportCamera()
+    {
+        CEffectCamera& camera = manager_.GetCamera();
+        camera.aspect =
+            static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
+        camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
+        camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
+        UpdateCameraProjection(camera);
+        UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+        return camera;
+    }
     // A black frame seen through the camera, without depth test or culling.
     int BeginDrawing(const CEffectCamera& camera)
     {
@@ -433,12 +445,7 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
 {
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     ASSERT_EQ(manager_.Init(&device_), 1);
-    CEffectCamera& camera = manager_.GetCamera();
-    camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
-    camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
-    camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
-    UpdateCameraProjection(camera);
-    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    CEffectCamera& camera = ViewportCamera();
     // The first use loads and caches the effect; then each emitter of the
     // first part (one per group: classes 0, 1, 2 and 0 with a condition)
     // makes three particles in a row 20 units ahead.
@@ -494,12 +501,7 @@ TEST_F(EffectManagerPixelsTest, ARunningEffectsEmittersFillTheirShapesOnScreen)
 {
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     ASSERT_EQ(manager_.Init(&device_), 1);
-    CEffectCamera& camera = manager_.GetCamera();
-    camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
-    camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
-    camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
-    UpdateCameraProjection(camera);
-    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    CEffectCamera& camera = ViewportCamera();
     CEffectObject* object = manager_.GetOrCreateEffect(116, nullptr);
     ASSERT_NE(object, nullptr);
     object->SetPosition(D3DXVECTOR4(0, 0, -30, 1));

@@ -14,6 +14,7 @@
 #include "effect_data.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/effectprogram.h"
+#include "engine3d/math3d.h"
 #include "engine3d/particlememory.h"
 #include "engine3d/random.h"
 #include "test_support.h"
@@ -51,9 +52,7 @@ void ExpectVector(const D3DXVECTOR4& v, float x, float y, float z, float w, floa
     EXPECT_NEAR(v.w, w, tolerance);
 }
 
-D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return D3DXVECTOR4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]); }
-
-float Length3(const D3DXVECTOR4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return MatrixRow(m, r); }
 
 TEST(EffectShape, AFullShellWithoutInnerRadiusFillsTheBallUniformly)
 {
