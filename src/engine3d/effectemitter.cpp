@@ -228,7 +228,8 @@ void CEffectEmitter::Burst(const SEffectBurst& burst)
         return;
     }
     const DWORD count = burst.count < DWORD{MAX_EMISSION} ? burst.count : DWORD{MAX_EMISSION};
-    if (count == 0 || !burst.a) return;
+    // Flags 1 and 2 place at A: without it there is nothing to place at.
+    if (count == 0 || ((flags & 3) && !burst.a)) return;
     const CEffectFrame* frame = GetFrame();
     D3DXMATRIX Q = Identity();
     if (flags & 2) {

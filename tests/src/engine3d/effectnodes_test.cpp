@@ -556,6 +556,11 @@ TEST_F(EffectImageTest, DisabledEmittersNeitherEmitNorAgeAndEmptyBurstsDoNothing
     SEffectParam plain = SEffectParam::Emit(2, 0, nullptr, nullptr);
     Emitter().OnMessage(5, &plain);
     EXPECT_EQ(Group().CountLive(), 2u);
+    // Launched toward a direction from the frame's origin: 3 more.
+    D3DXVECTOR4 up(0, 1, 0, 0);
+    SEffectParam toward = SEffectParam::Emit(3, EMIT_TO_TARGET_POSITION, nullptr, &up);
+    Emitter().OnMessage(5, &toward);
+    EXPECT_EQ(Group().CountLive(), 5u);
 }
 
 TEST_F(EffectImageTest, ParameterNumbersWithoutAFieldChangeNothing)
