@@ -31,10 +31,14 @@ struct SeedWriter {
 };
 
 const SeedWriter kSeedWriters[] = {
-    {"--seeds", datagen::WriteSeedCorpora},          {"--world-map-seeds", datagen::WriteWorldMapSeeds},
-    {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
-    {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
-    {"--motion-seeds", datagen::WriteMotionSeeds},   {"--cloth-seeds", datagen::WriteClothSeeds},
+    {"--seeds", datagen::WriteSeedCorpora},
+    {"--world-map-seeds", datagen::WriteWorldMapSeeds},
+    {"--texture-seeds", datagen::WriteTextureSeeds},
+    {"--graphics-seeds", datagen::WriteGraphicsSeeds},
+    {"--effect-seeds", datagen::WriteEffectSeeds},
+    {"--model-seeds", datagen::WriteModelSeeds},
+    {"--motion-seeds", datagen::WriteMotionSeeds},
+    {"--cloth-seeds", datagen::WriteClothSeeds},
     {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
 };
 

@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         program.Update(0.1f);
         program.Submit(&sink, &camera);
         for (DWORD kind = 0; kind <= 6; ++kind) {
-            void* parameter = kind == 0 || kind == 2   ? const_cast<D3DXVECTOR4*>(&position)
-                              : kind == 3              ? static_cast<void*>(&m)
-                              : kind == 5              ? static_cast<void*>(&emit)
-                              : kind == 6              ? static_cast<void*>(&byId)
-                                                       : nullptr;
+            void* parameter = kind == 0 || kind == 2 ? const_cast<D3DXVECTOR4*>(&position)
+                              : kind == 3            ? static_cast<void*>(&m)
+                              : kind == 5            ? static_cast<void*>(&emit)
+                              : kind == 6            ? static_cast<void*>(&byId)
+                                                     : nullptr;
             for (DWORD list = 0x91; list <= 0x95; ++list)
                 program.Route(static_cast<DWORD>(step) << 24 | 0xFF0000 | list << 8 | kind, parameter);
         }
