@@ -20,7 +20,7 @@ BOOL CCoreCharacter::RequestDetail(IDetailRequester* requester, int kind)
 {
     if (kind < 1 || kind > CHARA_DETAIL_KINDS || !requester) return FALSE;
     if (!requester->SendCharaDetailRequest(kind, m_nId)) return FALSE;
-    SetStateFlags(CharaDetailRequestedBit(kind), CharaDetailNeededBit(kind));
+    MarkDetailRequested(kind);
     return TRUE;
 }
 
@@ -235,6 +235,14 @@ void CCoreCharacter::TurnShip(const float position[4], float angle)
 {
     for (int i = 0; i < 4; ++i) m_vPosition[i] = position[i];
     m_fMoveTargetAngle = angle;
+}
+
+void CCoreCharacter::UpdateSeaCurve(float d, const float keys[3][4], const float headings[3])
+{
+    float speed = 0.0f;
+    if (d > 0.0f) speed = HorizontalDistance(keys[2], keys[0]) / d;
+    const float direction[4] = {std::sin(headings[2]), 0.0f, std::cos(headings[2]), 0.0f};
+    SteerShip(speed, keys[2], direction);
 }
 
 void CCoreCharacter::StopShip() { ClearMovement(); }

@@ -70,6 +70,12 @@ public:
     // Destroys and deletes every window the builders made.
     void DestroyOwnedWindows();
 
+    // Destroys the window while it is linked (never the root), then releases
+    // the lists: a derived destructor calls it first, so that its own
+    // destruction steps run and its member primitives leave the lists
+    // before they go.
+    void EndFromDestructor();
+
     CRyDrawLink* GetDrawLink(int which) const { return m_pLinks[which]; }
     CDrawPrimitive* GetListPrimitive(int which) const { return m_pListPrimitives[which]; }
     void SetListPrimitive(int which, CDrawPrimitive* primitive) { m_pListPrimitives[which] = primitive; }
@@ -98,3 +104,8 @@ void ClampRectToDesktop(RECT* rect);
 void InflateRectBy(RECT* rect, int left, int top, int right, int bottom);
 // Shifts without resizing, each axis by itself.
 void ClampRectInto(RECT* rect, const RECT& bounds);
+// A full-screen message window: its rectangle covers the parent (at (0, 0);
+// empty without a parent), and its text is centred across at two fifths of
+// the height (measured with the interface font; (0, 0) without a text).
+RECT CoverParentRect(const CDxWindow* parent);
+POINT PlaceScreenMessage(const RECT& area, const WCHAR* text);

@@ -1,6 +1,7 @@
 // ryo_datagen <program folder>: writes a minimal data tree beside the client.
 // ryo_datagen --seeds <folder>: writes the fuzz targets' seed inputs.
-// ryo_datagen --world-map-seeds <folder>: the same for the world-map targets.
+// ryo_datagen --world-map-seeds <folder>: the same for the world-map targets
+// (and the sea colour sets).
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
@@ -9,6 +10,7 @@
 // ryo_datagen --cloth-seeds <folder>: the same for the cloth data target.
 // ryo_datagen --particle-image-seeds <folder>: the same for the particle image
 // target.
+// ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,7 @@
 #include "textures.h"
 #include "graphics.h"
 #include "effect_data.h"
+#include "field_env.h"
 #include "world_map.h"
 
 namespace {
@@ -40,6 +43,7 @@ const SeedWriter kSeedWriters[] = {
     {"--motion-seeds", datagen::WriteMotionSeeds},
     {"--cloth-seeds", datagen::WriteClothSeeds},
     {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
+    {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
 };
 
 }  // namespace

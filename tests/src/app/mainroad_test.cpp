@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/usernotify.h"
+#include "scenes/warningqueue.h"
 #include "app_fixture.h"
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
@@ -16,6 +17,8 @@
 #include "game/model/newship.h"
 #include "net/protocol/notify_base.h"
 #include "net/tern/tern_tcp.h"
+#include "settings/options.h"
+#include "ui/shortcutdialog.h"
 #include "text_tables.h"
 #include "testserver.h"
 
@@ -208,24 +211,48 @@ TEST_F(MainRoadTest, UserNoticesShowTheirMessages)
     const std::pair<LONG, int> accounts[] = {{1, 1183}, {2, 1184}, {4, 1186}, {5, 1188}, {9, 1182}};
     for (const auto& [code, message] : accounts) EXPECT_EQ(CAppUserNotices::AccountCodeMessage(code), message);
 
-    // Through the running client: account code 3 shows once; code 7 of
-    // subtype 1 (no message) nothing.
+    // Through the running client: account code 3 is a confirm-only fatal
+    // notice, once per run; code 7 of subtype 1 (no message) nothing; a
+    // positive code of subtype 6 a warning of kind 2; other texts fatal
+    // warnings, which the notice already set keeps out.
     Start();
+    CWarningQueue& warnings = GetWarningQueue();
+    warnings.ClearWarnings();
     CAffairStack& affairs = GetAffairStack();
     const int before = affairs.GetCount();
     CUserNotifyObj notice;
-    notice.m_nValue = 3;
+    notice.m_nValue = 7;
     IGameNotifyHandler* handler = app->GetNotifyHandlers().Find(111);
     ASSERT_NE(handler, nullptr);
-    handler->OnGameNotify(4, 111, 4, 0, &notice);
-    handler->OnGameNotify(4, 111, 4, 0, &notice);
-    EXPECT_EQ(affairs.GetCount(), before + 1);
-    notice.m_nValue = 7;
     handler->OnGameNotify(4, 111, 1, 0, &notice);
-    EXPECT_EQ(affairs.GetCount(), before + 1);
+    EXPECT_FALSE(warnings.HasFatalWarning());
+    notice.m_nValue = 3;
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    CWarningMessageElement fatal;
+    ASSERT_TRUE(warnings.TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_nKind, CWarningMessageElement::FATAL_NOTICE);
+    const DWORD first = fatal.m_dwSequence;
+    warnings.ClearWarnings();
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    EXPECT_FALSE(warnings.HasFatalWarning());
+    notice.m_nValue = -500;
+    handler->OnGameNotify(4, 111, 1, 0, &notice);
+    ASSERT_TRUE(warnings.TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_nKind, CWarningMessageElement::FATAL_QUESTION);
+    EXPECT_EQ(fatal.m_dwSequence, first + 1);
+    notice.m_nValue = 4;
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    ASSERT_TRUE(warnings.TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_dwSequence, first + 1);
+    handler->OnGameNotify(4, 111, 6, 0, &notice);
+    CWarningMessageElement warning;
+    ASSERT_TRUE(warnings.PeekWarning(warning));
+    EXPECT_EQ(warning.m_nKind, 2);
+    EXPECT_EQ(affairs.GetCount(), before);
     // Subtype 3 queues the code affair for the own character.
     handler->OnGameNotify(4, 111, 3, 0, &notice);
-    EXPECT_EQ(affairs.GetCount(), before + 2);
+    EXPECT_EQ(affairs.GetCount(), before + 1);
+    warnings.ClearWarnings();
 }
 
 TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
@@ -274,6 +301,43 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
     EXPECT_EQ(Controller().EndQuestInfo(), 1);
     ASSERT_EQ(GetFlowManager().GetResultNotices().size(), notices + 1);
     EXPECT_EQ(GetFlowManager().GetResultNotices().back().kind, EFlowNotice::Sentence);
+}
+
+TEST_F(MainRoadTest, TheShortcutDialogFromTheCommandMenuSendsTheTwelveSlots)
+{
+    ConnectOnScene11("");
+    if (HasFatalFailure()) return;
+    GetShortcutKeys().SetSlot(0, 14);
+    GetShortcutKeys().SetSlot(11, 74);
+    // Command 36 of the command menu opens the dialog through the
+    // controller; it lists the slots of the settings.
+    Controller().OnCommandButton(36);
+    auto* dialog = dynamic_cast<CShortcutDialog*>(Controller().FindWindow(CShortcutDialog::WINDOW_ID));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Controller().IsCommandActive());
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(dialog->GetList().GetCount(), 12);
+    EXPECT_FALSE(dialog->GetDlgItem(CShortcutDialog::ID_APPLY)->IsWindowEnabled());
+    // Slot 2 takes action 72 through the selection dialog.
+    dialog->GetList().SetCurSel(2);
+    dialog->OnCommand(CShortcutDialog::ID_CHANGE, 0, 0);
+    ASSERT_EQ(dialog->GetSelectDialog().GetList().SelectByData(72), 1);
+    dialog->GetSelectDialog().OnCommand(CShortcutSelectDialog::ID_OK, 0, 0);
+    Frame();
+    EXPECT_EQ(dialog->GetWorkingSlot(2), 72u);
+    ASSERT_TRUE(dialog->GetDlgItem(CShortcutDialog::ID_APPLY)->IsWindowEnabled());
+    // Apply: the settings, the 12-byte record at the server, the end of the
+    // command with its window.
+    dialog->PostCommand(CShortcutDialog::ID_APPLY, 0, 0);
+    Frame();
+    EXPECT_EQ(GetShortcutKeys().GetSlot(2), 72u);
+    EXPECT_FALSE(Controller().IsCommandActive());
+    EXPECT_EQ(Controller().FindWindow(CShortcutDialog::WINDOW_ID), nullptr);
+    ASSERT_TRUE(PollUntil([&] { return LastOf(10, 84) != nullptr; }));
+    const testserver::Bytes& sent = *LastOf(10, 84);
+    ASSERT_EQ(sent.size(), 2u + 2u + 12u);
+    const testserver::Bytes slots(sent.begin() + 4, sent.end());
+    EXPECT_EQ(slots, (testserver::Bytes{14, 0, 72, 0, 0, 0, 0, 0, 0, 0, 0, 74}));
 }
 
 }  // namespace
