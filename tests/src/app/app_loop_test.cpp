@@ -8,7 +8,8 @@
 #include "engine3d/modelobject.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/particlememory.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "scenes/magicmanager.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
@@ -255,7 +256,9 @@ TEST_F(SceneTest, EveryIdMapsToItsSceneClassAndBase)
         ASSERT_NE(Current(), nullptr) << r.id;
         EXPECT_STREQ(Current()->m_lpszClassName, r.name);
         EXPECT_TRUE(Current()->IsDerivedFrom(r.base)) << r.name;
-        EXPECT_TRUE(static_cast<CBaseScene*>(frame->GetScene())->IsReady());
+        // A field scene is not ready before its field is.
+        EXPECT_EQ(static_cast<CBaseScene*>(frame->GetScene())->IsReady(), r.base != RUNTIME_CLASS(CMainScene))
+            << r.name;
     }
     EXPECT_EQ(app->GetSceneClass(0), nullptr);
     EXPECT_EQ(app->GetSceneClass(19), nullptr);
@@ -274,8 +277,7 @@ public:
 
 TEST_F(SceneTest, ALandSceneRendersItsRendererEveryFrame)
 {
-    frame->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     ASSERT_EQ(Current(), RUNTIME_CLASS(CLandScene));
     auto* scene = static_cast<CMainScene*>(frame->GetScene());
     CMainRenderer* renderer = scene->GetRenderer();
@@ -566,8 +568,7 @@ namespace {
 // bound to the scene and cleared with it.
 TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
 {
-    frame->RequestScene(12, 0);
-    Frame();
+    ASSERT_NE(EnterField(12), nullptr);
     ASSERT_EQ(Current(), RUNTIME_CLASS(CSeaScene));
     auto* sea = static_cast<CSeaScene*>(frame->GetScene());
     for (int i = 0; i < 2; ++i) {
