@@ -286,7 +286,8 @@ void CMainScene::RunPlay(float elapsed)
     if (m_pCamera) m_pCamera->Update(elapsed);
     GetCommandController()->OnFrame(elapsed);
     const BOOL leaving = m_nState == STATE_LEAVING_FIELD || m_nState == STATE_LEAVING_CONNECTION;
-    if (!leaving && !GetBlackoutControl().IsActive() && !(IsWarpActive() && !IsWarpEarly())) {
+    // A warp holds them back once the screen is dark.
+    if (!leaving && !GetBlackoutControl().IsActive() && IsWarpEarly()) {
         CScreenFade& fade = GetScreenFade();
         if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
     }
@@ -374,7 +375,7 @@ void CMainScene::UpdateIdleAction()
         own->StampActivityTime();
         return;
     }
-    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive()) return;
+    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive() || own->ExcludesIdling()) return;
     const long long now = NowSeconds();
     CRySocket* socket = Socket();
     const long long lastRequest = socket ? socket->GetLastRequestTime() : 0;
