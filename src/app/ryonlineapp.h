@@ -249,6 +249,7 @@ public:
     void ShowChatWindow(BOOL show) override;
     BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
     CEventManager* GetSceneEventManager() override { return GetEventManager(); }
+    int GetTargetRange(int kind, DWORD id) override;
     void CloseMainWindow() override;
 
     // Every step of the subsystems' start-up passes here first; a step this

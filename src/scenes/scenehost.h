@@ -35,6 +35,10 @@ public:
     virtual BOOL TakeChatWindow() = 0;
     virtual void ShowChatWindow(BOOL show) = 0;
     virtual BOOL OfferWheelToChatWindow(UINT flags, int delta) = 0;
+    // The range class the own character's controller gives a target of the
+    // kind (0 character, 1 field object): 1 in reach, 2 approachable, 3
+    // far, 0 out of range.
+    virtual int GetTargetRange(int kind, DWORD id) = 0;
     // The event script player; null when there is none.
     virtual CEventManager* GetSceneEventManager() = 0;
     // WM_CLOSE to the main window.
