@@ -367,12 +367,17 @@ void CRyCharacter::UpdatePose(float /*dt*/)
             if (key != 0 && HasCondition(key)) (i == 1 ? blocking : carrying) = TRUE;
     const BOOL conditions = condition12 || blocking || carrying;
 
-    // Requested action to pending.
+    // Requested action to pending. A request is taken once: kept, it would
+    // start the action again each time its motion ends.
     if (!m_bMoving && GetCharaActionRow(m_nRequestedAction) && m_nRequestedAction != m_nPendingAction) {
-        if (battle || conditions) {
-            if (world && !world->HasActionRecord(m_nRequestedAction)) m_nPendingAction = m_nRequestedAction;
-        } else if (!(m_nRequestedAction == kReactionAction && m_fTurnTimer >= 0.0f)) {
+        BOOL take = FALSE;
+        if (battle || conditions)
+            take = world && !world->HasActionRecord(m_nRequestedAction);
+        else
+            take = !(m_nRequestedAction == kReactionAction && m_fTurnTimer >= 0.0f);
+        if (take) {
             m_nPendingAction = m_nRequestedAction;
+            m_nRequestedAction = -1;
         }
     }
     if (conditions) m_nRequestedAction = -1;
