@@ -250,6 +250,8 @@ public:
     BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
     CEventManager* GetSceneEventManager() override { return GetEventManager(); }
     void CloseMainWindow() override;
+    CRyMap* GetSceneMap() override { return &m_map; }
+    CSeaBattleState* GetSceneSeaBattle() override { return &m_battles.sea; }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
