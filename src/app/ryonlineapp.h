@@ -251,6 +251,8 @@ public:
     CEventManager* GetSceneEventManager() override { return GetEventManager(); }
     int GetTargetRange(int kind, DWORD id) override;
     void CloseMainWindow() override;
+    CRyMap* GetSceneMap() override { return &m_map; }
+    CSeaBattleState* GetSceneSeaBattle() override { return &m_battles.sea; }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.

@@ -8,7 +8,9 @@
 #include "win32/windef.h"
 
 class CEventManager;
+class CRyMap;
 class CRySocket;
+class CSeaBattleState;
 
 class ISceneHost {
 public:
@@ -43,6 +45,10 @@ public:
     virtual CEventManager* GetSceneEventManager() = 0;
     // WM_CLOSE to the main window.
     virtual void CloseMainWindow() = 0;
+    // The world map with the current and previous field, and the sea
+    // battle's state.
+    virtual CRyMap* GetSceneMap() = 0;
+    virtual CSeaBattleState* GetSceneSeaBattle() = 0;
 
 protected:
     ~ISceneHost() = default;
