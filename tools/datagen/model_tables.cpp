@@ -102,7 +102,12 @@ Bytes SampleCharaParts()
     std::vector<std::vector<std::pair<std::uint32_t, Bytes>>> maps(7);
     maps[0] = {{1, CharaAppearance({0, 1, -1, -1}, 0)}};
     maps[1] = {{1, CharaAppearance({0, 1, -1, -1}, 0)}};
-    maps[2] = {{1, CharaAppearance({0, -1, -1, -1}, 0)}};
+    // The clothing colours its first parameter through colour slot 4.
+    Bytes clothing = CharaAppearance({0, -1, -1, -1}, 1);
+    clothing[10] = 4;
+    const std::uint8_t blue[8] = {40, 70, 200, 0, 20, 40, 120, 0};
+    std::memcpy(clothing.data() + 16, blue, 8);
+    maps[2] = {{1, clothing}};
     maps[5] = {{1, CharaAppearance({0, 1, 2, -1}, 0)}};
     return MakeCharaParts(maps, {{1, 1}});
 }
