@@ -88,7 +88,8 @@ void AppendBox(XkmdMesh& mesh, const SBox& b, std::uint16_t base)
 // box per frame drawn through a group on that frame's bone, lit with the
 // colour given (ambient and diffuse).
 XkmdModel PartModel(const std::vector<std::uint16_t>& bodyFrames, const std::vector<SBox>& boxes,
-                    const std::array<float, 3>& colour, int colourParams = 1)
+                    const std::array<float, 3>& colour, int colourParams = 1,
+                    const std::vector<std::uint16_t>& lightingOf = {})
 {
     XkmdModel m;
     for (std::size_t i = 0; i < bodyFrames.size(); ++i) {
@@ -116,7 +117,7 @@ XkmdModel PartModel(const std::vector<std::uint16_t>& bodyFrames, const std::vec
         const SBox& b = boxes[i];
         XkmdGroup g;
         g.bones = {b.frame, 0xFFFF, 0xFFFF, 0xFFFF};
-        g.lighting = static_cast<std::uint16_t>(std::min<std::size_t>(i, static_cast<std::size_t>(colourParams - 1)));
+        g.lighting = i < lightingOf.size() ? lightingOf[i] : 0;
         g.calls = {XkmdCall{4, static_cast<std::uint32_t>(24 * i), 24, static_cast<std::uint32_t>(36 * i), 12}};
         m.opaque.push_back(g);
         // The box in the body's rest space, for the figure's bounds.
@@ -155,7 +156,8 @@ Bytes HandModel()
 {
     return MakeXkmd(PartModel({14, 19}, {{0, 0, -2, 0, 4, 5, 3}, {1, 0, -2, 0, 4, 5, 3}}, {0.95f, 0.75f, 0.6f}, 1));
 }
-// Torso, sleeves and legs; three colour parameters (colour slots 4 to 6).
+// Coat (hips, waist, chest), sleeves and trousers: one colour parameter
+// each (the figure's colour slots 4 to 6).
 Bytes ClothingModel()
 {
     return MakeXkmd(PartModel({0, 1, 2, 10, 15, 3, 5, 6},
@@ -167,7 +169,7 @@ Bytes ClothingModel()
                                {5, 0, -40, 0, 7, 40, 7},
                                {6, 0, -20, 0, 7, 20, 7},
                                {7, 0, -20, 0, 6, 22, 6}},
-                              {0.2f, 0.3f, 0.8f}, 3));
+                              {0.2f, 0.3f, 0.8f}, 3, {0, 0, 0, 1, 1, 2, 2, 2}));
 }
 
 Bytes Texture()

@@ -33,6 +33,15 @@ Bytes CharaAppearance(std::array<std::int16_t, 4> variants, std::uint16_t flags)
     return r;
 }
 
+Bytes WithColours(Bytes record, const std::vector<std::pair<std::uint8_t, std::array<std::uint8_t, 8>>>& entries)
+{
+    for (std::size_t i = 0; i < entries.size() && i < 5; ++i) {
+        record[10 + i] = entries[i].first;
+        std::memcpy(record.data() + 16 + 8 * i, entries[i].second.data(), 8);
+    }
+    return record;
+}
+
 Bytes MakeCharaParts(const std::vector<std::vector<std::pair<std::uint32_t, Bytes>>>& maps,
                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& flags)
 {
@@ -102,13 +111,13 @@ Bytes SampleCharaParts()
     std::vector<std::vector<std::pair<std::uint32_t, Bytes>>> maps(7);
     maps[0] = {{1, CharaAppearance({0, 1, -1, -1}, 0)}};
     maps[1] = {{1, CharaAppearance({0, 1, -1, -1}, 0)}};
-    // The clothing colours its first parameter through colour slot 4.
-    Bytes clothing = CharaAppearance({0, -1, -1, -1}, 1);
-    clothing[10] = 4;
-    const std::uint8_t blue[8] = {40, 70, 200, 0, 20, 40, 120, 0};
-    std::memcpy(clothing.data() + 16, blue, 8);
-    maps[2] = {{1, clothing}};
-    maps[5] = {{1, CharaAppearance({0, 1, 2, -1}, 0)}};
+    // The clothing colours its three parameters through colour slots 4 to
+    // 6 (coat, sleeves, trousers), the hands theirs through slot 10; each
+    // entry is colour A (diffuse) then colour B (ambient).
+    maps[2] = {{1, WithColours(CharaAppearance({0, -1, -1, -1}, 3), {{4, {40, 70, 200, 0, 20, 35, 100, 0}},
+                                                                     {5, {60, 110, 220, 0, 30, 55, 110, 0}},
+                                                                     {6, {110, 80, 50, 0, 55, 40, 25, 0}}})}};
+    maps[5] = {{1, WithColours(CharaAppearance({0, 1, 2, -1}, 1), {{10, {240, 190, 150, 0, 120, 95, 75, 0}}})}};
     return MakeCharaParts(maps, {{1, 1}});
 }
 

@@ -14,6 +14,9 @@ namespace datagen {
 // A 56-byte appearance record: four variant ids and the flags word, the
 // colour slots and entries zero.
 Bytes CharaAppearance(std::array<std::int16_t, 4> variants, std::uint16_t flags);
+// The record with colour entries: (colour slot, colour A bytes 0-2, colour
+// B bytes 4-6) each; the flags' count bits are the caller's.
+Bytes WithColours(Bytes record, const std::vector<std::pair<std::uint8_t, std::array<std::uint8_t, 8>>>& entries);
 // File 50: the part maps (id, record) in map order, then the flag map.
 Bytes MakeCharaParts(const std::vector<std::vector<std::pair<std::uint32_t, Bytes>>>& maps,
                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& flags);
