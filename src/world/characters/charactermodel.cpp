@@ -389,9 +389,9 @@ void CRyCharacterModel::SetPart(int slot, int id)
 {
     if (slot < 0 || slot >= CHARA_PART_SLOTS || id == m_nPartIds[slot]) return;
     const SCharaAppearance record = LookupAppearance(slot, id);
-    if (slot == 2 && m_nPartIds[8] > 0) SetSheathedItem(0, FALSE);
-    const SCharaAppearance old = m_appearance[slot];
     const int sheathId = m_nPartIds[8];
+    if (slot == 2 && sheathId > 0) SetSheathedItem(0, FALSE);
+    const SCharaAppearance old = m_appearance[slot];
     if (!LoadPart(slot, record)) return;
     m_nPartIds[slot] = id;
     m_appearance[slot] = record;
