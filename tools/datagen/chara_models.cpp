@@ -141,10 +141,19 @@ Bytes BodyModel()
 {
     XkmdModel m = SampleQuadModel("HIPS");
     m.frames.clear();
-    for (const SFrameDef& f : kBodyFrames) {
+    m.bones.clear();
+    for (std::uint16_t i = 0; i < kCharaBodyFrames; ++i) {
+        const SFrameDef& f = kBodyFrames[i];
         XkmdFrame frame{f.parent, f.name};
         frame.translation = {f.x, f.y, f.z};
         m.frames.push_back(frame);
+        // Each frame's bone holds its rest placement under its parent.
+        XkmdBone bone;
+        bone.rigid = i;
+        bone.offset[12] = f.x;
+        bone.offset[13] = f.y;
+        bone.offset[14] = f.z;
+        m.bones.push_back(bone);
     }
     m.box = {-30, 0, -15, 30, 180, 15};
     return MakeXkmd(m);
