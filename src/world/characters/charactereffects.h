@@ -87,7 +87,8 @@ public:
 
     const std::map<int, std::unique_ptr<CCharaShotEffect>>& GetShotEffects() const { return m_shots; }
     const std::map<int, std::unique_ptr<CCharaStateEffectPackage>>& GetStates() const { return m_states; }
-    const CMotionEventArray& GetEvents(int which) const { return m_events[which]; }
+    // The events of the action (0) and of the pose (1).
+    CMotionEventArray& GetEvents(int which) { return m_events[which]; }
     // The placement matrix of an attach type on the model.
     D3DXMATRIX GetPlacement(int attachType) const;
     // Whether the character holds state s.

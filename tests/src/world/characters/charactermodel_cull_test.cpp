@@ -196,8 +196,8 @@ TEST_F(CharacterCullTest, PartsDrawInTheirOrderWithTheirColourSlots)
 
 TEST_F(CharacterCullTest, TheClothingWithAMotionSetDrawsWithTheAlphaTest)
 {
-    datagen::Bytes parts = datagen::MakeCharaParts(
-        {{}, {}, {{1, datagen::CharaAppearance({0, -1, -1, -1}, 0x200)}}, {}, {}, {}, {}}, {});
+    datagen::Bytes parts =
+        datagen::MakeCharaParts({{}, {}, {{1, datagen::CharaAppearance({0, -1, -1, -1}, 0x200)}}, {}, {}, {}, {}}, {});
     LoadTables(parts, datagen::SampleCharaPartIndex());
     CRyCharacterModel model;
     model.SetBodyType(0);
