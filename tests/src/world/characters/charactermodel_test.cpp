@@ -228,6 +228,33 @@ TEST_F(CharacterModelTest, BodyTypesBaseBodiesAndTypesWithoutARecord)
     EXPECT_EQ(model.GetPartId(0), -1);
 }
 
+TEST_F(CharacterModelTest, ClothStepsWithTheFrameUpToAFifthOfASecondWhileShown)
+{
+    LoadTables(datagen::SampleCharaParts(), datagen::SampleCharaPartIndex());
+    CRyCharacterModel model;
+    Dress(model);
+    files_.Deliver();
+    model.Update(0.0f);
+    CClothObject* cloth = nullptr;
+    for (DWORD i = 0; i < model.GetClothManager().GetCount(); ++i)
+        if (auto* c = dynamic_cast<CClothObject*>(model.GetClothManager().GetObject(i))) cloth = c;
+    ASSERT_NE(cloth, nullptr);
+    EXPECT_EQ(cloth->GetUserValue(), 2);
+    // The sample's 4 sub-steps of 1/60 s: a step of 0.1 s runs 24, a step of
+    // a whole second is cut to 0.2 s (48), a hidden figure's cloth rests.
+    model.Update(0.1f);
+    EXPECT_EQ(cloth->GetCloth().GetLastStepSubSteps(), 24);
+    model.Update(1.0f);
+    EXPECT_EQ(cloth->GetCloth().GetLastStepSubSteps(), 48);
+    model.SetShown(FALSE);
+    model.Update(0.1f);
+    EXPECT_EQ(cloth->GetCloth().GetLastStepSubSteps(), 48);
+    model.SetShown(TRUE);
+    model.SetWholeBody(TRUE);
+    model.Update(0.1f);
+    EXPECT_EQ(cloth->GetCloth().GetLastStepSubSteps(), 48);
+}
+
 TEST_F(CharacterModelTest, TheGroundAttachmentStandsUprightWithoutAGround)
 {
     CRyCharacterModel model;
