@@ -46,11 +46,11 @@ const CCharaPartTables* Tables()
     return host ? host->GetCharaPartTables() : nullptr;
 }
 
-SCharaAppearance LookupAppearance(int slot, int id)
+SCharaAppearanceRecord LookupAppearance(int slot, int id)
 {
     const CCharaPartTables* tables = Tables();
     if (!tables || id < 0) return {};
-    return SCharaAppearance{tables->LookupCharaPartById(slot >= 6 ? 6 : slot, id)};
+    return SCharaAppearanceRecord{tables->LookupCharaPartById(slot >= 6 ? 6 : slot, id)};
 }
 
 SCharaPartRecord FindPartRecord(int bodyType, int slot, int variant)
@@ -84,12 +84,12 @@ void SetParamColours(CModelData* data, int param, const D3DXVECTOR4& a, const D3
 // ---------------------------------------------------------------------------
 // Records
 
-SHORT SCharaAppearance::Variant(int i) const { return static_cast<SHORT>(Half(bytes + 2 * i)); }
-WORD SCharaAppearance::Flags() const { return Half(bytes + 8); }
-int SCharaAppearance::ColourCount() const { return std::min(Flags() & 0xF, 5); }
-int SCharaAppearance::ColourSlot(int i) const { return bytes[10 + i]; }
+SHORT SCharaAppearanceRecord::Variant(int i) const { return static_cast<SHORT>(Half(bytes + 2 * i)); }
+WORD SCharaAppearanceRecord::Flags() const { return Half(bytes + 8); }
+int SCharaAppearanceRecord::ColourCount() const { return std::min(Flags() & 0xF, 5); }
+int SCharaAppearanceRecord::ColourSlot(int i) const { return bytes[10 + i]; }
 
-void SCharaAppearance::Colours(int i, D3DXVECTOR4* a, D3DXVECTOR4* b) const
+void SCharaAppearanceRecord::Colours(int i, D3DXVECTOR4* a, D3DXVECTOR4* b) const
 {
     const BYTE* e = bytes + 16 + 8 * i;
     *a = D3DXVECTOR4(e[0] / 255.0f, e[1] / 255.0f, e[2] / 255.0f, 1.0f);
@@ -388,10 +388,10 @@ void CRyCharacterModel::SetBodyType(int type)
 void CRyCharacterModel::SetPart(int slot, int id)
 {
     if (slot < 0 || slot >= CHARA_PART_SLOTS || id == m_nPartIds[slot]) return;
-    const SCharaAppearance record = LookupAppearance(slot, id);
+    const SCharaAppearanceRecord record = LookupAppearance(slot, id);
     const int sheathId = m_nPartIds[8];
     if (slot == 2 && sheathId > 0) SetSheathedItem(0, FALSE);
-    const SCharaAppearance old = m_appearance[slot];
+    const SCharaAppearanceRecord old = m_appearance[slot];
     if (!LoadPart(slot, record)) return;
     m_nPartIds[slot] = id;
     m_appearance[slot] = record;
@@ -412,7 +412,7 @@ void CRyCharacterModel::SetPart(int slot, int id)
     ApplyColours(record);
 }
 
-void CRyCharacterModel::ApplyColours(SCharaAppearance record)
+void CRyCharacterModel::ApplyColours(SCharaAppearanceRecord record)
 {
     if (!record) return;
     for (int i = 0; i < record.ColourCount(); ++i) {
@@ -436,7 +436,7 @@ void CRyCharacterModel::UnloadPart(int slot)
     }
 }
 
-bool CRyCharacterModel::LoadPart(int slot, SCharaAppearance record)
+bool CRyCharacterModel::LoadPart(int slot, SCharaAppearanceRecord record)
 {
     int variant = record ? record.Variant(0) : -1;
     bool noCloth = false;
@@ -542,7 +542,7 @@ void CRyCharacterModel::SetPartColour(int slot, DWORD colourA, DWORD colourB)
 }
 
 bool CRyCharacterModel::LoadItemPart(int slot, int id, int parentFrame, CRyCharacterPartModel& part,
-                                     SCharaAppearance record)
+                                     SCharaAppearanceRecord record)
 {
     (void)id;
     const SCharaPartRecord item = FindPartRecord(m_nBodyType, 6, record.Variant(0));
@@ -572,7 +572,7 @@ void CRyCharacterModel::SetHeldItem(int itemId, int hand)
         frame = 14;
     }
     if (itemId == m_nPartIds[slot]) return;
-    const SCharaAppearance record = LookupAppearance(6, itemId);
+    const SCharaAppearanceRecord record = LookupAppearance(6, itemId);
     if (!record || record.Variant(0) < 0) {
         m_parts[slot].Empty();
         m_cloth.RemoveById(static_cast<WORD>(slot));
@@ -608,7 +608,7 @@ void CRyCharacterModel::SetSheathedItem(int itemId, BOOL reattach)
     BOOL loaded = m_bSheathLoaded;
     if (itemId != m_nPartIds[8] || visible != m_bSheathVisible) {
         m_bSheathVisible = visible;
-        const SCharaAppearance record = LookupAppearance(8, itemId);
+        const SCharaAppearanceRecord record = LookupAppearance(8, itemId);
         loaded = FALSE;
         if (record && record.Variant(0) >= 0 && itemId > 0 && frame >= 0 && visible) {
             if (m_parts[2].GetFrameCount() <= static_cast<DWORD>(frame)) return;

@@ -38,7 +38,7 @@ inline constexpr DWORD kCharaClothKey = 0x960000;
 inline constexpr DWORD kNoRequest = 0xFFFFFFFFu;
 
 // The 56-byte appearance record of a part id, read in place.
-struct SCharaAppearance {
+struct SCharaAppearanceRecord {
     const BYTE* bytes = nullptr;
 
     explicit operator bool() const { return bytes != nullptr; }
@@ -210,7 +210,7 @@ public:
 
     int GetBodyType() const { return m_nBodyType; }
     int GetPartId(int slot) const { return m_nPartIds[slot]; }
-    SCharaAppearance GetAppearance(int slot) const { return m_appearance[slot]; }
+    SCharaAppearanceRecord GetAppearance(int slot) const { return m_appearance[slot]; }
     CRyCharacterPartModel& GetPart(int slot) { return m_parts[slot]; }
     float GetScale() const;
     float GetEyeHeight() const;
@@ -277,9 +277,9 @@ public:
     void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override;
 
 private:
-    bool LoadPart(int slot, SCharaAppearance record);
+    bool LoadPart(int slot, SCharaAppearanceRecord record);
     void UnloadPart(int slot);
-    void ApplyColours(SCharaAppearance record);
+    void ApplyColours(SCharaAppearanceRecord record);
     void ComputeBounds();
     void RefreshGroundInfo();
     void FollowSkeleton();
@@ -293,7 +293,7 @@ private:
     // Synchronous loads of the application's resources.
     static CModelData* LoadModelNow(WORD number);
     static C3DResource* LoadTextureNow(WORD number);
-    bool LoadItemPart(int slot, int id, int parentFrame, CRyCharacterPartModel& part, SCharaAppearance record);
+    bool LoadItemPart(int slot, int id, int parentFrame, CRyCharacterPartModel& part, SCharaAppearanceRecord record);
     void ReplaceClothBlocks(int slot, SCharaPartRecord record, C3DResource* texture);
 
     BOOL m_bShown = TRUE;
@@ -303,7 +303,7 @@ private:
     BOOL m_bWholeBody = FALSE;
     int m_nBodyType = -1;
     int m_nPartIds[CHARA_PART_SLOTS];
-    SCharaAppearance m_appearance[CHARA_PART_SLOTS];
+    SCharaAppearanceRecord m_appearance[CHARA_PART_SLOTS];
     CRyCharacterPartModel m_parts[CHARA_PART_SLOTS];
     D3DXVECTOR4 m_boundsMin{0.0f, 0.0f, 0.0f, 1.0f};
     D3DXVECTOR4 m_boundsMax{0.0f, 0.0f, 0.0f, 1.0f};

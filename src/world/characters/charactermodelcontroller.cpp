@@ -182,7 +182,7 @@ void CRyCharacterModelController::PlayMotion(CRyCharacterModel* model, int motio
             m_fItemBlendElapsed = 0.0f;
         }
         SetTrackMotion(m_item, body, motionId, 5, row.hold, start);
-        const SCharaAppearance clothing = model->GetAppearance(2);
+        const SCharaAppearanceRecord clothing = model->GetAppearance(2);
         if (clothing && clothing.ClothingSet() != 0) {
             if (blendTime > 0.0f) m_clothingSource.Set(m_clothing.motion, m_clothing.loop, m_clothing.time);
             SetTrackMotion(m_clothing, body, motionId, std::min(clothing.ClothingSet(), 4) + 1, row.hold, start);
@@ -209,7 +209,7 @@ void CRyCharacterModelController::PlayOverlayMotion(CRyCharacterModel* model, in
         SetTrackMotion(m_hand, body, motionId, 1, 0, 0.0f);
         if (model) model->UseMotionHands();
     }
-    const SCharaAppearance clothing = model ? model->GetAppearance(2) : SCharaAppearance{};
+    const SCharaAppearanceRecord clothing = model ? model->GetAppearance(2) : SCharaAppearanceRecord{};
     if (clothing && clothing.ClothingSet() != 0)
         SetTrackMotion(m_overlayClothing, body, motionId, std::min(clothing.ClothingSet(), 4) + 1, 0, 0.0f);
     else
@@ -232,7 +232,7 @@ void CRyCharacterModelController::RestartMotion(CRyCharacterModel* model)
 
 void CRyCharacterModelController::RefreshClothMotion(CRyCharacterModel* model)
 {
-    const SCharaAppearance clothing = model ? model->GetAppearance(2) : SCharaAppearance{};
+    const SCharaAppearanceRecord clothing = model ? model->GetAppearance(2) : SCharaAppearanceRecord{};
     if (m_nMotionId >= 0 && clothing && clothing.ClothingSet() != 0) {
         const SMotionChainEntry row = GetMotionChainEntry(m_nMotionId);
         SetTrackMotion(m_clothing, BodyOf(model), m_nMotionId, std::min(clothing.ClothingSet(), 4) + 1, row.hold,

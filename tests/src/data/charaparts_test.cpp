@@ -23,7 +23,8 @@ Bytes TwoRangeIndex()
 {
     std::vector<Bytes> bodies;
     std::vector<std::vector<std::vector<Bytes>>> slots(13, std::vector<std::vector<Bytes>>(2));
-    for (int i = 0; i < 13; ++i) bodies.push_back(datagen::CharaBodyRecord(static_cast<std::uint16_t>(100 + i), -1, 1, 2, 3));
+    for (int i = 0; i < 13; ++i)
+        bodies.push_back(datagen::CharaBodyRecord(static_cast<std::uint16_t>(100 + i), -1, 1, 2, 3));
     bodies[12] = datagen::CharaBodyRecord(0x8001, -1, 1, 2, 3);
     slots[5][1] = {datagen::CharaPartEntry(7, 8, {9}), datagen::CharaPartEntry(17, 18, {})};
     return datagen::MakeCharaPartIndex({{10, 0}, {20, 5}}, bodies, slots);
