@@ -23,15 +23,8 @@ namespace {
 
 WORD Half(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
-D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]}; }
-
-void SetRow(D3DXMATRIX& m, int r, const D3DXVECTOR4& v)
-{
-    m.m[r][0] = v.x;
-    m.m[r][1] = v.y;
-    m.m[r][2] = v.z;
-    m.m[r][3] = v.w;
-}
+// The placement's translation as a point.
+D3DXVECTOR4 Origin(const D3DXMATRIX& m) { return D3DXVECTOR4(m._41, m._42, m._43, 1.0f); }
 
 float FloatAt(const BYTE* p)
 {
@@ -270,11 +263,17 @@ D3DXMATRIX* CRyGroundAttachment::GetMatrix(D3DXMATRIX* out, int)
         z.w = 0.0f;
         CrossVector(&xAxis, n, z);
         xAxis.w = 0.0f;
-        SetRow(*out, 0, xAxis);
-        SetRow(*out, 1, D3DXVECTOR4(n.x, n.y, n.z, 0.0f));
-        SetRow(*out, 2, z);
+        const D3DXVECTOR4 rows[3] = {xAxis, D3DXVECTOR4(n.x, n.y, n.z, 0.0f), z};
+        for (int r = 0; r < 3; ++r) {
+            out->m[r][0] = rows[r].x;
+            out->m[r][1] = rows[r].y;
+            out->m[r][2] = rows[r].z;
+            out->m[r][3] = 0.0f;
+        }
     }
-    SetRow(*out, 3, Row(world, 3));
+    out->_41 = world._41;
+    out->_42 = world._42;
+    out->_43 = world._43;
     return out;
 }
 
@@ -647,16 +646,17 @@ BOOL CRyCharacterModel::IsLoading()
     return FALSE;
 }
 
-BOOL CRyCharacterModel::UseMotionHands()
+BOOL CRyCharacterModel::ShowInPart(int part, CModelData* data)
 {
-    CModelData* data = m_pHands[1];
     if (!data) return FALSE;
-    if (m_parts[5].GetModelData() != data) {
-        m_parts[5].AttachModelData(data);
-        m_parts[5].LinkToParent(this, 0);
+    if (m_parts[part].GetModelData() != data) {
+        m_parts[part].AttachModelData(data);
+        m_parts[part].LinkToParent(this, 0);
     }
     return TRUE;
 }
+
+BOOL CRyCharacterModel::UseMotionHands() { return ShowInPart(5, m_pHands[1]); }
 
 BOOL CRyCharacterModel::UseRestHands()
 {
@@ -664,24 +664,10 @@ BOOL CRyCharacterModel::UseRestHands()
     if ((m_appearance[6] && m_pHands[2]) ||
         (m_pController->GetMotionId() == 2 && m_nBodyType >= 0 && !(m_nBodyType & 1)))
         variant = 2;
-    CModelData* data = m_pHands[variant];
-    if (!data) return FALSE;
-    if (m_parts[5].GetModelData() != data) {
-        m_parts[5].AttachModelData(data);
-        m_parts[5].LinkToParent(this, 0);
-    }
-    return TRUE;
+    return ShowInPart(5, m_pHands[variant]);
 }
 
-BOOL CRyCharacterModel::UseFarFace()
-{
-    if (!m_pFarFace) return FALSE;
-    if (m_parts[0].GetModelData() != m_pFarFace) {
-        m_parts[0].AttachModelData(m_pFarFace);
-        m_parts[0].LinkToParent(this, 0);
-    }
-    return TRUE;
-}
+BOOL CRyCharacterModel::UseFarFace() { return ShowInPart(0, m_pFarFace); }
 
 BOOL CRyCharacterModel::IsFacingCamera(const CCamera* camera)
 {
@@ -697,15 +683,10 @@ BOOL CRyCharacterModel::UseNearFace()
     ICharacterModelHost* host = GetCharacterModelHost();
     const CCamera* camera = host ? host->GetCurrentCamera() : nullptr;
     if (!m_bShown || !camera) return FALSE;
-    D3DXVECTOR4 origin = Row(GetWorldMatrix(), 3), view;
+    D3DXVECTOR4 origin = Origin(GetWorldMatrix()), view;
     D3DXVec4Transform(&view, &origin, &camera->GetView());
     if (std::fabs(view.z) <= 1000.0f && IsFacingCamera(camera)) {
-        if (!m_pNearFace) return FALSE;
-        if (m_parts[0].GetModelData() != m_pNearFace) {
-            m_parts[0].AttachModelData(m_pNearFace);
-            m_parts[0].LinkToParent(this, 0);
-        }
-        return TRUE;
+        return ShowInPart(0, m_pNearFace);
     }
     UseFarFace();
     return FALSE;
@@ -913,7 +894,7 @@ int CRyCharacterModel::IsVisible(C3DDevice* device, float* depth)
         return 0;
     }
     const CCamera* camera = device->GetCamera();
-    const D3DXVECTOR4 origin = Row(GetWorldMatrix(), 3);
+    const D3DXVECTOR4 origin = Origin(GetWorldMatrix());
     float z = origin.z;
     if (camera) {
         D3DXVECTOR4 view;
@@ -999,7 +980,7 @@ void CRyCharacterModel::BeginCharacterPass(C3DDevice* device)
     device->SetLighting(TRUE);
     if (!m_bGround) return;
     if (ICharacterModelHost* host = GetCharacterModelHost())
-        host->SetCharacterLight(device, Row(GetWorldMatrix(), 3), m_fLightWeight);
+        host->SetCharacterLight(device, Origin(GetWorldMatrix()), m_fLightWeight);
 }
 
 void CRyCharacterModel::DrawWholeBody(C3DDevice* device)
@@ -1028,6 +1009,22 @@ void CRyCharacterModel::DrawClothingPart(C3DDevice* device, bool translucent)
     if (alphaTest) device->SetAlphaTestEnable(FALSE);
 }
 
+void CRyCharacterModel::DrawInOrder(C3DDevice* device, std::initializer_list<int> order, bool translucent)
+{
+    for (int part : order) {
+        if (part == kClothPieces) {
+            if (translucent)
+                m_cloth.DrawSecondPassAll(device);
+            else
+                m_cloth.DrawAll(device);
+        } else if (part == 2) {
+            DrawClothingPart(device, translucent);
+        } else {
+            DrawPart(part, device, translucent);
+        }
+    }
+}
+
 void CRyCharacterModel::DrawOpaque(C3DDevice* device)
 {
     if (!device || m_fOpacity < 1.0f || m_bLoading) return;
@@ -1042,11 +1039,7 @@ void CRyCharacterModel::DrawOpaque(C3DDevice* device)
         return;
     }
     ApplyColourParams();
-    m_cloth.DrawAll(device);
-    DrawPart(3, device, false);
-    DrawPart(1, device, false);
-    DrawClothingPart(device, false);
-    for (int part : {4, 5, 0, 6, 7, 8}) DrawPart(part, device, false);
+    DrawInOrder(device, {kClothPieces, 3, 1, 2, 4, 5, 0, 6, 7, 8}, false);
 }
 
 void CRyCharacterModel::DrawTranslucent(C3DDevice* device)
@@ -1055,37 +1048,15 @@ void CRyCharacterModel::DrawTranslucent(C3DDevice* device)
     BeginCharacterPass(device);
     if (m_bWholeBody && m_pWholeBody) return;
     ApplyColourParams();
-    if (!(m_fOpacity < 1.0f)) {
-        DrawPart(5, device, true);
-        DrawPart(4, device, true);
-        DrawClothingPart(device, true);
-        DrawPart(0, device, true);
-        DrawPart(1, device, true);
-        DrawPart(3, device, true);
-        m_cloth.DrawSecondPassAll(device);
-        for (int part : {6, 8, 7}) DrawPart(part, device, true);
-        return;
+    const bool faded = m_fOpacity < 1.0f;
+    // The device keeps no pass flags here: a faded figure draws its opaque
+    // and then its translucent passes with the back faces culled.
+    if (faded) {
+        device->SetCullMode(D3DCULL_CW);
+        DrawInOrder(device, {5, 4, 1, 2, 0, 3, kClothPieces, 6, 8, 7}, false);
     }
-    // The device keeps no pass flags here: the back faces are culled while
-    // the faded figure draws.
-    device->SetCullMode(D3DCULL_CW);
-    DrawPart(5, device, false);
-    DrawPart(4, device, false);
-    DrawPart(1, device, false);
-    DrawClothingPart(device, false);
-    DrawPart(0, device, false);
-    DrawPart(3, device, false);
-    m_cloth.DrawAll(device);
-    for (int part : {6, 8, 7}) DrawPart(part, device, false);
-    DrawPart(5, device, true);
-    DrawPart(4, device, true);
-    DrawClothingPart(device, true);
-    DrawPart(0, device, true);
-    DrawPart(1, device, true);
-    DrawPart(3, device, true);
-    m_cloth.DrawSecondPassAll(device);
-    for (int part : {6, 8, 7}) DrawPart(part, device, true);
-    device->SetCullMode(D3DCULL_NONE);
+    DrawInOrder(device, {5, 4, 2, 0, 1, 3, kClothPieces, 6, 8, 7}, true);
+    if (faded) device->SetCullMode(D3DCULL_NONE);
 }
 
 void CRyCharacterModel::DrawOpaqueEx(C3DDevice* device)

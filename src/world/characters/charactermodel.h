@@ -8,6 +8,7 @@
 // parts in a fixed order with their colours.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include "engine3d/clothobject.h"
@@ -278,6 +279,8 @@ public:
 
 private:
     bool LoadPart(int slot, SCharaAppearanceRecord record);
+    // Puts data (unless null: false) into a part, bound to the body.
+    BOOL ShowInPart(int part, CModelData* data);
     void UnloadPart(int slot);
     void ApplyColours(SCharaAppearanceRecord record);
     void ComputeBounds();
@@ -289,6 +292,9 @@ private:
     void BeginCharacterPass(C3DDevice* device);
     void DrawPart(int part, C3DDevice* device, bool translucent);
     void DrawClothingPart(C3DDevice* device, bool translucent);
+    // The parts (kClothPieces: the cloth pieces) in order, in one pass.
+    static constexpr int kClothPieces = -1;
+    void DrawInOrder(C3DDevice* device, std::initializer_list<int> order, bool translucent);
     bool HasClothingSet() const { return m_appearance[2] && m_appearance[2].ClothingSet() != 0; }
     // Synchronous loads of the application's resources.
     static CModelData* LoadModelNow(WORD number);

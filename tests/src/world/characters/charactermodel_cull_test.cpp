@@ -32,6 +32,18 @@ protected:
         camera_.SetEyeAndTarget(eye, target);
         device_.UpdateCamera();
     }
+    // Loaded, in view from the front, and drawn opaque on a fresh record.
+    void LoadAndDrawOpaque(CRyCharacterModel& model)
+    {
+        files_.Deliver();
+        model.Update(0.0f);
+        Look({0, 100, -600, 1}, {0, 90, 0, 1});
+        ASSERT_EQ(Cull(model), 1);
+        ClearRecord();
+        Device()->BeginScene();
+        model.DrawOpaque(&device_);
+        Device()->EndScene();
+    }
     int Cull(CRyCharacterModel& model)
     {
         float depth = 0.0f;
@@ -159,14 +171,7 @@ TEST_F(CharacterCullTest, PartsDrawInTheirOrderWithTheirColourSlots)
 {
     CRyCharacterModel model(TRUE);
     Dress(model);
-    files_.Deliver();
-    model.Update(0.0f);
-    Look({0, 100, -600, 1}, {0, 90, 0, 1});
-    ASSERT_EQ(Cull(model), 1);
-    ClearRecord();
-    Device()->BeginScene();
-    model.DrawOpaque(&device_);
-    Device()->EndScene();
+    LoadAndDrawOpaque(model);
     // Cloth pieces first (their own materials), then hair, the clothing's
     // coat, sleeves and trousers from colour slots 4 to 6, the hands from
     // slot 10 and the face.
@@ -202,14 +207,7 @@ TEST_F(CharacterCullTest, TheClothingWithAMotionSetDrawsWithTheAlphaTest)
     CRyCharacterModel model;
     model.SetBodyType(0);
     model.SetPart(2, 1);
-    files_.Deliver();
-    model.Update(0.0f);
-    Look({0, 100, -600, 1}, {0, 90, 0, 1});
-    ASSERT_EQ(Cull(model), 1);
-    ClearRecord();
-    Device()->BeginScene();
-    model.DrawOpaque(&device_);
-    Device()->EndScene();
+    LoadAndDrawOpaque(model);
     const std::vector<DWORD> alpha = enginetest::RenderStates(Device(), D3DRS_ALPHATESTENABLE);
     ASSERT_GE(alpha.size(), 2u);
     EXPECT_EQ(alpha.front(), 1u);
