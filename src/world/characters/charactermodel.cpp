@@ -318,8 +318,11 @@ CRyCharacterModel::~CRyCharacterModel()
     for (auto& r : m_handRequests) r.Drop();
     m_wholeBodyRequest.Drop();
     ICharacterModelHost* host = GetCharacterModelHost();
-    if (CEffectManager* effects = host ? host->GetCharacterEffectManager() : nullptr)
-        effects->DetachConnector(static_cast<IAttachment*>(this), 2);
+    // Effects of others that followed the figure or its right hand let go.
+    if (CEffectManager* effects = host ? host->GetCharacterEffectManager() : nullptr) {
+        effects->DetachConnector(static_cast<IAttachment*>(this), 0);
+        effects->DetachConnector(static_cast<IAttachment*>(&m_parts[6]), 0);
+    }
     m_cloth.DeleteAll();
     SetController(nullptr);
     for (auto& part : m_parts) part.Empty();
