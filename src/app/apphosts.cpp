@@ -194,7 +194,7 @@ BOOL CAppGameCoreHost::IsPlayerHeld()
 {
     const CEventManager* events = m_app.GetEventManager();
     if (events && events->IsEventRunning()) return TRUE;
-    return GetBlackoutControl().IsActive();
+    return GetBlackoutControl().IsActive() || IsWarpActive();
 }
 
 BOOL CAppGameCoreHost::HasMainScene()

@@ -248,9 +248,9 @@ void CAppCharacterNotices::OnCharacterNotify(int nSubtype, void* pObject)
         }
         break;
     case 47:
-        // The warp notice: it stamps the own character's activity; its
-        // window comes with the HUD.
-        if (CCoreCharacter* own = OwnReady()) own->m_values.dwActivityTime = timeGetTime();
+        // The warp notice: the screen goes dark while the own character is
+        // moved.
+        if (OwnReady()) StartWarp(nullptr);
         break;
     case 48:
         if (auto* n = dynamic_cast<CCharaNotifyTraceObj*>(object))
@@ -420,18 +420,31 @@ void CAppCharacterNotices::OnStatus(const CCharaStatusNotifyObj& status)
     // The fleet panel redraws from these values when the HUD shows it.
 }
 
+namespace {
+
+// The speed along the announced course (0 without a duration).
+float CourseSpeed(const CShipNotifyObj& ship)
+{
+    if (!(ship.m_fDuration > 0.0f)) return 0.0f;
+    const float dx = ship.m_vPath[2].x - ship.m_vPath[0].x;
+    const float dz = ship.m_vPath[2].z - ship.m_vPath[0].z;
+    return std::sqrt(dx * dx + dz * dz) / ship.m_fDuration;
+}
+
+}  // namespace
+
 void CAppCharacterNotices::OnShip(int nSubtype, const CShipNotifyObj& ship)
 {
     CCoreCharacter* c = Find(ship.GetCharaID());
     if (!c || !c->IsShipReady()) return;
     const SVec position(ship.m_vPosition);
     const SVec direction(ship.m_vDirection);
-    // The speed along the announced path.
-    float speed = 0.0f;
-    if (ship.m_fDuration > 0.0f) {
-        const float dx = ship.m_vPath[2].x - ship.m_vPath[0].x;
-        const float dz = ship.m_vPath[2].z - ship.m_vPath[0].z;
-        speed = std::sqrt(dx * dx + dz * dz) / ship.m_fDuration;
+    // The course: the segment length and three keys with their headings.
+    float keys[3][4];
+    float headings[3];
+    for (int i = 0; i < 3; ++i) {
+        CopyVector(keys[i], ship.m_vPath[i]);
+        headings[i] = ship.GetPathAngle(i);
     }
     CGameCore& core = m_app.GetGameCore();
     switch (nSubtype) {
@@ -446,16 +459,16 @@ void CAppCharacterNotices::OnShip(int nSubtype, const CShipNotifyObj& ship)
     }
     case 30:
         if (!core.IsAtSea()) return;
-        if (speed < 1.0f) {
+        if (CourseSpeed(ship) < 1.0f) {
             const LONG angle = core.GetHost() ? core.GetHost()->DirectionToAngle(direction.v) : 0;
             c->TurnShip(position.v, float(angle) * kDirectionUnit);
         } else {
-            c->SteerShip(speed, position.v, direction.v);
+            c->UpdateSeaCurve(ship.m_fDuration, keys, headings);
         }
         break;
     default:
         c->SetShipState(int(ship.m_dwMoveKind));
-        c->SteerShip(speed, position.v, direction.v);
+        c->UpdateSeaCurve(ship.m_fDuration, keys, headings);
         break;
     }
     c->SetSailEmblem(int(ship.m_dwFieldC));

@@ -114,10 +114,10 @@ BOOL CAppCommunityHost::IsMainSceneCurrent()
 
 void CAppCommunityHost::PlaySound(int sound) { GetAffairStack().GetOutlets().PlaySoundEffect(sound, 0); }
 
-// The error notice shows as a system line of kind 2, as the user notices do.
+// The error notice is a fatal warning, as the user notices' are.
 void CAppCommunityHost::ShowErrorNotice(int messageId)
 {
-    ::PostSystemMessage(CString(FormatGameMessage(DWORD(messageId))), 2);
+    GetWarningQueue().PostFatalWarning(FormatGameMessage(DWORD(messageId)));
 }
 
 void CAppCommunityHost::OnServerAnswer(SHORT kind, SHORT value)

@@ -86,7 +86,7 @@ void CAppFieldHandlers::OnFieldObjectDetail(int nEvent, const CFieldObjectNotify
     }
     m_app.GetObjCache().Add(id, detail);
     if (!object) return;
-    object->m_dwValue = detail.GetValue();
+    object->SetTypeId(detail.GetValue());
     object->m_nKindValue = detail.GetKind();
     D3DXVECTOR4 v;
     detail.GetPosition(&v);

@@ -161,7 +161,9 @@ public:
     virtual void OnLoginNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
     virtual void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
     virtual void OnConnectionLost(int value);
-    virtual void OnDisconnectNotice(int kind, int value);
+    // A failure with two code numbers ends the session (the client posts
+    // its fatal warning); the framework does nothing.
+    virtual void ReportFatalCode(int a, int b);
     virtual void OnServerFailure(int nEvent, int value);
     // Shows the start-up failure of a code and ends start-up.
     virtual void ReportStartupError(DWORD code);

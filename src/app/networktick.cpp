@@ -5,7 +5,7 @@
 #include "data/rulehelpers.h"
 #include "app/ryonlineapp.h"
 #include "net/protocol/gamenotify.h"
-#include "scenes/disconnectnotice.h"
+#include "scenes/warningqueue.h"
 
 // ---- the tick ---------------------------------------------------------------
 
@@ -81,7 +81,7 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
     case CVESKOnlineGameBaseSocket::EVENT_DISCONNECTED:
         if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
         break;
-    case CVESKOnlineGameBaseSocket::EVENT_CLOSED: OnDisconnectNotice(3, nValue); break;
+    case CVESKOnlineGameBaseSocket::EVENT_CLOSED: ReportFatalCode(3, nValue); break;
     case CVESKOnlineGameBaseSocket::EVENT_GAME_OK:
         DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
         break;
@@ -137,7 +137,7 @@ int CMMORPGBaseApp::OnConnectionError(int value)
 
 void CMMORPGBaseApp::OnConnectionLost(int) {}
 
-void CMMORPGBaseApp::OnDisconnectNotice(int, int) {}
+void CMMORPGBaseApp::ReportFatalCode(int, int) {}
 
 void CMMORPGBaseApp::OnServerFailure(int, int) {}
 
@@ -145,10 +145,10 @@ void CMMORPGBaseApp::DispatchServerEvent(int, int, int, int, void*) {}
 
 void CRyOnlineApp::OnConnectionLost(int value)
 {
-    if (m_nGamePhase <= GAME_PHASE_IN_GAME) OnDisconnectNotice(2, value);
+    if (m_nGamePhase <= GAME_PHASE_IN_GAME) ReportFatalCode(2, value);
 }
 
-void CRyOnlineApp::OnDisconnectNotice(int kind, int value) { GetDisconnectNotice().Set(kind, value); }
+void CRyOnlineApp::ReportFatalCode(int a, int b) { GetWarningQueue().PostFatalCode(a, b); }
 
 // Every category of the game socket's table reaches its handler; category
 // 80 (the check byte) has nothing to do and any other category is ignored.

@@ -96,6 +96,8 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetLatencyMonitor(&m_latency);
     m_socket.SetCharaCache(&m_charaCache);
     m_gameCore.SetHost(&m_coreHost);
+    SetCharaWorld(&m_charaWorld);
+    m_gameCore.SetFieldObjectFactory(CreateFieldObject);
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
     m_dataContext.SetGameCore(&m_gameCore);
@@ -174,6 +176,7 @@ CRyOnlineApp::~CRyOnlineApp()
     m_socket.SetCharaCache(nullptr);
     m_charaCache.SetOutlineSource(nullptr);
     m_gameCore.SetHost(nullptr);
+    if (GetCharaWorld() == &m_charaWorld) SetCharaWorld(nullptr);
     delete m_pEventManager;
     m_pEventManager = nullptr;
     if (g_app == this) g_app = nullptr;
@@ -907,7 +910,7 @@ int CRyOnlineApp::GetMainSceneIdForField()
     return MainSceneIdForFieldKind(kind, kind >= 0);
 }
 
-void CRyOnlineApp::OnConnectionEnded()
+void CRyOnlineApp::EnterErrorScene()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;

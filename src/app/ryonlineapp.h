@@ -47,6 +47,7 @@
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
 #include "app/gmnotify.h"
+#include "app/charaworld.h"
 #include "game/traderouting.h"
 #include "game/model/commandcontroller.h"
 #include "game/model/mirroredlists.h"
@@ -58,10 +59,13 @@
 #include "net/protocol/characache.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/gamenotify.h"
+#include "world/characters/rycharacter.h"
 #include "net/tern/latency.h"
-#include "scenes/disconnectnotice.h"
+#include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
+#include "scenes/warningqueue.h"
+#include "scenes/warpwindow.h"
 #include "settings/functionkeys.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
@@ -212,7 +216,7 @@ public:
     // The game options' chat log folder, else the framework's folder.
     int GetUserFolder(CStringA& path, BOOL create) override;
     void OnConnectionLost(int value) override;
-    void OnDisconnectNotice(int kind, int value) override;
+    void ReportFatalCode(int a, int b) override;
     void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ReportStartupError(DWORD code) override;
 
@@ -228,9 +232,9 @@ public:
 
     // The main scene for the player's current field (land when there is none).
     int GetMainSceneIdForField();
-    // The disconnect notice was closed: the game phase and the keep-alive
-    // end and the error scene is requested.
-    void OnConnectionEnded();
+    // The fatal warning was answered: the game phase and the keep-alive end,
+    // the characters and field objects go and the error scene is requested.
+    void EnterErrorScene();
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
@@ -427,17 +431,21 @@ protected:
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,
-    // the HUD operations, the disconnect notice and the sound system.
+    // the HUD operations, the warning queue, the warp in the field and the
+    // sound system.
     CDxWindowManager m_windowManager;
     CShortcutKeyTable m_shortcutKeys;
     CPressedKeySet m_pressedKeys;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
-    CDisconnectNotice m_disconnectNotice;
+    CWarningQueue m_warningQueue;
+    CWarpHolder m_warp;
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
-    CGameCore m_gameCore;
+    // Every character, the own one too, is the world's character.
+    CGameCore m_gameCore{nullptr, CRyCharacter::Create};
+    CAppCharaWorld m_charaWorld{*this};
     CCharaPartTables m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;

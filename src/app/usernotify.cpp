@@ -5,6 +5,7 @@
 #include "data/formatmsg.h"
 #include "game/affairstack.h"
 #include "net/protocol/notify_base.h"
+#include "scenes/warningqueue.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ int CAppUserNotices::AccountCodeMessage(LONG code)
     return 1182;
 }
 
-void CAppUserNotices::ShowErrorNotice(const CString& text, int displayKind) { ::PostSystemMessage(text, displayKind); }
-
 void CAppUserNotices::OnGameNotify(int, int nCategory, int nSubtype, int, void* pObject)
 {
     const auto* notice = static_cast<const CUserNotifyObj*>(pObject);
@@ -47,9 +46,9 @@ void CAppUserNotices::OnGameNotify(int, int nCategory, int nSubtype, int, void* 
     switch (nSubtype) {
     case 1:
         if (const int message = ErrorCodeMessage(code, GetClientFlags().GetFlags()))
-            ShowErrorNotice(FormatGameMessage(DWORD(message)));
+            GetWarningQueue().PostFatalWarning(FormatGameMessage(DWORD(message)));
         break;
-    case 2: ShowErrorNotice(notice->GetText()); break;
+    case 2: GetWarningQueue().PostFatalWarning(notice->GetText()); break;
     case 3: {
         const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
         GetAffairStack().PushAffairData(own ? DWORD(own->GetId()) : 0, kAffairUserCode, &code, sizeof code);
@@ -57,24 +56,24 @@ void CAppUserNotices::OnGameNotify(int, int nCategory, int nSubtype, int, void* 
     }
     case 4:
         if (code == 3) {
-            if (!m_bCode3Shown) ::PostSystemMessage(CString(FormatGameMessage(1185)), 2);
+            if (!m_bCode3Shown) GetWarningQueue().PostFatalNotice(FormatGameMessage(1185));
             m_bCode3Shown = TRUE;
         } else if (code == 115) {
-            ShowErrorNotice(FormatGameMessage(30301));
+            GetWarningQueue().PostFatalWarning(FormatGameMessage(30301));
             if (CRySocket* socket = m_app.GetGameSocket()) socket->SendLeave();
         } else {
-            ShowErrorNotice(FormatGameMessage(DWORD(AccountCodeMessage(code))));
+            GetWarningQueue().PostFatalWarning(FormatGameMessage(DWORD(AccountCodeMessage(code))));
         }
         break;
     case 5: {
         CParamString text(notice->GetText().GetString());
-        ShowErrorNotice(FormatGameMessage(1187, &text));
+        GetWarningQueue().PostFatalWarning(FormatGameMessage(1187, &text));
         break;
     }
     case 6:
         if (code > 0) {
             CParamDigit digit(code);
-            ShowErrorNotice(FormatGameMessage(2020, &digit), 2);
+            GetWarningQueue().PostWarning(FormatGameMessage(2020, &digit), 2);
         }
         break;
     default: break;

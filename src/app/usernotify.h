@@ -1,11 +1,8 @@
 // The application's handler of the user notices (category 111): error
-// codes and texts shown as error notices, the code affair of the own
-// character, the account notices (the forced log-out of code 115) and the
-// positive codes of subtype 6.
-//
-// The pop-up error notice belongs to the window system; until it exists
-// ShowErrorNotice shows its text as a system line of display kind 2, the
-// one place to change then.
+// codes and texts end the session as fatal warnings, the code affair of the
+// own character, the account notices (the forced log-out of code 115, the
+// once-per-run notice of code 3) and the positive codes of subtype 6 as
+// non-fatal warnings, all through the warning queue.
 #pragma once
 
 #include "mfc/string.h"
@@ -29,8 +26,6 @@ public:
     static int AccountCodeMessage(LONG code);
 
 private:
-    void ShowErrorNotice(const CString& text, int displayKind = 2);
-
     CRyOnlineApp& m_app;
     // The notice of account code 3 shows once per run.
     BOOL m_bCode3Shown = FALSE;

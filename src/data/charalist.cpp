@@ -237,4 +237,12 @@ void CCoreCharacter::TurnShip(const float position[4], float angle)
     m_fMoveTargetAngle = angle;
 }
 
+void CCoreCharacter::UpdateSeaCurve(float d, const float keys[3][4], const float headings[3])
+{
+    float speed = 0.0f;
+    if (d > 0.0f) speed = HorizontalDistance(keys[2], keys[0]) / d;
+    const float direction[4] = {std::sin(headings[2]), 0.0f, std::cos(headings[2]), 0.0f};
+    SteerShip(speed, keys[2], direction);
+}
+
 void CCoreCharacter::StopShip() { ClearMovement(); }

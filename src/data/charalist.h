@@ -101,13 +101,13 @@ public:
     // The action code the character shows (codes below 46; others are
     // ignored). SetActionCode is the player's own way to it; StoreActionCode
     // only stores it.
-    int GetActionCode() const { return m_nActionCode; }
+    virtual int GetActionCode() const { return m_nActionCode; }
     // The time of the character's last activity in seconds since 1970 (0:
     // none yet); StampActivityTime stores the current time and answers it.
     LONGLONG GetActivityTime() const { return m_llActivityTime; }
     LONGLONG StampActivityTime();
     virtual void SetActionCode(int code) { StoreActionCode(code); }
-    void StoreActionCode(int code)
+    virtual void StoreActionCode(int code)
     {
         if (code >= 0 && code < 46) m_nActionCode = code;
     }
@@ -258,6 +258,10 @@ public:
     virtual void ResetForField();
     virtual void SteerShip(float speed, const float position[4], const float direction[4]);
     virtual void TurnShip(const float position[4], float angle);
+    // A sea course from the server: the segment length d and three timed
+    // keys (x, y, z, w) with their headings; here the ship steers toward the
+    // last key at the speed that covers the course in 2d.
+    virtual void UpdateSeaCurve(float d, const float keys[3][4], const float headings[3]);
     virtual void StopShip();
     virtual void SetShipState(int state) { m_values.nShipState = state; }
     virtual void SetShipCount(int count) { m_values.nShipCount = count; }

@@ -43,18 +43,20 @@ public:
     DWORD GetTypeId() const { return m_dwTypeId; }
     void SetTypeId(DWORD typeId) { m_dwTypeId = typeId; }
 
-    // When active and neither requested nor received: the cached detail is
-    // dispatched (cost 0), or request 14/2 is sent (cost 2; nothing changes
-    // when the socket refuses, cost 0). Either way the object is marked
-    // requested and not received. Any other object costs 0.
+    // When active and neither requested nor received: RequestDetailNow.
+    // Any other object costs 0.
     DWORD RequestDetail(IFieldObjectDetailCache* cache, IDetailRequester* requester);
+    // The object is marked requested and not received, and the cached
+    // detail dispatched (cost 0); without one request 14/2 is sent (cost 2;
+    // nothing changes when the socket refuses, cost 0).
+    DWORD RequestDetailNow(IFieldObjectDetailCache* cache, IDetailRequester* requester);
     // The detail answer arrived: received set, requested cleared.
     void OnDetailReceived() { m_byFlags = BYTE((m_byFlags | FIELDOBJ_DETAIL_RECEIVED) & ~FIELDOBJ_DETAIL_REQUESTED); }
 
     // ---- The detail the server sends (category 14, subtype 2) -------------
-    // Its 32-bit value and kind value, and the placement its pick shape is
-    // built from: position, direction and the second corner (x, z).
-    DWORD m_dwValue = 0;
+    // The shape kind (its type id is the detail's 32-bit value), and the
+    // placement its pick shape is built from: position, direction and the
+    // two sizes (x, z).
     LONG m_nKindValue = 0;
     float m_vPosition[4] = {0, 0, 0, 1};
     float m_vDirection[4] = {0, 0, 0, 0};

@@ -207,6 +207,7 @@ public:
     // in the table.
     CString GetNationName(LONG id) const { return NameIn(m_tables.m_nations, id); }
     CString GetTownName(LONG id) const { return NameIn(m_tables.m_towns, id); }
+    CString GetFieldObjectName(LONG id) const { return NameIn(m_tables.m_fieldObjects, id); }
     CString GetSeaPermitName(LONG id) const { return NameIn(m_tables.m_seaPermits, id); }
     CString GetShipKindName(LONG id) const { return NameIn(m_tables.m_shipKinds, id); }
     CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }

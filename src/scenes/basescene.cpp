@@ -5,6 +5,9 @@
 #include "game/affairstack.h"
 #include "ui/blackout.h"
 #include "game/model/commandcontroller.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
+#include "world/characters/rycharacter.h"
 #include "scenes/magicmanager.h"
 #include "settings/options.h"
 
@@ -163,6 +166,7 @@ void CMainScene::End()
 int CMainScene::Update(float elapsed)
 {
     const int result = CBaseScene::Update(elapsed);
+    if (CGameCore* core = CDataContext::Current().GetGameCore()) UpdateCharacters(core->GetCharacterList(), elapsed);
     // The fixed models stand at their objects before the effects on them
     // advance.
     m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });

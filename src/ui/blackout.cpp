@@ -4,7 +4,6 @@
 
 #include "data/charalist.h"
 #include "data/gamecore.h"
-#include "draw2d/fontmanager.h"
 #include "game/affairstack.h"
 #include "net/protocol/rysocket.h"
 #include "settings/options.h"
@@ -28,18 +27,11 @@ CBlackoutWindow::~CBlackoutWindow()
 
 BOOL CBlackoutWindow::Create(CDxWindow* parent, const WCHAR* text)
 {
-    RECT area{0, 0, 0, 0};
-    if (parent)
-        area = RECT{0, 0, parent->GetRect().right - parent->GetRect().left,
-                    parent->GetRect().bottom - parent->GetRect().top};
+    const RECT area = CoverParentRect(parent);
     m_strMessage = text ? text : u"";
-    m_nMessageX = m_nMessageY = 0;
-    if (text) {
-        RECT measured;
-        GetFontManager().MeasureText(text, &measured, 0, 0, 0);
-        m_nMessageX = (area.right - (measured.right - measured.left)) / 2;
-        m_nMessageY = (area.bottom - (measured.bottom - measured.top)) * 2 / 5;
-    }
+    const POINT at = PlaceScreenMessage(area, text);
+    m_nMessageX = at.x;
+    m_nMessageY = at.y;
     return CRyBaseWindow::Create(area, MODE_TOP, STYLE_MODAL | STYLE_TOPMOST, WINDOW_ID, parent);
 }
 

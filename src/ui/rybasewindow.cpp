@@ -1,5 +1,6 @@
 #include "ui/rybasewindow.h"
 
+#include "draw2d/fontmanager.h"
 #include "ui/rybutton.h"
 #include "ui/windowmanager.h"
 
@@ -270,4 +271,20 @@ void ClampRectInto(RECT* rect, const RECT& bounds)
     };
     axis(rect->left, rect->right, bounds.left, bounds.right);
     axis(rect->top, rect->bottom, bounds.top, bounds.bottom);
+}
+
+RECT CoverParentRect(const CDxWindow* parent)
+{
+    if (!parent) return RECT{0, 0, 0, 0};
+    const RECT& r = parent->GetRect();
+    return RECT{0, 0, r.right - r.left, r.bottom - r.top};
+}
+
+POINT PlaceScreenMessage(const RECT& area, const WCHAR* text)
+{
+    if (!text) return POINT{0, 0};
+    RECT measured;
+    GetFontManager().MeasureText(text, &measured, 0, 0, 0);
+    return POINT{(area.right - (measured.right - measured.left)) / 2,
+                 (area.bottom - (measured.bottom - measured.top)) * 2 / 5};
 }

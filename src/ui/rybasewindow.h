@@ -98,3 +98,8 @@ void ClampRectToDesktop(RECT* rect);
 void InflateRectBy(RECT* rect, int left, int top, int right, int bottom);
 // Shifts without resizing, each axis by itself.
 void ClampRectInto(RECT* rect, const RECT& bounds);
+// A full-screen message window: its rectangle covers the parent (at (0, 0);
+// empty without a parent), and its text is centred across at two fifths of
+// the height (measured with the interface font; (0, 0) without a text).
+RECT CoverParentRect(const CDxWindow* parent);
+POINT PlaceScreenMessage(const RECT& area, const WCHAR* text);

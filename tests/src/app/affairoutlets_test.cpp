@@ -32,7 +32,9 @@ protected:
         Frame();
         CGameCore& core = app->GetGameCore();
         core.GetMyCharacter()->SetId(kOwnId);
-        core.FindOrCreateCharacter(kOwnId)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        // Drawable: identity, state, land look and land status.
+        core.FindOrCreateCharacter(kOwnId)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED |
+                                                          CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS);
     }
 };
 

@@ -391,7 +391,7 @@ TEST_F(SceneTest, EndedConnectionLeadsToTheErrorScene)
 {
     app->SetGamePhase(0, 0);
     ASSERT_EQ(app->GetGamePhaseState(), 2);
-    app->OnConnectionEnded();
+    app->EnterErrorScene();
     EXPECT_EQ(app->GetGamePhaseState(), 0);
     Frame();
     EXPECT_EQ(Current(), RUNTIME_CLASS(CErrorScene));

@@ -14,6 +14,7 @@
 #include "game/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "test_support.h"
+#include "scenes/warpwindow.h"
 #include "ui/blackout.h"
 
 namespace {
@@ -35,7 +36,9 @@ protected:
         return app.GetSocket()->OnGameMessage(message.data(), int(message.size()));
     }
     void Notify(int subtype, CObject& object) { app.GetCharacterNotices().OnCharacterNotify(subtype, &object); }
-    CCoreCharacter* Ready(int id, DWORD extra = 0)
+    // Identity and state arrived; with a land look and land status the
+    // character is drawn on land.
+    CCoreCharacter* Ready(int id, DWORD extra = CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS)
     {
         CCoreCharacter* c = core.FindOrCreateCharacter(id);
         c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | extra);
@@ -73,7 +76,7 @@ TEST_F(CharacterNoticesTest, StatusMaskRules)
     EXPECT_EQ(c->m_gauge[0].nMaximum, 20);
 
     // A character that keeps no status values takes nothing.
-    CCoreCharacter* d = Ready(4);
+    CCoreCharacter* d = Ready(4, CHARA_STATE_ON_LAND);
     ASSERT_EQ(Receive("65 0A 00 00 00 04 00 00 04 00 02 1E 00"), 0);
     EXPECT_EQ(d->m_gauge[1].nMaximum, 0);
 }
@@ -212,7 +215,8 @@ TEST_F(CharacterNoticesTest, CharactersComeGoAndNeedDetailsAgain)
     ASSERT_EQ(Receive("65 12 01 00 00 20 01"), 0);
     EXPECT_EQ(c->m_values.byAppealFlags & 1, 1);
     ASSERT_EQ(Receive("65 04 01 00 00 20 05"), 0);
-    EXPECT_EQ(c->m_nLastMotion, 5);
+    // The pose the server asks for.
+    EXPECT_EQ(static_cast<CRyCharacter*>(c)->m_nRequestedPose, 5);
     // 35 with a skill: its affair queued and the slots stored.
     ASSERT_EQ(Receive("65 23 01 00 00 20 00 07 30 0A 00 00 00 00"), 0);
     ASSERT_EQ(affairs.GetCount(), 1);
@@ -265,9 +269,10 @@ TEST_F(CharacterNoticesTest, ShipNoticesNeedTheShipReadyState)
     EXPECT_EQ(c->m_values.nShipCount, 1);
     EXPECT_EQ(c->m_values.nShipCode, 5);
     EXPECT_EQ(c->m_values.nShipBit, 1);
-    // Steered along its path: 1000 units in 10 seconds.
-    EXPECT_TRUE(c->IsMoving());
-    EXPECT_FLOAT_EQ(c->m_fSpeed, 100.0f);
+    // Its course follows the keys: the curve's segment length and the
+    // sailing state are the notice's.
+    EXPECT_EQ(static_cast<CRyCharacter*>(c)->GetSailingState(), 1);
+    EXPECT_FLOAT_EQ(static_cast<CRyCharacter*>(c)->m_fLastSegment, 10.0f);
 
     // 28 places and stops it; without a code the code stays.
     ship.m_dwMoveKind = 3;
@@ -315,6 +320,23 @@ TEST_F(CharacterNoticesTest, SmallNoticesStoreTheirValues)
         ASSERT_EQ(Receive(k.hex), 0) << k.name;
         EXPECT_TRUE(k.check()) << k.name;
     }
+}
+
+TEST_F(CharacterNoticesTest, TheWarpNoticeStartsTheWarp)
+{
+    core.GetMyCharacter()->SetId(0x01000001);
+    // Not for the own character before it is ready.
+    ASSERT_EQ(Receive("65 2F 01 00 00 01"), 0);
+    EXPECT_FALSE(IsWarpActive());
+    CCoreCharacter* me = Ready(0x01000001);
+    me->m_values.dwActivityTime = 1;
+    ASSERT_EQ(Receive("65 2F 01 00 00 01"), 0);
+    EXPECT_TRUE(IsWarpActive());
+    EXPECT_NE(me->m_values.dwActivityTime, 1u);
+    // The player is held while it lasts.
+    EXPECT_TRUE(core.GetHost()->IsPlayerHeld());
+    EndWarp();
+    EXPECT_FALSE(core.GetHost()->IsPlayerHeld());
 }
 
 TEST_F(CharacterNoticesTest, FishingAndBlackoutQueueTheirAffairs)

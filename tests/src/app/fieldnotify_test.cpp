@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "world/characters/rycharacter.h"
 #include "app/ryonlineapp.h"
 #include "game/affairstack.h"
 #include "test_support.h"
@@ -69,7 +70,7 @@ TEST_F(FieldHandlersTest, DetailsAreCachedAndApplied)
     object->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_REQUESTED);
     ASSERT_EQ(Detail(600, 1), 0);
     EXPECT_EQ(object->GetFlags(), FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
-    EXPECT_EQ(object->m_dwValue, 9u);
+    EXPECT_EQ(object->GetTypeId(), 9u);
     EXPECT_EQ(object->m_nKindValue, -2);
     EXPECT_EQ(object->m_vPosition[0], 10.0f);
     EXPECT_EQ(object->m_vPosition[1], 50.0f);
@@ -138,7 +139,7 @@ TEST_F(FieldHandlersTest, EventCharactersArePlacedNamedAndMoved)
     EXPECT_EQ(npc->m_values.dwBaseValue[0], 7u);
     EXPECT_EQ(npc->m_vPosition[0], 10.0f);
     EXPECT_EQ(npc->m_vPosition[2], 20.0f);
-    EXPECT_EQ(npc->m_nLastMotion, 12);
+    EXPECT_EQ(static_cast<CRyCharacter*>(npc)->m_nRequestedPose, 12);
 }
 
 }  // namespace

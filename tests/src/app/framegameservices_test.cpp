@@ -10,7 +10,8 @@
 #include "game/model/commandcontroller.h"
 #include "settings/shortcuttable.h"
 #include "scenes/basescene.h"
-#include "scenes/disconnectnotice.h"
+#include "numbered_messages.h"
+#include "scenes/warningqueue.h"
 
 namespace {
 
@@ -116,14 +117,19 @@ TEST_F(FrameGameServicesTest, ExitInTheGameSendsThePlayReportThenTheExitRequestA
     }
     // The frame waits for the server to end the connection.
     EXPECT_TRUE(IsWindow(hwnd));
-    EXPECT_FALSE(GetDisconnectNotice().IsPending());
+    EXPECT_FALSE(GetWarningQueue().HasFatalWarning());
 
     // The server closes the connection: in the game the client takes the
-    // end as a lost connection (notice kind 2), which the scene shows before
-    // the client leaves its game.
+    // end as a lost connection (code 2 and the socket's value), which the
+    // scene shows before the client leaves its game.
+    static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({1141});
+    app->GetDataContext().SetGameMessageMap(0, messages);
     ASSERT_TRUE(server.DropClient());
-    ASSERT_TRUE(TickUntil([&] { return GetDisconnectNotice().IsPending(); }));
-    EXPECT_EQ(GetDisconnectNotice().GetKind(), 2);
+    ASSERT_TRUE(TickUntil([&] { return GetWarningQueue().HasFatalWarning(); }));
+    CWarningMessageElement fatal;
+    ASSERT_TRUE(GetWarningQueue().TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_nKind, CWarningMessageElement::FATAL_QUESTION);
+    EXPECT_EQ(std::u16string(fatal.m_strText.GetString()).rfind(u"1141:2/", 0), 0u);
 }
 
 TEST_F(FrameGameServicesTest, TheQuitShortcutAnsweredYesSendsTheExitRequestInTheGame)

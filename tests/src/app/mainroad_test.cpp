@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/usernotify.h"
+#include "scenes/warningqueue.h"
 #include "app_fixture.h"
 #include "events/eventmanager.h"
 #include "game/affairstack.h"
@@ -208,24 +209,48 @@ TEST_F(MainRoadTest, UserNoticesShowTheirMessages)
     const std::pair<LONG, int> accounts[] = {{1, 1183}, {2, 1184}, {4, 1186}, {5, 1188}, {9, 1182}};
     for (const auto& [code, message] : accounts) EXPECT_EQ(CAppUserNotices::AccountCodeMessage(code), message);
 
-    // Through the running client: account code 3 shows once; code 7 of
-    // subtype 1 (no message) nothing.
+    // Through the running client: account code 3 is a confirm-only fatal
+    // notice, once per run; code 7 of subtype 1 (no message) nothing; a
+    // positive code of subtype 6 a warning of kind 2; other texts fatal
+    // warnings, which the notice already set keeps out.
     Start();
+    CWarningQueue& warnings = GetWarningQueue();
+    warnings.ClearWarnings();
     CAffairStack& affairs = GetAffairStack();
     const int before = affairs.GetCount();
     CUserNotifyObj notice;
-    notice.m_nValue = 3;
+    notice.m_nValue = 7;
     IGameNotifyHandler* handler = app->GetNotifyHandlers().Find(111);
     ASSERT_NE(handler, nullptr);
-    handler->OnGameNotify(4, 111, 4, 0, &notice);
-    handler->OnGameNotify(4, 111, 4, 0, &notice);
-    EXPECT_EQ(affairs.GetCount(), before + 1);
-    notice.m_nValue = 7;
     handler->OnGameNotify(4, 111, 1, 0, &notice);
-    EXPECT_EQ(affairs.GetCount(), before + 1);
+    EXPECT_FALSE(warnings.HasFatalWarning());
+    notice.m_nValue = 3;
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    CWarningMessageElement fatal;
+    ASSERT_TRUE(warnings.TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_nKind, CWarningMessageElement::FATAL_NOTICE);
+    const DWORD first = fatal.m_dwSequence;
+    warnings.ClearWarnings();
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    EXPECT_FALSE(warnings.HasFatalWarning());
+    notice.m_nValue = -500;
+    handler->OnGameNotify(4, 111, 1, 0, &notice);
+    ASSERT_TRUE(warnings.TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_nKind, CWarningMessageElement::FATAL_QUESTION);
+    EXPECT_EQ(fatal.m_dwSequence, first + 1);
+    notice.m_nValue = 4;
+    handler->OnGameNotify(4, 111, 4, 0, &notice);
+    ASSERT_TRUE(warnings.TakeFatalWarning(fatal));
+    EXPECT_EQ(fatal.m_dwSequence, first + 1);
+    handler->OnGameNotify(4, 111, 6, 0, &notice);
+    CWarningMessageElement warning;
+    ASSERT_TRUE(warnings.PeekWarning(warning));
+    EXPECT_EQ(warning.m_nKind, 2);
+    EXPECT_EQ(affairs.GetCount(), before);
     // Subtype 3 queues the code affair for the own character.
     handler->OnGameNotify(4, 111, 3, 0, &notice);
-    EXPECT_EQ(affairs.GetCount(), before + 2);
+    EXPECT_EQ(affairs.GetCount(), before + 1);
+    warnings.ClearWarnings();
 }
 
 TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)

@@ -15,7 +15,8 @@
 #include "net/protocol/notify_login.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
-#include "scenes/disconnectnotice.h"
+#include "numbered_messages.h"
+#include "scenes/warningqueue.h"
 #include "test_support.h"
 #include "testserver.h"
 
@@ -65,6 +66,20 @@ private:
     CMMORPGBaseApp& m_app;
 };
 
+// The fatal warning's text: "1141:<a>/<b>" for the failure codes a and b.
+std::u16string FatalText()
+{
+    CWarningMessageElement fatal;
+    if (!GetWarningQueue().TakeFatalWarning(fatal)) return u"";
+    return std::u16string(fatal.m_strText.GetString());
+}
+
+std::u16string Digits(int value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
 class NetworkTickTest : public testing::Test {
 protected:
     testsupport::FakeClock clock{0x00100000};
@@ -74,6 +89,8 @@ protected:
 
     void SetUp() override
     {
+        static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({1141});
+        app.GetDataContext().SetGameMessageMap(0, messages);
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
         ASSERT_EQ(tern_initialize(nullptr), 0);
         ASSERT_TRUE(app.GetSocket()->Init());
@@ -237,22 +254,21 @@ TEST_F(NetworkTickTest, LatencyOfSixtySecondsClosesTheGameConnection)
     app.SetNetworkInterval(200, clock.Now());
     app.StepNetwork();
     EXPECT_EQ(app.GetSocket()->GetState(), CTernSocket::STATE_CONNECTED);
-    EXPECT_FALSE(GetDisconnectNotice().IsPending());
+    EXPECT_FALSE(GetWarningQueue().HasFatalWarning());
 
     clock.Advance(1);
     app.StepNetwork();
     EXPECT_FALSE(app.GetSocket()->IsConnectedNotified());
-    ASSERT_TRUE(GetDisconnectNotice().IsPending());
-    EXPECT_EQ(GetDisconnectNotice().GetKind(), 3);
-    EXPECT_EQ(GetDisconnectNotice().GetValue(), 3);
+    ASSERT_TRUE(GetWarningQueue().HasFatalWarning());
+    EXPECT_EQ(FatalText(), u"1141:3/3");
 
     // Closed once: later ticks find no connection to close.
-    GetDisconnectNotice().Clear();
+    GetWarningQueue().ClearWarnings();
     for (int i = 0; i < 3; ++i) {
         clock.Advance(200);
         app.StepNetwork();
     }
-    EXPECT_FALSE(GetDisconnectNotice().IsPending());
+    EXPECT_FALSE(GetWarningQueue().HasFatalWarning());
     EXPECT_TRUE(PollUntil([&] { return app.GetSocket()->GetState() == CTernSocket::STATE_ENDED; }));
 }
 
@@ -295,7 +311,7 @@ TEST_F(NetworkTickTest, SocketEventsSetStatesAndRaiseNotices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GetDisconnectNotice().Clear();
+        GetWarningQueue().ClearWarnings();
         app.SetConnectionState(c.connectionState);
         app.SetLoginState(c.loginState);
         app.SetGamePhaseState(c.gamePhase);
@@ -304,18 +320,17 @@ TEST_F(NetworkTickTest, SocketEventsSetStatesAndRaiseNotices)
         app.OnSocketNotify(c.event, 0, 0, c.value, reinterpret_cast<void*>(c.object));
         EXPECT_EQ(app.GetConnectionState(), c.expectConnectionState);
         EXPECT_EQ(app.ConnectionError(), c.expectError);
-        EXPECT_EQ(GetDisconnectNotice().IsPending(), c.expectNoticeKind != 0);
+        EXPECT_EQ(GetWarningQueue().HasFatalWarning(), c.expectNoticeKind != 0);
         if (c.expectNoticeKind) {
-            EXPECT_EQ(GetDisconnectNotice().GetKind(), c.expectNoticeKind);
-            EXPECT_EQ(GetDisconnectNotice().GetValue(), c.value);
+            EXPECT_EQ(FatalText(), u"1141:" + Digits(c.expectNoticeKind) + u"/" + Digits(c.value));
         }
     }
     // A second notice before the first was shown is ignored.
-    GetDisconnectNotice().Clear();
+    GetWarningQueue().ClearWarnings();
     app.SetGamePhaseState(2);
     app.OnSocketNotify(3, 0, 0, 3, nullptr);
     app.OnSocketNotify(2, 0, 0, 0x20004, nullptr);
-    EXPECT_EQ(GetDisconnectNotice().GetKind(), 3);
+    EXPECT_EQ(FatalText(), u"1141:3/3");
 }
 
 TEST_F(NetworkTickTest, GameEventsReachTheirCategoryHandler)

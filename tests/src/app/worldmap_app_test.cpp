@@ -4,6 +4,7 @@
 // start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -11,7 +12,9 @@
 
 #include "app_fixture.h"
 #include "net/protocol/gamenotify.h"
+#include "scenes/fieldobject.h"
 #include "settings/options.h"
+#include "text_tables.h"
 #include "world_map.h"
 
 TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
@@ -93,6 +96,64 @@ TEST_F(AppTest, CachedFieldObjectDetailsAnswerTheCoresRequests)
     app->GetGameCore().Reset();
     EXPECT_EQ(app->GetObjCache().GetCount(), 0);
     app->GetNotifyHandlers().Register(14, previous);
+}
+
+TEST_F(AppTest, FieldObjectsCompleteFromTheCacheAndNameTheirRecords)
+{
+    Start();
+    struct Requests : IDetailRequester {
+        BOOL SendCharaDetailRequest(int, int) override { return TRUE; }
+        BOOL SendFieldObjectDetailRequest(int id) override
+        {
+            sent.push_back(id);
+            return TRUE;
+        }
+        std::vector<int> sent;
+    } requests;
+    CGameCore& core = app->GetGameCore();
+    IDetailRequester* socket = core.GetDetailRequester();
+    core.SetDetailRequester(&requests);
+
+    // The generated field-object table holds one record, named after it.
+    const auto& schemas = datagen::StaticTableSchemas();
+    DWORD key = 0;
+    for (std::size_t i = 0; i < schemas.size(); ++i)
+        if (std::string(schemas[i].name) == "FieldObject") key = DWORD(100 + i);
+    ASSERT_NE(key, 0u);
+
+    // A detail received before: cached. Seven objects appear (103/1); the
+    // tick walks them by id.
+    CFieldObjectNotifyObj notice;
+    notice.m_dwObjectID = 3;
+    notice.m_nKind = 1;
+    notice.m_vPosition = D3DXVECTOR4(10, 0, 20, 1);
+    notice.m_vDirection = D3DXVECTOR4(0, 0, 1, 0);
+    notice.m_fX2 = 50;
+    notice.m_fZ2 = 80;
+    notice.m_dwValue = key;
+    app->GetObjCache().Add(3, notice);
+    IGameNotifyHandler* handler = app->GetNotifyHandlers().Find(103);
+    ASSERT_NE(handler, nullptr);
+    for (DWORD id : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+        CFieldObjectNotifyObj appear;
+        appear.m_dwObjectID = id;
+        handler->OnGameNotify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 103, 1, 0, &appear);
+    }
+    auto* object = dynamic_cast<CFieldObject*>(core.FindFieldObject(3));
+    ASSERT_NE(object, nullptr);
+
+    // One field tick: the cached object completes at once without a
+    // request and without taking from the budget, so the six others are
+    // asked for.
+    core.RequestPendingDetails(12);
+    EXPECT_EQ(object->GetFlags(), FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
+    EXPECT_EQ(std::count(requests.sent.begin(), requests.sent.end(), 3), 0);
+    EXPECT_EQ(requests.sent.size(), 6u);
+    EXPECT_EQ(object->GetPickShape().kind, 1);
+    EXPECT_EQ(object->GetPickShape().pointCount, 4);
+    EXPECT_EQ(std::u16string(object->GetName().GetString()), u"FieldObject");
+    EXPECT_EQ(std::u16string(GetFieldObjectDataName(key + 1).GetString()), u"");
+    core.SetDetailRequester(socket);
 }
 
 TEST_F(AppTest, ADamagedFieldFileEndsStartUpWithTheTableLoadCode)

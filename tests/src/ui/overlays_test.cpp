@@ -19,6 +19,7 @@
 #include "ui/selectors.h"
 #include "imm/imedescription.h"
 #include "imm/imm.h"
+#include "scene_core_host.h"
 #include "window_fixture.h"
 
 namespace {
@@ -171,27 +172,7 @@ TEST_F(ImeIndicatorTest, ClosedUnnamedOrSwitchedOffItShowsNothing)
     EXPECT_EQ(DrawImeIndicator(device_), 0);
 }
 
-// A game core host that only answers whether the main scene is shown.
-class SceneHost : public IGameCoreHost {
-public:
-    int EnterArea(int) override { return -1; }
-    void PlayAreaBgm(BOOL) override {}
-    BOOL LoadMapData() override { return TRUE; }
-    BOOL LoadItemData() override { return TRUE; }
-    BOOL IsSeaBattleActive() override { return FALSE; }
-    BOOL IsSeaBattleParticipant(int) override { return FALSE; }
-    float GetSeaBattleRange() override { return 0.0f; }
-    BOOL IsCommandSceneCurrent() override { return TRUE; }
-    BOOL IsPlayerHeld() override { return FALSE; }
-    BOOL HasMainScene() override { return mainScene; }
-    void SceneRemoveObject(int) override {}
-    void SceneAddObject(CCoreCharacter*) override {}
-    void SceneTableRemove(int) override {}
-    void SceneTableInsert(CCoreCharacter*) override {}
-    LONG DirectionToAngle(const float*) override { return 0; }
-    BOOL DispatchCachedFieldObject(int) override { return FALSE; }
-    BOOL mainScene = TRUE;
-};
+using SceneHost = testsupport::SceneCoreHost;
 
 class BlackoutTest : public RyBaseWindowTest {
 protected:

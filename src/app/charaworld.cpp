@@ -1,0 +1,88 @@
+#include "app/charaworld.h"
+
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "events/eventmanager.h"
+#include "game/model/commandcontroller.h"
+#include "scenes/basescene.h"
+#include "world/characters/rycharacter.h"
+
+BOOL CAppCharaWorld::HasMainScene()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->GetMainScene() ? TRUE : FALSE;
+}
+
+int CAppCharaWorld::GetFieldKind() { return m_app.GetGameCore().GetCurrentAreaKind(); }
+
+// No ground yet: the height stays as the server placed the character.
+BOOL CAppCharaWorld::GetGroundHeight(float, float, float*) { return FALSE; }
+
+BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count)
+{
+    if (maxPoints < 2) return FALSE;
+    points[0] = fromX, points[1] = fromZ, points[2] = toX, points[3] = toZ;
+    *count = 2;
+    return TRUE;
+}
+
+CRyCharacter* CAppCharaWorld::FindCharacter(int id)
+{
+    return dynamic_cast<CRyCharacter*>(m_app.GetGameCore().FindCharacter(id));
+}
+
+int CAppCharaWorld::GetOwnCharacterId() { return m_app.GetGameCore().GetMyCharacterId(); }
+
+BOOL CAppCharaWorld::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+
+BOOL CAppCharaWorld::IsSeaBattleParticipant(int id) { return m_app.GetSeaBattle().IsParticipantId(id); }
+
+BOOL CAppCharaWorld::IsOnSecondSide(int id) { return m_app.GetSeaBattle().IsInSecondSide(id); }
+
+BOOL CAppCharaWorld::IsPartyMember(int id) { return m_app.GetParty().Contains(DWORD(id)); }
+
+BOOL CAppCharaWorld::IsPartyLeader(int id)
+{
+    return m_app.GetParty().GetLeader() && m_app.GetParty().GetLeaderId() == DWORD(id);
+}
+
+BOOL CAppCharaWorld::IsClientFlagSet(DWORD flag) { return m_app.GetDataContext().GetClientFlags().IsSet(flag); }
+
+BOOL CAppCharaWorld::IsEventRunning()
+{
+    CEventManager* events = m_app.GetEventManager();
+    return events && events->IsEventRunning();
+}
+
+BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
+
+BOOL CAppCharaWorld::IsOwnInLandBattle() { return m_app.GetLandBattle().IsActive(); }
+
+int CAppCharaWorld::GetLandBattleState(int id)
+{
+    const SLandBattleSlot* slot = m_app.GetLandBattle().FindMember(id);
+    return slot ? int(slot->nState) : 0;
+}
+
+int CAppCharaWorld::GetCommandTargetCharacter()
+{
+    CCommandController* controller = GetCommandController();
+    if (!controller) return 0;
+    const SCommandTarget& target = controller->GetTarget();
+    return target.kind == SCommandTarget::KIND_CHARACTER ? int(target.id) : 0;
+}
+
+BOOL CAppCharaWorld::IsRequestListOpen()
+{
+    CCommandController* controller = GetCommandController();
+    return controller && GetCommandTargetCharacter() != 0 && controller->IsCommandActive();
+}
+
+BOOL CAppCharaWorld::IsScreenDark() { return GetScreenFade().IsDark(); }
+
+void CAppCharaWorld::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
+
+BOOL CAppCharaWorld::SendExtraInfoRequest(int id)
+{
+    return m_app.GetGameSocket()->SendAppealCommentRequest(DWORD(id)) > 0;
+}

@@ -1,0 +1,62 @@
+// The world the characters ask (ICharaWorld): the game core, the battles,
+// the party, the command controller, the events and the game socket of the
+// application. What no subsystem answers yet is answered here:
+// - the ground (terrain and navigation mesh): every point is walkable at
+//   height 0, a path is the straight line and there are no seats;
+// - the sea scene's creatures: none are held, requests are dropped;
+// - the field-object triggers and the sound listener: nothing happens;
+// - the world parameters (day, month and year lengths): not sent yet;
+// - the numbered action records and the part and weapon records: none.
+#pragma once
+
+#include "world/characters/charaworld.h"
+
+class CRyOnlineApp;
+
+class CAppCharaWorld : public ICharaWorld {
+public:
+    explicit CAppCharaWorld(CRyOnlineApp& app) : m_app(app) {}
+
+    BOOL HasMainScene() override;
+    int GetFieldKind() override;
+    BOOL GetGroundHeight(float x, float z, float* height) override;
+    BOOL IsWalkable(float, float) override { return TRUE; }
+    void NearestWalkable(float*, float*) override {}
+    BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override;
+    BOOL ProbeSegment(float, float, float, float, float*, float*) override { return FALSE; }
+    BOOL FindSeat(const float[4], SCharaSeat*) override { return FALSE; }
+
+    CRyCharacter* FindCharacter(int id) override;
+    int GetOwnCharacterId() override;
+    BOOL IsSeaBattleActive() override;
+    BOOL IsSeaBattleParticipant(int id) override;
+    BOOL IsOnSecondSide(int id) override;
+    BOOL IsPartyMember(int id) override;
+    BOOL IsPartyLeader(int id) override;
+    BOOL IsClientFlagSet(DWORD flag) override;
+    BOOL IsEventRunning() override;
+    BOOL EventHidesOwn() override { return FALSE; }
+    BOOL EventHidesOthers() override { return FALSE; }
+    BOOL CanPlayerAct() override;
+    BOOL IsOwnInLandBattle() override;
+    int GetLandBattleState(int id) override;
+    BOOL HasActionRecord(int) override { return FALSE; }
+    BOOL IsCardGameRunning() override { return FALSE; }
+    BOOL GetWorldParameter(int, DWORD*) override { return FALSE; }
+    int GetCommandTargetCharacter() override;
+    BOOL IsRequestListOpen() override;
+    BOOL WeaponAllowsDrawing(int) override { return FALSE; }
+    BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
+    BOOL IsScreenDark() override;
+    void SetAsyncLoading(BOOL) override {}
+    void MoveSoundListener(const float[4]) override {}
+    void SendCharaMode(int mode) override;
+    BOOL SendExtraInfoRequest(int id) override;
+    int CountSeaCreatures(int) override { return 0; }
+    void CreateSeaCreature(int, int, int, int) override {}
+    void RemoveSeaCreatures(int) override {}
+    BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
+
+private:
+    CRyOnlineApp& m_app;
+};

@@ -1,0 +1,199 @@
+// What a character asks of the world around it: the main scene and its
+// ground, the command controller, the battles, events and the rules of the
+// game core, and the two models that scenes attach to it. The application
+// answers the world (one object, registered with SetCharaWorld); what no
+// subsystem answers yet is answered there with the least behaviour.
+#pragma once
+
+#include "win32/windef.h"
+
+class CRyCharacter;
+
+// A seat under a character, as the ground-object service finds it.
+struct SCharaSeat {
+    // 0 a seat around one point, 1 and 2 benches along an axis (2 faces one
+    // fixed side), anything else a place without approach.
+    int kind = -1;
+    float centre[4] = {0, 0, 0, 1};  // kind 0: the centre; 1 and 2: the start
+    float axis[4] = {1, 0, 0, 0};    // 1 and 2: the unit axis
+    float length = 0.0f;             // 1 and 2: the bench's length
+};
+
+// Timed event of a pose or action: kind (-1 none), time in milliseconds, id
+// and skeleton frame.
+struct SCharaTimedEvent {
+    int kind;
+    int ms;
+    short id;
+    short frame;
+};
+
+class ICharaWorld {
+public:
+    // ---- Main scene and ground ---------------------------------------------
+    virtual BOOL HasMainScene() = 0;
+    // Field kind of the current field (-1 none).
+    virtual int GetFieldKind() = 0;
+    // The ground height at (x, z); FALSE when the scene has no ground there.
+    virtual BOOL GetGroundHeight(float x, float z, float* height) = 0;
+    // Navigation mesh: the nearest walkable point (x, z in, out); a path
+    // from a point to a goal (ground points x, z pairs; FALSE when the goal
+    // cannot be reached); a probe segment: FALSE when clear, TRUE with the
+    // boundary's unit direction when it hits one.
+    virtual BOOL IsWalkable(float x, float z) = 0;
+    virtual void NearestWalkable(float* x, float* z) = 0;
+    virtual BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) = 0;
+    virtual BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) = 0;
+    // A seat at a place; FALSE when there is none.
+    virtual BOOL FindSeat(const float position[4], SCharaSeat* seat) = 0;
+
+    // ---- Game state ----------------------------------------------------------
+    virtual CRyCharacter* FindCharacter(int id) = 0;
+    virtual int GetOwnCharacterId() = 0;
+    virtual BOOL IsSeaBattleActive() = 0;
+    virtual BOOL IsSeaBattleParticipant(int id) = 0;
+    virtual BOOL IsOnSecondSide(int id) = 0;
+    virtual BOOL IsPartyMember(int id) = 0;
+    virtual BOOL IsPartyLeader(int id) = 0;
+    // Client flag word bit test (the game core's client flags).
+    virtual BOOL IsClientFlagSet(DWORD flag) = 0;
+    // An event script runs; what it hides.
+    virtual BOOL IsEventRunning() = 0;
+    virtual BOOL EventHidesOwn() = 0;
+    virtual BOOL EventHidesOthers() = 0;
+    // The own character may act (the game core's rule).
+    virtual BOOL CanPlayerAct() = 0;
+    // The own land-battle member block: active, and a character's member
+    // state (0 not a member).
+    virtual BOOL IsOwnInLandBattle() = 0;
+    virtual int GetLandBattleState(int id) = 0;
+    // The game core holds a numbered record for an action.
+    virtual BOOL HasActionRecord(int action) = 0;
+    virtual BOOL IsCardGameRunning() = 0;
+    // World parameter n (day, month and year lengths are 16, 17 and 18);
+    // FALSE while the server has not sent it.
+    virtual BOOL GetWorldParameter(int n, DWORD* value) = 0;
+    // The command controller's target character (0 none) while it has no
+    // target field object, and whether it has a request list open with it.
+    virtual int GetCommandTargetCharacter() = 0;
+    virtual BOOL IsRequestListOpen() = 0;
+    // The weapon record of an item allows drawing; FALSE without a record.
+    virtual BOOL WeaponAllowsDrawing(int item) = 0;
+    // The part record looked up by id: its byte 9; FALSE without a record.
+    virtual BOOL LookupPartByte9(int partId, BYTE* value) = 0;
+    // The screen fade is fully dark.
+    virtual BOOL IsScreenDark() = 0;
+    // The application's asynchronous-loading switch.
+    virtual void SetAsyncLoading(BOOL on) = 0;
+    // The sound listener follows the own character.
+    virtual void MoveSoundListener(const float position[4]) = 0;
+    // Request 10/11 (the character mode).
+    virtual void SendCharaMode(int mode) = 0;
+    // Request 10/52 (the extra line).
+    virtual BOOL SendExtraInfoRequest(int id) = 0;
+    // The sea scene's creatures of a character.
+    virtual int CountSeaCreatures(int id) = 0;
+    virtual void CreateSeaCreature(int id, int model, int behaviour, int row) = 0;
+    virtual void RemoveSeaCreatures(int id) = 0;
+    // The own character's field-object trigger test: the first active
+    // object with a trigger that the segment enters is talked to (the own
+    // character stops first); TRUE when one was.
+    virtual BOOL TestFieldObjectTriggers(const float from[4], const float to[4]) = 0;
+
+protected:
+    ~ICharaWorld() = default;
+};
+
+// What a character asks of its land model. The land model calls back into
+// the character: motion ends (OnModelMotionEnded, OnOverlayMotionEnded), the
+// render placement and the look target.
+class ICharaLandModel {
+public:
+    // The model links back to the character (null breaks the link).
+    virtual void SetCharacter(CRyCharacter* character) = 0;
+    // Its motion data have loaded.
+    virtual BOOL HasMotionData() = 0;
+    // The body motion that plays (-1 none) and a motion's length in seconds.
+    virtual int GetPlayingMotion() = 0;
+    virtual float GetMotionLength(int motion) = 0;
+    virtual void PlayMotion(int motion, BOOL blend, BOOL restart) = 0;
+    // The overlay motion over the body (-1 clears it) and its length (0
+    // without one).
+    virtual void PlayOverlayMotion(int motion, float blend) = 0;
+    virtual float GetOverlayLength() = 0;
+    // Timed events of the pose or action that starts; clear the action's.
+    virtual void SetTimedEvents(const SCharaTimedEvent events[3]) = 0;
+    virtual void ClearActionEvents() = 0;
+    // Held items: hand 0 right, 1 left (second item), 2 left without the
+    // hand binding (third item); -1 none. The sheathed weapon (-1 none).
+    virtual void SetHandItem(int hand, int item) = 0;
+    virtual void SetSheathedWeapon(int item) = 0;
+    // Expression kind with a value (kind 2: a reaction).
+    virtual void ShowExpression(int kind, int value) = 0;
+    // Appearance: the body number with its colour, a part slot (0 to 5)
+    // with an id and colour, and the record of a part slot (its byte 9;
+    // FALSE without a record).
+    virtual void SetBody(int number, DWORD colour) = 0;
+    virtual void SetPart(int slot, int id, DWORD colour) = 0;
+    virtual BOOL GetPartByte9(int slot, BYTE* value) = 0;
+    // The height of the ground attachment under the feet, and the ground
+    // attribute there; FALSE when none.
+    virtual BOOL GetGroundAttachmentHeight(float* height) = 0;
+    virtual int GetGroundAttribute() = 0;
+    virtual BOOL GetRadius(float* radius) = 0;
+    virtual BOOL GetEyeHeight(float* height) = 0;
+    // A skeleton frame's world position and the second row of its world
+    // matrix; FALSE before the model has loaded.
+    virtual BOOL GetFramePosition(int frame, float position[4], float yAxis[4]) = 0;
+    virtual float GetOpacity() = 0;
+    virtual BOOL IsShown() = 0;
+    virtual int StartShotEffect(int effect) = 0;
+    virtual void Update(float dt) = 0;
+
+protected:
+    ~ICharaLandModel() = default;
+};
+
+// What a character asks of its ship model.
+class ICharaShipModel {
+public:
+    virtual void SetCharacter(CRyCharacter* character) = 0;
+    virtual void SetSailMode(int mode) = 0;
+    virtual void Hide() = 0;
+    virtual void Update(float dt) = 0;
+    // Ship appearance in the order the model takes it.
+    virtual void ApplyShipAppearance(BYTE b4, BYTE b5, LONG value, BYTE b6, BYTE identityByte, DWORD colour) = 0;
+    virtual int StartEffect(int effect) = 0;
+
+protected:
+    ~ICharaShipModel() = default;
+};
+
+// The per-frame object the scene attaches to a character.
+class ICharaEffectObject {
+public:
+    virtual void Update(float dt) = 0;
+
+protected:
+    ~ICharaEffectObject() = default;
+};
+
+// What the character asks of its land controller (the own character's).
+class ICharaLandControl {
+public:
+    // Keyboard walk or auto-run.
+    virtual BOOL IsKeyboardMode() = 0;
+    virtual void UploadMove(const float position[4], const float facing[4], float speed) = 0;
+    // The periodic report while walking; stop and report the stop.
+    virtual void ReportWalk() = 0;
+    virtual void StopAndReport() = 0;
+    virtual void SetRequestedPoseVia(int pose) = 0;
+    virtual void SetRequestedActionVia(int action) = 0;
+
+protected:
+    ~ICharaLandControl() = default;
+};
+
+// The world every character asks; null answers "nothing there".
+void SetCharaWorld(ICharaWorld* world);
+ICharaWorld* GetCharaWorld();

@@ -1,0 +1,458 @@
+#include "world/characters/rycharacter.h"
+
+#include <algorithm>
+#include <new>
+
+#include "world/characters/charatables.h"
+#include "world/characters/charavec.h"
+
+namespace {
+
+ICharaWorld* g_world = nullptr;
+
+// The sea-creature table: model number and behaviour number per row.
+constexpr int kCreatureRows = 3;
+constexpr int kCreatures[kCreatureRows][2] = {{208, 20800}, {208, 21000}, {209, 20900}};
+
+constexpr DWORD kDefaultDaySeconds = 180;
+constexpr int kParamDay = 16;
+constexpr int kParamMonth = 17;
+constexpr int kParamYear = 18;
+// Appearance mask of an attached land model: body, parts 0 and 1, part
+// slots 2 to 5 and the held items.
+constexpr DWORD kLandModelMask = 7943;
+constexpr DWORD kClientFlagShowAll = 4;
+
+DWORD WorldLength(int parameter, DWORD fallback)
+{
+    DWORD value = fallback;
+    if (g_world && !g_world->GetWorldParameter(parameter, &value)) value = fallback;
+    return value == 0 ? 1 : value;
+}
+
+DWORD Colour(const SCharaLookEntry& entry)
+{
+    return DWORD(entry.byColour[0]) | DWORD(entry.byColour[1]) << 8 | DWORD(entry.byColour[2]) << 16;
+}
+
+}  // namespace
+
+void SetCharaWorld(ICharaWorld* world) { g_world = world; }
+ICharaWorld* GetCharaWorld() { return g_world; }
+
+void UpdateCharacters(CRyCharacterList& characters, float dt)
+{
+    // Collected first: an update may not change the list, but a handler
+    // reached from it could.
+    std::vector<CRyCharacter*> work;
+    for (const auto& [id, character] : characters)
+        if (auto* c = dynamic_cast<CRyCharacter*>(character)) work.push_back(c);
+    for (CRyCharacter* c : work) c->Update(dt);
+}
+
+CCoreCharacter* CRyCharacter::Create(int id) { return new (std::nothrow) CRyCharacter(id); }
+
+CRyCharacter::CRyCharacter(int id) : CCoreCharacter(id)
+{
+    m_curve.Allocate(4);
+    Reset();
+    SetId(id);
+}
+
+CRyCharacter::~CRyCharacter()
+{
+    if (m_pLandModel) m_pLandModel->SetCharacter(nullptr);
+    if (m_pShipModel) m_pShipModel->SetCharacter(nullptr);
+}
+
+void CRyCharacter::Reset()
+{
+    const int id = GetId();
+    CCoreCharacter::Reset();
+    SetId(id);
+    SetKindByte(0);
+    using namespace charavec;
+    Set(m_vPosition, 0, 0, 0, 1);
+    Set(m_vMoveTarget, 0, 0, 0, 1);
+    Set(m_vHeading, 0, 0, 0, 0);
+    Set(m_vGoalFacing, 0, 0, 0, 0);
+    m_byFlags[0] = m_byFlags[1] = 0;
+    m_dwPacked = 0;
+    m_wFlagWord = 0;
+    m_nPlaceKind = 0;
+    m_nStopped = 0;
+    m_nSeeThrough = 0;
+    for (SConditionSlot& slot : m_conditions) slot = SConditionSlot();
+    m_byExtraFlags = 0;
+    m_strExtraLine.Empty();
+    m_wRatioValue[0] = m_wRatioValue[1] = 0;
+    m_wRatioMaximum = 0;
+    m_dwTimeOfDay = m_dwTimeOfYear = m_dwElapsed = 0;
+    m_pLandModel = nullptr;
+    m_pShipModel = nullptr;
+    m_pEffect = nullptr;
+    // The controller is not deleted here: the main scene deletes the own
+    // character's controller when it ends.
+    m_pLandControl = nullptr;
+    m_nPose = 0;
+    m_nAction = -1;
+    m_nRequestedAction = -1;
+    m_nPendingAction = -1;
+    m_nRequestedPose = 0;
+    m_nOverlay = -1;
+    m_bSettled = TRUE;
+    m_fMotionTime = 0.0f;
+    m_bMoving = FALSE;
+    m_fSpeed = m_fTargetSpeed = 0.0f;
+    m_fMoveTimer = -1.0f;
+    m_fTurnTimer = -1.0f;
+    m_nSail = m_nSailAngle = -1;
+    m_nSailOverride[0] = m_nSailOverride[1] = -1;
+    m_nSailAngleOverride[0] = m_nSailAngleOverride[1] = -1;
+    m_nSailingState = -1;
+    m_nFaceMode = 0;
+    m_nFaceTarget = 0;
+    m_nAutoFace = 0;
+    m_route.clear();
+    m_bKeyboardMode = FALSE;
+    m_fCurveClock = 0.0f;
+    m_fLastSegment = 0.0f;
+    m_fApproachBlend = 0.0f;
+    m_nShapeKind = -1;
+    m_fShapeRadius = m_fShapeHeight = 0.0f;
+    for (SCharaOutlineCopy& copy : m_outline) copy = SCharaOutlineCopy();
+    m_bOutlineHeld[0] = m_bOutlineHeld[1] = FALSE;
+    ClearStateFlags(0xFFFFFFFFu);
+    StampActivityTime();
+}
+
+void CRyCharacter::ResetForField()
+{
+    StopMove();
+    m_route.clear();
+    ClearActions();
+    m_nPose = 0;
+    m_nRequestedPose = 0;
+    m_fTurnTimer = -1.0f;
+    m_nFaceMode = 0;
+}
+
+// ---- Identity -----------------------------------------------------------------
+
+BOOL CRyCharacter::IsSpecialKind() const
+{
+    const BYTE kind = GetKind();
+    return kind == 7 || kind == 8 || kind == 12;
+}
+
+BOOL CRyCharacter::IsInLandBattle() const
+{
+    if (IsOwnCharacter()) return g_world && g_world->IsOwnInLandBattle();
+    return m_nPlaceKind == 5;
+}
+
+BOOL CRyCharacter::IsInCardGame() const { return IsOwnCharacter() && g_world && g_world->IsCardGameRunning(); }
+
+int CRyCharacter::GetLandBattleState() const { return g_world ? g_world->GetLandBattleState(GetId()) : 0; }
+
+BOOL CRyCharacter::IsIdleAtSea() const
+{
+    if (g_world && g_world->IsSeaBattleActive() && m_values.nTraceTarget != 0) return FALSE;
+    return m_nStopped == 0;
+}
+
+BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
+{
+    for (int i = 0; i < 3; ++i) {
+        if (m_conditions[i].key != 0 && m_conditions[i].key == key) {
+            if (index) *index = i;
+            return TRUE;
+        }
+    }
+    if (index) *index = 3;
+    return FALSE;
+}
+
+int CRyCharacter::SeaCreatureRow(DWORD packed)
+{
+    if ((packed & 0x7000u) == 0) return -1;
+    const int row = int((packed >> 13) & 3u);
+    // Bits 13 and 14 together select a row past the table: no creature.
+    return row < kCreatureRows ? row : -1;
+}
+
+BOOL CRyCharacter::SeaCreatureEntry(int row, int* model, int* behaviour)
+{
+    if (row < 0 || row >= kCreatureRows) return FALSE;
+    *model = kCreatures[row][0];
+    *behaviour = kCreatures[row][1];
+    return TRUE;
+}
+
+void CRyCharacter::SyncSeaCreatures()
+{
+    if (!g_world) return;
+    const int row = SeaCreatureRow(m_dwPacked);
+    const int held = g_world->CountSeaCreatures(GetId());
+    int model = 0, behaviour = 0;
+    if (row >= 0 && held == 0 && SeaCreatureEntry(row, &model, &behaviour))
+        g_world->CreateSeaCreature(GetId(), model, behaviour, row);
+    else if ((m_dwPacked & 0x7000u) == 0 && held > 0)
+        g_world->RemoveSeaCreatures(GetId());
+}
+
+BOOL CRyCharacter::NeedsExtraInfo() const
+{
+    return (m_byExtraFlags & 0x01) && m_strExtraLine.IsEmpty() && !(m_byExtraFlags & 0x80);
+}
+
+BOOL CRyCharacter::RequestExtraInfo()
+{
+    if (!g_world || !g_world->SendExtraInfoRequest(GetId())) return FALSE;
+    m_byExtraFlags = BYTE(m_byExtraFlags | 0x80);
+    return TRUE;
+}
+
+void CRyCharacter::SetExtraLine(const CString& line)
+{
+    m_strExtraLine = line;
+    m_byExtraFlags = BYTE(m_byExtraFlags & ~0x80);
+}
+
+// ---- Ratios and the world clock ------------------------------------------------
+
+WORD CRyCharacter::ComputeRatio(WORD value, WORD maximum)
+{
+    const DWORD ratio = std::min<DWORD>(DWORD(value) * 10u / (maximum ? maximum : 1u), 65535u);
+    return WORD(ratio == 0 && value != 0 ? 1 : ratio);
+}
+
+WORD CRyCharacter::GetRatioA() const { return ComputeRatio(m_wRatioValue[0], m_wRatioMaximum); }
+WORD CRyCharacter::GetRatioB() const { return ComputeRatio(m_wRatioValue[1], m_wRatioMaximum); }
+
+void CRyCharacter::AdvanceClock(float dt)
+{
+    const DWORD ms = dt > 0.0f ? DWORD(dt * 1000.0f) : 0u;
+    m_dwTimeOfDay += ms;
+    m_dwTimeOfYear += ms;
+    m_dwElapsed += ms;
+    m_dwTimeOfDay %= WorldLength(kParamDay, kDefaultDaySeconds) * 1000u;
+    m_dwTimeOfYear %= WorldLength(kParamYear, 1) * 1000u;
+}
+
+float CRyCharacter::GetDayFraction() const
+{
+    return float(m_dwTimeOfDay) / (float(WorldLength(kParamDay, kDefaultDaySeconds)) * 1000.0f);
+}
+
+float CRyCharacter::GetYearFraction() const
+{
+    return float(m_dwTimeOfYear) / (float(WorldLength(kParamYear, 1)) * 1000.0f);
+}
+
+float CRyCharacter::GetMonthReal() const
+{
+    const float month = float(m_dwTimeOfYear) / (float(WorldLength(kParamMonth, 1)) * 1000.0f) + 1.0f;
+    return std::min(month, 13.0f);
+}
+
+// ---- Sail ----------------------------------------------------------------------------
+
+int CRyCharacter::GetSailSetting() const
+{
+    if (m_nSailOverride[0] >= 0) return m_nSailOverride[0];
+    if (m_nSailOverride[1] >= 0) return m_nSailOverride[1];
+    return m_nSail;
+}
+
+int CRyCharacter::GetSailAngle() const
+{
+    if (m_nSailAngleOverride[0] >= 0) return m_nSailAngleOverride[0];
+    if (m_nSailAngleOverride[1] >= 0) return m_nSailAngleOverride[1];
+    return m_nSailAngle;
+}
+
+// ---- Models ------------------------------------------------------------------------------
+
+void CRyCharacter::AttachLandModel(ICharaLandModel* model)
+{
+    m_pLandModel = model;
+    if (!model) return;
+    model->SetCharacter(this);
+    ApplyAppearance(kLandModelMask);
+    UpdatePose(0.0f);
+    StartPoseMotion(TRUE);
+}
+
+void CRyCharacter::DetachLandModel()
+{
+    if (!m_pLandModel) return;
+    ClearActions();
+    m_nPose = 0;
+    m_pLandModel->SetCharacter(nullptr);
+    m_pLandModel = nullptr;
+}
+
+void CRyCharacter::AttachShipModel(ICharaShipModel* model)
+{
+    m_pShipModel = model;
+    if (!model) return;
+    model->SetCharacter(this);
+    ApplyShipAppearance();
+}
+
+void CRyCharacter::DetachShipModel()
+{
+    if (!m_pShipModel) return;
+    m_pShipModel->SetCharacter(nullptr);
+    m_pShipModel = nullptr;
+}
+
+void CRyCharacter::ReleaseModels()
+{
+    DetachLandModel();
+    DetachShipModel();
+    m_pEffect = nullptr;
+    if (g_world && g_world->CountSeaCreatures(GetId()) > 0) g_world->RemoveSeaCreatures(GetId());
+}
+
+BOOL CRyCharacter::IsLoadUrgent() const
+{
+    if (IsOwnCharacter()) return TRUE;
+    if (!g_world) return FALSE;
+    if (g_world->IsScreenDark()) return TRUE;
+    const int kind = g_world->GetFieldKind();
+    const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
+    if (atSea) return g_world->IsSeaBattleActive() && g_world->IsSeaBattleParticipant(GetId());
+    return IsInLandBattle();
+}
+
+void CRyCharacter::ApplyAppearance(DWORD mask)
+{
+    if (!m_pLandModel) return;
+    const BOOL urgent = IsLoadUrgent();
+    if (urgent && g_world) g_world->SetAsyncLoading(FALSE);
+    const SCharaLookEntry* body = m_values.body;
+    const SCharaLookEntry* worn = m_values.worn;
+    if (mask & 0x1) m_pLandModel->SetBody(body[0].wNumber, Colour(body[0]));
+    if (mask & 0x2) {
+        m_pLandModel->SetPart(0, body[1].wNumber, Colour(body[1]));
+        m_pLandModel->SetBody(body[0].wNumber, Colour(body[0]));
+    }
+    if (mask & 0x4) m_pLandModel->SetPart(1, body[2].wNumber, Colour(body[2]));
+    for (int i = 0; i < 4; ++i)
+        if (mask & (0x100u << i)) m_pLandModel->SetPart(2 + i, worn[i].wNumber, Colour(worn[i]));
+    if (mask & 0x1000) ApplyPoseItems();
+    if (urgent && g_world) g_world->SetAsyncLoading(TRUE);
+}
+
+void CRyCharacter::ApplyShipAppearance()
+{
+    if (!m_pShipModel) return;
+    const BOOL urgent = IsLoadUrgent();
+    if (urgent && g_world) g_world->SetAsyncLoading(FALSE);
+    const BYTE* b = m_values.byShipLook;  // bytes 1 to 8 are b[0] to b[7]
+    const DWORD colour = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16;
+    m_pShipModel->ApplyShipAppearance(b[3], b[4], m_values.nShipItem[1], b[5], m_values.byBaseCode, colour);
+    if (urgent && g_world) g_world->SetAsyncLoading(TRUE);
+}
+
+int CRyCharacter::StartShotEffect(int effect)
+{
+    if (m_pLandModel) return m_pLandModel->IsShown() ? m_pLandModel->StartShotEffect(effect) : 0;
+    if (m_pShipModel) return m_pShipModel->StartEffect(effect);
+    return 0;
+}
+
+BOOL CRyCharacter::GetEyeHeight(float* height) const
+{
+    if (!m_pLandModel || m_pShipModel) return FALSE;
+    return m_pLandModel->GetEyeHeight(height);
+}
+
+BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
+{
+    if (atSea) return m_pShipModel != nullptr;
+    return m_pLandModel != nullptr && !IsModelActionReady();
+}
+
+// ---- Display tests ----------------------------------------------------------------------
+
+BOOL CRyCharacter::IsDrawable() const
+{
+    if (!Has(KIND_IDENTITY) || !Has(KIND_STATE)) return FALSE;
+    if (g_world && g_world->IsSeaBattleActive() && !g_world->IsClientFlagSet(kClientFlagShowAll) &&
+        !g_world->IsSeaBattleParticipant(GetId()))
+        return FALSE;
+    const int kind = g_world ? g_world->GetFieldKind() : -1;
+    const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
+    const int look = atSea ? KIND_SHIP_LOOK : KIND_LAND_LOOK;
+    const int status = atSea ? KIND_SEA_STATUS : KIND_LAND_STATUS;
+    if (Has(look) && (!IsOwnCharacter() || Has(status))) return TRUE;
+    return atSea ? m_pShipModel != nullptr : m_pLandModel != nullptr;
+}
+
+BOOL CRyCharacter::IsVisible() const
+{
+    if (GetId() == 0) return FALSE;
+    if (g_world && g_world->IsEventRunning()) {
+        if (IsOwnCharacter() && g_world->EventHidesOwn()) return FALSE;
+        if (!IsOwnCharacter() && GetKind() == 0 && g_world->EventHidesOthers()) return FALSE;
+    }
+    return IsDrawable();
+}
+
+BOOL CRyCharacter::CanBeTargeted() const
+{
+    if (!IsDrawable()) return FALSE;
+    const BYTE kind = GetKind();
+    if (kind == 2 || kind == 3 || kind == 11) return FALSE;
+    if (m_values.body[0].wNumber >= 200) return FALSE;
+    if (IsOwnCharacter() || !g_world || !g_world->IsSeaBattleActive()) return TRUE;
+    if (!g_world->IsSeaBattleParticipant(GetId())) return FALSE;
+    return g_world->IsOnSecondSide(GetId()) || !g_world->IsPartyMember(GetId());
+}
+
+BOOL CRyCharacter::GetRadius(float* radius) const
+{
+    if (IsSpecialKind()) {
+        *radius = (m_nShapeKind == 0 || m_nShapeKind == 2) ? m_fShapeRadius : 0.0f;
+        return TRUE;
+    }
+    if (m_pLandModel && !m_pShipModel) return m_pLandModel->GetRadius(radius);
+    return FALSE;
+}
+
+BOOL CRyCharacter::GetPickCylinder(float start[4], float axis[4], float* length, float* radius) const
+{
+    using namespace charavec;
+    if (m_pShipModel) {
+        Copy(start, m_vPosition);
+        Set(axis, 0, 1, 0, 0);
+        *length = 2200.0f;
+        *radius = 600.0f;
+        return TRUE;
+    }
+    if (!m_pLandModel || GetKind() == 3 || m_values.body[0].wNumber >= 200) return FALSE;
+    if (!GetRadius(radius)) return FALSE;
+    float head[4], headY[4], root[4], unused[4];
+    if (!m_pLandModel->GetFramePosition(9, head, headY) || !m_pLandModel->GetFramePosition(1, root, unused))
+        return FALSE;
+    float upper[4] = {head[0] - 30.0f * headY[0], head[1] - 30.0f * headY[1], head[2] - 30.0f * headY[2], 1.0f};
+    float lower[4] = {root[0], m_vPosition[1], root[2], 1.0f};
+    if (IsClass3()) {
+        float left[4], right[4];
+        if (m_pLandModel->GetFramePosition(4, left, unused) && m_pLandModel->GetFramePosition(7, right, unused))
+            Set(lower, (left[0] + right[0]) * 0.5f, (left[1] + right[1]) * 0.5f, (left[2] + right[2]) * 0.5f, 1.0f);
+        upper[1] = std::min(upper[1], m_vPosition[1] + *radius);
+    }
+    const float d[3] = {upper[0] - lower[0], upper[1] - lower[1], upper[2] - lower[2]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    Copy(start, lower);
+    if (len > kNearZero)
+        Set(axis, d[0] / len, d[1] / len, d[2] / len, 0.0f);
+    else
+        Set(axis, 0, 1, 0, 0);
+    *length = len;
+    return TRUE;
+}

@@ -1,0 +1,186 @@
+// A scripted world and land model for the character tests: the world
+// answers from its fields (a flat ground, an optional wall and seat, the
+// battles and the command target) and records what the characters send; the
+// land model plays motions from a script of lengths and records its calls.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "world/characters/charaworld.h"
+#include "world/characters/rycharacter.h"
+
+namespace charatest {
+
+class FakeWorld : public ICharaWorld {
+public:
+    FakeWorld() { SetCharaWorld(this); }
+    ~FakeWorld() { SetCharaWorld(nullptr); }
+
+    BOOL mainScene = TRUE;
+    int fieldKind = 1;
+    // A wall along the line x = wallX (none when not set), blocking every
+    // segment that crosses it; pathBlocked makes every path search fail.
+    BOOL hasWall = FALSE;
+    float wallX = 0.0f;
+    BOOL pathBlocked = FALSE;
+    BOOL hasSeat = FALSE;
+    SCharaSeat seat;
+    std::map<int, CRyCharacter*> characters;
+    int ownId = 0;
+    BOOL seaBattle = FALSE, clientFlag4 = FALSE;
+    std::vector<int> participants, secondSide, party;
+    BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
+    int commandTarget = 0;
+    BOOL listOpen = FALSE;
+    std::map<int, DWORD> parameters;
+    std::vector<int> modesSent;
+    std::vector<int> creaturesCreated;
+    int creatures = 0;
+    int weaponDrawable = -1;
+
+    static bool Contains(const std::vector<int>& v, int id)
+    {
+        for (int x : v)
+            if (x == id) return true;
+        return false;
+    }
+    BOOL Crosses(float ax, float bx) const { return hasWall && (ax - wallX) * (bx - wallX) < 0.0f; }
+
+    BOOL HasMainScene() override { return mainScene; }
+    int GetFieldKind() override { return fieldKind; }
+    BOOL GetGroundHeight(float, float, float* height) override
+    {
+        *height = 5.0f;
+        return TRUE;
+    }
+    BOOL IsWalkable(float, float) override { return TRUE; }
+    void NearestWalkable(float*, float*) override {}
+    BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override
+    {
+        if (pathBlocked || maxPoints < 2 || Crosses(fromX, toX)) return FALSE;
+        points[0] = fromX, points[1] = fromZ, points[2] = toX, points[3] = toZ;
+        *count = 2;
+        return TRUE;
+    }
+    BOOL ProbeSegment(float fromX, float, float toX, float, float* wx, float* wz) override
+    {
+        if (!Crosses(fromX, toX)) return FALSE;
+        *wx = 0.0f, *wz = 1.0f;
+        return TRUE;
+    }
+    BOOL FindSeat(const float[4], SCharaSeat* out) override
+    {
+        if (hasSeat) *out = seat;
+        return hasSeat;
+    }
+    CRyCharacter* FindCharacter(int id) override
+    {
+        auto it = characters.find(id);
+        return it == characters.end() ? nullptr : it->second;
+    }
+    int GetOwnCharacterId() override { return ownId; }
+    BOOL IsSeaBattleActive() override { return seaBattle; }
+    BOOL IsSeaBattleParticipant(int id) override { return Contains(participants, id); }
+    BOOL IsOnSecondSide(int id) override { return Contains(secondSide, id); }
+    BOOL IsPartyMember(int id) override { return Contains(party, id); }
+    BOOL IsPartyLeader(int) override { return FALSE; }
+    BOOL IsClientFlagSet(DWORD flag) override { return flag == 4 && clientFlag4; }
+    BOOL IsEventRunning() override { return eventRunning; }
+    BOOL EventHidesOwn() override { return hidesOwn; }
+    BOOL EventHidesOthers() override { return hidesOthers; }
+    BOOL CanPlayerAct() override { return TRUE; }
+    BOOL IsOwnInLandBattle() override { return FALSE; }
+    int GetLandBattleState(int) override { return 0; }
+    BOOL HasActionRecord(int) override { return FALSE; }
+    BOOL IsCardGameRunning() override { return FALSE; }
+    BOOL GetWorldParameter(int n, DWORD* value) override
+    {
+        auto it = parameters.find(n);
+        if (it == parameters.end()) return FALSE;
+        *value = it->second;
+        return TRUE;
+    }
+    int GetCommandTargetCharacter() override { return commandTarget; }
+    BOOL IsRequestListOpen() override { return listOpen; }
+    BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
+    BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
+    BOOL IsScreenDark() override { return FALSE; }
+    void SetAsyncLoading(BOOL) override {}
+    void MoveSoundListener(const float[4]) override {}
+    void SendCharaMode(int mode) override { modesSent.push_back(mode); }
+    BOOL SendExtraInfoRequest(int) override { return TRUE; }
+    int CountSeaCreatures(int) override { return creatures; }
+    void CreateSeaCreature(int, int model, int behaviour, int row) override
+    {
+        creaturesCreated.insert(creaturesCreated.end(), {model, behaviour, row});
+        ++creatures;
+    }
+    void RemoveSeaCreatures(int) override { creatures = 0; }
+    BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
+};
+
+class FakeLandModel : public ICharaLandModel {
+public:
+    CRyCharacter* character = nullptr;
+    int playing = -1;
+    int overlay = -1;
+    std::vector<int> played;
+    int hand[3] = {-1, -1, -1};
+    int sheathed = -2;
+    BYTE byte9 = 0;
+    BOOL hasByte9 = FALSE;
+    int groundAttribute = 0;
+    std::vector<int> expressions;
+
+    void SetCharacter(CRyCharacter* c) override { character = c; }
+    BOOL HasMotionData() override { return TRUE; }
+    int GetPlayingMotion() override { return playing; }
+    float GetMotionLength(int) override { return 1.0f; }
+    void PlayMotion(int motion, BOOL, BOOL) override
+    {
+        playing = motion;
+        played.push_back(motion);
+    }
+    void PlayOverlayMotion(int motion, float) override { overlay = motion; }
+    float GetOverlayLength() override { return 0.0f; }
+    void SetTimedEvents(const SCharaTimedEvent[3]) override {}
+    void ClearActionEvents() override {}
+    void SetHandItem(int h, int item) override { hand[h] = item; }
+    void SetSheathedWeapon(int item) override { sheathed = item; }
+    void ShowExpression(int kind, int value) override { expressions.insert(expressions.end(), {kind, value}); }
+    void SetBody(int, DWORD) override {}
+    void SetPart(int, int, DWORD) override {}
+    BOOL GetPartByte9(int, BYTE* value) override
+    {
+        *value = byte9;
+        return hasByte9;
+    }
+    BOOL GetGroundAttachmentHeight(float*) override { return FALSE; }
+    int GetGroundAttribute() override { return groundAttribute; }
+    BOOL GetRadius(float* radius) override
+    {
+        *radius = 40.0f;
+        return TRUE;
+    }
+    BOOL GetEyeHeight(float*) override { return FALSE; }
+    BOOL GetFramePosition(int, float[4], float[4]) override { return FALSE; }
+    float GetOpacity() override { return 1.0f; }
+    BOOL IsShown() override { return TRUE; }
+    int StartShotEffect(int) override { return 0; }
+    void Update(float) override {}
+    // Ends the playing motion as the real model does when it runs out.
+    void EndMotion()
+    {
+        const int ended = playing;
+        character->OnModelMotionEnded(ended);
+    }
+};
+
+// A character in sight with identity and state (and the given has bits).
+inline void MakeReady(CRyCharacter& c, DWORD has = 0)
+{
+    c.AddStateFlags(CRyCharacter::HasBit(0) | CRyCharacter::HasBit(1) | has);
+}
+
+}  // namespace charatest

@@ -1,0 +1,282 @@
+// The character record: its data kinds and request scheduling, the
+// sea-creature row, the ratios, the world clock, the sail values and the
+// drawing, visibility and targeting rules.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "charafakes.h"
+
+using charatest::FakeWorld;
+using charatest::MakeReady;
+
+namespace {
+
+class RecordingRequester : public IDetailRequester {
+public:
+    std::vector<int> kinds;  // the piece-wide kinds 1 to 6 sent
+    BOOL accept = TRUE;
+    BOOL SendCharaDetailRequest(int kind, int) override
+    {
+        if (accept) kinds.push_back(kind);
+        return accept;
+    }
+    BOOL SendFieldObjectDetailRequest(int) override { return TRUE; }
+};
+
+TEST(CharacterData, KindBitsFollowTheTable)
+{
+    FakeWorld world;
+    CRyCharacter c(0x30);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        c.ClearStateFlags(0xFFFFFFFFu);
+        c.MarkRequested(k);
+        c.MarkNeeded(k);
+        EXPECT_EQ(c.GetStateFlags(), 0x100u << k);
+        c.MarkRequested(k);
+        EXPECT_EQ(c.GetStateFlags(), 0x10000u << k);
+        EXPECT_TRUE(c.IsRequested(k));
+        c.SetHas(k);
+        c.ClearRequest(k);
+        EXPECT_EQ(c.GetStateFlags(), 0x1u << k);
+        // The game core's kinds are one higher.
+        EXPECT_TRUE(c.IsDetailRequested(k + 1) == c.IsRequested(k));
+    }
+    c.SetHas(0);
+    EXPECT_TRUE(c.IsValid());
+    EXPECT_FALSE(c.IsNpc());
+    EXPECT_TRUE(CRyCharacter(0x1000000).IsNpc());
+}
+
+TEST(CharacterData, OwnCharacterSendsEveryPendingKindOthersOnlyTheFirst)
+{
+    FakeWorld world;
+    RecordingRequester requester;
+    CRyCharacter own(7), other(8);
+    own.SetOwnCharacter(TRUE);
+    for (CRyCharacter* c : {&own, &other})
+        for (int k : {0, 1, 2, 4}) c->MarkNeeded(k);
+    EXPECT_EQ(own.SendPendingDetailRequests(&requester, FALSE), 10u);
+    EXPECT_EQ(requester.kinds, (std::vector<int>{1, 2, 3, 5}));
+    requester.kinds.clear();
+    EXPECT_EQ(other.SendPendingDetailRequests(&requester, FALSE), 1u);
+    EXPECT_EQ(requester.kinds, (std::vector<int>{1}));
+    EXPECT_TRUE(other.IsRequested(0));
+    EXPECT_TRUE(other.IsNeeded(1));
+    // At sea the ship look and the sea status are the place's kinds.
+    CRyCharacter sea(9);
+    sea.SetOwnCharacter(TRUE);
+    for (int k : {2, 3, 4, 5}) sea.MarkNeeded(k);
+    requester.kinds.clear();
+    EXPECT_EQ(sea.SendPendingDetailRequests(&requester, TRUE), 8u);
+    EXPECT_EQ(requester.kinds, (std::vector<int>{4, 6}));
+}
+
+TEST(CharacterData, SeaCreatureRows)
+{
+    struct Case {
+        DWORD packed;
+        int row;
+    };
+    // Bits 13 and 14 together are past the three-row table: no creature.
+    const Case cases[] = {{0, -1},     {0x1000, 0},  {0x2000, 1},  {0x3000, 1}, {0x4000, 2},
+                          {0x5000, 2}, {0x6000, -1}, {0x7000, -1}, {0x0E00, -1}};
+    for (const Case& k : cases) EXPECT_EQ(CRyCharacter::SeaCreatureRow(k.packed), k.row) << std::hex << k.packed;
+
+    FakeWorld world;
+    world.fieldKind = 0;
+    CRyCharacter c(0x40);
+    MakeReady(c, CRyCharacter::HasBit(3));
+    c.m_dwPacked = 0x2000;
+    c.Update(0.0f);
+    EXPECT_EQ(world.creaturesCreated, (std::vector<int>{208, 21000, 1}));
+    c.Update(0.0f);  // one is held: no second
+    EXPECT_EQ(world.creatures, 1);
+    c.m_dwPacked = 0x6000;  // the row past the table asks for none and keeps what is there
+    c.Update(0.0f);
+    EXPECT_EQ(world.creatures, 1);
+    c.m_dwPacked = 0;
+    c.Update(0.0f);
+    EXPECT_EQ(world.creatures, 0);
+}
+
+TEST(CharacterData, RatiosAndTheWorldClock)
+{
+    EXPECT_EQ(CRyCharacter::ComputeRatio(5, 0), 50);
+    EXPECT_EQ(CRyCharacter::ComputeRatio(0, 10), 0);
+    EXPECT_EQ(CRyCharacter::ComputeRatio(1, 100), 1);
+    EXPECT_EQ(CRyCharacter::ComputeRatio(30, 60), 5);
+    EXPECT_EQ(CRyCharacter::ComputeRatio(65535, 1), 65535);
+
+    FakeWorld world;
+    CRyCharacter own(1);
+    own.SetOwnCharacter(TRUE);
+    // No day length from the server: 180 seconds.
+    own.AdvanceClock(181.0f);
+    EXPECT_EQ(own.m_dwTimeOfDay, 1000u);
+    EXPECT_EQ(own.m_dwElapsed, 181000u);
+    EXPECT_NEAR(own.GetDayFraction(), 1.0f / 180.0f, 1e-6f);
+    // A year length of 0 counts as 1 second.
+    world.parameters[18] = 0;
+    own.AdvanceClock(0.5f);
+    EXPECT_EQ(own.m_dwTimeOfYear, 500u);
+    // The month never exceeds 13.
+    world.parameters = {{16, 100}, {17, 10}, {18, 1000}};
+    own.m_dwTimeOfYear = 0;
+    own.AdvanceClock(25.0f);
+    EXPECT_FLOAT_EQ(own.GetMonthReal(), 3.5f);
+    own.AdvanceClock(150.0f);
+    EXPECT_FLOAT_EQ(own.GetMonthReal(), 13.0f);
+    EXPECT_FLOAT_EQ(own.GetYearFraction(), 0.175f);
+}
+
+TEST(CharacterData, SailShowsTheFirstOverride)
+{
+    FakeWorld world;
+    CRyCharacter c(2);
+    c.SetSailSetting(2);
+    EXPECT_EQ(c.GetSailSetting(), 2);
+    c.SetSailOverride(1, 3);
+    EXPECT_EQ(c.GetSailSetting(), 3);
+    c.SetSailOverride(0, 0);
+    EXPECT_EQ(c.GetSailSetting(), 0);
+    c.SetSailAngle(5);
+    c.SetSailAngleOverride(1, 1);
+    EXPECT_EQ(c.GetSailAngle(), 1);
+    // Furled by the server: mode 3 whatever the sailing state.
+    c.SetSailingState(1);
+    EXPECT_EQ(c.GetSailMode(), 1);
+    c.SetSailSetting(0);
+    EXPECT_EQ(c.GetSailMode(), 3);
+}
+
+class ShipModelStub : public ICharaShipModel {
+public:
+    int hidden = 0;
+    void SetCharacter(CRyCharacter*) override {}
+    void SetSailMode(int) override {}
+    void Hide() override { ++hidden; }
+    void Update(float) override {}
+    void ApplyShipAppearance(BYTE, BYTE, LONG, BYTE, BYTE, DWORD) override {}
+    int StartEffect(int) override { return 0; }
+};
+
+TEST(CharacterDisplay, DrawingRules)
+{
+    const DWORD id = CRyCharacter::HasBit(0), state = CRyCharacter::HasBit(1);
+    const DWORD land = CRyCharacter::HasBit(2), ship = CRyCharacter::HasBit(3);
+    const DWORD landStatus = CRyCharacter::HasBit(4), seaStatus = CRyCharacter::HasBit(5);
+    struct Case {
+        const char* name;
+        int fieldKind;
+        BOOL own;
+        DWORD has;
+        BOOL shipModel;
+        BOOL drawn;
+    };
+    const Case cases[] = {
+        {"appearance without state", 1, FALSE, id | land, FALSE, FALSE},
+        {"land: identity, state and look", 1, FALSE, id | state | land, FALSE, TRUE},
+        {"own on land needs its status", 1, TRUE, id | state | land, FALSE, FALSE},
+        {"own on land with status", 1, TRUE, id | state | land | landStatus, FALSE, TRUE},
+        {"at sea the ship look counts", 0, FALSE, id | state | land, FALSE, FALSE},
+        {"at sea with the ship look", 7, FALSE, id | state | ship, FALSE, TRUE},
+        {"own at sea with its status", 0, TRUE, id | state | ship | seaStatus, FALSE, TRUE},
+        {"ship look fetched again, model kept", 0, FALSE, id | state, TRUE, TRUE},
+        {"a ship model on land does not count", 1, FALSE, id | state, TRUE, FALSE},
+    };
+    for (const Case& k : cases) {
+        FakeWorld world;
+        world.fieldKind = k.fieldKind;
+        ShipModelStub model;
+        CRyCharacter c(5);
+        c.SetOwnCharacter(k.own);
+        c.AddStateFlags(k.has);
+        if (k.shipModel) c.AttachShipModel(&model);
+        EXPECT_EQ(c.IsDrawable(), k.drawn) << k.name;
+    }
+}
+
+TEST(CharacterDisplay, SeaBattleAndEventsHide)
+{
+    FakeWorld world;
+    world.fieldKind = 0;
+    CRyCharacter c(5), own(6);
+    own.SetOwnCharacter(TRUE);
+    MakeReady(c, CRyCharacter::HasBit(3));
+    MakeReady(own, CRyCharacter::HasBit(3) | CRyCharacter::HasBit(5));
+    world.seaBattle = TRUE;
+    EXPECT_FALSE(c.IsDrawable());
+    world.clientFlag4 = TRUE;
+    EXPECT_TRUE(c.IsDrawable());
+    world.clientFlag4 = FALSE;
+    world.participants = {5};
+    EXPECT_TRUE(c.IsDrawable());
+
+    world.seaBattle = FALSE;
+    world.eventRunning = TRUE;
+    world.hidesOthers = TRUE;
+    EXPECT_FALSE(c.IsVisible());
+    EXPECT_TRUE(own.IsVisible());
+    c.SetKindByte(4);  // only kind 0 is hidden with the other players
+    EXPECT_TRUE(c.IsVisible());
+    world.hidesOwn = TRUE;
+    EXPECT_FALSE(own.IsVisible());
+    world.eventRunning = FALSE;
+    EXPECT_TRUE(own.IsVisible());
+    EXPECT_FALSE(CRyCharacter(0).IsVisible());
+}
+
+TEST(CharacterDisplay, TargetingRules)
+{
+    struct Case {
+        const char* name;
+        BYTE kind;
+        WORD body;
+        BOOL battle, participant, secondSide, party;
+        BOOL targeted;
+    };
+    const Case cases[] = {
+        {"ordinary", 0, 10, FALSE, FALSE, FALSE, FALSE, TRUE},
+        {"kind 2", 2, 10, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"kind 3", 3, 10, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"kind 11", 11, 10, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"body 199", 0, 199, FALSE, FALSE, FALSE, FALSE, TRUE},
+        {"body 200", 0, 200, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"battle, not taking part", 0, 10, TRUE, FALSE, FALSE, FALSE, FALSE},
+        {"battle, enemy", 0, 10, TRUE, TRUE, FALSE, FALSE, TRUE},
+        {"battle, party on the first side", 0, 10, TRUE, TRUE, FALSE, TRUE, FALSE},
+        {"battle, party on the second side", 0, 10, TRUE, TRUE, TRUE, TRUE, TRUE},
+    };
+    for (const Case& k : cases) {
+        FakeWorld world;
+        world.fieldKind = 0;
+        world.clientFlag4 = TRUE;
+        world.seaBattle = k.battle;
+        if (k.participant) world.participants = {5};
+        if (k.secondSide) world.secondSide = {5};
+        if (k.party) world.party = {5};
+        CRyCharacter c(5);
+        MakeReady(c, CRyCharacter::HasBit(3));
+        c.SetKindByte(k.kind);
+        c.m_values.body[0].wNumber = k.body;
+        EXPECT_EQ(c.CanBeTargeted(), k.targeted) << k.name;
+    }
+}
+
+TEST(CharacterData, ExtraLineIsAskedForOnce)
+{
+    FakeWorld world;
+    CRyCharacter c(5);
+    EXPECT_FALSE(c.NeedsExtraInfo());
+    c.m_byExtraFlags = 1;
+    EXPECT_TRUE(c.NeedsExtraInfo());
+    EXPECT_TRUE(c.RequestExtraInfo());
+    EXPECT_FALSE(c.NeedsExtraInfo());
+    c.SetExtraLine(u"ahoy");
+    EXPECT_EQ(c.m_byExtraFlags, 1);
+    EXPECT_FALSE(c.NeedsExtraInfo());
+}
+
+}  // namespace
