@@ -98,26 +98,23 @@ const SMotionSetRow* GetMotionSetRow(int index)
     return index >= 0 && index < 6 ? &kMotionSetRowTable[index] : nullptr;
 }
 
-// The body motions of the two base bodies' standing (0), walking (1) and
-// running (2) motions; every other motion of every type is "none" until the
-// character data fills the table.
+// The body motions of the two base bodies: standing (0), walking (1),
+// running (2) and motion 4 (where motion 3's chain leads); every other motion
+// of every type is "none" until the character data fills the table.
 int GetCharacterMotionValue(int type, int motion, int column)
 {
     if (column < 0) return -1;
     const int row = GetCharacterTypeRowIndex(type);
     if (row < 0 || row > 1 || column != 0) return -1;
-    if (motion == 0) return 0x100;
+    if (motion == 0 || motion == 4) return 0x100;
     if (motion == 1 || motion == 2) return 0x101;
     return -1;
 }
 
 ULONGLONG GetMotionPairValue(int motion)
 {
-    if (motion < 0 || motion >= kCharacterMotions) return 0;
-    // Standing, walking and running repeat and blink (expression row 1);
-    // the others have no next motion and the rest 0.
-    if (motion <= 2) return 0xFFFFull | (1ull << 16) | (1ull << 48);
-    return 0xFFFFull;
+    // Next motion -1 (none), the rest 0.
+    return motion >= 0 && motion < kCharacterMotions ? 0xFFFFull : 0;
 }
 
 const BYTE* GetCharacterTypeRow(int index) { return index >= 0 && index < kCharacterTypeRows ? kEmptyRow : nullptr; }

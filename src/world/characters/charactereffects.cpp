@@ -7,6 +7,7 @@
 #include "engine3d/gametables.h"
 #include "engine3d/modeldata.h"
 #include "world/characters/charactermodel.h"
+#include "world/characters/charatables.h"
 #include "world/characters/charactermodelcontroller.h"
 
 WORD CRyCharaEffects::s_nSerial = 0;
@@ -65,18 +66,13 @@ bool GetCharaEffectRow(int id, SCharaEffectRow* row)
     return true;
 }
 
-void CMotionEventArray::Fill(const BYTE* row)
+void CMotionEventArray::Fill(const SCharaTimedEvent* events)
 {
     clear();
-    if (!row) return;
+    if (!events) return;
     for (int i = 0; i < 3; ++i) {
-        const BYTE* e = row + 12 + 12 * i;
-        SMotionEvent event;
-        std::memcpy(&event.kind, e, 4);
-        std::memcpy(&event.time, e + 4, 4);
-        std::memcpy(&event.id, e + 8, 2);
-        std::memcpy(&event.frame, e + 10, 2);
-        if (event.kind >= 1 && event.kind <= 3) push_back(event);
+        const SCharaTimedEvent& e = events[i];
+        if (e.kind >= 1 && e.kind <= 3) push_back({e.kind, e.ms, static_cast<WORD>(e.id), static_cast<WORD>(e.frame)});
     }
 }
 
@@ -311,10 +307,15 @@ void CRyCharaEffects::SetBodyMotionEvents(int action)
         m_events[0].clear();
         return;
     }
-    m_events[0].Fill(GetActionRow(action));
+    const SCharaActionRow* row = GetCharaActionRow(action);
+    m_events[0].Fill(row ? row->events : nullptr);
 }
 
-void CRyCharaEffects::SetPoseMotionEvents(int pose) { m_events[1].Fill(GetCharacterTypeRow(pose)); }
+void CRyCharaEffects::SetPoseMotionEvents(int pose)
+{
+    const SCharaPoseRow* row = GetCharaPoseRow(pose);
+    m_events[1].Fill(row ? row->events : nullptr);
+}
 
 void CRyCharaEffects::ClearEvents()
 {

@@ -25,10 +25,13 @@ struct SMotionEvent {
     WORD frame = 0;
 };
 
+struct SCharaTimedEvent;
+
 class CMotionEventArray : public std::vector<SMotionEvent> {
 public:
-    // The events of a 48-byte action or pose row (its last 36 bytes).
-    void Fill(const BYTE* row);
+    // The events of an action or pose row whose kind is 1, 2 or 3 (none
+    // without a row).
+    void Fill(const SCharaTimedEvent* events);
 };
 
 struct CCharaShotEffect {

@@ -12,6 +12,7 @@
 #include "engine3d/motiondata.h"
 #include "user/mfc_winapp.h"
 #include "world/characters/charactermodelcontroller.h"
+#include "world/characters/rycharacter.h"
 
 IMPLEMENT_TYPEID_BASE(CRyCharacterModel, CModelObject)
 IMPLEMENT_TYPEID_BASE(CRyCharacterPartModel, CChildModelObject)
@@ -308,6 +309,9 @@ CRyCharacterModel::CRyCharacterModel(BOOL ground)
 
 CRyCharacterModel::~CRyCharacterModel()
 {
+    // The character forgets the model first, while it still answers.
+    if (ICharacterModelOwner* owner = GetOwner()) owner->OnModelDetached();
+    SetOwner(nullptr);
     m_effects.Clear();
     for (int i = 0; i < CHARA_PART_SLOTS; ++i) {
         m_partRequests[i].Cancel();
@@ -759,7 +763,8 @@ void CRyCharacterModel::RefreshGroundInfo()
     SCharaGroundInfo info = m_groundInfo;
     info.x = world._41;
     info.z = world._43;
-    if (host->QueryGroundAt(world._41, world._43, &info)) m_groundInfo = info;
+    m_bGroundKnown = host->QueryGroundAt(world._41, world._43, &info);
+    if (m_bGroundKnown) m_groundInfo = info;
     m_groundInfo.x = world._41;
     m_groundInfo.z = world._43;
 }
@@ -805,9 +810,11 @@ void CRyCharacterModel::ResetController()
     m_pController->Reset();
 }
 
-void CRyCharacterModel::StartShotEffect(int id)
+int CRyCharacterModel::StartShotEffect(int id)
 {
-    if (m_bShown) m_effects.StartShotEffect(id, -1);
+    if (!m_bShown) return 0;
+    m_effects.StartShotEffect(id, -1);
+    return 1;
 }
 
 void CRyCharacterModel::Update(float seconds)
@@ -1128,3 +1135,160 @@ void CRyCharacterModel::ReleaseCharacterMotions(int bodyType, int count, const i
         }
     });
 }
+
+// ---------------------------------------------------------------------------
+// The world's character
+
+void CRyCharacterModel::SetCharacter(CRyCharacter* character)
+{
+    m_link.SetCharacter(character);
+    SetOwner(character ? &m_link : nullptr);
+}
+
+int CRyCharacterModel::GetPlayingMotion() { return m_pController->GetMotionId(); }
+
+float CRyCharacterModel::GetMotionLength(int motion)
+{
+    const int number = GetBodyMotionNumber(m_nBodyType, motion, 0);
+    ICharacterModelHost* host = GetCharacterModelHost();
+    C3DResource* r = number >= 0 && host ? host->LoadResourceNow(CHARA_RESOURCE_MOTION, 0xC90000u | number) : nullptr;
+    if (!r) return 0.0f;
+    const auto* data = static_cast<const CMotionData*>(r->QueryType(CMotionData::GetClassTypeID()));
+    const float length = data ? data->GetLength() : 0.0f;
+    r->Release();
+    return length;
+}
+
+void CRyCharacterModel::PlayMotion(int motion, BOOL blend, BOOL restart)
+{
+    m_pController->PlayMotion(this, motion, blend, restart);
+}
+
+void CRyCharacterModel::PlayOverlayMotion(int motion, float blend)
+{
+    m_pController->PlayOverlayMotion(this, motion, blend > 0.0f);
+}
+
+float CRyCharacterModel::GetOverlayLength() { return m_pController->GetOverlayLength(); }
+
+void CRyCharacterModel::ShowExpression(int kind, int value)
+{
+    m_pController->SetExpression(this, kind, static_cast<float>(value));
+}
+
+// The body colour takes colour slot 0, after the face's own.
+void CRyCharacterModel::SetBody(int number, DWORD colour)
+{
+    SetBodyType(number);
+    SetSingleColour(0, colour);
+}
+
+void CRyCharacterModel::SetPart(int slot, int id, DWORD colour)
+{
+    if (slot == 0)
+        SetFace(id, colour);
+    else if (slot == 1)
+        SetHair(id, colour);
+    else
+        SetPart(slot, id);
+}
+
+BOOL CRyCharacterModel::GetPartByte9(int slot, BYTE* value)
+{
+    if (slot < 0 || slot >= CHARA_PART_SLOTS || !m_appearance[slot]) return FALSE;
+    *value = m_appearance[slot].bytes[9];
+    return TRUE;
+}
+
+BOOL CRyCharacterModel::GetGroundAttachmentHeight(float* height)
+{
+    RefreshGroundInfo();
+    if (!m_bGroundKnown) return FALSE;
+    *height = m_groundInfo.height;
+    return TRUE;
+}
+
+BOOL CRyCharacterModel::GetRadius(float* radius)
+{
+    const float width = GetWidth();
+    if (!(width > 0.0f)) return FALSE;
+    *radius = width;
+    return TRUE;
+}
+
+BOOL CRyCharacterModel::GetEyeHeight(float* height)
+{
+    const float eye = GetEyeHeight();
+    if (!(eye > 0.0f)) return FALSE;
+    *height = eye;
+    return TRUE;
+}
+
+BOOL CRyCharacterModel::GetFramePosition(int frame, float position[4], float yAxis[4])
+{
+    if (m_bLoading || frame < 0 || static_cast<DWORD>(frame) >= GetFrameCount()) return FALSE;
+    const D3DXMATRIX& m = GetFrames()[frame].world;
+    const float p[4] = {m._41, m._42, m._43, 1.0f}, y[4] = {m._21, m._22, m._23, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        position[i] = p[i];
+        if (yAxis) yAxis[i] = y[i];
+    }
+    return TRUE;
+}
+
+BOOL CRyCharacterModelLink::GetLookTarget(D3DXVECTOR4* target)
+{
+    float point[4];
+    if (!m_pCharacter || !m_pCharacter->GetLookTarget(point)) return FALSE;
+    *target = D3DXVECTOR4(point[0], point[1], point[2], 1.0f);
+    return TRUE;
+}
+
+void CRyCharacterModelLink::GetRenderPlacement(D3DXVECTOR4* position, D3DXVECTOR4* facing)
+{
+    float p[4] = {0, 0, 0, 1}, f[4] = {0, 0, 1, 0};
+    if (m_pCharacter) m_pCharacter->GetRenderPlacement(p, f);
+    *position = D3DXVECTOR4(p[0], p[1], p[2], 1.0f);
+    *facing = D3DXVECTOR4(f[0], f[1], f[2], 0.0f);
+}
+
+void CRyCharacterModelLink::OnModelMotionEnded(int motionId)
+{
+    if (m_pCharacter) m_pCharacter->OnModelMotionEnded(motionId);
+}
+
+void CRyCharacterModelLink::OnOverlayMotionEnded(int overlayId)
+{
+    if (m_pCharacter) m_pCharacter->OnOverlayMotionEnded(overlayId);
+}
+
+void CRyCharacterModelLink::OnModelDetached()
+{
+    CRyCharacter* character = m_pCharacter;
+    if (character && character->GetCharacterModel() == static_cast<ICharaLandModel*>(m_pModel))
+        character->DetachLandModel();
+    m_pCharacter = nullptr;
+}
+
+BOOL CRyCharacterModelLink::IsOwnCharacter() { return m_pCharacter && m_pCharacter->IsOwnCharacter(); }
+
+BOOL CRyCharacterModelLink::IsSeeThrough() { return m_pCharacter && m_pCharacter->m_nSeeThrough != 0; }
+
+int CRyCharacterModelLink::GetBodyNumber() { return m_pCharacter ? m_pCharacter->m_values.body[0].wNumber : -1; }
+
+BOOL CRyCharacterModelLink::IsVisible() { return m_pCharacter && m_pCharacter->IsVisible(); }
+
+BOOL CRyCharacterModelLink::IsModelActionReady() { return m_pCharacter && m_pCharacter->IsModelActionReady(); }
+
+float CRyCharacterModelLink::GetMotionTimeOffset() { return m_pCharacter ? m_pCharacter->m_fMotionTime : 0.0f; }
+
+int CRyCharacterModelLink::GetLandBattleState() { return m_pCharacter ? m_pCharacter->GetLandBattleState() : 0; }
+
+// A member of the running land battle whose member state is set.
+BOOL CRyCharacterModelLink::IsLandBattleMemberFlagged()
+{
+    ICharaWorld* world = GetCharaWorld();
+    return m_pCharacter && world && world->IsOwnInLandBattle() && world->GetLandBattleState(m_pCharacter->GetId()) != 0;
+}
+
+int CRyCharacterModelLink::GetPose() { return m_pCharacter ? m_pCharacter->m_nPose : -1; }

@@ -18,6 +18,7 @@
 #include "world/characters/characterclothobject.h"
 #include "world/characters/charactereffects.h"
 #include "world/characters/charactermodelhost.h"
+#include "world/characters/charaworld.h"
 
 class CCamera;
 class CRyCharacterModel;
@@ -185,7 +186,37 @@ private:
     IAttachment* m_pAttachment;
 };
 
-class alignas(16) CRyCharacterModel : public CModelObject {
+// The world's character as the owner of its land model: the link the model
+// keeps while the character holds it.
+class CRyCharacterModelLink : public ICharacterModelOwner {
+public:
+    explicit CRyCharacterModelLink(CRyCharacterModel* model) : m_pModel(model) {}
+    void SetCharacter(CRyCharacter* character) { m_pCharacter = character; }
+    CRyCharacter* GetCharacter() const { return m_pCharacter; }
+
+    BOOL GetLookTarget(D3DXVECTOR4* target) override;
+    void GetRenderPlacement(D3DXVECTOR4* position, D3DXVECTOR4* facing) override;
+    void OnModelMotionEnded(int motionId) override;
+    void OnOverlayMotionEnded(int overlayId) override;
+    void OnModelDetached() override;
+    BOOL IsOwnCharacter() override;
+    BOOL IsSeeThrough() override;
+    // The game core keeps no see-through key count yet: never.
+    BOOL IsSeeThroughCharacter() override { return FALSE; }
+    int GetBodyNumber() override;
+    BOOL IsVisible() override;
+    BOOL IsModelActionReady() override;
+    float GetMotionTimeOffset() override;
+    int GetLandBattleState() override;
+    BOOL IsLandBattleMemberFlagged() override;
+    int GetPose() override;
+
+private:
+    CRyCharacterModel* m_pModel;
+    CRyCharacter* m_pCharacter = nullptr;
+};
+
+class alignas(16) CRyCharacterModel : public CModelObject, public ICharaLandModel {
     DECLARE_TYPEID()
 public:
     explicit CRyCharacterModel(BOOL ground = FALSE);
@@ -220,7 +251,7 @@ public:
     const D3DXVECTOR4& GetGroundNormal();
     int GetGroundKind();
     BOOL IsGroundFlat();
-    int GetGroundAttribute();
+    int GetGroundAttribute() override;
 
     // Loading: true while a part, texture or cloth request is pending.
     BOOL IsLoading();
@@ -253,9 +284,8 @@ public:
     BOOL IsFacingCamera(const CCamera* camera);
 
     // Effects and motion events.
-    void StartShotEffect(int id);
-    void SetBodyMotionEvents(int action) { m_effects.SetBodyMotionEvents(action); }
-    void SetPoseMotionEvents(int pose) { m_effects.SetPoseMotionEvents(pose); }
+    void SetBodyMotionEvents(int action) override { m_effects.SetBodyMotionEvents(action); }
+    void SetPoseMotionEvents(int pose) override { m_effects.SetPoseMotionEvents(pose); }
     void StopStateSounds() { m_effects.StopStateSounds(); }
     void ClearEffects() { m_effects.Clear(); }
     void UpdateEffects(float seconds) { m_effects.Update(seconds); }
@@ -268,7 +298,29 @@ public:
     // The cloth chain: one block became a piece (texture and slot given).
     void AddClothPiece(C3DResource* data, C3DResource* texture, int slot, BOOL colliders);
 
-    // I3DObject
+    // ICharaLandModel: what the world's character asks of its land model.
+    void SetCharacter(CRyCharacter* character) override;
+    BOOL HasMotionData() override { return !m_bLoading && GetModelData(); }
+    int GetPlayingMotion() override;
+    float GetMotionLength(int motion) override;
+    void PlayMotion(int motion, BOOL blend, BOOL restart) override;
+    void PlayOverlayMotion(int motion, float blend) override;
+    float GetOverlayLength() override;
+    void SetHandItem(int hand, int item) override { SetHeldItem(item < 0 ? 0 : item, hand); }
+    void SetSheathedWeapon(int item) override { SetSheathedItem(item < 0 ? 0 : item, FALSE); }
+    void ShowExpression(int kind, int value) override;
+    void SetBody(int number, DWORD colour) override;
+    void SetPart(int slot, int id, DWORD colour) override;
+    BOOL GetPartByte9(int slot, BYTE* value) override;
+    BOOL GetGroundAttachmentHeight(float* height) override;
+    BOOL GetRadius(float* radius) override;
+    BOOL GetEyeHeight(float* height) override;
+    BOOL GetFramePosition(int frame, float position[4], float yAxis[4]) override;
+    float GetOpacity() override { return m_fOpacity; }
+    BOOL IsShown() override { return m_bShown; }
+    int StartShotEffect(int effect) override;
+
+    // I3DObject (and the character's per-frame call)
     void Update(float seconds) override;
     int IsVisible(C3DDevice* device, float* depth) override;
     void DrawOpaque(C3DDevice* device) override;
@@ -338,4 +390,6 @@ private:
     int m_nSheathFrame = -1;
     BOOL m_bSheathLoaded = FALSE;
     CRyCharaEffects m_effects{this};
+    CRyCharacterModelLink m_link{this};
+    BOOL m_bGroundKnown = FALSE;
 };

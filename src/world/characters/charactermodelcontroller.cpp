@@ -9,6 +9,7 @@
 #include "engine3d/motiondata.h"
 #include "win32/crt_rand.h"
 #include "world/characters/charactermodel.h"
+#include "world/characters/charatables.h"
 
 namespace {
 
@@ -83,12 +84,12 @@ int GetExpressionMotionNumber(int bodyType, int expressionSet)
 SMotionChainEntry GetMotionChainEntry(int motionId)
 {
     SMotionChainEntry entry;
-    if (motionId < 0 || motionId >= kCharacterMotions) return entry;
-    const ULONGLONG v = GetMotionPairValue(motionId);
-    entry.next = static_cast<SHORT>(v & 0xFFFF);
-    entry.expression = static_cast<SHORT>((v >> 16) & 0xFFFF);
-    entry.releaseFrames = static_cast<SHORT>((v >> 32) & 0xFFFF);
-    entry.hold = static_cast<int>((v >> 48) & 0xFF);
+    if (const SCharaMotionRow* row = GetCharaMotionRow(motionId)) {
+        entry.next = row->next;
+        entry.expression = row->expression;
+        entry.releaseFrames = row->releaseFrames;
+        entry.hold = row->hold;
+    }
     return entry;
 }
 
@@ -503,15 +504,9 @@ void CRyCharacterModelController::Update(CModelObject* object, float seconds)
     if (!blending) m_clothingSource.Set(nullptr, 0, 0.0f);
     ApplyOverlay(model, active);
     if (m_pOwner) {
-        D3DXQUATERNION rotation;
-        D3DXVECTOR4 position;
-        m_pOwner->GetRenderPlacement(&rotation, &position);
-        D3DXMATRIX world;
-        D3DXMatrixRotationQuaternion(&world, &rotation);
-        world._41 = position.x;
-        world._42 = position.y;
-        world._43 = position.z;
-        model->SetWorldMatrix(world);
+        D3DXVECTOR4 position, facing;
+        m_pOwner->GetRenderPlacement(&position, &facing);
+        model->SetPositionRotation(position, facing);
     }
     if (active) {
         model->UpdateFrameMatrices(model->GetWorldMatrix());

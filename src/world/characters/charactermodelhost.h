@@ -73,13 +73,14 @@ protected:
 ICharacterModelHost* GetCharacterModelHost();
 
 // The character a model stands for: what the model, its controller and its
-// effects ask of it.
+// effects ask of it. The world's character answers through the model's link
+// (CRyCharacterModelLink); tests and preview figures answer their own.
 class ICharacterModelOwner {
 public:
     // The world point the head turns to; FALSE for none.
     virtual BOOL GetLookTarget(D3DXVECTOR4* target) = 0;
-    // Where the model is drawn: rotation and position.
-    virtual void GetRenderPlacement(D3DXQUATERNION* rotation, D3DXVECTOR4* position) = 0;
+    // Where the model is drawn: position and facing direction.
+    virtual void GetRenderPlacement(D3DXVECTOR4* position, D3DXVECTOR4* facing) = 0;
     virtual void OnModelMotionEnded(int motionId) = 0;
     virtual void OnOverlayMotionEnded(int overlayId) = 0;
     // The controller leaves the model: the character forgets its model.

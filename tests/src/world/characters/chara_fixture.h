@@ -220,10 +220,10 @@ public:
         *t = target;
         return TRUE;
     }
-    void GetRenderPlacement(D3DXQUATERNION* r, D3DXVECTOR4* p) override
+    void GetRenderPlacement(D3DXVECTOR4* p, D3DXVECTOR4* f) override
     {
-        *r = rotation;
         *p = position;
+        *f = facing;
     }
     void OnModelMotionEnded(int id) override { ended.push_back(id); }
     void OnOverlayMotionEnded(int id) override { overlayEnded.push_back(id); }
@@ -241,7 +241,7 @@ public:
 
     bool hasTarget = false;
     D3DXVECTOR4 target{0, 0, 0, 1};
-    D3DXQUATERNION rotation{0, 0, 0, 1};
+    D3DXVECTOR4 facing{0, 0, 1, 0};
     D3DXVECTOR4 position{0, 0, 0, 1};
     std::vector<int> ended, overlayEnded;
     int detached = 0;

@@ -60,7 +60,7 @@ TEST(CharacterMotionTablesTest, LookupsOutsideTheTablesAnswerNone)
     EXPECT_EQ(GetExpressionMotionNumber(0, 8), -1);
     EXPECT_EQ(GetMotionChainEntry(0).hold, 1);
     EXPECT_EQ(GetMotionChainEntry(0).expression, 1);
-    EXPECT_EQ(GetMotionChainEntry(5).next, -1);
+    EXPECT_EQ(GetMotionChainEntry(3).next, 4);
     EXPECT_EQ(GetMotionChainEntry(200).next, -1);
 }
 
@@ -80,8 +80,13 @@ TEST_F(ControllerTest, MotionsPhaseAndTheSameIdTwice)
     EXPECT_FLOAT_EQ(Controller().GetCurrent().time, 0.75f);
     EXPECT_NE(Controller().GetBlendSource().motion, nullptr);
     EXPECT_FLOAT_EQ(Controller().GetBlendTime(), 0.3f);
-    // A motion the body lacks: no body motion.
+    // A motion the body lacks plays its next one (3 leads to 4), which
+    // becomes current; one without a next motion plays none.
+    Controller().PlayMotion(&model_, 3, FALSE, FALSE);
+    EXPECT_EQ(Controller().GetMotionId(), 4);
+    EXPECT_NE(Controller().GetCurrent().motion, nullptr);
     Controller().PlayMotion(&model_, 7, FALSE, FALSE);
+    EXPECT_EQ(Controller().GetMotionId(), 7);
     EXPECT_EQ(Controller().GetCurrent().motion, nullptr);
 }
 
