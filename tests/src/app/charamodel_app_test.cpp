@@ -6,6 +6,7 @@
 #include "model_tables.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelcontroller.h"
+#include "world/characters/charaworld.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
     const CCharaPartTables* tables = app->GetCharaPartTables();
     ASSERT_TRUE(tables->IsLoaded());
     EXPECT_EQ(tables->GetBaseBodyModel(0), datagen::kCharaBodyModel);
+    // The characters read the body clothing's record through their world.
+    ICharaWorld* world = GetCharaWorld();
+    ASSERT_NE(world, nullptr);
+    BYTE byte9 = 0xFF;
+    EXPECT_TRUE(world->LookupPartByte9(1, &byte9));
+    EXPECT_EQ(byte9, 0);
+    EXPECT_FALSE(world->LookupPartByte9(99, &byte9));
     {
         CRyCharacterModel model;
         model.SetBodyType(0);
