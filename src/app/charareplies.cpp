@@ -228,7 +228,7 @@ BOOL CAppCharacterReplies::ApplyBaseInfo(CObject* object)
     auto* info = dynamic_cast<CCharaBaseInfoNotifyObj*>(object);
     CCoreCharacter* c = info ? m_app.GetGameCore().FindCharacter(int(info->GetCharaID())) : nullptr;
     if (!c) return FALSE;
-    if (!c->IsDetailAwaited(kDetailBaseInfo)) return TRUE;
+    if (!c->IsDetailRequested(kDetailBaseInfo)) return TRUE;
     c->SetBaseInfo(info->m_dwValue, info->m_strName, info->m_byCodeHigh, info->m_byCodeLow, info->m_wNumber,
                    info->m_byKind);
     c->SetDetailLoaded(kDetailBaseInfo);
@@ -242,7 +242,7 @@ BOOL CAppCharacterReplies::ApplyAction(CObject* object)
     CGameCore& core = m_app.GetGameCore();
     CCoreCharacter* c = action ? core.FindCharacter(int(action->GetCharaID())) : nullptr;
     if (!c) return FALSE;
-    if (!c->IsDetailAwaited(kDetailAction)) return TRUE;
+    if (!c->IsDetailRequested(kDetailAction)) return TRUE;
     float position[4];
     float direction[4];
     CopyVector(position, action->m_vPosition);
@@ -288,7 +288,7 @@ BOOL CAppCharacterReplies::ApplyOutline(int kind, CObject* object)
     CGameCore& core = m_app.GetGameCore();
     CCoreCharacter* c = outline ? core.FindCharacter(int(outline->GetCharaID())) : nullptr;
     if (!c) return FALSE;
-    if (!c->IsDetailAwaited(kind)) return TRUE;
+    if (!c->IsDetailRequested(kind)) return TRUE;
     if (outline->m_byOutlineKind == kOutlinePlace) {
         SCharaPlaceShape& place = c->m_values.place;
         place.byKind = outline->m_byPlaceKind;
@@ -324,7 +324,7 @@ BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
     auto* status = dynamic_cast<CCharaStatusNotifyObj*>(object);
     CCoreCharacter* c = status ? m_app.GetGameCore().FindCharacter(int(status->GetCharaID())) : nullptr;
     if (!c) return FALSE;
-    if (!c->IsDetailAwaited(kind)) return TRUE;
+    if (!c->IsDetailRequested(kind)) return TRUE;
     const BOOL full = kind == kDetailSeaStatus;
     SCharaValues& v = c->m_values;
     c->SetStatusField(0, LONG(status->m_dwStatus1));

@@ -373,7 +373,7 @@ public:
     CLoadFlags& GetLoadFlags() { return m_loadFlags; }
     SAreaRecord& GetAreaRecord() { return m_areaRecord; }
     CLoginFlow& GetLoginFlow() { return m_loginFlow; }
-    CFunctionKeySlots& GetFunctionKeys() { return m_functionKeys; }
+    CFunctionKeySlots& GetFunctionKeys() { return m_shortcutSettings.GetFunctionKeySlots(); }
     // The command windows by class: every window family registers its
     // classes here; the command controller's host creates through it.
     CCommandWindowFactory& GetWindowFactory() { return m_windowFactory; }
@@ -435,6 +435,8 @@ protected:
     // sound system.
     CDxWindowManager m_windowManager;
     CShortcutKeyTable m_shortcutKeys;
+    // The function-key slots and the shortcut names, over the game socket.
+    CShortcutKeys m_shortcutSettings{&m_socket};
     CPressedKeySet m_pressedKeys;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
@@ -516,7 +518,6 @@ protected:
     CLoadFlags m_loadFlags;
     SAreaRecord m_areaRecord;
     CLoginFlow m_loginFlow;
-    CFunctionKeySlots m_functionKeys;
     CAppFieldHandlers m_fieldHandlers{*this};
     // The company, member, applicant and friend lists and the ignore list
     // (categories 19, 20, 113 and 117).

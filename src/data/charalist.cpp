@@ -20,7 +20,7 @@ BOOL CCoreCharacter::RequestDetail(IDetailRequester* requester, int kind)
 {
     if (kind < 1 || kind > CHARA_DETAIL_KINDS || !requester) return FALSE;
     if (!requester->SendCharaDetailRequest(kind, m_nId)) return FALSE;
-    SetStateFlags(CharaDetailRequestedBit(kind), CharaDetailNeededBit(kind));
+    MarkDetailRequested(kind);
     return TRUE;
 }
 

@@ -112,7 +112,7 @@ public:
         if (code >= 0 && code < 46) m_nActionCode = code;
     }
     // The character takes part in a land battle.
-    BOOL IsInLandBattle() const { return m_bInLandBattle; }
+    virtual BOOL IsInLandBattle() const { return m_bInLandBattle; }
     void SetInLandBattle(BOOL on) { m_bInLandBattle = on; }
     // The character has a ship model (the world code's ship answers).
     virtual BOOL HasShipModel() const { return m_bShipModel; }
@@ -142,6 +142,9 @@ public:
 
     // Sets the kind's needed bit and clears its requested bit.
     void MarkDetailNeeded(int kind) { SetStateFlags(CharaDetailNeededBit(kind), CharaDetailRequestedBit(kind)); }
+    // Sets the kind's requested bit and clears its needed bit (what a sent
+    // request does).
+    void MarkDetailRequested(int kind) { SetStateFlags(CharaDetailRequestedBit(kind), CharaDetailNeededBit(kind)); }
     void MarkFlag100() { MarkDetailNeeded(1); }
     void MarkFlag200() { MarkDetailNeeded(2); }
     void MarkFlag400() { MarkDetailNeeded(3); }

@@ -87,8 +87,13 @@ public:
     // Runs an operation on a part; 0 when the part does not exist or the
     // operation is not one of the part's.
     int RunPartOperation(int id, int operation, int argument = 0);
+    // Opens the parts a scene shows (a mask of part groups); until the HUD
+    // is built the masks opened are only kept.
+    void OpenParts(DWORD mask) { m_openedMasks.push_back(mask); }
+    const std::vector<DWORD>& GetOpenedMasks() const { return m_openedMasks; }
 
 private:
     std::vector<std::unique_ptr<CHudPart>> m_parts;
+    std::vector<DWORD> m_openedMasks;
 };
 COperationManager& GetOperationManager();

@@ -1,6 +1,7 @@
 // The twelve function-key macro slots the server keeps for the character:
-// the enter-game answer empties and refills them, the game core's reset
-// empties them.
+// each holds a shortcut id (0 none); the enter-game answer empties and
+// refills them, the game core's reset empties them, the shortcut dialog
+// sets them. Only the low byte of an id travels to the server.
 #pragma once
 
 #include "win32/windef.h"
@@ -10,15 +11,16 @@ public:
     enum { SLOTS = 12 };
     void Clear()
     {
-        for (BYTE& slot : m_slots) slot = 0;
+        for (DWORD& slot : m_slots) slot = 0;
     }
     // Slots 0 to 11; others are ignored.
-    void Set(int index, BYTE entry)
+    void Set(int index, DWORD entry)
     {
         if (index >= 0 && index < SLOTS) m_slots[index] = entry;
     }
-    BYTE Get(int index) const { return index >= 0 && index < SLOTS ? m_slots[index] : 0; }
+    DWORD Get(int index) const { return index >= 0 && index < SLOTS ? m_slots[index] : 0; }
+    const DWORD* GetAll() const { return m_slots; }
 
 private:
-    BYTE m_slots[SLOTS] = {};
+    DWORD m_slots[SLOTS] = {};
 };

@@ -1,6 +1,13 @@
 #include "settings/options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+
+#include "data/datacontext.h"
+#include "data/formatmsg.h"
+#include "data/gamecore.h"
+#include "net/protocol/rysocket.h"
 
 #include "win32/fileapi.h"
 #include "win32/profile.h"
@@ -80,7 +87,12 @@ int CSoundSystem::Open(HWND, const SSoundDeviceId*, int, int rate, int channels,
     return 0;
 }
 
-void CSoundSystem::FrameUpdate(float) { ++m_nFrames; }
+void CSoundSystem::FrameUpdate(float)
+{
+    ++m_nFrames;
+    m_playingLoops = std::move(m_requestedLoops);
+    m_requestedLoops.clear();
+}
 
 void CSoundSystem::Shutdown()
 {
@@ -111,6 +123,69 @@ void CSoundSystem::Record(const SCall& call)
     m_calls.push_back(call);
 }
 
+SSoundSlot* CSoundSystem::AcquireSlot()
+{
+    for (std::size_t i = 0; i < kSoundSlots; ++i) {
+        if (m_slotHeld[i]) continue;
+        m_slotHeld[i] = true;
+        m_slots[i] = SSoundSlot{};
+        return &m_slots[i];
+    }
+    return nullptr;
+}
+
+void CSoundSystem::ReleaseSlot(SSoundSlot* slot)
+{
+    for (std::size_t i = 0; i < kSoundSlots; ++i) {
+        if (slot != &m_slots[i]) continue;
+        m_slotHeld[i] = false;
+        m_slots[i].playing = FALSE;
+    }
+}
+
+std::size_t CSoundSystem::GetSlotsHeld() const
+{
+    std::size_t held = 0;
+    for (bool h : m_slotHeld) held += h ? 1 : 0;
+    return held;
+}
+
+std::vector<const SSoundSlot*> CSoundSystem::GetHeldSlots() const
+{
+    std::vector<const SSoundSlot*> held;
+    for (std::size_t i = 0; i < kSoundSlots; ++i) {
+        if (m_slotHeld[i]) held.push_back(&m_slots[i]);
+    }
+    return held;
+}
+
+void SSoundSlot::RequestPlay(int id, DWORD instanceValue, int startLevel)
+{
+    soundId = id;
+    value = instanceValue;
+    positioned = FALSE;
+    level = startLevel;
+    playing = TRUE;
+    ++playRequests;
+}
+
+void SSoundSlot::RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra)
+{
+    soundId = id;
+    value = instanceValue;
+    value2 = extra;
+    positioned = TRUE;
+    SetPosition(px, py, pz);
+    playing = TRUE;
+    ++playRequests;
+}
+
+void SSoundSlot::RequestStop()
+{
+    playing = FALSE;
+    ++stopRequests;
+}
+
 CSoundSystem& GetSoundSystem() { return CSoundSystem::Current(); }
 
 void CGameOptions::ReadRenderS()
@@ -125,6 +200,24 @@ void CGameOptions::ReadRenderS()
     const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
     m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
     m_n2DTexture = static_cast<int>(GetProfileIntA("render_s", "2dtex", 1));
+    static const struct {
+        SeaOption option;
+        const char* section;
+        const char* key;
+        int fallback;
+    } kSeaKeys[] = {
+        {LENS, "render_s", "lens", 1},
+        {OCEAN_TYPE, "render_d", "ocean_type", 0},
+        {OCEAN_SHOAL, "render_d", "ocean_shoal", 0},
+        {OCEAN_WAVE, "render_d", "ocean_wave", 0},
+        {OCEAN_REFLECT, "render_d", "ocean_reflect", 0},
+        {OCEAN_REFRACT, "render_d", "ocean_refract", 0},
+        {OCEAN_SUN, "render_d", "ocean_sun", 0},
+        {SEA_FOV, "render_d", "seafov", 1},
+        {SEA_FAR, "render_d", "seafar", 1},
+    };
+    for (const auto& key : kSeaKeys)
+        m_seaOptions[key.option] = static_cast<int>(GetProfileIntA(key.section, key.key, key.fallback));
 }
 
 namespace {
@@ -153,6 +246,7 @@ void CGameOptions::TakeDeviceCaps(C3DDevice& device)
     // Compressed textures are off by default where the card lacks DXT3.
     const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
     m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
+    m_nLightCount = static_cast<int>(device.GetCaps().MaxActiveLights);
 }
 
 int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
@@ -186,11 +280,93 @@ int CShortcutKeys::Build()
     return 1;
 }
 
-CShortcutKeys& GetShortcutKeys()
+namespace {
+
+// One entry of the shortcut id table: hidden from the dialog, the name (a
+// message id when positive; 0x80000000 plus a command id for a command's
+// name; 0 none) and the place in the dialog's list.
+struct SShortcutEntry {
+    BOOL hidden;
+    DWORD name;
+    DWORD order;
+};
+
+constexpr DWORD kCommandName = 0x80000000u;
+
+// The visible ids with their names and places; every other id is hidden.
+struct SVisibleShortcut {
+    DWORD id;
+    DWORD name;
+    DWORD order;
+};
+constexpr SVisibleShortcut kVisible[] = {
+    {14, 9060, 1},
+    {15, 415, 2},
+    {16, 918, 3},
+    {17, 9099, 4},
+    {18, kCommandName | 15, 10},
+    {19, kCommandName | 16, 11},
+    {20, kCommandName | 17, 12},
+    {21, kCommandName | 18, 13},
+    {22, kCommandName | 19, 20},
+    {23, kCommandName | 20, 21},
+    {24, kCommandName | 21, 22},
+    {25, kCommandName | 22, 30},
+    {26, kCommandName | 23, 31},
+    {27, kCommandName | 24, 32},
+    {28, kCommandName | 25, 33},
+    {29, kCommandName | 26, 46},
+    {30, kCommandName | 27, 40},
+    {31, kCommandName | 28, 41},
+    {32, kCommandName | 29, 42},
+    {33, kCommandName | 30, 43},
+    {34, kCommandName | 31, 44},
+    {35, kCommandName | 32, 45},
+    {36, kCommandName | 33, 50},
+    {37, kCommandName | 34, 51},
+    {38, kCommandName | 35, 52},
+    {39, kCommandName | 36, 53},
+    {40, kCommandName | 37, 55},
+    {72, kCommandName | 134, 14},
+    {73, kCommandName | 135, 15},
+    {74, kCommandName | 139, 54},
+};
+
+SShortcutEntry ShortcutEntry(DWORD id)
 {
-    static CShortcutKeys keys;
-    return keys;
+    for (const SVisibleShortcut& v : kVisible)
+        if (v.id == id) return {FALSE, v.name, v.order};
+    return {TRUE, 0, 0};
 }
+
+}  // namespace
+
+int CShortcutKeys::SendSlots() { return m_pSocket ? m_pSocket->SendFunctionKeySlots(m_slots.GetAll()) : 0; }
+
+int CShortcutKeys::GetAvailableShortcuts(std::vector<DWORD>& ids) const
+{
+    std::vector<std::pair<DWORD, DWORD>> sorted;  // (order, id)
+    for (DWORD id = 0; id < SHORTCUT_COUNT; ++id) {
+        const SShortcutEntry entry = ShortcutEntry(id);
+        if (!entry.hidden) sorted.emplace_back(entry.order, id);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ids.clear();
+    for (const auto& s : sorted) ids.push_back(s.second);
+    return static_cast<int>(ids.size());
+}
+
+CStringW CShortcutKeys::GetShortcutName(DWORD id)
+{
+    const DWORD name = ShortcutEntry(id % SHORTCUT_COUNT).name;
+    if (name == 0) return CStringW();
+    if (!(name & kCommandName)) return CStringW(FormatGameMessage(name));
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    if (!core) return CStringW();
+    return CStringW(CGameCore::NameIn(core->m_commands, static_cast<LONG>(name & ~kCommandName)));
+}
+
+CShortcutKeys& GetShortcutKeys() { return CShortcutKeys::Current(); }
 
 void ReadSelectDevice(const char* section, SDeviceSelection& record)
 {

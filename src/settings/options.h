@@ -5,14 +5,20 @@
 // windows are built.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/currentcontext.h"
 #include "engine3d/device.h"
 #include "mfc/string.h"
+#include "settings/functionkeys.h"
 #include "win32/windef.h"
+
+class CRySocket;
 
 // The player's sound settings, kept in the "sound" section: volume steps
 // and mute switches of the music and the sound effects, the movie switch,
@@ -72,6 +78,34 @@ private:
 };
 CSoundOptions& GetSoundOptions();
 
+// One sound instance of the sound system: a slot a scene acquires, asks to
+// play, moves, mixes and stops, and gives back. The slot keeps what it was
+// last asked until a sound player plays it.
+struct SSoundSlot {
+    int soundId = -1;  // -1 before the first play request
+    DWORD value = 0;
+    DWORD value2 = 0;
+    BOOL positioned = FALSE;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int level = 0;  // hundredths of a decibel, -10000 (silence) to 0
+    int pan = 0;    // hundredths of a decibel, left negative
+    BOOL playing = FALSE;
+    DWORD playRequests = 0;
+    DWORD stopRequests = 0;
+
+    void RequestPlay(int id, DWORD instanceValue, int startLevel);
+    void RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra);
+    void RequestStop();
+    void SetLevel(int hundredthsDb) { level = hundredthsDb; }
+    void SetPan(int hundredthsDb) { pan = hundredthsDb; }
+    void SetPosition(float px, float py, float pz)
+    {
+        x = px;
+        y = py;
+        z = pz;
+    }
+};
+
 struct SSoundDeviceId {
     BYTE bytes[16] = {};
 };
@@ -100,6 +134,12 @@ public:
         m_dwEffectsFade = fadeMs;
     }
     void SetEffectsVolume(float volume) { m_fEffectsVolume = volume; }
+    // A looping environment sound (level in hundredths of a decibel) plays
+    // while it is asked for every frame: the frame update takes this frame's
+    // requests as the loops that play and starts collecting anew.
+    void RequestEnvironmentLoop(int sound, int level) { m_requestedLoops[sound] = level; }
+    const std::map<int, int>& GetRequestedLoops() const { return m_requestedLoops; }
+    const std::map<int, int>& GetPlayingLoops() const { return m_playingLoops; }
     BOOL IsMusicOn() const { return m_bMusicOn; }
     BOOL AreEffectsOn() const { return m_bEffectsOn; }
     float GetMusicVolume() const { return m_fMusicVolume; }
@@ -145,10 +185,25 @@ public:
     const std::deque<SCall>& GetCalls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
+    // ---- Sound instances ------------------------------------------------------
+    static constexpr std::size_t kSoundSlots = 30;
+    // A free slot, cleared, or nullptr when all are held.
+    SSoundSlot* AcquireSlot();
+    // Gives a held slot back; other pointers are ignored.
+    void ReleaseSlot(SSoundSlot* slot);
+    std::size_t GetSlotsHeld() const;
+    // The held slots, in slot order.
+    std::vector<const SSoundSlot*> GetHeldSlots() const;
+
 private:
     void Record(const SCall& call);
 
+    std::array<SSoundSlot, kSoundSlots> m_slots{};
+    std::array<bool, kSoundSlots> m_slotHeld{};
+
     std::deque<SCall> m_calls;
+    std::map<int, int> m_requestedLoops;
+    std::map<int, int> m_playingLoops;
     BOOL m_bOpen = FALSE;
     BOOL m_bBanks = FALSE;
     BOOL m_bMuted = FALSE;
@@ -165,6 +220,9 @@ private:
 CSoundSystem& GetSoundSystem();
 // Plays an interface sound effect (banks 6 to 14 by the id's high byte).
 inline void PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
+// The scenes' sound instances (30 for the process); nullptr when none is free.
+inline SSoundSlot* AcquireSoundSlot() { return GetSoundSystem().AcquireSlot(); }
+inline void ReleaseSoundSlot(SSoundSlot* slot) { GetSoundSystem().ReleaseSlot(slot); }
 // Fades music and sound to the level (0.0 to 1.0) over the milliseconds.
 inline void FadeSoundVolume(float level, DWORD milliseconds) { GetSoundSystem().FadeVolume(level, milliseconds); }
 
@@ -204,9 +262,44 @@ public:
     // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
     static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
+    // The field cameras' far clip distance ("farclip").
+    float GetFarClipDistance() const { return m_fFarClip; }
+    void SetFarClipDistance(float distance) { m_fFarClip = distance; }
+    // The lens flare of the land fields ("lens") and the flat ocean's
+    // reflection and refraction there ("landreflect", "landrefract").
+    int GetLensFlare() const { return m_seaOptions[LENS]; }
+    void SetLensFlare(int on) { m_seaOptions[LENS] = on; }
+    int GetLandReflect() const { return m_nLandReflect; }
+    void SetLandReflect(int on) { m_nLandReflect = on; }
+    int GetLandRefract() const { return m_nLandRefract; }
+    void SetLandRefract(int on) { m_nLandRefract = on; }
+    // How many lights the device lights at once (its capabilities); 8 until
+    // a device is taken.
+    int GetLightCount() const { return m_nLightCount; }
+    void SetLightCount(int count) { m_nLightCount = count; }
     // How many effect items the effect managers draw per frame.
     int GetEffectLimit() const { return m_nEffectLimit; }
     void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
+    // The sea's options: "lens" (render_s; 1 unset), the ocean keys
+    // "ocean_type", "ocean_shoal", "ocean_wave", "ocean_reflect",
+    // "ocean_refract", "ocean_sun", and "seafov", "seafar" (render_d; the
+    // ocean keys 0 unset, the sea camera's 1), as read. The cloud blending
+    // switch has no key (0 until the device's capabilities are tested).
+    enum SeaOption {
+        LENS,
+        OCEAN_TYPE,
+        OCEAN_SHOAL,
+        OCEAN_WAVE,
+        OCEAN_REFLECT,
+        OCEAN_REFRACT,
+        OCEAN_SUN,
+        SEA_FOV,
+        SEA_FAR,
+        CLOUD_BLENDING,
+        SEA_OPTION_COUNT
+    };
+    int GetSeaOption(SeaOption option) const { return m_seaOptions[option]; }
+    void SetSeaOption(SeaOption option, int value) { m_seaOptions[option] = value; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -237,12 +330,26 @@ private:
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
+    int m_nLightCount = 8;
+    float m_fFarClip = 100000.0f;
+    int m_nLandReflect = 0;
+    int m_nLandRefract = 0;
+    int m_seaOptions[SEA_OPTION_COUNT] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 0};
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
 
-class CShortcutKeys {
+// The shortcut settings: the twelve function-key slots (slot i for key
+// F(i+1)) and the table of the 75 shortcut ids with the ones the shortcut
+// dialog offers and their names. The application owns one, over the game
+// socket that carries the slots to the server; GetShortcutKeys answers the
+// current one (common/currentcontext.h).
+class CShortcutKeys : public CCurrentContext<CShortcutKeys> {
 public:
+    enum { SLOTS = CFunctionKeySlots::SLOTS, SHORTCUT_COUNT = 75 };
+
+    explicit CShortcutKeys(CRySocket* socket = nullptr) : m_pSocket(socket) {}
+
     // 1 when the table was built.
     int Build();
     void RefreshKeyStates() { ++m_nRefreshes; }
@@ -250,7 +357,23 @@ public:
     BOOL IsBuilt() const { return m_bBuilt; }
     DWORD GetRefreshCount() const { return m_nRefreshes; }
 
+    // The shortcut id in slot 0..11 (0: none; 0 for another slot).
+    DWORD GetSlot(int slot) const { return m_slots.Get(slot); }
+    void SetSlot(int slot, DWORD id) { m_slots.Set(slot, id); }
+    CFunctionKeySlots& GetFunctionKeySlots() { return m_slots; }
+    // Request 10/84 with the low byte of every slot; nonzero when the
+    // socket took it, 0 without a socket.
+    int SendSlots();
+    // The ids the shortcut dialog offers (not hidden), in the dialog's
+    // order; their count.
+    int GetAvailableShortcuts(std::vector<DWORD>& ids) const;
+    // The name of the id (taken modulo 75): its message, the command's
+    // name of the command data table, or an empty text.
+    static CStringW GetShortcutName(DWORD id);
+
 private:
+    CRySocket* m_pSocket;
+    CFunctionKeySlots m_slots;
     BOOL m_bBuilt = FALSE;
     DWORD m_nRefreshes = 0;
 };

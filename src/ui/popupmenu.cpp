@@ -5,6 +5,7 @@
 #include "draw2d/fontmanager.h"
 #include "draw2d/imagefont.h"
 #include "settings/options.h"
+#include "ui/itemparts.h"
 #include "ui/windowmanager.h"
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
@@ -16,12 +17,7 @@ namespace {
 constexpr SFrameMetrics kMenuFrame{0, 8, 8, 0, 0};
 constexpr DWORD kCheckGraphic = 239;
 
-LONG TextWidth(const WCHAR* text)
-{
-    RECT r{0, 0, 0, 0};
-    GetFontManager().MeasureText(text, &r, 0, -1, -1);
-    return r.right - r.left;
-}
+LONG TextWidth(const WCHAR* text) { return MeasureTextWidth(text); }
 
 }  // namespace
 

@@ -18,7 +18,9 @@ void AssignTipOwnerKey(DWORD* slot)
     *slot = g_tipOwnerSerial;
 }
 
-CRyBaseWindow::~CRyBaseWindow()
+CRyBaseWindow::~CRyBaseWindow() { EndFromDestructor(); }
+
+void CRyBaseWindow::EndFromDestructor()
 {
     if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
     ReleaseDrawLinks();

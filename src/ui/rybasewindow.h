@@ -70,6 +70,12 @@ public:
     // Destroys and deletes every window the builders made.
     void DestroyOwnedWindows();
 
+    // Destroys the window while it is linked (never the root), then releases
+    // the lists: a derived destructor calls it first, so that its own
+    // destruction steps run and its member primitives leave the lists
+    // before they go.
+    void EndFromDestructor();
+
     CRyDrawLink* GetDrawLink(int which) const { return m_pLinks[which]; }
     CDrawPrimitive* GetListPrimitive(int which) const { return m_pListPrimitives[which]; }
     void SetListPrimitive(int which, CDrawPrimitive* primitive) { m_pListPrimitives[which] = primitive; }

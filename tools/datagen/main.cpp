@@ -1,12 +1,14 @@
 // ryo_datagen <program folder>: writes a minimal data tree beside the client.
 // ryo_datagen --seeds <folder>: writes the fuzz targets' seed inputs.
-// ryo_datagen --world-map-seeds <folder>: the same for the world-map targets.
+// ryo_datagen --world-map-seeds <folder>: the same for the world-map targets
+// (and the sea colour sets).
 // ryo_datagen --texture-seeds <folder>: the same for the texture containers.
 // ryo_datagen --graphics-seeds <folder>: the same for the 2D image targets.
 // ryo_datagen --effect-seeds <folder>: the same for the effect data target.
 // ryo_datagen --model-seeds <folder>: the same for the model data reader.
 // ryo_datagen --motion-seeds <folder>: the same for the motion data reader.
 // ryo_datagen --cloth-seeds <folder>: the same for the cloth data target.
+// ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 #include "textures.h"
 #include "graphics.h"
 #include "effect_data.h"
+#include "field_env.h"
 #include "world_map.h"
 
 namespace {
@@ -29,10 +32,15 @@ struct SeedWriter {
 };
 
 const SeedWriter kSeedWriters[] = {
-    {"--seeds", datagen::WriteSeedCorpora},          {"--world-map-seeds", datagen::WriteWorldMapSeeds},
-    {"--texture-seeds", datagen::WriteTextureSeeds}, {"--graphics-seeds", datagen::WriteGraphicsSeeds},
-    {"--effect-seeds", datagen::WriteEffectSeeds},   {"--model-seeds", datagen::WriteModelSeeds},
-    {"--motion-seeds", datagen::WriteMotionSeeds},   {"--cloth-seeds", datagen::WriteClothSeeds},
+    {"--seeds", datagen::WriteSeedCorpora},
+    {"--world-map-seeds", datagen::WriteWorldMapSeeds},
+    {"--texture-seeds", datagen::WriteTextureSeeds},
+    {"--graphics-seeds", datagen::WriteGraphicsSeeds},
+    {"--effect-seeds", datagen::WriteEffectSeeds},
+    {"--model-seeds", datagen::WriteModelSeeds},
+    {"--motion-seeds", datagen::WriteMotionSeeds},
+    {"--cloth-seeds", datagen::WriteClothSeeds},
+    {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "world_map.h"
 
 #include "models.h"
+#include "sea_colors.h"
 
 #include <climits>
 #include <cstdint>
@@ -369,7 +370,7 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         return out;
     };
     auto afterFields = [&](const Bytes& content) { return withFields(fields, content); };
-    const std::vector<std::pair<std::string, Bytes>> seeds = {
+    std::vector<std::pair<std::string, Bytes>> seeds = {
         {"fields/sample", afterFields(paths)},
         {"fields/cut_name", withFields(Cut(fields, 7), paths)},
         {"fields/count_too_large", withFields(WithU32(fields, 0, 0x7FFFFFFF), towns)},
@@ -396,6 +397,7 @@ bool WriteWorldMapSeeds(const std::filesystem::path& folder, std::string& error)
         {"shoalmasks/entry_outside", WithU32(masks, 28 + 4 * (2 * 64 + 62), 0x7FFFFFF0)},
         {"shoalmasks/cut", Cut(masks, 40)},
     };
+    for (auto& seed : SeaColorSeeds()) seeds.push_back(std::move(seed));
     return WriteSeedFiles(folder, seeds, error);
 }
 

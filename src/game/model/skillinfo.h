@@ -25,7 +25,7 @@ public:
     DWORD m_dwValueE = 0;
     DWORD m_dwValueF = 0;
     DWORD m_dwLearnable = 0;
-    DWORD m_dwEnabled = 0;
+    DWORD m_dwEnabled = 1;
     DWORD m_dwMark1 = 0;
     DWORD m_dwMark2 = 0;
     DWORD m_dwValues[3] = {0, 0, 0};

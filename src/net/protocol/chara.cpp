@@ -1464,6 +1464,14 @@ int CRySocket::SendChatColours(const SClientSettings& settings)
     });
 }
 
+int CRySocket::SendFunctionKeySlots(const DWORD slots[kFunctionKeySlots])
+{
+    return sendrequest::SendResult<kRequestBuffer>(*this, kCategory, 84, 0, [&](CMsgWriter& out, SHORT) {
+        for (int i = 0; i < kFunctionKeySlots; ++i) out.Byte(static_cast<BYTE>(slots[i] & 0xFF));
+        return true;
+    });
+}
+
 int CRySocket::SendGameObjectCommand(DWORD objectId) { return SendCharaSimple(91, false, &objectId); }
 int CRySocket::SendExitRequest() { return SendCharaSimple(98, true, nullptr); }
 int CRySocket::SendChara99() { return SendCharaSimple(99, true, nullptr); }

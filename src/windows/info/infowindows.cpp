@@ -1,13 +1,17 @@
 #include "windows/info/infowindows.h"
 
+#include <memory>
+
 #include "game/model/commandwindowfactory.h"
+#include "ui/shortcutdialog.h"
+#include "ui/windowmanager.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow", "CBelongingsWindow", "CSkillInfoWindow", "CDiscoveryGenreWindow",
-    "CMapInfoWindow",   "CQuestInfoWindow",   "CDiaryWindow",      "CGNBInfoWindow",   "CMakeQuickSlotWindow",
-    "CUseItemWindow",   "CRyEnvironmentDlg",  "CShortcutDialog",
+    "CCharaInfoWindow",      "CChangeEquipWindow",   "CBelongingsWindow", "CSkillInfoWindow",
+    "CDiscoveryGenreWindow", "CMapInfoWindow",       "CQuestInfoWindow",  "CDiaryWindow",
+    "CGNBInfoWindow",        "CMakeQuickSlotWindow", "CUseItemWindow",    "CRyEnvironmentDlg",
 };
 
 }  // namespace
@@ -15,4 +19,10 @@ constexpr const char* kClasses[] = {
 void RegisterInfoWindows(CCommandWindowFactory& factory)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The shortcut dialog, a top-level window under the root window.
+    factory.Register("CShortcutDialog", [](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
+        auto dialog = std::make_unique<CShortcutDialog>();
+        if (!dialog->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return dialog;
+    });
 }

@@ -1,6 +1,8 @@
-// The command windows of the player's own information: character, equipment, belongings, skills, discoveries, maps, quests, the diary, rankings, quick slots, items and the settings dialogs. Until their
-// windows are built each class is a least window (it keeps what it was
-// opened with and the answers delivered to it).
+// The command windows of the player's own information: character,
+// equipment, belongings, skills, discoveries, maps, quests, the diary,
+// rankings, quick slots, items and the settings dialogs. The shortcut dialog
+// is its real window; until the others are built each class is a least
+// window (it keeps what it was opened with and the answers delivered to it).
 #pragma once
 
 class CCommandWindowFactory;

@@ -7,6 +7,8 @@
 
 #include "win32/windef.h"
 
+struct SPickRay;
+
 class CRyCharacter;
 
 // A seat under a character, as the ground-object service finds it.
@@ -165,6 +167,10 @@ public:
     // Ship appearance in the order the model takes it.
     virtual void ApplyShipAppearance(BYTE b4, BYTE b5, LONG value, BYTE b6, BYTE identityByte, DWORD colour) = 0;
     virtual int StartEffect(int effect) = 0;
+    // The segment meets the box of the ship (its description's two
+    // horizontal sizes and the model's height, oriented by its world
+    // matrix).
+    virtual BOOL HitTest(const SPickRay& segment) = 0;
 
 protected:
     ~ICharaShipModel() = default;

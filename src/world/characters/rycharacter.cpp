@@ -82,9 +82,7 @@ void CRyCharacter::Reset()
     m_nPlaceKind = 0;
     m_nStopped = 0;
     m_nSeeThrough = 0;
-    for (SConditionSlot& slot : m_conditions) slot = SConditionSlot();
-    m_byExtraFlags = 0;
-    m_strExtraLine.Empty();
+    m_nOpponent = 0;
     m_wRatioValue[0] = m_wRatioValue[1] = 0;
     m_wRatioMaximum = 0;
     m_dwTimeOfDay = m_dwTimeOfYear = m_dwElapsed = 0;
@@ -157,14 +155,15 @@ int CRyCharacter::GetLandBattleState() const { return g_world ? g_world->GetLand
 
 BOOL CRyCharacter::IsIdleAtSea() const
 {
-    if (g_world && g_world->IsSeaBattleActive() && m_values.nTraceTarget != 0) return FALSE;
+    if (g_world && g_world->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
     return m_nStopped == 0;
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
 {
     for (int i = 0; i < 3; ++i) {
-        if (m_conditions[i].key != 0 && m_conditions[i].key == key) {
+        const WORD held = m_values.skillSlot[i].wId;
+        if (held != 0 && held == key) {
             if (index) *index = i;
             return TRUE;
         }
@@ -203,20 +202,15 @@ void CRyCharacter::SyncSeaCreatures()
 
 BOOL CRyCharacter::NeedsExtraInfo() const
 {
-    return (m_byExtraFlags & 0x01) && m_strExtraLine.IsEmpty() && !(m_byExtraFlags & 0x80);
+    const BYTE flags = m_values.byAppealFlags;
+    return (flags & 0x01) && m_values.strComment.IsEmpty() && !(flags & 0x80);
 }
 
 BOOL CRyCharacter::RequestExtraInfo()
 {
     if (!g_world || !g_world->SendExtraInfoRequest(GetId())) return FALSE;
-    m_byExtraFlags = BYTE(m_byExtraFlags | 0x80);
+    m_values.byAppealFlags = BYTE(m_values.byAppealFlags | 0x80);
     return TRUE;
-}
-
-void CRyCharacter::SetExtraLine(const CString& line)
-{
-    m_strExtraLine = line;
-    m_byExtraFlags = BYTE(m_byExtraFlags & ~0x80);
 }
 
 // ---- Ratios and the world clock ------------------------------------------------
@@ -455,4 +449,37 @@ BOOL CRyCharacter::GetPickCylinder(float start[4], float axis[4], float* length,
         Set(axis, 0, 1, 0, 0);
     *length = len;
     return TRUE;
+}
+
+BOOL CRyCharacter::HitTest(const SPickRay& segment) const
+{
+    if (!IsVisible()) return FALSE;
+    if (IsSpecialKind()) return m_pickShape.HitRay(segment) != 0;
+    if (m_pLandModel && m_pLandModel->GetOpacity() < 0.1f) return FALSE;
+    if (m_pShipModel) return m_pShipModel->HitTest(segment);
+    if (!m_pLandModel || !m_pLandModel->HasMotionData()) return FALSE;
+    float start[4], axis[4], length = 0.0f, radius = 0.0f;
+    if (!GetPickCylinder(start, axis, &length, &radius)) return FALSE;
+    SBoundingCylinder cylinder;
+    cylinder.base = D3DXVECTOR4(start[0], start[1], start[2], 1.0f);
+    cylinder.axis = D3DXVECTOR4(axis[0], axis[1], axis[2], 0.0f);
+    cylinder.height = length;
+    cylinder.radius = radius;
+    return cylinder.HitRay(segment) != 0;
+}
+
+void CRyCharacter::RebuildPickShape()
+{
+    const SCharaPlaceShape& place = m_values.place;
+    m_nShapeKind = place.byKind;
+    m_fShapeRadius = place.fX2;
+    m_fShapeHeight = place.fZ2;
+    m_pickShape.Clear();
+    m_pickShape.kind = short(place.byKind);
+    m_pickShape.position = D3DXVECTOR4(place.vPosition[0], place.vPosition[1], place.vPosition[2], 1.0f);
+    m_pickShape.direction = D3DXVECTOR4(place.vDirection[0], place.vDirection[1], place.vDirection[2], 0.0f);
+    m_pickShape.size = place.fX2;
+    m_pickShape.height = place.fZ2;
+    m_pickShape.ownerValue = DWORD(place.nValue);
+    m_pickShape.Build();
 }

@@ -12,6 +12,7 @@
 
 #include "data/charalist.h"
 #include "engine3d/pathspline.h"
+#include "engine3d/picking.h"
 #include "world/characters/charaworld.h"
 
 #include <vector>
@@ -47,26 +48,26 @@ public:
     BYTE GetKind() const { return GetKindByte(); }
     // Object-like kinds 7, 8 and 12: no character model, a pick shape.
     BOOL IsSpecialKind() const;
-    BOOL IsInLandBattle() const;
+    // The own character: the land-battle member block is active; others:
+    // place kind 5.
+    BOOL IsInLandBattle() const override;
     BOOL IsInCardGame() const;
     int GetLandBattleState() const;
     BOOL IsIdleAtSea() const;
+    // The opponent of the close-combat record (0 none).
+    int m_nOpponent = 0;
 
     // ---- State data -----------------------------------------------------------
     // The two flag bytes, the packed word, the flag word (bit 0 the second
-    // pose rules), the place kind (5 a land battle), the stopped flag, the
-    // see-through flag and the three condition slots.
+    // pose rules), the place kind (5 a land battle), the stopped flag and the
+    // see-through flag. The three condition slots {key, value} are the
+    // notices' skill slots (m_values.skillSlot, key 0 empty).
     BYTE m_byFlags[2] = {0, 0};
     DWORD m_dwPacked = 0;
     WORD m_wFlagWord = 0;
     int m_nPlaceKind = 0;
     int m_nStopped = 0;
     int m_nSeeThrough = 0;
-    struct SConditionSlot {
-        WORD key = 0;
-        WORD value = 0;
-    };
-    SConditionSlot m_conditions[3];
     // Whether a non-empty slot holds the key; index 3 when none.
     BOOL FindFlagSlot(WORD key, int* index = nullptr) const;
     BOOL HasCondition(WORD key) const { return FindFlagSlot(key); }
@@ -75,12 +76,11 @@ public:
     static int SeaCreatureRow(DWORD packed);
     static BOOL SeaCreatureEntry(int row, int* model, int* behaviour);
 
-    // Extra line: bit 0 the player has one, bit 7 request 10/52 sent.
-    BYTE m_byExtraFlags = 0;
-    CString m_strExtraLine;
+    // The extra line is the notices' appeal comment (m_values.strComment),
+    // its flags the appeal flags: bit 0 the player has one, bit 7 request
+    // 10/52 sent.
     BOOL NeedsExtraInfo() const;
     BOOL RequestExtraInfo();
-    void SetExtraLine(const CString& line);
 
     // ---- Status ratios and the world clock ------------------------------------
     static WORD ComputeRatio(WORD value, WORD maximum);
@@ -178,8 +178,12 @@ public:
     // The pick cylinder from the feet to the head: start, unit axis,
     // length, radius.
     BOOL GetPickCylinder(float start[4], float axis[4], float* length, float* radius) const;
-    // Object-like kinds: their shape kind (radius valid for 0 and 2), radius
-    // and height.
+    // Whether the segment picks the character.
+    BOOL HitTest(const SPickRay& segment) const;
+    // Object-like kinds: their pick shape from the place record of their
+    // look answer, its kind (radius valid for 0 and 2), radius and height.
+    void RebuildPickShape() override;
+    SPickShape m_pickShape;
     int m_nShapeKind = -1;
     float m_fShapeRadius = 0.0f;
     float m_fShapeHeight = 0.0f;
@@ -273,6 +277,17 @@ public:
     {
         CCoreCharacter::SetShipFlagId(value);
         SetSailAngle(value);
+    }
+    // The status times set the world clock's time of day and of year.
+    void SetStatusTimeA(DWORD ms) override
+    {
+        CCoreCharacter::SetStatusTimeA(ms);
+        m_dwTimeOfDay = ms;
+    }
+    void SetStatusTimeB(DWORD ms) override
+    {
+        CCoreCharacter::SetStatusTimeB(ms);
+        m_dwTimeOfYear = ms;
     }
 
     // ---- Creation and reset -----------------------------------------------------------

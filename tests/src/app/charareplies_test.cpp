@@ -74,8 +74,13 @@ TEST_F(CharacterDetailsTest, BaseInformationNamesOrRemarks)
     ASSERT_EQ(Receive("0A 29 00 01 00 01 01 00 00 10 00 00 00 05 01 41 42 07 03"), 0);
     EXPECT_TRUE(core.GetMyCharacter()->IsDetailNeeded(1));
 
-    // Awaited: name, form flag, kind byte; the detail loaded.
+    // Needed but not asked for yet: the answer is ignored.
     CCoreCharacter* own = core.FindOrCreateCharacter(kOwn);
+    ASSERT_EQ(Receive("0A 29 00 01 00 01 01 00 00 10 00 00 00 05 04 4A 6F 61 6F 42 07 03"), 0);
+    EXPECT_TRUE(own->GetName().IsEmpty());
+    EXPECT_FALSE(own->IsActive());
+    // Requested: name, form flag, kind byte; the detail loaded.
+    own->MarkDetailRequested(1);
     ASSERT_EQ(Receive("0A 29 00 01 00 01 01 00 00 10 00 00 00 05 04 4A 6F 61 6F 42 07 03"), 0);
     EXPECT_EQ(own->GetName(), CString(u"Joao"));
     EXPECT_EQ(own->GetFormFlag(), 1);
@@ -109,7 +114,7 @@ TEST_F(CharacterDetailsTest, FailedActionKeepsOrRemoves)
 TEST_F(CharacterDetailsTest, LandStatusStoresTheFirstGaugeAsSent)
 {
     CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
-    other->MarkDetailNeeded(5);
+    other->MarkDetailRequested(5);
     CCharaStatusNotifyObj status;
     status.m_nCharaID = kOther;
     status.m_dwStatus1 = 77;
@@ -199,7 +204,7 @@ TEST_F(CharacterDetailsTest, LoginFlowCodes)
 TEST_F(CharacterDetailsTest, SeaStatusStoresEveryFieldAndTheWeatherAffair)
 {
     CCoreCharacter* own = core.FindOrCreateCharacter(kOwn);
-    own->MarkDetailNeeded(6);
+    own->MarkDetailRequested(6);
     CCharaStatusNotifyObj status;
     status.m_nCharaID = kOwn;
     status.m_wCounter[2] = 8;
@@ -236,8 +241,8 @@ TEST_F(CharacterDetailsTest, SeaStatusStoresEveryFieldAndTheWeatherAffair)
 TEST_F(CharacterDetailsTest, OutlinesGiveLookShipOrPlace)
 {
     CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
-    other->MarkDetailNeeded(3);
-    other->MarkDetailNeeded(4);
+    other->MarkDetailRequested(3);
+    other->MarkDetailRequested(4);
     CCharaOutlineNotifyObj look;
     look.m_nCharaID = kOther;
     look.m_appearance.m_entry[1].wNumber = 1005;

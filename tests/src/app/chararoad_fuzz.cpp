@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core.GetMyCharacter()->SetId(1);
     for (int id = 1; id <= 3; ++id) {
         CCoreCharacter* c = core.FindOrCreateCharacter(id);
-        if (c) c->AddStateFlags(0x3F | 0x3F00);
+        // Every detail loaded and asked for again: the answers apply.
+        if (c) c->AddStateFlags(0x3F | 0x3F0000);
     }
 
     std::vector<BYTE> message;

@@ -17,6 +17,8 @@
 #include "game/model/newship.h"
 #include "net/protocol/notify_base.h"
 #include "net/tern/tern_tcp.h"
+#include "settings/options.h"
+#include "ui/shortcutdialog.h"
 #include "text_tables.h"
 #include "testserver.h"
 
@@ -299,6 +301,43 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
     EXPECT_EQ(Controller().EndQuestInfo(), 1);
     ASSERT_EQ(GetFlowManager().GetResultNotices().size(), notices + 1);
     EXPECT_EQ(GetFlowManager().GetResultNotices().back().kind, EFlowNotice::Sentence);
+}
+
+TEST_F(MainRoadTest, TheShortcutDialogFromTheCommandMenuSendsTheTwelveSlots)
+{
+    ConnectOnScene11("");
+    if (HasFatalFailure()) return;
+    GetShortcutKeys().SetSlot(0, 14);
+    GetShortcutKeys().SetSlot(11, 74);
+    // Command 36 of the command menu opens the dialog through the
+    // controller; it lists the slots of the settings.
+    Controller().OnCommandButton(36);
+    auto* dialog = dynamic_cast<CShortcutDialog*>(Controller().FindWindow(CShortcutDialog::WINDOW_ID));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Controller().IsCommandActive());
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(dialog->GetList().GetCount(), 12);
+    EXPECT_FALSE(dialog->GetDlgItem(CShortcutDialog::ID_APPLY)->IsWindowEnabled());
+    // Slot 2 takes action 72 through the selection dialog.
+    dialog->GetList().SetCurSel(2);
+    dialog->OnCommand(CShortcutDialog::ID_CHANGE, 0, 0);
+    ASSERT_EQ(dialog->GetSelectDialog().GetList().SelectByData(72), 1);
+    dialog->GetSelectDialog().OnCommand(CShortcutSelectDialog::ID_OK, 0, 0);
+    Frame();
+    EXPECT_EQ(dialog->GetWorkingSlot(2), 72u);
+    ASSERT_TRUE(dialog->GetDlgItem(CShortcutDialog::ID_APPLY)->IsWindowEnabled());
+    // Apply: the settings, the 12-byte record at the server, the end of the
+    // command with its window.
+    dialog->PostCommand(CShortcutDialog::ID_APPLY, 0, 0);
+    Frame();
+    EXPECT_EQ(GetShortcutKeys().GetSlot(2), 72u);
+    EXPECT_FALSE(Controller().IsCommandActive());
+    EXPECT_EQ(Controller().FindWindow(CShortcutDialog::WINDOW_ID), nullptr);
+    ASSERT_TRUE(PollUntil([&] { return LastOf(10, 84) != nullptr; }));
+    const testserver::Bytes& sent = *LastOf(10, 84);
+    ASSERT_EQ(sent.size(), 2u + 2u + 12u);
+    const testserver::Bytes slots(sent.begin() + 4, sent.end());
+    EXPECT_EQ(slots, (testserver::Bytes{14, 0, 72, 0, 0, 0, 0, 0, 0, 0, 0, 74}));
 }
 
 }  // namespace

@@ -45,7 +45,11 @@ public:
             if (x == id) return true;
         return false;
     }
+    // A second wall along z = wallZ.
+    BOOL hasWallZ = FALSE;
+    float wallZ = 0.0f;
     BOOL Crosses(float ax, float bx) const { return hasWall && (ax - wallX) * (bx - wallX) < 0.0f; }
+    BOOL CrossesZ(float az, float bz) const { return hasWallZ && (az - wallZ) * (bz - wallZ) < 0.0f; }
 
     BOOL HasMainScene() override { return mainScene; }
     int GetFieldKind() override { return fieldKind; }
@@ -63,8 +67,12 @@ public:
         *count = 2;
         return TRUE;
     }
-    BOOL ProbeSegment(float fromX, float, float toX, float, float* wx, float* wz) override
+    BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wx, float* wz) override
     {
+        if (CrossesZ(fromZ, toZ)) {
+            *wx = 1.0f, *wz = 0.0f;
+            return TRUE;
+        }
         if (!Crosses(fromX, toX)) return FALSE;
         *wx = 0.0f, *wz = 1.0f;
         return TRUE;
@@ -164,7 +172,19 @@ public:
         return TRUE;
     }
     BOOL GetEyeHeight(float*) override { return FALSE; }
-    BOOL GetFramePosition(int, float[4], float[4]) override { return FALSE; }
+    // Frame 9 (the head) at head with its y axis up, frame 1 under it; the
+    // feet 4 and 7 beside it.
+    BOOL framesLoaded = FALSE;
+    float head[3] = {0, 0, 0};
+    BOOL GetFramePosition(int frame, float position[4], float yAxis[4]) override
+    {
+        if (!framesLoaded) return FALSE;
+        position[0] = head[0], position[1] = frame == 9 ? head[1] : 0.0f, position[2] = head[2], position[3] = 1;
+        if (frame == 4) position[0] -= 10.0f;
+        if (frame == 7) position[0] += 10.0f;
+        yAxis[0] = 0, yAxis[1] = 1, yAxis[2] = 0, yAxis[3] = 0;
+        return TRUE;
+    }
     float GetOpacity() override { return 1.0f; }
     BOOL IsShown() override { return TRUE; }
     int StartShotEffect(int) override { return 0; }
@@ -175,6 +195,19 @@ public:
         const int ended = playing;
         character->OnModelMotionEnded(ended);
     }
+};
+
+class FakeControl : public ICharaLandControl {
+public:
+    BOOL keyboard = FALSE;
+    int uploads = 0, reports = 0, stops = 0;
+    std::vector<int> poses, actions;
+    BOOL IsKeyboardMode() override { return keyboard; }
+    void UploadMove(const float[4], const float[4], float) override { ++uploads; }
+    void ReportWalk() override { ++reports; }
+    void StopAndReport() override { ++stops; }
+    void SetRequestedPoseVia(int pose) override { poses.push_back(pose); }
+    void SetRequestedActionVia(int action) override { actions.push_back(action); }
 };
 
 // A character in sight with identity and state (and the given has bits).

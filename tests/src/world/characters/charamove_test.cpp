@@ -159,6 +159,46 @@ TEST_F(WalkFixture, StartingAWalkStandsTheOwnCharacterUp)
     EXPECT_EQ(world.modesSent, (std::vector<int>{0}));
 }
 
+TEST_F(WalkFixture, KeyboardWalksSlideAlongWallsAndStopWhenBlockedTwice)
+{
+    charatest::FakeControl control;
+    control.keyboard = TRUE;
+    own.SetLandControl(&control);
+    world.hasWall = TRUE;
+    world.wallX = 50.0f;
+    const float start[4] = {45, 0, 0, 1}, f[4] = {0, 0, 1, 0};
+    own.SetPlacement(start, f);
+    const float goal[4] = {145, 0, 100, 1};
+    own.MoveTo(goal, f, 400.0f, TRUE);
+    ASSERT_TRUE(own.IsMoving());
+    own.UpdateMovement(0.1f);
+    // The 40-unit step toward the wall slides along it.
+    EXPECT_EQ(own.m_vPosition[0], 45.0f);
+    EXPECT_NEAR(own.m_vPosition[2], 40.0f / std::sqrt(2.0f), 1e-3f);
+    EXPECT_NEAR(own.m_vMoveTarget[2], 100.0f + 40.0f / std::sqrt(2.0f), 1e-3f);
+    EXPECT_EQ(control.uploads, 1);
+    EXPECT_EQ(control.reports, 1);
+
+    // A corner: blocked along the wall too, the step is dropped.
+    world.hasWallZ = TRUE;
+    world.wallZ = own.m_vPosition[2] + 10.0f;
+    const float z = own.m_vPosition[2];
+    own.UpdateMovement(0.1f);
+    EXPECT_EQ(own.m_vPosition[0], 45.0f);
+    EXPECT_EQ(own.m_vPosition[2], z);
+    EXPECT_TRUE(own.IsMoving());
+
+    // The controller takes pose and action requests; an action stands the
+    // seated own character up first.
+    own.RequestPose(3);
+    EXPECT_EQ(control.poses, (std::vector<int>{3}));
+    own.m_nRequestedPose = 3;
+    own.SetActionCode(12);
+    EXPECT_EQ(control.actions, (std::vector<int>{12}));
+    EXPECT_EQ(own.m_nRequestedPose, 0);
+    EXPECT_EQ(world.modesSent, (std::vector<int>{0}));
+}
+
 // ---- At sea ------------------------------------------------------------------------
 
 struct SeaFixture : ::testing::Test {

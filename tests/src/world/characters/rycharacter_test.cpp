@@ -129,6 +129,11 @@ TEST(CharacterData, RatiosAndTheWorldClock)
     own.AdvanceClock(150.0f);
     EXPECT_FLOAT_EQ(own.GetMonthReal(), 13.0f);
     EXPECT_FLOAT_EQ(own.GetYearFraction(), 0.175f);
+    // The status answers set the time of day and of year.
+    own.SetStatusTimeA(30000);
+    own.SetStatusTimeB(500000);
+    EXPECT_FLOAT_EQ(own.GetDayFraction(), 0.3f);
+    EXPECT_FLOAT_EQ(own.GetYearFraction(), 0.5f);
 }
 
 TEST(CharacterData, SailShowsTheFirstOverride)
@@ -160,6 +165,7 @@ public:
     void Update(float) override {}
     void ApplyShipAppearance(BYTE, BYTE, LONG, BYTE, BYTE, DWORD) override {}
     int StartEffect(int) override { return 0; }
+    BOOL HitTest(const SPickRay&) override { return TRUE; }
 };
 
 TEST(CharacterDisplay, DrawingRules)
@@ -270,13 +276,60 @@ TEST(CharacterData, ExtraLineIsAskedForOnce)
     FakeWorld world;
     CRyCharacter c(5);
     EXPECT_FALSE(c.NeedsExtraInfo());
-    c.m_byExtraFlags = 1;
+    c.SetAppealFlag(1);
     EXPECT_TRUE(c.NeedsExtraInfo());
     EXPECT_TRUE(c.RequestExtraInfo());
     EXPECT_FALSE(c.NeedsExtraInfo());
-    c.SetExtraLine(u"ahoy");
-    EXPECT_EQ(c.m_byExtraFlags, 1);
+    EXPECT_EQ(c.m_values.byAppealFlags, 0x81);
+    c.m_values.strComment = u"ahoy";
+    c.m_values.byAppealFlags = 1;
     EXPECT_FALSE(c.NeedsExtraInfo());
+}
+
+TEST(CharacterDisplay, PickingByCylinderAndPickShape)
+{
+    FakeWorld world;
+    charatest::FakeLandModel model;
+    CRyCharacter c(5);
+    MakeReady(c, CRyCharacter::HasBit(2));
+    const float at[4] = {100, 0, 0, 1}, f[4] = {0, 0, 1, 0};
+    c.SetPlacement(at, f);
+    SPickRay down;
+    down.origin = D3DXVECTOR4(100, 1000, 20, 1);
+    down.direction = D3DXVECTOR4(0, -2000, 0, 0);
+    SPickRay beside = down;
+    beside.origin.x = 300;
+    // Without a land model there is no cylinder.
+    EXPECT_FALSE(c.HitTest(down));
+    c.AttachLandModel(&model);
+    model.head[0] = 100, model.head[1] = 180, model.head[2] = 0;
+    model.framesLoaded = TRUE;
+    float start[4], axis[4], length = 0, radius = 0;
+    ASSERT_TRUE(c.GetPickCylinder(start, axis, &length, &radius));
+    EXPECT_FLOAT_EQ(length, 150.0f);  // the head less 30 along its y axis
+    EXPECT_FLOAT_EQ(radius, 40.0f);
+    EXPECT_TRUE(c.HitTest(down));
+    EXPECT_FALSE(c.HitTest(beside));
+    // A body of 200 or more is never hit.
+    c.m_values.body[0].wNumber = 200;
+    EXPECT_FALSE(c.HitTest(down));
+
+    // Object-like kinds use the pick shape of their place record.
+    CRyCharacter post(6);
+    MakeReady(post, CRyCharacter::HasBit(2));
+    post.SetKindByte(7);
+    post.m_values.place.byKind = 0;
+    post.m_values.place.fX2 = 50.0f;
+    post.m_values.place.fZ2 = 300.0f;
+    post.m_values.place.vPosition[0] = 300.0f;
+    post.RebuildPickShape();
+    float r = 0;
+    ASSERT_TRUE(post.GetRadius(&r));
+    EXPECT_FLOAT_EQ(r, 50.0f);
+    SPickRay atPost = beside;
+    atPost.origin.z = 0;
+    EXPECT_TRUE(post.HitTest(atPost));
+    EXPECT_FALSE(post.HitTest(down));
 }
 
 }  // namespace

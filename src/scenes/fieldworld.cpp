@@ -1,0 +1,85 @@
+#include "scenes/fieldworld.h"
+
+#include <string>
+
+#include "settings/options.h"
+
+std::unique_ptr<CFloorCollisionWithInfo> CreateFieldGround(C3DDevice* device, int groundSet)
+{
+    const CGameOptions& options = GetGameOptions();
+    DWORD flags = 0;
+    if (options.GetMipmap()) flags |= CFloorCollisionWithInfo::OPTION_MIPMAP;
+    if (options.GetNoCompression()) flags |= CFloorCollisionWithInfo::OPTION_NO_DXT;
+    if (options.GetVideoMemory() <= 32) flags |= CFloorCollisionWithInfo::OPTION_SMALL_TEXTURES;
+    std::string path;
+    if (!GroundFilePath(groundSet, path)) return nullptr;
+    auto ground = std::make_unique<CFloorCollisionWithInfo>();
+    if (!ground->Create(device, groundSet, flags, options.Get3DTextureSize(), path)) return nullptr;
+    return ground;
+}
+
+bool CLandFieldEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device, CRyOceanEnvironment* environment)
+{
+    fogA = env.fogA;
+    fogB = env.fogB;
+    for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
+    shadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
+    clouds = std::make_unique<CFarClouds>();
+    if (!clouds->Create(device, env.sky.blockA, kSkyFarDistance, env.sky.blockB, env.sky.extra)) {
+        clouds.reset();
+        return false;
+    }
+    const D3DXVECTOR4 sun = clouds->HasSun() ? clouds->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+    const float* c = env.water.lightColour;
+    const float* c2 = env.water.lightColour2;
+    lights[3] = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
+    if (env.water.HasSea()) {
+        if (environment) environment->SetWaterColours(env.water.water1, env.water.water2);
+        fadeDistance = env.water.fadeDistance;
+        // A field goes on without its ocean when none can be made.
+        CreateOcean(device, environment);
+    }
+    return true;
+}
+
+bool CLandFieldEnvironment::CreateOcean(C3DDevice* device, IOceanEnvironment* environment)
+{
+    if (ocean) ocean->Release(device);
+    ocean = CreateFlatOcean(device, environment, kSkyFarDistance);
+    return ocean != nullptr;
+}
+
+void CLandFieldEnvironment::Release(C3DDevice* device)
+{
+    if (ocean) ocean->Release(device);
+    ocean.reset();
+    if (clouds) clouds->Release(device);
+    clouds.reset();
+    shadow.reset();
+}
+
+bool CHarbourEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device, float farDistance,
+                                CRyOceanEnvironment* environment)
+{
+    objectFog = env.fogA;
+    waterFog = env.fogB;
+    for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
+    sky = std::make_unique<CHarbourSky>();
+    if (!sky->Create(device, env.sky.blockA, farDistance, env.sky.blockB, env.sky.extra)) {
+        sky.reset();
+        return false;
+    }
+    const D3DXVECTOR4 sun = sky->HasSun() ? sky->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+    const float* c = env.water.lightColour;
+    const float* c2 = env.water.lightColour2;
+    oceanLight = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
+    if (environment) environment->SetWaterColours(env.water.water1, env.water.water2);
+    fadeDistance = env.water.fadeDistance;
+    return true;
+}
+
+void CHarbourEnvironment::Release(C3DDevice* device)
+{
+    if (sky) sky->Release(device);
+    sky.reset();
+}

@@ -1,0 +1,77 @@
+// A game window with a draw list of its own for its items, the item list:
+// made over the client area when the window is created, drawn over the
+// window's own lists, clipped to the nearest window that is not a child,
+// and released with them. Optionally a shade over the view while the
+// window is disabled. The grid, list and list box controls and the combo
+// list build on it.
+#pragma once
+
+#include "draw2d/drawmanagers.h"
+#include "ui/ryscroll.h"
+
+class CItemViewWindow : public CRyBaseWindow {
+    DECLARE_DYNAMIC(CItemViewWindow)
+public:
+    enum { SCROLL_WIDTH = 16 };
+    static constexpr D3DCOLOR kShadeColour = 0x6F000000;
+
+    CItemViewWindow() = default;
+    ~CItemViewWindow() override;
+
+    CRyDrawLink* GetItemList() const { return m_pItemList; }
+    const CFlatTile& GetShade() const { return m_shade; }
+
+    void OnDraw() override;
+    void OnEnable(int enabled) override;
+    void ReleaseDrawLinks() override;
+
+protected:
+    // A list over the client area in screen coordinates, origin (0, 0),
+    // registered with the restore manager.
+    static CRyDrawLink* MakeClientList(const CDxWindow& window);
+    // The white window frame of style 0 over the view, in layer 0 of the
+    // item list (it scrolls with the content).
+    void AddViewFrame();
+    // The shade over the visible rectangle in layer 15, following the
+    // list's size and origin, shown while the window is disabled.
+    void InsertShade();
+    // The item list's clip becomes the nearest non-child ancestor's client
+    // area; when moved, it takes the client area less the bars.
+    void PlaceItemList(int moved, BOOL rightBar, BOOL bottomBar);
+    // Destroys the bar when it exists and creates it with the values,
+    // repeat dividers 4, shown.
+    void MakeScrollBar(CRyScroll& bar, const RECT& rect, int id, const SScrollInfo& info);
+    // Draws a list of the window, when there is a device.
+    static void DrawList(CRyDrawLink* list);
+
+    CRyDrawLink* m_pItemList = nullptr;
+    CFlatTile m_shade;
+};
+
+// The client rectangle in screen coordinates of the window's nearest
+// ancestor that is not a child window (the window's own when it is none).
+RECT GetTopLevelClientRect(const CDxWindow* window);
+
+// The hover step of an item control, called every frame with 1 for the
+// window under the mouse: the item under the cursor (none unless over)
+// gets its hover call, and a change is told with the code (the item's
+// user data, 0 when the mouse left all items) and OnHoverItem.
+template <class Control, class Item>
+void StepItemHover(Control& control, Item*& hovered, Item*& previous, int over, int code)
+{
+    if (!control.IsActive()) {
+        if (previous) control.NotifyItem(code, nullptr);
+        hovered = previous = nullptr;
+        return;
+    }
+    POINT p = GetCursorManager().GetClientPosition();
+    control.ScreenToClient(&p);
+    hovered = over == 1 ? control.ItemFromPoint(p) : nullptr;
+    if (hovered) {
+        hovered->OnHover();
+        if (hovered != previous) control.NotifyItem(code, hovered);
+    } else if (previous) {
+        control.NotifyItem(code, nullptr);
+    }
+    previous = hovered;
+}

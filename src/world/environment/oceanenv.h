@@ -1,0 +1,90 @@
+// The view a water surface has of the scene it lies in, and the flat ocean
+// of the land and harbour fields.
+// Placeholder: until the sea and sky are built the flat ocean keeps what it
+// is handed, counts its calls and draws nothing.
+#pragma once
+
+#include <memory>
+
+#include "d3d9/d3dx9.h"
+#include "engine3d/light.h"
+#include "win32/windef.h"
+
+class C3DDevice;
+
+// What the ocean asks of its scene. The defaults are those of every scene;
+// the field scenes answer some of them from their environment file.
+class IOceanEnvironment {
+public:
+    virtual ~IOceanEnvironment() = default;
+    virtual int GetOceanType() const = 0;
+    virtual BOOL IsReflectionOn() const = 0;
+    virtual BOOL IsRefractionOn() const = 0;
+    virtual BOOL IsReflectionWithFlagOn() const = 0;
+    virtual BOOL IsShoalOn() const = 0;
+    virtual BOOL IsWaveOn() const = 0;
+    virtual BOOL IsSunReflectionOn() const = 0;
+    virtual BOOL IsSunDetailOn() const = 0;
+    // Whether foam effects go to the foam effect manager.
+    virtual BOOL IsFoamOn() const = 0;
+    virtual const CParallelLight& GetLight() const = 0;
+    virtual float GetOceanFadeDistance() const = 0;
+    virtual D3DCOLORVALUE GetSkyColour() const = 0;
+    virtual const D3DCOLORVALUE& GetWaterColour(int index) const = 0;
+};
+
+class CRyOceanEnvironment : public IOceanEnvironment {
+public:
+    static constexpr float kDefaultFadeDistance = 5000.0f;
+
+    int GetOceanType() const override { return 0; }
+    BOOL IsReflectionOn() const override { return FALSE; }
+    BOOL IsRefractionOn() const override { return FALSE; }
+    BOOL IsReflectionWithFlagOn() const override { return FALSE; }
+    BOOL IsShoalOn() const override { return FALSE; }
+    BOOL IsWaveOn() const override { return FALSE; }
+    BOOL IsSunReflectionOn() const override { return FALSE; }
+    BOOL IsSunDetailOn() const override { return FALSE; }
+    BOOL IsFoamOn() const override { return FALSE; }
+    const CParallelLight& GetLight() const override { return m_light; }
+    float GetOceanFadeDistance() const override { return kDefaultFadeDistance; }
+    // The light's colour.
+    D3DCOLORVALUE GetSkyColour() const override { return GetLight().colour; }
+    const D3DCOLORVALUE& GetWaterColour(int index) const override { return m_water[index & 1]; }
+    void SetWaterColours(const float first[4], const float second[4]);
+
+protected:
+    CParallelLight m_light;
+    D3DCOLORVALUE m_water[2] = {{0.1f, 0.3f, 0.4f, 1.0f}, {0.0f, 0.1f, 0.2f, 1.0f}};
+};
+
+class CDXFlatOcean {
+public:
+    CDXFlatOcean(IOceanEnvironment* environment, float farDistance)
+        : m_pEnvironment(environment), m_fFarDistance(farDistance)
+    {}
+    void Release(C3DDevice*) { m_bReleased = TRUE; }
+    void Update(float) { ++m_nUpdates; }
+    void PrePass(C3DDevice*) { ++m_nPrePasses; }
+    void Draw(C3DDevice*) { ++m_nDraws; }
+    float GetSurfaceHeight(float, float) const { return 0.0f; }
+
+    IOceanEnvironment* GetEnvironment() const { return m_pEnvironment; }
+    float GetFarDistance() const { return m_fFarDistance; }
+    DWORD GetUpdateCount() const { return m_nUpdates; }
+    DWORD GetPrePassCount() const { return m_nPrePasses; }
+    DWORD GetDrawCount() const { return m_nDraws; }
+    BOOL IsReleased() const { return m_bReleased; }
+
+private:
+    IOceanEnvironment* m_pEnvironment;
+    float m_fFarDistance;
+    DWORD m_nUpdates = 0;
+    DWORD m_nPrePasses = 0;
+    DWORD m_nDraws = 0;
+    BOOL m_bReleased = FALSE;
+};
+
+// The flat ocean of a land field (and of a harbour) for the environment;
+// nullptr without a device.
+std::unique_ptr<CDXFlatOcean> CreateFlatOcean(C3DDevice* device, IOceanEnvironment* environment, float farDistance);
