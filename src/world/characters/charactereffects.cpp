@@ -70,10 +70,8 @@ void CMotionEventArray::Fill(const SCharaTimedEvent* events)
 {
     clear();
     if (!events) return;
-    for (int i = 0; i < 3; ++i) {
-        const SCharaTimedEvent& e = events[i];
-        if (e.kind >= 1 && e.kind <= 3) push_back({e.kind, e.ms, static_cast<WORD>(e.id), static_cast<WORD>(e.frame)});
-    }
+    for (int i = 0; i < 3; ++i)
+        if (events[i].kind >= 1 && events[i].kind <= 3) push_back(events[i]);
 }
 
 CRyCharaEffects::~CRyCharaEffects() { Clear(); }
@@ -331,19 +329,20 @@ void CRyCharaEffects::FireEvents(float seconds, float mainTrackTime)
     const float from = owner->GetMotionTimeOffset() + mainTrackTime;
     const float to = from + seconds;
     ICharacterModelHost* host = GetCharacterModelHost();
-    for (const SMotionEvent& event : events) {
-        const float t = static_cast<float>(event.time) * 0.001f;
+    for (const SCharaTimedEvent& event : events) {
+        const float t = static_cast<float>(event.ms) * 0.001f;
+        const int id = static_cast<WORD>(event.id);
         if (!(from < t && t <= to)) continue;
-        if (event.kind == 1 && event.id != 0 && m_pModel->GetModelData() && host) {
+        if (event.kind == 1 && id != 0 && m_pModel->GetModelData() && host) {
             D3DXMATRIX rest;
-            if (m_pModel->GetModelData()->GetRestMatrix(event.frame, &rest))
-                host->PlaySoundEffect3D(event.id, ToWorld(Translation(rest), m_pModel->GetWorldMatrix()), 0);
-        } else if (event.kind == 2 && event.id != 0 && m_pModel->GetPart(6).GetModelData() && host) {
+            if (m_pModel->GetModelData()->GetRestMatrix(static_cast<WORD>(event.frame), &rest))
+                host->PlaySoundEffect3D(id, ToWorld(Translation(rest), m_pModel->GetWorldMatrix()), 0);
+        } else if (event.kind == 2 && id != 0 && m_pModel->GetPart(6).GetModelData() && host) {
             D3DXMATRIX at;
             m_pModel->GetPart(6).GetMatrix(&at, 2);
-            host->PlaySoundEffect3D(event.id, Translation(at), 0);
-        } else if (event.kind == 3 && event.id < kNoEffect) {
-            m_pModel->StartShotEffect(event.id);
+            host->PlaySoundEffect3D(id, Translation(at), 0);
+        } else if (event.kind == 3 && id < kNoEffect) {
+            m_pModel->StartShotEffect(id);
         }
     }
 }

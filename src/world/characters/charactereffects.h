@@ -12,22 +12,14 @@
 #include "d3d9/d3dx9.h"
 #include "engine3d/effectmanager.h"
 #include "win32/windef.h"
+#include "world/characters/charaworld.h"
 
 class CRyCharacterModel;
 class ICharaSoundSlot;
 
-// One event of an action or pose row: kind 1 a sound at a body frame, 2 a
-// sound at the right-hand item, 3 a shot effect; others mark an empty entry.
-struct SMotionEvent {
-    int kind = 0;
-    int time = 0;  // milliseconds
-    WORD id = 0;
-    WORD frame = 0;
-};
-
-struct SCharaTimedEvent;
-
-class CMotionEventArray : public std::vector<SMotionEvent> {
+// The events of the current action (array 0) or pose (array 1): kind 1 a
+// sound at a body frame, 2 a sound at the right-hand item, 3 a shot effect.
+class CMotionEventArray : public std::vector<SCharaTimedEvent> {
 public:
     // The events of an action or pose row whose kind is 1, 2 or 3 (none
     // without a row).
