@@ -183,6 +183,13 @@ TEST_F(CharacterEffectsTest, EventsFireWithinTheFrameAfterTheirTime)
     Effects().FireEvents(0.2f, -0.2f);
     ASSERT_EQ(host_.sounds.size(), 2u);
     EXPECT_EQ(host_.sounds[1].sound, 903);
+    // A pose's row gives its events of kinds 1 to 3 (pose 10: two sounds at
+    // the right-hand item).
+    model_->SetPoseMotionEvents(10);
+    ASSERT_EQ(Effects().GetEvents(1).size(), 2u);
+    EXPECT_EQ(Effects().GetEvents(1)[1].ms, 3500);
+    model_->SetPoseMotionEvents(0);
+    EXPECT_TRUE(Effects().GetEvents(1).empty());
     // Action code -1 empties the action's events.
     model_->SetBodyMotionEvents(-1);
     EXPECT_TRUE(Effects().GetEvents(0).empty());
