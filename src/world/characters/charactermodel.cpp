@@ -1058,15 +1058,39 @@ void CRyCharacterModel::DrawTranslucent(C3DDevice* device)
     BeginCharacterPass(device);
     if (m_bWholeBody && m_pWholeBody) return;
     ApplyColourParams();
-    const bool faded = m_fOpacity < 1.0f;
-    // The device keeps no pass flags here: a faded figure draws its opaque
-    // and then its translucent passes with the back faces culled.
-    if (faded) {
-        device->SetCullMode(D3DCULL_CW);
-        DrawInOrder(device, {5, 4, 1, 2, 0, 3, kClothPieces, 6, 8, 7}, false);
+    if (!(m_fOpacity < 1.0f)) {
+        DrawInOrder(device, {5, 4, 2, 0, 1, 3, kClothPieces, 6, 8, 7}, true);
+        return;
     }
-    DrawInOrder(device, {5, 4, 2, 0, 1, 3, kClothPieces, 6, 8, 7}, true);
-    if (faded) device->SetCullMode(D3DCULL_NONE);
+    const bool prepass = (device->GetPassFlags() & 0x80) != 0;
+    if (prepass) {
+        // Depth only: the alpha-tested cut-outs of the hair, the clothing
+        // and the cloth, then every part whole.
+        device->SetColorWrite(FALSE, FALSE);
+        D3DMATERIAL9 ones{};
+        ones.Diffuse = ones.Ambient = ones.Specular = ones.Emissive = {1.0f, 1.0f, 1.0f, 1.0f};
+        ones.Power = 1.0f;
+        device->SetMaterial(ones);
+        device->SetAlphaFunc(D3DCMP_GREATER, 0.95f);
+        device->SetAlphaTestEnable(TRUE);
+        m_parts[1].DrawTranslucentEx(device);
+        m_parts[2].DrawTranslucentEx(device);
+        m_cloth.DrawSecondPassTexturedAll(device);
+        device->SetAlphaTestEnable(FALSE);
+        for (int part : {1, 2, 0, 3, 4, 5, 6, 7, 8}) m_parts[part].DrawOpaque(device);
+        m_cloth.DrawGeometryAll(device);
+        device->SetColorWrite(TRUE, TRUE);
+    } else {
+        device->SetCullMode(D3DCULL_CW);
+    }
+    DrawInOrder(device, {5, 4, 1, 2, 0, 3, kClothPieces, 6, 8, 7}, false);
+    DrawInOrder(device, {5, 4}, true);
+    const float value = device->GetPassValue();
+    device->SetPassValue(0.0f);
+    DrawInOrder(device, {2, 0, 1}, true);
+    device->SetPassValue(value);
+    DrawInOrder(device, {3, kClothPieces, 6, 8, 7}, true);
+    if (!prepass) device->SetCullMode(D3DCULL_NONE);
 }
 
 void CRyCharacterModel::DrawOpaqueEx(C3DDevice* device)

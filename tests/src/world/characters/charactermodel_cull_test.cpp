@@ -192,6 +192,20 @@ TEST_F(CharacterCullTest, PartsDrawInTheirOrderWithTheirColourSlots)
     const std::vector<DWORD> culls = enginetest::RenderStates(Device(), D3DRS_CULLMODE);
     ASSERT_FALSE(culls.empty());
     EXPECT_EQ(culls.back(), static_cast<DWORD>(D3DCULL_NONE));
+    // With the pass's bit 7 a depth-only prepass instead: colour writes off
+    // and on again around it, alpha greater than 0.95, no cull change.
+    ClearRecord();
+    device_.SetPassFlags(0x80);
+    Device()->BeginScene();
+    model.DrawTranslucent(&device_);
+    Device()->EndScene();
+    device_.SetPassFlags(0);
+    const std::vector<DWORD> writes = enginetest::RenderStates(Device(), D3DRS_COLORWRITEENABLE);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], 0u);
+    EXPECT_EQ(writes[1], 0xFu);
+    EXPECT_EQ(enginetest::RenderStates(Device(), D3DRS_ALPHAFUNC), std::vector<DWORD>{D3DCMP_GREATER});
+    EXPECT_TRUE(enginetest::RenderStates(Device(), D3DRS_CULLMODE).empty());
     // Colour slot 0 set by the caller reaches no parameter of the face (it
     // has none) but is kept for the body's.
     model.SetFace(1, 0x00112233);
