@@ -103,10 +103,7 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
 
 TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
 {
-    Frame();
-    frame->RequestScene(11, 0);
-    Frame();
-    ASSERT_NE(frame->GetMainScene(), nullptr);
+    ASSERT_NE(EnterField(11), nullptr);
     CGameCore& core = app->GetGameCore();
     core.AddCharacter(kOther);
     auto* c = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOther));
