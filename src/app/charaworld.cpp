@@ -4,7 +4,7 @@
 #include "app/ryonlineapp.h"
 #include "events/eventmanager.h"
 #include "game/model/commandcontroller.h"
-#include "scenes/basescene.h"
+#include "scenes/mainscene.h"
 #include "world/characters/rycharacter.h"
 
 BOOL CAppCharaWorld::HasMainScene()
@@ -23,8 +23,21 @@ BOOL CAppCharaWorld::LookupPartByte9(int partId, BYTE* value)
     return TRUE;
 }
 
-// No ground yet: the height stays as the server placed the character.
-BOOL CAppCharaWorld::GetGroundHeight(float, float, float*) { return FALSE; }
+BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    if (!scene) return FALSE;
+    *height = scene->GetGroundHeight(x, z);
+    return TRUE;
+}
+
+BOOL CAppCharaWorld::IsWalkable(float x, float z)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    return scene && scene->CanMoveTo(x, z);
+}
 
 BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count)
 {

@@ -1,8 +1,10 @@
 // The world the characters ask (ICharaWorld): the game core, the battles,
 // the party, the command controller, the events and the game socket of the
 // application. What no subsystem answers yet is answered here:
-// - the ground (terrain and navigation mesh): every point is walkable at
-//   height 0, a path is the straight line and there are no seats;
+// - the ground: the main scene's height and walkable test (the terrain
+//   answers them flat and open until it is built); a path is the straight
+//   line, the nearest walkable point is the point itself, no boundary is
+//   hit and there are no seats;
 // - the sea scene's creatures: none are held, requests are dropped;
 // - the field-object triggers and the sound listener: nothing happens;
 // - the world parameters (day, month and year lengths): not sent yet;
@@ -20,7 +22,8 @@ public:
     BOOL HasMainScene() override;
     int GetFieldKind() override;
     BOOL GetGroundHeight(float x, float z, float* height) override;
-    BOOL IsWalkable(float, float) override { return TRUE; }
+    // The main scene's ground: its height and where it can be walked.
+    BOOL IsWalkable(float x, float z) override;
     void NearestWalkable(float*, float*) override {}
     BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override;
     BOOL ProbeSegment(float, float, float, float, float*, float*) override { return FALSE; }

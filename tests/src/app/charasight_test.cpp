@@ -103,7 +103,6 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
 
 TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
 {
-    Frame();
     ASSERT_NE(EnterField(11), nullptr);
     CGameCore& core = app->GetGameCore();
     core.AddCharacter(kOther);
