@@ -47,7 +47,9 @@ TEST_F(CommandWiringTest, MainScenesAttachAndOtherScenesDetach)
     ASSERT_NE(GetMainFrame()->GetMainScene(), nullptr);
     EXPECT_EQ(Controller().GetScene(), GetMainFrame()->GetMainScene());
     EXPECT_TRUE(host.IsCommandSceneCurrent());
-    // A main scene follows another: the new one holds it.
+    // A main scene follows another: the new one holds it (the sea scene on
+    // an open-sea field of the generated world).
+    app->GetMap().SetCurrentField(100);
     SwitchTo(12);
     EXPECT_EQ(Controller().GetScene(), GetMainFrame()->GetMainScene());
     SwitchTo(17);
