@@ -7,7 +7,6 @@
 
 #include "game/model/commandcontroller.h"
 #include "settings/keystate.h"
-#include "ui/windowmanager.h"
 #include "win32/timeapi.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -205,8 +204,9 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
     RECT rect;
     CPopupMenu::CalcMenuSize(&rect, rows, n);
     CPopupMenu::PlaceAtCursor(&rect);
-    if (!m_menu.Create(rect, CCharaControllerMenu::kWindowId, CDxWindowManager::Current().GetRootWindow())) return;
+    if (!m_menu.Create(rect, CCharaControllerMenu::kWindowId, nullptr)) return;
     m_menu.AddItems(rows, n);
+    m_menu.ShowWindow(CDxWindow::SHOW_ACTIVATE);
 }
 
 int CCharaController::ReadTargetKeys(BOOL ctrl, BOOL shift, BOOL spaceActs, BOOL chatActive)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ryonlineapp.h"
+#include "game/model/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
@@ -14,6 +15,27 @@
 namespace {
 
 using testsupport::ToHex;
+
+// The picks it is told under every cursor point.
+class ListedPicks : public ICharaControlScene {
+public:
+    std::vector<SPick> picks;
+    BOOL GetPickRay(int, int, float[4], float[4]) override { return FALSE; }
+    int HitTest(int, int, SPick* out, int maxPicks) override
+    {
+        int n = 0;
+        for (const SPick& p : picks)
+            if (n < maxPicks) out[n++] = p;
+        return n;
+    }
+    BOOL IntersectGround(const float[4], const float[4], float[4], int*) override { return FALSE; }
+    BOOL GetGroundHeight(float, float, float*) override { return FALSE; }
+    BOOL GetCamera(float[4], float[4], float*) override { return FALSE; }
+    void ZoomCamera(float) override {}
+    void RotateCamera(const float[4], BOOL) override {}
+    BOOL IsOnMesh(float, float) override { return FALSE; }
+    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
+};
 
 // The ground plane y = 0 under a straight-down pick ray through (x, 0, y).
 class FlatGround : public ICharaControlScene {
@@ -124,6 +146,68 @@ TEST_F(LandControllerAppTest, ClicksWalkAndTheServerSeesTheMovesReportsAndTheSto
     EXPECT_EQ(sent.back(), "0A 0C 02 00 01 2C 00 00 64 D3");
     own->DeleteController();
     EXPECT_EQ(own->GetLandControl(), nullptr);
+}
+
+class PickMenuAppTest : public AppTest {};
+
+TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
+{
+    Start();
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    ASSERT_NE(GetMainFrame()->GetMainScene(), nullptr);
+    CGameCore& core = app->GetGameCore();
+    auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    own->SetId(0x01000010);
+    own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+    const float here[4] = {0, 0, 0, 1}, f[4] = {0, 0, 1, 0};
+    own->SetPlacement(here, f);
+    // Anne stands where the own character stands (in reach while the
+    // server has sent no distances); Bob further away.
+    auto* anne = dynamic_cast<CRyCharacter*>(core.FindOrCreateCharacter(0x01000020));
+    auto* bob = dynamic_cast<CRyCharacter*>(core.FindOrCreateCharacter(0x01000030));
+    ASSERT_TRUE(anne && bob);
+    anne->SetName(CString(u"Anne"));
+    bob->SetName(CString(u"Bob"));
+    anne->SetPlacement(here, f);
+    const float there[4] = {0, 0, 5000, 1};
+    bob->SetPlacement(there, f);
+
+    CCharaController* control = own->CreateController(CCharaController::KIND_LAND);
+    ASSERT_NE(control, nullptr);
+    ListedPicks scene;
+    scene.picks = {{0, 0x01000030}, {3, 0x01000040}, {0, 0x01000020}};
+    control->OnLButtonDown(0, 300, 200, scene);
+    CCharaControllerMenu& menu = control->GetMenu();
+    ASSERT_TRUE(menu.IsWindowVisible());
+    EXPECT_EQ(menu.GetId(), 11001);
+    ASSERT_EQ(menu.GetItemCount(), 2);
+    EXPECT_EQ(menu.GetItem(0).text, u"Bob");
+    EXPECT_EQ(menu.GetItem(1).text, u"Anne");
+    EXPECT_EQ(CCharaController::GetMenuEntries()[1].characterId, 0x01000020);
+
+    // Choosing Anne acts on her (selected as the target), then the menu goes
+    // and the entry table is cleared.
+    menu.SelectIndex(1);
+    menu.ExecuteSelected();
+    const SCommandTarget& target = GetCommandController()->GetTarget();
+    EXPECT_EQ(target.kind, DWORD(SCommandTarget::KIND_CHARACTER));
+    EXPECT_EQ(target.id, 0x01000020u);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_FALSE(menu.HasParentOrChild());
+    EXPECT_EQ(CCharaController::GetMenuEntries()[1].characterId, 0);
+
+    // With the current target among the picks no menu opens.
+    control->OnLButtonDown(0, 300, 200, scene);
+    EXPECT_FALSE(menu.IsWindowVisible());
+
+    // Nothing is picked through the port controller.
+    auto* port = own->CreateController(CCharaController::KIND_PORT);
+    EXPECT_EQ(port->GetCharacterRange(*anne), 0);
+    port->OnLButtonDown(0, 300, 200, scene);
+    EXPECT_FALSE(port->GetMenu().IsWindowVisible());
+    own->DeleteController();
 }
 
 }  // namespace
