@@ -8,6 +8,7 @@
 
 #include "app/ryonlineapp.h"
 #include "game/model/commandcontroller.h"
+#include "user/backend.h"
 #include "game_server_fixture.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
@@ -201,6 +202,13 @@ TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
     // With the current target among the picks no menu opens.
     control->OnLButtonDown(0, 300, 200, scene);
     EXPECT_FALSE(menu.IsWindowVisible());
+
+    // Esc clears the target (the command controller plays its sound).
+    control->SetScene(&scene);
+    platform::SetAsyncKeyDown(VK_ESCAPE, true);
+    control->OnFrame(0.016f, TRUE, TRUE);
+    platform::SetAsyncKeyDown(VK_ESCAPE, false);
+    EXPECT_FALSE(GetCommandController()->GetTarget().IsSet());
 
     // Nothing is picked through the port controller.
     auto* port = own->CreateController(CCharaController::KIND_PORT);
