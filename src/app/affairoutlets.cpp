@@ -4,7 +4,8 @@
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 
 void CAppAffairOutlets::AddChatLine(const CNoticeTextPair& line)
 {

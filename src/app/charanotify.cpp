@@ -13,12 +13,12 @@
 #include "game/model/itemname.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_field.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "win32/timeapi.h"
 
 namespace {
 
-constexpr float kFieldFadeSeconds = 1.0f;
 constexpr int kBazaarWindow = 30111;
 constexpr WORD kAffairBlackoutOther = 257;
 constexpr WORD kAffairBlackoutOwn = 256;
@@ -358,13 +358,14 @@ void CAppCharacterNotices::OnFieldChange(void* pObject)
     core.ClearCharacters();
     core.ClearFieldObjects();
     m_app.GetAreaRecord().dwAreaId = field->m_dwFieldID;
+    core.SetNextFieldId(int(field->m_dwFieldID));
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
     if (CMainScene* scene = frame->GetMainScene()) {
         if (CCommandController* controller = GetCommandController()) controller->Detach(scene);
-        scene->SetRequestFlag(CMainScene::REQUEST_FIELD_CHANGE);
+        scene->SetFieldChangeFlag();
     }
-    GetScreenFade().StartFade(1.0f, kFieldFadeSeconds);
+    GetScreenFade().FadeOut();
 }
 
 void CAppCharacterNotices::OnStatus(const CCharaStatusNotifyObj& status)

@@ -6,7 +6,8 @@
 #include "data/formatmsg.h"
 #include "game/affairstack.h"
 #include "net/protocol/notify_chara.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "win32/timeapi.h"
 
 namespace {
@@ -38,7 +39,7 @@ SCharaLookEntry ToLook(const SLookEntry& entry)
 void RequestStatusRefresh()
 {
     CMainFrame* frame = GetMainFrame();
-    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->SetRequestFlag(CMainScene::REQUEST_2);
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->SetFieldReadyFlag();
 }
 
 }  // namespace

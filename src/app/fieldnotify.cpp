@@ -9,7 +9,8 @@
 #include "game/servicerouting.h"
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_field.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "win32/timeapi.h"
 
 namespace {
@@ -72,7 +73,7 @@ void CAppFieldHandlers::OnFieldChange(const CFieldNotifyObj& field)
     }
     for (INT_PTR i = 0; i < field.m_arrIDs.GetSize(); ++i) core.AddCharacter(int(field.m_arrIDs[i]));
     CMainFrame* frame = GetMainFrame();
-    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->SetRequestFlag(CMainScene::REQUEST_1);
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->SetFieldEnteredFlag();
 }
 
 void CAppFieldHandlers::OnFieldObjectDetail(int nEvent, const CFieldObjectNotifyObj& detail)

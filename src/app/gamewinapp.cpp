@@ -2,7 +2,8 @@
 
 #include "app/appaccess.h"
 #include "app/mainframe.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "engine3d/gametables.h"
 
 #include "mfc/resource.h"

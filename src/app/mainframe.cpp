@@ -22,7 +22,8 @@
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
 #include "win32/timeapi.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
@@ -429,16 +430,15 @@ int CMainFrame::RenderFrame()
     if (!app) return 1;
     C3DDevice& device = app->GetDevice();
     const BOOL hidden = app->IsHidingInterfaceForScreenshot();
-    CBaseScene::SetInterfaceHidden(hidden);
-    // A game scene draws its phases, the windows and the overlays.
+    // A game scene draws its picture, the windows and the overlays.
     if (m_pScene && m_pScene->IsKindOf(RUNTIME_CLASS(CBaseScene))) {
         auto* scene = static_cast<CBaseScene*>(m_pScene);
-        scene->PrepareFrame();
-        scene->RenderPhase1(&device);
+        scene->UpdateCursor();
+        scene->Clear(&device);
         if (!scene->IsReady() || GetScreenFade().IsDark()) {
             CDxWindowManager::GetInstance().Draw();
         } else {
-            scene->Render3D(&device);
+            scene->BeginRender(&device);
             scene->Render(&device);
             if (!hidden) {
                 GetBattleObjectList().Draw(device);

@@ -20,7 +20,8 @@
 #include "net/protocol/worldconv.h"
 #include "hud/hudmanagers.h"
 #include "mfc/resource.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "ui/imemanager.h"
 #include "ui/titlewindow.h"
 #include "ui/screenoverlays.h"
@@ -824,7 +825,7 @@ int CRyOnlineApp::StepFrame()
     // device.
     if (!m_bMoviePlaying) {
         UpdateImeIndicator();
-        GetScreenFade().Advance(seconds);
+        GetScreenFade().Update(m_device, seconds);
         if (m_device.BeginFrame()) {
             if (m_pMainWnd && !m_pMainWnd->IsIconic() && GetForegroundWindow() == m_pMainWnd->m_hWnd) {
                 POINT cursor{};

@@ -62,6 +62,7 @@
 #include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
+#include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
 #include "settings/functionkeys.h"
@@ -139,7 +140,7 @@ protected:
     ~IFrameStepRecorder() = default;
 };
 
-class CRyOnlineApp : public CMMORPGBaseApp {
+class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost {
     DECLARE_DYNAMIC(CRyOnlineApp)
 public:
     // Start-up failure codes of the application.
@@ -233,7 +234,23 @@ public:
     int GetMainSceneIdForField();
     // The fatal warning was answered: the game phase and the keep-alive end,
     // the characters and field objects go and the error scene is requested.
-    void EnterErrorScene();
+    void EnterErrorScene() override;
+
+    // ---- What the scenes ask of the application ----------------------------------
+    void StampSceneEntry() override;
+    DWORD GetSceneEntryTime() const { return m_dwSceneEntryTime; }
+    int GetFieldSceneId() override { return GetMainSceneIdForField(); }
+    void UpdateFieldMusic() override;
+    BOOL CloseConnectionIfIdle() override { return LeavePhase() ? TRUE : FALSE; }
+    BOOL IsHidingInterfaceForScreenshot() override { return m_nScreenshot[0] && m_nScreenshot[2]; }
+    DWORD GetSceneTimeoutSeconds() override { return m_dwSceneTimeout; }
+    CRySocket* GetSceneSocket() override { return &m_socket; }
+    void ResetLatencyMonitor() override { m_latency.Reset(); }
+    BOOL TakeChatWindow() override;
+    void ShowChatWindow(BOOL show) override;
+    BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
+    CEventManager* GetSceneEventManager() override { return GetEventManager(); }
+    void CloseMainWindow() override;
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
@@ -382,7 +399,6 @@ public:
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
     BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
     void SetMoviePlaying(BOOL playing) { m_bMoviePlaying = playing; }
-    BOOL IsHidingInterfaceForScreenshot() const { return m_nScreenshot[0] && m_nScreenshot[2]; }
     // The screenshot request: request flag, name-plate option, hide-windows
     // option. The shortcut keys set it, the frame's render step takes the
     // shot and clears it.
@@ -424,6 +440,10 @@ protected:
     COperationManager m_operationManager;
     CWarningQueue m_warningQueue;
     CWarpHolder m_warp;
+    // When the field-entry request went out, and the time-out of the
+    // start-up scenes' waits (seconds; the start-up scenes set it).
+    DWORD m_dwSceneEntryTime = 0;
+    DWORD m_dwSceneTimeout = 0;
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;

@@ -10,7 +10,8 @@
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_login.h"
 #include "net/protocol/notify_seabattle.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 
 namespace {
 constexpr int kEventFailed = 5;
@@ -137,8 +138,8 @@ void CAppServerHandlers::EndConnectionScene()
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
     if (CMainScene* scene = frame->GetMainScene()) {
-        scene->SetRequestFlag(CMainScene::REQUEST_LOGOUT);
-        GetScreenFade().StartFade(1.0f, kLogoutFadeSeconds);
+        scene->SetConnectionEndFlag();
+        GetScreenFade().FadeOut();
     } else {
         frame->RequestScene(kSceneEndConnect, 0);
     }

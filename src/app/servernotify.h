@@ -27,8 +27,6 @@ class CAppServerHandlers : public IGameNotifyHandler {
 public:
     // The categories these handlers take.
     static constexpr int kCategories[] = {1, 2, 4, 13, 18, 101};
-    // The game core's fade at the end of the connection, in seconds.
-    static constexpr float kLogoutFadeSeconds = 1.0f;
 
     explicit CAppServerHandlers(CRyOnlineApp& app) : m_app(app) {}
 

@@ -3,7 +3,8 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "hud/hudmanagers.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "settings/shortcuttable.h"
 #include "ui/windowmanager.h"
 

@@ -85,6 +85,10 @@ public:
     const CString& GetInputText() const { return m_strInput; }
     // A window command (code, value) sent to the window.
     void OnWindowCommand(UINT id, int code, int value);
+    // A wheel turn over the scene scrolls the log; the deltas add up until
+    // the log is drawn.
+    void OnMouseWheel(int delta) { m_nWheel += delta; }
+    int GetWheelTotal() const { return m_nWheel; }
 
     // Position (screen pixels) of the window's top and bottom edges.
     void SetRect(int top, int bottom)
@@ -104,6 +108,7 @@ public:
     BOOL IsSizeButtonShown() const { return !m_bCollapsed; }
 
 private:
+    int m_nWheel = 0;
     BOOL m_bLinked = FALSE;
     BOOL m_bVisible = FALSE;
     BOOL m_bEnabled = TRUE;

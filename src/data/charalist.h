@@ -106,6 +106,7 @@ public:
     // none yet); StampActivityTime stores the current time and answers it.
     LONGLONG GetActivityTime() const { return m_llActivityTime; }
     LONGLONG StampActivityTime();
+    void SetActivityTime(LONGLONG seconds) { m_llActivityTime = seconds; }
     virtual void SetActionCode(int code) { StoreActionCode(code); }
     virtual void StoreActionCode(int code)
     {

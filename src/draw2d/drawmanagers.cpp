@@ -230,35 +230,3 @@ CDxCursorManager& GetCursorManager()
     static CDxCursorManager manager;
     return manager;
 }
-
-void CScreenFade::Init(C3DDevice& device)
-{
-    const D3DPRESENT_PARAMETERS& pp = device.GetPresentParameters();
-    m_width = pp.BackBufferWidth;
-    m_height = pp.BackBufferHeight;
-    m_fDarkness = m_fTarget = 0.0f;
-    m_fRate = 0.0f;
-}
-
-void CScreenFade::StartFade(float target, float seconds)
-{
-    m_fTarget = target;
-    m_fRate = seconds > 0.0f ? 1.0f / seconds : 0.0f;
-    if (m_fRate == 0.0f) m_fDarkness = target;
-}
-
-void CScreenFade::Advance(float seconds)
-{
-    const float step = m_fRate * seconds;
-    if (m_fDarkness < m_fTarget) {
-        m_fDarkness = m_fDarkness + step > m_fTarget ? m_fTarget : m_fDarkness + step;
-    } else if (m_fDarkness > m_fTarget) {
-        m_fDarkness = m_fDarkness - step < m_fTarget ? m_fTarget : m_fDarkness - step;
-    }
-}
-
-CScreenFade& GetScreenFade()
-{
-    static CScreenFade fade;
-    return fade;
-}

@@ -11,6 +11,7 @@
 #include "draw2d/fontmanager.h"
 #include "draw2d/graphicset.h"
 #include "draw2d/imagefont.h"
+#include "draw2d/screenfade.h"
 #include "draw2d/stillcache.h"
 #include "draw2d/textureelement.h"
 #include "engine3d/device.h"
@@ -110,23 +111,3 @@ public:
 private:
     int m_nPrevious;
 };
-
-class CScreenFade {
-public:
-    void Init(C3DDevice& device);
-    void Advance(float seconds);
-    void Draw(C3DDevice&) {}
-    BOOL IsDark() const { return m_fDarkness >= 1.0f; }
-    // Where the fade is heading: 1 dark, 0 clear.
-    float GetTarget() const { return m_fTarget; }
-    // Fades towards dark (target 1) or clear (target 0) over seconds.
-    void StartFade(float target, float seconds);
-    void Release() { m_width = m_height = 0; }
-
-private:
-    UINT m_width = 0, m_height = 0;
-    float m_fDarkness = 0.0f;
-    float m_fTarget = 0.0f;
-    float m_fRate = 0.0f;
-};
-CScreenFade& GetScreenFade();

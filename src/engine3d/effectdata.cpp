@@ -107,9 +107,15 @@ bool CEffectData::ReadPart(DWORD index, SEffectPartRecord* out) const
 
 bool CEffectData::ReadProgramHeader(DWORD offset, DWORD size, SEffectProgramHeader* out, SEffectCode* code) const
 {
-    if (size < kEffectProgramHeaderSize || offset > m_dwSize || size > m_dwSize - offset || (size & 3) != 0)
+    if (offset > m_dwSize || size > m_dwSize - offset || !ReadEffectProgramHeader(GetImage() + offset, size, out))
         return false;
-    const BYTE* p = GetImage() + offset;
+    if (code) *code = SEffectCode{GetImage() + offset, size};
+    return true;
+}
+
+bool ReadEffectProgramHeader(const BYTE* p, DWORD size, SEffectProgramHeader* out)
+{
+    if (!p || size < kEffectProgramHeaderSize || (size & 3) != 0) return false;
     if (ReadU32(p) != size) return false;
     out->size = size;
     out->relocated = ReadU32(p + 4);
@@ -134,7 +140,6 @@ bool CEffectData::ReadProgramHeader(DWORD offset, DWORD size, SEffectProgramHead
             if (entry != 0 && (entry < kEffectProgramHeaderSize || entry >= size)) return false;
         }
     }
-    if (code) *code = SEffectCode{p, size};
     return true;
 }
 

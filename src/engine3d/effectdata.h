@@ -62,6 +62,10 @@ struct SEffectProgramHeader {
     float fadeFactor;
 };
 
+// The header of the program block of size bytes at p, its offset arrays and
+// their entries checked against the block.
+bool ReadEffectProgramHeader(const BYTE* p, DWORD size, SEffectProgramHeader* out);
+
 class CEffectData : public C3DResource {
     DECLARE_TYPEID()
 public:

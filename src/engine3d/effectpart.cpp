@@ -63,23 +63,23 @@ void CEffectElement::Message(DWORD code, void* parameter)
     }
 }
 
-CEffectProgramElement::~CEffectProgramElement() { m_program.Shutdown(); }
+CEffectParticleElement::~CEffectParticleElement() { m_program.Shutdown(); }
 
-int CEffectProgramElement::Init(const CEffectData& data, const SEffectElementRecord& record, void* context,
-                                void* context2)
+int CEffectParticleElement::Init(const CEffectData& data, const SEffectElementRecord& record, void* context,
+                                 void* context2)
 {
     if (!CEffectElement::Init(data, record, context, context2)) return 0;
     if (!m_program.Load(data, record.programOffset, record.programSize)) return 0;
     return m_program.GroupsReady();
 }
 
-void CEffectProgramElement::Reset()
+void CEffectParticleElement::Reset()
 {
     CEffectElement::Reset();
     m_program.Prepare();
 }
 
-void CEffectProgramElement::Update(float dt)
+void CEffectParticleElement::Update(float dt)
 {
     // The program sits where the element sits in its part.
     D3DXMATRIX world = m_matrix;
@@ -97,9 +97,9 @@ void CEffectProgramElement::Update(float dt)
     }
 }
 
-void CEffectProgramElement::Submit(IEffectDrawSink* sink, CEffectCamera* camera) { m_program.Submit(sink, camera); }
+void CEffectParticleElement::Submit(IEffectDrawSink* sink, CEffectCamera* camera) { m_program.Submit(sink, camera); }
 
-void CEffectProgramElement::Message(DWORD code, void* parameter)
+void CEffectParticleElement::Message(DWORD code, void* parameter)
 {
     if (((code >> 8) & 0xFF) == 0x80)
         CEffectElement::Message(code, parameter);
@@ -107,7 +107,7 @@ void CEffectProgramElement::Message(DWORD code, void* parameter)
         m_program.Route(code, parameter);
 }
 
-void CEffectProgramElement::OnMessageHook(int subCode, void* parameter)
+void CEffectParticleElement::OnMessageHook(int subCode, void* parameter)
 {
     if (subCode == 4 && parameter) {
         // The parameter pointer's own bits, read as a float.
@@ -115,22 +115,19 @@ void CEffectProgramElement::OnMessageHook(int subCode, void* parameter)
         std::memcpy(&bits, &parameter, 4);
         float count;
         std::memcpy(&count, &bits, 4);
-        m_program.Burst(count);
+        m_program.Emit(count);
+    } else if (subCode == 5 && parameter) {
+        m_program.Burst(BurstFromParam(*static_cast<SEffectParam*>(parameter)));
     }
 }
 
-void CEffectProgramElement::StartFade() { m_program.StartFade(); }
+void CEffectParticleElement::StartFade() { m_program.StartFade(); }
 
-BOOL CEffectProgramElement::IsAlive()
-{
-    if (m_program.HasLiveParticles()) return TRUE;
-    if (m_program.GetFadeFactor() < 0.001f) return FALSE;
-    return m_program.AnyEmitterActive();
-}
+BOOL CEffectParticleElement::IsAlive() { return m_program.IsAlive(); }
 
-int CEffectProgramElement::CanRelease(int a, int b) { return m_program.CanRelease(a, b); }
+int CEffectParticleElement::CanRelease(int a, int b) { return m_program.CanRelease(a, b); }
 
-void CEffectProgramElement::Notify(int a, int b) { m_program.Notify(a, b); }
+void CEffectParticleElement::Notify(int a, int b) { m_program.Notify(a, b); }
 
 CEffectPart::CEffectPart()
 {
@@ -189,7 +186,7 @@ int CEffectPart::Init(const CEffectData& data, DWORD partIndex, void* context, v
     if (!m_ppElements) return 0;
     for (const SEffectElementRecord& e : record.elements) {
         // Kind 1 is the only kind (the reader refuses others).
-        auto* element = new (std::nothrow) CEffectProgramElement;
+        auto* element = new (std::nothrow) CEffectParticleElement;
         if (!element) return 0;
         element->SetOwner(this);
         element->SetParent(this);

@@ -92,10 +92,10 @@ protected:
 };
 
 // Kind 1: an element running a particle program.
-class CEffectProgramElement : public CEffectElement {
+class CEffectParticleElement : public CEffectElement {
 public:
-    CEffectProgramElement() : CEffectElement(1) {}
-    ~CEffectProgramElement() override;
+    CEffectParticleElement() : CEffectElement(1) {}
+    ~CEffectParticleElement() override;
 
     // Copies the program block, prepares it and asks every particle group
     // whether it is ready; 0 on failure.
@@ -105,7 +105,7 @@ public:
     void Submit(IEffectDrawSink* sink, CEffectCamera* camera) override;
     // List byte 0x80 to the base; every other code to the program.
     void Message(DWORD code, void* parameter) override;
-    // 4 burst, 5 the second list's event step.
+    // 4 emit a count (the parameter's bits as a float), 5 every spawner's burst.
     void OnMessageHook(int subCode, void* parameter) override;
     void StartFade() override;
     BOOL IsAlive() override;

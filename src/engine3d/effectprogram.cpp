@@ -171,9 +171,17 @@ int CEffectProgram::Load(const CEffectData& data, DWORD offset, DWORD size)
     Shutdown();
     SEffectProgramHeader header;
     if (!data.ReadProgramHeader(offset, size, &header, nullptr)) return 0;
+    return LoadImage(data.GetImage() + offset, size);
+}
+
+int CEffectProgram::LoadImage(const BYTE* image, DWORD size)
+{
+    Shutdown();
+    SEffectProgramHeader header;
+    if (!ReadEffectProgramHeader(image, size, &header)) return 0;
     m_pBlock = static_cast<BYTE*>(AlignedAlloc16(size));
     if (!m_pBlock) return 0;
-    std::memcpy(m_pBlock, data.GetImage() + offset, size);
+    std::memcpy(m_pBlock, image, size);
     m_dwSize = size;
     m_view = SParticleProgramView{m_pBlock, size};
     // The offset arrays were checked against the block: the objects are
@@ -181,13 +189,15 @@ int CEffectProgram::Load(const CEffectData& data, DWORD offset, DWORD size)
     for (int list = 0; list < 4; ++list)
         for (DWORD k = 0; k < header.counts[list]; ++k)
             m_objects[list].push_back(Field<DWORD>(header.arrays[list] + 4 * k));
-    m_emitters.resize(m_objects[PROGRAM_EMITTERS].size());
+    for (DWORD at : m_objects[PROGRAM_EMITTERS]) m_emitters.emplace_back(this, at);
+    for (DWORD at : m_objects[PROGRAM_SPAWNERS]) m_spawners.emplace_back(this, at);
+    for (DWORD at : m_objects[PROGRAM_FIELDS]) m_fields.emplace_back(this, at);
     m_groups.resize(m_objects[PROGRAM_GROUPS].size());
-    SetField<DWORD>(4, 1);
     if (!Prepare()) {
         Shutdown();
         return 0;
     }
+    SetField<DWORD>(4, 1);
     return 1;
 }
 
@@ -205,6 +215,8 @@ void CEffectProgram::Shutdown()
     m_groups.clear();
     for (auto& list : m_objects) list.clear();
     m_emitters.clear();
+    m_spawners.clear();
+    m_fields.clear();
     AlignedFree(m_pBlock);
     m_pBlock = nullptr;
     m_dwSize = 0;
@@ -219,7 +231,28 @@ CParticleGroup* CEffectProgram::FindGroup(DWORD offset)
     return nullptr;
 }
 
-DWORD CEffectProgram::EncodeTransform(const CParticleTransform* transform) const
+CEffectSpawner* CEffectProgram::FindSpawner(DWORD offset)
+{
+    for (CEffectSpawner& spawner : m_spawners)
+        if (spawner.GetOffset() && spawner.GetOffset() == offset) return &spawner;
+    return nullptr;
+}
+
+void CEffectProgram::BindEmitterSide()
+{
+    for (CEffectEmitter& emitter : m_emitters)
+        if (emitter.GetOffset()) emitter.Bind();
+    for (CEffectSpawner& spawner : m_spawners)
+        if (spawner.GetOffset()) spawner.Bind();
+}
+
+void CEffectProgram::BindFields()
+{
+    for (CEffectField& field : m_fields)
+        if (field.GetOffset()) field.Bind();
+}
+
+DWORD CEffectProgram::EncodeTransform(const CEffectFrame* transform) const
 {
     if (!transform) return 0;
     const BYTE* p = reinterpret_cast<const BYTE*>(transform);
@@ -231,27 +264,26 @@ DWORD CEffectProgram::EncodeTransform(const CParticleTransform* transform) const
     return 0;
 }
 
-CParticleTransform* CEffectProgram::ResolveTransform(DWORD handle) const
+CEffectFrame* CEffectProgram::ResolveTransform(DWORD handle) const
 {
     if (handle == 0) return nullptr;
-    // Only the transforms particles can come from: an emitter's, or the
-    // transform of a live sub-system record of this program.
+    // Only the frames particles can come from: an emitter's, or the frame of
+    // a live sub-system record of this program.
     if (!(handle & 0x80000000u)) {
-        for (const CParticleEmitter& emitter : m_emitters)
-            if (emitter.GetRecord() && emitter.GetRecord() + particle_layout::kEmitterTransform == handle)
-                return emitter.GetTransform();
+        for (const CEffectEmitter& emitter : m_emitters)
+            if (emitter.GetOffset() && emitter.GetOffset() + emitter_layout::kFrame == handle)
+                return emitter.GetFrame();
         return nullptr;
     }
     SBlockHeader* root = GetParticleBuffer();
     BYTE* base = root ? FindBufferRoot(root) : nullptr;
     const DWORD at = handle & 0x7FFFFFFFu;
     if (!base || at < kBlockBufferHeadSize + particle_layout::kSubTransform ||
-        at > root->size + kBlockBufferHeadSize - sizeof(CParticleTransform))
+        at > root->size + kBlockBufferHeadSize - sizeof(CEffectFrame))
         return nullptr;
     const BYTE* record = base + at - particle_layout::kSubTransform;
     for (const CParticleGroup& group : m_groups)
-        if (group.GetRecord() && group.HoldsSubSystemRecord(record))
-            return reinterpret_cast<CParticleTransform*>(base + at);
+        if (group.GetRecord() && group.HoldsSubSystemRecord(record)) return reinterpret_cast<CEffectFrame*>(base + at);
     return nullptr;
 }
 
@@ -277,26 +309,25 @@ void CEffectProgram::Update(float dt)
         const float elapsed = GetFadeElapsed() + dt;
         SetField<float>(kFadeElapsedOffset, elapsed);
         float factor = GetFadeFactor();
-        // A fade time of 0 (or less) ends the fade at once.
-        if (time <= 0.0f) {
-            factor = 0.0f;
-        } else if (GetFadeMode() == 1) {
-            factor = time - elapsed > 0.0f ? (time - elapsed) / time : 0.0f;
-        } else {
-            // Exponential: down to about 5% over the fade time.
+        if (GetFadeMode() == 1)
+            factor = elapsed < time ? (time - elapsed) / time : 0.0f;
+        else
             factor -= factor * (dt / time) * 3.0f;
-        }
+        // A fade time of 0 ends the fade at once.
+        if (!(factor == factor)) factor = 0.0f;
         SetField<float>(kFadeFactorOffset, factor);
     }
-    for (CParticleEmitter& emitter : m_emitters)
-        if (emitter.GetRecord()) emitter.Update(dt);
+    for (CEffectEmitter& emitter : m_emitters)
+        if (emitter.GetOffset()) emitter.UpdateFrame(dt);
+    for (CEffectField& field : m_fields)
+        if (field.GetOffset()) field.Update(dt);
     for (CParticleGroup& group : m_groups)
         if (group.GetRecord()) {
             group.NewFrame();
             group.Tick(dt);
         }
-    for (CParticleEmitter& emitter : m_emitters)
-        if (emitter.GetRecord()) emitter.Emit();
+    for (CEffectEmitter& emitter : m_emitters)
+        if (emitter.GetOffset()) emitter.Update(dt);
 }
 
 void CEffectProgram::Submit(IEffectDrawSink* sink, const CEffectCamera* camera)
@@ -308,32 +339,52 @@ void CEffectProgram::Submit(IEffectDrawSink* sink, const CEffectCamera* camera)
 
 void CEffectProgram::Route(DWORD code, void* parameter)
 {
-    const DWORD object = code >> 24;
+    const DWORD object = code >> 24, kind = code & 0xFF;
+    void* message = parameter;
+    // One node of the class (an index past its count is ignored), or all.
+    auto dispatch = [&](auto& nodes, auto&& send) {
+        for (DWORD k = 0; k < nodes.size(); ++k)
+            if (object == 0xFF || object == k) send(nodes[k]);
+    };
     switch ((code >> 8) & 0xFF) {
     case 0x91:
-        for (DWORD k = 0; k < m_emitters.size(); ++k)
-            if ((object == 0xFF || object == k) && m_objects[PROGRAM_EMITTERS][k] != 0)
-                m_emitters[k].Message(code, parameter);
+        dispatch(m_emitters, [&](CEffectEmitter& e) {
+            if (e.GetOffset()) e.OnMessage(kind, message);
+        });
+        break;
+    case 0x92:
+        dispatch(m_spawners, [&](CEffectSpawner& s) {
+            if (s.GetOffset()) s.OnMessage(kind, message);
+        });
         break;
     case 0x93:
     case 0x95:
-        for (DWORD k = 0; k < m_groups.size(); ++k)
-            if ((object == 0xFF || object == k) && m_groups[k].GetRecord()) m_groups[k].OnMessage(code, parameter);
+        dispatch(m_groups, [&](CParticleGroup& g) {
+            if (g.GetRecord()) g.OnMessage(code, parameter);
+        });
         break;
-    default:
-        // The second- and fourth-list objects take no messages.
+    case 0x94:
+        dispatch(m_fields, [&](CEffectField& f) {
+            if (f.GetOffset()) f.OnMessage(kind, message);
+        });
         break;
+    default: break;
     }
 }
 
-void CEffectProgram::Burst(float count)
+void CEffectProgram::Emit(float count)
 {
     if (!(count > 0.0f)) return;
-    const float most = static_cast<float>(CParticleEmitter::MAX_EMISSION);
-    const float capped = count < most ? count : most;
-    SEffectParam emit = SEffectParam::Emit(static_cast<DWORD>(capped), 0, nullptr, nullptr);
-    for (DWORD k = 0; k < m_emitters.size(); ++k)
-        if (m_objects[PROGRAM_EMITTERS][k] != 0) m_emitters[k].Message(4, &emit);
+    const float most = static_cast<float>(CEffectEmitter::MAX_EMISSION);
+    const float whole = std::floor(count < most ? count : most);
+    for (CEffectEmitter& emitter : m_emitters)
+        if (emitter.GetOffset()) emitter.Emit(whole, 0.0f);
+}
+
+void CEffectProgram::Burst(const SEffectBurst& burst)
+{
+    for (CEffectSpawner& spawner : m_spawners)
+        if (spawner.GetOffset()) spawner.Burst(burst);
 }
 
 BOOL CEffectProgram::HasLiveParticles() const
@@ -352,9 +403,16 @@ BOOL CEffectProgram::GroupsReady() const
 
 BOOL CEffectProgram::AnyEmitterActive() const
 {
-    for (DWORD k = 0; k < m_emitters.size(); ++k)
-        if (m_objects[PROGRAM_EMITTERS][k] != 0 && m_emitters[k].IsActive()) return TRUE;
+    for (const CEffectEmitter& emitter : m_emitters)
+        if (emitter.GetOffset() && emitter.IsAlive()) return TRUE;
     return FALSE;
+}
+
+BOOL CEffectProgram::IsAlive() const
+{
+    if (HasLiveParticles()) return TRUE;
+    if (GetFadeFactor() < 0.001f) return FALSE;
+    return AnyEmitterActive();
 }
 
 int CEffectProgram::CanRelease(int, int) const { return 1; }

@@ -76,7 +76,7 @@ BOOL ApplyPlacementMessage(DWORD subCode, const void* parameter, D3DXMATRIX* mat
 BOOL ApplyPlacementParam(SEffectParam* param, D3DXMATRIX* matrix);
 
 // Object lists of a program.
-enum EEffectProgramList { PROGRAM_EMITTERS = 0, PROGRAM_SECOND = 1, PROGRAM_GROUPS = 2, PROGRAM_FOURTH = 3 };
+enum EEffectProgramList { PROGRAM_EMITTERS = 0, PROGRAM_SPAWNERS = 1, PROGRAM_GROUPS = 2, PROGRAM_FIELDS = 3 };
 
 class CEffectProgram {
 public:
@@ -90,13 +90,16 @@ public:
     // the block is no program, one of its objects is refused or the
     // allocation fails.
     int Load(const CEffectData& data, DWORD offset, DWORD size);
+    // The same for a block on its own (size bytes at image).
+    int LoadImage(const BYTE* image, DWORD size);
     // Fade cleared, fade factor 1.0, every object prepared; false when an
     // object is refused.
     bool Prepare();
     // The groups give back their pages; the block is freed.
     void Shutdown();
 
-    // Fade step, emitters, fourth list, groups, then the emissions.
+    // Fade step, emitter frames, fields, groups, then the emitters (new
+    // particles are not moved in the frame of their birth).
     void Update(float dt);
     // Every group submits its visible particles.
     void Submit(IEffectDrawSink* sink, const CEffectCamera* camera);
@@ -105,10 +108,15 @@ public:
     // Routes a code to the list of its bits 8 to 15 and the object of its
     // bits 24 to 31 (0xFF: all); numbers beyond the list are ignored.
     void Route(DWORD code, void* parameter);
-    // Every emitter emits count (when positive, truncated).
-    void Burst(float count);
+    // Every emitter emits the whole part of count at once (when positive).
+    void Emit(float count);
+    // Every spawner's burst.
+    void Burst(const SEffectBurst& burst);
     BOOL HasLiveParticles() const;
     BOOL AnyEmitterActive() const;
+    // Alive while a group has particles, or, unless faded below 0.001, while
+    // an emitter is.
+    BOOL IsAlive() const;
     int CanRelease(int a, int b) const;
     void Notify(int, int) {}
     BOOL GroupsReady() const;
@@ -119,7 +127,14 @@ public:
     const std::vector<DWORD>& GetObjects(int list) const { return m_objects[list]; }
     SParticleProgramView& GetView() { return m_view; }
     const SParticleProgramView& GetView() const { return m_view; }
-    CParticleEmitter* GetEmitter(DWORD index) { return index < m_emitters.size() ? &m_emitters[index] : nullptr; }
+    CEffectEmitter* GetEmitter(DWORD index) { return index < m_emitters.size() ? &m_emitters[index] : nullptr; }
+    CEffectSpawner* GetSpawner(DWORD index) { return index < m_spawners.size() ? &m_spawners[index] : nullptr; }
+    CEffectField* GetField(DWORD index) { return index < m_fields.size() ? &m_fields[index] : nullptr; }
+    // The spawner whose node lies at offset; null for none.
+    CEffectSpawner* FindSpawner(DWORD offset);
+    // Binding steps of the preparation: emitters and spawners, then fields.
+    void BindEmitterSide();
+    void BindFields();
     CParticleGroup* GetGroup(DWORD index) { return index < m_groups.size() ? &m_groups[index] : nullptr; }
     // The group whose record lies at offset; null for none.
     CParticleGroup* FindGroup(DWORD offset);
@@ -133,8 +148,8 @@ public:
     CEffectPart* GetOwnerPart() const { return m_pOwnerPart; }
     // Source references of particles: a transform inside the block or the
     // particle buffer as a 32-bit handle, and back (null for 0 or outside).
-    DWORD EncodeTransform(const CParticleTransform* transform) const;
-    CParticleTransform* ResolveTransform(DWORD handle) const;
+    DWORD EncodeTransform(const CEffectFrame* transform) const;
+    CEffectFrame* ResolveTransform(DWORD handle) const;
     BOOL IsFading() const;
     WORD GetFadeMode() const;
     float GetFadeTime() const;
@@ -153,7 +168,9 @@ private:
     SParticleProgramView m_view;
     // Offsets of the objects of the four lists inside the block.
     std::vector<DWORD> m_objects[4];
-    std::vector<CParticleEmitter> m_emitters;
+    std::vector<CEffectEmitter> m_emitters;
+    std::vector<CEffectSpawner> m_spawners;
+    std::vector<CEffectField> m_fields;
     std::vector<CParticleGroup> m_groups;
     D3DXMATRIX m_owner{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     CEffectPart* m_pOwnerPart = nullptr;

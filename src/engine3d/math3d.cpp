@@ -7,15 +7,8 @@ namespace {
 
 constexpr float kNearZero = 1e-6f;
 
-D3DXVECTOR4 Row(const D3DXMATRIX& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2], m.m[i][3]}; }
-
-void SetRow(D3DXMATRIX* m, int i, const D3DXVECTOR4& v)
-{
-    m->m[i][0] = v.x;
-    m->m[i][1] = v.y;
-    m->m[i][2] = v.z;
-    m->m[i][3] = v.w;
-}
+D3DXVECTOR4 Row(const D3DXMATRIX& m, int i) { return MatrixRow(m, i); }
+void SetRow(D3DXMATRIX* m, int i, const D3DXVECTOR4& v) { SetMatrixRow(m, i, v); }
 
 D3DXVECTOR4 Cross3(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 {

@@ -83,6 +83,15 @@ float FastSinCos(float* sinOut, float* cosOut, float x);
 
 // ---- Matrices --------------------------------------------------------------
 
+// Row i of a matrix as a vector (four components), and set from one.
+inline D3DXVECTOR4 MatrixRow(const D3DXMATRIX& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2], m.m[i][3]}; }
+inline void SetMatrixRow(D3DXMATRIX* m, int i, const D3DXVECTOR4& v)
+{
+    m->m[i][0] = v.x;
+    m->m[i][1] = v.y;
+    m->m[i][2] = v.z;
+    m->m[i][3] = v.w;
+}
 // All sixteen entries of the identity.
 D3DXMATRIX* SetMatrixIdentity(D3DXMATRIX* m);
 // Rows 0 to 2 become the identity rows.

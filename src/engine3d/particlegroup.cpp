@@ -127,11 +127,8 @@ void CParticleGroup::Activate()
     }
     if (const DWORD c = GroupField(&SGroupFields::condition)) {
         v.Set<DWORD>(c + kConditionAction, v.Get<DWORD>(c + kConditionType) + 1);
-        v.Set<DWORD>(c + kConditionShape + kShapeRow, v.Get<DWORD>(c + kConditionShape + kShapeType) + 1);
-        auto* t = reinterpret_cast<CParticleTransform*>(v.At(c + kConditionTransform));
-        t->Attach(1);
-        D3DXMatrixIdentity(&t->second);
-        t->Update(&m_pProgram->GetOwnerMatrix(), 0.0f);
+        if (CEffectShape* shape = ShapeAt(v, c + kConditionShape)) shape->Bind();
+        reinterpret_cast<CEffectFrame*>(v.At(c + kConditionTransform))->BindTargets(m_pProgram->GetOwnerPart());
         D3DXMATRIX local, space;
         std::memcpy(&local, v.At(c + kConditionLocal), 64);
         std::memcpy(&space, v.At(c + kConditionShapeSpace), 64);
@@ -146,8 +143,10 @@ void CParticleGroup::Activate()
                 v.Set<DWORD>(m_dwRecord + entry + kOperatorRow, v.Get<DWORD>(m_dwRecord + entry + kOperatorType) + 1);
     }
     if (GetClass() == 3) {
-        // The template's transform without a target: identity matrices.
-        reinterpret_cast<CParticleTransform*>(Template() + kSubTransform)->Attach(0);
+        // The template's frame without a source: identity matrices.
+        auto* frame = reinterpret_cast<CEffectFrame*>(Template() + kSubTransform);
+        frame->kind = FRAME_COPY;
+        frame->BindSource(nullptr);
         for (DWORD list : {kSubCounts + 4, kSubCounts + 12}) {
             const DWORD n = v.Get<DWORD>(m_dwRecord + list);
             const DWORD array = n ? v.Ref(m_dwRecord, list + 16, 4 * n) : 0;
@@ -189,9 +188,10 @@ void CParticleGroup::WalkLive(F&& fn)
 
 void CParticleGroup::Update(float seconds)
 {
-    if (const DWORD c = GroupField(&SGroupFields::condition))
-        reinterpret_cast<CParticleTransform*>(View().At(c + kConditionTransform))
-            ->Update(&m_pProgram->GetOwnerMatrix(), seconds);
+    if (const DWORD c = GroupField(&SGroupFields::condition)) {
+        auto* frame = reinterpret_cast<CEffectFrame*>(View().At(c + kConditionTransform));
+        if (!frame->Rebind(m_pProgram->GetOwnerPart())) frame->Update(m_pProgram->GetOwnerPart(), seconds);
+    }
     if (GetClass() == 3) {
         UpdateSubSystems(seconds);
         return;
@@ -216,7 +216,7 @@ void CParticleGroup::UpdateSubSystems(float seconds)
         UpdateSubSystem(record, seconds);
         if (before && !Head(record)->state) {
             // Sub-particles of a dead record lose their source.
-            At<CParticleTransform>(record, kSubTransform)->Detach();
+            At<CEffectFrame>(record, kSubTransform)->Detach();
             died = true;
         }
     });
@@ -245,11 +245,8 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
         }
     }
     if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, step);
-    // The record's transform follows its world matrix.
-    auto* transform = At<CParticleTransform>(record, kSubTransform);
-    if (const int at = Attribute(ATTR_WORLD_MATRIX); at != -1)
-        transform->current = *At<D3DXMATRIX>(record, static_cast<DWORD>(at));
-    transform->Update(nullptr, step);
+    // The record's frame copies its world matrix.
+    At<CEffectFrame>(record, kSubTransform)->Update(nullptr, step);
     if (GroupField(&SGroupFields::condition)) {
         TestCondition(record);
         if (!Head(record)->state) return;
@@ -260,8 +257,8 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
 void CParticleGroup::Kill(BYTE* record)
 {
     if (const int at = Attribute(ATTR_SOURCE); at != -1)
-        if (CParticleTransform* source = m_pProgram->ResolveTransform(*At<DWORD>(record, at)))
-            if (source->count) --source->count;
+        if (CEffectFrame* source = m_pProgram->ResolveTransform(*At<DWORD>(record, at)))
+            if (source->bound) --source->bound;
     if (currentPage) CParticlePage::Release(currentPage, Head(record));
 }
 
@@ -308,7 +305,8 @@ void CParticleGroup::TestCondition(BYTE* record)
     D3DXMATRIX test;
     std::memcpy(&test, v.At(c + kConditionTest), 64);
     const D3DXVECTOR4 p = Transform(*At<D3DXVECTOR4>(record, static_cast<DWORD>(Attribute(ATTR_WORLD_POSITION))), test);
-    const BOOL inside = ParticleShapeContains(v, c + kConditionShape, p);
+    const CEffectShape* shape = ShapeAt(v, c + kConditionShape);
+    const BOOL inside = shape && shape->Contains(p);
     WORD& s = Head(record)->state;
     switch (v.Get<DWORD>(c + kConditionType)) {
     case 0:
@@ -442,10 +440,10 @@ void CParticleGroup::ReleaseOrphans()
     if (!(GetFlags() & GROUP_KILL_ORPHANS) && at == -1) return;
     bool died = false;
     WalkLive([&](BYTE* record) {
-        const CParticleTransform* source = at == -1 ? nullptr : m_pProgram->ResolveTransform(*At<DWORD>(record, at));
-        if (source && source->IsAlive()) return;
+        const CEffectFrame* source = at == -1 ? nullptr : m_pProgram->ResolveTransform(*At<DWORD>(record, at));
+        if (source && source->IsValid()) return;
         Kill(record);
-        if (GetClass() == 3) At<CParticleTransform>(record, kSubTransform)->Detach();
+        if (GetClass() == 3) At<CEffectFrame>(record, kSubTransform)->Detach();
         died = true;
     });
     if (died)
@@ -551,8 +549,8 @@ void CParticleGroup::OnMessage(DWORD code, void* parameter)
 
 // Spawning
 
-BYTE* CParticleGroup::Spawn(CParticleEmitter* emitter, const D3DXMATRIX& P, const D3DXVECTOR4& position,
-                            CParticleTransform* source, float seconds)
+BYTE* CParticleGroup::Spawn(CEffectSpawner* emitter, const D3DXMATRIX& P, const D3DXVECTOR4& position,
+                            CEffectFrame* source, float seconds)
 {
     SParticleRecord* head = AcquireRecord(this);
     if (!head) return nullptr;
@@ -575,18 +573,17 @@ BYTE* CParticleGroup::Spawn(CParticleEmitter* emitter, const D3DXMATRIX& P, cons
 namespace {
 
 // Age 0, every sub-emitter slot at its start rate with nothing carried, the
-// transform attached to the record.
-void StartSubSystem(BYTE* record, const BYTE* tmpl)
+// frame copying the record's world matrix (when it has one).
+void StartSubSystem(BYTE* record, int worldAt)
 {
-    *At<float>(record, kSubAge) = 0.0f;
-    DWORD slots;
-    std::memcpy(&slots, tmpl + kSubSlotCount, 4);
-    for (DWORD k = 0; k < slots; ++k) {
-        BYTE* slot = record + kSubSlots + 12 * k;
-        std::memcpy(slot + 4, slot, 4);
-        std::memset(slot + 8, 0, 4);
+    auto* frame = At<CEffectFrame>(record, kSubTransform);
+    frame->kind = FRAME_COPY;
+    if (worldAt != -1) {
+        ResetFramedParticle(record, kSubTransform, static_cast<DWORD>(worldAt));
+        return;
     }
-    At<CParticleTransform>(record, kSubTransform)->Attach(2);
+    ResetFramedParticle(record, kSubTransform, kSubTransform);
+    frame->BindSource(nullptr);
 }
 
 struct SInitContext {
@@ -632,10 +629,9 @@ void OffsetOperation(const SInitContext& c, float s)
     W.m[3][3] += d.w;
 }
 
-void InertiaOperation(const SInitContext& c, const CParticleEmitter* emitter, float s)
+void InertiaOperation(const SInitContext& c, CEffectSpawner* emitter, float s)
 {
-    const float m =
-        c.Has(ATTR_MASS) ? *c.A<float>(ATTR_MASS) : emitter->EvaluateParameter(CParticleEmitter::PARAM_MASS);
+    const float m = c.Has(ATTR_MASS) ? *c.A<float>(ATTR_MASS) : emitter->GetScalar(kScalarMass);
     const D3DXVECTOR4& t = *c.TA<D3DXVECTOR4>(16);
     *c.A<D3DXVECTOR4>(16) = D3DXVECTOR4(m * s * s * t.x, m * s * s * t.y, m * s * s * t.z, t.w);
 }
@@ -661,7 +657,7 @@ void Placement(const SInitContext& c, int mode, const ParticlePlacement& pl)
     }
     const int base = mode >= 10 && mode <= 12 ? mode + 3 : mode;
     D3DXMATRIX orient;
-    pl.emitter->GetInitialOrientation(&orient);
+    pl.emitter->GetSpin(&orient);
     D3DXMATRIX M = Multiply(orient, pl.matrix);
     SetRow3(&M, p);
     if (base == 9) {
@@ -735,72 +731,66 @@ void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
     const DWORD ip = v.Ref(m_dwRecord, kInitProgram);
     if (!ip) return;
     const SInitContext c{this, record, Template(), &v, GroupField(&SGroupFields::selector)};
-    CParticleEmitter* e = pl.emitter;
+    CEffectSpawner* e = pl.emitter;
     const DWORD n = v.Get<DWORD>(ip);
     for (DWORD k = 0; k < n; ++k) {
         const int op = v.Get<SHORT>(ip + 4 + 4 * k), arg = v.Get<SHORT>(ip + 6 + 4 * k);
         switch (op) {
         case 0: {
             if (arg == 2) {
-                StartSubSystem(record, c.tmpl);
+                StartSubSystem(record, Attribute(ATTR_WORLD_MATRIX));
                 break;
             }
             // Header, age, frames, colour.
             std::memcpy(record + kItem, c.tmpl + kItem, 8);
             *At<WORD>(record, kItemTexture) =
-                static_cast<WORD>(*reinterpret_cast<const WORD*>(c.tmpl + kItemTexture) + e->GetTextureBase());
-            record[kItemSubIndex] = static_cast<BYTE>(c.tmpl[kItemSubIndex] + e->GetSubIndexOffset());
+                static_cast<WORD>(*reinterpret_cast<const WORD*>(c.tmpl + kItemTexture) + e->GetIntegerA());
+            record[kItemSubIndex] = static_cast<BYTE>(c.tmpl[kItemSubIndex] + e->GetIntegerB());
             DWORD frameAt, lifeAt;
             FrameFieldsOf(arg == 1 ? 2 : 0, &frameAt, &lifeAt);
             auto* state = At<SFrameState>(record, frameAt);
             state->age = 0.0f;
             if (c.selector) {
-                StartFrames(v, c.selector, state, static_cast<DWORD>(e->GetFrameStart()));
+                StartFrames(v, c.selector, state, static_cast<DWORD>(e->GetIntegerC()));
                 GetFrameRect(v, c.selector, state->current, At<float>(record, kItemUV));
             }
-            const float factors[4] = {e->EvaluateParameter(CParticleEmitter::PARAM_RED + 2),
-                                      e->EvaluateParameter(CParticleEmitter::PARAM_RED + 1),
-                                      e->EvaluateParameter(CParticleEmitter::PARAM_RED),
-                                      e->EvaluateParameter(CParticleEmitter::PARAM_RED + 3)};
-            DWORD colour;
-            std::memcpy(&colour, c.tmpl + kItemColour, 4);
-            colour = PackColorBytes(factors, colour);
-            std::memcpy(record + kItemColour, &colour, 4);
+            // The base colour's bytes are blue, green, red, alpha.
+            const BYTE* base = c.tmpl + kItemColour;
+            PackColour(record + kItemColour, e->GetColourFactor(0) * base[2], e->GetColourFactor(1) * base[1],
+                       e->GetColourFactor(2) * base[0], e->GetColourFactor(3) * base[3]);
             break;
         }
         case 1: Placement(c, arg, pl); break;
         case 2:
-            e->GetInitialVelocity(c.A<D3DXVECTOR4>(ATTR_VELOCITY));
+            e->GetVelocity(c.A<D3DXVECTOR4>(ATTR_VELOCITY));
             Directed(c.A<D3DXVECTOR4>(ATTR_VELOCITY), arg, pl);
             break;
         case 3:
-            e->GetInitialAngularVelocity(c.A<D3DXVECTOR4>(ATTR_ANGULAR_VELOCITY));
+            e->GetScaledVector(c.A<D3DXVECTOR4>(ATTR_ANGULAR_VELOCITY));
             Directed(c.A<D3DXVECTOR4>(ATTR_ANGULAR_VELOCITY), arg, pl);
             break;
         case 4:
             *c.A<DWORD>(ATTR_SOURCE) = m_pProgram->EncodeTransform(pl.source);
-            if (pl.source) ++pl.source->count;
+            if (pl.source) ++pl.source->bound;
             break;
         case 5: {
             static constexpr int kTargets[5] = {4, ATTR_MASS, ATTR_DRAG, 29, 36};
-            static constexpr int kParams[5] = {CParticleEmitter::PARAM_ATTR4, CParticleEmitter::PARAM_MASS,
-                                               CParticleEmitter::PARAM_DRAG, CParticleEmitter::PARAM_ATTR29,
-                                               CParticleEmitter::PARAM_ATTR36};
-            *c.A<float>(kTargets[arg]) = e->EvaluateParameter(kParams[arg]);
+            static constexpr int kScalars[5] = {1, kScalarMass, 3, 4, 0};
+            *c.A<float>(kTargets[arg]) = e->GetScalar(kScalars[arg]);
             break;
         }
         case 6:
         case 7:
         case 8:
         case 9: {
-            const float s = e->EvaluateParameter(CParticleEmitter::PARAM_SCALE);
+            const float s = e->GetScalar(kScalarScale);
             ScaleOperation(c, arg, s);
             if (op == 7 || op == 9) OffsetOperation(c, s);
             if (op == 8 || op == 9) InertiaOperation(c, e, s);
             break;
         }
         case 10: *c.A<float>(ATTR_RED + arg) = ColourByteToFloat(record[kItemColour + kChannelByte[arg]]); break;
-        case 11: *c.A<float>(ATTR_RED + arg) = e->EvaluateParameter(CParticleEmitter::PARAM_RED + arg); break;
+        case 11: *c.A<float>(ATTR_RED + arg) = e->GetColourFactor(arg); break;
         case 12:
         case 13:
         case 14:
@@ -817,14 +807,14 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
     if (!ip) return;
     const SInitContext c{this, record, Template(), &v, GroupField(&SGroupFields::selector)};
     const int sourceAt = Attribute(ATTR_SOURCE);
-    const CParticleTransform* source =
+    const CEffectFrame* source =
         sourceAt == -1 ? nullptr : m_pProgram->ResolveTransform(*At<DWORD>(record, static_cast<DWORD>(sourceAt)));
     for (DWORD k = v.Get<DWORD>(ip); k-- > 0;) {
         const int op = v.Get<SHORT>(ip + 4 + 4 * k), arg = v.Get<SHORT>(ip + 6 + 4 * k);
         switch (op) {
         case 0: {
             if (arg == 2) {
-                StartSubSystem(record, c.tmpl);
+                StartSubSystem(record, Attribute(ATTR_WORLD_MATRIX));
                 break;
             }
             DWORD frameAt, lifeAt;
@@ -853,10 +843,10 @@ void CParticleGroup::RunFinishProgram(BYTE* record)
         return;
     }
     // The record's sub-particles go with its old life.
-    auto* transform = At<CParticleTransform>(record, kSubTransform);
+    auto* transform = At<CEffectFrame>(record, kSubTransform);
     transform->Detach();
     for (CParticleGroup& sub : m_subGroups)
         if (sub.GetRecord()) sub.ReleaseOrphans();
-    transform->Attach(2);
+    transform->BindSource(transform->GetSource());
     RunInitProgramReverse(record);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/effectcode.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/math3d.h"
 #include "engine3d/random.h"
@@ -184,243 +185,16 @@ void BindFrameSelector(SParticleProgramView& view, DWORD selector)
     view.Set<DWORD>(selector + 4, view.Get<DWORD>(selector) + 1);
 }
 
-// Transforms
-
-void CParticleTransform::Attach(DWORD newTarget)
-{
-    row = 1;
-    target = newTarget;
-    if (!newTarget) {
-        D3DXMatrixIdentity(&current);
-        D3DXMatrixIdentity(&second);
-        std::memset(&velocity, 0, sizeof velocity);
-    }
-}
-
-void CParticleTransform::Update(const D3DXMATRIX* owner, float seconds)
-{
-    if (target == 1 && owner) current = *owner;
-    // second keeps the inverse of the last matrix: the change over the step.
-    D3DXMATRIX change;
-    D3DXMatrixMultiply(&change, &second, &current);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            velocity.m[i][j] = seconds > 0.0f ? (change.m[i][j] - (i == j ? 1.0f : 0.0f)) / seconds : 0.0f;
-    InvertAffineMatrix(&second, current);
-    second.m[3][3] = 1.0f;
-}
-
-BOOL ParticleShapeContains(const SParticleProgramView& view, DWORD shape, const D3DXVECTOR4& p)
-{
-    const float a = view.Get<float>(shape + kShapeValues), b = view.Get<float>(shape + kShapeValues + 4),
-                c = view.Get<float>(shape + kShapeValues + 8);
-    switch (view.Get<int>(shape + kShapeType)) {
-    case 0: return p.x * p.x + p.y * p.y + p.z * p.z <= a * a;
-    case 1: return std::fabs(p.x) <= a && std::fabs(p.y) <= b && std::fabs(p.z) <= c;
-    default: return FALSE;
-    }
-}
-
-DWORD PackColorBytes(const float factors[4], DWORD templateColour)
-{
-    DWORD out = 0;
-    for (int k = 0; k < 4; ++k) {
-        float v = factors[k] * static_cast<float>((templateColour >> (8 * k)) & 0xFF);
-        if (!(v > 0.0f)) v = 0.0f;
-        if (v > 255.0f) v = 255.0f;
-        out |= static_cast<DWORD>(v) << (8 * k);
-    }
-    return out;
-}
-
 int IsReady(int, int) { return 1; }
-
-// Emitters
-
-void CParticleEmitter::Bind(CEffectProgram* program, DWORD record)
-{
-    // The record's parameters at the first binding; later preparations keep
-    // what messages set.
-    if (m_pProgram != program || m_dwRecord != record) {
-        m_pProgram = program;
-        m_dwRecord = record;
-        const SParticleProgramView& view = program->GetView();
-        std::memset(m_parameters, 0, sizeof m_parameters);
-        for (int id = 0; id < kEmitterParameterCount; ++id)
-            m_parameters[id] = view.Get<float>(record + kEmitterParameters + 4 * id);
-    }
-    m_fCarry = 0.0f;
-    m_dwPending = 0;
-    if (CParticleTransform* t = GetTransform()) {
-        t->count = 0;
-        t->Attach(1);
-        D3DXMatrixIdentity(&t->second);
-        t->Update(&program->GetOwnerMatrix(), 0.0f);
-    }
-}
-
-CParticleTransform* CParticleEmitter::GetTransform() const
-{
-    if (!m_pProgram || !m_dwRecord) return nullptr;
-    return reinterpret_cast<CParticleTransform*>(m_pProgram->GetView().At(m_dwRecord + kEmitterTransform));
-}
-
-CParticleGroup* CParticleEmitter::GetGroup() const
-{
-    if (!m_pProgram || !m_dwRecord) return nullptr;
-    return m_pProgram->FindGroup(m_pProgram->GetView().Ref(m_dwRecord, kEmitterGroup));
-}
-
-void CParticleEmitter::Message(DWORD code, void* parameter)
-{
-    auto* param = static_cast<SEffectParam*>(parameter);
-    switch (code & 0xFF) {
-    case 0: m_pTarget = parameter; break;
-    case 1:
-        D3DXMatrixIdentity(&m_matrix);
-        m_pTarget = nullptr;
-        m_fCarry = 0.0f;
-        m_dwPending = 0;
-        break;
-    case 2:
-    case 3: ApplyPlacementMessage(code & 0xFF, parameter, &m_matrix); break;
-    case 4:
-        ++m_dwEmitRequests;
-        if (param) m_dwPending = param->id < DWORD{MAX_EMISSION} ? param->id : DWORD{MAX_EMISSION};
-        break;
-    case 5:
-        ++m_dwEmitRequests;
-        if (param) {
-            D3DXMATRIX P = m_matrix;
-            const DWORD flags = param->GetEmitFlags();
-            if ((flags & EMIT_WITH_MATRIX) && param->pointer)
-                std::memcpy(&P, param->pointer, 64);
-            else if ((flags & EMIT_AT_POSITION) && param->pointer)
-                std::memcpy(&P.m[3][0], param->pointer, 16);
-            const D3DXVECTOR4 position(P.m[3][0], P.m[3][1], P.m[3][2], 1.0f);
-            // A placement handed over is in the world; without one the
-            // particles start where the emitter sits.
-            const bool placed = (flags & (EMIT_WITH_MATRIX | EMIT_AT_POSITION)) && param->pointer;
-            Emit(P, position, nullptr, placed ? nullptr : GetTransform(),
-                 param->id < DWORD{MAX_EMISSION} ? param->id : DWORD{MAX_EMISSION}, 0.0f);
-        }
-        break;
-    case 6:
-        if (!param || ApplyPlacementParam(param, &m_matrix)) break;
-        if ((param->id >= 2 && param->id <= 12) || (param->id >= 20 && param->id <= 30)) {
-            m_parameters[param->id] = GetParamFloat(param);
-        } else if (param->id >= 16 && param->id <= 19) {
-            m_parameters[param->id] = GetParamUInt16(param);
-        }
-        break;
-    default: break;
-    }
-}
-
-void CParticleEmitter::Update(float dt)
-{
-    m_fSeconds = dt > 0.0f ? dt : 0.0f;
-    if (CParticleTransform* t = GetTransform()) t->Update(m_pProgram ? &m_pProgram->GetOwnerMatrix() : nullptr, dt);
-    const float rate = m_parameters[RATE];
-    if (rate > 0.0f && dt > 0.0f) m_fCarry += rate * dt;
-    if (!(m_fCarry < static_cast<float>(MAX_EMISSION))) m_fCarry = static_cast<float>(MAX_EMISSION);
-}
-
-void CParticleEmitter::Emit()
-{
-    const DWORD fromRate = static_cast<DWORD>(m_fCarry);
-    m_fCarry -= static_cast<float>(fromRate);
-    const DWORD requested = m_dwPending;
-    m_dwPending = 0;
-    const D3DXVECTOR4 position(m_matrix.m[3][0], m_matrix.m[3][1], m_matrix.m[3][2], 1.0f);
-    // Births of the rate spread over the step; requested ones at its end.
-    Emit(m_matrix, position, nullptr, GetTransform(), fromRate, m_fSeconds);
-    Emit(m_matrix, position, nullptr, GetTransform(), requested, 0.0f);
-}
-
-void CParticleEmitter::Emit(const D3DXMATRIX& P, const D3DXVECTOR4& position, const D3DXVECTOR4*,
-                            CParticleTransform* source, DWORD count, float seconds)
-{
-    CParticleGroup* group = GetGroup();
-    if (!group) return;
-    for (DWORD i = 0; i < count; ++i) {
-        const float remaining = count > 1 ? seconds * static_cast<float>(i) / static_cast<float>(count) : 0.0f;
-        group->Spawn(this, P, position, source, remaining);
-    }
-    m_fEmission = 1.0f;
-}
-
-namespace {
-
-D3DXVECTOR4 ReadVector(const SParticleProgramView& view, DWORD at)
-{
-    return D3DXVECTOR4(view.Get<float>(at), view.Get<float>(at + 4), view.Get<float>(at + 8), view.Get<float>(at + 12));
-}
-
-}  // namespace
-
-void CParticleEmitter::GetInitialVelocity(D3DXVECTOR4* out) const
-{
-    const SParticleProgramView& view = m_pProgram->GetView();
-    const D3DXVECTOR4 d = ReadVector(view, m_dwRecord + kEmitterDirection);
-    const D3DXVECTOR4 o = ReadVector(view, m_dwRecord + kEmitterOffset);
-    const float speed = view.Get<float>(m_dwRecord + kEmitterSpeed);
-    *out = D3DXVECTOR4((d.x + o.x) * speed, (d.y + o.y) * speed, (d.z + o.z) * speed, 0.0f);
-}
-
-void CParticleEmitter::GetInitialAngularVelocity(D3DXVECTOR4* out) const
-{
-    const SParticleProgramView& view = m_pProgram->GetView();
-    const D3DXVECTOR4 d = ReadVector(view, m_dwRecord + kEmitterSpin);
-    const float k = view.Get<float>(m_dwRecord + kEmitterSpinSpeed);
-    *out = D3DXVECTOR4(d.x * k, d.y * k, d.z * k, d.w * k);
-}
-
-void CParticleEmitter::GetInitialOrientation(D3DXMATRIX* out) const
-{
-    const SParticleProgramView& view = m_pProgram->GetView();
-    const float angle = view.Get<float>(m_dwRecord + kEmitterAngle);
-    if (std::fabs(angle) <= 1e-6f) {
-        D3DXMatrixIdentity(out);
-        return;
-    }
-    D3DXVECTOR4 axis = ReadVector(view, m_dwRecord + kEmitterAxis);
-    const float len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    if (!(len > 0.0f)) {
-        D3DXMatrixIdentity(out);
-        return;
-    }
-    axis = D3DXVECTOR4(axis.x / len, axis.y / len, axis.z / len, 0.0f);
-    MatrixRotationAxisCosSin(out, axis, std::cos(angle), std::sin(angle));
-}
-
-int CParticleEmitter::RandomRange(DWORD at) const
-{
-    const SParticleProgramView& view = m_pProgram->GetView();
-    const int fixed = view.Get<int>(m_dwRecord + at);
-    const DWORD range = view.Get<DWORD>(m_dwRecord + at + 4);
-    return range ? fixed + static_cast<int>(engine::RandomUInt32() % range) : fixed;
-}
-
-int CParticleEmitter::GetSubIndexOffset() const { return RandomRange(kEmitterSubIndex); }
-int CParticleEmitter::GetFrameStart() const { return RandomRange(kEmitterFrameStart); }
-int CParticleEmitter::GetTextureBase() const
-{
-    const CEffectPart* part = m_pProgram ? m_pProgram->GetOwnerPart() : nullptr;
-    return (part ? part->GetTextureBase() : 0) + RandomRange(kEmitterTextureBase);
-}
-BOOL CParticleEmitter::InheritsVelocity() const
-{
-    const CParticleGroup* group = GetGroup();
-    return m_pProgram->GetView().Get<int>(m_dwRecord + kEmitterInherit) != 0 &&
-           !(group && (group->GetOptions() & GROUP_NO_INHERIT));
-}
 
 // Preparation
 
 namespace {
 
 bool Aligned(DWORD at) { return (at & 3) == 0; }
+
+// A shape node of a known kind with the size its kind needs.
+bool CheckShape(const SParticleProgramView& v, DWORD at) { return ShapeAt(v, at) != nullptr; }
 
 // Checks a count-prefixed reference array at holder (count at countField,
 // array reference at arrayField) and each entry (each object at least bytes
@@ -594,9 +368,7 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
     if (cls != 3 && !CheckArray(v, g, kExtraCount, kExtras, 4)) return false;
     if (!CheckRef(v, g, f.condition, kConditionSize)) return false;
     if (const DWORD c = v.Ref(g, f.condition)) {
-        if (v.Get<DWORD>(c + kConditionType) >= kConditionTypes ||
-            v.Get<DWORD>(c + kConditionShape + kShapeType) >= kParticleShapeTypes)
-            return false;
+        if (v.Get<DWORD>(c + kConditionType) >= kConditionTypes || !CheckShape(v, c + kConditionShape)) return false;
         // The counter and the world position are what the test reads.
         if ((v.Get<DWORD>(c + kConditionMask) != 0 && !HasRoom(v, g, ATTR_COUNTER, 4, r)) ||
             !HasRoom(v, g, ATTR_WORLD_POSITION, 16, r))
@@ -613,14 +385,146 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
     return true;
 }
 
-bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& groups)
+// Nodes of the emitter side: every reference inside the image and of the
+// size its kind needs, nests bounded in depth and in the nodes they expand to.
+constexpr int kMaxNest = 16;
+constexpr int kNestBudget = 256;
+
+bool Listed(const std::vector<DWORD>& list, DWORD at)
 {
-    if (!v.Has(e, kEmitterSize) || !Aligned(e) || v.Get<DWORD>(e + 4) != 0) return false;
-    if (v.Get<DWORD>(e + kEmitterGroup) == 0) return true;
-    const DWORD g = v.Ref(e, kEmitterGroup);
-    for (DWORD known : groups)
-        if (known && known == g) return true;
+    for (DWORD known : list)
+        if (known && known == at) return true;
     return false;
+}
+
+// The node's own size word is at least need and the node lies inside.
+bool CheckNode(const SParticleProgramView& v, DWORD at, DWORD need)
+{
+    if (!Aligned(at) || !v.Has(at, need)) return false;
+    const DWORD size = v.Get<DWORD>(at);
+    return size >= need && v.Has(at, size);
+}
+
+// The image root: 0 or the offset that leads back to the image's start.
+bool CheckRoot(const SParticleProgramView& v, DWORD holder, DWORD field)
+{
+    const DWORD value = v.Get<DWORD>(holder + field);
+    return value == 0 || holder + value == 0;
+}
+
+bool CheckFrame(const SParticleProgramView& v, DWORD at)
+{
+    return Aligned(at) && v.Has(at, kEffectFrameSize) && v.Get<DWORD>(at + 4) <= FRAME_COPY;
+}
+
+bool CheckShapeRef(const SParticleProgramView& v, DWORD holder, DWORD field)
+{
+    if (v.Get<DWORD>(holder + field) == 0) return true;
+    const DWORD at = v.Ref(holder, field, kEffectShapeHeadSize);
+    return at && CheckShape(v, at);
+}
+
+bool CheckExpression(const SParticleProgramView& v, DWORD holder, DWORD field, EEffectCodeKind kind, bool required)
+{
+    if (v.Get<DWORD>(holder + field) == 0) return !required;
+    const DWORD at = v.Ref(holder, field, 4);
+    return at && ValidateEffectExpression(SEffectCode{v.base, v.size}, at, kind);
+}
+
+// Controller nodes: each inside the image with its header.
+bool CheckControllers(const SParticleProgramView& v, DWORD holder, DWORD countField, DWORD arrayField)
+{
+    return CheckArray(v, holder, countField, arrayField, 16);
+}
+
+bool CheckWeight(const SParticleProgramView& v, DWORD w, int depth, int& budget)
+{
+    if (depth > kMaxNest || --budget < 0 || !CheckNode(v, w, 16)) return false;
+    const DWORD kind = v.Get<DWORD>(w + 4);
+    const DWORD need = WeightNodeSize(v, w);
+    if (kind >= kEffectWeightKinds || !CheckNode(v, w, need)) return false;
+    const DWORD size = v.Get<DWORD>(w);
+    if (kind <= 3) {
+        const DWORD n = v.Get<DWORD>(w + 16);
+        if (n > (size - 20) / 4) return false;
+        for (DWORD k = 0; k < n; ++k) {
+            const DWORD m = v.Ref(w, 20 + 4 * k, 16);
+            if (!m || m == w || !CheckWeight(v, m, depth + 1, budget)) return false;
+        }
+        return true;
+    }
+    // The embedded falloff lies inside the weight.
+    const DWORD f = w + need - kEffectFalloffSize;
+    const DWORD fsize = v.Get<DWORD>(f);
+    if (v.Get<DWORD>(f + 4) >= kEffectFalloffKinds || fsize < kEffectFalloffSize || fsize > size - (f - w))
+        return false;
+    if (v.Get<DWORD>(f + 4) == 5) {
+        DWORD end = 0;
+        if (!ValidateEffectExpression(SEffectCode{v.base, v.size}, f + 28, EEffectCodeKind::Float, &end) ||
+            end > f + fsize)
+            return false;
+    }
+    return true;
+}
+
+bool CheckField(const SParticleProgramView& v, DWORD f, int depth, int& budget)
+{
+    if (depth > kMaxNest || --budget < 0 || !CheckNode(v, f, kEffectFieldData)) return false;
+    const DWORD kind = v.Get<DWORD>(f + 4);
+    if (kind >= kEffectFieldKinds || !CheckNode(v, f, kEffectFieldData + CEffectField::DataSize(kind))) return false;
+    if (!CheckControllers(v, f, kEffectFieldControllers, kEffectFieldControllers + 4)) return false;
+    if (kind >= 10) {
+        const DWORD w = v.Ref(f, kEffectFieldWeight, 16);
+        if (!w || !CheckWeight(v, w, 0, budget)) return false;
+    }
+    if (kind % 10 != 0) return true;
+    if (v.Get<DWORD>(f + 32) != 0) {
+        const DWORD frame = v.Ref(f, 32, kEffectFrameSize);
+        if (!frame || !CheckFrame(v, frame)) return false;
+    }
+    if (!CheckRoot(v, f, 40)) return false;
+    const DWORD size = v.Get<DWORD>(f), n = v.Get<DWORD>(f + 44);
+    if (n > (size - 48) / 4) return false;
+    for (DWORD k = 0; k < n; ++k) {
+        if (v.Get<DWORD>(f + 48 + 4 * k) == 0) continue;
+        const DWORD m = v.Ref(f, 48 + 4 * k, kEffectFieldData);
+        if (!m || m == f || !CheckField(v, m, depth + 1, budget)) return false;
+    }
+    return true;
+}
+
+bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& spawners)
+{
+    using namespace emitter_layout;
+    if (!CheckNode(v, e, kEffectEmitterSize) || !CheckFrame(v, e + kFrame)) return false;
+    if (!CheckShapeRef(v, e, kShape) || !CheckShapeRef(v, e, kStoredShape) || !CheckRoot(v, e, kRoot)) return false;
+    const DWORD working = v.Ref(e, kShape, kEffectShapeHeadSize), stored = v.Ref(e, kStoredShape, kEffectShapeHeadSize);
+    // The stored shape is copied over the working one at every reset.
+    if (stored && (!working || v.Get<DWORD>(stored) != v.Get<DWORD>(working))) return false;
+    if (!CheckControllers(v, e, kControllerCount, kControllers)) return false;
+    const DWORD n = v.Get<DWORD>(e + kSpawnerCount);
+    if (n == 0) return true;
+    if (n > v.size / 4) return false;
+    const DWORD array = v.Ref(e, kSpawners, 4 * n);
+    if (!array || !Aligned(array)) return false;
+    for (DWORD k = 0; k < n; ++k)
+        if (const DWORD entry = v.Get<DWORD>(array + 4 * k); entry && !Listed(spawners, e + entry)) return false;
+    return true;
+}
+
+bool CheckSpawner(const SParticleProgramView& v, DWORD s, const std::vector<DWORD>& groups)
+{
+    using namespace spawner_layout;
+    if (!CheckNode(v, s, kEffectSpawnerSize) || !CheckRoot(v, s, kRoot)) return false;
+    if (v.Get<DWORD>(s + kSystem) != 0 && !Listed(groups, v.Ref(s, kSystem))) return false;
+    if (!CheckExpression(v, s, kCount, EEffectCodeKind::Float, true) ||
+        !CheckExpression(v, s, kPattern, EEffectCodeKind::Matrix, false))
+        return false;
+    for (DWORD field : {kSpinAngle, kVectorScale})
+        if (!CheckExpression(v, s, field, EEffectCodeKind::Float, false)) return false;
+    for (DWORD k = 0; k < 9; ++k)
+        if (!CheckExpression(v, s, kScalars + 4 * k, EEffectCodeKind::Float, false)) return false;
+    return CheckShapeRef(v, s, kVelocityShape) && CheckShapeRef(v, s, kSpinAxis) && CheckShapeRef(v, s, kVectorShape);
 }
 
 }  // namespace
@@ -629,22 +533,22 @@ bool PrepareParticleProgram(CEffectProgram& program)
 {
     SParticleProgramView& v = program.GetView();
     const std::vector<DWORD>& groups = program.GetObjects(PROGRAM_GROUPS);
+    const std::vector<DWORD>& spawners = program.GetObjects(PROGRAM_SPAWNERS);
     for (DWORD g : groups)
         if (g && !CheckGroup(v, g)) return false;
     for (DWORD e : program.GetObjects(PROGRAM_EMITTERS))
-        if (e && !CheckEmitter(v, e, groups)) return false;
-    for (int list : {PROGRAM_SECOND, PROGRAM_FOURTH})
-        for (DWORD o : program.GetObjects(list))
-            if (o && (!v.Has(o, kListObjectSize) || !Aligned(o) || v.Get<DWORD>(o + 4) != 0)) return false;
-    // Emitters, the second list, the groups, the fourth list last.
+        if (e && !CheckEmitter(v, e, spawners)) return false;
+    for (DWORD s : spawners)
+        if (s && !CheckSpawner(v, s, groups)) return false;
+    for (DWORD f : program.GetObjects(PROGRAM_FIELDS)) {
+        int budget = kNestBudget;
+        if (f && !CheckField(v, f, 0, budget)) return false;
+    }
+    // Emitters, spawners, the groups, the fields last.
     for (DWORD k = 0; k < groups.size(); ++k) program.GetGroup(k)->Bind(&program, groups[k]);
-    for (DWORD k = 0; k < program.GetCount(PROGRAM_EMITTERS); ++k)
-        if (const DWORD e = program.GetObjects(PROGRAM_EMITTERS)[k]) program.GetEmitter(k)->Bind(&program, e);
-    for (DWORD o : program.GetObjects(PROGRAM_SECOND))
-        if (o) v.Set<DWORD>(o + 8, 1);
+    program.BindEmitterSide();
     for (DWORD k = 0; k < groups.size(); ++k)
         if (groups[k]) program.GetGroup(k)->Activate();
-    for (DWORD o : program.GetObjects(PROGRAM_FOURTH))
-        if (o) v.Set<DWORD>(o + 8, 1);
+    program.BindFields();
     return true;
 }

@@ -1,8 +1,14 @@
 // The particle runtime of kind-1 effect elements: the objects of a particle
 // program block, their preparation and the constant operation tables they are
 // bound to, particle groups with their spawning and initialisation programs,
-// frame selectors, and the emitter-side objects that feed them (emitters,
-// transforms, shapes).
+// frame selectors. The emitter-side nodes that feed them (emitters,
+// spawners, frames, shapes, fields, envelopes) are those of effectnodes.h:
+// one class each, whatever a caller calls them. A particle transform is a
+// CEffectFrame; a particle shape a CEffectShape (its size measure GetSize,
+// its random point SamplePoint, its test Contains); a value curve a
+// CEffectEnvelope (Evaluate, IsActive, Bind, Unbind); a particle field a
+// CEffectField (Evaluate); the emitter that fills a group a CEffectSpawner
+// (EmitFromSubEmitter for the sub-emitters of framed particles).
 //
 // A program block is a byte image; its objects are plain records whose
 // references are 32-bit offsets relative to the object holding the field
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/effectnodes.h"
 #include "engine3d/effectsprite.h"
 #include "win32/windef.h"
 
@@ -75,7 +82,7 @@ int ParameterAttribute(DWORD id);
 
 // Operation table sizes (rows per table).
 inline constexpr int kParticleGroupClasses = 7, kMotionModuleTypes = 12, kOperatorTypes = 28, kFrameSelectorTypes = 4,
-                     kConditionTypes = 4, kParticleShapeTypes = 2;
+                     kConditionTypes = 4;
 inline constexpr int kForwardInitOps = 17;
 
 // Record byte offsets of the program objects.
@@ -108,19 +115,8 @@ inline constexpr DWORD kOperatorType = 4, kOperatorOutput = 8, kOperatorRow = 12
 // shape-space and test matrices, then the shape object.
 inline constexpr DWORD kConditionType = 4, kConditionMask = 8, kConditionAction = 12, kConditionTransform = 16,
                        kConditionLocal = 240, kConditionShapeSpace = 304, kConditionTest = 368, kConditionShape = 432;
-// Shape: type, row slot (the fourth word), matrix, then the type's size
-// values (sphere: radius; box: three half extents).
-inline constexpr DWORD kShapeType = 4, kShapeRow = 12, kShapeMatrix = 16, kShapeValues = 80, kShapeSize = 96;
-inline constexpr DWORD kConditionSize = kConditionShape + kShapeSize;
-// Emitter: group, count and placement expressions, the initial parameters
-// 0 to 12, velocity, angular velocity and orientation sources, the frame,
-// sub-index and texture starts, inherit, orientation mode, its transform.
-inline constexpr DWORD kEmitterGroup = 12, kEmitterCount = 16, kEmitterPlacement = 20, kEmitterParameters = 24,
-                       kEmitterDirection = 76, kEmitterOffset = 92, kEmitterSpeed = 108, kEmitterSpin = 112,
-                       kEmitterSpinSpeed = 128, kEmitterAxis = 132, kEmitterAngle = 148, kEmitterSubIndex = 152,
-                       kEmitterFrameStart = 160, kEmitterTextureBase = 168, kEmitterInherit = 176,
-                       kEmitterOrientation = 180, kEmitterTransform = 192, kEmitterSize = 416;
-inline constexpr int kEmitterParameterCount = 13;
+// The condition's shape is a CEffectShape of any kind.
+inline constexpr DWORD kConditionSize = kConditionShape + kEffectShapeHeadSize;
 // Second- and fourth-list objects: a header word, type and prepared word.
 inline constexpr DWORD kListObjectSize = 12;
 // Particle records of classes 0 and 1, and 2.
@@ -157,113 +153,15 @@ void GetFrameRect(const SParticleProgramView& view, DWORD selector, DWORD value,
 DWORD StartFrame(const SParticleProgramView& view, DWORD selector, DWORD v);
 void BindFrameSelector(SParticleProgramView& view, DWORD selector);
 
-// The transform object of emitters, condition modules and class-3 records:
-// a particle count, the row it is bound to, current, second and velocity
-// matrices, the two targets and their context slot indices.
-struct CParticleTransform {
-    DWORD header;
-    DWORD type;
-    DWORD count;  // particles that take it as their source
-    DWORD row;    // 1 bound (alive), 0 detached
-    D3DXMATRIX current;
-    D3DXMATRIX second;
-    D3DXMATRIX velocity;
-    DWORD target;  // 1 the program owner, 0 none
-    DWORD target2;
-    SHORT slot;
-    WORD pad;
-    SHORT slot2;
-    WORD pad2;
-
-    // Bound to the program owner (or, with no target, reset to identity).
-    void Attach(DWORD newTarget);
-    void Detach() { row = 0; }
-    // Operation 1 of the row: still alive.
-    BOOL IsAlive() const { return row != 0; }
-    // The current matrix from the target's; velocity matrix from the change.
-    void Update(const D3DXMATRIX* owner, float seconds);
-};
-static_assert(sizeof(CParticleTransform) == 224, "transforms are 224 bytes");
-
-// Shapes of condition modules: operation 4 tests a point given in the
-// shape's space.
-BOOL ParticleShapeContains(const SParticleProgramView& view, DWORD shape, const D3DXVECTOR4& point);
-
-// Four colour factors times the template colour (blue, green, red, alpha
-// bytes), each clamped to 0..255 and truncated.
-DWORD PackColorBytes(const float factors[4], DWORD templateColour);
 // The class operation that every class but 3 shares.
 int IsReady(int a, int b);
 
-// What an emitter hands each spawned particle.
+// What a spawner hands each new particle.
 struct ParticlePlacement {
-    class CParticleEmitter* emitter;
+    CEffectSpawner* emitter;
     D3DXMATRIX matrix;
     D3DXVECTOR4 position;
-    CParticleTransform* source;
-};
-
-// The emitter-side object of a program's first list. The block holds its
-// record; the object keeps the state its messages change.
-class CParticleEmitter {
-public:
-    enum { PARAMETER_COUNT = 31, RATE = 2, MAX_EMISSION = 4096 };
-    // Parameter ids of the particle values.
-    enum {
-        PARAM_ATTR36 = 3,
-        PARAM_ATTR4 = 4,
-        PARAM_MASS = 5,
-        PARAM_DRAG = 6,
-        PARAM_ATTR29 = 7,
-        PARAM_SCALE = 8,
-        PARAM_RED = 9
-    };
-
-    // Keeps the record and, the first time, takes its initial parameters;
-    // the transform is bound to the program owner.
-    void Bind(CEffectProgram* program, DWORD record);
-    // Sub-codes: 0 set target, 1 reset, 2 position, 3 matrix, 4 emit a
-    // count, 5 emit with placement, 6 a parameter by id.
-    void Message(DWORD code, void* parameter);
-    // The emission rate's particles of dt and the requested ones.
-    void Update(float dt);
-    // Makes the particles of the last update.
-    void Emit();
-    // Emits count particles at P and position, from source, spread over
-    // seconds (each particle's remaining part of the frame).
-    void Emit(const D3DXMATRIX& P, const D3DXVECTOR4& position, const D3DXVECTOR4* velocity, CParticleTransform* source,
-              DWORD count, float seconds);
-
-    // Still emitting: a positive emission rate.
-    BOOL IsActive() const { return m_parameters[RATE] > 0.0f; }
-    float GetParameter(int id) const { return id >= 0 && id < PARAMETER_COUNT ? m_parameters[id] : 0.0f; }
-    float EvaluateParameter(int id) const { return GetParameter(id); }
-    void GetInitialVelocity(D3DXVECTOR4* out) const;
-    void GetInitialAngularVelocity(D3DXVECTOR4* out) const;
-    void GetInitialOrientation(D3DXMATRIX* out) const;
-    int GetSubIndexOffset() const;
-    int GetFrameStart() const;
-    int GetTextureBase() const;
-    BOOL InheritsVelocity() const;
-    const D3DXMATRIX& GetMatrix() const { return m_matrix; }
-    DWORD GetEmittedRequests() const { return m_dwEmitRequests; }
-    DWORD GetRecord() const { return m_dwRecord; }
-    CParticleTransform* GetTransform() const;
-    CParticleGroup* GetGroup() const;
-
-private:
-    int RandomRange(DWORD at) const;
-
-    CEffectProgram* m_pProgram = nullptr;
-    DWORD m_dwRecord = 0;
-    D3DXMATRIX m_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const void* m_pTarget = nullptr;
-    float m_parameters[PARAMETER_COUNT] = {};
-    DWORD m_dwEmitRequests = 0;
-    DWORD m_dwPending = 0;
-    float m_fCarry = 0.0f;
-    float m_fSeconds = 0.0f;
-    float m_fEmission = 1.0f;
+    CEffectFrame* source;
 };
 
 // The parameter of group message 8: the motion hook and its value.
@@ -311,9 +209,9 @@ public:
     BOOL HasLiveParticles() const;
     int GetVerticesPerParticle() const;
     void Release();
-    // A new particle from emitter at placement P and position; null when no
-    // record can be had.
-    BYTE* Spawn(CParticleEmitter* emitter, const D3DXMATRIX& P, const D3DXVECTOR4& position, CParticleTransform* source,
+    // A new particle from a spawner at placement P and position, born
+    // seconds ago; null when no record can be had.
+    BYTE* Spawn(CEffectSpawner* spawner, const D3DXMATRIX& P, const D3DXVECTOR4& position, CEffectFrame* source,
                 float seconds);
     void RunInitProgram(BYTE* record, const ParticlePlacement& placement);
     void RunInitProgramReverse(BYTE* record);

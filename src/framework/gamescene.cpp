@@ -18,9 +18,9 @@ int CGameScene::Destroy()
 
 int CGameScene::Render(C3DDevice* device)
 {
-    RenderPhase1(device);
-    RenderPhase2(device);
-    RenderPhase3(device);
+    Clear(device);
+    Render3D(device);
+    Render2D(device);
     return 1;
 }
 

@@ -26,10 +26,11 @@ public:
         (void)elapsed;
         return 1;
     }
+    // Clear, Render3D and Render2D in this order.
     virtual int Render(C3DDevice* device);
-    virtual int RenderPhase1(C3DDevice*) { return 1; }
-    virtual int RenderPhase2(C3DDevice*) { return 1; }
-    virtual int RenderPhase3(C3DDevice*) { return 1; }
+    virtual int Clear(C3DDevice*) { return 1; }
+    virtual int Render3D(C3DDevice*) { return 1; }
+    virtual int Render2D(C3DDevice*) { return 1; }
     // Passes a notice to the owning frame; 0 without a frame.
     virtual int NotifyFrame(int flag, int a, int b);
     virtual int OnKeyDown(UINT, UINT, UINT) { return 0; }

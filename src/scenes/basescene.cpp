@@ -1,27 +1,30 @@
 #include "scenes/basescene.h"
 
+#include "data/rulehelpers.h"
 #include "draw2d/drawmanagers.h"
+#include "draw2d/rydrawlink.h"
 #include "engine3d/device.h"
-#include "game/affairstack.h"
-#include "ui/blackout.h"
-#include "game/model/commandcontroller.h"
-#include "data/datacontext.h"
-#include "data/gamecore.h"
-#include "world/characters/rycharacter.h"
-#include "scenes/magicmanager.h"
-#include "settings/options.h"
+#include "framework/gameframe.h"
+#include "scenes/scenehost.h"
+#include "win32/timeapi.h"
+#include "ui/windowmanager.h"
+#include "user/mfc_winapp.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
-IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
-IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
-IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
-IMPLEMENT_DYNCREATE(CBuildingScene, CMainScene)
-IMPLEMENT_DYNCREATE(CPortScene, CMainScene)
-IMPLEMENT_DYNCREATE(CEndLogoScene, CBaseScene)
-IMPLEMENT_DYNCREATE(CEndConnectScene, CBaseScene)
-IMPLEMENT_DYNCREATE(CErrorScene, CBaseScene)
 
-BOOL CBaseScene::s_bInterfaceHidden = FALSE;
+ISceneHost* GetSceneHost() { return dynamic_cast<ISceneHost*>(AfxGetApp()); }
+
+void GetScreenRect(RECT* out)
+{
+    const RECT& screen = CGameMainFrame::GetWindowRectSetting();
+    *out = RECT{0, 0, screen.right - screen.left, screen.bottom - screen.top};
+}
+
+CBaseScene::~CBaseScene()
+{
+    ReleaseDrawList();
+    if (m_warningBox.HasParentOrChild()) m_warningBox.Destroy();
+}
 
 int CBaseScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
 {
@@ -39,186 +42,109 @@ int CBaseScene::Destroy()
 void CBaseScene::Start(int parameter)
 {
     CGameScene::Start(parameter);
-    CCommandController* controller = GetCommandController();
-    controller->Detach(controller->GetScene());
+    ReleaseDrawList();
+    RECT screen;
+    GetScreenRect(&screen);
+    m_pDrawList = NewWindowList(screen);
+    m_pDrawList->SetOriginXY(0, 0);
+    m_nState = STATE_IDLE;
+    if (ISceneHost* host = GetSceneHost()) host->ResetLatencyMonitor();
 }
 
-CMainScene::CMainScene()
+void CBaseScene::End()
 {
-    m_characterModels.SetOwning(TRUE);
-    m_fixModels.SetOwning(TRUE);
-    m_shipModels.SetOwning(TRUE);
+    if (m_warningBox.HasParentOrChild()) m_warningBox.Destroy();
+    ReleaseDrawList();
+    CGameScene::End();
 }
 
-CMainScene::~CMainScene() = default;
+void CBaseScene::ReleaseDrawList() { DeleteWindowList(m_pDrawList); }
 
-int CMainScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+int CBaseScene::Update(float)
 {
-    if (CRyGraphicManager* graphics = GetRyGraphicManager()) graphics->SetSceneSet(2);
-    if (!m_pRenderer) m_pRenderer = std::make_unique<CMainRenderer>(this);
-    m_pRenderer->SetDevice(device);
-    // A manager that cannot start (no device) draws nothing.
-    for (CEffectManager& effects : m_effects)
-        if (effects.Init(device)) effects.SetDrawLimit(GetGameOptions().GetEffectLimit());
-    GetMagicManager().SetScene(this);
-    return CBaseScene::Create(device, frame, parameter);
-}
-
-int CMainScene::Destroy()
-{
-    GetMagicManager().ClearForScene(this);
-    for (CEffectManager& effects : m_effects) effects.Uninit();
-    m_pRenderer.reset();
-    m_characterModels.DeleteAll();
-    m_fixModels.DeleteAll();
-    m_shipModels.DeleteAll();
-    return CBaseScene::Destroy();
-}
-
-int CMainScene::Render3D(C3DDevice* device)
-{
-    if (m_pRenderer) {
-        m_pRenderer->SetDevice(device);
-        m_fixModels.ForEach([this](CRyFixModel* model) {
-            if (model->IsShown()) m_pRenderer->Add(model);
-        });
-        m_pRenderer->Prepare();
-    }
-    // The objects and the effects draw inside a scene of their own; without
-    // one the renderer still lets its objects go.
-    if (!BeginDeviceScene(device)) {
-        if (m_pRenderer) m_pRenderer->Render();
-        return 0;
-    }
-    if (m_pRenderer) m_pRenderer->Render();
-    for (CEffectManager& effects : m_effects) effects.Render();
-    device->GetDevice()->EndScene();
-    return 1;
-}
-
-int CSeaScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
-{
-    const int result = CMainScene::Create(device, frame, parameter);
-    GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
-    m_flash.Create(device);
-    m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
-    return result;
-}
-
-int CSeaScene::Update(float elapsed)
-{
-    const int result = CMainScene::Update(elapsed);
-    GetMagicManager().Update(elapsed);
-    m_flash.Step(elapsed);
-    return result;
-}
-
-int CSeaScene::Render3D(C3DDevice* device)
-{
-    CMainScene::Render3D(device);
-    if (BeginDeviceScene(device)) {
-        m_flash.Render(device, 1);
-        device->GetDevice()->EndScene();
+    // A fatal warning preempts every other state, once per scene.
+    if (m_warning.m_dwSequence == 0 && GetWarningQueue().TakeFatalWarning(m_warning)) m_nState = STATE_WARNING_PENDING;
+    switch (m_nState) {
+    case STATE_WARNING_PENDING:
+        m_nState = STATE_WARNING_SHOWN;
+        if (!ShowWarningBox()) m_nState = STATE_WARNING_CLOSED;
+        break;
+    case STATE_WARNING_SHOWN:
+        // The box stays readable whatever else fades the screen.
+        GetScreenFade().Clear();
+        break;
+    case STATE_WARNING_CLOSED:
+        if (ISceneHost* host = GetSceneHost()) host->EnterErrorScene();
+        m_nState = STATE_IDLE;
+        break;
+    default: break;
     }
     return 1;
 }
 
-void CSeaScene::OnScreenSizeChange(int width, int height)
+BOOL CBaseScene::ShowWarningBox()
 {
-    CMainScene::OnScreenSizeChange(width, height);
-    m_flash.SetRect(0, 0, width, height);
+    if (m_warningBox.HasParentOrChild()) m_warningBox.Destroy();
+    if (!m_warningBox.Create(CDxWindowManager::GetInstance().GetRootWindow(), m_warning.m_strText.GetString(),
+                             &CBaseScene::OnWarningBoxAnswer, this))
+        return FALSE;
+    m_warningBox.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    return TRUE;
 }
 
-int CEndLogoScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+void CBaseScene::OnWarningBoxAnswer(void* user)
 {
-    if (CRyGraphicManager* graphics = GetRyGraphicManager()) graphics->SetSceneSet(3);
-    return CBaseScene::Create(device, frame, parameter);
-}
-
-int CErrorScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
-{
-    // A cache that does not open shows no stills.
-    OpenStillCaches7To8();
-    return CBaseScene::Create(device, frame, parameter);
-}
-
-int CErrorScene::Destroy()
-{
-    CloseStillCaches7To8();
-    return CBaseScene::Destroy();
-}
-
-void CMainScene::Start(int parameter)
-{
-    // The main scene attaches the command controller where the other scenes
-    // detach it, so it passes over the base scene's start.
-    CGameScene::Start(parameter);  // NOLINT(bugprone-parent-virtual-call)
-    GetCommandController()->Attach(this);
-}
-
-void CMainScene::End()
-{
-    GetCommandController()->Detach(this);
-    GetBlackoutControl().Stop();
-    CBaseScene::End();
-}
-
-int CMainScene::Update(float elapsed)
-{
-    const int result = CBaseScene::Update(elapsed);
-    if (CGameCore* core = CDataContext::Current().GetGameCore()) UpdateCharacters(core->GetCharacterList(), elapsed);
-    // The fixed models stand at their objects before the effects on them
-    // advance.
-    m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });
-    // No environment light reaches the effects yet: they are lit by the
-    // manager's default light.
-    for (CEffectManager& effects : m_effects) {
-        effects.SetLight(nullptr);
-        effects.Update(elapsed);
-    }
-    GetCommandController()->OnFrame(elapsed);
-    GetAffairStack().ProcessAffairs();
-    GetBlackoutControl().Update();
-    return result;
-}
-
-int CMainScene::Render(C3DDevice* device)
-{
-    const int result = CBaseScene::Render(device);
-    GetCommandController()->Draw(IsInterfaceHidden());
-    return result;
-}
-
-// The command rows first, then the target panel.
-int CMainScene::OnLButtonDown(UINT, int x, int y)
-{
-    CCommandController* controller = GetCommandController();
-    if (controller->OnButtonDown({x, y})) return 1;
-    return controller->OnClickTargetPanel({x, y});
-}
-
-int CMainScene::OnLButtonUp(UINT, int x, int y) { return GetCommandController()->OnButtonUp({x, y}); }
-
-int CMainScene::OnMouseMove(UINT, int, int)
-{
-    // The hover follows the cursor; the move goes on to the scene.
-    GetCommandController()->TickButtons();
-    return 0;
-}
-
-void CBaseScene::PrepareFrame() { GetCursorManager().SetCursorKind(0); }
-
-int CBaseScene::RenderPhase1(C3DDevice* device)
-{
-    if (device && device->GetDevice())
-        device->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f,
-                                   0);
-    return 1;
+    auto* scene = static_cast<CBaseScene*>(user);
+    if (scene->m_warningBox.HasParentOrChild()) scene->m_warningBox.Destroy();
+    scene->m_nState = STATE_WARNING_CLOSED;
 }
 
 int CBaseScene::Render(C3DDevice* device)
 {
-    RenderPhase2(device);
-    if (!s_bInterfaceHidden) RenderPhase3(device);
+    Render3D(device);
+    ISceneHost* host = GetSceneHost();
+    if (!host || !host->IsHidingInterfaceForScreenshot()) Render2D(device);
     return 1;
+}
+
+int CBaseScene::Clear(C3DDevice* device)
+{
+    ClearTarget(device);
+    return 1;
+}
+
+int CBaseScene::Render2D(C3DDevice* device)
+{
+    if (m_pDrawList && device) m_pDrawList->Draw(device);
+    return 1;
+}
+
+void CBaseScene::OnScreenSizeChange(int, int)
+{
+    if (!m_pDrawList) return;
+    RECT screen;
+    GetScreenRect(&screen);
+    m_pDrawList->SetScreenRect(screen);
+}
+
+void CBaseScene::ClearDevice(C3DDevice* device, DWORD flags)
+{
+    if (device && device->GetDevice()) device->GetDevice()->Clear(0, nullptr, flags, 0x00000000, 1.0f, 0);
+}
+
+int CBaseScene::ClearTarget(C3DDevice* device)
+{
+    ClearDevice(device, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+    return 1;
+}
+
+void CBaseScene::UpdateCursor() { GetCursorManager().SetCursorKind(0); }
+
+void CBaseScene::StampTime() { m_dwStamp = timeGetTime(); }
+
+BOOL CBaseScene::IsStampOlderThanTimeout() const
+{
+    ISceneHost* host = GetSceneHost();
+    const DWORD timeout = host ? host->GetSceneTimeoutSeconds() : 0;
+    return GetTickSpan(m_dwStamp, timeGetTime()) > timeout * 1000 ? TRUE : FALSE;
 }

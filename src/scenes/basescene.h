@@ -1,149 +1,79 @@
-// The scene base of the game and the scene classes of the main game and the
-// ending: land, sea, building and port; end logo, end connect and error.
-// Placeholder: each scene holds the least behaviour the frame and the scene
-// switch need until the scenes are built.
+// The scene base of the game: every scene of the client derives from
+// CBaseScene. It adds to the framework's scene a full-screen draw list for
+// the scene's own primitives, the back-buffer clear, the default cursor, a
+// time stamp for the start-up scenes' waits, and the fatal-warning machine:
+// a fatal warning in the warning queue preempts whatever the scene does,
+// shows in a confirm box while the screen fade is held clear, and once the
+// player has read it the client goes to the error scene.
 #pragma once
 
-#include <memory>
-
-#include "engine3d/effectmanager.h"
-#include "engine3d/screenflash.h"
 #include "framework/gamescene.h"
-#include "scenes/mainrenderer.h"
-#include "scenes/modeltables.h"
+#include "scenes/warningqueue.h"
+#include "ui/messagebox.h"
+
+class CRyDrawLink;
 
 class CBaseScene : public CGameScene {
     DECLARE_DYNCREATE(CBaseScene)
 public:
-    // Stores the answer as the ready flag and clears the device's camera.
+    // The scene states of the fatal-warning machine; the main scene and the
+    // end scenes use the values from 4 up for their own steps.
+    enum { STATE_IDLE = 0, STATE_WARNING_PENDING = 1, STATE_WARNING_SHOWN = 2, STATE_WARNING_CLOSED = 3 };
+
+    CBaseScene() = default;
+    ~CBaseScene() override;
+
+    // The ready flag is the answer; no camera is current on the device.
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int Destroy() override;
-    int RenderPhase1(C3DDevice* device) override;
-    int Render(C3DDevice* device) override;
-    // The frame's preparation before drawing: cursor kind 0.
-    virtual void PrepareFrame();
-    // The 3D part of the picture.
-    virtual int Render3D(C3DDevice*) { return 1; }
-    // Non-zero between a successful Create and Destroy.
-    int IsReady() const { return m_bReady; }
-    // A scene other than a main scene takes the command controller off the
-    // main scene it was attached to.
+    // The scene draw list is made; state 0; the latency monitor starts over.
     void Start(int parameter) override;
+    // The warning box and the scene draw list go.
+    void End() override;
+    // The fatal-warning machine.
+    int Update(float elapsed) override;
+    // Render3D, then Render2D unless the interface is hidden for a
+    // screenshot (the frame calls Clear itself).
+    int Render(C3DDevice* device) override;
+    int Clear(C3DDevice* device) override;
+    // The scene draw list.
+    int Render2D(C3DDevice* device) override;
+    void OnScreenSizeChange(int width, int height) override;
 
-    // Whether the interface is hidden this frame for a screenshot.
-    static void SetInterfaceHidden(BOOL hidden) { s_bInterfaceHidden = hidden; }
-    static BOOL IsInterfaceHidden() { return s_bInterfaceHidden; }
+    virtual int ReservedQuery() { return 1; }
+    // Called by the frame before Render.
+    virtual int BeginRender(C3DDevice*) { return 1; }
+    // Colour, depth and stencil to black, depth 1, stencil 0.
+    virtual int ClearTarget(C3DDevice* device);
+    // Cursor kind 0.
+    virtual void UpdateCursor();
+
+    void StampTime();
+    // The stamp is older than the application's time-out.
+    BOOL IsStampOlderThanTimeout() const;
+
+    int GetState() const { return m_nState; }
+    int IsReady() const { return m_bReady; }
+    CRyDrawLink* GetSceneDrawList() const { return m_pDrawList; }
+    CErrorSceneWindow& GetWarningBox() { return m_warningBox; }
+    const CWarningMessageElement& GetWarning() const { return m_warning; }
 
 protected:
-    int m_bReady = 0;
-    static BOOL s_bInterfaceHidden;
+    // Clears with the flags (D3DCLEAR_*) to black, depth 1, stencil 0.
+    static void ClearDevice(C3DDevice* device, DWORD flags);
+    void ReleaseDrawList();
+    // Shows the warning copy in the warning box; FALSE when the box cannot
+    // be made.
+    BOOL ShowWarningBox();
+    static void OnWarningBoxAnswer(void* user);
+
+    int m_nState = STATE_IDLE;
+    int m_bReady = 1;
+    DWORD m_dwStamp = 0;
+    CRyDrawLink* m_pDrawList = nullptr;
+    CErrorSceneWindow m_warningBox;
+    CWarningMessageElement m_warning;
 };
 
-// The camera director of a main scene as the magic scripts drive it: the
-// target character, the hold and the scripted magic camera (seconds and
-// strength of the running sequence).
-struct CMagicCameraDirector {
-    DWORD target = 0;
-    BOOL hold = FALSE;
-    float holdTime = 0.0f;
-    float magicSeconds = 0.0f;
-    float magicStrength = 0.0f;
-    void StartMagicCamera(float seconds, float strength)
-    {
-        magicSeconds = seconds;
-        magicStrength = strength;
-    }
-};
-
-// A main scene attaches the command controller when it starts, ticks it
-// each frame and detaches it when it ends. It owns two effect managers
-// (updated and drawn every frame) and binds the magic manager while it
-// lives.
-class CMainScene : public CBaseScene {
-    DECLARE_DYNCREATE(CMainScene)
-public:
-    // Request flags: what the scene is asked to do on its coming frames
-    // (4 a field change, 8 the end of the game connection).
-    enum : DWORD { REQUEST_1 = 1, REQUEST_2 = 2, REQUEST_FIELD_CHANGE = 4, REQUEST_LOGOUT = 8 };
-
-    CMainScene();
-    ~CMainScene() override;
-    // The main graphic set comes in; the scene's 3D renderer is made and
-    // the effect managers start.
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    // The renderer, the effect managers and the models go.
-    int Destroy() override;
-    CMainRenderer* GetRenderer() const { return m_pRenderer.get(); }
-    void Start(int parameter) override;
-    void End() override;
-    // The frame's work: the command controller, then the affairs queued
-    // since the last frame.
-    int Update(float elapsed) override;
-    // The command buttons over the picture.
-    int Render(C3DDevice* device) override;
-    // The scene's 3D objects through its renderer, then the effects of both
-    // managers.
-    int Render3D(C3DDevice* device) override;
-    CEffectManager& GetEffectManager(int index) { return m_effects[index & 1]; }
-    CMagicCameraDirector& GetCameraDirector() { return m_cameraDirector; }
-    // The scene's models by object id; their objects go with the scene.
-    CRyCharacterModelTable& GetCharacterModels() { return m_characterModels; }
-    CRyFixModelTable& GetFixModels() { return m_fixModels; }
-    CRyShipModelTable& GetShipModels() { return m_shipModels; }
-    // Clicks on the command buttons go to the command controller first.
-    int OnLButtonDown(UINT flags, int x, int y) override;
-    int OnLButtonUp(UINT flags, int x, int y) override;
-    int OnMouseMove(UINT flags, int x, int y) override;
-    void SetRequestFlag(DWORD flag) { m_dwRequestFlags |= flag; }
-    DWORD GetRequestFlags() const { return m_dwRequestFlags; }
-
-private:
-    DWORD m_dwRequestFlags = 0;
-    std::unique_ptr<CMainRenderer> m_pRenderer;
-    CEffectManager m_effects[2];
-    CMagicCameraDirector m_cameraDirector;
-    CRyCharacterModelTable m_characterModels;
-    CRyFixModelTable m_fixModels;
-    CRyShipModelTable m_shipModels;
-};
-
-#define RYO_DECLARE_SCENE(name, base) \
-    class name : public base {        \
-        DECLARE_DYNCREATE(name)       \
-    };
-
-RYO_DECLARE_SCENE(CLandScene, CMainScene)
-// The sea scene also advances the magic scripts and owns the lightning
-// flash drawn over its picture, and keeps after-images in its first effect
-// manager.
-class CSeaScene : public CMainScene {
-    DECLARE_DYNCREATE(CSeaScene)
-public:
-    enum { COPY_EFFECT_SLOTS = 33, COPY_EFFECT_FRAMES = 8 };
-    static constexpr float kCopyEffectRadius = 50000.0f;
-
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    int Update(float elapsed) override;
-    int Render3D(C3DDevice* device) override;
-    void OnScreenSizeChange(int width, int height) override;
-    CScreenFlash& GetScreenFlash() { return m_flash; }
-
-private:
-    CScreenFlash m_flash;
-};
-RYO_DECLARE_SCENE(CBuildingScene, CMainScene)
-RYO_DECLARE_SCENE(CPortScene, CMainScene)
-// The logo graphic set comes in.
-class CEndLogoScene : public CBaseScene {
-    DECLARE_DYNCREATE(CEndLogoScene)
-public:
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-};
-RYO_DECLARE_SCENE(CEndConnectScene, CBaseScene)
-// Still caches 7 and 8 are open while the scene lives.
-class CErrorScene : public CBaseScene {
-    DECLARE_DYNCREATE(CErrorScene)
-public:
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    int Destroy() override;
-};
+// The frame's screen rectangle moved to the origin.
+void GetScreenRect(RECT* out);

@@ -6,7 +6,7 @@
 #include "data/gamecore.h"
 #include "game/affairoutlets.h"
 #include "game/affairstack.h"
-#include "scenes/basescene.h"
+#include "scenes/mainscene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ui/windowmanager.h"
 #include "win32/timeapi.h"
 
-IMPLEMENT_DYNAMIC(CWarpInFieldWindow, CRyBaseWindow)
+IMPLEMENT_DYNAMIC(CWarpInFieldWindow, CScreenMessageWindow)
 
 namespace {
 
@@ -21,27 +21,16 @@ CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
 
 }  // namespace
 
-CWarpInFieldWindow::~CWarpInFieldWindow()
-{
-    if (HasParentOrChild()) Destroy();
-    ReleaseDrawLinks();
-}
-
 BOOL CWarpInFieldWindow::Create(CDxWindow* parent, const WCHAR* text)
 {
-    const RECT area = CoverParentRect(parent);
-    m_strText = text ? text : u"";
-    const POINT at = PlaceScreenMessage(area, text);
-    m_nTextX = at.x;
-    m_nTextY = at.y;
+    m_bText = text && *text;
     if (CGameCore* core = Core()) core->GetMyCharacter()->ClearMovement();
-    return CRyBaseWindow::Create(area, MODE_TOP, STYLE_MODAL | STYLE_TOPMOST, WINDOW_ID, parent);
+    return CreateOver(parent, text, WINDOW_ID);
 }
 
 void CWarpInFieldWindow::OnCreate()
 {
-    CRyBaseWindow::OnCreate();
-    m_dwElapsed = 0;
+    CScreenMessageWindow::OnCreate();
     m_nPhase = PHASE_WAITING;
 }
 
@@ -75,15 +64,7 @@ void CWarpInFieldWindow::OnTimer(DWORD elapsed)
 {
     const DWORD t = m_dwElapsed;
     m_nPhase = PhaseAt(t);
-    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
-        list->RemoveAll(TRUE);
-        list->Insert(&m_tile, 0);
-        if (m_nPhase == PHASE_DARK && !m_strText.IsEmpty())
-            list->AddText(m_strText.GetString(), m_nTextX, m_nTextY, 1,
-                          (static_cast<D3DCOLOR>(TextAlphaAt(t)) << 24) | 0xFFFFFF, 0);
-        RECT rect;
-        m_tile.SetRectColour(*GetLocalRect(&rect), static_cast<D3DCOLOR>(TileAlphaAt(t)) << 24);
-    }
+    DrawScreen(TileAlphaAt(t), m_bText && m_nPhase == PHASE_DARK, TextAlphaAt(t));
     m_dwElapsed += elapsed;
     CRyBaseWindow::OnTimer(elapsed);
 }

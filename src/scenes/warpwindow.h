@@ -7,11 +7,9 @@
 #pragma once
 
 #include "common/currentcontext.h"
-#include "draw2d/drawprimitive.h"
-#include "mfc/string.h"
 #include "ui/rybasewindow.h"
 
-class CWarpInFieldWindow : public CRyBaseWindow {
+class CWarpInFieldWindow : public CScreenMessageWindow {
     DECLARE_DYNAMIC(CWarpInFieldWindow)
 public:
     enum { WINDOW_ID = 30122 };
@@ -19,23 +17,15 @@ public:
     enum { PHASE_WAITING = 0, PHASE_DARKENING = 1, PHASE_DARK = 2, PHASE_BRIGHTENING = 3, PHASE_FINISHED = 4 };
     enum : DWORD { DARKEN_AT = 2000, DARK_AT = 3500, BRIGHTEN_AT = 6500, FINISH_AFTER = 7999 };
 
-    CWarpInFieldWindow() = default;
-    // Destroyed and its lists released before the embedded tile goes.
-    ~CWarpInFieldWindow() override;
-
     // Over the whole parent, modal and top-most; a text is placed centred
-    // and at two fifths of the height.
+    // and at two fifths of the height. The own character stops.
     BOOL Create(CDxWindow* parent, const WCHAR* text);
     void OnCreate() override;
     // Draws the phase the elapsed time is in, then adds the step.
     void OnTimer(DWORD elapsed) override;
-    // No frame or background.
-    void BuildFrame() override {}
 
-    DWORD GetElapsed() const { return m_dwElapsed; }
     int GetPhase() const { return m_nPhase; }
     BOOL IsFinished() const { return m_dwElapsed > FINISH_AFTER; }
-    POINT GetTextPosition() const { return POINT{m_nTextX, m_nTextY}; }
 
     // The phase, the tile's alpha and the text's alpha at t milliseconds.
     static int PhaseAt(DWORD t);
@@ -43,11 +33,7 @@ public:
     static int TextAlphaAt(DWORD t);
 
 private:
-    DWORD m_dwElapsed = 0;
-    int m_nTextX = 0;
-    int m_nTextY = 0;
-    CStringW m_strText;
-    CFlatTile m_tile;
+    BOOL m_bText = FALSE;
     int m_nPhase = PHASE_WAITING;
 };
 

@@ -155,7 +155,7 @@ public:
     // ---- What the scenes ask to hear ------------------------------------------
     // Kept, the newest kCallLimit, until a sound player plays them.
     struct SCall {
-        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect, Fade } kind = SeaBanks;
+        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect, Fade, MusicFadeOut } kind = SeaBanks;
         int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
         float volume = 0.0f;
         DWORD fadeMs = 0;
@@ -171,6 +171,8 @@ public:
     void SelectTownBanks(int index, BOOL second) { Record({SCall::TownBanks, index, second}); }
     // Background music number at volume 0..1, cross-faded over fadeMs (0: at once).
     void PlayMusic(int number, float volume, DWORD fadeMs);
+    // The background music fades out over fadeMs (0: stops at once).
+    void FadeOutMusic(DWORD fadeMs) { Record({SCall::MusicFadeOut, 0, 0, 0, 0.0f, fadeMs}); }
     // A sound effect at a world position.
     void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags);
     // An interface sound effect.

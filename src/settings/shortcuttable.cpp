@@ -29,3 +29,11 @@ UINT CShortcutKeyTable::CurrentModifiers()
 CShortcutKeyTable& GetShortcutKeyTable() { return CShortcutKeyTable::Current(); }
 
 CPressedKeySet& GetPressedKeySet() { return CPressedKeySet::Current(); }
+
+BOOL CShortcutKeyTable::IsActionKeyDown(int action) const
+{
+    for (const auto& [binding, bound] : m_bindings)
+        if (bound == action && !std::get<0>(binding) && GetPressedKeySet().GetState(std::get<1>(binding)) != 0)
+            return TRUE;
+    return FALSE;
+}

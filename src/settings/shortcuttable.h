@@ -21,6 +21,8 @@ public:
     int GetAction(BOOL keyUp, UINT key, UINT modifiers) const;
     // The Ctrl, Shift and Alt state of the keyboard now.
     static UINT CurrentModifiers();
+    // A key bound to the action in the key-down table is held down.
+    BOOL IsActionKeyDown(int action) const;
 
 private:
     std::map<std::tuple<BOOL, UINT, UINT>, int> m_bindings;

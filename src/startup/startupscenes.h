@@ -9,6 +9,11 @@
 #include "scenes/basescene.h"
 #include "win32/windef.h"
 
+#define RYO_DECLARE_SCENE(name, base) \
+    class name : public base {        \
+        DECLARE_DYNCREATE(name)       \
+    };
+
 class CBaseMovieScene : public CBaseScene {
     DECLARE_DYNCREATE(CBaseMovieScene)
 };

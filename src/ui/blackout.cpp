@@ -9,7 +9,7 @@
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 
-IMPLEMENT_DYNAMIC(CBlackoutWindow, CRyBaseWindow)
+IMPLEMENT_DYNAMIC(CBlackoutWindow, CScreenMessageWindow)
 
 namespace {
 
@@ -19,26 +19,9 @@ constexpr DWORD kSoundFadeMs = 2000;
 
 }  // namespace
 
-CBlackoutWindow::~CBlackoutWindow()
-{
-    if (HasParentOrChild()) Destroy();
-    ReleaseDrawLinks();
-}
-
-BOOL CBlackoutWindow::Create(CDxWindow* parent, const WCHAR* text)
-{
-    const RECT area = CoverParentRect(parent);
-    m_strMessage = text ? text : u"";
-    const POINT at = PlaceScreenMessage(area, text);
-    m_nMessageX = at.x;
-    m_nMessageY = at.y;
-    return CRyBaseWindow::Create(area, MODE_TOP, STYLE_MODAL | STYLE_TOPMOST, WINDOW_ID, parent);
-}
-
 void CBlackoutWindow::OnCreate()
 {
-    CRyBaseWindow::OnCreate();
-    m_dwElapsed = 0;
+    CScreenMessageWindow::OnCreate();
     m_fSoundLevel = 1.0f;
 }
 
@@ -59,26 +42,20 @@ int CBlackoutWindow::MessageAlphaAt(DWORD t)
 
 void CBlackoutWindow::OnTimer(DWORD elapsed)
 {
-    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
-        list->RemoveAll(TRUE);
-        list->Insert(&m_tile, 0);
-        const RECT area = list->GetOriginRect();
+    if (GetDrawLink(LIST_CLIENT)) {
         const DWORD t = m_dwElapsed;
         if (t < FADE_OUT_END) {
             if (m_fSoundLevel != 0.0f) {
                 m_fSoundLevel = 0.0f;
                 FadeSoundVolume(0.0f, kSoundFadeMs);
             }
-        } else if (t < MESSAGE_END) {
-            const DWORD alpha = static_cast<DWORD>(MessageAlphaAt(t));
-            list->AddText(m_strMessage.GetString(), m_nMessageX, m_nMessageY, 1, (alpha << 24) | 0xFFFFFF, 0);
-        } else if (t < FADE_IN_END) {
+        } else if (t >= MESSAGE_END && t < FADE_IN_END) {
             if (m_fSoundLevel != 1.0f) {
                 m_fSoundLevel = 1.0f;
                 FadeSoundVolume(1.0f, kSoundFadeMs);
             }
         }
-        m_tile.SetRectColour(area, static_cast<D3DCOLOR>(TileAlphaAt(t)) << 24);
+        DrawScreen(TileAlphaAt(t), t >= FADE_OUT_END && t < MESSAGE_END, MessageAlphaAt(t));
     }
     m_dwElapsed += elapsed;
     CRyBaseWindow::OnTimer(elapsed);

@@ -9,39 +9,26 @@
 #include "mfc/string.h"
 #include "ui/rybasewindow.h"
 
-class CBlackoutWindow : public CRyBaseWindow {
+class CBlackoutWindow : public CScreenMessageWindow {
     DECLARE_DYNAMIC(CBlackoutWindow)
 public:
     enum { WINDOW_ID = 30122, FADE_OUT_END = 3000, MESSAGE_END = 6000, FADE_IN_END = 8000 };
 
-    CBlackoutWindow() = default;
-    // Destroyed and its lists released before the embedded primitives go.
-    ~CBlackoutWindow() override;
-
     // Over the whole parent, modal and top-most; the text is placed centred
     // and at two fifths of the height.
-    BOOL Create(CDxWindow* parent, const WCHAR* text);
+    BOOL Create(CDxWindow* parent, const WCHAR* text) { return CreateOver(parent, text, WINDOW_ID); }
     void OnCreate() override;
     void OnTimer(DWORD elapsed) override;
-    // No frame or background.
-    void BuildFrame() override {}
 
-    DWORD GetElapsed() const { return m_dwElapsed; }
     BOOL IsFinished() const { return m_dwElapsed > FADE_IN_END - 1; }
     float GetSoundLevel() const { return m_fSoundLevel; }
-    POINT GetMessagePosition() const { return POINT{m_nMessageX, m_nMessageY}; }
 
     // The black tile's alpha and the message's alpha at t milliseconds.
     static int TileAlphaAt(DWORD t);
     static int MessageAlphaAt(DWORD t);
 
 private:
-    DWORD m_dwElapsed = 0;
     float m_fSoundLevel = 1.0f;
-    int m_nMessageX = 0;
-    int m_nMessageY = 0;
-    CStringW m_strMessage;
-    CFlatTile m_tile;
 };
 
 class CBlackoutControl {

@@ -275,18 +275,45 @@ void ClampRectInto(RECT* rect, const RECT& bounds)
     axis(rect->top, rect->bottom, bounds.top, bounds.bottom);
 }
 
-RECT CoverParentRect(const CDxWindow* parent)
+IMPLEMENT_DYNAMIC(CScreenMessageWindow, CRyBaseWindow)
+
+CScreenMessageWindow::~CScreenMessageWindow()
 {
-    if (!parent) return RECT{0, 0, 0, 0};
-    const RECT& r = parent->GetRect();
-    return RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    if (HasParentOrChild()) Destroy();
+    ReleaseDrawLinks();
 }
 
-POINT PlaceScreenMessage(const RECT& area, const WCHAR* text)
+BOOL CScreenMessageWindow::CreateOver(CDxWindow* parent, const WCHAR* text, int id)
 {
-    if (!text) return POINT{0, 0};
-    RECT measured;
-    GetFontManager().MeasureText(text, &measured, 0, 0, 0);
-    return POINT{(area.right - (measured.right - measured.left)) / 2,
-                 (area.bottom - (measured.bottom - measured.top)) * 2 / 5};
+    RECT area{0, 0, 0, 0};
+    if (parent)
+        area = RECT{0, 0, parent->GetRect().right - parent->GetRect().left,
+                    parent->GetRect().bottom - parent->GetRect().top};
+    m_strMessage = text ? text : u"";
+    m_nMessageX = m_nMessageY = 0;
+    if (text) {
+        RECT measured;
+        GetFontManager().MeasureText(text, &measured, 0, 0, 0);
+        m_nMessageX = (area.right - (measured.right - measured.left)) / 2;
+        m_nMessageY = (area.bottom - (measured.bottom - measured.top)) * 2 / 5;
+    }
+    return Create(area, MODE_TOP, STYLE_MODAL | STYLE_TOPMOST, id, parent);
+}
+
+void CScreenMessageWindow::OnCreate()
+{
+    CRyBaseWindow::OnCreate();
+    m_dwElapsed = 0;
+}
+
+void CScreenMessageWindow::DrawScreen(int tileAlpha, BOOL withText, int textAlpha)
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->RemoveAll(TRUE);
+    list->Insert(&m_tile, 0);
+    if (withText)
+        list->AddText(m_strMessage.GetString(), m_nMessageX, m_nMessageY, 1,
+                      (static_cast<D3DCOLOR>(textAlpha) << 24) | 0xFFFFFF, 0);
+    m_tile.SetRectColour(list->GetOriginRect(), static_cast<D3DCOLOR>(tileAlpha) << 24);
 }

@@ -104,8 +104,37 @@ void ClampRectToDesktop(RECT* rect);
 void InflateRectBy(RECT* rect, int left, int top, int right, int bottom);
 // Shifts without resizing, each axis by itself.
 void ClampRectInto(RECT* rect, const RECT& bounds);
-// A full-screen message window: its rectangle covers the parent (at (0, 0);
-// empty without a parent), and its text is centred across at two fifths of
-// the height (measured with the interface font; (0, 0) without a text).
-RECT CoverParentRect(const CDxWindow* parent);
-POINT PlaceScreenMessage(const RECT& area, const WCHAR* text);
+// A window over its whole parent that darkens the screen with a black tile
+// and may show a message, modal and top-most, counting the milliseconds
+// since it came (the blackout and the warp in the field).
+class CScreenMessageWindow : public CRyBaseWindow {
+    DECLARE_DYNAMIC(CScreenMessageWindow)
+public:
+    CScreenMessageWindow() = default;
+    // Destroyed and its lists released before the embedded tile goes.
+    ~CScreenMessageWindow() override;
+
+    // Covers the parent; a text is placed centred across and at two fifths
+    // of the height.
+    BOOL CreateOver(CDxWindow* parent, const WCHAR* text, int id);
+    // Elapsed 0.
+    void OnCreate() override;
+    // No frame or background.
+    void BuildFrame() override {}
+
+    DWORD GetElapsed() const { return m_dwElapsed; }
+    POINT GetMessagePosition() const { return POINT{m_nMessageX, m_nMessageY}; }
+
+protected:
+    // Redraws the client list: the tile over the window in black of the
+    // alpha, and with withText the message in white of its alpha.
+    void DrawScreen(int tileAlpha, BOOL withText, int textAlpha);
+
+    DWORD m_dwElapsed = 0;
+
+private:
+    int m_nMessageX = 0;
+    int m_nMessageY = 0;
+    CStringW m_strMessage;
+    CFlatTile m_tile;
+};

@@ -34,8 +34,7 @@ Bytes Cut(const Bytes& b, std::size_t n)
 }
 
 constexpr std::uint32_t kProgramHeader = 60;
-// An emitter record: no group, every value 0.
-constexpr std::uint32_t kEmitterBytes = 416;
+constexpr std::uint32_t kEmitterBytes = 384;
 
 }  // namespace
 
@@ -45,6 +44,30 @@ std::uint32_t FloatWord(float f)
     std::memcpy(&w, &f, 4);
     return w;
 }
+
+namespace {
+
+// An emitter without shape or spawners: the defaults of a new emitter, its
+// frame without targets.
+Bytes BareEmitter()
+{
+    Bytes e(kEmitterBytes, 0);
+    PutU32(e, 0, kEmitterBytes);
+    for (std::size_t k = 0; k < 20; ++k) PutU32(e, 12 + 4 * k, FloatWord(1.0f));
+    e[112] = 1;
+    e[114] = 1;
+    e[115] = 1;
+    PutU32(e, 140, 1);
+    PutU32(e, 144, 224);
+    for (std::size_t k = 0; k < 16; ++k) {
+        PutU32(e, 160 + 4 * k, FloatWord(k % 5 == 0 ? 1.0f : 0.0f));
+        PutU32(e, 224 + 4 * k, FloatWord(k % 5 == 0 ? 1.0f : 0.0f));
+    }
+    for (std::size_t k : {360u, 361u, 364u, 365u}) e[k] = 0xFF;
+    return e;
+}
+
+}  // namespace
 
 Bytes MakeProgramBlock(const Words& code, std::uint32_t emitters)
 {
@@ -62,7 +85,8 @@ Bytes MakeProgramBlock(const Words& code, std::uint32_t emitters)
     AppendFloat(b, 1.0f);  // fade time
     AppendFloat(b, 0.0f);  // fade elapsed
     AppendFloat(b, 1.0f);  // fade factor
-    for (std::uint32_t k = 0; k < emitters; ++k) b.insert(b.end(), kEmitterBytes, 0);
+    const Bytes emitter = BareEmitter();
+    for (std::uint32_t k = 0; k < emitters; ++k) b.insert(b.end(), emitter.begin(), emitter.end());
     for (std::uint32_t k = 0; k < emitters; ++k) AppendU32(b, kProgramHeader + kEmitterBytes * k);
     for (std::uint32_t w : code) AppendU32(b, w);
     return b;
@@ -242,12 +266,17 @@ std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
     if (g.condition) {
         // Type 0 (kill outside) tested every fourth frame: a sphere of
         // radius 50 around the element.
-        Bytes c = Zeros(432 + 96);
+        Bytes c = Zeros(432);
         PutU32(c, 8, 3);
+        PutU32(c, 16, 224);  // the frame follows the effect part
+        PutIdentity(c, 16 + 16);
+        PutIdentity(c, 16 + 80);
+        c[16 + 220] = 0xFF;
+        c[16 + 221] = 0xFF;
         PutIdentity(c, 240);
         PutIdentity(c, 304);
-        PutIdentity(c, 432 + 16);
-        PutFloat(c, 432 + 80, 50.0f);
+        const Bytes ball = ShapeNode(0, {0.0f, 50.0f, -3.1415927f, 3.1415927f, 0.0f, 3.1415927f});
+        c.insert(c.end(), ball.begin(), ball.end());
         w.Link(at, 300, w.Add(c));
     }
     return at;
@@ -280,23 +309,195 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup)
     return g;
 }
 
-// An emitter of the group: 20 particles a second living 1.5 s.
-std::uint32_t AddEmitter(ProgramWriter& w, std::uint32_t group, float rate)
+Bytes ShapeNode(std::uint32_t kind, const std::vector<float>& params)
 {
-    Bytes e = Zeros(416);
-    const float parameters[13] = {0, 0, rate, 0.25f, 1.5f, 1.0f, 0.1f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    for (int k = 0; k < 13; ++k) PutFloat(e, 24 + 4 * static_cast<std::size_t>(k), parameters[k]);
-    PutFloat(e, 80, 1.0f);   // direction y
-    PutFloat(e, 108, 1.0f);  // speed
-    PutFloat(e, 120, 1.0f);  // spin about z
-    PutFloat(e, 128, 2.0f);
-    PutFloat(e, 140, 1.0f);  // orientation about z
-    PutFloat(e, 148, 0.3f);
-    PutU32(e, 164, 4);  // frame start 0..3
-    PutU32(e, 176, 1);  // inherits
-    const std::uint32_t at = w.Add(e);
-    if (group) w.Link(at, 12, group);
+    static constexpr std::uint32_t kFloats[11] = {11, 3, 8, 7, 7, 2, 4, 7, 3, 1, 0};
+    Bytes b = Zeros(80 + 4 * static_cast<std::size_t>(kFloats[kind % 11]));
+    PutU32(b, 0, static_cast<std::uint32_t>(b.size()));
+    PutU32(b, 4, kind);
+    PutIdentity(b, 16);
+    for (std::size_t k = 0; k < params.size() && 80 + 4 * k < b.size(); ++k) PutFloat(b, 80 + 4 * k, params[k]);
+    return b;
+}
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// Parameters of a shape of each kind a few units around the origin.
+std::vector<float> SampleShapeParams(std::uint32_t kind)
+{
+    switch (kind) {
+    case 0: return {0.0f, 4.0f, -kPi, kPi, 0.0f, kPi};
+    case 1: return {8.0f, 1.0f, 8.0f};
+    case 2: return {2.0f, 4.0f, -kPi, kPi, 3.0f};
+    case 3: return {4.0f, -kPi, kPi, 0.0f, kPi / 2};
+    case 4: return {2.0f, 5.0f, 0.0f, kPi * 1.5f};
+    case 5: return {8.0f, 8.0f};
+    case 6: return {4.0f, -kPi, kPi, 4.0f};
+    case 7: return {1.0f, 6.0f, -kPi, kPi, 0.5f};
+    case 8: return {5.0f, -kPi, kPi};
+    case 9: return {8.0f};
+    default: return {};
+    }
+}
+
+// A constant float expression.
+Bytes Constant(float value)
+{
+    Bytes b;
+    AppendU32(b, 0);
+    AppendFloat(b, value);
+    return b;
+}
+
+std::uint32_t AddSpawner(ProgramWriter& w, std::uint32_t group)
+{
+    Bytes s = Zeros(132);
+    PutU32(s, 0, 132);
+    PutU32(s, 12, 1);   // radial orientation
+    PutU32(s, 28, 1);   // inherits the frame's motion
+    PutU32(s, 100, 0);  // frames started at 0..3 (integer C)
+    PutU32(s, 104, 4);
+    const std::uint32_t at = w.Add(s);
+    if (group) w.Link(at, 8, group);
+    w.Link(at, 16, w.Add(Constant(1.0f)));
+    // Launched upward within a cone, spun by 0.3 about z.
+    w.Link(at, 24, w.Add(ShapeNode(3, {1.0f, -kPi, kPi, 0.0f, 0.5f})));
+    Bytes axis = ShapeNode(10, {});
+    PutFloat(axis, 16 + 56, 1.0f);
+    w.Link(at, 32, w.Add(axis));
+    w.Link(at, 36, w.Add(Constant(0.3f)));
+    Bytes spin = ShapeNode(10, {});
+    PutFloat(spin, 16 + 56, 1.0f);
+    w.Link(at, 40, w.Add(spin));
+    w.Link(at, 44, w.Add(Constant(2.0f)));
+    const float scalars[5] = {1.5f, 1.0f, 0.1f, 0.5f, 1.0f};  // attribute 4, mass, drag, attribute 29, scale
+    for (std::uint32_t k = 0; k < 5; ++k) w.Link(at, 48 + 4 * k, w.Add(Constant(scalars[k])));
+    w.SetU32(at + 108, 0u - at);  // the image root
     return at;
+}
+
+}  // namespace
+
+std::uint32_t AddEmitter(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t group, float rate,
+                         std::uint32_t shapeKind)
+{
+    const std::uint32_t spawner = AddSpawner(w, group);
+    lists[1].push_back(spawner);
+    Bytes e = Zeros(384);
+    PutU32(e, 0, 384);
+    for (int k = 0; k < 20; ++k) PutFloat(e, 12 + 4 * static_cast<std::size_t>(k), 1.0f);
+    PutFloat(e, 100, rate);
+    PutFloat(e, 104, rate);
+    e[112] = 1;  // per second
+    e[114] = 1;  // spread over the step
+    e[115] = 1;  // oriented by the shape
+    PutU32(e, 140, 1);
+    // The frame follows the effect part (slot 0); no second target.
+    PutU32(e, 144, 224);
+    PutIdentity(e, 144 + 16);
+    PutIdentity(e, 144 + 80);
+    e[144 + 220] = 0xFF;
+    e[144 + 221] = 0xFF;
+    const std::uint32_t at = w.Add(e);
+    const Bytes shape = ShapeNode(shapeKind % 11, SampleShapeParams(shapeKind % 11));
+    w.Link(at, 92, w.Add(shape));
+    w.Link(at, 96, w.Add(shape));
+    w.LinkArray(at, 116, 120, {spawner});
+    w.SetU32(at + 136, 0u - at);
+    lists[0].push_back(at);
+    return at;
+}
+
+namespace {
+
+// A field node of the kind with its kind data (current values, then the
+// initial ones).
+Bytes FieldNode(std::uint32_t kind, const std::vector<float>& current)
+{
+    Bytes b = Zeros(32);
+    PutU32(b, 4, kind);
+    for (float f : current) AppendFloat(b, f);
+    for (float f : current) AppendFloat(b, f);
+    PutU32(b, 0, static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+}  // namespace
+
+void AddSampleFields(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4])
+{
+    // Point attractor at (0, 2, 0), softening 0.5, strength 1, fading with
+    // the field's age: linear from 1 s over 2 s.
+    Bytes point = Zeros(16 + 16 + 8 + 16 + 8 + 16);
+    PutU32(point, 0, static_cast<std::uint32_t>(point.size()));
+    PutU32(point, 4, 12);
+    const float centre[4] = {0.0f, 2.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 4; ++k) {
+        PutFloat(point, 32 + 4 * static_cast<std::size_t>(k), centre[k]);
+        PutFloat(point, 48 + 4 * static_cast<std::size_t>(k), centre[k]);
+    }
+    for (std::size_t at : {64u, 72u}) {
+        PutFloat(point, at, 0.5f);
+        PutFloat(point, at + 4, 1.0f);
+    }
+    const std::uint32_t p = w.Add(point);
+    Bytes age = Zeros(44);
+    PutU32(age, 0, 44);
+    PutU32(age, 4, 7);
+    PutU32(age, 20, 24);  // the falloff: linear from 1 over 2
+    PutU32(age, 24, 1);
+    PutFloat(age, 36, 1.0f);
+    PutFloat(age, 40, 2.0f);
+    w.Link(p, 28, w.Add(age));
+    lists[3].push_back(p);
+    // Vortex about y and a swirl; a line dipole along x.
+    Bytes vortex = FieldNode(6, {0, 0, 0, 1, 0, 1, 0, 0});
+    for (float f : {0.1f, 0.5f, 0.1f, 0.5f}) AppendFloat(vortex, f);
+    PutU32(vortex, 0, static_cast<std::uint32_t>(vortex.size()));
+    lists[3].push_back(w.Add(vortex));
+    Bytes swirl = FieldNode(9, {0, 0, 0, 1, 0, 1, 0, 0});
+    for (float f : {0.1f, 1.0f, -0.2f, 0.3f, 0.1f, 1.0f, -0.2f, 0.3f}) AppendFloat(swirl, f);
+    PutU32(swirl, 0, static_cast<std::uint32_t>(swirl.size()));
+    lists[3].push_back(w.Add(swirl));
+    Bytes dipole = Zeros(32);
+    PutU32(dipole, 4, 5);
+    for (int pass = 0; pass < 2; ++pass)
+        for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) AppendFloat(dipole, f);
+    for (float f : {0.2f, 0.5f, 0.2f, 0.5f}) AppendFloat(dipole, f);
+    PutU32(dipole, 0, static_cast<std::uint32_t>(dipole.size()));
+    lists[3].push_back(w.Add(dipole));
+    // A group turned by its own frame (following the part) around a
+    // constant push and a noise of x, y and time.
+    const std::uint32_t push = w.Add(FieldNode(1, {0.0f, 0.5f, 0.0f, 0.0f}));
+    Bytes noise = Zeros(64);
+    PutU32(noise, 0, 64);
+    PutU32(noise, 4, 7);
+    for (std::size_t at : {32u, 52u}) {
+        PutFloat(noise, at, 0.5f);
+        PutFloat(noise, at + 4, 1.0f);
+        PutFloat(noise, at + 8, 0.25f);
+    }
+    PutU32(noise, 44, 2);
+    PutU32(noise, 48, 1 | 2 | 8);
+    const std::uint32_t n = w.Add(noise);
+    Bytes frame = Zeros(224);
+    PutU32(frame, 0, 224);
+    PutIdentity(frame, 16);
+    PutIdentity(frame, 80);
+    frame[220] = 0xFF;
+    frame[221] = 0xFF;
+    const std::uint32_t f = w.Add(frame);
+    Bytes group = Zeros(56);
+    PutU32(group, 0, 56);
+    PutU32(group, 44, 2);
+    const std::uint32_t g = w.Add(group);
+    w.Link(g, 32, f);
+    w.SetU32(g + 40, 0u - g);
+    w.Link(g, 48, push);
+    w.Link(g, 52, n);
+    lists[3].push_back(g);
 }
 
 // Every forward operation, and every placement mode, ending with mode 0.
@@ -316,10 +517,11 @@ std::vector<std::pair<int, int>> EveryForwardOperation()
     return ops;
 }
 
-Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
+namespace {
+
+// The sample program's objects into w and lists.
+void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t emitters)
 {
-    ProgramWriter w;
-    std::vector<std::uint32_t> lists[4];
     SampleGroup a{0, 1, SampleTemplate(0, 0xFFFF8040, 2.4f, 2.0f), SampleSelector(1, FloatWord(8.0f), 4),
                   InitProgram(EveryForwardOperation())};
     a.motion = true;
@@ -336,13 +538,20 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
     SampleGroup sub{0, 1, SampleTemplate(0, 0xFFFFFF00, 0.5f, 1.0f), SampleSelector(1, FloatWord(8.0f), 4),
                     InitProgram({{0, 0}, {1, 0}, {4, 0}})};
     lists[2].push_back(AddSubSystemGroup(w, AddGroup(w, sub)));
-    for (std::uint32_t k = 0; k < emitters; ++k)
-        lists[0].push_back(AddEmitter(w, lists[2][k % lists[2].size()], 20.0f));
+    for (std::uint32_t k = 0; k < emitters; ++k) AddEmitter(w, lists, lists[2][k % lists[2].size()], 20.0f, k);
     // Groups without an emitter of their own get one.
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
-        lists[0].push_back(AddEmitter(w, lists[2][k], 10.0f));
-    lists[1].push_back(w.Add(Zeros(12)));
-    lists[3].push_back(w.Add(Zeros(12)));
+        AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4));
+    AddSampleFields(w, lists);
+}
+
+}  // namespace
+
+Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
+{
+    ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    BuildSampleProgram(w, lists, emitters);
     return w.Finish(lists, code);
 }
 
@@ -503,7 +712,7 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
         g.condition = true;
         g.motion = true;
         lists[2].push_back(AddGroup(w, g));
-        lists[0].push_back(AddEmitter(w, lists[2][0], 30.0f));
+        AddEmitter(w, lists, lists[2][0], 30.0f);
         Bytes block = w.Finish(lists);
         if (field != 0xFFFFFFFF) {
             const std::uint32_t g0 = lists[2][0];
@@ -557,6 +766,57 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
         {"constant_outside", withCode({39, 1, 0x7FFFFF00})},
         {"many_terms", withCode({16, 0xFFFFFFFF, 0, 0})},
         {"deep", withCode(deep)},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteFileBytes(folder / name, bytes)) {
+            error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& error)
+{
+    ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    BuildSampleProgram(w, lists, 2);
+    const Bytes image = w.Finish(lists);
+    const std::uint32_t emitter = lists[0][0], spawner = lists[1][0], point = lists[3][0], group = lists[3].back();
+    const std::uint32_t weight = point + ReadLe32(image, point + 28);
+    const std::uint32_t shape = emitter + ReadLe32(image, emitter + 92);
+    auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
+        Bytes b = image;
+        for (const auto& [at, value] : changes) PutU32(b, at, value);
+        return b;
+    };
+    const std::uint32_t none = 0;
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"generated_2", image},
+        {"generated_11", MakeParticleProgram(11)},
+        {"header_count_huge", with({{8, 0x40000000}})},
+        {"emitter_shape_past_end", with({{emitter + 92, 0x7FFFFFF0}})},
+        {"emitter_spawner_count_huge", with({{emitter + 116, 0x40000000}})},
+        {"emitter_frame_kind_9", with({{emitter + 144 + 4, 9}})},
+        {"emitter_root_elsewhere", with({{emitter + 136, 4}})},
+        {"stored_shape_of_another_size",
+         with({{emitter + 96, spawner + 24 - emitter + ReadLe32(image, spawner + 24)}})},
+        {"shape_over_the_spawner", with({{emitter + 92, spawner - emitter}})},
+        {"shape_kind_11", with({{shape + 4, 11}})},
+        {"shape_size_huge", with({{shape, 0xFFFFFFF0}})},
+        {"spawner_system_is_an_emitter", with({{spawner + 8, emitter - spawner}})},
+        {"spawner_count_outside", with({{spawner + 16, 0x7FFFFF00}})},
+        {"spawner_without_count", with({{spawner + 16, none}})},
+        {"spawner_integers_wrap", with({{spawner + 84, 0x7FFFFFF0},
+                                        {spawner + 88, 0xFFFFFFF0},
+                                        {spawner + 100, 0x7FFFFFF0},
+                                        {spawner + 104, 0xFFFFFFFF}})},
+        {"field_group_members_huge", with({{group + 44, 0x40000000}})},
+        {"field_kind_20", with({{point + 4, 20}})},
+        {"weight_member_itself", with({{weight + 4, 0}, {weight + 16, 1}, {weight + 20, 0}})},
+        {"weight_members_huge", with({{weight + 4, 3}, {weight + 16, 0x40000000}})},
+        {"falloff_expression_unknown", with({{weight + 24, 5}, {weight + 48, 99}})},
+        {"cut", Cut(image, image.size() / 2)},
     };
     for (const auto& [name, bytes] : seeds) {
         if (!WriteFileBytes(folder / name, bytes)) {

@@ -48,8 +48,8 @@ public:
     void LinkArray(std::uint32_t holder, std::uint32_t countField, std::uint32_t arrayField,
                    const std::vector<std::uint32_t>& targets);
     void SetU32(std::uint32_t at, std::uint32_t v);
-    // The 60-byte header with the four object lists (emitters, second list,
-    // groups, fourth list); the code words follow the objects.
+    // The 60-byte header with the four object lists (emitters, spawners,
+    // groups, fields); the code words follow the objects.
     Bytes Finish(const std::vector<std::uint32_t> (&lists)[4], const Words& code = {});
 
 private:
@@ -79,9 +79,20 @@ struct SampleGroup {
 };
 // The group record (pages of 16 records, enabled) and its objects.
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g);
-// An emitter of the group at `rate` particles a second: life 1.5 s
-// (parameter 4), colour factors and scale 1, frames started at 0..3.
-std::uint32_t AddEmitter(ProgramWriter& w, std::uint32_t group, float rate);
+// An emitter at `rate` particles a second that samples a shape of the kind
+// (0 to 10) in a frame following the effect part, with a spawner that feeds
+// the group (appended to lists[1]): one particle a point launched upward,
+// life 1.5 s (scalar 1), colour factors and scale 1, frames started at
+// 0..3. Returns the emitter.
+std::uint32_t AddEmitter(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t group, float rate,
+                         std::uint32_t shapeKind = 0);
+// A shape node of the kind with its parameters (derived values 0), placed
+// by the identity.
+Bytes ShapeNode(std::uint32_t kind, const std::vector<float>& params);
+// Force fields of every family into lists[3]: a point attractor weighted by
+// the age falloff, a vortex, a swirl, a line dipole and a group turned by a
+// frame around a constant push and a noise.
+void AddSampleFields(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]);
 // Every forward initialisation operation and placement mode (ending with
 // mode 0) for groups of SampleAttributes(0).
 std::vector<std::pair<int, int>> EveryForwardOperation();
@@ -95,8 +106,10 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup);
 // object; class 1 with an operator and kill-when-transparent; class 2 with
 // matrix placement; class 0 with a kill-outside condition module; class 3
 // with a class-0 sub-group), frame
-// selectors of the four types, `emitters` emitters feeding the groups in
-// turn (and, when there are fewer, one more for every group left over), one second- and one fourth-list object; the code words follow.
+// selectors of the four types, `emitters` emitters of different shapes
+// feeding the groups in turn through their spawners (and, when there are
+// fewer, one more for every group left over), the sample fields; the code
+// words follow.
 Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code = {});
 // A whole file of the version ("0120" to "0131" are read).
 Bytes MakeEffectFile(const char* version, const std::vector<EffectPart>& parts);
@@ -130,5 +143,8 @@ bool IsGeneratedEffectRow(std::uint32_t row);
 
 // Seed inputs of the effect data fuzz target.
 bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error);
+// Seeds of the particle image target: generated images and damaged copies
+// (offsets past the end, nodes over other nodes, huge counts, unknown kinds).
+bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace datagen

@@ -8,6 +8,8 @@
 // ryo_datagen --model-seeds <folder>: the same for the model data reader.
 // ryo_datagen --motion-seeds <folder>: the same for the motion data reader.
 // ryo_datagen --cloth-seeds <folder>: the same for the cloth data target.
+// ryo_datagen --particle-image-seeds <folder>: the same for the particle image
+// target.
 // ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +42,7 @@ const SeedWriter kSeedWriters[] = {
     {"--model-seeds", datagen::WriteModelSeeds},
     {"--motion-seeds", datagen::WriteMotionSeeds},
     {"--cloth-seeds", datagen::WriteClothSeeds},
+    {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
     {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
 };
 

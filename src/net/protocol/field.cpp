@@ -19,6 +19,11 @@ using sendrequest::ResultEvent;
 
 }  // namespace
 
+int CRySocket::SendFieldEntry()
+{
+    return sendrequest::SendResult<4>(*this, kCategory, 1, 0, [](CMsgWriter&, SHORT) { return true; });
+}
+
 int CRySocket::SendFieldObjectRequest(DWORD objectId)
 {
     return sendrequest::SendResult<16>(*this, kCategory, 2, 0,

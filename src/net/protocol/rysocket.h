@@ -131,6 +131,7 @@ public:
     int SendGameMessage(const void* buffer, int length, int urgent, int stamp);
     // Seconds since 1970 of the last stamped request; 0 before any.
     std::int64_t GetLastRequestTime() const { return m_nLastRequestTime; }
+    void SetLastRequestTime(std::int64_t seconds) { m_nLastRequestTime = seconds; }
 
     // [category][subtype][16-bit serial][16-bit result]: event 4 for result
     // 1, else 5, with the result as the value; 0 or the read error.

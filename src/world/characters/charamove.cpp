@@ -38,6 +38,7 @@ void CRyCharacter::MoveTo(const float goal[4], const float goalFacing[4], float 
     NormalizeGround(facing);
     Copy(m_vMoveTarget, goal);
     Copy(m_vGoalFacing, facing);
+    m_fMoveTargetAngle = std::atan2(facing[0], facing[2]);
 
     m_bKeyboardMode = m_pLandControl && m_pLandControl->IsKeyboardMode();
     if (m_bKeyboardMode) {
@@ -131,7 +132,14 @@ void CRyCharacter::StopMove()
     m_fSpeed = m_fTargetSpeed = 0.0f;
     Copy(m_vMoveTarget, m_vPosition);
     Copy(m_vGoalFacing, m_vHeading);
+    m_fMoveTargetAngle = std::atan2(m_vHeading[0], m_vHeading[2]);
     m_fMoveTimer = -1.0f;
+}
+
+void CRyCharacter::SetMoveTarget(const float position[4], float angle)
+{
+    CCoreCharacter::SetMoveTarget(position, angle);
+    Set(m_vGoalFacing, std::sin(angle), 0.0f, std::cos(angle), 0.0f);
 }
 
 void CRyCharacter::StartMove()

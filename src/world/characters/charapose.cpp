@@ -600,8 +600,10 @@ void CRyCharacter::UpdateAutoFace()
     const BOOL atSea = fieldKind == 0 || (fieldKind >= 6 && fieldKind <= 8);
     int decision = 0;
     const BYTE kind = GetKind();
-    if (!IsOwnCharacter() && IsNpc() && !atSea && kind != 9 && kind != 10 && !(IsSpecialKind() && m_nShapeKind >= 0) &&
-        IsDrawable() && !world->IsEventRunning()) {
+    const CRyCharacter* own = world->FindCharacter(world->GetOwnCharacterId());
+    const BOOL onGrid = IsSpecialKind() && m_values.place.nValue != 0;
+    if (!IsOwnCharacter() && IsNpc() && !atSea && kind != 9 && kind != 10 && !onGrid && IsDrawable() && own &&
+        own->IsDrawable() && !world->IsEventRunning()) {
         const int target = world->GetCommandTargetCharacter();
         if (target != GetId())
             decision = m_nFaceMode != 0 ? 1 : 0;
@@ -624,9 +626,9 @@ void CRyCharacter::UpdateAutoFace()
     BOOL facingOwn = FALSE;
     BOOL ownMoving = FALSE;
     if (m_nFaceMode == 3 || m_nFaceMode == 7) {
-        const CRyCharacter* own = world->FindCharacter(m_nFaceTarget);
-        facingOwn = own && own->IsOwnCharacter();
-        ownMoving = facingOwn && own->IsMoving();
+        const CRyCharacter* target = world->FindCharacter(m_nFaceTarget);
+        facingOwn = target && target->IsOwnCharacter();
+        ownMoving = facingOwn && target->IsMoving();
     }
     const float threshold = facingOwn ? (ownMoving ? kFaceOwnMovingThreshold : kFaceOwnThreshold) : kFaceThreshold;
     if (GroundDot(m_vHeading, direction) >= threshold) return;

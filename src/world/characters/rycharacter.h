@@ -272,6 +272,9 @@ public:
     void PlaceOnGround(const float position[4], const float facing[4]) override { WarpOnLand(position, facing); }
     void TurnShip(const float position[4], float heading) override { SetCurveKey(position, heading); }
     void StopShip() override { StopMove(); }
+    void ClearMovement() override { StopMove(); }
+    // The goal and its facing angle (radians), without walking.
+    void SetMoveTarget(const float position[4], float angle) override;
     void SetShipState(int state) override
     {
         CCoreCharacter::SetShipState(state);

@@ -11,11 +11,8 @@ bool CLensFlare::AddElement(int kind, float position, float first, float second,
     return true;
 }
 
-CRyOcean* OceanFactory::Create(C3DDevice*, IOceanEnvironment*, int oceanType)
+std::unique_ptr<CDXFlatOcean> OceanFactory::Create(C3DDevice* device, IOceanEnvironment* environment, int,
+                                                   float farDistance)
 {
-    auto* ocean = new CRyOcean;
-    ocean->SetType(oceanType);
-    return ocean;
+    return CreateFlatOcean(device, environment, farDistance);
 }
-
-void OceanFactory::Release(CRyOcean* ocean) { delete ocean; }

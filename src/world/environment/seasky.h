@@ -1,15 +1,17 @@
 // The sky, the lens flare, the ocean, the beach waves and the storm particles
 // as the sea scene builds and drives them.
 // Placeholder: until the sea and sky are built, a sky with a fixed sun and no
-// cloud cover, a flat ocean at height 0, and beach waves and storm
+// cloud cover, the flat ocean, and beach waves and storm
 // particles that keep what they are given; each counts its calls and answers
 // success. The lens flare keeps its elements as the flare orders them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/device.h"
+#include "world/environment/oceanenv.h"
 #include "world/environment/seaenvironment.h"
 
 class CEffectManager;
@@ -105,30 +107,11 @@ private:
     D3DXVECTOR4 m_lastSun{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-class IOceanEnvironment;
-
-// The ocean the factory makes for the options: flat at height 0.
-class CRyOcean {
-public:
-    float GetSurfaceHeight(float, float) const { return 0.0f; }
-    void Update(float dt) { m_fTime += dt; }
-    void Prepare(C3DDevice*) {}
-    void Draw(C3DDevice*) { ++m_nDraws; }
-    void DrawShipSurface(C3DDevice*) {}
-    int GetDrawCount() const { return m_nDraws; }
-    int GetType() const { return m_nType; }
-    void SetType(int type) { m_nType = type; }
-
-private:
-    float m_fTime = 0.0f;
-    int m_nDraws = 0;
-    int m_nType = 0;
-};
-
+// The ocean of option "ocean_type" for a scene's environment: until the
+// wave oceans are built, the flat ocean; null without a device.
 struct OceanFactory {
-    // The ocean of option "ocean_type" for the scene's environment.
-    static CRyOcean* Create(C3DDevice* device, IOceanEnvironment* environment, int oceanType);
-    static void Release(CRyOcean* ocean);
+    static std::unique_ptr<CDXFlatOcean> Create(C3DDevice* device, IOceanEnvironment* environment, int oceanType,
+                                                float farDistance);
 };
 
 class CRyLODTerrain;
@@ -158,7 +141,7 @@ public:
         m_nCount = count;
         return 1;
     }
-    void Update(float dt, CRyOcean*) { m_fTime += dt; }
+    void Update(float dt, CDXFlatOcean*) { m_fTime += dt; }
     void Draw(C3DDevice*) { ++m_nDraws; }
     void Release() { m_pEffects = nullptr; }
     float GetRange() const { return m_fRange; }

@@ -28,8 +28,7 @@ protected:
     void OnLand()
     {
         Start();
-        GetMainFrame()->RequestScene(11, 0);
-        Frame();
+        ASSERT_NE(EnterField(11), nullptr);
         CGameCore& core = app->GetGameCore();
         core.GetMyCharacter()->SetId(kOwnId);
         // Drawable: identity, state, land look and land status.
@@ -66,10 +65,9 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
 TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)
 {
     OnLand();
-    testserver::CTestGameServer server;
-    ASSERT_TRUE(server.Start());
+    // The field's connection carries the action codes.
+    testserver::CTestGameServer& server = *fieldServer;
     CRySocket& sock = *app->GetGameSocket();
-    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
     const auto pollUntil = [&](auto done) {
         for (int i = 0; i < 3000 && !done(); ++i) {
             sock.Flush();
@@ -78,7 +76,6 @@ TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)
         }
         return done();
     };
-    ASSERT_TRUE(pollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
     GetAffairStack().PushAffair(kOwnId, 144, nullptr);  // pop 131216, action 35
     Frame();
     EXPECT_EQ(app->GetGameCore().GetMyCharacter()->GetActionCode(), 35);
@@ -87,8 +84,6 @@ TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)
             if (m.size() == 3 && m[0] == 10 && m[1] == 32 && m[2] == 35) return true;
         return false;
     }));
-    sock.Close();
-    server.Stop();
 }
 
 }  // namespace

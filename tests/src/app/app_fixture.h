@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@
 #include "d3d9/d3d9_sim.h"
 #include "datagen.h"
 #include "engine3d/device.h"
+#include "net/tern/tern_tcp.h"
+#include "scenes/fieldscenes.h"
+#include "testserver.h"
 #include "mfc/resource.h"
 #include "test_support.h"
 #include "backend/backend.h"
@@ -52,6 +57,11 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The middleware with room for a test server's context as well as
+        // the client's, before the client starts it with room for its own.
+        if (!tern_is_initialized()) {
+            ASSERT_EQ(tern_initialize(nullptr), 0);
+        }
         // The program registers the game's resources at its start.
         RegisterGameResources();
         std::string error;
@@ -62,6 +72,10 @@ protected:
     }
     void TearDown() override
     {
+        if (fieldServer) {
+            if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
+            fieldServer->Stop();
+        }
         Shutdown();
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
     }
@@ -122,6 +136,38 @@ protected:
         // A client started again starts as a new process would.
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
     }
+    // Connects the game socket to a test game server of the fixture that
+    // answers nothing (for tests without a server of their own).
+    void ConnectField()
+    {
+        fieldServer = std::make_unique<testserver::CTestGameServer>();
+        ASSERT_TRUE(fieldServer->Start());
+        CRySocket& socket = *app->GetGameSocket();
+        ASSERT_EQ(socket.Connect("127.0.0.1", fieldServer->Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
+        for (int i = 0; i < 3000 && !(socket.IsConnectedNotified() && fieldServer->HasClient()); ++i) {
+            socket.Flush();
+            socket.Poll(1);
+            usleep(1000);
+        }
+        ASSERT_TRUE(socket.IsConnectedNotified());
+    }
+    // The client in play on a field scene: the scene is made, sends its
+    // field-entry request on the connected game socket and creates its
+    // world; the field entered and field ready then come as the server's
+    // notices set them. The main scene, or null when it did not get there.
+    CMainScene* EnterField(int sceneId)
+    {
+        if (!app->GetGameSocket()->IsConnectedNotified()) ConnectField();
+        GetMainFrame()->RequestScene(sceneId, 0);
+        Frame();
+        CMainScene* scene = GetMainFrame()->GetMainScene();
+        if (!scene) return nullptr;
+        Frame();
+        scene->SetFieldEnteredFlag();
+        scene->SetFieldReadyFlag();
+        Frame();
+        return scene->GetState() == CMainScene::STATE_PLAYING ? scene : nullptr;
+    }
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> texts;
@@ -136,6 +182,7 @@ protected:
     // Named mutexes of this test only: test programs run side by side.
     platform::ScopedBackendChange locks{[this](platform::Backend& b) { b.mutexFolder = (dir / "locks").string(); }};
     std::unique_ptr<CRecordingApp> app;
+    std::unique_ptr<testserver::CTestGameServer> fieldServer;
     EStartupStep refuse = static_cast<EStartupStep>(-1);
     bool quit = false;
     bool exited = false;

@@ -6,9 +6,11 @@
 #include "data/clientflags.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
+#include "engine3d/camera.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/particlememory.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "scenes/magicmanager.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
@@ -255,7 +257,9 @@ TEST_F(SceneTest, EveryIdMapsToItsSceneClassAndBase)
         ASSERT_NE(Current(), nullptr) << r.id;
         EXPECT_STREQ(Current()->m_lpszClassName, r.name);
         EXPECT_TRUE(Current()->IsDerivedFrom(r.base)) << r.name;
-        EXPECT_TRUE(static_cast<CBaseScene*>(frame->GetScene())->IsReady());
+        // A field scene is not ready before its field is.
+        EXPECT_EQ(static_cast<CBaseScene*>(frame->GetScene())->IsReady(), r.base != RUNTIME_CLASS(CMainScene))
+            << r.name;
     }
     EXPECT_EQ(app->GetSceneClass(0), nullptr);
     EXPECT_EQ(app->GetSceneClass(19), nullptr);
@@ -274,8 +278,7 @@ public:
 
 TEST_F(SceneTest, ALandSceneRendersItsRendererEveryFrame)
 {
-    frame->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     ASSERT_EQ(Current(), RUNTIME_CLASS(CLandScene));
     auto* scene = static_cast<CMainScene*>(frame->GetScene());
     CMainRenderer* renderer = scene->GetRenderer();
@@ -566,8 +569,7 @@ namespace {
 // bound to the scene and cleared with it.
 TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
 {
-    frame->RequestScene(12, 0);
-    Frame();
+    ASSERT_NE(EnterField(12), nullptr);
     ASSERT_EQ(Current(), RUNTIME_CLASS(CSeaScene));
     auto* sea = static_cast<CSeaScene*>(frame->GetScene());
     for (int i = 0; i < 2; ++i) {
@@ -581,10 +583,17 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
     EXPECT_EQ(sea->GetScreenFlash().GetOpacity(), 0.0f);
 
     // Row 116 of the effect table: generated effect data with two parts and
-    // texture set 2, loaded and cached on first use.
+    // texture set 2, loaded and cached on first use; posted 50 units ahead of
+    // a camera (the sea scene has none of its own yet).
+    CCamera camera;
+    camera.SetEyeAndTarget(D3DXVECTOR4(0, 20, 0, 1), D3DXVECTOR4(0, 20, -1, 1));
+    app->GetDevice().SetCamera(&camera);
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(app->GetDevice().GetDevice());
+    Frame(16);
+    const std::uint32_t quiet = recorder->Completed().back().stats.primitives;
     CEffectManager& effects = sea->GetEffectManager(0);
     D3DXMATRIX at;
-    D3DXMatrixTranslation(&at, 0, 10, 0);
+    D3DXMatrixTranslation(&at, 0, 20, -50);
     effects.PostToEffect(116, &at, 3);
     CEffectObject* object = effects.GetCachedEffect(116);
     ASSERT_NE(object, nullptr);
@@ -602,10 +611,12 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
     for (int i = 0; i < 3; ++i) Frame(16);
     EXPECT_LT(sea->GetScreenFlash().GetOpacity(), 0.8f);
     EXPECT_EQ(effects.GetCachedEffect(116), object);
+    // The recorded frame holds the particles' quads, two triangles each.
+    EXPECT_GE(recorder->Completed().back().stats.primitives, quiet + 2 * 9) << quiet;
     // The post made three particles in each particle group of the first
     // part, which the frames run (the fourth group kills what the camera
     // does not see).
-    auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
     ASSERT_EQ(program.GetCount(PROGRAM_GROUPS), 5u);
     for (DWORD k = 0; k < 3; ++k) {
         EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
@@ -617,6 +628,7 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
             << k;
     }
 
+    app->GetDevice().SetCamera(nullptr);
     frame->RequestScene(3, 0);
     Frame();
     EXPECT_EQ(CEffectManager::GetInitialisedCount(), 0);

@@ -83,8 +83,7 @@ TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)
     // The logo movie is no main scene: the player cannot act.
     EXPECT_FALSE(host.HasMainScene());
     EXPECT_FALSE(host.IsCommandSceneCurrent());
-    GetMainFrame()->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     EXPECT_TRUE(host.HasMainScene());
     EXPECT_TRUE(host.IsCommandSceneCurrent());
     EXPECT_FALSE(host.IsPlayerHeld());

@@ -58,10 +58,7 @@ TEST_F(CharacterRoadTest, TheOwnCharacterIsNamedLoadedAndHearsItsAffairs)
 {
     constexpr int kOwn = 0x01000010;
     Start();
-    GetMainFrame()->RequestScene(11, 0);
-    Frame();
     CGameCore& core = app->GetGameCore();
-    core.GetMyCharacter()->SetId(kOwn);
 
     // The base information and the action of the own character.
     std::string error;
@@ -75,6 +72,8 @@ TEST_F(CharacterRoadTest, TheOwnCharacterIsNamedLoadedAndHearsItsAffairs)
     CRySocket& sock = *app->GetGameSocket();
     ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
     ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+    ASSERT_NE(EnterField(11), nullptr);
+    core.GetMyCharacter()->SetId(kOwn);
 
     // The server enters the own character: it asks for its details.
     ASSERT_TRUE(server.Push({Hex("65 15 01 00 00 10")}));

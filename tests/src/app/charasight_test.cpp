@@ -7,6 +7,7 @@
 
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
+#include "net/protocol/notify_chara.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -98,6 +99,39 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
     EXPECT_EQ(sent[0].size(), 32u);  // version byte and 16-bit check value
     // Still drawn while the look is fetched again.
     EXPECT_TRUE(c->IsDrawable());
+}
+
+TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
+{
+    Frame();
+    frame->RequestScene(11, 0);
+    Frame();
+    ASSERT_NE(frame->GetMainScene(), nullptr);
+    CGameCore& core = app->GetGameCore();
+    core.AddCharacter(kOther);
+    auto* c = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOther));
+    ASSERT_NE(c, nullptr);
+    c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND);
+    const float goal[4] = {0, 0, 1000, 1}, facing[4] = {0, 0, 1, 0};
+    c->WalkTo(goal, facing);
+    ASSERT_TRUE(c->IsMoving());
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_GT(c->m_vPosition[2], 0.0f);
+    EXPECT_LT(c->m_vPosition[2], 1000.0f);
+    EXPECT_EQ(c->m_nPose, 1);  // walking, recorded without a land model
+
+    // A new pose from the server puts the walking character at its goal,
+    // facing the goal's way.
+    const float east[4] = {1, 0, 0, 0};
+    c->WalkTo(goal, east);
+    CCharaActionNotifyObj action;
+    action.m_nCharaID = kOther;
+    action.m_nAction = 3;
+    app->GetCharacterNotices().OnCharacterNotify(4, &action);
+    EXPECT_FALSE(c->IsMoving());
+    EXPECT_EQ(c->m_vPosition[2], 1000.0f);
+    EXPECT_NEAR(c->m_vHeading[0], 1.0f, 1e-6f);
+    EXPECT_EQ(c->m_nRequestedPose, 3);
 }
 
 }  // namespace

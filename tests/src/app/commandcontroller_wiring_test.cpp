@@ -7,7 +7,8 @@
 #include "app_fixture.h"
 #include "game/model/commandcontroller.h"
 #include "net/tern/tern_tcp.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "testserver.h"
 #include "ui/windowmanager.h"
 
@@ -18,8 +19,13 @@ constexpr DWORD kSailor = 0x01000002;
 class CommandWiringTest : public AppTest {
 protected:
     CCommandController& Controller() { return *GetCommandController(); }
+    // A field scene is entered; another scene is switched to.
     void SwitchTo(int scene)
     {
+        if (scene >= 11 && scene <= 14) {
+            ASSERT_NE(EnterField(scene), nullptr);
+            return;
+        }
         GetMainFrame()->RequestScene(scene, 0);
         Frame();
     }
@@ -90,7 +96,7 @@ TEST_F(CommandWiringTest, TalkToLeavesThroughTheApplicationSocket)
     if (!tern_is_initialized()) {
         ASSERT_EQ(tern_initialize(nullptr), 0);
     }
-    OnLand();
+    Start();
     testserver::CTestGameServer server;
     ASSERT_TRUE(server.Start());
     CRySocket& sock = *app->GetGameSocket();
@@ -103,6 +109,8 @@ TEST_F(CommandWiringTest, TalkToLeavesThroughTheApplicationSocket)
         return done();
     };
     ASSERT_TRUE(pollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+    SwitchTo(11);
+    app->GetGameCore().FindOrCreateCharacter(int(kSailor));
     ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
     const int serial = Controller().GetRequestSerial();
     ASSERT_TRUE(pollUntil([&] {

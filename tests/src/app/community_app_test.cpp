@@ -17,8 +17,7 @@ protected:
     void OnLand()
     {
         Connect();
-        frame->RequestScene(11, 0);
-        Frame();
+        ASSERT_NE(EnterField(11), nullptr);
         ASSERT_TRUE(GetCommandController()->IsAttached());
     }
     // Pushes a message and ticks until the affair queue or a test holds.

@@ -53,8 +53,7 @@ TEST_F(DiscoveryAppTest, AGenreIsNamedByTheDiscoveryKindTable)
 TEST_F(DiscoveryAppTest, AGenreFillsFromTheServerAndTheResetEmptiesIt)
 {
     Connect(DiscoveryScript());
-    GetMainFrame()->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     app->GetGameCore().FindOrCreateCharacter(int(kSailor));
     CCommandController& controller = *GetCommandController();
     ASSERT_EQ(controller.BeginCommand({0, kSailor}, 4, 1, 1), 1);

@@ -9,7 +9,8 @@
 #include "engine3d/fixmodel.h"
 #include "engine3d/modeldata.h"
 #include "models.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "textures.h"
 
 namespace {
@@ -105,9 +106,7 @@ TEST_F(FixModelAppTest, KindOneTakesTheQuadAndAttachesItsEffectOnceAMainSceneExi
 TEST_F(FixModelAppTest, TheMainSceneUpdatesDrawsAndEndsItsFixedModels)
 {
     Frame();  // scene 1
-    frame->RequestScene(11, 0);
-    Frame();
-    CMainScene* scene = frame->GetMainScene();
+    CMainScene* scene = EnterField(11);
     ASSERT_NE(scene, nullptr);
     C3DDevice& device = app->GetDevice();
     CCamera camera;

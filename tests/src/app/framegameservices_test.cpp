@@ -9,7 +9,8 @@
 #include "community/chatservices.h"
 #include "game/model/commandcontroller.h"
 #include "settings/shortcuttable.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "numbered_messages.h"
 #include "scenes/warningqueue.h"
 
@@ -135,8 +136,7 @@ TEST_F(FrameGameServicesTest, ExitInTheGameSendsThePlayReportThenTheExitRequestA
 TEST_F(FrameGameServicesTest, TheQuitShortcutAnsweredYesSendsTheExitRequestInTheGame)
 {
     Connect("on 10 :");
-    frame->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     app->SetGamePhase(0, 1);
     app->SetCharacterInGame(1);
     ASSERT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_IN_GAME);
@@ -173,8 +173,7 @@ TEST_F(FrameGameServicesTest, TalkingToACharacterShowsItsCommandsAndAButtonSends
     Connect(
         "on 10/62 : 6D 01 00 01 00 00 02 02 00 13 00 00 2C 00 ; 0A 3E {serial} 00 01 01 00 00 02\n"
         "on 17 :");
-    frame->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     constexpr DWORD kSailor = 0x01000002;
     app->GetGameCore().FindOrCreateCharacter(int(kSailor));
     CCommandController& controller = *GetCommandController();
@@ -186,12 +185,16 @@ TEST_F(FrameGameServicesTest, TalkingToACharacterShowsItsCommandsAndAButtonSends
     EXPECT_EQ(ids, (std::vector<int>{19, 44, 126}));
     EXPECT_EQ(controller.GetSecondaryTarget(), (SCommandTarget{0, kSailor}));
 
-    // A click on the button of 44 through the main frame sends it for the
-    // sailor and waits again.
+    // A click on the button of 44 through the main frame is swallowed by the
+    // scene while the player cannot act (the own character has no model to
+    // be idle in yet); the button itself sends 44 for the sailor and waits
+    // again.
     const RECT r = controller.GetButtonRect(44);
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     frame->SendMessage(WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(controller.IsWaiting());
+    controller.OnCommandButton(44);
     EXPECT_TRUE(controller.IsWaiting());
     ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(17, 1); }));
     for (const auto& m : server.Messages()) {

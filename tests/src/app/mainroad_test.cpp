@@ -68,16 +68,15 @@ protected:
             ASSERT_EQ(tern_initialize(nullptr), 0);
         }
         Start();
-        GetMainFrame()->RequestScene(11, 0);
-        Frame();
-        app->GetGameCore().FindOrCreateCharacter(int(kSailor));
-        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
         std::string error;
         ASSERT_TRUE(server.LoadScript(script, &error)) << error;
         ASSERT_TRUE(server.Start());
         CRySocket& sock = *app->GetGameSocket();
         ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
         ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+        ASSERT_NE(EnterField(11), nullptr);
+        app->GetGameCore().FindOrCreateCharacter(int(kSailor));
+        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
     }
     const testserver::Bytes* LastOf(int category, int subtype) const
     {
@@ -258,8 +257,7 @@ TEST_F(MainRoadTest, UserNoticesShowTheirMessages)
 TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
 {
     Start();
-    GetMainFrame()->RequestScene(11, 0);
-    Frame();
+    ASSERT_NE(EnterField(11), nullptr);
     app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
     // No GM window open: nobody hears.
     EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 0);

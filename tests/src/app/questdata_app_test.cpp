@@ -53,9 +53,8 @@ constexpr const char* kQuestEntryText = "6D 05 40 01 00 00 00 01 00 00 00 0D 02 
 
 TEST_F(QuestInfoAppTest, QuestInformationFillsTheQuestRecordAndOpensTheWindow)
 {
-    frame->RequestScene(11, 0);
-    Frame();
     Connect();
+    ASSERT_NE(EnterField(11), nullptr);
     CCommandController& controller = *GetCommandController();
     ASSERT_TRUE(server.Push({testsupport::Hex(kQuestInfoRecord)}));
     ASSERT_TRUE(TickUntil([&] { return controller.FindWindow(30083) != nullptr; }));

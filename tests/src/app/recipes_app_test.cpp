@@ -23,9 +23,8 @@ constexpr const char* kRecipeRecord =
 
 TEST_F(RecipesAppTest, ARecipeListFillsTheManagerAndOpensTheSelectionWindow)
 {
-    frame->RequestScene(11, 0);
-    Frame();
     Connect();
+    ASSERT_NE(EnterField(11), nullptr);
     CCommandController& controller = *GetCommandController();
     ASSERT_TRUE(server.Push({testsupport::Hex(kRecipeRecord)}));
     ASSERT_TRUE(TickUntil([&] { return controller.FindWindow(30054) != nullptr; }));

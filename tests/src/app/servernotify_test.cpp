@@ -12,7 +12,8 @@
 #include "net/protocol/notify_login.h"
 #include "net/protocol/notify_seabattle.h"
 #include "net/tern/tern_tcp.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "testserver.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST_F(ServerNotifyTest, LoginAnswersSetThePhaseAndKeepTheLoginValues)
 TEST_F(ServerNotifyTest, GenericRepliesEndTheWaitAndPostTheirMessage)
 {
     Start();
-    SwitchTo(11);
+    ASSERT_NE(EnterField(11), nullptr);
     CCommandController& controller = *GetCommandController();
     struct Case {
         int subtype;
@@ -161,7 +162,7 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
         SwitchTo(1);
         SwitchTo(c.scene);
         if (c.flag) {
-            ASSERT_EQ(GetMainFrame()->GetMainScene()->GetRequestFlags(), 0u);
+            ASSERT_EQ(GetMainFrame()->GetMainScene()->GetEventFlags(), 0u);
         }
         core.FindOrCreateCharacter(0x01000005);
         app->GetLoginValues().wLoginValue = 5;
@@ -173,7 +174,7 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
         } else {
             app->SetGamePhase(1, -1);
         }
-        GetScreenFade().StartFade(0.0f, 0.0f);
+        GetScreenFade().Clear();
         CLogoutNotifyObj logout;
         logout.m_dwCharaID = 0;
         Notify(4, 101, 99, 1, &logout);
@@ -184,8 +185,8 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
         EXPECT_TRUE(PollUntil([&] { return CountSent(2) == leaves; })) << c.phase;
         if (c.flag) {
             ASSERT_NE(GetMainFrame()->GetMainScene(), nullptr);
-            EXPECT_EQ(GetMainFrame()->GetMainScene()->GetRequestFlags() & 8u, 8u);
-            EXPECT_EQ(GetScreenFade().GetTarget(), 1.0f);
+            EXPECT_EQ(GetMainFrame()->GetMainScene()->GetEventFlags() & 8u, 8u);
+            EXPECT_EQ(GetScreenFade().GetDirection(), int(CScreenFade::DIRECTION_OUT));
         } else {
             EXPECT_EQ(GetMainFrame()->GetPendingSceneId(), 17);
         }
@@ -210,7 +211,7 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
     SwitchTo(11);
     Notify(4, 2, 0, 1, nullptr);
     EXPECT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_NONE);
-    EXPECT_EQ(GetMainFrame()->GetMainScene()->GetRequestFlags() & 8u, 8u);
+    EXPECT_EQ(GetMainFrame()->GetMainScene()->GetEventFlags() & 8u, 8u);
     SwitchTo(1);
     Notify(4, 2, 0, 1, nullptr);
     EXPECT_EQ(GetMainFrame()->GetPendingSceneId(), 17);
@@ -222,13 +223,13 @@ TEST_F(ServerNotifyTest, PushedLogoutOnTheLandSceneSetsRequestFlag8)
     SwitchTo(11);
     Connect();
     ASSERT_TRUE(server.Push({{101, 99, 0, 0, 0, 0}}));
-    ASSERT_TRUE(PollUntil([&] { return (GetMainFrame()->GetMainScene()->GetRequestFlags() & 8u) != 0; }));
+    ASSERT_TRUE(PollUntil([&] { return (GetMainFrame()->GetMainScene()->GetEventFlags() & 8u) != 0; }));
 }
 
 TEST_F(ServerNotifyTest, GmChatLineAppearsAfterOneFrameAndResetForLoginEmptiesTheQueue)
 {
     Start();
-    SwitchTo(11);
+    ASSERT_NE(EnterField(11), nullptr);
     GetMainFrame()->AddGmChatLine(1, u"Hello from the GM");
     EXPECT_TRUE(GetChatLineStore().GetLines().empty());
     Frame();

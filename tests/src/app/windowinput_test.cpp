@@ -13,14 +13,15 @@
 
 #include "app_fixture.h"
 #include "imm/imm.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 #include "ui/dxbutton.h"
 #include "ui/ryeditbox.h"
 #include "ui/windowmanager.h"
 #include "user/sdl_backend.h"
 
-// A main scene that records the clicks it gets.
-class CClickScene : public CMainScene {
+// A scene that records the clicks it gets.
+class CClickScene : public CBaseScene {
     DECLARE_DYNCREATE(CClickScene)
 public:
     int OnLButtonDown(UINT, int x, int y) override { return Log("left down", x, y); }
@@ -32,7 +33,7 @@ public:
     }
     static std::vector<std::string> log;
 };
-IMPLEMENT_DYNCREATE(CClickScene, CMainScene)
+IMPLEMENT_DYNCREATE(CClickScene, CBaseScene)
 std::vector<std::string> CClickScene::log;
 
 namespace {

@@ -34,12 +34,14 @@ void RunParticles(const CEffectData& effect, const SEffectElementRecord& e)
     NullSink sink;
     D3DXMATRIX P;
     D3DXMatrixIdentity(&P);
-    CParticleEmitter* emitter = program.GetEmitter(0);
+    CEffectSpawner* spawner = program.GetSpawner(0);
+    CEffectEmitter* emitter = program.GetEmitter(0);
+    CEffectFrame* frame = emitter && emitter->GetOffset() ? emitter->GetFrame() : nullptr;
     for (DWORD k = 0; CParticleGroup* group = program.GetGroup(k); ++k) {
         if (!group->GetRecord()) continue;
-        for (int i = 0; emitter && emitter->GetRecord() && i < 3; ++i)
-            if (BYTE* r = group->Spawn(emitter, P, D3DXVECTOR4(0, 0, -5.0f * static_cast<float>(i), 1),
-                                       emitter->GetTransform(), 0.1f * static_cast<float>(i)))
+        for (int i = 0; spawner && spawner->GetOffset() && i < 3; ++i)
+            if (BYTE* r = group->Spawn(spawner, P, D3DXVECTOR4(0, 0, -5.0f * static_cast<float>(i), 1), frame,
+                                       0.1f * static_cast<float>(i)))
                 if (i == 1) group->RunFinishProgram(r);
         for (DWORD id = 0; id <= 31; ++id) {
             SEffectParam param = SEffectParam::Int(id, static_cast<int>(id * 37));

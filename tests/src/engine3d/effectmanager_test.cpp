@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -223,17 +224,17 @@ TEST_F(EffectManagerTest, PostToEffectLoadsCachesAndFeedsTheEmitters)
     CEffectObject* object = manager_.GetCachedEffect(116);
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->GetPartCount(), 2);
-    auto emitter = [&](int part, DWORD k) {
-        auto* element = static_cast<CEffectProgramElement*>(object->GetPart(part)->GetElement(0));
-        return element->GetProgram().GetEmitter(k);
+    auto program = [&](int part) -> CEffectProgram& {
+        return static_cast<CEffectParticleElement*>(object->GetPart(part)->GetElement(0))->GetProgram();
     };
-    EXPECT_EQ(emitter(0, 0)->GetParameter(2), 0.0f);
-    EXPECT_EQ(emitter(0, 1)->GetParameter(20), 3.0f);
-    EXPECT_EQ(emitter(1, 0)->GetEmittedRequests(), 0u);
+    EXPECT_EQ(program(0).GetEmitter(0)->GetRate(), 0.0f);
+    EXPECT_EQ(program(0).GetEmitter(1)->GetInitialRate(), 3.0f);
+    EXPECT_FALSE(program(1).HasLiveParticles());
     manager_.PostToEffect(116, &at, 4);
     EXPECT_EQ(manager_.GetCachedEffect(116), object);
-    EXPECT_EQ(emitter(0, 1)->GetParameter(20), 3.0f);
-    for (auto [part, k] : {std::pair{0, 0u}, {0, 1u}, {1, 0u}}) EXPECT_EQ(emitter(part, k)->GetEmittedRequests(), 1u);
+    EXPECT_EQ(program(0).GetEmitter(1)->GetInitialRate(), 3.0f);
+    // Every spawner of both parts released its particles at the matrix.
+    for (int part : {0, 1}) EXPECT_TRUE(program(part).HasLiveParticles()) << part;
     // Texture set 2 sits in slot 0: the parts draw from texture base 0.
     EXPECT_EQ(manager_.GetTextureSlots().size(), 1u);
     EXPECT_EQ(object->GetTextureIndex(), 0);
@@ -284,7 +285,7 @@ TEST_F(EffectManagerTest, DetachConnectorFadesOrDestroysFollowers)
     b->GetPart(0)->SetConnector(&anchor, 0);
     manager_.DetachConnector(&anchor, 1);
     EXPECT_EQ(a->GetPart(1)->GetConnector(), nullptr);
-    auto* element = static_cast<CEffectProgramElement*>(a->GetPart(1)->GetElement(0));
+    auto* element = static_cast<CEffectParticleElement*>(a->GetPart(1)->GetElement(0));
     EXPECT_TRUE(element->GetProgram().IsFading());
     b->GetPart(0)->SetConnector(&anchor, 0);
     manager_.DetachConnector(&anchor, 2);
@@ -368,6 +369,18 @@ namespace {
 class EffectManagerPixelsTest : public EffectManagerTest {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    // The manager's camera over the whole viewport, looking down -z.
+    CEffectCamera& ViewportCamera()
+    {
+        CEffectCamera& camera = manager_.GetCamera();
+        camera.aspect =
+            static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
+        camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
+        camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
+        UpdateCameraProjection(camera);
+        UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+        return camera;
+    }
     // A black frame seen through the camera, without depth test or culling.
     int BeginDrawing(const CEffectCamera& camera)
     {
@@ -432,12 +445,7 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
 {
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     ASSERT_EQ(manager_.Init(&device_), 1);
-    CEffectCamera& camera = manager_.GetCamera();
-    camera.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
-    camera.viewportWidth = static_cast<int>(device_.GetViewport().Width);
-    camera.viewportHeight = static_cast<int>(device_.GetViewport().Height);
-    UpdateCameraProjection(camera);
-    UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
+    CEffectCamera& camera = ViewportCamera();
     // The first use loads and caches the effect; then each emitter of the
     // first part (one per group: classes 0, 1, 2 and 0 with a condition)
     // makes three particles in a row 20 units ahead.
@@ -452,7 +460,7 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
         object->GetPart(0)->PostMessage(k << 24 | 0x00FF9105, &emit);
     }
     manager_.Update(0.05f);
-    auto& program = static_cast<CEffectProgramElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
     for (DWORD k = 0; k < 4; ++k) EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
 
     ASSERT_EQ(BeginDrawing(camera), 1);
@@ -485,6 +493,47 @@ TEST_F(EffectManagerPixelsTest, ThePostedEffectSpawnsParticlesThatReachThePixels
     EXPECT_EQ(screen(-2 + 0.75f, 0.75f), 0u);
     EXPECT_EQ(screen(-6 + 1.1f, 1.1f), 0xFF8040u);
     EXPECT_EQ(frame.at(4, 4) & 0x00FFFFFFu, 0u);
+}
+
+// A generated effect left to run: its emitters sample their shapes around
+// the effect's position and the spawned particles reach the pixels there.
+TEST_F(EffectManagerPixelsTest, ARunningEffectsEmittersFillTheirShapesOnScreen)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    ASSERT_EQ(manager_.Init(&device_), 1);
+    CEffectCamera& camera = ViewportCamera();
+    CEffectObject* object = manager_.GetOrCreateEffect(116, nullptr);
+    ASSERT_NE(object, nullptr);
+    object->SetPosition(D3DXVECTOR4(0, 0, -30, 1));
+    for (int frame = 0; frame < 12; ++frame) manager_.Update(0.05f);
+    auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
+    // 20 a second for 0.6 s from each of the first part's two emitters.
+    EXPECT_EQ(program.GetGroup(0)->CountLive() + program.GetGroup(1)->CountLive(), 24u);
+
+    ASSERT_EQ(BeginDrawing(camera), 1);
+    Device()->BeginScene();
+    manager_.Render();
+    Device()->EndScene();
+    d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+    d3d9test::KeepPng(frame, "effect_emitters");
+    device_.Present();
+    // Lit pixels gather around where the effect sits; the corners stay dark.
+    D3DXVECTOR4 centre(0, 0, -30, 1), clip;
+    D3DXVec4Transform(&clip, &centre, &camera.viewProjection);
+    const float cx = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width);
+    const float cy = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height);
+    int lit = 0, near = 0;
+    for (UINT y = 0; y < frame.height; ++y)
+        for (UINT x = 0; x < frame.width; ++x)
+            if (frame.at(x, y) & 0x00FFFFFFu) {
+                ++lit;
+                near += std::fabs(static_cast<float>(x) - cx) < frame.width / 4.0f &&
+                        std::fabs(static_cast<float>(y) - cy) < frame.height / 3.0f;
+            }
+    EXPECT_GT(lit, 500);
+    EXPECT_GT(near, lit * 9 / 10);
+    EXPECT_EQ(frame.at(2, 2) & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(frame.at(frame.width - 3, frame.height - 3) & 0x00FFFFFFu, 0u);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST(EffectProgramElement, ProgramCodesReachTheEmittersTheyName)
     Data d(OnePart(p));
     CEffectPart part;
     ASSERT_EQ(part.Init(*d.data, 0, nullptr, nullptr), 1);
-    auto* element = static_cast<CEffectProgramElement*>(part.GetElement(0));
+    auto* element = static_cast<CEffectParticleElement*>(part.GetElement(0));
     CEffectProgram& program = element->GetProgram();
     ASSERT_EQ(program.GetCount(PROGRAM_EMITTERS), 3u);
     // The private copy is checked once: its relocated word reads 1.
@@ -231,15 +231,15 @@ TEST(EffectProgramElement, ProgramCodesReachTheEmittersTheyName)
 
     SEffectParam rate = SEffectParam::Float(2, 4.0f);
     part.PostMessage(0xFFFF9106, &rate);  // every element, every emitter
-    for (DWORD k = 0; k < 3; ++k) EXPECT_EQ(program.GetEmitter(k)->GetParameter(2), 4.0f) << k;
+    for (DWORD k = 0; k < 3; ++k) EXPECT_EQ(program.GetEmitter(k)->GetRate(), 4.0f) << k;
     EXPECT_TRUE(element->IsAlive());
     SEffectParam one = SEffectParam::Float(20, 1.5f);
     part.PostMessage(0x01FF9106, &one);  // emitter 1 only
-    EXPECT_EQ(program.GetEmitter(0)->GetParameter(20), 0.0f);
-    EXPECT_EQ(program.GetEmitter(1)->GetParameter(20), 1.5f);
+    EXPECT_EQ(program.GetEmitter(0)->GetInitialRate(), 0.0f);
+    EXPECT_EQ(program.GetEmitter(1)->GetInitialRate(), 1.5f);
     SEffectParam beyond = SEffectParam::Float(20, 9.0f);
     part.PostMessage(0x09FF9106, &beyond);  // emitter 9 of three: ignored
-    for (DWORD k = 0; k < 3; ++k) EXPECT_NE(program.GetEmitter(k)->GetParameter(20), 9.0f);
+    for (DWORD k = 0; k < 3; ++k) EXPECT_NE(program.GetEmitter(k)->GetInitialRate(), 9.0f);
     // List byte 0x80 is the element's own: sub-code 0 disables it.
     part.PostMessage(0x00FF8000, nullptr);
     EXPECT_FALSE(element->GetFlags() & EFFECT_ENABLED);
@@ -252,7 +252,7 @@ TEST(EffectProgramElement, LinearFadeDisablesTheElementWhenNothingIsLeft)
     Data d(OnePart(p));  // fade mode 1 over 1 s
     CEffectPart part;
     ASSERT_EQ(part.Init(*d.data, 0, nullptr, nullptr), 1);
-    auto* element = static_cast<CEffectProgramElement*>(part.GetElement(0));
+    auto* element = static_cast<CEffectParticleElement*>(part.GetElement(0));
     SEffectParam rate = SEffectParam::Float(2, 10.0f);
     part.PostMessage(0xFFFF9106, &rate);
     part.StartFade();

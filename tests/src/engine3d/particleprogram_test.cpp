@@ -84,13 +84,12 @@ protected:
         datagen::ProgramWriter w;
         std::vector<std::uint32_t> lists[4];
         lists[2].push_back(datagen::AddGroup(w, g));
-        lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 0.0f));
+        datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
         return Load(w.Finish(lists));
     }
     CParticleGroup& Group(DWORD k = 0) { return *program_.GetGroup(k); }
-    CParticleEmitter& Emitter() { return *program_.GetEmitter(0); }
-    BYTE* Spawn(const D3DXVECTOR4& p = D3DXVECTOR4(0, 0, 0, 1), CParticleTransform* source = nullptr,
-                float seconds = 0.0f)
+    CEffectSpawner& Emitter() { return *program_.GetSpawner(0); }
+    BYTE* Spawn(const D3DXVECTOR4& p = D3DXVECTOR4(0, 0, 0, 1), CEffectFrame* source = nullptr, float seconds = 0.0f)
     {
         D3DXMATRIX P;
         D3DXMatrixIdentity(&P);
@@ -150,7 +149,7 @@ TEST_F(ParticleProgramTest, PreparingTwiceKeepsTheBlockAndBindsTheSameRows)
     EXPECT_EQ(v.Get<DWORD>(groups[1] + v.Get<DWORD>(ops) + kOperatorRow), 1u);
     const DWORD condition = v.Ref(groups[3], kCondition);
     EXPECT_EQ(v.Get<DWORD>(condition + kConditionAction), 1u);
-    EXPECT_EQ(v.Get<DWORD>(condition + kConditionShape + kShapeRow), 1u);
+    EXPECT_EQ(reinterpret_cast<const CEffectShape*>(v.At(condition + kConditionShape))->row, 1u);
     // No motion module: an absent object.
     EXPECT_EQ(v.Ref(groups[1], kMotion), 0u);
     EXPECT_NE(v.Ref(groups[0], kMotion), 0u);
@@ -205,7 +204,7 @@ TEST_F(ParticleProgramTest, MalformedProgramsAreRefusedAndTheirEffectIsNotCreate
         SampleGroup g = Quads();
         g.motion = true;
         lists[2].push_back(datagen::AddGroup(w, g));
-        lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 1.0f));
+        datagen::AddEmitter(w, lists, lists[2][0], 1.0f);
         Bytes block = w.Finish(lists);
         const DWORD at = lists[2][0];
         const DWORD target = c.object == inGroup ? at : at + U32(block, at + c.object);
@@ -218,21 +217,21 @@ TEST_F(ParticleProgramTest, MalformedProgramsAreRefusedAndTheirEffectIsNotCreate
         CEffectManager manager;
         EXPECT_EQ(manager.CreateEffect(data_, nullptr, nullptr), nullptr) << c.name;
     }
-    // An operator of type 28 and an emitter whose group is no group.
+    // An operator of type 28 and a spawner whose group is no group.
     {
         datagen::ProgramWriter w;
         std::vector<std::uint32_t> lists[4];
         SampleGroup g = Quads();
         g.operators = 1;
         lists[2].push_back(datagen::AddGroup(w, g));
-        lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 1.0f));
+        datagen::AddEmitter(w, lists, lists[2][0], 1.0f);
         Bytes block = w.Finish(lists);
         const DWORD op = lists[2][0] + U32(block, lists[2][0] + U32(block, lists[2][0] + kOperators));
         Bytes bad = block;
         bad[op + kOperatorType] = 28;
         EXPECT_EQ(Load(bad), 0);
         bad = block;
-        bad[lists[0][0] + kEmitterGroup] = 4;
+        bad[lists[1][0] + spawner_layout::kSystem] = 4;
         EXPECT_EQ(Load(bad), 0);
         EXPECT_EQ(Load(block), 1);
     }
@@ -472,15 +471,15 @@ TEST_F(ParticleProgramTest, PlacementSevenAndFifteenFinishAtThePosition)
 TEST_F(ParticleProgramTest, SourcesCountTheirParticlesAndOrphansDie)
 {
     ASSERT_EQ(LoadGroup(Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END | GROUP_KILL_ORPHANS, 1.0f)), 1);
-    CParticleTransform* source = Emitter().GetTransform();
+    CEffectFrame* source = program_.GetEmitter(0)->GetFrame();
     ASSERT_NE(source, nullptr);
-    ASSERT_EQ(source->count, 0u);
+    source->bound = 0;
     BYTE* a = Spawn(D3DXVECTOR4(0, 0, 0, 1), source);
-    EXPECT_EQ(source->count, 1u);
+    EXPECT_EQ(source->bound, 1u);
     // Dies in its first update: the count is back, the counter still set.
     BYTE* b = Spawn(D3DXVECTOR4(0, 0, 0, 1), source, 5.0f);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(source->count, 1u);
+    EXPECT_EQ(source->bound, 1u);
     EXPECT_EQ(Group().CountLive(), 1u);
     const auto index = static_cast<int>((b - reinterpret_cast<BYTE*>(Group().firstPage)) / datagen::kSampleRecord);
     EXPECT_EQ(Attr<DWORD>(b, ATTR_COUNTER), static_cast<DWORD>(engine::NoisePermutation(index)));
@@ -490,7 +489,7 @@ TEST_F(ParticleProgramTest, SourcesCountTheirParticlesAndOrphansDie)
     source->Detach();
     Group().ReleaseOrphans();
     EXPECT_EQ(Group().CountLive(), 0u);
-    EXPECT_EQ(source->count, 0u);
+    EXPECT_EQ(source->bound, 0u);
     EXPECT_NE(a, nullptr);
 }
 
@@ -502,7 +501,7 @@ TEST_F(ParticleProgramTest, TheConditionKillsOutsideItsShapeOnFramesItsMaskAllow
         datagen::ProgramWriter w;
         std::vector<std::uint32_t> lists[4];
         lists[2].push_back(datagen::AddGroup(w, g));
-        lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 0.0f));
+        datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
         Bytes block = w.Finish(lists);
         const DWORD condition = lists[2][0] + U32(block, lists[2][0] + kCondition);
         block[condition + kConditionMask] = static_cast<BYTE>(mask);
@@ -536,7 +535,7 @@ TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenThe
     std::vector<std::uint32_t> lists[4];
     const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
     lists[2].push_back(datagen::AddSubSystemGroup(w, sub));
-    lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 0.0f));
+    datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
     ASSERT_EQ(Load(w.Finish(lists)), 1);
     ASSERT_EQ(Group().GetClass(), 3);
     CParticleGroup* subGroup = Group().GetSubGroup(0);
@@ -546,19 +545,19 @@ TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenThe
     // Started: age 0, the slot at its start rate, the transform attached.
     EXPECT_EQ(*reinterpret_cast<float*>(record + kSubAge), 0.0f);
     EXPECT_EQ(*reinterpret_cast<float*>(record + kSubSlots + 4), 5.0f);
-    auto* transform = reinterpret_cast<CParticleTransform*>(record + kSubTransform);
-    EXPECT_TRUE(transform->IsAlive());
+    auto* transform = reinterpret_cast<CEffectFrame*>(record + kSubTransform);
+    EXPECT_TRUE(transform->IsValid());
     // Sub-particles whose source is the record's transform (a handle into
     // the particle buffer).
     D3DXMATRIX P;
     D3DXMatrixIdentity(&P);
     for (int i = 0; i < 2; ++i)
         ASSERT_NE(subGroup->Spawn(&Emitter(), P, D3DXVECTOR4(0, 0, 0, 1), transform, 0), nullptr);
-    EXPECT_EQ(transform->count, 2u);
+    EXPECT_EQ(transform->bound, 3u);
     EXPECT_EQ(program_.ResolveTransform(program_.EncodeTransform(transform)), transform);
     // Source words that name no transform of the program resolve to none.
     const DWORD handle = program_.EncodeTransform(transform);
-    for (DWORD bad : {handle + 4, handle - 16, DWORD{0x80000000u | 100}, Emitter().GetRecord(), DWORD{64}})
+    for (DWORD bad : {handle + 4, handle - 16, DWORD{0x80000000u | 100}, Emitter().GetOffset(), DWORD{64}})
         EXPECT_EQ(program_.ResolveTransform(bad), nullptr) << bad;
     // Message 7 passes a code to the sub-groups: 0x93 low byte 1 empties them.
     SSubMessage restart{0xFF009301, nullptr};
@@ -571,7 +570,7 @@ TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenThe
     // The record reaches its life of 1 s: its sub-particles die with it.
     Group().Tick(0.6f);
     EXPECT_EQ(Group().CountLive(), 0u);
-    EXPECT_FALSE(transform->IsAlive());
+    EXPECT_FALSE(transform->IsValid());
     EXPECT_EQ(subGroup->CountLive(), 0u);
     EXPECT_FALSE(program_.HasLiveParticles());
 }
@@ -581,25 +580,27 @@ TEST_F(ParticleProgramTest, EmittersMakeTheirRateAndKeepTheirParametersOverAPrep
     datagen::ProgramWriter w;
     std::vector<std::uint32_t> lists[4];
     lists[2].push_back(datagen::AddGroup(w, Quads({{0, 0}, {1, 0}}, GROUP_KILL_AT_END, 10.0f)));
-    lists[0].push_back(datagen::AddEmitter(w, lists[2][0], 20.0f));
+    datagen::AddEmitter(w, lists, lists[2][0], 20.0f);
     ASSERT_EQ(Load(w.Finish(lists)), 1);
-    EXPECT_EQ(Emitter().GetParameter(CParticleEmitter::RATE), 20.0f);
+    CEffectEmitter& emitter = *program_.GetEmitter(0);
+    EXPECT_EQ(emitter.GetRate(), 20.0f);
     // 20 a second: 5 in a quarter second, then 5 more.
     program_.Update(0.25f);
     EXPECT_EQ(Group().CountLive(), 5u);
     program_.Update(0.25f);
     EXPECT_EQ(Group().CountLive(), 10u);
-    // Stopped by a message, it stays stopped when the program is prepared
+    // A reset takes the rate back to its initial value: stopped by a
+    // message that sets both, it stays stopped when the program is prepared
     // again (an element reset); the particles are gone.
-    SEffectParam stop = SEffectParam::Float(CParticleEmitter::RATE, 0.0f);
+    SEffectParam stop = SEffectParam::Float(2, 0.0f), initial = SEffectParam::Float(20, 0.0f);
     program_.Route(0x00009106, &stop);
+    program_.Route(0xFF009106, &initial);
     ASSERT_TRUE(program_.Prepare());
-    EXPECT_EQ(Emitter().GetParameter(CParticleEmitter::RATE), 0.0f);
+    EXPECT_EQ(emitter.GetRate(), 0.0f);
     program_.Update(0.25f);
     EXPECT_EQ(Group().CountLive(), 0u);
-    // A burst makes its count at once.
-    program_.Burst(3.0f);
-    program_.Update(0.0f);
+    // An emission of a count makes it at once.
+    program_.Emit(3.0f);
     EXPECT_EQ(Group().CountLive(), 3u);
 }
 

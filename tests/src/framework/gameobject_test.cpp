@@ -111,9 +111,9 @@ public:
         g_calls.push_back("destroy");
         return CGameScene::Destroy();
     }
-    int RenderPhase1(C3DDevice*) override { return g_calls.push_back("phase1"), 1; }
-    int RenderPhase2(C3DDevice*) override { return g_calls.push_back("phase2"), 1; }
-    int RenderPhase3(C3DDevice*) override { return g_calls.push_back("phase3"), 1; }
+    int Clear(C3DDevice*) override { return g_calls.push_back("clear"), 1; }
+    int Render3D(C3DDevice*) override { return g_calls.push_back("3d"), 1; }
+    int Render2D(C3DDevice*) override { return g_calls.push_back("2d"), 1; }
 };
 IMPLEMENT_DYNCREATE(CScriptScene, CGameScene)
 
@@ -163,7 +163,7 @@ TEST_F(FrameworkFrameTest, SceneNoticesReachTheFrameAndRenderRunsThePhasesInOrde
     EXPECT_EQ(frame.GetPendingSceneId(), 8);
     g_calls.clear();
     EXPECT_EQ(scene->Render(nullptr), 1);
-    EXPECT_EQ(g_calls, std::vector<std::string>({"phase1", "phase2", "phase3"}));
+    EXPECT_EQ(g_calls, std::vector<std::string>({"clear", "3d", "2d"}));
     // A scene without a frame has nobody to tell.
     CScriptScene loose;
     EXPECT_EQ(loose.RequestSceneChange(1, 0), 0);

@@ -8,7 +8,8 @@
 #include <cstdio>
 
 #include "../game/affair_test_util.h"
-#include "scenes/basescene.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
 
 namespace {
 

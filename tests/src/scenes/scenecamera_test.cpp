@@ -56,6 +56,24 @@ TEST(SceneCameraTest, StartsAtTheFieldView)
     EXPECT_FALSE(camera.IsInTransition());
 }
 
+TEST(SceneCameraTest, ACopyTakesTheViewAndTheProjection)
+{
+    // The mirrored cameras of the ocean and the sky start as copies.
+    BaseCamera camera;
+    camera.SetEyeTargetUp(D3DXVECTOR4(100, 200, 300, 1), D3DXVECTOR4(0, 0, 0, 1), D3DXVECTOR4(0, 1, 0, 0));
+    camera.SetAspect(1.5f);
+    const CCamera copy(camera);
+    EXPECT_EQ(Values(copy.GetEye()), Values(camera.GetEye()));
+    EXPECT_EQ(Values(copy.GetTarget()), Values(camera.GetTarget()));
+    EXPECT_EQ(Values(copy.GetUp()), Values(camera.GetUp()));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(copy.GetView().m[r][c], camera.GetView().m[r][c]);
+    EXPECT_EQ(copy.GetProjectionScale(), camera.GetProjectionScale());
+    EXPECT_EQ(copy.GetAspect(), 1.5f);
+    EXPECT_EQ(copy.GetNear(), 50.0f);
+    EXPECT_EQ(copy.GetFar(), 100000.0f);
+}
+
 TEST(SceneCameraTest, RotateWrapsIntoMinusPiToPi)
 {
     const float pi = D3DX_PI;

@@ -170,7 +170,7 @@ TEST_F(WarpTest, AStartDuringAWarpOnlyStampsAndEndStopsAtOnce)
     StartWarp(u"Moving on");
     CWarpInFieldWindow& w = warp_.GetWindow();
     ASSERT_TRUE(w.HasParentOrChild());
-    EXPECT_EQ(w.GetTextPosition().x, (800 - TextWidth(u"Moving on")) / 2);
+    EXPECT_EQ(w.GetMessagePosition().x, (800 - TextWidth(u"Moving on")) / 2);
     Step(3000);
     Step(1000);
     Step(100);  // dark, at 4000 ms
@@ -207,7 +207,7 @@ TEST_F(WarpTest, TheDarkScreenIsDrawnBlack)
     EXPECT_EQ(frame.at(10, 10) & 0xFFFFFF, 0u);
     EXPECT_EQ(frame.at(790, 590) & 0xFFFFFF, 0u);
     // The text shows white over the black at two fifths of the height.
-    const POINT at = warp_.GetWindow().GetTextPosition();
+    const POINT at = warp_.GetWindow().GetMessagePosition();
     bool lit = false;
     for (int y = at.y; y < at.y + 16; ++y)
         for (int x = at.x; x < at.x + TextWidth(u"Warp"); ++x) lit |= (frame.at(x, y) & 0xFF) > 0x80;

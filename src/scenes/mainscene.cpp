@@ -1,0 +1,585 @@
+#include "scenes/mainscene.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "data/datacontext.h"
+#include "data/gamecore.h"
+#include "data/inlinerecords.h"
+#include "data/rulehelpers.h"
+#include "draw2d/drawmanagers.h"
+#include "engine3d/device.h"
+#include "events/eventmanager.h"
+#include "framework/gameframe.h"
+#include "game/affairstack.h"
+#include "game/model/commandcontroller.h"
+#include "net/protocol/rysocket.h"
+#include "scenes/magicmanager.h"
+#include "scenes/scenecamera.h"
+#include "scenes/scenehost.h"
+#include "scenes/warpwindow.h"
+#include "settings/options.h"
+#include "settings/shortcuttable.h"
+#include "win32/timeapi.h"
+#include "ui/blackout.h"
+#include "ui/windowmanager.h"
+#include "world/characters/rycharacter.h"
+
+IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+// The shortcut command whose key, held while the player can act, lets the
+// player see through the characters around.
+constexpr int SHORTCUT_SEE_THROUGH = 4;
+
+CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
+
+CRySocket* Socket()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneSocket() : GetAffairStack().GetSocket();
+}
+
+BOOL IsEventRunning()
+{
+    ISceneHost* host = GetSceneHost();
+    const CEventManager* events = host ? host->GetSceneEventManager() : nullptr;
+    return events && events->IsEventRunning();
+}
+
+long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
+
+}  // namespace
+
+CMainScene::CMainScene()
+{
+    m_characterModels.SetOwning(TRUE);
+    m_fixModels.SetOwning(TRUE);
+    m_shipModels.SetOwning(TRUE);
+}
+
+CMainScene::~CMainScene()
+{
+    if (m_messageBox.HasParentOrChild()) m_messageBox.Destroy();
+    delete m_pCamera;
+}
+
+void CMainScene::SetCamera(CSceneCamera* camera)
+{
+    if (camera == m_pCamera) return;
+    delete m_pCamera;
+    m_pCamera = camera;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+int CMainScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    if (CGameCore* core = Core()) core->CountSteadyFrame(FALSE);
+    if (!CBaseScene::Create(device, frame, parameter)) return 0;
+    m_bReady = 0;
+    if (device) {
+        device->SetClearFlags(0);
+        device->SetCamera(m_pCamera);
+        for (int light = 0; light < 8; ++light) device->SetLight(light, nullptr);
+    }
+    for (CEffectManager& effects : m_effects) {
+        if (!effects.Init(device)) return 0;
+        effects.SetDrawLimit(GetGameOptions().GetEffectLimit());
+    }
+    CRyGraphicManager* graphics = GetRyGraphicManager();
+    return graphics && graphics->SetSceneSet(2) ? 1 : 0;
+}
+
+void CMainScene::Start(int parameter)
+{
+    CBaseScene::Start(parameter);
+    ISceneHost* host = GetSceneHost();
+    m_bChatWindow = host && host->TakeChatWindow();
+    m_dwEventFlags = 0;
+    m_dwMouseFlags = 0;
+    m_nState = STATE_CREATING_WORLD;
+}
+
+void CMainScene::DetachManagers()
+{
+    GetCommandController()->Detach(this);
+    GetMagicManager().ClearForScene(this);
+}
+
+void CMainScene::End()
+{
+    ISceneHost* host = GetSceneHost();
+    if (m_bChatWindow && host) host->ShowChatWindow(FALSE);
+    m_bChatWindow = FALSE;
+    if (m_messageBox.HasParentOrChild()) m_messageBox.Destroy();
+    m_fixModels.DeleteAll();
+    DetachManagers();
+    GetBlackoutControl().Stop();
+    EndWarp();
+    if (CGameCore* core = Core()) {
+        core->ClearCharacters();
+        core->ClearFieldObjects();
+    }
+    CBaseScene::End();
+}
+
+int CMainScene::Destroy()
+{
+    m_fixModels.DeleteAll();
+    m_characterModels.DeleteAll();
+    m_shipModels.DeleteAll();
+    for (CEffectManager& effects : m_effects) effects.Uninit();
+    m_pRenderer.reset();
+    delete m_pCamera;
+    m_pCamera = nullptr;
+    DetachManagers();
+    return CBaseScene::Destroy();
+}
+
+int CMainScene::CreateWorld()
+{
+    GetCommandController()->Attach(this);
+    GetMagicManager().SetScene(this);
+    return 1;
+}
+
+void CMainScene::UpdateWorld(float elapsed)
+{
+    // The fixed models stand at their objects before the effects on them
+    // advance. No environment light reaches the effects yet: they are lit
+    // by the manager's default light.
+    m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });
+    for (CEffectManager& effects : m_effects) {
+        effects.SetLight(nullptr);
+        effects.Update(elapsed);
+    }
+}
+
+void CMainScene::OnFieldReady()
+{
+    if (m_pCamera) m_pCamera->InitView();
+    GetCommandController()->Refresh();
+    ISceneHost* host = GetSceneHost();
+    if (m_bChatWindow && host) host->ShowChatWindow(TRUE);
+}
+
+void CMainScene::SetFieldEnteredFlag()
+{
+    if (CGameCore* core = Core()) core->GetMyCharacter()->StampActivityTime();
+    m_dwEventFlags |= FLAG_FIELD_ENTERED;
+}
+
+void CMainScene::SetFieldReadyFlag()
+{
+    m_dwEventFlags |= FLAG_FIELD_READY;
+    OnFieldReady();
+}
+
+// ---------------------------------------------------------------------------
+// The state machine
+
+int CMainScene::Update(float elapsed)
+{
+    switch (m_nState) {
+    case STATE_CREATING_WORLD: {
+        ISceneHost* host = GetSceneHost();
+        CRySocket* socket = Socket();
+        if (socket && socket->SendFieldEntry()) {
+            if (host) host->StampSceneEntry();
+        } else {
+            GetWarningQueue().PostFatalWarning(FormatGameMessage(MESSAGE_FIELD_ENTRY_FAILED));
+        }
+        if (CreateWorld()) {
+            m_nState = STATE_WORLD_CREATED;
+        } else {
+            GetWarningQueue().PostFatalWarning(FormatGameMessage(MESSAGE_WORLD_FAILED));
+            m_nState = STATE_IDLE;
+        }
+        return CBaseScene::Update(elapsed);
+    }
+    case STATE_WORLD_CREATED:
+        if (m_dwEventFlags & FLAG_FIELD_CHANGE) {
+            m_nState = STATE_NEXT_FIELD;
+            m_dwTickPeriod = 0;
+        }
+        if (m_dwEventFlags & FLAG_CONNECTION_END) {
+            m_nState = STATE_END_CONNECTION;
+            m_dwTickPeriod = 0;
+        }
+        if (m_nState != STATE_WORLD_CREATED || !(m_dwEventFlags & FLAG_FIELD_ENTERED))
+            return CBaseScene::Update(elapsed);
+        m_dwEventFlags &= ~FLAG_FIELD_ENTERED;
+        m_nState = STATE_FIELD_ENTERED;
+        m_dwTickPeriod = TICK_PERIOD;
+        [[fallthrough]];
+    case STATE_FIELD_ENTERED:
+        if (m_dwEventFlags & FLAG_FIELD_CHANGE) {
+            m_nState = STATE_NEXT_FIELD;
+            m_dwTickPeriod = 0;
+        }
+        if (m_dwEventFlags & FLAG_CONNECTION_END) {
+            m_nState = STATE_END_CONNECTION;
+            m_dwTickPeriod = 0;
+        }
+        if (m_nState != STATE_FIELD_ENTERED) return CBaseScene::Update(elapsed);
+        if (ISceneHost* host = GetSceneHost()) host->UpdateFieldMusic();
+        if (m_dwTickPeriod != 0) RunFieldTick(elapsed);
+        UpdateCharacters(elapsed);
+        if (!(m_dwEventFlags & FLAG_FIELD_READY)) return CBaseScene::Update(elapsed);
+        m_dwEventFlags &= ~FLAG_FIELD_READY;
+        m_bReady = 1;
+        m_nState = STATE_READY;
+        [[fallthrough]];
+    case STATE_READY:
+    case STATE_PLAYING:
+        if (m_dwEventFlags & FLAG_FIELD_CHANGE) {
+            m_dwEventFlags &= ~FLAG_FIELD_CHANGE;
+            m_nState = STATE_LEAVING_FIELD;
+            m_dwTickPeriod = 0;
+        }
+        if (m_dwEventFlags & FLAG_CONNECTION_END) {
+            m_dwEventFlags &= ~FLAG_CONNECTION_END;
+            m_nState = STATE_LEAVING_CONNECTION;
+            m_dwTickPeriod = 0;
+        }
+        if (m_nState == STATE_READY) m_nState = STATE_PLAYING;
+        if (m_nState == STATE_PLAYING) {
+            // In play: the field's music, the picture comes in, the field
+            // ticks.
+            if (ISceneHost* host = GetSceneHost()) host->UpdateFieldMusic();
+            GetScreenFade().FadeIn();
+            m_dwTickPeriod = TICK_PERIOD;
+        }
+        RunPlay(elapsed);
+        return 1;
+    case STATE_LEAVING_FIELD:
+    case STATE_LEAVING_CONNECTION: RunPlay(elapsed); return 1;
+    case STATE_NEXT_FIELD: RequestNextField(); return CBaseScene::Update(elapsed);
+    case STATE_END_CONNECTION: RequestSceneChange(SCENE_END_CONNECT, 0); return CBaseScene::Update(elapsed);
+    default: return CBaseScene::Update(elapsed);
+    }
+}
+
+void CMainScene::RequestNextField()
+{
+    CGameCore* core = Core();
+    if (!core || !core->EnterField()) return;
+    ISceneHost* host = GetSceneHost();
+    if (host) RequestSceneChange(host->GetFieldSceneId(), 0);
+}
+
+void CMainScene::RunPlay(float elapsed)
+{
+    UpdateWarningBox();
+    UpdateOwnInput(elapsed);
+    GetBlackoutControl().Update();
+    UpdateWarp();
+    const BOOL held = GetBlackoutControl().IsActive() || IsWarpActive();
+    if (m_dwTickPeriod != 0 && m_nState != STATE_LEAVING_FIELD && !held) RunFieldTick(elapsed);
+    UpdateCharacters(elapsed);
+    if (m_pCamera) m_pCamera->Update(elapsed);
+    GetCommandController()->OnFrame(elapsed);
+    const BOOL leaving = m_nState == STATE_LEAVING_FIELD || m_nState == STATE_LEAVING_CONNECTION;
+    if (!leaving && !GetBlackoutControl().IsActive() && !(IsWarpActive() && !IsWarpEarly())) {
+        CScreenFade& fade = GetScreenFade();
+        if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
+    }
+    UpdateWorld(elapsed);
+    if (m_nState == STATE_PLAYING) UpdateIdleAction();
+    if (GetScreenFade().IsDark()) {
+        if (m_nState == STATE_LEAVING_FIELD) m_nState = STATE_NEXT_FIELD;
+        if (m_nState == STATE_LEAVING_CONNECTION) m_nState = STATE_END_CONNECTION;
+    }
+    CBaseScene::Update(elapsed);
+}
+
+void CMainScene::RunFieldTick(float)
+{
+    const DWORD now = timeGetTime();
+    if (GetTickSpan(m_dwTickTime, now) < m_dwTickPeriod) return;
+    m_dwTickTime = now;
+    if (CGameCore* core = Core()) core->RequestPendingDetails(TICK_BUDGET);
+}
+
+void CMainScene::UpdateCharacters(float elapsed)
+{
+    CGameCore* core = Core();
+    if (!core) return;
+    ::UpdateCharacters(core->GetCharacterList(), elapsed);
+}
+
+// ---------------------------------------------------------------------------
+// Non-fatal warnings
+
+void CMainScene::UpdateWarningBox()
+{
+    if (m_shownWarning.m_dwSequence != 0 || !GetWarningQueue().PeekWarning(m_shownWarning)) return;
+    if (m_messageBox.HasParentOrChild()) m_messageBox.Destroy();
+    if (!m_messageBox.Create(CDxWindowManager::GetInstance().GetRootWindow(), m_shownWarning.m_strText.GetString(),
+                             &CMainScene::OnMessageBoxAnswer, this)) {
+        // Tried again on the next frame.
+        m_shownWarning = CWarningMessageElement();
+        return;
+    }
+    m_messageBox.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+}
+
+void CMainScene::OnMessageBoxAnswer(void* user)
+{
+    auto* scene = static_cast<CMainScene*>(user);
+    if (scene->m_messageBox.HasParentOrChild()) scene->m_messageBox.Destroy();
+    GetWarningQueue().RemoveWarning(scene->m_shownWarning.m_dwSequence);
+    scene->m_shownWarning = CWarningMessageElement();
+}
+
+// ---------------------------------------------------------------------------
+// The own character
+
+BOOL CMainScene::CanAct() const
+{
+    CGameCore* core = Core();
+    return core && core->CanPlayerAct();
+}
+
+void CMainScene::UpdateOwnInput(float)
+{
+    CGameCore* core = Core();
+    if (!core) return;
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    const BOOL canAct = CanAct();
+    const BOOL mayAct = canAct && m_pFrame && !windows.GetModalWindow() && !windows.GetFocusWindow();
+    // The own character's controller takes (elapsed, may act, can act) once
+    // it exists.
+    core->CountSteadyFrame(mayAct && GetShortcutKeyTable().IsActionKeyDown(SHORTCUT_SEE_THROUGH));
+}
+
+void CMainScene::UpdateIdleAction()
+{
+    CGameCore* core = Core();
+    CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    if (!own) return;
+    CCommandController* controller = GetCommandController();
+    const SCommandTarget& target = controller->GetTarget();
+    const BOOL otherTarget = target.id != 0 && !(target.kind == SCommandTarget::KIND_CHARACTER &&
+                                                 int(target.id) == core->GetMyCharacterId());
+    const auto* character = dynamic_cast<const CRyCharacter*>(own);
+    if (IsEventRunning() || (otherTarget && controller->HasOpenWindows()) || !own->IsDrawable() ||
+        (character && character->IsModelActionReady())) {
+        own->StampActivityTime();
+        return;
+    }
+    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive()) return;
+    const long long now = NowSeconds();
+    CRySocket* socket = Socket();
+    const long long lastRequest = socket ? socket->GetLastRequestTime() : 0;
+    if (now - own->GetActivityTime() < kIdleSeconds || now - lastRequest < kIdleSeconds) return;
+    own->SetActionCode(IDLE_ACTION);
+    if (socket) socket->SendCharaSetting(IDLE_ACTION);
+    own->StampActivityTime();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+int CMainScene::Clear(C3DDevice* device)
+{
+    if (GetScreenFade().IsDark()) {
+        ClearDevice(device, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+        return 1;
+    }
+    return ClearTarget(device);
+}
+
+int CMainScene::ClearTarget(C3DDevice* device)
+{
+    const BOOL warning = m_nState >= STATE_WARNING_PENDING && m_nState <= STATE_WARNING_CLOSED;
+    ClearDevice(device, warning ? DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)
+                                : DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+    return 1;
+}
+
+int CMainScene::BeginRender(C3DDevice* device)
+{
+    if (!device) return 1;
+    device->SetCullMode(D3DCULL_NONE);
+    device->SetZEnable(TRUE);
+    device->SetZWriteEnable(TRUE);
+    device->SetFogEnable(TRUE);
+    ClearDevice(device, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+    const float bias = -1.0f;
+    DWORD biasBits = 0;
+    static_assert(sizeof(bias) == sizeof(biasBits));
+    std::memcpy(&biasBits, &bias, sizeof(bias));
+    if (IDirect3DDevice9* d3d = device->GetDevice())
+        for (DWORD stage = 0; stage < 8; ++stage) d3d->SetSamplerState(stage, D3DSAMP_MIPMAPLODBIAS, biasBits);
+    return 1;
+}
+
+int CMainScene::Render3D(C3DDevice* device)
+{
+    if (m_pRenderer) {
+        m_pRenderer->SetDevice(device);
+        m_fixModels.ForEach([this](CRyFixModel* model) {
+            if (model->IsShown()) m_pRenderer->Add(model);
+        });
+        m_pRenderer->Prepare();
+    }
+    // The objects and the effects draw inside a scene of their own; without
+    // one the renderer still lets its objects go.
+    if (!BeginDeviceScene(device)) {
+        if (m_pRenderer) m_pRenderer->Render();
+        return 0;
+    }
+    if (m_pRenderer) m_pRenderer->Render();
+    for (CEffectManager& effects : m_effects) effects.Render();
+    device->GetDevice()->EndScene();
+    return 1;
+}
+
+int CMainScene::Render2D(C3DDevice* device)
+{
+    ISceneHost* host = GetSceneHost();
+    GetCommandController()->Draw(host && host->IsHidingInterfaceForScreenshot());
+    return CBaseScene::Render2D(device);
+}
+
+void CMainScene::OnScreenSizeChange(int width, int height)
+{
+    CBaseScene::OnScreenSizeChange(width, height);
+    if (m_pCamera) m_pCamera->SetAspect(1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+int CMainScene::OnKeyDown(UINT key, UINT, UINT flags)
+{
+    const BOOL repeat = (flags & 0x4000) != 0;
+    if (key == VK_HOME && !repeat && m_pCamera) m_pCamera->ResetView();
+    return 1;
+}
+
+int CMainScene::OnLButtonDown(UINT, int x, int y)
+{
+    if (!CanAct()) return 1;
+    CCommandController* controller = GetCommandController();
+    if (controller->OnButtonDown({x, y})) return 1;
+    if (controller->OnClickTargetPanel({x, y})) return 1;
+    return 0;
+}
+
+int CMainScene::OnLButtonUp(UINT, int x, int y)
+{
+    if (!CanAct()) return 1;
+    if (GetCommandController()->OnButtonUp({x, y})) return 1;
+    return 0;
+}
+
+int CMainScene::OnLButtonDblClk(UINT, int, int) { return CanAct() ? 0 : 1; }
+
+int CMainScene::OnMButtonDown(UINT, int, int) { return CanAct() ? 0 : 1; }
+
+int CMainScene::OnRButtonDblClk(UINT, int, int) { return CanAct() ? 0 : 1; }
+
+int CMainScene::OnRButtonDown(UINT, int x, int y)
+{
+    if (!CanAct()) return 0;
+    m_ptMouse = {x, y};
+    m_dwMouseFlags |= MOUSE_RIGHT_HELD;
+    return 0;
+}
+
+int CMainScene::OnMouseMove(UINT, int x, int y)
+{
+    if ((m_dwMouseFlags & (MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED)) == MOUSE_RIGHT_HELD) {
+        if (std::abs(x - m_ptMouse.x) > GetSystemMetrics(SM_CXDRAG) ||
+            std::abs(y - m_ptMouse.y) > GetSystemMetrics(SM_CYDRAG))
+            m_dwMouseFlags |= MOUSE_RIGHT_DRAGGED;
+    }
+    // The hover of the command buttons follows the cursor.
+    if (CanAct()) GetCommandController()->TickButtons();
+    if ((m_dwMouseFlags & MOUSE_RIGHT_DRAGGED) && m_pCamera) {
+        RECT client{0, 0, 0, 0};
+        GetScreenRect(&client);
+        const float width = client.right > 0 ? float(client.right) : 1.0f;
+        const float height = client.bottom > 0 ? float(client.bottom) : 1.0f;
+        float pitch = float(m_ptMouse.y - y) * kPi / height;
+        float yaw = float(m_ptMouse.x - x) * kPi / width;
+        const CClientFlags& flags = CDataContext::Current().GetClientFlags();
+        if (flags.IsSet(0x2000)) pitch = -pitch;
+        if (flags.IsSet(0x1000)) yaw = -yaw;
+        m_pCamera->Rotate(D3DXVECTOR4(pitch, yaw, 0.0f, 0.0f), FALSE);
+        m_ptMouse = {x, y};
+    }
+    return 0;
+}
+
+int CMainScene::OnRButtonUp(UINT, int, int)
+{
+    const BOOL dragged = (m_dwMouseFlags & MOUSE_RIGHT_DRAGGED) != 0;
+    m_dwMouseFlags &= ~(MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED);
+    if (!CanAct()) return 1;
+    if (dragged || !m_pCamera) return 0;
+    return m_pCamera->ResetView();
+}
+
+int CMainScene::OnMouseWheel(UINT flags, int delta, int x, int y)
+{
+    if (CanAct() && m_pCamera && m_pCamera->OnMouseWheel(flags, delta, x, y)) return 1;
+    ISceneHost* host = GetSceneHost();
+    return m_bChatWindow && host && host->OfferWheelToChatWindow(flags, delta) ? 1 : 0;
+}
+
+void CMainScene::OnActivateApp(BOOL) {}
+
+void CMainScene::OnCancelMode() { m_dwMouseFlags &= ~(MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED); }
+
+// ---------------------------------------------------------------------------
+// Picking and the cursor
+
+void CMainScene::GetPickRay(POINT point, D3DXVECTOR4* nearPoint, D3DXVECTOR4* farPoint)
+{
+    if (!m_pCamera) return;
+    RECT client{0, 0, 0, 0};
+    GetScreenRect(&client);
+    D3DXVECTOR4 direction(0, 0, 0, 0);
+    m_pCamera->GetPickRay(&direction, float(point.x), float(point.y), float(client.right), float(client.bottom));
+    const D3DXVECTOR4& eye = m_pCamera->GetEye();
+    const float nearDistance = m_pCamera->GetNear();
+    const float farDistance = m_pCamera->GetFar();
+    *nearPoint = D3DXVECTOR4(eye.x + direction.x * nearDistance, eye.y + direction.y * nearDistance,
+                             eye.z + direction.z * nearDistance, 1.0f);
+    *farPoint = D3DXVECTOR4(eye.x + direction.x * farDistance, eye.y + direction.y * farDistance,
+                            eye.z + direction.z * farDistance, 1.0f);
+}
+
+int CMainScene::PickGround(POINT point, D3DXVECTOR4* out)
+{
+    D3DXVECTOR4 nearPoint, farPoint;
+    GetPickRay(point, &nearPoint, &farPoint);
+    SPickRay segment{nearPoint,
+                     D3DXVECTOR4(farPoint.x - nearPoint.x, farPoint.y - nearPoint.y, farPoint.z - nearPoint.z, 0.0f)};
+    return IntersectGround(segment, out);
+}
+
+int CMainScene::HitTestAtCursor(CHitList* out)
+{
+    POINT cursor{0, 0};
+    GetCursorPos(&cursor);
+    if (m_pFrame) m_pFrame->ScreenToClient(&cursor);
+    return HitTest(out, cursor);
+}
+
+int CMainScene::HitTest(CHitList* out, POINT)
+{
+    out->Clear();
+    return 0;
+}
+
+void CMainScene::UpdateCursor() { GetCursorManager().SetCursorKind(5); }

@@ -1,0 +1,192 @@
+// The main scene: the common base of the four field scenes (land, sea,
+// building and port). It takes a freshly made scene through world creation,
+// field entry and field ready into play, and out again to the next field
+// scene or to the end-connect scene; each frame of play it runs the field's
+// work (own input, the event script, the characters, the camera, the
+// managers, the result notices and the affair queue, the idle action), turns
+// the frame's mouse and keyboard into camera control and into the own
+// character's input, picks what lies under the mouse and shows the
+// non-fatal warnings one by one.
+#pragma once
+
+#include <memory>
+
+#include "engine3d/effectmanager.h"
+#include "engine3d/picking.h"
+#include "engine3d/screenflash.h"
+#include "scenes/basescene.h"
+#include "scenes/mainrenderer.h"
+#include "scenes/modeltables.h"
+
+class CCoreCharacter;
+class CHitList;
+class CCoreFieldObject;
+class CSceneCamera;
+
+// The camera director of a main scene as the magic scripts drive it: the
+// target character, the hold and the scripted magic camera (seconds and
+// strength of the running sequence).
+struct CMagicCameraDirector {
+    DWORD target = 0;
+    BOOL hold = FALSE;
+    float holdTime = 0.0f;
+    float magicSeconds = 0.0f;
+    float magicStrength = 0.0f;
+    void StartMagicCamera(float seconds, float strength)
+    {
+        magicSeconds = seconds;
+        magicStrength = strength;
+    }
+};
+
+class CMainScene : public CBaseScene {
+    DECLARE_DYNCREATE(CMainScene)
+public:
+    // The scene's own states (the fatal-warning states 0 to 3 come first).
+    enum {
+        STATE_READY = 4,
+        STATE_PLAYING = 5,
+        STATE_CREATING_WORLD = 6,
+        STATE_WORLD_CREATED = 7,
+        STATE_FIELD_ENTERED = 8,
+        STATE_LEAVING_FIELD = 9,
+        STATE_NEXT_FIELD = 10,
+        STATE_LEAVING_CONNECTION = 11,
+        STATE_END_CONNECTION = 12,
+    };
+    // The event flags the notice handlers set.
+    enum : DWORD {
+        FLAG_FIELD_ENTERED = 0x1,
+        FLAG_FIELD_READY = 0x2,
+        FLAG_FIELD_CHANGE = 0x4,
+        FLAG_CONNECTION_END = 0x8
+    };
+    // The mouse flags: the right button is held, and it has dragged.
+    enum : DWORD { MOUSE_RIGHT_HELD = 0x1, MOUSE_RIGHT_DRAGGED = 0x2 };
+    enum : DWORD { TICK_PERIOD = 250, TICK_BUDGET = 12 };
+    // Seconds without action before the own character idles.
+    static constexpr long long kIdleSeconds = 600;
+    enum { IDLE_ACTION = 33 };
+    // The message ids of the fatal warnings of a field scene.
+    enum { MESSAGE_FIELD_ENTRY_FAILED = 1145, MESSAGE_WORLD_FAILED = 23000 };
+    // The end-connect scene.
+    enum { SCENE_END_CONNECT = 17 };
+
+    CMainScene();
+    ~CMainScene() override;
+
+    // Not ready; the camera is current; the effect managers start; the main
+    // graphic set comes in.
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
+    // Takes the chat window; state 6.
+    void Start(int parameter) override;
+    void End() override;
+    // The state machine and the field's frame work.
+    int Update(float elapsed) override;
+    int Clear(C3DDevice* device) override;
+    int ClearTarget(C3DDevice* device) override;
+    int BeginRender(C3DDevice* device) override;
+    // The scene's 3D objects through its renderer, then the effects of both
+    // managers.
+    int Render3D(C3DDevice* device) override;
+    // The command controller's lists, then the scene draw list.
+    int Render2D(C3DDevice* device) override;
+    void OnScreenSizeChange(int width, int height) override;
+    void UpdateCursor() override;
+
+    int OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    int OnLButtonDown(UINT flags, int x, int y) override;
+    int OnLButtonUp(UINT flags, int x, int y) override;
+    int OnLButtonDblClk(UINT flags, int x, int y) override;
+    int OnMButtonDown(UINT flags, int x, int y) override;
+    int OnRButtonDown(UINT flags, int x, int y) override;
+    int OnRButtonUp(UINT flags, int x, int y) override;
+    int OnRButtonDblClk(UINT flags, int x, int y) override;
+    int OnMouseMove(UINT flags, int x, int y) override;
+    int OnMouseWheel(UINT flags, int delta, int x, int y) override;
+    void OnActivateApp(BOOL active) override;
+    void OnCancelMode() override;
+
+    // ---- What the field scenes fill -------------------------------------------
+    virtual int IsSeaScene() { return 0; }
+    virtual int CreateCharacterModel(CCoreCharacter*) { return 0; }
+    virtual int ReleaseCharacterModel(int) { return 0; }
+    virtual void UpdateCharacterModels() {}
+    // Attaches the scene to the command controller and the managers.
+    virtual int CreateWorld();
+    // The field's effects.
+    virtual void UpdateWorld(float elapsed);
+    virtual void SetCharacterLight(C3DDevice*, const D3DXVECTOR4&, float) {}
+    virtual int IntersectGround(const SPickRay&, D3DXVECTOR4*) { return 0; }
+    virtual float GetGroundHeight(float, float) { return 0.0f; }
+    virtual int CanMoveTo(float, float) { return 1; }
+    // The camera ray through the client point against the ground.
+    virtual int PickGround(POINT point, D3DXVECTOR4* out);
+    virtual void GetPickRay(POINT point, D3DXVECTOR4* nearPoint, D3DXVECTOR4* farPoint);
+    virtual int HitTestAtCursor(CHitList* out);
+    virtual int HitTest(CHitList* out, POINT point);
+    virtual C3DObject* GetMyCharacterModel() { return nullptr; }
+    virtual C3DObject* GetMyShipModel() { return nullptr; }
+    virtual int ApplyGraphicsSettings(int) { return 1; }
+    virtual void ClampToField(D3DXVECTOR4*) {}
+    // The camera's start view, the command buttons, the chat window.
+    virtual void OnFieldReady();
+
+    // ---- The notice handlers' flags --------------------------------------------
+    // Field entered: the own character's idle stamp starts over.
+    void SetFieldEnteredFlag();
+    // Field ready: OnFieldReady runs at once.
+    void SetFieldReadyFlag();
+    void SetFieldChangeFlag() { m_dwEventFlags |= FLAG_FIELD_CHANGE; }
+    void SetConnectionEndFlag() { m_dwEventFlags |= FLAG_CONNECTION_END; }
+    DWORD GetEventFlags() const { return m_dwEventFlags; }
+    DWORD GetTickPeriod() const { return m_dwTickPeriod; }
+    DWORD GetMouseFlags() const { return m_dwMouseFlags; }
+
+    CSceneCamera* GetCamera() const { return m_pCamera; }
+    CMainRenderer* GetRenderer() const { return m_pRenderer.get(); }
+    CEffectManager& GetEffectManager(int index) { return m_effects[index & 1]; }
+    CMagicCameraDirector& GetCameraDirector() { return m_cameraDirector; }
+    // The scene's models by object id; their objects go with the scene.
+    CRyCharacterModelTable& GetCharacterModels() { return m_characterModels; }
+    CRyFixModelTable& GetFixModels() { return m_fixModels; }
+    CRyShipModelTable& GetShipModels() { return m_shipModels; }
+    CErrorSceneWindow& GetMessageBox() { return m_messageBox; }
+    const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
+
+protected:
+    // The scene's camera, made by the field scene before Create.
+    void SetCamera(CSceneCamera* camera);
+    // The field scenes' renderer, made in their CreateWorld.
+    void SetRenderer(std::unique_ptr<CMainRenderer> renderer) { m_pRenderer = std::move(renderer); }
+
+private:
+    void RunFieldTick(float elapsed);
+    void UpdateCharacters(float elapsed);
+    // The common frame work of states 4, 5, 9 and 11.
+    void RunPlay(float elapsed);
+    void UpdateWarningBox();
+    static void OnMessageBoxAnswer(void* user);
+    void UpdateOwnInput(float elapsed);
+    void UpdateIdleAction();
+    void RequestNextField();
+    BOOL CanAct() const;
+    void DetachManagers();
+
+    DWORD m_dwEventFlags = 0;
+    DWORD m_dwTickTime = 0;
+    DWORD m_dwTickPeriod = 0;
+    DWORD m_dwMouseFlags = 0;
+    POINT m_ptMouse = {0, 0};
+    CSceneCamera* m_pCamera = nullptr;
+    std::unique_ptr<CMainRenderer> m_pRenderer;
+    BOOL m_bChatWindow = FALSE;
+    CEffectManager m_effects[2];
+    CMagicCameraDirector m_cameraDirector;
+    CRyCharacterModelTable m_characterModels;
+    CRyFixModelTable m_fixModels;
+    CRyShipModelTable m_shipModels;
+    CErrorSceneWindow m_messageBox;
+    CWarningMessageElement m_shownWarning;
+};

@@ -1,0 +1,47 @@
+// What the scenes ask of the application above them: the error scene and
+// the field entry stamp, the connection, the field's scene and music, the
+// time-out of the start-up waits, the screenshot without interface and the
+// main window. The application object implements it; without one (or with
+// another application) the scenes run alone and GetSceneHost answers null.
+#pragma once
+
+#include "win32/windef.h"
+
+class CEventManager;
+class CRySocket;
+
+class ISceneHost {
+public:
+    // Clears the connection phase values, the game core's characters and
+    // field objects, and asks the frame for scene 18.
+    virtual void EnterErrorScene() = 0;
+    // Keeps the time the field-entry request went out.
+    virtual void StampSceneEntry() = 0;
+    // The field scene of the current field's kind.
+    virtual int GetFieldSceneId() = 0;
+    // The field's music for the own character's place.
+    virtual void UpdateFieldMusic() = 0;
+    // 0 while the game socket connects or is connected; else closes it and 1.
+    virtual BOOL CloseConnectionIfIdle() = 0;
+    virtual BOOL IsHidingInterfaceForScreenshot() = 0;
+    // The time-out of the start-up scenes' waits, in seconds.
+    virtual DWORD GetSceneTimeoutSeconds() = 0;
+    virtual CRySocket* GetSceneSocket() = 0;
+    virtual void ResetLatencyMonitor() = 0;
+    // The frame's chat window: whether there is one (it lays itself out for
+    // the screen when taken), shown (without activation) or hidden, and a
+    // wheel turn the scene did not take (answered 1 when the chat window
+    // took it: it exists and it or no window is active).
+    virtual BOOL TakeChatWindow() = 0;
+    virtual void ShowChatWindow(BOOL show) = 0;
+    virtual BOOL OfferWheelToChatWindow(UINT flags, int delta) = 0;
+    // The event script player; null when there is none.
+    virtual CEventManager* GetSceneEventManager() = 0;
+    // WM_CLOSE to the main window.
+    virtual void CloseMainWindow() = 0;
+
+protected:
+    ~ISceneHost() = default;
+};
+
+ISceneHost* GetSceneHost();

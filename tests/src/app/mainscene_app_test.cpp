@@ -1,0 +1,540 @@
+// The field scenes' life cycle in the running client, against the test game
+// server: the field-entry request and the field notices take a land scene
+// into play, a field change reaches the scene of the new field's kind, the
+// end of the connection the end-connect scene; the fatal-warning machine
+// preempts every state and ends in the error scene; the screen fade and the
+// frame's render order; the camera input and the idle action.
+#include <unistd.h>
+
+#include <ctime>
+
+#include "../../platform/d3d9/gl_fixture.h"
+#include "data/gamecore.h"
+#include "draw2d/rydrawlink.h"
+#include "draw2d/screenfade.h"
+#include "engine3d/modeldata.h"
+#include "engine3d/modelobject.h"
+#include "game_server_fixture.h"
+#include "numbered_messages.h"
+#include "scenes/endscenes.h"
+#include "scenes/fieldscenes.h"
+#include "scenes/scenecamera.h"
+#include "scenes/warningqueue.h"
+#include "ui/blackout.h"
+#include "ui/windowmanager.h"
+#include "world/characters/rycharacter.h"
+
+// A land scene whose world cannot be made.
+class CNoWorldScene : public CLandScene {
+    DECLARE_DYNCREATE(CNoWorldScene)
+public:
+    int CreateWorld() override { return 0; }
+};
+IMPLEMENT_DYNCREATE(CNoWorldScene, CLandScene)
+
+// A camera that counts its resets and zooms between 100 and 5000.
+class CCountingCamera : public CSceneCamera {
+public:
+    using CSceneCamera::CSceneCamera;
+    void Update(float) override {}
+    int ResetView() override { return ++resets, 1; }
+    float GetMinDistance() const override { return 100.0f; }
+    float GetMaxDistance() const override { return 5000.0f; }
+    int resets = 0;
+};
+
+// A land scene with the counting camera.
+class CCameraScene : public CLandScene {
+    DECLARE_DYNCREATE(CCameraScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override
+    {
+        SetCamera(new CCountingCamera(this));
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the land scene's own camera is not wanted.
+        return CMainScene::Create(device, frame, parameter);
+    }
+    CCountingCamera& Camera() { return *static_cast<CCountingCamera*>(GetCamera()); }
+};
+IMPLEMENT_DYNCREATE(CCameraScene, CLandScene)
+
+namespace {
+
+constexpr DWORD kOther = 0x01000005;
+
+// The server answers the field-entry request with field 200 (a town, kind 1)
+// entered.
+constexpr const char* kFieldScript = "on 14/1 : 0E 01 {serial} 00 01 00 00 00 C8 01 0A 0B 0C 07 00 00 00 09 00\n";
+
+// A character that the player could act with: its model is idle.
+class CIdleCharacter : public CCoreCharacter {
+public:
+    BOOL IsModelIdle(BOOL) const override { return TRUE; }
+};
+
+class MainSceneTest : public GameServerAppTest {
+protected:
+    CMainScene* Scene() const { return frame->GetMainScene(); }
+    CRuntimeClass* Current() const { return frame->GetScene() ? frame->GetScene()->GetRuntimeClass() : nullptr; }
+    // Frames until the test holds (at most n).
+    template <class F>
+    bool FramesUntil(F done, int n = 200)
+    {
+        for (int i = 0; i < n && !done(); ++i) {
+            Frame();
+            app->StepNetwork();
+        }
+        return done();
+    }
+    void UseNumberedMessages()
+    {
+        static const CFormatMessageMap* const messages =
+            testsupport::MakeNumberedMessages({1141, 1145, 1146, 1190, 23000});
+        app->GetDataContext().SetGameMessageMap(0, messages);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The field road
+
+TEST_F(MainSceneTest, FieldEntryAndReadyInEitherOrderLeadToPlay)
+{
+    Connect(kFieldScript);
+    frame->RequestScene(11, 0);
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_CREATING_WORLD);
+    EXPECT_FALSE(Scene()->IsReady());
+    // The first update sends 14/1 and stamps the entry time; the world is
+    // created.
+    Frame();
+    const DWORD sentAt = clock.Now();
+    EXPECT_EQ(app->GetSceneEntryTime(), sentAt);
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_WORLD_CREATED);
+    EXPECT_EQ(GetCommandController()->GetScene(), Scene());
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(14, 1); }));
+    // Field ready first: it waits in state 7 for the field entered.
+    Scene()->SetFieldReadyFlag();
+    Frame();
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_WORLD_CREATED);
+    // The server's answer enters the field; both flags go in one frame.
+    ASSERT_TRUE(TickUntil([&] { return (Scene()->GetEventFlags() & CMainScene::FLAG_FIELD_ENTERED) != 0; }));
+    GetScreenFade().SetDark();
+    Frame();
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_PLAYING);
+    EXPECT_EQ(Scene()->GetEventFlags(), 0u);
+    EXPECT_TRUE(Scene()->IsReady());
+    EXPECT_EQ(Scene()->GetTickPeriod(), DWORD(CMainScene::TICK_PERIOD));
+    EXPECT_EQ(GetScreenFade().GetDirection(), int(CScreenFade::DIRECTION_IN));
+    EXPECT_LT(GetScreenFade().GetLevel(), 1000);
+    EXPECT_EQ(app->GetSceneEntryTime(), sentAt);
+}
+
+TEST_F(MainSceneTest, AFieldChangeReachesTheSceneOfTheNewFieldsKind)
+{
+    Connect(kFieldScript);
+    ASSERT_NE(EnterField(11), nullptr);
+    GetScreenFade().Clear();
+    // To the open sea (field 100, kind 0): the screen darkens, then the sea
+    // scene comes.
+    ASSERT_TRUE(server.Push({{0x65, 0x09, 0x00, 0x00, 0x00, 0x64, 0x01}}));
+    ASSERT_TRUE(TickUntil([&] { return (Scene()->GetEventFlags() & CMainScene::FLAG_FIELD_CHANGE) != 0; }));
+    EXPECT_EQ(GetCommandController()->GetScene(), nullptr);
+    Frame();
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_LEAVING_FIELD);
+    EXPECT_EQ(Scene()->GetTickPeriod(), 0u);
+    ASSERT_TRUE(FramesUntil([&] { return Current() == RUNTIME_CLASS(CSeaScene); }));
+    EXPECT_TRUE(GetScreenFade().IsDark());
+    EXPECT_EQ(app->GetGameCore().GetCurrentAreaKind(), 0);
+    // The sea scene starts over with its own field entry.
+    Frame();
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_WORLD_CREATED);
+    // To the harbour (202, kind 6): the port scene.
+    Scene()->SetFieldEnteredFlag();
+    Scene()->SetFieldReadyFlag();
+    Frame();
+    ASSERT_TRUE(server.Push({{0x65, 0x09, 0x00, 0x00, 0x00, 0xCA, 0x01}}));
+    ASSERT_TRUE(FramesUntil([&] { return Current() == RUNTIME_CLASS(CPortScene); }));
+}
+
+TEST_F(MainSceneTest, FieldChangeAndConnectionEndTogetherEndInTheEndConnectScene)
+{
+    Connect();
+    frame->RequestScene(11, 0);
+    Frame();
+    Frame();
+    ASSERT_EQ(Scene()->GetState(), CMainScene::STATE_WORLD_CREATED);
+    app->SetGamePhase(0, 0);
+    ASSERT_TRUE(server.Push({{0x65, 0x09, 0x00, 0x00, 0x00, 0x64, 0x01}, {0x65, 0x63, 0x00, 0x00, 0x00, 0x00}}));
+    ASSERT_TRUE(TickUntil([&] { return (Scene()->GetEventFlags() & 0xC) == 0xC; }));
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+    EXPECT_EQ(Scene()->GetState(), CMainScene::STATE_END_CONNECTION);
+    Frame();
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CEndConnectScene));
+}
+
+TEST_F(MainSceneTest, FailedFieldEntryAndFailedWorldPostTheirFatalWarnings)
+{
+    UseNumberedMessages();
+    // Not connected: the request cannot go out.
+    frame->RequestScene(11, 0);
+    Frame();
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+    EXPECT_EQ(std::u16string(Scene()->GetWarning().m_strText.GetString()).rfind(u"1145:", 0), 0u);
+    EXPECT_EQ(Scene()->GetState(), CBaseScene::STATE_WARNING_SHOWN);
+    GetWarningQueue().ClearWarnings();
+    // Connected, but the world cannot be made.
+    Connect();
+    ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CNoWorldScene), 0, 1));
+    Frame();
+    EXPECT_EQ(std::u16string(Scene()->GetWarning().m_strText.GetString()).rfind(u"23000:", 0), 0u);
+    EXPECT_EQ(Scene()->GetState(), CBaseScene::STATE_WARNING_SHOWN);
+}
+
+// ---------------------------------------------------------------------------
+// The fatal-warning machine
+
+TEST_F(MainSceneTest, AFatalWarningPreemptsEveryStateAndEndsInTheErrorScene)
+{
+    UseNumberedMessages();
+    Connect();
+    // World created (7) and playing (5) alike.
+    for (bool play : {false, true}) {
+        frame->RequestScene(11, 0);
+        Frame();
+        Frame();
+        if (play) {
+            Scene()->SetFieldEnteredFlag();
+            Scene()->SetFieldReadyFlag();
+            Frame();
+        }
+        ASSERT_EQ(Scene()->GetState(), play ? CMainScene::STATE_PLAYING : CMainScene::STATE_WORLD_CREATED);
+        app->GetGameCore().FindOrCreateCharacter(int(kOther));
+        GetWarningQueue().PostFatalWarning(u"first");
+        GetWarningQueue().PostFatalWarning(u"second");
+        GetScreenFade().SetDark();
+        Frame();
+        // The box shows the first warning while the fade is held clear.
+        EXPECT_EQ(Scene()->GetState(), CBaseScene::STATE_WARNING_SHOWN) << play;
+        CErrorSceneWindow& box = Scene()->GetWarningBox();
+        ASSERT_TRUE(box.IsWindowVisible());
+        EXPECT_EQ(box.GetText(), u"first");
+        Frame();
+        EXPECT_TRUE(GetScreenFade().IsClear());
+        EXPECT_EQ(Scene()->GetState(), CBaseScene::STATE_WARNING_SHOWN);
+        // The answer: characters go and the error scene comes.
+        box.Close(TRUE);
+        EXPECT_FALSE(box.HasParentOrChild());
+        EXPECT_EQ(Scene()->GetState(), CBaseScene::STATE_WARNING_CLOSED);
+        Frame();
+        EXPECT_EQ(app->GetGameCore().FindCharacter(int(kOther)), nullptr);
+        ASSERT_EQ(Current(), RUNTIME_CLASS(CErrorScene));
+        // The error scene asks with the warning's caption.
+        Frame();
+        auto* error = static_cast<CErrorScene*>(frame->GetScene());
+        EXPECT_TRUE(error->GetQuestionBox().IsWindowVisible());
+        EXPECT_EQ(error->GetQuestionBox().GetText(), u"1146:0/0");
+        GetWarningQueue().ClearWarnings();
+    }
+}
+
+TEST_F(MainSceneTest, AFatalNoticeReplacesTheWarningAndEndsWithTheLogo)
+{
+    UseNumberedMessages();
+    Connect();
+    ASSERT_NE(EnterField(11), nullptr);
+    GetWarningQueue().PostFatalWarning(u"lost");
+    GetWarningQueue().PostFatalNotice(u"kicked");
+    Frame();
+    EXPECT_EQ(Scene()->GetWarningBox().GetText(), u"kicked");
+    Scene()->GetWarningBox().Close(TRUE);
+    Frame();
+    ASSERT_EQ(Current(), RUNTIME_CLASS(CErrorScene));
+    Frame();
+    auto* error = static_cast<CErrorScene*>(frame->GetScene());
+    EXPECT_FALSE(error->GetQuestionBox().HasParentOrChild());
+    ASSERT_TRUE(error->GetConfirmBox().IsWindowVisible());
+    EXPECT_EQ(error->GetConfirmBox().GetText(), u"1190:0/0");
+    error->GetConfirmBox().Close(TRUE);
+    EXPECT_EQ(error->GetNextScene(), CErrorScene::SCENE_END_LOGO);
+    ASSERT_TRUE(FramesUntil([&] { return Current() == RUNTIME_CLASS(CEndLogoScene); }));
+    EXPECT_TRUE(GetScreenFade().IsDark());
+    EXPECT_FALSE(GetWarningQueue().HasFatalWarning());
+}
+
+// ---------------------------------------------------------------------------
+// The screen fade and the frame's picture
+
+TEST_F(MainSceneTest, TheFadeMovesAtLeastOneUnitAFrameAndFullyIn35Hundredths)
+{
+    C3DDevice& device = app->GetDevice();
+    CScreenFade& fade = GetScreenFade();
+    struct Case {
+        int startLevel;
+        bool out;
+        float seconds;
+        int level;
+    } cases[] = {
+        {0, true, 0.0f, 1},      {0, true, 0.35f, 1000}, {500, true, 1.0f, 1000}, {1000, false, 0.0f, 999},
+        {1000, false, 0.35f, 0}, {10, false, 0.016f, 0}, {0, true, 0.016f, 45},
+    };
+    for (const Case& c : cases) {
+        fade.Clear();
+        if (c.startLevel == 1000) fade.SetDark();
+        if (c.startLevel == 500) fade.Update(device, 0.175f);
+        if (c.out) {
+            fade.FadeOut();
+        } else {
+            fade.FadeIn();
+        }
+        if (c.startLevel == 500) {
+            fade.FadeOut();
+            fade.Update(device, 0.175f);
+            ASSERT_EQ(fade.GetLevel(), 500);
+        } else if (c.startLevel == 10) {
+            fade.FadeOut();
+            fade.Update(device, 0.0035f);
+            ASSERT_EQ(fade.GetLevel(), 10);
+            fade.FadeIn();
+        }
+        fade.Update(device, c.seconds);
+        EXPECT_EQ(fade.GetLevel(), c.level) << c.startLevel << " " << c.seconds;
+        // The tile lies over the back buffer at level x 255 / 1000.
+        CRyDrawLink* list = fade.GetDrawList();
+        ASSERT_NE(list, nullptr);
+        if (c.level == 0) {
+            EXPECT_EQ(list->GetPrimitiveCount(), 0);
+        } else {
+            ASSERT_EQ(list->GetPrimitiveCount(), 1);
+            EXPECT_EQ(list->First()->GetColour(), D3DCOLOR(DWORD(c.level * 255 / 1000) << 24));
+        }
+    }
+    fade.Clear();
+    EXPECT_TRUE(fade.IsClear());
+    EXPECT_FALSE(fade.IsFadingIn());
+    fade.FadeOut();
+    EXPECT_FALSE(fade.IsFadingOut());  // nothing to show yet
+    fade.Update(device, 0.1f);
+    EXPECT_TRUE(fade.IsFadingOut());
+}
+
+// The scene's own 2D list shows only while the scene is ready and the
+// screen not dark; the windows show in every case.
+TEST_F(MainSceneTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor)
+{
+    Connect();
+    frame->RequestScene(11, 0);
+    Frame();
+    Frame();
+    CMainScene* scene = Scene();
+    ASSERT_EQ(scene->GetState(), CMainScene::STATE_WORLD_CREATED);
+    GetScreenFade().Clear();
+    // A white tile over the left half in the scene's list, a box in the
+    // middle.
+    RECT screen;
+    GetScreenRect(&screen);
+    const int width = screen.right;
+    const int height = screen.bottom;
+    auto addTile = [&] { scene->GetSceneDrawList()->AddFlatTile({0, 0, width / 2, height}, 0, 0xFFFFFFFF); };
+    addTile();
+    CMessageWindow box;
+    ASSERT_TRUE(box.Create(1, CDxWindowManager::GetInstance().GetRootWindow(), u"box"));
+    box.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    const RECT boxRect = box.GetRect();
+    const POINT inBox{(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+    const POINT leftEdge{4, 4};
+
+    auto pixels = [&] {
+        Frame();
+        return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    };
+    // Not ready: the cleared screen and the box.
+    d3d9test::Pixels notReady = pixels();
+    d3d9test::KeepPng(notReady, "mainscene_not_ready");
+    EXPECT_EQ(notReady.at(leftEdge.x, leftEdge.y) & 0xFFFFFF, 0u);
+    EXPECT_NE(notReady.at(inBox.x, inBox.y) & 0xFFFFFF, 0u);
+    // Ready and clear: the scene's tile too.
+    scene->SetFieldEnteredFlag();
+    scene->SetFieldReadyFlag();
+    Frame();
+    GetScreenFade().Clear();
+    d3d9test::Pixels ready = pixels();
+    d3d9test::KeepPng(ready, "mainscene_ready");
+    EXPECT_EQ(ready.at(leftEdge.x, leftEdge.y) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(ready.at(width - 4, 4) & 0xFFFFFF, 0u);
+    // Half dark: the fade's tile dims the scene.
+    GetScreenFade().FadeOut();
+    GetScreenFade().Update(app->GetDevice(), 0.16f);
+    d3d9test::Pixels half = pixels();
+    d3d9test::KeepPng(half, "mainscene_half_dark");
+    const DWORD grey = half.at(leftEdge.x, leftEdge.y) & 0xFF;
+    EXPECT_GT(grey, 0x20u);
+    EXPECT_LT(grey, 0xE0u);
+    // Fully dark (the scene leaving its field keeps it dark): the scene's
+    // renderer does not run, and the fade's tile covers the windows.
+    auto* data = static_cast<CModelData*>(app->GetModelResource(0x05000001));
+    ASSERT_NE(data, nullptr);
+    CModelObject object;
+    object.SetModelData(data);
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, 0, 0, -500);
+    object.SetWorldMatrix(at);
+    app->GetDevice().UpdateCamera();
+    CMainRenderer* renderer = scene->GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    scene->SetFieldChangeFlag();
+    GetScreenFade().SetDark();
+    ASSERT_EQ(renderer->Add(&object), 1);
+    d3d9test::Pixels dark = pixels();
+    d3d9test::KeepPng(dark, "mainscene_dark");
+    EXPECT_EQ(renderer->GetCount(), 1u);
+    EXPECT_EQ(dark.at(leftEdge.x, leftEdge.y) & 0xFFFFFF, 0u);
+    EXPECT_EQ(dark.at(inBox.x, inBox.y) & 0xFFFFFF, 0u);
+    object.SetModelData(nullptr);
+    data->Release();
+    box.Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+class MainSceneInputTest : public MainSceneTest {
+protected:
+    void SetUp() override
+    {
+        MainSceneTest::SetUp();
+        // A game core whose own character can act (the characters' models
+        // are not built yet).
+        context = std::make_unique<CDataContext>();
+        core = std::make_unique<CGameCore>(new CIdleCharacter);
+        context->SetGameCore(core.get());
+        ASSERT_TRUE(core->CanPlayerAct());
+        ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CCameraScene), 0, 1));
+        scene = static_cast<CCameraScene*>(frame->GetScene());
+    }
+    void TearDown() override
+    {
+        frame->ChangeScene(RUNTIME_CLASS(CStartScene), 0, 1);
+        context.reset();
+        core.reset();
+        MainSceneTest::TearDown();
+    }
+    LPARAM At(int x, int y) const { return MAKELPARAM(x, y); }
+
+    std::unique_ptr<CGameCore> core;
+    std::unique_ptr<CDataContext> context;
+    CCameraScene* scene = nullptr;
+};
+
+TEST_F(MainSceneInputTest, ARightClickResetsTheCameraAndADragTurnsIt)
+{
+    RECT screen;
+    GetScreenRect(&screen);
+    const float pi = 3.14159265358979323846f;
+    CCountingCamera& camera = scene->Camera();
+    // A click that moves no farther than the drag distance resets.
+    frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(100, 100));
+    frame->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, At(100 + GetSystemMetrics(SM_CXDRAG), 100));
+    frame->SendMessage(WM_RBUTTONUP, 0, At(100, 100));
+    EXPECT_EQ(camera.resets, 1);
+    EXPECT_EQ(camera.GetAngles().x, 0.0f);
+    EXPECT_EQ(camera.GetAngles().y, 0.0f);
+    // A drag turns by the distance times pi over the client size, and does
+    // not reset; the client flags turn the signs round.
+    struct Case {
+        DWORD flags;
+        float pitchSign, yawSign;
+    } cases[] = {{0, 1, 1}, {0x2000, -1, 1}, {0x1000, 1, -1}, {0x3000, -1, -1}};
+    for (const Case& c : cases) {
+        context->GetClientFlags().SetFlags(c.flags);
+        const D3DXVECTOR4 before = camera.GetAngles();
+        frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(100, 100));
+        frame->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, At(130, 90));
+        frame->SendMessage(WM_MOUSEMOVE, MK_RBUTTON, At(140, 90));
+        frame->SendMessage(WM_RBUTTONUP, 0, At(140, 90));
+        EXPECT_EQ(camera.resets, 1) << c.flags;
+        EXPECT_NEAR(camera.GetAngles().x - before.x, c.pitchSign * 10 * pi / float(screen.bottom), 1e-5f);
+        EXPECT_NEAR(camera.GetAngles().y - before.y, c.yawSign * -40 * pi / float(screen.right), 1e-5f);
+    }
+    // The Home key resets as well; a cancelled mode forgets the button.
+    frame->SendMessage(WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(camera.resets, 2);
+    frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(100, 100));
+    EXPECT_EQ(scene->GetMouseFlags(), DWORD(CMainScene::MOUSE_RIGHT_HELD));
+    scene->OnCancelMode();
+    EXPECT_EQ(scene->GetMouseFlags(), 0u);
+}
+
+TEST_F(MainSceneInputTest, CtrlWheelZoomsAndAnyOtherWheelGoesToTheChatWindow)
+{
+    CCountingCamera& camera = scene->Camera();
+    ASSERT_EQ(camera.GetDistance(), 1000.0f);
+    // A notch forward: 4 % nearer; within the limits.
+    EXPECT_EQ(scene->OnMouseWheel(MK_CONTROL, 120, 10, 10), 1);
+    EXPECT_FLOAT_EQ(camera.GetDistance(), 960.0f);
+    EXPECT_EQ(scene->OnMouseWheel(MK_CONTROL, -240, 10, 10), 1);
+    EXPECT_FLOAT_EQ(camera.GetDistance(), 960.0f * 1.08f);
+    EXPECT_EQ(scene->OnMouseWheel(MK_CONTROL, 120 * 100, 10, 10), 1);
+    EXPECT_FLOAT_EQ(camera.GetDistance(), 100.0f);
+    // Without Ctrl the chat window scrolls, unless another window is active.
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(scene->OnMouseWheel(0, -120, 10, 10), 1);
+    EXPECT_EQ(chat->GetWheelTotal(), -120);
+    CMessageWindow box;
+    ASSERT_TRUE(box.Create(1, CDxWindowManager::GetInstance().GetRootWindow(), u"box"));
+    box.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    EXPECT_EQ(scene->OnMouseWheel(0, -120, 10, 10), 0);
+    EXPECT_EQ(chat->GetWheelTotal(), -120);
+    box.Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// The idle action
+
+TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
+{
+    Connect();
+    ASSERT_NE(EnterField(11), nullptr);
+    auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    // Known and looked at on land: drawable.
+    for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                     CRyCharacter::KIND_LAND_STATUS})
+        own->SetHas(kind);
+    ASSERT_TRUE(own->IsDrawable());
+    CRySocket& socket = *app->GetGameSocket();
+    const long long now = static_cast<long long>(std::time(nullptr));
+    auto sentIdle = [&] {
+        for (const auto& m : server.Messages())
+            if (m.size() == 3 && m[0] == 10 && m[1] == 32 && m[2] == 33) return true;
+        return false;
+    };
+    struct Case {
+        long long stampAge, requestAge;
+        bool blackout;
+        bool idles;
+    } cases[] = {
+        {599, 700, false, false},
+        {700, 599, false, false},
+        {700, 700, true, false},
+        {600, 600, false, true},
+    };
+    for (const Case& c : cases) {
+        own->StoreActionCode(0);
+        own->SetActivityTime(now - c.stampAge);
+        socket.SetLastRequestTime(now - c.requestAge);
+        if (c.blackout) GetBlackoutControl().Start(nullptr);
+        Frame();
+        GetBlackoutControl().Stop();
+        EXPECT_EQ(own->GetActionCode() == CMainScene::IDLE_ACTION, c.idles) << c.stampAge << " " << c.requestAge;
+        if (c.idles) {
+            EXPECT_GE(own->GetActivityTime(), now);
+            EXPECT_TRUE(TickUntil(sentIdle));
+        }
+    }
+    EXPECT_TRUE(sentIdle());
+}
+
+}  // namespace
