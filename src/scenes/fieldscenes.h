@@ -10,6 +10,7 @@ class CLandScene : public CMainScene {
 public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
+    void OnFieldReady() override;
 };
 
 // The sea scene also advances the magic scripts and owns the lightning
@@ -24,6 +25,7 @@ public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
     int IsSeaScene() override { return 1; }
+    void OnFieldReady() override;
     int Update(float elapsed) override;
     int Render3D(C3DDevice* device) override;
     void OnScreenSizeChange(int width, int height) override;
@@ -38,6 +40,7 @@ class CBuildingScene : public CMainScene {
 public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
+    void OnFieldReady() override;
 };
 
 class CPortScene : public CMainScene {
@@ -45,4 +48,5 @@ class CPortScene : public CMainScene {
 public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
+    void OnFieldReady() override;
 };

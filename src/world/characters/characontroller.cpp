@@ -184,7 +184,7 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
     int n = 0;
     for (int i = 0; i < count && n < kMenuEntries; ++i) {
         const ICharaControlScene::SPick& pick = picks[i];
-        if (pick.kind == 3) continue;
+        if (pick.range == 3) continue;
         if (pick.kind == SCommandTarget::KIND_CHARACTER) {
             const CRyCharacter* c = world ? world->FindCharacter(pick.id) : nullptr;
             if (!c) continue;

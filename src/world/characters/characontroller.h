@@ -17,11 +17,12 @@ class CCharaController;
 // What a controller asks of the main scene it is driven from.
 class ICharaControlScene {
 public:
-    // A pick under the cursor: kind 0 a character, 1 a field object (3 is
-    // never listed in the pick menu).
+    // A pick under the cursor: kind 0 a character, 1 a field object, with
+    // its range class (picks of class 3 are not listed in the pick menu).
     struct SPick {
         int kind = 0;
         int id = 0;
+        int range = 1;
     };
     // The cursor's pick ray: a near and a far point.
     virtual BOOL GetPickRay(int x, int y, float nearPoint[4], float farPoint[4]) = 0;

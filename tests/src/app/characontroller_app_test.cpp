@@ -155,8 +155,9 @@ TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
 {
     Start();
     GetMainFrame()->RequestScene(11, 0);
-    Frame();
+    for (int i = 0; i < 5; ++i) Frame();
     ASSERT_NE(GetMainFrame()->GetMainScene(), nullptr);
+    ASSERT_EQ(GetCommandController()->GetScene(), GetMainFrame()->GetMainScene());
     CGameCore& core = app->GetGameCore();
     auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
     ASSERT_NE(own, nullptr);
@@ -178,7 +179,7 @@ TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
     CCharaController* control = own->CreateController(CCharaController::KIND_LAND);
     ASSERT_NE(control, nullptr);
     ListedPicks scene;
-    scene.picks = {{0, 0x01000030}, {3, 0x01000040}, {0, 0x01000020}};
+    scene.picks = {{0, 0x01000030, 2}, {0, 0x01000040, 3}, {0, 0x01000020, 1}};
     control->OnLButtonDown(0, 300, 200, scene);
     CCharaControllerMenu& menu = control->GetMenu();
     ASSERT_TRUE(menu.IsWindowVisible());
