@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "../world/characters/charafakes.h"
 #include "app/ryonlineapp.h"
 #include "game/model/commandcontroller.h"
+#include "scenes/mainscene.h"
 #include "user/backend.h"
 #include "game_server_fixture.h"
 #include "world/characters/characontroller.h"
@@ -147,6 +149,7 @@ TEST_F(LandControllerAppTest, ClicksWalkAndTheServerSeesTheMovesReportsAndTheSto
     EXPECT_EQ(sent.back(), "0A 0C 02 00 01 2C 00 00 64 D3");
     own->DeleteController();
     EXPECT_EQ(own->GetLandControl(), nullptr);
+    own->DetachLandModel();
 }
 
 class PickMenuAppTest : public AppTest {};
@@ -217,6 +220,59 @@ TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
     port->OnLButtonDown(0, 300, 200, scene);
     EXPECT_FALSE(port->GetMenu().IsWindowVisible());
     own->DeleteController();
+}
+
+}  // namespace
+
+namespace {
+
+class FieldControllerAppTest : public GameServerAppTest {};
+
+// The land scene makes the controller when its field is ready and passes its
+// mouse events through it: a ground click walks (the move reaches the
+// server), the middle button runs on and a second press stops and reports.
+TEST_F(FieldControllerAppTest, TheLandSceneWalksTheOwnCharacterByItsMouseEvents)
+{
+    Connect();
+    frame->RequestScene(11, 0);
+    for (int i = 0; i < 5; ++i) Frame();
+    CMainScene* scene = frame->GetMainScene();
+    ASSERT_NE(scene, nullptr);
+    auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    own->SetId(0x01000010);
+    // Drawn on land with its identity, state, look and status, and a land
+    // model (the scenes make none yet): the player may act.
+    own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND | CRyCharacter::HasBit(0) |
+                       CRyCharacter::HasBit(1) | CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
+    charatest::FakeLandModel model;
+    own->AttachLandModel(&model);
+    const float p[4] = {1000, 0, 1000, 1}, f[4] = {0, 0, 1, 0};
+    own->SetPlacement(p, f);
+    EXPECT_EQ(own->GetController(), nullptr);
+    scene->SetFieldReadyFlag();
+    ASSERT_NE(own->GetController(), nullptr);
+    EXPECT_EQ(own->GetController()->GetKind(), CCharaController::KIND_LAND);
+    EXPECT_EQ(scene->GetOwnController(), own->GetController());
+
+    auto moves = [&](int subtype) {
+        int n = 0;
+        for (const auto& m : server.Messages()) n += m.size() > 2 && m[0] == 10 && m[1] == 12 && m[2] == subtype;
+        return n;
+    };
+    ASSERT_TRUE(app->GetGameCore().CanPlayerAct());
+    scene->OnLButtonDown(0, 400, 200);
+    ASSERT_TRUE(own->IsMoving());
+    ASSERT_TRUE(TickUntil([&] { return moves(1) == 1; }));
+    scene->OnMButtonDown(0, 400, 200);
+    scene->OnMButtonDown(0, 400, 200);
+    EXPECT_FALSE(own->IsMoving());
+    ASSERT_TRUE(TickUntil([&] { return moves(2) == 1; }));
+    // The scene's end deletes the controller.
+    frame->RequestScene(13, 0);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(own->GetLandControl(), nullptr);
+    own->DetachLandModel();
 }
 
 }  // namespace
