@@ -3,6 +3,8 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "events/eventmanager.h"
+#include "data/formatmsg.h"
+#include "game/affairrecipes.h"
 #include "game/model/commandcontroller.h"
 #include "scenes/mainscene.h"
 #include "world/characters/rycharacter.h"
@@ -106,4 +108,35 @@ void CAppCharaWorld::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaM
 BOOL CAppCharaWorld::SendExtraInfoRequest(int id)
 {
     return m_app.GetGameSocket()->SendAppealCommentRequest(DWORD(id)) > 0;
+}
+
+namespace {
+D3DXVECTOR4 Vec(const float v[4]) { return D3DXVECTOR4(v[0], v[1], v[2], v[3]); }
+}  // namespace
+
+void CAppCharaWorld::SendMoveStart(const float position[4], const float direction[4], float speed)
+{
+    m_app.GetGameSocket()->SendMoveStart(Vec(position), Vec(direction), speed);
+}
+
+void CAppCharaWorld::SendMoveStop(const float position[4], const float direction[4])
+{
+    m_app.GetGameSocket()->SendMoveStop(Vec(position), Vec(direction));
+}
+
+void CAppCharaWorld::SendPositionReport(const float position[4], float speed)
+{
+    m_app.GetGameSocket()->SendPositionReport(Vec(position), speed);
+}
+
+void CAppCharaWorld::SendSteer(const float position[4]) { m_app.GetGameSocket()->SendSteer(Vec(position)); }
+
+void CAppCharaWorld::SendDirection(const float direction[4]) { m_app.GetGameSocket()->SendDirection(Vec(direction)); }
+
+void CAppCharaWorld::ShowGameMessage(int id) { AddSystemMessage(FormatGameMessage(DWORD(id))); }
+
+BOOL CAppCharaWorld::IsChatInputActive()
+{
+    const CMainFrame* frame = GetMainFrame();
+    return frame && frame->IsChatInputFocused() ? TRUE : FALSE;
 }

@@ -56,6 +56,13 @@ public:
     void MoveSoundListener(const float[4]) override {}
     void SendCharaMode(int mode) override;
     BOOL SendExtraInfoRequest(int id) override;
+    void SendMoveStart(const float position[4], const float direction[4], float speed) override;
+    void SendMoveStop(const float position[4], const float direction[4]) override;
+    void SendPositionReport(const float position[4], float speed) override;
+    void SendSteer(const float position[4]) override;
+    void SendDirection(const float direction[4]) override;
+    void ShowGameMessage(int id) override;
+    BOOL IsChatInputActive() override;
     int CountSeaCreatures(int) override { return 0; }
     void CreateSeaCreature(int, int, int, int) override {}
     void RemoveSeaCreatures(int) override {}

@@ -68,6 +68,7 @@
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
 #include "settings/functionkeys.h"
+#include "settings/keystate.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
 #include "startup/loginflow.h"
@@ -457,6 +458,7 @@ protected:
     // The function-key slots and the shortcut names, over the game socket.
     CShortcutKeys m_shortcutSettings{&m_socket};
     CPressedKeySet m_pressedKeys;
+    CKeyStates m_keyStates;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
     CWarningQueue m_warningQueue;

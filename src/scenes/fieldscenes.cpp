@@ -3,6 +3,7 @@
 #include "engine3d/device.h"
 #include "scenes/magicmanager.h"
 #include "scenes/scenecamera.h"
+#include "world/characters/characontroller.h"
 
 IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
 IMPLEMENT_DYNCREATE(CBuildingScene, CMainScene)
@@ -22,7 +23,7 @@ public:
 
 // The field scenes' least world: the camera before the main scene's Create,
 // a plain renderer in CreateWorld.
-#define RYO_LEAST_FIELD_SCENE(name)                                           \
+#define RYO_LEAST_FIELD_SCENE(name, controller)                               \
     int name::Create(C3DDevice* device, CGameMainFrame* frame, int parameter) \
     {                                                                         \
         SetCamera(new CLeastFieldCamera(this));                               \
@@ -33,8 +34,16 @@ public:
         if (!CMainScene::CreateWorld()) return 0;                             \
         SetRenderer(std::make_unique<CMainRenderer>(this));                   \
         return 1;                                                             \
+    }                                                                         \
+    void name::OnFieldReady()                                                 \
+    {                                                                         \
+        CMainScene::OnFieldReady();                                           \
+        CreateOwnController(controller);                                      \
     }
 
-RYO_LEAST_FIELD_SCENE(CLandScene)
-RYO_LEAST_FIELD_SCENE(CBuildingScene)
-RYO_LEAST_FIELD_SCENE(CPortScene)
+// Land and building scenes walk the own character; the port scene ignores
+// its input.
+RYO_LEAST_FIELD_SCENE(CLandScene, CCharaController::KIND_LAND)
+RYO_LEAST_FIELD_SCENE(CBuildingScene, CCharaController::KIND_LAND)
+RYO_LEAST_FIELD_SCENE(CPortScene, CCharaController::KIND_PORT)
+

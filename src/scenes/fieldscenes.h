@@ -12,6 +12,7 @@ class CLandScene : public CMainScene {
 public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
+    void OnFieldReady() override;
 };
 
 class CBuildingScene : public CMainScene {
@@ -19,6 +20,7 @@ class CBuildingScene : public CMainScene {
 public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
+    void OnFieldReady() override;
 };
 
 class CPortScene : public CMainScene {
@@ -26,4 +28,5 @@ class CPortScene : public CMainScene {
 public:
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int CreateWorld() override;
+    void OnFieldReady() override;
 };

@@ -27,6 +27,7 @@
 #include "win32/timeapi.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
+#include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
 
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
@@ -57,10 +58,83 @@ long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 }  // namespace
 
+// What the own character's controller asks of a main scene: its pick ray,
+// hits, ground and camera. The scene has no navigation mesh yet: every point
+// it can move to is on it and no segment crosses a boundary.
+class CMainSceneControl final : public ICharaControlScene {
+public:
+    explicit CMainSceneControl(CMainScene& scene) : m_scene(scene) {}
+
+    BOOL GetPickRay(int x, int y, float a[4], float b[4]) override
+    {
+        if (!m_scene.GetCamera()) return FALSE;
+        D3DXVECTOR4 nearPoint, farPoint;
+        m_scene.GetPickRay(POINT{x, y}, &nearPoint, &farPoint);
+        Put(a, nearPoint);
+        Put(b, farPoint);
+        return TRUE;
+    }
+    int HitTest(int x, int y, SPick* picks, int maxPicks) override
+    {
+        CHitList hits;
+        m_scene.HitTest(&hits, POINT{x, y});
+        int n = 0;
+        POSITION pos = hits.GetHits().GetHeadPosition();
+        while (pos && n < maxPicks) {
+            const CHitListParam& hit = hits.GetHits().GetNext(pos);
+            if (const int id = hit.GetCharacterId())
+                picks[n++] = SPick{0, id, hit.m_nRangeClass};
+            else if (const int object = hit.GetObjectId())
+                picks[n++] = SPick{1, object, hit.m_nRangeClass};
+        }
+        return n;
+    }
+    BOOL IntersectGround(const float from[4], const float to[4], float hit[4], int* kind) override
+    {
+        const SPickRay segment{D3DXVECTOR4(from[0], from[1], from[2], 1.0f),
+                               D3DXVECTOR4(to[0] - from[0], to[1] - from[1], to[2] - from[2], 0.0f)};
+        D3DXVECTOR4 point(0, 0, 0, 1);
+        if (!m_scene.IntersectGround(segment, &point)) return FALSE;
+        Put(hit, point);
+        *kind = 0;
+        return TRUE;
+    }
+    BOOL GetGroundHeight(float x, float z, float* height) override
+    {
+        *height = m_scene.GetGroundHeight(x, z);
+        return TRUE;
+    }
+    BOOL GetCamera(float eye[4], float target[4], float* nearDistance) override
+    {
+        const CSceneCamera* camera = m_scene.GetCamera();
+        if (!camera) return FALSE;
+        Put(eye, camera->GetEye());
+        Put(target, camera->GetTarget());
+        *nearDistance = camera->GetNear();
+        return TRUE;
+    }
+    void ZoomCamera(float distance) override
+    {
+        if (CSceneCamera* camera = m_scene.GetCamera()) camera->Zoom(distance);
+    }
+    void RotateCamera(const float angles[4], BOOL keepFollow) override
+    {
+        if (CSceneCamera* camera = m_scene.GetCamera())
+            camera->Rotate(D3DXVECTOR4(angles[0], angles[1], angles[2], angles[3]), keepFollow);
+    }
+    BOOL IsOnMesh(float x, float z) override { return m_scene.CanMoveTo(x, z) != 0; }
+    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
+
+private:
+    static void Put(float out[4], const D3DXVECTOR4& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w; }
+    CMainScene& m_scene;
+};
+
 CMainScene::CMainScene()
 {
     m_characterModels.SetOwning(TRUE);
     m_fixModels.SetOwning(TRUE);
+    m_pControlScene = std::make_unique<CMainSceneControl>(*this);
     m_shipModels.SetOwning(TRUE);
 }
 
@@ -125,6 +199,7 @@ void CMainScene::End()
     GetBlackoutControl().Stop();
     EndWarp();
     if (CGameCore* core = Core()) {
+        if (auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter())) own->DeleteController();
         core->ClearCharacters();
         core->ClearFieldObjects();
     }
@@ -169,6 +244,23 @@ void CMainScene::OnFieldReady()
     GetCommandController()->Refresh();
     ISceneHost* host = GetSceneHost();
     if (m_bChatWindow && host) host->ShowChatWindow(TRUE);
+}
+
+void CMainScene::CreateOwnController(int kind)
+{
+    CGameCore* core = Core();
+    auto* own = core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
+    if (!own) return;
+    if (CCharaController* controller = own->CreateController(kind)) controller->SetScene(m_pControlScene.get());
+}
+
+ICharaControlScene& CMainScene::GetControlScene() { return *m_pControlScene; }
+
+CCharaController* CMainScene::GetOwnController() const
+{
+    CGameCore* core = Core();
+    const auto* own = core ? dynamic_cast<const CRyCharacter*>(core->GetMyCharacter()) : nullptr;
+    return own ? own->GetController() : nullptr;
 }
 
 void CMainScene::SetFieldEnteredFlag()
@@ -350,15 +442,17 @@ BOOL CMainScene::CanAct() const
     return core && core->CanPlayerAct();
 }
 
-void CMainScene::UpdateOwnInput(float)
+void CMainScene::UpdateOwnInput(float elapsed)
 {
     CGameCore* core = Core();
     if (!core) return;
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
     const BOOL canAct = CanAct();
     const BOOL mayAct = canAct && m_pFrame && !windows.GetModalWindow() && !windows.GetFocusWindow();
-    // The own character's controller takes (elapsed, may act, can act) once
-    // it exists.
+    if (CCharaController* controller = GetOwnController()) {
+        controller->SetScene(m_pControlScene.get());
+        controller->OnFrame(elapsed, mayAct, canAct);
+    }
     core->CountSteadyFrame(mayAct && GetShortcutKeyTable().IsActionKeyDown(SHORTCUT_SEE_THROUGH));
 }
 
@@ -468,25 +562,37 @@ int CMainScene::OnKeyDown(UINT key, UINT, UINT flags)
     return 1;
 }
 
-int CMainScene::OnLButtonDown(UINT, int x, int y)
+int CMainScene::OnLButtonDown(UINT flags, int x, int y)
 {
     if (!CanAct()) return 1;
     CCommandController* controller = GetCommandController();
     if (controller->OnButtonDown({x, y})) return 1;
     if (controller->OnClickTargetPanel({x, y})) return 1;
+    if (CCharaController* own = GetOwnController()) own->OnLButtonDown(flags, x, y, *m_pControlScene);
     return 0;
 }
 
-int CMainScene::OnLButtonUp(UINT, int x, int y)
+int CMainScene::OnLButtonUp(UINT flags, int x, int y)
 {
     if (!CanAct()) return 1;
     if (GetCommandController()->OnButtonUp({x, y})) return 1;
+    if (CCharaController* own = GetOwnController()) own->OnLButtonUp(flags, x, y, *m_pControlScene);
     return 0;
 }
 
-int CMainScene::OnLButtonDblClk(UINT, int, int) { return CanAct() ? 0 : 1; }
+int CMainScene::OnLButtonDblClk(UINT flags, int x, int y)
+{
+    if (!CanAct()) return 1;
+    if (CCharaController* own = GetOwnController()) own->OnLButtonDblClk(flags, x, y, *m_pControlScene);
+    return 0;
+}
 
-int CMainScene::OnMButtonDown(UINT, int, int) { return CanAct() ? 0 : 1; }
+int CMainScene::OnMButtonDown(UINT flags, int x, int y)
+{
+    if (!CanAct()) return 1;
+    if (CCharaController* own = GetOwnController()) own->OnMButtonDown(flags, x, y, *m_pControlScene);
+    return 0;
+}
 
 int CMainScene::OnRButtonDblClk(UINT, int, int) { return CanAct() ? 0 : 1; }
 
@@ -498,7 +604,7 @@ int CMainScene::OnRButtonDown(UINT, int x, int y)
     return 0;
 }
 
-int CMainScene::OnMouseMove(UINT, int x, int y)
+int CMainScene::OnMouseMove(UINT keyFlags, int x, int y)
 {
     if ((m_dwMouseFlags & (MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED)) == MOUSE_RIGHT_HELD) {
         if (std::abs(x - m_ptMouse.x) > GetSystemMetrics(SM_CXDRAG) ||
@@ -506,7 +612,10 @@ int CMainScene::OnMouseMove(UINT, int x, int y)
             m_dwMouseFlags |= MOUSE_RIGHT_DRAGGED;
     }
     // The hover of the command buttons follows the cursor.
-    if (CanAct()) GetCommandController()->TickButtons();
+    if (CanAct()) {
+        GetCommandController()->TickButtons();
+        if (CCharaController* own = GetOwnController()) own->OnMouseMove(keyFlags, x, y, *m_pControlScene);
+    }
     if ((m_dwMouseFlags & MOUSE_RIGHT_DRAGGED) && m_pCamera) {
         RECT client{0, 0, 0, 0};
         GetScreenRect(&client);
@@ -539,7 +648,10 @@ int CMainScene::OnMouseWheel(UINT flags, int delta, int x, int y)
     return m_bChatWindow && host && host->OfferWheelToChatWindow(flags, delta) ? 1 : 0;
 }
 
-void CMainScene::OnActivateApp(BOOL) {}
+void CMainScene::OnActivateApp(BOOL active)
+{
+    if (CCharaController* own = GetOwnController()) own->OnActivateApp(active);
+}
 
 void CMainScene::OnCancelMode() { m_dwMouseFlags &= ~(MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED); }
 

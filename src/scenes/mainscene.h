@@ -22,6 +22,9 @@ class CCoreCharacter;
 class CHitList;
 class CCoreFieldObject;
 class CSceneCamera;
+class CCharaController;
+class ICharaControlScene;
+class CMainSceneControl;
 
 // The camera director of a main scene as the magic scripts drive it: the
 // target character, the hold and the scripted magic camera (seconds and
@@ -148,6 +151,10 @@ public:
     DWORD GetMouseFlags() const { return m_dwMouseFlags; }
 
     CSceneCamera* GetCamera() const { return m_pCamera; }
+    // The own character's controller (null before the field is ready) and
+    // what it asks of this scene.
+    CCharaController* GetOwnController() const;
+    ICharaControlScene& GetControlScene();
     CMainRenderer* GetRenderer() const { return m_pRenderer.get(); }
     CEffectManager& GetEffectManager(int index) { return m_effects[index & 1]; }
     CMagicCameraDirector& GetCameraDirector() { return m_cameraDirector; }
@@ -161,6 +168,9 @@ public:
 protected:
     // The scene's camera, made by the field scene before Create.
     void SetCamera(CSceneCamera* camera);
+    // The own character's controller of the field (kind 0 land, 1 sea, 2
+    // port), made when the field is ready; the scene deletes it when it ends.
+    void CreateOwnController(int kind);
     // The field scenes' renderer, made in their CreateWorld.
     void SetRenderer(std::unique_ptr<CMainRenderer> renderer) { m_pRenderer = std::move(renderer); }
 
@@ -192,4 +202,5 @@ private:
     CRyShipModelTable m_shipModels;
     CErrorSceneWindow m_messageBox;
     CWarningMessageElement m_shownWarning;
+    std::unique_ptr<CMainSceneControl> m_pControlScene;
 };

@@ -17,6 +17,7 @@
 #include "scenes/rymap.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"
+#include "world/characters/characontroller.h"
 
 IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
 
@@ -407,6 +408,7 @@ void CSeaScene::UpdateLightning(float dt, CCoreCharacter* own)
 void CSeaScene::OnFieldReady()
 {
     CMainScene::OnFieldReady();
+    CreateOwnController(CCharaController::KIND_SEA);
     CCoreCharacter* own = OwnCharacter();
     CRyMap* map = SceneMap();
     const bool fromSea = map && map->IsSeaToSeaChange();

@@ -93,6 +93,18 @@ public:
     virtual void SendCharaMode(int mode) = 0;
     // Request 10/52 (the extra line).
     virtual BOOL SendExtraInfoRequest(int id) = 0;
+    // The own character's movement requests: 10/12 subtype 1 (move) and 2
+    // (stop), 10/31 (position report), 10/21 (steer to a point) and 10/22
+    // (heading).
+    virtual void SendMoveStart(const float position[4], const float direction[4], float speed) = 0;
+    virtual void SendMoveStop(const float position[4], const float direction[4]) = 0;
+    virtual void SendPositionReport(const float position[4], float speed) = 0;
+    virtual void SendSteer(const float position[4]) = 0;
+    virtual void SendDirection(const float direction[4]) = 0;
+    // A game message by number as a system line.
+    virtual void ShowGameMessage(int id) = 0;
+    // The chat input holds the keyboard.
+    virtual BOOL IsChatInputActive() = 0;
     // The sea scene's creatures of a character.
     virtual int CountSeaCreatures(int id) = 0;
     virtual void CreateSeaCreature(int id, int model, int behaviour, int row) = 0;

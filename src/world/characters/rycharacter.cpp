@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 
@@ -61,6 +62,7 @@ CRyCharacter::CRyCharacter(int id) : CCoreCharacter(id)
 
 CRyCharacter::~CRyCharacter()
 {
+    DeleteController();
     if (m_pLandModel) m_pLandModel->SetCharacter(nullptr);
     if (m_pShipModel) m_pShipModel->SetCharacter(nullptr);
 }
@@ -483,3 +485,19 @@ void CRyCharacter::RebuildPickShape()
     m_pickShape.ownerValue = DWORD(place.nValue);
     m_pickShape.Build();
 }
+
+CCharaController* CRyCharacter::CreateController(int kind)
+{
+    DeleteController();
+    if (!IsOwnCharacter()) return nullptr;
+    switch (kind) {
+    case CCharaController::KIND_LAND: m_pController = std::make_unique<CCharaControllerLand>(*this); break;
+    case CCharaController::KIND_SEA: m_pController = std::make_unique<CCharaControllerSea>(*this); break;
+    case CCharaController::KIND_PORT: m_pController = std::make_unique<CCharaControllerPort>(*this); break;
+    default: return nullptr;
+    }
+    m_pController->Start();
+    return m_pController.get();
+}
+
+void CRyCharacter::DeleteController() { m_pController.reset(); }

@@ -15,7 +15,10 @@
 #include "engine3d/picking.h"
 #include "world/characters/charaworld.h"
 
+#include <memory>
 #include <vector>
+
+class CCharaController;
 
 class alignas(16) CRyCharacter : public CCoreCharacter {
 public:
@@ -132,6 +135,12 @@ public:
     // The own character's land controller (the controllers attach it).
     void SetLandControl(ICharaLandControl* control) { m_pLandControl = control; }
     ICharaLandControl* GetLandControl() const { return m_pLandControl; }
+    // The own character's controller (kind 0 land, 1 sea, 2 port): made
+    // and started by the scene that is entered, replacing any other; deleted
+    // by the main scene when it ends. Null for other characters.
+    CCharaController* CreateController(int kind);
+    void DeleteController();
+    CCharaController* GetController() const { return m_pController.get(); }
 
     // ---- Detail requests --------------------------------------------------------
     // One scheduling step (the game core's budget calls it).
@@ -322,6 +331,7 @@ private:
     ICharaShipModel* m_pShipModel = nullptr;
     ICharaEffectObject* m_pEffect = nullptr;
     ICharaLandControl* m_pLandControl = nullptr;
+    std::unique_ptr<CCharaController> m_pController;
 };
 
 // The main scene's frame step of the characters: Update on every character

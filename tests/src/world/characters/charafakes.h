@@ -93,7 +93,8 @@ public:
     BOOL IsOnSecondSide(int id) override { return Contains(secondSide, id); }
     BOOL IsPartyMember(int id) override { return Contains(party, id); }
     BOOL IsPartyLeader(int) override { return FALSE; }
-    BOOL IsClientFlagSet(DWORD flag) override { return flag == 4 && clientFlag4; }
+    DWORD clientFlags = 0;
+    BOOL IsClientFlagSet(DWORD flag) override { return (flag == 4 && clientFlag4) || (clientFlags & flag) != 0; }
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
@@ -118,6 +119,24 @@ public:
     void MoveSoundListener(const float[4]) override {}
     void SendCharaMode(int mode) override { modesSent.push_back(mode); }
     BOOL SendExtraInfoRequest(int) override { return TRUE; }
+    // The movement requests as {kind, x, y, z, w, speed}: kind 1 move, 2
+    // stop, 31 report, 21 steer, 22 heading; and the messages shown.
+    struct Sent {
+        int kind;
+        float v[4];
+        float speed;
+    };
+    std::vector<Sent> sent;
+    std::vector<int> messages;
+    void Record(int kind, const float v[4], float speed) { sent.push_back({kind, {v[0], v[1], v[2], v[3]}, speed}); }
+    void SendMoveStart(const float p[4], const float[4], float speed) override { Record(1, p, speed); }
+    void SendMoveStop(const float p[4], const float[4]) override { Record(2, p, 0.0f); }
+    void SendPositionReport(const float p[4], float speed) override { Record(31, p, speed); }
+    void SendSteer(const float p[4]) override { Record(21, p, 0.0f); }
+    void SendDirection(const float d[4]) override { Record(22, d, 0.0f); }
+    void ShowGameMessage(int id) override { messages.push_back(id); }
+    BOOL chatActive = FALSE;
+    BOOL IsChatInputActive() override { return chatActive; }
     int CountSeaCreatures(int) override { return creatures; }
     void CreateSeaCreature(int, int model, int behaviour, int row) override
     {
