@@ -1,16 +1,13 @@
 // The four field scenes: land (scene 11), sea (12), building (13) and port
-// (14). Until their worlds are built, each creates the scene camera base's
-// least camera and a plain main renderer that draws what is added to it.
+// (14). Until its world is built, the sea scene creates the scene camera
+// base's least camera and a plain main renderer that draws what is added to
+// it.
 #pragma once
 
+#include "scenes/buildingscene.h"
+#include "scenes/landscene.h"
 #include "scenes/mainscene.h"
-
-class CLandScene : public CMainScene {
-    DECLARE_DYNCREATE(CLandScene)
-public:
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    int CreateWorld() override;
-};
+#include "scenes/portscene.h"
 
 // The sea scene also advances the magic scripts and owns the lightning
 // flash drawn over its picture, and keeps after-images in its first effect
@@ -31,18 +28,4 @@ public:
 
 private:
     CScreenFlash m_flash;
-};
-
-class CBuildingScene : public CMainScene {
-    DECLARE_DYNCREATE(CBuildingScene)
-public:
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    int CreateWorld() override;
-};
-
-class CPortScene : public CMainScene {
-    DECLARE_DYNCREATE(CPortScene)
-public:
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    int CreateWorld() override;
 };
