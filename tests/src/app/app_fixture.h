@@ -108,9 +108,6 @@ protected:
         Pump();
         ASSERT_NE(GetMainFrame(), nullptr);
         ASSERT_TRUE(GetMainFrame()->IsStarted());
-        // The player stands in the generated town: a land scene finds its
-        // ground and environment file.
-        app->GetMap().SetCurrentField(200);
     }
     // One idle pass at count 3 after ms milliseconds.
     void Frame(DWORD ms = 16)

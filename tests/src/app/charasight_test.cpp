@@ -104,6 +104,7 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
 TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
 {
     Frame();
+    app->GetMap().SetCurrentField(200);  // the generated town
     frame->RequestScene(11, 0);
     Frame();
     ASSERT_NE(frame->GetMainScene(), nullptr);
