@@ -242,6 +242,7 @@ public:
     void StampSceneEntry() override;
     DWORD GetSceneEntryTime() const { return m_dwSceneEntryTime; }
     int GetFieldSceneId() override { return GetMainSceneIdForField(); }
+    int GetFieldGroundSet() override { return m_map.GetGroundSetNumber(); }
     void UpdateFieldMusic() override;
     BOOL CloseConnectionIfIdle() override { return LeavePhase() ? TRUE : FALSE; }
     BOOL IsHidingInterfaceForScreenshot() override { return m_nScreenshot[0] && m_nScreenshot[2]; }

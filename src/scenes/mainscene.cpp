@@ -211,6 +211,7 @@ int CMainScene::Destroy()
     m_fixModels.DeleteAll();
     m_characterModels.DeleteAll();
     m_shipModels.DeleteAll();
+    m_sounds.Release();
     for (CEffectManager& effects : m_effects) effects.Uninit();
     m_pRenderer.reset();
     delete m_pCamera;
@@ -236,11 +237,13 @@ void CMainScene::UpdateWorld(float elapsed)
         effects.SetLight(nullptr);
         effects.Update(elapsed);
     }
+    m_sounds.Update(m_pCamera);
 }
 
 void CMainScene::OnFieldReady()
 {
     if (m_pCamera) m_pCamera->InitView();
+    m_sounds.StartLoops();
     GetCommandController()->Refresh();
     ISceneHost* host = GetSceneHost();
     if (m_bChatWindow && host) host->ShowChatWindow(TRUE);

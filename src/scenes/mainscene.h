@@ -15,8 +15,10 @@
 #include "engine3d/picking.h"
 #include "engine3d/screenflash.h"
 #include "scenes/basescene.h"
+#include "scenes/envsound.h"
 #include "scenes/mainrenderer.h"
 #include "scenes/modeltables.h"
+#include "world/environment/oceanenv.h"
 
 class CCoreCharacter;
 class CHitList;
@@ -42,7 +44,7 @@ struct CMagicCameraDirector {
     }
 };
 
-class CMainScene : public CBaseScene {
+class CMainScene : public CBaseScene, public CRyOceanEnvironment {
     DECLARE_DYNCREATE(CMainScene)
 public:
     // The scene's own states (the fatal-warning states 0 to 3 come first).
@@ -163,6 +165,8 @@ public:
     CRyFixModelTable& GetFixModels() { return m_fixModels; }
     CRyShipModelTable& GetShipModels() { return m_shipModels; }
     CErrorSceneWindow& GetMessageBox() { return m_messageBox; }
+    // The field's ambient sounds.
+    CEnvironmentSoundSet& GetEnvironmentSounds() { return m_sounds; }
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
 
 protected:
@@ -200,6 +204,7 @@ private:
     CRyCharacterModelTable m_characterModels;
     CRyFixModelTable m_fixModels;
     CRyShipModelTable m_shipModels;
+    CEnvironmentSoundSet m_sounds;
     CErrorSceneWindow m_messageBox;
     CWarningMessageElement m_shownWarning;
     std::unique_ptr<CMainSceneControl> m_pControlScene;

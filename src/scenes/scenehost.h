@@ -21,6 +21,8 @@ public:
     virtual void StampSceneEntry() = 0;
     // The field scene of the current field's kind.
     virtual int GetFieldSceneId() = 0;
+    // The current field's ground set number (-1 without a field).
+    virtual int GetFieldGroundSet() = 0;
     // The field's music for the own character's place.
     virtual void UpdateFieldMusic() = 0;
     // 0 while the game socket connects or is connected; else closes it and 1.

@@ -157,6 +157,10 @@ protected:
     // notices set them. The main scene, or null when it did not get there.
     CMainScene* EnterField(int sceneId)
     {
+        // The generated tree's field of the scene's kind: the town, the open
+        // sea, its building and its harbour.
+        const int fields[] = {200, 100, 201, 202};
+        if (sceneId >= 11 && sceneId <= 14) app->GetMap().SetCurrentField(fields[sceneId - 11]);
         if (!app->GetGameSocket()->IsConnectedNotified()) ConnectField();
         GetMainFrame()->RequestScene(sceneId, 0);
         Frame();

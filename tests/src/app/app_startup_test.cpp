@@ -217,6 +217,7 @@ TEST_F(AppTest, StartupLoadsTheGraphicSetsAndStillCachesAndExitReleasesThem)
     EXPECT_NE(GetStillCache(7), nullptr);
     EXPECT_NE(GetStillCache(8), nullptr);
     // A main scene: the main set in place of the start-up set, 7 and 8 closed.
+    app->GetMap().SetCurrentField(200);  // the generated town
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     EXPECT_EQ(graphics->GetSceneKind(), 2);

@@ -99,6 +99,7 @@ TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)
 TEST_F(AppTest, TheFrameDrivesTheCursorTheOverlaysAndTheBlackout)
 {
     Start();
+    app->GetMap().SetCurrentField(200);  // the generated town
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     // The cursors of the data tree are loaded; each frame applies its kind

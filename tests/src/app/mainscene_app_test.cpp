@@ -118,6 +118,7 @@ protected:
 TEST_F(MainSceneTest, FieldEntryAndReadyInEitherOrderLeadToPlay)
 {
     Connect(kFieldScript);
+    app->GetMap().SetCurrentField(200);  // the generated town
     frame->RequestScene(11, 0);
     Frame();
     ASSERT_NE(Scene(), nullptr);
@@ -178,6 +179,7 @@ TEST_F(MainSceneTest, AFieldChangeReachesTheSceneOfTheNewFieldsKind)
 TEST_F(MainSceneTest, FieldChangeAndConnectionEndTogetherEndInTheEndConnectScene)
 {
     Connect();
+    app->GetMap().SetCurrentField(200);  // the generated town
     frame->RequestScene(11, 0);
     Frame();
     Frame();
@@ -196,6 +198,7 @@ TEST_F(MainSceneTest, FailedFieldEntryAndFailedWorldPostTheirFatalWarnings)
 {
     UseNumberedMessages();
     // Not connected: the request cannot go out.
+    app->GetMap().SetCurrentField(200);  // the generated town
     frame->RequestScene(11, 0);
     Frame();
     Frame();
@@ -220,6 +223,7 @@ TEST_F(MainSceneTest, AFatalWarningPreemptsEveryStateAndEndsInTheErrorScene)
     Connect();
     // World created (7) and playing (5) alike.
     for (bool play : {false, true}) {
+        app->GetMap().SetCurrentField(200);  // the generated town
         frame->RequestScene(11, 0);
         Frame();
         Frame();
@@ -372,6 +376,7 @@ TEST_F(MainSceneTest, TheFadeMovesAtLeastOneUnitAFrameAndFullyIn35Hundredths)
 TEST_F(MainSceneTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor)
 {
     Connect();
+    app->GetMap().SetCurrentField(200);  // the generated town
     frame->RequestScene(11, 0);
     Frame();
     Frame();

@@ -1,0 +1,341 @@
+#include "scenes/landscene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/datacontext.h"
+#include "data/gamecore.h"
+#include "engine3d/device.h"
+#include "scenes/envsound.h"
+#include "scenes/scenehost.h"
+#include "settings/options.h"
+#include "world/characters/rycharacter.h"
+#include "world/environment/seasky.h"
+#include "world/characters/characontroller.h"
+
+IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
+
+namespace {
+
+CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
+
+int OwnId()
+{
+    CGameCore* core = Core();
+    return core && core->GetMyCharacter() ? core->GetMyCharacterId() : 0;
+}
+
+D3DXVECTOR4 Normalised(const D3DXVECTOR4& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.0f ? D3DXVECTOR4(v.x / length, v.y / length, v.z / length, 0.0f) : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Ground queries of the land and building scenes
+
+int CGroundScene::IntersectGround(const SPickRay& ray, D3DXVECTOR4* hit)
+{
+    const D3DXVECTOR4 end(ray.origin.x + ray.direction.x, ray.origin.y + ray.direction.y,
+                          ray.origin.z + ray.direction.z, 1.0f);
+    return HitGround(ray.origin, end, hit) ? 1 : 0;
+}
+
+bool CGroundScene::HitGround(const D3DXVECTOR4& start, const D3DXVECTOR4& end, D3DXVECTOR4* hit)
+{
+    if (!m_pGround) return false;
+    SGroundSegment segment;
+    segment.start = start;
+    segment.end = end;
+    SGroundHit found;
+    if (!m_pGround->RayTest(segment, &found)) return false;
+    if (hit) *hit = found.point;
+    return true;
+}
+
+float CGroundScene::GetGroundHeight(float x, float z)
+{
+    if (!m_pGround) return 0.0f;
+    const float floor = m_pGround->GetFloorHeight(x, z);
+    float model = 0.0f;
+    if (m_pGround->HasModelCollision() && m_pGround->ModelHeightAt(x, z, &model) && model >= floor) return model;
+    return floor;
+}
+
+bool CGroundScene::ModelsTouch(const D3DXVECTOR4& a, const D3DXVECTOR4& b, const D3DXVECTOR4& c)
+{
+    return m_pGround && m_pGround->ModelTouchesTriangle(a, b, c);
+}
+
+C3DObject* CGroundScene::GetMyCharacterModel() { return GetCharacterModels().Lookup(OwnId()); }
+
+// The scene's character models report no eye height until they are the
+// characters' land models.
+bool CGroundScene::GetMyModelEyeHeight(float*) { return false; }
+
+bool CGroundScene::IsCharacterModel(C3DObject* object)
+{
+    bool found = false;
+    GetCharacterModels().ForEach([&](CModelObject* model) { found = found || model == object; });
+    return found;
+}
+
+float CGroundScene::GetBackBufferAspect()
+{
+    RECT screen;
+    GetScreenRect(&screen);
+    const LONG height = screen.bottom - screen.top;
+    return height > 0 ? static_cast<float>(screen.right - screen.left) / static_cast<float>(height) : 1.0f;
+}
+
+void CGroundScene::ClampToField(D3DXVECTOR4* position)
+{
+    if (!m_pGround || !position) return;
+    const SGroundGrid grid = m_pGround->GetGrid();
+    position->x = std::clamp(position->x, 0.0f, grid.cellWidth * static_cast<float>(grid.cellsAcross));
+    position->z = std::clamp(position->z, 0.0f, grid.cellDepth * static_cast<float>(grid.cellsDown));
+    position->y = GetGroundHeight(position->x, position->z);
+}
+
+bool CGroundScene::ReadEnvironment(SFieldEnvironment::EUse use, CFieldEnvironmentFile& file, SFieldEnvironment& env)
+{
+    ISceneHost* host = GetSceneHost();
+    const int groundSet = host ? host->GetFieldGroundSet() : -1;
+    return file.Open(groundSet) && env.Read(file, use);
+}
+
+void CGroundScene::PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn)
+{
+    GetEnvironmentSounds().AddRecords(env.emitters);
+    if (m_pGround) {
+        PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), foamOn);
+        m_pGround->ReadSections(file.GetHeader(), file.GetFile());
+    }
+}
+
+void CGroundScene::End()
+{
+    CMainScene::End();
+    GetCharacterModels().DeleteAll();
+}
+
+int CGroundScene::ReleaseCharacterModel(int id)
+{
+    CModelObject* model = GetCharacterModels().Lookup(id);
+    if (!model) return 0;
+    if (CMainRenderer* renderer = GetRenderer()) renderer->Forget(model);
+    GetCharacterModels().Remove(id);
+    return 1;
+}
+
+void CGroundScene::QueueObjects(CMainRenderer* renderer)
+{
+    GetCharacterModels().ForEach([renderer](CModelObject* model) { renderer->Add(model); });
+    GetFixModels().ForEach([renderer](CRyFixModel* model) {
+        if (model->IsShown()) renderer->Add(model);
+    });
+    if (m_pGround) m_pGround->QueueParts(renderer);
+}
+
+// ---------------------------------------------------------------------------
+// The land scene
+
+CLandScene::CLandScene() = default;
+CLandScene::~CLandScene() = default;
+
+int CLandScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    m_pDevice = device;
+    SetCamera(new CLandSceneCamera(this, this));
+    return CMainScene::Create(device, frame, parameter);
+}
+
+int CLandScene::Destroy()
+{
+    m_pFlare.reset();
+    m_env.Release(m_pDevice);
+    if (m_pGround) m_pGround->Destroy();
+    m_pGround.reset();
+    GetCharacterModels().DeleteAll();
+    return CMainScene::Destroy();
+}
+
+int CLandScene::CreateWorld()
+{
+    if (!CMainScene::CreateWorld()) return 0;
+    SetRenderer(std::make_unique<CLandRenderer>(this));
+    ISceneHost* host = GetSceneHost();
+    m_pGround = CreateFieldGround(m_pDevice, host ? host->GetFieldGroundSet() : -1);
+    if (!m_pGround) return 0;
+    CFieldEnvironmentFile file;
+    SFieldEnvironment env;
+    if (!ReadEnvironment(SFieldEnvironment::LAND, file, env) || !m_env.Apply(env, m_pDevice, this)) return 0;
+    PlaceFromFile(env, file, IsFoamOn() != FALSE);
+
+    if (GetGameOptions().GetLensFlare() && m_env.clouds && m_env.clouds->HasSun()) {
+        m_pFlare = std::make_unique<CLensFlare>();
+        if (m_pFlare->Create(m_pDevice, 1.0f)) {
+            for (const SFlareElement& e : kLandFlareElements) {
+                m_pFlare->AddElement(e.kind, e.position, e.first, e.second,
+                                     D3DXVECTOR4(e.colour[0], e.colour[1], e.colour[2], e.colour[3]));
+            }
+        } else {
+            m_pFlare.reset();
+        }
+    }
+    return 1;
+}
+
+void CLandScene::UpdateWorld(float elapsed)
+{
+    if (m_pGround) m_pGround->Update(elapsed);
+    if (m_env.ocean) m_env.ocean->Update(elapsed);
+    if (m_env.clouds) m_env.clouds->Update(m_pDevice, elapsed);
+    CMainScene::UpdateWorld(elapsed);
+}
+
+int CLandScene::BeginRender(C3DDevice* device)
+{
+    if (m_env.ocean) m_env.ocean->PrePass(device);
+    if (m_env.clouds) m_env.clouds->PrePass(device);
+    if (m_env.shadow && m_env.shadow->IsReady()) m_env.shadow->ShadowPass(device, GetMyCharacterModel());
+    return CMainScene::BeginRender(device);
+}
+
+int CLandScene::Render3D(C3DDevice* device)
+{
+    CMainRenderer* renderer = GetRenderer();
+    if (!renderer || !BeginDeviceScene(device)) return 0;
+    renderer->SetDevice(device);
+    QueueObjects(renderer);
+    renderer->Prepare();
+    renderer->Render();
+    device->GetDevice()->EndScene();
+    return 1;
+}
+
+void CLandScene::SetLighting(C3DDevice* device, BOOL on)
+{
+    m_bLighting = on;
+    if (on && device) {
+        device->SetLight(1, &m_env.lights[1]);
+        device->SetLight(2, &m_env.lights[2]);
+    }
+}
+
+void CLandScene::SetCharacterLight(C3DDevice* device, const D3DXVECTOR4&, float intensity)
+{
+    if (!m_bLighting || !device) return;
+    CParallelLight light = m_env.lights[0];
+    light.colour.r *= intensity;
+    light.colour.g *= intensity;
+    light.colour.b *= intensity;
+    device->SetLight(0, &light);
+}
+
+int CLandScene::ApplyGraphicsSettings(int value)
+{
+    if (m_env.shadow) {
+        m_env.shadow->SetSetting(value);
+        m_env.shadow->SetDetail(value);
+    }
+    return 1;
+}
+
+void CLandScene::OnFieldReady()
+{
+    CMainScene::OnFieldReady();
+    CreateOwnController(CCharaController::KIND_LAND);
+}
+
+// ---------------------------------------------------------------------------
+// The land renderer
+
+CLandRenderer::CLandRenderer(CLandScene* scene) : CMainRenderer(scene), m_pLand(scene) {}
+
+void CLandRenderer::Prepare()
+{
+    m_drawn.clear();
+    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
+        C3DObject* object = it->second;
+        if (auto* model = dynamic_cast<CModelObject*>(object); model && m_pLand->IsCharacterModel(object)) {
+            D3DXVECTOR4 low, high;
+            model->GetBoundingBox(&low, &high);
+            const D3DXVECTOR3 boxMin(low.x, low.y, low.z), boxMax(high.x, high.y, high.z);
+            const bool hidden = std::any_of(m_occluders.begin(), m_occluders.end(), [&](const COcclusion& o) {
+                return OccluderHidesBox(o, model->GetWorldMatrix(), boxMin, boxMax);
+            });
+            if (!hidden) m_drawn.push_back(object);
+            continue;
+        }
+        m_drawn.push_back(object);
+    }
+}
+
+void CLandRenderer::Render()
+{
+    C3DDevice* device = m_pDevice;
+    CLandFieldEnvironment& env = m_pLand->GetEnvironment();
+    m_lit.clear();
+    m_plain.clear();
+    for (C3DObject* object : m_drawn) (m_pLand->IsCharacterModel(object) ? m_lit : m_plain).push_back(object);
+    if (device) {
+        device->SetDefaultRenderStates();
+        if (env.clouds) env.clouds->Draw(device);
+        device->SetAlphaBlendEnable(FALSE);
+        ApplyFieldFog(*device, env.fogA);
+        m_pLand->SetLighting(device, TRUE);
+        device->SetCullMode(D3DCULL_NONE);
+        for (C3DObject* object : m_plain) object->DrawOpaque(device);
+        for (C3DObject* object : m_lit) object->DrawOpaque(device);
+        m_pLand->SetLighting(device, FALSE);
+        if (env.ocean) {
+            device->SetAlphaTestEnable(FALSE);
+            ApplyFieldFog(*device, env.fogB);
+            env.ocean->Draw(device);
+            ApplyFieldFog(*device, env.fogA);
+        }
+        m_pLand->SetLighting(device, TRUE);
+        device->SetAlphaBlendEnable(TRUE);
+        device->SetCullMode(D3DCULL_NONE);
+        for (auto it = m_plain.rbegin(); it != m_plain.rend(); ++it) (*it)->DrawTranslucent(device);
+        DrawShadows(device);
+        for (auto it = m_lit.rbegin(); it != m_lit.rend(); ++it) (*it)->DrawTranslucent(device);
+        m_pLand->SetLighting(device, FALSE);
+        device->SetAlphaTestEnable(FALSE);
+        m_pLand->GetEffectManager(0).Render();
+        m_pLand->GetEffectManager(1).Render();
+        CCamera* camera = m_pLand->GetCamera();
+        if (CLensFlare* flare = m_pLand->GetLensFlare(); flare && camera && env.clouds && env.clouds->HasSun()) {
+            const D3DXVECTOR4 sun = env.clouds->GetSunDirection();
+            flare->Draw(device, Normalised(D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0.0f)), 1.0f);
+        }
+        device->SetFogEnable(FALSE);
+    }
+    m_sorted.clear();
+    m_drawn.clear();
+    m_occluders.clear();
+}
+
+void CLandRenderer::DrawShadows(C3DDevice* device)
+{
+    CShadow* shadow = m_pLand->GetEnvironment().shadow.get();
+    if (!shadow || !shadow->IsReady()) return;
+    DrawCharacterShadows(device, *shadow, m_lit, m_pLand->GetMyCharacterModel(), m_pLand->GetGround(), 1.0f);
+}
+
+void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
+                          CFloorCollisionWithInfo* ground, float fixedStrength)
+{
+    if (own) {
+        shadow.SetUpReceiver(device, own);
+        if (ground) ground->DrawReceivers(device);
+    }
+    for (C3DObject* object : drawn) {
+        if (object == own || fixedStrength <= 0.0f) continue;
+        shadow.AddShadow(object, fixedStrength);
+    }
+    shadow.Draw(device);
+}

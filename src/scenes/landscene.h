@@ -1,0 +1,115 @@
+// The land scene (scene 11): the player walks in a town or another land
+// field. It loads the field's ground and environment file (fogs, lights,
+// shadow, far clouds, the flat ocean where the field has sea, ambient sounds
+// and placed effects), keeps the models of the characters in sight, lights
+// them with the field's lights, answers the ground queries of the
+// characters and the camera, and draws through the land renderer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "scenes/fieldrender.h"
+#include "scenes/fieldworld.h"
+#include "scenes/landcamera.h"
+#include "scenes/mainscene.h"
+
+class CLandScene;
+class CLensFlare;
+
+// The land renderer: characters hidden by an occluder or not chosen are
+// not drawn; the lit characters after the plain objects, the ocean between
+// the passes, the shadows, the effects and the lens flare.
+class CLandRenderer : public CMainRenderer {
+public:
+    explicit CLandRenderer(CLandScene* scene);
+    void Prepare() override;
+    void Render() override;
+    // Occluders the ground objects give this frame.
+    void AddOccluder(const COcclusion& occluder) { m_occluders.push_back(occluder); }
+
+private:
+    // The own character's shadow on the ground's receivers, then every
+    // other drawn character's.
+    void DrawShadows(C3DDevice* device);
+
+    CLandScene* m_pLand;
+    std::vector<COcclusion> m_occluders;
+    std::vector<C3DObject*> m_lit;
+    std::vector<C3DObject*> m_plain;
+};
+
+// The character shadows: with the own model set up as receiver and the
+// ground's receivers drawn (own given), every other drawn character model
+// adds its shadow with the strength when that is above 0; then they are
+// drawn.
+void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
+                          CFloorCollisionWithInfo* ground, float fixedStrength);
+
+// The ground queries the land and building scenes share.
+class CGroundScene : public CMainScene, public ILandCameraScene {
+public:
+    // The scene's models go with the field.
+    void End() override;
+    int ReleaseCharacterModel(int id) override;
+    // Whether an object is one of the scene's character models.
+    bool IsCharacterModel(C3DObject* object);
+    int IntersectGround(const SPickRay& ray, D3DXVECTOR4* hit) override;
+    // The floor, raised to the top of a ground model found higher.
+    float GetGroundHeight(float x, float z) override;
+    int CanMoveTo(float, float) override { return 1; }
+    C3DObject* GetMyCharacterModel() override;
+    void ClampToField(D3DXVECTOR4* position) override;
+    CFloorCollisionWithInfo* GetGround() const { return m_pGround.get(); }
+
+    // ILandCameraScene
+    bool HitGround(const D3DXVECTOR4& start, const D3DXVECTOR4& end, D3DXVECTOR4* hit) override;
+    float GroundHeight(float x, float z) override { return GetGroundHeight(x, z); }
+    bool ModelsTouch(const D3DXVECTOR4& a, const D3DXVECTOR4& b, const D3DXVECTOR4& c) override;
+    bool GetMyModelEyeHeight(float* height) override;
+    float GetBackBufferAspect() override;
+
+protected:
+    // The visible characters' models, the fixed models and the ground's
+    // parts to the renderer.
+    void QueueObjects(CMainRenderer* renderer);
+
+    C3DDevice* m_pDevice = nullptr;
+    // Opens the field's environment file and reads what the use needs;
+    // false when it is missing, of another ground set, or damaged.
+    bool ReadEnvironment(SFieldEnvironment::EUse use, CFieldEnvironmentFile& file, SFieldEnvironment& env);
+    // The emitters to the sound set, the placed effects to the effect
+    // managers, the ground's words to the ground.
+    void PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn);
+
+    std::unique_ptr<CFloorCollisionWithInfo> m_pGround;
+};
+
+class CLandScene : public CGroundScene {
+    DECLARE_DYNCREATE(CLandScene)
+public:
+    CLandScene();
+    ~CLandScene() override;
+
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
+    int CreateWorld() override;
+    void UpdateWorld(float elapsed) override;
+    int Render3D(C3DDevice* device) override;
+    int BeginRender(C3DDevice* device) override;
+    void SetCharacterLight(C3DDevice* device, const D3DXVECTOR4& position, float intensity) override;
+    int ApplyGraphicsSettings(int value) override;
+    void OnFieldReady() override;
+
+    // The lighting of the characters on the device (lights 1 and 2 the
+    // field's second and third) and off.
+    void SetLighting(C3DDevice* device, BOOL on);
+    CLandFieldEnvironment& GetEnvironment() { return m_env; }
+    CLensFlare* GetLensFlare() const { return m_pFlare.get(); }
+    BOOL IsLightingOn() const { return m_bLighting; }
+
+private:
+    CLandFieldEnvironment m_env;
+    std::unique_ptr<CLensFlare> m_pFlare;
+    BOOL m_bLighting = FALSE;
+};

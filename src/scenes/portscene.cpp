@@ -1,0 +1,138 @@
+#include "scenes/portscene.h"
+
+#include "engine3d/device.h"
+#include "net/protocol/rysocket.h"
+#include "scenes/envsound.h"
+#include "scenes/fieldrender.h"
+#include "scenes/portcamera.h"
+#include "scenes/scenehost.h"
+#include "settings/options.h"
+#include "world/environment/seasky.h"
+#include "world/characters/characontroller.h"
+
+IMPLEMENT_DYNCREATE(CPortScene, CMainScene)
+
+CPortScene::CPortScene() = default;
+CPortScene::~CPortScene() = default;
+
+int CPortScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    m_pDevice = device;
+    SetCamera(new CPortSceneCamera(this));
+    return CMainScene::Create(device, frame, parameter);
+}
+
+int CPortScene::Destroy()
+{
+    if (m_pOcean) m_pOcean->Release(m_pDevice);
+    m_pOcean.reset();
+    m_env.Release(m_pDevice);
+    if (m_pGround) m_pGround->Destroy();
+    m_pGround.reset();
+    GetShipModels().DeleteAll();
+    return CMainScene::Destroy();
+}
+
+void CPortScene::End()
+{
+    CMainScene::End();
+    GetShipModels().DeleteAll();
+}
+
+int CPortScene::CreateOcean(C3DDevice* device)
+{
+    if (m_pOcean) m_pOcean->Release(device);
+    m_pOcean = OceanFactory::Create(device, this, GetGameOptions().GetSeaOption(CGameOptions::OCEAN_TYPE),
+                                    CLandFieldEnvironment::kSkyFarDistance);
+    return m_pOcean ? 1 : 0;
+}
+
+int CPortScene::CreateWorld()
+{
+    if (!CMainScene::CreateWorld()) return 0;
+    SetRenderer(std::make_unique<CPortRenderer>(this));
+    ISceneHost* host = GetSceneHost();
+    const int groundSet = host ? host->GetFieldGroundSet() : -1;
+    m_pGround = CreateFieldGround(m_pDevice, groundSet);
+    if (!m_pGround) return 0;
+    CFieldEnvironmentFile file;
+    SFieldEnvironment env;
+    if (!file.Open(groundSet) || !env.Read(file, SFieldEnvironment::HARBOUR)) return 0;
+    const float farDistance = GetCamera() ? GetCamera()->GetFar() : 100000.0f;
+    if (!m_env.Apply(env, m_pDevice, farDistance, this)) return 0;
+    CreateOcean(m_pDevice);
+    GetEnvironmentSounds().AddRecords(env.emitters);
+    PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);
+    m_pGround->ReadSections(file.GetHeader(), file.GetFile());
+    return 1;
+}
+
+void CPortScene::UpdateWorld(float elapsed)
+{
+    if (m_pOcean) m_pOcean->Update(elapsed);
+    CMainScene::UpdateWorld(elapsed);
+}
+
+int CPortScene::BeginRender(C3DDevice* device)
+{
+    if (m_pOcean) m_pOcean->PrePass(device);
+    return CMainScene::BeginRender(device);
+}
+
+int CPortScene::Render3D(C3DDevice* device)
+{
+    CMainRenderer* renderer = GetRenderer();
+    if (!renderer || !BeginDeviceScene(device)) return 0;
+    renderer->SetDevice(device);
+    GetShipModels().ForEach([renderer](CModelObject* model) { renderer->Add(model); });
+    if (m_pGround) m_pGround->QueueParts(renderer);
+    renderer->Prepare();
+    renderer->Render();
+    device->GetDevice()->EndScene();
+    return 1;
+}
+
+void CPortScene::OnFieldReady()
+{
+    CMainScene::OnFieldReady();
+    CreateOwnController(CCharaController::KIND_PORT);
+    ISceneHost* host = GetSceneHost();
+    if (CRySocket* socket = host ? host->GetSceneSocket() : nullptr) socket->SendCompanyMemberIdRequest();
+}
+
+// ---------------------------------------------------------------------------
+// The port renderer
+
+CPortRenderer::CPortRenderer(CPortScene* scene) : CMainRenderer(scene), m_pPort(scene) {}
+
+void CPortRenderer::Prepare()
+{
+    m_drawn.clear();
+    for (auto& entry : m_sorted) m_drawn.push_back(entry.second);
+}
+
+void CPortRenderer::Render()
+{
+    C3DDevice* device = m_pDevice;
+    CHarbourEnvironment& env = m_pPort->GetEnvironment();
+    if (device) {
+        device->SetDefaultRenderStates();
+        if (env.sky) env.sky->Draw(device);
+        for (int i = 0; i < 3; ++i) device->SetLight(i, &env.lights[i]);
+        ApplyFieldFog(*device, env.objectFog);
+        for (C3DObject* object : m_drawn) object->DrawOpaque(device);
+        if (CDXFlatOcean* ocean = m_pPort->GetOcean()) {
+            device->SetFogEnable(FALSE);
+            ApplyFieldFog(*device, env.waterFog);
+            ocean->Draw(device);
+        }
+        for (int i = 0; i < 3; ++i) device->SetLight(i, &env.lights[i]);
+        ApplyFieldFog(*device, env.objectFog);
+        for (C3DObject* object : m_drawn) object->DrawTranslucent(device);
+        ApplyFieldFog(*device, env.objectFog);
+        m_pPort->GetEffectManager(0).Render();
+        device->SetFogEnable(FALSE);
+    }
+    m_sorted.clear();
+    m_drawn.clear();
+}
