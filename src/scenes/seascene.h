@@ -41,7 +41,7 @@ private:
 // slot 0; zero at start and after a sea scene ends.
 D3DXVECTOR4& SeaWindVector();
 
-class CSeaScene : public CMainScene, public CRyOceanEnvironment, public ISeaCameraHost {
+class CSeaScene : public CMainScene, public ISeaCameraHost {
     DECLARE_DYNCREATE(CSeaScene)
 public:
     enum { COPY_EFFECT_SLOTS = 33, BATTLE_AREA_EFFECT = 115, LIGHTNING_EFFECT = 21, LIGHTNING_LIGHT = 4 };

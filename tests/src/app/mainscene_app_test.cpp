@@ -62,8 +62,8 @@ IMPLEMENT_DYNCREATE(CCameraScene, CLandScene)
 
 // A land scene whose ground lies 700 units in front of the camera, or half a
 // unit in front of the near plane.
-class CGroundScene : public CLandScene {
-    DECLARE_DYNCREATE(CGroundScene)
+class CFixedGroundScene : public CLandScene {
+    DECLARE_DYNCREATE(CFixedGroundScene)
 public:
     int IntersectGround(const SPickRay& segment, D3DXVECTOR4* out) override
     {
@@ -73,8 +73,8 @@ public:
     }
     static float groundAt;
 };
-IMPLEMENT_DYNCREATE(CGroundScene, CLandScene)
-float CGroundScene::groundAt = 0.0f;
+IMPLEMENT_DYNCREATE(CFixedGroundScene, CLandScene)
+float CFixedGroundScene::groundAt = 0.0f;
 
 namespace {
 
@@ -576,8 +576,8 @@ protected:
 TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoAndThree)
 {
     Connect();
-    ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CGroundScene), 0, 1));
-    CGroundScene::groundAt = 0.0f;
+    ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CFixedGroundScene), 0, 1));
+    CFixedGroundScene::groundAt = 0.0f;
     app->GetDevice().UpdateCamera();
     RECT screen;
     GetScreenRect(&screen);
@@ -594,12 +594,12 @@ TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoA
     // Beside the objects: nothing.
     EXPECT_TRUE(HitIds(POINT{10, 10}).empty());
     // The ground 700 units away ends the ray before the far object.
-    CGroundScene::groundAt = -700.0f;
+    CFixedGroundScene::groundAt = -700.0f;
     EXPECT_EQ(HitIds(centre), (std::vector<int>{2}));
     // The ground half a unit beyond the near plane: no hit at all.
-    CGroundScene::groundAt = -(CSceneCamera::kNear + 0.5f);
+    CFixedGroundScene::groundAt = -(CSceneCamera::kNear + 0.5f);
     EXPECT_TRUE(HitIds(centre).empty());
-    CGroundScene::groundAt = 0.0f;
+    CFixedGroundScene::groundAt = 0.0f;
 }
 
 TEST_F(MainScenePickTest, TheCursorShowsTheArrowOverItsWindowsAndTheDefaultOverTheField)
