@@ -360,9 +360,7 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
         for (DWORD k = 0; k < n; ++k) {
             const DWORD entry = v.Get<DWORD>(array + 4 * k);
             if (!entry) continue;
-            const DWORD op = g + entry;
-            const DWORD out = v.Get<DWORD>(op + kOperatorOutput);
-            if (v.Get<DWORD>(op + kOperatorType) >= kOperatorTypes || out < 16 || out > r - 4) return false;
+            if (!CheckParticleOperator(v, g + entry, r)) return false;
         }
     }
     if (cls != 3 && !CheckArray(v, g, kExtraCount, kExtras, 4)) return false;

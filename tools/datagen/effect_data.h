@@ -69,13 +69,34 @@ Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life);
 Bytes SampleSelector(std::uint32_t type, std::uint32_t rateBits, std::uint32_t count);
 // An initialisation program of (operation, argument) pairs.
 Bytes InitProgram(const std::vector<std::pair<int, int>>& ops);
+// Particle operators. A header: type and output offset (row and header
+// word 0).
+Bytes OperatorHead(std::uint32_t type, std::uint32_t output);
+// A curve operator: input, life and scale offsets, period, an envelope of
+// the kind over data (up to seven floats).
+Bytes CurveOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input, std::uint32_t life,
+                    std::uint32_t scale, float period, std::uint32_t kind, const std::vector<float>& data);
+// An expression operator: the guard, then the code words.
+Bytes ExpressionOperator(std::uint32_t type, std::uint32_t output, const Words& code);
+// A key-list operator over (time, value) keys.
+Bytes KeyOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input, std::uint32_t scale, float period,
+                  const std::vector<std::pair<float, float>>& keys);
+// An operator around an inner one.
+Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner);
+// Operators of every type a record can run (all but 24 and 25) over the
+// attributes of SampleAttributes(class): the first fades the alpha float over
+// two seconds of age, the second writes it into the item's alpha byte, the
+// rest spin, count keys, drive the red and green bytes, move the position
+// along the velocity and turn the local matrix.
+std::vector<Bytes> SampleOperators(int cls);
 struct SampleGroup {
     int cls;
     std::uint32_t flags;
-    Bytes tmpl, selector, init;  // an empty selector: none
-    bool motion = false;         // a motion module of type 0
-    bool condition = false;      // a kill-outside sphere of radius 50, mask 3
-    std::uint32_t operators = 0, extras = 0;
+    Bytes tmpl, selector, init;               // an empty selector: none
+    bool motion = false;                      // a motion module of type 0
+    bool condition = false;                   // a kill-outside sphere of radius 50, mask 3
+    std::uint32_t operators = 0, extras = 0;  // the first `operators` of SampleOperators
+    std::vector<Bytes> ownOperators = {};     // after them
 };
 // The group record (pages of 16 records, enabled) and its objects.
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g);
