@@ -122,8 +122,7 @@ void CParticleGroup::Activate()
     if (const DWORD s = GroupField(&SGroupFields::selector)) BindFrameSelector(v, s);
     if (const DWORD m = GroupField(&SGroupFields::motion)) {
         // Hooked modules run on the last row of the motion table.
-        v.Set<DWORD>(m + kModuleRow, m_pMotionHook ? kMotionModuleTypes : v.Get<DWORD>(m + kModuleType) + 1);
-        v.Set<DWORD>(m + kModulePrepared, 1);
+        BindParticleMotion(v, m, m_pMotionHook ? kMotionModuleTypes : 0);
     }
     if (const DWORD c = GroupField(&SGroupFields::condition)) {
         v.Set<DWORD>(c + kConditionAction, v.Get<DWORD>(c + kConditionType) + 1);
@@ -244,7 +243,7 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
         }
     }
     RunOperators(record, step);
-    if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, step);
+    RunMotion(record, step);
     // The record's frame copies its world matrix.
     At<CEffectFrame>(record, kSubTransform)->Update(nullptr, step);
     if (GroupField(&SGroupFields::condition)) {
@@ -265,6 +264,15 @@ void CParticleGroup::RunOperators(BYTE* record, float seconds)
     for (DWORD k = 0; k < n; ++k)
         if (const DWORD entry = v.Get<DWORD>(array + 4 * k))
             ApplyParticleOperator(*this, m_dwRecord + entry, record, size, seconds);
+}
+
+void CParticleGroup::RunMotion(BYTE* record, float seconds)
+{
+    const DWORD m = GroupField(&SGroupFields::motion);
+    if (!m) return;
+    // The module's own type, then the hook when the module is hooked.
+    ApplyParticleMotion(*this, m, record, seconds);
+    if (m_pMotionHook) m_pMotionHook(this, record, seconds);
 }
 
 void CParticleGroup::Kill(BYTE* record)
@@ -300,7 +308,7 @@ void CParticleGroup::UpdateParticle(BYTE* record, float seconds)
             return;
         }
     }
-    if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, seconds);
+    RunMotion(record, seconds);
     if (const DWORD s = GroupField(&SGroupFields::selector)) {
         AdvanceFrame(View(), s, state);
         GetFrameRect(View(), s, state->current, At<float>(record, kItemUV));

@@ -352,8 +352,11 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
         if (type >= kFrameSelectorTypes || count > v.size / 16 || !v.Has(s, kSelectorRects + 16 * count)) return false;
     }
     if (!CheckRef(v, g, f.motion, kModuleSize)) return false;
-    if (const DWORD m = v.Ref(g, f.motion))
-        if (v.Get<DWORD>(m + kModuleType) >= kMotionModuleTypes) return false;
+    if (const DWORD m = v.Ref(g, f.motion)) {
+        int attributes[ATTR_COUNT];
+        for (int a = 0; a < ATTR_COUNT; ++a) attributes[a] = AttributeAt(v, g, a);
+        if (!CheckParticleMotion(v, m, attributes)) return false;
+    }
     if (!CheckArray(v, g, f.operatorCount, f.operators, kOperatorSize)) return false;
     if (const DWORD n = v.Get<DWORD>(g + f.operatorCount)) {
         const DWORD array = v.Ref(g, f.operators, 4 * n);

@@ -288,6 +288,38 @@ Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner
     return op;
 }
 
+Bytes Integrator(const std::vector<Bytes>& forces)
+{
+    Bytes m = Zeros(20 + 4 * forces.size());
+    PutU32(m, 16, static_cast<std::uint32_t>(forces.size()));
+    for (std::size_t k = 0; k < forces.size(); ++k) {
+        PutU32(m, 20 + 4 * k, static_cast<std::uint32_t>(m.size()));
+        m.insert(m.end(), forces[k].begin(), forces[k].end());
+    }
+    return m;
+}
+
+Bytes Force(std::uint32_t type, const std::vector<float>& fields)
+{
+    Bytes f = Zeros(16);
+    PutU32(f, 4, type);
+    for (float x : fields) AppendFloat(f, x);
+    return f;
+}
+
+Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded)
+{
+    Bytes m = Zeros(16);
+    PutU32(m, 4, type);
+    m.insert(m.end(), embedded.begin(), embedded.end());
+    return m;
+}
+
+Bytes SampleMotion(float gravity)
+{
+    return WrappedMotion(8, Integrator({Force(0, {0.0f, gravity, 0.0f, 0.0f}), Force(10, {})}));
+}
+
 std::vector<Bytes> SampleOperators(int cls)
 {
     const std::vector<int> t = SampleAttributes(cls);
@@ -344,10 +376,10 @@ std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
     w.Link(at, 36, 0);  // the program block
     w.Link(at, 56, w.Add(g.init));
     if (!g.selector.empty()) w.Link(at, 272, w.Add(g.selector));
-    if (g.motion) {
-        Bytes m = Zeros(16);
-        w.Link(at, 276, w.Add(m));
-    }
+    if (!g.ownMotion.empty())
+        w.Link(at, 276, w.Add(g.ownMotion));
+    else if (g.motion)
+        w.Link(at, 276, w.Add(SampleMotion()));
     std::vector<std::uint32_t> ops, extras;
     const std::vector<Bytes> samples = SampleOperators(g.cls);
     for (std::uint32_t k = 0; k < g.operators && k < samples.size(); ++k) ops.push_back(w.Add(samples[k]));

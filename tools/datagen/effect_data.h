@@ -83,6 +83,16 @@ Bytes KeyOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input,
                   const std::vector<std::pair<float, float>>& keys);
 // An operator around an inner one.
 Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner);
+// Motion modules. The translation integrator (type 0) over forces that
+// follow its list; a force of the type with its own fields (floats from
+// byte 16); a module of the type around an embedded one (types 5 to 8, 10).
+Bytes Integrator(const std::vector<Bytes>& forces);
+Bytes Force(std::uint32_t type, const std::vector<float>& fields);
+Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded);
+// A motion module: the velocity from the displacement (type 8) of the
+// translation integrator (type 0) under a weight of gravity along y and the
+// stable drag (force types 0 and 10).
+Bytes SampleMotion(float gravity = -9.8f);
 // Operators of every type a record can run (all but 24 and 25) over the
 // attributes of SampleAttributes(class): the first fades the alpha float over
 // two seconds of age, the second writes it into the item's alpha byte, the
@@ -93,10 +103,11 @@ struct SampleGroup {
     int cls;
     std::uint32_t flags;
     Bytes tmpl, selector, init;               // an empty selector: none
-    bool motion = false;                      // a motion module of type 0
+    bool motion = false;                      // SampleMotion()
     bool condition = false;                   // a kill-outside sphere of radius 50, mask 3
     std::uint32_t operators = 0, extras = 0;  // the first `operators` of SampleOperators
     std::vector<Bytes> ownOperators = {};     // after them
+    Bytes ownMotion = {};                     // in place of SampleMotion()
 };
 // The group record (pages of 16 records, enabled) and its objects.
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g);

@@ -2,18 +2,7 @@
 // key sums, periodic windows, wrapped angles, byte outputs, what an operator
 // leaves alone when its period or life is 0, and the operators a program is
 // refused for.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
-#include "data/datafile.h"
-#include "effect_data.h"
-#include "engine3d/effectdata.h"
-#include "engine3d/effectpart.h"
-#include "engine3d/effectprogram.h"
-#include "engine3d/particlememory.h"
-#include "engine3d/particleprogram.h"
+#include "particle_fixture.h"
 
 namespace {
 
@@ -24,49 +13,13 @@ using namespace particle_layout;
 // Record offsets of the class-0 sample attributes used here.
 constexpr DWORD kIn = 228, kOut = 232, kScaleAt = 236, kAlphaAt = 248, kVelocityAt = 176, kPositionAt = 64;
 
-class ParticleOperatorTest : public ::testing::Test {
+class ParticleOperatorTest : public ParticleGroupFixture {
 protected:
-    void SetUp() override { ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr); }
-    void TearDown() override
-    {
-        program_.Shutdown();
-        if (data_) data_->Release();
-        DestroyParticleBuffer();
-    }
-
-    // A class-0 group (no kill rules) running the operators, and an emitter.
-    Bytes Block(const std::vector<Bytes>& operators)
-    {
-        SampleGroup g{0, 0, datagen::SampleTemplate(0, 0xFF808080, 1.0f, 2.0f), {}, datagen::InitProgram({{0, 0}})};
-        g.ownOperators = operators;
-        datagen::ProgramWriter w;
-        std::vector<std::uint32_t> lists[4];
-        lists[2].push_back(datagen::AddGroup(w, g));
-        datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
-        return w.Finish(lists);
-    }
     int Load(const std::vector<Bytes>& operators)
     {
-        program_.Shutdown();
-        if (data_) data_->Release();
-        datagen::EffectPart part;
-        part.elements = {datagen::EffectElement{0, 0, 1, 1, Block(operators)}};
-        file_ = datagen::MakeEffectFile("0131", {part});
-        CMemoryBlockFile file(file_.data(), static_cast<DWORD>(file_.size()));
-        CEffectDataCreator creator;
-        C3DResource* r = creator.CreateFromFile(file);
-        data_ = r ? static_cast<CEffectData*>(r->QueryType(CEffectData::GetClassTypeID())) : nullptr;
-        if (!data_) return -1;
-        SEffectPartRecord record;
-        if (!data_->ReadPart(0, &record)) return -1;
-        return program_.Load(*data_, record.elements[0].programOffset, record.elements[0].programSize);
-    }
-    CParticleGroup& Group() { return *program_.GetGroup(0); }
-    BYTE* Spawn()
-    {
-        D3DXMATRIX P;
-        D3DXMatrixIdentity(&P);
-        return Group().Spawn(program_.GetSpawner(0), P, D3DXVECTOR4(0, 0, 0, 1), nullptr, 0.0f);
+        SampleGroup g = Plain();
+        g.ownOperators = operators;
+        return ParticleGroupFixture::Load(g);
     }
     // The program offset of the group's first operator.
     DWORD FirstOperator()
@@ -75,11 +28,6 @@ protected:
         const DWORD g = Group().GetRecord();
         return g + v.Get<DWORD>(v.Ref(g, kOperators));
     }
-    static float& F(BYTE* record, DWORD at) { return *reinterpret_cast<float*>(record + at); }
-
-    Bytes file_;
-    CEffectData* data_ = nullptr;
-    CEffectProgram program_;
 };
 
 TEST_F(ParticleOperatorTest, KeySumsFireEachKeyInTheUpdateWhoseWindowHoldsIt)
