@@ -15,6 +15,14 @@ BOOL CAppCharaWorld::HasMainScene()
 
 int CAppCharaWorld::GetFieldKind() { return m_app.GetGameCore().GetCurrentAreaKind(); }
 
+BOOL CAppCharaWorld::LookupPartByte9(int partId, BYTE* value)
+{
+    const BYTE* record = m_app.GetCharaPartTables()->LookupCharaPartById(2, partId);
+    if (!record) return FALSE;
+    *value = record[9];
+    return TRUE;
+}
+
 // No ground yet: the height stays as the server placed the character.
 BOOL CAppCharaWorld::GetGroundHeight(float, float, float*) { return FALSE; }
 

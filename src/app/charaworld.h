@@ -46,7 +46,8 @@ public:
     int GetCommandTargetCharacter() override;
     BOOL IsRequestListOpen() override;
     BOOL WeaponAllowsDrawing(int) override { return FALSE; }
-    BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
+    // Byte 9 of the body clothing's appearance record (part map 2).
+    BOOL LookupPartByte9(int partId, BYTE* value) override;
     BOOL IsScreenDark() override;
     void SetAsyncLoading(BOOL) override {}
     void MoveSoundListener(const float[4]) override {}

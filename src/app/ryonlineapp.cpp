@@ -333,7 +333,7 @@ int CRyOnlineApp::LoadDataTables(DWORD* code)
             return 0;
         }
     }
-    if (!OnStartupStep(EStartupStep::CharaParts) || !m_charaParts.Load()) {
+    if (!OnStartupStep(EStartupStep::CharaParts) || !m_charaParts.LoadCharaPartTables()) {
         if (code) *code = STARTUP_CHARA_PARTS;
         return 0;
     }

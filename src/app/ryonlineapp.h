@@ -24,6 +24,8 @@
 #include "app/services.h"
 #include "community/cardpoker.h"
 #include "community/chatservices.h"
+#include "data/charaparts.h"
+#include "world/characters/charactermodelhost.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/clothdata.h"
@@ -139,7 +141,7 @@ protected:
     ~IFrameStepRecorder() = default;
 };
 
-class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost {
+class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost {
     DECLARE_DYNAMIC(CRyOnlineApp)
 public:
     // Start-up failure codes of the application.
@@ -249,7 +251,10 @@ public:
     void ShowChatWindow(BOOL show) override;
     BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
     CEventManager* GetSceneEventManager() override { return GetEventManager(); }
+    int GetTargetRange(int kind, DWORD id) override;
     void CloseMainWindow() override;
+    CRyMap* GetSceneMap() override { return &m_map; }
+    CSeaBattleState* GetSceneSeaBattle() override { return &m_battles.sea; }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
@@ -341,6 +346,24 @@ public:
     void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
+    // ICharacterModelHost (charamodelhost.cpp): the resource manager, the
+    // part tables and the weapon table; the main scene's ground, character
+    // light, effect manager and the sound slots answer through the least
+    // behaviour until the scenes and the sound manager give them.
+    CResourceManager* GetCharacterResources() override { return &m_resources; }
+    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
+    const CCharaPartTables* GetCharaPartTables() override { return &m_charaParts; }
+    BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) override;
+    BOOL QueryGroundAt(float x, float z, SCharaGroundInfo* info) override;
+    BOOL HasGround() override;
+    void SetCharacterLight(C3DDevice* device, const D3DXVECTOR4& position, float weight) override;
+    CEffectManager* GetCharacterEffectManager() override { return GetMainEffectManager(); }
+    CCamera* GetCurrentCamera() override { return m_device.GetCamera(); }
+    void PlaySoundEffect3D(int sound, const D3DXVECTOR4& position, int level) override;
+    void PlayFootstepSound(int index) override;
+    ICharaSoundSlot* AcquireSoundSlot() override { return nullptr; }
+    void ReleaseSoundSlot(ICharaSoundSlot*) override {}
+
     CGameCore& GetGameCore() { return m_gameCore; }
     CRyCharaCache& GetCharaCache() { return m_charaCache; }
     // The world map and the field-object notice cache the game core reaches
@@ -448,7 +471,7 @@ protected:
     // Every character, the own one too, is the world's character.
     CGameCore m_gameCore{nullptr, CRyCharacter::Create};
     CAppCharaWorld m_charaWorld{*this};
-    CCharaPartData m_charaParts;
+    CCharaPartTables m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
     HCURSOR m_hAppCursor = nullptr;

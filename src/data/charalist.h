@@ -315,6 +315,10 @@ public:
     // model at sea, the land model on land) and that model is not busy. A
     // character without models is never ready.
     virtual BOOL IsModelIdle(BOOL /*atSea*/) const { return FALSE; }
+    // The own character's model has an action ready to play, or its state
+    // excludes idling (the world code's character answers; never here).
+    virtual BOOL IsModelActionReady() const { return FALSE; }
+    virtual BOOL ExcludesIdling() const { return FALSE; }
     // The own character's mode check before a mode request goes out: FALSE
     // refuses the mode (nothing is sent).
     virtual BOOL AcceptMode(int /*mode*/) { return TRUE; }

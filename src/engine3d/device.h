@@ -99,6 +99,14 @@ public:
     CCamera* GetCamera() const { return m_pCamera; }
     void UpdateCamera();
     const CViewFrustum& GetViewFrustum() const { return m_frustum; }
+    // The flags of the pass being drawn, which the scenes' renderers set
+    // (bit 7: a depth-only prepass of faded figures is wanted), and the
+    // pass value a faded figure holds at 0 while its face, hair and
+    // clothing draw translucent.
+    DWORD GetPassFlags() const { return m_dwPassFlags; }
+    void SetPassFlags(DWORD flags) { m_dwPassFlags = flags; }
+    float GetPassValue() const { return m_fPassValue; }
+    void SetPassValue(float value) { m_fPassValue = value; }
 
     // Appends the object at the tail of the device-memory list.
     void AddDeviceMemory(CDXDeviceMemory* object);
@@ -138,6 +146,8 @@ private:
     DWORD m_dwClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     D3DCOLOR m_clearColour = 0;
     int m_nGammaLevel = 256;
+    DWORD m_dwPassFlags = 0;
+    float m_fPassValue = 0.0f;
     CViewFrustum m_frustum;
     std::unique_ptr<CTexturePalettePool> m_pPalettePool;
     std::unique_ptr<CDXVertexShaderEmulator> m_pEmulator;

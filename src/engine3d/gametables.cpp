@@ -98,9 +98,18 @@ const SMotionSetRow* GetMotionSetRow(int index)
     return index >= 0 && index < 6 ? &kMotionSetRowTable[index] : nullptr;
 }
 
-// Every motion of every type is "none" until the character data fills the
-// table.
-int GetCharacterMotionValue(int, int, int) { return -1; }
+// The body motions of the two base bodies: standing (0), walking (1),
+// running (2) and motion 4 (where motion 3's chain leads); every other motion
+// of every type is "none" until the character data fills the table.
+int GetCharacterMotionValue(int type, int motion, int column)
+{
+    if (column < 0) return -1;
+    const int row = GetCharacterTypeRowIndex(type);
+    if (row < 0 || row > 1 || column != 0) return -1;
+    if (motion == 0 || motion == 4) return 0x100;
+    if (motion == 1 || motion == 2) return 0x101;
+    return -1;
+}
 
 ULONGLONG GetMotionPairValue(int motion)
 {

@@ -217,6 +217,10 @@ public:
     DWORD GetPriority() const { return m_dwPriority; }
     // The bounding box corners with w 1.
     void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) const;
+    // The colour parameters: the lighting-material records, which their
+    // owner recolours before it draws (record null past the count).
+    DWORD GetColourParamCount() const;
+    SColourParam GetColourParam(DWORD index) const;
     // Frame i's rest pose into a frame record: scale, quaternion and
     // translation present, nothing built.
     void LoadRestPose(DWORD index, SModelFrame& frame) const;

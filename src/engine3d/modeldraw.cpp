@@ -361,6 +361,16 @@ void CModelData::GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) cons
         D3DXVECTOR4(m_view.Float(XKMD_BOX_MAX), m_view.Float(XKMD_BOX_MAX + 4), m_view.Float(XKMD_BOX_MAX + 8), 1.0f);
 }
 
+DWORD CModelData::GetColourParamCount() const { return m_view.Word(XKMD_LIGHTING) ? m_view.GetLightingCount() : 0; }
+
+SColourParam CModelData::GetColourParam(DWORD index) const
+{
+    if (index >= GetColourParamCount()) return SColourParam{nullptr};
+    // The image is this resource's own buffer; its records are recoloured
+    // in place by the object about to draw.
+    return SColourParam{const_cast<BYTE*>(m_view.GetBytes()) + m_view.TableItem(XKMD_LIGHTING, index)};
+}
+
 void CModelData::LoadRestPose(DWORD index, SModelFrame& frame) const
 {
     const SModelFrameDef def = m_view.GetFrame(index);

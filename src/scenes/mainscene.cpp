@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
@@ -18,6 +19,7 @@
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
 #include "scenes/scenecamera.h"
+#include "scenes/fieldobject.h"
 #include "scenes/scenehost.h"
 #include "scenes/warpwindow.h"
 #include "settings/options.h"
@@ -286,7 +288,8 @@ void CMainScene::RunPlay(float elapsed)
     if (m_pCamera) m_pCamera->Update(elapsed);
     GetCommandController()->OnFrame(elapsed);
     const BOOL leaving = m_nState == STATE_LEAVING_FIELD || m_nState == STATE_LEAVING_CONNECTION;
-    if (!leaving && !GetBlackoutControl().IsActive() && !(IsWarpActive() && !IsWarpEarly())) {
+    // A warp holds them back once the screen is dark.
+    if (!leaving && !GetBlackoutControl().IsActive() && IsWarpEarly()) {
         CScreenFade& fade = GetScreenFade();
         if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
     }
@@ -374,7 +377,7 @@ void CMainScene::UpdateIdleAction()
         own->StampActivityTime();
         return;
     }
-    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive()) return;
+    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive() || own->ExcludesIdling()) return;
     const long long now = NowSeconds();
     CRySocket* socket = Socket();
     const long long lastRequest = socket ? socket->GetLastRequestTime() : 0;
@@ -576,10 +579,84 @@ int CMainScene::HitTestAtCursor(CHitList* out)
     return HitTest(out, cursor);
 }
 
-int CMainScene::HitTest(CHitList* out, POINT)
+namespace {
+
+// (point - eye) . (target - eye) > 0.
+bool LiesInFront(const D3DXVECTOR4& point, const D3DXVECTOR4& eye, const D3DXVECTOR4& target)
 {
-    out->Clear();
-    return 0;
+    return (point.x - eye.x) * (target.x - eye.x) + (point.y - eye.y) * (target.y - eye.y) +
+               (point.z - eye.z) * (target.z - eye.z) >
+           0.0f;
 }
 
-void CMainScene::UpdateCursor() { GetCursorManager().SetCursorKind(5); }
+}  // namespace
+
+int CMainScene::HitTest(CHitList* out, POINT point)
+{
+    out->Clear();
+    CGameCore* core = Core();
+    ISceneHost* host = GetSceneHost();
+    if (!core || !m_pCamera) return 0;
+    // The candidates: complete field objects of a pickable shape in front
+    // of the camera (one of the corners of a rectangle will do). The
+    // characters come with their name plates and pick shapes.
+    const D3DXVECTOR4& eye = m_pCamera->GetEye();
+    const D3DXVECTOR4& target = m_pCamera->GetTarget();
+    std::vector<CFieldObject*> candidates;
+    for (const auto& [id, entry] : core->GetFieldObjectList()) {
+        auto* object = dynamic_cast<CFieldObject*>(entry);
+        if (!object || !object->IsComplete() || !object->IsPickable()) continue;
+        const SPickShape& shape = object->GetPickShape();
+        bool front = false;
+        if (shape.kind == 1) {
+            for (int i = 0; i < shape.pointCount && !front; ++i) front = LiesInFront(shape.points[i], eye, target);
+        } else {
+            front = LiesInFront(shape.position, eye, target);
+        }
+        if (front) candidates.push_back(object);
+    }
+    if (candidates.empty()) return 0;
+    // The segment from the near plane to the far plane, or to the ground
+    // under the point.
+    D3DXVECTOR4 nearPoint, farPoint, ground;
+    GetPickRay(point, &nearPoint, &farPoint);
+    if (PickGround(point, &ground)) farPoint = D3DXVECTOR4(ground.x, ground.y, ground.z, 1.0f);
+    const SPickRay segment{
+        nearPoint, D3DXVECTOR4(farPoint.x - nearPoint.x, farPoint.y - nearPoint.y, farPoint.z - nearPoint.z, 0.0f)};
+    const float length =
+        std::sqrt(segment.direction.x * segment.direction.x + segment.direction.y * segment.direction.y +
+                  segment.direction.z * segment.direction.z);
+    if (length < 1.0f || !host) return 0;
+    for (CFieldObject* object : candidates) {
+        if (!object->HitTest(segment)) continue;
+        CHitListParam hit;
+        hit.m_nRangeClass = host->GetTargetRange(SCommandTarget::KIND_OBJECT, DWORD(object->GetId()));
+        if (hit.m_nRangeClass == 0 || !object->GetViewDepth(&hit.m_fDepth, m_pCamera)) continue;
+        hit.m_pFieldObject = object;
+        out->AddHit(hit);
+    }
+    return out->GetHits().IsEmpty() ? 0 : 1;
+}
+
+void CMainScene::UpdateCursor()
+{
+    int kind = CURSOR_DEFAULT;
+    POINT cursor{-1, -1};
+    GetCursorPos(&cursor);
+    if (m_pFrame) m_pFrame->ScreenToClient(&cursor);
+    RECT client{0, 0, 0, 0};
+    GetScreenRect(&client);
+    const bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < client.right && cursor.y < client.bottom;
+    if (inside && GetScreenFade().IsClear()) {
+        CDxWindowManager& windows = CDxWindowManager::GetInstance();
+        CDxWindow* tracking = windows.GetTrackingWindow();
+        if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
+            kind = CURSOR_ARROW;
+        } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
+            kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_WINDOW;
+        }
+        // Over the field the own character's controller and the HUD parts
+        // choose, once they exist.
+    }
+    GetCursorManager().SetCursorKind(kind);
+}

@@ -71,6 +71,9 @@ public:
     enum { MESSAGE_FIELD_ENTRY_FAILED = 1145, MESSAGE_WORLD_FAILED = 23000 };
     // The end-connect scene.
     enum { SCENE_END_CONNECT = 17 };
+    // The cursor kinds of the scene, and the windows that show the arrow.
+    enum { CURSOR_WINDOW = 0, CURSOR_ARROW = 1, CURSOR_DEFAULT = 5 };
+    enum { WINDOW_TRACKED_ARROW = 10000, WINDOW_ARROW = 10002 };
 
     CMainScene();
     ~CMainScene() override;

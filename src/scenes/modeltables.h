@@ -4,8 +4,9 @@
 
 #include "engine3d/fixmodel.h"
 #include "engine3d/modeltable.h"
+#include "world/characters/charactermodel.h"
 
 class CRyFixModelTable : public CModelObjectTable<CRyFixModel> {};
-// Character and ship models are model objects until their classes exist.
-class CRyCharacterModelTable : public CModelObjectTable<CModelObject> {};
+class CRyCharacterModelTable : public CModelObjectTable<CRyCharacterModel> {};
+// Ship models are model objects until their class exists.
 class CRyShipModelTable : public CModelObjectTable<CModelObject> {};

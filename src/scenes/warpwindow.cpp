@@ -7,7 +7,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "ui/windowmanager.h"
-#include "win32/timeapi.h"
+#include "world/characters/rycharacter.h"
 
 IMPLEMENT_DYNAMIC(CWarpInFieldWindow, CScreenMessageWindow)
 
@@ -19,12 +19,18 @@ constexpr double kTextSwell = 0.0010471976;
 
 CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
 
+CRyCharacter* OwnCharacter()
+{
+    CGameCore* core = Core();
+    return core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
+}
+
 }  // namespace
 
 BOOL CWarpInFieldWindow::Create(CDxWindow* parent, const WCHAR* text)
 {
     m_bText = text && *text;
-    if (CGameCore* core = Core()) core->GetMyCharacter()->ClearMovement();
+    if (CRyCharacter* own = OwnCharacter()) own->StopMove();
     return CreateOver(parent, text, WINDOW_ID);
 }
 
@@ -76,7 +82,7 @@ void CWarpHolder::Start(const WCHAR* text)
 {
     m_bActive = TRUE;
     CGameCore* core = Core();
-    if (core) core->GetMyCharacter()->m_values.dwActivityTime = timeGetTime();
+    if (core) core->GetMyCharacter()->StampActivityTime();
     IGameCoreHost* host = core ? core->GetHost() : nullptr;
     if (host && host->HasMainScene() && !m_window.HasParentOrChild()) {
         if (m_window.Create(CDxWindowManager::GetInstance().GetRootWindow(), text))
@@ -95,14 +101,14 @@ void CWarpHolder::Update()
         const int phase = m_window.GetPhase();
         if (phase != m_nLastPhase) {
             m_nLastPhase = phase;
-            CGameCore* core = Core();
-            if (phase == CWarpInFieldWindow::PHASE_DARK && core) {
-                // The character stands where the server put it: its look is
+            CRyCharacter* own = OwnCharacter();
+            if (phase == CWarpInFieldWindow::PHASE_DARK && own) {
+                // The character stands where the server put it: its state is
                 // asked for again.
-                CCoreCharacter* own = core->GetMyCharacter();
+                CGameCore* core = Core();
                 own->MarkFlag200();
                 own->ClearStateFlags(CHARA_STATE_LOADED);
-                own->RunPendingDetailStep(core->GetDetailRequester(), core->IsAtSea());
+                own->SendPendingDetailRequests(core->GetDetailRequester(), core->IsAtSea());
             }
         }
     }

@@ -1,7 +1,5 @@
 #include "startup/startupscenes.h"
 
-#include "data/datapath.h"
-#include "data/mempack.h"
 #include "draw2d/graphicset.h"
 #include "draw2d/stillcache.h"
 
@@ -31,34 +29,4 @@ int CPrepareScene::Destroy()
 {
     CloseStillCaches7To8();
     return CBaseScene::Destroy();
-}
-
-namespace {
-
-bool ReadPlain(unsigned index, std::vector<BYTE>& out)
-{
-    out.clear();
-    std::string path;
-    if (!GetDataFilePath(index, path)) return false;
-    CMemPackReadFile file;
-    if (!file.OpenPlainFile(path)) return false;
-    out.assign(file.GetData(), file.GetData() + file.GetSize());
-    return true;
-}
-
-}  // namespace
-
-int CCharaPartData::Load()
-{
-    if (!ReadPlain(DATA_FILE_CHARA_STYLE_0, m_parts) || !ReadPlain(DATA_FILE_CHARA_STYLE_1, m_indexed)) {
-        Release();
-        return 0;
-    }
-    return 1;
-}
-
-void CCharaPartData::Release()
-{
-    m_parts.clear();
-    m_indexed.clear();
 }

@@ -1,5 +1,4 @@
-// The movie scenes, the start-up and login scenes and the character part
-// data that start-up loads.
+// The movie scenes and the start-up and login scenes.
 // Placeholder: each scene holds the least behaviour the scene switch needs
 // until the start-up and login scenes are built.
 #pragma once
@@ -38,16 +37,3 @@ RYO_DECLARE_SCENE(CAccountSelectScene, CPrepareScene)
 RYO_DECLARE_SCENE(CWorldSelectScene, CPrepareScene)
 RYO_DECLARE_SCENE(CLoginWorldScene, CPrepareScene)
 RYO_DECLARE_SCENE(CCharaSelectScene, CPrepareScene)
-
-// The character part tables of data files 50 and 51.
-class CCharaPartData {
-public:
-    // Reads both files as plain files; 0 when either cannot be read.
-    int Load();
-    void Release();
-    size_t GetSize(int file) const { return file == 0 ? m_parts.size() : m_indexed.size(); }
-
-private:
-    std::vector<BYTE> m_parts;
-    std::vector<BYTE> m_indexed;
-};

@@ -1,4 +1,5 @@
 #include "datagen.h"
+#include "model_tables.h"
 
 #include <zlib.h>
 
@@ -279,6 +280,20 @@ Bytes TreeEntryContent(std::uint32_t id)
     return fn ? fn() : EntryContent(id);
 }
 
+namespace {
+
+// The character part tables' fuzz input: file 50's size, file 50, file 51.
+Bytes CharaPartsSeed(const Bytes& parts, const Bytes& indexed)
+{
+    Bytes out;
+    AppendU32(out, static_cast<std::uint32_t>(parts.size()));
+    out.insert(out.end(), parts.begin(), parts.end());
+    out.insert(out.end(), indexed.begin(), indexed.end());
+    return out;
+}
+
+}  // namespace
+
 bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
 {
     const Bytes text = {'S', 0, 'e', 0, 'a', 0, 0, 0, 'x', 'y', 0, 1, 2, 3, 4};
@@ -298,6 +313,10 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packindex/sixteen_bit.tbl", MakePackIndex({{"c.pak", {{0x1234, 300}}}}, true)},
         {"packagefile/three.pak", MakePackageFile({text, {}, many})},
         {"packagefile/none.pak", MakePackageFile({})},
+        {"charaparts/sample.bin", CharaPartsSeed(SampleCharaParts(), SampleCharaPartIndex())},
+        {"charaparts/eight_maps.bin", CharaPartsSeed({8, 0, 0, 0}, SampleCharaPartIndex())},
+        {"charaparts/records_past_end.bin",
+         CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error);
 }

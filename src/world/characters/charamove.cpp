@@ -319,9 +319,7 @@ void CRyCharacter::UpdateSeaCurve(float d, const float keys[3][4], const float h
     if (m_fLastSegment > 0.0f) clock -= d;
     const float c = clock * 0.9f;
     m_fCurveClock = c;
-    const float seg = m_fLastSegment;
     m_fLastSegment = d;
-    (void)seg;
 
     const float h0 = std::atan2(m_vHeading[0], m_vHeading[2]);
     float h[3];

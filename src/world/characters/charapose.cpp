@@ -242,7 +242,7 @@ int CRyCharacter::SetPose(int pose)
     const int old = m_nPose;
     int playing = -1;
     if (m_pLandModel) {
-        m_pLandModel->SetTimedEvents(row->events);
+        m_pLandModel->SetPoseMotionEvents(pose);
         m_fMotionTime = 0.0f;
         const BOOL moving = pose == 1 || pose == 2;
         m_pLandModel->PlayMotion(row->firstMotion, moving || old != 0, moving);
@@ -279,7 +279,7 @@ void CRyCharacter::SetAction(int action)
     const SCharaActionRow* row = GetCharaActionRow(action);
     if (m_pLandModel && row) {
         m_fMotionTime = 0.0f;
-        m_pLandModel->SetTimedEvents(row->events);
+        m_pLandModel->SetBodyMotionEvents(action);
         const BOOL blend = m_nPose != 0 || m_nAction < 0;
         if (row->firstMotion < 114) {
             if (m_nAction >= 0) SetOverlayMotion(-1, 1.0f);
@@ -293,7 +293,7 @@ void CRyCharacter::SetAction(int action)
     } else if (m_pLandModel) {
         m_nAction = -1;
         StartPoseMotion(FALSE);
-        m_pLandModel->ClearActionEvents();
+        m_pLandModel->SetBodyMotionEvents(-1);
     }
     m_nAction = row ? action : -1;
 }
@@ -367,12 +367,17 @@ void CRyCharacter::UpdatePose(float /*dt*/)
             if (key != 0 && HasCondition(key)) (i == 1 ? blocking : carrying) = TRUE;
     const BOOL conditions = condition12 || blocking || carrying;
 
-    // Requested action to pending.
+    // Requested action to pending. A request is taken once: kept, it would
+    // start the action again each time its motion ends.
     if (!m_bMoving && GetCharaActionRow(m_nRequestedAction) && m_nRequestedAction != m_nPendingAction) {
-        if (battle || conditions) {
-            if (world && !world->HasActionRecord(m_nRequestedAction)) m_nPendingAction = m_nRequestedAction;
-        } else if (!(m_nRequestedAction == kReactionAction && m_fTurnTimer >= 0.0f)) {
+        BOOL take = FALSE;
+        if (battle || conditions)
+            take = world && !world->HasActionRecord(m_nRequestedAction);
+        else
+            take = !(m_nRequestedAction == kReactionAction && m_fTurnTimer >= 0.0f);
+        if (take) {
             m_nPendingAction = m_nRequestedAction;
+            m_nRequestedAction = -1;
         }
     }
     if (conditions) m_nRequestedAction = -1;

@@ -123,9 +123,10 @@ public:
     // without one).
     virtual void PlayOverlayMotion(int motion, float blend) = 0;
     virtual float GetOverlayLength() = 0;
-    // Timed events of the pose or action that starts; clear the action's.
-    virtual void SetTimedEvents(const SCharaTimedEvent events[3]) = 0;
-    virtual void ClearActionEvents() = 0;
+    // The timed events of the pose that starts, and of the action that
+    // starts (-1 clears the action's).
+    virtual void SetPoseMotionEvents(int pose) = 0;
+    virtual void SetBodyMotionEvents(int action) = 0;
     // Held items: hand 0 right, 1 left (second item), 2 left without the
     // hand binding (third item); -1 none. The sheathed weapon (-1 none).
     virtual void SetHandItem(int hand, int item) = 0;

@@ -221,7 +221,7 @@ public:
     void SetOverlayMotion(int motion, float blend);
     int ConditionPose() const;
     int LandBattlePose() const;
-    BOOL IsModelActionReady() const;
+    BOOL IsModelActionReady() const override;
     BOOL IsFreeToMove() const;
     BOOL CanAct() const;
     BOOL IsSeatedClass() const;

@@ -251,6 +251,8 @@ TEST_F(SceneTest, EveryIdMapsToItsSceneClassAndBase)
         {17, "CEndConnectScene", RUNTIME_CLASS(CBaseScene)},
         {18, "CErrorScene", RUNTIME_CLASS(CBaseScene)},
     };
+    // The sea scene stands on an open-sea field of the generated world.
+    app->GetMap().SetCurrentField(100);
     for (const Row& r : rows) {
         frame->RequestScene(r.id, 0);
         Frame();
@@ -545,6 +547,7 @@ TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
         {0, 11, 12, d3d9sim::Op::Reset, false},                 // any other mode: nothing
         {0, 11, 12, d3d9sim::Op::EvictManagedResources, false},
     };
+    app->GetMap().SetCurrentField(100);
     for (const Row& r : rows) {
         frame->RequestScene(r.from, 0);
         Frame();
@@ -569,6 +572,8 @@ namespace {
 // bound to the scene and cleared with it.
 TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
 {
+    // The sea scene stands on an open-sea field of the generated world.
+    app->GetMap().SetCurrentField(100);
     ASSERT_NE(EnterField(12), nullptr);
     ASSERT_EQ(Current(), RUNTIME_CLASS(CSeaScene));
     auto* sea = static_cast<CSeaScene*>(frame->GetScene());

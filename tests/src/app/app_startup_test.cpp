@@ -150,6 +150,7 @@ TEST_P(StartupFileTest, MissingOrEmptyDataFileFailsWithItsCode)
 
 INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
                          ::testing::Values(FileFailure{"0001\\0000.tbl", false, 0x10000001},
+                                           FileFailure{"0001\\0000.bin", true, 0x10000005},
                                            FileFailure{"0001\\0002.tbl", false, 0x10000003},
                                            FileFailure{"0001\\fi0000.tbl", false, 0x10000008},
                                            FileFailure{"0001\\0001.bin", false, 0x10000005},

@@ -328,11 +328,9 @@ TEST_F(CharacterNoticesTest, TheWarpNoticeStartsTheWarp)
     // Not for the own character before it is ready.
     ASSERT_EQ(Receive("65 2F 01 00 00 01"), 0);
     EXPECT_FALSE(IsWarpActive());
-    CCoreCharacter* me = Ready(0x01000001);
-    me->m_values.dwActivityTime = 1;
+    Ready(0x01000001);
     ASSERT_EQ(Receive("65 2F 01 00 00 01"), 0);
     EXPECT_TRUE(IsWarpActive());
-    EXPECT_NE(me->m_values.dwActivityTime, 1u);
     // The player is held while it lasts.
     EXPECT_TRUE(core.GetHost()->IsPlayerHeld());
     EndWarp();

@@ -15,11 +15,14 @@
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
 #include "game_server_fixture.h"
+#include "hitlist_probe.h"
 #include "numbered_messages.h"
 #include "scenes/endscenes.h"
+#include "scenes/fieldobject.h"
 #include "scenes/fieldscenes.h"
 #include "scenes/scenecamera.h"
 #include "scenes/warningqueue.h"
+#include "scenes/warpwindow.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
 #include "world/characters/rycharacter.h"
@@ -56,6 +59,22 @@ public:
     CCountingCamera& Camera() { return *static_cast<CCountingCamera*>(GetCamera()); }
 };
 IMPLEMENT_DYNCREATE(CCameraScene, CLandScene)
+
+// A land scene whose ground lies 700 units in front of the camera, or half a
+// unit in front of the near plane.
+class CGroundScene : public CLandScene {
+    DECLARE_DYNCREATE(CGroundScene)
+public:
+    int IntersectGround(const SPickRay& segment, D3DXVECTOR4* out) override
+    {
+        if (groundAt == 0.0f) return 0;
+        *out = D3DXVECTOR4(segment.origin.x, segment.origin.y, groundAt, 1.0f);
+        return 1;
+    }
+    static float groundAt;
+};
+IMPLEMENT_DYNCREATE(CGroundScene, CLandScene)
+float CGroundScene::groundAt = 0.0f;
 
 namespace {
 
@@ -261,6 +280,35 @@ TEST_F(MainSceneTest, AFatalNoticeReplacesTheWarningAndEndsWithTheLogo)
     ASSERT_TRUE(FramesUntil([&] { return Current() == RUNTIME_CLASS(CEndLogoScene); }));
     EXPECT_TRUE(GetScreenFade().IsDark());
     EXPECT_FALSE(GetWarningQueue().HasFatalWarning());
+}
+
+// Non-fatal warnings show one at a time; the answer removes every warning
+// of that number.
+TEST_F(MainSceneTest, NonFatalWarningsShowOneByOneInTheMessageBox)
+{
+    Connect();
+    CMainScene* scene = EnterField(11);
+    ASSERT_NE(scene, nullptr);
+    CWarningQueue& warnings = GetWarningQueue();
+    warnings.PostWarning(u"ignored", 0);
+    EXPECT_EQ(warnings.GetWarningCount(), 0);
+    warnings.PostWarning(u"one", 2);
+    warnings.PostWarning(u"two", 2);
+    Frame();
+    CErrorSceneWindow& box = scene->GetMessageBox();
+    ASSERT_TRUE(box.IsWindowVisible());
+    EXPECT_EQ(box.GetText(), u"one");
+    Frame();
+    EXPECT_EQ(box.GetText(), u"one");
+    box.Close(TRUE);
+    EXPECT_EQ(warnings.GetWarningCount(), 1);
+    EXPECT_EQ(scene->GetShownWarning().m_dwSequence, 0u);
+    Frame();
+    ASSERT_TRUE(box.IsWindowVisible());
+    EXPECT_EQ(box.GetText(), u"two");
+    box.Close(TRUE);
+    EXPECT_EQ(warnings.GetWarningCount(), 0);
+    EXPECT_EQ(scene->GetState(), CMainScene::STATE_PLAYING);
 }
 
 // ---------------------------------------------------------------------------
@@ -491,6 +539,103 @@ TEST_F(MainSceneInputTest, CtrlWheelZoomsAndAnyOtherWheelGoesToTheChatWindow)
 }
 
 // ---------------------------------------------------------------------------
+// Picking and the cursor
+
+// Field objects under the screen's centre, the camera at the origin looking
+// down -z: cylinders of radius 20 and height 100 standing at the depths.
+class MainScenePickTest : public MainSceneTest {
+protected:
+    CFieldObject* Place(int id, float z, int shapeKind, BYTE flags = FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED)
+    {
+        auto* object = dynamic_cast<CFieldObject*>(app->GetGameCore().FindOrCreateFieldObject(id));
+        if (!object) return nullptr;
+        object->SetFlags(flags);
+        object->m_nKindValue = shapeKind;
+        object->m_vPosition[0] = 0.0f;
+        object->m_vPosition[1] = -50.0f;
+        object->m_vPosition[2] = z;
+        object->m_fX2 = 20.0f;
+        object->m_fZ2 = 100.0f;
+        object->RebuildPickShape();
+        return object;
+    }
+    std::vector<int> HitIds(POINT at)
+    {
+        const SHitProbe probe = ProbeHits(*Scene(), at);
+        EXPECT_EQ(probe.result, probe.objectIds.empty() ? 0 : 1);
+        EXPECT_EQ(probe.frontObjectId, probe.objectIds.empty() ? 0 : probe.objectIds.front());
+        return probe.objectIds;
+    }
+};
+
+TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoAndThree)
+{
+    Connect();
+    ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CGroundScene), 0, 1));
+    CGroundScene::groundAt = 0.0f;
+    app->GetDevice().UpdateCamera();
+    RECT screen;
+    GetScreenRect(&screen);
+    const POINT centre{screen.right / 2, screen.bottom / 2};
+    // Nothing in the field: nothing hit.
+    EXPECT_TRUE(HitIds(centre).empty());
+    ASSERT_NE(Place(1, -1000.0f, 0), nullptr);
+    ASSERT_NE(Place(2, -500.0f, 0), nullptr);
+    ASSERT_NE(Place(3, -300.0f, 2), nullptr);
+    ASSERT_NE(Place(4, -200.0f, 3), nullptr);
+    ASSERT_NE(Place(5, 400.0f, 0), nullptr);                    // behind the camera
+    ASSERT_NE(Place(6, -400.0f, 0, FIELDOBJ_ACTIVE), nullptr);  // details not received
+    EXPECT_EQ(HitIds(centre), (std::vector<int>{2, 1}));
+    // Beside the objects: nothing.
+    EXPECT_TRUE(HitIds(POINT{10, 10}).empty());
+    // The ground 700 units away ends the ray before the far object.
+    CGroundScene::groundAt = -700.0f;
+    EXPECT_EQ(HitIds(centre), (std::vector<int>{2}));
+    // The ground half a unit beyond the near plane: no hit at all.
+    CGroundScene::groundAt = -(CSceneCamera::kNear + 0.5f);
+    EXPECT_TRUE(HitIds(centre).empty());
+    CGroundScene::groundAt = 0.0f;
+}
+
+TEST_F(MainScenePickTest, TheCursorShowsTheArrowOverItsWindowsAndTheDefaultOverTheField)
+{
+    ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CLandScene), 0, 1));
+    CMainScene* scene = Scene();
+    CMessageWindow arrowBox, otherBox;
+    ASSERT_TRUE(arrowBox.Create(CMainScene::WINDOW_ARROW, nullptr, u"arrow"));
+    arrowBox.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    const RECT arrowRect = arrowBox.GetRect();
+    ASSERT_TRUE(otherBox.Create(7, nullptr, u"other window"));
+    otherBox.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    otherBox.MoveWindow(10, 10, otherBox.GetRect().right - otherBox.GetRect().left,
+                        otherBox.GetRect().bottom - otherBox.GetRect().top);
+    const RECT otherRect = otherBox.GetRect();
+    POINT origin{0, 0};
+    ClientToScreen(frame->m_hWnd, &origin);
+    struct Case {
+        POINT at;
+        bool dark;
+        int kind;
+    } cases[] = {
+        {{(arrowRect.left + arrowRect.right) / 2, (arrowRect.top + arrowRect.bottom) / 2}, false, 1},
+        {{(otherRect.left + otherRect.right) / 2, (otherRect.top + otherRect.bottom) / 2}, false, 0},
+        {{700, 500}, false, 5},
+        {{(otherRect.left + otherRect.right) / 2, (otherRect.top + otherRect.bottom) / 2}, true, 5},
+        {{-20, 300}, false, 5},
+    };
+    for (const Case& c : cases) {
+        SetCursorPos(origin.x + c.at.x, origin.y + c.at.y);
+        GetScreenFade().Clear();
+        if (c.dark) GetScreenFade().SetDark();
+        scene->UpdateCursor();
+        EXPECT_EQ(GetCursorManager().GetCursorKind(), c.kind) << c.at.x << "," << c.at.y << " " << c.dark;
+    }
+    GetScreenFade().Clear();
+    arrowBox.Destroy();
+    otherBox.Destroy();
+}
+
+// ---------------------------------------------------------------------------
 // The idle action
 
 TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
@@ -513,21 +658,21 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
     };
     struct Case {
         long long stampAge, requestAge;
-        bool blackout;
+        bool blackout, warp;
         bool idles;
     } cases[] = {
-        {599, 700, false, false},
-        {700, 599, false, false},
-        {700, 700, true, false},
-        {600, 600, false, true},
+        {599, 700, false, false, false}, {700, 599, false, false, false}, {700, 700, true, false, false},
+        {700, 700, false, true, false},  {600, 600, false, false, true},
     };
     for (const Case& c : cases) {
         own->StoreActionCode(0);
+        if (c.blackout) GetBlackoutControl().Start(nullptr);
+        if (c.warp) StartWarp(nullptr);
         own->SetActivityTime(now - c.stampAge);
         socket.SetLastRequestTime(now - c.requestAge);
-        if (c.blackout) GetBlackoutControl().Start(nullptr);
         Frame();
         GetBlackoutControl().Stop();
+        EndWarp();
         EXPECT_EQ(own->GetActionCode() == CMainScene::IDLE_ACTION, c.idles) << c.stampAge << " " << c.requestAge;
         if (c.idles) {
             EXPECT_GE(own->GetActivityTime(), now);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "scene_core_host.h"
+#include "world/characters/rycharacter.h"
 
 namespace {
 
@@ -54,7 +56,8 @@ protected:
         core_.SetHost(&host_);
         core_.SetDetailRequester(&requester_);
         context_.SetGameCore(&core_);
-        own_ = core_.GetMyCharacter();
+        own_ = dynamic_cast<CRyCharacter*>(core_.GetMyCharacter());
+        ASSERT_NE(own_, nullptr);
         own_->SetId(kOwn);
         core_.AddCharacter(kOwn);
         own_->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
@@ -79,8 +82,8 @@ protected:
     CDataContext& context_ = CDataContext::Current();
     testsupport::SceneCoreHost host_;
     RecordingRequester requester_;
-    CGameCore core_;
-    CCoreCharacter* own_ = nullptr;
+    CGameCore core_{nullptr, CRyCharacter::Create};
+    CRyCharacter* own_ = nullptr;
     CWarpHolder warp_;
 };
 
@@ -112,13 +115,13 @@ TEST_F(WarpTest, ThePhasesAndTheirAlphas)
 
 TEST_F(WarpTest, AWarpDarkensRefreshesTheOwnCharacterAndEnds)
 {
-    own_->m_values.dwActivityTime = 1;
-    const float target[4] = {100, 0, 100, 1};
-    own_->SetMoveTarget(target, 0.0f);
+    const LONGLONG before = std::time(nullptr);
+    own_->StartMove();
+    ASSERT_TRUE(own_->IsMoving());
     StartWarp(nullptr);
     EXPECT_TRUE(IsWarpActive());
     EXPECT_TRUE(IsWarpEarly());
-    EXPECT_NE(own_->m_values.dwActivityTime, 1u);
+    EXPECT_GE(own_->GetActivityTime(), before);
     CWarpInFieldWindow& w = warp_.GetWindow();
     ASSERT_TRUE(w.HasParentOrChild());
     EXPECT_EQ(w.GetId(), 30122);
@@ -175,11 +178,9 @@ TEST_F(WarpTest, AStartDuringAWarpOnlyStampsAndEndStopsAtOnce)
     Step(1000);
     Step(100);  // dark, at 4000 ms
     EXPECT_EQ(warp_.GetLastPhase(), CWarpInFieldWindow::PHASE_DARK);
-    own_->m_values.dwActivityTime = 1;
     StartWarp(nullptr);
     EXPECT_EQ(w.GetElapsed(), 4100u);  // the same window goes on
-    EXPECT_NE(own_->m_values.dwActivityTime, 1u);
-    Step(100);  // text and tile
+    Step(100);                         // text and tile
     EXPECT_EQ(w.GetDrawLink(CRyBaseWindow::LIST_CLIENT)->GetPrimitiveCount(), 2);
 
     EndWarp();

@@ -152,8 +152,8 @@ public:
     }
     void PlayOverlayMotion(int motion, float) override { overlay = motion; }
     float GetOverlayLength() override { return 0.0f; }
-    void SetTimedEvents(const SCharaTimedEvent[3]) override {}
-    void ClearActionEvents() override {}
+    void SetPoseMotionEvents(int) override {}
+    void SetBodyMotionEvents(int) override {}
     void SetHandItem(int h, int item) override { hand[h] = item; }
     void SetSheathedWeapon(int item) override { sheathed = item; }
     void ShowExpression(int kind, int value) override { expressions.insert(expressions.end(), {kind, value}); }

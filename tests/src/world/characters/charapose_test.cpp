@@ -310,6 +310,9 @@ TEST_F(PoseFixture, ActionThirtyTwoWaitsForTheTurn)
     npc.OnOverlayMotionEnded(114);
     EXPECT_EQ(npc.m_nAction, -1);
     EXPECT_EQ(model.overlay, -1);
+    // Played once: the request was taken.
+    npc.UpdatePose(0.0f);
+    EXPECT_EQ(npc.m_nAction, -1);
     // Another action is taken during a turn.
     npc.m_fTurnTimer = 0.0f;
     npc.SetRequestedAction(3);

@@ -1,0 +1,34 @@
+// The application as the character models' host.
+#include "app/ryonlineapp.h"
+#include "settings/options.h"
+#include "win32/crt_rand.h"
+
+BOOL CRyOnlineApp::FindEquipWeapon(int itemId, int* sheathKind, int* displayId)
+{
+    const CDataEquipWeapon* weapon = m_gameCore.m_tables.m_equipWeapons.Find(static_cast<DWORD>(itemId));
+    if (!weapon) return FALSE;
+    // Field a is the sheath kind, field c the display id.
+    if (sheathKind) *sheathKind = static_cast<SHORT>(weapon->m_a);
+    if (displayId) *displayId = weapon->m_c;
+    return TRUE;
+}
+
+// The main scene answers no ground yet: the figures stand upright on the
+// flat ground record they start with.
+BOOL CRyOnlineApp::QueryGroundAt(float, float, SCharaGroundInfo*) { return FALSE; }
+
+BOOL CRyOnlineApp::HasGround() { return FALSE; }
+
+// The main scene keeps no character light yet: the device's lights stay.
+void CRyOnlineApp::SetCharacterLight(C3DDevice*, const D3DXVECTOR4&, float) {}
+
+void CRyOnlineApp::PlaySoundEffect3D(int sound, const D3DXVECTOR4& position, int level)
+{
+    GetSoundSystem().PlayEffectAt(sound, 0, position.x, position.y, position.z, level);
+}
+
+void CRyOnlineApp::PlayFootstepSound(int index)
+{
+    if (index < 0 || index >= 22) return;
+    PlaySoundEffect(6 + 3 * index + crt_rand() * 3 / 32768, 0);
+}

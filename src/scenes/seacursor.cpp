@@ -1,0 +1,35 @@
+// The sea scene's cursor: what lies under the mouse, in and out of a sea
+// battle. (Apart from the scene's other work: the pick records and the world
+// map's town records share a name.)
+#include "data/inlinerecords.h"
+#include "draw2d/drawmanagers.h"
+#include "game/battlestate.h"
+#include "game/model/commandcontroller.h"
+#include "scenes/scenehost.h"
+#include "scenes/seascene.h"
+
+void CSeaScene::UpdateCursor()
+{
+    CMainScene::UpdateCursor();
+    CHitList hits;
+    int kind = 0;
+    if (HitTestAtCursor(&hits)) {
+        CCommandController* controller = GetCommandController();
+        const int characterId = hits.GetCharacterId();
+        ISceneHost* host = GetSceneHost();
+        const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
+        SCommandTarget target;
+        target.kind = characterId ? SCommandTarget::KIND_CHARACTER : SCommandTarget::KIND_OBJECT;
+        target.id = static_cast<DWORD>(characterId ? characterId : hits.GetObjectId());
+        const BOOL canAct = controller && controller->IsTargetValid(target, TRUE);
+        if (battle && battle->IsFirstFieldSet() && characterId) {
+            kind = battle->IsInSecondSide(characterId) ? 8 : 0;
+            if (canAct) kind = battle->IsInSecondSide(characterId) ? 10 : 11;
+        } else if (characterId) {
+            kind = canAct ? 8 : (controller && controller->IsTargetValid(target, FALSE) ? 9 : 7);
+        } else {
+            kind = 7;
+        }
+    }
+    GetCursorManager().SetCursorKind(kind);
+}

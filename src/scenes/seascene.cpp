@@ -1,0 +1,693 @@
+#include "scenes/seascene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/clientflags.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
+#include "draw2d/drawmanagers.h"
+#include "engine3d/device.h"
+#include "engine3d/particlehooks.h"
+#include "engine3d/random.h"
+#include "game/affairstack.h"
+#include "game/model/commandcontroller.h"
+#include "hud/hudmanagers.h"
+#include "scenes/magicmanager.h"
+#include "scenes/rymap.h"
+#include "scenes/scenehost.h"
+#include "settings/options.h"
+
+IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The own character once the server has named it.
+CCoreCharacter* OwnCharacter()
+{
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    return own && own->GetId() != 0 ? own : nullptr;
+}
+
+const CCoreCharacter* FindShipCharacter(DWORD id)
+{
+    if (id == 0) return OwnCharacter();
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    return core ? core->FindCharacter(static_cast<int>(id)) : nullptr;
+}
+
+CRyMap* SceneMap()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneMap() : nullptr;
+}
+
+int SeaOption(CGameOptions::SeaOption option) { return GetGameOptions().GetSeaOption(option); }
+
+D3DXVECTOR4 Lerp(const D3DXVECTOR4& a, const D3DXVECTOR4& b, float t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+D3DXVECTOR4 Times(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+
+D3DXVECTOR4 Scaled(const D3DXVECTOR4& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w}; }
+
+D3DCOLORVALUE ToColour(const D3DXVECTOR4& v) { return {v.x, v.y, v.z, v.w}; }
+D3DXVECTOR4 FromColour(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
+
+// The lens flare's elements: kind, position, two values and the colour
+// (alpha below 0: the sky's sun colour).
+struct SFlareElement {
+    int kind;
+    float position, first, second;
+    D3DXVECTOR4 colour;
+};
+const D3DXVECTOR4 kSun(-1.0f, -1.0f, -1.0f, -1.0f);
+const SFlareElement kFlare[12] = {
+    {4, 0.78f, 1.5f, 0.07f, kSun},
+    {4, 0.67f, 0.7f, 0.07f, kSun},
+    {1, 0.56f, 1.0f, 0.1f, {1.0f, 0.1f, 0.1f, 1.0f}},
+    {3, 0.48f, 0.3f, 0.7f, kSun},
+    {3, 0.37f, 0.2f, 0.7f, kSun},
+    {4, 0.25f, 0.6f, 0.05f, {0.1f, 0.6f, 1.0f, 1.0f}},
+    {2, 0.21f, 0.8f, 0.19f, {0.1f, 0.6f, 1.0f, 1.0f}},
+    {4, 0.21f, 1.2f, 0.07f, {1.0f, 0.1f, 0.1f, 1.0f}},
+    {2, 0.1f, 0.2f, 0.5f, {1.0f, 1.0f, 1.0f, 1.0f}},
+    {5, 0.0f, 1.6f, 0.5f, {0.5f, 0.0f, 0.0f, 1.0f}},
+    {1, -0.18f, 0.7f, 0.05f, {1.0f, 1.0f, 0.1f, 1.0f}},
+    {4, -0.36f, 1.5f, 0.03f, kSun},
+};
+
+}  // namespace
+
+D3DXVECTOR4& SeaWindVector()
+{
+    static D3DXVECTOR4 wind(0.0f, 0.0f, 0.0f, 0.0f);
+    return wind;
+}
+
+float& CSeaScene::StrikeRate()
+{
+    static float rate = 0.0f;
+    return rate;
+}
+
+void CSeaScene::WindHook(D3DXVECTOR4* out, const D3DXVECTOR4*)
+{
+    if (out) *out = SeaWindVector();
+}
+
+CSeaScene::CSeaScene()
+{
+    const D3DCOLORVALUE grey{0.5f, 0.5f, 0.5f, 1.0f};
+    m_lights[0] = CParallelLight(D3DXVECTOR4(1.0f, -1.0f, -1.0f, 0.0f), grey, grey);
+    for (int i = 1; i < 4; ++i) m_lights[i] = CParallelLight(D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f), grey, grey);
+    m_lights[LIGHTNING_LIGHT] =
+        CParallelLight(D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f), D3DCOLORVALUE{0, 0, 0, 0}, D3DCOLORVALUE{0, 0, 0, 0});
+    m_hemisphere.direction = D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+CSeaScene::~CSeaScene() = default;
+
+int CSeaScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
+{
+    m_pDevice = device;
+    m_pSeaCamera = new CSeaSceneCamera(this, this);
+    SetCamera(m_pSeaCamera);
+    if (!CMainScene::Create(device, frame, parameter)) return 0;
+    m_pGrid = std::make_unique<CSeaAreaGrid>();
+    CRyMap* map = SceneMap();
+    if (!map || !m_pGrid->Load(*map)) return 0;
+    SetRenderer(std::make_unique<CSeaRenderer>(this));
+    return 1;
+}
+
+int CSeaScene::Destroy()
+{
+    if (m_pSky) m_pSky->Release(m_pDevice);
+    m_pSky.reset();
+    if (m_pClouds) m_pClouds->Release(m_pDevice);
+    m_pClouds.reset();
+    if (m_pFall) m_pFall->Release(m_pDevice);
+    m_pFall.reset();
+    m_pLensFlare.reset();
+    if (m_pOcean) m_pOcean->Release(m_pDevice);
+    m_pOcean.reset();
+    if (m_pTerrain) m_pTerrain->Release(m_pDevice);
+    m_pTerrain.reset();
+    if (m_pBeachWaves) m_pBeachWaves->Unregister();
+    m_pBeachWaves.reset();
+    m_pGrid.reset();
+    if (m_pColors) m_pColors->Release();
+    m_pColors.reset();
+    if (m_pStorm) m_pStorm->Release();
+    m_pStorm.reset();
+    m_shoalModels.Release();
+    m_shoalMap.Release();
+    GetShipModels().DeleteAll();
+    SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
+    SetParticleVectorHook(0, nullptr);
+    // The main scene's destroy deletes the scene.
+    return CMainScene::Destroy();
+}
+
+void CSeaScene::End()
+{
+    CMainScene::End();
+    GetShipModels().DeleteAll();
+    SetParticleVectorHook(0, nullptr);
+}
+
+int CSeaScene::Fail(const char* text)
+{
+    m_trace = text;
+    return 0;
+}
+
+void CSeaScene::LoadShoals()
+{
+    if (!m_pGrid) return;
+    const SSeaCell origin = m_pGrid->GetOriginCell();
+    switch (SeaOption(CGameOptions::OCEAN_SHOAL)) {
+    case 2:
+        m_shoalModels.Load(m_pDevice, {2560000.0f, 5000.0f, 2560000.0f, 1.0f}, {0.0f, -5000.0f, 0.0f, 1.0f}, origin.x,
+                           origin.z);
+        break;
+    case 1:
+        m_shoalMap.Load(m_pDevice ? m_pDevice->GetDevice() : nullptr, {2560000.0f, 5000.0f, 2560000.0f, 1.0f},
+                        {0.0f, 0.0f, 0.0f, 1.0f}, origin.x, origin.z);
+        break;
+    default: break;
+    }
+}
+
+int CSeaScene::CreateWorld()
+{
+    if (!CMainScene::CreateWorld()) return 0;
+    const D3DCOLORVALUE grey{0.5f, 0.5f, 0.5f, 1.0f};
+    m_lights[0] = CParallelLight(D3DXVECTOR4(1.0f, -1.0f, -1.0f, 0.0f), grey, grey);
+    if (m_pDevice) m_pDevice->SetLight(0, &m_lights[0]);
+    for (int i = 1; i < 4; ++i) m_lights[i].direction = D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+
+    m_pColors = std::make_unique<CColorManager>();
+    if (!m_pColors->Create()) return Fail("ColorManager.Create Error");
+    m_pTerrain = std::make_unique<CRyLODTerrain>();
+    if (!m_pTerrain->Create(m_pDevice)) return Fail("LODTerrain.Create Error");
+    if (m_pGrid) m_pTerrain->PlaceAtOriginCell(m_pGrid->GetOriginCell().x, m_pGrid->GetOriginCell().z);
+    LoadShoals();
+    m_pOcean = OceanFactory::Create(m_pDevice, this, SeaOption(CGameOptions::OCEAN_TYPE), m_pSeaCamera->GetFar());
+    m_pSky = std::make_unique<SkyManager>();
+    if (!m_pSky->Create(m_pDevice)) return Fail("Sky.Create Error");
+    m_pClouds = std::make_unique<CCloudManager>();
+    if (!m_pClouds->Create(m_pDevice, m_pSeaCamera->GetFar(), SeaOption(CGameOptions::CLOUD_BLENDING)))
+        return Fail("Clouds.Create Error");
+    m_pFall = std::make_unique<CFallParticleManager>();
+    if (!m_pFall->Create(m_pDevice, SeaOption(CGameOptions::OCEAN_WAVE) == 3)) return Fail("FallParticle.Create Error");
+    if (SeaOption(CGameOptions::LENS) != 0) {
+        m_pLensFlare = std::make_unique<CLensFlare>();
+        if (m_pLensFlare->Create(m_pDevice, 1.0f)) {
+            const D3DXVECTOR4 sun = m_pSky->GetSunColor();
+            for (const SFlareElement& e : kFlare)
+                m_pLensFlare->AddElement(e.kind, e.position, e.first, e.second, e.colour.w < 0.0f ? sun : e.colour);
+        } else {
+            m_trace = "LensFlare.Create Error";
+            m_pLensFlare.reset();
+        }
+    }
+    if (SeaOption(CGameOptions::OCEAN_WAVE) != 0 && m_pTerrain) {
+        m_pBeachWaves = std::make_unique<CBeachWave>();
+        if (m_pDevice) m_pDevice->AddDeviceMemory(m_pBeachWaves.get());
+        m_pBeachWaves->Create(m_pDevice, m_pTerrain.get());
+    }
+    m_pStorm = std::make_unique<CStormParticle>();
+    m_pStorm->Create(m_pDevice, 200000.0f, &GetEffectManager(0), 300);
+    SetParticleVectorHook(0, WindHook);
+    GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
+    m_flash.Create(m_pDevice);
+    m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
+    return 1;
+}
+
+// ---- The own character's view --------------------------------------------------
+
+SSeaWeather CSeaScene::ReadWeather() const
+{
+    SSeaWeather weather;
+    if (const CCoreCharacter* own = OwnCharacter()) {
+        weather.condition = own->GetWeatherCondition();
+        weather.position = CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f};
+        // The wind and the cloud types of the cells around come with the sea
+        // status, which the character does not keep yet: calm, clear skies.
+    }
+    return weather;
+}
+
+bool CSeaScene::GetCameraSubject(DWORD characterId, SSeaCameraSubject& out) const
+{
+    const CCoreCharacter* chara = FindShipCharacter(characterId);
+    if (!chara) return false;
+    out.position = D3DXVECTOR4(chara->m_vPosition[0], chara->m_vPosition[1], chara->m_vPosition[2], 1.0f);
+    out.heading = D3DXVECTOR4(chara->m_vHeading[0], 0.0f, chara->m_vHeading[2], 0.0f);
+    // Ship models come with the ships: until then no model is loaded.
+    out.modelLoaded = false;
+    return true;
+}
+
+bool CSeaScene::GetCameraAimPoint(D3DXVECTOR4& out) const
+{
+    CCommandController* controller = GetCommandController();
+    if (!controller) return false;
+    for (const SCommandTarget* target : {&controller->GetTarget(), &controller->GetSecondaryTarget()}) {
+        if (target->kind != 0 || target->id == 0) continue;
+        if (const CCoreCharacter* chara = FindShipCharacter(target->id)) {
+            out = D3DXVECTOR4(chara->m_vPosition[0], chara->m_vPosition[1], chara->m_vPosition[2], 1.0f);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSeaScene::CameFromOpenSea() const
+{
+    const CRyMap* map = SceneMap();
+    return map && map->GetPreviousField() && map->GetPreviousField()->kind == 0;
+}
+
+// ---- Where the player is -------------------------------------------------------
+
+float CSeaScene::GetLatitude() const
+{
+    const SSeaWeather weather = ReadWeather();
+    const double z = (m_pGrid ? m_pGrid->GetOriginPosition().z : 0.0) + weather.position.z;
+    const double degrees = z <= 40960000.0 ? (40960000.0 - z) * 2.1972655e-6 : -((z - 40960000.0) * 2.1972655e-6);
+    if (degrees >= 90.0) return 1.5707963f;
+    if (degrees <= -90.0) return -1.5707963f;
+    return static_cast<float>(degrees) * 0.017453292f;
+}
+
+D3DXVECTOR4 CSeaScene::GetMapPosition() const
+{
+    if (!m_pGrid) return {0.0f, 0.0f, 0.0f, 0.0f};
+    const SSeaWeather weather = ReadWeather();
+    const CPosition3D origin = m_pGrid->GetOriginPosition();
+    const long long x = static_cast<long long>((static_cast<double>(origin.x) + weather.position.x) * 0.01);
+    const long long z = static_cast<long long>((static_cast<double>(origin.z) + weather.position.z) * 0.01);
+    return {static_cast<float>(x % 1638400) / 100.0f, static_cast<float>(z) / 100.0f, 0.0f, 0.0f};
+}
+
+D3DXVECTOR4 CSeaScene::RandomPointAround(float a, float b) const
+{
+    if (!m_pSeaCamera || !m_pClouds) return {0.0f, 0.0f, 0.0f, 1.0f};
+    const float angle = engine::RandomUnitFloat() * 2.0f * kPi;
+    const float u = engine::RandomUnitFloat();
+    const float radius = std::sqrt(a * a + u * (b * b - a * a) * 0.5f);
+    const float x = radius * std::cos(angle), z = radius * std::sin(angle);
+    const D3DXVECTOR4& eye = m_pSeaCamera->GetEye();
+    return {eye.x + x, eye.y + m_pClouds->GetCloudBaseHeight(x, z), eye.z + z, 1.0f};
+}
+
+// ---- Every frame -----------------------------------------------------------------
+
+void CSeaScene::UpdateWorld(float elapsed)
+{
+    CCoreCharacter* own = OwnCharacter();
+    const SSeaWeather weather = ReadWeather();
+    const SSeaWeather* ownWeather = own ? &weather : nullptr;
+    const D3DXVECTOR4 wind = GetWind();
+    SeaWindVector() = D3DXVECTOR4(wind.x * 2.0f, wind.y * 2.0f, wind.z * 2.0f, wind.w * 2.0f);
+
+    const SSeaCell cell = m_pGrid ? m_pGrid->PositionToGlobalCell(weather.position) : SSeaCell{};
+    if (m_pColors) m_pColors->Update(cell, elapsed);
+    const float cover = m_pSky ? std::min(m_pSky->GetCloudCover(), 1.0f) : 0.0f;
+    if (m_pSeaCamera->HasCharacter() && m_pColors && m_pSky) {
+        m_pSky->Update(elapsed, GetLatitude());
+        m_pSky->SetAtmosphereLight(m_ambient, cover);
+    }
+    if (m_pClouds)
+        m_pClouds->Update(m_pGrid.get(), m_pSeaCamera, elapsed, cover,
+                          m_pSky ? m_pSky->GetLightDirection() : m_lights[0].direction, ownWeather);
+    if (m_pOcean) m_pOcean->Update(elapsed);
+    if (m_pBeachWaves) m_pBeachWaves->Update(elapsed);
+    if (m_pStorm) m_pStorm->Update(elapsed, m_pOcean.get());
+    if (m_pFall) {
+        // Rain and snow drift with the clouds' blended wind.
+        SSeaWeather blended = weather;
+        if (m_pClouds) {
+            blended.windX = m_pClouds->GetWindX();
+            blended.windZ = m_pClouds->GetWindZ();
+            blended.windForce = static_cast<BYTE>(m_pClouds->GetWindForce());
+        }
+        m_pFall->Update(elapsed, m_pClouds && m_pClouds->IsSnowing(), own ? &blended : nullptr);
+    }
+    // The sea battle's area effect waits for the sea battle's area.
+    GetMagicManager().Update(elapsed);
+    UpdateLightning(elapsed, own);
+    m_flash.Step(elapsed);
+    CMainScene::UpdateWorld(elapsed);
+}
+
+void CSeaScene::UpdateLightning(float dt, CCoreCharacter* own)
+{
+    if (!own || !own->IsDrawable()) return;
+    CParallelLight& flash = m_lights[LIGHTNING_LIGHT];
+    if (m_fFlash > 1.0f / 256.0f) {
+        m_fFlash -= m_fFlash * dt * 2.0f;
+        flash.colour = flash.ambient = D3DCOLORVALUE{m_fFlash, m_fFlash, m_fFlash, m_fFlash};
+    } else {
+        m_fFlash = 0.0f;
+    }
+    float& rate = StrikeRate();
+    if (own->GetWeatherCondition() != 4) {
+        rate = 0.0f;
+        return;
+    }
+    if (m_pFall && m_pFall->GetRainIntensity() > 0.2f) {
+        rate = std::min(rate + dt * 0.01f, 0.2f);
+        if (engine::RandomUnitFloat() < 1.0f - std::exp(-rate * dt)) {
+            const D3DXVECTOR4 point = RandomPointAround(kStrikeNear, kStrikeFar);
+            const D3DXVECTOR4& eye = m_pSeaCamera->GetEye();
+            D3DXVECTOR4 toEye(eye.x - point.x, eye.y - point.y, eye.z - point.z, 0.0f);
+            const float distance = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
+            D3DXMATRIX placement;
+            const float scale = distance / 700.0f;
+            D3DXMatrixScaling(&placement, scale, scale, scale);
+            placement._41 = point.x;
+            placement._42 = point.y;
+            placement._43 = point.z;
+            GetEffectManager(0).PostToEffect(LIGHTNING_EFFECT, &placement, 1);
+            GetSoundSystem().PlayEffectAt(0x306 + static_cast<int>(engine::RandomUInt32() & 1), 0, point.x, point.y,
+                                          point.z, 0);
+            m_fFlash = std::min(0.5f, distance > 0.0f ? 50000.0f / distance : 0.5f);
+            if (distance > 0.0f) toEye = Scaled(toEye, 1.0f / distance);
+            flash.direction = toEye;
+            flash.colour = flash.ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+            // Brighter when the strike lies in view.
+            D3DXVECTOR4 view(m_pSeaCamera->GetTarget().x - eye.x, m_pSeaCamera->GetTarget().y - eye.y,
+                             m_pSeaCamera->GetTarget().z - eye.z, 0.0f);
+            const float viewLength = std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
+            const float cosine =
+                viewLength > 0.0f ? -(view.x * toEye.x + view.y * toEye.y + view.z * toEye.z) / viewLength : 0.0f;
+            m_flash.StartFade(CScreenFlash::FADE_EXPONENTIAL, 0.1f, std::min(1.0f, 2.0f * (1.5f - cosine) * m_fFlash),
+                              0.0f);
+        }
+    }
+    if (m_pSky && m_pSky->GetCloudCover() >= 1.0f && engine::RandomUnitFloat() < 1.0f - std::exp(-0.25f * dt)) {
+        const D3DXVECTOR4 point = RandomPointAround(0.0f, kThunderFar);
+        GetSoundSystem().PlayEffectAt(0x308 + static_cast<int>(engine::RandomUInt32() & 1), 0, point.x, point.y,
+                                      point.z, 0);
+    }
+}
+
+// ---- Field entry ----------------------------------------------------------------
+
+void CSeaScene::OnFieldReady()
+{
+    CMainScene::OnFieldReady();
+    CCoreCharacter* own = OwnCharacter();
+    CRyMap* map = SceneMap();
+    const bool fromSea = map && map->IsSeaToSeaChange();
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    if (fromSea && core) {
+        CAffairStack& affairs = GetAffairStack();
+        const DWORD id = static_cast<DWORD>(core->GetMyCharacterId());
+        affairs.PushAffair(id, AFFAIR_SEA_ENTRY, nullptr);
+        if (map->GetSeaStateB() != 0) affairs.PushAffair(id, AFFAIR_SEA_STATE_B, nullptr);
+        if (map->GetSeaStateA() != 0)
+            affairs.PushAffair(
+                id,
+                map->GetCurrentArea() && map->IsTargetCurrentKind0() ? AFFAIR_SEA_STATE_A_TARGET : AFFAIR_SEA_STATE_A,
+                nullptr);
+    }
+    if (m_pColors && m_pGrid && own) {
+        const SSeaWeather weather = ReadWeather();
+        m_pColors->PlaceAtCell(m_pGrid->PositionToGlobalCell(weather.position), fromSea);
+        if (m_pClouds) m_pClouds->PlaceWithGrid(m_pGrid.get(), &weather);
+        if (m_pSky) m_pSky->PlaceAtFieldEntry();
+        if (m_pFall) m_pFall->PlaceAtFieldEntry(&weather);
+        GetOperationManager().OpenParts(HUD_MASK);
+    }
+}
+
+// ---- Drawing --------------------------------------------------------------------
+
+void CSeaScene::SetLights()
+{
+    const SSeaColorSet& set = GetPublishedColorSet();
+    const float night = m_pSky->GetNightWeight();
+    const float cover = std::min(m_pSky->GetCloudCover(), 1.0f);
+    const float bright = m_pSky->GetBrightness();
+    const D3DXVECTOR4 sky = m_pSky->GetSunColor();
+    auto pair = [&](int day, int dark) { return Lerp(set.lights[day], set.lights[dark], night); };
+    auto lit = [&](int day, int dark) { return Scaled(Times(pair(day, dark), sky), (1.0f - cover) * bright); };
+    const D3DXVECTOR4 direction = m_pSky->GetLightDirection();
+    m_lights[0].direction = direction;
+    m_lights[3].direction = direction;
+    m_lights[0].colour = ToColour(lit(0, 1));
+    m_lights[0].ambient = ToColour(m_pClouds->FilterLight(pair(8, 9)));
+    m_lights[1].colour = ToColour(lit(0, 3));
+    m_lights[1].ambient = ToColour(pair(4, 5));
+    m_lights[2].colour = ToColour(lit(0, 1));
+    m_lights[2].ambient = ToColour(pair(6, 7));
+    // The clouds' light.
+    m_lights[3].colour = ToColour(lit(0, 1));
+    m_lights[3].ambient = ToColour(pair(10, 11));
+    m_pClouds->ApplyLight(m_lights[3]);
+    // The ocean's sun: light 0 dimmed by the clouds, reddened near the
+    // horizon (the sun within 3 degrees of it).
+    m_sunLight = m_lights[0];
+    D3DXVECTOR4 colour = Scaled(FromColour(m_lights[0].colour), 1.0f - cover);
+    const float height = m_pSky->GetSunDirection().y;
+    const float edge = 0.052335956f;  // sin 3 degrees
+    if (height > -edge && height < edge)
+        colour = Lerp(m_pSky->GetHorizonColor(), colour, (height + edge) / (2.0f * edge));
+    m_sunLight.colour = ToColour(colour);
+}
+
+int CSeaScene::BeginRender(C3DDevice* device)
+{
+    const bool following = m_pSeaCamera && m_pSeaCamera->HasCharacter();
+    if (following && m_pGrid) {
+        const SSeaCell local = CSeaAreaGrid::PositionToCell(
+            CPosition3D{m_pSeaCamera->GetEye().x, m_pSeaCamera->GetEye().y, m_pSeaCamera->GetEye().z, 1.0f});
+        if (m_pTerrain) m_pTerrain->Update(local.x, local.z);
+        if (m_pBeachWaves) m_pBeachWaves->SetSurfaceHeight(m_pOcean ? m_pOcean->GetSurfaceHeight(0.0f, 0.0f) : 0.0f);
+    }
+    if (m_pSky && m_pColors && m_pClouds) {
+        const float cover = m_pSky->GetCloudCover();
+        m_pSky->Prepare(device, cover);
+        SetLights();
+        if (following) m_pClouds->Prepare(device);
+        const float toward = std::max(std::min(cover, 1.0f), m_pClouds->GetDarkening());
+        m_ambient = Lerp(m_pSky->GetColorAt(m_pSeaCamera->GetEye()), m_pClouds->GetColorBlock().colour, toward);
+        m_hemisphere.colour = ToColour(Scaled(FromColour(m_lights[1].ambient), 1.7f));
+        m_hemisphere.ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
+        m_lights[1].ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    if (m_pFall) m_pFall->Prepare(device);
+    if (m_pGrid && m_pSeaCamera) {
+        const D3DXVECTOR4& eye = m_pSeaCamera->GetEye();
+        const SSeaCell cell = m_pGrid->PositionToGlobalCell(CPosition3D{eye.x, eye.y, eye.z, 1.0f});
+        const int shoal = SeaOption(CGameOptions::OCEAN_SHOAL);
+        if (shoal == 2) m_shoalModels.Update(cell.x, cell.z);
+        if (shoal == 1) {
+            const D3DXVECTOR4 colour = GetWaterColor(2);
+            const float rgba[4] = {colour.x, colour.y, colour.z, colour.w};
+            m_shoalMap.Update(cell.x, cell.z, rgba);
+        }
+    }
+    if (CMainRenderer* renderer = GetRenderer())
+        GetShipModels().ForEach([renderer](CModelObject* model) { renderer->Add(model); });
+    if (m_pOcean) m_pOcean->PrePass(device);
+    return CMainScene::BeginRender(device);
+}
+
+void CSeaScene::RequestAmbientLoops(CCoreCharacter* own)
+{
+    if (!own || !own->IsDrawable()) return;
+    CSoundSystem& sound = GetSoundSystem();
+    const SSeaWeather weather = ReadWeather();
+    const int force = m_pClouds ? m_pClouds->GetWindForce() : weather.windForce;
+    sound.RequestEnvironmentLoop(force < 6 ? 3328 : (force < 16 ? 3329 : 3330), 0);
+    const float rain = m_pFall ? m_pFall->GetRainIntensity() : 0.0f;
+    if (weather.condition == 5 && m_pClouds && m_pClouds->IsSnowType())
+        sound.RequestEnvironmentLoop(3336, 0);
+    else if (rain > 0.2f)
+        sound.RequestEnvironmentLoop(3335, 0);
+    else if (rain > 0.1f)
+        sound.RequestEnvironmentLoop(3331, 0);
+    const DWORD flags = own->GetStateFlags();
+    if (flags & 0x800)
+        sound.RequestEnvironmentLoop(3338, 0);
+    else if (flags & 0x400)
+        sound.RequestEnvironmentLoop(3337, 0);
+    else if (flags & 0x200)
+        sound.RequestEnvironmentLoop(3340, 0);
+}
+
+int CSeaScene::Render3D(C3DDevice* device)
+{
+    RequestAmbientLoops(OwnCharacter());
+    CMainRenderer* renderer = GetRenderer();
+    if (!renderer || !BeginDeviceScene(device)) return 0;
+    device->SetLight(0, &m_lights[0]);
+    renderer->SetDevice(device);
+    renderer->Prepare();
+    renderer->Render();
+    for (int i = 0; i < 2; ++i) GetEffectManager(i).Render();
+    device->GetDevice()->EndScene();
+    return 1;
+}
+
+void CSeaScene::OnScreenSizeChange(int width, int height)
+{
+    m_flash.SetRect(0, 0, width, height);
+    CMainScene::OnScreenSizeChange(width, height);
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+int CSeaScene::CreateOcean(C3DDevice* device)
+{
+    m_shoalModels.Release();
+    m_shoalMap.Release();
+    if (m_pOcean) m_pOcean->Release(device);
+    m_pOcean.reset();
+    LoadShoals();
+    m_pOcean = OceanFactory::Create(device, this, SeaOption(CGameOptions::OCEAN_TYPE), m_pSeaCamera->GetFar());
+    if (!m_pOcean) return 0;
+    const int wave = SeaOption(CGameOptions::OCEAN_WAVE);
+    if (wave == 0) {
+        if (m_pBeachWaves) m_pBeachWaves->Unregister();
+        m_pBeachWaves.reset();
+    } else if (!m_pBeachWaves && m_pTerrain) {
+        m_pBeachWaves = std::make_unique<CBeachWave>();
+        if (device) device->AddDeviceMemory(m_pBeachWaves.get());
+        m_pBeachWaves->Create(device, m_pTerrain.get());
+    }
+    if (m_pTerrain) m_pTerrain->SetOptions(SeaOption(CGameOptions::OCEAN_REFLECT), SeaOption(CGameOptions::OCEAN_SUN));
+    if (m_pFall) {
+        if (wave == 3)
+            m_pFall->BuildSplash(device);
+        else
+            m_pFall->ReleaseSplash();
+    }
+    return 1;
+}
+
+void CSeaScene::ApplyFarDistance()
+{
+    if (!m_pSeaCamera) return;
+    if (m_pSky) m_pSky->SetFarDistance(m_pSeaCamera->GetFar());
+    if (m_pTerrain) m_pTerrain->SetFarDistance(m_pSeaCamera->GetFar());
+}
+
+// ---- Ground and sea --------------------------------------------------------------
+
+int CSeaScene::IntersectGround(const SPickRay& segment, D3DXVECTOR4* hit)
+{
+    if (!m_pTerrain || !m_pSeaCamera || !m_pSeaCamera->HasCharacter()) return 0;
+    const D3DXVECTOR4 to(segment.origin.x + segment.direction.x, segment.origin.y + segment.direction.y,
+                         segment.origin.z + segment.direction.z, 1.0f);
+    STerrainHit found;
+    if (!m_pTerrain->TestSegment(segment.origin, to, found)) return 0;
+    if (hit) *hit = found.point;
+    return 1;
+}
+
+bool CSeaScene::IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR4& to)
+{
+    const SPickRay segment{from, D3DXVECTOR4(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f)};
+    return IntersectGround(segment, nullptr) != 0;
+}
+
+float CSeaScene::GetSeaSurfaceHeight(float x, float z) { return m_pOcean ? m_pOcean->GetSurfaceHeight(x, z) : 0.0f; }
+
+float CSeaScene::GetGroundHeight(float x, float z)
+{
+    float height = GetSeaSurfaceHeight(x, z);
+    float land = 0.0f;
+    if (m_pTerrain && m_pSeaCamera && m_pSeaCamera->HasCharacter() && m_pTerrain->GetHeight(x, z, land))
+        height = std::max(height, land);
+    return height;
+}
+
+int CSeaScene::CanMoveTo(float x, float z)
+{
+    return m_pGrid && m_pGrid->IsOpenWater(CPosition3D{x, 0.0f, z, 1.0f}) ? 1 : 0;
+}
+
+// ---- The ocean's questions --------------------------------------------------------
+
+D3DXVECTOR4 CSeaScene::GetWaterColor(int index) const
+{
+    if (!m_pColors) return index == 0 ? D3DXVECTOR4(0.1f, 0.3f, 0.4f, 1.0f) : D3DXVECTOR4(0.0f, 0.1f, 0.2f, 1.0f);
+    return GetPublishedColorSet().water[std::clamp(index, 0, 2)];
+}
+
+D3DXVECTOR4 CSeaScene::GetWind() const
+{
+    const SSeaWeather weather = ReadWeather();
+    const float scale = static_cast<float>(weather.windForce) * 100.0f;
+    return {weather.windX * scale, 0.0f, weather.windZ * scale, 0.0f};
+}
+
+const D3DCOLORVALUE& CSeaScene::GetWaterColour(int index) const
+{
+    const int i = std::clamp(index, 0, 2);
+    m_waterColours[i] = ToColour(GetWaterColor(i));
+    return m_waterColours[i];
+}
+
+D3DCOLORVALUE CSeaScene::GetSkyColour() const
+{
+    if (!m_pSky || !m_pSeaCamera) return {1.0f, 1.0f, 1.0f, 1.0f};
+    return ToColour(m_pSky->GetColorAt(m_pSeaCamera->GetEye()));
+}
+
+float CSeaScene::GetSunGlitter() const
+{
+    const float cover = m_pSky ? std::min(m_pSky->GetCloudCover(), 1.0f) : 0.0f;
+    return 0.05f * (1.0f - cover);
+}
+
+// ---- CSeaRenderer -------------------------------------------------------------------
+
+CSeaRenderer::CSeaRenderer(CSeaScene* scene) : CMainRenderer(scene), m_pSeaScene(scene) {}
+
+void CSeaRenderer::DrawTerrain(C3DDevice* device)
+{
+    if (CRyLODTerrain* terrain = m_pSeaScene->GetTerrain()) terrain->Draw(device);
+}
+
+void CSeaRenderer::Render()
+{
+    C3DDevice* device = GetDevice();
+    CSeaScene& scene = *m_pSeaScene;
+    SkyManager* sky = scene.GetSky();
+    CCloudManager* clouds = scene.GetClouds();
+    if (sky && clouds) {
+        sky->PrePass(device);
+        clouds->PrePass(device, 0.2f);
+        sky->Draw(device);
+        scene.ClearDepth(device);
+        clouds->Draw(device, scene.GetAmbient());
+    }
+    DrawTerrain(device);
+    if (device) device->EnableLight(CSeaScene::LIGHTNING_LIGHT, scene.GetFlashStrength() > 0.0f);
+    CMainRenderer::Render();
+    if (CDXFlatOcean* ocean = scene.GetOcean()) ocean->Draw(device);
+    if (CStormParticle* storm = scene.GetStorm()) storm->Draw(device);
+    if (CFallParticleManager* fall = scene.GetFallParticles()) fall->Draw(device);
+    if (CLensFlare* flare = scene.GetLensFlare()) {
+        const float intensity = sky && sky->IsSunShown() ? 1.0f - std::min(sky->GetCloudCover(), 1.0f) : 0.0f;
+        if (intensity > 0.0f) {
+            if (clouds) clouds->PrePass(device, 0.0f);
+            flare->Draw(device, sky ? sky->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f), intensity);
+        }
+    }
+    scene.GetScreenFlash().Render(device, 1);
+}

@@ -1,0 +1,168 @@
+// The open-sea scene (field kind 0, scene 12) and its renderer. Beside what
+// every field scene has, it owns the sea area grid, the ocean, the sky, the
+// clouds, the colours, rain and snow, the lens flare, the coast, the beach
+// waves, the storm, the shoals, six lights and a screen flash; it adds
+// lightning and thunder, the sea-entry notices, the looping sounds of wind
+// and weather, and the ship cursor.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine3d/light.h"
+#include "engine3d/screenflash.h"
+#include "scenes/fallparticles.h"
+#include "scenes/mainscene.h"
+#include "scenes/seacamera.h"
+#include "scenes/seaclouds.h"
+#include "scenes/seacolors.h"
+#include "scenes/seagrid.h"
+#include "scenes/seaweather.h"
+#include "scenes/shoal.h"
+#include "world/environment/seasky.h"
+#include "world/terrain/lodterrain.h"
+
+class CSeaScene;
+class CCoreCharacter;
+
+class CSeaRenderer : public CMainRenderer {
+public:
+    explicit CSeaRenderer(CSeaScene* scene);
+    // The sea's picture, pass after pass.
+    void Render() override;
+    // The coast with lights 0 and 2.
+    void DrawTerrain(C3DDevice* device);
+
+private:
+    CSeaScene* m_pSeaScene;
+};
+
+// The process-wide wind (x, y, z, w) the sea's particles read through hook
+// slot 0; zero at start and after a sea scene ends.
+D3DXVECTOR4& SeaWindVector();
+
+class CSeaScene : public CMainScene, public CRyOceanEnvironment, public ISeaCameraHost {
+    DECLARE_DYNCREATE(CSeaScene)
+public:
+    enum { COPY_EFFECT_SLOTS = 33, BATTLE_AREA_EFFECT = 115, LIGHTNING_EFFECT = 21, LIGHTNING_LIGHT = 4 };
+    // The after-images of the sea's effects.
+    enum { COPY_EFFECT_FRAMES = 8 };
+    static constexpr float kCopyEffectRadius = 50000.0f;
+    enum {
+        AFFAIR_SEA_ENTRY = 248,
+        AFFAIR_SEA_STATE_B = 249,
+        AFFAIR_SEA_STATE_A = 250,
+        AFFAIR_SEA_STATE_A_TARGET = 251
+    };
+    enum { HUD_MASK = 1416, OVERLAY_MASK = 7135 };
+    static constexpr float kStrikeNear = 200000.0f;
+    static constexpr float kStrikeFar = 800000.0f;
+    static constexpr float kThunderFar = 200000.0f;
+
+    CSeaScene();
+    ~CSeaScene() override;
+
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
+    int Destroy() override;
+    void End() override;
+    int Render3D(C3DDevice* device) override;
+    void OnScreenSizeChange(int width, int height) override;
+    int BeginRender(C3DDevice* device) override;
+    void UpdateCursor() override;
+    int IsSeaScene() override { return 1; }
+    int CreateWorld() override;
+    void UpdateWorld(float elapsed) override;
+    int IntersectGround(const SPickRay& segment, D3DXVECTOR4* hit) override;
+    float GetGroundHeight(float x, float z) override;
+    int CanMoveTo(float x, float z) override;
+    void OnFieldReady() override;
+    // Rebuilds the ocean and what depends on the ocean options.
+    int CreateOcean(C3DDevice* device);
+
+    // The player's latitude (radians) and world map position.
+    float GetLatitude() const;
+    D3DXVECTOR4 GetMapPosition() const;
+    // The camera's far plane to the sky and the coast.
+    void ApplyFarDistance() override;
+    // A point a to b away from the camera (uniform over the ring's area
+    // halved), at the clouds' base.
+    D3DXVECTOR4 RandomPointAround(float a, float b) const;
+
+    // The camera's view of the scene.
+    bool GetCameraSubject(DWORD characterId, SSeaCameraSubject& out) const override;
+    bool GetCameraAimPoint(D3DXVECTOR4& out) const override;
+    bool CameFromOpenSea() const override;
+    float GetCameraGroundHeight(float x, float z) override { return GetGroundHeight(x, z); }
+    float GetSeaSurfaceHeight(float x, float z) override;
+    bool IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR4& to) override;
+
+    // The ocean's questions.
+    const D3DCOLORVALUE& GetWaterColour(int index) const override;
+    D3DCOLORVALUE GetSkyColour() const override;
+    const CParallelLight& GetLight() const override { return m_sunLight; }
+    D3DXVECTOR4 GetWaterColor(int index) const;
+    D3DXVECTOR4 GetWind() const;
+    float GetSunGlitter() const;
+
+    // The own character's weather as the managers read it.
+    SSeaWeather ReadWeather() const;
+
+    CSeaSceneCamera* GetSeaCamera() const { return m_pSeaCamera; }
+    CSeaAreaGrid* GetGrid() const { return m_pGrid.get(); }
+    CDXFlatOcean* GetOcean() const { return m_pOcean.get(); }
+    SkyManager* GetSky() const { return m_pSky.get(); }
+    CCloudManager* GetClouds() const { return m_pClouds.get(); }
+    CLensFlare* GetLensFlare() const { return m_pLensFlare.get(); }
+    CRyLODTerrain* GetTerrain() const { return m_pTerrain.get(); }
+    CBeachWave* GetBeachWaves() const { return m_pBeachWaves.get(); }
+    CStormParticle* GetStorm() const { return m_pStorm.get(); }
+    CFallParticleManager* GetFallParticles() const { return m_pFall.get(); }
+    CColorManager* GetColors() const { return m_pColors.get(); }
+    CShoalModelSet& GetShoalModels() { return m_shoalModels; }
+    CShoalMap& GetShoalMap() { return m_shoalMap; }
+    CScreenFlash& GetScreenFlash() { return m_flash; }
+    CParallelLight& GetLight(int index) { return m_lights[index]; }
+    CHemisphereLight& GetHemisphereLight() { return m_hemisphere; }
+    const D3DXVECTOR4& GetAmbient() const { return m_ambient; }
+    float GetFlashStrength() const { return m_fFlash; }
+    void SetFlashStrength(float strength) { m_fFlash = strength; }
+    // The strike rate all sea scenes share.
+    static float& StrikeRate();
+    // A depth clear between the sky and the world.
+    void ClearDepth(C3DDevice* device) { ClearDevice(device, D3DCLEAR_ZBUFFER); }
+    // The text of the last failed world step ("" none).
+    const std::string& GetLastTrace() const { return m_trace; }
+
+private:
+    int Fail(const char* text);
+    void LoadShoals();
+    void UpdateLightning(float dt, CCoreCharacter* own);
+    void SetLights();
+    void RequestAmbientLoops(CCoreCharacter* own);
+    static void WindHook(D3DXVECTOR4* out, const D3DXVECTOR4* position);
+
+    D3DXVECTOR4 m_ambient{0.5f, 0.5f, 0.5f, 1.0f};
+    CParallelLight m_lights[5];
+    CHemisphereLight m_hemisphere;
+    float m_fFlash = 0.0f;
+    CScreenFlash m_flash;
+    CSeaSceneCamera* m_pSeaCamera = nullptr;
+    std::unique_ptr<CSeaAreaGrid> m_pGrid;
+    std::unique_ptr<CDXFlatOcean> m_pOcean;
+    // The published water colours as the ocean reads them.
+    mutable D3DCOLORVALUE m_waterColours[3] = {};
+    CParallelLight m_sunLight;
+    std::unique_ptr<SkyManager> m_pSky;
+    std::unique_ptr<CCloudManager> m_pClouds;
+    std::unique_ptr<CLensFlare> m_pLensFlare;
+    CShoalModelSet m_shoalModels;
+    CShoalMap m_shoalMap;
+    std::unique_ptr<CRyLODTerrain> m_pTerrain;
+    std::unique_ptr<CBeachWave> m_pBeachWaves;
+    std::unique_ptr<CStormParticle> m_pStorm;
+    std::unique_ptr<CFallParticleManager> m_pFall;
+    std::unique_ptr<CColorManager> m_pColors;
+    CEffectObject* m_pBattleArea = nullptr;
+    C3DDevice* m_pDevice = nullptr;
+    std::string m_trace;
+};

@@ -1,0 +1,71 @@
+// The started application as the character models' host: the part tables of
+// the generated tree, the figure's files read through the file-read worker
+// into the model's requests, and the motions that animate it.
+#include "app_fixture.h"
+#include "engine3d/modeldata.h"
+#include "model_tables.h"
+#include "world/characters/charactermodel.h"
+#include "world/characters/charactermodelcontroller.h"
+#include "world/characters/charaworld.h"
+
+namespace {
+
+TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
+{
+    Start();
+    ASSERT_EQ(GetCharacterModelHost(), static_cast<ICharacterModelHost*>(app.get()));
+    const CCharaPartTables* tables = app->GetCharaPartTables();
+    ASSERT_TRUE(tables->IsLoaded());
+    EXPECT_EQ(tables->GetBaseBodyModel(0), datagen::kCharaBodyModel);
+    // The characters read the body clothing's record through their world.
+    ICharaWorld* world = GetCharaWorld();
+    ASSERT_NE(world, nullptr);
+    BYTE byte9 = 0xFF;
+    EXPECT_TRUE(world->LookupPartByte9(1, &byte9));
+    EXPECT_EQ(byte9, 0);
+    EXPECT_FALSE(world->LookupPartByte9(99, &byte9));
+    {
+        CRyCharacterModel model;
+        model.SetBodyType(0);
+        ASSERT_EQ(model.GetBodyType(), 0);
+        model.SetFace(1, 0x00FFFFFF);
+        model.SetHair(1, 0x00000000);
+        model.SetPart(2, 1);
+        model.SetPart(5, 1);
+        EXPECT_TRUE(model.IsLoading());
+        for (int turn = 0; turn < 400 && model.IsLoading(); ++turn) {
+            Frame();
+            Sleep(1);
+            Pump();
+        }
+        ASSERT_FALSE(model.IsLoading());
+        for (int slot : {0, 1, 2, 5}) EXPECT_NE(model.GetPart(slot).GetModelData(), nullptr) << slot;
+        EXPECT_EQ(model.GetClothManager().GetCount(), 2u);
+        EXPECT_NE(model.GetPart(2).GetTextureData(), nullptr);
+        // The clothing's first colour entry took colour slot 4.
+        EXPECT_NEAR(model.GetColourA(4).z, 200 / 255.0f, 1e-6f);
+        model.GetModelController().PlayMotion(&model, 1, FALSE, FALSE);
+        ASSERT_NE(model.GetModelController().GetCurrent().motion, nullptr);
+        // The pose of a frame is that of the time before it: the left foot
+        // leaves its rest place from the second frame on.
+        model.Update(0.1f);
+        EXPECT_FLOAT_EQ(model.GetModelController().GetCurrent().time, 0.1f);
+        EXPECT_FLOAT_EQ(model.GetFrame(4)->world._43, 0.0f);
+        model.Update(0.1f);
+        EXPECT_LT(model.GetFrame(4)->world._43, -40.0f);
+    }
+}
+
+TEST_F(AppTest, ADamagedPartTableFailsTheStartWithItsCode)
+{
+    // File 50 announcing eight part maps.
+    ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0001\\0000.bin"),
+                                        datagen::Bytes{8, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(Init());
+    Pump();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "The game could not start. (error 10000005)");
+    EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The character model's drawing: the figure loaded from the generator's
+// files, animated and drawn through the OpenGL backend (its pixels read
+// back and written as PNG files when RYO_PIXEL_DIR names a folder), and the
+// order of its parts and states on the recorded frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "../../../platform/d3d9/gl_fixture.h"
+#include "chara_fixture.h"
+#include "engine3d/camera.h"
+#include "engine3d/light.h"
+
+namespace {
+
+using charatest::CharaFixture;
+
+class CharacterDrawTest : public CharaFixture {
+protected:
+    void SetUp() override
+    {
+        CharaFixture::SetUp();
+        if (HasFatalFailure()) return;
+        camera_.SetProjection(0.8f, 700.0f / 560.0f, 10.0f, 5000.0f);
+        camera_.SetEyeAndTarget(D3DXVECTOR4(0.0f, 110.0f, -320.0f, 1.0f), D3DXVECTOR4(0.0f, 90.0f, 0.0f, 1.0f));
+        device_.SetCamera(&camera_);
+        host_.camera = &camera_;
+    }
+    // One frame of the model on grey; the pixels read back.
+    d3d9test::Pixels DrawFrame(CRyCharacterModel& model, const char* name)
+    {
+        device_.SetClearColour(0xFF404040);
+        EXPECT_EQ(device_.BeginFrame(), 1);
+        device_.UpdateCamera();
+        CParallelLight lights[3];
+        InitDefaultParallelLight(lights);
+        ApplyParallelLights(lights, device_);
+        device_.SetAmbient(0xFF606060);
+        device_.SetCullMode(D3DCULL_NONE);
+        Device()->BeginScene();
+        float depth = 0.0f;
+        if (model.IsVisible(&device_, &depth)) {
+            model.DrawOpaque(&device_);
+            model.DrawTranslucent(&device_);
+        }
+        Device()->EndScene();
+        d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+        if (const char* dir = std::getenv("RYO_PIXEL_DIR")) {
+            const auto png = d3d9test::EncodePng(frame);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        device_.Present();
+        return frame;
+    }
+
+    CCamera camera_;
+};
+
+TEST_F(CharacterDrawTest, TheFigureLoadsAnimatesAndReachesThePixels)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    CRyCharacterModel model;
+    Dress(model);
+    model.GetModelController().PlayMotion(&model, 1, FALSE, FALSE);
+    // Pending: nothing is drawn.
+    const d3d9test::Pixels empty = DrawFrame(model, "character_pending.png");
+    for (UINT y = 0; y < empty.height; y += 7)
+        for (UINT x = 0; x < empty.width; x += 7) ASSERT_EQ(empty.at(x, y) & 0xFFFFFF, 0x404040u) << x << "," << y;
+    files_.Deliver();
+    model.Update(0.0f);
+    ASSERT_FALSE(model.IsLoading());
+    model.GetModelController().PlayMotion(&model, 2, FALSE, FALSE);
+    for (int i = 0; i < 10; ++i) model.Update(1.0f / 30.0f);
+    const d3d9test::Pixels first = DrawFrame(model, "character_walk_a.png");
+    for (int i = 0; i < 10; ++i) model.Update(1.0f / 30.0f);
+    const d3d9test::Pixels second = DrawFrame(model, "character_walk_b.png");
+    // The figure stands in the middle of the frame: the clothing's blue on
+    // the torso, grey beside it; the walk moves its legs between frames.
+    const UINT cx = first.width / 2;
+    int changed = 0, blue = 0;
+    for (UINT y = 0; y < first.height; ++y)
+        for (UINT x = 0; x < first.width; ++x) {
+            const std::uint32_t a = first.at(x, y) & 0xFFFFFF, b = second.at(x, y) & 0xFFFFFF;
+            if (a != b) ++changed;
+            if ((a & 0xFF) > ((a >> 16) & 0xFF) + 40) ++blue;
+        }
+    EXPECT_GT(blue, 500);
+    EXPECT_GT(changed, 50);
+    EXPECT_EQ(first.at(10, first.height / 2) & 0xFFFFFF, 0x404040u);
+    EXPECT_NE(first.at(cx, first.height / 2) & 0xFFFFFF, 0x404040u);
+}
+
+}  // namespace

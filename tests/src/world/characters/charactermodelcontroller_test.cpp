@@ -1,0 +1,190 @@
+// The character model's controller over the generator's figure: motions and
+// their tables, the phase kept across a change, expressions and blinking,
+// the overlay, the head turning toward a look target, and footsteps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "chara_fixture.h"
+#include "win32/crt_rand.h"
+
+namespace {
+
+using charatest::CharaFixture;
+using charatest::TestOwner;
+
+constexpr float kDegree = 3.14159265f / 180.0f;
+
+class ControllerTest : public CharaFixture {
+protected:
+    void SetUp() override
+    {
+        CharaFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Dress(model_);
+        files_.Deliver();
+        model_.Update(0.0f);
+    }
+    void TearDown() override
+    {
+        model_.SetOwner(nullptr);
+        model_.~CRyCharacterModel();
+        new (&model_) CRyCharacterModel;
+        CharaFixture::TearDown();
+    }
+    CRyCharacterModelController& Controller() { return model_.GetModelController(); }
+    static float Angle(const D3DXQUATERNION& q) { return 2.0f * std::acos(std::min(1.0f, std::fabs(q.w))); }
+    D3DXVECTOR4 Head()
+    {
+        const SModelFrame* head = model_.GetFrame(9);
+        return D3DXVECTOR4(head->world._41, head->world._42, head->world._43, 1.0f);
+    }
+
+    CRyCharacterModel model_;
+};
+
+TEST(CharacterMotionTablesTest, LookupsOutsideTheTablesAnswerNone)
+{
+    const struct {
+        int body, motion, variant, number;
+    } motions[] = {
+        {0, 0, 0, 0x100}, {1, 1, 0, 0x101}, {100, 0, 0, -1}, {0, -1, 0, -1},
+        {0, 119, 0, -1},  {0, 0, 6, -1},    {210, 0, 0, -1}, {250, 0, 0, -1},
+    };
+    for (const auto& c : motions) EXPECT_EQ(GetBodyMotionNumber(c.body, c.motion, c.variant), c.number) << c.body;
+    // The expression table has rows for body rows 0 to 20 only.
+    EXPECT_EQ(GetExpressionMotionNumber(0, 0), 0);
+    EXPECT_EQ(GetExpressionMotionNumber(110, 0), 20);
+    EXPECT_EQ(GetExpressionMotionNumber(200, 0), -1);
+    EXPECT_EQ(GetExpressionMotionNumber(0, -1), -1);
+    EXPECT_EQ(GetExpressionMotionNumber(0, 8), -1);
+    EXPECT_EQ(GetMotionChainEntry(0).hold, 1);
+    EXPECT_EQ(GetMotionChainEntry(0).expression, 1);
+    EXPECT_EQ(GetMotionChainEntry(3).next, 4);
+    EXPECT_EQ(GetMotionChainEntry(200).next, -1);
+}
+
+TEST_F(ControllerTest, MotionsPhaseAndTheSameIdTwice)
+{
+    Controller().PlayMotion(&model_, 1, FALSE, FALSE);
+    model_.Update(0.5f);
+    EXPECT_FLOAT_EQ(Controller().GetCurrent().time, 0.5f);
+    // The same id: nothing restarts.
+    Controller().PlayMotion(&model_, 1, TRUE, FALSE);
+    EXPECT_FLOAT_EQ(Controller().GetCurrent().time, 0.5f);
+    EXPECT_EQ(Controller().GetBlendSource().motion, nullptr);
+    // Keep phase: 0.5 s into the 40-frame walk is 0.75 s into the 60-frame
+    // stand; with blend the walk fades out over 0.3 s.
+    Controller().PlayMotion(&model_, 0, TRUE, TRUE);
+    EXPECT_EQ(Controller().GetMotionId(), 0);
+    EXPECT_FLOAT_EQ(Controller().GetCurrent().time, 0.75f);
+    EXPECT_NE(Controller().GetBlendSource().motion, nullptr);
+    EXPECT_FLOAT_EQ(Controller().GetBlendTime(), 0.3f);
+    // A motion the body lacks plays its next one (3 leads to 4), which
+    // becomes current; one without a next motion plays none.
+    Controller().PlayMotion(&model_, 3, FALSE, FALSE);
+    EXPECT_EQ(Controller().GetMotionId(), 4);
+    EXPECT_NE(Controller().GetCurrent().motion, nullptr);
+    Controller().PlayMotion(&model_, 7, FALSE, FALSE);
+    EXPECT_EQ(Controller().GetMotionId(), 7);
+    EXPECT_EQ(Controller().GetCurrent().motion, nullptr);
+}
+
+TEST_F(ControllerTest, NoMotionBlinks)
+{
+    crt_srand(1);
+    Controller().PlayMotion(&model_, 1, FALSE, FALSE);
+    Controller().PlayMotion(&model_, -1, FALSE, FALSE);
+    EXPECT_EQ(Controller().GetCurrent().motion, nullptr);
+    EXPECT_EQ(Controller().GetExpressionIndex(), 1);
+    ASSERT_NE(Controller().GetExpressionMotion().motion, nullptr);
+    // Row 1 moves between frames 0 and 3 now and then (every 5 s or so).
+    int closed = 0, opened = 0, last = Controller().GetExpressionFrame();
+    for (int i = 0; i < 60 * 30; ++i) {
+        model_.Update(1.0f / 60.0f);
+        const int frame = Controller().GetExpressionFrame();
+        if (frame != last) (frame == 3 ? closed : opened)++;
+        last = frame;
+        EXPECT_TRUE(frame == 0 || frame == 3) << frame;
+    }
+    EXPECT_GE(closed, 2);
+    EXPECT_LE(closed, 30);
+    EXPECT_GE(opened, closed - 1);
+}
+
+TEST_F(ControllerTest, TheOverlayFadesAndEnds)
+{
+    TestOwner owner;
+    model_.SetOwner(&owner);
+    Controller().PlayMotion(&model_, 0, FALSE, FALSE);
+    Controller().PlayOverlayMotion(&model_, 1, TRUE);
+    EXPECT_FLOAT_EQ(Controller().GetOverlayFade(), 0.3f);
+    EXPECT_NEAR(Controller().GetOverlayLength(), 40.0f / 60.0f, 1e-5f);
+    Controller().PlayOverlayMotion(&model_, 1, FALSE);
+    EXPECT_FLOAT_EQ(Controller().GetOverlayFade(), 0.3f);
+    for (int i = 0; i < 60 && owner.overlayEnded.empty(); ++i) model_.Update(1.0f / 30.0f);
+    ASSERT_EQ(owner.overlayEnded.size(), 1u);
+    EXPECT_EQ(owner.overlayEnded[0], 1);
+    EXPECT_EQ(Controller().GetOverlayId(), -1);
+    EXPECT_EQ(Controller().GetOverlayTrack().motion, nullptr);
+}
+
+TEST_F(ControllerTest, TheHeadTurnsWithinItsLimitsAndSpeed)
+{
+    TestOwner owner;
+    model_.SetOwner(&owner);
+    model_.Update(0.0f);
+    const D3DXVECTOR4 head = Head();
+    owner.hasTarget = true;
+    const struct {
+        const char* name;
+        D3DXVECTOR4 offset;
+        float seconds, angle;
+    } cases[] = {
+        // Straight above: 15 degrees of pitch; straight below: 30.
+        {"above", {0.0f, 500.0f, 0.0f, 0.0f}, 1.0f, 15.0f},
+        {"below", {0.0f, -500.0f, 0.0f, 0.0f}, 1.0f, 30.0f},
+        // Behind (more than 120 degrees): ignored.
+        {"behind", {-500.0f, 0.0f, 10.0f, 0.0f}, 1.0f, 0.0f},
+        // 40 degrees aside: at most pi rad/s, so 18 degrees after 0.1 s...
+        {"aside, a tenth", {500.0f * std::cos(40 * kDegree), 0.0f, 500.0f * std::sin(40 * kDegree), 0.0f}, 0.1f, 18.0f},
+        // ...and 90 degrees aside is limited to 45.
+        {"side", {0.0f, 0.0f, 500.0f, 0.0f}, 1.0f, 45.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Controller().Reset();
+        owner.target = D3DXVECTOR4(head.x + c.offset.x, head.y + c.offset.y, head.z + c.offset.z, 1.0f);
+        model_.Update(c.seconds);
+        EXPECT_NEAR(Angle(Controller().GetLookRotation()) / kDegree, c.angle, 0.05f);
+    }
+    // Without a target the head comes back.
+    owner.hasTarget = false;
+    for (int i = 0; i < 10; ++i) model_.Update(0.1f);
+    EXPECT_FLOAT_EQ(Controller().GetLookRotation().w, 1.0f);
+}
+
+TEST_F(ControllerTest, FootstepsOfTheOwnCharacterWhenAFootComesDown)
+{
+    TestOwner owner;
+    model_.SetOwner(&owner);
+    Controller().PlayMotion(&model_, 1, FALSE, FALSE);
+    for (int i = 0; i < 60; ++i) model_.Update(1.0f / 30.0f);
+    EXPECT_TRUE(host_.footsteps.empty());
+    owner.own = TRUE;
+    for (int i = 0; i < 60; ++i) model_.Update(1.0f / 30.0f);
+    // Two seconds of a two-thirds-of-a-second cycle in which both feet
+    // come down twice together: six steps on ground kind 0 (sound index 0).
+    EXPECT_EQ(host_.footsteps.size(), 6u);
+    for (int index : host_.footsteps) EXPECT_EQ(index, 0);
+    // Standing still lifts no foot (once both are down).
+    Controller().PlayMotion(&model_, 0, FALSE, FALSE);
+    model_.Update(1.0f / 30.0f);
+    host_.footsteps.clear();
+    for (int i = 0; i < 60; ++i) model_.Update(1.0f / 30.0f);
+    EXPECT_TRUE(host_.footsteps.empty());
+    EXPECT_EQ(CRyCharacterModelController::GetFootstepIndex(2, 3), 7);
+    EXPECT_EQ(CRyCharacterModelController::GetFootstepIndex(5, 3), 0xFFFF);
+}
+
+}  // namespace
