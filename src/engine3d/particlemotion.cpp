@@ -11,6 +11,7 @@
 #include "engine3d/effectprogram.h"
 #include "engine3d/math3d.h"
 #include "engine3d/noise.h"
+#include "engine3d/particlehooks.h"
 #include "engine3d/particleprogram.h"
 
 namespace {
@@ -20,7 +21,7 @@ using namespace particle_layout;
 inline constexpr DWORD kForceCount = 16, kForces = 20, kEmbedded = 16, kExpression = 28, kGuardFlag = 24;
 inline constexpr DWORD kForceVector = 16, kForceConstant = 16;
 inline constexpr int kForceTypes = 17, kMaxEmbedded = 4;
-inline constexpr int ATTR_INVERSE_LOCAL_MATRIX = 8;
+inline constexpr int ATTR_INVERSE_LOCAL_MATRIX = 8, ATTR_K3 = 29;
 inline constexpr float kSmallStep = 1e-6f;
 
 bool Needs(const int* attributes, std::initializer_list<int> list)
@@ -28,6 +29,23 @@ bool Needs(const int* attributes, std::initializer_list<int> list)
     for (int a : list)
         if (attributes[a] == -1) return false;
     return true;
+}
+
+inline constexpr int kVectorSourceTypes = 21;
+inline constexpr DWORD kHookSlot = 16, kSourceSize = 20;
+
+// Vector sources: hook rows read the slot's function at the world position
+// and turn the vector by the source's second matrix and the second
+// transform as the row says; rows fed by fields add nothing yet.
+bool CheckVectorSource(const SParticleProgramView& v, DWORD s, const int* attributes)
+{
+    if (!v.Has(s, kSourceSize) || (s & 3) != 0) return false;
+    const DWORD type = v.Get<DWORD>(s + kModuleType);
+    if (type >= static_cast<DWORD>(kVectorSourceTypes)) return false;
+    if (type < 13 || type > 16) return true;
+    if (!Needs(attributes, {ATTR_WORLD_POSITION})) return false;
+    if ((type == 14 || type == 16) && !Needs(attributes, {ATTR_SOURCE})) return false;
+    return (type != 15 && type != 16) || Needs(attributes, {ATTR_SECOND_TRANSFORM});
 }
 
 // The forces that run here and the attributes they read.
@@ -45,7 +63,13 @@ bool CheckForce(const SParticleProgramView& v, DWORD f, const int* attributes)
     case 15:
         return v.Has(f, kExpression + 4) &&
                ValidateEffectExpression(SEffectCode{v.base, v.size}, f + kExpression, EEffectCodeKind::Vector);
-    default: return true;  // forces fed by vector sources, turning forces and noise add nothing yet
+    case 3:
+    case 11:
+        return Needs(attributes, {ATTR_DRAG, ATTR_MASS, ATTR_VELOCITY}) && CheckVectorSource(v, f + 16, attributes);
+    case 4: return Needs(attributes, {ATTR_MASS}) && CheckVectorSource(v, f + 16, attributes);
+    case 5: return Needs(attributes, {ATTR_K3}) && CheckVectorSource(v, f + 16, attributes);
+    case 8: return CheckVectorSource(v, f + 16, attributes);
+    default: return true;  // turning forces and noise add nothing yet
     }
 }
 
@@ -73,6 +97,27 @@ D3DXMATRIX Mat(const BYTE* record, int at)
     D3DXMATRIX r;
     std::memcpy(&r, record + at, 64);
     return r;
+}
+
+D3DXVECTOR4 SourceVector(const CParticleGroup& group, DWORD s, const BYTE* record)
+{
+    const SParticleProgramView& v = group.GetProgram()->GetView();
+    const DWORD type = v.Get<DWORD>(s + kModuleType);
+    D3DXVECTOR4 out(0, 0, 0, 0);
+    if (type < 13 || type > 16) return out;
+    const D3DXVECTOR4 world = Vec(record, group.Attribute(ATTR_WORLD_POSITION));
+    GetParticleVectorHook(v.Get<int>(s + kHookSlot))(&out, &world);
+    auto turn = [&](const D3DXMATRIX& M) {
+        D3DXVECTOR4 r;
+        D3DXVec4Transform(&r, &out, &M);
+        out = r;
+    };
+    if (type == 14 || type == 16)
+        if (const CEffectFrame* source = group.GetProgram()->ResolveTransform(
+                *reinterpret_cast<const DWORD*>(record + group.Attribute(ATTR_SOURCE))))
+            turn(source->inverse);
+    if (type == 15 || type == 16) turn(Mat(record, group.Attribute(ATTR_SECOND_TRANSFORM)));
+    return out;
 }
 
 void AddForce(const CParticleGroup& group, DWORD f, BYTE* record, D3DXVECTOR4* sum, float dt)
@@ -114,6 +159,35 @@ void AddForce(const CParticleGroup& group, DWORD f, BYTE* record, D3DXVECTOR4* s
         sum->x -= k * vel.x;
         sum->y -= k * vel.y;
         sum->z -= k * vel.z;
+        return;
+    }
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+    case 11: {
+        const DWORD type = v.Get<DWORD>(f + kModuleType);
+        const D3DXVECTOR4 src = SourceVector(group, f + 16, record);
+        if (type == 8) {
+            Add4(sum, src);
+            return;
+        }
+        const float in[3] = {src.x, src.y, src.z};
+        float add[3];
+        if (type == 4 || type == 5) {
+            const float k = F(record, at(type == 4 ? ATTR_MASS : ATTR_K3));
+            for (int i = 0; i < 3; ++i) add[i] = k * in[i];
+        } else {
+            const D3DXVECTOR4 vel = Vec(record, at(ATTR_VELOCITY));
+            const float u[3] = {in[0] - vel.x, in[1] - vel.y, in[2] - vel.z};
+            const float m = F(record, at(ATTR_MASS)), d = F(record, at(ATTR_DRAG));
+            const float den = m + d * dt;
+            const float k = type == 3 ? d : (den != 0.0f ? m * d / den : 0.0f);
+            for (int i = 0; i < 3; ++i) add[i] = k * u[i];
+        }
+        sum->x += add[0];
+        sum->y += add[1];
+        sum->z += add[2];
         return;
     }
     case 15: {

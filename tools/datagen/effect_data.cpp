@@ -307,6 +307,16 @@ Bytes Force(std::uint32_t type, const std::vector<float>& fields)
     return f;
 }
 
+Bytes SourcedForce(std::uint32_t type, std::uint32_t sourceType, std::uint32_t slot)
+{
+    Bytes f = Force(type, {});
+    Bytes source = Zeros(20);
+    PutU32(source, 4, sourceType);
+    PutU32(source, 16, slot);
+    f.insert(f.end(), source.begin(), source.end());
+    return f;
+}
+
 Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded)
 {
     Bytes m = Zeros(16);
@@ -317,7 +327,7 @@ Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded)
 
 Bytes SampleMotion(float gravity)
 {
-    return WrappedMotion(8, Integrator({Force(0, {0.0f, gravity, 0.0f, 0.0f}), Force(10, {})}));
+    return WrappedMotion(8, Integrator({Force(0, {0.0f, gravity, 0.0f, 0.0f}), Force(10, {}), SourcedForce(8, 13, 0)}));
 }
 
 std::vector<Bytes> SampleOperators(int cls)

@@ -89,9 +89,13 @@ Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner
 Bytes Integrator(const std::vector<Bytes>& forces);
 Bytes Force(std::uint32_t type, const std::vector<float>& fields);
 Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded);
+// A force of the type fed by an embedded vector source of the type that reads
+// the vector hook slot (source types 13 to 16).
+Bytes SourcedForce(std::uint32_t type, std::uint32_t sourceType, std::uint32_t slot);
 // A motion module: the velocity from the displacement (type 8) of the
 // translation integrator (type 0) under a weight of gravity along y and the
-// stable drag (force types 0 and 10).
+// stable drag (force types 0 and 10), pushed by what vector hook slot 0
+// gives (force type 8 over source type 13: the sea's wind).
 Bytes SampleMotion(float gravity = -9.8f);
 // Operators of every type a record can run (all but 24 and 25) over the
 // attributes of SampleAttributes(class): the first fades the alpha float over

@@ -3,6 +3,7 @@
 // positions of local ones, and the modules a program is refused for.
 #include <cstring>
 
+#include "engine3d/particlehooks.h"
 #include "particle_fixture.h"
 
 namespace {
@@ -113,6 +114,29 @@ TEST_F(ParticleMotionTest, ModulesOutsideTheirTablesOrTheBlockAreRefused)
     SampleGroup g = Plain();
     g.ownMotion = Integrator({Force(0, {0, 0, 0, 0})});
     EXPECT_EQ(Load(g), 1);
+}
+
+}  // namespace
+
+namespace {
+
+void PushHook(D3DXVECTOR4* out, const D3DXVECTOR4* position) { *out = D3DXVECTOR4(1.0f, 2.0f, position->z, 0.0f); }
+
+TEST_F(ParticleMotionTest, AHookSourceReadsZeroUntilASceneInstallsItsFunction)
+{
+    BYTE* record = Start(Integrator({datagen::SourcedForce(8, 13, 0)}), 1.0f, 0.0f, D3DXVECTOR4(0, 0, 0, 0));
+    ASSERT_NE(record, nullptr);
+    PutVector(record, kWorld, D3DXVECTOR4(0, 0, 3, 1));
+    Group().UpdateParticle(record, 1.0f);
+    EXPECT_FLOAT_EQ(F(record, kVelocity), 0.0f);
+    SetParticleVectorHook(0, PushHook);
+    Group().UpdateParticle(record, 1.0f);
+    SetParticleVectorHook(0, nullptr);
+    EXPECT_FLOAT_EQ(F(record, kVelocity), 1.0f);
+    EXPECT_FLOAT_EQ(F(record, kVelocity + 4), 2.0f);
+    EXPECT_FLOAT_EQ(F(record, kVelocity + 8), 3.0f);
+    Group().UpdateParticle(record, 1.0f);
+    EXPECT_FLOAT_EQ(F(record, kVelocity), 1.0f);
 }
 
 }  // namespace
