@@ -122,8 +122,7 @@ void CParticleGroup::Activate()
     if (const DWORD s = GroupField(&SGroupFields::selector)) BindFrameSelector(v, s);
     if (const DWORD m = GroupField(&SGroupFields::motion)) {
         // Hooked modules run on the last row of the motion table.
-        v.Set<DWORD>(m + kModuleRow, m_pMotionHook ? kMotionModuleTypes : v.Get<DWORD>(m + kModuleType) + 1);
-        v.Set<DWORD>(m + kModulePrepared, 1);
+        BindParticleMotion(v, m, m_pMotionHook ? kMotionModuleTypes : 0);
     }
     if (const DWORD c = GroupField(&SGroupFields::condition)) {
         v.Set<DWORD>(c + kConditionAction, v.Get<DWORD>(c + kConditionType) + 1);
@@ -139,8 +138,7 @@ void CParticleGroup::Activate()
     if (const DWORD n = Field(fields.operatorCount)) {
         const DWORD array = v.Ref(m_dwRecord, fields.operators, 4 * n);
         for (DWORD k = 0; k < n; ++k)
-            if (const DWORD entry = v.Get<DWORD>(array + 4 * k))
-                v.Set<DWORD>(m_dwRecord + entry + kOperatorRow, v.Get<DWORD>(m_dwRecord + entry + kOperatorType) + 1);
+            if (const DWORD entry = v.Get<DWORD>(array + 4 * k)) BindParticleOperator(v, m_dwRecord + entry);
     }
     if (GetClass() == 3) {
         // The template's frame without a source: identity matrices.
@@ -244,7 +242,8 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
             return;
         }
     }
-    if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, step);
+    RunOperators(record, step);
+    RunMotion(record, step);
     // The record's frame copies its world matrix.
     At<CEffectFrame>(record, kSubTransform)->Update(nullptr, step);
     if (GroupField(&SGroupFields::condition)) {
@@ -252,6 +251,28 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
         if (!Head(record)->state) return;
     }
     age += step;
+}
+
+void CParticleGroup::RunOperators(BYTE* record, float seconds)
+{
+    const SParticleProgramView& v = View();
+    const SGroupFields fields = GroupFields(GetClass());
+    const DWORD n = Field(fields.operatorCount);
+    if (!n) return;
+    const DWORD array = v.Ref(m_dwRecord, fields.operators, 4 * n);
+    const DWORD size = GetRecordSize();
+    for (DWORD k = 0; k < n; ++k)
+        if (const DWORD entry = v.Get<DWORD>(array + 4 * k))
+            ApplyParticleOperator(*this, m_dwRecord + entry, record, size, seconds);
+}
+
+void CParticleGroup::RunMotion(BYTE* record, float seconds)
+{
+    const DWORD m = GroupField(&SGroupFields::motion);
+    if (!m) return;
+    // The module's own type, then the hook when the module is hooked.
+    ApplyParticleMotion(*this, m, record, seconds);
+    if (m_pMotionHook) m_pMotionHook(this, record, seconds);
 }
 
 void CParticleGroup::Kill(BYTE* record)
@@ -278,14 +299,16 @@ void CParticleGroup::UpdateParticle(BYTE* record, float seconds)
         Kill(record);
         return;
     }
-    // Operators change attributes with their own runtime; a group that has
-    // them may lose its particles to transparency.
-    if (Field(GroupFields(GetClass()).operatorCount) != 0 && (flags & GROUP_KILL_TRANSPARENT) &&
-        record[kItemColour + 3] < 2) {
-        Kill(record);
-        return;
+    // A group whose operators drive the colour may lose its particles to
+    // transparency.
+    if (Field(GroupFields(GetClass()).operatorCount) != 0) {
+        RunOperators(record, seconds);
+        if ((flags & GROUP_KILL_TRANSPARENT) && record[kItemColour + 3] < 2) {
+            Kill(record);
+            return;
+        }
     }
-    if (GroupField(&SGroupFields::motion) && m_pMotionHook) m_pMotionHook(this, record, seconds);
+    RunMotion(record, seconds);
     if (const DWORD s = GroupField(&SGroupFields::selector)) {
         AdvanceFrame(View(), s, state);
         GetFrameRect(View(), s, state->current, At<float>(record, kItemUV));

@@ -352,17 +352,18 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
         if (type >= kFrameSelectorTypes || count > v.size / 16 || !v.Has(s, kSelectorRects + 16 * count)) return false;
     }
     if (!CheckRef(v, g, f.motion, kModuleSize)) return false;
-    if (const DWORD m = v.Ref(g, f.motion))
-        if (v.Get<DWORD>(m + kModuleType) >= kMotionModuleTypes) return false;
+    if (const DWORD m = v.Ref(g, f.motion)) {
+        int attributes[ATTR_COUNT];
+        for (int a = 0; a < ATTR_COUNT; ++a) attributes[a] = AttributeAt(v, g, a);
+        if (!CheckParticleMotion(v, m, attributes)) return false;
+    }
     if (!CheckArray(v, g, f.operatorCount, f.operators, kOperatorSize)) return false;
     if (const DWORD n = v.Get<DWORD>(g + f.operatorCount)) {
         const DWORD array = v.Ref(g, f.operators, 4 * n);
         for (DWORD k = 0; k < n; ++k) {
             const DWORD entry = v.Get<DWORD>(array + 4 * k);
             if (!entry) continue;
-            const DWORD op = g + entry;
-            const DWORD out = v.Get<DWORD>(op + kOperatorOutput);
-            if (v.Get<DWORD>(op + kOperatorType) >= kOperatorTypes || out < 16 || out > r - 4) return false;
+            if (!CheckParticleOperator(v, g + entry, r)) return false;
         }
     }
     if (cls != 3 && !CheckArray(v, g, kExtraCount, kExtras, 4)) return false;

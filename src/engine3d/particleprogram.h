@@ -235,6 +235,10 @@ public:
 
 private:
     void UpdateSubSystem(BYTE* record, float seconds);
+    // The group's operators on a record, in array order.
+    void RunOperators(BYTE* record, float seconds);
+    // The motion module (and the motion hook) on a record.
+    void RunMotion(BYTE* record, float seconds);
     void UpdateSubSystems(float seconds);
     DWORD GroupField(DWORD particle_layout::SGroupFields::*field) const;
     void TestCondition(BYTE* record);
@@ -255,6 +259,23 @@ private:
     // Class 3: its own groups.
     std::vector<CParticleGroup> m_subGroups;
 };
+
+// Operators: the rules that change one attribute of a record every update.
+// op is the operator's offset in the program block.
+bool CheckParticleOperator(const SParticleProgramView& view, DWORD op, DWORD recordSize, int depth = 0);
+void BindParticleOperator(SParticleProgramView& view, DWORD op);
+void ReleaseParticleOperator(SParticleProgramView& view, DWORD op);
+void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, DWORD recordSize, float seconds);
+// 1 while the operator can still change its output for the record.
+int IsParticleOperatorActive(const SParticleProgramView& view, DWORD op, const BYTE* record);
+
+// Motion modules. m is the module's offset in the program block; attributes
+// the group's attribute table (-1 absent), checked to fit the record.
+bool CheckParticleMotion(const SParticleProgramView& view, DWORD m, const int* attributes, int depth = 0);
+// Binds the module to row (0: the row of its type) with its forces and
+// embedded modules.
+void BindParticleMotion(SParticleProgramView& view, DWORD m, DWORD row = 0);
+void ApplyParticleMotion(const CParticleGroup& group, DWORD m, BYTE* record, float seconds);
 
 // Checks and prepares every object of a program: false when a type,
 // reference, array, size, attribute or initialisation operation is refused.

@@ -234,6 +234,143 @@ Bytes InitProgram(const std::vector<std::pair<int, int>>& ops)
     return p;
 }
 
+Bytes OperatorHead(std::uint32_t type, std::uint32_t output)
+{
+    Bytes op = Zeros(16);
+    PutU32(op, 4, type);
+    PutU32(op, 8, output);
+    return op;
+}
+
+Bytes CurveOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input, std::uint32_t life,
+                    std::uint32_t scale, float period, std::uint32_t kind, const std::vector<float>& data)
+{
+    Bytes op = OperatorHead(type, output);
+    AppendU32(op, input);
+    AppendU32(op, life);
+    AppendU32(op, scale);
+    AppendFloat(op, period);
+    AppendU32(op, 44);  // the envelope: size, kind, bound, row, seven floats
+    AppendU32(op, kind);
+    AppendU32(op, 0);
+    AppendU32(op, 0);
+    for (std::size_t k = 0; k < 7; ++k) AppendFloat(op, k < data.size() ? data[k] : 0.0f);
+    return op;
+}
+
+Bytes ExpressionOperator(std::uint32_t type, std::uint32_t output, const Words& code)
+{
+    Bytes op = OperatorHead(type, output);
+    for (int k = 0; k < 3; ++k) AppendU32(op, 0);
+    for (std::uint32_t word : code) AppendU32(op, word);
+    return op;
+}
+
+Bytes KeyOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input, std::uint32_t scale, float period,
+                  const std::vector<std::pair<float, float>>& keys)
+{
+    Bytes op = OperatorHead(type, output);
+    AppendU32(op, input);
+    AppendU32(op, scale);
+    AppendFloat(op, period);
+    AppendU32(op, static_cast<std::uint32_t>(keys.size()));
+    for (const auto& [t, value] : keys) {
+        AppendFloat(op, t);
+        AppendFloat(op, value);
+    }
+    return op;
+}
+
+Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner)
+{
+    Bytes op = OperatorHead(type, output);
+    op.insert(op.end(), inner.begin(), inner.end());
+    return op;
+}
+
+Bytes Integrator(const std::vector<Bytes>& forces)
+{
+    Bytes m = Zeros(20 + 4 * forces.size());
+    PutU32(m, 16, static_cast<std::uint32_t>(forces.size()));
+    for (std::size_t k = 0; k < forces.size(); ++k) {
+        PutU32(m, 20 + 4 * k, static_cast<std::uint32_t>(m.size()));
+        m.insert(m.end(), forces[k].begin(), forces[k].end());
+    }
+    return m;
+}
+
+Bytes Force(std::uint32_t type, const std::vector<float>& fields)
+{
+    Bytes f = Zeros(16);
+    PutU32(f, 4, type);
+    for (float x : fields) AppendFloat(f, x);
+    return f;
+}
+
+Bytes SourcedForce(std::uint32_t type, std::uint32_t sourceType, std::uint32_t slot)
+{
+    Bytes f = Force(type, {});
+    Bytes source = Zeros(20);
+    PutU32(source, 4, sourceType);
+    PutU32(source, 16, slot);
+    f.insert(f.end(), source.begin(), source.end());
+    return f;
+}
+
+Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded)
+{
+    Bytes m = Zeros(16);
+    PutU32(m, 4, type);
+    m.insert(m.end(), embedded.begin(), embedded.end());
+    return m;
+}
+
+Bytes SampleMotion(float gravity)
+{
+    return WrappedMotion(8, Integrator({Force(0, {0.0f, gravity, 0.0f, 0.0f}), Force(10, {}), SourcedForce(8, 13, 0)}));
+}
+
+std::vector<Bytes> SampleOperators(int cls)
+{
+    const std::vector<int> t = SampleAttributes(cls);
+    auto at = [&](int a) { return static_cast<std::uint32_t>(t[static_cast<std::size_t>(a)]); };
+    const std::uint32_t age = cls == 2 ? 140 : 92, life = cls == 2 ? 136 : 88;
+    const std::uint32_t scale = at(31);  // 1.0 in the template
+    const std::vector<std::pair<float, float>> keys = {{0.5f, 1.0f}, {1.0f, 2.0f}};
+    return {
+        // The alpha holds for a second, fades over the next and colours the
+        // item.
+        CurveOperator(0, at(35), age, 0, 0, 0.0f, 0, {1.0f, 2.0f, 1.0f, 0.0f}),
+        OperatorHead(27, 35),
+        // A spin of 3 radians a second, kept in [-pi, pi).
+        InnerOperator(13, cls == 1 ? 44u : at(30),
+                      ExpressionOperator(6, cls == 1 ? 44u : at(30), {0, FloatWord(3.0f)})),
+        KeyOperator(5, at(32), age, 0, 0.0f, keys),
+        KeyOperator(14, at(33), age, scale, 0.0f, keys),
+        KeyOperator(15, at(34), age, 0, 1.0f, {{0.125f, 3.0f}}),
+        KeyOperator(16, at(44), age, scale, 1.0f, {{0.125f, 3.0f}}),
+        // Red and green bytes from a curve and an expression: 0x40 and 0xFF
+        // for the first half of the life, then the red rises to 0xFF.
+        InnerOperator(7, 34, CurveOperator(1, at(45), age, life, 0, 0.0f, 2, {0.5f, 1.0f, 64.5f / 255, 1.0f})),
+        InnerOperator(8, 33, ExpressionOperator(4, at(46), {0, FloatWord(1.0f)})),
+        CurveOperator(2, at(47), age, 0, scale, 0.0f, 0, {0.0f, 1.0f, 0.0f, 1.0f}),
+        CurveOperator(3, at(47), age, life, scale, 0.0f, 2, {0.0f, 1.0f, 0.0f, 1.0f}),
+        CurveOperator(9, at(47), age, 0, 0, 0.5f, 0, {0.0f, 0.5f, 0.0f, 1.0f}),
+        CurveOperator(10, at(47), age, life, 0, 0.25f, 1, {0.0f, 4.0f, 0.0f, 1.0f}),
+        CurveOperator(11, at(47), age, 0, scale, 0.5f, 2, {0.0f, 0.5f, 0.0f, 1.0f}),
+        CurveOperator(12, at(47), age, life, scale, 0.5f, 0, {0.0f, 0.5f, 0.0f, 1.0f}),
+        // Vectors and matrices: the position follows the velocity.
+        ExpressionOperator(17, at(14), {2, at(10)}),
+        ExpressionOperator(18, at(6), {2, at(10)}),
+        ExpressionOperator(19, at(18), {3}),
+        ExpressionOperator(20, at(7), {2, at(18)}),
+        InnerOperator(21, at(7), ExpressionOperator(6, at(36), {0, FloatWord(0.5f)})),
+        InnerOperator(22, at(7), ExpressionOperator(6, at(36), {0, FloatWord(0.5f)})),
+        InnerOperator(23, at(7), ExpressionOperator(6, at(36), {0, FloatWord(0.5f)})),
+        ExpressionOperator(26, at(13), {3}),
+    };
+}
+
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
 {
     Bytes record = Zeros(304);
@@ -249,17 +386,14 @@ std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
     w.Link(at, 36, 0);  // the program block
     w.Link(at, 56, w.Add(g.init));
     if (!g.selector.empty()) w.Link(at, 272, w.Add(g.selector));
-    if (g.motion) {
-        Bytes m = Zeros(16);
-        w.Link(at, 276, w.Add(m));
-    }
+    if (!g.ownMotion.empty())
+        w.Link(at, 276, w.Add(g.ownMotion));
+    else if (g.motion)
+        w.Link(at, 276, w.Add(SampleMotion()));
     std::vector<std::uint32_t> ops, extras;
-    for (std::uint32_t k = 0; k < g.operators; ++k) {
-        Bytes op = Zeros(16);
-        PutU32(op, 4, k);                                  // type
-        PutU32(op, 8, static_cast<std::uint32_t>(t[35]));  // alpha float
-        ops.push_back(w.Add(op));
-    }
+    const std::vector<Bytes> samples = SampleOperators(g.cls);
+    for (std::uint32_t k = 0; k < g.operators && k < samples.size(); ++k) ops.push_back(w.Add(samples[k]));
+    for (const Bytes& op : g.ownOperators) ops.push_back(w.Add(op));
     if (!ops.empty()) w.LinkArray(at, 280, 284, ops);
     for (std::uint32_t k = 0; k < g.extras; ++k) extras.push_back(w.Add(Zeros(16)));
     if (!extras.empty()) w.LinkArray(at, 292, 296, extras);
@@ -528,7 +662,7 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
     a.extras = 1;
     SampleGroup b{1, 1 | 2, SampleTemplate(1, 0xFF40FF40, 1.6f, 2.0f), SampleSelector(2, FloatWord(4.0f), 4),
                   InitProgram({{0, 0}, {1, 0}, {5, 0}, {4, 0}, {10, 3}})};
-    b.operators = 1;
+    b.operators = static_cast<std::uint32_t>(SampleOperators(1).size());
     SampleGroup c{2, 1, SampleTemplate(2, 0xFF4080FF, 1.2f, 2.0f), SampleSelector(3, 3, 2),
                   InitProgram({{0, 1}, {1, 13}, {5, 0}, {4, 0}})};
     SampleGroup d{0, 1 | 8 | 16, SampleTemplate(0, 0xFFFFFFFF, 0.4f, 2.0f), SampleSelector(0, 0, 4),

@@ -69,13 +69,49 @@ Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life);
 Bytes SampleSelector(std::uint32_t type, std::uint32_t rateBits, std::uint32_t count);
 // An initialisation program of (operation, argument) pairs.
 Bytes InitProgram(const std::vector<std::pair<int, int>>& ops);
+// Particle operators. A header: type and output offset (row and header
+// word 0).
+Bytes OperatorHead(std::uint32_t type, std::uint32_t output);
+// A curve operator: input, life and scale offsets, period, an envelope of
+// the kind over data (up to seven floats).
+Bytes CurveOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input, std::uint32_t life,
+                    std::uint32_t scale, float period, std::uint32_t kind, const std::vector<float>& data);
+// An expression operator: the guard, then the code words.
+Bytes ExpressionOperator(std::uint32_t type, std::uint32_t output, const Words& code);
+// A key-list operator over (time, value) keys.
+Bytes KeyOperator(std::uint32_t type, std::uint32_t output, std::uint32_t input, std::uint32_t scale, float period,
+                  const std::vector<std::pair<float, float>>& keys);
+// An operator around an inner one.
+Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner);
+// Motion modules. The translation integrator (type 0) over forces that
+// follow its list; a force of the type with its own fields (floats from
+// byte 16); a module of the type around an embedded one (types 5 to 8, 10).
+Bytes Integrator(const std::vector<Bytes>& forces);
+Bytes Force(std::uint32_t type, const std::vector<float>& fields);
+Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded);
+// A force of the type fed by an embedded vector source of the type that reads
+// the vector hook slot (source types 13 to 16).
+Bytes SourcedForce(std::uint32_t type, std::uint32_t sourceType, std::uint32_t slot);
+// A motion module: the velocity from the displacement (type 8) of the
+// translation integrator (type 0) under a weight of gravity along y and the
+// stable drag (force types 0 and 10), pushed by what vector hook slot 0
+// gives (force type 8 over source type 13: the sea's wind).
+Bytes SampleMotion(float gravity = -9.8f);
+// Operators of every type a record can run (all but 24 and 25) over the
+// attributes of SampleAttributes(class): the first fades the alpha float over
+// two seconds of age, the second writes it into the item's alpha byte, the
+// rest spin, count keys, drive the red and green bytes, move the position
+// along the velocity and turn the local matrix.
+std::vector<Bytes> SampleOperators(int cls);
 struct SampleGroup {
     int cls;
     std::uint32_t flags;
-    Bytes tmpl, selector, init;  // an empty selector: none
-    bool motion = false;         // a motion module of type 0
-    bool condition = false;      // a kill-outside sphere of radius 50, mask 3
-    std::uint32_t operators = 0, extras = 0;
+    Bytes tmpl, selector, init;               // an empty selector: none
+    bool motion = false;                      // SampleMotion()
+    bool condition = false;                   // a kill-outside sphere of radius 50, mask 3
+    std::uint32_t operators = 0, extras = 0;  // the first `operators` of SampleOperators
+    std::vector<Bytes> ownOperators = {};     // after them
+    Bytes ownMotion = {};                     // in place of SampleMotion()
 };
 // The group record (pages of 16 records, enabled) and its objects.
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g);

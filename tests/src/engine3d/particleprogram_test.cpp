@@ -19,6 +19,7 @@
 #include "engine3d/effectprogram.h"
 #include "engine3d/noise.h"
 #include "engine3d/particlememory.h"
+#include "particle_fixture.h"
 
 namespace {
 
@@ -47,16 +48,8 @@ std::uint32_t U32(const Bytes& b, std::size_t at)
     return v;
 }
 
-class ParticleProgramTest : public ::testing::Test {
+class ParticleProgramTest : public ParticleGroupFixture {
 protected:
-    void SetUp() override { ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr); }
-    void TearDown() override
-    {
-        program_.Shutdown();
-        if (data_) data_->Release();
-        DestroyParticleBuffer();
-    }
-
     // An effect file of one element whose program is block.
     CEffectData* Data(const Bytes& block)
     {
@@ -101,10 +94,7 @@ protected:
         return *reinterpret_cast<T*>(record + Group().Attribute(a));
     }
 
-    Bytes file_;
-    CEffectData* data_ = nullptr;
     DWORD offset_ = 0;
-    CEffectProgram program_;
 };
 
 SampleGroup Quads(std::vector<std::pair<int, int>> init = {{0, 0}, {1, 0}}, std::uint32_t flags = 1, float life = 2.0f)

@@ -1,0 +1,68 @@
+// A particle program of one generated group fed by one emitter, over the
+// real particle buffer, for tests of what runs on a group's records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "data/datafile.h"
+#include "effect_data.h"
+#include "engine3d/effectdata.h"
+#include "engine3d/effectpart.h"
+#include "engine3d/effectprogram.h"
+#include "engine3d/particlememory.h"
+#include "engine3d/particleprogram.h"
+
+class ParticleGroupFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr); }
+    void TearDown() override
+    {
+        program_.Shutdown();
+        if (data_) data_->Release();
+        DestroyParticleBuffer();
+    }
+
+    // A class-0 group without kill rules: quads of life 2 s.
+    static datagen::SampleGroup Plain()
+    {
+        return datagen::SampleGroup{
+            0, 0, datagen::SampleTemplate(0, 0xFF808080, 1.0f, 2.0f), {}, datagen::InitProgram({{0, 0}})};
+    }
+    // Loads the group with an emitter: 1 loaded, 0 refused, -1 no data.
+    int Load(const datagen::SampleGroup& g)
+    {
+        program_.Shutdown();
+        if (data_) data_->Release();
+        datagen::ProgramWriter w;
+        std::vector<std::uint32_t> lists[4];
+        lists[2].push_back(datagen::AddGroup(w, g));
+        datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
+        datagen::EffectPart part;
+        part.elements = {datagen::EffectElement{0, 0, 1, 1, w.Finish(lists)}};
+        file_ = datagen::MakeEffectFile("0131", {part});
+        CMemoryBlockFile file(file_.data(), static_cast<DWORD>(file_.size()));
+        CEffectDataCreator creator;
+        C3DResource* r = creator.CreateFromFile(file);
+        data_ = r ? static_cast<CEffectData*>(r->QueryType(CEffectData::GetClassTypeID())) : nullptr;
+        if (!data_) return -1;
+        SEffectPartRecord record;
+        if (!data_->ReadPart(0, &record)) return -1;
+        return program_.Load(*data_, record.elements[0].programOffset, record.elements[0].programSize);
+    }
+    CParticleGroup& Group() { return *program_.GetGroup(0); }
+    BYTE* Spawn()
+    {
+        D3DXMATRIX P;
+        D3DXMatrixIdentity(&P);
+        return Group().Spawn(program_.GetSpawner(0), P, D3DXVECTOR4(0, 0, 0, 1), nullptr, 0.0f);
+    }
+    static float& F(BYTE* record, DWORD at) { return *reinterpret_cast<float*>(record + at); }
+    static void PutVector(BYTE* record, DWORD at, const D3DXVECTOR4& v) { std::memcpy(record + at, &v, 16); }
+
+    datagen::Bytes file_;
+    CEffectData* data_ = nullptr;
+    CEffectProgram program_;
+};
