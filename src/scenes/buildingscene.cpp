@@ -66,18 +66,6 @@ int CBuildingScene::ClearTarget(C3DDevice* device)
     return 1;
 }
 
-int CBuildingScene::Render3D(C3DDevice* device)
-{
-    CMainRenderer* renderer = GetRenderer();
-    if (!renderer || !BeginDeviceScene(device)) return 0;
-    renderer->SetDevice(device);
-    QueueObjects(renderer);
-    renderer->Prepare();
-    renderer->Render();
-    device->GetDevice()->EndScene();
-    return 1;
-}
-
 void CBuildingScene::SetLighting(C3DDevice* device, BOOL on)
 {
     m_bLighting = on;

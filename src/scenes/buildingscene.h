@@ -33,7 +33,6 @@ public:
     int Destroy() override;
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;
-    int Render3D(C3DDevice* device) override;
     // The flicker step, then the main scene's.
     int BeginRender(C3DDevice* device) override;
     // Colour, depth and stencil, always.

@@ -204,7 +204,7 @@ int CLandScene::BeginRender(C3DDevice* device)
     return CMainScene::BeginRender(device);
 }
 
-int CLandScene::Render3D(C3DDevice* device)
+int CGroundScene::Render3D(C3DDevice* device)
 {
     CMainRenderer* renderer = GetRenderer();
     if (!renderer || !BeginDeviceScene(device)) return 0;

@@ -51,6 +51,9 @@ class CGroundScene : public CMainScene, public ILandCameraScene {
 public:
     // The scene's models go with the field.
     void End() override;
+    // The visible character models, the fixed models and the ground's parts
+    // through the scene's renderer.
+    int Render3D(C3DDevice* device) override;
     int ReleaseCharacterModel(int id) override;
     // Whether an object is one of the scene's character models.
     bool IsCharacterModel(C3DObject* object);
@@ -95,7 +98,6 @@ public:
     int Destroy() override;
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;
-    int Render3D(C3DDevice* device) override;
     int BeginRender(C3DDevice* device) override;
     void SetCharacterLight(C3DDevice* device, const D3DXVECTOR4& position, float intensity) override;
     int ApplyGraphicsSettings(int value) override;
