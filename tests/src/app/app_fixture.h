@@ -160,7 +160,10 @@ protected:
         // The generated tree's field of the scene's kind: the town, the open
         // sea, its building and its harbour.
         const int fields[] = {200, 100, 201, 202};
-        if (sceneId >= 11 && sceneId <= 14) app->GetMap().SetCurrentField(fields[sceneId - 11]);
+        // A test that placed the player in that field already keeps its
+        // previous field.
+        if (sceneId >= 11 && sceneId <= 14 && app->GetMap().GetAreaId() != fields[sceneId - 11])
+            app->GetMap().SetCurrentField(fields[sceneId - 11]);
         if (!app->GetGameSocket()->IsConnectedNotified()) ConnectField();
         GetMainFrame()->RequestScene(sceneId, 0);
         Frame();
