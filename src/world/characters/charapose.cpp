@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/rulehelpers.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -58,19 +59,8 @@ constexpr SConditionPose kConditionPoses[] = {
 
 BOOL CRyCharacter::IsSeatedPoseNumber(int pose)
 {
-    switch (pose) {
-    case 3:
-    case 11:
-    case 17:
-    case 38:
-    case 43:
-    case 44:
-    case 45:
-    case 51:
-    case 59:
-    case 60: return TRUE;
-    default: return FALSE;
-    }
+    // The seated poses carry the numbers of the special character kinds.
+    return pose >= 0 && pose <= 0xFF && IsCharacterKindSpecial(static_cast<BYTE>(pose));
 }
 
 BOOL CRyCharacter::IsRestingPoseNumber(int pose) { return pose == 5 || IsSeatedPoseNumber(pose); }
