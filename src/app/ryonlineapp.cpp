@@ -97,7 +97,6 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetLatencyMonitor(&m_latency);
     m_socket.SetCharaCache(&m_charaCache);
     m_gameCore.SetHost(&m_coreHost);
-    SetCharaWorld(&m_charaWorld);
     m_gameCore.SetFieldObjectFactory(CreateFieldObject);
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
@@ -177,7 +176,6 @@ CRyOnlineApp::~CRyOnlineApp()
     m_socket.SetCharaCache(nullptr);
     m_charaCache.SetOutlineSource(nullptr);
     m_gameCore.SetHost(nullptr);
-    if (GetCharaWorld() == &m_charaWorld) SetCharaWorld(nullptr);
     delete m_pEventManager;
     m_pEventManager = nullptr;
     if (g_app == this) g_app = nullptr;

@@ -474,6 +474,7 @@ protected:
     // Every character, the own one too, is the world's character.
     CGameCore m_gameCore{nullptr, CRyCharacter::Create};
     CAppCharaWorld m_charaWorld{*this};
+    CCharaWorldRegistration m_charaWorldRegistration{&m_charaWorld};
     CCharaPartTables m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;

@@ -1,10 +1,11 @@
 // What a character asks of the world around it: the main scene and its
 // ground, the command controller, the battles, events and the rules of the
 // game core, and the two models that scenes attach to it. The application
-// answers the world (one object, registered with SetCharaWorld); what no
+// answers the world (one object, registered for its whole life); what no
 // subsystem answers yet is answered there with the least behaviour.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
 struct SPickRay;
@@ -213,6 +214,16 @@ protected:
     ~ICharaLandControl() = default;
 };
 
-// The world every character asks; null answers "nothing there".
-void SetCharaWorld(ICharaWorld* world);
-ICharaWorld* GetCharaWorld();
+// The registration of the world every character asks: the newest one alive
+// holds it. The application keeps one for its whole life, a test its own;
+// with none, the world is null, which answers "nothing there".
+class CCharaWorldRegistration : public CCurrentContext<CCharaWorldRegistration> {
+public:
+    CCharaWorldRegistration() = default;
+    explicit CCharaWorldRegistration(ICharaWorld* world) : m_pWorld(world) {}
+    ICharaWorld* GetWorld() const { return m_pWorld; }
+
+private:
+    ICharaWorld* m_pWorld = nullptr;
+};
+inline ICharaWorld* GetCharaWorld() { return CCharaWorldRegistration::Current().GetWorld(); }

@@ -9,8 +9,6 @@
 
 namespace {
 
-ICharaWorld* g_world = nullptr;
-
 // The sea-creature table: model number and behaviour number per row.
 constexpr int kCreatureRows = 3;
 constexpr int kCreatures[kCreatureRows][2] = {{208, 20800}, {208, 21000}, {209, 20900}};
@@ -27,7 +25,7 @@ constexpr DWORD kClientFlagShowAll = 4;
 DWORD WorldLength(int parameter, DWORD fallback)
 {
     DWORD value = fallback;
-    if (g_world && !g_world->GetWorldParameter(parameter, &value)) value = fallback;
+    if (GetCharaWorld() && !GetCharaWorld()->GetWorldParameter(parameter, &value)) value = fallback;
     return value == 0 ? 1 : value;
 }
 
@@ -37,9 +35,6 @@ DWORD Colour(const SCharaLookEntry& entry)
 }
 
 }  // namespace
-
-void SetCharaWorld(ICharaWorld* world) { g_world = world; }
-ICharaWorld* GetCharaWorld() { return g_world; }
 
 void UpdateCharacters(CRyCharacterList& characters, float dt)
 {
@@ -147,17 +142,23 @@ BOOL CRyCharacter::IsSpecialKind() const
 
 BOOL CRyCharacter::IsInLandBattle() const
 {
-    if (IsOwnCharacter()) return g_world && g_world->IsOwnInLandBattle();
+    if (IsOwnCharacter()) return GetCharaWorld() && GetCharaWorld()->IsOwnInLandBattle();
     return m_nPlaceKind == 5;
 }
 
-BOOL CRyCharacter::IsInCardGame() const { return IsOwnCharacter() && g_world && g_world->IsCardGameRunning(); }
+BOOL CRyCharacter::IsInCardGame() const
+{
+    return IsOwnCharacter() && GetCharaWorld() && GetCharaWorld()->IsCardGameRunning();
+}
 
-int CRyCharacter::GetLandBattleState() const { return g_world ? g_world->GetLandBattleState(GetId()) : 0; }
+int CRyCharacter::GetLandBattleState() const
+{
+    return GetCharaWorld() ? GetCharaWorld()->GetLandBattleState(GetId()) : 0;
+}
 
 BOOL CRyCharacter::IsIdleAtSea() const
 {
-    if (g_world && g_world->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
+    if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
     return m_nStopped == 0;
 }
 
@@ -192,14 +193,14 @@ BOOL CRyCharacter::SeaCreatureEntry(int row, int* model, int* behaviour)
 
 void CRyCharacter::SyncSeaCreatures()
 {
-    if (!g_world) return;
+    if (!GetCharaWorld()) return;
     const int row = SeaCreatureRow(m_dwPacked);
-    const int held = g_world->CountSeaCreatures(GetId());
+    const int held = GetCharaWorld()->CountSeaCreatures(GetId());
     int model = 0, behaviour = 0;
     if (row >= 0 && held == 0 && SeaCreatureEntry(row, &model, &behaviour))
-        g_world->CreateSeaCreature(GetId(), model, behaviour, row);
+        GetCharaWorld()->CreateSeaCreature(GetId(), model, behaviour, row);
     else if ((m_dwPacked & 0x7000u) == 0 && held > 0)
-        g_world->RemoveSeaCreatures(GetId());
+        GetCharaWorld()->RemoveSeaCreatures(GetId());
 }
 
 BOOL CRyCharacter::NeedsExtraInfo() const
@@ -210,7 +211,7 @@ BOOL CRyCharacter::NeedsExtraInfo() const
 
 BOOL CRyCharacter::RequestExtraInfo()
 {
-    if (!g_world || !g_world->SendExtraInfoRequest(GetId())) return FALSE;
+    if (!GetCharaWorld() || !GetCharaWorld()->SendExtraInfoRequest(GetId())) return FALSE;
     m_values.byAppealFlags = BYTE(m_values.byAppealFlags | 0x80);
     return TRUE;
 }
@@ -309,17 +310,18 @@ void CRyCharacter::ReleaseModels()
     DetachLandModel();
     DetachShipModel();
     m_pEffect = nullptr;
-    if (g_world && g_world->CountSeaCreatures(GetId()) > 0) g_world->RemoveSeaCreatures(GetId());
+    if (GetCharaWorld() && GetCharaWorld()->CountSeaCreatures(GetId()) > 0)
+        GetCharaWorld()->RemoveSeaCreatures(GetId());
 }
 
 BOOL CRyCharacter::IsLoadUrgent() const
 {
     if (IsOwnCharacter()) return TRUE;
-    if (!g_world) return FALSE;
-    if (g_world->IsScreenDark()) return TRUE;
-    const int kind = g_world->GetFieldKind();
+    if (!GetCharaWorld()) return FALSE;
+    if (GetCharaWorld()->IsScreenDark()) return TRUE;
+    const int kind = GetCharaWorld()->GetFieldKind();
     const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
-    if (atSea) return g_world->IsSeaBattleActive() && g_world->IsSeaBattleParticipant(GetId());
+    if (atSea) return GetCharaWorld()->IsSeaBattleActive() && GetCharaWorld()->IsSeaBattleParticipant(GetId());
     return IsInLandBattle();
 }
 
@@ -327,7 +329,7 @@ void CRyCharacter::ApplyAppearance(DWORD mask)
 {
     if (!m_pLandModel) return;
     const BOOL urgent = IsLoadUrgent();
-    if (urgent && g_world) g_world->SetAsyncLoading(FALSE);
+    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(FALSE);
     const SCharaLookEntry* body = m_values.body;
     const SCharaLookEntry* worn = m_values.worn;
     if (mask & 0x1) m_pLandModel->SetBody(body[0].wNumber, Colour(body[0]));
@@ -339,18 +341,18 @@ void CRyCharacter::ApplyAppearance(DWORD mask)
     for (int i = 0; i < 4; ++i)
         if (mask & (0x100u << i)) m_pLandModel->SetPart(2 + i, worn[i].wNumber, Colour(worn[i]));
     if (mask & 0x1000) ApplyPoseItems();
-    if (urgent && g_world) g_world->SetAsyncLoading(TRUE);
+    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(TRUE);
 }
 
 void CRyCharacter::ApplyShipAppearance()
 {
     if (!m_pShipModel) return;
     const BOOL urgent = IsLoadUrgent();
-    if (urgent && g_world) g_world->SetAsyncLoading(FALSE);
+    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(FALSE);
     const BYTE* b = m_values.byShipLook;  // bytes 1 to 8 are b[0] to b[7]
     const DWORD colour = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16;
     m_pShipModel->ApplyShipAppearance(b[3], b[4], m_values.nShipItem[1], b[5], m_values.byBaseCode, colour);
-    if (urgent && g_world) g_world->SetAsyncLoading(TRUE);
+    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(TRUE);
 }
 
 int CRyCharacter::StartShotEffect(int effect)
@@ -377,10 +379,10 @@ BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
 BOOL CRyCharacter::IsDrawable() const
 {
     if (!Has(KIND_IDENTITY) || !Has(KIND_STATE)) return FALSE;
-    if (g_world && g_world->IsSeaBattleActive() && !g_world->IsClientFlagSet(kClientFlagShowAll) &&
-        !g_world->IsSeaBattleParticipant(GetId()))
+    if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() &&
+        !GetCharaWorld()->IsClientFlagSet(kClientFlagShowAll) && !GetCharaWorld()->IsSeaBattleParticipant(GetId()))
         return FALSE;
-    const int kind = g_world ? g_world->GetFieldKind() : -1;
+    const int kind = GetCharaWorld() ? GetCharaWorld()->GetFieldKind() : -1;
     const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
     const int look = atSea ? KIND_SHIP_LOOK : KIND_LAND_LOOK;
     const int status = atSea ? KIND_SEA_STATUS : KIND_LAND_STATUS;
@@ -391,9 +393,9 @@ BOOL CRyCharacter::IsDrawable() const
 BOOL CRyCharacter::IsVisible() const
 {
     if (GetId() == 0) return FALSE;
-    if (g_world && g_world->IsEventRunning()) {
-        if (IsOwnCharacter() && g_world->EventHidesOwn()) return FALSE;
-        if (!IsOwnCharacter() && GetKind() == 0 && g_world->EventHidesOthers()) return FALSE;
+    if (GetCharaWorld() && GetCharaWorld()->IsEventRunning()) {
+        if (IsOwnCharacter() && GetCharaWorld()->EventHidesOwn()) return FALSE;
+        if (!IsOwnCharacter() && GetKind() == 0 && GetCharaWorld()->EventHidesOthers()) return FALSE;
     }
     return IsDrawable();
 }
@@ -404,9 +406,9 @@ BOOL CRyCharacter::CanBeTargeted() const
     const BYTE kind = GetKind();
     if (kind == 2 || kind == 3 || kind == 11) return FALSE;
     if (m_values.body[0].wNumber >= 200) return FALSE;
-    if (IsOwnCharacter() || !g_world || !g_world->IsSeaBattleActive()) return TRUE;
-    if (!g_world->IsSeaBattleParticipant(GetId())) return FALSE;
-    return g_world->IsOnSecondSide(GetId()) || !g_world->IsPartyMember(GetId());
+    if (IsOwnCharacter() || !GetCharaWorld() || !GetCharaWorld()->IsSeaBattleActive()) return TRUE;
+    if (!GetCharaWorld()->IsSeaBattleParticipant(GetId())) return FALSE;
+    return GetCharaWorld()->IsOnSecondSide(GetId()) || !GetCharaWorld()->IsPartyMember(GetId());
 }
 
 BOOL CRyCharacter::GetRadius(float* radius) const

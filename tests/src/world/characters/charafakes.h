@@ -14,8 +14,7 @@ namespace charatest {
 
 class FakeWorld : public ICharaWorld {
 public:
-    FakeWorld() { SetCharaWorld(this); }
-    ~FakeWorld() { SetCharaWorld(nullptr); }
+    CCharaWorldRegistration registration{this};
 
     BOOL mainScene = TRUE;
     int fieldKind = 1;
