@@ -84,3 +84,15 @@ void CItemViewWindow::ReleaseDrawLinks()
     CRyBaseWindow::ReleaseDrawLinks();
     DeleteWindowList(m_pItemList);
 }
+
+void CItemViewWindow::OnActivate(int active)
+{
+    CRyBaseWindow::OnActivate(active);
+    if (!active) CancelHover();
+}
+
+void CItemViewWindow::OnActivateApp(int active)
+{
+    CRyBaseWindow::OnActivateApp(active);
+    if (!active) CancelHover();
+}

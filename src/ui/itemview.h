@@ -23,9 +23,15 @@ public:
 
     void OnDraw() override;
     void OnEnable(int enabled) override;
+    // A window or the application losing activation ends the hover and
+    // any press in progress.
+    void OnActivate(int active) override;
+    void OnActivateApp(int active) override;
     void ReleaseDrawLinks() override;
 
 protected:
+    // Ends the hover and a press in progress (nothing in the base).
+    virtual void CancelHover() {}
     // A list over the client area in screen coordinates, origin (0, 0),
     // registered with the restore manager.
     static CRyDrawLink* MakeClientList(const CDxWindow& window);

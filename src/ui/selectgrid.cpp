@@ -550,18 +550,6 @@ void CSelectGridChild::OnMove(int moved, int resized)
     PlaceItemList(moved, m_scroll.HasParentOrChild(), FALSE);
 }
 
-void CSelectGridChild::OnActivate(int active)
-{
-    CItemViewWindow::OnActivate(active);
-    if (!active) CancelHover();
-}
-
-void CSelectGridChild::OnActivateApp(int active)
-{
-    CItemViewWindow::OnActivateApp(active);
-    if (!active) CancelHover();
-}
-
 void CSelectGridChild::OnVScroll(int id)
 {
     if (id != SCROLL_ID || !m_pItemList) return;

@@ -99,9 +99,7 @@ public:
 
     void OnDestroy() override;
     void OnUpdate(DWORD ms) override;
-    void OnActivate(int active) override;
     void OnMove(int moved, int resized) override;
-    void OnActivateApp(int active) override;
     int OnLButtonDblClk(UINT flags, POINT point) override;
     int OnLButtonDown(UINT flags, POINT point) override;
     int OnLButtonUp(UINT flags, POINT point) override;
@@ -131,7 +129,7 @@ protected:
     void MoveSelection(int (CSelectGridChild::*move)(int));
     void UpdateSelectionMark();
     void UpdatePressMark();
-    void CancelHover();
+    void CancelHover() override;
     void CreateScrollBar();
     void PlayClickSound();
     void Notify(int code, DWORD value);

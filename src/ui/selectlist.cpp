@@ -479,18 +479,6 @@ void CListBaseChild::OnMove(int moved, int resized)
     PlaceItemList(moved, m_vscroll.HasParentOrChild(), m_hscroll.HasParentOrChild());
 }
 
-void CListBaseChild::OnActivate(int active)
-{
-    CItemViewWindow::OnActivate(active);
-    if (!active) CancelHover();
-}
-
-void CListBaseChild::OnActivateApp(int active)
-{
-    CItemViewWindow::OnActivateApp(active);
-    if (!active) CancelHover();
-}
-
 void CListBaseChild::OnVScroll(int id)
 {
     if (id == VSCROLL_ID) ApplyOrigin();

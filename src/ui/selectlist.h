@@ -82,9 +82,7 @@ public:
 
     void OnDestroy() override;
     void OnUpdate(DWORD ms) override;
-    void OnActivate(int active) override;
     void OnMove(int moved, int resized) override;
-    void OnActivateApp(int active) override;
     int OnLButtonDblClk(UINT flags, POINT point) override;
     int OnLButtonDown(UINT flags, POINT point) override;
     int OnLButtonUp(UINT flags, POINT point) override;
@@ -107,7 +105,7 @@ protected:
     void LayoutRows();
     void UpdateSelectionMark();
     void UpdatePressMark();
-    void CancelHover();
+    void CancelHover() override;
     void ResetHover();
     void MoveSelection(int (*move)(int selection, int count));
     static int MoveSelUp(int selection, int count);
