@@ -511,7 +511,7 @@ void CAppCharacterNotices::OnSkillUse(int nSubtype, void* pObject)
     CCoreCharacter* c = FindReady(use->GetCharaID());
     if (!c) return;
     for (int i = 0; i < 3; ++i) c->SetSkillSlot(i, use->m_entries[i].wLow, use->m_entries[i].wHigh);
-    if (c->IsOwnCharacter()) c->m_values.dwActivityTime = timeGetTime();
+    if (c->IsOwnCharacter()) c->StampActivityTime();
 }
 
 void CAppCharacterNotices::OnFishing(int nSubtype, void* pObject)

@@ -372,7 +372,7 @@ BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
     }
     c->SetDetailLoaded(kind);
     c->DetailAnswered(kind);
-    if (!full && c->IsOwnCharacter()) v.dwActivityTime = timeGetTime();
+    if (!full && c->IsOwnCharacter()) c->StampActivityTime();
     return TRUE;
 }
 

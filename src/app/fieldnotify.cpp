@@ -66,7 +66,7 @@ void CAppFieldHandlers::OnFieldChange(const CFieldNotifyObj& field)
     own->ResetForField();
     for (int kind = 1; kind <= CHARA_DETAIL_KINDS; ++kind)
         own->ClearStateFlagPair(CharaDetailNeededBit(kind), CharaDetailRequestedBit(kind));
-    own->m_values.dwActivityTime = timeGetTime();
+    own->StampActivityTime();
     if (core.IsAtSea()) {
         own->StopShip();
         own->SetShipState(0);

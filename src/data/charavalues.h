@@ -136,6 +136,4 @@ struct SCharaValues {
     BYTE byAppealFlags = 0;
     CString strComment;
     CString strAppeal;
-    // When the character last acted (milliseconds of the game clock).
-    DWORD dwActivityTime = 0;
 };

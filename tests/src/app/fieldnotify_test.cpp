@@ -124,7 +124,7 @@ TEST_F(FieldHandlersTest, FieldChangeEntersTheCharactersPresent)
     // The own character asks for its details again.
     EXPECT_TRUE(own->IsDetailNeeded(1));
     EXPECT_TRUE(own->IsDetailNeeded(2));
-    EXPECT_NE(own->m_values.dwActivityTime, 0u);
+    EXPECT_NE(own->GetActivityTime(), 0);
 }
 
 TEST_F(FieldHandlersTest, EventCharactersArePlacedNamedAndMoved)
