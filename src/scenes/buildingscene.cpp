@@ -1,6 +1,7 @@
 #include "scenes/buildingscene.h"
 
 #include "engine3d/device.h"
+#include "hud/hudmanagers.h"
 #include "scenes/envsound.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"
@@ -45,6 +46,7 @@ int CBuildingScene::CreateWorld()
         GetGameOptions().GetLightCount());
     m_pShadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
     PlaceFromFile(env, file, IsFoamOn() != FALSE);
+    GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
 }
 

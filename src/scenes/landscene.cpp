@@ -6,6 +6,8 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "engine3d/device.h"
+#include "hud/hudmanagers.h"
+#include "scenes/rymap.h"
 #include "scenes/envsound.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"
@@ -210,6 +212,7 @@ int CGroundScene::Render3D(C3DDevice* device)
     if (!renderer || !BeginDeviceScene(device)) return 0;
     renderer->SetDevice(device);
     QueueObjects(renderer);
+    QueueSeagulls(renderer);
     renderer->Prepare();
     renderer->Render();
     device->GetDevice()->EndScene();
@@ -248,7 +251,17 @@ void CLandScene::OnFieldReady()
 {
     CMainScene::OnFieldReady();
     CreateOwnController(CCharaController::KIND_LAND);
+    ISceneHost* host = GetSceneHost();
+    if (const CRyMap* map = host ? host->GetSceneMap() : nullptr) {
+        // A town with a map image shows the town map; the open land its
+        // own parts.
+        if (map->IsKind1() && map->GetTownMap().imageNumber != 0) GetOperationManager().OpenParts(HUD_TOWN_PARTS);
+        if (map->IsKind3() || map->IsKind5()) GetOperationManager().OpenParts(HUD_LAND_PARTS);
+    }
+    GetAccessoryManager().Attach(this, OVERLAY_MASK);
 }
+
+void CLandScene::QueueSeagulls(CMainRenderer* renderer) { GetSeagulls().AddToRenderer(*renderer); }
 
 // ---------------------------------------------------------------------------
 // The land renderer

@@ -76,6 +76,8 @@ protected:
     // The visible characters' models, the fixed models and the ground's
     // parts to the renderer.
     void QueueObjects(CMainRenderer* renderer);
+    // The field's seagulls, where the scene shows them.
+    virtual void QueueSeagulls(CMainRenderer*) {}
 
     C3DDevice* m_pDevice = nullptr;
     // Opens the field's environment file and reads what the use needs;
@@ -101,7 +103,11 @@ public:
     int BeginRender(C3DDevice* device) override;
     void SetCharacterLight(C3DDevice* device, const D3DXVECTOR4& position, float intensity) override;
     int ApplyGraphicsSettings(int value) override;
+    // The town map or the open land's HUD parts, and the overlays.
     void OnFieldReady() override;
+    // The HUD parts of a town with a map and of the open land, and the
+    // overlays the land shows.
+    enum : DWORD { HUD_TOWN_PARTS = 64, HUD_LAND_PARTS = 512, OVERLAY_MASK = 1215 };
 
     // The lighting of the characters on the device (lights 1 and 2 the
     // field's second and third) and off.
@@ -109,6 +115,9 @@ public:
     CLandFieldEnvironment& GetEnvironment() { return m_env; }
     CLensFlare* GetLensFlare() const { return m_pFlare.get(); }
     BOOL IsLightingOn() const { return m_bLighting; }
+
+protected:
+    void QueueSeagulls(CMainRenderer* renderer) override;
 
 private:
     CLandFieldEnvironment m_env;

@@ -16,6 +16,7 @@
 #include "framework/gameframe.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
 #include "scenes/scenecamera.h"
@@ -35,6 +36,11 @@ IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
+// The HUD parts every field shows, and the command the main part gets when
+// the field is ready.
+constexpr DWORD HUD_FIELD_PARTS = 7;
+constexpr int HUD_PART_MAIN = 0;
+constexpr int HUD_COMMAND_FIELD = 2;
 // The shortcut command whose key, held while the player can act, lets the
 // player see through the characters around.
 constexpr int SHORTCUT_SEE_THROUGH = 4;
@@ -52,6 +58,12 @@ BOOL IsEventRunning()
     ISceneHost* host = GetSceneHost();
     const CEventManager* events = host ? host->GetSceneEventManager() : nullptr;
     return events && events->IsEventRunning();
+}
+
+CRyMap* SceneMap()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneMap() : nullptr;
 }
 
 long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
@@ -185,6 +197,8 @@ void CMainScene::Start(int parameter)
 void CMainScene::DetachManagers()
 {
     GetCommandController()->Detach(this);
+    GetOperationManager().Detach(this);
+    GetAccessoryManager().Detach(this);
     GetMagicManager().ClearForScene(this);
 }
 
@@ -198,6 +212,8 @@ void CMainScene::End()
     DetachManagers();
     GetBlackoutControl().Stop();
     EndWarp();
+    m_seagulls.Destroy();
+    m_lifeSounds.RemoveAll();
     if (CGameCore* core = Core()) {
         if (auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter())) own->DeleteController();
         core->ClearCharacters();
@@ -229,6 +245,13 @@ int CMainScene::CreateWorld()
 
 void CMainScene::UpdateWorld(float elapsed)
 {
+    m_seagulls.Update(elapsed);
+    CRyMap* map = SceneMap();
+    CGameCore* core = Core();
+    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    if (map && own)
+        m_lifeSounds.Update(elapsed, CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f},
+                            *map);
     // The fixed models stand at their objects before the effects on them
     // advance. No environment light reaches the effects yet: they are lit
     // by the manager's default light.
@@ -244,7 +267,15 @@ void CMainScene::OnFieldReady()
 {
     if (m_pCamera) m_pCamera->InitView();
     m_sounds.StartLoops();
+    if (CRyMap* map = SceneMap()) {
+        CreateFieldSeagulls(m_seagulls, *map);
+        m_lifeSounds.Build(*map);
+    }
     GetCommandController()->Refresh();
+    COperationManager& hud = GetOperationManager();
+    hud.Attach(this);
+    hud.OpenParts(HUD_FIELD_PARTS);
+    hud.SendPartCommand(HUD_PART_MAIN, HUD_COMMAND_FIELD, 0);
     ISceneHost* host = GetSceneHost();
     if (m_bChatWindow && host) host->ShowChatWindow(TRUE);
 }

@@ -21,6 +21,7 @@
 #include "mfc/object.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
+#include "world/ships/seagull.h"
 
 class CMemPack;
 class CDataTownTable;
@@ -55,10 +56,6 @@ struct SLifeSound {
     LONG kind = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
-
-// A closed seagull path: the first point is repeated at the end.
-using CSeagullPathPoints = CArray<CPosition3D>;
-using CSeagullPathPointsArray = CArray<CSeagullPathPoints>;
 
 // The sea-area block of an open-sea field: the bytes of its entry of data
 // file 17, kept as read.
