@@ -64,6 +64,15 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         EXPECT_EQ(overlays.GetScene(), scene);
         EXPECT_EQ(overlays.GetCompassRefreshCount() - refreshes, r.compassRefreshes);
     }
+    // The open land (field 300, kind 3) opens its own parts instead of the
+    // town map.
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    ASSERT_TRUE(app->GetMap().SetCurrentField(300));
+    const size_t masks = hud.GetOpenedMasks().size();
+    land->OnFieldReady();
+    EXPECT_EQ(std::vector<DWORD>(hud.GetOpenedMasks().begin() + long(masks), hud.GetOpenedMasks().end()),
+              (std::vector<DWORD>{7, 512}));
 }
 
 TEST_F(FieldLifeTest, LeavingTheFieldDetachesTheHudAndTheOverlays)
