@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine3d/position3d.h"
+#include "data/inlinerecords.h"
 #include "mfc/collections.h"
 #include "mfc/object.h"
 #include "mfc/string.h"
@@ -25,18 +26,6 @@
 
 class CMemPack;
 class CDataTownTable;
-
-// One element of a town map: a town function at a point of the map image,
-// with the rectangle its tooltip answers in.
-struct CRyTownMapElement {
-    LONG townFuncId = 0;
-    LONG x = 0;
-    LONG y = 0;
-    float radius = 0.0f;
-    // x - r, y - r, x + r, y + r (computed when read).
-    LONG left = 0, top = 0, right = 0, bottom = 0;
-};
-using CRyTownMapArray = CArray<CRyTownMapElement>;
 
 struct CRyTownMap {
     DWORD imageNumber = 0;
