@@ -4,7 +4,8 @@
 // the model loads from the generated tree and is drawn (the recorded frame
 // reads its clothing, the picture is kept as PNG under RYO_PIXEL_DIR); the
 // own character's figure gives the camera its eye height; a character
-// leaving sight, and the end of the field, take the models away.
+// leaving sight, and the end of the field, take the models away; each scene
+// holds the common motions while it lasts.
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +71,16 @@ protected:
         }
         return done();
     }
+    // References held on the walking motion of the base bodies (motions 1
+    // and 2 of body types 0 and 1) besides the one taken to ask.
+    int HeldWalks()
+    {
+        C3DResource* walk = app->LoadResourceNow(2, 0xC90101);
+        if (!walk) return -1;
+        const int held = int(walk->GetRefCount()) - 1;
+        walk->Release();
+        return held;
+    }
     // Pixels that are not black.
     static int Lit(const d3d9test::Pixels& p)
     {
@@ -94,6 +105,8 @@ TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWh
     auto* land = dynamic_cast<CLandScene*>(EnterField(11));
     ASSERT_NE(land, nullptr);
     ASSERT_NE(own->GetLandControl(), nullptr);
+    // The town holds the common motions of every body while it lasts.
+    EXPECT_EQ(HeldWalks(), 4);
     // The look's arrival builds the figure.
     core.RebuildLandModel(own);
     CRyCharacterModelTable& models = land->GetCharacterModels();
@@ -153,6 +166,8 @@ TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWh
     ASSERT_NE(building, nullptr);
     EXPECT_EQ(own->GetCharacterModel(), nullptr);
     EXPECT_EQ(building->GetCharacterModels().GetCount(), 0);
+    // The town let its motions go; the building holds the same set.
+    EXPECT_EQ(HeldWalks(), 4);
     core.AddCharacter(kOwn);
     core.RebuildLandModel(own);
     ownModel = building->GetCharacterModels().Lookup(kOwn);
