@@ -124,11 +124,11 @@ TEST_F(MainRendererTest, TheFirstModelsAndThoseAlwaysDrawnKeepTheirDetail)
     GetGameOptions().SetTexturedModels(4);
     std::vector<CRyCharacterModel*> queue;
     for (int i = 0; i < 10; ++i) queue.push_back(models_.Make(PLAIN, 0x100 + i));
-    queue.push_back(models_.Make(PLAIN, 0x200));         // 11th: drawn, reduced
-    queue.push_back(models_.Make(PLAIN, 0x201));         // 12th: not drawn
-    queue.push_back(models_.Make(OWN, 0x202));           // always, full
-    queue.push_back(models_.Make(TARGET, kTargetId));    // always, full
-    queue.push_back(models_.Make(BATTLE, 0x203));        // always, full
+    queue.push_back(models_.Make(PLAIN, 0x200));       // 11th: drawn, reduced
+    queue.push_back(models_.Make(PLAIN, 0x201));       // 12th: not drawn
+    queue.push_back(models_.Make(OWN, 0x202));         // always, full
+    queue.push_back(models_.Make(TARGET, kTargetId));  // always, full
+    queue.push_back(models_.Make(BATTLE, 0x203));      // always, full
     for (CRyCharacterModel* model : queue) model->SetWholeBody(TRUE);
     renderer_.Choose(queue);
 
