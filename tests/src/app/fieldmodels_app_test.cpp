@@ -115,6 +115,19 @@ TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWh
     EXPECT_EQ(own->GetCharacterModel(), static_cast<ICharaLandModel*>(ownModel));
     EXPECT_EQ(land->GetMyCharacterModel(), ownModel);
 
+    // A character whose identity and state have not come, and an
+    // object-like one, get no figure.
+    core.AddCharacter(0x01000030);
+    core.AddCharacter(0x01000031);
+    auto* waiting = dynamic_cast<CRyCharacter*>(core.FindCharacter(0x01000030));
+    auto* objectLike = dynamic_cast<CRyCharacter*>(core.FindCharacter(0x01000031));
+    ASSERT_TRUE(waiting && objectLike);
+    objectLike->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+    objectLike->SetKindByte(7);
+    EXPECT_EQ(land->CreateCharacterModel(waiting), 0);
+    EXPECT_EQ(land->CreateCharacterModel(objectLike), 0);
+    EXPECT_EQ(models.GetCount(), 1);
+
     // In sight: identity, state and look are asked for and answered; the
     // look builds the figure, which loads from the generated files.
     ASSERT_TRUE(server.Push({Hex("65 15 01 00 00 20"), Hex("65 17 01 00 00 20")}));
