@@ -176,6 +176,11 @@ public:
     void CountSteadyFrame(BOOL steady) { m_dwSteadyFrames = steady ? m_dwSteadyFrames + 1 : 0; }
 
     BOOL CanPlayerAct() const;
+    // The crowd limit: while it is on, the field renderers draw beyond the
+    // characters they always draw only those whose id is above 0xFFFFFF.
+    // Nothing in the client switches it on yet.
+    BOOL IsCrowdLimited() const { return m_bCrowdLimit; }
+    void SetCrowdLimit(BOOL on) { m_bCrowdLimit = on; }
     BOOL CanTargetCharacter(const CCoreCharacter* character) const;
 
     // ---- Discovery flags -------------------------------------------------------
@@ -295,4 +300,5 @@ private:
     int m_nAreaKind = -1;
     BYTE m_byDiscovery[DISCOVERY_FLAG_BYTES] = {};
     DWORD m_dwSteadyFrames = 0;
+    BOOL m_bCrowdLimit = FALSE;
 };

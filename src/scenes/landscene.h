@@ -54,6 +54,9 @@ public:
     // The visible character models, the fixed models and the ground's parts
     // through the scene's renderer.
     int Render3D(C3DDevice* device) override;
+    // A loaded character gets its model from the table, made when missing,
+    // and wears it.
+    int CreateCharacterModel(CCoreCharacter* character) override;
     int ReleaseCharacterModel(int id) override;
     // Whether an object is one of the scene's character models.
     bool IsCharacterModel(C3DObject* object);
@@ -78,6 +81,14 @@ protected:
     void QueueObjects(CMainRenderer* renderer);
     // The field's seagulls, where the scene shows them.
     virtual void QueueSeagulls(CMainRenderer*) {}
+    // Every model of the table leaves the renderer's lists and is deleted.
+    void ReleaseCharacterModels();
+    // The motions of the common actions of a set of body types (first
+    // 0, count of them) are held while the field lasts: set 1 for towns and
+    // buildings, set 2 for the battle fields; 0 none.
+    enum { MOTIONS_NONE = 0, MOTIONS_TOWN = 1, MOTIONS_BATTLE = 2 };
+    void PreloadMotions(int set);
+    void ReleaseMotions();
 
     C3DDevice* m_pDevice = nullptr;
     // Opens the field's environment file and reads what the use needs;
@@ -88,6 +99,7 @@ protected:
     void PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn);
 
     std::unique_ptr<CFloorCollisionWithInfo> m_pGround;
+    int m_nMotionSet = MOTIONS_NONE;
 };
 
 class CLandScene : public CGroundScene {
