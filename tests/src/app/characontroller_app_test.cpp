@@ -478,13 +478,21 @@ TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
     const CSoundSystem::SCall select{CSoundSystem::SCall::Effect, 1551, 0};
     EXPECT_EQ(std::count(GetSoundSystem().GetCalls().begin(), GetSoundSystem().GetCalls().end(), select), 1);
 
-    // Enter acts on the target: the one in reach is talked to (10/62).
+    // Enter acts on the target: the one in reach is talked to (10/62);
+    // with client flag 0x1000000 Space acts instead.
     while (!Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000020)) {
         Press(*control, {VK_TAB});
         ASSERT_TRUE(Target().IsSet());
     }
-    EXPECT_TRUE(Sent(10, 62).empty());
+    app->GetDataContext().GetClientFlags().Set(0x1000000, TRUE);
     Press(*control, {VK_RETURN});
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(200);
+        app->StepNetwork();
+        usleep(1000);
+    }
+    EXPECT_TRUE(Sent(10, 62).empty());
+    Press(*control, {VK_SPACE});
     ASSERT_TRUE(Delivered(10, 62, 1));
     EXPECT_EQ(Sent(10, 62)[0].substr(12), "01 00 00 20");
 }
