@@ -169,6 +169,10 @@ public:
     BOOL IsAtSea() const { return IsFieldKind0() || IsFieldKind6To8(); }
     // 0 sea and port, 1 land (and no area), 2 buildings.
     int GetAreaClass() const;
+    // The protection switch: on the open sea (kind 0), while it is on, a
+    // character with a protection value is guarded.
+    DWORD GetProtectionSwitch() const { return m_dwProtection; }
+    void SetProtectionSwitch(DWORD value) { m_dwProtection = value; }
 
     DWORD GetSteadyFrames() const { return m_dwSteadyFrames; }
     BOOL IsSteadyFor3Frames() const { return m_dwSteadyFrames >= 3; }
@@ -298,6 +302,7 @@ private:
     CFieldObjectList m_fieldObjects;
     int m_nNextFieldId = -1;
     int m_nAreaKind = -1;
+    DWORD m_dwProtection = 0;
     BYTE m_byDiscovery[DISCOVERY_FLAG_BYTES] = {};
     DWORD m_dwSteadyFrames = 0;
     BOOL m_bCrowdLimit = FALSE;

@@ -71,8 +71,7 @@ long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 }  // namespace
 
 // What the own character's controller asks of a main scene: its pick ray,
-// hits, ground and camera. The scene has no navigation mesh yet: every point
-// it can move to is on it and no segment crosses a boundary.
+// hits, ground and camera.
 class CMainSceneControl final : public ICharaControlScene {
 public:
     explicit CMainSceneControl(CMainScene& scene) : m_scene(scene) {}
@@ -134,8 +133,6 @@ public:
         if (CSceneCamera* camera = m_scene.GetCamera())
             camera->Rotate(D3DXVECTOR4(angles[0], angles[1], angles[2], angles[3]), keepFollow);
     }
-    BOOL IsOnMesh(float x, float z) override { return m_scene.CanMoveTo(x, z) != 0; }
-    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
 
 private:
     static void Put(float out[4], const D3DXVECTOR4& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w; }
