@@ -15,14 +15,22 @@
 #include "engine3d/particlememory.h"
 #include "engine3d/particleprogram.h"
 
-class ParticleGroupFixture : public ::testing::Test {
+// Over any test base (a plain test or one with a device).
+template <class Base>
+class ParticleProgramFixture : public Base {
 protected:
-    void SetUp() override { ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr); }
+    void SetUp() override
+    {
+        Base::SetUp();
+        ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr);
+    }
     void TearDown() override
     {
         program_.Shutdown();
         if (data_) data_->Release();
+        data_ = nullptr;
         DestroyParticleBuffer();
+        Base::TearDown();
     }
 
     // A class-0 group without kill rules: quads of life 2 s.
@@ -66,3 +74,5 @@ protected:
     CEffectData* data_ = nullptr;
     CEffectProgram program_;
 };
+
+using ParticleGroupFixture = ParticleProgramFixture<::testing::Test>;
