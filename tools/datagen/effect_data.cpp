@@ -500,7 +500,8 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::vector<std::uint32_t> (&l
         b[15] = e.orient;
         PutU32(b, 32, e.slot);
         const std::uint32_t node = w.Add(b);
-        w.Link(node, 8, w.Add(ShapeNode(0, {0.0f, 0.5f, -3.1415927f, 3.1415927f, 0.0f, 3.1415927f})));
+        w.Link(node, 8,
+               w.Add(e.point ? ShapeNode(10, {}) : ShapeNode(0, {0.0f, 0.5f, -3.1415927f, 3.1415927f, 0.0f, 3.1415927f})));
         w.LinkArray(node, 16, 20, {spawner});
         nodes.push_back(node);
     }

@@ -151,12 +151,13 @@ std::vector<std::pair<int, int>> EveryForwardOperation();
 
 // A sub-emitter: its rate mode, whether the program's fade scales it,
 // whether it spreads emissions over the frame and turns them by its shape
-// (a ball of radius 0.5), the record slot it reads, and the orientation mode
+// (a ball of radius 0.5, or a point), the record slot it reads, and the orientation mode
 // of the spawner it emits through (appended to lists[1], one particle an
 // emission, inheriting the parent's motion).
 struct SampleSubEmitter {
     std::uint8_t rateMode = 1, fadeScaling = 0, spread = 1, orient = 1;
     std::uint32_t slot = 0, orientation = 1;
+    bool point = false;  // a point at the origin in place of the ball
 };
 // A class-3 group of records of 448 bytes (transform at 80, life 1 s, three
 // sub-emitter slots starting at 5, 0.5 and 0.25) with the sub-emitters (none

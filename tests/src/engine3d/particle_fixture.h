@@ -42,14 +42,20 @@ protected:
     // Loads the group with an emitter: 1 loaded, 0 refused, -1 no data.
     int Load(const datagen::SampleGroup& g)
     {
-        program_.Shutdown();
-        if (data_) data_->Release();
         datagen::ProgramWriter w;
         std::vector<std::uint32_t> lists[4];
         lists[2].push_back(datagen::AddGroup(w, g));
         datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
+        return LoadBlock(w.Finish(lists));
+    }
+    // A whole program block, as an effect file's element.
+    int LoadBlock(const datagen::Bytes& block)
+    {
+        program_.Shutdown();
+        if (data_) data_->Release();
+        data_ = nullptr;
         datagen::EffectPart part;
-        part.elements = {datagen::EffectElement{0, 0, 1, 1, w.Finish(lists)}};
+        part.elements = {datagen::EffectElement{0, 0, 1, 1, block}};
         file_ = datagen::MakeEffectFile("0131", {part});
         CMemoryBlockFile file(file_.data(), static_cast<DWORD>(file_.size()));
         CEffectDataCreator creator;
