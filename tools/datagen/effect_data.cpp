@@ -500,8 +500,9 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::vector<std::uint32_t> (&l
         b[15] = e.orient;
         PutU32(b, 32, e.slot);
         const std::uint32_t node = w.Add(b);
-        w.Link(node, 8,
-               w.Add(e.point ? ShapeNode(10, {}) : ShapeNode(0, {0.0f, 0.5f, -3.1415927f, 3.1415927f, 0.0f, 3.1415927f})));
+        w.Link(
+            node, 8,
+            w.Add(e.point ? ShapeNode(10, {}) : ShapeNode(0, {0.0f, 0.5f, -3.1415927f, 3.1415927f, 0.0f, 3.1415927f})));
         w.LinkArray(node, 16, 20, {spawner});
         nodes.push_back(node);
     }
@@ -1014,6 +1015,14 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
     const std::uint32_t emitter = lists[0][0], spawner = lists[1][0], point = lists[3][0], group = lists[3].back();
     const std::uint32_t weight = point + ReadLe32(image, point + 28);
     const std::uint32_t shape = emitter + ReadLe32(image, emitter + 92);
+    // The sub-system group's first sub-emitter, the ribbon and line trails
+    // with the line's template and its initialisation program's last pair.
+    const std::uint32_t subSystem = lists[2][4], ribbon = lists[2][5], line = lists[2][6];
+    const std::uint32_t subEmitters = subSystem + ReadLe32(image, subSystem + 308);
+    const std::uint32_t subEmitter = subSystem + ReadLe32(image, subEmitters);
+    const std::uint32_t lineTemplate = line + ReadLe32(image, line + 20);
+    const std::uint32_t lineInit = line + ReadLe32(image, line + 56);
+    const std::uint32_t lastPair = lineInit + 4 * ReadLe32(image, lineInit);
     auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
         Bytes b = image;
         for (const auto& [at, value] : changes) PutU32(b, at, value);
@@ -1045,6 +1054,14 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
         {"weight_member_itself", with({{weight + 4, 0}, {weight + 16, 1}, {weight + 20, 0}})},
         {"weight_members_huge", with({{weight + 4, 3}, {weight + 16, 0x40000000}})},
         {"falloff_expression_unknown", with({{weight + 24, 5}, {weight + 48, 99}})},
+        {"trail_history_1", with({{ribbon + 304, 0x00010001}})},
+        {"trail_interval_0", with({{ribbon + 308, 0}})},
+        {"trail_without_second_selector", with({{ribbon + 316, 0}})},
+        // Ring indices from the template that nothing starts again.
+        {"trail_ring_outside", with({{lineTemplate + 44, 0xFFFFFFFF}, {lastPair, 0x00010005}})},
+        {"sub_emitter_slot_outside", with({{subEmitter + 32, 0x7FFFFFFF}})},
+        {"sub_emitter_rate_mode_2", with({{subEmitter + 12, 0x00010102}})},
+        {"sub_emitter_emits_a_group", with({{subEmitter + ReadLe32(image, subEmitter + 20), ribbon - subEmitter}})},
         {"cut", Cut(image, image.size() / 2)},
     };
     for (const auto& [name, bytes] : seeds) {
