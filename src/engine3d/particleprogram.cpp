@@ -534,6 +534,20 @@ bool CheckField(const SParticleProgramView& v, DWORD f, int depth, int& budget)
     return true;
 }
 
+// A count-prefixed array of references, each 0 or a spawner of the program.
+bool CheckSpawnerArray(const SParticleProgramView& v, DWORD holder, DWORD countField, DWORD arrayField,
+                       const std::vector<DWORD>& spawners)
+{
+    const DWORD n = v.Get<DWORD>(holder + countField);
+    if (n == 0) return true;
+    if (n > v.size / 4) return false;
+    const DWORD array = v.Ref(holder, arrayField, 4 * n);
+    if (!array || !Aligned(array)) return false;
+    for (DWORD k = 0; k < n; ++k)
+        if (const DWORD entry = v.Get<DWORD>(array + 4 * k); entry && !Listed(spawners, holder + entry)) return false;
+    return true;
+}
+
 bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& spawners)
 {
     using namespace emitter_layout;
@@ -542,28 +556,14 @@ bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWOR
     const DWORD working = v.Ref(e, kShape, kEffectShapeHeadSize), stored = v.Ref(e, kStoredShape, kEffectShapeHeadSize);
     // The stored shape is copied over the working one at every reset.
     if (stored && (!working || v.Get<DWORD>(stored) != v.Get<DWORD>(working))) return false;
-    if (!CheckControllers(v, e, kControllerCount, kControllers)) return false;
-    const DWORD n = v.Get<DWORD>(e + kSpawnerCount);
-    if (n == 0) return true;
-    if (n > v.size / 4) return false;
-    const DWORD array = v.Ref(e, kSpawners, 4 * n);
-    if (!array || !Aligned(array)) return false;
-    for (DWORD k = 0; k < n; ++k)
-        if (const DWORD entry = v.Get<DWORD>(array + 4 * k); entry && !Listed(spawners, e + entry)) return false;
-    return true;
+    return CheckControllers(v, e, kControllerCount, kControllers) &&
+           CheckSpawnerArray(v, e, kSpawnerCount, kSpawners, spawners);
 }
 
 bool CheckSubEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& spawners)
 {
-    if (!Aligned(e) || !v.Has(e, kSubEmitterSize) || !CheckShapeRef(v, e, kSubEmitterShape)) return false;
-    const DWORD n = v.Get<DWORD>(e + kSubEmitterCount);
-    if (n == 0) return true;
-    if (n > v.size / 4) return false;
-    const DWORD array = v.Ref(e, kSubEmitterArray, 4 * n);
-    if (!array || !Aligned(array)) return false;
-    for (DWORD k = 0; k < n; ++k)
-        if (const DWORD entry = v.Get<DWORD>(array + 4 * k); entry && !Listed(spawners, e + entry)) return false;
-    return true;
+    return Aligned(e) && v.Has(e, kSubEmitterSize) && CheckShapeRef(v, e, kSubEmitterShape) &&
+           CheckSpawnerArray(v, e, kSubEmitterCount, kSubEmitterArray, spawners);
 }
 
 bool CheckSpawner(const SParticleProgramView& v, DWORD s, const std::vector<DWORD>& groups)

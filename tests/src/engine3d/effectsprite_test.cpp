@@ -50,19 +50,7 @@ protected:
         return q;
     }
 
-    // A set whose one entry is a single texel of the colour.
-    CTextureSet* OneTexelSet(D3DCOLOR colour)
-    {
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(Device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        std::memcpy(locked.pBits, &colour, 4);
-        texture->UnlockRect(0);
-        auto* set = new CTextureSet(1);
-        set->PutEntry(0, WrapTextureEntry(texture));
-        return set;
-    }
+    CTextureSet* OneTexelSet(D3DCOLOR colour) { return enginetest::OneTexelSet(Device(), colour); }
     static void DropSet(CTextureSet* set, C3DDevice* device)
     {
         set->OnDestroyDevice(device);

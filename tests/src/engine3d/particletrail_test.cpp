@@ -365,25 +365,12 @@ TEST_F(TrailDrawTest, ARibbonWithoutAUsableSideFacesTheCamerasRightAxis)
 class TrailPixelsTest : public TrailDrawTest {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
-    CTextureSet* WhiteTexelSet()
-    {
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(Device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        const D3DCOLOR white = 0xFFFFFFFF;
-        std::memcpy(locked.pBits, &white, 4);
-        texture->UnlockRect(0);
-        auto* set = new CTextureSet(1);
-        set->PutEntry(0, WrapTextureEntry(texture));
-        return set;
-    }
 };
 
 TEST_F(TrailPixelsTest, RibbonsBandsAndLinesFollowTheirParticlesOnScreen)
 {
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
-    CTextureSet* sets[1] = {WhiteTexelSet()};
+    CTextureSet* sets[1] = {enginetest::OneTexelSet(Device(), 0xFFFFFFFF)};
     ASSERT_EQ(renderer_.Init(&device_, sets, sets + 1), 1);
     // Three groups of one trail each: a red ribbon at y 2, a white line at
     // y -2 and a green band at y 0, each moving right 2 units a second for
