@@ -133,6 +133,7 @@ void CParticleGroup::Activate()
     if (firstPage) CParticlePage::Reset(firstPage);
     currentPage = firstPage;
     if (const DWORD s = GroupField(&SGroupFields::selector)) BindFrameSelector(v, s);
+    if (const DWORD s = GetSecondSelector()) BindFrameSelector(v, s);
     if (const DWORD m = GroupField(&SGroupFields::motion)) {
         // Hooked modules run on the last row of the motion table.
         BindParticleMotion(v, m, m_pMotionHook ? kMotionModuleTypes : 0);

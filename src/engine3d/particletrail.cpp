@@ -217,24 +217,22 @@ void UpdateTrailHistory(BYTE* record, int cls, DWORD history, float interval, fl
         // The samples due; only the last `history` of them can stay in the
         // ring, so the slots of earlier ones are only passed over.
         const float due = std::trunc(e / interval);
-        const double c = due >= 1.0f ? static_cast<double>(due) : 1.0;
-        double j = 1.0;
-        if (c > history) {
-            j = c - history + 1;
-            const auto skip = static_cast<DWORD>(std::fmod(j - 1.0, static_cast<double>(history)));
-            for (DWORD k = 0; k < skip; ++k) InsertSample(record, l, history);
-        }
+        const double c = due >= 1.0f ? (due < 1e18f ? static_cast<double>(due) : 1e18) : 1.0;
+        const DWORD kept = c > history ? history : static_cast<DWORD>(c);
+        const double first = c - kept + 1.0;
+        const auto skip = static_cast<DWORD>(std::fmod(first - 1.0, static_cast<double>(history)));
+        for (DWORD k = 0; k < skip; ++k) InsertSample(record, l, history);
         const float fadeStart = *At<float>(record, l.fadeStart);
-        for (; j <= c; j += 1.0) {
-            const float s = static_cast<float>(j) * interval;
+        for (DWORD k = 0; k < kept; ++k) {
+            const float s = static_cast<float>(first + k) * interval;
             const float time = e - s;
             BYTE* sample = InsertSample(record, l, history);
-            for (DWORD k = 0; k < l.edges; ++k) {
-                const SEdge& g = edges[k];
+            for (DWORD edge = 0; edge < l.edges; ++edge) {
+                const SEdge& g = edges[edge];
+                const D3DXVECTOR4& P = head[edge];
                 D3DXVECTOR4 p;
                 if (single) {
-                    const float tau = e - s;
-                    p = D3DXVECTOR4(head[k].x - tau * g.V.x, head[k].y - tau * g.V.y, head[k].z - tau * g.V.z, 0);
+                    p = D3DXVECTOR4(P.x - time * g.V.x, P.y - time * g.V.y, P.z - time * g.V.z, 0);
                 } else {
                     const float s2 = s * s, s3 = s2 * s;
                     p = D3DXVECTOR4(g.S.x + g.V.x * s + g.c2.x * s2 + g.c3.x * s3,
@@ -242,7 +240,7 @@ void UpdateTrailHistory(BYTE* record, int cls, DWORD history, float interval, fl
                                     g.S.z + g.V.z * s + g.c2.z * s2 + g.c3.z * s3, 0);
                 }
                 p.w = g.fourth;
-                Store4(sample + 16 * k, p);
+                Store4(sample + 16 * edge, p);
             }
             *At<float>(sample, l.Time()) = time;
             const float fade = fadeStart / (1.0f + time * fadeRate);
