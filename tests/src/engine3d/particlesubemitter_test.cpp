@@ -22,7 +22,7 @@ protected:
         std::vector<std::uint32_t> lists[4];
         const datagen::SampleGroup quads{0, GROUP_KILL_ORPHANS, datagen::SampleTemplate(0, 0xFFFFFFFF, 1.0f, 100.0f),
                                          datagen::SampleSelector(1, datagen::FloatWord(8.0f), 4),
-                                         datagen::InitProgram({{0, 0}, {1, 0}, {4, 0}})};
+                                         datagen::InitProgram({{0, 0}, {1, 0}, {2, 2}, {4, 0}})};
         lists[2].push_back(datagen::AddSubSystemGroup(w, lists, datagen::AddGroup(w, quads), {e}));
         datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
         return LoadBlock(w.Finish(lists));
@@ -83,7 +83,9 @@ TEST_F(SubEmitterTest, ActiveRecordsEmitTheirRateAndCarryTheFraction)
         }
         // The last frame's particles are the youngest.
         const DWORD last = c.counts.back();
-        if (last) EXPECT_NEAR(ages[last - 1], c.lastBorn, 1e-5f) << c.rate;
+        if (last) {
+            EXPECT_NEAR(ages[last - 1], c.lastBorn, 1e-5f) << c.rate;
+        }
     }
 }
 
@@ -120,6 +122,33 @@ TEST_F(SubEmitterTest, SpreadBirthsStartFromWhereTheParentWasAndDieWithIt)
     Group().Tick(0.1f);
     EXPECT_EQ(Group().CountLive(), 0u);
     EXPECT_EQ(Sub().CountLive(), 0u);
+}
+
+TEST_F(SubEmitterTest, EmissionsInheritTheParentsMotionUnlessTheTargetGroupRefusesIt)
+{
+    const struct {
+        DWORD inherit, options;
+        float x;
+    } cases[] = {{1, 0, 10.0f}, {1, GROUP_NO_INHERIT, 0.0f}, {0, 0, 0.0f}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadSubSystem({0, 0, 0, 1, 0, 1, true}), 1);
+        SParticleProgramView& v = program_.GetView();
+        // The sub-emitter's spawner without a velocity shape of its own.
+        const DWORD spawner = program_.GetSpawner(0)->GetOffset();
+        v.Set<DWORD>(spawner + spawner_layout::kVelocityShape, 0);
+        v.Set<DWORD>(spawner + spawner_layout::kInherit, c.inherit);
+        v.Set<DWORD>(Sub().GetRecord() + kOptions, c.options);
+        BYTE* parent = SpawnParent(1.0f);
+        ASSERT_NE(parent, nullptr);
+        auto* transform = reinterpret_cast<CEffectFrame*>(parent + kSubTransform);
+        std::memset(&transform->velocity, 0, sizeof(D3DXMATRIX));
+        transform->velocity.m[3][0] = 10.0f;
+        const DWORD g = Group().GetRecord();
+        CSubEmitter(&program_, g + v.Get<DWORD>(v.Ref(g, kSubArrays, 4))).EmitForRecord(parent, 448, 0.1f);
+        ASSERT_EQ(Sub().CountLive(), 1u);
+        BYTE* born = reinterpret_cast<BYTE*>(CParticlePage::FirstLive(Sub().firstPage));
+        EXPECT_EQ(F(born, 176), c.x) << c.inherit << " " << c.options;
+    }
 }
 
 }  // namespace

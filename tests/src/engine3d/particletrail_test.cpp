@@ -100,6 +100,32 @@ TEST_F(ParticleTrailTest, ANewTrailTakesSamplesOnTheStraightLineToTheHead)
     }
 }
 
+TEST_F(ParticleTrailTest, ABandsSamplesFollowBothItsEdges)
+{
+    datagen::SampleGroup g = datagen::SampleTrail(6, 0xFFFFFFFF, 0.5f);
+    g.motion = false;
+    g.interval = 0.1f;
+    ASSERT_EQ(Load(g), 1);
+    BYTE* r = Spawn();
+    ASSERT_NE(r, nullptr);
+    // An upright particle at the origin: edge A at T, edge B 0.5 up its y
+    // axis.
+    D3DXMATRIX upright;
+    D3DXMatrixIdentity(&upright);
+    std::memcpy(r + 48, &upright, 64);
+    StartTrail(r, 6);
+    EXPECT_EQ(Float(r, 176 + 20), 0.5f);
+    // 0.11 s later T is at x 1.1: both edges' new samples lie 0.1 back.
+    Float(r, 96) = 1.1f;
+    Group().UpdateParticle(r, 0.11f);
+    EXPECT_EQ(Word(r, 44), 7);
+    EXPECT_EQ(Word(r, 46), 0);
+    BYTE* s = r + 176 + 48 * 7;
+    const float expected[8] = {1.0f, 0, 0, 1, 1.0f, 0.5f, 0, 1};
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(Float(s, 4 * k), expected[k], 1e-5f) << k;
+    EXPECT_NEAR(Float(s, 32), 0.01f, 1e-6f);
+}
+
 TEST_F(ParticleTrailTest, SamplesOfALongFrameLieOnTheCubicFromTheNewestSampleToTheHead)
 {
     ASSERT_EQ(Load(LineTrail(8, 0.25f, 0.0f)), 1);
