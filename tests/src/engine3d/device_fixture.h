@@ -12,6 +12,7 @@
 
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/device.h"
+#include "engine3d/effectcamera.h"
 #include "engine3d/textureset.h"
 #include "user/backend.h"
 #include "user/winuser.h"
@@ -137,6 +138,19 @@ inline CTextureSet* OneTexelSet(IDirect3DDevice9* device, D3DCOLOR colour)
     auto* set = new CTextureSet(1);
     set->PutEntry(0, WrapTextureEntry(texture));
     return set;
+}
+
+// A black frame seen through the effect camera, without depth test or
+// culling; 0 when the device cannot begin one.
+inline int BeginCameraFrame(C3DDevice& device, const CEffectCamera& camera)
+{
+    device.SetClearColour(0xFF000000);
+    if (!device.BeginFrame()) return 0;
+    device.GetDevice()->SetTransform(D3DTS_VIEW, &camera.view);
+    device.GetDevice()->SetTransform(D3DTS_PROJECTION, &camera.projection);
+    device.SetZEnable(FALSE);
+    device.SetCullMode(D3DCULL_NONE);
+    return 1;
 }
 
 }  // namespace enginetest

@@ -259,16 +259,11 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     CTextureSet* sets[1] = {OneTexelSet(0xFFFFFF00)};
     ASSERT_EQ(renderer_.Init(&device_, sets, sets + 1), 1);
-    device_.SetClearColour(0xFF000000);
-    ASSERT_EQ(device_.BeginFrame(), 1);
     // The effect camera's view and projection become the device's.
     camera_.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
     UpdateCameraProjection(camera_);
     UpdateCameraView(camera_, D3DXVECTOR4(0, 1, 0, 0));
-    Device()->SetTransform(D3DTS_VIEW, &camera_.view);
-    Device()->SetTransform(D3DTS_PROJECTION, &camera_.projection);
-    device_.SetZEnable(FALSE);
-    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(enginetest::BeginCameraFrame(device_, camera_), 1);
     ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
     Device()->BeginScene();
     renderer_.EnableTexturing(FALSE);

@@ -432,12 +432,7 @@ TEST_F(TrailPixelsTest, RibbonsBandsAndLinesFollowTheirParticlesOnScreen)
             Float(records[k], k == 2 ? 96 : 48) = x;
             program_.GetGroup(k)->UpdateParticle(records[k], 0.1f);
         }
-    device_.SetClearColour(0xFF000000);
-    ASSERT_EQ(device_.BeginFrame(), 1);
-    Device()->SetTransform(D3DTS_VIEW, &camera_.view);
-    Device()->SetTransform(D3DTS_PROJECTION, &camera_.projection);
-    device_.SetZEnable(FALSE);
-    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(enginetest::BeginCameraFrame(device_, camera_), 1);
     ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
     Device()->BeginScene();
     DrawAll();
