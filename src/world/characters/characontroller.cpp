@@ -402,7 +402,7 @@ void CCharaControllerLand::SetRequestedPoseVia(int pose)
         SCharaSeat seat;
         const BOOL seatHere = world && world->FindSeat(m_character.m_vPosition, &seat);
         ICharaLandModel* model = m_character.GetCharacterModel();
-        const BOOL groundSeat = (m_character.m_wFlagWord & 1) && model && model->GetGroundAttribute() != 0;
+        const BOOL groundSeat = (m_character.GetFlagWord() & 1) && model && model->GetGroundAttribute() != 0;
         if (!seatHere && !groundSeat) {
             if (world) world->ShowGameMessage(2301);
             return;
@@ -899,7 +899,7 @@ void CCharaControllerSea::ActOnCharacter(CRyCharacter& target, const POINT* clic
     } else if (range == 2) {
         const float* p = m_character.m_vPosition;
         const float* q = target.m_vPosition;
-        if (m_character.m_nStopped == 0 && (click || current) &&
+        if (!m_character.IsStopped() && (click || current) &&
             (std::fabs(q[0] - p[0]) >= kNearZero || std::fabs(q[2] - p[2]) >= kNearZero)) {
             QueueSteer(q);
             float direction[4] = {q[0] - p[0], 0.0f, q[2] - p[2], 0.0f};

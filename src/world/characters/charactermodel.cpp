@@ -1296,7 +1296,7 @@ void CRyCharacterModelLink::OnModelDetached()
 
 BOOL CRyCharacterModelLink::IsOwnCharacter() { return m_pCharacter && m_pCharacter->IsOwnCharacter(); }
 
-BOOL CRyCharacterModelLink::IsSeeThrough() { return m_pCharacter && m_pCharacter->m_nSeeThrough != 0; }
+BOOL CRyCharacterModelLink::IsSeeThrough() { return m_pCharacter && m_pCharacter->IsSeeThrough(); }
 
 int CRyCharacterModelLink::GetBodyNumber() { return m_pCharacter ? m_pCharacter->m_values.body[0].wNumber : -1; }
 

@@ -402,7 +402,7 @@ void CRyCharacter::UpdatePose(float /*dt*/)
             AdvancePoseChain();
         return;
     }
-    const BOOL rulesB = (m_wFlagWord & 1) != 0;
+    const BOOL rulesB = (GetFlagWord() & 1) != 0;
     if (!rulesB) {
         if (m_nRequestedPose == 3) {
             SCharaSeat seat;

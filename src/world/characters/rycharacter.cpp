@@ -73,12 +73,6 @@ void CRyCharacter::Reset()
     Set(m_vMoveTarget, 0, 0, 0, 1);
     Set(m_vHeading, 0, 0, 0, 0);
     Set(m_vGoalFacing, 0, 0, 0, 0);
-    m_byFlags[0] = m_byFlags[1] = 0;
-    m_dwPacked = 0;
-    m_wFlagWord = 0;
-    m_nPlaceKind = 0;
-    m_nStopped = 0;
-    m_nSeeThrough = 0;
     m_nOpponent = 0;
     m_wRatioValue[0] = m_wRatioValue[1] = 0;
     m_wRatioMaximum = 0;
@@ -143,7 +137,7 @@ BOOL CRyCharacter::IsSpecialKind() const
 BOOL CRyCharacter::IsInLandBattle() const
 {
     if (IsOwnCharacter()) return GetCharaWorld() && GetCharaWorld()->IsOwnInLandBattle();
-    return m_nPlaceKind == 5;
+    return GetPlaceKind() == 5;
 }
 
 BOOL CRyCharacter::IsInCardGame() const
@@ -159,7 +153,7 @@ int CRyCharacter::GetLandBattleState() const
 BOOL CRyCharacter::IsIdleAtSea() const
 {
     if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
-    return m_nStopped == 0;
+    return !IsStopped();
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
@@ -194,12 +188,12 @@ BOOL CRyCharacter::SeaCreatureEntry(int row, int* model, int* behaviour)
 void CRyCharacter::SyncSeaCreatures()
 {
     if (!GetCharaWorld()) return;
-    const int row = SeaCreatureRow(m_dwPacked);
+    const int row = SeaCreatureRow(GetPackedWord());
     const int held = GetCharaWorld()->CountSeaCreatures(GetId());
     int model = 0, behaviour = 0;
     if (row >= 0 && held == 0 && SeaCreatureEntry(row, &model, &behaviour))
         GetCharaWorld()->CreateSeaCreature(GetId(), model, behaviour, row);
-    else if ((m_dwPacked & 0x7000u) == 0 && held > 0)
+    else if ((GetPackedWord() & 0x7000u) == 0 && held > 0)
         GetCharaWorld()->RemoveSeaCreatures(GetId());
 }
 

@@ -61,16 +61,21 @@ public:
     int m_nOpponent = 0;
 
     // ---- State data -----------------------------------------------------------
-    // The two flag bytes, the packed word, the flag word (bit 0 the second
-    // pose rules), the place kind (5 a land battle), the stopped flag and the
-    // see-through flag. The three condition slots {key, value} are the
-    // notices' skill slots (m_values.skillSlot, key 0 empty).
-    BYTE m_byFlags[2] = {0, 0};
-    DWORD m_dwPacked = 0;
-    WORD m_wFlagWord = 0;
-    int m_nPlaceKind = 0;
-    int m_nStopped = 0;
-    int m_nSeeThrough = 0;
+    // The state answer's flags, read where its handler and the single-field
+    // notices store them (m_values): the two flag bytes are the
+    // command-execution and user-state bytes (the second holds the status
+    // marks), the packed word is the trouble value (bits 9 to 11 the ship's
+    // sound, 12 to 14 a sea creature), the flag word the condition flags
+    // (bit 0 the second pose rules), the place kind the condition value (5 a
+    // land battle), the stopped flag the ship-trouble byte and the
+    // see-through flag the answer's last value. The three condition slots
+    // {key, value} are the skill slots (m_values.skillSlot, key 0 empty).
+    BYTE GetFlagByte(int i) const { return i == 0 ? m_values.byCommandExec : m_values.byUserState; }
+    DWORD GetPackedWord() const { return m_values.dwTrouble; }
+    WORD GetFlagWord() const { return m_values.wConditionFlags; }
+    int GetPlaceKind() const { return int(m_values.dwConditionValue); }
+    BOOL IsStopped() const { return m_values.byShipTrouble != 0; }
+    BOOL IsSeeThrough() const { return m_values.dwActionValue != 0; }
     // Whether a non-empty slot holds the key; index 3 when none.
     BOOL FindFlagSlot(WORD key, int* index = nullptr) const;
     BOOL HasCondition(WORD key) const { return FindFlagSlot(key); }

@@ -22,7 +22,7 @@ constexpr DWORD kFieldTickBudget = 12;
 
 const char kScript[] =
     "on 10/41 : 0A 29 {serial} 00 01 01 00 00 20 00 00 00 05 02 4E 4D 42 07 00\n"
-    "on 10/42 : 0A 2A {serial} 00 01 01 00 00 20 01 00 00 01 00 00 02 00 01 02 00 00 00 03 FD 04 05 C8 00 06 3A "
+    "on 10/42 : 0A 2A {serial} 00 01 01 00 00 20 01 00 00 01 00 00 02 00 01 02 00 00 20 00 FD 04 05 05 00 06 3A "
     "BC 10 01 F0 00 61 02 4E 4D\n"
     "on 10/43 : 0A 2B {serial} 00 01 01 00 00 20 00 28 03 01 02 03 09 09 09 0C 22 05 06 07 08 00 00 00 BC 02 01 "
     "00 00 00 00 00 00 00 00 00 21 43 0F 00 00 00 00 00 00 00 00 00\n";
@@ -80,6 +80,18 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
     EXPECT_TRUE(c->IsNeeded(CRyCharacter::KIND_LAND_LOOK));
     EXPECT_EQ(c->m_nRequestedPose, 1);
     EXPECT_TRUE(c->HasCondition(0xABC));
+    // Its flags: command execution 2 and user state 5, the trouble word
+    // with a sea creature of row 1, condition flags 6 (the first pose
+    // rules), condition value 5 (a land battle), ship trouble 4 (stopped)
+    // and the last flag (drawn see-through).
+    EXPECT_EQ(c->GetFlagByte(0), 2);
+    EXPECT_EQ(c->GetFlagByte(1), 5);
+    EXPECT_EQ(CRyCharacter::SeaCreatureRow(c->GetPackedWord()), 1);
+    EXPECT_EQ(c->GetFlagWord(), 6);
+    EXPECT_TRUE(c->IsInLandBattle());
+    EXPECT_TRUE(c->IsStopped());
+    EXPECT_FALSE(c->IsIdleAtSea());
+    EXPECT_TRUE(c->IsSeeThrough());
     EXPECT_TRUE(core.RequestPendingDetails(kFieldTickBudget));
     ASSERT_TRUE(TickUntil([&] { return c->Has(CRyCharacter::KIND_LAND_LOOK); }));
     EXPECT_TRUE(c->IsDrawable());

@@ -88,15 +88,15 @@ TEST(CharacterData, SeaCreatureRows)
     world.fieldKind = 0;
     CRyCharacter c(0x40);
     MakeReady(c, CRyCharacter::HasBit(3));
-    c.m_dwPacked = 0x2000;
+    c.m_values.dwTrouble = 0x2000;
     c.Update(0.0f);
     EXPECT_EQ(world.creaturesCreated, (std::vector<int>{208, 21000, 1}));
     c.Update(0.0f);  // one is held: no second
     EXPECT_EQ(world.creatures, 1);
-    c.m_dwPacked = 0x6000;  // the row past the table asks for none and keeps what is there
+    c.m_values.dwTrouble = 0x6000;  // the row past the table asks for none and keeps what is there
     c.Update(0.0f);
     EXPECT_EQ(world.creatures, 1);
-    c.m_dwPacked = 0;
+    c.m_values.dwTrouble = 0;
     c.Update(0.0f);
     EXPECT_EQ(world.creatures, 0);
 }
