@@ -5,6 +5,8 @@
 // subsystem answers yet is answered there with the least behaviour.
 #pragma once
 
+#include <vector>
+
 #include "common/currentcontext.h"
 #include "win32/windef.h"
 
@@ -20,6 +22,20 @@ struct SCharaSeat {
     float centre[4] = {0, 0, 0, 1};  // kind 0: the centre; 1 and 2: the start
     float axis[4] = {1, 0, 0, 0};    // 1 and 2: the unit axis
     float length = 0.0f;             // 1 and 2: the bench's length
+};
+
+// One cannon of a character's ship: the cannon item and its state.
+struct SCharaCannon {
+    int item = 0;
+    BYTE state = 0;
+};
+
+// What the cannon table knows of a cannon item: its type, its count and its
+// range in hundreds of world units.
+struct SCharaCannonRecord {
+    int type = 0;
+    int count = 0;
+    DWORD range = 0;
 };
 
 // Timed event of a pose or action: kind (-1 none), time in milliseconds, id
@@ -114,6 +130,12 @@ public:
     // object with a trigger that the segment enters is talked to (the own
     // character stops first); TRUE when one was.
     virtual BOOL TestFieldObjectTriggers(const float from[4], const float to[4]) = 0;
+    // The cannons of a character's ship, in list order, and the cannon
+    // record of an item (FALSE without one).
+    virtual void GetCannons(int id, std::vector<SCharaCannon>& cannons) = 0;
+    virtual BOOL GetCannonRecord(int item, SCharaCannonRecord* record) = 0;
+    // The overlay manager holds an overlay of the kind for the id.
+    virtual BOOL HasOverlay(int kind, int id) = 0;
 
 protected:
     ~ICharaWorld() = default;

@@ -36,6 +36,12 @@ DWORD Colour(const SCharaLookEntry& entry)
 
 }  // namespace
 
+BOOL IsAtSea()
+{
+    const int kind = GetCharaWorld() ? GetCharaWorld()->GetFieldKind() : -1;
+    return kind == 0 || (kind >= 6 && kind <= 8);
+}
+
 void UpdateCharacters(CRyCharacterList& characters, float dt)
 {
     // Collected first: an update may not change the list, but a handler
@@ -155,6 +161,8 @@ BOOL CRyCharacter::IsIdleAtSea() const
     if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
     return !IsStopped();
 }
+
+BOOL CRyCharacter::IsPartyLeader() const { return GetCharaWorld() && GetCharaWorld()->IsPartyLeader(GetId()); }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
 {
@@ -313,9 +321,7 @@ BOOL CRyCharacter::IsLoadUrgent() const
     if (IsOwnCharacter()) return TRUE;
     if (!GetCharaWorld()) return FALSE;
     if (GetCharaWorld()->IsScreenDark()) return TRUE;
-    const int kind = GetCharaWorld()->GetFieldKind();
-    const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
-    if (atSea) return GetCharaWorld()->IsSeaBattleActive() && GetCharaWorld()->IsSeaBattleParticipant(GetId());
+    if (IsAtSea()) return GetCharaWorld()->IsSeaBattleActive() && GetCharaWorld()->IsSeaBattleParticipant(GetId());
     return IsInLandBattle();
 }
 
@@ -362,6 +368,8 @@ BOOL CRyCharacter::GetEyeHeight(float* height) const
     return m_pLandModel->GetEyeHeight(height);
 }
 
+BOOL CRyCharacter::HasOverlayKind2() const { return GetCharaWorld() && GetCharaWorld()->HasOverlay(2, GetId()); }
+
 BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
 {
     if (atSea) return m_pShipModel != nullptr;
@@ -376,8 +384,7 @@ BOOL CRyCharacter::IsDrawable() const
     if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() &&
         !GetCharaWorld()->IsClientFlagSet(kClientFlagShowAll) && !GetCharaWorld()->IsSeaBattleParticipant(GetId()))
         return FALSE;
-    const int kind = GetCharaWorld() ? GetCharaWorld()->GetFieldKind() : -1;
-    const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
+    const BOOL atSea = IsAtSea();
     const int look = atSea ? KIND_SHIP_LOOK : KIND_LAND_LOOK;
     const int status = atSea ? KIND_SEA_STATUS : KIND_LAND_STATUS;
     if (Has(look) && (!IsOwnCharacter() || Has(status))) return TRUE;
@@ -497,3 +504,81 @@ CCharaController* CRyCharacter::CreateController(int kind)
 }
 
 void CRyCharacter::DeleteController() { m_pController.reset(); }
+
+// ---- Cannon queries -------------------------------------------------------------------
+
+namespace {
+
+constexpr DWORD kRangeUnit = 100;
+constexpr DWORD kNoRange = 0xFFFFFFFFu;
+
+// Calls visit (cannon, record) for every cannon of the character's ship that
+// has a record.
+template <class Visit>
+void ForEachRecordedCannon(int id, Visit visit)
+{
+    ICharaWorld* world = GetCharaWorld();
+    if (!world) return;
+    std::vector<SCharaCannon> cannons;
+    world->GetCannons(id, cannons);
+    for (const SCharaCannon& cannon : cannons) {
+        SCharaCannonRecord record;
+        if (world->GetCannonRecord(cannon.item, &record)) visit(record);
+    }
+}
+
+}  // namespace
+
+DWORD CRyCharacter::GetMaxCannonRange() const
+{
+    DWORD maximum = 0;
+    ForEachRecordedCannon(GetId(),
+                          [&](const SCharaCannonRecord& r) { maximum = std::max(maximum, r.range * kRangeUnit); });
+    return maximum;
+}
+
+DWORD CRyCharacter::GetMinCannonRange() const
+{
+    DWORD minimum = kNoRange;
+    ForEachRecordedCannon(GetId(),
+                          [&](const SCharaCannonRecord& r) { minimum = std::min(minimum, r.range * kRangeUnit); });
+    return minimum;
+}
+
+void CRyCharacter::GetCannonRanges(DWORD* minimum, DWORD* maximum, int type) const
+{
+    *minimum = kNoRange;
+    *maximum = 0;
+    BOOL found = FALSE;
+    ForEachRecordedCannon(GetId(), [&](const SCharaCannonRecord& r) {
+        if (type >= 0 && r.type != type) return;
+        found = TRUE;
+        *minimum = std::min(*minimum, r.range * kRangeUnit);
+        *maximum = std::max(*maximum, r.range * kRangeUnit);
+    });
+    if (!found) *maximum = kNoRange;
+}
+
+int CRyCharacter::GetCannonCount(int type) const
+{
+    int count = 0;
+    ForEachRecordedCannon(GetId(), [&](const SCharaCannonRecord& r) {
+        if (type < 0 || r.type == type) count += r.count;
+    });
+    return count;
+}
+
+namespace {
+
+SCharaCannonRecord CannonRecord(const SCharaCannon& cannon)
+{
+    SCharaCannonRecord record;
+    if (!GetCharaWorld() || !GetCharaWorld()->GetCannonRecord(cannon.item, &record)) record = SCharaCannonRecord();
+    return record;
+}
+
+}  // namespace
+
+DWORD CRyCharacter::GetCannonRange(const SCharaCannon& cannon) { return CannonRecord(cannon).range * kRangeUnit; }
+int CRyCharacter::GetCannonCountOf(const SCharaCannon& cannon) { return CannonRecord(cannon).count; }
+int CRyCharacter::GetCannonType(const SCharaCannon& cannon) { return CannonRecord(cannon).type; }

@@ -57,6 +57,8 @@ public:
     BOOL IsInCardGame() const;
     int GetLandBattleState() const;
     BOOL IsIdleAtSea() const;
+    // A party exists and this character leads it.
+    BOOL IsPartyLeader() const;
     // The opponent of the close-combat record (0 none).
     int m_nOpponent = 0;
 
@@ -137,6 +139,8 @@ public:
     BOOL IsLoadUrgent() const;
     int StartShotEffect(int effect);
     BOOL GetEyeHeight(float* height) const;
+    // The overlay manager holds an overlay of kind 2 for this character.
+    BOOL HasOverlayKind2() const;
     // The own character's land controller (the controllers attach it).
     void SetLandControl(ICharaLandControl* control) { m_pLandControl = control; }
     ICharaLandControl* GetLandControl() const { return m_pLandControl; }
@@ -146,6 +150,21 @@ public:
     CCharaController* CreateController(int kind);
     void DeleteController();
     CCharaController* GetController() const { return m_pController.get(); }
+
+    // ---- Cannon queries -----------------------------------------------------------
+    // Over the cannons of the character's ship that the cannon table has a
+    // record for (the others are skipped); ranges are in world units (the
+    // record's range x 100); a type of -1 takes every type. The minimum
+    // search starts from the largest value, and the pair answers that value
+    // for both when no cannon has a record.
+    DWORD GetMaxCannonRange() const;
+    DWORD GetMinCannonRange() const;
+    void GetCannonRanges(DWORD* minimum, DWORD* maximum, int type = -1) const;
+    int GetCannonCount(int type = -1) const;
+    // One cannon: its range x 100, its count, its type (0 without a record).
+    static DWORD GetCannonRange(const SCharaCannon& cannon);
+    static int GetCannonCountOf(const SCharaCannon& cannon);
+    static int GetCannonType(const SCharaCannon& cannon);
 
     // ---- Detail requests --------------------------------------------------------
     // One scheduling step (the game core's budget calls it).
@@ -338,6 +357,10 @@ private:
     ICharaLandControl* m_pLandControl = nullptr;
     std::unique_ptr<CCharaController> m_pController;
 };
+
+// The player's place is a sea place: it decides between the land model and
+// the ship model everywhere in the characters.
+BOOL IsAtSea();
 
 // The main scene's frame step of the characters: Update on every character
 // of the game core's list.

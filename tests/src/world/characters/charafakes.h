@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "world/characters/charaworld.h"
@@ -144,6 +145,25 @@ public:
     }
     void RemoveSeaCreatures(int) override { creatures = 0; }
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
+    // The ship's cannons of every character, the cannon table, and the
+    // overlays held as {kind, id}.
+    std::vector<SCharaCannon> cannons;
+    std::map<int, SCharaCannonRecord> cannonTable;
+    std::vector<std::pair<int, int>> overlays;
+    void GetCannons(int, std::vector<SCharaCannon>& out) override { out = cannons; }
+    BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override
+    {
+        auto it = cannonTable.find(item);
+        if (it == cannonTable.end()) return FALSE;
+        *record = it->second;
+        return TRUE;
+    }
+    BOOL HasOverlay(int kind, int id) override
+    {
+        for (const auto& o : overlays)
+            if (o.first == kind && o.second == id) return TRUE;
+        return FALSE;
+    }
 };
 
 class FakeLandModel : public ICharaLandModel {

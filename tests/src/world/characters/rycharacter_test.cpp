@@ -332,4 +332,45 @@ TEST(CharacterDisplay, PickingByCylinderAndPickShape)
     EXPECT_FALSE(post.HitTest(down));
 }
 
+TEST(CharacterData, CannonQueriesSkipCannonsWithoutARecord)
+{
+    FakeWorld world;
+    CRyCharacter ship(0x50);
+    // Item 3 has no record; the others: {type, count, range in hundreds}.
+    world.cannonTable = {{1, {0, 4, 30}}, {2, {1, 2, 55}}, {4, {2, 6, 10}}};
+    world.cannons = {{1, 100}, {2, 0}, {3, 100}, {1, 20}};
+    constexpr DWORD kNone = 0xFFFFFFFFu;
+    EXPECT_EQ(ship.GetMaxCannonRange(), 5500u);
+    EXPECT_EQ(ship.GetMinCannonRange(), 3000u);
+    EXPECT_EQ(ship.GetCannonCount(), 10);
+    struct Case {
+        int type;
+        DWORD minimum, maximum;
+        int count;
+    };
+    const Case cases[] = {{-1, 3000, 5500, 10}, {0, 3000, 3000, 8}, {1, 5500, 5500, 2}, {2, kNone, kNone, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        DWORD minimum = 0, maximum = 0;
+        ship.GetCannonRanges(&minimum, &maximum, k.type);
+        EXPECT_EQ(minimum, k.minimum);
+        EXPECT_EQ(maximum, k.maximum);
+        EXPECT_EQ(ship.GetCannonCount(k.type), k.count);
+    }
+    // One cannon at a time; without a record type 0 and nothing else.
+    EXPECT_EQ(CRyCharacter::GetCannonRange({2, 0}), 5500u);
+    EXPECT_EQ(CRyCharacter::GetCannonCountOf({4, 0}), 6);
+    EXPECT_EQ(CRyCharacter::GetCannonType({4, 0}), 2);
+    EXPECT_EQ(CRyCharacter::GetCannonType({3, 0}), 0);
+    EXPECT_EQ(CRyCharacter::GetCannonRange({3, 0}), 0u);
+    // No cannon with a record: the minimum stays at the largest value.
+    world.cannons = {{3, 100}};
+    EXPECT_EQ(ship.GetMinCannonRange(), kNone);
+    EXPECT_EQ(ship.GetMaxCannonRange(), 0u);
+    DWORD minimum = 0, maximum = 0;
+    ship.GetCannonRanges(&minimum, &maximum);
+    EXPECT_EQ(minimum, kNone);
+    EXPECT_EQ(maximum, kNone);
+}
+
 }  // namespace
