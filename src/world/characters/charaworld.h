@@ -10,6 +10,7 @@
 #include "common/currentcontext.h"
 #include "win32/windef.h"
 
+class CCamera;
 struct SPickRay;
 
 class CRyCharacter;
@@ -187,6 +188,9 @@ public:
     virtual BOOL IsShown() = 0;
     virtual int StartShotEffect(int effect) = 0;
     virtual void Update(float dt) = 0;
+    // Where the model shows on a viewport of that size through the camera
+    // (screen x, y, depth, w); FALSE when it does not.
+    virtual BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) = 0;
 
 protected:
     ~ICharaLandModel() = default;
@@ -206,6 +210,7 @@ public:
     // horizontal sizes and the model's height, oriented by its world
     // matrix).
     virtual BOOL HitTest(const SPickRay& segment) = 0;
+    virtual BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) = 0;
 
 protected:
     ~ICharaShipModel() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine3d/camera.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
@@ -471,6 +472,22 @@ BOOL CRyCharacter::HitTest(const SPickRay& segment) const
     cylinder.height = length;
     cylinder.radius = radius;
     return cylinder.HitRay(segment) != 0;
+}
+
+BOOL CRyCharacter::ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) const
+{
+    if (!IsVisible()) return FALSE;
+    if (IsSpecialKind()) {
+        const D3DXVECTOR4& base = m_pickShape.position;
+        const D3DXVECTOR4 middle(base.x, base.y + m_pickShape.height * 0.5f, base.z, 1.0f);
+        D3DXVECTOR4 projected;
+        if (!ProjectToViewport(camera, width, height, middle, &projected)) return FALSE;
+        screen[0] = projected.x, screen[1] = projected.y, screen[2] = projected.z, screen[3] = projected.w;
+        return TRUE;
+    }
+    if (m_pShipModel) return m_pShipModel->ProjectToScreen(camera, width, height, screen);
+    if (m_pLandModel) return m_pLandModel->ProjectToScreen(camera, width, height, screen);
+    return FALSE;
 }
 
 void CRyCharacter::RebuildPickShape()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CCamera;
 class CCharaController;
 
 class alignas(16) CRyCharacter : public CCoreCharacter {
@@ -213,6 +214,10 @@ public:
     BOOL GetPickCylinder(float start[4], float axis[4], float* length, float* radius) const;
     // Whether the segment picks the character.
     BOOL HitTest(const SPickRay& segment) const;
+    // Where a visible character shows on a viewport of that size through the
+    // camera (screen x, y, depth, w): its ship or land model projects
+    // itself; object-like kinds project the middle of their pick shape.
+    BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) const;
     // Object-like kinds: their pick shape from the place record of their
     // look answer, its kind (radius valid for 0 and 2), radius and height.
     void RebuildPickShape() override;

@@ -227,6 +227,13 @@ public:
     BOOL IsShown() override { return TRUE; }
     int StartShotEffect(int) override { return 0; }
     void Update(float) override {}
+    // The model shows at the screen point set here.
+    float projected[4] = {0, 0, 0, 0};
+    BOOL ProjectToScreen(const CCamera&, UINT, UINT, float screen[4]) override
+    {
+        for (int i = 0; i < 4; ++i) screen[i] = projected[i];
+        return TRUE;
+    }
     // Ends the playing motion as the real model does when it runs out.
     void EndMotion()
     {

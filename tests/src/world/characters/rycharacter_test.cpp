@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "charafakes.h"
+#include "engine3d/camera.h"
 
 using charatest::FakeWorld;
 using charatest::MakeReady;
@@ -166,6 +167,11 @@ public:
     void ApplyShipAppearance(BYTE, BYTE, LONG, BYTE, BYTE, DWORD) override {}
     int StartEffect(int) override { return 0; }
     BOOL HitTest(const SPickRay&) override { return TRUE; }
+    BOOL ProjectToScreen(const CCamera&, UINT, UINT, float screen[4]) override
+    {
+        screen[0] = 7.0f;
+        return TRUE;
+    }
 };
 
 TEST(CharacterDisplay, DrawingRules)
@@ -371,6 +377,65 @@ TEST(CharacterData, CannonQueriesSkipCannonsWithoutARecord)
     ship.GetCannonRanges(&minimum, &maximum);
     EXPECT_EQ(minimum, kNone);
     EXPECT_EQ(maximum, kNone);
+}
+
+TEST(CharacterDisplay, ProjectionToTheScreen)
+{
+    FakeWorld world;
+    // Eye at the origin looking down -z; far distance 1000; a 640 x 480
+    // viewport.
+    CCamera camera;
+    camera.SetEyeAndTarget(D3DXVECTOR4(0, 0, 0, 1), D3DXVECTOR4(0, 0, -1, 1));
+    float screen[4] = {};
+
+    // Object-like kinds: the middle of their pick shape, in front of the
+    // eye and nearer than the far distance.
+    CRyCharacter post(6);
+    MakeReady(post, CRyCharacter::HasBit(2));
+    post.SetKindByte(7);
+    post.m_values.place.fZ2 = 100.0f;  // height: the middle is 50 up
+    struct Case {
+        float x, y, z;
+        BOOL shown;
+        float sx, sy;
+    };
+    const Case cases[] = {
+        {0, -50, -500, TRUE, 320, 240},
+        {0, -50, 100, FALSE, 0, 0},    // behind the eye
+        {0, -50, -1200, FALSE, 0, 0},  // beyond the far distance
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.z);
+        post.m_values.place.vPosition[0] = k.x;
+        post.m_values.place.vPosition[1] = k.y;
+        post.m_values.place.vPosition[2] = k.z;
+        post.RebuildPickShape();
+        ASSERT_EQ(post.ProjectToScreen(camera, 640, 480, screen), k.shown);
+        if (!k.shown) continue;
+        EXPECT_NEAR(screen[0], k.sx, 1e-3f);
+        EXPECT_NEAR(screen[1], k.sy, 1e-3f);
+        EXPECT_GT(screen[2], 0.0f);
+        EXPECT_LT(screen[2], 1.0f);
+    }
+    // Above the middle of the view is higher on the screen.
+    post.m_values.place.vPosition[1] = 0.0f;
+    post.m_values.place.vPosition[2] = -500.0f;
+    post.RebuildPickShape();
+    ASSERT_TRUE(post.ProjectToScreen(camera, 640, 480, screen));
+    EXPECT_LT(screen[1], 240.0f);
+
+    // Other characters: their model projects itself; a character that is
+    // not visible does not show.
+    charatest::FakeLandModel model;
+    CRyCharacter walker(8);
+    MakeReady(walker, CRyCharacter::HasBit(2));
+    walker.AttachLandModel(&model);
+    model.projected[0] = 12.0f;
+    ASSERT_TRUE(walker.ProjectToScreen(camera, 640, 480, screen));
+    EXPECT_EQ(screen[0], 12.0f);
+    world.eventRunning = world.hidesOthers = TRUE;
+    EXPECT_FALSE(walker.ProjectToScreen(camera, 640, 480, screen));
+    walker.DetachLandModel();
 }
 
 }  // namespace
