@@ -178,6 +178,12 @@ BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
     return FALSE;
 }
 
+void CRyCharacter::MarkSkillAttention(WORD key)
+{
+    int index = 0;
+    if (FindFlagSlot(key, &index)) m_values.skillSlot[index].wValue = WORD(m_values.skillSlot[index].wValue | 1);
+}
+
 int CRyCharacter::SeaCreatureRow(DWORD packed)
 {
     if ((packed & 0x7000u) == 0) return -1;

@@ -82,6 +82,8 @@ public:
     // Whether a non-empty slot holds the key; index 3 when none.
     BOOL FindFlagSlot(WORD key, int* index = nullptr) const;
     BOOL HasCondition(WORD key) const { return FindFlagSlot(key); }
+    // Sets bit 0 of the value of the first slot that holds the key.
+    void MarkSkillAttention(WORD key) override;
     // The row of the sea-creature table that the packed word selects; -1
     // when no creature is asked for (or the row is past the table).
     static int SeaCreatureRow(DWORD packed);
