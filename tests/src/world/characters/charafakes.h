@@ -5,7 +5,6 @@
 #pragma once
 
 #include <map>
-#include <utility>
 #include <vector>
 
 #include "world/characters/charaworld.h"
@@ -145,11 +144,9 @@ public:
     }
     void RemoveSeaCreatures(int) override { creatures = 0; }
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
-    // The ship's cannons of every character, the cannon table, and the
-    // overlays held as {kind, id}.
+    // The ship's cannons of every character and the cannon table.
     std::vector<SCharaCannon> cannons;
     std::map<int, SCharaCannonRecord> cannonTable;
-    std::vector<std::pair<int, int>> overlays;
     void GetCannons(int, std::vector<SCharaCannon>& out) override { out = cannons; }
     BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override
     {
@@ -158,12 +155,7 @@ public:
         *record = it->second;
         return TRUE;
     }
-    BOOL HasOverlay(int kind, int id) override
-    {
-        for (const auto& o : overlays)
-            if (o.first == kind && o.second == id) return TRUE;
-        return FALSE;
-    }
+    BOOL HasOverlay(int, int) override { return FALSE; }
 };
 
 class FakeLandModel : public ICharaLandModel {
