@@ -2,8 +2,10 @@
 // server: the field tick's budget sends its detail requests in the
 // scheduler's order, the server's answers fill the world's character, and it
 // is drawn once identity, state and its land look have arrived. A second
-// look request carries the record the client now holds.
+// look request carries the record the client now holds. The state answer
+// sets its flags, and the sea battle's notice its ship's cannons.
 #include <string>
+#include <vector>
 
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
@@ -141,6 +143,28 @@ TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
     EXPECT_EQ(c->m_vPosition[2], 1000.0f);
     EXPECT_NEAR(c->m_vHeading[0], 1.0f, 1e-6f);
     EXPECT_EQ(c->m_nRequestedPose, 3);
+}
+
+TEST_F(CharacterInSightTest, ItsShipsCannonsAreThoseTheSeaBattleSent)
+{
+    Connect();
+    CGameCore& core = app->GetGameCore();
+    core.AddCharacter(kOther);
+    // Seven slots {slot, state, cannon index}: cannon 6 in slot 3 at state 7,
+    // cannon 5 in slot 1 at state 100, the others empty.
+    std::string slots = "03 07 00 06 01 64 00 05";
+    for (int i = 0; i < 5; ++i) slots += " 00 00 00 00";
+    ASSERT_TRUE(server.Push({Hex("6A 02 01 00 00 20 00 00 00 00 00 00 00 " + slots)}));
+    std::vector<SCharaCannon> cannons;
+    ASSERT_TRUE(TickUntil([&] {
+        GetCharaWorld()->GetCannons(kOther, cannons);
+        return !cannons.empty();
+    }));
+    ASSERT_EQ(cannons.size(), 2u);
+    EXPECT_EQ(cannons[0].item, 700005);
+    EXPECT_EQ(cannons[0].state, 100);
+    EXPECT_EQ(cannons[1].item, 700006);
+    EXPECT_EQ(cannons[1].state, 7);
 }
 
 }  // namespace
