@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "events/eventmanager.h"
+#include "hud/hudmanagers.h"
 #include "data/formatmsg.h"
 #include "game/affairrecipes.h"
 #include "game/model/commandcontroller.h"
@@ -194,3 +195,12 @@ BOOL CAppCharaWorld::IsChatInputActive()
     const CMainFrame* frame = GetMainFrame();
     return frame && frame->IsChatInputFocused() ? TRUE : FALSE;
 }
+
+void CAppCharaWorld::GetCannons(int id, std::vector<SCharaCannon>& cannons)
+{
+    cannons.clear();
+    if (const SSeaBattleShip* ship = m_app.GetSeaBattle().FindShip(id))
+        for (const SSeaBattleCannon& cannon : ship->cannons) cannons.push_back({int(cannon.nValue), cannon.byCount});
+}
+
+BOOL CAppCharaWorld::HasOverlay(int kind, int id) { return GetAccessoryManager().HasOverlay(kind, DWORD(id)); }

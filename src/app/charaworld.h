@@ -11,7 +11,9 @@
 // - the sea scene's creatures: none are held, requests are dropped;
 // - the field-object triggers and the sound listener: nothing happens;
 // - the world parameters (day, month and year lengths): not sent yet;
-// - the numbered action records and the part and weapon records: none.
+// - the numbered action records and the part and weapon records: none;
+// - the cannon records: the cannon table holds them, but which of a record's
+//   ten values are its type, count and range is not known yet: none.
 #pragma once
 
 #include "world/characters/charaworld.h"
@@ -77,6 +79,10 @@ public:
     void CreateSeaCreature(int, int, int, int) override {}
     void RemoveSeaCreatures(int) override {}
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
+    // The cannons the sea battle keeps for the character's ship.
+    void GetCannons(int id, std::vector<SCharaCannon>& cannons) override;
+    BOOL GetCannonRecord(int, SCharaCannonRecord*) override { return FALSE; }
+    BOOL HasOverlay(int kind, int id) override;
 
 private:
     // Where the main scene's ground can be walked.

@@ -25,6 +25,9 @@ public:
     void FrameUpdate(C3DDevice&) { ++m_nFrames; }
     void Release() { m_pScene = nullptr; }
     unsigned GetFrameCount() const { return m_nFrames; }
+    // Whether the overlays of a kind include one for the id. Until the HUD
+    // makes overlays, none.
+    BOOL HasOverlay(int /*kind*/, DWORD /*id*/) const { return FALSE; }
     void OnLostDevice(C3DDevice*) override {}
     int OnResetDevice(C3DDevice*) override { return 1; }
     void OnDestroyDevice(C3DDevice*) override { Release(); }

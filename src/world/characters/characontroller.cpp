@@ -438,7 +438,7 @@ void CCharaControllerLand::SetRequestedPoseVia(int pose)
         SCharaSeat seat;
         const BOOL seatHere = world && world->FindSeat(m_character.m_vPosition, &seat);
         ICharaLandModel* model = m_character.GetCharacterModel();
-        const BOOL groundSeat = (m_character.m_wFlagWord & 1) && model && model->GetGroundAttribute() != 0;
+        const BOOL groundSeat = (m_character.GetFlagWord() & 1) && model && model->GetGroundAttribute() != 0;
         if (!seatHere && !groundSeat) {
             if (world) world->ShowGameMessage(2301);
             return;
@@ -963,7 +963,7 @@ void CCharaControllerSea::ActByRange(int kind, int id, const float position[4], 
             Select(kind, id);
     } else if (range == 2) {
         const float* p = m_character.m_vPosition;
-        if (m_character.m_nStopped == 0 && !m_character.IsGuarded() && (click || current) &&
+        if (!m_character.IsStopped() && !m_character.IsGuarded() && (click || current) &&
             (std::fabs(position[0] - p[0]) >= kNearZero || std::fabs(position[2] - p[2]) >= kNearZero)) {
             QueueSteer(position);
             float direction[4] = {position[0] - p[0], 0.0f, position[2] - p[2], 0.0f};

@@ -321,6 +321,8 @@ public:
     float GetOpacity() override { return m_fOpacity; }
     BOOL IsShown() override { return m_bShown; }
     int StartShotEffect(int effect) override;
+    // The middle of the figure's bounds.
+    BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) override;
 
     // I3DObject (and the character's per-frame call)
     void Update(float seconds) override;

@@ -170,6 +170,18 @@ public:
     }
     void RemoveSeaCreatures(int) override { creatures = 0; }
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
+    // The ship's cannons of every character and the cannon table.
+    std::vector<SCharaCannon> cannons;
+    std::map<int, SCharaCannonRecord> cannonTable;
+    void GetCannons(int, std::vector<SCharaCannon>& out) override { out = cannons; }
+    BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override
+    {
+        auto it = cannonTable.find(item);
+        if (it == cannonTable.end()) return FALSE;
+        *record = it->second;
+        return TRUE;
+    }
+    BOOL HasOverlay(int, int) override { return FALSE; }
 };
 
 class FakeLandModel : public ICharaLandModel {
@@ -233,6 +245,13 @@ public:
     BOOL IsShown() override { return TRUE; }
     int StartShotEffect(int) override { return 0; }
     void Update(float) override {}
+    // The model shows at the screen point set here.
+    float projected[4] = {0, 0, 0, 0};
+    BOOL ProjectToScreen(const CCamera&, UINT, UINT, float screen[4]) override
+    {
+        for (int i = 0; i < 4; ++i) screen[i] = projected[i];
+        return TRUE;
+    }
     // Ends the playing motion as the real model does when it runs out.
     void EndMotion()
     {
