@@ -204,6 +204,18 @@ BOOL CAppGameCoreHost::HasMainScene()
     return frame && frame->GetMainScene() ? TRUE : FALSE;
 }
 
+void CAppGameCoreHost::SceneRemoveObject(int id)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->ReleaseCharacterModel(id);
+}
+
+void CAppGameCoreHost::SceneAddObject(CCoreCharacter* character)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->CreateCharacterModel(character);
+}
+
 LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])
 {
     const D3DXVECTOR4 v(direction[0], direction[1], direction[2], direction[3]);

@@ -29,8 +29,9 @@ public:
     BOOL IsCommandSceneCurrent() override;
     BOOL IsPlayerHeld() override;
     BOOL HasMainScene() override;
-    void SceneRemoveObject(int) override {}
-    void SceneAddObject(CCoreCharacter*) override {}
+    // The current main scene's model of a character: released, made.
+    void SceneRemoveObject(int id) override;
+    void SceneAddObject(CCoreCharacter* character) override;
     void SceneTableRemove(int) override {}
     void SceneTableInsert(CCoreCharacter*) override {}
     LONG DirectionToAngle(const float direction[4]) override;

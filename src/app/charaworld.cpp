@@ -7,6 +7,7 @@
 #include "game/affairrecipes.h"
 #include "game/model/commandcontroller.h"
 #include "scenes/mainscene.h"
+#include "scenes/seascene.h"
 #include "world/characters/rycharacter.h"
 
 BOOL CAppCharaWorld::HasMainScene()
@@ -139,4 +140,30 @@ BOOL CAppCharaWorld::IsChatInputActive()
 {
     const CMainFrame* frame = GetMainFrame();
     return frame && frame->IsChatInputFocused() ? TRUE : FALSE;
+}
+
+namespace {
+
+CSeaScene* CurrentSeaScene()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? dynamic_cast<CSeaScene*>(frame->GetMainScene()) : nullptr;
+}
+
+}  // namespace
+
+int CAppCharaWorld::CountSeaCreatures(int id)
+{
+    CSeaScene* sea = CurrentSeaScene();
+    return sea ? sea->GetSeaCreatures().CountFor(id) : 0;
+}
+
+void CAppCharaWorld::CreateSeaCreature(int id, int model, int behaviour, int row)
+{
+    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().Add(id, model, behaviour, row);
+}
+
+void CAppCharaWorld::RemoveSeaCreatures(int id)
+{
+    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().RemoveFor(id);
 }

@@ -5,7 +5,6 @@
 //   answers them flat and open until it is built); a path is the straight
 //   line, the nearest walkable point is the point itself, no boundary is
 //   hit and there are no seats;
-// - the sea scene's creatures: none are held, requests are dropped;
 // - the field-object triggers and the sound listener: nothing happens;
 // - the world parameters (day, month and year lengths): not sent yet;
 // - the numbered action records and the part and weapon records: none.
@@ -63,9 +62,10 @@ public:
     void SendDirection(const float direction[4]) override;
     void ShowGameMessage(int id) override;
     BOOL IsChatInputActive() override;
-    int CountSeaCreatures(int) override { return 0; }
-    void CreateSeaCreature(int, int, int, int) override {}
-    void RemoveSeaCreatures(int) override {}
+    // The sea scene's creatures (none elsewhere).
+    int CountSeaCreatures(int id) override;
+    void CreateSeaCreature(int id, int model, int behaviour, int row) override;
+    void RemoveSeaCreatures(int id) override;
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
 
 private:

@@ -11,3 +11,21 @@ std::unique_ptr<CDXFlatOcean> CreateFlatOcean(C3DDevice* device, IOceanEnvironme
     if (!device) return nullptr;
     return std::make_unique<CDXFlatOcean>(environment, farDistance);
 }
+
+void CDXFlatOcean::PrePass(C3DDevice* device)
+{
+    ++m_nPrePasses;
+    if (!m_pEnvironment) return;
+    if (m_pEnvironment->IsReflectionOn()) m_pEnvironment->DrawReflection(device);
+    if (m_pEnvironment->IsRefractionOn()) m_pEnvironment->DrawRefraction(device);
+}
+
+void CDXFlatOcean::Draw(C3DDevice* device)
+{
+    ++m_nDraws;
+    if (!m_pEnvironment) return;
+    m_pEnvironment->DrawShoals(device);
+    m_pEnvironment->DrawOnSurface(device);
+    m_pEnvironment->DrawShipsInSurface(device);
+    m_pEnvironment->DrawCoastLine(device);
+}

@@ -1,7 +1,8 @@
 // The view a water surface has of the scene it lies in, and the flat ocean
 // of the land and harbour fields.
 // Placeholder: until the sea and sky are built the flat ocean keeps what it
-// is handed, counts its calls and draws nothing.
+// is handed, counts its calls, asks its scene for the passes in their order
+// and draws no water of its own.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,16 @@ public:
     virtual float GetOceanFadeDistance() const = 0;
     virtual D3DCOLORVALUE GetSkyColour() const = 0;
     virtual const D3DCOLORVALUE& GetWaterColour(int index) const = 0;
+    // The passes the ocean asks the scene for: before its draw, what the
+    // water mirrors (while reflection is on) and what shows through it
+    // (while refraction is on); within its draw, the shoals under it, then
+    // what lies on its surface, the ships sitting in it and the coast line.
+    virtual void DrawReflection(C3DDevice* device) = 0;
+    virtual void DrawRefraction(C3DDevice* device) = 0;
+    virtual void DrawShoals(C3DDevice* device) = 0;
+    virtual void DrawOnSurface(C3DDevice* device) = 0;
+    virtual void DrawShipsInSurface(C3DDevice* device) = 0;
+    virtual void DrawCoastLine(C3DDevice* device) = 0;
 };
 
 class CRyOceanEnvironment : public IOceanEnvironment {
@@ -52,6 +63,13 @@ public:
     D3DCOLORVALUE GetSkyColour() const override { return GetLight().colour; }
     const D3DCOLORVALUE& GetWaterColour(int index) const override { return m_water[index & 1]; }
     void SetWaterColours(const float first[4], const float second[4]);
+    // A scene of its own draws nothing into the water.
+    void DrawReflection(C3DDevice*) override {}
+    void DrawRefraction(C3DDevice*) override {}
+    void DrawShoals(C3DDevice*) override {}
+    void DrawOnSurface(C3DDevice*) override {}
+    void DrawShipsInSurface(C3DDevice*) override {}
+    void DrawCoastLine(C3DDevice*) override {}
 
 protected:
     CParallelLight m_light;
@@ -65,8 +83,10 @@ public:
     {}
     void Release(C3DDevice*) { m_bReleased = TRUE; }
     void Update(float) { ++m_nUpdates; }
-    void PrePass(C3DDevice*) { ++m_nPrePasses; }
-    void Draw(C3DDevice*) { ++m_nDraws; }
+    // The scene's reflection and refraction passes, as its switches ask.
+    void PrePass(C3DDevice* device);
+    // The shoals, the water, then the surface, ship and coast passes.
+    void Draw(C3DDevice* device);
     float GetSurfaceHeight(float, float) const { return 0.0f; }
 
     IOceanEnvironment* GetEnvironment() const { return m_pEnvironment; }
