@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "d3d9/d3d9.h"
 #include "d3d9/d3dx9.h"
 #include "engine3d/light.h"
 #include "win32/windef.h"
@@ -76,16 +77,43 @@ protected:
     D3DCOLORVALUE m_water[2] = {{0.1f, 0.3f, 0.4f, 1.0f}, {0.0f, 0.1f, 0.2f, 1.0f}};
 };
 
+// Four coloured corners drawn as one strip, on the screen (x, y in pixels)
+// or in the world: the stand-in water and sky draw with it. Its buffer lives
+// in managed memory and survives device resets.
+class CColouredStrip {
+public:
+    CColouredStrip() = default;
+    ~CColouredStrip() { Release(); }
+    CColouredStrip(const CColouredStrip&) = delete;
+    CColouredStrip& operator=(const CColouredStrip&) = delete;
+
+    void DrawOnScreen(C3DDevice* device, const float corners[4][2], const D3DCOLOR colours[4]);
+    void DrawInWorld(C3DDevice* device, const D3DXVECTOR4 corners[4], D3DCOLOR colour);
+    void Release();
+
+private:
+    bool Fill(C3DDevice* device, const void* vertices, UINT bytes);
+    void Draw(C3DDevice* device, DWORD fvf, UINT stride);
+
+    IDirect3DVertexBuffer9* m_pBuffer = nullptr;
+};
+
 class CDXFlatOcean {
 public:
     CDXFlatOcean(IOceanEnvironment* environment, float farDistance)
         : m_pEnvironment(environment), m_fFarDistance(farDistance)
     {}
-    void Release(C3DDevice*) { m_bReleased = TRUE; }
+    void Release(C3DDevice*)
+    {
+        m_plane.Release();
+        m_bReleased = TRUE;
+    }
     void Update(float) { ++m_nUpdates; }
     // The scene's reflection and refraction passes, as its switches ask.
     void PrePass(C3DDevice* device);
-    // The shoals, the water, then the surface, ship and coast passes.
+    // The shoals, the water (a plane at height 0 out to the far distance
+    // around the camera, in the first water colour), then the surface, ship
+    // and coast passes.
     void Draw(C3DDevice* device);
     float GetSurfaceHeight(float, float) const { return 0.0f; }
 
@@ -103,6 +131,7 @@ private:
     DWORD m_nPrePasses = 0;
     DWORD m_nDraws = 0;
     BOOL m_bReleased = FALSE;
+    CColouredStrip m_plane;
 };
 
 // The flat ocean of a land field (and of a harbour) for the environment;
