@@ -14,6 +14,7 @@
 #include "engine3d/particlehooks.h"
 #include "engine3d/random.h"
 #include "game/affairstack.h"
+#include "game/battlestate.h"
 #include "scenes/seascene.h"
 #include "sea_colors.h"
 #include "settings/options.h"
@@ -411,6 +412,37 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const DWORD top = pixels.at(pixels.width / 2, 4);
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "a blue sky";
     EXPECT_NE(top & 0xFFFFFF, bottom & 0xFFFFFF);
+}
+
+// While a sea battle runs and the player shows battle areas (client flag
+// 2), effect 115 stands over the battle's area, scaled to its range; it ends
+// with the battle.
+TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    CSeaBattleState& battle = app->GetSeaBattle();
+    const float centre[4] = {1000.0f, 0.0f, -2000.0f, 1.0f};
+    battle.Begin(5, 100);
+    battle.SetField(centre, 30000.0f, 50000.0f);
+    flags.Set(2, FALSE);
+    Frame();
+    EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr) << "not shown without the flag";
+    flags.Set(2, TRUE);
+    Frame();
+    CEffectObject* area = sea->GetBattleAreaEffect();
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->GetPartCount(), 0);
+    const D3DXMATRIX& placed = area->GetPart(0)->GetMatrix();
+    EXPECT_FLOAT_EQ(placed._11, 50000.0f);
+    EXPECT_FLOAT_EQ(placed._41, 1000.0f);
+    EXPECT_FLOAT_EQ(placed._43, -2000.0f);
+    Frame();
+    EXPECT_EQ(sea->GetBattleAreaEffect(), area) << "one effect for the whole battle";
+    battle.Clear();
+    Frame();
+    EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr);
 }
 
 }  // namespace
