@@ -163,6 +163,8 @@ int CSeaScene::Destroy()
     m_pBattleArea = nullptr;
     GetShipModels().DeleteAll();
     m_creatures.Clear();
+    ISceneHost* host = GetSceneHost();
+    if (CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr) battle->Clear();
     SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
     SetParticleVectorHook(0, nullptr);
     // The main scene's destroy deletes the scene.
@@ -171,6 +173,7 @@ int CSeaScene::Destroy()
 
 void CSeaScene::End()
 {
+    ShipTextureResources(0);
     CMainScene::End();
     GetShipModels().DeleteAll();
     m_creatures.Clear();
@@ -244,6 +247,7 @@ int CSeaScene::CreateWorld()
     GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
     m_flash.Create(m_pDevice);
     m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
+    ShipTextureResources(1);
     return 1;
 }
 
@@ -714,6 +718,7 @@ int CSeaScene::CreateOcean(C3DDevice* device)
     m_pOcean.reset();
     LoadShoals();
     m_pOcean = OceanFactory::Create(device, this, SeaOption(CGameOptions::OCEAN_TYPE), m_pSeaCamera->GetFar());
+    GetShipModels().ForEach([](CRyShipModel* ship) { ship->RecreateOptionParts(); });
     if (!m_pOcean) return 0;
     const int wave = SeaOption(CGameOptions::OCEAN_WAVE);
     if (wave == 0) {

@@ -6,6 +6,20 @@
 #include "engine3d/picking.h"
 #include "world/characters/rycharacter.h"
 
+namespace {
+
+BOOL& ShipTexturesLoaded()
+{
+    static BOOL loaded = FALSE;
+    return loaded;
+}
+
+}  // namespace
+
+void ShipTextureResources(int load) { ShipTexturesLoaded() = load ? TRUE : FALSE; }
+
+BOOL AreShipTexturesLoaded() { return ShipTexturesLoaded(); }
+
 CRyShipModel::CRyShipModel(int characterId) : m_nCharacterId(characterId) {}
 
 CRyShipModel::~CRyShipModel()

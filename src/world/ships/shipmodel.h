@@ -4,7 +4,8 @@
 // loaded at once with a fixed hull box (its bounding box and pick box), it
 // follows its character's position and heading, keeps the appearance, sail
 // mode and effects it is given, counts its draws and refreshes, and draws
-// nothing. A sea creature keeps its row and counts its updates and attacks.
+// nothing. A sea creature keeps its row and counts its updates and attacks;
+// the ship textures are a switch.
 #pragma once
 
 #include <memory>
@@ -77,6 +78,11 @@ private:
     int m_nLastEffect = -1;
     int m_nOptionRebuilds = 0, m_nRefreshes = 0, m_nOpaqueDraws = 0, m_nTranslucentDraws = 0;
 };
+
+// The sail, flag and hull textures of every ship kind: loaded (1) while a
+// sea scene lives, released (0) when it ends; whether they are loaded.
+void ShipTextureResources(int load);
+BOOL AreShipTexturesLoaded();
 
 // The ship models of a scene by character id.
 class CRyShipModelTable : public CModelObjectTable<CRyShipModel> {};

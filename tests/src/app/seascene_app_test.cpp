@@ -96,10 +96,12 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     D3DXVECTOR4 read(0, 0, 0, 0);
     GetParticleVectorHook(0)(&read, nullptr);
     EXPECT_FLOAT_EQ(read.z, 2.0f);
+    EXPECT_TRUE(AreShipTexturesLoaded());
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     EXPECT_EQ(GetParticleVectorHook(0), &ZeroParticleVector);
     EXPECT_FLOAT_EQ(SeaWindVector().z, 0.0f);
+    EXPECT_FALSE(AreShipTexturesLoaded());
 }
 
 TEST_F(SeaSceneTest, WithoutTheLensOptionThereIsNoFlare)
@@ -273,6 +275,9 @@ TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
     auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
     EXPECT_FLOAT_EQ(ship->GetWorldMatrix()._41, 5000.0f);
     EXPECT_FLOAT_EQ(ship->GetWorldMatrix()._43, -3000.0f);
+    // New ocean options rebuild what depends on them in every ship.
+    ASSERT_TRUE(sea->CreateOcean(&app->GetDevice()));
+    EXPECT_EQ(ship->GetOptionRebuildCount(), 1);
 
     core.DetachCharacterModels(77);
     EXPECT_EQ(own->GetShipModel(), nullptr);
@@ -443,6 +448,11 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     battle.Clear();
     Frame();
     EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr);
+    // Leaving the sea ends a battle that still runs.
+    battle.Begin(6, 100);
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    EXPECT_FALSE(battle.IsFirstFieldSet());
 }
 
 }  // namespace
