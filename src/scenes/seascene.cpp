@@ -542,8 +542,16 @@ void CSeaScene::DrawReflection(C3DDevice* device)
     if (device) device->SetAmbient(D3DCOLOR_COLORVALUE(m_ambient.x, m_ambient.y, m_ambient.z, m_ambient.w));
     const int reflect = SeaOption(CGameOptions::OCEAN_REFLECT);
     if (reflect == 3 && m_pTerrain) m_pTerrain->DrawReflection(device);
+    if (!device) return;
+    // The ships as seen from under the water: the view turned over its plane.
+    const D3DXMATRIX view = device->GetView();
+    D3DXMATRIX flip, mirrored;
+    D3DXMatrixScaling(&flip, 1.0f, -1.0f, 1.0f);
+    D3DXMatrixMultiply(&mirrored, &flip, &view);
+    device->SetViewMatrix(mirrored);
     DrawShipsWithin(device, kReflectionReach, reflect == 2 || reflect == 3);
-    if (device) GetBattleObjectList().Draw(*device);
+    device->SetViewMatrix(view);
+    GetBattleObjectList().Draw(*device);
 }
 
 void CSeaScene::DrawRefraction(C3DDevice* device)
