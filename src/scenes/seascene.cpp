@@ -366,10 +366,27 @@ void CSeaScene::UpdateWorld(float elapsed)
     }
     UpdateBattleArea();
     GetMagicManager().Update(elapsed);
+    RunCameraDirector();
     UpdateLightning(elapsed, own);
     m_flash.Step(elapsed);
     m_creatures.Update(elapsed);
     CMainScene::UpdateWorld(elapsed);
+}
+
+void CSeaScene::RunCameraDirector()
+{
+    CMagicCameraDirector& director = GetCameraDirector();
+    const bool asked = director.magicSeconds > 0.0f || director.hold;
+    if (!asked || !m_pSeaCamera) return;
+    const DWORD target = director.target;
+    if (target != 0 && FindShipCharacter(target)) {
+        if (director.magicSeconds > 0.0f)
+            m_pSeaCamera->StartOrbit(target, static_cast<DWORD>(director.magicSeconds * 1000.0f + 0.5f),
+                                     director.magicStrength);
+        if (director.hold) m_pSeaCamera->StartLookAt(target, static_cast<DWORD>(director.holdTime * 1000.0f + 0.5f));
+    }
+    director.magicSeconds = 0.0f;
+    director.hold = FALSE;
 }
 
 void CSeaScene::UpdateBattleArea()

@@ -174,6 +174,9 @@ private:
     void SetLights();
     void RequestAmbientLoops(CCoreCharacter* own);
     void UpdateBattleArea();
+    // The camera moves the magic scripts asked the scene's director for:
+    // the sequence orbits the target's ship, the hold looks at it.
+    void RunCameraDirector();
     // The own character's ship, else null.
     CRyShipModel* OwnShip();
     // Draws the ships within the distance of the camera, the own ship always

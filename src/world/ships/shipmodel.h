@@ -3,7 +3,7 @@
 // Placeholder: until ships are built, a ship model has no model data: it is
 // loaded at once with a fixed hull box (its bounding box and pick box), it
 // follows its character's position and heading, keeps the appearance, sail
-// mode and effects it is given, counts its draws and refreshes, and draws
+// mode, effects and hits it is given, counts its draws and refreshes, and draws
 // nothing. A sea creature keeps its row and counts its updates and attacks;
 // the ship textures are a switch.
 #pragma once
@@ -51,6 +51,12 @@ public:
     int StartEffect(int effect) override;
     // The segment meets the hull box placed by the world matrix.
     BOOL HitTest(const SPickRay& segment) override;
+    // A hit rocks the ship along the direction.
+    void AddHitImpulse(const D3DXVECTOR4& direction)
+    {
+        m_lastImpulse = direction;
+        ++m_nImpulses;
+    }
 
     // ---- What the renderers ask -------------------------------------------------
     int IsVisible(C3DDevice* device, float* depth) override;
@@ -64,6 +70,8 @@ public:
     int GetOptionRebuildCount() const { return m_nOptionRebuilds; }
     int GetRefreshCount() const { return m_nRefreshes; }
     int GetOpaqueDrawCount() const { return m_nOpaqueDraws; }
+    int GetImpulseCount() const { return m_nImpulses; }
+    const D3DXVECTOR4& GetLastImpulse() const { return m_lastImpulse; }
 
 private:
     int m_nCharacterId;
@@ -76,6 +84,8 @@ private:
     BYTE m_byIdentity = 0;
     DWORD m_dwColour = 0;
     int m_nLastEffect = -1;
+    D3DXVECTOR4 m_lastImpulse{0.0f, 0.0f, 0.0f, 0.0f};
+    int m_nImpulses = 0;
     int m_nOptionRebuilds = 0, m_nRefreshes = 0, m_nOpaqueDraws = 0, m_nTranslucentDraws = 0;
 };
 

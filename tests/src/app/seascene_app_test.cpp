@@ -15,6 +15,7 @@
 #include "engine3d/random.h"
 #include "game/affairstack.h"
 #include "game/battlestate.h"
+#include "scenes/magicmanager.h"
 #include "scenes/seascene.h"
 #include "sea_colors.h"
 #include "settings/options.h"
@@ -453,6 +454,51 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     EXPECT_FALSE(battle.IsFirstFieldSet());
+}
+
+// The spells' scripts move the sea camera and rock the ships: a camera
+// sequence orbits the target's ship, a hold looks at it for the hold's
+// time, a ship hit rocks the target's ship; without the player's camera
+// flag the camera stays.
+TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    core.RebuildShipModel(SailingOwn());
+    core.AddCharacter(88);
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(88));
+    ASSERT_NE(other, nullptr);
+    other->AddStateFlags(0x3F);
+    other->m_vPosition[0] = 20000.0f;
+    core.RebuildShipModel(other);
+    auto* ship = dynamic_cast<CRyShipModel*>(other->GetShipModel());
+    ASSERT_NE(ship, nullptr);
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    flags.Set(0x80, TRUE);
+    CSeaSceneCamera* camera = sea->GetSeaCamera();
+
+    // Row 123: a camera sequence at once.
+    GetMagicManager().Add(88, 123, 0, 0, 0, 0);
+    Frame();
+    EXPECT_EQ(camera->GetMoveKind(), CSeaSceneCamera::MOVE_ORBIT);
+    EXPECT_FLOAT_EQ(camera->GetMoveTimeLeft(), CSeaSceneCamera::kOrbitSeconds);
+    // Row 116: a two-second hold at once, the hit a second later.
+    GetMagicManager().Add(88, 116, 0, 1, 0, 0);
+    Frame();
+    EXPECT_EQ(camera->GetMoveKind(), CSeaSceneCamera::MOVE_LOOK_AT);
+    EXPECT_FLOAT_EQ(camera->GetMoveTimeLeft(), 2.0f);
+    EXPECT_EQ(ship->GetImpulseCount(), 0);
+    Frame(1000);
+    EXPECT_EQ(ship->GetImpulseCount(), 1);
+    EXPECT_FLOAT_EQ(ship->GetLastImpulse().x, 1.0f);
+
+    flags.Set(0x80, FALSE);
+    camera->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);
+    ASSERT_FALSE(camera->IsTimedMoveRunning());
+    GetMagicManager().Add(88, 123, 0, 0, 0, 0);
+    Frame();
+    EXPECT_FALSE(camera->IsTimedMoveRunning());
 }
 
 }  // namespace
