@@ -568,7 +568,7 @@ void CSeaScene::DrawReflection(C3DDevice* device)
     device->SetViewMatrix(mirrored);
     DrawShipsWithin(device, kReflectionReach, reflect == 2 || reflect == 3);
     device->SetViewMatrix(view);
-    GetBattleObjectList().Draw(*device);
+    GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFLECTION);
 }
 
 void CSeaScene::DrawRefraction(C3DDevice* device)
@@ -587,7 +587,7 @@ void CSeaScene::DrawRefraction(C3DDevice* device)
                 if (ship && ship != own) ship->DrawOpaque(device);
             });
     }
-    if (device) GetBattleObjectList().Draw(*device);
+    if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFRACTION);
 }
 
 void CSeaScene::DrawShoals(C3DDevice* device)
@@ -883,7 +883,7 @@ void CSeaRenderer::Render()
     if (device) device->SetAlphaBlendEnable(FALSE);
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) it->second->DrawOpaque(device);
     if (CDXFlatOcean* ocean = scene.GetOcean()) ocean->Draw(device);
-    if (device) GetBattleObjectList().Draw(*device);
+    if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
     if (device) {
         device->EnableLight(CSeaScene::LIGHTNING_LIGHT, scene.GetFlashStrength() > 0.0f);
         device->SetAlphaBlendEnable(TRUE);

@@ -21,6 +21,7 @@
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
+#include "world/ships/shipmodeldata.h"
 
 namespace {
 
@@ -379,6 +380,9 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const int shipDraws = ship->GetOpaqueDrawCount();
     const int skyDraws = sea->GetSky()->GetDrawCount();
     const int waves = sea->GetBeachWaves()->GetDrawCount();
+    unsigned battlePasses[CBattleObjectList::PASS_COUNT];
+    for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
+        battlePasses[pass] = GetBattleObjectList().GetPassDrawCount(pass);
     Frame();
     ASSERT_FALSE(recorder->Completed().empty());
     const d3d9sim::Frame& frame = recorder->Completed().back();
@@ -405,6 +409,9 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     EXPECT_EQ(ship->GetOpaqueDrawCount() - shipDraws, 4);
     EXPECT_EQ(sea->GetSky()->GetDrawCount() - skyDraws, 2);
     EXPECT_EQ(sea->GetBeachWaves()->GetDrawCount() - waves, 1);
+    // The sea battle's objects once in each pass.
+    for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
+        EXPECT_EQ(GetBattleObjectList().GetPassDrawCount(pass) - battlePasses[pass], 1u) << pass;
 
     // The picture: sky at the top, the water colour of the generated set of
     // the player's cell at the bottom.
