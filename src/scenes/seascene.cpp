@@ -494,6 +494,8 @@ void CSeaScene::OnFieldReady()
         if (m_pSky) m_pSky->PlaceAtFieldEntry();
         if (m_pFall) m_pFall->PlaceAtFieldEntry(&weather);
         GetOperationManager().OpenParts(HUD_MASK);
+        GetAccessoryManager().Attach(this, OVERLAY_MASK);
+        GetAccessoryManager().RefreshCompassMap();
     }
 }
 
@@ -851,7 +853,7 @@ void CSeaRenderer::DrawTerrain(C3DDevice* device)
 
 void CSeaRenderer::Prepare()
 {
-    m_drawn.clear();
+    BeginChoice();
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) m_drawn.push_back(it->second);
 }
 
@@ -900,5 +902,4 @@ void CSeaRenderer::Render()
         }
     }
     scene.GetScreenFlash().Render(device, 1);
-    m_drawn.clear();
 }
