@@ -687,6 +687,7 @@ int CSeaScene::BeginRender(C3DDevice* device)
         GetShipModels().ForEach([renderer](CRyShipModel* ship) {
             if (!ship->GetCharacter() || ship->GetCharacter()->IsVisible()) renderer->Add(ship);
         });
+        renderer->Prepare();
     }
     if (m_pOcean) m_pOcean->PrePass(device);
     return CMainScene::BeginRender(device);
@@ -851,10 +852,58 @@ void CSeaRenderer::DrawTerrain(C3DDevice* device)
     if (CRyLODTerrain* terrain = m_pSeaScene->GetTerrain()) terrain->Draw(device);
 }
 
+namespace {
+
+// Below this many the option counts are raised to it.
+constexpr int kFewestShips = 10;
+
+// The own ship, the command target's and those of a running sea battle are
+// drawn whatever the limits.
+bool IsShipAlwaysDrawn(const CRyShipModel* ship)
+{
+    const CRyCharacter* character = ship->GetCharacter();
+    if (!character) return false;
+    if (character->IsOwnCharacter()) return true;
+    ICharaWorld* world = GetCharaWorld();
+    if (!world) return false;
+    const int id = character->GetId();
+    return (id != 0 && world->GetCommandTargetCharacter() == id) ||
+           (world->IsSeaBattleActive() && world->IsSeaBattleParticipant(id));
+}
+
+}  // namespace
+
+BOOL CSeaRenderer::DecideShipVisible(CRyShipModel* ship)
+{
+    if (!ship) return FALSE;
+    const bool drawn =
+        m_nDrawnCharacters < std::max(GetGameOptions().GetVisibleModels(), kFewestShips) || IsShipAlwaysDrawn(ship);
+    ship->SetShown(drawn ? TRUE : FALSE);
+    if (drawn) ++m_nDrawnCharacters;
+    return drawn ? TRUE : FALSE;
+}
+
+void CSeaRenderer::LimitShipDetail()
+{
+    const int full = std::max(GetGameOptions().GetTexturedModels(), kFewestShips);
+    int seen = 0;
+    for (C3DObject* object : m_drawn) {
+        auto* ship = dynamic_cast<CRyShipModel*>(object);
+        if (!ship) continue;
+        const bool detailed = seen++ < full || IsShipAlwaysDrawn(ship);
+        ship->SetReducedDetail(detailed ? FALSE : TRUE);
+    }
+}
+
 void CSeaRenderer::Prepare()
 {
     BeginChoice();
-    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) m_drawn.push_back(it->second);
+    // Nearest first: the limits keep the ships close to the camera.
+    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
+        auto* ship = dynamic_cast<CRyShipModel*>(it->second);
+        if (!ship || DecideShipVisible(ship)) m_drawn.push_back(it->second);
+    }
+    LimitShipDetail();
 }
 
 void CSeaRenderer::Render()
@@ -883,14 +932,14 @@ void CSeaRenderer::Render()
     // The solid parts nearest first, the water, then the see-through parts
     // farthest first.
     if (device) device->SetAlphaBlendEnable(FALSE);
-    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) it->second->DrawOpaque(device);
+    for (C3DObject* object : m_drawn) object->DrawOpaque(device);
     if (CDXFlatOcean* ocean = scene.GetOcean()) ocean->Draw(device);
     if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
     if (device) {
         device->EnableLight(CSeaScene::LIGHTNING_LIGHT, scene.GetFlashStrength() > 0.0f);
         device->SetAlphaBlendEnable(TRUE);
     }
-    for (auto& entry : m_sorted) entry.second->DrawTranslucent(device);
+    for (auto it = m_drawn.rbegin(); it != m_drawn.rend(); ++it) (*it)->DrawTranslucent(device);
     m_sorted.clear();
     if (CStormParticle* storm = scene.GetStorm()) storm->Draw(device);
     if (CFallParticleManager* fall = scene.GetFallParticles()) fall->Draw(device);

@@ -28,18 +28,30 @@ class CCoreCharacter;
 class CSeaRenderer : public CMainRenderer {
 public:
     explicit CSeaRenderer(CSeaScene* scene);
-    // This frame's collected objects, nearest first, become the drawn list.
+    // This frame's collected objects, nearest first, become the drawn list,
+    // the ships as DecideShipVisible chooses, their detail as
+    // LimitShipDetail does.
     void Prepare() override;
+    // Every ship while fewer than the "visible_model" option were accepted
+    // this frame; beyond that only the own ship, the command target's and
+    // the ships of a running sea battle. The ship is told.
+    BOOL DecideShipVisible(CRyShipModel* ship);
+    // The first "tex_model" ships of the drawn list, and those always drawn,
+    // at full detail; the others reduced.
+    void LimitShipDetail();
     // The sea's picture, pass after pass.
     void Render() override;
     // The coast with lights 0 and 2.
     void DrawTerrain(C3DDevice* device);
-    // The objects collected this frame, nearest first, up to the first one
+    // The objects chosen this frame, nearest first, up to the first one
     // farther than the distance from the camera.
     template <class F>
     void ForEachWithin(float distance, F&& f) const
     {
-        for (auto it = m_sorted.rbegin(); it != m_sorted.rend() && -it->first <= distance; ++it) f(it->second);
+        for (auto it = m_sorted.rbegin(); it != m_sorted.rend() && -it->first <= distance; ++it) {
+            const auto* ship = dynamic_cast<const CRyShipModel*>(it->second);
+            if (!ship || ship->IsShown()) f(it->second);
+        }
     }
 
 private:

@@ -64,6 +64,13 @@ public:
     void DrawTranslucent(C3DDevice*) override { ++m_nTranslucentDraws; }
     void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override;
 
+    // The renderer's choices for this frame: drawn or not, and at reduced
+    // detail.
+    void SetShown(BOOL shown) { m_bShown = shown; }
+    BOOL IsShown() const { return m_bShown; }
+    void SetReducedDetail(BOOL reduced) { m_bReduced = reduced; }
+    BOOL IsReducedDetail() const { return m_bReduced; }
+
     int GetSailMode() const { return m_nSailMode; }
     int GetLastEffect() const { return m_nLastEffect; }
     DWORD GetColour() const { return m_dwColour; }
@@ -78,6 +85,8 @@ private:
     CRyCharacter* m_pCharacter = nullptr;
     IOceanEnvironment* m_pScene = nullptr;
     BOOL m_bHidden = FALSE;
+    BOOL m_bShown = TRUE;
+    BOOL m_bReduced = FALSE;
     int m_nSailMode = 0;
     BYTE m_byLook[4] = {};
     LONG m_nLookValue = 0;

@@ -2,6 +2,7 @@
 // sea field, it builds its world from the generated files in order, answers
 // the sea-entry notices, and gives the sea's particles its wind while it
 // lives.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -506,6 +507,72 @@ TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
     GetMagicManager().Add(88, 123, 0, 0, 0, 0);
     Frame();
     EXPECT_FALSE(camera->IsTimedMoveRunning());
+}
+
+// Nearest first, only "visible_model" ships are drawn (at least ten),
+// beyond that only the own ship and the ships of a running sea battle; of
+// the drawn ones the first "tex_model" and those keep their detail.
+TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
+{
+    CGameOptions& options = GetGameOptions();
+    const int visible = options.GetVisibleModels(), textured = options.GetTexturedModels();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    CRyCharacter* own = SailingOwn();
+    core.RebuildShipModel(own);
+    auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ownShip, nullptr);
+    // A sea battle in which only the farthest ship takes part; the others
+    // stay drawable by the player's flag.
+    app->GetDataContext().GetClientFlags().Set(4, TRUE);
+    CSeaBattleState& battle = app->GetSeaBattle();
+    battle.Begin(1, 100);
+    battle.AddToSecondSide(111);
+    // Twelve ships ahead of the camera, each farther than the one before.
+    Frame();
+    const D3DXVECTOR4 eye = sea->GetSeaCamera()->GetEye(), target = sea->GetSeaCamera()->GetTarget();
+    const float dx = target.x - eye.x, dz = target.z - eye.z, length = std::sqrt(dx * dx + dz * dz);
+    ASSERT_GT(length, 0.0f);
+    std::vector<CRyShipModel*> ships;
+    for (int i = 0; i < 12; ++i) {
+        core.AddCharacter(100 + i);
+        auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(100 + i));
+        ASSERT_NE(other, nullptr);
+        other->AddStateFlags(0x3F);
+        const float ahead = 10000.0f + 5000.0f * float(i);
+        other->m_vPosition[0] = target.x + dx / length * ahead;
+        other->m_vPosition[2] = target.z + dz / length * ahead;
+        core.RebuildShipModel(other);
+        ships.push_back(dynamic_cast<CRyShipModel*>(other->GetShipModel()));
+        ASSERT_NE(ships.back(), nullptr);
+    }
+    struct Case {
+        int visible, textured;
+        bool shown[12], reduced[12];
+    } cases[] = {
+        // The own ship and nine others; the battle's ship beyond the limit.
+        {10, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // All drawn; the tenth and eleventh other ship lose detail.
+        {12, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        // Option values below ten count as ten.
+        {3, 2, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        options.SetVisibleModels(c.visible);
+        options.SetTexturedModels(c.textured);
+        Frame();
+        EXPECT_TRUE(ownShip->IsShown());
+        EXPECT_FALSE(ownShip->IsReducedDetail());
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(ships[i]->IsShown(), c.shown[i] ? TRUE : FALSE) << c.visible << " ship " << i;
+            if (c.shown[i]) {
+                EXPECT_EQ(ships[i]->IsReducedDetail(), c.reduced[i] ? TRUE : FALSE) << c.textured << " " << i;
+            }
+        }
+    }
+    options.SetVisibleModels(visible);
+    options.SetTexturedModels(textured);
 }
 
 }  // namespace
