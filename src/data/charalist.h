@@ -102,6 +102,9 @@ public:
     // (status block 1; (0, 1) while none came) and its force (status field
     // 13, a byte; 0 calm).
     void GetWindDirection(float* x, float* z) const;
+    // The packed word of the state data: bits 9 to 11 the ship sound at sea,
+    // bits 12 to 14 the attached sea creature.
+    DWORD GetPackedWord() const { return m_values.dwTrouble; }
     BYTE GetWindForce() const { return static_cast<BYTE>(m_values.nStatus[CHARA_STATUS_WIND_FORCE]); }
     // The cloud type over one of the 3 x 3 world cells around the character
     // (position 0 to 8, row after row by z, the character's cell 4): 3-bit

@@ -279,3 +279,15 @@ void ApplyCamera(const CCamera* camera, ICameraTransformTarget& target, UINT vie
     target.SetEyePosition(camera->GetEye());
     if (frustum) frustum->Build(*camera, static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight));
 }
+
+BOOL ProjectBoxMiddle(const CCamera& camera, UINT viewportWidth, UINT viewportHeight, const D3DXVECTOR4& boxMin,
+                      const D3DXVECTOR4& boxMax, const D3DXMATRIX& world, float screen[4])
+{
+    const D3DXVECTOR4 middle((boxMin.x + boxMax.x) * 0.5f, (boxMin.y + boxMax.y) * 0.5f, (boxMin.z + boxMax.z) * 0.5f,
+                             1.0f);
+    D3DXVECTOR4 placed, projected;
+    D3DXVec4Transform(&placed, &middle, &world);
+    if (!ProjectToViewport(camera, viewportWidth, viewportHeight, placed, &projected)) return FALSE;
+    screen[0] = projected.x, screen[1] = projected.y, screen[2] = projected.z, screen[3] = projected.w;
+    return TRUE;
+}

@@ -130,6 +130,11 @@ D3DXMATRIX* BuildCameraProjection(D3DXMATRIX* out, const CCamera& camera, UINT v
 BOOL ProjectToViewport(const CCamera& camera, UINT viewportWidth, UINT viewportHeight, const D3DXVECTOR4& point,
                        D3DXVECTOR4* screen);
 
+// The middle of a model's box placed by its world matrix, projected as
+// above into screen x, y, depth and w.
+BOOL ProjectBoxMiddle(const CCamera& camera, UINT viewportWidth, UINT viewportHeight, const D3DXVECTOR4& boxMin,
+                      const D3DXVECTOR4& boxMax, const D3DXMATRIX& world, float screen[4]);
+
 // Makes the camera's transforms current: its view, the left-handed
 // projection for the viewport and its eye go to target, and the frustum is
 // rebuilt with the viewport's width / height. Nothing without a camera.

@@ -707,7 +707,8 @@ void CSeaScene::RequestAmbientLoops(CCoreCharacter* own)
         sound.RequestEnvironmentLoop(3335, 0);
     else if (rain > 0.1f)
         sound.RequestEnvironmentLoop(3331, 0);
-    const DWORD flags = own->GetStateFlags();
+    // The ship sound of the packed word's bits 9 to 11, highest first.
+    const DWORD flags = own->GetPackedWord();
     if (flags & 0x800)
         sound.RequestEnvironmentLoop(3338, 0);
     else if (flags & 0x400)

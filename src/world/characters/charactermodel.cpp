@@ -899,13 +899,7 @@ void CRyCharacterModel::SetWholeBody(BOOL wholeBody)
 BOOL CRyCharacterModel::ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4])
 {
     if (m_bLoading) return FALSE;
-    const D3DXVECTOR4 middle((m_boundsMin.x + m_boundsMax.x) * 0.5f, (m_boundsMin.y + m_boundsMax.y) * 0.5f,
-                             (m_boundsMin.z + m_boundsMax.z) * 0.5f, 1.0f);
-    D3DXVECTOR4 world, projected;
-    D3DXVec4Transform(&world, &middle, &GetWorldMatrix());
-    if (!ProjectToViewport(camera, width, height, world, &projected)) return FALSE;
-    screen[0] = projected.x, screen[1] = projected.y, screen[2] = projected.z, screen[3] = projected.w;
-    return TRUE;
+    return ProjectBoxMiddle(camera, width, height, m_boundsMin, m_boundsMax, GetWorldMatrix(), screen);
 }
 
 int CRyCharacterModel::IsVisible(C3DDevice* device, float* depth)

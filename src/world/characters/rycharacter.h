@@ -78,7 +78,6 @@ public:
     // see-through flag the answer's last value. The three condition slots
     // {key, value} are the skill slots (m_values.skillSlot, key 0 empty).
     BYTE GetFlagByte(int i) const { return i == 0 ? m_values.byCommandExec : m_values.byUserState; }
-    DWORD GetPackedWord() const { return m_values.dwTrouble; }
     WORD GetFlagWord() const { return m_values.wConditionFlags; }
     int GetPlaceKind() const { return int(m_values.dwConditionValue); }
     BOOL IsStopped() const { return m_values.byShipTrouble != 0; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine3d/camera.h"
 #include "engine3d/picking.h"
 #include "world/characters/rycharacter.h"
 
@@ -63,6 +64,13 @@ void CRyShipModel::GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum)
 {
     if (minimum) *minimum = D3DXVECTOR4(-kHalfBeam, 0.0f, -kHalfLength, 1.0f);
     if (maximum) *maximum = D3DXVECTOR4(kHalfBeam, kHeight, kHalfLength, 1.0f);
+}
+
+BOOL CRyShipModel::ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4])
+{
+    D3DXVECTOR4 low, high;
+    GetBoundingBox(&low, &high);
+    return ProjectBoxMiddle(camera, width, height, low, high, GetWorldMatrix(), screen);
 }
 
 int CRyShipModel::IsVisible(C3DDevice* device, float* depth)

@@ -51,6 +51,8 @@ public:
     int StartEffect(int effect) override;
     // The segment meets the hull box placed by the world matrix.
     BOOL HitTest(const SPickRay& segment) override;
+    // The middle of the hull box on the screen.
+    BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) override;
     // A hit rocks the ship along the direction.
     void AddHitImpulse(const D3DXVECTOR4& direction)
     {

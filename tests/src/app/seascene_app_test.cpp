@@ -310,7 +310,7 @@ TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
                  {0x6000, 0, 0, 0},
                  {0x0000, 0, 0, 0}};
     for (const Case& c : cases) {
-        own->m_dwPacked = c.packed;
+        own->m_values.dwTrouble = c.packed;
         Frame();
         Frame();
         CRyOctopusList& creatures = sea->GetSeaCreatures();
@@ -320,7 +320,7 @@ TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
         EXPECT_EQ(creatures.GetAt(0).GetBehaviour(), c.behaviour);
         EXPECT_GT(creatures.GetAt(0).GetTime(), 0.0f) << "creatures update with the scene";
         // The next row replaces it: the bits go first.
-        own->m_dwPacked = 0;
+        own->m_values.dwTrouble = 0;
         Frame();
         ASSERT_EQ(creatures.CountFor(77), 0);
     }
