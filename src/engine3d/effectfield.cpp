@@ -467,14 +467,16 @@ thread_local int g_fieldDepth = 0;
 
 }  // namespace
 
-void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const
+void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const { Evaluate(out, P, nullptr); }
+
+void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P, const CEffectFrame* attached) const
 {
     *out = D3DXVECTOR4(0, 0, 0, 0);
     if (g_fieldDepth > kMaxNodeDepth) return;
     ++g_fieldDepth;
     const DWORD kind = Kind();
     if (kind % 10 == 0) {
-        EvaluateGroup(out, P, kind == 10);
+        EvaluateGroup(out, P, kind == 10, attached ? attached : Frame());
     } else if (kind < 10) {
         EvaluateBase(out, P, kind);
     } else if (kind < kEffectFieldKinds) {
@@ -488,10 +490,9 @@ void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const
     --g_fieldDepth;
 }
 
-void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool weighted) const
+void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool weighted, const CEffectFrame* frame) const
 {
     const SParticleProgramView& v = m_image->GetView();
-    const CEffectFrame* frame = Frame();
     D3DXVECTOR4 local = P;
     if (frame) D3DXVec4Transform(&local, &P, &frame->inverse);
     float g = 1.0f;

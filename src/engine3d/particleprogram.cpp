@@ -308,7 +308,7 @@ bool CheckObjectList(const SParticleProgramView& v, DWORD g, DWORD countField, D
     return true;
 }
 
-bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
+bool CheckGroup(const SParticleProgramView& v, DWORD g, const std::vector<DWORD>& fields, bool sub = false)
 {
     if (!v.Has(g, kGroupSize) || !Aligned(g)) return false;
     const int cls = v.Get<SHORT>(g + kClass);
@@ -333,7 +333,7 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
         const DWORD n = v.Get<DWORD>(g + kSubCounts + 8);
         const DWORD array = n ? v.Ref(g, kSubArrays + 8, 4 * n) : 0;
         for (DWORD k = 0; k < n; ++k)
-            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, true)) return false;
+            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, fields, true)) return false;
     }
     const DWORD program = v.Get<DWORD>(g + kProgram);
     if (program != 0 && g + program != 0) return false;
@@ -355,7 +355,7 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
     if (const DWORD m = v.Ref(g, f.motion)) {
         int attributes[ATTR_COUNT];
         for (int a = 0; a < ATTR_COUNT; ++a) attributes[a] = AttributeAt(v, g, a);
-        if (!CheckParticleMotion(v, m, attributes)) return false;
+        if (!CheckParticleMotion(SParticleModuleCheck{v, attributes, r, fields}, m)) return false;
     }
     if (!CheckArray(v, g, f.operatorCount, f.operators, kOperatorSize)) return false;
     if (const DWORD n = v.Get<DWORD>(g + f.operatorCount)) {
@@ -536,7 +536,7 @@ bool PrepareParticleProgram(CEffectProgram& program)
     const std::vector<DWORD>& groups = program.GetObjects(PROGRAM_GROUPS);
     const std::vector<DWORD>& spawners = program.GetObjects(PROGRAM_SPAWNERS);
     for (DWORD g : groups)
-        if (g && !CheckGroup(v, g)) return false;
+        if (g && !CheckGroup(v, g, program.GetObjects(PROGRAM_FIELDS))) return false;
     for (DWORD e : program.GetObjects(PROGRAM_EMITTERS))
         if (e && !CheckEmitter(v, e, spawners)) return false;
     for (DWORD s : spawners)

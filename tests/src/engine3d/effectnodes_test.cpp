@@ -744,7 +744,7 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 21);
+    EXPECT_EQ(seen, 29);
 }
 
 TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)

@@ -95,6 +95,14 @@ TEST_F(ParticleOperatorTest, AnglesWrapIntoTheHalfOpenRangeAndBytesTruncate)
         Group().UpdateParticle(record, 0.1f);
         EXPECT_EQ(record[kItemColour + 3], byte) << alpha;
     }
+    // Halfway through the program's linear fade of 1 s the factor is 0.5:
+    // alpha 1.0 gives 127.5, truncated.
+    program_.StartFade();
+    program_.Update(0.5f);
+    ASSERT_FLOAT_EQ(program_.GetFadeFactor(), 0.5f);
+    F(record, kAlphaAt) = 1.0f;
+    Group().UpdateParticle(record, 0.1f);
+    EXPECT_EQ(record[kItemColour + 3], 127);
 }
 
 TEST_F(ParticleOperatorTest, CurvesNormaliseByTheLifeAndSkipALifeOfZero)
