@@ -1100,6 +1100,9 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
     const std::uint32_t m0 = turning + ReadLe32(image, turning + 276), m1 = listed + ReadLe32(image, listed + 276),
                         m2 = toward + ReadLe32(image, toward + 276);
     const std::uint32_t firstForce = m0 + 48 + ReadLe32(image, m0 + 48 + 20), rigid = m2 + ReadLe32(image, m2 + 16);
+    // The class-1 group's first operator (a curve writing a float).
+    const std::uint32_t coloured = lists[2][1];
+    const std::uint32_t firstOperator = coloured + ReadLe32(image, coloured + ReadLe32(image, coloured + 284));
     auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
         Bytes b = image;
         for (const auto& [at, value] : changes) PutU32(b, at, value);
@@ -1140,6 +1143,7 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
         {"motion_list_source_field_elsewhere", with({{m1 + 64 + 28, 4}})},
         {"rigid_row_index_9", with({{rigid + 16, 9}})},
         {"rigid_motion_type_16", with({{rigid + 4, 16}})},
+        {"operator_output_between_floats", with({{firstOperator + 8, ReadLe32(image, firstOperator + 8) + 1}})},
     };
     for (const auto& [name, bytes] : seeds) {
         if (!WriteFileBytes(folder / name, bytes)) {

@@ -744,7 +744,7 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 29);
+    EXPECT_EQ(seen, 30);
 }
 
 TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)
