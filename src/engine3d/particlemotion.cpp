@@ -164,13 +164,6 @@ void AddNoise(const CRecordAccess& r, DWORD module, D3DXVECTOR4* sum)
 
 namespace {
 
-D3DXVECTOR4 Times(const D3DXVECTOR4& x, const D3DXMATRIX& M)
-{
-    D3DXVECTOR4 r;
-    D3DXVec4Transform(&r, &x, &M);
-    return r;
-}
-
 D3DXVECTOR4 Sub4(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 {
     return D3DXVECTOR4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
@@ -632,15 +625,8 @@ void ApplyParticleMotion(const CParticleGroup& group, DWORD m, BYTE* record, flo
         D3DXMatrixIdentity(&M);
         if (type != 6) M = r.Matrix(ATTR_TRANSFORM);
         if (type != 5)
-            if (const CEffectFrame* source = r.Source()) {
-                D3DXMATRIX both;
-                D3DXMatrixMultiply(&both, &M, &source->current);
-                M = both;
-            }
-        D3DXVECTOR4 world;
-        const D3DXVECTOR4 local = r.Vector(ATTR_LOCAL_POSITION);
-        D3DXVec4Transform(&world, &local, &M);
-        r.SetVector(ATTR_WORLD_POSITION, world);
+            if (const CEffectFrame* source = r.Source()) M = Product(M, source->current);
+        r.SetVector(ATTR_WORLD_POSITION, Times(r.Vector(ATTR_LOCAL_POSITION), M));
         return;
     }
     case 8: {

@@ -32,20 +32,6 @@ inline constexpr int kRigidMotionTypes = 16, kRigidForceTypes = 12;
 inline constexpr DWORD kListCount = 16, kList = 20, kForceListCount = 32, kForceList = 36, kSourceSize = 20;
 inline constexpr float kSmall = 1e-6f;
 
-D3DXVECTOR4 Times(const D3DXVECTOR4& x, const D3DXMATRIX& M)
-{
-    D3DXVECTOR4 r;
-    D3DXVec4Transform(&r, &x, &M);
-    return r;
-}
-
-D3DXMATRIX Product(const D3DXMATRIX& a, const D3DXMATRIX& b)
-{
-    D3DXMATRIX r;
-    D3DXMatrixMultiply(&r, &a, &b);
-    return r;
-}
-
 D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 {
     D3DXVECTOR4 r;
