@@ -790,13 +790,15 @@ void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)
         WithRigid(ModuleTree{Integrator({}), {}}, Tree(0)),
     };
     for (const ModuleTree& motion : motions) {
-        // Turning particles: unit orientation, mass 1, drag 0.5, k3 0.25.
+        // Turning particles: unit orientation, mass 1, drag 0.5, k3 0.25,
+        // moments of inertia 0.5.
         Bytes tmpl = SampleTemplate(0, 0xFFC0A080, 0.6f, 2.0f);
         PutIdentity(tmpl, at(7));
         PutIdentity(tmpl, at(8));
         PutFloat(tmpl, at(27), 1.0f);
         PutFloat(tmpl, at(28), 0.5f);
         PutFloat(tmpl, at(29), 0.25f);
+        for (std::uint32_t k = 0; k < 3; ++k) PutFloat(tmpl, at(16) + 4 * k, 0.5f);
         SampleGroup g{0, 1, tmpl, SampleSelector(1, FloatWord(8.0f), 4),
                       InitProgram({{0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 0}})};
         g.ownMotion = motion.b;

@@ -222,6 +222,42 @@ TEST_F(ParticleMotionTest, RigidRowsTurnTheOrientationTowardTheVelocity)
     }
 }
 
+TEST_F(ParticleMotionTest, TheRigidIntegratorsTurnByTheTorqueOverTheInertia)
+{
+    // A torque of (0, 0, 1) on moments of 0.5 from rest, for 0.5 s: w
+    // becomes (0, 0, 1) (the gyroscopic term vanishes for equal moments),
+    // then the orientation turns by atan(0.5); the world matrix follows it
+    // into the transform, a move of 10 along x.
+    constexpr DWORD kAngular = 192, kWorldMatrix = 320, kInertia = 304;
+    const Words torque = {0, 0, FloatWord(1.0f), 0};
+    const float c = 2.0f / std::sqrt(5.0f), s = 1.0f / std::sqrt(5.0f);
+    for (std::uint32_t type : {1u, 13u}) {
+        const Bytes rigid = Module(8, {}, ModuleList(type, 16, {Module(0, torque)}));
+        BYTE* record = Start(WithRigidMotion(Integrator({}), rigid), 1.0f, 0.0f, D3DXVECTOR4(0, 0, 0, 0));
+        ASSERT_NE(record, nullptr);
+        D3DXMATRIX I, T;
+        D3DXMatrixIdentity(&I);
+        D3DXMatrixTranslation(&T, 10, 0, 0);
+        PutMatrix(record, kOrientation, I);
+        PutMatrix(record, kInverseOrientation, I);
+        PutMatrix(record, kTransform, T);
+        PutVector(record, kInertia, D3DXVECTOR4(0.5f, 0.5f, 0.5f, 0.0f));
+        Group().UpdateParticle(record, 0.5f);
+        EXPECT_FLOAT_EQ(F(record, kAngular + 8), 1.0f) << type;
+        const D3DXMATRIX M = GetMatrix(record, kOrientation), back = GetMatrix(record, kInverseOrientation),
+                         world = GetMatrix(record, kWorldMatrix);
+        const float expected[2][2] = {{c, s}, {-s, c}};
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_NEAR(M.m[i][k], expected[i][k], 1e-6f) << type;
+                EXPECT_NEAR(back.m[k][i], expected[i][k], 1e-6f) << type;
+                EXPECT_NEAR(world.m[i][k], expected[i][k], 1e-6f) << type;
+            }
+        EXPECT_FLOAT_EQ(world.m[3][0], 10.0f) << type;
+        EXPECT_FLOAT_EQ(world.m[3][3], 1.0f) << type;
+    }
+}
+
 TEST_F(ParticleMotionTest, TheExactTurnKeepsTheSpeedAndTheAxisDragDampsOneAxis)
 {
     // Force 7 about a field that is (0, 0, 1) everywhere, k3 = 1: the
