@@ -256,17 +256,17 @@ BOOL CAppCharacterReplies::ApplyAction(CObject* object)
     }
     c->PlayMotion(int(action->m_nAction));
     // The answer's fields in their order: the sail byte, the command
-    // execution byte, the trouble value, the display value, the user state
-    // and ship trouble bytes, the condition value and flags, the skill
-    // slots, the appeal flag, one more value and the appeal text.
+    // execution byte, the trouble value, the display value, the ship trouble
+    // and user state bytes, the condition value and flags, the skill slots,
+    // the appeal flag, one more value and the appeal text.
     SCharaValues& v = c->m_values;
     c->SetSailEmblem(action->m_byAttr1);
     c->SetShipState(action->m_byAttr1 == 0 ? 3 : 0);
     v.byCommandExec = action->m_byAttr2;
     v.dwTrouble = action->m_dwValue1;
     v.nDisplayValue = action->m_nSubAction;
-    v.byUserState = action->m_byAttr3;
-    v.byShipTrouble = action->m_byAttr4;
+    v.byShipTrouble = action->m_byAttr3;
+    v.byUserState = action->m_byAttr4;
     v.dwConditionValue = action->m_dwAttr5;
     v.wConditionFlags = action->m_wValue2;
     for (int i = 0; i < 3; ++i) {

@@ -244,6 +244,29 @@ D3DXMATRIX* BuildCameraProjection(D3DXMATRIX* out, const CCamera& camera, UINT v
     return D3DXMatrixPerspectiveLH(out, w, h, camera.GetNear(), camera.GetFar());
 }
 
+BOOL ProjectToViewport(const CCamera& camera, UINT viewportWidth, UINT viewportHeight, const D3DXVECTOR4& point,
+                       D3DXVECTOR4* screen)
+{
+    if (viewportWidth == 0 || viewportHeight == 0) return FALSE;
+    const D3DXVECTOR4 world(point.x, point.y, point.z, 1.0f);
+    D3DXVECTOR4 view;
+    D3DXVec4Transform(&view, &world, &camera.GetView());
+    // The view looks along -z; the projection takes the distance as +z.
+    const float distance = -view.z;
+    if (!(distance > 0.0f) || !(distance < camera.GetFar())) return FALSE;
+    view.z = distance;
+    D3DXMATRIX projection;
+    BuildCameraProjection(&projection, camera, viewportWidth, viewportHeight);
+    D3DXVECTOR4 clip;
+    D3DXVec4Transform(&clip, &view, &projection);
+    if (!(std::fabs(clip.w) > 0.0f)) return FALSE;
+    screen->x = (clip.x / clip.w + 1.0f) * static_cast<float>(viewportWidth) * 0.5f;
+    screen->y = (1.0f - clip.y / clip.w) * static_cast<float>(viewportHeight) * 0.5f;
+    screen->z = clip.z / clip.w;
+    screen->w = clip.w;
+    return TRUE;
+}
+
 void ApplyCamera(const CCamera* camera, ICameraTransformTarget& target, UINT viewportWidth, UINT viewportHeight,
                  CViewFrustum* frustum)
 {

@@ -123,6 +123,13 @@ protected:
 // camera's aspect times viewport width / height.
 D3DXMATRIX* BuildCameraProjection(D3DXMATRIX* out, const CCamera& camera, UINT viewportWidth, UINT viewportHeight);
 
+// A world point on a viewport of that size through the camera's view and
+// projection: screen x and y in pixels, the depth (0 at the near plane, 1 at
+// the far plane) and the projected w. FALSE when the point is not in front
+// of the eye or not nearer than the far distance.
+BOOL ProjectToViewport(const CCamera& camera, UINT viewportWidth, UINT viewportHeight, const D3DXVECTOR4& point,
+                       D3DXVECTOR4* screen);
+
 // Makes the camera's transforms current: its view, the left-handed
 // projection for the viewport and its eye go to target, and the frustum is
 // rebuilt with the viewport's width / height. Nothing without a camera.

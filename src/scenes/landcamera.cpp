@@ -146,7 +146,7 @@ D3DXVECTOR4 CLandSceneCamera::LookAtPoint(CRyCharacter& own)
     own.GetRenderPlacement(position, facing);
     const float raise = RaiseByEyeHeight(own);
     const D3DXVECTOR4 normal(position[0], own.m_vPosition[1] + raise, position[2], 1.0f);
-    if (!m_bHoldOn || !m_bHoldActive || !(own.m_byFlags[1] & kHoldFlag) || !m_pHost) return normal;
+    if (!m_bHoldOn || !m_bHoldActive || !(own.GetFlagByte(1) & kHoldFlag) || !m_pHost) return normal;
     const float midX = (position[0] + m_fixedPoint.x) * 0.5f;
     const float midZ = (position[2] + m_fixedPoint.z) * 0.5f;
     float x = midX, z = midZ;
@@ -330,7 +330,7 @@ void CLandSceneCamera::Update(float elapsed)
         return;
     }
     // 4. The land battle's hold.
-    if (m_bHoldOn && m_bHoldActive && (own->m_byFlags[1] & kHoldFlag)) {
+    if (m_bHoldOn && m_bHoldActive && (own->GetFlagByte(1) & kHoldFlag)) {
         if (m_fHoldLeft >= 0.0f) m_fHoldLeft -= elapsed;
         if (m_fHoldLeft <= 0.0f && m_nHoldMode != 1) ClearHold();
     }

@@ -16,6 +16,7 @@
 #include "framework/gameframe.h"
 #include "game/affairstack.h"
 #include "game/model/commandcontroller.h"
+#include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
 #include "scenes/scenecamera.h"
@@ -35,6 +36,11 @@ IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
+// The HUD parts every field shows, and the command the main part gets when
+// the field is ready.
+constexpr DWORD HUD_FIELD_PARTS = 7;
+constexpr int HUD_PART_MAIN = 0;
+constexpr int HUD_COMMAND_FIELD = 2;
 // The shortcut command whose key, held while the player can act, lets the
 // player see through the characters around.
 constexpr int SHORTCUT_SEE_THROUGH = 4;
@@ -54,13 +60,18 @@ BOOL IsEventRunning()
     return events && events->IsEventRunning();
 }
 
+CRyMap* SceneMap()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneMap() : nullptr;
+}
+
 long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 }  // namespace
 
 // What the own character's controller asks of a main scene: its pick ray,
-// hits, ground and camera. The scene has no navigation mesh yet: every point
-// it can move to is on it and no segment crosses a boundary.
+// hits, ground and camera.
 class CMainSceneControl final : public ICharaControlScene {
 public:
     explicit CMainSceneControl(CMainScene& scene) : m_scene(scene) {}
@@ -122,8 +133,6 @@ public:
         if (CSceneCamera* camera = m_scene.GetCamera())
             camera->Rotate(D3DXVECTOR4(angles[0], angles[1], angles[2], angles[3]), keepFollow);
     }
-    BOOL IsOnMesh(float x, float z) override { return m_scene.CanMoveTo(x, z) != 0; }
-    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
 
 private:
     static void Put(float out[4], const D3DXVECTOR4& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w; }
@@ -185,6 +194,8 @@ void CMainScene::Start(int parameter)
 void CMainScene::DetachManagers()
 {
     GetCommandController()->Detach(this);
+    GetOperationManager().Detach(this);
+    GetAccessoryManager().Detach(this);
     GetMagicManager().ClearForScene(this);
 }
 
@@ -198,6 +209,8 @@ void CMainScene::End()
     DetachManagers();
     GetBlackoutControl().Stop();
     EndWarp();
+    m_seagulls.Destroy();
+    m_lifeSounds.RemoveAll();
     if (CGameCore* core = Core()) {
         if (auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter())) own->DeleteController();
         core->ClearCharacters();
@@ -229,6 +242,13 @@ int CMainScene::CreateWorld()
 
 void CMainScene::UpdateWorld(float elapsed)
 {
+    m_seagulls.Update(elapsed);
+    CRyMap* map = SceneMap();
+    CGameCore* core = Core();
+    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    if (map && own)
+        m_lifeSounds.Update(elapsed, CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f},
+                            *map);
     // The fixed models stand at their objects before the effects on them
     // advance. No environment light reaches the effects yet: they are lit
     // by the manager's default light.
@@ -244,7 +264,15 @@ void CMainScene::OnFieldReady()
 {
     if (m_pCamera) m_pCamera->InitView();
     m_sounds.StartLoops();
+    if (CRyMap* map = SceneMap()) {
+        CreateFieldSeagulls(m_seagulls, *map);
+        m_lifeSounds.Build(*map);
+    }
     GetCommandController()->Refresh();
+    COperationManager& hud = GetOperationManager();
+    hud.Attach(this);
+    hud.OpenParts(HUD_FIELD_PARTS);
+    hud.SendPartCommand(HUD_PART_MAIN, HUD_COMMAND_FIELD, 0);
     ISceneHost* host = GetSceneHost();
     if (m_bChatWindow && host) host->ShowChatWindow(TRUE);
 }

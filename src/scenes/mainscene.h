@@ -16,9 +16,11 @@
 #include "engine3d/screenflash.h"
 #include "scenes/basescene.h"
 #include "scenes/envsound.h"
+#include "scenes/lifesound.h"
 #include "scenes/mainrenderer.h"
 #include "scenes/modeltables.h"
 #include "world/environment/oceanenv.h"
+#include "world/ships/seagull.h"
 
 class CCoreCharacter;
 class CHitList;
@@ -138,7 +140,9 @@ public:
     virtual C3DObject* GetMyShipModel() { return nullptr; }
     virtual int ApplyGraphicsSettings(int) { return 1; }
     virtual void ClampToField(D3DXVECTOR4*) {}
-    // The camera's start view, the command buttons, the chat window.
+    // The camera's start view, the ambient loops, the seagulls and life
+    // sounds of the field, the command buttons, the HUD parts, the chat
+    // window.
     virtual void OnFieldReady();
 
     // ---- The notice handlers' flags --------------------------------------------
@@ -167,6 +171,9 @@ public:
     CErrorSceneWindow& GetMessageBox() { return m_messageBox; }
     // The field's ambient sounds.
     CEnvironmentSoundSet& GetEnvironmentSounds() { return m_sounds; }
+    // The field's flock and life sounds, made when the field is ready.
+    CRySeagull& GetSeagulls() { return m_seagulls; }
+    CRyLifeSoundList& GetLifeSounds() { return m_lifeSounds; }
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
 
 protected:
@@ -205,6 +212,8 @@ private:
     CRyFixModelTable m_fixModels;
     CRyShipModelTable m_shipModels;
     CEnvironmentSoundSet m_sounds;
+    CRySeagull m_seagulls;
+    CRyLifeSoundList m_lifeSounds;
     CErrorSceneWindow m_messageBox;
     CWarningMessageElement m_shownWarning;
     std::unique_ptr<CMainSceneControl> m_pControlScene;

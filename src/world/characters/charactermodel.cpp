@@ -896,6 +896,18 @@ void CRyCharacterModel::SetWholeBody(BOOL wholeBody)
     if (was && !m_bWholeBody && m_bShown) m_cloth.UpdateAnchors();
 }
 
+BOOL CRyCharacterModel::ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4])
+{
+    if (m_bLoading) return FALSE;
+    const D3DXVECTOR4 middle((m_boundsMin.x + m_boundsMax.x) * 0.5f, (m_boundsMin.y + m_boundsMax.y) * 0.5f,
+                             (m_boundsMin.z + m_boundsMax.z) * 0.5f, 1.0f);
+    D3DXVECTOR4 world, projected;
+    D3DXVec4Transform(&world, &middle, &GetWorldMatrix());
+    if (!ProjectToViewport(camera, width, height, world, &projected)) return FALSE;
+    screen[0] = projected.x, screen[1] = projected.y, screen[2] = projected.z, screen[3] = projected.w;
+    return TRUE;
+}
+
 int CRyCharacterModel::IsVisible(C3DDevice* device, float* depth)
 {
     if (m_bLoading || !device) return 0;
@@ -1296,7 +1308,7 @@ void CRyCharacterModelLink::OnModelDetached()
 
 BOOL CRyCharacterModelLink::IsOwnCharacter() { return m_pCharacter && m_pCharacter->IsOwnCharacter(); }
 
-BOOL CRyCharacterModelLink::IsSeeThrough() { return m_pCharacter && m_pCharacter->m_nSeeThrough != 0; }
+BOOL CRyCharacterModelLink::IsSeeThrough() { return m_pCharacter && m_pCharacter->IsSeeThrough(); }
 
 int CRyCharacterModelLink::GetBodyNumber() { return m_pCharacter ? m_pCharacter->m_values.body[0].wNumber : -1; }
 

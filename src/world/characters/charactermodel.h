@@ -273,6 +273,8 @@ public:
 
     // The character (none for preview figures), through the controller.
     ICharacterModelOwner* GetOwner() const;
+    // The world's character the model is attached to; null without one.
+    CRyCharacter* GetCharacter() const { return m_link.GetCharacter(); }
     void SetOwner(ICharacterModelOwner* owner);
 
     // Hands: the motion variant, or the rest variant.
@@ -319,6 +321,8 @@ public:
     float GetOpacity() override { return m_fOpacity; }
     BOOL IsShown() override { return m_bShown; }
     int StartShotEffect(int effect) override;
+    // The middle of the figure's bounds.
+    BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) override;
 
     // I3DObject (and the character's per-frame call)
     void Update(float seconds) override;

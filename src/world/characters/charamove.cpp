@@ -23,8 +23,6 @@ constexpr float kTriggerProbeHeight = 50.0f;
 constexpr float kVelocityFacingSpeed = 1000.0f;
 constexpr int kMaxRoutePoints = 64;
 
-BOOL AtSeaKind(int kind) { return kind == 0 || (kind >= 6 && kind <= 8); }
-
 }  // namespace
 
 // ---- Walking ------------------------------------------------------------------------
@@ -117,7 +115,7 @@ void CRyCharacter::SetPlacement(const float position[4], const float facing[4])
 void CRyCharacter::WarpOnLand(const float position[4], const float facing[4])
 {
     ICharaWorld* world = GetCharaWorld();
-    if (!world || AtSeaKind(world->GetFieldKind()) || !IsActiveAndLoaded()) return;
+    if (!world || IsAtSea() || !IsActiveAndLoaded()) return;
     float placed[4];
     Copy(placed, position);
     float height = 0.0f;
@@ -456,7 +454,7 @@ void CRyCharacter::Update(float dt)
     }
     if (!IsActiveAndLoaded()) return;
     UpdateAutoFace();
-    const BOOL atSea = world && AtSeaKind(world->GetFieldKind());
+    const BOOL atSea = IsAtSea();
     if (atSea) {
         SyncSeaCreatures();
         UpdateMovement(dt);

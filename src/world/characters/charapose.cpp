@@ -402,7 +402,7 @@ void CRyCharacter::UpdatePose(float /*dt*/)
             AdvancePoseChain();
         return;
     }
-    const BOOL rulesB = (m_wFlagWord & 1) != 0;
+    const BOOL rulesB = (GetFlagWord() & 1) != 0;
     if (!rulesB) {
         if (m_nRequestedPose == 3) {
             SCharaSeat seat;
@@ -591,8 +591,7 @@ void CRyCharacter::UpdateAutoFace()
 {
     ICharaWorld* world = GetCharaWorld();
     if (!world) return;
-    const int fieldKind = world->GetFieldKind();
-    const BOOL atSea = fieldKind == 0 || (fieldKind >= 6 && fieldKind <= 8);
+    const BOOL atSea = IsAtSea();
     int decision = 0;
     const BYTE kind = GetKind();
     const CRyCharacter* own = world->FindCharacter(world->GetOwnCharacterId());

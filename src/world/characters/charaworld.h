@@ -5,9 +5,13 @@
 // subsystem answers yet is answered there with the least behaviour.
 #pragma once
 
+#include <vector>
+
 #include "common/currentcontext.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
 
+class CCamera;
 struct SPickRay;
 
 class CRyCharacter;
@@ -20,6 +24,26 @@ struct SCharaSeat {
     float centre[4] = {0, 0, 0, 1};  // kind 0: the centre; 1 and 2: the start
     float axis[4] = {1, 0, 0, 0};    // 1 and 2: the unit axis
     float length = 0.0f;             // 1 and 2: the bench's length
+};
+
+// A field object whose details have arrived, as the controllers see it: its
+// position, its radius (0 unless its shape is a cylinder) and its name.
+struct SCharaFieldObject {
+    float position[4] = {0, 0, 0, 1};
+    float radius = 0.0f;
+    CString name;
+// One cannon of a character's ship: the cannon item and its state.
+struct SCharaCannon {
+    int item = 0;
+    BYTE state = 0;
+};
+
+// What the cannon table knows of a cannon item: its type, its count and its
+// range in hundreds of world units.
+struct SCharaCannonRecord {
+    int type = 0;
+    int count = 0;
+    DWORD range = 0;
 };
 
 // Timed event of a pose or action: kind (-1 none), time in milliseconds, id
@@ -52,6 +76,17 @@ public:
 
     // ---- Game state ----------------------------------------------------------
     virtual CRyCharacter* FindCharacter(int id) = 0;
+    // A field object of the game core's list whose details have arrived;
+    // FALSE for any other.
+    virtual BOOL FindFieldObject(int id, SCharaFieldObject* object) = 0;
+    // The interaction and approach distances of the current place, of
+    // characters (during a sea battle the battle's own) or of field objects.
+    virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
+    // The game core's protection switch is on.
+    virtual BOOL IsProtectionOn() = 0;
+    // The sea battle's fire order on a target character: with an active
+    // battle, the own ship's ready cannons fire at it.
+    virtual void FireAtTarget(int id) = 0;
     virtual int GetOwnCharacterId() = 0;
     virtual BOOL IsSeaBattleActive() = 0;
     virtual BOOL IsSeaBattleParticipant(int id) = 0;
@@ -114,6 +149,12 @@ public:
     // object with a trigger that the segment enters is talked to (the own
     // character stops first); TRUE when one was.
     virtual BOOL TestFieldObjectTriggers(const float from[4], const float to[4]) = 0;
+    // The cannons of a character's ship, in list order, and the cannon
+    // record of an item (FALSE without one).
+    virtual void GetCannons(int id, std::vector<SCharaCannon>& cannons) = 0;
+    virtual BOOL GetCannonRecord(int item, SCharaCannonRecord* record) = 0;
+    // The overlay manager holds an overlay of the kind for the id.
+    virtual BOOL HasOverlay(int kind, int id) = 0;
 
 protected:
     ~ICharaWorld() = default;
@@ -165,6 +206,9 @@ public:
     virtual BOOL IsShown() = 0;
     virtual int StartShotEffect(int effect) = 0;
     virtual void Update(float dt) = 0;
+    // Where the model shows on a viewport of that size through the camera
+    // (screen x, y, depth, w); FALSE when it does not.
+    virtual BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) = 0;
 
 protected:
     ~ICharaLandModel() = default;
@@ -184,6 +228,7 @@ public:
     // horizontal sizes and the model's height, oriented by its world
     // matrix).
     virtual BOOL HitTest(const SPickRay& segment) = 0;
+    virtual BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) = 0;
 
 protected:
     ~ICharaShipModel() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine3d/camera.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
@@ -35,6 +36,12 @@ DWORD Colour(const SCharaLookEntry& entry)
 }
 
 }  // namespace
+
+BOOL IsAtSea()
+{
+    const int kind = GetCharaWorld() ? GetCharaWorld()->GetFieldKind() : -1;
+    return kind == 0 || (kind >= 6 && kind <= 8);
+}
 
 void UpdateCharacters(CRyCharacterList& characters, float dt)
 {
@@ -73,13 +80,8 @@ void CRyCharacter::Reset()
     Set(m_vMoveTarget, 0, 0, 0, 1);
     Set(m_vHeading, 0, 0, 0, 0);
     Set(m_vGoalFacing, 0, 0, 0, 0);
-    m_byFlags[0] = m_byFlags[1] = 0;
-    m_dwPacked = 0;
-    m_wFlagWord = 0;
-    m_nPlaceKind = 0;
-    m_nStopped = 0;
-    m_nSeeThrough = 0;
     m_nOpponent = 0;
+    m_dwProtection = 0;
     m_wRatioValue[0] = m_wRatioValue[1] = 0;
     m_wRatioMaximum = 0;
     m_dwTimeOfDay = m_dwTimeOfYear = m_dwElapsed = 0;
@@ -143,7 +145,7 @@ BOOL CRyCharacter::IsSpecialKind() const
 BOOL CRyCharacter::IsInLandBattle() const
 {
     if (IsOwnCharacter()) return GetCharaWorld() && GetCharaWorld()->IsOwnInLandBattle();
-    return m_nPlaceKind == 5;
+    return GetPlaceKind() == 5;
 }
 
 BOOL CRyCharacter::IsInCardGame() const
@@ -159,8 +161,15 @@ int CRyCharacter::GetLandBattleState() const
 BOOL CRyCharacter::IsIdleAtSea() const
 {
     if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
-    return m_nStopped == 0;
+    return !IsStopped();
 }
+
+BOOL CRyCharacter::IsGuarded() const
+{
+    ICharaWorld* world = GetCharaWorld();
+    return world && world->GetFieldKind() == 0 && world->IsProtectionOn() && m_dwProtection != 0;
+}
+BOOL CRyCharacter::IsPartyLeader() const { return GetCharaWorld() && GetCharaWorld()->IsPartyLeader(GetId()); }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
 {
@@ -173,6 +182,12 @@ BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
     }
     if (index) *index = 3;
     return FALSE;
+}
+
+void CRyCharacter::MarkSkillAttention(WORD key)
+{
+    int index = 0;
+    if (FindFlagSlot(key, &index)) m_values.skillSlot[index].wValue = WORD(m_values.skillSlot[index].wValue | 1);
 }
 
 int CRyCharacter::SeaCreatureRow(DWORD packed)
@@ -194,12 +209,12 @@ BOOL CRyCharacter::SeaCreatureEntry(int row, int* model, int* behaviour)
 void CRyCharacter::SyncSeaCreatures()
 {
     if (!GetCharaWorld()) return;
-    const int row = SeaCreatureRow(m_dwPacked);
+    const int row = SeaCreatureRow(GetPackedWord());
     const int held = GetCharaWorld()->CountSeaCreatures(GetId());
     int model = 0, behaviour = 0;
     if (row >= 0 && held == 0 && SeaCreatureEntry(row, &model, &behaviour))
         GetCharaWorld()->CreateSeaCreature(GetId(), model, behaviour, row);
-    else if ((m_dwPacked & 0x7000u) == 0 && held > 0)
+    else if ((GetPackedWord() & 0x7000u) == 0 && held > 0)
         GetCharaWorld()->RemoveSeaCreatures(GetId());
 }
 
@@ -319,9 +334,7 @@ BOOL CRyCharacter::IsLoadUrgent() const
     if (IsOwnCharacter()) return TRUE;
     if (!GetCharaWorld()) return FALSE;
     if (GetCharaWorld()->IsScreenDark()) return TRUE;
-    const int kind = GetCharaWorld()->GetFieldKind();
-    const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
-    if (atSea) return GetCharaWorld()->IsSeaBattleActive() && GetCharaWorld()->IsSeaBattleParticipant(GetId());
+    if (IsAtSea()) return GetCharaWorld()->IsSeaBattleActive() && GetCharaWorld()->IsSeaBattleParticipant(GetId());
     return IsInLandBattle();
 }
 
@@ -368,6 +381,8 @@ BOOL CRyCharacter::GetEyeHeight(float* height) const
     return m_pLandModel->GetEyeHeight(height);
 }
 
+BOOL CRyCharacter::HasOverlayKind2() const { return GetCharaWorld() && GetCharaWorld()->HasOverlay(2, GetId()); }
+
 BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
 {
     if (atSea) return m_pShipModel != nullptr;
@@ -382,8 +397,7 @@ BOOL CRyCharacter::IsDrawable() const
     if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() &&
         !GetCharaWorld()->IsClientFlagSet(kClientFlagShowAll) && !GetCharaWorld()->IsSeaBattleParticipant(GetId()))
         return FALSE;
-    const int kind = GetCharaWorld() ? GetCharaWorld()->GetFieldKind() : -1;
-    const BOOL atSea = kind == 0 || (kind >= 6 && kind <= 8);
+    const BOOL atSea = IsAtSea();
     const int look = atSea ? KIND_SHIP_LOOK : KIND_LAND_LOOK;
     const int status = atSea ? KIND_SEA_STATUS : KIND_LAND_STATUS;
     if (Has(look) && (!IsOwnCharacter() || Has(status))) return TRUE;
@@ -472,6 +486,22 @@ BOOL CRyCharacter::HitTest(const SPickRay& segment) const
     return cylinder.HitRay(segment) != 0;
 }
 
+BOOL CRyCharacter::ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) const
+{
+    if (!IsVisible()) return FALSE;
+    if (IsSpecialKind()) {
+        const D3DXVECTOR4& base = m_pickShape.position;
+        const D3DXVECTOR4 middle(base.x, base.y + m_pickShape.height * 0.5f, base.z, 1.0f);
+        D3DXVECTOR4 projected;
+        if (!ProjectToViewport(camera, width, height, middle, &projected)) return FALSE;
+        screen[0] = projected.x, screen[1] = projected.y, screen[2] = projected.z, screen[3] = projected.w;
+        return TRUE;
+    }
+    if (m_pShipModel) return m_pShipModel->ProjectToScreen(camera, width, height, screen);
+    if (m_pLandModel) return m_pLandModel->ProjectToScreen(camera, width, height, screen);
+    return FALSE;
+}
+
 void CRyCharacter::RebuildPickShape()
 {
     const SCharaPlaceShape& place = m_values.place;
@@ -503,3 +533,81 @@ CCharaController* CRyCharacter::CreateController(int kind)
 }
 
 void CRyCharacter::DeleteController() { m_pController.reset(); }
+
+// ---- Cannon queries -------------------------------------------------------------------
+
+namespace {
+
+constexpr DWORD kRangeUnit = 100;
+constexpr DWORD kNoRange = 0xFFFFFFFFu;
+
+// Calls visit (cannon, record) for every cannon of the character's ship that
+// has a record.
+template <class Visit>
+void ForEachRecordedCannon(int id, Visit visit)
+{
+    ICharaWorld* world = GetCharaWorld();
+    if (!world) return;
+    std::vector<SCharaCannon> cannons;
+    world->GetCannons(id, cannons);
+    for (const SCharaCannon& cannon : cannons) {
+        SCharaCannonRecord record;
+        if (world->GetCannonRecord(cannon.item, &record)) visit(record);
+    }
+}
+
+}  // namespace
+
+DWORD CRyCharacter::GetMaxCannonRange() const
+{
+    DWORD maximum = 0;
+    ForEachRecordedCannon(GetId(),
+                          [&](const SCharaCannonRecord& r) { maximum = std::max(maximum, r.range * kRangeUnit); });
+    return maximum;
+}
+
+DWORD CRyCharacter::GetMinCannonRange() const
+{
+    DWORD minimum = kNoRange;
+    ForEachRecordedCannon(GetId(),
+                          [&](const SCharaCannonRecord& r) { minimum = std::min(minimum, r.range * kRangeUnit); });
+    return minimum;
+}
+
+void CRyCharacter::GetCannonRanges(DWORD* minimum, DWORD* maximum, int type) const
+{
+    *minimum = kNoRange;
+    *maximum = 0;
+    BOOL found = FALSE;
+    ForEachRecordedCannon(GetId(), [&](const SCharaCannonRecord& r) {
+        if (type >= 0 && r.type != type) return;
+        found = TRUE;
+        *minimum = std::min(*minimum, r.range * kRangeUnit);
+        *maximum = std::max(*maximum, r.range * kRangeUnit);
+    });
+    if (!found) *maximum = kNoRange;
+}
+
+int CRyCharacter::GetCannonCount(int type) const
+{
+    int count = 0;
+    ForEachRecordedCannon(GetId(), [&](const SCharaCannonRecord& r) {
+        if (type < 0 || r.type == type) count += r.count;
+    });
+    return count;
+}
+
+namespace {
+
+SCharaCannonRecord CannonRecord(const SCharaCannon& cannon)
+{
+    SCharaCannonRecord record;
+    if (!GetCharaWorld() || !GetCharaWorld()->GetCannonRecord(cannon.item, &record)) record = SCharaCannonRecord();
+    return record;
+}
+
+}  // namespace
+
+DWORD CRyCharacter::GetCannonRange(const SCharaCannon& cannon) { return CannonRecord(cannon).range * kRangeUnit; }
+int CRyCharacter::GetCannonCountOf(const SCharaCannon& cannon) { return CannonRecord(cannon).count; }
+int CRyCharacter::GetCannonType(const SCharaCannon& cannon) { return CannonRecord(cannon).type; }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CCamera;
 class CCharaController;
 
 class alignas(16) CRyCharacter : public CCoreCharacter {
@@ -57,23 +58,36 @@ public:
     BOOL IsInCardGame() const;
     int GetLandBattleState() const;
     BOOL IsIdleAtSea() const;
+    // On the open sea (field kind 0), while the game core's protection
+    // switch is on, a character with a protection value is guarded.
+    BOOL IsGuarded() const;
+    DWORD m_dwProtection = 0;
+    // A party exists and this character leads it.
+    BOOL IsPartyLeader() const;
     // The opponent of the close-combat record (0 none).
     int m_nOpponent = 0;
 
     // ---- State data -----------------------------------------------------------
-    // The two flag bytes, the packed word, the flag word (bit 0 the second
-    // pose rules), the place kind (5 a land battle), the stopped flag and the
-    // see-through flag. The three condition slots {key, value} are the
-    // notices' skill slots (m_values.skillSlot, key 0 empty).
-    BYTE m_byFlags[2] = {0, 0};
-    DWORD m_dwPacked = 0;
-    WORD m_wFlagWord = 0;
-    int m_nPlaceKind = 0;
-    int m_nStopped = 0;
-    int m_nSeeThrough = 0;
+    // The state answer's flags, read where its handler and the single-field
+    // notices store them (m_values): the two flag bytes are the
+    // command-execution and user-state bytes (the second holds the status
+    // marks), the packed word is the trouble value (bits 9 to 11 the ship's
+    // sound, 12 to 14 a sea creature), the flag word the condition flags
+    // (bit 0 the second pose rules), the place kind the condition value (5 a
+    // land battle), the stopped flag the ship-trouble byte and the
+    // see-through flag the answer's last value. The three condition slots
+    // {key, value} are the skill slots (m_values.skillSlot, key 0 empty).
+    BYTE GetFlagByte(int i) const { return i == 0 ? m_values.byCommandExec : m_values.byUserState; }
+    DWORD GetPackedWord() const { return m_values.dwTrouble; }
+    WORD GetFlagWord() const { return m_values.wConditionFlags; }
+    int GetPlaceKind() const { return int(m_values.dwConditionValue); }
+    BOOL IsStopped() const { return m_values.byShipTrouble != 0; }
+    BOOL IsSeeThrough() const { return m_values.dwActionValue != 0; }
     // Whether a non-empty slot holds the key; index 3 when none.
     BOOL FindFlagSlot(WORD key, int* index = nullptr) const;
     BOOL HasCondition(WORD key) const { return FindFlagSlot(key); }
+    // Sets bit 0 of the value of the first slot that holds the key.
+    void MarkSkillAttention(WORD key) override;
     // The row of the sea-creature table that the packed word selects; -1
     // when no creature is asked for (or the row is past the table).
     static int SeaCreatureRow(DWORD packed);
@@ -132,6 +146,8 @@ public:
     BOOL IsLoadUrgent() const;
     int StartShotEffect(int effect);
     BOOL GetEyeHeight(float* height) const;
+    // The overlay manager holds an overlay of kind 2 for this character.
+    BOOL HasOverlayKind2() const;
     // The own character's land controller (the controllers attach it).
     void SetLandControl(ICharaLandControl* control) { m_pLandControl = control; }
     ICharaLandControl* GetLandControl() const { return m_pLandControl; }
@@ -141,6 +157,21 @@ public:
     CCharaController* CreateController(int kind);
     void DeleteController();
     CCharaController* GetController() const { return m_pController.get(); }
+
+    // ---- Cannon queries -----------------------------------------------------------
+    // Over the cannons of the character's ship that the cannon table has a
+    // record for (the others are skipped); ranges are in world units (the
+    // record's range x 100); a type of -1 takes every type. The minimum
+    // search starts from the largest value, and the pair answers that value
+    // for both when no cannon has a record.
+    DWORD GetMaxCannonRange() const;
+    DWORD GetMinCannonRange() const;
+    void GetCannonRanges(DWORD* minimum, DWORD* maximum, int type = -1) const;
+    int GetCannonCount(int type = -1) const;
+    // One cannon: its range x 100, its count, its type (0 without a record).
+    static DWORD GetCannonRange(const SCharaCannon& cannon);
+    static int GetCannonCountOf(const SCharaCannon& cannon);
+    static int GetCannonType(const SCharaCannon& cannon);
 
     // ---- Detail requests --------------------------------------------------------
     // One scheduling step (the game core's budget calls it).
@@ -189,6 +220,10 @@ public:
     BOOL GetPickCylinder(float start[4], float axis[4], float* length, float* radius) const;
     // Whether the segment picks the character.
     BOOL HitTest(const SPickRay& segment) const;
+    // Where a visible character shows on a viewport of that size through the
+    // camera (screen x, y, depth, w): its ship or land model projects
+    // itself; object-like kinds project the middle of their pick shape.
+    BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) const;
     // Object-like kinds: their pick shape from the place record of their
     // look answer, its kind (radius valid for 0 and 2), radius and height.
     void RebuildPickShape() override;
@@ -333,6 +368,10 @@ private:
     ICharaLandControl* m_pLandControl = nullptr;
     std::unique_ptr<CCharaController> m_pController;
 };
+
+// The player's place is a sea place: it decides between the land model and
+// the ship model everywhere in the characters.
+BOOL IsAtSea();
 
 // The main scene's frame step of the characters: Update on every character
 // of the game core's list.

@@ -291,6 +291,9 @@ TEST_F(CharacterNoticesTest, SmallNoticesStoreTheirValues)
     const int own = core.GetMyCharacterId();
     CCoreCharacter* c = Ready(kOther);
     CCoreCharacter* me = Ready(own);
+    me->SetSkillSlot(0, 5, 0x10);
+    me->SetSkillSlot(1, 6, 0x20);
+    me->SetSkillSlot(2, 7, 0x30);
     struct Case {
         const char* name;
         const char* hex;
@@ -309,9 +312,11 @@ TEST_F(CharacterNoticesTest, SmallNoticesStoreTheirValues)
         {"company value", "65 2D 00 05", [&] { return me->GetCompanyValue() == 5; }},
         {"trace target", "65 30 01 00 00 20", [&] { return me->m_values.nTraceTarget == kOther; }},
         {"fortune", "65 41 03 FE", [&] { return me->m_values.nFortune[0] == 3 && me->m_values.nFortune[1] == -2; }},
+        // Bit 0 of the value of the first slot holding each skill named.
         {"skill attention", "65 24 03 00 05 00 07 00 05",
          [&] {
-             return me->m_values.attention == std::vector<WORD>({5, 7});
+             const SCharaSkillSlot* s = me->m_values.skillSlot;
+             return s[0].wValue == 0x11 && s[1].wValue == 0x20 && s[2].wValue == 0x31;
          }},
         {"npc emotion", "65 32 01 00 00 20 00 0D", [&] { return c->GetActionCode() == 13; }},
         {"out of sight", "65 25 01 01 00 00 20", [&] { return !c->HasStateFlag(CHARA_STATE_LOADED); }},

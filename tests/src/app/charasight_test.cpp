@@ -2,8 +2,10 @@
 // server: the field tick's budget sends its detail requests in the
 // scheduler's order, the server's answers fill the world's character, and it
 // is drawn once identity, state and its land look have arrived. A second
-// look request carries the record the client now holds.
+// look request carries the record the client now holds. The state answer
+// sets its flags, and the sea battle's notice its ship's cannons.
 #include <string>
+#include <vector>
 
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
@@ -22,7 +24,7 @@ constexpr DWORD kFieldTickBudget = 12;
 
 const char kScript[] =
     "on 10/41 : 0A 29 {serial} 00 01 01 00 00 20 00 00 00 05 02 4E 4D 42 07 00\n"
-    "on 10/42 : 0A 2A {serial} 00 01 01 00 00 20 01 00 00 01 00 00 02 00 01 02 00 00 00 03 FD 04 05 C8 00 06 3A "
+    "on 10/42 : 0A 2A {serial} 00 01 01 00 00 20 01 00 00 01 00 00 02 00 01 02 00 00 20 00 FD 04 05 05 00 06 3A "
     "BC 10 01 F0 00 61 02 4E 4D\n"
     "on 10/43 : 0A 2B {serial} 00 01 01 00 00 20 00 28 03 01 02 03 09 09 09 0C 22 05 06 07 08 00 00 00 BC 02 01 "
     "00 00 00 00 00 00 00 00 00 21 43 0F 00 00 00 00 00 00 00 00 00\n";
@@ -80,6 +82,18 @@ TEST_F(CharacterInSightTest, BecomesDrawableOnceItsAnswersArrive)
     EXPECT_TRUE(c->IsNeeded(CRyCharacter::KIND_LAND_LOOK));
     EXPECT_EQ(c->m_nRequestedPose, 1);
     EXPECT_TRUE(c->HasCondition(0xABC));
+    // Its flags: command execution 2 and user state 5, the trouble word
+    // with a sea creature of row 1, condition flags 6 (the first pose
+    // rules), condition value 5 (a land battle), ship trouble 4 (stopped)
+    // and the last flag (drawn see-through).
+    EXPECT_EQ(c->GetFlagByte(0), 2);
+    EXPECT_EQ(c->GetFlagByte(1), 5);
+    EXPECT_EQ(CRyCharacter::SeaCreatureRow(c->GetPackedWord()), 1);
+    EXPECT_EQ(c->GetFlagWord(), 6);
+    EXPECT_TRUE(c->IsInLandBattle());
+    EXPECT_TRUE(c->IsStopped());
+    EXPECT_FALSE(c->IsIdleAtSea());
+    EXPECT_TRUE(c->IsSeeThrough());
     EXPECT_TRUE(core.RequestPendingDetails(kFieldTickBudget));
     ASSERT_TRUE(TickUntil([&] { return c->Has(CRyCharacter::KIND_LAND_LOOK); }));
     EXPECT_TRUE(c->IsDrawable());
@@ -129,6 +143,28 @@ TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
     EXPECT_EQ(c->m_vPosition[2], 1000.0f);
     EXPECT_NEAR(c->m_vHeading[0], 1.0f, 1e-6f);
     EXPECT_EQ(c->m_nRequestedPose, 3);
+}
+
+TEST_F(CharacterInSightTest, ItsShipsCannonsAreThoseTheSeaBattleSent)
+{
+    Connect();
+    CGameCore& core = app->GetGameCore();
+    core.AddCharacter(kOther);
+    // Seven slots {slot, state, cannon index}: cannon 6 in slot 3 at state 7,
+    // cannon 5 in slot 1 at state 100, the others empty.
+    std::string slots = "03 07 00 06 01 64 00 05";
+    for (int i = 0; i < 5; ++i) slots += " 00 00 00 00";
+    ASSERT_TRUE(server.Push({Hex("6A 02 01 00 00 20 00 00 00 00 00 00 00 " + slots)}));
+    std::vector<SCharaCannon> cannons;
+    ASSERT_TRUE(TickUntil([&] {
+        GetCharaWorld()->GetCannons(kOther, cannons);
+        return !cannons.empty();
+    }));
+    ASSERT_EQ(cannons.size(), 2u);
+    EXPECT_EQ(cannons[0].item, 700005);
+    EXPECT_EQ(cannons[0].state, 100);
+    EXPECT_EQ(cannons[1].item, 700006);
+    EXPECT_EQ(cannons[1].state, 7);
 }
 
 }  // namespace

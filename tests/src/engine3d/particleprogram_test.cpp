@@ -106,15 +106,18 @@ SampleGroup Quads(std::vector<std::pair<int, int>> init = {{0, 0}, {1, 0}}, std:
 TEST_F(ParticleProgramTest, TheGeneratedProgramSpawnsIntoEveryGroup)
 {
     ASSERT_EQ(Load(datagen::MakeParticleProgram(2)), 1);
-    // Five groups of the classes, eleven of the motion modules.
-    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 16u);
-    program_.Update(0.5f);
-    for (DWORD k = 0; k < 16; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    // Five groups of the classes, three trails, eleven of the motion
+    // modules.
+    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 19u);
     // The sub-system group's sub-group is prepared with it; it has no
-    // particles until sub-emitters make them.
+    // particles until the sub-emitters of live records make them.
     ASSERT_NE(Group(4).GetSubGroup(0), nullptr);
     EXPECT_EQ(program_.GetView().Get<SHORT>(Group(4).GetSubGroup(0)->GetRecord() + kPrepared), 1);
     EXPECT_FALSE(Group(4).GetSubGroup(0)->HasLiveParticles());
+    program_.Update(0.25f);
+    program_.Update(0.25f);
+    for (DWORD k = 0; k < 19; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    EXPECT_GT(Group(4).GetSubGroup(0)->CountLive(), 0u);
 }
 
 TEST_F(ParticleProgramTest, TheMotionGroupsTurnTheirParticlesAndKeepThemFinite)
@@ -124,7 +127,8 @@ TEST_F(ParticleProgramTest, TheMotionGroupsTurnTheirParticlesAndKeepThemFinite)
     // Positions, velocity, angular velocity; world, local and inverse
     // matrices of the class-0 sample records.
     const DWORD vectors[] = {64, 96, 176, 192}, matrices[] = {320, 384, 592};
-    for (DWORD k = 5; k < 16; ++k) {
+    // The motion groups follow the five of the classes and the three trails.
+    for (DWORD k = 8; k < 19; ++k) {
         DWORD live = 0, turned = 0;
         for (SParticlePage* page = Group(k).firstPage; page; page = CParticlePage::Next(page))
             for (SParticleRecord* r = CParticlePage::FirstLive(page); r; r = CParticlePage::NextRecord(page, r)) {
@@ -146,7 +150,7 @@ TEST_F(ParticleProgramTest, TheMotionGroupsTurnTheirParticlesAndKeepThemFinite)
             }
         EXPECT_GT(live, 0u) << k;
         // The first holds the rigid integrator over every torque.
-        if (k == 5) {
+        if (k == 8) {
             EXPECT_GT(turned, 0u);
         }
     }

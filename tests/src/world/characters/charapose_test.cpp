@@ -453,7 +453,7 @@ TEST_F(PoseFixture, SeatsPlaceTheApproach)
 {
     world.hasSeat = TRUE;
     player.AttachLandModel(&model);
-    player.m_wFlagWord = 1;  // the rules that keep the computed approach
+    player.m_values.wConditionFlags = 1;  // the rules that keep the computed approach
 
     // Around a point: 50 from the centre, facing outward.
     world.seat.kind = 0;

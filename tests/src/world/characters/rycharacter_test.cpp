@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "charafakes.h"
+#include "engine3d/camera.h"
 
 using charatest::FakeWorld;
 using charatest::MakeReady;
@@ -88,15 +89,15 @@ TEST(CharacterData, SeaCreatureRows)
     world.fieldKind = 0;
     CRyCharacter c(0x40);
     MakeReady(c, CRyCharacter::HasBit(3));
-    c.m_dwPacked = 0x2000;
+    c.m_values.dwTrouble = 0x2000;
     c.Update(0.0f);
     EXPECT_EQ(world.creaturesCreated, (std::vector<int>{208, 21000, 1}));
     c.Update(0.0f);  // one is held: no second
     EXPECT_EQ(world.creatures, 1);
-    c.m_dwPacked = 0x6000;  // the row past the table asks for none and keeps what is there
+    c.m_values.dwTrouble = 0x6000;  // the row past the table asks for none and keeps what is there
     c.Update(0.0f);
     EXPECT_EQ(world.creatures, 1);
-    c.m_dwPacked = 0;
+    c.m_values.dwTrouble = 0;
     c.Update(0.0f);
     EXPECT_EQ(world.creatures, 0);
 }
@@ -166,6 +167,11 @@ public:
     void ApplyShipAppearance(BYTE, BYTE, LONG, BYTE, BYTE, DWORD) override {}
     int StartEffect(int) override { return 0; }
     BOOL HitTest(const SPickRay&) override { return TRUE; }
+    BOOL ProjectToScreen(const CCamera&, UINT, UINT, float screen[4]) override
+    {
+        screen[0] = 7.0f;
+        return TRUE;
+    }
 };
 
 TEST(CharacterDisplay, DrawingRules)
@@ -330,6 +336,106 @@ TEST(CharacterDisplay, PickingByCylinderAndPickShape)
     atPost.origin.z = 0;
     EXPECT_TRUE(post.HitTest(atPost));
     EXPECT_FALSE(post.HitTest(down));
+}
+
+TEST(CharacterData, CannonQueriesSkipCannonsWithoutARecord)
+{
+    FakeWorld world;
+    CRyCharacter ship(0x50);
+    // Item 3 has no record; the others: {type, count, range in hundreds}.
+    world.cannonTable = {{1, {0, 4, 30}}, {2, {1, 2, 55}}, {4, {2, 6, 10}}};
+    world.cannons = {{1, 100}, {2, 0}, {3, 100}, {1, 20}};
+    constexpr DWORD kNone = 0xFFFFFFFFu;
+    EXPECT_EQ(ship.GetMaxCannonRange(), 5500u);
+    EXPECT_EQ(ship.GetMinCannonRange(), 3000u);
+    EXPECT_EQ(ship.GetCannonCount(), 10);
+    struct Case {
+        int type;
+        DWORD minimum, maximum;
+        int count;
+    };
+    const Case cases[] = {{-1, 3000, 5500, 10}, {0, 3000, 3000, 8}, {1, 5500, 5500, 2}, {2, kNone, kNone, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        DWORD minimum = 0, maximum = 0;
+        ship.GetCannonRanges(&minimum, &maximum, k.type);
+        EXPECT_EQ(minimum, k.minimum);
+        EXPECT_EQ(maximum, k.maximum);
+        EXPECT_EQ(ship.GetCannonCount(k.type), k.count);
+    }
+    // One cannon at a time; without a record type 0 and nothing else.
+    EXPECT_EQ(CRyCharacter::GetCannonRange({2, 0}), 5500u);
+    EXPECT_EQ(CRyCharacter::GetCannonCountOf({4, 0}), 6);
+    EXPECT_EQ(CRyCharacter::GetCannonType({4, 0}), 2);
+    EXPECT_EQ(CRyCharacter::GetCannonType({3, 0}), 0);
+    EXPECT_EQ(CRyCharacter::GetCannonRange({3, 0}), 0u);
+    // No cannon with a record: the minimum stays at the largest value.
+    world.cannons = {{3, 100}};
+    EXPECT_EQ(ship.GetMinCannonRange(), kNone);
+    EXPECT_EQ(ship.GetMaxCannonRange(), 0u);
+    DWORD minimum = 0, maximum = 0;
+    ship.GetCannonRanges(&minimum, &maximum);
+    EXPECT_EQ(minimum, kNone);
+    EXPECT_EQ(maximum, kNone);
+}
+
+TEST(CharacterDisplay, ProjectionToTheScreen)
+{
+    FakeWorld world;
+    // Eye at the origin looking down -z; far distance 1000; a 640 x 480
+    // viewport.
+    CCamera camera;
+    camera.SetEyeAndTarget(D3DXVECTOR4(0, 0, 0, 1), D3DXVECTOR4(0, 0, -1, 1));
+    float screen[4] = {};
+
+    // Object-like kinds: the middle of their pick shape, in front of the
+    // eye and nearer than the far distance.
+    CRyCharacter post(6);
+    MakeReady(post, CRyCharacter::HasBit(2));
+    post.SetKindByte(7);
+    post.m_values.place.fZ2 = 100.0f;  // height: the middle is 50 up
+    struct Case {
+        float x, y, z;
+        BOOL shown;
+        float sx, sy;
+    };
+    const Case cases[] = {
+        {0, -50, -500, TRUE, 320, 240},
+        {0, -50, 100, FALSE, 0, 0},    // behind the eye
+        {0, -50, -1200, FALSE, 0, 0},  // beyond the far distance
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.z);
+        post.m_values.place.vPosition[0] = k.x;
+        post.m_values.place.vPosition[1] = k.y;
+        post.m_values.place.vPosition[2] = k.z;
+        post.RebuildPickShape();
+        ASSERT_EQ(post.ProjectToScreen(camera, 640, 480, screen), k.shown);
+        if (!k.shown) continue;
+        EXPECT_NEAR(screen[0], k.sx, 1e-3f);
+        EXPECT_NEAR(screen[1], k.sy, 1e-3f);
+        EXPECT_GT(screen[2], 0.0f);
+        EXPECT_LT(screen[2], 1.0f);
+    }
+    // Above the middle of the view is higher on the screen.
+    post.m_values.place.vPosition[1] = 0.0f;
+    post.m_values.place.vPosition[2] = -500.0f;
+    post.RebuildPickShape();
+    ASSERT_TRUE(post.ProjectToScreen(camera, 640, 480, screen));
+    EXPECT_LT(screen[1], 240.0f);
+
+    // Other characters: their model projects itself; a character that is
+    // not visible does not show.
+    charatest::FakeLandModel model;
+    CRyCharacter walker(8);
+    MakeReady(walker, CRyCharacter::HasBit(2));
+    walker.AttachLandModel(&model);
+    model.projected[0] = 12.0f;
+    ASSERT_TRUE(walker.ProjectToScreen(camera, 640, 480, screen));
+    EXPECT_EQ(screen[0], 12.0f);
+    world.eventRunning = world.hidesOthers = TRUE;
+    EXPECT_FALSE(walker.ProjectToScreen(camera, 640, 480, screen));
+    walker.DetachLandModel();
 }
 
 }  // namespace
