@@ -32,6 +32,8 @@ struct SCharaFieldObject {
     float position[4] = {0, 0, 0, 1};
     float radius = 0.0f;
     CString name;
+};
+
 // One cannon of a character's ship: the cannon item and its state.
 struct SCharaCannon {
     int item = 0;

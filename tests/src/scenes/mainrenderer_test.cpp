@@ -40,7 +40,7 @@ public:
         if (kind == NO_CHARACTER) return model.get();
         auto& character = characters_.emplace_back(std::make_unique<CRyCharacter>(id));
         if (kind == OWN) character->SetOwnCharacter(TRUE);
-        if (kind == BATTLE) character->m_nPlaceKind = 5;
+        if (kind == BATTLE) character->m_values.dwConditionValue = 5;
         model->SetCharacter(character.get());
         return model.get();
     }
