@@ -8,6 +8,7 @@
 #include "game/affairrecipes.h"
 #include "game/model/commandcontroller.h"
 #include "scenes/mainscene.h"
+#include "scenes/seascene.h"
 #include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
 
@@ -204,3 +205,28 @@ void CAppCharaWorld::GetCannons(int id, std::vector<SCharaCannon>& cannons)
 }
 
 BOOL CAppCharaWorld::HasOverlay(int kind, int id) { return GetAccessoryManager().HasOverlay(kind, DWORD(id)); }
+namespace {
+
+CSeaScene* CurrentSeaScene()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? dynamic_cast<CSeaScene*>(frame->GetMainScene()) : nullptr;
+}
+
+}  // namespace
+
+int CAppCharaWorld::CountSeaCreatures(int id)
+{
+    CSeaScene* sea = CurrentSeaScene();
+    return sea ? sea->GetSeaCreatures().CountFor(id) : 0;
+}
+
+void CAppCharaWorld::CreateSeaCreature(int id, int model, int behaviour, int row)
+{
+    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().Add(id, model, behaviour, row);
+}
+
+void CAppCharaWorld::RemoveSeaCreatures(int id)
+{
+    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().RemoveFor(id);
+}

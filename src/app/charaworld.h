@@ -8,7 +8,6 @@
 // - the sea battle's fire order: the own ship's ready cannons fire at the
 //   target (their firing sectors and ranges are not tested);
 // - the protection switch: nothing sets it yet;
-// - the sea scene's creatures: none are held, requests are dropped;
 // - the field-object triggers and the sound listener: nothing happens;
 // - the world parameters (day, month and year lengths): not sent yet;
 // - the numbered action records and the part and weapon records: none;
@@ -75,9 +74,10 @@ public:
     void SendDirection(const float direction[4]) override;
     void ShowGameMessage(int id) override;
     BOOL IsChatInputActive() override;
-    int CountSeaCreatures(int) override { return 0; }
-    void CreateSeaCreature(int, int, int, int) override {}
-    void RemoveSeaCreatures(int) override {}
+    // The sea scene's creatures (none elsewhere).
+    int CountSeaCreatures(int id) override;
+    void CreateSeaCreature(int id, int model, int behaviour, int row) override;
+    void RemoveSeaCreatures(int id) override;
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
     // The cannons the sea battle keeps for the character's ship.
     void GetCannons(int id, std::vector<SCharaCannon>& cannons) override;

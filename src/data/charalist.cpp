@@ -137,6 +137,20 @@ void CCoreCharacter::SetStatusField(int field, LONG value)
     }
 }
 
+void CCoreCharacter::GetWindDirection(float* x, float* z) const
+{
+    const float* block = m_values.vStatusBlock[0];
+    const float length = std::sqrt(block[0] * block[0] + block[2] * block[2]);
+    *x = length > 1e-6f ? block[0] / length : 0.0f;
+    *z = length > 1e-6f ? block[2] / length : 1.0f;
+}
+
+int CCoreCharacter::GetCloudType(int position) const
+{
+    if (position < 0 || position > 8) return 0;
+    return static_cast<int>((DWORD(m_values.nStatus[CHARA_STATUS_CONDITION]) >> (3 * position)) & 7);
+}
+
 void CCoreCharacter::SetAppearance(const SCharaLookEntry body[CHARA_LOOK_BODY],
                                    const SCharaLookEntry worn[CHARA_LOOK_WORN])
 {

@@ -98,6 +98,16 @@ public:
     // The weather condition, a 3-bit value.
     int GetWeatherCondition() const { return m_nWeather; }
     void SetWeatherCondition(int condition) { m_nWeather = condition & 7; }
+    // The wind at the character (the sea status): its horizontal direction
+    // (status block 1; (0, 1) while none came) and its force (status field
+    // 13, a byte; 0 calm).
+    void GetWindDirection(float* x, float* z) const;
+    BYTE GetWindForce() const { return static_cast<BYTE>(m_values.nStatus[CHARA_STATUS_WIND_FORCE]); }
+    // The cloud type over one of the 3 x 3 world cells around the character
+    // (position 0 to 8, row after row by z, the character's cell 4): 3-bit
+    // field `position` of the condition word, whose field 4 is the weather
+    // condition.
+    int GetCloudType(int position) const;
     // The action code the character shows (codes below 46; others are
     // ignored). SetActionCode is the player's own way to it; StoreActionCode
     // only stores it.

@@ -4,8 +4,9 @@
 
 namespace {
 
-// Rows of the effect table that the effects of the game use (116 to 138 and
-// 165 to 179 for spells and hits, 244 for the fixed model) name effect data
+// Rows of the effect table that the effects of the game use (115 for the sea
+// battle's area, 116 to 138 and 165 to 179 for spells and hits, 244 for the
+// fixed model) name effect data
 // row - 6 with texture set 2, as row 123 does in the game, which also keeps
 // its two further numbers; row 1 names data 0 with texture set 1; every
 // other row is "none". The data generator writes the data they name.
@@ -19,7 +20,7 @@ std::array<SGraphicTableEntry, kEffectTableRows> MakeEffectTable()
     auto used = [&](int first, int last) {
         for (int r = first; r <= last; ++r) rows[r] = {{static_cast<SHORT>(r - 6), 2, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
     };
-    used(116, 138);
+    used(115, 138);
     used(165, 179);
     used(244, 244);
     rows[1] = {{0, 1, 0, 0, 0, -1, 0, -1, 0, -1, 0}};

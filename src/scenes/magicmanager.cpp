@@ -7,6 +7,8 @@
 #include "game/affairoutlets.h"
 #include "game/affairstack.h"
 #include "scenes/mainscene.h"
+#include "world/characters/rycharacter.h"
+#include "world/ships/shipmodel.h"
 
 namespace {
 
@@ -106,10 +108,12 @@ void CMagicObject::Fire(const SMagicEventRecord& event, CGameScene* scene)
         if (m_dwAmount3 > 0)
             outlets.ShowPopNumber(m_dwTarget, -static_cast<int>(m_dwAmount3), kSecondNumberColour, kPopSeconds);
         break;
-    case MAGIC_SHIP_HIT:
-        // Ship models rock under hits once ships are drawn; until then no
-        // character has one.
+    case MAGIC_SHIP_HIT: {
+        const auto* chara = dynamic_cast<const CRyCharacter*>(FindCharacter(m_dwTarget));
+        if (auto* ship = chara ? dynamic_cast<CRyShipModel*>(chara->GetShipModel()) : nullptr)
+            ship->AddHitImpulse(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f));
         break;
+    }
     case MAGIC_CAMERA_SEQUENCE:
     case MAGIC_CAMERA_HOLD: {
         auto* main = scene && scene->IsKindOf(RUNTIME_CLASS(CMainScene)) ? static_cast<CMainScene*>(scene) : nullptr;

@@ -5,8 +5,7 @@
 #include "engine3d/fixmodel.h"
 #include "engine3d/modeltable.h"
 #include "world/characters/charactermodel.h"
+#include "world/ships/shipmodel.h"
 
 class CRyFixModelTable : public CModelObjectTable<CRyFixModel> {};
 class CRyCharacterModelTable : public CModelObjectTable<CRyCharacterModel> {};
-// Ship models are model objects until their class exists.
-class CRyShipModelTable : public CModelObjectTable<CModelObject> {};

@@ -11,6 +11,7 @@
 #include "engine3d/particlehooks.h"
 #include "engine3d/random.h"
 #include "game/affairstack.h"
+#include "game/battlestate.h"
 #include "game/model/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "scenes/magicmanager.h"
@@ -18,6 +19,8 @@
 #include "scenes/scenehost.h"
 #include "settings/options.h"
 #include "world/characters/characontroller.h"
+#include "world/characters/rycharacter.h"
+#include "world/ships/shipmodeldata.h"
 
 IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
 
@@ -38,6 +41,13 @@ const CCoreCharacter* FindShipCharacter(DWORD id)
     if (id == 0) return OwnCharacter();
     CGameCore* core = CDataContext::Current().GetGameCore();
     return core ? core->FindCharacter(static_cast<int>(id)) : nullptr;
+}
+
+// The ship model a character sails.
+CRyShipModel* ShipOf(const CCoreCharacter* character)
+{
+    const auto* chara = dynamic_cast<const CRyCharacter*>(character);
+    return chara ? dynamic_cast<CRyShipModel*>(chara->GetShipModel()) : nullptr;
 }
 
 CRyMap* SceneMap()
@@ -149,7 +159,12 @@ int CSeaScene::Destroy()
     m_pStorm.reset();
     m_shoalModels.Release();
     m_shoalMap.Release();
+    if (m_pBattleArea) m_pBattleArea->StartFade();
+    m_pBattleArea = nullptr;
     GetShipModels().DeleteAll();
+    m_creatures.Clear();
+    ISceneHost* host = GetSceneHost();
+    if (CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr) battle->Clear();
     SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
     SetParticleVectorHook(0, nullptr);
     // The main scene's destroy deletes the scene.
@@ -158,8 +173,10 @@ int CSeaScene::Destroy()
 
 void CSeaScene::End()
 {
+    ShipTextureResources(0);
     CMainScene::End();
     GetShipModels().DeleteAll();
+    m_creatures.Clear();
     SetParticleVectorHook(0, nullptr);
 }
 
@@ -230,6 +247,7 @@ int CSeaScene::CreateWorld()
     GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
     m_flash.Create(m_pDevice);
     m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
+    ShipTextureResources(1);
     return 1;
 }
 
@@ -241,8 +259,9 @@ SSeaWeather CSeaScene::ReadWeather() const
     if (const CCoreCharacter* own = OwnCharacter()) {
         weather.condition = own->GetWeatherCondition();
         weather.position = CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f};
-        // The wind and the cloud types of the cells around come with the sea
-        // status, which the character does not keep yet: calm, clear skies.
+        own->GetWindDirection(&weather.windX, &weather.windZ);
+        weather.windForce = own->GetWindForce();
+        for (int i = 0; i < 9; ++i) weather.cloudTypes[i] = own->GetCloudType(i);
     }
     return weather;
 }
@@ -253,8 +272,9 @@ bool CSeaScene::GetCameraSubject(DWORD characterId, SSeaCameraSubject& out) cons
     if (!chara) return false;
     out.position = D3DXVECTOR4(chara->m_vPosition[0], chara->m_vPosition[1], chara->m_vPosition[2], 1.0f);
     out.heading = D3DXVECTOR4(chara->m_vHeading[0], 0.0f, chara->m_vHeading[2], 0.0f);
-    // Ship models come with the ships: until then no model is loaded.
-    out.modelLoaded = false;
+    CRyShipModel* ship = ShipOf(chara);
+    out.modelLoaded = ship && ship->IsLoaded();
+    if (ship) ship->GetBoundingBox(&out.boxMin, &out.boxMax);
     return true;
 }
 
@@ -344,11 +364,54 @@ void CSeaScene::UpdateWorld(float elapsed)
         }
         m_pFall->Update(elapsed, m_pClouds && m_pClouds->IsSnowing(), own ? &blended : nullptr);
     }
-    // The sea battle's area effect waits for the sea battle's area.
+    UpdateBattleArea();
     GetMagicManager().Update(elapsed);
+    RunCameraDirector();
     UpdateLightning(elapsed, own);
     m_flash.Step(elapsed);
+    m_creatures.Update(elapsed);
     CMainScene::UpdateWorld(elapsed);
+}
+
+void CSeaScene::RunCameraDirector()
+{
+    CMagicCameraDirector& director = GetCameraDirector();
+    const bool asked = director.magicSeconds > 0.0f || director.hold;
+    if (!asked || !m_pSeaCamera) return;
+    const DWORD target = director.target;
+    if (target != 0 && FindShipCharacter(target)) {
+        if (director.magicSeconds > 0.0f)
+            m_pSeaCamera->StartOrbit(target, static_cast<DWORD>(director.magicSeconds * 1000.0f + 0.5f),
+                                     director.magicStrength);
+        if (director.hold) m_pSeaCamera->StartLookAt(target, static_cast<DWORD>(director.holdTime * 1000.0f + 0.5f));
+    }
+    director.magicSeconds = 0.0f;
+    director.hold = FALSE;
+}
+
+void CSeaScene::UpdateBattleArea()
+{
+    ISceneHost* host = GetSceneHost();
+    const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
+    const bool shown = battle && battle->IsFirstFieldSet() && CDataContext::Current().GetClientFlags().IsSet(2);
+    if (!shown) {
+        if (m_pBattleArea) m_pBattleArea->StartFade();
+        m_pBattleArea = nullptr;
+        return;
+    }
+    if (!m_pBattleArea) {
+        m_pBattleArea = GetEffectManager(0).GetOrCreateEffect(BATTLE_AREA_EFFECT, this);
+        if (!m_pBattleArea) return;
+    }
+    // The area's circle: scaled to its range, at its centre.
+    const float size = battle->GetViewRange();
+    const float* centre = battle->GetCentre();
+    D3DXMATRIX placement;
+    D3DXMatrixScaling(&placement, size, size, size);
+    placement._41 = centre[0];
+    placement._42 = centre[1];
+    placement._43 = centre[2];
+    m_pBattleArea->SetMatrix(placement);
 }
 
 void CSeaScene::UpdateLightning(float dt, CCoreCharacter* own)
@@ -436,6 +499,121 @@ void CSeaScene::OnFieldReady()
     }
 }
 
+// ---- Ships ------------------------------------------------------------------------
+
+int CSeaScene::CreateCharacterModel(CCoreCharacter* character)
+{
+    auto* chara = dynamic_cast<CRyCharacter*>(character);
+    if (!chara) return 0;
+    if (GetShipModels().Lookup(chara->GetId())) return 1;
+    if (!chara->IsDrawable()) return 0;
+    auto* ship = new CRyShipModel(chara->GetId());
+    GetShipModels().Add(chara->GetId(), ship);
+    chara->AttachShipModel(ship);
+    ship->SetScene(this);
+    return 1;
+}
+
+int CSeaScene::ReleaseCharacterModel(int id)
+{
+    CRyShipModel* ship = GetShipModels().Lookup(id);
+    if (!ship) return 0;
+    if (CMainRenderer* renderer = GetRenderer()) renderer->Forget(ship);
+    GetShipModels().Remove(id);
+    return 1;
+}
+
+CRyShipModel* CSeaScene::OwnShip() { return ShipOf(OwnCharacter()); }
+
+C3DObject* CSeaScene::GetMyShipModel()
+{
+    if (CRyShipModel* own = OwnShip()) return own;
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    return core ? GetShipModels().Lookup(core->GetMyCharacterId()) : nullptr;
+}
+
+void CSeaScene::UpdateCharacterModels()
+{
+    GetShipModels().ForEach([](CRyShipModel* ship) { ship->RefreshParts(); });
+    CMainScene::UpdateCharacterModels();
+}
+
+// ---- The ocean's passes -------------------------------------------------------------
+
+BOOL CSeaScene::IsReflectionOn() const { return SeaOption(CGameOptions::OCEAN_REFLECT) != 0; }
+
+BOOL CSeaScene::IsRefractionOn() const { return SeaOption(CGameOptions::OCEAN_REFRACT) != 0; }
+
+void CSeaScene::DrawShipsWithin(C3DDevice* device, float distance, bool all)
+{
+    CRyShipModel* own = OwnShip();
+    auto* renderer = static_cast<CSeaRenderer*>(GetRenderer());
+    if (!all || !renderer) {
+        if (own) own->DrawOpaque(device);
+        return;
+    }
+    renderer->ForEachWithin(distance, [device](C3DObject* object) { object->DrawOpaque(device); });
+}
+
+void CSeaScene::DrawReflection(C3DDevice* device)
+{
+    if (m_pSky) m_pSky->Draw(device);
+    if (device) device->SetAmbient(D3DCOLOR_COLORVALUE(m_ambient.x, m_ambient.y, m_ambient.z, m_ambient.w));
+    const int reflect = SeaOption(CGameOptions::OCEAN_REFLECT);
+    if (reflect == 3 && m_pTerrain) m_pTerrain->DrawReflection(device);
+    if (!device) return;
+    // The ships as seen from under the water: the view turned over its plane.
+    const D3DXMATRIX view = device->GetView();
+    D3DXMATRIX flip, mirrored;
+    D3DXMatrixScaling(&flip, 1.0f, -1.0f, 1.0f);
+    D3DXMatrixMultiply(&mirrored, &flip, &view);
+    device->SetViewMatrix(mirrored);
+    DrawShipsWithin(device, kReflectionReach, reflect == 2 || reflect == 3);
+    device->SetViewMatrix(view);
+    GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFLECTION);
+}
+
+void CSeaScene::DrawRefraction(C3DDevice* device)
+{
+    const int refract = SeaOption(CGameOptions::OCEAN_REFRACT);
+    if (refract == 3 && m_pTerrain) m_pTerrain->DrawRefraction(device);
+    if (refract == 2 || refract == 3) {
+        DrawShipsWithin(device, kRefractionReach, true);
+    } else {
+        // The own ship, and the other ships near the camera.
+        CRyShipModel* own = OwnShip();
+        if (own) own->DrawOpaque(device);
+        if (auto* renderer = static_cast<CSeaRenderer*>(GetRenderer()))
+            renderer->ForEachWithin(kRefractionReach, [&](C3DObject* object) {
+                auto* ship = dynamic_cast<CRyShipModel*>(object);
+                if (ship && ship != own) ship->DrawOpaque(device);
+            });
+    }
+    if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFRACTION);
+}
+
+void CSeaScene::DrawShoals(C3DDevice* device)
+{
+    if (device) m_shoalModels.Draw(device->GetDevice());
+}
+
+void CSeaScene::DrawOnSurface(C3DDevice* device)
+{
+    if (m_pBeachWaves) m_pBeachWaves->DrawOnWater(device);
+    if (m_pFall) m_pFall->DrawOnWater(device);
+}
+
+void CSeaScene::DrawShipsInSurface(C3DDevice* device)
+{
+    const int sun = SeaOption(CGameOptions::OCEAN_SUN);
+    DrawShipsWithin(device, kRefractionReach, sun == 3 || sun == 4);
+}
+
+void CSeaScene::DrawCoastLine(C3DDevice* device)
+{
+    if (SeaOption(CGameOptions::OCEAN_SUN) == 4 && m_pTerrain) m_pTerrain->DrawWaterLine(device);
+}
+
 // ---- Drawing --------------------------------------------------------------------
 
 void CSeaScene::SetLights()
@@ -503,8 +681,14 @@ int CSeaScene::BeginRender(C3DDevice* device)
             m_shoalMap.Update(cell.x, cell.z, rgba);
         }
     }
-    if (CMainRenderer* renderer = GetRenderer())
-        GetShipModels().ForEach([renderer](CModelObject* model) { renderer->Add(model); });
+    // The ships whose character is gone or shown.
+    if (CMainRenderer* renderer = GetRenderer()) {
+        renderer->SetDevice(device);
+        GetShipModels().ForEach([renderer](CRyShipModel* ship) {
+            if (!ship->GetCharacter() || ship->GetCharacter()->IsVisible()) renderer->Add(ship);
+        });
+        renderer->Prepare();
+    }
     if (m_pOcean) m_pOcean->PrePass(device);
     return CMainScene::BeginRender(device);
 }
@@ -562,6 +746,7 @@ int CSeaScene::CreateOcean(C3DDevice* device)
     m_pOcean.reset();
     LoadShoals();
     m_pOcean = OceanFactory::Create(device, this, SeaOption(CGameOptions::OCEAN_TYPE), m_pSeaCamera->GetFar());
+    GetShipModels().ForEach([](CRyShipModel* ship) { ship->RecreateOptionParts(); });
     if (!m_pOcean) return 0;
     const int wave = SeaOption(CGameOptions::OCEAN_WAVE);
     if (wave == 0) {
@@ -667,23 +852,95 @@ void CSeaRenderer::DrawTerrain(C3DDevice* device)
     if (CRyLODTerrain* terrain = m_pSeaScene->GetTerrain()) terrain->Draw(device);
 }
 
+namespace {
+
+// Below this many the option counts are raised to it.
+constexpr int kFewestShips = 10;
+
+// The own ship, the command target's and those of a running sea battle are
+// drawn whatever the limits.
+bool IsShipAlwaysDrawn(const CRyShipModel* ship)
+{
+    const CRyCharacter* character = ship->GetCharacter();
+    if (!character) return false;
+    if (character->IsOwnCharacter()) return true;
+    ICharaWorld* world = GetCharaWorld();
+    if (!world) return false;
+    const int id = character->GetId();
+    return (id != 0 && world->GetCommandTargetCharacter() == id) ||
+           (world->IsSeaBattleActive() && world->IsSeaBattleParticipant(id));
+}
+
+}  // namespace
+
+BOOL CSeaRenderer::DecideShipVisible(CRyShipModel* ship)
+{
+    if (!ship) return FALSE;
+    const bool drawn =
+        m_nDrawnCharacters < std::max(GetGameOptions().GetVisibleModels(), kFewestShips) || IsShipAlwaysDrawn(ship);
+    ship->SetShown(drawn ? TRUE : FALSE);
+    if (drawn) ++m_nDrawnCharacters;
+    return drawn ? TRUE : FALSE;
+}
+
+void CSeaRenderer::LimitShipDetail()
+{
+    const int full = std::max(GetGameOptions().GetTexturedModels(), kFewestShips);
+    int seen = 0;
+    for (C3DObject* object : m_drawn) {
+        auto* ship = dynamic_cast<CRyShipModel*>(object);
+        if (!ship) continue;
+        const bool detailed = seen++ < full || IsShipAlwaysDrawn(ship);
+        ship->SetReducedDetail(detailed ? FALSE : TRUE);
+    }
+}
+
+void CSeaRenderer::Prepare()
+{
+    BeginChoice();
+    // Nearest first: the limits keep the ships close to the camera.
+    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
+        auto* ship = dynamic_cast<CRyShipModel*>(it->second);
+        if (!ship || DecideShipVisible(ship)) m_drawn.push_back(it->second);
+    }
+    LimitShipDetail();
+}
+
 void CSeaRenderer::Render()
 {
     C3DDevice* device = GetDevice();
     CSeaScene& scene = *m_pSeaScene;
     SkyManager* sky = scene.GetSky();
     CCloudManager* clouds = scene.GetClouds();
+    if (device) {
+        device->SetDefaultRenderStates();
+        D3DMATERIAL9 white{};
+        white.Diffuse = white.Ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+        device->SetMaterial(white);
+    }
     if (sky && clouds) {
         sky->PrePass(device);
         clouds->PrePass(device, 0.2f);
         sky->Draw(device);
         scene.ClearDepth(device);
         clouds->Draw(device, scene.GetAmbient());
+        const D3DXVECTOR4& ambient = scene.GetAmbient();
+        if (device) device->SetAmbient(D3DCOLOR_COLORVALUE(ambient.x, ambient.y, ambient.z, ambient.w));
     }
     DrawTerrain(device);
     if (device) device->EnableLight(CSeaScene::LIGHTNING_LIGHT, scene.GetFlashStrength() > 0.0f);
-    CMainRenderer::Render();
+    // The solid parts nearest first, the water, then the see-through parts
+    // farthest first.
+    if (device) device->SetAlphaBlendEnable(FALSE);
+    for (C3DObject* object : m_drawn) object->DrawOpaque(device);
     if (CDXFlatOcean* ocean = scene.GetOcean()) ocean->Draw(device);
+    if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
+    if (device) {
+        device->EnableLight(CSeaScene::LIGHTNING_LIGHT, scene.GetFlashStrength() > 0.0f);
+        device->SetAlphaBlendEnable(TRUE);
+    }
+    for (auto it = m_drawn.rbegin(); it != m_drawn.rend(); ++it) (*it)->DrawTranslucent(device);
+    m_sorted.clear();
     if (CStormParticle* storm = scene.GetStorm()) storm->Draw(device);
     if (CFallParticleManager* fall = scene.GetFallParticles()) fall->Draw(device);
     if (CLensFlare* flare = scene.GetLensFlare()) {

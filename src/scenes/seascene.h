@@ -28,10 +28,31 @@ class CCoreCharacter;
 class CSeaRenderer : public CMainRenderer {
 public:
     explicit CSeaRenderer(CSeaScene* scene);
+    // This frame's collected objects, nearest first, become the drawn list,
+    // the ships as DecideShipVisible chooses, their detail as
+    // LimitShipDetail does.
+    void Prepare() override;
+    // Every ship while fewer than the "visible_model" option were accepted
+    // this frame; beyond that only the own ship, the command target's and
+    // the ships of a running sea battle. The ship is told.
+    BOOL DecideShipVisible(CRyShipModel* ship);
+    // The first "tex_model" ships of the drawn list, and those always drawn,
+    // at full detail; the others reduced.
+    void LimitShipDetail();
     // The sea's picture, pass after pass.
     void Render() override;
     // The coast with lights 0 and 2.
     void DrawTerrain(C3DDevice* device);
+    // The objects chosen this frame, nearest first, up to the first one
+    // farther than the distance from the camera.
+    template <class F>
+    void ForEachWithin(float distance, F&& f) const
+    {
+        for (auto it = m_sorted.rbegin(); it != m_sorted.rend() && -it->first <= distance; ++it) {
+            const auto* ship = dynamic_cast<const CRyShipModel*>(it->second);
+            if (!ship || ship->IsShown()) f(it->second);
+        }
+    }
 
 private:
     CSeaScene* m_pSeaScene;
@@ -58,6 +79,10 @@ public:
     static constexpr float kStrikeNear = 200000.0f;
     static constexpr float kStrikeFar = 800000.0f;
     static constexpr float kThunderFar = 200000.0f;
+    // How far from the camera ships show in the water's mirror, and through
+    // and in its surface.
+    static constexpr float kReflectionReach = 200000.0f;
+    static constexpr float kRefractionReach = 150000.0f;
 
     CSeaScene();
     ~CSeaScene() override;
@@ -76,6 +101,16 @@ public:
     float GetGroundHeight(float x, float z) override;
     int CanMoveTo(float x, float z) override;
     void OnFieldReady() override;
+    // The ships: a drawable character's ship model is made once and bound to
+    // it; released, it leaves the frame's lists and the table.
+    int CreateCharacterModel(CCoreCharacter* character) override;
+    int ReleaseCharacterModel(int id) override;
+    C3DObject* GetMyShipModel() override;
+    void UpdateCharacterModels() override;
+    // The sea creatures of a character's ship.
+    CRyOctopusList& GetSeaCreatures() { return m_creatures; }
+    // The running sea-battle area effect, or null.
+    CEffectObject* GetBattleAreaEffect() const { return m_pBattleArea; }
     // Rebuilds the ocean and what depends on the ocean options.
     int CreateOcean(C3DDevice* device);
 
@@ -100,6 +135,17 @@ public:
     const D3DCOLORVALUE& GetWaterColour(int index) const override;
     D3DCOLORVALUE GetSkyColour() const override;
     const CParallelLight& GetLight() const override { return m_sunLight; }
+    // Options "ocean_reflect" and "ocean_refract" not 0.
+    BOOL IsReflectionOn() const override;
+    BOOL IsRefractionOn() const override;
+    // The ocean's passes: what the water mirrors, what shows through it, the
+    // shoals, what lies on its surface, the ships in it and the coast line.
+    void DrawReflection(C3DDevice* device) override;
+    void DrawRefraction(C3DDevice* device) override;
+    void DrawShoals(C3DDevice* device) override;
+    void DrawOnSurface(C3DDevice* device) override;
+    void DrawShipsInSurface(C3DDevice* device) override;
+    void DrawCoastLine(C3DDevice* device) override;
     D3DXVECTOR4 GetWaterColor(int index) const;
     D3DXVECTOR4 GetWind() const;
     float GetSunGlitter() const;
@@ -139,6 +185,15 @@ private:
     void UpdateLightning(float dt, CCoreCharacter* own);
     void SetLights();
     void RequestAmbientLoops(CCoreCharacter* own);
+    void UpdateBattleArea();
+    // The camera moves the magic scripts asked the scene's director for:
+    // the sequence orbits the target's ship, the hold looks at it.
+    void RunCameraDirector();
+    // The own character's ship, else null.
+    CRyShipModel* OwnShip();
+    // Draws the ships within the distance of the camera, the own ship always
+    // (all: every collected object within it).
+    void DrawShipsWithin(C3DDevice* device, float distance, bool all);
     static void WindHook(D3DXVECTOR4* out, const D3DXVECTOR4* position);
 
     D3DXVECTOR4 m_ambient{0.5f, 0.5f, 0.5f, 1.0f};
@@ -163,6 +218,7 @@ private:
     std::unique_ptr<CFallParticleManager> m_pFall;
     std::unique_ptr<CColorManager> m_pColors;
     CEffectObject* m_pBattleArea = nullptr;
+    CRyOctopusList m_creatures;
     C3DDevice* m_pDevice = nullptr;
     std::string m_trace;
 };

@@ -1065,7 +1065,7 @@ Bytes GeneratedEffectFile()
 
 bool IsGeneratedEffectRow(std::uint32_t row)
 {
-    return row == 1 || (row >= 116 && row <= 138) || (row >= 165 && row <= 179) || row == 244;
+    return row == 1 || (row >= 115 && row <= 138) || (row >= 165 && row <= 179) || row == 244;
 }
 
 namespace {

@@ -1,5 +1,10 @@
 #include "world/environment/oceanenv.h"
 
+#include <cstring>
+
+#include "engine3d/camera.h"
+#include "engine3d/device.h"
+
 void CRyOceanEnvironment::SetWaterColours(const float first[4], const float second[4])
 {
     m_water[0] = {first[0], first[1], first[2], first[3]};
@@ -10,4 +15,96 @@ std::unique_ptr<CDXFlatOcean> CreateFlatOcean(C3DDevice* device, IOceanEnvironme
 {
     if (!device) return nullptr;
     return std::make_unique<CDXFlatOcean>(environment, farDistance);
+}
+
+void CDXFlatOcean::PrePass(C3DDevice* device)
+{
+    ++m_nPrePasses;
+    if (!m_pEnvironment) return;
+    const BOOL reflect = m_pEnvironment->IsReflectionOn(), refract = m_pEnvironment->IsRefractionOn();
+    // The passes run in a device scene of their own, before the frame's.
+    if ((!reflect && !refract) || !BeginDeviceScene(device)) return;
+    if (reflect) m_pEnvironment->DrawReflection(device);
+    if (refract) m_pEnvironment->DrawRefraction(device);
+    device->GetDevice()->EndScene();
+}
+
+void CDXFlatOcean::Draw(C3DDevice* device)
+{
+    ++m_nDraws;
+    if (!m_pEnvironment) return;
+    m_pEnvironment->DrawShoals(device);
+    if (const CCamera* camera = device ? device->GetCamera() : nullptr) {
+        const D3DXVECTOR4& eye = camera->GetEye();
+        const float r = m_fFarDistance > 0.0f ? m_fFarDistance : camera->GetFar();
+        const D3DXVECTOR4 corners[4] = {{eye.x - r, 0.0f, eye.z - r, 1.0f},
+                                        {eye.x - r, 0.0f, eye.z + r, 1.0f},
+                                        {eye.x + r, 0.0f, eye.z - r, 1.0f},
+                                        {eye.x + r, 0.0f, eye.z + r, 1.0f}};
+        const D3DCOLORVALUE& water = m_pEnvironment->GetWaterColour(0);
+        m_plane.DrawInWorld(device, corners, D3DCOLOR_COLORVALUE(water.r, water.g, water.b, 1.0f));
+    }
+    m_pEnvironment->DrawOnSurface(device);
+    m_pEnvironment->DrawShipsInSurface(device);
+    m_pEnvironment->DrawCoastLine(device);
+}
+
+void CColouredStrip::Release()
+{
+    if (m_pBuffer) m_pBuffer->Release();
+    m_pBuffer = nullptr;
+}
+
+bool CColouredStrip::Fill(C3DDevice* device, const void* vertices, UINT bytes)
+{
+    if (!device || !device->GetDevice()) return false;
+    // Room for four pre-transformed coloured corners, the larger kind.
+    constexpr UINT kCapacity = 4 * 20;
+    if (!m_pBuffer) m_pBuffer = device->CreateVertexBuffer(kCapacity, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED);
+    void* data = nullptr;
+    if (!m_pBuffer || bytes > kCapacity || FAILED(m_pBuffer->Lock(0, bytes, &data, 0)) || !data) return false;
+    std::memcpy(data, vertices, bytes);
+    m_pBuffer->Unlock();
+    return true;
+}
+
+void CColouredStrip::Draw(C3DDevice* device, DWORD fvf, UINT stride)
+{
+    device->SetFogEnable(FALSE);
+    device->SetLighting(FALSE);
+    device->SetActiveStageCount(1);
+    device->SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    device->SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, m_pBuffer, stride);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+void CColouredStrip::DrawOnScreen(C3DDevice* device, const float corners[4][2], const D3DCOLOR colours[4])
+{
+    struct SVertex {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    } vertices[4];
+    for (int i = 0; i < 4; ++i) vertices[i] = {corners[i][0], corners[i][1], 0.999f, 1.0f, colours[i]};
+    if (!Fill(device, vertices, sizeof(vertices))) return;
+    device->SetZEnable(FALSE);
+    device->SetZWriteEnable(FALSE);
+    Draw(device, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, sizeof(SVertex));
+    device->SetZEnable(TRUE);
+    device->SetZWriteEnable(TRUE);
+}
+
+void CColouredStrip::DrawInWorld(C3DDevice* device, const D3DXVECTOR4 corners[4], D3DCOLOR colour)
+{
+    struct SVertex {
+        float x, y, z;
+        D3DCOLOR colour;
+    } vertices[4];
+    for (int i = 0; i < 4; ++i) vertices[i] = {corners[i].x, corners[i].y, corners[i].z, colour};
+    if (!Fill(device, vertices, sizeof(vertices))) return;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetWorldMatrix(identity, 0);
+    Draw(device, D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(SVertex));
 }

@@ -1,11 +1,13 @@
 // The view a water surface has of the scene it lies in, and the flat ocean
 // of the land and harbour fields.
 // Placeholder: until the sea and sky are built the flat ocean keeps what it
-// is handed, counts its calls and draws nothing.
+// is handed, counts its calls, asks its scene for the passes in their order
+// and draws no water of its own.
 #pragma once
 
 #include <memory>
 
+#include "d3d9/d3d9.h"
 #include "d3d9/d3dx9.h"
 #include "engine3d/light.h"
 #include "win32/windef.h"
@@ -31,6 +33,16 @@ public:
     virtual float GetOceanFadeDistance() const = 0;
     virtual D3DCOLORVALUE GetSkyColour() const = 0;
     virtual const D3DCOLORVALUE& GetWaterColour(int index) const = 0;
+    // The passes the ocean asks the scene for: before its draw, what the
+    // water mirrors (while reflection is on) and what shows through it
+    // (while refraction is on); within its draw, the shoals under it, then
+    // what lies on its surface, the ships sitting in it and the coast line.
+    virtual void DrawReflection(C3DDevice* device) = 0;
+    virtual void DrawRefraction(C3DDevice* device) = 0;
+    virtual void DrawShoals(C3DDevice* device) = 0;
+    virtual void DrawOnSurface(C3DDevice* device) = 0;
+    virtual void DrawShipsInSurface(C3DDevice* device) = 0;
+    virtual void DrawCoastLine(C3DDevice* device) = 0;
 };
 
 class CRyOceanEnvironment : public IOceanEnvironment {
@@ -52,10 +64,38 @@ public:
     D3DCOLORVALUE GetSkyColour() const override { return GetLight().colour; }
     const D3DCOLORVALUE& GetWaterColour(int index) const override { return m_water[index & 1]; }
     void SetWaterColours(const float first[4], const float second[4]);
+    // A scene of its own draws nothing into the water.
+    void DrawReflection(C3DDevice*) override {}
+    void DrawRefraction(C3DDevice*) override {}
+    void DrawShoals(C3DDevice*) override {}
+    void DrawOnSurface(C3DDevice*) override {}
+    void DrawShipsInSurface(C3DDevice*) override {}
+    void DrawCoastLine(C3DDevice*) override {}
 
 protected:
     CParallelLight m_light;
     D3DCOLORVALUE m_water[2] = {{0.1f, 0.3f, 0.4f, 1.0f}, {0.0f, 0.1f, 0.2f, 1.0f}};
+};
+
+// Four coloured corners drawn as one strip, on the screen (x, y in pixels)
+// or in the world: the stand-in water and sky draw with it. Its buffer lives
+// in managed memory and survives device resets.
+class CColouredStrip {
+public:
+    CColouredStrip() = default;
+    ~CColouredStrip() { Release(); }
+    CColouredStrip(const CColouredStrip&) = delete;
+    CColouredStrip& operator=(const CColouredStrip&) = delete;
+
+    void DrawOnScreen(C3DDevice* device, const float corners[4][2], const D3DCOLOR colours[4]);
+    void DrawInWorld(C3DDevice* device, const D3DXVECTOR4 corners[4], D3DCOLOR colour);
+    void Release();
+
+private:
+    bool Fill(C3DDevice* device, const void* vertices, UINT bytes);
+    void Draw(C3DDevice* device, DWORD fvf, UINT stride);
+
+    IDirect3DVertexBuffer9* m_pBuffer = nullptr;
 };
 
 class CDXFlatOcean {
@@ -63,10 +103,18 @@ public:
     CDXFlatOcean(IOceanEnvironment* environment, float farDistance)
         : m_pEnvironment(environment), m_fFarDistance(farDistance)
     {}
-    void Release(C3DDevice*) { m_bReleased = TRUE; }
+    void Release(C3DDevice*)
+    {
+        m_plane.Release();
+        m_bReleased = TRUE;
+    }
     void Update(float) { ++m_nUpdates; }
-    void PrePass(C3DDevice*) { ++m_nPrePasses; }
-    void Draw(C3DDevice*) { ++m_nDraws; }
+    // The scene's reflection and refraction passes, as its switches ask.
+    void PrePass(C3DDevice* device);
+    // The shoals, the water (a plane at height 0 out to the far distance
+    // around the camera, in the first water colour), then the surface, ship
+    // and coast passes.
+    void Draw(C3DDevice* device);
     float GetSurfaceHeight(float, float) const { return 0.0f; }
 
     IOceanEnvironment* GetEnvironment() const { return m_pEnvironment; }
@@ -83,6 +131,7 @@ private:
     DWORD m_nPrePasses = 0;
     DWORD m_nDraws = 0;
     BOOL m_bReleased = FALSE;
+    CColouredStrip m_plane;
 };
 
 // The flat ocean of a land field (and of a harbour) for the environment;

@@ -1,7 +1,7 @@
 // The sky, the lens flare, the ocean, the beach waves and the storm particles
 // as the sea scene builds and drives them.
 // Placeholder: until the sea and sky are built, a sky with a fixed sun and no
-// cloud cover, the flat ocean, and beach waves and storm
+// cloud cover (drawn as a plain gradient), the flat ocean, and beach waves and storm
 // particles that keep what they are given; each counts its calls and answers
 // success. The lens flare keeps its elements as the flare orders them.
 #pragma once
@@ -23,7 +23,11 @@ public:
         ++m_nCreates;
         return 1;
     }
-    void Release(C3DDevice*) { ++m_nReleases; }
+    void Release(C3DDevice*)
+    {
+        m_backdrop.Release();
+        ++m_nReleases;
+    }
     void Update(float dt, float latitude)
     {
         m_fTime += dt;
@@ -31,7 +35,9 @@ public:
     }
     void Prepare(C3DDevice*, float cover) { m_fPreparedCover = cover; }
     void PrePass(C3DDevice*) {}
-    void Draw(C3DDevice*) { ++m_nDraws; }
+    // The sky over the whole screen, from the zenith's blue at the top to
+    // the colour at the horizon at the bottom.
+    void Draw(C3DDevice* device);
     void PlaceAtFieldEntry() { ++m_nPlacements; }
     SAtmosphereParams& GetAtmosphere() { return m_atmosphere; }
     // The atmosphere block's lighting inputs.
@@ -68,6 +74,7 @@ private:
     D3DXVECTOR4 m_sunDirection{0.5f, 0.70710677f, 0.5f, 0.0f};
     D3DXVECTOR4 m_ambient{0.5f, 0.5f, 0.5f, 1.0f};
     SAtmosphereParams m_atmosphere;
+    CColouredStrip m_backdrop;
 };
 
 class CLensFlare {

@@ -37,6 +37,15 @@ public:
 
     void FrameUpdate(C3DDevice&);
     void Draw(C3DDevice&) {}
+    // The sea-battle objects in the sea scene's passes: the water's mirror,
+    // what shows through it, and the frame's own pass. None are held until
+    // sea battles are drawn; the passes are counted.
+    enum { PASS_REFLECTION, PASS_REFRACTION, PASS_MAIN, PASS_COUNT };
+    void DrawSeaBattleObjects(C3DDevice&, int pass)
+    {
+        if (pass >= 0 && pass < PASS_COUNT) ++m_nPassDraws[pass];
+    }
+    unsigned GetPassDrawCount(int pass) const { return pass >= 0 && pass < PASS_COUNT ? m_nPassDraws[pass] : 0; }
     unsigned GetFrameCount() const { return m_nFrames; }
     void AddLine(const CString& text, LONG value);
     // As AddLine, and the text goes to the chat log too.
@@ -48,6 +57,7 @@ public:
 
 private:
     unsigned m_nFrames = 0;
+    unsigned m_nPassDraws[PASS_COUNT] = {};
     std::deque<SLine> m_lines;
 };
 CBattleObjectList& GetBattleObjectList();

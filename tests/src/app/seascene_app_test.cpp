@@ -2,19 +2,27 @@
 // sea field, it builds its world from the generated files in order, answers
 // the sea-entry notices, and gives the sea's particles its wind while it
 // lives.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "app_fixture.h"
+#include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/datapath.h"
 #include "data/gamecore.h"
 #include "engine3d/particlehooks.h"
 #include "engine3d/random.h"
 #include "game/affairstack.h"
+#include "game/battlestate.h"
+#include "scenes/magicmanager.h"
 #include "scenes/seascene.h"
+#include "sea_colors.h"
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
+#include "world/ships/shipmodel.h"
+#include "world/ships/shipmodeldata.h"
 
 namespace {
 
@@ -29,7 +37,21 @@ protected:
     void TearDown() override
     {
         GetGameOptions().SetSeaOption(CGameOptions::LENS, 1);
+        for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT, CGameOptions::OCEAN_SUN,
+                            CGameOptions::OCEAN_WAVE})
+            GetGameOptions().SetSeaOption(option, 0);
         AppTest::TearDown();
+    }
+    // The own character in sight at sea with all its data in, as the
+    // server's answers leave it.
+    CRyCharacter* SailingOwn()
+    {
+        CGameCore& core = app->GetGameCore();
+        auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
+        own->SetId(77);
+        core.AddCharacter(77);
+        own->AddStateFlags(0x3F);
+        return own;
     }
     // The player on the generated sea field 100, coming from field from
     // (0: none).
@@ -38,6 +60,8 @@ protected:
         CRyMap& map = app->GetMap();
         if (from) map.SetCurrentField(from);
         map.SetCurrentField(100);
+        // The field-change notice tells the game core it is at sea.
+        app->GetGameCore().SetCurrentAreaKind(0);
         return dynamic_cast<CSeaScene*>(EnterField(12));
     }
 };
@@ -75,10 +99,12 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     D3DXVECTOR4 read(0, 0, 0, 0);
     GetParticleVectorHook(0)(&read, nullptr);
     EXPECT_FLOAT_EQ(read.z, 2.0f);
+    EXPECT_TRUE(AreShipTexturesLoaded());
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     EXPECT_EQ(GetParticleVectorHook(0), &ZeroParticleVector);
     EXPECT_FLOAT_EQ(SeaWindVector().z, 0.0f);
+    EXPECT_FALSE(AreShipTexturesLoaded());
 }
 
 TEST_F(SeaSceneTest, WithoutTheLensOptionThereIsNoFlare)
@@ -207,6 +233,346 @@ TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
     own->SetWeatherCondition(1);
     Frame(16);
     EXPECT_EQ(CSeaScene::StrikeRate(), 0.0f);
+}
+
+// The ship arrives the way the game core rebuilds a character's ship: the
+// scene makes it once, binds it to the character and lets the camera focus
+// on it; released, the character lets go of it.
+TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
+    own->SetId(77);
+    core.AddCharacter(77);
+    // Without its ship outline it is not drawable at sea: no ship.
+    own->AddStateFlags(0x3);
+    core.RebuildShipModel(own);
+    EXPECT_EQ(own->GetShipModel(), nullptr);
+    EXPECT_EQ(sea->GetMyShipModel(), nullptr);
+    // The camera looks at a point above the water while there is no hull.
+    Frame();
+    EXPECT_FLOAT_EQ(sea->GetSeaCamera()->GetTarget().y, CSeaSceneCamera::kDefaultFocusHeight);
+
+    own->AddStateFlags(0x3F);
+    core.RebuildShipModel(own);
+    ASSERT_NE(own->GetShipModel(), nullptr);
+    EXPECT_EQ(sea->GetMyShipModel(), dynamic_cast<CRyShipModel*>(own->GetShipModel()));
+    EXPECT_EQ(sea->GetShipModels().GetCount(), 1);
+    // Asked again, the same ship stays.
+    EXPECT_EQ(sea->CreateCharacterModel(own), 1);
+    EXPECT_EQ(sea->GetShipModels().GetCount(), 1);
+    // Over the hull: 0.4 of its height above the ship, the distance not
+    // below 6000.
+    own->m_vPosition[0] = 5000.0f;
+    own->m_vPosition[2] = -3000.0f;
+    sea->GetSeaCamera()->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);
+    Frame();
+    const D3DXVECTOR4 focus = sea->GetSeaCamera()->GetTarget();
+    EXPECT_FLOAT_EQ(focus.y, 0.4f * CRyShipModel::kHeight);
+    EXPECT_FLOAT_EQ(focus.x, 5000.0f);
+    EXPECT_FLOAT_EQ(focus.z, -3000.0f);
+    EXPECT_GE(sea->GetSeaCamera()->GetDistance(), 6000.0f);
+    // The ship sails where its character is.
+    auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    EXPECT_FLOAT_EQ(ship->GetWorldMatrix()._41, 5000.0f);
+    EXPECT_FLOAT_EQ(ship->GetWorldMatrix()._43, -3000.0f);
+    // New ocean options rebuild what depends on them in every ship.
+    ASSERT_TRUE(sea->CreateOcean(&app->GetDevice()));
+    EXPECT_EQ(ship->GetOptionRebuildCount(), 1);
+
+    core.DetachCharacterModels(77);
+    EXPECT_EQ(own->GetShipModel(), nullptr);
+    EXPECT_EQ(sea->GetShipModels().GetCount(), 0);
+    // Leaving the sea takes the ships with the scene; the character keeps no
+    // link to them.
+    core.RebuildShipModel(own);
+    ASSERT_NE(own->GetShipModel(), nullptr);
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    EXPECT_EQ(own->GetShipModel(), nullptr);
+}
+
+// The creature bits of a character's state word bring the creature of the
+// table's row to the sea scene and take it away again.
+TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CRyCharacter* own = SailingOwn();
+    struct Case {
+        DWORD packed;
+        int count, model, behaviour;
+    } cases[] = {{0x1000, 1, 208, 20800},
+                 {0x2000, 1, 208, 21000},
+                 {0x4000, 1, 209, 20900},
+                 {0x6000, 0, 0, 0},
+                 {0x0000, 0, 0, 0}};
+    for (const Case& c : cases) {
+        own->m_dwPacked = c.packed;
+        Frame();
+        Frame();
+        CRyOctopusList& creatures = sea->GetSeaCreatures();
+        ASSERT_EQ(creatures.CountFor(77), c.count) << std::hex << c.packed;
+        if (c.count == 0) continue;
+        EXPECT_EQ(creatures.GetAt(0).GetModel(), c.model);
+        EXPECT_EQ(creatures.GetAt(0).GetBehaviour(), c.behaviour);
+        EXPECT_GT(creatures.GetAt(0).GetTime(), 0.0f) << "creatures update with the scene";
+        // The next row replaces it: the bits go first.
+        own->m_dwPacked = 0;
+        Frame();
+        ASSERT_EQ(creatures.CountFor(77), 0);
+    }
+}
+
+// The wind and the cloud types come from the own character's sea status:
+// the first direction block and force byte, and the 3-bit fields of the
+// condition word.
+TEST_F(SeaSceneTest, TheWindAndTheCloudTypesAreTheOwnCharactersSeaStatus)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CRyCharacter* own = SailingOwn();
+    // Calm and no status yet: no wind.
+    Frame();
+    EXPECT_FLOAT_EQ(SeaWindVector().x, 0.0f);
+    EXPECT_FLOAT_EQ(SeaWindVector().z, 0.0f);
+    const float block[4] = {3.0f, 0.0f, 4.0f, 0.0f};
+    std::copy(block, block + 4, own->m_values.vStatusBlock[0]);
+    own->SetStatusField(13, 10);
+    // Cell i carries type (i mod 6); the middle cell's type is the weather.
+    DWORD word = 0;
+    for (int i = 0; i < 9; ++i) word |= DWORD(i % 6) << (3 * i);
+    own->SetStatusField(17, LONG(word));
+    EXPECT_EQ(own->GetWeatherCondition(), 4);
+    const SSeaWeather weather = sea->ReadWeather();
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(weather.cloudTypes[i], i % 6) << i;
+    EXPECT_EQ(weather.windForce, 10);
+    Frame();
+    // Twice the ocean's wind: direction x force x 100.
+    EXPECT_FLOAT_EQ(SeaWindVector().x, 2.0f * 0.6f * 10.0f * 100.0f);
+    EXPECT_FLOAT_EQ(SeaWindVector().z, 2.0f * 0.8f * 10.0f * 100.0f);
+    // At field entry the clouds take the types and the wind.
+    sea->OnFieldReady();
+    EXPECT_EQ(sea->GetClouds()->GetWindForce(), 10);
+}
+
+// A frame at sea with every water option on: the ocean's reflection and
+// refraction passes run in a device scene of their own before the frame's;
+// the frame draws the sky, clears the depth, then the water, and the
+// particles after it. The picture shows the sky above the water.
+TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
+{
+    for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT, CGameOptions::OCEAN_SUN})
+        GetGameOptions().SetSeaOption(option, 3);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CRyCharacter* own = SailingOwn();
+    app->GetGameCore().RebuildShipModel(own);
+    ASSERT_NE(own->GetShipModel(), nullptr);
+    GetScreenFade().Clear();
+    Frame();
+    auto* recorder = d3d9sim::GetRecorder(app->GetDevice().GetDevice());
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetCommandsEnabled(true);
+    auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    const int shipDraws = ship->GetOpaqueDrawCount();
+    const int skyDraws = sea->GetSky()->GetDrawCount();
+    const int waves = sea->GetBeachWaves()->GetDrawCount();
+    unsigned battlePasses[CBattleObjectList::PASS_COUNT];
+    for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
+        battlePasses[pass] = GetBattleObjectList().GetPassDrawCount(pass);
+    Frame();
+    ASSERT_FALSE(recorder->Completed().empty());
+    const d3d9sim::Frame& frame = recorder->Completed().back();
+
+    // The scenes and draws of the frame, in order: 'S' a scene begins, 'E'
+    // it ends, 's' a screen-space draw, 'w' a world draw, 'z' a depth clear.
+    std::string order;
+    for (const d3d9sim::Command& c : frame.commands) {
+        if (c.op == d3d9sim::Op::BeginScene) order += 'S';
+        if (c.op == d3d9sim::Op::EndScene) order += 'E';
+        if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_ZBUFFER) order += 'z';
+        if (c.op == d3d9sim::Op::Draw) order += (frame.draws[c.draw].fvf & D3DFVF_XYZRHW) ? 's' : 'w';
+    }
+    // The reflection's sky in its own scene, then the frame's sky, the depth
+    // clear and the water.
+    const auto passes = order.find("SsE");
+    ASSERT_NE(passes, std::string::npos) << order;
+    const auto main = order.find("Ssz", passes + 3);
+    ASSERT_NE(main, std::string::npos) << order;
+    EXPECT_NE(order.find('w', main), std::string::npos) << order;
+    // Each pass took its part: the mirror's and the refraction's ship and
+    // the ship in the surface; the sky once in the mirror and once over the
+    // screen; the waves on the water; rain, storm and flare after it.
+    EXPECT_EQ(ship->GetOpaqueDrawCount() - shipDraws, 4);
+    EXPECT_EQ(sea->GetSky()->GetDrawCount() - skyDraws, 2);
+    EXPECT_EQ(sea->GetBeachWaves()->GetDrawCount() - waves, 1);
+    // The sea battle's objects once in each pass.
+    for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
+        EXPECT_EQ(GetBattleObjectList().GetPassDrawCount(pass) - battlePasses[pass], 1u) << pass;
+
+    // The picture: sky at the top, the water colour of the generated set of
+    // the player's cell at the bottom.
+    const d3d9test::Pixels pixels = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    d3d9test::KeepPng(pixels, "seascene_frame");
+    const auto water = datagen::SampleSeaColorSets()[0].water[0];
+    const DWORD bottom = pixels.at(pixels.width / 2, pixels.height - 4);
+    EXPECT_NEAR(int((bottom >> 16) & 0xFF), water[0], 1);
+    EXPECT_NEAR(int((bottom >> 8) & 0xFF), water[1], 1);
+    EXPECT_NEAR(int(bottom & 0xFF), water[2], 1);
+    const DWORD top = pixels.at(pixels.width / 2, 4);
+    EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "a blue sky";
+    EXPECT_NE(top & 0xFFFFFF, bottom & 0xFFFFFF);
+}
+
+// While a sea battle runs and the player shows battle areas (client flag
+// 2), effect 115 stands over the battle's area, scaled to its range; it ends
+// with the battle.
+TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    CSeaBattleState& battle = app->GetSeaBattle();
+    const float centre[4] = {1000.0f, 0.0f, -2000.0f, 1.0f};
+    battle.Begin(5, 100);
+    battle.SetField(centre, 30000.0f, 50000.0f);
+    flags.Set(2, FALSE);
+    Frame();
+    EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr) << "not shown without the flag";
+    flags.Set(2, TRUE);
+    Frame();
+    CEffectObject* area = sea->GetBattleAreaEffect();
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->GetPartCount(), 0);
+    const D3DXMATRIX& placed = area->GetPart(0)->GetMatrix();
+    EXPECT_FLOAT_EQ(placed._11, 50000.0f);
+    EXPECT_FLOAT_EQ(placed._41, 1000.0f);
+    EXPECT_FLOAT_EQ(placed._43, -2000.0f);
+    Frame();
+    EXPECT_EQ(sea->GetBattleAreaEffect(), area) << "one effect for the whole battle";
+    battle.Clear();
+    Frame();
+    EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr);
+    // Leaving the sea ends a battle that still runs.
+    battle.Begin(6, 100);
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    EXPECT_FALSE(battle.IsFirstFieldSet());
+}
+
+// The spells' scripts move the sea camera and rock the ships: a camera
+// sequence orbits the target's ship, a hold looks at it for the hold's
+// time, a ship hit rocks the target's ship; without the player's camera
+// flag the camera stays.
+TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    core.RebuildShipModel(SailingOwn());
+    core.AddCharacter(88);
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(88));
+    ASSERT_NE(other, nullptr);
+    other->AddStateFlags(0x3F);
+    other->m_vPosition[0] = 20000.0f;
+    core.RebuildShipModel(other);
+    auto* ship = dynamic_cast<CRyShipModel*>(other->GetShipModel());
+    ASSERT_NE(ship, nullptr);
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    flags.Set(0x80, TRUE);
+    CSeaSceneCamera* camera = sea->GetSeaCamera();
+
+    // Row 123: a camera sequence at once.
+    GetMagicManager().Add(88, 123, 0, 0, 0, 0);
+    Frame();
+    EXPECT_EQ(camera->GetMoveKind(), CSeaSceneCamera::MOVE_ORBIT);
+    EXPECT_FLOAT_EQ(camera->GetMoveTimeLeft(), CSeaSceneCamera::kOrbitSeconds);
+    // Row 116: a two-second hold at once, the hit a second later.
+    GetMagicManager().Add(88, 116, 0, 1, 0, 0);
+    Frame();
+    EXPECT_EQ(camera->GetMoveKind(), CSeaSceneCamera::MOVE_LOOK_AT);
+    EXPECT_FLOAT_EQ(camera->GetMoveTimeLeft(), 2.0f);
+    EXPECT_EQ(ship->GetImpulseCount(), 0);
+    Frame(1000);
+    EXPECT_EQ(ship->GetImpulseCount(), 1);
+    EXPECT_FLOAT_EQ(ship->GetLastImpulse().x, 1.0f);
+
+    flags.Set(0x80, FALSE);
+    camera->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);
+    ASSERT_FALSE(camera->IsTimedMoveRunning());
+    GetMagicManager().Add(88, 123, 0, 0, 0, 0);
+    Frame();
+    EXPECT_FALSE(camera->IsTimedMoveRunning());
+}
+
+// Nearest first, only "visible_model" ships are drawn (at least ten),
+// beyond that only the own ship and the ships of a running sea battle; of
+// the drawn ones the first "tex_model" and those keep their detail.
+TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
+{
+    CGameOptions& options = GetGameOptions();
+    const int visible = options.GetVisibleModels(), textured = options.GetTexturedModels();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    CRyCharacter* own = SailingOwn();
+    core.RebuildShipModel(own);
+    auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ownShip, nullptr);
+    // A sea battle in which only the farthest ship takes part; the others
+    // stay drawable by the player's flag.
+    app->GetDataContext().GetClientFlags().Set(4, TRUE);
+    CSeaBattleState& battle = app->GetSeaBattle();
+    battle.Begin(1, 100);
+    battle.AddToSecondSide(111);
+    // Twelve ships ahead of the camera, each farther than the one before.
+    Frame();
+    const D3DXVECTOR4 eye = sea->GetSeaCamera()->GetEye(), target = sea->GetSeaCamera()->GetTarget();
+    const float dx = target.x - eye.x, dz = target.z - eye.z, length = std::sqrt(dx * dx + dz * dz);
+    ASSERT_GT(length, 0.0f);
+    std::vector<CRyShipModel*> ships;
+    for (int i = 0; i < 12; ++i) {
+        core.AddCharacter(100 + i);
+        auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(100 + i));
+        ASSERT_NE(other, nullptr);
+        other->AddStateFlags(0x3F);
+        const float ahead = 10000.0f + 5000.0f * float(i);
+        other->m_vPosition[0] = target.x + dx / length * ahead;
+        other->m_vPosition[2] = target.z + dz / length * ahead;
+        core.RebuildShipModel(other);
+        ships.push_back(dynamic_cast<CRyShipModel*>(other->GetShipModel()));
+        ASSERT_NE(ships.back(), nullptr);
+    }
+    struct Case {
+        int visible, textured;
+        bool shown[12], reduced[12];
+    } cases[] = {
+        // The own ship and nine others; the battle's ship beyond the limit.
+        {10, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // All drawn; the tenth and eleventh other ship lose detail.
+        {12, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        // Option values below ten count as ten.
+        {3, 2, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        options.SetVisibleModels(c.visible);
+        options.SetTexturedModels(c.textured);
+        Frame();
+        EXPECT_TRUE(ownShip->IsShown());
+        EXPECT_FALSE(ownShip->IsReducedDetail());
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(ships[i]->IsShown(), c.shown[i] ? TRUE : FALSE) << c.visible << " ship " << i;
+            if (c.shown[i]) {
+                EXPECT_EQ(ships[i]->IsReducedDetail(), c.reduced[i] ? TRUE : FALSE) << c.textured << " " << i;
+            }
+        }
+    }
+    options.SetVisibleModels(visible);
+    options.SetTexturedModels(textured);
 }
 
 }  // namespace
