@@ -23,6 +23,25 @@ D3DXVECTOR4& operator+=(D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a = a + b
 
 // Weights and field groups may nest; deeper nests (or cycles) answer 0.
 constexpr int kMaxNodeDepth = 16;
+// Nodes one evaluation may visit: as many as preparation lets a field
+// expand to. Nodes the data lays over each other can change their
+// references after the check; what lies beyond the budget answers 0.
+constexpr int kNodeBudget = 256;
+thread_local int g_nodeBudget = 0;
+thread_local int g_evaluations = 0;
+
+// Opens the budget at the outermost evaluation.
+struct SNodeBudget {
+    SNodeBudget()
+    {
+        if (g_evaluations++ == 0) g_nodeBudget = kNodeBudget;
+    }
+    ~SNodeBudget() { --g_evaluations; }
+    SNodeBudget(const SNodeBudget&) = delete;
+    SNodeBudget& operator=(const SNodeBudget&) = delete;
+};
+// Takes one node of the budget; false when it is spent.
+bool TakeNode() { return --g_nodeBudget >= 0; }
 
 // Weight node data.
 constexpr DWORD kWeightCount = 16, kWeightMembers = 20;
@@ -80,18 +99,18 @@ float Combine(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int 
     float value = member(0);
     switch (kind) {
     case 0:
-        for (DWORD k = 1; k < n && value != 0.0f; ++k) value = member(k) * value;
+        for (DWORD k = 1; k < n && value != 0.0f && g_nodeBudget > 0; ++k) value = member(k) * value;
         break;
     case 1:
-        for (DWORD k = 1; k < n; ++k)
+        for (DWORD k = 1; k < n && g_nodeBudget > 0; ++k)
             if (const float c = member(k); std::fabs(c) > std::fabs(value)) value = c;
         break;
     case 2:
-        for (DWORD k = 1; k < n && value != 0.0f; ++k)
+        for (DWORD k = 1; k < n && value != 0.0f && g_nodeBudget > 0; ++k)
             if (const float c = member(k); std::fabs(c) < std::fabs(value)) value = c;
         break;
     default:
-        for (DWORD k = 1; k < n; ++k) value += member(k);
+        for (DWORD k = 1; k < n && g_nodeBudget > 0; ++k) value += member(k);
         value /= static_cast<float>(n);
         break;
     }
@@ -100,7 +119,7 @@ float Combine(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int 
 
 float Weight(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth)
 {
-    if (!w || depth > kMaxNodeDepth) return 0.0f;
+    if (!w || depth > kMaxNodeDepth || !TakeNode()) return 0.0f;
     switch (v.Get<DWORD>(w + 4)) {
     case 0:
     case 1:
@@ -281,6 +300,7 @@ float EvaluateFalloff(const SParticleProgramView& v, DWORD f, float x)
 
 float EvaluateWeight(const SParticleProgramView& view, DWORD weight, const D3DXVECTOR4& point)
 {
+    const SNodeBudget budget;
     return Weight(view, weight, point, 0);
 }
 void UpdateWeight(SParticleProgramView& view, DWORD weight, DWORD owner) { Update(view, weight, owner, 0); }
@@ -313,6 +333,14 @@ struct SResetCopy {
 };
 
 constexpr DWORD kGroupFrame = 32, kGroupLocked = 36, kGroupCount = 44, kGroupMembers = 48;
+
+// The members a group node's count names, no more than its own size holds.
+DWORD MemberCount(const SParticleProgramView& v, DWORD group)
+{
+    const DWORD n = v.Get<DWORD>(group + kGroupCount), size = v.Get<DWORD>(group);
+    const DWORD room = size > kGroupMembers ? (size - kGroupMembers) / 4 : 0;
+    return n < room ? n : room;
+}
 
 int ResetCopies(DWORD base, SResetCopy out[4])
 {
@@ -390,7 +418,9 @@ CEffectFrame* CEffectField::Frame() const
 {
     const SParticleProgramView& v = m_image->GetView();
     const DWORD at = v.Ref(m_at, kGroupFrame, kEffectFrameSize);
-    return at ? reinterpret_cast<CEffectFrame*>(v.At(at)) : nullptr;
+    // Checked when the program was prepared, but nodes the data lays over
+    // each other may have changed the word since.
+    return at && (at & 3) == 0 ? reinterpret_cast<CEffectFrame*>(v.At(at)) : nullptr;
 }
 
 BOOL CEffectField::Bind()
@@ -412,7 +442,7 @@ BOOL CEffectField::Reset()
     const DWORD base = Kind() % 10;
     if (base == 0) {
         if (CEffectFrame* frame = Frame()) frame->Bind();
-        for (DWORD k = 0, n = v.Get<DWORD>(m_at + kGroupCount); k < n; ++k)
+        for (DWORD k = 0, n = MemberCount(v, m_at); k < n; ++k)
             if (const DWORD m = v.Ref(m_at, kGroupMembers + 4 * k, kEffectFieldData); m && m != m_at)
                 CEffectField(m_image, m).Bind();
         if (CEffectFrame* frame = Frame()) frame->Rebind(m_image->GetOwnerPart());
@@ -442,7 +472,7 @@ void CEffectField::Step(float dt)
     if (CEffectFrame* frame = Frame())
         if (!frame->Rebind(m_image->GetOwnerPart())) frame->Update(m_image->GetOwnerPart(), dt);
     const SParticleProgramView& v = m_image->GetView();
-    for (DWORD k = 0, n = v.Get<DWORD>(m_at + kGroupCount); k < n; ++k)
+    for (DWORD k = 0, n = MemberCount(v, m_at); k < n; ++k)
         if (const DWORD m = v.Ref(m_at, kGroupMembers + 4 * k, kEffectFieldData); m && m != m_at)
             CEffectField(m_image, m).Update(dt);
 }
@@ -467,14 +497,17 @@ thread_local int g_fieldDepth = 0;
 
 }  // namespace
 
-void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const
+void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const { Evaluate(out, P, nullptr); }
+
+void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P, const CEffectFrame* attached) const
 {
     *out = D3DXVECTOR4(0, 0, 0, 0);
-    if (g_fieldDepth > kMaxNodeDepth) return;
+    const SNodeBudget budget;
+    if (g_fieldDepth > kMaxNodeDepth || !TakeNode()) return;
     ++g_fieldDepth;
     const DWORD kind = Kind();
     if (kind % 10 == 0) {
-        EvaluateGroup(out, P, kind == 10);
+        EvaluateGroup(out, P, kind == 10, attached ? attached : Frame());
     } else if (kind < 10) {
         EvaluateBase(out, P, kind);
     } else if (kind < kEffectFieldKinds) {
@@ -488,10 +521,9 @@ void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const
     --g_fieldDepth;
 }
 
-void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool weighted) const
+void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool weighted, const CEffectFrame* frame) const
 {
     const SParticleProgramView& v = m_image->GetView();
-    const CEffectFrame* frame = Frame();
     D3DXVECTOR4 local = P;
     if (frame) D3DXVec4Transform(&local, &P, &frame->inverse);
     float g = 1.0f;
@@ -500,7 +532,7 @@ void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool we
         if (g == 0.0f) return;
     }
     D3DXVECTOR4 sum(0, 0, 0, 0);
-    for (DWORD k = 0, n = v.Get<DWORD>(m_at + kGroupCount); k < n; ++k)
+    for (DWORD k = 0, n = MemberCount(v, m_at); k < n && g_nodeBudget > 0; ++k)
         if (const DWORD m = v.Ref(m_at, kGroupMembers + 4 * k, kEffectFieldData); m && m != m_at) {
             D3DXVECTOR4 f;
             CEffectField(m_image, m).Evaluate(&f, local);

@@ -223,6 +223,9 @@ public:
     BOOL Bind();
     void Update(float dt);
     void Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& point) const;
+    // The same with a frame attached in place of a group's own for this one
+    // call (null: its own); fields of other kinds have no frame to replace.
+    void Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& point, const CEffectFrame* attached) const;
     BOOL Reset();
     void Step(float dt);
     // 1 rebinds; 6 (groups with a frame, not locked) sets a frame slot from
@@ -236,7 +239,7 @@ private:
     D3DXVECTOR4 V(DWORD offset) const;
     CEffectFrame* Frame() const;
     void EvaluateBase(D3DXVECTOR4* out, const D3DXVECTOR4& point, DWORD kind) const;
-    void EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& point, bool weighted) const;
+    void EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& point, bool weighted, const CEffectFrame* frame) const;
 };
 
 // ---- Emitters ---------------------------------------------------------------

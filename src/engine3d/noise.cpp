@@ -63,7 +63,9 @@ void Split(float X, int* i, float* f)
     }
     const float fl = std::floor(X);
     const double wrapped = std::fmod(static_cast<double>(fl), 4294967296.0);
-    *i = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(wrapped)));
+    // Only the low byte of a cell index ever picks a table entry; keeping
+    // 16 bits leaves the sums of indexes and permutations far from overflow.
+    *i = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(wrapped)) & 0xFFFFu);
     *f = X - fl;
 }
 

@@ -51,9 +51,11 @@ DWORD OutputBytes(DWORD type)
     }
 }
 
+// Inside the record after its header; floats, vectors and matrices on
+// their 4-byte boundaries.
 bool FitsRecord(DWORD at, DWORD bytes, DWORD recordSize)
 {
-    return at >= 16 && at <= recordSize && bytes <= recordSize - at;
+    return at >= 16 && at <= recordSize && bytes <= recordSize - at && (bytes == 1 || (at & 3) == 0);
 }
 
 float& FloatAt(BYTE* record, DWORD at) { return *reinterpret_cast<float*>(record + at); }

@@ -346,7 +346,8 @@ bool CheckObjectList(const SParticleProgramView& v, DWORD g, DWORD countField, D
     return true;
 }
 
-bool CheckGroup(const SParticleProgramView& v, DWORD g, const std::vector<DWORD>& spawners, bool sub = false)
+bool CheckGroup(const SParticleProgramView& v, DWORD g, const std::vector<DWORD>& spawners,
+                const std::vector<DWORD>& fields, bool sub = false)
 {
     if (!v.Has(g, kGroupSize) || !Aligned(g)) return false;
     const int cls = v.Get<SHORT>(g + kClass);
@@ -373,7 +374,8 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, const std::vector<DWORD>
         const DWORD n = v.Get<DWORD>(g + kSubCounts + 8);
         const DWORD array = n ? v.Ref(g, kSubArrays + 8, 4 * n) : 0;
         for (DWORD k = 0; k < n; ++k)
-            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, spawners, true)) return false;
+            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, spawners, fields, true))
+                return false;
         const DWORD emitters = v.Get<DWORD>(g + kSubCounts);
         const DWORD list = emitters ? v.Ref(g, kSubArrays, 4 * emitters) : 0;
         for (DWORD k = 0; k < emitters; ++k)
@@ -395,7 +397,7 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, const std::vector<DWORD>
     if (const DWORD m = v.Ref(g, f.motion)) {
         int attributes[ATTR_COUNT];
         for (int a = 0; a < ATTR_COUNT; ++a) attributes[a] = AttributeAt(v, g, a);
-        if (!CheckParticleMotion(v, m, attributes)) return false;
+        if (!CheckParticleMotion(SParticleModuleCheck{v, attributes, r, fields}, m)) return false;
     }
     if (!CheckArray(v, g, f.operatorCount, f.operators, kOperatorSize)) return false;
     if (const DWORD n = v.Get<DWORD>(g + f.operatorCount)) {
@@ -589,7 +591,7 @@ bool PrepareParticleProgram(CEffectProgram& program)
     const std::vector<DWORD>& groups = program.GetObjects(PROGRAM_GROUPS);
     const std::vector<DWORD>& spawners = program.GetObjects(PROGRAM_SPAWNERS);
     for (DWORD g : groups)
-        if (g && !CheckGroup(v, g, spawners)) return false;
+        if (g && !CheckGroup(v, g, spawners, program.GetObjects(PROGRAM_FIELDS))) return false;
     // Spawners fill the program's groups and the sub-groups of its
     // sub-system groups.
     std::vector<DWORD> targets = groups;

@@ -56,17 +56,22 @@ struct SParticleProgramView {
 // Particle attributes (index into a group's attribute table).
 enum EParticleAttribute : int {
     ATTR_COLOUR = 1,
+    ATTR_NOISE_INPUT = 3,
     ATTR_WORLD_MATRIX = 5,
     ATTR_WORLD_POSITION = 6,
     ATTR_LOCAL_MATRIX = 7,
+    ATTR_INVERSE_LOCAL_MATRIX = 8,
     ATTR_LOCAL_POSITION = 9,
     ATTR_VELOCITY = 10,
     ATTR_ANGULAR_VELOCITY = 11,
     ATTR_TRANSFORM = 12,
     ATTR_SECOND_TRANSFORM = 13,
+    ATTR_PIVOT = 15,
+    ATTR_INERTIA = 16,
     ATTR_SOURCE = 26,
     ATTR_MASS = 27,
     ATTR_DRAG = 28,
+    ATTR_K3 = 29,
     ATTR_RED = 32,
     ATTR_ALPHA = 35,
     ATTR_SECOND_RED = 44,
@@ -359,13 +364,25 @@ void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, 
 // 1 while the operator can still change its output for the record.
 int IsParticleOperatorActive(const SParticleProgramView& view, DWORD op, const BYTE* record);
 
-// Motion modules. m is the module's offset in the program block; attributes
-// the group's attribute table (-1 absent), checked to fit the record.
-bool CheckParticleMotion(const SParticleProgramView& view, DWORD m, const int* attributes, int depth = 0);
-// Binds the module to row (0: the row of its type) with its forces and
-// embedded modules.
+// Motion modules, with their forces, vector sources and rigid-body motions
+// and forces. What their checks read: the block, the group's attribute table
+// (-1 absent; present ones checked to fit the record), its record size and
+// the offsets of the program's fields (the only fields a source may read).
+struct SParticleModuleCheck {
+    const SParticleProgramView& view;
+    const int* attributes;
+    DWORD recordSize;
+    const std::vector<DWORD>& fields;
+};
+// m is the module's offset in the program block.
+bool CheckParticleMotion(const SParticleModuleCheck& check, DWORD m, int depth = 0);
+// Binds the module to row (0: the row of its type) with everything it holds
+// or references.
 void BindParticleMotion(SParticleProgramView& view, DWORD m, DWORD row = 0);
-void ApplyParticleMotion(const CParticleGroup& group, DWORD m, BYTE* record, float seconds);
+void ApplyParticleMotion(const CParticleGroup& group, DWORD m, BYTE* record, float seconds, int depth = 0);
+// Turns the rotation rows of M (row 3 kept) by the angular velocity w over dt
+// seconds: about w by atan(|w| dt).
+void RotateOrientation(D3DXMATRIX* M, const D3DXVECTOR4& w, float dt);
 
 // Checks and prepares every object of a program: false when a type,
 // reference, array, size, attribute or initialisation operation is refused.

@@ -133,6 +133,7 @@ void ProgramWriter::LinkArray(std::uint32_t holder, std::uint32_t countField, st
     Link(holder, arrayField, Add(entries));
 }
 void ProgramWriter::SetU32(std::uint32_t at, std::uint32_t v) { PutU32(b_, at, v); }
+std::uint32_t ProgramWriter::U32(std::uint32_t at) const { return ReadLe32(b_, at); }
 
 Bytes ProgramWriter::Finish(const std::vector<std::uint32_t> (&lists)[4], const Words& code)
 {
@@ -189,6 +190,9 @@ std::vector<int> SampleAttributes(int cls)
                                {15, 288}, {16, 304}, {5, 320},  {7, 384},  {18, 448}, {13, 512}, {19, 576}};
         for (const auto& [a, at] : rest) t[static_cast<std::size_t>(a)] = at;
     }
+    // The noise input is the age; the inverse orientation follows the rest.
+    t[3] = cls == 2 ? 140 : 92;
+    t[8] = 592;
     return t;
 }
 
@@ -196,9 +200,10 @@ std::vector<int> SampleAttributes(int cls)
 // whole texture, life; the attributes with their template values.
 Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life)
 {
-    Bytes r = Zeros(kSampleRecord);
+    const std::uint32_t bytes = cls >= 4 && cls <= 6 ? kSampleTrailRecord : kSampleRecord;
+    Bytes r = Zeros(bytes);
     const std::vector<int> t = SampleAttributes(cls);
-    PutU32(r, 0, kSampleRecord);
+    PutU32(r, 0, bytes);
     if (cls >= 4 && cls <= 6) {
         PutU32(r, 16, 6);  // drawn by the class's own callback
         PutU32(r, static_cast<std::size_t>(t[1]), colour);
@@ -311,13 +316,37 @@ Bytes InnerOperator(std::uint32_t type, std::uint32_t output, const Bytes& inner
     return op;
 }
 
-Bytes Integrator(const std::vector<Bytes>& forces)
+Bytes Integrator(const std::vector<Bytes>& forces) { return ModuleList(0, 16, forces); }
+
+Bytes Module(std::uint32_t type, const Words& own, const Bytes& embedded, std::uint32_t at)
 {
-    Bytes m = Zeros(20 + 4 * forces.size());
-    PutU32(m, 16, static_cast<std::uint32_t>(forces.size()));
-    for (std::size_t k = 0; k < forces.size(); ++k) {
-        PutU32(m, 20 + 4 * k, static_cast<std::uint32_t>(m.size()));
-        m.insert(m.end(), forces[k].begin(), forces[k].end());
+    Bytes m = Zeros(16);
+    PutU32(m, 4, type);
+    for (std::uint32_t word : own) AppendU32(m, word);
+    if (embedded.empty()) return m;
+    if (m.size() < at) m.resize(at, 0);
+    m.insert(m.end(), embedded.begin(), embedded.end());
+    return m;
+}
+
+Bytes WithRigidMotion(const Bytes& translation, const Bytes& rigid)
+{
+    Bytes m = Module(9, {0}, translation, 32);
+    while (m.size() % 4) m.push_back(0);
+    PutU32(m, 16, static_cast<std::uint32_t>(m.size()));
+    m.insert(m.end(), rigid.begin(), rigid.end());
+    return m;
+}
+
+Bytes ModuleList(std::uint32_t type, std::uint32_t countAt, const std::vector<Bytes>& items, const Words& own)
+{
+    Bytes m = Module(type, own);
+    m.resize(countAt + 4 + 4 * items.size(), 0);
+    PutU32(m, countAt, static_cast<std::uint32_t>(items.size()));
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        while (m.size() % 4) m.push_back(0);
+        PutU32(m, countAt + 4 + 4 * k, static_cast<std::uint32_t>(m.size()));
+        m.insert(m.end(), items[k].begin(), items[k].end());
     }
     return m;
 }
@@ -632,21 +661,16 @@ std::uint32_t AddEmitter(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4
     return at;
 }
 
-namespace {
-
-// A field node of the kind with its kind data (current values, then the
-// initial ones).
-Bytes FieldNode(std::uint32_t kind, const std::vector<float>& current)
+Bytes FieldNode(std::uint32_t kind, const std::vector<float>& current, const std::vector<float>& tail)
 {
     Bytes b = Zeros(32);
     PutU32(b, 4, kind);
     for (float f : current) AppendFloat(b, f);
     for (float f : current) AppendFloat(b, f);
+    for (float f : tail) AppendFloat(b, f);
     PutU32(b, 0, static_cast<std::uint32_t>(b.size()));
     return b;
 }
-
-}  // namespace
 
 void AddSampleFields(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4])
 {
@@ -722,6 +746,158 @@ void AddSampleFields(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4])
     lists[3].push_back(g);
 }
 
+namespace {
+
+// A module tree with the places where its sources read fields: the source
+// at `holder` keeps at holder + word a reference to field number `field` of
+// the program's field list, written once the tree has its place.
+struct ModuleTree {
+    Bytes b;
+    struct FieldLink {
+        std::uint32_t holder, word, field;
+    };
+    std::vector<FieldLink> links;
+};
+
+void TakeLinks(ModuleTree& t, const ModuleTree& child, std::uint32_t base)
+{
+    for (const ModuleTree::FieldLink& l : child.links) t.links.push_back({l.holder + base, l.word, l.field});
+}
+
+ModuleTree Tree(std::uint32_t type, const Words& own = {}, const ModuleTree& child = {}, std::uint32_t at = 16)
+{
+    ModuleTree t{Module(type, own, child.b, at), {}};
+    TakeLinks(t, child, static_cast<std::uint32_t>(t.b.size() - child.b.size()));
+    return t;
+}
+
+ModuleTree TreeList(std::uint32_t type, std::uint32_t countAt, const std::vector<ModuleTree>& items,
+                    const Words& own = {})
+{
+    std::vector<Bytes> bytes;
+    for (const ModuleTree& i : items) bytes.push_back(i.b);
+    ModuleTree t{ModuleList(type, countAt, bytes, own), {}};
+    for (std::size_t k = 0; k < items.size(); ++k) TakeLinks(t, items[k], ReadLe32(t.b, countAt + 4 + 4 * k));
+    return t;
+}
+
+// A vector source of a field row over field number `field`.
+ModuleTree FieldSource(std::uint32_t type, std::uint32_t field) { return {Module(type, {0}), {{0, 16, field}}}; }
+
+// A list source: the first `local` fields at the local position, up to
+// `attached` with the particle's source attached (types 10 to 12).
+ModuleTree ListSource(std::uint32_t type, std::uint32_t local, std::uint32_t attached,
+                      const std::vector<std::uint32_t>& fields)
+{
+    Words own = {local, attached, static_cast<std::uint32_t>(fields.size())};
+    own.resize(own.size() + fields.size(), 0);
+    ModuleTree t{Module(type, own), {}};
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        t.links.push_back({0, static_cast<std::uint32_t>(28 + 4 * k), fields[k]});
+    return t;
+}
+
+ModuleTree HookSource(std::uint32_t type, std::uint32_t slot, const ModuleTree& embedded = {})
+{
+    return Tree(type, {slot}, embedded, 32);
+}
+
+// Motion row 9: the translation module at byte 32, then the rigid-body
+// motion it references.
+ModuleTree WithRigid(const ModuleTree& translation, const ModuleTree& rigid)
+{
+    ModuleTree t{WithRigidMotion(translation.b, rigid.b), {}};
+    TakeLinks(t, translation, 32);
+    TakeLinks(t, rigid, static_cast<std::uint32_t>(t.b.size() - rigid.b.size()));
+    return t;
+}
+
+Words Floats(std::initializer_list<float> list)
+{
+    Words w;
+    for (float f : list) w.push_back(FloatWord(f));
+    return w;
+}
+
+}  // namespace
+
+void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4])
+{
+    const std::vector<int> t = SampleAttributes(0);
+    auto at = [&](int a) { return static_cast<std::uint32_t>(t[static_cast<std::size_t>(a)]); };
+    const Words noise = {2, FloatWord(0.5f), FloatWord(0.25f)};
+    // Field numbers of AddSampleFields: 0 the point attractor, 1 the vortex,
+    // 2 the swirl, 3 the dipole, 4 the group with its frame.
+    const ModuleTree none;
+    const std::vector<ModuleTree> motions = {
+        // Translation forces of every turning, noise and stable-drag row,
+        // under a rigid integrator over every rigid-body force.
+        Tree(10, {},
+             WithRigid(
+                 TreeList(0, 16,
+                          {Tree(0, Floats({0.0f, -2.0f, 0.0f, 0.0f})), Tree(6, {}, FieldSource(0, 1)),
+                           Tree(7, {}, FieldSource(1, 2)), Tree(9, noise),
+                           Tree(13, Floats({0.5f}), FieldSource(2, 0), 32), Tree(14, Floats({1.0f, 0.5f, 0.25f, 0.0f})),
+                           Tree(16, Floats({0.25f, 0.5f, 1.0f, 0.0f}), FieldSource(3, 3), 32)}),
+                 Tree(8, {},
+                      TreeList(
+                          1, 16,
+                          {Tree(0, Floats({0.0f, 0.1f, 0.0f, 0.0f})), Tree(1, Floats({0.1f, 0.0f, 0.0f, 0.0f})),
+                           Tree(2, Floats({0.5f, 0.5f, 0.5f, 0.0f})), Tree(3, {}, FieldSource(7, 4), 32),
+                           Tree(4, Floats({0.5f, 0.5f, 0.5f, 0.0f}), FieldSource(8, 4), 32),
+                           Tree(5, Floats({0.0f, 0.0f, 0.1f, 0.0f}), FieldSource(9, 1), 32),
+                           Tree(6, {}, HookSource(13, 0), 32), Tree(7, noise), Tree(8, {0, 0, 0, 2, at(16)}),
+                           TreeList(
+                               9, 32,
+                               {Tree(1, Floats({0.0f, 0.5f, 0.0f, 0.0f})), Tree(8, {}, ListSource(4, 1, 0, {0, 2}))},
+                               Floats({0.1f, 0.0f, 0.0f, 0.0f})),
+                           Tree(10, {0xFFFFFFFF}, Tree(0, Floats({0.0f, 0.0f, 0.2f, 0.0f})), 32),
+                           Tree(11, Floats({0.0f, 0.1f, 0.0f, 0.0f}), HookSource(17, 0, HookSource(14, 1)), 32)})))),
+        // The gyroscopic integrator; positions moved by a list of fields.
+        Tree(7, {},
+             WithRigid(Tree(1, {}, ListSource(5, 1, 0, {1, 3})),
+                       Tree(9, {}, TreeList(13, 16, {Tree(0, Floats({0.0f, 0.0f, 0.1f, 0.0f}))})))),
+        Tree(5, {},
+             WithRigid(Tree(4, {0, 0, 0, 2, at(10)}),
+                       Tree(10, {}, Tree(2, {0xFFFFFFFF}, ListSource(6, 1, 0, {2, 4}), 32)))),
+        Tree(6, {},
+             WithRigid(Tree(1, {}, HookSource(18, 0, ListSource(10, 1, 2, {0, 4}))),
+                       Tree(11, {}, Tree(3, Floats({0.0f, 0.0f, 1.0f, 0.0f}), HookSource(15, 0), 32)))),
+        Tree(8, {},
+             WithRigid(
+                 TreeList(0, 16,
+                          {Tree(2), Tree(3, {}, ListSource(11, 1, 2, {1, 4, 3})),
+                           Tree(4, {}, HookSource(19, 0, FieldSource(0, 0))),
+                           Tree(5, {}, HookSource(20, 0, FieldSource(0, 2))), Tree(8, {}, ListSource(12, 0, 1, {4, 0})),
+                           Tree(11, {}, HookSource(13, 0)), Tree(12, Floats({0.5f})), Tree(15, {0, 0, 0, 2, at(10)})}),
+                 Tree(12, {}, Tree(4, {0, 0, 0, 2, at(11)})))),
+        WithRigid(Tree(2, {0, 0, 0, 2, at(9)}), Tree(5, {0, 0, 0, 3})),
+        WithRigid(ModuleTree{Integrator({Force(0, {0.0f, -1.0f, 0.0f, 0.0f})}), {}}, Tree(6, {0x00020000})),
+        WithRigid(ModuleTree{Integrator({}), {}}, Tree(7, {0x00000102})),
+        WithRigid(Tree(3), Tree(14, {at(30)}, FieldSource(0, 1), 32)),
+        WithRigid(ModuleTree{Integrator({}), {}}, Tree(15, Floats({0.0f, 1.0f, 0.0f, 0.0f}), HookSource(16, 0), 32)),
+        WithRigid(ModuleTree{Integrator({}), {}}, Tree(0)),
+    };
+    for (const ModuleTree& motion : motions) {
+        // Turning particles: unit orientation, mass 1, drag 0.5, k3 0.25,
+        // moments of inertia 0.5.
+        Bytes tmpl = SampleTemplate(0, 0xFFC0A080, 0.6f, 2.0f);
+        PutIdentity(tmpl, at(7));
+        PutIdentity(tmpl, at(8));
+        PutFloat(tmpl, at(27), 1.0f);
+        PutFloat(tmpl, at(28), 0.5f);
+        PutFloat(tmpl, at(29), 0.25f);
+        for (std::uint32_t k = 0; k < 3; ++k) PutFloat(tmpl, at(16) + 4 * k, 0.5f);
+        SampleGroup g{0, 1, tmpl, SampleSelector(1, FloatWord(8.0f), 4),
+                      InitProgram({{0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 0}})};
+        g.ownMotion = motion.b;
+        const std::uint32_t group = AddGroup(w, g);
+        const std::uint32_t m = group + w.U32(group + 276);
+        for (const ModuleTree::FieldLink& l : motion.links) w.Link(m + l.holder, l.word, lists[3][l.field]);
+        lists[2].push_back(group);
+    }
+}
+
 // Every forward operation, and every placement mode, ending with mode 0.
 std::vector<std::pair<int, int>> EveryForwardOperation()
 {
@@ -768,11 +944,12 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
     for (int cls = 4; cls <= 6; ++cls)
         lists[2].push_back(
             AddGroup(w, SampleTrail(cls, 0xC0FF8020u + 0x202020u * static_cast<std::uint32_t>(cls), 0.3f)));
+    AddSampleFields(w, lists);
+    AddMotionSampleGroups(w, lists);
     for (std::uint32_t k = 0; k < emitters; ++k) AddEmitter(w, lists, lists[2][k % lists[2].size()], 20.0f, k);
     // Groups without an emitter of their own get one.
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
         AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4));
-    AddSampleFields(w, lists);
 }
 
 }  // namespace
@@ -1023,6 +1200,16 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
     const std::uint32_t lineTemplate = line + ReadLe32(image, line + 20);
     const std::uint32_t lineInit = line + ReadLe32(image, line + 56);
     const std::uint32_t lastPair = lineInit + 4 * ReadLe32(image, lineInit);
+    // The motion groups: the first (rows 10, 9, the integrator at 48 and its
+    // rigid motion), the second (rows 7, 9, 1 over a list source at 64),
+    // the one turning toward the velocity (row 9 and rigid row 6).
+    const std::uint32_t turning = lists[2][8], listed = lists[2][9], toward = lists[2][14];
+    const std::uint32_t m0 = turning + ReadLe32(image, turning + 276), m1 = listed + ReadLe32(image, listed + 276),
+                        m2 = toward + ReadLe32(image, toward + 276);
+    const std::uint32_t firstForce = m0 + 48 + ReadLe32(image, m0 + 48 + 20), rigid = m2 + ReadLe32(image, m2 + 16);
+    // The class-1 group's first operator (a curve writing a float).
+    const std::uint32_t coloured = lists[2][1];
+    const std::uint32_t firstOperator = coloured + ReadLe32(image, coloured + ReadLe32(image, coloured + 284));
     auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
         Bytes b = image;
         for (const auto& [at, value] : changes) PutU32(b, at, value);
@@ -1063,6 +1250,15 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
         {"sub_emitter_rate_mode_2", with({{subEmitter + 12, 0x00010102}})},
         {"sub_emitter_emits_a_group", with({{subEmitter + ReadLe32(image, subEmitter + 20), ribbon - subEmitter}})},
         {"cut", Cut(image, image.size() / 2)},
+        {"motion_rigid_reference_outside", with({{m0 + 32, 0x7FFFFFF0}})},
+        {"motion_rigid_reference_none", with({{m0 + 32, 0}})},
+        {"motion_force_type_17", with({{firstForce + 4, 17}})},
+        {"motion_without_noise_input", with({{turning + 64 + 4 * 3, 0xFFFFFFFF}})},
+        {"motion_list_source_count_huge", with({{m1 + 64 + 24, 0x40000000}})},
+        {"motion_list_source_field_elsewhere", with({{m1 + 64 + 28, 4}})},
+        {"rigid_row_index_9", with({{rigid + 16, 9}})},
+        {"rigid_motion_type_16", with({{rigid + 4, 16}})},
+        {"operator_output_between_floats", with({{firstOperator + 8, ReadLe32(image, firstOperator + 8) + 1}})},
     };
     for (const auto& [name, bytes] : seeds) {
         if (!WriteFileBytes(folder / name, bytes)) {

@@ -48,6 +48,7 @@ public:
     void LinkArray(std::uint32_t holder, std::uint32_t countField, std::uint32_t arrayField,
                    const std::vector<std::uint32_t>& targets);
     void SetU32(std::uint32_t at, std::uint32_t v);
+    std::uint32_t U32(std::uint32_t at) const;
     // The 60-byte header with the four object lists (emitters, spawners,
     // groups, fields); the code words follow the objects.
     Bytes Finish(const std::vector<std::uint32_t> (&lists)[4], const Words& code = {});
@@ -56,14 +57,15 @@ private:
     Bytes b_;
 };
 
-// Sample particle groups: records of 592 bytes whose attribute offsets are
+// Sample particle groups: records of 656 bytes (trails 592) whose attribute offsets are
 // SampleAttributes(class) (-1 absent); the render item at byte 16, frame
 // state, life and age at 80 (classes 2 and 6: 128). Trail records (classes 4
 // to 6) keep the head (world and local position) at 48 (class 6: its matrix,
 // position at 96), colour at
 // 64 (class 6: 112), the sample ring from 112 (176) and velocity, source,
 // mass, drag and counter from 560, so rings of up to 14 (8) samples fit.
-inline constexpr std::uint32_t kSampleRecord = 592;
+// Classes 0 to 2 keep the inverse orientation at 592.
+inline constexpr std::uint32_t kSampleRecord = 656, kSampleTrailRecord = 592;
 std::vector<int> SampleAttributes(int cls);
 // A template of the class: render item of the class's kind (blend mode 0;
 // class 1 turned by 0.5), colour, width and height, the whole texture, life; 0.5 in attributes 14
@@ -97,6 +99,21 @@ Bytes WrappedMotion(std::uint32_t type, const Bytes& embedded);
 // A force of the type fed by an embedded vector source of the type that reads
 // the vector hook slot (source types 13 to 16).
 Bytes SourcedForce(std::uint32_t type, std::uint32_t sourceType, std::uint32_t slot);
+// A module of the type (motion, force, vector source, rigid-body motion or
+// force: the table is the holder's) with its own words from byte 16, and an
+// embedded module at byte `at` (after the words, zeros between).
+Bytes Module(std::uint32_t type, const Words& own, const Bytes& embedded = {}, std::uint32_t at = 16);
+// A module of the type with its own words from byte 16, a count at byte
+// countAt and references from countAt + 4 to the items, which follow it.
+Bytes ModuleList(std::uint32_t type, std::uint32_t countAt, const std::vector<Bytes>& items, const Words& own = {});
+// Motion row 9: the translation module at byte 32, then the rigid-body
+// motion it references from byte 16.
+Bytes WithRigidMotion(const Bytes& translation, const Bytes& rigid);
+// Class-0 groups whose motion modules, between them, hold every motion row
+// but the hooked one, every force, every vector source (those of fields
+// reading the fields of lists[3]), every rigid-body motion and rigid-body
+// force; appended to lists[2].
+void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]);
 // A motion module: the velocity from the displacement (type 8) of the
 // translation integrator (type 0) under a weight of gravity along y and the
 // stable drag (force types 0 and 10), pushed by what vector hook slot 0
@@ -141,6 +158,9 @@ std::uint32_t AddEmitter(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4
 // A shape node of the kind with its parameters (derived values 0), placed
 // by the identity.
 Bytes ShapeNode(std::uint32_t kind, const std::vector<float>& params);
+// A field node of the kind with its kind data: the current values, the
+// initial ones (the same), then the tail.
+Bytes FieldNode(std::uint32_t kind, const std::vector<float>& current, const std::vector<float>& tail = {});
 // Force fields of every family into lists[3]: a point attractor weighted by
 // the age falloff, a vortex, a swirl, a line dipole and a group turned by a
 // frame around a constant push and a noise.

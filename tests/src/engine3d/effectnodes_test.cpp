@@ -748,7 +748,7 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 28);
+    EXPECT_EQ(seen, 37);
 }
 
 TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)
@@ -900,6 +900,19 @@ TEST_F(EffectFieldTest, AZeroWeightGivesExactlyNoForce)
 TEST_F(EffectFieldTest, AGroupTurnsItsMembersForcesByItsFrame)
 {
     ExpectVector(Force(2, D3DXVECTOR4(5, 6, 7, 1)), 0, 0, -1, 0);
+}
+
+TEST_F(EffectFieldTest, AGroupChangedAfterItsCheckStaysWithinItselfAndItsFrame)
+{
+    // Words of a checked group changed later (as nodes laid over it may do):
+    // a member count beyond the node's size reads the one member it holds;
+    // a frame reference off a 4-byte boundary is no frame, so the push
+    // comes through unturned.
+    const DWORD group = program_.GetObjects(PROGRAM_FIELDS)[2];
+    program_.GetView().Set<DWORD>(group + 44, 0x40000000);
+    ExpectVector(Force(2, D3DXVECTOR4(5, 6, 7, 1)), 0, 0, -1, 0);
+    program_.GetView().Set<DWORD>(group + 32, program_.GetView().Get<DWORD>(group + 32) + 1);
+    ExpectVector(Force(2, D3DXVECTOR4(5, 6, 7, 1)), 1, 0, 0, 0);
 }
 
 TEST_F(EffectFieldTest, BindingAgainResetsValuesAndTimeWithoutRelocating)

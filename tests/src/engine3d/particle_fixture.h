@@ -44,7 +44,14 @@ protected:
     {
         datagen::ProgramWriter w;
         std::vector<std::uint32_t> lists[4];
-        lists[2].push_back(datagen::AddGroup(w, g));
+        const std::uint32_t group = datagen::AddGroup(w, g);
+        lists[2].push_back(group);
+        for (int a : dropped_) w.SetU32(group + particle_layout::kAttributes + 4 * static_cast<std::uint32_t>(a), ~0u);
+        for (const datagen::Bytes& f : fields_) lists[3].push_back(w.Add(f));
+        if (!g.ownMotion.empty()) {
+            const std::uint32_t m = group + w.U32(group + particle_layout::kMotion);
+            for (const FieldLink& l : links_) w.Link(m + l.holder, l.word, lists[3][l.field]);
+        }
         datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
         return LoadBlock(w.Finish(lists));
     }
@@ -75,6 +82,18 @@ protected:
     }
     static float& F(BYTE* record, DWORD at) { return *reinterpret_cast<float*>(record + at); }
     static void PutVector(BYTE* record, DWORD at, const D3DXVECTOR4& v) { std::memcpy(record + at, &v, 16); }
+
+    // Fields of the program, and the references to them from the sources of
+    // the group's own motion module: the source at holder (from the
+    // module's start) keeps at holder + word a reference to field number
+    // field.
+    struct FieldLink {
+        std::uint32_t holder, word, field;
+    };
+    std::vector<datagen::Bytes> fields_;
+    std::vector<FieldLink> links_;
+    // Attributes taken out of the group's table.
+    std::vector<int> dropped_;
 
     datagen::Bytes file_;
     CEffectData* data_ = nullptr;

@@ -95,6 +95,14 @@ TEST_F(ParticleOperatorTest, AnglesWrapIntoTheHalfOpenRangeAndBytesTruncate)
         Group().UpdateParticle(record, 0.1f);
         EXPECT_EQ(record[kItemColour + 3], byte) << alpha;
     }
+    // Halfway through the program's linear fade of 1 s the factor is 0.5:
+    // alpha 1.0 gives 127.5, truncated.
+    program_.StartFade();
+    program_.Update(0.5f);
+    ASSERT_FLOAT_EQ(program_.GetFadeFactor(), 0.5f);
+    F(record, kAlphaAt) = 1.0f;
+    Group().UpdateParticle(record, 0.1f);
+    EXPECT_EQ(record[kItemColour + 3], 127);
 }
 
 TEST_F(ParticleOperatorTest, CurvesNormaliseByTheLifeAndSkipALifeOfZero)
@@ -140,6 +148,8 @@ TEST_F(ParticleOperatorTest, OperatorsThatReachOutsideTheRecordOrTheBlockAreRefu
         {"vector output past the record", datagen::ExpressionOperator(17, r - 8, {2, kVelocityAt})},
         {"float output in the header", datagen::KeyOperator(5, 8, kIn, 0, 0.0f, {})},
         {"key input past the record", datagen::KeyOperator(5, kOut, r, 0, 0.0f, {})},
+        {"float output between floats", datagen::KeyOperator(5, kOut + 1, kIn, 0, 0.0f, {})},
+        {"curve input between floats", datagen::CurveOperator(0, kOut, kIn + 2, 0, 0, 0.0f, 0, {})},
         {"curve without its envelope", datagen::OperatorHead(0, kOut)},
         {"envelope kind 12", datagen::CurveOperator(0, kOut, kIn, 0, 0, 0.0f, 12, {})},
         {"scale past the record", datagen::CurveOperator(2, kOut, kIn, 0, r, 0.0f, 0, {})},

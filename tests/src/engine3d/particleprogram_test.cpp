@@ -106,7 +106,9 @@ SampleGroup Quads(std::vector<std::pair<int, int>> init = {{0, 0}, {1, 0}}, std:
 TEST_F(ParticleProgramTest, TheGeneratedProgramSpawnsIntoEveryGroup)
 {
     ASSERT_EQ(Load(datagen::MakeParticleProgram(2)), 1);
-    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 8u);
+    // Five groups of the classes, three trails, eleven of the motion
+    // modules.
+    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 19u);
     // The sub-system group's sub-group is prepared with it; it has no
     // particles until the sub-emitters of live records make them.
     ASSERT_NE(Group(4).GetSubGroup(0), nullptr);
@@ -114,8 +116,44 @@ TEST_F(ParticleProgramTest, TheGeneratedProgramSpawnsIntoEveryGroup)
     EXPECT_FALSE(Group(4).GetSubGroup(0)->HasLiveParticles());
     program_.Update(0.25f);
     program_.Update(0.25f);
-    for (DWORD k = 0; k < 8; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    for (DWORD k = 0; k < 19; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
     EXPECT_GT(Group(4).GetSubGroup(0)->CountLive(), 0u);
+}
+
+TEST_F(ParticleProgramTest, TheMotionGroupsTurnTheirParticlesAndKeepThemFinite)
+{
+    ASSERT_EQ(Load(datagen::MakeParticleProgram(2)), 1);
+    for (int step = 0; step < 30; ++step) program_.Update(0.1f);
+    // Positions, velocity, angular velocity; world, local and inverse
+    // matrices of the class-0 sample records.
+    const DWORD vectors[] = {64, 96, 176, 192}, matrices[] = {320, 384, 592};
+    // The motion groups follow the five of the classes and the three trails.
+    for (DWORD k = 8; k < 19; ++k) {
+        DWORD live = 0, turned = 0;
+        for (SParticlePage* page = Group(k).firstPage; page; page = CParticlePage::Next(page))
+            for (SParticleRecord* r = CParticlePage::FirstLive(page); r; r = CParticlePage::NextRecord(page, r)) {
+                ++live;
+                const BYTE* b = reinterpret_cast<const BYTE*>(r);
+                auto finite = [&](DWORD at, int n) {
+                    for (int i = 0; i < n; ++i) {
+                        float f;
+                        std::memcpy(&f, b + at + 4 * i, 4);
+                        if (!std::isfinite(f)) return false;
+                    }
+                    return true;
+                };
+                for (DWORD at : vectors) EXPECT_TRUE(finite(at, 4)) << k << " at " << at;
+                for (DWORD at : matrices) EXPECT_TRUE(finite(at, 16)) << k << " at " << at;
+                float x;
+                std::memcpy(&x, b + 384, 4);
+                if (std::fabs(x - 1.0f) > 1e-3f) ++turned;
+            }
+        EXPECT_GT(live, 0u) << k;
+        // The first holds the rigid integrator over every torque.
+        if (k == 8) {
+            EXPECT_GT(turned, 0u);
+        }
+    }
 }
 
 TEST_F(ParticleProgramTest, PreparingTwiceKeepsTheBlockAndBindsTheSameRows)
