@@ -14,6 +14,14 @@ void CDetailInfoManager::CloseForOwner(const DWORD* ownerKey)
     Close();
 }
 
+void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
+{
+    if (!device) return;
+    if (m_passes.size() == kKeptPasses) m_passes.pop_front();
+    const CDXRenderState::SCache& cache = device->GetCache();
+    m_passes.push_back(SPass{pass, cache.stateBits, cache.fogColor});
+}
+
 CDetailInfoManager& GetDetailInfoManager()
 {
     static CDetailInfoManager manager;

@@ -4,6 +4,7 @@
 // shortcuts need until the HUD is built.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
         m_pScene = nullptr;
         m_attachedMasks.clear();
         m_nCompassRefreshes = 0;
+        m_passes.clear();
     }
     void FrameUpdate(C3DDevice&) { ++m_nFrames; }
     void Release() { m_pScene = nullptr; }
@@ -50,11 +52,38 @@ public:
     void RefreshCompassMap() { ++m_nCompassRefreshes; }
     unsigned GetCompassRefreshCount() const { return m_nCompassRefreshes; }
 
+    // The overlays the field renderers draw into the 3D picture: two on the
+    // ground, between the opaque and the translucent objects, and one last,
+    // over everything. Until the HUD makes overlays each pass is only kept
+    // (the newest kKeptPasses) with the device's on/off states and fog
+    // colour at that moment.
+    enum EPass { PASS_GROUND1 = 1, PASS_GROUND2 = 2, PASS_LAST = 3 };
+    struct SPass {
+        EPass pass;
+        DWORD stateBits;
+        D3DCOLOR fogColor;
+    };
+    static constexpr size_t kKeptPasses = 64;
+    void DrawGroundPass1(C3DDevice* device) { RecordPass(PASS_GROUND1, device); }
+    void DrawGroundPass2(C3DDevice* device) { RecordPass(PASS_GROUND2, device); }
+    // Both ground passes, as the land and building renderers draw them.
+    void DrawGroundPasses(C3DDevice* device)
+    {
+        DrawGroundPass1(device);
+        DrawGroundPass2(device);
+    }
+    void DrawLastPass(C3DDevice* device) { RecordPass(PASS_LAST, device); }
+    const std::deque<SPass>& GetPasses() const { return m_passes; }
+    void ClearPasses() { m_passes.clear(); }
+
 private:
+    void RecordPass(EPass pass, C3DDevice* device);
+
     unsigned m_nFrames = 0;
     CGameScene* m_pScene = nullptr;
     std::vector<DWORD> m_attachedMasks;
     unsigned m_nCompassRefreshes = 0;
+    std::deque<SPass> m_passes;
 };
 CAccessoryManager& GetAccessoryManager();
 

@@ -131,6 +131,7 @@ void CBuildingRenderer::Render()
         for (C3DObject* object : m_plain) object->DrawOpaque(device);
         for (C3DObject* object : m_lit) object->DrawOpaque(device);
         m_pBuilding->SetLighting(device, FALSE);
+        GetAccessoryManager().DrawGroundPasses(device);
         m_pBuilding->SetLighting(device, TRUE);
         device->SetAlphaBlendEnable(TRUE);
         device->SetCullMode(D3DCULL_NONE);
@@ -142,6 +143,7 @@ void CBuildingRenderer::Render()
         m_pBuilding->SetLighting(device, FALSE);
         device->SetAlphaTestEnable(FALSE);
         m_pBuilding->GetEffectManager(0).Render();
+        GetAccessoryManager().DrawLastPass(device);
     }
     m_sorted.clear();
 }

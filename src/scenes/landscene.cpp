@@ -14,6 +14,7 @@
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
 #include "world/environment/seasky.h"
+#include "world/ships/landbattleres.h"
 #include "world/characters/characontroller.h"
 
 IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
@@ -224,6 +225,7 @@ int CLandScene::Destroy()
     m_pGround.reset();
     ReleaseCharacterModels();
     ReleaseMotions();
+    GetLandBattleResources().Clear();
     return CMainScene::Destroy();
 }
 
@@ -250,10 +252,14 @@ int CLandScene::CreateWorld()
             m_pFlare.reset();
         }
     }
-    // The battle fields hold the battle motions, every other land field the
-    // town's.
-    CGameCore* core = Core();
-    PreloadMotions(core && (core->IsFieldKind3() || core->IsFieldKind5()) ? MOTIONS_BATTLE : MOTIONS_TOWN);
+    // The battle fields hold the battle motions and the land battle's
+    // resources, every other land field the town's motions.
+    const CRyMap* map = host ? host->GetSceneMap() : nullptr;
+    if (map && (map->IsKind3() || map->IsKind5())) {
+        PreloadMotions(MOTIONS_BATTLE);
+        return GetLandBattleResources().Load() ? 1 : 0;
+    }
+    PreloadMotions(MOTIONS_TOWN);
     return 1;
 }
 
@@ -379,6 +385,7 @@ void CLandRenderer::Render()
             env.ocean->Draw(device);
             ApplyFieldFog(*device, env.fogA);
         }
+        GetAccessoryManager().DrawGroundPasses(device);
         m_pLand->SetLighting(device, TRUE);
         device->SetAlphaBlendEnable(TRUE);
         device->SetCullMode(D3DCULL_NONE);
@@ -395,6 +402,7 @@ void CLandRenderer::Render()
             flare->Draw(device, Normalised(D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0.0f)), 1.0f);
         }
         device->SetFogEnable(FALSE);
+        GetAccessoryManager().DrawLastPass(device);
     }
     m_sorted.clear();
     m_occluders.clear();

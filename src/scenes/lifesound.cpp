@@ -1,5 +1,6 @@
 #include "scenes/lifesound.h"
 
+#include "engine3d/camera.h"
 #include "scenes/rymap.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
@@ -73,8 +74,8 @@ void CRyLifeSoundList::Update(float dt, const CPosition3D& own, const CRyMap& ma
     for (POSITION pos = GetHeadPosition(); pos;) GetNext(pos).Update(dt, own, map);
 }
 
-void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map)
+void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map, const CCamera* camera)
 {
     const CRyField* field = map.GetCurrentArea();
-    seagulls.Create(field ? &field->seagullPaths : nullptr, map.GetFieldKind());
+    seagulls.Create(field ? &field->seagullPaths : nullptr, map.GetFieldKind(), camera ? &camera->GetEye() : nullptr);
 }

@@ -8,6 +8,7 @@
 #include "mfc/collections.h"
 #include "win32/windef.h"
 
+class CCamera;
 class CRyMap;
 class CRySeagull;
 
@@ -47,5 +48,6 @@ public:
     void Update(float dt, const CPosition3D& own, const CRyMap& map);
 };
 
-// The flock of the current field, on its seagull paths.
-void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map);
+// The flock of the current field, on its seagull paths; in a harbour the
+// bird that circles the camera (none without one).
+void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map, const CCamera* camera);

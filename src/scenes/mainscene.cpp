@@ -265,7 +265,7 @@ void CMainScene::OnFieldReady()
     if (m_pCamera) m_pCamera->InitView();
     m_sounds.StartLoops();
     if (CRyMap* map = SceneMap()) {
-        CreateFieldSeagulls(m_seagulls, *map);
+        CreateFieldSeagulls(m_seagulls, *map, m_pCamera);
         m_lifeSounds.Build(*map);
     }
     GetCommandController()->Refresh();

@@ -128,11 +128,15 @@ void CPortRenderer::Render()
             ApplyFieldFog(*device, env.waterFog);
             ocean->Draw(device);
         }
+        CAccessoryManager& overlays = GetAccessoryManager();
+        overlays.DrawGroundPass1(device);
         for (int i = 0; i < 3; ++i) device->SetLight(i, &env.lights[i]);
         ApplyFieldFog(*device, env.objectFog);
         for (C3DObject* object : m_drawn) object->DrawTranslucent(device);
+        overlays.DrawGroundPass2(device);
         ApplyFieldFog(*device, env.objectFog);
         m_pPort->GetEffectManager(0).Render();
+        overlays.DrawLastPass(device);
         device->SetFogEnable(FALSE);
     }
     m_sorted.clear();

@@ -1,9 +1,12 @@
 #include "world/ships/seagull.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine3d/objectrenderer.h"
+#include "settings/options.h"
+#include "win32/crt_rand.h"
 #include "win32/timeapi.h"
 
 namespace {
@@ -15,6 +18,15 @@ float Distance(const CPosition3D& a, const CPosition3D& b)
 }
 
 }  // namespace
+
+CRyChildSeagull::CRyChildSeagull(BOOL soundOnly) : m_bSoundOnly(soundOnly) { DrawCryWait(); }
+
+void CRyChildSeagull::DrawCryWait()
+{
+    const int a = crt_rand() % 70;
+    const int b = crt_rand() % 70;
+    m_fCryTimer = 6.0f + 0.1f * static_cast<float>(a + b);
+}
 
 bool CRyChildSeagull::SetPath(const CPosition3D* points, int n)
 {
@@ -70,16 +82,37 @@ void CRyChildSeagull::Update(float elapsed)
         }
         SetPositionRotation(PositionAt(t), direction);
     }
+    if (m_bSoundOnly) {
+        m_fCryTimer -= std::min(elapsed, 1.0f);
+        if (m_fCryTimer <= 0.0f) {
+            const D3DXVECTOR4 at = GetPosition();
+            GetSoundSystem().PlayEffectAt(kCries[crt_rand() % 5], 0, at.x, at.y, at.z, 0);
+            DrawCryWait();
+        }
+    }
     CModelObject::Update(elapsed);
 }
 
 CRySeagull::CRySeagull() = default;
 CRySeagull::~CRySeagull() = default;
 
-void CRySeagull::Create(const CSeagullPathPointsArray* paths, int fieldKind)
+void CRySeagull::Create(const CSeagullPathPointsArray* paths, int fieldKind, const D3DXVECTOR4* cameraEye)
 {
-    if (!m_birds.empty() || !paths) return;
-    if (fieldKind >= 6 && fieldKind <= 8) return;
+    if (!m_birds.empty()) return;
+    if (fieldKind >= 6 && fieldKind <= 8) {
+        if (!cameraEye) return;
+        CPosition3D circle[8];
+        for (int i = 0; i < 8; ++i) {
+            const float angle = static_cast<float>(i) * 0.7853982f;
+            circle[i] = CPosition3D{cameraEye->x + kHarbourRadius * std::sin(angle), cameraEye->y,
+                                    cameraEye->z + kHarbourRadius * std::cos(angle), 1.0f};
+        }
+        auto bird = std::make_unique<CRyChildSeagull>(TRUE);
+        bird->SetPath(circle, 8);
+        m_birds.push_back(std::move(bird));
+        return;
+    }
+    if (!paths) return;
     for (INT_PTR i = 0; i < paths->GetSize(); ++i) {
         const CSeagullPathPoints& points = (*paths)[i];
         auto bird = std::make_unique<CRyChildSeagull>();

@@ -155,15 +155,16 @@ protected:
     // field-entry request on the connected game socket and creates its
     // world; the field entered and field ready then come as the server's
     // notices set them. The main scene, or null when it did not get there.
-    CMainScene* EnterField(int sceneId)
+    // field: another generated field of the scene (0: the scene's usual one).
+    CMainScene* EnterField(int sceneId, int field = 0)
     {
         // The generated tree's field of the scene's kind: the town, the open
         // sea, its building and its harbour.
         const int fields[] = {200, 100, 201, 202};
+        if (sceneId >= 11 && sceneId <= 14 && field == 0) field = fields[sceneId - 11];
         // A test that placed the player in that field already keeps its
         // previous field.
-        if (sceneId >= 11 && sceneId <= 14 && app->GetMap().GetAreaId() != fields[sceneId - 11])
-            app->GetMap().SetCurrentField(fields[sceneId - 11]);
+        if (field != 0 && app->GetMap().GetAreaId() != field) app->GetMap().SetCurrentField(field);
         if (!app->GetGameSocket()->IsConnectedNotified()) ConnectField();
         GetMainFrame()->RequestScene(sceneId, 0);
         Frame();

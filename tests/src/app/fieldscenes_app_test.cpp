@@ -4,8 +4,12 @@
 // asked of the sound system.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app_fixture.h"
+#include "engine3d/renderstate.h"
 #include "field_env.h"
+#include "hud/hudmanagers.h"
 #include "scenes/buildingscene.h"
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
@@ -13,6 +17,8 @@
 #include "scenes/portscene.h"
 #include "settings/options.h"
 #include "world/environment/seasky.h"
+#include "world/ships/landbattleres.h"
+#include "world/ships/seagull.h"
 
 namespace {
 
@@ -95,6 +101,96 @@ TEST_F(FieldScenesTest, AnEnvironmentFileOfAnotherGroundSetEndsInTheFatalWarning
     ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0002\\00065539.bin"),
                                         datagen::MakeFieldEnvironmentFile(datagen::SampleTownEnvironment())));
     EXPECT_EQ(EnterField(14), nullptr);
+}
+
+TEST_F(FieldScenesTest, TheOverlaysDrawOnTheGroundAndLastInEachFieldsFrame)
+{
+    using P = CAccessoryManager;
+    constexpr DWORD kFog = CDXRenderState::STATE_FOGENABLE, kBlend = CDXRenderState::STATE_ALPHABLENDENABLE;
+    struct Row {
+        int scene;
+        // The switches looked at, and their values at the two ground passes
+        // and the last pass.
+        DWORD mask, ground1, ground2, last;
+    };
+    // Land: both ground passes right after the ocean, under the land's fog
+    // and before the blended pass; the last after the fog is off. Building:
+    // no fog; ground passes before, the last after the blended pass.
+    // Harbour (which leaves blending as it is): all under fog, the first
+    // ground pass under the water's.
+    for (const Row& r : {Row{11, kFog | kBlend, kFog, kFog, kBlend}, Row{13, kFog | kBlend, 0, 0, kBlend},
+                         Row{14, kFog, kFog, kFog, kFog}}) {
+        SCOPED_TRACE(r.scene);
+        ASSERT_NE(EnterField(r.scene), nullptr);
+        GetAccessoryManager().ClearPasses();
+        Frame();
+        const auto& passes = GetAccessoryManager().GetPasses();
+        ASSERT_EQ(passes.size(), 3u);
+        const DWORD expected[3] = {r.ground1, r.ground2, r.last};
+        const P::EPass order[3] = {P::PASS_GROUND1, P::PASS_GROUND2, P::PASS_LAST};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(passes[i].pass, order[i]);
+            EXPECT_EQ(passes[i].stateBits & r.mask, expected[i]) << i;
+        }
+        if (r.scene == 14) {
+            // The first ground pass under the water's fog (red 0.6), the
+            // others under the harbour's object fog (red 0.7).
+            EXPECT_EQ((passes[0].fogColor >> 16) & 0xFF, 153u);
+            EXPECT_NEAR(static_cast<int>((passes[1].fogColor >> 16) & 0xFF), 178, 1);
+            EXPECT_EQ(passes[2].fogColor, passes[1].fogColor);
+        }
+    }
+}
+
+TEST_F(FieldScenesTest, TheHarboursBirdCirclesTheCameraAndTheTownsGullsFlyTheirPaths)
+{
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    ASSERT_EQ(land->GetSeagulls().GetCount(), 1);
+    EXPECT_FALSE(land->GetSeagulls().GetBird(0)->IsSoundOnly());
+
+    auto* port = dynamic_cast<CPortScene*>(EnterField(14));
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(port->GetSeagulls().GetCount(), 1);
+    CRyChildSeagull* bird = port->GetSeagulls().GetBird(0);
+    ASSERT_TRUE(bird->IsSoundOnly());
+    EXPECT_TRUE(bird->HasPath());
+    Frame();
+    // On a level circle of 1000 about the harbour camera's fixed eye.
+    const D3DXVECTOR4 at = bird->GetPosition();
+    const float dx = at.x - 51500.0f, dz = at.z - 5000.0f;
+    EXPECT_NEAR(at.y, 9900.0f, 0.01f);
+    EXPECT_LE(std::sqrt(dx * dx + dz * dz), 1010.0f);
+    EXPECT_GE(std::sqrt(dx * dx + dz * dz), 900.0f);
+    EXPECT_EQ(bird->GetOpaqueDrawCount(), 0u);
+    // Its wait runs out as the frames pass: it cries where it flies.
+    GetSoundSystem().ClearCalls();
+    for (int i = 0; i < 25; ++i) {
+        clock.Advance(1000);
+        Frame();
+    }
+    bool cried = false;
+    for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls()) {
+        cried = cried || (call.kind == CSoundSystem::SCall::Effect3D && call.a >= 517 && call.a <= 519 &&
+                          std::fabs(call.y - 9900.0f) < 0.01f);
+    }
+    EXPECT_TRUE(cried);
+}
+
+TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleResourcesAndClearsThemWhenLeft)
+{
+    CLandBattleResources& battle = GetLandBattleResources();
+    const unsigned loads = battle.GetLoadCount(), clears = battle.GetClearCount();
+    // The town loads none.
+    ASSERT_NE(EnterField(11), nullptr);
+    EXPECT_EQ(battle.GetLoadCount(), loads);
+    // The open land of kind 3.
+    ASSERT_NE(dynamic_cast<CLandScene*>(EnterField(11, 300)), nullptr);
+    EXPECT_EQ(battle.GetLoadCount(), loads + 1);
+    EXPECT_TRUE(battle.IsLoaded());
+    ASSERT_NE(EnterField(13), nullptr);
+    EXPECT_FALSE(battle.IsLoaded());
+    EXPECT_GE(battle.GetClearCount(), clears + 2);
 }
 
 }  // namespace

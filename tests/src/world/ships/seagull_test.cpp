@@ -1,12 +1,16 @@
 // The seagulls: each bird flies its closed path at 350 units a second, placed
 // by the game clock so that birds on loops of one length keep one phase; the
-// flock has a bird for every path of the field, none in the harbours.
+// flock has a bird for every path of the field; a harbour has one unseen bird
+// circling the camera that only cries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine3d/objectrenderer.h"
+#include "settings/options.h"
 #include "test_support.h"
+#include "win32/crt_rand.h"
 #include "world/ships/seagull.h"
 
 namespace {
@@ -108,13 +112,13 @@ TEST(Seagull, TheFlockHasABirdForEveryPathOutsideTheHarbours)
     for (const Row& r : {Row{0, 3}, Row{1, 3}, Row{5, 3}, Row{6, 0}, Row{8, 0}, Row{9, 3}}) {
         SCOPED_TRACE(r.kind);
         CRySeagull flock;
-        flock.Create(&paths, r.kind);
+        flock.Create(&paths, r.kind, nullptr);
         ASSERT_EQ(flock.GetCount(), r.birds);
         if (r.birds == 0) continue;
         EXPECT_TRUE(flock.GetBird(0)->HasPath());
         EXPECT_FALSE(flock.GetBird(1)->HasPath());
         // A flock already made is not made again.
-        flock.Create(&paths, r.kind);
+        flock.Create(&paths, r.kind, nullptr);
         EXPECT_EQ(flock.GetCount(), r.birds);
         CRecordingRenderer renderer;
         flock.AddToRenderer(renderer);
@@ -123,7 +127,81 @@ TEST(Seagull, TheFlockHasABirdForEveryPathOutsideTheHarbours)
         EXPECT_EQ(flock.GetCount(), 0);
     }
     CRySeagull none;
-    none.Create(nullptr, 1);
+    none.Create(nullptr, 1, nullptr);
+    EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
+{
+    testsupport::FakeClock clock(0);
+    crt_srand(7);
+    CSoundSystem sound;
+    const D3DXVECTOR4 eye(1000.0f, 500.0f, -2000.0f, 1.0f);
+    CSeagullPathPointsArray paths;
+    paths.Add(Square(0, 100, 0));
+    CRySeagull flock;
+    flock.Create(&paths, 7, &eye);
+    ASSERT_EQ(flock.GetCount(), 1);
+    CRyChildSeagull& bird = *flock.GetBird(0);
+    EXPECT_TRUE(bird.IsSoundOnly());
+    ASSERT_TRUE(bird.HasPath());
+    // Eight points 45 degrees apart on a circle of 1000, flown at 350 units
+    // a second; the first point is not repeated, so a loop is seven chords
+    // and the bird jumps from the last point back to the first.
+    const float chord = 2000.0f * std::sin(3.14159265f / 8.0f);
+    EXPECT_NEAR(bird.GetLoopTime(), 7.0f * chord / 350.0f, 0.001f);
+    struct Row {
+        int point;
+        float x, z;
+    };
+    // Point i is (0, 0, 1000) turned by i x 45 degrees about y, at the eye's
+    // height.
+    for (const Row& r : {Row{0, 1000, -1000}, Row{2, 2000, -2000}, Row{4, 1000, -3000}, Row{6, 0, -2000}}) {
+        SCOPED_TRACE(r.point);
+        clock.Set(static_cast<DWORD>(static_cast<float>(r.point) * chord / 350.0f * 1000.0f + 0.5f));
+        bird.Update(0.0f);
+        const D3DXVECTOR4 p = bird.GetPosition();
+        EXPECT_NEAR(p.x, r.x, 0.5f);
+        EXPECT_NEAR(p.y, 500.0f, 0.01f);
+        EXPECT_NEAR(p.z, r.z, 0.5f);
+    }
+    // Never in view and never drawn.
+    float depth = 0.0f;
+    EXPECT_EQ(bird.IsVisible(nullptr, &depth), 0);
+    bird.DrawOpaque(nullptr);
+    EXPECT_EQ(bird.GetOpaqueDrawCount(), 0u);
+
+    // It cries when its wait runs out; a long frame counts as one second.
+    const float wait = bird.GetCryTimer();
+    ASSERT_GE(wait, 6.0f);
+    ASSERT_LE(wait, 19.8f);
+    bird.Update(5.0f);
+    EXPECT_FLOAT_EQ(bird.GetCryTimer(), wait - 1.0f);
+    auto cries = [&sound] {
+        std::vector<CSoundSystem::SCall> found;
+        for (const CSoundSystem::SCall& call : sound.GetCalls())
+            if (call.kind == CSoundSystem::SCall::Effect3D) found.push_back(call);
+        return found;
+    };
+    int frames = 1;
+    while (cries().empty() && frames < 30) {
+        bird.Update(1.0f);
+        ++frames;
+    }
+    EXPECT_EQ(frames, static_cast<int>(std::ceil(wait)));
+    ASSERT_EQ(cries().size(), 1u);
+    const CSoundSystem::SCall cry = cries()[0];
+    EXPECT_TRUE(cry.a >= 517 && cry.a <= 519) << cry.a;
+    const D3DXVECTOR4 p = bird.GetPosition();
+    EXPECT_FLOAT_EQ(cry.x, p.x);
+    EXPECT_FLOAT_EQ(cry.z, p.z);
+    EXPECT_GE(bird.GetCryTimer(), 6.0f);
+    EXPECT_LE(bird.GetCryTimer(), 19.8f);
+
+    // A harbour without a camera has no bird; the field's paths are not
+    // flown there.
+    CRySeagull none;
+    none.Create(&paths, 6, nullptr);
     EXPECT_EQ(none.GetCount(), 0);
 }
 

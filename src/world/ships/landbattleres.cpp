@@ -1,0 +1,7 @@
+#include "world/ships/landbattleres.h"
+
+CLandBattleResources& GetLandBattleResources()
+{
+    static CLandBattleResources resources;
+    return resources;
+}
