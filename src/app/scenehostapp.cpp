@@ -36,8 +36,8 @@ BOOL CRyOnlineApp::OfferWheelToChatWindow(UINT, int delta)
     return TRUE;
 }
 
-// The own character's controllers are not built yet: the command host's
-// classification stands in for their range classes.
+// The own character's controller does not rate field objects yet: the
+// command host's classification stands in for it.
 int CRyOnlineApp::GetTargetRange(int kind, DWORD id) { return GetCommandHost().ClassifyTarget(DWORD(kind), id); }
 
 void CRyOnlineApp::CloseMainWindow()

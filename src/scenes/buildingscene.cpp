@@ -135,6 +135,7 @@ void CBuildingRenderer::Render()
         device->SetAlphaTestEnable(FALSE);
         m_pBuilding->GetEffectManager(0).Render();
     }
+    // The drawn list stays until the next frame's choice: the hit test
+    // picks the characters drawn last.
     m_sorted.clear();
-    m_drawn.clear();
 }

@@ -314,8 +314,9 @@ void CLandRenderer::Render()
         }
         device->SetFogEnable(FALSE);
     }
+    // The drawn list stays until the next frame's choice: the hit test
+    // picks the characters drawn last.
     m_sorted.clear();
-    m_drawn.clear();
     m_occluders.clear();
 }
 

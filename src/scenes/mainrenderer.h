@@ -17,6 +17,7 @@ public:
     // Chooses the objects drawn this frame. Until the field renderers are
     // built, the main scenes draw what was added as it was added.
     virtual void Prepare() {}
+    // The objects the last Prepare chose; they stay listed until the next.
     const std::vector<C3DObject*>& GetDrawnList() const { return m_drawn; }
     // Takes an object out of this frame's lists (its model is going).
     void Forget(C3DObject* object);

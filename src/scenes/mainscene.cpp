@@ -1,5 +1,6 @@
 #include "scenes/mainscene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include "engine3d/device.h"
 #include "events/eventmanager.h"
 #include "framework/gameframe.h"
+#include "hud/hudmanagers.h"
 #include "game/affairstack.h"
+#include "game/battlestate.h"
 #include "game/model/commandcontroller.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
@@ -388,6 +391,7 @@ void CMainScene::RunPlay(float elapsed)
         CScreenFade& fade = GetScreenFade();
         if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
     }
+    PollGmCall();
     UpdateWorld(elapsed);
     if (m_nState == STATE_PLAYING) UpdateIdleAction();
     if (GetScreenFade().IsDark()) {
@@ -410,6 +414,18 @@ void CMainScene::UpdateCharacters(float elapsed)
     CGameCore* core = Core();
     if (!core) return;
     ::UpdateCharacters(core->GetCharacterList(), elapsed);
+}
+
+// While a call to a game master waits, the server is asked after it once a
+// minute.
+void CMainScene::PollGmCall()
+{
+    ISceneHost* host = GetSceneHost();
+    if (!host || !host->HasPendingGmCall()) return;
+    const DWORD now = timeGetTime();
+    if (GetTickSpan(m_dwGmPollTime, now) <= GM_POLL_PERIOD) return;
+    if (CRySocket* socket = Socket()) socket->SendGMCallPoll();
+    m_dwGmPollTime = now;
 }
 
 // ---------------------------------------------------------------------------
@@ -704,7 +720,51 @@ bool LiesInFront(const D3DXVECTOR4& point, const D3DXVECTOR4& eye, const D3DXVEC
            0.0f;
 }
 
+bool LiesInFront(const float point[4], const D3DXVECTOR4& eye, const D3DXVECTOR4& target)
+{
+    return LiesInFront(D3DXVECTOR4(point[0], point[1], point[2], 1.0f), eye, target);
+}
+
 }  // namespace
+
+void CMainScene::CollectCharacterCandidates(std::vector<CRyCharacter*>* out)
+{
+    CGameCore* core = Core();
+    if (!core || !m_pCamera) return;
+    const int own = core->GetMyCharacterId();
+    auto add = [&](int id) {
+        auto* character = id != own ? dynamic_cast<CRyCharacter*>(core->FindCharacter(id)) : nullptr;
+        if (character && std::find(out->begin(), out->end(), character) == out->end()) out->push_back(character);
+    };
+    // The characters whose land or ship models the renderer drew last. The
+    // drawn objects are only compared, never used: the tables hold the
+    // models that still live.
+    if (m_pRenderer) {
+        const std::vector<C3DObject*>& drawn = m_pRenderer->GetDrawnList();
+        auto wasDrawn = [&](const C3DObject* model) {
+            return std::find(drawn.begin(), drawn.end(), model) != drawn.end();
+        };
+        for (const CModelObjectTableBase* table : {static_cast<const CModelObjectTableBase*>(&m_characterModels),
+                                                   static_cast<const CModelObjectTableBase*>(&m_shipModels)}) {
+            for (POSITION at = table->GetStartPosition(); at;) {
+                int id = 0;
+                CModelObject* model = nullptr;
+                table->GetNextAssoc(at, id, model);
+                if (model && wasDrawn(model)) add(id);
+            }
+        }
+    }
+    // The object-like characters, which have no model, in front of the
+    // camera.
+    const D3DXVECTOR4& eye = m_pCamera->GetEye();
+    const D3DXVECTOR4& target = m_pCamera->GetTarget();
+    for (const auto& [id, entry] : core->GetCharacterList()) {
+        const auto* character = dynamic_cast<const CRyCharacter*>(entry);
+        if (character && character->IsSpecialKind() && character->IsVisible() &&
+            LiesInFront(character->m_vPosition, eye, target))
+            add(id);
+    }
+}
 
 int CMainScene::HitTest(CHitList* out, POINT point)
 {
@@ -712,12 +772,13 @@ int CMainScene::HitTest(CHitList* out, POINT point)
     CGameCore* core = Core();
     ISceneHost* host = GetSceneHost();
     if (!core || !m_pCamera) return 0;
-    // The candidates: complete field objects of a pickable shape in front
-    // of the camera (one of the corners of a rectangle will do). The
-    // characters come with their name plates and pick shapes.
+    std::vector<CRyCharacter*> characters;
+    CollectCharacterCandidates(&characters);
+    // Complete field objects of a pickable shape in front of the camera
+    // (one of the corners of a rectangle will do).
     const D3DXVECTOR4& eye = m_pCamera->GetEye();
     const D3DXVECTOR4& target = m_pCamera->GetTarget();
-    std::vector<CFieldObject*> candidates;
+    std::vector<CFieldObject*> objects;
     for (const auto& [id, entry] : core->GetFieldObjectList()) {
         auto* object = dynamic_cast<CFieldObject*>(entry);
         if (!object || !object->IsComplete() || !object->IsPickable()) continue;
@@ -728,9 +789,9 @@ int CMainScene::HitTest(CHitList* out, POINT point)
         } else {
             front = LiesInFront(shape.position, eye, target);
         }
-        if (front) candidates.push_back(object);
+        if (front) objects.push_back(object);
     }
-    if (candidates.empty()) return 0;
+    if (characters.empty() && objects.empty()) return 0;
     // The segment from the near plane to the far plane, or to the ground
     // under the point.
     D3DXVECTOR4 nearPoint, farPoint, ground;
@@ -741,11 +802,26 @@ int CMainScene::HitTest(CHitList* out, POINT point)
     const float length =
         std::sqrt(segment.direction.x * segment.direction.x + segment.direction.y * segment.direction.y +
                   segment.direction.z * segment.direction.z);
-    if (length < 1.0f || !host) return 0;
-    for (CFieldObject* object : candidates) {
+    // The own character's controller ranks what may be hit.
+    CCharaController* controller = GetOwnController();
+    if (length < 1.0f || !controller) return 0;
+    const CAccessoryManager& plates = GetAccessoryManager();
+    for (CRyCharacter* character : characters) {
+        if (!character->IsActiveAndLoaded() || !character->CanBeTargeted()) continue;
+        if (!plates.HitTestNamePlate(character->GetId(), point) && !character->HitTest(segment)) continue;
+        CHitListParam hit;
+        hit.m_nRangeClass = controller->GetCharacterRange(*character);
+        hit.m_pCharacter = character;
+        out->AddHit(hit);
+    }
+    for (CFieldObject* object : objects) {
         if (!object->HitTest(segment)) continue;
         CHitListParam hit;
-        hit.m_nRangeClass = host->GetTargetRange(SCommandTarget::KIND_OBJECT, DWORD(object->GetId()));
+        // An object the controller cannot place yet is rated by the command
+        // host.
+        hit.m_nRangeClass = controller->GetObjectRange(object->GetId());
+        if (hit.m_nRangeClass == 0 && host)
+            hit.m_nRangeClass = host->GetTargetRange(SCommandTarget::KIND_OBJECT, DWORD(object->GetId()));
         if (hit.m_nRangeClass == 0 || !object->GetViewDepth(&hit.m_fDepth, m_pCamera)) continue;
         hit.m_pFieldObject = object;
         out->AddHit(hit);
@@ -765,13 +841,48 @@ void CMainScene::UpdateCursor()
     if (inside && GetScreenFade().IsClear()) {
         CDxWindowManager& windows = CDxWindowManager::GetInstance();
         CDxWindow* tracking = windows.GetTrackingWindow();
+        CCommandController* commands = GetCommandController();
         if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
             kind = CURSOR_ARROW;
         } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
-            kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_WINDOW;
+            kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_PLAIN;
+        } else if (GetOwnController() && commands->GetScene() == this && !commands->IsWaiting()) {
+            // Over the field: a HUD part, else what lies under the cursor
+            // while the field is entered or in play.
+            kind = GetOperationManager().GetCursorKindAt(cursor);
+            if (kind >= COperationManager::CURSOR_NONE)
+                kind =
+                    m_nState == STATE_PLAYING || m_nState == STATE_FIELD_ENTERED ? CursorOverField() : CURSOR_DEFAULT;
         }
-        // Over the field the own character's controller and the HUD parts
-        // choose, once they exist.
     }
     GetCursorManager().SetCursorKind(kind);
+}
+
+int CMainScene::CursorOverField()
+{
+    CHitList hits;
+    if (!HitTestAtCursor(&hits)) return CURSOR_PLAIN;
+    CAccessoryManager& plates = GetAccessoryManager();
+    const DWORD characterId = DWORD(hits.GetCharacterId());
+    const DWORD objectId = DWORD(hits.GetObjectId());
+    ISceneHost* host = GetSceneHost();
+    const CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
+    if (battle && battle->IsActive() && characterId) {
+        plates.ShowLandBattleTargetInfo(int(characterId));
+        return battle->IsTargetSlot(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
+    }
+    if (hits.m_nRangeClass != 1 && hits.m_nRangeClass != 2) return CURSOR_PLAIN;
+    // In reach the command target shows its own kind; otherwise the plate
+    // of what the cursor points at comes up.
+    const CCommandController* commands = GetCommandController();
+    const BOOL inReach = hits.m_nRangeClass == 1;
+    if (characterId) {
+        if (inReach && commands->IsTargetCharacter(characterId)) return CURSOR_TARGET_CHARACTER;
+        if (!CDataContext::Current().GetClientFlags().IsSet(CLIENT_FLAG_NO_HOVER_PLATE))
+            plates.ShowHoverPlate(SCommandTarget::KIND_CHARACTER, int(characterId));
+    } else if (objectId) {
+        if (inReach && commands->IsTargetObject(objectId)) return CURSOR_TARGET_OBJECT;
+        plates.ShowHoverPlate(SCommandTarget::KIND_OBJECT, int(objectId));
+    }
+    return CURSOR_FIELD_HIT;
 }

@@ -133,6 +133,7 @@ void CPortRenderer::Render()
         m_pPort->GetEffectManager(0).Render();
         device->SetFogEnable(FALSE);
     }
+    // The drawn list stays until the next frame's choice: the hit test
+    // picks the characters drawn last.
     m_sorted.clear();
-    m_drawn.clear();
 }
