@@ -201,6 +201,7 @@ void CMainScene::End()
     DetachManagers();
     GetBlackoutControl().Stop();
     EndWarp();
+    m_lifeSounds.RemoveAll();
     if (CGameCore* core = Core()) {
         if (auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter())) own->DeleteController();
         core->ClearCharacters();
@@ -236,6 +237,7 @@ void CMainScene::UpdateWorld(float elapsed)
     // advance. No environment light reaches the effects yet: they are lit
     // by the manager's default light.
     m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });
+    UpdateLifeSounds(elapsed);
     for (CEffectManager& effects : m_effects) {
         effects.SetLight(nullptr);
         effects.Update(elapsed);
@@ -243,12 +245,25 @@ void CMainScene::UpdateWorld(float elapsed)
     m_sounds.Update(m_pCamera);
 }
 
+// The field's life sounds play near the own character.
+void CMainScene::UpdateLifeSounds(float elapsed)
+{
+    ISceneHost* host = GetSceneHost();
+    const CRyMap* map = host ? host->GetSceneMap() : nullptr;
+    CGameCore* core = Core();
+    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    if (!map || !own) return;
+    const CPosition3D position{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f};
+    m_lifeSounds.Update(elapsed, position, *map);
+}
+
 void CMainScene::OnFieldReady()
 {
     if (m_pCamera) m_pCamera->InitView();
     m_sounds.StartLoops();
-    GetCommandController()->Refresh();
     ISceneHost* host = GetSceneHost();
+    if (const CRyMap* map = host ? host->GetSceneMap() : nullptr) m_lifeSounds.Build(*map);
+    GetCommandController()->Refresh();
     if (m_bChatWindow && host) host->ShowChatWindow(TRUE);
 }
 

@@ -17,6 +17,7 @@
 #include "engine3d/screenflash.h"
 #include "scenes/basescene.h"
 #include "scenes/envsound.h"
+#include "scenes/lifesound.h"
 #include "scenes/mainrenderer.h"
 #include "scenes/modeltables.h"
 #include "world/environment/oceanenv.h"
@@ -180,6 +181,7 @@ public:
     CErrorSceneWindow& GetMessageBox() { return m_messageBox; }
     // The field's ambient sounds.
     CEnvironmentSoundSet& GetEnvironmentSounds() { return m_sounds; }
+    const CRyLifeSoundList& GetLifeSounds() const { return m_lifeSounds; }
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
 
 protected:
@@ -200,6 +202,7 @@ private:
     int CursorOverField();
     void RunFieldTick(float elapsed);
     void PollGmCall();
+    void UpdateLifeSounds(float elapsed);
     void UpdateCharacters(float elapsed);
     // The common frame work of states 4, 5, 9 and 11.
     void RunPlay(float elapsed);
@@ -226,6 +229,7 @@ private:
     CRyFixModelTable m_fixModels;
     CRyShipModelTable m_shipModels;
     CEnvironmentSoundSet m_sounds;
+    CRyLifeSoundList m_lifeSounds;
     CErrorSceneWindow m_messageBox;
     CWarningMessageElement m_shownWarning;
     std::unique_ptr<CMainSceneControl> m_pControlScene;

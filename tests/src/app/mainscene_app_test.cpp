@@ -27,6 +27,7 @@
 #include "scenes/scenecamera.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
+#include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
 #include "world/characters/characontroller.h"
@@ -932,6 +933,37 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
         }
     }
     EXPECT_TRUE(sentIdle());
+}
+
+// ---------------------------------------------------------------------------
+// The life sounds
+
+TEST_F(MainSceneTest, TheFieldsLifeSoundsComeWithTheFieldAndSoundNearTheOwnCharacter)
+{
+    Connect();
+    CMainScene* scene = EnterField(11);
+    ASSERT_NE(scene, nullptr);
+    // The generated town's two emitters: a silent one at (100, 0, 100) and
+    // sound 515 at the origin, where the own character stands.
+    ASSERT_EQ(scene->GetLifeSounds().GetCount(), 2);
+    auto played = [] {
+        for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls())
+            if (call.kind == CSoundSystem::SCall::Effect3D && call.a == 515) return true;
+        return false;
+    };
+    // A countdown runs 5 to 14.8 seconds.
+    bool heard = false;
+    for (int second = 0; second < 16 && !heard; ++second) {
+        Frame(1000);
+        heard = played();
+    }
+    EXPECT_TRUE(heard);
+    for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls())
+        EXPECT_FALSE(call.kind == CSoundSystem::SCall::Effect3D && call.x == 100.0f && call.z == 100.0f);
+    // A field change leaves them behind.
+    ASSERT_TRUE(server.Push({{0x65, 0x09, 0x00, 0x00, 0x00, 0x64, 0x01}}));
+    ASSERT_TRUE(FramesUntil([&] { return Current() == RUNTIME_CLASS(CSeaScene); }));
+    EXPECT_EQ(Scene()->GetLifeSounds().GetCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
