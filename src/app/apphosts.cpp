@@ -204,6 +204,20 @@ BOOL CAppGameCoreHost::HasMainScene()
     return frame && frame->GetMainScene() ? TRUE : FALSE;
 }
 
+// A character's fixed model comes and goes with the current main scene's
+// table.
+void CAppGameCoreHost::SceneTableRemove(int id)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->ReleaseFixModel(id);
+}
+
+void CAppGameCoreHost::SceneTableInsert(CCoreCharacter* character)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->CreateFixModel(character);
+}
+
 LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])
 {
     const D3DXVECTOR4 v(direction[0], direction[1], direction[2], direction[3]);

@@ -31,8 +31,8 @@ public:
     BOOL HasMainScene() override;
     void SceneRemoveObject(int) override {}
     void SceneAddObject(CCoreCharacter*) override {}
-    void SceneTableRemove(int) override {}
-    void SceneTableInsert(CCoreCharacter*) override {}
+    void SceneTableRemove(int id) override;
+    void SceneTableInsert(CCoreCharacter* character) override;
     LONG DirectionToAngle(const float direction[4]) override;
     BOOL DispatchCachedFieldObject(int objectId) override;
 

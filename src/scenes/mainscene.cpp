@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "data/datacontext.h"
@@ -133,6 +134,52 @@ private:
     CMainScene& m_scene;
 };
 
+namespace {
+
+// A fixed model a character carries: it stands at the character's pick shape
+// and is drawn while the character is visible or gone. The link goes by id,
+// so either may go first.
+class CCharaFixModel final : public CRyFixModel, public IFixModelObject, public ICharaEffectObject {
+public:
+    explicit CCharaFixModel(int id) : m_nId(id) { SetGameObject(this); }
+    ~CCharaFixModel() override
+    {
+        ClearFixModel();
+        SetGameObject(nullptr);
+    }
+    using CRyFixModel::IsVisible;
+    const SPickShape& GetPickShape() const override
+    {
+        // Where the character stood last, once it is gone.
+        if (const CRyCharacter* character = Find()) {
+            m_shape.position = character->m_pickShape.position;
+            m_shape.direction = character->m_pickShape.direction;
+        }
+        return m_shape;
+    }
+    void ClearFixModel() override
+    {
+        if (CRyCharacter* character = Find()) character->DetachEffect();
+    }
+    BOOL IsVisible() const override
+    {
+        const CRyCharacter* character = Find();
+        return !character || character->IsVisible();
+    }
+    void Update(float elapsed) override { CRyFixModel::Update(elapsed); }
+
+private:
+    CRyCharacter* Find() const
+    {
+        CGameCore* core = Core();
+        return core ? dynamic_cast<CRyCharacter*>(core->FindCharacter(m_nId)) : nullptr;
+    }
+    int m_nId;
+    mutable SPickShape m_shape;
+};
+
+}  // namespace
+
 CMainScene::CMainScene()
 {
     m_characterModels.SetOwning(TRUE);
@@ -236,7 +283,10 @@ void CMainScene::UpdateWorld(float elapsed)
     // The fixed models stand at their objects before the effects on them
     // advance. No environment light reaches the effects yet: they are lit
     // by the manager's default light.
-    m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });
+    // The fixed models the characters carry update with them.
+    m_fixModels.ForEach([elapsed](CRyFixModel* model) {
+        if (!dynamic_cast<CCharaFixModel*>(model)) model->Update(elapsed);
+    });
     UpdateLifeSounds(elapsed);
     for (CEffectManager& effects : m_effects) {
         effects.SetLight(nullptr);
@@ -273,6 +323,36 @@ void CMainScene::CreateOwnController(int kind)
     auto* own = core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
     if (!own) return;
     if (CCharaController* controller = own->CreateController(kind)) controller->SetScene(m_pControlScene.get());
+}
+
+int CMainScene::CreateFixModel(CCoreCharacter* core)
+{
+    auto* character = dynamic_cast<CRyCharacter*>(core);
+    if (!character || !character->IsActiveAndLoaded()) return 0;
+    const int id = character->GetId();
+    if (m_fixModels.Lookup(id)) return 1;
+    auto* model = new (std::nothrow) CCharaFixModel(id);
+    if (!model) return 0;
+    m_fixModels.Add(id, model);
+    character->AttachEffect(model);
+    model->SetOwnerScene(this);
+    return 1;
+}
+
+void CMainScene::ReleaseFixModel(int id)
+{
+    CRyFixModel* model = m_fixModels.Lookup(id);
+    if (!model) return;
+    if (m_pRenderer) m_pRenderer->Forget(model);
+    m_fixModels.Remove(id);
+}
+
+void CMainScene::QueueFixModels()
+{
+    if (!m_pRenderer) return;
+    m_fixModels.ForEach([this](CRyFixModel* model) {
+        if (model->IsShown()) m_pRenderer->Add(model);
+    });
 }
 
 ICharaControlScene& CMainScene::GetControlScene() { return *m_pControlScene; }
@@ -556,9 +636,7 @@ int CMainScene::Render3D(C3DDevice* device)
 {
     if (m_pRenderer) {
         m_pRenderer->SetDevice(device);
-        m_fixModels.ForEach([this](CRyFixModel* model) {
-            if (model->IsShown()) m_pRenderer->Add(model);
-        });
+        QueueFixModels();
         m_pRenderer->Prepare();
     }
     // The objects and the effects draw inside a scene of their own; without

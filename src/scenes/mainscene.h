@@ -155,6 +155,15 @@ public:
     // The camera's start view, the command buttons, the chat window.
     virtual void OnFieldReady();
 
+    // ---- The characters' fixed models ------------------------------------------
+    // Makes the loaded character's fixed model (one per id) and lets the
+    // character carry it; 0 without a loaded character or memory.
+    int CreateFixModel(CCoreCharacter* character);
+    // Takes the id's fixed model out of the drawn list and the table.
+    void ReleaseFixModel(int id);
+    // Queues the fixed models whose characters are gone or visible.
+    void QueueFixModels();
+
     // ---- The notice handlers' flags --------------------------------------------
     // Field entered: the own character's idle stamp starts over.
     void SetFieldEnteredFlag();

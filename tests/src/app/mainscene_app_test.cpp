@@ -936,6 +936,57 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
 }
 
 // ---------------------------------------------------------------------------
+// The characters' fixed models
+
+TEST_F(MainSceneTest, ACharactersFixedModelFollowsItsPlaceAndGoesWithItInEitherOrder)
+{
+    Connect();
+    CMainScene* scene = EnterField(11);
+    ASSERT_NE(scene, nullptr);
+    CGameCore& core = app->GetGameCore();
+    const int id = 0x01000401, unloaded = 0x01000402;
+    core.AddActiveCharacter(id);
+    core.AddCharacter(unloaded);
+    auto* character = dynamic_cast<CRyCharacter*>(core.FindCharacter(id));
+    ASSERT_NE(character, nullptr);
+    for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK})
+        character->SetHas(kind);
+    character->m_values.place.vPosition[0] = 300.0f;
+    character->m_values.place.vPosition[2] = -700.0f;
+    character->m_values.place.vDirection[2] = 1.0f;
+    character->RebuildPickShape();
+    // A place answer rebuilds the scene's object: one model per character,
+    // none for a character not loaded yet.
+    ASSERT_TRUE(core.RebuildSceneObject(character));
+    ASSERT_TRUE(core.RebuildSceneObject(character));
+    EXPECT_TRUE(core.RebuildSceneObject(core.FindCharacter(unloaded)));
+    EXPECT_EQ(scene->GetFixModels().GetCount(), 1);
+    CRyFixModel* model = scene->GetFixModels().Lookup(id);
+    ASSERT_NE(model, nullptr);
+    // The character carries it: its frames place the model at its place.
+    Frame();
+    EXPECT_FLOAT_EQ(model->GetWorldMatrix()._41, 300.0f);
+    EXPECT_FLOAT_EQ(model->GetWorldMatrix()._43, -700.0f);
+    // The character leaving sight takes the model out of the table (and its
+    // frames go on without it).
+    core.HideCharacter(id);
+    EXPECT_EQ(scene->GetFixModels().Lookup(id), nullptr);
+    Frame();
+    // Characters cleared under a model: it stays where they stood, and goes
+    // with the scene.
+    for (int kind : {CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK}) character->SetHas(kind);
+    ASSERT_TRUE(core.RebuildSceneObject(character));
+    ASSERT_NE(scene->GetFixModels().Lookup(id), nullptr);
+    Frame();
+    core.ClearCharacters();
+    Frame();
+    EXPECT_FLOAT_EQ(scene->GetFixModels().Lookup(id)->GetWorldMatrix()._43, -700.0f);
+    frame->RequestScene(17, 0);
+    Frame();
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CEndConnectScene));
+}
+
+// ---------------------------------------------------------------------------
 // The life sounds
 
 TEST_F(MainSceneTest, TheFieldsLifeSoundsComeWithTheFieldAndSoundNearTheOwnCharacter)
