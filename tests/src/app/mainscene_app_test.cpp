@@ -729,6 +729,27 @@ protected:
         fake->characters[id] = character;
         return character;
     }
+    // A complete field object: a cylinder of the radius and height 100
+    // standing on y = 0 at (x, z).
+    CFieldObject* Pillar(int id, float x, float z, float radius)
+    {
+        auto* object = dynamic_cast<CFieldObject*>(app->GetGameCore().FindOrCreateFieldObject(id));
+        if (!object) return nullptr;
+        object->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
+        object->m_vPosition[0] = x;
+        object->m_vPosition[2] = z;
+        object->m_fX2 = radius;
+        object->m_fZ2 = 100.0f;
+        object->RebuildPickShape();
+        return object;
+    }
+    // A frame drawn with the screen clear.
+    void DrawFrame()
+    {
+        GetScreenFade().Clear();
+        Frame();
+        GetScreenFade().Clear();
+    }
     POINT Centre() const
     {
         RECT screen;
@@ -755,18 +776,9 @@ TEST_F(MainSceneCharacterPickTest, DrawnAndObjectLikeCharactersAreHitByRangeAndA
     leaving->ClearStateFlags(CHARA_STATE_LOADED);
     ASSERT_NE(Marker(MARKER, -400.0f), nullptr);
     ASSERT_NE(Marker(MARKER + 1, 400.0f), nullptr);  // behind the camera
-    auto* object = dynamic_cast<CFieldObject*>(app->GetGameCore().FindOrCreateFieldObject(7));
-    ASSERT_NE(object, nullptr);
-    object->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
-    object->m_vPosition[1] = 0.0f;
-    object->m_vPosition[2] = -300.0f;
-    object->m_fX2 = 20.0f;
-    object->m_fZ2 = 100.0f;
-    object->RebuildPickShape();
-    GetScreenFade().Clear();
+    ASSERT_NE(Pillar(7, 0.0f, -300.0f, 20.0f), nullptr);
     // The renderer draws this frame's models; the pick uses what it drew.
-    Frame();
-    GetScreenFade().Clear();
+    DrawFrame();
     const SHitProbe probe = ProbeHits(*scene, Centre());
     EXPECT_EQ(probe.result, 1);
     EXPECT_EQ(probe.frontCharacterId, A);
@@ -790,17 +802,8 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
     const int a = 0x01000301, opponent = 0x01000302;
     ASSERT_NE(Other(a, -200.0f, true), nullptr);
     // A field object right of the centre line, alone under its points.
-    auto* object = dynamic_cast<CFieldObject*>(app->GetGameCore().FindOrCreateFieldObject(8));
-    ASSERT_NE(object, nullptr);
-    object->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
-    object->m_vPosition[0] = 60.0f;
-    object->m_vPosition[2] = -300.0f;
-    object->m_fX2 = 10.0f;
-    object->m_fZ2 = 100.0f;
-    object->RebuildPickShape();
-    GetScreenFade().Clear();
-    Frame();
-    GetScreenFade().Clear();
+    ASSERT_NE(Pillar(8, 60.0f, -300.0f, 10.0f), nullptr);
+    DrawFrame();
     const POINT centre = Centre();
     POINT onObject{centre.x, centre.y};
     while (onObject.x < 2 * centre.x && ProbeHits(*scene, onObject).frontObjectId != 8) onObject.x += 2;
