@@ -473,6 +473,13 @@ void CMainScene::RunPlay(float elapsed)
 {
     UpdateWarningBox();
     UpdateOwnInput(elapsed);
+    if (m_pCamera) {
+        const D3DXVECTOR4& eye = m_pCamera->GetEye();
+        const D3DXVECTOR4& target = m_pCamera->GetTarget();
+        const D3DXVECTOR4& up = m_pCamera->GetUp();
+        GetSoundSystem().SetListener(CSoundSystem::SListener{
+            {eye.x, eye.y, eye.z}, {target.x - eye.x, target.y - eye.y, target.z - eye.z}, {up.x, up.y, up.z}});
+    }
     GetBlackoutControl().Update();
     UpdateWarp();
     const BOOL held = GetBlackoutControl().IsActive() || IsWarpActive();

@@ -992,7 +992,7 @@ TEST_F(MainSceneTest, ACharactersFixedModelFollowsItsPlaceAndGoesWithItInEitherO
 // ---------------------------------------------------------------------------
 // The life sounds
 
-TEST_F(MainSceneTest, TheFieldsLifeSoundsComeWithTheFieldAndSoundNearTheOwnCharacter)
+TEST_F(MainSceneTest, TheFieldsLifeSoundsSoundNearTheOwnCharacterAndAreHeardFromTheCamera)
 {
     Connect();
     CMainScene* scene = EnterField(11);
@@ -1012,6 +1012,14 @@ TEST_F(MainSceneTest, TheFieldsLifeSoundsComeWithTheFieldAndSoundNearTheOwnChara
         heard = played();
     }
     EXPECT_TRUE(heard);
+    // The sounds are heard from the camera.
+    const CSoundSystem::SListener& listener = GetSoundSystem().GetListener();
+    const CSceneCamera& camera = *scene->GetCamera();
+    const D3DXVECTOR4 eye = camera.GetEye(), target = camera.GetTarget();
+    EXPECT_EQ(std::vector<float>(listener.position, listener.position + 3), (std::vector<float>{eye.x, eye.y, eye.z}));
+    EXPECT_EQ(std::vector<float>(listener.front, listener.front + 3),
+              (std::vector<float>{target.x - eye.x, target.y - eye.y, target.z - eye.z}));
+    EXPECT_EQ(listener.up[1], camera.GetUp().y);
     for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls())
         EXPECT_FALSE(call.kind == CSoundSystem::SCall::Effect3D && call.x == 100.0f && call.z == 100.0f);
     // A field change leaves them behind.
