@@ -12,10 +12,13 @@
 #include "net/protocol/worldconv.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "windows/shop/drinkwords.h"
+#include "world/characters/characontroller.h"
+#include "world/characters/rycharacter.h"
 #include "world/ships/shipmodeldata.h"
 
 // ---- game core host --------------------------------------------------------
@@ -198,24 +201,38 @@ BOOL CAppGameCoreHost::IsPlayerHeld()
     return GetBlackoutControl().IsActive() || IsWarpActive();
 }
 
-BOOL CAppGameCoreHost::HasMainScene()
+namespace {
+
+CMainScene* CurrentMainScene()
 {
     CMainFrame* frame = GetMainFrame();
-    return frame && frame->GetMainScene() ? TRUE : FALSE;
+    return frame ? frame->GetMainScene() : nullptr;
+}
+
+}  // namespace
+
+BOOL CAppGameCoreHost::HasMainScene() { return CurrentMainScene() ? TRUE : FALSE; }
+
+void CAppGameCoreHost::SceneRemoveObject(int id)
+{
+    if (CMainScene* scene = CurrentMainScene()) scene->ReleaseCharacterModel(id);
+}
+
+void CAppGameCoreHost::SceneAddObject(CCoreCharacter* character)
+{
+    if (CMainScene* scene = CurrentMainScene()) scene->CreateCharacterModel(character);
 }
 
 // A character's fixed model comes and goes with the current main scene's
 // table.
 void CAppGameCoreHost::SceneTableRemove(int id)
 {
-    CMainFrame* frame = GetMainFrame();
-    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->ReleaseFixModel(id);
+    if (CMainScene* scene = CurrentMainScene()) scene->ReleaseFixModel(id);
 }
 
 void CAppGameCoreHost::SceneTableInsert(CCoreCharacter* character)
 {
-    CMainFrame* frame = GetMainFrame();
-    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->CreateFixModel(character);
+    if (CMainScene* scene = CurrentMainScene()) scene->CreateFixModel(character);
 }
 
 LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])
@@ -341,11 +358,20 @@ void CAppCommandHost::DeactivateTopWindow()
     if (CDxWindow* active = windows.GetActiveTopWindow()) windows.ActivateTopWindow(active, 0);
 }
 
+void CAppCommandHost::PlaySoundEffect(int sound) { GetSoundSystem().PlayEffect(sound, 0); }
+
 int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 {
     CGameCore& core = m_app.GetGameCore();
-    if (kind == SCommandTarget::KIND_CHARACTER && core.FindCharacter(int(id))) return TARGET_IN_REACH;
-    if (kind == SCommandTarget::KIND_OBJECT && core.FindFieldObject(int(id))) return TARGET_IN_REACH;
+    auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
+    CCharaController* controller = own ? own->GetController() : nullptr;
+    if (kind == SCommandTarget::KIND_CHARACTER) {
+        auto* target = dynamic_cast<CRyCharacter*>(core.FindCharacter(int(id)));
+        if (!target) return TARGET_NONE;
+        return controller ? controller->GetCharacterRange(*target) : TARGET_IN_REACH;
+    }
+    if (kind == SCommandTarget::KIND_OBJECT && core.FindFieldObject(int(id)))
+        return controller ? controller->GetObjectRange(int(id)) : TARGET_IN_REACH;
     return TARGET_NONE;
 }
 

@@ -29,8 +29,10 @@ public:
     BOOL IsCommandSceneCurrent() override;
     BOOL IsPlayerHeld() override;
     BOOL HasMainScene() override;
-    void SceneRemoveObject(int) override {}
-    void SceneAddObject(CCoreCharacter*) override {}
+    // The current main scene's character models: released, and made anew;
+    // and the characters' fixed models in its table.
+    void SceneRemoveObject(int id) override;
+    void SceneAddObject(CCoreCharacter* character) override;
     void SceneTableRemove(int id) override;
     void SceneTableInsert(CCoreCharacter* character) override;
     LONG DirectionToAngle(const float direction[4]) override;
@@ -76,9 +78,9 @@ private:
 
 // The command controller's host: the main frame's command mode, the HUD,
 // the window manager and the title banner. The fleet panel and the sounds
-// answer nothing until their subsystems exist; until the player character's
-// controllers exist, a character or field object in the game core's lists
-// is within reach.
+// with values answer nothing until their subsystems exist. The own character's
+// controller classifies a character or field object of the game core's
+// lists; outside the field scenes (no controller) every one is within reach.
 class CAppCommandHost : public ICommandHost {
 public:
     explicit CAppCommandHost(CRyOnlineApp& app) : m_app(app) {}
@@ -89,7 +91,8 @@ public:
     void ShowTitleWindow(int image, int text, int centred) override;
     void HideTitleWindow() override;
     void DeactivateTopWindow() override;
-    void PlaySoundEffect(int) override {}
+    // The sound service's interface effect.
+    void PlaySoundEffect(int sound) override;
     void PlaySoundEffectEx(int, int, int) override {}
     int ClassifyTarget(DWORD kind, DWORD id) override;
     // The application's battle records and card table.

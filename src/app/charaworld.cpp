@@ -7,7 +7,14 @@
 #include "game/affairrecipes.h"
 #include "game/model/commandcontroller.h"
 #include "scenes/mainscene.h"
+#include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
+
+namespace {
+// A fire order takes at most seven cannons and locks firing for six seconds.
+constexpr int kFireSlots = 7;
+constexpr DWORD kFireLockMs = 6000;
+}  // namespace
 
 BOOL CAppCharaWorld::HasMainScene()
 {
@@ -34,18 +41,28 @@ BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
     return TRUE;
 }
 
-BOOL CAppCharaWorld::IsWalkable(float x, float z)
+BOOL CAppCharaWorld::CSceneGround::IsWalkable(float x, float z)
 {
     CMainFrame* frame = GetMainFrame();
     CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
     return scene && scene->CanMoveTo(x, z);
 }
 
+BOOL CAppCharaWorld::IsWalkable(float x, float z) { return GetNavigationMesh().FindTriangle(x, z) >= 0; }
+
+void CAppCharaWorld::NearestWalkable(float* x, float* z) { GetNavigationMesh().NearestPoint(x, z); }
+
 BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count)
 {
-    if (maxPoints < 2) return FALSE;
-    points[0] = fromX, points[1] = fromZ, points[2] = toX, points[3] = toZ;
-    *count = 2;
+    return GetNavigationMesh().FindPath(fromX, fromZ, toX, toZ, points, maxPoints, count);
+}
+
+BOOL CAppCharaWorld::ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ)
+{
+    const float from[4] = {fromX, 0.0f, fromZ, 1.0f}, to[4] = {toX, 0.0f, toZ, 1.0f};
+    float crossing[4], boundary[4];
+    if (!GetNavigationMesh().ProbeSegment(from, to, crossing, boundary)) return FALSE;
+    *wallX = boundary[0], *wallZ = boundary[2];
     return TRUE;
 }
 
@@ -55,6 +72,43 @@ CRyCharacter* CAppCharaWorld::FindCharacter(int id)
 }
 
 int CAppCharaWorld::GetOwnCharacterId() { return m_app.GetGameCore().GetMyCharacterId(); }
+
+BOOL CAppCharaWorld::FindFieldObject(int id, SCharaFieldObject* object)
+{
+    CGameCore& core = m_app.GetGameCore();
+    const CCoreFieldObject* found = core.FindFieldObject(id);
+    const BYTE complete = FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED;
+    if (!found || (found->GetFlags() & complete) != complete) return FALSE;
+    for (int i = 0; i < 4; ++i) object->position[i] = found->m_vPosition[i];
+    object->radius = found->GetRadius();
+    object->name = found->GetTypeId() != 0 ? core.GetFieldObjectName(LONG(found->GetTypeId())) : CString();
+    return TRUE;
+}
+
+void CAppCharaWorld::GetTargetDistances(BOOL objects, float* interaction, float* approach)
+{
+    const CGameCore& core = m_app.GetGameCore();
+    *interaction = objects ? core.GetRangeA() : core.GetRangeC();
+    *approach = objects ? core.GetRangeB() : core.GetRangeD();
+}
+
+BOOL CAppCharaWorld::IsProtectionOn() { return m_app.GetGameCore().GetProtectionSwitch() != 0; }
+
+void CAppCharaWorld::FireAtTarget(int id)
+{
+    CSeaBattleState& sea = m_app.GetSeaBattle();
+    const int ownId = GetOwnCharacterId();
+    const auto* own = dynamic_cast<const CRyCharacter*>(m_app.GetGameCore().GetMyCharacter());
+    const DWORD now = timeGetTime();
+    // No second shot while the last one is locked (unanswered).
+    if (!sea.IsFirstFieldSet() || sea.HasTimedTarget(now) || !own || own->m_nOpponent != 0 || !sea.IsInSecondSide(id))
+        return;
+    BYTE slots[kFireSlots];
+    const int count = sea.ReadyCannonSlots(ownId, slots, kFireSlots);
+    if (count == 0 || m_app.GetGameSocket()->SendSeaBattleFire(DWORD(id), slots, count) <= 0) return;
+    sea.SetTarget(id, now);
+    sea.ResetTarget(kFireLockMs, now);
+}
 
 BOOL CAppCharaWorld::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
 

@@ -2,9 +2,12 @@
 // the party, the command controller, the events and the game socket of the
 // application. What no subsystem answers yet is answered here:
 // - the ground: the main scene's height and walkable test (the terrain
-//   answers them flat and open until it is built); a path is the straight
-//   line, the nearest walkable point is the point itself, no boundary is
-//   hit and there are no seats;
+//   answers them flat and open until it is built); the navigation mesh the
+//   characters walk on is the ground mesh over that walkable test, which
+//   this object registers for its life; there are no seats;
+// - the sea battle's fire order: the own ship's ready cannons fire at the
+//   target (their firing sectors and ranges are not tested);
+// - the protection switch: nothing sets it yet;
 // - the sea scene's creatures: none are held, requests are dropped;
 // - the field-object triggers and the sound listener: nothing happens;
 // - the world parameters (day, month and year lengths): not sent yet;
@@ -12,24 +15,31 @@
 #pragma once
 
 #include "world/characters/charaworld.h"
+#include "world/terrain/navmesh.h"
 
 class CRyOnlineApp;
 
 class CAppCharaWorld : public ICharaWorld {
 public:
     explicit CAppCharaWorld(CRyOnlineApp& app) : m_app(app) {}
+    CAppCharaWorld(const CAppCharaWorld&) = delete;
+    CAppCharaWorld& operator=(const CAppCharaWorld&) = delete;
 
     BOOL HasMainScene() override;
     int GetFieldKind() override;
     BOOL GetGroundHeight(float x, float z, float* height) override;
-    // The main scene's ground: its height and where it can be walked.
+    // The navigation mesh (GetNavigationMesh).
     BOOL IsWalkable(float x, float z) override;
-    void NearestWalkable(float*, float*) override {}
+    void NearestWalkable(float* x, float* z) override;
     BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override;
-    BOOL ProbeSegment(float, float, float, float, float*, float*) override { return FALSE; }
+    BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) override;
     BOOL FindSeat(const float[4], SCharaSeat*) override { return FALSE; }
 
     CRyCharacter* FindCharacter(int id) override;
+    BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
+    void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
+    BOOL IsProtectionOn() override;
+    void FireAtTarget(int id) override;
     int GetOwnCharacterId() override;
     BOOL IsSeaBattleActive() override;
     BOOL IsSeaBattleParticipant(int id) override;
@@ -69,5 +79,14 @@ public:
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
 
 private:
+    // Where the main scene's ground can be walked.
+    class CSceneGround : public INavGround {
+    public:
+        BOOL IsWalkable(float x, float z) override;
+    };
+
     CRyOnlineApp& m_app;
+    CSceneGround m_ground;
+    CGroundNavMesh m_mesh{m_ground};
+    CNavigationMeshRegistration m_meshRegistration{&m_mesh};
 };

@@ -253,7 +253,6 @@ public:
     void ShowChatWindow(BOOL show) override;
     BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
     CEventManager* GetSceneEventManager() override { return GetEventManager(); }
-    int GetTargetRange(int kind, DWORD id) override;
     BOOL HasPendingGmCall() override { return GetGmCallNumber() > 0; }
     void CloseMainWindow() override;
     CRyMap* GetSceneMap() override { return &m_map; }

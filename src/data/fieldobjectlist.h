@@ -62,6 +62,13 @@ public:
     float m_vDirection[4] = {0, 0, 0, 0};
     float m_fX2 = 0.0f;
     float m_fZ2 = 0.0f;
+    // The shape kind's 16 bits: 0 and 2 an upright cylinder whose radius is
+    // the first size, 1 and 3 a rectangle (no radius).
+    float GetRadius() const
+    {
+        const short kind = static_cast<short>(m_nKindValue);
+        return kind == 0 || kind == 2 ? m_fX2 : 0.0f;
+    }
     // Builds the pick shape from the placement (the world code's object
     // does; nothing here).
     virtual void RebuildPickShape() {}

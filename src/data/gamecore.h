@@ -169,6 +169,10 @@ public:
     BOOL IsAtSea() const { return IsFieldKind0() || IsFieldKind6To8(); }
     // 0 sea and port, 1 land (and no area), 2 buildings.
     int GetAreaClass() const;
+    // The protection switch: on the open sea (kind 0), while it is on, a
+    // character with a protection value is guarded.
+    DWORD GetProtectionSwitch() const { return m_dwProtection; }
+    void SetProtectionSwitch(DWORD value) { m_dwProtection = value; }
 
     DWORD GetSteadyFrames() const { return m_dwSteadyFrames; }
     BOOL IsSteadyFor3Frames() const { return m_dwSteadyFrames >= 3; }
@@ -176,6 +180,11 @@ public:
     void CountSteadyFrame(BOOL steady) { m_dwSteadyFrames = steady ? m_dwSteadyFrames + 1 : 0; }
 
     BOOL CanPlayerAct() const;
+    // The crowd limit: while it is on, the field renderers draw beyond the
+    // characters they always draw only those whose id is above 0xFFFFFF.
+    // Nothing in the client switches it on yet.
+    BOOL IsCrowdLimited() const { return m_bCrowdLimit; }
+    void SetCrowdLimit(BOOL on) { m_bCrowdLimit = on; }
     BOOL CanTargetCharacter(const CCoreCharacter* character) const;
 
     // ---- Discovery flags -------------------------------------------------------
@@ -293,6 +302,8 @@ private:
     CFieldObjectList m_fieldObjects;
     int m_nNextFieldId = -1;
     int m_nAreaKind = -1;
+    DWORD m_dwProtection = 0;
     BYTE m_byDiscovery[DISCOVERY_FLAG_BYTES] = {};
     DWORD m_dwSteadyFrames = 0;
+    BOOL m_bCrowdLimit = FALSE;
 };

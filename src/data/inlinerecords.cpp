@@ -9,15 +9,13 @@
 CRyTownMapElement::CRyTownMapElement(LONG id, LONG centreX, LONG centreY, LONG radius)
     : m_nId(id), m_nCentreX(centreX), m_nCentreY(centreY), m_fRadius(static_cast<float>(radius))
 {
-    // In 64 bits and clamped, so that a data value near the 32-bit limits
-    // cannot overflow the bounds.
-    auto clamp = [](LONGLONG v) {
-        return static_cast<LONG>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
-    };
-    m_rcBounds.left = clamp(LONGLONG(centreX) - radius);
-    m_rcBounds.top = clamp(LONGLONG(centreY) - radius);
-    m_rcBounds.right = clamp(LONGLONG(centreX) + radius);
-    m_rcBounds.bottom = clamp(LONGLONG(centreY) + radius);
+    // The bounds keep the 32-bit sums of the map image's coordinates: an
+    // element at the edge of the range wraps instead of overflowing.
+    const DWORD ur = static_cast<DWORD>(radius);
+    m_rcBounds.left = static_cast<LONG>(static_cast<DWORD>(centreX) - ur);
+    m_rcBounds.top = static_cast<LONG>(static_cast<DWORD>(centreY) - ur);
+    m_rcBounds.right = static_cast<LONG>(static_cast<DWORD>(centreX) + ur);
+    m_rcBounds.bottom = static_cast<LONG>(static_cast<DWORD>(centreY) + ur);
 }
 
 LONG CRyTownMapArray::HitTest(POINT point) const

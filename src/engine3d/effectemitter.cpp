@@ -192,32 +192,9 @@ void CEffectEmitter::Emit(float count, float dt)
     if (!shape) return;
     D3DXMATRIX M;
     Placement(&M);
-    const CEffectFrame* frame = GetFrame();
-    auto spawnAll = [&](const D3DXVECTOR4& p, float age) {
-        ForEachSpawner([&](CEffectSpawner& s) { s.SpawnAt(p, *this, M, age); });
-    };
-    if (Get<BYTE>(kSpread) && dt > 0.0f && i > 1) {
-        const float tau = dt / b;
-        for (DWORD k = i - 1; k >= 1; --k) {
-            D3DXVECTOR4 p;
-            shape->SamplePoint(&p);
-            const D3DXVECTOR4 v = Times(p, frame->velocity);
-            const float back = static_cast<float>(k) * tau;
-            p.x -= v.x * back;
-            p.y -= v.y * back;
-            p.z -= v.z * back;
-            spawnAll(p, back);
-        }
-        D3DXVECTOR4 p;
-        shape->SamplePoint(&p);
-        spawnAll(p, 0.0f);
-        return;
-    }
-    for (DWORD k = 0; k < i; ++k) {
-        D3DXVECTOR4 p;
-        shape->SamplePoint(&p);
-        spawnAll(p, 0.0f);
-    }
+    EmitOverFrame(*shape, GetFrame()->velocity, i, b, dt, Get<BYTE>(kSpread) != 0, [&](const D3DXVECTOR4& p, float t) {
+        ForEachSpawner([&](CEffectSpawner& s) { s.SpawnAt(p, *this, M, t); });
+    });
 }
 
 void CEffectEmitter::Burst(const SEffectBurst& burst)

@@ -66,6 +66,35 @@ struct CEffectShape {
 };
 static_assert(sizeof(CEffectShape) == kEffectShapeHeadSize, "shape head is 80 bytes");
 
+// n emissions that fall into a frame of dt seconds at a rate of a per
+// frame, each from a fresh point of the shape: spread over the frame (a
+// point emitted t seconds before the frame's end moved back along the motion
+// the velocity matrix gives) or all at the frame's end. emit(point, t).
+template <class F>
+void EmitOverFrame(const CEffectShape& shape, const D3DXMATRIX& velocity, DWORD n, float a, float dt, bool spread,
+                   F&& emit)
+{
+    if (spread && dt > 0.0f && n > 1) {
+        const float step = dt / a;
+        for (DWORD k = n - 1; k >= 1; --k) {
+            D3DXVECTOR4 p, v;
+            shape.SamplePoint(&p);
+            D3DXVec4Transform(&v, &p, &velocity);
+            const float t = static_cast<float>(k) * step;
+            p.x -= v.x * t;
+            p.y -= v.y * t;
+            p.z -= v.z * t;
+            emit(p, t);
+        }
+        n = 1;
+    }
+    for (DWORD k = 0; k < n; ++k) {
+        D3DXVECTOR4 p;
+        shape.SamplePoint(&p);
+        emit(p, 0.0f);
+    }
+}
+
 struct SParticleProgramView;
 // The shape node at an offset of the image when it is one now: a known kind
 // and the size of that kind, inside the image. Taken again at every use

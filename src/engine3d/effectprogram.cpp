@@ -226,8 +226,12 @@ void CEffectProgram::Shutdown()
 CParticleGroup* CEffectProgram::FindGroup(DWORD offset)
 {
     if (!offset) return nullptr;
-    for (CParticleGroup& group : m_groups)
+    for (CParticleGroup& group : m_groups) {
         if (group.GetRecord() == offset) return &group;
+        // Sub-emitters fill the sub-groups of sub-system groups.
+        for (DWORD k = 0; CParticleGroup* sub = group.GetSubGroup(k); ++k)
+            if (sub->GetRecord() == offset) return sub;
+    }
     return nullptr;
 }
 

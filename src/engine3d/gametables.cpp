@@ -98,9 +98,12 @@ const SMotionSetRow* GetMotionSetRow(int index)
     return index >= 0 && index < 6 ? &kMotionSetRowTable[index] : nullptr;
 }
 
-// The body motions of the two base bodies: standing (0), walking (1),
-// running (2) and motion 4 (where motion 3's chain leads); every other motion
-// of every type is "none" until the character data fills the table.
+// The character motion table's values are the game's motion data, which
+// this client does not have: until they come, this one place answers the
+// body motions the generated tree holds for the two base bodies (0x100
+// standing, for motion 0 and motion 4 where motion 3's chain leads; 0x101
+// walking and running, motions 1 and 2) and "none" for every other motion,
+// variant and type.
 int GetCharacterMotionValue(int type, int motion, int column)
 {
     if (column < 0) return -1;

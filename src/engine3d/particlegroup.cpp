@@ -69,8 +69,8 @@ constexpr DWORD kChannelByte[4] = {2, 1, 0, 3};
 
 bool FrameFieldsOf(int cls, DWORD* frame, DWORD* life)
 {
-    *frame = cls == 2 ? kMatrixFrameFirst : kFrameFirst;
-    *life = cls == 2 ? kMatrixLife : kLife;
+    *frame = cls == 2 || cls == 6 ? kMatrixFrameFirst : kFrameFirst;
+    *life = cls == 2 || cls == 6 ? kMatrixLife : kLife;
     return true;
 }
 
@@ -91,6 +91,19 @@ BOOL CParticleGroup::IsEnabled() const { return View().Get<int>(m_dwRecord + kEn
 int CParticleGroup::Attribute(int a) const
 {
     return a >= 0 && a < ATTR_COUNT ? View().Get<int>(m_dwRecord + kAttributes + 4 * a) : -1;
+}
+
+template <class F>
+void CParticleGroup::ForEachSubEmitter(F&& fn)
+{
+    const SParticleProgramView& v = View();
+    const DWORD n = v.Get<DWORD>(m_dwRecord + kSubCounts);
+    const DWORD array = n ? v.Ref(m_dwRecord, kSubArrays, 4 * n) : 0;
+    for (DWORD k = 0; array && k < n; ++k)
+        if (const DWORD e = v.Get<DWORD>(array + 4 * k)) {
+            CSubEmitter emitter(m_pProgram, m_dwRecord + e);
+            fn(emitter);
+        }
 }
 
 void CParticleGroup::Bind(CEffectProgram* program, DWORD record)
@@ -120,6 +133,7 @@ void CParticleGroup::Activate()
     if (firstPage) CParticlePage::Reset(firstPage);
     currentPage = firstPage;
     if (const DWORD s = GroupField(&SGroupFields::selector)) BindFrameSelector(v, s);
+    if (const DWORD s = GetSecondSelector()) BindFrameSelector(v, s);
     if (const DWORD m = GroupField(&SGroupFields::motion)) {
         // Hooked modules run on the last row of the motion table.
         BindParticleMotion(v, m, m_pMotionHook ? kMotionModuleTypes : 0);
@@ -145,6 +159,7 @@ void CParticleGroup::Activate()
         auto* frame = reinterpret_cast<CEffectFrame*>(Template() + kSubTransform);
         frame->kind = FRAME_COPY;
         frame->BindSource(nullptr);
+        ForEachSubEmitter([](CSubEmitter& e) { e.Prepare(); });
         for (DWORD list : {kSubCounts + 4, kSubCounts + 12}) {
             const DWORD n = v.Get<DWORD>(m_dwRecord + list);
             const DWORD array = n ? v.Ref(m_dwRecord, list + 16, 4 * n) : 0;
@@ -160,6 +175,7 @@ void CParticleGroup::Activate()
 void CParticleGroup::NewFrame()
 {
     m_items.clear();
+    m_trailItems.clear();
     for (CParticleGroup& sub : m_subGroups) sub.NewFrame();
 }
 
@@ -170,18 +186,11 @@ void CParticleGroup::Tick(float seconds)
     TrimPages(this);
 }
 
-template <class F>
-void CParticleGroup::WalkLive(F&& fn)
+SParticlePage* CParticleGroup::NextPage(SParticlePage* page) { return CParticlePage::Next(page); }
+SParticleRecord* CParticleGroup::FirstLive(SParticlePage* page) { return CParticlePage::FirstLive(page); }
+SParticleRecord* CParticleGroup::NextRecord(SParticlePage* page, SParticleRecord* record)
 {
-    for (SParticlePage* page = firstPage; page; page = CParticlePage::Next(page)) {
-        currentPage = page;
-        for (SParticleRecord* r = CParticlePage::FirstLive(page); r;) {
-            // The successor first: the record may die in fn.
-            SParticleRecord* next = CParticlePage::NextRecord(page, r);
-            fn(reinterpret_cast<BYTE*>(r));
-            r = next;
-        }
-    }
+    return CParticlePage::NextRecord(page, record);
 }
 
 void CParticleGroup::Update(float seconds)
@@ -223,6 +232,11 @@ void CParticleGroup::UpdateSubSystems(float seconds)
             if (sub.GetRecord()) sub.ReleaseOrphans();
     for (CParticleGroup& sub : m_subGroups)
         if (sub.GetRecord()) sub.Tick(seconds);
+    // Active records emit through every sub-emitter.
+    const DWORD size = GetRecordSize();
+    WalkLive([&](BYTE* record) {
+        if (Head(record)->state & 1) ForEachSubEmitter([&](CSubEmitter& e) { e.EmitForRecord(record, size, seconds); });
+    });
 }
 
 void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
@@ -288,6 +302,10 @@ void CParticleGroup::UpdateParticle(BYTE* record, float seconds)
     const int cls = GetClass();
     if (cls == 3) {
         UpdateSubSystem(record, seconds);
+        return;
+    }
+    if (IsTrailClass(cls)) {
+        UpdateTrailParticle(record, seconds);
         return;
     }
     DWORD frameAt, lifeAt;
@@ -364,6 +382,10 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
     if (cls == 3) {
         for (CParticleGroup& sub : m_subGroups)
             if (sub.GetRecord()) sub.Submit(sink, camera);
+        return;
+    }
+    if (IsTrailClass(cls)) {
+        SubmitTrails(sink, camera);
         return;
     }
     const D3DXMATRIX M = Multiply(camera.view, camera.clipProjection);
@@ -448,12 +470,24 @@ BOOL CParticleGroup::HasLiveParticles() const
     return FALSE;
 }
 
-int CParticleGroup::GetVerticesPerParticle() const { return GetClass() == 3 ? 0 : 4; }
+int CParticleGroup::GetVerticesPerParticle() const
+{
+    const int cls = GetClass();
+    const int n = static_cast<int>(GetTrailHistory());
+    switch (cls) {
+    case 3: return 0;
+    case 4:
+    case 6: return 2 * n + 2 + (HasHeadCap() ? 4 : 0);
+    case 5: return n + 1;
+    default: return 4;
+    }
+}
 
 void CParticleGroup::Release()
 {
     ReleasePages(this);
     m_items.clear();
+    m_trailItems.clear();
     for (CParticleGroup& sub : m_subGroups) sub.Release();
 }
 
@@ -476,7 +510,8 @@ void CParticleGroup::ReleaseOrphans()
 
 void CParticleGroup::Rescale(int channel, int oldValue, int newValue)
 {
-    const DWORD byteAt = kItemColour + kChannelByte[channel];
+    // Trails keep their colour past their render item.
+    const DWORD byteAt = ColourAt() + kChannelByte[channel];
     const int floatAt = Attribute(ATTR_RED + channel), partnerAt = Attribute(ATTR_SECOND_RED + channel);
     // A channel that was 0 takes the new value: there is nothing to scale.
     const float ratio = oldValue ? static_cast<float>(newValue) / static_cast<float>(oldValue) : 0.0f;
@@ -532,15 +567,15 @@ void CParticleGroup::OnMessage(DWORD code, void* parameter)
         const DWORD id = param->id;
         if (id >= 9 && id <= 12) {
             const int c = static_cast<int>(id - 9);
-            BYTE& t = tmpl[kItemColour + kChannelByte[c]];
+            BYTE& t = tmpl[ColourAt() + kChannelByte[c]];
             const int oldValue = t, newValue = static_cast<BYTE>(GetParamInt8(param));
             t = static_cast<BYTE>(newValue);
             if (live) Rescale(c, oldValue, newValue);
         } else if (id == 13) {
             DWORD oldWord;
-            std::memcpy(&oldWord, tmpl + kItemColour, 4);
+            std::memcpy(&oldWord, tmpl + ColourAt(), 4);
             const DWORD newWord = static_cast<DWORD>(GetParamInt32(param));
-            std::memcpy(tmpl + kItemColour, &newWord, 4);
+            std::memcpy(tmpl + ColourAt(), &newWord, 4);
             if (live)
                 for (int c = 0; c < 4; ++c)
                     Rescale(c, (oldWord >> (8 * kChannelByte[c])) & 0xFF, (newWord >> (8 * kChannelByte[c])) & 0xFF);
@@ -746,6 +781,34 @@ void Directed(D3DXVECTOR4* out, int form, const ParticlePlacement& pl)
     if (form == 0 && pl.source) *out = Transform(*out, pl.source->current);
 }
 
+// Class start of a trail record: header, age, frames of both selectors
+// (class 5 has none) and the colour past the render item.
+void StartTrailRecord(const SInitContext& c, CEffectSpawner* e, int cls)
+{
+    BYTE* record = c.record;
+    std::memcpy(record + kItem, c.tmpl + kItem, 8);
+    *At<WORD>(record, kItemTexture) =
+        static_cast<WORD>(*reinterpret_cast<const WORD*>(c.tmpl + kItemTexture) + e->GetIntegerA());
+    record[kItemSubIndex] = static_cast<BYTE>(c.tmpl[kItemSubIndex] + e->GetIntegerB());
+    const STrailLayout l = TrailLayout(cls);
+    auto* state = At<SFrameState>(record, l.frame);
+    state->age = 0.0f;
+    if (cls != 5) {
+        const auto start = static_cast<DWORD>(e->GetIntegerC());
+        if (c.selector) StartFrames(*c.view, c.selector, state, start);
+        const DWORD second = c.group->GetSecondSelector();
+        const DWORD frame = second ? StartFrame(*c.view, second, start) : 0;
+        if (l.shortFrames) {
+            *At<WORD>(record, l.secondFirst) = *At<WORD>(record, l.secondCurrent) = static_cast<WORD>(frame);
+        } else {
+            *At<DWORD>(record, l.secondFirst) = *At<DWORD>(record, l.secondCurrent) = frame;
+        }
+    }
+    const BYTE* base = c.tmpl + l.colour;
+    PackColour(record + l.colour, e->GetColourFactor(0) * base[2], e->GetColourFactor(1) * base[1],
+               e->GetColourFactor(2) * base[0], e->GetColourFactor(3) * base[3]);
+}
+
 }  // namespace
 
 void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
@@ -762,6 +825,10 @@ void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
         case 0: {
             if (arg == 2) {
                 StartSubSystem(record, Attribute(ATTR_WORLD_MATRIX));
+                break;
+            }
+            if (arg >= 3) {
+                StartTrailRecord(c, e, arg + 1);
                 break;
             }
             // Header, age, frames, colour.
@@ -812,12 +879,18 @@ void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
             if (op == 8 || op == 9) InertiaOperation(c, e, s);
             break;
         }
-        case 10: *c.A<float>(ATTR_RED + arg) = ColourByteToFloat(record[kItemColour + kChannelByte[arg]]); break;
+        case 10:
+            if (arg >= 4)
+                StartTrail(record, arg == 4 ? 4 : 6);
+            else
+                *c.A<float>(ATTR_RED + arg) = ColourByteToFloat(record[ColourAt() + kChannelByte[arg]]);
+            break;
         case 11: *c.A<float>(ATTR_RED + arg) = e->GetColourFactor(arg); break;
         case 12:
         case 13:
         case 14:
         case 15: PartnerOperation(c, op, arg, false); break;
+        case 16: StartTrail(record, arg == 0 ? 4 : 6); break;
         default: break;
         }
     }
@@ -840,6 +913,15 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
                 StartSubSystem(record, Attribute(ATTR_WORLD_MATRIX));
                 break;
             }
+            // A trail starts again; a line trail's age goes on.
+            if (arg == 4) {
+                StartTrail(record, 5);
+                break;
+            }
+            if (arg >= 3) {
+                RestartTrail(record, arg + 1);
+                break;
+            }
             DWORD frameAt, lifeAt;
             FrameFieldsOf(arg == 1 ? 2 : 0, &frameAt, &lifeAt);
             auto* state = At<SFrameState>(record, frameAt);
@@ -849,7 +931,9 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
             break;
         }
         case 1: FinishPlacement(c, arg, source ? &source->current : nullptr); break;
-        case 10: record[kItemColour + kChannelByte[arg]] = ColourFloatToByte(*c.A<float>(ATTR_RED + arg)); break;
+        case 10:
+            if (arg <= 3) record[ColourAt() + kChannelByte[arg]] = ColourFloatToByte(*c.A<float>(ATTR_RED + arg));
+            break;
         case 12:
         case 13:
         case 14:

@@ -255,8 +255,15 @@ bool CheckInitOperation(const SParticleProgramView& v, DWORD group, int cls, int
         default: return false;
         }
     };
+    // Starting a trail: argument 0 (or 4 of operation 10) for classes 4 and 5,
+    // 1 (5) for class 6.
+    auto trailStart = [&](int forLines, int forBands) {
+        return (arg == forLines && (cls == 4 || cls == 5)) || (arg == forBands && cls == 6);
+    };
     switch (op) {
-    case 0: return (arg == 0 && (cls == 0 || cls == 1)) || (arg == 1 && cls == 2) || (arg == 2 && cls == 3);
+    case 0:
+        return (arg == 0 && (cls == 0 || cls == 1)) || (arg == 1 && cls == 2) ||
+               (arg >= 2 && arg <= 5 && cls == arg + 1);
     case 1:
         if (arg < 0 || arg > 15) return false;
         if (arg <= 7) {
@@ -280,7 +287,7 @@ bool CheckInitOperation(const SParticleProgramView& v, DWORD group, int cls, int
     case 7: return scaleOk(arg) && hasAll({15, ATTR_WORLD_MATRIX});
     case 8: return scaleOk(arg) && has(16);
     case 9: return scaleOk(arg) && hasAll({15, 16, ATTR_WORLD_MATRIX});
-    case 10: return cls != 3 && arg >= 0 && arg <= 3 && has(ATTR_RED + arg);
+    case 10: return arg >= 4 ? trailStart(4, 5) : cls != 3 && arg >= 0 && has(ATTR_RED + arg);
     case 11: return arg >= 0 && arg <= 3 && has(ATTR_RED + arg);
     case 12:
     case 13:
@@ -290,13 +297,44 @@ bool CheckInitOperation(const SParticleProgramView& v, DWORD group, int cls, int
         const DWORD bytes = op == 15 ? 4 : op == 14 ? 16 : 64;
         return p >= 0 && HasRoom(v, group, arg, bytes, r) && HasRoom(v, group, p, bytes, r);
     }
-    default: return false;  // trails and unknown operations
+    case 16: return trailStart(0, 1);
+    default: return false;
     }
 }
 
 // The smallest record of a class: its render item, frame state, life and age
 // (class 3: its transform, age, life and sub-emitter slot count).
-DWORD MinimumRecord(int cls) { return cls == 3 ? kSubSlots : cls == 2 ? kMatrixRecordSize : kQuadRecordSize; }
+DWORD MinimumRecord(int cls)
+{
+    if (IsTrailClass(cls)) return TrailLayout(cls).samples;
+    return cls == 3 ? kSubSlots : cls == 2 ? kMatrixRecordSize : kQuadRecordSize;
+}
+
+bool CheckSelector(const SParticleProgramView& v, DWORD holder, DWORD field)
+{
+    if (!CheckRef(v, holder, field, kSelectorRects)) return false;
+    const DWORD s = v.Ref(holder, field);
+    if (!s) return true;
+    const DWORD type = v.Get<DWORD>(s), count = v.Get<DWORD>(s + kSelectorCount);
+    return type < kFrameSelectorTypes && count <= v.size / 16 && v.Has(s, kSelectorRects + 16 * count);
+}
+
+// A trail group: a ring of at least two samples that fits the record, a
+// positive interval, and both frame selectors for the textured classes.
+bool CheckTrail(const SParticleProgramView& v, DWORD g, int cls, DWORD recordSize)
+{
+    if (!v.Has(g, kTrailGroupSize)) return false;
+    const DWORD history = v.Get<WORD>(g + kTrailHistory);
+    const float interval = v.Get<float>(g + kTrailInterval);
+    const STrailLayout l = TrailLayout(cls);
+    if (history < 2 || !(interval > 0.0f) || !std::isfinite(interval) || history > (recordSize - l.samples) / l.stride)
+        return false;
+    if (cls == 5) return true;
+    return v.Ref(g, kSelector) && v.Ref(g, kTrailSecondSelector) && CheckSelector(v, g, kTrailSecondSelector);
+}
+
+// A sub-emitter: its shape, and spawners of the program as its emitters.
+bool CheckSubEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& spawners);
 
 bool CheckObjectList(const SParticleProgramView& v, DWORD g, DWORD countField, DWORD arrayField)
 {
@@ -308,12 +346,13 @@ bool CheckObjectList(const SParticleProgramView& v, DWORD g, DWORD countField, D
     return true;
 }
 
-bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
+bool CheckGroup(const SParticleProgramView& v, DWORD g, const std::vector<DWORD>& spawners, bool sub = false)
 {
     if (!v.Has(g, kGroupSize) || !Aligned(g)) return false;
     const int cls = v.Get<SHORT>(g + kClass);
-    // Trails arrive with their own runtime; sub-groups are plain groups.
-    if (cls < 0 || cls > (sub ? 2 : 3) || (cls == 3 && !v.Has(g, kSubGroupSize))) return false;
+    // Sub-groups hold no sub-groups of their own.
+    if (cls < 0 || cls >= kParticleGroupClasses || (sub && cls == 3) || (cls == 3 && !v.Has(g, kSubGroupSize)))
+        return false;
     const SGroupFields f = GroupFields(cls);
     const int f1 = v.Get<int>(g + kPageFactor1), f2 = v.Get<int>(g + kPageFactor2);
     if (f1 <= 0 || f2 <= 0 || f1 > 0xFFFF || f2 > 0xFFFF / f1) return false;
@@ -326,15 +365,21 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
         if (slots > (r - kSubSlots) / 12) return false;
         // Sub-emitters (they emit with their own runtime), second-list
         // objects, sub-groups and fourth-list objects.
-        if (!CheckArray(v, g, kSubCounts, kSubArrays, 4) || !CheckObjectList(v, g, kSubCounts + 4, kSubArrays + 4) ||
+        if (!CheckArray(v, g, kSubCounts, kSubArrays, kSubEmitterSize) ||
+            !CheckObjectList(v, g, kSubCounts + 4, kSubArrays + 4) ||
             !CheckObjectList(v, g, kSubCounts + 12, kSubArrays + 12) ||
             !CheckArray(v, g, kSubCounts + 8, kSubArrays + 8, kGroupSize))
             return false;
         const DWORD n = v.Get<DWORD>(g + kSubCounts + 8);
         const DWORD array = n ? v.Ref(g, kSubArrays + 8, 4 * n) : 0;
         for (DWORD k = 0; k < n; ++k)
-            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, true)) return false;
+            if (const DWORD e = v.Get<DWORD>(array + 4 * k); e && !CheckGroup(v, g + e, spawners, true)) return false;
+        const DWORD emitters = v.Get<DWORD>(g + kSubCounts);
+        const DWORD list = emitters ? v.Ref(g, kSubArrays, 4 * emitters) : 0;
+        for (DWORD k = 0; k < emitters; ++k)
+            if (const DWORD e = v.Get<DWORD>(list + 4 * k); e && !CheckSubEmitter(v, g + e, spawners)) return false;
     }
+    if (IsTrailClass(cls) && !CheckTrail(v, g, cls, r)) return false;
     const DWORD program = v.Get<DWORD>(g + kProgram);
     if (program != 0 && g + program != 0) return false;
     for (int a = 0; a < ATTR_COUNT; ++a) {
@@ -342,15 +387,10 @@ bool CheckGroup(const SParticleProgramView& v, DWORD g, bool sub = false)
         if (at == -1) continue;
         if (!Aligned(static_cast<DWORD>(at)) || !HasRoom(v, g, a, ParticleAttributeSize(a), r)) return false;
     }
-    // The colour attribute is the render item's colour.
-    if (cls != 3 && AttributeAt(v, g, ATTR_COLOUR) != -1 &&
-        AttributeAt(v, g, ATTR_COLOUR) != static_cast<int>(kItemColour))
-        return false;
-    if (f.selector && !CheckRef(v, g, f.selector, kSelectorRects)) return false;
-    if (const DWORD s = f.selector ? v.Ref(g, f.selector) : 0) {
-        const DWORD type = v.Get<DWORD>(s), count = v.Get<DWORD>(s + kSelectorCount);
-        if (type >= kFrameSelectorTypes || count > v.size / 16 || !v.Has(s, kSelectorRects + 16 * count)) return false;
-    }
+    // The colour attribute is the colour the particles draw with.
+    const int colourAt = static_cast<int>(IsTrailClass(cls) ? TrailLayout(cls).colour : kItemColour);
+    if (cls != 3 && AttributeAt(v, g, ATTR_COLOUR) != -1 && AttributeAt(v, g, ATTR_COLOUR) != colourAt) return false;
+    if (f.selector && !CheckSelector(v, g, f.selector)) return false;
     if (!CheckRef(v, g, f.motion, kModuleSize)) return false;
     if (const DWORD m = v.Ref(g, f.motion)) {
         int attributes[ATTR_COUNT];
@@ -494,6 +534,20 @@ bool CheckField(const SParticleProgramView& v, DWORD f, int depth, int& budget)
     return true;
 }
 
+// A count-prefixed array of references, each 0 or a spawner of the program.
+bool CheckSpawnerArray(const SParticleProgramView& v, DWORD holder, DWORD countField, DWORD arrayField,
+                       const std::vector<DWORD>& spawners)
+{
+    const DWORD n = v.Get<DWORD>(holder + countField);
+    if (n == 0) return true;
+    if (n > v.size / 4) return false;
+    const DWORD array = v.Ref(holder, arrayField, 4 * n);
+    if (!array || !Aligned(array)) return false;
+    for (DWORD k = 0; k < n; ++k)
+        if (const DWORD entry = v.Get<DWORD>(array + 4 * k); entry && !Listed(spawners, holder + entry)) return false;
+    return true;
+}
+
 bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& spawners)
 {
     using namespace emitter_layout;
@@ -502,15 +556,14 @@ bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWOR
     const DWORD working = v.Ref(e, kShape, kEffectShapeHeadSize), stored = v.Ref(e, kStoredShape, kEffectShapeHeadSize);
     // The stored shape is copied over the working one at every reset.
     if (stored && (!working || v.Get<DWORD>(stored) != v.Get<DWORD>(working))) return false;
-    if (!CheckControllers(v, e, kControllerCount, kControllers)) return false;
-    const DWORD n = v.Get<DWORD>(e + kSpawnerCount);
-    if (n == 0) return true;
-    if (n > v.size / 4) return false;
-    const DWORD array = v.Ref(e, kSpawners, 4 * n);
-    if (!array || !Aligned(array)) return false;
-    for (DWORD k = 0; k < n; ++k)
-        if (const DWORD entry = v.Get<DWORD>(array + 4 * k); entry && !Listed(spawners, e + entry)) return false;
-    return true;
+    return CheckControllers(v, e, kControllerCount, kControllers) &&
+           CheckSpawnerArray(v, e, kSpawnerCount, kSpawners, spawners);
+}
+
+bool CheckSubEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWORD>& spawners)
+{
+    return Aligned(e) && v.Has(e, kSubEmitterSize) && CheckShapeRef(v, e, kSubEmitterShape) &&
+           CheckSpawnerArray(v, e, kSubEmitterCount, kSubEmitterArray, spawners);
 }
 
 bool CheckSpawner(const SParticleProgramView& v, DWORD s, const std::vector<DWORD>& groups)
@@ -536,11 +589,21 @@ bool PrepareParticleProgram(CEffectProgram& program)
     const std::vector<DWORD>& groups = program.GetObjects(PROGRAM_GROUPS);
     const std::vector<DWORD>& spawners = program.GetObjects(PROGRAM_SPAWNERS);
     for (DWORD g : groups)
-        if (g && !CheckGroup(v, g)) return false;
+        if (g && !CheckGroup(v, g, spawners)) return false;
+    // Spawners fill the program's groups and the sub-groups of its
+    // sub-system groups.
+    std::vector<DWORD> targets = groups;
+    for (DWORD g : groups) {
+        if (!g || v.Get<SHORT>(g + kClass) != 3) continue;
+        const DWORD n = v.Get<DWORD>(g + kSubCounts + 8);
+        const DWORD array = n ? v.Ref(g, kSubArrays + 8, 4 * n) : 0;
+        for (DWORD k = 0; k < n; ++k)
+            if (const DWORD e = v.Get<DWORD>(array + 4 * k)) targets.push_back(g + e);
+    }
     for (DWORD e : program.GetObjects(PROGRAM_EMITTERS))
         if (e && !CheckEmitter(v, e, spawners)) return false;
     for (DWORD s : spawners)
-        if (s && !CheckSpawner(v, s, groups)) return false;
+        if (s && !CheckSpawner(v, s, targets)) return false;
     for (DWORD f : program.GetObjects(PROGRAM_FIELDS)) {
         int budget = kNestBudget;
         if (f && !CheckField(v, f, 0, budget)) return false;

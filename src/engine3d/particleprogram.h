@@ -124,7 +124,42 @@ inline constexpr DWORD kItem = 16, kItemColour = 32, kItemTexture = 24, kItemSub
                        kItemPosition = 64, kItemMatrix = 64;
 inline constexpr DWORD kFrameFirst = 80, kFrameCurrent = 84, kLife = 88, kAge = 92, kQuadRecordSize = 96;
 inline constexpr DWORD kMatrixFrameFirst = 128, kMatrixLife = 136, kMatrixRecordSize = 144;
+// Trail groups (classes 4 to 6) after the condition module: head cap,
+// history length, sample interval, fade rate, second frame selector.
+inline constexpr DWORD kTrailHeadCap = 304, kTrailHistory = 306, kTrailInterval = 308, kTrailFadeRate = 312,
+                       kTrailSecondSelector = 316, kTrailGroupSize = 320;
+// Trail records: width, newest and oldest ring index; the rest by class
+// (TrailLayout).
+inline constexpr DWORD kTrailWidth = 40, kTrailNewest = 44, kTrailOldest = 46, kTrailHead = 48;
+// Sub-emitters of class-3 groups.
+inline constexpr DWORD kSubEmitterPrepared = 4, kSubEmitterShape = 8, kSubEmitterRateMode = 12,
+                       kSubEmitterFadeScaling = 13, kSubEmitterSpread = 14, kSubEmitterOrient = 15,
+                       kSubEmitterCount = 16, kSubEmitterArray = 20, kSubEmitterGroup = 28, kSubEmitterSlot = 32,
+                       kSubEmitterSize = 40;
 }  // namespace particle_layout
+
+// Where a trail class keeps its fields in a record: colour, fade start, the
+// frame state, the second selector's first and current frame (16-bit for
+// class 6), the velocity estimates (one per edge), the sample ring and the
+// bytes a sample takes (edges x 16, then time, fade, colour and a spare word).
+struct STrailLayout {
+    DWORD colour, fadeStart, frame, secondFirst, secondCurrent;
+    bool shortFrames;
+    DWORD velocity, samples, edges, stride;
+    DWORD Time() const { return 16 * edges; }
+    DWORD Fade() const { return 16 * edges + 4; }
+    DWORD SampleColour() const { return 16 * edges + 8; }
+};
+inline bool IsTrailClass(int cls) { return cls >= 4 && cls <= 6; }
+STrailLayout TrailLayout(int cls);
+// The trail of a record: one sample at the head, or the frames started over
+// first.
+void StartTrail(BYTE* record, int cls);
+void RestartTrail(BYTE* record, int cls);
+// Ages and fades the samples and adds those the interval asks for.
+void UpdateTrailHistory(BYTE* record, int cls, DWORD history, float interval, float fadeRate, float seconds);
+// Live samples of a ring of history slots.
+DWORD TrailSampleCount(const BYTE* record, DWORD history);
 
 // Group option and flag bits.
 enum : DWORD { GROUP_NO_INHERIT = 2 };
@@ -176,6 +211,25 @@ struct SSubMessage {
     void* parameter;
 };
 
+// A sub-emitter of a class-3 group: each live, active record of the group
+// emits through the spawners it lists at the rate of its own slot.
+class CSubEmitter {
+public:
+    CSubEmitter(CEffectProgram* program, DWORD at) : m_pProgram(program), m_at(at) {}
+    void Prepare();
+    void EmitForRecord(BYTE* record, DWORD recordSize, float seconds);
+
+private:
+    CEffectProgram* m_pProgram;
+    DWORD m_at;
+};
+
+// The render item of a visible trail for one frame: drawn by its class's
+// callback from its record.
+struct STrailItem : SEffectCustomItem {
+    BYTE* record = nullptr;
+};
+
 // Group class operations and messages over a group record of a program.
 class CParticleGroup {
 public:
@@ -222,6 +276,14 @@ public:
     DWORD GetOptions() const;
     BOOL IsEnabled() const;
     int Attribute(int a) const;
+    // Trail groups: the ring size, sample interval, head cap and selectors.
+    DWORD GetTrailHistory() const;
+    float GetTrailInterval() const;
+    BOOL HasHeadCap() const;
+    DWORD GetSelector() const;
+    DWORD GetSecondSelector() const;
+    // Record byte of the colour the group's particles draw with.
+    DWORD ColourAt() const;
     DWORD GetRecord() const { return m_dwRecord; }
     CEffectProgram* GetProgram() const { return m_pProgram; }
     DWORD CountLive() const;
@@ -233,7 +295,19 @@ public:
     using MotionHook = void (*)(CParticleGroup* group, BYTE* record, float seconds);
     MotionHook GetMotionHook() const { return m_pMotionHook; }
 
+    // The draw callbacks of the three trail classes.
+    static void DrawRibbonTrail(SEffectRenderItem* item, CEffectSpriteRenderer* renderer, void* group,
+                                const D3DXMATRIX* m);
+    static void DrawLineTrail(SEffectRenderItem* item, CEffectSpriteRenderer* renderer, void* group,
+                              const D3DXMATRIX* m);
+    static void DrawBandTrail(SEffectRenderItem* item, CEffectSpriteRenderer* renderer, void* group,
+                              const D3DXMATRIX* m);
+
 private:
+    void UpdateTrailParticle(BYTE* record, float seconds);
+    void SubmitTrails(IEffectDrawSink* sink, const CEffectCamera& camera);
+    template <class F>
+    void ForEachSubEmitter(F&& fn);
     void UpdateSubSystem(BYTE* record, float seconds);
     // The group's operators on a record, in array order.
     void RunOperators(BYTE* record, float seconds);
@@ -242,8 +316,23 @@ private:
     void UpdateSubSystems(float seconds);
     DWORD GroupField(DWORD particle_layout::SGroupFields::*field) const;
     void TestCondition(BYTE* record);
+    // Every live record, page by page; the successor is taken first, as
+    // the record may die in fn.
     template <class F>
-    void WalkLive(F&& fn);
+    void WalkLive(F&& fn)
+    {
+        for (SParticlePage* page = firstPage; page; page = NextPage(page)) {
+            currentPage = page;
+            for (SParticleRecord* r = FirstLive(page); r;) {
+                SParticleRecord* next = NextRecord(page, r);
+                fn(reinterpret_cast<BYTE*>(r));
+                r = next;
+            }
+        }
+    }
+    static SParticlePage* NextPage(SParticlePage* page);
+    static SParticleRecord* FirstLive(SParticlePage* page);
+    static SParticleRecord* NextRecord(SParticlePage* page, SParticleRecord* record);
     void Rescale(int channel, int oldValue, int newValue);
     const SParticleProgramView& View() const;
     DWORD Field(DWORD at) const;
@@ -256,6 +345,7 @@ private:
     // The render items of this frame's submissions (after-images submit a
     // group more than once a frame): kept in place until the next frame.
     std::deque<SEffectQuadItem> m_items;
+    std::deque<STrailItem> m_trailItems;
     // Class 3: its own groups.
     std::vector<CParticleGroup> m_subGroups;
 };

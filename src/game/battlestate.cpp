@@ -85,6 +85,18 @@ const SSeaBattleShip* CSeaBattleState::FindShip(LONG id) const
     return it == m_ships.end() ? nullptr : &it->second;
 }
 
+int CSeaBattleState::ReadyCannonSlots(LONG shipId, BYTE* slots, int maxSlots) const
+{
+    const SSeaBattleShip* ship = FindShip(shipId);
+    int n = 0;
+    if (!ship) return 0;
+    for (const SSeaBattleCannon& cannon : ship->cannons) {
+        if (n >= maxSlots) break;
+        if (cannon.byCount >= 100) slots[n++] = BYTE(cannon.nId & 0xFF);
+    }
+    return n;
+}
+
 // ---- land battle ---------------------------------------------------------------
 
 void CLandBattleMembers::Begin(LONG battleId)

@@ -102,6 +102,10 @@ public:
     // The battle record of a ship (made on first use), or null.
     SSeaBattleShip& Ship(LONG id) { return m_ships[id]; }
     const SSeaBattleShip* FindShip(LONG id) const;
+    // The cannons of a ship that are ready to fire (the entry's byte, its
+    // ready value, 100 or more), in list order: the low bytes of their slot
+    // ids, at most maxSlots; the count.
+    int ReadyCannonSlots(LONG shipId, BYTE* slots, int maxSlots) const;
     void ResetShip(LONG id) { m_ships.erase(id); }
 
 private:

@@ -58,4 +58,10 @@ int COperationManager::RunPartOperation(int id, int operation, int argument)
     return part ? part->RunOperation(operation, argument) : 0;
 }
 
+int COperationManager::SendPartCommand(int part, int command, int value)
+{
+    m_sentCommands.push_back(SPartCommand{part, command, value});
+    return RunPartOperation(part, command, value);
+}
+
 COperationManager& GetOperationManager() { return COperationManager::Current(); }

@@ -11,11 +11,19 @@
 #include "engine3d/device.h"
 #include "ui/detailtips.h"
 
+class CGameScene;
+
 class CAccessoryManager : public CDXDeviceMemory {
 public:
-    void Clear() {}
+    // Forgets the scene and what was recorded.
+    void Clear()
+    {
+        m_pScene = nullptr;
+        m_attachedMasks.clear();
+        m_nCompassRefreshes = 0;
+    }
     void FrameUpdate(C3DDevice&) { ++m_nFrames; }
-    void Release() {}
+    void Release() { m_pScene = nullptr; }
     unsigned GetFrameCount() const { return m_nFrames; }
     void OnLostDevice(C3DDevice*) override {}
     int OnResetDevice(C3DDevice*) override { return 1; }
@@ -36,8 +44,29 @@ public:
     // name plate is drawn until the HUD is built.
     BOOL HitTestNamePlate(int /*characterId*/, POINT /*point*/) const { return FALSE; }
 
+    // Attaches the overlays to a scene with the mask of the accessories it
+    // shows; until the HUD is built the masks are only kept.
+    void Attach(CGameScene* scene, DWORD mask)
+    {
+        m_pScene = scene;
+        m_attachedMasks.push_back(mask);
+    }
+    // Detaches them when they are attached to that scene.
+    void Detach(CGameScene* scene)
+    {
+        if (m_pScene == scene) m_pScene = nullptr;
+    }
+    CGameScene* GetScene() const { return m_pScene; }
+    const std::vector<DWORD>& GetAttachedMasks() const { return m_attachedMasks; }
+    // The compass map takes the field's place again.
+    void RefreshCompassMap() { ++m_nCompassRefreshes; }
+    unsigned GetCompassRefreshCount() const { return m_nCompassRefreshes; }
+
 private:
     unsigned m_nFrames = 0;
+    CGameScene* m_pScene = nullptr;
+    std::vector<DWORD> m_attachedMasks;
+    unsigned m_nCompassRefreshes = 0;
     SPlate m_hover;
     int m_nTargetInfo = 0;
 };
@@ -108,6 +137,22 @@ public:
     // Runs an operation on a part; 0 when the part does not exist or the
     // operation is not one of the part's.
     int RunPartOperation(int id, int operation, int argument = 0);
+    // A command to a part, kept as sent, then run on the part when it
+    // exists.
+    struct SPartCommand {
+        int part, command, value;
+        bool operator==(const SPartCommand&) const = default;
+    };
+    int SendPartCommand(int part, int command, int value);
+    const std::vector<SPartCommand>& GetSentCommands() const { return m_sentCommands; }
+    // The scene the parts belong to; detaching another scene changes
+    // nothing.
+    void Attach(CGameScene* scene) { m_pScene = scene; }
+    void Detach(CGameScene* scene)
+    {
+        if (m_pScene == scene) m_pScene = nullptr;
+    }
+    CGameScene* GetScene() const { return m_pScene; }
     // Opens the parts a scene shows (a mask of part groups); until the HUD
     // is built the masks opened are only kept.
     void OpenParts(DWORD mask) { m_openedMasks.push_back(mask); }
@@ -116,5 +161,7 @@ public:
 private:
     std::vector<std::unique_ptr<CHudPart>> m_parts;
     std::vector<DWORD> m_openedMasks;
+    std::vector<SPartCommand> m_sentCommands;
+    CGameScene* m_pScene = nullptr;
 };
 COperationManager& GetOperationManager();

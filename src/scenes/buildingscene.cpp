@@ -1,6 +1,7 @@
 #include "scenes/buildingscene.h"
 
 #include "engine3d/device.h"
+#include "hud/hudmanagers.h"
 #include "scenes/envsound.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"
@@ -24,7 +25,8 @@ int CBuildingScene::Destroy()
     if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
     m_pShadow.reset();
-    GetCharacterModels().DeleteAll();
+    ReleaseCharacterModels();
+    ReleaseMotions();
     return CMainScene::Destroy();
 }
 
@@ -35,6 +37,7 @@ int CBuildingScene::CreateWorld()
     ISceneHost* host = GetSceneHost();
     m_pGround = CreateFieldGround(m_pDevice, host ? host->GetFieldGroundSet() : -1);
     if (!m_pGround) return 0;
+    PreloadMotions(MOTIONS_TOWN);
     CFieldEnvironmentFile file;
     SFieldEnvironment env;
     if (!ReadEnvironment(SFieldEnvironment::BUILDING, file, env)) return 0;
@@ -45,6 +48,7 @@ int CBuildingScene::CreateWorld()
         GetGameOptions().GetLightCount());
     m_pShadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
     PlaceFromFile(env, file, IsFoamOn() != FALSE);
+    GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
 }
 
@@ -102,8 +106,12 @@ CBuildingRenderer::CBuildingRenderer(CBuildingScene* scene) : CMainRenderer(scen
 
 void CBuildingRenderer::Prepare()
 {
-    m_drawn.clear();
-    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) m_drawn.push_back(it->second);
+    BeginChoice();
+    for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
+        auto* model = dynamic_cast<CRyCharacterModel*>(it->second);
+        if (!model || DecideCharacterVisible(model)) m_drawn.push_back(it->second);
+    }
+    LimitCharacterDetail();
 }
 
 void CBuildingRenderer::Render()
@@ -135,7 +143,5 @@ void CBuildingRenderer::Render()
         device->SetAlphaTestEnable(FALSE);
         m_pBuilding->GetEffectManager(0).Render();
     }
-    // The drawn list stays until the next frame's choice: the hit test
-    // picks the characters drawn last.
     m_sorted.clear();
 }

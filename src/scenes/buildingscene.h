@@ -26,6 +26,9 @@ private:
 class CBuildingScene : public CGroundScene {
     DECLARE_DYNCREATE(CBuildingScene)
 public:
+    // The overlay mask the building attaches at world creation.
+    enum : DWORD { OVERLAY_MASK = 191 };
+
     CBuildingScene();
     ~CBuildingScene() override;
 

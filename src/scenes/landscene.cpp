@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "engine3d/device.h"
+#include "hud/hudmanagers.h"
+#include "scenes/rymap.h"
 #include "scenes/envsound.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"
@@ -23,6 +26,21 @@ int OwnId()
 {
     CGameCore* core = Core();
     return core && core->GetMyCharacter() ? core->GetMyCharacterId() : 0;
+}
+
+// The motions the field scenes hold: set 1 (towns and buildings) body
+// types 0 to 9 with the common walking, gesture and seat motions, set 2
+// (battle fields) body types 0 to 7 with the battle motions.
+constexpr int kTownMotions[] = {0, 1, 2, 3, 4, 5, 43, 44, 45, 31, 32, 33};
+constexpr int kBattleMotions[] = {0, 1, 2, 6, 7, 8, 9, 10, 11, 12, 13};
+
+void ForEachPreloadedMotionSet(int set, void (*apply)(int, int, const int*))
+{
+    if (set == 1) {
+        for (int body = 0; body <= 9; ++body) apply(body, static_cast<int>(std::size(kTownMotions)), kTownMotions);
+    } else if (set == 2) {
+        for (int body = 0; body <= 7; ++body) apply(body, static_cast<int>(std::size(kBattleMotions)), kBattleMotions);
+    }
 }
 
 D3DXVECTOR4 Normalised(const D3DXVECTOR4& v)
@@ -69,11 +87,19 @@ bool CGroundScene::ModelsTouch(const D3DXVECTOR4& a, const D3DXVECTOR4& b, const
     return m_pGround && m_pGround->ModelTouchesTriangle(a, b, c);
 }
 
-C3DObject* CGroundScene::GetMyCharacterModel() { return GetCharacterModels().Lookup(OwnId()); }
+C3DObject* CGroundScene::GetMyCharacterModel()
+{
+    CGameCore* core = Core();
+    auto* own = core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
+    if (auto* worn = own ? dynamic_cast<CRyCharacterModel*>(own->GetCharacterModel()) : nullptr) return worn;
+    return GetCharacterModels().Lookup(OwnId());
+}
 
-// The scene's character models report no eye height until they are the
-// characters' land models.
-bool CGroundScene::GetMyModelEyeHeight(float*) { return false; }
+bool CGroundScene::GetMyModelEyeHeight(float* height)
+{
+    auto* model = dynamic_cast<CRyCharacterModel*>(GetMyCharacterModel());
+    return model && height && model->GetEyeHeight(height);
+}
 
 bool CGroundScene::IsCharacterModel(C3DObject* object)
 {
@@ -118,7 +144,42 @@ void CGroundScene::PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironment
 void CGroundScene::End()
 {
     CMainScene::End();
+    ReleaseCharacterModels();
+}
+
+void CGroundScene::ReleaseCharacterModels()
+{
+    if (CMainRenderer* renderer = GetRenderer())
+        GetCharacterModels().ForEach([renderer](CRyCharacterModel* model) { renderer->Forget(model); });
     GetCharacterModels().DeleteAll();
+}
+
+int CGroundScene::CreateCharacterModel(CCoreCharacter* core)
+{
+    auto* character = dynamic_cast<CRyCharacter*>(core);
+    // Object-like characters have no figure.
+    if (!character || !character->HasStateFlag(CHARA_STATE_LOADED) || character->IsSpecialKind()) return 0;
+    CRyCharacterModelTable& models = GetCharacterModels();
+    CRyCharacterModel* model = models.Lookup(character->GetId());
+    if (!model) {
+        model = new CRyCharacterModel(TRUE);
+        models.Add(character->GetId(), model);
+    }
+    if (character->GetCharacterModel() != model) character->AttachLandModel(model);
+    return 1;
+}
+
+void CGroundScene::PreloadMotions(int set)
+{
+    ReleaseMotions();
+    m_nMotionSet = set;
+    ForEachPreloadedMotionSet(set, &CRyCharacterModel::PreloadCharacterMotions);
+}
+
+void CGroundScene::ReleaseMotions()
+{
+    ForEachPreloadedMotionSet(m_nMotionSet, &CRyCharacterModel::ReleaseCharacterMotions);
+    m_nMotionSet = MOTIONS_NONE;
 }
 
 int CGroundScene::ReleaseCharacterModel(int id)
@@ -132,7 +193,10 @@ int CGroundScene::ReleaseCharacterModel(int id)
 
 void CGroundScene::QueueObjects(CMainRenderer* renderer)
 {
-    GetCharacterModels().ForEach([renderer](CModelObject* model) { renderer->Add(model); });
+    GetCharacterModels().ForEach([renderer](CRyCharacterModel* model) {
+        const CRyCharacter* character = model->GetCharacter();
+        if (!character || character->IsVisible()) renderer->Add(model);
+    });
     GetFixModels().ForEach([renderer](CRyFixModel* model) {
         if (model->IsShown()) renderer->Add(model);
     });
@@ -158,7 +222,8 @@ int CLandScene::Destroy()
     m_env.Release(m_pDevice);
     if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
-    GetCharacterModels().DeleteAll();
+    ReleaseCharacterModels();
+    ReleaseMotions();
     return CMainScene::Destroy();
 }
 
@@ -185,6 +250,10 @@ int CLandScene::CreateWorld()
             m_pFlare.reset();
         }
     }
+    // The battle fields hold the battle motions, every other land field the
+    // town's.
+    CGameCore* core = Core();
+    PreloadMotions(core && (core->IsFieldKind3() || core->IsFieldKind5()) ? MOTIONS_BATTLE : MOTIONS_TOWN);
     return 1;
 }
 
@@ -210,6 +279,7 @@ int CGroundScene::Render3D(C3DDevice* device)
     if (!renderer || !BeginDeviceScene(device)) return 0;
     renderer->SetDevice(device);
     QueueObjects(renderer);
+    QueueSeagulls(renderer);
     renderer->Prepare();
     renderer->Render();
     device->GetDevice()->EndScene();
@@ -248,7 +318,17 @@ void CLandScene::OnFieldReady()
 {
     CMainScene::OnFieldReady();
     CreateOwnController(CCharaController::KIND_LAND);
+    ISceneHost* host = GetSceneHost();
+    if (const CRyMap* map = host ? host->GetSceneMap() : nullptr) {
+        // A town with a map image shows the town map; the open land its
+        // own parts.
+        if (map->IsKind1() && map->GetTownMap().imageNumber != 0) GetOperationManager().OpenParts(HUD_TOWN_PARTS);
+        if (map->IsKind3() || map->IsKind5()) GetOperationManager().OpenParts(HUD_LAND_PARTS);
+    }
+    GetAccessoryManager().Attach(this, OVERLAY_MASK);
 }
+
+void CLandScene::QueueSeagulls(CMainRenderer* renderer) { GetSeagulls().AddToRenderer(*renderer); }
 
 // ---------------------------------------------------------------------------
 // The land renderer
@@ -257,21 +337,23 @@ CLandRenderer::CLandRenderer(CLandScene* scene) : CMainRenderer(scene), m_pLand(
 
 void CLandRenderer::Prepare()
 {
-    m_drawn.clear();
+    BeginChoice();
+    // Nearest first: the limits keep the characters close to the camera.
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
         C3DObject* object = it->second;
-        if (auto* model = dynamic_cast<CModelObject*>(object); model && m_pLand->IsCharacterModel(object)) {
+        if (auto* model = dynamic_cast<CRyCharacterModel*>(object)) {
             D3DXVECTOR4 low, high;
             model->GetBoundingBox(&low, &high);
             const D3DXVECTOR3 boxMin(low.x, low.y, low.z), boxMax(high.x, high.y, high.z);
             const bool hidden = std::any_of(m_occluders.begin(), m_occluders.end(), [&](const COcclusion& o) {
                 return OccluderHidesBox(o, model->GetWorldMatrix(), boxMin, boxMax);
             });
-            if (!hidden) m_drawn.push_back(object);
+            if (!hidden && DecideCharacterVisible(model)) m_drawn.push_back(object);
             continue;
         }
         m_drawn.push_back(object);
     }
+    LimitCharacterDetail();
 }
 
 void CLandRenderer::Render()
@@ -314,8 +396,6 @@ void CLandRenderer::Render()
         }
         device->SetFogEnable(FALSE);
     }
-    // The drawn list stays until the next frame's choice: the hit test
-    // picks the characters drawn last.
     m_sorted.clear();
     m_occluders.clear();
 }

@@ -54,6 +54,9 @@ public:
     // The visible character models, the fixed models and the ground's parts
     // through the scene's renderer.
     int Render3D(C3DDevice* device) override;
+    // A loaded character gets its model from the table, made when missing,
+    // and wears it.
+    int CreateCharacterModel(CCoreCharacter* character) override;
     int ReleaseCharacterModel(int id) override;
     // Whether an object is one of the scene's character models.
     bool IsCharacterModel(C3DObject* object);
@@ -76,6 +79,16 @@ protected:
     // The visible characters' models, the fixed models and the ground's
     // parts to the renderer.
     void QueueObjects(CMainRenderer* renderer);
+    // The field's seagulls, where the scene shows them.
+    virtual void QueueSeagulls(CMainRenderer*) {}
+    // Every model of the table leaves the renderer's lists and is deleted.
+    void ReleaseCharacterModels();
+    // The motions of the common actions of a set of body types (first
+    // 0, count of them) are held while the field lasts: set 1 for towns and
+    // buildings, set 2 for the battle fields; 0 none.
+    enum { MOTIONS_NONE = 0, MOTIONS_TOWN = 1, MOTIONS_BATTLE = 2 };
+    void PreloadMotions(int set);
+    void ReleaseMotions();
 
     C3DDevice* m_pDevice = nullptr;
     // Opens the field's environment file and reads what the use needs;
@@ -86,6 +99,7 @@ protected:
     void PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn);
 
     std::unique_ptr<CFloorCollisionWithInfo> m_pGround;
+    int m_nMotionSet = MOTIONS_NONE;
 };
 
 class CLandScene : public CGroundScene {
@@ -101,7 +115,11 @@ public:
     int BeginRender(C3DDevice* device) override;
     void SetCharacterLight(C3DDevice* device, const D3DXVECTOR4& position, float intensity) override;
     int ApplyGraphicsSettings(int value) override;
+    // The town map or the open land's HUD parts, and the overlays.
     void OnFieldReady() override;
+    // The HUD parts of a town with a map and of the open land, and the
+    // overlays the land shows.
+    enum : DWORD { HUD_TOWN_PARTS = 64, HUD_LAND_PARTS = 512, OVERLAY_MASK = 1215 };
 
     // The lighting of the characters on the device (lights 1 and 2 the
     // field's second and third) and off.
@@ -109,6 +127,9 @@ public:
     CLandFieldEnvironment& GetEnvironment() { return m_env; }
     CLensFlare* GetLensFlare() const { return m_pFlare.get(); }
     BOOL IsLightingOn() const { return m_bLighting; }
+
+protected:
+    void QueueSeagulls(CMainRenderer* renderer) override;
 
 private:
     CLandFieldEnvironment m_env;

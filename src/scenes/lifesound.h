@@ -9,6 +9,7 @@
 #include "win32/windef.h"
 
 class CRyMap;
+class CRySeagull;
 
 class CRyChildLifeSound {
 public:
@@ -45,3 +46,6 @@ public:
     // dt is limited to 1 s; every emitter in list order.
     void Update(float dt, const CPosition3D& own, const CRyMap& map);
 };
+
+// The flock of the current field, on its seagull paths.
+void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map);

@@ -16,10 +16,10 @@
 #include "engine3d/device.h"
 #include "events/eventmanager.h"
 #include "framework/gameframe.h"
-#include "hud/hudmanagers.h"
 #include "game/affairstack.h"
 #include "game/battlestate.h"
 #include "game/model/commandcontroller.h"
+#include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
 #include "scenes/scenecamera.h"
@@ -39,6 +39,11 @@ IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
+// The HUD parts every field shows, and the command the main part gets when
+// the field is ready.
+constexpr DWORD HUD_FIELD_PARTS = 7;
+constexpr int HUD_PART_MAIN = 0;
+constexpr int HUD_COMMAND_FIELD = 2;
 // The shortcut command whose key, held while the player can act, lets the
 // player see through the characters around.
 constexpr int SHORTCUT_SEE_THROUGH = 4;
@@ -58,13 +63,18 @@ BOOL IsEventRunning()
     return events && events->IsEventRunning();
 }
 
+CRyMap* SceneMap()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneMap() : nullptr;
+}
+
 long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 }  // namespace
 
 // What the own character's controller asks of a main scene: its pick ray,
-// hits, ground and camera. The scene has no navigation mesh yet: every point
-// it can move to is on it and no segment crosses a boundary.
+// hits, ground and camera.
 class CMainSceneControl final : public ICharaControlScene {
 public:
     explicit CMainSceneControl(CMainScene& scene) : m_scene(scene) {}
@@ -126,8 +136,6 @@ public:
         if (CSceneCamera* camera = m_scene.GetCamera())
             camera->Rotate(D3DXVECTOR4(angles[0], angles[1], angles[2], angles[3]), keepFollow);
     }
-    BOOL IsOnMesh(float x, float z) override { return m_scene.CanMoveTo(x, z) != 0; }
-    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
 
 private:
     static void Put(float out[4], const D3DXVECTOR4& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w; }
@@ -235,6 +243,8 @@ void CMainScene::Start(int parameter)
 void CMainScene::DetachManagers()
 {
     GetCommandController()->Detach(this);
+    GetOperationManager().Detach(this);
+    GetAccessoryManager().Detach(this);
     GetMagicManager().ClearForScene(this);
 }
 
@@ -248,6 +258,7 @@ void CMainScene::End()
     DetachManagers();
     GetBlackoutControl().Stop();
     EndWarp();
+    m_seagulls.Destroy();
     m_lifeSounds.RemoveAll();
     if (CGameCore* core = Core()) {
         if (auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter())) own->DeleteController();
@@ -280,14 +291,20 @@ int CMainScene::CreateWorld()
 
 void CMainScene::UpdateWorld(float elapsed)
 {
+    m_seagulls.Update(elapsed);
+    CRyMap* map = SceneMap();
+    CGameCore* core = Core();
+    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    if (map && own)
+        m_lifeSounds.Update(elapsed, CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f},
+                            *map);
     // The fixed models stand at their objects before the effects on them
-    // advance. No environment light reaches the effects yet: they are lit
-    // by the manager's default light.
-    // The fixed models the characters carry update with them.
+    // advance (those the characters carry update with them). No environment
+    // light reaches the effects yet: they are lit by the manager's default
+    // light.
     m_fixModels.ForEach([elapsed](CRyFixModel* model) {
         if (!dynamic_cast<CCharaFixModel*>(model)) model->Update(elapsed);
     });
-    UpdateLifeSounds(elapsed);
     for (CEffectManager& effects : m_effects) {
         effects.SetLight(nullptr);
         effects.Update(elapsed);
@@ -295,25 +312,20 @@ void CMainScene::UpdateWorld(float elapsed)
     m_sounds.Update(m_pCamera);
 }
 
-// The field's life sounds play near the own character.
-void CMainScene::UpdateLifeSounds(float elapsed)
-{
-    ISceneHost* host = GetSceneHost();
-    const CRyMap* map = host ? host->GetSceneMap() : nullptr;
-    CGameCore* core = Core();
-    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
-    if (!map || !own) return;
-    const CPosition3D position{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f};
-    m_lifeSounds.Update(elapsed, position, *map);
-}
-
 void CMainScene::OnFieldReady()
 {
     if (m_pCamera) m_pCamera->InitView();
     m_sounds.StartLoops();
-    ISceneHost* host = GetSceneHost();
-    if (const CRyMap* map = host ? host->GetSceneMap() : nullptr) m_lifeSounds.Build(*map);
+    if (CRyMap* map = SceneMap()) {
+        CreateFieldSeagulls(m_seagulls, *map);
+        m_lifeSounds.Build(*map);
+    }
     GetCommandController()->Refresh();
+    COperationManager& hud = GetOperationManager();
+    hud.Attach(this);
+    hud.OpenParts(HUD_FIELD_PARTS);
+    hud.SendPartCommand(HUD_PART_MAIN, HUD_COMMAND_FIELD, 0);
+    ISceneHost* host = GetSceneHost();
     if (m_bChatWindow && host) host->ShowChatWindow(TRUE);
 }
 
@@ -870,7 +882,6 @@ int CMainScene::HitTest(CHitList* out, POINT point)
 {
     out->Clear();
     CGameCore* core = Core();
-    ISceneHost* host = GetSceneHost();
     if (!core || !m_pCamera) return 0;
     std::vector<CRyCharacter*> characters;
     CollectCharacterCandidates(&characters);
@@ -917,11 +928,7 @@ int CMainScene::HitTest(CHitList* out, POINT point)
     for (CFieldObject* object : objects) {
         if (!object->HitTest(segment)) continue;
         CHitListParam hit;
-        // An object the controller cannot place yet is rated by the command
-        // host.
         hit.m_nRangeClass = controller->GetObjectRange(object->GetId());
-        if (hit.m_nRangeClass == 0 && host)
-            hit.m_nRangeClass = host->GetTargetRange(SCommandTarget::KIND_OBJECT, DWORD(object->GetId()));
         if (hit.m_nRangeClass == 0 || !object->GetViewDepth(&hit.m_fDepth, m_pCamera)) continue;
         hit.m_pFieldObject = object;
         out->AddHit(hit);

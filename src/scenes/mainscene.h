@@ -21,6 +21,7 @@
 #include "scenes/mainrenderer.h"
 #include "scenes/modeltables.h"
 #include "world/environment/oceanenv.h"
+#include "world/ships/seagull.h"
 
 class CCoreCharacter;
 class CRyCharacter;
@@ -152,7 +153,9 @@ public:
     virtual C3DObject* GetMyShipModel() { return nullptr; }
     virtual int ApplyGraphicsSettings(int) { return 1; }
     virtual void ClampToField(D3DXVECTOR4*) {}
-    // The camera's start view, the command buttons, the chat window.
+    // The camera's start view, the ambient loops, the seagulls and life
+    // sounds of the field, the command buttons, the HUD parts, the chat
+    // window.
     virtual void OnFieldReady();
 
     // ---- The characters' fixed models ------------------------------------------
@@ -190,7 +193,9 @@ public:
     CErrorSceneWindow& GetMessageBox() { return m_messageBox; }
     // The field's ambient sounds.
     CEnvironmentSoundSet& GetEnvironmentSounds() { return m_sounds; }
-    const CRyLifeSoundList& GetLifeSounds() const { return m_lifeSounds; }
+    // The field's flock and life sounds, made when the field is ready.
+    CRySeagull& GetSeagulls() { return m_seagulls; }
+    CRyLifeSoundList& GetLifeSounds() { return m_lifeSounds; }
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
 
 protected:
@@ -211,7 +216,6 @@ private:
     int CursorOverField();
     void RunFieldTick(float elapsed);
     void PollGmCall();
-    void UpdateLifeSounds(float elapsed);
     void UpdateCharacters(float elapsed);
     // The common frame work of states 4, 5, 9 and 11.
     void RunPlay(float elapsed);
@@ -238,6 +242,7 @@ private:
     CRyFixModelTable m_fixModels;
     CRyShipModelTable m_shipModels;
     CEnvironmentSoundSet m_sounds;
+    CRySeagull m_seagulls;
     CRyLifeSoundList m_lifeSounds;
     CErrorSceneWindow m_messageBox;
     CWarningMessageElement m_shownWarning;

@@ -1,6 +1,7 @@
 #include "scenes/portscene.h"
 
 #include "engine3d/device.h"
+#include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/envsound.h"
 #include "scenes/fieldrender.h"
@@ -64,6 +65,7 @@ int CPortScene::CreateWorld()
     GetEnvironmentSounds().AddRecords(env.emitters);
     PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);
     m_pGround->ReadSections(file.GetHeader(), file.GetFile());
+    GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
 }
 

@@ -197,18 +197,11 @@ bool CRyMap::ReadTownMaps(CMemPack& pack)
         CRyTownMapArray& elements = town->townMap.elements;
         elements.SetSize(count);
         for (LONG k = 0; k < count; ++k) {
-            CRyTownMapElement& e = elements[k];
-            e.townFuncId = pack.ReadLong();
-            e.x = pack.ReadLong();
-            e.y = pack.ReadLong();
+            const LONG id = pack.ReadLong();
+            const LONG x = pack.ReadLong();
+            const LONG y = pack.ReadLong();
             const LONG r = pack.ReadLong();
-            e.radius = static_cast<float>(r);
-            // 32-bit sums as the map image's coordinates are kept (wrapping).
-            const DWORD ur = static_cast<DWORD>(r);
-            e.left = static_cast<LONG>(static_cast<DWORD>(e.x) - ur);
-            e.top = static_cast<LONG>(static_cast<DWORD>(e.y) - ur);
-            e.right = static_cast<LONG>(static_cast<DWORD>(e.x) + ur);
-            e.bottom = static_cast<LONG>(static_cast<DWORD>(e.y) + ur);
+            elements[k] = CRyTownMapElement(id, x, y, r);
         }
         if (pack.IsFailed()) return false;
     }

@@ -17,25 +17,15 @@
 #include <vector>
 
 #include "engine3d/position3d.h"
+#include "data/inlinerecords.h"
 #include "mfc/collections.h"
 #include "mfc/object.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
+#include "world/ships/seagull.h"
 
 class CMemPack;
 class CDataTownTable;
-
-// One element of a town map: a town function at a point of the map image,
-// with the rectangle its tooltip answers in.
-struct CRyTownMapElement {
-    LONG townFuncId = 0;
-    LONG x = 0;
-    LONG y = 0;
-    float radius = 0.0f;
-    // x - r, y - r, x + r, y + r (computed when read).
-    LONG left = 0, top = 0, right = 0, bottom = 0;
-};
-using CRyTownMapArray = CArray<CRyTownMapElement>;
 
 struct CRyTownMap {
     DWORD imageNumber = 0;
@@ -55,10 +45,6 @@ struct SLifeSound {
     LONG kind = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
-
-// A closed seagull path: the first point is repeated at the end.
-using CSeagullPathPoints = CArray<CPosition3D>;
-using CSeagullPathPointsArray = CArray<CSeagullPathPoints>;
 
 // The sea-area block of an open-sea field: the bytes of its entry of data
 // file 17, kept as read.

@@ -40,11 +40,6 @@ public:
     virtual BOOL TakeChatWindow() = 0;
     virtual void ShowChatWindow(BOOL show) = 0;
     virtual BOOL OfferWheelToChatWindow(UINT flags, int delta) = 0;
-    // The range class the command host gives a target of the kind (0
-    // character, 1 field object): 1 in reach, 2 approachable, 3 far, 0 out
-    // of range. The hit test asks it of field objects while the own
-    // character's controller does not rate them.
-    virtual int GetTargetRange(int kind, DWORD id) = 0;
     // A call to a game master that waits for one (its number is set).
     virtual BOOL HasPendingGmCall() = 0;
     // The event script player; null when there is none.

@@ -431,6 +431,8 @@ void CSeaScene::OnFieldReady()
         if (m_pSky) m_pSky->PlaceAtFieldEntry();
         if (m_pFall) m_pFall->PlaceAtFieldEntry(&weather);
         GetOperationManager().OpenParts(HUD_MASK);
+        GetAccessoryManager().Attach(this, OVERLAY_MASK);
+        GetAccessoryManager().RefreshCompassMap();
     }
 }
 

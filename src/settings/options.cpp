@@ -200,6 +200,13 @@ void CGameOptions::ReadRenderS()
     const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
     m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
     m_n2DTexture = static_cast<int>(GetProfileIntA("render_s", "2dtex", 1));
+    // Compared unsigned: negative values read as 100.
+    auto modelCount = [](const char* key, int fallback) {
+        const UINT value = GetProfileIntA("render_d", key, fallback);
+        return value < 10 ? 10 : (value > 100 ? 100 : static_cast<int>(value));
+    };
+    m_nTexturedModels = modelCount("tex_model", 25);
+    m_nVisibleModels = modelCount("visible_model", 50);
     static const struct {
         SeaOption option;
         const char* section;

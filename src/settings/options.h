@@ -290,6 +290,14 @@ public:
     // a device is taken.
     int GetLightCount() const { return m_nLightCount; }
     void SetLightCount(int count) { m_nLightCount = count; }
+    // The field renderers' character limits ("render_d"; read limited to
+    // 10..100, compared unsigned): "visible_model" characters drawn at most
+    // beside those always drawn (50 unset), "tex_model" of them at full
+    // detail (25 unset).
+    int GetVisibleModels() const { return m_nVisibleModels; }
+    void SetVisibleModels(int count) { m_nVisibleModels = count; }
+    int GetTexturedModels() const { return m_nTexturedModels; }
+    void SetTexturedModels(int count) { m_nTexturedModels = count; }
     // How many effect items the effect managers draw per frame.
     int GetEffectLimit() const { return m_nEffectLimit; }
     void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
@@ -343,6 +351,8 @@ private:
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
+    int m_nVisibleModels = 50;
+    int m_nTexturedModels = 25;
     int m_nLightCount = 8;
     float m_fFarClip = 100000.0f;
     int m_nLandReflect = 0;

@@ -162,6 +162,15 @@ Bytes ProgramWriter::Finish(const std::vector<std::uint32_t> (&lists)[4], const 
 std::vector<int> SampleAttributes(int cls)
 {
     std::vector<int> t(52, -1);
+    if (cls >= 4 && cls <= 6) {
+        t[1] = cls == 6 ? 112 : 64;
+        t[4] = cls == 6 ? 136 : 88;
+        if (cls == 6) t[5] = 48;
+        t[6] = t[9] = cls == 6 ? 96 : 48;  // the head moves where it is
+        const int rest[][2] = {{10, 560}, {26, 576}, {27, 580}, {28, 584}, {50, 588}};
+        for (const auto& [a, at] : rest) t[static_cast<std::size_t>(a)] = at;
+        return t;
+    }
     t[1] = 32;
     if (cls == 2) {
         t[5] = 64;
@@ -190,6 +199,20 @@ Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life)
     Bytes r = Zeros(kSampleRecord);
     const std::vector<int> t = SampleAttributes(cls);
     PutU32(r, 0, kSampleRecord);
+    if (cls >= 4 && cls <= 6) {
+        PutU32(r, 16, 6);  // drawn by the class's own callback
+        PutU32(r, static_cast<std::size_t>(t[1]), colour);
+        PutFloat(r, 40, size);
+        PutFloat(r, cls == 6 ? 116 : 68, 1.0f);  // fade start
+        if (cls == 6) {
+            PutIdentity(r, 48);
+            PutFloat(r, 120, size);
+        } else {
+            PutFloat(r, 60, 1.0f);
+        }
+        PutFloat(r, static_cast<std::size_t>(t[4]), life);
+        return r;
+    }
     PutU32(r, 16, static_cast<std::uint32_t>(cls));  // kind 0, 1 or 2
     if (cls == 1) PutFloat(r, 44, 0.5f);             // blend mode 0; rotated quads turned
     PutU32(r, 32, colour);
@@ -373,7 +396,16 @@ std::vector<Bytes> SampleOperators(int cls)
 
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
 {
-    Bytes record = Zeros(304);
+    const bool trail = g.cls >= 4 && g.cls <= 6;
+    Bytes record = Zeros(trail ? 320 : 304);
+    if (trail) {
+        record[304] = static_cast<std::uint8_t>(g.headCap);
+        record[305] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(g.headCap) >> 8);
+        record[306] = static_cast<std::uint8_t>(g.history);
+        record[307] = static_cast<std::uint8_t>(g.history >> 8);
+        PutFloat(record, 308, g.interval);
+        PutFloat(record, 312, g.fadeRate);
+    }
     PutU32(record, 4, static_cast<std::uint32_t>(g.cls));  // class, not prepared
     PutU32(record, 12, 4);
     PutU32(record, 16, 4);  // pages of 16 records
@@ -386,6 +418,7 @@ std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
     w.Link(at, 36, 0);  // the program block
     w.Link(at, 56, w.Add(g.init));
     if (!g.selector.empty()) w.Link(at, 272, w.Add(g.selector));
+    if (!g.secondSelector.empty()) w.Link(at, 316, w.Add(g.secondSelector));
     if (!g.ownMotion.empty())
         w.Link(at, 276, w.Add(g.ownMotion));
     else if (g.motion)
@@ -416,7 +449,11 @@ std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g)
     return at;
 }
 
-std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup)
+namespace {
+
+std::uint32_t AddSpawner(ProgramWriter& w, std::uint32_t group);
+
+std::uint32_t SubSystemGroup(ProgramWriter& w, std::uint32_t subGroup, const std::vector<std::uint32_t>& emitters)
 {
     Bytes record = Zeros(324);
     PutU32(record, 4, 3);  // class 3, not prepared
@@ -424,22 +461,73 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup)
     PutU32(record, 16, 4);
     PutU32(record, 40, 1);
     std::vector<int> t(52, -1);
-    const int at[][2] = {{4, 308}, {5, 328}, {6, 392}, {35, 408}, {26, 412}, {50, 416}};
+    const int at[][2] = {{4, 308}, {5, 352}, {6, 416}, {35, 432}, {26, 436}, {50, 440}};
     for (const auto& [a, offset] : at) t[static_cast<std::size_t>(a)] = offset;
     for (std::size_t a = 0; a < t.size(); ++a) PutU32(record, 64 + 4 * a, static_cast<std::uint32_t>(t[a]));
     PutU32(record, 284, 1 | 32);  // kill at the end of life or when spent
     const std::uint32_t g = w.Add(record);
-    Bytes tmpl = Zeros(420);
-    PutU32(tmpl, 0, 420);
+    Bytes tmpl = Zeros(448);
+    PutU32(tmpl, 0, 448);
     PutFloat(tmpl, 308, 1.0f);  // life
-    PutU32(tmpl, 312, 1);       // one sub-emitter slot starting at rate 5
-    PutFloat(tmpl, 316, 5.0f);
+    PutU32(tmpl, 312, 3);       // sub-emitter slots starting at 5, 0.5 and 0.25
+    const float rates[3] = {5.0f, 0.5f, 0.25f};
+    for (std::size_t k = 0; k < 3; ++k) PutFloat(tmpl, 316 + 12 * k, rates[k]);
     w.Link(g, 20, w.Add(tmpl));
     w.Link(g, 56, w.Add(InitProgram({{0, 2}, {1, 8}, {1, 0}, {4, 0}, {11, 3}})));
-    w.LinkArray(g, 292, 308, {w.Add(Zeros(16))});  // a sub-emitter
+    if (!emitters.empty()) w.LinkArray(g, 292, 308, emitters);
     w.LinkArray(g, 296, 312, {w.Add(Zeros(12))});
     w.LinkArray(g, 300, 316, {subGroup});
     w.LinkArray(g, 304, 320, {w.Add(Zeros(12))});
+    return g;
+}
+
+}  // namespace
+
+std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup) { return SubSystemGroup(w, subGroup, {}); }
+
+std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t subGroup,
+                                const std::vector<SampleSubEmitter>& emitters)
+{
+    std::vector<std::uint32_t> nodes;
+    for (const SampleSubEmitter& e : emitters) {
+        const std::uint32_t spawner = AddSpawner(w, subGroup);
+        w.SetU32(spawner + 12, e.orientation);
+        lists[1].push_back(spawner);
+        Bytes b = Zeros(40);
+        b[12] = e.rateMode;
+        b[13] = e.fadeScaling;
+        b[14] = e.spread;
+        b[15] = e.orient;
+        PutU32(b, 32, e.slot);
+        const std::uint32_t node = w.Add(b);
+        w.Link(
+            node, 8,
+            w.Add(e.point ? ShapeNode(10, {}) : ShapeNode(0, {0.0f, 0.5f, -3.1415927f, 3.1415927f, 0.0f, 3.1415927f})));
+        w.LinkArray(node, 16, 20, {spawner});
+        nodes.push_back(node);
+    }
+    const std::uint32_t g = SubSystemGroup(w, subGroup, nodes);
+    for (std::size_t k = 0; k < nodes.size(); ++k) w.Link(nodes[k], 28, g);
+    return g;
+}
+
+SampleGroup SampleTrail(int cls, std::uint32_t colour, float width)
+{
+    const std::vector<std::pair<int, int>> start[3] = {
+        {{0, 3}, {1, 0}, {2, 0}, {5, 1}, {5, 2}, {4, 0}, {16, 0}},
+        {{0, 4}, {1, 0}, {2, 0}, {5, 1}, {5, 2}, {4, 0}, {10, 4}},
+        {{0, 5}, {1, 8}, {2, 0}, {5, 1}, {5, 2}, {4, 0}, {10, 5}},
+    };
+    SampleGroup g{cls, 1, SampleTemplate(cls, colour, width, 1.5f), {}, InitProgram(start[cls - 4])};
+    g.motion = true;
+    g.history = 8;
+    g.interval = 0.05f;
+    g.fadeRate = 2.0f;
+    if (cls != 5) {
+        g.headCap = 1;
+        g.selector = SampleSelector(1, FloatWord(8.0f), 4);
+        g.secondSelector = SampleSelector(0, 0, 1);
+    }
     return g;
 }
 
@@ -671,7 +759,15 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
     for (const SampleGroup* g : {&a, &b, &c, &d}) lists[2].push_back(AddGroup(w, *g));
     SampleGroup sub{0, 1, SampleTemplate(0, 0xFFFFFF00, 0.5f, 1.0f), SampleSelector(1, FloatWord(8.0f), 4),
                     InitProgram({{0, 0}, {1, 0}, {4, 0}})};
-    lists[2].push_back(AddSubSystemGroup(w, AddGroup(w, sub)));
+    const std::vector<SampleSubEmitter> subEmitters = {
+        {1, 0, 1, 1, 0, 1},  // per second, spread, turned by the shape, away from its centre
+        {2, 1, 0, 0, 1, 2},  // per unit of size, faded, all at the frame's end, keeping y
+        {0, 0, 1, 1, 2, 0},  // per update, the placement as it is
+    };
+    lists[2].push_back(AddSubSystemGroup(w, lists, AddGroup(w, sub), subEmitters));
+    for (int cls = 4; cls <= 6; ++cls)
+        lists[2].push_back(
+            AddGroup(w, SampleTrail(cls, 0xC0FF8020u + 0x202020u * static_cast<std::uint32_t>(cls), 0.3f)));
     for (std::uint32_t k = 0; k < emitters; ++k) AddEmitter(w, lists, lists[2][k % lists[2].size()], 20.0f, k);
     // Groups without an emitter of their own get one.
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
@@ -919,6 +1015,14 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
     const std::uint32_t emitter = lists[0][0], spawner = lists[1][0], point = lists[3][0], group = lists[3].back();
     const std::uint32_t weight = point + ReadLe32(image, point + 28);
     const std::uint32_t shape = emitter + ReadLe32(image, emitter + 92);
+    // The sub-system group's first sub-emitter, the ribbon and line trails
+    // with the line's template and its initialisation program's last pair.
+    const std::uint32_t subSystem = lists[2][4], ribbon = lists[2][5], line = lists[2][6];
+    const std::uint32_t subEmitters = subSystem + ReadLe32(image, subSystem + 308);
+    const std::uint32_t subEmitter = subSystem + ReadLe32(image, subEmitters);
+    const std::uint32_t lineTemplate = line + ReadLe32(image, line + 20);
+    const std::uint32_t lineInit = line + ReadLe32(image, line + 56);
+    const std::uint32_t lastPair = lineInit + 4 * ReadLe32(image, lineInit);
     auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
         Bytes b = image;
         for (const auto& [at, value] : changes) PutU32(b, at, value);
@@ -950,6 +1054,14 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
         {"weight_member_itself", with({{weight + 4, 0}, {weight + 16, 1}, {weight + 20, 0}})},
         {"weight_members_huge", with({{weight + 4, 3}, {weight + 16, 0x40000000}})},
         {"falloff_expression_unknown", with({{weight + 24, 5}, {weight + 48, 99}})},
+        {"trail_history_1", with({{ribbon + 304, 0x00010001}})},
+        {"trail_interval_0", with({{ribbon + 308, 0}})},
+        {"trail_without_second_selector", with({{ribbon + 316, 0}})},
+        // Ring indices from the template that nothing starts again.
+        {"trail_ring_outside", with({{lineTemplate + 44, 0xFFFFFFFF}, {lastPair, 0x00010005}})},
+        {"sub_emitter_slot_outside", with({{subEmitter + 32, 0x7FFFFFFF}})},
+        {"sub_emitter_rate_mode_2", with({{subEmitter + 12, 0x00010102}})},
+        {"sub_emitter_emits_a_group", with({{subEmitter + ReadLe32(image, subEmitter + 20), ribbon - subEmitter}})},
         {"cut", Cut(image, image.size() / 2)},
     };
     for (const auto& [name, bytes] : seeds) {

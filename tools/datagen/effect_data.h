@@ -58,12 +58,17 @@ private:
 
 // Sample particle groups: records of 592 bytes whose attribute offsets are
 // SampleAttributes(class) (-1 absent); the render item at byte 16, frame
-// state, life and age at 80 (class 2: 128).
+// state, life and age at 80 (classes 2 and 6: 128). Trail records (classes 4
+// to 6) keep the head (world and local position) at 48 (class 6: its matrix,
+// position at 96), colour at
+// 64 (class 6: 112), the sample ring from 112 (176) and velocity, source,
+// mass, drag and counter from 560, so rings of up to 14 (8) samples fit.
 inline constexpr std::uint32_t kSampleRecord = 592;
 std::vector<int> SampleAttributes(int cls);
 // A template of the class: render item of the class's kind (blend mode 0;
 // class 1 turned by 0.5), colour, width and height, the whole texture, life; 0.5 in attributes 14
-// to 16 and 1 in 30 and 31.
+// to 16 and 1 in 30 and 31. Trails: a custom item, the colour, width `size`
+// (class 6: also its head cap length), fade start 1 and the life.
 Bytes SampleTemplate(int cls, std::uint32_t colour, float size, float life);
 // A frame selector of the type over count frames of a 2 x 2 atlas.
 Bytes SampleSelector(std::uint32_t type, std::uint32_t rateBits, std::uint32_t count);
@@ -112,7 +117,18 @@ struct SampleGroup {
     std::uint32_t operators = 0, extras = 0;  // the first `operators` of SampleOperators
     std::vector<Bytes> ownOperators = {};     // after them
     Bytes ownMotion = {};                     // in place of SampleMotion()
+    // Trail classes: head cap, ring size, sample interval, fade rate and the
+    // second frame selector (empty: none).
+    std::int16_t headCap = 0;
+    std::uint16_t history = 0;
+    float interval = 0.0f, fadeRate = 0.0f;
+    Bytes secondSelector = {};
 };
+// A trail group of the class (4 ribbons, 5 lines, 6 bands) with a head cap,
+// eight samples every 0.05 s fading at 2 a second, both frame selectors
+// (none for lines), started by the class's own operations, moved by the
+// sample motion and killed at the end of their life of 1.5 s.
+SampleGroup SampleTrail(int cls, std::uint32_t colour, float width);
 // The group record (pages of 16 records, enabled) and its objects.
 std::uint32_t AddGroup(ProgramWriter& w, const SampleGroup& g);
 // An emitter at `rate` particles a second that samples a shape of the kind
@@ -133,15 +149,29 @@ void AddSampleFields(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]);
 // mode 0) for groups of SampleAttributes(0).
 std::vector<std::pair<int, int>> EveryForwardOperation();
 
-// A class-3 group of records of 420 bytes (transform at 80, life 1 s, one
-// sub-emitter slot) with a sub-emitter, a second-list object, the sub-group
+// A sub-emitter: its rate mode, whether the program's fade scales it,
+// whether it spreads emissions over the frame and turns them by its shape
+// (a ball of radius 0.5, or a point), the record slot it reads, and the orientation mode
+// of the spawner it emits through (appended to lists[1], one particle an
+// emission, inheriting the parent's motion).
+struct SampleSubEmitter {
+    std::uint8_t rateMode = 1, fadeScaling = 0, spread = 1, orient = 1;
+    std::uint32_t slot = 0, orientation = 1;
+    bool point = false;  // a point at the origin in place of the ball
+};
+// A class-3 group of records of 448 bytes (transform at 80, life 1 s, three
+// sub-emitter slots starting at 5, 0.5 and 0.25) with the sub-emitters (none
+// by default) that fill the sub-group, a second-list object, the sub-group
 // and a fourth-list object.
 std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::uint32_t subGroup);
-// A particle program: five groups (class 0 with every forward
+std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t subGroup,
+                                const std::vector<SampleSubEmitter>& emitters);
+// A particle program: eight groups (class 0 with every forward
 // initialisation operation and placement mode, a motion module and an extra
 // object; class 1 with an operator and kill-when-transparent; class 2 with
 // matrix placement; class 0 with a kill-outside condition module; class 3
-// with a class-0 sub-group), frame
+// with a class-0 sub-group that sub-emitters of every rate mode and
+// orientation mode fill; trails of classes 4, 5 and 6), frame
 // selectors of the four types, `emitters` emitters of different shapes
 // feeding the groups in turn through their spawners (and, when there are
 // fewer, one more for every group left over), the sample fields; the code

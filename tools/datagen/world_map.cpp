@@ -230,7 +230,13 @@ std::vector<MapField> SampleFields()
     return fields;
 }
 
-std::vector<FieldPaths> SamplePaths() { return {{100, {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {}, {{1, 2, 3}}}}}; }
+std::vector<FieldPaths> SamplePaths()
+{
+    // The town's gulls circle a square of 350 units a side: one side a
+    // second.
+    return {{100, {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {}, {{1, 2, 3}}}},
+            {200, {{{-175, 300, -175}, {175, 300, -175}, {175, 300, 175}, {-175, 300, 175}}}}};
+}
 
 std::vector<FieldSounds> SampleSounds()
 {

@@ -10,6 +10,7 @@
 #include "win32/timeapi.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
+#include "world/terrain/navmesh.h"
 
 using namespace charavec;
 
@@ -48,19 +49,14 @@ float SquaredGroundDistance(const float a[4], const float b[4])
     return dx * dx + dz * dz;
 }
 
-// The field class of the world parameters (0 to 3).
-int FieldClass()
+// The range class of a target at a ground distance d (its radius taken
+// off) with the interaction distance i and the approach distance a.
+int RangeClass(float d, float i, float a)
 {
-    ICharaWorld* world = World();
-    return world ? std::clamp(world->GetFieldKind(), 0, 3) : 0;
-}
-
-float WorldDistance(int n)
-{
-    DWORD value = 0;
-    ICharaWorld* world = World();
-    if (!world || !world->GetWorldParameter(n, &value)) return 0.0f;
-    return float(value) * 10.0f;
+    if (d <= i) return 1;
+    if (d <= a) return 2;
+    if (d <= 3.0f * a) return 3;
+    return 0;
 }
 
 CCommandController& Commands() { return CCommandController::Current(); }
@@ -85,24 +81,60 @@ CCharaController::SMenuEntry CCharaController::s_entries[kMenuEntries];
 
 CCharaController::~CCharaController() { CloseMenu(); }
 
-float CCharaController::CharacterInteraction() { return WorldDistance(4 * FieldClass()); }
-float CCharaController::CharacterApproach() { return WorldDistance(4 * FieldClass() + 2); }
+float CCharaController::CharacterInteraction()
+{
+    float i = 0.0f, a = 0.0f;
+    if (ICharaWorld* world = World()) world->GetTargetDistances(FALSE, &i, &a);
+    return i;
+}
+
+float CCharaController::CharacterApproach()
+{
+    float i = 0.0f, a = 0.0f;
+    if (ICharaWorld* world = World()) world->GetTargetDistances(FALSE, &i, &a);
+    return a;
+}
+
+void CCharaController::ObjectDistances(float* interaction, float* approach)
+{
+    *interaction = *approach = 0.0f;
+    if (ICharaWorld* world = World()) world->GetTargetDistances(TRUE, interaction, approach);
+}
 
 int CCharaController::GetCharacterRange(const CRyCharacter& target)
 {
     float radius = 0.0f;
     if (!target.GetRadius(&radius)) radius = 0.0f;
     const float d = GroundDistance(m_character.m_vPosition, target.m_vPosition) - radius;
-    const float i = CharacterInteraction(), a = CharacterApproach();
-    if (d <= i) return 1;
-    if (d <= a) return 2;
-    if (d <= 3.0f * a) return 3;
-    return 0;
+    return RangeClass(d, CharacterInteraction(), CharacterApproach());
 }
 
-// Field objects are not placed in the characters' world yet: none is in
-// range.
-int CCharaController::GetObjectRange(int) { return 0; }
+int CCharaController::GetObjectRange(int objectId)
+{
+    ICharaWorld* world = World();
+    SCharaFieldObject object;
+    if (!world || !world->FindFieldObject(objectId, &object)) return 0;
+    float i = 0.0f, a = 0.0f;
+    ObjectDistances(&i, &a);
+    const int range = RangeClass(GroundDistance(m_character.m_vPosition, object.position) - object.radius, i, a);
+    return range == 1 && m_character.IsGuarded() ? 2 : range;
+}
+
+void CCharaController::Select(int kind, int id)
+{
+    if (kind == SCommandTarget::KIND_OBJECT)
+        Commands().SelectObject(DWORD(id));
+    else
+        Commands().SelectCharacter(DWORD(id));
+}
+
+void CCharaController::Talk(int kind, int id)
+{
+    if (kind == SCommandTarget::KIND_OBJECT)
+        Commands().TalkToObject(DWORD(id));
+    else
+        Commands().TalkTo(DWORD(id), TRUE);
+}
 
 void CCharaController::ActOnTargetRef(int kind, int id, const POINT* click, BOOL)
 {
@@ -192,7 +224,11 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
             const CString& name = c->GetName();
             names[n].assign(reinterpret_cast<const char16_t*>(name.GetString()), std::size_t(name.GetLength()));
         } else if (pick.kind == SCommandTarget::KIND_OBJECT) {
+            SCharaFieldObject object;
+            if (!world || !world->FindFieldObject(pick.id, &object)) continue;
             s_entries[n].objectId = pick.id;
+            names[n].assign(reinterpret_cast<const char16_t*>(object.name.GetString()),
+                            std::size_t(object.name.GetLength()));
         } else {
             continue;
         }
@@ -521,8 +557,8 @@ void CCharaControllerLand::KeyWalk(int index)
     m_character.MoveTo(target, direction, kWalkSpeed, TRUE);
     float upload[4];
     Copy(upload, target);
-    float crossing[4];
-    if (m_pScene->ProbeMesh(p, target, crossing)) {
+    float crossing[4], boundary[4];
+    if (GetNavigationMesh().ProbeSegment(p, target, crossing, boundary)) {
         upload[0] = crossing[0] - direction[0];
         upload[2] = crossing[2] - direction[2];
     }
@@ -598,7 +634,8 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
     float hit[4];
     int kind = -1;
     const BOOL hits = m_pScene->IntersectGround(a, b, hit, &kind);
-    if (hits && kind == 0 && m_pScene->IsOnMesh(hit[0], hit[2])) {
+    INavigationMesh& mesh = GetNavigationMesh();
+    if (hits && kind == 0 && mesh.FindTriangle(hit[0], hit[2]) >= 0) {
         Copy(target, hit);
         Set(direction, hit[0] - p[0], 0.0f, hit[2] - p[2], 0.0f);
         return SquaredGroundDistance(p, hit) > 1.0f;
@@ -621,14 +658,14 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
     // Every pass moves at least one unit along the line.
     const int maxPasses = int(std::min(length, 1.0e6f)) + 2;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        float crossing[4];
-        const BOOL crosses = m_pScene->ProbeMesh(start, end, crossing);
+        float crossing[4], boundary[4];
+        const BOOL crosses = mesh.ProbeSegment(start, end, crossing, boundary);
         float candidate[4];
         if (crosses)
             Set(candidate, crossing[0] - d[0], crossing[1], crossing[2] - d[2], 1.0f);
         else
             Copy(candidate, end);
-        BOOL accepted = m_pScene->IsOnMesh(candidate[0], candidate[2]);
+        BOOL accepted = mesh.FindTriangle(candidate[0], candidate[2]) >= 0;
         if (accepted) {
             float height = candidate[1];
             if (m_pScene->GetGroundHeight(candidate[0], candidate[2], &height)) candidate[1] = height;
@@ -685,53 +722,63 @@ void CCharaControllerLand::ActOnCharacter(CRyCharacter& target, const POINT* cli
         return;
     }
     if (world->IsCardGameRunning()) return;
-    const int range = GetCharacterRange(target);
     float radius = 0.0f;
     if (!target.GetRadius(&radius)) radius = 0.0f;
     const float interaction = CharacterInteraction();
-    const float inner = radius * 0.9f + interaction * 0.4f;
-    const float outer = radius + interaction;
-    if (range == 1) {
+    ActOnPlace({SCommandTarget::KIND_CHARACTER, id, target.m_vPosition, GetCharacterRange(target),
+                radius * 0.9f + interaction * 0.4f, radius + interaction},
+               click, fromMenu);
+}
+
+void CCharaControllerLand::ActOnObject(int objectId, const POINT* click, BOOL fromMenu)
+{
+    ICharaWorld* world = World();
+    SCharaFieldObject object;
+    if (!world || !world->FindFieldObject(objectId, &object)) return;
+    float interaction = 0.0f, approach = 0.0f;
+    ObjectDistances(&interaction, &approach);
+    ActOnPlace({SCommandTarget::KIND_OBJECT, objectId, object.position, GetObjectRange(objectId),
+                std::max(interaction * 0.4f, 100.0f) + object.radius * 0.9f, interaction},
+               click, fromMenu);
+}
+
+void CCharaControllerLand::ActOnPlace(const STargetPlace& target, const POINT* click, BOOL fromMenu)
+{
+    const float* own = m_character.m_vPosition;
+    if (target.range == 1) {
         if (CanTakeInput()) {
-            if (!m_character.IsSeatedClass()) TurnToward(target.m_vPosition);
-            if (fromMenu || IsCurrentTarget(SCommandTarget::KIND_CHARACTER, id)) {
+            // A seated character talks without turning.
+            if (target.kind != SCommandTarget::KIND_CHARACTER || !m_character.IsSeatedClass())
+                TurnToward(target.position);
+            if (fromMenu || IsCurrentTarget(target.kind, target.id)) {
                 ReportNow();
-                Commands().TalkTo(DWORD(id), TRUE);
+                Talk(target.kind, target.id);
             }
         }
-    } else if (range == 2) {
-        if (CanTakeInput()) {
-            // The approach point: on the way from the target to the own
-            // character, midway between the inner and outer distances.
-            float way[4] = {m_character.m_vPosition[0] - target.m_vPosition[0], 0.0f,
-                            m_character.m_vPosition[2] - target.m_vPosition[2], 0.0f};
-            if (NormalizeGround(way)) {
-                const float r = 0.5f * (inner + outer);
-                float point[4] = {target.m_vPosition[0] + way[0] * r, m_character.m_vPosition[1],
-                                  target.m_vPosition[2] + way[2] * r, 1.0f};
-                if (!world->IsWalkable(point[0], point[2])) world->NearestWalkable(&point[0], &point[2]);
-                const float facing[4] = {-way[0], 0.0f, -way[2], 0.0f};
-                WalkTo(point, facing, TRUE, FALSE);
-            }
-        }
-    } else if (range == 3) {
+    } else if (target.range == 2) {
+        float point[4], facing[4];
+        if (CanTakeInput() &&
+            GetNavigationMesh().FindApproachPoint(own, target.position, target.inner, target.outer, point, facing))
+            WalkTo(point, facing, TRUE, FALSE);
+    } else if (target.range == 3) {
+        // Toward it as far as the ground allows, without selecting it.
         if (click && CanTakeInput()) {
-            float own[4], to[4];
-            Copy(own, m_character.m_vPosition);
-            Copy(to, target.m_vPosition);
-            own[1] += 100.0f, to[1] += 100.0f;
-            float back[4] = {own[0] - to[0], own[1] - to[1], own[2] - to[2], 0.0f};
+            float from[4], to[4];
+            Copy(from, own);
+            Copy(to, target.position);
+            from[1] += 100.0f, to[1] += 100.0f;
+            const float back[4] = {from[0] - to[0], from[1] - to[1], from[2] - to[2], 0.0f};
             const float len = std::sqrt(back[0] * back[0] + back[1] * back[1] + back[2] * back[2]);
             if (len > kNearZero)
-                for (int i = 0; i < 3; ++i) to[i] += back[i] / len * inner;
+                for (int i = 0; i < 3; ++i) to[i] += back[i] / len * target.inner;
             float goal[4], direction[4];
-            if (FindGroundTarget(own, to, goal, direction)) WalkTo(goal, direction, FALSE, FALSE);
+            if (FindGroundTarget(from, to, goal, direction)) WalkTo(goal, direction, FALSE, FALSE);
         }
         return;
     } else {
         return;
     }
-    Commands().SelectCharacter(DWORD(id));
+    Select(target.kind, target.id);
 }
 
 // ---- The sea controller ------------------------------------------------------------------
@@ -756,7 +803,11 @@ void CCharaControllerSea::Start()
     m_bUploaded = FALSE;
 }
 
-BOOL CCharaControllerSea::CanSteer() const { return m_character.IsIdleAtSea(); }
+BOOL CCharaControllerSea::CanSteer() const
+{
+    ICharaWorld* world = World();
+    return m_character.IsIdleAtSea() && ((world && world->IsSeaBattleActive()) || !m_character.IsGuarded());
+}
 
 void CCharaControllerSea::OnFrame(float dt, BOOL inputActive, BOOL)
 {
@@ -884,27 +935,40 @@ void CCharaControllerSea::ActOnCharacter(CRyCharacter& target, const POINT* clic
     ICharaWorld* world = World();
     if (!world) return;
     const int id = target.GetId();
-    const BOOL current = IsCurrentTarget(SCommandTarget::KIND_CHARACTER, id);
     if (world->IsSeaBattleActive()) {
-        if (current || !world->IsOnSecondSide(id)) return;
-        Commands().SelectCharacter(DWORD(id));
+        if (IsCurrentTarget(SCommandTarget::KIND_CHARACTER, id))
+            world->FireAtTarget(id);
+        else if (world->IsOnSecondSide(id))
+            Commands().SelectCharacter(DWORD(id));
         return;
     }
-    const int range = GetCharacterRange(target);
+    ActByRange(SCommandTarget::KIND_CHARACTER, id, target.m_vPosition, GetCharacterRange(target), click);
+}
+
+void CCharaControllerSea::ActOnObject(int objectId, const POINT* click, BOOL)
+{
+    ICharaWorld* world = World();
+    SCharaFieldObject object;
+    if (!world || world->IsSeaBattleActive() || !world->FindFieldObject(objectId, &object)) return;
+    ActByRange(SCommandTarget::KIND_OBJECT, objectId, object.position, GetObjectRange(objectId), click);
+}
+
+void CCharaControllerSea::ActByRange(int kind, int id, const float position[4], int range, const POINT* click)
+{
+    const BOOL current = IsCurrentTarget(kind, id);
     if (range == 1) {
         if (click || current)
-            Commands().TalkTo(DWORD(id), TRUE);
+            Talk(kind, id);
         else
-            Commands().SelectCharacter(DWORD(id));
+            Select(kind, id);
     } else if (range == 2) {
         const float* p = m_character.m_vPosition;
-        const float* q = target.m_vPosition;
-        if (m_character.m_nStopped == 0 && (click || current) &&
-            (std::fabs(q[0] - p[0]) >= kNearZero || std::fabs(q[2] - p[2]) >= kNearZero)) {
-            QueueSteer(q);
-            float direction[4] = {q[0] - p[0], 0.0f, q[2] - p[2], 0.0f};
+        if (m_character.m_nStopped == 0 && !m_character.IsGuarded() && (click || current) &&
+            (std::fabs(position[0] - p[0]) >= kNearZero || std::fabs(position[2] - p[2]) >= kNearZero)) {
+            QueueSteer(position);
+            float direction[4] = {position[0] - p[0], 0.0f, position[2] - p[2], 0.0f};
             if (NormalizeGround(direction)) ShowTurnArcToward(direction);
         }
-        Commands().SelectCharacter(DWORD(id));
+        Select(kind, id);
     }
 }

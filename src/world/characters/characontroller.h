@@ -37,10 +37,6 @@ public:
     virtual BOOL GetCamera(float eye[4], float target[4], float* nearDistance) = 0;
     virtual void ZoomCamera(float distance) = 0;
     virtual void RotateCamera(const float angles[4], BOOL keepFollow) = 0;
-    // The navigation mesh: the point lies on it; the first boundary the
-    // segment crosses (FALSE when it crosses none).
-    virtual BOOL IsOnMesh(float x, float z) = 0;
-    virtual BOOL ProbeMesh(const float from[4], const float to[4], float crossing[4]) = 0;
 
 protected:
     ~ICharaControlScene() = default;
@@ -119,9 +115,11 @@ public:
     // with Ctrl Insert 1024 and Delete 2048; otherwise Space or Enter 4, Esc
     // 8, Insert 256 or Delete 512.
     static int ReadTargetKeys(BOOL ctrl, BOOL shift, BOOL spaceActs, BOOL chatActive);
-    // Interaction and approach distances of the current place.
+    // Interaction and approach distances of the current place, of
+    // characters and of field objects.
     static float CharacterInteraction();
     static float CharacterApproach();
+    static void ObjectDistances(float* interaction, float* approach);
 
 protected:
     // Camera keys with input active.
@@ -129,6 +127,10 @@ protected:
     // Acts on the command controller's current target.
     void ActOnCurrentTarget();
     BOOL IsCurrentTarget(int kind, int id) const;
+    // Selects a character (kind 0) or field object (kind 1) as the target,
+    // or talks to it.
+    static void Select(int kind, int id);
+    static void Talk(int kind, int id);
     // Handles the picks of a click: one acts, several open the menu unless
     // one of them is the current target.
     void HandlePicks(const ICharaControlScene::SPick* picks, int count, int x, int y);
@@ -171,6 +173,7 @@ public:
     void OnActivateApp(BOOL active) override;
     void OnWalkTick() override;
     void ActOnCharacter(CRyCharacter& target, const POINT* click, BOOL fromMenu) override;
+    void ActOnObject(int objectId, const POINT* click, BOOL fromMenu) override;
 
     // The character's land-control hook.
     BOOL IsKeyboardMode() override;
@@ -212,6 +215,17 @@ public:
     float m_fStuck[4];
 
 private:
+    // A target of a range class at a place, with the inner and outer
+    // distances of its approach.
+    struct STargetPlace {
+        int kind;
+        int id;
+        const float* position;
+        int range;
+        float inner;
+        float outer;
+    };
+    void ActOnPlace(const STargetPlace& target, const POINT* click, BOOL fromMenu);
     void ResetStuck();
     BOOL ShouldResend(const float direction[4], const float target[4]) const;
     void TurnToward(const float position[4]);
@@ -236,6 +250,7 @@ public:
     void OnLButtonDblClk(UINT keyFlags, int x, int y, ICharaControlScene& scene) override;
     void OnActivateApp(BOOL active) override;
     void ActOnCharacter(CRyCharacter& target, const POINT* click, BOOL fromMenu) override;
+    void ActOnObject(int objectId, const POINT* click, BOOL fromMenu) override;
     virtual void OnSeaReserved1() {}
     virtual void OnSeaReserved2() {}
 
@@ -254,5 +269,6 @@ public:
     BOOL m_bRudder = FALSE;
 
 private:
+    void ActByRange(int kind, int id, const float position[4], int range, const POINT* click);
     void ShowTurnArcToward(const float direction[4]);
 };

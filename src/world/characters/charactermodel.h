@@ -273,6 +273,8 @@ public:
 
     // The character (none for preview figures), through the controller.
     ICharacterModelOwner* GetOwner() const;
+    // The world's character the model is attached to; null without one.
+    CRyCharacter* GetCharacter() const { return m_link.GetCharacter(); }
     void SetOwner(ICharacterModelOwner* owner);
 
     // Hands: the motion variant, or the rest variant.

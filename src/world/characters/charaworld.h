@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/currentcontext.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
 
 struct SPickRay;
@@ -20,6 +21,14 @@ struct SCharaSeat {
     float centre[4] = {0, 0, 0, 1};  // kind 0: the centre; 1 and 2: the start
     float axis[4] = {1, 0, 0, 0};    // 1 and 2: the unit axis
     float length = 0.0f;             // 1 and 2: the bench's length
+};
+
+// A field object whose details have arrived, as the controllers see it: its
+// position, its radius (0 unless its shape is a cylinder) and its name.
+struct SCharaFieldObject {
+    float position[4] = {0, 0, 0, 1};
+    float radius = 0.0f;
+    CString name;
 };
 
 // Timed event of a pose or action: kind (-1 none), time in milliseconds, id
@@ -52,6 +61,17 @@ public:
 
     // ---- Game state ----------------------------------------------------------
     virtual CRyCharacter* FindCharacter(int id) = 0;
+    // A field object of the game core's list whose details have arrived;
+    // FALSE for any other.
+    virtual BOOL FindFieldObject(int id, SCharaFieldObject* object) = 0;
+    // The interaction and approach distances of the current place, of
+    // characters (during a sea battle the battle's own) or of field objects.
+    virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
+    // The game core's protection switch is on.
+    virtual BOOL IsProtectionOn() = 0;
+    // The sea battle's fire order on a target character: with an active
+    // battle, the own ship's ready cannons fire at it.
+    virtual void FireAtTarget(int id) = 0;
     virtual int GetOwnCharacterId() = 0;
     virtual BOOL IsSeaBattleActive() = 0;
     virtual BOOL IsSeaBattleParticipant(int id) = 0;

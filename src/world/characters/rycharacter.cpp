@@ -80,6 +80,7 @@ void CRyCharacter::Reset()
     m_nStopped = 0;
     m_nSeeThrough = 0;
     m_nOpponent = 0;
+    m_dwProtection = 0;
     m_wRatioValue[0] = m_wRatioValue[1] = 0;
     m_wRatioMaximum = 0;
     m_dwTimeOfDay = m_dwTimeOfYear = m_dwElapsed = 0;
@@ -160,6 +161,12 @@ BOOL CRyCharacter::IsIdleAtSea() const
 {
     if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
     return m_nStopped == 0;
+}
+
+BOOL CRyCharacter::IsGuarded() const
+{
+    ICharaWorld* world = GetCharaWorld();
+    return world && world->GetFieldKind() == 0 && world->IsProtectionOn() && m_dwProtection != 0;
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const

@@ -57,6 +57,10 @@ public:
     BOOL IsInCardGame() const;
     int GetLandBattleState() const;
     BOOL IsIdleAtSea() const;
+    // On the open sea (field kind 0), while the game core's protection
+    // switch is on, a character with a protection value is guarded.
+    BOOL IsGuarded() const;
+    DWORD m_dwProtection = 0;
     // The opponent of the close-combat record (0 none).
     int m_nOpponent = 0;
 

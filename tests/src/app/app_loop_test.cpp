@@ -622,7 +622,7 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
     // part, which the frames run (the fourth group kills what the camera
     // does not see).
     auto& program = static_cast<CEffectParticleElement*>(object->GetPart(0)->GetElement(0))->GetProgram();
-    ASSERT_EQ(program.GetCount(PROGRAM_GROUPS), 5u);
+    ASSERT_EQ(program.GetCount(PROGRAM_GROUPS), 8u);
     for (DWORD k = 0; k < 3; ++k) {
         EXPECT_EQ(program.GetGroup(k)->CountLive(), 3u) << k;
         auto* first = reinterpret_cast<BYTE*>(program.GetGroup(k)->firstPage) + kParticlePageHeadSize;

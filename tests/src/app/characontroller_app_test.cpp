@@ -3,13 +3,16 @@
 // send the first move at once and the second once the 500 ms have passed;
 // the walk reports its position at most once a second and the arrival stops
 // and reports. The requests are checked byte for byte at the server.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../world/characters/charafakes.h"
 #include "app/ryonlineapp.h"
 #include "game/model/commandcontroller.h"
+#include "game/battlestate.h"
 #include "scenes/mainscene.h"
+#include "settings/options.h"
 #include "user/backend.h"
 #include "game_server_fixture.h"
 #include "world/characters/characontroller.h"
@@ -36,8 +39,6 @@ public:
     BOOL GetCamera(float[4], float[4], float*) override { return FALSE; }
     void ZoomCamera(float) override {}
     void RotateCamera(const float[4], BOOL) override {}
-    BOOL IsOnMesh(float, float) override { return FALSE; }
-    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
 };
 
 // The ground plane y = 0 under a straight-down pick ray through (x, 0, y).
@@ -66,8 +67,6 @@ public:
     BOOL GetCamera(float[4], float[4], float*) override { return FALSE; }
     void ZoomCamera(float) override {}
     void RotateCamera(const float[4], BOOL) override {}
-    BOOL IsOnMesh(float, float) override { return TRUE; }
-    BOOL ProbeMesh(const float[4], const float[4], float[4]) override { return FALSE; }
 };
 
 class LandControllerAppTest : public GameServerAppTest {
@@ -273,6 +272,298 @@ TEST_F(FieldControllerAppTest, TheLandSceneWalksTheOwnCharacterByItsMouseEvents)
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(own->GetLandControl(), nullptr);
     own->DetachLandModel();
+}
+
+}  // namespace
+
+namespace {
+
+// The own character in play on a field scene (its controller made at field
+// ready), standing at the origin facing +z. The place's distances come as
+// the server sends them (tenths): characters in reach within 200 and
+// approachable within 1000, field objects in reach within 300 and
+// approachable within 1000.
+class TargetsAppTest : public GameServerAppTest {
+protected:
+    static constexpr int kOwnId = 0x01000010;
+    static constexpr BYTE kComplete = FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED;
+
+    CRyCharacter* Enter(int sceneId)
+    {
+        Connect();
+        if (!EnterField(sceneId)) return nullptr;
+        CGameCore& core = app->GetGameCore();
+        // At sea the open sea's area kind (0).
+        if (sceneId == 12) core.SetCurrentAreaKind(0);
+        const int base = 4 * core.GetAreaClass();
+        CClientFlags& flags = app->GetDataContext().GetClientFlags();
+        const DWORD tenths[4] = {20, 30, 100, 100};
+        for (int i = 0; i < 4; ++i) flags.SetRangeValue(base + i, tenths[i]);
+        auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
+        if (!own) return nullptr;
+        own->SetId(kOwnId);
+        own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CRyCharacter::HasBit(0) | CRyCharacter::HasBit(1) |
+                           CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
+        if (sceneId == 11) {
+            own->AddStateFlags(CHARA_STATE_ON_LAND);
+            own->AttachLandModel(&model);
+        }
+        const float p[4] = {0, 0, 0, 1}, f[4] = {0, 0, 1, 0};
+        own->SetPlacement(p, f);
+        return own;
+    }
+    void TearDown() override
+    {
+        if (auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter())) own->DetachLandModel();
+        GameServerAppTest::TearDown();
+    }
+    // A field object straight ahead at z with its shape kind and size.
+    void Place(int id, float z, int kind, float size, BYTE flags = kComplete, DWORD type = 0)
+    {
+        CCoreFieldObject* object = app->GetGameCore().FindOrCreateFieldObject(id);
+        ASSERT_NE(object, nullptr);
+        object->SetFlags(flags);
+        object->SetTypeId(type);
+        object->m_nKindValue = kind;
+        object->m_vPosition[2] = z;
+        object->m_fX2 = size;
+        object->m_fZ2 = 100.0f;
+        object->RebuildPickShape();
+    }
+    CRyCharacter* Other(int id, float x, float z)
+    {
+        auto* c = dynamic_cast<CRyCharacter*>(app->GetGameCore().FindOrCreateCharacter(id));
+        if (!c) return nullptr;
+        c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CRyCharacter::HasBit(0) | CRyCharacter::HasBit(1) |
+                         CRyCharacter::HasBit(2) | CRyCharacter::HasBit(3));
+        const float p[4] = {x, 0, z, 1}, f[4] = {0, 0, -1, 0};
+        c->SetPlacement(p, f);
+        return c;
+    }
+    // The hex of the server's requests of a category and subtype.
+    std::vector<std::string> Sent(int category, int subtype) const
+    {
+        std::vector<std::string> out;
+        for (const auto& m : server.Messages())
+            if (m.size() > 1 && m[0] == category && m[1] == subtype) out.push_back(ToHex(m));
+        return out;
+    }
+    bool Delivered(int category, int subtype, size_t count)
+    {
+        return TickUntil([&] { return Sent(category, subtype).size() >= count; });
+    }
+    // Presses keys for one frame of the controller, then lets them go.
+    void Press(CCharaController& control, std::vector<int> keys)
+    {
+        for (int vk : keys) platform::SetAsyncKeyDown(vk, true);
+        control.OnFrame(0.016f, TRUE, TRUE);
+        for (int vk : keys) platform::SetAsyncKeyDown(vk, false);
+        control.OnFrame(0.016f, TRUE, TRUE);
+    }
+    SCommandTarget Target() { return GetCommandController()->GetTarget(); }
+    static bool Is(const SCommandTarget& t, DWORD kind, DWORD id) { return t.kind == kind && t.id == id; }
+
+    charatest::FakeLandModel model;
+};
+
+TEST_F(TargetsAppTest, FieldObjectsAreRangedListedApproachedAndTalkedTo)
+{
+    CRyCharacter* own = Enter(11);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(app->GetGameCore().GetAreaClass(), 1);
+    CCharaController* control = own->GetController();
+    ASSERT_NE(control, nullptr);
+    // The generated field-object table's one record.
+    DWORD named = 0;
+    for (LONG id = 1; id < 1000 && !named; ++id)
+        if (!app->GetGameCore().GetFieldObjectName(id).IsEmpty()) named = DWORD(id);
+    ASSERT_NE(named, 0u);
+
+    // The ground distance less the radius of a cylinder (kinds 0 and 2).
+    struct Case {
+        int id;
+        float z;
+        int kind;
+        BYTE flags;
+        int range;
+    } cases[] = {
+        {501, 350.0f, 0, kComplete, 1},        // 250
+        {502, 350.0f, 1, kComplete, 2},        // a rectangle: 350
+        {503, 380.0f, 2, kComplete, 1},        // 280
+        {504, 2500.0f, 3, kComplete, 3},       // within three approach distances
+        {505, 3500.0f, 0, kComplete, 0},       // 3400: beyond them
+        {506, 100.0f, 0, FIELDOBJ_ACTIVE, 0},  // its details have not arrived
+    };
+    for (const Case& c : cases) Place(c.id, c.z, c.kind, 100.0f, c.flags, c.id == 503 ? named : 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(control->GetObjectRange(c.id), c.range) << c.id;
+        // The class the command controller goes by.
+        EXPECT_EQ(app->GetCommandHost().ClassifyTarget(SCommandTarget::KIND_OBJECT, DWORD(c.id)), c.range) << c.id;
+    }
+
+    // Two objects under the cursor, neither the target: the menu lists them
+    // by their records' names.
+    ListedPicks scene;
+    scene.picks = {{1, 503, 1}, {1, 502, 2}};
+    control->OnLButtonDown(0, 300, 200, scene);
+    CCharaControllerMenu& menu = control->GetMenu();
+    ASSERT_TRUE(menu.IsWindowVisible());
+    ASSERT_EQ(menu.GetItemCount(), 2);
+    EXPECT_EQ(menu.GetItem(0).text, u"FieldObject");
+    EXPECT_EQ(menu.GetItem(1).text, u"");
+    EXPECT_EQ(CCharaController::GetMenuEntries()[1].objectId, 502);
+    control->CloseMenu();
+    EXPECT_EQ(CCharaController::GetMenuEntries()[1].objectId, 0);
+
+    // Approachable: walked to between the inner distance (max(300 x 0.4,
+    // 100)) and the outer (300) from it, facing it, and selected. The move
+    // reaches the server: z 1400 / 10, heading 0, speed 400 / 10.
+    scene.picks = {{1, 502, 2}};
+    control->OnLButtonDown(0, 300, 200, scene);
+    ASSERT_TRUE(own->IsMoving());
+    const float gap = 350.0f - own->m_vMoveTarget[2];
+    EXPECT_GE(gap, 120.0f);
+    EXPECT_LE(gap, 300.0f);
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_OBJECT, 502));
+    ASSERT_TRUE(Delivered(10, 12, 1));
+    EXPECT_EQ(Sent(10, 12)[0].substr(0, 9), "0A 0C 01 ");
+    EXPECT_EQ(Sent(10, 12)[0].substr(27), "00 00 28");
+
+    // Far, clicked: walked toward without selecting it.
+    own->StopMove();
+    clock.Advance(500);
+    scene.picks = {{1, 504, 3}};
+    control->OnLButtonDown(0, 300, 200, scene);
+    ASSERT_TRUE(own->IsMoving());
+    EXPECT_GT(own->m_vMoveTarget[2], 2000.0f);
+    EXPECT_LT(own->m_vMoveTarget[2], 2500.0f);
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_OBJECT, 502));
+
+    // In reach: the first click turns toward it and selects it, the second
+    // talks to it (10/91 with its id).
+    own->StopMove();
+    clock.Advance(500);
+    scene.picks = {{1, 501, 1}};
+    control->OnLButtonDown(0, 300, 200, scene);
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_OBJECT, 501));
+    EXPECT_TRUE(Sent(10, 91).empty());
+    control->OnLButtonDown(0, 300, 200, scene);
+    ASSERT_TRUE(Delivered(10, 91, 1));
+    EXPECT_EQ(Sent(10, 91)[0].substr(0, 6), "0A 5B ");
+    EXPECT_EQ(Sent(10, 91)[0].substr(12), "00 00 01 F5");
+}
+
+TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
+{
+    CRyCharacter* own = Enter(11);
+    ASSERT_NE(own, nullptr);
+    CCharaController* control = own->GetController();
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(Other(0x01000020, 0, 150), nullptr);  // in reach
+    ASSERT_NE(Other(0x01000030, 0, 600), nullptr);  // approachable
+
+    Press(*control, {VK_TAB});
+    const SCommandTarget first = Target();
+    ASSERT_EQ(first.kind, DWORD(SCommandTarget::KIND_CHARACTER));
+    Press(*control, {VK_TAB});
+    const SCommandTarget second = Target();
+    ASSERT_EQ(second.kind, DWORD(SCommandTarget::KIND_CHARACTER));
+    EXPECT_NE(second.id, first.id);
+    Press(*control, {VK_SHIFT, VK_TAB});
+    EXPECT_TRUE(Is(Target(), first.kind, first.id));
+
+    GetSoundSystem().ClearCalls();
+    Press(*control, {VK_ESCAPE});
+    EXPECT_FALSE(Target().IsSet());
+    const CSoundSystem::SCall select{CSoundSystem::SCall::Effect, 1551, 0};
+    EXPECT_EQ(std::count(GetSoundSystem().GetCalls().begin(), GetSoundSystem().GetCalls().end(), select), 1);
+
+    // Enter acts on the target: the one in reach is talked to (10/62);
+    // with client flag 0x1000000 Space acts instead.
+    while (!Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000020)) {
+        Press(*control, {VK_TAB});
+        ASSERT_TRUE(Target().IsSet());
+    }
+    app->GetDataContext().GetClientFlags().Set(0x1000000, TRUE);
+    Press(*control, {VK_RETURN});
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(200);
+        app->StepNetwork();
+        usleep(1000);
+    }
+    EXPECT_TRUE(Sent(10, 62).empty());
+    Press(*control, {VK_SPACE});
+    ASSERT_TRUE(Delivered(10, 62, 1));
+    EXPECT_EQ(Sent(10, 62)[0].substr(12), "01 00 00 20");
+}
+
+TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
+{
+    CRyCharacter* own = Enter(12);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(app->GetGameCore().GetCurrentAreaKind(), 0);
+    auto* sea = dynamic_cast<CCharaControllerSea*>(own->GetController());
+    ASSERT_NE(sea, nullptr);
+
+    // An approachable ship clicked: a steer point to it at once (x and z
+    // / 10), and it is selected. A double click on the sea to the right
+    // queues the heading (1, 0, 0), sent once more than 500 ms have passed.
+    CRyCharacter* ship = Other(0x01000040, 0, 800);
+    ASSERT_NE(ship, nullptr);
+    const POINT click{10, 10};
+    sea->ActOnCharacter(*ship, &click, FALSE);
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000040));
+    EXPECT_FALSE(sea->m_steer.m_bPending);
+    FlatGround water;
+    sea->OnLButtonDblClk(0, 3000, 0, water);
+    clock.Advance(500);
+    sea->OnFrame(0.016f, FALSE, TRUE);
+    EXPECT_TRUE(sea->m_dir.m_bPending);
+    clock.Advance(1);
+    sea->OnFrame(0.016f, FALSE, TRUE);
+    EXPECT_FALSE(sea->m_dir.m_bPending);
+    ASSERT_TRUE(Delivered(10, 21, 1));
+    ASSERT_TRUE(Delivered(10, 22, 1));
+    EXPECT_EQ(Sent(10, 21), std::vector<std::string>{"0A 15 00 00 00 00 00 50"});
+    EXPECT_EQ(Sent(10, 22), std::vector<std::string>{"0A 16 D3"});
+
+    // Guarded (the protection switch on, the own protection value set), an
+    // object in reach counts as approachable.
+    Place(601, 250.0f, 1, 0.0f);
+    EXPECT_EQ(sea->GetObjectRange(601), 1);
+    app->GetGameCore().SetProtectionSwitch(1);
+    own->m_dwProtection = 1;
+    EXPECT_TRUE(own->IsGuarded());
+    EXPECT_EQ(sea->GetObjectRange(601), 2);
+    own->m_dwProtection = 0;
+
+    // A sea battle: an opponent is selected by the first click and fired at
+    // by the next with the own ready cannons (slots 3 and 9); a third order
+    // waits for the answer; a ship of the own side is ignored.
+    CSeaBattleState& battle = app->GetSeaBattle();
+    battle.Begin(1, 100);
+    battle.AddToFirstSide(kOwnId);
+    battle.AddToSecondSide(0x01000050);
+    battle.AddToFirstSide(0x01000060);
+    battle.Ship(kOwnId).cannons = {{3, 500, 100}, {4, 501, 99}, {9, 502, 120}};
+    CRyCharacter* enemy = Other(0x01000050, 0, 3000);
+    CRyCharacter* friendShip = Other(0x01000060, 500, 0);
+    ASSERT_TRUE(enemy && friendShip);
+    sea->ActOnCharacter(*friendShip, &click, FALSE);
+    EXPECT_FALSE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000060));
+    sea->ActOnCharacter(*enemy, &click, FALSE);
+    ASSERT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000050));
+    EXPECT_TRUE(Sent(13, 5).empty());
+    sea->ActOnCharacter(*enemy, &click, FALSE);
+    sea->ActOnCharacter(*enemy, &click, FALSE);
+    ASSERT_TRUE(Delivered(13, 5, 1));
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(200);
+        app->StepNetwork();
+        usleep(1000);
+    }
+    ASSERT_EQ(Sent(13, 5).size(), 1u);
+    EXPECT_EQ(Sent(13, 5)[0].substr(12), "01 00 00 50 02 03 09");
 }
 
 }  // namespace

@@ -620,9 +620,12 @@ TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoA
     ASSERT_NE(Place(4, -200.0f, 3), nullptr);
     ASSERT_NE(Place(5, 400.0f, 0), nullptr);                    // behind the camera
     ASSERT_NE(Place(6, -400.0f, 0, FIELDOBJ_ACTIVE), nullptr);  // details not received
-    // Without the own character's controller nothing ranks them.
+    // Without the own character's controller nothing ranks them; its
+    // objects' interaction distance is 1000 in every kind of field.
     EXPECT_TRUE(HitIds(centre).empty());
     ASSERT_NE(GiveOwnController(kOther + 1), nullptr);
+    for (int fieldClass = 0; fieldClass < 4; ++fieldClass)
+        app->GetDataContext().GetClientFlags().SetRangeValue(4 * fieldClass + 1, 100);
     EXPECT_EQ(HitIds(centre), (std::vector<int>{2, 1}));
     // Beside the objects: nothing.
     EXPECT_TRUE(HitIds(POINT{10, 10}).empty());
@@ -636,8 +639,9 @@ TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoA
 }
 
 // Characters down the screen's centre line before a still camera at the
-// height of their chests: the world gives an interaction distance of 300 and
-// an approach distance of 1000, the own character's controller ranks them.
+// height of their chests: the world gives characters and objects an
+// interaction distance of 300 and an approach distance of 1000, the own
+// character's controller ranks them.
 class MainSceneCharacterPickTest : public MainScenePickTest {
 protected:
     static constexpr int kOwn = 0x01000100;
@@ -646,7 +650,7 @@ protected:
         MainScenePickTest::SetUp();
         // Registered after the application's world, it takes its place.
         fake = std::make_unique<charatest::FakeWorld>();
-        fake->parameters = {{4, 30}, {6, 100}};
+        fake->parameters = {{4, 30}, {5, 30}, {6, 100}, {7, 100}};
         fake->ownId = kOwn;
     }
     void TearDown() override
@@ -741,6 +745,9 @@ protected:
         object->m_fX2 = radius;
         object->m_fZ2 = 100.0f;
         object->RebuildPickShape();
+        SCharaFieldObject& known = fake->objects[id];
+        known.position[0] = x, known.position[2] = z;
+        known.radius = radius;
         return object;
     }
     // A frame drawn with the screen clear.

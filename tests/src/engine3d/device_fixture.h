@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/device.h"
+#include "engine3d/effectcamera.h"
+#include "engine3d/textureset.h"
 #include "user/backend.h"
 #include "user/winuser.h"
 
@@ -122,5 +125,32 @@ protected:
     long baseline_ = 0;
     d3d9sim::DeviceProfile saved_;
 };
+
+// A texture set whose one entry is a single texel of the colour.
+inline CTextureSet* OneTexelSet(IDirect3DDevice9* device, D3DCOLOR colour)
+{
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memcpy(locked.pBits, &colour, 4);
+    texture->UnlockRect(0);
+    auto* set = new CTextureSet(1);
+    set->PutEntry(0, WrapTextureEntry(texture));
+    return set;
+}
+
+// A black frame seen through the effect camera, without depth test or
+// culling; 0 when the device cannot begin one.
+inline int BeginCameraFrame(C3DDevice& device, const CEffectCamera& camera)
+{
+    device.SetClearColour(0xFF000000);
+    if (!device.BeginFrame()) return 0;
+    device.GetDevice()->SetTransform(D3DTS_VIEW, &camera.view);
+    device.GetDevice()->SetTransform(D3DTS_PROJECTION, &camera.projection);
+    device.SetZEnable(FALSE);
+    device.SetCullMode(D3DCULL_NONE);
+    return 1;
+}
 
 }  // namespace enginetest

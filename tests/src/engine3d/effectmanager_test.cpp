@@ -382,16 +382,7 @@ protected:
         return camera;
     }
     // A black frame seen through the camera, without depth test or culling.
-    int BeginDrawing(const CEffectCamera& camera)
-    {
-        device_.SetClearColour(0xFF000000);
-        if (!device_.BeginFrame()) return 0;
-        Device()->SetTransform(D3DTS_VIEW, &camera.view);
-        Device()->SetTransform(D3DTS_PROJECTION, &camera.projection);
-        device_.SetZEnable(FALSE);
-        device_.SetCullMode(D3DCULL_NONE);
-        return 1;
-    }
+    int BeginDrawing(const CEffectCamera& camera) { return enginetest::BeginCameraFrame(device_, camera); }
 };
 
 TEST_F(EffectManagerPixelsTest, NearItemsCoverFarOnes)

@@ -735,8 +735,12 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         const Bytes bytes = testsupport::ReadFileBytes(entry.path());
         CEffectProgram program;
         const int loaded = program.LoadImage(bytes.data(), static_cast<DWORD>(bytes.size()));
-        // Wrapping integers are data the engine takes.
-        const bool good = name.rfind("generated", 0) == 0 || name == "spawner_integers_wrap";
+        // Wrapping integers, ring indices outside the ring and sub-emitter
+        // slots a record lacks are data the engine takes (and guards where
+        // it uses them).
+        const bool good = name.rfind("generated", 0) == 0 || name == "spawner_integers_wrap" ||
+                          name == "trail_ring_outside" || name == "sub_emitter_slot_outside" ||
+                          name == "sub_emitter_rate_mode_2";
         EXPECT_EQ(loaded, good ? 1 : 0) << name;
         if (loaded) {
             program.Update(0.25f);
@@ -744,7 +748,7 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 21);
+    EXPECT_EQ(seen, 28);
 }
 
 TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)

@@ -50,19 +50,7 @@ protected:
         return q;
     }
 
-    // A set whose one entry is a single texel of the colour.
-    CTextureSet* OneTexelSet(D3DCOLOR colour)
-    {
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(Device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        std::memcpy(locked.pBits, &colour, 4);
-        texture->UnlockRect(0);
-        auto* set = new CTextureSet(1);
-        set->PutEntry(0, WrapTextureEntry(texture));
-        return set;
-    }
+    CTextureSet* OneTexelSet(D3DCOLOR colour) { return enginetest::OneTexelSet(Device(), colour); }
     static void DropSet(CTextureSet* set, C3DDevice* device)
     {
         set->OnDestroyDevice(device);
@@ -271,16 +259,11 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
     CTextureSet* sets[1] = {OneTexelSet(0xFFFFFF00)};
     ASSERT_EQ(renderer_.Init(&device_, sets, sets + 1), 1);
-    device_.SetClearColour(0xFF000000);
-    ASSERT_EQ(device_.BeginFrame(), 1);
     // The effect camera's view and projection become the device's.
     camera_.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
     UpdateCameraProjection(camera_);
     UpdateCameraView(camera_, D3DXVECTOR4(0, 1, 0, 0));
-    Device()->SetTransform(D3DTS_VIEW, &camera_.view);
-    Device()->SetTransform(D3DTS_PROJECTION, &camera_.projection);
-    device_.SetZEnable(FALSE);
-    device_.SetCullMode(D3DCULL_NONE);
+    ASSERT_EQ(enginetest::BeginCameraFrame(device_, camera_), 1);
     ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
     Device()->BeginScene();
     renderer_.EnableTexturing(FALSE);

@@ -15,14 +15,22 @@
 #include "engine3d/particlememory.h"
 #include "engine3d/particleprogram.h"
 
-class ParticleGroupFixture : public ::testing::Test {
+// Over any test base (a plain test or one with a device).
+template <class Base>
+class ParticleProgramFixture : public Base {
 protected:
-    void SetUp() override { ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr); }
+    void SetUp() override
+    {
+        Base::SetUp();
+        ASSERT_NE(CreateParticleBuffer(this, kParticleBufferSize), nullptr);
+    }
     void TearDown() override
     {
         program_.Shutdown();
         if (data_) data_->Release();
+        data_ = nullptr;
         DestroyParticleBuffer();
+        Base::TearDown();
     }
 
     // A class-0 group without kill rules: quads of life 2 s.
@@ -34,14 +42,20 @@ protected:
     // Loads the group with an emitter: 1 loaded, 0 refused, -1 no data.
     int Load(const datagen::SampleGroup& g)
     {
-        program_.Shutdown();
-        if (data_) data_->Release();
         datagen::ProgramWriter w;
         std::vector<std::uint32_t> lists[4];
         lists[2].push_back(datagen::AddGroup(w, g));
         datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
+        return LoadBlock(w.Finish(lists));
+    }
+    // A whole program block, as an effect file's element.
+    int LoadBlock(const datagen::Bytes& block)
+    {
+        program_.Shutdown();
+        if (data_) data_->Release();
+        data_ = nullptr;
         datagen::EffectPart part;
-        part.elements = {datagen::EffectElement{0, 0, 1, 1, w.Finish(lists)}};
+        part.elements = {datagen::EffectElement{0, 0, 1, 1, block}};
         file_ = datagen::MakeEffectFile("0131", {part});
         CMemoryBlockFile file(file_.data(), static_cast<DWORD>(file_.size()));
         CEffectDataCreator creator;
@@ -66,3 +80,5 @@ protected:
     CEffectData* data_ = nullptr;
     CEffectProgram program_;
 };
+
+using ParticleGroupFixture = ParticleProgramFixture<::testing::Test>;

@@ -1,20 +1,45 @@
 // Fuzz target: arbitrary bytes as the particle image of a particle element.
 // What the load (with its first bind) accepts runs as the element runs it:
 // frames following an effect part, updates, messages of every class and
-// kind, emissions, bursts and force evaluations, then a second bind.
+// kind, emissions, bursts and force evaluations, what it submits drawn on
+// the recording device (alone and under a matrix), then a second bind.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine3d/effectcamera.h"
 #include "engine3d/effectpart.h"
 #include "engine3d/effectprogram.h"
+#include "engine3d/effectsprite.h"
 #include "engine3d/particlememory.h"
+#include "fuzz_device.h"
 
 namespace {
 
-class NullSink : public IEffectDrawSink {
+class DrawingSink : public IEffectDrawSink {
 public:
-    void AddDrawItem(SEffectRenderItem*, float, DWORD) override {}
+    void AddDrawItem(SEffectRenderItem* item, float, DWORD) override { items.push_back(item); }
+    // Every item drawn alone and turned, then forgotten.
+    void Draw(const CEffectCamera& camera)
+    {
+        C3DDevice* device = enginetest::FuzzDevice();
+        static CEffectSpriteRenderer renderer;
+        static const int ready = renderer.Init(device, nullptr, nullptr);
+        if (ready && renderer.BeginFrame(camera)) {
+            D3DXMATRIX turn;
+            D3DXMatrixRotationZ(&turn, 0.7f);
+            device->GetDevice()->BeginScene();
+            for (SEffectRenderItem* item : items) {
+                renderer.Draw(item);
+                renderer.DrawTransformed(item, turn);
+            }
+            device->GetDevice()->EndScene();
+            renderer.EndFrame();
+            d3d9sim::GetRecorder(device->GetDevice())->Clear();
+        }
+        items.clear();
+    }
+    std::vector<SEffectRenderItem*> items;
 };
 
 }  // namespace
@@ -30,10 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     D3DXMatrixIdentity(&identity);
     program.SetOwner(identity, &part);
     if (!program.LoadImage(data, static_cast<DWORD>(size))) return 0;
+    // Looking at the effect part from 10 units in front of it.
     CEffectCamera camera;
+    camera.eye = D3DXVECTOR4(1, 2, 13, 1);
+    camera.target = D3DXVECTOR4(1, 2, 3, 1);
     UpdateCameraProjection(camera);
     UpdateCameraView(camera, D3DXVECTOR4(0, 1, 0, 0));
-    NullSink sink;
+    DrawingSink sink;
     D3DXMATRIX m;
     D3DXMatrixRotationY(&m, 0.5f);
     const D3DXVECTOR4 position(1, 2, 3, 1), direction(0, 1, 0, 0);
@@ -42,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < 3; ++step) {
         program.Update(0.1f);
         program.Submit(&sink, &camera);
+        sink.Draw(camera);
         for (DWORD kind = 0; kind <= 6; ++kind) {
             void* parameter = kind == 0 || kind == 2 ? const_cast<D3DXVECTOR4*>(&position)
                               : kind == 3            ? static_cast<void*>(&m)

@@ -106,14 +106,16 @@ SampleGroup Quads(std::vector<std::pair<int, int>> init = {{0, 0}, {1, 0}}, std:
 TEST_F(ParticleProgramTest, TheGeneratedProgramSpawnsIntoEveryGroup)
 {
     ASSERT_EQ(Load(datagen::MakeParticleProgram(2)), 1);
-    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 5u);
-    program_.Update(0.5f);
-    for (DWORD k = 0; k < 5; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    ASSERT_EQ(program_.GetCount(PROGRAM_GROUPS), 8u);
     // The sub-system group's sub-group is prepared with it; it has no
-    // particles until sub-emitters make them.
+    // particles until the sub-emitters of live records make them.
     ASSERT_NE(Group(4).GetSubGroup(0), nullptr);
     EXPECT_EQ(program_.GetView().Get<SHORT>(Group(4).GetSubGroup(0)->GetRecord() + kPrepared), 1);
     EXPECT_FALSE(Group(4).GetSubGroup(0)->HasLiveParticles());
+    program_.Update(0.25f);
+    program_.Update(0.25f);
+    for (DWORD k = 0; k < 8; ++k) EXPECT_TRUE(Group(k).HasLiveParticles()) << k;
+    EXPECT_GT(Group(4).GetSubGroup(0)->CountLive(), 0u);
 }
 
 TEST_F(ParticleProgramTest, PreparingTwiceKeepsTheBlockAndBindsTheSameRows)

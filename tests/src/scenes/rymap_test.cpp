@@ -212,13 +212,13 @@ TEST_F(RyMapTest, TownMapElementsGoToTheFirstTownFieldOfTheirTown)
     const CRyTownMapArray& elements = map.FindField(200)->townMap.elements;
     ASSERT_EQ(elements.GetSize(), 2);
     const CRyTownMapElement& e = elements[0];
-    EXPECT_EQ(e.townFuncId, 7);
-    EXPECT_EQ(e.radius, 20.0f);
-    EXPECT_EQ(e.left, 80);
-    EXPECT_EQ(e.top, 30);
-    EXPECT_EQ(e.right, 120);
-    EXPECT_EQ(e.bottom, 70);
-    EXPECT_EQ(elements[1].left, -15);
+    EXPECT_EQ(e.m_nId, 7);
+    EXPECT_EQ(e.m_fRadius, 20.0f);
+    EXPECT_EQ(e.m_rcBounds.left, 80);
+    EXPECT_EQ(e.m_rcBounds.top, 30);
+    EXPECT_EQ(e.m_rcBounds.right, 120);
+    EXPECT_EQ(e.m_rcBounds.bottom, 70);
+    EXPECT_EQ(elements[1].m_rcBounds.left, -15);
 }
 
 // Ids that name no field end the reading: section 1 of data file 25 goes on
@@ -240,7 +240,7 @@ TEST_F(RyMapTest, UnknownIdsEndTheirSection)
     const Bytes towns = datagen::MakeTownMapContent({{777, {{1, 1, 1, 1}}}, {datagen::SampleTownId(), {{9, 0, 0, 1}}}});
     CMemPack townPack(towns.data(), static_cast<DWORD>(towns.size()));
     EXPECT_TRUE(map.ReadTownMaps(townPack));
-    EXPECT_EQ(map.FindField(200)->townMap.elements[0].townFuncId, 7);  // unchanged
+    EXPECT_EQ(map.FindField(200)->townMap.elements[0].m_nId, 7);  // unchanged
 }
 
 TEST_F(RyMapTest, DamagedFilesFailTheLoad)
@@ -316,7 +316,7 @@ TEST_F(RyMapTest, TownMapRectanglesWrapAt32Bits)
     CMemPack pack(towns.data(), static_cast<DWORD>(towns.size()));
     ASSERT_TRUE(map.ReadTownMaps(pack));
     const CRyTownMapElement& e = map.FindField(200)->townMap.elements[0];
-    EXPECT_EQ(e.left, 0x7FFFFD00);
-    EXPECT_EQ(e.right, static_cast<LONG>(0x80000100u));
-    EXPECT_EQ(e.top, -0x200);
+    EXPECT_EQ(e.m_rcBounds.left, 0x7FFFFD00);
+    EXPECT_EQ(e.m_rcBounds.right, static_cast<LONG>(0x80000100u));
+    EXPECT_EQ(e.m_rcBounds.top, -0x200);
 }

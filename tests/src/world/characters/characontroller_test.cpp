@@ -9,6 +9,7 @@
 #include "user/backend.h"
 #include "charafakes.h"
 #include "settings/keystate.h"
+#include "scripted_navmesh.h"
 #include "test_support.h"
 #include "user/winuser.h"
 #include "world/characters/characontroller.h"
@@ -21,12 +22,10 @@ namespace {
 
 // A flat scene: the camera looks along +z from behind the origin; the pick
 // ray of a cursor point (x, y) runs straight down onto the ground point
-// (x, 0, y); the whole plane is mesh unless a wall at z = wallZ bounds it.
+// (x, 0, y).
 class FakeScene : public ICharaControlScene {
 public:
     std::vector<SPick> picks;
-    BOOL hasWall = FALSE;
-    float wallZ = 0.0f;
     std::vector<float> zooms;
     std::vector<std::vector<float>> rotations;
 
@@ -66,15 +65,6 @@ public:
     }
     void ZoomCamera(float distance) override { zooms.push_back(distance); }
     void RotateCamera(const float angles[4], BOOL) override { rotations.push_back({angles[0], angles[1]}); }
-    BOOL IsOnMesh(float, float z) override { return !hasWall || z < wallZ; }
-    BOOL ProbeMesh(const float from[4], const float to[4], float crossing[4]) override
-    {
-        if (!hasWall || (from[2] - wallZ) * (to[2] - wallZ) >= 0.0f) return FALSE;
-        const float t = (wallZ - from[2]) / (to[2] - from[2]);
-        for (int i = 0; i < 3; ++i) crossing[i] = from[i] + (to[i] - from[i]) * t;
-        crossing[3] = 1.0f;
-        return TRUE;
-    }
 };
 
 class RecordingOverlay : public ICharaControlOverlay {
@@ -260,8 +250,8 @@ TEST_F(ControllerFixture, CtrlClickWalksEvenOnACharacterAndAClickOnTheSpotDoesNo
 TEST_F(ControllerFixture, AClickBeyondTheMeshWalksToTheLastVisiblePointBeforeTheBoundary)
 {
     CCharaControllerLand& land = Land();
-    scene.hasWall = TRUE;
-    scene.wallZ = 1000.0f;
+    // The mesh ends at z = 1000.
+    testsupport::ScriptedNavMesh mesh({{-100000.0f, -100000.0f, 100000.0f, 1000.0f}});
     float target[4], direction[4];
     ASSERT_TRUE(land.ClickToGround(0, 1500, target, direction));
     EXPECT_NEAR(target[2], 999.0f, 1e-3f);
@@ -403,6 +393,35 @@ TEST_F(ControllerFixture, SailPanelKeysAtSea)
         sea.OnFrame(0.016f, TRUE, TRUE);
     }
     EXPECT_EQ(overlay.sailCommands, (std::vector<int>{2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
+{
+    auto& sea = *static_cast<CCharaControllerSea*>(own.CreateController(CCharaController::KIND_SEA));
+    world.fieldKind = 0;
+    world.protection = TRUE;
+    own.m_dwProtection = 1;
+    ASSERT_TRUE(own.IsGuarded());
+    // A double click on the sea ahead and to the right: the heading goes,
+    // the arc does not show.
+    sea.OnLButtonDblClk(0, 3000, 0, scene);
+    ASSERT_EQ(SentKinds(), std::vector<int>{22});
+    EXPECT_TRUE(overlay.arcs.empty());
+    world.seaBattle = TRUE;
+    clock.Advance(501);
+    sea.OnLButtonDblClk(0, 3000, 0, scene);
+    EXPECT_EQ(SentKinds(), (std::vector<int>{22, 22}));
+    // From +z toward +x the y of facing x direction is positive: the side
+    // flag is clear.
+    ASSERT_EQ(overlay.arcs.size(), 1u);
+    EXPECT_EQ(overlay.arcs[0], (std::vector<float>{1.0f, 0.0f, 2500.0f, 0.0f}));
+    // Not guarded without the switch.
+    world.protection = FALSE;
+    EXPECT_FALSE(own.IsGuarded());
 }
 
 }  // namespace

@@ -86,6 +86,32 @@ public:
         auto it = characters.find(id);
         return it == characters.end() ? nullptr : it->second;
     }
+    // Field objects whose details have arrived, by id.
+    std::map<int, SCharaFieldObject> objects;
+    BOOL FindFieldObject(int id, SCharaFieldObject* out) override
+    {
+        auto it = objects.find(id);
+        if (it == objects.end()) return FALSE;
+        *out = it->second;
+        return TRUE;
+    }
+    // Parameters 4p to 4p + 3 (p the field kind's class, 0 to 3) in tenths:
+    // character interaction, object interaction, character approach, object
+    // approach.
+    void GetTargetDistances(BOOL objectsAsked, float* interaction, float* approach) override
+    {
+        const int p = fieldKind < 0 ? 0 : fieldKind > 3 ? 3 : fieldKind;
+        const auto at = [&](int n) {
+            auto it = parameters.find(n);
+            return it == parameters.end() ? 0.0f : float(it->second) * 10.0f;
+        };
+        *interaction = at(4 * p + (objectsAsked ? 1 : 0));
+        *approach = at(4 * p + 2 + (objectsAsked ? 1 : 0));
+    }
+    BOOL protection = FALSE;
+    BOOL IsProtectionOn() override { return protection; }
+    std::vector<int> fired;
+    void FireAtTarget(int id) override { fired.push_back(id); }
     int GetOwnCharacterId() override { return ownId; }
     BOOL IsSeaBattleActive() override { return seaBattle; }
     BOOL IsSeaBattleParticipant(int id) override { return Contains(participants, id); }

@@ -1,0 +1,141 @@
+// What the field scenes ask of the HUD and the overlays when they are made
+// and when the field is ready, and the life of a field: its seagulls flying
+// the paths of the generated town and its life sounds playing near the own
+// character.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app_fixture.h"
+#include "hud/hudmanagers.h"
+#include "scenes/landscene.h"
+#include "settings/options.h"
+
+namespace {
+
+class FieldLifeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Start();
+        // The player's own character, standing at the town's origin.
+        app->GetGameCore().GetMyCharacter()->SetId(77);
+    }
+};
+
+TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
+{
+    struct Row {
+        int scene;
+        std::vector<DWORD> hudMasks;
+        std::vector<DWORD> overlayMasks;
+        unsigned compassRefreshes;
+    };
+    // Every field opens the parts of mask 7; the town (kind 1, with a map
+    // image) the town map's 64; the sea 1416 and its overlays 7135 with the
+    // compass map; the building and the harbour attach theirs when their
+    // world is made.
+    const Row rows[] = {
+        {11, {7, 64}, {1215}, 0},
+        {12, {7, 1416}, {7135}, 1},
+        {13, {7}, {191}, 0},
+        {14, {7}, {31}, 0},
+    };
+    COperationManager& hud = GetOperationManager();
+    CAccessoryManager& overlays = GetAccessoryManager();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.scene);
+        const size_t masks = hud.GetOpenedMasks().size();
+        const size_t commands = hud.GetSentCommands().size();
+        const size_t attached = overlays.GetAttachedMasks().size();
+        const unsigned refreshes = overlays.GetCompassRefreshCount();
+        CMainScene* scene = EnterField(r.scene);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(std::vector<DWORD>(hud.GetOpenedMasks().begin() + long(masks), hud.GetOpenedMasks().end()),
+                  r.hudMasks);
+        EXPECT_EQ(hud.GetScene(), scene);
+        EXPECT_EQ(std::vector<COperationManager::SPartCommand>(hud.GetSentCommands().begin() + long(commands),
+                                                               hud.GetSentCommands().end()),
+                  (std::vector<COperationManager::SPartCommand>{{0, 2, 0}}));
+        EXPECT_EQ(
+            std::vector<DWORD>(overlays.GetAttachedMasks().begin() + long(attached), overlays.GetAttachedMasks().end()),
+            r.overlayMasks);
+        EXPECT_EQ(overlays.GetScene(), scene);
+        EXPECT_EQ(overlays.GetCompassRefreshCount() - refreshes, r.compassRefreshes);
+    }
+    // The open land (field 300, kind 3) opens its own parts instead of the
+    // town map.
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    ASSERT_TRUE(app->GetMap().SetCurrentField(300));
+    const size_t masks = hud.GetOpenedMasks().size();
+    land->OnFieldReady();
+    EXPECT_EQ(std::vector<DWORD>(hud.GetOpenedMasks().begin() + long(masks), hud.GetOpenedMasks().end()),
+              (std::vector<DWORD>{7, 512}));
+}
+
+TEST_F(FieldLifeTest, LeavingTheFieldDetachesTheHudAndTheOverlays)
+{
+    ASSERT_NE(EnterField(11), nullptr);
+    // The switch ends the town; the building's world is made in the next
+    // frame.
+    GetMainFrame()->RequestScene(13, 0);
+    Frame();
+    EXPECT_EQ(GetOperationManager().GetScene(), nullptr);
+    EXPECT_EQ(GetAccessoryManager().GetScene(), nullptr);
+    Frame();
+    EXPECT_EQ(GetAccessoryManager().GetScene(), GetMainFrame()->GetMainScene());
+}
+
+TEST_F(FieldLifeTest, TheTownsGullsFlyItsPathAndAreQueuedForDrawing)
+{
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    // The generated town has one path: a square of 350 units a side at
+    // height 300 from (-175, -175), one side a second.
+    ASSERT_EQ(land->GetSeagulls().GetCount(), 1);
+    const CRyChildSeagull* bird = land->GetSeagulls().GetBird(0);
+    // The frame's world update places the bird by the clock: at 2 s into
+    // its loop it is at the third corner, in view of a camera above the
+    // town.
+    land->GetCamera()->SetEyeAndTarget(D3DXVECTOR4(0, 1500, 2000, 1), D3DXVECTOR4(0, 300, 0, 1));
+    Frame(4000 - clock.Now() % 4000 + 2000);
+    const D3DXVECTOR4 p = bird->GetPosition();
+    EXPECT_NEAR(p.x, 175.0f, 0.01f);
+    EXPECT_NEAR(p.y, 300.0f, 0.01f);
+    EXPECT_NEAR(p.z, 175.0f, 0.01f);
+    // The frame queued it and the land renderer drew it.
+    EXPECT_EQ(bird->GetOpaqueDrawCount(), 1u);
+    // Looking away, the bird is not drawn.
+    land->GetCamera()->SetEyeAndTarget(D3DXVECTOR4(0, 1500, 2000, 1), D3DXVECTOR4(0, 1500, 4000, 1));
+    Frame(100);
+    EXPECT_EQ(bird->GetOpaqueDrawCount(), 1u);
+}
+
+TEST_F(FieldLifeTest, LifeSoundsOfTheFieldPlayNearTheOwnCharacter)
+{
+    // The town's sounds: kind 0 at the origin (sound 515) and kind 2 at
+    // (100, 0, 100), silent in a town.
+    CLandScene* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->GetLifeSounds().GetCount(), 2);
+    auto plays = [](int sound) {
+        int n = 0;
+        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
+            n += c.kind == CSoundSystem::SCall::Effect3D && c.a == sound;
+        return n;
+    };
+    // Every emitter waits 5 to 14.8 s before it sounds.
+    for (int i = 0; i < 16; ++i) Frame(1000);
+    EXPECT_GE(plays(515), 1);
+    EXPECT_EQ(plays(1281), 0);
+    // Far from the origin nothing more is heard.
+    CCoreCharacter* own = app->GetGameCore().GetMyCharacter();
+    own->m_vPosition[0] = 60000.0f;
+    const int before = plays(515);
+    for (int i = 0; i < 16; ++i) Frame(1000);
+    EXPECT_EQ(plays(515), before);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The figures of the characters in sight on the land and building scenes of
+// the running client, connected to the test game server: a character the
+// server puts in sight gets its model from the scene once its look arrives,
+// the model loads from the generated tree and is drawn (the recorded frame
+// reads its clothing, the picture is kept as PNG under RYO_PIXEL_DIR); the
+// own character's figure gives the camera its eye height; a character
+// leaving sight, and the end of the field, take the models away; each scene
+// holds the common motions while it lasts.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "../../platform/d3d9/gl_fixture.h"
+#include "engine3d/modeldata.h"
+#include "game_server_fixture.h"
+#include "net/protocol/notify_chara.h"
+#include "scenes/buildingscene.h"
+#include "scenes/landscene.h"
+#include "world/characters/charactermodel.h"
+#include "world/characters/rycharacter.h"
+
+namespace {
+
+using testsupport::Hex;
+
+constexpr int kOwn = 0x01000010;
+constexpr int kOther = 0x01000020;
+
+// The other character's identity, state and land look: body 0 with face 1,
+// hair 1, body clothing 1 and hands 1 of the generated part tables.
+const char kScript[] =
+    "on 10/41 : 0A 29 {serial} 00 01 01 00 00 20 00 00 00 05 02 4E 4D 42 07 00\n"
+    "on 10/42 : 0A 2A {serial} 00 01 01 00 00 20 01 00 00 01 00 00 02 00 01 02 00 00 00 03 FD 04 05 C8 00 06 3A "
+    "BC 10 01 F0 00 61 02 4E 4D\n"
+    "on 10/43 : 0A 2B {serial} 00 01 01 00 00 20 00 28 00 FF FF FF 00 00 00 00 01 01 20 20 20 00 00 00 "
+    "01 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n";
+
+class FieldModelsTest : public GameServerAppTest {
+protected:
+    // The own character in sight with its look (the same figure), as its
+    // answers leave it.
+    CRyCharacter* EnterOwn()
+    {
+        CGameCore& core = app->GetGameCore();
+        core.GetMyCharacter()->SetId(kOwn);
+        core.AddCharacter(kOwn);
+        auto* own = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
+        if (!own) return nullptr;
+        own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND | CRyCharacter::HasBit(0) |
+                           CRyCharacter::HasBit(1) | CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
+        SCharaLookEntry body[CHARA_LOOK_BODY] = {}, worn[CHARA_LOOK_WORN] = {};
+        body[1].wNumber = 1;
+        body[2].wNumber = 1;
+        worn[0].wNumber = 1;
+        worn[3].wNumber = 1;
+        own->SetAppearance(body, worn);
+        const float p[4] = {1000, 0, 1000, 1}, f[4] = {0, 0, 1, 0};
+        own->SetPlacement(p, f);
+        return own;
+    }
+    // Frames with the network running until done.
+    template <class F>
+    bool PlayUntil(F done)
+    {
+        for (int i = 0; i < 1500; ++i) {
+            if (done()) return true;
+            Frame(50);
+            app->StepNetwork();
+            Pump();
+            usleep(1000);
+        }
+        return done();
+    }
+    // References held on the walking motion of the base bodies (motions 1
+    // and 2 of body types 0 and 1) besides the one taken to ask.
+    int HeldWalks()
+    {
+        C3DResource* walk = app->LoadResourceNow(2, 0xC90101);
+        if (!walk) return -1;
+        const int held = int(walk->GetRefCount()) - 1;
+        walk->Release();
+        return held;
+    }
+    // Pixels that are not black.
+    static int Lit(const d3d9test::Pixels& p)
+    {
+        int n = 0;
+        for (UINT y = 0; y < p.height; ++y)
+            for (UINT x = 0; x < p.width; ++x) n += (p.at(x, y) & 0xFFFFFF) != 0;
+        return n;
+    }
+    static bool Loaded(CRyCharacterModel* model) { return model && !model->IsLoading(); }
+    static bool InList(const std::vector<C3DObject*>& list, const C3DObject* object)
+    {
+        return std::find(list.begin(), list.end(), object) != list.end();
+    }
+};
+
+TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWhenItLeaves)
+{
+    Connect(kScript);
+    CGameCore& core = app->GetGameCore();
+    CRyCharacter* own = EnterOwn();
+    ASSERT_NE(own, nullptr);
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(own->GetLandControl(), nullptr);
+    // The town holds the common motions of every body while it lasts.
+    EXPECT_EQ(HeldWalks(), 4);
+    // The look's arrival builds the figure.
+    core.RebuildLandModel(own);
+    CRyCharacterModelTable& models = land->GetCharacterModels();
+    CRyCharacterModel* ownModel = models.Lookup(kOwn);
+    ASSERT_NE(ownModel, nullptr);
+    EXPECT_EQ(own->GetCharacterModel(), static_cast<ICharaLandModel*>(ownModel));
+    EXPECT_EQ(land->GetMyCharacterModel(), ownModel);
+
+    // A character whose identity and state have not come, and an
+    // object-like one, get no figure.
+    core.AddCharacter(0x01000030);
+    core.AddCharacter(0x01000031);
+    auto* waiting = dynamic_cast<CRyCharacter*>(core.FindCharacter(0x01000030));
+    auto* objectLike = dynamic_cast<CRyCharacter*>(core.FindCharacter(0x01000031));
+    ASSERT_TRUE(waiting && objectLike);
+    objectLike->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+    objectLike->SetKindByte(7);
+    EXPECT_EQ(land->CreateCharacterModel(waiting), 0);
+    EXPECT_EQ(land->CreateCharacterModel(objectLike), 0);
+    EXPECT_EQ(models.GetCount(), 1);
+
+    // In sight: identity, state and look are asked for and answered; the
+    // look builds the figure, which loads from the generated files.
+    ASSERT_TRUE(server.Push({Hex("65 15 01 00 00 20"), Hex("65 17 01 00 00 20")}));
+    ASSERT_TRUE(PlayUntil([&] { return Loaded(models.Lookup(kOther)) && Loaded(ownModel); }));
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOther));
+    ASSERT_NE(other, nullptr);
+    CRyCharacterModel* otherModel = models.Lookup(kOther);
+    EXPECT_EQ(other->GetCharacterModel(), static_cast<ICharaLandModel*>(otherModel));
+    EXPECT_EQ(otherModel->GetBodyType(), 0);
+    EXPECT_EQ(otherModel->GetPartId(0), 1);
+    EXPECT_EQ(otherModel->GetPartId(2), 1);
+
+    // The camera looks over the own figure (raised by its body's eye
+    // height) at the other, who stands facing it.
+    float eye = 0.0f;
+    ASSERT_TRUE(land->GetMyModelEyeHeight(&eye));
+    EXPECT_FLOAT_EQ(eye, 160.0f);
+    const float p[4] = {1250, 0, 1500, 1}, f[4] = {0, 0, -1, 0};
+    other->SetPlacement(p, f);
+    for (int i = 0; i < 20; ++i) Frame(50);
+    const std::vector<C3DObject*>& drawn = land->GetRenderer()->GetDrawnList();
+    EXPECT_TRUE(InList(drawn, otherModel));
+    EXPECT_TRUE(InList(drawn, ownModel));
+    EXPECT_TRUE(otherModel->IsShown());
+    EXPECT_FALSE(otherModel->IsWholeBody());
+    C3DDevice& device = app->GetDevice();
+    const bool drawsPixels = d3d9sim::BackendDescription(device.GetDevice()) != "null";
+    CModelData* clothing = otherModel->GetPart(2).GetModelData();
+    ASSERT_NE(clothing, nullptr);
+    EXPECT_GT(DrawsReading(device, clothing->GetVertexBuffer(0)), 0);
+    // The ground, sky and sea draw nothing yet: what is not black is the
+    // two figures.
+    const d3d9test::Pixels town = d3d9test::ReadBackBuffer(device.GetDevice());
+    d3d9test::KeepPng(town, "town_characters");
+    if (drawsPixels) {
+        EXPECT_GT(Lit(town), 5000);
+    }
+
+    // Leaving sight takes the figure out of the table and the drawn list.
+    ASSERT_TRUE(server.Push({Hex("65 16 01 00 00 20")}));
+    ASSERT_TRUE(PlayUntil([&] { return models.Lookup(kOther) == nullptr; }));
+    EXPECT_FALSE(InList(land->GetRenderer()->GetDrawnList(), otherModel));
+    EXPECT_EQ(core.FindCharacter(kOther), nullptr);
+
+    // The field's end releases the own figure too; in the building the own
+    // character comes in sight again and its look builds it anew, and it is
+    // drawn there.
+    auto* building = dynamic_cast<CBuildingScene*>(EnterField(13));
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(own->GetCharacterModel(), nullptr);
+    EXPECT_EQ(building->GetCharacterModels().GetCount(), 0);
+    // The town let its motions go; the building holds the same set.
+    EXPECT_EQ(HeldWalks(), 4);
+    core.AddCharacter(kOwn);
+    core.RebuildLandModel(own);
+    ownModel = building->GetCharacterModels().Lookup(kOwn);
+    ASSERT_TRUE(PlayUntil([&] { return Loaded(ownModel); }));
+    for (int i = 0; i < 5; ++i) Frame(50);
+    EXPECT_TRUE(InList(building->GetRenderer()->GetDrawnList(), ownModel));
+    const d3d9test::Pixels inside = d3d9test::ReadBackBuffer(device.GetDevice());
+    d3d9test::KeepPng(inside, "building_own_character");
+    if (drawsPixels) {
+        EXPECT_GT(Lit(inside), 3000);
+    }
+}
+
+}  // namespace
