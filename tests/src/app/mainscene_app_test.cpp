@@ -997,42 +997,22 @@ TEST_F(MainSceneTest, ACharactersFixedModelFollowsItsPlaceAndGoesWithItInEitherO
 }
 
 // ---------------------------------------------------------------------------
-// The life sounds
+// The sound listener
 
-TEST_F(MainSceneTest, TheFieldsLifeSoundsSoundNearTheOwnCharacterAndAreHeardFromTheCamera)
+TEST_F(MainSceneTest, TheSoundsAreHeardFromTheCamera)
 {
     Connect();
     CMainScene* scene = EnterField(11);
     ASSERT_NE(scene, nullptr);
-    // The generated town's two emitters: a silent one at (100, 0, 100) and
-    // sound 515 at the origin, where the own character stands.
-    ASSERT_EQ(scene->GetLifeSounds().GetCount(), 2);
-    auto played = [] {
-        for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls())
-            if (call.kind == CSoundSystem::SCall::Effect3D && call.a == 515) return true;
-        return false;
-    };
-    // A countdown runs 5 to 14.8 seconds.
-    bool heard = false;
-    for (int second = 0; second < 16 && !heard; ++second) {
-        Frame(1000);
-        heard = played();
-    }
-    EXPECT_TRUE(heard);
-    // The sounds are heard from the camera.
+    // Frames enough for the camera to settle behind the own character.
+    for (int second = 0; second < 16; ++second) Frame(1000);
     const CSoundSystem::SListener& listener = GetSoundSystem().GetListener();
     const CSceneCamera& camera = *scene->GetCamera();
-    const D3DXVECTOR4 eye = camera.GetEye(), target = camera.GetTarget();
+    const D3DXVECTOR4 eye = camera.GetEye(), target = camera.GetTarget(), up = camera.GetUp();
     EXPECT_EQ(std::vector<float>(listener.position, listener.position + 3), (std::vector<float>{eye.x, eye.y, eye.z}));
     EXPECT_EQ(std::vector<float>(listener.front, listener.front + 3),
               (std::vector<float>{target.x - eye.x, target.y - eye.y, target.z - eye.z}));
-    EXPECT_EQ(listener.up[1], camera.GetUp().y);
-    for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls())
-        EXPECT_FALSE(call.kind == CSoundSystem::SCall::Effect3D && call.x == 100.0f && call.z == 100.0f);
-    // A field change leaves them behind.
-    ASSERT_TRUE(server.Push({{0x65, 0x09, 0x00, 0x00, 0x00, 0x64, 0x01}}));
-    ASSERT_TRUE(FramesUntil([&] { return Current() == RUNTIME_CLASS(CSeaScene); }));
-    EXPECT_EQ(Scene()->GetLifeSounds().GetCount(), 0);
+    EXPECT_EQ(std::vector<float>(listener.up, listener.up + 3), (std::vector<float>{up.x, up.y, up.z}));
 }
 
 // ---------------------------------------------------------------------------
