@@ -939,30 +939,37 @@ int CMainScene::HitTest(CHitList* out, POINT point)
 void CMainScene::UpdateCursor()
 {
     int kind = CURSOR_DEFAULT;
+    if (!ChooseCursorBeforeField(&kind)) kind = CursorOverField();
+    GetCursorManager().SetCursorKind(kind);
+}
+
+BOOL CMainScene::ChooseCursorBeforeField(int* kind)
+{
+    *kind = CURSOR_DEFAULT;
     POINT cursor{-1, -1};
     GetCursorPos(&cursor);
     if (m_pFrame) m_pFrame->ScreenToClient(&cursor);
     RECT client{0, 0, 0, 0};
     GetScreenRect(&client);
     const bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < client.right && cursor.y < client.bottom;
-    if (inside && GetScreenFade().IsClear()) {
-        CDxWindowManager& windows = CDxWindowManager::GetInstance();
-        CDxWindow* tracking = windows.GetTrackingWindow();
-        CCommandController* commands = GetCommandController();
-        if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
-            kind = CURSOR_ARROW;
-        } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
-            kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_PLAIN;
-        } else if (GetOwnController() && commands->GetScene() == this && !commands->IsWaiting()) {
-            // Over the field: a HUD part, else what lies under the cursor
-            // while the field is entered or in play.
-            kind = GetOperationManager().GetCursorKindAt(cursor);
-            if (kind >= COperationManager::CURSOR_NONE)
-                kind =
-                    m_nState == STATE_PLAYING || m_nState == STATE_FIELD_ENTERED ? CursorOverField() : CURSOR_DEFAULT;
-        }
+    if (!inside || !GetScreenFade().IsClear()) return TRUE;
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    CDxWindow* tracking = windows.GetTrackingWindow();
+    CCommandController* commands = GetCommandController();
+    if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
+        *kind = CURSOR_ARROW;
+    } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
+        *kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_PLAIN;
+    } else if (GetOwnController() && commands->GetScene() == this && !commands->IsWaiting()) {
+        // Over the field: a HUD part, else what lies under the cursor while
+        // the field is entered or in play.
+        const int hud = GetOperationManager().GetCursorKindAt(cursor);
+        if (hud < COperationManager::CURSOR_NONE)
+            *kind = hud;
+        else if (m_nState == STATE_PLAYING || m_nState == STATE_FIELD_ENTERED)
+            return FALSE;
     }
-    GetCursorManager().SetCursorKind(kind);
+    return TRUE;
 }
 
 int CMainScene::CursorOverField()

@@ -199,6 +199,10 @@ public:
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
 
 protected:
+    // The cursor's pass over the windows and the HUD parts: FALSE when the
+    // choice falls to what lies under the cursor in the field, else TRUE
+    // with the kind.
+    BOOL ChooseCursorBeforeField(int* kind);
     // The scene's camera, made by the field scene before Create.
     void SetCamera(CSceneCamera* camera);
     // The own character's controller of the field (kind 0 land, 1 sea, 2

@@ -898,6 +898,28 @@ TEST_F(MainScenePickTest, TheCursorShowsTheArrowOverItsWindowsAndTheDefaultOverT
     otherBox.Destroy();
 }
 
+TEST_F(MainSceneTest, AtSeaTheWindowsAndTheFadeChooseTheCursorBeforeTheShips)
+{
+    Connect();
+    CMainScene* scene = EnterField(12);
+    ASSERT_NE(scene, nullptr);
+    CMessageWindow arrowBox;
+    ASSERT_TRUE(arrowBox.Create(CMainScene::WINDOW_ARROW, nullptr, u"arrow"));
+    arrowBox.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    const RECT box = arrowBox.GetRect();
+    POINT origin{0, 0};
+    ClientToScreen(frame->m_hWnd, &origin);
+    SetCursorPos(origin.x + (box.left + box.right) / 2, origin.y + (box.top + box.bottom) / 2);
+    GetScreenFade().Clear();
+    scene->UpdateCursor();
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), CMainScene::CURSOR_ARROW);
+    GetScreenFade().SetDark();
+    scene->UpdateCursor();
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), CMainScene::CURSOR_DEFAULT);
+    GetScreenFade().Clear();
+    arrowBox.Destroy();
+}
+
 // ---------------------------------------------------------------------------
 // The idle action
 
