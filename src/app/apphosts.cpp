@@ -201,22 +201,38 @@ BOOL CAppGameCoreHost::IsPlayerHeld()
     return GetBlackoutControl().IsActive() || IsWarpActive();
 }
 
-BOOL CAppGameCoreHost::HasMainScene()
+namespace {
+
+CMainScene* CurrentMainScene()
 {
     CMainFrame* frame = GetMainFrame();
-    return frame && frame->GetMainScene() ? TRUE : FALSE;
+    return frame ? frame->GetMainScene() : nullptr;
 }
+
+}  // namespace
+
+BOOL CAppGameCoreHost::HasMainScene() { return CurrentMainScene() ? TRUE : FALSE; }
 
 void CAppGameCoreHost::SceneRemoveObject(int id)
 {
-    CMainFrame* frame = GetMainFrame();
-    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->ReleaseCharacterModel(id);
+    if (CMainScene* scene = CurrentMainScene()) scene->ReleaseCharacterModel(id);
 }
 
 void CAppGameCoreHost::SceneAddObject(CCoreCharacter* character)
 {
-    CMainFrame* frame = GetMainFrame();
-    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->CreateCharacterModel(character);
+    if (CMainScene* scene = CurrentMainScene()) scene->CreateCharacterModel(character);
+}
+
+// A character's fixed model comes and goes with the current main scene's
+// table.
+void CAppGameCoreHost::SceneTableRemove(int id)
+{
+    if (CMainScene* scene = CurrentMainScene()) scene->ReleaseFixModel(id);
+}
+
+void CAppGameCoreHost::SceneTableInsert(CCoreCharacter* character)
+{
+    if (CMainScene* scene = CurrentMainScene()) scene->CreateFixModel(character);
 }
 
 LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])

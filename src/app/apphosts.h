@@ -29,11 +29,12 @@ public:
     BOOL IsCommandSceneCurrent() override;
     BOOL IsPlayerHeld() override;
     BOOL HasMainScene() override;
-    // The current main scene's character models: released, and made anew.
+    // The current main scene's character models: released, and made anew;
+    // and the characters' fixed models in its table.
     void SceneRemoveObject(int id) override;
     void SceneAddObject(CCoreCharacter* character) override;
-    void SceneTableRemove(int) override {}
-    void SceneTableInsert(CCoreCharacter*) override {}
+    void SceneTableRemove(int id) override;
+    void SceneTableInsert(CCoreCharacter* character) override;
     LONG DirectionToAngle(const float direction[4]) override;
     BOOL DispatchCachedFieldObject(int objectId) override;
 

@@ -253,10 +253,11 @@ public:
     void ShowChatWindow(BOOL show) override;
     BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
     CEventManager* GetSceneEventManager() override { return GetEventManager(); }
-    int GetTargetRange(int kind, DWORD id) override;
+    BOOL HasPendingGmCall() override { return GetGmCallNumber() > 0; }
     void CloseMainWindow() override;
     CRyMap* GetSceneMap() override { return &m_map; }
     CSeaBattleState* GetSceneSeaBattle() override { return &m_battles.sea; }
+    CLandBattleMembers* GetSceneLandBattle() override { return &m_battles.land; }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.

@@ -36,10 +36,6 @@ BOOL CRyOnlineApp::OfferWheelToChatWindow(UINT, int delta)
     return TRUE;
 }
 
-// The own character's controllers are not built yet: the command host's
-// classification stands in for their range classes.
-int CRyOnlineApp::GetTargetRange(int kind, DWORD id) { return GetCommandHost().ClassifyTarget(DWORD(kind), id); }
-
 void CRyOnlineApp::CloseMainWindow()
 {
     if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE, 0, 0);

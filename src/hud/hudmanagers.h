@@ -34,6 +34,21 @@ public:
     int OnResetDevice(C3DDevice*) override { return 1; }
     void OnDestroyDevice(C3DDevice*) override { Release(); }
 
+    // The plate under the cursor: a character (kind 0) or a field object
+    // (kind 1) the player points at, and the land-battle target info of a
+    // character. Until the plates are drawn the last shown is kept.
+    struct SPlate {
+        int kind = -1;
+        int id = 0;
+    };
+    void ShowHoverPlate(int kind, int id) { m_hover = {kind, id}; }
+    void ShowLandBattleTargetInfo(int id) { m_nTargetInfo = id; }
+    SPlate GetHoverPlate() const { return m_hover; }
+    int GetLandBattleTargetInfo() const { return m_nTargetInfo; }
+    // Whether the character's name plate lies under the client point; no
+    // name plate is drawn until the HUD is built.
+    BOOL HitTestNamePlate(int /*characterId*/, POINT /*point*/) const { return FALSE; }
+
     // Attaches the overlays to a scene with the mask of the accessories it
     // shows; until the HUD is built the masks are only kept.
     void Attach(CGameScene* scene, DWORD mask)
@@ -84,6 +99,8 @@ private:
     std::vector<DWORD> m_attachedMasks;
     unsigned m_nCompassRefreshes = 0;
     std::deque<SPass> m_passes;
+    SPlate m_hover;
+    int m_nTargetInfo = 0;
 };
 CAccessoryManager& GetAccessoryManager();
 
@@ -140,6 +157,10 @@ private:
 // answers the current one (common/currentcontext.h).
 class COperationManager : public CCurrentContext<COperationManager> {
 public:
+    // The cursor kind the parts show at a client point; kinds above 11 say
+    // that no part lies there (none does until the HUD is built).
+    enum { CURSOR_NONE = 12 };
+    int GetCursorKindAt(POINT /*point*/) const { return CURSOR_NONE; }
     // The part with that id, or null.
     CHudPart* GetPart(int id);
     // Makes the part exist (the HUD builds its parts as scenes need them).

@@ -198,9 +198,7 @@ void CGroundScene::QueueObjects(CMainRenderer* renderer)
         const CRyCharacter* character = model->GetCharacter();
         if (!character || character->IsVisible()) renderer->Add(model);
     });
-    GetFixModels().ForEach([renderer](CRyFixModel* model) {
-        if (model->IsShown()) renderer->Add(model);
-    });
+    QueueFixModels();
     if (m_pGround) m_pGround->QueueParts(renderer);
 }
 

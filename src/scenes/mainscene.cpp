@@ -1,9 +1,11 @@
 #include "scenes/mainscene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "data/datacontext.h"
@@ -15,6 +17,7 @@
 #include "events/eventmanager.h"
 #include "framework/gameframe.h"
 #include "game/affairstack.h"
+#include "game/battlestate.h"
 #include "game/model/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
@@ -139,6 +142,52 @@ private:
     CMainScene& m_scene;
 };
 
+namespace {
+
+// A fixed model a character carries: it stands at the character's pick shape
+// and is drawn while the character is visible or gone. The link goes by id,
+// so either may go first.
+class CCharaFixModel final : public CRyFixModel, public IFixModelObject, public ICharaEffectObject {
+public:
+    explicit CCharaFixModel(int id) : m_nId(id) { SetGameObject(this); }
+    ~CCharaFixModel() override
+    {
+        ClearFixModel();
+        SetGameObject(nullptr);
+    }
+    using CRyFixModel::IsVisible;
+    const SPickShape& GetPickShape() const override
+    {
+        // Where the character stood last, once it is gone.
+        if (const CRyCharacter* character = Find()) {
+            m_shape.position = character->m_pickShape.position;
+            m_shape.direction = character->m_pickShape.direction;
+        }
+        return m_shape;
+    }
+    void ClearFixModel() override
+    {
+        if (CRyCharacter* character = Find()) character->DetachEffect();
+    }
+    BOOL IsVisible() const override
+    {
+        const CRyCharacter* character = Find();
+        return !character || character->IsVisible();
+    }
+    void Update(float elapsed) override { CRyFixModel::Update(elapsed); }
+
+private:
+    CRyCharacter* Find() const
+    {
+        CGameCore* core = Core();
+        return core ? dynamic_cast<CRyCharacter*>(core->FindCharacter(m_nId)) : nullptr;
+    }
+    int m_nId;
+    mutable SPickShape m_shape;
+};
+
+}  // namespace
+
 CMainScene::CMainScene()
 {
     m_characterModels.SetOwning(TRUE);
@@ -250,9 +299,12 @@ void CMainScene::UpdateWorld(float elapsed)
         m_lifeSounds.Update(elapsed, CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f},
                             *map);
     // The fixed models stand at their objects before the effects on them
-    // advance. No environment light reaches the effects yet: they are lit
-    // by the manager's default light.
-    m_fixModels.ForEach([elapsed](CRyFixModel* model) { model->Update(elapsed); });
+    // advance (those the characters carry update with them). No environment
+    // light reaches the effects yet: they are lit by the manager's default
+    // light.
+    m_fixModels.ForEach([elapsed](CRyFixModel* model) {
+        if (!dynamic_cast<CCharaFixModel*>(model)) model->Update(elapsed);
+    });
     for (CEffectManager& effects : m_effects) {
         effects.SetLight(nullptr);
         effects.Update(elapsed);
@@ -283,6 +335,36 @@ void CMainScene::CreateOwnController(int kind)
     auto* own = core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
     if (!own) return;
     if (CCharaController* controller = own->CreateController(kind)) controller->SetScene(m_pControlScene.get());
+}
+
+int CMainScene::CreateFixModel(CCoreCharacter* core)
+{
+    auto* character = dynamic_cast<CRyCharacter*>(core);
+    if (!character || !character->IsActiveAndLoaded()) return 0;
+    const int id = character->GetId();
+    if (m_fixModels.Lookup(id)) return 1;
+    auto* model = new (std::nothrow) CCharaFixModel(id);
+    if (!model) return 0;
+    m_fixModels.Add(id, model);
+    character->AttachEffect(model);
+    model->SetOwnerScene(this);
+    return 1;
+}
+
+void CMainScene::ReleaseFixModel(int id)
+{
+    CRyFixModel* model = m_fixModels.Lookup(id);
+    if (!model) return;
+    if (m_pRenderer) m_pRenderer->Forget(model);
+    m_fixModels.Remove(id);
+}
+
+void CMainScene::QueueFixModels()
+{
+    if (!m_pRenderer) return;
+    m_fixModels.ForEach([this](CRyFixModel* model) {
+        if (model->IsShown()) m_pRenderer->Add(model);
+    });
 }
 
 ICharaControlScene& CMainScene::GetControlScene() { return *m_pControlScene; }
@@ -403,6 +485,13 @@ void CMainScene::RunPlay(float elapsed)
 {
     UpdateWarningBox();
     UpdateOwnInput(elapsed);
+    if (m_pCamera) {
+        const D3DXVECTOR4& eye = m_pCamera->GetEye();
+        const D3DXVECTOR4& target = m_pCamera->GetTarget();
+        const D3DXVECTOR4& up = m_pCamera->GetUp();
+        GetSoundSystem().SetListener(CSoundSystem::SListener{
+            {eye.x, eye.y, eye.z}, {target.x - eye.x, target.y - eye.y, target.z - eye.z}, {up.x, up.y, up.z}});
+    }
     GetBlackoutControl().Update();
     UpdateWarp();
     const BOOL held = GetBlackoutControl().IsActive() || IsWarpActive();
@@ -416,6 +505,7 @@ void CMainScene::RunPlay(float elapsed)
         CScreenFade& fade = GetScreenFade();
         if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
     }
+    PollGmCall();
     UpdateWorld(elapsed);
     if (m_nState == STATE_PLAYING) UpdateIdleAction();
     if (GetScreenFade().IsDark()) {
@@ -438,6 +528,18 @@ void CMainScene::UpdateCharacters(float elapsed)
     CGameCore* core = Core();
     if (!core) return;
     ::UpdateCharacters(core->GetCharacterList(), elapsed);
+}
+
+// While a call to a game master waits, the server is asked after it once a
+// minute.
+void CMainScene::PollGmCall()
+{
+    ISceneHost* host = GetSceneHost();
+    if (!host || !host->HasPendingGmCall()) return;
+    const DWORD now = timeGetTime();
+    if (GetTickSpan(m_dwGmPollTime, now) <= GM_POLL_PERIOD) return;
+    if (CRySocket* socket = Socket()) socket->SendGMCallPoll();
+    m_dwGmPollTime = now;
 }
 
 // ---------------------------------------------------------------------------
@@ -553,9 +655,7 @@ int CMainScene::Render3D(C3DDevice* device)
 {
     if (m_pRenderer) {
         m_pRenderer->SetDevice(device);
-        m_fixModels.ForEach([this](CRyFixModel* model) {
-            if (model->IsShown()) m_pRenderer->Add(model);
-        });
+        QueueFixModels();
         m_pRenderer->Prepare();
     }
     // The objects and the effects draw inside a scene of their own; without
@@ -732,20 +832,64 @@ bool LiesInFront(const D3DXVECTOR4& point, const D3DXVECTOR4& eye, const D3DXVEC
            0.0f;
 }
 
+bool LiesInFront(const float point[4], const D3DXVECTOR4& eye, const D3DXVECTOR4& target)
+{
+    return LiesInFront(D3DXVECTOR4(point[0], point[1], point[2], 1.0f), eye, target);
+}
+
 }  // namespace
+
+void CMainScene::CollectCharacterCandidates(std::vector<CRyCharacter*>* out)
+{
+    CGameCore* core = Core();
+    if (!core || !m_pCamera) return;
+    const int own = core->GetMyCharacterId();
+    auto add = [&](int id) {
+        auto* character = id != own ? dynamic_cast<CRyCharacter*>(core->FindCharacter(id)) : nullptr;
+        if (character && std::find(out->begin(), out->end(), character) == out->end()) out->push_back(character);
+    };
+    // The characters whose land or ship models the renderer drew last. The
+    // drawn objects are only compared, never used: the tables hold the
+    // models that still live.
+    if (m_pRenderer) {
+        const std::vector<C3DObject*>& drawn = m_pRenderer->GetDrawnList();
+        auto wasDrawn = [&](const C3DObject* model) {
+            return std::find(drawn.begin(), drawn.end(), model) != drawn.end();
+        };
+        for (const CModelObjectTableBase* table : {static_cast<const CModelObjectTableBase*>(&m_characterModels),
+                                                   static_cast<const CModelObjectTableBase*>(&m_shipModels)}) {
+            for (POSITION at = table->GetStartPosition(); at;) {
+                int id = 0;
+                CModelObject* model = nullptr;
+                table->GetNextAssoc(at, id, model);
+                if (model && wasDrawn(model)) add(id);
+            }
+        }
+    }
+    // The object-like characters, which have no model, in front of the
+    // camera.
+    const D3DXVECTOR4& eye = m_pCamera->GetEye();
+    const D3DXVECTOR4& target = m_pCamera->GetTarget();
+    for (const auto& [id, entry] : core->GetCharacterList()) {
+        const auto* character = dynamic_cast<const CRyCharacter*>(entry);
+        if (character && character->IsSpecialKind() && character->IsVisible() &&
+            LiesInFront(character->m_vPosition, eye, target))
+            add(id);
+    }
+}
 
 int CMainScene::HitTest(CHitList* out, POINT point)
 {
     out->Clear();
     CGameCore* core = Core();
-    ISceneHost* host = GetSceneHost();
     if (!core || !m_pCamera) return 0;
-    // The candidates: complete field objects of a pickable shape in front
-    // of the camera (one of the corners of a rectangle will do). The
-    // characters come with their name plates and pick shapes.
+    std::vector<CRyCharacter*> characters;
+    CollectCharacterCandidates(&characters);
+    // Complete field objects of a pickable shape in front of the camera
+    // (one of the corners of a rectangle will do).
     const D3DXVECTOR4& eye = m_pCamera->GetEye();
     const D3DXVECTOR4& target = m_pCamera->GetTarget();
-    std::vector<CFieldObject*> candidates;
+    std::vector<CFieldObject*> objects;
     for (const auto& [id, entry] : core->GetFieldObjectList()) {
         auto* object = dynamic_cast<CFieldObject*>(entry);
         if (!object || !object->IsComplete() || !object->IsPickable()) continue;
@@ -756,9 +900,9 @@ int CMainScene::HitTest(CHitList* out, POINT point)
         } else {
             front = LiesInFront(shape.position, eye, target);
         }
-        if (front) candidates.push_back(object);
+        if (front) objects.push_back(object);
     }
-    if (candidates.empty()) return 0;
+    if (characters.empty() && objects.empty()) return 0;
     // The segment from the near plane to the far plane, or to the ground
     // under the point.
     D3DXVECTOR4 nearPoint, farPoint, ground;
@@ -769,11 +913,22 @@ int CMainScene::HitTest(CHitList* out, POINT point)
     const float length =
         std::sqrt(segment.direction.x * segment.direction.x + segment.direction.y * segment.direction.y +
                   segment.direction.z * segment.direction.z);
-    if (length < 1.0f || !host) return 0;
-    for (CFieldObject* object : candidates) {
+    // The own character's controller ranks what may be hit.
+    CCharaController* controller = GetOwnController();
+    if (length < 1.0f || !controller) return 0;
+    const CAccessoryManager& plates = GetAccessoryManager();
+    for (CRyCharacter* character : characters) {
+        if (!character->IsActiveAndLoaded() || !character->CanBeTargeted()) continue;
+        if (!plates.HitTestNamePlate(character->GetId(), point) && !character->HitTest(segment)) continue;
+        CHitListParam hit;
+        hit.m_nRangeClass = controller->GetCharacterRange(*character);
+        hit.m_pCharacter = character;
+        out->AddHit(hit);
+    }
+    for (CFieldObject* object : objects) {
         if (!object->HitTest(segment)) continue;
         CHitListParam hit;
-        hit.m_nRangeClass = host->GetTargetRange(SCommandTarget::KIND_OBJECT, DWORD(object->GetId()));
+        hit.m_nRangeClass = controller->GetObjectRange(object->GetId());
         if (hit.m_nRangeClass == 0 || !object->GetViewDepth(&hit.m_fDepth, m_pCamera)) continue;
         hit.m_pFieldObject = object;
         out->AddHit(hit);
@@ -784,22 +939,64 @@ int CMainScene::HitTest(CHitList* out, POINT point)
 void CMainScene::UpdateCursor()
 {
     int kind = CURSOR_DEFAULT;
+    if (!ChooseCursorBeforeField(&kind)) kind = CursorOverField();
+    GetCursorManager().SetCursorKind(kind);
+}
+
+BOOL CMainScene::ChooseCursorBeforeField(int* kind)
+{
+    *kind = CURSOR_DEFAULT;
     POINT cursor{-1, -1};
     GetCursorPos(&cursor);
     if (m_pFrame) m_pFrame->ScreenToClient(&cursor);
     RECT client{0, 0, 0, 0};
     GetScreenRect(&client);
     const bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < client.right && cursor.y < client.bottom;
-    if (inside && GetScreenFade().IsClear()) {
-        CDxWindowManager& windows = CDxWindowManager::GetInstance();
-        CDxWindow* tracking = windows.GetTrackingWindow();
-        if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
-            kind = CURSOR_ARROW;
-        } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
-            kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_WINDOW;
-        }
-        // Over the field the own character's controller and the HUD parts
-        // choose, once they exist.
+    if (!inside || !GetScreenFade().IsClear()) return TRUE;
+    CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    CDxWindow* tracking = windows.GetTrackingWindow();
+    CCommandController* commands = GetCommandController();
+    if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
+        *kind = CURSOR_ARROW;
+    } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
+        *kind = under->GetId() == WINDOW_ARROW ? CURSOR_ARROW : CURSOR_PLAIN;
+    } else if (GetOwnController() && commands->GetScene() == this && !commands->IsWaiting()) {
+        // Over the field: a HUD part, else what lies under the cursor while
+        // the field is entered or in play.
+        const int hud = GetOperationManager().GetCursorKindAt(cursor);
+        if (hud < COperationManager::CURSOR_NONE)
+            *kind = hud;
+        else if (m_nState == STATE_PLAYING || m_nState == STATE_FIELD_ENTERED)
+            return FALSE;
     }
-    GetCursorManager().SetCursorKind(kind);
+    return TRUE;
+}
+
+int CMainScene::CursorOverField()
+{
+    CHitList hits;
+    if (!HitTestAtCursor(&hits)) return CURSOR_PLAIN;
+    CAccessoryManager& plates = GetAccessoryManager();
+    const DWORD characterId = DWORD(hits.GetCharacterId());
+    const DWORD objectId = DWORD(hits.GetObjectId());
+    ISceneHost* host = GetSceneHost();
+    const CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
+    if (battle && battle->IsActive() && characterId) {
+        plates.ShowLandBattleTargetInfo(int(characterId));
+        return battle->IsTargetSlot(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
+    }
+    if (hits.m_nRangeClass != 1 && hits.m_nRangeClass != 2) return CURSOR_PLAIN;
+    // In reach the command target shows its own kind; otherwise the plate
+    // of what the cursor points at comes up.
+    const CCommandController* commands = GetCommandController();
+    const BOOL inReach = hits.m_nRangeClass == 1;
+    if (characterId) {
+        if (inReach && commands->IsTargetCharacter(characterId)) return CURSOR_TARGET_CHARACTER;
+        if (!CDataContext::Current().GetClientFlags().IsSet(CLIENT_FLAG_NO_HOVER_PLATE))
+            plates.ShowHoverPlate(SCommandTarget::KIND_CHARACTER, int(characterId));
+    } else if (objectId) {
+        if (inReach && commands->IsTargetObject(objectId)) return CURSOR_TARGET_OBJECT;
+        plates.ShowHoverPlate(SCommandTarget::KIND_OBJECT, int(objectId));
+    }
+    return CURSOR_FIELD_HIT;
 }

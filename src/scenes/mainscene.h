@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine3d/effectmanager.h"
 #include "engine3d/picking.h"
@@ -23,6 +24,7 @@
 #include "world/ships/seagull.h"
 
 class CCoreCharacter;
+class CRyCharacter;
 class CHitList;
 class CCoreFieldObject;
 class CSceneCamera;
@@ -71,6 +73,8 @@ public:
     // The mouse flags: the right button is held, and it has dragged.
     enum : DWORD { MOUSE_RIGHT_HELD = 0x1, MOUSE_RIGHT_DRAGGED = 0x2 };
     enum : DWORD { TICK_PERIOD = 250, TICK_BUDGET = 12 };
+    // Milliseconds between the questions after a waiting game-master call.
+    enum : DWORD { GM_POLL_PERIOD = 60000 };
     // Seconds without action before the own character idles.
     static constexpr long long kIdleSeconds = 600;
     enum { IDLE_ACTION = 33 };
@@ -79,7 +83,16 @@ public:
     // The end-connect scene.
     enum { SCENE_END_CONNECT = 17 };
     // The cursor kinds of the scene, and the windows that show the arrow.
-    enum { CURSOR_WINDOW = 0, CURSOR_ARROW = 1, CURSOR_DEFAULT = 5 };
+    enum {
+        CURSOR_PLAIN = 0,
+        CURSOR_ARROW = 1,
+        CURSOR_DEFAULT = 5,
+        CURSOR_FIELD_HIT = 7,
+        CURSOR_TARGET_CHARACTER = 8,
+        CURSOR_TARGET_OBJECT = 9
+    };
+    // The client flag that keeps the characters' hover plates hidden.
+    enum : DWORD { CLIENT_FLAG_NO_HOVER_PLATE = 0x2000000 };
     enum { WINDOW_TRACKED_ARROW = 10000, WINDOW_ARROW = 10002 };
 
     CMainScene();
@@ -145,6 +158,15 @@ public:
     // window.
     virtual void OnFieldReady();
 
+    // ---- The characters' fixed models ------------------------------------------
+    // Makes the loaded character's fixed model (one per id) and lets the
+    // character carry it; 0 without a loaded character or memory.
+    int CreateFixModel(CCoreCharacter* character);
+    // Takes the id's fixed model out of the drawn list and the table.
+    void ReleaseFixModel(int id);
+    // Queues the fixed models whose characters are gone or visible.
+    void QueueFixModels();
+
     // ---- The notice handlers' flags --------------------------------------------
     // Field entered: the own character's idle stamp starts over.
     void SetFieldEnteredFlag();
@@ -177,6 +199,10 @@ public:
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
 
 protected:
+    // The cursor's pass over the windows and the HUD parts: FALSE when the
+    // choice falls to what lies under the cursor in the field, else TRUE
+    // with the kind.
+    BOOL ChooseCursorBeforeField(int* kind);
     // The scene's camera, made by the field scene before Create.
     void SetCamera(CSceneCamera* camera);
     // The own character's controller of the field (kind 0 land, 1 sea, 2
@@ -186,7 +212,14 @@ protected:
     void SetRenderer(std::unique_ptr<CMainRenderer> renderer) { m_pRenderer = std::move(renderer); }
 
 private:
+    // The characters the hit test tries: those whose models were drawn
+    // last, except the own one, and the visible object-like characters in
+    // front of the camera.
+    void CollectCharacterCandidates(std::vector<CRyCharacter*>* out);
+    // The cursor kind of what lies under the cursor in the field.
+    int CursorOverField();
     void RunFieldTick(float elapsed);
+    void PollGmCall();
     void UpdateCharacters(float elapsed);
     // The common frame work of states 4, 5, 9 and 11.
     void RunPlay(float elapsed);
@@ -202,6 +235,7 @@ private:
     DWORD m_dwTickTime = 0;
     DWORD m_dwTickPeriod = 0;
     DWORD m_dwMouseFlags = 0;
+    DWORD m_dwGmPollTime = 0;
     POINT m_ptMouse = {0, 0};
     CSceneCamera* m_pCamera = nullptr;
     std::unique_ptr<CMainRenderer> m_pRenderer;

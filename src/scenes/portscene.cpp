@@ -139,6 +139,7 @@ void CPortRenderer::Render()
         overlays.DrawLastPass(device);
         device->SetFogEnable(FALSE);
     }
+    // The drawn list stays until the next frame's choice: the hit test
+    // picks the characters drawn last.
     m_sorted.clear();
-    m_drawn.clear();
 }

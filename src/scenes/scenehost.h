@@ -8,6 +8,7 @@
 #include "win32/windef.h"
 
 class CEventManager;
+class CLandBattleMembers;
 class CRyMap;
 class CRySocket;
 class CSeaBattleState;
@@ -39,10 +40,8 @@ public:
     virtual BOOL TakeChatWindow() = 0;
     virtual void ShowChatWindow(BOOL show) = 0;
     virtual BOOL OfferWheelToChatWindow(UINT flags, int delta) = 0;
-    // The range class the own character's controller gives a target of the
-    // kind (0 character, 1 field object): 1 in reach, 2 approachable, 3
-    // far, 0 out of range.
-    virtual int GetTargetRange(int kind, DWORD id) = 0;
+    // A call to a game master that waits for one (its number is set).
+    virtual BOOL HasPendingGmCall() = 0;
     // The event script player; null when there is none.
     virtual CEventManager* GetSceneEventManager() = 0;
     // WM_CLOSE to the main window.
@@ -51,6 +50,7 @@ public:
     // battle's state.
     virtual CRyMap* GetSceneMap() = 0;
     virtual CSeaBattleState* GetSceneSeaBattle() = 0;
+    virtual CLandBattleMembers* GetSceneLandBattle() = 0;
 
 protected:
     ~ISceneHost() = default;

@@ -10,9 +10,13 @@
 
 void CSeaScene::UpdateCursor()
 {
-    CMainScene::UpdateCursor();
-    CHitList hits;
     int kind = 0;
+    if (ChooseCursorBeforeField(&kind)) {
+        GetCursorManager().SetCursorKind(kind);
+        return;
+    }
+    kind = 0;
+    CHitList hits;
     if (HitTestAtCursor(&hits)) {
         CCommandController* controller = GetCommandController();
         const int characterId = hits.GetCharacterId();

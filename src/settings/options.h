@@ -184,6 +184,16 @@ public:
         Record({SCall::Fade, 0, 0, 0, level, fadeMs});
     }
     float GetFadeLevel() const { return m_fFadeLevel; }
+    // Where the 3D sounds are heard from: a position, the direction faced
+    // and the up direction (x, y, z each); the field scenes move it with
+    // their camera every frame.
+    struct SListener {
+        float position[3] = {0.0f, 0.0f, 0.0f};
+        float front[3] = {0.0f, 0.0f, 1.0f};
+        float up[3] = {0.0f, 1.0f, 0.0f};
+    };
+    void SetListener(const SListener& listener) { m_listener = listener; }
+    const SListener& GetListener() const { return m_listener; }
     const std::deque<SCall>& GetCalls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
@@ -204,6 +214,7 @@ private:
     std::array<bool, kSoundSlots> m_slotHeld{};
 
     std::deque<SCall> m_calls;
+    SListener m_listener;
     std::map<int, int> m_requestedLoops;
     std::map<int, int> m_playingLoops;
     BOOL m_bOpen = FALSE;

@@ -173,6 +173,16 @@ public:
     void SaveTarget() { m_saved = m_target; }
     void RestoreTarget() { m_target = m_saved; }
     BOOL IsObjectTarget(DWORD id) const;
+    // The target is the character (kind 0) or the field object (kind 1) of
+    // that id; an id of 0 is no one's.
+    BOOL IsTargetCharacter(DWORD id) const
+    {
+        return id != 0 && m_target.kind == SCommandTarget::KIND_CHARACTER && m_target.id == id;
+    }
+    BOOL IsTargetObject(DWORD id) const
+    {
+        return id != 0 && m_target.kind == SCommandTarget::KIND_OBJECT && m_target.id == id;
+    }
     BOOL HasCharacterRequestList(DWORD id) const;
     BOOL IsTargetValid(const SCommandTarget& target, BOOL strict);
 

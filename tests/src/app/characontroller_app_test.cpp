@@ -397,8 +397,8 @@ TEST_F(TargetsAppTest, FieldObjectsAreRangedListedApproachedAndTalkedTo)
     for (const Case& c : cases) Place(c.id, c.z, c.kind, 100.0f, c.flags, c.id == 503 ? named : 0);
     for (const Case& c : cases) {
         EXPECT_EQ(control->GetObjectRange(c.id), c.range) << c.id;
-        // The class the hit test and the command controller go by.
-        EXPECT_EQ(app->GetTargetRange(SCommandTarget::KIND_OBJECT, DWORD(c.id)), c.range) << c.id;
+        // The class the command controller goes by.
+        EXPECT_EQ(app->GetCommandHost().ClassifyTarget(SCommandTarget::KIND_OBJECT, DWORD(c.id)), c.range) << c.id;
     }
 
     // Two objects under the cursor, neither the target: the menu lists them

@@ -3,6 +3,7 @@
 // map records share a name).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "win32/windef.h"
@@ -12,6 +13,10 @@ class CMainScene;
 struct SHitProbe {
     int result = 0;
     int frontObjectId = 0;
+    int frontCharacterId = 0;
     std::vector<int> objectIds;
+    // Every hit in order as "c<character id>/<range class>" or
+    // "o<object id>/<range class>".
+    std::vector<std::string> hits;
 };
 SHitProbe ProbeHits(CMainScene& scene, POINT at);

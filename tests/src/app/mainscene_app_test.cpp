@@ -9,9 +9,13 @@
 #include <ctime>
 
 #include "../../platform/d3d9/gl_fixture.h"
+#include "../world/characters/charafakes.h"
 #include "data/gamecore.h"
 #include "draw2d/rydrawlink.h"
 #include "draw2d/screenfade.h"
+#include "game/battlestate.h"
+#include "game/model/commandcontroller.h"
+#include "hud/hudmanagers.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/modelobject.h"
 #include "game_server_fixture.h"
@@ -23,8 +27,11 @@
 #include "scenes/scenecamera.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
+#include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
+#include "world/characters/characontroller.h"
+#include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
 
 // A land scene whose world cannot be made.
@@ -75,6 +82,20 @@ public:
 };
 IMPLEMENT_DYNCREATE(CFixedGroundScene, CLandScene)
 float CFixedGroundScene::groundAt = 0.0f;
+
+// The fixed-ground scene with a camera that stays where the test puts it.
+class CStillPickScene : public CFixedGroundScene {
+    DECLARE_DYNCREATE(CStillPickScene)
+public:
+    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override
+    {
+        m_pDevice = device;
+        SetCamera(new CCountingCamera(this));
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the land scene's own camera is not wanted.
+        return CMainScene::Create(device, frame, parameter);
+    }
+};
+IMPLEMENT_DYNCREATE(CStillPickScene, CFixedGroundScene)
 
 namespace {
 
@@ -564,6 +585,15 @@ protected:
         object->RebuildPickShape();
         return object;
     }
+    // The own character with its land controller, which ranks the hits.
+    CRyCharacter* GiveOwnController(int id)
+    {
+        auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+        if (!own) return nullptr;
+        own->SetId(id);
+        own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        return own->CreateController(CCharaController::KIND_LAND) ? own : nullptr;
+    }
     std::vector<int> HitIds(POINT at)
     {
         const SHitProbe probe = ProbeHits(*Scene(), at);
@@ -590,6 +620,12 @@ TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoA
     ASSERT_NE(Place(4, -200.0f, 3), nullptr);
     ASSERT_NE(Place(5, 400.0f, 0), nullptr);                    // behind the camera
     ASSERT_NE(Place(6, -400.0f, 0, FIELDOBJ_ACTIVE), nullptr);  // details not received
+    // Without the own character's controller nothing ranks them; its
+    // objects' interaction distance is 1000 in every kind of field.
+    EXPECT_TRUE(HitIds(centre).empty());
+    ASSERT_NE(GiveOwnController(kOther + 1), nullptr);
+    for (int fieldClass = 0; fieldClass < 4; ++fieldClass)
+        app->GetDataContext().GetClientFlags().SetRangeValue(4 * fieldClass + 1, 100);
     EXPECT_EQ(HitIds(centre), (std::vector<int>{2, 1}));
     // Beside the objects: nothing.
     EXPECT_TRUE(HitIds(POINT{10, 10}).empty());
@@ -600,6 +636,228 @@ TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoA
     CFixedGroundScene::groundAt = -(CSceneCamera::kNear + 0.5f);
     EXPECT_TRUE(HitIds(centre).empty());
     CFixedGroundScene::groundAt = 0.0f;
+}
+
+// Characters down the screen's centre line before a still camera at the
+// height of their chests: the world gives characters and objects an
+// interaction distance of 300 and an approach distance of 1000, the own
+// character's controller ranks them.
+class MainSceneCharacterPickTest : public MainScenePickTest {
+protected:
+    static constexpr int kOwn = 0x01000100;
+    void SetUp() override
+    {
+        MainScenePickTest::SetUp();
+        // Registered after the application's world, it takes its place.
+        fake = std::make_unique<charatest::FakeWorld>();
+        fake->parameters = {{4, 30}, {5, 30}, {6, 100}, {7, 100}};
+        fake->ownId = kOwn;
+    }
+    void TearDown() override
+    {
+        MainScenePickTest::TearDown();
+        fake.reset();
+    }
+    // Enters the still-camera scene into play with the own character at z.
+    CMainScene* EnterStillScene(float ownZ)
+    {
+        Connect();
+        app->GetMap().SetCurrentField(200);  // the generated town
+        Frame();                             // the start-up's scene request goes first
+        if (!frame->ChangeScene(RUNTIME_CLASS(CStillPickScene), 0, 1)) return nullptr;
+        CFixedGroundScene::groundAt = 0.0f;
+        Frame();
+        CMainScene* scene = Scene();
+        if (!scene) return nullptr;
+        scene->GetCamera()->SetEyeTargetUp(D3DXVECTOR4(0, 50, 0, 1), D3DXVECTOR4(0, 50, -1, 1),
+                                           D3DXVECTOR4(0, 1, 0, 0));
+        own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+        if (!own) return nullptr;
+        own->SetId(kOwn);
+        own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                         CRyCharacter::KIND_LAND_STATUS})
+            own->SetHas(kind);
+        Stand(own, ownZ, true);
+        scene->SetFieldEnteredFlag();
+        scene->SetFieldReadyFlag();
+        Frame();
+        return scene->GetState() == CMainScene::STATE_PLAYING && own->GetController() ? scene : nullptr;
+    }
+    // A character standing at depth z with a scripted land model; a model in
+    // the scene's table gets it drawn.
+    void Stand(CRyCharacter* character, float z, bool drawn)
+    {
+        character->m_vPosition[0] = 0.0f, character->m_vPosition[1] = 5.0f, character->m_vPosition[2] = z;
+        auto& model = models.emplace_back(std::make_unique<charatest::FakeLandModel>());
+        model->framesLoaded = TRUE;
+        model->head[0] = 0.0f, model->head[1] = 100.0f, model->head[2] = z;
+        character->AttachLandModel(model.get());
+        fake->characters[character->GetId()] = character;
+        if (!drawn) return;
+        auto* figure = new CRyCharacterModel;
+        D3DXMATRIX at;
+        D3DXMatrixTranslation(&at, 0.0f, 5.0f, z);
+        figure->SetWorldMatrix(at);
+        figure->Update(0.0f);  // nothing to load
+        Scene()->GetCharacterModels().Add(character->GetId(), figure);
+    }
+    CRyCharacter* Other(int id, float z, bool drawn)
+    {
+        app->GetGameCore().AddActiveCharacter(id);
+        auto* character = dynamic_cast<CRyCharacter*>(app->GetGameCore().FindCharacter(id));
+        if (!character) return nullptr;
+        for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK})
+            character->SetHas(kind);
+        Stand(character, z, drawn);
+        return character;
+    }
+    // An object-like character (kind 7): a cylinder of radius 20 and height
+    // 100 at depth z, without a model.
+    CRyCharacter* Marker(int id, float z)
+    {
+        app->GetGameCore().AddActiveCharacter(id);
+        auto* character = dynamic_cast<CRyCharacter*>(app->GetGameCore().FindCharacter(id));
+        if (!character) return nullptr;
+        character->SetKindByte(7);
+        character->SetHas(CRyCharacter::KIND_IDENTITY);
+        character->SetHas(CRyCharacter::KIND_STATE);
+        character->SetHas(CRyCharacter::KIND_LAND_LOOK);
+        character->m_vPosition[2] = z;
+        SCharaPlaceShape& place = character->m_values.place;
+        place.byKind = 0;
+        place.vPosition[0] = 0.0f, place.vPosition[1] = 0.0f, place.vPosition[2] = z;
+        place.fX2 = 20.0f;
+        place.fZ2 = 100.0f;
+        character->RebuildPickShape();
+        fake->characters[id] = character;
+        return character;
+    }
+    // A complete field object: a cylinder of the radius and height 100
+    // standing on y = 0 at (x, z).
+    CFieldObject* Pillar(int id, float x, float z, float radius)
+    {
+        auto* object = dynamic_cast<CFieldObject*>(app->GetGameCore().FindOrCreateFieldObject(id));
+        if (!object) return nullptr;
+        object->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
+        object->m_vPosition[0] = x;
+        object->m_vPosition[2] = z;
+        object->m_fX2 = radius;
+        object->m_fZ2 = 100.0f;
+        object->RebuildPickShape();
+        SCharaFieldObject& known = fake->objects[id];
+        known.position[0] = x, known.position[2] = z;
+        known.radius = radius;
+        return object;
+    }
+    // A frame drawn with the screen clear.
+    void DrawFrame()
+    {
+        GetScreenFade().Clear();
+        Frame();
+        GetScreenFade().Clear();
+    }
+    POINT Centre() const
+    {
+        RECT screen;
+        GetScreenRect(&screen);
+        return POINT{screen.right / 2, screen.bottom / 2};
+    }
+
+    std::vector<std::unique_ptr<charatest::FakeLandModel>> models;
+    std::unique_ptr<charatest::FakeWorld> fake;
+    CRyCharacter* own = nullptr;
+};
+
+TEST_F(MainSceneCharacterPickTest, DrawnAndObjectLikeCharactersAreHitByRangeAndAClickTalksToTheTarget)
+{
+    CMainScene* scene = EnterStillScene(-150.0f);
+    ASSERT_NE(scene, nullptr);
+    enum { A = 0x01000201, B, AWAY, HIDDEN, LEAVING, MARKER };
+    ASSERT_NE(Other(A, -200.0f, true), nullptr);        // 10 beyond its radius: in reach
+    ASSERT_NE(Other(B, -1000.0f, true), nullptr);       // approachable
+    ASSERT_NE(Other(AWAY, -4000.0f, true), nullptr);    // beyond three approach distances
+    ASSERT_NE(Other(HIDDEN, -600.0f, false), nullptr);  // its model was not drawn
+    CRyCharacter* leaving = Other(LEAVING, -250.0f, true);
+    ASSERT_NE(leaving, nullptr);
+    leaving->ClearStateFlags(CHARA_STATE_LOADED);
+    ASSERT_NE(Marker(MARKER, -400.0f), nullptr);
+    ASSERT_NE(Marker(MARKER + 1, 400.0f), nullptr);  // behind the camera
+    ASSERT_NE(Pillar(7, 0.0f, -300.0f, 20.0f), nullptr);
+    // The renderer draws this frame's models; the pick uses what it drew.
+    DrawFrame();
+    const SHitProbe probe = ProbeHits(*scene, Centre());
+    EXPECT_EQ(probe.result, 1);
+    EXPECT_EQ(probe.frontCharacterId, A);
+    EXPECT_EQ(probe.hits, (std::vector<std::string>{"c" + std::to_string(A) + "/1", "c" + std::to_string(MARKER) + "/1",
+                                                    "o7/1", "c" + std::to_string(B) + "/2"}));
+    EXPECT_TRUE(ProbeHits(*scene, POINT{10, 10}).hits.empty());
+
+    // A click on the characters with the one in reach as the command target
+    // talks to it.
+    GetCommandController()->SelectCharacter(DWORD(A));
+    const POINT centre = Centre();
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    EXPECT_TRUE(TickUntil([&] { return ReceivedMessage(10, 62); }));
+}
+
+TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTargetAndTheLandBattle)
+{
+    CMainScene* scene = EnterStillScene(-150.0f);
+    ASSERT_NE(scene, nullptr);
+    const int a = 0x01000301, opponent = 0x01000302;
+    ASSERT_NE(Other(a, -200.0f, true), nullptr);
+    // A field object right of the centre line, alone under its points.
+    ASSERT_NE(Pillar(8, 60.0f, -300.0f, 10.0f), nullptr);
+    DrawFrame();
+    const POINT centre = Centre();
+    POINT onObject{centre.x, centre.y};
+    while (onObject.x < 2 * centre.x && ProbeHits(*scene, onObject).frontObjectId != 8) onObject.x += 2;
+    ASSERT_EQ(ProbeHits(*scene, onObject).hits, (std::vector<std::string>{"o8/1"}));
+
+    POINT origin{0, 0};
+    ClientToScreen(frame->m_hWnd, &origin);
+    CAccessoryManager& plates = GetAccessoryManager();
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    CLandBattleMembers& battle = app->GetLandBattle();
+    struct Case {
+        const char* name;
+        POINT at;
+        SCommandTarget target;
+        DWORD clientFlags;
+        int battleOpponent;  // -1: no land battle
+        int kind;
+        int plateKind, plateId, targetInfo;
+    } cases[] = {
+        {"nothing", {10, 10}, {}, 0, -1, 0, -1, 0, 0},
+        {"a character", centre, {}, 0, -1, 7, 0, a, 0},
+        {"the target character", centre, {SCommandTarget::KIND_CHARACTER, DWORD(a)}, 0, -1, 8, -1, 0, 0},
+        {"no hover plates", centre, {}, 0x2000000, -1, 7, -1, 0, 0},
+        {"an object", onObject, {}, 0x2000000, -1, 7, 1, 8, 0},
+        {"the target object", onObject, {SCommandTarget::KIND_OBJECT, 8}, 0, -1, 9, -1, 0, 0},
+        {"a land-battle opponent", centre, {}, 0, a, 8, -1, 0, a},
+        {"a land-battle bystander", centre, {}, 0, opponent, 0, -1, 0, a},
+    };
+    for (const Case& c : cases) {
+        SetCursorPos(origin.x + c.at.x, origin.y + c.at.y);
+        GetCommandController()->SetTarget(c.target);
+        flags.SetFlags(c.clientFlags);
+        battle.Reset();
+        if (c.battleOpponent >= 0) {
+            battle.Begin(1);
+            battle.Slot(CLandBattleMembers::ALLY_SLOTS).nId = c.battleOpponent;
+        }
+        plates.ShowHoverPlate(-1, 0);
+        plates.ShowLandBattleTargetInfo(0);
+        scene->UpdateCursor();
+        EXPECT_EQ(GetCursorManager().GetCursorKind(), c.kind) << c.name;
+        EXPECT_EQ(plates.GetHoverPlate().kind, c.plateKind) << c.name;
+        EXPECT_EQ(plates.GetHoverPlate().id, c.plateId) << c.name;
+        EXPECT_EQ(plates.GetLandBattleTargetInfo(), c.targetInfo) << c.name;
+    }
+    battle.Reset();
+    flags.SetFlags(0);
 }
 
 TEST_F(MainScenePickTest, TheCursorShowsTheArrowOverItsWindowsAndTheDefaultOverTheField)
@@ -638,6 +896,28 @@ TEST_F(MainScenePickTest, TheCursorShowsTheArrowOverItsWindowsAndTheDefaultOverT
     GetScreenFade().Clear();
     arrowBox.Destroy();
     otherBox.Destroy();
+}
+
+TEST_F(MainSceneTest, AtSeaTheWindowsAndTheFadeChooseTheCursorBeforeTheShips)
+{
+    Connect();
+    CMainScene* scene = EnterField(12);
+    ASSERT_NE(scene, nullptr);
+    CMessageWindow arrowBox;
+    ASSERT_TRUE(arrowBox.Create(CMainScene::WINDOW_ARROW, nullptr, u"arrow"));
+    arrowBox.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    const RECT box = arrowBox.GetRect();
+    POINT origin{0, 0};
+    ClientToScreen(frame->m_hWnd, &origin);
+    SetCursorPos(origin.x + (box.left + box.right) / 2, origin.y + (box.top + box.bottom) / 2);
+    GetScreenFade().Clear();
+    scene->UpdateCursor();
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), CMainScene::CURSOR_ARROW);
+    GetScreenFade().SetDark();
+    scene->UpdateCursor();
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), CMainScene::CURSOR_DEFAULT);
+    GetScreenFade().Clear();
+    arrowBox.Destroy();
 }
 
 // ---------------------------------------------------------------------------
@@ -685,6 +965,106 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
         }
     }
     EXPECT_TRUE(sentIdle());
+}
+
+// ---------------------------------------------------------------------------
+// The characters' fixed models
+
+TEST_F(MainSceneTest, ACharactersFixedModelFollowsItsPlaceAndGoesWithItInEitherOrder)
+{
+    Connect();
+    CMainScene* scene = EnterField(11);
+    ASSERT_NE(scene, nullptr);
+    CGameCore& core = app->GetGameCore();
+    const int id = 0x01000401, unloaded = 0x01000402;
+    core.AddActiveCharacter(id);
+    core.AddCharacter(unloaded);
+    auto* character = dynamic_cast<CRyCharacter*>(core.FindCharacter(id));
+    ASSERT_NE(character, nullptr);
+    for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK})
+        character->SetHas(kind);
+    character->m_values.place.vPosition[0] = 300.0f;
+    character->m_values.place.vPosition[2] = -700.0f;
+    character->m_values.place.vDirection[2] = 1.0f;
+    character->RebuildPickShape();
+    // A place answer rebuilds the scene's object: one model per character,
+    // none for a character not loaded yet.
+    ASSERT_TRUE(core.RebuildSceneObject(character));
+    ASSERT_TRUE(core.RebuildSceneObject(character));
+    EXPECT_TRUE(core.RebuildSceneObject(core.FindCharacter(unloaded)));
+    EXPECT_EQ(scene->GetFixModels().GetCount(), 1);
+    CRyFixModel* model = scene->GetFixModels().Lookup(id);
+    ASSERT_NE(model, nullptr);
+    // The character carries it: its frames place the model at its place.
+    Frame();
+    EXPECT_FLOAT_EQ(model->GetWorldMatrix()._41, 300.0f);
+    EXPECT_FLOAT_EQ(model->GetWorldMatrix()._43, -700.0f);
+    // The character leaving sight takes the model out of the table (and its
+    // frames go on without it).
+    core.HideCharacter(id);
+    EXPECT_EQ(scene->GetFixModels().Lookup(id), nullptr);
+    Frame();
+    // Characters cleared under a model: it stays where they stood, and goes
+    // with the scene.
+    for (int kind : {CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK}) character->SetHas(kind);
+    ASSERT_TRUE(core.RebuildSceneObject(character));
+    ASSERT_NE(scene->GetFixModels().Lookup(id), nullptr);
+    Frame();
+    core.ClearCharacters();
+    Frame();
+    EXPECT_FLOAT_EQ(scene->GetFixModels().Lookup(id)->GetWorldMatrix()._43, -700.0f);
+    frame->RequestScene(17, 0);
+    Frame();
+    EXPECT_EQ(Current(), RUNTIME_CLASS(CEndConnectScene));
+}
+
+// ---------------------------------------------------------------------------
+// The sound listener
+
+TEST_F(MainSceneTest, TheSoundsAreHeardFromTheCamera)
+{
+    Connect();
+    CMainScene* scene = EnterField(11);
+    ASSERT_NE(scene, nullptr);
+    // Frames enough for the camera to settle behind the own character.
+    for (int second = 0; second < 16; ++second) Frame(1000);
+    const CSoundSystem::SListener& listener = GetSoundSystem().GetListener();
+    const CSceneCamera& camera = *scene->GetCamera();
+    const D3DXVECTOR4 eye = camera.GetEye(), target = camera.GetTarget(), up = camera.GetUp();
+    EXPECT_EQ(std::vector<float>(listener.position, listener.position + 3), (std::vector<float>{eye.x, eye.y, eye.z}));
+    EXPECT_EQ(std::vector<float>(listener.front, listener.front + 3),
+              (std::vector<float>{target.x - eye.x, target.y - eye.y, target.z - eye.z}));
+    EXPECT_EQ(std::vector<float>(listener.up, listener.up + 3), (std::vector<float>{up.x, up.y, up.z}));
+}
+
+// ---------------------------------------------------------------------------
+// The game-master call
+
+TEST_F(MainSceneTest, AWaitingGameMasterCallIsAskedAfterOnceAMinute)
+{
+    Connect();
+    ASSERT_NE(EnterField(11), nullptr);
+    auto polls = [&] {
+        int n = 0;
+        for (const auto& m : server.Messages()) n += m.size() > 1 && m[0] == 60 && m[1] == 5 ? 1 : 0;
+        return n;
+    };
+    // No call waits: never.
+    Frame(61000);
+    app->SetGmCallNumber(12);
+    // More than a minute since the last (none yet): at once; then once more
+    // than a minute has passed again.
+    Frame(16);
+    Frame(50000);
+    Frame(9990);
+    Frame(16);
+    Frame(16);
+    app->SetGmCallNumber(0);
+    Frame(61000);
+    // A request sent after them arrives after them.
+    ASSERT_GT(app->GetGameSocket()->SendGMCallCommand(), 0);
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(60, 4); }));
+    EXPECT_EQ(polls(), 2);
 }
 
 }  // namespace

@@ -11,7 +11,13 @@ SHitProbe ProbeHits(CMainScene& scene, POINT at)
     SHitProbe probe;
     probe.result = scene.HitTest(&hits, at);
     probe.frontObjectId = hits.GetObjectId();
-    for (POSITION pos = hits.GetHits().GetHeadPosition(); pos;)
-        probe.objectIds.push_back(hits.GetHits().GetNext(pos).GetObjectId());
+    probe.frontCharacterId = hits.GetCharacterId();
+    for (POSITION pos = hits.GetHits().GetHeadPosition(); pos;) {
+        const CHitListParam& hit = hits.GetHits().GetNext(pos);
+        if (hit.GetObjectId()) probe.objectIds.push_back(hit.GetObjectId());
+        const std::string range = "/" + std::to_string(hit.m_nRangeClass);
+        probe.hits.push_back(hit.GetCharacterId() ? "c" + std::to_string(hit.GetCharacterId()) + range
+                                                  : "o" + std::to_string(hit.GetObjectId()) + range);
+    }
     return probe;
 }
