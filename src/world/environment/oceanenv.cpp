@@ -70,7 +70,6 @@ bool CColouredStrip::Fill(C3DDevice* device, const void* vertices, UINT bytes)
 
 void CColouredStrip::Draw(C3DDevice* device, DWORD fvf, UINT stride)
 {
-    device->SetFogEnable(FALSE);
     device->SetLighting(FALSE);
     device->SetActiveStageCount(1);
     device->SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
@@ -88,6 +87,9 @@ void CColouredStrip::DrawOnScreen(C3DDevice* device, const float corners[4][2], 
     } vertices[4];
     for (int i = 0; i < 4; ++i) vertices[i] = {corners[i][0], corners[i][1], 0.999f, 1.0f, colours[i]};
     if (!Fill(device, vertices, sizeof(vertices))) return;
+    // Over the screen without depth or fog; in the world the plane takes the
+    // fog its caller chose.
+    device->SetFogEnable(FALSE);
     device->SetZEnable(FALSE);
     device->SetZWriteEnable(FALSE);
     Draw(device, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, sizeof(SVertex));

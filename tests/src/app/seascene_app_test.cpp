@@ -367,9 +367,11 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT, CGameOptions::OCEAN_SUN})
         GetGameOptions().SetSeaOption(option, 3);
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
+    // The player is known before the field is ready, so that the colours of
+    // its cell are placed (the published colours outlive a scene).
+    CRyCharacter* own = SailingOwn();
     CSeaScene* sea = EnterSea();
     ASSERT_NE(sea, nullptr);
-    CRyCharacter* own = SailingOwn();
     app->GetGameCore().RebuildShipModel(own);
     ASSERT_NE(own->GetShipModel(), nullptr);
     GetScreenFade().Clear();
