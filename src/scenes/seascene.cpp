@@ -163,6 +163,7 @@ int CSeaScene::Destroy()
     m_pBattleArea = nullptr;
     GetShipModels().DeleteAll();
     m_creatures.Clear();
+    GetBattleEffectManager().RemoveScene(this);
     ISceneHost* host = GetSceneHost();
     if (CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr) battle->Clear();
     SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -175,6 +176,8 @@ void CSeaScene::End()
 {
     ShipTextureResources(0);
     CMainScene::End();
+    GetBattleEffectManager().RemoveScene(this);
+    GetBattleObjectList().RemoveScene(this);
     GetShipModels().DeleteAll();
     m_creatures.Clear();
     SetParticleVectorHook(0, nullptr);
@@ -494,7 +497,9 @@ void CSeaScene::OnFieldReady()
         if (m_pSky) m_pSky->PlaceAtFieldEntry();
         if (m_pFall) m_pFall->PlaceAtFieldEntry(&weather);
         GetOperationManager().OpenParts(HUD_MASK);
+        GetBattleEffectManager().AddScene(this);
         GetAccessoryManager().Attach(this, OVERLAY_MASK);
+        GetBattleObjectList().TakeScene(this);
         GetAccessoryManager().RefreshCompassMap();
     }
 }
@@ -726,7 +731,6 @@ int CSeaScene::Render3D(C3DDevice* device)
     renderer->SetDevice(device);
     renderer->Prepare();
     renderer->Render();
-    for (int i = 0; i < 2; ++i) GetEffectManager(i).Render();
     device->GetDevice()->EndScene();
     return 1;
 }
@@ -935,7 +939,10 @@ void CSeaRenderer::Render()
     if (device) device->SetAlphaBlendEnable(FALSE);
     for (C3DObject* object : m_drawn) object->DrawOpaque(device);
     if (CDXFlatOcean* ocean = scene.GetOcean()) ocean->Draw(device);
-    if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
+    if (device) {
+        GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
+        GetAccessoryManager().DrawGroundPass1(device);
+    }
     if (device) {
         device->EnableLight(CSeaScene::LIGHTNING_LIGHT, scene.GetFlashStrength() > 0.0f);
         device->SetAlphaBlendEnable(TRUE);
@@ -943,6 +950,7 @@ void CSeaRenderer::Render()
     for (auto it = m_drawn.rbegin(); it != m_drawn.rend(); ++it) (*it)->DrawTranslucent(device);
     m_sorted.clear();
     if (CStormParticle* storm = scene.GetStorm()) storm->Draw(device);
+    for (int i = 0; i < 2; ++i) scene.GetEffectManager(i).Render();
     if (CFallParticleManager* fall = scene.GetFallParticles()) fall->Draw(device);
     if (CLensFlare* flare = scene.GetLensFlare()) {
         const float intensity = sky && sky->IsSunShown() ? 1.0f - std::min(sky->GetCloudCover(), 1.0f) : 0.0f;
@@ -951,5 +959,7 @@ void CSeaRenderer::Render()
             flare->Draw(device, sky ? sky->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f), intensity);
         }
     }
+    if (device) GetAccessoryManager().DrawGroundPass2(device);
     scene.GetScreenFlash().Render(device, 1);
+    if (device) GetAccessoryManager().DrawLastPass(device);
 }

@@ -23,6 +23,12 @@ CBattleObjectList& GetBattleObjectList()
     return list;
 }
 
+CBattleEffectManager& GetBattleEffectManager()
+{
+    static CBattleEffectManager manager;
+    return manager;
+}
+
 void CBattleObjectList::FrameUpdate(C3DDevice&)
 {
     ++m_nFrames;

@@ -4,6 +4,7 @@
 // step needs until ships and sea battles are built.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 #include "engine3d/device.h"
 #include "win32/windef.h"
+
+class CGameScene;
 
 class CShipModelData {
 public:
@@ -47,6 +50,14 @@ public:
     }
     unsigned GetPassDrawCount(int pass) const { return pass >= 0 && pass < PASS_COUNT ? m_nPassDraws[pass] : 0; }
     unsigned GetFrameCount() const { return m_nFrames; }
+    // The sea scene the sea-battle objects belong to while it is ready;
+    // removing another scene leaves the list as it is.
+    void TakeScene(CGameScene* scene) { m_pScene = scene; }
+    void RemoveScene(CGameScene* scene)
+    {
+        if (m_pScene == scene) m_pScene = nullptr;
+    }
+    CGameScene* GetScene() const { return m_pScene; }
     void AddLine(const CString& text, LONG value);
     // As AddLine, and the text goes to the chat log too.
     void AddLineAndSystem(const CString& text, LONG value);
@@ -57,7 +68,29 @@ public:
 
 private:
     unsigned m_nFrames = 0;
+    CGameScene* m_pScene = nullptr;
     unsigned m_nPassDraws[PASS_COUNT] = {};
     std::deque<SLine> m_lines;
 };
 CBattleObjectList& GetBattleObjectList();
+
+// The effects of the sea battles (shots, hits, sinking ships) and the scene
+// they are shown in.
+// Placeholder: until sea battles show effects it only holds the scenes it
+// was given.
+class CBattleEffectManager {
+public:
+    void AddScene(CGameScene* scene)
+    {
+        if (!HasScene(scene)) m_scenes.push_back(scene);
+    }
+    void RemoveScene(CGameScene* scene) { std::erase(m_scenes, scene); }
+    bool HasScene(const CGameScene* scene) const
+    {
+        return std::find(m_scenes.begin(), m_scenes.end(), scene) != m_scenes.end();
+    }
+
+private:
+    std::vector<CGameScene*> m_scenes;
+};
+CBattleEffectManager& GetBattleEffectManager();

@@ -117,9 +117,10 @@ TEST_F(FieldScenesTest, TheOverlaysDrawOnTheGroundAndLastInEachFieldsFrame)
     // and before the blended pass; the last after the fog is off. Building:
     // no fog; ground passes before, the last after the blended pass.
     // Harbour (which leaves blending as it is): all under fog, the first
-    // ground pass under the water's.
+    // ground pass under the water's. Sea: the first right after the water,
+    // before the blended pass; the second and the last after it.
     for (const Row& r : {Row{11, kFog | kBlend, kFog, kFog, kBlend}, Row{13, kFog | kBlend, 0, 0, kBlend},
-                         Row{14, kFog, kFog, kFog, kFog}}) {
+                         Row{14, kFog, kFog, kFog, kFog}, Row{12, kBlend, 0, kBlend, kBlend}}) {
         SCOPED_TRACE(r.scene);
         ASSERT_NE(EnterField(r.scene), nullptr);
         GetAccessoryManager().ClearPasses();

@@ -154,6 +154,21 @@ TEST_F(SeaSceneTest, ComingFromAnotherSeaFieldQueuesTheSeaEntryNotices)
     EXPECT_EQ(affairs.GetAt(2)->m_wCode, 251);
 }
 
+// The ready sea holds the sea battle's objects and effects; they let it go
+// when the sea ends.
+TEST_F(SeaSceneTest, TheReadySeaHoldsTheBattlesObjectsAndEffectsUntilItEnds)
+{
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    const CGameScene* held = sea;
+    EXPECT_EQ(GetBattleObjectList().GetScene(), held);
+    EXPECT_TRUE(GetBattleEffectManager().HasScene(held));
+    ASSERT_NE(EnterField(11), nullptr);
+    EXPECT_EQ(GetBattleObjectList().GetScene(), nullptr);
+    EXPECT_FALSE(GetBattleEffectManager().HasScene(held));
+}
+
 TEST_F(SeaSceneTest, FromAPortNothingIsQueued)
 {
     CSeaScene* sea = EnterSea(202);
