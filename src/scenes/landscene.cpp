@@ -7,6 +7,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "engine3d/device.h"
+#include "engine3d/objectrenderer.h"
 #include "hud/hudmanagers.h"
 #include "scenes/rymap.h"
 #include "scenes/envsound.h"
@@ -333,6 +334,30 @@ void CLandScene::OnFieldReady()
 }
 
 void CLandScene::QueueSeagulls(CMainRenderer* renderer) { GetSeagulls().AddToRenderer(*renderer); }
+
+BOOL CLandScene::IsReflectionOn() const { return GetGameOptions().GetLandReflect() != 0; }
+
+BOOL CLandScene::IsRefractionOn() const { return GetGameOptions().GetLandRefract() != 0; }
+
+D3DCOLORVALUE CLandScene::GetSkyColour() const
+{
+    return m_env.clouds ? m_env.clouds->GetColourAtCamera() : CMainScene::GetSkyColour();
+}
+
+void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
+{
+    if (!device) return;
+    if (m_env.clouds) m_env.clouds->Draw(device);
+    C3DObjectRenderer renderer;
+    renderer.SetDevice(device);
+    if (m_pGround) m_pGround->QueueParts(&renderer);
+    if (gulls) GetSeagulls().AddToRenderer(renderer);
+    renderer.Render();
+}
+
+void CLandScene::DrawReflection(C3DDevice* device) { DrawIntoWater(device, true); }
+
+void CLandScene::DrawRefraction(C3DDevice* device) { DrawIntoWater(device, false); }
 
 // ---------------------------------------------------------------------------
 // The land renderer

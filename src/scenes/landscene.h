@@ -124,6 +124,22 @@ public:
     // The lighting of the characters on the device (lights 1 and 2 the
     // field's second and third) and off.
     void SetLighting(C3DDevice* device, BOOL on);
+    // The flat ocean's questions: its mirror and what shows through it as
+    // the "landreflect" and "landrefract" options say, the mirror's second
+    // switch and the sun's reflection on, the field's fourth light, its fade
+    // distance and the far clouds' colour.
+    BOOL IsReflectionOn() const override;
+    BOOL IsRefractionOn() const override;
+    BOOL IsReflectionWithFlagOn() const override { return TRUE; }
+    BOOL IsSunReflectionOn() const override { return TRUE; }
+    const CParallelLight& GetLight() const override { return m_env.lights[3]; }
+    float GetOceanFadeDistance() const override { return m_env.fadeDistance; }
+    D3DCOLORVALUE GetSkyColour() const override;
+    // The water's mirror holds the far clouds, the ground and the gulls;
+    // through it show the far clouds and the ground.
+    void DrawReflection(C3DDevice* device) override;
+    void DrawRefraction(C3DDevice* device) override;
+
     CLandFieldEnvironment& GetEnvironment() { return m_env; }
     CLensFlare* GetLensFlare() const { return m_pFlare.get(); }
     BOOL IsLightingOn() const { return m_bLighting; }
@@ -132,6 +148,10 @@ protected:
     void QueueSeagulls(CMainRenderer* renderer) override;
 
 private:
+    // The far clouds, then the ground's parts (and the gulls) through an
+    // object renderer of the pass's own.
+    void DrawIntoWater(C3DDevice* device, bool gulls);
+
     CLandFieldEnvironment m_env;
     std::unique_ptr<CLensFlare> m_pFlare;
     BOOL m_bLighting = FALSE;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "field_env.h"
 #include "hud/hudmanagers.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
@@ -111,6 +112,47 @@ TEST_F(FieldLifeTest, TheTownsGullsFlyItsPathAndAreQueuedForDrawing)
     land->GetCamera()->SetEyeAndTarget(D3DXVECTOR4(0, 1500, 2000, 1), D3DXVECTOR4(0, 1500, 4000, 1));
     Frame(100);
     EXPECT_EQ(bird->GetOpaqueDrawCount(), 1u);
+}
+
+// The town has sea: its water mirrors the far clouds, the ground and the
+// gulls, and shows the clouds and the ground through it, each pass as its
+// option asks, beside the frame's own draw of each.
+TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
+{
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(land->GetEnvironment().ocean, nullptr);
+    ASSERT_NE(land->GetEnvironment().clouds, nullptr);
+    ASSERT_NE(land->GetGround(), nullptr);
+    const datagen::FieldEnvironment town = datagen::SampleTownEnvironment();
+    EXPECT_EQ(land->GetOceanFadeDistance(), town.fadeDistance);
+    EXPECT_EQ(land->GetLight().colour.g, town.oceanLight[1]);
+    EXPECT_EQ(land->GetLight().ambient.b, town.oceanLight2[2]);
+    // The bird in view, as the frames place it.
+    land->GetCamera()->SetEyeAndTarget(D3DXVECTOR4(0, 1500, 2000, 1), D3DXVECTOR4(0, 300, 0, 1));
+    const CRyChildSeagull* bird = land->GetSeagulls().GetBird(0);
+    ASSERT_NE(bird, nullptr);
+    struct Row {
+        int reflect, refract;
+        DWORD clouds, ground, gulls;
+    };
+    CGameOptions& options = GetGameOptions();
+    for (const Row& r : {Row{0, 0, 1, 1, 1}, Row{1, 0, 2, 2, 2}, Row{0, 1, 2, 2, 1}, Row{1, 1, 3, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << r.reflect << ' ' << r.refract);
+        options.SetLandReflect(r.reflect);
+        options.SetLandRefract(r.refract);
+        // Back to the same corner of the bird's loop every time.
+        Frame(4000 - clock.Now() % 4000 + 2000);
+        const DWORD clouds = land->GetEnvironment().clouds->GetDrawCount();
+        const DWORD ground = land->GetGround()->GetQueueCount();
+        const DWORD gulls = bird->GetOpaqueDrawCount();
+        Frame(4000);
+        EXPECT_EQ(land->GetEnvironment().clouds->GetDrawCount() - clouds, r.clouds);
+        EXPECT_EQ(land->GetGround()->GetQueueCount() - ground, r.ground);
+        EXPECT_EQ(bird->GetOpaqueDrawCount() - gulls, r.gulls);
+    }
+    options.SetLandReflect(0);
+    options.SetLandRefract(0);
 }
 
 TEST_F(FieldLifeTest, LifeSoundsOfTheFieldPlayNearTheOwnCharacter)
