@@ -23,6 +23,12 @@ CBattleObjectList& GetBattleObjectList()
     return list;
 }
 
+CBattleTargetInfo& GetBattleTargetInfo()
+{
+    static CBattleTargetInfo info;
+    return info;
+}
+
 void CBattleObjectList::FrameUpdate(C3DDevice&)
 {
     ++m_nFrames;
