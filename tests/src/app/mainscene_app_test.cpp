@@ -950,21 +950,24 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
     };
     struct Case {
         long long stampAge, requestAge;
-        bool blackout, warp;
+        bool blackout, warp, deathWindow;
         bool idles;
     } cases[] = {
-        {599, 700, false, false, false}, {700, 599, false, false, false}, {700, 700, true, false, false},
-        {700, 700, false, true, false},  {600, 600, false, false, true},
+        {599, 700, false, false, false, false}, {700, 599, false, false, false, false},
+        {700, 700, true, false, false, false},  {700, 700, false, true, false, false},
+        {700, 700, false, false, true, false},  {600, 600, false, false, false, true},
     };
     for (const Case& c : cases) {
         own->StoreActionCode(0);
         if (c.blackout) GetBlackoutControl().Start(nullptr);
         if (c.warp) StartWarp(nullptr);
+        if (c.deathWindow) GetLandBattleWindowHolder().Open();
         own->SetActivityTime(now - c.stampAge);
         socket.SetLastRequestTime(now - c.requestAge);
         Frame();
         GetBlackoutControl().Stop();
         EndWarp();
+        GetLandBattleWindowHolder().End();
         EXPECT_EQ(own->GetActionCode() == CMainScene::IDLE_ACTION, c.idles) << c.stampAge << " " << c.requestAge;
         if (c.idles) {
             EXPECT_GE(own->GetActivityTime(), now);
