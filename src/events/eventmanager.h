@@ -13,6 +13,8 @@
 #include "game/affairoutlets.h"
 #include "win32/windef.h"
 
+class CGameScene;
+
 class CEventManager {
 public:
     // Non-zero while an event script runs.
@@ -62,6 +64,14 @@ public:
     // removes and ends it and answers 1; otherwise 0.
     int Skip();
     int GetCount() const { return static_cast<int>(m_notices.size()); }
+    // The field scene the notices show over (from its world to its end);
+    // detaching another scene changes nothing.
+    void Attach(CGameScene* scene) { m_pScene = scene; }
+    void Detach(CGameScene* scene)
+    {
+        if (m_pScene == scene) m_pScene = nullptr;
+    }
+    CGameScene* GetScene() const { return m_pScene; }
     // The field scene's frame work; until the notices are drawn it is only
     // counted.
     void Update(float /*elapsed*/) { ++m_nUpdates; }
@@ -84,6 +94,7 @@ private:
     };
     std::deque<SNotice> m_notices;
     std::vector<SAffairNotice> m_results;
+    CGameScene* m_pScene = nullptr;
     int m_nUpdates = 0;
 };
 CFlowManager& GetFlowManager();

@@ -264,6 +264,7 @@ void CMainScene::DetachManagers()
     GetCommandController()->Detach(this);
     GetOperationManager().Detach(this);
     GetAccessoryManager().Detach(this);
+    GetFlowManager().Detach(this);
     GetMagicManager().ClearForScene(this);
 }
 
@@ -307,6 +308,7 @@ int CMainScene::Destroy()
 int CMainScene::CreateWorld()
 {
     GetCommandController()->Attach(this);
+    GetFlowManager().Attach(this);
     GetMagicManager().SetScene(this);
     return 1;
 }

@@ -1141,7 +1141,7 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     GetBlackoutControl().Stop();
 }
 
-TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndForgetsTheSeaBattleTargets)
+TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLetsGoOfTheNoticesAndTheSeaBattleTargets)
 {
     Connect();
     ASSERT_NE(EnterField(11), nullptr);
@@ -1149,6 +1149,7 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndForg
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     deathWindow.Open();
     GetBattleTargetInfo().Add(kOther);
+    EXPECT_EQ(GetFlowManager().GetScene(), Scene());
     const int fieldEnds = events.GetFieldEndCount();
     const unsigned windowEnds = deathWindow.GetEndCount();
     ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CStartScene), 0, 1));
@@ -1156,6 +1157,7 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndForg
     EXPECT_EQ(deathWindow.GetEndCount(), windowEnds + 1);
     EXPECT_FALSE(deathWindow.GetFlag());
     EXPECT_FALSE(GetBattleTargetInfo().Contains(kOther));
+    EXPECT_EQ(GetFlowManager().GetScene(), nullptr);
 }
 
 TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesTheOtherButtons)
