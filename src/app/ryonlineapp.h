@@ -258,6 +258,10 @@ public:
     CRyMap* GetSceneMap() override { return &m_map; }
     CSeaBattleState* GetSceneSeaBattle() override { return &m_battles.sea; }
     CLandBattleMembers* GetSceneLandBattle() override { return &m_battles.land; }
+    void UpdateCardGame(float elapsed) override
+    {
+        if (m_pokerState.IsActive()) m_pokerState.FrameUpdate(elapsed);
+    }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.

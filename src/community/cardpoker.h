@@ -60,6 +60,10 @@ public:
     // Hands and results cleared, the table kept.
     void ClearHands();
     BOOL IsActive() const { return m_bActive; }
+    // The field scene's frame work at the table; until the card poker dialog
+    // is built it is only counted.
+    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
+    int GetFrameCount() const { return m_nFrames; }
 
     int GetPhase() const { return m_nPhase; }
     void SetPhase(int phase) { m_nPhase = phase; }
@@ -98,6 +102,7 @@ private:
     SSeat m_seats[SEATS];
     BYTE m_byExtra[CCardPokerReconnect::MAX_EXTRA] = {};
     int m_nExtra = 0;
+    int m_nFrames = 0;
 };
 
 // The handlers of the card poker notices (116) and answers (22).

@@ -13,6 +13,8 @@
 #include "game/affairoutlets.h"
 #include "win32/windef.h"
 
+class CGameScene;
+
 class CEventManager {
 public:
     // Non-zero while an event script runs.
@@ -24,6 +26,18 @@ public:
     int StartEvent(LONG /*eventId*/) { return 0; }
     // Stops the running event.
     void Stop() { m_bRunning = 0; }
+    // The field scene's frame work, its Enter and Esc keys (the running
+    // script's shown message window, else the shown pop-up window, moves on)
+    // and the end of its field. Until the scripts are built nothing is shown
+    // and these are only counted.
+    void Update(float /*elapsed*/) { ++m_nUpdates; }
+    void AdvanceMessageWindow() { ++m_nMessageAdvances; }
+    void AdvancePopupWindow() { ++m_nPopupAdvances; }
+    void OnFieldEnd() { ++m_nFieldEnds; }
+    int GetUpdateCount() const { return m_nUpdates; }
+    int GetMessageAdvanceCount() const { return m_nMessageAdvances; }
+    int GetPopupAdvanceCount() const { return m_nPopupAdvances; }
+    int GetFieldEndCount() const { return m_nFieldEnds; }
     // An answer of the server to the running script ({kind, value}); kept in
     // arrival order until the scripts take them.
     void OnServerAnswer(SHORT kind, SHORT value) { m_answers.push_back({kind, value}); }
@@ -32,6 +46,10 @@ public:
 private:
     int m_bRunning = 0;
     int m_bHoldsMusic = 0;
+    int m_nUpdates = 0;
+    int m_nMessageAdvances = 0;
+    int m_nPopupAdvances = 0;
+    int m_nFieldEnds = 0;
     std::vector<std::pair<SHORT, SHORT>> m_answers;
 };
 
@@ -46,6 +64,18 @@ public:
     // removes and ends it and answers 1; otherwise 0.
     int Skip();
     int GetCount() const { return static_cast<int>(m_notices.size()); }
+    // The field scene the notices show over (from its world to its end);
+    // detaching another scene changes nothing.
+    void Attach(CGameScene* scene) { m_pScene = scene; }
+    void Detach(CGameScene* scene)
+    {
+        if (m_pScene == scene) m_pScene = nullptr;
+    }
+    CGameScene* GetScene() const { return m_pScene; }
+    // The field scene's frame work; until the notices are drawn it is only
+    // counted.
+    void Update(float /*elapsed*/) { ++m_nUpdates; }
+    int GetUpdateCount() const { return m_nUpdates; }
     void Clear()
     {
         m_notices.clear();
@@ -64,5 +94,7 @@ private:
     };
     std::deque<SNotice> m_notices;
     std::vector<SAffairNotice> m_results;
+    CGameScene* m_pScene = nullptr;
+    int m_nUpdates = 0;
 };
 CFlowManager& GetFlowManager();

@@ -157,6 +157,13 @@ void CLandBattleMembers::SetWarp(const float position[4], const float direction[
 
 void CLandBattleMembers::AddDelayCommand(const SLandDelayCommand& command) { m_delayed.push_back(command); }
 
+void CLandBattleMembers::UpdateDelayCommands(float elapsed)
+{
+    if (!(elapsed > 0.0f)) return;
+    for (SLandDelayCommand& command : m_delayed)
+        command.fDelay = command.fDelay > elapsed ? command.fDelay - elapsed : 0.0f;
+}
+
 void CLandBattleMembers::RemoveDelayCommands(LONG charaId, int kind)
 {
     std::erase_if(m_delayed, [&](const SLandDelayCommand& c) { return c.nCharaId == charaId && c.nKind == kind; });

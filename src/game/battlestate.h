@@ -57,6 +57,10 @@ public:
     void Clear();
     // A battle is running.
     BOOL IsFirstFieldSet() const { return m_bRunning; }
+    // The field scene's frame work while the battle runs; until the ships'
+    // battle is drawn it is only counted.
+    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
+    int GetFrameCount() const { return m_nFrames; }
     LONG GetBattleId() const { return m_nBattleId; }
     LONG GetAreaId() const { return m_nAreaId; }
     void SetField(const float centre[4], float radius1, float radius2);
@@ -124,6 +128,7 @@ private:
     std::set<LONG> m_second;
     std::map<LONG, SSeaBattleObject> m_objects;
     std::map<LONG, SSeaBattleShip> m_ships;
+    int m_nFrames = 0;
 };
 
 // One slot of a land battle: five allies, then three opponents.
@@ -160,6 +165,10 @@ public:
     void Reset();
     BOOL IsActive() const { return m_bActive; }
     LONG GetBattleId() const { return m_nBattleId; }
+    // The field scene's frame work while the battle runs; until the land
+    // battle is drawn it is only counted.
+    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
+    int GetFrameCount() const { return m_nFrames; }
 
     SLandBattleSlot& Slot(int index) { return m_slots[index]; }
     const SLandBattleSlot& Slot(int index) const { return m_slots[index]; }
@@ -198,6 +207,10 @@ public:
     void RemoveDelayCommands(LONG charaId, int kind);
     void ClearDelayCommands() { m_delayed.clear(); }
     const std::vector<SLandDelayCommand>& GetDelayCommands() const { return m_delayed; }
+    // The delayed commands' frame work: each delay runs down by the elapsed
+    // seconds to 0. The commands that come due stay queued until the land
+    // battle's fighters are drawn to carry them out.
+    void UpdateDelayCommands(float elapsed);
 
 private:
     BOOL m_bActive = FALSE;
@@ -212,4 +225,5 @@ private:
     float m_vWarpDirection[4] = {0, 0, 0, 0};
     LONG m_nWarpValue = 0;
     std::vector<SLandDelayCommand> m_delayed;
+    int m_nFrames = 0;
 };

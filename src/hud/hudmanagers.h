@@ -190,10 +190,48 @@ public:
     void OpenParts(DWORD mask) { m_openedMasks.push_back(mask); }
     const std::vector<DWORD>& GetOpenedMasks() const { return m_openedMasks; }
 
+    // The field scene's mouse messages, which the parts under the point
+    // take (non-zero) before the scene. Until the HUD draws its parts none
+    // lies anywhere: each message is kept as it came (the newest
+    // kKeptInputs) and passed on.
+    enum EInput { INPUT_LBUTTON_DOWN, INPUT_LBUTTON_UP, INPUT_LBUTTON_DBLCLK, INPUT_RBUTTON_DOWN, INPUT_MOUSE_MOVE };
+    struct SInput {
+        EInput message;
+        int x, y;
+        bool operator==(const SInput&) const = default;
+    };
+    int OnLButtonDown(UINT, int x, int y) { return Keep(INPUT_LBUTTON_DOWN, x, y); }
+    int OnLButtonUp(UINT, int x, int y) { return Keep(INPUT_LBUTTON_UP, x, y); }
+    int OnLButtonDblClk(UINT, int x, int y) { return Keep(INPUT_LBUTTON_DBLCLK, x, y); }
+    int OnRButtonDown(UINT, int x, int y) { return Keep(INPUT_RBUTTON_DOWN, x, y); }
+    int OnMouseMove(UINT, int x, int y) { return Keep(INPUT_MOUSE_MOVE, x, y); }
+    static constexpr size_t kKeptInputs = 64;
+    const std::deque<SInput>& GetInputs() const { return m_inputs; }
+    void ClearInputs() { m_inputs.clear(); }
+    // The scene's frame work, the parts' re-lay on a new screen size and
+    // the application's activation; counted until the parts exist.
+    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
+    void OnScreenSizeChange() { ++m_nRelays; }
+    void OnActivateApp(BOOL active) { m_activations.push_back(active); }
+    int GetFrameCount() const { return m_nFrames; }
+    int GetRelayCount() const { return m_nRelays; }
+    const std::vector<BOOL>& GetActivations() const { return m_activations; }
+
 private:
+    int Keep(EInput message, int x, int y)
+    {
+        m_inputs.push_back({message, x, y});
+        if (m_inputs.size() > kKeptInputs) m_inputs.pop_front();
+        return 0;
+    }
+
     std::vector<std::unique_ptr<CHudPart>> m_parts;
     std::vector<DWORD> m_openedMasks;
     std::vector<SPartCommand> m_sentCommands;
     CGameScene* m_pScene = nullptr;
+    std::deque<SInput> m_inputs;
+    std::vector<BOOL> m_activations;
+    int m_nFrames = 0;
+    int m_nRelays = 0;
 };
 COperationManager& GetOperationManager();

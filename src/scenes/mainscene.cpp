@@ -33,6 +33,8 @@
 #include "ui/windowmanager.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
+#include "world/ships/landbattleres.h"
+#include "world/ships/shipmodeldata.h"
 
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
 
@@ -56,11 +58,28 @@ CRySocket* Socket()
     return host ? host->GetSceneSocket() : GetAffairStack().GetSocket();
 }
 
-BOOL IsEventRunning()
+CEventManager* Events()
 {
     ISceneHost* host = GetSceneHost();
-    const CEventManager* events = host ? host->GetSceneEventManager() : nullptr;
+    return host ? host->GetSceneEventManager() : nullptr;
+}
+
+BOOL IsEventRunning()
+{
+    const CEventManager* events = Events();
     return events && events->IsEventRunning();
+}
+
+CSeaBattleState* SeaBattle()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneSeaBattle() : nullptr;
+}
+
+CLandBattleMembers* LandBattle()
+{
+    ISceneHost* host = GetSceneHost();
+    return host ? host->GetSceneLandBattle() : nullptr;
 }
 
 CRyMap* SceneMap()
@@ -245,6 +264,7 @@ void CMainScene::DetachManagers()
     GetCommandController()->Detach(this);
     GetOperationManager().Detach(this);
     GetAccessoryManager().Detach(this);
+    GetFlowManager().Detach(this);
     GetMagicManager().ClearForScene(this);
 }
 
@@ -255,8 +275,10 @@ void CMainScene::End()
     m_bChatWindow = FALSE;
     if (m_messageBox.HasParentOrChild()) m_messageBox.Destroy();
     m_fixModels.DeleteAll();
+    if (CEventManager* events = Events()) events->OnFieldEnd();
     DetachManagers();
     GetBlackoutControl().Stop();
+    GetLandBattleWindowHolder().End();
     EndWarp();
     m_seagulls.Destroy();
     m_lifeSounds.RemoveAll();
@@ -279,12 +301,14 @@ int CMainScene::Destroy()
     delete m_pCamera;
     m_pCamera = nullptr;
     DetachManagers();
+    GetBattleTargetInfo().Clear();
     return CBaseScene::Destroy();
 }
 
 int CMainScene::CreateWorld()
 {
     GetCommandController()->Attach(this);
+    GetFlowManager().Attach(this);
     GetMagicManager().SetScene(this);
     return 1;
 }
@@ -492,16 +516,20 @@ void CMainScene::RunPlay(float elapsed)
         GetSoundSystem().SetListener(CSoundSystem::SListener{
             {eye.x, eye.y, eye.z}, {target.x - eye.x, target.y - eye.y, target.z - eye.z}, {up.x, up.y, up.z}});
     }
+    if (CEventManager* events = Events()) events->Update(elapsed);
+    CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     GetBlackoutControl().Update();
+    deathWindow.Update(elapsed);
     UpdateWarp();
-    const BOOL held = GetBlackoutControl().IsActive() || IsWarpActive();
+    const BOOL held = GetBlackoutControl().IsActive() || deathWindow.GetFlag() || IsWarpActive();
     if (m_dwTickPeriod != 0 && m_nState != STATE_LEAVING_FIELD && !held) RunFieldTick(elapsed);
     UpdateCharacters(elapsed);
     if (m_pCamera) m_pCamera->Update(elapsed);
-    GetCommandController()->OnFrame(elapsed);
+    UpdateManagers(elapsed);
     const BOOL leaving = m_nState == STATE_LEAVING_FIELD || m_nState == STATE_LEAVING_CONNECTION;
     // A warp holds them back once the screen is dark.
     if (!leaving && !GetBlackoutControl().IsActive() && IsWarpEarly()) {
+        GetFlowManager().Update(elapsed);
         CScreenFade& fade = GetScreenFade();
         if (fade.IsClear() || fade.IsFadingOut()) GetAffairStack().ProcessAffairs();
     }
@@ -513,6 +541,20 @@ void CMainScene::RunPlay(float elapsed)
         if (m_nState == STATE_LEAVING_CONNECTION) m_nState = STATE_END_CONNECTION;
     }
     CBaseScene::Update(elapsed);
+}
+
+void CMainScene::UpdateManagers(float elapsed)
+{
+    GetCommandController()->OnFrame(elapsed);
+    GetBattleTargetInfo().Update(elapsed);
+    GetOperationManager().FrameUpdate(elapsed);
+    // The battles and the card game while each runs.
+    if (CSeaBattleState* sea = SeaBattle(); sea && sea->IsFirstFieldSet()) sea->FrameUpdate(elapsed);
+    CLandBattleMembers* land = LandBattle();
+    if (land && land->IsActive()) land->FrameUpdate(elapsed);
+    if (ISceneHost* host = GetSceneHost()) host->UpdateCardGame(elapsed);
+    GetBattleObjectList().Update(elapsed);
+    if (land) land->UpdateDelayCommands(elapsed);
 }
 
 void CMainScene::RunFieldTick(float)
@@ -604,7 +646,9 @@ void CMainScene::UpdateIdleAction()
         own->StampActivityTime();
         return;
     }
-    if (core->IsAtSea() || GetBlackoutControl().IsActive() || IsWarpActive() || own->ExcludesIdling()) return;
+    if (core->IsAtSea() || GetBlackoutControl().IsActive() || GetLandBattleWindowHolder().GetFlag() || IsWarpActive() ||
+        own->ExcludesIdling())
+        return;
     const long long now = NowSeconds();
     CRySocket* socket = Socket();
     const long long lastRequest = socket ? socket->GetLastRequestTime() : 0;
@@ -680,6 +724,8 @@ int CMainScene::Render2D(C3DDevice* device)
 void CMainScene::OnScreenSizeChange(int width, int height)
 {
     CBaseScene::OnScreenSizeChange(width, height);
+    GetOperationManager().OnScreenSizeChange();
+    GetCommandController()->OnScreenSizeChange();
     if (m_pCamera) m_pCamera->SetAspect(1.0f);
 }
 
@@ -689,47 +735,62 @@ void CMainScene::OnScreenSizeChange(int width, int height)
 int CMainScene::OnKeyDown(UINT key, UINT, UINT flags)
 {
     const BOOL repeat = (flags & 0x4000) != 0;
+    if ((key == VK_RETURN || key == VK_ESCAPE) && !repeat) {
+        if (CEventManager* events = Events()) {
+            if (events->IsEventRunning())
+                events->AdvanceMessageWindow();
+            else
+                events->AdvancePopupWindow();
+        }
+    }
     if (key == VK_HOME && !repeat && m_pCamera) m_pCamera->ResetView();
     return 1;
 }
 
-int CMainScene::OnLButtonDown(UINT flags, int x, int y)
+// The left-button messages: the HUD parts, then the command controller take
+// them first, else the own character gets them.
+int CMainScene::RouteLeftButton(int (COperationManager::*hud)(UINT, int, int),
+                                int (CCommandController::*commands)(UINT, int, int),
+                                void (CCharaController::*own)(UINT, int, int, ICharaControlScene&), UINT flags, int x,
+                                int y)
 {
     if (!CanAct()) return 1;
-    CCommandController* controller = GetCommandController();
-    if (controller->OnButtonDown({x, y})) return 1;
-    if (controller->OnClickTargetPanel({x, y})) return 1;
-    if (CCharaController* own = GetOwnController()) own->OnLButtonDown(flags, x, y, *m_pControlScene);
+    if (hud && (GetOperationManager().*hud)(flags, x, y)) return 1;
+    if ((GetCommandController()->*commands)(flags, x, y)) return 1;
+    if (CCharaController* controller = GetOwnController()) (controller->*own)(flags, x, y, *m_pControlScene);
     return 0;
+}
+
+int CMainScene::OnLButtonDown(UINT flags, int x, int y)
+{
+    return RouteLeftButton(&COperationManager::OnLButtonDown, &CCommandController::OnLButtonDown,
+                           &CCharaController::OnLButtonDown, flags, x, y);
 }
 
 int CMainScene::OnLButtonUp(UINT flags, int x, int y)
 {
-    if (!CanAct()) return 1;
-    if (GetCommandController()->OnButtonUp({x, y})) return 1;
-    if (CCharaController* own = GetOwnController()) own->OnLButtonUp(flags, x, y, *m_pControlScene);
-    return 0;
+    return RouteLeftButton(&COperationManager::OnLButtonUp, &CCommandController::OnLButtonUp,
+                           &CCharaController::OnLButtonUp, flags, x, y);
 }
 
 int CMainScene::OnLButtonDblClk(UINT flags, int x, int y)
 {
-    if (!CanAct()) return 1;
-    if (CCharaController* own = GetOwnController()) own->OnLButtonDblClk(flags, x, y, *m_pControlScene);
-    return 0;
+    return RouteLeftButton(&COperationManager::OnLButtonDblClk, &CCommandController::OnLButtonDblClk,
+                           &CCharaController::OnLButtonDblClk, flags, x, y);
 }
 
+// The middle button goes to the command controller alone before the own
+// character.
 int CMainScene::OnMButtonDown(UINT flags, int x, int y)
 {
-    if (!CanAct()) return 1;
-    if (CCharaController* own = GetOwnController()) own->OnMButtonDown(flags, x, y, *m_pControlScene);
-    return 0;
+    return RouteLeftButton(nullptr, &CCommandController::OnMButtonDown, &CCharaController::OnMButtonDown, flags, x, y);
 }
 
 int CMainScene::OnRButtonDblClk(UINT, int, int) { return CanAct() ? 0 : 1; }
 
-int CMainScene::OnRButtonDown(UINT, int x, int y)
+int CMainScene::OnRButtonDown(UINT flags, int x, int y)
 {
-    if (!CanAct()) return 0;
+    if (!CanAct() || GetOperationManager().OnRButtonDown(flags, x, y)) return 0;
     m_ptMouse = {x, y};
     m_dwMouseFlags |= MOUSE_RIGHT_HELD;
     return 0;
@@ -743,7 +804,7 @@ int CMainScene::OnMouseMove(UINT keyFlags, int x, int y)
             m_dwMouseFlags |= MOUSE_RIGHT_DRAGGED;
     }
     // The hover of the command buttons follows the cursor.
-    if (CanAct()) {
+    if (CanAct() && !GetOperationManager().OnMouseMove(keyFlags, x, y)) {
         GetCommandController()->TickButtons();
         if (CCharaController* own = GetOwnController()) own->OnMouseMove(keyFlags, x, y, *m_pControlScene);
     }
@@ -763,11 +824,11 @@ int CMainScene::OnMouseMove(UINT keyFlags, int x, int y)
     return 0;
 }
 
-int CMainScene::OnRButtonUp(UINT, int, int)
+int CMainScene::OnRButtonUp(UINT flags, int x, int y)
 {
     const BOOL dragged = (m_dwMouseFlags & MOUSE_RIGHT_DRAGGED) != 0;
     m_dwMouseFlags &= ~(MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED);
-    if (!CanAct()) return 1;
+    if (!CanAct() || GetCommandController()->OnRButtonUp(flags, x, y)) return 1;
     if (dragged || !m_pCamera) return 0;
     return m_pCamera->ResetView();
 }
@@ -782,6 +843,8 @@ int CMainScene::OnMouseWheel(UINT flags, int delta, int x, int y)
 void CMainScene::OnActivateApp(BOOL active)
 {
     if (CCharaController* own = GetOwnController()) own->OnActivateApp(active);
+    GetCommandController()->OnActivateApp(active);
+    GetOperationManager().OnActivateApp(active);
 }
 
 void CMainScene::OnCancelMode() { m_dwMouseFlags &= ~(MOUSE_RIGHT_HELD | MOUSE_RIGHT_DRAGGED); }

@@ -31,6 +31,8 @@ class CSceneCamera;
 class CCharaController;
 class ICharaControlScene;
 class CMainSceneControl;
+class CCommandController;
+class COperationManager;
 
 // The camera director of a main scene as the magic scripts drive it: the
 // target character, the hold and the scripted magic camera (seconds and
@@ -219,6 +221,12 @@ private:
     // The cursor kind of what lies under the cursor in the field.
     int CursorOverField();
     void RunFieldTick(float elapsed);
+    // The frame work of the command controller, the HUD parts, the battles,
+    // the card game and the battle objects.
+    void UpdateManagers(float elapsed);
+    int RouteLeftButton(int (COperationManager::*hud)(UINT, int, int),
+                        int (CCommandController::*commands)(UINT, int, int),
+                        void (CCharaController::*own)(UINT, int, int, ICharaControlScene&), UINT flags, int x, int y);
     void PollGmCall();
     void UpdateCharacters(float elapsed);
     // The common frame work of states 4, 5, 9 and 11.

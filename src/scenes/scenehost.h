@@ -51,6 +51,8 @@ public:
     virtual CRyMap* GetSceneMap() = 0;
     virtual CSeaBattleState* GetSceneSeaBattle() = 0;
     virtual CLandBattleMembers* GetSceneLandBattle() = 0;
+    // The card game's frame work, while the player sits at the card table.
+    virtual void UpdateCardGame(float elapsed) = 0;
 
 protected:
     ~ISceneHost() = default;

@@ -287,6 +287,20 @@ public:
     POINT GetReplyButtonPosition() const { return m_replyPos; }
     int OnButtonDown(POINT point);
     int OnButtonUp(POINT point);
+    // The field scene's mouse hooks (non-zero takes the message). A left
+    // press goes to the rows, then the target panel; a left release to the
+    // rows. The rows take no double click, middle press or right release,
+    // but like a press those are swallowed while the controller waits for
+    // an answer.
+    int OnLButtonDown(UINT flags, int x, int y);
+    int OnLButtonUp(UINT flags, int x, int y);
+    int OnLButtonDblClk(UINT flags, int x, int y);
+    int OnMButtonDown(UINT flags, int x, int y);
+    int OnRButtonUp(UINT flags, int x, int y);
+    // Losing the activation drops the rows' press and hover.
+    void OnActivateApp(BOOL active);
+    // The rows are laid out again on the new screen.
+    void OnScreenSizeChange() { Refresh(); }
     // The hover tick of the three rows at the cursor.
     void TickButtons();
     void CancelButtonPress(BOOL keepHover);

@@ -175,6 +175,25 @@ int CCommandController::OnButtonDown(POINT point) { return RouteButton(point, &C
 
 int CCommandController::OnButtonUp(POINT point) { return RouteButton(point, &CCommandButtonList::Release); }
 
+int CCommandController::OnLButtonDown(UINT, int x, int y)
+{
+    const POINT point{x, y};
+    return OnButtonDown(point) || OnClickTargetPanel(point) ? 1 : 0;
+}
+
+int CCommandController::OnLButtonUp(UINT, int x, int y) { return OnButtonUp(POINT{x, y}); }
+
+int CCommandController::OnLButtonDblClk(UINT, int, int) { return IsWaiting() ? 1 : 0; }
+
+int CCommandController::OnMButtonDown(UINT, int, int) { return IsWaiting() ? 1 : 0; }
+
+int CCommandController::OnRButtonUp(UINT, int, int) { return IsWaiting() ? 1 : 0; }
+
+void CCommandController::OnActivateApp(BOOL active)
+{
+    if (!active) CancelButtonPress(FALSE);
+}
+
 int CCommandController::RouteButton(POINT point, int (CCommandButtonList::*action)(POINT, int&))
 {
     if (!m_pScene) return 0;

@@ -5,3 +5,9 @@ CLandBattleResources& GetLandBattleResources()
     static CLandBattleResources resources;
     return resources;
 }
+
+CLandBattleWindowHolder& GetLandBattleWindowHolder()
+{
+    static CLandBattleWindowHolder holder;
+    return holder;
+}

@@ -31,3 +31,29 @@ private:
     unsigned m_nClears = 0;
 };
 CLandBattleResources& GetLandBattleResources();
+
+// The land battle's death window: shown while the own fighter lies beaten,
+// it holds the field's tick and the idle action back. The field scene
+// updates it each frame and ends it when the scene ends.
+// Placeholder: until the land battle's windows are built no death window
+// opens (GetFlag answers 0 unless one was opened); updates and ends are
+// counted.
+class CLandBattleWindowHolder {
+public:
+    void Open() { m_bOpen = TRUE; }
+    BOOL GetFlag() const { return m_bOpen; }
+    void Update(float /*elapsed*/) { ++m_nUpdates; }
+    void End()
+    {
+        m_bOpen = FALSE;
+        ++m_nEnds;
+    }
+    unsigned GetUpdateCount() const { return m_nUpdates; }
+    unsigned GetEndCount() const { return m_nEnds; }
+
+private:
+    BOOL m_bOpen = FALSE;
+    unsigned m_nUpdates = 0;
+    unsigned m_nEnds = 0;
+};
+CLandBattleWindowHolder& GetLandBattleWindowHolder();

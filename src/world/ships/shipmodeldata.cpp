@@ -29,6 +29,12 @@ CBattleEffectManager& GetBattleEffectManager()
     return manager;
 }
 
+CBattleTargetInfo& GetBattleTargetInfo()
+{
+    static CBattleTargetInfo info;
+    return info;
+}
+
 void CBattleObjectList::FrameUpdate(C3DDevice&)
 {
     ++m_nFrames;

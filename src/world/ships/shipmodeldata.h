@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 #include <vector>
 
 #include "mfc/string.h"
@@ -40,6 +41,10 @@ public:
 
     void FrameUpdate(C3DDevice&);
     void Draw(C3DDevice&) {}
+    // The field scene's frame work; until sea-battle objects are held it is
+    // only counted.
+    void Update(float /*elapsed*/) { ++m_nSceneUpdates; }
+    unsigned GetSceneUpdateCount() const { return m_nSceneUpdates; }
     // The sea-battle objects in the sea scene's passes: the water's mirror,
     // what shows through it, and the frame's own pass. None are held until
     // sea battles are drawn; the passes are counted.
@@ -69,6 +74,7 @@ public:
 private:
     unsigned m_nFrames = 0;
     CGameScene* m_pScene = nullptr;
+    unsigned m_nSceneUpdates = 0;
     unsigned m_nPassDraws[PASS_COUNT] = {};
     std::deque<SLine> m_lines;
 };
@@ -94,3 +100,22 @@ private:
     std::vector<CGameScene*> m_scenes;
 };
 CBattleEffectManager& GetBattleEffectManager();
+// The sea battle's target record: the characters the player's side has
+// fired at, which the sea renderer keeps drawing while no battle runs. The
+// field scene updates it each frame and clears it when it goes.
+// Placeholder: until the sea battle fills it the record holds the ids it is
+// given; the frame work is only counted.
+class CBattleTargetInfo {
+public:
+    void Add(LONG id) { m_ids.insert(id); }
+    BOOL Contains(LONG id) const { return m_ids.count(id) != 0; }
+    void Clear() { m_ids.clear(); }
+    void Update(float /*elapsed*/) { ++m_nUpdates; }
+    size_t GetCount() const { return m_ids.size(); }
+    unsigned GetUpdateCount() const { return m_nUpdates; }
+
+private:
+    std::set<LONG> m_ids;
+    unsigned m_nUpdates = 0;
+};
+CBattleTargetInfo& GetBattleTargetInfo();

@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "../world/characters/charafakes.h"
 #include "data/gamecore.h"
 #include "draw2d/rydrawlink.h"
+#include "community/cardpoker.h"
 #include "draw2d/screenfade.h"
+#include "events/eventmanager.h"
 #include "game/battlestate.h"
 #include "game/model/commandcontroller.h"
 #include "hud/hudmanagers.h"
@@ -33,6 +38,8 @@
 #include "world/characters/characontroller.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
+#include "world/ships/landbattleres.h"
+#include "world/ships/shipmodeldata.h"
 
 // A land scene whose world cannot be made.
 class CNoWorldScene : public CLandScene {
@@ -943,21 +950,24 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
     };
     struct Case {
         long long stampAge, requestAge;
-        bool blackout, warp;
+        bool blackout, warp, deathWindow;
         bool idles;
     } cases[] = {
-        {599, 700, false, false, false}, {700, 599, false, false, false}, {700, 700, true, false, false},
-        {700, 700, false, true, false},  {600, 600, false, false, true},
+        {599, 700, false, false, false, false}, {700, 599, false, false, false, false},
+        {700, 700, true, false, false, false},  {700, 700, false, true, false, false},
+        {700, 700, false, false, true, false},  {600, 600, false, false, false, true},
     };
     for (const Case& c : cases) {
         own->StoreActionCode(0);
         if (c.blackout) GetBlackoutControl().Start(nullptr);
         if (c.warp) StartWarp(nullptr);
+        if (c.deathWindow) GetLandBattleWindowHolder().Open();
         own->SetActivityTime(now - c.stampAge);
         socket.SetLastRequestTime(now - c.requestAge);
         Frame();
         GetBlackoutControl().Stop();
         EndWarp();
+        GetLandBattleWindowHolder().End();
         EXPECT_EQ(own->GetActionCode() == CMainScene::IDLE_ACTION, c.idles) << c.stampAge << " " << c.requestAge;
         if (c.idles) {
             EXPECT_GE(own->GetActivityTime(), now);
@@ -1065,6 +1075,173 @@ TEST_F(MainSceneTest, AWaitingGameMasterCallIsAskedAfterOnceAMinute)
     ASSERT_GT(app->GetGameSocket()->SendGMCallCommand(), 0);
     ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(60, 4); }));
     EXPECT_EQ(polls(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// The managers of other subsystems in the field's frame
+
+TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnlyWhileTheyRun)
+{
+    Connect();
+    ASSERT_NE(EnterField(11), nullptr);
+    CEventManager& events = *app->GetEventManager();
+    CSeaBattleState& sea = app->GetSeaBattle();
+    CLandBattleMembers& land = *app->GetSceneLandBattle();
+    CCardPokerState& cards = app->GetCardPokerState();
+    struct Counter {
+        const char* what;
+        std::function<long()> count;
+        bool always;
+    };
+    const Counter counters[] = {
+        {"event script", [&] { return long(events.GetUpdateCount()); }, true},
+        {"result notices", [] { return long(GetFlowManager().GetUpdateCount()); }, true},
+        {"HUD parts", [] { return long(GetOperationManager().GetFrameCount()); }, true},
+        {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
+        {"battle objects", [] { return long(GetBattleObjectList().GetSceneUpdateCount()); }, true},
+        {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
+        {"sea battle", [&] { return long(sea.GetFrameCount()); }, false},
+        {"land battle", [&] { return long(land.GetFrameCount()); }, false},
+        {"card game", [&] { return long(cards.GetFrameCount()); }, false},
+    };
+    auto framesCounted = [&](int frames) {
+        std::vector<long> before;
+        for (const Counter& c : counters) before.push_back(c.count());
+        for (int i = 0; i < frames; ++i) Frame();
+        std::vector<long> counted;
+        for (size_t i = 0; i < std::size(counters); ++i) counted.push_back(counters[i].count() - before[i]);
+        return counted;
+    };
+    // Without a battle or a card table: only the managers of every frame.
+    std::vector<long> counted = framesCounted(3);
+    for (size_t i = 0; i < std::size(counters); ++i)
+        EXPECT_EQ(counted[i], counters[i].always ? 3 : 0) << counters[i].what;
+    // With both battles and the card table running: all of them.
+    sea.Begin(1, 1);
+    land.Begin(2);
+    const LONG table[5] = {1, 2, 3, 4, 5};
+    cards.Begin(table);
+    counted = framesCounted(2);
+    for (size_t i = 0; i < std::size(counters); ++i) EXPECT_EQ(counted[i], 2) << counters[i].what;
+    // The delayed commands run down to 0 and wait there.
+    land.AddDelayCommand({kOther, 1, 1.0f, {0, 0}});
+    Frame(400);
+    ASSERT_EQ(land.GetDelayCommands().size(), 1u);
+    EXPECT_NEAR(land.GetDelayCommands()[0].fDelay, 0.6f, 1e-4f);
+    Frame(1000);
+    ASSERT_EQ(land.GetDelayCommands().size(), 1u);
+    EXPECT_EQ(land.GetDelayCommands()[0].fDelay, 0.0f);
+    // A blackout holds the result notices back, not the event script.
+    GetBlackoutControl().Start(u"");
+    const int notices = GetFlowManager().GetUpdateCount();
+    const int scripts = events.GetUpdateCount();
+    Frame();
+    EXPECT_EQ(GetFlowManager().GetUpdateCount(), notices);
+    EXPECT_EQ(events.GetUpdateCount(), scripts + 1);
+    GetBlackoutControl().Stop();
+}
+
+TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLetsGoOfTheNoticesAndTheSeaBattleTargets)
+{
+    Connect();
+    ASSERT_NE(EnterField(11), nullptr);
+    CEventManager& events = *app->GetEventManager();
+    CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
+    deathWindow.Open();
+    GetBattleTargetInfo().Add(kOther);
+    EXPECT_EQ(GetFlowManager().GetScene(), Scene());
+    const int fieldEnds = events.GetFieldEndCount();
+    const unsigned windowEnds = deathWindow.GetEndCount();
+    ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CStartScene), 0, 1));
+    EXPECT_EQ(events.GetFieldEndCount(), fieldEnds + 1);
+    EXPECT_EQ(deathWindow.GetEndCount(), windowEnds + 1);
+    EXPECT_FALSE(deathWindow.GetFlag());
+    EXPECT_FALSE(GetBattleTargetInfo().Contains(kOther));
+    EXPECT_EQ(GetFlowManager().GetScene(), nullptr);
+}
+
+TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesTheOtherButtons)
+{
+    COperationManager& hud = GetOperationManager();
+    hud.ClearInputs();
+    // Every left-button message, the right press and the moves go to the
+    // HUD parts first; the middle button does not.
+    using In = COperationManager::SInput;
+    struct Case {
+        UINT message;
+        WPARAM keys;
+        bool toHud;
+        COperationManager::EInput input;
+    } cases[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON, true, COperationManager::INPUT_LBUTTON_DOWN},
+        {WM_LBUTTONUP, 0, true, COperationManager::INPUT_LBUTTON_UP},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, true, COperationManager::INPUT_LBUTTON_DBLCLK},
+        {WM_MBUTTONDOWN, MK_MBUTTON, false, {}},
+        {WM_RBUTTONDOWN, MK_RBUTTON, true, COperationManager::INPUT_RBUTTON_DOWN},
+        {WM_MOUSEMOVE, MK_RBUTTON, true, COperationManager::INPUT_MOUSE_MOVE},
+    };
+    std::vector<In> expected;
+    int x = 300;
+    for (const Case& c : cases) {
+        frame->SendMessage(c.message, c.keys, At(x, 200));
+        if (c.toHud) expected.push_back({c.input, x, 200});
+        ++x;
+    }
+    frame->SendMessage(WM_RBUTTONUP, 0, At(x, 200));
+    EXPECT_EQ(std::vector<In>(hud.GetInputs().begin(), hud.GetInputs().end()), expected);
+    // While the command controller waits for an answer it takes the double
+    // click, the middle press and the right release: a right click no longer
+    // resets the camera.
+    CCommandController& commands = *GetCommandController();
+    commands.Attach(scene);
+    for (const BOOL waiting : {FALSE, TRUE}) {
+        if (waiting) {
+            ASSERT_TRUE(commands.BeginWaiting(7));
+        }
+        EXPECT_EQ(scene->OnLButtonDblClk(0, 300, 200), waiting ? 1 : 0);
+        EXPECT_EQ(scene->OnMButtonDown(0, 300, 200), waiting ? 1 : 0);
+        const int resets = scene->Camera().resets;
+        frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(300, 200));
+        frame->SendMessage(WM_RBUTTONUP, 0, At(300, 200));
+        EXPECT_EQ(scene->Camera().resets, resets + (waiting ? 0 : 1)) << waiting;
+    }
+    commands.Detach(scene);
+}
+
+TEST_F(MainSceneInputTest, EnterOrEscMovesTheShownEventWindowOnAndTheHudHearsOfActivationAndSize)
+{
+    CEventManager& events = *app->GetEventManager();
+    const LPARAM repeat = 0x40000000;
+    struct Case {
+        UINT key;
+        LPARAM flags;
+        int advances;
+    } cases[] = {{VK_RETURN, 0, 1}, {VK_ESCAPE, 0, 1}, {VK_RETURN, repeat, 0}, {VK_ESCAPE, repeat, 0}, {'A', 0, 0}};
+    for (const Case& c : cases) {
+        const int before = events.GetPopupAdvanceCount();
+        frame->SendMessage(WM_KEYDOWN, c.key, c.flags);
+        EXPECT_EQ(events.GetPopupAdvanceCount() - before, c.advances) << c.key << " " << c.flags;
+    }
+    // No script runs, so no message window moves on.
+    EXPECT_EQ(events.GetMessageAdvanceCount(), 0);
+    // The HUD parts and the command rows follow a new screen size and hear
+    // of the activation.
+    COperationManager& hud = GetOperationManager();
+    CCommandController& commands = *GetCommandController();
+    commands.Attach(scene);
+    const int relays = hud.GetRelayCount();
+    const int refreshes = commands.GetRefreshCount();
+    RECT screen;
+    GetScreenRect(&screen);
+    scene->OnScreenSizeChange(screen.right, screen.bottom);
+    EXPECT_EQ(hud.GetRelayCount(), relays + 1);
+    EXPECT_EQ(commands.GetRefreshCount(), refreshes + 1);
+    frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);
+    frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
+    ASSERT_GE(hud.GetActivations().size(), 2u);
+    EXPECT_EQ(std::vector<BOOL>(hud.GetActivations().end() - 2, hud.GetActivations().end()),
+              (std::vector<BOOL>{FALSE, TRUE}));
+    commands.Detach(scene);
 }
 
 }  // namespace
