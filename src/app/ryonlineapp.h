@@ -262,6 +262,8 @@ public:
     {
         if (m_pokerState.IsActive()) m_pokerState.FrameUpdate(elapsed);
     }
+    void AttachCardGame(CGameScene* scene) override { m_pokerState.AttachScene(scene); }
+    void DetachCardGame(CGameScene* scene) override { m_pokerState.DetachScene(scene); }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.

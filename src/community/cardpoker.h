@@ -15,6 +15,8 @@
 #include "net/protocol/gamenotify.h"
 #include "net/protocol/notify_cardpoker.h"
 
+class CGameScene;
+
 class CCardPokerState : public ICardPokerState {
 public:
     enum { SEATS = POKER_SEATS, HAND = POKER_HAND };
@@ -56,7 +58,13 @@ public:
     void Begin(const LONG values[5]);
     void End();
     // Everything back to no table (the game core's reset).
-    void Reset() { *this = CCardPokerState(); }
+    void Reset()
+    {
+        // The scene stays attached: it detaches itself when it ends.
+        CGameScene* scene = m_pScene;
+        *this = CCardPokerState();
+        m_pScene = scene;
+    }
     // Hands and results cleared, the table kept.
     void ClearHands();
     BOOL IsActive() const { return m_bActive; }
@@ -64,6 +72,15 @@ public:
     // is built it is only counted.
     void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
     int GetFrameCount() const { return m_nFrames; }
+    // The field scene the table shows in (the scene attaches itself when its
+    // world is made and detaches when it ends); a detach by another scene
+    // keeps it.
+    void AttachScene(CGameScene* scene) { m_pScene = scene; }
+    void DetachScene(CGameScene* scene)
+    {
+        if (m_pScene == scene) m_pScene = nullptr;
+    }
+    CGameScene* GetScene() const { return m_pScene; }
 
     int GetPhase() const { return m_nPhase; }
     void SetPhase(int phase) { m_nPhase = phase; }
@@ -97,6 +114,7 @@ private:
     int m_nTotal = 1;
     int m_nRemaining = 1;
     BOOL m_bChanged = FALSE;
+    CGameScene* m_pScene = nullptr;
     LONG m_nTable[7] = {};
     SPlayer m_players[SEATS];
     SSeat m_seats[SEATS];

@@ -27,6 +27,12 @@ public:
     void FrameUpdate(C3DDevice&) { ++m_nFrames; }
     void Release() { m_pScene = nullptr; }
     unsigned GetFrameCount() const { return m_nFrames; }
+    // The field scene's frame work and its 2D pass; until the HUD draws the
+    // overlays both are only counted.
+    void Update(float /*elapsed*/) { ++m_nUpdates; }
+    void Render2D(C3DDevice*) { ++m_nDraws2D; }
+    unsigned GetUpdateCount() const { return m_nUpdates; }
+    unsigned GetDraw2DCount() const { return m_nDraws2D; }
     // Whether the overlays of a kind include one for the id. Until the HUD
     // makes overlays, none.
     BOOL HasOverlay(int /*kind*/, DWORD /*id*/) const { return FALSE; }
@@ -101,6 +107,8 @@ private:
     std::deque<SPass> m_passes;
     SPlate m_hover;
     int m_nTargetInfo = 0;
+    unsigned m_nUpdates = 0;
+    unsigned m_nDraws2D = 0;
 };
 CAccessoryManager& GetAccessoryManager();
 
@@ -211,6 +219,9 @@ public:
     // The scene's frame work, the parts' re-lay on a new screen size and
     // the application's activation; counted until the parts exist.
     void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
+    // The parts' 2D pass; until the parts draw it is only counted.
+    void Render2D(C3DDevice*) { ++m_nDraws2D; }
+    int GetDraw2DCount() const { return m_nDraws2D; }
     void OnScreenSizeChange() { ++m_nRelays; }
     void OnActivateApp(BOOL active) { m_activations.push_back(active); }
     int GetFrameCount() const { return m_nFrames; }
@@ -233,5 +244,6 @@ private:
     std::vector<BOOL> m_activations;
     int m_nFrames = 0;
     int m_nRelays = 0;
+    int m_nDraws2D = 0;
 };
 COperationManager& GetOperationManager();

@@ -262,6 +262,7 @@ void CMainScene::Start(int parameter)
 void CMainScene::DetachManagers()
 {
     GetCommandController()->Detach(this);
+    if (ISceneHost* host = GetSceneHost()) host->DetachCardGame(this);
     GetOperationManager().Detach(this);
     GetAccessoryManager().Detach(this);
     GetFlowManager().Detach(this);
@@ -308,6 +309,7 @@ int CMainScene::Destroy()
 int CMainScene::CreateWorld()
 {
     GetCommandController()->Attach(this);
+    if (ISceneHost* host = GetSceneHost()) host->AttachCardGame(this);
     GetFlowManager().Attach(this);
     GetMagicManager().SetScene(this);
     return 1;
@@ -548,6 +550,8 @@ void CMainScene::UpdateManagers(float elapsed)
     GetCommandController()->OnFrame(elapsed);
     GetBattleTargetInfo().Update(elapsed);
     GetOperationManager().FrameUpdate(elapsed);
+    GetBattleEffectManager().Update(elapsed);
+    GetAccessoryManager().Update(elapsed);
     // The battles and the card game while each runs.
     if (CSeaBattleState* sea = SeaBattle(); sea && sea->IsFirstFieldSet()) sea->FrameUpdate(elapsed);
     CLandBattleMembers* land = LandBattle();
@@ -717,7 +721,9 @@ int CMainScene::Render3D(C3DDevice* device)
 int CMainScene::Render2D(C3DDevice* device)
 {
     ISceneHost* host = GetSceneHost();
+    GetAccessoryManager().Render2D(device);
     GetCommandController()->Draw(host && host->IsHidingInterfaceForScreenshot());
+    GetOperationManager().Render2D(device);
     return CBaseScene::Render2D(device);
 }
 

@@ -8,6 +8,7 @@
 #include "win32/windef.h"
 
 class CEventManager;
+class CGameScene;
 class CLandBattleMembers;
 class CRyMap;
 class CRySocket;
@@ -53,6 +54,9 @@ public:
     virtual CLandBattleMembers* GetSceneLandBattle() = 0;
     // The card game's frame work, while the player sits at the card table.
     virtual void UpdateCardGame(float elapsed) = 0;
+    // The card-game host shows its table in the attached field scene.
+    virtual void AttachCardGame(CGameScene* scene) = 0;
+    virtual void DetachCardGame(CGameScene* scene) = 0;
 
 protected:
     ~ISceneHost() = default;

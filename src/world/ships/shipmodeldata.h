@@ -95,9 +95,13 @@ public:
     {
         return std::find(m_scenes.begin(), m_scenes.end(), scene) != m_scenes.end();
     }
+    // The field scene's frame work; only counted until the effects exist.
+    void Update(float /*elapsed*/) { ++m_nUpdates; }
+    unsigned GetUpdateCount() const { return m_nUpdates; }
 
 private:
     std::vector<CGameScene*> m_scenes;
+    unsigned m_nUpdates = 0;
 };
 CBattleEffectManager& GetBattleEffectManager();
 // The sea battle's target record: the characters the player's side has

@@ -1098,6 +1098,10 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         {"result notices", [] { return long(GetFlowManager().GetUpdateCount()); }, true},
         {"HUD parts", [] { return long(GetOperationManager().GetFrameCount()); }, true},
         {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
+        {"battle effects", [] { return long(GetBattleEffectManager().GetUpdateCount()); }, true},
+        {"overlays", [] { return long(GetAccessoryManager().GetUpdateCount()); }, true},
+        {"overlays' 2D pass", [] { return long(GetAccessoryManager().GetDraw2DCount()); }, true},
+        {"HUD parts' 2D pass", [] { return long(GetOperationManager().GetDraw2DCount()); }, true},
         {"battle objects", [] { return long(GetBattleObjectList().GetSceneUpdateCount()); }, true},
         {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
         {"sea battle", [&] { return long(sea.GetFrameCount()); }, false},
@@ -1144,7 +1148,10 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
 TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLetsGoOfTheNoticesAndTheSeaBattleTargets)
 {
     Connect();
-    ASSERT_NE(EnterField(11), nullptr);
+    CMainScene* field = EnterField(11);
+    ASSERT_NE(field, nullptr);
+    // The card table shows in the field while it lasts.
+    EXPECT_EQ(app->GetCardPokerState().GetScene(), field);
     CEventManager& events = *app->GetEventManager();
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     deathWindow.Open();
@@ -1158,6 +1165,7 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     EXPECT_FALSE(deathWindow.GetFlag());
     EXPECT_FALSE(GetBattleTargetInfo().Contains(kOther));
     EXPECT_EQ(GetFlowManager().GetScene(), nullptr);
+    EXPECT_EQ(app->GetCardPokerState().GetScene(), nullptr);
 }
 
 TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesTheOtherButtons)
