@@ -6,6 +6,9 @@
 // list build on it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "draw2d/drawmanagers.h"
 #include "ui/ryscroll.h"
 
@@ -53,6 +56,35 @@ protected:
     CRyDrawLink* m_pItemList = nullptr;
     CFlatTile m_shade;
 };
+
+// The owned items of a control in their order: the item at an index (null
+// outside), the index of an item (-1 when not there) and the first item
+// with the user data (null when none).
+template <class Item>
+using CItemArray = std::vector<std::unique_ptr<Item>>;
+
+template <class Item>
+Item* ItemAtIndex(const CItemArray<Item>& items, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < items.size() ? items[static_cast<std::size_t>(index)].get()
+                                                                        : nullptr;
+}
+
+template <class Item>
+int IndexOfItem(const CItemArray<Item>& items, const Item* item)
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+template <class Item>
+Item* FindItemByData(const CItemArray<Item>& items, DWORD data)
+{
+    for (const auto& item : items)
+        if (item->GetUserData() == data) return item.get();
+    return nullptr;
+}
 
 // The client rectangle in screen coordinates of the window's nearest
 // ancestor that is not a child window (the window's own when it is none).

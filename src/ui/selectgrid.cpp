@@ -93,13 +93,9 @@ void CSelectGridChild::RemoveItem(CSelectGridItem* item)
 
 int CSelectGridChild::RemoveItemByData(DWORD data)
 {
-    for (const auto& item : m_items) {
-        if (item->GetUserData() == data) {
-            RemoveItem(item.get());
-            return 1;
-        }
-    }
-    return 0;
+    CSelectGridItem* item = FindItemByData(m_items, data);
+    if (item) RemoveItem(item);
+    return item ? 1 : 0;
 }
 
 void CSelectGridChild::RemoveAllItems()
@@ -113,17 +109,9 @@ void CSelectGridChild::RemoveAllItems()
 
 // ---- Queries ---------------------------------------------------------------------------
 
-CSelectGridItem* CSelectGridChild::GetItemAt(int index) const
-{
-    return IsValidIndex(index) ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
-}
+CSelectGridItem* CSelectGridChild::GetItemAt(int index) const { return ItemAtIndex(m_items, index); }
 
-int CSelectGridChild::IndexOf(const CSelectGridItem* item) const
-{
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].get() == item) return static_cast<int>(i);
-    return -1;
-}
+int CSelectGridChild::IndexOf(const CSelectGridItem* item) const { return IndexOfItem(m_items, item); }
 
 BOOL CSelectGridChild::HitTestItem(CSelectGridItem* item, POINT client)
 {
@@ -143,11 +131,8 @@ CSelectGridItem* CSelectGridChild::ItemFromPoint(POINT client)
 void CSelectGridChild::GetItemRectByData(RECT* out, DWORD data) const
 {
     *out = RECT{0, 0, 0, 0};
-    for (const auto& item : m_items) {
-        if (item->GetUserData() != data) continue;
-        if (m_pItemList) *out = m_pItemList->LocalToScreenRect(item->GetCell());
-        return;
-    }
+    const CSelectGridItem* item = FindItemByData(m_items, data);
+    if (item && m_pItemList) *out = m_pItemList->LocalToScreenRect(item->GetCell());
 }
 
 int CSelectGridChild::GetColumnCount() const

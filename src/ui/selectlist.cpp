@@ -82,13 +82,9 @@ void CListBaseChild::RemoveItem(CSelectListItem* row)
 
 int CListBaseChild::RemoveItemByData(DWORD data)
 {
-    for (const auto& row : m_rows) {
-        if (row->GetUserData() == data) {
-            RemoveItem(row.get());
-            return 1;
-        }
-    }
-    return 0;
+    CSelectListItem* row = FindItemByData(m_rows, data);
+    if (row) RemoveItem(row);
+    return row ? 1 : 0;
 }
 
 void CListBaseChild::RemoveItemAt(int index)
@@ -109,17 +105,9 @@ void CListBaseChild::RemoveAllItems()
 
 // ---- Queries ---------------------------------------------------------------------------------
 
-CSelectListItem* CListBaseChild::GetItemAt(int index) const
-{
-    return IsValidIndex(index) ? m_rows[static_cast<std::size_t>(index)].get() : nullptr;
-}
+CSelectListItem* CListBaseChild::GetItemAt(int index) const { return ItemAtIndex(m_rows, index); }
 
-int CListBaseChild::IndexOf(const CSelectListItem* row) const
-{
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].get() == row) return static_cast<int>(i);
-    return -1;
-}
+int CListBaseChild::IndexOf(const CSelectListItem* row) const { return IndexOfItem(m_rows, row); }
 
 RECT CListBaseChild::RowBand(const CSelectListItem* row) const
 {
@@ -156,11 +144,8 @@ CSelectListItem* CListBaseChild::ItemFromPoint(POINT client)
 void CListBaseChild::GetItemRectByData(RECT* out, DWORD data) const
 {
     *out = RECT{0, 0, 0, 0};
-    for (const auto& row : m_rows) {
-        if (row->GetUserData() != data) continue;
-        if (m_pItemList) *out = m_pItemList->LocalToScreenRect(row->GetRect());
-        return;
-    }
+    const CSelectListItem* row = FindItemByData(m_rows, data);
+    if (row && m_pItemList) *out = m_pItemList->LocalToScreenRect(row->GetRect());
 }
 
 RECT CListBaseChild::GetMarkRect(int index) const
