@@ -437,14 +437,7 @@ int CMainScene::Update(float elapsed)
         return CBaseScene::Update(elapsed);
     }
     case STATE_WORLD_CREATED:
-        if (m_dwEventFlags & FLAG_FIELD_CHANGE) {
-            m_nState = STATE_NEXT_FIELD;
-            m_dwTickPeriod = 0;
-        }
-        if (m_dwEventFlags & FLAG_CONNECTION_END) {
-            m_nState = STATE_END_CONNECTION;
-            m_dwTickPeriod = 0;
-        }
+        TakeLeavingFlags();
         if (m_nState != STATE_WORLD_CREATED || !(m_dwEventFlags & FLAG_FIELD_ENTERED))
             return CBaseScene::Update(elapsed);
         m_dwEventFlags &= ~FLAG_FIELD_ENTERED;
@@ -452,14 +445,7 @@ int CMainScene::Update(float elapsed)
         m_dwTickPeriod = TICK_PERIOD;
         [[fallthrough]];
     case STATE_FIELD_ENTERED:
-        if (m_dwEventFlags & FLAG_FIELD_CHANGE) {
-            m_nState = STATE_NEXT_FIELD;
-            m_dwTickPeriod = 0;
-        }
-        if (m_dwEventFlags & FLAG_CONNECTION_END) {
-            m_nState = STATE_END_CONNECTION;
-            m_dwTickPeriod = 0;
-        }
+        TakeLeavingFlags();
         if (m_nState != STATE_FIELD_ENTERED) return CBaseScene::Update(elapsed);
         if (ISceneHost* host = GetSceneHost()) host->UpdateFieldMusic();
         if (m_dwTickPeriod != 0) RunFieldTick(elapsed);
@@ -543,6 +529,20 @@ void CMainScene::RunPlay(float elapsed)
         if (m_nState == STATE_LEAVING_CONNECTION) m_nState = STATE_END_CONNECTION;
     }
     CBaseScene::Update(elapsed);
+}
+
+void CMainScene::TakeLeavingFlags()
+{
+    // A field change, then the end of the connection (which wins), stop the
+    // field tick and leave.
+    if (m_dwEventFlags & FLAG_FIELD_CHANGE) {
+        m_nState = STATE_NEXT_FIELD;
+        m_dwTickPeriod = 0;
+    }
+    if (m_dwEventFlags & FLAG_CONNECTION_END) {
+        m_nState = STATE_END_CONNECTION;
+        m_dwTickPeriod = 0;
+    }
 }
 
 void CMainScene::UpdateManagers(float elapsed)

@@ -223,6 +223,9 @@ private:
     void RunFieldTick(float elapsed);
     // The frame work of the command controller, the HUD parts, the battles,
     // the card game and the battle objects.
+    // Before play: the field-change and connection-end flags choose the
+    // state to leave for.
+    void TakeLeavingFlags();
     void UpdateManagers(float elapsed);
     int RouteLeftButton(int (COperationManager::*hud)(UINT, int, int),
                         int (CCommandController::*commands)(UINT, int, int),
