@@ -2,17 +2,6 @@
 
 #include "engine3d/math3d.h"
 
-namespace {
-
-D3DXMATRIX Product(const D3DXMATRIX& a, const D3DXMATRIX& b)
-{
-    D3DXMATRIX r;
-    D3DXMatrixMultiply(&r, &a, &b);
-    return r;
-}
-
-}  // namespace
-
 D3DXMATRIX* IAttachment::GetInverseMatrix(D3DXMATRIX* out, int index)
 {
     D3DXMATRIX m;

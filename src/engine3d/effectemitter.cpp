@@ -15,13 +15,6 @@ namespace {
 D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return MatrixRow(m, r); }
 void SetRow(D3DXMATRIX* m, int r, const D3DXVECTOR4& v) { SetMatrixRow(m, r, v); }
 
-D3DXVECTOR4 Times(const D3DXVECTOR4& v, const D3DXMATRIX& m)
-{
-    D3DXVECTOR4 out;
-    D3DXVec4Transform(&out, &v, &m);
-    return out;
-}
-
 D3DXVECTOR4 Cross3(const D3DXVECTOR4& p, const D3DXVECTOR4& q)
 {
     return D3DXVECTOR4(p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x, 0.0f);

@@ -84,6 +84,19 @@ float FastSinCos(float* sinOut, float* cosOut, float x);
 // ---- Matrices --------------------------------------------------------------
 
 // Row i of a matrix as a vector (four components), and set from one.
+// The row vector v times m, and the product a times b, as values.
+inline D3DXVECTOR4 Times(const D3DXVECTOR4& v, const D3DXMATRIX& m)
+{
+    D3DXVECTOR4 out;
+    D3DXVec4Transform(&out, &v, &m);
+    return out;
+}
+inline D3DXMATRIX Product(const D3DXMATRIX& a, const D3DXMATRIX& b)
+{
+    D3DXMATRIX out;
+    D3DXMatrixMultiply(&out, &a, &b);
+    return out;
+}
 inline D3DXVECTOR4 MatrixRow(const D3DXMATRIX& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2], m.m[i][3]}; }
 inline void SetMatrixRow(D3DXMATRIX* m, int i, const D3DXVECTOR4& v)
 {

@@ -24,20 +24,6 @@ T* At(BYTE* record, DWORD offset)
 
 SParticleRecord* Head(BYTE* record) { return reinterpret_cast<SParticleRecord*>(record); }
 
-D3DXVECTOR4 Transform(const D3DXVECTOR4& v, const D3DXMATRIX& m)
-{
-    D3DXVECTOR4 out;
-    D3DXVec4Transform(&out, &v, &m);
-    return out;
-}
-
-D3DXMATRIX Multiply(const D3DXMATRIX& a, const D3DXMATRIX& b)
-{
-    D3DXMATRIX out;
-    D3DXMatrixMultiply(&out, &a, &b);
-    return out;
-}
-
 D3DXMATRIX InverseOf(const D3DXMATRIX& m)
 {
     D3DXMATRIX out;
@@ -145,7 +131,7 @@ void CParticleGroup::Activate()
         D3DXMATRIX local, space;
         std::memcpy(&local, v.At(c + kConditionLocal), 64);
         std::memcpy(&space, v.At(c + kConditionShapeSpace), 64);
-        const D3DXMATRIX test = Multiply(local, space);
+        const D3DXMATRIX test = Product(local, space);
         std::memcpy(v.At(c + kConditionTest), &test, 64);
     }
     const SGroupFields fields = GroupFields(GetClass());
@@ -345,7 +331,7 @@ void CParticleGroup::TestCondition(BYTE* record)
     }
     D3DXMATRIX test;
     std::memcpy(&test, v.At(c + kConditionTest), 64);
-    const D3DXVECTOR4 p = Transform(*At<D3DXVECTOR4>(record, static_cast<DWORD>(Attribute(ATTR_WORLD_POSITION))), test);
+    const D3DXVECTOR4 p = Times(*At<D3DXVECTOR4>(record, static_cast<DWORD>(Attribute(ATTR_WORLD_POSITION))), test);
     const CEffectShape* shape = ShapeAt(v, c + kConditionShape);
     const BOOL inside = shape && shape->Contains(p);
     WORD& s = Head(record)->state;
@@ -388,7 +374,7 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
         SubmitTrails(sink, camera);
         return;
     }
-    const D3DXMATRIX M = Multiply(camera.view, camera.clipProjection);
+    const D3DXMATRIX M = Product(camera.view, camera.clipProjection);
     const float sx = camera.clipProjection.m[0][0] / 2.0f, sy = camera.clipProjection.m[1][1] / 2.0f;
     const bool killHidden = (GetFlags() & GROUP_KILL_HIDDEN) != 0;
     // The render items of this frame, made from the records in place; a
@@ -409,19 +395,19 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
             const D3DXVECTOR4 r1(item.matrix.m[1][0], item.matrix.m[1][1], item.matrix.m[1][2], item.matrix.m[1][3]);
             const D3DXVECTOR4 r3(item.matrix.m[3][0], item.matrix.m[3][1], item.matrix.m[3][2], item.matrix.m[3][3]);
             const float w = item.width / 2.0f;
-            const D3DXVECTOR4 a0 = Transform(D3DXVECTOR4(r0.x * w, r0.y * w, r0.z * w, r0.w * w), M);
-            const D3DXVECTOR4 a1 = Transform(r1, M);
+            const D3DXVECTOR4 a0 = Times(D3DXVECTOR4(r0.x * w, r0.y * w, r0.z * w, r0.w * w), M);
+            const D3DXVECTOR4 a1 = Times(r1, M);
             const float h = item.height / 2.0f;
             const D3DXVECTOR4 E(std::fabs(a0.x) + h * std::fabs(a1.x), std::fabs(a0.y) + h * std::fabs(a1.y),
                                 std::fabs(a0.z) + h * std::fabs(a1.z), std::fabs(a0.w) + h * std::fabs(a1.w));
-            const D3DXVECTOR4 c = Transform(r3, M);
+            const D3DXVECTOR4 c = Times(r3, M);
             const float a = std::fabs(c.w + E.w);
             visible = c.z + E.z > -std::fabs(c.w - E.w) && c.z - E.z < a && -(E.x + a) < c.x && c.x < E.x + a &&
                       -(E.y + a) < c.y && c.y < E.y + a;
             depth = a < 0.999999f ? a : 0.999999f;
         } else {
             std::memcpy(&item.position, record + kItemPosition, 16);
-            const D3DXVECTOR4 p = Transform(item.position, M);
+            const D3DXVECTOR4 p = Times(item.position, M);
             const float a = std::fabs(p.w);
             const float ex = cls == 1 ? std::fabs(sx * (item.width + item.height)) : std::fabs(sx * item.width);
             const float ey = cls == 1 ? std::fabs(sy * (item.width + item.height)) : std::fabs(sy * item.height);
@@ -680,7 +666,7 @@ void OffsetOperation(const SInitContext& c, float s)
     D3DXVECTOR4& o = *c.A<D3DXVECTOR4>(15);
     o = D3DXVECTOR4(s * t.x, s * t.y, s * t.z, t.w);
     D3DXMATRIX& W = *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX);
-    const D3DXVECTOR4 d = Transform(o, W);
+    const D3DXVECTOR4 d = Times(o, W);
     W.m[3][0] += d.x;
     W.m[3][1] += d.y;
     W.m[3][2] += d.z;
@@ -700,7 +686,7 @@ void Placement(const SInitContext& c, int mode, const ParticlePlacement& pl)
     const D3DXVECTOR4& p = pl.position;
     if (mode <= 7) {
         const int base = mode >= 2 && mode <= 4 ? mode + 3 : mode;
-        *c.A<D3DXVECTOR4>(ATTR_WORLD_POSITION) = S ? Transform(p, *S) : p;
+        *c.A<D3DXVECTOR4>(ATTR_WORLD_POSITION) = S ? Times(p, *S) : p;
         if (base == 1) *c.A<D3DXVECTOR4>(ATTR_LOCAL_POSITION) = p;
         if (base >= 5) {
             D3DXMATRIX T = pl.matrix;
@@ -708,22 +694,22 @@ void Placement(const SInitContext& c, int mode, const ParticlePlacement& pl)
             if (base == 7) SetRow3(&T, D3DXVECTOR4(0, 0, 0, 1));
             *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = T;
             *c.A<D3DXVECTOR4>(ATTR_LOCAL_POSITION) =
-                base == 5 ? D3DXVECTOR4(0, 0, 0, 1) : Transform(p, InverseOf(base == 6 ? pl.matrix : T));
-            if (mode != base && S) *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = Multiply(T, *S);
+                base == 5 ? D3DXVECTOR4(0, 0, 0, 1) : Times(p, InverseOf(base == 6 ? pl.matrix : T));
+            if (mode != base && S) *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = Product(T, *S);
         }
         return;
     }
     const int base = mode >= 10 && mode <= 12 ? mode + 3 : mode;
     D3DXMATRIX orient;
     pl.emitter->GetSpin(&orient);
-    D3DXMATRIX M = Multiply(orient, pl.matrix);
+    D3DXMATRIX M = Product(orient, pl.matrix);
     SetRow3(&M, p);
     if (base == 9) {
         *c.A<D3DXMATRIX>(ATTR_LOCAL_MATRIX) = M;
-        if (S) *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX) = Multiply(M, *S);
+        if (S) *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX) = Product(M, *S);
         return;
     }
-    *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX) = S ? Multiply(M, *S) : M;
+    *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX) = S ? Product(M, *S) : M;
     if (base == 8) return;
     D3DXMATRIX& L = *c.A<D3DXMATRIX>(ATTR_LOCAL_MATRIX);
     D3DXMatrixIdentity(&L);
@@ -731,8 +717,8 @@ void Placement(const SInitContext& c, int mode, const ParticlePlacement& pl)
     if (base == 13) SetRow3(&T, p);
     if (base == 15) SetRow3(&T, D3DXVECTOR4(0, 0, 0, 1));
     *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = T;
-    if (base != 13) SetRow3(&L, Transform(p, InverseOf(base == 14 ? pl.matrix : T)));
-    if (mode != base && S) *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = Multiply(T, *S);
+    if (base != 13) SetRow3(&L, Times(p, InverseOf(base == 14 ? pl.matrix : T)));
+    if (mode != base && S) *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = Product(T, *S);
 }
 
 void FinishPlacement(const SInitContext& c, int mode, const D3DXMATRIX* S)
@@ -742,21 +728,21 @@ void FinishPlacement(const SInitContext& c, int mode, const D3DXMATRIX* S)
         D3DXVECTOR4& w = *c.A<D3DXVECTOR4>(ATTR_WORLD_POSITION);
         const D3DXVECTOR4& l = *c.A<D3DXVECTOR4>(ATTR_LOCAL_POSITION);
         if (mode == 1) {
-            if (S) w = Transform(l, *S);
+            if (S) w = Times(l, *S);
             return;
         }
-        w = Transform(l, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
-        if (mode >= 5 && S) w = Transform(w, *S);
+        w = Times(l, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
+        if (mode >= 5 && S) w = Times(w, *S);
         return;
     }
     D3DXMATRIX& W = *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX);
     const D3DXMATRIX& L = *c.A<D3DXMATRIX>(ATTR_LOCAL_MATRIX);
     if (mode == 9) {
-        if (S) W = Multiply(L, *S);
+        if (S) W = Product(L, *S);
         return;
     }
-    W = Multiply(L, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
-    if (mode >= 13 && S) W = Multiply(W, *S);
+    W = Product(L, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
+    if (mode >= 13 && S) W = Product(W, *S);
 }
 
 // Operations 12 to 15: attribute a = inverse of its partner, or a copy of
@@ -777,8 +763,8 @@ void PartnerOperation(const SInitContext& c, int op, int a, bool backward)
 
 void Directed(D3DXVECTOR4* out, int form, const ParticlePlacement& pl)
 {
-    if (form <= 1) *out = Transform(*out, pl.matrix);
-    if (form == 0 && pl.source) *out = Transform(*out, pl.source->current);
+    if (form <= 1) *out = Times(*out, pl.matrix);
+    if (form == 0 && pl.source) *out = Times(*out, pl.source->current);
 }
 
 // Class start of a trail record: header, age, frames of both selectors

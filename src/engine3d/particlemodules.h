@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/math3d.h"
 #include "engine3d/particleprogram.h"
 
 namespace particle_modules {
@@ -60,19 +61,6 @@ bool CheckExpression(const SParticleProgramView& v, DWORD module, bool matrix = 
 void PrepareExpression(SParticleProgramView& v, DWORD module);
 D3DXVECTOR4 EvaluateExpressionVector(const CRecordAccess& r, DWORD module);
 D3DXMATRIX EvaluateExpressionMatrix(const CRecordAccess& r, DWORD module);
-// x times M (the row-vector product of four floats) and a times b.
-inline D3DXVECTOR4 Times(const D3DXVECTOR4& x, const D3DXMATRIX& M)
-{
-    D3DXVECTOR4 r;
-    D3DXVec4Transform(&r, &x, &M);
-    return r;
-}
-inline D3DXMATRIX Product(const D3DXMATRIX& a, const D3DXMATRIX& b)
-{
-    D3DXMATRIX r;
-    D3DXMatrixMultiply(&r, &a, &b);
-    return r;
-}
 // Four floats of the block.
 D3DXVECTOR4 BlockVector(const SParticleProgramView& v, DWORD at);
 // The noise force on a record: octaves at byte 16, frequency at 20, strength

@@ -32,15 +32,6 @@ D3DXVECTOR4 Load4(const BYTE* p)
 
 void Store4(BYTE* p, const D3DXVECTOR4& v) { std::memcpy(p, &v, 16); }
 
-D3DXVECTOR4 Transform(const D3DXVECTOR4& v, const D3DXMATRIX& m)
-{
-    D3DXVECTOR4 out;
-    D3DXVec4Transform(&out, &v, &m);
-    return out;
-}
-
-D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return D3DXVECTOR4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]); }
-
 D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 {
     D3DXVECTOR4 out;
@@ -340,9 +331,9 @@ void CParticleGroup::SubmitTrails(IEffectDrawSink* sink, const CEffectCamera& ca
         bool hidden;
         float a;
         if (cls != 6) {
-            const D3DXVECTOR4 p = Transform(Load4(record + kTrailHead), M);
+            const D3DXVECTOR4 p = Times(Load4(record + kTrailHead), M);
             const D3DXVECTOR4 old = Load4(oldest);
-            const D3DXVECTOR4 o = Transform(D3DXVECTOR4(old.x, old.y, old.z, 1.0f), M);
+            const D3DXVECTOR4 o = Times(D3DXVECTOR4(old.x, old.y, old.z, 1.0f), M);
             a = std::fabs(p.w);
             const float b = std::fabs(o.w);
             const float width = *At<float>(record, kTrailWidth);
@@ -353,8 +344,8 @@ void CParticleGroup::SubmitTrails(IEffectDrawSink* sink, const CEffectCamera& ca
         } else {
             D3DXVECTOR4 edges[2];
             HeadEdges(record, cls, edges);
-            const D3DXVECTOR4 q[4] = {Transform(edges[0], M), Transform(edges[1], M), Transform(Load4(oldest), M),
-                                      Transform(Load4(oldest + 16), M)};
+            const D3DXVECTOR4 q[4] = {Times(edges[0], M), Times(edges[1], M), Times(Load4(oldest), M),
+                                      Times(Load4(oldest + 16), M)};
             a = std::fabs(q[0].w);
             bool left = true, right = true, below = true, above = true;
             for (const D3DXVECTOR4& p : q) {
@@ -473,7 +464,7 @@ void CParticleGroup::DrawRibbonTrail(SEffectRenderItem* item, CEffectSpriteRende
     if (d.group->HasHeadCap()) {
         SEffectQuadItem cap = HeadCap(*item, d, EFFECT_ITEM_BILLBOARD);
         cap.width = cap.height = 2.0f * width;
-        cap.position = m ? Transform(P, *m) : P;
+        cap.position = m ? Times(P, *m) : P;
         renderer->Draw(&cap);
     }
     if (*At<WORD>(record, kTrailNewest) == *At<WORD>(record, kTrailOldest)) return;
@@ -498,7 +489,7 @@ void CParticleGroup::DrawRibbonTrail(SEffectRenderItem* item, CEffectSpriteRende
     if (last > width * width * 1e-6f)
         side = Scaled(side, width / std::sqrt(last));
     else
-        side = Scaled(Row(billboard, 0), width);
+        side = Scaled(MatrixRow(billboard, 0), width);
     side.w = 0.0f;
     const DWORD n = TrailSampleCount(record, d.history);
     if (!renderer->BeginPrimitives(D3DPT_TRIANGLESTRIP, 2 * n + 2, 2 * n)) return;
