@@ -54,15 +54,6 @@ D3DXVECTOR4 Scaled(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 
 D3DXVECTOR4 Negated(const D3DXVECTOR4& a) { return D3DXVECTOR4(-a.x, -a.y, -a.z, -a.w); }
 
-D3DXVECTOR4 Row(const D3DXMATRIX& M, int i) { return D3DXVECTOR4(M.m[i][0], M.m[i][1], M.m[i][2], M.m[i][3]); }
-void SetRow(D3DXMATRIX* M, int i, const D3DXVECTOR4& r)
-{
-    M->m[i][0] = r.x;
-    M->m[i][1] = r.y;
-    M->m[i][2] = r.z;
-    M->m[i][3] = r.w;
-}
-
 // The matrix C(a) with x C(a) = a x x for row vectors x.
 D3DXMATRIX CrossMatrix(const D3DXVECTOR4& a)
 {
@@ -84,14 +75,14 @@ void TurnTowardVelocity(const CRecordAccess& r, DWORD m)
     const D3DXVECTOR4 vel = r.Vector(ATTR_VELOCITY);
     if (Dot3(vel, vel) < kSmall) return;
     D3DXMATRIX M = r.Matrix(ATTR_LOCAL_MATRIX);
-    const D3DXVECTOR4 row = Row(M, i);
+    const D3DXVECTOR4 row = MatrixRow(M, i);
     const float lengths = Length3(vel) * Length3(row);
     if (!(lengths > 0.0f)) return;
     const float c = Dot3(vel, row) / lengths;
     if (1.0f - c < 0.001f) return;
     if (c + 1.0f < 0.001f) {
-        SetRow(&M, i, Negated(Row(M, i)));
-        SetRow(&M, k, Negated(Row(M, k)));
+        SetMatrixRow(&M, i, Negated(MatrixRow(M, i)));
+        SetMatrixRow(&M, k, Negated(MatrixRow(M, k)));
     } else {
         const D3DXVECTOR4 axis = Cross(row, vel);
         D3DXMATRIX R;
@@ -116,9 +107,9 @@ void BuildFromVelocity(const CRecordAccess& r, DWORD m)
     D3DXMATRIX M = r.Matrix(ATTR_LOCAL_MATRIX);
     const D3DXVECTOR4 a = Unit(vel);
     const D3DXVECTOR4 b = Unit(Cross(D3DXVECTOR4(0, 1, 0, 0), a));
-    SetRow(&M, i, a);
-    SetRow(&M, k, b);
-    SetRow(&M, j, Cross(a, b));
+    SetMatrixRow(&M, i, a);
+    SetMatrixRow(&M, k, b);
+    SetMatrixRow(&M, j, Cross(a, b));
     r.SetMatrix(ATTR_LOCAL_MATRIX, M);
 }
 
@@ -385,7 +376,7 @@ void ApplyRigidMotion(const CRecordAccess& r, DWORD m, float dt, int depth)
     case 4: RotateOrientation(&M, EvaluateExpressionVector(r, m), dt); break;
     case 5: {
         const D3DXMATRIX E = EvaluateExpressionMatrix(r, m);
-        for (int i = 0; i < 3; ++i) SetRow(&M, i, Row(E, i));
+        for (int i = 0; i < 3; ++i) SetMatrixRow(&M, i, MatrixRow(E, i));
         break;
     }
     case 6: TurnTowardVelocity(r, m); return;
@@ -409,13 +400,13 @@ void ApplyRigidMotion(const CRecordAccess& r, DWORD m, float dt, int depth)
         D3DXMATRIX world = r.Matrix(ATTR_WORLD_MATRIX);
         if (type == 11) {
             D3DXVECTOR4 row3;
-            SetRow(&world, 3, *SubtractVector4(&row3, Row(world, 3), Times(pivot, world)));
+            SetMatrixRow(&world, 3, *SubtractVector4(&row3, MatrixRow(world, 3), Times(pivot, world)));
             r.SetMatrix(ATTR_WORLD_MATRIX, world);
         }
         ApplyRigidMotion(r, m + kOwn, dt, depth + 1);
         world = r.Matrix(ATTR_WORLD_MATRIX);
         D3DXVECTOR4 row3;
-        SetRow(&world, 3, *AddVector4(&row3, Row(world, 3), Times(pivot, world)));
+        SetMatrixRow(&world, 3, *AddVector4(&row3, MatrixRow(world, 3), Times(pivot, world)));
         r.SetMatrix(ATTR_WORLD_MATRIX, world);
         return;
     }
