@@ -73,9 +73,3 @@ void CRyLifeSoundList::Update(float dt, const CPosition3D& own, const CRyMap& ma
     if (dt > 1.0f) dt = 1.0f;
     for (POSITION pos = GetHeadPosition(); pos;) GetNext(pos).Update(dt, own, map);
 }
-
-void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map, const CCamera* camera)
-{
-    const CRyField* field = map.GetCurrentArea();
-    seagulls.Create(field ? &field->seagullPaths : nullptr, map.GetFieldKind(), camera ? &camera->GetEye() : nullptr);
-}

@@ -8,9 +8,7 @@
 #include "mfc/collections.h"
 #include "win32/windef.h"
 
-class CCamera;
 class CRyMap;
-class CRySeagull;
 
 class CRyChildLifeSound {
 public:
@@ -47,7 +45,3 @@ public:
     // dt is limited to 1 s; every emitter in list order.
     void Update(float dt, const CPosition3D& own, const CRyMap& map);
 };
-
-// The flock of the current field, on its seagull paths; in a harbour the
-// bird that circles the camera (none without one).
-void CreateFieldSeagulls(CRySeagull& seagulls, const CRyMap& map, const CCamera* camera);

@@ -22,6 +22,7 @@
 #include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
+#include "scenes/rymap.h"
 #include "scenes/scenecamera.h"
 #include "scenes/fieldobject.h"
 #include "scenes/scenehost.h"
@@ -343,7 +344,11 @@ void CMainScene::OnFieldReady()
     if (m_pCamera) m_pCamera->InitView();
     m_sounds.StartLoops();
     if (CRyMap* map = SceneMap()) {
-        CreateFieldSeagulls(m_seagulls, *map, m_pCamera);
+        // The flock on the field's paths; in a harbour the bird that circles
+        // the camera.
+        const CRyField* field = map->GetCurrentArea();
+        m_seagulls.Create(field ? &field->seagullPaths : nullptr, map->GetFieldKind(),
+                          m_pCamera ? &m_pCamera->GetEye() : nullptr);
         m_lifeSounds.Build(*map);
     }
     GetCommandController()->Refresh();

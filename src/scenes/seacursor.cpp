@@ -1,6 +1,5 @@
 // The sea scene's cursor: what lies under the mouse, in and out of a sea
-// battle. (Apart from the scene's other work: the pick records and the world
-// map's town records share a name.)
+// battle.
 #include "data/inlinerecords.h"
 #include "draw2d/drawmanagers.h"
 #include "game/battlestate.h"
