@@ -1,6 +1,5 @@
 #include "scenes/lifesound.h"
 
-#include "engine3d/camera.h"
 #include "scenes/rymap.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
