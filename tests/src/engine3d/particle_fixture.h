@@ -55,19 +55,24 @@ protected:
         datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
         return LoadBlock(w.Finish(lists));
     }
-    // A whole program block, as an effect file's element.
-    int LoadBlock(const datagen::Bytes& block)
+    // The effect data of a file whose one element's program is block (the
+    // file is kept in file_); null when it does not load.
+    CEffectData* MakeData(const datagen::Bytes& block)
     {
-        program_.Shutdown();
-        if (data_) data_->Release();
-        data_ = nullptr;
         datagen::EffectPart part;
         part.elements = {datagen::EffectElement{0, 0, 1, 1, block}};
         file_ = datagen::MakeEffectFile("0131", {part});
         CMemoryBlockFile file(file_.data(), static_cast<DWORD>(file_.size()));
         CEffectDataCreator creator;
         C3DResource* r = creator.CreateFromFile(file);
-        data_ = r ? static_cast<CEffectData*>(r->QueryType(CEffectData::GetClassTypeID())) : nullptr;
+        return r ? static_cast<CEffectData*>(r->QueryType(CEffectData::GetClassTypeID())) : nullptr;
+    }
+    // A whole program block, as an effect file's element.
+    int LoadBlock(const datagen::Bytes& block)
+    {
+        program_.Shutdown();
+        if (data_) data_->Release();
+        data_ = MakeData(block);
         if (!data_) return -1;
         SEffectPartRecord record;
         if (!data_->ReadPart(0, &record)) return -1;

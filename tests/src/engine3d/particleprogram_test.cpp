@@ -51,16 +51,7 @@ std::uint32_t U32(const Bytes& b, std::size_t at)
 class ParticleProgramTest : public ParticleGroupFixture {
 protected:
     // An effect file of one element whose program is block.
-    CEffectData* Data(const Bytes& block)
-    {
-        datagen::EffectPart part;
-        part.elements = {datagen::EffectElement{0, 0, 1, 1, block}};
-        file_ = datagen::MakeEffectFile("0131", {part});
-        CMemoryBlockFile file(file_.data(), static_cast<DWORD>(file_.size()));
-        CEffectDataCreator creator;
-        C3DResource* r = creator.CreateFromFile(file);
-        return r ? static_cast<CEffectData*>(r->QueryType(CEffectData::GetClassTypeID())) : nullptr;
-    }
+    CEffectData* Data(const Bytes& block) { return MakeData(block); }
     int Load(const Bytes& block)
     {
         if (data_) data_->Release();
