@@ -1,6 +1,7 @@
 #include "user/sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <vector>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "user/backend.h"
+#include "user/x11_errors.h"
 #include "win32/msgbox.h"
 
 namespace platform {
@@ -194,6 +197,8 @@ int ShowSdlMessageBox(const MessageBoxRequest& req)
 class SdlBackend final : public IWindowBackend {
 public:
     DWORD thread = 0;
+    bool display = false;  // the driver shows windows to a person
+    std::unique_ptr<XErrorReport> xErrors;
     std::mutex lock;
     std::map<HWND, SDL_Window*> windows;
     std::map<Uint32, HWND> byId;
@@ -225,7 +230,16 @@ public:
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (s.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if ((s.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-        SDL_Window* win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
+        // A window with a device context of its own is drawn in through
+        // OpenGL; where the display cannot make one for OpenGL it is made
+        // plain and frames are copied into it.
+        SDL_Window* win = nullptr;
+        if (display && (s.classStyle & CS_OWNDC)) {
+            win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags | SDL_WINDOW_OPENGL);
+            if (!win)
+                std::fprintf(stderr, "SDL window for \"%s\" not made for OpenGL: %s\n", s.title.c_str(), SDL_GetError());
+        }
+        if (!win) win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
         if (!win) {
             std::fprintf(stderr, "SDL window for \"%s\" not created: %s\n", s.title.c_str(), SDL_GetError());
             return;
@@ -470,6 +484,10 @@ bool StartSdlBackend(std::string* error)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // A window surface is the driver's own framebuffer, never one drawn by a
+    // renderer of SDL's: that renderer would make a GL context of its own
+    // current on the thread that draws the frames in another.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* env = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = env && *env;
     if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -495,6 +513,15 @@ bool StartSdlBackend(std::string* error)
     SDL_StartTextInput();
     g_backend = new SdlBackend;
     g_backend->thread = GetCurrentThreadId();
+    g_backend->display = g_display;
+    if (driver == "x11") {
+        g_backend->xErrors = std::make_unique<XErrorReport>();
+        // SDL's session bus library stays to the end of the process: SDL
+        // unloads it when video ends, and leak reports could no longer name
+        // the memory the library keeps for itself.
+        for (const char* library : {"libdbus-1.so.3"})
+            if (void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(loaded);
+    }
     SetWindowBackend(g_backend);
     if (g_display) SetMessageBoxHandler(ShowSdlMessageBox);
     return true;
@@ -507,6 +534,7 @@ void StopSdlBackend()
     if (g_display) SetMessageBoxHandler({});
     SetWindowBackend(nullptr);
     g_backend->Shutdown();
+    g_backend->xErrors.reset();
     delete g_backend;
     g_backend = nullptr;
     g_display = false;

@@ -1680,9 +1680,9 @@ void GlBackend::Draw(const DrawInputs& in)
 
 }  // namespace
 
-std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why)
+std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std::string* why)
 {
-    auto context = gl::CreateContext(window, why);
+    auto context = gl::CreateContext(window, surfaceless, why);
     if (!context) return nullptr;
     if (epoxy_gl_version() < 45) {
         if (why) *why = "OpenGL 4.5 is needed, the context offers " + std::to_string(epoxy_gl_version());
