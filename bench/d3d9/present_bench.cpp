@@ -3,11 +3,12 @@
 // window's own context and swapped, and drawn in the surfaceless context,
 // read back and copied through SDL's software framebuffer. Prints frames per
 // second of each and their ratio (goal: the window path at least as fast).
+// The frames of both are taken in blocks in turns.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -69,36 +70,54 @@ struct Presenter {
     }
 };
 
-void Run(benchmark::State& state, const char* cls, const char* backend, const char* kind)
+double Seconds(std::chrono::steady_clock::time_point from)
 {
-    Presenter p(cls, backend);
-    if (!p.dev || p.description.find(kind) == std::string::npos) {
-        state.SkipWithError(("not the path asked for: " + p.description).c_str());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Blocks of frames through each path in turns, so that the load of the
+// machine weighs on both alike.
+void BM_WindowOverCopyInTurns(benchmark::State& state)
+{
+    Presenter window("PresentBenchGl", "gl");
+    Presenter copy("PresentBenchGl", "gl-surfaceless");
+    if (!window.dev || window.description.find("(SDL window)") == std::string::npos || !copy.dev ||
+        copy.description.find("(EGL surfaceless, frames copied") == std::string::npos) {
+        state.SkipWithError(("not the paths asked for: " + window.description + " / " + copy.description).c_str());
         return;
     }
-    for (int i = 0; i < 5; ++i) p.Frame();
-    for (auto _ : state) p.Frame();
-    state.SetLabel(p.description);
+    constexpr int kBlock = 30;
+    for (int i = 0; i < 5; ++i) {
+        window.Frame();
+        copy.Frame();
+    }
+    double windowSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBlock; ++i) window.Frame();
+        windowSeconds += Seconds(t);
+        t = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBlock; ++i) copy.Frame();
+        copySeconds += Seconds(t);
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["window_fps"] = windowSeconds > 0 ? frames / windowSeconds : 0;
+    state.counters["copy_fps"] = copySeconds > 0 ? frames / copySeconds : 0;
 }
 
-void BM_WindowContextSwap(benchmark::State& state) { Run(state, "PresentBenchGl", "gl", "(SDL window)"); }
-void BM_SurfacelessCopy(benchmark::State& state)
-{
-    Run(state, "PresentBenchGl", "gl-surfaceless", "(EGL surfaceless, frames copied");
-}
-
-BENCHMARK(BM_WindowContextSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SurfacelessCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_WindowOverCopyInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 class FpsReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;  // wall time per frame
+    double windowFps = 0, copyFps = 0;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            if (auto it = run.counters.find("window_fps"); it != run.counters.end()) windowFps = it->second.value;
+            if (auto it = run.counters.find("copy_fps"); it != run.counters.end()) copyFps = it->second.value;
+        }
     }
 };
 
@@ -127,12 +146,10 @@ int main(int argc, char** argv)
     FpsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    const auto window = reporter.seconds.find("BM_WindowContextSwap");
-    const auto copy = reporter.seconds.find("BM_SurfacelessCopy");
-    if (window != reporter.seconds.end() && copy != reporter.seconds.end() && window->second > 0 && copy->second > 0) {
-        std::printf("window context + swap       %8.1f frames/s (%ux%u)\n", 1.0 / window->second, kWidth, kHeight);
-        std::printf("surfaceless + copy          %8.1f frames/s\n", 1.0 / copy->second);
-        std::printf("ratio window / copy: %.2f (goal >= 1)\n", copy->second / window->second);
+    if (reporter.windowFps > 0 && reporter.copyFps > 0) {
+        std::printf("window context + swap       %8.1f frames/s (%ux%u)\n", reporter.windowFps, kWidth, kHeight);
+        std::printf("surfaceless + copy          %8.1f frames/s\n", reporter.copyFps);
+        std::printf("ratio window / copy: %.2f (goal >= 1)\n", reporter.windowFps / reporter.copyFps);
     } else {
         std::printf("window path vs copy path: not measured\n");
     }

@@ -203,6 +203,9 @@ public:
     std::map<HWND, SDL_Window*> windows;
     std::map<Uint32, HWND> byId;
     std::map<int, SDL_Cursor*> cursors;
+    // Windows made for OpenGL whose window went: hidden, destroyed at the
+    // end (a graphics device may still hold a context that needs them).
+    std::vector<SDL_Window*> retired;
 
     bool OnOwnThread() const { return GetCurrentThreadId() == thread; }
 
@@ -237,7 +240,8 @@ public:
         if (display && (s.classStyle & CS_OWNDC)) {
             win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags | SDL_WINDOW_OPENGL);
             if (!win)
-                std::fprintf(stderr, "SDL window for \"%s\" not made for OpenGL: %s\n", s.title.c_str(), SDL_GetError());
+                std::fprintf(stderr, "SDL window for \"%s\" not made for OpenGL: %s\n", s.title.c_str(),
+                             SDL_GetError());
         }
         if (!win) win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
         if (!win) {
@@ -277,7 +281,9 @@ public:
             if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(win);
             return;
         }
-        if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(win);
+        // A window the window manager iconified (unmapped) stays so until it
+        // is restored.
+        if (!(flags & SDL_WINDOW_SHOWN) && !(s.iconic && (flags & SDL_WINDOW_MINIMIZED))) SDL_ShowWindow(win);
         if (s.iconic && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(win);
         if (!s.iconic && (flags & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(win);
     }
@@ -293,6 +299,11 @@ public:
             win = it->second;
             byId.erase(SDL_GetWindowID(win));
             windows.erase(it);
+        }
+        if (SDL_GetWindowFlags(win) & SDL_WINDOW_OPENGL) {
+            SDL_HideWindow(win);
+            retired.push_back(win);
+            return;
         }
         SDL_DestroyWindow(win);
     }
@@ -375,6 +386,11 @@ public:
                 break;
             }
             case SDL_WINDOWEVENT_MINIMIZED: InputMinimized(h, true); break;
+            // A window manager that maps an iconified window again restores
+            // it; SDL then reports it shown but not restored.
+            case SDL_WINDOWEVENT_SHOWN:
+                if (GetWindowState(h).iconic) InputMinimized(h, false);
+                break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: InputMinimized(h, false); break;
             case SDL_WINDOWEVENT_EXPOSED: InputExposed(h); break;
@@ -464,6 +480,8 @@ public:
         std::lock_guard g(lock);
         for (auto& [h, win] : windows) SDL_DestroyWindow(win);
         windows.clear();
+        for (SDL_Window* win : retired) SDL_DestroyWindow(win);
+        retired.clear();
         byId.clear();
         for (auto& [k, c] : cursors) SDL_FreeCursor(c);
         cursors.clear();

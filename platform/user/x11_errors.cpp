@@ -36,8 +36,7 @@ int ReportXError(Display* display, XErrorEvent* e)
     char error[160] = "";
     char request[160] = "";
     char key[96] = "";
-    if (auto text = Xlib<decltype(&XGetErrorText)>("XGetErrorText"))
-        text(display, e->error_code, error, sizeof error);
+    if (auto text = Xlib<decltype(&XGetErrorText)>("XGetErrorText")) text(display, e->error_code, error, sizeof error);
     const char* extension = e->request_code >= 128 ? ExtensionName(display, e->request_code) : nullptr;
     if (e->request_code < 128)
         std::snprintf(key, sizeof key, "%d", e->request_code);
@@ -49,8 +48,8 @@ int ReportXError(Display* display, XErrorEvent* e)
     std::fprintf(stderr,
                  "X protocol error %d (%s) of request %d.%d (%s%s%s), resource 0x%lx, serial %lu; the client goes on\n",
                  e->error_code, error, e->request_code, e->minor_code, extension ? extension : "",
-                 extension && request[0] ? " " : "", request[0] ? request : (extension ? "" : "unknown"),
-                 e->resourceid, e->serial);
+                 extension && request[0] ? " " : "", request[0] ? request : (extension ? "" : "unknown"), e->resourceid,
+                 e->serial);
     std::fflush(stderr);
     return 0;
 }

@@ -83,7 +83,8 @@ XvfbServer::~XvfbServer()
 std::array<int, 3> XCapture::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 

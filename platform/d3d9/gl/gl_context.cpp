@@ -67,7 +67,7 @@ public:
     void Swap(int) override {}
     std::string Kind() const override
     {
-        if (!window) return "EGL surfaceless";
+        if (!windowId) return "EGL surfaceless";
         return "EGL surfaceless, frames copied into the window through SDL's software framebuffer" +
                (whyNoWindowContext.empty() ? std::string() : ": " + whyNoWindowContext);
     }
@@ -106,13 +106,15 @@ std::unique_ptr<EglContext> CreateEgl(std::string* why)
     return context;
 }
 
+// The window stays while its context does: the display backend only hides
+// a window made for OpenGL when its window goes, and destroys it at its end.
 class SdlContext final : public Context {
 public:
-    SdlContext(SDL_Window* w, SDL_GLContext c) : context_(c) { window = w; }
+    SdlContext(SDL_Window* w, SDL_GLContext c) : window_(w), context_(c) { windowId = SDL_GetWindowID(w); }
     ~SdlContext() override { SDL_GL_DeleteContext(context_); }
     void MakeCurrent() override
     {
-        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window, context_);
+        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
     }
     bool HasWindowSurface() const override { return true; }
     void Swap(int interval) override
@@ -121,11 +123,12 @@ public:
             SDL_GL_SetSwapInterval(interval);
             interval_ = interval;
         }
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(window_);
     }
     std::string Kind() const override { return "SDL window"; }
 
 private:
+    SDL_Window* window_;
     SDL_GLContext context_;
     int interval_ = -1;
 };
@@ -171,6 +174,8 @@ std::unique_ptr<Context> CreateForWindow(SDL_Window* window, std::string* why)
 
 }  // namespace
 
+SDL_Window* Context::Window() const { return windowId ? SDL_GetWindowFromID(windowId) : nullptr; }
+
 std::unique_ptr<Context> CreateContext(HWND hwnd, bool surfaceless, std::string* why)
 {
     SDL_Window* window =
@@ -187,7 +192,7 @@ std::unique_ptr<Context> CreateContext(HWND hwnd, bool surfaceless, std::string*
     // A window without a context of its own still shows the frames: they are
     // copied into its surface.
     if (context) {
-        context->window = window;
+        context->windowId = window ? SDL_GetWindowID(window) : 0;
         context->whyNoWindowContext = whyNot;
     }
     return context;

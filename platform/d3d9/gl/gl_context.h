@@ -6,6 +6,7 @@
 // which makes no GL context of its own current.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,9 @@ public:
     virtual void Swap(int interval) = 0;
     // "SDL window", "EGL surfaceless" (and how frames reach the window).
     virtual std::string Kind() const = 0;
-    SDL_Window* window = nullptr;  // the window presents go to, if any
+    // The window presents go to while it exists; null for none.
+    SDL_Window* Window() const;
+    std::uint32_t windowId = 0;  // SDL's id of that window, 0 for none
 };
 
 // The context for a device whose window is `hwnd`; null with the reason when

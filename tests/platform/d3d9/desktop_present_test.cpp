@@ -94,8 +94,8 @@ protected:
         pp.hDeviceWindow = hwnd_;
         pp.Windowed = TRUE;
         pp.PresentationInterval = interval;
-        return d3d_ && SUCCEEDED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                                    &pp, &device_));
+        return d3d_ && SUCCEEDED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                                    &device_));
     }
     // A frame: the left half one colour, the right half another.
     void PresentHalves(D3DCOLOR left, D3DCOLOR right)

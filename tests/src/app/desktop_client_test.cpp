@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,8 @@ struct Path {
     const char* setting;  // RYO_D3D9_BACKEND, empty for none
     const char* logged;
 };
+
+void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
 
 class DesktopClientTest : public ::testing::TestWithParam<Path> {
 protected:
@@ -134,7 +137,11 @@ TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
     client.Signal(SIGSTOP);
     x.Restore(window);
     const testsupport::XCapture stopped = x.Capture(window);
-    EXPECT_TRUE(stopped.Near(stopped.width / 2, stopped.height / 2, kRoot));
+    stopped.WritePpm((dir / "stopped.ppm").string());
+    EXPECT_TRUE(stopped.Near(stopped.width / 2, stopped.height / 2, kRoot))
+        << stopped.width << "x" << stopped.height << ": " << stopped.At(stopped.width / 2, stopped.height / 2)[0] << ","
+        << stopped.At(stopped.width / 2, stopped.height / 2)[1] << ","
+        << stopped.At(stopped.width / 2, stopped.height / 2)[2];
     client.Signal(SIGCONT);
     EXPECT_TRUE(ShowsSoon(window, kScene, "restored.ppm"));
     for (int i = 0; i < 20 && !client.HasExited(); ++i) std::this_thread::sleep_for(100ms);
