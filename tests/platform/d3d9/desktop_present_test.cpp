@@ -15,6 +15,7 @@
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_sim.h"
+#include "d3d9_fixture.h"
 #include "test_support.h"
 #include "user/sdl_backend.h"
 #include "user/winuser.h"
@@ -85,14 +86,9 @@ protected:
         profile.backend = backend;
         d3d9sim::SetDeviceProfile(profile);
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        D3DPRESENT_PARAMETERS pp = d3d9test::WindowedParameters(kWidth, kHeight, false);
         pp.hDeviceWindow = hwnd_;
-        pp.Windowed = TRUE;
+        pp.Flags = 0;
         pp.PresentationInterval = interval;
         return d3d_ && SUCCEEDED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                                     &device_));
