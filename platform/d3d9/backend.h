@@ -150,7 +150,9 @@ public:
 };
 
 // The OpenGL backend, or null with the reason when no context can be had.
-std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why);
+// `surfaceless` asks for the headless context even where the window was
+// made for OpenGL.
+std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std::string* why);
 
 // A fresh key for the caches of a backend.
 std::uint64_t NextBackendKey();

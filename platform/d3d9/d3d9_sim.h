@@ -38,10 +38,12 @@ struct DeviceProfile {
     // Further adapters, ordinals 1, 2, ...: each answers from its own
     // description, identifiers, desktop, modes, caps and device types.
     std::vector<DeviceProfile> moreAdapters;
-    // How devices draw: "gl" (OpenGL, headless through EGL when there is no
-    // window to draw in), "null" (record only, no pixels) or empty: the
-    // RYO_D3D9_BACKEND environment setting if given, else OpenGL whenever a
-    // context can be had.
+    // How devices draw: "gl" (OpenGL, in the window's own context where the
+    // window was made for OpenGL, else headless through EGL with the frames
+    // copied into the window), "gl-surfaceless" (OpenGL always headless
+    // through EGL, frames copied into the window), "null" (record only, no
+    // pixels) or empty: the RYO_D3D9_BACKEND environment setting if given,
+    // else OpenGL whenever a context can be had.
     std::string backend;
 
     // A common Direct3D 9 card: hardware transform and lighting, pure device,
@@ -59,6 +61,10 @@ struct DeviceProfile {
 // The profile that Direct3DCreate9 uses from now on.
 void SetDeviceProfile(const DeviceProfile& profile);
 const DeviceProfile& GetDeviceProfile();
+
+// Whether devices made with the profile draw through OpenGL in their window's
+// own context: a window a device will draw into is then made for OpenGL.
+bool DrawsInWindowContext(const DeviceProfile& profile);
 
 // One recorded call. Arguments are given as the call has them; floats go to
 // `values` (matrices row by row, constants, viewports, materials as floats).

@@ -674,18 +674,23 @@ private:
 
 // The backend a new device draws through (null: record only). Says once per
 // process which one runs.
+std::string WantedBackend(const DeviceProfile& profile)
+{
+    if (!profile.backend.empty()) return profile.backend;
+    const char* env = std::getenv("RYO_D3D9_BACKEND");
+    return env ? env : "";
+}
+
 std::unique_ptr<DrawBackend> ChooseBackend(const DeviceProfile& profile, HWND window)
 {
-    std::string wanted = profile.backend;
-    if (wanted.empty())
-        if (const char* env = std::getenv("RYO_D3D9_BACKEND")) wanted = env;
+    const std::string wanted = WantedBackend(profile);
     std::unique_ptr<DrawBackend> backend;
     std::string line;
     if (wanted == "null") {
         line = "Direct3D 9 device: null backend (records only, draws nothing)";
     } else {
         std::string why;
-        backend = CreateGlBackend(window, &why);
+        backend = CreateGlBackend(window, wanted == "gl-surfaceless", &why);
         line = backend ? "Direct3D 9 device: OpenGL backend, " + backend->Describe()
                        : "Direct3D 9 device: null backend (records only), no OpenGL context: " + why;
     }
@@ -2666,6 +2671,12 @@ Recorder* GetRecorder(IDirect3DDevice9* device)
 void LoseDevice(IDirect3DDevice9* device, unsigned lostChecks)
 {
     if (DeviceImpl* d = AsDevice(device)) d->LoseDevice(lostChecks);
+}
+
+bool DrawsInWindowContext(const DeviceProfile& profile)
+{
+    const std::string wanted = WantedBackend(profile);
+    return wanted != "null" && wanted != "gl-surfaceless";
 }
 
 std::vector<std::string> LiveObjects(IDirect3DDevice9* device)

@@ -48,6 +48,9 @@ struct WindowState {
     bool zoomed = false;
     bool fullScreen = false;  // no caption and covering the whole screen
     DWORD style = 0;
+    // The class style: a top-level window whose class keeps its own device
+    // context (CS_OWNDC) is made for OpenGL where the display offers it.
+    UINT classStyle = 0;
     RECT client;  // client area in screen coordinates (the last normal one while minimised)
     std::string title;
 };

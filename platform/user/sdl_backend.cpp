@@ -1,6 +1,7 @@
 #include "user/sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <vector>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "user/backend.h"
+#include "user/x11_errors.h"
 #include "win32/msgbox.h"
 
 namespace platform {
@@ -194,10 +197,15 @@ int ShowSdlMessageBox(const MessageBoxRequest& req)
 class SdlBackend final : public IWindowBackend {
 public:
     DWORD thread = 0;
+    bool display = false;  // the driver shows windows to a person
+    std::unique_ptr<XErrorReport> xErrors;
     std::mutex lock;
     std::map<HWND, SDL_Window*> windows;
     std::map<Uint32, HWND> byId;
     std::map<int, SDL_Cursor*> cursors;
+    // Windows made for OpenGL whose window went: hidden, destroyed at the
+    // end (a graphics device may still hold a context that needs them).
+    std::vector<SDL_Window*> retired;
 
     bool OnOwnThread() const { return GetCurrentThreadId() == thread; }
 
@@ -225,7 +233,17 @@ public:
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (s.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if ((s.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-        SDL_Window* win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
+        // A window with a device context of its own is drawn in through
+        // OpenGL; where the display cannot make one for OpenGL it is made
+        // plain and frames are copied into it.
+        SDL_Window* win = nullptr;
+        if (display && (s.classStyle & CS_OWNDC)) {
+            win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags | SDL_WINDOW_OPENGL);
+            if (!win)
+                std::fprintf(stderr, "SDL window for \"%s\" not made for OpenGL: %s\n", s.title.c_str(),
+                             SDL_GetError());
+        }
+        if (!win) win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
         if (!win) {
             std::fprintf(stderr, "SDL window for \"%s\" not created: %s\n", s.title.c_str(), SDL_GetError());
             return;
@@ -263,7 +281,9 @@ public:
             if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(win);
             return;
         }
-        if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(win);
+        // A window the window manager iconified (unmapped) stays so until it
+        // is restored.
+        if (!(flags & SDL_WINDOW_SHOWN) && !(s.iconic && (flags & SDL_WINDOW_MINIMIZED))) SDL_ShowWindow(win);
         if (s.iconic && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(win);
         if (!s.iconic && (flags & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(win);
     }
@@ -279,6 +299,11 @@ public:
             win = it->second;
             byId.erase(SDL_GetWindowID(win));
             windows.erase(it);
+        }
+        if (SDL_GetWindowFlags(win) & SDL_WINDOW_OPENGL) {
+            SDL_HideWindow(win);
+            retired.push_back(win);
+            return;
         }
         SDL_DestroyWindow(win);
     }
@@ -361,6 +386,11 @@ public:
                 break;
             }
             case SDL_WINDOWEVENT_MINIMIZED: InputMinimized(h, true); break;
+            // A window manager that maps an iconified window again restores
+            // it; SDL then reports it shown but not restored.
+            case SDL_WINDOWEVENT_SHOWN:
+                if (GetWindowState(h).iconic) InputMinimized(h, false);
+                break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: InputMinimized(h, false); break;
             case SDL_WINDOWEVENT_EXPOSED: InputExposed(h); break;
@@ -450,6 +480,8 @@ public:
         std::lock_guard g(lock);
         for (auto& [h, win] : windows) SDL_DestroyWindow(win);
         windows.clear();
+        for (SDL_Window* win : retired) SDL_DestroyWindow(win);
+        retired.clear();
         byId.clear();
         for (auto& [k, c] : cursors) SDL_FreeCursor(c);
         cursors.clear();
@@ -470,6 +502,10 @@ bool StartSdlBackend(std::string* error)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // A window surface is the driver's own framebuffer, never one drawn by a
+    // renderer of SDL's: that renderer would make a GL context of its own
+    // current on the thread that draws the frames in another.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* env = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = env && *env;
     if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -495,6 +531,15 @@ bool StartSdlBackend(std::string* error)
     SDL_StartTextInput();
     g_backend = new SdlBackend;
     g_backend->thread = GetCurrentThreadId();
+    g_backend->display = g_display;
+    if (driver == "x11") {
+        g_backend->xErrors = std::make_unique<XErrorReport>();
+        // SDL's session bus library stays to the end of the process: SDL
+        // unloads it when video ends, and leak reports could no longer name
+        // the memory the library keeps for itself.
+        for (const char* library : {"libdbus-1.so.3"})
+            if (void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(loaded);
+    }
     SetWindowBackend(g_backend);
     if (g_display) SetMessageBoxHandler(ShowSdlMessageBox);
     return true;
@@ -507,6 +552,7 @@ void StopSdlBackend()
     if (g_display) SetMessageBoxHandler({});
     SetWindowBackend(nullptr);
     g_backend->Shutdown();
+    g_backend->xErrors.reset();
     delete g_backend;
     g_backend = nullptr;
     g_display = false;

@@ -309,6 +309,7 @@ WindowState GetWindowState(HWND hwnd)
     s.iconic = w->iconic;
     s.zoomed = w->zoomed;
     s.style = w->style;
+    s.classStyle = w->classStyle;
     s.title = w->text;
     if (w->iconic) {
         Window tmp = *w;

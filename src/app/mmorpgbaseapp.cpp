@@ -7,6 +7,7 @@
 #include "app/services/localerecord.h"
 #include "app/services/services.h"
 #include "app/services/startuplog.h"
+#include "d3d9/d3d9_sim.h"
 #include "data/datapath.h"
 #include "data/mempack.h"
 #include "mfc/resource.h"
@@ -83,6 +84,9 @@ BOOL CMMORPGBaseApp::InitInstance()
     if (!GetClassInfoExA(AfxGetInstanceHandle(), GetFrameClassName(), &existing)) {
         WNDCLASSEXA wc{};
         wc.style = GetFrameClassStyle();
+        // The 3D device draws into the frame: through OpenGL the frame keeps
+        // a device context of its own, and its window is made for OpenGL.
+        if (d3d9sim::DrawsInWindowContext(d3d9sim::GetDeviceProfile())) wc.style |= CS_OWNDC;
         wc.lpfnWndProc = AfxWndProc;
         wc.hInstance = AfxGetInstanceHandle();
         wc.hIcon = GetFrameIcon();

@@ -849,35 +849,39 @@ public:
     void Present(Image& back, HWND, UINT interval) override
     {
         Enter();
-        if (context_->HasWindowSurface()) {
+        // A window that is gone shows nothing more.
+        SDL_Window* window = context_->Window();
+        if (window && context_->HasWindowSurface()) {
             int w = 0, h = 0;
-            SDL_GL_GetDrawableSize(context_->window, &w, &h);
+            SDL_GL_GetDrawableSize(window, &w, &h);
             GlTexture& t = TextureFor(back);
             SyncLevel(t, back);
             const GLuint fbo = FramebufferFor(back, nullptr);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glDisable(GL_SCISSOR_TEST);
-            // The window's rows run bottom-up.
+            // The window's rows run bottom-up; a window of the back buffer's
+            // size takes its pixels as they are.
+            const bool sameSize = w == static_cast<int>(back.width) && h == static_cast<int>(back.height);
             glBlitNamedFramebuffer(fbo, 0, 0, 0, static_cast<GLint>(back.width), static_cast<GLint>(back.height), 0, h,
-                                   w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                                   w, 0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
             boundFbo_ = 0;
             ForceState();
             context_->Swap(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        } else if (context_->window) {
+        } else if (window) {
             if (back.gpuNewer) {
                 ReadBack(back);
                 back.gpuNewer = false;
             }
-            ShowInWindow(back);
+            ShowInWindow(window, back);
         } else {
             glFlush();
         }
         ++stats_.presents;
     }
 
-    void ShowInWindow(const Image& back)
+    void ShowInWindow(SDL_Window* window, const Image& back)
     {
-        SDL_Surface* surface = SDL_GetWindowSurface(context_->window);
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (!surface || (back.format != D3DFMT_X8R8G8B8 && back.format != D3DFMT_A8R8G8B8)) return;
         SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint8_t*>(back.bits.data()), static_cast<int>(back.width), static_cast<int>(back.height),
@@ -886,7 +890,7 @@ public:
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
         SDL_BlitScaled(frame, nullptr, surface, nullptr);
         SDL_FreeSurface(frame);
-        SDL_UpdateWindowSurface(context_->window);
+        SDL_UpdateWindowSurface(window);
     }
 
 private:
@@ -1680,9 +1684,9 @@ void GlBackend::Draw(const DrawInputs& in)
 
 }  // namespace
 
-std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, std::string* why)
+std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std::string* why)
 {
-    auto context = gl::CreateContext(window, why);
+    auto context = gl::CreateContext(window, surfaceless, why);
     if (!context) return nullptr;
     if (epoxy_gl_version() < 45) {
         if (why) *why = "OpenGL 4.5 is needed, the context offers " + std::to_string(epoxy_gl_version());

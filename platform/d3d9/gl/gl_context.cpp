@@ -1,11 +1,14 @@
 #include "d3d9/gl/gl_context.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "user/sdl_backend.h"
 
@@ -62,14 +65,20 @@ public:
     }
     bool HasWindowSurface() const override { return false; }
     void Swap(int) override {}
-    std::string Kind() const override { return "EGL surfaceless"; }
+    std::string Kind() const override
+    {
+        if (!windowId) return "EGL surfaceless";
+        return "EGL surfaceless, frames copied into the window through SDL's software framebuffer" +
+               (whyNoWindowContext.empty() ? std::string() : ": " + whyNoWindowContext);
+    }
+    std::string whyNoWindowContext;  // why the window's own context was not used
 
 private:
     EGLDisplay display_;
     EGLContext context_;
 };
 
-std::unique_ptr<Context> CreateEgl(std::string* why)
+std::unique_ptr<EglContext> CreateEgl(std::string* why)
 {
     EGLDisplay d = SharedDisplay(why);
     if (d == EGL_NO_DISPLAY) return nullptr;
@@ -97,13 +106,15 @@ std::unique_ptr<Context> CreateEgl(std::string* why)
     return context;
 }
 
+// The window stays while its context does: the display backend only hides
+// a window made for OpenGL when its window goes, and destroys it at its end.
 class SdlContext final : public Context {
 public:
-    SdlContext(SDL_Window* w, SDL_GLContext c) : context_(c) { window = w; }
+    SdlContext(SDL_Window* w, SDL_GLContext c) : window_(w), context_(c) { windowId = SDL_GetWindowID(w); }
     ~SdlContext() override { SDL_GL_DeleteContext(context_); }
     void MakeCurrent() override
     {
-        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window, context_);
+        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
     }
     bool HasWindowSurface() const override { return true; }
     void Swap(int interval) override
@@ -112,35 +123,78 @@ public:
             SDL_GL_SetSwapInterval(interval);
             interval_ = interval;
         }
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(window_);
     }
     std::string Kind() const override { return "SDL window"; }
 
 private:
+    SDL_Window* window_;
     SDL_GLContext context_;
     int interval_ = -1;
 };
 
+// Keeps the GL drivers loaded now (Mesa's "*_dri.so") to the end of the
+// process, as the EGL display keeps its own: the window system would unload
+// them with its display, and what they still hold would look leaked.
+void KeepDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, "_dri.so") == 0)
+                if (void* loaded = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(loaded);
+            return 0;
+        },
+        nullptr);
+}
+
+// The window's own 4.5 core context, current; null with the reason when the
+// display has none.
+std::unique_ptr<Context> CreateForWindow(SDL_Window* window, std::string* why)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, std::getenv("RYO_GL_DEBUG") ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
+    SDL_GLContext c = SDL_GL_CreateContext(window);
+    if (!c) {
+        *why = std::string("the window has no OpenGL 4.5 core context (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    KeepDriversLoaded();
+    auto context = std::make_unique<SdlContext>(window, c);
+    context->MakeCurrent();
+    if (epoxy_gl_version() < 45) {
+        *why = "the window's OpenGL context offers only " + std::to_string(epoxy_gl_version());
+        SDL_GL_MakeCurrent(window, nullptr);
+        return nullptr;
+    }
+    return context;
+}
+
 }  // namespace
 
-std::unique_ptr<Context> CreateContext(HWND hwnd, std::string* why)
+SDL_Window* Context::Window() const { return windowId ? SDL_GetWindowFromID(windowId) : nullptr; }
+
+std::unique_ptr<Context> CreateContext(HWND hwnd, bool surfaceless, std::string* why)
 {
     SDL_Window* window =
         platform::IsSdlBackendRunning() && platform::SdlHasDisplay() ? platform::SdlWindowOf(hwnd) : nullptr;
-    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        if (SDL_GLContext c = SDL_GL_CreateContext(window)) {
-            auto context = std::make_unique<SdlContext>(window, c);
-            context->MakeCurrent();
-            return context;
-        }
+    std::string whyNot;
+    if (window && surfaceless) {
+        whyNot = "the surfaceless context was asked for";
+    } else if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+        whyNot = "the window was not made for OpenGL";
+    } else if (window) {
+        if (auto context = CreateForWindow(window, &whyNot)) return context;
     }
     auto context = CreateEgl(why);
-    // A window that was not made for OpenGL still shows the frames: they are
+    // A window without a context of its own still shows the frames: they are
     // copied into its surface.
-    if (context) context->window = window;
+    if (context) {
+        context->windowId = window ? SDL_GetWindowID(window) : 0;
+        context->whyNoWindowContext = whyNot;
+    }
     return context;
 }
 

@@ -3,113 +3,20 @@
 // until it is asked to close; a second client started beside it is refused
 // unless the settings allow several instances.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "client_process.h"
 #include "datagen.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadText(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One client process with its standard error in a file.
-class Client {
-public:
-    Client(const fs::path& folder, const std::string& name) : log_(folder / (name + ".log"))
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const std::string program = (folder / "RyOnline").string();
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                        "XDG_RUNTIME_DIR=" + (folder / "run").string()};
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("SDL_", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-                entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
-                continue;
-            env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client()
-    {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Started() const { return pid_ > 0; }
-    std::string Log() const { return ReadText(log_); }
-    // Waits until the log holds the text; false when the process ended or
-    // the time ran out first.
-    bool WaitFor(const std::string& text, std::chrono::seconds limit = 90s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Log().find(text) != std::string::npos) return true;
-            if (HasExited()) return Log().find(text) != std::string::npos;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    bool HasExited()
-    {
-        if (exited_) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            status_ = status;
-        }
-        return exited_;
-    }
-    // The exit status after waiting at most limit; -1 when still running.
-    int WaitExit(std::chrono::seconds limit = 90s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!HasExited() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
-        if (!exited_) return -1;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-    }
-    void Terminate() { kill(pid_, SIGTERM); }
-
-private:
-    fs::path log_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = 0;
-};
+using apptest::Client;
+using apptest::LoggedFrameSteps;
 
 class ClientProcessTest : public ::testing::Test {
 protected:
@@ -123,14 +30,6 @@ protected:
     }
     testsupport::TempDir dir;
 };
-
-// The frame steps the client logged at shut-down.
-long LoggedFrameSteps(const std::string& log)
-{
-    std::smatch m;
-    static const std::regex pattern("shutting down after ([0-9]+) frame steps");
-    return std::regex_search(log, m, pattern) ? std::stol(m[1]) : -1;
-}
 
 TEST_F(ClientProcessTest, RunsHeadlessOnTheGeneratedTreeUntilClosedAndRefusesASecondInstance)
 {

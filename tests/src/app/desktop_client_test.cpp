@@ -1,0 +1,165 @@
+// The client program on an X server of the test's own (Xvfb), as a desktop
+// user runs it: the main window is drawn through the OpenGL backend, in the
+// window's own context or, with the surfaceless setting, copied into it; the
+// pixels are read from the server, never from the client. The root window is
+// painted a colour the client never draws, so a window the client has not
+// drawn shows it: the client's black picture over it means frames arrived.
+// Resizing, iconifying and restoring the window keep the frames coming.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "client_process.h"
+#include "datagen.h"
+#include "test_support.h"
+#include "xserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using apptest::Client;
+
+constexpr std::uint32_t kRoot = 0xFF00FF;   // never drawn by the client
+constexpr std::uint32_t kScene = 0x000000;  // the start scene's clear colour
+
+struct Path {
+    const char* name;
+    const char* setting;  // RYO_D3D9_BACKEND, empty for none
+    const char* logged;
+};
+
+void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
+
+class DesktopClientTest : public ::testing::TestWithParam<Path> {
+protected:
+    void SetUp() override
+    {
+        if (!server.Running()) GTEST_SKIP() << "no X server can be started here: " << server.Error();
+        std::string error;
+        ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
+        fs::copy_file(RYO_CLIENT_PROGRAM, dir / "RyOnline");
+        fs::create_directory(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all);
+        ASSERT_TRUE(x.Open());
+        x.PaintRoot(kRoot);
+    }
+
+    // The client's window once it is shown; 0 when it is not within the time.
+    unsigned long WaitForWindow(Client& client)
+    {
+        for (int i = 0; i < 600 && !client.HasExited(); ++i) {
+            if (unsigned long w = x.WindowOfProcess(client.Pid())) return w;
+            std::this_thread::sleep_for(100ms);
+        }
+        return 0;
+    }
+
+    // Whether the whole window shows `colour` (a grid of points, the corners
+    // and the centre), within one unit a channel; says where it does not.
+    static ::testing::AssertionResult Shows(const testsupport::XCapture& shot, std::uint32_t colour)
+    {
+        if (shot.width <= 0) return ::testing::AssertionFailure() << "no capture";
+        for (int gy = 0; gy <= 8; ++gy)
+            for (int gx = 0; gx <= 8; ++gx) {
+                const int px = (shot.width - 1) * gx / 8, py = (shot.height - 1) * gy / 8;
+                if (!shot.Near(px, py, colour)) {
+                    const auto c = shot.At(px, py);
+                    return ::testing::AssertionFailure() << "at " << px << "," << py << " of " << shot.width << "x"
+                                                         << shot.height << ": " << c[0] << "," << c[1] << "," << c[2];
+                }
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until the window shows the colour all over (frames keep coming).
+    ::testing::AssertionResult ShowsSoon(unsigned long window, std::uint32_t colour, const char* capture = nullptr)
+    {
+        ::testing::AssertionResult result = ::testing::AssertionFailure();
+        testsupport::XCapture shot;
+        for (int i = 0; i < 150; ++i) {
+            shot = x.Capture(window);
+            result = Shows(shot, colour);
+            if (result) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        if (capture) shot.WritePpm((dir / capture).string());
+        return result;
+    }
+
+    testsupport::XvfbServer server{1280, 1024};
+    testsupport::XSession x{server.Display()};
+    testsupport::TempDir dir;
+};
+
+TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
+{
+    // The session bus library SDL uses on a desktop keeps memory of its own
+    // to the end of the process.
+    dir.Write("lsan.supp", "leak:libdbus-1.so\n");
+    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
+    Client client(dir.path(), "client", environment);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
+    EXPECT_NE(client.Log().find(GetParam().logged), std::string::npos) << client.Log();
+    const unsigned long window = WaitForWindow(client);
+    ASSERT_NE(window, 0u) << client.Log();
+    const auto size = x.Size(window);
+    EXPECT_EQ(size, (std::array<int, 2>{800, 600}));
+    EXPECT_TRUE(ShowsSoon(window, kScene, "shown.ppm"));
+
+    // A few hundred frames at the frame period of 16 ms, alive all along.
+    for (int i = 0; i < 40 && !client.HasExited(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+    EXPECT_TRUE(ShowsSoon(window, kScene));
+
+    // Made larger (as a window manager does): the new area is drawn too.
+    x.Resize(window, 1000, 700);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(ShowsSoon(window, kScene, "resized.ppm"));
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+
+    // Iconified and restored: the server keeps nothing of an unmapped
+    // window, so what shows after the restore was drawn after it. With the
+    // client stopped the restored window shows the root's colour, which
+    // proves the capture tells drawn from undrawn.
+    x.Iconify(window);
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+    client.Signal(SIGSTOP);
+    x.Restore(window);
+    const testsupport::XCapture stopped = x.Capture(window);
+    stopped.WritePpm((dir / "stopped.ppm").string());
+    EXPECT_TRUE(stopped.Near(stopped.width / 2, stopped.height / 2, kRoot))
+        << stopped.width << "x" << stopped.height << ": " << stopped.At(stopped.width / 2, stopped.height / 2)[0] << ","
+        << stopped.At(stopped.width / 2, stopped.height / 2)[1] << ","
+        << stopped.At(stopped.width / 2, stopped.height / 2)[2];
+    client.Signal(SIGCONT);
+    EXPECT_TRUE(ShowsSoon(window, kScene, "restored.ppm"));
+    for (int i = 0; i < 20 && !client.HasExited(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+    const std::string log = client.Log();
+    EXPECT_GT(apptest::LoggedFrameSteps(log), 200) << log;
+    EXPECT_EQ(log.find("X protocol error"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DesktopClientTest,
+    ::testing::Values(Path{"WindowContext", "", "(SDL window)"},
+                      Path{"SurfacelessCopy", "gl-surfaceless",
+                           "(EGL surfaceless, frames copied into the window through SDL's software framebuffer: the "
+                           "surfaceless context was asked for)"}),
+    [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
+
+}  // namespace
