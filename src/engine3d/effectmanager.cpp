@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "common/hostregistration.h"
 #include "engine3d/alignedmemory.h"
 #include "engine3d/camera.h"
 #include "engine3d/device.h"
 #include "engine3d/effectdata.h"
 #include "engine3d/particlememory.h"
 #include "engine3d/textureset.h"
-#include "user/mfc_winapp.h"
 
 IMPLEMENT_TYPEID(CEffectCameraView)
 
@@ -34,7 +34,7 @@ T* QueryResource(C3DResource* resource)
 
 }  // namespace
 
-IEffectHost* GetEffectHost() { return dynamic_cast<IEffectHost*>(AfxGetApp()); }
+IEffectHost* GetEffectHost() { return FindRegisteredHost<IEffectHost>(); }
 
 D3DXMATRIX* CEffectCameraView::GetMatrix(D3DXMATRIX* out, int) { return InvertMatrixGaussJordan(out, camera.view); }
 

@@ -1,10 +1,10 @@
 #include "engine3d/fixmodel.h"
 
+#include "common/hostregistration.h"
 #include "engine3d/effectmanager.h"
 #include "engine3d/gametables.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/picking.h"
-#include "user/mfc_winapp.h"
 
 IMPLEMENT_TYPEID_BASE(CRyFixModel, CModelObject)
 
@@ -36,7 +36,7 @@ CEffectManager* MainEffectManager()
 
 }  // namespace
 
-IFixModelHost* GetFixModelHost() { return dynamic_cast<IFixModelHost*>(AfxGetApp()); }
+IFixModelHost* GetFixModelHost() { return FindRegisteredHost<IFixModelHost>(); }
 
 const SFixModelKind* GetFixModelKind(DWORD kind) { return kind < kFixModelKinds ? &kKinds[kind] : nullptr; }
 

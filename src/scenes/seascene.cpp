@@ -873,7 +873,7 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     if (!world) return false;
     const int id = character->GetId();
     return (id != 0 && world->GetCommandTargetCharacter() == id) ||
-           (world->IsSeaBattleActive() && world->IsSeaBattleParticipant(id));
+           (GetSeaBattleState().IsFirstFieldSet() && GetSeaBattleState().IsParticipantId(id));
 }
 
 }  // namespace

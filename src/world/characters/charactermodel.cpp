@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/hostregistration.h"
 #include "data/charaparts.h"
 #include "engine3d/camera.h"
 #include "engine3d/device.h"
 #include "engine3d/math3d.h"
 #include "engine3d/modeldata.h"
 #include "engine3d/motiondata.h"
-#include "user/mfc_winapp.h"
 #include "world/characters/charactermodelcontroller.h"
 #include "world/characters/rycharacter.h"
 
@@ -18,7 +18,7 @@ IMPLEMENT_TYPEID_BASE(CRyCharacterModel, CModelObject)
 IMPLEMENT_TYPEID_BASE(CRyCharacterPartModel, CChildModelObject)
 IMPLEMENT_TYPEID(CRyGroundAttachment)
 
-ICharacterModelHost* GetCharacterModelHost() { return dynamic_cast<ICharacterModelHost*>(AfxGetApp()); }
+ICharacterModelHost* GetCharacterModelHost() { return FindRegisteredHost<ICharacterModelHost>(); }
 
 namespace {
 
