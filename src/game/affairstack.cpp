@@ -10,6 +10,7 @@
 #include "game/affairrecipes.h"
 #include "game/battlestate.h"
 #include "game/model/party.h"
+#include "game/silentaffaircues.h"
 #include "net/protocol/worldconv.h"
 
 namespace {
@@ -25,21 +26,8 @@ public:
     CString GetCurrentAreaName() override { return CString(); }
     BOOL GetMapText(LONG, CString&) override { return FALSE; }
 };
-class CNoAffairCues final : public IAffairCues {
-public:
-    void PlaySoundEffect(int, int) override {}
-    void ShowPopPlate(DWORD, int, float) override {}
-    void ShowPopNumber(DWORD, int, DWORD, float) override {}
-    void ShowStillPlate(DWORD, int) override {}
-    void StartStateEffect(DWORD, int) override {}
-    void ShowSpeechBalloon(DWORD, const CString&) override {}
-    void TalkFor(DWORD, float) override {}
-    void SendHudPartCommand(int, int, LONG, LONG) override {}
-    void PlayShipSound(DWORD, int) override {}
-    void AddBattleLine(const CString&) override {}
-};
 CNoAffairOutlets g_noOutlets;
-CNoAffairCues g_noCues;
+CSilentAffairCues g_noCues;
 
 constexpr int kAffairSound = 1542;
 constexpr int kSkillPlateShip13 = 195, kSkillPlateShip = 187, kSkillPlateLand22 = 188, kSkillPlateLand = 186;

@@ -4,18 +4,6 @@
 // cues replace it there, in the one line that registers it.
 #pragma once
 
-#include "game/affairoutlets.h"
+#include "game/silentaffaircues.h"
 
-class CNullAffairCues final : public IAffairCues {
-public:
-    void PlaySoundEffect(int, int) override {}
-    void ShowPopPlate(DWORD, int, float) override {}
-    void ShowPopNumber(DWORD, int, DWORD, float) override {}
-    void ShowStillPlate(DWORD, int) override {}
-    void StartStateEffect(DWORD, int) override {}
-    void ShowSpeechBalloon(DWORD, const CString&) override {}
-    void TalkFor(DWORD, float) override {}
-    void SendHudPartCommand(int, int, LONG, LONG) override {}
-    void PlayShipSound(DWORD, int) override {}
-    void AddBattleLine(const CString&) override {}
-};
+class CNullAffairCues final : public CSilentAffairCues {};

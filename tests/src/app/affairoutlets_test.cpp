@@ -1,7 +1,8 @@
 // The affair queue in the running client: affairs pushed for the own
 // character show on the next frame of the main scene through the
-// application's outlets, those of a character not in sight are dropped, and
-// the action codes the affairs give leave through the application's socket.
+// application's outlets, those of a character not in sight are dropped, the
+// action codes the affairs give leave through the application's socket, and
+// a sea battle the server starts decides whose skill uses the player hears of.
 #include <unistd.h>
 
 #include <string>
@@ -45,6 +46,18 @@ protected:
         if (app) app->GetAffairStack().SetCues(nullptr);
         AppTest::TearDown();
     }
+    // Polls the field's connection until done (3 s at most).
+    template <class F>
+    bool PollUntil(F done)
+    {
+        CRySocket& sock = *app->GetGameSocket();
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            sock.Flush();
+            sock.Poll(1);
+            usleep(1000);
+        }
+        return done();
+    }
     // What the affairs cue while the HUD and the sound player stand in.
     affairtest::RecordingOutlets cues;
 };
@@ -78,19 +91,10 @@ TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)
     OnLand();
     // The field's connection carries the action codes.
     testserver::CTestGameServer& server = *fieldServer;
-    CRySocket& sock = *app->GetGameSocket();
-    const auto pollUntil = [&](auto done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
-    };
     GetAffairStack().PushAffair(kOwnId, 144, nullptr);  // pop 131216, action 35
     Frame();
     EXPECT_EQ(app->GetGameCore().GetMyCharacter()->GetActionCode(), 35);
-    ASSERT_TRUE(pollUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
         for (const auto& m : server.Messages())
             if (m.size() == 3 && m[0] == 10 && m[1] == 32 && m[2] == 35) return true;
         return false;
@@ -101,15 +105,6 @@ TEST_F(AffairOutletsTest, ARunningSeaBattleDecidesWhoseSkillsThePlayerHearsOf)
 {
     OnLand();
     testserver::CTestGameServer& server = *fieldServer;
-    CRySocket& sock = *app->GetGameSocket();
-    const auto pollUntil = [&](auto done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
-    };
     CGameCore& core = app->GetGameCore();
     constexpr int kPlayer = 0x01000001, kFoe = 0x01000002, kStranger = 0x01000009;
     core.GetMyCharacter()->SetId(kPlayer);
@@ -130,7 +125,7 @@ TEST_F(AffairOutletsTest, ARunningSeaBattleDecidesWhoseSkillsThePlayerHearsOf)
     GetSystemMessageDisplay().Clear();
     skillUse(kFoe);
     skillUse(kStranger);
-    ASSERT_TRUE(pollUntil([&] { return GetAffairStack().GetCount() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return GetAffairStack().GetCount() == 2; }));
     Frame();
     EXPECT_TRUE(GetSystemMessageDisplay().GetLines().empty());
 
@@ -139,12 +134,12 @@ TEST_F(AffairOutletsTest, ARunningSeaBattleDecidesWhoseSkillsThePlayerHearsOf)
     ASSERT_TRUE(
         server.Push({testsupport::Hex("6A 01 00 00 00 4D 00 00 10 00 00 10 00 00 00 32 00 00 00 64 01 00 00 01 01 "
                                       "00 00 02 00 02 01 00 00 01 10 01 00 00 02 20")}));
-    ASSERT_TRUE(pollUntil([&] { return app->GetSeaBattle().IsFirstFieldSet() == TRUE; }));
+    ASSERT_TRUE(PollUntil([&] { return app->GetSeaBattle().IsFirstFieldSet() == TRUE; }));
     Frame();
     GetSystemMessageDisplay().Clear();
     skillUse(kFoe);
     skillUse(kStranger);
-    ASSERT_TRUE(pollUntil([&] { return GetAffairStack().GetCount() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return GetAffairStack().GetCount() == 2; }));
     Frame();
     ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u);
     EXPECT_EQ(GetSystemMessageDisplay().GetLines()[0], CString(u"Foe uses a skill."));
