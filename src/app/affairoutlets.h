@@ -5,7 +5,7 @@
 // the cues registered on the queue (IAffairCues).
 #pragma once
 
-#include "game/affairoutlets.h"
+#include "game/affairs/affairoutlets.h"
 
 class CAppAffairOutlets : public IAffairOutlets {
 public:

@@ -4,6 +4,6 @@
 // cues replace it there, in the one line that registers it.
 #pragma once
 
-#include "game/silentaffaircues.h"
+#include "game/affairs/silentaffaircues.h"
 
 class CNullAffairCues final : public CSilentAffairCues {};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/affairoutlets.h"
+#include "game/affairs/affairoutlets.h"
 
 namespace affairtest {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "game/battlestate.h"
-#include "game/model/commandcontroller.h"
+#include "game/model/battlestate.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/keystate.h"
 #include "win32/timeapi.h"
 #include "world/characters/charavec.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "engine3d/camera.h"
-#include "game/battlestate.h"
+#include "engine3d/core/camera.h"
+#include "game/model/battlestate.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"

@@ -11,7 +11,7 @@
 #include "app_fixture.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/tern/tern_tcp.h"
 #include "recording_affair_outlets.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "game/battlestate.h"
+#include "game/model/battlestate.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
 
