@@ -18,12 +18,6 @@ BOOL CAppAffairOutlets::ShowNotice(const SAffairNotice& notice)
     return GetFlowManager().AddResultNotice(notice) ? TRUE : FALSE;
 }
 
-void CAppAffairOutlets::Record(SCall call)
-{
-    if (m_calls.size() >= RECORD_LIMIT) m_calls.pop_front();
-    m_calls.push_back(std::move(call));
-}
-
 BOOL CAppAffairOutlets::GetSeaMapCoordinates(float, float, LONG& c1, LONG& c2)
 {
     CMainFrame* frame = GetMainFrame();

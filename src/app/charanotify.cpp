@@ -520,17 +520,17 @@ void CAppCharacterNotices::OnFishing(int nSubtype, void* pObject)
     if (!fishing) return;
     constexpr int kFishingPop = 131211;
     constexpr float kFishingPopSeconds = 5.0f;
-    IAffairOutlets& outlets = GetAffairStack().GetOutlets();
+    IAffairCues& cues = GetAffairStack().GetCues();
     if (nSubtype == 43) {
         CCoreCharacter* c = FindReady(LONG(fishing->m_dwCharaID));
         if (!c) return;
         if (m_app.GetGameCore().IsAtSea()) {
-            outlets.ShowPopPlate(fishing->m_dwCharaID, kFishingPop, kFishingPopSeconds);
+            cues.ShowPopPlate(fishing->m_dwCharaID, kFishingPop, kFishingPopSeconds);
         } else {
             c->SetActionCode(fishing->HasFlag() ? 22 : 44);
-            if (c->IsOwnCharacter()) outlets.ShowPopPlate(fishing->m_dwCharaID, kFishingPop, kFishingPopSeconds);
+            if (c->IsOwnCharacter()) cues.ShowPopPlate(fishing->m_dwCharaID, kFishingPop, kFishingPopSeconds);
         }
-        if (c->IsOwnCharacter()) outlets.PlaySoundEffect(1540, 0);
+        if (c->IsOwnCharacter()) cues.PlaySoundEffect(1540, 0);
         return;
     }
     const DWORD id = fishing->m_dwCharaID;

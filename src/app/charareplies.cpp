@@ -59,7 +59,7 @@ void CAppCharacterReplies::OnGameNotify(int nEvent, int nCategory, int nSubtype,
     case 24:
         if (auto* answer = dynamic_cast<CSailShipResultObj*>(object)) {
             const LONG value = answer->IsSuccess() ? answer->m_nValue : -1;
-            GetAffairStack().GetOutlets().SendHudPartCommand(kSeaCanvasPart, nSubtype - 23, answer->GetSerial(), value);
+            GetAffairStack().GetCues().SendHudPartCommand(kSeaCanvasPart, nSubtype - 23, answer->GetSerial(), value);
         }
         break;
     case 41:

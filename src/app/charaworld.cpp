@@ -112,12 +112,6 @@ void CAppCharaWorld::FireAtTarget(int id)
     sea.ResetTarget(kFireLockMs, now);
 }
 
-BOOL CAppCharaWorld::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
-
-BOOL CAppCharaWorld::IsSeaBattleParticipant(int id) { return m_app.GetSeaBattle().IsParticipantId(id); }
-
-BOOL CAppCharaWorld::IsOnSecondSide(int id) { return m_app.GetSeaBattle().IsInSecondSide(id); }
-
 BOOL CAppCharaWorld::IsPartyMember(int id) { return m_app.GetParty().Contains(DWORD(id)); }
 
 BOOL CAppCharaWorld::IsPartyLeader(int id)

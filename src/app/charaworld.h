@@ -42,9 +42,6 @@ public:
     BOOL IsProtectionOn() override;
     void FireAtTarget(int id) override;
     int GetOwnCharacterId() override;
-    BOOL IsSeaBattleActive() override;
-    BOOL IsSeaBattleParticipant(int id) override;
-    BOOL IsOnSecondSide(int id) override;
     BOOL IsPartyMember(int id) override;
     BOOL IsPartyLeader(int id) override;
     BOOL IsClientFlagSet(DWORD flag) override;

@@ -112,7 +112,7 @@ BOOL CAppCommunityHost::IsMainSceneCurrent()
     return frame && frame->GetMainScene() ? TRUE : FALSE;
 }
 
-void CAppCommunityHost::PlaySound(int sound) { GetAffairStack().GetOutlets().PlaySoundEffect(sound, 0); }
+void CAppCommunityHost::PlaySound(int sound) { GetAffairStack().GetCues().PlaySoundEffect(sound, 0); }
 
 // The error notice is a fatal warning, as the user notices' are.
 void CAppCommunityHost::ShowErrorNotice(int messageId)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/services/filemanager.h"
+#include "common/hostregistration.h"
 #include "framework/gameframe.h"
 #include "data/rulehelpers.h"
 #include "engine3d/device/device.h"
@@ -116,6 +117,11 @@ protected:
     // The window settings the frames read, current while the application
     // lives.
     CGameWindowSettings m_windowSettings;
+    // The application answers the frame, the effect manager and the fixed
+    // models as their host while it lives.
+    CHostRegistration<IGameFrameHost> m_frameHost{this};
+    CHostRegistration<IEffectHost> m_effectHost{this};
+    CHostRegistration<IFixModelHost> m_fixModelHost{this};
     C3DDevice m_device;
     CResourceManager m_resources;
     CStringA m_strProfileName;

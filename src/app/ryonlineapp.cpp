@@ -107,6 +107,8 @@ CRyOnlineApp::CRyOnlineApp()
     SetFrameGameServices(&m_frameGameServices);
     m_socket.SetCardPokerState(&m_pokerState);
     m_affairStack.SetOutlets(&m_affairOutlets);
+    m_affairStack.SetParty(&m_party);
+    RegisterStandIns(*this);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     RegisterRecipeBuilders(m_commandRouting.GetDispatch(), m_recipeManager);
@@ -123,7 +125,6 @@ CRyOnlineApp::CRyOnlineApp()
     for (int category : CPartyRouting::kCategories) m_notifyHandlers.Register(category, &m_partyRouting);
     for (int category : CServiceRouting::kCategories) m_notifyHandlers.Register(category, &m_serviceRouting);
     for (int category : CAppGmNotices::kCategories) m_notifyHandlers.Register(category, &m_gmNotices);
-    m_affairOutlets.SetParty(&m_party);
     m_commandRouting.GetDispatch().SetParty(&m_party);
     m_commandRouting.GetDispatch().SetCompanyMembers(&m_mirroredLists.members);
     // The member and applicant lists open private chats through the frame.

@@ -317,6 +317,7 @@ public:
     }
     // The outlets the affair queue plays through.
     CAppAffairOutlets& GetAffairOutlets() { return m_affairOutlets; }
+    CAffairStack& GetAffairStack() { return m_affairStack; }
     // When the player enters the game (kept; nothing reads it back).
     void SetChatLogStartTime(std::int64_t time) { m_nChatLogStartTime = time; }
     std::int64_t GetChatLogStartTime() const { return m_nChatLogStartTime; }
@@ -456,6 +457,10 @@ protected:
     // members start and outlive them.
     CChatServices m_chatServices;
     CDisplayRecords m_displayRecords;
+    // The application answers the scenes and the character models as their
+    // host while it lives.
+    CHostRegistration<ISceneHost> m_sceneHost{this};
+    CHostRegistration<ICharacterModelHost> m_characterModelHost{this};
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,
@@ -574,6 +579,10 @@ protected:
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
 };
+
+// Registers the stand-ins of the subsystems not built yet (standins.cpp),
+// one line each: the subsystem that replaces one changes only its line.
+void RegisterStandIns(CRyOnlineApp& app);
 
 // The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10
 // building (13); any other kind, and no field (hasField false), land (11).

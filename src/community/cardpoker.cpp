@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "framework/gameframe.h"
 
+#include "common/hostregistration.h"
 #include "framework/gamescene.h"
-#include "user/mfc_winapp.h"
 
 IMPLEMENT_DYNCREATE(CGameMainFrame, CFrameWnd)
 
-IGameFrameHost* GetGameFrameHost() { return dynamic_cast<IGameFrameHost*>(AfxGetApp()); }
+IGameFrameHost* GetGameFrameHost() { return FindRegisteredHost<IGameFrameHost>(); }
 
 CGameMainFrame::~CGameMainFrame() { DropScene(); }
 

@@ -1,18 +1,18 @@
 #include "scenes/basescene.h"
 
+#include "common/hostregistration.h"
 #include "data/rulehelpers.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rydrawlink.h"
 #include "engine3d/device/device.h"
 #include "framework/gameframe.h"
 #include "scenes/scenehost.h"
-#include "win32/timeapi.h"
 #include "ui/windowmanager.h"
-#include "user/mfc_winapp.h"
+#include "win32/timeapi.h"
 
 IMPLEMENT_DYNCREATE(CBaseScene, CGameScene)
 
-ISceneHost* GetSceneHost() { return dynamic_cast<ISceneHost*>(AfxGetApp()); }
+ISceneHost* GetSceneHost() { return FindRegisteredHost<ISceneHost>(); }
 
 void GetScreenRect(RECT* out)
 {

@@ -94,19 +94,19 @@ void CMagicObject::Fire(const SMagicEventRecord& event, CGameScene* scene)
 {
     ++m_nFired;
     if (!FindCharacter(m_dwTarget)) return;
-    IAffairOutlets& outlets = GetAffairStack().GetOutlets();
+    IAffairCues& cues = GetAffairStack().GetCues();
     switch (event.type) {
-    case MAGIC_STATE_EFFECT: outlets.StartStateEffect(m_dwTarget, static_cast<int>(event.parameter)); break;
+    case MAGIC_STATE_EFFECT: cues.StartStateEffect(m_dwTarget, static_cast<int>(event.parameter)); break;
     case MAGIC_POP_NUMBERS:
         // Characters are drawn while they exist; the status displays of the
         // HUD refresh themselves from the game core.
         if (m_bEffectOnly) break;
         if ((m_dwHitCount & 0xFFFF) > 1)
-            outlets.ShowPopPlate(m_dwTarget, static_cast<int>(m_dwHitCount & 0xFFFF), kPopSeconds);
+            cues.ShowPopPlate(m_dwTarget, static_cast<int>(m_dwHitCount & 0xFFFF), kPopSeconds);
         if (m_dwAmount2 > 0)
-            outlets.ShowPopNumber(m_dwTarget, -static_cast<int>(m_dwAmount2), kHitNumberColour, kPopSeconds);
+            cues.ShowPopNumber(m_dwTarget, -static_cast<int>(m_dwAmount2), kHitNumberColour, kPopSeconds);
         if (m_dwAmount3 > 0)
-            outlets.ShowPopNumber(m_dwTarget, -static_cast<int>(m_dwAmount3), kSecondNumberColour, kPopSeconds);
+            cues.ShowPopNumber(m_dwTarget, -static_cast<int>(m_dwAmount3), kSecondNumberColour, kPopSeconds);
         break;
     case MAGIC_SHIP_HIT: {
         const auto* chara = dynamic_cast<const CRyCharacter*>(FindCharacter(m_dwTarget));

@@ -17,7 +17,7 @@
 #include "events/eventmanager.h"
 #include "framework/gameframe.h"
 #include "game/affairs/affairstack.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"

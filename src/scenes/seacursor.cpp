@@ -2,7 +2,7 @@
 // battle.
 #include "data/inlinerecords.h"
 #include "draw2d/drawmanagers.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "scenes/scenehost.h"
 #include "scenes/seascene.h"

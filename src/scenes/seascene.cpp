@@ -11,7 +11,7 @@
 #include "engine3d/effects/particlehooks.h"
 #include "engine3d/core/random.h"
 #include "game/affairs/affairstack.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "scenes/magicmanager.h"
@@ -873,7 +873,7 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     if (!world) return false;
     const int id = character->GetId();
     return (id != 0 && world->GetCommandTargetCharacter() == id) ||
-           (world->IsSeaBattleActive() && world->IsSeaBattleParticipant(id));
+           (GetSeaBattleState().IsFirstFieldSet() && GetSeaBattleState().IsParticipantId(id));
 }
 
 }  // namespace

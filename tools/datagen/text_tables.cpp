@@ -273,6 +273,7 @@ std::vector<Message> SampleMessages()
         {2402, {Lit(u"Learn the skill "), Par(0, 1, u"%s"), Lit(u"?")}},
         {3435, {Lit(u"That cannot be done now.")}},
         {1218, {Lit(u"The wind changes.")}},
+        {2454, {Par(0, 1, u"%s"), Lit(u" uses a skill.")}},
         {1144, {Lit(u"The field could not be changed.")}},
         // Notices of the chat commands.
         {2918, {Lit(u"You belong to no company.")}},

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "common/hostregistration.h"
 #include "engine3d/core/alignedmemory.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/device/device.h"
 #include "engine3d/effects/effectdata.h"
 #include "engine3d/effects/particlememory.h"
 #include "engine3d/resources/textureset.h"
-#include "user/mfc_winapp.h"
 
 IMPLEMENT_TYPEID(CEffectCameraView)
 
@@ -34,7 +34,7 @@ T* QueryResource(C3DResource* resource)
 
 }  // namespace
 
-IEffectHost* GetEffectHost() { return dynamic_cast<IEffectHost*>(AfxGetApp()); }
+IEffectHost* GetEffectHost() { return FindRegisteredHost<IEffectHost>(); }
 
 D3DXMATRIX* CEffectCameraView::GetMatrix(D3DXMATRIX* out, int) { return InvertMatrixGaussJordan(out, camera.view); }
 

@@ -1,10 +1,10 @@
 #include "engine3d/models/fixmodel.h"
 
-#include "engine3d/effects/effectmanager.h"
+#include "common/hostregistration.h"
 #include "engine3d/core/gametables.h"
-#include "engine3d/models/modeldata.h"
 #include "engine3d/core/picking.h"
-#include "user/mfc_winapp.h"
+#include "engine3d/effects/effectmanager.h"
+#include "engine3d/models/modeldata.h"
 
 IMPLEMENT_TYPEID_BASE(CRyFixModel, CModelObject)
 
@@ -36,7 +36,7 @@ CEffectManager* MainEffectManager()
 
 }  // namespace
 
-IFixModelHost* GetFixModelHost() { return dynamic_cast<IFixModelHost*>(AfxGetApp()); }
+IFixModelHost* GetFixModelHost() { return FindRegisteredHost<IFixModelHost>(); }
 
 const SFixModelKind* GetFixModelKind(DWORD kind) { return kind < kFixModelKinds ? &kKinds[kind] : nullptr; }
 

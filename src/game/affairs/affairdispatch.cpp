@@ -13,6 +13,7 @@
 #include "game/affairs/affairrecipes.h"
 #include "game/affairs/affairstack.h"
 #include "game/model/itemicon.h"
+#include "game/model/party.h"
 #include "net/protocol/worldconv.h"
 
 namespace {
@@ -416,8 +417,9 @@ void Op136(SCall& c)
 {
     Pop(c.Chara(), 131213);
     const DWORD id = static_cast<DWORD>(c.Chara().GetId());
-    IAffairOutlets& outlets = GetAffairStack().GetOutlets();
-    if (!c.Own() && outlets.IsPartyMember(id)) outlets.SendHudPartCommand(0, 3, static_cast<LONG>(id), 131213);
+    const CRyParty* party = GetAffairStack().GetParty();
+    if (!c.Own() && party && party->Contains(id))
+        GetAffairStack().GetCues().SendHudPartCommand(0, 3, static_cast<LONG>(id), 131213);
 }
 void Op142(SCall& c)
 {
@@ -429,7 +431,8 @@ void Op142(SCall& c)
 // 144 to 149: pop v0 for the own character or with a party; then action v1.
 void OpPartyPop(SCall& c)
 {
-    if (c.Own() || GetAffairStack().GetOutlets().PartyHasMembers()) Pop(c.Chara(), c.v(0));
+    const CRyParty* party = GetAffairStack().GetParty();
+    if (c.Own() || (party && !party->IsEmpty())) Pop(c.Chara(), c.v(0));
     Action(c.Chara(), c.v(1));
 }
 void Op157(SCall& c)
@@ -661,7 +664,7 @@ void Op201(SCall& c)
     const LONG item = c.in.ReadLong();
     if (item == 0) return;
     CParamString name(ItemName(item));
-    GetAffairStack().GetOutlets().AddBattleLine(Text(20076, &name));
+    GetAffairStack().GetCues().AddBattleLine(Text(20076, &name));
 }
 void Op202(SCall& c)
 {
@@ -699,7 +702,7 @@ void Op205(SCall& c)
     const CCoreCharacter* b = core ? core->FindCharacter(idB) : nullptr;
     if (!a || !b) return;
     CParamString nameB(*b), nameA(*a);
-    GetAffairStack().GetOutlets().AddBattleLine(Text(1381, &nameB, &nameA));
+    GetAffairStack().GetCues().AddBattleLine(Text(1381, &nameB, &nameA));
     SE(1539);
 }
 // 208 to 213: the item recipe with the item read from the block.
@@ -713,7 +716,7 @@ void Op214(SCall& c)
 {
     Pop(c.Chara(), 131195);
     if (c.Own()) SE(1540);
-    if (c.Chara().IsVisible()) GetAffairStack().GetOutlets().PlayShipSound(static_cast<DWORD>(c.Chara().GetId()), 818);
+    if (c.Chara().IsVisible()) GetAffairStack().GetCues().PlayShipSound(static_cast<DWORD>(c.Chara().GetId()), 818);
 }
 // 215 to 217: pop v0; own: SE v1.
 void OpPopOwnSound(SCall& c)
@@ -946,15 +949,15 @@ void Op289(SCall& c)
     line.m_strText = in.ReadText();
     line.m_strName = in.ReadText();
     CAffairStack& stack = GetAffairStack();
-    IAffairOutlets& outlets = stack.GetOutlets();
-    outlets.AddChatLine(line);
+    stack.GetOutlets().AddChatLine(line);
+    IAffairCues& cues = stack.GetCues();
     const int sound = GetDisplayKindSound(kind);
-    if (sound >= 0) outlets.PlaySoundEffect(sound, 0);
+    if (sound >= 0) cues.PlaySoundEffect(sound, 0);
     if (speaker == 0) return;
-    outlets.ShowSpeechBalloon(speaker, line.m_strText);
+    cues.ShowSpeechBalloon(speaker, line.m_strText);
     const CGameCore* core = stack.GetGameCore();
     if (core && core->FindCharacter(static_cast<int>(speaker)))
-        outlets.TalkFor(speaker, kTalkSecondsPerChar * static_cast<float>(line.m_strText.GetLength()));
+        cues.TalkFor(speaker, kTalkSecondsPerChar * static_cast<float>(line.m_strText.GetLength()));
 }
 void Op291(SCall& c)
 {

@@ -1,8 +1,11 @@
-// Where the reactions of the affairs go: chat lines, result notices, sounds,
-// pop plates, state effects and the battle and party questions they ask.
-// The application implements it over the chat line store, the system
-// message display and the flow manager, and records what has no subsystem to
-// show it yet; the affair queue holds the registered one.
+// Where the reactions of the affairs go: chat lines, result notices and the
+// map's answers (IAffairOutlets, the application's over the chat line store,
+// the system message display, the flow manager and the map), and what they
+// show over characters and ships and play (IAffairCues: sounds, pop plates,
+// numbers, state effects, balloons, HUD part commands, battle lines), which
+// the HUD, the characters, the ships and the sound player take. The affair
+// queue holds the registered ones; who takes part in a battle and who is in
+// the party it asks the battle states and the party themselves.
 #pragma once
 
 #include <vector>
@@ -65,6 +68,22 @@ public:
     // Shows a result notice; FALSE when it could not be created (its sounds
     // are then lost with it).
     virtual BOOL ShowNotice(const SAffairNotice& notice) = 0;
+    // The sea scene's two map coordinates of a world position; FALSE when
+    // the current main scene is not the sea scene.
+    virtual BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) = 0;
+    // The name of the map's current area (empty for none).
+    virtual CString GetCurrentAreaName() = 0;
+    // The map's text for a key; FALSE when it has none.
+    virtual BOOL GetMapText(LONG key, CString& text) = 0;
+
+protected:
+    ~IAffairOutlets() = default;
+};
+
+// What the affairs show and play over characters and ships (the queue may
+// own the registered one).
+class IAffairCues {
+public:
     // Plays a sound at once with a volume value (0 full, -5000 faintest).
     virtual void PlaySoundEffect(int sound, int volume) = 0;
     virtual void ShowPopPlate(DWORD charaId, int image, float seconds) = 0;
@@ -76,29 +95,12 @@ public:
     virtual void ShowSpeechBalloon(DWORD charaId, const CString& text) = 0;
     // The character talks (mouth motion) for the seconds.
     virtual void TalkFor(DWORD charaId, float seconds) = 0;
-
     // A command to a HUD part (part 0 the fleet panel) with two values.
     virtual void SendHudPartCommand(int part, int command, LONG a, LONG b) = 0;
     // The character's ship model plays a positional sound.
     virtual void PlayShipSound(DWORD charaId, int sound) = 0;
     // A line in the sea battle's message list.
     virtual void AddBattleLine(const CString& text) = 0;
-    // The sea scene's two map coordinates of a world position; FALSE when
-    // the current main scene is not the sea scene.
-    virtual BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) = 0;
-    // The name of the map's current area (empty for none).
-    virtual CString GetCurrentAreaName() = 0;
-    // The map's text for a key; FALSE when it has none.
-    virtual BOOL GetMapText(LONG key, CString& text) = 0;
 
-    // The battle and party questions of the range and witness tests.
-    virtual BOOL IsSeaBattleActive() = 0;
-    virtual BOOL IsSeaBattleParticipant(DWORD charaId) = 0;
-    virtual BOOL IsLandBattleActive() = 0;
-    virtual BOOL IsLandBattleMember(DWORD charaId) = 0;
-    virtual BOOL IsPartyMember(DWORD charaId) = 0;
-    virtual BOOL PartyHasMembers() = 0;
-
-protected:
-    ~IAffairOutlets() = default;
+    virtual ~IAffairCues() = default;
 };

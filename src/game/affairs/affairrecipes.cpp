@@ -11,6 +11,7 @@ constexpr int kSeaSound = 3334;
 constexpr int kNumberSound = 1550;
 
 IAffairOutlets& Outlets() { return GetAffairStack().GetOutlets(); }
+IAffairCues& Cues() { return GetAffairStack().GetCues(); }
 const CGameCore* Core() { return GetAffairStack().GetGameCore(); }
 DWORD IdOf(const CCoreCharacter& character) { return static_cast<DWORD>(character.GetId()); }
 
@@ -114,26 +115,26 @@ BOOL ShowAffairNotice(EFlowNotice kind, const CString& text, int sound, int soun
     return ShowAffairNotice(std::move(notice));
 }
 
-void PlayAffairSoundEffect(int sound) { Outlets().PlaySoundEffect(sound, 0); }
+void PlayAffairSoundEffect(int sound) { Cues().PlaySoundEffect(sound, 0); }
 
 void StartAffairEffect(const CCoreCharacter& character, int land, int sea)
 {
-    Outlets().StartStateEffect(IdOf(character), IsPlayerAtSea() ? sea : land);
+    Cues().StartStateEffect(IdOf(character), IsPlayerAtSea() ? sea : land);
 }
 
 void StartAffairEffect(const CCoreCharacter& character, int effect)
 {
-    Outlets().StartStateEffect(IdOf(character), effect);
+    Cues().StartStateEffect(IdOf(character), effect);
 }
 
 void ShowAffairPop(const CCoreCharacter& character, int image)
 {
-    Outlets().ShowPopPlate(IdOf(character), image, AFFAIR_POP_SECONDS);
+    Cues().ShowPopPlate(IdOf(character), image, AFFAIR_POP_SECONDS);
 }
 
 void ShowAffairNumber(const CCoreCharacter& character, int value, DWORD colour)
 {
-    Outlets().ShowPopNumber(IdOf(character), value, colour, AFFAIR_POP_SECONDS);
+    Cues().ShowPopNumber(IdOf(character), value, colour, AFFAIR_POP_SECONDS);
 }
 
 // ---- Names ------------------------------------------------------------------------

@@ -4,43 +4,30 @@
 #include <atomic>
 #include <cstring>
 
-#include "data/gamecore.h"
 #include "data/formatmsg.h"
+#include "data/gamecore.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairrecipes.h"
+#include "game/affairs/silentaffaircues.h"
+#include "game/model/battlestate.h"
+#include "game/model/party.h"
 #include "net/protocol/worldconv.h"
 
 namespace {
 
 std::atomic<CAffairStack*> g_current{nullptr};
 
-// Without registered outlets every reaction goes nowhere and every battle and
-// party question answers "no".
-class CNoAffairOutlets : public IAffairOutlets {
+// Without registered outlets and cues every reaction goes nowhere.
+class CNoAffairOutlets final : public IAffairOutlets {
 public:
     void AddChatLine(const CNoticeTextPair&) override {}
     BOOL ShowNotice(const SAffairNotice&) override { return FALSE; }
-    void PlaySoundEffect(int, int) override {}
-    void ShowPopPlate(DWORD, int, float) override {}
-    void ShowPopNumber(DWORD, int, DWORD, float) override {}
-    void ShowStillPlate(DWORD, int) override {}
-    void StartStateEffect(DWORD, int) override {}
-    void ShowSpeechBalloon(DWORD, const CString&) override {}
-    void TalkFor(DWORD, float) override {}
-    BOOL IsSeaBattleActive() override { return FALSE; }
-    BOOL IsSeaBattleParticipant(DWORD) override { return FALSE; }
-    BOOL IsLandBattleActive() override { return FALSE; }
-    BOOL IsLandBattleMember(DWORD) override { return FALSE; }
-    BOOL IsPartyMember(DWORD) override { return FALSE; }
-    BOOL PartyHasMembers() override { return FALSE; }
-    void SendHudPartCommand(int, int, LONG, LONG) override {}
-    void PlayShipSound(DWORD, int) override {}
-    void AddBattleLine(const CString&) override {}
     BOOL GetSeaMapCoordinates(float, float, LONG&, LONG&) override { return FALSE; }
     CString GetCurrentAreaName() override { return CString(); }
     BOOL GetMapText(LONG, CString&) override { return FALSE; }
 };
 CNoAffairOutlets g_noOutlets;
+CSilentAffairCues g_noCues;
 
 constexpr int kAffairSound = 1542;
 constexpr int kSkillPlateShip13 = 195, kSkillPlateShip = 187, kSkillPlateLand22 = 188, kSkillPlateLand = 186;
@@ -86,7 +73,7 @@ void CAffairStack::CAffair::CopyFrom(const CAffair& other)
 // ---- The queue ----------------------------------------------------------------------
 
 CAffairStack::CAffairStack(CGameCore* core, CRySocket* socket)
-    : m_pPrevious(g_current.load()), m_pCore(core), m_pSocket(socket), m_pOutlets(&g_noOutlets)
+    : m_pPrevious(g_current.load()), m_pCore(core), m_pSocket(socket), m_pOutlets(&g_noOutlets), m_pCues(&g_noCues)
 {
     g_current.store(this);
 }
@@ -112,6 +99,18 @@ CAffairStack& CAffairStack::Instance()
 CAffairStack& GetAffairStack() { return CAffairStack::Instance(); }
 
 void CAffairStack::SetOutlets(IAffairOutlets* outlets) { m_pOutlets = outlets ? outlets : &g_noOutlets; }
+
+void CAffairStack::SetCues(IAffairCues* cues)
+{
+    m_pOwnedCues.reset();
+    m_pCues = cues ? cues : &g_noCues;
+}
+
+void CAffairStack::SetCues(std::unique_ptr<IAffairCues> cues)
+{
+    SetCues(cues.get());
+    m_pOwnedCues = std::move(cues);
+}
 
 void CAffairStack::Push(int kind, DWORD charaId, WORD code, const void* bytes, DWORD length)
 {
@@ -246,15 +245,30 @@ void CAffairStack::ProcessAffairs()
 
 // ---- Skill and item uses ----------------------------------------------------------
 
+namespace {
+
+// A running battle decides alone: its participants (the sea battle's) or
+// members (the land battle's) count wherever they are, nobody else does.
+// Undecided without a battle.
+enum class EBattleWitness { Undecided, Yes, No };
+EBattleWitness AskRunningBattle(DWORD id)
+{
+    const CSeaBattleState& sea = GetSeaBattleState();
+    if (sea.IsFirstFieldSet()) return sea.IsParticipantId(LONG(id)) ? EBattleWitness::Yes : EBattleWitness::No;
+    const CLandBattleMembers& land = GetLandBattleMembers();
+    if (land.IsActive()) return land.Contains(LONG(id)) ? EBattleWitness::Yes : EBattleWitness::No;
+    return EBattleWitness::Undecided;
+}
+
+}  // namespace
+
 BOOL IsInAffairRange(const CCoreCharacter& character)
 {
     if (!character.IsActiveAndLoaded()) return FALSE;
     if (character.IsOwnCharacter()) return TRUE;
     CAffairStack& stack = GetAffairStack();
-    IAffairOutlets& outlets = stack.GetOutlets();
-    const DWORD id = static_cast<DWORD>(character.GetId());
-    if (outlets.IsSeaBattleActive()) return outlets.IsSeaBattleParticipant(id);
-    if (outlets.IsLandBattleActive()) return outlets.IsLandBattleMember(id);
+    const EBattleWitness battle = AskRunningBattle(static_cast<DWORD>(character.GetId()));
+    if (battle != EBattleWitness::Undecided) return battle == EBattleWitness::Yes;
     if (character.IsTypeOneToFive()) return FALSE;
     const CGameCore* core = stack.GetGameCore();
     if (!core) return FALSE;
@@ -265,12 +279,12 @@ BOOL IsInAffairRange(const CCoreCharacter& character)
 BOOL IsAffairWitness(const CCoreCharacter& character)
 {
     if (!character.IsActiveAndLoaded()) return FALSE;
-    IAffairOutlets& outlets = GetAffairStack().GetOutlets();
     const DWORD id = static_cast<DWORD>(character.GetId());
-    if (outlets.IsSeaBattleActive()) return outlets.IsSeaBattleParticipant(id);
-    if (outlets.IsLandBattleActive()) return outlets.IsLandBattleMember(id);
+    const EBattleWitness battle = AskRunningBattle(id);
+    if (battle != EBattleWitness::Undecided) return battle == EBattleWitness::Yes;
     if (character.IsTypeOneToFive()) return FALSE;
-    return outlets.IsPartyMember(id);
+    const CRyParty* party = GetAffairStack().GetParty();
+    return party && party->Contains(id);
 }
 
 void PlayAffairSound(const CCoreCharacter& character)
@@ -283,7 +297,7 @@ void PlayAffairSound(const CCoreCharacter& character)
         const float limit = std::max(range * range, 1.0f);
         volume = static_cast<int>(-5000.0f * DistanceSquaredToPlayer(character, core) / limit);
     }
-    stack.GetOutlets().PlaySoundEffect(kAffairSound, volume);
+    stack.GetCues().PlaySoundEffect(kAffairSound, volume);
 }
 
 void DispatchSkillAffair(CCoreCharacter& character, WORD skillId)
@@ -298,15 +312,15 @@ void DispatchSkillAffair(CCoreCharacter& character, WORD skillId)
         AddSystemMessage(FormatGameMessage(2454, &name, &skill));
     }
     if (!IsInAffairRange(character)) return;
-    IAffairOutlets& outlets = stack.GetOutlets();
+    IAffairCues& cues = stack.GetCues();
     const DWORD id = static_cast<DWORD>(character.GetId());
-    outlets.ShowStillPlate(id, skillId);
+    cues.ShowStillPlate(id, skillId);
     int effect;
     if (character.HasShipModel())
         effect = skillId == 13 ? kSkillPlateShip13 : kSkillPlateShip;
     else
         effect = skillId == 22 ? kSkillPlateLand22 : kSkillPlateLand;
-    outlets.StartStateEffect(id, effect);
+    cues.StartStateEffect(id, effect);
     PlayAffairSound(character);
 }
 
@@ -323,10 +337,10 @@ void DispatchItemAffair(CCoreCharacter& character, WORD value, DWORD itemId)
     }
     if (character.IsInLandBattle()) character.StoreActionCode(kLandBattleItemAction);
     if (!IsInAffairRange(character)) return;
-    IAffairOutlets& outlets = stack.GetOutlets();
+    IAffairCues& cues = stack.GetCues();
     const DWORD id = static_cast<DWORD>(character.GetId());
-    outlets.ShowStillPlate(id, value);
-    outlets.StartStateEffect(id, character.HasShipModel() ? kItemEffectShip : kItemEffectLand);
+    cues.ShowStillPlate(id, value);
+    cues.StartStateEffect(id, character.HasShipModel() ? kItemEffectShip : kItemEffectLand);
     PlayAffairSound(character);
 }
 

@@ -19,6 +19,7 @@
 
 class CCoreCharacter;
 class CGameCore;
+class CRyParty;
 class CRySocket;
 
 // Affair codes the queue writes itself.
@@ -65,6 +66,14 @@ public:
     // Where the reactions go (null: nowhere).
     void SetOutlets(IAffairOutlets* outlets);
     IAffairOutlets& GetOutlets() const { return *m_pOutlets; }
+    // Who shows and plays the cues (null: nobody); the queue keeps the one
+    // it is given whole until the next.
+    void SetCues(IAffairCues* cues);
+    void SetCues(std::unique_ptr<IAffairCues> cues);
+    IAffairCues& GetCues() const { return *m_pCues; }
+    // The player's party the witness rule asks (null: none).
+    void SetParty(const CRyParty* party) { m_pParty = party; }
+    const CRyParty* GetParty() const { return m_pParty; }
     CGameCore* GetGameCore() const { return m_pCore; }
     CRySocket* GetSocket() const { return m_pSocket; }
 
@@ -104,6 +113,9 @@ private:
     CGameCore* m_pCore;
     CRySocket* m_pSocket;
     IAffairOutlets* m_pOutlets;
+    IAffairCues* m_pCues;
+    std::unique_ptr<IAffairCues> m_pOwnedCues;
+    const CRyParty* m_pParty = nullptr;
     std::deque<std::unique_ptr<CAffair>> m_queue;
 };
 

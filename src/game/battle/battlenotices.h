@@ -11,7 +11,7 @@
 #pragma once
 
 #include "data/gamecore.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 

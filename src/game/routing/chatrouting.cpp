@@ -212,9 +212,9 @@ void CChatRouting::OnChatLine(const CChatNotifyObj& obj)
     const LONG lineFlags = obj.GetFlags();
     const bool partyLine = kind == kKindParty && (speakerId == OwnId() || m_party.Contains(speakerId));
     if ((lineFlags & CChatNotifyObj::FLAG_BALLOON) || partyLine) {
-        IAffairOutlets& outlets = GetAffairStack().GetOutlets();
-        outlets.ShowSpeechBalloon(speakerId, text);
-        outlets.TalkFor(speakerId, kTalkSecondsPerChar * float(text.GetLength()));
+        IAffairCues& cues = GetAffairStack().GetCues();
+        cues.ShowSpeechBalloon(speakerId, text);
+        cues.TalkFor(speakerId, kTalkSecondsPerChar * float(text.GetLength()));
     }
     // 8. Also a text notice.
     if (lineFlags & CChatNotifyObj::FLAG_NOTICE) GetAffairStack().PushTextNotice(text, -1);

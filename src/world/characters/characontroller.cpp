@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/keystate.h"
 #include "win32/timeapi.h"
@@ -805,8 +806,7 @@ void CCharaControllerSea::Start()
 
 BOOL CCharaControllerSea::CanSteer() const
 {
-    ICharaWorld* world = World();
-    return m_character.IsIdleAtSea() && ((world && world->IsSeaBattleActive()) || !m_character.IsGuarded());
+    return m_character.IsIdleAtSea() && (GetSeaBattleState().IsFirstFieldSet() || !m_character.IsGuarded());
 }
 
 void CCharaControllerSea::OnFrame(float dt, BOOL inputActive, BOOL)
@@ -935,10 +935,10 @@ void CCharaControllerSea::ActOnCharacter(CRyCharacter& target, const POINT* clic
     ICharaWorld* world = World();
     if (!world) return;
     const int id = target.GetId();
-    if (world->IsSeaBattleActive()) {
+    if (GetSeaBattleState().IsFirstFieldSet()) {
         if (IsCurrentTarget(SCommandTarget::KIND_CHARACTER, id))
             world->FireAtTarget(id);
-        else if (world->IsOnSecondSide(id))
+        else if (GetSeaBattleState().IsInSecondSide(id))
             Commands().SelectCharacter(DWORD(id));
         return;
     }
@@ -949,7 +949,7 @@ void CCharaControllerSea::ActOnObject(int objectId, const POINT* click, BOOL)
 {
     ICharaWorld* world = World();
     SCharaFieldObject object;
-    if (!world || world->IsSeaBattleActive() || !world->FindFieldObject(objectId, &object)) return;
+    if (!world || GetSeaBattleState().IsFirstFieldSet() || !world->FindFieldObject(objectId, &object)) return;
     ActByRange(SCommandTarget::KIND_OBJECT, objectId, object.position, GetObjectRange(objectId), click);
 }
 

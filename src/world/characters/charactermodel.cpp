@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/hostregistration.h"
 #include "data/charaparts.h"
 #include "engine3d/core/camera.h"
-#include "engine3d/device/device.h"
 #include "engine3d/core/math3d.h"
+#include "engine3d/device/device.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/motiondata.h"
 #include "user/mfc_winapp.h"
@@ -18,7 +19,7 @@ IMPLEMENT_TYPEID_BASE(CRyCharacterModel, CModelObject)
 IMPLEMENT_TYPEID_BASE(CRyCharacterPartModel, CChildModelObject)
 IMPLEMENT_TYPEID(CRyGroundAttachment)
 
-ICharacterModelHost* GetCharacterModelHost() { return dynamic_cast<ICharacterModelHost*>(AfxGetApp()); }
+ICharacterModelHost* GetCharacterModelHost() { return FindRegisteredHost<ICharacterModelHost>(); }
 
 namespace {
 

@@ -90,9 +90,6 @@ public:
     // battle, the own ship's ready cannons fire at it.
     virtual void FireAtTarget(int id) = 0;
     virtual int GetOwnCharacterId() = 0;
-    virtual BOOL IsSeaBattleActive() = 0;
-    virtual BOOL IsSeaBattleParticipant(int id) = 0;
-    virtual BOOL IsOnSecondSide(int id) = 0;
     virtual BOOL IsPartyMember(int id) = 0;
     virtual BOOL IsPartyLeader(int id) = 0;
     // Client flag word bit test (the game core's client flags).

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine3d/core/camera.h"
+#include "game/model/battlestate.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
@@ -160,7 +161,7 @@ int CRyCharacter::GetLandBattleState() const
 
 BOOL CRyCharacter::IsIdleAtSea() const
 {
-    if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() && m_nOpponent != 0) return FALSE;
+    if (GetSeaBattleState().IsFirstFieldSet() && m_nOpponent != 0) return FALSE;
     return !IsStopped();
 }
 
@@ -334,7 +335,7 @@ BOOL CRyCharacter::IsLoadUrgent() const
     if (IsOwnCharacter()) return TRUE;
     if (!GetCharaWorld()) return FALSE;
     if (GetCharaWorld()->IsScreenDark()) return TRUE;
-    if (IsAtSea()) return GetCharaWorld()->IsSeaBattleActive() && GetCharaWorld()->IsSeaBattleParticipant(GetId());
+    if (IsAtSea()) return GetSeaBattleState().IsFirstFieldSet() && GetSeaBattleState().IsParticipantId(GetId());
     return IsInLandBattle();
 }
 
@@ -394,8 +395,8 @@ BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
 BOOL CRyCharacter::IsDrawable() const
 {
     if (!Has(KIND_IDENTITY) || !Has(KIND_STATE)) return FALSE;
-    if (GetCharaWorld() && GetCharaWorld()->IsSeaBattleActive() &&
-        !GetCharaWorld()->IsClientFlagSet(kClientFlagShowAll) && !GetCharaWorld()->IsSeaBattleParticipant(GetId()))
+    if (GetCharaWorld() && GetSeaBattleState().IsFirstFieldSet() &&
+        !GetCharaWorld()->IsClientFlagSet(kClientFlagShowAll) && !GetSeaBattleState().IsParticipantId(GetId()))
         return FALSE;
     const BOOL atSea = IsAtSea();
     const int look = atSea ? KIND_SHIP_LOOK : KIND_LAND_LOOK;
@@ -420,9 +421,9 @@ BOOL CRyCharacter::CanBeTargeted() const
     const BYTE kind = GetKind();
     if (kind == 2 || kind == 3 || kind == 11) return FALSE;
     if (m_values.body[0].wNumber >= 200) return FALSE;
-    if (IsOwnCharacter() || !GetCharaWorld() || !GetCharaWorld()->IsSeaBattleActive()) return TRUE;
-    if (!GetCharaWorld()->IsSeaBattleParticipant(GetId())) return FALSE;
-    return GetCharaWorld()->IsOnSecondSide(GetId()) || !GetCharaWorld()->IsPartyMember(GetId());
+    if (IsOwnCharacter() || !GetCharaWorld() || !GetSeaBattleState().IsFirstFieldSet()) return TRUE;
+    if (!GetSeaBattleState().IsParticipantId(GetId())) return FALSE;
+    return GetSeaBattleState().IsInSecondSide(GetId()) || !GetCharaWorld()->IsPartyMember(GetId());
 }
 
 BOOL CRyCharacter::GetRadius(float* radius) const

@@ -10,7 +10,7 @@
 #include "../world/characters/charafakes.h"
 #include "app/ryonlineapp.h"
 #include "game/commands/commandcontroller.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "scenes/mainscene.h"
 #include "settings/options.h"
 #include "user/backend.h"

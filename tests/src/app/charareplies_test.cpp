@@ -10,6 +10,7 @@
 #include "game/affairs/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "net/tern/tern_log.h"
+#include "recording_affair_outlets.h"
 #include "test_support.h"
 
 namespace {
@@ -286,14 +287,13 @@ TEST_F(CharacterDetailsTest, AppealCommentAndSeaCanvasAnswers)
     EXPECT_EQ(other->m_values.byAppealFlags, 0x00);
 
     // The sea canvas: command 1 with the serial.
-    app.GetAffairOutlets().ClearRecordedCalls();
+    affairtest::RecordingOutlets cues;
+    app.GetAffairStack().SetCues(&cues);
     ASSERT_EQ(Receive("0A 18 00 07 00 01 05"), 0);
-    const auto& calls = app.GetAffairOutlets().GetRecordedCalls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].kind, CAppAffairOutlets::SCall::HudCommand);
-    EXPECT_EQ(calls[0].a, 3);
-    EXPECT_EQ(calls[0].b, 1);
-    EXPECT_EQ(calls[0].chara, 7u);
+    app.GetAffairStack().SetCues(nullptr);
+    // HUD part 3, command 1, the serial 7 and the answer's value.
+    ASSERT_EQ(cues.calls.size(), 1u);
+    EXPECT_EQ(cues.calls[0].rfind("hud 3 1 7 ", 0), 0u) << cues.calls[0];
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "community/cardpoker.h"
 #include "draw2d/screenfade.h"
 #include "events/eventmanager.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "engine3d/models/modeldata.h"

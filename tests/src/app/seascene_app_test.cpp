@@ -15,7 +15,7 @@
 #include "engine3d/effects/particlehooks.h"
 #include "engine3d/core/random.h"
 #include "game/affairs/affairstack.h"
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 #include "scenes/magicmanager.h"
 #include "scenes/seascene.h"
 #include "sea_colors.h"

@@ -49,7 +49,11 @@ protected:
             calls.push_back(text);
         }
     };
-    MagicTest() { stack.SetOutlets(&numbers); }
+    MagicTest()
+    {
+        stack.SetOutlets(&numbers);
+        stack.SetCues(&numbers);
+    }
     ~MagicTest() override { GetMagicManager().RemoveAll(); }
     std::vector<std::string> Take()
     {

@@ -1,8 +1,9 @@
-// What the affair tests share: outlets that record every reaction as a line
-// of text, and a fixture with a game core (the own character 100 "Me" and
+// What the affair tests share: the recording outlets and cues of
+// tests/support, and a fixture with a game core (the own character 100 "Me" and
 // another, 200 "Bob", both active and loaded), a queue over it, and message
 // templates that show their id and arguments: "#1204(Sail,,7,0)" is message
-// 1204 with the texts "Sail" and "" and the numbers 7 and 0.
+// 1204 with the texts "Sail" and "" and the numbers 7 and 0. The fixture's
+// sea battle, land battle and party are the ones the rules ask.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,128 +19,12 @@
 #include "data/gamecore.h"
 #include "game/affairs/affairoutlets.h"
 #include "game/affairs/affairstack.h"
+#include "game/model/battlestate.h"
+#include "game/model/party.h"
+#include "recording_affair_outlets.h"
 #include "text_tables.h"
 
 namespace affairtest {
-
-inline std::string Narrow(const CString& text)
-{
-    std::string out;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char16_t c = text.GetString()[i];
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return out;
-}
-
-inline const char* NoticeName(EFlowNotice kind)
-{
-    static const char* const kNames[] = {"sentence",    "sailor",      "gold",         "questgold",   "buildship",
-                                         "birth",       "appropriate", "discovergold", "discover",    "itemget",
-                                         "lostitem",    "losttrade",   "lost",         "bazaar",      "product",
-                                         "productfail", "productbig",  "catchfish",    "centerimage", "assistant",
-                                         "fortune",     "event",       "itemdb",       "lbresult",    "lbsupply"};
-    return kNames[static_cast<int>(kind)];
-}
-
-class RecordingOutlets : public IAffairOutlets {
-public:
-    std::vector<std::string> calls;
-    BOOL noticesWork = TRUE;
-    BOOL seaBattle = FALSE, landBattle = FALSE;
-    std::vector<DWORD> battleMembers, party;
-
-    void AddChatLine(const CNoticeTextPair& line) override
-    {
-        std::string call = "line " + std::to_string(line.m_nKind) + "/" + std::to_string(line.m_nListMask) + " " +
-                           Narrow(line.m_strText);
-        if (!line.m_strName.IsEmpty()) call += " by " + Narrow(line.m_strName);
-        calls.push_back(call);
-    }
-    BOOL ShowNotice(const SAffairNotice& notice) override
-    {
-        std::string call = std::string(NoticeName(notice.kind)) + " '" + Narrow(notice.text) + "'";
-        if (notice.sound >= 0) call += " s" + std::to_string(notice.sound);
-        if (notice.sound2 >= 0) call += " s2:" + std::to_string(notice.sound2);
-        for (LONG v : notice.values) call += " " + std::to_string(v);
-        if (!notice.record.empty()) call += " record" + std::to_string(notice.record.size());
-        if (noticesWork) calls.push_back(call);
-        return noticesWork;
-    }
-    void PlaySoundEffect(int sound, int volume) override
-    {
-        calls.push_back("SE " + std::to_string(sound) + (volume ? " v" + std::to_string(volume) : ""));
-    }
-    void ShowPopPlate(DWORD chara, int image, float) override
-    {
-        calls.push_back("pop " + std::to_string(chara) + " " + std::to_string(image));
-    }
-    void ShowPopNumber(DWORD chara, int value, DWORD colour, float) override
-    {
-        calls.push_back("number " + std::to_string(chara) + " " + std::to_string(value) +
-                        (colour == AFFAIR_NUMBER_GREEN ? " green"
-                         : colour == AFFAIR_NUMBER_RED ? " red"
-                                                       : " ?"));
-    }
-    void ShowStillPlate(DWORD chara, int id) override
-    {
-        calls.push_back("still " + std::to_string(chara) + " " + std::to_string(id));
-    }
-    void StartStateEffect(DWORD chara, int effect) override
-    {
-        calls.push_back("effect " + std::to_string(chara) + " " + std::to_string(effect));
-    }
-    void ShowSpeechBalloon(DWORD chara, const CString& text) override
-    {
-        calls.push_back("balloon " + std::to_string(chara) + " " + Narrow(text));
-    }
-    void TalkFor(DWORD chara, float seconds) override
-    {
-        calls.push_back("talk " + std::to_string(chara) + " " +
-                        std::to_string(static_cast<int>(seconds * 10.0f + 0.5f)));
-    }
-    BOOL IsSeaBattleActive() override { return seaBattle; }
-    BOOL IsSeaBattleParticipant(DWORD id) override { return Has(battleMembers, id); }
-    BOOL IsLandBattleActive() override { return landBattle; }
-    BOOL IsLandBattleMember(DWORD id) override { return Has(battleMembers, id); }
-    BOOL IsPartyMember(DWORD id) override { return Has(party, id); }
-    BOOL PartyHasMembers() override { return !party.empty(); }
-    void SendHudPartCommand(int part, int command, LONG a, LONG b) override
-    {
-        calls.push_back("hud " + std::to_string(part) + " " + std::to_string(command) + " " + std::to_string(a) + " " +
-                        std::to_string(b));
-    }
-    void PlayShipSound(DWORD chara, int sound) override
-    {
-        calls.push_back("shipsound " + std::to_string(chara) + " " + std::to_string(sound));
-    }
-    void AddBattleLine(const CString& text) override { calls.push_back("battle " + Narrow(text)); }
-    BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) override
-    {
-        if (!seaScene) return FALSE;
-        c1 = static_cast<LONG>(x);
-        c2 = static_cast<LONG>(z);
-        return TRUE;
-    }
-    CString GetCurrentAreaName() override { return areaName; }
-    BOOL GetMapText(LONG key, CString& text) override
-    {
-        if (key != mapKey) return FALSE;
-        text = u"MapText";
-        return TRUE;
-    }
-    BOOL seaScene = FALSE;
-    CString areaName;
-    LONG mapKey = -1;
-
-private:
-    static BOOL Has(const std::vector<DWORD>& ids, DWORD id)
-    {
-        for (DWORD i : ids)
-            if (i == id) return TRUE;
-        return FALSE;
-    }
-};
 
 // A message table of templates "#<id>(s1,s2,d1,d2)" for the id ranges
 // given (first, last).
@@ -184,6 +69,8 @@ protected:
         context.SetGameMessageMap(0, &ShowingMessages());
         context.GetClientFlags().SetRangeValue(4, 10);  // view range 100 on land
         stack.SetOutlets(&outlets);
+        stack.SetCues(&outlets);
+        stack.SetParty(&party);
         core.GetMyCharacter()->SetId(static_cast<int>(kOwn));
         own = AddCharacter(kOwn, u"Me");
         other = AddCharacter(kOther, u"Bob");
@@ -195,6 +82,16 @@ protected:
         c->SetName(name);
         c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
         return c;
+    }
+    // The party holds only these members.
+    void SetParty(std::initializer_list<DWORD> ids)
+    {
+        party.RemoveAll();
+        for (DWORD id : ids) {
+            CRyPartyMember member;
+            member.m_dwID = id;
+            party.AddMember(member);
+        }
     }
     // Puts the other character at a ground distance from the own one.
     void PlaceOther(float distance) { other->m_vPosition[0] = own->m_vPosition[0] + distance; }
@@ -211,6 +108,10 @@ protected:
     CGameCore core;
     RecordingOutlets outlets;
     CAffairStack stack{&core, nullptr};
+    // The battles and the party the range and witness rules ask.
+    CSeaBattleState sea;
+    CLandBattleMembers land;
+    CRyParty party;
     CCoreCharacter* own = nullptr;
     CCoreCharacter* other = nullptr;
 };

@@ -439,7 +439,7 @@ TEST_F(AffairDispatchTest, EveryCodeForTheOwnCharacterOnLand)
 
 TEST_F(AffairDispatchTest, EdgeCasesOfTheCodes)
 {
-    outlets.party = {kOther};
+    SetParty({kOther});
     struct Case {
         const char* name;
         bool ownChara;  // false: the other character (200 "Bob")

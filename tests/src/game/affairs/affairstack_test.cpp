@@ -113,7 +113,7 @@ TEST_F(AffairStackTest, LinesAndNoticesWithoutACharacterShowOnTheDrain)
 TEST_F(AffairStackTest, EntriesOfACharacterThatIsGoneOrNotLoadedAreDropped)
 {
     PlaceOther(10);
-    outlets.party = {kOther};
+    SetParty({kOther});
     stack.PushSkillAffair(kOther, 5);
     stack.PushItemAffair(kOther, 3, 0);
     stack.ProcessAffairs();
@@ -141,6 +141,7 @@ TEST_F(AffairStackTest, EntriesPushedDuringTheDrainAreHandledInTheSameDrain)
     } pushing;
     pushing.stack = &stack;
     stack.SetOutlets(&pushing);
+    stack.SetCues(&pushing);
     stack.PushSystemLine(u"first", -1);
     stack.ProcessAffairs();
     EXPECT_EQ(pushing.calls, Calls({"line 10/63 first", "sentence 'second'"}));
@@ -193,14 +194,14 @@ TEST_F(AffairStackTest, SkillUseShowsByOwnershipRangeAndParty)
     EXPECT_TRUE(Take().empty());
 
     // In the party but out of range: the message only.
-    outlets.party = {kOther};
+    SetParty({kOther});
     stack.PushSkillAffair(kOther, 13);
     stack.ProcessAffairs();
     EXPECT_EQ(Take(), Calls({"line 10/63 #2454(Bob,,0,0)"}));
 
     // In range without a ship model: skill 22 gives 188, others 186; the
     // sound fades with the distance (-5000 x 2500 / 10000).
-    outlets.party.clear();
+    SetParty({});
     PlaceOther(50);
     stack.PushSkillAffair(kOther, 13);
     stack.PushSkillAffair(kOther, 22);
@@ -225,19 +226,19 @@ TEST_F(AffairStackTest, SkillUseShowsByOwnershipRangeAndParty)
 TEST_F(AffairStackTest, BattlesDecideRangeAndWitness)
 {
     PlaceOther(500);  // far away: only the battle makes it count
-    outlets.seaBattle = TRUE;
-    outlets.battleMembers = {kOther};
+    sea.Begin(77, 1);
+    sea.AddToSecondSide(LONG(kOther));
     EXPECT_TRUE(IsInAffairRange(*other));
     EXPECT_TRUE(IsAffairWitness(*other));
-    outlets.battleMembers.clear();
-    outlets.party = {kOther};
+    sea.RemoveParticipant(LONG(kOther));
+    SetParty({kOther});
     EXPECT_FALSE(IsInAffairRange(*other));
     EXPECT_FALSE(IsAffairWitness(*other));  // the battle decides, not the party
-    outlets.seaBattle = FALSE;
-    outlets.landBattle = TRUE;
-    outlets.battleMembers = {kOther};
+    sea.Clear();
+    land.Begin(5);
+    land.Slot(CLandBattleMembers::ALLY_SLOTS).nId = LONG(kOther);
     EXPECT_TRUE(IsInAffairRange(*other));
-    outlets.landBattle = FALSE;
+    land.End();
     EXPECT_FALSE(IsInAffairRange(*other));
     EXPECT_TRUE(IsAffairWitness(*other));
     EXPECT_TRUE(IsInAffairRange(*own));
@@ -255,7 +256,7 @@ TEST_F(AffairStackTest, ItemUseShowsAndSetsTheLandBattleAction)
     PlaceOther(10);
     other->SetInLandBattle(TRUE);
     other->SetHasShipModel(TRUE);
-    outlets.party = {kOther};
+    SetParty({kOther});
     stack.PushItemAffair(kOther, 7, 5);
     stack.ProcessAffairs();
     EXPECT_EQ(other->GetActionCode(), 34);

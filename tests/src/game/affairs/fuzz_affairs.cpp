@@ -10,10 +10,11 @@
 #include "data/gamecore.h"
 #include "game/affairs/affairoutlets.h"
 #include "game/affairs/affairstack.h"
+#include "game/model/party.h"
 
 namespace {
 
-class TouchingOutlets : public IAffairOutlets {
+class TouchingOutlets : public IAffairOutlets, public IAffairCues {
 public:
     unsigned total = 0;
     void Touch(const CString& text)
@@ -52,12 +53,6 @@ public:
         text = u"map";
         return TRUE;
     }
-    BOOL IsSeaBattleActive() override { return FALSE; }
-    BOOL IsSeaBattleParticipant(DWORD) override { return FALSE; }
-    BOOL IsLandBattleActive() override { return FALSE; }
-    BOOL IsLandBattleMember(DWORD) override { return FALSE; }
-    BOOL IsPartyMember(DWORD) override { return TRUE; }
-    BOOL PartyHasMembers() override { return TRUE; }
 };
 
 struct World {
@@ -65,9 +60,18 @@ struct World {
     CGameCore core;
     TouchingOutlets outlets;
     CAffairStack stack{&core, nullptr};
+    // Both characters are in the player's party.
+    CRyParty party;
     World()
     {
         stack.SetOutlets(&outlets);
+        stack.SetCues(&outlets);
+        stack.SetParty(&party);
+        for (DWORD id : {100u, 200u}) {
+            CRyPartyMember member;
+            member.m_dwID = id;
+            party.AddMember(member);
+        }
         core.GetMyCharacter()->SetId(100);
         for (int id : {100, 200}) {
             CCoreCharacter* c = core.FindOrCreateCharacter(id);

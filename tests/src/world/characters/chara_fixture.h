@@ -15,6 +15,7 @@
 #include "../../engine3d/device/device_fixture.h"
 #include "chara_models.h"
 #include "cloth_data.h"
+#include "common/hostregistration.h"
 #include "data/charaparts.h"
 #include "data/datafile.h"
 #include "engine3d/cloth/clothdata.h"
@@ -104,6 +105,8 @@ public:
 class TestHost : public CWinApp, public ICharacterModelHost {
 public:
     TestHost() : CWinApp("Character Model Test") {}
+    // The character models find this host while it lives.
+    CHostRegistration<ICharacterModelHost> registration{this};
     CResourceManager* GetCharacterResources() override { return resources.get(); }
     C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return resources->GetResource(type, key); }
     const CCharaPartTables* GetCharaPartTables() override { return &tables; }

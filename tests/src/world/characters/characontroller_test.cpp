@@ -411,7 +411,7 @@ TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
     sea.OnLButtonDblClk(0, 3000, 0, scene);
     ASSERT_EQ(SentKinds(), std::vector<int>{22});
     EXPECT_TRUE(overlay.arcs.empty());
-    world.seaBattle = TRUE;
+    world.sea.Begin(1, 1);
     clock.Advance(501);
     sea.OnLButtonDblClk(0, 3000, 0, scene);
     EXPECT_EQ(SentKinds(), (std::vector<int>{22, 22}));

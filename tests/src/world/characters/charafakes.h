@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "game/model/battlestate.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
 
@@ -27,8 +28,10 @@ public:
     SCharaSeat seat;
     std::map<int, CRyCharacter*> characters;
     int ownId = 0;
-    BOOL seaBattle = FALSE, clientFlag4 = FALSE;
-    std::vector<int> participants, secondSide, party;
+    BOOL clientFlag4 = FALSE;
+    std::vector<int> party;
+    // The sea battle the characters and controllers ask.
+    CSeaBattleState sea;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
     int commandTarget = 0;
     BOOL listOpen = FALSE;
@@ -113,9 +116,6 @@ public:
     std::vector<int> fired;
     void FireAtTarget(int id) override { fired.push_back(id); }
     int GetOwnCharacterId() override { return ownId; }
-    BOOL IsSeaBattleActive() override { return seaBattle; }
-    BOOL IsSeaBattleParticipant(int id) override { return Contains(participants, id); }
-    BOOL IsOnSecondSide(int id) override { return Contains(secondSide, id); }
     BOOL IsPartyMember(int id) override { return Contains(party, id); }
     BOOL IsPartyLeader(int) override { return FALSE; }
     DWORD clientFlags = 0;

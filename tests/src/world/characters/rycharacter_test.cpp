@@ -218,15 +218,15 @@ TEST(CharacterDisplay, SeaBattleAndEventsHide)
     own.SetOwnCharacter(TRUE);
     MakeReady(c, CRyCharacter::HasBit(3));
     MakeReady(own, CRyCharacter::HasBit(3) | CRyCharacter::HasBit(5));
-    world.seaBattle = TRUE;
+    world.sea.Begin(1, 1);
     EXPECT_FALSE(c.IsDrawable());
     world.clientFlag4 = TRUE;
     EXPECT_TRUE(c.IsDrawable());
     world.clientFlag4 = FALSE;
-    world.participants = {5};
+    world.sea.AddToFirstSide(5);
     EXPECT_TRUE(c.IsDrawable());
 
-    world.seaBattle = FALSE;
+    world.sea.Clear();
     world.eventRunning = TRUE;
     world.hidesOthers = TRUE;
     EXPECT_FALSE(c.IsVisible());
@@ -265,9 +265,11 @@ TEST(CharacterDisplay, TargetingRules)
         FakeWorld world;
         world.fieldKind = 0;
         world.clientFlag4 = TRUE;
-        world.seaBattle = k.battle;
-        if (k.participant) world.participants = {5};
-        if (k.secondSide) world.secondSide = {5};
+        if (k.battle) world.sea.Begin(1, 1);
+        if (k.secondSide)
+            world.sea.AddToSecondSide(5);
+        else if (k.participant)
+            world.sea.AddToFirstSide(5);
         if (k.party) world.party = {5};
         CRyCharacter c(5);
         MakeReady(c, CRyCharacter::HasBit(3));

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
 // A count or index from the server used within a table of the client:
@@ -48,8 +49,32 @@ struct SSeaBattleObject {
     int nMotionResets = 0;
 };
 
-class CSeaBattleState {
+// The values of CSeaBattleState that its reset starts over.
+struct SSeaBattleStateValues {
+    BOOL m_bRunning = FALSE;
+    LONG m_nBattleId = 0;
+    LONG m_nAreaId = 0;
+    LONG m_nKind = 0;
+    LONG m_nPlayerSide = -1;
+    LONG m_nLeader[2] = {0, 0};
+    LONG m_nDesignated = 0;
+    float m_vCentre[4] = {0, 0, 0, 1};
+    float m_fRadius[2] = {0, 0};
+    LONG m_nTargetId = 0;
+    DWORD m_dwTargetUntil = 0;
+    std::set<LONG> m_first;
+    std::set<LONG> m_second;
+    std::map<LONG, SSeaBattleObject> m_objects;
+    std::map<LONG, SSeaBattleShip> m_ships;
+    int m_nFrames = 0;
+};
+
+// The application owns the sea battle state; GetSeaBattleState answers the
+// current one (common/currentcontext.h): every layer from here up asks it
+// whether a sea battle runs and who takes part.
+class CSeaBattleState : private SSeaBattleStateValues, public CCurrentContext<CSeaBattleState> {
 public:
+    CSeaBattleState() = default;
     // Milliseconds a target keeps its timed test after ResetTarget.
     static constexpr DWORD kTargetTimeMs = 1000;
 
@@ -111,24 +136,6 @@ public:
     // ids, at most maxSlots; the count.
     int ReadyCannonSlots(LONG shipId, BYTE* slots, int maxSlots) const;
     void ResetShip(LONG id) { m_ships.erase(id); }
-
-private:
-    BOOL m_bRunning = FALSE;
-    LONG m_nBattleId = 0;
-    LONG m_nAreaId = 0;
-    LONG m_nKind = 0;
-    LONG m_nPlayerSide = -1;
-    LONG m_nLeader[2] = {0, 0};
-    LONG m_nDesignated = 0;
-    float m_vCentre[4] = {0, 0, 0, 1};
-    float m_fRadius[2] = {0, 0};
-    LONG m_nTargetId = 0;
-    DWORD m_dwTargetUntil = 0;
-    std::set<LONG> m_first;
-    std::set<LONG> m_second;
-    std::map<LONG, SSeaBattleObject> m_objects;
-    std::map<LONG, SSeaBattleShip> m_ships;
-    int m_nFrames = 0;
 };
 
 // One slot of a land battle: five allies, then three opponents.
@@ -153,8 +160,28 @@ struct SLandDelayCommand {
     LONG nValue[2] = {0, 0};
 };
 
-class CLandBattleMembers {
+// The values of CLandBattleMembers that its reset starts over.
+struct SLandBattleMembersValues {
+    BOOL m_bActive = FALSE;
+    LONG m_nBattleId = 0;
+    SLandBattleSlot m_slots[5 + 3];  // the allies, then the opponents
+    LONG m_nSelected = 0;
+    LONG m_nOwnStatus = 0;
+    LONG m_nOwnStatusShown = 0;
+    LONG m_nOwnValue = 0;
+    LONG m_nStored = 0;
+    float m_vWarpPosition[4] = {0, 0, 0, 1};
+    float m_vWarpDirection[4] = {0, 0, 0, 0};
+    LONG m_nWarpValue = 0;
+    std::vector<SLandDelayCommand> m_delayed;
+    int m_nFrames = 0;
+};
+
+// The application owns the land battle members; GetLandBattleMembers answers
+// the current one.
+class CLandBattleMembers : private SLandBattleMembersValues, public CCurrentContext<CLandBattleMembers> {
 public:
+    CLandBattleMembers() = default;
     enum { ALLY_SLOTS = 5, OPPONENT_SLOTS = 3, SLOTS = ALLY_SLOTS + OPPONENT_SLOTS };
 
     // The slots cleared and the battle running (the sound, the HUD part and
@@ -211,19 +238,7 @@ public:
     // seconds to 0. The commands that come due stay queued until the land
     // battle's fighters are drawn to carry them out.
     void UpdateDelayCommands(float elapsed);
-
-private:
-    BOOL m_bActive = FALSE;
-    LONG m_nBattleId = 0;
-    SLandBattleSlot m_slots[SLOTS];
-    LONG m_nSelected = 0;
-    LONG m_nOwnStatus = 0;
-    LONG m_nOwnStatusShown = 0;
-    LONG m_nOwnValue = 0;
-    LONG m_nStored = 0;
-    float m_vWarpPosition[4] = {0, 0, 0, 1};
-    float m_vWarpDirection[4] = {0, 0, 0, 0};
-    LONG m_nWarpValue = 0;
-    std::vector<SLandDelayCommand> m_delayed;
-    int m_nFrames = 0;
 };
+
+inline CSeaBattleState& GetSeaBattleState() { return CSeaBattleState::Current(); }
+inline CLandBattleMembers& GetLandBattleMembers() { return CLandBattleMembers::Current(); }

@@ -1,4 +1,4 @@
-#include "game/battle/battlestate.h"
+#include "game/model/battlestate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +22,7 @@ void CSeaBattleState::Begin(LONG battleId, LONG areaId)
     m_nAreaId = areaId;
 }
 
-void CSeaBattleState::Clear() { *this = CSeaBattleState(); }
+void CSeaBattleState::Clear() { static_cast<SSeaBattleStateValues&>(*this) = SSeaBattleStateValues(); }
 
 void CSeaBattleState::SetField(const float centre[4], float radius1, float radius2)
 {
@@ -112,7 +112,7 @@ void CLandBattleMembers::End()
     m_nSelected = 0;
 }
 
-void CLandBattleMembers::Reset() { *this = CLandBattleMembers(); }
+void CLandBattleMembers::Reset() { static_cast<SLandBattleMembersValues&>(*this) = SLandBattleMembersValues(); }
 
 void CLandBattleMembers::ClearFormation()
 {
