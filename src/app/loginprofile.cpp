@@ -75,7 +75,4 @@ CStringA CLoginProfile::GetAccountName() const { return Deciphered(m_strAccountN
 CStringA CLoginProfile::GetPassword() const { return Deciphered(m_strPassword); }
 
 CLoginProfile& GetLoginProfile()
-{
-    static CLoginProfile profile;
-    return profile;
-}
+{ return CLoginProfile::Current(); }

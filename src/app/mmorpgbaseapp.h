@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "app/appclock.h"
 #include "app/gamewinapp.h"
 #include "app/mutexobject.h"
@@ -314,6 +315,9 @@ private:
     static int OnReadMessagesDone(int kind, CCallHttpsRequest* request);
     // Stores the failure of a finished request; false for kind 0.
     bool FailWebRequest(int kind, CCallHttpsRequest* request);
+private:
+    // Last: GetCodePageOfApp reads this application while its members live.
+    CCurrentRegistration<CMMORPGBaseApp> m_currentBase{this};
 };
 
 // The application's code page (the socket asks for it).

@@ -46,6 +46,7 @@
 #include "game/model/party.h"
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
+#include "app/contextservices.h"
 #include "app/gmnotify.h"
 #include "app/charaworld.h"
 #include "game/traderouting.h"
@@ -73,6 +74,7 @@
 #include "settings/shortcuttable.h"
 #include "startup/loginflow.h"
 #include "startup/startupscenes.h"
+#include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
 #include "world/ships/shipeffectposition.h"
@@ -455,6 +457,9 @@ protected:
     // The chat services first, so that they are current before the other
     // members start and outlive them.
     CChatServices m_chatServices;
+    // The services of the lower layers (fonts, caches, fade, options, engine
+    // state ...), current before the other members start.
+    CAppContextServices m_contextServices;
     CDisplayRecords m_displayRecords;
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
@@ -462,6 +467,8 @@ protected:
     // the HUD operations, the warning queue, the warp in the field and the
     // sound system.
     CDxWindowManager m_windowManager;
+    // The title banner, which ends before the window manager.
+    CTitleWindowHolder m_titleWindow;
     CShortcutKeyTable m_shortcutKeys;
     // The function-key slots and the shortcut names, over the game socket.
     CShortcutKeys m_shortcutSettings{&m_socket};
@@ -573,6 +580,9 @@ protected:
     CDiscoveryData m_discoveryData{&m_commandController};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
+    // Last: GetApp answers this application once every member has started,
+    // and no longer once they start to end.
+    CCurrentRegistration<CRyOnlineApp> m_currentApp{this};
 };
 
 // The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10

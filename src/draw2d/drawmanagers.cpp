@@ -226,7 +226,4 @@ int CDxCursorManager::OnResetDevice(C3DDevice* device)
 }
 
 CDxCursorManager& GetCursorManager()
-{
-    static CDxCursorManager manager;
-    return manager;
-}
+{ return CDxCursorManager::Current(); }

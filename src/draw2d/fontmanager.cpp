@@ -137,10 +137,7 @@ void CReviseLineList::ToString(CStringW& out) const
 // CFontManager
 
 CFontManager& GetFontManager()
-{
-    static CFontManager manager;
-    return manager;
-}
+{ return CFontManager::Current(); }
 
 LONG CFontManager::CellFontHeight(int logPixelsY)
 {

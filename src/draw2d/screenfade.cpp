@@ -69,7 +69,4 @@ void CScreenFade::Draw(C3DDevice& device)
 }
 
 CScreenFade& GetScreenFade()
-{
-    static CScreenFade fade;
-    return fade;
-}
+{ return CScreenFade::Current(); }

@@ -414,10 +414,7 @@ void CloseGroup(int first, int last)
 }  // namespace
 
 CStillCaches& GetStillCaches()
-{
-    static CStillCaches caches;
-    return caches;
-}
+{ return CStillCaches::Current(); }
 
 CStillCache* GetStillCache(int index) { return GetStillCaches().Get(index); }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<CAffairStack*> g_current{nullptr};
+}  // namespace
 
 // Without registered outlets every reaction goes nowhere and every battle and
 // party question answers "no".
@@ -40,7 +40,8 @@ public:
     CString GetCurrentAreaName() override { return CString(); }
     BOOL GetMapText(LONG, CString&) override { return FALSE; }
 };
-CNoAffairOutlets g_noOutlets;
+
+namespace {
 
 constexpr int kAffairSound = 1542;
 constexpr int kSkillPlateShip13 = 195, kSkillPlateShip = 187, kSkillPlateLand22 = 188, kSkillPlateLand = 186;
@@ -86,32 +87,17 @@ void CAffairStack::CAffair::CopyFrom(const CAffair& other)
 // ---- The queue ----------------------------------------------------------------------
 
 CAffairStack::CAffairStack(CGameCore* core, CRySocket* socket)
-    : m_pPrevious(g_current.load()), m_pCore(core), m_pSocket(socket), m_pOutlets(&g_noOutlets)
-{
-    g_current.store(this);
-}
+    : m_pCore(core), m_pSocket(socket), m_pNoOutlets(std::make_unique<CNoAffairOutlets>()),
+      m_pOutlets(m_pNoOutlets.get())
+{}
 
-CAffairStack::~CAffairStack()
-{
-    if (g_current.load() == this) g_current.store(m_pPrevious);
-}
+CAffairStack::~CAffairStack() = default;
 
-CAffairStack& CAffairStack::Instance()
-{
-    if (CAffairStack* current = g_current.load()) return *current;
-    // Made on first use and never made current, so that a later queue still
-    // comes first.
-    static CAffairStack* const fallback = [] {
-        auto* stack = new CAffairStack(nullptr, nullptr);
-        g_current.store(stack->m_pPrevious);
-        return stack;
-    }();
-    return *fallback;
-}
+CAffairStack& CAffairStack::Instance() { return Current(); }
 
 CAffairStack& GetAffairStack() { return CAffairStack::Instance(); }
 
-void CAffairStack::SetOutlets(IAffairOutlets* outlets) { m_pOutlets = outlets ? outlets : &g_noOutlets; }
+void CAffairStack::SetOutlets(IAffairOutlets* outlets) { m_pOutlets = outlets ? outlets : m_pNoOutlets.get(); }
 
 void CAffairStack::Push(int kind, DWORD charaId, WORD code, const void* bytes, DWORD length)
 {

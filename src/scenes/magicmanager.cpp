@@ -171,10 +171,7 @@ void CMagicManager::RemoveAll()
 }
 
 CMagicManager& GetMagicManager()
-{
-    static CMagicManager manager;
-    return manager;
-}
+{ return CMagicManager::Current(); }
 
 EEffectID MagicTypeToEffectID(int type) { return type >= 400 && type <= 415 ? 123 + (type - 400) : kNoEffect; }
 

@@ -67,7 +67,4 @@ HRESULT CAppDX3DDeviceRequirement::AdjustPresentParameters(IDirect3D9* d3d, cons
 }
 
 CAppDX3DDeviceRequirement& GetDeviceRequirement()
-{
-    static CAppDX3DDeviceRequirement requirement;
-    return requirement;
-}
+{ return CAppDX3DDeviceRequirement::Current(); }

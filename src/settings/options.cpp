@@ -67,10 +67,7 @@ void CSoundOptions::Apply()
 }
 
 CSoundOptions& GetSoundOptions()
-{
-    static CSoundOptions options;
-    return options;
-}
+{ return CSoundOptions::Current(); }
 
 int CSoundSystem::FindDevice(const char* description, SSoundDeviceId* id)
 {
@@ -276,10 +273,7 @@ int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
 }
 
 CGameOptions& GetGameOptions()
-{
-    static CGameOptions options;
-    return options;
-}
+{ return CGameOptions::Current(); }
 
 int CShortcutKeys::Build()
 {

@@ -106,7 +106,4 @@ void CBlackoutControl::Stop()
 void CBlackoutControl::DestroyWindow() { m_window.Destroy(); }
 
 CBlackoutControl& GetBlackoutControl()
-{
-    static CBlackoutControl control;
-    return control;
-}
+{ return CBlackoutControl::Current(); }

@@ -34,8 +34,8 @@ protected:
     void SetUp() override
     {
         WorldTreeTest::SetUp();
-        GetPublishedColorSet() = SSeaColorSet{};
     }
+    CSeaColorShare published_;  // a fresh published set
     CColorManager colors;
 };
 
