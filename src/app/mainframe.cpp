@@ -32,8 +32,7 @@
 IMPLEMENT_DYNCREATE(CMMORPGBaseMainFrame, CGameMainFrame)
 IMPLEMENT_DYNCREATE(CMainFrame, CMMORPGBaseMainFrame)
 
-namespace {
-}
+namespace {}
 
 CMainFrame* GetMainFrame() { return CCurrentRegistration<CMainFrame>::Find(); }
 

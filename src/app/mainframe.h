@@ -187,6 +187,7 @@ protected:
     std::unique_ptr<CChatWindow> m_pChatWindow;
     DWORD m_dwCaptureBits = 0;
     BOOL m_bDisplayRestorePending = FALSE;
+
 private:
     // Last: GetMainFrame answers this frame while its members live.
     CCurrentRegistration<CMainFrame> m_current{this};

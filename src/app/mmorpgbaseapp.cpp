@@ -20,8 +20,7 @@
 
 IMPLEMENT_DYNAMIC(CMMORPGBaseApp, CGameWinApp)
 
-namespace {
-}
+namespace {}
 
 UINT GetCodePageOfApp()
 {

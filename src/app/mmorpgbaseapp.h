@@ -315,6 +315,7 @@ private:
     static int OnReadMessagesDone(int kind, CCallHttpsRequest* request);
     // Stores the failure of a finished request; false for kind 0.
     bool FailWebRequest(int kind, CCallHttpsRequest* request);
+
 private:
     // Last: GetCodePageOfApp reads this application while its members live.
     CCurrentRegistration<CMMORPGBaseApp> m_currentBase{this};

@@ -35,7 +35,6 @@ IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
 
 namespace {
 
-
 const char* const kStepNames[] = {
     "pack index 0001\\0000.tbl",
     "pack index 0001\\0001.tbl",

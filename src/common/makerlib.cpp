@@ -94,7 +94,6 @@ char* NewText(const std::string& s)
     return out;
 }
 
-
 }  // namespace
 
 int Func0103(int length)

@@ -225,5 +225,4 @@ int CDxCursorManager::OnResetDevice(C3DDevice* device)
     return 1;
 }
 
-CDxCursorManager& GetCursorManager()
-{ return CDxCursorManager::Current(); }
+CDxCursorManager& GetCursorManager() { return CDxCursorManager::Current(); }

@@ -148,10 +148,7 @@ void CFontCacheMap::Destroy()
 // ---------------------------------------------------------------------------
 // The text cache
 
-CTypedPtrArray<CPtrArray, CFontCacheMap*>& GetFontCache()
-{
-    return CGlyphCaches::Current().GetPages();
-}
+CTypedPtrArray<CPtrArray, CFontCacheMap*>& GetFontCache() { return CGlyphCaches::Current().GetPages(); }
 
 bool CreateFontCachePages(C3DDevice* device)
 {

@@ -136,8 +136,7 @@ void CReviseLineList::ToString(CStringW& out) const
 // ---------------------------------------------------------------------------
 // CFontManager
 
-CFontManager& GetFontManager()
-{ return CFontManager::Current(); }
+CFontManager& GetFontManager() { return CFontManager::Current(); }
 
 LONG CFontManager::CellFontHeight(int logPixelsY)
 {

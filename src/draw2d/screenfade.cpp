@@ -68,5 +68,4 @@ void CScreenFade::Draw(C3DDevice& device)
     if (m_pList) m_pList->Draw(&device);
 }
 
-CScreenFade& GetScreenFade()
-{ return CScreenFade::Current(); }
+CScreenFade& GetScreenFade() { return CScreenFade::Current(); }

@@ -413,8 +413,7 @@ void CloseGroup(int first, int last)
 
 }  // namespace
 
-CStillCaches& GetStillCaches()
-{ return CStillCaches::Current(); }
+CStillCaches& GetStillCaches() { return CStillCaches::Current(); }
 
 CStillCache* GetStillCache(int index) { return GetStillCaches().Get(index); }
 

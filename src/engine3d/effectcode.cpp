@@ -986,7 +986,6 @@ void CRunner::M(DWORD& pc, const SEffectContext& c, D3DXMATRIX* out)
 
 SEffectRegisters& GetEffectRegisters() { return CEffectRegisterFile::Current().registers; }
 
-
 float EvaluateEffectFloat(const SEffectCode& code, DWORD* pc, const SEffectContext& context, bool* failed)
 {
     CRunner runner(code);

@@ -117,11 +117,11 @@ void BlendValues(const SPoseValues& v, SModelFrame& f, const CModelData* data, D
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------
 // The shared part
 
-CMotionData::CMotionData(IResourceCreator* owner, void* buffer, DWORD size) : m_dwSize(size), m_fRate(FrameRateOf(owner))
+CMotionData::CMotionData(IResourceCreator* owner, void* buffer, DWORD size)
+    : m_dwSize(size), m_fRate(FrameRateOf(owner))
 {
     SetOwner(owner);
     AssignSharedArray(&m_pBuffer, buffer);

@@ -10,9 +10,7 @@
 #include "game/affairrecipes.h"
 #include "net/protocol/worldconv.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // Without registered outlets every reaction goes nowhere and every battle and
 // party question answers "no".

@@ -170,8 +170,7 @@ void CMagicManager::RemoveAll()
     m_objects.clear();
 }
 
-CMagicManager& GetMagicManager()
-{ return CMagicManager::Current(); }
+CMagicManager& GetMagicManager() { return CMagicManager::Current(); }
 
 EEffectID MagicTypeToEffectID(int type) { return type >= 400 && type <= 415 ? 123 + (type - 400) : kNoEffect; }
 

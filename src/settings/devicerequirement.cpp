@@ -66,5 +66,4 @@ HRESULT CAppDX3DDeviceRequirement::AdjustPresentParameters(IDirect3D9* d3d, cons
     return hr;
 }
 
-CAppDX3DDeviceRequirement& GetDeviceRequirement()
-{ return CAppDX3DDeviceRequirement::Current(); }
+CAppDX3DDeviceRequirement& GetDeviceRequirement() { return CAppDX3DDeviceRequirement::Current(); }

@@ -66,8 +66,7 @@ void CSoundOptions::Apply()
     }
 }
 
-CSoundOptions& GetSoundOptions()
-{ return CSoundOptions::Current(); }
+CSoundOptions& GetSoundOptions() { return CSoundOptions::Current(); }
 
 int CSoundSystem::FindDevice(const char* description, SSoundDeviceId* id)
 {
@@ -272,8 +271,7 @@ int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
     return 1;
 }
 
-CGameOptions& GetGameOptions()
-{ return CGameOptions::Current(); }
+CGameOptions& GetGameOptions() { return CGameOptions::Current(); }
 
 int CShortcutKeys::Build()
 {

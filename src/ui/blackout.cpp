@@ -105,5 +105,4 @@ void CBlackoutControl::Stop()
 
 void CBlackoutControl::DestroyWindow() { m_window.Destroy(); }
 
-CBlackoutControl& GetBlackoutControl()
-{ return CBlackoutControl::Current(); }
+CBlackoutControl& GetBlackoutControl() { return CBlackoutControl::Current(); }

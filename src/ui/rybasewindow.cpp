@@ -6,10 +6,7 @@
 
 IMPLEMENT_DYNAMIC(CRyBaseWindow, CDxWindow)
 
-void AssignTipOwnerKey(DWORD* slot)
-{
-    *slot = CDxWindowManager::GetInstance().NextTipOwnerKey();
-}
+void AssignTipOwnerKey(DWORD* slot) { *slot = CDxWindowManager::GetInstance().NextTipOwnerKey(); }
 
 CRyBaseWindow::~CRyBaseWindow() { EndFromDestructor(); }
 

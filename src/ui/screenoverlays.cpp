@@ -124,8 +124,7 @@ void UpdateImeIndicator()
     const int w = box.right - box.left, h = box.bottom - box.top;
     const RECT desktop = GetDesktopRect();
     const RECT corner{desktop.right - w, desktop.bottom - h, desktop.right, desktop.bottom};
-    if (CWindowBrush* brush = Indicator()->AddWindowBrushInRect(5, corner, 0, 0xFFFFFFFF))
-        brush->SetFollowSize(FALSE);
+    if (CWindowBrush* brush = Indicator()->AddWindowBrushInRect(5, corner, 0, 0xFFFFFFFF)) brush->SetFollowSize(FALSE);
     Indicator()->AddText(name.data(), corner.left + 8, corner.top + 8, 1, 0xFFFFFFFF, -1);
 }
 

@@ -75,7 +75,6 @@ void CCharaControllerMenu::Notify(int, int code, int value)
 
 // ---- The base controller ----------------------------------------------------------------
 
-
 CCharaController::~CCharaController() { CloseMenu(); }
 
 float CCharaController::CharacterInteraction()

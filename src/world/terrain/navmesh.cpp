@@ -27,10 +27,7 @@ void Lerp(float out[4], const float a[4], const float b[4], float t)
 
 }  // namespace
 
-INavigationMesh& GetNavigationMesh()
-{
-    return CNavigationMeshRegistration::Current().GetMeshOrOpen();
-}
+INavigationMesh& GetNavigationMesh() { return CNavigationMeshRegistration::Current().GetMeshOrOpen(); }
 
 int CGroundNavMesh::FindTriangle(float x, float z) { return m_ground.IsWalkable(x, z) ? 0 : -1; }
 

@@ -755,10 +755,7 @@ protected:
         return object;
     }
     // A frame drawn with the screen clear.
-    void DrawFrame()
-    {
-        Frame();
-    }
+    void DrawFrame() { Frame(); }
     POINT Centre() const
     {
         RECT screen;

@@ -31,10 +31,6 @@ Bytes WithCell(std::size_t at, std::uint32_t set)
 
 class SeaColorTest : public WorldTreeTest {
 protected:
-    void SetUp() override
-    {
-        WorldTreeTest::SetUp();
-    }
     CSeaColorShare published_;  // a fresh published set
     CColorManager colors;
 };
