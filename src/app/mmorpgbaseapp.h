@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/services/appclock.h"
 #include "common/currentcontext.h"
-#include "app/appclock.h"
 #include "app/gamewinapp.h"
-#include "app/mutexobject.h"
-#include "app/webrequest.h"
-#include "app/webservice.h"
+#include "app/services/mutexobject.h"
+#include "app/services/webrequest.h"
+#include "app/services/webservice.h"
 #include "app/worldlist.h"
 #include "data/datacontext.h"
 #include "mfc/collections.h"

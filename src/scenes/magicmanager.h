@@ -9,7 +9,7 @@
 #include <list>
 
 #include "common/currentcontext.h"
-#include "engine3d/effectmanager.h"
+#include "engine3d/effects/effectmanager.h"
 #include "win32/windef.h"
 
 class CGameScene;

@@ -8,7 +8,7 @@
 
 #include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
-#include "engine3d/pathspline.h"
+#include "engine3d/core/pathspline.h"
 #include "scenes/scenecamera.h"
 #include "win32/windef.h"
 

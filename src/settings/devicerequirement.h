@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/currentcontext.h"
-#include "engine3d/devicebase.h"
+#include "engine3d/device/devicebase.h"
 
 class CAppDX3DDeviceRequirement : public CDX3DDeviceRequirement, public CCurrentContext<CAppDX3DDeviceRequirement> {
 public:

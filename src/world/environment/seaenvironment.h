@@ -11,7 +11,7 @@
 
 #include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "win32/windef.h"
 
 // ---- Atmosphere ----------------------------------------------------------------

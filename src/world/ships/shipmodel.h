@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/currentcontext.h"
-#include "engine3d/modelobject.h"
-#include "engine3d/modeltable.h"
+#include "engine3d/models/modelobject.h"
+#include "engine3d/models/modeltable.h"
 #include "world/characters/charaworld.h"
 
 class IOceanEnvironment;
