@@ -32,11 +32,9 @@
 IMPLEMENT_DYNCREATE(CMMORPGBaseMainFrame, CGameMainFrame)
 IMPLEMENT_DYNCREATE(CMainFrame, CMMORPGBaseMainFrame)
 
-namespace {
-CMainFrame* g_frame = nullptr;
-}
+namespace {}
 
-CMainFrame* GetMainFrame() { return g_frame; }
+CMainFrame* GetMainFrame() { return CCurrentRegistration<CMainFrame>::Find(); }
 
 POINT PlaceFrameInWorkArea(const RECT& work, const RECT& stored, int width, int height)
 {
@@ -251,12 +249,9 @@ void CMMORPGBaseMainFrame::ShowStartupError(DWORD code)
 // ---------------------------------------------------------------------------
 // The game's frame
 
-CMainFrame::CMainFrame() { g_frame = this; }
+CMainFrame::CMainFrame() = default;
 
-CMainFrame::~CMainFrame()
-{
-    if (g_frame == this) g_frame = nullptr;
-}
+CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::OnDestroy()
 {

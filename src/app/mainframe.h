@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "common/currentcontext.h"
 #include "app/appaccess.h"
 #include "framework/gameframe.h"
 #include "app/shortcuts.h"
@@ -186,4 +187,8 @@ protected:
     std::unique_ptr<CChatWindow> m_pChatWindow;
     DWORD m_dwCaptureBits = 0;
     BOOL m_bDisplayRestorePending = FALSE;
+
+private:
+    // Last: GetMainFrame answers this frame while its members live.
+    CCurrentRegistration<CMainFrame> m_current{this};
 };

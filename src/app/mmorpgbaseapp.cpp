@@ -21,13 +21,15 @@
 
 IMPLEMENT_DYNAMIC(CMMORPGBaseApp, CGameWinApp)
 
-namespace {
-CMMORPGBaseApp* g_baseApp = nullptr;
+namespace {}
+
+UINT GetCodePageOfApp()
+{
+    CMMORPGBaseApp* app = CCurrentRegistration<CMMORPGBaseApp>::Find();
+    return app ? app->GetCodePage() : GetACP();
 }
 
-UINT GetCodePageOfApp() { return g_baseApp ? g_baseApp->GetCodePage() : GetACP(); }
-
-CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP()) { g_baseApp = this; }
+CMMORPGBaseApp::CMMORPGBaseApp() : m_nCodePage(GetACP()) {}
 
 CMMORPGBaseApp::~CMMORPGBaseApp()
 {
@@ -36,7 +38,6 @@ CMMORPGBaseApp::~CMMORPGBaseApp()
     EndWebRequest(1);
     DropWebRequests();
     delete[] m_pServerText;
-    if (g_baseApp == this) g_baseApp = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/services/appclock.h"
+#include "common/currentcontext.h"
 #include "app/gamewinapp.h"
 #include "app/services/mutexobject.h"
 #include "app/services/webrequest.h"
@@ -314,6 +315,10 @@ private:
     static int OnReadMessagesDone(int kind, CCallHttpsRequest* request);
     // Stores the failure of a finished request; false for kind 0.
     bool FailWebRequest(int kind, CCallHttpsRequest* request);
+
+private:
+    // Last: GetCodePageOfApp reads this application while its members live.
+    CCurrentRegistration<CMMORPGBaseApp> m_currentBase{this};
 };
 
 // The application's code page (the socket asks for it).

@@ -35,8 +35,6 @@ IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
 
 namespace {
 
-CRyOnlineApp* g_app = nullptr;
-
 const char* const kStepNames[] = {
     "pack index 0001\\0000.tbl",
     "pack index 0001\\0001.tbl",
@@ -78,11 +76,27 @@ static_assert(sizeof(kStepNames) / sizeof(kStepNames[0]) == static_cast<size_t>(
 
 const char* StartupStepName(EStartupStep step) { return kStepNames[static_cast<int>(step)]; }
 
-CRyOnlineApp* GetApp() { return g_app; }
-CGameCore* GetGameCore() { return g_app ? &g_app->GetGameCore() : nullptr; }
-CRySocket* GetGameSocket() { return g_app ? g_app->GetGameSocket() : nullptr; }
-CGameNotifyHandlers* GetNotifyHandlers() { return g_app ? &g_app->GetNotifyHandlers() : nullptr; }
-CDataContext* GetAppDataContext() { return g_app ? &g_app->GetDataContext() : nullptr; }
+CRyOnlineApp* GetApp() { return CCurrentRegistration<CRyOnlineApp>::Find(); }
+CGameCore* GetGameCore()
+{
+    CRyOnlineApp* app = GetApp();
+    return app ? &app->GetGameCore() : nullptr;
+}
+CRySocket* GetGameSocket()
+{
+    CRyOnlineApp* app = GetApp();
+    return app ? app->GetGameSocket() : nullptr;
+}
+CGameNotifyHandlers* GetNotifyHandlers()
+{
+    CRyOnlineApp* app = GetApp();
+    return app ? &app->GetNotifyHandlers() : nullptr;
+}
+CDataContext* GetAppDataContext()
+{
+    CRyOnlineApp* app = GetApp();
+    return app ? &app->GetDataContext() : nullptr;
+}
 
 SDeviceSelection& CRyOnlineApp::GetDeviceSelection() { return CDisplayRecords::Current().m_selection; }
 
@@ -90,7 +104,6 @@ SDeviceSelection& CRyOnlineApp::GetWorkAreaRecord() { return CDisplayRecords::Cu
 
 CRyOnlineApp::CRyOnlineApp()
 {
-    g_app = this;
     m_strProductName = "RyOnline";
     m_latency.SetTimeSource(timeGetTime);
     m_socket.SetNotifySink(this);
@@ -179,7 +192,6 @@ CRyOnlineApp::~CRyOnlineApp()
     m_gameCore.SetHost(nullptr);
     delete m_pEventManager;
     m_pEventManager = nullptr;
-    if (g_app == this) g_app = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -219,8 +231,6 @@ BOOL CRyOnlineApp::InitInstance()
         }
     }
     // (OLE has no counterpart here.)
-    // The check-sum table.
-    FillCrc16Table();
     // The maker's hook while the client is active.
     InstallHook();
     // The launcher's value is the web command address.
@@ -484,7 +494,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     m_dataContext.GetBadWordChecker().Load();
     m_dataContext.GetBadNameChecker().Load();
     // The text and name-plate glyph caches.
-    SetGlyphSampling(options.GetFontSample());
+    CGlyphCaches::Current().SetSampling(options.GetFontSample());
     if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device)) return fail(STARTUP_FONT_CACHE);
     if (!OnStartupStep(EStartupStep::NamePlateCache) || !CreateNamePlateFontCache(&m_device))
         return fail(STARTUP_NAMEPLATE_CACHE);

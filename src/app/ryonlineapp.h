@@ -46,6 +46,7 @@
 #include "game/model/party.h"
 #include "game/model/ignorelist.h"
 #include "app/communityhost.h"
+#include "app/contextservices.h"
 #include "app/gmnotify.h"
 #include "app/charaworld.h"
 #include "game/routing/traderouting.h"
@@ -73,6 +74,7 @@
 #include "settings/shortcuttable.h"
 #include "startup/loginflow.h"
 #include "startup/startupscenes.h"
+#include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
 #include "world/ships/shipeffectposition.h"
@@ -456,6 +458,9 @@ protected:
     // The chat services first, so that they are current before the other
     // members start and outlive them.
     CChatServices m_chatServices;
+    // The services of the lower layers (fonts, caches, fade, options, engine
+    // state ...), current before the other members start.
+    CAppContextServices m_contextServices;
     CDisplayRecords m_displayRecords;
     // The application answers the scenes and the character models as their
     // host while it lives.
@@ -467,6 +472,8 @@ protected:
     // the HUD operations, the warning queue, the warp in the field and the
     // sound system.
     CDxWindowManager m_windowManager;
+    // The title banner, which ends before the window manager.
+    CTitleWindowHolder m_titleWindow;
     CShortcutKeyTable m_shortcutKeys;
     // The function-key slots and the shortcut names, over the game socket.
     CShortcutKeys m_shortcutSettings{&m_socket};
@@ -578,6 +585,9 @@ protected:
     CDiscoveryData m_discoveryData{&m_commandController};
     std::vector<SDisplayModeEntry> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
+    // Last: GetApp answers this application once every member has started,
+    // and no longer once they start to end.
+    CCurrentRegistration<CRyOnlineApp> m_currentApp{this};
 };
 
 // Registers the stand-ins of the subsystems not built yet (standins.cpp),

@@ -33,6 +33,12 @@ public:
         }();
         return *fallback;
     }
+    // The newest object alive, or null with none (no default is made).
+    static T* Find()
+    {
+        CCurrentContext* current = s_current.load();
+        return current ? &static_cast<T&>(*current) : nullptr;
+    }
 
 protected:
     CCurrentContext() : m_pPrevious(s_current.load()) { s_current.store(this); }
@@ -56,4 +62,25 @@ private:
 
     CCurrentContext* m_pPrevious;
     static inline std::atomic<CCurrentContext*> s_current{nullptr};
+};
+
+// The current object of a kind that cannot be a CCurrentContext itself (it
+// must not count as current while its members start or end): it holds a
+// registration as its last member. Find answers the newest registered
+// object, or null with none.
+//
+//     class CMainFrame { ... CCurrentRegistration<CMainFrame> m_current{this}; };
+//     CMainFrame* frame = CCurrentRegistration<CMainFrame>::Find();
+template <class T>
+class CCurrentRegistration : public CCurrentContext<CCurrentRegistration<T>> {
+public:
+    explicit CCurrentRegistration(T* object = nullptr) : m_pObject(object) {}
+    static T* Find()
+    {
+        CCurrentRegistration* current = CCurrentContext<CCurrentRegistration<T>>::Find();
+        return current ? current->m_pObject : nullptr;
+    }
+
+private:
+    T* m_pObject;
 };

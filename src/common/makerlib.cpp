@@ -94,10 +94,6 @@ char* NewText(const std::string& s)
     return out;
 }
 
-std::mutex g_hookLock;
-std::set<std::uintptr_t> g_hooks;
-std::uintptr_t g_nextHook = 0x5000;
-
 }  // namespace
 
 int Func0103(int length)
@@ -197,17 +193,19 @@ void Func0203(char* text) { std::free(text); }
 
 HHOOK HookFunc0101()
 {
-    std::lock_guard<std::mutex> g(g_hookLock);
-    const std::uintptr_t h = g_nextHook;
-    g_nextHook += 4;
-    g_hooks.insert(h);
+    CHookTable& table = CHookTable::Current();
+    std::lock_guard<std::mutex> g(table.lock);
+    const std::uintptr_t h = table.next;
+    table.next += 4;
+    table.handles.insert(h);
     return reinterpret_cast<HHOOK>(h);
 }
 
 BOOL HookFunc0102(HHOOK hook)
 {
-    std::lock_guard<std::mutex> g(g_hookLock);
-    return g_hooks.erase(reinterpret_cast<std::uintptr_t>(hook)) ? TRUE : FALSE;
+    CHookTable& table = CHookTable::Current();
+    std::lock_guard<std::mutex> g(table.lock);
+    return table.handles.erase(reinterpret_cast<std::uintptr_t>(hook)) ? TRUE : FALSE;
 }
 
 }  // namespace maker

@@ -31,10 +31,14 @@
 // FALSE for any other.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
 // Encodes `length` bytes into `text` (room for `size` characters including the
@@ -57,6 +61,16 @@ using PFN_HookFunc0101 = HHOOK (*)();
 using PFN_HookFunc0102 = BOOL (*)(HHOOK hook);
 
 namespace maker {
+
+// The hook handles given and not yet forgotten: the application owns the
+// table, a test its own; the hook functions use the current one.
+class CHookTable : public CCurrentContext<CHookTable> {
+public:
+    CHookTable() = default;
+    std::mutex lock;
+    std::set<std::uintptr_t> handles;
+    std::uintptr_t next = 0x5000;
+};
 
 int Func0101(const BYTE* data, int length, char* text, int size);
 int Func0102(const char* text, BYTE* buffer, int size);

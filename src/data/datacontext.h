@@ -10,12 +10,15 @@
 // hand: a fresh context has every default.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
 #include "common/currentcontext.h"
 #include "data/clientflags.h"
+#include "data/formatmsg_hangul.h"
 #include "data/wordcheck.h"
+#include "mfc/string.h"
 #include "win32/windef.h"
 
 class CFormatMessageMap;
@@ -32,7 +35,7 @@ class CGameCore;
 
 class CDataContext : public CCurrentContext<CDataContext> {
 public:
-    enum { GAME_MESSAGE_MAPS = 3, DEFAULT_REGION = 4 };
+    enum { GAME_MESSAGE_MAPS = 3, DEFAULT_REGION = 4, FORMAT_RESULTS = 128 };
 
     // Becomes the current context until it ends.
     CDataContext();
@@ -68,6 +71,17 @@ public:
     // The forbidden name and word lists.
     CRyBadNameChecker& GetBadNameChecker() { return m_badNames; }
     CRyBadWordChecker& GetBadWordChecker() { return m_badWords; }
+    // The next slot of the ring the formatted game messages live in (each
+    // until the ring comes round), emptied.
+    CString& NextFormatResult()
+    {
+        CString& slot = m_formatResults[static_cast<std::size_t>(m_nNextFormatResult)];
+        m_nNextFormatResult = (m_nNextFormatResult + 1) % FORMAT_RESULTS;
+        slot.Empty();
+        return slot;
+    }
+    // The scratch buffers of the Korean particle check.
+    CHangulPatchimCheck& GetHangulCheck() { return m_hangul; }
 
 private:
     std::atomic<UINT> m_nCodePage{0};
@@ -80,4 +94,7 @@ private:
     CRyBadNameChecker m_badNames;
     CRyBadWordChecker m_badWords;
     CGameCore* m_pGameCore = nullptr;
+    std::array<CString, FORMAT_RESULTS> m_formatResults;
+    int m_nNextFormatResult = 0;
+    CHangulPatchimCheck m_hangul;
 };

@@ -99,8 +99,7 @@ bool ReadParam(const TemplateView& view, const Segment& seg, ParamSegment& p)
     return true;
 }
 
-std::array<CString, FORMAT_RESULT_RING> g_ring;
-int g_ringNext = 0;
+static_assert(CDataContext::FORMAT_RESULTS == FORMAT_RESULT_RING);
 
 }  // namespace
 
@@ -251,9 +250,7 @@ const CFormatMessageMap* GetGameMessageMap(int which) { return CDataContext::Cur
 
 LPCWSTR FormatGameMessageFrom(const CFormatMessageMap* map, DWORD id, const CParam* const* params, int count)
 {
-    CString& result = g_ring[static_cast<std::size_t>(g_ringNext)];
-    g_ringNext = (g_ringNext + 1) % FORMAT_RESULT_RING;
-    result.Empty();
+    CString& result = CDataContext::Current().NextFormatResult();
     if (map) map->Format(id, params, count, result);
     return result.GetString();
 }

@@ -1,5 +1,7 @@
 #include "data/formatmsg_hangul.h"
 
+#include "data/datacontext.h"
+
 #include <algorithm>
 
 namespace {
@@ -70,11 +72,7 @@ int GetFinalConsonantCode(WCHAR c)
     }
 }
 
-CHangulPatchimCheck& CHangulPatchimCheck::Instance()
-{
-    static CHangulPatchimCheck instance;
-    return instance;
-}
+CHangulPatchimCheck& CHangulPatchimCheck::Instance() { return CDataContext::Current().GetHangulCheck(); }
 
 WCHAR* CHangulPatchimCheck::NextBuffer()
 {

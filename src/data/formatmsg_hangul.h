@@ -20,6 +20,8 @@ public:
     static constexpr int kBufferCount = 32;
     static constexpr int kBufferUnits = 1024;
 
+    CHangulPatchimCheck() = default;
+    // The current data context's.
     static CHangulPatchimCheck& Instance();
 
     // The next scratch buffer (wrapping from 31 to 0), its first unit cleared.
@@ -28,7 +30,6 @@ public:
     static int FinalConsonantOf(const WCHAR* text);
 
 private:
-    CHangulPatchimCheck() = default;
     std::array<std::array<WCHAR, kBufferUnits>, kBufferCount> buffers_{};
     int next_ = 0;
 };

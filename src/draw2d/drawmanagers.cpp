@@ -225,8 +225,4 @@ int CDxCursorManager::OnResetDevice(C3DDevice* device)
     return 1;
 }
 
-CDxCursorManager& GetCursorManager()
-{
-    static CDxCursorManager manager;
-    return manager;
-}
+CDxCursorManager& GetCursorManager() { return CDxCursorManager::Current(); }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "draw2d/drawprimitive.h"
 #include "draw2d/fontcache.h"
 #include "draw2d/fontmanager.h"
@@ -41,7 +42,7 @@ struct SCursorEntry {
 // The mouse cursor over the game window: the device cursor (mode 0) or a
 // quad drawn at the end of every frame (any other mode). A kind is an index
 // into the cursor file's order; kind 6 is the busy cursor.
-class CDxCursorManager : public CDXDeviceMemory {
+class CDxCursorManager : public CDXDeviceMemory, public CCurrentContext<CDxCursorManager> {
 public:
     enum { CURSOR_SIZE = 32, CURSOR_BYTES = 4096, BUSY_KIND = 6, DEFAULT_KIND = 5 };
 

@@ -585,18 +585,11 @@ CFlatTile* CDrawPrimitiveLink::AddFlatTile(const RECT& local, UINT layer, D3DCOL
 // ---------------------------------------------------------------------------
 // CRestoreManager
 
-namespace {
-CRestoreManager* g_restoreManager = nullptr;
-}
+CRestoreManager::CRestoreManager() = default;
 
-CRestoreManager::CRestoreManager() { g_restoreManager = this; }
+CRestoreManager::~CRestoreManager() = default;
 
-CRestoreManager::~CRestoreManager()
-{
-    if (g_restoreManager == this) g_restoreManager = nullptr;
-}
-
-CRestoreManager* GetRestoreManager() { return g_restoreManager; }
+CRestoreManager* GetRestoreManager() { return CCurrentRegistration<CRestoreManager>::Find(); }
 
 void CRestoreManager::UpdateAll(C3DDevice* device)
 {

@@ -8,6 +8,7 @@
 // around device loss.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3d9.h"
 #include "engine3d/device/device.h"
 #include "mfc/collections.h"
@@ -273,6 +274,8 @@ public:
 
 private:
     CTypedPtrMap<CMapPtrToPtr, CDrawPrimitiveLink*, CDrawPrimitiveLink*> m_lists{10};
+    // Last: GetRestoreManager answers this manager while its members live.
+    CCurrentRegistration<CRestoreManager> m_current{this};
 };
 // The application's restore manager (null before it is made).
 CRestoreManager* GetRestoreManager();

@@ -10,13 +10,15 @@ struct SFormatEntry {
 // Tried in this order; both draw with the font manager.
 constexpr SFormatEntry kFormats[2] = {{D3DFMT_A4R4G4B4}, {D3DFMT_A8R8G8B8}};
 
-int g_sampling = 5;
-
 }  // namespace
 
-void SetGlyphSampling(int sampling) { g_sampling = sampling < 0 || sampling > 10 ? 10 : sampling; }
+CGlyphCaches::~CGlyphCaches()
+{
+    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) delete m_pages[i];
+    delete m_namePlate.page;
+}
 
-int GetGlyphSampling() { return g_sampling; }
+int GetGlyphSampling() { return CGlyphCaches::Current().GetSampling(); }
 
 CFontCacheMap::CFontCacheMap(int page, int width, int height)
     : m_nPage(page), m_nWidth(width), m_nHeight(height), m_free((width / 16) * (height / 16) / 4),
@@ -125,7 +127,7 @@ void CFontCacheMap::GetGlyphUV(int cell, float uv[4]) const
     }
     const POINT o = CellOrigin(cell);
     const float w = static_cast<float>(m_nWidth), h = static_cast<float>(m_nHeight);
-    const float f = 0.05f * static_cast<float>(g_sampling);
+    const float f = 0.05f * static_cast<float>(GetGlyphSampling());
     uv[0] = (static_cast<float>(o.x) + 0.5f) / w;
     uv[1] = (static_cast<float>(o.y) + 0.5f) / h;
     uv[2] = (static_cast<float>(o.x + e->width) + f) / w;
@@ -146,17 +148,7 @@ void CFontCacheMap::Destroy()
 // ---------------------------------------------------------------------------
 // The text cache
 
-CTypedPtrArray<CPtrArray, CFontCacheMap*>& GetFontCache()
-{
-    static struct Holder {
-        CTypedPtrArray<CPtrArray, CFontCacheMap*> pages;
-        ~Holder()
-        {
-            for (INT_PTR i = 0; i < pages.GetSize(); ++i) delete pages[i];
-        }
-    } holder;
-    return holder.pages;
-}
+CTypedPtrArray<CPtrArray, CFontCacheMap*>& GetFontCache() { return CGlyphCaches::Current().GetPages(); }
 
 bool CreateFontCachePages(C3DDevice* device)
 {
@@ -219,13 +211,7 @@ void DestroyFontCachePages()
 // ---------------------------------------------------------------------------
 // The name-plate cache
 
-CNamePlateFontCache::~CNamePlateFontCache() { delete page; }
-
-CNamePlateFontCache& GetNamePlateFontCache()
-{
-    static CNamePlateFontCache cache;
-    return cache;
-}
+CNamePlateFontCache& GetNamePlateFontCache() { return CGlyphCaches::Current().GetNamePlate(); }
 
 bool CreateNamePlateFontCache(C3DDevice* device)
 {

@@ -7,6 +7,7 @@
 // << 16 | cell), the name-plate cache one page of 256 x 256 (cell numbers).
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3d9.h"
 #include "draw2d/textureelement.h"
 #include "engine3d/device/device.h"
@@ -66,9 +67,33 @@ private:
     DWORD m_dwLocks = 0;
 };
 
-// The font sampling option (0 to 10) that widens the right and bottom
-// texture coordinates of every glyph by 0.05 pixel per step.
-void SetGlyphSampling(int sampling);
+// The name-plate cache's page.
+struct CNamePlateFontCache {
+    CFontCacheMap* page = nullptr;
+};
+
+// The glyph caches of the client: the text cache's pages, the name-plate
+// cache and the font sampling option (0 to 10) that widens the right and
+// bottom texture coordinates of every glyph by 0.05 pixel per step. The
+// application owns one; the functions below use the current one.
+class CGlyphCaches : public CCurrentContext<CGlyphCaches> {
+public:
+    CGlyphCaches() = default;
+    ~CGlyphCaches();
+
+    // Out of range takes the widest (10).
+    void SetSampling(int sampling) { m_nSampling = sampling < 0 || sampling > 10 ? 10 : sampling; }
+    int GetSampling() const { return m_nSampling; }
+    CTypedPtrArray<CPtrArray, CFontCacheMap*>& GetPages() { return m_pages; }
+    CNamePlateFontCache& GetNamePlate() { return m_namePlate; }
+
+private:
+    int m_nSampling = 5;
+    CTypedPtrArray<CPtrArray, CFontCacheMap*> m_pages;
+    CNamePlateFontCache m_namePlate;
+};
+
+// The current caches' sampling option.
 int GetGlyphSampling();
 
 // The text cache.
@@ -82,10 +107,6 @@ CTextureElement* GetGlyphPageTexture(int page);
 void DestroyFontCachePages();
 
 // The name-plate cache.
-struct CNamePlateFontCache {
-    CFontCacheMap* page = nullptr;
-    ~CNamePlateFontCache();
-};
 CNamePlateFontCache& GetNamePlateFontCache();
 bool CreateNamePlateFontCache(C3DDevice* device);
 void StepNamePlateFontCache();

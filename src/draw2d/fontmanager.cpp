@@ -136,11 +136,7 @@ void CReviseLineList::ToString(CStringW& out) const
 // ---------------------------------------------------------------------------
 // CFontManager
 
-CFontManager& GetFontManager()
-{
-    static CFontManager manager;
-    return manager;
-}
+CFontManager& GetFontManager() { return CFontManager::Current(); }
 
 LONG CFontManager::CellFontHeight(int logPixelsY)
 {

@@ -4,6 +4,7 @@
 // text and breaking it into lines. CReviseLineList does the breaking.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3d9.h"
 #include "gdi/afxgdi.h"
 #include "mfc/collections.h"
@@ -58,7 +59,7 @@ private:
     int m_nPageLines = 0;
 };
 
-class CFontManager {
+class CFontManager : public CCurrentContext<CFontManager> {
 public:
     static constexpr WCHAR kCurrencySign = 0x3326;  // drawn from a built-in image
     static constexpr UINT kFaceNameString = 150;

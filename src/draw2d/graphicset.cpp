@@ -134,8 +134,6 @@ int LoadSetFile(Set& set)
     return set.LoadFile(path.c_str(), 0, Set::kTextures) ? 1 : 0;
 }
 
-CGraphicManager* g_graphicManager = nullptr;
-
 }  // namespace
 
 int CGraphicCommon::Load() { return LoadSetFile(*this); }
@@ -146,17 +144,13 @@ int CGraphicLogo::Load() { return LoadSetFile(*this); }
 // ---------------------------------------------------------------------------
 // CGraphicManager
 
-CGraphicManager::CGraphicManager() { g_graphicManager = this; }
+CGraphicManager::CGraphicManager() = default;
 
-CGraphicManager::~CGraphicManager()
-{
-    ReleaseAllSets();
-    if (g_graphicManager == this) g_graphicManager = nullptr;
-}
+CGraphicManager::~CGraphicManager() { ReleaseAllSets(); }
 
-CGraphicManager* GetGraphicManager() { return g_graphicManager; }
+CGraphicManager* GetGraphicManager() { return CCurrentRegistration<CGraphicManager>::Find(); }
 
-CRyGraphicManager* GetRyGraphicManager() { return dynamic_cast<CRyGraphicManager*>(g_graphicManager); }
+CRyGraphicManager* GetRyGraphicManager() { return dynamic_cast<CRyGraphicManager*>(GetGraphicManager()); }
 
 void CGraphicManager::ReleaseSetTextures(int onlyVolatile)
 {

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "d3d9/d3d9.h"
 #include "draw2d/textureelement.h"
 #include "engine3d/device/device.h"
@@ -118,6 +119,8 @@ public:
 
 protected:
     CTypedPtrArray<CPtrArray, CTextureElementArray*> m_sets;
+    // Last: GetGraphicManager answers this manager while its members live.
+    CCurrentRegistration<CGraphicManager> m_current{this};
 };
 
 class CRyGraphicManager : public CGraphicManager {

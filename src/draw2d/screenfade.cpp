@@ -68,8 +68,4 @@ void CScreenFade::Draw(C3DDevice& device)
     if (m_pList) m_pList->Draw(&device);
 }
 
-CScreenFade& GetScreenFade()
-{
-    static CScreenFade fade;
-    return fade;
-}
+CScreenFade& GetScreenFade() { return CScreenFade::Current(); }

@@ -4,13 +4,14 @@
 // 0.35 s) and the frame draws it over everything but the cursor.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "draw2d/drawprimitive.h"
 #include "win32/windef.h"
 
 class C3DDevice;
 class CRyDrawLink;
 
-class CScreenFade {
+class CScreenFade : public CCurrentContext<CScreenFade> {
 public:
     enum { LEVEL_CLEAR = 0, LEVEL_DARK = 1000 };
     enum { DIRECTION_IN = 0, DIRECTION_OUT = 1, DIRECTION_NONE = 2 };

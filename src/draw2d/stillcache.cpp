@@ -413,11 +413,7 @@ void CloseGroup(int first, int last)
 
 }  // namespace
 
-CStillCaches& GetStillCaches()
-{
-    static CStillCaches caches;
-    return caches;
-}
+CStillCaches& GetStillCaches() { return CStillCaches::Current(); }
 
 CStillCache* GetStillCache(int index) { return GetStillCaches().Get(index); }
 

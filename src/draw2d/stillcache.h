@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "d3d9/d3d9.h"
 #include "draw2d/graphicset.h"
 #include "draw2d/textureelement.h"
@@ -153,7 +154,7 @@ private:
 };
 
 // The thirteen cache slots; a slot is empty until its group is opened.
-class CStillCaches {
+class CStillCaches : public CCurrentContext<CStillCaches> {
 public:
     static constexpr int kCount = 13;
     CStillCache* Get(int index) const { return index >= 0 && index < kCount ? m_caches[index] : nullptr; }

@@ -170,11 +170,7 @@ void CMagicManager::RemoveAll()
     m_objects.clear();
 }
 
-CMagicManager& GetMagicManager()
-{
-    static CMagicManager manager;
-    return manager;
-}
+CMagicManager& GetMagicManager() { return CMagicManager::Current(); }
 
 EEffectID MagicTypeToEffectID(int type) { return type >= 400 && type <= 415 ? 123 + (type - 400) : kNoEffect; }
 

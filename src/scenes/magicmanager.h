@@ -8,6 +8,7 @@
 
 #include <list>
 
+#include "common/currentcontext.h"
 #include "engine3d/effects/effectmanager.h"
 #include "win32/windef.h"
 
@@ -72,7 +73,7 @@ private:
     int m_nFired = 0;
 };
 
-class CMagicManager {
+class CMagicManager : public CCurrentContext<CMagicManager> {
 public:
     CMagicManager() = default;
     ~CMagicManager() { RemoveAll(); }

@@ -60,11 +60,7 @@ float LargerBoxLength(const SSeaCameraSubject& subject)
 
 }  // namespace
 
-SSeaCameraView& CSeaSceneCamera::SharedView()
-{
-    static SSeaCameraView view;
-    return view;
-}
+SSeaCameraView& CSeaSceneCamera::SharedView() { return CSeaCameraShare::Current().view; }
 
 float CSeaSceneCamera::FieldOfViewFor(int option)
 {

@@ -6,6 +6,7 @@
 // ship, and orbiting a ship.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "engine3d/core/pathspline.h"
 #include "scenes/scenecamera.h"
@@ -53,6 +54,12 @@ struct SSeaCameraView {
     float yaw = 0.0f;
     float roll = 0.0f;
     float spare = 0.0f;
+};
+
+// The holder of that view: the application owns one, a test its own.
+class CSeaCameraShare : public CCurrentContext<CSeaCameraShare> {
+public:
+    SSeaCameraView view;
 };
 
 class CSeaSceneCamera : public CSceneCamera {

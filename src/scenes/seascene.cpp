@@ -95,17 +95,9 @@ const SFlareElement kFlare[12] = {
 
 }  // namespace
 
-D3DXVECTOR4& SeaWindVector()
-{
-    static D3DXVECTOR4 wind(0.0f, 0.0f, 0.0f, 0.0f);
-    return wind;
-}
+D3DXVECTOR4& SeaWindVector() { return CSeaSceneShare::Current().wind; }
 
-float& CSeaScene::StrikeRate()
-{
-    static float rate = 0.0f;
-    return rate;
-}
+float& CSeaScene::StrikeRate() { return CSeaSceneShare::Current().strikeRate; }
 
 void CSeaScene::WindHook(D3DXVECTOR4* out, const D3DXVECTOR4*)
 {
@@ -167,7 +159,7 @@ int CSeaScene::Destroy()
     ISceneHost* host = GetSceneHost();
     if (CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr) battle->Clear();
     SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
-    SetParticleVectorHook(0, nullptr);
+    CParticleVectorHooks::Current().Set(0, nullptr);
     // The main scene's destroy deletes the scene.
     return CMainScene::Destroy();
 }
@@ -180,7 +172,7 @@ void CSeaScene::End()
     GetBattleObjectList().RemoveScene(this);
     GetShipModels().DeleteAll();
     m_creatures.Clear();
-    SetParticleVectorHook(0, nullptr);
+    CParticleVectorHooks::Current().Set(0, nullptr);
 }
 
 int CSeaScene::Fail(const char* text)
@@ -246,7 +238,7 @@ int CSeaScene::CreateWorld()
     }
     m_pStorm = std::make_unique<CStormParticle>();
     m_pStorm->Create(m_pDevice, 200000.0f, &GetEffectManager(0), 300);
-    SetParticleVectorHook(0, WindHook);
+    CParticleVectorHooks::Current().Set(0, WindHook);
     GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
     m_flash.Create(m_pDevice);
     m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));

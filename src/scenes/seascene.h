@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/currentcontext.h"
 #include "engine3d/core/light.h"
 #include "engine3d/device/screenflash.h"
 #include "scenes/fallparticles.h"
@@ -58,8 +59,14 @@ private:
     CSeaScene* m_pSeaScene;
 };
 
-// The process-wide wind (x, y, z, w) the sea's particles read through hook
-// slot 0; zero at start and after a sea scene ends.
+// What all sea scenes share while the application runs: the wind (x, y, z,
+// w) the sea's particles read through hook slot 0 (zero at start and after a
+// sea scene ends) and the lightning strike rate.
+class CSeaSceneShare : public CCurrentContext<CSeaSceneShare> {
+public:
+    D3DXVECTOR4 wind{0.0f, 0.0f, 0.0f, 0.0f};
+    float strikeRate = 0.0f;
+};
 D3DXVECTOR4& SeaWindVector();
 
 class CSeaScene : public CMainScene, public ISeaCameraHost {

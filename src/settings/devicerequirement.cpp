@@ -66,8 +66,4 @@ HRESULT CAppDX3DDeviceRequirement::AdjustPresentParameters(IDirect3D9* d3d, cons
     return hr;
 }
 
-CAppDX3DDeviceRequirement& GetDeviceRequirement()
-{
-    static CAppDX3DDeviceRequirement requirement;
-    return requirement;
-}
+CAppDX3DDeviceRequirement& GetDeviceRequirement() { return CAppDX3DDeviceRequirement::Current(); }

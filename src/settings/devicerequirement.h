@@ -2,9 +2,10 @@
 // depth formats count, and how the present parameters follow the options.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "engine3d/device/devicebase.h"
 
-class CAppDX3DDeviceRequirement : public CDX3DDeviceRequirement {
+class CAppDX3DDeviceRequirement : public CDX3DDeviceRequirement, public CCurrentContext<CAppDX3DDeviceRequirement> {
 public:
     CAppDX3DDeviceRequirement();
     // 3 for software or mixed vertex processing, or for a card with vertex

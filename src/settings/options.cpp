@@ -66,11 +66,7 @@ void CSoundOptions::Apply()
     }
 }
 
-CSoundOptions& GetSoundOptions()
-{
-    static CSoundOptions options;
-    return options;
-}
+CSoundOptions& GetSoundOptions() { return CSoundOptions::Current(); }
 
 int CSoundSystem::FindDevice(const char* description, SSoundDeviceId* id)
 {
@@ -275,11 +271,7 @@ int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
     return 1;
 }
 
-CGameOptions& GetGameOptions()
-{
-    static CGameOptions options;
-    return options;
-}
+CGameOptions& GetGameOptions() { return CGameOptions::Current(); }
 
 int CShortcutKeys::Build()
 {

@@ -24,7 +24,7 @@ class CRySocket;
 // and mute switches of the music and the sound effects, the movie switch,
 // the preferred sound device and two switches of the effect engine. One
 // record for the process (GetSoundOptions).
-class CSoundOptions {
+class CSoundOptions : public CCurrentContext<CSoundOptions> {
 public:
     CSoundOptions() { SetDefaults(); }
     // The nine integer defaults; the device name is kept.
@@ -240,7 +240,7 @@ inline void ReleaseSoundSlot(SSoundSlot* slot) { GetSoundSystem().ReleaseSlot(sl
 inline void FadeSoundVolume(float level, DWORD milliseconds) { GetSoundSystem().FadeVolume(level, milliseconds); }
 
 // Render and device options ("render_s", "render_d").
-class CGameOptions {
+class CGameOptions : public CCurrentContext<CGameOptions> {
 public:
     void ReadRenderS();
     void TakeDeviceCaps(C3DDevice& device);

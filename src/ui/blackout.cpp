@@ -105,8 +105,4 @@ void CBlackoutControl::Stop()
 
 void CBlackoutControl::DestroyWindow() { m_window.Destroy(); }
 
-CBlackoutControl& GetBlackoutControl()
-{
-    static CBlackoutControl control;
-    return control;
-}
+CBlackoutControl& GetBlackoutControl() { return CBlackoutControl::Current(); }

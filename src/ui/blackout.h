@@ -6,6 +6,7 @@
 // cannot act meanwhile).
 #pragma once
 
+#include "common/currentcontext.h"
 #include "mfc/string.h"
 #include "ui/rybasewindow.h"
 
@@ -31,7 +32,7 @@ private:
     float m_fSoundLevel = 1.0f;
 };
 
-class CBlackoutControl {
+class CBlackoutControl : public CCurrentContext<CBlackoutControl> {
 public:
     // Active; sound 2313 on fields of kind 3 and 5; the own character's
     // activity is stamped and, on land, it shows action 24 (sent to the

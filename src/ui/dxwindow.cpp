@@ -15,10 +15,6 @@ namespace {
 // Walks along sibling and first-child chains stop after this many steps.
 constexpr int kMaxChainSteps = 1000;
 
-// The two marker windows of MoveAbove; only their addresses count.
-CDxWindow g_bottomMarker;
-CDxWindow g_topMarker;
-
 constexpr SFrameMetrics kNoFrame = {0, 0, 0, 0, 0};
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -114,8 +110,9 @@ int ResizeFilter(CDxWindow* window, SDxTrackingRecord* record)
 
 }  // namespace
 
-CDxWindow* const CDxWindow::BOTTOM = &g_bottomMarker;
-CDxWindow* const CDxWindow::TOP = &g_topMarker;
+// Only compared, never followed: no window lives at these addresses.
+CDxWindow* const CDxWindow::BOTTOM = reinterpret_cast<CDxWindow*>(std::uintptr_t{1});
+CDxWindow* const CDxWindow::TOP = reinterpret_cast<CDxWindow*>(std::uintptr_t{2});
 
 CDxWindow::CDxWindow() = default;
 

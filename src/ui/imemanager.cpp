@@ -17,8 +17,6 @@ constexpr DWORD kLayoutCandidatePages9 = 0xE00E0804;
 constexpr DWORD kLayoutPagingAlways = 0xE0010804;
 constexpr DWORD kLayoutNoClauses = 0xE0040804;
 
-CImeCandidateWindow* g_candidateWindow = nullptr;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -243,17 +241,9 @@ int CImeContext::HandleMessage(UINT message, WPARAM wParam, LPARAM* lParam)
 // ---------------------------------------------------------------------------
 // Manager
 
-CImeManager& CImeManager::GetInstance()
-{
-    static CImeManager manager;
-    return manager;
-}
+CImeManager& CImeManager::GetInstance() { return Current(); }
 
-CRyIMETerminal* CImeManager::GetDefaultTerminal()
-{
-    static CChatAttachTerminal terminal;
-    return &terminal;
-}
+CRyIMETerminal* CImeManager::GetDefaultTerminal() { return &m_defaultTerminal; }
 
 void CImeManager::Create(HWND mainWindow)
 {
@@ -296,15 +286,11 @@ void CImeManager::OnActivateApp(BOOL active, BOOL windowed)
 // ---------------------------------------------------------------------------
 // Candidate window
 
-CImeCandidateWindow::CImeCandidateWindow() { g_candidateWindow = this; }
+CImeCandidateWindow::CImeCandidateWindow() = default;
 
-CImeCandidateWindow::~CImeCandidateWindow()
-{
-    Close();
-    if (g_candidateWindow == this) g_candidateWindow = nullptr;
-}
+CImeCandidateWindow::~CImeCandidateWindow() { Close(); }
 
-CImeCandidateWindow* CImeCandidateWindow::GetCurrent() { return g_candidateWindow; }
+CImeCandidateWindow* CImeCandidateWindow::GetCurrent() { return Find(); }
 
 void CImeCandidateWindow::Open(int x, int y, CDxWindow* owner)
 {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "draw2d/brushes.h"
 #include "draw2d/rydrawlink.h"
 #include "imm/imm.h"
@@ -109,7 +110,7 @@ private:
     POINT m_compositionPos = {0, 0};
 };
 
-class CImeManager {
+class CImeManager : public CCurrentContext<CImeManager> {
 public:
     static CImeManager& GetInstance();
     // After the main frame exists: IME input starts switched off.
@@ -131,10 +132,11 @@ private:
     BOOL m_bShowImeUi = FALSE;
     CImeContext m_context;
     CRyIMETerminal* m_pTerminal = nullptr;
+    CChatAttachTerminal m_defaultTerminal;
 };
 
 // The drawn candidate list: at most one exists.
-class CImeCandidateWindow {
+class CImeCandidateWindow : public CCurrentContext<CImeCandidateWindow> {
 public:
     enum { MAX_ROWS = 20, ROW_HEIGHT = 18, WIDTH = 112 };
     enum { POINTER_PREVIOUS = 0, POINTER_NEXT = 1, POINTER_LIST = 2, POINTER_IDLE = 3 };

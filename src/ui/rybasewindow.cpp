@@ -6,17 +6,7 @@
 
 IMPLEMENT_DYNAMIC(CRyBaseWindow, CDxWindow)
 
-namespace {
-
-DWORD g_tipOwnerSerial = 0;
-
-}  // namespace
-
-void AssignTipOwnerKey(DWORD* slot)
-{
-    g_tipOwnerSerial = g_tipOwnerSerial >= 0x7FFFFFFF ? 1 : g_tipOwnerSerial + 1;
-    *slot = g_tipOwnerSerial;
-}
+void AssignTipOwnerKey(DWORD* slot) { *slot = CDxWindowManager::GetInstance().NextTipOwnerKey(); }
 
 CRyBaseWindow::~CRyBaseWindow() { EndFromDestructor(); }
 

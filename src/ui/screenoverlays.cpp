@@ -21,8 +21,8 @@ RECT GetDesktopRect()
 
 namespace {
 
-CRyDrawLink* g_tooltip = nullptr;
-CRyDrawLink* g_imeIndicator = nullptr;
+CRyDrawLink*& Tooltip() { return CDxWindowManager::GetInstance().TooltipOverlay(); }
+CRyDrawLink*& Indicator() { return CDxWindowManager::GetInstance().ImeIndicatorOverlay(); }
 
 // Makes the list over the screen area and registers it, or refits and
 // empties the one there is.
@@ -44,8 +44,8 @@ void RefreshScreenList(CRyDrawLink*& list)
 
 int ShowTooltip(const RECT& anchor, const WCHAR* text)
 {
-    if (!g_tooltip) return 0;
-    g_tooltip->RemoveAll(TRUE);
+    if (!Tooltip()) return 0;
+    Tooltip()->RemoveAll(TRUE);
     if (!text) return 0;
     RECT measured;
     GetFontManager().MeasureText(text, &measured, 0, 0, 2);
@@ -61,38 +61,38 @@ int ShowTooltip(const RECT& anchor, const WCHAR* text)
     else
         OffsetRect(&box, 0, 4);
     if (box.right > limit.right) OffsetRect(&box, limit.right - box.right, 0);
-    if (CWindowBrush* brush = g_tooltip->AddWindowBrushInRect(6, box, 0, 0xFFFFFFFF)) brush->SetFollowSize(FALSE);
-    g_tooltip->AddText(text, box.left + 4, box.top + 4, 1, 0xFFFFFFFF, 2);
+    if (CWindowBrush* brush = Tooltip()->AddWindowBrushInRect(6, box, 0, 0xFFFFFFFF)) brush->SetFollowSize(FALSE);
+    Tooltip()->AddText(text, box.left + 4, box.top + 4, 1, 0xFFFFFFFF, 2);
     return 1;
 }
 
-void StepTooltipOverlay() { RefreshScreenList(g_tooltip); }
+void StepTooltipOverlay() { RefreshScreenList(Tooltip()); }
 
 void ResetTooltipOverlay()
 {
-    g_tooltip = nullptr;
+    Tooltip() = nullptr;
     StepTooltipOverlay();
 }
 
 void DrawTooltipOverlay(C3DDevice& device)
 {
-    if (g_tooltip) g_tooltip->Draw(&device);
+    if (Tooltip()) Tooltip()->Draw(&device);
 }
 
-void DestroyTooltipOverlay() { DeleteWindowList(g_tooltip); }
+void DestroyTooltipOverlay() { DeleteWindowList(Tooltip()); }
 
-CRyDrawLink* GetTooltipOverlay() { return g_tooltip; }
+CRyDrawLink* GetTooltipOverlay() { return Tooltip(); }
 
 // ---------------------------------------------------------------------------
 // Input-method indicator
 
 void InitImeIndicator()
 {
-    g_imeIndicator = nullptr;
+    Indicator() = nullptr;
     CreateImeIndicator();
 }
 
-void CreateImeIndicator() { RefreshScreenList(g_imeIndicator); }
+void CreateImeIndicator() { RefreshScreenList(Indicator()); }
 
 int GetImeConversionMode()
 {
@@ -108,8 +108,8 @@ int GetImeConversionMode()
 
 void UpdateImeIndicator()
 {
-    if (!g_imeIndicator) return;
-    g_imeIndicator->RemoveAll(TRUE);
+    if (!Indicator()) return;
+    Indicator()->RemoveAll(TRUE);
     if (!GetClientFlags().IsSet(CLIENTFLAG_OVERLAYS) || GetImeConversionMode() == -1) return;
     HKL layout = GetKeyboardLayout(0);
     const UINT length = ImmGetDescriptionW(layout, nullptr, 0);
@@ -124,24 +124,23 @@ void UpdateImeIndicator()
     const int w = box.right - box.left, h = box.bottom - box.top;
     const RECT desktop = GetDesktopRect();
     const RECT corner{desktop.right - w, desktop.bottom - h, desktop.right, desktop.bottom};
-    if (CWindowBrush* brush = g_imeIndicator->AddWindowBrushInRect(5, corner, 0, 0xFFFFFFFF))
-        brush->SetFollowSize(FALSE);
-    g_imeIndicator->AddText(name.data(), corner.left + 8, corner.top + 8, 1, 0xFFFFFFFF, -1);
+    if (CWindowBrush* brush = Indicator()->AddWindowBrushInRect(5, corner, 0, 0xFFFFFFFF)) brush->SetFollowSize(FALSE);
+    Indicator()->AddText(name.data(), corner.left + 8, corner.top + 8, 1, 0xFFFFFFFF, -1);
 }
 
 int DrawImeIndicator(C3DDevice& device)
 {
-    if (!g_imeIndicator || !GetClientFlags().IsSet(CLIENTFLAG_OVERLAYS)) return 0;
-    g_imeIndicator->Draw(&device);
+    if (!Indicator() || !GetClientFlags().IsSet(CLIENTFLAG_OVERLAYS)) return 0;
+    Indicator()->Draw(&device);
     return 1;
 }
 
-void DestroyImeIndicator() { DeleteWindowList(g_imeIndicator); }
+void DestroyImeIndicator() { DeleteWindowList(Indicator()); }
 
 CRyDrawLink* ClearImeIndicator()
 {
-    if (g_imeIndicator) g_imeIndicator->RemoveAll(TRUE);
-    return g_imeIndicator;
+    if (Indicator()) Indicator()->RemoveAll(TRUE);
+    return Indicator();
 }
 
-CRyDrawLink* GetImeIndicator() { return g_imeIndicator; }
+CRyDrawLink* GetImeIndicator() { return Indicator(); }

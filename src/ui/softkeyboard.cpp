@@ -33,19 +33,19 @@ constexpr SKeyRow kKeyRows[kRows] = {
     {";',<.>/?", {0, 0}},
 };
 
-BOOL g_shift = FALSE;
+BOOL& Shift() { return CDxWindowManager::GetInstance().SoftKeyboardShift(); }
 
 BOOL IsDigit(int c) { return c >= '0' && c <= '9'; }
 BOOL IsCharKey(int c) { return (c >= 33 && c <= 47) || (c >= 58 && c <= 126); }
 BOOL IsLower(int c) { return c >= 'a' && c <= 'z'; }
-WCHAR Shifted(int c) { return static_cast<WCHAR>(g_shift && IsLower(c) ? c - 'a' + 'A' : c); }
+WCHAR Shifted(int c) { return static_cast<WCHAR>(Shift() && IsLower(c) ? c - 'a' + 'A' : c); }
 
 std::u16string KeyCaption(int id)
 {
     switch (id) {
     case CRySoftwareKeyboardDlg::ID_BACKSPACE: return FormatGameMessage(29001);
     case CRySoftwareKeyboardDlg::ID_OK: return FormatGameMessage(29002);
-    case CRySoftwareKeyboardDlg::ID_SHIFT: return FormatGameMessage(g_shift ? 29003 : 29004);
+    case CRySoftwareKeyboardDlg::ID_SHIFT: return FormatGameMessage(Shift() ? 29003 : 29004);
     case CRySoftwareKeyboardDlg::ID_CLOSE: return FormatGameMessage(29005);
     default: return std::u16string(1, Shifted(id - CRySoftwareKeyboardDlg::ID_CHAR));
     }
@@ -71,7 +71,7 @@ CRySoftwareKeyboardDlg::~CRySoftwareKeyboardDlg()
     if (HasParentOrChild() && this != CDxWindowManager::GetInstance().GetRootWindow()) Destroy();
 }
 
-BOOL CRySoftwareKeyboardDlg::IsShiftOn() { return g_shift; }
+BOOL CRySoftwareKeyboardDlg::IsShiftOn() { return Shift(); }
 
 BOOL CRySoftwareKeyboardDlg::Create(int id, BOOL mask, const WCHAR* prompt, const WCHAR* initial, CDxWindow* parent)
 {
@@ -165,7 +165,7 @@ void CRySoftwareKeyboardDlg::RelabelKeys()
 
 void CRySoftwareKeyboardDlg::ToggleShift()
 {
-    g_shift = !g_shift;
+    Shift() = !Shift();
     RelabelKeys();
 }
 

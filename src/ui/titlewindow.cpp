@@ -15,9 +15,7 @@ IMPLEMENT_DYNAMIC(CRyTitleWindow, CRyBaseWindow)
 
 namespace {
 
-std::unique_ptr<CRyTitleWindow> g_title;
-int g_lastPicture = -1;
-int g_lastMessage = -1;
+CTitleWindowHolder& Holder() { return CTitleWindowHolder::Current(); }
 
 constexpr DWORD kBannerStyle = CDxWindow::STYLE_TOPMOST | CDxWindow::STYLE_NO_INPUT;
 
@@ -175,31 +173,38 @@ void CRyTitleWindow::Layout()
     }
 }
 
+CTitleWindowHolder::~CTitleWindowHolder()
+{
+    if (title && title->HasParentOrChild()) title->Destroy();
+}
+
 CRyTitleWindow& GetTitleWindow()
 {
-    if (!g_title) g_title = std::make_unique<CRyTitleWindow>();
-    return *g_title;
+    std::unique_ptr<CRyTitleWindow>& title = Holder().title;
+    if (!title) title = std::make_unique<CRyTitleWindow>();
+    return *title;
 }
 
 void ShowTitleWindow(int picture, int message, BOOL centred)
 {
     CRyTitleWindow& banner = GetTitleWindow();
     if (banner.HasParentOrChild()) banner.Destroy();
-    g_lastPicture = picture;
-    g_lastMessage = message;
+    Holder().lastPicture = picture;
+    Holder().lastMessage = message;
     if (banner.Create(nullptr, picture, message, centred)) banner.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
 }
 
 void HideTitleWindow()
 {
-    if (g_title && g_title->HasParentOrChild()) g_title->Destroy();
+    CRyTitleWindow* title = Holder().title.get();
+    if (title && title->HasParentOrChild()) title->Destroy();
 }
 
-int GetTitleWindowImage() { return g_lastPicture; }
-int GetTitleWindowText() { return g_lastMessage; }
+int GetTitleWindowImage() { return Holder().lastPicture; }
+int GetTitleWindowText() { return Holder().lastMessage; }
 
 void DestroyTitleWindow()
 {
     HideTitleWindow();
-    g_title.reset();
+    Holder().title.reset();
 }

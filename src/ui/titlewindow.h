@@ -4,8 +4,10 @@
 // it as a ticker when it is wider than the strip.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "common/currentcontext.h"
 #include "ui/rybasewindow.h"
 
 class CImageFont;
@@ -62,7 +64,19 @@ private:
     CNeonWindow m_strip;
 };
 
-// The one banner: built on first use, its window between Show and Hide.
+// The one banner of the application (a test holds its own): built on first
+// use, its window between Show and Hide, with the picture and message last
+// shown. It goes with its holder, which must end before the window manager.
+class CTitleWindowHolder : public CCurrentContext<CTitleWindowHolder> {
+public:
+    CTitleWindowHolder() = default;
+    ~CTitleWindowHolder();
+
+    std::unique_ptr<CRyTitleWindow> title;
+    int lastPicture = -1;
+    int lastMessage = -1;
+};
+
 CRyTitleWindow& GetTitleWindow();
 void ShowTitleWindow(int picture, int message, BOOL centred);
 void HideTitleWindow();

@@ -36,6 +36,8 @@ struct SDxTrackingRecord {
 // one (common/currentcontext.h), so a test builds its own. A manager starts
 // with no window pointers and no tracking hook, and destroys the windows
 // still in its tree when it ends.
+class CRyDrawLink;
+
 class CDxWindowManager : public CCurrentContext<CDxWindowManager> {
 public:
     CDxWindowManager();
@@ -116,6 +118,20 @@ public:
     void SetDetailTipCloser(IDetailTipCloser* closer) { m_pTipCloser = closer; }
     IDetailTipCloser* GetDetailTipCloser() const { return m_pTipCloser; }
 
+    // The screen lists of the tooltip and the input-method indicator (null
+    // until made), kept for the overlay functions.
+    CRyDrawLink*& TooltipOverlay() { return m_pTooltipOverlay; }
+    CRyDrawLink*& ImeIndicatorOverlay() { return m_pImeIndicator; }
+    // The next key handed to a window that may own a tip: 1 to 0x7FFFFFFF,
+    // wrapping to 1.
+    DWORD NextTipOwnerKey()
+    {
+        m_dwTipOwnerKey = m_dwTipOwnerKey >= 0x7FFFFFFF ? 1 : m_dwTipOwnerKey + 1;
+        return m_dwTipOwnerKey;
+    }
+    // The soft keyboard's shift state (kept while the keyboard closes).
+    BOOL& SoftKeyboardShift() { return m_bSoftKeyboardShift; }
+
 private:
     friend class CDxWindow;
 
@@ -157,4 +173,8 @@ private:
     CTypedPtrList<CPtrList, CDxMessage*> m_queue;
     CMap<UINT, UINT, CDxWindow*, CDxWindow*&> m_handles;
     UINT m_nHandleCounter = 1;
+    CRyDrawLink* m_pTooltipOverlay = nullptr;
+    CRyDrawLink* m_pImeIndicator = nullptr;
+    DWORD m_dwTipOwnerKey = 0;
+    BOOL m_bSoftKeyboardShift = FALSE;
 };

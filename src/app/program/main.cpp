@@ -15,8 +15,6 @@
 
 namespace {
 
-CRyOnlineApp theApp;
-
 // A termination request (SIGTERM, SIGINT) closes the main window as the
 // player would; the loop then ends and shut-down runs in its usual order.
 void WatchTermination(sigset_t signals)
@@ -28,7 +26,7 @@ void WatchTermination(sigset_t signals)
         if (CMainFrame* frame = GetMainFrame()) {
             if (frame->m_hWnd) PostMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
         } else {
-            PostThreadMessageA(theApp.m_nThreadID, WM_QUIT, 0, 0);
+            if (CWinApp* app = AfxGetApp()) PostThreadMessageA(app->m_nThreadID, WM_QUIT, 0, 0);
         }
     }
 }
@@ -37,6 +35,8 @@ void WatchTermination(sigset_t signals)
 
 int main(int argc, char** argv)
 {
+    // The application object: the client's context for the whole run.
+    CRyOnlineApp theApp;
     // Block the termination signals in every thread; one thread takes them.
     sigset_t signals;
     sigemptyset(&signals);

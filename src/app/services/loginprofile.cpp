@@ -74,8 +74,4 @@ void CLoginProfile::SetPassword(const char* text) { m_strPassword = Enciphered(t
 CStringA CLoginProfile::GetAccountName() const { return Deciphered(m_strAccountName); }
 CStringA CLoginProfile::GetPassword() const { return Deciphered(m_strPassword); }
 
-CLoginProfile& GetLoginProfile()
-{
-    static CLoginProfile profile;
-    return profile;
-}
+CLoginProfile& GetLoginProfile() { return CLoginProfile::Current(); }

@@ -4,10 +4,11 @@
 // enciphered form while the login runs.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 
-class CLoginProfile {
+class CLoginProfile : public CCurrentContext<CLoginProfile> {
 public:
     // The key the profile passes to the encoding library for all its texts.
     static constexpr DWORD kProfileKey = 47815239;

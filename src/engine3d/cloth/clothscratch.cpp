@@ -7,18 +7,9 @@
 
 namespace {
 
-struct SScratch {
-    BYTE* base = nullptr;
-    std::size_t size = 0;
-    std::size_t top = 0;  // bytes in use
-    int users = 0;
-};
+using SScratch = CClothScratch;
 
-SScratch& Scratch()
-{
-    static SScratch s;
-    return s;
-}
+SScratch& Scratch() { return CClothScratch::Current(); }
 
 }  // namespace
 
@@ -33,7 +24,8 @@ void CClothScratchStack::RemoveUser()
     SScratch& s = Scratch();
     if (s.users > 0 && --s.users == 0) {
         std::free(s.base);
-        s = SScratch{};
+        s.base = nullptr;
+        s.size = s.top = 0;
     }
 }
 

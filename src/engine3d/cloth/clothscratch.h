@@ -8,11 +8,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <vector>
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
 
 class CModelObject;
+
+// The memory the simulations share: the scratch stack's buffer and the rows
+// of the chain solver (as long as the largest chain: every mesh vertex). The
+// application owns one, a test its own; the stack below uses the current one.
+class CClothScratch : public CCurrentContext<CClothScratch> {
+public:
+    CClothScratch() = default;
+    ~CClothScratch() { std::free(base); }
+
+    BYTE* base = nullptr;
+    std::size_t size = 0;
+    std::size_t top = 0;  // bytes in use
+    int users = 0;
+    std::vector<float> rowA, rowB, rowC, rowD;
+};
 
 class CClothScratchStack {
 public:

@@ -39,9 +39,10 @@ void SolveTridiagonal(float* a, float* b, float* c, float* d, int k)
     for (int i = k - 2; i >= 0; --i) d[i] -= c[i] * d[i + 1];
 }
 
-// The largest chain a cloth can have: every mesh vertex.
+// The solver's rows in the shared scratch (as long as the largest chain a
+// cloth can have: every mesh vertex), grown to at least n.
 struct SChainRows {
-    std::vector<float> a, b, c, d;
+    std::vector<float>&a, &b, &c, &d;
     void Resize(std::size_t n)
     {
         a.resize(n);
@@ -51,9 +52,11 @@ struct SChainRows {
     }
 };
 
-SChainRows& Rows()
+SChainRows Rows(std::size_t n)
 {
-    static SChainRows rows;
+    CClothScratch& scratch = CClothScratch::Current();
+    SChainRows rows{scratch.rowA, scratch.rowB, scratch.rowC, scratch.rowD};
+    if (rows.a.size() < n) rows.Resize(n);
     return rows;
 }
 
@@ -364,7 +367,7 @@ bool CClothSimulation::SetUp(const BYTE* image, DWORD size, const CBoneConnector
         longest = std::max(longest, chain.vertices.size());
         m_chains.push_back(std::move(chain));
     }
-    if (Rows().a.size() < longest) Rows().Resize(longest);
+    Rows(longest);
     // 10. Scratch.
     CClothScratchStack::AddUser(static_cast<std::size_t>(n) * 16 + (5 * static_cast<std::size_t>(n) / 4) * 16 + 9264);
     m_bScratchUser = true;
@@ -539,7 +542,7 @@ void CClothSimulation::SolveTension(const SChain& chain, float h)
 {
     const int k = static_cast<int>(chain.vertices.size()) - 1;  // edges
     if (k <= 0) return;
-    SChainRows& rows = Rows();
+    SChainRows rows = Rows(static_cast<std::size_t>(k) + 1);
     const float invH = 1.0f / h;
     for (int i = 0; i < k; ++i) {
         const DWORD s = chain.vertices[i], e = chain.vertices[i + 1];
@@ -590,7 +593,7 @@ void CClothSimulation::CorrectVelocities(const SChain& chain, float h)
             m_velocities[e] -= dir * r;
         }
     } else {
-        SChainRows& rows = Rows();
+        SChainRows rows = Rows(static_cast<std::size_t>(k) + 1);
         for (int i = 0; i < k; ++i) {
             const DWORD s = chain.vertices[i], e = chain.vertices[i + 1];
             const V4& dir = dirOf(s);

@@ -87,17 +87,9 @@ void BuildLightRecord(const CLight& light, D3DLIGHT9& record)
     }
 }
 
-CParallelLight* GetDefaultParallelLight()
-{
-    static CParallelLight lights[3];
-    return lights;
-}
+CParallelLight* GetDefaultParallelLight() { return CDefaultLights::Current().world; }
 
-CParallelLight* GetDefaultParallelLight2()
-{
-    static CParallelLight lights[3];
-    return lights;
-}
+CParallelLight* GetDefaultParallelLight2() { return CDefaultLights::Current().ships; }
 
 void InitDefaultParallelLight(CParallelLight* lights)
 {

@@ -3,6 +3,7 @@
 // a single character or ship model.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 
 class CLight {
@@ -62,8 +63,16 @@ public:
 // a conversion leaves the record as it was.
 void BuildLightRecord(const CLight& light, D3DLIGHT9& record);
 
-// The first of the three lights of each preset set; the arrays are built on
-// first call with zero fields.
+// The two sets of three default parallel lights (the world's and the
+// ships'), held by the application or a test; the accessors answer the
+// current holder's.
+class CDefaultLights : public CCurrentContext<CDefaultLights> {
+public:
+    CParallelLight world[3];
+    CParallelLight ships[3];
+};
+// The first of the three lights of each preset set (zero fields until
+// filled).
 CParallelLight* GetDefaultParallelLight();
 CParallelLight* GetDefaultParallelLight2();
 // Fill the three lights of a set with the start-up values.

@@ -8,43 +8,33 @@
 
 namespace engine {
 
+CNoiseTables::CNoiseTables()
+{
+    // The first sixteen entries are fixed; the rest follow an odd-step
+    // walk over 0..255 that skips the values already taken.
+    static const int kHead[16] = {225, 155, 210, 108, 175, 199, 221, 144, 203, 116, 70, 213, 69, 158, 33, 252};
+    std::array<bool, 256> used{};
+    int n = 0;
+    for (int v : kHead) {
+        permutation[n++] = v;
+        used[v] = true;
+    }
+    for (int k = 0; k < 256; ++k) {
+        const int v = (k * 167 + 13) & 255;
+        if (!used[v]) {
+            used[v] = true;
+            permutation[n++] = v;
+        }
+    }
+}
+
 namespace {
 
 constexpr float kFrequency = 16.0f;
 
-struct Tables {
-    std::array<int, 256> permutation{};
-    std::array<float, 256> values{};
-    std::array<D3DXVECTOR4, 256> vectors{};
-    bool valuesBuilt = false;
-    bool vectorsBuilt = false;
+using Tables = CNoiseTables;
 
-    Tables()
-    {
-        // The first sixteen entries are fixed; the rest follow an odd-step
-        // walk over 0..255 that skips the values already taken.
-        static const int kHead[16] = {225, 155, 210, 108, 175, 199, 221, 144, 203, 116, 70, 213, 69, 158, 33, 252};
-        std::array<bool, 256> used{};
-        int n = 0;
-        for (int v : kHead) {
-            permutation[n++] = v;
-            used[v] = true;
-        }
-        for (int k = 0; k < 256; ++k) {
-            const int v = (k * 167 + 13) & 255;
-            if (!used[v]) {
-                used[v] = true;
-                permutation[n++] = v;
-            }
-        }
-    }
-};
-
-Tables& GetTables()
-{
-    static Tables tables;
-    return tables;
-}
+Tables& GetTables() { return CNoiseTables::Current(); }
 
 int P(int i) { return GetTables().permutation[static_cast<unsigned>(i) & 255u]; }
 float S(int i) { return GetTables().values[static_cast<unsigned>(i) & 255u]; }

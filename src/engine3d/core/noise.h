@@ -1,17 +1,32 @@
 // Noise on an integer lattice: a smooth one-dimensional scalar noise and its
 // octave sums, vector noises in one to four dimensions, two gradient-like
 // fields of a four-dimensional lattice and the cube root that builds the
-// random vectors. Three process-wide tables: a fixed permutation P, 256
+// random vectors. Three tables (held by the application, or a test): a fixed permutation P, 256
 // values S in [0, 1) and 256 vectors G, the last two drawn once from the
 // engine's random generator. Every function builds the tables it reads on its
 // first use. One unit of input spans 16 lattice cells; table indexes wrap at
 // 256, so the noise repeats every 16 units.
 #pragma once
 
+#include <array>
+
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
 
 namespace engine {
+
+// The tables: P is fixed, S and G are drawn when first read.
+class CNoiseTables : public CCurrentContext<CNoiseTables> {
+public:
+    CNoiseTables();
+
+    std::array<int, 256> permutation{};
+    std::array<float, 256> values{};
+    std::array<D3DXVECTOR4, 256> vectors{};
+    bool valuesBuilt = false;
+    bool vectorsBuilt = false;
+};
 
 // P[i mod 256].
 int NoisePermutation(int i);

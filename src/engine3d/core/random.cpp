@@ -8,11 +8,7 @@ constexpr DWORD kMatrixA[2] = {0, 0x9908B0DFu};
 constexpr DWORD kUpperMask = 0x80000000u;
 constexpr DWORD kLowerMask = 0x7FFFFFFFu;
 
-CMersenneTwister& Generator()
-{
-    static CMersenneTwister generator;
-    return generator;
-}
+CMersenneTwister& Generator() { return CEngineRandom::Current().generator; }
 }  // namespace
 
 void CMersenneTwister::Seed(DWORD seed)

@@ -1,4 +1,4 @@
-// The engine's random numbers: one process-wide MT19937 generator (with the
+// The engine's random numbers: one MT19937 generator (with the
 // generator's 1998 seeding) that noise, effects and particles draw from. It
 // seeds itself with 4357 on its first draw, so every run draws the same
 // sequence; nothing in the client seeds it otherwise.
@@ -7,6 +7,7 @@
 // generator; the engine's functions live in their own namespace to stay apart.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
 namespace engine {
@@ -28,7 +29,12 @@ private:
     int m_index = UNSEEDED;
 };
 
-// The process-wide generator (main thread only).
+// The engine's generator: the application owns one, a test its own; the
+// functions below draw from the current one (main thread only).
+class CEngineRandom : public CCurrentContext<CEngineRandom> {
+public:
+    CMersenneTwister generator;
+};
 void SeedRandom(DWORD seed);
 DWORD RandomUInt32();
 // A draw in [0, 1): never 1.0.

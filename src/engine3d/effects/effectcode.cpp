@@ -9,8 +9,6 @@
 
 namespace {
 
-SEffectRegisters g_registers{};
-
 const D3DXVECTOR4 kZero4(0, 0, 0, 0);
 
 D3DXMATRIX ZeroMatrix()
@@ -685,11 +683,11 @@ void CRunner::S(DWORD& pc, const SEffectContext& c)
     if (op <= 3) {
         D3DXVECTOR4 v;
         V(pc, c, &v);
-        if (!failed) g_registers.vectors[op] = v;
+        if (!failed) GetEffectRegisters().vectors[op] = v;
     } else if (op <= 5) {
         D3DXMATRIX m;
         M(pc, c, &m);
-        if (!failed) g_registers.matrices[op - 4] = m;
+        if (!failed) GetEffectRegisters().matrices[op - 4] = m;
     } else {
         failed = true;
     }
@@ -875,9 +873,9 @@ void CRunner::V(DWORD& pc, const SEffectContext& c, D3DXVECTOR4* out)
     }
     default:
         if (op >= 24 && op <= 27) {
-            *out = g_registers.vectors[op - 24];
+            *out = GetEffectRegisters().vectors[op - 24];
         } else if (op >= 28 && op <= 35) {
-            const D3DXMATRIX& m = g_registers.matrices[(op - 28) / 4];
+            const D3DXMATRIX& m = GetEffectRegisters().matrices[(op - 28) / 4];
             const int row = static_cast<int>((op - 28) % 4);
             *out = D3DXVECTOR4(m.m[row][0], m.m[row][1], m.m[row][2], m.m[row][3]);
         } else {
@@ -969,7 +967,7 @@ void CRunner::M(DWORD& pc, const SEffectContext& c, D3DXMATRIX* out)
         break;
     }
     case 15:
-    case 16: *out = g_registers.matrices[op - 15]; break;
+    case 16: *out = GetEffectRegisters().matrices[op - 15]; break;
     case 17:
         S(pc, c);
         M(pc, c, out);
@@ -986,9 +984,7 @@ void CRunner::M(DWORD& pc, const SEffectContext& c, D3DXMATRIX* out)
 
 }  // namespace
 
-SEffectRegisters& GetEffectRegisters() { return g_registers; }
-
-void ResetEffectRegisters() { std::memset(&g_registers, 0, sizeof g_registers); }
+SEffectRegisters& GetEffectRegisters() { return CEffectRegisterFile::Current().registers; }
 
 float EvaluateEffectFloat(const SEffectCode& code, DWORD* pc, const SEffectContext& context, bool* failed)
 {

@@ -18,6 +18,9 @@
 // and marks the evaluation as failed.
 #pragma once
 
+#include <cstring>
+
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
 
@@ -71,8 +74,14 @@ struct SEffectRegisters {
     D3DXVECTOR4 vectors[4];
     D3DXMATRIX matrices[2];
 };
+// Their holder: the application owns one, a test its own.
+class CEffectRegisterFile : public CCurrentContext<CEffectRegisterFile> {
+public:
+    CEffectRegisterFile() { std::memset(&registers, 0, sizeof registers); }
+    SEffectRegisters registers;
+};
+// The current holder's registers.
 SEffectRegisters& GetEffectRegisters();
-void ResetEffectRegisters();
 
 // One evaluation of an expression from *pc (advanced past it). failed, when
 // given, is set when the stream broke a rule (the answer is then 0).

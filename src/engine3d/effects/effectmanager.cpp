@@ -16,8 +16,6 @@ IMPLEMENT_TYPEID(CEffectCameraView)
 
 namespace {
 
-int g_nInitialisedManagers = 0;
-
 // Codes to every element (255), the emitter list (0x91) and every emitter
 // (0xFF): emit with placement (5) and set a parameter (6).
 constexpr DWORD kEmitToAllEmitters = 0xFFFF9105;
@@ -258,7 +256,7 @@ CEffectManager::~CEffectManager()
     Uninit();
 }
 
-int CEffectManager::GetInitialisedCount() { return g_nInitialisedManagers; }
+int CEffectManager::GetInitialisedCount() { return CParticleBufferShare::Current().GetUsers(); }
 
 int CEffectManager::Init(C3DDevice* device, int buckets, int partReserve, int textureReserve)
 {
@@ -272,11 +270,13 @@ int CEffectManager::Init(C3DDevice* device, int buckets, int partReserve, int te
         Uninit();
         return 0;
     }
-    if (g_nInitialisedManagers == 0 && !CreateParticleBuffer(&m_dwEffectContext, kParticleBufferSize)) {
+    CParticleBufferShare& particles = CParticleBufferShare::Current();
+    if (particles.GetUsers() == 0 && !particles.Create(&m_dwEffectContext, kParticleBufferSize)) {
         Uninit();
         return 0;
     }
-    ++g_nInitialisedManagers;
+    particles.AddUser();
+    m_pParticles = &particles;
     m_bInitialised = TRUE;
     return 1;
 }
@@ -287,7 +287,8 @@ void CEffectManager::Uninit()
     if (m_bHeldTexture) ReleaseTexture(m_nHeldTextureSlot);
     m_bHeldTexture = FALSE;
     m_copies.Free();
-    if (m_bInitialised && --g_nInitialisedManagers == 0) DestroyParticleBuffer();
+    if (m_bInitialised && m_pParticles && m_pParticles->RemoveUser() == 0) m_pParticles->Destroy();
+    m_pParticles = nullptr;
     m_bInitialised = FALSE;
     m_buckets.clear();
     m_renderer.Shutdown();

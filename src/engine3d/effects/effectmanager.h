@@ -23,6 +23,7 @@ class C3DDevice;
 class C3DResource;
 class CEffectData;
 class CEffectManager;
+class CParticleBufferShare;
 class CTextureSet;
 
 // Effect identifiers: rows 0 to 272 of the effect table (gametables.h);
@@ -249,6 +250,8 @@ private:
     int m_nDrawLimit = INT_MAX;
     int m_nSubmitted = 0;
     BOOL m_bInitialised = FALSE;
+    // The particle buffer's holder this manager counts in while initialised.
+    CParticleBufferShare* m_pParticles = nullptr;
 
     CEffectObject* m_cached[kEffectTableRows] = {};
     std::vector<SCopyEffect> m_copyArray;

@@ -6,8 +6,6 @@
 
 namespace {
 
-SBlockHeader* g_pParticleBuffer = nullptr;
-
 BYTE* Bytes(const void* p) { return const_cast<BYTE*>(static_cast<const BYTE*>(p)); }
 
 SBlockHeader* At(SBlockHeader* block, DWORD offset) { return reinterpret_cast<SBlockHeader*>(Bytes(block) + offset); }
@@ -302,16 +300,23 @@ void CParticleGroup::ReleasePages(CParticleGroup* group)
     group->firstPage = group->currentPage = nullptr;
 }
 
+SBlockHeader* CParticleBufferShare::Create(const void* creator, DWORD size)
+{
+    if (!m_pRoot) m_pRoot = CBlockBuffer::Create(creator, size);
+    return m_pRoot;
+}
+
+void CParticleBufferShare::Destroy()
+{
+    if (m_pRoot) CBlockBuffer::Destroy(m_pRoot);
+    m_pRoot = nullptr;
+}
+
 SBlockHeader* CreateParticleBuffer(const void* creator, DWORD size)
 {
-    if (!g_pParticleBuffer) g_pParticleBuffer = CBlockBuffer::Create(creator, size);
-    return g_pParticleBuffer;
+    return CParticleBufferShare::Current().Create(creator, size);
 }
 
-void DestroyParticleBuffer()
-{
-    if (g_pParticleBuffer) CBlockBuffer::Destroy(g_pParticleBuffer);
-    g_pParticleBuffer = nullptr;
-}
+void DestroyParticleBuffer() { CParticleBufferShare::Current().Destroy(); }
 
-SBlockHeader* GetParticleBuffer() { return g_pParticleBuffer; }
+SBlockHeader* GetParticleBuffer() { return CParticleBufferShare::Current().Get(); }

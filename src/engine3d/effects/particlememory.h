@@ -11,6 +11,7 @@
 // 0 meaning none, and is resolved through a bounds-checked accessor.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "engine3d/effects/particleprogram.h"
 #include "win32/windef.h"
 
@@ -100,7 +101,27 @@ public:
 // Unlinks and frees every page of the chain from page.
 void FreeBlockChain(SParticlePage* page);
 
-// The one particle buffer that effect managers share.
+// The one particle buffer that effect managers share, with the count of the
+// initialised managers that use it. The application owns the holder, a test
+// its own; the functions below use the current holder.
+class CParticleBufferShare : public CCurrentContext<CParticleBufferShare> {
+public:
+    CParticleBufferShare() = default;
+    ~CParticleBufferShare() { Destroy(); }
+
+    // Makes the buffer unless it exists; the buffer.
+    SBlockHeader* Create(const void* creator, DWORD size);
+    void Destroy();
+    SBlockHeader* Get() const { return m_pRoot; }
+    // The managers that use the buffer: the count after the change.
+    int AddUser() { return ++m_nUsers; }
+    int RemoveUser() { return --m_nUsers; }
+    int GetUsers() const { return m_nUsers; }
+
+private:
+    SBlockHeader* m_pRoot = nullptr;
+    int m_nUsers = 0;
+};
 SBlockHeader* CreateParticleBuffer(const void* creator, DWORD size);
 void DestroyParticleBuffer();
 SBlockHeader* GetParticleBuffer();

@@ -12,7 +12,12 @@ IMPLEMENT_TYPEID_BASE(CMotionData, C3DResource)
 
 namespace {
 
-float g_motionFrameRate = 60.0f;
+// The rate of the creator that makes the motion, 60 without one.
+float FrameRateOf(IResourceCreator* owner)
+{
+    const auto* creator = dynamic_cast<CMotionDataCreator*>(owner);
+    return creator ? creator->GetFrameRate() : 60.0f;
+}
 
 constexpr DWORD kTod2HeaderSize = 32;
 constexpr DWORD kFcvdHeaderSize = 16;
@@ -112,13 +117,11 @@ void BlendValues(const SPoseValues& v, SModelFrame& f, const CModelData* data, D
 
 }  // namespace
 
-float GetMotionFrameRate() { return g_motionFrameRate; }
-void SetMotionFrameRate(float rate) { g_motionFrameRate = rate; }
-
 // ---------------------------------------------------------------------------
 // The shared part
 
-CMotionData::CMotionData(IResourceCreator* owner, void* buffer, DWORD size) : m_dwSize(size), m_fRate(g_motionFrameRate)
+CMotionData::CMotionData(IResourceCreator* owner, void* buffer, DWORD size)
+    : m_dwSize(size), m_fRate(FrameRateOf(owner))
 {
     SetOwner(owner);
     AssignSharedArray(&m_pBuffer, buffer);

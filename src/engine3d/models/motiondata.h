@@ -21,11 +21,6 @@ class CCamera;
 class CChildModelObject;
 struct SModelFrame;
 
-// The frame rate motions take when they are made (frames per second); 60
-// until someone sets another.
-float GetMotionFrameRate();
-void SetMotionFrameRate(float rate);
-
 // What a bound file holds.
 enum EMotionContent : DWORD {
     MOTION_CONTENT_POSES = 0,            // TOD2 frame poses
@@ -174,4 +169,11 @@ public:
     // A sampled or curve motion by the file's tag; null for another tag or a
     // file that fails its checks.
     C3DResource* CreateFromMemory(void* buffer, DWORD size) override;
+    // The frame rate the motions it makes take (frames per second); 60 until
+    // set. A motion made without this creator takes 60.
+    float GetFrameRate() const { return m_fFrameRate; }
+    void SetFrameRate(float rate) { m_fFrameRate = rate; }
+
+private:
+    float m_fFrameRate = 60.0f;
 };

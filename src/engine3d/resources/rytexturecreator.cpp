@@ -20,18 +20,9 @@ const BYTE kTextureDitherMatrix[4][4] = {
 
 namespace {
 
-struct SnapshotState {
-    std::mutex lock;
-    STextureFormatSnapshot working;
-    STextureFormatSnapshot published;
-    bool ready = false;
-};
+using SnapshotState = CTextureFormatSnapshot;
 
-SnapshotState& Snapshot()
-{
-    static SnapshotState state;
-    return state;
-}
+SnapshotState& Snapshot() { return CTextureFormatSnapshot::Current(); }
 
 const D3DFORMAT kSnapshotFormats[5] = {D3DFMT_P8, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5, D3DFMT_DXT3};
 

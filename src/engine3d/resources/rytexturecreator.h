@@ -9,7 +9,9 @@
 // the frame step under one lock.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "engine3d/resources/textureset.h"
+#include <mutex>
 
 // What the snapshot takes from the options.
 struct STextureOptionValues {
@@ -21,6 +23,16 @@ struct STextureOptionValues {
 // DXT3 as textures, and the video memory in MiB.
 struct STextureFormatSnapshot {
     DWORD words[7] = {};
+};
+
+// The snapshot's state: the application owns one, a test its own; the
+// functions below use the current one.
+class CTextureFormatSnapshot : public CCurrentContext<CTextureFormatSnapshot> {
+public:
+    std::mutex lock;
+    STextureFormatSnapshot working;
+    STextureFormatSnapshot published;
+    bool ready = false;
 };
 
 void InitTextureFormatSnapshot(C3DDevice* device, const STextureOptionValues& options);

@@ -1,7 +1,6 @@
 #include "game/affairs/affairstack.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "data/formatmsg.h"
@@ -13,9 +12,7 @@
 #include "game/model/party.h"
 #include "net/protocol/worldconv.h"
 
-namespace {
-
-std::atomic<CAffairStack*> g_current{nullptr};
+namespace {}  // namespace
 
 // Without registered outlets and cues every reaction goes nowhere.
 class CNoAffairOutlets final : public IAffairOutlets {
@@ -26,8 +23,8 @@ public:
     CString GetCurrentAreaName() override { return CString(); }
     BOOL GetMapText(LONG, CString&) override { return FALSE; }
 };
-CNoAffairOutlets g_noOutlets;
-CSilentAffairCues g_noCues;
+
+namespace {
 
 constexpr int kAffairSound = 1542;
 constexpr int kSkillPlateShip13 = 195, kSkillPlateShip = 187, kSkillPlateLand22 = 188, kSkillPlateLand = 186;
@@ -73,37 +70,22 @@ void CAffairStack::CAffair::CopyFrom(const CAffair& other)
 // ---- The queue ----------------------------------------------------------------------
 
 CAffairStack::CAffairStack(CGameCore* core, CRySocket* socket)
-    : m_pPrevious(g_current.load()), m_pCore(core), m_pSocket(socket), m_pOutlets(&g_noOutlets), m_pCues(&g_noCues)
-{
-    g_current.store(this);
-}
+    : m_pCore(core), m_pSocket(socket), m_pNoOutlets(std::make_unique<CNoAffairOutlets>()),
+      m_pOutlets(m_pNoOutlets.get()), m_pNoCues(std::make_unique<CSilentAffairCues>()), m_pCues(m_pNoCues.get())
+{}
 
-CAffairStack::~CAffairStack()
-{
-    if (g_current.load() == this) g_current.store(m_pPrevious);
-}
+CAffairStack::~CAffairStack() = default;
 
-CAffairStack& CAffairStack::Instance()
-{
-    if (CAffairStack* current = g_current.load()) return *current;
-    // Made on first use and never made current, so that a later queue still
-    // comes first.
-    static CAffairStack* const fallback = [] {
-        auto* stack = new CAffairStack(nullptr, nullptr);
-        g_current.store(stack->m_pPrevious);
-        return stack;
-    }();
-    return *fallback;
-}
+CAffairStack& CAffairStack::Instance() { return Current(); }
 
 CAffairStack& GetAffairStack() { return CAffairStack::Instance(); }
 
-void CAffairStack::SetOutlets(IAffairOutlets* outlets) { m_pOutlets = outlets ? outlets : &g_noOutlets; }
+void CAffairStack::SetOutlets(IAffairOutlets* outlets) { m_pOutlets = outlets ? outlets : m_pNoOutlets.get(); }
 
 void CAffairStack::SetCues(IAffairCues* cues)
 {
     m_pOwnedCues.reset();
-    m_pCues = cues ? cues : &g_noCues;
+    m_pCues = cues ? cues : m_pNoCues.get();
 }
 
 void CAffairStack::SetCues(std::unique_ptr<IAffairCues> cues)

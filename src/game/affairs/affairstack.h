@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "game/affairs/affairoutlets.h"
 #include "game/affairs/noticetext.h"
 #include "win32/windef.h"
@@ -34,7 +35,9 @@ enum : WORD {
 // The fixed block PushAffair copies.
 inline constexpr DWORD AFFAIR_BLOCK_SIZE = 64;
 
-class CAffairStack {
+class CNoAffairOutlets;
+
+class CAffairStack : public CCurrentContext<CAffairStack> {
 public:
     enum { KIND_AFFAIR = 0, KIND_SKILL = 1, KIND_ITEM = 2 };
 
@@ -56,7 +59,7 @@ public:
     // Becomes the queue GetAffairStack answers, over the game core it finds
     // characters in and the socket it sends action codes with (either may be
     // null: no characters, nothing sent).
-    CAffairStack(CGameCore* core, CRySocket* socket);
+    explicit CAffairStack(CGameCore* core = nullptr, CRySocket* socket = nullptr);
     ~CAffairStack();
     CAffairStack(const CAffairStack&) = delete;
     CAffairStack& operator=(const CAffairStack&) = delete;
@@ -109,10 +112,11 @@ public:
 private:
     void Push(int kind, DWORD charaId, WORD code, const void* bytes, DWORD length);
 
-    CAffairStack* m_pPrevious;
     CGameCore* m_pCore;
     CRySocket* m_pSocket;
+    std::unique_ptr<CNoAffairOutlets> m_pNoOutlets;
     IAffairOutlets* m_pOutlets;
+    std::unique_ptr<IAffairCues> m_pNoCues;
     IAffairCues* m_pCues;
     std::unique_ptr<IAffairCues> m_pOwnedCues;
     const CRyParty* m_pParty = nullptr;

@@ -3,8 +3,6 @@
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
 
-namespace {
-
 // Without a registered host: no screen to change, no sound, and no target
 // within reach.
 class CNoCommandHost : public ICommandHost {
@@ -26,7 +24,7 @@ public:
     DWORD GetOuterStateFlags() override { return 0; }
 };
 
-CNoCommandHost g_noHost;
+namespace {
 
 // HUD part 1, command 5: the HUD into (0) or out of (1) command mode.
 constexpr int kHudPart = 1;
@@ -38,14 +36,16 @@ constexpr int kCommandClose = 126;
 }  // namespace
 
 CCommandController::CCommandController(CRySocket* socket, CGameCore* core)
-    : m_pSocket(socket), m_pCore(core), m_pHost(&g_noHost)
+    : m_pSocket(socket), m_pCore(core), m_pNoHost(std::make_unique<CNoCommandHost>()), m_pHost(m_pNoHost.get())
 {}
+
+CCommandController::~CCommandController() = default;
 
 CCommandController* GetCommandController() { return &CCommandController::Instance(); }
 
 void CCommandController::SetHost(ICommandHost* host)
 {
-    m_pHost = host ? host : &g_noHost;
+    m_pHost = host ? host : m_pNoHost.get();
     m_menuButtons.SetHost(m_pHost);
     m_requestButtons.SetHost(m_pHost);
     m_replyButtons.SetHost(m_pHost);

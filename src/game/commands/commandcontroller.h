@@ -122,6 +122,8 @@ struct SCountedKey {
     WORD wCount = 0;
 };
 
+class CNoCommandHost;
+
 class CCommandController : public CCurrentContext<CCommandController> {
 public:
     enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
@@ -147,6 +149,7 @@ public:
     // alive, common/currentcontext.h), over the socket and game core it sends
     // with and looks targets up in.
     explicit CCommandController(CRySocket* socket = nullptr, CGameCore* core = nullptr);
+    ~CCommandController();
 
     // The current controller (a detached one without socket or game core
     // when none lives).
@@ -590,6 +593,8 @@ private:
 
     CRySocket* m_pSocket = nullptr;
     CGameCore* m_pCore = nullptr;
+    // The answers without a registered host.
+    std::unique_ptr<CNoCommandHost> m_pNoHost;
     ICommandHost* m_pHost = nullptr;
 
     BOOL m_bWaiting = FALSE;

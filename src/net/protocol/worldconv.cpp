@@ -1,5 +1,6 @@
 #include "net/protocol/worldconv.h"
 
+#include <array>
 #include <cmath>
 
 #include "net/protocol/msgio.h"
@@ -28,8 +29,16 @@ const DirectionTable& Directions()
     return table;
 }
 
-WORD g_crc16Table[256];
-bool g_crc16Filled = false;
+// The CRC-16 table of the reflected polynomial 0x8408.
+constexpr std::array<WORD, 256> kCrc16Table = [] {
+    std::array<WORD, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        WORD c = WORD(i);
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? WORD((c >> 1) ^ 0x8408) : WORD(c >> 1);
+        table[static_cast<std::size_t>(i)] = c;
+    }
+    return table;
+}();
 
 // The single-precision value nearest to 0.1, as the server's own conversion.
 constexpr float kTenth = 0.1f;
@@ -110,21 +119,10 @@ LONG DirectionToAngle(const D3DXVECTOR4* direction)
 
 float HeadingToRadians(signed char heading) { return -float(heading) * 0.034906585f; }
 
-void FillCrc16Table()
-{
-    for (int i = 0; i < 256; ++i) {
-        WORD c = WORD(i);
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? WORD((c >> 1) ^ 0x8408) : WORD(c >> 1);
-        g_crc16Table[i] = c;
-    }
-    g_crc16Filled = true;
-}
-
 WORD Crc16(const BYTE* data, int length)
 {
-    if (!g_crc16Filled) FillCrc16Table();
     WORD crc = 0xFFFF;
-    for (int i = 0; i < length; ++i) crc = WORD(g_crc16Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8));
+    for (int i = 0; i < length; ++i) crc = WORD(kCrc16Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8));
     return WORD(crc ^ 0xFFFF);
 }
 

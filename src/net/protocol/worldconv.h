@@ -45,10 +45,8 @@ bool ReadWorldDirection(CMsgReader& in, D3DXVECTOR4& out, signed char* heading =
 // The heading byte's angle in radians: -(heading) * 2 degrees.
 float HeadingToRadians(signed char heading);
 
-// Fills the shared CRC-16/X-25 table (reflected polynomial 0x8408). The CRC
-// routine fills it on first use as well.
-void FillCrc16Table();
-// CRC-16/X-25: start 0xFFFF, low bit first, final XOR 0xFFFF.
+// CRC-16/X-25 (reflected polynomial 0x8408, its table built at compile
+// time): start 0xFFFF, low bit first, final XOR 0xFFFF.
 WORD Crc16(const BYTE* data, int length);
 
 namespace geometry {

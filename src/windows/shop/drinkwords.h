@@ -2,9 +2,12 @@
 // (the drink it showed last); the game core's reset zeroes them.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
-struct SDrinkWindowWords {
+// The application holds them, a test its own.
+struct SDrinkWindowWords : public CCurrentContext<SDrinkWindowWords> {
+    SDrinkWindowWords() = default;
     DWORD dwWord[2] = {0, 0};
     void Clear() { dwWord[0] = dwWord[1] = 0; }
 };

@@ -21,8 +21,4 @@ void RegisterShopWindows(CCommandWindowFactory& factory)
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
 }
 
-SDrinkWindowWords& GetDrinkWindowWords()
-{
-    static SDrinkWindowWords words;
-    return words;
-}
+SDrinkWindowWords& GetDrinkWindowWords() { return SDrinkWindowWords::Current(); }

@@ -29,7 +29,7 @@ constexpr float kRudderStep = 0.06981317f;
 constexpr float kIndicatorRadius = 2500.0f;
 constexpr int kMaxPicks = 16;
 
-ICharaControlOverlay* g_overlay = nullptr;
+ICharaControlOverlay* Overlay() { return CCharaControlShare::Current().GetOverlay(); }
 
 ICharaWorld* World() { return GetCharaWorld(); }
 
@@ -64,8 +64,6 @@ CCommandController& Commands() { return CCommandController::Current(); }
 
 }  // namespace
 
-void SetCharaControlOverlay(ICharaControlOverlay* overlay) { g_overlay = overlay; }
-
 // ---- The pick menu --------------------------------------------------------------------
 
 void CCharaControllerMenu::Notify(int, int code, int value)
@@ -77,8 +75,6 @@ void CCharaControllerMenu::Notify(int, int code, int value)
 }
 
 // ---- The base controller ----------------------------------------------------------------
-
-CCharaController::SMenuEntry CCharaController::s_entries[kMenuEntries];
 
 CCharaController::~CCharaController() { CloseMenu(); }
 
@@ -155,7 +151,7 @@ void CCharaController::ActOnPick(const ICharaControlScene::SPick& pick, const PO
 void CCharaController::OnMenuChoice(int entry)
 {
     if (entry < 0 || entry >= kMenuEntries) return;
-    const SMenuEntry chosen = s_entries[entry];
+    const SMenuEntry chosen = GetMenuEntries()[entry];
     if (chosen.characterId != 0) {
         ICharaWorld* world = World();
         if (CRyCharacter* target = world ? world->FindCharacter(chosen.characterId) : nullptr)
@@ -169,7 +165,7 @@ void CCharaController::CloseMenu()
 {
     if (!m_menu.HasParentOrChild()) return;
     m_menu.Destroy();
-    std::fill(std::begin(s_entries), std::end(s_entries), SMenuEntry());
+    std::fill(GetMenuEntries(), GetMenuEntries() + kMenuEntries, SMenuEntry());
 }
 
 BOOL CCharaController::IsCurrentTarget(int kind, int id) const
@@ -210,7 +206,7 @@ void CCharaController::HandlePicks(const ICharaControlScene::SPick* picks, int c
 void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int count, int, int)
 {
     CloseMenu();
-    std::fill(std::begin(s_entries), std::end(s_entries), SMenuEntry());
+    std::fill(GetMenuEntries(), GetMenuEntries() + kMenuEntries, SMenuEntry());
     ICharaWorld* world = World();
     std::u16string names[kMenuEntries];
     SMenuRow rows[kMenuEntries];
@@ -221,13 +217,13 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
         if (pick.kind == SCommandTarget::KIND_CHARACTER) {
             const CRyCharacter* c = world ? world->FindCharacter(pick.id) : nullptr;
             if (!c) continue;
-            s_entries[n].characterId = pick.id;
+            GetMenuEntries()[n].characterId = pick.id;
             const CString& name = c->GetName();
             names[n].assign(reinterpret_cast<const char16_t*>(name.GetString()), std::size_t(name.GetLength()));
         } else if (pick.kind == SCommandTarget::KIND_OBJECT) {
             SCharaFieldObject object;
             if (!world || !world->FindFieldObject(pick.id, &object)) continue;
-            s_entries[n].objectId = pick.id;
+            GetMenuEntries()[n].objectId = pick.id;
             names[n].assign(reinterpret_cast<const char16_t*>(object.name.GetString()),
                             std::size_t(object.name.GetLength()));
         } else {
@@ -282,11 +278,11 @@ void CCharaController::TargetKeys(BOOL atSea)
         Commands().ClearTarget(TRUE);
     } else if (bits & 4) {
         ActOnCurrentTarget();
-    } else if (atSea && g_overlay) {
+    } else if (atSea && Overlay()) {
         static constexpr int kSailBits[4] = {256, 512, 1024, 2048};
         for (int i = 0; i < 4; ++i) {
             if (bits & kSailBits[i]) {
-                g_overlay->SailPanelCommand(2 + i);
+                Overlay()->SailPanelCommand(2 + i);
                 break;
             }
         }
@@ -418,7 +414,7 @@ void CCharaControllerLand::WalkTo(const float target[4], const float direction[4
     Copy(facing, direction);
     NormalizeGround(facing);
     m_character.MoveTo(target, facing, kWalkSpeed, keepFacing);
-    if (!quiet && g_overlay) g_overlay->ShowMoveTarget(target);
+    if (!quiet && Overlay()) Overlay()->ShowMoveTarget(target);
     UploadMove(target, m_character.m_vGoalFacing, kWalkSpeed);
     if (m_fWalkTimer < 0.0f) m_fWalkTimer = 1e-6f;
 }
@@ -840,7 +836,7 @@ void CCharaControllerSea::RudderKeys()
     m_bRudder = TRUE;
     if (left) TurnLeft(m_vRudder, kRudderStep);
     if (right) TurnLeft(m_vRudder, -kRudderStep);
-    if (g_overlay && CanSteer()) g_overlay->ShowHeadingIndicator(m_vRudder, kIndicatorRadius);
+    if (Overlay() && CanSteer()) Overlay()->ShowHeadingIndicator(m_vRudder, kIndicatorRadius);
 }
 
 void CCharaControllerSea::EndRudder()
@@ -848,7 +844,7 @@ void CCharaControllerSea::EndRudder()
     if (m_bRudder && !IsNearZero(m_vRudder)) QueueDirection(m_vRudder);
     Set(m_vRudder, 0.0f, 0.0f, 0.0f, 0.0f);
     m_bRudder = FALSE;
-    if (g_overlay) g_overlay->HideTurnIndicator();
+    if (Overlay()) Overlay()->HideTurnIndicator();
 }
 
 void CCharaControllerSea::QueueSteer(const float point[4])
@@ -887,8 +883,8 @@ void CCharaControllerSea::FlushUploads()
 
 void CCharaControllerSea::ShowTurnArcToward(const float direction[4])
 {
-    if (!g_overlay || !CanSteer()) return;
-    g_overlay->ShowTurnArc(direction, kIndicatorRadius, GroundCross(m_character.m_vHeading, direction) < 0.0f);
+    if (!Overlay() || !CanSteer()) return;
+    Overlay()->ShowTurnArc(direction, kIndicatorRadius, GroundCross(m_character.m_vHeading, direction) < 0.0f);
 }
 
 void CCharaControllerSea::OnActivateApp(BOOL active)

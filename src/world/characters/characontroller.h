@@ -7,6 +7,7 @@
 // forwards its frame step and its mouse events through the character.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "ui/popupmenu.h"
 #include "world/characters/charaworld.h"
 #include "win32/windef.h"
@@ -54,8 +55,26 @@ public:
 protected:
     ~ICharaControlOverlay() = default;
 };
-// The overlays the controllers drive (null: none shown).
-void SetCharaControlOverlay(ICharaControlOverlay* overlay);
+// What the controllers share: the overlays they drive (null: none shown)
+// and the entries of the pick menu on screen (a character or a field object
+// each). The application owns one, a test its own.
+class CCharaControlShare : public CCurrentContext<CCharaControlShare> {
+public:
+    struct SMenuEntry {
+        int characterId = 0;
+        int objectId = 0;
+    };
+    static constexpr int kMenuEntries = 10;
+
+    CCharaControlShare() = default;
+    void SetOverlay(ICharaControlOverlay* overlay) { m_pOverlay = overlay; }
+    ICharaControlOverlay* GetOverlay() const { return m_pOverlay; }
+    SMenuEntry* GetMenuEntries() { return m_entries; }
+
+private:
+    ICharaControlOverlay* m_pOverlay = nullptr;
+    SMenuEntry m_entries[kMenuEntries];
+};
 
 // The pick menu: a popup of the characters and objects under the cursor.
 class CCharaControllerMenu : public CPopupMenu {
@@ -72,11 +91,8 @@ class CCharaController {
 public:
     enum : int { KIND_LAND = 0, KIND_SEA = 1, KIND_PORT = 2 };
     // A pick-menu entry: the character or field object it stands for.
-    struct SMenuEntry {
-        int characterId = 0;
-        int objectId = 0;
-    };
-    static constexpr int kMenuEntries = 10;
+    using SMenuEntry = CCharaControlShare::SMenuEntry;
+    static constexpr int kMenuEntries = CCharaControlShare::kMenuEntries;
 
     explicit CCharaController(CRyCharacter& character) : m_character(character), m_menu(*this) {}
     CCharaController(const CCharaController&) = delete;
@@ -109,7 +125,7 @@ public:
     // The scene the last event came from (null outside events and frames).
     void SetScene(ICharaControlScene* scene) { m_pScene = scene; }
     CCharaControllerMenu& GetMenu() { return m_menu; }
-    static SMenuEntry* GetMenuEntries() { return s_entries; }
+    static SMenuEntry* GetMenuEntries() { return CCharaControlShare::Current().GetMenuEntries(); }
 
     // The key bits of the target keys this frame: Tab 1 (2 with Shift);
     // with Ctrl Insert 1024 and Delete 2048; otherwise Space or Enter 4, Esc
@@ -139,7 +155,6 @@ protected:
     CRyCharacter& m_character;
     ICharaControlScene* m_pScene = nullptr;
     CCharaControllerMenu m_menu;
-    static SMenuEntry s_entries[kMenuEntries];
 };
 
 // A sea upload waiting for its turn: its stamp and a vector.

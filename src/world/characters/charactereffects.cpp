@@ -8,9 +8,8 @@
 #include "engine3d/models/modeldata.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charatables.h"
+#include "world/characters/charaworld.h"
 #include "world/characters/charactermodelcontroller.h"
-
-WORD CRyCharaEffects::s_nSerial = 0;
 
 namespace {
 
@@ -213,7 +212,7 @@ void CRyCharaEffects::RefreshStates()
         auto it = m_states.find(state);
         if (it == m_states.end()) {
             auto package = std::make_unique<CCharaStateEffectPackage>();
-            package->serial = s_nSerial++;
+            package->serial = CCharaWorldRegistration::Current().NextStateEffectSerial();
             package->state = state;
             m_states[state] = std::move(package);
         } else if (it->second->ending) {

@@ -100,5 +100,4 @@ private:
     std::map<int, std::unique_ptr<CCharaShotEffect>> m_shots;
     std::map<int, std::unique_ptr<CCharaStateEffectPackage>> m_states;
     CMotionEventArray m_events[2];
-    static WORD s_nSerial;
 };

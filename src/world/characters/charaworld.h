@@ -266,8 +266,11 @@ public:
     CCharaWorldRegistration() = default;
     explicit CCharaWorldRegistration(ICharaWorld* world) : m_pWorld(world) {}
     ICharaWorld* GetWorld() const { return m_pWorld; }
+    // The next serial of a character's state effect package (wrapping).
+    WORD NextStateEffectSerial() { return m_nStateEffectSerial++; }
 
 private:
     ICharaWorld* m_pWorld = nullptr;
+    WORD m_nStateEffectSerial = 0;
 };
 inline ICharaWorld* GetCharaWorld() { return CCharaWorldRegistration::Current().GetWorld(); }

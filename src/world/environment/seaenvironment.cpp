@@ -11,11 +11,7 @@ void ConvertAtmosphereParams(const BYTE* stored, SAtmosphereParams& out)
     }
 }
 
-float& CloudRendererShare()
-{
-    static float share = 0.0f;
-    return share;
-}
+float& CloudRendererShare() { return CCloudRendererShare::Current().value; }
 
 int CFallParticles::Create(C3DDevice*, const std::array<float, SETTING_COUNT>& settings)
 {

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "engine3d/device/device.h"
 #include "win32/windef.h"
@@ -143,7 +144,11 @@ class CCloudPlaneRenderer : public CCloudRendererBase {};
 class CCloudPiecesOperatorRenderer : public CCloudRendererBase {};
 
 // The value the cloud renderers share (set to 0.1 when a cloud manager is
-// made).
+// made), held by the application or a test.
+class CCloudRendererShare : public CCurrentContext<CCloudRendererShare> {
+public:
+    float value = 0.0f;
+};
 float& CloudRendererShare();
 
 // ---- Rain, snow and splashes -------------------------------------------------------

@@ -33,11 +33,7 @@ SSeaColorSet SSeaColorSet::Blend(const SSeaColorSet& a, const SSeaColorSet& b, f
     return out;
 }
 
-SSeaColorSet& GetPublishedColorSet()
-{
-    static SSeaColorSet published;
-    return published;
-}
+SSeaColorSet& GetPublishedColorSet() { return CSeaColorShare::Current().published; }
 
 bool CColorManager::Create()
 {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "world/sea/seagrid.h"
 #include "win32/windef.h"
@@ -30,7 +31,12 @@ struct SSeaColorSet {
     static SSeaColorSet Blend(const SSeaColorSet& a, const SSeaColorSet& b, float t);
 };
 
-// The colours shown now; they outlive the scenes and keep the last colours.
+// The colours shown now; they outlive the scenes and keep the last colours
+// (held by the application, or by a test).
+class CSeaColorShare : public CCurrentContext<CSeaColorShare> {
+public:
+    SSeaColorSet published;
+};
 SSeaColorSet& GetPublishedColorSet();
 
 inline constexpr DWORD SEA_COLOR_MAGIC = 0x44435350;  // "PSCD"

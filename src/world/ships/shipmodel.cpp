@@ -7,19 +7,9 @@
 #include "engine3d/core/picking.h"
 #include "world/characters/rycharacter.h"
 
-namespace {
+void ShipTextureResources(int load) { CShipTextureState::Current().loaded = load ? TRUE : FALSE; }
 
-BOOL& ShipTexturesLoaded()
-{
-    static BOOL loaded = FALSE;
-    return loaded;
-}
-
-}  // namespace
-
-void ShipTextureResources(int load) { ShipTexturesLoaded() = load ? TRUE : FALSE; }
-
-BOOL AreShipTexturesLoaded() { return ShipTexturesLoaded(); }
+BOOL AreShipTexturesLoaded() { return CShipTextureState::Current().loaded; }
 
 CRyShipModel::CRyShipModel(int characterId) : m_nCharacterId(characterId) {}
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "engine3d/models/modelobject.h"
 #include "engine3d/models/modeltable.h"
 #include "world/characters/charaworld.h"
@@ -101,7 +102,12 @@ private:
 };
 
 // The sail, flag and hull textures of every ship kind: loaded (1) while a
-// sea scene lives, released (0) when it ends; whether they are loaded.
+// sea scene lives, released (0) when it ends; whether they are loaded. The
+// application holds the state.
+class CShipTextureState : public CCurrentContext<CShipTextureState> {
+public:
+    BOOL loaded = FALSE;
+};
 void ShipTextureResources(int load);
 BOOL AreShipTexturesLoaded();
 

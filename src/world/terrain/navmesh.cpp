@@ -19,11 +19,6 @@ constexpr float kDiagonal = 0.70710678f;
 constexpr float kEight[8][2] = {{1, 0},  {kDiagonal, kDiagonal},   {0, 1},  {-kDiagonal, kDiagonal},
                                 {-1, 0}, {-kDiagonal, -kDiagonal}, {0, -1}, {kDiagonal, -kDiagonal}};
 
-class COpenGround : public INavGround {
-public:
-    BOOL IsWalkable(float, float) override { return TRUE; }
-};
-
 void Lerp(float out[4], const float a[4], const float b[4], float t)
 {
     for (int i = 0; i < 3; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
@@ -32,13 +27,7 @@ void Lerp(float out[4], const float a[4], const float b[4], float t)
 
 }  // namespace
 
-INavigationMesh& GetNavigationMesh()
-{
-    if (INavigationMesh* mesh = CNavigationMeshRegistration::Current().GetMesh()) return *mesh;
-    static COpenGround open;
-    static CGroundNavMesh openMesh(open);
-    return openMesh;
-}
+INavigationMesh& GetNavigationMesh() { return CNavigationMeshRegistration::Current().GetMeshOrOpen(); }
 
 int CGroundNavMesh::FindTriangle(float x, float z) { return m_ground.IsWalkable(x, z) ? 0 : -1; }
 

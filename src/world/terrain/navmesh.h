@@ -67,8 +67,17 @@ public:
     CNavigationMeshRegistration() = default;
     explicit CNavigationMeshRegistration(INavigationMesh* mesh) : m_pMesh(mesh) {}
     INavigationMesh* GetMesh() const { return m_pMesh; }
+    // The registered mesh, or the open ground where every point is walkable.
+    INavigationMesh& GetMeshOrOpen() { return m_pMesh ? *m_pMesh : m_openMesh; }
 
 private:
+    class COpenGround : public INavGround {
+    public:
+        BOOL IsWalkable(float, float) override { return TRUE; }
+    };
+
     INavigationMesh* m_pMesh = nullptr;
+    COpenGround m_open;
+    CGroundNavMesh m_openMesh{m_open};
 };
 INavigationMesh& GetNavigationMesh();

@@ -181,7 +181,6 @@ TEST_F(MainSceneTest, AFieldChangeReachesTheSceneOfTheNewFieldsKind)
 {
     Connect(kFieldScript);
     ASSERT_NE(EnterField(11), nullptr);
-    GetScreenFade().Clear();
     // To the open sea (field 100, kind 0): the screen darkens, then the sea
     // scene comes.
     ASSERT_TRUE(server.Push({{0x65, 0x09, 0x00, 0x00, 0x00, 0x64, 0x01}}));
@@ -410,7 +409,6 @@ TEST_F(MainSceneTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor
     Frame();
     CMainScene* scene = Scene();
     ASSERT_EQ(scene->GetState(), CMainScene::STATE_WORLD_CREATED);
-    GetScreenFade().Clear();
     // A white tile over the left half in the scene's list, a box in the
     // middle.
     RECT screen;
@@ -439,7 +437,6 @@ TEST_F(MainSceneTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor
     scene->SetFieldEnteredFlag();
     scene->SetFieldReadyFlag();
     Frame();
-    GetScreenFade().Clear();
     d3d9test::Pixels ready = pixels();
     d3d9test::KeepPng(ready, "mainscene_ready");
     EXPECT_EQ(ready.at(leftEdge.x, leftEdge.y) & 0xFFFFFF, 0xFFFFFFu);
@@ -758,12 +755,7 @@ protected:
         return object;
     }
     // A frame drawn with the screen clear.
-    void DrawFrame()
-    {
-        GetScreenFade().Clear();
-        Frame();
-        GetScreenFade().Clear();
-    }
+    void DrawFrame() { Frame(); }
     POINT Centre() const
     {
         RECT screen;
@@ -895,12 +887,10 @@ TEST_F(MainScenePickTest, TheCursorShowsTheArrowOverItsWindowsAndTheDefaultOverT
     };
     for (const Case& c : cases) {
         SetCursorPos(origin.x + c.at.x, origin.y + c.at.y);
-        GetScreenFade().Clear();
         if (c.dark) GetScreenFade().SetDark();
         scene->UpdateCursor();
         EXPECT_EQ(GetCursorManager().GetCursorKind(), c.kind) << c.at.x << "," << c.at.y << " " << c.dark;
     }
-    GetScreenFade().Clear();
     arrowBox.Destroy();
     otherBox.Destroy();
 }
@@ -917,13 +907,11 @@ TEST_F(MainSceneTest, AtSeaTheWindowsAndTheFadeChooseTheCursorBeforeTheShips)
     POINT origin{0, 0};
     ClientToScreen(frame->m_hWnd, &origin);
     SetCursorPos(origin.x + (box.left + box.right) / 2, origin.y + (box.top + box.bottom) / 2);
-    GetScreenFade().Clear();
     scene->UpdateCursor();
     EXPECT_EQ(GetCursorManager().GetCursorKind(), CMainScene::CURSOR_ARROW);
     GetScreenFade().SetDark();
     scene->UpdateCursor();
     EXPECT_EQ(GetCursorManager().GetCursorKind(), CMainScene::CURSOR_DEFAULT);
-    GetScreenFade().Clear();
     arrowBox.Destroy();
 }
 

@@ -389,7 +389,6 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     ASSERT_NE(sea, nullptr);
     app->GetGameCore().RebuildShipModel(own);
     ASSERT_NE(own->GetShipModel(), nullptr);
-    GetScreenFade().Clear();
     Frame();
     auto* recorder = d3d9sim::GetRecorder(app->GetDevice().GetDevice());
     ASSERT_NE(recorder, nullptr);

@@ -174,7 +174,7 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
         } else {
             app->SetGamePhase(1, -1);
         }
-        GetScreenFade().Clear();
+        CScreenFade fade;  // a fresh fade for this case
         CLogoutNotifyObj logout;
         logout.m_dwCharaID = 0;
         Notify(4, 101, 99, 1, &logout);

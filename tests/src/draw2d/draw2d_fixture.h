@@ -10,6 +10,8 @@
 #include "../engine3d/device/device_fixture.h"
 #include "d3d9/d3d9_sim.h"
 #include "draw2d/drawmanagers.h"
+#include "draw2d/fontcache.h"
+#include "draw2d/fontmanager.h"
 #include "mfc/resource.h"
 #include "win32/module.h"
 
@@ -34,7 +36,6 @@ protected:
         AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(library));
         library_ = library;
         ASSERT_TRUE(GetFontManager().Create());
-        SetGlyphSampling(5);
         ASSERT_TRUE(CreateFontCachePages(&device_));
         ASSERT_TRUE(CreateNamePlateFontCache(&device_));
         ClearRecord();
@@ -56,6 +57,9 @@ protected:
 
     HINSTANCE savedResources_ = nullptr;
     HMODULE library_ = nullptr;
+    // Fresh fonts and glyph caches (sampling 5) for each test.
+    CFontManager fonts_;
+    CGlyphCaches glyphs_;
 };
 
 // A device fixture of this folder on the OpenGL backend, for checks of real

@@ -70,15 +70,15 @@ TEST_F(FontCacheTest, TextureCoordinatesSpanTheCharacterWidthWidenedByTheSamplin
     const int a = AcquireGlyph(u'A');
     ASSERT_EQ(a, 0);  // cell 0 of page 0
     float uv[4];
-    SetGlyphSampling(10);
+    CGlyphCaches::Current().SetSampling(10);
     GetGlyphUV(0, 0, uv);
     EXPECT_FLOAT_EQ(uv[0], 0.5f / 512);
     EXPECT_FLOAT_EQ(uv[1], 0.5f / 512);
     EXPECT_FLOAT_EQ(uv[2], (8 + 0.5f) / 512);
     EXPECT_FLOAT_EQ(uv[3], (16 + 0.5f) / 512);
-    SetGlyphSampling(-1);  // out of range: the widest
+    CGlyphCaches::Current().SetSampling(-1);  // out of range: the widest
     EXPECT_EQ(GetGlyphSampling(), 10);
-    SetGlyphSampling(0);
+    CGlyphCaches::Current().SetSampling(0);
     GetGlyphUV(0, 0, uv);
     EXPECT_FLOAT_EQ(uv[2], 8.0f / 512);
     GetGlyphUV(5, 0, uv);  // no such page

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "settings/options.h"
 #include "user/winuser.h"
 
@@ -77,13 +78,14 @@ class SeaCameraTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CSeaSceneCamera::SharedView() = SSeaCameraView{};
-        GetClientFlags().Reset();
         GetGameOptions().SetSeaOption(CGameOptions::SEA_FOV, 1);
         GetGameOptions().SetSeaOption(CGameOptions::SEA_FAR, 1);
         host.ships[0] = Ship(0.0f, 0.0f, 0.0f, 1.0f);
     }
-    void TearDown() override { GetClientFlags().Reset(); }
+    // A fresh context: flags, options and the shared view.
+    CDataContext data_;
+    CGameOptions options_;
+    CSeaCameraShare share_;
     TestHost host;
 };
 
@@ -194,8 +196,8 @@ TEST_F(SeaCameraTest, AHighCoastLiftsTheCameraTheSeaAlsoMovesThePreferredPitch)
     for (bool seaLimits : {false, true}) {
         host.coast = seaLimits ? -100000.0f : 3000.0f;
         host.sea = seaLimits ? 3000.0f : 0.0f;
-        CSeaSceneCamera::SharedView() = SSeaCameraView{};
-        GetClientFlags().Reset();
+        CDataContext data;
+        CSeaCameraShare share;
         CSeaSceneCamera camera(nullptr, &host);
         camera.InitView();
         const float before = camera.GetAngles().x;

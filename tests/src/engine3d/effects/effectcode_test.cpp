@@ -111,7 +111,7 @@ TEST(EffectCode, ContextsAndTheirReplacement)
 
 TEST(EffectCode, RegistersAndConstantsWhereverTheBlockLies)
 {
-    ResetEffectRegisters();
+    CEffectRegisterFile registers;  // zero registers of this test
     // F 44: S 0 stores (3, 4, 0, 1), then V 24 reads it back in the same
     // expression.
     EXPECT_EQ(Eval({44, 0, 19, 0, K(3.0f), 0, K(4.0f), 0, K(0.0f), K(1.0f), 39, 24}), 5.0f);

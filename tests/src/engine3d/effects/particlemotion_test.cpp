@@ -130,9 +130,10 @@ TEST_F(ParticleMotionTest, AHookSourceReadsZeroUntilASceneInstallsItsFunction)
     PutVector(record, kWorld, D3DXVECTOR4(0, 0, 3, 1));
     Group().UpdateParticle(record, 1.0f);
     EXPECT_FLOAT_EQ(F(record, kVelocity), 0.0f);
-    SetParticleVectorHook(0, PushHook);
+    CParticleVectorHooks& hooks = CParticleVectorHooks::Current();
+    hooks.Set(0, PushHook);
     Group().UpdateParticle(record, 1.0f);
-    SetParticleVectorHook(0, nullptr);
+    hooks.Set(0, nullptr);
     EXPECT_FLOAT_EQ(F(record, kVelocity), 1.0f);
     EXPECT_FLOAT_EQ(F(record, kVelocity + 4), 2.0f);
     EXPECT_FLOAT_EQ(F(record, kVelocity + 8), 3.0f);

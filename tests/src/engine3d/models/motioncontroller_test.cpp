@@ -249,9 +249,9 @@ TEST_F(MotionTest, LoopingWrapsAndAnEndedMotionReportsOnEveryStep)
     c.AdvanceTimes(0.01f);
     EXPECT_EQ(c.ends, 3);
     // A motion shorter than a millionth of a second loops at time 0.
-    SetMotionFrameRate(1e9f);
+    motionCreator.SetFrameRate(1e9f);
     C3DResource* tiny = Motion(Moving(1, 0.0f));
-    SetMotionFrameRate(60.0f);
+    motionCreator.SetFrameRate(60.0f);
     c.SetMotion(tiny, 1, 0.5f, 0.0f);
     c.AdvanceTimes(0.25f);
     EXPECT_EQ(c.GetCurrent().time, 0.0f);

@@ -20,8 +20,9 @@ using enginetest::SharedBytes;
 
 // A motion made by the creator from file bytes; released with the holder.
 struct Motion {
-    explicit Motion(const Bytes& file) : bytes(file)
+    explicit Motion(const Bytes& file, float frameRate = 60.0f) : bytes(file)
     {
+        creator.SetFrameRate(frameRate);
         resource = creator.CreateFromMemory(bytes.buffer, bytes.size);
         if (resource) motion = static_cast<CMotionData*>(resource->QueryType(CMotionData::GetClassTypeID()));
     }
@@ -239,9 +240,7 @@ TEST(MotionData, FilesThatWouldReadOutsideAreRefused)
 
 TEST(MotionData, TheRateIsTakenWhenTheMotionIsMade)
 {
-    SetMotionFrameRate(30.0f);
-    Motion slow(datagen::SampleTod2Poses());
-    SetMotionFrameRate(60.0f);
+    Motion slow(datagen::SampleTod2Poses(), 30.0f);
     Motion normal(datagen::SampleTod2Poses());
     EXPECT_EQ(slow.motion->GetRate(), 30.0f);
     EXPECT_FLOAT_EQ(slow.motion->GetLength(), 0.1f);

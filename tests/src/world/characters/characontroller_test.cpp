@@ -72,8 +72,8 @@ public:
     std::vector<std::vector<float>> markers, arcs, indicators;
     int hidden = 0;
     std::vector<int> sailCommands;
-    RecordingOverlay() { SetCharaControlOverlay(this); }
-    ~RecordingOverlay() { SetCharaControlOverlay(nullptr); }
+    RecordingOverlay() { share.SetOverlay(this); }
+    CCharaControlShare share;  // the controllers' share of this test, with this overlay
     void ShowMoveTarget(const float p[4]) override { markers.push_back({p[0], p[2]}); }
     void ShowTurnArc(const float d[4], float radius, BOOL side) override
     {

@@ -31,11 +31,7 @@ Bytes WithCell(std::size_t at, std::uint32_t set)
 
 class SeaColorTest : public WorldTreeTest {
 protected:
-    void SetUp() override
-    {
-        WorldTreeTest::SetUp();
-        GetPublishedColorSet() = SSeaColorSet{};
-    }
+    CSeaColorShare published_;  // a fresh published set
     CColorManager colors;
 };
 
