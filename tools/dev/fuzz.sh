@@ -36,14 +36,13 @@ wanted=("$@")
 
 cmake --preset fuzz >/dev/null
 
-# The targets and their seed corpora, from the suite's corpus tests:
-# fuzz_corpus.<name> runs <dir>/<name>_corpus <corpus folder>.
-mapfile -t table < <(ctest --test-dir build/fuzz -N --show-only=json-v1 -R '^fuzz_corpus\.' | python3 -c '
-import json, sys
-for t in json.load(sys.stdin)["tests"]:
-    cmd = t.get("command") or []
-    if len(cmd) >= 2 and cmd[0].endswith("_corpus"):
-        print(t["name"][len("fuzz_corpus."):], cmd[0][: -len("_corpus")], cmd[1], sep="\t")
+# The targets and their seed corpora, from the suite's corpus tests as the
+# configure step writes them: fuzz_corpus.<name> runs <dir>/<name>_corpus
+# <corpus folder>.
+mapfile -t table < <(find build/fuzz -name CTestTestfile.cmake -exec cat {} + | python3 -c '
+import re, sys
+for m in re.finditer(r"add_test\(\[=\[fuzz_corpus\.([^]]+)\]=\] \"([^\"]+)_corpus\" \"([^\"]+)\"", sys.stdin.read()):
+    print(*m.groups(), sep="\t")
 ')
 declare -A binary corpus
 names=()

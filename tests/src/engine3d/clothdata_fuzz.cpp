@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadPonytailLayout(ponytail->GetImage(), ponytail->GetSize(), &layout);
             CPonytailSimulation sim;
             if (layout.segments.size() <= kMostSegments &&
-                sim.SetUp(ponytail->GetImage(), ponytail->GetSize(), &connector, Params(layout.params, &fallback, false))) {
+                sim.SetUp(ponytail->GetImage(), ponytail->GetSize(), &connector,
+                          Params(layout.params, &fallback, false))) {
                 Run(sim, layout.colliders, layout.colliderCount, connector);
                 std::vector<SClothSkinnedVertex> vertices(layout.vertexCount);
                 sim.SkinMesh(vertices.data());
