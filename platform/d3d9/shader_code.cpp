@@ -114,7 +114,10 @@ std::vector<DWORD> AssembleModelText(const std::string& text, const std::vector<
     std::vector<MOJOSHADER_preprocessorDefine> defines;
     defines.reserve(macros.size());
     for (const auto& m : macros) defines.push_back({m.name.c_str(), m.value.c_str()});
-    const std::string source = NormaliseConstantIndices(text);
+    // The assembler's lexer never returns from a quote left open at the very
+    // end of the text: the text always ends its last line.
+    std::string source = NormaliseConstantIndices(text);
+    if (source.empty() || source.back() != '\n') source += '\n';
     const ParseData d(MOJOSHADER_assemble(nullptr, source.data(), static_cast<unsigned>(source.size()), nullptr, 0,
                                           nullptr, 0, defines.data(), static_cast<unsigned>(defines.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr));

@@ -1,5 +1,8 @@
 #include "app/charareplies.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "data/clientflags.h"
@@ -11,6 +14,13 @@
 #include "win32/timeapi.h"
 
 namespace {
+
+// Seconds from the server as milliseconds, the longest time held rather than
+// a wrapped short one.
+DWORD SecondsToMs(DWORD seconds)
+{
+    return static_cast<DWORD>(std::min<std::uint64_t>(std::uint64_t{seconds} * 1000, UINT32_MAX));
+}
 
 constexpr int kSeaCanvasPart = 3;
 constexpr int kDetailBaseInfo = 1;
@@ -361,8 +371,8 @@ BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
     } else {
         v.nTraceTarget = LONG(status->m_dwValue7);
     }
-    c->SetStatusTimeA(status->m_dwStatus2 * 1000);
-    c->SetStatusTimeB(status->m_dwStatus3 * 1000);
+    c->SetStatusTimeA(SecondsToMs(status->m_dwStatus2));
+    c->SetStatusTimeB(SecondsToMs(status->m_dwStatus3));
     if (full) {
         c->SetSailEmblem(int(status->m_dwFieldC));
         c->SetShipFlagId(int(status->m_dwFieldD));

@@ -1,9 +1,26 @@
 #include "framework/gameframe.h"
 
+#include <algorithm>
+#include <climits>
 #include "common/hostregistration.h"
 #include "framework/gamescene.h"
 
 IMPLEMENT_DYNCREATE(CGameMainFrame, CFrameWnd)
+
+namespace {
+
+// The edges of a window along one axis from where it starts and its extent
+// (none when negative); a window reaching past the largest coordinate moves
+// back until its far edge is that coordinate.
+void Place(LONG& nearEdge, LONG& farEdge, long long origin, int extent)
+{
+    const long long length = std::max(extent, 0);
+    const long long start = std::min<long long>(origin, INT_MAX - length);
+    nearEdge = static_cast<LONG>(start);
+    farEdge = static_cast<LONG>(start + length);
+}
+
+}  // namespace
 
 IGameFrameHost* GetGameFrameHost() { return FindRegisteredHost<IGameFrameHost>(); }
 
@@ -28,10 +45,11 @@ void CGameMainFrame::SetWindowSettings(int mode, int width, int height, int x, i
     settings.m_nWindowMode = mode;
     RECT& client = settings.m_rcClient;
     if (x < 0 && y < 0) {
-        client.right = client.left + width;
-        client.bottom = client.top + height;
+        Place(client.left, client.right, client.left, width);
+        Place(client.top, client.bottom, client.top, height);
     } else {
-        client = {x, y, x + width, y + height};
+        Place(client.left, client.right, x, width);
+        Place(client.top, client.bottom, y, height);
     }
 }
 

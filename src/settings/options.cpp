@@ -1,6 +1,7 @@
 #include "settings/options.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -373,6 +374,8 @@ void ReadSelectDevice(const char* section, SDeviceSelection& record)
     int v[6] = {};
     if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return;
     if (v[2] <= 0 || v[3] <= 0) return;
+    // Nor is a window whose right or bottom edge lies beyond the numbers.
+    if (static_cast<long long>(v[0]) + v[2] > INT_MAX || static_cast<long long>(v[1]) + v[3] > INT_MAX) return;
     record.left = v[0];
     record.top = v[1];
     record.width = v[2];

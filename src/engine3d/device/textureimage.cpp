@@ -244,8 +244,10 @@ const BYTE* CXFT2Image::GetPaletteData(DWORD image, DWORD frame) const
 
 DWORD CXFT2Image::GetPaletteSize(DWORD image) const
 {
+    // Only a palette image has entries: a converted image keeps code 0 but no
+    // palette.
     const SXFT2ImageHeader* h = Header(image);
-    return h && h->paletteCode <= 3 ? 256u >> h->paletteCode : 0;
+    return h && IsPaletteImage(*h) && h->paletteCode <= 3 ? 256u >> h->paletteCode : 0;
 }
 
 int CXFT2Image::CopyPalette(PALETTEENTRY* destination, DWORD image, DWORD frame, DWORD capacity) const

@@ -886,7 +886,8 @@ void Op264(SCall& c)
     const LONG grade = c.in.ReadLong();
     CParamString name(ItemName(item));
     if (c.Own()) {
-        const CString text = Text(4652 + std::min<LONG>(grade, 3), &name);
+        // Grades 0 to 3 have a text each; below 0 would name unrelated texts.
+        const CString text = Text(4652 + std::clamp<LONG>(grade, 0, 3), &name);
         AddSystemMessage(text);
         Notice(EFlowNotice::CatchFish, text, 1538, kNone, {item, b});
     } else {
@@ -961,8 +962,10 @@ void Op289(SCall& c)
 }
 void Op291(SCall& c)
 {
-    const LONG seconds = c.in.ReadLong();
-    CParamDigit minutes((seconds + 59) / 60);
+    // Whole minutes, rounded up, in 64 bits so that the largest count of
+    // seconds rounds too; a negative count shows none.
+    const LONGLONG seconds = std::max<LONG>(c.in.ReadLong(), 0);
+    CParamDigit minutes(static_cast<LONG>((seconds + 59) / 60));
     LineAndSentence(Text(1001, &minutes), 1540);
 }
 void Op292(SCall& c)

@@ -1,5 +1,7 @@
 #include "game/affairs/affairrecipes.h"
 
+#include <limits>
+
 #include "data/gamecore.h"
 #include "game/affairs/affairstack.h"
 #include "net/protocol/rysocket.h"
@@ -52,6 +54,13 @@ void ShowNoticeText(EFlowNotice kind, LONG message, const SAffairRecipe& recipe)
 void PopIfPresent(const CCoreCharacter& character, const SAffairRecipe& recipe)
 {
     if (Present(recipe.pop)) ShowAffairPop(character, recipe.pop);
+}
+
+// The amount shown as a loss: its negation, the smallest amount shown as the
+// largest loss a number can hold.
+int LossOf(LONG amount)
+{
+    return amount == std::numeric_limits<LONG>::min() ? std::numeric_limits<int>::max() : -amount;
 }
 
 // The text of message 701 + rank.
@@ -251,7 +260,7 @@ void ApplyAmountRecipe(CCoreCharacter& character, const SAffairRecipe& recipe)
     } else if (Present(recipe.other)) {
         OtherMessage(character, recipe.other);
     }
-    ShowAffairNumber(character, -recipe.amount, AFFAIR_NUMBER_GREEN);
+    ShowAffairNumber(character, LossOf(recipe.amount), AFFAIR_NUMBER_GREEN);
     SendOwnActionCode(&character, 5);
     StartAffairEffect(character, 189);
 }

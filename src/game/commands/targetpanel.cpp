@@ -225,7 +225,8 @@ void CCommandController::DrawSeaBattlePanel()
         PanelBar(X + 34, y + 18, g.nCurrent, g.nMaximum, barColour);
         CParamDigit current(g.nCurrent);
         CParamDigit maximum(g.nMaximum);
-        const DWORD colour = g.nMaximum < 5 * g.nCurrent ? kWhite : kLowColour;
+        // Low at a fifth of the maximum or less, in 64 bits for any gauge.
+        const DWORD colour = g.nMaximum < 5LL * g.nCurrent ? kWhite : kLowColour;
         PanelText(FormatGameMessage(message, &current, &maximum), X + 60, y, colour);
     };
     pair(c->m_gauge[0], kSpriteGauge1, B - 252, kLowColour, kMessagePair1);
@@ -254,7 +255,7 @@ void CCommandController::DrawLandBattlePanel()
     CParamDigit current(info.current);
     CParamDigit maximum(info.maximum);
     PanelText(FormatGameMessage(kMessagePair1, &current, &maximum), X + 34, B - 196,
-              info.current * 5 < info.maximum ? kLowColour : kWhite);
+              5LL * info.current < info.maximum ? kLowColour : kWhite);
     PanelBar(X + 10, B - 178, std::min(info.current, info.maximum), std::max<LONG>(info.maximum, 1), kLandBarColour);
 }
 

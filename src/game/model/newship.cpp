@@ -69,8 +69,9 @@ void CNewShipData::ApplyCapacity(LONG total)
     if (!candidate || candidate->GetTotalCapacity() == 0) return;
     m_ship.SetTotalCapacity(static_cast<DWORD>(total));
     m_ship.SetHoldCapacity(static_cast<DWORD>(total - m_ship.GetMaxSailors() - m_ship.GetLoadCapacity()));
-    const LONG c = total * 100 / candidate->GetTotalCapacity();
-    const LONG d = (c + 100) / 2;
+    // In 64 bits: the capacity percentage of a large total overflows 32.
+    const LONGLONG c = static_cast<LONGLONG>(total) * 100 / candidate->GetTotalCapacity();
+    const LONGLONG d = (c + 100) / 2;
     if (d != 0) m_ship.SetPerformance4(Clamp(LONGLONG(candidate->GetPerformance4()) * 100 / d, 100));
 }
 
@@ -84,7 +85,10 @@ LONGLONG GetMaterialPrice(LONGLONG shipPrice, LONGLONG priceRate)
 LONGLONG GetCapacityPrice(LONGLONG shipPrice, LONGLONG priceRate, LONG total, LONG candidateTotal)
 {
     if (candidateTotal == 0) return 0;
-    const LONG c = total * 100 / candidateTotal;
+    const LONGLONG c = static_cast<LONGLONG>(total) * 100 / candidateTotal;
     const double price = static_cast<double>(shipPrice) * static_cast<double>(priceRate) / 100.0;
-    return static_cast<LONGLONG>(price * (100 + std::abs(c - 100)) / 100.0);
+    // A price beyond what a 64-bit sum holds stays at that limit.
+    const double charged = price * static_cast<double>(100 + std::abs(c - 100)) / 100.0;
+    constexpr double kLimit = 9.2e18;
+    return static_cast<LONGLONG>(std::clamp(charged, -kLimit, kLimit));
 }

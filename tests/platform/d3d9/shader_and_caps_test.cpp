@@ -147,6 +147,27 @@ TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages)
     }
 }
 
+TEST_F(ShaderTest, AssemblerReturnsFromAQuoteLeftOpenAtTheEndOfTheText)
+{
+    // The text up to its end is all there is: the quote is never closed.
+    for (const char* text : {"vs.1.1\n'", "vs_1_1\ndcl_position v0\nm4x4#'Po", "vs.1.1\n\"Po"}) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, &errors),
+                  D3DXERR_INVALIDDATA)
+            << text;
+        EXPECT_EQ(code, nullptr);
+        if (errors) errors->Release();
+    }
+    // A last line without its line end still assembles.
+    const char* text = "vs.1.1\ndcl_position v0\nmov oPos, v0";
+    ID3DXBuffer* code = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, nullptr),
+              D3D_OK);
+    ASSERT_NE(code, nullptr);
+    code->Release();
+}
+
 TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
 {
     const struct {

@@ -137,6 +137,19 @@ TEST_F(CharacterDetailsTest, LandStatusStoresTheFirstGaugeAsSent)
     EXPECT_FALSE(other->IsDetailNeeded(5));
 }
 
+TEST_F(CharacterDetailsTest, StatusTimesBeyondTheMillisecondRangeHoldTheLongest)
+{
+    CCoreCharacter* other = core.FindOrCreateCharacter(kOther);
+    other->MarkDetailRequested(5);
+    CCharaStatusNotifyObj status;
+    status.m_nCharaID = kOther;
+    status.m_dwStatus2 = 0xFFFFFFFFu;
+    status.m_dwStatus3 = 4294967u;  // the last whole second that fits
+    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 45, 1, &status);
+    EXPECT_EQ(other->m_values.dwStatusTime[0], 0xFFFFFFFFu);
+    EXPECT_EQ(other->m_values.dwStatusTime[1], 4294967000u);
+}
+
 TEST_F(CharacterDetailsTest, ExitAnswerMessages)
 {
     // -2502 and -2117 show nothing; -1031 a line.

@@ -6,9 +6,9 @@
 // messages, each behind a 16-bit big-endian length; a message's first byte
 // is its category when it is one of the five, else it picks one of them.
 // Characters 1 (the own one), 2 and 3 are in sight and loaded in every state
-// before the first message.
+// before the first message. The application is made once; each input starts
+// without characters, field objects or queued affairs.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "app/ryonlineapp.h"
@@ -18,14 +18,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1 << 16)) return 0;
-    static const bool quiet = [] {
+    static CRyOnlineApp* const app = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
+        return new CRyOnlineApp;
     }();
-    (void)quiet;
     static const BYTE kCategories[] = {10, 14, 101, 103, 112};
-    auto app = std::make_unique<CRyOnlineApp>();
     CGameCore& core = app->GetGameCore();
+    core.ClearCharacters();
+    core.ClearFieldObjects();
+    GetAffairStack().Clear();
     core.GetMyCharacter()->SetId(1);
     for (int id = 1; id <= 3; ++id) {
         CCoreCharacter* c = core.FindOrCreateCharacter(id);

@@ -5,9 +5,10 @@
 // the end. Input layout: byte 0 picks the code page, byte 1 the second key of
 // the version check; then records, each behind a 16-bit big-endian length. A
 // version notice whose first key is 0 stands for this client's product code,
-// so that seeds reach the update record whatever the code page.
+// so that seeds reach the update record whatever the code page. The
+// application is made once; each input starts from an empty world list,
+// server text and update list.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "app/ryonlineapp.h"
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2 || size > (1 << 16)) return 0;
     static const UINT kCodePages[] = {932, 949, 950, 1252};
-    auto app = std::make_unique<CRyOnlineApp>();
+    static CRyOnlineApp* const app = new CRyOnlineApp;
     app->SetCodePage(kCodePages[data[0] % 4]);
+    app->ResetWorldList(0);
     if (!app->AllocServerText()) return 0;
     app->QueueVersionCheckOne(data[1]);
     const DWORD product = app->GetProductCode();
@@ -43,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int total = 0;
     for (INT_PTR i = 0; i < lines.GetSize(); ++i) total += lines[i].GetLength();
     if (total > app->GetServerTextLength()) __builtin_trap();
-    app->m_pMainWnd = nullptr;
     return 0;
 }

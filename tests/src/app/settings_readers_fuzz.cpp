@@ -7,10 +7,12 @@
 // and the id codes. Input: up to three parts, each ending at a zero byte: the
 // profile file, the registry file, the operator file. The files live on a
 // memory file system where there is one, so each input stays quick.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,6 +77,34 @@ std::pair<const std::uint8_t*, std::size_t> Part(const std::uint8_t*& data, std:
     return part;
 }
 
+// The profile text with "List" of section "SWP" naming the operator file:
+// the first key of the first such section (the one the readers take), or a
+// section of its own at the end.
+std::string WithSwpList(std::string text, const std::string& operators)
+{
+    const std::string entry = "List=" + operators + "\n";
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        line = first == std::string::npos ? std::string() : line.substr(first);
+        if (line.size() >= 5 && line[0] == '[' && strncasecmp(line.c_str() + 1, "SWP", 3) == 0) {
+            const std::size_t close = line.find(']');
+            std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            name.erase(name.find_last_not_of(" \t\r") + 1);
+            name.erase(0, name.find_first_not_of(" \t"));
+            if (strcasecmp(name.c_str(), "SWP") == 0) {
+                if (end == text.size()) text += '\n';
+                text.insert(std::min(end + 1, text.size()), entry);
+                return text;
+            }
+        }
+        pos = end + 1;
+    }
+    return text + "\n[SWP]\n" + entry;
+}
+
 void ReadRegistry(HKEY key)
 {
     BYTE small[3];
@@ -99,7 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [profile, profileSize] = Part(data, size);
     const auto [registry, registrySize] = Part(data, size);
     const auto [operators, operatorsSize] = Part(data, size);
-    Write(h->profile, profile, profileSize);
+    // The SWP list names the operator file, set as the settings writer would
+    // set it but in the text written once (not a locked rewrite per input).
+    const std::string profileText =
+        WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
+    Write(h->profile, reinterpret_cast<const std::uint8_t*>(profileText.data()), profileText.size());
     Write(h->registry, registry, registrySize);
     Write(h->operators, operators, operatorsSize);
 
@@ -140,7 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DWORD id = 0;
         DecodeIdCode(lines[i].GetString(), &id);
     }
-    WritePrivateProfileStringA("SWP", "List", h->operators.c_str(), h->profile.c_str());
     CSwpIpList swp;
     int mode = 0;
     h->app->GetSwpList(swp, mode);

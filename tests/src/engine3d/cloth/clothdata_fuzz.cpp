@@ -19,13 +19,23 @@ namespace {
 
 C3DDevice* Device() { return enginetest::FuzzDevice(); }
 
-// Parameters small enough for a quick run: the file's own when they are,
-// else a block of our own.
-const SClothSimParam* Params(const SClothSimParam* own, SClothSimParam* fallback)
+// The largest meshes simulated: each step is a pass over every spring, so
+// the size of the mesh and the steps per update bound the time of an input.
+constexpr DWORD kMostClothVertices = 128;
+constexpr std::size_t kMostSegments = 256;
+
+// Parameters small enough for a quick run (at most four steps of two sub-
+// steps per update and a warm-up of at most nine steps): the file's own when
+// they are, else a block of our own. Cloth reads its sub-steps as 16 bits,
+// the keep-relative byte above them.
+const SClothSimParam* Params(const SClothSimParam* own, SClothSimParam* fallback, bool cloth)
 {
-    if (own && own->rate <= 1000.0f && own->subSteps <= 8 && own->keepRelative <= 1 && !(own->warmUp > 0.5f) &&
-        !(own->warmUpStep < 0.01f && own->warmUp > 0.0f))
-        return own;
+    if (own) {
+        const unsigned subSteps = cloth ? own->subSteps + 256u * own->keepRelative : own->subSteps;
+        if (own->rate <= 240.0f && subSteps <= 2 && own->keepRelative <= 1 && !(own->warmUp > 0.25f) &&
+            !(own->warmUpStep < 0.03f && own->warmUp > 0.0f))
+            return own;
+    }
     *fallback = SClothSimParam{1.0f, 0.02f, 0.01f, 1.0f, 1.0f, 0.5f, 1.1f, 0.5f, 60.0f, 2, 0, 1, 1, 0.1f, 0.05f};
     return fallback;
 }
@@ -62,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SClothLayout layout;
             ReadClothLayout(cloth->GetImage(), cloth->GetSize(), &layout);
             CClothSimulation sim;
-            if (layout.vertexCount + layout.extraCount <= 512 &&
-                sim.SetUp(cloth->GetImage(), cloth->GetSize(), &connector, Params(layout.params, &fallback))) {
+            if (layout.vertexCount + layout.extraCount <= kMostClothVertices &&
+                sim.SetUp(cloth->GetImage(), cloth->GetSize(), &connector, Params(layout.params, &fallback, true))) {
                 Run(sim, layout.colliders, layout.colliderCount, connector);
                 for (DWORD i = 0; i < cloth->GetRenderer().GetPartCount(); ++i)
                     cloth->GetRenderer().GetPart(i)->FillFromCloth(sim.GetPositions(), sim.GetNormals());
@@ -72,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SPonytailLayout layout;
             ReadPonytailLayout(ponytail->GetImage(), ponytail->GetSize(), &layout);
             CPonytailSimulation sim;
-            if (layout.segments.size() <= 1024 &&
-                sim.SetUp(ponytail->GetImage(), ponytail->GetSize(), &connector, Params(layout.params, &fallback))) {
+            if (layout.segments.size() <= kMostSegments &&
+                sim.SetUp(ponytail->GetImage(), ponytail->GetSize(), &connector,
+                          Params(layout.params, &fallback, false))) {
                 Run(sim, layout.colliders, layout.colliderCount, connector);
                 std::vector<SClothSkinnedVertex> vertices(layout.vertexCount);
                 sim.SkinMesh(vertices.data());
@@ -89,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SPonytailLayout ponyLayout;
         const SClothSimParam* own = nullptr;
         if (cloth && ReadClothLayout(block->GetImage(), block->GetSize(), &clothLayout) &&
-            clothLayout.vertexCount + clothLayout.extraCount <= 512)
+            clothLayout.vertexCount + clothLayout.extraCount <= kMostClothVertices)
             own = clothLayout.params;
         if (ponytail && ReadPonytailLayout(block->GetImage(), block->GetSize(), &ponyLayout) &&
-            ponyLayout.segments.size() <= 1024)
+            ponyLayout.segments.size() <= kMostSegments)
             own = ponyLayout.params;
-        if (own && Params(own, &fallback) == own) {
+        if (own && Params(own, &fallback, cloth != nullptr) == own) {
             CClothManager manager;
             if (CClothSimObject* object = manager.CreateObject(resource, &connector)) {
                 object->Update(1.0f / 60);

@@ -104,8 +104,12 @@ TEST(TextureConversion, LayoutKeepsEveryLevelAndFrameInTheOrderTheTexturesCopy)
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(image.GetFrameCount(0), 3u);
     EXPECT_EQ(image.GetLevelCount(0), 3u);
-    EXPECT_EQ(image.GetPaletteSize(0), 256u);  // code 0, but no palette data
+    // The palette code stays 0, yet the converted image has no palette.
+    EXPECT_EQ(image.GetPaletteSize(0), 0u);
+    EXPECT_EQ(image.GetPaletteBytes(0), 0u);
     EXPECT_EQ(image.GetPaletteData(0, 0), nullptr);
+    PALETTEENTRY entries[256];
+    EXPECT_EQ(image.CopyPalette(entries, 0, 0, 256), 0);
     for (DWORD f = 0; f < 3; ++f) {
         std::uint32_t pixel;
         std::memcpy(&pixel, image.GetLevelData(0, 1, f) + 4, 4);  // level 1, x 1: index 1 x 7 + 1 = 8

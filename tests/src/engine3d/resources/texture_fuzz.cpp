@@ -24,7 +24,10 @@ unsigned Touch(const CTextureImage& image)
                 const DWORD size = image.GetLevelSize(i, l);
                 if (level && size) sum += level[0] + level[size - 1];
             }
-            if (const BYTE* p = image.GetPaletteData(i, f)) sum += p[image.GetPaletteBytes(i) - 1];
+            // A palette code above 3 gives a palette of no entries.
+            const DWORD paletteBytes = image.GetPaletteBytes(i);
+            const BYTE* p = image.GetPaletteData(i, f);
+            if (p && paletteBytes) sum += p[paletteBytes - 1];
             sum += static_cast<unsigned>(image.CopyPalette(palette, i, f, 256));
         }
         sum += static_cast<unsigned>(std::strlen(image.GetImageName(i)));
@@ -66,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ConvertTextureImage(buffer, length, &out, &outSize, target)) {
             CXFT2Image converted(out, outSize);
             if (!converted.IsValid()) __builtin_trap();
+            // The targets have no palette: none is reported.
+            for (DWORD i = 0; i < converted.GetImageCount(); ++i)
+                if (converted.GetPaletteBytes(i) != 0) __builtin_trap();
             sink = sink + Touch(converted);
         }
         ReleaseSharedArray(&out);

@@ -3,6 +3,7 @@
 // affair 240, and blocks shorter than their layout.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -528,6 +529,40 @@ TEST_F(AffairDispatchTest, EdgeCasesOfTheCodes)
         SetAtSea(c.atSea);
         EXPECT_EQ(Run(c.ownChara ? own : other, c.code, c.block.bytes), c.expected) << c.name;
     }
+}
+
+// The server's numbers at their limits: a player sees the nearest sound
+// value, never a wrapped one.
+TEST_F(AffairDispatchTest, NumbersAtTheirLimits)
+{
+    struct Case {
+        const char* name;
+        int code;
+        Blk block;
+        Calls expected;
+    } cases[] = {
+        {"165 with the smallest amount",
+         165,
+         Blk().L(INT32_MIN),
+         {L(1335), SE(2049), NUM(INT32_MAX, "green"), EF(189), ACT(5)}},
+        {"165 with the largest amount",
+         165,
+         Blk().L(INT32_MAX),
+         {L(1335), SE(2049), NUM(-INT32_MAX, "green"), EF(189), ACT(5)}},
+        {"291 with the largest count of seconds",
+         291,
+         Blk().L(INT32_MAX),
+         {L(1001, "", "", 35791395), NT("sentence", T(1001, "", "", 35791395), 1540)}},
+        {"291 with 59 seconds left", 291, Blk().L(59), {L(1001, "", "", 1), NT("sentence", T(1001, "", "", 1), 1540)}},
+        {"291 with a negative count", 291, Blk().L(-61), {L(1001), SENT(1001, 1540)}},
+        {"291 with the smallest count", 291, Blk().L(INT32_MIN), {L(1001), SENT(1001, 1540)}},
+        {"264 grade below 0", 264, Blk().L(7).L(2).L(-5), {L(4652), NT("catchfish", T(4652), 1538, -1, {7, 2})}},
+        {"264 grade far above 3",
+         264,
+         Blk().L(7).L(2).L(INT32_MAX),
+         {L(4655), NT("catchfish", T(4655), 1538, -1, {7, 2})}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(own, c.code, c.block.bytes), c.expected) << c.name;
 }
 
 TEST_F(AffairDispatchTest, CodesWithoutACharacter)

@@ -4,6 +4,8 @@
 // and cycling through the targets on screen nearest first.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "command_fixture.h"
 
 namespace {
@@ -134,6 +136,21 @@ TEST_F(TargetPanelTest, SeaBattlePanelShowsGaugesOnTheSecondSide)
     EXPECT_EQ(bars[1].maximum, 1);  // a maximum of 0 counts as 1
     EXPECT_EQ(bars[1].rect.top, 600 - 206);
     EXPECT_EQ(bars[1].rect.right - bars[1].rect.left, 102);
+}
+
+TEST_F(TargetPanelTest, SeaBattleGaugesAtTheLargestNumbersKeepTheirColours)
+{
+    CCoreCharacter* sailor = core.FindCharacter(int(kSailor));
+    sailor->m_gauge[0] = {INT32_MAX, INT32_MAX};  // full
+    sailor->m_gauge[1] = {1, INT32_MAX};          // low
+    controller.SelectCharacter(kSailor);
+    panelHost.sea = TRUE;
+    panelHost.secondSide = TRUE;
+    controller.UpdateTargetPanel();
+    std::vector<DWORD> gaugeTexts;  // the texts beside the gauges
+    for (const STargetPanelItem& item : controller.GetPanelItems(1))
+        if (item.kind == STargetPanelItem::TEXT && item.rect.left == 800 - 120) gaugeTexts.push_back(item.colour);
+    EXPECT_EQ(gaugeTexts, (std::vector<DWORD>{0xFFFFFFFFu, 0xFFFF8080u}));
 }
 
 TEST_F(TargetPanelTest, CyclingNearestFirstAndWrapping)

@@ -13,7 +13,8 @@ namespace {
 std::size_t Touch(const CItemPtrList& list)
 {
     std::size_t t = 0;
-    for (int i = 0; i < list.GetCount(); ++i) t += std::size_t(list.GetAt(i)->GetItemId() + list.GetAt(i)->GetCount());
+    for (int i = 0; i < list.GetCount(); ++i)
+        t += std::size_t(list.GetAt(i)->GetItemId()) + std::size_t(list.GetAt(i)->GetCount());
     return t;
 }
 

@@ -2,6 +2,8 @@
 // of the material and capacity steps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "game/model/newship.h"
 
 namespace {
@@ -82,6 +84,22 @@ TEST(NewShip, CapacityStepAndPrices)
     EXPECT_EQ(GetCapacityPrice(1000, 120, 440, 400), 1320);
     EXPECT_EQ(GetMaterialPrice(1000, 150), 1500);
     EXPECT_EQ(GetMaterialPrice(2000000000, 100), 999999999);
+}
+
+TEST(NewShip, CapacityAndPriceOfTotalsBeyondThirtyTwoBits)
+{
+    CNewShipData data;
+    CRyShipData candidate = Candidate(2, 400);
+    candidate.SetPerformance4(60);
+    data.GetCandidates().Add(candidate);
+    data.GetShip().SetShipType(2);
+    // c = 2147483647 x 100 / 400 = 536870911: d = 268435505, 6000 / d = 0.
+    data.ApplyCapacity(INT32_MAX);
+    EXPECT_EQ(data.GetShip().GetPerformance4(), 0);
+    // c = 536870911: 1000 x 120 / 100 x (100 + 536870811) / 100.
+    EXPECT_EQ(GetCapacityPrice(1000, 120, INT32_MAX, 400), 6442450932LL);
+    // Beyond a 64-bit sum the price stays at the limit, never wraps.
+    EXPECT_GT(GetCapacityPrice(INT64_MAX, INT64_MAX, INT32_MAX, 1), 9000000000000000000LL);
 }
 
 TEST(NewShip, CopyRefillsBothArraysAndFindsTheFirstCandidate)

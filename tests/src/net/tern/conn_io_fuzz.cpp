@@ -74,6 +74,10 @@ int RawConnect(int port)
         close(fd);
         return -1;
     }
+    // Closed with a reset, so that thousands of inputs a second leave no
+    // connections waiting out their time and the ports never run out.
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     return fd;
 }
 
@@ -84,7 +88,9 @@ tern_conn* Accepted(tern_tcpcontext* ctx)
             auto* c = static_cast<tern_conn*>(e);
             if (c->context == ctx && c->accepted && c->serial != 0) return c;
         }
-        tern_heartbeat();
+        // The accept the heartbeat would make, without a pass over every
+        // connection; the heartbeat only when the connection is not there yet.
+        if (tcpcontext_try_accept(ctx) <= 0) tern_heartbeat();
     }
     return nullptr;
 }

@@ -1,0 +1,72 @@
+// Fuzz target of the render, device and sound settings the client reads from
+// its profile: the input is the profile file. The sound options load it, the
+// render settings are read as the device start reads them, and the window
+// record goes to the frame's window settings as the start-up hands it, with
+// the size the frame then takes from them. The profile is read from a file
+// (on a memory file system where there is one): the one file the profile
+// reader takes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "framework/gameframe.h"
+#include "settings/options.h"
+#include "win32/profile.h"
+
+namespace {
+
+std::string ProfilePath()
+{
+    struct stat st;
+    std::string folder = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    return folder + "/ryo-options-fuzz-" + std::to_string(::getpid()) + ".ini";
+}
+
+struct Profile {
+    std::string path = ProfilePath();
+    Profile() { platform::SetProfileFile(path); }
+    ~Profile() { std::remove(path.c_str()); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Profile profile;
+    if (size > (1 << 16)) return 0;
+    if (FILE* f = std::fopen(profile.path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    volatile float sink = 0;
+
+    CSoundOptions sound;
+    sound.Load("sound");
+    sink = sink + sound.GetMusicGain() + sound.GetEffectsGain();
+    for (char c : sound.GetDeviceName()) sink = sink + static_cast<float>(c);
+
+    CGameOptions render;
+    render.ReadRenderS();
+    sink = sink + static_cast<float>(render.Get3DTextureSize() + render.GetMipmap());
+
+    // The window record as the start-up hands it to the frame, then a mode
+    // change that keeps the position (the size turned, so both change).
+    CGameWindowSettings window;
+    SDeviceSelection selection;
+    ReadSelectDevice("window", selection);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0)
+            CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height,
+                                              selection.left, selection.top);
+        else
+            CGameMainFrame::SetWindowSettings(0, selection.height, selection.width, -1, -1);
+        const RECT& client = CGameMainFrame::GetWindowRectSetting();
+        const long long width = static_cast<long long>(client.right) - client.left;
+        const long long height = static_cast<long long>(client.bottom) - client.top;
+        if (width <= 0 || height <= 0) __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer binaries (the fuzz preset, clang) and runs fuzz
+# targets, each from a copy of its seed corpus, for SECONDS each.
+#
+#   tools/dev/fuzz.sh [-j PARALLEL] [SECONDS] [TARGET...]
+#
+# SECONDS defaults to 60; no TARGET runs every target of the suite. At most
+# PARALLEL targets run at once (default and limit: half the cores). The
+# build uses at most RYO_FUZZ_BUILD_JOBS compile jobs (default 4).
+#
+# Each run works in build/fuzz/fuzz-runs/<time>/<target>/: corpus/ (the seed
+# corpus copied, so the one in git never grows), artifacts/ (reproducers of
+# findings) and log. A target's dictionary is <its corpus folder>.dict. The
+# sanitizers run with the options of the suite. One row per target is
+# printed: executions, executions per second, coverage and the finding.
+# Exits non-zero when a target found something.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+
+half=$(( $(nproc) / 2 ))
+(( half >= 1 )) || half=1
+parallel="$half"
+if [[ "${1:-}" == "-j" ]]; then
+    parallel="${2:?-j needs a number}"
+    shift 2
+fi
+(( parallel >= 1 )) || parallel=1
+(( parallel <= half )) || parallel="$half"
+seconds=60
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    seconds="$1"
+    shift
+fi
+wanted=("$@")
+
+cmake --preset fuzz >/dev/null
+
+# The targets and their seed corpora, from the suite's corpus tests as the
+# configure step writes them: fuzz_corpus.<name> runs <dir>/<name>_corpus
+# <corpus folder>.
+mapfile -t table < <(find build/fuzz -name CTestTestfile.cmake -exec cat {} + | python3 -c '
+import re, sys
+for m in re.finditer(r"add_test\(\[=\[fuzz_corpus\.([^]]+)\]=\] \"([^\"]+)_corpus\" \"([^\"]+)\"", sys.stdin.read()):
+    print(*m.groups(), sep="\t")
+')
+declare -A binary corpus
+names=()
+for row in "${table[@]}"; do
+    IFS=$'\t' read -r name bin dir <<<"$row"
+    binary[$name]="$bin"
+    corpus[$name]="$dir"
+    names+=("$name")
+done
+if (( ${#wanted[@]} )); then
+    for name in "${wanted[@]}"; do
+        [[ -n "${binary[$name]:-}" ]] || { echo "fuzz.sh: no fuzz target $name" >&2; exit 2; }
+    done
+    names=("${wanted[@]}")
+fi
+(( ${#names[@]} )) || { echo "fuzz.sh: no fuzz targets (configure with clang?)" >&2; exit 2; }
+
+cmake --build --preset fuzz -j "${RYO_FUZZ_BUILD_JOBS:-4}" --target "${names[@]}"
+
+# The environment of the suite (./run-tests).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"
+
+runs="$root/build/fuzz/fuzz-runs/$(date -u +%Y%m%d-%H%M%S)"
+mkdir -p "$runs"
+
+run_one() {
+    local name="$1" work="$runs/$1"
+    mkdir -p "$work/corpus" "$work/artifacts"
+    cp -r "${corpus[$name]}/." "$work/corpus/"
+    local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
+                -artifact_prefix="$work/artifacts/")
+    [[ -f "${corpus[$name]}.dict" ]] && args+=(-dict="${corpus[$name]}.dict")
+    (cd "$work" && "${binary[$name]}" "${args[@]}" corpus >log 2>&1) || true
+}
+
+echo "fuzzing ${#names[@]} target(s) for ${seconds} s each, ${parallel} at once; work in $runs"
+running=0
+for name in "${names[@]}"; do
+    run_one "$name" &
+    running=$(( running + 1 ))
+    if (( running >= parallel )); then
+        wait -n || true
+        running=$(( running - 1 ))
+    fi
+done
+wait || true
+
+# One row per target from its log and artifacts.
+found=0
+printf '%-34s %12s %9s %7s  %s\n' target executions exec/s cov finding
+for name in "${names[@]}"; do
+    work="$runs/$name"
+    log="$work/log"
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
+    artifact=$(find "$work/artifacts" -type f | head -n1)
+    if [[ -n "$artifact" ]]; then
+        finding="$(basename "$artifact") ($(grep -m1 -oE '(ERROR|runtime error|SUMMARY): .{0,70}' "$log" || echo see log))"
+        found=1
+    elif [[ -z "$execs" ]]; then
+        finding="did not finish: see $log"
+        found=1
+    else
+        finding=none
+    fi
+    printf '%-34s %12s %9s %7s  %s\n' "$name" "${execs:--}" "${rate:--}" "${cov:--}" "$finding"
+done
+if (( found )); then
+    echo "reproducers and logs: $runs/<target>/artifacts, $runs/<target>/log"
+    exit 1
+fi
