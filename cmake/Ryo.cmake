@@ -53,14 +53,48 @@ function(ryo_expose_folder name folder)
 endfunction()
 
 # ryo_test(<target> LABEL <label> SOURCES ... [DEPS ...])
+# The target's files compile in unity batches (see ryo_unity_batches).
 function(ryo_test name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
+  ryo_unity_batches(${name} ${A_SOURCES})
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${A_LABEL}"
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# ryo_unity_batches(<target> <sources...>)
+# Compiles <target>'s files in unity batches of up to RYO_UNITY_BATCH files
+# that do not clash (tools/dev/unity_groups.py): a test file spends most of
+# its compile time parsing the headers of what it tests, and a batch parses
+# them once. A file that defines a macro or shares a file-scope name with the
+# others of its batch compiles alone. The batches are chosen when CMake runs:
+# after giving a test file a name another file of its folder has, run cmake
+# again (or configure with -DRYO_UNITY_BATCH=1, no batches).
+set(RYO_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (1: no batches)")
+function(ryo_unity_batches name)
+  if(RYO_UNITY_BATCH LESS 2)
+    return()
+  endif()
+  execute_process(
+    COMMAND ${RYO_PYTHON} ${PROJECT_SOURCE_DIR}/tools/dev/unity_groups.py ${RYO_UNITY_BATCH} ${ARGN}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    OUTPUT_VARIABLE _batches
+    RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "tools/dev/unity_groups.py failed for ${name}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" _lines "${_batches}")
+  if(NOT _lines)
+    return()
+  endif()
+  foreach(_line ${_lines})
+    string(REGEX MATCH "^([0-9]+) (.*)$" _ "${_line}")
+    set_property(SOURCE ${CMAKE_MATCH_2} PROPERTY UNITY_GROUP ${name}_${CMAKE_MATCH_1})
+  endforeach()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # ryo_fuzz(<name> LABEL <label> SOURCES ... DEPS ... CORPUS <dir>)
@@ -69,8 +103,12 @@ endfunction()
 # a test; with RYO_FUZZ also builds <name> as a real libFuzzer binary.
 function(ryo_fuzz name)
   cmake_parse_arguments(A "" "LABEL;CORPUS" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name}_corpus ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_main.cpp)
-  target_link_libraries(${name}_corpus PRIVATE ${A_DEPS})
+  if(NOT TARGET ryo_fuzz_corpus_main)
+    # Compiled once for every corpus runner.
+    add_library(ryo_fuzz_corpus_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_main.cpp)
+  endif()
+  add_executable(${name}_corpus ${A_SOURCES})
+  target_link_libraries(${name}_corpus PRIVATE ${A_DEPS} ryo_fuzz_corpus_main)
   add_test(NAME fuzz_corpus.${name} COMMAND ${name}_corpus ${A_CORPUS})
   set_tests_properties(fuzz_corpus.${name} PROPERTIES LABELS "${A_LABEL};fuzz")
   if(RYO_FUZZ)

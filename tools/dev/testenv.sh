@@ -1,0 +1,14 @@
+# The environment the test programs run in; sourced by ./run-tests and
+# tools/dev/buildcost.sh. Values already set win.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Mesa's software rasteriser draws on the calling thread: its worker threads,
+# still alive when a test program ends, now and then crash LeakSanitizer's
+# stop-the-world pass.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+# Its shader disk cache writes from a thread of its own, which may still be
+# writing when a program ends: the same crash. The tests also leave no cache
+# behind this way.
+export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"

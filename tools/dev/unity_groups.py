@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Splits a test target's files into unity batches whose files do not clash.
+
+A unity batch compiles several files as one, so the headers they share are
+parsed once. Two files clash when both define the same name at file scope
+(types, functions, variables, fixtures and tests in anonymous namespaces, which
+a batch would merge); a file that defines or undefines a macro, or that
+includes a source file, compiles alone.
+
+usage: unity_groups.py <batch size> <file>...
+prints "<batch number> <file>" for every file put in a batch of two or more.
+"""
+import re
+import sys
+
+GTEST = re.compile(r"^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+)\s*,\s*(\w+)")
+MATCHER = re.compile(r"^(MATCHER\w*|ACTION\w*)\(\s*(\w+)")
+INSTANTIATE = re.compile(r"^(INSTANTIATE_TEST_SUITE_P|INSTANTIATE_TYPED_TEST_SUITE_P|TYPED_TEST_SUITE\w*)\(\s*(\w+)\s*,\s*(\w+)")
+TYPE = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)")
+ALIAS = re.compile(r"^using\s+(\w+)\s*=")
+USING_DECL = re.compile(r"^using\s+(?!namespace)[\w:]*::(\w+)\s*;")
+DECL = re.compile(r"^[\w:<>,\s\*&\[\]]*?(\w+)\s*(?:\(|=|\[|\{|;)")
+SKIP_START = ("//", "/*", "*", "}", "{", "#include", "#pragma once", "namespace", "extern \"C\"", "public:", "private:", "protected:")
+
+
+def names_of(path):
+    """File-scope names of a source file, or None when it must compile alone."""
+    names = set()
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    # Open braces, each True when it opens a namespace: a line is at file
+    # scope while every open brace is a namespace's.
+    braces = []
+    for line in lines:
+        stripped = line.strip()
+        if re.match(r"#\s*(define|undef)\b", stripped):
+            return None
+        if re.match(r"#\s*include\s*[<\"].*\.(cpp|cc|inc)[>\"]", stripped):
+            return None
+        if line and not line[0].isspace() and not line.startswith(SKIP_START) and all(braces):
+            m = GTEST.match(line)
+            if m:
+                names.add("%s_%s_Test" % (m.group(2), m.group(3)))
+            else:
+                m = MATCHER.match(line) or TYPE.match(line) or ALIAS.match(line) or USING_DECL.match(line)
+                if m:
+                    names.add(m.groups()[-1])
+                else:
+                    m = INSTANTIATE.match(line)
+                    if m:
+                        names.add(m.group(2) + "_" + m.group(3))
+                    elif not line.startswith(("using namespace", "static_assert", "template")):
+                        m = DECL.match(line)
+                        if m and m.group(1) not in ("operator", "const", "constexpr", "static", "inline"):
+                            names.add(m.group(1))
+        code = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'|//.*$', "", line)
+        namespace = re.match(r"^\s*(inline\s+)?namespace\b[^;{]*\{", code) is not None
+        for ch in code:
+            if ch == "{":
+                braces.append(namespace)
+                namespace = False
+            elif ch == "}" and braces:
+                braces.pop()
+    return names
+
+
+def main():
+    batch = int(sys.argv[1])
+    files = sys.argv[2:]
+    batches = []  # [names, files]
+    for path in files:
+        names = names_of(path)
+        if names is None or batch < 2:
+            continue
+        for b in batches:
+            if len(b[1]) < batch and not (b[0] & names):
+                b[0] |= names
+                b[1].append(path)
+                break
+        else:
+            batches.append([set(names), [path]])
+    for i, (_, paths) in enumerate(batches):
+        if len(paths) < 2:
+            continue
+        for path in paths:
+            print(i, path)
+
+
+if __name__ == "__main__":
+    main()
