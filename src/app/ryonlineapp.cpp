@@ -191,6 +191,7 @@ BOOL CRyOnlineApp::InitInstance()
     GetVersionExA(&m_osVersion);
     crt_srand(GetTickCount());
     m_bMoviePlaying = FALSE;
+    m_pMovieWindow = nullptr;
     RefreshWorkArea();
     // The framework's start-up: localisation, settings, single instance, resources, network.
     if (!CMMORPGBaseApp::InitInstance()) return FALSE;

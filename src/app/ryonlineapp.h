@@ -73,6 +73,7 @@
 #include "settings/shortcuttable.h"
 #include "startup/loginflow.h"
 #include "startup/startupscenes.h"
+#include "startup/startuphost.h"
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
 #include "world/ships/shipeffectposition.h"
@@ -142,7 +143,7 @@ protected:
     ~IFrameStepRecorder() = default;
 };
 
-class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost {
+class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost, public IStartupHost {
     DECLARE_DYNAMIC(CRyOnlineApp)
 public:
     // Start-up failure codes of the application.
@@ -430,6 +431,20 @@ public:
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
     BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
     void SetMoviePlaying(BOOL playing) { m_bMoviePlaying = playing; }
+
+    // IStartupHost
+    void BeginDisconnect() override { ResetConnection(); }
+    BOOL FinishDisconnect() override { return LeavePhase() ? TRUE : FALSE; }
+    void SetCurrentMovieWindow(CWnd* window) override
+    {
+        m_pMovieWindow = window;
+        m_bMoviePlaying = window != nullptr;
+    }
+    CWnd* GetCurrentMovieWindow() override { return m_pMovieWindow; }
+    BOOL IsAppActive() override { return IsActive(); }
+    BOOL IsAppWindowed() override { return IsFullScreenSetting() ? FALSE : TRUE; }
+    CWnd* GetMainFrameWindow() override { return m_pMainWnd; }
+    C3DDevice* GetStartupDevice() override { return &GetDevice(); }
     // The screenshot request: request flag, name-plate option, hide-windows
     // option. The shortcut keys set it, the frame's render step takes the
     // shot and clears it.
@@ -485,6 +500,7 @@ protected:
     CCharaPartTables m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
+    CWnd* m_pMovieWindow = nullptr;
     HCURSOR m_hAppCursor = nullptr;
     OSVERSIONINFOA m_osVersion{};
     CRestoreManager m_restoreManager;

@@ -10,6 +10,7 @@ packages=(
   libfftw3-dev libsquish-dev openssl clang libclang-rt-14-dev
   libepoxy-dev libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri libmojoshader-dev
   glslang-dev glslang-tools libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
 
 missing=()
