@@ -64,6 +64,7 @@
 #include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "scenes/rymap.h"
+#include "app/inputscript.h"
 #include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
@@ -445,6 +446,11 @@ public:
     BOOL IsAppWindowed() override { return IsFullScreenSetting() ? FALSE : TRUE; }
     CWnd* GetMainFrameWindow() override { return m_pMainWnd; }
     C3DDevice* GetStartupDevice() override { return &GetDevice(); }
+
+    // The input script of RYO_INPUT_SCRIPT (inactive without one).
+    CInputScript& GetInputScript() { return m_inputScript; }
+    // The scene id of the frame's current scene; 0 without one.
+    int GetCurrentSceneId();
     // The screenshot request: request flag, name-plate option, hide-windows
     // option. The shortcut keys set it, the frame's render step takes the
     // shot and clears it.
@@ -501,6 +507,7 @@ protected:
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
     CWnd* m_pMovieWindow = nullptr;
+    CInputScript m_inputScript;
     HCURSOR m_hAppCursor = nullptr;
     OSVERSIONINFOA m_osVersion{};
     CRestoreManager m_restoreManager;

@@ -1,5 +1,8 @@
 #include "app/startuplog.h"
 
+#include "app/appaccess.h"
+#include "app/ryonlineapp.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,4 +15,5 @@ void StartupLog(const char* format, ...)
     va_end(args);
     std::fprintf(stderr, "RyOnline: %s\n", line);
     std::fflush(stderr);
+    if (CRyOnlineApp* app = GetApp()) app->GetInputScript().OnLogLine(line);
 }
