@@ -13,6 +13,7 @@
 
 #include "d3d9/d3d9types.h"
 #include "d3d9/d3d9.h"
+#include "gdi/wingdi.h"
 #include "win32/windef.h"
 
 using REFCLSID = const GUID&;
@@ -66,31 +67,13 @@ RYO_DSHOW_GUID(MEDIASUBTYPE_YUY2, 34)
 RYO_DSHOW_GUID(MEDIASUBTYPE_UYVY, 35)
 #undef RYO_DSHOW_GUID
 
-#ifndef BI_RGB
-#define BI_RGB 0L
-#endif
-
-struct BITMAPINFOHEADER_DS {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
-
 struct VIDEOINFOHEADER {
     RECT rcSource;
     RECT rcTarget;
     DWORD dwBitRate;
     DWORD dwBitErrorRate;
     REFERENCE_TIME AvgTimePerFrame;
-    BITMAPINFOHEADER_DS bmiHeader;
+    BITMAPINFOHEADER bmiHeader;
 };
 
 // A media type: major type, subtype, format type and the format block.

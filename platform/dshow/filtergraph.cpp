@@ -15,6 +15,7 @@
 #include "dshow/dshow.h"
 #include "dshow/moviesource.h"
 #include "user/winuser.h"
+#include "win32/codepage.h"
 #include "win32/timeapi.h"
 
 namespace dshow {
@@ -25,51 +26,23 @@ constexpr WCHAR kFriendlyPrefix[] = u"DirectSound: ";
 
 std::string Utf8(const WCHAR* text)
 {
-    std::string out;
-    if (!text) return out;
-    for (const WCHAR* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
-            ++p;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    if (!text) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return std::string();
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(length - 1));
     return out;
 }
 
 std::u16string Utf16(const char* text)
 {
-    std::u16string out;
-    if (!text) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        char32_t c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more) c &= (0x3F >> more);
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<WCHAR>(0xD800 + (c >> 10));
-            out += static_cast<WCHAR>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<WCHAR>(c);
-        }
-    }
+    if (!text) return std::u16string();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 1) return std::u16string();
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
+    out.resize(static_cast<std::size_t>(length - 1));
     return out;
 }
 
@@ -402,8 +375,8 @@ private:
         type.majortype = MEDIATYPE_Video;
         type.subtype = subtype;
         type.formattype = FORMAT_VideoInfo;
-        BITMAPINFOHEADER_DS& h = type.video.bmiHeader;
-        h.biSize = sizeof(BITMAPINFOHEADER_DS);
+        BITMAPINFOHEADER& h = type.video.bmiHeader;
+        h.biSize = sizeof(BITMAPINFOHEADER);
         h.biWidth = width;
         h.biPlanes = 1;
         if (subtype == MEDIASUBTYPE_RGB32) {

@@ -8,6 +8,7 @@
 #include "ui/dxwindow.h"
 #include "ui/rybutton.h"
 #include "user/sdl_inject.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -15,22 +16,11 @@ constexpr std::size_t kLogLines = 4096;
 
 std::u16string Widen(const std::string& utf8)
 {
-    std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        char32_t code = c;
-        std::size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more) code &= 0x3F >> more;
-        ++i;
-        for (; more > 0 && i < utf8.size(); --more, ++i) code = code << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (length <= 1) return std::u16string();
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
+    out.resize(static_cast<std::size_t>(length - 1));
     return out;
 }
 

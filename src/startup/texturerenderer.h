@@ -57,7 +57,7 @@ private:
     IDirect3DSurface9* m_pVideoSurface = nullptr;
     IDirect3DSurface9* m_pSecondSurface = nullptr;
     D3DFORMAT m_videoFormat = D3DFMT_UNKNOWN;
-    BITMAPINFOHEADER_DS m_header{};
+    BITMAPINFOHEADER m_header{};
     LONG m_nVideoWidth = 0;
     LONG m_nVideoHeight = 0;
     RECT m_rcSource{};

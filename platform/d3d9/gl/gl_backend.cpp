@@ -586,6 +586,7 @@ public:
         if (!multithreaded_) return;
         std::unique_lock lock(ownerLock_);
         const std::thread::id me = std::this_thread::get_id();
+        if (me != creator_) lastForeign_ = std::chrono::steady_clock::now();
         if (owner_ == std::thread::id() || owner_ == me) return;
         ++waiting_;
         ownerFree_.wait_for(lock, std::chrono::milliseconds(200), [this] { return owner_ == std::thread::id(); });
@@ -597,7 +598,11 @@ public:
         if (!multithreaded_) return;
         std::lock_guard lock(ownerLock_);
         const std::thread::id me = std::this_thread::get_id();
-        if (owner_ != me || (me == creator_ && waiting_ == 0)) return;
+        // The thread that made the device keeps the context unless another
+        // thread waits for it or drew within the last second.
+        if (owner_ != me) return;
+        if (me == creator_ && waiting_ == 0 && std::chrono::steady_clock::now() - lastForeign_ > std::chrono::seconds(1))
+            return;
         context_->Release();
         owner_ = std::thread::id();
         ownerFree_.notify_all();
@@ -989,6 +994,7 @@ private:
     std::condition_variable ownerFree_;
     std::thread::id creator_, owner_;
     int waiting_ = 0;
+    std::chrono::steady_clock::time_point lastForeign_{};
     Layout lastLayout_;
     bool layoutSourceValid_ = false;
     const std::vector<D3DVERTEXELEMENT9>* layoutDeclaration_ = nullptr;

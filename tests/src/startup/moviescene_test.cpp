@@ -220,6 +220,44 @@ TEST_F(MovieSceneTest, TheRendererTakesYuy2FitsTheWindowAndTheVolumeRulesHold)
     window.DestroyWindow();
 }
 
+TEST_F(MovieSceneTest, MinimisedTheMovieWaitsOrIsMutedAndALostDeviceEndsIt)
+{
+    WriteMovie(71);
+    // Minimised before the start: no movie until restored.
+    ShowWindow(frameWindow_->m_hWnd, SW_MINIMIZE);
+    auto* opening = Make<COpeningMovieScene>();
+    for (int step = 0; step < 10; ++step) {
+        Pump();
+        opening->Update(0.016f);
+    }
+    EXPECT_EQ(opening->GetMovieCount(), 0);
+    EXPECT_TRUE(Frame().requests.empty());
+    ShowWindow(frameWindow_->m_hWnd, SW_RESTORE);
+    for (int step = 0; step < 10 && opening->GetMovieCount() == 0; ++step) {
+        Pump();
+        opening->Update(0.016f);
+    }
+    ASSERT_EQ(opening->GetMovieCount(), 1);
+    CRyMoviePlayWnd* window = opening->GetMovieWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetPlayState(), CDShowPlayWnd::PLAY_RUNNING);
+    // Minimised while it plays in a window: muted, and unmuted on restore.
+    ShowWindow(frameWindow_->m_hWnd, SW_MINIMIZE);
+    opening->Update(0.016f);
+    EXPECT_TRUE(window->IsMuted());
+    ShowWindow(frameWindow_->m_hWnd, SW_RESTORE);
+    opening->Update(0.016f);
+    EXPECT_FALSE(window->IsMuted());
+    EXPECT_EQ(window->GetPlayState(), CDShowPlayWnd::PLAY_RUNNING);
+    // A lost device stops the movie; the scene goes on once it is usable.
+    d3d9sim::LoseDevice(Device(), 3);
+    const int steps = RunUntilRequest(opening, 10s);
+    EXPECT_EQ(Frame().requests, std::vector<int>{3});
+    EXPECT_LE(steps, 20);
+    EXPECT_EQ(Device()->TestCooperativeLevel(), D3D_OK);
+    Finish(opening);
+}
+
 // A profile without FOURCC surfaces: the RGB32 path.
 class NoFourccMovieTest : public MovieSceneFixture<uitest::RyBaseWindowTest> {
 protected:
