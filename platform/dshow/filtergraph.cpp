@@ -23,6 +23,8 @@ namespace dshow {
 namespace {
 
 constexpr WCHAR kFriendlyPrefix[] = u"DirectSound: ";
+constexpr LONG kLateMs = 40;
+constexpr LONG kShowAtLeastMs = 500;
 
 std::string Utf8(const WCHAR* text)
 {
@@ -468,6 +470,7 @@ private:
     {
         CMovieSource& source = m_pSource->source;
         DWORD start = timeGetTime();
+        DWORD lastShown = start;
         bool ended = false;
         for (;;) {
             {
@@ -483,7 +486,7 @@ private:
                     } else {
                         ended = false;
                     }
-                    start = timeGetTime();
+                    start = lastShown = timeGetTime();
                     continue;
                 }
                 if (ended) {
@@ -496,6 +499,12 @@ private:
             case SMovieUnit::Picture: {
                 const DWORD due = start + static_cast<DWORD>(std::max(0.0, unit.seconds) * 1000.0);
                 if (!WaitUntil(due)) break;
+                // A picture later than a frame is dropped, as long as one
+                // is still shown every half second, so that a slow renderer
+                // keeps the movie's time.
+                const DWORD now = timeGetTime();
+                if (static_cast<LONG>(now - due) > kLateMs && static_cast<LONG>(now - lastShown) < kShowAtLeastMs) break;
+                lastShown = now;
                 if (m_pRenderer && m_pRenderer->IsInputConnected()) {
                     CSample sample;
                     sample.bytes = std::move(unit.bytes);
