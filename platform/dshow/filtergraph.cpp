@@ -503,7 +503,8 @@ private:
                 // is still shown every half second, so that a slow renderer
                 // keeps the movie's time.
                 const DWORD now = timeGetTime();
-                if (static_cast<LONG>(now - due) > kLateMs && static_cast<LONG>(now - lastShown) < kShowAtLeastMs) break;
+                if (static_cast<LONG>(now - due) > kLateMs && static_cast<LONG>(now - lastShown) < kShowAtLeastMs)
+                    break;
                 lastShown = now;
                 if (m_pRenderer && m_pRenderer->IsInputConnected()) {
                     CSample sample;

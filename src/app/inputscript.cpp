@@ -112,11 +112,16 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         return static_cast<bool>(xy >> out.a >> out.b);
     }
     out.text = rest;
-    if (verb == "wait-log") out.kind = SStep::WaitLog;
-    else if (verb == "key") out.kind = SStep::Key;
-    else if (verb == "text") out.kind = SStep::Text;
-    else if (verb == "click-caption") out.kind = SStep::ClickCaption;
-    else return false;
+    if (verb == "wait-log")
+        out.kind = SStep::WaitLog;
+    else if (verb == "key")
+        out.kind = SStep::Key;
+    else if (verb == "text")
+        out.kind = SStep::Text;
+    else if (verb == "click-caption")
+        out.kind = SStep::ClickCaption;
+    else
+        return false;
     return !rest.empty();
 }
 
@@ -147,8 +152,7 @@ void CInputScript::Step(const SView& view)
 bool CInputScript::Run(SStep& step, const SView& view)
 {
     switch (step.kind) {
-    case SStep::WaitScene:
-        return view.sceneId == step.a;
+    case SStep::WaitScene: return view.sceneId == step.a;
     case SStep::WaitLog:
         for (; m_logSeen < m_log.size(); ++m_logSeen)
             if (m_log[m_logSeen].find(step.text) != std::string::npos) {
@@ -160,7 +164,8 @@ bool CInputScript::Run(SStep& step, const SView& view)
         if (m_nFramesLeft < 0) m_nFramesLeft = step.a;
         return m_nFramesLeft-- == 0;
     case SStep::Key:
-        if (!platform::InjectSdlKey(view.window, step.text.c_str())) StartupLog("input script: key %s not given", step.text.c_str());
+        if (!platform::InjectSdlKey(view.window, step.text.c_str()))
+            StartupLog("input script: key %s not given", step.text.c_str());
         return true;
     case SStep::Text: platform::InjectSdlText(view.window, step.text.c_str()); return true;
     case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;

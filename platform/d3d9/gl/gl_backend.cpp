@@ -601,7 +601,8 @@ public:
         // The thread that made the device keeps the context unless another
         // thread waits for it or drew within the last second.
         if (owner_ != me) return;
-        if (me == creator_ && waiting_ == 0 && std::chrono::steady_clock::now() - lastForeign_ > std::chrono::seconds(1))
+        if (me == creator_ && waiting_ == 0 &&
+            std::chrono::steady_clock::now() - lastForeign_ > std::chrono::seconds(1))
             return;
         context_->Release();
         owner_ = std::thread::id();

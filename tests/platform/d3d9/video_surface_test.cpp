@@ -64,7 +64,8 @@ TEST_F(VideoSurfaceTest, PackedVideoSurfacesStretchOntoTheBackBufferInTheirColou
         const RECT dest{40, 30, 200, 150};
         ASSERT_EQ(dev_->StretchRect(video, nullptr, back, &dest, c.filter), D3D_OK);
         const Pixels p = ReadBack(c.format == D3DFMT_YUY2 ? "video_yuy2" : "video_uyvy");
-        for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>(p.at(120, 90) >> shift & 0xFF), static_cast<int>(c.rgb >> shift & 0xFF), 6);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>(p.at(120, 90) >> shift & 0xFF), static_cast<int>(c.rgb >> shift & 0xFF), 6);
         EXPECT_EQ(p.at(20, 20) & 0xFFFFFF, 0u);
         video->Release();
     }
@@ -87,7 +88,8 @@ TEST_F(NoFourccTest, AProfileWithoutThemRefusesPackedVideoSurfaces)
     IDirect3D9* d3d = nullptr;
     ASSERT_EQ(dev_->GetDirect3D(&d3d), D3D_OK);
     for (D3DFORMAT f : {D3DFMT_YUY2, D3DFMT_UYVY}) {
-        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, f), D3DERR_NOTAVAILABLE);
+        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, f),
+                  D3DERR_NOTAVAILABLE);
         EXPECT_NE(d3d->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, f, D3DFMT_X8R8G8B8), D3D_OK);
         IDirect3DSurface9* video = nullptr;
         EXPECT_EQ(dev_->CreateOffscreenPlainSurface(32, 24, f, D3DPOOL_DEFAULT, &video, nullptr), D3DERR_INVALIDCALL);
