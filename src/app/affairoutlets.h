@@ -9,7 +9,7 @@
 
 #include <deque>
 
-#include "game/affairoutlets.h"
+#include "game/affairs/affairoutlets.h"
 #include "game/model/party.h"
 
 class CAppAffairOutlets : public IAffairOutlets {

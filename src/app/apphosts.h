@@ -7,7 +7,7 @@
 #pragma once
 
 #include "data/gamecore.h"
-#include "game/model/commandhost.h"
+#include "game/commands/commandhost.h"
 #include "net/protocol/rysocket.h"
 #include "ui/messagebox.h"
 #include "ui/popupmenu.h"

@@ -1,6 +1,6 @@
 #include "app/battleoutlets.h"
 
-#include "app/geometry.h"
+#include "engine3d/core/geometry.h"
 #include "app/ryonlineapp.h"
 #include "win32/timeapi.h"
 #include "world/ships/shipmodeldata.h"

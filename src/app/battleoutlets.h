@@ -13,9 +13,9 @@
 #include <deque>
 
 #include "community/cardpoker.h"
-#include "game/battlenotices.h"
-#include "game/landbattlenotify.h"
-#include "game/seabattlenotify.h"
+#include "game/battle/battlenotices.h"
+#include "game/battle/landbattlenotify.h"
+#include "game/battle/seabattlenotify.h"
 
 class CRyOnlineApp;
 

@@ -4,7 +4,7 @@
 #include "app/ryonlineapp.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"

@@ -6,7 +6,7 @@
 #include "app/ryonlineapp.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "windows/harbour/harbourwindows.h"
 #include "windows/info/infowindows.h"
 #include "windows/service/servicewindows.h"

@@ -5,7 +5,7 @@
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 
 namespace {
 

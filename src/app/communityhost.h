@@ -6,8 +6,8 @@
 // one place to change then.
 #pragma once
 
-#include "game/communityhost.h"
-#include "game/servicerouting.h"
+#include "game/routing/communityhost.h"
+#include "game/routing/servicerouting.h"
 
 class CRyOnlineApp;
 

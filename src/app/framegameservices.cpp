@@ -4,8 +4,8 @@
 #include "app/ryonlineapp.h"
 #include "data/clientflags.h"
 #include "events/eventmanager.h"
-#include "game/affairstack.h"
-#include "game/model/commandcontroller.h"
+#include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
 
 void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound)
 {

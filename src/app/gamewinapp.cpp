@@ -4,7 +4,7 @@
 #include "app/mainframe.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
-#include "engine3d/gametables.h"
+#include "engine3d/core/gametables.h"
 
 #include "mfc/resource.h"
 #include "win32/timeapi.h"

@@ -4,12 +4,12 @@
 // embedded 3D device and the resource manager.
 #pragma once
 
-#include "app/filemanager.h"
+#include "app/services/filemanager.h"
 #include "framework/gameframe.h"
 #include "data/rulehelpers.h"
-#include "engine3d/device.h"
-#include "engine3d/effectmanager.h"
-#include "engine3d/fixmodel.h"
+#include "engine3d/device/device.h"
+#include "engine3d/effects/effectmanager.h"
+#include "engine3d/models/fixmodel.h"
 #include "user/mfc_winapp.h"
 
 class CGameWinApp : public CWinApp,

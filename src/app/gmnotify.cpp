@@ -4,7 +4,7 @@
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/notify_gm.h"
 #include "win32/timeapi.h"
 

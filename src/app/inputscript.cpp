@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/startuplog.h"
+#include "app/services/startuplog.h"
 #include "ui/dxwindow.h"
 #include "ui/rybutton.h"
 #include "user/sdl_inject.h"

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "app/mmorpgbaseapp.h"
-#include "app/versionrecord.h"
-#include "app/webrequest.h"
-#include "app/webservice.h"
+#include "app/services/versionrecord.h"
+#include "app/services/webrequest.h"
+#include "app/services/webservice.h"
 #include "app/worldlist.h"
 #include "mfc/file.h"
 #include "net/tern/loginsite.h"

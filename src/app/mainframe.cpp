@@ -6,13 +6,13 @@
 #include <ctime>
 #include <vector>
 
-#include "app/errortext.h"
+#include "app/services/errortext.h"
 #include "app/ryonlineapp.h"
-#include "app/screenshot.h"
-#include "app/startuplog.h"
+#include "app/services/screenshot.h"
+#include "app/services/startuplog.h"
 #include "data/formatmsg.h"
-#include "engine3d/pixelformat.h"
-#include "engine3d/sharedarray.h"
+#include "engine3d/device/pixelformat.h"
+#include "engine3d/core/sharedarray.h"
 #include "settings/shortcuttable.h"
 #include "win32/fileapi.h"
 #include "win32/heapapi.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/localerecord.h"
-#include "app/services.h"
-#include "app/startuplog.h"
+#include "app/services/localerecord.h"
+#include "app/services/services.h"
+#include "app/services/startuplog.h"
 #include "data/datapath.h"
 #include "data/mempack.h"
 #include "mfc/resource.h"

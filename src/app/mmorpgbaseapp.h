@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/appclock.h"
+#include "app/services/appclock.h"
 #include "app/gamewinapp.h"
-#include "app/mutexobject.h"
-#include "app/webrequest.h"
-#include "app/webservice.h"
+#include "app/services/mutexobject.h"
+#include "app/services/webrequest.h"
+#include "app/services/webservice.h"
 #include "app/worldlist.h"
 #include "data/datacontext.h"
 #include "mfc/collections.h"

@@ -3,7 +3,7 @@
 // are valid only within one run and compared only for equality.
 #pragma once
 
-#include "engine3d/typeid.h"
+#include "engine3d/core/typeid.h"
 #include "win32/windef.h"
 
 // The numbers, taken in initialiser order (staticglobals.cpp).

@@ -3,7 +3,7 @@
 #include "app/ryonlineapp.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/notify_base.h"
 #include "scenes/warningqueue.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/battlestate.h"
+#include "game/battle/battlestate.h"
 
 namespace {
 

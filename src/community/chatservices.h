@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/currentcontext.h"
-#include "engine3d/device.h"
-#include "game/noticetext.h"
+#include "engine3d/device/device.h"
+#include "game/affairs/noticetext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 

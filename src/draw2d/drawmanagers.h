@@ -14,7 +14,7 @@
 #include "draw2d/screenfade.h"
 #include "draw2d/stillcache.h"
 #include "draw2d/textureelement.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "win32/windef.h"
 
 // The cursor file: N cursors, each a hot spot and 32 x 32 pixels of B, G,

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "d3d9/d3d9.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "mfc/collections.h"
 #include "win32/windef.h"
 

@@ -9,7 +9,7 @@
 
 #include "d3d9/d3d9.h"
 #include "draw2d/textureelement.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "mfc/collections.h"
 #include "win32/windef.h"
 

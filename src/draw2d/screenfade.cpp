@@ -1,7 +1,7 @@
 #include "draw2d/screenfade.h"
 
 #include "draw2d/rydrawlink.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "data/datapath.h"
 #include "data/mempack.h"
-#include "engine3d/sharedarray.h"
+#include "engine3d/core/sharedarray.h"
 
 // ---------------------------------------------------------------------------
 // Still keys

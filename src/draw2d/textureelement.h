@@ -5,7 +5,7 @@
 #pragma once
 
 #include "d3d9/d3d9.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "win32/windef.h"
 
 // Per-pixel converters.

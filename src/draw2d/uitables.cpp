@@ -8,7 +8,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/latency.h"
 #include "win32/timeapi.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/currentcontext.h"
-#include "engine3d/device.h"
-#include "game/affairoutlets.h"
+#include "engine3d/device/device.h"
+#include "game/affairs/affairoutlets.h"
 #include "win32/windef.h"
 
 class CGameScene;

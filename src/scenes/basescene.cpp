@@ -3,7 +3,7 @@
 #include "data/rulehelpers.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rydrawlink.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "framework/gameframe.h"
 #include "scenes/scenehost.h"
 #include "win32/timeapi.h"

@@ -4,9 +4,9 @@
 #include <numeric>
 
 #include "data/rulehelpers.h"
-#include "engine3d/light.h"
-#include "engine3d/noise.h"
-#include "engine3d/renderstate.h"
+#include "engine3d/core/light.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/device/renderstate.h"
 #include "win32/crt_rand.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
-#include "scenes/fieldenvfile.h"
+#include "world/field/fieldenvfile.h"
 
 class CDXRenderState;
 

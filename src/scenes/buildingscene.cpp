@@ -1,6 +1,6 @@
 #include "scenes/buildingscene.h"
 
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "hud/hudmanagers.h"
 #include "scenes/envsound.h"
 #include "scenes/scenehost.h"

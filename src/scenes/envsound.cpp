@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "engine3d/camera.h"
-#include "scenes/fieldenvfile.h"
+#include "engine3d/core/camera.h"
+#include "world/field/fieldenvfile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/position3d.h"
+#include "engine3d/core/position3d.h"
 #include "settings/options.h"
 
 class CCamera;

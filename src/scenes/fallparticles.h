@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "scenes/seaweather.h"
+#include "world/sea/seaweather.h"
 #include "world/environment/seaenvironment.h"
 
 class CFallParticleManager {

@@ -4,8 +4,8 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "engine3d/camera.h"
-#include "engine3d/device.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/device/device.h"
 #include "ui/windowmanager.h"
 
 namespace {

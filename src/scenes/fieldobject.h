@@ -11,7 +11,7 @@
 
 #include "d3d9/d3dx9.h"
 #include "data/fieldobjectlist.h"
-#include "engine3d/picking.h"
+#include "engine3d/core/picking.h"
 #include "mfc/string.h"
 
 class CCamera;

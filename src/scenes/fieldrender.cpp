@@ -1,7 +1,7 @@
 #include "scenes/fieldrender.h"
 
-#include "engine3d/effectmanager.h"
-#include "engine3d/renderstate.h"
+#include "engine3d/effects/effectmanager.h"
+#include "engine3d/device/renderstate.h"
 
 const SFlareElement kLandFlareElements[kLandFlareElementCount] = {
     {4, 1.0f, 1.5f, 0.05f, {1.0f, 1.0f, 1.0f, 1.0f}},   {4, 0.87f, 0.7f, 0.04f, {1.0f, 1.0f, 1.0f, 1.0f}},

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "d3d9/d3dx9.h"
-#include "scenes/fieldenvfile.h"
+#include "world/field/fieldenvfile.h"
 #include "world/terrain/floorcollision.h"
 
 class CDXRenderState;

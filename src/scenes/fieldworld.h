@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine3d/light.h"
-#include "scenes/fieldenvfile.h"
+#include "engine3d/core/light.h"
+#include "world/field/fieldenvfile.h"
 #include "world/environment/oceanenv.h"
 #include "world/environment/shadow.h"
 #include "world/environment/sky.h"

@@ -6,7 +6,7 @@
 
 #include "data/clientflags.h"
 #include "data/rulehelpers.h"
-#include "engine3d/math3d.h"
+#include "engine3d/core/math3d.h"
 #include "settings/options.h"
 #include "user/winuser.h"
 #include "win32/timeapi.h"

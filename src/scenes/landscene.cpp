@@ -6,10 +6,10 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "engine3d/device.h"
-#include "engine3d/objectrenderer.h"
+#include "engine3d/device/device.h"
+#include "engine3d/models/objectrenderer.h"
 #include "hud/hudmanagers.h"
-#include "scenes/rymap.h"
+#include "world/field/rymap.h"
 #include "scenes/envsound.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"

@@ -1,6 +1,6 @@
 #include "scenes/lifesound.h"
 
-#include "scenes/rymap.h"
+#include "world/field/rymap.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
 

@@ -4,7 +4,7 @@
 // updates it every frame with the own character's position.
 #pragma once
 
-#include "engine3d/position3d.h"
+#include "engine3d/core/position3d.h"
 #include "mfc/collections.h"
 #include "win32/windef.h"
 

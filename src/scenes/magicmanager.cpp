@@ -4,8 +4,8 @@
 
 #include "data/clientflags.h"
 #include "data/gamecore.h"
-#include "game/affairoutlets.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairoutlets.h"
+#include "game/affairs/affairstack.h"
 #include "scenes/mainscene.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"

@@ -8,7 +8,7 @@
 
 #include <list>
 
-#include "engine3d/effectmanager.h"
+#include "engine3d/effects/effectmanager.h"
 #include "win32/windef.h"
 
 class CGameScene;

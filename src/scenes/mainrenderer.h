@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine3d/objectrenderer.h"
+#include "engine3d/models/objectrenderer.h"
 
 class CMainScene;
 class CRyCharacterModel;

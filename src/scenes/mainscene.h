@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/effectmanager.h"
-#include "engine3d/picking.h"
-#include "engine3d/screenflash.h"
+#include "engine3d/effects/effectmanager.h"
+#include "engine3d/core/picking.h"
+#include "engine3d/device/screenflash.h"
 #include "scenes/basescene.h"
 #include "scenes/envsound.h"
 #include "scenes/lifesound.h"

@@ -2,8 +2,8 @@
 // fixed models and the ship models, by object id.
 #pragma once
 
-#include "engine3d/fixmodel.h"
-#include "engine3d/modeltable.h"
+#include "engine3d/models/fixmodel.h"
+#include "engine3d/models/modeltable.h"
 #include "world/characters/charactermodel.h"
 #include "world/ships/shipmodel.h"
 

@@ -1,6 +1,6 @@
 #include "scenes/portscene.h"
 
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/envsound.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/camera.h"
+#include "engine3d/core/camera.h"
 #include "win32/windef.h"
 
 class CMainScene;

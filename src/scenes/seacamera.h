@@ -7,7 +7,7 @@
 #pragma once
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/pathspline.h"
+#include "engine3d/core/pathspline.h"
 #include "scenes/scenecamera.h"
 #include "win32/windef.h"
 

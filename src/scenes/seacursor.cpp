@@ -2,8 +2,8 @@
 // battle.
 #include "data/inlinerecords.h"
 #include "draw2d/drawmanagers.h"
-#include "game/battlestate.h"
-#include "game/model/commandcontroller.h"
+#include "game/battle/battlestate.h"
+#include "game/commands/commandcontroller.h"
 #include "scenes/scenehost.h"
 #include "scenes/seascene.h"
 

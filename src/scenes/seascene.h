@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/light.h"
-#include "engine3d/screenflash.h"
+#include "engine3d/core/light.h"
+#include "engine3d/device/screenflash.h"
 #include "scenes/fallparticles.h"
 #include "scenes/mainscene.h"
 #include "scenes/seacamera.h"
-#include "scenes/seaclouds.h"
-#include "scenes/seacolors.h"
-#include "scenes/seagrid.h"
-#include "scenes/seaweather.h"
-#include "scenes/shoal.h"
+#include "world/sea/seaclouds.h"
+#include "world/sea/seacolors.h"
+#include "world/sea/seagrid.h"
+#include "world/sea/seaweather.h"
+#include "world/sea/shoal.h"
 #include "world/environment/seasky.h"
 #include "world/terrain/lodterrain.h"
 

@@ -2,7 +2,7 @@
 // depth formats count, and how the present parameters follow the options.
 #pragma once
 
-#include "engine3d/devicebase.h"
+#include "engine3d/device/devicebase.h"
 
 class CAppDX3DDeviceRequirement : public CDX3DDeviceRequirement {
 public:

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/currentcontext.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "mfc/string.h"
 #include "settings/functionkeys.h"
 #include "win32/windef.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "data/datapath.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "framework/gameframe.h"
 #include "settings/devicerequirement.h"
 #include "settings/options.h"

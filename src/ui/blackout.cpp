@@ -4,7 +4,7 @@
 
 #include "data/charalist.h"
 #include "data/gamecore.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/rysocket.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"

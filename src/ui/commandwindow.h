@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "game/model/commandwindow.h"
+#include "game/commands/commandwindow.h"
 #include "ui/messagebox.h"
 
 // A free button: face image, command id, place, and whether x is its right

@@ -6,7 +6,7 @@
 #include "data/formatmsg.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/imagefont.h"
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 

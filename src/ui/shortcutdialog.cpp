@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/formatmsg.h"
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/currentcontext.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "mfc/collections.h"
 #include "ui/detailtips.h"
 #include "ui/dxwindow.h"

@@ -2,8 +2,8 @@
 // can be hidden, and counts the times its model let go of it.
 #pragma once
 
-#include "engine3d/fixmodel.h"
-#include "engine3d/picking.h"
+#include "engine3d/models/fixmodel.h"
+#include "engine3d/core/picking.h"
 
 struct PlacedObject : IFixModelObject {
     PlacedObject(float x, float y, float z)

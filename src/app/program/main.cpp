@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/gameresources.h"
+#include "app/services/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "backend/backend.h"

@@ -1,6 +1,6 @@
 #include "windows/harbour/harbourwindows.h"
 
-#include "game/model/commandwindowfactory.h"
+#include "game/commands/commandwindowfactory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/model/commandwindowfactory.h"
+#include "game/commands/commandwindowfactory.h"
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 

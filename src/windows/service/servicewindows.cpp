@@ -1,6 +1,6 @@
 #include "windows/service/servicewindows.h"
 
-#include "game/model/commandwindowfactory.h"
+#include "game/commands/commandwindowfactory.h"
 
 namespace {
 

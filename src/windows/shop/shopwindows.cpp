@@ -1,6 +1,6 @@
 #include "windows/shop/shopwindows.h"
 
-#include "game/model/commandwindowfactory.h"
+#include "game/commands/commandwindowfactory.h"
 #include "windows/shop/drinkwords.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "game/model/commandwindowfactory.h"
+#include "game/commands/commandwindowfactory.h"
 
 // The trade window: the own and the partner's stage of the trade, set by
 // the trade steps the server sends.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/keystate.h"
 #include "win32/timeapi.h"
 #include "world/characters/charavec.h"

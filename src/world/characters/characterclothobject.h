@@ -4,7 +4,7 @@
 #pragma once
 
 #include "d3d9/d3d9.h"
-#include "engine3d/clothobject.h"
+#include "engine3d/cloth/clothobject.h"
 #include "win32/windef.h"
 
 // While the character model that the object's model connector reaches fades

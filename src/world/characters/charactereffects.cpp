@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine3d/effectpart.h"
-#include "engine3d/gametables.h"
-#include "engine3d/modeldata.h"
+#include "engine3d/effects/effectpart.h"
+#include "engine3d/core/gametables.h"
+#include "engine3d/models/modeldata.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charactermodelcontroller.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/effectmanager.h"
+#include "engine3d/effects/effectmanager.h"
 #include "win32/windef.h"
 #include "world/characters/charaworld.h"
 

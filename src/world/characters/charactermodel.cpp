@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "data/charaparts.h"
-#include "engine3d/camera.h"
-#include "engine3d/device.h"
-#include "engine3d/math3d.h"
-#include "engine3d/modeldata.h"
-#include "engine3d/motiondata.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/device/device.h"
+#include "engine3d/core/math3d.h"
+#include "engine3d/models/modeldata.h"
+#include "engine3d/models/motiondata.h"
 #include "user/mfc_winapp.h"
 #include "world/characters/charactermodelcontroller.h"
 #include "world/characters/rycharacter.h"

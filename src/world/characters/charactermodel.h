@@ -11,9 +11,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "engine3d/clothobject.h"
-#include "engine3d/modelobject.h"
-#include "engine3d/resources.h"
+#include "engine3d/cloth/clothobject.h"
+#include "engine3d/models/modelobject.h"
+#include "engine3d/resources/resources.h"
 #include "win32/windef.h"
 #include "world/characters/characterclothobject.h"
 #include "world/characters/charactereffects.h"

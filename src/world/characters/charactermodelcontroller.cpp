@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/gametables.h"
-#include "engine3d/math3d.h"
-#include "engine3d/modeldata.h"
-#include "engine3d/motiondata.h"
+#include "engine3d/core/gametables.h"
+#include "engine3d/core/math3d.h"
+#include "engine3d/models/modeldata.h"
+#include "engine3d/models/motiondata.h"
 #include "win32/crt_rand.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charatables.h"

@@ -5,7 +5,7 @@
 // plays footsteps; and at the end of the frame the model's effects update.
 #pragma once
 
-#include "engine3d/motioncontroller.h"
+#include "engine3d/models/motioncontroller.h"
 #include "win32/windef.h"
 
 class CRyCharacterModel;

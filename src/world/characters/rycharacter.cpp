@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine3d/camera.h"
+#include "engine3d/core/camera.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"

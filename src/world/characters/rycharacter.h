@@ -11,8 +11,8 @@
 #pragma once
 
 #include "data/charalist.h"
-#include "engine3d/pathspline.h"
-#include "engine3d/picking.h"
+#include "engine3d/core/pathspline.h"
+#include "engine3d/core/picking.h"
 #include "world/characters/charaworld.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine3d/camera.h"
-#include "engine3d/device.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/device/device.h"
 
 void CRyOceanEnvironment::SetWaterColours(const float first[4], const float second[4])
 {

@@ -9,7 +9,7 @@
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3dx9.h"
-#include "engine3d/light.h"
+#include "engine3d/core/light.h"
 #include "win32/windef.h"
 
 class C3DDevice;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "win32/windef.h"
 
 // ---- Atmosphere ----------------------------------------------------------------

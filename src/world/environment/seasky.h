@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "world/environment/oceanenv.h"
 #include "world/environment/seaenvironment.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine3d/objectrenderer.h"
+#include "engine3d/models/objectrenderer.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
 #include "win32/timeapi.h"

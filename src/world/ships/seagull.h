@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/motioncontroller.h"
-#include "engine3d/pathspline.h"
-#include "engine3d/position3d.h"
+#include "engine3d/models/motioncontroller.h"
+#include "engine3d/core/pathspline.h"
+#include "engine3d/core/position3d.h"
 #include "mfc/collections.h"
 
 class I3DObjectRenderer;

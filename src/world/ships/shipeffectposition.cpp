@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine3d/sharedarray.h"
+#include "engine3d/core/sharedarray.h"
 
 IMPLEMENT_TYPEID_BASE(CShipEffectPosition, C3DResource)
 

@@ -3,7 +3,7 @@
 // What reads the records comes with the ship models.
 #pragma once
 
-#include "engine3d/resources.h"
+#include "engine3d/resources/resources.h"
 #include "win32/windef.h"
 
 class CShipEffectPosition : public C3DResource {

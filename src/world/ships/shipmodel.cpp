@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/camera.h"
-#include "engine3d/picking.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/core/picking.h"
 #include "world/characters/rycharacter.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/modelobject.h"
-#include "engine3d/modeltable.h"
+#include "engine3d/models/modelobject.h"
+#include "engine3d/models/modeltable.h"
 #include "world/characters/charaworld.h"
 
 class IOceanEnvironment;

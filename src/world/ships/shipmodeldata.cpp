@@ -2,7 +2,7 @@
 
 #include "data/datapath.h"
 #include "data/mempack.h"
-#include "game/affairrecipes.h"
+#include "game/affairs/affairrecipes.h"
 #include "win32/timeapi.h"
 
 int CShipModelData::Load()

@@ -11,7 +11,7 @@
 
 #include "mfc/string.h"
 
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "win32/windef.h"
 
 class CGameScene;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/enginefile.h"
+#include "engine3d/core/enginefile.h"
 #include "win32/windef.h"
 
 class C3DDevice;

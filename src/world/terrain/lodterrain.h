@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "d3d9/d3dx9.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 
 // A segment test's hit: point, normal and the kind of surface hit.
 struct STerrainHit {

@@ -7,7 +7,7 @@
 #include "app_fixture.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/tern/tern_tcp.h"
 #include "testserver.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/gameresources.h"
+#include "app/services/gameresources.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "d3d9/d3d9_sim.h"
 #include "datagen.h"
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "net/tern/tern_tcp.h"
 #include "scenes/fieldscenes.h"
 #include "testserver.h"

@@ -4,15 +4,15 @@
 #include "app_fixture.h"
 #include "effect_data.h"
 #include "motions.h"
-#include "engine3d/effectdata.h"
+#include "engine3d/effects/effectdata.h"
 
 #include <cstdlib>
 #include <optional>
 
 #include "app/apphosts.h"
-#include "app/localerecord.h"
-#include "app/loginprofile.h"
-#include "app/services.h"
+#include "app/services/localerecord.h"
+#include "app/services/loginprofile.h"
+#include "app/services/services.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"

@@ -9,8 +9,8 @@
 
 #include "../world/characters/charafakes.h"
 #include "app/ryonlineapp.h"
-#include "game/model/commandcontroller.h"
-#include "game/battlestate.h"
+#include "game/commands/commandcontroller.h"
+#include "game/battle/battlestate.h"
 #include "scenes/mainscene.h"
 #include "settings/options.h"
 #include "user/backend.h"

@@ -2,7 +2,7 @@
 // the generated tree, the figure's files read through the file-read worker
 // into the model's requests, and the motions that animate it.
 #include "app_fixture.h"
-#include "engine3d/modeldata.h"
+#include "engine3d/models/modeldata.h"
 #include "model_tables.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelcontroller.h"

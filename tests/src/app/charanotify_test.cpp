@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/ryonlineapp.h"
-#include "game/affairblock.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairblock.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "test_support.h"
 #include "scenes/warpwindow.h"

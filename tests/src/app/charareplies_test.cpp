@@ -7,7 +7,7 @@
 
 #include "app/ryonlineapp.h"
 #include "data/clientflags.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/protocol/notify_chara.h"
 #include "net/tern/tern_log.h"
 #include "test_support.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/ryonlineapp.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "net/tern/tern_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -3,7 +3,7 @@
 // the device memory and follow a device reset.
 #include "app_fixture.h"
 #include "cloth_data.h"
-#include "engine3d/clothdata.h"
+#include "engine3d/cloth/clothdata.h"
 
 namespace {
 

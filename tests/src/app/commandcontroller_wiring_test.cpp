@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app_fixture.h"
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "net/tern/tern_tcp.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"

@@ -4,7 +4,7 @@
 // manager the chat window's modes offer, and the game core's reset empties
 // the party and the ignore list.
 #include "community/chatservices.h"
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "test_support.h"
 

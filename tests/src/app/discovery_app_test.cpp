@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "game/model/discovery.h"
-#include "game/model/discoverydata.h"
+#include "game/commands/discoverydata.h"
 #include "game_server_fixture.h"
 #include "text_tables.h"
 

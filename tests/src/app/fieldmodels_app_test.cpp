@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "../../platform/d3d9/gl_fixture.h"
-#include "engine3d/modeldata.h"
+#include "engine3d/models/modeldata.h"
 #include "game_server_fixture.h"
 #include "net/protocol/notify_chara.h"
 #include "scenes/buildingscene.h"

@@ -6,7 +6,7 @@
 
 #include "world/characters/rycharacter.h"
 #include "app/ryonlineapp.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "test_support.h"
 
 namespace {

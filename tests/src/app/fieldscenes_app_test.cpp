@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app_fixture.h"
-#include "engine3d/renderstate.h"
+#include "engine3d/device/renderstate.h"
 #include "field_env.h"
 #include "hud/hudmanagers.h"
 #include "scenes/buildingscene.h"

@@ -7,7 +7,7 @@
 #include "game_server_fixture.h"
 #include "app/framegameservices.h"
 #include "community/chatservices.h"
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/shortcuttable.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"

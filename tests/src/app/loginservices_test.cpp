@@ -12,7 +12,7 @@
 
 #include "app/loginservices.h"
 #include "app/ryonlineapp.h"
-#include "app/versionrecord.h"
+#include "app/services/versionrecord.h"
 #include "common/base64.h"
 #include "local_webserver.h"
 #include "login_server.h"

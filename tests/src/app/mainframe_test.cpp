@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screenshot.h"
+#include "app/services/screenshot.h"
 #include "app_fixture.h"
 #include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"

@@ -10,9 +10,9 @@
 #include "scenes/warningqueue.h"
 #include "app_fixture.h"
 #include "events/eventmanager.h"
-#include "game/affairstack.h"
-#include "game/model/commandcontroller.h"
-#include "game/model/commandwindowfactory.h"
+#include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
+#include "game/commands/commandwindowfactory.h"
 #include "game/model/equipshopdata.h"
 #include "game/model/newship.h"
 #include "net/protocol/notify_base.h"
@@ -282,8 +282,8 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
 #define OPEN_OWN_CODE(name, cls, image, text, id, preset) classes.push_back(cls);
 #define OPEN_SELF(name, cls, image, text, id, preset, code) classes.push_back(cls);
 #define DELIVER(name, id, cls, end) classes.push_back(cls);
-#include "game/model/commanddeliveries.inc"
-#include "game/model/commandopeners.inc"
+#include "game/commands/commanddeliveries.inc"
+#include "game/commands/commandopeners.inc"
 #undef OPEN_TARGET
 #undef OPEN_OWN
 #undef OPEN_OWN_CODE

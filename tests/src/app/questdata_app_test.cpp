@@ -2,7 +2,7 @@
 // and the quest record; the game core's reset and unload reach both, and
 // the quest information the test game server sends fills the record.
 #include "app_fixture.h"
-#include "game/model/commandcontroller.h"
+#include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "item_data.h"
 #include "test_support.h"

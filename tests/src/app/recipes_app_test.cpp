@@ -2,8 +2,8 @@
 // manager, a recipe list the test game server sends fills it and opens the
 // recipe selection window, and the game core's reset empties it (and
 // clears the drink window's remembered words).
-#include "game/model/commandcontroller.h"
-#include "game/model/commandwindowfactory.h"
+#include "game/commands/commandcontroller.h"
+#include "game/commands/commandwindowfactory.h"
 #include "game/model/recipes.h"
 #include "game_server_fixture.h"
 #include "test_support.h"

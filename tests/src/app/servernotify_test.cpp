@@ -5,8 +5,8 @@
 
 #include "app_fixture.h"
 #include "community/chatservices.h"
-#include "game/affairstack.h"
-#include "game/model/commandcontroller.h"
+#include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_login.h"

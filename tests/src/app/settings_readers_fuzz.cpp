@@ -18,10 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/loginprofile.h"
+#include "app/services/loginprofile.h"
 #include "app/loginservices.h"
 #include "app/ryonlineapp.h"
-#include "app/versionrecord.h"
+#include "app/services/versionrecord.h"
 #include "app/worldlist.h"
 #include "net/tern/loginsite.h"
 #include "win32/profile.h"

@@ -4,7 +4,7 @@
 // with its last reference.
 #include "app_fixture.h"
 
-#include "engine3d/rytexturecreator.h"
+#include "engine3d/resources/rytexturecreator.h"
 #include "textures.h"
 #include "win32/timeapi.h"
 

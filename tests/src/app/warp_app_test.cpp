@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "scenes/fieldscenes.h"
 #include "scenes/warpwindow.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "../engine3d/device_fixture.h"
+#include "../engine3d/device/device_fixture.h"
 #include "d3d9/d3d9_sim.h"
 #include "draw2d/drawmanagers.h"
 #include "mfc/resource.h"

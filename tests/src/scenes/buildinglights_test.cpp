@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine3d/renderstate.h"
+#include "engine3d/device/renderstate.h"
 #include "field_env.h"
 #include "scenes/buildinglights.h"
 #include "win32/crt_rand.h"

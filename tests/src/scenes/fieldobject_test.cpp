@@ -8,7 +8,7 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "engine3d/camera.h"
+#include "engine3d/core/camera.h"
 #include "scene_core_host.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "engine3d/device.h"
+#include "engine3d/device/device.h"
 #include "field_env.h"
 #include "scenes/fieldworld.h"
 #include "settings/options.h"
-#include "world_fixture.h"
+#include "../world/field/world_fixture.h"
 
 namespace {
 

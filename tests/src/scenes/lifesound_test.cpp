@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "scenes/objcache.h"
-#include "scenes/rymap.h"
+#include "world/field/rymap.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
-#include "world_fixture.h"
+#include "../world/field/world_fixture.h"
 
 using Call = CSoundSystem::SCall;
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "../game/affair_test_util.h"
+#include "../game/affairs/affair_test_util.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 

@@ -1,5 +1,5 @@
 // The 2D texture formats the game options choose from what the card takes.
-#include "../engine3d/device_fixture.h"
+#include "../engine3d/device/device_fixture.h"
 #include "settings/options.h"
 
 namespace {

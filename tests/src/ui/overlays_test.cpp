@@ -9,7 +9,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "draw2d/brushes.h"
-#include "game/affairstack.h"
+#include "game/affairs/affairstack.h"
 #include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/imemanager.h"

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "command_fixture.h"
-#include "game/model/discoverydata.h"
+#include "../commands/command_fixture.h"
+#include "game/commands/discoverydata.h"
 #include "game/model/mapinfo.h"
 #include "net/protocol/notify_discovery.h"
 

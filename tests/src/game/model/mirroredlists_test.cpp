@@ -12,7 +12,7 @@
 
 #include "../../net/protocol/protocol_fixture.h"
 #include "member_script.h"
-#include "game/listrouting.h"
+#include "game/routing/listrouting.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_friend.h"
 

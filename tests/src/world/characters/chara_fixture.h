@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "../../engine3d/device_fixture.h"
+#include "../../engine3d/device/device_fixture.h"
 #include "chara_models.h"
 #include "cloth_data.h"
 #include "data/charaparts.h"
 #include "data/datafile.h"
-#include "engine3d/clothdata.h"
-#include "engine3d/modeldata.h"
-#include "engine3d/motiondata.h"
-#include "engine3d/textureset.h"
+#include "engine3d/cloth/clothdata.h"
+#include "engine3d/models/modeldata.h"
+#include "engine3d/models/motiondata.h"
+#include "engine3d/resources/textureset.h"
 #include "model_tables.h"
 #include "user/mfc_winapp.h"
 #include "world/characters/charactermodel.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "../../../platform/d3d9/gl_fixture.h"
-#include "../../engine3d/cloth_model.h"
-#include "../../engine3d/cloth_skeleton.h"
-#include "../../engine3d/device_fixture.h"
-#include "../../engine3d/shared_bytes.h"
+#include "../../engine3d/cloth/cloth_model.h"
+#include "../../engine3d/cloth/cloth_skeleton.h"
+#include "../../engine3d/device/device_fixture.h"
+#include "../../engine3d/core/shared_bytes.h"
 #include "cloth_data.h"
 #include "data/datafile.h"
-#include "engine3d/modeldata.h"
+#include "engine3d/models/modeldata.h"
 #include "world/characters/characterclothobject.h"
 #include "world/characters/charactermodel.h"
 

@@ -8,7 +8,7 @@
 
 #include "chara_fixture.h"
 #include "effect_data.h"
-#include "engine3d/effectdata.h"
+#include "engine3d/effects/effectdata.h"
 
 namespace {
 

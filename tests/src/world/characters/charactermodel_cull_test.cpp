@@ -8,7 +8,7 @@
 #include <string>
 
 #include "chara_fixture.h"
-#include "engine3d/camera.h"
+#include "engine3d/core/camera.h"
 
 namespace {
 

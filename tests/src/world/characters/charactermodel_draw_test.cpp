@@ -10,8 +10,9 @@
 
 #include "../../../platform/d3d9/gl_fixture.h"
 #include "chara_fixture.h"
-#include "engine3d/camera.h"
-#include "engine3d/light.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/core/light.h"
+#include "engine3d/device/renderstate.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "charafakes.h"
-#include "engine3d/camera.h"
+#include "engine3d/core/camera.h"
 
 using charatest::FakeWorld;
 using charatest::MakeReady;

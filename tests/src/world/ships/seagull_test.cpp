@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine3d/objectrenderer.h"
+#include "engine3d/models/objectrenderer.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "win32/crt_rand.h"

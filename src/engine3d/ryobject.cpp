@@ -1,5 +1,0 @@
-#include "engine3d/ryobject.h"
-
-#include "mfc/archive.h"
-
-IMPLEMENT_SERIAL(CRyObject, CGameObject, 1)

@@ -1,0 +1,130 @@
+// The battle notices: what the sea battle handlers show at once when a
+// shot, damage, a melee round, magic, a sinking or a fleet sighting
+// arrives. Numbers over characters, ship effects and sounds, magic effects
+// and the battle message lines; a battle line is written only when it
+// concerns the player's own character.
+//
+// What the notices and the battle handlers start in the layers above (ship
+// models, effects, the pop plates, the HUD's panels, sounds, the land
+// camera) goes out as cues through IBattleOutlets, which the application
+// implements.
+#pragma once
+
+#include "data/gamecore.h"
+#include "game/battle/battlestate.h"
+#include "mfc/string.h"
+#include "win32/windef.h"
+
+class CBFDerectionNotifyObj;
+
+enum class EBattleCue {
+    Magic,           // id, effect, values a b c
+    ShipEffect,      // id, effect
+    ShipSound,       // id, sound
+    ShipHit,         // id, kind
+    PopImage,        // id, image, count; f seconds
+    PopNumber,       // id, number, colour; f seconds
+    BattlePanel,     // HUD part 4: a = command
+    LandPanel,       // HUD part 5: a = command
+    Sound,           // a = sound
+    SoundEx,         // a = sound
+    StateEffect,     // id, effect
+    LandMotion,      // id, motion
+    LandAction,      // id toward b, motion a
+    LandStance,      // id, stance
+    LandCamera,      // id and b framed, kind a; f seconds (a = -1: the record's block)
+    LandCameraView,  // a: 0 battle view, 1 escape view, 2 end view
+    ChaseStep,       // id (chaser) toward b
+    FaceTowards,     // id toward b
+    MoveTo,          // id; f speed
+    FleetPanelMode,  // a = mode
+    FleetRefresh,
+    HudPartMask,  // a = mask, b = 1 open / 0 closed
+    ButtonsRebuild,
+    LandSelectRequest,  // id selected
+    Shoot,              // id attacker, b target, a kind
+    Impact,             // id target, a value; f delay
+    Crash,              // id and b
+    MineExplosion,      // a kind
+    PartyValues,        // id, a current, b maximum, c value1, d value3
+    SeaSlot,            // a = slot of the sea battle shortcuts
+};
+
+struct SBattleCue {
+    EBattleCue kind = EBattleCue::Sound;
+    LONG id = 0;
+    LONG a = 0;
+    LONG b = 0;
+    LONG c = 0;
+    LONG d = 0;
+    float f = 0.0f;
+};
+
+class IBattleOutlets {
+public:
+    // A line of the sea battle's message list (message id and its text);
+    // with systemCopy the text also goes to the chat log.
+    virtual void AddBattleLine(DWORD messageId, const CString& text, BOOL systemCopy) = 0;
+    virtual void Cue(const SBattleCue& cue) = 0;
+    // The direction number of a ground position relative to a heading.
+    virtual int ComputeDirectionNumber(const float heading[4], const float relative[4]) = 0;
+    // The game clock in milliseconds.
+    virtual DWORD Now() = 0;
+
+protected:
+    ~IBattleOutlets() = default;
+};
+
+// The magic effect tables: by action type (400..415 give 123..138) and by
+// type and level; kNoMagic means none.
+inline constexpr int kNoMagic = 273;
+int GetActionMagic(int type);
+int GetActionMagicByLevel(int type, int level);
+
+class CBattleNotices {
+public:
+    CBattleNotices(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets)
+        : m_pCore(core), m_sea(sea), m_out(outlets)
+    {}
+
+    void NotifyMagic(LONG id, int type);
+    void NotifyOwnShot();
+    void NotifyDamage(LONG id, WORD hits, WORD damage1, WORD damage2);
+    void NotifyMelee(LONG actor, LONG target, WORD type, WORD power, int kind);
+    void NotifyMagicCaster(LONG caster, LONG firstTarget, WORD type, WORD level);
+    void NotifyMagicTarget(LONG target, WORD type, WORD level, LONG value1, LONG value2);
+    void NotifyMagicCasterPlain(LONG caster, WORD type, LONG value);
+    void NotifyMagicTargetPlain(LONG target, WORD type, LONG value);
+    void NotifyFleetDirection(CBFDerectionNotifyObj& notice);
+    void NotifyShotTarget(int offset, LONG target);
+    void NotifyHitGiven(LONG target, WORD value1, WORD value2);
+    void NotifyHitTaken(LONG attacker, WORD value1, WORD value2);
+    void NotifySinking(LONG id);
+    void NotifyDefeat(LONG actor, LONG target, BOOL flag);
+
+private:
+    CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacter(int(id)) : nullptr; }
+    CCoreCharacter* FindActive(LONG id) const
+    {
+        CCoreCharacter* c = Find(id);
+        return c && c->IsActive() ? c : nullptr;
+    }
+    BOOL IsOwn(LONG id) const { return m_pCore && id != 0 && m_pCore->GetMyCharacterId() == int(id); }
+    void Line(DWORD message, BOOL systemCopy = FALSE);
+    void Line(DWORD message, const CCoreCharacter& a, BOOL systemCopy = FALSE);
+    void Line(DWORD message, const CCoreCharacter& a, const CCoreCharacter& b, BOOL systemCopy = FALSE);
+    // The line when the character exists, is the own one and is active.
+    void OwnLine(LONG id, DWORD message);
+    void OwnLineWithName(LONG id, DWORD message, const CCoreCharacter& named);
+    void HitLines(LONG id, DWORD first, WORD value1, WORD value2);
+    void PlainMagic(LONG id, WORD type, LONG value, const DWORD lines[3]);
+    void Cue(EBattleCue kind, LONG id, LONG a = 0, LONG b = 0, LONG c = 0, float f = 0.0f)
+    {
+        m_out.Cue({kind, id, a, b, c, 0, f});
+    }
+    void ShipCue(EBattleCue kind, LONG id, LONG value);
+
+    CGameCore* m_pCore;
+    CSeaBattleState& m_sea;
+    IBattleOutlets& m_out;
+};

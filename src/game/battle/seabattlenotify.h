@@ -1,0 +1,48 @@
+// The sea battle notices (category 106): the start and the re-sent state of
+// a battle, sides, gauges, shots, impacts, rams, melee, magic, mines,
+// sinkings, reinforcements and the end. They keep the sea battle state and
+// the characters in step, queue affairs for the visible reactions and call
+// the battle notices for texts, numbers and sounds.
+#pragma once
+
+#include "game/battle/battlenotices.h"
+#include "net/protocol/gamenotify.h"
+
+class CBFInfoNotifyObj;
+class CBFReconnectionNotifyObj;
+
+class CSeaBattleHandler : public IGameNotifyHandler {
+public:
+    static constexpr int kCategory = 106;
+
+    CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets)
+        : m_pCore(core), m_sea(sea), m_out(outlets), m_notices(core, sea, outlets)
+    {}
+
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    // A failed fire request (13/5) during a battle: its target is cleared.
+    void OnFireFailed();
+    CBattleNotices& GetNotices() { return m_notices; }
+
+private:
+    void OnStart(const CBFInfoNotifyObj& info);
+    void OnReconnection(CBFReconnectionNotifyObj& state);
+    template <class Record, class PerEntry>
+    void BeginFrom(const Record& record, LONG side, PerEntry&& perEntry);
+    void OnNotify(int nSubtype, CObject* object);
+    void OnMines(int nSubtype, CObject* object);
+    CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacter(int(id)) : nullptr; }
+    BOOL IsOwn(LONG id) const { return m_pCore && id != 0 && m_pCore->GetMyCharacterId() == int(id); }
+    BOOL Running() const { return m_sea.IsFirstFieldSet(); }
+    void Cue(EBattleCue kind, LONG id = 0, LONG a = 0, LONG b = 0, float f = 0.0f)
+    {
+        m_out.Cue({kind, id, a, b, 0, 0, f});
+    }
+    void Refresh() { Cue(EBattleCue::FleetRefresh); }
+    void SetGauge(CCoreCharacter& c, LONG current, LONG maximum);
+
+    CGameCore* m_pCore;
+    CSeaBattleState& m_sea;
+    IBattleOutlets& m_out;
+    CBattleNotices m_notices;
+};

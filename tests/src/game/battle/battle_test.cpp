@@ -1,0 +1,439 @@
+// The battle notices and the sea and land battle handlers, with recording
+// outlets: which lines, effects, sounds and affairs each notice gives, and
+// what the battle records keep.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/affairs/affairstack.h"
+#include "game/battle/battlenotices.h"
+#include "game/battle/landbattlenotify.h"
+#include "game/battle/seabattlenotify.h"
+#include "net/protocol/notify_landbattle.h"
+#include "net/protocol/notify_seabattle.h"
+
+namespace {
+
+constexpr LONG kOwn = 0x01000001;
+constexpr LONG kFoe = 0x01000002;
+constexpr LONG kMate = 0x01000003;
+
+class RecordingOutlets : public IBattleOutlets {
+public:
+    struct SLine {
+        DWORD id;
+        BOOL system;
+    };
+    std::vector<SLine> lines;
+    std::vector<SBattleCue> cues;
+    DWORD now = 5000;
+
+    void AddBattleLine(DWORD messageId, const CString&, BOOL systemCopy) override
+    {
+        lines.push_back({messageId, systemCopy});
+    }
+    void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
+    int ComputeDirectionNumber(const float[4], const float[4]) override { return 3; }
+    DWORD Now() override { return now; }
+
+    std::vector<DWORD> LineIds() const
+    {
+        std::vector<DWORD> out;
+        for (const SLine& l : lines) out.push_back(l.id);
+        return out;
+    }
+    std::vector<SBattleCue> Of(EBattleCue kind) const
+    {
+        std::vector<SBattleCue> out;
+        for (const SBattleCue& c : cues)
+            if (c.kind == kind) out.push_back(c);
+        return out;
+    }
+};
+
+class BattleTest : public testing::Test {
+protected:
+    CGameCore core;
+    CAffairStack affairs{&core, nullptr};
+    CSeaBattleState sea;
+    CLandBattleMembers land;
+    RecordingOutlets out;
+    CBattleNotices notices{&core, sea, out};
+    CSeaBattleHandler seaHandler{&core, sea, out};
+    CLandBattleHandler landHandler{&core, land, out};
+
+    void SetUp() override
+    {
+        core.GetMyCharacter()->SetId(int(kOwn));
+        Ready(kOwn);
+        Ready(kFoe);
+        Ready(kMate);
+    }
+    CCoreCharacter* Ready(LONG id)
+    {
+        CCoreCharacter* c = core.FindOrCreateCharacter(int(id));
+        c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        return c;
+    }
+    void Sea(int subtype, CObject& object) { seaHandler.OnGameNotify(4, 106, subtype, 0, &object); }
+    void Land(int subtype, CObject& object) { landHandler.OnGameNotify(4, 114, subtype, 0, &object); }
+    void StartSea(LONG battleId = 77)
+    {
+        CBFInfoNotifyObj info;
+        info.m_nID = battleId;
+        info.m_nCount = 2;
+        info.m_entries[0] = {kOwn, 1};
+        info.m_entries[1] = {kFoe, 2};
+        Sea(1, info);
+        ASSERT_TRUE(sea.IsFirstFieldSet());
+    }
+};
+
+// ---- battle notices -------------------------------------------------------------
+
+TEST_F(BattleTest, MeleeKindsSizesAndSkillTypes)
+{
+    notices.NotifyMelee(kOwn, kFoe, 0, 5, 3);
+    notices.NotifyMelee(kOwn, kFoe, 109, 5, 3);
+    EXPECT_TRUE(out.cues.empty());
+    EXPECT_TRUE(out.lines.empty());
+
+    // Type 109: effect by power, line 20085 for the own actor and sound 822
+    // on the target's ship with kind 0.
+    const struct {
+        WORD power;
+        LONG effect;
+    } sizes[] = {{5, 139}, {6, 107}, {10, 107}, {11, 140}};
+    for (const auto& s : sizes) {
+        out.cues.clear();
+        notices.NotifyMelee(kOwn, kFoe, 109, s.power, 0);
+        const auto effects = out.Of(EBattleCue::ShipEffect);
+        ASSERT_EQ(effects.size(), 1u) << s.power;
+        EXPECT_EQ(effects[0].a, s.effect) << s.power;
+        EXPECT_EQ(effects[0].id, kOwn);
+        const auto sounds = out.Of(EBattleCue::ShipSound);
+        ASSERT_EQ(sounds.size(), 1u);
+        EXPECT_EQ(sounds[0].id, kFoe);
+        EXPECT_EQ(sounds[0].a, 822);
+    }
+    EXPECT_EQ(out.lines.size(), 4u);
+    EXPECT_EQ(out.lines[0].id, 20085u);
+
+    // Kind 2 seen by the target: the target's line only.
+    out.lines.clear();
+    notices.NotifyMelee(kFoe, kOwn, 109, 1, 2);
+    EXPECT_EQ(out.LineIds(), std::vector<DWORD>{20058});
+
+    // Type 329 with kind 0 shows nothing; 331 with kind 1 has its effect
+    // and no line; 326 hits the target.
+    out.lines.clear();
+    out.cues.clear();
+    notices.NotifyMelee(kOwn, kFoe, 329, 1, 0);
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_TRUE(out.cues.empty());
+    notices.NotifyMelee(kOwn, kFoe, 331, 1, 1);
+    EXPECT_TRUE(out.lines.empty());
+    ASSERT_EQ(out.Of(EBattleCue::ShipEffect).size(), 1u);
+    EXPECT_EQ(out.Of(EBattleCue::ShipEffect)[0].a, 152);
+    notices.NotifyMelee(kOwn, kFoe, 326, 1, 0);
+    ASSERT_EQ(out.Of(EBattleCue::ShipHit).size(), 1u);
+    EXPECT_EQ(out.LineIds(), std::vector<DWORD>{20042});
+    // A missing target stops everything.
+    out.cues.clear();
+    notices.NotifyMelee(kOwn, 0x7777, 109, 1, 0);
+    EXPECT_TRUE(out.cues.empty());
+}
+
+TEST_F(BattleTest, DamageShowsHitsAndNumbers)
+{
+    notices.NotifyDamage(kFoe, 1, 0, 0);
+    EXPECT_TRUE(out.cues.empty());
+    notices.NotifyDamage(kFoe, 2, 0, 0);
+    ASSERT_EQ(out.cues.size(), 1u);
+    EXPECT_EQ(out.cues[0].kind, EBattleCue::PopImage);
+    EXPECT_EQ(out.cues[0].b, 2);
+    out.cues.clear();
+    notices.NotifyDamage(kOwn, 1, 30, 4);
+    ASSERT_EQ(out.Of(EBattleCue::PopNumber).size(), 2u);
+    EXPECT_EQ(out.Of(EBattleCue::PopNumber)[0].a, -30);
+    EXPECT_EQ(out.Of(EBattleCue::PopNumber)[1].a, -4);
+    ASSERT_EQ(out.Of(EBattleCue::BattlePanel).size(), 1u);
+    EXPECT_EQ(out.Of(EBattleCue::BattlePanel)[0].a, 1);
+}
+
+TEST_F(BattleTest, MagicTargetLinesAndEffectsByLevel)
+{
+    const struct {
+        WORD level;
+        DWORD line;
+        LONG effect;
+    } cases[] = {{9, 21009, 118}, {4, 21008, 117}, {20, 21009, 118}, {0, 21007, 116}};
+    for (const auto& c : cases) {
+        out.lines.clear();
+        out.cues.clear();
+        notices.NotifyMagicTarget(kOwn, 300, c.level, 7, 8);
+        EXPECT_EQ(out.LineIds(), std::vector<DWORD>{c.line}) << c.level;
+        ASSERT_EQ(out.cues.size(), 1u);
+        EXPECT_EQ(out.cues[0].a, c.effect) << c.level;
+        EXPECT_EQ(out.cues[0].c, 7);
+    }
+    // Another character's magic: the effect, no line; an unknown type
+    // starts nothing.
+    out.lines.clear();
+    out.cues.clear();
+    notices.NotifyMagicTarget(kFoe, 301, 0, 0, 0);
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(out.cues.at(0).a, 119);
+    out.cues.clear();
+    notices.NotifyMagicTarget(kFoe, 999, 0, 0, 0);
+    EXPECT_TRUE(out.cues.empty());
+    // The plain notices: the caster's and the target's lines of one type.
+    out.lines.clear();
+    out.cues.clear();
+    notices.NotifyMagicCasterPlain(kOwn, 410, 0);
+    notices.NotifyMagicTargetPlain(kOwn, 412, 0);
+    notices.NotifyMagicTargetPlain(kFoe, 412, 0);
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{21024, 21040}));
+    ASSERT_EQ(out.cues.size(), 3u);
+    EXPECT_EQ(out.cues[0].a, 175);
+    EXPECT_EQ(GetActionMagic(415), 138);
+    EXPECT_EQ(GetActionMagic(416), kNoMagic);
+}
+
+TEST_F(BattleTest, FleetDirectionLinesOfTwoPieces)
+{
+    CBFDerectionNotifyObj notice;
+    notice.m_strName = u"Fleet";
+    notice.m_list.AddTail({1, 2});
+    notice.m_list.AddTail({3, 4});
+    notice.m_list.AddTail({5, 6});
+    notices.NotifyFleetDirection(notice);
+    // Kind 0: the sighting with system copy, the header and two list lines.
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{20011, 20014, 20015, 20015}));
+    EXPECT_TRUE(out.lines[0].system);
+
+    out.lines.clear();
+    sea.SetKind(2);
+    notice.m_list.RemoveTail();
+    notices.NotifyFleetDirection(notice);
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{20012, 20013, 20014, 20015}));
+}
+
+TEST_F(BattleTest, HitLinesNeedAValue)
+{
+    notices.NotifyHitGiven(kFoe, 0, 0);
+    EXPECT_TRUE(out.lines.empty());
+    notices.NotifyHitGiven(kFoe, 0, 9);
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{20005, 20007}));
+    out.lines.clear();
+    notices.NotifyHitTaken(kFoe, 3, 9);
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{20008, 20009, 20010}));
+}
+
+TEST_F(BattleTest, SinkingAndDefeatBySide)
+{
+    StartSea();
+    notices.NotifySinking(kOwn);
+    notices.NotifySinking(kFoe);
+    notices.NotifySinking(kMate);  // not in the battle
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{20061, 20070}));
+    out.lines.clear();
+    notices.NotifyDefeat(kFoe, kOwn, TRUE);
+    notices.NotifyDefeat(kOwn, kFoe, FALSE);
+    notices.NotifyDefeat(kMate, kFoe, FALSE);  // an outsider: nothing
+    EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{20064, 20071}));
+}
+
+// ---- sea battle handler ---------------------------------------------------------
+
+TEST_F(BattleTest, SeaStartNeedsTheOwnCharacterAndLeaveNeedsTheBattleId)
+{
+    CBFInfoNotifyObj info;
+    info.m_nID = 5;
+    info.m_nCount = 1;
+    info.m_entries[0] = {kFoe, 1};
+    Sea(1, info);
+    EXPECT_FALSE(sea.IsFirstFieldSet());
+    EXPECT_EQ(affairs.GetCount(), 0);
+
+    StartSea(77);
+    EXPECT_TRUE(sea.IsInFirstSide(kOwn));
+    EXPECT_TRUE(sea.IsInSecondSide(kFoe));
+    EXPECT_EQ(sea.GetPlayerSide(), 1);
+    ASSERT_EQ(affairs.GetCount(), 1);
+    EXPECT_EQ(affairs.GetAt(0)->m_wCode, 220);
+
+    CBFCharaNotifyObj leave;
+    leave.m_nValue[0] = kOwn;
+    leave.m_nValue[1] = 78;
+    Sea(4, leave);
+    EXPECT_TRUE(sea.IsFirstFieldSet());
+    leave.m_nValue[0] = kFoe;
+    Sea(4, leave);
+    EXPECT_FALSE(sea.IsParticipantId(kFoe));
+    leave.m_nValue[0] = kOwn;
+    leave.m_nValue[1] = 77;
+    Sea(4, leave);
+    EXPECT_FALSE(sea.IsFirstFieldSet());
+}
+
+TEST_F(BattleTest, SeaCannonsRemovedAtCount255)
+{
+    StartSea();
+    CBFCharaDetailNotifyObj detail;
+    detail.m_nValueA = kFoe;
+    detail.m_slots[0] = {3, 0x700001, 5};
+    detail.m_slots[1] = {1, 0x700002, 6};
+    Sea(2, detail);
+    ASSERT_EQ(sea.FindShip(kFoe)->cannons.size(), 2u);
+    EXPECT_EQ(sea.FindShip(kFoe)->cannons[0].nId, 1);
+
+    CBFCharaDetailNotifyObj update;
+    update.m_nValueB = kFoe;
+    update.m_slots[0] = {3, 0, 255};
+    update.m_slots[1] = {1, 0, 9};
+    Sea(8, update);
+    const auto& cannons = sea.FindShip(kFoe)->cannons;
+    ASSERT_EQ(cannons.size(), 1u);
+    EXPECT_EQ(cannons[0].nId, 1);
+    EXPECT_EQ(cannons[0].byCount, 9);
+}
+
+TEST_F(BattleTest, SeaMinesArmOnceAndReinforcementNeedsText)
+{
+    StartSea();
+    const int before = affairs.GetCount();
+    CBFMineNotifyObj mine;
+    mine.m_nValue = 12;
+    mine.m_nID = kFoe;
+    Sea(19, mine);
+    ASSERT_NE(sea.FindObject(12), nullptr);
+    CBFMineNotifyObj state;
+    state.m_nValue = 12;
+    state.m_nByteValue2 = 1;
+    Sea(20, state);
+    Sea(20, state);
+    EXPECT_EQ(affairs.GetCount(), before + 1);
+    EXPECT_EQ(affairs.GetAt(before)->m_wCode, 265);
+
+    CBFReinforceNotifyObj text;
+    Sea(26, text);
+    EXPECT_EQ(affairs.GetCount(), before + 1);
+    text.m_strText = u"Help";
+    Sea(26, text);
+    ASSERT_EQ(affairs.GetCount(), before + 2);
+    EXPECT_EQ(affairs.GetAt(before + 1)->m_dwLength, 10u);
+
+    state.m_nByteValue2 = 2;
+    Sea(20, state);
+    EXPECT_EQ(sea.FindObject(12), nullptr);
+}
+
+TEST_F(BattleTest, FailedFireClearsTheTarget)
+{
+    sea.SetTarget(kFoe, out.now);
+    seaHandler.OnFireFailed();
+    EXPECT_EQ(sea.GetTargetId(), kFoe);  // no battle: kept
+    StartSea();
+    sea.SetTarget(kFoe, out.now);
+    EXPECT_TRUE(sea.HasTimedTarget(out.now));
+    seaHandler.OnFireFailed();
+    EXPECT_EQ(sea.GetTargetId(), 0);
+}
+
+// ---- land battle handler --------------------------------------------------------
+
+TEST_F(BattleTest, LandAttackTablesClampTheirIndexes)
+{
+    EXPECT_EQ(LandAttackMotion(1, 5), 37);
+    EXPECT_EQ(LandAttackMotion(1, -3), 0);
+    EXPECT_EQ(LandAttackMotion(0, 1), 38);
+    EXPECT_EQ(LandReactionMotion(9), 41);
+    EXPECT_EQ(LandReactionMotion(-1), 5);
+
+    CLandBattleAttackNotifyObj attack;
+    attack.m_nAttackerID = kFoe;
+    attack.m_nTargetID = kMate;
+    attack.m_nKind = 1;
+    attack.m_nFirstDetail = 5;
+    Land(9, attack);
+    const auto actions = out.Of(EBattleCue::LandAction);
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions[0].a, 37);
+    EXPECT_EQ(actions[0].id, kFoe);
+}
+
+TEST_F(BattleTest, LandResultEffects)
+{
+    CLandBattleAttackNotifyObj attack;
+    attack.m_nAttackerID = kFoe;
+    attack.m_nTargetID = kMate;
+    attack.m_nKind = 2;  // not offensive
+    attack.m_nMode = 1;
+    attack.m_nNumber = 358;
+    Land(9, attack);
+    auto effects = out.Of(EBattleCue::StateEffect);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].a, 256);
+    EXPECT_EQ(effects[0].id, kFoe);
+    out.cues.clear();
+    attack.m_nNumber = 359;
+    Land(9, attack);
+    EXPECT_TRUE(out.Of(EBattleCue::StateEffect).empty());
+}
+
+TEST_F(BattleTest, LandStartWithoutTheOwnCharacterOnlySelects)
+{
+    CLandBattleStart start;
+    start.m_nBattleValue = 4;
+    start.m_ally[0].m_nCharaID = kMate;
+    start.m_opponent[0].m_nCharaID = kFoe;
+    start.m_nSecondValue = kFoe;
+    Land(1, start);
+    EXPECT_FALSE(land.IsActive());
+    EXPECT_EQ(land.GetSelectedTarget(), kFoe);
+    EXPECT_TRUE(out.Of(EBattleCue::Sound).empty());
+    EXPECT_EQ(out.Of(EBattleCue::FleetRefresh).size(), 1u);
+
+    start.m_ally[1].m_nCharaID = kOwn;
+    Land(1, start);
+    EXPECT_TRUE(land.IsActive());
+    EXPECT_TRUE(land.IsAlly(kOwn));
+    EXPECT_TRUE(land.IsTargetSlot(kFoe));
+    EXPECT_EQ(out.Of(EBattleCue::Sound).at(0).a, 1500);
+}
+
+TEST_F(BattleTest, LandWinOfAnotherBattleStillPlaysMotion42)
+{
+    CLandBattleWinResultNotifyObj win;
+    win.m_nValue = 9;
+    win.m_nCount = 2;
+    win.m_nResult[0] = kMate;
+    win.m_nResult[1] = kFoe;
+    Land(19, win);
+    const auto motions = out.Of(EBattleCue::LandMotion);
+    ASSERT_EQ(motions.size(), 2u);
+    EXPECT_EQ(motions[0].a, 42);
+    // A count past the table is held to it.
+    win.m_nCount = 99;
+    out.cues.clear();
+    Land(19, win);
+    EXPECT_EQ(out.Of(EBattleCue::LandMotion).size(), size_t(LB_WIN_RESULTS));
+}
+
+TEST_F(BattleTest, LandTargetCyclingWalksTheOpponents)
+{
+    land.Begin(1);
+    land.Slot(5).nId = 50;
+    land.Slot(7).nId = 70;
+    EXPECT_EQ(land.NextOpponent(TRUE), 50);
+    land.SetSelectedTarget(50);
+    EXPECT_EQ(land.NextOpponent(TRUE), 70);
+    EXPECT_EQ(land.NextOpponent(FALSE), 70);  // 2, 1, 0: nothing after 50, the first of the walk
+    land.SetSelectedTarget(70);
+    EXPECT_EQ(land.NextOpponent(TRUE), 50);
+    land.Slot(5).nId = 0;
+    EXPECT_EQ(land.NextOpponent(TRUE), 0);  // only the selection itself
+}
+
+}  // namespace

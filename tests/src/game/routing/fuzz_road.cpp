@@ -1,0 +1,231 @@
+// Arbitrary messages of the command road: trade answers (16), facility
+// answers (17), trade notices (108), window records and lists (109) and
+// user notices (111), each through a fresh game socket's receive switch
+// into the handlers the client registers for them: the command routing
+// with the data-list dispatch and its builders (the discovery builders fill
+// the application's discovery lists), the trade routing and the
+// application's user notices. The talk and party road goes the same way
+// into the application's own handlers: chat and rooms (11, 104, 120),
+// party (12, 105), friends, ignore list and companies (19, 20, 113, 117),
+// mail and events (15, 21, 115), the GM answers and GM mode (60, 107); and
+// the battle road: sea battle answers (13) and notices (106), land battle
+// answers (18) and notices (114), card poker answers (22) and notices (116)
+// into the application's handlers over its battle records and card table
+// (the own character and a foe in a running sea battle). The controller is
+// attached with a command
+// open on a character in sight and a least window open under every window
+// id the deliveries look for, so the builders' data reach the windows.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/ryonlineapp.h"
+#include "community/chatservices.h"
+#include "data/gamecore.h"
+#include "game/routing/commandrouting.h"
+#include "game/commands/commandcontroller.h"
+#include "game/commands/commandwindowfactory.h"
+#include "game/lists/recipelists.h"
+#include "game/lists/skilllists.h"
+#include "game/routing/traderouting.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
+#include "windows/harbour/harbourwindows.h"
+#include "windows/info/infowindows.h"
+#include "windows/service/servicewindows.h"
+#include "windows/shop/shopwindows.h"
+#include "windows/social/socialwindows.h"
+#include "world/ships/shipmodeldata.h"
+
+namespace {
+
+constexpr DWORD kOwn = 0x01000001;
+constexpr DWORD kSailor = 0x01000002;
+
+// The application once per process: its user-notice handler and the
+// affair queue its notices go to.
+CRyOnlineApp& App()
+{
+    static CRyOnlineApp* app = [] {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        return new CRyOnlineApp;
+    }();
+    return *app;
+}
+
+// A host whose windows come from the window families' factory.
+class FactoryHost : public ICommandHost {
+public:
+    CCommandWindowFactory factory;
+    std::size_t touched = 0;
+
+    FactoryHost()
+    {
+        RegisterHarbourWindows(factory);
+        RegisterShopWindows(factory);
+        RegisterServiceWindows(factory);
+        RegisterInfoWindows(factory);
+        RegisterSocialWindows(factory, [this](int m, DWORD id) { touched += std::size_t(m) + id; });
+    }
+    void SetFrameCommandMode(BOOL) override {}
+    void SendHudPartCommand(int, int, int) override {}
+    void SetFleetPanelValue(int) override {}
+    void ShowTitleWindow(int image, int text, int) override { touched += std::size_t(image + text); }
+    void HideTitleWindow() override {}
+    void DeactivateTopWindow() override {}
+    void PlaySoundEffect(int) override {}
+    void PlaySoundEffectEx(int, int, int) override {}
+    int ClassifyTarget(DWORD, DWORD) override { return TARGET_IN_REACH; }
+    BOOL IsSeaBattleRunning() override { return FALSE; }
+    BOOL IsLandBattleRunning() override { return FALSE; }
+    BOOL IsCardGameRunning() override { return FALSE; }
+    BOOL IsInSecondSide(DWORD) override { return FALSE; }
+    BOOL IsEventRunning() override { return FALSE; }
+    DWORD GetOuterStateFlags() override { return 0; }
+    void PostSystemMessage(int id, int kind) override { touched += std::size_t(id + kind); }
+    std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& init) override
+    {
+        return factory.Create(init);
+    }
+};
+
+// The windows the deliveries look for, by id.
+constexpr std::pair<const char*, int> kOpenWindows[] = {
+    {"CNewShipWindow", 30044},
+    {"CBuyShipWindow", 30003},
+    {"CSellShipWindow", 30004},
+    {"CSelectCurrentShipWindow", 30005},
+    {"CSelectShipPartBuyWindow", 30010},
+    {"CSelectShipPartSellWindow", 30011},
+    {"CSelectTradeGoodsBuyWindow", 30006},
+    {"CSelectTradeGoodsSellWindow", 30007},
+    {"CSelectEquipItemBuyWindow", 30023},
+    {"CSelectEquipItemSellWindow", 30024},
+    {"CChangeEquipWindow", 30085},
+    {"CShipEquipWindow", 30087},
+    {"CShipCargoWindow", 30088},
+    {"CSelectPresentWindow", 30033},
+    {"CBelongingsWindow", 30093},
+    {"CSelectRecipeWindow", 30054},
+    {"CSkillInfoWindow", 30096},
+    {"CSelectQuestWindow", 30009},
+    {"CTailorWindow", 30056},
+    {"CSDBoxWindow", 30060},
+    {"CQuestGiveItemWindow", 30042},
+    {"CHongShopExhibitWindow", 30078},
+    {"CHongShopBuyWindow", 30080},
+    {"CBazaarInfoWindow", 30111},
+    {"CBazaarWatchWindow", 30114},
+    {"CShipInfoWindow", 30086},
+    {"CAssistantInfoWindow", 30116},
+    {"CDiscoveryGenreWindow", 30099},
+    {"CCompanyCareWindow", 30073},
+    {"CTradeWindow", 30040},
+};
+
+// Hands each notification to the handler of its category.
+class RoadSink : public ISocketNotifySink {
+public:
+    IGameNotifyHandler* handlers[256] = {};
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        if (nCategory >= 0 && nCategory < 256 && handlers[nCategory])
+            handlers[nCategory]->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > (std::size_t(1) << 16)) return 0;
+    const BYTE category = data[0];
+    static constexpr BYTE kAppCategories[] = {11, 12, 15, 19, 20, 21, 60, 104, 105, 107, 111, 113, 115, 117, 120};
+    bool appCategory = false;
+    for (BYTE c : kAppCategories) appCategory = appCategory || c == category;
+    const bool battle =
+        category == 13 || category == 18 || category == 22 || category == 106 || category == 114 || category == 116;
+    if (category != 16 && category != 17 && category != 108 && category != 109 && !appCategory && !battle) return 0;
+    CRyOnlineApp& app = App();
+    if (battle) {
+        CGameCore& appCore = app.GetGameCore();
+        appCore.GetMyCharacter()->SetId(int(kOwn));
+        for (DWORD id : {kOwn, kSailor})
+            appCore.FindOrCreateCharacter(int(id))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        CSeaBattleState& sea = app.GetSeaBattle();
+        sea.Begin(77, 1);
+        sea.AddToFirstSide(LONG(kOwn));
+        sea.AddToSecondSide(LONG(kSailor));
+        sea.SetKind(1);
+        app.GetLandBattle().Begin(5);
+        app.GetLandBattle().Slot(0).nId = LONG(kOwn);
+        app.GetLandBattle().Slot(5).nId = LONG(kSailor);
+        const LONG table[5] = {1, 2, 3, 4, 5};
+        app.GetCardPokerState().Begin(table);
+        RoadSink sink;
+        for (int c : {13, 18, 22, 106, 114, 116}) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        std::vector<BYTE> message(data, data + size);
+        sock.OnGameMessage(message.data(), int(message.size()));
+        sock.SetNotifySink(nullptr);
+        // The records start again for the next input.
+        sea.Clear();
+        app.GetLandBattle().Reset();
+        app.GetCardPokerState().Reset();
+        GetBattleObjectList().Clear();
+        GetAffairStack().Clear();
+        return 0;
+    }
+
+    CRySocket sock;
+    CGameCore core;
+    core.GetMyCharacter()->SetId(int(kOwn));
+    core.FindOrCreateCharacter(int(kSailor));
+    FactoryHost host;
+    CCommandController controller(&sock, &core);
+    controller.SetHost(&host);
+    char sceneToken = 0;
+    controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
+    controller.BeginCommand({0, kSailor}, 19, 44, 3801);
+    for (const auto& [windowClass, id] : kOpenWindows) {
+        SCommandWindowInit init;
+        init.windowClass = windowClass;
+        init.windowId = id;
+        init.values = {100, LONG(kSailor)};
+        controller.RegisterWindow(host.factory.Create(init));
+    }
+    controller.BeginWaiting(0);
+
+    CCommandRouting routing(controller, &core);
+    CRecipeManager recipes;
+    RegisterRecipeBuilders(routing.GetDispatch(), recipes);
+    CQuestRecord quest;
+    RegisterQuestBuilders(routing.GetDispatch(), quest);
+    CTradeRouting trade(controller, &core, [&](int m, DWORD id) { host.touched += std::size_t(m) + id; });
+    RoadSink sink;
+    sink.handlers[16] = sink.handlers[108] = &trade;
+    sink.handlers[17] = sink.handlers[109] = &routing;
+    for (BYTE c : kAppCategories) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
+    sock.SetNotifySink(&sink);
+    std::vector<BYTE> message(data, data + size);
+    sock.OnGameMessage(message.data(), int(message.size()));
+    sock.SetNotifySink(nullptr);
+    controller.Reset();
+    controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
+    // The application's queue, lists, party, rooms, mail and ignore list do
+    // not grow across inputs (the invitations stop at eight).
+    GetAffairStack().Clear();
+    SMirroredLists& lists = app.GetMirroredLists();
+    lists.companies.Reset();
+    lists.members.Reset();
+    lists.applicants.Reset();
+    lists.friends.Reset();
+    app.GetDiscoveryData().Reset();
+    app.GetParty().RemoveAll();
+    GetChatRoomManager().Clear();
+    app.GetMailStore().Reset();
+    app.GetIgnoreList().Reset();
+    return host.touched == std::size_t(-1) ? 1 : 0;
+}

@@ -1,0 +1,133 @@
+// The mail, new-mail and event answers: the mail manager and the mail
+// window, the new-mail flag and its affair, the event characters and the
+// answers to the running script; and the company answers that go to the
+// company windows.
+#include "game/routing/servicerouting.h"
+
+#include "community_test_util.h"
+#include "game/routing/listrouting.h"
+#include "game/commands/commandwindowfactory.h"
+#include "game/model/mailstore.h"
+#include "game/model/mirroredlists.h"
+#include "net/protocol/notify_company.h"
+#include "net/protocol/notify_event.h"
+#include "net/protocol/notify_mail.h"
+
+namespace {
+
+using namespace communitytest;
+
+struct RecordingEvents : IEventScriptAnswers {
+    std::vector<std::pair<int, int>> answers;
+    void OnServerAnswer(SHORT kind, SHORT value) override { answers.push_back({kind, value}); }
+};
+
+class ServiceRoutingTest : public CommunityFixture {
+protected:
+    ServiceRoutingTest()
+    {
+        controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
+        SCommandWindowInit init;
+        init.windowClass = "CMailWindow";
+        init.windowId = 30106;
+        auto window = std::make_unique<CLeastCommandWindow>(init);
+        mailWindow = window.get();
+        controller.RegisterWindow(std::move(window));
+    }
+    void Notify(int category, int subtype, void* object, int result)
+    {
+        routing.OnGameNotify(result == 1 ? 4 : 5, category, subtype, result, object);
+    }
+    char sceneToken = 0;
+    CLeastCommandWindow* mailWindow = nullptr;
+    CMailStore mail;
+    RecordingEvents events;
+    CServiceRouting routing{controller, &core, mail, events};
+};
+
+TEST_F(ServiceRoutingTest, MailAnswersReachTheManagerAndTheWindow)
+{
+    CMailListNotifyObj inbox;
+    inbox.SetSerial(4);
+    inbox.SetResult(1);
+    for (LONG id = 1; id <= 60; ++id) inbox.m_arrMailID.Add(CMailID(id, 0, FALSE));
+    Notify(15, 2, &inbox, 1);
+    EXPECT_EQ(mail.GetReceived().size(), 50u);
+    ASSERT_EQ(mailWindow->GetAnswers().size(), 1u);
+    EXPECT_EQ(mailWindow->GetAnswers()[0].values, (std::vector<LONG>{4, 1}));
+    // A body that is gone: the window takes 1, the manager the real result.
+    CMailBodyNotifyObj body;
+    body.SetSerial(5);
+    body.SetResult(-2451);
+    body.m_nMailID = 7;
+    Notify(15, 6, &body, -2451);
+    EXPECT_EQ(mailWindow->GetAnswers().back().values, (std::vector<LONG>{5, 1}));
+    EXPECT_TRUE(mail.GetBody(7).IsEmpty());
+    // Sent ids go to the manager only.
+    CMailListNotifyObj sent;
+    sent.SetResult(1);
+    sent.m_arrMailID.Add(CMailID(9, 0, FALSE));
+    Notify(15, 7, &sent, 1);
+    EXPECT_EQ(mail.GetSent(), (std::vector<LONG>{9}));
+    EXPECT_EQ(mailWindow->GetAnswers().size(), 2u);
+}
+
+TEST_F(ServiceRoutingTest, NewMailRaisesTheFlagAndItsAffair)
+{
+    Notify(115, 2, nullptr, 1);
+    EXPECT_FALSE(mail.HasNewMail());
+    Notify(115, 1, nullptr, 1);
+    EXPECT_TRUE(mail.HasNewMail());
+    ASSERT_EQ(stack.GetCount(), 1);
+    EXPECT_EQ(stack.GetAt(0)->m_wCode, 290);
+    EXPECT_EQ(stack.GetAt(0)->m_dwCharaId, kOwn);
+    mail.Reset();
+    EXPECT_FALSE(mail.HasNewMail());
+}
+
+TEST_F(ServiceRoutingTest, EventAnswers)
+{
+    CEventNPCNotifyObj npc;
+    npc.m_nID = 900;
+    npc.m_strName = u"Guide";
+    npc.m_byLast = 3;
+    Notify(21, 2, &npc, -1);
+    EXPECT_EQ(core.FindCharacter(900), nullptr);
+    Notify(21, 2, &npc, 1);
+    ASSERT_NE(core.FindCharacter(900), nullptr);
+    EXPECT_EQ(core.FindCharacter(900)->GetName(), CString(u"Guide"));
+    EXPECT_EQ(core.FindCharacter(900)->m_nLastMotion, 3);
+    Notify(21, 3, &npc, 1);
+    EXPECT_EQ(core.FindCharacter(900), nullptr);
+    CEventFlagNotifyObj flag;
+    Notify(21, 5, &flag, 1);
+    Notify(21, 12, &flag, -3);
+    CEventCountNotifyObj count;
+    count.m_nValue = 42;
+    Notify(21, 13, &count, 1);
+    Notify(21, 1, &count, 1);
+    Notify(21, 21, &count, 1);
+    EXPECT_EQ(events.answers,
+              (std::vector<std::pair<int, int>>{{11, -1}, {11, -1}, {11, -1}, {11, -1}, {11, 0}, {3, 42}}));
+}
+
+TEST_F(ServiceRoutingTest, CompanyMailAnswerAndMemberNotices)
+{
+    SMirroredLists lists{nullptr};
+    CMirroredListRouting company{lists, nullptr, &controller, &core, &mail};
+    CMailDataNotifyObj sent;
+    sent.SetSerial(8);
+    sent.SetResult(1);
+    sent.m_nValue = 31;
+    company.OnGameNotify(4, 20, 15, 1, &sent);
+    EXPECT_EQ(mail.GetSent(), (std::vector<LONG>{31}));
+    ASSERT_EQ(mailWindow->GetAnswers().size(), 1u);
+    EXPECT_EQ(mailWindow->GetAnswers()[0].values, (std::vector<LONG>{31, 1}));
+    // Kind 2 in a member notice is skipped; kinds 0 and 1 wait for the list.
+    CCompanyMemberNameNotifyObj notice;
+    notice.m_list.AddTail({5, CString(u"x"), 2});
+    company.OnGameNotify(4, 117, 1, 0, &notice);
+    EXPECT_TRUE(lists.members.GetElements().empty());
+}
+
+}  // namespace
