@@ -59,7 +59,6 @@ public:
     void SetEffectsVolume(UINT step) { m_nEffectsVolume = step; }
     // Not 0: the logo, opening and credit movies play.
     int GetMovieSetting() const { return m_nMovieSetting; }
-    void SetMovieSetting(int setting) { m_nMovieSetting = setting; }
     int GetLocSoftware() const { return m_nLocSoftware; }
     int Get3dAlgorithm() const { return m_n3dAlgorithm; }
     // Empty for the default device.

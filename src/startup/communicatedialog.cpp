@@ -1,10 +1,10 @@
 #include "startup/communicatedialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/formatmsg.h"
 #include "draw2d/fontmanager.h"
-#include "ui/messagebox.h"
 #include "ui/windowmanager.h"
 
 IMPLEMENT_DYNAMIC(CCommunicateDialog, CRyBaseWindow)
@@ -71,16 +71,23 @@ void CCommunicateDialog::SetMessage(int messageId)
     m_nMessageId = messageId;
 }
 
+namespace {
+
+// trunc(255 x sin(degrees)), with the wave's own degree factor.
+int WaveLevel(int degrees) { return static_cast<int>(std::trunc(255.0 * std::sin(degrees * 0.017453292))); }
+
+}  // namespace
+
 D3DCOLOR CCommunicateDialog::UpperWaveColour(int degrees)
 {
-    const int v = CRyNetWaitWindow::WaveLevel(degrees * 0.017453292, 255);
+    const int v = WaveLevel(degrees);
     const int green = ((v / 6) - 43) & 0xFF;
     return 0xFF0000FFu | static_cast<D3DCOLOR>(v & 0xFF) << 16 | static_cast<D3DCOLOR>(green) << 8;
 }
 
 D3DCOLOR CCommunicateDialog::LowerWaveColour(int degrees)
 {
-    const int v = CRyNetWaitWindow::WaveLevel(degrees * 0.017453292, 255);
+    const int v = WaveLevel(degrees);
     return 0xFF00FFFFu | static_cast<D3DCOLOR>(v & 0xFF) << 16;
 }
 

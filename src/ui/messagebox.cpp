@@ -379,14 +379,9 @@ void CRyNetWaitWindow::ReleaseDrawLinks()
     m_pText = nullptr;
 }
 
-int CRyNetWaitWindow::WaveLevel(double radians, int amplitude)
-{
-    return static_cast<int>(std::trunc(amplitude * std::sin(radians)));
-}
-
 D3DCOLOR CRyNetWaitWindow::WaveColour(int degrees)
 {
-    const int red = WaveLevel(degrees * 3.14159265358979323846 / 180.0, 240);
+    const int red = static_cast<int>(std::trunc(240.0 * std::sin(degrees * 3.14159265358979323846 / 180.0)));
     return 0xFF00F0F0u | static_cast<D3DCOLOR>(red & 0xFF) << 16;
 }
 

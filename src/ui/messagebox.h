@@ -184,11 +184,8 @@ public:
     void BuildFrame() override {}
     void OnTimer(DWORD ms) override;
     void ReleaseDrawLinks() override;
-    // The wave's colour at a phase in degrees: red is the level of
-    // amplitude 240.
+    // The wave's colour at a phase in degrees.
     static D3DCOLOR WaveColour(int degrees);
-    // The level of a colour wave: trunc(amplitude x sin(radians)).
-    static int WaveLevel(double radians, int amplitude);
     int GetPhase() const { return m_nPhase; }
     CImageFont* GetTextPrimitive() const { return m_pText; }
 

@@ -14,6 +14,7 @@
 #include "startup/moviescene.h"
 #include "startup/texturerenderer.h"
 #include "startup_fixture.h"
+#include "win32/profile.h"
 
 namespace {
 
@@ -33,13 +34,19 @@ protected:
         ASSERT_TRUE(frameWindow_->CreateEx(0, nullptr, "frame", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 600, nullptr,
                                            nullptr, nullptr));
         this->app_->mainFrame = frameWindow_;
-        GetSoundOptions().SetMovieSetting(1);
+        SetMovieSetting(1);
+    }
+    // The sound settings' "movie_set", through the profile.
+    static void SetMovieSetting(int value)
+    {
+        WriteProfileIntA("sound", "movie_set", value);
+        GetSoundOptions().Load("sound");
     }
     void TearDown() override
     {
         if (frameWindow_ && frameWindow_->m_hWnd) frameWindow_->DestroyWindow();
         frameWindow_ = nullptr;
-        GetSoundOptions().SetMovieSetting(1);
+        SetMovieSetting(1);
         startuptest::StartupFixture<Base>::TearDown();
     }
     void WriteMovie(int file)
@@ -97,7 +104,7 @@ using MovieSceneTest = MovieSceneFixture<uitest::RyBaseWindowTest>;
 
 TEST_F(MovieSceneTest, MoviesSwitchedOffPassEveryMovieSceneStraightThrough)
 {
-    GetSoundOptions().SetMovieSetting(0);
+    SetMovieSetting(0);
     WriteMovie(70);
     auto* logo = Make<CLogoMovieScene>();
     RunUntilRequest(logo, 2s);
