@@ -470,7 +470,7 @@ private:
     {
         CMovieSource& source = m_pSource->source;
         DWORD start = timeGetTime();
-        DWORD lastShown = start;
+        double lastShown = -1.0;  // the movie time of the last picture shown
         bool ended = false;
         for (;;) {
             {
@@ -486,7 +486,8 @@ private:
                     } else {
                         ended = false;
                     }
-                    start = lastShown = timeGetTime();
+                    start = timeGetTime();
+                    lastShown = -1.0;
                     continue;
                 }
                 if (ended) {
@@ -500,12 +501,12 @@ private:
                 const DWORD due = start + static_cast<DWORD>(std::max(0.0, unit.seconds) * 1000.0);
                 if (!WaitUntil(due)) break;
                 // A picture later than a frame is dropped, as long as one
-                // is still shown every half second, so that a slow renderer
-                // keeps the movie's time.
+                // is still shown for every half second of the movie, so that
+                // a slow renderer keeps the movie's time.
                 const DWORD now = timeGetTime();
-                if (static_cast<LONG>(now - due) > kLateMs && static_cast<LONG>(now - lastShown) < kShowAtLeastMs)
+                if (static_cast<LONG>(now - due) > kLateMs && unit.seconds - lastShown < kShowAtLeastMs / 1000.0)
                     break;
-                lastShown = now;
+                lastShown = unit.seconds;
                 if (m_pRenderer && m_pRenderer->IsInputConnected()) {
                     CSample sample;
                     sample.bytes = std::move(unit.bytes);

@@ -65,6 +65,7 @@
 #include "scenes/objcache.h"
 #include "world/field/rymap.h"
 #include "app/inputscript.h"
+#include "app/services/startuplog.h"
 #include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
@@ -144,7 +145,8 @@ protected:
     ~IFrameStepRecorder() = default;
 };
 
-class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost, public IStartupHost {
+class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost, public IStartupHost,
+                     public IStartupLogSink {
     DECLARE_DYNAMIC(CRyOnlineApp)
 public:
     // Start-up failure codes of the application.
@@ -449,6 +451,7 @@ public:
 
     // The input script of RYO_INPUT_SCRIPT (inactive without one).
     CInputScript& GetInputScript() { return m_inputScript; }
+    void OnStartupLogLine(const char* line) override { m_inputScript.OnLogLine(line); }
     // The scene id of the frame's current scene; 0 without one.
     int GetCurrentSceneId();
     // The screenshot request: request flag, name-plate option, hide-windows

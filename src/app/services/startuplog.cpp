@@ -1,10 +1,9 @@
 #include "app/services/startuplog.h"
 
-#include "app/appaccess.h"
-#include "app/ryonlineapp.h"
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "user/mfc_winapp.h"
 
 void StartupLog(const char* format, ...)
 {
@@ -15,5 +14,6 @@ void StartupLog(const char* format, ...)
     va_end(args);
     std::fprintf(stderr, "RyOnline: %s\n", line);
     std::fflush(stderr);
-    if (CRyOnlineApp* app = GetApp()) app->GetInputScript().OnLogLine(line);
+    // The application hears every line (its input script waits for lines).
+    if (auto* sink = dynamic_cast<IStartupLogSink*>(AfxGetApp())) sink->OnStartupLogLine(line);
 }
