@@ -136,6 +136,13 @@ public:
     virtual std::string Describe() const = 0;
     virtual BackendStats Stats() const = 0;
     virtual void MakeCurrent() = 0;
+    // A device used from several threads: a calling thread waits (a while)
+    // until no other thread holds the drawing context, and the context is
+    // given up when the outermost call ends on a thread that did not make
+    // the device, or while another thread waits for it.
+    virtual void SetMultithreaded(bool) {}
+    virtual void AwaitContext() {}
+    virtual void Leave() {}
     virtual void Clear(const ClearInputs& in) = 0;
     virtual void Draw(const DrawInputs& in) = 0;
     // Brings the image's memory up to what was rendered into it.

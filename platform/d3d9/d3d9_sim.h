@@ -25,6 +25,9 @@ struct DeviceProfile {
     bool autoGenMipmaps = true;  // false: CheckDeviceFormat answers D3DOK_NOAUTOGEN
     bool dxtTextures = true;
     bool paletteTextures = false;
+    // Offscreen plain surfaces in the packed video formats YUY2 and UYVY,
+    // and their conversion to a back buffer format by StretchRect.
+    bool fourccSurfaces = true;
     bool floatRenderTargets = true;
     // Texture formats this adapter refuses although it would otherwise take them.
     std::vector<D3DFORMAT> refusedTextureFormats;

@@ -703,6 +703,31 @@ std::unique_ptr<DrawBackend> ChooseBackend(const DeviceProfile& profile, HWND wi
 
 class DeviceImpl final : public SelfCounted<DeviceImpl, IDirect3DDevice9> {
 public:
+    // A device made with D3DCREATE_MULTITHREADED takes one thread's call at a
+    // time; the backend's context goes to the calling thread, and back when
+    // the outermost call ends and another thread waits for it.
+    class CallGuard {
+    public:
+        explicit CallGuard(DeviceImpl* device) : d_(device->multithreaded_ ? device : nullptr)
+        {
+            if (!d_) return;
+            if (d_->backend_) d_->backend_->AwaitContext();
+            d_->callLock_.lock();
+            ++d_->callDepth_;
+        }
+        ~CallGuard()
+        {
+            if (!d_) return;
+            if (--d_->callDepth_ == 0 && d_->backend_) d_->backend_->Leave();
+            d_->callLock_.unlock();
+        }
+        CallGuard(const CallGuard&) = delete;
+        CallGuard& operator=(const CallGuard&) = delete;
+
+    private:
+        DeviceImpl* d_;
+    };
+
     DeviceImpl(IDirect3D9* d3d, const DeviceProfile& profile, D3DDEVTYPE type, HWND focus, DWORD flags,
                const D3DPRESENT_PARAMETERS& pp)
         : d3d_(d3d), profile_(profile), type_(type), focus_(focus), flags_(flags), pp_(pp)
@@ -712,6 +737,8 @@ public:
         software_ = (flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
         gamma_ = IdentityRamp();
         backend_ = ChooseBackend(profile_, pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_);
+        multithreaded_ = (flags & D3DCREATE_MULTITHREADED) != 0;
+        if (multithreaded_ && backend_) backend_->SetMultithreaded(true);
         CreateSwapChain();
         state_.SetDefaults(depth_.get() != nullptr, pp_.BackBufferWidth, pp_.BackBufferHeight);
     }
@@ -759,6 +786,7 @@ public:
 
     HRESULT TestCooperativeLevel() override
     {
+        const CallGuard guard(this);
         switch (loss_) {
         case Loss::None: return D3D_OK;
         case Loss::Lost:
@@ -770,16 +798,19 @@ public:
     }
     UINT GetAvailableTextureMem() override
     {
+        const CallGuard guard(this);
         const std::uint64_t left = profile_.videoMemoryBytes > videoUsed_ ? profile_.videoMemoryBytes - videoUsed_ : 0;
         return static_cast<UINT>(left & ~static_cast<std::uint64_t>(0xFFFFF));
     }
     HRESULT EvictManagedResources() override
     {
+        const CallGuard guard(this);
         Log(Op::EvictManagedResources);
         return D3D_OK;
     }
     HRESULT GetDirect3D(IDirect3D9** d3d) override
     {
+        const CallGuard guard(this);
         if (!d3d) return D3DERR_INVALIDCALL;
         *d3d = d3d_;
         d3d_->AddRef();
@@ -792,6 +823,7 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override { return d3d_->GetDeviceCaps(Ordinal(), type_, caps); }
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override
     {
+        const CallGuard guard(this);
         if (swapChain != 0 || !mode) return D3DERR_INVALIDCALL;
         if (pp_.Windowed) return d3d_->GetAdapterDisplayMode(Ordinal(), mode);
         *mode = {pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.FullScreen_RefreshRateInHz, DisplayFormat()};
@@ -799,6 +831,7 @@ public:
     }
     HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) override
     {
+        const CallGuard guard(this);
         if (!p) return D3DERR_INVALIDCALL;
         *p = {0, type_, focus_, flags_};
         return D3D_OK;
@@ -806,6 +839,7 @@ public:
 
     HRESULT SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) override
     {
+        const CallGuard guard(this);
         auto* s = Own(bitmap);
         if (!s) return D3DERR_INVALIDCALL;
         Image* img = s->image();
@@ -828,12 +862,14 @@ public:
     }
     void SetCursorPosition(int x, int y, DWORD flags) override
     {
+        const CallGuard guard(this);
         cursor_.x = x;
         cursor_.y = y;
         Log(Op::SetCursorPosition, static_cast<DWORD>(x), static_cast<DWORD>(y), flags);
     }
     BOOL ShowCursor(BOOL show) override
     {
+        const CallGuard guard(this);
         const BOOL previous = cursor_.visible ? TRUE : FALSE;
         cursor_.visible = show != FALSE;
         Log(Op::ShowCursor, static_cast<DWORD>(show));
@@ -842,6 +878,7 @@ public:
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override
     {
+        const CallGuard guard(this);
         if (!pp) return D3DERR_INVALIDCALL;
         if (loss_ == Loss::Lost) return D3DERR_DEVICELOST;
         D3DPRESENT_PARAMETERS next = *pp;
@@ -874,6 +911,7 @@ public:
 
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
     {
+        const CallGuard guard(this);
         if (inScene_) return D3DERR_INVALIDCALL;
         Log(Op::Present);
         if (backend_ && loss_ == Loss::None)
@@ -885,6 +923,7 @@ public:
 
     HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (swapChain != 0 || index >= backBuffers_.size()) return D3DERR_INVALIDCALL;
@@ -895,6 +934,7 @@ public:
 
     void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override
     {
+        const CallGuard guard(this);
         if (swapChain != 0 || !ramp) return;
         gamma_ = *ramp;
         Command c(Op::SetGammaRamp);
@@ -906,6 +946,7 @@ public:
     }
     void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override
     {
+        const CallGuard guard(this);
         if (swapChain == 0 && ramp) *ramp = gamma_;
     }
 
@@ -914,6 +955,7 @@ public:
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** out, HANDLE* shared) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || pool > D3DPOOL_SCRATCH || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
@@ -953,6 +995,7 @@ public:
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
                                HANDLE* shared) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || length == 0 || pool > D3DPOOL_SYSTEMMEM ||
@@ -967,6 +1010,7 @@ public:
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
                               HANDLE* shared) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || length == 0 || pool > D3DPOOL_SYSTEMMEM ||
@@ -983,6 +1027,7 @@ public:
     HRESULT CreateRenderTarget(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality, BOOL lockable,
                                IDirect3DSurface9** out, HANDLE* shared) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
@@ -1001,6 +1046,7 @@ public:
     HRESULT CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality, BOOL,
                                       IDirect3DSurface9** out, HANDLE* shared) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || !GetFormatInfo(format)) return D3DERR_INVALIDCALL;
@@ -1019,6 +1065,7 @@ public:
 
     HRESULT GetRenderTargetData(IDirect3DSurface9* rtSurface, IDirect3DSurface9* destSurface) override
     {
+        const CallGuard guard(this);
         auto* rt = Own(rtSurface);
         auto* dst = Own(destSurface);
         if (!rt || !dst || !(rt->usage() & D3DUSAGE_RENDERTARGET) || dst->pool() != D3DPOOL_SYSTEMMEM ||
@@ -1038,6 +1085,7 @@ public:
                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override
     {
+        const CallGuard guard(this);
         auto* s = Own(surface);
         if (!s || s->pool() != D3DPOOL_DEFAULT || (s->usage() & D3DUSAGE_DEPTHSTENCIL) ||
             (s->isTextureLevel() && !(s->usage() & D3DUSAGE_RENDERTARGET)))
@@ -1057,6 +1105,7 @@ public:
     HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** out,
                                         HANDLE* shared) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (shared || w == 0 || h == 0 || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || !GetFormatInfo(format))
@@ -1074,6 +1123,7 @@ public:
 
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override
     {
+        const CallGuard guard(this);
         if (index >= std::max<DWORD>(1, profile_.caps.NumSimultaneousRTs) || index >= 4) return D3DERR_INVALIDCALL;
         auto* s = surface ? Own(surface) : nullptr;
         if ((surface && (!s || !(s->usage() & D3DUSAGE_RENDERTARGET))) || (index == 0 && !s)) return D3DERR_INVALIDCALL;
@@ -1088,6 +1138,7 @@ public:
     }
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (index >= 4) return D3DERR_INVALIDCALL;
@@ -1098,6 +1149,7 @@ public:
     }
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override
     {
+        const CallGuard guard(this);
         auto* s = surface ? Own(surface) : nullptr;
         if (surface && (!s || !(s->usage() & D3DUSAGE_DEPTHSTENCIL))) return D3DERR_INVALIDCALL;
         depth_.reset(s);
@@ -1106,6 +1158,7 @@ public:
     }
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (!depth_) return D3DERR_NOTFOUND;
@@ -1116,6 +1169,7 @@ public:
 
     HRESULT BeginScene() override
     {
+        const CallGuard guard(this);
         if (inScene_) return D3DERR_INVALIDCALL;
         inScene_ = true;
         ++stats().scenes;
@@ -1124,6 +1178,7 @@ public:
     }
     HRESULT EndScene() override
     {
+        const CallGuard guard(this);
         if (!inScene_) return D3DERR_INVALIDCALL;
         inScene_ = false;
         Log(Op::EndScene);
@@ -1132,6 +1187,7 @@ public:
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
     {
+        const CallGuard guard(this);
         if ((count && !rects) || !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
             return D3DERR_INVALIDCALL;
         if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
@@ -1186,6 +1242,7 @@ public:
 
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override
     {
+        const CallGuard guard(this);
         if (!m || !IsValidTransform(state)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1205,12 +1262,14 @@ public:
     }
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) override
     {
+        const CallGuard guard(this);
         if (!m || !IsValidTransform(state) || Pure()) return D3DERR_INVALIDCALL;
         *m = state_.transforms[state];
         return D3D_OK;
     }
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override
     {
+        const CallGuard guard(this);
         if (!m || !IsValidTransform(state)) return D3DERR_INVALIDCALL;
         const D3DMATRIX& cur = Target().transforms[state];
         D3DMATRIX r{};
@@ -1223,6 +1282,7 @@ public:
 
     HRESULT SetViewport(const D3DVIEWPORT9* vp) override
     {
+        const CallGuard guard(this);
         if (!vp) return D3DERR_INVALIDCALL;
         const Image* rt = renderTargets_[0]->image();
         if (static_cast<std::uint64_t>(vp->X) + vp->Width > rt->width ||
@@ -1243,6 +1303,7 @@ public:
     }
     HRESULT GetViewport(D3DVIEWPORT9* vp) override
     {
+        const CallGuard guard(this);
         if (!vp) return D3DERR_INVALIDCALL;
         *vp = state_.viewport;
         return D3D_OK;
@@ -1250,6 +1311,7 @@ public:
 
     HRESULT SetMaterial(const D3DMATERIAL9* m) override
     {
+        const CallGuard guard(this);
         if (!m) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1267,6 +1329,7 @@ public:
     }
     HRESULT GetMaterial(D3DMATERIAL9* m) override
     {
+        const CallGuard guard(this);
         if (!m || Pure()) return D3DERR_INVALIDCALL;
         *m = state_.material;
         return D3D_OK;
@@ -1274,6 +1337,7 @@ public:
 
     HRESULT SetLight(DWORD index, const D3DLIGHT9* l) override
     {
+        const CallGuard guard(this);
         if (!l || l->Type < D3DLIGHT_POINT || l->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
         if (l->Type != D3DLIGHT_DIRECTIONAL &&
             !(l->Range >= 0.0f && l->Range <= std::sqrt(std::numeric_limits<float>::max())))
@@ -1301,6 +1365,7 @@ public:
     }
     HRESULT GetLight(DWORD index, D3DLIGHT9* l) override
     {
+        const CallGuard guard(this);
         if (!l || Pure()) return D3DERR_INVALIDCALL;
         auto it = state_.lights.find(index);
         if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
@@ -1309,6 +1374,7 @@ public:
     }
     HRESULT LightEnable(DWORD index, BOOL enable) override
     {
+        const CallGuard guard(this);
         StateSet& s = Target();
         auto it = s.lights.find(index);
         if (it == s.lights.end()) it = s.lights.emplace(index, LightSlot{DefaultLight(), false}).first;
@@ -1323,6 +1389,7 @@ public:
     }
     HRESULT GetLightEnable(DWORD index, BOOL* enable) override
     {
+        const CallGuard guard(this);
         if (!enable || Pure()) return D3DERR_INVALIDCALL;
         auto it = state_.lights.find(index);
         if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
@@ -1332,6 +1399,7 @@ public:
 
     HRESULT SetClipPlane(DWORD index, const float* plane) override
     {
+        const CallGuard guard(this);
         if (!plane || index >= ClipPlaneLimit()) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1348,6 +1416,7 @@ public:
     }
     HRESULT GetClipPlane(DWORD index, float* plane) override
     {
+        const CallGuard guard(this);
         if (!plane || index >= ClipPlaneLimit() || Pure()) return D3DERR_INVALIDCALL;
         std::copy(state_.clipPlanes[index].begin(), state_.clipPlanes[index].end(), plane);
         return D3D_OK;
@@ -1355,6 +1424,7 @@ public:
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
+        const CallGuard guard(this);
         if (!IsValidRenderState(state)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1370,6 +1440,7 @@ public:
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
     {
+        const CallGuard guard(this);
         if (!value || !IsValidRenderState(state) || Pure()) return D3DERR_INVALIDCALL;
         *value = state_.rs[state];
         return D3D_OK;
@@ -1378,6 +1449,7 @@ public:
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** out) override;
     HRESULT BeginStateBlock() override
     {
+        const CallGuard guard(this);
         if (recording_) return D3DERR_INVALIDCALL;
         // The block holds its device only once EndStateBlock hands it out.
         recording_.reset(new StateBlockImpl(this, true));
@@ -1386,6 +1458,7 @@ public:
     }
     HRESULT EndStateBlock(IDirect3DStateBlock9** out) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (!recording_) return D3DERR_INVALIDCALL;
@@ -1397,6 +1470,7 @@ public:
 
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** out) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         const int slot = SamplerSlot(stage);
@@ -1409,6 +1483,7 @@ public:
     }
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override
     {
+        const CallGuard guard(this);
         const int slot = SamplerSlot(stage);
         if (slot < 0) return D3DERR_INVALIDCALL;
         TextureImpl* t = nullptr;
@@ -1429,12 +1504,14 @@ public:
 
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
     {
+        const CallGuard guard(this);
         if (!value || stage >= kStages || !IsValidStageState(type) || Pure()) return D3DERR_INVALIDCALL;
         *value = state_.tss[stage][type];
         return D3D_OK;
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
     {
+        const CallGuard guard(this);
         if (stage >= kStages || !IsValidStageState(type)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1450,6 +1527,7 @@ public:
     }
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override
     {
+        const CallGuard guard(this);
         const int slot = SamplerSlot(sampler);
         if (!value || slot < 0 || type < 1 || type >= kSamplerStates || Pure()) return D3DERR_INVALIDCALL;
         *value = state_.samp[slot][type];
@@ -1457,6 +1535,7 @@ public:
     }
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
     {
+        const CallGuard guard(this);
         const int slot = SamplerSlot(sampler);
         if (slot < 0 || type < 1 || type >= kSamplerStates) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1474,6 +1553,7 @@ public:
 
     HRESULT ValidateDevice(DWORD* passes) override
     {
+        const CallGuard guard(this);
         if (!passes) return D3DERR_INVALIDCALL;
         *passes = 0;
         const D3DCAPS9& caps = profile_.caps;
@@ -1532,6 +1612,7 @@ public:
 
     HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override
     {
+        const CallGuard guard(this);
         if (!entries || number > 0xFFFF) return D3DERR_INVALIDCALL;
         if (!(profile_.caps.TextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE))
             for (int i = 0; i < 256; ++i)
@@ -1546,6 +1627,7 @@ public:
     }
     HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) override
     {
+        const CallGuard guard(this);
         auto it = palettes_.find(number);
         if (!entries || it == palettes_.end()) return D3DERR_INVALIDCALL;
         std::copy(it->second.begin(), it->second.end(), entries);
@@ -1553,6 +1635,7 @@ public:
     }
     HRESULT SetCurrentTexturePalette(UINT number) override
     {
+        const CallGuard guard(this);
         if (!palettes_.count(number)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1566,6 +1649,7 @@ public:
     }
     HRESULT GetCurrentTexturePalette(UINT* number) override
     {
+        const CallGuard guard(this);
         if (!number) return D3DERR_INVALIDCALL;
         *number = state_.palette;
         return D3D_OK;
@@ -1573,6 +1657,7 @@ public:
 
     HRESULT SetScissorRect(const RECT* r) override
     {
+        const CallGuard guard(this);
         if (!r) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1587,6 +1672,7 @@ public:
     }
     HRESULT GetScissorRect(RECT* r) override
     {
+        const CallGuard guard(this);
         if (!r) return D3DERR_INVALIDCALL;
         *r = state_.scissor;
         return D3D_OK;
@@ -1594,6 +1680,7 @@ public:
 
     HRESULT SetSoftwareVertexProcessing(BOOL software) override
     {
+        const CallGuard guard(this);
         if (!(flags_ & D3DCREATE_MIXED_VERTEXPROCESSING)) {
             // Only a mixed device can switch; the others keep their kind.
             if ((software != FALSE) != software_) return D3DERR_INVALIDCALL;
@@ -1617,6 +1704,7 @@ public:
 
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override
     {
+        const CallGuard guard(this);
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (!elements) return D3DERR_INVALIDCALL;
@@ -1635,6 +1723,7 @@ public:
     }
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override
     {
+        const CallGuard guard(this);
         DeclarationImpl* d = nullptr;
         if (!OwnObject(decl, d)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -1651,10 +1740,12 @@ public:
     }
     HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** out) override
     {
+        const CallGuard guard(this);
         return HandOut(state_.declaration, out);
     }
     HRESULT SetFVF(DWORD fvf) override
     {
+        const CallGuard guard(this);
         StateSet& s = Target();
         if (recording_) {
             recording_->mask.fvf = true;
@@ -1669,6 +1760,7 @@ public:
     }
     HRESULT GetFVF(DWORD* fvf) override
     {
+        const CallGuard guard(this);
         if (!fvf) return D3DERR_INVALIDCALL;
         *fvf = state_.fvf;
         return D3D_OK;
@@ -1708,19 +1800,23 @@ public:
     }
     HRESULT CreateVertexShader(const DWORD* code, IDirect3DVertexShader9** out) override
     {
+        const CallGuard guard(this);
         return CreateShader(code, out, true);
     }
     HRESULT CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** out) override
     {
+        const CallGuard guard(this);
         return CreateShader(code, out, false);
     }
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override
     {
+        const CallGuard guard(this);
         return BindShader(shader, &StateSet::vertexShader, &StateMask::vertexShader, Op::SetVertexShader);
     }
     HRESULT GetVertexShader(IDirect3DVertexShader9** out) override { return HandOut(state_.vertexShader, out); }
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
     {
+        const CallGuard guard(this);
         return BindShader(shader, &StateSet::pixelShader, &StateMask::pixelShader, Op::SetPixelShader);
     }
     HRESULT GetPixelShader(IDirect3DPixelShader9** out) override { return HandOut(state_.pixelShader, out); }
@@ -1738,10 +1834,12 @@ public:
 
     HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
     {
+        const CallGuard guard(this);
         return SetConstants(true, start, data, count);
     }
     HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override
     {
+        const CallGuard guard(this);
         if (!data || Pure() || static_cast<std::uint64_t>(start) + count > VertexConstantLimit())
             return D3DERR_INVALIDCALL;
         std::copy_n(state_.vsConst.begin() + Floats(start), Floats(count), data);
@@ -1749,10 +1847,12 @@ public:
     }
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
     {
+        const CallGuard guard(this);
         return SetConstants(false, start, data, count);
     }
     HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override
     {
+        const CallGuard guard(this);
         if (!data || Pure() || static_cast<std::uint64_t>(start) + count > PixelConstantLimit())
             return D3DERR_INVALIDCALL;
         std::copy_n(state_.psConst.begin() + Floats(start), Floats(count), data);
@@ -1761,6 +1861,7 @@ public:
 
     HRESULT SetStreamSource(UINT n, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override
     {
+        const CallGuard guard(this);
         if (n >= std::min<UINT>(kStreams, std::max<DWORD>(1, profile_.caps.MaxStreams))) return D3DERR_INVALIDCALL;
         if (offset && !(profile_.caps.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) return D3DERR_INVALIDCALL;
         VertexBufferImpl* b = nullptr;
@@ -1780,6 +1881,7 @@ public:
     }
     HRESULT GetStreamSource(UINT n, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override
     {
+        const CallGuard guard(this);
         if (!buffer || !offset || !stride || n >= kStreams) return D3DERR_INVALIDCALL;
         const StreamSlot& slot = state_.streams[n];
         *buffer = slot.buffer.get();
@@ -1790,6 +1892,7 @@ public:
     }
     HRESULT SetStreamSourceFreq(UINT n, UINT setting) override
     {
+        const CallGuard guard(this);
         if (n >= kStreams) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         if (recording_) {
@@ -1803,12 +1906,14 @@ public:
     }
     HRESULT GetStreamSourceFreq(UINT n, UINT* setting) override
     {
+        const CallGuard guard(this);
         if (!setting || n >= kStreams) return D3DERR_INVALIDCALL;
         *setting = state_.streams[n].frequency;
         return D3D_OK;
     }
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override
     {
+        const CallGuard guard(this);
         IndexBufferImpl* b = nullptr;
         if (!OwnObject(buffer, b)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
@@ -2020,6 +2125,9 @@ private:
     IDirect3D9* d3d_;
     DeviceProfile profile_;
     std::unique_ptr<DrawBackend> backend_;  // before every image, so it outlives them
+    bool multithreaded_ = false;
+    std::recursive_mutex callLock_;
+    int callDepth_ = 0;
     D3DDEVTYPE type_;
     HWND focus_;
     DWORD flags_;
@@ -2134,6 +2242,7 @@ HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags)
 
 HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d)
 {
+    const CallGuard guard(this);
     if (!inScene_ || recording_ || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count == 0 ||
         count > profile_.caps.MaxPrimitiveCount)
         return D3DERR_INVALIDCALL;
@@ -2154,6 +2263,7 @@ HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d
 
 HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
 {
+    const CallGuard guard(this);
     std::vector<UINT> used;
     if (state_.declaration) {
         for (const auto& e : state_.declaration->elements())
@@ -2184,6 +2294,7 @@ HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
 
 void DeviceImpl::FinishDraw(DrawRecord&& d)
 {
+    const CallGuard guard(this);
     FrameStats& s = stats();
     ++s.drawCalls;
     s.primitives += d.primitiveCount;
@@ -2196,6 +2307,7 @@ void DeviceImpl::FinishDraw(DrawRecord&& d)
 
 void DeviceImpl::RunDraw(const DrawRecord& d)
 {
+    const CallGuard guard(this);
     DrawInputs in;
     in.draw = &d;
     in.rs = state_.rs.data();
@@ -2263,6 +2375,7 @@ void DeviceImpl::RunDraw(const DrawRecord& d)
 
 HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
+    const CallGuard guard(this);
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2280,6 +2393,7 @@ HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
                                          UINT startIndex, UINT count)
 {
+    const CallGuard guard(this);
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2325,6 +2439,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
 
 HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride)
 {
+    const CallGuard guard(this);
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2351,6 +2466,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
                                            const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
                                            UINT stride)
 {
+    const CallGuard guard(this);
     DrawRecord d;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
@@ -2400,6 +2516,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
 HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
 {
+    const CallGuard guard(this);
     SurfaceImpl* src = Own(source);
     SurfaceImpl* dst = Own(dest);
     if (!src || !dst || src->pool() != D3DPOOL_DEFAULT || dst->pool() != D3DPOOL_DEFAULT ||
@@ -2563,6 +2680,7 @@ void CopyMasked(const StateMask& m, const StateSet& from, StateSet& to)
 
 HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** out)
 {
+    const CallGuard guard(this);
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (recording_ || type < D3DSBT_ALL || type > D3DSBT_VERTEXSTATE) return D3DERR_INVALIDCALL;
@@ -2575,12 +2693,14 @@ HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock
 
 void DeviceImpl::CaptureBlock(StateBlockImpl& block)
 {
+    const CallGuard guard(this);
     CopyMasked(block.mask, state_, block.state);
     Log(Op::CaptureStateBlock, block.id());
 }
 
 void DeviceImpl::ApplyBlock(const StateBlockImpl& b)
 {
+    const CallGuard guard(this);
     const StateMask& m = b.mask;
     const StateSet& s = b.state;
     ++stats().stateBlockApplies;

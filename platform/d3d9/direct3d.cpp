@@ -311,6 +311,8 @@ public:
         return match ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
+    static bool IsPackedYuv(D3DFORMAT f) { return f == D3DFMT_YUY2 || f == D3DFMT_UYVY; }
+
     static bool TextureFormatOk(const DeviceProfile* p, D3DFORMAT f)
     {
         for (D3DFORMAT refused : p->refusedTextureFormats)
@@ -373,6 +375,8 @@ public:
         if (IsDepthFormat(f)) return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_RENDERTARGET) {
             if (resourceType == D3DRTYPE_VOLUMETEXTURE || !RenderTargetFormatOk(p, f)) return D3DERR_NOTAVAILABLE;
+        } else if (resourceType == D3DRTYPE_SURFACE && IsPackedYuv(f)) {
+            if (!p->fourccSurfaces || (usage & D3DUSAGE_QUERY_FILTER)) return D3DERR_NOTAVAILABLE;
         } else if (resourceType == D3DRTYPE_SURFACE) {
             if (!TextureFormatOk(p, f) && !RenderTargetFormatOk(p, f) && f != D3DFMT_R8G8B8) return D3DERR_NOTAVAILABLE;
         } else if (!TextureFormatOk(p, f)) {
@@ -434,7 +438,8 @@ public:
         const FormatInfo* t = GetFormatInfo(target);
         if (!s || !t || !s->convertible || !t->convertible || s->blockBytes || source == D3DFMT_P8)
             return D3DERR_NOTAVAILABLE;
-        if (!RenderTargetFormatOk(p, target) || !(RenderTargetFormatOk(p, source) || source == D3DFMT_R8G8B8))
+        const bool video = IsPackedYuv(source) && p->fourccSurfaces;
+        if (!RenderTargetFormatOk(p, target) || !(RenderTargetFormatOk(p, source) || source == D3DFMT_R8G8B8 || video))
             return D3DERR_NOTAVAILABLE;
         return D3D_OK;
     }

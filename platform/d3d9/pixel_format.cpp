@@ -12,6 +12,8 @@ namespace {
 const FormatInfo kFormats[] = {
     {D3DFMT_R8G8B8, 24, 0, false, true},
     {D3DFMT_A8R8G8B8, 32, 0, false, true},
+    {D3DFMT_YUY2, 16, 0, false, true},
+    {D3DFMT_UYVY, 16, 0, false, true},
     {D3DFMT_X8R8G8B8, 32, 0, false, true},
     {D3DFMT_R5G6B5, 16, 0, false, true},
     {D3DFMT_X1R5G5B5, 16, 0, false, true},
@@ -193,6 +195,54 @@ int SquishFlags(D3DFORMAT format)
 
 bool IsPremultiplied(D3DFORMAT format) { return format == D3DFMT_DXT2 || format == D3DFMT_DXT4; }
 
+bool IsPackedYuv(D3DFORMAT format) { return format == D3DFMT_YUY2 || format == D3DFMT_UYVY; }
+
+std::uint8_t Clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+
+// Video levels (Y 16 to 235), BT.601: two pixels share one U and one V.
+Rgba8 YuvToRgb(int y, int u, int v)
+{
+    const double c = 1.164 * (y - 16), d = u - 128, e = v - 128;
+    return {Clamp8(c + 1.596 * e), Clamp8(c - 0.391 * d - 0.813 * e), Clamp8(c + 2.018 * d), 255};
+}
+
+void DecodeYuvRow(D3DFORMAT format, const std::uint8_t* row, UINT width, Rgba8* out)
+{
+    const bool yuy2 = format == D3DFMT_YUY2;
+    for (UINT x = 0; x < width; ++x) {
+        const std::uint8_t* pair = row + (x / 2) * 4;
+        const int y = yuy2 ? pair[(x & 1) * 2] : pair[1 + (x & 1) * 2];
+        const int u = yuy2 ? pair[1] : pair[0];
+        const int v = yuy2 ? pair[3] : pair[2];
+        out[x] = YuvToRgb(y, u, v);
+    }
+}
+
+void EncodeYuvRow(D3DFORMAT format, std::uint8_t* row, UINT width, const Rgba8* in)
+{
+    const bool yuy2 = format == D3DFMT_YUY2;
+    for (UINT x = 0; x < width; x += 2) {
+        const Rgba8& a = in[x];
+        const Rgba8& b = in[x + 1 < width ? x + 1 : x];
+        auto luma = [](const Rgba8& c) { return Clamp8(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b); };
+        const double r = (a.r + b.r) / 2.0, g = (a.g + b.g) / 2.0, bl = (a.b + b.b) / 2.0;
+        const std::uint8_t u = Clamp8(128 - 0.148 * r - 0.291 * g + 0.439 * bl);
+        const std::uint8_t v = Clamp8(128 + 0.439 * r - 0.368 * g - 0.071 * bl);
+        std::uint8_t* pair = row + (x / 2) * 4;
+        if (yuy2) {
+            pair[0] = luma(a);
+            pair[1] = u;
+            pair[2] = luma(b);
+            pair[3] = v;
+        } else {
+            pair[0] = u;
+            pair[1] = luma(a);
+            pair[2] = v;
+            pair[3] = luma(b);
+        }
+    }
+}
+
 }  // namespace
 
 const FormatInfo* GetFormatInfo(D3DFORMAT format)
@@ -224,6 +274,12 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out)
     if (!f || !f->convertible) return false;
     if (s.format == D3DFMT_P8 && !s.palette) return false;
     out.assign(static_cast<std::size_t>(s.width) * s.height, Rgba8{0, 0, 0, 0});
+    if (IsPackedYuv(s.format)) {
+        for (UINT y = 0; y < s.height; ++y)
+            DecodeYuvRow(s.format, s.bits + static_cast<std::size_t>(y) * s.pitch, s.width,
+                         out.data() + static_cast<std::size_t>(y) * s.width);
+        return true;
+    }
     if (f->blockBytes) {
         const int flags = SquishFlags(s.format);
         for (UINT by = 0; by < (s.height + 3) / 4; ++by) {
@@ -268,6 +324,12 @@ bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in)
     if (!f || !f->convertible) return false;
     if (t.format == D3DFMT_P8 && !t.palette) return false;
     if (in.size() < static_cast<std::size_t>(t.width) * t.height) return false;
+    if (IsPackedYuv(t.format)) {
+        for (UINT y = 0; y < t.height; ++y)
+            EncodeYuvRow(t.format, t.bits + static_cast<std::size_t>(y) * t.pitch, t.width,
+                         in.data() + static_cast<std::size_t>(y) * t.width);
+        return true;
+    }
     if (f->blockBytes) {
         const int flags = SquishFlags(t.format);
         for (UINT by = 0; by < (t.height + 3) / 4; ++by) {

@@ -497,7 +497,13 @@ void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     }
 }
 
-void CMainFrame::OnSetFocus(CWnd* pOldWnd) { CMMORPGBaseMainFrame::OnSetFocus(pOldWnd); }
+void CMainFrame::OnSetFocus(CWnd* pOldWnd)
+{
+    CMMORPGBaseMainFrame::OnSetFocus(pOldWnd);
+    // The current movie window takes the keyboard.
+    CRyOnlineApp* app = GetApp();
+    if (CWnd* movie = app ? app->GetCurrentMovieWindow() : nullptr; movie && movie->m_hWnd) movie->SetFocus();
+}
 
 void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
 {

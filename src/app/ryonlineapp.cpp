@@ -204,6 +204,8 @@ BOOL CRyOnlineApp::InitInstance()
     GetVersionExA(&m_osVersion);
     crt_srand(GetTickCount());
     m_bMoviePlaying = FALSE;
+    m_pMovieWindow = nullptr;
+    m_inputScript.LoadFromEnvironment();
     RefreshWorkArea();
     // The framework's start-up: localisation, settings, single instance, resources, network.
     if (!CMMORPGBaseApp::InitInstance()) return FALSE;
@@ -830,6 +832,9 @@ int CRyOnlineApp::StepFrame()
     // The frame's scene and windows.
     UpdateFrame(seconds);
     RecordStepPart(EFrameStepPart::FrameUpdate);
+    if (m_inputScript.IsActive() && m_pMainWnd)
+        m_inputScript.Step(CInputScript::SView{m_pMainWnd->m_hWnd, GetCurrentSceneId(),
+                                               CDxWindowManager::GetInstance().GetRootWindow()});
     // Input method, fade and drawing, only without a movie and with a usable
     // device.
     if (!m_bMoviePlaying) {
@@ -857,6 +862,16 @@ int CRyOnlineApp::StepFrame()
     // The input-method indicator starts the next frame empty.
     CreateImeIndicator();
     return 1;
+}
+
+int CRyOnlineApp::GetCurrentSceneId()
+{
+    auto* frame = dynamic_cast<CGameMainFrame*>(m_pMainWnd);
+    const CGameScene* scene = frame ? frame->GetScene() : nullptr;
+    if (!scene) return 0;
+    for (int id = 1; id <= SCENE_COUNT; ++id)
+        if (GetSceneClass(id) == scene->GetRuntimeClass()) return id;
+    return 0;
 }
 
 CRuntimeClass* CRyOnlineApp::GetSceneClass(int id)

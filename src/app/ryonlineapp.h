@@ -65,6 +65,8 @@
 #include "scenes/fieldobject.h"
 #include "scenes/objcache.h"
 #include "world/field/rymap.h"
+#include "app/inputscript.h"
+#include "app/services/startuplog.h"
 #include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
@@ -74,6 +76,7 @@
 #include "settings/shortcuttable.h"
 #include "startup/loginflow.h"
 #include "startup/startupscenes.h"
+#include "startup/startuphost.h"
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
@@ -144,7 +147,8 @@ protected:
     ~IFrameStepRecorder() = default;
 };
 
-class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost {
+class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost, public IStartupHost,
+                     public IStartupLogSink {
     DECLARE_DYNAMIC(CRyOnlineApp)
 public:
     // Start-up failure codes of the application.
@@ -433,6 +437,26 @@ public:
     CRestoreManager& GetRestoreManager() { return m_restoreManager; }
     BOOL IsMoviePlaying() const { return m_bMoviePlaying; }
     void SetMoviePlaying(BOOL playing) { m_bMoviePlaying = playing; }
+
+    // IStartupHost
+    void BeginDisconnect() override { ResetConnection(); }
+    BOOL FinishDisconnect() override { return LeavePhase() ? TRUE : FALSE; }
+    void SetCurrentMovieWindow(CWnd* window) override
+    {
+        m_pMovieWindow = window;
+        m_bMoviePlaying = window != nullptr;
+    }
+    CWnd* GetCurrentMovieWindow() override { return m_pMovieWindow; }
+    BOOL IsAppActive() override { return IsActive(); }
+    BOOL IsAppWindowed() override { return IsFullScreenSetting() ? FALSE : TRUE; }
+    CWnd* GetMainFrameWindow() override { return m_pMainWnd; }
+    C3DDevice* GetStartupDevice() override { return &GetDevice(); }
+
+    // The input script of RYO_INPUT_SCRIPT (inactive without one).
+    CInputScript& GetInputScript() { return m_inputScript; }
+    void OnStartupLogLine(const char* line) override { m_inputScript.OnLogLine(line); }
+    // The scene id of the frame's current scene; 0 without one.
+    int GetCurrentSceneId();
     // The screenshot request: request flag, name-plate option, hide-windows
     // option. The shortcut keys set it, the frame's render step takes the
     // shot and clears it.
@@ -497,6 +521,8 @@ protected:
     CCharaPartTables m_charaParts;
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
+    CWnd* m_pMovieWindow = nullptr;
+    CInputScript m_inputScript;
     HCURSOR m_hAppCursor = nullptr;
     OSVERSIONINFOA m_osVersion{};
     CRestoreManager m_restoreManager;

@@ -145,6 +145,7 @@ void CBaseScene::StampTime() { m_dwStamp = timeGetTime(); }
 BOOL CBaseScene::IsStampOlderThanTimeout() const
 {
     ISceneHost* host = GetSceneHost();
-    const DWORD timeout = host ? host->GetSceneTimeoutSeconds() : 0;
+    // Without the application its time-out of 60 seconds.
+    const DWORD timeout = host ? host->GetSceneTimeoutSeconds() : 60;
     return GetTickSpan(m_dwStamp, timeGetTime()) > timeout * 1000 ? TRUE : FALSE;
 }

@@ -1,11 +1,11 @@
-// The movie scenes and the start-up and login scenes.
-// Placeholder: each scene holds the least behaviour the scene switch needs
-// until the start-up and login scenes are built.
+// The start-up and login scenes: the movie scenes, and the scenes of the
+// road from the title to the character selection on the start-up base.
+// Placeholder: the title, start menu, login and character selection scenes
+// hold only the start-up base until they are built.
 #pragma once
 
-#include <vector>
-
-#include "scenes/basescene.h"
+#include "startup/moviescene.h"
+#include "startup/preparescene.h"
 #include "win32/windef.h"
 
 #define RYO_DECLARE_SCENE(name, base) \
@@ -13,22 +13,6 @@
         DECLARE_DYNCREATE(name)       \
     };
 
-class CBaseMovieScene : public CBaseScene {
-    DECLARE_DYNCREATE(CBaseMovieScene)
-};
-
-// The start-up graphic set and still caches 7 and 8 serve every start-up
-// scene.
-class CPrepareScene : public CBaseScene {
-    DECLARE_DYNCREATE(CPrepareScene)
-public:
-    int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
-    int Destroy() override;
-};
-
-RYO_DECLARE_SCENE(CLogoMovieScene, CBaseMovieScene)
-RYO_DECLARE_SCENE(COpeningMovieScene, CBaseMovieScene)
-RYO_DECLARE_SCENE(CCreditMovieScene, CBaseMovieScene)
 RYO_DECLARE_SCENE(CStartScene, CPrepareScene)
 RYO_DECLARE_SCENE(CStartSelectScene, CPrepareScene)
 RYO_DECLARE_SCENE(CStartInfoScene, CPrepareScene)

@@ -1,4 +1,5 @@
 #include "datagen.h"
+#include "movies.h"
 #include "model_tables.h"
 
 #include <zlib.h>
@@ -318,7 +319,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"charaparts/records_past_end.bin",
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
-    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error);
+    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error);
 }
 
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)

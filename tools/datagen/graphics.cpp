@@ -201,14 +201,33 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 5)
         for (std::uint32_t face : {4u, 13u, 139u, 142u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
+    // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
+    // of its own colour.
+    if (cache == 7)
+        for (std::uint32_t n = 0; n < 32; ++n)
+            if (n < 12 || n >= 20) out.push_back({0, n, static_cast<std::int32_t>(kStartupStillKey + n), 32, 32});
     return out;
+}
+
+std::uint32_t StartupStillColour(std::uint32_t number)
+{
+    // Channels of 0x00, 0x84 and 0xFF survive every 2D texture format;
+    // the 24 stills take 24 of the 26 non-black mixes.
+    const std::uint32_t mix = number % 26 + 1;
+    static const std::uint32_t kLevels[3] = {0x00, 0x84, 0xFF};
+    return 0xFF000000u | kLevels[mix / 9 % 3] << 16 | kLevels[mix / 3 % 3] << 8 | kLevels[mix % 3];
 }
 
 std::vector<StillPicture> GeneratedStillPictures(int cache)
 {
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
-    return {
+    std::vector<StillPicture> out = {
         {0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
+    if (cache == 7)
+        for (std::uint32_t n = 0; n < 32; ++n)
+            if (n < 12 || n >= 20)
+                out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), 32, 32, false, StartupStillColour(n)});
+    return out;
 }
 
 StillCacheFiles MakeGeneratedStillCache(int cache)

@@ -11,6 +11,7 @@ packages=(
   libepoxy-dev libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri libmojoshader-dev
   glslang-dev glslang-tools libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
   libx11-dev xvfb x11-apps
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
 
 missing=()

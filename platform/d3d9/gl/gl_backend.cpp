@@ -14,11 +14,15 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -569,12 +573,54 @@ public:
         glFrontFace(GL_CCW);
     }
 
-    // Every entry point starts here: our context, and our state back when
-    // someone else drew in it.
-    void Enter()
+    // Several threads: who holds the context, and who waits for it.
+    void SetMultithreaded(bool on) override
     {
+        std::lock_guard lock(ownerLock_);
+        multithreaded_ = on;
+        creator_ = owner_ = std::this_thread::get_id();
+    }
+
+    void AwaitContext() override
+    {
+        if (!multithreaded_) return;
+        std::unique_lock lock(ownerLock_);
+        const std::thread::id me = std::this_thread::get_id();
+        if (me != creator_) lastForeign_ = std::chrono::steady_clock::now();
+        if (owner_ == std::thread::id() || owner_ == me) return;
+        ++waiting_;
+        ownerFree_.wait_for(lock, std::chrono::milliseconds(200), [this] { return owner_ == std::thread::id(); });
+        --waiting_;
+    }
+
+    void Leave() override
+    {
+        if (!multithreaded_) return;
+        std::lock_guard lock(ownerLock_);
+        const std::thread::id me = std::this_thread::get_id();
+        // The thread that made the device keeps the context unless another
+        // thread waits for it or drew within the last second.
+        if (owner_ != me) return;
+        if (me == creator_ && waiting_ == 0 &&
+            std::chrono::steady_clock::now() - lastForeign_ > std::chrono::seconds(1))
+            return;
+        context_->Release();
+        owner_ = std::thread::id();
+        ownerFree_.notify_all();
+    }
+
+    // Every entry point starts here: our context, and our state back when
+    // someone else drew in it. False while another thread holds the context.
+    bool Enter()
+    {
+        if (multithreaded_) {
+            std::lock_guard lock(ownerLock_);
+            const std::thread::id me = std::this_thread::get_id();
+            if (owner_ != std::thread::id() && owner_ != me) return false;
+            owner_ = me;
+        }
         context_->MakeCurrent();
-        if (!foreign_) return;
+        if (!foreign_) return true;
         foreign_ = false;
         Adopt();
         ForceState();
@@ -584,6 +630,7 @@ public:
         layoutValid_ = false;
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
         for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
+        return true;
     }
 
     ~GlBackend() override
@@ -710,7 +757,7 @@ public:
 
     void ForgetImage(const Image& img) override
     {
-        Enter();
+        if (!Enter()) return;
         for (auto it = fbos_.begin(); it != fbos_.end();) {
             if (it->first.first == img.key || it->first.second == img.key) {
                 if (boundFbo_ == it->second) boundFbo_ = 0;
@@ -729,7 +776,7 @@ public:
 
     void ForgetTexture(std::uint64_t key) override
     {
-        Enter();
+        if (!Enter()) return;
         auto it = textures_.find(key);
         if (it == textures_.end()) return;
         for (GLuint& bound : boundTextures_)
@@ -740,7 +787,7 @@ public:
 
     void ForgetBuffer(std::uint64_t key) override
     {
-        Enter();
+        if (!Enter()) return;
         auto it = buffers_.find(key);
         if (it == buffers_.end()) return;
         for (auto& b : boundStreams_)
@@ -752,7 +799,7 @@ public:
 
     void ForgetShader(std::uint64_t key) override
     {
-        Enter();
+        if (!Enter()) return;
         for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
             if (it->first.vertex == key || it->first.pixel == key) {
                 if (boundProgram_ == it->second.name) boundProgram_ = 0;
@@ -770,7 +817,7 @@ public:
 
     void ReadBack(Image& img) override
     {
-        Enter();
+        if (!Enter()) return;
         auto it = textures_.find(img.ownerKey);
         if (it == textures_.end()) return;
         GlTexture& t = it->second;
@@ -801,7 +848,7 @@ public:
 
     void Clear(const ClearInputs& in) override
     {
-        Enter();
+        if (!Enter()) return;
         if (!in.target) return;
         const bool depth = in.depth && (in.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
         BindTarget(*in.target, in.depth);
@@ -848,7 +895,7 @@ public:
 
     void Present(Image& back, HWND, UINT interval) override
     {
-        Enter();
+        if (!Enter()) return;
         // A window that is gone shows nothing more.
         SDL_Window* window = context_->Window();
         if (window && context_->HasWindowSurface()) {
@@ -947,6 +994,12 @@ private:
     bool stateValid_ = false;
     bool blendValid_ = false;
     bool foreign_ = false;
+    bool multithreaded_ = false;
+    std::mutex ownerLock_;
+    std::condition_variable ownerFree_;
+    std::thread::id creator_, owner_;
+    int waiting_ = 0;
+    std::chrono::steady_clock::time_point lastForeign_{};
     Layout lastLayout_;
     bool layoutSourceValid_ = false;
     const std::vector<D3DVERTEXELEMENT9>* layoutDeclaration_ = nullptr;
@@ -1577,7 +1630,7 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw)
 
 void GlBackend::Draw(const DrawInputs& in)
 {
-    Enter();
+    if (!Enter()) return;
     // The layout of the last draw's vertex format serves again while the
     // format stays.
     if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ || (!in.declaration && in.fvf != layoutFvf_) ||

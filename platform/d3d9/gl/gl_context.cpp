@@ -59,6 +59,11 @@ public:
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
+    void Release() override
+    {
+        if (eglGetCurrentContext() == context_)
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     void MakeCurrent() override
     {
         if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
@@ -112,6 +117,10 @@ class SdlContext final : public Context {
 public:
     SdlContext(SDL_Window* w, SDL_GLContext c) : window_(w), context_(c) { windowId = SDL_GetWindowID(w); }
     ~SdlContext() override { SDL_GL_DeleteContext(context_); }
+    void Release() override
+    {
+        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window, nullptr);
+    }
     void MakeCurrent() override
     {
         if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);

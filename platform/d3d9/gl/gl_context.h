@@ -21,6 +21,8 @@ public:
     virtual ~Context() = default;
     // Makes the context current on the calling thread (cheap when it is).
     virtual void MakeCurrent() = 0;
+    // No context is current on the calling thread afterwards.
+    virtual void Release() = 0;
     // The window's default framebuffer can be drawn to and swapped.
     virtual bool HasWindowSurface() const = 0;
     virtual void Swap(int interval) = 0;

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "user/mfc_winapp.h"
+
 void StartupLog(const char* format, ...)
 {
     char line[512];
@@ -12,4 +14,6 @@ void StartupLog(const char* format, ...)
     va_end(args);
     std::fprintf(stderr, "RyOnline: %s\n", line);
     std::fflush(stderr);
+    // The application hears every line (its input script waits for lines).
+    if (auto* sink = dynamic_cast<IStartupLogSink*>(AfxGetApp())) sink->OnStartupLogLine(line);
 }

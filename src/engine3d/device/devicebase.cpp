@@ -350,7 +350,7 @@ BOOL CDX3DDeviceBase::CreateDevice(DWORD* error)
             m_pRequirement->AdjustPresentParameters(m_pD3D, caps, m_pp);
     }
     const HRESULT hr = m_pD3D->CreateDevice(settings.adapter, settings.deviceType, m_hFocusWindow,
-                                            settings.behaviorFlags, &m_pp, &m_pDevice);
+                                            settings.behaviorFlags | D3DCREATE_MULTITHREADED, &m_pp, &m_pDevice);
     if (FAILED(hr) || !m_pDevice) {
         m_pDevice = nullptr;
         if (error) *error = static_cast<DWORD>(hr);

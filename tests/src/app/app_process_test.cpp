@@ -56,6 +56,35 @@ TEST_F(ClientProcessTest, RunsHeadlessOnTheGeneratedTreeUntilClosedAndRefusesASe
     EXPECT_EQ(log.find("start-up failed"), std::string::npos) << log;
 }
 
+// The start-up road headless: the logo movie plays to its end, a scripted
+// key skips the opening movie and the title follows.
+TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFollows)
+{
+    dir.Write("road.txt",
+              "# the road run\n"
+              "wait-scene 2\n"
+              "wait-log scene 2 (COpeningMovieScene) started\n"
+              "wait-frames 5\n"
+              "key Space\n"
+              "wait-scene 3\n");
+    Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + (dir / "road.txt").string()});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
+    const auto logo = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.WaitFor("scene 2 (COpeningMovieScene) started")) << client.Log();
+    const auto opening = std::chrono::steady_clock::now();
+    // The whole logo movie of 2 s played.
+    EXPECT_GE(opening - logo, 1800ms);
+    ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
+    // Well before the 2 s of the opening movie.
+    EXPECT_LT(std::chrono::steady_clock::now() - opening, 1800ms);
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+    const std::string log = client.Log();
+    EXPECT_EQ(log.find("start-up failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("switch to scene"), std::string::npos) << log;
+}
+
 TEST_F(ClientProcessTest, MultiInstanceSettingLetsASecondClientStart)
 {
     dir.Write("RyOnline.ini", "[Special]\nMultiInstance=1\n");

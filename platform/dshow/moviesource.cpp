@@ -1,0 +1,235 @@
+#include "dshow/moviesource.h"
+
+#include <deque>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace dshow {
+
+namespace {
+
+constexpr int kSoundRate = 44100;
+// Pictures larger than this are refused (a bad header must not allocate
+// gigabytes).
+constexpr int kMaxSide = 4096;
+
+}  // namespace
+
+struct CMovieSource::SImpl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    int videoIndex = -1, soundIndex = -1;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    AVPixelFormat target = AV_PIX_FMT_YUYV422;
+    bool draining = false;
+    std::deque<SMovieUnit> ready;
+
+    ~SImpl() { Close(); }
+
+    void Close()
+    {
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        swr_free(&resampler);
+        avcodec_free_context(&video);
+        avcodec_free_context(&sound);
+        avformat_close_input(&format);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        videoIndex = soundIndex = -1;
+        draining = false;
+        ready.clear();
+    }
+
+    static AVCodecContext* OpenDecoder(AVStream* stream)
+    {
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec) return nullptr;
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        if (!context) return nullptr;
+        context->thread_count = 1;
+        if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+            avcodec_free_context(&context);
+        return context;
+    }
+
+    double Seconds(int index, std::int64_t pts) const
+    {
+        if (pts == AV_NOPTS_VALUE) return 0.0;
+        const AVStream* stream = format->streams[index];
+        std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        return static_cast<double>(pts - start) * av_q2d(stream->time_base);
+    }
+
+    void TakePictures()
+    {
+        while (avcodec_receive_frame(video, frame) == 0) {
+            const int w = frame->width, h = frame->height;
+            if (w != video->width || h != video->height || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+                av_frame_unref(frame);
+                continue;
+            }
+            scaler = sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(frame->format), w, h, target,
+                                          SWS_POINT, nullptr, nullptr, nullptr);
+            if (!scaler) {
+                av_frame_unref(frame);
+                continue;
+            }
+            SMovieUnit unit;
+            unit.kind = SMovieUnit::Picture;
+            unit.seconds = Seconds(videoIndex, frame->best_effort_timestamp);
+            const int bytesPerPixel = target == AV_PIX_FMT_BGRA ? 4 : 2;
+            unit.bytes.resize(static_cast<std::size_t>(w) * h * bytesPerPixel);
+            std::uint8_t* planes[4] = {unit.bytes.data(), nullptr, nullptr, nullptr};
+            int strides[4] = {w * bytesPerPixel, 0, 0, 0};
+            sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
+            ready.push_back(std::move(unit));
+            av_frame_unref(frame);
+        }
+    }
+
+    void TakeSound()
+    {
+        while (avcodec_receive_frame(sound, frame) == 0) {
+            if (!resampler) {
+                AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+                if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &frame->ch_layout,
+                                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                        nullptr) < 0 ||
+                    swr_init(resampler) < 0)
+                    swr_free(&resampler);
+            }
+            if (resampler && frame->nb_samples > 0 && frame->sample_rate > 0) {
+                const int capacity =
+                    static_cast<int>(av_rescale_rnd(swr_get_delay(resampler, frame->sample_rate) + frame->nb_samples,
+                                                    kSoundRate, frame->sample_rate, AV_ROUND_UP));
+                SMovieUnit unit;
+                unit.kind = SMovieUnit::Sound;
+                unit.seconds = Seconds(soundIndex, frame->best_effort_timestamp);
+                unit.bytes.resize(static_cast<std::size_t>(capacity) * 4);
+                std::uint8_t* out[1] = {unit.bytes.data()};
+                const int made = swr_convert(resampler, out, capacity,
+                                             const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+                if (made > 0) {
+                    unit.bytes.resize(static_cast<std::size_t>(made) * 4);
+                    ready.push_back(std::move(unit));
+                }
+            }
+            av_frame_unref(frame);
+        }
+    }
+};
+
+CMovieSource::CMovieSource() : m_impl(std::make_unique<SImpl>()) {}
+CMovieSource::~CMovieSource() = default;
+
+bool CMovieSource::Open(const std::string& path)
+{
+    SImpl& s = *m_impl;
+    s.Close();
+    // The decoders' complaints about a damaged file are not the player's.
+    av_log_set_level(AV_LOG_QUIET);
+    if (avformat_open_input(&s.format, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_find_stream_info(s.format, nullptr) < 0) {
+        s.Close();
+        return false;
+    }
+    s.videoIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (s.videoIndex < 0 || !(s.video = SImpl::OpenDecoder(s.format->streams[s.videoIndex])) || s.video->width <= 0 ||
+        s.video->height <= 0 || s.video->width > kMaxSide || s.video->height > kMaxSide) {
+        s.Close();
+        return false;
+    }
+    s.soundIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (s.soundIndex >= 0 && !(s.sound = SImpl::OpenDecoder(s.format->streams[s.soundIndex]))) s.soundIndex = -1;
+    s.packet = av_packet_alloc();
+    s.frame = av_frame_alloc();
+    if (!s.packet || !s.frame) {
+        s.Close();
+        return false;
+    }
+    return true;
+}
+
+void CMovieSource::Close() { m_impl->Close(); }
+bool CMovieSource::HasVideo() const { return m_impl->video != nullptr; }
+bool CMovieSource::HasSound() const { return m_impl->sound != nullptr; }
+int CMovieSource::GetWidth() const { return m_impl->video ? m_impl->video->width : 0; }
+int CMovieSource::GetHeight() const { return m_impl->video ? m_impl->video->height : 0; }
+
+double CMovieSource::GetDuration() const
+{
+    const AVFormatContext* f = m_impl->format;
+    return f && f->duration != AV_NOPTS_VALUE ? static_cast<double>(f->duration) / AV_TIME_BASE : 0.0;
+}
+
+bool CMovieSource::SetPictureSubtype(const GUID& subtype)
+{
+    if (subtype == MEDIASUBTYPE_YUY2)
+        m_impl->target = AV_PIX_FMT_YUYV422;
+    else if (subtype == MEDIASUBTYPE_UYVY)
+        m_impl->target = AV_PIX_FMT_UYVY422;
+    else if (subtype == MEDIASUBTYPE_RGB32)
+        m_impl->target = AV_PIX_FMT_BGRA;
+    else
+        return false;
+    return true;
+}
+
+SMovieUnit CMovieSource::Next()
+{
+    SImpl& s = *m_impl;
+    if (!s.format) return SMovieUnit{SMovieUnit::Error, 0.0, {}};
+    while (s.ready.empty()) {
+        if (s.draining) return SMovieUnit{SMovieUnit::End, 0.0, {}};
+        const int read = av_read_frame(s.format, s.packet);
+        if (read < 0) {
+            if (read != AVERROR_EOF && !(s.format->pb && avio_feof(s.format->pb))) {
+                s.draining = true;
+                return SMovieUnit{SMovieUnit::Error, 0.0, {}};
+            }
+            // The decoders give what they still hold.
+            s.draining = true;
+            if (s.video && avcodec_send_packet(s.video, nullptr) >= 0) s.TakePictures();
+            if (s.sound && avcodec_send_packet(s.sound, nullptr) >= 0) s.TakeSound();
+            continue;
+        }
+        // A packet a decoder refuses is skipped.
+        if (s.packet->stream_index == s.videoIndex) {
+            if (avcodec_send_packet(s.video, s.packet) >= 0) s.TakePictures();
+        } else if (s.packet->stream_index == s.soundIndex) {
+            if (avcodec_send_packet(s.sound, s.packet) >= 0) s.TakeSound();
+        }
+        av_packet_unref(s.packet);
+    }
+    SMovieUnit unit = std::move(s.ready.front());
+    s.ready.pop_front();
+    return unit;
+}
+
+bool CMovieSource::Rewind()
+{
+    SImpl& s = *m_impl;
+    if (!s.format) return false;
+    if (av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
+        return false;
+    if (s.video) avcodec_flush_buffers(s.video);
+    if (s.sound) avcodec_flush_buffers(s.sound);
+    s.draining = false;
+    s.ready.clear();
+    return true;
+}
+
+}  // namespace dshow

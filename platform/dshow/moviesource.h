@@ -1,0 +1,51 @@
+// The movie file behind a source filter: the container and the decoders of
+// its first video and audio streams (FFmpeg), pictures scaled to a
+// renderer's subtype and sound resampled to 16-bit stereo at 44100 Hz.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dshow/dshow.h"
+
+namespace dshow {
+
+// What one step of the source gave.
+struct SMovieUnit {
+    enum Kind { None, Picture, Sound, End, Error } kind = None;
+    double seconds = 0.0;             // presentation time
+    std::vector<std::uint8_t> bytes;  // the picture in the subtype, or the sound samples
+};
+
+class CMovieSource {
+public:
+    CMovieSource();
+    ~CMovieSource();
+    CMovieSource(const CMovieSource&) = delete;
+    CMovieSource& operator=(const CMovieSource&) = delete;
+
+    // False when the file cannot be read as a movie with a video stream.
+    bool Open(const std::string& path);
+    void Close();
+    bool HasVideo() const;
+    bool HasSound() const;
+    int GetWidth() const;
+    int GetHeight() const;
+    double GetDuration() const;
+    // The subtype pictures are converted to (YUY2, UYVY or RGB32, top-down).
+    bool SetPictureSubtype(const GUID& subtype);
+    // The next unit in file order: pictures and sound as they decode, End at
+    // the end of the file (once the decoders are drained), Error when the
+    // container fails.
+    SMovieUnit Next();
+    // Back to the start; false when the container cannot seek.
+    bool Rewind();
+
+private:
+    struct SImpl;
+    std::unique_ptr<SImpl> m_impl;
+};
+
+}  // namespace dshow

@@ -1,0 +1,18 @@
+// Input put into SDL's event queue as if the person at the window gave it:
+// a key pressed and released, a text typed, a left click at a client point.
+// The input script of the client drives its own window through these.
+#pragma once
+
+#include "user/winuser.h"
+
+namespace platform {
+
+// The key by SDL's key name ("Space", "Escape", "Return", "A"); false for an
+// unknown name or a window without an SDL window.
+bool InjectSdlKey(HWND window, const char* keyName);
+// UTF-8 text as one text input event per character.
+bool InjectSdlText(HWND window, const char* utf8);
+// A move to the client point, the left button down and up there.
+bool InjectSdlClick(HWND window, int x, int y);
+
+}  // namespace platform

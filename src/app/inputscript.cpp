@@ -1,0 +1,184 @@
+#include "app/inputscript.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/services/startuplog.h"
+#include "ui/dxwindow.h"
+#include "ui/rybutton.h"
+#include "user/sdl_inject.h"
+#include "win32/codepage.h"
+
+namespace {
+
+constexpr std::size_t kLogLines = 4096;
+
+std::u16string Widen(const std::string& utf8)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (length <= 1) return std::u16string();
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
+    out.resize(static_cast<std::size_t>(length - 1));
+    return out;
+}
+
+// The first visible window under root (depth first) that matches.
+template <class Match>
+CDxWindow* FindWindow(CDxWindow* root, const Match& match)
+{
+    for (CDxWindow* w = root ? root->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
+        if (w->IsWindowVisible() && match(w)) return w;
+        if (CDxWindow* found = FindWindow(w, match)) return found;
+    }
+    return nullptr;
+}
+
+bool ClickCentre(HWND window, CDxWindow* target)
+{
+    if (!target) return false;
+    RECT r;
+    target->GetWindowRect(&r);
+    return platform::InjectSdlClick(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+}  // namespace
+
+bool CInputScript::Load(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) return false;
+    m_steps.clear();
+    m_next = 0;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        SStep step{};
+        if (!Parse(line.substr(first), step)) {
+            StartupLog("input script line %d not understood; the script ends there", number);
+            break;
+        }
+        m_steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool CInputScript::LoadFromEnvironment()
+{
+    const char* path = std::getenv("RYO_INPUT_SCRIPT");
+    if (!path || !*path) return false;
+    if (!Load(path)) {
+        StartupLog("input script %s cannot be read", path);
+        return false;
+    }
+    StartupLog("input script %s: %zu steps", path, m_steps.size());
+    return true;
+}
+
+bool CInputScript::Parse(const std::string& line, SStep& out)
+{
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    auto number = [](const std::string& text, int& value) {
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 0);
+        if (end == text.c_str() || v < -100000 || v > 0x7FFFFFFF) return false;
+        value = static_cast<int>(v);
+        return true;
+    };
+    if (verb == "wait-scene") {
+        out.kind = SStep::WaitScene;
+        return number(rest, out.a) && out.a > 0;
+    }
+    if (verb == "wait-frames") {
+        out.kind = SStep::WaitFrames;
+        return number(rest, out.a) && out.a >= 0;
+    }
+    if (verb == "click-id") {
+        out.kind = SStep::ClickId;
+        return number(rest, out.a);
+    }
+    if (verb == "click") {
+        out.kind = SStep::Click;
+        std::istringstream xy(rest);
+        return static_cast<bool>(xy >> out.a >> out.b);
+    }
+    out.text = rest;
+    if (verb == "wait-log")
+        out.kind = SStep::WaitLog;
+    else if (verb == "key")
+        out.kind = SStep::Key;
+    else if (verb == "text")
+        out.kind = SStep::Text;
+    else if (verb == "click-caption")
+        out.kind = SStep::ClickCaption;
+    else
+        return false;
+    return !rest.empty();
+}
+
+void CInputScript::OnLogLine(const char* line)
+{
+    if (!line || !IsActive()) return;
+    if (m_log.size() >= kLogLines) {
+        m_log.erase(m_log.begin(), m_log.begin() + static_cast<std::ptrdiff_t>(kLogLines / 2));
+        m_logSeen = m_logSeen > kLogLines / 2 ? m_logSeen - kLogLines / 2 : 0;
+    }
+    m_log.emplace_back(line);
+}
+
+void CInputScript::Step(const SView& view)
+{
+    // Waits end in the frame they are met; one input step a frame, so each
+    // reaches the window before the next.
+    while (IsActive()) {
+        SStep& step = m_steps[m_next];
+        const bool input = step.kind >= SStep::Key;
+        if (!Run(step, view)) return;
+        ++m_next;
+        m_nFramesLeft = -1;
+        if (input) return;
+    }
+}
+
+bool CInputScript::Run(SStep& step, const SView& view)
+{
+    switch (step.kind) {
+    case SStep::WaitScene: return view.sceneId == step.a;
+    case SStep::WaitLog:
+        for (; m_logSeen < m_log.size(); ++m_logSeen)
+            if (m_log[m_logSeen].find(step.text) != std::string::npos) {
+                ++m_logSeen;
+                return true;
+            }
+        return false;
+    case SStep::WaitFrames:
+        if (m_nFramesLeft < 0) m_nFramesLeft = step.a;
+        return m_nFramesLeft-- == 0;
+    case SStep::Key:
+        if (!platform::InjectSdlKey(view.window, step.text.c_str()))
+            StartupLog("input script: key %s not given", step.text.c_str());
+        return true;
+    case SStep::Text: platform::InjectSdlText(view.window, step.text.c_str()); return true;
+    case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;
+    case SStep::ClickId:
+        // A window not there yet is waited for.
+        return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; }));
+    case SStep::ClickCaption: {
+        const std::u16string caption = Widen(step.text);
+        return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {
+                               auto* button = dynamic_cast<CRyButton*>(w);
+                               return button && button->GetCaption() == caption;
+                           }));
+    }
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+// The input script: when the environment setting RYO_INPUT_SCRIPT names a
+// file, the client drives its own window by it, one step at a time, each
+// frame: waits for a scene, a log line or a number of frames, and keys,
+// text and clicks given to the window as SDL input. One step a line:
+//   wait-scene <id>        until the frame's scene is the scene of that id
+//   wait-log <text>        until a log line holding the text was written
+//   wait-frames <n>        n frames
+//   key <name>             SDL's key name: Space, Escape, Return, A ...
+//   text <text>            typed
+//   click <x> <y>          a left click at the client point
+//   click-id <id>          a left click on the centre of the game window or
+//                          control with that id
+//   click-caption <text>   the same on the button with that caption
+// Empty lines and lines from '#' are skipped; a line of another form stops
+// the script with a log line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "user/winuser.h"
+
+class CDxWindow;
+
+class CInputScript {
+public:
+    // What the script reads of the client each step.
+    struct SView {
+        HWND window = nullptr;      // the main window
+        int sceneId = 0;            // the id of the frame's scene (0: none)
+        CDxWindow* root = nullptr;  // the game windows' root
+    };
+
+    // False when the file cannot be read; a bad line ends the steps there.
+    bool Load(const std::string& path);
+    // The script of RYO_INPUT_SCRIPT, if any.
+    bool LoadFromEnvironment();
+    bool IsActive() const { return m_next < m_steps.size(); }
+    // Keeps the line for the log waits.
+    void OnLogLine(const char* line);
+    // Runs the steps due in this frame.
+    void Step(const SView& view);
+    std::size_t GetNextStep() const { return m_next; }
+    std::size_t GetStepCount() const { return m_steps.size(); }
+
+private:
+    struct SStep {
+        enum Kind { WaitScene, WaitLog, WaitFrames, Key, Text, Click, ClickId, ClickCaption } kind;
+        int a = 0, b = 0;
+        std::string text;
+    };
+    bool Parse(const std::string& line, SStep& out);
+    // Runs one step; false while it waits.
+    bool Run(SStep& step, const SView& view);
+
+    std::vector<SStep> m_steps;
+    std::size_t m_next = 0;
+    std::vector<std::string> m_log;
+    std::size_t m_logSeen = 0;
+    int m_nFramesLeft = -1;
+};

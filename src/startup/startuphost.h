@@ -1,0 +1,35 @@
+// What the start-up scenes ask of the application above them: the login
+// road's connection, the current movie window, the application's activity
+// and window mode, the main window and the device. The application object
+// implements it; without one the scenes run alone and GetStartupHost
+// answers null.
+#pragma once
+
+#include "win32/windef.h"
+
+class C3DDevice;
+class CWnd;
+
+class IStartupHost {
+public:
+    // Asks the game socket to close its connection (returns at once), and
+    // polls it: TRUE once it is closed and released.
+    virtual void BeginDisconnect() = 0;
+    virtual BOOL FinishDisconnect() = 0;
+    // The current movie window (null: none): while it is set the frame
+    // gives it the keyboard focus and translates no keys for the game.
+    virtual void SetCurrentMovieWindow(CWnd* window) = 0;
+    virtual CWnd* GetCurrentMovieWindow() = 0;
+    // Whether the application is the active one, and whether it runs in a
+    // window rather than full screen.
+    virtual BOOL IsAppActive() = 0;
+    virtual BOOL IsAppWindowed() = 0;
+    // The main frame window (the movie window's parent) and the device.
+    virtual CWnd* GetMainFrameWindow() = 0;
+    virtual C3DDevice* GetStartupDevice() = 0;
+
+protected:
+    ~IStartupHost() = default;
+};
+
+IStartupHost* GetStartupHost();

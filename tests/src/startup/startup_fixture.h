@@ -1,0 +1,81 @@
+// The start-up scenes' fixture: the game window fixture with an application
+// object that answers the start-up scenes (active, windowed, the device, a
+// main frame window and the connection to close), the window settings of a
+// screen size and a frame that records the scene requests.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "../ui/window_fixture.h"
+#include "framework/gameframe.h"
+#include "startup/startuphost.h"
+#include "user/mfc_winapp.h"
+#include "win32/timeapi.h"
+
+namespace startuptest {
+
+class CTestStartupApp : public CWinApp, public IStartupHost {
+public:
+    void BeginDisconnect() override { ++disconnects; }
+    BOOL FinishDisconnect() override { return closed; }
+    void SetCurrentMovieWindow(CWnd* window) override { movieWindow = window; }
+    CWnd* GetCurrentMovieWindow() override { return movieWindow; }
+    BOOL IsAppActive() override { return active; }
+    BOOL IsAppWindowed() override { return windowed; }
+    CWnd* GetMainFrameWindow() override { return mainFrame; }
+    C3DDevice* GetStartupDevice() override { return device; }
+
+    int disconnects = 0;
+    BOOL closed = FALSE;
+    CWnd* movieWindow = nullptr;
+    BOOL active = TRUE;
+    BOOL windowed = TRUE;
+    CWnd* mainFrame = nullptr;
+    C3DDevice* device = nullptr;
+};
+
+// A frame that keeps the scene requests instead of switching.
+class CRecordingFrame : public CGameMainFrame {
+public:
+    int OnSceneNotify(CGameScene*, int flag, int a, int) override
+    {
+        if (flag == 0) requests.push_back(a);
+        return 1;
+    }
+    std::vector<int> requests;
+};
+
+template <class Base>
+class StartupFixture : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->HasFatalFailure() || this->IsSkipped()) return;
+        app_ = std::make_unique<CTestStartupApp>();
+        app_->device = &this->device_;
+        savedClient_ = CGameWindowSettings::Current().m_rcClient;
+        SetScreen(1280, 600);
+    }
+    void TearDown() override
+    {
+        platform::SetClockSource(nullptr);
+        CGameWindowSettings::Current().m_rcClient = savedClient_;
+        app_.reset();
+        Base::TearDown();
+    }
+    static void SetScreen(int width, int height)
+    {
+        CGameWindowSettings::Current().m_rcClient = RECT{0, 0, width, height};
+    }
+
+    // Time from the test's clock from now on.
+    void UseManualClock() { platform::SetClockSource(&clock_); }
+
+    std::unique_ptr<CTestStartupApp> app_;
+    platform::ManualClock clock_{1000};
+    RECT savedClient_{};
+};
+
+}  // namespace startuptest

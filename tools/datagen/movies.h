@@ -1,0 +1,34 @@
+// The generated movies, data files 70 to 72: MPEG-1 system streams of about
+// 2 s, 320 x 240 at 25 frames a second with an MP2 tone. Each half second
+// shows one solid colour of a known table; the bottom 16 rows hold the frame
+// number as a band of 8 blocks of 40 pixels (bit 7 first, white for 1, black
+// for 0), so a test knows what every frame shows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "datagen.h"
+
+namespace datagen {
+
+constexpr int kMovieWidth = 320;
+constexpr int kMovieHeight = 240;
+constexpr int kMovieFramesPerSecond = 25;
+constexpr int kMovieFrames = 50;
+constexpr int kMovieBandTop = 224;
+
+// The colour (0xFFRRGGBB) of a movie's half second (data file 70, 71 or 72).
+std::uint32_t MovieColour(int dataFile, int halfSecond);
+// The half second a frame belongs to.
+inline int MovieHalfSecond(int frame) { return frame * 2 / kMovieFramesPerSecond; }
+// Encodes the movie of a data file; false with the reason.
+bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error);
+// The bytes of that movie (empty when it cannot be encoded).
+Bytes MakeGeneratedMovie(int dataFile);
+// Seeds of the movie source's fuzz target: the three movies and two broken
+// ones.
+bool WriteMovieSeeds(const std::filesystem::path& folder, std::string& error);
+
+}  // namespace datagen
