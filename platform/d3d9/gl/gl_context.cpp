@@ -119,7 +119,7 @@ public:
     ~SdlContext() override { SDL_GL_DeleteContext(context_); }
     void Release() override
     {
-        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window, nullptr);
+        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
     }
     void MakeCurrent() override
     {
