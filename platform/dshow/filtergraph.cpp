@@ -504,8 +504,7 @@ private:
                 // is still shown for every half second of the movie, so that
                 // a slow renderer keeps the movie's time.
                 const DWORD now = timeGetTime();
-                if (static_cast<LONG>(now - due) > kLateMs && unit.seconds - lastShown < kShowAtLeastMs / 1000.0)
-                    break;
+                if (static_cast<LONG>(now - due) > kLateMs && unit.seconds - lastShown < kShowAtLeastMs / 1000.0) break;
                 lastShown = unit.seconds;
                 if (m_pRenderer && m_pRenderer->IsInputConnected()) {
                     CSample sample;

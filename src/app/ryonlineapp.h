@@ -147,7 +147,10 @@ protected:
     ~IFrameStepRecorder() = default;
 };
 
-class CRyOnlineApp : public CMMORPGBaseApp, public ISceneHost, public ICharacterModelHost, public IStartupHost,
+class CRyOnlineApp : public CMMORPGBaseApp,
+                     public ISceneHost,
+                     public ICharacterModelHost,
+                     public IStartupHost,
                      public IStartupLogSink {
     DECLARE_DYNAMIC(CRyOnlineApp)
 public:

@@ -110,6 +110,9 @@ TEST_F(AppTest, ModalRunLoopRunsUntilTheMainWindowIsGoneWithTheNetworkTickOffMea
 TEST_F(AppTest, FramesRunAtMostEvery16MillisecondsAcrossTheClockWrap)
 {
     Start();
+    // Out of the logo movie, whose frames run unthrottled.
+    GetMainFrame()->RequestScene(3, 0);
+    Frame();
     struct Row {
         DWORD start;
         DWORD firstStep;  // ms until the first frame: across the wrap the span counts one less
@@ -501,6 +504,9 @@ TEST_F(SceneTest, FrameStepUpdatesAlwaysAndDrawsOnlyWithAUsableDeviceAndNoMovie)
         Mode mode;
         bool draws;
     };
+    // Out of the logo movie: the rows choose whether a movie plays.
+    frame->RequestScene(3, 0);
+    Frame();
     app->SetFrameStepRecorder(&steps);
     for (const Row& r : {Row{Mode::Normal, true}, Row{Mode::Movie, false}, Row{Mode::Lost, false},
                          Row{Mode::Minimised, false}, Row{Mode::Normal, true}}) {

@@ -101,8 +101,9 @@ protected:
 TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
 {
     // The session bus library SDL uses on a desktop keeps memory of its own
-    // to the end of the process.
-    dir.Write("lsan.supp", "leak:libdbus-1.so\n");
+    // to the end of the process, and so does SDL's own X11 video driver (a
+    // buffer it grows while the window is resized and iconified).
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
     std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
                                             "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
     if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);

@@ -12,6 +12,7 @@
 
 #include "app/loginservices.h"
 #include "app/ryonlineapp.h"
+#include "app/services/gameresources.h"
 #include "app/services/versionrecord.h"
 #include "common/base64.h"
 #include "local_webserver.h"
@@ -48,6 +49,9 @@ protected:
 
     void SetUp() override
     {
+        // The program registers the game's resources (the maker's libraries
+        // among them) at its start.
+        RegisterGameResources();
         app = std::make_unique<CLoginTestApp>();
         app->SetProfileName((dir / "client.ini").string().c_str());
     }

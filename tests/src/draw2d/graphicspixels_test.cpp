@@ -46,7 +46,7 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     // Digits, a gold amount, a still, an index band and a sentence panel.
     list.AddNumber8Left(90, 200, 20, 1, 0xFFFFFFFF);
     list.AddGold8Left(1234, 200, 50, 1, 0xFFFFFFFF);
-    list.AddStill(7, 0, 0, 300, 20, 1, 0xFFFFFFFF);
+    list.AddStill(8, 0, 0, 300, 20, 1, 0xFFFFFFFF);
     list.AddIndexBack(10, 100, 120, 20, 1, 0xFFFFFFFF);
     list.AddSentenceBack(200, 100, 120, 80, 1, 0xFFFFFFFF);
 
@@ -73,7 +73,7 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     EXPECT_EQ(frame.at(209, 58), datagen::SpriteColour(0, 338));
     EXPECT_EQ(frame.at(213, 58), datagen::SpriteColour(0, 330));
     // The still: its raw picture over 32 x 32.
-    EXPECT_EQ(CountNot(frame, Rect(300, 20, 332, 52), datagen::GeneratedStillPictures(7)[0].colour), 0);
+    EXPECT_EQ(CountNot(frame, Rect(300, 20, 332, 52), datagen::GeneratedStillPictures(8)[0].colour), 0);
     // Index band: the caps' colours at both ends, the middle stretched.
     EXPECT_EQ(frame.at(12, 110), datagen::SpriteColour(0, 448));
     EXPECT_EQ(frame.at(70, 110), datagen::SpriteColour(0, 449));

@@ -110,8 +110,8 @@ TEST_F(SpriteTest, SpritesWithoutAGraphicOrStillDrawNothing)
 TEST_F(SpriteTest, AStillSpriteHoldsOneUseAndDrawsItsCell)
 {
     ASSERT_TRUE(OpenStillCaches7To8());
-    CStillCache* cache = GetStillCache(7);
-    CStillSprite* still = list_.AddStill(7, 0, 2, 5, 6, 0, 0xFFFFFFFF);
+    CStillCache* cache = GetStillCache(8);
+    CStillSprite* still = list_.AddStill(8, 0, 2, 5, 6, 0, 0xFFFFFFFF);
     const RECT r = still->GetRect();
     EXPECT_EQ(r.right - r.left, 24);
     EXPECT_EQ(r.bottom - r.top, 24);
