@@ -95,6 +95,12 @@ function(ryo_unity_batches name)
     set_property(SOURCE ${CMAKE_MATCH_2} PROPERTY UNITY_GROUP ${name}_${CMAKE_MATCH_1})
   endforeach()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every test file is an included file, so GCC warns of each
+  # fixture that lives in an anonymous namespace; in a file of its own that
+  # is the usual way to keep a fixture private.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # ryo_fuzz(<name> LABEL <label> SOURCES ... DEPS ... CORPUS <dir>)
