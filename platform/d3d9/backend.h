@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,51 @@
 namespace d3d9sim::internal {
 
 class DrawBackend;
+
+// The bytes of an image, zeroed at creation by calloc: a large image then
+// costs untouched pages until it is written, instead of a fill of every byte
+// at creation and a walk over every byte when it goes (textures of several
+// megabytes are made at every scene change).
+class ImageBytes {
+public:
+    ImageBytes() = default;
+    explicit ImageBytes(std::size_t size) { Allocate(size); }
+    ImageBytes(const ImageBytes& other) { *this = other; }
+    ImageBytes& operator=(const ImageBytes& other)
+    {
+        if (this == &other) return *this;
+        Allocate(other.size_);
+        if (size_) std::memcpy(data_.get(), other.data_.get(), size_);
+        return *this;
+    }
+    ImageBytes(ImageBytes&&) noexcept = default;
+    ImageBytes& operator=(ImageBytes&&) noexcept = default;
+
+    std::uint8_t* data() { return data_.get(); }
+    const std::uint8_t* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint8_t& operator[](std::size_t i) { return data_[i]; }
+    const std::uint8_t& operator[](std::size_t i) const { return data_[i]; }
+    std::uint8_t* begin() { return data(); }
+    std::uint8_t* end() { return data() + size_; }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + size_; }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    void Allocate(std::size_t size)
+    {
+        data_.reset(static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1)));
+        if (!data_) throw std::bad_alloc();
+        size_ = size;
+    }
+
+    std::unique_ptr<std::uint8_t[], Free> data_;
+    std::size_t size_ = 0;
+};
 
 // The memory of a surface or texture level. `version` changes whenever the
 // memory changes; `gpuNewer` says the backend rendered into the image since
@@ -29,7 +77,7 @@ struct Image {
 
     D3DFORMAT format;
     UINT width, height, pitch, rows;
-    std::vector<std::uint8_t> bits;
+    ImageBytes bits;
     bool locked = false;
 
     std::uint64_t key;  // unique in the process, for backend caches

@@ -2906,7 +2906,7 @@ Image::Image(D3DFORMAT f, UINT w, UINT h) : format(f), width(w), height(h), key(
     const FormatInfo* info = GetFormatInfo(f);
     pitch = info->blockBytes ? RowPitch(f, w) : w * (info->bitsPerPixel / 8);
     rows = RowCount(f, h);
-    bits.assign(static_cast<std::size_t>(pitch) * rows, 0);
+    bits = ImageBytes(static_cast<std::size_t>(pitch) * rows);
 }
 
 Image::~Image()

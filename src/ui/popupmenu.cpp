@@ -78,7 +78,7 @@ int CPopupMenu::AddItem(DWORD icon, const WCHAR* text, int commandId, WORD type)
     m_items.push_back(std::move(item));
     if (type != CMenuItem::TYPE_PLAIN && !m_bCheckColumn) {
         m_bCheckColumn = TRUE;
-        for (auto& it : m_items) it->flags |= CMenuItem::FLAG_LAYOUT;
+        for (auto& it : m_items) it->flags |= CMenuItem::FLAG_REDRAW;
     }
     return GetItemCount();
 }
@@ -93,9 +93,8 @@ int CPopupMenu::CheckItem(int commandId, BOOL on)
 {
     for (auto& item : m_items) {
         if (item->commandId != commandId) continue;
-        item->flags =
-            static_cast<WORD>(on ? (item->flags | CMenuItem::FLAG_CHECKED) : (item->flags & ~CMenuItem::FLAG_CHECKED));
-        item->flags |= CMenuItem::FLAG_LAYOUT;
+        item->SetChecked(on);
+        item->SetRedraw(TRUE);
         return 1;
     }
     return 0;
@@ -105,9 +104,8 @@ int CPopupMenu::EnableItem(int commandId, BOOL enabled)
 {
     for (auto& item : m_items) {
         if (item->commandId != commandId) continue;
-        item->flags = static_cast<WORD>(enabled ? (item->flags & ~CMenuItem::FLAG_DISABLED)
-                                                : (item->flags | CMenuItem::FLAG_DISABLED));
-        item->flags |= CMenuItem::FLAG_LAYOUT;
+        item->SetEnabled(enabled);
+        item->SetRedraw(TRUE);
         return 1;
     }
     return 0;
@@ -176,8 +174,8 @@ void CPopupMenu::ExecuteSelected()
     if (!item || (item->flags & CMenuItem::FLAG_DISABLED)) return;
     int code = CODE_CHOSEN;
     if (item->type == CMenuItem::TYPE_TOGGLE) {
-        item->flags ^= CMenuItem::FLAG_CHECKED;
-        item->flags |= CMenuItem::FLAG_LAYOUT;
+        item->SetChecked(!(item->flags & CMenuItem::FLAG_CHECKED));
+        item->SetRedraw(TRUE);
         code = CODE_TOGGLED;
     }
     const int command = item->commandId;
@@ -268,16 +266,16 @@ void CPopupMenu::BuildFrame() { SetFrameBrush(4, 0xFFFFFFFF); }
 void CPopupMenu::OnSize(int moved, int resized)
 {
     CRyBaseWindow::OnSize(moved, resized);
-    for (auto& item : m_items) item->flags |= CMenuItem::FLAG_LAYOUT;
+    for (auto& item : m_items) item->flags |= CMenuItem::FLAG_REDRAW;
 }
 
 void CPopupMenu::OnTimer(DWORD)
 {
     int y = 0;
     for (auto& item : m_items) {
-        if (item->flags & CMenuItem::FLAG_LAYOUT) {
+        if (item->flags & CMenuItem::FLAG_REDRAW) {
             LayoutItem(*item, y);
-            item->flags &= ~CMenuItem::FLAG_LAYOUT;
+            item->flags &= ~CMenuItem::FLAG_REDRAW;
         }
         y += 16 + m_nSpacing;
     }
@@ -318,7 +316,7 @@ void CPopupMenu::ReleaseDrawLinks()
     for (auto& item : m_items) {
         item->iconSprite = item->checkSprite = nullptr;
         item->textPrimitive = nullptr;
-        item->flags |= CMenuItem::FLAG_LAYOUT;
+        item->flags |= CMenuItem::FLAG_REDRAW;
     }
     m_pHighlight = nullptr;
 }

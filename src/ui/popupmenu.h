@@ -15,19 +15,35 @@
 
 class CImageFont;
 
+// An item of the menu. Its flags word: bit 0x0001 disabled, 0x0002 check
+// mark shown, 0x8000 to be redrawn (the menu redraws every item with this bit
+// at its next timer tick and clears it). Each setter changes its bit and
+// answers the flags.
 class CMenuItem {
 public:
-    enum : WORD { FLAG_DISABLED = 0x1, FLAG_CHECKED = 0x2, FLAG_LAYOUT = 0x8000 };
+    enum : WORD { FLAG_DISABLED = 0x0001, FLAG_CHECKED = 0x0002, FLAG_REDRAW = 0x8000 };
     enum : WORD { TYPE_PLAIN = 0, TYPE_CHECK = 1, TYPE_TOGGLE = 2 };
+
+    WORD SetChecked(BOOL on) { return Change(FLAG_CHECKED, on); }
+    WORD SetEnabled(BOOL on) { return Change(FLAG_DISABLED, !on); }
+    WORD SetRedraw(BOOL on) { return Change(FLAG_REDRAW, on); }
+    WORD GetFlags() const { return flags; }
 
     DWORD icon = 0xFFFFFFFF;
     int commandId = 0;
     WORD type = TYPE_PLAIN;
-    WORD flags = FLAG_LAYOUT;
+    WORD flags = FLAG_REDRAW;
     CDrawPrimitive* iconSprite = nullptr;
     CDrawPrimitive* checkSprite = nullptr;
     CImageFont* textPrimitive = nullptr;
     std::u16string text;
+
+private:
+    WORD Change(WORD bit, BOOL on)
+    {
+        flags = static_cast<WORD>(on ? (flags | bit) : (flags & ~bit));
+        return flags;
+    }
 };
 
 // One row of a menu description.

@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -322,7 +324,9 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error);
 }
 
-bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)
+namespace {
+
+bool GenerateDataTree(const std::filesystem::path& programFolder, std::string& error)
 {
     for (const auto& idx : MinimalTreeIndexes()) {
         IndexPackage package{idx.packageFile, {}};
@@ -348,6 +352,63 @@ bool WriteDataTree(const std::filesystem::path& programFolder, std::string& erro
         }
     }
     return true;
+}
+
+// The tree depends only on what the generator registers when the program
+// starts, so a process makes it once (it takes seconds under the sanitizers,
+// and most tests of the client start from it) and copies it after that. The
+// copy lives in a temporary folder of its own, removed when the process ends.
+class TreeCache {
+public:
+    ~TreeCache()
+    {
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    }
+    bool WriteTo(const std::filesystem::path& programFolder, std::string& error)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (folder_.empty() && !Make(error)) return false;
+        std::error_code ec;
+        std::filesystem::create_directories(programFolder, ec);
+        std::filesystem::copy(folder_, programFolder,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              ec);
+        if (ec) {
+            error = "cannot copy the generated tree to " + programFolder.string() + ": " + ec.message();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Make(std::string& error)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ryo_datagen_tree_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "cannot make a folder for the generated tree";
+            return false;
+        }
+        if (!GenerateDataTree(pattern, error)) {
+            std::error_code ec;
+            std::filesystem::remove_all(pattern, ec);
+            return false;
+        }
+        folder_ = pattern;
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::filesystem::path folder_;
+};
+
+}  // namespace
+
+bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error)
+{
+    static TreeCache cache;
+    return cache.WriteTo(programFolder, error);
 }
 
 }  // namespace datagen

@@ -13,7 +13,7 @@
 #include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/imemanager.h"
-#include "ui/menuitem.h"
+#include "ui/popupmenu.h"
 #include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/selectors.h"
@@ -492,6 +492,9 @@ namespace {
 TEST(MenuItemTest, EachSetterOwnsItsBit)
 {
     CMenuItem item;
+    // A new item waits only for its first drawing.
+    EXPECT_EQ(item.GetFlags(), 0x8000);
+    EXPECT_EQ(item.SetRedraw(FALSE), 0x0000);
     EXPECT_EQ(item.SetEnabled(FALSE), 0x0001);
     EXPECT_EQ(item.SetEnabled(FALSE), 0x0001);
     EXPECT_EQ(item.SetChecked(TRUE), 0x0003);
