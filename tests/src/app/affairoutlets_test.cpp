@@ -81,9 +81,10 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
     // A text notice reaches the flow manager.
     GetAffairStack().PushTextNotice(u"Land ho", 3);
     Frame();
-    ASSERT_FALSE(GetFlowManager().GetResultNotices().empty());
-    EXPECT_EQ(GetFlowManager().GetResultNotices().back().text, CString(u"Land ho"));
-    EXPECT_EQ(GetFlowManager().GetResultNotices().back().sound, 1540);
+    ASSERT_EQ(GetFlowManager().GetCount(), 1);
+    EXPECT_EQ(GetFlowManager().GetNotice(0)->GetText(), CString(u"Land ho"));
+    // Its sound plays when it is first drawn, in the next frame.
+    EXPECT_EQ(GetFlowManager().GetNotice(0)->GetSound(), 1540);
 }
 
 TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)
