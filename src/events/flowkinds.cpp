@@ -390,10 +390,10 @@ protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
     {
         const int o = (m_nWidth - 180) / 2 + 16;
-        if (AddItemIcon(link, m_items[0], x + o, y + 16, 0, c)) AddCount(link, m_counts[0], x + o + 44, y + 60, 0, c);
-        link.AddSprite(525, x + o + 56, y + 30, 0, c);
-        if (AddItemIcon(link, m_items[1], x + o + 100, y + 16, 0, c))
-            AddCount(link, m_counts[1], x + o + 144, y + 60, 0, c);
+        if (AddItemIcon(link, m_items[0], x + o, y + 16, 1, c)) AddCount(link, m_counts[0], x + o + 44, y + 60, 1, c);
+        link.AddSprite(525, x + o + 56, y + 30, 1, c);
+        if (AddItemIcon(link, m_items[1], x + o + 100, y + 16, 1, c))
+            AddCount(link, m_counts[1], x + o + 144, y + 60, 1, c);
         if (!m_strText.IsEmpty())
             link.AddText(m_strText.GetString(), x + (m_nWidth - m_size.cx - 32) / 2 + 16, y + 80, 0, c, -1);
     }
