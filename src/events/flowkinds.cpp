@@ -175,16 +175,33 @@ protected:
     }
 };
 
-class CFlowSentence : public CFlowSliding {
+// A kind with a text measured once.
+class CFlowTextual : public CFlowSliding {
 public:
-    explicit CFlowSentence(const WCHAR* text) : m_strText(TextOf(text)) {}
+    explicit CFlowTextual(const WCHAR* text) : m_strText(TextOf(text)) {}
+    CStringW GetText() const override { return m_strText; }
+
+protected:
+    // The text at left in the panel, centred in its height, unless empty.
+    void AddSideText(CRyDrawLink& link, int x, int y, int left, D3DCOLOR c)
+    {
+        if (!m_strText.IsEmpty())
+            link.AddText(m_strText.GetString(), x + left, y + (m_nHeight - m_size.cy) / 2, 0, c, -1);
+    }
+
+    CStringW m_strText;
+    SIZE m_size{};
+};
+
+class CFlowSentence : public CFlowTextual {
+public:
+    explicit CFlowSentence(const WCHAR* text) : CFlowTextual(text) {}
     bool Init()
     {
         const SIZE s = Measure(m_strText);
         if (s.cx <= 0 || s.cy <= 0) return false;
         return Start(s.cx + 32, std::max<int>(s.cy + 24, 40));
     }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float a, D3DCOLOR) override
@@ -203,97 +220,83 @@ protected:
     }
 
 private:
-    CStringW m_strText;
     int m_nPhase = 0;
 };
 
-// A picture at (16, 16) and a text beside it (sailor, gold text, assistant).
-class CFlowPictureText : public CFlowSliding {
+// A picture at (16, 16) and a text beside it (sailor, gold text, assistant,
+// catch).
+class CFlowPictureText : public CFlowTextual {
 public:
     CFlowPictureText(int cache, DWORD group, DWORD number, const WCHAR* text)
-        : m_nCache(cache), m_dwGroup(group), m_dwNumber(number), m_strText(TextOf(text))
+        : CFlowTextual(text), m_nCache(cache), m_dwGroup(group), m_dwNumber(number)
     {}
     bool Init()
     {
         m_size = Measure(m_strText);
         return Start(88 + m_size.cx, std::max<int>(m_size.cy + 32, 80));
     }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
     {
-        link.AddStill(m_nCache, m_dwGroup, m_dwNumber, x + 16, y + 16, 1, c);
-        if (!m_strText.IsEmpty())
-            link.AddText(m_strText.GetString(), x + 72, y + (m_nHeight - m_size.cy) / 2, 0, c, -1);
+        DrawPicture(link, x + 16, y + 16, c);
+        AddSideText(link, x, y, 72, c);
+    }
+    virtual void DrawPicture(CRyDrawLink& link, int x, int y, D3DCOLOR c)
+    {
+        link.AddStill(m_nCache, m_dwGroup, m_dwNumber, x, y, 1, c);
     }
 
 private:
     int m_nCache;
     DWORD m_dwGroup, m_dwNumber;
-    CStringW m_strText;
-    SIZE m_size{};
 };
 
-class CFlowCatchFish : public CFlowSliding {
+// The catch: the item's icon and its count for the picture.
+class CFlowCatchFish : public CFlowPictureText {
 public:
-    CFlowCatchFish(LONG item, LONG count, const WCHAR* text) : m_nItem(item), m_nCount(count), m_strText(TextOf(text))
+    CFlowCatchFish(LONG item, LONG count, const WCHAR* text)
+        : CFlowPictureText(0, 0, 0, text), m_nItem(item), m_nCount(count)
     {}
-    bool Init()
-    {
-        m_size = Measure(m_strText);
-        return Start(88 + m_size.cx, std::max<int>(m_size.cy + 32, 80));
-    }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
-    void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
+    void DrawPicture(CRyDrawLink& link, int x, int y, D3DCOLOR c) override
     {
-        if (AddItemIcon(link, m_nItem, x + 16, y + 16, 1, c) && m_nCount > 0)
-            AddCount(link, m_nCount, x + 60, y + 60, 1, c);
-        if (!m_strText.IsEmpty())
-            link.AddText(m_strText.GetString(), x + 72, y + (m_nHeight - m_size.cy) / 2, 0, c, -1);
+        if (AddItemIcon(link, m_nItem, x, y, 1, c) && m_nCount > 0) AddCount(link, m_nCount, x + 44, y + 44, 1, c);
     }
 
 private:
     LONG m_nItem, m_nCount;
-    CStringW m_strText;
-    SIZE m_size{};
 };
 
-class CFlowBirth : public CFlowSliding {
+class CFlowBirth : public CFlowTextual {
 public:
-    CFlowBirth(LONG item, const WCHAR* text) : m_nItem(item), m_strText(TextOf(text)) {}
+    CFlowBirth(LONG item, const WCHAR* text) : CFlowTextual(text), m_nItem(item) {}
     bool Init()
     {
         m_size = Measure(m_strText);
         return Start(88 + m_size.cx, m_size.cy < 65 ? 96 : m_size.cy + 32);
     }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
     {
         const bool icon = AddItemIcon(link, m_nItem, x + 16, y + (m_nHeight - 48) / 2, 1, c);
-        if (!m_strText.IsEmpty())
-            link.AddText(m_strText.GetString(), icon ? x + 72 : x + 16, y + (m_nHeight - m_size.cy) / 2, 0, c, -1);
+        AddSideText(link, x, y, icon ? 72 : 16, c);
     }
 
 private:
     LONG m_nItem;
-    CStringW m_strText;
-    SIZE m_size{};
 };
 
-class CFlowBuildShip : public CFlowSliding {
+class CFlowBuildShip : public CFlowTextual {
 public:
-    CFlowBuildShip(int picture, const WCHAR* text) : m_nPicture(picture), m_strText(TextOf(text)) {}
+    CFlowBuildShip(int picture, const WCHAR* text) : CFlowTextual(text), m_nPicture(picture) {}
     bool Init()
     {
         m_size = Measure(m_strText);
         return Start(88 + std::max<int>(m_size.cx, GraphicSize(131214).cx), 96);
     }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float a, D3DCOLOR c) override
@@ -306,8 +309,6 @@ protected:
 
 private:
     int m_nPicture;
-    CStringW m_strText;
-    SIZE m_size{};
 };
 
 // The product notices: the item, its count, a title sprite and its name.
@@ -338,21 +339,20 @@ private:
 
 // One row of an icon and a text: the item record, item-get, lost-item,
 // destroyed-item and lost-trade notices.
-class CFlowItemRow : public CFlowSliding {
+class CFlowItemRow : public CFlowTextual {
 public:
     // minimumCount: the smallest count that is shown (none with -1);
     // iconCount: the count only beside an icon that exists; supply: the item
     // is a supply type (0 to 3).
     CFlowItemRow(LONG item, LONG count, LONG minimumCount, bool iconCount, const CStringW& text, bool supply = false)
-        : m_nItem(item), m_nCount(count), m_nMinimumCount(minimumCount), m_bIconCount(iconCount), m_bSupply(supply),
-          m_strText(text)
+        : CFlowTextual(text.GetString()), m_nItem(item), m_nCount(count), m_nMinimumCount(minimumCount),
+          m_bIconCount(iconCount), m_bSupply(supply)
     {}
     bool Init()
     {
         m_size = Measure(m_strText);
         return Start(m_size.cx + 96, 80);
     }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
@@ -369,14 +369,12 @@ protected:
 private:
     LONG m_nItem, m_nCount, m_nMinimumCount;
     bool m_bIconCount, m_bSupply;
-    CStringW m_strText;
-    SIZE m_size{};
 };
 
-class CFlowAppropriate : public CFlowSliding {
+class CFlowAppropriate : public CFlowTextual {
 public:
     CFlowAppropriate(LONG item1, LONG item2, LONG count1, LONG count2, const WCHAR* text)
-        : m_items{item1, item2}, m_counts{count1, count2}, m_bText(text != nullptr), m_strText(TextOf(text))
+        : CFlowTextual(text), m_items{item1, item2}, m_counts{count1, count2}, m_bText(text != nullptr)
     {}
     bool Init()
     {
@@ -384,7 +382,6 @@ public:
         const int width = std::max<int>(180, m_size.cx + 32);
         return Start(width, m_bText ? 80 + m_size.cy + 16 : 80);
     }
-    CStringW GetText() const override { return m_strText; }
 
 protected:
     void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
@@ -402,8 +399,6 @@ private:
     LONG m_items[2];
     LONG m_counts[2];
     bool m_bText;
-    CStringW m_strText;
-    SIZE m_size{};
 };
 
 // Up to two rows of an icon (or the coin) and a text: the lost notice and

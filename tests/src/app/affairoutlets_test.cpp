@@ -31,16 +31,8 @@ protected:
         }
     }
     // Scene 11 with the own character active and loaded.
-    void OnLand()
-    {
-        Start();
-        ASSERT_NE(EnterField(11), nullptr);
-        CGameCore& core = app->GetGameCore();
-        core.GetMyCharacter()->SetId(kOwnId);
-        // Drawable: identity, state, land look and land status.
-        core.FindOrCreateCharacter(kOwnId)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED |
-                                                          CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS);
-    }
+    // Drawable: identity, state, land look and land status.
+    void OnLand() { EnterLandAs(kOwnId); }
     void TearDown() override
     {
         if (app) app->GetAffairStack().SetCues(nullptr);

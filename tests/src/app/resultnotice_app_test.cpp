@@ -17,16 +17,6 @@ constexpr int kOwnId = 0x01000010;
 
 class ResultNoticeAppTest : public AppTest {
 protected:
-    // Scene 11 with the own character active and loaded.
-    void OnLand()
-    {
-        Start();
-        ASSERT_NE(EnterField(11), nullptr);
-        CGameCore& core = app->GetGameCore();
-        core.GetMyCharacter()->SetId(kOwnId);
-        core.FindOrCreateCharacter(kOwnId)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED |
-                                                          CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS);
-    }
     // The server's found-item affair (172) of one plain item 111 for the own
     // character, taken by the next frame.
     void SendFoundItem()
@@ -61,7 +51,7 @@ protected:
 
 TEST_F(ResultNoticeAppTest, AFoundItemSlidesInHoldsAndEndsOrIsClickedAway)
 {
-    OnLand();
+    EnterLandAs(kOwnId);
     if (HasFatalFailure()) return;
     const RECT& window = CGameMainFrame::GetWindowRectSetting();
     const int W = window.right - window.left, H = window.bottom - window.top;

@@ -85,16 +85,6 @@ protected:
         for (CNumPoly8* n : Drawn<CNumPoly8>()) out.push_back(n->GetValue());
         return out;
     }
-    // The interface sounds played since the last call.
-    static std::vector<int> Sounds()
-    {
-        std::vector<int> out;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
-        GetSoundSystem().ClearCalls();
-        return out;
-    }
-
     CDataContext context_;
     CGameCore core_;
     CGameScene scene_;

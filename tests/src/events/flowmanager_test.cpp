@@ -23,13 +23,13 @@ TEST_F(FlowTest, NoticesQueuedInOneFrameShowOneAfterAnotherAndSoundWhenFirstDraw
     EXPECT_FLOAT_EQ(second->GetEndTime(), 2.2f);
     EXPECT_FLOAT_EQ(third->GetEndTime(), 4.2f);
     // Queueing plays nothing.
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(TakeSounds().empty());
 
     flows_.Update(0.1f);
     EXPECT_EQ(flows_.GetNotice(0), first);
-    EXPECT_EQ(Sounds(), (std::vector<int>{0x602}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{0x602}));
     flows_.Update(0.1f);
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(TakeSounds().empty());
     // The waiting ones keep their time.
     EXPECT_EQ(second->GetElapsed(), 0.0f);
 
@@ -37,10 +37,10 @@ TEST_F(FlowTest, NoticesQueuedInOneFrameShowOneAfterAnotherAndSoundWhenFirstDraw
     flows_.Update(2.1f);
     ASSERT_EQ(flows_.GetCount(), 2);
     EXPECT_EQ(flows_.GetNotice(0), second);
-    EXPECT_EQ(Sounds(), (std::vector<int>{0x90B}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{0x90B}));
     flows_.Update(2.3f);
     ASSERT_EQ(flows_.GetCount(), 1);
-    EXPECT_EQ(Sounds(), (std::vector<int>{0x613, 0xD04}));
+    EXPECT_EQ(TakeSounds(), (std::vector<int>{0x613, 0xD04}));
     flows_.Update(4.3f);
     EXPECT_EQ(flows_.GetCount(), 0);
     EXPECT_EQ(flows_.GetDrawLink()->GetPrimitiveCount(), 0);
