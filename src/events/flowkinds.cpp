@@ -84,6 +84,16 @@ void AddCount(CRyDrawLink& link, LONG count, int right, int bottom, UINT layer, 
     link.AddNumber8Right(static_cast<DWORD>(count), right, bottom, layer, c);
 }
 
+// Every kind's Init ends here: its size, no time shown and its life.
+bool StartNotice(CFlowBase& notice, int width, int height, float life = kLife)
+{
+    notice.m_nWidth = width;
+    notice.m_nHeight = height;
+    notice.m_fElapsed = 0.0f;
+    notice.m_fEndTime = life;
+    return true;
+}
+
 // ---- The sliding kinds ----------------------------------------------------------
 
 // Every kind but the centre image and the fortune: the frame first, then the
@@ -102,14 +112,7 @@ public:
 
 protected:
     virtual void DrawContent(CRyDrawLink& link, int x, int y, float a, D3DCOLOR c) = 0;
-    bool Start(int width, int height)
-    {
-        m_nWidth = width;
-        m_nHeight = height;
-        m_fElapsed = 0.0f;
-        m_fEndTime = kLife;
-        return true;
-    }
+    bool Start(int width, int height) { return StartNotice(*this, width, height); }
 };
 
 // The gold notices of quests and discoveries.
@@ -444,7 +447,7 @@ private:
     SRow m_rows[2];
 };
 
-class CFlowEvent : public CFlowBase {
+class CFlowEvent : public CFlowSliding {
 public:
     CFlowEvent(const WCHAR* text, int cache, int group, int number, int value, int minimumWidth, int widthLimit,
                int lineGap)
@@ -464,20 +467,13 @@ public:
         const SIZE text = Measure(m_strText, m_nWidthLimit, m_nLineGap);
         width += std::max<int>(m_nMinimumWidth, text.cx);
         if (text.cx > 0 && m_picture.cx > 0) width += 16;
-        m_nWidth = width;
-        m_nHeight = height;
-        m_fElapsed = 0.0f;
-        m_fEndTime = kLife;
-        return true;
+        return Start(width, height);
     }
-    void Draw(const RECT& screen, CRyDrawLink& link, float seconds) override
+    CStringW GetText() const override { return m_strText; }
+
+protected:
+    void DrawContent(CRyDrawLink& link, int x, int y, float, D3DCOLOR c) override
     {
-        CFlowBase::Draw(screen, link, seconds);
-        float a = 1.0f;
-        const POINT at = GetPlacement(screen, &a);
-        const int x = at.x, y = at.y;
-        const D3DCOLOR c = FadeColour(a);
-        link.AddWindowBrushInRect(7, RECT{x, y, x + m_nWidth, y + m_nHeight}, 0, c);
         const bool picture = HasPicture();
         if (picture) {
             link.AddStill(m_nCache, static_cast<DWORD>(m_nGroup), static_cast<DWORD>(m_nNumber), x + 16, y + 16, 1, c);
@@ -489,7 +485,6 @@ public:
         link.AddText(m_strText.GetString(), x + (m_nWidth + A - text.cx - 16) / 2,
                      y + 16 + (std::max<int>(m_picture.cy, 48) + m_nLineGap - text.cy) / 2, 1, 0xFFFFFFFF, m_nLineGap);
     }
-    CStringW GetText() const override { return m_strText; }
 
 private:
     bool HasPicture() const { return m_nNumber != -1 && GetStillCache(m_nCache) != nullptr; }
@@ -514,11 +509,7 @@ public:
             width += s.cx;
             height = std::max<int>(height, s.cy);
         }
-        m_nWidth = width;
-        m_nHeight = height;
-        m_fElapsed = 0.0f;
-        m_fEndTime = kLife;
-        return true;
+        return StartNotice(*this, width, height);
     }
     void Draw(const RECT& screen, CRyDrawLink& link, float seconds) override
     {
@@ -555,12 +546,10 @@ public:
             m_strText = record->GetText();
             m_name = Measure(m_strName);
             m_text = Measure(m_strText);
-            m_nWidth = std::max<int>({m_name.cx, m_text.cx, 36});
-            m_nHeight = m_name.cy + m_text.cy + 80;
+            return StartNotice(*this, std::max<int>({m_name.cx, m_text.cx, 36}), m_name.cy + m_text.cy + 80);
         }
-        m_fElapsed = 0.0f;
-        m_fEndTime = kLife;
-        return true;
+        // Without its record it only dims the screen.
+        return StartNotice(*this, 0, 0);
     }
     float GetSkipTime() const override { return 0.66f * m_fEndTime; }
     void Draw(const RECT& screen, CRyDrawLink& link, float seconds) override
@@ -598,12 +587,11 @@ public:
         if (m_pRecord) {
             m_strName = m_pRecord->GetName();
             m_name = Measure(m_strName);
-            m_nWidth = m_name.cx >= 160 ? m_name.cx + 56 : 216;
-            m_nHeight = m_name.cy < 24 ? 242 : m_name.cy + 218;
+            return StartNotice(*this, m_name.cx >= 160 ? m_name.cx + 56 : 216, m_name.cy < 24 ? 242 : m_name.cy + 218,
+                               5.2f);
         }
-        m_fElapsed = 0.0f;
-        m_fEndTime = 5.2f;
-        return true;
+        // Without its record it keeps no size and is still shown.
+        return StartNotice(*this, 0, 0, 5.2f);
     }
     CStringW GetText() const override { return m_strName; }
 
