@@ -238,6 +238,25 @@ TEST_F(FlowTest, ADiscoveryShowsItsNameStarsAndLivesLonger)
     }
     // The generated record's badge value (5) names no badge.
     EXPECT_EQ(CountSprites(131324) + CountSprites(131325) + CountSprites(131326) + CountSprites(131327), 0);
+    // Badge value 2: its sprite and a glow copy, 108 right of the picture
+    // frame's left and 58 below its top; none without the badge flag.
+    core_.m_tables.m_discoveries.Find(DWORD(kDiscovery))->m_e = 2;
+    for (BOOL flag : {TRUE, FALSE}) {
+        SCOPED_TRACE(flag);
+        ASSERT_EQ(flows_.Attach(&scene_), 0);
+        ASSERT_NE(flows_.AddDiscover(kDiscovery, 1, flag), nullptr);
+        flows_.Update(1.0f);
+        EXPECT_EQ(CountSprites(131325), flag ? 2 : 0);
+        const CWindowBrush* picture = nullptr;
+        for (CWindowBrush* b : Drawn<CWindowBrush>())
+            if (b->GetStyle() == 10) picture = b;
+        ASSERT_NE(picture, nullptr);
+        for (CSprite* s : Drawn<CSprite>()) {
+            if (s->GetGraphicId() != 131325) continue;
+            EXPECT_EQ(s->GetRect().left, picture->GetRect().left + 108);
+            EXPECT_EQ(s->GetRect().top, picture->GetRect().top + 58);
+        }
+    }
 
     // An id without a record: size 0, still shown for its 5.2 s.
     ASSERT_EQ(flows_.Attach(&scene_), 0);
