@@ -1,15 +1,15 @@
-// The event script player and the result notices, as the application starts,
-// draws and releases them.
-// Placeholder: it holds the least behaviour start-up and the game core need
-// until the event scripts are built.
+// The event script player, as the application starts, draws and releases
+// it, and the result notices (events/flowmanager.h).
+// Placeholder: the event manager holds the least behaviour start-up and the
+// game core need until the event scripts are built.
 #pragma once
 
-#include <deque>
 #include <utility>
 #include <vector>
 
 #include "common/currentcontext.h"
 #include "engine3d/device/device.h"
+#include "events/flowmanager.h"
 #include "game/affairs/affairoutlets.h"
 #include "win32/windef.h"
 
@@ -52,49 +52,3 @@ private:
     int m_nFieldEnds = 0;
     std::vector<std::pair<SHORT, SHORT>> m_answers;
 };
-
-// The result notices, front first. The application owns the flow manager;
-// GetFlowManager answers the current one (common/currentcontext.h).
-class CFlowManager : public CCurrentContext<CFlowManager> {
-public:
-    void Draw(C3DDevice&) {}
-    // Queues a notice that can be skipped during its first skippableMs.
-    void AddNotice(DWORD skippableMs);
-    // When the front notice has run no longer than its skippable time,
-    // removes and ends it and answers 1; otherwise 0.
-    int Skip();
-    int GetCount() const { return static_cast<int>(m_notices.size()); }
-    // The field scene the notices show over (from its world to its end);
-    // detaching another scene changes nothing.
-    void Attach(CGameScene* scene) { m_pScene = scene; }
-    void Detach(CGameScene* scene)
-    {
-        if (m_pScene == scene) m_pScene = nullptr;
-    }
-    CGameScene* GetScene() const { return m_pScene; }
-    // The field scene's frame work; until the notices are drawn it is only
-    // counted.
-    void Update(float /*elapsed*/) { ++m_nUpdates; }
-    int GetUpdateCount() const { return m_nUpdates; }
-    void Clear()
-    {
-        m_notices.clear();
-        m_results.clear();
-    }
-    // Queues a result notice of the affairs (kind, text, sounds, numbers);
-    // 1 when it was queued. Until the notices are drawn they are kept in
-    // arrival order.
-    int AddResultNotice(const SAffairNotice& notice);
-    const std::vector<SAffairNotice>& GetResultNotices() const { return m_results; }
-
-private:
-    struct SNotice {
-        DWORD start;
-        DWORD skippable;
-    };
-    std::deque<SNotice> m_notices;
-    std::vector<SAffairNotice> m_results;
-    CGameScene* m_pScene = nullptr;
-    int m_nUpdates = 0;
-};
-CFlowManager& GetFlowManager();

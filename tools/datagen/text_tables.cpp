@@ -275,6 +275,17 @@ std::vector<Message> SampleMessages()
         {1218, {Lit(u"The wind changes.")}},
         {2454, {Par(0, 1, u"%s"), Lit(u" uses a skill.")}},
         {1144, {Lit(u"The field could not be changed.")}},
+        // Result notices.
+        {414, {Par(0, 1, u"%s"), Lit(u" obtained")}},
+        {869, {Lit(u"Quest report closed.")}},
+        {4353, {Lit(u"Lost "), Par(0, 1, u"%d"), Lit(u" gold")}},
+        {4354, {Lit(u"Lost "), Par(0, 1, u"%s")}},
+        {22000, {Lit(u"Won "), Par(0, 1, u"%s")}},
+        {22001, {Lit(u"Took "), Par(0, 1, u"%s")}},
+        {22002, {Lit(u"Won "), Par(0, 1, u"%d"), Lit(u" gold")}},
+        {22003, {Lit(u"Took "), Par(0, 1, u"%d"), Lit(u" gold")}},
+        {22004, {Par(0, 1, u"%s"), Lit(u" x "), Par(0, 2, u"%d")}},
+        {29107, {Par(0, 1, u"%s"), Lit(u" recorded")}},
         // Notices of the chat commands.
         {2918, {Lit(u"You belong to no company.")}},
         {4518, {Lit(u"The owner of a chat room cannot be kicked.")}},

@@ -41,6 +41,7 @@ enum class EFlowNotice {
     ItemDB,
     LandBattleResult,
     LandBattleSupplyResult,
+    DestroyItem,
 };
 
 // One result notice: its kind, its text, the sounds of its two slots (played

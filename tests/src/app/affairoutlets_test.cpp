@@ -31,16 +31,8 @@ protected:
         }
     }
     // Scene 11 with the own character active and loaded.
-    void OnLand()
-    {
-        Start();
-        ASSERT_NE(EnterField(11), nullptr);
-        CGameCore& core = app->GetGameCore();
-        core.GetMyCharacter()->SetId(kOwnId);
-        // Drawable: identity, state, land look and land status.
-        core.FindOrCreateCharacter(kOwnId)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED |
-                                                          CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS);
-    }
+    // Drawable: identity, state, land look and land status.
+    void OnLand() { EnterLandAs(kOwnId); }
     void TearDown() override
     {
         if (app) app->GetAffairStack().SetCues(nullptr);
@@ -81,9 +73,10 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
     // A text notice reaches the flow manager.
     GetAffairStack().PushTextNotice(u"Land ho", 3);
     Frame();
-    ASSERT_FALSE(GetFlowManager().GetResultNotices().empty());
-    EXPECT_EQ(GetFlowManager().GetResultNotices().back().text, CString(u"Land ho"));
-    EXPECT_EQ(GetFlowManager().GetResultNotices().back().sound, 1540);
+    ASSERT_EQ(GetFlowManager().GetCount(), 1);
+    EXPECT_EQ(GetFlowManager().GetNotice(0)->GetText(), CString(u"Land ho"));
+    // Its sound plays when it is first drawn, in the next frame.
+    EXPECT_EQ(GetFlowManager().GetNotice(0)->GetSound(), 1540);
 }
 
 TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)

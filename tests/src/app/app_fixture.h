@@ -176,6 +176,16 @@ protected:
         Frame();
         return scene->GetState() == CMainScene::STATE_PLAYING ? scene : nullptr;
     }
+    // Scene 11 with the own character of the id active and loaded on land.
+    void EnterLandAs(int ownId)
+    {
+        Start();
+        ASSERT_NE(EnterField(11), nullptr);
+        CGameCore& core = app->GetGameCore();
+        core.GetMyCharacter()->SetId(ownId);
+        core.FindOrCreateCharacter(ownId)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND |
+                                                         CHARA_STATE_LAND_STATUS);
+    }
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> texts;

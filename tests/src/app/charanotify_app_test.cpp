@@ -101,8 +101,9 @@ TEST_F(CharacterRoadTest, TheOwnCharacterIsNamedLoadedAndHearsItsAffairs)
     ASSERT_TRUE(server.Push({Hex("70 01 00 00 00 2A"), Hex("0E 01 12 34 FF FF")}));
     ASSERT_TRUE(PollUntil([&] { return SentEventStartRefusal(); }));
     Frame();
-    ASSERT_FALSE(GetFlowManager().GetResultNotices().empty());
-    EXPECT_EQ(GetFlowManager().GetResultNotices().back().text, CString(u"The field could not be changed."));
+    ASSERT_GT(GetFlowManager().GetCount(), 0);
+    EXPECT_EQ(GetFlowManager().GetNotice(GetFlowManager().GetCount() - 1)->GetText(),
+              CString(u"The field could not be changed."));
 
     // A skill list and a field-object detail, then the game core's reset.
     ASSERT_TRUE(server.Push({Hex("0A 2F 12 34 00 01 00 10 08 02 FF FF 01 02 FD 00 05 03 04 02"),

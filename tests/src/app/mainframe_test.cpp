@@ -152,10 +152,13 @@ TEST(FramePlacement, WorkAreaTable)
 
 TEST_F(MainFrameTest, EscapeAndClicksSkipResultNotices)
 {
-    // Escape with a skippable notice: only the notice goes.
-    GetFlowManager().AddNotice(5000);
+    CFlowManager& flows = GetFlowManager();
+    ASSERT_EQ(flows.Attach(frame->GetScene()), 0);
+    // A notice shown past its 0.6 s: Escape takes only the notice.
+    ASSERT_NE(flows.AddProductFail(), nullptr);
+    flows.Update(0.7f);
     frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
-    EXPECT_EQ(GetFlowManager().GetCount(), 0);
+    EXPECT_EQ(flows.GetCount(), 0);
     EXPECT_TRUE(CInputScene::log.empty());
     EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0);
     // Without a notice it reaches the scene and is held.
@@ -165,30 +168,33 @@ TEST_F(MainFrameTest, EscapeAndClicksSkipResultNotices)
     frame->SendMessage(WM_KEYUP, VK_ESCAPE, 0xC0000001);
     EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0);
 
-    // A notice past its skippable time stays and the key goes on.
+    // A notice in its first 0.6 s stays and the key goes on.
     CInputScene::log.clear();
-    GetFlowManager().AddNotice(100);
-    clock.Advance(101);
+    ASSERT_NE(flows.AddProductFail(), nullptr);
+    flows.Update(0.5f);
     frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
-    EXPECT_EQ(GetFlowManager().GetCount(), 1);
+    EXPECT_EQ(flows.GetCount(), 1);
     EXPECT_EQ(CInputScene::log.size(), 1u);
-    GetFlowManager().Clear();
+    frame->SendMessage(WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    ASSERT_EQ(flows.Attach(frame->GetScene()), 0);
 
     // A left click skips the notice and still reaches the scene; a right
     // click that skips one ends there.
     CInputScene::log.clear();
-    GetFlowManager().AddNotice(5000);
+    ASSERT_NE(flows.AddProductFail(), nullptr);
+    flows.Update(0.7f);
     frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-    EXPECT_EQ(GetFlowManager().GetCount(), 0);
+    EXPECT_EQ(flows.GetCount(), 0);
     EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"left down 0"}));
     EXPECT_EQ(frame->GetCaptureBits(), 1u);
     frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(frame->GetCaptureBits(), 0u);
 
     CInputScene::log.clear();
-    GetFlowManager().AddNotice(5000);
+    ASSERT_NE(flows.AddProductFail(), nullptr);
+    flows.Update(0.7f);
     frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
-    EXPECT_EQ(GetFlowManager().GetCount(), 0);
+    EXPECT_EQ(flows.GetCount(), 0);
     EXPECT_TRUE(CInputScene::log.empty());
     EXPECT_EQ(frame->GetCaptureBits(), 2u);
     frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));

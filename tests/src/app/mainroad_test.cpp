@@ -294,11 +294,11 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
 
     // The quest information's end shows its sentence through the flow
     // manager.
-    const std::size_t notices = GetFlowManager().GetResultNotices().size();
+    const int notices = GetFlowManager().GetCount();
     ASSERT_EQ(Controller().OpenQuestInfoWindow(), 1);
     EXPECT_EQ(Controller().EndQuestInfo(), 1);
-    ASSERT_EQ(GetFlowManager().GetResultNotices().size(), notices + 1);
-    EXPECT_EQ(GetFlowManager().GetResultNotices().back().kind, EFlowNotice::Sentence);
+    ASSERT_EQ(GetFlowManager().GetCount(), notices + 1);
+    EXPECT_EQ(GetFlowManager().GetNotice(notices)->GetText(), CString(u"Quest report closed."));
 }
 
 TEST_F(MainRoadTest, TheShortcutDialogFromTheCommandMenuSendsTheTwelveSlots)

@@ -6,6 +6,7 @@
 // frame's render order; the camera input and the idle action.
 #include <unistd.h>
 
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -1073,6 +1074,12 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     Connect();
     ASSERT_NE(EnterField(11), nullptr);
     CEventManager& events = *app->GetEventManager();
+    // A result notice on screen counts the frames it is shown (16 ms each).
+    ASSERT_NE(GetFlowManager().AddProductFail(), nullptr);
+    const auto noticeFrames = [] {
+        const CFlowBase* notice = GetFlowManager().GetNotice(0);
+        return notice ? std::lround(notice->GetElapsed() / 0.016f) : -1L;
+    };
     CSeaBattleState& sea = app->GetSeaBattle();
     CLandBattleMembers& land = *app->GetSceneLandBattle();
     CCardPokerState& cards = app->GetCardPokerState();
@@ -1083,7 +1090,7 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     };
     const Counter counters[] = {
         {"event script", [&] { return long(events.GetUpdateCount()); }, true},
-        {"result notices", [] { return long(GetFlowManager().GetUpdateCount()); }, true},
+        {"result notices", noticeFrames, true},
         {"HUD parts", [] { return long(GetOperationManager().GetFrameCount()); }, true},
         {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
         {"battle effects", [] { return long(GetBattleEffectManager().GetUpdateCount()); }, true},
@@ -1125,10 +1132,12 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     EXPECT_EQ(land.GetDelayCommands()[0].fDelay, 0.0f);
     // A blackout holds the result notices back, not the event script.
     GetBlackoutControl().Start(u"");
-    const int notices = GetFlowManager().GetUpdateCount();
+    const float shown = GetFlowManager().GetNotice(0) ? GetFlowManager().GetNotice(0)->GetElapsed() : -1.0f;
+    ASSERT_GT(shown, 0.0f);
     const int scripts = events.GetUpdateCount();
     Frame();
-    EXPECT_EQ(GetFlowManager().GetUpdateCount(), notices);
+    ASSERT_NE(GetFlowManager().GetNotice(0), nullptr);
+    EXPECT_EQ(GetFlowManager().GetNotice(0)->GetElapsed(), shown);
     EXPECT_EQ(events.GetUpdateCount(), scripts + 1);
     GetBlackoutControl().Stop();
 }
