@@ -25,6 +25,8 @@ namespace {
 constexpr WCHAR kFriendlyPrefix[] = u"DirectSound: ";
 constexpr LONG kLateMs = 40;
 constexpr LONG kShowAtLeastMs = 500;
+// The sound handed to the device: 16-bit stereo at 44100 Hz.
+constexpr double kSoundBytesPerSecond = 44100.0 * 4.0;
 
 std::string Utf8(const WCHAR* text)
 {
@@ -453,23 +455,55 @@ private:
         m_nState = State_Stopped;
     }
 
-    // Waits until the clock reaches the time or something asks the thread
-    // to stop or rewind; false then.
-    bool WaitUntil(DWORD due)
+    // The movie time of the sound the device has taken so far; negative
+    // without sound or when all that was queued has been taken.
+    double SoundSeconds()
+    {
+        if (!m_audioDevice || m_soundStart < 0.0) return -1.0;
+        const Uint32 waiting = SDL_GetQueuedAudioSize(m_audioDevice);
+        if (waiting == 0) return -1.0;
+        return m_soundStart + static_cast<double>(m_soundQueued - waiting) / kSoundBytesPerSecond;
+    }
+
+    double ClockSeconds() { return m_clock.Now(timeGetTime() / 1000.0, SoundSeconds()); }
+
+    // Waits until the movie clock reaches the time or something asks the
+    // thread to stop or rewind; false then.
+    bool WaitUntil(double due)
     {
         std::unique_lock lock(m_streamLock);
         for (;;) {
             if (m_bStop || m_bRewind) return false;
-            const DWORD now = timeGetTime();
-            if (static_cast<LONG>(due - now) <= 0) return true;
-            m_wake.wait_for(lock, std::chrono::milliseconds(std::min<DWORD>(due - now, 10)));
+            const double left = due - ClockSeconds();
+            if (left <= 0.0) return true;
+            m_wake.wait_for(lock, std::chrono::milliseconds(std::clamp(static_cast<int>(left * 1000.0), 1, 10)));
         }
+    }
+
+    // Waits until the device has played what was queued (at most a few
+    // seconds); false when asked to stop or rewind.
+    bool WaitForSoundToPlay()
+    {
+        std::unique_lock lock(m_streamLock);
+        for (int i = 0; i < 300; ++i) {
+            if (m_bStop || m_bRewind) return false;
+            if (!m_audioDevice || SDL_GetQueuedAudioSize(m_audioDevice) == 0) return true;
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    void RestartClock()
+    {
+        m_clock.Start(timeGetTime() / 1000.0);
+        m_soundStart = -1.0;
+        m_soundQueued = 0;
     }
 
     void Stream()
     {
         CMovieSource& source = m_pSource->source;
-        DWORD start = timeGetTime();
+        RestartClock();
         double lastShown = -1.0;  // the movie time of the last picture shown
         bool ended = false;
         for (;;) {
@@ -486,7 +520,7 @@ private:
                     } else {
                         ended = false;
                     }
-                    start = timeGetTime();
+                    RestartClock();
                     lastShown = -1.0;
                     continue;
                 }
@@ -498,13 +532,13 @@ private:
             SMovieUnit unit = source.Next();
             switch (unit.kind) {
             case SMovieUnit::Picture: {
-                const DWORD due = start + static_cast<DWORD>(std::max(0.0, unit.seconds) * 1000.0);
-                if (!WaitUntil(due)) break;
+                if (!WaitUntil(unit.seconds)) break;
                 // A picture later than a frame is dropped, as long as one
                 // is still shown for every half second of the movie, so that
                 // a slow renderer keeps the movie's time.
-                const DWORD now = timeGetTime();
-                if (static_cast<LONG>(now - due) > kLateMs && unit.seconds - lastShown < kShowAtLeastMs / 1000.0) break;
+                if (ClockSeconds() - unit.seconds > kLateMs / 1000.0 &&
+                    unit.seconds - lastShown < kShowAtLeastMs / 1000.0)
+                    break;
                 lastShown = unit.seconds;
                 if (m_pRenderer && m_pRenderer->IsInputConnected()) {
                     CSample sample;
@@ -523,12 +557,16 @@ private:
                         for (std::size_t i = 0; i < unit.bytes.size() / 2; ++i)
                             samples[i] = static_cast<std::int16_t>(samples[i] * gain);
                     }
-                    SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size()));
+                    // The clock's sound starts with the first sound queued.
+                    if (m_soundStart < 0.0) m_soundStart = std::max(0.0, unit.seconds);
+                    if (SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size())) == 0)
+                        m_soundQueued += unit.bytes.size();
                 }
                 break;
             case SMovieUnit::End:
-                // The last picture stays its time on screen with the sound.
-                WaitUntil(timeGetTime() + 40);
+                // The last picture stays on screen while the sound plays out.
+                WaitForSoundToPlay();
+                WaitUntil(ClockSeconds() + 0.04);
                 Post(EC_COMPLETE);
                 ended = true;
                 break;
@@ -549,6 +587,10 @@ private:
     std::atomic<LONG> m_nVolume{0};
     std::atomic<OAFilterState> m_nState{State_Stopped};
     SDL_AudioDeviceID m_audioDevice = 0;
+    // Streaming thread only: the movie clock and the sound it follows.
+    CMovieClock m_clock;
+    double m_soundStart = -1.0;       // the movie time of the first sound queued
+    std::uint64_t m_soundQueued = 0;  // bytes queued since then
 
     std::thread m_thread;
     std::mutex m_streamLock;

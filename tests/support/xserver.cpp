@@ -80,6 +80,14 @@ XvfbServer::~XvfbServer()
     waitpid(pid_, nullptr, 0);
 }
 
+void XvfbServer::Kill()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 std::array<int, 3> XCapture::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
@@ -110,9 +118,12 @@ bool XCapture::WritePpm(const std::string& file) const
 
 XSession::XSession(const std::string& display) { display_ = XOpenDisplay(display.c_str()); }
 
-XSession::~XSession()
+XSession::~XSession() { Close(); }
+
+void XSession::Close()
 {
     if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
 }
 
 void XSession::PaintRoot(std::uint32_t colour)

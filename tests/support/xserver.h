@@ -26,6 +26,9 @@ public:
     // ":N" while running; why it did not start otherwise.
     const std::string& Display() const { return display_; }
     const std::string& Error() const { return error_; }
+    // Kills the server at once, as a crash would: its clients lose their
+    // connection.
+    void Kill();
 
 private:
     pid_t pid_ = -1;
@@ -53,6 +56,8 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
     bool Open() const { return display_ != nullptr; }
+    // Ends the connection (before the server goes).
+    void Close();
     // Fills the root window with a colour (0xRRGGBB): what a window shows
     // where its program has not drawn.
     void PaintRoot(std::uint32_t colour);
