@@ -27,6 +27,11 @@ constexpr LONG kLateMs = 40;
 constexpr LONG kShowAtLeastMs = 500;
 // The sound handed to the device: 16-bit stereo at 44100 Hz.
 constexpr double kSoundBytesPerSecond = 44100.0 * 4.0;
+// How far the streaming thread reads ahead: sound for half a second, and
+// pictures up to a bound of memory (a file may carry its sound a few
+// seconds behind the pictures).
+constexpr double kSoundAheadSeconds = 0.5;
+constexpr std::size_t kHeldPictureBytes = std::size_t{48} << 20;
 
 std::string Utf8(const WCHAR* text)
 {
@@ -500,12 +505,41 @@ private:
         m_soundQueued = 0;
     }
 
+    // Seconds of sound queued and not yet taken by the device; without a
+    // device, as if enough were queued.
+    double SoundAhead()
+    {
+        if (!m_audioDevice) return kSoundAheadSeconds;
+        return SDL_GetQueuedAudioSize(m_audioDevice) / kSoundBytesPerSecond;
+    }
+
+    void QueueSound(SMovieUnit& unit)
+    {
+        if (!m_audioDevice) return;
+        const LONG volume = m_nVolume;
+        if (volume != 0) {
+            const double gain = std::pow(10.0, volume / 2000.0);
+            auto* samples = reinterpret_cast<std::int16_t*>(unit.bytes.data());
+            for (std::size_t i = 0; i < unit.bytes.size() / 2; ++i)
+                samples[i] = static_cast<std::int16_t>(samples[i] * gain);
+        }
+        // The clock's sound starts with the first sound queued.
+        if (m_soundStart < 0.0) m_soundStart = std::max(0.0, unit.seconds);
+        if (SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size())) == 0)
+            m_soundQueued += unit.bytes.size();
+    }
+
     void Stream()
     {
         CMovieSource& source = m_pSource->source;
         RestartClock();
         double lastShown = -1.0;  // the movie time of the last picture shown
-        bool ended = false;
+        // Pictures decoded ahead of their time, so that the sound, which
+        // lies later in the file, is queued before the device runs dry.
+        std::deque<SMovieUnit> held;
+        std::size_t heldBytes = 0;
+        bool atEnd = false;  // the file is read to its end
+        bool ended = false;  // the end or a failure was posted
         for (;;) {
             {
                 std::unique_lock lock(m_streamLock);
@@ -514,12 +548,11 @@ private:
                     m_bRewind = false;
                     lock.unlock();
                     if (m_audioDevice) SDL_ClearQueuedAudio(m_audioDevice);
-                    if (!source.Rewind()) {
-                        Post(EC_ERRORABORT);
-                        ended = true;
-                    } else {
-                        ended = false;
-                    }
+                    held.clear();
+                    heldBytes = 0;
+                    atEnd = false;
+                    ended = !source.Rewind();
+                    if (ended) Post(EC_ERRORABORT);
                     RestartClock();
                     lastShown = -1.0;
                     continue;
@@ -529,53 +562,53 @@ private:
                     continue;
                 }
             }
-            SMovieUnit unit = source.Next();
-            switch (unit.kind) {
-            case SMovieUnit::Picture: {
-                if (!WaitUntil(unit.seconds)) break;
-                // A picture later than a frame is dropped, as long as one
-                // is still shown for every half second of the movie, so that
-                // a slow renderer keeps the movie's time.
-                if (ClockSeconds() - unit.seconds > kLateMs / 1000.0 &&
-                    unit.seconds - lastShown < kShowAtLeastMs / 1000.0)
+            // Read on while nothing is held, or while the sound queued runs
+            // short and there is room for another picture.
+            while (!atEnd && !ended &&
+                   (held.empty() || (heldBytes < kHeldPictureBytes && SoundAhead() < kSoundAheadSeconds))) {
+                SMovieUnit unit = source.Next();
+                switch (unit.kind) {
+                case SMovieUnit::Picture:
+                    heldBytes += unit.bytes.size();
+                    held.push_back(std::move(unit));
                     break;
-                lastShown = unit.seconds;
-                if (m_pRenderer && m_pRenderer->IsInputConnected()) {
-                    CSample sample;
-                    sample.bytes = std::move(unit.bytes);
-                    sample.time = static_cast<REFERENCE_TIME>(unit.seconds * 1e7);
-                    m_pRenderer->Receive(&sample);
+                case SMovieUnit::Sound: QueueSound(unit); break;
+                case SMovieUnit::End: atEnd = true; break;
+                case SMovieUnit::Error:
+                case SMovieUnit::None:
+                    Post(EC_ERRORABORT);
+                    ended = true;
+                    break;
                 }
-                break;
             }
-            case SMovieUnit::Sound:
-                if (m_audioDevice) {
-                    const LONG volume = m_nVolume;
-                    if (volume != 0) {
-                        const double gain = std::pow(10.0, volume / 2000.0);
-                        auto* samples = reinterpret_cast<std::int16_t*>(unit.bytes.data());
-                        for (std::size_t i = 0; i < unit.bytes.size() / 2; ++i)
-                            samples[i] = static_cast<std::int16_t>(samples[i] * gain);
-                    }
-                    // The clock's sound starts with the first sound queued.
-                    if (m_soundStart < 0.0) m_soundStart = std::max(0.0, unit.seconds);
-                    if (SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size())) == 0)
-                        m_soundQueued += unit.bytes.size();
-                }
-                break;
-            case SMovieUnit::End:
+            if (ended) continue;
+            if (held.empty()) {
                 // The last picture stays on screen while the sound plays out.
-                WaitForSoundToPlay();
-                WaitUntil(ClockSeconds() + 0.04);
+                if (!WaitForSoundToPlay() || !WaitUntil(ClockSeconds() + 0.04)) continue;
                 Post(EC_COMPLETE);
                 ended = true;
-                break;
-            case SMovieUnit::Error:
-            case SMovieUnit::None:
-                Post(EC_ERRORABORT);
-                ended = true;
-                break;
+                continue;
             }
+            // The next picture's time, waited for in short steps so that the
+            // sound is topped up meanwhile.
+            SMovieUnit& next = held.front();
+            if (!WaitUntil(std::min(next.seconds, ClockSeconds() + 0.02))) continue;
+            const double now = ClockSeconds();
+            if (now < next.seconds) continue;
+            heldBytes -= next.bytes.size();
+            // A picture later than a frame is dropped, as long as one is
+            // still shown for every half second of the movie, so that a slow
+            // renderer keeps the movie's time.
+            if (now - next.seconds <= kLateMs / 1000.0 || next.seconds - lastShown >= kShowAtLeastMs / 1000.0) {
+                lastShown = next.seconds;
+                if (m_pRenderer && m_pRenderer->IsInputConnected()) {
+                    CSample sample;
+                    sample.bytes = std::move(next.bytes);
+                    sample.time = static_cast<REFERENCE_TIME>(next.seconds * 1e7);
+                    m_pRenderer->Receive(&sample);
+                }
+            }
+            held.pop_front();
         }
     }
 
