@@ -162,6 +162,25 @@ unsigned long XSession::WindowOfProcess(pid_t pid)
     return found;
 }
 
+unsigned long XSession::WindowNamed(const std::string& name)
+{
+    if (!display_) return 0;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display_, children[i], &title) && title) {
+            if (name == title && Viewable(children[i])) found = children[i];
+            XFree(title);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 bool XSession::Viewable(unsigned long window)
 {
     XWindowAttributes a{};

@@ -64,6 +64,8 @@ public:
     // The mapped top-level window of the process (its _NET_WM_PID); 0 when
     // there is none.
     unsigned long WindowOfProcess(pid_t pid);
+    // The mapped top-level window with that title; 0 when there is none.
+    unsigned long WindowNamed(const std::string& name);
     bool Viewable(unsigned long window);
     std::array<int, 2> Size(unsigned long window);
     XCapture Capture(unsigned long window);
