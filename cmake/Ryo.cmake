@@ -104,18 +104,24 @@ function(ryo_unity_batches name)
 endfunction()
 
 # ryo_fuzz(<name> LABEL <label> SOURCES ... DEPS ... CORPUS <dir>)
-# The sources define LLVMFuzzerTestOneInput. Always builds <name>_corpus, a
-# runner that feeds every file of the seed corpus to the target, registered as
-# a test; with RYO_FUZZ also builds <name> as a real libFuzzer binary.
+# The sources define LLVMFuzzerTestOneInput. Its seed corpus runs as the test
+# fuzz_corpus.<name> in the one corpus runner of the suite (see
+# ryo_fuzz_corpus_runner); with RYO_FUZZ also builds <name> as a real
+# libFuzzer binary. build/<preset>/fuzz_targets.txt lists every target with
+# its folder and corpus (tools/dev/fuzz.sh reads it).
 function(ryo_fuzz name)
   cmake_parse_arguments(A "" "LABEL;CORPUS" "SOURCES;DEPS" ${ARGN})
-  if(NOT TARGET ryo_fuzz_corpus_main)
-    # Compiled once for every corpus runner.
-    add_library(ryo_fuzz_corpus_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_main.cpp)
-  endif()
-  add_executable(${name}_corpus ${A_SOURCES})
-  target_link_libraries(${name}_corpus PRIVATE ${A_DEPS} ryo_fuzz_corpus_main)
-  add_test(NAME fuzz_corpus.${name} COMMAND ${name}_corpus ${A_CORPUS})
+  # Each target's entry point gets a name of its own, so that every target
+  # links into one runner: a program per target repeated the libraries it
+  # tests each time, which cost link time and gigabytes of disk.
+  add_library(${name}_corpus_obj OBJECT ${A_SOURCES})
+  target_compile_definitions(${name}_corpus_obj PRIVATE LLVMFuzzerTestOneInput=ryo_corpus_${name})
+  target_link_libraries(${name}_corpus_obj PRIVATE ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY RYO_FUZZ_CORPUS_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY RYO_FUZZ_CORPUS_DEPS ${A_DEPS})
+  set_property(GLOBAL APPEND_STRING PROPERTY RYO_FUZZ_TABLE
+    "${name}\t${CMAKE_CURRENT_BINARY_DIR}\t${A_CORPUS}\n")
+  add_test(NAME fuzz_corpus.${name} COMMAND ryo_fuzz_corpora ${name} ${A_CORPUS})
   set_tests_properties(fuzz_corpus.${name} PROPERTIES LABELS "${A_LABEL};fuzz")
   if(RYO_FUZZ)
     add_executable(${name} ${A_SOURCES})
@@ -123,6 +129,39 @@ function(ryo_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
   endif()
+endfunction()
+
+# ryo_fuzz_corpus_runner()
+# Called once every ryo_fuzz target is declared: builds ryo_fuzz_corpora, which
+# runs the named target over every file of a corpus folder
+# ("ryo_fuzz_corpora <name> <folder>"), and writes fuzz_targets.txt.
+function(ryo_fuzz_corpus_runner)
+  get_property(_names GLOBAL PROPERTY RYO_FUZZ_CORPUS_TARGETS)
+  get_property(_deps GLOBAL PROPERTY RYO_FUZZ_CORPUS_DEPS)
+  get_property(_table GLOBAL PROPERTY RYO_FUZZ_TABLE)
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz_targets.txt "${_table}")
+  set(_decl "")
+  set(_rows "")
+  set(_objs "")
+  foreach(_n ${_names})
+    string(APPEND _decl "extern \"C\" int ryo_corpus_${_n}(const std::uint8_t*, std::size_t);\n")
+    string(APPEND _rows "    {\"${_n}\", &ryo_corpus_${_n}},\n")
+    list(APPEND _objs ${_n}_corpus_obj)
+  endforeach()
+  set(_src ${PROJECT_BINARY_DIR}/fuzz_corpus_table.cpp)
+  file(CONFIGURE OUTPUT ${_src} CONTENT
+"// Written by CMake: every fuzz target of the suite by name.
+#include \"fuzz_corpus_table.h\"
+
+${_decl}
+const FuzzCorpusTarget kFuzzCorpusTargets[] = {
+${_rows}};
+const std::size_t kFuzzCorpusTargetCount = sizeof(kFuzzCorpusTargets) / sizeof(kFuzzCorpusTargets[0]);
+")
+  list(REMOVE_DUPLICATES _deps)
+  add_executable(ryo_fuzz_corpora ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_main.cpp ${_src})
+  target_include_directories(ryo_fuzz_corpora PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(ryo_fuzz_corpora PRIVATE ${_objs} ${_deps})
 endfunction()
 
 # ryo_subsystem(<target> [DEPS ...] [PRIVATE_DEPS ...])

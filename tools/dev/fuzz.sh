@@ -36,19 +36,14 @@ wanted=("$@")
 
 cmake --preset fuzz >/dev/null
 
-# The targets and their seed corpora, from the suite's corpus tests as the
-# configure step writes them: fuzz_corpus.<name> runs <dir>/<name>_corpus
-# <corpus folder>.
-mapfile -t table < <(find build/fuzz -name CTestTestfile.cmake -exec cat {} + | python3 -c '
-import re, sys
-for m in re.finditer(r"add_test\(\[=\[fuzz_corpus\.([^]]+)\]=\] \"([^\"]+)_corpus\" \"([^\"]+)\"", sys.stdin.read()):
-    print(*m.groups(), sep="\t")
-')
+# The targets, the folders their binaries are built in and their seed
+# corpora, as the configure step lists them.
+mapfile -t table < build/fuzz/fuzz_targets.txt
 declare -A binary corpus
 names=()
 for row in "${table[@]}"; do
-    IFS=$'\t' read -r name bin dir <<<"$row"
-    binary[$name]="$bin"
+    IFS=$'\t' read -r name folder dir <<<"$row"
+    binary[$name]="$folder/$name"
     corpus[$name]="$dir"
     names+=("$name")
 done
