@@ -22,6 +22,35 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace testsupport {
 
+namespace {
+
+// While a query runs on windows of another program, which may go away
+// between the listing and the question, their errors answer "none" instead
+// of ending the test through Xlib's default handler.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+class QuietErrors {
+public:
+    explicit QuietErrors(Display* display) : display_(display)
+    {
+        if (display_) XSync(display_, False);
+        previous_ = XSetErrorHandler(IgnoreError);
+    }
+    ~QuietErrors()
+    {
+        if (display_) XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+};
+
+}  // namespace
+
 XvfbServer::XvfbServer(int width, int height)
 {
     int fds[2];
@@ -138,6 +167,7 @@ void XSession::PaintRoot(std::uint32_t colour)
 unsigned long XSession::WindowOfProcess(pid_t pid)
 {
     if (!display_) return 0;
+    const QuietErrors quiet(display_);
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -165,6 +195,7 @@ unsigned long XSession::WindowOfProcess(pid_t pid)
 unsigned long XSession::WindowNamed(const std::string& name)
 {
     if (!display_) return 0;
+    const QuietErrors quiet(display_);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -183,12 +214,14 @@ unsigned long XSession::WindowNamed(const std::string& name)
 
 bool XSession::Viewable(unsigned long window)
 {
+    const QuietErrors quiet(display_);
     XWindowAttributes a{};
     return display_ && XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable;
 }
 
 std::array<int, 2> XSession::Size(unsigned long window)
 {
+    const QuietErrors quiet(display_);
     XWindowAttributes a{};
     if (!display_ || !XGetWindowAttributes(display_, window, &a)) return {0, 0};
     return {a.width, a.height};
@@ -196,6 +229,7 @@ std::array<int, 2> XSession::Size(unsigned long window)
 
 XCapture XSession::Capture(unsigned long window)
 {
+    const QuietErrors quiet(display_);
     XCapture c;
     const std::array<int, 2> size = Size(window);
     if (size[0] <= 0 || !Viewable(window)) return c;
