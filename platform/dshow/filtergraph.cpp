@@ -27,10 +27,11 @@ constexpr LONG kLateMs = 40;
 constexpr LONG kShowAtLeastMs = 500;
 // The sound handed to the device: 16-bit stereo at 44100 Hz.
 constexpr double kSoundBytesPerSecond = 44100.0 * 4.0;
-// How far the streaming thread reads ahead: sound for half a second, and
+// How far the streaming thread reads ahead: sound for a second and a half
+// (the renderer may hold the thread that long when the device is busy), and
 // pictures up to a bound of memory (a file may carry its sound a few
 // seconds behind the pictures).
-constexpr double kSoundAheadSeconds = 0.5;
+constexpr double kSoundAheadSeconds = 1.5;
 constexpr std::size_t kHeldPictureBytes = std::size_t{48} << 20;
 
 std::string Utf8(const WCHAR* text)
