@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_device.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_sim.h"
 
@@ -93,25 +94,13 @@ struct DeviceScene {
 
     DeviceScene()
     {
-        d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
-        profile.backend = "gl";
-        d3d9sim::SetDeviceProfile(profile);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = BenchWindow();
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
-            return;
-        if (d3d9sim::BackendDescription(dev) == "null") return;
-        // Frames are drawn, not kept.
-        d3d9sim::GetRecorder(dev)->SetCommandsEnabled(false);
+        d3d9bench::BenchDevice asked;
+        asked.window = BenchWindow();
+        asked.width = kWidth;
+        asked.height = kHeight;
+        asked.depth = true;
+        dev = d3d9bench::CreateBenchDevice(asked, d3d);
+        if (!dev || d3d9sim::BackendDescription(dev) == "null") return;
         for (int t = 0; t < kTextures; ++t) {
             dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[t], nullptr);
             D3DLOCKED_RECT lr{};

@@ -7,11 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "bench_device.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_sim.h"
 #include "user/sdl_backend.h"
@@ -27,30 +29,21 @@ struct Presenter {
     HWND hwnd = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* dev = nullptr;
+    std::string name;  // the window's title: the backend's name
     std::string description;
     DWORD frame = 0;
-    Presenter(const char* cls, const char* backend)
+    Presenter(const char* cls, const char* backend, int left) : name(backend)
     {
-        hwnd = CreateWindowExA(0, cls, backend, WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                               nullptr);
-        d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
-        profile.backend = backend;
-        d3d9sim::SetDeviceProfile(profile);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hwnd;
-        pp.Windowed = TRUE;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (hwnd && d3d &&
-            SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
-            d3d9sim::GetRecorder(dev)->SetCommandsEnabled(false);
-            description = d3d9sim::BackendDescription(dev);
-        }
+        hwnd = CreateWindowExA(0, cls, backend, WS_POPUP | WS_VISIBLE, left, 0, kWidth, kHeight, nullptr, nullptr,
+                               nullptr, nullptr);
+        d3d9bench::BenchDevice asked;
+        asked.backend = backend;
+        asked.window = hwnd;
+        asked.width = kWidth;
+        asked.height = kHeight;
+        asked.interval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        if (hwnd) dev = d3d9bench::CreateBenchDevice(asked, d3d);
+        if (dev) description = d3d9sim::BackendDescription(dev);
     }
     ~Presenter()
     {
@@ -58,11 +51,13 @@ struct Presenter {
         if (d3d) d3d->Release();
         if (hwnd) DestroyWindow(hwnd);
     }
+    // The colour of the right half of the frame (0xRRGGBB).
+    std::uint32_t RightColour() const { return (frame & 0xFF) << 16 | 0x4080; }
     void Frame()
     {
         ++frame;
         const D3DRECT half{0, 0, static_cast<LONG>(kWidth / 2), static_cast<LONG>(kHeight)};
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(frame & 0xFF, 0x40, 0x80), 1.0f, 0);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | RightColour(), 1.0f, 0);
         dev->Clear(1, &half, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0x20, frame & 0xFF, 0x10), 1.0f, 0);
         dev->Present(nullptr, nullptr, nullptr, nullptr);
         MSG msg;
@@ -79,8 +74,9 @@ double Seconds(std::chrono::steady_clock::time_point from)
 // machine weighs on both alike.
 void BM_WindowOverCopyInTurns(benchmark::State& state)
 {
-    Presenter window("PresentBenchGl", "gl");
-    Presenter copy("PresentBenchGl", "gl-surfaceless");
+    // Side by side, so that the server keeps the pixels of both.
+    Presenter window("PresentBenchGl", "gl", 0);
+    Presenter copy("PresentBenchGl", "gl-surfaceless", static_cast<int>(kWidth));
     if (!window.dev || window.description.find("(SDL window)") == std::string::npos || !copy.dev ||
         copy.description.find("(EGL surfaceless, frames copied") == std::string::npos) {
         state.SkipWithError(("not the paths asked for: " + window.description + " / " + copy.description).c_str());
@@ -99,6 +95,21 @@ void BM_WindowOverCopyInTurns(benchmark::State& state)
         t = std::chrono::steady_clock::now();
         for (int i = 0; i < kBlock; ++i) copy.Frame();
         copySeconds += Seconds(t);
+    }
+    // Each window shows its own last frame, as the X server holds it: the
+    // two devices' contexts (one of the window system, one of EGL) took
+    // their turns on this thread without drawing into each other.
+    testsupport::XSession x(std::getenv("DISPLAY"));
+    for (const Presenter* p : {&window, &copy}) {
+        const testsupport::XCapture shot = x.Capture(x.WindowNamed(p->name));
+        if (!shot.Near(kWidth * 3 / 4, kHeight / 2, p->RightColour())) {
+            const auto c = shot.At(kWidth * 3 / 4, kHeight / 2);
+            char text[160];
+            std::snprintf(text, sizeof text, "the %s window shows %d,%d,%d, not its last frame", p->name.c_str(), c[0],
+                          c[1], c[2]);
+            state.SkipWithError(text);
+            return;
+        }
     }
     const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.counters["window_fps"] = windowSeconds > 0 ? frames / windowSeconds : 0;
@@ -126,7 +137,7 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    testsupport::XvfbServer server(1280, 1024);
+    testsupport::XvfbServer server(2 * static_cast<int>(kWidth), static_cast<int>(kHeight));
     if (!server.Running()) {
         std::printf("no X server: %s\n", server.Error().c_str());
         return 0;

@@ -110,6 +110,10 @@ struct IDirect3DSurface9 : IDirect3DResource9 {
     virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
     virtual HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect() = 0;
+    // A GDI device context over the surface's pixels (R5G6B5, X1R5G5B5,
+    // R8G8B8 or X8R8G8B8); the surface stays locked until ReleaseDC.
+    virtual HRESULT GetDC(HDC* dc) = 0;
+    virtual HRESULT ReleaseDC(HDC dc) = 0;
 };
 
 struct IDirect3DBaseTexture9 : IDirect3DResource9 {

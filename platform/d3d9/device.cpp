@@ -26,6 +26,7 @@
 #include "d3d9/pixel_format.h"
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
+#include "gdi/wingdi.h"
 
 namespace d3d9sim {
 namespace {
@@ -170,6 +171,10 @@ public:
     SurfaceImpl(Child* container, IUnknown* containerObject, Image* level, DWORD usage, bool lockable)
         : Child(container), image_(level), usage_(usage), lockable_(lockable), container_(containerObject)
     {}
+    ~SurfaceImpl() override
+    {
+        if (dc_) DeleteDC(dc_);
+    }
 
     HRESULT QueryInterface(REFIID riid, void** o) override
     {
@@ -197,6 +202,9 @@ public:
         return D3D_OK;
     }
 
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
+
     Image* image() const { return image_; }
     DWORD usage() const { return usage_; }
     D3DMULTISAMPLE_TYPE multiSample() const { return ms_; }
@@ -210,6 +218,7 @@ private:
     DWORD quality_ = 0;
     bool lockable_;
     IUnknown* container_ = nullptr;
+    HDC dc_ = nullptr;  // handed out by GetDC
 };
 
 HRESULT LockImage(Image& image, bool lockable, D3DLOCKED_RECT* locked, const RECT* rect)
@@ -2214,6 +2223,41 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
     const HRESULT hr = LockImage(*image_, lockable_, locked, rect);
     if (SUCCEEDED(hr)) ++device_->stats().locks;
     return hr;
+}
+
+HRESULT SurfaceImpl::GetDC(HDC* dc)
+{
+    if (!dc) return D3DERR_INVALIDCALL;
+    *dc = nullptr;
+    platform::gdi::PixelLayout layout;
+    switch (image_->format) {
+    case D3DFMT_R5G6B5: layout = platform::gdi::PixelLayout::R5G6B5; break;
+    case D3DFMT_X1R5G5B5: layout = platform::gdi::PixelLayout::X1R5G5B5; break;
+    case D3DFMT_R8G8B8: layout = platform::gdi::PixelLayout::R8G8B8; break;
+    case D3DFMT_X8R8G8B8: layout = platform::gdi::PixelLayout::X8R8G8B8; break;
+    default: return D3DERR_INVALIDCALL;
+    }
+    // The pixels stay locked while the context draws into them; a surface
+    // that cannot be locked is drawn into all the same, as GDI may.
+    D3DLOCKED_RECT locked{};
+    const HRESULT hr = LockImage(*image_, true, &locked, nullptr);
+    if (FAILED(hr)) return hr;
+    dc_ = platform::gdi::CreatePixelDC(locked.pBits, static_cast<int>(image_->width), static_cast<int>(image_->height),
+                                       locked.Pitch, layout);
+    if (!dc_) {
+        UnlockRect();
+        return D3DERR_INVALIDCALL;
+    }
+    *dc = dc_;
+    return D3D_OK;
+}
+
+HRESULT SurfaceImpl::ReleaseDC(HDC dc)
+{
+    if (!dc || dc != dc_) return D3DERR_INVALIDCALL;
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    return UnlockRect();
 }
 
 HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags)

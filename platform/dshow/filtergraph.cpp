@@ -25,6 +25,14 @@ namespace {
 constexpr WCHAR kFriendlyPrefix[] = u"DirectSound: ";
 constexpr LONG kLateMs = 40;
 constexpr LONG kShowAtLeastMs = 500;
+// The sound handed to the device: 16-bit stereo at 44100 Hz.
+constexpr double kSoundBytesPerSecond = 44100.0 * 4.0;
+// How far the streaming thread reads ahead: sound for a second and a half
+// (the renderer may hold the thread that long when the device is busy), and
+// pictures up to a bound of memory (a file may carry its sound a few
+// seconds behind the pictures).
+constexpr double kSoundAheadSeconds = 1.5;
+constexpr std::size_t kHeldPictureBytes = std::size_t{48} << 20;
 
 std::string Utf8(const WCHAR* text)
 {
@@ -453,25 +461,86 @@ private:
         m_nState = State_Stopped;
     }
 
-    // Waits until the clock reaches the time or something asks the thread
-    // to stop or rewind; false then.
-    bool WaitUntil(DWORD due)
+    // The movie time of the sound the device has taken so far; negative
+    // without sound or when all that was queued has been taken.
+    double SoundSeconds()
+    {
+        if (!m_audioDevice || m_soundStart < 0.0) return -1.0;
+        const Uint32 waiting = SDL_GetQueuedAudioSize(m_audioDevice);
+        if (waiting == 0) return -1.0;
+        return m_soundStart + static_cast<double>(m_soundQueued - waiting) / kSoundBytesPerSecond;
+    }
+
+    double ClockSeconds() { return m_clock.Now(timeGetTime() / 1000.0, SoundSeconds()); }
+
+    // Waits until the movie clock reaches the time or something asks the
+    // thread to stop or rewind; false then.
+    bool WaitUntil(double due)
     {
         std::unique_lock lock(m_streamLock);
         for (;;) {
             if (m_bStop || m_bRewind) return false;
-            const DWORD now = timeGetTime();
-            if (static_cast<LONG>(due - now) <= 0) return true;
-            m_wake.wait_for(lock, std::chrono::milliseconds(std::min<DWORD>(due - now, 10)));
+            const double left = due - ClockSeconds();
+            if (left <= 0.0) return true;
+            m_wake.wait_for(lock, std::chrono::milliseconds(std::clamp(static_cast<int>(left * 1000.0), 1, 10)));
         }
+    }
+
+    // Waits until the device has played what was queued (at most a few
+    // seconds); false when asked to stop or rewind.
+    bool WaitForSoundToPlay()
+    {
+        std::unique_lock lock(m_streamLock);
+        for (int i = 0; i < 300; ++i) {
+            if (m_bStop || m_bRewind) return false;
+            if (!m_audioDevice || SDL_GetQueuedAudioSize(m_audioDevice) == 0) return true;
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    void RestartClock()
+    {
+        m_clock.Start(timeGetTime() / 1000.0);
+        m_soundStart = -1.0;
+        m_soundQueued = 0;
+    }
+
+    // Seconds of sound queued and not yet taken by the device; without a
+    // device, as if enough were queued.
+    double SoundAhead()
+    {
+        if (!m_audioDevice) return kSoundAheadSeconds;
+        return SDL_GetQueuedAudioSize(m_audioDevice) / kSoundBytesPerSecond;
+    }
+
+    void QueueSound(SMovieUnit& unit)
+    {
+        if (!m_audioDevice) return;
+        const LONG volume = m_nVolume;
+        if (volume != 0) {
+            const double gain = std::pow(10.0, volume / 2000.0);
+            auto* samples = reinterpret_cast<std::int16_t*>(unit.bytes.data());
+            for (std::size_t i = 0; i < unit.bytes.size() / 2; ++i)
+                samples[i] = static_cast<std::int16_t>(samples[i] * gain);
+        }
+        // The clock's sound starts with the first sound queued.
+        if (m_soundStart < 0.0) m_soundStart = std::max(0.0, unit.seconds);
+        if (SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size())) == 0)
+            m_soundQueued += unit.bytes.size();
     }
 
     void Stream()
     {
         CMovieSource& source = m_pSource->source;
-        DWORD start = timeGetTime();
+        RestartClock();
         double lastShown = -1.0;  // the movie time of the last picture shown
-        bool ended = false;
+        // Pictures decoded ahead of their time, so that the sound, which
+        // lies later in the file, is queued before the device runs dry.
+        std::deque<SMovieUnit> held;
+        std::size_t heldBytes = 0;
+        bool atEnd = false;  // the file is read to its end
+        bool ended = false;  // the end or a failure was posted
         for (;;) {
             {
                 std::unique_lock lock(m_streamLock);
@@ -480,13 +549,12 @@ private:
                     m_bRewind = false;
                     lock.unlock();
                     if (m_audioDevice) SDL_ClearQueuedAudio(m_audioDevice);
-                    if (!source.Rewind()) {
-                        Post(EC_ERRORABORT);
-                        ended = true;
-                    } else {
-                        ended = false;
-                    }
-                    start = timeGetTime();
+                    held.clear();
+                    heldBytes = 0;
+                    atEnd = false;
+                    ended = !source.Rewind();
+                    if (ended) Post(EC_ERRORABORT);
+                    RestartClock();
                     lastShown = -1.0;
                     continue;
                 }
@@ -495,49 +563,53 @@ private:
                     continue;
                 }
             }
-            SMovieUnit unit = source.Next();
-            switch (unit.kind) {
-            case SMovieUnit::Picture: {
-                const DWORD due = start + static_cast<DWORD>(std::max(0.0, unit.seconds) * 1000.0);
-                if (!WaitUntil(due)) break;
-                // A picture later than a frame is dropped, as long as one
-                // is still shown for every half second of the movie, so that
-                // a slow renderer keeps the movie's time.
-                const DWORD now = timeGetTime();
-                if (static_cast<LONG>(now - due) > kLateMs && unit.seconds - lastShown < kShowAtLeastMs / 1000.0) break;
-                lastShown = unit.seconds;
-                if (m_pRenderer && m_pRenderer->IsInputConnected()) {
-                    CSample sample;
-                    sample.bytes = std::move(unit.bytes);
-                    sample.time = static_cast<REFERENCE_TIME>(unit.seconds * 1e7);
-                    m_pRenderer->Receive(&sample);
+            // Read on while nothing is held, or while the sound queued runs
+            // short and there is room for another picture.
+            while (!atEnd && !ended &&
+                   (held.empty() || (heldBytes < kHeldPictureBytes && SoundAhead() < kSoundAheadSeconds))) {
+                SMovieUnit unit = source.Next();
+                switch (unit.kind) {
+                case SMovieUnit::Picture:
+                    heldBytes += unit.bytes.size();
+                    held.push_back(std::move(unit));
+                    break;
+                case SMovieUnit::Sound: QueueSound(unit); break;
+                case SMovieUnit::End: atEnd = true; break;
+                case SMovieUnit::Error:
+                case SMovieUnit::None:
+                    Post(EC_ERRORABORT);
+                    ended = true;
+                    break;
                 }
-                break;
             }
-            case SMovieUnit::Sound:
-                if (m_audioDevice) {
-                    const LONG volume = m_nVolume;
-                    if (volume != 0) {
-                        const double gain = std::pow(10.0, volume / 2000.0);
-                        auto* samples = reinterpret_cast<std::int16_t*>(unit.bytes.data());
-                        for (std::size_t i = 0; i < unit.bytes.size() / 2; ++i)
-                            samples[i] = static_cast<std::int16_t>(samples[i] * gain);
-                    }
-                    SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size()));
-                }
-                break;
-            case SMovieUnit::End:
-                // The last picture stays its time on screen with the sound.
-                WaitUntil(timeGetTime() + 40);
+            if (ended) continue;
+            if (held.empty()) {
+                // The last picture stays on screen while the sound plays out.
+                if (!WaitForSoundToPlay() || !WaitUntil(ClockSeconds() + 0.04)) continue;
                 Post(EC_COMPLETE);
                 ended = true;
-                break;
-            case SMovieUnit::Error:
-            case SMovieUnit::None:
-                Post(EC_ERRORABORT);
-                ended = true;
-                break;
+                continue;
             }
+            // The next picture's time, waited for in short steps so that the
+            // sound is topped up meanwhile.
+            SMovieUnit& next = held.front();
+            if (!WaitUntil(std::min(next.seconds, ClockSeconds() + 0.02))) continue;
+            const double now = ClockSeconds();
+            if (now < next.seconds) continue;
+            heldBytes -= next.bytes.size();
+            // A picture later than a frame is dropped, as long as one is
+            // still shown for every half second of the movie, so that a slow
+            // renderer keeps the movie's time.
+            if (now - next.seconds <= kLateMs / 1000.0 || next.seconds - lastShown >= kShowAtLeastMs / 1000.0) {
+                lastShown = next.seconds;
+                if (m_pRenderer && m_pRenderer->IsInputConnected()) {
+                    CSample sample;
+                    sample.bytes = std::move(next.bytes);
+                    sample.time = static_cast<REFERENCE_TIME>(next.seconds * 1e7);
+                    m_pRenderer->Receive(&sample);
+                }
+            }
+            held.pop_front();
         }
     }
 
@@ -549,6 +621,10 @@ private:
     std::atomic<LONG> m_nVolume{0};
     std::atomic<OAFilterState> m_nState{State_Stopped};
     SDL_AudioDeviceID m_audioDevice = 0;
+    // Streaming thread only: the movie clock and the sound it follows.
+    CMovieClock m_clock;
+    double m_soundStart = -1.0;       // the movie time of the first sound queued
+    std::uint64_t m_soundQueued = 0;  // bytes queued since then
 
     std::thread m_thread;
     std::mutex m_streamLock;

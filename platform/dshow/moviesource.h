@@ -19,6 +19,31 @@ struct SMovieUnit {
     std::vector<std::uint8_t> bytes;  // the picture in the subtype, or the sound samples
 };
 
+// The reference clock of a playing movie, in movie seconds: the sound's
+// position while sound is playing, so that the pictures keep to what is
+// heard; when there is no sound, or it has run dry, the wall clock carried
+// on from the last sound position (from the start when none was heard).
+class CMovieClock {
+public:
+    void Start(double wallSeconds)
+    {
+        m_wallStart = wallSeconds;
+        m_offset = 0.0;
+    }
+    // `soundSeconds` is negative while no sound is playing.
+    double Now(double wallSeconds, double soundSeconds)
+    {
+        const double wall = wallSeconds - m_wallStart;
+        if (soundSeconds < 0.0) return wall + m_offset;
+        m_offset = soundSeconds - wall;
+        return soundSeconds;
+    }
+
+private:
+    double m_wallStart = 0.0;
+    double m_offset = 0.0;
+};
+
 class CMovieSource {
 public:
     CMovieSource();

@@ -42,15 +42,22 @@ struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
     int width = 0, height = 0, bits = 0;
     bool topDown = false;
+    bool green6 = false;  // 16 bits as R5G6B5
     std::vector<std::uint8_t> memory;
+    std::uint8_t* pixels = nullptr;  // memory, or the caller's
+    std::size_t pitch = 0;
     int selections = 0;
-    std::size_t Pitch() const { return (static_cast<std::size_t>(width) * (bits / 8) + 3) & ~std::size_t{3}; }
+    std::size_t DibPitch() const { return (static_cast<std::size_t>(width) * (bits / 8) + 3) & ~std::size_t{3}; }
+    // The row shown at y (0 is the top).
+    std::uint8_t* Row(int y) const { return pixels + static_cast<std::size_t>(topDown ? y : height - 1 - y) * pitch; }
 };
 
 struct Dc : Object {
     Dc() : Object(Kind::Dc) {}
+    ~Dc() override { delete own; }
     Font* font = nullptr;
     Bitmap* bitmap = nullptr;
+    Bitmap* own = nullptr;  // the caller's pixels this DC draws into
     int mapMode = MM_TEXT;
     int bkMode = OPAQUE;
     COLORREF text = 0;
@@ -166,19 +173,47 @@ bool LoadMono(Font& font, UINT code)
     return FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0;
 }
 
+// One pixel of 0x00RRGGBB into a row.
+void StorePixel(const Bitmap& b, std::uint8_t* row, int x, std::uint32_t rgb)
+{
+    const unsigned r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, bl = rgb & 0xFF;
+    if (b.bits == 16) {
+        const auto v = static_cast<std::uint16_t>(b.green6 ? (r >> 3) << 11 | (g >> 2) << 5 | bl >> 3
+                                                           : (r >> 3) << 10 | (g >> 3) << 5 | bl >> 3);
+        std::memcpy(row + static_cast<std::size_t>(x) * 2, &v, 2);
+    } else if (b.bits == 24) {
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+        p[0] = static_cast<std::uint8_t>(bl);
+        p[1] = static_cast<std::uint8_t>(g);
+        p[2] = static_cast<std::uint8_t>(r);
+    } else {
+        const std::uint32_t v = r << 16 | g << 8 | bl;
+        std::memcpy(row + static_cast<std::size_t>(x) * 4, &v, 4);
+    }
+}
+
+// One pixel of a DIB row as 0x00RRGGBB (16 bits are X1R5G5B5).
+std::uint32_t LoadPixel(const std::uint8_t* row, int x, int bits)
+{
+    if (bits == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, row + static_cast<std::size_t>(x) * 2, 2);
+        const unsigned r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
+        return (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+    }
+    if (bits == 24) {
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+        return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+    }
+    std::uint32_t v;
+    std::memcpy(&v, row + static_cast<std::size_t>(x) * 4, 4);
+    return v & 0xFFFFFF;
+}
+
 void PutPixel(Bitmap& b, int x, int y, COLORREF colour)
 {
     if (x < 0 || y < 0 || x >= b.width || y >= b.height) return;
-    const int row = b.topDown ? y : b.height - 1 - y;
-    std::uint8_t* p = b.memory.data() + static_cast<std::size_t>(row) * b.Pitch();
-    const unsigned r = colour & 0xFF, g = colour >> 8 & 0xFF, bl = colour >> 16 & 0xFF;
-    if (b.bits == 16) {
-        const auto v = static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | bl >> 3);
-        std::memcpy(p + static_cast<std::size_t>(x) * 2, &v, 2);
-    } else {
-        const std::uint32_t v = r << 16 | g << 8 | bl;
-        std::memcpy(p + static_cast<std::size_t>(x) * 4, &v, 4);
-    }
+    StorePixel(b, b.Row(y), x, (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF));
 }
 
 }  // namespace
@@ -321,7 +356,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     bitmap->height = static_cast<int>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
     bitmap->topDown = h.biHeight < 0;
     bitmap->bits = h.biBitCount;
-    bitmap->memory.assign(bitmap->Pitch() * static_cast<std::size_t>(bitmap->height), 0);
+    bitmap->pitch = bitmap->DibPitch();
+    bitmap->memory.assign(bitmap->pitch * static_cast<std::size_t>(bitmap->height), 0);
+    bitmap->pixels = bitmap->memory.data();
     if (bits) *bits = bitmap->memory.data();
     return reinterpret_cast<HBITMAP>(static_cast<Object*>(bitmap));
 }
@@ -366,7 +403,58 @@ BOOL TextOutW(HDC handle, int x, int y, LPCWSTR text, int count)
     return TRUE;
 }
 
+int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+{
+    Dc* dc = AsDc(handle);
+    if (!dc || !bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biPlanes != 1 ||
+        (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) || h.biWidth <= 0 || h.biWidth > 16384 ||
+        h.biHeight == 0 || h.biHeight > 16384 || h.biHeight < -16384)
+        return 0;
+    if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
+    const int width = static_cast<int>(h.biWidth);
+    const int height = static_cast<int>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    const bool topDown = h.biHeight < 0;
+    // The source rectangle in shown rows (0 at the top).
+    const long long top = topDown ? ySrc : static_cast<long long>(height) - ySrc - srcHeight;
+    if (xSrc < 0 || top < 0 || srcWidth > width - xSrc || srcHeight > height - top) return 0;
+    if (!dc->bitmap) return destHeight;
+    Bitmap& target = *dc->bitmap;
+    const std::size_t pitch = (static_cast<std::size_t>(width) * (h.biBitCount / 8) + 3) & ~std::size_t{3};
+    const auto* source = static_cast<const std::uint8_t*>(bits);
+    for (int y = std::max(0, -yDest); y < destHeight && yDest + y < target.height; ++y) {
+        const int shown = static_cast<int>(top + static_cast<long long>(y) * srcHeight / destHeight);
+        const std::uint8_t* from = source + static_cast<std::size_t>(topDown ? shown : height - 1 - shown) * pitch;
+        std::uint8_t* to = target.Row(yDest + y);
+        for (int x = std::max(0, -xDest); x < destWidth && xDest + x < target.width; ++x)
+            StorePixel(target, to, xDest + x,
+                       LoadPixel(from, xSrc + static_cast<int>(static_cast<long long>(x) * srcWidth / destWidth),
+                                 h.biBitCount));
+    }
+    return destHeight;
+}
+
 namespace platform::gdi {
+
+HDC CreatePixelDC(void* pixels, int width, int height, int pitch, PixelLayout layout)
+{
+    const int bits = layout == PixelLayout::X8R8G8B8 ? 32 : layout == PixelLayout::R8G8B8 ? 24 : 16;
+    if (!pixels || width <= 0 || height <= 0 || pitch < width * (bits / 8)) return nullptr;
+    auto bitmap = new Bitmap;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->bits = bits;
+    bitmap->green6 = layout == PixelLayout::R5G6B5;
+    bitmap->topDown = true;
+    bitmap->pixels = static_cast<std::uint8_t*>(pixels);
+    bitmap->pitch = static_cast<std::size_t>(pitch);
+    auto dc = new Dc;
+    dc->own = bitmap;
+    dc->bitmap = bitmap;
+    return reinterpret_cast<HDC>(static_cast<Object*>(dc));
+}
 
 const char* FontFile(HFONT handle)
 {

@@ -48,6 +48,8 @@ using HGDIOBJ = void*;
 #define BI_RGB 0
 #define DIB_RGB_COLORS 0
 
+#define SRCCOPY 0x00CC0020u
+
 #define LF_FACESIZE 32
 
 #define GDI_ERROR 0xFFFFFFFFu
@@ -129,8 +131,21 @@ UINT SetTextAlign(HDC dc, UINT align);
 // with OPAQUE the cell of every character is filled with the background
 // colour first.
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+// Copies a rectangle of a DIB (16-bit X1R5G5B5, 24 or 32 bits, BI_RGB) onto
+// the DC's pixels, stretched to the destination rectangle by taking the
+// nearest source pixel; only SRCCOPY. As in GDI, the source rectangle of a
+// bottom-up DIB is counted from its bottom row. Answers the rows drawn, 0
+// on failure; a DC without pixels (a screen DC) draws nothing.
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 namespace platform::gdi {
+// The pixel layouts a DC can draw into besides its DIB sections.
+enum class PixelLayout { R5G6B5, X1R5G5B5, R8G8B8, X8R8G8B8 };
+// A DC over pixels the caller owns (top-down rows `pitch` bytes apart), as
+// a graphics surface hands out; released with DeleteDC, which leaves the
+// pixels. Null for bad sizes.
+HDC CreatePixelDC(void* pixels, int width, int height, int pitch, PixelLayout layout);
 // The file of a font's face and its pixel size (for diagnostics); empty
 // for a handle that is not a font.
 const char* FontFile(HFONT font);

@@ -199,6 +199,7 @@ public:
     DWORD thread = 0;
     bool display = false;  // the driver shows windows to a person
     std::unique_ptr<XErrorReport> xErrors;
+    bool lostQuitPosted = false;
     std::mutex lock;
     std::map<HWND, SDL_Window*> windows;
     std::map<Uint32, HWND> byId;
@@ -253,6 +254,7 @@ public:
             windows[hwnd] = win;
             byId[SDL_GetWindowID(win)] = hwnd;
         }
+        if (xErrors && !xErrors->Watching()) xErrors->WatchConnectionOf(win);
         WindowChanged(hwnd);
     }
 
@@ -406,6 +408,13 @@ public:
     void PumpEvents() override
     {
         if (!OnOwnThread()) return;
+        // A lost display connection ends the program in its own order, as
+        // a failure: nothing can be shown any more.
+        if (xErrors && xErrors->ConnectionLost()) {
+            if (!lostQuitPosted) PostQuitMessage(1);
+            lostQuitPosted = true;
+            return;
+        }
         SDL_PumpEvents();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Translate(e);

@@ -1,9 +1,13 @@
 #include "user/x11_errors.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlibint.h>
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -54,6 +58,49 @@ int ReportXError(Display* display, XErrorEvent* e)
     return 0;
 }
 
+using IoHandler = int (*)(Display*);
+using ExitHandler = void (*)(Display*, void*);
+using SetExitHandler = void (*)(Display*, ExitHandler, void*);
+
+void LogLoss(Display* display)
+{
+    const int error = errno;
+    std::fprintf(stderr, "X connection to %s lost (%s); the client ends\n",
+                 display && display->display_name ? display->display_name : "the display",
+                 error ? std::strerror(error) : "the server closed it");
+    std::fflush(stderr);
+}
+
+// Where the program takes the end itself, the exit handler reports the loss
+// once; Xlib's own handler would only print it.
+int KeepQuiet(Display*) { return 0; }
+
+// Where Xlib ends the process itself after this handler, the log says why.
+int ReportLoss(Display* display)
+{
+    LogLoss(display);
+    return 0;
+}
+
+// Xlib takes the display's user lock for the thread that met the loss
+// before it calls the exit handler, which it expects never to return: the
+// lock is given back, or every other thread's next call on the display
+// (the drawing thread's, SDL's at shut-down) would wait for ever.
+void ReleaseDisplay(Display* display)
+{
+    if (auto unlock = Xlib<decltype(&XUnlockDisplay)>("XUnlockDisplay")) unlock(display);
+}
+
+void TellReport(Display* display, void* report)
+{
+    static_cast<XErrorReport*>(report)->OnLost(display);
+    ReleaseDisplay(display);
+}
+
+// After the report ends, a lost connection's later failures (SDL closing
+// the display) end nothing.
+void IgnoreLoss(Display* display, void*) { ReleaseDisplay(display); }
+
 }  // namespace
 
 XErrorReport::XErrorReport()
@@ -62,12 +109,46 @@ XErrorReport::XErrorReport()
         previous_ = reinterpret_cast<void*>(set(ReportXError));
         installed_ = true;
     }
+    if (auto set = Xlib<decltype(&XSetIOErrorHandler)>("XSetIOErrorHandler")) {
+        const bool programEnds = Xlib<SetExitHandler>("XSetIOErrorExitHandler") != nullptr;
+        previousIo_ = reinterpret_cast<void*>(set(programEnds ? KeepQuiet : ReportLoss));
+    }
 }
 
 XErrorReport::~XErrorReport()
 {
     if (!installed_) return;
     if (auto set = Xlib<decltype(&XSetErrorHandler)>("XSetErrorHandler")) set(reinterpret_cast<Handler>(previous_));
+    if (watched_)
+        if (auto set = Xlib<SetExitHandler>("XSetIOErrorExitHandler"))
+            set(static_cast<Display*>(watched_), IgnoreLoss, nullptr);
+    // Once lost, the connection's later failures stay quiet.
+    if (!lost_)
+        if (auto set = Xlib<decltype(&XSetIOErrorHandler)>("XSetIOErrorHandler"))
+            set(reinterpret_cast<IoHandler>(previousIo_));
+}
+
+bool XErrorReport::WatchConnection(void* display)
+{
+    if (!display || watched_) return watched_ == display;
+    auto set = Xlib<SetExitHandler>("XSetIOErrorExitHandler");
+    if (!set) return false;
+    set(static_cast<Display*>(display), TellReport, this);
+    watched_ = display;
+    return true;
+}
+
+bool XErrorReport::WatchConnectionOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    return WatchConnection(info.info.x11.display);
+}
+
+void XErrorReport::OnLost(void* display)
+{
+    if (!lost_.exchange(true)) LogLoss(static_cast<Display*>(display));
 }
 
 }  // namespace platform

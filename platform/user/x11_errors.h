@@ -1,8 +1,15 @@
 // X protocol errors on the display's connection go to the log, with the
 // request that failed, and the program goes on: Xlib's default handler (and
 // SDL's, which ends in it) would end the process with the error on standard
-// error only.
+// error only. The loss of the connection itself (the server ended or the
+// link broke) is logged once and left to the program, which ends in its own
+// order instead of inside Xlib: Xlib's calls on that connection fail from
+// then on.
 #pragma once
+
+#include <atomic>
+
+struct SDL_Window;
 
 namespace platform {
 
@@ -16,9 +23,24 @@ public:
     XErrorReport& operator=(const XErrorReport&) = delete;
     bool Installed() const { return installed_; }
 
+    // Watches the connection of the display (an Xlib Display): once it is
+    // lost, ConnectionLost answers true. False where this Xlib cannot leave
+    // the end to the program (it then ends the process after the log line).
+    bool WatchConnection(void* display);
+    // The same for the connection an SDL window of SDL's X11 driver is on.
+    bool WatchConnectionOf(SDL_Window* window);
+    bool Watching() const { return watched_ != nullptr; }
+    bool ConnectionLost() const { return lost_.load(); }
+
+    // From Xlib, when the watched connection is lost.
+    void OnLost(void* display);
+
 private:
     bool installed_ = false;
-    void* previous_ = nullptr;  // the handler replaced
+    void* previous_ = nullptr;    // the handler replaced
+    void* previousIo_ = nullptr;  // the I/O error handler replaced
+    void* watched_ = nullptr;
+    std::atomic<bool> lost_{false};
 };
 
 }  // namespace platform

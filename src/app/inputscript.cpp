@@ -47,10 +47,20 @@ bool ClickCentre(HWND window, CDxWindow* target)
 
 bool CInputScript::Load(const std::string& path)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    LoadText(text.str());
+    return true;
+}
+
+void CInputScript::LoadText(const std::string& text)
+{
     m_steps.clear();
     m_next = 0;
+    m_nFramesLeft = -1;
+    std::istringstream in(text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -65,7 +75,6 @@ bool CInputScript::Load(const std::string& path)
         }
         m_steps.push_back(std::move(step));
     }
-    return true;
 }
 
 bool CInputScript::LoadFromEnvironment()

@@ -34,6 +34,8 @@ public:
 
     // False when the file cannot be read; a bad line ends the steps there.
     bool Load(const std::string& path);
+    // The same for the script's text.
+    void LoadText(const std::string& text);
     // The script of RYO_INPUT_SCRIPT, if any.
     bool LoadFromEnvironment();
     bool IsActive() const { return m_next < m_steps.size(); }

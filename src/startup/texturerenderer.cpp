@@ -162,12 +162,12 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample)
     const UINT rowBytes =
         ((static_cast<UINT>(m_header.biBitCount) * static_cast<UINT>(m_nVideoWidth) + 7) / 8 + 3) & ~3u;
     if (static_cast<UINT>(sample->GetActualDataLength()) < rowBytes * static_cast<UINT>(m_nVideoHeight)) return E_FAIL;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(m_pVideoSurface->LockRect(&locked, nullptr, 0))) return E_FAIL;
-    auto* to = static_cast<BYTE*>(locked.pBits);
-    if (m_videoFormat == D3DFMT_X8R8G8B8 || m_videoFormat == D3DFMT_YUY2 || m_videoFormat == D3DFMT_UYVY) {
-        // The sample's rows (top-down) into the surface, in one block when
-        // the pitches agree.
+    if (m_videoFormat == D3DFMT_YUY2 || m_videoFormat == D3DFMT_UYVY) {
+        // The sample's rows into the locked surface, in one block when the
+        // pitches agree.
+        D3DLOCKED_RECT locked{};
+        if (FAILED(m_pVideoSurface->LockRect(&locked, nullptr, 0))) return E_FAIL;
+        auto* to = static_cast<BYTE*>(locked.pBits);
         if (static_cast<UINT>(locked.Pitch) == rowBytes) {
             std::memcpy(to, bits, static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(m_nVideoHeight));
         } else {
@@ -176,8 +176,19 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample)
                 std::memcpy(to + static_cast<std::size_t>(y) * locked.Pitch,
                             bits + static_cast<std::size_t>(y) * rowBytes, copy);
         }
+        m_pVideoSurface->UnlockRect();
+    } else {
+        // RGB: drawn through the surface's device context with the kept
+        // bitmap header, which converts to the surface's format.
+        HDC dc = nullptr;
+        if (FAILED(m_pVideoSurface->GetDC(&dc))) return E_FAIL;
+        BITMAPINFO info{};
+        info.bmiHeader = m_header;
+        const LONG width = m_rcSource.right - m_rcSource.left, height = m_rcSource.bottom - m_rcSource.top;
+        StretchDIBits(dc, 0, 0, width, height, m_rcSource.left, m_rcSource.top, width, height, bits, &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        m_pVideoSurface->ReleaseDC(dc);
     }
-    m_pVideoSurface->UnlockRect();
     // A change of height decides the filter, else a change of width.
     const LONG sourceHeight = m_rcSource.bottom - m_rcSource.top, destHeight = m_rcDest.bottom - m_rcDest.top;
     const LONG sourceWidth = m_rcSource.right - m_rcSource.left, destWidth = m_rcDest.right - m_rcDest.left;

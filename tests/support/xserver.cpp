@@ -22,6 +22,35 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace testsupport {
 
+namespace {
+
+// While a query runs on windows of another program, which may go away
+// between the listing and the question, their errors answer "none" instead
+// of ending the test through Xlib's default handler.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+class QuietErrors {
+public:
+    explicit QuietErrors(Display* display) : display_(display)
+    {
+        if (display_) XSync(display_, False);
+        previous_ = XSetErrorHandler(IgnoreError);
+    }
+    ~QuietErrors()
+    {
+        if (display_) XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+};
+
+}  // namespace
+
 XvfbServer::XvfbServer(int width, int height)
 {
     int fds[2];
@@ -80,6 +109,14 @@ XvfbServer::~XvfbServer()
     waitpid(pid_, nullptr, 0);
 }
 
+void XvfbServer::Kill()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 std::array<int, 3> XCapture::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
@@ -110,9 +147,12 @@ bool XCapture::WritePpm(const std::string& file) const
 
 XSession::XSession(const std::string& display) { display_ = XOpenDisplay(display.c_str()); }
 
-XSession::~XSession()
+XSession::~XSession() { Close(); }
+
+void XSession::Close()
 {
     if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
 }
 
 void XSession::PaintRoot(std::uint32_t colour)
@@ -127,6 +167,7 @@ void XSession::PaintRoot(std::uint32_t colour)
 unsigned long XSession::WindowOfProcess(pid_t pid)
 {
     if (!display_) return 0;
+    const QuietErrors quiet(display_);
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -151,14 +192,36 @@ unsigned long XSession::WindowOfProcess(pid_t pid)
     return found;
 }
 
+unsigned long XSession::WindowNamed(const std::string& name)
+{
+    if (!display_) return 0;
+    const QuietErrors quiet(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display_, children[i], &title) && title) {
+            if (name == title && Viewable(children[i])) found = children[i];
+            XFree(title);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 bool XSession::Viewable(unsigned long window)
 {
+    const QuietErrors quiet(display_);
     XWindowAttributes a{};
     return display_ && XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable;
 }
 
 std::array<int, 2> XSession::Size(unsigned long window)
 {
+    const QuietErrors quiet(display_);
     XWindowAttributes a{};
     if (!display_ || !XGetWindowAttributes(display_, window, &a)) return {0, 0};
     return {a.width, a.height};
@@ -166,6 +229,7 @@ std::array<int, 2> XSession::Size(unsigned long window)
 
 XCapture XSession::Capture(unsigned long window)
 {
+    const QuietErrors quiet(display_);
     XCapture c;
     const std::array<int, 2> size = Size(window);
     if (size[0] <= 0 || !Viewable(window)) return c;

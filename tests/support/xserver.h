@@ -26,6 +26,9 @@ public:
     // ":N" while running; why it did not start otherwise.
     const std::string& Display() const { return display_; }
     const std::string& Error() const { return error_; }
+    // Kills the server at once, as a crash would: its clients lose their
+    // connection.
+    void Kill();
 
 private:
     pid_t pid_ = -1;
@@ -53,12 +56,16 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
     bool Open() const { return display_ != nullptr; }
+    // Ends the connection (before the server goes).
+    void Close();
     // Fills the root window with a colour (0xRRGGBB): what a window shows
     // where its program has not drawn.
     void PaintRoot(std::uint32_t colour);
     // The mapped top-level window of the process (its _NET_WM_PID); 0 when
     // there is none.
     unsigned long WindowOfProcess(pid_t pid);
+    // The mapped top-level window with that title; 0 when there is none.
+    unsigned long WindowNamed(const std::string& name);
     bool Viewable(unsigned long window);
     std::array<int, 2> Size(unsigned long window);
     XCapture Capture(unsigned long window);

@@ -17,7 +17,6 @@ namespace datagen {
 namespace {
 
 constexpr int kSoundRate = 44100;
-constexpr double kToneHz = 440.0;
 
 const char* MoviePath(int dataFile)
 {
@@ -182,7 +181,8 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
             auto* samples = reinterpret_cast<std::int16_t*>(tone->data[0]);
             for (int i = 0; i < toneSamples; ++i) {
                 const double t = static_cast<double>(soundPts + i) / kSoundRate;
-                const auto s = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * kToneHz * t)));
+                const auto s = static_cast<std::int16_t>(
+                    std::lround(kMovieToneAmplitude * std::sin(2.0 * M_PI * kMovieToneHz * t)));
                 samples[2 * i] = samples[2 * i + 1] = s;
             }
             tone->pts = soundPts;

@@ -18,6 +18,9 @@ constexpr int kMovieHeight = 240;
 constexpr int kMovieFramesPerSecond = 25;
 constexpr int kMovieFrames = 50;
 constexpr int kMovieBandTop = 224;
+// The sound: a sine tone on both channels.
+constexpr double kMovieToneHz = 440.0;
+constexpr double kMovieToneAmplitude = 8000.0;
 
 // The colour (0xFFRRGGBB) of a movie's half second (data file 70, 71 or 72).
 std::uint32_t MovieColour(int dataFile, int halfSecond);

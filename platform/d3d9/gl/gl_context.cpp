@@ -66,7 +66,12 @@ public:
     }
     void MakeCurrent() override
     {
-        if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+        if (eglGetCurrentContext() == context_) return;
+        // A thread has one current context, whichever window system made
+        // it: a window's context gives way first (the window system would
+        // refuse ours and the draws would land in that one).
+        if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     }
     bool HasWindowSurface() const override { return false; }
     void Swap(int) override {}
@@ -123,7 +128,11 @@ public:
     }
     void MakeCurrent() override
     {
-        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+        if (SDL_GL_GetCurrentContext() == context_) return;
+        // An EGL context current on this thread gives way first.
+        if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+            eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        SDL_GL_MakeCurrent(window_, context_);
     }
     bool HasWindowSurface() const override { return true; }
     void Swap(int interval) override

@@ -1,10 +1,14 @@
 // The packed video surfaces: YUY2 and UYVY offscreen plain surfaces as the
 // profile allows them, stretched onto the back buffer with the point and the
 // linear filter; and a device made with D3DCREATE_MULTITHREADED drawing from
-// a second thread while the first keeps calling it.
+// a second thread while the first keeps calling it; RGB surfaces drawn
+// through their device context.
 #include <atomic>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
+#include "gdi/wingdi.h"
 #include "gl_fixture.h"
 
 namespace {
@@ -95,6 +99,50 @@ TEST_F(NoFourccTest, AProfileWithoutThemRefusesPackedVideoSurfaces)
         EXPECT_EQ(dev_->CreateOffscreenPlainSurface(32, 24, f, D3DPOOL_DEFAULT, &video, nullptr), D3DERR_INVALIDCALL);
     }
     d3d->Release();
+}
+
+// Without packed surfaces a movie comes as RGB and is drawn through a
+// device context of an X8R8G8B8 surface: the surface is locked while the
+// context is out, only its own context is taken back, packed formats have
+// none, and what GDI drew is what the back buffer shows after a stretch.
+TEST_F(NoFourccTest, AnRgbSurfaceLendsADeviceContextThatGdiDrawsThrough)
+{
+    IDirect3DSurface9* video = nullptr;
+    ASSERT_EQ(dev_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr), D3D_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(video->GetDC(&dc), D3D_OK);
+    ASSERT_NE(dc, nullptr);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(video->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
+    HDC second = nullptr;
+    EXPECT_EQ(video->GetDC(&second), D3DERR_INVALIDCALL);
+    // A top-down 32-bit picture: the upper half red, the lower half blue.
+    std::vector<std::uint32_t> picture(16 * 8);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = i < 64 ? 0xFF0000u : 0x0000FFu;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 16, 8, 0, 0, 16, 8, picture.data(), &info, DIB_RGB_COLORS, SRCCOPY), 8);
+    EXPECT_EQ(video->ReleaseDC(reinterpret_cast<HDC>(&lr)), D3DERR_INVALIDCALL);
+    ASSERT_EQ(video->ReleaseDC(dc), D3D_OK);
+    EXPECT_EQ(video->ReleaseDC(dc), D3DERR_INVALIDCALL);
+
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(dev_->ColorFill(back, nullptr, 0xFF000000), D3D_OK);
+    const RECT dest{40, 40, 200, 120};
+    ASSERT_EQ(dev_->StretchRect(video, nullptr, back, &dest, D3DTEXF_POINT), D3D_OK);
+    const Pixels p = ReadBack("video_rgb_gdi");
+    EXPECT_EQ(p.at(120, 50) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(p.at(120, 110) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(p.at(20, 20) & 0xFFFFFF, 0u);
+    back->Release();
+    video->Release();
+
+    // A format GDI cannot draw into has no context.
+    IDirect3DSurface9* alpha = nullptr;
+    ASSERT_EQ(dev_->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &alpha, nullptr), D3D_OK);
+    EXPECT_EQ(alpha->GetDC(&dc), D3DERR_INVALIDCALL);
+    alpha->Release();
 }
 
 class MultithreadedTest : public GlDeviceTest {

@@ -1,11 +1,13 @@
 // GDI text over FreeType and fontconfig with GNU Unifont: sizes as GDI maps
 // them, extents and ABC widths, and monochrome text output into a 16-bit
-// top-down DIB section.
+// top-down DIB section; DIBs copied onto pixels in each surface layout.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gdi/afxgdi.h"
 #include "gdi/wingdi.h"
@@ -139,3 +141,80 @@ TEST(GdiFontTest, CellHeightsAndUnknownFacesMapAsGdiDoes)
 }
 
 }  // namespace
+
+// A DIB drawn onto pixels a DC was made over (as a graphics surface hands
+// out): each layout receives the DIB's colours in its own packing, bottom-up
+// and top-down DIBs keep their picture upright, a stretch repeats the
+// nearest pixel, and a source rectangle outside the DIB draws nothing.
+TEST(GdiPixelDcTest, StretchDIBitsPacksEachLayoutAndKeepsRowOrder)
+{
+    const long baseline = platform::gdi::LiveObjectCount();
+    // A 2 x 2 picture: red, green / blue, white (top row first), as 32-bit
+    // pixels 0x00RRGGBB.
+    const std::uint32_t topDown[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const std::uint32_t bottomUp[4] = {0x0000FF, 0xFFFFFF, 0xFF0000, 0x00FF00};
+    struct Layout {
+        platform::gdi::PixelLayout layout;
+        int bytes;
+        // The packed red, green, blue and white, low byte first.
+        std::uint32_t packed[4];
+    };
+    const Layout layouts[] = {
+        {platform::gdi::PixelLayout::X8R8G8B8, 4, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}},
+        {platform::gdi::PixelLayout::R8G8B8, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}},
+        {platform::gdi::PixelLayout::R5G6B5, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF}},
+        {platform::gdi::PixelLayout::X1R5G5B5, 2, {0x7C00, 0x03E0, 0x001F, 0x7FFF}},
+    };
+    for (const Layout& l : layouts) {
+        for (bool down : {true, false}) {
+            // A 4 x 4 target with a pitch wider than its rows; the picture
+            // stretched twice over it.
+            const int pitch = 4 * l.bytes + 8;
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * 4, 0xAB);
+            HDC dc = platform::gdi::CreatePixelDC(pixels.data(), 4, 4, pitch, l.layout);
+            ASSERT_NE(dc, nullptr);
+            BITMAPINFO info;
+            std::memset(&info, 0, sizeof info);
+            info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, down ? -2 : 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            EXPECT_EQ(
+                StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, down ? topDown : bottomUp, &info, DIB_RGB_COLORS, SRCCOPY),
+                4);
+            const auto at = [&](int x, int y) {
+                std::uint32_t v = 0;
+                std::memcpy(&v, pixels.data() + static_cast<std::size_t>(y) * pitch + x * l.bytes,
+                            static_cast<std::size_t>(l.bytes));
+                return v;
+            };
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(at(x, y), l.packed[(y / 2) * 2 + x / 2])
+                        << static_cast<int>(l.layout) << " " << down << " at " << x << "," << y;
+            // The pitch's padding is left alone.
+            EXPECT_EQ(pixels[static_cast<std::size_t>(4 * l.bytes)], 0xAB);
+            // The source's lower row alone: a bottom-up DIB counts its
+            // source rectangle from the bottom, so y 0 is that row there.
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, 1, 0, down ? 1 : 0, 1, 1, down ? topDown : bottomUp, &info,
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      1);
+            EXPECT_EQ(at(0, 0), l.packed[2]) << static_cast<int>(l.layout) << " " << down;
+            // Outside the DIB, another operation, or no bits: nothing drawn.
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 1, 0, 2, 2, topDown, &info, DIB_RGB_COLORS, SRCCOPY), 0);
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, topDown, &info, DIB_RGB_COLORS, 0x00EE0086u), 0);
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, nullptr, &info, DIB_RGB_COLORS, SRCCOPY), 0);
+            EXPECT_EQ(at(1, 1), l.packed[0]);
+            EXPECT_TRUE(DeleteDC(dc));
+        }
+    }
+    // A 16-bit source (X1R5G5B5) widens to full 8-bit channels.
+    std::uint32_t wide = 0;
+    HDC dc = platform::gdi::CreatePixelDC(&wide, 1, 1, 4, platform::gdi::PixelLayout::X8R8G8B8);
+    const std::uint16_t source[2] = {0x7C1F, 0};  // red and blue full
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 16, BI_RGB, 0, 0, 0, 0, 0};
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, 1, 0, 0, 1, 1, source, &info, DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(wide, 0x00FF00FFu);
+    DeleteDC(dc);
+    EXPECT_EQ(platform::gdi::CreatePixelDC(&wide, 2, 1, 4, platform::gdi::PixelLayout::X8R8G8B8), nullptr);
+    EXPECT_EQ(platform::gdi::LiveObjectCount(), baseline);
+}

@@ -155,6 +155,33 @@ TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
     EXPECT_EQ(log.find("X protocol error"), std::string::npos) << log;
 }
 
+TEST_P(DesktopClientTest, EndsInItsOwnOrderWhenTheXServerIsGone)
+{
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
+    Client client(dir.path(), "client", environment);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
+    const unsigned long window = WaitForWindow(client);
+    ASSERT_NE(window, 0u) << client.Log();
+    EXPECT_TRUE(ShowsSoon(window, kScene));
+
+    // The server dies under the running client: the client logs the loss,
+    // shuts down through its usual path and exits with a failure, neither
+    // inside Xlib nor by a signal.
+    const std::string display = server.Display();
+    x.Close();
+    server.Kill();
+    const int code = client.WaitExit(60s);
+    const std::string log = client.Log();
+    EXPECT_EQ(code, 1) << log;
+    EXPECT_NE(log.find("X connection to " + display + " lost"), std::string::npos) << log;
+    EXPECT_NE(log.find("shutting down after"), std::string::npos) << log;
+    EXPECT_EQ(log.find("XIO:"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, DesktopClientTest,
     ::testing::Values(Path{"WindowContext", "", "(SDL window)"},

@@ -5,6 +5,7 @@
 // graph; on the OpenGL backend the frames the streaming thread presents.
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "graphics.h"
@@ -291,10 +292,21 @@ TEST_F(NoFourccMovieTest, ThePictureComesAsRgb32)
 }
 
 // Real pixels: what the streaming thread presents shows the current frame's
-// colour inside the video rectangle and the border colour outside.
-using MoviePixelsTest = MovieSceneFixture<draw2dtest::OnOpenGL<uitest::RyBaseWindowTest>>;
+// colour inside the video rectangle and the border colour outside, with
+// packed video surfaces and, on a profile without them, through the RGB
+// picture drawn by GDI into the surface.
+class MoviePixelsTest : public MovieSceneFixture<draw2dtest::OnOpenGL<uitest::RyBaseWindowTest>>,
+                        public ::testing::WithParamInterface<bool> {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = MovieSceneFixture::Profile();
+        p.fourccSurfaces = GetParam();
+        return p;
+    }
+};
 
-TEST_F(MoviePixelsTest, TheBackBufferShowsTheFramesColourInsideAndTheBorderOutside)
+TEST_P(MoviePixelsTest, TheBackBufferShowsTheFramesColourInsideAndTheBorderOutside)
 {
     WriteMovie(70);
     auto* logo = Make<CLogoMovieScene>();
@@ -307,6 +319,7 @@ TEST_F(MoviePixelsTest, TheBackBufferShowsTheFramesColourInsideAndTheBorderOutsi
         CRyMoviePlayWnd* window = logo->GetMovieWindow();
         if (seen || !window || !window->GetRenderer() || window->GetPlayState() != CDShowPlayWnd::PLAY_RUNNING) return;
         dest = window->GetRenderer()->GetDestinationRect();
+        EXPECT_EQ(window->GetRenderer()->GetVideoFormat(), GetParam() ? D3DFMT_YUY2 : D3DFMT_X8R8G8B8);
         frame = d3d9test::ReadBackBuffer(Device());
         const std::uint32_t centre =
             frame.at(static_cast<UINT>((dest.left + dest.right) / 2), static_cast<UINT>((dest.top + dest.bottom) / 2));
@@ -314,7 +327,7 @@ TEST_F(MoviePixelsTest, TheBackBufferShowsTheFramesColourInsideAndTheBorderOutsi
     });
     Finish(logo);
     ASSERT_TRUE(seen);
-    d3d9test::KeepPng(frame, "movie_frame");
+    d3d9test::KeepPng(frame, GetParam() ? "movie_frame" : "movie_frame_rgb");
     // The colour of one of the half seconds (MPEG tolerance).
     const std::uint32_t inside =
         frame.at(static_cast<UINT>((dest.left + dest.right) / 2), static_cast<UINT>((dest.top + dest.bottom) / 2));
@@ -332,5 +345,10 @@ TEST_F(MoviePixelsTest, TheBackBufferShowsTheFramesColourInsideAndTheBorderOutsi
     EXPECT_EQ(frame.at(static_cast<UINT>(dest.left / 2), static_cast<UINT>((dest.top + dest.bottom) / 2)) & 0xFFFFFF,
               0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(VideoSurfaces, MoviePixelsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Fourcc" : "Rgb32");
+                         });
 
 }  // namespace
