@@ -19,6 +19,13 @@ namespace {
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
 #endif
 
+// The window-system context this thread last made current through us, if
+// any. Kept here rather than asked of SDL: SDL's per-thread storage, once a
+// thread that SDL did not start touches it, is never freed (the movie's
+// streaming thread draws with the EGL context and would leak it).
+thread_local SDL_GLContext tlsWindowContext = nullptr;
+thread_local SDL_Window* tlsWindow = nullptr;
+
 // The EGL display is opened once per process and kept.
 EGLDisplay SharedDisplay(std::string* why)
 {
@@ -70,7 +77,11 @@ public:
         // A thread has one current context, whichever window system made
         // it: a window's context gives way first (the window system would
         // refuse ours and the draws would land in that one).
-        if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        if (tlsWindowContext) {
+            SDL_GL_MakeCurrent(tlsWindow, nullptr);
+            tlsWindowContext = nullptr;
+            tlsWindow = nullptr;
+        }
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     }
     bool HasWindowSurface() const override { return false; }
@@ -121,18 +132,28 @@ std::unique_ptr<EglContext> CreateEgl(std::string* why)
 class SdlContext final : public Context {
 public:
     SdlContext(SDL_Window* w, SDL_GLContext c) : window_(w), context_(c) { windowId = SDL_GetWindowID(w); }
-    ~SdlContext() override { SDL_GL_DeleteContext(context_); }
+    ~SdlContext() override
+    {
+        Release();
+        SDL_GL_DeleteContext(context_);
+    }
     void Release() override
     {
-        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
+        if (tlsWindowContext != context_) return;
+        SDL_GL_MakeCurrent(window_, nullptr);
+        tlsWindowContext = nullptr;
+        tlsWindow = nullptr;
     }
     void MakeCurrent() override
     {
-        if (SDL_GL_GetCurrentContext() == context_) return;
+        if (tlsWindowContext == context_) return;
         // An EGL context current on this thread gives way first.
         if (eglGetCurrentContext() != EGL_NO_CONTEXT)
             eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        SDL_GL_MakeCurrent(window_, context_);
+        if (SDL_GL_MakeCurrent(window_, context_) == 0) {
+            tlsWindowContext = context_;
+            tlsWindow = window_;
+        }
     }
     bool HasWindowSurface() const override { return true; }
     void Swap(int interval) override
