@@ -5,6 +5,7 @@
 // wall clock. The movie clock's rule is checked on its own as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -182,10 +183,20 @@ TEST_F(FilterGraphTest, TheTonePlaysOnTheDeviceAtTheVolumeAsked)
         ASSERT_LT(from, to) << c.volume;
         const double seconds = static_cast<double>(to - from) / 44100.0;
         EXPECT_GT(seconds, 1.8) << c.volume;
-        int crossings = 0;
+        // The pitch is the median distance between rising zero crossings:
+        // a gap of silence where a loaded machine let the device run dry
+        // does not move it.
+        std::vector<std::size_t> periods;
+        std::size_t last = 0;
         for (std::size_t i = from + 1; i <= to; ++i)
-            if (left[i - 1] < 0 && left[i] >= 0) ++crossings;
-        EXPECT_NEAR(crossings / seconds, datagen::kMovieToneHz, datagen::kMovieToneHz * 0.1) << c.volume;
+            if (left[i - 1] < 0 && left[i] >= 0) {
+                if (last != 0) periods.push_back(i - last);
+                last = i;
+            }
+        ASSERT_GT(periods.size(), 100u) << c.volume;
+        std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+        const double hz = 44100.0 / static_cast<double>(periods[periods.size() / 2]);
+        EXPECT_NEAR(hz, datagen::kMovieToneHz, datagen::kMovieToneHz * 0.05) << c.volume;
         EXPECT_GE(pictures.size(), 10u);
     }
 }

@@ -76,8 +76,10 @@ TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFoll
     // The whole logo movie of 2 s played.
     EXPECT_GE(opening - logo, 1800ms);
     ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
-    // Well before the 2 s of the opening movie.
-    EXPECT_LT(std::chrono::steady_clock::now() - opening, 1800ms);
+    // The opening, as long a movie as the logo, is left after five frames:
+    // sooner than the logo played to its end on the same machine, however
+    // loaded it is.
+    EXPECT_LT(std::chrono::steady_clock::now() - opening, opening - logo);
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
     const std::string log = client.Log();

@@ -164,14 +164,19 @@ TEST_F(MovieSceneTest, AKeyOrButtonEndsTheOpeningAndTheCredits)
         Frame().requests.clear();
         auto* scene = message == WM_KEYDOWN ? static_cast<CBaseMovieScene*>(Make<COpeningMovieScene>())
                                             : static_cast<CBaseMovieScene*>(Make<CCreditMovieScene>());
-        const auto start = std::chrono::steady_clock::now();
-        RunUntilRequest(scene, 20s, [&](int) {
+        // The scene leaves within the frames that close the window, wait for
+        // the device and request the next scene, not at the movie's end.
+        int sentAt = -1;
+        const int steps = RunUntilRequest(scene, 20s, [&](int step) {
             CRyMoviePlayWnd* window = scene->GetMovieWindow();
-            if (window && window->GetPlayState() == CDShowPlayWnd::PLAY_RUNNING)
+            if (sentAt < 0 && window && window->GetPlayState() == CDShowPlayWnd::PLAY_RUNNING) {
                 SendMessageA(window->m_hWnd, message, message == WM_KEYDOWN ? VK_ESCAPE : 0, 1);
+                sentAt = step;
+            }
         });
         EXPECT_EQ(Frame().requests, std::vector<int>{message == WM_KEYDOWN ? 3 : 4});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+        ASSERT_GE(sentAt, 0);
+        EXPECT_LE(steps - sentAt, 4) << "frames from the key to the next scene";
         Finish(scene);
     }
 }
