@@ -584,8 +584,6 @@ HRESULT CEsString::Execute(SEsContext* context)
 
 CEsMemberElement::CEsMemberElement(int kind) : CEsNode(kind, 2, 0) {}
 
-LPCSTR CEsMemberElement::ExtraPropertyName(int index) const { return CEsNode::ExtraPropertyName(index); }
-
 HRESULT CEsMemberElement::FindClass(SEsContext* context, IEsClass** found) const
 {
     *found = nullptr;

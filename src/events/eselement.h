@@ -225,7 +225,6 @@ class CEsMemberElement : public CEsNode {
     DECLARE_DYNAMIC(CEsMemberElement)
 protected:
     explicit CEsMemberElement(int kind);
-    LPCSTR ExtraPropertyName(int index) const override;
     // The class of parameter 1; E_INVALIDARG without classes or when the id
     // names no registered class.
     HRESULT FindClass(SEsContext* context, IEsClass** found) const;
