@@ -509,7 +509,10 @@ void CMainScene::RunPlay(float elapsed)
         GetSoundSystem().SetListener(CSoundSystem::SListener{
             {eye.x, eye.y, eye.z}, {target.x - eye.x, target.y - eye.y, target.z - eye.z}, {up.x, up.y, up.z}});
     }
-    if (CEventManager* events = Events()) events->Update(elapsed);
+    if (CEventManager* events = Events()) {
+        events->Update(elapsed);
+        events->Run();
+    }
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     GetBlackoutControl().Update();
     deathWindow.Update(elapsed);

@@ -1,5 +1,6 @@
 #include "datagen.h"
 #include "movies.h"
+#include "event_scripts.h"
 #include "model_tables.h"
 
 #include <zlib.h>
@@ -321,7 +322,8 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"charaparts/records_past_end.bin",
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
-    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error);
+    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error) &&
+           WriteEventScriptSeeds(folder, error);
 }
 
 namespace {

@@ -1142,6 +1142,51 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     GetBlackoutControl().Stop();
 }
 
+TEST_F(MainSceneTest, ThePlayingFieldRunsTheEventPlayerEveryFrameAndAnIdlePlayerChangesNothing)
+{
+    Connect();
+    CMainScene* scene = EnterField(11);
+    ASSERT_NE(scene, nullptr);
+    CEventManager& events = *app->GetEventManager();
+    // A white tile over the left half of the screen.
+    RECT screen;
+    GetScreenRect(&screen);
+    scene->GetSceneDrawList()->AddFlatTile({0, 0, screen.right / 2, screen.bottom}, 0, 0xFFFFFFFF);
+    auto still = [&] {
+        Frame();
+        return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    };
+    // No event: the frames run the idle player, which answers E_FAIL and
+    // leaves the screen as it was.
+    const d3d9test::Pixels before = still();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_FALSE(events.IsEventRunning());
+    EXPECT_EQ(events.Run(), E_FAIL);
+    const d3d9test::Pixels after = still();
+    d3d9test::KeepPng(after, "mainscene_idle_event_player");
+    EXPECT_EQ(before.at(4, 4) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(before.at(screen.right - 4, 4) & 0xFFFFFF, 0u);
+    EXPECT_TRUE(before.argb == after.argb);
+    EXPECT_EQ(events.GetChildCount(), 0u);
+
+    // The generated event 2 loaded from the tree: each frame moves the
+    // player on (prepare, begin, the event, end, finish). No command class
+    // answers yet, so the event runs through in one frame and its value is
+    // its last step.
+    const std::string script = (dir / "0004" / "00000002.bin").string();
+    ASSERT_EQ(events.LoadFile(script.c_str()), S_OK);
+    std::vector<int> states;
+    for (int i = 0; i < 5; ++i) {
+        Frame();
+        states.push_back(events.GetPlayerState());
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, -1}));
+    EXPECT_FALSE(events.IsEventRunning());
+    EXPECT_EQ(events.PeekValue().vt, VT_I4);
+    EXPECT_EQ(events.PeekValue().lVal, 2);
+    EXPECT_EQ(events.GetTracer().GetDepth(), 0);
+}
+
 TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLetsGoOfTheNoticesAndTheSeaBattleTargets)
 {
     Connect();
