@@ -538,9 +538,10 @@ protected:
     CWarningQueue m_warningQueue;
     CWarpHolder m_warp;
     // When the field-entry request went out, and the time-out of the
-    // start-up scenes' waits (seconds; the start-up scenes set it).
+    // start-up scenes' waits (seconds): 60, so that a wait does not time
+    // out the moment it starts.
     DWORD m_dwSceneEntryTime = 0;
-    DWORD m_dwSceneTimeout = 0;
+    DWORD m_dwSceneTimeout = 60;
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;

@@ -14,6 +14,7 @@
 
 #include "data/datakeys.h"
 #include "item_data.h"
+#include "startup_models.h"
 
 namespace datagen {
 
@@ -321,7 +322,8 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"charaparts/records_past_end.bin",
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
-    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error);
+    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error) &&
+           WriteStartupModelSeeds(folder, error);
 }
 
 namespace {
