@@ -4,6 +4,7 @@
 // profile and the application.
 #include "app/ryonlineapp.h"
 #include "app/services/loginprofile.h"
+#include "app/services/startuplog.h"
 #include "game/lists/itemdatatable.h"
 #include "net/tern/ternsocket.h"
 
@@ -26,14 +27,25 @@ BOOL CRyOnlineApp::ConnectLoginServer(int* error)
     CStringA host;
     int port = 0;
     GetLoginServer(host, port);
-    if (m_socket.Connect(host.GetString(), port, CVESKOnlineGameBaseSocket::MODE_LOGIN) == 0) return TRUE;
+    if (m_socket.Connect(host.GetString(), port, CVESKOnlineGameBaseSocket::MODE_LOGIN) == 0) {
+        StartupLog("connecting to the login server %s:%d", host.GetString(), port);
+        return TRUE;
+    }
     if (error) *error = CTernSocket::GetLastError();
+    StartupLog("the login server %s:%d refused the connection (%d)", host.GetString(), port,
+               error ? *error : 0);
     return FALSE;
 }
 
 BOOL CRyOnlineApp::SendVersionCheck(const CCheckVerInfoArray& checks)
 {
-    return m_socket.SendVersionCheck(GetProductCode(), checks) ? TRUE : FALSE;
+    if (!m_socket.SendVersionCheck(GetProductCode(), checks)) return FALSE;
+    CStringA host;
+    int port = 0;
+    GetLoginServer(host, port);
+    StartupLog("version check sent to %s:%d (client version %lu)", host.GetString(), port,
+               static_cast<unsigned long>(GetClientVersion()));
+    return TRUE;
 }
 
 CStringA CRyOnlineApp::GetInformationText()

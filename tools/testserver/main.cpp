@@ -21,6 +21,7 @@
 #include <string>
 
 #include "login_server.h"
+#include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
 #include "testserver.h"
 #include "web_server.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
         }
     }
 
+    // The middleware's notes stay out of the servers' output.
+    tern_set_log_sink([](void*, const char*, int) {}, nullptr);
     testserver::CTestGameServer game;
     std::string error;
     if (!game.LoadScript(script, &error)) {
