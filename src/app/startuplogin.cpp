@@ -10,14 +10,21 @@
 
 BOOL CRyOnlineApp::ReadLoginClientVersion(DWORD* version)
 {
-    if (!ReadClientVersion()) return FALSE;
+    if (!ReadClientVersion()) {
+        StartupLog("the client's version record cannot be read (product code %lu)",
+                   static_cast<unsigned long>(GetProductCode()));
+        return FALSE;
+    }
     if (version) *version = GetClientVersion();
     return TRUE;
 }
 
 BOOL CRyOnlineApp::PrepareVersionCheck(const CCheckVerInfoArray& checks)
 {
-    if (!AllocServerText() || !QueueVersionCheck(checks)) return FALSE;
+    if (!AllocServerText() || !QueueVersionCheck(checks)) {
+        StartupLog("the version check cannot be prepared");
+        return FALSE;
+    }
     BeginVersionCheck();
     return TRUE;
 }

@@ -3,14 +3,16 @@
 //     ryo_install <program folder> --site host:port [--version N] [--code-page CP]
 // writes "Login" "Site" as the Base64 of "host:port", "Special" "HTTP" 1
 // (the account web service speaks plain HTTP) and the client's version
-// record for the region of the code page (932 unless given), so that the
-// version check has a version to send.
+// record for the region of the code page (the program's own unless given),
+// so that the version check has a version to send.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/services/gameresources.h"
 #include "app/services/services.h"
 #include "app/services/versionrecord.h"
 #include "common/base64.h"
@@ -37,10 +39,10 @@ std::string Base64(const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc < 2) return Usage(argv[0]);
-    const std::string folder = argv[1];
+    const std::string folder = std::filesystem::absolute(argv[1]).string();
     std::string site;
     DWORD version = 1000000;
-    UINT codePage = 932;
+    UINT codePage = static_cast<UINT>(kLocalisationCodePage);
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--site" && i + 1 < argc)
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", profile.c_str());
         return 1;
     }
+    // The version record is encoded by the maker's library.
+    RegisterGameResources();
     CMMORPGBaseVersionInfo records;
     if (!records.WritePairFile(profile.c_str(), GetProductCode(codePage), version, version)) {
         std::fprintf(stderr, "cannot write the version record to %s\n", profile.c_str());

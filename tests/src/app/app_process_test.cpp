@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/services/gameresources.h"
 #include "app/services/services.h"
 #include "app/services/versionrecord.h"
 #include "client_process.h"
@@ -175,8 +176,11 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheAccountSelection)
     const std::string profile = (dir / "RyOnline.ini").string();
     dir.Write("RyOnline.ini", "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(login)) +
                                   "\n[Special]\nHTTP=1\n");
+    // The version record is encoded by the maker's library, one of the
+    // game's resources.
+    RegisterGameResources();
     CMMORPGBaseVersionInfo records;
-    ASSERT_NE(records.WritePairFile(profile.c_str(), GetProductCode(932), 1000000, 1000000), 0);
+    ASSERT_NE(records.WritePairFile(profile.c_str(), GetProductCode(kLocalisationCodePage), 1000000, 1000000), 0);
 
     Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + std::string(RYO_ROAD_SCRIPT)});
     ASSERT_TRUE(client.Started());
