@@ -39,8 +39,7 @@ BOOL CRyOnlineApp::ConnectLoginServer(int* error)
         return TRUE;
     }
     if (error) *error = CTernSocket::GetLastError();
-    StartupLog("the login server %s:%d refused the connection (%d)", host.GetString(), port,
-               error ? *error : 0);
+    StartupLog("the login server %s:%d refused the connection (%d)", host.GetString(), port, error ? *error : 0);
     return FALSE;
 }
 

@@ -161,11 +161,12 @@ void CStatupInfoModelChild::DrawModel()
     ApplyParallelLights(lights, *device);
     device->SetLighting(TRUE);
     device->ClearWithFlags(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    if (BeginDeviceScene(device)) {
-        m_pModel->DrawOpaque(device);
-        m_pModel->DrawTranslucent(device);
-        device->GetDevice()->EndScene();
-    }
+    // The windows draw inside the frame's device scene; a scene of its own
+    // only when none is open.
+    const BOOL ownScene = BeginDeviceScene(device);
+    m_pModel->DrawOpaque(device);
+    m_pModel->DrawTranslucent(device);
+    if (ownScene) device->GetDevice()->EndScene();
     device->SetLighting(FALSE);
     device->SetLights(savedLights);
     device->SetCamera(previous);

@@ -174,8 +174,8 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheAccountSelection)
     EXPECT_GT(servers.Port("web"), 0);
     EXPECT_GT(servers.Port("game"), 0);
     const std::string profile = (dir / "RyOnline.ini").string();
-    dir.Write("RyOnline.ini", "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(login)) +
-                                  "\n[Special]\nHTTP=1\n");
+    dir.Write("RyOnline.ini",
+              "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(login)) + "\n[Special]\nHTTP=1\n");
     // The version record is encoded by the maker's library, one of the
     // game's resources.
     RegisterGameResources();

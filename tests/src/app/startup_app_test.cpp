@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "app/services/loginprofile.h"
 #include "app/services/versionrecord.h"
 #include "common/base64.h"
@@ -174,7 +175,21 @@ TEST_F(StartupScenesTest, MinimisedTheTitleNeverLeavesAndRestoredItWaitsAFullFor
 
 TEST_F(StartupScenesTest, AClickDuringTheFadeInLeavesForTheStartMenu)
 {
+    GetSoundSystem().ClearCalls();
     EnterScene(3);
+    // The title's music at full volume, the effect banks but 6 and 7
+    // unloaded, the effect level back to 1 at once.
+    using Call = CSoundSystem::SCall;
+    const auto heard = [](const Call& wanted) {
+        for (const Call& call : GetSoundSystem().GetCalls())
+            if (call.kind == wanted.kind && call.a == wanted.a && call.b == wanted.b && call.volume == wanted.volume &&
+                call.fadeMs == wanted.fadeMs)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(heard(Call{Call::Music, 2, 0, 0, 1.0f, 0}));
+    EXPECT_TRUE(heard(Call{Call::UnloadBanks, 6, 7, 0, 0.0f, 0}));
+    EXPECT_TRUE(heard(Call{Call::Fade, 0, 0, 0, 1.0f, 0}));
     auto* title = SceneAs<CStartScene>();
     ASSERT_NE(title, nullptr);
     ASSERT_FALSE(GetScreenFade().IsClear());
@@ -216,6 +231,48 @@ TEST_F(StartupScenesTest, ThePromptGlowsOnceASecondWithTheClock)
         EXPECT_EQ(CStartSceneWindow::PulseAlpha(250), int(std::sin(45 * 3.14159265358979323846 / 180) * 128));
     }
     EXPECT_EQ(glow->GetColour() & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+// The drawn frame: the title's prompt and the start menu's buttons where
+// they belong, seen by the pixels with and without their window.
+TEST_F(StartupScenesTest, ThePromptAndTheMenuButtonsAppearAtTheirPlacesInTheFrame)
+{
+    RECT screen;
+    GetScreenRect(&screen);
+    const int w = screen.right - screen.left, h = screen.bottom - screen.top;
+    auto pixels = [&] {
+        GetScreenFade().Clear();
+        Frame();
+        return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    };
+    const struct {
+        int scene;
+        const char* name;
+        std::vector<POINT> inside;  // points on what the window draws
+    } cases[] = {
+        {3, "title", {{(w - 256) / 2 + 4, (h - 288) / 2 + 302 + 4}}},
+        {4,
+         "start_menu",
+         {{(w - 256) / 2 + 4, (h - 288) / 2 + 268 + 4},
+          {(w - 256) / 2 + 4, (h - 288) / 2 + 268 + 36 + 4},
+          {(w - 256) / 2 + 4, (h - 288) / 2 + 268 + 72 + 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnterScene(c.scene);
+        CDxWindow* window = c.scene == 3 ? static_cast<CDxWindow*>(&SceneAs<CStartScene>()->GetWindow())
+                                         : &SceneAs<CStartSelectScene>()->GetWindow();
+        ASSERT_TRUE(window->IsWindowVisible());
+        const d3d9test::Pixels shown = pixels();
+        d3d9test::KeepPng(shown, std::string("startup_") + c.name);
+        window->ShowWindow(CDxWindow::SHOW_HIDE);
+        const d3d9test::Pixels hidden = pixels();
+        d3d9test::KeepPng(hidden, std::string("startup_") + c.name + "_hidden");
+        for (const POINT& p : c.inside) EXPECT_NE(shown.at(p.x, p.y), hidden.at(p.x, p.y)) << p.x << "," << p.y;
+        // Away from them the background is the same.
+        EXPECT_EQ(shown.at(4, 4), hidden.at(4, 4));
+        EXPECT_EQ(shown.at(w - 4, h / 2), hidden.at(w - 4, h / 2));
+    }
 }
 
 // ---- the start menu ----------------------------------------------------------------------------
