@@ -243,6 +243,16 @@ public:
     const CStringA& GetProductName() const { return m_strProductName; }
     BOOL IsMultiInstance() const { return m_bMultiInstance; }
     int GetConnectionState() const { return m_nConnectionState; }
+    BOOL IsConnectionFailed() const { return m_bConnectionError ? TRUE : FALSE; }
+    // The login strings the authentication hands on (8-bit, system code
+    // page) for the sign-in steps of the login road.
+    void SetLoginStrings(const char* account, const char* password)
+    {
+        m_strAccount = account ? account : "";
+        m_strPassword = password ? password : "";
+    }
+    const CStringA& GetLoginAccount() const { return m_strAccount; }
+    const CStringA& GetLoginPassword() const { return m_strPassword; }
     int GetLoginState() const { return m_nLoginState; }
     int GetGamePhaseState() const { return m_nGamePhase; }
     int GetGamePhaseValue() const { return m_nGamePhaseValue; }

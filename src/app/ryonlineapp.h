@@ -454,6 +454,33 @@ public:
     BOOL IsAppWindowed() override { return IsFullScreenSetting() ? FALSE : TRUE; }
     CWnd* GetMainFrameWindow() override { return m_pMainWnd; }
     C3DDevice* GetStartupDevice() override { return &GetDevice(); }
+    // The login road of the start-up scenes (startuplogin.cpp).
+    int GetLoginConnectionState() override { return GetConnectionState(); }
+    BOOL IsLoginConnectionFailed() override { return IsConnectionFailed(); }
+    void BeginLoginConnect() override { BeginConnect(); }
+    BOOL ReadLoginClientVersion(DWORD* version) override;
+    BOOL PrepareVersionCheck(const CCheckVerInfoArray& checks) override;
+    BOOL ConnectLoginServer(int* error) override;
+    BOOL SendVersionCheck(const CCheckVerInfoArray& checks) override;
+    int GetVersionState() override { return GetLoginState(); }
+    BOOL IsClientUpdateReceived() override { return FindActiveVersionUpdate() ? TRUE : FALSE; }
+    CStringA GetInformationText() override;
+    void SplitInformationPages(CArray<CStringA, const CStringA&>& pages) override { SplitServerText(pages); }
+    void DropVersionCheck() override;
+    UINT GetTextCodePage() override { return GetCodePage(); }
+    int GetItemAppearancePart(LONG itemId) override;
+    BOOL IsFirstInformationVisit() override { return m_bFirstInformationVisit; }
+    void EndFirstInformationVisit() override { m_bFirstInformationVisit = FALSE; }
+    CStringA GetProfileAccountId() override;
+    CStringA GetProfilePassword() override;
+    void SetProfileAccountId(const char* account) override;
+    void SetProfilePassword(const char* password) override;
+    void SetLoginStrings(const char* account, const char* password) override
+    {
+        CMMORPGBaseApp::SetLoginStrings(account, password);
+    }
+    void ClearFirstAccountVisit() override { m_bFirstAccountVisit = FALSE; }
+    BOOL IsFirstAccountVisit() const { return m_bFirstAccountVisit; }
 
     // The input script of RYO_INPUT_SCRIPT (inactive without one).
     CInputScript& GetInputScript() { return m_inputScript; }
@@ -511,9 +538,10 @@ protected:
     CWarningQueue m_warningQueue;
     CWarpHolder m_warp;
     // When the field-entry request went out, and the time-out of the
-    // start-up scenes' waits (seconds; the start-up scenes set it).
+    // start-up scenes' waits (seconds): 60, so that a wait does not time
+    // out the moment it starts.
     DWORD m_dwSceneEntryTime = 0;
-    DWORD m_dwSceneTimeout = 0;
+    DWORD m_dwSceneTimeout = 60;
     CSoundSystem m_soundSystem;
     CLatencyMonitor m_latency;
     CRySocket m_socket;
@@ -525,6 +553,10 @@ protected:
     CShipModelData m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
     CWnd* m_pMovieWindow = nullptr;
+    // The process-wide first visits of the start information and of the
+    // account selection.
+    BOOL m_bFirstInformationVisit = TRUE;
+    BOOL m_bFirstAccountVisit = TRUE;
     CInputScript m_inputScript;
     HCURSOR m_hAppCursor = nullptr;
     OSVERSIONINFOA m_osVersion{};

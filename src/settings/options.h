@@ -155,7 +155,7 @@ public:
     // ---- What the scenes ask to hear ------------------------------------------
     // Kept, the newest kCallLimit, until a sound player plays them.
     struct SCall {
-        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect, Fade, MusicFadeOut } kind = SeaBanks;
+        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect, Fade, MusicFadeOut, UnloadBanks } kind = SeaBanks;
         int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
         float volume = 0.0f;
         DWORD fadeMs = 0;
@@ -173,6 +173,8 @@ public:
     void PlayMusic(int number, float volume, DWORD fadeMs);
     // The background music fades out over fadeMs (0: stops at once).
     void FadeOutMusic(DWORD fadeMs) { Record({SCall::MusicFadeOut, 0, 0, 0, 0.0f, fadeMs}); }
+    // Every sound-effect bank but the two kept (a and b) is unloaded.
+    void UnloadEffectBanksExcept(int keepA, int keepB) { Record({SCall::UnloadBanks, keepA, keepB}); }
     // A sound effect at a world position.
     void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags);
     // An interface sound effect.

@@ -75,6 +75,8 @@ int CPrepareScene::Destroy()
     if (m_waitBox.HasParentOrChild()) m_waitBox.Destroy();
     if (m_failureBox.HasParentOrChild()) m_failureBox.Destroy();
     if (m_retryBox.HasParentOrChild()) m_retryBox.Destroy();
+    // The background's stills hold items of cache 7: they go before it.
+    ReleaseDrawList();
     CloseStillCaches7To8();
     return CBaseScene::Destroy();
 }

@@ -15,6 +15,7 @@
 
 #include "data/datakeys.h"
 #include "item_data.h"
+#include "startup_models.h"
 
 namespace datagen {
 
@@ -323,7 +324,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error) &&
-           WriteEventScriptSeeds(folder, error);
+           WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error);
 }
 
 namespace {

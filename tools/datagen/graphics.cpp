@@ -197,9 +197,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 2)
         for (std::uint32_t n : {201u, 900u, 901u}) out.push_back({99, n, 2, 32, 32});
     // The button faces of the boxes: the single button by kind (139, 4,
-    // 13), yes (139) and no (142), three states each.
+    // 13), yes (139) and no (142), and the start-up information's close
+    // button (145), three states each.
     if (cache == 5)
-        for (std::uint32_t face : {4u, 13u, 139u, 142u})
+        for (std::uint32_t face : {4u, 13u, 139u, 142u, 145u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.

@@ -119,6 +119,11 @@ void CTestLoginServer::Answer(const Bytes& request)
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t value = 0, key2 = 0, version = 0;
             if (!PopU32(request, at, value) || !PopU32(request, at, key2) || !PopU32(request, at, version)) return;
+            if (m_silent) continue;
+            if (m_versionStatus == -100) {
+                Push(VersionNotice(value, key2, std::uint32_t(m_versionStatus), 0, 0, m_serverText, ""));
+                continue;
+            }
             if (first && !m_serverText.empty()) Push(VersionNotice(value, key2, 0, 0, 0, m_serverText, m_webAddress));
             first = false;
             Push(VersionNotice(value, key2, std::uint32_t(m_versionStatus), 1, 1, "", ""));

@@ -46,7 +46,10 @@ public:
     // What the version notices carry: their status, and before them (when
     // not empty) a notice of chunk 0 with the server text and the web
     // command address.
+    // A refusal with a notice (-100) carries the server text as its notice
+    // instead. A silent server records the check and answers nothing.
     void SetVersionStatus(int status) { m_versionStatus = status; }
+    void SetSilent(bool silent) { m_silent = silent; }
     void SetServerText(const std::string& text, const std::string& webAddress)
     {
         m_serverText = text;
@@ -75,6 +78,7 @@ private:
     int m_connSerial = 0;
     int m_port = 0;
     int m_versionStatus = 0;
+    bool m_silent = false;
     std::string m_serverText;
     std::string m_webAddress;
     std::vector<LoginWorld> m_worlds;

@@ -1,6 +1,15 @@
-// The test game server as a program:
-//     ryo_testserver [--port N] [--plain] [--script FILE]
-// Prints the port it listens on, then serves until interrupted.
+// The test servers as one program: the login server, the account web
+// service and the game server, each on 127.0.0.1 and its own port.
+//     ryo_testserver [--login-port N] [--web-port N] [--game-port N]
+//                    [--version-status S] [--info-text TEXT] [--info-file FILE]
+//                    [--plain] [--script FILE]
+// --version-status is the status of the login server's version notices (0
+// up to date), --info-text / --info-file the information text it sends with
+// them ("^p" between pages), --plain runs the game server without the key
+// exchange and Blowfish, --script is the game server's script. At start it
+// prints one line per server, "<name> 127.0.0.1:<port>", and the test
+// account; then it serves until interrupted and prints each message the
+// servers receive.
 #include <unistd.h>
 
 #include <csignal>
@@ -11,8 +20,11 @@
 #include <sstream>
 #include <string>
 
+#include "login_server.h"
+#include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
 #include "testserver.h"
+#include "web_server.h"
 
 namespace {
 
@@ -20,59 +32,122 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
+// The account the login road's test servers know.
+constexpr const char* kTestAccount = "captain";
+constexpr const char* kTestPassword = "sail2sea";
+
+bool ReadFile(const char* path, std::string& out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    out = s.str();
+    return true;
+}
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--login-port N] [--web-port N] [--game-port N] [--version-status S]\n"
+                 "          [--info-text TEXT] [--info-file FILE] [--plain] [--script FILE]\n",
+                 program);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int port = 0;
+    int loginPort = 0, webPort = 0, gamePort = 0, versionStatus = 0;
     bool plain = false;
-    std::string script;
+    std::string script, infoText;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--plain") == 0) {
-            plain = true;
-        } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
-            std::ifstream f(argv[++i]);
-            if (!f) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--login-port" && hasValue) {
+            loginPort = std::atoi(argv[++i]);
+        } else if (option == "--web-port" && hasValue) {
+            webPort = std::atoi(argv[++i]);
+        } else if ((option == "--game-port" || option == "--port") && hasValue) {
+            gamePort = std::atoi(argv[++i]);
+        } else if (option == "--version-status" && hasValue) {
+            versionStatus = std::atoi(argv[++i]);
+        } else if (option == "--info-text" && hasValue) {
+            infoText = argv[++i];
+        } else if (option == "--info-file" && hasValue) {
+            if (!ReadFile(argv[++i], infoText)) {
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
                 return 2;
             }
-            std::ostringstream s;
-            s << f.rdbuf();
-            script = s.str();
+        } else if (option == "--plain") {
+            plain = true;
+        } else if (option == "--script" && hasValue) {
+            if (!ReadFile(argv[++i], script)) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--plain] [--script FILE]\n", argv[0]);
-            return 2;
+            return Usage(argv[0]);
         }
     }
 
-    testserver::CTestGameServer server;
+    // The middleware's notes stay out of the servers' output.
+    tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+    testserver::CTestGameServer game;
     std::string error;
-    if (!server.LoadScript(script, &error)) {
+    if (!game.LoadScript(script, &error)) {
         std::fprintf(stderr, "script: %s\n", error.c_str());
         return 2;
     }
-    if (!server.Start(port, plain ? 0 : TERN_CIPHER_BLOWFISH, 8)) {
-        std::fprintf(stderr, "cannot listen on port %d\n", port);
+    testserver::CTestLoginServer login;
+    login.SetVersionStatus(versionStatus);
+    login.SetServerText(infoText, "");
+    testserver::CTestWebServer web;
+    if (!login.Start(loginPort)) {
+        std::fprintf(stderr, "cannot listen on port %d (login)\n", loginPort);
         return 1;
     }
-    std::printf("%d\n", server.Port());
+    if (!web.Start(webPort)) {
+        std::fprintf(stderr, "cannot listen on port %d (web)\n", webPort);
+        return 1;
+    }
+    if (!game.Start(gamePort, plain ? 0 : TERN_CIPHER_BLOWFISH, 8)) {
+        std::fprintf(stderr, "cannot listen on port %d (game)\n", gamePort);
+        return 1;
+    }
+    login.SetServerText(infoText, "127.0.0.1:" + std::to_string(web.Port()));
+    std::printf("login 127.0.0.1:%d\nweb 127.0.0.1:%d\ngame 127.0.0.1:%d\naccount %s %s\n", login.Port(), web.Port(),
+                game.Port(), kTestAccount, kTestPassword);
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::size_t shown = 0;
+    std::size_t gameShown = 0, loginShown = 0, webShown = 0;
+    bool loginClient = false;
     while (!g_stop) {
         tern_heartbeat();
-        for (; shown < server.Messages().size(); ++shown) {
-            const auto& m = server.Messages()[shown];
-            std::printf("got category %d, %zu bytes\n", int(m[0]), m.size());
+        web.Poll();
+        for (; loginShown < login.Requests().size(); ++loginShown) {
+            const auto& m = login.Requests()[loginShown];
+            std::printf("login got message %d, %zu bytes\n", m.empty() ? -1 : int(m[0]), m.size());
         }
+        if (loginClient != login.HasClient()) {
+            loginClient = login.HasClient();
+            std::printf(loginClient ? "login connected\n" : "login closed\n");
+        }
+        for (; gameShown < game.Messages().size(); ++gameShown) {
+            const auto& m = game.Messages()[gameShown];
+            std::printf("game got category %d, %zu bytes\n", int(m[0]), m.size());
+        }
+        for (; webShown < web.Targets().size(); ++webShown)
+            std::printf("web got %s\n", web.Targets()[webShown].c_str());
         std::fflush(stdout);
         usleep(1000);
     }
-    server.Stop();
+    game.Stop();
+    login.Stop();
+    web.Stop();
     tern_finalize();
     return 0;
 }

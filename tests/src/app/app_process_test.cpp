@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/services/gameresources.h"
+#include "app/services/services.h"
+#include "app/services/versionrecord.h"
 #include "client_process.h"
+#include "common/base64.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -100,5 +104,98 @@ TEST_F(ClientProcessTest, MultiInstanceSettingLetsASecondClientStart)
     EXPECT_EQ(first.WaitExit(), 0) << first.Log();
     EXPECT_EQ(second.WaitExit(), 0) << second.Log();
 }
+
+#ifdef RYO_TESTSERVER_PROGRAM
+// The test servers as their own process, their output in a file; stopped
+// (SIGTERM) when the object goes.
+class TestServers {
+public:
+    TestServers(const fs::path& folder, const std::vector<std::string>& options) : log_(folder / "testserver.log")
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args = {RYO_TESTSERVER_PROGRAM};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TestServers()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string Log() const { return apptest::ReadText(log_); }
+    bool WaitFor(const std::string& text, std::chrono::seconds limit = 30s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Log().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // The port of a server's line ("login 127.0.0.1:<port>"); 0 without it.
+    int Port(const std::string& name) const
+    {
+        std::smatch m;
+        const std::string log = Log();
+        const std::regex pattern(name + " 127\\.0\\.0\\.1:([0-9]+)");
+        return std::regex_search(log, m, pattern) ? std::stoi(m[1]) : 0;
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+};
+
+std::string Base64(const std::string& text)
+{
+    std::vector<char> out(text.size() * 2 + 8);
+    const int n = Base64Encode(reinterpret_cast<const unsigned char*>(text.data()), int(text.size()), out.data(),
+                               int(out.size()));
+    return std::string(out.data(), std::size_t(n > 0 ? n : 0));
+}
+
+// The login road headless against the test servers program: the title (a
+// key), the start menu (play), the version check accepted with two
+// information pages clicked through, the test account typed by clicking the
+// on-screen keyboard's keys, and the account selection starts; the login
+// server saw message 21 and the connection closed again.
+TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheAccountSelection)
+{
+    TestServers servers(dir.path(), {"--info-text", "Welcome aboard"});
+    ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
+    const int login = servers.Port("login");
+    ASSERT_GT(login, 0) << servers.Log();
+    EXPECT_GT(servers.Port("web"), 0);
+    EXPECT_GT(servers.Port("game"), 0);
+    const std::string profile = (dir / "RyOnline.ini").string();
+    dir.Write("RyOnline.ini",
+              "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(login)) + "\n[Special]\nHTTP=1\n");
+    // The version record is encoded by the maker's library, one of the
+    // game's resources.
+    RegisterGameResources();
+    CMMORPGBaseVersionInfo records;
+    ASSERT_NE(records.WritePairFile(profile.c_str(), GetProductCode(kLocalisationCodePage), 1000000, 1000000), 0);
+
+    Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + std::string(RYO_ROAD_SCRIPT)});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 5 (CStartInfoScene) started", 180s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("version check sent to 127.0.0.1:" + std::to_string(login), 60s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("scene 6 (CAuthScene) started", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("scene 7 (CAccountSelectScene) started", 120s)) << client.Log();
+    EXPECT_TRUE(servers.WaitFor("login got message 21, 17 bytes")) << servers.Log();
+    EXPECT_TRUE(servers.WaitFor("login closed")) << servers.Log();
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+    EXPECT_EQ(client.Log().find("start-up failed"), std::string::npos);
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "../ui/window_fixture.h"
@@ -25,6 +26,40 @@ public:
     BOOL IsAppWindowed() override { return windowed; }
     CWnd* GetMainFrameWindow() override { return mainFrame; }
     C3DDevice* GetStartupDevice() override { return device; }
+    // The login road: the start-up scenes' own tests drive the windows and
+    // the file reading; the road itself runs against the test login server
+    // in the application's tests.
+    int GetLoginConnectionState() override { return 0; }
+    BOOL IsLoginConnectionFailed() override { return FALSE; }
+    void BeginLoginConnect() override {}
+    BOOL ReadLoginClientVersion(DWORD*) override { return FALSE; }
+    BOOL PrepareVersionCheck(const CCheckVerInfoArray&) override { return FALSE; }
+    BOOL ConnectLoginServer(int*) override { return FALSE; }
+    BOOL SendVersionCheck(const CCheckVerInfoArray&) override { return FALSE; }
+    int GetVersionState() override { return 0; }
+    BOOL IsClientUpdateReceived() override { return FALSE; }
+    CStringA GetInformationText() override { return CStringA(); }
+    void SplitInformationPages(CArray<CStringA, const CStringA&>& pages) override { pages.RemoveAll(); }
+    void DropVersionCheck() override {}
+    UINT GetTextCodePage() override { return 932; }
+    int GetItemAppearancePart(LONG itemId) override
+    {
+        for (const auto& [item, part] : itemParts)
+            if (item == itemId) return part;
+        return 255;
+    }
+    BOOL IsFirstInformationVisit() override { return firstInformationVisit; }
+    void EndFirstInformationVisit() override { firstInformationVisit = FALSE; }
+    CStringA GetProfileAccountId() override { return profileAccount; }
+    CStringA GetProfilePassword() override { return profilePassword; }
+    void SetProfileAccountId(const char* account) override { profileAccount = account; }
+    void SetProfilePassword(const char* password) override { profilePassword = password; }
+    void SetLoginStrings(const char* account, const char* password) override
+    {
+        loginAccount = account;
+        loginPassword = password;
+    }
+    void ClearFirstAccountVisit() override { firstAccountVisit = FALSE; }
 
     int disconnects = 0;
     BOOL closed = FALSE;
@@ -33,6 +68,10 @@ public:
     BOOL windowed = TRUE;
     CWnd* mainFrame = nullptr;
     C3DDevice* device = nullptr;
+    std::vector<std::pair<LONG, int>> itemParts;
+    BOOL firstInformationVisit = TRUE;
+    BOOL firstAccountVisit = TRUE;
+    CStringA profileAccount, profilePassword, loginAccount, loginPassword;
 };
 
 // A frame that keeps the scene requests instead of switching.
