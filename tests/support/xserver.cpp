@@ -138,6 +138,7 @@ bool XCapture::Near(int x, int y, std::uint32_t colour, int tolerance) const
 
 bool XCapture::WritePpm(const std::string& file) const
 {
+    if (rgb.empty()) return false;  // nothing was captured
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
     std::fprintf(f, "P6\n%d %d\n255\n", width, height);
