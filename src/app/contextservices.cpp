@@ -15,6 +15,7 @@
 #include "engine3d/effects/particlememory.h"
 #include "engine3d/core/random.h"
 #include "engine3d/resources/rytexturecreator.h"
+#include "hud/hudmanagers.h"
 #include "scenes/magicmanager.h"
 #include "scenes/seacamera.h"
 #include "world/sea/seacolors.h"
@@ -26,7 +27,9 @@
 #include "world/characters/characontroller.h"
 #include "windows/shop/drinkwords.h"
 #include "world/environment/seaenvironment.h"
+#include "world/ships/landbattleres.h"
 #include "world/ships/shipmodel.h"
+#include "world/ships/shipmodeldata.h"
 
 struct SAppContextServices {
     // The maker library's hook handles.
@@ -60,6 +63,15 @@ struct SAppContextServices {
     CSeaSceneShare seaScenes;
     CMagicManager magic;
     CCharaControlShare charaControl;
+    // The battles' records and the HUD's overlays and tips (stand-ins until
+    // the battle drawing and the HUD are built).
+    CBattleObjectList battleObjects;
+    CBattleEffectManager battleEffects;
+    CBattleTargetInfo battleTargets;
+    CLandBattleResources landBattleResources;
+    CLandBattleWindowHolder landBattleWindows;
+    CAccessoryManager accessories;
+    CDetailInfoManager detailTips;
     // The drink window's words.
     SDrinkWindowWords drinkWords;
 };

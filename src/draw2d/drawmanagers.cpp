@@ -88,8 +88,8 @@ bool CDxCursorManager::MakeEntry(C3DDevice& device, SCursorEntry& entry, const B
             return false;
         D3DLOCKED_RECT locked{};
         if (FAILED(entry.surface->LockRect(&locked, nullptr, 0))) return false;
-        const std::size_t row =
-            locked.Pitch < CURSOR_SIZE * 4 ? static_cast<std::size_t>(locked.Pitch) : CURSOR_SIZE * 4;
+        const std::size_t rowBytes = static_cast<std::size_t>(CURSOR_SIZE) * 4;
+        const std::size_t row = locked.Pitch < CURSOR_SIZE * 4 ? static_cast<std::size_t>(locked.Pitch) : rowBytes;
         for (int y = 0; y < CURSOR_SIZE; ++y)
             std::memcpy(static_cast<BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
                         pixels + static_cast<std::size_t>(y) * CURSOR_SIZE * 4, row);

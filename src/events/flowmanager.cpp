@@ -42,15 +42,9 @@ void CFlowBase::Draw(const RECT&, CRyDrawLink&, float)
 void CFlowBase::Hurry()
 {
     const float t = m_fElapsed;
-    if (t <= 0.0f) {
-        m_fEndTime = 2.2f;
-    } else if (m_fEndTime - 0.6f < t) {
-        // Already fading out.
-    } else if (t <= 1.2f) {
-        m_fEndTime = 2.2f;
-    } else {
-        m_fEndTime = t + 0.6f;
-    }
+    // Once started and already fading out, it keeps its end.
+    if (t > 0.0f && m_fEndTime - 0.6f < t) return;
+    m_fEndTime = t <= 1.2f ? 2.2f : t + 0.6f;
 }
 
 POINT CFlowBase::GetPlacement(const RECT& screen, float* fade) const

@@ -1,10 +1,6 @@
 #include "hud/hudmanagers.h"
 
-CAccessoryManager& GetAccessoryManager()
-{
-    static CAccessoryManager manager;
-    return manager;
-}
+CAccessoryManager& GetAccessoryManager() { return CAccessoryManager::Current(); }
 
 void CDetailInfoManager::CloseForOwner(const DWORD* ownerKey)
 {
@@ -22,11 +18,7 @@ void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
     m_passes.push_back(SPass{pass, cache.stateBits, cache.fogColor});
 }
 
-CDetailInfoManager& GetDetailInfoManager()
-{
-    static CDetailInfoManager manager;
-    return manager;
-}
+CDetailInfoManager& GetDetailInfoManager() { return CDetailInfoManager::Current(); }
 
 int CHudPart::RunOperation(int operation, int argument)
 {

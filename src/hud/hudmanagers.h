@@ -14,7 +14,7 @@
 
 class CGameScene;
 
-class CAccessoryManager : public CDXDeviceMemory {
+class CAccessoryManager : public CDXDeviceMemory, public CCurrentContext<CAccessoryManager> {
 public:
     // Forgets the scene and what was recorded.
     void Clear()
@@ -114,7 +114,7 @@ CAccessoryManager& GetAccessoryManager();
 
 // Holds at most one detail tip and the owner key slot of the window that
 // opened it. Placeholder: the tip itself is drawn once the HUD is built.
-class CDetailInfoManager : public IDetailTipCloser {
+class CDetailInfoManager : public IDetailTipCloser, public CCurrentContext<CDetailInfoManager> {
 public:
     void Clear() { Close(); }
     void Draw(C3DDevice&) {}

@@ -6,6 +6,7 @@
 
 #include "engine3d/core/camera.h"
 #include "world/field/fieldenvfile.h"
+#include "engine3d/core/math3d.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr float kLevelStep = 0.01f;
 
 constexpr int kPointSounds[CEnvironmentSoundSet::kPointKinds] = {1025, 1027};
 constexpr DWORD kPointFlag = 0x8000;
-
-float Dot3(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine3d/core/math3d.h"
+
 namespace {
 
 constexpr float kFiveDegrees = 0.08726647f;
@@ -21,11 +23,6 @@ D3DXVECTOR4 Normalised(const D3DXVECTOR4& v)
 {
     const float length = std::sqrt(Length2(v));
     return length > 0.0f ? D3DXVECTOR4(v.x / length, v.y / length, v.z / length, 0.0f) : v;
-}
-
-D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
 
 struct SNearPlane {

@@ -6,6 +6,7 @@
 
 #include "data/clientflags.h"
 #include "settings/options.h"
+#include "engine3d/core/math3d.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ float ClampPitch(float pitch) { return std::clamp(pitch, CSeaSceneCamera::kMinPi
 D3DXVECTOR4 Scaled(const D3DXVECTOR4& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
 D3DXVECTOR4 Plus(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 D3DXVECTOR4 Minus(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-
-float Length3(const D3DXVECTOR4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // The difference b - a brought into (-pi, pi].
 float AngleDifference(float a, float b)

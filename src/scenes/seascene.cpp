@@ -10,6 +10,7 @@
 #include "engine3d/device/device.h"
 #include "engine3d/effects/particlehooks.h"
 #include "engine3d/core/random.h"
+#include "engine3d/core/math3d.h"
 #include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
@@ -376,9 +377,8 @@ void CSeaScene::RunCameraDirector()
     const DWORD target = director.target;
     if (target != 0 && FindShipCharacter(target)) {
         if (director.magicSeconds > 0.0f)
-            m_pSeaCamera->StartOrbit(target, static_cast<DWORD>(director.magicSeconds * 1000.0f + 0.5f),
-                                     director.magicStrength);
-        if (director.hold) m_pSeaCamera->StartLookAt(target, static_cast<DWORD>(director.holdTime * 1000.0f + 0.5f));
+            m_pSeaCamera->StartOrbit(target, RoundToDword(director.magicSeconds * 1000.0f), director.magicStrength);
+        if (director.hold) m_pSeaCamera->StartLookAt(target, RoundToDword(director.holdTime * 1000.0f));
     }
     director.magicSeconds = 0.0f;
     director.hold = FALSE;

@@ -374,10 +374,9 @@ public:
         if (folder_.empty() && !Make(error)) return false;
         std::error_code ec;
         std::filesystem::create_directories(programFolder, ec);
-        std::filesystem::copy(folder_, programFolder,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing,
-                              ec);
+        std::filesystem::copy(
+            folder_, programFolder,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) {
             error = "cannot copy the generated tree to " + programFolder.string() + ": " + ec.message();
             return false;

@@ -183,7 +183,8 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
                 const double t = static_cast<double>(soundPts + i) / kSoundRate;
                 const auto s = static_cast<std::int16_t>(
                     std::lround(kMovieToneAmplitude * std::sin(2.0 * M_PI * kMovieToneHz * t)));
-                samples[2 * i] = samples[2 * i + 1] = s;
+                const std::size_t at = 2 * static_cast<std::size_t>(i);
+                samples[at] = samples[at + 1] = s;
             }
             tone->pts = soundPts;
             soundPts += toneSamples;

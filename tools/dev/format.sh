@@ -31,14 +31,20 @@ if [ "$check" -eq 0 ]; then
   exit 0
 fi
 
-differing=0
-for f in "${files[@]}"; do
-  if ! "$formatter" --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
-    echo "$f"
-    differing=$((differing + 1))
-  fi
-done
-if [ "$differing" -gt 0 ]; then
-  echo "$differing file(s) differ from the house style (tools/dev/format.sh formats them)" >&2
+# Many files to a process and one process per core: the check is cheap
+# enough for every CI run. The formatter names each line that differs; the
+# files are what counts.
+report="$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 50 -P "$(nproc)" "$formatter" --style=file --dry-run -Werror 2>&1 >/dev/null || true)"
+mapfile -t differing < <(printf '%s\n' "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u)
+if [ ${#differing[@]} -gt 0 ]; then
+  printf '%s\n' "${differing[@]}"
+  echo "${#differing[@]} file(s) differ from the house style (tools/dev/format.sh formats them)" >&2
+  exit 1
+fi
+# Anything else the formatter said (a file it cannot read, a broken
+# .clang-format) is a failure too.
+if [ -n "$report" ]; then
+  printf '%s\n' "$report" >&2
   exit 1
 fi

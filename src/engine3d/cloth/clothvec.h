@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/core/math3d.h"
 
 namespace clothvec {
 
@@ -19,13 +20,11 @@ inline V4& operator+=(V4& a, const V4& b) { return a = a + b; }
 inline V4& operator-=(V4& a, const V4& b) { return a = a - b; }
 inline V4& operator*=(V4& a, float s) { return a = a * s; }
 
-inline float Dot(const V4& a, const V4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float Length2(const V4& a) { return Dot(a, a); }
-inline float Length(const V4& a) { return std::sqrt(Dot(a, a)); }
-inline V4 Cross(const V4& a, const V4& b)
-{
-    return V4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
+// The maths header's, under the kernels' short names.
+inline float Dot(const V4& a, const V4& b) { return Dot3(a, b); }
+inline float Length2(const V4& a) { return Dot3(a, a); }
+inline float Length(const V4& a) { return Length3(a); }
+using ::Cross;
 // x, y, z normalised (zero stays zero), w = 0.
 inline V4 Unit(const V4& a)
 {

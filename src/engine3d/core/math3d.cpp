@@ -10,13 +10,6 @@ constexpr float kNearZero = 1e-6f;
 D3DXVECTOR4 Row(const D3DXMATRIX& m, int i) { return MatrixRow(m, i); }
 void SetRow(D3DXMATRIX* m, int i, const D3DXVECTOR4& v) { SetMatrixRow(m, i, v); }
 
-D3DXVECTOR4 Cross3(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    D3DXVECTOR4 r;
-    CrossVector(&r, a, b);
-    return r;
-}
-
 }  // namespace
 
 // ---- Vectors ---------------------------------------------------------------
@@ -35,7 +28,7 @@ D3DXVECTOR4* SubtractVector4(D3DXVECTOR4* out, const D3DXVECTOR4& a, const D3DXV
 
 D3DXVECTOR4* CrossVector(D3DXVECTOR4* out, const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 {
-    *out = D3DXVECTOR4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+    *out = Cross(a, b);
     return out;
 }
 
@@ -43,10 +36,6 @@ bool IsNearZeroVector(const D3DXVECTOR4& v)
 {
     return std::fabs(v.x) < kNearZero && std::fabs(v.y) < kNearZero && std::fabs(v.z) < kNearZero;
 }
-
-float Dot3(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-float Length3(const D3DXVECTOR4& v) { return std::sqrt(Dot3(v, v)); }
 
 D3DXVECTOR4* Normalize3(D3DXVECTOR4* out, const D3DXVECTOR4& v)
 {
@@ -164,9 +153,9 @@ D3DXVECTOR4* RotateVectorByQuaternion(D3DXVECTOR4* out, const D3DXQUATERNION& q,
     const D3DXVECTOR4 u(q.x, q.y, q.z, 0.0f);
     const D3DXVECTOR4 cv = v;
     D3DXVECTOR4 t;
-    Vec4MultiplyAdd(&t, Cross3(u, cv), D3DXVECTOR4(cv.x, cv.y, cv.z, 0.0f), q.w);
+    Vec4MultiplyAdd(&t, Cross(u, cv), D3DXVECTOR4(cv.x, cv.y, cv.z, 0.0f), q.w);
     const float uv = Dot3(u, cv);
-    const D3DXVECTOR4 ut = Cross3(u, t);
+    const D3DXVECTOR4 ut = Cross(u, t);
     *out = D3DXVECTOR4(uv * u.x + q.w * t.x + ut.x, uv * u.y + q.w * t.y + ut.y, uv * u.z + q.w * t.z + ut.z, cv.w);
     return out;
 }
@@ -219,7 +208,7 @@ D3DXQUATERNION* QuaternionFromVectors(D3DXQUATERNION* out, const D3DXVECTOR4& a,
         else if (std::fabs(a.y) < std::fabs(a.z))
             e = D3DXVECTOR4(0, 1, 0, 0);
         D3DXVECTOR4 axis;
-        Normalize3(&axis, Cross3(e, a));
+        Normalize3(&axis, Cross(e, a));
         *out = D3DXQUATERNION(axis.x, axis.y, axis.z, 0.0f);
         return out;
     }
@@ -237,6 +226,15 @@ D3DXQUATERNION* ScaleQuaternionAngle(D3DXQUATERNION* q, float t)
     const float k = std::sin(h) / y;
     *q = D3DXQUATERNION(q->x * k, q->y * k, q->z * k, std::cos(h));
     return q;
+}
+
+// ---- Rounding --------------------------------------------------------------
+
+DWORD RoundToDword(float value)
+{
+    if (!(value > 0.0f)) return 0;
+    const double rounded = std::round(static_cast<double>(value));
+    return rounded >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(rounded);
 }
 
 // ---- Angles ----------------------------------------------------------------
@@ -368,7 +366,7 @@ D3DXMATRIX* ScaleMatrixColumns(D3DXMATRIX* out, const D3DXVECTOR4& v, const D3DX
 D3DXMATRIX* InvertMatrix3x3(D3DXMATRIX* out, const D3DXMATRIX& m)
 {
     const D3DXVECTOR4 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2);
-    const D3DXVECTOR4 c0 = Cross3(r1, r2), c1 = Cross3(r2, r0), c2 = Cross3(r0, r1);
+    const D3DXVECTOR4 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
     const float d = 1.0f / Dot3(c0, r0);
     SetRow(out, 0, {c0.x * d, c1.x * d, c2.x * d, 0});
     SetRow(out, 1, {c0.y * d, c1.y * d, c2.y * d, 0});
@@ -398,7 +396,7 @@ D3DXMATRIX* MatrixFromDirection(D3DXMATRIX* out, const D3DXVECTOR4& dir, const D
     D3DXVECTOR4 z;
     Normalize3(&z, cd);
     z.w = 0.0f;
-    D3DXVECTOR4 x = Cross3(cu, cd);
+    D3DXVECTOR4 x = Cross(cu, cd);
     if (IsNearZeroVector(x)) {
         const float ax = std::fabs(cu.x), ay = std::fabs(cu.y), az = std::fabs(cu.z);
         if (ax < ay)
@@ -409,7 +407,7 @@ D3DXMATRIX* MatrixFromDirection(D3DXMATRIX* out, const D3DXVECTOR4& dir, const D
     Normalize3(&x, x);
     x.w = 0.0f;
     SetRow(out, 0, x);
-    SetRow(out, 1, Cross3(z, x));
+    SetRow(out, 1, Cross(z, x));
     SetRow(out, 2, z);
     return out;
 }
@@ -492,7 +490,7 @@ D3DXMATRIX* MatrixRotationAxisCosSin(D3DXMATRIX* out, const D3DXVECTOR4& axis, f
 D3DXVECTOR4* RotateVectorAxisAngle(D3DXVECTOR4* out, const D3DXVECTOR4& u, const D3DXVECTOR4& v, float c, float s)
 {
     const D3DXVECTOR4 cu = u, cv = v;
-    const D3DXVECTOR4 uxv = Cross3(cu, cv);
+    const D3DXVECTOR4 uxv = Cross(cu, cv);
     const float k = (1.0f - c) * Dot3(cu, cv);
     *out = D3DXVECTOR4(c * cv.x + s * uxv.x + k * cu.x, c * cv.y + s * uxv.y + k * cu.y,
                        c * cv.z + s * uxv.z + k * cu.z, cv.w);

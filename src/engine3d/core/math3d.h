@@ -9,6 +9,8 @@
 // as an input unless a function says otherwise.
 #pragma once
 
+#include <cmath>
+
 #include "d3d9/d3dx9.h"
 
 // ---- Vectors ---------------------------------------------------------------
@@ -21,10 +23,15 @@ D3DXVECTOR4* SubtractVector4(D3DXVECTOR4* out, const D3DXVECTOR4& a, const D3DXV
 D3DXVECTOR4* CrossVector(D3DXVECTOR4* out, const D3DXVECTOR4& a, const D3DXVECTOR4& b);
 // True when x, y and z are all below 1e-6 in magnitude.
 bool IsNearZeroVector(const D3DXVECTOR4& v);
+// a x b (x, y, z), w = 0.
+inline D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
+{
+    return D3DXVECTOR4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
 // Dot product of x, y, z.
-float Dot3(const D3DXVECTOR4& a, const D3DXVECTOR4& b);
+inline float Dot3(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 // Length of x, y, z.
-float Length3(const D3DXVECTOR4& v);
+inline float Length3(const D3DXVECTOR4& v) { return std::sqrt(Dot3(v, v)); }
 // x, y, z normalised with D3DXVec3Normalize (zero stays zero), w kept.
 D3DXVECTOR4* Normalize3(D3DXVECTOR4* out, const D3DXVECTOR4& v);
 // (x, y, z) of v times m as a direction (D3DXVec3TransformNormal), w kept.
@@ -80,6 +87,13 @@ D3DXQUATERNION* ScaleQuaternionAngle(D3DXQUATERNION* q, float t);
 // The half-angle values sin(x / 2) and cos(x / 2) by polynomials, after x is
 // brought into [-pi, pi); returns *cosOut.
 float FastSinCos(float* sinOut, float* cosOut, float x);
+
+// ---- Rounding --------------------------------------------------------------
+
+// The whole number nearest to value, halves away from zero, held to the range
+// of a DWORD: negative values and NaN answer 0, values past the top answer
+// 0xFFFFFFFF (a count of milliseconds from seconds, say).
+DWORD RoundToDword(float value);
 
 // ---- Matrices --------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine3d/core/math3d.h"
+
 namespace {
 
 D3DXVECTOR4 Normalized3(const D3DXVECTOR4& v)
@@ -10,11 +12,6 @@ D3DXVECTOR4 Normalized3(const D3DXVECTOR4& v)
     D3DXVECTOR3 in(v.x, v.y, v.z), out;
     D3DXVec3Normalize(&out, &in);
     return D3DXVECTOR4(out.x, out.y, out.z, 0.0f);
-}
-
-D3DXVECTOR4 Cross3(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    return D3DXVECTOR4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
 
 }  // namespace
@@ -33,9 +30,9 @@ void BuildCameraBasis(SEffectCameraFrame* frame, const D3DXVECTOR4& direction, c
     D3DXVECTOR4 u = up;
     if (z.x > -1e-6f && z.x < 1e-6f && z.z > -1e-6f && z.z < 1e-6f)
         u = up.y > 0.0f ? D3DXVECTOR4(0, 0, -z.y, 0) : D3DXVECTOR4(0, 0, z.y, 0);
-    const D3DXVECTOR4 x = Normalized3(Cross3(u, z));
+    const D3DXVECTOR4 x = Normalized3(Cross(u, z));
     frame->x = x;
-    frame->y = Cross3(z, x);
+    frame->y = Cross(z, x);
     frame->z = z;
 }
 

@@ -18,8 +18,6 @@ D3DXMATRIX ZeroMatrix()
     return m;
 }
 
-float Dot3v(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // Wraps a into [0, m) for m > 0 without stepping one m at a time (a value
 // far from the range would take for ever); m = 0 and values without a
 // remainder answer 0.
@@ -102,8 +100,9 @@ public:
     // The context whose pointer is stored at off (empty for null).
     SEffectContext Pointed(const SEffectContext& c, DWORD off)
     {
+        // The variable holds the pointer's own bytes.
         const SEffectContext* inner = nullptr;
-        Variable(c, off, &inner, sizeof inner);
+        Variable(c, off, &inner, sizeof(void*));
         return inner ? *inner : SEffectContext{};
     }
 
@@ -601,7 +600,7 @@ float CRunner::F(DWORD& pc, const SEffectContext& c)
     case 40: {
         D3DXVECTOR4 v;
         V(pc, c, &v);
-        const float sq = Dot3v(v, v);
+        const float sq = Dot3(v, v);
         return op == 39 ? std::sqrt(sq) : sq;
     }
     case 41:
@@ -610,9 +609,9 @@ float CRunner::F(DWORD& pc, const SEffectContext& c)
         D3DXVECTOR4 a, b;
         V(pc, c, &a);
         V(pc, c, &b);
-        if (op == 41) return Dot3v(a, b);
+        if (op == 41) return Dot3(a, b);
         const D3DXVECTOR4 d(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
-        return op == 42 ? std::sqrt(Dot3v(d, d)) : Dot3v(d, d);
+        return op == 42 ? std::sqrt(Dot3(d, d)) : Dot3(d, d);
     }
     case 44: S(pc, c); return F(pc, c);
     case 45: {
@@ -664,8 +663,8 @@ void CRunner::A(DWORD& pc, const SEffectContext& c, float* cosine, float* sine)
         D3DXVECTOR4 a, b;
         V(pc, c, &a);
         V(pc, c, &b);
-        float cs = Dot3v(a, b);
-        if (op == 2) cs /= std::sqrt(Dot3v(a, a)) * std::sqrt(Dot3v(b, b));
+        float cs = Dot3(a, b);
+        if (op == 2) cs /= std::sqrt(Dot3(a, a)) * std::sqrt(Dot3(b, b));
         const float rest = 1.0f - cs * cs;
         *cosine = cs;
         *sine = std::sqrt(rest > 0.0f ? rest : 0.0f);
@@ -786,7 +785,7 @@ void CRunner::V(DWORD& pc, const SEffectContext& c, D3DXVECTOR4* out)
     case 12: {
         V(pc, c, &a);
         V(pc, c, &b);
-        const float d = Dot3v(a, b);
+        const float d = Dot3(a, b);
         *out = D3DXVECTOR4(d * b.x, d * b.y, d * b.z, b.w);
         break;
     }
@@ -797,7 +796,7 @@ void CRunner::V(DWORD& pc, const SEffectContext& c, D3DXVECTOR4* out)
         V(pc, c, &b);
         V(pc, c, &o);
         const D3DXVECTOR4 d(p.x - o.x, p.y - o.y, p.z - o.z, 0.0f);
-        const float k = Dot3v(d, b);
+        const float k = Dot3(d, b);
         if (op == 13)
             *out = D3DXVECTOR4(o.x + k * b.x, o.y + k * b.y, o.z + k * b.z, o.w + b.w);
         else
@@ -807,7 +806,7 @@ void CRunner::V(DWORD& pc, const SEffectContext& c, D3DXVECTOR4* out)
     case 14: {
         V(pc, c, &a);
         V(pc, c, &b);
-        const float d = Dot3v(a, b);
+        const float d = Dot3(a, b);
         *out = D3DXVECTOR4(a.x - d * b.x, a.y - d * b.y, a.z - d * b.z, a.w);
         break;
     }
@@ -821,7 +820,7 @@ void CRunner::V(DWORD& pc, const SEffectContext& c, D3DXVECTOR4* out)
         float cs, sn;
         A(pc, c, &cs, &sn);
         const D3DXVECTOR4 d(v.x - o.x, v.y - o.y, v.z - o.z, v.w - o.w);
-        const float k = Dot3v(axis, d) * (1.0f - cs);
+        const float k = Dot3(axis, d) * (1.0f - cs);
         D3DXVECTOR4 cross;
         CrossVector(&cross, axis, d);
         *out = D3DXVECTOR4(k * axis.x + cs * d.x + sn * cross.x + o.x, k * axis.y + cs * d.y + sn * cross.y + o.y,

@@ -15,11 +15,6 @@ namespace {
 D3DXVECTOR4 Row(const D3DXMATRIX& m, int r) { return MatrixRow(m, r); }
 void SetRow(D3DXMATRIX* m, int r, const D3DXVECTOR4& v) { SetMatrixRow(m, r, v); }
 
-D3DXVECTOR4 Cross3(const D3DXVECTOR4& p, const D3DXVECTOR4& q)
-{
-    return D3DXVECTOR4(p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x, 0.0f);
-}
-
 D3DXVECTOR4 Unit3(const D3DXVECTOR4& v)
 {
     const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -350,17 +345,17 @@ void CEffectSpawner::Orient(D3DXMATRIX* L, const D3DXVECTOR4& d, const D3DXMATRI
     if (mode == 1) {
         z = Unit3(d);
         if (std::fabs(Dot3(z, my)) > 0.999f) {
-            y = Unit3(Dot3(z, mz) >= 0.0f ? Cross3(z, mx) : Cross3(mx, z));
-            x = Cross3(y, z);
+            y = Unit3(Dot3(z, mz) >= 0.0f ? Cross(z, mx) : Cross(mx, z));
+            x = Cross(y, z);
         } else {
-            x = Unit3(Cross3(my, z));
-            y = Cross3(z, x);
+            x = Unit3(Cross(my, z));
+            y = Cross(z, x);
         }
     } else {
         y = my;
         RemoveComponent(d, my, &z);
         z = NearZero3(z) ? mz : Unit3(z);
-        x = Cross3(y, z);
+        x = Cross(y, z);
     }
     SetRow(L, 0, x);
     SetRow(L, 1, y);
@@ -633,7 +628,7 @@ void ResetFramedParticle(BYTE* record, DWORD frameAt, DWORD matrixAt)
     Put<DWORD>(record, 304, 0);
     const DWORD n = Take<DWORD>(record, 312);
     for (DWORD k = 0; k < n; ++k) {
-        BYTE* slot = record + 316 + 12 * k;
+        BYTE* slot = record + 316 + std::size_t{12} * k;
         std::memcpy(slot + 4, slot, 4);
         std::memset(slot + 8, 0, 4);
     }

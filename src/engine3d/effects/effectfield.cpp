@@ -6,6 +6,7 @@
 #include "engine3d/effects/effectpart.h"
 #include "engine3d/effects/effectprogram.h"
 #include "engine3d/core/noise.h"
+#include "engine3d/core/math3d.h"
 
 namespace {
 
@@ -27,21 +28,22 @@ constexpr int kMaxNodeDepth = 16;
 // expand to. Nodes the data lays over each other can change their
 // references after the check; what lies beyond the budget answers 0.
 constexpr int kNodeBudget = 256;
-thread_local int g_nodeBudget = 0;
-thread_local int g_evaluations = 0;
 
-// Opens the budget at the outermost evaluation.
-struct SNodeBudget {
-    SNodeBudget()
-    {
-        if (g_evaluations++ == 0) g_nodeBudget = kNodeBudget;
-    }
-    ~SNodeBudget() { --g_evaluations; }
-    SNodeBudget(const SNodeBudget&) = delete;
-    SNodeBudget& operator=(const SNodeBudget&) = delete;
+}  // namespace
+
+// The outermost evaluation makes one and hands it down to every node it
+// visits.
+struct SEffectFieldWalk {
+    int nodesLeft = kNodeBudget;
+    // How deep in nested field groups the walk is.
+    int fieldDepth = 0;
+
+    // Takes one node of the budget; false when it is spent.
+    bool TakeNode() { return --nodesLeft >= 0; }
+    bool HasNodes() const { return nodesLeft > 0; }
 };
-// Takes one node of the budget; false when it is spent.
-bool TakeNode() { return --g_nodeBudget >= 0; }
+
+namespace {
 
 // Weight node data.
 constexpr DWORD kWeightCount = 16, kWeightMembers = 20;
@@ -72,9 +74,6 @@ D3DXMATRIX GetMatrix(const SParticleProgramView& v, DWORD at)
     return m;
 }
 
-float Length3(const D3DXVECTOR4& d) { return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z); }
-float Dot3(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // The owner's vector at a byte offset, when it lies inside the owner.
 bool OwnerVector(const SParticleProgramView& v, DWORD owner, int offset, D3DXVECTOR4* out)
 {
@@ -89,42 +88,42 @@ bool OwnerVector(const SParticleProgramView& v, DWORD owner, int offset, D3DXVEC
 // The member weights of a combining weight.
 DWORD Member(const SParticleProgramView& v, DWORD weight, DWORD k) { return v.Ref(weight, kWeightMembers + 4 * k, 16); }
 
-float Weight(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth);
+float Weight(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth, SEffectFieldWalk& walk);
 
-float Combine(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth)
+float Combine(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth, SEffectFieldWalk& walk)
 {
     const DWORD kind = v.Get<DWORD>(w + 4), n = v.Get<DWORD>(w + kWeightCount);
     if (n == 0) return 0.0f;
-    auto member = [&](DWORD k) { return Weight(v, Member(v, w, k), P, depth + 1); };
+    auto member = [&](DWORD k) { return Weight(v, Member(v, w, k), P, depth + 1, walk); };
     float value = member(0);
     switch (kind) {
     case 0:
-        for (DWORD k = 1; k < n && value != 0.0f && g_nodeBudget > 0; ++k) value = member(k) * value;
+        for (DWORD k = 1; k < n && value != 0.0f && walk.HasNodes(); ++k) value = member(k) * value;
         break;
     case 1:
-        for (DWORD k = 1; k < n && g_nodeBudget > 0; ++k)
+        for (DWORD k = 1; k < n && walk.HasNodes(); ++k)
             if (const float c = member(k); std::fabs(c) > std::fabs(value)) value = c;
         break;
     case 2:
-        for (DWORD k = 1; k < n && value != 0.0f && g_nodeBudget > 0; ++k)
+        for (DWORD k = 1; k < n && value != 0.0f && walk.HasNodes(); ++k)
             if (const float c = member(k); std::fabs(c) < std::fabs(value)) value = c;
         break;
     default:
-        for (DWORD k = 1; k < n && g_nodeBudget > 0; ++k) value += member(k);
+        for (DWORD k = 1; k < n && walk.HasNodes(); ++k) value += member(k);
         value /= static_cast<float>(n);
         break;
     }
     return value;
 }
 
-float Weight(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth)
+float Weight(const SParticleProgramView& v, DWORD w, const D3DXVECTOR4& P, int depth, SEffectFieldWalk& walk)
 {
-    if (!w || depth > kMaxNodeDepth || !TakeNode()) return 0.0f;
+    if (!w || depth > kMaxNodeDepth || !walk.TakeNode()) return 0.0f;
     switch (v.Get<DWORD>(w + 4)) {
     case 0:
     case 1:
     case 2:
-    case 3: return Combine(v, w, P, depth);
+    case 3: return Combine(v, w, P, depth, walk);
     case 4: {
         const D3DXVECTOR4 c = GetVector(v, w + kPointCentre);
         return EvaluateFalloff(v, w + kPointFalloff, Length3(P - c));
@@ -300,8 +299,8 @@ float EvaluateFalloff(const SParticleProgramView& v, DWORD f, float x)
 
 float EvaluateWeight(const SParticleProgramView& view, DWORD weight, const D3DXVECTOR4& point)
 {
-    const SNodeBudget budget;
-    return Weight(view, weight, point, 0);
+    SEffectFieldWalk walk;
+    return Weight(view, weight, point, 0, walk);
 }
 void UpdateWeight(SParticleProgramView& view, DWORD weight, DWORD owner) { Update(view, weight, owner, 0); }
 void BindWeight(SParticleProgramView& view, DWORD weight, DWORD owner) { Bind(view, weight, owner, 0); }
@@ -491,51 +490,52 @@ void CEffectField::OnMessage(DWORD type, void* parameter)
     frame->Rebind(m_image->GetOwnerPart());
 }
 
-namespace {
-
-thread_local int g_fieldDepth = 0;
-
-}  // namespace
-
 void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P) const { Evaluate(out, P, nullptr); }
 
 void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P, const CEffectFrame* attached) const
 {
+    SEffectFieldWalk walk;
+    Evaluate(out, P, attached, walk);
+}
+
+void CEffectField::Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& P, const CEffectFrame* attached,
+                            SEffectFieldWalk& walk) const
+{
     *out = D3DXVECTOR4(0, 0, 0, 0);
-    const SNodeBudget budget;
-    if (g_fieldDepth > kMaxNodeDepth || !TakeNode()) return;
-    ++g_fieldDepth;
+    if (walk.fieldDepth > kMaxNodeDepth || !walk.TakeNode()) return;
+    ++walk.fieldDepth;
     const DWORD kind = Kind();
     if (kind % 10 == 0) {
-        EvaluateGroup(out, P, kind == 10, attached ? attached : Frame());
+        EvaluateGroup(out, P, kind == 10, attached ? attached : Frame(), walk);
     } else if (kind < 10) {
         EvaluateBase(out, P, kind);
     } else if (kind < kEffectFieldKinds) {
         const SParticleProgramView& v = m_image->GetView();
-        const float g = EvaluateWeight(v, v.Ref(m_at, kEffectFieldWeight, 16), P);
+        const float g = Weight(v, v.Ref(m_at, kEffectFieldWeight, 16), P, 0, walk);
         if (g != 0.0f) {
             EvaluateBase(out, P, kind - 10);
             *out *= g;
         }
     }
-    --g_fieldDepth;
+    --walk.fieldDepth;
 }
 
-void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool weighted, const CEffectFrame* frame) const
+void CEffectField::EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& P, bool weighted, const CEffectFrame* frame,
+                                 SEffectFieldWalk& walk) const
 {
     const SParticleProgramView& v = m_image->GetView();
     D3DXVECTOR4 local = P;
     if (frame) D3DXVec4Transform(&local, &P, &frame->inverse);
     float g = 1.0f;
     if (weighted) {
-        g = EvaluateWeight(v, v.Ref(m_at, kEffectFieldWeight, 16), local);
+        g = Weight(v, v.Ref(m_at, kEffectFieldWeight, 16), local, 0, walk);
         if (g == 0.0f) return;
     }
     D3DXVECTOR4 sum(0, 0, 0, 0);
-    for (DWORD k = 0, n = MemberCount(v, m_at); k < n && g_nodeBudget > 0; ++k)
+    for (DWORD k = 0, n = MemberCount(v, m_at); k < n && walk.HasNodes(); ++k)
         if (const DWORD m = v.Ref(m_at, kGroupMembers + 4 * k, kEffectFieldData); m && m != m_at) {
             D3DXVECTOR4 f;
-            CEffectField(m_image, m).Evaluate(&f, local);
+            CEffectField(m_image, m).Evaluate(&f, local, nullptr, walk);
             sum += f;
         }
     if (frame)

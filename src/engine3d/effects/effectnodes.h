@@ -212,6 +212,10 @@ inline constexpr int kEffectFieldKinds = 20;
 inline constexpr DWORD kEffectFieldTime = 16, kEffectFieldControllers = 20, kEffectFieldWeight = 28,
                        kEffectFieldData = 32;
 
+// What one outermost evaluation of a field or weight may still visit
+// (effectfield.cpp).
+struct SEffectFieldWalk;
+
 class CEffectField : public CEffectNodeHandle {
 public:
     using CEffectNodeHandle::CEffectNodeHandle;
@@ -238,8 +242,11 @@ private:
     float F(DWORD offset) const;
     D3DXVECTOR4 V(DWORD offset) const;
     CEffectFrame* Frame() const;
+    void Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& point, const CEffectFrame* attached,
+                  SEffectFieldWalk& walk) const;
     void EvaluateBase(D3DXVECTOR4* out, const D3DXVECTOR4& point, DWORD kind) const;
-    void EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& point, bool weighted, const CEffectFrame* frame) const;
+    void EvaluateGroup(D3DXVECTOR4* out, const D3DXVECTOR4& point, bool weighted, const CEffectFrame* frame,
+                       SEffectFieldWalk& walk) const;
 };
 
 // ---- Emitters ---------------------------------------------------------------

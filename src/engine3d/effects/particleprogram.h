@@ -21,6 +21,7 @@
 // is refused as a whole.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -150,7 +151,8 @@ inline constexpr DWORD kSubEmitterPrepared = 4, kSubEmitterShape = 8, kSubEmitte
 struct STrailLayout {
     DWORD colour, fadeStart, frame, secondFirst, secondCurrent;
     bool shortFrames;
-    DWORD velocity, samples, edges, stride;
+    DWORD velocity, samples, edges;
+    std::size_t stride;
     DWORD Time() const { return 16 * edges; }
     DWORD Fade() const { return 16 * edges + 4; }
     DWORD SampleColour() const { return 16 * edges + 8; }

@@ -32,13 +32,6 @@ inline constexpr int kRigidMotionTypes = 16, kRigidForceTypes = 12;
 inline constexpr DWORD kListCount = 16, kList = 20, kForceListCount = 32, kForceList = 36, kSourceSize = 20;
 inline constexpr float kSmall = 1e-6f;
 
-D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    D3DXVECTOR4 r;
-    CrossVector(&r, a, b);
-    return r;
-}
-
 D3DXVECTOR4 Unit(const D3DXVECTOR4& a)
 {
     D3DXVECTOR4 r;

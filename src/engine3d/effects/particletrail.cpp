@@ -17,6 +17,9 @@ using namespace particle_layout;
 
 namespace {
 
+// The bytes of one edge's vector in a sample or a velocity estimate.
+constexpr std::size_t kEdgeBytes = 16;
+
 template <class T>
 T* At(BYTE* record, DWORD offset)
 {
@@ -31,13 +34,6 @@ D3DXVECTOR4 Load4(const BYTE* p)
 }
 
 void Store4(BYTE* p, const D3DXVECTOR4& v) { std::memcpy(p, &v, 16); }
-
-D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    D3DXVECTOR4 out;
-    CrossVector(&out, a, b);
-    return out;
-}
 
 float Length2(const D3DXVECTOR4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
@@ -182,8 +178,8 @@ void UpdateTrailHistory(BYTE* record, int cls, DWORD history, float interval, fl
         for (DWORD k = 0; k < l.edges; ++k) {
             SEdge& g = edges[k];
             const D3DXVECTOR4& P = head[k];
-            g.S = Load4(previous + 16 * k);
-            BYTE* velocityAt = record + l.velocity + 16 * k;
+            g.S = Load4(previous + kEdgeBytes * k);
+            BYTE* velocityAt = record + l.velocity + kEdgeBytes * k;
             const D3DXVECTOR4 V = Load4(velocityAt);
             const D3DXVECTOR4 chord((P.x - g.S.x) / e, (P.y - g.S.y) / e, (P.z - g.S.z) / e, 0.0f);
             // Classes 4 and 5 keep a width in the fourth word, class 6 the
@@ -231,7 +227,7 @@ void UpdateTrailHistory(BYTE* record, int cls, DWORD history, float interval, fl
                                     g.S.z + g.V.z * s + g.c2.z * s2 + g.c3.z * s3, 0);
                 }
                 p.w = g.fourth;
-                Store4(sample + 16 * edge, p);
+                Store4(sample + kEdgeBytes * edge, p);
             }
             *At<float>(sample, l.Time()) = time;
             const float fade = fadeStart / (1.0f + time * fadeRate);
@@ -249,13 +245,13 @@ void UpdateTrailHistory(BYTE* record, int cls, DWORD history, float interval, fl
     const BYTE* M = ring + l.stride * Down(oldest, history);
     const float newerTime = FloatAt(M, l.Time());
     for (DWORD k = 0; k < l.edges; ++k) {
-        const D3DXVECTOR4 o = Load4(O + 16 * k), m = Load4(M + 16 * k);
+        const D3DXVECTOR4 o = Load4(O + kEdgeBytes * k), m = Load4(M + kEdgeBytes * k);
         if (span > newerTime) {
             const float f = (span - newerTime) / (oldTime - newerTime);
-            Store4(O + 16 * k, D3DXVECTOR4(f * o.x + (1 - f) * m.x, f * o.y + (1 - f) * m.y, f * o.z + (1 - f) * m.z,
-                                           f * o.w + (1 - f) * m.w));
+            Store4(O + kEdgeBytes * k, D3DXVECTOR4(f * o.x + (1 - f) * m.x, f * o.y + (1 - f) * m.y,
+                                                   f * o.z + (1 - f) * m.z, f * o.w + (1 - f) * m.w));
         } else {
-            Store4(O + 16 * k, m);
+            Store4(O + kEdgeBytes * k, m);
         }
     }
     oldTime = span;

@@ -8,7 +8,7 @@
 IMPLEMENT_TYPEID_BASE(CDXModelData, C3DResource)
 IMPLEMENT_TYPEID_BASE(CModelData, CDXModelData)
 
-int CModelData::s_nLive = 0;
+std::atomic<int> CModelData::s_nLive{0};
 
 namespace {
 
@@ -263,7 +263,7 @@ bool ConvertModelImage(BYTE* image, DWORD size, DWORD vertexDataAt, DWORD indexD
         return false;
     if (TagNotAfter(version, MakeTag("0200"))) {
         for (DWORD i = 0; i < meshes; ++i) {
-            BYTE* record = image + meshAt + MODEL_MESH_BUFFER_SIZE * i;
+            BYTE* record = image + meshAt + std::size_t{MODEL_MESH_BUFFER_SIZE} * i;
             const DWORD fileAt = meshAt + MODEL_MESH_BUFFER_SIZE * i;
             WriteWord(record + 12, ReadWord(record + 12) + (fileAt - vertexDataAt));
             WriteWord(record + 36, ReadWord(record + 36) + (fileAt - indexDataAt));
@@ -271,7 +271,7 @@ bool ConvertModelImage(BYTE* image, DWORD size, DWORD vertexDataAt, DWORD indexD
     }
     if (TagNotAfter(version, MakeTag("0210"))) {
         for (DWORD i = 0; i < layers; ++i) {
-            BYTE* layer = image + layerAt + MODEL_LAYER_SIZE * i;
+            BYTE* layer = image + layerAt + std::size_t{MODEL_LAYER_SIZE} * i;
             DWORD flags = ReadWord(layer);
             flags = (flags & ~0xFF00u) | (flags & 0x2200u) | 0x2200u;
             WriteWord(layer, flags);
@@ -579,9 +579,9 @@ void ComputeLayerPlan(BYTE* group, const BYTE* image, DWORD layerAt, DWORD layer
     const DWORD layers = ReadHalf(group + 12);
     if (layers >= 2 && layers <= 8 && maxTextures >= 2) {
         for (DWORD i = 0; i < layers; ++i) {
-            const DWORD index = ReadHalf(group + 16 + 2 * i);
+            const DWORD index = ReadHalf(group + 16 + std::size_t{2} * i);
             if (index >= layerCount) continue;
-            const BYTE* layer = image + layerAt + MODEL_LAYER_SIZE * index;
+            const BYTE* layer = image + layerAt + std::size_t{MODEL_LAYER_SIZE} * index;
             if (!(ReadWord(layer) & 1)) continue;
             if (ReadHalf(layer + 14) == D3DTOP_MODULATE) {
                 if (kind == 0) {

@@ -9,6 +9,7 @@
 // is loaded: a file that fails is refused before anything reads it.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -284,7 +285,8 @@ private:
     CModelImage m_view;
     DWORD m_dwPriority = 0;
     std::vector<SBuffers> m_buffers;
-    static int s_nLive;
+    // The number alive; safe to change and read from any thread.
+    static std::atomic<int> s_nLive;
 };
 
 // The model from its image and data sections (count 1, owned by the

@@ -7,7 +7,7 @@
 
 #include "engine3d/core/sharedarray.h"
 
-int C3DResource::s_nLive = 0;
+std::atomic<int> C3DResource::s_nLive{0};
 
 IMPLEMENT_TYPEID(C3DResource)
 

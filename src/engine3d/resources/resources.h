@@ -11,6 +11,7 @@
 // textureset.h, model data in modeldata.h.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -56,7 +57,8 @@ private:
     LONG m_nRefs = 1;
     DWORD m_dwId = 0;
     IResourceCreator* m_pOwner = nullptr;
-    static int s_nLive;
+    // The number alive; safe to change and read from any thread.
+    static std::atomic<int> s_nLive;
 };
 
 // Releases a resource that may be null.

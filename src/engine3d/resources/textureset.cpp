@@ -9,7 +9,7 @@
 
 IMPLEMENT_TYPEID_BASE(CTextureSet, C3DResource)
 
-int CTextureSet::s_nLiveSets = 0;
+std::atomic<int> CTextureSet::s_nLiveSets{0};
 
 bool IsDXTFormat(DWORD format) { return (format & 0x00FFFFFFu) == 0x00545844u; }
 

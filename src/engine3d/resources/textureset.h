@@ -5,6 +5,7 @@
 // entry of an MFTF file the card takes.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -79,7 +80,8 @@ protected:
 private:
     IDirect3DTexture9* FrameTexture(DWORD index, DWORD frame) const;
     std::vector<STextureEntry*> m_entries;
-    static int s_nLiveSets;
+    // The number alive; safe to change and read from any thread.
+    static std::atomic<int> s_nLiveSets;
 };
 
 // Binds entry index of the set; a null set, an index past the entries or an

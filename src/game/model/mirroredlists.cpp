@@ -139,7 +139,8 @@ void CMirroredList<Element, Signal>::Refresh()
 template <class Element, class Signal>
 void CMirroredList<Element, Signal>::AddSignal(Signal& signal)
 {
-    signal.AssignId();
+    signal.id = m_dwNextSignal;
+    if (++m_dwNextSignal == 0) m_dwNextSignal = 1;
     signal.changed = TRUE;
     m_signals[signal.id] = &signal;
 }

@@ -95,9 +95,8 @@ struct CFriendElement : SListElement {
     BYTE detailBytes[9] = {};
 };
 
-// A window's change flag, registered with a holder. Each signal class
-// numbers its signals with its own counter, from 1, skipping 0 when it
-// wraps.
+// A window's change flag, registered with a holder, which gives it its
+// number (0 while not registered).
 template <class Derived>
 class CListSignal {
 public:
@@ -111,16 +110,6 @@ public:
         if (clear) changed = FALSE;
         return result;
     }
-    void AssignId()
-    {
-        id = s_next;
-        if (++s_next == 0) s_next = 1;
-    }
-    static DWORD GetNextId() { return s_next; }
-    static void SetNextId(DWORD next) { s_next = next ? next : 1; }
-
-private:
-    inline static DWORD s_next = 1;
 };
 class CCompanySignal : public CListSignal<CCompanySignal> {};
 class CCompanyMemberSignal : public CListSignal<CCompanyMemberSignal> {};
@@ -140,8 +129,12 @@ public:
     // Polls: -2 time-out, -1 not sent, 0 fetching ids; the rest per holder.
     int Poll(DWORD elapsed);
     void Refresh();
+    // Registers a signal under the holder's next number: numbers count from
+    // 1 and skip 0 when they wrap.
     void AddSignal(Signal& signal);
     void RemoveSignal(Signal& signal);
+    DWORD GetNextSignalId() const { return m_dwNextSignal; }
+    void SetNextSignalId(DWORD next) { m_dwNextSignal = next ? next : 1; }
     void SignalAll();
     Element* FindElement(DWORD id);
     const std::list<Element>& GetElements() const { return m_elements; }
@@ -199,6 +192,7 @@ protected:
     int m_nPending = -1;
     std::list<Element> m_elements;
     std::map<DWORD, Signal*> m_signals;
+    DWORD m_dwNextSignal = 1;
     std::vector<DWORD> m_removals;
     std::vector<DWORD> m_additions;
 

@@ -1,13 +1,5 @@
 #include "world/ships/landbattleres.h"
 
-CLandBattleResources& GetLandBattleResources()
-{
-    static CLandBattleResources resources;
-    return resources;
-}
+CLandBattleResources& GetLandBattleResources() { return CLandBattleResources::Current(); }
 
-CLandBattleWindowHolder& GetLandBattleWindowHolder()
-{
-    static CLandBattleWindowHolder holder;
-    return holder;
-}
+CLandBattleWindowHolder& GetLandBattleWindowHolder() { return CLandBattleWindowHolder::Current(); }

@@ -5,9 +5,10 @@
 // nothing and always succeeds; the loads and clears are counted.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "win32/windef.h"
 
-class CLandBattleResources {
+class CLandBattleResources : public CCurrentContext<CLandBattleResources> {
 public:
     // TRUE when the resources are ready.
     BOOL Load()
@@ -38,7 +39,7 @@ CLandBattleResources& GetLandBattleResources();
 // Placeholder: until the land battle's windows are built no death window
 // opens (GetFlag answers 0 unless one was opened); updates and ends are
 // counted.
-class CLandBattleWindowHolder {
+class CLandBattleWindowHolder : public CCurrentContext<CLandBattleWindowHolder> {
 public:
     void Open() { m_bOpen = TRUE; }
     BOOL GetFlag() const { return m_bOpen; }

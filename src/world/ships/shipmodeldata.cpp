@@ -17,23 +17,11 @@ int CShipModelData::Load()
     return 1;
 }
 
-CBattleObjectList& GetBattleObjectList()
-{
-    static CBattleObjectList list;
-    return list;
-}
+CBattleObjectList& GetBattleObjectList() { return CBattleObjectList::Current(); }
 
-CBattleEffectManager& GetBattleEffectManager()
-{
-    static CBattleEffectManager manager;
-    return manager;
-}
+CBattleEffectManager& GetBattleEffectManager() { return CBattleEffectManager::Current(); }
 
-CBattleTargetInfo& GetBattleTargetInfo()
-{
-    static CBattleTargetInfo info;
-    return info;
-}
+CBattleTargetInfo& GetBattleTargetInfo() { return CBattleTargetInfo::Current(); }
 
 void CBattleObjectList::FrameUpdate(C3DDevice&)
 {

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "mfc/string.h"
 
 #include "engine3d/device/device.h"
@@ -29,7 +30,7 @@ private:
 
 // The sea battle's on-screen message list: each line is shown for 6.5
 // seconds; while more than 16 are held the oldest goes first.
-class CBattleObjectList {
+class CBattleObjectList : public CCurrentContext<CBattleObjectList> {
 public:
     static constexpr DWORD kLineMs = 6500;
     static constexpr size_t kMaxLines = 16;
@@ -84,7 +85,7 @@ CBattleObjectList& GetBattleObjectList();
 // they are shown in.
 // Placeholder: until sea battles show effects it only holds the scenes it
 // was given.
-class CBattleEffectManager {
+class CBattleEffectManager : public CCurrentContext<CBattleEffectManager> {
 public:
     void AddScene(CGameScene* scene)
     {
@@ -109,7 +110,7 @@ CBattleEffectManager& GetBattleEffectManager();
 // field scene updates it each frame and clears it when it goes.
 // Placeholder: until the sea battle fills it the record holds the ids it is
 // given; the frame work is only counted.
-class CBattleTargetInfo {
+class CBattleTargetInfo : public CCurrentContext<CBattleTargetInfo> {
 public:
     void Add(LONG id) { m_ids.insert(id); }
     BOOL Contains(LONG id) const { return m_ids.count(id) != 0; }

@@ -78,7 +78,7 @@ TEST_F(RyBaseWindowTest, AChildOfStyle0x20IsClippedToItsParentsClientArea)
 
 TEST_F(RyBaseWindowTest, DestroyingAWindowClosesTheDetailTipItOwnsOrOneWhoseOwnerIsGone)
 {
-    CDetailInfoManager& tips = GetDetailInfoManager();
+    CDetailInfoManager& tips = tips_;
     CFramedWindow* a = Make(RECT{0, 0, 100, 100});
     CFramedWindow* b = Make(RECT{200, 0, 300, 100});
     CFramedWindow* c = Make(RECT{400, 0, 500, 100});

@@ -39,7 +39,7 @@ protected:
         windows_.DestroyAll();
         windows_.SetScreenSize(800, 600);
         windows_.SetDrawDevice(&device_);
-        windows_.SetDetailTipCloser(&GetDetailInfoManager());
+        windows_.SetDetailTipCloser(&tips_);
     }
     void TearDown() override
     {
@@ -47,7 +47,6 @@ protected:
         owned_.clear();
         windows_.SetDrawDevice(nullptr);
         windows_.SetDetailTipCloser(nullptr);
-        GetDetailInfoManager().Close();
         graphics_.ReleaseAllSets();
         Draw2DFixture::TearDown();
     }
@@ -101,6 +100,8 @@ protected:
     std::unique_ptr<testsupport::ScopedProgramFolder> folder_;
     CRestoreManager restore_;
     CRyGraphicManager graphics_;
+    // The fixture's own detail tips: the current ones while it lives.
+    CDetailInfoManager tips_;
     CDxWindowManager& windows_ = CDxWindowManager::GetInstance();
     std::vector<std::unique_ptr<CFramedWindow>> owned_;
 };

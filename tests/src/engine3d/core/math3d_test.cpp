@@ -410,4 +410,33 @@ TEST(EngineVectors, ComponentFunctions)
     EXPECT_FLOAT_EQ(material.Emissive.b, 1.0f);
 }
 
+TEST(EngineRounding, RoundToDwordTakesTheNearestAndHoldsTheRange)
+{
+    const struct {
+        float value;
+        DWORD expected;
+    } cases[] = {
+        {0.0f, 0},
+        {0.49f, 0},
+        {0.5f, 1},
+        {2.5f, 3},
+        {1499.6f, 1500},
+        // Below zero a duration is none: -0.4 and -2.7 must not turn into 0
+        // and -2 by adding a half and cutting, nor wrap round to huge counts.
+        {-0.4f, 0},
+        {-2.7f, 0},
+        {-1e9f, 0},
+        {std::nanf(""), 0},
+        // The largest float below 2^32, and values past what a DWORD holds.
+        {4294967040.0f, 4294967040u},
+        {4294967296.0f, 0xFFFFFFFFu},
+        {1e20f, 0xFFFFFFFFu},
+        {INFINITY, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundToDword(c.value), c.expected) << c.value;
+    // A hold time of the largest wire value, in seconds and back, stays the
+    // longest hold rather than none.
+    EXPECT_EQ(RoundToDword(static_cast<float>(0xFFFFFFFFu) / 1000.0f * 1000.0f), 0xFFFFFFFFu);
+}
+
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(MirroredListTest, SignalsAreNumberedAndTakenPerClass)
     never.changed = TRUE;
     EXPECT_EQ(never.TakeChanged(1), 0);
     EXPECT_FALSE(never.changed);
-    CFriendSignal::SetNextId(0xFFFFFFFF);
+    lists.friends.SetNextSignalId(0xFFFFFFFF);
     CFriendSignal a, b;
     lists.friends.AddSignal(a);
     lists.friends.AddSignal(b);
@@ -155,9 +155,10 @@ TEST_F(MirroredListTest, SignalsAreNumberedAndTakenPerClass)
     lists.friends.RemoveSignal(a);
     EXPECT_EQ(a.id, 0u);
     lists.friends.RemoveSignal(b);
-    // Another class counts on its own.
+    // Another holder counts on its own.
     CCompanySignal c;
-    const DWORD next = CCompanySignal::GetNextId();
+    const DWORD next = lists.companies.GetNextSignalId();
+    EXPECT_EQ(next, 1u);
     lists.companies.AddSignal(c);
     EXPECT_EQ(c.id, next);
     lists.companies.RemoveSignal(c);
