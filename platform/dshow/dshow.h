@@ -224,7 +224,7 @@ public:
     CCritSec m_RendererLock;
 
 private:
-    CLSID m_clsid;
+    [[maybe_unused]] CLSID m_clsid;
     std::atomic<ULONG> m_nRef{1};
     BOOL m_bConnected = FALSE;
 };

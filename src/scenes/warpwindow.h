@@ -19,6 +19,7 @@ public:
 
     // Over the whole parent, modal and top-most; a text is placed centred
     // and at two fifths of the height. The own character stops.
+    using CScreenMessageWindow::Create;
     BOOL Create(CDxWindow* parent, const WCHAR* text);
     void OnCreate() override;
     // Draws the phase the elapsed time is in, then adds the step.

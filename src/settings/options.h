@@ -155,7 +155,17 @@ public:
     // ---- What the scenes ask to hear ------------------------------------------
     // Kept, the newest kCallLimit, until a sound player plays them.
     struct SCall {
-        enum Kind { SeaBanks, FieldBanks, TownBanks, Music, Effect3D, Effect, Fade, MusicFadeOut, UnloadBanks } kind = SeaBanks;
+        enum Kind {
+            SeaBanks,
+            FieldBanks,
+            TownBanks,
+            Music,
+            Effect3D,
+            Effect,
+            Fade,
+            MusicFadeOut,
+            UnloadBanks
+        } kind = SeaBanks;
         int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
         float volume = 0.0f;
         DWORD fadeMs = 0;

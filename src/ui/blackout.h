@@ -17,6 +17,7 @@ public:
 
     // Over the whole parent, modal and top-most; the text is placed centred
     // and at two fifths of the height.
+    using CScreenMessageWindow::Create;
     BOOL Create(CDxWindow* parent, const WCHAR* text) { return CreateOver(parent, text, WINDOW_ID); }
     void OnCreate() override;
     void OnTimer(DWORD elapsed) override;

@@ -24,6 +24,7 @@ public:
     CRySoftwareKeyboardDlg() = default;
     ~CRySoftwareKeyboardDlg() override;
 
+    using CRyBaseWindow::Create;
     BOOL Create(int id, BOOL mask, const WCHAR* prompt, const WCHAR* initial, CDxWindow* parent);
     const std::u16string& GetText() const { return m_text; }
     const RECT& GetInputRect() const { return m_rcInput; }

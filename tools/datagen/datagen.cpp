@@ -323,8 +323,9 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"charaparts/records_past_end.bin",
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
-    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) && WriteMovieSeeds(folder, error) &&
-           WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error);
+    return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) &&
+           WriteMovieSeeds(folder, error) && WriteEventScriptSeeds(folder, error) &&
+           WriteStartupModelSeeds(folder, error);
 }
 
 namespace {

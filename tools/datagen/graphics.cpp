@@ -105,8 +105,8 @@ std::vector<GraphicSprite> GeneratedSprites(int set)
         int w, h;
         SpriteSize(set, i, w, h);
         const int cell = i % kPerTexture;
-        const float x = static_cast<float>((cell % kColumns) * kCell),
-                    y = static_cast<float>((cell / kColumns) * kCell);
+        const int column = cell % kColumns, row = cell / kColumns;
+        const float x = static_cast<float>(column * kCell), y = static_cast<float>(row * kCell);
         out.push_back({i / kPerTexture, x / kTextureWidth, y / kTextureHeight,
                        (x + static_cast<float>(w)) / kTextureWidth, (y + static_cast<float>(h)) / kTextureHeight, w,
                        h});
@@ -139,7 +139,7 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
                         const int dx = 2 * x + 1 - w, dy = 2 * y + 1 - h;
                         if (dx * dx + dy * dy > h * h) c = 0;
                     }
-                    std::memcpy(&b.pixels[static_cast<std::size_t>(((y0 + y) * b.width + x0 + x) * 4)], &c, 4);
+                    std::memcpy(&b.pixels[static_cast<std::size_t>((y0 + y) * b.width + x0 + x) * 4], &c, 4);
                 }
         }
         out.push_back(std::move(b));
