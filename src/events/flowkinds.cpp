@@ -449,10 +449,15 @@ private:
 
 class CFlowEvent : public CFlowSliding {
 public:
+    static constexpr int kMostEventWidth = 2048;
+    static constexpr int kMostEventLineGap = 256;
     CFlowEvent(const WCHAR* text, int cache, int group, int number, int value, int minimumWidth, int widthLimit,
                int lineGap)
         : m_strText(TextOf(text)), m_nCache(cache), m_nGroup(group), m_nNumber(number), m_nValue(value),
-          m_nMinimumWidth(minimumWidth), m_nWidthLimit(widthLimit), m_nLineGap(lineGap)
+          // The layout values within what a notice on screen can use: a
+          // width or gap of any size would only wrap the sums made of them.
+          m_nMinimumWidth(std::clamp(minimumWidth, 0, kMostEventWidth)), m_nWidthLimit(widthLimit),
+          m_nLineGap(std::clamp(lineGap, 0, kMostEventLineGap))
     {}
     bool Init()
     {
