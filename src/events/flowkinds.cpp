@@ -620,7 +620,8 @@ protected:
         link.AddSprite(460, X, Y, 1, c);
         if (CSprite* bar = link.AddSprite(461, X + 24, Y, 1, c)) bar->SetSize(104, 24);
         link.AddSprite(462, X + 128, Y, 1, c);
-        const LONG filled = (m_nStars - 1) / 200 + 1;
+        // In 64 bits: the server's smallest count of stars has no predecessor.
+        const long long filled = (static_cast<long long>(m_nStars) - 1) / 200 + 1;
         for (int i = 0; i < 5; ++i) link.AddSprite(i < filled ? 231 : 232, X + 24 + 20 * i, Y, 1, c);
     }
 

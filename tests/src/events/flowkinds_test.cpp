@@ -227,7 +227,9 @@ TEST_F(FlowTest, ADiscoveryShowsItsNameStarsAndLivesLonger)
         LONG stars;
         int filled;
     };
-    const Case cases[] = {{0, 1}, {1, 1}, {200, 1}, {201, 2}, {800, 4}, {801, 5}, {1000, 5}};
+    // The counts at the ends of the numbers: none filled below, all above.
+    const Case cases[] = {{0, 1},   {1, 1},    {200, 1},   {201, 2},     {800, 4},
+                          {801, 5}, {1000, 5}, {-1000, 0}, {INT_MIN, 0}, {INT_MAX, 5}};
     const SIZE name = Measured(u"Discovery");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stars);
