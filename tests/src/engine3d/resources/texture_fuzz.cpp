@@ -40,7 +40,7 @@ unsigned Touch(const CTextureImage& image)
 // An image of many frames and levels converts the same way a small one does,
 // only for longer; such images skip the conversion so that each input stays
 // quick.
-constexpr unsigned long long kMostConvertedPixels = 1u << 16;
+constexpr unsigned long long kMostConvertedPixels = 1u << 13;
 
 unsigned long long ConvertedPixels(const CXFT2Image& image)
 {
