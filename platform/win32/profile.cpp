@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -107,11 +106,26 @@ std::string Serialise(const Document& doc)
     return out;
 }
 
+// The whole file; false when it cannot be opened. Read with plain calls and a
+// buffer on the stack: every look-up reads the file again, so a stream's
+// buffer and locale per read would cost more than the reading.
 bool ReadAll(const std::string& linuxPath, std::string& out)
 {
-    std::ifstream f(linuxPath, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    const int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "draw2d/textureelement.h"
 #include "mfc/resource.h"
@@ -117,7 +118,10 @@ SIZE CReviseLineList::Measure() const
         const SReviseWord& last = line->GetTail();
         size.cx = std::max<LONG>(size.cx, last.x + last.width);
     }
-    size.cy = static_cast<LONG>(GetLineCount()) * (16 + m_nLineGap);
+    // Each line 16 high plus the gap, none for a gap that takes it all; in 64
+    // bits, a height past the largest number held at it.
+    const long long lineHeight = std::max(16LL + m_nLineGap, 0LL);
+    size.cy = static_cast<LONG>(std::min<long long>(GetLineCount() * lineHeight, std::numeric_limits<LONG>::max()));
     return size;
 }
 

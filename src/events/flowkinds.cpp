@@ -449,10 +449,15 @@ private:
 
 class CFlowEvent : public CFlowSliding {
 public:
+    static constexpr int kMostEventWidth = 2048;
+    static constexpr int kMostEventLineGap = 256;
     CFlowEvent(const WCHAR* text, int cache, int group, int number, int value, int minimumWidth, int widthLimit,
                int lineGap)
         : m_strText(TextOf(text)), m_nCache(cache), m_nGroup(group), m_nNumber(number), m_nValue(value),
-          m_nMinimumWidth(minimumWidth), m_nWidthLimit(widthLimit), m_nLineGap(lineGap)
+          // The layout values within what a notice on screen can use: a
+          // width or gap of any size would only wrap the sums made of them.
+          m_nMinimumWidth(std::clamp(minimumWidth, 0, kMostEventWidth)), m_nWidthLimit(widthLimit),
+          m_nLineGap(std::clamp(lineGap, 0, kMostEventLineGap))
     {}
     bool Init()
     {
@@ -615,7 +620,8 @@ protected:
         link.AddSprite(460, X, Y, 1, c);
         if (CSprite* bar = link.AddSprite(461, X + 24, Y, 1, c)) bar->SetSize(104, 24);
         link.AddSprite(462, X + 128, Y, 1, c);
-        const LONG filled = (m_nStars - 1) / 200 + 1;
+        // In 64 bits: the server's smallest count of stars has no predecessor.
+        const long long filled = (static_cast<long long>(m_nStars) - 1) / 200 + 1;
         for (int i = 0; i < 5; ++i) link.AddSprite(i < filled ? 231 : 232, X + 24 + 20 * i, Y, 1, c);
     }
 

@@ -57,13 +57,8 @@ fi
 
 cmake --build --preset fuzz -j "${RYO_FUZZ_BUILD_JOBS:-4}" --target "${names[@]}"
 
-# The environment of the suite (./run-tests).
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
-export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"
+# The environment of the suite (./run-tests): the same sanitizer options.
+. tools/dev/testenv.sh
 
 runs="$root/build/fuzz/fuzz-runs/$(date -u +%Y%m%d-%H%M%S)"
 mkdir -p "$runs"

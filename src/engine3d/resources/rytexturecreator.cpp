@@ -152,26 +152,20 @@ void ConvertLevel(const CTextureImage& image, DWORD i, DWORD l, DWORD f, D3DFORM
         }
         return;
     }
-    // 16-bit targets: a palette source has its 16 dithered values per entry
-    // ready, one per matrix position.
-    std::vector<WORD> table;
-    if (palette) {
-        table.resize(256 * 16);
-        for (DWORD e = 0; e < 256; ++e)
-            for (DWORD p = 0; p < 16; ++p)
-                table[e * 16 + p] = To16(target, colours[e], kTextureDitherMatrix[p / 4][p % 4]);
-    }
+    // 16-bit targets: each pixel dithered by its place in the 4 x 4 matrix
+    // (a palette source through its entry's colour).
     for (DWORD y = 0; y < height; ++y) {
         const DWORD ditherRow = (height - y) % 4;
         const BYTE* row = source + static_cast<std::size_t>(y) * pitch;
         BYTE* dest = out + static_cast<std::size_t>(y) * width * 2;
         for (DWORD x = 0; x < width; ++x) {
+            const DWORD dither = kTextureDitherMatrix[ditherRow][x % 4];
             WORD v;
             if (palette) {
-                v = table[static_cast<std::size_t>(row[x]) * 16 + ditherRow * 4 + x % 4];
+                v = To16(target, colours[row[x]], dither);
             } else {
                 const BYTE* p = row + 4 * x;
-                v = To16(target, Argb{p[3], p[2], p[1], p[0]}, kTextureDitherMatrix[ditherRow][x % 4]);
+                v = To16(target, Argb{p[3], p[2], p[1], p[0]}, dither);
             }
             std::memcpy(dest + 2 * x, &v, 2);
         }

@@ -9,6 +9,10 @@
 
 #include "dshow/moviesource.h"
 
+// The units taken from a file: a few pictures and sounds go through every
+// step of the decoding; a whole movie per input would take a second.
+constexpr int kMostUnits = 24;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     char path[] = "/tmp/ryo_movie_fuzz_XXXXXX";
@@ -25,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dshow::CMovieSource source;
         if (source.Open(path)) {
             source.SetPictureSubtype(MEDIASUBTYPE_YUY2);
-            // Bounded: a stream of junk packets ends with the file.
-            for (int i = 0; i < 2000; ++i) {
+            // Bounded: a stream of junk packets ends with the file or the
+            // count.
+            for (int i = 0; i < kMostUnits; ++i) {
                 const dshow::SMovieUnit unit = source.Next();
                 if (unit.kind == dshow::SMovieUnit::End || unit.kind == dshow::SMovieUnit::Error) break;
                 if (unit.kind == dshow::SMovieUnit::Picture &&

@@ -20,7 +20,8 @@ std::set<CObject*>& Live()
 }  // namespace
 
 // A serial class that refers to other objects and never owns them; the
-// fuzzer frees every object made after each input.
+// fuzzer frees every object made after each input (its own classes and the
+// library's collections alike).
 class CFuzzNode : public CObject {
     DECLARE_SERIAL(CFuzzNode)
 public:
@@ -53,8 +54,31 @@ public:
 IMPLEMENT_SERIAL(CFuzzNode, CObject, 1)
 IMPLEMENT_SERIAL(CFuzzVersioned, CObject, VERSIONABLE_SCHEMA | 2)
 
+namespace {
+
+// The library's serial collections, as the archive makes them by name, also
+// counted among the live objects: an archive input may hold them as objects
+// too, and they own none of their elements.
+template <class Base>
+class CTracked : public Base {
+public:
+    CTracked() { Live().insert(this); }
+    ~CTracked() override { Live().erase(this); }
+    static CObject* Create() { return new CTracked; }
+};
+
+void TrackLibraryCollections()
+{
+    RUNTIME_CLASS(CObList)->m_pfnCreateObject = &CTracked<CObList>::Create;
+    RUNTIME_CLASS(CObArray)->m_pfnCreateObject = &CTracked<CObArray>::Create;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool tracked = (TrackLibraryCollections(), true);
+    (void)tracked;
     RunArchiveReads(data, size, [](CArchive& ar, BYTE op) {
         switch (op % 11) {
         case 0: {

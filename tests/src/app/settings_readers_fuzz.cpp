@@ -77,32 +77,51 @@ std::pair<const std::uint8_t*, std::size_t> Part(const std::uint8_t*& data, std:
     return part;
 }
 
-// The profile text with "List" of section "SWP" naming the operator file:
-// the first key of the first such section (the one the readers take), or a
-// section of its own at the end.
-std::string WithSwpList(std::string text, const std::string& operators)
+// The text with `entry` as the first key of the first section named
+// `section` (the one the readers take), or in a section of its own at the
+// end.
+std::string WithFirstEntry(std::string text, const std::string& section, const std::string& entry)
 {
-    const std::string entry = "List=" + operators + "\n";
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
         const std::size_t first = line.find_first_not_of(" \t\r");
         line = first == std::string::npos ? std::string() : line.substr(first);
-        if (line.size() >= 5 && line[0] == '[' && strncasecmp(line.c_str() + 1, "SWP", 3) == 0) {
+        if (line.size() >= section.size() + 2 && line[0] == '[' &&
+            strncasecmp(line.c_str() + 1, section.c_str(), section.size()) == 0) {
             const std::size_t close = line.find(']');
             std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
             name.erase(name.find_last_not_of(" \t\r") + 1);
             name.erase(0, name.find_first_not_of(" \t"));
-            if (strcasecmp(name.c_str(), "SWP") == 0) {
+            if (strcasecmp(name.c_str(), section.c_str()) == 0) {
                 if (end == text.size()) text += '\n';
-                text.insert(std::min(end + 1, text.size()), entry);
+                text.insert(std::min(end + 1, text.size()), entry + "\n");
                 return text;
             }
         }
         pos = end + 1;
     }
-    return text + "\n[SWP]\n" + entry;
+    return text + "\n[" + section + "]\n" + entry + "\n";
+}
+
+// The profile text with "List" of section "SWP" naming the operator file.
+std::string WithSwpList(std::string text, const std::string& operators)
+{
+    return WithFirstEntry(std::move(text), "SWP", "List=" + operators);
+}
+
+// The registry text with the application's key and those above it present,
+// as the client's first start leaves them: opening the key then only reads
+// the file, where creating it would rewrite the file for every input.
+std::string WithApplicationKey(std::string text)
+{
+    std::string path = "HKEY_CURRENT_USER";
+    for (const char* element : {"Software", "VESK", "RyOnline"}) {
+        path = path + "\\" + element;
+        text = WithFirstEntry(std::move(text), path, "k=1");
+    }
+    return text;
 }
 
 void ReadRegistry(HKEY key)
@@ -134,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string profileText =
         WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
     Write(h->profile, reinterpret_cast<const std::uint8_t*>(profileText.data()), profileText.size());
-    Write(h->registry, registry, registrySize);
+    const std::string registryText =
+        WithApplicationKey(std::string(reinterpret_cast<const char*>(registry), registrySize));
+    Write(h->registry, reinterpret_cast<const std::uint8_t*>(registryText.data()), registryText.size());
     Write(h->operators, operators, operatorsSize);
 
     // The saved login site and the saved login profile.

@@ -1,5 +1,6 @@
 // The interface font (Unifont from resource string 150), character sizes,
 // rasterising into cells, and line breaking.
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -87,8 +88,17 @@ TEST_F(FontManagerTest, MeasuringBreaksAtLineFeedsAndCarriageReturns)
         RECT expected;
     };
     const Row rows[] = {
-        {u"", 2, {0, 0, 0, 0}},         {u"a\nb", 2, {0, 0, 8, 36}}, {u"a\r\nb", 0, {0, 0, 8, 32}},
-        {u"a\rb\nc", 0, {0, 0, 8, 48}}, {u"中a", 0, {0, 0, 24, 16}},
+        {u"", 2, {0, 0, 0, 0}},
+        {u"a\nb", 2, {0, 0, 8, 36}},
+        {u"a\r\nb", 0, {0, 0, 8, 32}},
+        {u"a\rb\nc", 0, {0, 0, 8, 48}},
+        {u"中a", 0, {0, 0, 24, 16}},
+        // Gaps from notices of any value: a line is never less than nothing
+        // high, and a height beyond the numbers stays at the largest.
+        {u"a\nb", -1, {0, 0, 8, 30}},
+        {u"a\nb", -17, {0, 0, 8, 0}},
+        {u"a\nb", -1684300885, {0, 0, 8, 0}},
+        {u"a\nb", INT_MAX, {0, 0, 8, INT_MAX}},
     };
     for (const Row& r : rows) {
         RECT out{-1, -1, -1, -1};

@@ -1,5 +1,6 @@
 // The kinds of result notice: their refusals, sizes and what each draws,
 // through the factories and the one dispatch of the affairs' notices.
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -157,6 +158,12 @@ TEST_F(FlowTest, SizesFollowTheTextsAndPictures)
          32 + news.cx, 80},
         {"event's minimum text width", [&] { return flows_.AddEvent(u"Fair winds", 13, 0, -1, 0, 400, -1, 0); }, 432,
          80},
+        // Layout values of any size: the width stays what a screen holds, the
+        // line gap leaves the size as it is.
+        {"event's minimum width beyond any screen",
+         [&] { return flows_.AddEvent(u"Fair winds", 13, 0, -1, 0, INT_MAX, -1, INT_MAX); }, 32 + 2048, 80},
+        {"event's negative minimum width and gap",
+         [&] { return flows_.AddEvent(u"Fair winds", 13, 0, -1, 0, INT_MIN, -1, INT_MIN); }, 32 + news.cx, 80},
         // A 32 x 32 still of cache 3: its width, 16 between picture and text,
         // and at least 48 of height.
         {"event with a picture", [&] { return flows_.AddEvent(u"Fair winds", 3, 0, 0, 5, 0, -1, 0); },
@@ -220,7 +227,9 @@ TEST_F(FlowTest, ADiscoveryShowsItsNameStarsAndLivesLonger)
         LONG stars;
         int filled;
     };
-    const Case cases[] = {{0, 1}, {1, 1}, {200, 1}, {201, 2}, {800, 4}, {801, 5}, {1000, 5}};
+    // The counts at the ends of the numbers: none filled below, all above.
+    const Case cases[] = {{0, 1},   {1, 1},    {200, 1},   {201, 2},     {800, 4},
+                          {801, 5}, {1000, 5}, {-1000, 0}, {INT_MIN, 0}, {INT_MAX, 5}};
     const SIZE name = Measured(u"Discovery");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stars);

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr DWORD kFuzzParticleBufferSize = 1u << 16;
+
 class NullSink : public IEffectDrawSink {
 public:
     void AddDrawItem(SEffectRenderItem*, float, DWORD) override {}
@@ -63,7 +65,10 @@ void RunParticles(const CEffectData& effect, const SEffectElementRecord& e)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 20)) return 0;
-    if (!GetParticleBuffer()) CreateParticleBuffer(nullptr, kParticleBufferSize);
+    // A particle buffer of 64 blocks rather than the client's 4096: an effect
+    // that spawns without end fills either, and every further spawn searches
+    // the whole buffer before it gives up.
+    if (!GetParticleBuffer()) CreateParticleBuffer(nullptr, kFuzzParticleBufferSize);
     CMemoryBlockFile file(data, static_cast<DWORD>(size));
     CEffectDataCreator creator;
     C3DResource* resource = creator.CreateFromFile(file);

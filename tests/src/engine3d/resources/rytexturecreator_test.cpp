@@ -80,6 +80,40 @@ TEST(TextureConversion, OpaqueAlphaSurvivesAndAlpha120GetsItsBitWhereTheMatrixAd
     }
 }
 
+TEST(TextureConversion, APaletteImageDithersEachEntrysColourByThePixelsPlaceInEveryFrame)
+{
+    Shared source(datagen::MakeXftx({datagen::SamplePaletteImage(8, 4, 3, 3)}));
+    const CXFT2Image in(source.buffer, source.size);
+    ASSERT_TRUE(in.IsValid());
+    auto c = [](int v) { return v > 255 ? 255 : v; };
+    for (D3DFORMAT target : {D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}) {
+        Converted out;
+        ASSERT_EQ(ConvertTextureImage(source.buffer, source.size, &out.buffer, &out.size, target), 1);
+        const CXFT2Image image(out.buffer, out.size);
+        ASSERT_TRUE(image.IsValid());
+        for (DWORD f = 0; f < 3; ++f) {
+            PALETTEENTRY entries[256] = {};
+            ASSERT_GT(in.CopyPalette(entries, 0, f, 256), 0);
+            const DWORD w = in.GetWidth(0, 0), h = in.GetHeight(0, 0);
+            for (DWORD y = 0; y < h; ++y) {
+                for (DWORD x = 0; x < w; ++x) {
+                    const PALETTEENTRY& e = entries[in.GetLevelData(0, 0, f)[y * in.GetPitch(0, 0) + x]];
+                    const int d = kMatrix[(h - y) % 4][x % 4];
+                    const WORD expected =
+                        target == D3DFMT_A4R4G4B4
+                            ? static_cast<WORD>((c(e.peFlags + d) >> 4) << 12 | (c(e.peRed + d) >> 4) << 8 |
+                                                (c(e.peGreen + d) >> 4) << 4 | c(e.peBlue + d) >> 4)
+                            : static_cast<WORD>((c(e.peFlags + 8 * d) >> 7) << 15 | (c(e.peRed + d / 2) >> 3) << 10 |
+                                                (c(e.peGreen + d / 2) >> 3) << 5 | c(e.peBlue + d / 2) >> 3);
+                    WORD got;
+                    std::memcpy(&got, image.GetLevelData(0, 0, f) + 2 * (y * w + x), 2);
+                    EXPECT_EQ(got, expected) << target << " frame " << f << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(TextureConversion, LayoutKeepsEveryLevelAndFrameInTheOrderTheTexturesCopy)
 {
     // A 1 x 1 level: one pixel and its zero byte.

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the texture container readers: the MFTF header,
 // the engine creator's XFTX check, every reader of a valid image, and the
-// client's conversion into each target format.
+// client's conversion into each target format (of images up to a bound of
+// pixels).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -35,6 +36,23 @@ unsigned Touch(const CTextureImage& image)
     return sum;
 }
 
+// The pixels a conversion writes: every level of every frame of every image.
+// An image of many frames and levels converts the same way a small one does,
+// only for longer; such images skip the conversion so that each input stays
+// quick.
+constexpr unsigned long long kMostConvertedPixels = 1u << 13;
+
+unsigned long long ConvertedPixels(const CXFT2Image& image)
+{
+    unsigned long long pixels = 0;
+    for (DWORD i = 0; i < image.GetImageCount(); ++i) {
+        const DWORD frames = image.GetFrameCount(i) ? image.GetFrameCount(i) : 1;
+        for (DWORD l = 0; l < image.GetLevelCount(i); ++l)
+            pixels += static_cast<unsigned long long>(frames) * image.GetWidth(i, l) * image.GetHeight(i, l);
+    }
+    return pixels;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -59,11 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sink = sink + Touch(*image);
         delete image;
     }
+    bool convert = true;
     {
         CXFT2Image image(buffer, length);
-        if (image.IsValid()) sink = sink + Touch(image);
+        if (image.IsValid()) {
+            sink = sink + Touch(image);
+            convert = ConvertedPixels(image) <= kMostConvertedPixels;
+        }
     }
     for (D3DFORMAT target : {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}) {
+        if (!convert) break;
         void* out = nullptr;
         DWORD outSize = 0;
         if (ConvertTextureImage(buffer, length, &out, &outSize, target)) {

@@ -126,7 +126,8 @@ class TouchingSink : public protofuzz::TouchingSinkBase {
 
     void ReadNotice(const CUINotifyObj& x, int category, int subtype)
     {
-        total += std::size_t(x.GetSerial()) + x.GetRecordType() + std::size_t(x.GetValueA() + x.GetValueB());
+        total +=
+            std::size_t(x.GetSerial()) + x.GetRecordType() + std::size_t(x.GetValueA()) + std::size_t(x.GetValueB());
         const void* rec = x.GetRecord();
         if (!rec || category != 109) return;
         if (subtype == 1 || subtype == 2) {

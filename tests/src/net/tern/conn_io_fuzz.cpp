@@ -101,6 +101,32 @@ struct Cuts {
     int Next(int most) { return 1 + int((state = state * 1103515245u + 12345u) >> 16) % most; }
 };
 
+// The key schedules of the last key of each cipher and direction: a
+// schedule takes a thousand block encryptions to make, more than the rest of
+// an input, and most inputs keep the key of the one they grew from.
+struct CachedSchedule {
+    bool made = false;
+    std::uint8_t key[16] = {};
+    TernCipherState state;
+};
+
+CachedSchedule g_schedules[2][2];  // [Rijndael][decoder]
+
+// The schedule of the key; `hit` tells whether it was made before.
+const TernCipherState& Schedule(TernCipherKind kind, const std::uint8_t* key, bool decoder, bool* hit)
+{
+    const bool rijndael = kind == TernCipherKind::Rijndael;
+    CachedSchedule& c = g_schedules[rijndael][decoder];
+    const int length = rijndael ? 16 : 8;
+    *hit = c.made && std::memcmp(c.key, key, std::size_t(length)) == 0;
+    if (!*hit) {
+        Check(tern_cipher_state_init(kind, &c.state, key, length, decoder));
+        std::memcpy(c.key, key, std::size_t(length));
+        c.made = true;
+    }
+    return c.state;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -120,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> wire;
     if (mode != 0 && encipherHere) {
         const TernCipherKind kind = mode == 1 ? TernCipherKind::Blowfish : TernCipherKind::Rijndael;
-        TernCipherState state;
-        Check(tern_cipher_state_init(kind, &state, key, mode == 1 ? 8 : 16, false));
+        bool hit = false;
+        const TernCipherState& state = Schedule(kind, key, false, &hit);
         for (int pos = 0; pos < bodySize;) {
             int n = cuts.Next(tern_cipher_max_plain(kind));
             if (n > bodySize - pos) n = bodySize - pos;
@@ -146,6 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(c->recv_key, key, 16);
     std::memcpy(c->send_key, key, 16);
     c->parser = tern_framing_parser(framing);
+    // The connection makes its schedule on the first record as always when
+    // the key is new; for a key seen before it starts with the one made then.
+    if (mode != 0) {
+        bool hit = false;
+        const TernCipherState& schedule =
+            Schedule(mode == 1 ? TernCipherKind::Blowfish : TernCipherKind::Rijndael, key, true, &hit);
+        if (hit) {
+            std::memcpy(c->decoder_state, &schedule, sizeof schedule);
+            c->decoder_ready = 1;
+        }
+    }
     c->recv_callback = OnRecord;
 
     auto pass = [&] {
