@@ -45,7 +45,11 @@ public:
     }
     void RenderShoal(C3DDevice* device) override { Record("shoal", device); }
     void RenderFoam(C3DDevice* device) override { Record("foam", device); }
-    void RenderShadowCasters(C3DDevice* device) override { Record("casters", device); }
+    void RenderShadowCasters(C3DDevice* device) override
+    {
+        Record("casters", device);
+        if (onShadowCasters) onShadowCasters(device);
+    }
     void RenderShadowReceivers(C3DDevice* device) override { Record("receivers", device); }
     int GetShadowBlur() const override { return shadowBlur; }
     float GetFadeDistance() const override { return fadeDistance; }
@@ -66,6 +70,7 @@ public:
     int oceanType = -1;
     std::function<void(C3DDevice*)> onReflection;
     std::function<void(C3DDevice*)> onRefraction;
+    std::function<void(C3DDevice*)> onShadowCasters;
 
 private:
     void Record(const char* name, C3DDevice* device)

@@ -150,7 +150,7 @@ TEST_F(OceanFactoryTest, AFailedCreationDestroysTheOceanAndAnswersNone)
     ASSERT_NE(ocean, nullptr);
     EXPECT_EQ(ocean->GetEnvironment(), &environment_);
     EXPECT_FLOAT_EQ(static_cast<CDXFlatOcean*>(ocean)->GetMinimumExtent(), 50000.0f);
-    EXPECT_EQ(device_.GetDeviceMemoryCount(), listed + 1);
+    EXPECT_TRUE(static_cast<CDXFlatOcean*>(ocean)->IsLinked());
     DestroyOcean(ocean, &device_);
     EXPECT_EQ(device_.GetDeviceMemoryCount(), listed);
 }
@@ -476,22 +476,22 @@ TEST_F(OceanPassTest, TheShadowPassClearsASharedTargetOnlyWithoutReflectionAndWr
         ClearRecord();
         ocean->RenderPasses(&device_);
         const std::uint32_t shadowId = d3d9sim::ObjectId(SurfaceOf(ocean->GetShadowTarget()));
-        bool bound = false, cleared = false;
+        // Colour clears and colour-write masks within each binding of the
+        // shared target: the reflection's first, then the shadow's.
+        bool bound = false;
+        std::vector<int> clears;
         std::vector<DWORD> writes;
-        int bindings = 0;
         for (const d3d9sim::Command& c : d3d9sim::GetRecorder(Device())->Current().commands) {
             if (c.op == d3d9sim::Op::SetRenderTarget) {
                 bound = c.arg[1] == shadowId;
-                bindings += bound ? 1 : 0;
+                if (bound) clears.push_back(0);
             }
-            if (bound && c.op == d3d9sim::Op::Clear && (c.arg[2] & D3DCLEAR_TARGET)) cleared = true;
+            if (bound && c.op == d3d9sim::Op::Clear && (c.arg[1] & D3DCLEAR_TARGET)) ++clears.back();
             if (bound && c.op == d3d9sim::Op::SetRenderState && c.arg[0] == D3DRS_COLORWRITEENABLE)
                 writes.push_back(c.arg[1]);
         }
-        EXPECT_EQ(bindings, reflect ? 2 : 1);
-        // The reflection pass clears its own target; the shadow pass clears
-        // only when no reflection was drawn into it.
-        if (!reflect) EXPECT_TRUE(cleared);
+        const std::vector<int> expected = reflect ? std::vector<int>{1, 0} : std::vector<int>{1};
+        EXPECT_EQ(clears, expected) << "reflect " << reflect;
         EXPECT_NE(std::find(writes.begin(), writes.end(), 8u), writes.end()) << "reflect " << reflect;
         environment_.calls.clear();
     }
