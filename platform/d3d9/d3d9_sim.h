@@ -31,6 +31,9 @@ struct DeviceProfile {
     bool floatRenderTargets = true;
     // False: no format serves as a render target besides the back buffer.
     bool renderTargetTextures = true;
+    // Depth-stencil formats CheckDeviceFormat refuses although it would
+    // otherwise take them.
+    std::vector<D3DFORMAT> refusedDepthFormats;
     // Texture formats this adapter refuses although it would otherwise take them.
     std::vector<D3DFORMAT> refusedTextureFormats;
     DWORD maxMultiSampleQuality = 4;  // quality levels reported for each supported type

@@ -415,7 +415,9 @@ public:
             return D3DERR_INVALIDCALL;
         if (usage & D3DUSAGE_DEPTHSTENCIL) {
             if (resourceType != D3DRTYPE_SURFACE || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_NOTAVAILABLE;
-            return DepthFormatOk(f) ? D3D_OK : D3DERR_NOTAVAILABLE;
+            const bool refused = std::find(p->refusedDepthFormats.begin(), p->refusedDepthFormats.end(), f) !=
+                                 p->refusedDepthFormats.end();
+            return DepthFormatOk(f) && !refused ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
         if (IsDepthFormat(f)) return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_RENDERTARGET) {

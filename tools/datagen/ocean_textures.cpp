@@ -7,16 +7,24 @@ namespace datagen {
 
 Bytes OceanTextureFile()
 {
+    // A palette image: one index plane, one palette a frame.
     XftxImage image;
     image.width = 32;
     image.height = 32;
-    image.format = kFormatA8R8G8B8;
+    image.format = kFormatP8;
+    image.paletteCode = 0;
     image.levels = 1;
     image.frames = kOceanTextureFrames;
+    Bytes indices(32u * 32u);
+    for (std::size_t p = 0; p < indices.size(); ++p) indices[p] = static_cast<std::uint8_t>(p % 251);
+    image.levelData.push_back(indices);
     for (std::uint32_t f = 0; f < kOceanTextureFrames; ++f) {
-        Bytes level;
-        for (std::uint32_t p = 0; p < 32u * 32u; ++p) AppendU32(level, OceanTextureFrameColour(f));
-        image.levelData.push_back(level);
+        const std::uint32_t c = OceanTextureFrameColour(f);
+        Bytes palette;
+        for (std::uint32_t i = 0; i < 256; ++i)
+            palette.insert(palette.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                           static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 24)});
+        image.palettes.push_back(palette);
     }
     image.name = "ocean";
     return MakeXftx({image});

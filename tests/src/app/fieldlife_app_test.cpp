@@ -143,6 +143,8 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
         SCOPED_TRACE(testing::Message() << r.reflect << ' ' << r.refract);
         options.SetLandReflect(r.reflect);
         options.SetLandRefract(r.refract);
+        // A changed setting takes effect with the next ocean.
+        ASSERT_TRUE(land->GetEnvironment().CreateOcean(&app->GetDevice(), land));
         // Back to the same corner of the bird's loop every time.
         Frame(4000 - clock.Now() % 4000 + 2000);
         const DWORD clouds = land->GetEnvironment().clouds->GetDrawCount();

@@ -18,6 +18,7 @@
 #include "datagen.h"
 #include "mfc/resource.h"
 #include "ocean_textures.h"
+#include "engine3d/resources/rytexturecreator.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "win32/module.h"
@@ -101,6 +102,9 @@ protected:
         RegisterGameResources();
         savedResources_ = AfxGetResourceHandle();
         AfxSetResourceHandle(LoadLibraryA(kResourceLibraryName));
+        // The client's creator, which converts the palette frames of the
+        // ocean texture for a device without palette textures.
+        InitTextureFormatSnapshot(&device_, {0, 64});
         creator_.SetDevice(&device_);
         device_.SetTextureCreator(&creator_);
         environment_.SetEnvironmentDevice(&device_);
@@ -108,6 +112,7 @@ protected:
     void TearDown() override
     {
         AfxSetResourceHandle(savedResources_);
+        ShutdownTextureFormatSnapshot();
         enginetest::DeviceFixture::TearDown();
     }
 
@@ -126,7 +131,8 @@ protected:
     testsupport::TempDir data_;
     testsupport::ScopedProgramFolder folder_{data_.path()};
     CGameOptions options_;
-    CTextureCreator creator_;
+    CTextureFormatSnapshot snapshot_;
+    CRyTextureCreator creator_;
     RecordingEnvironment environment_;
     HINSTANCE savedResources_ = nullptr;
 };

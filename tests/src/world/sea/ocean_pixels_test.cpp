@@ -117,8 +117,12 @@ TEST_F(OceanPixelTest, TheReflectionMirrorsWhatLiesAboveTheLevelAndCutsTheRest)
     environment_.onReflection = [&](C3DDevice* device) {
         ocean_->ClipReflection(device);
         const D3DCOLOR red = 0xFFFF0000;
-        DrawWorld(device, {{-200, -200, 0, red}, {-200, 200, 0, red}, {200, 200, 0, red},
-                           {-200, -200, 0, red}, {200, 200, 0, red}, {200, -200, 0, red}});
+        DrawWorld(device, {{-200, -200, 0, red},
+                           {-200, 200, 0, red},
+                           {200, 200, 0, red},
+                           {-200, -200, 0, red},
+                           {200, 200, 0, red},
+                           {200, -200, 0, red}});
     };
     ocean_->RenderPasses(&device_);
     const d3d9test::Pixels target = ReadTarget(Device(), ocean_->GetReflectionTarget());
@@ -153,8 +157,12 @@ TEST_F(OceanPixelTest, TheRefractionFadesWithDepthBelowTheWater)
     environment_.onRefraction = [&](C3DDevice* device) {
         const D3DCOLOR white = 0xFFFFFFFF;
         const float y = -2500.0f, r = 20000.0f;
-        DrawWorld(device, {{-r, y, -r, white}, {-r, y, r, white}, {r, y, r, white},
-                           {-r, y, -r, white}, {r, y, r, white}, {r, y, -r, white}});
+        DrawWorld(device, {{-r, y, -r, white},
+                           {-r, y, r, white},
+                           {r, y, r, white},
+                           {-r, y, -r, white},
+                           {r, y, r, white},
+                           {r, y, -r, white}});
     };
     ocean_->RenderPasses(&device_);
     const d3d9test::Pixels target = ReadTarget(Device(), ocean_->GetRefractionTarget());

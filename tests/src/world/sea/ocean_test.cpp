@@ -108,7 +108,7 @@ TEST_F(OceanEnvironmentTest, TheOceanTextureIsTheGeneratedAnimatedSet)
     ASSERT_NE(set, nullptr);
     auto* textures = static_cast<CTextureSet*>(set);
     ASSERT_NE(textures->GetEntry(0), nullptr);
-    EXPECT_EQ(textures->GetEntry(0)->textures.size(), datagen::kOceanTextureFrames);
+    EXPECT_EQ(textures->GetEntry(0)->frameCount, datagen::kOceanTextureFrames);
     set->Release();
 }
 
@@ -179,7 +179,7 @@ TEST_F(OceanTargetTest, WithoutARenderTargetFormatNothingIsMadeAndCreationSuccee
 {
     DevicePtr plain = MakeDevice(d3d9sim::DeviceProfile::NoRenderTargets());
     ASSERT_TRUE(plain);
-    CTextureCreator creator;
+    CRyTextureCreator creator;
     creator.SetDevice(plain.get());
     plain->SetTextureCreator(&creator);
     environment_.SetEnvironmentDevice(plain.get());
@@ -225,7 +225,7 @@ TEST_F(OceanTargetTest, WithoutColourWriteMasksTheShadowHasItsOwnTarget)
 {
     DevicePtr other = MakeDevice(d3d9sim::DeviceProfile::NoColorWriteMask());
     ASSERT_TRUE(other);
-    CTextureCreator creator;
+    CRyTextureCreator creator;
     creator.SetDevice(other.get());
     other->SetTextureCreator(&creator);
     environment_.SetEnvironmentDevice(other.get());
@@ -256,6 +256,55 @@ TEST_F(OceanTargetTest, AnOceanMadeOnALostDeviceBuildsEverythingAtTheReset)
     EXPECT_NE(ocean->GetRefractionTarget(), nullptr);
     EXPECT_NE(ocean->GetOceanTexture(), nullptr);
     EXPECT_NE(ocean->GetVertexShader(), nullptr);
+}
+
+class OceanWithoutDepthFormatTest : public OceanTargetTest {
+protected:
+    d3d9sim::DeviceProfile Profile() const override
+    {
+        d3d9sim::DeviceProfile p = d3d9sim::DeviceProfile::Default();
+        p.refusedDepthFormats = {D3DFMT_D16, D3DFMT_D24S8, D3DFMT_D24X8};
+        return p;
+    }
+    CDX3DDeviceRequirement* Requirement() override { return &noDepth_; }
+    enginetest::DepthListRequirement noDepth_{{}};
+};
+
+TEST_F(OceanWithoutDepthFormatTest, TheTargetsDrawWithoutADepthSurfaceOfTheirOwn)
+{
+    Apply(1, 1, 0, 0, 0);
+    CDXOcean* ocean = Make(device_);
+    ASSERT_NE(ocean, nullptr);
+    EXPECT_NE(ocean->GetReflectionTarget(), nullptr);
+    EXPECT_EQ(ocean->GetDepthSurface(), nullptr);
+    ClearRecord();
+    ocean->RenderPasses(&device_);
+    EXPECT_EQ(environment_.Names(), (std::vector<std::string>{"reflection", "refraction"}));
+    EXPECT_TRUE(enginetest::Commands(Device(), d3d9sim::Op::SetDepthStencilSurface).empty());
+}
+
+TEST_F(OceanTargetTest, APassWhoseSceneCannotBeginPutsTheTargetBack)
+{
+    Apply(1, 1, 1, 1, 2);
+    CDXOcean* ocean = Make(device_);
+    ASSERT_NE(ocean, nullptr);
+    // A scene already begun: every pass's own begin fails.
+    ASSERT_EQ(Device()->BeginScene(), D3D_OK);
+    ocean->RenderPasses(&device_);
+    Device()->EndScene();
+    EXPECT_TRUE(environment_.calls.empty());
+    IDirect3DSurface9* now = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    Device()->GetRenderTarget(0, &now);
+    Device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    EXPECT_EQ(now, back);
+    now->Release();
+    back->Release();
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(Device()->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_NE(depth, ocean->GetDepthSurface());
+    depth->Release();
+    EXPECT_EQ(device_.GetActiveStageCount(), 0u);
 }
 
 // The alpha bytes of row 0 of a ramp texture, and its format.
