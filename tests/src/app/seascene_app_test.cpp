@@ -517,6 +517,9 @@ TEST_F(SeaSceneTest, TheOceansPassesPrecedeTheWaterAndSurviveADeviceReset)
     Frame();
     const std::string again = targets(recorder->Completed().back());
     EXPECT_EQ(again.substr(0, 8), "rbfbobrb") << again;
+    // At the client's exit the ocean leaves nothing of the device behind.
+    Shutdown();
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
 }
 
 // While a sea battle runs and the player shows battle areas (client flag
