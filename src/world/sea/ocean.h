@@ -158,7 +158,9 @@ protected:
 // The ocean the environment's settings and the device call for, created;
 // null when its creation fails. Type 1 the simple wave ocean; type 2 the
 // statistical ocean with vertex shader 1.1 and pixel shader 2.0, else the
-// simple wave ocean; any other the flat ocean.
+// simple wave ocean; any other the flat ocean (ChooseOceanKind).
+// Placeholder: until the wave oceans are built every kind is made as the
+// flat ocean.
 COcean* CreateOcean(C3DDevice* device, IOceanEnvironment* environment);
 // The land (50000) and harbour (0) scenes' flat ocean; null on failure.
 COcean* CreateFlatOcean(C3DDevice* device, IOceanEnvironment* environment, float minimumExtent);
