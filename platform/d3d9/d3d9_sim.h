@@ -29,6 +29,11 @@ struct DeviceProfile {
     // and their conversion to a back buffer format by StretchRect.
     bool fourccSurfaces = true;
     bool floatRenderTargets = true;
+    // False: no format serves as a render target besides the back buffer.
+    bool renderTargetTextures = true;
+    // Depth-stencil formats CheckDeviceFormat refuses although it would
+    // otherwise take them.
+    std::vector<D3DFORMAT> refusedDepthFormats;
     // Texture formats this adapter refuses although it would otherwise take them.
     std::vector<D3DFORMAT> refusedTextureFormats;
     DWORD maxMultiSampleQuality = 4;  // quality levels reported for each supported type
@@ -59,6 +64,16 @@ struct DeviceProfile {
     // An old card: 2 texture stages, 256 x 256 power-of-two textures, no
     // shaders, no DXT, 16 MB, no full-screen gamma.
     static DeviceProfile SmallCaps();
+    // The branches of the ocean's capability tests, each on Default: vertex
+    // shader 1.1 with pixel shader 1.4; no colour-write masks; no
+    // render-target format; no LERP texture operation and two blend stages;
+    // pixel shader 2.0 with arbitrary swizzle (ps_2_a). Default's adapter is
+    // of vendor 0x10DE.
+    static DeviceProfile Shader14();
+    static DeviceProfile NoColorWriteMask();
+    static DeviceProfile NoRenderTargets();
+    static DeviceProfile NoLerp();
+    static DeviceProfile ArbitrarySwizzle();
 };
 
 // The profile that Direct3DCreate9 uses from now on.

@@ -168,6 +168,50 @@ DeviceProfile DeviceProfile::NoAutoMipmaps()
     return p;
 }
 
+DeviceProfile DeviceProfile::Shader14()
+{
+    DeviceProfile p = Default();
+    p.description = "Recording Direct3D 9 device with vertex shader 1.1 and pixel shader 1.4";
+    p.caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+    p.caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
+    p.caps.VS20Caps = {};
+    p.caps.PS20Caps = {};
+    return p;
+}
+
+DeviceProfile DeviceProfile::NoColorWriteMask()
+{
+    DeviceProfile p = Default();
+    p.description = "Recording Direct3D 9 device without colour-write masks";
+    p.caps.PrimitiveMiscCaps &= ~(D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_INDEPENDENTWRITEMASKS);
+    return p;
+}
+
+DeviceProfile DeviceProfile::NoRenderTargets()
+{
+    DeviceProfile p = Default();
+    p.description = "Recording Direct3D 9 device without render-target textures";
+    p.renderTargetTextures = false;
+    return p;
+}
+
+DeviceProfile DeviceProfile::NoLerp()
+{
+    DeviceProfile p = Default();
+    p.description = "Recording Direct3D 9 device without LERP and with two blend stages";
+    p.caps.TextureOpCaps &= ~D3DTEXOPCAPS_LERP;
+    p.caps.MaxTextureBlendStages = 2;
+    return p;
+}
+
+DeviceProfile DeviceProfile::ArbitrarySwizzle()
+{
+    DeviceProfile p = Default();
+    p.description = "Recording Direct3D 9 device with pixel shader 2.0 and arbitrary swizzle";
+    p.caps.PS20Caps.Caps |= D3DPS20CAPS_ARBITRARYSWIZZLE;
+    return p;
+}
+
 DeviceProfile DeviceProfile::SmallCaps()
 {
     DeviceProfile p = Default();
@@ -342,6 +386,7 @@ public:
 
     static bool RenderTargetFormatOk(const DeviceProfile* p, D3DFORMAT f)
     {
+        if (!p->renderTargetTextures) return false;
         switch (f) {
         case D3DFMT_A8R8G8B8:
         case D3DFMT_X8R8G8B8:
@@ -370,7 +415,9 @@ public:
             return D3DERR_INVALIDCALL;
         if (usage & D3DUSAGE_DEPTHSTENCIL) {
             if (resourceType != D3DRTYPE_SURFACE || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_NOTAVAILABLE;
-            return DepthFormatOk(f) ? D3D_OK : D3DERR_NOTAVAILABLE;
+            const bool refused = std::find(p->refusedDepthFormats.begin(), p->refusedDepthFormats.end(), f) !=
+                                 p->refusedDepthFormats.end();
+            return DepthFormatOk(f) && !refused ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
         if (IsDepthFormat(f)) return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_RENDERTARGET) {

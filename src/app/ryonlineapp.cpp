@@ -442,6 +442,7 @@ void CRyOnlineApp::ConfigureTextureCreators()
     // The model textures drop their top level only at the smallest size;
     // the second kind drops as many levels as the size says.
     m_textureCreator.SetFirstLevel(size == 2 ? 1 : 0);
+    m_device.SetTextureCreator(&m_textureCreator);
     m_textureCreator2.SetFirstLevel(static_cast<DWORD>(size));
 }
 

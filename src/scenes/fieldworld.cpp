@@ -34,7 +34,7 @@ bool CLandFieldEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* devic
     const float* c2 = env.water.lightColour2;
     lights[3] = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
     if (env.water.HasSea()) {
-        if (environment) environment->SetWaterColours(env.water.water1, env.water.water2);
+        if (environment) environment->SetWaterColors(env.water.water1, env.water.water2);
         fadeDistance = env.water.fadeDistance;
         // A field goes on without its ocean when none can be made.
         CreateOcean(device, environment);
@@ -44,15 +44,14 @@ bool CLandFieldEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* devic
 
 bool CLandFieldEnvironment::CreateOcean(C3DDevice* device, IOceanEnvironment* environment)
 {
-    if (ocean) ocean->Release(device);
-    ocean = CreateFlatOcean(device, environment, kSkyFarDistance);
+    DestroyOcean(ocean.release(), device);
+    ocean.reset(::CreateFlatOcean(device, environment, kSkyFarDistance));
     return ocean != nullptr;
 }
 
 void CLandFieldEnvironment::Release(C3DDevice* device)
 {
-    if (ocean) ocean->Release(device);
-    ocean.reset();
+    DestroyOcean(ocean.release(), device);
     if (clouds) clouds->Release(device);
     clouds.reset();
     shadow.reset();
@@ -73,7 +72,7 @@ bool CHarbourEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device,
     const float* c = env.water.lightColour;
     const float* c2 = env.water.lightColour2;
     oceanLight = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
-    if (environment) environment->SetWaterColours(env.water.water1, env.water.water2);
+    if (environment) environment->SetWaterColors(env.water.water1, env.water.water2);
     fadeDistance = env.water.fadeDistance;
     return true;
 }

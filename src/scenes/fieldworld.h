@@ -7,9 +7,9 @@
 
 #include "engine3d/core/light.h"
 #include "world/field/fieldenvfile.h"
-#include "world/environment/oceanenv.h"
 #include "world/environment/shadow.h"
 #include "world/environment/sky.h"
+#include "world/sea/ocean.h"
 #include "world/terrain/floorcollision.h"
 
 class C3DDevice;
@@ -41,7 +41,7 @@ public:
     float fadeDistance = CRyOceanEnvironment::kDefaultFadeDistance;
     std::unique_ptr<CShadow> shadow;
     std::unique_ptr<CFarClouds> clouds;
-    std::unique_ptr<CDXFlatOcean> ocean;
+    COceanPtr ocean;
 };
 
 // The environment of a harbour.

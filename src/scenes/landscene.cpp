@@ -15,6 +15,7 @@
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
 #include "world/environment/seasky.h"
+#include "world/sea/ocean.h"
 #include "world/ships/landbattleres.h"
 #include "world/characters/characontroller.h"
 
@@ -272,7 +273,7 @@ void CLandScene::UpdateWorld(float elapsed)
 
 int CLandScene::BeginRender(C3DDevice* device)
 {
-    if (m_env.ocean) m_env.ocean->PrePass(device);
+    if (m_env.ocean) m_env.ocean->RenderPasses(device);
     if (m_env.clouds) m_env.clouds->PrePass(device);
     if (m_env.shadow && m_env.shadow->IsReady()) m_env.shadow->ShadowPass(device, GetMyCharacterModel());
     return CMainScene::BeginRender(device);
@@ -339,11 +340,6 @@ BOOL CLandScene::IsReflectionOn() const { return GetGameOptions().GetLandReflect
 
 BOOL CLandScene::IsRefractionOn() const { return GetGameOptions().GetLandRefract() != 0; }
 
-D3DCOLORVALUE CLandScene::GetSkyColour() const
-{
-    return m_env.clouds ? m_env.clouds->GetColourAtCamera() : CMainScene::GetSkyColour();
-}
-
 void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
 {
     if (!device) return;
@@ -355,9 +351,9 @@ void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
     renderer.Render();
 }
 
-void CLandScene::DrawReflection(C3DDevice* device) { DrawIntoWater(device, true); }
+void CLandScene::RenderReflection(C3DDevice* device) { DrawIntoWater(device, true); }
 
-void CLandScene::DrawRefraction(C3DDevice* device) { DrawIntoWater(device, false); }
+void CLandScene::RenderRefraction(C3DDevice* device) { DrawIntoWater(device, false); }
 
 // ---------------------------------------------------------------------------
 // The land renderer

@@ -125,20 +125,17 @@ public:
     // field's second and third) and off.
     void SetLighting(C3DDevice* device, BOOL on);
     // The flat ocean's questions: its mirror and what shows through it as
-    // the "landreflect" and "landrefract" options say, the mirror's second
-    // switch and the sun's reflection on, the field's fourth light, its fade
-    // distance and the far clouds' colour.
+    // the "landreflect" and "landrefract" options say, the sun on it, the
+    // field's fourth light and its fade distance.
     BOOL IsReflectionOn() const override;
     BOOL IsRefractionOn() const override;
-    BOOL IsReflectionWithFlagOn() const override { return TRUE; }
-    BOOL IsSunReflectionOn() const override { return TRUE; }
-    const CParallelLight& GetLight() const override { return m_env.lights[3]; }
-    float GetOceanFadeDistance() const override { return m_env.fadeDistance; }
-    D3DCOLORVALUE GetSkyColour() const override;
+    BOOL IsSunOn() const override { return TRUE; }
+    void GetLight(CParallelLight& light) const override { light = m_env.lights[3]; }
+    float GetFadeDistance() const override { return m_env.fadeDistance; }
     // The water's mirror holds the far clouds, the ground and the gulls;
     // through it show the far clouds and the ground.
-    void DrawReflection(C3DDevice* device) override;
-    void DrawRefraction(C3DDevice* device) override;
+    void RenderReflection(C3DDevice* device) override;
+    void RenderRefraction(C3DDevice* device) override;
 
     CLandFieldEnvironment& GetEnvironment() { return m_env; }
     CLensFlare* GetLensFlare() const { return m_pFlare.get(); }

@@ -237,6 +237,8 @@ int CMainScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
     if (CGameCore* core = Core()) core->CountSteadyFrame(FALSE);
     if (!CBaseScene::Create(device, frame, parameter)) return 0;
     m_bReady = 0;
+    // The device the scene's ocean loads and looks with.
+    SetEnvironmentDevice(device);
     if (device) {
         device->SetClearFlags(0);
         device->SetCamera(m_pCamera);

@@ -20,7 +20,8 @@
 #include "scenes/lifesound.h"
 #include "scenes/mainrenderer.h"
 #include "scenes/modeltables.h"
-#include "world/environment/oceanenv.h"
+#include "scenes/scenecamera.h"
+#include "world/sea/oceanenv.h"
 #include "world/ships/seagull.h"
 
 class CCoreCharacter;
@@ -180,7 +181,8 @@ public:
     DWORD GetTickPeriod() const { return m_dwTickPeriod; }
     DWORD GetMouseFlags() const { return m_dwMouseFlags; }
 
-    CSceneCamera* GetCamera() const { return m_pCamera; }
+    // The scene's camera, the one its ocean looks with too.
+    CSceneCamera* GetCamera() const override { return m_pCamera; }
     // The own character's controller (null before the field is ready) and
     // what it asks of this scene.
     CCharaController* GetOwnController() const;

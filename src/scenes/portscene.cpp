@@ -8,7 +8,6 @@
 #include "scenes/portcamera.h"
 #include "scenes/scenehost.h"
 #include "settings/options.h"
-#include "world/environment/seasky.h"
 #include "world/characters/characontroller.h"
 
 IMPLEMENT_DYNCREATE(CPortScene, CMainScene)
@@ -25,8 +24,7 @@ int CPortScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
 
 int CPortScene::Destroy()
 {
-    if (m_pOcean) m_pOcean->Release(m_pDevice);
-    m_pOcean.reset();
+    DestroyOcean(m_pOcean.release(), m_pDevice);
     m_env.Release(m_pDevice);
     if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
@@ -42,9 +40,8 @@ void CPortScene::End()
 
 int CPortScene::CreateOcean(C3DDevice* device)
 {
-    if (m_pOcean) m_pOcean->Release(device);
-    m_pOcean = OceanFactory::Create(device, this, GetGameOptions().GetSeaOption(CGameOptions::OCEAN_TYPE),
-                                    CLandFieldEnvironment::kSkyFarDistance);
+    DestroyOcean(m_pOcean.release(), device);
+    m_pOcean.reset(::CreateFlatOcean(device, this, 0.0f));
     return m_pOcean ? 1 : 0;
 }
 
@@ -77,7 +74,7 @@ void CPortScene::UpdateWorld(float elapsed)
 
 int CPortScene::BeginRender(C3DDevice* device)
 {
-    if (m_pOcean) m_pOcean->PrePass(device);
+    if (m_pOcean) m_pOcean->RenderPasses(device);
     return CMainScene::BeginRender(device);
 }
 
@@ -123,7 +120,7 @@ void CPortRenderer::Render()
         for (int i = 0; i < 3; ++i) device->SetLight(i, &env.lights[i]);
         ApplyFieldFog(*device, env.objectFog);
         for (C3DObject* object : m_drawn) object->DrawOpaque(device);
-        if (CDXFlatOcean* ocean = m_pPort->GetOcean()) {
+        if (COcean* ocean = m_pPort->GetOcean()) {
             device->SetFogEnable(FALSE);
             ApplyFieldFog(*device, env.waterFog);
             ocean->Draw(device);

@@ -49,11 +49,11 @@ public:
 
     CHarbourEnvironment& GetEnvironment() { return m_env; }
     CFloorCollisionWithInfo* GetGround() const { return m_pGround.get(); }
-    CDXFlatOcean* GetOcean() const { return m_pOcean.get(); }
+    COcean* GetOcean() const { return m_pOcean.get(); }
 
 private:
     C3DDevice* m_pDevice = nullptr;
     CHarbourEnvironment m_env;
     std::unique_ptr<CFloorCollisionWithInfo> m_pGround;
-    std::unique_ptr<CDXFlatOcean> m_pOcean;
+    COceanPtr m_pOcean;
 };

@@ -139,8 +139,7 @@ int CSeaScene::Destroy()
     if (m_pFall) m_pFall->Release(m_pDevice);
     m_pFall.reset();
     m_pLensFlare.reset();
-    if (m_pOcean) m_pOcean->Release(m_pDevice);
-    m_pOcean.reset();
+    DestroyOcean(m_pOcean.release(), m_pDevice);
     if (m_pTerrain) m_pTerrain->Release(m_pDevice);
     m_pTerrain.reset();
     if (m_pBeachWaves) m_pBeachWaves->Unregister();
@@ -213,7 +212,7 @@ int CSeaScene::CreateWorld()
     if (!m_pTerrain->Create(m_pDevice)) return Fail("LODTerrain.Create Error");
     if (m_pGrid) m_pTerrain->PlaceAtOriginCell(m_pGrid->GetOriginCell().x, m_pGrid->GetOriginCell().z);
     LoadShoals();
-    m_pOcean = OceanFactory::Create(m_pDevice, this, SeaOption(CGameOptions::OCEAN_TYPE), m_pSeaCamera->GetFar());
+    m_pOcean.reset(::CreateOcean(m_pDevice, this));
     m_pSky = std::make_unique<SkyManager>();
     if (!m_pSky->Create(m_pDevice)) return Fail("Sky.Create Error");
     m_pClouds = std::make_unique<CCloudManager>();
@@ -334,7 +333,8 @@ void CSeaScene::UpdateWorld(float elapsed)
     CCoreCharacter* own = OwnCharacter();
     const SSeaWeather weather = ReadWeather();
     const SSeaWeather* ownWeather = own ? &weather : nullptr;
-    const D3DXVECTOR4 wind = GetWind();
+    D3DXVECTOR4 wind;
+    GetWind(wind);
     SeaWindVector() = D3DXVECTOR4(wind.x * 2.0f, wind.y * 2.0f, wind.z * 2.0f, wind.w * 2.0f);
 
     const SSeaCell cell = m_pGrid ? m_pGrid->PositionToGlobalCell(weather.position) : SSeaCell{};
@@ -537,10 +537,6 @@ void CSeaScene::UpdateCharacterModels()
 
 // ---- The ocean's passes -------------------------------------------------------------
 
-BOOL CSeaScene::IsReflectionOn() const { return SeaOption(CGameOptions::OCEAN_REFLECT) != 0; }
-
-BOOL CSeaScene::IsRefractionOn() const { return SeaOption(CGameOptions::OCEAN_REFRACT) != 0; }
-
 void CSeaScene::DrawShipsWithin(C3DDevice* device, float distance, bool all)
 {
     CRyShipModel* own = OwnShip();
@@ -552,25 +548,21 @@ void CSeaScene::DrawShipsWithin(C3DDevice* device, float distance, bool all)
     renderer->ForEachWithin(distance, [device](C3DObject* object) { object->DrawOpaque(device); });
 }
 
-void CSeaScene::DrawReflection(C3DDevice* device)
+void CSeaScene::RenderReflection(C3DDevice* device)
 {
     if (m_pSky) m_pSky->Draw(device);
     if (device) device->SetAmbient(D3DCOLOR_COLORVALUE(m_ambient.x, m_ambient.y, m_ambient.z, m_ambient.w));
     const int reflect = SeaOption(CGameOptions::OCEAN_REFLECT);
     if (reflect == 3 && m_pTerrain) m_pTerrain->DrawReflection(device);
     if (!device) return;
-    // The ships as seen from under the water: the view turned over its plane.
-    const D3DXMATRIX view = device->GetView();
-    D3DXMATRIX flip, mirrored;
-    D3DXMatrixScaling(&flip, 1.0f, -1.0f, 1.0f);
-    D3DXMatrixMultiply(&mirrored, &flip, &view);
-    device->SetViewMatrix(mirrored);
+    // The ocean's camera is the mirrored one; what lies below the water is
+    // cut away.
+    if (m_pOcean) m_pOcean->ClipReflection(device);
     DrawShipsWithin(device, kReflectionReach, reflect == 2 || reflect == 3);
-    device->SetViewMatrix(view);
     GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFLECTION);
 }
 
-void CSeaScene::DrawRefraction(C3DDevice* device)
+void CSeaScene::RenderRefraction(C3DDevice* device)
 {
     const int refract = SeaOption(CGameOptions::OCEAN_REFRACT);
     if (refract == 3 && m_pTerrain) m_pTerrain->DrawRefraction(device);
@@ -589,7 +581,7 @@ void CSeaScene::DrawRefraction(C3DDevice* device)
     if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFRACTION);
 }
 
-void CSeaScene::DrawShoals(C3DDevice* device)
+void CSeaScene::RenderShoal(C3DDevice* device)
 {
     if (device) m_shoalModels.Draw(device->GetDevice());
 }
@@ -653,7 +645,7 @@ int CSeaScene::BeginRender(C3DDevice* device)
         const SSeaCell local = CSeaAreaGrid::PositionToCell(
             CPosition3D{m_pSeaCamera->GetEye().x, m_pSeaCamera->GetEye().y, m_pSeaCamera->GetEye().z, 1.0f});
         if (m_pTerrain) m_pTerrain->Update(local.x, local.z);
-        if (m_pBeachWaves) m_pBeachWaves->SetSurfaceHeight(m_pOcean ? m_pOcean->GetSurfaceHeight(0.0f, 0.0f) : 0.0f);
+        if (m_pBeachWaves) m_pBeachWaves->SetSurfaceHeight(m_pOcean ? m_pOcean->GetWaterLevel() : 0.0f);
     }
     if (m_pSky && m_pColors && m_pClouds) {
         const float cover = m_pSky->GetCloudCover();
@@ -673,7 +665,7 @@ int CSeaScene::BeginRender(C3DDevice* device)
         const int shoal = SeaOption(CGameOptions::OCEAN_SHOAL);
         if (shoal == 2) m_shoalModels.Update(cell.x, cell.z);
         if (shoal == 1) {
-            const D3DXVECTOR4 colour = GetWaterColor(2);
+            const D3DXVECTOR4 colour = GetPublishedWaterColor(2);
             const float rgba[4] = {colour.x, colour.y, colour.z, colour.w};
             m_shoalMap.Update(cell.x, cell.z, rgba);
         }
@@ -686,7 +678,8 @@ int CSeaScene::BeginRender(C3DDevice* device)
         });
         renderer->Prepare();
     }
-    if (m_pOcean) m_pOcean->PrePass(device);
+    // The ocean's render-to-texture passes, before the water is drawn.
+    if (m_pOcean) m_pOcean->RenderPasses(device);
     return CMainScene::BeginRender(device);
 }
 
@@ -739,10 +732,11 @@ int CSeaScene::CreateOcean(C3DDevice* device)
 {
     m_shoalModels.Release();
     m_shoalMap.Release();
-    if (m_pOcean) m_pOcean->Release(device);
-    m_pOcean.reset();
+    DestroyOcean(m_pOcean.release(), device);
+    // The options as changed, applied to the device.
+    if (device) GetGameOptions().ApplyOceanOptions(*device);
     LoadShoals();
-    m_pOcean = OceanFactory::Create(device, this, SeaOption(CGameOptions::OCEAN_TYPE), m_pSeaCamera->GetFar());
+    m_pOcean.reset(::CreateOcean(device, this));
     GetShipModels().ForEach([](CRyShipModel* ship) { ship->RecreateOptionParts(); });
     if (!m_pOcean) return 0;
     const int wave = SeaOption(CGameOptions::OCEAN_WAVE);
@@ -790,7 +784,10 @@ bool CSeaScene::IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR
     return IntersectGround(segment, nullptr) != 0;
 }
 
-float CSeaScene::GetSeaSurfaceHeight(float x, float z) { return m_pOcean ? m_pOcean->GetSurfaceHeight(x, z) : 0.0f; }
+float CSeaScene::GetSeaSurfaceHeight(float x, float z)
+{
+    return m_pOcean ? m_pOcean->GetHeight(D3DXVECTOR4(x, 0.0f, z, 1.0f)) : 0.0f;
+}
 
 float CSeaScene::GetGroundHeight(float x, float z)
 {
@@ -808,33 +805,25 @@ int CSeaScene::CanMoveTo(float x, float z)
 
 // ---- The ocean's questions --------------------------------------------------------
 
-D3DXVECTOR4 CSeaScene::GetWaterColor(int index) const
+D3DXVECTOR4 CSeaScene::GetPublishedWaterColor(int index) const
 {
     if (!m_pColors) return index == 0 ? D3DXVECTOR4(0.1f, 0.3f, 0.4f, 1.0f) : D3DXVECTOR4(0.0f, 0.1f, 0.2f, 1.0f);
     return GetPublishedColorSet().water[std::clamp(index, 0, 2)];
 }
 
-D3DXVECTOR4 CSeaScene::GetWind() const
+void CSeaScene::GetWind(D3DXVECTOR4& wind) const
 {
     const SSeaWeather weather = ReadWeather();
     const float scale = static_cast<float>(weather.windForce) * 100.0f;
-    return {weather.windX * scale, 0.0f, weather.windZ * scale, 0.0f};
+    wind = D3DXVECTOR4(weather.windX * scale, 0.0f, weather.windZ * scale, 0.0f);
 }
 
-const D3DCOLORVALUE& CSeaScene::GetWaterColour(int index) const
+const CShoalTexture* CSeaScene::GetShoalMap() const
 {
-    const int i = std::clamp(index, 0, 2);
-    m_waterColours[i] = ToColour(GetWaterColor(i));
-    return m_waterColours[i];
+    return m_shoalMap.GetTexture().GetTexture() ? &m_shoalMap.GetTexture() : nullptr;
 }
 
-D3DCOLORVALUE CSeaScene::GetSkyColour() const
-{
-    if (!m_pSky || !m_pSeaCamera) return {1.0f, 1.0f, 1.0f, 1.0f};
-    return ToColour(m_pSky->GetColorAt(m_pSeaCamera->GetEye()));
-}
-
-float CSeaScene::GetSunGlitter() const
+float CSeaScene::GetSunReflectionScale() const
 {
     const float cover = m_pSky ? std::min(m_pSky->GetCloudCover(), 1.0f) : 0.0f;
     return 0.05f * (1.0f - cover);
@@ -930,7 +919,7 @@ void CSeaRenderer::Render()
     // farthest first.
     if (device) device->SetAlphaBlendEnable(FALSE);
     for (C3DObject* object : m_drawn) object->DrawOpaque(device);
-    if (CDXFlatOcean* ocean = scene.GetOcean()) ocean->Draw(device);
+    if (COcean* ocean = scene.GetOcean()) ocean->Draw(device);
     if (device) {
         GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
         GetAccessoryManager().DrawGroundPass1(device);

@@ -21,6 +21,7 @@
 #include "world/sea/seaweather.h"
 #include "world/sea/shoal.h"
 #include "world/environment/seasky.h"
+#include "world/sea/ocean.h"
 #include "world/terrain/lodterrain.h"
 
 class CSeaScene;
@@ -138,31 +139,35 @@ public:
     float GetSeaSurfaceHeight(float x, float z) override;
     bool IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR4& to) override;
 
-    // The ocean's questions.
-    const D3DCOLORVALUE& GetWaterColour(int index) const override;
-    D3DCOLORVALUE GetSkyColour() const override;
-    const CParallelLight& GetLight() const override { return m_sunLight; }
-    // Options "ocean_reflect" and "ocean_refract" not 0.
-    BOOL IsReflectionOn() const override;
-    BOOL IsRefractionOn() const override;
+    // The ocean's questions: the published water, deep-water and shoal
+    // colours, the sun's light, the weather's wind and the sun's glitter
+    // under the clouds; the shoal mask map while one is loaded.
+    D3DXVECTOR4 GetWaterColor() const override { return GetPublishedWaterColor(0); }
+    D3DXVECTOR4 GetDeepWaterColor() const override { return GetPublishedWaterColor(1); }
+    D3DXVECTOR4 GetShoalColor() const override { return GetPublishedWaterColor(2); }
+    void GetLight(CParallelLight& light) const override { light = m_sunLight; }
+    void GetWind(D3DXVECTOR4& wind) const override;
+    float GetSunReflectionScale() const override;
+    const CShoalTexture* GetShoalMap() const override;
+    const CShoalTexture* GetShoalTexture() const override { return GetShoalMap(); }
     // The ocean's passes: what the water mirrors, what shows through it, the
-    // shoals, what lies on its surface, the ships in it and the coast line.
-    void DrawReflection(C3DDevice* device) override;
-    void DrawRefraction(C3DDevice* device) override;
-    void DrawShoals(C3DDevice* device) override;
+    // shoals; in its draw what lies on its surface, the ships in it and the
+    // coast line.
+    void RenderReflection(C3DDevice* device) override;
+    void RenderRefraction(C3DDevice* device) override;
+    void RenderShoal(C3DDevice* device) override;
     void DrawOnSurface(C3DDevice* device) override;
     void DrawShipsInSurface(C3DDevice* device) override;
     void DrawCoastLine(C3DDevice* device) override;
-    D3DXVECTOR4 GetWaterColor(int index) const;
-    D3DXVECTOR4 GetWind() const;
-    float GetSunGlitter() const;
+    // Colour 0 water, 1 deep water, 2 shoals of the published colour set.
+    D3DXVECTOR4 GetPublishedWaterColor(int index) const;
 
     // The own character's weather as the managers read it.
     SSeaWeather ReadWeather() const;
 
     CSeaSceneCamera* GetSeaCamera() const { return m_pSeaCamera; }
     CSeaAreaGrid* GetGrid() const { return m_pGrid.get(); }
-    CDXFlatOcean* GetOcean() const { return m_pOcean.get(); }
+    COcean* GetOcean() const { return m_pOcean.get(); }
     SkyManager* GetSky() const { return m_pSky.get(); }
     CCloudManager* GetClouds() const { return m_pClouds.get(); }
     CLensFlare* GetLensFlare() const { return m_pLensFlare.get(); }
@@ -172,7 +177,7 @@ public:
     CFallParticleManager* GetFallParticles() const { return m_pFall.get(); }
     CColorManager* GetColors() const { return m_pColors.get(); }
     CShoalModelSet& GetShoalModels() { return m_shoalModels; }
-    CShoalMap& GetShoalMap() { return m_shoalMap; }
+    CShoalMap& GetShoalMaskMap() { return m_shoalMap; }
     CScreenFlash& GetScreenFlash() { return m_flash; }
     CParallelLight& GetLight(int index) { return m_lights[index]; }
     CHemisphereLight& GetHemisphereLight() { return m_hemisphere; }
@@ -210,9 +215,7 @@ private:
     CScreenFlash m_flash;
     CSeaSceneCamera* m_pSeaCamera = nullptr;
     std::unique_ptr<CSeaAreaGrid> m_pGrid;
-    std::unique_ptr<CDXFlatOcean> m_pOcean;
-    // The published water colours as the ocean reads them.
-    mutable D3DCOLORVALUE m_waterColours[3] = {};
+    COceanPtr m_pOcean;
     CParallelLight m_sunLight;
     std::unique_ptr<SkyManager> m_pSky;
     std::unique_ptr<CCloudManager> m_pClouds;

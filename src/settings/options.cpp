@@ -219,6 +219,7 @@ void CGameOptions::ReadRenderS()
         {OCEAN_SUN, "render_d", "ocean_sun", 0},
         {SEA_FOV, "render_d", "seafov", 1},
         {SEA_FAR, "render_d", "seafar", 1},
+        {OCEAN_TEX, "render_d", "ocean_tex", 0},
     };
     for (const auto& key : kSeaKeys)
         m_seaOptions[key.option] = static_cast<int>(GetProfileIntA(key.section, key.key, key.fallback));
@@ -251,6 +252,46 @@ void CGameOptions::TakeDeviceCaps(C3DDevice& device)
     const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
     m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
     m_nLightCount = static_cast<int>(device.GetCaps().MaxActiveLights);
+    ApplyOceanOptions(device);
+}
+
+void CGameOptions::ApplyOceanOptions(C3DDevice& device)
+{
+    SOceanValues& v = m_ocean;
+    v.type = m_seaOptions[OCEAN_TYPE];
+    if (v.type == 2 && !IsPixelShaderUsable(device, 2, 0)) {
+        v.type = 1;
+        m_seaOptions[OCEAN_TYPE] = 1;
+        WriteProfileIntA("render_d", "ocean_type", 1);
+    }
+    v.renderTargetFormat =
+        device.CheckRenderTargetFormat(m_oceanRenderTarget, 0) ? m_oceanRenderTarget : D3DFMT_UNKNOWN;
+    const bool targets = v.renderTargetFormat != D3DFMT_UNKNOWN;
+    v.shoal = targets && m_seaOptions[OCEAN_SHOAL] ? 2 : 0;
+    v.wave = targets ? m_seaOptions[OCEAN_WAVE] : 0;
+    v.reflect = targets ? m_seaOptions[OCEAN_REFLECT] : 0;
+    v.refract = targets ? m_seaOptions[OCEAN_REFRACT] : 0;
+    v.sun = targets ? m_seaOptions[OCEAN_SUN] : (m_seaOptions[OCEAN_SUN] ? 1 : 0);
+    v.textureSize = std::clamp(m_seaOptions[OCEAN_TEX], 0, 1);
+    v.pixelShader = m_bOceanPixelShader && device.GetCaps().PixelShaderVersion >= D3DPS_VERSION(1, 1);
+    v.partialPrecision = m_bOceanPartialPrecision;
+}
+
+BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor)
+{
+    // No adapter of the vendor is known to this client to fail them yet.
+    return IsPixelShaderUsable(device, major, minor, std::vector<DWORD>{});
+}
+
+BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor, const std::vector<DWORD>& excludedAdapters)
+{
+    if (device.GetCaps().PixelShaderVersion < D3DPS_VERSION(major, minor)) return FALSE;
+    if (major < 2 || excludedAdapters.empty()) return TRUE;
+    D3DADAPTER_IDENTIFIER9 identifier{};
+    if (!device.GetAdapterIdentifier(&identifier) || identifier.VendorId != 0x10DE) return TRUE;
+    return std::find(excludedAdapters.begin(), excludedAdapters.end(), identifier.DeviceId) == excludedAdapters.end()
+               ? TRUE
+               : FALSE;
 }
 
 int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const

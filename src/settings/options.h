@@ -329,10 +329,38 @@ public:
         SEA_FOV,
         SEA_FAR,
         CLOUD_BLENDING,
+        OCEAN_TEX,
         SEA_OPTION_COUNT
     };
     int GetSeaOption(SeaOption option) const { return m_seaOptions[option]; }
     void SetSeaOption(SeaOption option, int value) { m_seaOptions[option] = value; }
+
+    // The ocean's values as applied to the device (ApplyOceanOptions): what
+    // the ocean environment answers from. Stored "ocean_type" 2 falls back to
+    // 1 (the stored setting too) without pixel shader 2.0; without a
+    // render-target format, shoal, wave, reflect and refract are 0 and sun
+    // is 0 or 1; "ocean_tex" is held to 0..1; the pixel shader flag needs
+    // pixel shader 1.1.
+    struct SOceanValues {
+        int type = 0;
+        D3DFORMAT renderTargetFormat = D3DFMT_UNKNOWN;
+        int shoal = 0;
+        int wave = 0;
+        int reflect = 0;
+        int refract = 0;
+        int sun = 0;
+        int textureSize = 0;
+        BOOL pixelShader = FALSE;
+        BOOL partialPrecision = FALSE;
+    };
+    void ApplyOceanOptions(C3DDevice& device);
+    const SOceanValues& GetOceanValues() const { return m_ocean; }
+    // The stored values that are no profile keys: the render-target format
+    // of the ocean's targets, whether its pixel shaders may be used and
+    // whether they compile at partial precision.
+    void SetOceanRenderTargetFormat(D3DFORMAT format) { m_oceanRenderTarget = format; }
+    void SetOceanPixelShaderFlag(BOOL on) { m_bOceanPixelShader = on; }
+    void SetOceanPartialPrecision(BOOL on) { m_bOceanPartialPrecision = on; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -369,10 +397,19 @@ private:
     float m_fFarClip = 100000.0f;
     int m_nLandReflect = 0;
     int m_nLandRefract = 0;
-    int m_seaOptions[SEA_OPTION_COUNT] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+    int m_seaOptions[SEA_OPTION_COUNT] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0};
+    D3DFORMAT m_oceanRenderTarget = D3DFMT_A8R8G8B8;
+    BOOL m_bOceanPixelShader = TRUE;
+    BOOL m_bOceanPartialPrecision = FALSE;
+    SOceanValues m_ocean;
     char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
+
+// Whether the device runs pixel shaders of at least major.minor; from
+// version 2 on, not on the listed adapters of vendor 0x10DE (device ids).
+BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor);
+BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor, const std::vector<DWORD>& excludedAdapters);
 
 // The shortcut settings: the twelve function-key slots (slot i for key
 // F(i+1)) and the table of the 75 shortcut ids with the ones the shortcut

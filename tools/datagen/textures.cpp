@@ -1,5 +1,7 @@
 #include "textures.h"
 
+#include "ocean_textures.h"
+
 #include <cstring>
 
 namespace datagen {
@@ -198,6 +200,7 @@ bool WriteTextureSeeds(const std::filesystem::path& folder, std::string& error)
         {"xftx_two_images_bgr.bin", MakeXftx({SamplePaletteImage(4, 4, 3, 2), SampleArgbImage(2, 8, 2)}, 1)},
         {"xftx_cut.bin", cut},
         {"mftf_reserved.bin", MakeMftf({{kFormatA8R8G8B8, TreeArgb()}}, 1)},
+        {"xftx_ocean_frames.bin", OceanTextureFile()},
     };
     return WriteSeedFiles(folder, seeds, error);
 }

@@ -1,5 +1,7 @@
 #include "app/services/gameresources.h"
 
+#include "app/services/shaderresources.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +78,12 @@ void Register()
     // The game's cursor (160): a cursor group header without images; the
     // display draws its own pointer.
     resources.resources.push_back(Resource(RT_GROUP_CURSOR, MAKEINTRESOURCEA(160), {0, 0, 2, 0, 0, 0}));
+    // The shaders of the sea and sky (type "SHADER"), by numeric id.
+    std::size_t shaderCount = 0;
+    const SShaderResource* shaders = GetShaderResources(&shaderCount);
+    for (std::size_t i = 0; i < shaderCount; ++i)
+        resources.resources.push_back(Resource(kShaderResourceType, MAKEINTRESOURCEA(shaders[i].id),
+                                               {shaders[i].bytes, shaders[i].bytes + shaders[i].size}));
     platform::RegisterModule(std::move(resources));
 
     platform::ModuleDefinition codec;

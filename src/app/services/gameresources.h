@@ -18,5 +18,8 @@ inline constexpr WORD kLocalisationResourceId = 129;
 inline constexpr LONG kLocalisationCodePage = 936;
 inline constexpr const char* kLocalisationText = "RyOnline";
 
+// The resource type of the sea's and sky's shaders in the resource library.
+inline constexpr const char* kShaderResourceType = "SHADER";
+
 // Registers everything above; calling it again changes nothing.
 void RegisterGameResources();

@@ -21,6 +21,7 @@ class C3DDevice;
 class CCamera;
 class CTexturePalettePool;
 class CDXVertexShaderEmulator;
+class CTextureCreator;
 
 // Base of every object that owns Direct3D resources. The device tells the
 // objects of its list, in list order, that the device is lost (release the
@@ -108,6 +109,12 @@ public:
     float GetPassValue() const { return m_fPassValue; }
     void SetPassValue(float value) { m_fPassValue = value; }
 
+    // The application's texture creator, which the objects drawn on this
+    // device load their texture sets with (null until the application
+    // hands it over).
+    void SetTextureCreator(CTextureCreator* creator) { m_pTextureCreator = creator; }
+    CTextureCreator* GetTextureCreator() const { return m_pTextureCreator; }
+
     // Appends the object at the tail of the device-memory list.
     void AddDeviceMemory(CDXDeviceMemory* object);
     int GetDeviceMemoryCount() const;
@@ -143,6 +150,7 @@ private:
     WNDPROC m_pSavedDeviceProc = nullptr;
     CLinkedListItem m_memoryHead, m_memoryTail;
     CCamera* m_pCamera = nullptr;
+    CTextureCreator* m_pTextureCreator = nullptr;
     DWORD m_dwClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     D3DCOLOR m_clearColour = 0;
     int m_nGammaLevel = 256;

@@ -466,7 +466,7 @@ HRESULT CDXRenderState::SetDeviceTexture(DWORD stage, IDirect3DBaseTexture9* tex
     return m_pDevice ? m_pDevice->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
 }
 
-BOOL CDXRenderState::IsTextureAddressSupported(DWORD u, DWORD v) const
+BOOL CDXRenderState::SupportsTextureAddress(DWORD u, DWORD v) const
 {
     static const DWORD kBits[6] = {0, 0x1, 0x2, 0x4, 0x8, 0x20};
     const DWORD ub = u < 6 ? kBits[u] : 0;

@@ -221,7 +221,7 @@ public:
     void DisableTextureTransform(DWORD stage);
     // Not cached.
     HRESULT SetDeviceTexture(DWORD stage, IDirect3DBaseTexture9* texture);
-    BOOL IsTextureAddressSupported(DWORD u, DWORD v) const;
+    BOOL SupportsTextureAddress(DWORD u, DWORD v) const;
 
     // Texture-stage records.
     void SetActiveStageCount(DWORD count);
@@ -304,6 +304,12 @@ public:
     // The lock mask: other drawing code sets and clears its bits around a
     // pass whose states must survive.
     DWORD m_dwLockMask = 0;
+    // While locked, alpha-test enable, function and reference keep their
+    // values.
+    void SetAlphaTestLock(BOOL on)
+    {
+        m_dwLockMask = on ? (m_dwLockMask | LOCK_ALPHATEST) : (m_dwLockMask & ~LOCK_ALPHATEST);
+    }
 
     const SCache& GetCache() const { return m_cache; }
     CDXStateStack& GetStateStack() { return m_stateStack; }

@@ -546,25 +546,25 @@ DWORD NextAddress(DWORD mode)
 
 DWORD FirstAlone(C3DDevice& device, DWORD mode)
 {
-    for (int i = 0; i < 4 && !device.IsTextureAddressSupported(mode, mode); ++i) mode = NextAddress(mode);
-    return device.IsTextureAddressSupported(mode, mode) ? mode : D3DTADDRESS_WRAP;
+    for (int i = 0; i < 4 && !device.SupportsTextureAddress(mode, mode); ++i) mode = NextAddress(mode);
+    return device.SupportsTextureAddress(mode, mode) ? mode : D3DTADDRESS_WRAP;
 }
 
 void FitAddressModes(C3DDevice& device, BYTE* layer)
 {
     DWORD u = layer[8], v = layer[9];
-    if (device.IsTextureAddressSupported(u, v)) return;
+    if (device.SupportsTextureAddress(u, v)) return;
     if (u == v) {
         u = v = FirstAlone(device, u);
-    } else if (device.IsTextureAddressSupported(u, u)) {
+    } else if (device.SupportsTextureAddress(u, u)) {
         v = u;
-    } else if (device.IsTextureAddressSupported(v, v)) {
+    } else if (device.SupportsTextureAddress(v, v)) {
         u = v;
     } else {
         const DWORD first = FirstAlone(device, u);
         const DWORD second = FirstAlone(device, NextAddress(first));
         u = first;
-        v = device.IsTextureAddressSupported(first, second) ? second : first;
+        v = device.SupportsTextureAddress(first, second) ? second : first;
     }
     layer[8] = static_cast<BYTE>(u);
     layer[9] = static_cast<BYTE>(v);

@@ -11,12 +11,6 @@ bool CLensFlare::AddElement(int kind, float position, float first, float second,
     return true;
 }
 
-std::unique_ptr<CDXFlatOcean> OceanFactory::Create(C3DDevice* device, IOceanEnvironment* environment, int,
-                                                   float farDistance)
-{
-    return CreateFlatOcean(device, environment, farDistance);
-}
-
 void SkyManager::Draw(C3DDevice* device)
 {
     ++m_nDraws;

@@ -1,7 +1,7 @@
-// The sky, the lens flare, the ocean, the beach waves and the storm particles
-// as the sea scene builds and drives them.
+// The sky, the lens flare, the beach waves and the storm particles as the
+// sea scene builds and drives them.
 // Placeholder: until the sea and sky are built, a sky with a fixed sun and no
-// cloud cover (drawn as a plain gradient), the flat ocean, and beach waves and storm
+// cloud cover (drawn as a plain gradient), and beach waves and storm
 // particles that keep what they are given; each counts its calls and answers
 // success. The lens flare keeps its elements as the flare orders them.
 #pragma once
@@ -11,10 +11,11 @@
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/device/device.h"
-#include "world/environment/oceanenv.h"
+#include "world/environment/colouredstrip.h"
 #include "world/environment/seaenvironment.h"
 
 class CEffectManager;
+class COcean;
 
 class SkyManager {
 public:
@@ -114,13 +115,6 @@ private:
     D3DXVECTOR4 m_lastSun{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// The ocean of option "ocean_type" for a scene's environment: until the
-// wave oceans are built, the flat ocean; null without a device.
-struct OceanFactory {
-    static std::unique_ptr<CDXFlatOcean> Create(C3DDevice* device, IOceanEnvironment* environment, int oceanType,
-                                                float farDistance);
-};
-
 class CRyLODTerrain;
 
 class CBeachWave : public CDXDeviceMemory {
@@ -148,7 +142,7 @@ public:
         m_nCount = count;
         return 1;
     }
-    void Update(float dt, CDXFlatOcean*) { m_fTime += dt; }
+    void Update(float dt, COcean*) { m_fTime += dt; }
     void Draw(C3DDevice*) { ++m_nDraws; }
     void Release() { m_pEffects = nullptr; }
     float GetRange() const { return m_fRange; }

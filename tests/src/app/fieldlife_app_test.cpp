@@ -125,9 +125,11 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
     ASSERT_NE(land->GetEnvironment().clouds, nullptr);
     ASSERT_NE(land->GetGround(), nullptr);
     const datagen::FieldEnvironment town = datagen::SampleTownEnvironment();
-    EXPECT_EQ(land->GetOceanFadeDistance(), town.fadeDistance);
-    EXPECT_EQ(land->GetLight().colour.g, town.oceanLight[1]);
-    EXPECT_EQ(land->GetLight().ambient.b, town.oceanLight2[2]);
+    EXPECT_EQ(land->GetFadeDistance(), town.fadeDistance);
+    CParallelLight light;
+    land->GetLight(light);
+    EXPECT_EQ(light.colour.g, town.oceanLight[1]);
+    EXPECT_EQ(light.ambient.b, town.oceanLight2[2]);
     // The bird in view, as the frames place it.
     land->GetCamera()->SetEyeAndTarget(D3DXVECTOR4(0, 1500, 2000, 1), D3DXVECTOR4(0, 300, 0, 1));
     const CRyChildSeagull* bird = land->GetSeagulls().GetBird(0);
@@ -141,6 +143,8 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
         SCOPED_TRACE(testing::Message() << r.reflect << ' ' << r.refract);
         options.SetLandReflect(r.reflect);
         options.SetLandRefract(r.refract);
+        // A changed setting takes effect with the next ocean.
+        ASSERT_TRUE(land->GetEnvironment().CreateOcean(&app->GetDevice(), land));
         // Back to the same corner of the bird's loop every time.
         Frame(4000 - clock.Now() % 4000 + 2000);
         const DWORD clouds = land->GetEnvironment().clouds->GetDrawCount();

@@ -17,6 +17,7 @@
 #include "scenes/portscene.h"
 #include "settings/options.h"
 #include "world/environment/seasky.h"
+#include "world/sea/flatocean.h"
 #include "world/ships/landbattleres.h"
 #include "world/ships/seagull.h"
 
@@ -60,7 +61,7 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     Frame();
     // The frame drew with the town's linear fog.
     EXPECT_EQ(app->GetDevice().GetCache().fogType, 3u);
-    EXPECT_GT(land->GetEnvironment().ocean->GetDrawCount(), 0u);
+    EXPECT_GT(static_cast<CDXFlatOcean*>(land->GetEnvironment().ocean.get())->GetDrawCount(), 0u);
     EXPECT_EQ(land->GetGroundHeight(123.0f, 456.0f), 0.0f);
 }
 

@@ -18,11 +18,13 @@
 #include "game/model/battlestate.h"
 #include "scenes/magicmanager.h"
 #include "scenes/seascene.h"
+#include "ocean_textures.h"
 #include "sea_colors.h"
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
+#include "world/sea/ocean.h"
 
 namespace {
 
@@ -382,6 +384,7 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT, CGameOptions::OCEAN_SUN})
         GetGameOptions().SetSeaOption(option, 3);
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
     // The player is known before the field is ready, so that the colours of
     // its cell are placed (the published colours outlive a scene).
     CRyCharacter* own = SailingOwn();
@@ -442,6 +445,81 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const DWORD top = pixels.at(pixels.width / 2, 4);
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "a blue sky";
     EXPECT_NE(top & 0xFFFFFF, bottom & 0xFFFFFF);
+}
+
+// The ocean's render passes in the running client: each frame draws the
+// reflection, refraction, foam and shadow targets before the water; a lost
+// and reset device releases and rebuilds the targets and the shared vertex
+// shader, and the next frame draws into the new targets again.
+TEST_F(SeaSceneTest, TheOceansPassesPrecedeTheWaterAndSurviveADeviceReset)
+{
+    for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT})
+        GetGameOptions().SetSeaOption(option, 1);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_SUN, 2);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    auto* ocean = dynamic_cast<CDXOcean*>(sea->GetOcean());
+    ASSERT_NE(ocean, nullptr);
+    ASSERT_NE(ocean->GetReflectionTarget(), nullptr);
+    // The animated ocean texture of the generated tree's data file 55.
+    auto* texture = static_cast<CTextureSet*>(ocean->GetOceanTexture());
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->GetEntry(0), nullptr);
+    EXPECT_EQ(texture->GetEntry(0)->frameCount, datagen::kOceanTextureFrames);
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    auto* recorder = d3d9sim::GetRecorder(device);
+    recorder->SetCommandsEnabled(true);
+    Frame();
+
+    // The targets bound in a frame, in order ('r' reflection, 'f'
+    // refraction, 'o' foam, 'b' back buffer), and 'w' a world draw on the
+    // back buffer.
+    auto targets = [&](const d3d9sim::Frame& frame) {
+        auto id = [](IDirect3DTexture9* t) {
+            IDirect3DSurface9* s = nullptr;
+            if (!t || t->GetSurfaceLevel(0, &s) != D3D_OK) return 0u;
+            s->Release();
+            return d3d9sim::ObjectId(s);
+        };
+        const std::uint32_t r = id(ocean->GetReflectionTarget()), f = id(ocean->GetRefractionTarget()),
+                            o = id(ocean->GetFoamTarget());
+        std::string out;
+        bool back = true;
+        for (const d3d9sim::Command& c : frame.commands) {
+            if (c.op == d3d9sim::Op::SetRenderTarget) {
+                back = c.arg[1] != r && c.arg[1] != f && c.arg[1] != o;
+                out += c.arg[1] == r ? 'r' : c.arg[1] == f ? 'f' : c.arg[1] == o ? 'o' : 'b';
+            }
+            if (back && c.op == d3d9sim::Op::Draw && !(frame.draws[c.draw].fvf & D3DFVF_XYZRHW) &&
+                (out.empty() || out.back() != 'w'))
+                out += 'w';
+        }
+        return out;
+    };
+    Frame();
+    ASSERT_FALSE(recorder->Completed().empty());
+    const std::string first = targets(recorder->Completed().back());
+    // Reflection, refraction, foam, then the shadow into the reflection's
+    // alpha, each followed by the back buffer, before the water.
+    EXPECT_EQ(first.substr(0, 8), "rbfbobrb") << first;
+    EXPECT_NE(first.find('w', 8), std::string::npos) << first;
+
+    const std::uint32_t before = d3d9sim::ObjectId(ocean->GetReflectionTarget());
+    d3d9sim::LoseDevice(device, 1);
+    Frame();
+    Frame();
+    ASSERT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    ASSERT_NE(ocean->GetReflectionTarget(), nullptr);
+    EXPECT_NE(d3d9sim::ObjectId(ocean->GetReflectionTarget()), before);
+    EXPECT_NE(ocean->GetVertexShader(), nullptr);
+    Frame();
+    const std::string again = targets(recorder->Completed().back());
+    EXPECT_EQ(again.substr(0, 8), "rbfbobrb") << again;
+    // At the client's exit the ocean leaves nothing of the device behind.
+    Shutdown();
+    EXPECT_EQ(d3d9sim::LiveObjectCount(), 0);
 }
 
 // While a sea battle runs and the player shows battle areas (client flag

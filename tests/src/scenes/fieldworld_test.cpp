@@ -8,6 +8,7 @@
 #include "engine3d/device/device.h"
 #include "field_env.h"
 #include "scenes/fieldworld.h"
+#include "world/sea/flatocean.h"
 #include "settings/options.h"
 #include "../world/field/world_fixture.h"
 
@@ -42,10 +43,10 @@ TEST(LandFieldEnvironment, ATownWithSeaTakesItsWaterAndMakesTheFlatOcean)
     EXPECT_FLOAT_EQ(land.lights[3].ambient.b, 0.35f);
     EXPECT_EQ(land.lights[3].direction.y, -1.0f);
     EXPECT_FLOAT_EQ(land.fadeDistance, 8000.0f);
-    EXPECT_FLOAT_EQ(ocean.GetWaterColour(0).g, 0.3f);
-    EXPECT_FLOAT_EQ(ocean.GetWaterColour(1).b, 0.25f);
+    EXPECT_FLOAT_EQ(ocean.GetWaterColor().y, 0.3f);
+    EXPECT_FLOAT_EQ(ocean.GetDeepWaterColor().z, 0.25f);
     ASSERT_TRUE(land.ocean);
-    EXPECT_EQ(land.ocean->GetFarDistance(), 50000.0f);
+    EXPECT_EQ(static_cast<CDXFlatOcean*>(land.ocean.get())->GetMinimumExtent(), 50000.0f);
     ASSERT_TRUE(land.clouds);
     EXPECT_EQ(land.clouds->GetFarDistance(), 50000.0f);
     EXPECT_EQ(land.clouds->GetExtra()[0], datagen::SampleTownEnvironment().skyB[112]);
@@ -70,7 +71,7 @@ TEST(LandFieldEnvironment, WithoutSeaOrFogTheDefaultsHold)
     EXPECT_EQ(land.fogA.PackedColour(), 0xFFFFFFFFu);
     EXPECT_FALSE(land.ocean);
     EXPECT_EQ(land.fadeDistance, CRyOceanEnvironment::kDefaultFadeDistance);
-    EXPECT_FLOAT_EQ(ocean.GetWaterColour(0).g, 0.3f);  // the default, untouched
+    EXPECT_FLOAT_EQ(ocean.GetWaterColor().y, 112.0f / 255.0f);  // the default, untouched
     EXPECT_FLOAT_EQ(land.lights[3].colour.g, 0.85f);
 
     // Far clouds that cannot be made fail.
@@ -93,7 +94,7 @@ TEST(HarbourEnvironment, TakesFogsLightsSkyAndWater)
     EXPECT_FLOAT_EQ(harbour.oceanLight.colour.g, 0.85f);
     EXPECT_EQ(harbour.oceanLight.direction.y, -1.0f);
     EXPECT_FLOAT_EQ(harbour.fadeDistance, 12000.0f);
-    EXPECT_FLOAT_EQ(ocean.GetWaterColour(0).b, 0.45f);
+    EXPECT_FLOAT_EQ(ocean.GetWaterColor().z, 0.45f);
     // No sky without a device: the harbour fails.
     CHarbourEnvironment none;
     EXPECT_FALSE(none.Apply(env, nullptr, 100000.0f, &ocean));

@@ -1,53 +1,8 @@
-#include "world/environment/oceanenv.h"
+#include "world/environment/colouredstrip.h"
 
 #include <cstring>
 
-#include "engine3d/core/camera.h"
 #include "engine3d/device/device.h"
-
-void CRyOceanEnvironment::SetWaterColours(const float first[4], const float second[4])
-{
-    m_water[0] = {first[0], first[1], first[2], first[3]};
-    m_water[1] = {second[0], second[1], second[2], second[3]};
-}
-
-std::unique_ptr<CDXFlatOcean> CreateFlatOcean(C3DDevice* device, IOceanEnvironment* environment, float farDistance)
-{
-    if (!device) return nullptr;
-    return std::make_unique<CDXFlatOcean>(environment, farDistance);
-}
-
-void CDXFlatOcean::PrePass(C3DDevice* device)
-{
-    ++m_nPrePasses;
-    if (!m_pEnvironment) return;
-    const BOOL reflect = m_pEnvironment->IsReflectionOn(), refract = m_pEnvironment->IsRefractionOn();
-    // The passes run in a device scene of their own, before the frame's.
-    if ((!reflect && !refract) || !BeginDeviceScene(device)) return;
-    if (reflect) m_pEnvironment->DrawReflection(device);
-    if (refract) m_pEnvironment->DrawRefraction(device);
-    device->GetDevice()->EndScene();
-}
-
-void CDXFlatOcean::Draw(C3DDevice* device)
-{
-    ++m_nDraws;
-    if (!m_pEnvironment) return;
-    m_pEnvironment->DrawShoals(device);
-    if (const CCamera* camera = device ? device->GetCamera() : nullptr) {
-        const D3DXVECTOR4& eye = camera->GetEye();
-        const float r = m_fFarDistance > 0.0f ? m_fFarDistance : camera->GetFar();
-        const D3DXVECTOR4 corners[4] = {{eye.x - r, 0.0f, eye.z - r, 1.0f},
-                                        {eye.x - r, 0.0f, eye.z + r, 1.0f},
-                                        {eye.x + r, 0.0f, eye.z - r, 1.0f},
-                                        {eye.x + r, 0.0f, eye.z + r, 1.0f}};
-        const D3DCOLORVALUE& water = m_pEnvironment->GetWaterColour(0);
-        m_plane.DrawInWorld(device, corners, D3DCOLOR_COLORVALUE(water.r, water.g, water.b, 1.0f));
-    }
-    m_pEnvironment->DrawOnSurface(device);
-    m_pEnvironment->DrawShipsInSurface(device);
-    m_pEnvironment->DrawCoastLine(device);
-}
 
 void CColouredStrip::Release()
 {
