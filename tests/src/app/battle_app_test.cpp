@@ -7,6 +7,7 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
+#include "recording_battle_cues.h"
 #include "win32/timeapi.h"
 
 namespace {
@@ -36,13 +37,14 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
     EXPECT_TRUE(host.IsSeaBattleParticipant(0x01000002));
     EXPECT_FALSE(host.IsSeaBattleParticipant(0x01000009));
     EXPECT_GT(host.GetSeaBattleRange(), 0.0f);
-    EXPECT_TRUE(app->GetCommandHost().GetOuterStateFlags() & 2);
-    EXPECT_TRUE(app->GetCommandHost().IsInSecondSide(0x01000002));
-    const size_t cues = app->GetBattles().outlets.GetCues().size();
+    EXPECT_TRUE(GetCommandController()->GetStateFlags() & 2);
+    EXPECT_TRUE(app->GetSeaBattle().IsInSecondSide(0x01000002));
+    auto* const recorded = new CRecordingBattleCues;
+    app->GetBattles().outlets.SetCues(std::unique_ptr<IBattleCues>(recorded));
     EXPECT_EQ(frame->RunShortcutAction(43), 1);
-    ASSERT_EQ(app->GetBattles().outlets.GetCues().size(), cues + 1);
-    EXPECT_EQ(app->GetBattles().outlets.GetCues().back().kind, EBattleCue::SeaSlot);
-    EXPECT_EQ(app->GetBattles().outlets.GetCues().back().a, 2);
+    ASSERT_EQ(recorded->cues.size(), 1u);
+    EXPECT_EQ(recorded->cues.back().kind, EBattleCue::SeaSlot);
+    EXPECT_EQ(recorded->cues.back().a, 2);
 
     // A refused fire request clears the battle's target.
     app->GetSeaBattle().SetTarget(0x01000002, timeGetTime());

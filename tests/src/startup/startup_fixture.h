@@ -9,6 +9,7 @@
 
 #include "../ui/window_fixture.h"
 #include "framework/gameframe.h"
+#include "common/hostregistration.h"
 #include "startup/startuphost.h"
 #include "user/mfc_winapp.h"
 #include "win32/timeapi.h"
@@ -33,6 +34,7 @@ public:
     BOOL windowed = TRUE;
     CWnd* mainFrame = nullptr;
     C3DDevice* device = nullptr;
+    CHostRegistration<IStartupHost> registration{this};
 };
 
 // A frame that keeps the scene requests instead of switching.
