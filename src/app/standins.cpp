@@ -10,10 +10,12 @@
 #include "scenes/nullcommandworld.h"
 #include "settings/nullsoundplayer.h"
 #include "world/characters/nullchararecords.h"
+#include "world/field/nullmaptexts.h"
 
 void RegisterStandIns(CRyOnlineApp& app)
 {
     app.GetAffairStack().SetCues(std::make_unique<CNullAffairCues>());
+    app.GetAffairStack().SetMapTexts(std::make_unique<CNullMapTexts>());
     app.GetCommands().SetHud(std::make_unique<CNullCommandHud>());
     app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
     app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>());
