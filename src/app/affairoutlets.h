@@ -14,6 +14,4 @@ public:
     // The sea scene's coordinates; the scene has no map yet, which makes them 0 and 0.
     BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) override;
     CString GetCurrentAreaName() override;
-    // The map holds no key texts yet.
-    BOOL GetMapText(LONG, CString&) override { return FALSE; }
 };

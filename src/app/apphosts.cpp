@@ -360,6 +360,8 @@ void CAppCommandHost::DeactivateTopWindow()
 
 void CAppCommandHost::PlaySoundEffect(int sound) { GetSoundSystem().PlayEffect(sound, 0); }
 
+void CAppCommandHost::PlaySoundEffectEx(int sound, int a, int b) { GetSoundSystem().PlayEffectEx(sound, a, b); }
+
 int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 {
     CGameCore& core = m_app.GetGameCore();
@@ -378,7 +380,6 @@ int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 DWORD CAppCommandHost::GetOuterStateFlags()
 {
     DWORD flags = IsEventRunning() ? DWORD(CCommandController::STATE_SUB_LIST_OR_EVENT) : 0;
-    if (IsSeaBattleRunning() || IsLandBattleRunning()) flags |= CCommandController::STATE_BATTLE;
     if (m_app.GetMailStore().HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
     return flags;
 }
@@ -390,33 +391,15 @@ BOOL CAppCommandHost::IsEventRunning()
     return GetBlackoutControl().IsActive();
 }
 
-BOOL CAppCommandHost::IsSeaBattleRunning() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
-BOOL CAppCommandHost::IsLandBattleRunning() { return m_app.GetLandBattle().IsActive(); }
 BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
-BOOL CAppCommandHost::IsInSecondSide(DWORD characterId)
-{
-    return m_app.GetSeaBattle().IsInSecondSide(LONG(characterId));
-}
 
 int CAppCommandHost::MeasureNameText(const CString& text)
 {
     CFontManager& fonts = GetFontManager();
-    if (!fonts.IsCreated()) return ICommandHost::MeasureNameText(text);
+    if (!fonts.IsCreated()) return 8 * text.GetLength();
     RECT rect = {0, 0, 0, 0};
     fonts.MeasureText(text.GetString(), &rect, 0, 0, 0);
     return int(rect.right - rect.left);
-}
-
-DWORD CAppCommandHost::GetSeaBattleDesignatedId() { return DWORD(m_app.GetSeaBattle().GetDesignatedId()); }
-
-BOOL CAppCommandHost::GetLandBattleTarget(SLandTargetInfo& info)
-{
-    CLandBattleMembers& land = m_app.GetLandBattle();
-    const LONG id = land.GetSelectedTarget();
-    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
-    if (!slot) return FALSE;
-    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
-    return TRUE;
 }
 
 void CAppCommandHost::CycleLandTarget(BOOL forward)
@@ -429,8 +412,7 @@ RECT CAppCommandHost::GetScreenRect()
 {
     RECT rect = {0, 0, 0, 0};
     CMainFrame* frame = GetMainFrame();
-    if (!frame || !::GetClientRect(frame->GetSafeHwnd(), &rect) || rect.right <= rect.left)
-        return ICommandHost::GetScreenRect();
+    if (!frame || !::GetClientRect(frame->GetSafeHwnd(), &rect) || rect.right <= rect.left) return {0, 0, 1024, 768};
     return rect;
 }
 

@@ -76,42 +76,38 @@ private:
     CRyOnlineApp& m_app;
 };
 
-// The command controller's host: the main frame's command mode, the HUD,
-// the window manager and the title banner. The fleet panel and the sounds
-// with values answer nothing until their subsystems exist. The own character's
+// The command controller's host: the main frame's command mode, the HUD's
+// operation manager, the window manager, the title banner, the sound
+// service, the flow manager and the affair queue. The own character's
 // controller classifies a character or field object of the game core's
 // lists; outside the field scenes (no controller) every one is within reach.
+// The HUD's, the scenes' and the community's parts of the controller are
+// registered by themselves.
 class CAppCommandHost : public ICommandHost {
 public:
     explicit CAppCommandHost(CRyOnlineApp& app) : m_app(app) {}
 
     void SetFrameCommandMode(BOOL command) override;
     void SendHudPartCommand(int part, int command, int value) override;
-    void SetFleetPanelValue(int) override {}
     void ShowTitleWindow(int image, int text, int centred) override;
     void HideTitleWindow() override;
     void DeactivateTopWindow() override;
-    // The sound service's interface effect.
+    // The sound service's interface effects.
     void PlaySoundEffect(int sound) override;
-    void PlaySoundEffectEx(int, int, int) override {}
+    void PlaySoundEffectEx(int sound, int a, int b) override;
     int ClassifyTarget(DWORD kind, DWORD id) override;
-    // The application's battle records and card table.
-    BOOL IsSeaBattleRunning() override;
-    BOOL IsLandBattleRunning() override;
+    // The application's card table.
     BOOL IsCardGameRunning() override;
-    BOOL IsInSecondSide(DWORD characterId) override;
     BOOL IsEventRunning() override;
-    // A running event (bit 1), a sea or land battle (bit 2) and new mail
-    // (bit 8).
+    // A running event (bit 1) and new mail (bit 8).
     DWORD GetOuterStateFlags() override;
-    // The target panel: the name font's width, the sea battle's designated
-    // character, the land battle's target and its cycling.
+    // The target panel: the name font's width (8 pixels a character before
+    // the fonts are made) and the land battle's target cycling.
     int MeasureNameText(const CString& text) override;
-    DWORD GetSeaBattleDesignatedId() override;
-    BOOL GetLandBattleTarget(SLandTargetInfo& info) override;
     void CycleLandTarget(BOOL forward) override;
 
-    // The main frame's client area; the cursor in it.
+    // The main frame's client area (1024 by 768 without one); the cursor in
+    // it.
     RECT GetScreenRect() override;
     POINT GetCursorPosition() override;
     // Tips while the main frame is the active window and no top window of
@@ -126,8 +122,9 @@ public:
     std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& init) override;
     // Through the affair queue, for the player character.
     void PushOwnAffair(int code) override;
-    // A sentence notice of the flow manager.
+    // Sentence notices of the flow manager.
     void AddFlowSentence(int messageId) override;
+    void AddFlowText(const CString& text) override;
     // The question before a request: a yes/no box that answers the
     // controller.
     BOOL CreateYesNoWindow(const SYesNoQuestion& question) override;
@@ -139,9 +136,6 @@ public:
     BOOL CreateCommandMenu(const RECT& rect, const CMenuItemExList& items) override;
     void DestroyCommandMenu() override;
     CPopupMenu& GetCommandMenuWindow() { return *m_pMenu; }
-    // Until the window system builds the drawing of the button images and
-    // the tips, the controller's own records of them (rows) are all there
-    // is: the base's least behaviour (a fixed image size).
 
 private:
     CRyOnlineApp& m_app;

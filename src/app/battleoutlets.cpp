@@ -29,8 +29,7 @@ void CAppBattleOutlets::Cue(const SBattleCue& cue)
         break;
     default: break;
     }
-    m_cues.push_back(cue);
-    while (m_cues.size() > kKeptCues) m_cues.pop_front();
+    if (m_pCues) m_pCues->Cue(cue);
 }
 
 int CAppBattleOutlets::ComputeDirectionNumber(const float heading[4], const float relative[4])

@@ -119,8 +119,6 @@ BOOL CAppCharaWorld::IsPartyLeader(int id)
     return m_app.GetParty().GetLeader() && m_app.GetParty().GetLeaderId() == DWORD(id);
 }
 
-BOOL CAppCharaWorld::IsClientFlagSet(DWORD flag) { return m_app.GetDataContext().GetClientFlags().IsSet(flag); }
-
 BOOL CAppCharaWorld::IsEventRunning()
 {
     CEventManager* events = m_app.GetEventManager();
@@ -129,13 +127,7 @@ BOOL CAppCharaWorld::IsEventRunning()
 
 BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
 
-BOOL CAppCharaWorld::IsOwnInLandBattle() { return m_app.GetLandBattle().IsActive(); }
-
-int CAppCharaWorld::GetLandBattleState(int id)
-{
-    const SLandBattleSlot* slot = m_app.GetLandBattle().FindMember(id);
-    return slot ? int(slot->nState) : 0;
-}
+BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
 
 int CAppCharaWorld::GetCommandTargetCharacter()
 {
@@ -150,8 +142,6 @@ BOOL CAppCharaWorld::IsRequestListOpen()
     CCommandController* controller = GetCommandController();
     return controller && GetCommandTargetCharacter() != 0 && controller->IsCommandActive();
 }
-
-BOOL CAppCharaWorld::IsScreenDark() { return GetScreenFade().IsDark(); }
 
 void CAppCharaWorld::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
 
@@ -189,13 +179,6 @@ BOOL CAppCharaWorld::IsChatInputActive()
 {
     const CMainFrame* frame = GetMainFrame();
     return frame && frame->IsChatInputFocused() ? TRUE : FALSE;
-}
-
-void CAppCharaWorld::GetCannons(int id, std::vector<SCharaCannon>& cannons)
-{
-    cannons.clear();
-    if (const SSeaBattleShip* ship = m_app.GetSeaBattle().FindShip(id))
-        for (const SSeaBattleCannon& cannon : ship->cannons) cannons.push_back({int(cannon.nValue), cannon.byCount});
 }
 
 BOOL CAppCharaWorld::HasOverlay(int kind, int id) { return GetAccessoryManager().HasOverlay(kind, DWORD(id)); }

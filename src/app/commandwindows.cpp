@@ -51,6 +51,14 @@ void CAppCommandHost::AddFlowSentence(int messageId)
     GetFlowManager().AddResultNotice(notice);
 }
 
+void CAppCommandHost::AddFlowText(const CString& text)
+{
+    SAffairNotice notice;
+    notice.kind = EFlowNotice::Sentence;
+    notice.text = text;
+    GetFlowManager().AddResultNotice(notice);
+}
+
 BOOL CAppFrameGameServices::NotifyGmCallWindow(int kind, int started)
 {
     ICommandWindow* window = GetCommandController()->FindWindow(kind);

@@ -6,6 +6,7 @@
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
+#include "settings/options.h"
 
 void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound)
 {
@@ -56,6 +57,8 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
     line.m_strText = text;
     PostChatLine(line, -1, 0);
 }
+
+void CAppFrameGameServices::PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
 
 BOOL CAppFrameGameServices::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
 

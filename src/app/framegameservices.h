@@ -2,11 +2,8 @@
 // operations ask of the game (IFrameGameServices): the exit command's quit
 // requests, the character mode request and the HUD-blocking rule go through
 // the game socket, the option record and the event manager; the end of a
-// command and its target through the command controller.
-//
-// This is the one place where a service of a subsystem that is not built
-// yet answers "unavailable": the sound effects. The sound system fills its
-// part here.
+// command and its target through the command controller; the sound effects
+// through the sound system.
 #pragma once
 
 #include "app/shortcuts.h"
@@ -17,8 +14,8 @@ class CAppFrameGameServices : public IFrameGameServices {
 public:
     explicit CAppFrameGameServices(CRyOnlineApp& app) : m_app(app) {}
 
-    // Not built yet: no sound system.
-    void PlaySoundEffect(int, int) override {}
+    // The sound system's interface effect.
+    void PlaySoundEffect(int sound, int parameter) override;
     // The command controller runs the own-menu command.
     void ExecuteCommandShortcut(int commandId, BOOL withSound) override;
     // The command controller ends its command.

@@ -327,6 +327,9 @@ public:
     // The outlets the affair queue plays through.
     CAppAffairOutlets& GetAffairOutlets() { return m_affairOutlets; }
     CAffairStack& GetAffairStack() { return m_affairStack; }
+    CCommandController& GetCommands() { return m_commandController; }
+    CCharaWorldRegistration& GetCharaWorldRegistration() { return m_charaWorldRegistration; }
+    CSoundSystem& GetSoundService() { return m_soundSystem; }
     // When the player enters the game (kept; nothing reads it back).
     void SetChatLogStartTime(std::int64_t time) { m_nChatLogStartTime = time; }
     std::int64_t GetChatLogStartTime() const { return m_nChatLogStartTime; }
@@ -520,6 +523,8 @@ protected:
     // host while it lives.
     CHostRegistration<ISceneHost> m_sceneHost{this};
     CHostRegistration<ICharacterModelHost> m_characterModelHost{this};
+    CHostRegistration<IStartupHost> m_startupHost{this};
+    CHostRegistration<IStartupLogSink> m_startupLogSink{this};
     // The services of the subsystems that their accessors answer while the
     // application lives (each the current one of its kind): the game's
     // windows, the shortcut keys and the keys held down, the result notices,

@@ -2,6 +2,25 @@
 // lives in the folder of the subsystem that replaces it; that subsystem
 // changes its line here and nothing else of the application.
 #include "app/ryonlineapp.h"
+#include "community/nullcommandcommunity.h"
 #include "hud/nullaffaircues.h"
+#include "hud/nullcommandhud.h"
+#include "scenes/nullbattlecues.h"
+#include "scenes/nullcharasurroundings.h"
+#include "scenes/nullcommandworld.h"
+#include "settings/nullsoundplayer.h"
+#include "world/characters/nullchararecords.h"
+#include "world/field/nullmaptexts.h"
 
-void RegisterStandIns(CRyOnlineApp& app) { app.GetAffairStack().SetCues(std::make_unique<CNullAffairCues>()); }
+void RegisterStandIns(CRyOnlineApp& app)
+{
+    app.GetAffairStack().SetCues(std::make_unique<CNullAffairCues>());
+    app.GetAffairStack().SetMapTexts(std::make_unique<CNullMapTexts>());
+    app.GetCommands().SetHud(std::make_unique<CNullCommandHud>());
+    app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
+    app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>());
+    app.GetCharaWorldRegistration().SetRecords(std::make_unique<CNullCharaRecords>());
+    app.GetCharaWorldRegistration().SetSurroundings(std::make_unique<CNullCharaSurroundings>());
+    app.GetBattles().outlets.SetCues(std::make_unique<CNullBattleCues>());
+    app.GetSoundService().SetPlayer(std::make_unique<CNullSoundPlayer>());
+}

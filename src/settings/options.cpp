@@ -97,29 +97,6 @@ void CSoundSystem::Shutdown()
     m_bBanks = FALSE;
 }
 
-void CSoundSystem::PlayMusic(int number, float volume, DWORD fadeMs)
-{
-    SCall call{SCall::Music, number};
-    call.volume = volume;
-    call.fadeMs = fadeMs;
-    Record(call);
-}
-
-void CSoundSystem::PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags)
-{
-    SCall call{SCall::Effect3D, sound, parameter, flags};
-    call.x = x;
-    call.y = y;
-    call.z = z;
-    Record(call);
-}
-
-void CSoundSystem::Record(const SCall& call)
-{
-    if (m_calls.size() >= kCallLimit) m_calls.pop_front();
-    m_calls.push_back(call);
-}
-
 SSoundSlot* CSoundSystem::AcquireSlot()
 {
     for (std::size_t i = 0; i < kSoundSlots; ++i) {

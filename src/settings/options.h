@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "engine3d/device/device.h"
 #include "mfc/string.h"
 #include "settings/functionkeys.h"
+#include "settings/soundplayer.h"
 #include "win32/windef.h"
 
 class CRySocket;
@@ -153,47 +154,59 @@ public:
     DWORD GetFrameUpdateCount() const { return m_nFrames; }
 
     // ---- What the scenes ask to hear ------------------------------------------
-    // Kept, the newest kCallLimit, until a sound player plays them.
-    struct SCall {
-        enum Kind {
-            SeaBanks,
-            FieldBanks,
-            TownBanks,
-            Music,
-            Effect3D,
-            Effect,
-            Fade,
-            MusicFadeOut,
-            UnloadBanks
-        } kind = SeaBanks;
-        int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
-        float volume = 0.0f;
-        DWORD fadeMs = 0;
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        bool operator==(const SCall&) const = default;
-    };
-    static constexpr std::size_t kCallLimit = 256;
+    // The player that plays what is asked (none: nothing is heard).
+    void SetPlayer(std::unique_ptr<ISoundPlayer> player) { m_pPlayer = std::move(player); }
+    ISoundPlayer* GetPlayer() const { return m_pPlayer.get(); }
     // The sea bank set (the sea battle's when seaBattle is set).
-    void SelectSeaBanks(BOOL seaBattle) { Record({SCall::SeaBanks, seaBattle}); }
+    void SelectSeaBanks(BOOL seaBattle)
+    {
+        if (m_pPlayer) m_pPlayer->SelectSeaBanks(seaBattle);
+    }
     // The field bank set by group and index within the group.
-    void SelectFieldBanks(int group, int index, BOOL second) { Record({SCall::FieldBanks, group, index, second}); }
+    void SelectFieldBanks(int group, int index, BOOL second)
+    {
+        if (m_pPlayer) m_pPlayer->SelectFieldBanks(group, index, second);
+    }
     // The town bank set by index.
-    void SelectTownBanks(int index, BOOL second) { Record({SCall::TownBanks, index, second}); }
+    void SelectTownBanks(int index, BOOL second)
+    {
+        if (m_pPlayer) m_pPlayer->SelectTownBanks(index, second);
+    }
     // Background music number at volume 0..1, cross-faded over fadeMs (0: at once).
-    void PlayMusic(int number, float volume, DWORD fadeMs);
+    void PlayMusic(int number, float volume, DWORD fadeMs)
+    {
+        if (m_pPlayer) m_pPlayer->PlayMusic(number, volume, fadeMs);
+    }
     // The background music fades out over fadeMs (0: stops at once).
-    void FadeOutMusic(DWORD fadeMs) { Record({SCall::MusicFadeOut, 0, 0, 0, 0.0f, fadeMs}); }
+    void FadeOutMusic(DWORD fadeMs)
+    {
+        if (m_pPlayer) m_pPlayer->FadeOutMusic(fadeMs);
+    }
     // Every sound-effect bank but the two kept (a and b) is unloaded.
-    void UnloadEffectBanksExcept(int keepA, int keepB) { Record({SCall::UnloadBanks, keepA, keepB}); }
+    void UnloadEffectBanksExcept(int keepA, int keepB)
+    {
+        if (m_pPlayer) m_pPlayer->UnloadEffectBanksExcept(keepA, keepB);
+    }
     // A sound effect at a world position.
-    void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags);
+    void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags)
+    {
+        if (m_pPlayer) m_pPlayer->PlayEffectAt(sound, parameter, x, y, z, flags);
+    }
     // An interface sound effect.
-    void PlayEffect(int sound, int parameter) { Record({SCall::Effect, sound, parameter}); }
+    void PlayEffect(int sound, int parameter)
+    {
+        if (m_pPlayer) m_pPlayer->PlayEffect(sound, parameter);
+    }
+    // An interface sound effect with two further values.
+    void PlayEffectEx(int sound, int a, int b)
+    {
+        if (m_pPlayer) m_pPlayer->PlayEffectEx(sound, a, b);
+    }
     // Music and sound fade to the level (0 to 1) over fadeMs (0: at once).
     void FadeVolume(float level, DWORD fadeMs)
     {
         m_fFadeLevel = level;
-        Record({SCall::Fade, 0, 0, 0, level, fadeMs});
+        if (m_pPlayer) m_pPlayer->FadeVolume(level, fadeMs);
     }
     float GetFadeLevel() const { return m_fFadeLevel; }
     // Where the 3D sounds are heard from: a position, the direction faced
@@ -206,8 +219,6 @@ public:
     };
     void SetListener(const SListener& listener) { m_listener = listener; }
     const SListener& GetListener() const { return m_listener; }
-    const std::deque<SCall>& GetCalls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
 
     // ---- Sound instances ------------------------------------------------------
     static constexpr std::size_t kSoundSlots = 30;
@@ -220,12 +231,10 @@ public:
     std::vector<const SSoundSlot*> GetHeldSlots() const;
 
 private:
-    void Record(const SCall& call);
-
     std::array<SSoundSlot, kSoundSlots> m_slots{};
     std::array<bool, kSoundSlots> m_slotHeld{};
 
-    std::deque<SCall> m_calls;
+    std::unique_ptr<ISoundPlayer> m_pPlayer;
     SListener m_listener;
     std::map<int, int> m_requestedLoops;
     std::map<int, int> m_playingLoops;

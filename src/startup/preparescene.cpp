@@ -3,13 +3,14 @@
 #include "draw2d/graphicset.h"
 #include "draw2d/rydrawlink.h"
 #include "draw2d/stillcache.h"
+#include "common/hostregistration.h"
 #include "startup/startuphost.h"
 #include "ui/windowmanager.h"
 #include "user/mfc_winapp.h"
 
 IMPLEMENT_DYNCREATE(CPrepareScene, CBaseScene)
 
-IStartupHost* GetStartupHost() { return dynamic_cast<IStartupHost*>(AfxGetApp()); }
+IStartupHost* GetStartupHost() { return FindRegisteredHost<IStartupHost>(); }
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What the start-up scenes ask of the application above them: the login
 // road's connection, the current movie window, the application's activity
 // and window mode, the main window and the device. The application object
-// implements it; without one the scenes run alone and GetStartupHost
-// answers null.
+// implements it and registers itself for its life (CHostRegistration);
+// without one the scenes run alone and GetStartupHost answers null.
 #pragma once
 
 #include "mfc/collections.h"

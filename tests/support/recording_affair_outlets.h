@@ -1,7 +1,8 @@
 // A recording double of the affair queue's outlets and cues: every reaction
 // as one line of text, in the order the affairs make them ("line 10/63 ...",
 // "still 100 13", "SE 1542 v-1250", ...). A test registers it on a queue as
-// both (SetOutlets and SetCues) and reads or takes the lines.
+// all three (SetOutlets, SetCues and SetMapTexts) and reads or takes the
+// lines.
 #pragma once
 
 #include <string>
@@ -31,7 +32,7 @@ inline const char* NoticeName(EFlowNotice kind)
     return kNames[static_cast<int>(kind)];
 }
 
-class RecordingOutlets : public IAffairOutlets, public IAffairCues {
+class RecordingOutlets : public IAffairOutlets, public IAffairCues, public IAffairMapTexts {
 public:
     std::vector<std::string> calls;
     BOOL noticesWork = TRUE;

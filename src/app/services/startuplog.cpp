@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "user/mfc_winapp.h"
+#include "common/hostregistration.h"
 
 void StartupLog(const char* format, ...)
 {
@@ -15,5 +15,5 @@ void StartupLog(const char* format, ...)
     std::fprintf(stderr, "RyOnline: %s\n", line);
     std::fflush(stderr);
     // The application hears every line (its input script waits for lines).
-    if (auto* sink = dynamic_cast<IStartupLogSink*>(AfxGetApp())) sink->OnStartupLogLine(line);
+    if (IStartupLogSink* sink = FindRegisteredHost<IStartupLogSink>()) sink->OnStartupLogLine(line);
 }

@@ -7,8 +7,8 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void StartupLog(const char* format, ...);
 
-// What the application object implements to hear the lines as they are
-// written.
+// What the application object implements, and registers for its life
+// (CHostRegistration), to hear the lines as they are written.
 class IStartupLogSink {
 public:
     virtual void OnStartupLogLine(const char* line) = 0;

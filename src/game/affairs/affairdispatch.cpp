@@ -933,7 +933,7 @@ void Op288(SCall& c)
     const LONG key = c.in.ReadLong();
     CParamString s(c.in.ReadText());
     CString mapText;
-    if (!GetAffairStack().GetOutlets().GetMapText(key, mapText)) return;
+    if (!GetAffairStack().GetMapTexts().GetMapText(key, mapText)) return;
     CParamString t(mapText);
     LineAndSentence(Text(4224, &s, &t), 1540);
 }

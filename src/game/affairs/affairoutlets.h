@@ -1,11 +1,12 @@
 // Where the reactions of the affairs go: chat lines, result notices and the
 // map's answers (IAffairOutlets, the application's over the chat line store,
-// the system message display, the flow manager and the map), and what they
-// show over characters and ships and play (IAffairCues: sounds, pop plates,
-// numbers, state effects, balloons, HUD part commands, battle lines), which
-// the HUD, the characters, the ships and the sound player take. The affair
-// queue holds the registered ones; who takes part in a battle and who is in
-// the party it asks the battle states and the party themselves.
+// the system message display, the flow manager and the map), the texts of
+// the world map they quote (IAffairMapTexts), and what they show over
+// characters and ships and play (IAffairCues: sounds, pop plates, numbers,
+// state effects, balloons, HUD part commands, battle lines), which the HUD,
+// the characters, the ships and the sound player take. The affair queue
+// holds the registered ones; who takes part in a battle and who is in the
+// party it asks the battle states and the party themselves.
 #pragma once
 
 #include <vector>
@@ -74,11 +75,19 @@ public:
     virtual BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) = 0;
     // The name of the map's current area (empty for none).
     virtual CString GetCurrentAreaName() = 0;
-    // The map's text for a key; FALSE when it has none.
-    virtual BOOL GetMapText(LONG key, CString& text) = 0;
 
 protected:
     ~IAffairOutlets() = default;
+};
+
+// The world map's texts the affairs quote (the queue may own the
+// registered one).
+class IAffairMapTexts {
+public:
+    // The map's text for a key; FALSE when it has none.
+    virtual BOOL GetMapText(LONG key, CString& text) = 0;
+
+    virtual ~IAffairMapTexts() = default;
 };
 
 // What the affairs show and play over characters and ships (the queue may

@@ -15,7 +15,7 @@
 namespace {}  // namespace
 
 // Without registered outlets and cues every reaction goes nowhere.
-class CNoAffairOutlets final : public IAffairOutlets {
+class CNoAffairOutlets final : public IAffairOutlets, public IAffairMapTexts {
 public:
     void AddChatLine(const CNoticeTextPair&) override {}
     BOOL ShowNotice(const SAffairNotice&) override { return FALSE; }
@@ -71,7 +71,8 @@ void CAffairStack::CAffair::CopyFrom(const CAffair& other)
 
 CAffairStack::CAffairStack(CGameCore* core, CRySocket* socket)
     : m_pCore(core), m_pSocket(socket), m_pNoOutlets(std::make_unique<CNoAffairOutlets>()),
-      m_pOutlets(m_pNoOutlets.get()), m_pNoCues(std::make_unique<CSilentAffairCues>()), m_pCues(m_pNoCues.get())
+      m_pOutlets(m_pNoOutlets.get()), m_pNoCues(std::make_unique<CSilentAffairCues>()), m_pCues(m_pNoCues.get()),
+      m_pMapTexts(m_pNoOutlets.get())
 {}
 
 CAffairStack::~CAffairStack() = default;
@@ -86,6 +87,18 @@ void CAffairStack::SetCues(IAffairCues* cues)
 {
     m_pOwnedCues.reset();
     m_pCues = cues ? cues : m_pNoCues.get();
+}
+
+void CAffairStack::SetMapTexts(IAffairMapTexts* texts)
+{
+    m_pOwnedMapTexts.reset();
+    m_pMapTexts = texts ? texts : m_pNoOutlets.get();
+}
+
+void CAffairStack::SetMapTexts(std::unique_ptr<IAffairMapTexts> texts)
+{
+    SetMapTexts(texts.get());
+    m_pOwnedMapTexts = std::move(texts);
 }
 
 void CAffairStack::SetCues(std::unique_ptr<IAffairCues> cues)

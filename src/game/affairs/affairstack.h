@@ -74,6 +74,10 @@ public:
     void SetCues(IAffairCues* cues);
     void SetCues(std::unique_ptr<IAffairCues> cues);
     IAffairCues& GetCues() const { return *m_pCues; }
+    // Whose texts the affairs quote (null: none); kept whole like the cues.
+    void SetMapTexts(IAffairMapTexts* texts);
+    void SetMapTexts(std::unique_ptr<IAffairMapTexts> texts);
+    IAffairMapTexts& GetMapTexts() const { return *m_pMapTexts; }
     // The player's party the witness rule asks (null: none).
     void SetParty(const CRyParty* party) { m_pParty = party; }
     const CRyParty* GetParty() const { return m_pParty; }
@@ -119,6 +123,8 @@ private:
     std::unique_ptr<IAffairCues> m_pNoCues;
     IAffairCues* m_pCues;
     std::unique_ptr<IAffairCues> m_pOwnedCues;
+    IAffairMapTexts* m_pMapTexts;
+    std::unique_ptr<IAffairMapTexts> m_pOwnedMapTexts;
     const CRyParty* m_pParty = nullptr;
     std::deque<std::unique_ptr<CAffair>> m_queue;
 };

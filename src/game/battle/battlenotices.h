@@ -60,6 +60,18 @@ struct SBattleCue {
     float f = 0.0f;
 };
 
+// What the battles start in the subsystems that show and play them (ship
+// models and battle effects, magic effects, pop plates, the land camera and
+// motions, the fleet panel, sounds, the party's battle values): the
+// application's outlets hand every cue they do not take themselves to the
+// registered one.
+class IBattleCues {
+public:
+    virtual void Cue(const SBattleCue& cue) = 0;
+
+    virtual ~IBattleCues() = default;
+};
+
 class IBattleOutlets {
 public:
     // A line of the sea battle's message list (message id and its text);

@@ -194,7 +194,7 @@ void CCommandButtonList::DropHover()
     if (!m_pHovered) return;
     m_pHovered->SetHover(FALSE);
     m_pHovered = nullptr;
-    if (m_pHost) m_pHost->CloseButtonTip(this);
+    if (m_pHud) m_pHud->CloseButtonTip(this);
 }
 
 void CCommandButtonList::Tick(POINT cursor, BOOL tipsAllowed)
@@ -207,7 +207,7 @@ void CCommandButtonList::Tick(POINT cursor, BOOL tipsAllowed)
     if (!button) return;
     m_pHovered = button;
     button->SetHover(TRUE);
-    if (m_pHost && !button->GetTip().IsEmpty()) m_pHost->ShowButtonTip(this, button->GetRect(), button->GetTip());
+    if (m_pHud && !button->GetTip().IsEmpty()) m_pHud->ShowButtonTip(this, button->GetRect(), button->GetTip());
 }
 
 // ---- CCommandMenu ----------------------------------------------------------------------

@@ -91,6 +91,7 @@ private:
 };
 
 class ICommandHost;
+class ICommandHud;
 
 // A row of buttons with the button now hovered. The tips of the row are
 // kept in the detail-tip manager under the row's own owner token.
@@ -101,8 +102,13 @@ public:
     CCommandButtonList(const CCommandButtonList&) = delete;
     CCommandButtonList& operator=(const CCommandButtonList&) = delete;
 
-    // The host the row closes its tips through (none: nothing to close).
-    void SetHost(ICommandHost* host) { m_pHost = host; }
+    // The host the row plays its sound through and the HUD it shows and
+    // closes its tips through (none: nothing to play or close).
+    void SetHost(ICommandHost* host, ICommandHud* hud)
+    {
+        m_pHost = host;
+        m_pHud = hud;
+    }
 
     CCommandButton* Add(const CCommandButtonInfo& info, const RECT& rect, int image, BOOL animated, const CString& tip);
     // Drops the hover, then every button.
@@ -134,6 +140,7 @@ private:
     std::vector<std::unique_ptr<CCommandButton>> m_buttons;
     CCommandButton* m_pHovered = nullptr;
     ICommandHost* m_pHost = nullptr;
+    ICommandHud* m_pHud = nullptr;
 };
 
 // One item of a command menu.

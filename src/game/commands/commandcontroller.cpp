@@ -1,28 +1,9 @@
 #include "game/commands/commandcontroller.h"
 
 #include "data/gamecore.h"
+#include "game/commands/nocommandhost.h"
+#include "game/model/battlestate.h"
 #include "net/protocol/rysocket.h"
-
-// Without a registered host: no screen to change, no sound, and no target
-// within reach.
-class CNoCommandHost : public ICommandHost {
-public:
-    void SetFrameCommandMode(BOOL) override {}
-    void SendHudPartCommand(int, int, int) override {}
-    void SetFleetPanelValue(int) override {}
-    void ShowTitleWindow(int, int, int) override {}
-    void HideTitleWindow() override {}
-    void DeactivateTopWindow() override {}
-    void PlaySoundEffect(int) override {}
-    void PlaySoundEffectEx(int, int, int) override {}
-    int ClassifyTarget(DWORD, DWORD) override { return TARGET_NONE; }
-    BOOL IsSeaBattleRunning() override { return FALSE; }
-    BOOL IsLandBattleRunning() override { return FALSE; }
-    BOOL IsCardGameRunning() override { return FALSE; }
-    BOOL IsInSecondSide(DWORD) override { return FALSE; }
-    BOOL IsEventRunning() override { return FALSE; }
-    DWORD GetOuterStateFlags() override { return 0; }
-};
 
 namespace {
 
@@ -36,7 +17,8 @@ constexpr int kCommandClose = 126;
 }  // namespace
 
 CCommandController::CCommandController(CRySocket* socket, CGameCore* core)
-    : m_pSocket(socket), m_pCore(core), m_pNoHost(std::make_unique<CNoCommandHost>()), m_pHost(m_pNoHost.get())
+    : m_pSocket(socket), m_pCore(core), m_pNoHost(std::make_unique<CNoCommandHost>()), m_pHost(m_pNoHost.get()),
+      m_pHud(m_pNoHost.get()), m_pWorld(m_pNoHost.get()), m_pCommunity(m_pNoHost.get())
 {}
 
 CCommandController::~CCommandController() = default;
@@ -46,10 +28,51 @@ CCommandController* GetCommandController() { return &CCommandController::Instanc
 void CCommandController::SetHost(ICommandHost* host)
 {
     m_pHost = host ? host : m_pNoHost.get();
-    m_menuButtons.SetHost(m_pHost);
-    m_requestButtons.SetHost(m_pHost);
-    m_replyButtons.SetHost(m_pHost);
+    m_menuButtons.SetHost(m_pHost, m_pHud);
+    m_requestButtons.SetHost(m_pHost, m_pHud);
+    m_replyButtons.SetHost(m_pHost, m_pHud);
 }
+
+void CCommandController::SetHud(ICommandHud* hud)
+{
+    m_pHud = hud ? hud : m_pNoHost.get();
+    if (m_pOwnedHud.get() != m_pHud) m_pOwnedHud.reset();
+    SetHost(m_pHost);
+}
+
+void CCommandController::SetHud(std::unique_ptr<ICommandHud> hud)
+{
+    SetHud(hud.get());
+    m_pOwnedHud = std::move(hud);
+}
+
+void CCommandController::SetWorld(ICommandWorld* world)
+{
+    m_pWorld = world ? world : m_pNoHost.get();
+    if (m_pOwnedWorld.get() != m_pWorld) m_pOwnedWorld.reset();
+}
+
+void CCommandController::SetWorld(std::unique_ptr<ICommandWorld> world)
+{
+    SetWorld(world.get());
+    m_pOwnedWorld = std::move(world);
+}
+
+void CCommandController::SetCommunity(ICommandCommunity* community)
+{
+    m_pCommunity = community ? community : m_pNoHost.get();
+    if (m_pOwnedCommunity.get() != m_pCommunity) m_pOwnedCommunity.reset();
+}
+
+void CCommandController::SetCommunity(std::unique_ptr<ICommandCommunity> community)
+{
+    SetCommunity(community.get());
+    m_pOwnedCommunity = std::move(community);
+}
+
+BOOL CCommandController::SeaBattleRunning() { return GetSeaBattleState().IsFirstFieldSet(); }
+
+BOOL CCommandController::LandBattleRunning() { return GetLandBattleMembers().IsActive(); }
 
 const CDataCommandTable* CCommandController::CommandTable() const { return m_pCore ? &m_pCore->m_commands : nullptr; }
 
@@ -140,12 +163,12 @@ BOOL CCommandController::IsTargetValid(const SCommandTarget& target, BOOL strict
                       : c != ICommandHost::TARGET_NONE && c != ICommandHost::TARGET_GONE;
     };
     if (target.kind == SCommandTarget::KIND_OBJECT) {
-        if (Host().IsSeaBattleRunning() || Host().IsLandBattleRunning() || Host().IsCardGameRunning()) return FALSE;
+        if (SeaBattleRunning() || LandBattleRunning() || Host().IsCardGameRunning()) return FALSE;
         return m_pCore->FindFieldObject(int(target.id)) && classified();
     }
     if (target.kind == SCommandTarget::KIND_CHARACTER) {
         if (m_pCore->GetMyCharacter() && DWORD(m_pCore->GetMyCharacterId()) == target.id) return TRUE;
-        if (Host().IsSeaBattleRunning()) return Host().IsInSecondSide(target.id);
+        if (SeaBattleRunning()) return GetSeaBattleState().IsInSecondSide(LONG(target.id));
         return m_pCore->FindCharacter(int(target.id)) && classified();
     }
     return FALSE;
@@ -287,7 +310,7 @@ int CCommandController::BeginCommand(const SCommandTarget& target, int commandCo
     Host().SetFrameCommandMode(TRUE);
     Host().SendHudPartCommand(kHudPart, kHudCommandMode, 0);
     ClearButtonRows();
-    Host().SetFleetPanelValue(0);
+    Hud().SetFleetPanelValue(0);
     ShowCommandTitle(titleImage, titleText);
     return 1;
 }
@@ -304,7 +327,7 @@ int CCommandController::BeginOwnCommand(int titleImage, int titleText)
     Host().SetFrameCommandMode(TRUE);
     Host().SendHudPartCommand(kHudPart, kHudCommandMode, 0);
     ClearButtonRows();
-    Host().SetFleetPanelValue(0);
+    Hud().SetFleetPanelValue(0);
     ShowCommandTitle(titleImage, titleText);
     return 1;
 }
@@ -315,7 +338,7 @@ int CCommandController::CloseCommand()
     Host().SetFrameCommandMode(FALSE);
     Host().SendHudPartCommand(kHudPart, kHudCommandMode, 1);
     Refresh();
-    Host().SetFleetPanelValue(1);
+    Hud().SetFleetPanelValue(1);
     Host().DeactivateTopWindow();
     return 1;
 }
@@ -336,7 +359,7 @@ int CCommandController::Reset()
     CloseCommandMenu();
     Host().SetFrameCommandMode(FALSE);
     Host().SendHudPartCommand(kHudPart, kHudCommandMode, 1);
-    Host().SetFleetPanelValue(1);
+    Hud().SetFleetPanelValue(1);
     // The extra list goes first, so that the rebuild does not take its
     // target again.
     m_extraRequest.Clear();
@@ -451,6 +474,7 @@ void CCommandController::SetExtraRequestList(const SCommandListNotice* notice)
 DWORD CCommandController::GetStateFlags()
 {
     DWORD flags = Host().GetOuterStateFlags();
+    if (SeaBattleRunning() || LandBattleRunning()) flags |= STATE_BATTLE;
     if (!m_request.IsEmpty() && m_request.nMode == CCommandRequest::MODE_SUB) flags |= STATE_SUB_LIST_OR_EVENT;
     return flags;
 }

@@ -157,6 +157,15 @@ public:
 
     // The host of the layers above (none: a host that answers "nothing").
     void SetHost(ICommandHost* host);
+    // The HUD's, the scenes' and the community's parts: registered (kept by
+    // the caller) or handed over (kept by the controller); none: the
+    // controller's own that answer "nothing".
+    void SetHud(ICommandHud* hud);
+    void SetHud(std::unique_ptr<ICommandHud> hud);
+    void SetWorld(ICommandWorld* world);
+    void SetWorld(std::unique_ptr<ICommandWorld> world);
+    void SetCommunity(ICommandCommunity* community);
+    void SetCommunity(std::unique_ptr<ICommandCommunity> community);
 
     // ---- Lifetime and scene ------------------------------------------------
     void Attach(CMainScene* scene);
@@ -250,6 +259,8 @@ public:
     BOOL GetTargetName(CString& text, SCommandTarget& target);
     BOOL GetTargetCharacterName(CString& text, SCommandTarget& target);
     BOOL GetLandBattleTargetName(CString& text, SCommandTarget& target);
+    // The land battle's current target; FALSE without one.
+    BOOL GetLandBattleTarget(SLandTargetInfo& info) const;
     // The name text's width plus 20, at least 180.
     int MeasureNamePlate(const CString& text);
     void SetPanelFrame(const RECT& rect);
@@ -590,12 +601,24 @@ private:
     int SendCommandCancel();
     int SendTalk(DWORD kind, DWORD id);
     ICommandHost& Host() const { return *m_pHost; }
+    ICommandHud& Hud() const { return *m_pHud; }
+    ICommandWorld& World() const { return *m_pWorld; }
+    ICommandCommunity& Community() const { return *m_pCommunity; }
+    // The battles as their records hold them.
+    static BOOL SeaBattleRunning();
+    static BOOL LandBattleRunning();
 
     CRySocket* m_pSocket = nullptr;
     CGameCore* m_pCore = nullptr;
     // The answers without a registered host.
     std::unique_ptr<CNoCommandHost> m_pNoHost;
     ICommandHost* m_pHost = nullptr;
+    std::unique_ptr<ICommandHud> m_pOwnedHud;
+    ICommandHud* m_pHud = nullptr;
+    std::unique_ptr<ICommandWorld> m_pOwnedWorld;
+    ICommandWorld* m_pWorld = nullptr;
+    std::unique_ptr<ICommandCommunity> m_pOwnedCommunity;
+    ICommandCommunity* m_pCommunity = nullptr;
 
     BOOL m_bWaiting = FALSE;
     int m_nRequestSerial = -1;

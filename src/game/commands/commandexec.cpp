@@ -80,7 +80,7 @@ int CCommandController::ExecuteCommand(int commandId)
         ClearRequest(FALSE);
         return 1;
     case 37:  // 5. quit
-        Host().StopLandMovement();
+        World().StopLandMovement();
         ClearRequest(FALSE);
         AskYesNo(Message(kMsgQuit), 0, 0, 0, 0, [this](BOOL yes) { return AnswerExit(yes); });
         return 1;
@@ -131,7 +131,7 @@ int CCommandController::ExecuteOwnMenuCommand(int commandId, BOOL& taken)
     switch (commandId) {
     case 33:
         SendMenuNotice();
-        if (Host().HasGMChat()) {
+        if (Community().HasGMChat()) {
             Host().PostSystemMessage(kMsgGMChatOpen, -1);
             return 1;
         }
@@ -175,7 +175,7 @@ int CCommandController::ExecuteOwnMenuCommand(int commandId, BOOL& taken)
     case 31: OpenMailWindow(); return 1;
     case 9:
         SendMenuNotice();
-        if (Host().GetOwnMenuFacts().bPartyFlag) {
+        if (World().GetOwnMenuFacts().bPartyFlag) {
             if (m_pSocket) SendAndWait(m_pSocket->SendPartyRecruitRequest());
             return 1;
         }
@@ -249,7 +249,7 @@ int CCommandController::ExecuteCharacterCommand(int commandId, BOOL& taken)
         return 1;
     case 51:
         if (character && m_pCore && m_pCore->FindCharacter(int(id)))
-            Host().StartPrivateMessage(Host().GetCharacterName(id));
+            Community().StartPrivateMessage(World().GetCharacterName(id));
         taken = TRUE;
         return 1;
     default: break;
@@ -281,7 +281,7 @@ void CCommandController::AskYesNo(const CString& text, int yesCode, int noCode, 
         m_bYesNoOpen = FALSE;
         Host().DestroyYesNoWindow();
     }
-    Host().StopLandMovement();
+    World().StopLandMovement();
     CloseCommandWindows();
     m_target = {SCommandTarget::KIND_CHARACTER, targetId};
     Host().SetFrameCommandMode(TRUE);
@@ -361,7 +361,7 @@ int CCommandController::AskSkillRequest(int skillId)
 {
     if (skillId == 0) return 0;
     ClearRequest(FALSE);
-    const CParamString name(Host().GetSkillName(skillId));
+    const CParamString name(World().GetSkillName(skillId));
     AskYesNo(CString(FormatGameMessage(DWORD(kMsgSkillRequest), &name)), 0, 0, 0, DWORD(skillId),
              [this, skillId](BOOL yes) {
                  return AnswerRequest(yes, [this, skillId] {
@@ -393,15 +393,15 @@ int CCommandController::SendSelfRequest73()
 
 void CCommandController::UseSkill(int skillId, BOOL waitForAnswer)
 {
-    Host().StopLandMovement();
+    World().StopLandMovement();
     const int serial = m_pSocket ? m_pSocket->SendChara67(skillId) : -1;
-    if (waitForAnswer && !Host().IsSeaBattleRunning() && !Host().IsLandBattleRunning() && serial != -1)
+    if (waitForAnswer && !SeaBattleRunning() && !LandBattleRunning() && serial != -1)
         BeginWaiting(serial, TIMEOUT_DEFAULT);
 }
 
 int CCommandController::UseItem(WORD value)
 {
-    Host().StopLandMovement();
+    World().StopLandMovement();
     return m_pSocket ? m_pSocket->SendChara64(value) : -1;
 }
 

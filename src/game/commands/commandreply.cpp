@@ -69,7 +69,7 @@ int CCommandController::BuildReplyButton()
     CCommandButtonInfo info;
     info.nCommandId = COMMAND_REPLY;
     info.nMode = m_replyElements.GetCount() > 1 ? CCommandButtonInfo::MODE_PUSH : 0;
-    const SIZE size = Host().GetButtonImageSize(kReplyImage);
+    const SIZE size = Hud().GetButtonImageSize(kReplyImage);
     const RECT rect = {m_replyPos.x, m_replyPos.y, m_replyPos.x + size.cx, m_replyPos.y + size.cy};
     CCommandButton* button = m_replyButtons.Add(info, rect, kReplyImage, TRUE, m_replyElements.GetHead().m_strMenuText);
     if (button) button->SetDisabled((m_dwStateFlags & STATE_SUB_LIST_OR_EVENT) ? TRUE : FALSE);

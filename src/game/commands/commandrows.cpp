@@ -35,7 +35,7 @@ constexpr DWORD kClientFlagSides = 1024;
 void CCommandController::AddRowButton(CCommandButtonList& row, const CCommandButtonInfo& info, LONG x, LONG y)
 {
     const int image = GetCommandButtonImage(CommandTable(), info.nCommandId);
-    const SIZE size = Host().GetButtonImageSize(image);
+    const SIZE size = Hud().GetButtonImageSize(image);
     const RECT rect = {x, y, x + size.cx, y + size.cy};
     const CString tip = info.nCommandId < COMMAND_REPLY ? GetCommandName(CommandTable(), info.nCommandId) : CString();
     row.Add(info, rect, image, info.nCommandId == kCommandMail, tip);
@@ -47,7 +47,7 @@ void CCommandController::BuildButtonRow(const std::vector<CCommandButtonInfo>& i
     const RECT screen = Host().GetScreenRect();
     LONG right = screen.right - kMenuRight;
     for (const CCommandButtonInfo& info : infos) {
-        const SIZE size = Host().GetButtonImageSize(GetCommandButtonImage(CommandTable(), info.nCommandId));
+        const SIZE size = Hud().GetButtonImageSize(GetCommandButtonImage(CommandTable(), info.nCommandId));
         AddRowButton(m_menuButtons, info, right - size.cx, kMenuTop);
         right -= size.cx + info.nGap;
     }
@@ -112,7 +112,7 @@ int CCommandController::BuildRequestButtons()
         if (CCommandButton* war = m_requestButtons.FindCommand(kCommandWar)) {
             const CCoreCharacter* target =
                 m_target.kind == SCommandTarget::KIND_CHARACTER ? m_pCore->FindCharacter(int(m_target.id)) : nullptr;
-            if (target && target->GetKindByte() == 0 && !Host().CanDeclareWarOn(m_target.id)) war->SetDisabled(TRUE);
+            if (target && target->GetKindByte() == 0 && !World().CanDeclareWarOn(m_target.id)) war->SetDisabled(TRUE);
         }
     }
     UpdateTargetPanel();
@@ -233,9 +233,9 @@ void CCommandController::Draw(BOOL interfaceHidden)
 {
     if (!m_pScene || interfaceHidden) return;
     for (const CCommandButtonList* list : {&m_menuButtons, &m_requestButtons, &m_replyButtons})
-        for (int i = 0; i < list->GetCount(); ++i) Host().DrawCommandButton(*list->GetAt(i));
+        for (int i = 0; i < list->GetCount(); ++i) Hud().DrawCommandButton(*list->GetAt(i));
     for (const auto& layer : m_panel)
-        for (const STargetPanelItem& item : layer) Host().DrawPanelItem(item);
+        for (const STargetPanelItem& item : layer) Hud().DrawPanelItem(item);
 }
 
 // ---- Command menus --------------------------------------------------------------------
@@ -254,7 +254,7 @@ RECT CCommandController::PlaceMenu(const RECT& button, SIZE size, const RECT& ar
 int CCommandController::ShowMenu(int menuId, const CMenuItemExList& items)
 {
     if (m_menu.IsShown()) return 0;
-    const RECT rect = PlaceMenu(GetButtonRect(menuId), Host().CalcMenuSize(items), Host().GetDesktopRect());
+    const RECT rect = PlaceMenu(GetButtonRect(menuId), Host().CalcMenuSize(items), Host().GetScreenRect());
     if (!Host().CreateCommandMenu(rect, items)) return 0;
     m_nShownMenuId = menuId;
     m_menu.Show(rect, items);
@@ -263,7 +263,7 @@ int CCommandController::ShowMenu(int menuId, const CMenuItemExList& items)
 
 void CCommandController::FillOwnMenuItems(int menuId, CMenuItemExList& items)
 {
-    const SOwnMenuFacts facts = Host().GetOwnMenuFacts();
+    const SOwnMenuFacts facts = World().GetOwnMenuFacts();
     std::vector<int> ids;
     switch (menuId) {
     case 1:
@@ -285,7 +285,7 @@ void CCommandController::FillOwnMenuItems(int menuId, CMenuItemExList& items)
         break;
     case 6:
         ids = {33, 34, 35, 36};
-        if (!Host().IsSeaBattleRunning() && !Host().IsLandBattleRunning()) {
+        if (!SeaBattleRunning() && !LandBattleRunning()) {
             if (facts.bFlagByte && facts.bValue139) ids.push_back(139);
             ids.push_back(37);
         }
@@ -344,7 +344,7 @@ int CCommandController::BuildCommandMenu(CMenuItemExList& items)
 
 int CCommandController::ExecuteShortcut(int commandId, BOOL withSound)
 {
-    if (!m_pScene || m_bWaiting || m_bCommandActive || Host().IsCardMode() || Host().IsModalWindowOpen() ||
+    if (!m_pScene || m_bWaiting || m_bCommandActive || Community().IsCardMode() || Host().IsModalWindowOpen() ||
         (GetStateFlags() & STATE_SUB_LIST_OR_EVENT))
         return 0;
     CMenuItemExList items;

@@ -319,9 +319,9 @@ int CCommandController::SubmitUseItem(const CItemID* item)
 {
     int result = 1;
     if (item && m_target.IsSet() && m_pSocket) {
-        Host().StopLandMovement();
+        World().StopLandMovement();
         const int serial = m_pSocket->SendChara66(item->m_dwKey);
-        if (!Host().IsSeaBattleRunning() && !Host().IsLandBattleRunning()) BeginWaiting(serial, TIMEOUT_DEFAULT);
+        if (!SeaBattleRunning() && !LandBattleRunning()) BeginWaiting(serial, TIMEOUT_DEFAULT);
     }
     result = EndCommand();
     m_target = m_saved;
@@ -407,7 +407,7 @@ int CCommandController::SubmitChangeEquip(const CItemID (&keys)[6])
     if (m_pCore && m_pCore->IsAtSea())
         ClearOwnStateFlag(kStateLookAtSea);
     else
-        Host().ResumeLandMove();
+        World().ResumeLandMove();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
+#include "game/model/battlestate.h"
 #include "win32/timeapi.h"
 
 namespace {
@@ -114,9 +115,19 @@ BOOL CCommandController::GetTargetName(CString& text, SCommandTarget& target)
     if (!m_pCore || m_target.kind != SCommandTarget::KIND_OBJECT || !m_target.id) return FALSE;
     const CCoreFieldObject* object = m_pCore->FindFieldObject(int(m_target.id));
     if (!object || (object->GetFlags() & kObjectHidden)) return FALSE;
-    text = Host().GetFieldObjectName(m_target.id);
+    text = World().GetFieldObjectName(m_target.id);
     if (!text.IsEmpty()) target = {SCommandTarget::KIND_OBJECT, m_target.id};
     return !text.IsEmpty();
+}
+
+BOOL CCommandController::GetLandBattleTarget(SLandTargetInfo& info) const
+{
+    CLandBattleMembers& land = GetLandBattleMembers();
+    const LONG id = land.GetSelectedTarget();
+    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
+    if (!slot) return FALSE;
+    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
+    return TRUE;
 }
 
 BOOL CCommandController::GetLandBattleTargetName(CString& text, SCommandTarget& target)
@@ -124,7 +135,7 @@ BOOL CCommandController::GetLandBattleTargetName(CString& text, SCommandTarget& 
     text.Empty();
     target = {};
     SLandTargetInfo info;
-    if (!m_pCore || !Host().GetLandBattleTarget(info) || !info.id) return FALSE;
+    if (!m_pCore || !GetLandBattleTarget(info) || !info.id) return FALSE;
     const CCoreCharacter* c = m_pCore->FindCharacter(int(info.id));
     if (!c) return FALSE;
     text = c->GetName();
@@ -164,7 +175,7 @@ int CCommandController::DrawStatusMarks(int x, int y)
     if (drawn) y += 20;
     const WORD state = c->m_values.wConditionFlags;
     if (!(state & 0x01)) return y + 4;
-    const CString status = Host().GetCharacterStatusText(m_target.id);
+    const CString status = World().GetCharacterStatusText(m_target.id);
     if (state & 0x80)
         PanelText(FormatGameMessage(kMessageWaiting), x + 8, y, (PulseAlpha(PulsePhase()) << 24) | 0xF0F040);
     else
@@ -217,9 +228,9 @@ void CCommandController::DrawSeaBattlePanel()
     const int w = MeasureNamePlate(name);
     SetPanelFrame({R - w, B - 280, R - 4, B - 192});
     DrawNamePlate(name, w, B - 274);
-    if (!Host().IsInSecondSide(named.id)) return;
+    if (!GetSeaBattleState().IsInSecondSide(LONG(named.id))) return;
     const LONG X = R - 180;
-    if (Host().GetSeaBattleDesignatedId() == named.id) PanelSprite(kSpriteSeaMark, X + 8, B - 252);
+    if (DWORD(GetSeaBattleState().GetDesignatedId()) == named.id) PanelSprite(kSpriteSeaMark, X + 8, B - 252);
     const auto pair = [&](const CCoreCharacter::SGauge& g, int sprite, LONG y, DWORD barColour, DWORD message) {
         PanelSprite(sprite, X + 36, y);
         PanelBar(X + 34, y + 18, g.nCurrent, g.nMaximum, barColour);
@@ -238,7 +249,7 @@ void CCommandController::DrawLandBattlePanel()
     SLandTargetInfo info;
     CString name;
     SCommandTarget named;
-    if (!m_pCore || !Host().GetLandBattleTarget(info) || int(info.id) == m_pCore->GetMyCharacterId()) return;
+    if (!m_pCore || !GetLandBattleTarget(info) || int(info.id) == m_pCore->GetMyCharacterId()) return;
     if (!GetLandBattleTargetName(name, named)) return;
     const RECT screen = Host().GetScreenRect();
     const LONG R = screen.right;
@@ -266,9 +277,9 @@ void CCommandController::UpdateTargetPanel()
     // either.
     for (auto& layer : m_panel)
         std::erase_if(layer, [](const STargetPanelItem& item) { return (item.tag & kPanelTag) != 0; });
-    if (Host().IsSeaBattleRunning())
+    if (SeaBattleRunning())
         DrawSeaBattlePanel();
-    else if (Host().IsLandBattleRunning())
+    else if (LandBattleRunning())
         DrawLandBattlePanel();
     else
         DrawNormalPanel();
@@ -288,8 +299,8 @@ int CCommandController::OnClickTargetPanel(POINT point)
 
 void CCommandController::CycleTarget(int step)
 {
-    if (!m_pScene || !m_pCore || !Host().HasSceneCamera() || Host().IsCardGameRunning()) return;
-    if (Host().IsLandBattleRunning()) {
+    if (!m_pScene || !m_pCore || !World().HasSceneCamera() || Host().IsCardGameRunning()) return;
+    if (LandBattleRunning()) {
         Host().CycleLandTarget(step > 0);
         return;
     }
@@ -309,20 +320,20 @@ void CCommandController::CycleTarget(int step)
     };
     const int ownId = own ? own->GetId() : 0;
     std::vector<DWORD> crew;
-    Host().CollectShipCrew(crew);
+    World().CollectShipCrew(crew);
     for (DWORD id : crew) {
         const CCoreCharacter* c = m_pCore->FindCharacter(int(id));
         if (c && int(id) != ownId && c->IsVisible()) consider({SCommandTarget::KIND_CHARACTER, id}, c->m_vPosition);
     }
     for (const auto& [id, c] : m_pCore->GetCharacterList()) {
         if (!c || !c->IsActive() || !c->IsVisible() ||
-            !Host().IsInCameraView(SCommandTarget::KIND_CHARACTER, DWORD(id)))
+            !World().IsInCameraView(SCommandTarget::KIND_CHARACTER, DWORD(id)))
             continue;
         consider({SCommandTarget::KIND_CHARACTER, DWORD(id)}, c->m_vPosition);
     }
     for (const auto& [id, o] : m_pCore->GetFieldObjectList()) {
         if (!o || (o->GetFlags() & kObjectCyclable) != kObjectCyclable || (o->GetFlags() & kObjectHidden)) continue;
-        if (!Host().IsInCameraView(SCommandTarget::KIND_OBJECT, DWORD(id))) continue;
+        if (!World().IsInCameraView(SCommandTarget::KIND_OBJECT, DWORD(id))) continue;
         consider({SCommandTarget::KIND_OBJECT, DWORD(id)}, o->m_vPosition);
     }
     if (candidates.empty()) {

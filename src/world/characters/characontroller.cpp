@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "data/clientflags.h"
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/keystate.h"
@@ -268,7 +269,7 @@ void CCharaController::TargetKeys(BOOL atSea)
 {
     ICharaWorld* world = World();
     if (!world) return;
-    const int bits = ReadTargetKeys(IsControlKeyHeld(), IsShiftKeyHeld(), world->IsClientFlagSet(0x1000000),
+    const int bits = ReadTargetKeys(IsControlKeyHeld(), IsShiftKeyHeld(), GetClientFlags().IsSet(0x1000000),
                                     world->IsChatInputActive());
     if (bits & 1) {
         Commands().CycleTarget(1);
@@ -309,12 +310,12 @@ void CCharaController::CameraKeys(float dt, BOOL yawFromArrows)
     if (ctrl) {
         if (IsKeyHeld(KEYIDX_UP)) pitch += step;
         if (IsKeyHeld(KEYIDX_DOWN)) pitch -= step;
-        if (world && world->IsClientFlagSet(0x2000)) pitch = -pitch;
+        if (world && GetClientFlags().IsSet(0x2000)) pitch = -pitch;
     }
     if (ctrl || yawFromArrows) {
         if (IsKeyHeld(KEYIDX_LEFT)) yaw += step;
         if (IsKeyHeld(KEYIDX_RIGHT)) yaw -= step;
-        if (world && world->IsClientFlagSet(0x1000)) yaw = -yaw;
+        if (world && GetClientFlags().IsSet(0x1000)) yaw = -yaw;
     }
     if (std::fabs(pitch) >= 1e-6f || std::fabs(yaw) >= 1e-6f) {
         const float angles[4] = {pitch, yaw, 0.0f, 0.0f};
@@ -433,7 +434,7 @@ void CCharaControllerLand::SetRequestedPoseVia(int pose)
     ICharaWorld* world = World();
     if (pose == 3 && m_character.BodyForbidsSeat()) {
         SCharaSeat seat;
-        const BOOL seatHere = world && world->FindSeat(m_character.m_vPosition, &seat);
+        const BOOL seatHere = world && FindSeatAt(m_character.m_vPosition, &seat);
         ICharaLandModel* model = m_character.GetCharacterModel();
         const BOOL groundSeat = (m_character.GetFlagWord() & 1) && model && model->GetGroundAttribute() != 0;
         if (!seatHere && !groundSeat) {
@@ -467,7 +468,7 @@ void CCharaControllerLand::OnFrame(float dt, BOOL inputActive, BOOL playerMayAct
     if (inputActive) {
         if (m_pScene) {
             ICharaWorld* world = World();
-            const BOOL sideWalk = world && world->IsClientFlagSet(0x4000) && !(m_nAutoRun & 1);
+            const BOOL sideWalk = world && GetClientFlags().IsSet(0x4000) && !(m_nAutoRun & 1);
             CameraKeys(dt, !sideWalk);
             if (CanTakeInput()) KeyboardWalkInput();
             TargetKeys(FALSE);
@@ -504,7 +505,7 @@ void CCharaControllerLand::KeyboardWalkInput()
     if (!IsControlKeyHeld()) {
         if (IsKeyHeld(KEYIDX_UP)) bits |= 1;
         if (IsKeyHeld(KEYIDX_DOWN)) bits |= 8;
-        if (!(m_nAutoRun & 1) && world && world->IsClientFlagSet(0x4000)) {
+        if (!(m_nAutoRun & 1) && world && GetClientFlags().IsSet(0x4000)) {
             if (IsKeyHeld(KEYIDX_LEFT)) bits |= 2;
             if (IsKeyHeld(KEYIDX_RIGHT)) bits |= 4;
         }
@@ -714,8 +715,8 @@ void CCharaControllerLand::ActOnCharacter(CRyCharacter& target, const POINT* cli
     ICharaWorld* world = World();
     if (!world) return;
     const int id = target.GetId();
-    if (world->IsOwnInLandBattle()) {
-        if (world->GetLandBattleState(id) != 0) Commands().SelectCharacter(DWORD(id));
+    if (GetLandBattleMembers().IsActive()) {
+        if (target.GetLandBattleState() != 0) Commands().SelectCharacter(DWORD(id));
         return;
     }
     if (world->IsCardGameRunning()) return;

@@ -12,6 +12,7 @@
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/motiondata.h"
 #include "user/mfc_winapp.h"
+#include "game/model/battlestate.h"
 #include "world/characters/charactermodelcontroller.h"
 #include "world/characters/rycharacter.h"
 
@@ -1318,8 +1319,8 @@ int CRyCharacterModelLink::GetLandBattleState() { return m_pCharacter ? m_pChara
 // A member of the running land battle whose member state is set.
 BOOL CRyCharacterModelLink::IsLandBattleMemberFlagged()
 {
-    ICharaWorld* world = GetCharaWorld();
-    return m_pCharacter && world && world->IsOwnInLandBattle() && world->GetLandBattleState(m_pCharacter->GetId()) != 0;
+    return m_pCharacter && GetCharaWorld() && GetLandBattleMembers().IsActive() &&
+           m_pCharacter->GetLandBattleState() != 0;
 }
 
 int CRyCharacterModelLink::GetPose() { return m_pCharacter ? m_pCharacter->m_nPose : -1; }

@@ -441,7 +441,8 @@ void CRyCharacter::UpdateMovement(float dt)
         from[1] += kTriggerProbeHeight;
         to[1] += kTriggerProbeHeight;
         const float dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
-        if (dx * dx + dy * dy + dz * dz > 0.0f) world->TestFieldObjectTriggers(from, to);
+        if (dx * dx + dy * dy + dz * dz > 0.0f && GetCharaSurroundings())
+            GetCharaSurroundings()->TestFieldObjectTriggers(from, to);
     }
 }
 
@@ -450,7 +451,7 @@ void CRyCharacter::Update(float dt)
     ICharaWorld* world = GetCharaWorld();
     if (IsOwnCharacter()) {
         AdvanceClock(dt);
-        if (world) world->MoveSoundListener(m_vPosition);
+        if (world && GetCharaSurroundings()) GetCharaSurroundings()->MoveSoundListener(m_vPosition);
     }
     if (!IsActiveAndLoaded()) return;
     UpdateAutoFace();

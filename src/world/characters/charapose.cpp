@@ -177,7 +177,7 @@ void CRyCharacter::SetHeldItems(int mode, int a, int b, int c)
         a = b = c = -1;
     } else if (mode == 1) {
         a = 0;
-        if (world && world->WeaponAllowsDrawing(w)) {
+        if (world && GetCharaRecords() && GetCharaRecords()->WeaponAllowsDrawing(w)) {
             sheathed = FALSE;
             a = w;
         }
@@ -208,7 +208,7 @@ void CRyCharacter::ApplyPoseItems()
         return;
     }
     ICharaWorld* world = GetCharaWorld();
-    const BOOL draw = world && world->WeaponAllowsDrawing(w);
+    const BOOL draw = world && GetCharaRecords() && GetCharaRecords()->WeaponAllowsDrawing(w);
     m_pLandModel->SetHandItem(0, draw ? w : 0);
     m_pLandModel->SetHandItem(1, -1);
     m_pLandModel->SetHandItem(2, -1);
@@ -362,7 +362,7 @@ void CRyCharacter::UpdatePose(float /*dt*/)
     if (!m_bMoving && GetCharaActionRow(m_nRequestedAction) && m_nRequestedAction != m_nPendingAction) {
         BOOL take = FALSE;
         if (battle || conditions)
-            take = world && !world->HasActionRecord(m_nRequestedAction);
+            take = world && !(GetCharaRecords() && GetCharaRecords()->HasActionRecord(m_nRequestedAction));
         else
             take = !(m_nRequestedAction == kReactionAction && m_fTurnTimer >= 0.0f);
         if (take) {
@@ -406,7 +406,7 @@ void CRyCharacter::UpdatePose(float /*dt*/)
     if (!rulesB) {
         if (m_nRequestedPose == 3) {
             SCharaSeat seat;
-            if (BodyForbidsSeat() && !(world && world->FindSeat(m_vPosition, &seat))) m_nRequestedPose = 0;
+            if (BodyForbidsSeat() && !(world && FindSeatAt(m_vPosition, &seat))) m_nRequestedPose = 0;
         } else if (m_nRequestedPose == 59 || m_nRequestedPose == 60) {
             m_nRequestedPose = BodyForbidsSeat() ? (IsSeatClass() ? 3 : 5) : 3;
         }
@@ -455,7 +455,7 @@ BOOL CRyCharacter::TakeSeat()
     float candidates[2][4];
     float facings[2][4];
     int count = 0;
-    if (world->FindSeat(m_vPosition, &seat)) {
+    if (FindSeatAt(m_vPosition, &seat)) {
         if (seat.kind == 0) {
             float facing[4] = {m_vPosition[0] - seat.centre[0], 0.0f, m_vPosition[2] - seat.centre[2], 0.0f};
             if (!NormalizeGround(facing)) Copy(facing, m_vHeading);

@@ -1,10 +1,13 @@
 // What a character asks of the world around it: the main scene and its
-// ground, the command controller, the battles, events and the rules of the
-// game core, and the two models that scenes attach to it. The application
+// ground, the command controller, the events and the rules of the game
+// core, and the two models that scenes attach to it. What the services
+// below the characters own (the battle records, the client flags, the
+// screen fade) a character asks them itself. The application
 // answers the world (one object, registered for its whole life); what no
 // subsystem answers yet is answered there with the least behaviour.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/currentcontext.h"
@@ -40,6 +43,10 @@ struct SCharaCannon {
     BYTE state = 0;
 };
 
+// The cannons the sea battle keeps for a character's ship, in list order
+// (none without a record).
+std::vector<SCharaCannon> GetShipCannons(int id);
+
 // What the cannon table knows of a cannon item: its type, its count and its
 // range in hundreds of world units.
 struct SCharaCannonRecord {
@@ -73,8 +80,6 @@ public:
     virtual void NearestWalkable(float* x, float* z) = 0;
     virtual BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) = 0;
     virtual BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) = 0;
-    // A seat at a place; FALSE when there is none.
-    virtual BOOL FindSeat(const float position[4], SCharaSeat* seat) = 0;
 
     // ---- Game state ----------------------------------------------------------
     virtual CRyCharacter* FindCharacter(int id) = 0;
@@ -92,38 +97,17 @@ public:
     virtual int GetOwnCharacterId() = 0;
     virtual BOOL IsPartyMember(int id) = 0;
     virtual BOOL IsPartyLeader(int id) = 0;
-    // Client flag word bit test (the game core's client flags).
-    virtual BOOL IsClientFlagSet(DWORD flag) = 0;
-    // An event script runs; what it hides.
-    virtual BOOL IsEventRunning() = 0;
-    virtual BOOL EventHidesOwn() = 0;
-    virtual BOOL EventHidesOthers() = 0;
     // The own character may act (the game core's rule).
     virtual BOOL CanPlayerAct() = 0;
-    // The own land-battle member block: active, and a character's member
-    // state (0 not a member).
-    virtual BOOL IsOwnInLandBattle() = 0;
-    virtual int GetLandBattleState(int id) = 0;
-    // The game core holds a numbered record for an action.
-    virtual BOOL HasActionRecord(int action) = 0;
+    // An event script runs.
+    virtual BOOL IsEventRunning() = 0;
     virtual BOOL IsCardGameRunning() = 0;
-    // World parameter n (day, month and year lengths are 16, 17 and 18);
-    // FALSE while the server has not sent it.
-    virtual BOOL GetWorldParameter(int n, DWORD* value) = 0;
     // The command controller's target character (0 none) while it has no
     // target field object, and whether it has a request list open with it.
     virtual int GetCommandTargetCharacter() = 0;
     virtual BOOL IsRequestListOpen() = 0;
-    // The weapon record of an item allows drawing; FALSE without a record.
-    virtual BOOL WeaponAllowsDrawing(int item) = 0;
     // The part record looked up by id: its byte 9; FALSE without a record.
     virtual BOOL LookupPartByte9(int partId, BYTE* value) = 0;
-    // The screen fade is fully dark.
-    virtual BOOL IsScreenDark() = 0;
-    // The application's asynchronous-loading switch.
-    virtual void SetAsyncLoading(BOOL on) = 0;
-    // The sound listener follows the own character.
-    virtual void MoveSoundListener(const float position[4]) = 0;
     // Request 10/11 (the character mode).
     virtual void SendCharaMode(int mode) = 0;
     // Request 10/52 (the extra line).
@@ -144,19 +128,51 @@ public:
     virtual int CountSeaCreatures(int id) = 0;
     virtual void CreateSeaCreature(int id, int model, int behaviour, int row) = 0;
     virtual void RemoveSeaCreatures(int id) = 0;
-    // The own character's field-object trigger test: the first active
-    // object with a trigger that the segment enters is talked to (the own
-    // character stops first); TRUE when one was.
-    virtual BOOL TestFieldObjectTriggers(const float from[4], const float to[4]) = 0;
-    // The cannons of a character's ship, in list order, and the cannon
-    // record of an item (FALSE without one).
-    virtual void GetCannons(int id, std::vector<SCharaCannon>& cannons) = 0;
-    virtual BOOL GetCannonRecord(int item, SCharaCannonRecord* record) = 0;
     // The overlay manager holds an overlay of the kind for the id.
     virtual BOOL HasOverlay(int kind, int id) = 0;
 
 protected:
     ~ICharaWorld() = default;
+};
+
+// What a character looks up in the game's records: the numbered action
+// records, the world parameters the server sends, the weapon and the cannon
+// records.
+class ICharaRecords {
+public:
+    // The game core holds a numbered record for an action.
+    virtual BOOL HasActionRecord(int action) = 0;
+    // World parameter n (day, month and year lengths are 16, 17 and 18);
+    // FALSE while the server has not sent it.
+    virtual BOOL GetWorldParameter(int n, DWORD* value) = 0;
+    // The weapon record of an item allows drawing; FALSE without a record.
+    virtual BOOL WeaponAllowsDrawing(int item) = 0;
+    // The cannon record of an item (FALSE without one).
+    virtual BOOL GetCannonRecord(int item, SCharaCannonRecord* record) = 0;
+
+    virtual ~ICharaRecords() = default;
+};
+
+// What a character asks of the scene around it: the seats of the ground
+// objects, what a running event hides, the loading switch, the sound
+// listener and the field objects' triggers.
+class ICharaSurroundings {
+public:
+    // A seat at a place; FALSE when there is none.
+    virtual BOOL FindSeat(const float position[4], SCharaSeat* seat) = 0;
+    // What a running event script hides: the own character, the others.
+    virtual BOOL EventHidesOwn() = 0;
+    virtual BOOL EventHidesOthers() = 0;
+    // The asynchronous-loading switch.
+    virtual void SetAsyncLoading(BOOL on) = 0;
+    // The sound listener follows the own character.
+    virtual void MoveSoundListener(const float position[4]) = 0;
+    // The own character's field-object trigger test: the first active
+    // object with a trigger that the segment enters is talked to (the own
+    // character stops first); TRUE when one was.
+    virtual BOOL TestFieldObjectTriggers(const float from[4], const float to[4]) = 0;
+
+    virtual ~ICharaSurroundings() = default;
 };
 
 // What a character asks of its land model. The land model calls back into
@@ -258,19 +274,48 @@ protected:
     ~ICharaLandControl() = default;
 };
 
-// The registration of the world every character asks: the newest one alive
-// holds it. The application keeps one for its whole life, a test its own;
-// with none, the world is null, which answers "nothing there".
+// The registration of the world every character asks, of the records it
+// looks up and of its surroundings: the newest one alive holds them. The
+// application keeps one for its whole life, a test its own; with none, each
+// is null, which answers "nothing there". The records and the surroundings
+// are registered (kept by the caller) or handed over (kept here).
 class CCharaWorldRegistration : public CCurrentContext<CCharaWorldRegistration> {
 public:
     CCharaWorldRegistration() = default;
-    explicit CCharaWorldRegistration(ICharaWorld* world) : m_pWorld(world) {}
+    explicit CCharaWorldRegistration(ICharaWorld* world, ICharaRecords* records = nullptr,
+                                     ICharaSurroundings* surroundings = nullptr)
+        : m_pWorld(world), m_pRecords(records), m_pSurroundings(surroundings)
+    {}
     ICharaWorld* GetWorld() const { return m_pWorld; }
+    ICharaRecords* GetRecords() const { return m_pRecords; }
+    ICharaSurroundings* GetSurroundings() const { return m_pSurroundings; }
+    void SetRecords(std::unique_ptr<ICharaRecords> records)
+    {
+        m_pRecords = records.get();
+        m_pOwnedRecords = std::move(records);
+    }
+    void SetSurroundings(std::unique_ptr<ICharaSurroundings> surroundings)
+    {
+        m_pSurroundings = surroundings.get();
+        m_pOwnedSurroundings = std::move(surroundings);
+    }
     // The next serial of a character's state effect package (wrapping).
     WORD NextStateEffectSerial() { return m_nStateEffectSerial++; }
 
 private:
     ICharaWorld* m_pWorld = nullptr;
+    ICharaRecords* m_pRecords = nullptr;
+    ICharaSurroundings* m_pSurroundings = nullptr;
+    std::unique_ptr<ICharaRecords> m_pOwnedRecords;
+    std::unique_ptr<ICharaSurroundings> m_pOwnedSurroundings;
     WORD m_nStateEffectSerial = 0;
 };
 inline ICharaWorld* GetCharaWorld() { return CCharaWorldRegistration::Current().GetWorld(); }
+inline ICharaRecords* GetCharaRecords() { return CCharaWorldRegistration::Current().GetRecords(); }
+inline ICharaSurroundings* GetCharaSurroundings() { return CCharaWorldRegistration::Current().GetSurroundings(); }
+// The seat at a place; FALSE without one or without surroundings.
+inline BOOL FindSeatAt(const float position[4], SCharaSeat* seat)
+{
+    ICharaSurroundings* surroundings = GetCharaSurroundings();
+    return surroundings && surroundings->FindSeat(position, seat);
+}

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "engine3d/core/camera.h"
+#include "data/clientflags.h"
+#include "draw2d/screenfade.h"
 #include "game/model/battlestate.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
@@ -27,7 +29,8 @@ constexpr DWORD kClientFlagShowAll = 4;
 DWORD WorldLength(int parameter, DWORD fallback)
 {
     DWORD value = fallback;
-    if (GetCharaWorld() && !GetCharaWorld()->GetWorldParameter(parameter, &value)) value = fallback;
+    if (GetCharaWorld() && !(GetCharaRecords() && GetCharaRecords()->GetWorldParameter(parameter, &value)))
+        value = fallback;
     return value == 0 ? 1 : value;
 }
 
@@ -145,7 +148,7 @@ BOOL CRyCharacter::IsSpecialKind() const
 
 BOOL CRyCharacter::IsInLandBattle() const
 {
-    if (IsOwnCharacter()) return GetCharaWorld() && GetCharaWorld()->IsOwnInLandBattle();
+    if (IsOwnCharacter()) return GetLandBattleMembers().IsActive();
     return GetPlaceKind() == 5;
 }
 
@@ -156,7 +159,8 @@ BOOL CRyCharacter::IsInCardGame() const
 
 int CRyCharacter::GetLandBattleState() const
 {
-    return GetCharaWorld() ? GetCharaWorld()->GetLandBattleState(GetId()) : 0;
+    const SLandBattleSlot* slot = GetLandBattleMembers().FindMember(GetId());
+    return slot ? int(slot->nState) : 0;
 }
 
 BOOL CRyCharacter::IsIdleAtSea() const
@@ -334,7 +338,7 @@ BOOL CRyCharacter::IsLoadUrgent() const
 {
     if (IsOwnCharacter()) return TRUE;
     if (!GetCharaWorld()) return FALSE;
-    if (GetCharaWorld()->IsScreenDark()) return TRUE;
+    if (GetScreenFade().IsDark()) return TRUE;
     if (IsAtSea()) return GetSeaBattleState().IsFirstFieldSet() && GetSeaBattleState().IsParticipantId(GetId());
     return IsInLandBattle();
 }
@@ -343,7 +347,7 @@ void CRyCharacter::ApplyAppearance(DWORD mask)
 {
     if (!m_pLandModel) return;
     const BOOL urgent = IsLoadUrgent();
-    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(FALSE);
+    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(FALSE);
     const SCharaLookEntry* body = m_values.body;
     const SCharaLookEntry* worn = m_values.worn;
     if (mask & 0x1) m_pLandModel->SetBody(body[0].wNumber, Colour(body[0]));
@@ -355,18 +359,18 @@ void CRyCharacter::ApplyAppearance(DWORD mask)
     for (int i = 0; i < 4; ++i)
         if (mask & (0x100u << i)) m_pLandModel->SetPart(2 + i, worn[i].wNumber, Colour(worn[i]));
     if (mask & 0x1000) ApplyPoseItems();
-    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(TRUE);
+    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(TRUE);
 }
 
 void CRyCharacter::ApplyShipAppearance()
 {
     if (!m_pShipModel) return;
     const BOOL urgent = IsLoadUrgent();
-    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(FALSE);
+    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(FALSE);
     const BYTE* b = m_values.byShipLook;  // bytes 1 to 8 are b[0] to b[7]
     const DWORD colour = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16;
     m_pShipModel->ApplyShipAppearance(b[3], b[4], m_values.nShipItem[1], b[5], m_values.byBaseCode, colour);
-    if (urgent && GetCharaWorld()) GetCharaWorld()->SetAsyncLoading(TRUE);
+    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(TRUE);
 }
 
 int CRyCharacter::StartShotEffect(int effect)
@@ -395,8 +399,8 @@ BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
 BOOL CRyCharacter::IsDrawable() const
 {
     if (!Has(KIND_IDENTITY) || !Has(KIND_STATE)) return FALSE;
-    if (GetCharaWorld() && GetSeaBattleState().IsFirstFieldSet() &&
-        !GetCharaWorld()->IsClientFlagSet(kClientFlagShowAll) && !GetSeaBattleState().IsParticipantId(GetId()))
+    if (GetCharaWorld() && GetSeaBattleState().IsFirstFieldSet() && !GetClientFlags().IsSet(kClientFlagShowAll) &&
+        !GetSeaBattleState().IsParticipantId(GetId()))
         return FALSE;
     const BOOL atSea = IsAtSea();
     const int look = atSea ? KIND_SHIP_LOOK : KIND_LAND_LOOK;
@@ -409,8 +413,9 @@ BOOL CRyCharacter::IsVisible() const
 {
     if (GetId() == 0) return FALSE;
     if (GetCharaWorld() && GetCharaWorld()->IsEventRunning()) {
-        if (IsOwnCharacter() && GetCharaWorld()->EventHidesOwn()) return FALSE;
-        if (!IsOwnCharacter() && GetKind() == 0 && GetCharaWorld()->EventHidesOthers()) return FALSE;
+        ICharaSurroundings* surroundings = GetCharaSurroundings();
+        if (IsOwnCharacter() && surroundings && surroundings->EventHidesOwn()) return FALSE;
+        if (!IsOwnCharacter() && GetKind() == 0 && surroundings && surroundings->EventHidesOthers()) return FALSE;
     }
     return IsDrawable();
 }
@@ -547,13 +552,10 @@ constexpr DWORD kNoRange = 0xFFFFFFFFu;
 template <class Visit>
 void ForEachRecordedCannon(int id, Visit visit)
 {
-    ICharaWorld* world = GetCharaWorld();
-    if (!world) return;
-    std::vector<SCharaCannon> cannons;
-    world->GetCannons(id, cannons);
-    for (const SCharaCannon& cannon : cannons) {
+    if (!GetCharaWorld()) return;
+    for (const SCharaCannon& cannon : GetShipCannons(id)) {
         SCharaCannonRecord record;
-        if (world->GetCannonRecord(cannon.item, &record)) visit(record);
+        if (GetCharaRecords() && GetCharaRecords()->GetCannonRecord(cannon.item, &record)) visit(record);
     }
 }
 
@@ -598,12 +600,21 @@ int CRyCharacter::GetCannonCount(int type) const
     return count;
 }
 
+std::vector<SCharaCannon> GetShipCannons(int id)
+{
+    std::vector<SCharaCannon> cannons;
+    if (const SSeaBattleShip* ship = GetSeaBattleState().FindShip(id))
+        for (const SSeaBattleCannon& cannon : ship->cannons) cannons.push_back({int(cannon.nValue), cannon.byCount});
+    return cannons;
+}
+
 namespace {
 
 SCharaCannonRecord CannonRecord(const SCharaCannon& cannon)
 {
     SCharaCannonRecord record;
-    if (!GetCharaWorld() || !GetCharaWorld()->GetCannonRecord(cannon.item, &record)) record = SCharaCannonRecord();
+    if (!GetCharaWorld() || !GetCharaRecords() || !GetCharaRecords()->GetCannonRecord(cannon.item, &record))
+        record = SCharaCannonRecord();
     return record;
 }
 

@@ -1,13 +1,17 @@
 // The battles in the running client, connected to the test game server: a
 // pushed sea battle start makes the game core's host and the frame's sea
 // battle shortcuts see the battle, the controller's state carries the
-// battle bit, a refused fire request clears the battle's target, a pushed leave of the own character ends it, a poker command
-// sent records itself in the application's card table, and the game core's
-// reset clears the battle records and the table.
+// battle bit, a refused fire request clears the battle's target, a pushed
+// leave of the own character ends it, a poker command sent records itself in
+// the application's card table (which the characters and the command host
+// both answer from), and the game core's reset clears the battle records and
+// the table.
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "game_server_fixture.h"
+#include "recording_battle_cues.h"
 #include "win32/timeapi.h"
+#include "world/characters/charaworld.h"
 
 namespace {
 
@@ -36,13 +40,14 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
     EXPECT_TRUE(host.IsSeaBattleParticipant(0x01000002));
     EXPECT_FALSE(host.IsSeaBattleParticipant(0x01000009));
     EXPECT_GT(host.GetSeaBattleRange(), 0.0f);
-    EXPECT_TRUE(app->GetCommandHost().GetOuterStateFlags() & 2);
-    EXPECT_TRUE(app->GetCommandHost().IsInSecondSide(0x01000002));
-    const size_t cues = app->GetBattles().outlets.GetCues().size();
+    EXPECT_TRUE(GetCommandController()->GetStateFlags() & 2);
+    EXPECT_TRUE(app->GetSeaBattle().IsInSecondSide(0x01000002));
+    auto* const recorded = new CRecordingBattleCues;
+    app->GetBattles().outlets.SetCues(std::unique_ptr<IBattleCues>(recorded));
     EXPECT_EQ(frame->RunShortcutAction(43), 1);
-    ASSERT_EQ(app->GetBattles().outlets.GetCues().size(), cues + 1);
-    EXPECT_EQ(app->GetBattles().outlets.GetCues().back().kind, EBattleCue::SeaSlot);
-    EXPECT_EQ(app->GetBattles().outlets.GetCues().back().a, 2);
+    ASSERT_EQ(recorded->cues.size(), 1u);
+    EXPECT_EQ(recorded->cues.back().kind, EBattleCue::SeaSlot);
+    EXPECT_EQ(recorded->cues.back().a, 2);
 
     // A refused fire request clears the battle's target.
     app->GetSeaBattle().SetTarget(0x01000002, timeGetTime());
@@ -62,6 +67,10 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
     app->GetLandBattle().Begin(5);
     const LONG table[5] = {1, 2, 3, 4, 5};
     app->GetCardPokerState().Begin(table);
+    // The characters ask the same card table the command controller's host
+    // does.
+    EXPECT_TRUE(GetCharaWorld()->IsCardGameRunning());
+    EXPECT_TRUE(app->GetCommandHost().IsCardGameRunning());
     EXPECT_GT(app->GetSocket()->SendCardPokerCommand(3), 0);
     EXPECT_EQ(app->GetCardPokerState().GetAwaitedCommand(), 3);
     EXPECT_TRUE(app->GetCardPokerState().IsWaiting());
@@ -71,6 +80,7 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
     EXPECT_FALSE(app->GetLandBattle().IsActive());
     EXPECT_FALSE(app->GetCardPokerState().IsActive());
     EXPECT_FALSE(app->GetCardPokerState().IsWaiting());
+    EXPECT_FALSE(GetCharaWorld()->IsCardGameRunning());
 }
 
 }  // namespace

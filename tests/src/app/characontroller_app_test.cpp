@@ -17,6 +17,7 @@
 #include "game_server_fixture.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -472,11 +473,11 @@ TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
     Press(*control, {VK_SHIFT, VK_TAB});
     EXPECT_TRUE(Is(Target(), first.kind, first.id));
 
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     Press(*control, {VK_ESCAPE});
     EXPECT_FALSE(Target().IsSet());
-    const CSoundSystem::SCall select{CSoundSystem::SCall::Effect, 1551, 0};
-    EXPECT_EQ(std::count(GetSoundSystem().GetCalls().begin(), GetSoundSystem().GetCalls().end(), select), 1);
+    const SSoundCall select{SSoundCall::Effect, 1551, 0};
+    EXPECT_EQ(std::count(RecordedSounds().calls.begin(), RecordedSounds().calls.end(), select), 1);
 
     // Enter acts on the target: the one in reach is talked to (10/62);
     // with client flag 0x1000000 Space acts instead.

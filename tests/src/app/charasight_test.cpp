@@ -157,7 +157,7 @@ TEST_F(CharacterInSightTest, ItsShipsCannonsAreThoseTheSeaBattleSent)
     ASSERT_TRUE(server.Push({Hex("6A 02 01 00 00 20 00 00 00 00 00 00 00 " + slots)}));
     std::vector<SCharaCannon> cannons;
     ASSERT_TRUE(TickUntil([&] {
-        GetCharaWorld()->GetCannons(kOther, cannons);
+        cannons = GetShipCannons(kOther);
         return !cannons.empty();
     }));
     ASSERT_EQ(cannons.size(), 2u);

@@ -12,6 +12,7 @@
 #include "scenes/endscenes.h"
 #include "scenes/warningqueue.h"
 #include "settings/options.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ protected:
     }
     bool MusicFadedOut(DWORD ms) const
     {
-        for (const auto& call : GetSoundSystem().GetCalls())
-            if (call.kind == CSoundSystem::SCall::MusicFadeOut && call.fadeMs == ms) return true;
+        for (const auto& call : RecordedSounds().calls)
+            if (call.kind == SSoundCall::MusicFadeOut && call.fadeMs == ms) return true;
         return false;
     }
 };

@@ -11,6 +11,7 @@
 #include "hud/hudmanagers.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -168,8 +169,7 @@ TEST_F(FieldLifeTest, LifeSoundsOfTheFieldPlayNearTheOwnCharacter)
     EXPECT_EQ(land->GetLifeSounds().GetCount(), 2);
     auto plays = [](int sound) {
         int n = 0;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            n += c.kind == CSoundSystem::SCall::Effect3D && c.a == sound;
+        for (const SSoundCall& c : RecordedSounds().calls) n += c.kind == SSoundCall::Effect3D && c.a == sound;
         return n;
     };
     // Every emitter waits 5 to 14.8 s before it sounds.

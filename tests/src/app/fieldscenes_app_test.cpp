@@ -20,6 +20,7 @@
 #include "world/sea/flatocean.h"
 #include "world/ships/landbattleres.h"
 #include "world/ships/seagull.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -166,14 +167,14 @@ TEST_F(FieldScenesTest, TheHarboursBirdCirclesTheCameraAndTheTownsGullsFlyTheirP
     EXPECT_GE(std::sqrt(dx * dx + dz * dz), 900.0f);
     EXPECT_EQ(bird->GetOpaqueDrawCount(), 0u);
     // Its wait runs out as the frames pass: it cries where it flies.
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     for (int i = 0; i < 25; ++i) {
         clock.Advance(1000);
         Frame();
     }
     bool cried = false;
-    for (const CSoundSystem::SCall& call : GetSoundSystem().GetCalls()) {
-        cried = cried || (call.kind == CSoundSystem::SCall::Effect3D && call.a >= 517 && call.a <= 519 &&
+    for (const SSoundCall& call : RecordedSounds().calls) {
+        cried = cried || (call.kind == SSoundCall::Effect3D && call.a >= 517 && call.a <= 519 &&
                           std::fabs(call.y - 9900.0f) < 0.01f);
     }
     EXPECT_TRUE(cried);

@@ -10,6 +10,7 @@
 #include "framework/gameframe.h"
 #include "game/affairs/affairstack.h"
 #include "settings/options.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ protected:
     }
     static bool Played(int sound)
     {
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect && c.a == sound) return true;
+        for (const SSoundCall& c : RecordedSounds().calls)
+            if (c.kind == SSoundCall::Effect && c.a == sound) return true;
         return false;
     }
 };
@@ -55,7 +56,7 @@ TEST_F(ResultNoticeAppTest, AFoundItemSlidesInHoldsAndEndsOrIsClickedAway)
     if (HasFatalFailure()) return;
     const RECT& window = CGameMainFrame::GetWindowRectSetting();
     const int W = window.right - window.left, H = window.bottom - window.top;
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     SendFoundItem();
     if (HasFatalFailure()) return;
     CFlowManager& flows = GetFlowManager();

@@ -25,6 +25,7 @@
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
 #include "world/sea/ocean.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
     // with 0x306 or 0x307 where it struck.
     own->SetWeatherCondition(4);
     engine::SeedRandom(5);
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     int strikes = 0;
     for (int i = 0; i < 40; ++i) {
         sea->GetFallParticles()->SetIntensities(1.0f, 0.0f);
@@ -240,8 +241,8 @@ TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
         }
     }
     int thunder = 0;
-    for (const auto& call : GetSoundSystem().GetCalls())
-        if (call.kind == CSoundSystem::SCall::Effect3D && (call.a == 0x306 || call.a == 0x307)) ++thunder;
+    for (const auto& call : RecordedSounds().calls)
+        if (call.kind == SSoundCall::Effect3D && (call.a == 0x306 || call.a == 0x307)) ++thunder;
     // 1 - exp(-0.2 x 2) = 0.33 a frame.
     EXPECT_GT(strikes, 5);
     EXPECT_LT(strikes, 25);

@@ -16,6 +16,7 @@
 #include "game_server_fixture.h"
 #include "login_server.h"
 #include "numbered_messages.h"
+#include "recording_sound_player.h"
 #include "settings/options.h"
 #include "startup/startupscenes.h"
 #include "startup/startupwindow.h"
@@ -112,8 +113,8 @@ protected:
     }
     bool MusicFadedOut(DWORD ms) const
     {
-        for (const auto& call : GetSoundSystem().GetCalls())
-            if (call.kind == CSoundSystem::SCall::MusicFadeOut && call.fadeMs == ms) return true;
+        for (const auto& call : RecordedSounds().calls)
+            if (call.kind == SSoundCall::MusicFadeOut && call.fadeMs == ms) return true;
         return false;
     }
     // The text of the scene's failure notice, empty without one.
@@ -136,7 +137,7 @@ TEST_F(StartupScenesTest, TheTitleWaitsFortyFourSecondsUntouchedThenFadesToTheOp
     EXPECT_EQ(title->ReservedQuery(), 0);
     ASSERT_TRUE(title->GetWindow().IsWindowVisible());
     // 43.9 s: still waiting; a little more and the music stops over 400 ms.
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     for (int i = 0; i < 439; ++i) Frame(100);
     EXPECT_EQ(title->GetState(), CStartScene::STATE_WAIT);
     EXPECT_FALSE(MusicFadedOut(400));
@@ -175,13 +176,13 @@ TEST_F(StartupScenesTest, MinimisedTheTitleNeverLeavesAndRestoredItWaitsAFullFor
 
 TEST_F(StartupScenesTest, AClickDuringTheFadeInLeavesForTheStartMenu)
 {
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     EnterScene(3);
     // The title's music at full volume, the effect banks but 6 and 7
     // unloaded, the effect level back to 1 at once.
-    using Call = CSoundSystem::SCall;
+    using Call = SSoundCall;
     const auto heard = [](const Call& wanted) {
-        for (const Call& call : GetSoundSystem().GetCalls())
+        for (const Call& call : RecordedSounds().calls)
             if (call.kind == wanted.kind && call.a == wanted.a && call.b == wanted.b && call.volume == wanted.volume &&
                 call.fadeMs == wanted.fadeMs)
                 return true;

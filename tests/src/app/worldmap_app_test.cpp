@@ -16,6 +16,7 @@
 #include "settings/options.h"
 #include "text_tables.h"
 #include "world_map.h"
+#include "recording_sound_player.h"
 
 TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
 {
@@ -36,14 +37,14 @@ TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
     };
     for (const Row& r :
          {Row{100, 0, 12}, Row{202, 6, 14}, Row{201, 2, 13}, Row{200, 1, 11}, Row{300, 3, 11}, Row{999, -1, 11}}) {
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
         core.SetNextFieldId(r.field);
         ASSERT_TRUE(core.EnterField());
         EXPECT_EQ(map.GetAreaId(), r.kind < 0 ? -1 : r.field);
         EXPECT_EQ(core.GetCurrentAreaKind(), r.kind) << r.field;
         EXPECT_EQ(app->GetMainSceneIdForField(), r.scene) << r.field;
         // The area's sound banks were chosen (nothing without a field).
-        EXPECT_EQ(GetSoundSystem().GetCalls().size(), r.kind < 0 ? 0u : 1u) << r.field;
+        EXPECT_EQ(RecordedSounds().calls.size(), r.kind < 0 ? 0u : 1u) << r.field;
     }
     core.SetNextFieldId(100);
     core.EnterField();

@@ -15,6 +15,7 @@
 #include "draw2d/stillcache.h"
 #include "events/flowmanager.h"
 #include "framework/gamescene.h"
+#include "recording_sound_player.h"
 
 namespace flowtest {
 
@@ -38,7 +39,7 @@ protected:
         this->UseGeneratedStillCaches();
         ASSERT_TRUE(OpenBaseStillCaches());
         ASSERT_EQ(flows_.Attach(&scene_), 0);
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
     }
     void TearDown() override
     {

@@ -7,8 +7,9 @@
 #include "settings/options.h"
 #include "win32/crt_rand.h"
 #include "../world/field/world_fixture.h"
+#include "recording_sound_player.h"
 
-using Call = CSoundSystem::SCall;
+using Call = SSoundCall;
 
 class LifeSoundTest : public WorldTreeTest {
 protected:
@@ -21,7 +22,7 @@ protected:
     int CountEffects(int sound) const
     {
         int n = 0;
-        for (const Call& c : GetSoundSystem().GetCalls()) n += c.kind == Call::Effect3D && c.a == sound;
+        for (const Call& c : RecordedSounds().calls) n += c.kind == Call::Effect3D && c.a == sound;
         return n;
     }
 
@@ -38,7 +39,7 @@ TEST_F(LifeSoundTest, KindTwoSoundsOnlyInFieldsOfKindThreeOrFive)
         int sound1281;
     };
     for (const Row& r : {Row{200, 0}, Row{300, 1}}) {
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
         ASSERT_TRUE(map.SetCurrentField(r.field));
         list.Build(map);
         for (int i = 0; i < 15; ++i) list.Update(1.0f, near, map);
@@ -51,11 +52,11 @@ TEST_F(LifeSoundTest, KindTwoSoundsOnlyInFieldsOfKindThreeOrFive)
     // Field 200's kind-0 emitter sounds anywhere, at its own position.
     ASSERT_TRUE(map.SetCurrentField(200));
     list.Build(map);
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     for (int i = 0; i < 15; ++i) list.Update(1.0f, near, map);
     ASSERT_GE(CountEffects(515), 1);
     Call expected{Call::Effect3D, 515, 0, 0};
-    EXPECT_EQ(GetSoundSystem().GetCalls().back(), expected);
+    EXPECT_EQ(RecordedSounds().calls.back(), expected);
 }
 
 TEST_F(LifeSoundTest, FrameTimeIsLimitedToOneSecondAndFarEmittersHold)

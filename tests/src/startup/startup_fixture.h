@@ -10,6 +10,7 @@
 
 #include "../ui/window_fixture.h"
 #include "framework/gameframe.h"
+#include "common/hostregistration.h"
 #include "startup/startuphost.h"
 #include "user/mfc_winapp.h"
 #include "win32/timeapi.h"
@@ -72,6 +73,7 @@ public:
     BOOL firstInformationVisit = TRUE;
     BOOL firstAccountVisit = TRUE;
     CStringA profileAccount, profilePassword, loginAccount, loginPassword;
+    CHostRegistration<IStartupHost> registration{this};
 };
 
 // A frame that keeps the scene requests instead of switching.

@@ -21,6 +21,7 @@
 #include "imm/imm.h"
 #include "scene_core_host.h"
 #include "window_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -188,9 +189,10 @@ protected:
         GetBlackoutControl().Stop();
         RyBaseWindowTest::TearDown();
     }
-    const CSoundSystem::SCall& LastSound() const { return sound_.GetCalls().back(); }
+    const SSoundCall& LastSound() const { return played_.calls.back(); }
 
     CSoundSystem sound_;
+    CRecordingSoundPlayer& played_ = RecordedSounds(sound_);
     SceneHost host_;
     CGameCore core_;
     CAffairStack affairs_{&core_, nullptr};
@@ -233,10 +235,10 @@ TEST_F(BlackoutTest, AKnockOutOnLandShowsTheWindowFadesTheSoundAndEndsAFrameAfte
     EXPECT_EQ(w.GetMessagePosition().x, (800 - TextWidth(u"Knocked out", 0)) / 2);
     // The first call fades the sound out; the tile darkens with the time.
     w.OnTimer(1500);
-    EXPECT_EQ(LastSound().kind, CSoundSystem::SCall::Fade);
+    EXPECT_EQ(LastSound().kind, SSoundCall::Fade);
     EXPECT_FLOAT_EQ(LastSound().volume, 0.0f);
     EXPECT_EQ(LastSound().fadeMs, 2000u);
-    const std::size_t sounds = sound_.GetCalls().size();
+    const std::size_t sounds = played_.calls.size();
     w.OnTimer(1500);
     const CRyDrawLink* list = w.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
     EXPECT_EQ(Primitives(list)[0]->GetColour(), 0x7F000000u);
@@ -246,10 +248,10 @@ TEST_F(BlackoutTest, AKnockOutOnLandShowsTheWindowFadesTheSoundAndEndsAFrameAfte
     w.OnTimer(1500);
     EXPECT_EQ(list->GetPrimitiveCount(), 2);
     EXPECT_EQ(Primitives(list)[0]->GetColour(), 0xFF000000u);
-    EXPECT_EQ(sound_.GetCalls().size(), sounds);
+    EXPECT_EQ(played_.calls.size(), sounds);
     // The fade back in brings the sound back.
     w.OnTimer(1500);
-    EXPECT_EQ(LastSound().kind, CSoundSystem::SCall::Fade);
+    EXPECT_EQ(LastSound().kind, SSoundCall::Fade);
     EXPECT_FLOAT_EQ(LastSound().volume, 1.0f);
     EXPECT_EQ(list->GetPrimitiveCount(), 1);
     control.Update();
@@ -272,8 +274,7 @@ TEST_F(BlackoutTest, WithoutTheMainSceneOnlyTheFlagAndAStopRestoresTheSoundAtOnc
     EXPECT_TRUE(control.IsActive());
     EXPECT_FALSE(control.GetWindow().HasParentOrChild());
     bool played = false;
-    for (const CSoundSystem::SCall& c : sound_.GetCalls())
-        played |= c.kind == CSoundSystem::SCall::Effect && c.a == 2313;
+    for (const SSoundCall& c : played_.calls) played |= c.kind == SSoundCall::Effect && c.a == 2313;
     EXPECT_TRUE(played);
     control.Update();
     EXPECT_FALSE(control.IsActive());
@@ -316,12 +317,12 @@ protected:
     int Presses() const
     {
         int n = 0;
-        for (const CSoundSystem::SCall& c : sound_.GetCalls())
-            n += c.kind == CSoundSystem::SCall::Effect && c.a == 1536;
+        for (const SSoundCall& c : played_.calls) n += c.kind == SSoundCall::Effect && c.a == 1536;
         return n;
     }
 
     CSoundSystem sound_;
+    CRecordingSoundPlayer& played_ = RecordedSounds(sound_);
 };
 
 TEST_F(SelectorTest, CellsFrameAndSizeFollowTheRows)

@@ -4,6 +4,7 @@
 #include "settings/options.h"
 #include "ui/popupmenu.h"
 #include "window_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         menu_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
         menu_.OnTimer(16);
         owner_.reports.clear();
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
     }
     void TearDown() override
     {

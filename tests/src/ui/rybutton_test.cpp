@@ -5,6 +5,7 @@
 #include "settings/options.h"
 #include "ui/rybutton.h"
 #include "window_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
         if (HasFatalFailure()) return;
         UseGeneratedStillCaches();
         window_ = Make(RECT{100, 100, 400, 300});
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
     }
     void TearDown() override
     {

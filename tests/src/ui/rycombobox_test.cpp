@@ -6,6 +6,7 @@
 #include "draw2d/drawmanagers.h"
 #include "ui/rycombobox.h"
 #include "grid_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         control_->OnUpdate(0);
         Cursor(POINT{700, 500});
         Answers();
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
         return *control_;
     }
     void Cursor(POINT screen) { GetCursorManager().SetPosition(device_, screen); }

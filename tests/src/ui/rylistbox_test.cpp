@@ -6,6 +6,7 @@
 
 #include "ui/rylistbox.h"
 #include "grid_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
         }
         control_->OnUpdate(0);
         Answers();
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
         return *control_;
     }
     static POINT RowPoint(int index) { return POINT{30, 4 + 20 * index + 8}; }

@@ -4,6 +4,7 @@
 #include "settings/options.h"
 #include "ui/ryscroll.h"
 #include "window_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -181,16 +182,16 @@ TEST_F(RyScrollTest, SpinArrowsStepTheValueAndDisableAtTheLimits)
     spin.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     EXPECT_TRUE(spin.GetDownArrow()->IsDisabled());
     EXPECT_FALSE(spin.GetUpArrow()->IsDisabled());
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     // A press on the disabled down arrow does nothing and plays nothing.
     windows_.OnLButtonDown(MK_LBUTTON, Screen(spin, POINT{4, 30}));
     EXPECT_EQ(spin.GetPress(), nullptr);
-    EXPECT_TRUE(GetSoundSystem().GetCalls().empty());
+    EXPECT_TRUE(RecordedSounds().calls.empty());
     windows_.OnLButtonUp(0, Screen(spin, POINT{4, 30}));
     // Held up arrow: a step every 4th frame, up to the maximum.
     windows_.OnLButtonDown(MK_LBUTTON, Screen(spin, POINT{4, 4}));
-    ASSERT_EQ(GetSoundSystem().GetCalls().size(), 1u);
-    EXPECT_EQ(GetSoundSystem().GetCalls()[0].a, 1536);
+    ASSERT_EQ(RecordedSounds().calls.size(), 1u);
+    EXPECT_EQ(RecordedSounds().calls[0].a, 1536);
     for (int frame = 0; frame < 5; ++frame) spin.OnTimer(16);
     EXPECT_EQ(spin.GetValue(), 2);
     for (int frame = 0; frame < 20; ++frame) spin.OnTimer(16);

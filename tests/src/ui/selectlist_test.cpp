@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "grid_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         control_->OnUpdate(0);
         MouseAt(POINT{700, 500});
         Answers();
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
         return *control_;
     }
     // A point of row i at x in the list's client area.

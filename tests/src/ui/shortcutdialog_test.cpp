@@ -9,6 +9,7 @@
 #include "text_tables.h"
 #include "ui/shortcutdialog.h"
 #include "window_fixture.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(ShortcutDialogTest, ChoicesEscCancelAndApply)
     dialog.GetList().SetCurSel(3);
     dialog.OnCommand(CShortcutDialog::ID_CHANGE, 0, 0);
     ASSERT_TRUE(dialog.GetSelectDialog().IsWindowVisible());
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     EXPECT_EQ(windows_.OnKeyDown(VK_ESCAPE, 1, 0), 1);
     windows_.Update();
     EXPECT_FALSE(dialog.GetSelectDialog().HasParentOrChild());

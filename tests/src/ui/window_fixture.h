@@ -11,6 +11,7 @@
 #include "settings/options.h"
 #include "ui/rybasewindow.h"
 #include "ui_fixture.h"
+#include "recording_sound_player.h"
 
 namespace uitest {
 
@@ -54,9 +55,9 @@ protected:
     static std::vector<int> TakeSounds()
     {
         std::vector<int> out;
-        for (const CSoundSystem::SCall& c : GetSoundSystem().GetCalls())
-            if (c.kind == CSoundSystem::SCall::Effect) out.push_back(c.a);
-        GetSoundSystem().ClearCalls();
+        for (const SSoundCall& c : RecordedSounds().calls)
+            if (c.kind == SSoundCall::Effect) out.push_back(c.a);
+        RecordedSounds().calls.clear();
         return out;
     }
     // The generated still caches 0 to 6 in the data tree, on the device.
@@ -131,7 +132,7 @@ protected:
         }
         ASSERT_TRUE(owner_.Create(rect, CDxWindow::MODE_TOP, 0, 7, nullptr));
         owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
     }
     void TearDown() override
     {

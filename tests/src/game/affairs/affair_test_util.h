@@ -70,6 +70,7 @@ protected:
         context.GetClientFlags().SetRangeValue(4, 10);  // view range 100 on land
         stack.SetOutlets(&outlets);
         stack.SetCues(&outlets);
+        stack.SetMapTexts(&outlets);
         stack.SetParty(&party);
         core.GetMyCharacter()->SetId(static_cast<int>(kOwn));
         own = AddCharacter(kOwn, u"Me");

@@ -14,7 +14,7 @@
 
 namespace {
 
-class TouchingOutlets : public IAffairOutlets, public IAffairCues {
+class TouchingOutlets : public IAffairOutlets, public IAffairCues, public IAffairMapTexts {
 public:
     unsigned total = 0;
     void Touch(const CString& text)
@@ -66,6 +66,7 @@ struct World {
     {
         stack.SetOutlets(&outlets);
         stack.SetCues(&outlets);
+        stack.SetMapTexts(&outlets);
         stack.SetParty(&party);
         for (DWORD id : {100u, 200u}) {
             CRyPartyMember member;

@@ -13,6 +13,7 @@
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
+#include "game/commands/nocommandhost.h"
 #include "text_tables.h"
 
 namespace commandtest {
@@ -25,7 +26,7 @@ constexpr DWORD kSailor = 0x01000002;
 constexpr DWORD kMerchant = 0x01000003;
 constexpr DWORD kDoor = 77;
 
-class RecordingHost : public ICommandHost {
+class RecordingHost : public CNoCommandHost {
 public:
     std::vector<std::string> calls;
     std::map<DWORD, int> classes;  // by id; missing: 1 (within reach)
@@ -64,11 +65,6 @@ public:
         const auto found = classes.find(id);
         return found == classes.end() ? TARGET_IN_REACH : found->second;
     }
-    BOOL IsSeaBattleRunning() override { return FALSE; }
-    BOOL IsLandBattleRunning() override { return FALSE; }
-    BOOL IsCardGameRunning() override { return FALSE; }
-    BOOL IsInSecondSide(DWORD) override { return FALSE; }
-    BOOL IsEventRunning() override { return FALSE; }
     DWORD GetOuterStateFlags() override { return outerFlags; }
     RECT GetScreenRect() override { return {0, 0, 800, 600}; }
     SIZE GetButtonImageSize(int) override { return {36, 24}; }
@@ -170,6 +166,9 @@ protected:
         core.FindOrCreateCharacter(int(kMerchant));
         core.FindOrCreateFieldObject(int(kDoor));
         controller.SetHost(&host);
+        controller.SetHud(&host);
+        controller.SetWorld(&host);
+        controller.SetCommunity(&host);
         controller.Attach(scene);
     }
     void ConnectToServer(std::string_view script = {})

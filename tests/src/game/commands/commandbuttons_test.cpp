@@ -109,7 +109,7 @@ TEST_F(CommandButtonsTest, PushFiresOnPressReleaseOnReleaseRadioOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         CCommandButtonList row;
-        row.SetHost(&host);
+        row.SetHost(&host, &host);
         CCommandButtonInfo info;
         info.nCommandId = 9;
         info.nMode = c.mode;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "command_fixture.h"
+#include "game/model/battlestate.h"
 
 namespace {
 
@@ -14,22 +15,18 @@ using namespace commandtest;
 
 constexpr DWORD kFar = 0x01000004;
 
-class PanelHost : public RecordingHost {
-public:
-    BOOL sea = FALSE;
-    BOOL secondSide = FALSE;
-    BOOL IsSeaBattleRunning() override { return sea; }
-    BOOL IsInSecondSide(DWORD) override { return secondSide; }
-};
-
 class TargetPanelTest : public CommandControllerTest {
 protected:
-    PanelHost panelHost;
+    RecordingHost panelHost;
+    CSeaBattleState seaBattle;
 
     void SetUp() override
     {
         CommandControllerTest::SetUp();
         controller.SetHost(&panelHost);
+        controller.SetHud(&panelHost);
+        controller.SetWorld(&panelHost);
+        controller.SetCommunity(&panelHost);
         Place(kSailor, 10.0f, u"Ana");
         Place(kMerchant, 5.0f, u"Bento");
         Place(kFar, 20.0f, u"Carla");
@@ -120,11 +117,11 @@ TEST_F(TargetPanelTest, SeaBattlePanelShowsGaugesOnTheSecondSide)
     sailor->m_gauge[0] = {30, 100};
     sailor->m_gauge[1] = {40, 0};
     controller.SelectCharacter(kSailor);
-    panelHost.sea = TRUE;
+    seaBattle.Begin(1, 1);
     controller.UpdateTargetPanel();
     EXPECT_EQ(controller.GetPanelItems(0).front().rect.bottom, 600 - 192);
     EXPECT_EQ(Find(STargetPanelItem::BAR), nullptr);
-    panelHost.secondSide = TRUE;
+    seaBattle.AddToSecondSide(LONG(kSailor));
     controller.UpdateTargetPanel();
     std::vector<STargetPanelItem> bars;
     for (const STargetPanelItem& item : controller.GetPanelItems(1))
@@ -144,8 +141,8 @@ TEST_F(TargetPanelTest, SeaBattleGaugesAtTheLargestNumbersKeepTheirColours)
     sailor->m_gauge[0] = {INT32_MAX, INT32_MAX};  // full
     sailor->m_gauge[1] = {1, INT32_MAX};          // low
     controller.SelectCharacter(kSailor);
-    panelHost.sea = TRUE;
-    panelHost.secondSide = TRUE;
+    seaBattle.Begin(1, 1);
+    seaBattle.AddToSecondSide(LONG(kSailor));
     controller.UpdateTargetPanel();
     std::vector<DWORD> gaugeTexts;  // the texts beside the gauges
     for (const STargetPanelItem& item : controller.GetPanelItems(1))

@@ -26,6 +26,7 @@
 #include "game/routing/commandrouting.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
+#include "game/commands/nocommandhost.h"
 #include "game/lists/recipelists.h"
 #include "game/lists/skilllists.h"
 #include "game/routing/traderouting.h"
@@ -55,7 +56,7 @@ CRyOnlineApp& App()
 }
 
 // A host whose windows come from the window families' factory.
-class FactoryHost : public ICommandHost {
+class FactoryHost : public CNoCommandHost {
 public:
     CCommandWindowFactory factory;
     std::size_t touched = 0;
@@ -68,21 +69,8 @@ public:
         RegisterInfoWindows(factory);
         RegisterSocialWindows(factory, [this](int m, DWORD id) { touched += std::size_t(m) + id; });
     }
-    void SetFrameCommandMode(BOOL) override {}
-    void SendHudPartCommand(int, int, int) override {}
-    void SetFleetPanelValue(int) override {}
     void ShowTitleWindow(int image, int text, int) override { touched += std::size_t(image + text); }
-    void HideTitleWindow() override {}
-    void DeactivateTopWindow() override {}
-    void PlaySoundEffect(int) override {}
-    void PlaySoundEffectEx(int, int, int) override {}
     int ClassifyTarget(DWORD, DWORD) override { return TARGET_IN_REACH; }
-    BOOL IsSeaBattleRunning() override { return FALSE; }
-    BOOL IsLandBattleRunning() override { return FALSE; }
-    BOOL IsCardGameRunning() override { return FALSE; }
-    BOOL IsInSecondSide(DWORD) override { return FALSE; }
-    BOOL IsEventRunning() override { return FALSE; }
-    DWORD GetOuterStateFlags() override { return 0; }
     void PostSystemMessage(int id, int kind) override { touched += std::size_t(id + kind); }
     std::unique_ptr<ICommandWindow> CreateCommandWindow(const SCommandWindowInit& init) override
     {

@@ -138,7 +138,7 @@ TEST(CharaControllerTable, DirectionIndexesFollowTheSixteenEntryTable)
 
 TEST_F(ControllerFixture, KeyboardWalkingTurnsTheCameraViewByTheKeys)
 {
-    world.clientFlags = 0x4000;
+    GetClientFlags().SetFlags(0x4000);
     struct Case {
         std::vector<int> vks;
         float x, z;  // expected walk direction (camera looks along +z; left is -x)

@@ -7,15 +7,20 @@
 #include <map>
 #include <vector>
 
+#include "data/clientflags.h"
 #include "game/model/battlestate.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
 
 namespace charatest {
 
-class FakeWorld : public ICharaWorld {
+class FakeWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings {
 public:
-    CCharaWorldRegistration registration{this};
+    CCharaWorldRegistration registration{this, this, this};
+    // The client flags the characters read (the current data context's),
+    // given back as they were when the world ends.
+    DWORD savedClientFlags = GetClientFlags().GetFlags();
+    ~FakeWorld() { GetClientFlags().SetFlags(savedClientFlags); }
 
     BOOL mainScene = TRUE;
     int fieldKind = 1;
@@ -28,7 +33,6 @@ public:
     SCharaSeat seat;
     std::map<int, CRyCharacter*> characters;
     int ownId = 0;
-    BOOL clientFlag4 = FALSE;
     std::vector<int> party;
     // The sea battle the characters and controllers ask.
     CSeaBattleState sea;
@@ -118,14 +122,10 @@ public:
     int GetOwnCharacterId() override { return ownId; }
     BOOL IsPartyMember(int id) override { return Contains(party, id); }
     BOOL IsPartyLeader(int) override { return FALSE; }
-    DWORD clientFlags = 0;
-    BOOL IsClientFlagSet(DWORD flag) override { return (flag == 4 && clientFlag4) || (clientFlags & flag) != 0; }
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
     BOOL CanPlayerAct() override { return TRUE; }
-    BOOL IsOwnInLandBattle() override { return FALSE; }
-    int GetLandBattleState(int) override { return 0; }
     BOOL HasActionRecord(int) override { return FALSE; }
     BOOL IsCardGameRunning() override { return FALSE; }
     BOOL GetWorldParameter(int n, DWORD* value) override
@@ -139,7 +139,6 @@ public:
     BOOL IsRequestListOpen() override { return listOpen; }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
     BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
-    BOOL IsScreenDark() override { return FALSE; }
     void SetAsyncLoading(BOOL) override {}
     void MoveSoundListener(const float[4]) override {}
     void SendCharaMode(int mode) override { modesSent.push_back(mode); }
@@ -170,10 +169,15 @@ public:
     }
     void RemoveSeaCreatures(int) override { creatures = 0; }
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
-    // The ship's cannons of every character and the cannon table.
-    std::vector<SCharaCannon> cannons;
+    // The cannons the sea battle keeps for a ship ({item, state} each) and
+    // the cannon table.
+    void SetCannons(int shipId, const std::vector<SCharaCannon>& cannons)
+    {
+        std::vector<SSeaBattleCannon>& kept = sea.Ship(shipId).cannons;
+        kept.clear();
+        for (const SCharaCannon& c : cannons) kept.push_back({0, c.item, c.state});
+    }
     std::map<int, SCharaCannonRecord> cannonTable;
-    void GetCannons(int, std::vector<SCharaCannon>& out) override { out = cannons; }
     BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override
     {
         auto it = cannonTable.find(item);

@@ -220,9 +220,9 @@ TEST(CharacterDisplay, SeaBattleAndEventsHide)
     MakeReady(own, CRyCharacter::HasBit(3) | CRyCharacter::HasBit(5));
     world.sea.Begin(1, 1);
     EXPECT_FALSE(c.IsDrawable());
-    world.clientFlag4 = TRUE;
+    GetClientFlags().Set(4, TRUE);
     EXPECT_TRUE(c.IsDrawable());
-    world.clientFlag4 = FALSE;
+    GetClientFlags().Set(4, FALSE);
     world.sea.AddToFirstSide(5);
     EXPECT_TRUE(c.IsDrawable());
 
@@ -264,7 +264,7 @@ TEST(CharacterDisplay, TargetingRules)
     for (const Case& k : cases) {
         FakeWorld world;
         world.fieldKind = 0;
-        world.clientFlag4 = TRUE;
+        GetClientFlags().Set(4, TRUE);
         if (k.battle) world.sea.Begin(1, 1);
         if (k.secondSide)
             world.sea.AddToSecondSide(5);
@@ -346,7 +346,7 @@ TEST(CharacterData, CannonQueriesSkipCannonsWithoutARecord)
     CRyCharacter ship(0x50);
     // Item 3 has no record; the others: {type, count, range in hundreds}.
     world.cannonTable = {{1, {0, 4, 30}}, {2, {1, 2, 55}}, {4, {2, 6, 10}}};
-    world.cannons = {{1, 100}, {2, 0}, {3, 100}, {1, 20}};
+    world.SetCannons(0x50, {{1, 100}, {2, 0}, {3, 100}, {1, 20}});
     constexpr DWORD kNone = 0xFFFFFFFFu;
     EXPECT_EQ(ship.GetMaxCannonRange(), 5500u);
     EXPECT_EQ(ship.GetMinCannonRange(), 3000u);
@@ -372,7 +372,7 @@ TEST(CharacterData, CannonQueriesSkipCannonsWithoutARecord)
     EXPECT_EQ(CRyCharacter::GetCannonType({3, 0}), 0);
     EXPECT_EQ(CRyCharacter::GetCannonRange({3, 0}), 0u);
     // No cannon with a record: the minimum stays at the largest value.
-    world.cannons = {{3, 100}};
+    world.SetCannons(0x50, {{3, 100}});
     EXPECT_EQ(ship.GetMinCannonRange(), kNone);
     EXPECT_EQ(ship.GetMaxCannonRange(), 0u);
     DWORD minimum = 0, maximum = 0;

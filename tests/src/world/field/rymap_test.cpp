@@ -10,9 +10,10 @@
 #include "settings/options.h"
 #include "text_tables.h"
 #include "world_fixture.h"
+#include "recording_sound_player.h"
 
 using datagen::Bytes;
-using Call = CSoundSystem::SCall;
+using Call = SSoundCall;
 
 class RyMapTest : public WorldTreeTest {
 protected:
@@ -65,8 +66,9 @@ TEST_F(RyMapTest, BeforeTheFirstEntryEveryQueryAnswersItsDefault)
     EXPECT_EQ(map.GetSeaAreaHolder(), nullptr);
     EXPECT_TRUE(map.GetTownMap().elements.IsEmpty());
     EXPECT_FALSE(map.IsSeaToSeaChange());
+    RecordedSounds().calls.clear();
     EXPECT_EQ(map.PlayAreaBgm(FALSE, FALSE), 1);
-    EXPECT_TRUE(GetSoundSystem().GetCalls().empty());
+    EXPECT_TRUE(RecordedSounds().calls.empty());
 }
 
 TEST_F(RyMapTest, FieldChangesTrackPreviousAndSeaToSea)
@@ -162,29 +164,29 @@ TEST_F(RyMapTest, AreaSoundBanksAndMusicByKind)
         {300, FALSE, TRUE, {Call::TownBanks, 3, TRUE}},
     };
     for (const Row& r : rows) {
-        GetSoundSystem().ClearCalls();
+        RecordedSounds().calls.clear();
         ASSERT_TRUE(map.SetCurrentField(r.id));
         EXPECT_EQ(map.PlayAreaBgm(r.battle, r.second), 1);
-        ASSERT_EQ(GetSoundSystem().GetCalls().size(), 1u) << r.id;
-        EXPECT_EQ(GetSoundSystem().GetCalls()[0], r.expected) << r.id;
+        ASSERT_EQ(RecordedSounds().calls.size(), 1u) << r.id;
+        EXPECT_EQ(RecordedSounds().calls[0], r.expected) << r.id;
     }
     CRyField* field = map.FindField(300);
     field->kind = 10;
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     ASSERT_TRUE(map.SetCurrentField(300));
     EXPECT_EQ(map.PlayAreaBgm(FALSE, TRUE), 1);
-    EXPECT_EQ(GetSoundSystem().GetCalls().at(0), (Call{Call::FieldBanks, 2, 2, FALSE}));
+    EXPECT_EQ(RecordedSounds().calls.at(0), (Call{Call::FieldBanks, 2, 2, FALSE}));
     field->kind = 11;
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     EXPECT_EQ(map.PlayAreaBgm(FALSE, FALSE), 0);
-    EXPECT_TRUE(GetSoundSystem().GetCalls().empty());
+    EXPECT_TRUE(RecordedSounds().calls.empty());
 
-    GetSoundSystem().ClearCalls();
+    RecordedSounds().calls.clear();
     map.CrossFadeFieldBgm();
     Call music{Call::Music, 13};
     music.volume = 0.8f;
     music.fadeMs = 4000;
-    EXPECT_EQ(GetSoundSystem().GetCalls().at(0), music);
+    EXPECT_EQ(RecordedSounds().calls.at(0), music);
 }
 
 TEST_F(RyMapTest, SeagullPathsAreClosedLoopsAndEmptyPathsKeepTheirPlace)

@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "win32/crt_rand.h"
 #include "world/ships/seagull.h"
+#include "recording_sound_player.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     testsupport::FakeClock clock(0);
     crt_srand(7);
     CSoundSystem sound;
+    CRecordingSoundPlayer& played = RecordedSounds(sound);
     const D3DXVECTOR4 eye(1000.0f, 500.0f, -2000.0f, 1.0f);
     CSeagullPathPointsArray paths;
     paths.Add(Square(0, 100, 0));
@@ -177,10 +179,10 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     ASSERT_LE(wait, 19.8f);
     bird.Update(5.0f);
     EXPECT_FLOAT_EQ(bird.GetCryTimer(), wait - 1.0f);
-    auto cries = [&sound] {
-        std::vector<CSoundSystem::SCall> found;
-        for (const CSoundSystem::SCall& call : sound.GetCalls())
-            if (call.kind == CSoundSystem::SCall::Effect3D) found.push_back(call);
+    auto cries = [&played] {
+        std::vector<SSoundCall> found;
+        for (const SSoundCall& call : played.calls)
+            if (call.kind == SSoundCall::Effect3D) found.push_back(call);
         return found;
     };
     int frames = 1;
@@ -190,7 +192,7 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     }
     EXPECT_EQ(frames, static_cast<int>(std::ceil(wait)));
     ASSERT_EQ(cries().size(), 1u);
-    const CSoundSystem::SCall cry = cries()[0];
+    const SSoundCall cry = cries()[0];
     EXPECT_TRUE(cry.a >= 517 && cry.a <= 519) << cry.a;
     const D3DXVECTOR4 p = bird.GetPosition();
     EXPECT_FLOAT_EQ(cry.x, p.x);
