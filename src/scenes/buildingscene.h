@@ -46,6 +46,7 @@ public:
     // The building's lights on the device (0 to 2) and off (3 to 7 too).
     void SetLighting(C3DDevice* device, BOOL on);
     BOOL IsLightingOn() const { return m_bLighting; }
+    using CGroundScene::GetLight;
     const CParallelLight& GetLight(int index) const { return m_lights[index]; }
     CBuildingLights& GetPointLights() { return m_pointLights; }
     CShadow* GetShadow() const { return m_pShadow.get(); }

@@ -15,7 +15,7 @@ Bytes OceanTextureFile()
     image.paletteCode = 0;
     image.levels = 1;
     image.frames = kOceanTextureFrames;
-    Bytes indices(32u * 32u);
+    Bytes indices(std::size_t{32} * 32);
     for (std::size_t p = 0; p < indices.size(); ++p) indices[p] = static_cast<std::uint8_t>(p % 251);
     image.levelData.push_back(indices);
     for (std::uint32_t f = 0; f < kOceanTextureFrames; ++f) {

@@ -147,7 +147,7 @@ void ConvertLevel(const CTextureImage& image, DWORD i, DWORD l, DWORD f, D3DFORM
             }
             for (DWORD x = 0; x < width; ++x) {
                 const Argb& c = colours[row[x]];
-                WriteWord(dest + 4 * x, c.a << 24 | c.r << 16 | c.g << 8 | c.b);
+                WriteWord(dest + 4 * static_cast<std::size_t>(x), c.a << 24 | c.r << 16 | c.g << 8 | c.b);
             }
         }
         return;
@@ -164,10 +164,10 @@ void ConvertLevel(const CTextureImage& image, DWORD i, DWORD l, DWORD f, D3DFORM
             if (palette) {
                 v = To16(target, colours[row[x]], dither);
             } else {
-                const BYTE* p = row + 4 * x;
+                const BYTE* p = row + 4 * static_cast<std::size_t>(x);
                 v = To16(target, Argb{p[3], p[2], p[1], p[0]}, dither);
             }
-            std::memcpy(dest + 2 * x, &v, 2);
+            std::memcpy(dest + 2 * static_cast<std::size_t>(x), &v, 2);
         }
     }
 }
@@ -227,13 +227,14 @@ int ConvertTextureImage(void* source, DWORD sourceSize, void** out, DWORD* outSi
     if (!AllocateSharedArray(&buffer, total)) return 0;
     BYTE* bytes = static_cast<BYTE*>(buffer);
     std::memset(bytes, 0, static_cast<std::size_t>(headerBytes));
-    std::memcpy(bytes, "XFTX0200", 8);
+    const char tag[8] = {'X', 'F', 'T', 'X', '0', '2', '0', '0'};
+    std::memcpy(bytes, tag, sizeof tag);
     WriteWord(bytes + 8, total);
     WriteWord(bytes + 12, 0);
     WriteWord(bytes + 16, count);
     for (DWORD i = 0; i < count; ++i) {
         const Layout& li = layout[i];
-        WriteWord(bytes + 20 + 4 * i, li.header);
+        WriteWord(bytes + 20 + 4 * static_cast<std::size_t>(i), li.header);
         SXFT2ImageHeader h{};
         h.width = static_cast<WORD>(image.GetWidth(i, 0));
         h.height = static_cast<WORD>(image.GetHeight(i, 0));

@@ -80,14 +80,17 @@ void SetParamColours(CModelData* data, int param, const D3DXVECTOR4& a, const D3
 // ---------------------------------------------------------------------------
 // Records
 
-SHORT SCharaAppearanceRecord::Variant(int i) const { return static_cast<SHORT>(Half(bytes + 2 * i)); }
+SHORT SCharaAppearanceRecord::Variant(int i) const
+{
+    return static_cast<SHORT>(Half(bytes + 2 * static_cast<std::ptrdiff_t>(i)));
+}
 WORD SCharaAppearanceRecord::Flags() const { return Half(bytes + 8); }
 int SCharaAppearanceRecord::ColourCount() const { return std::min(Flags() & 0xF, 5); }
 int SCharaAppearanceRecord::ColourSlot(int i) const { return bytes[10 + i]; }
 
 void SCharaAppearanceRecord::Colours(int i, D3DXVECTOR4* a, D3DXVECTOR4* b) const
 {
-    const BYTE* e = bytes + 16 + 8 * i;
+    const BYTE* e = bytes + 16 + 8 * static_cast<std::ptrdiff_t>(i);
     *a = D3DXVECTOR4(e[0] / 255.0f, e[1] / 255.0f, e[2] / 255.0f, 1.0f);
     *b = D3DXVECTOR4(e[4] / 255.0f, e[5] / 255.0f, e[6] / 255.0f, 1.0f);
 }
@@ -96,7 +99,7 @@ WORD SCharaPartRecord::Model() const { return Half(bytes); }
 WORD SCharaPartRecord::Texture() const { return Half(bytes + 2); }
 // A 12-byte record holds at most three cloth numbers.
 int SCharaPartRecord::ClothCount() const { return std::min<int>(Half(bytes + 4), 3); }
-WORD SCharaPartRecord::Cloth(int i) const { return Half(bytes + 6 + 2 * i); }
+WORD SCharaPartRecord::Cloth(int i) const { return Half(bytes + 6 + 2 * static_cast<std::ptrdiff_t>(i)); }
 
 // ---------------------------------------------------------------------------
 // Part models and requests

@@ -52,7 +52,7 @@ void CRyCharacter::MoveTo(const float goal[4], const float goalFacing[4], float 
         if (world->FindPath(m_vPosition[0], m_vPosition[2], m_vMoveTarget[0], m_vMoveTarget[2], points, kMaxRoutePoints,
                             &count) &&
             count >= 1) {
-            m_route.assign(points, points + 2 * count);
+            m_route.assign(points, points + 2 * static_cast<std::ptrdiff_t>(count));
             m_vPosition[0] = points[0], m_vPosition[2] = points[1];
             m_vMoveTarget[0] = points[2 * count - 2], m_vMoveTarget[2] = points[2 * count - 1];
             if (!keepFacing && IsOwnCharacter() && count > 2) {

@@ -606,13 +606,10 @@ void CRyCharacter::UpdateAutoFace()
     }
     m_nAutoFace = decision;
     if ((decision == 0 && m_nFaceMode == 0) || m_fTurnTimer >= 0.0f || atSea || m_nAction >= 0) return;
-    if (decision == 1) {
-        m_nFaceMode = 0;
-    } else if (decision == 2) {
+    if (decision == 2)
         FaceCharacter(world->GetOwnCharacterId(), 3);
-    } else if (m_nFaceMode == 1) {
+    else if (decision == 1 || m_nFaceMode == 1)
         m_nFaceMode = 0;
-    }
     const SCharaPoseRow* row = GetCharaPoseRow(m_nPose);
     if (row && (row->flags & 0x1)) return;
     float direction[4];
