@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using apptest::Client;
 
-constexpr std::uint32_t kRoot = 0xFF00FF;   // never drawn by the client
-constexpr std::uint32_t kScene = 0x000000;  // the start scene's clear colour
+constexpr std::uint32_t kRoot = 0xFF00FF;  // never drawn by the client
 
 struct Path {
     const char* name;
@@ -61,31 +60,30 @@ protected:
         return 0;
     }
 
-    // Whether the whole window shows `colour` (a grid of points, the corners
-    // and the centre), within one unit a channel; says where it does not.
-    static ::testing::AssertionResult Shows(const testsupport::XCapture& shot, std::uint32_t colour)
+    // Whether the client drew the whole window: no point of the grid shows
+    // the root's colour, which the client never draws (what it draws changes
+    // from scene to scene).
+    static ::testing::AssertionResult Drawn(const testsupport::XCapture& shot)
     {
         if (shot.width <= 0) return ::testing::AssertionFailure() << "no capture";
         for (int gy = 0; gy <= 8; ++gy)
             for (int gx = 0; gx <= 8; ++gx) {
                 const int px = (shot.width - 1) * gx / 8, py = (shot.height - 1) * gy / 8;
-                if (!shot.Near(px, py, colour)) {
-                    const auto c = shot.At(px, py);
-                    return ::testing::AssertionFailure() << "at " << px << "," << py << " of " << shot.width << "x"
-                                                         << shot.height << ": " << c[0] << "," << c[1] << "," << c[2];
-                }
+                if (shot.Near(px, py, kRoot))
+                    return ::testing::AssertionFailure()
+                           << "undrawn at " << px << "," << py << " of " << shot.width << "x" << shot.height;
             }
         return ::testing::AssertionSuccess();
     }
 
-    // Waits until the window shows the colour all over (frames keep coming).
-    ::testing::AssertionResult ShowsSoon(unsigned long window, std::uint32_t colour, const char* capture = nullptr)
+    // Waits until the window is drawn all over (frames keep coming).
+    ::testing::AssertionResult DrawnSoon(unsigned long window, const char* capture = nullptr)
     {
         ::testing::AssertionResult result = ::testing::AssertionFailure();
         testsupport::XCapture shot;
         for (int i = 0; i < 150; ++i) {
             shot = x.Capture(window);
-            result = Shows(shot, colour);
+            result = Drawn(shot);
             if (result) break;
             std::this_thread::sleep_for(100ms);
         }
@@ -115,17 +113,19 @@ TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
     ASSERT_NE(window, 0u) << client.Log();
     const auto size = x.Size(window);
     EXPECT_EQ(size, (std::array<int, 2>{800, 600}));
-    EXPECT_TRUE(ShowsSoon(window, kScene, "shown.ppm"));
+    EXPECT_TRUE(DrawnSoon(window, "shown.ppm"));
 
     // A few hundred frames at the frame period of 16 ms, alive all along.
     for (int i = 0; i < 40 && !client.HasExited(); ++i) std::this_thread::sleep_for(100ms);
     ASSERT_FALSE(client.HasExited()) << client.Log();
-    EXPECT_TRUE(ShowsSoon(window, kScene));
+    EXPECT_TRUE(DrawnSoon(window));
 
-    // Made larger (as a window manager does): the new area is drawn too.
+    // Made larger (as a window manager does) once the movies are over: the
+    // new area is drawn too.
+    ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
     x.Resize(window, 1000, 700);
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(ShowsSoon(window, kScene, "resized.ppm"));
+    EXPECT_TRUE(DrawnSoon(window, "resized.ppm"));
     ASSERT_FALSE(client.HasExited()) << client.Log();
 
     // Iconified and restored: the server keeps nothing of an unmapped
@@ -144,7 +144,7 @@ TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
         << stopped.At(stopped.width / 2, stopped.height / 2)[1] << ","
         << stopped.At(stopped.width / 2, stopped.height / 2)[2];
     client.Signal(SIGCONT);
-    EXPECT_TRUE(ShowsSoon(window, kScene, "restored.ppm"));
+    EXPECT_TRUE(DrawnSoon(window, "restored.ppm"));
     for (int i = 0; i < 20 && !client.HasExited(); ++i) std::this_thread::sleep_for(100ms);
     ASSERT_FALSE(client.HasExited()) << client.Log();
 
@@ -166,7 +166,7 @@ TEST_P(DesktopClientTest, EndsInItsOwnOrderWhenTheXServerIsGone)
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
     ASSERT_NE(window, 0u) << client.Log();
-    EXPECT_TRUE(ShowsSoon(window, kScene));
+    EXPECT_TRUE(DrawnSoon(window));
 
     // The server dies under the running client: the client logs the loss,
     // shuts down through its usual path and exits with a failure, neither
