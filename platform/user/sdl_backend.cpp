@@ -209,6 +209,14 @@ public:
     std::vector<SDL_Window*> retired;
 
     bool OnOwnThread() const { return GetCurrentThreadId() == thread; }
+    // True where the display's connection is gone: SDL's X11 driver waits
+    // for the server's answer when it shows, hides or destroys a window, and
+    // on a lost connection Xlib's wait never ends. The windows went with the
+    // server; what SDL keeps of them is left to the end of the process.
+    bool DisplayLost() const { return xErrors && xErrors->ConnectionLost(); }
+    // Calls into SDL's video are made on the thread that owns it, while
+    // the display is there.
+    bool Live() const { return OnOwnThread() && !DisplayLost(); }
 
     SDL_Window* Find(HWND hwnd)
     {
@@ -226,7 +234,7 @@ public:
 
     void WindowCreated(HWND hwnd) override
     {
-        if (!OnOwnThread()) return;
+        if (!Live()) return;
         WindowState s = GetWindowState(hwnd);
         const int w = std::max<LONG>(1, s.client.right - s.client.left);
         const int h = std::max<LONG>(1, s.client.bottom - s.client.top);
@@ -260,7 +268,7 @@ public:
 
     void WindowChanged(HWND hwnd) override
     {
-        if (!OnOwnThread()) return;
+        if (!Live()) return;
         SDL_Window* win = Find(hwnd);
         if (!win) return;
         WindowState s = GetWindowState(hwnd);
@@ -292,7 +300,7 @@ public:
 
     void WindowDestroyed(HWND hwnd) override
     {
-        if (!OnOwnThread()) return;
+        if (!Live()) return;
         SDL_Window* win = nullptr;
         {
             std::lock_guard g(lock);
@@ -422,7 +430,7 @@ public:
 
     void CursorChanged(HCURSOR cursor, bool visible) override
     {
-        if (!OnOwnThread()) return;
+        if (!Live()) return;
         if (!cursor || !visible) {
             SDL_ShowCursor(SDL_DISABLE);
             return;
@@ -447,12 +455,12 @@ public:
 
     void CaptureChanged(HWND capture) override
     {
-        if (OnOwnThread()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+        if (Live()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
     }
 
     void WarpCursor(POINT screen) override
     {
-        if (!OnOwnThread()) return;
+        if (!Live()) return;
         std::lock_guard g(lock);
         for (auto& [h, win] : windows) {
             RECT c = GetWindowState(h).client;
@@ -465,18 +473,18 @@ public:
 
     void TextInputRectChanged(HWND hwnd, const RECT& client) override
     {
-        if (!OnOwnThread() || !Find(hwnd)) return;
+        if (!Live() || !Find(hwnd)) return;
         SDL_Rect r{client.left, client.top, client.right - client.left, client.bottom - client.top};
         SDL_SetTextInputRect(&r);
     }
     void SetClipboardText(const std::string& utf8) override
     {
-        if (OnOwnThread()) SDL_SetClipboardText(utf8.c_str());
+        if (Live()) SDL_SetClipboardText(utf8.c_str());
     }
 
     bool GetClipboardText(std::string* utf8) override
     {
-        if (!OnOwnThread() || !SDL_HasClipboardText()) return false;
+        if (!Live() || !SDL_HasClipboardText()) return false;
         char* t = SDL_GetClipboardText();
         if (!t) return false;
         *utf8 = t;
@@ -487,6 +495,13 @@ public:
     void Shutdown()
     {
         std::lock_guard g(lock);
+        if (DisplayLost()) {
+            windows.clear();
+            retired.clear();
+            byId.clear();
+            cursors.clear();
+            return;
+        }
         for (auto& [h, win] : windows) SDL_DestroyWindow(win);
         windows.clear();
         for (SDL_Window* win : retired) SDL_DestroyWindow(win);
@@ -561,10 +576,12 @@ void StopSdlBackend()
     if (g_display) SetMessageBoxHandler({});
     SetWindowBackend(nullptr);
     g_backend->Shutdown();
+    const bool lost = g_backend->DisplayLost();
     g_backend->xErrors.reset();
     delete g_backend;
     g_backend = nullptr;
     g_display = false;
+    if (lost) return;  // closing video would wait on the lost connection
     SDL_StopTextInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -725,6 +725,10 @@ void CRyOnlineApp::OnActivateApp(BOOL active)
 int CRyOnlineApp::ExitInstance()
 {
     StartupLog("shutting down after %lu frame steps", static_cast<unsigned long>(m_dwFrameSteps));
+    // A quit that did not come through the frame's close (the display was
+    // lost) closes the frame here: its scene, and a movie it plays, end as
+    // on the usual path, before the services they use.
+    if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->DestroyWindow();
     // The windows, the detail tips and the still-image caches.
     CDxWindowManager::GetInstance().DestroyAll();
     CDxWindowManager::GetInstance().SetDrawDevice(nullptr);
