@@ -11,6 +11,8 @@
 #include <cctype>
 #include <mutex>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace d3d9sim::internal {
 namespace {
@@ -34,6 +36,62 @@ std::string VaryingFor(std::string semantic)
     if (base == "COLOR" && index == 0) return "vDiffuse";
     if (base == "COLOR" && index == 1) return "vSpecular";
     if (base == "FOG") return "vFog";
+    return {};
+}
+
+// The first name that the text's global scope declares twice (after the
+// preprocessor), empty when none is. HLSL refuses such a redefinition, and
+// glslang's front end, given an object (a sampler, a texture) and then a
+// value under one name, crashes instead of reporting it. Only the names of
+// variables count: an identifier outside braces and brackets followed by
+// ';', '=', ':', '[' or ','; functions may overload.
+std::string FirstGlobalRedeclaration(const std::string& text)
+{
+    std::vector<std::string> declared;
+    int depth = 0;
+    bool declarator = true;  // false past a declarator's name (its semantic, its initialiser)
+    std::string last;          // the identifier just read, empty after anything else
+    const auto declare = [&declared](const std::string& name) {
+        for (const std::string& seen : declared)
+            if (seen == name) return false;
+        declared.push_back(name);
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isalpha(c) || c == '_') {
+            std::size_t end = i;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
+            last = text.substr(i, end - i);
+            i = end;
+            continue;
+        }
+        if (std::isspace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '#') {  // the preprocessor's line markers
+            while (i < text.size() && text[i] != '\n') ++i;
+            last.clear();
+            continue;
+        }
+        const bool named = depth == 0 && declarator && !last.empty();
+        if (c == '{' || c == '(' || c == '[') {
+            if (c == '[' && named && !declare(last)) return last;
+            ++depth;
+        } else if (c == '}' || c == ')' || c == ']') {
+            if (depth > 0) --depth;
+        } else if (depth == 0 && (c == ';' || c == ',')) {
+            if (named && !declare(last)) return last;
+            declarator = true;
+        } else if (depth == 0 && (c == '=' || c == ':')) {
+            if (named && !declare(last)) return last;
+            declarator = false;
+        }
+        last.clear();
+        ++i;
+    }
     return {};
 }
 
@@ -69,6 +127,23 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
     shader.setAutoMapLocations(true);
     const auto messages =
         static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    {
+        glslang::TShader preprocessed(EShLangFragment);
+        preprocessed.setStringsWithLengths(&source, &length, 1);
+        preprocessed.setPreamble(preamble.c_str());
+        preprocessed.setEntryPoint(entry.c_str());
+        preprocessed.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
+        std::string expanded;
+        glslang::TShader::ForbidIncluder includer;
+        if (preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &expanded,
+                                    includer)) {
+            const std::string twice = FirstGlobalRedeclaration(expanded);
+            if (!twice.empty()) {
+                out.messages = "error: redefinition of '" + twice + "'\n";
+                return out;
+            }
+        }
+    }
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
         out.messages = shader.getInfoLog();
         if (out.messages.empty()) out.messages = "error: the shader does not compile\n";

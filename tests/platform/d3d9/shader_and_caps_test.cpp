@@ -179,6 +179,11 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
         {"float4 main() : COLOR { return undefinedThing; }", "ps_2_0", E_FAIL, "undefinedThing"},
         {"float4 main() : COLOR { return float4(1, 0, 0, 1) }", "ps_2_0", E_FAIL, "error"},
         {"float4 main(float4 p : POSITION) : POSITION { return p; }", "vs_2_0", D3DERR_INVALIDCALL, "vs_2_0"},
+        // A sampler and then a value under one name, directly or through a
+        // macro: refused as a redefinition, where the front end would crash.
+        {"sampler W;float W;float4 main():COLOR{return 0;}", "ps_2_0", E_FAIL, "redefinition of 'W'"},
+        {"sampler W;float W;main(", "ps_2_0", E_FAIL, "redefinition of 'W'"},
+        {"#define D float W;\nsampler2D W; D float4 main():COLOR{return 0;}", "ps_2_0", E_FAIL, "redefinition of 'W'"},
     };
     for (const auto& c : cases) {
         ID3DXBuffer* code = nullptr;
@@ -192,6 +197,27 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
         EXPECT_NE(Text(errors).find(c.mentions), std::string::npos) << Text(errors);
         errors->Release();
     }
+}
+
+TEST_F(ShaderTest, NamesRepeatedInSemanticsInitialisersAndOverloadsAreNoRedefinition)
+{
+    const char* text =
+        "static const float low = 0.25;\n"
+        "static const float high = 0.75;\n"
+        "float flag : register(c0);\n"
+        "static const float pick = flag ? low : high;\n"
+        "float4 tint : register(c1) = {1, 1, 1, 1};\n"
+        "float4 shade(float v) { return tint * v; }\n"
+        "float4 shade(float2 v) { return tint * v.x; }\n"
+        "float4 main(float2 t : TEXCOORD0) : COLOR { return shade(pick) + shade(t); }\n";
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
+                                &code, &errors, nullptr),
+              D3D_OK)
+        << (errors ? Text(errors) : std::string());
+    if (code) code->Release();
+    if (errors) errors->Release();
 }
 
 TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun)
