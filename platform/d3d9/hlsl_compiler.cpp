@@ -50,7 +50,7 @@ std::string FirstGlobalRedeclaration(const std::string& text)
     std::vector<std::string> declared;
     int depth = 0;
     bool declarator = true;  // false past a declarator's name (its semantic, its initialiser)
-    std::string last;          // the identifier just read, empty after anything else
+    std::string last;        // the identifier just read, empty after anything else
     const auto declare = [&declared](const std::string& name) {
         for (const std::string& seen : declared)
             if (seen == name) return false;
