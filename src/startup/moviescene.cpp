@@ -293,11 +293,13 @@ BOOL CRyMoviePlayWnd::PreCreateWindow(CREATESTRUCTA& cs)
 int CRyMoviePlayWnd::OnCreate(LPCREATESTRUCTA create)
 {
     ResetDeviceWithMultisampling(FALSE);
+    if (C3DDevice* device = HostDevice()) device->AddDeviceMemory(&m_deviceWatch);
     return CDShowPlayWnd::OnCreate(create);
 }
 
 void CRyMoviePlayWnd::OnDestroy()
 {
+    m_deviceWatch.Unregister();
     ResetDeviceWithMultisampling(TRUE);
     CDShowPlayWnd::OnDestroy();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dshow/dshow.h"
+#include "engine3d/device/device.h"
 #include "startup/preparescene.h"
 #include "user/mfc_wnd.h"
 
@@ -91,8 +92,24 @@ public:
     BOOL IsSkipped() const { return m_bSkipped; }
 
 private:
+    // A device reset (the window resized, the settings changed) needs the
+    // renderer's surfaces and its hold on the back buffer gone: the movie
+    // stops as when the device is lost, and the scene goes on as after its
+    // end. Listed with the device while the window lives.
+    class CDeviceWatch : public CDXDeviceMemory {
+    public:
+        explicit CDeviceWatch(CRyMoviePlayWnd& owner) : m_owner(owner) {}
+        void OnLostDevice(C3DDevice*) override { m_owner.StopMovie(); }
+        int OnResetDevice(C3DDevice*) override { return 1; }
+        void OnDestroyDevice(C3DDevice*) override { m_owner.StopMovie(); }
+
+    private:
+        CRyMoviePlayWnd& m_owner;
+    };
+
     void Skip();
 
+    CDeviceWatch m_deviceWatch{*this};
     BOOL m_bFit = TRUE;
     BOOL m_bSkippable = TRUE;
     BOOL m_bSkipped = FALSE;

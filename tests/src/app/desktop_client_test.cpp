@@ -155,6 +155,32 @@ TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
     EXPECT_EQ(log.find("X protocol error"), std::string::npos) << log;
 }
 
+TEST_P(DesktopClientTest, AResizeDuringTheMoviesStopsTheMovieAndTheRoadGoesOn)
+{
+    // The movie's renderer holds surfaces the device reset of a resize
+    // cannot keep: the movie stops and the scene goes on as after its end,
+    // where the failed reset used to end the client.
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
+    Client client(dir.path(), "client", environment);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
+    const unsigned long window = WaitForWindow(client);
+    ASSERT_NE(window, 0u) << client.Log();
+    x.Resize(window, 1000, 700);
+    if (client.Log().find("scene 3 (CStartScene) started") != std::string::npos)
+        GTEST_SKIP() << "the movies were over before the window could be resized";
+
+    ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
+    EXPECT_TRUE(DrawnSoon(window, "resized_in_movie.ppm"));
+    EXPECT_EQ(x.Size(window), (std::array<int, 2>{1000, 700}));
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+}
+
 TEST_P(DesktopClientTest, EndsInItsOwnOrderWhenTheXServerIsGone)
 {
     dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
