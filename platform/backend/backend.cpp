@@ -16,6 +16,7 @@ Backend Backend::System()
     Backend backend;
     // The display's input method: SDL's text editing events.
     backend.ime = &GetSdlImeBackend();
+    backend.soundOutput = dsound::SoundOutput::FromEnvironment();
     return backend;
 }
 
@@ -35,6 +36,7 @@ bool InstallBackend(const Backend& backend)
     SetWindowBackend(backend.windows);
     SetImeSink(backend.ime);
     d3d9sim::SetDeviceProfile(backend.deviceProfile);
+    dsound::SetSoundOutput(backend.soundOutput);
     SetProgramFolder(backend.programFolder);
     SetMutexFolder(backend.mutexFolder.c_str());
     SetProfileFile(backend.profileFile);
@@ -51,6 +53,7 @@ Backend InstalledBackend()
     backend.windows = GetWindowBackend();
     backend.ime = GetImeSink();
     backend.deviceProfile = d3d9sim::GetDeviceProfile();
+    backend.soundOutput = dsound::GetSoundOutput();
     backend.programFolder = ProgramFolderSetting();
     backend.mutexFolder = MutexFolderSetting();
     backend.profileFile = ProfileFileSetting();
@@ -74,6 +77,7 @@ ScopedBackendChange::~ScopedBackendChange()
     restored.messageBox = previous_.messageBox;
     restored.exit = previous_.exit;
     restored.deviceProfile = previous_.deviceProfile;
+    restored.soundOutput = previous_.soundOutput;
     auto back = [](auto& part, const auto& before, const auto& changed) {
         if (changed != before) part = before;
     };

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "d3d9/d3d9_sim.h"
+#include "dsound/dsound.h"
 #include "user/backend.h"
 #include "win32/msgbox.h"
 #include "win32/timeapi.h"
@@ -35,6 +36,9 @@ struct Backend {
     IImeSink* ime = nullptr;
     // What Direct3DCreate9's adapter can do.
     d3d9sim::DeviceProfile deviceProfile = d3d9sim::DeviceProfile::Default();
+    // Where sound goes: the system's output devices (or what RYO_SOUND_OUTPUT
+    // names) for the client, state only for tests.
+    dsound::SoundOutput soundOutput;
     // Folders and files as Linux paths; empty is the default: the program's
     // own folder, $XDG_RUNTIME_DIR (else /tmp/ryo-<uid>) for the lock files of
     // named mutexes, "<program>.ini" and "registry.ini" in the program folder.

@@ -271,7 +271,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
     if (!m) return nullptr;
     if (procName && !IS_INTRESOURCE(procName)) {
         for (const auto& e : m->exports)
-            if (e.name == procName) return e.proc;
+            if (!e.name.empty() && e.name == procName) return e.proc;
+    } else if (procName) {
+        const auto ordinal = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(procName));
+        for (const auto& e : m->exports)
+            if (e.ordinal != 0 && e.ordinal == ordinal) return e.proc;
     }
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;

@@ -42,7 +42,8 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 BOOL FreeLibrary(HMODULE module);
 // NULL: the program module. Else a loaded module of that file name.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
-// NULL with ERROR_PROC_NOT_FOUND for an unknown name (or an ordinal).
+// A name, or an ordinal passed as MAKEINTRESOURCEA(n); NULL with
+// ERROR_PROC_NOT_FOUND for an unknown one.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 
 // module NULL: the program module. NULL with ERROR_RESOURCE_*_NOT_FOUND.
@@ -64,9 +65,11 @@ namespace platform {
 
 using FunctionPointer = FARPROC;
 
+// An export has a name, an ordinal (1 and above; 0 for none) or both.
 struct ModuleExport {
     std::string name;
     FARPROC proc = nullptr;
+    WORD ordinal = 0;
 };
 
 // A resource's type and name: a number (MAKEINTRESOURCE) or a text (compared

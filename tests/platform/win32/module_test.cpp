@@ -65,6 +65,38 @@ TEST(Modules, LoadFindAndFree)
     FreeLibrary(w);
 }
 
+TEST(Modules, ExportsByOrdinal)
+{
+    static int which;
+    which = 0;
+    platform::ModuleDefinition def;
+    def.fileName = "ordinals.dll";
+    def.exports = {{"", reinterpret_cast<FARPROC>(+[] { which = 1; }), 1},
+                   {"Named", reinterpret_cast<FARPROC>(+[] { which = 2; }), 2}};
+    HMODULE lib = platform::RegisterModule(def);
+    ASSERT_EQ(LoadLibraryA("ordinals.dll"), lib);
+    struct Case {
+        LPCSTR proc;
+        int calls;  // 0: not found
+    };
+    const Case cases[] = {
+        {MAKEINTRESOURCEA(1), 1}, {MAKEINTRESOURCEA(2), 2}, {"Named", 2}, {MAKEINTRESOURCEA(3), 0}, {"", 0},
+    };
+    for (const Case& c : cases) {
+        which = 0;
+        FARPROC f = GetProcAddress(lib, c.proc);
+        if (c.calls == 0) {
+            EXPECT_EQ(f, nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        f();
+        EXPECT_EQ(which, c.calls);
+    }
+    FreeLibrary(lib);
+}
+
 TEST(Modules, StringTables)
 {
     HMODULE lib = LoadLibraryA(RegisterTextLibrary());

@@ -1,0 +1,779 @@
+#include "dsound/dsound.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "dsound/soundcore.h"
+#include "win32/timeapi.h"
+
+namespace platform::dsound {
+
+namespace {
+
+std::mutex& OutputLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+SoundOutput& OutputSetting()
+{
+    static SoundOutput output;
+    return output;
+}
+
+constexpr const char* kStateDevice = "Ryo State Output";
+constexpr const char* kLoopbackDevice = "OpenAL Soft Loopback";
+// OpenAL Soft's own names for outputs that make no sound.
+bool IsSilentOpenAlDevice(const std::string& name) { return name == "No Output" || name == "Wave File Writer"; }
+
+std::vector<std::string> SplitList(const ALCchar* list)
+{
+    std::vector<std::string> names;
+    while (list && *list) {
+        names.emplace_back(list);
+        list += names.back().size() + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+SoundOutput SoundOutput::FromEnvironment()
+{
+    SoundOutput output;
+    output.kind = Kind::Device;
+    const char* setting = std::getenv("RYO_SOUND_OUTPUT");
+    if (!setting) return output;
+    const std::string text = setting;
+    if (text == "none") {
+        output.kind = Kind::State;
+    } else if (text.rfind("capture:", 0) == 0) {
+        output.kind = Kind::Loopback;
+        output.captureFile = text.substr(8);
+    } else if (text == "capture") {
+        output.kind = Kind::Loopback;
+    }
+    return output;
+}
+
+void SetSoundOutput(const SoundOutput& output)
+{
+    std::lock_guard<std::mutex> g(OutputLock());
+    OutputSetting() = output;
+}
+
+SoundOutput GetSoundOutput()
+{
+    std::lock_guard<std::mutex> g(OutputLock());
+    return OutputSetting();
+}
+
+GUID DeviceGuid(const std::string& description)
+{
+    // Two FNV-1a hashes of the description, never all zero.
+    auto hash = [&](std::uint64_t h) {
+        for (unsigned char c : description) h = (h ^ c) * 0x100000001B3ull;
+        return h;
+    };
+    const std::uint64_t a = hash(0xCBF29CE484222325ull), b = hash(0x84222325CBF29CE4ull) | 1;
+    GUID g{};
+    g.Data1 = static_cast<DWORD>(a >> 32);
+    g.Data2 = static_cast<WORD>(a >> 16);
+    g.Data3 = static_cast<WORD>(a);
+    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<BYTE>(b >> (56 - 8 * i));
+    return g;
+}
+
+std::vector<std::string> DeviceDescriptions()
+{
+    const SoundOutput output = GetSoundOutput();
+    std::vector<std::string> names;
+    switch (output.kind) {
+    case SoundOutput::Kind::State:
+        for (const DeviceProfile& p : output.devices) names.push_back(p.description);
+        if (names.empty()) names.emplace_back(kStateDevice);
+        break;
+    case SoundOutput::Kind::Loopback: names.emplace_back(kLoopbackDevice); break;
+    case SoundOutput::Kind::Device: {
+        const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+        for (std::string& n : SplitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER)))
+            if (!IsSilentOpenAlDevice(n)) names.push_back(std::move(n));
+        break;
+    }
+    }
+    return names;
+}
+
+std::string DeviceDescription(const GUID& guid)
+{
+    const std::vector<std::string> names = DeviceDescriptions();
+    if (guid == GUID{}) {
+        const SoundOutput output = GetSoundOutput();
+        if (output.kind == SoundOutput::Kind::Device) {
+            const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+            const ALCchar* d =
+                alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+            if (d && *d) return d;
+        }
+        return names.empty() ? std::string() : names.front();
+    }
+    for (const std::string& n : names)
+        if (DeviceGuid(n) == guid) return n;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// The device core: the OpenAL device and context (none for state only),
+// the loopback renderer, the voices that wait for it.
+
+DeviceCore::~DeviceCore()
+{
+    {
+        std::lock_guard<std::mutex> g(renderLock);
+        renderQuit = true;
+    }
+    renderWake.notify_all();
+    if (renderThread.joinable()) renderThread.join();
+    if (captureFile) {
+        FinishWav();
+        std::fclose(captureFile);
+    }
+    if (context) {
+        alcSetThreadContext(nullptr);
+        alcDestroyContext(context);
+    }
+    if (device) alcCloseDevice(device);
+}
+
+bool DeviceCore::Open(const SoundOutput& out, const std::string& description)
+{
+    kind = out.kind;
+    rate = out.sampleRate ? out.sampleRate : 44100;
+    if (kind == SoundOutput::Kind::State) return true;
+    if (kind == SoundOutput::Kind::Loopback) {
+        device = alcLoopbackOpenDeviceSOFT(nullptr);
+        if (!device) return false;
+        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                ALC_STEREO_SOFT,
+                                ALC_FORMAT_TYPE_SOFT,
+                                ALC_SHORT_SOFT,
+                                ALC_FREQUENCY,
+                                static_cast<ALCint>(rate),
+                                ALC_HRTF_SOFT,
+                                ALC_FALSE,
+                                0};
+        context = alcCreateContext(device, attrs);
+    } else {
+        device = alcOpenDevice(description.empty() ? nullptr : description.c_str());
+        if (!device) return false;
+        const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+        context = alcCreateContext(device, attrs);
+    }
+    if (!context) return false;
+    if (kind == SoundOutput::Kind::Loopback && out.clocked) {
+        if (!out.captureFile.empty()) {
+            captureFile = std::fopen(out.captureFile.c_str(), "wb");
+            if (captureFile) StartWav();
+        }
+        renderThread = std::thread([this] { RenderClocked(); });
+    }
+    return true;
+}
+
+void DeviceCore::StartWav()
+{
+    // A PCM WAV header whose sizes are written when the capture ends.
+    const std::uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                                     ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0,   0,   0,   0,   0,   0,
+                                     0,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
+    std::uint8_t h[44];
+    std::memcpy(h, header, sizeof h);
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(24, rate);
+    put32(28, rate * 4);
+    std::fwrite(h, 1, sizeof h, captureFile);
+}
+
+void DeviceCore::FinishWav()
+{
+    auto put32 = [&](long at, std::uint32_t v) {
+        std::uint8_t b[4];
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        std::fseek(captureFile, at, SEEK_SET);
+        std::fwrite(b, 1, 4, captureFile);
+    };
+    const auto data = static_cast<std::uint32_t>(capturedFrames * 4);
+    put32(4, 36 + data);
+    put32(40, data);
+}
+
+void DeviceCore::RenderClocked()
+{
+    // Renders what the elapsed real time asks for, a mix period at a time.
+    constexpr std::size_t kPeriod = 1024;
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t rendered = 0;
+    std::vector<std::int16_t> samples;
+    std::unique_lock<std::mutex> lk(renderLock);
+    while (!renderQuit) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto due = static_cast<std::uint64_t>(seconds * rate);
+        while (rendered + kPeriod <= due && !renderQuit) {
+            lk.unlock();
+            samples.clear();
+            Render(kPeriod, samples);
+            if (captureFile) std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), captureFile);
+            capturedFrames += kPeriod;
+            rendered += kPeriod;
+            lk.lock();
+        }
+        renderWake.wait_for(lk, std::chrono::milliseconds(kPeriod * 1000 / rate / 2 + 1));
+    }
+}
+
+void DeviceCore::Render(std::size_t frames, std::vector<std::int16_t>& out)
+{
+    const std::size_t at = out.size();
+    out.resize(at + frames * 2);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        alcRenderSamplesSOFT(device, out.data() + at, static_cast<ALCsizei>(frames));
+    }
+    voiceRoom.notify_all();
+}
+
+ContextScope::ContextScope(DeviceCore& core) : lock_(core.lock)
+{
+    if (core.context) alcSetThreadContext(core.context);
+}
+
+ContextScope::~ContextScope() { alcSetThreadContext(nullptr); }
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+namespace {
+
+float LevelToGain(LONG level)
+{
+    if (level <= DSBVOLUME_MIN) return 0.0f;
+    return static_cast<float>(std::pow(10.0, static_cast<double>(level) / 2000.0));
+}
+
+class CSoundBuffer final : public IDirectSoundBuffer {
+public:
+    CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format,
+                 std::shared_ptr<std::vector<std::uint8_t>> samples)
+        : core_(std::move(core)), flags_(flags), format_(format), samples_(std::move(samples))
+    {
+        lost_ = core_->TakeLoss();
+        std::lock_guard<std::mutex> g(core_->buffersLock);
+        core_->buffers.push_back(this);
+    }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer || iid == IID_IDirectSoundBuffer8) {
+            AddRef();
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT GetCaps(DSBCAPS* caps) override
+    {
+        if (!caps) return DSERR_INVALIDPARAM;
+        caps->dwFlags = flags_;
+        caps->dwBufferBytes = Primary() ? 0 : static_cast<DWORD>(samples_->size());
+        return DS_OK;
+    }
+    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override
+    {
+        const DWORD at = Position();
+        if (play) *play = at;
+        if (write) *write = at;
+        return DS_OK;
+    }
+    HRESULT GetFormat(LPWAVEFORMATEX format, DWORD size, DWORD* written) override
+    {
+        if (written) *written = sizeof(WAVEFORMATEX);
+        if (!format) return written ? DS_OK : DSERR_INVALIDPARAM;
+        std::memcpy(format, &format_, std::min<DWORD>(size, sizeof(WAVEFORMATEX)));
+        return DS_OK;
+    }
+    HRESULT GetVolume(LONG* volume) override { return volume ? (*volume = volume_, DS_OK) : DSERR_INVALIDPARAM; }
+    HRESULT GetPan(LONG* pan) override { return pan ? (*pan = pan_, DS_OK) : DSERR_INVALIDPARAM; }
+    HRESULT GetFrequency(DWORD* frequency) override
+    {
+        if (!frequency) return DSERR_INVALIDPARAM;
+        *frequency = frequency_ ? frequency_ : format_.nSamplesPerSec;
+        return DS_OK;
+    }
+    HRESULT GetStatus(DWORD* status) override
+    {
+        if (!status) return DSERR_INVALIDPARAM;
+        *status = 0;
+        if (lost_) {
+            *status = DSBSTATUS_BUFFERLOST;
+            return DS_OK;
+        }
+        if (IsPlaying()) *status = DSBSTATUS_PLAYING | (looping_ ? DWORD{DSBSTATUS_LOOPING} : DWORD{0});
+        return DS_OK;
+    }
+    HRESULT Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes, void** second, DWORD* secondBytes,
+                 DWORD flags) override
+    {
+        if (Primary()) return DSERR_INVALIDCALL;
+        if (!first || !firstBytes) return DSERR_INVALIDPARAM;
+        if (lost_) return DSERR_BUFFERLOST;
+        const auto size = static_cast<DWORD>(samples_->size());
+        if (flags & DSBLOCK_FROMWRITECURSOR) offset = Position();
+        if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
+        if (offset >= size || bytes > size || bytes == 0) return DSERR_INVALIDPARAM;
+        const DWORD head = std::min(bytes, size - offset);
+        *first = samples_->data() + offset;
+        *firstBytes = head;
+        if (second) *second = head < bytes ? samples_->data() : nullptr;
+        if (secondBytes) *secondBytes = bytes - head;
+        return DS_OK;
+    }
+    HRESULT Play(DWORD, DWORD, DWORD flags) override
+    {
+        if (Primary()) return DS_OK;
+        if (lost_) return DSERR_BUFFERLOST;
+        looping_ = (flags & DSBPLAY_LOOPING) != 0;
+        playing_ = true;
+        startTick_ = GetTickCount();
+        startPosition_ = position_;
+        if (core_->context) {
+            ContextScope scope(*core_);
+            Upload();
+            alSourcei(source_, AL_LOOPING, looping_ ? AL_TRUE : AL_FALSE);
+            alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(position_));
+            ApplyMix();
+            alSourcePlay(source_);
+        }
+        return DS_OK;
+    }
+    HRESULT SetCurrentPosition(DWORD position) override
+    {
+        if (Primary()) return DSERR_INVALIDCALL;
+        if (position >= samples_->size()) return DSERR_INVALIDPARAM;
+        position_ = position - position % std::max<WORD>(format_.nBlockAlign, 1);
+        startPosition_ = position_;
+        startTick_ = GetTickCount();
+        if (core_->context && source_) {
+            ContextScope scope(*core_);
+            alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(position_));
+        }
+        return DS_OK;
+    }
+    HRESULT SetFormat(LPCWAVEFORMATEX format) override
+    {
+        if (!Primary()) return DSERR_INVALIDCALL;
+        if (!format || format->wFormatTag != WAVE_FORMAT_PCM || (format->nChannels != 1 && format->nChannels != 2) ||
+            (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) || format->nSamplesPerSec == 0)
+            return DSERR_BADFORMAT;
+        format_ = *format;
+        return DS_OK;
+    }
+    HRESULT SetVolume(LONG volume) override
+    {
+        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+        volume_ = volume;
+        Mix();
+        return DS_OK;
+    }
+    HRESULT SetPan(LONG pan) override
+    {
+        if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
+        pan_ = pan;
+        Mix();
+        return DS_OK;
+    }
+    HRESULT SetFrequency(DWORD frequency) override
+    {
+        if (frequency != 0 && (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX)) return DSERR_INVALIDPARAM;
+        frequency_ = frequency;
+        Mix();
+        return DS_OK;
+    }
+    HRESULT Stop() override
+    {
+        if (Primary()) return DS_OK;
+        position_ = Position();
+        playing_ = false;
+        if (core_->context && source_) {
+            ContextScope scope(*core_);
+            alSourcePause(source_);
+        }
+        return DS_OK;
+    }
+    HRESULT Unlock(void*, DWORD, void*, DWORD) override
+    {
+        if (Primary()) return DSERR_INVALIDCALL;
+        dirty_ = true;
+        if (core_->context && IsPlaying()) {
+            // OpenAL keeps its own copy: the new samples go in where the
+            // buffer plays on.
+            ContextScope scope(*core_);
+            ALint offset = 0;
+            alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+            alSourceStop(source_);
+            Upload();
+            alSourcei(source_, AL_BYTE_OFFSET, offset);
+            alSourcePlay(source_);
+        }
+        return DS_OK;
+    }
+    HRESULT Restore() override
+    {
+        if (!lost_) return DS_OK;
+        lost_ = core_->TakeLoss();
+        return DS_OK;
+    }
+
+    void Lose() { lost_ = true; }
+    const WAVEFORMATEX& Format() const { return format_; }
+    DWORD Flags() const { return flags_; }
+    const std::shared_ptr<std::vector<std::uint8_t>>& Samples() const { return samples_; }
+
+private:
+    ~CSoundBuffer()
+    {
+        {
+            std::lock_guard<std::mutex> g(core_->buffersLock);
+            auto& list = core_->buffers;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+        if (core_->context && source_) {
+            ContextScope scope(*core_);
+            alSourceStop(source_);
+            alDeleteSources(1, &source_);
+            alDeleteBuffers(1, &alBuffer_);
+        }
+    }
+
+    bool Primary() const { return (flags_ & DSBCAPS_PRIMARYBUFFER) != 0; }
+    DWORD BytesPerSecond() const { return std::max<DWORD>(format_.nAvgBytesPerSec, 1); }
+    DWORD Position()
+    {
+        if (!playing_) return position_;
+        const auto size = static_cast<DWORD>(samples_->size());
+        if (core_->context && source_) {
+            ContextScope scope(*core_);
+            ALint offset = 0;
+            alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+            return static_cast<DWORD>(offset) % std::max<DWORD>(size, 1);
+        }
+        const std::uint64_t moved = static_cast<std::uint64_t>(GetTickCount() - startTick_) * BytesPerSecond() / 1000;
+        const std::uint64_t at = startPosition_ + moved;
+        if (looping_) return static_cast<DWORD>(at % std::max<DWORD>(size, 1));
+        return static_cast<DWORD>(std::min<std::uint64_t>(at, size));
+    }
+    bool IsPlaying()
+    {
+        if (!playing_) return false;
+        if (core_->context && source_) {
+            ContextScope scope(*core_);
+            ALint state = 0;
+            alGetSourcei(source_, AL_SOURCE_STATE, &state);
+            if (state != AL_PLAYING) playing_ = false;
+            return playing_;
+        }
+        if (!looping_ && Position() >= samples_->size()) {
+            playing_ = false;
+            position_ = 0;
+        }
+        return playing_;
+    }
+    void Upload()
+    {
+        if (!source_) {
+            alGenSources(1, &source_);
+            alGenBuffers(1, &alBuffer_);
+            alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+        }
+        if (!dirty_) return;
+        alSourcei(source_, AL_BUFFER, 0);
+        const ALenum format = format_.wBitsPerSample == 8
+                                  ? (format_.nChannels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8)
+                                  : (format_.nChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
+        alBufferData(alBuffer_, format, samples_->data(), static_cast<ALsizei>(samples_->size()),
+                     static_cast<ALsizei>(format_.nSamplesPerSec));
+        alSourcei(source_, AL_BUFFER, static_cast<ALint>(alBuffer_));
+        dirty_ = false;
+    }
+    void Mix()
+    {
+        if (core_->context && source_) {
+            ContextScope scope(*core_);
+            ApplyMix();
+        }
+    }
+    void ApplyMix()
+    {
+        alSourcef(source_, AL_GAIN, LevelToGain(volume_));
+        const DWORD rate = frequency_ ? frequency_ : format_.nSamplesPerSec;
+        alSourcef(source_, AL_PITCH,
+                  static_cast<float>(rate) / static_cast<float>(std::max<DWORD>(format_.nSamplesPerSec, 1)));
+        // Pan: a position on a half circle in front of the listener.
+        const float p = static_cast<float>(pan_) / 10000.0f;
+        alSource3f(source_, AL_POSITION, p, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - p * p)));
+    }
+
+    std::shared_ptr<DeviceCore> core_;
+    std::atomic<ULONG> refs_{1};
+    DWORD flags_;
+    WAVEFORMATEX format_;
+    std::shared_ptr<std::vector<std::uint8_t>> samples_;
+    LONG volume_ = 0;
+    LONG pan_ = 0;
+    DWORD frequency_ = 0;
+    bool lost_ = false;
+    bool playing_ = false;
+    bool looping_ = false;
+    bool dirty_ = true;
+    DWORD position_ = 0;
+    DWORD startPosition_ = 0;
+    DWORD startTick_ = 0;
+    ALuint source_ = 0;
+    ALuint alBuffer_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The device object
+
+class CDirectSound final : public IDirectSound8 {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDirectSound8) {
+            AddRef();
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT Initialize(const GUID* guid) override
+    {
+        if (core_) return DSERR_ALREADYINITIALIZED;
+        const SoundOutput output = GetSoundOutput();
+        const GUID wanted = guid ? *guid : GUID{};
+        const std::string description = DeviceDescription(wanted);
+        if (description.empty()) return DSERR_NODRIVER;
+        auto core = std::make_shared<DeviceCore>();
+        for (const DeviceProfile& p : output.devices)
+            if (p.description == description) core->profile = p;
+        core->profile.description = description;
+        core->losses = core->profile.losses;
+        // The default device opens as OpenAL's default.
+        if (!core->Open(output, wanted == GUID{} ? std::string() : description)) return DSERR_NODRIVER;
+        core_ = std::move(core);
+        return DS_OK;
+    }
+    HRESULT GetCaps(DSCAPS* caps) override
+    {
+        if (!caps) return DSERR_INVALIDPARAM;
+        if (!core_) return DSERR_UNINITIALIZED;
+        const DWORD all = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT | DSCAPS_PRIMARY16BIT |
+                          DSCAPS_CONTINUOUSRATE | DSCAPS_CERTIFIED | DSCAPS_SECONDARYMONO | DSCAPS_SECONDARYSTEREO |
+                          DSCAPS_SECONDARY8BIT | DSCAPS_SECONDARY16BIT;
+        caps->dwFlags =
+            (all & ~core_->profile.missingCaps) | (core_->profile.emulated ? DWORD{DSCAPS_EMULDRIVER} : DWORD{0});
+        caps->dwMinSecondarySampleRate = DSBFREQUENCY_MIN;
+        caps->dwMaxSecondarySampleRate = DSBFREQUENCY_MAX;
+        caps->dwMaxHwMixingAllBuffers = 0;
+        caps->dwFreeHwMixingAllBuffers = 0;
+        return DS_OK;
+    }
+    HRESULT SetCooperativeLevel(HWND, DWORD level) override
+    {
+        if (!core_) return DSERR_UNINITIALIZED;
+        if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
+        level_ = level;
+        return DS_OK;
+    }
+    HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** buffer, IUnknown* outer) override
+    {
+        if (!buffer || !desc || outer) return DSERR_INVALIDPARAM;
+        *buffer = nullptr;
+        if (!core_) return DSERR_UNINITIALIZED;
+        if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
+            if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return DSERR_INVALIDPARAM;
+            WAVEFORMATEX primary{WAVE_FORMAT_PCM, 2, 22050, 22050 * 4, 4, 16, 0};
+            *buffer = new CSoundBuffer(core_, desc->dwFlags, primary, std::make_shared<std::vector<std::uint8_t>>());
+            return DS_OK;
+        }
+        const WAVEFORMATEX* f = desc->lpwfxFormat;
+        if (!f || f->wFormatTag != WAVE_FORMAT_PCM || (f->nChannels != 1 && f->nChannels != 2) ||
+            (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) || f->nSamplesPerSec < DSBFREQUENCY_MIN ||
+            f->nSamplesPerSec > DSBFREQUENCY_MAX || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8)
+            return DSERR_BADFORMAT;
+        if (desc->dwBufferBytes < 4 || desc->dwBufferBytes > 0x0FFFFFFF) return DSERR_INVALIDPARAM;
+        // Silence: 0x80 for 8-bit samples, 0 for 16-bit.
+        auto samples =
+            std::make_shared<std::vector<std::uint8_t>>(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
+        *buffer = new CSoundBuffer(core_, desc->dwFlags, *f, std::move(samples));
+        return DS_OK;
+    }
+    HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override
+    {
+        if (!original || !duplicate) return DSERR_INVALIDPARAM;
+        *duplicate = nullptr;
+        if (!core_) return DSERR_UNINITIALIZED;
+        auto* from = static_cast<CSoundBuffer*>(original);
+        if (from->Flags() & DSBCAPS_PRIMARYBUFFER) return DSERR_INVALIDCALL;
+        *duplicate = new CSoundBuffer(core_, from->Flags(), from->Format(), from->Samples());
+        return DS_OK;
+    }
+
+    const std::shared_ptr<DeviceCore>& Core() const { return core_; }
+
+private:
+    ~CDirectSound() = default;
+
+    std::atomic<ULONG> refs_{1};
+    std::shared_ptr<DeviceCore> core_;
+    DWORD level_ = DSSCL_NORMAL;
+};
+
+}  // namespace
+
+std::shared_ptr<DeviceCore> CoreOf(IDirectSound8* ds)
+{
+    auto* impl = dynamic_cast<CDirectSound*>(ds);
+    return impl ? impl->Core() : nullptr;
+}
+
+bool DeviceCore::TakeLoss()
+{
+    std::lock_guard<std::mutex> g(buffersLock);
+    if (losses == 0) return false;
+    if (losses > 0) --losses;
+    return true;
+}
+
+std::string OpenedDeviceDescription(IDirectSound8* ds)
+{
+    const std::shared_ptr<DeviceCore> core = CoreOf(ds);
+    return core ? core->profile.description : std::string();
+}
+
+void LoseBuffers(IDirectSound8* ds)
+{
+    const std::shared_ptr<DeviceCore> core = CoreOf(ds);
+    if (!core) return;
+    std::vector<void*> list;
+    {
+        std::lock_guard<std::mutex> g(core->buffersLock);
+        list = core->buffers;
+    }
+    for (void* b : list) static_cast<CSoundBuffer*>(b)->Lose();
+}
+
+bool RenderLoopback(IDirectSound8* ds, std::size_t frames, std::vector<std::int16_t>& out, DWORD timeoutMs)
+{
+    const std::shared_ptr<DeviceCore> core = CoreOf(ds);
+    if (!core || core->kind != SoundOutput::Kind::Loopback || !core->device) return false;
+    // Every started voice has the frames queued (or has nothing more).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lk(core->voicesLock);
+    core->voiceFed.wait_until(lk, until, [&] {
+        for (StreamVoiceState* v : core->voices)
+            if (!v->ReadyToRender(frames)) return false;
+        return true;
+    });
+    lk.unlock();
+    core->Render(frames, out);
+    return true;
+}
+
+}  // namespace platform::dsound
+
+using platform::dsound::CoreOf;
+
+HRESULT CreateDirectSound8Object(IDirectSound8** ds)
+{
+    if (!ds) return E_POINTER;
+    *ds = new platform::dsound::CDirectSound;
+    return S_OK;
+}
+
+HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** ds, IUnknown* outer)
+{
+    if (!ds || outer) return DSERR_INVALIDPARAM;
+    *ds = nullptr;
+    IDirectSound8* made = nullptr;
+    CreateDirectSound8Object(&made);
+    const HRESULT hr = made->Initialize(device);
+    if (FAILED(hr)) {
+        made->Release();
+        return hr;
+    }
+    *ds = made;
+    return DS_OK;
+}
+
+HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context)
+{
+    if (!callback) return DSERR_INVALIDPARAM;
+    const std::vector<std::string> names = platform::dsound::DeviceDescriptions();
+    if (names.empty()) return DS_OK;
+    if (!callback(nullptr, "Primary Sound Driver", "", context)) return DS_OK;
+    for (const std::string& n : names) {
+        GUID g = platform::dsound::DeviceGuid(n);
+        if (!callback(&g, n.c_str(), "", context)) break;
+    }
+    return DS_OK;
+}
+
+HRESULT GetDeviceID(const GUID* source, GUID* dest)
+{
+    if (!dest) return DSERR_INVALIDPARAM;
+    if (!source || *source == GUID{}) {
+        const std::string d = platform::dsound::DeviceDescription(GUID{});
+        if (d.empty()) return DSERR_NODRIVER;
+        *dest = platform::dsound::DeviceGuid(d);
+        return DS_OK;
+    }
+    if (platform::dsound::DeviceDescription(*source).empty()) return DSERR_NODRIVER;
+    *dest = *source;
+    return DS_OK;
+}

@@ -1,0 +1,83 @@
+#include "dsound/musicdecoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+namespace platform::dsound {
+
+CMusicDecoder::~CMusicDecoder() { Close(); }
+
+void CMusicDecoder::Close()
+{
+    if (file_) sf_close(static_cast<SNDFILE*>(file_));
+    file_ = nullptr;
+    rate_ = channels_ = 0;
+}
+
+bool CMusicDecoder::Accept()
+{
+    if (!file_) return false;
+    SF_INFO info{};
+    sf_command(static_cast<SNDFILE*>(file_), SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
+    if (info.channels < 1 || info.channels > 2 || info.samplerate < 1000 || info.samplerate > 192000) {
+        Close();
+        return false;
+    }
+    rate_ = static_cast<unsigned>(info.samplerate);
+    channels_ = static_cast<unsigned>(info.channels);
+    return true;
+}
+
+bool CMusicDecoder::Open(const std::string& path)
+{
+    Close();
+    SF_INFO info{};
+    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    return Accept();
+}
+
+bool CMusicDecoder::OpenMemory(const std::uint8_t* data, std::size_t size)
+{
+    Close();
+    memory_ = data;
+    memorySize_ = size;
+    memoryAt_ = 0;
+    static SF_VIRTUAL_IO io = {
+        [](void* self) -> sf_count_t {
+            return static_cast<sf_count_t>(static_cast<CMusicDecoder*>(self)->memorySize_);
+        },
+        [](sf_count_t offset, int whence, void* self) -> sf_count_t {
+            auto* d = static_cast<CMusicDecoder*>(self);
+            const auto size = static_cast<sf_count_t>(d->memorySize_);
+            sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->memoryAt_ + offset : size + offset;
+            if (to < 0 || to > size) return -1;
+            d->memoryAt_ = to;
+            return to;
+        },
+        [](void* out, sf_count_t count, void* self) -> sf_count_t {
+            auto* d = static_cast<CMusicDecoder*>(self);
+            const sf_count_t left = static_cast<sf_count_t>(d->memorySize_) - d->memoryAt_;
+            const sf_count_t n = std::max<sf_count_t>(0, std::min(count, left));
+            if (n > 0) std::copy_n(d->memory_ + d->memoryAt_, n, static_cast<std::uint8_t*>(out));
+            d->memoryAt_ += n;
+            return n;
+        },
+        [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+        [](void* self) -> sf_count_t { return static_cast<CMusicDecoder*>(self)->memoryAt_; },
+    };
+    SF_INFO info{};
+    file_ = sf_open_virtual(&io, SFM_READ, &info, this);
+    return Accept();
+}
+
+std::size_t CMusicDecoder::Read(std::int16_t* samples, std::size_t frames)
+{
+    if (!file_ || !samples) return 0;
+    const sf_count_t n = sf_readf_short(static_cast<SNDFILE*>(file_), samples, static_cast<sf_count_t>(frames));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+bool CMusicDecoder::Rewind() { return file_ && sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_SET) == 0; }
+
+}  // namespace platform::dsound
