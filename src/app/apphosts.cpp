@@ -12,6 +12,7 @@
 #include "net/protocol/worldconv.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "scenes/scenecamera.h"
 #include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/titlewindow.h"
@@ -170,6 +171,24 @@ float CAppGameCoreHost::GetSeaBattleRange()
 }
 
 void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
+
+void CAppEventHost::SendEventEnd(LONG value)
+{
+    if (CRySocket* socket = m_app.GetGameSocket()) socket->SendEventCommand(1, static_cast<DWORD>(value));
+}
+
+void CAppEventHost::PlayAreaBgm(BOOL second)
+{
+    m_app.GetMap().PlayAreaBgm(m_app.GetSeaBattle().IsFirstFieldSet(), second);
+}
+
+BOOL CAppEventHost::IsEventCameraMoving()
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    const CSceneCamera* camera = scene ? scene->GetCamera() : nullptr;
+    return camera && camera->IsEventCameraMoving();
+}
 
 // A cached detail reaches the field handlers as the detail answer (14/2)
 // would.

@@ -7,12 +7,27 @@
 #pragma once
 
 #include "data/gamecore.h"
+#include "events/eventmanager.h"
 #include "game/commands/commandhost.h"
 #include "net/protocol/rysocket.h"
 #include "ui/messagebox.h"
 #include "ui/popupmenu.h"
 
 class CRyOnlineApp;
+
+// The event manager's side of the application: the end report on the game
+// socket, the area music through the map and the main scene's camera.
+class CAppEventHost : public IEventHost {
+public:
+    explicit CAppEventHost(CRyOnlineApp& app) : m_app(app) {}
+
+    void SendEventEnd(LONG value) override;
+    void PlayAreaBgm(BOOL second) override;
+    BOOL IsEventCameraMoving() override;
+
+private:
+    CRyOnlineApp& m_app;
+};
 
 class CAppGameCoreHost : public IGameCoreHost {
 public:

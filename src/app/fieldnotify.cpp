@@ -120,6 +120,7 @@ void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
         }
         break;
     case 2:
+        // The event ends through its finish steps (its end report among them).
         if (CEventManager* events = m_app.GetEventManager()) events->Stop();
         break;
     case 3:

@@ -539,7 +539,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The event manager.
     OnStartupStep(EStartupStep::EventManager);
     delete m_pEventManager;
-    m_pEventManager = new CEventManager;
+    m_pEventManager = new CEventManager(&m_eventHost);
     // The still-image caches, the tooltip and the input-method indicator.
     OnStartupStep(EStartupStep::StillCaches);
     // A cache that does not open shows no stills; start-up goes on.

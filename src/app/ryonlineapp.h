@@ -600,6 +600,7 @@ protected:
     IFrameGameServices* m_pFrameServices = nullptr;
     IFrameStepRecorder* m_pStepRecorder = nullptr;
     CAppGameCoreHost m_coreHost{*this};
+    CAppEventHost m_eventHost{*this};
     CGameCoreSocketLink m_coreLink{m_gameCore};
     CSocketCoreRequests m_coreRequests{m_socket};
     CAppChatCommandHost m_chatHost{*this};

@@ -332,6 +332,12 @@ public:
     // excludes idling (the world code's character answers; never here).
     virtual BOOL IsModelActionReady() const { return FALSE; }
     virtual BOOL ExcludesIdling() const { return FALSE; }
+    // What a script's world waits watch: the event motion has played (none
+    // plays on a plain record), the turn timer runs, the walk word (non-zero
+    // while a walk is under way).
+    virtual BOOL GetMotionReadyFlag() const { return TRUE; }
+    virtual BOOL IsTurnTimerRunning() const { return FALSE; }
+    virtual DWORD GetWalkFlag() const { return IsMoving() ? 1 : 0; }
     // The own character's mode check before a mode request goes out: FALSE
     // refuses the mode (nothing is sent).
     virtual BOOL AcceptMode(int /*mode*/) { return TRUE; }

@@ -124,11 +124,12 @@ void CRyButtonBrush::Update(C3DDevice* device, BOOL force)
 
 BOOL CRyButtonBrush::WriteBuild(SFlatSpriteVertex* v, float l, float t, float r, float b)
 {
-    if (!(l + 8 < r - 8 && t < b)) return FALSE;
+    const float cap = GetCapWidth();
+    if (!(l + cap < r - cap && t < b)) return FALSE;
     for (DWORD g : kDefaultFaces) {
-        Pair(v, l, t, l + 8, b, UVOrNone(GetGraphicUV(g)));
-        Pair(v, l + 8, t, r - 8, b, UVOrNone(GetGraphicUV(g + 1)));
-        Pair(v, r - 8, t, r, b, UVOrNone(GetGraphicUV(g + 2)));
+        Pair(v, l, t, l + cap, b, UVOrNone(GetGraphicUV(g)));
+        Pair(v, l + cap, t, r - cap, b, UVOrNone(GetGraphicUV(g + 1)));
+        Pair(v, r - cap, t, r, b, UVOrNone(GetGraphicUV(g + 2)));
     }
     return TRUE;
 }

@@ -87,6 +87,8 @@ public:
 protected:
     // Writes the build at v (the screen rectangle given); false writes none.
     virtual BOOL WriteBuild(SFlatSpriteVertex* v, float l, float t, float r, float b);
+    // The width of the left and right slices of the default face.
+    virtual float GetCapWidth() const { return 8.0f; }
     // Draws the chosen state; the common steps are around it.
     virtual int DrawState(C3DDevice* device, int state);
     // The common steps: tint, addressing, format, blend, filter, stream.

@@ -131,9 +131,11 @@ HRESULT CEsPlayer::Execute(SEsContext* context)
     }
     case 3: return AfterHook(m_nWaitState == 2 ? S_OK : OnEnd(), 4);
     case 4: {
+        // The owner's finish still sees the event running.
+        const HRESULT hr = OnFinish();
         m_nPlayerState = -1;
         m_nWaitState = 0;
-        return OnFinish();
+        return hr;
     }
     default: return E_FAIL;
     }

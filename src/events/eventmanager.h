@@ -1,61 +1,190 @@
-// The event manager: the script player of the running client (the main
-// scene runs it every frame after its own update), and the result notices
-// (events/flowmanager.h).
-// Placeholder: the manager's own operations (starting an event from the
-// event index, its windows, effects, commands and flags) hold the least
-// behaviour start-up and the game core need until they are built.
+// The event manager: the one object that runs the scripted events the server
+// starts. It is the script player (the main scene runs it every frame after
+// its update), the script's command class (class id 0) and the effect
+// manager of the event windows. When the server starts an event it finds the
+// script through the event index; the next frame creates the seventeen event
+// windows in front of the scene, the one after shows the main window, the
+// script runs over as many frames as it waits (on window effects, on the
+// world and on server answers), and at its end the end report goes to the
+// server, the windows are destroyed and the area music comes back.
+//
+// Beside it the result notices (events/flowmanager.h).
 #pragma once
 
-#include <utility>
 #include <vector>
 
-#include "common/currentcontext.h"
-#include "engine3d/device/device.h"
 #include "events/esplayer.h"
 #include "events/evtracer.h"
+#include "events/evwindows.h"
 #include "events/flowmanager.h"
-#include "game/affairs/affairoutlets.h"
-#include "win32/windef.h"
 
-class CGameScene;
+class CCoreCharacter;
+struct SSoundSlot;
 
-class CEventManager : public CEsPlayer {
+// What the event manager asks of the application.
+class IEventHost {
 public:
-    // Non-zero while the player is not idle.
-    int IsEventRunning() const { return GetPlayerState() != -1; }
-    // Non-zero when the running event keeps the current music.
-    int HoldsMusic() const { return IsEventRunning() && m_bHoldsMusic; }
-    // Starts the event of an id from the event index; 0 when it cannot. No
-    // event script can start until the event index is read.
-    int StartEvent(LONG /*eventId*/) { return 0; }
-    // Stops the running event: the player goes idle.
-    void Stop() { Clear(); }
-    // The player hands the trace sink to every run once an event begins.
-    HRESULT OnBegin() override { return SetTracer(&m_tracer); }
-    // The field scene's frame work (before the player's run), its Enter and
-    // Esc keys (the running script's shown message window, else the shown
-    // pop-up window, moves on) and the end of its field. Until the event
-    // windows are built nothing is shown and these are only counted.
-    void Update(float /*elapsed*/) { ++m_nUpdates; }
-    void AdvanceMessageWindow() { ++m_nMessageAdvances; }
-    void AdvancePopupWindow() { ++m_nPopupAdvances; }
-    void OnFieldEnd() { ++m_nFieldEnds; }
-    int GetUpdateCount() const { return m_nUpdates; }
-    int GetMessageAdvanceCount() const { return m_nMessageAdvances; }
-    int GetPopupAdvanceCount() const { return m_nPopupAdvances; }
-    int GetFieldEndCount() const { return m_nFieldEnds; }
-    // An answer of the server to the running script ({kind, value}); kept in
-    // arrival order until the commands take them.
-    void OnServerAnswer(SHORT kind, SHORT value) { m_answers.push_back({kind, value}); }
-    const std::vector<std::pair<SHORT, SHORT>>& GetServerAnswers() const { return m_answers; }
+    // The event end report (21/1) with its value.
+    virtual void SendEventEnd(LONG value) = 0;
+    // The current area's music and ambience again; second is set when an
+    // event starts, clear when it ends.
+    virtual void PlayAreaBgm(BOOL second) = 0;
+    // The current main scene's camera runs an event move; FALSE without a
+    // main scene.
+    virtual BOOL IsEventCameraMoving() = 0;
+
+    virtual ~IEventHost() = default;
+};
+
+// The host of a manager nobody gave one: nothing is sent or played.
+class CNullEventHost final : public IEventHost {
+public:
+    void SendEventEnd(LONG) override {}
+    void PlayAreaBgm(BOOL) override {}
+    BOOL IsEventCameraMoving() override { return FALSE; }
+};
+
+class CEventManager : public CEsPlayer, public IEsClass, public IEvEffectManager, public IEvScreen {
+public:
+    // The event windows in the order of their index.
+    enum : int {
+        WINDOW_MAIN,
+        WINDOW_FILTER,
+        WINDOW_STAGE,
+        WINDOW_ZONE,
+        WINDOW_BACKGROUND_1,
+        WINDOW_BACKGROUND_2,
+        WINDOW_CHARACTER_1,
+        WINDOW_CHARACTER_2,
+        WINDOW_CHARACTER_3,
+        WINDOW_CHARACTER_4,
+        WINDOW_EFFECT_1,
+        WINDOW_EFFECT_2,
+        WINDOW_CURTAIN,
+        WINDOW_MESSAGE,
+        WINDOW_POPUP,
+        WINDOW_CHOICE,
+        WINDOW_CUTIN,
+        WINDOW_COUNT,
+    };
+    // World waits: the watched character's motion, action, turn, walk, an
+    // own-character affair (action and result notices), the camera's move.
+    enum : int {
+        WAIT_NONE = -1,
+        WAIT_MOTION = 0,
+        WAIT_ACTION = 1,
+        WAIT_TURN = 2,
+        WAIT_WALK = 3,
+        WAIT_AFFAIR = 4,
+        WAIT_CAMERA = 5,
+    };
+    // A sound the script started that loops until stopped.
+    struct SLoopSe {
+        SSoundSlot* slot;
+        WORD sound;
+        WORD parameter;
+    };
+
+    explicit CEventManager(IEventHost* host = nullptr);
+    ~CEventManager() override;
+    CEventManager(const CEventManager&) = delete;
+    CEventManager& operator=(const CEventManager&) = delete;
+
+    // Finds the event's script through the index and loads it (the next
+    // frames prepare and begin it); FALSE when the index, the record or the
+    // script cannot be had. A running event is replaced without its end.
+    BOOL StartEvent(LONG eventId);
+    // Ends the event at once through its finish steps (the event-end
+    // notification, the end of the field).
+    void Stop();
+    // An answer of the server to the running script: a value of the type
+    // (VT_I4, VT_BOOL, ...) resumes it.
+    void OnServerAnswer(SHORT type, SHORT value);
+    // The frame update (before the player's run): world waits, then the
+    // window effects.
+    void Update(float elapsed);
+    // While the player is not idle.
+    BOOL IsEventRunning() const { return GetPlayerState() != -1; }
+    // While the script's own music plays.
+    BOOL HoldsMusic() const { return m_nEventMusic != -1; }
+    BOOL IsOwnCharacterHidden() const { return m_bHideOwn; }
+    BOOL AreOthersHidden() const { return m_bHideOthers; }
+
+    // IEvScreen: the player's click or key.
+    BOOL Advance() override;
+    BOOL IsPanelShown() override;
+    CEvWindow* GetWindow(int index);
+
+    // The world wait the script's world commands start: the character by its
+    // key, looked up every frame (a character gone ends the wait).
+    void SetWorldWait(int kind, LONG characterKey);
+    int GetWaitKind() const { return m_nWaitKind; }
+    void SetEndReport(LONG value) { m_nEndReport = value; }
+    LONG GetEndReport() const { return m_nEndReport; }
+    void SetEventMusic(LONG music) { m_nEventMusic = music; }
+    void SetSpeaker(LONG window) { m_nSpeaker = window; }
+    LONG GetSpeaker() const { return m_nSpeaker; }
+    void SetHideFlags(BOOL own, BOOL others);
+    LONG GetLockCount() const { return m_nLock; }
+    std::size_t GetEffectCount() const { return m_effects.size(); }
     const CEvTracer& GetTracer() const { return m_tracer; }
 
+    // The player's hooks and its Clear (which also tears the event screen
+    // down).
+    HRESULT OnPrepare() override;
+    HRESULT OnFinish() override;
+    HRESULT OnBegin() override;
+    HRESULT OnEnd() override;
+    HRESULT Clear() override;
+    HRESULT Resume(const VARIANT* value) override { return CEsPlayer::Resume(value); }
+
+    // IEvEffectManager.
+    LONG AddRef() override { return 0; }
+    LONG Release() override { return 0; }
+    HRESULT AddEffect(IEvEffect* effect) override;
+    HRESULT Lock() override;
+    HRESULT Unlock() override;
+    HRESULT IsUnlocked() override { return m_nLock <= 0 ? 1 : 0; }
+    HRESULT SetResumeOnIdle(BOOL on) override;
+    HRESULT ResumeIfRequested() override;
+
+    // IEsClass: the script's commands.
+    HRESULT GetProperty(LONG property, VARIANT* value) override;
+    HRESULT SetProperty(LONG property, const VARIANT* value) override;
+    HRESULT Invoke(LONG method, LONG argCount, VARIANT* args, VARIANT* result) override;
+
 private:
+    // Creates the windows of the event screen in front of the scene.
+    void CreateWindows();
+    // Whether the world wait in progress has ended.
+    BOOL IsWorldWaitOver();
+    void StopLoopingSounds();
+    void ReleaseEffects();
+
+    IEventHost* m_pHost;
+    CNullEventHost m_nullHost;
     CEvTracer m_tracer;
-    int m_bHoldsMusic = 0;
-    int m_nUpdates = 0;
-    int m_nMessageAdvances = 0;
-    int m_nPopupAdvances = 0;
-    int m_nFieldEnds = 0;
-    std::vector<std::pair<SHORT, SHORT>> m_answers;
+    CEvMainWindow m_main{this};
+    CEvFilterWindow m_filter;
+    CEvStageWindow m_stage;
+    CEvZoneWindow m_zone;
+    CEvBackgroundWindow m_backgrounds[2];
+    CEvCharacterWindow m_characters[4];
+    CEvEffectWindow m_effectWindows[2];
+    CEvCurtainWindow m_curtain;
+    CEvMessageWindow m_message;
+    CEvPopUpWindow m_popup;
+    CEvChoiceWindow m_choice;
+    CEvCutInWindow m_cutIn;
+    LONG m_nLock = 0;
+    BYTE m_bResumeOnIdle = 0;
+    std::vector<IEvEffect*> m_effects;  // one reference each
+    LONG m_nSpeaker = -1;
+    LONG m_nEndReport = -1;
+    LONG m_nEventMusic = -1;
+    int m_nWaitKind = WAIT_NONE;
+    LONG m_nWaitCharacter = 0;
+    BYTE m_bHideOwn = 0;
+    BYTE m_bHideOthers = 0;
+    std::vector<SLoopSe> m_loopSounds;
 };

@@ -279,7 +279,8 @@ void CMainScene::End()
     m_bChatWindow = FALSE;
     if (m_messageBox.HasParentOrChild()) m_messageBox.Destroy();
     m_fixModels.DeleteAll();
-    if (CEventManager* events = Events()) events->OnFieldEnd();
+    // A running event ends with the field, through its finish.
+    if (CEventManager* events = Events(); events && events->IsEventRunning()) events->Stop();
     DetachManagers();
     GetBlackoutControl().Stop();
     GetLandBattleWindowHolder().End();
@@ -752,12 +753,7 @@ int CMainScene::OnKeyDown(UINT key, UINT, UINT flags)
 {
     const BOOL repeat = (flags & 0x4000) != 0;
     if ((key == VK_RETURN || key == VK_ESCAPE) && !repeat) {
-        if (CEventManager* events = Events()) {
-            if (events->IsEventRunning())
-                events->AdvanceMessageWindow();
-            else
-                events->AdvancePopupWindow();
-        }
+        if (CEventManager* events = Events()) events->Advance();
     }
     if (key == VK_HOME && !repeat && m_pCamera) m_pCamera->ResetView();
     return 1;

@@ -54,6 +54,8 @@ public:
     virtual void StartTransition(float pitch, float distance, DWORD duration);
     virtual void EndTransition(DWORD duration);
     virtual BOOL IsInTransition() const { return FALSE; }
+    // An event's move of the camera, or its return, runs.
+    BOOL IsEventCameraMoving() const { return IsInTransition(); }
     // Whether the game core holds the player's own character.
     virtual BOOL HasCharacter() const;
     virtual void SetAngles(const D3DXVECTOR4& angles, BOOL keepFollow);

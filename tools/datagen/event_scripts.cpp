@@ -167,6 +167,10 @@ EsNode HarbourEvent()
 
 EsNode QuayEvent() { return EsEvent(4, {EsStep(0, {EsJump(5)}), EsStep(5, {Say("On the quay")})}); }
 
+// Event 5 calls no command: its one step holds a literal, so the event ends
+// on the frame it runs.
+EsNode QuietEvent() { return EsEvent(5, {EsStep(0, {EsInteger(5)})}); }
+
 struct SGeneratedFiles {
     std::map<std::string, Bytes> files;
     std::vector<GeneratedEventScript> scripts;
@@ -185,12 +189,15 @@ const SGeneratedFiles& Generated()
         g.files["0004\\00000001.bin"] = empty;
         g.files["0004\\00000002.bin"] = every;
         g.files["0004\\00000003.bin"] = pair;
+        const Bytes quiet = MakeEventScript({QuietEvent()});
+        g.files["0004\\00000004.bin"] = quiet;
         const auto size = [](const Bytes& b) { return static_cast<std::uint32_t>(b.size()); };
         g.scripts = {
             {1, "0004\\00000001.bin", 0, size(empty), {}},
             {2, "0004\\00000002.bin", 0, size(every), {kShowText, kShowText, kShowText}},
             {3, "0004\\00000003.bin", 0, size(harbour), {kShowText, kShowText, kShowText}},
             {4, "0004\\00000003.bin", size(harbour), size(quay), {kShowText}},
+            {5, "0004\\00000004.bin", 0, size(quiet), {}},
         };
         std::vector<EventIndexRecord> records;
         for (const GeneratedEventScript& s : g.scripts)
@@ -240,6 +247,24 @@ bool WriteEventScriptSeeds(const std::filesystem::path& folder, std::string& err
     seeds.push_back(
         {"eventscript/kind16.bin", MakeEventScript({EsEvent(5, {EsStep(0, {EsElement(16, {}), Say("never")})})})});
     seeds.push_back({"eventscript/loop.bin", MakeEventScript({EsEvent(6, {EsStep(0, {EsJump(0)})})})});
+    // The index reader's: the requested id (4 bytes, little-endian), then the
+    // index.
+    const auto indexSeed = [](std::int32_t id, const Bytes& index) {
+        Bytes out;
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(id) >> (8 * i)));
+        out.insert(out.end(), index.begin(), index.end());
+        return out;
+    };
+    const Bytes tree = GeneratedEventFile(kEventIndexPath);
+    seeds.push_back({"eventindex/tree.bin", indexSeed(4, tree)});
+    seeds.push_back({"eventindex/absent.bin", indexSeed(77, tree)});
+    seeds.push_back({"eventindex/twice.bin",
+                     indexSeed(3, MakeEventIndex({{3, "a.bin", 0, 10}, {3, "b.bin", 10, 20}, {-1, "", 0, 0}}))});
+    seeds.push_back(
+        {"eventindex/named_end.bin", indexSeed(9, MakeEventIndex({{2, "a.bin", 0, 4}, {-1, "end.bin", 7, 9}}))});
+    Bytes cut = tree;
+    cut.resize(cut.size() - 6);
+    seeds.push_back({"eventindex/cut.bin", indexSeed(5, cut)});
     return WriteSeedFiles(folder, seeds, error);
 }
 

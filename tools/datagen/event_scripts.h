@@ -83,7 +83,8 @@ Bytes MakeEventIndex(const std::vector<EventIndexRecord>& records);
 // The scripts of the generated tree, by event id: 1 header and terminator
 // only; 2 every element kind (methods of class 0 that wait, comparisons of
 // integer and real, a switch, logical operations, properties, jumps between
-// steps); 3 and 4 two scripts in one file as byte ranges.
+// steps); 3 and 4 two scripts in one file as byte ranges; 5 a step without
+// commands (it ends at once).
 struct GeneratedEventScript {
     std::int32_t eventId;
     std::string file;  // client path, "0004\...."

@@ -265,6 +265,7 @@ public:
     int ConditionPose() const;
     int LandBattlePose() const;
     BOOL IsModelActionReady() const override;
+    BOOL IsTurnTimerRunning() const override { return m_fTurnTimer >= 0.0f; }
     BOOL IsFreeToMove() const;
     BOOL CanAct() const;
     BOOL IsSeatedClass() const;

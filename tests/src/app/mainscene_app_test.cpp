@@ -1074,6 +1074,11 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     Connect();
     ASSERT_NE(EnterField(11), nullptr);
     CEventManager& events = *app->GetEventManager();
+    // An endless wait in the event manager's effect list counts the frames
+    // the event manager is updated (16 ms each).
+    auto* wait = new CEvWaitEffect(EV_KEY_WAIT, nullptr);
+    wait->Init(-1);
+    ASSERT_EQ(events.AddEffect(wait), 1);
     // A result notice on screen counts the frames it is shown (16 ms each).
     ASSERT_NE(GetFlowManager().AddProductFail(), nullptr);
     const auto noticeFrames = [] {
@@ -1089,7 +1094,7 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         bool always;
     };
     const Counter counters[] = {
-        {"event script", [&] { return long(events.GetUpdateCount()); }, true},
+        {"event effects", [&] { return long(wait->GetElapsed() / 16); }, true},
         {"result notices", noticeFrames, true},
         {"HUD parts", [] { return long(GetOperationManager().GetFrameCount()); }, true},
         {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
@@ -1134,11 +1139,11 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     GetBlackoutControl().Start(u"");
     const float shown = GetFlowManager().GetNotice(0) ? GetFlowManager().GetNotice(0)->GetElapsed() : -1.0f;
     ASSERT_GT(shown, 0.0f);
-    const int scripts = events.GetUpdateCount();
+    const LONG waited = wait->GetElapsed();
     Frame();
     ASSERT_NE(GetFlowManager().GetNotice(0), nullptr);
     EXPECT_EQ(GetFlowManager().GetNotice(0)->GetElapsed(), shown);
-    EXPECT_EQ(events.GetUpdateCount(), scripts + 1);
+    EXPECT_EQ(wait->GetElapsed(), waited + 16);
     GetBlackoutControl().Stop();
 }
 
@@ -1170,20 +1175,21 @@ TEST_F(MainSceneTest, ThePlayingFieldRunsTheEventPlayerEveryFrameAndAnIdlePlayer
     EXPECT_EQ(events.GetChildCount(), 0u);
 
     // The generated event 2 loaded from the tree: each frame moves the
-    // player on (prepare, begin, the event, end, finish). No command class
-    // answers yet, so the event runs through in one frame and its value is
-    // its last step.
+    // player on (prepare, begin, the event, end, finish). No command answers
+    // yet, so the event runs through in one frame; its screen is there from
+    // the prepare to the finish.
     const std::string script = (dir / "0004" / "00000002.bin").string();
     ASSERT_EQ(events.LoadFile(script.c_str()), S_OK);
     std::vector<int> states;
+    std::vector<bool> created;
     for (int i = 0; i < 5; ++i) {
         Frame();
         states.push_back(events.GetPlayerState());
+        created.push_back(events.GetWindow(CEventManager::WINDOW_MAIN)->HasParentOrChild());
     }
     EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, -1}));
+    EXPECT_EQ(created, (std::vector<bool>{true, true, true, true, false}));
     EXPECT_FALSE(events.IsEventRunning());
-    EXPECT_EQ(events.PeekValue().vt, VT_I4);
-    EXPECT_EQ(events.PeekValue().lVal, 2);
     EXPECT_EQ(events.GetTracer().GetDepth(), 0);
 }
 
@@ -1199,10 +1205,16 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     deathWindow.Open();
     GetBattleTargetInfo().Add(kOther);
     EXPECT_EQ(GetFlowManager().GetScene(), Scene());
-    const int fieldEnds = events.GetFieldEndCount();
+    // An event that never ends (its script holds no event) with its screen.
+    ASSERT_TRUE(events.StartEvent(1));
+    Frame();
+    Frame();
+    ASSERT_TRUE(events.IsEventRunning());
+    ASSERT_TRUE(events.GetWindow(CEventManager::WINDOW_MAIN)->IsShown());
     const unsigned windowEnds = deathWindow.GetEndCount();
     ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CStartScene), 0, 1));
-    EXPECT_EQ(events.GetFieldEndCount(), fieldEnds + 1);
+    EXPECT_FALSE(events.IsEventRunning());
+    EXPECT_FALSE(events.GetWindow(CEventManager::WINDOW_MAIN)->HasParentOrChild());
     EXPECT_EQ(deathWindow.GetEndCount(), windowEnds + 1);
     EXPECT_FALSE(deathWindow.GetFlag());
     EXPECT_FALSE(GetBattleTargetInfo().Contains(kOther));
@@ -1258,22 +1270,8 @@ TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesThe
     commands.Detach(scene);
 }
 
-TEST_F(MainSceneInputTest, EnterOrEscMovesTheShownEventWindowOnAndTheHudHearsOfActivationAndSize)
+TEST_F(MainSceneInputTest, TheHudHearsOfActivationAndSize)
 {
-    CEventManager& events = *app->GetEventManager();
-    const LPARAM repeat = 0x40000000;
-    struct Case {
-        UINT key;
-        LPARAM flags;
-        int advances;
-    } cases[] = {{VK_RETURN, 0, 1}, {VK_ESCAPE, 0, 1}, {VK_RETURN, repeat, 0}, {VK_ESCAPE, repeat, 0}, {'A', 0, 0}};
-    for (const Case& c : cases) {
-        const int before = events.GetPopupAdvanceCount();
-        frame->SendMessage(WM_KEYDOWN, c.key, c.flags);
-        EXPECT_EQ(events.GetPopupAdvanceCount() - before, c.advances) << c.key << " " << c.flags;
-    }
-    // No script runs, so no message window moves on.
-    EXPECT_EQ(events.GetMessageAdvanceCount(), 0);
     // The HUD parts and the command rows follow a new screen size and hear
     // of the activation.
     COperationManager& hud = GetOperationManager();
