@@ -2,8 +2,9 @@
 // (texture, blending, world transform, vertex stream) drawn through the
 // Direct3D 9 device and its OpenGL backend, and the same draws through the
 // GL calls a hand-written renderer makes, in the same context. Prints the
-// CPU time per frame of both and their ratio (goal: at most 1.5), and the
-// fixed-function program cache hits after the first frame (goal: all).
+// CPU time per frame of both and their ratio from the means (goal: at most
+// 1.2), and the fixed-function program cache hits after the first frame
+// (goal: all).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -12,12 +13,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_device.h"
+#include "bench_report.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_sim.h"
 
@@ -75,7 +76,7 @@ std::vector<std::uint16_t> QuadIndices()
 
 std::vector<std::uint32_t> TextureTexels(int t)
 {
-    std::vector<std::uint32_t> texels(64 * 64);
+    std::vector<std::uint32_t> texels(std::size_t{64} * 64);
     for (int i = 0; i < 64 * 64; ++i)
         texels[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>((i * (t + 3)) & 0xFFFFFF);
     return texels;
@@ -107,8 +108,8 @@ struct DeviceScene {
             textures[t]->LockRect(0, &lr, nullptr, 0);
             const auto texels = TextureTexels(t);
             for (int y = 0; y < 64; ++y)
-                std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch,
-                            &texels[static_cast<std::size_t>(y) * 64], 64 * 4);
+                std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + static_cast<std::ptrdiff_t>(y) * lr.Pitch,
+                            &texels[static_cast<std::size_t>(y) * 64], std::size_t{64} * 4);
             textures[t]->UnlockRect(0);
         }
         for (int b = 0; b < kBuffers; ++b) {
@@ -391,47 +392,27 @@ BENCHMARK(BM_DirectGlFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramCacheAfterFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BackendOverDirectInTurns)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu;
-    std::map<std::string, double> hitRate;
-    double inTurns = 0;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            auto it = run.counters.find("hit_rate");
-            if (it != run.counters.end()) hitRate[run.benchmark_name()] = it->second.value;
-            it = run.counters.find("ratio");
-            if (it != run.counters.end()) inTurns = it->second.value;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    const auto ours = reporter.cpu.find("BM_DeviceFrame");
-    const auto direct = reporter.cpu.find("BM_DirectGlFrame");
-    if (ours != reporter.cpu.end() && direct != reporter.cpu.end() && direct->second > 0) {
-        std::printf("device + GL backend %8.3f ms CPU per frame of %d draws\n", ours->second, kDraws);
-        std::printf("direct GL calls     %8.3f ms CPU per frame\n", direct->second);
-        std::printf("ratio backend / direct: %.2f (goal <= 1.5)\n", ours->second / direct->second);
-    } else {
-        std::printf("backend vs direct GL: not measured\n");
-    }
-    if (reporter.inTurns > 0)
-        std::printf("ratio backend / direct, frames in turns: %.2f (goal <= 1.5)\n", reporter.inTurns);
-    const auto hits = reporter.hitRate.find("BM_ProgramCacheAfterFirstFrame/iterations:20");
-    if (hits != reporter.hitRate.end())
-        std::printf("fixed-function program cache hit rate after the first frame: %.4f (goal 1)\n", hits->second);
+    std::printf("\nCPU time per frame of %d draws\n", kDraws);
+    const auto ours = reporter.CpuMs("BM_DeviceFrame");
+    const auto direct = reporter.CpuMs("BM_DirectGlFrame");
+    benchreport::PrintValue("device + GL backend", ours, "ms");
+    benchreport::PrintValue("direct GL calls", direct, "ms");
+    benchreport::PrintRatio("backend / direct", benchreport::Ratio(ours, direct), benchreport::Goal::AtMost, 1.2);
+    const auto oursInTurns = reporter.Counter("BM_BackendOverDirectInTurns", "backend_ms");
+    const auto directInTurns = reporter.Counter("BM_BackendOverDirectInTurns", "direct_ms");
+    benchreport::PrintValue("device + GL backend, frames in turns", oursInTurns, "ms");
+    benchreport::PrintValue("direct GL calls, frames in turns", directInTurns, "ms");
+    benchreport::PrintRatio("backend / direct, frames in turns", benchreport::Ratio(oursInTurns, directInTurns),
+                            benchreport::Goal::AtMost, 1.2);
+    const auto hits = reporter.Counter("BM_ProgramCacheAfterFirstFrame", "hit_rate");
+    benchreport::PrintValue("program cache hit rate after frame 1", hits, "(goal 1)");
     SceneHolder().reset();
     benchmark::Shutdown();
     return 0;

@@ -2,7 +2,8 @@
 // benchmark's own) through both paths of the OpenGL backend: drawn in the
 // window's own context and swapped, and drawn in the surfaceless context,
 // read back and copied through SDL's software framebuffer. Prints frames per
-// second of each and their ratio (goal: the window path at least as fast).
+// second of each and their ratio from the means (goal: the window path at
+// least as fast).
 // The frames of both are taken in blocks in turns.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "bench_device.h"
+#include "bench_report.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_sim.h"
 #include "user/sdl_backend.h"
@@ -118,20 +120,6 @@ void BM_WindowOverCopyInTurns(benchmark::State& state)
 
 BENCHMARK(BM_WindowOverCopyInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-class FpsReporter : public benchmark::ConsoleReporter {
-public:
-    double windowFps = 0, copyFps = 0;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            if (auto it = run.counters.find("window_fps"); it != run.counters.end()) windowFps = it->second.value;
-            if (auto it = run.counters.find("copy_fps"); it != run.counters.end()) copyFps = it->second.value;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -154,16 +142,15 @@ int main(int argc, char** argv)
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "PresentBenchGl";
     RegisterClassExA(&wc);
-    FpsReporter reporter;
+    benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    if (reporter.windowFps > 0 && reporter.copyFps > 0) {
-        std::printf("window context + swap       %8.1f frames/s (%ux%u)\n", reporter.windowFps, kWidth, kHeight);
-        std::printf("surfaceless + copy          %8.1f frames/s\n", reporter.copyFps);
-        std::printf("ratio window / copy: %.2f (goal >= 1)\n", reporter.windowFps / reporter.copyFps);
-    } else {
-        std::printf("window path vs copy path: not measured\n");
-    }
+    std::printf("\n%ux%u frames\n", kWidth, kHeight);
+    const auto window = reporter.Counter("BM_WindowOverCopyInTurns", "window_fps");
+    const auto copy = reporter.Counter("BM_WindowOverCopyInTurns", "copy_fps");
+    benchreport::PrintValue("window context + swap", window, "frames/s");
+    benchreport::PrintValue("surfaceless + copy", copy, "frames/s");
+    benchreport::PrintRatio("window / copy (frames per second)", benchreport::Ratio(window, copy),
+                            benchreport::Goal::AtLeast, 1.0);
     platform::StopSdlBackend();
     benchmark::Shutdown();
     return 0;

@@ -1,17 +1,17 @@
 // Packed-file load (read the file, check it, inflate in steps into a memory
 // pack) against bare zlib inflating the same stream in one call, and the load
 // of a pack index of 100,000 entries. Prints the throughputs and the ratio
-// ours / zlib (the target is at least 0.9).
+// ours / zlib from the means (the target is at least 0.9).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "data/mempack.h"
 #include "data/packindex.h"
 #include "datagen.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kUnpacked = 10 * 1024 * 1024;
+constexpr size_t kUnpacked = size_t{10} * 1024 * 1024;
 constexpr DWORD kIndexEntries = 100000;
 
 // Data that compresses about as well as game assets: runs of structured
@@ -102,41 +102,22 @@ BENCHMARK(BM_BareZlibInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackedFileLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackIndexLoad100k)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                auto it = run.counters.find(counter);
-                if (it != run.counters.end()) rate[run.benchmark_name()] = it->second.value;
-            }
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.rate.find("BM_PackedFileLoad");
-    const auto zlib = reporter.rate.find("BM_BareZlibInflate");
     std::printf("\n");
-    if (ours != reporter.rate.end() && zlib != reporter.rate.end() && zlib->second > 0) {
-        std::printf(
-            "packed-file load   %10.2f MB/s\nbare zlib inflate  %10.2f MB/s\nratio ours / zlib: %.3f (target >= 0.9)\n",
-            ours->second / 1e6, zlib->second / 1e6, ours->second / zlib->second);
-    } else {
-        std::printf("packed-file load vs zlib: not measured\n");
-    }
-    const auto index = reporter.rate.find("BM_PackIndexLoad100k");
-    if (index != reporter.rate.end()) std::printf("pack index load    %10.2f entries/s\n", index->second);
+    const auto ours = reporter.Counter("BM_PackedFileLoad", "bytes_per_second");
+    const auto zlib = reporter.Counter("BM_BareZlibInflate", "bytes_per_second");
+    benchreport::PrintValue("packed-file load", ours, "MiB/s", benchreport::kMiB);
+    benchreport::PrintValue("bare zlib inflate", zlib, "MiB/s", benchreport::kMiB);
+    benchreport::PrintRatio("packed-file load / bare zlib (throughput)", benchreport::Ratio(ours, zlib),
+                            benchreport::Goal::AtLeast, 0.9);
+    benchreport::PrintValue("pack index load", reporter.Counter("BM_PackIndexLoad100k", "items_per_second"),
+                            "entries/s");
     benchmark::Shutdown();
     return 0;
 }

@@ -2,17 +2,16 @@
 //   Blowfish records: 1 MB enciphered into records and deciphered again, our
 //   Blowfish vs OpenSSL's Blowfish-ECB (legacy provider) on the same bytes.
 //   Modular exponentiation: tern_modexp (texts in and out) vs bare BN_mod_exp.
-// Prints each pair's throughput and the ratio ours / OpenSSL.
+// Prints each pair's throughput and the ratio ours / OpenSSL from the means.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "net/tern/cipher_record.h"
 #include "net/tern/keyexchange.h"
 
@@ -144,46 +143,24 @@ BENCHMARK(BM_OpenSslBlowfishEcb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TernModexp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareBnModExp)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's rate so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const auto name = run.benchmark_name();
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                auto it = run.counters.find(counter);
-                if (it != run.counters.end()) rate[name] = it->second.value;
-            }
-        }
-    }
-};
-
-void PrintRatio(const RatioReporter& r, const char* ours, const char* theirs, const char* unit, double scale)
-{
-    auto a = r.rate.find(ours);
-    auto b = r.rate.find(theirs);
-    if (a == r.rate.end() || b == r.rate.end() || b->second <= 0) {
-        std::printf("%s vs %s: not measured\n", ours, theirs);
-        return;
-    }
-    std::printf("%-24s %10.2f %s\n%-24s %10.2f %s\nratio ours / OpenSSL: %.3f\n", ours, a->second / scale, unit, theirs,
-                b->second / scale, unit, a->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    PrintRatio(reporter, "BM_OurBlowfishRecords", "BM_OpenSslBlowfishEcb", "MB/s", 1e6);
-    PrintRatio(reporter, "BM_TernModexp", "BM_BareBnModExp", "per second", 1.0);
+    const auto ours = reporter.Counter("BM_OurBlowfishRecords", "bytes_per_second");
+    const auto openssl = reporter.Counter("BM_OpenSslBlowfishEcb", "bytes_per_second");
+    benchreport::PrintValue("our Blowfish records", ours, "MiB/s", benchreport::kMiB);
+    benchreport::PrintValue("OpenSSL Blowfish-ECB", openssl, "MiB/s", benchreport::kMiB);
+    benchreport::PrintRatio("Blowfish ours / OpenSSL (throughput)", benchreport::Ratio(ours, openssl));
+    const auto modexp = reporter.Counter("BM_TernModexp", "items_per_second");
+    const auto bare = reporter.Counter("BM_BareBnModExp", "items_per_second");
+    benchreport::PrintValue("tern_modexp", modexp, "per second");
+    benchreport::PrintValue("bare BN_mod_exp", bare, "per second");
+    benchreport::PrintRatio("modexp ours / OpenSSL (rate)", benchreport::Ratio(modexp, bare));
     benchmark::Shutdown();
     return 0;
 }
