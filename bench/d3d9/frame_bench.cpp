@@ -387,8 +387,10 @@ void BM_BackendOverDirectInTurns(benchmark::State& state)
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
-BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirectGlFrame)->Unit(benchmark::kMillisecond);
+// A second of frames before each measure: llvmpipe compiles its shader
+// variants for the frame's states lazily, in the first frames.
+BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_DirectGlFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 BENCHMARK(BM_ProgramCacheAfterFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BackendOverDirectInTurns)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -79,6 +79,14 @@ public:
     const std::vector<Bytes>& Sent() const { return m_sent; }
     // Records that could not be unpacked.
     int MalformedCount() const { return m_malformed; }
+    // Forgets the messages, records and answers kept so far, so that a long
+    // run keeps no more than what is in flight.
+    void ClearLogs()
+    {
+        m_messages.clear();
+        m_records.clear();
+        m_sent.clear();
+    }
     // Sends messages to the client in one container; false with no client.
     bool Push(const std::vector<Bytes>& messages);
     // Sends one raw record as it is.

@@ -433,12 +433,21 @@ void AttribFormat(GLuint vao, const Element& e)
 // ------------------------------------------------------------ streaming
 
 // A persistently mapped buffer written front to back in two halves; moving
-// into a half waits until the GPU is done with what was drawn from it.
+// into a half waits until the GPU is done with what was drawn from it. When
+// that half is still in use (a frame writes more than a half) or a block is
+// larger than a half, the ring moves to a buffer twice the size instead, up
+// to kMaxSize: after the first frames a steady frame neither waits nor
+// allocates. The buffer left behind is deleted by ReleaseRetired, before the
+// next draw binds anything.
 class Ring {
 public:
+    static constexpr std::size_t kMaxSize = std::size_t{64} << 20;
+
     void Init(std::size_t size)
     {
         size_ = size;
+        pos_ = 0;
+        current_ = 0;
         glCreateBuffers(1, &name_);
         const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
         glNamedBufferStorage(name_, static_cast<GLsizeiptr>(size), nullptr, flags);
@@ -446,43 +455,85 @@ public:
     }
     void Destroy()
     {
-        for (GLsync& f : fences_)
-            if (f) glDeleteSync(f), f = nullptr;
+        DeleteFences();
         if (name_) {
             glUnmapNamedBuffer(name_);
             glDeleteBuffers(1, &name_);
         }
         name_ = 0;
+        ReleaseRetired();
     }
-    // Copies `bytes` in and answers their offset.
+    // Copies `bytes` in and answers their offset in the buffer name() gives
+    // after the call; -1 for a block larger than half the largest ring.
     std::size_t Put(const void* data, std::size_t bytes, std::size_t align)
     {
-        const std::size_t half = size_ / 2;
+        std::size_t half = size_ / 2;
         std::size_t at = (pos_ + align - 1) / align * align;
-        const std::size_t end = (current_ + 1) * half;
-        if (at + bytes > end) {
+        if (at + bytes > (current_ + 1) * half) {
+            DeleteFence(current_);
             fences_[current_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-            current_ ^= 1;
-            if (GLsync f = fences_[current_]) {
-                glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000 * 1000 * 1000);
-                glDeleteSync(f);
-                fences_[current_] = nullptr;
+            const int next = current_ ^ 1;
+            const GLsync f = fences_[next];
+            const bool busy = f && glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED;
+            if ((busy || bytes > half) && size_ < kMaxSize) {
+                Grow(bytes);
+                half = size_ / 2;
+                at = 0;
+            } else {
+                current_ = next;
+                if (f) {
+                    glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000 * 1000 * 1000);
+                    DeleteFence(next);
+                }
+                at = current_ * half;
             }
-            at = current_ * half;
         }
         if (bytes > half) return static_cast<std::size_t>(-1);
         std::memcpy(map_ + at, data, bytes);
         pos_ = at + bytes;
         return at;
     }
+    // Deletes the buffers the ring grew out of; true when there were any, so
+    // that bindings remembered by name are made again.
+    bool ReleaseRetired()
+    {
+        if (retired_.empty()) return false;
+        glDeleteBuffers(static_cast<GLsizei>(retired_.size()), retired_.data());
+        retired_.clear();
+        return true;
+    }
     GLuint name() const { return name_; }
+    std::size_t size() const { return size_; }
 
 private:
+    void DeleteFence(int i)
+    {
+        if (fences_[i]) glDeleteSync(fences_[i]);
+        fences_[i] = nullptr;
+    }
+    void DeleteFences()
+    {
+        DeleteFence(0);
+        DeleteFence(1);
+    }
+    // A buffer at least twice the size whose half holds `bytes`; the draws
+    // already made from the old one keep it alive in the driver.
+    void Grow(std::size_t bytes)
+    {
+        std::size_t size = size_ * 2;
+        while (size / 2 < bytes && size < kMaxSize) size *= 2;
+        DeleteFences();
+        glUnmapNamedBuffer(name_);
+        retired_.push_back(name_);
+        Init(std::min(size, kMaxSize));
+    }
+
     GLuint name_ = 0;
     std::uint8_t* map_ = nullptr;
     std::size_t size_ = 0, pos_ = 0;
     int current_ = 0;
     GLsync fences_[2] = {nullptr, nullptr};
+    std::vector<GLuint> retired_;
 };
 
 // ------------------------------------------------------------ the backend
@@ -1631,6 +1682,12 @@ void GlBackend::ApplyRasterState(const DrawInputs& in, bool rhw)
 void GlBackend::Draw(const DrawInputs& in)
 {
     if (!Enter()) return;
+    if (ring_.ReleaseRetired()) {
+        // The names of the old ring may come back for other buffers.
+        for (auto& b : boundStreams_) b = {};
+        boundIndices_ = 0;
+        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+    }
     // The layout of the last draw's vertex format serves again while the
     // format stays.
     if (!layoutSourceValid_ || in.declaration != layoutDeclaration_ || (!in.declaration && in.fvf != layoutFvf_) ||
@@ -1698,8 +1755,8 @@ void GlBackend::Draw(const DrawInputs& in)
             b.buffer = BufferFor(*s.sync, s.bytes, s.length);
             b.offset = static_cast<GLintptr>(s.offset);
         } else {
-            b.buffer = ring_.name();
             b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
+            b.buffer = ring_.name();
         }
         b.stride = static_cast<GLsizei>(s.stride);
         BoundStream& cur = boundStreams_[s.stream & 15];
@@ -1718,8 +1775,8 @@ void GlBackend::Draw(const DrawInputs& in)
             ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength);
             offset = in.indexOffset;
         } else {
-            ib = ring_.name();
             offset = ring_.Put(in.indexBytes, in.indexLength, 4);
+            ib = ring_.name();
         }
         if (ib != boundIndices_) {
             glVertexArrayElementBuffer(vao_, ib);

@@ -148,6 +148,31 @@ TEST_F(GlPixelTest, PretransformedTrianglesCoverTheDirect3DPixelsOnceOnSharedEdg
     EXPECT_EQ(wrong, 0);
 }
 
+// Vertices given by pointer stream through a ring of mapped memory; a draw
+// larger than half of it (here 1.6 MB of vertices, all but the last
+// triangle empty) is drawn whole, and the draws before and after it too.
+TEST_F(GlPixelTest, UserPointerDrawLargerThanTheStreamingRingIsDrawnWithItsNeighbours)
+{
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    Quad(0, 0, 16, 16, 0xFFFF0000);
+    std::vector<ScreenVertex> big(std::size_t{3} * 28000, ScreenVertex{1, 1, 0.5f, 1, 0xFF0000FF});
+    const std::size_t last = big.size() - 3;
+    big[last] = {100, 100, 0.5f, 1, 0xFF00FF00};
+    big[last + 1] = {200, 100, 0.5f, 1, 0xFF00FF00};
+    big[last + 2] = {100, 200, 0.5f, 1, 0xFF00FF00};
+    DrawScreen(big);
+    Quad(300, 300, 316, 316, 0xFFFFFF00);
+    Quad(0, 40, 16, 56, 0xFF00FFFF);
+    const Pixels p = ReadBack("large_user_draw");
+    EXPECT_EQ(p.at(8, 8), 0xFFFF0000u);
+    EXPECT_EQ(p.at(120, 120), 0xFF00FF00u);
+    EXPECT_EQ(p.at(190, 190), 0xFF000000u);  // beyond the triangle's long edge
+    EXPECT_EQ(p.at(308, 308), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(8, 48), 0xFF00FFFFu);
+}
+
 TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel)
 {
     std::vector<std::uint32_t> texels(8 * 8);
