@@ -27,7 +27,6 @@ IMPLEMENT_DYNAMIC(CEvPopUpWindow, CEvTimedTextWindow)
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 // Every page the event windows show is written to the chat window.
 constexpr LONG kChatKind = 9;
 constexpr LONG kChatMask = 65;
