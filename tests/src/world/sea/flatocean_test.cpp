@@ -307,11 +307,11 @@ protected:
         std::vector<d3d9sim::DrawRecord> draws;
         std::vector<std::vector<float>> constants = std::vector<std::vector<float>>(96);
     };
-    SDrawn DrawOnce()
+    SDrawn DrawOnce(COcean* ocean = nullptr)
     {
         ClearRecord();
         Device()->BeginScene();
-        ocean_->Draw(&device_);
+        (ocean ? ocean : ocean_)->Draw(&device_);
         Device()->EndScene();
         SDrawn out;
         const d3d9sim::Frame& frame = d3d9sim::GetRecorder(Device())->Current();
@@ -397,6 +397,198 @@ TEST_F(FlatOceanDrawTest, TheTextureFrameFollowsTheClockAndTheClockWraps)
     if (!entry->HasPalettes()) {
         EXPECT_EQ(drawn.draws[0].textures[stage], d3d9sim::ObjectId(entry->textures.at(3)));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The shader resources
+
+// The GLSL our compiler carried in a compiled pixel shader's code.
+std::string CarriedGlsl(ID3DXBuffer* code)
+{
+    const auto* bytes = static_cast<const char*>(code->GetBufferPointer());
+    const std::string all(bytes, code->GetBufferSize());
+    const auto at = all.find("RYGL");
+    if (at == std::string::npos) return {};
+    return std::string(all.c_str() + at + 4);
+}
+
+// An upper estimate of the arithmetic slots of the shader's main: one for
+// every operator and simple intrinsic, three for normalize, pow and
+// reflect.
+int ArithmeticSlots(const std::string& glsl)
+{
+    // The entry point's body (our compiler names it _main).
+    const std::string body = glsl.substr(std::min(glsl.size(), glsl.find(" _main(")));
+    auto count = [&body](const std::string& what) {
+        int n = 0;
+        for (auto at = body.find(what); at != std::string::npos; at = body.find(what, at + what.size())) ++n;
+        return n;
+    };
+    int slots = 0;
+    for (const char* op : {" * ", " + ", " - ", " / ", "dot(", "mix(", "clamp(", "max(", "min(", "fract(", "abs(",
+                           "inversesqrt(", "sqrt(", "exp2(", "log2("})
+        slots += count(op);
+    for (const char* op : {"normalize(", "pow(", "reflect("}) slots += 3 * count(op);
+    return slots;
+}
+
+TEST(OceanShaderTextTest, TheRunTimePixelShadersCompileWithinPixelShaderTwoForEveryMacroCombination)
+{
+    const char* names[] = {"SHOAL", "REFRACT", "REFLECT", "FOAM", "SUN", "SHADOW", "SHADOW_TEX", "CAP"};
+    const void* bytes = nullptr;
+    DWORD size = 0;
+    for (int id : {862, 863}) {
+        SCOPED_TRACE(id);
+        RegisterGameResources();
+        const HINSTANCE saved = AfxGetResourceHandle();
+        AfxSetResourceHandle(LoadLibraryA(kResourceLibraryName));
+        ASSERT_TRUE(FindShaderResource(id, &bytes, &size));
+        AfxSetResourceHandle(saved);
+        const std::string text(static_cast<const char*>(bytes), size);
+        // 862 knows no caps.
+        const int combinations = id == 862 ? 128 : 256;
+        int most = 0;
+        for (int bits = 0; bits < combinations; ++bits) {
+            D3DXMACRO macros[9];
+            for (int i = 0; i < 8; ++i) macros[i] = {names[i], (bits >> i) & 1 ? "1" : "0"};
+            macros[8] = {nullptr, nullptr};
+            ID3DXBuffer* code = nullptr;
+            ID3DXBuffer* errors = nullptr;
+            const HRESULT hr = D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), macros, nullptr, "main",
+                                                 "ps_2_0", 0, &code, &errors, nullptr);
+            ASSERT_EQ(hr, D3D_OK) << bits << " "
+                                  << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+            const std::string glsl = CarriedGlsl(code);
+            code->Release();
+            if (errors) errors->Release();
+            ASSERT_FALSE(glsl.empty());
+            // Texture reads within the 32 slots from at most six samplers,
+            // four coordinate sets.
+            int reads = 0, samplers = 0;
+            for (auto at = glsl.find("texture("); at != std::string::npos; at = glsl.find("texture(", at + 1)) ++reads;
+            for (auto at = glsl.find("sampler2D "); at != std::string::npos; at = glsl.find("sampler2D ", at + 1))
+                ++samplers;
+            EXPECT_LE(reads, 32) << bits;
+            EXPECT_LE(samplers, 6) << bits;
+            EXPECT_EQ(glsl.find("vTexCoord4"), std::string::npos) << bits;
+            const auto registers = glsl.find("uniform vec4 _Global[");
+            ASSERT_NE(registers, std::string::npos);
+            EXPECT_LE(std::stoi(glsl.substr(registers + 21)), 32) << bits;
+            most = std::max(most, ArithmeticSlots(glsl));
+            EXPECT_LE(ArithmeticSlots(glsl), 64) << bits << "\n" << glsl;
+        }
+        std::printf("%d: at most %d arithmetic slots\n", id, most);
+        EXPECT_GT(most, 20);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using OceanResourceTest = OceanFixture;
+
+TEST_F(OceanResourceTest, EveryShaderIdOfTheOceansBuildsOnTheDefaultCard)
+{
+    std::vector<int> ids = {805, 809};
+    for (int id = 600; id <= 620; ++id) ids.push_back(id);
+    for (int id = 700; id <= 720; ++id) ids.push_back(id);
+    for (int id : ids) {
+        IDirect3DVertexShader9* vs = LoadVertexShaderResource(&device_, id);
+        ASSERT_NE(vs, nullptr) << id;
+        EXPECT_EQ(ShaderIdOf(vs), id);
+        vs->Release();
+    }
+    IDirect3DPixelShader9* ps = LoadPixelShaderResource(&device_, 803);
+    ASSERT_NE(ps, nullptr);
+    ps->Release();
+    Apply(1, 1, 1, 3, 2);
+    for (int id : {851, 860})
+        for (BOOL shadow : {FALSE, TRUE})
+            for (BOOL cap : {FALSE, TRUE}) {
+                IDirect3DVertexShader9* vs = AssembleVertexShaderResource(&device_, id, &environment_, shadow, cap);
+                ASSERT_NE(vs, nullptr) << id;
+                vs->Release();
+            }
+}
+
+// The wave ocean's frame on the recording device.
+class WaveOceanDrawTest : public FlatOceanDrawTest {
+protected:
+    void SetUp() override
+    {
+        FlatOceanDrawTest::SetUp();
+        if (HasFatalFailure()) return;
+        environment_.oceanType = 1;
+        waves_ = static_cast<CDXSimpleWaveOcean*>(CreateOcean(&device_, &environment_));
+        ASSERT_NE(waves_, nullptr);
+        camera_.SetEyeAndTarget(D3DXVECTOR4(7000.0f, 900.0f, 3000.0f, 1.0f), D3DXVECTOR4(7000.0f, 0.0f, 0.0f, 1.0f));
+    }
+    void TearDown() override
+    {
+        DestroyOcean(waves_, &device_);
+        FlatOceanDrawTest::TearDown();
+    }
+    SDrawn DrawWaves() { return DrawOnce(waves_); }
+    CDXSimpleWaveOcean* waves_ = nullptr;
+};
+
+TEST_F(WaveOceanDrawTest, TheWavesReachTheShaderAsPhasesAmplitudesAndTheProfile)
+{
+    waves_->SetWind(300.0f, -500.0f);
+    waves_->Update(2.5f);
+    const SDrawn drawn = DrawWaves();
+    ASSERT_EQ(drawn.draws.size(), 1u);
+    EXPECT_EQ(drawn.draws[0].primitiveCount, 40860u);
+    const float offsetX = std::fmod(7000.0f, 5000.0f) - 7000.0f;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<float>& a = drawn.constants[30 + 2 * i];
+        const std::vector<float>& k = drawn.constants[31 + 2 * i];
+        ASSERT_EQ(a.size(), 4u);
+        EXPECT_NEAR(a[0], 1.0f / 6.2831853f, 1e-6f);
+        EXPECT_NEAR(a[1], 32.0f / 6.2831853f, 1e-5f);
+        EXPECT_EQ(a[2], 32.0f);
+        EXPECT_EQ(a[3], waves_->GetAmplitude(i));
+        EXPECT_EQ(k[0], -waves_->GetWaveVector(i).x);
+        EXPECT_EQ(k[2], -waves_->GetWaveVector(i).z);
+        const double phase = std::fmod(static_cast<double>(waves_->GetAngularSpeed(i)) * waves_->GetTime() +
+                                           static_cast<double>(waves_->GetWaveVector(i).x) * offsetX,
+                                       6.283185307179586) +
+                             waves_->GetPhaseOffset(i);
+        EXPECT_NEAR(k[3], phase, 1e-4);
+    }
+    for (int e = 0; e < 33; ++e) EXPECT_EQ(drawn.constants[60 + e][2], waves_->GetProfile(e).z) << e;
+    // c53 and the detail row.
+    EXPECT_EQ(drawn.constants[53], (std::vector<float>{2.0f / 5000.0f, 2.0f / 5000.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(drawn.constants[11][2], 1.0f / 5000.0f);
+    EXPECT_EQ(drawn.constants[11][3], waves_->GetTime());
+}
+
+TEST_F(WaveOceanDrawTest, NoWavesGiveNoTiltAndNoDetailLimitInsteadOfADivisionByZero)
+{
+    waves_->SetWaveAmplitude(0.0f);
+    const SDrawn drawn = DrawWaves();
+    ASSERT_EQ(drawn.draws.size(), 1u);
+    EXPECT_EQ(drawn.constants[52], (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    for (float v : drawn.constants[11]) EXPECT_TRUE(std::isfinite(v));
+    for (float v : drawn.constants[10]) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(WaveOceanDrawTest, ATrapezoidWithoutHeightDrawsNothing)
+{
+    D3DXVECTOR4 c10;
+    waves_->SetWaveAmplitude(0.0f);
+    EXPECT_FALSE(waves_->ComputeTrapezoid(camera_, 0.8f, 0.1f, 0.1f, c10));
+    EXPECT_TRUE(waves_->ComputeTrapezoid(camera_, 0.8f, -0.4f, 0.1f, c10));
+    // A camera whose near and far distances meet leaves a band without
+    // height: the frame draws no water.
+    camera_.SetProjection(D3DX_PI / 4.0f, 1.0f, 3000.0f, 3000.0f);
+    EXPECT_TRUE(DrawWaves().draws.empty());
 }
 
 }  // namespace
