@@ -41,6 +41,7 @@ bool CDXFlatOcean::CreateDeviceResources(C3DDevice* device)
 
 bool CDXFlatOcean::CreateShaders(C3DDevice* device)
 {
+    m_bPixelShader20 = m_pEnvironment && m_pEnvironment->SupportsPixelShader(device, 2, 0) ? TRUE : FALSE;
     if (!CDXOcean::CreateShaders(device)) return false;
     return m_passes.Build(device, *this, kFlatOceanShaders, m_pGridVertices, m_pGridIndices);
 }
@@ -73,7 +74,7 @@ void CDXFlatOcean::Draw(C3DDevice* device)
     D3DCOLOR factor = 0;
     SetColorFromFloats(factor, std::min(light.x, 1.0f), std::min(light.y, 1.0f), std::min(light.z, 1.0f),
                        std::min(light.w, 1.0f));
-    if (m_pEnvironment->SupportsPixelShader(device, 2, 0)) {
+    if (m_bPixelShader20) {
         SetOceanPixelConstants(device, view, *m_pEnvironment);
         if (!m_pReflection) d3d->SetPixelShaderConstantF(9, &light.x, 1);
     } else if (!m_pReflection) {

@@ -291,6 +291,7 @@ bool CDXSimpleWaveOcean::CreateDeviceResources(C3DDevice* device)
 
 bool CDXSimpleWaveOcean::CreateShaders(C3DDevice* device)
 {
+    m_bPixelShader20 = m_pEnvironment && m_pEnvironment->SupportsPixelShader(device, 2, 0) ? TRUE : FALSE;
     if (!CDXOcean::CreateShaders(device)) return false;
     return m_passes.Build(device, *this, kSimpleWaveOceanShaders, m_pGridVertices, m_pGridIndices);
 }
@@ -410,7 +411,7 @@ void CDXSimpleWaveOcean::Draw(C3DDevice* device)
         std::min(band > 0.0f ? 2.0f * kRows * s / band : 0.0f, view.width > 0.0f ? kColumns * s / view.width : 0.0f);
     SetConstant(d3d, 11, 1.0f, limit, 1.0f / m_fFarDistance, m_fTime);
     const D3DXVECTOR4 lightColour = m_pEnvironment->GetLightColor();
-    if (m_pEnvironment->SupportsPixelShader(device, 2, 0)) {
+    if (m_bPixelShader20) {
         SetOceanPixelConstants(device, view, *m_pEnvironment);
         d3d->SetPixelShaderConstantF(11, &m_scroll.x, 1);
         if (!m_pReflection) d3d->SetPixelShaderConstantF(9, &lightColour.x, 1);

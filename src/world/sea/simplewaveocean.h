@@ -100,5 +100,8 @@ private:
     D3DXVECTOR4 m_scroll{0.0f, 0.0f, 0.0f, 0.0f};
     IDirect3DVertexBuffer9* m_pGridVertices = nullptr;
     IDirect3DIndexBuffer9* m_pGridIndices = nullptr;
+    // Whether the card runs pixel shader 2.0, as found when the shaders
+    // were made.
+    BOOL m_bPixelShader20 = FALSE;
     COceanPassList m_passes;
 };
