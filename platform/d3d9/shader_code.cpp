@@ -198,7 +198,8 @@ void ConvertAddressLoads(std::string& text)
 std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
                                       std::string* errors)
 {
-    static const std::regex model1Vertex(R"(^\s*vs[._]1[._]1\b)");
+    // The version may follow comment lines.
+    static const std::regex model1Vertex(R"((^|\n)\s*vs[._]1[._]1\b)");
     if (std::regex_search(text, model1Vertex) && UsesRelativeAddressing(text)) {
         const std::vector<DWORD> model2 = AssembleModelText(AsModel2Text(text), macros, errors);
         if (model2.empty()) return {};

@@ -919,7 +919,13 @@ void CSeaRenderer::Render()
     // farthest first.
     if (device) device->SetAlphaBlendEnable(FALSE);
     for (C3DObject* object : m_drawn) object->DrawOpaque(device);
-    if (COcean* ocean = scene.GetOcean()) ocean->Draw(device);
+    if (COcean* ocean = scene.GetOcean()) {
+        ocean->Draw(device);
+        // What lies on the water, the ships sitting in it and the coast line.
+        scene.DrawOnSurface(device);
+        scene.DrawShipsInSurface(device);
+        scene.DrawCoastLine(device);
+    }
     if (device) {
         GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
         GetAccessoryManager().DrawGroundPass1(device);

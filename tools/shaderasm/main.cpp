@@ -2,7 +2,8 @@
 //
 // Writes a C++ source holding the "SHADER" resources of the game's resource
 // library: for KIND "code" the text at PATH assembled to Direct3D 9 byte
-// code with the platform's assembler (no macros), for KIND "text" the text's
+// code with the platform's assembler, the macro SHADER_ID defined as ID (so
+// one text can hold a family of shaders), for KIND "text" the text's
 // bytes as they are (built at run time with the ocean's macro set). Fails,
 // naming the file and the assembler's messages, when a text does not
 // assemble.
@@ -30,14 +31,16 @@ bool ReadText(const std::string& path, std::string& text)
     return true;
 }
 
-bool Assemble(const std::string& path, const std::string& text, std::vector<unsigned char>& out)
+bool Assemble(unsigned id, const std::string& path, const std::string& text, std::vector<unsigned char>& out)
 {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
+    const std::string idText = std::to_string(id);
+    const D3DXMACRO macros[] = {{"SHADER_ID", idText.c_str()}, {nullptr, nullptr}};
     const HRESULT hr =
-        D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, &code, &errors);
+        D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), macros, nullptr, 0, &code, &errors);
     if (FAILED(hr) || !code) {
-        std::fprintf(stderr, "%s: does not assemble\n", path.c_str());
+        std::fprintf(stderr, "%s: does not assemble as %u\n", path.c_str(), id);
         if (errors) std::fwrite(errors->GetBufferPointer(), 1, errors->GetBufferSize(), stderr);
         if (errors) errors->Release();
         if (code) code->Release();
@@ -77,7 +80,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (kind == "code") {
-            if (!Assemble(path, text, r.bytes)) return 1;
+            if (!Assemble(r.id, path, text, r.bytes)) return 1;
         } else if (kind == "text") {
             r.bytes.assign(text.begin(), text.end());
         } else {

@@ -8,6 +8,7 @@
 #include "engine3d/device/pixelformat.h"
 #include "engine3d/models/modelobject.h"
 #include "world/sea/flatocean.h"
+#include "world/sea/simplewaveocean.h"
 
 namespace {
 
@@ -441,6 +442,12 @@ D3DXVECTOR4 CDXOcean::GetLightTerm() const
                        light.colour.b * facing + light.ambient.b, light.colour.a * facing + light.ambient.a);
 }
 
+void CDXOcean::DropShadowTarget()
+{
+    if (m_pShadow) m_pShadow->Release();
+    m_pShadow = nullptr;
+}
+
 void CDXOcean::RenderPasses(C3DDevice* device)
 {
     if (!device || !device->GetDevice()) return;
@@ -681,9 +688,13 @@ EOceanKind ChooseOceanKind(C3DDevice* device, const IOceanEnvironment* environme
 
 namespace {
 
-// The ocean of a kind. The wave oceans are not built yet: every kind is
-// the flat ocean until they are.
-CDXOcean* NewOcean(EOceanKind) { return new (std::nothrow) CDXFlatOcean; }
+// The ocean of a kind; the statistical ocean's place is taken by the
+// simple wave ocean until it is built.
+CDXOcean* NewOcean(EOceanKind kind)
+{
+    if (kind == EOceanKind::Flat) return new (std::nothrow) CDXFlatOcean;
+    return new (std::nothrow) CDXSimpleWaveOcean;
+}
 
 }  // namespace
 

@@ -113,6 +113,13 @@ public:
     CTextureSet* GetFadeRamp() const { return m_pFadeRamp; }
     IDirect3DVertexShader9* GetVertexShader() const { return m_pVertexShader; }
     const CDXBlurTexture& GetBlurTexture() const { return m_blur; }
+    // The light's colour x max(0, -direction y) plus its second colour.
+    D3DXVECTOR4 GetLightTerm() const;
+    // Gives up the shadow target until the targets are made again: only
+    // this field's reference goes, so a target shared with the reflection
+    // stays the reflection's.
+    void DropShadowTarget();
+    float GetFarDistance() const { return m_fFarDistance; }
 
     // The ramp textures: the first of A8, A8L8, A8R8G8B8, A4R4G4B4 the
     // device takes, white with an alpha ramp (0 at texel 0) in every row;
@@ -129,8 +136,6 @@ protected:
     void ShoalPass(C3DDevice* device);
     void FoamPass(C3DDevice* device);
     void ShadowPass(C3DDevice* device, bool clear);
-    // The light's colour x max(0, -direction y) plus its second colour.
-    D3DXVECTOR4 GetLightTerm() const;
     // Fills extra stage 0 with a ramp, camera-space coordinates and the
     // transform, and applies it.
     void SetRampStage(C3DDevice* device, CTextureSet* ramp, DWORD colorOp, const D3DXMATRIX& transform);
@@ -159,8 +164,8 @@ protected:
 // null when its creation fails. Type 1 the simple wave ocean; type 2 the
 // statistical ocean with vertex shader 1.1 and pixel shader 2.0, else the
 // simple wave ocean; any other the flat ocean (ChooseOceanKind).
-// Placeholder: until the wave oceans are built every kind is made as the
-// flat ocean.
+// The statistical ocean is made as the simple wave ocean until it is
+// built.
 COcean* CreateOcean(C3DDevice* device, IOceanEnvironment* environment);
 // The land (50000) and harbour (0) scenes' flat ocean; null on failure.
 COcean* CreateFlatOcean(C3DDevice* device, IOceanEnvironment* environment, float minimumExtent);

@@ -84,7 +84,8 @@ inline bool DecodePng(const std::vector<std::uint8_t>& file, Pixels& p)
             p.argb.clear();
             for (UINT y = 0; y < p.height; ++y)
                 for (UINT x = 0; x < p.width; ++x) {
-                    const std::uint8_t* c = &raw[static_cast<std::size_t>(y) * (p.width * 3 + 1) + 1 + x * 3];
+                    const std::uint8_t* c =
+                        &raw[static_cast<std::size_t>(y) * (p.width * 3 + 1) + 1 + static_cast<std::size_t>(x) * 3];
                     p.argb.push_back(0xFF000000u | c[0] << 16 | c[1] << 8 | c[2]);
                 }
             return true;

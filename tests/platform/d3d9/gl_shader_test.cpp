@@ -269,8 +269,10 @@ TEST_F(GlShaderTest, AModelOneVertexShaderReadsConstantsThroughTheAddressRegiste
 {
     // The address register holds 40; the colour is c[a0.x + 2], the
     // position offset c[a0.x + 1], both written as the assembler's sums.
-    IDirect3DVertexShader9* vs =
-        VertexShader("vs.1.1\ndcl_position v0\nmov a0.x,c[4+0].x\nadd oPos,v0,c[a0.x+1]\nmov oD0,c[a0.x+2]\n");
+    // The text may start with comment lines.
+    IDirect3DVertexShader9* vs = VertexShader(
+        "; a header\n; of two lines\nvs.1.1\ndcl_position v0\nmov a0.x,c[4+0].x\nadd oPos,v0,c[a0.x+1]\n"
+        "mov oD0,c[a0.x+2]\n");
     ASSERT_NE(vs, nullptr);
     const float base[4] = {40, 0, 0, 0}, offset[4] = {0, 0, 0, 0}, colour[4] = {0.25f, 0.5f, 1.0f, 1.0f};
     dev_->SetVertexShaderConstantF(4, base, 1);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app_fixture.h"
+#include "d3d9/d3d9_sim.h"
 #include "engine3d/device/renderstate.h"
 #include "field_env.h"
 #include "hud/hudmanagers.h"
@@ -30,6 +31,25 @@ protected:
     {
         AppTest::SetUp();
         Start();
+    }
+    // The flat ocean's water on the last frame: one strip over the whole
+    // grid for each pass of its technique, with the pass's vertex shader,
+    // after the ocean's render-target passes.
+    static void ExpectWaterDrawn(COcean* ocean, IDirect3DDevice9* device)
+    {
+        auto* flat = dynamic_cast<CDXFlatOcean*>(ocean);
+        ASSERT_NE(flat, nullptr);
+        const std::vector<SOceanPass>& passes = flat->GetPassList().GetPasses();
+        ASSERT_FALSE(passes.empty());
+        const d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
+        ASSERT_FALSE(recorder->Completed().empty());
+        const d3d9sim::Frame& frame = recorder->Completed().back();
+        std::size_t matched = 0;
+        for (const d3d9sim::DrawRecord& draw : frame.draws)
+            if (matched < passes.size() && draw.vertexShader == d3d9sim::ObjectId(passes[matched].vertexShader) &&
+                draw.type == D3DPT_TRIANGLESTRIP && draw.primitiveCount == 2012)
+                ++matched;
+        EXPECT_EQ(matched, passes.size());
     }
     // Sound slots held that play one of the loop sounds.
     int LoopSlots() const
@@ -62,7 +82,7 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     Frame();
     // The frame drew with the town's linear fog.
     EXPECT_EQ(app->GetDevice().GetCache().fogType, 3u);
-    EXPECT_GT(static_cast<CDXFlatOcean*>(land->GetEnvironment().ocean.get())->GetDrawCount(), 0u);
+    ExpectWaterDrawn(land->GetEnvironment().ocean.get(), app->GetDevice().GetDevice());
     EXPECT_EQ(land->GetGroundHeight(123.0f, 456.0f), 0.0f);
 }
 
@@ -90,6 +110,8 @@ TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
     ASSERT_NE(port, nullptr);
     EXPECT_NE(dynamic_cast<CPortSceneCamera*>(port->GetCamera()), nullptr);
     EXPECT_NE(port->GetOcean(), nullptr);
+    Frame();
+    ExpectWaterDrawn(port->GetOcean(), app->GetDevice().GetDevice());
     EXPECT_FLOAT_EQ(port->GetEnvironment().fadeDistance, 12000.0f);
     EXPECT_EQ(port->GetGroundHeight(5000.0f, 5000.0f), 0.0f);
     D3DXVECTOR4 out;

@@ -24,7 +24,9 @@
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
+#include "world/sea/flatocean.h"
 #include "world/sea/ocean.h"
+#include "world/sea/simplewaveocean.h"
 #include "recording_sound_player.h"
 
 namespace {
@@ -434,18 +436,73 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
         EXPECT_EQ(GetBattleObjectList().GetPassDrawCount(pass) - battlePasses[pass], 1u) << pass;
 
-    // The picture: sky at the top, the water colour of the generated set of
-    // the player's cell at the bottom.
+    // The picture: sky at the top, water at the bottom: darker than the sky
+    // and blue over red, as the water colours of the generated set are.
     const d3d9test::Pixels pixels = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     d3d9test::KeepPng(pixels, "seascene_frame");
     const auto water = datagen::SampleSeaColorSets()[0].water[0];
+    ASSERT_GT(water[2], water[0]);
     const DWORD bottom = pixels.at(pixels.width / 2, pixels.height - 4);
-    EXPECT_NEAR(int((bottom >> 16) & 0xFF), water[0], 1);
-    EXPECT_NEAR(int((bottom >> 8) & 0xFF), water[1], 1);
-    EXPECT_NEAR(int(bottom & 0xFF), water[2], 1);
     const DWORD top = pixels.at(pixels.width / 2, 4);
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "a blue sky";
-    EXPECT_NE(top & 0xFFFFFF, bottom & 0xFFFFFF);
+    EXPECT_GT(bottom & 0xFF, (bottom >> 16) & 0xFF) << std::hex << bottom;
+    auto brightness = [](DWORD c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+    EXPECT_LT(brightness(bottom) + 60, brightness(top)) << std::hex << bottom << " " << top;
+}
+
+// The sea's ocean follows "ocean_type": the flat ocean for 0, the simple
+// wave ocean for 1, each drawing its grid with its technique's passes in
+// the frame; the sea's surface height is the waves' height, the camera
+// stays above it; a change of the sea options builds a new ocean.
+TEST_F(SeaSceneTest, TheOceanTypeChoosesTheWaterTheFrameDrawsAndTheSurfaceHeight)
+{
+    const struct {
+        int type;
+        bool waves;
+        UINT primitives;
+    } cases[] = {{0, false, 2012}, {1, true, 40860}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, c.type);
+        GetGameOptions().ApplyOceanOptions(app->GetDevice());
+        // The camera follows the player's ship above the water.
+        SailingOwn();
+        CSeaScene* sea = EnterSea();
+        ASSERT_NE(sea, nullptr);
+        COcean* ocean = sea->GetOcean();
+        ASSERT_NE(ocean, nullptr);
+        auto* waves = dynamic_cast<CDXSimpleWaveOcean*>(ocean);
+        auto* flat = dynamic_cast<CDXFlatOcean*>(ocean);
+        ASSERT_EQ(waves != nullptr, c.waves);
+        ASSERT_EQ(flat != nullptr, !c.waves);
+        const COceanPassList& list = waves ? waves->GetPassList() : flat->GetPassList();
+        ASSERT_FALSE(list.IsEmpty());
+        auto* recorder = d3d9sim::GetRecorder(app->GetDevice().GetDevice());
+        recorder->SetCommandsEnabled(true);
+        Frame();
+        Frame();
+        ASSERT_FALSE(recorder->Completed().empty());
+        const d3d9sim::Frame& frame = recorder->Completed().back();
+        int water = 0;
+        for (const d3d9sim::DrawRecord& draw : frame.draws)
+            water += draw.type == D3DPT_TRIANGLESTRIP && draw.primitiveCount == c.primitives &&
+                     draw.vertexShader == d3d9sim::ObjectId(list.GetPasses()[0].vertexShader);
+        EXPECT_EQ(water, 1);
+        // The surface height is the ocean's; the waves are not flat.
+        float spread = 0.0f;
+        for (float x = 0.0f; x < 4000.0f; x += 500.0f) {
+            const float h = sea->GetSeaSurfaceHeight(x, 700.0f);
+            EXPECT_EQ(h, ocean->GetHeight(D3DXVECTOR4(x, 0.0f, 700.0f, 1.0f)));
+            spread = std::max(spread, std::fabs(h));
+        }
+        EXPECT_EQ(spread > 1.0f, c.waves);
+        const D3DXVECTOR4& eye = sea->GetCamera()->GetEye();
+        EXPECT_GT(eye.y, sea->GetSeaSurfaceHeight(eye.x, eye.z));
+        // Changed options build the ocean anew.
+        ASSERT_EQ(sea->CreateOcean(&app->GetDevice()), 1);
+        EXPECT_NE(sea->GetOcean(), nullptr);
+        EXPECT_NE(sea->GetOcean(), ocean);
+    }
 }
 
 // The ocean's render passes in the running client: each frame draws the

@@ -407,10 +407,11 @@ TEST_F(OceanClipTest, ClipBelowPutsTheRampEdgeAtTheHeight)
     EXPECT_EQ(stage.transformFlags, static_cast<DWORD>(D3DTTFF_COUNT2));
     EXPECT_EQ(device_.GetActiveStageCount(), 1u);
 
-    // The mirrored world's level is the negated water level.
+    // The mirrored world's level is the negated water level: 0 for the
+    // flat ocean at any sea level.
     ocean_->SetSeaLevel(30.0f);
     ocean_->ClipReflection(&device_);
-    EXPECT_NEAR(StageU(D3DXVECTOR4(0.0f, 10.0f, 0.0f, 1.0f)), 10.0f + 0.5f + 30.0f, 0.02f);
+    EXPECT_NEAR(StageU(D3DXVECTOR4(0.0f, 10.0f, 0.0f, 1.0f)), 10.0f + 0.5f, 0.02f);
 }
 
 TEST_F(OceanClipTest, FadeBelowCountsDepthBelowTheLevelOverTheDistance)
@@ -591,7 +592,7 @@ TEST_F(OceanShaderTest, TheSharedVertexShaderComesFromTheResourceLibrary)
     shader->Release();
     EXPECT_EQ(LoadVertexShaderResource(&device_, 499), nullptr);
     EXPECT_EQ(LoadPixelShaderResource(&device_, 499), nullptr);
-    EXPECT_EQ(CompileOceanPixelShader863(&device_, &environment_, FALSE, FALSE), nullptr);
+    EXPECT_EQ(CompilePixelShaderResource(&device_, 499, &environment_, FALSE, FALSE), nullptr);
 }
 
 TEST_F(OceanShaderTest, RunTimeTextsAreBuiltWithTheMacrosTheProfileAndThePrecision)
