@@ -154,6 +154,8 @@ int CSeaScene::Destroy()
     if (m_pBattleArea) m_pBattleArea->StartFade();
     m_pBattleArea = nullptr;
     GetShipModels().DeleteAll();
+    if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
+    m_bShipResourcesPinned = FALSE;
     m_creatures.Clear();
     GetBattleEffectManager().RemoveScene(this);
     ISceneHost* host = GetSceneHost();
@@ -166,7 +168,8 @@ int CSeaScene::Destroy()
 
 void CSeaScene::End()
 {
-    ShipTextureResources(0);
+    if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
+    m_bShipResourcesPinned = FALSE;
     CMainScene::End();
     GetBattleEffectManager().RemoveScene(this);
     GetBattleObjectList().RemoveScene(this);
@@ -242,7 +245,8 @@ int CSeaScene::CreateWorld()
     GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
     m_flash.Create(m_pDevice);
     m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
-    ShipTextureResources(1);
+    if (!m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(1);
+    m_bShipResourcesPinned = TRUE;
     return 1;
 }
 
@@ -536,6 +540,31 @@ void CSeaScene::UpdateCharacterModels()
 }
 
 // ---- The ocean's passes -------------------------------------------------------------
+
+bool CSeaScene::MaskShipWaterLines(C3DDevice* device)
+{
+    if (!device || !device->GetDevice()) return false;
+    switch (device->GetPresentParameters().AutoDepthStencilFormat) {
+    case D3DFMT_D15S1:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D24FS8: break;
+    default: return false;
+    }
+    device->GetDevice()->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    device->SetZWriteEnable(FALSE);
+    device->SetColorWrite(FALSE, FALSE);
+    device->SetStencilEnable(TRUE);
+    device->SetStencilFunc(D3DCMP_ALWAYS, 1);
+    device->SetStencilOp(D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
+    GetShipModels().ForEach([device](CRyShipModel* ship) { ship->DrawWaterLineModel(device); });
+    device->SetZWriteEnable(TRUE);
+    device->SetColorWrite(TRUE, TRUE);
+    // The ocean only where no water line was drawn.
+    device->SetStencilFunc(D3DCMP_EQUAL, 0);
+    device->SetStencilOp(D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
+    return true;
+}
 
 void CSeaScene::DrawShipsWithin(C3DDevice* device, float distance, bool all)
 {
@@ -864,7 +893,7 @@ BOOL CSeaRenderer::DecideShipVisible(CRyShipModel* ship)
     if (!ship) return FALSE;
     const bool drawn =
         m_nDrawnCharacters < std::max(GetGameOptions().GetVisibleModels(), kFewestShips) || IsShipAlwaysDrawn(ship);
-    ship->SetShown(drawn ? TRUE : FALSE);
+    ship->SetActive(drawn ? TRUE : FALSE);
     if (drawn) ++m_nDrawnCharacters;
     return drawn ? TRUE : FALSE;
 }
@@ -877,7 +906,7 @@ void CSeaRenderer::LimitShipDetail()
         auto* ship = dynamic_cast<CRyShipModel*>(object);
         if (!ship) continue;
         const bool detailed = seen++ < full || IsShipAlwaysDrawn(ship);
-        ship->SetReducedDetail(detailed ? FALSE : TRUE);
+        ship->SetRigMode(detailed ? 0 : 1);
     }
 }
 
@@ -919,7 +948,10 @@ void CSeaRenderer::Render()
     // farthest first.
     if (device) device->SetAlphaBlendEnable(FALSE);
     for (C3DObject* object : m_drawn) object->DrawOpaque(device);
+    // The water lines keep the ocean out of the hulls.
+    const bool masked = scene.MaskShipWaterLines(device);
     if (COcean* ocean = scene.GetOcean()) ocean->Draw(device);
+    if (masked) device->SetStencilEnable(FALSE);
     if (device) {
         GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
         GetAccessoryManager().DrawGroundPass1(device);

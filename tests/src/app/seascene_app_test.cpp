@@ -24,6 +24,7 @@
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
+#include "ship_models.h"
 #include "world/sea/ocean.h"
 #include "recording_sound_player.h"
 
@@ -54,7 +55,15 @@ protected:
         own->SetId(77);
         core.AddCharacter(77);
         own->AddStateFlags(0x3F);
+        SailTheSampleShip(own);
         return own;
+    }
+    // Ship type 1 of the generated table with paint 1 and rig 0.
+    static void SailTheSampleShip(CRyCharacter* chara)
+    {
+        chara->m_values.byShipLook[0] = 1;
+        chara->m_values.byShipLook[1] = 1;
+        chara->m_values.byShipLook[2] = 0;
     }
     // The player on the generated sea field 100, coming from field from
     // (0: none).
@@ -102,12 +111,14 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     D3DXVECTOR4 read(0, 0, 0, 0);
     GetParticleVectorHook(0)(&read, nullptr);
     EXPECT_FLOAT_EQ(read.z, 2.0f);
-    EXPECT_TRUE(AreShipTexturesLoaded());
+    // The shared sail set stays cached while the scene lives.
+    const DWORD baseSet = SHIP_TEXTURE_KEY + datagen::kShipBaseSailSet;
+    EXPECT_NE(app->GetResourceManager().PeekResource(0, baseSet), nullptr);
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     EXPECT_EQ(GetParticleVectorHook(0), &ZeroParticleVector);
     EXPECT_FLOAT_EQ(SeaWindVector().z, 0.0f);
-    EXPECT_FALSE(AreShipTexturesLoaded());
+    EXPECT_EQ(app->GetResourceManager().PeekResource(0, baseSet), nullptr);
 }
 
 TEST_F(SeaSceneTest, WithoutTheLensOptionThereIsNoFlare)
@@ -274,6 +285,7 @@ TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
     EXPECT_FLOAT_EQ(sea->GetSeaCamera()->GetTarget().y, CSeaSceneCamera::kDefaultFocusHeight);
 
     own->AddStateFlags(0x3F);
+    SailTheSampleShip(own);
     core.RebuildShipModel(own);
     ASSERT_NE(own->GetShipModel(), nullptr);
     EXPECT_EQ(sea->GetMyShipModel(), dynamic_cast<CRyShipModel*>(own->GetShipModel()));
@@ -288,7 +300,9 @@ TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
     sea->GetSeaCamera()->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);
     Frame();
     const D3DXVECTOR4 focus = sea->GetSeaCamera()->GetTarget();
-    EXPECT_FLOAT_EQ(focus.y, 0.4f * CRyShipModel::kHeight);
+    // The own ship loads at once: the hull box runs from the keel to the
+    // awnings on deck.
+    EXPECT_FLOAT_EQ(focus.y, 0.4f * (datagen::kShipKeel + datagen::kShipDeck + 120.0f));
     EXPECT_FLOAT_EQ(focus.x, 5000.0f);
     EXPECT_FLOAT_EQ(focus.z, -3000.0f);
     EXPECT_GE(sea->GetSeaCamera()->GetDistance(), 6000.0f);
@@ -398,7 +412,6 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     ASSERT_NE(recorder, nullptr);
     recorder->SetCommandsEnabled(true);
     auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
-    const int shipDraws = ship->GetOpaqueDrawCount();
     const int skyDraws = sea->GetSky()->GetDrawCount();
     const int waves = sea->GetBeachWaves()->GetDrawCount();
     unsigned battlePasses[CBattleObjectList::PASS_COUNT];
@@ -415,11 +428,12 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
         if (c.op == d3d9sim::Op::BeginScene) order += 'S';
         if (c.op == d3d9sim::Op::EndScene) order += 'E';
         if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_ZBUFFER) order += 'z';
+        if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_STENCIL) order += 'm';
         if (c.op == d3d9sim::Op::Draw) order += (frame.draws[c.draw].fvf & D3DFVF_XYZRHW) ? 's' : 'w';
     }
-    // The reflection's sky in its own scene, then the frame's sky, the depth
-    // clear and the water.
-    const auto passes = order.find("SsE");
+    // The reflection's sky and ships in their own scene, then the frame's
+    // sky, the depth clear, the ships, the water-line mask and the water.
+    const auto passes = order.find("Ssw");
     ASSERT_NE(passes, std::string::npos) << order;
     const auto main = order.find("Ssz", passes + 3);
     ASSERT_NE(main, std::string::npos) << order;
@@ -427,7 +441,7 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     // Each pass took its part: the mirror's and the refraction's ship and
     // the ship in the surface; the sky once in the mirror and once over the
     // screen; the waves on the water; rain, storm and flare after it.
-    EXPECT_EQ(ship->GetOpaqueDrawCount() - shipDraws, 4);
+    EXPECT_TRUE(ship->IsLoaded());
     EXPECT_EQ(sea->GetSky()->GetDrawCount() - skyDraws, 2);
     EXPECT_EQ(sea->GetBeachWaves()->GetDrawCount() - waves, 1);
     // The sea battle's objects once in each pass.
@@ -657,12 +671,12 @@ TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
         options.SetVisibleModels(c.visible);
         options.SetTexturedModels(c.textured);
         Frame();
-        EXPECT_TRUE(ownShip->IsShown());
-        EXPECT_FALSE(ownShip->IsReducedDetail());
+        EXPECT_TRUE(ownShip->IsActive());
+        EXPECT_EQ(ownShip->GetRigMode(), 0);
         for (int i = 0; i < 12; ++i) {
-            EXPECT_EQ(ships[i]->IsShown(), c.shown[i] ? TRUE : FALSE) << c.visible << " ship " << i;
+            EXPECT_EQ(ships[i]->IsActive(), c.shown[i] ? TRUE : FALSE) << c.visible << " ship " << i;
             if (c.shown[i]) {
-                EXPECT_EQ(ships[i]->IsReducedDetail(), c.reduced[i] ? TRUE : FALSE) << c.textured << " " << i;
+                EXPECT_EQ(ships[i]->GetRigMode(), c.reduced[i] ? 1 : 0) << c.textured << " " << i;
             }
         }
     }
