@@ -541,30 +541,7 @@ void CSeaScene::UpdateCharacterModels()
 
 // ---- The ocean's passes -------------------------------------------------------------
 
-bool CSeaScene::MaskShipWaterLines(C3DDevice* device)
-{
-    if (!device || !device->GetDevice()) return false;
-    switch (device->GetPresentParameters().AutoDepthStencilFormat) {
-    case D3DFMT_D15S1:
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X4S4:
-    case D3DFMT_D24FS8: break;
-    default: return false;
-    }
-    device->GetDevice()->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
-    device->SetZWriteEnable(FALSE);
-    device->SetColorWrite(FALSE, FALSE);
-    device->SetStencilEnable(TRUE);
-    device->SetStencilFunc(D3DCMP_ALWAYS, 1);
-    device->SetStencilOp(D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
-    GetShipModels().ForEach([device](CRyShipModel* ship) { ship->DrawWaterLineModel(device); });
-    device->SetZWriteEnable(TRUE);
-    device->SetColorWrite(TRUE, TRUE);
-    // The ocean only where no water line was drawn.
-    device->SetStencilFunc(D3DCMP_EQUAL, 0);
-    device->SetStencilOp(D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
-    return true;
-}
+bool CSeaScene::MaskShipWaterLines(C3DDevice* device) { return ::MaskShipWaterLines(device, GetShipModels()) != 0; }
 
 void CSeaScene::DrawShipsWithin(C3DDevice* device, float distance, bool all)
 {

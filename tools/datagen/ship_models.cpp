@@ -23,8 +23,9 @@ struct SBox {
     float cx, cy, cz, hx, hy, hz;
 };
 
-// Six faces of a box, clockwise seen from outside.
-void AppendBox(XkmdMesh& mesh, const SBox& b, std::uint16_t base)
+// Six faces of a box, clockwise seen from outside, each cut into n x n
+// quads (so that lights near a face light it between its corners too).
+void AppendBox(XkmdMesh& mesh, const SBox& b, std::uint16_t base, int n = 1)
 {
     struct Face {
         float n[3], u[3], v[3];
@@ -34,31 +35,45 @@ void AppendBox(XkmdMesh& mesh, const SBox& b, std::uint16_t base)
         {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
     };
     const float h[3] = {b.hx, b.hy, b.hz};
-    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     std::uint16_t at = base;
+    const float step = 2.0f / static_cast<float>(n);
     for (const Face& f : faces) {
-        for (const auto& c : corners) {
-            float p[3];
-            for (int k = 0; k < 3; ++k) p[k] = (f.n[k] + f.u[k] * c[0] + f.v[k] * c[1]) * h[k];
-            for (float value :
-                 {b.cx + p[0], b.cy + p[1], b.cz + p[2], f.n[0], f.n[1], f.n[2], (c[0] + 1) / 2, (1 - c[1]) / 2})
-                PutFloat(mesh.vertices, value);
-        }
-        for (std::uint16_t n : {0, 1, 2, 0, 2, 3}) AppendU16(mesh.indices, static_cast<std::uint16_t>(at + n));
-        at = static_cast<std::uint16_t>(at + 4);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const float u0 = -1 + step * static_cast<float>(i), v0 = -1 + step * static_cast<float>(j);
+                const float corners[4][2] = {{u0, v0}, {u0, v0 + step}, {u0 + step, v0 + step}, {u0 + step, v0}};
+                for (const auto& c : corners) {
+                    float p[3];
+                    for (int k = 0; k < 3; ++k) p[k] = (f.n[k] + f.u[k] * c[0] + f.v[k] * c[1]) * h[k];
+                    for (float value : {b.cx + p[0], b.cy + p[1], b.cz + p[2], f.n[0], f.n[1], f.n[2], (c[0] + 1) / 2,
+                                        (1 - c[1]) / 2})
+                        PutFloat(mesh.vertices, value);
+                }
+                for (std::uint16_t k : {0, 1, 2, 0, 2, 3}) AppendU16(mesh.indices, static_cast<std::uint16_t>(at + k));
+                at = static_cast<std::uint16_t>(at + 4);
+            }
     }
 }
 
 // A model of boxes on frame 0 (named root), each box drawn with the lighting
 // record of the same index; translucent boxes go to the translucent groups.
 XkmdModel BoxModel(const std::string& root, const std::vector<SBox>& boxes, const std::vector<Bytes>& lightings,
-                   const std::vector<bool>& translucent = {})
+                   const std::vector<bool>& translucent = {}, int firstCuts = 1)
 {
     XkmdModel m;
     m.frames = {XkmdFrame{0xFFFF, root}};
     m.bones = {XkmdBone{}};
     XkmdMesh mesh;
-    for (std::size_t i = 0; i < boxes.size(); ++i) AppendBox(mesh, boxes[i], static_cast<std::uint16_t>(24 * i));
+    // The first box is cut firstCuts x firstCuts per face, the others not.
+    const std::uint32_t firstVertices = 24u * static_cast<std::uint32_t>(firstCuts * firstCuts);
+    auto vertexBase = [&](std::size_t i) {
+        return i == 0 ? 0u : firstVertices + 24u * static_cast<std::uint32_t>(i - 1);
+    };
+    auto indexBase = [&](std::size_t i) {
+        return i == 0 ? 0u : firstVertices / 4 * 6 + 36u * static_cast<std::uint32_t>(i - 1);
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        AppendBox(mesh, boxes[i], static_cast<std::uint16_t>(vertexBase(i)), i == 0 ? firstCuts : 1);
     m.meshes = {mesh};
     XkmdLayer untextured;
     untextured.flags = 0x10;
@@ -69,7 +84,8 @@ XkmdModel BoxModel(const std::string& root, const std::vector<SBox>& boxes, cons
         const SBox& b = boxes[i];
         XkmdGroup g;
         g.lighting = static_cast<std::uint16_t>(std::min(i, lightings.size() - 1));
-        g.calls = {XkmdCall{4, static_cast<std::uint32_t>(24 * i), 24, static_cast<std::uint32_t>(36 * i), 12}};
+        const std::uint32_t vertices = i == 0 ? firstVertices : 24u;
+        g.calls = {XkmdCall{4, vertexBase(i), vertices, indexBase(i), vertices / 2}};
         if (i < translucent.size() && translucent[i]) {
             g.source = 5;
             g.destination = 6;

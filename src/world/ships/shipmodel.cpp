@@ -20,7 +20,6 @@ namespace {
 constexpr DWORD kTextureType = 0;
 constexpr DWORD kModelType = 1;
 constexpr DWORD kMotionType = 2;
-constexpr DWORD kEffectPositionType = 5;
 
 CModelData* AsModelData(C3DResource* resource)
 {
@@ -865,6 +864,30 @@ void CRyShipModel::PinSharedShipResources(int pin)
         for (WORD motion : flag.motions) each(kMotionType, motion, SHIP_MOTION_KEY);
     }
     each(kTextureType, table->GetBaseSailTextureSet(), SHIP_TEXTURE_KEY);
+}
+
+BOOL MaskShipWaterLines(C3DDevice* device, const CRyShipModelTable& ships)
+{
+    if (!device || !device->GetDevice()) return FALSE;
+    switch (device->GetPresentParameters().AutoDepthStencilFormat) {
+    case D3DFMT_D15S1:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D24FS8: break;
+    default: return FALSE;
+    }
+    device->GetDevice()->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    device->SetZWriteEnable(FALSE);
+    device->SetColorWrite(FALSE, FALSE);
+    device->SetStencilEnable(TRUE);
+    device->SetStencilFunc(D3DCMP_ALWAYS, 1);
+    device->SetStencilOp(D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE, D3DSTENCILOP_REPLACE);
+    ships.ForEach([device](CRyShipModel* ship) { ship->DrawWaterLineModel(device); });
+    device->SetZWriteEnable(TRUE);
+    device->SetColorWrite(TRUE, TRUE);
+    device->SetStencilFunc(D3DCMP_EQUAL, 0);
+    device->SetStencilOp(D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP);
+    return TRUE;
 }
 
 // ---- Picking -------------------------------------------------------------------------

@@ -318,6 +318,13 @@ private:
 // The ship models of a scene by character id.
 class CRyShipModelTable : public CModelObjectTable<CRyShipModel> {};
 
+// With a stencil buffer: clears the stencil, draws every ship's water-line
+// model into it (no depth or colour writes) and leaves the stencil test set
+// so that what is drawn next (the ocean) shows only outside them; the
+// caller turns the stencil test off after it. FALSE without a stencil
+// buffer (nothing changed).
+BOOL MaskShipWaterLines(C3DDevice* device, const CRyShipModelTable& ships);
+
 // A sea creature of a character's ship: the model and behaviour numbers of
 // its row of the creature table.
 class CRyOctopus {

@@ -438,6 +438,11 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const auto main = order.find("Ssz", passes + 3);
     ASSERT_NE(main, std::string::npos) << order;
     EXPECT_NE(order.find('w', main), std::string::npos) << order;
+    // The ship in the main pass, then the water-line mask, then the water.
+    const auto mask = order.find('m', main);
+    ASSERT_NE(mask, std::string::npos) << order;
+    EXPECT_NE(order.find('w', mask), std::string::npos) << order;
+    EXPECT_NE(order.rfind('w', mask), std::string::npos) << order;
     // Each pass took its part: the mirror's and the refraction's ship and
     // the ship in the surface; the sky once in the mirror and once over the
     // screen; the waves on the water; rain, storm and flare after it.
