@@ -582,6 +582,44 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
 // sequence orbits the target's ship, a hold looks at it for the hold's
 // time, a ship hit rocks the target's ship; without the player's camera
 // flag the camera stays.
+// The ships are built from their characters' ship bytes through the
+// generated table and files; leaving the field lets every ship resource go.
+TEST_F(SeaSceneTest, ShipsAreBuiltFromTheirShipBytesAndGoWithTheField)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    CRyCharacter* own = SailingOwn();
+    core.RebuildShipModel(own);
+    auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ownShip, nullptr);
+    // The own ship is set up with synchronous loads: all there at once.
+    EXPECT_TRUE(ownShip->IsLoaded());
+    EXPECT_EQ(ownShip->GetShipType(), 1u);
+    EXPECT_EQ(ownShip->GetSailCount(), 2);
+    EXPECT_EQ(ownShip->GetFlagCount(), 1);
+    EXPECT_NE(ownShip->GetWaterLineModel(), nullptr);
+    core.AddCharacter(88);
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(88));
+    ASSERT_NE(other, nullptr);
+    other->AddStateFlags(0x3F);
+    other->m_vPosition[0] = 8000.0f;
+    SailTheSampleShip(other);
+    core.RebuildShipModel(other);
+    auto* otherShip = dynamic_cast<CRyShipModel*>(other->GetShipModel());
+    ASSERT_NE(otherShip, nullptr);
+    for (int i = 0; i < 10 && !(otherShip->IsLoaded() && otherShip->GetSailCount() == 2); ++i) Frame();
+    EXPECT_TRUE(otherShip->IsLoaded());
+    EXPECT_EQ(otherShip->GetSailCount(), 2);
+    const DWORD hull = SHIP_MODEL_KEY + datagen::kShipHullModel;
+    const DWORD sail = SHIP_MODEL_KEY + datagen::kShipSailModelFirst;
+    EXPECT_NE(app->GetResourceManager().PeekResource(1, hull), nullptr);
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    for (DWORD key : {hull, sail})
+        EXPECT_EQ(app->GetResourceManager().PeekResource(1, key), nullptr) << std::hex << key;
+}
+
 TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
 {
     CSeaScene* sea = EnterSea();
