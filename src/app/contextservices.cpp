@@ -57,7 +57,6 @@ struct SAppContextServices {
     CLoginProfile loginProfile;
     // What the world and the sea scenes share.
     CCloudRendererShare clouds;
-    CShipTextureState shipTextures;
     CSeaCameraShare seaCamera;
     CSeaColorShare seaColors;
     CSeaSceneShare seaScenes;

@@ -82,6 +82,8 @@
 #include "win32/sysinfo.h"
 #include "world/ships/shipeffectposition.h"
 #include "world/ships/shipmodeldata.h"
+#include "world/ships/shipmodelhost.h"
+#include "world/ships/shipmodeltable.h"
 
 class CEventManager;
 class CMainFrame;
@@ -150,6 +152,7 @@ protected:
 class CRyOnlineApp : public CMMORPGBaseApp,
                      public ISceneHost,
                      public ICharacterModelHost,
+                     public IShipModelHost,
                      public IStartupHost,
                      public IStartupLogSink {
     DECLARE_DYNAMIC(CRyOnlineApp)
@@ -373,6 +376,18 @@ public:
     // light, effect manager and the sound slots answer through the least
     // behaviour until the scenes and the sound manager give them.
     CResourceManager* GetCharacterResources() override { return &m_resources; }
+    // IShipModelHost: the ship model table, the resource manager and the
+    // texture creator with its device.
+    const CShipModelTable* GetShipModelTable() override { return &m_shipModels; }
+    void RequestShipResource(DWORD type, DWORD key, IResourceRequest* request) override
+    {
+        m_resources.RequestResource(type, key, request);
+    }
+    void CancelShipRequests(IResourceRequest* request) override { m_resources.CancelRequestAll(request); }
+    C3DResource* FetchShipResource(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
+    C3DResource* PeekShipResource(DWORD type, DWORD key) override { return m_resources.PeekResource(type, key); }
+    CTextureCreator* GetShipTextureCreator() override { return &m_textureCreator; }
+    C3DDevice* GetShipDevice() override { return &m_device; }
     C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
     const CCharaPartTables* GetCharaPartTables() override { return &m_charaParts; }
     BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) override;
@@ -523,6 +538,7 @@ protected:
     // host while it lives.
     CHostRegistration<ISceneHost> m_sceneHost{this};
     CHostRegistration<ICharacterModelHost> m_characterModelHost{this};
+    CHostRegistration<IShipModelHost> m_shipModelHost{this};
     CHostRegistration<IStartupHost> m_startupHost{this};
     CHostRegistration<IStartupLogSink> m_startupLogSink{this};
     // The services of the subsystems that their accessors answer while the
@@ -555,7 +571,7 @@ protected:
     CAppCharaWorld m_charaWorld{*this};
     CCharaWorldRegistration m_charaWorldRegistration{&m_charaWorld};
     CCharaPartTables m_charaParts;
-    CShipModelData m_shipModels;
+    CShipModelTable m_shipModels;
     BOOL m_bMoviePlaying = FALSE;
     CWnd* m_pMovieWindow = nullptr;
     // The process-wide first visits of the start information and of the

@@ -20,7 +20,8 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
     app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>());
     app.GetCharaWorldRegistration().SetRecords(std::make_unique<CNullCharaRecords>());
-    app.GetCharaWorldRegistration().SetSurroundings(std::make_unique<CNullCharaSurroundings>());
+    app.GetCharaWorldRegistration().SetSurroundings(
+        std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));
     app.GetBattles().outlets.SetCues(std::make_unique<CNullBattleCues>());
     app.GetSoundService().SetPlayer(std::make_unique<CNullSoundPlayer>());
 }

@@ -154,6 +154,8 @@ int CSeaScene::Destroy()
     if (m_pBattleArea) m_pBattleArea->StartFade();
     m_pBattleArea = nullptr;
     GetShipModels().DeleteAll();
+    if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
+    m_bShipResourcesPinned = FALSE;
     m_creatures.Clear();
     GetBattleEffectManager().RemoveScene(this);
     ISceneHost* host = GetSceneHost();
@@ -166,7 +168,8 @@ int CSeaScene::Destroy()
 
 void CSeaScene::End()
 {
-    ShipTextureResources(0);
+    if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
+    m_bShipResourcesPinned = FALSE;
     CMainScene::End();
     GetBattleEffectManager().RemoveScene(this);
     GetBattleObjectList().RemoveScene(this);
@@ -242,7 +245,8 @@ int CSeaScene::CreateWorld()
     GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
     m_flash.Create(m_pDevice);
     m_flash.SetColor(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 0.0f));
-    ShipTextureResources(1);
+    if (!m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(1);
+    m_bShipResourcesPinned = TRUE;
     return 1;
 }
 
@@ -536,6 +540,8 @@ void CSeaScene::UpdateCharacterModels()
 }
 
 // ---- The ocean's passes -------------------------------------------------------------
+
+bool CSeaScene::MaskShipWaterLines(C3DDevice* device) { return ::MaskShipWaterLines(device, GetShipModels()) != 0; }
 
 void CSeaScene::DrawShipsWithin(C3DDevice* device, float distance, bool all)
 {
@@ -864,7 +870,7 @@ BOOL CSeaRenderer::DecideShipVisible(CRyShipModel* ship)
     if (!ship) return FALSE;
     const bool drawn =
         m_nDrawnCharacters < std::max(GetGameOptions().GetVisibleModels(), kFewestShips) || IsShipAlwaysDrawn(ship);
-    ship->SetShown(drawn ? TRUE : FALSE);
+    ship->SetActive(drawn ? TRUE : FALSE);
     if (drawn) ++m_nDrawnCharacters;
     return drawn ? TRUE : FALSE;
 }
@@ -877,7 +883,7 @@ void CSeaRenderer::LimitShipDetail()
         auto* ship = dynamic_cast<CRyShipModel*>(object);
         if (!ship) continue;
         const bool detailed = seen++ < full || IsShipAlwaysDrawn(ship);
-        ship->SetReducedDetail(detailed ? FALSE : TRUE);
+        ship->SetRigMode(detailed ? 0 : 1);
     }
 }
 
@@ -919,12 +925,17 @@ void CSeaRenderer::Render()
     // farthest first.
     if (device) device->SetAlphaBlendEnable(FALSE);
     for (C3DObject* object : m_drawn) object->DrawOpaque(device);
+    // The water lines keep the ocean out of the hulls.
+    const bool masked = scene.MaskShipWaterLines(device);
     if (COcean* ocean = scene.GetOcean()) {
         ocean->Draw(device);
+        if (masked) device->SetStencilEnable(FALSE);
         // What lies on the water, the ships sitting in it and the coast line.
         scene.DrawOnSurface(device);
         scene.DrawShipsInSurface(device);
         scene.DrawCoastLine(device);
+    } else if (masked) {
+        device->SetStencilEnable(FALSE);
     }
     if (device) {
         GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);

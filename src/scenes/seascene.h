@@ -52,7 +52,7 @@ public:
     {
         for (auto it = m_sorted.rbegin(); it != m_sorted.rend() && -it->first <= distance; ++it) {
             const auto* ship = dynamic_cast<const CRyShipModel*>(it->second);
-            if (!ship || ship->IsShown()) f(it->second);
+            if (!ship || ship->IsActive()) f(it->second);
         }
     }
 
@@ -117,6 +117,10 @@ public:
     void UpdateCharacterModels() override;
     // The sea creatures of a character's ship.
     CRyOctopusList& GetSeaCreatures() { return m_creatures; }
+    // With a stencil buffer: the ships' water-line models into the stencil,
+    // and the stencil test set so that what follows (the ocean) is drawn
+    // only outside them; false without one (nothing changed).
+    bool MaskShipWaterLines(C3DDevice* device);
     // The running sea-battle area effect, or null.
     CEffectObject* GetBattleAreaEffect() const { return m_pBattleArea; }
     // Rebuilds the ocean and what depends on the ocean options.
@@ -229,6 +233,8 @@ private:
     std::unique_ptr<CColorManager> m_pColors;
     CEffectObject* m_pBattleArea = nullptr;
     CRyOctopusList m_creatures;
+    // The shared sail and flag resources are held while the scene lives.
+    BOOL m_bShipResourcesPinned = FALSE;
     C3DDevice* m_pDevice = nullptr;
     std::string m_trace;
 };

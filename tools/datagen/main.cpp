@@ -11,6 +11,7 @@
 // ryo_datagen --particle-image-seeds <folder>: the same for the particle image
 // target.
 // ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
+// ryo_datagen --ship-model-seeds <folder>: the same for the ship model table target.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "cloth_data.h"
 #include "datagen.h"
 #include "models.h"
+#include "ship_models.h"
 #include "motions.h"
 #include "textures.h"
 #include "graphics.h"
@@ -44,6 +46,7 @@ const SeedWriter kSeedWriters[] = {
     {"--cloth-seeds", datagen::WriteClothSeeds},
     {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
     {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
+    {"--ship-model-seeds", datagen::WriteShipModelSeeds},
 };
 
 }  // namespace

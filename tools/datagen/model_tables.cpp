@@ -1,7 +1,8 @@
 // Generator writer for the model tables that start-up loads as plain files:
 // the character part tables (data files 50 and 51) and the ship model table
 // (data file 52). The part tables describe one body type (0) dressed with
-// a face, hair, body clothing and hands; the ship model table is empty.
+// a face, hair, body clothing and hands; the ship model table is the sample
+// of ship_models.h.
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "data/datapath.h"
 #include "datagen.h"
 #include "model_tables.h"
+#include "ship_models.h"
 
 namespace datagen {
 
@@ -150,8 +152,7 @@ bool WriteModelTables(const std::filesystem::path& programFolder, std::string& e
     };
     const Bytes parts = SampleCharaParts();
     const Bytes indexed = SampleCharaPartIndex();
-    Bytes ships;  // no ship models
-    AppendU32(ships, 0);
+    const Bytes ships = MakeShipModelTable(SampleShipModelTable());
     return put(DATA_FILE_CHARA_STYLE_0, parts) && put(DATA_FILE_CHARA_STYLE_1, indexed) &&
            put(DATA_FILE_SHIP_MODELS, ships);
 }

@@ -319,6 +319,14 @@ void CResourceManager::RequestResource(DWORD type, DWORD id, IResourceRequest* r
         request->OnDone(id);
         return;
     }
+    if (m_bSynchronous) {
+        if (C3DResource* loaded = GetResource(type, id))
+            request->OnLoaded(loaded);
+        else
+            request->OnFailed(id, RESOURCE_FAIL_FILE);
+        request->OnDone(id);
+        return;
+    }
     CPendingLoad* joined = nullptr;
     ForEachPending([&](CPendingLoad* load) {
         if (!joined && load->GetEntry() == e && load->GetId() == id && load->HasRequests()) joined = load;

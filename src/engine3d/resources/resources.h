@@ -222,7 +222,13 @@ public:
     C3DResource* PeekResource(DWORD type, DWORD id) const;
     // Loads through the file manager; the request hears OnLoaded or
     // OnFailed, then OnDone.
+    // While loads are synchronous a resource that is not cached is loaded at
+    // once and reported before this returns.
     void RequestResource(DWORD type, DWORD id, IResourceRequest* request);
+    // The switch the owner turns while a set-up must see its resources at
+    // once (the own character's ship, the ship window).
+    void SetSynchronous(BOOL on) { m_bSynchronous = on; }
+    BOOL IsSynchronous() const { return m_bSynchronous; }
     void CancelRequest(DWORD type, IResourceRequest* request);
     void CancelRequestAll(IResourceRequest* request);
     int GetPendingCount() const;
@@ -235,6 +241,7 @@ private:
     void ForEachPending(Fn fn);
 
     DWORD m_dwFlags = 0;
+    BOOL m_bSynchronous = FALSE;
     IFileManager* m_pFiles = nullptr;
     std::vector<CResourceTypeEntry> m_types;
     CLinkedListItem m_pendingHead, m_pendingTail;

@@ -123,6 +123,16 @@ public:
     int GetSailMode() const { return m_nSail <= 0 ? 3 : m_nSailingState; }
     void SetSailingState(int state) { m_nSailingState = state; }
     int GetSailingState() const { return m_nSailingState; }
+    // What the ship model reads besides: the ship trouble byte (a bit per
+    // broken mast), whether the ship is sinking, whether it is highlighted,
+    // and the two cloth colour choices (ship appearance bytes 7 and 8; 0
+    // the paint's own).
+    BYTE GetShipTroubleByte() const { return m_values.byShipTrouble; }
+    BOOL IsShipSinking() const { return m_bShipSinking; }
+    void SetShipSinking(BOOL sinking) { m_bShipSinking = sinking; }
+    BOOL IsHighlighted() const { return m_bHighlighted; }
+    void SetHighlighted(BOOL on) { m_bHighlighted = on; }
+    BYTE GetClothColourChoice(int i) const { return m_values.byShipLook[6 + (i & 1)]; }
 
     // ---- Models and links -------------------------------------------------------
     void AttachLandModel(ICharaLandModel* model);
@@ -362,6 +372,8 @@ private:
     int m_nSailAngle = -1;
     int m_nSailAngleOverride[2] = {-1, -1};
     int m_nSailingState = -1;
+    BOOL m_bShipSinking = FALSE;
+    BOOL m_bHighlighted = FALSE;
     ICharaLandModel* m_pLandModel = nullptr;
     ICharaShipModel* m_pShipModel = nullptr;
     ICharaEffectObject* m_pEffect = nullptr;

@@ -1,118 +1,329 @@
 // The ships of the sea: the model of a character's ship, the scene's table
 // of them by character id, and the sea creatures that cling to ships.
-// Placeholder: until ships are built, a ship model has no model data: it is
-// loaded at once with a fixed hull box (its bounding box and pick box), it
-// follows its character's position and heading, keeps the appearance, sail
-// mode, effects and hits it is given, counts its draws and refreshes, and draws
-// nothing. A sea creature keeps its row and counts its updates and attacks;
-// the ship textures are a switch.
+//
+// A ship model is assembled from the ship model table and from resources
+// that the resource loader delivers asynchronously: the owner sets the sail
+// textures, the emblem and the ship type with its paint and rig, and the
+// model requests what it lacks and applies it when the requests complete,
+// in any later frame. It draws its hull, its sails (or, far away, its simple
+// rig) and its flags in the renderers' passes, lit by up to four muzzle
+// lights, and hands the sea renderer its water-line model as a mask.
+// Placeholder: the sea creatures keep their row and count their updates
+// and attacks; a hit's rocking and the option parts are counted until the
+// floating and the effects come.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
-#include "common/currentcontext.h"
+#include "engine3d/core/light.h"
 #include "engine3d/models/modelobject.h"
 #include "engine3d/models/modeltable.h"
+#include "engine3d/models/objectrenderer.h"
+#include "engine3d/resources/resources.h"
 #include "world/characters/charaworld.h"
+#include "world/ships/sailmodel.h"
+#include "world/ships/shipmodelhost.h"
+#include "world/ships/shipmodeltable.h"
 
 class IOceanEnvironment;
+class CRyShipModel;
+class CTextureSet;
+
+// Muzzle lights: a point light of range 10000 falling off with distance.
+class CShipMuzzleLight : public CPointLight {
+public:
+    CShipMuzzleLight();
+};
+
+// The asynchronous requests of a ship model: N slots, each a key (-1 none)
+// and the resource delivered for it. Submit starts the loads of the keys not
+// yet started; when the last of them is done, Deliver runs the owner's
+// handlers in the owner's order.
+template <int N>
+class CRyShipRequestSlots : public IResourceRequest {
+public:
+    static constexpr int kSlots = N;
+    ~CRyShipRequestSlots() override;
+
+    // The slot wants key (its previous wish is forgotten: a resource
+    // arriving for it is released).
+    void Request(int slot, LONG key) { m_keys[slot] = key; }
+    // Starts what is requested and not started.
+    void Submit();
+    // The loader forgets the request; delivered resources are released.
+    void Cancel();
+
+    LONG GetKey(int slot) const { return m_keys[slot]; }
+    int GetPendingCount() const { return m_nPending; }
+
+    void OnDone(DWORD id) override;
+    void OnLoaded(C3DResource* resource) override;
+    void OnFailed(DWORD id, int code) override;
+    int IsObsolete(DWORD id) override;
+
+protected:
+    CRyShipRequestSlots(CRyShipModel* owner, const int types[N]) : m_pOwner(owner)
+    {
+        for (int i = 0; i < N; ++i) {
+            m_types[i] = types[i];
+            m_keys[i] = m_started[i] = -1;
+        }
+    }
+    // Hands each delivered resource to the owner in the request's order.
+    virtual void Deliver() = 0;
+    // The resource of a slot leaves the request (null when none arrived);
+    // the slot's key is cleared.
+    C3DResource* TakeDelivered(int slot);
+
+    CRyShipModel* m_pOwner;
+
+private:
+    IShipModelHost* m_pLoader = nullptr;
+    int m_nPending = 0;
+    int m_types[N] = {};
+    LONG m_keys[N] = {};
+    LONG m_started[N] = {};
+    C3DResource* m_delivered[N] = {};
+};
+
+// Slots 0 hull, 1 water line, 2 rig, 3 simple rig (models), 4 hull texture,
+// 5 second hull texture (textures), 6 effect positions.
+class CRyShipModelRequest : public CRyShipRequestSlots<7> {
+public:
+    enum { HULL, WATER_LINE, RIG, SIMPLE_RIG, HULL_TEXTURE, SECOND_HULL_TEXTURE, EFFECT_POSITIONS };
+    explicit CRyShipModelRequest(CRyShipModel* owner);
+
+protected:
+    void Deliver() override;
+};
+
+// Slots 0 sail texture A, 1 emblem, 2 sail texture B.
+class CRySailTextureRequest : public CRyShipRequestSlots<3> {
+public:
+    enum { SAIL_A, EMBLEM, SAIL_B };
+    explicit CRySailTextureRequest(CRyShipModel* owner);
+
+protected:
+    void Deliver() override;
+};
+
+// Draws the translucent parts of one ship's sails and flags in ascending
+// view depth; lives for one pass.
+class CAlphaSailRenderer : public C3DObjectRenderer {
+public:
+    void Render() override;
+};
 
 class alignas(16) CRyShipModel : public CModelObject, public ICharaShipModel {
+    DECLARE_TYPEID()
 public:
-    // The stand-in hull: half its beam, half its length, its height (the
-    // keel at the water line).
-    static constexpr float kHalfBeam = 600.0f;
-    static constexpr float kHalfLength = 2000.0f;
-    static constexpr float kHeight = 2200.0f;
+    static constexpr int kMaxSails = 35;
+    static constexpr int kMaxFlags = 5;
+    static constexpr int kMuzzleLights = 4;
+    static constexpr DWORD kNoChoice = 0xFFFF;
+    // The ship type whose sails all show broken.
+    static constexpr DWORD kBrokenSailType = 72;
+    // Below this sink level the water line keeps the sea out of the hull.
+    static constexpr float kWaterLineSinkLimit = 0.05f;
 
     explicit CRyShipModel(int characterId);
-    // Lets go of its character first.
+    // Lets go of its character first, then of every resource.
     ~CRyShipModel() override;
+    CRyShipModel(const CRyShipModel&) = delete;
+    CRyShipModel& operator=(const CRyShipModel&) = delete;
 
     int GetCharacterId() const { return m_nCharacterId; }
-    CRyCharacter* GetCharacter() const { return m_pCharacter; }
-    // The scene the ship sails in.
-    void SetScene(IOceanEnvironment* scene) { m_pScene = scene; }
-    IOceanEnvironment* GetScene() const { return m_pScene; }
-    BOOL IsLoaded() const { return TRUE; }
+    CRyCharacter* GetCharacter() const { return m_controller.GetOwner(); }
+    void SetScene(IOceanEnvironment* scene) { m_controller.SetScene(scene); }
+    IOceanEnvironment* GetScene() const { return m_controller.GetScene(); }
+    // The hull has arrived.
+    BOOL IsLoaded() const { return GetModelData() != nullptr; }
     BOOL IsHidden() const { return m_bHidden; }
-    // Builds again what depends on the ocean options, and the parts of its
-    // appearance.
-    void RecreateOptionParts() { ++m_nOptionRebuilds; }
-    void RefreshParts() { ++m_nRefreshes; }
 
-    // ---- What the character asks ------------------------------------------------
-    void SetCharacter(CRyCharacter* character) override { m_pCharacter = character; }
-    void SetSailMode(int mode) override { m_nSailMode = mode; }
+    // ---- Setting up -----------------------------------------------------------
+    void SetSailTextureA(DWORD choice, DWORD value);
+    void SetEmblem(LONG emblemItemId, DWORD value);
+    void SetSailTextureB(DWORD choice);
+    void SetShipType(DWORD type, DWORD paint, DWORD rig);
+    void SetPaint(DWORD paint, BOOL force);
+    void SetRig(DWORD rig, BOOL force);
+    // The hull and sail colours from the applied paint and the sail colour
+    // choices (0 the paint's own).
+    void ApplyColours(DWORD clothChoice1, DWORD clothChoice2);
+    void SetMotionKind(int kind);
+    void SetActive(BOOL active);
+    BOOL IsActive() const { return m_bActive; }
+    void SetRigMode(int mode);
+    int GetRigMode() const { return m_nRigMode; }
+    // 0 set, 1 furled, 2 broken.
+    int GetSailState(int mast) const;
+    BOOL HasTypeEffect() const;
+    BOOL IsShipType72() const { return m_dwShipType == kBrokenSailType; }
+    void SetMastDamageMask(BYTE mask) { m_byMastDamage = mask; }
+    // The ship's sink level (0 afloat); from 0.05 the water shows inside.
+    void SetSinkLevel(float level) { m_fSinkLevel = level; }
+    float GetSinkLevel() const { return m_fSinkLevel; }
+
+    // The sail and flag models and the base sail texture set, kept in the
+    // resource caches (1) while a sea scene lives, let go (0) when it ends.
+    static void PinSharedShipResources(int pin);
+
+    // ---- What the character asks ----------------------------------------------
+    void SetCharacter(CRyCharacter* character) override;
+    // The character's sail mode: the motion kind.
+    void SetSailMode(int mode) override { SetMotionKind(mode); }
     void Hide() override { m_bHidden = TRUE; }
-    // Shown again, placed at its character's position facing its heading.
+    // Placed at its character's position facing its heading, animated, its
+    // muzzle lights fading.
     void Update(float dt) override;
+    // Sail texture A (b4 with b5), the emblem (value with b6), sail texture
+    // B (the identity byte), then the ship type, paint and rig from the
+    // colour's three bytes.
     void ApplyShipAppearance(BYTE b4, BYTE b5, LONG value, BYTE b6, BYTE identityByte, DWORD colour) override;
     int StartEffect(int effect) override;
     // The segment meets the hull box placed by the world matrix.
     BOOL HitTest(const SPickRay& segment) override;
     // The middle of the hull box on the screen.
     BOOL ProjectToScreen(const CCamera& camera, UINT width, UINT height, float screen[4]) override;
-    // A hit rocks the ship along the direction.
+
+    // ---- Drawing ----------------------------------------------------------------
+    // The engine's test of the hull box; a failure sets the model inactive.
+    int IsVisible(C3DDevice* device, float* depth) override;
+    void DrawOpaque(C3DDevice* device) override;
+    void DrawTranslucent(C3DDevice* device) override;
+    void DrawOpaqueEx(C3DDevice* device) override { DrawSimplePass(device, false); }
+    void DrawTranslucentEx(C3DDevice* device) override { DrawSimplePass(device, true); }
+    // The water-line model with the ship's frames, while afloat.
+    void DrawWaterLineModel(C3DDevice* device);
+    // Lights the next muzzle light (round robin) at a point.
+    void FireMuzzleLight(const D3DXVECTOR4& position, const D3DCOLORVALUE& colour);
+    const CShipMuzzleLight& GetMuzzleLight(int i) const { return m_muzzleLights[i]; }
+    // The muzzle lights fade by the elapsed seconds.
+    void FadeMuzzleLights(float elapsed);
+
+    // ---- Queries ----------------------------------------------------------------
+    DWORD GetShipType() const { return m_dwShipType; }
+    DWORD GetAppliedPaint() const { return m_dwAppliedPaint; }
+    DWORD GetPendingPaint() const { return m_dwPendingPaint; }
+    DWORD GetRigIndex() const { return m_dwRig; }
+    int GetCurrentMotion() const { return m_nCurrentMotion; }
+    int GetSailCount() const { return m_nSails; }
+    int GetFlagCount() const { return m_nFlags; }
+    const CRySailModel& GetSail(int i) const { return m_sails[i]; }
+    const CRyShipFlagModel& GetFlag(int i) const { return m_flags[i]; }
+    const CModelObject& GetRigModel() const { return m_rig; }
+    const CModelObject& GetSimpleRigModel() const { return m_simpleRig; }
+    CModelData* GetWaterLineModel() const { return m_pWaterLine; }
+    CTextureSet* GetHullTextureSet() const { return m_pHullTextures; }
+    CTextureSet* GetSailTextureSet() const { return m_pSailTextures; }
+    C3DResource* GetHullTexture() const { return m_pHullTexture; }
+    C3DResource* GetSecondHullTexture() const { return m_pSecondHullTexture; }
+    C3DResource* GetEmblemTexture() const { return m_pEmblemTexture; }
+    C3DResource* GetEffectPositions() const { return m_pEffectPositions; }
+    DWORD GetSailTextureValueA() const { return m_dwSailValueA; }
+    DWORD GetEmblemValue() const { return m_dwEmblemValue; }
+    const CRyShipModelController& GetController() const { return m_controller; }
+    const CRyShipModelRequest& GetModelRequest() const { return m_modelRequest; }
+    const CRySailTextureRequest& GetSailRequest() const { return m_sailRequest; }
+
+    // Until the effects and the floating come: the last effect asked for,
+    // a hit's rocking and the option parts are kept and counted.
+    void RecreateOptionParts() { ++m_nOptionRebuilds; }
+    void RefreshParts() { ++m_nRefreshes; }
     void AddHitImpulse(const D3DXVECTOR4& direction)
     {
         m_lastImpulse = direction;
         ++m_nImpulses;
     }
-
-    // ---- What the renderers ask -------------------------------------------------
-    int IsVisible(C3DDevice* device, float* depth) override;
-    void DrawOpaque(C3DDevice*) override { ++m_nOpaqueDraws; }
-    void DrawTranslucent(C3DDevice*) override { ++m_nTranslucentDraws; }
-    void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override;
-
-    // The renderer's choices for this frame: drawn or not, and at reduced
-    // detail.
-    void SetShown(BOOL shown) { m_bShown = shown; }
-    BOOL IsShown() const { return m_bShown; }
-    void SetReducedDetail(BOOL reduced) { m_bReduced = reduced; }
-    BOOL IsReducedDetail() const { return m_bReduced; }
-
-    int GetSailMode() const { return m_nSailMode; }
     int GetLastEffect() const { return m_nLastEffect; }
-    DWORD GetColour() const { return m_dwColour; }
     int GetOptionRebuildCount() const { return m_nOptionRebuilds; }
     int GetRefreshCount() const { return m_nRefreshes; }
-    int GetOpaqueDrawCount() const { return m_nOpaqueDraws; }
     int GetImpulseCount() const { return m_nImpulses; }
     const D3DXVECTOR4& GetLastImpulse() const { return m_lastImpulse; }
 
+    // ---- The requests' handlers (null: none) ---------------------------------------
+    void OnHullModel(C3DResource* resource);
+    void OnHullTexture(C3DResource* resource);
+    void OnSecondHullTexture(C3DResource* resource);
+    void OnWaterLineModel(C3DResource* resource);
+    void OnSimpleRigModel(C3DResource* resource);
+    void OnRigModel(C3DResource* resource);
+    void OnEffectPositions(C3DResource* resource);
+    void OnSailTexture(int entry, C3DResource* resource);
+
 private:
+    const SShipModelRecord* FindRecord() const;
+    void RemoveHullTexture();
+    void RemoveSecondHullTexture();
+    void RemoveSailTexture(int entry);
+    void ComposeHullTextures(DWORD entry, C3DResource* texture);
+    void ComposeSailTextures(DWORD entry, C3DResource* texture);
+    void BuildSailsAndFlags();
+    void SetSailTextureParameters();
+    void DrawSimplePass(C3DDevice* device, bool translucent);
+    // Sets the lit muzzle lights from the first free index at 4; the
+    // indices used, first and end.
+    void SetMuzzleLights(C3DDevice* device, int* first, int* end);
+    void UpdatePartFrames();
+    void StopEffects() {}
+
     int m_nCharacterId;
-    CRyCharacter* m_pCharacter = nullptr;
-    IOceanEnvironment* m_pScene = nullptr;
+    DWORD m_dwShipType = 0;
+    DWORD m_dwAppliedPaint = 0;
+    DWORD m_dwPendingPaint = 0;
+    DWORD m_dwRig = 0;
+    DWORD m_dwSailChoiceA = kNoChoice;
+    DWORD m_dwSailValueA = 0;
+    DWORD m_dwEmblem = kNoChoice;
+    DWORD m_dwSailChoiceB = kNoChoice;
+    DWORD m_dwEmblemValue = 0;
+    int m_nCurrentMotion = -1;
+    BOOL m_bActive = TRUE;
+    int m_nRigMode = 0;
+    LONG m_nAppliedSecond = -1;
+    LONG m_nPendingSecond = -1;
+    BYTE m_byMastDamage = 0;
+    int m_nSails = 0;
+    int m_nFlags = 0;
+    CModelObject m_rig;
+    CRySailModel m_sails[kMaxSails];
+    CRyShipFlagModel m_flags[kMaxFlags];
+    CModelObject m_simpleRig;
+    CModelData* m_pWaterLine = nullptr;
+    CTextureSet* m_pHullTextures = nullptr;
+    C3DResource* m_pHullTexture = nullptr;
+    C3DResource* m_pSecondHullTexture = nullptr;
+    CTextureSet* m_pSailTextures = nullptr;
+    C3DResource* m_pSailTextureA = nullptr;
+    C3DResource* m_pEmblemTexture = nullptr;
+    C3DResource* m_pSailTextureB = nullptr;
+    C3DResource* m_pBaseSailTextures = nullptr;
+    CShipMuzzleLight m_muzzleLights[kMuzzleLights];
+    int m_nNextMuzzleLight = 0;
+    float m_fSinkLevel = 0.0f;
+    CRyShipModelController m_controller;
+    C3DResource* m_pEffectPositions = nullptr;
+    CRyShipModelRequest m_modelRequest{this};
+    CRySailTextureRequest m_sailRequest{this};
+
     BOOL m_bHidden = FALSE;
-    BOOL m_bShown = TRUE;
-    BOOL m_bReduced = FALSE;
-    int m_nSailMode = 0;
-    BYTE m_byLook[4] = {};
-    LONG m_nLookValue = 0;
-    BYTE m_byIdentity = 0;
-    DWORD m_dwColour = 0;
     int m_nLastEffect = -1;
     D3DXVECTOR4 m_lastImpulse{0.0f, 0.0f, 0.0f, 0.0f};
     int m_nImpulses = 0;
-    int m_nOptionRebuilds = 0, m_nRefreshes = 0, m_nOpaqueDraws = 0, m_nTranslucentDraws = 0;
+    int m_nOptionRebuilds = 0, m_nRefreshes = 0;
 };
-
-// The sail, flag and hull textures of every ship kind: loaded (1) while a
-// sea scene lives, released (0) when it ends; whether they are loaded. The
-// application holds the state.
-class CShipTextureState : public CCurrentContext<CShipTextureState> {
-public:
-    BOOL loaded = FALSE;
-};
-void ShipTextureResources(int load);
-BOOL AreShipTexturesLoaded();
 
 // The ship models of a scene by character id.
 class CRyShipModelTable : public CModelObjectTable<CRyShipModel> {};
+
+// With a stencil buffer: clears the stencil, draws every ship's water-line
+// model into it (no depth or colour writes) and leaves the stencil test set
+// so that what is drawn next (the ocean) shows only outside them; the
+// caller turns the stencil test off after it. FALSE without a stencil
+// buffer (nothing changed).
+BOOL MaskShipWaterLines(C3DDevice* device, const CRyShipModelTable& ships);
 
 // A sea creature of a character's ship: the model and behaviour numbers of
 // its row of the creature table.

@@ -1,7 +1,7 @@
-// The ship model data (data file 52) and the sea-battle object list, as the
-// application loads, draws and releases them.
-// Placeholder: the sea-battle object list holds the least behaviour the frame
-// step needs until ships and sea battles are built.
+// The sea-battle object list, the battle effects and the battle target
+// record, as the field scenes update and draw them.
+// Placeholder: they hold the least behaviour the frame step needs until sea
+// battles are built.
 #pragma once
 
 #include <algorithm>
@@ -16,17 +16,6 @@
 #include "win32/windef.h"
 
 class CGameScene;
-
-class CShipModelData {
-public:
-    // Reads data file 52 as a plain file; 0 when it cannot be read.
-    int Load();
-    void Release() { m_bytes.clear(); }
-    size_t GetSize() const { return m_bytes.size(); }
-
-private:
-    std::vector<BYTE> m_bytes;
-};
 
 // The sea battle's on-screen message list: each line is shown for 6.5
 // seconds; while more than 16 are held the oldest goes first.

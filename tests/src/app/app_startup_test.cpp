@@ -159,6 +159,21 @@ INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
                                            FileFailure{"0000\\bin\\idata.bin", false, 0x10000007},
                                            FileFailure{"0000\\bin\\idata.bin", true, 0x10000007}));
 
+// A ship model table that ends inside its spare words ends start-up with
+// the table's code.
+TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)
+{
+    const std::filesystem::path file = datagen::ClientPath(dir.path(), "0001\\0002.bin");
+    const auto size = std::filesystem::file_size(file);
+    std::filesystem::resize_file(file, size - 2);
+    ASSERT_TRUE(Init());
+    Pump();
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), kLoadFailed, 0x10000006u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], expected);
+}
+
 TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
 {
     {

@@ -25,6 +25,7 @@
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
 #include "world/sea/flatocean.h"
+#include "ship_models.h"
 #include "world/sea/ocean.h"
 #include "world/sea/simplewaveocean.h"
 #include "recording_sound_player.h"
@@ -56,7 +57,15 @@ protected:
         own->SetId(77);
         core.AddCharacter(77);
         own->AddStateFlags(0x3F);
+        SailTheSampleShip(own);
         return own;
+    }
+    // Ship type 1 of the generated table with paint 1 and rig 0.
+    static void SailTheSampleShip(CRyCharacter* chara)
+    {
+        chara->m_values.byShipLook[0] = 1;
+        chara->m_values.byShipLook[1] = 1;
+        chara->m_values.byShipLook[2] = 0;
     }
     // The player on the generated sea field 100, coming from field from
     // (0: none).
@@ -104,12 +113,14 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     D3DXVECTOR4 read(0, 0, 0, 0);
     GetParticleVectorHook(0)(&read, nullptr);
     EXPECT_FLOAT_EQ(read.z, 2.0f);
-    EXPECT_TRUE(AreShipTexturesLoaded());
+    // The shared sail set stays cached while the scene lives.
+    const DWORD baseSet = SHIP_TEXTURE_KEY + datagen::kShipBaseSailSet;
+    EXPECT_NE(app->GetResourceManager().PeekResource(0, baseSet), nullptr);
     GetMainFrame()->RequestScene(11, 0);
     Frame();
     EXPECT_EQ(GetParticleVectorHook(0), &ZeroParticleVector);
     EXPECT_FLOAT_EQ(SeaWindVector().z, 0.0f);
-    EXPECT_FALSE(AreShipTexturesLoaded());
+    EXPECT_EQ(app->GetResourceManager().PeekResource(0, baseSet), nullptr);
 }
 
 TEST_F(SeaSceneTest, WithoutTheLensOptionThereIsNoFlare)
@@ -276,6 +287,7 @@ TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
     EXPECT_FLOAT_EQ(sea->GetSeaCamera()->GetTarget().y, CSeaSceneCamera::kDefaultFocusHeight);
 
     own->AddStateFlags(0x3F);
+    SailTheSampleShip(own);
     core.RebuildShipModel(own);
     ASSERT_NE(own->GetShipModel(), nullptr);
     EXPECT_EQ(sea->GetMyShipModel(), dynamic_cast<CRyShipModel*>(own->GetShipModel()));
@@ -290,7 +302,9 @@ TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
     sea->GetSeaCamera()->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);
     Frame();
     const D3DXVECTOR4 focus = sea->GetSeaCamera()->GetTarget();
-    EXPECT_FLOAT_EQ(focus.y, 0.4f * CRyShipModel::kHeight);
+    // The own ship loads at once: the hull box runs from the keel to the
+    // awnings on deck.
+    EXPECT_FLOAT_EQ(focus.y, 0.4f * (datagen::kShipKeel + datagen::kShipDeck + 120.0f));
     EXPECT_FLOAT_EQ(focus.x, 5000.0f);
     EXPECT_FLOAT_EQ(focus.z, -3000.0f);
     EXPECT_GE(sea->GetSeaCamera()->GetDistance(), 6000.0f);
@@ -400,7 +414,6 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     ASSERT_NE(recorder, nullptr);
     recorder->SetCommandsEnabled(true);
     auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
-    const int shipDraws = ship->GetOpaqueDrawCount();
     const int skyDraws = sea->GetSky()->GetDrawCount();
     const int waves = sea->GetBeachWaves()->GetDrawCount();
     unsigned battlePasses[CBattleObjectList::PASS_COUNT];
@@ -417,19 +430,25 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
         if (c.op == d3d9sim::Op::BeginScene) order += 'S';
         if (c.op == d3d9sim::Op::EndScene) order += 'E';
         if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_ZBUFFER) order += 'z';
+        if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_STENCIL) order += 'm';
         if (c.op == d3d9sim::Op::Draw) order += (frame.draws[c.draw].fvf & D3DFVF_XYZRHW) ? 's' : 'w';
     }
-    // The reflection's sky in its own scene, then the frame's sky, the depth
-    // clear and the water.
-    const auto passes = order.find("SsE");
+    // The reflection's sky and ships in their own scene, then the frame's
+    // sky, the depth clear, the ships, the water-line mask and the water.
+    const auto passes = order.find("Ssw");
     ASSERT_NE(passes, std::string::npos) << order;
     const auto main = order.find("Ssz", passes + 3);
     ASSERT_NE(main, std::string::npos) << order;
     EXPECT_NE(order.find('w', main), std::string::npos) << order;
+    // The ship in the main pass, then the water-line mask, then the water.
+    const auto mask = order.find('m', main);
+    ASSERT_NE(mask, std::string::npos) << order;
+    EXPECT_NE(order.find('w', mask), std::string::npos) << order;
+    EXPECT_NE(order.rfind('w', mask), std::string::npos) << order;
     // Each pass took its part: the mirror's and the refraction's ship and
     // the ship in the surface; the sky once in the mirror and once over the
     // screen; the waves on the water; rain, storm and flare after it.
-    EXPECT_EQ(ship->GetOpaqueDrawCount() - shipDraws, 4);
+    EXPECT_TRUE(ship->IsLoaded());
     EXPECT_EQ(sea->GetSky()->GetDrawCount() - skyDraws, 2);
     EXPECT_EQ(sea->GetBeachWaves()->GetDrawCount() - waves, 1);
     // The sea battle's objects once in each pass.
@@ -620,6 +639,44 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
 // sequence orbits the target's ship, a hold looks at it for the hold's
 // time, a ship hit rocks the target's ship; without the player's camera
 // flag the camera stays.
+// The ships are built from their characters' ship bytes through the
+// generated table and files; leaving the field lets every ship resource go.
+TEST_F(SeaSceneTest, ShipsAreBuiltFromTheirShipBytesAndGoWithTheField)
+{
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    CGameCore& core = app->GetGameCore();
+    CRyCharacter* own = SailingOwn();
+    core.RebuildShipModel(own);
+    auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ownShip, nullptr);
+    // The own ship is set up with synchronous loads: all there at once.
+    EXPECT_TRUE(ownShip->IsLoaded());
+    EXPECT_EQ(ownShip->GetShipType(), 1u);
+    EXPECT_EQ(ownShip->GetSailCount(), 2);
+    EXPECT_EQ(ownShip->GetFlagCount(), 1);
+    EXPECT_NE(ownShip->GetWaterLineModel(), nullptr);
+    core.AddCharacter(88);
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(88));
+    ASSERT_NE(other, nullptr);
+    other->AddStateFlags(0x3F);
+    other->m_vPosition[0] = 8000.0f;
+    SailTheSampleShip(other);
+    core.RebuildShipModel(other);
+    auto* otherShip = dynamic_cast<CRyShipModel*>(other->GetShipModel());
+    ASSERT_NE(otherShip, nullptr);
+    for (int i = 0; i < 10 && !(otherShip->IsLoaded() && otherShip->GetSailCount() == 2); ++i) Frame();
+    EXPECT_TRUE(otherShip->IsLoaded());
+    EXPECT_EQ(otherShip->GetSailCount(), 2);
+    const DWORD hull = SHIP_MODEL_KEY + datagen::kShipHullModel;
+    const DWORD sail = SHIP_MODEL_KEY + datagen::kShipSailModelFirst;
+    EXPECT_NE(app->GetResourceManager().PeekResource(1, hull), nullptr);
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    for (DWORD key : {hull, sail})
+        EXPECT_EQ(app->GetResourceManager().PeekResource(1, key), nullptr) << std::hex << key;
+}
+
 TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
 {
     CSeaScene* sea = EnterSea();
@@ -714,12 +771,12 @@ TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
         options.SetVisibleModels(c.visible);
         options.SetTexturedModels(c.textured);
         Frame();
-        EXPECT_TRUE(ownShip->IsShown());
-        EXPECT_FALSE(ownShip->IsReducedDetail());
+        EXPECT_TRUE(ownShip->IsActive());
+        EXPECT_EQ(ownShip->GetRigMode(), 0);
         for (int i = 0; i < 12; ++i) {
-            EXPECT_EQ(ships[i]->IsShown(), c.shown[i] ? TRUE : FALSE) << c.visible << " ship " << i;
+            EXPECT_EQ(ships[i]->IsActive(), c.shown[i] ? TRUE : FALSE) << c.visible << " ship " << i;
             if (c.shown[i]) {
-                EXPECT_EQ(ships[i]->IsReducedDetail(), c.reduced[i] ? TRUE : FALSE) << c.textured << " " << i;
+                EXPECT_EQ(ships[i]->GetRigMode(), c.reduced[i] ? 1 : 0) << c.textured << " " << i;
             }
         }
     }

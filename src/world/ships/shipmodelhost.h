@@ -1,0 +1,39 @@
+// What a ship model takes from outside the ships: the ship model table, the
+// resource loader with its asynchronous requests, resources fetched at once,
+// and the texture creator with its device. The running application answers
+// it (registered as the ships' host); tests answer their own.
+#pragma once
+
+#include "win32/windef.h"
+
+class C3DDevice;
+class C3DResource;
+class CShipModelTable;
+class CTextureCreator;
+class IResourceRequest;
+
+class IShipModelHost {
+public:
+    // The table read at start-up; null without one.
+    virtual const CShipModelTable* GetShipModelTable() = 0;
+    // Starts or joins the load of the resource (type 0 texture set, 1 model
+    // data, 2 motion, 5 effect positions); the request hears OnLoaded or
+    // OnFailed, then OnDone (at once for a cached resource or while loads
+    // are synchronous).
+    virtual void RequestShipResource(DWORD type, DWORD key, IResourceRequest* request) = 0;
+    // The request leaves every load it waits for.
+    virtual void CancelShipRequests(IResourceRequest* request) = 0;
+    // Cached or loaded now: one reference for the caller, or null.
+    virtual C3DResource* FetchShipResource(DWORD type, DWORD key) = 0;
+    // The cached resource without a reference, or null.
+    virtual C3DResource* PeekShipResource(DWORD type, DWORD key) = 0;
+    // The application's texture creator and its device; null without.
+    virtual CTextureCreator* GetShipTextureCreator() = 0;
+    virtual C3DDevice* GetShipDevice() = 0;
+
+protected:
+    ~IShipModelHost() = default;
+};
+
+// The registered host, or null.
+IShipModelHost* GetShipModelHost();

@@ -1,0 +1,110 @@
+// The ship by pixel on the OpenGL backend (EGL, llvmpipe): the sea drawn
+// after the water-line mask leaves the hull's water-line silhouette alone
+// until the ship sinks.
+// RYO_PIXEL_DIR keeps the frames as PNG files.
+#include <gtest/gtest.h>
+
+#include "../../../platform/d3d9/gl_fixture.h"
+#include "ship_fixture.h"
+
+namespace {
+
+using namespace shiptest;
+
+struct SColouredVertex {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+
+class ShipPixelTest : public ShipFixture {
+protected:
+    d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    CDX3DDeviceRequirement* Requirement() override { return &stencil_; }
+    void SetUp() override
+    {
+        ShipFixture::SetUp();
+        if (HasFatalFailure()) return;
+        if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+        LoadNow();
+        camera_.SetProjection(D3DX_PI / 4.0f, 700.0f / 560.0f, 10.0f, 50000.0f);
+    }
+    void Begin(const D3DXVECTOR4& eye, const D3DXVECTOR4& target)
+    {
+        camera_.SetEyeAndTarget(eye, target);
+        device_.SetCamera(&camera_);
+        device_.SetClearColour(0xFF000000);
+        ASSERT_TRUE(device_.BeginFrame());
+        device_.SetDefaultRenderStates();
+        device_.UpdateCamera();
+        Device()->BeginScene();
+    }
+    d3d9test::Pixels End(const char* name)
+    {
+        Device()->EndScene();
+        d3d9test::Pixels p = d3d9test::ReadBackBuffer(Device());
+        d3d9test::KeepPng(p, name);
+        return p;
+    }
+    // The sea: a blue square at height 0, unlit.
+    void DrawSea()
+    {
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        device_.SetWorldMatrix(identity, 0);
+        device_.SetLighting(FALSE);
+        device_.SetCullMode(D3DCULL_NONE);
+        device_.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        const D3DCOLOR blue = 0xFF0000FF;
+        const float r = 20000.0f;
+        const SColouredVertex quad[6] = {{-r, 0, -r, blue}, {-r, 0, r, blue}, {r, 0, r, blue},
+                                         {-r, 0, -r, blue}, {r, 0, r, blue},  {r, 0, -r, blue}};
+        Device()->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(SColouredVertex));
+    }
+    // Where a world point falls on the back buffer.
+    POINT OnScreen(const d3d9test::Pixels& p, const D3DXVECTOR4& world)
+    {
+        D3DXVECTOR4 view, clip;
+        D3DXVec4Transform(&view, &world, &device_.GetView());
+        D3DXVec4Transform(&clip, &view, &device_.GetProjection());
+        return {static_cast<LONG>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(p.width)),
+                static_cast<LONG>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(p.height))};
+    }
+    static std::uint32_t At(const d3d9test::Pixels& p, POINT at)
+    {
+        return p.argb[static_cast<size_t>(at.y) * p.width + static_cast<size_t>(at.x)];
+    }
+    // The sea over a ship seen from above; the colour amid the hull and
+    // beside it.
+    std::pair<std::uint32_t, std::uint32_t> SeaOverShip(float sinkLevel, const char* name)
+    {
+        CRyShipModel ship(1);
+        ship.SetShipType(1, 1, 0);
+        ship.SetSinkLevel(sinkLevel);
+        ship.Update(0.0f);
+        CRyShipModelTable ships;
+        ships.Add(1, &ship);
+        Begin(D3DXVECTOR4(0.0f, 9000.0f, -3000.0f, 1.0f), D3DXVECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
+        const BOOL masked = MaskShipWaterLines(&device_, ships);
+        EXPECT_TRUE(masked);
+        DrawSea();
+        if (masked) device_.SetStencilEnable(FALSE);
+        const d3d9test::Pixels p = End(name);
+        ships.Detach(1);
+        return {At(p, OnScreen(p, D3DXVECTOR4(0, 0, 0, 1))), At(p, OnScreen(p, D3DXVECTOR4(1200, 0, 0, 1)))};
+    }
+
+    enginetest::DepthListRequirement stencil_{{D3DFMT_D24S8}};
+    CCamera camera_;
+};
+
+TEST_F(ShipPixelTest, TheSeaStaysOutOfTheHullUntilItSinks)
+{
+    const auto [inside, beside] = SeaOverShip(0.0f, "ship_waterline_afloat");
+    EXPECT_EQ(d3d9test::Blue(inside), 0) << std::hex << inside;
+    EXPECT_GT(d3d9test::Blue(beside), 200) << std::hex << beside;
+    const auto [sunkInside, sunkBeside] = SeaOverShip(0.05f, "ship_waterline_sinking");
+    EXPECT_GT(d3d9test::Blue(sunkInside), 200) << std::hex << sunkInside;
+    EXPECT_GT(d3d9test::Blue(sunkBeside), 200) << std::hex << sunkBeside;
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+#include "ship_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "data/datapath.h"
+#include "models.h"
+#include "motions.h"
+#include "textures.h"
+
+namespace datagen {
+namespace {
+
+void PutFloat(Bytes& out, float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    AppendU32(out, bits);
+}
+
+struct SBox {
+    float cx, cy, cz, hx, hy, hz;
+};
+
+// Six faces of a box, clockwise seen from outside, each cut into n x n
+// quads (so that lights near a face light it between its corners too).
+void AppendBox(XkmdMesh& mesh, const SBox& b, std::uint16_t base, int n = 1)
+{
+    struct Face {
+        float n[3], u[3], v[3];
+    };
+    const Face faces[6] = {
+        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+    };
+    const float h[3] = {b.hx, b.hy, b.hz};
+    std::uint16_t at = base;
+    const float step = 2.0f / static_cast<float>(n);
+    for (const Face& f : faces) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const float u0 = -1 + step * static_cast<float>(i), v0 = -1 + step * static_cast<float>(j);
+                const float corners[4][2] = {{u0, v0}, {u0, v0 + step}, {u0 + step, v0 + step}, {u0 + step, v0}};
+                for (const auto& c : corners) {
+                    float p[3];
+                    for (int k = 0; k < 3; ++k) p[k] = (f.n[k] + f.u[k] * c[0] + f.v[k] * c[1]) * h[k];
+                    for (float value : {b.cx + p[0], b.cy + p[1], b.cz + p[2], f.n[0], f.n[1], f.n[2], (c[0] + 1) / 2,
+                                        (1 - c[1]) / 2})
+                        PutFloat(mesh.vertices, value);
+                }
+                for (std::uint16_t k : {0, 1, 2, 0, 2, 3}) AppendU16(mesh.indices, static_cast<std::uint16_t>(at + k));
+                at = static_cast<std::uint16_t>(at + 4);
+            }
+    }
+}
+
+// A model of boxes on frame 0 (named root), each box drawn with the lighting
+// record of the same index; translucent boxes go to the translucent groups.
+XkmdModel BoxModel(const std::string& root, const std::vector<SBox>& boxes, const std::vector<Bytes>& lightings,
+                   const std::vector<bool>& translucent = {}, int firstCuts = 1)
+{
+    XkmdModel m;
+    m.frames = {XkmdFrame{0xFFFF, root}};
+    m.bones = {XkmdBone{}};
+    XkmdMesh mesh;
+    // The first box is cut firstCuts x firstCuts per face, the others not.
+    const std::uint32_t firstVertices = 24u * static_cast<std::uint32_t>(firstCuts * firstCuts);
+    auto vertexBase = [&](std::size_t i) {
+        return i == 0 ? 0u : firstVertices + 24u * static_cast<std::uint32_t>(i - 1);
+    };
+    auto indexBase = [&](std::size_t i) {
+        return i == 0 ? 0u : firstVertices / 4 * 6 + 36u * static_cast<std::uint32_t>(i - 1);
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        AppendBox(mesh, boxes[i], static_cast<std::uint16_t>(vertexBase(i)), i == 0 ? firstCuts : 1);
+    m.meshes = {mesh};
+    XkmdLayer untextured;
+    untextured.flags = 0x10;
+    m.layers = {untextured};
+    m.lightings = lightings;
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const SBox& b = boxes[i];
+        XkmdGroup g;
+        g.lighting = static_cast<std::uint16_t>(std::min(i, lightings.size() - 1));
+        const std::uint32_t vertices = i == 0 ? firstVertices : 24u;
+        g.calls = {XkmdCall{4, vertexBase(i), vertices, indexBase(i), vertices / 2}};
+        if (i < translucent.size() && translucent[i]) {
+            g.source = 5;
+            g.destination = 6;
+            m.translucent.push_back(g);
+        } else {
+            m.opaque.push_back(g);
+        }
+        const float c[3] = {b.cx, b.cy, b.cz}, h[3] = {b.hx, b.hy, b.hz};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], c[k] - h[k]);
+            hi[k] = std::max(hi[k], c[k] + h[k]);
+        }
+    }
+    m.box = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    return m;
+}
+
+Bytes Lit(float r, float g, float b) { return XkmdLighting(2, {r * 0.5f, g * 0.5f, b * 0.5f, r, g, b, 1.0f}); }
+
+std::array<std::uint16_t, 32> ShipRecord()
+{
+    std::array<std::uint16_t, 32> w{};
+    w.fill(0xFFFF);
+    w[0] = kShipHullModel;
+    w[1] = 0xFFFF;  // no effect positions
+    w[2] = kShipWaterLineModel;
+    w[3] = 0;
+    w[4] = 1;
+    const float scale = 1.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &scale, 4);
+    w[6] = static_cast<std::uint16_t>(bits & 0xFFFF);
+    w[7] = static_cast<std::uint16_t>(bits >> 16);
+    for (int v = 0; v < 3; ++v) w[9 + v] = static_cast<std::uint16_t>(kShipHullTextureFirst + v);
+    w[12] = kShipSecondHullTexture;
+    for (int r = 0; r < 5; ++r) {
+        w[19 + r] = kShipRigModel;
+        w[24 + r] = kShipSimpleRigModel;
+    }
+    w[29] = kShipMotionStopped;
+    w[30] = kShipMotionSailing;
+    return w;
+}
+
+// A sail: a thin upright sheet across the ship, hanging below its node.
+Bytes SailModel(float r, float g, float b, float height, bool translucent)
+{
+    return MakeXkmd(BoxModel("SAIL", {{0, -height / 2, 0, 500, height / 2, 10}}, {Lit(r, g, b)}, {translucent}));
+}
+
+Bytes Texture(std::uint32_t argb)
+{
+    XftxImage image;
+    image.width = 8;
+    image.height = 8;
+    image.levels = 1;
+    Bytes pixels;
+    for (int i = 0; i < 64; ++i) AppendU32(pixels, argb);
+    image.levelData = {pixels};
+    return MakeMftf({{kFormatA8R8G8B8, MakeXftx({image})}});
+}
+
+// The base sail set: two entries.
+Bytes BaseSailSet()
+{
+    XftxImage a, b;
+    a.width = b.width = 8;
+    a.height = b.height = 8;
+    a.levels = b.levels = 1;
+    Bytes pa, pb;
+    for (int i = 0; i < 64; ++i) {
+        AppendU32(pa, 0xFFF0F0E0u);
+        AppendU32(pb, 0xFF806040u);
+    }
+    a.levelData = {pa};
+    b.levelData = {pb};
+    return MakeMftf({{kFormatA8R8G8B8, MakeXftx({a, b})}});
+}
+
+// A motion of the hull's root frame rocking about z by the given degrees.
+Bytes RockMotion(std::uint16_t target, float degrees)
+{
+    std::vector<Tod2Block> blocks;
+    for (int f = 0; f < 30; ++f) {
+        const float phase = std::sin(2.0f * 3.14159265f * static_cast<float>(f) / 30.0f);
+        const float half = phase * degrees * 3.14159265f / 360.0f;
+        const float q[4] = {0.0f, 0.0f, std::sin(half), std::cos(half)};
+        blocks.push_back({QuaternionOnly(target, q)});
+    }
+    return MakeTod2(blocks);
+}
+
+}  // namespace
+
+Bytes MakeShipModelTable(const ShipModelTableSpec& spec)
+{
+    Bytes out;
+    auto pairs16 = [&](const std::vector<std::pair<std::uint16_t, std::uint16_t>>& list) {
+        AppendU32(out, static_cast<std::uint32_t>(list.size()));
+        for (const auto& [a, b] : list) {
+            AppendU16(out, a);
+            AppendU16(out, b);
+        }
+    };
+    auto words = [&](const std::vector<std::uint16_t>& list) {
+        AppendU32(out, static_cast<std::uint32_t>(list.size()));
+        for (std::uint16_t w : list) AppendU16(out, w);
+    };
+    pairs16(spec.modelRanges);
+    pairs16(spec.typeRanges);
+    AppendU32(out, static_cast<std::uint32_t>(spec.records.size()));
+    for (const auto& record : spec.records)
+        for (std::uint16_t w : record) AppendU16(out, w);
+    AppendU32(out, static_cast<std::uint32_t>(spec.paints.size()));
+    for (const ShipPaint& p : spec.paints) {
+        AppendU32(out, static_cast<std::uint32_t>(p.variant));
+        for (std::uint32_t c : p.colours) AppendU32(out, c);
+        PutFloat(out, p.power);
+    }
+    words(spec.sailA);
+    words(spec.emblems);
+    words(spec.sailB);
+    AppendU16(out, spec.baseSailSet);
+    AppendU32(out, static_cast<std::uint32_t>(spec.sails.size()));
+    for (const ShipSailData& s : spec.sails) {
+        AppendU32(out, s.key);
+        AppendU16(out, s.animation);
+        for (std::uint16_t m : s.models) AppendU16(out, m);
+        AppendU16(out, 0);
+        PutFloat(out, s.billow);
+    }
+    AppendU32(out, static_cast<std::uint32_t>(spec.flags.size()));
+    for (const auto& f : spec.flags)
+        for (std::uint16_t w : f) AppendU16(out, w);
+    pairs16(spec.types);
+    AppendU32(out, static_cast<std::uint32_t>(spec.sailColours.size()));
+    for (const auto& [a, b] : spec.sailColours) {
+        AppendU32(out, a);
+        AppendU32(out, b);
+    }
+    AppendU32(out, static_cast<std::uint32_t>(spec.spare.size()));
+    for (std::uint32_t w : spec.spare) AppendU32(out, w);
+    return out;
+}
+
+ShipModelTableSpec SampleShipModelTable()
+{
+    ShipModelTableSpec s;
+    s.modelRanges = {{1, 0}};
+    s.typeRanges = {{1, 0}, {70, 3}};
+    std::array<std::uint16_t, 32> noHull = ShipRecord();
+    noHull[0] = 0xFFFF;
+    s.records = {ShipRecord(), noHull};
+    // Paint 1: brown hull, white cloth; paint 2: the second hull texture
+    // variant, dark hull, red cloth.
+    s.paints = {ShipPaint{0, {0x204060, 0x102030, 0x808080, 0x404040, 0xFFFFFF, 0xE0F0F0, 0xC0D0D0}, 10.0f},
+                ShipPaint{1, {0x101010, 0x080808, 0x00C0FF, 0x006080, 0xFFFFFF, 0x2020E0, 0x1010A0}, 20.0f}};
+    s.sailA = {kShipSailTextureA, static_cast<std::uint16_t>(kShipSailTextureA + 1)};
+    s.emblems = {0xFFFF, kShipEmblemTexture};
+    s.sailB = {kShipSailTextureB};
+    s.baseSailSet = kShipBaseSailSet;
+    const std::uint16_t f = kShipSailModelFirst;
+    s.sails = {
+        {1,
+         0,
+         {f, static_cast<std::uint16_t>(f + 1), static_cast<std::uint16_t>(f + 2), static_cast<std::uint16_t>(f + 3),
+          static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5)},
+         60.0f},
+        {2,
+         1,
+         {static_cast<std::uint16_t>(f + 3), static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5),
+          static_cast<std::uint16_t>(f + 3), static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5)},
+         40.0f},
+    };
+    s.flags = {{kShipFlagModel, kShipFlagMotion, kShipFlagMotion, kShipFlagMotion}};
+    s.types = {{1, 0}, {2, 1}, {1, 3}, {1, 0}, {1, 2}, {1, 0}};
+    s.sailColours = {{0x3030F0, 0x2020A0}, {0x30F030, 0x20A020}};
+    s.spare = {0, 0};
+    return s;
+}
+
+Bytes ShipHullModel()
+{
+    // Body (material 0), two cloth awnings (1 and 2), the rails (3, with a
+    // specular colour).
+    const float deck = kShipDeck, keel = kShipKeel;
+    return MakeXkmd(BoxModel("HULL",
+                             {{0, (deck + keel) / 2, 0, kShipHalfBeam, (deck - keel) / 2, kShipHalfLength},
+                              {0, deck + 60, -1200, 300, 60, 300},
+                              {0, deck + 60, 1200, 300, 60, 300},
+                              {0, deck + 20, 0, kShipHalfBeam, 20, 40}},
+                             {Lit(0.6f, 0.4f, 0.2f), Lit(0.9f, 0.9f, 0.9f), Lit(0.9f, 0.9f, 0.9f),
+                              XkmdLighting(3, {0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 10})}));
+}
+
+Bytes ShipWaterLineModel()
+{
+    // The hull's inside from the keel to just above the water line.
+    return MakeXkmd(BoxModel(
+        "WATERLINE", {{0, (kShipKeel + 20) / 2, 0, kShipHalfBeam - 20, (20 - kShipKeel) / 2, kShipHalfLength - 20}},
+        {Lit(1, 1, 1)}));
+}
+
+Bytes ShipRigModel(int extraSails)
+{
+    XkmdModel m = BoxModel("RIG", {{0, 0, 0, 1, 1, 1}}, {Lit(1, 1, 1)});
+    auto frame = [&](std::uint16_t parent, const std::string& name, float x, float y, float z) {
+        XkmdFrame f{parent, name};
+        f.translation = {x, y, z};
+        m.frames.push_back(f);
+        XkmdBone bone;
+        bone.rigid = static_cast<std::uint16_t>(m.frames.size() - 1);
+        bone.offset[12] = x;
+        bone.offset[13] = y;
+        bone.offset[14] = z;
+        m.bones.push_back(bone);
+    };
+    frame(0, "MASP0001", 0, kShipDeck, 0);  // 1: the main mast
+    frame(1, "SAIL01s1", 0, 2200, 0);       // 2: its sail, with the emblem
+    frame(1, "FLAG01", 0, 2600, 0);         // 3: the flag at its top
+    frame(0, "SAIL02x", 0, 1800, 1500);     // 4: a fore sail on no mast
+    for (int i = 0; i < extraSails; ++i) frame(1, "SAIL01 " + std::to_string(i % 10), 0, 1000, 0);
+    return MakeXkmd(m);
+}
+
+namespace {
+
+Bytes SimpleRig()
+{
+    return MakeXkmd(BoxModel("SIMPLE", {{0, kShipDeck + 1100, 0, 20, 1100, 20}, {0, kShipDeck + 1300, 0, 500, 800, 10}},
+                             {Lit(0.5f, 0.35f, 0.2f), Lit(0.95f, 0.95f, 0.9f)}));
+}
+Bytes FlagModel() { return MakeXkmd(BoxModel("FLAG", {{0, 0, 150, 5, 100, 150}}, {Lit(0.9f, 0.1f, 0.1f)})); }
+
+Bytes SailSet() { return SailModel(0.95f, 0.95f, 0.9f, 1600, false); }
+Bytes SailFurled() { return SailModel(0.85f, 0.85f, 0.8f, 300, false); }
+Bytes SailBroken() { return SailModel(0.3f, 0.3f, 0.3f, 800, true); }
+Bytes SailEmblemSet() { return SailModel(0.95f, 0.85f, 0.3f, 1600, false); }
+Bytes SailEmblemFurled() { return SailModel(0.85f, 0.75f, 0.3f, 300, false); }
+Bytes SailEmblemBroken() { return SailModel(0.3f, 0.25f, 0.1f, 800, true); }
+
+constexpr std::uint32_t Model(std::uint16_t id) { return 0x3000000u + id; }
+constexpr std::uint32_t Tex(std::uint16_t id) { return 0x3010000u + id; }
+constexpr std::uint32_t Motion(std::uint16_t id) { return 0x3020000u + id; }
+
+const TreeEntryRegistration kHull(Model(kShipHullModel), ShipHullModel);
+const TreeEntryRegistration kWaterLine(Model(kShipWaterLineModel), ShipWaterLineModel);
+const TreeEntryRegistration kRig(Model(kShipRigModel), [] { return ShipRigModel(0); });
+const TreeEntryRegistration kSimpleRig(Model(kShipSimpleRigModel), SimpleRig);
+const TreeEntryRegistration kSail0(Model(kShipSailModelFirst), SailEmblemSet);
+const TreeEntryRegistration kSail1(Model(kShipSailModelFirst + 1), SailEmblemFurled);
+const TreeEntryRegistration kSail2(Model(kShipSailModelFirst + 2), SailEmblemBroken);
+const TreeEntryRegistration kSail3(Model(kShipSailModelFirst + 3), SailSet);
+const TreeEntryRegistration kSail4(Model(kShipSailModelFirst + 4), SailFurled);
+const TreeEntryRegistration kSail5(Model(kShipSailModelFirst + 5), SailBroken);
+const TreeEntryRegistration kFlag(Model(kShipFlagModel), FlagModel);
+const TreeEntryRegistration kHullTex1(Tex(kShipHullTextureFirst), [] { return Texture(0xFFC08040u); });
+const TreeEntryRegistration kHullTex2(Tex(kShipHullTextureFirst + 1), [] { return Texture(0xFF404040u); });
+const TreeEntryRegistration kHullTex3(Tex(kShipHullTextureFirst + 2), [] { return Texture(0xFF806040u); });
+const TreeEntryRegistration kSecondTex(Tex(kShipSecondHullTexture), [] { return Texture(0x80FFFFFFu); });
+const TreeEntryRegistration kSailTexA(Tex(kShipSailTextureA), [] { return Texture(0xFFF0F0F0u); });
+const TreeEntryRegistration kSailTexA2(Tex(kShipSailTextureA + 1), [] { return Texture(0xFFE0E0C0u); });
+const TreeEntryRegistration kEmblemTex(Tex(kShipEmblemTexture), [] { return Texture(0xFFFF0000u); });
+const TreeEntryRegistration kSailTexB(Tex(kShipSailTextureB), [] { return Texture(0xFF0000FFu); });
+const TreeEntryRegistration kBaseSet(Tex(kShipBaseSailSet), BaseSailSet);
+const TreeEntryRegistration kStopped(Motion(kShipMotionStopped), [] { return RockMotion(0, 1.0f); });
+const TreeEntryRegistration kSailing(Motion(kShipMotionSailing), [] { return RockMotion(0, 3.0f); });
+const TreeEntryRegistration kFlagMotion(Motion(kShipFlagMotion), [] { return RockMotion(0, 15.0f); });
+
+}  // namespace
+
+bool WriteShipModelSeeds(const std::filesystem::path& folder, std::string& error)
+{
+    const ShipModelTableSpec sample = SampleShipModelTable();
+    const Bytes whole = MakeShipModelTable(sample);
+    std::vector<std::pair<std::string, Bytes>> seeds = {{"sample", whole}};
+    // Cut inside every array: each list emptied but one, whose cut the
+    // offsets below reach.
+    ShipModelTableSpec spec = sample;
+    std::size_t at = 0;
+    auto cut = [&](const char* name, std::size_t offset) {
+        seeds.push_back({name, Bytes(whole.begin(), whole.begin() + static_cast<long>(offset))});
+    };
+    // Offsets of the arrays in the sample, each cut two bytes into it.
+    at = 4 + 4 * sample.modelRanges.size();
+    cut("cut_model_ranges", 6);
+    cut("cut_type_ranges", at + 6);
+    at += 4 + 4 * sample.typeRanges.size();
+    cut("cut_records", at + 6);
+    at += 4 + 64 * sample.records.size();
+    cut("cut_paints", at + 6);
+    at += 4 + 36 * sample.paints.size();
+    cut("cut_sail_a", at + 6);
+    at += 4 + 2 * sample.sailA.size();
+    cut("cut_emblems", at + 6);
+    at += 4 + 2 * sample.emblems.size();
+    cut("cut_sail_b", at + 5);
+    at += 4 + 2 * sample.sailB.size();
+    cut("cut_base_set", at + 1);
+    at += 2;
+    cut("cut_sails", at + 6);
+    at += 4 + 24 * sample.sails.size();
+    cut("cut_flags", at + 6);
+    at += 4 + 8 * sample.flags.size();
+    cut("cut_types", at + 6);
+    at += 4 + 4 * sample.types.size();
+    cut("cut_colours", at + 6);
+    at += 4 + 8 * sample.sailColours.size();
+    cut("cut_spare", at + 6);
+    // Huge counts: the model records' and the spare words'.
+    Bytes huge = whole;
+    const std::size_t records = 8 + 4 * (sample.modelRanges.size() + sample.typeRanges.size());
+    huge[records] = huge[records + 1] = huge[records + 2] = 0xFF;
+    huge[records + 3] = 0x7F;
+    seeds.push_back({"huge_records", huge});
+    Bytes hugeSpare = whole;
+    const std::size_t spare = whole.size() - 4 - 4 * sample.spare.size();
+    hugeSpare[spare] = hugeSpare[spare + 1] = hugeSpare[spare + 2] = hugeSpare[spare + 3] = 0xFF;
+    seeds.push_back({"huge_spare", hugeSpare});
+    // Duplicate sail keys, ranges out of order, indexes past the lists.
+    spec.sails.push_back(ShipSailData{1, 3, {1, 2, 3, 4, 5, 6}, 1.0f});
+    spec.typeRanges = {{70, 0}, {1, 60000}};
+    spec.types.push_back({0x7FFF, 0});
+    seeds.push_back({"duplicate_sails", MakeShipModelTable(spec)});
+    return WriteSeedFiles(folder, seeds, error);
+}
+
+}  // namespace datagen

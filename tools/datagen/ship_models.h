@@ -1,0 +1,90 @@
+// Generator of the ship model table (data file 52) and of the models,
+// textures and motions it names: one sailing ship built of boxes (a hull
+// with four materials, its water-line block, a rig of masts whose nodes
+// carry two sails and a flag, a simple rig for distant ships), the sail
+// models of the three states with and without the emblem, a flag model,
+// the hull, sail and emblem textures, the base sail texture set and the
+// ship and flag motions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datagen.h"
+
+namespace datagen {
+
+struct ShipSailData {
+    std::uint32_t key = 0;
+    std::uint16_t animation = 0;
+    std::array<std::uint16_t, 6> models{};
+    float billow = 0.0f;
+};
+
+struct ShipPaint {
+    std::int32_t variant = 0;
+    std::array<std::uint32_t, 7> colours{};  // body 1, 2, fitting 1, 2, 3, cloth 1, 2
+    float power = 1.0f;
+};
+
+// The table's contents in file order.
+struct ShipModelTableSpec {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> modelRanges, typeRanges;
+    std::vector<std::array<std::uint16_t, 32>> records;
+    std::vector<ShipPaint> paints;
+    std::vector<std::uint16_t> sailA, emblems, sailB;
+    std::uint16_t baseSailSet = 0xFFFF;
+    std::vector<ShipSailData> sails;
+    std::vector<std::array<std::uint16_t, 4>> flags;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> types;  // model record id, kind
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sailColours;
+    std::vector<std::uint32_t> spare;
+};
+
+Bytes MakeShipModelTable(const ShipModelTableSpec& spec);
+
+// The sample: ship types 1 (the ship), 2 (kind 1, a record without hull),
+// 3 (kind 3), 70, 71 (kind 2) and 72 (the ship, every sail broken); model
+// records 1 (the ship) and 2 (no hull); two paints; sail lists A [10, 11],
+// emblems [none, 12], B [13]; base sail set 14; sails 01 and 02; flag 1;
+// two sail colour pairs; two spare words.
+ShipModelTableSpec SampleShipModelTable();
+
+// Ids of the sample's resources (keys 0x3000000, 0x3010000, 0x3020000 + id).
+inline constexpr std::uint16_t kShipHullModel = 1;
+inline constexpr std::uint16_t kShipWaterLineModel = 2;
+inline constexpr std::uint16_t kShipRigModel = 3;
+inline constexpr std::uint16_t kShipSimpleRigModel = 4;
+inline constexpr std::uint16_t kShipSailModelFirst = 10;  // 10 to 15
+inline constexpr std::uint16_t kShipFlagModel = 20;
+inline constexpr std::uint16_t kShipHullTextureFirst = 1;  // 1 to 3 by variant
+inline constexpr std::uint16_t kShipSecondHullTexture = 4;
+inline constexpr std::uint16_t kShipSailTextureA = 10;
+inline constexpr std::uint16_t kShipEmblemTexture = 12;
+inline constexpr std::uint16_t kShipSailTextureB = 13;
+inline constexpr std::uint16_t kShipBaseSailSet = 14;
+inline constexpr std::uint16_t kShipMotionStopped = 1;
+inline constexpr std::uint16_t kShipMotionSailing = 2;
+inline constexpr std::uint16_t kShipFlagMotion = 3;
+// The hull box: half beam, half length, keel depth and deck height.
+inline constexpr float kShipHalfBeam = 600.0f;
+inline constexpr float kShipHalfLength = 2000.0f;
+inline constexpr float kShipKeel = -400.0f;
+inline constexpr float kShipDeck = 600.0f;
+
+// The models of the sample ship, for tests that build them directly.
+Bytes ShipHullModel();
+Bytes ShipWaterLineModel();
+// A rig whose "SAIL" nodes are named as given under the mast "MASP0001",
+// with "FLAG01" on the mast and "SAIL02x" under the root.
+Bytes ShipRigModel(int extraSails = 0);
+
+// Seed inputs of the ship model table target: the sample, cuts inside every
+// array, huge counts and duplicate sail keys.
+bool WriteShipModelSeeds(const std::filesystem::path& folder, std::string& error);
+
+}  // namespace datagen
