@@ -10,13 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     platform::dsound::CMusicDecoder decoder;
     if (!decoder.OpenMemory(data, size)) return 0;
-    std::vector<std::int16_t> samples(1024 * decoder.Channels());
+    std::vector<std::int16_t> samples(std::size_t{1024} * decoder.Channels());
     // Twice through, as a looping music plays it.
     for (int pass = 0; pass < 2; ++pass) {
         std::size_t total = 0;
         while (std::size_t n = decoder.Read(samples.data(), 1024)) {
             total += n;
-            if (total > 50 * 44100) break;  // a file that claims hours
+            if (total > std::size_t{50} * 44100) break;  // a file that claims hours
         }
         if (!decoder.Rewind()) break;
     }
