@@ -37,6 +37,9 @@ bool InstallBackend(const Backend& backend)
     SetImeSink(backend.ime);
     d3d9sim::SetDeviceProfile(backend.deviceProfile);
     dsound::SetSoundOutput(backend.soundOutput);
+    // The sound family's libraries ("dsound.dll", "VSndStr.dll") as they
+    // ship, whatever was registered under their names before.
+    dsound::RegisterSoundModules();
     SetProgramFolder(backend.programFolder);
     SetMutexFolder(backend.mutexFolder.c_str());
     SetProfileFile(backend.profileFile);

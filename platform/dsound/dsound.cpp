@@ -238,7 +238,10 @@ void DeviceCore::RenderClocked()
             lk.unlock();
             samples.clear();
             Render(kPeriod, samples);
-            if (captureFile) std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), captureFile);
+            if (captureFile) {
+                std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), captureFile);
+                std::fflush(captureFile);
+            }
             capturedFrames += kPeriod;
             rendered += kPeriod;
             lk.lock();
@@ -282,7 +285,8 @@ public:
                  std::shared_ptr<std::vector<std::uint8_t>> samples)
         : core_(std::move(core)), flags_(flags), format_(format), samples_(std::move(samples))
     {
-        lost_ = core_->TakeLoss();
+        // The primary buffer is never lost.
+        lost_ = !Primary() && core_->TakeLoss();
         std::lock_guard<std::mutex> g(core_->buffersLock);
         core_->buffers.push_back(this);
     }

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace platform::dsound {
 
@@ -32,14 +34,51 @@ bool CMusicDecoder::Accept()
 bool CMusicDecoder::Open(const std::string& path)
 {
     Close();
-    SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
-    return Accept();
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t chunk[65536];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, f)) bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    } else {
+        return false;
+    }
+    owned_ = std::move(bytes);
+    return OpenMemory(owned_.data(), owned_.size());
+}
+
+bool CMusicDecoder::OggHeadersComplete(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return true;
+    // Walks the pages of the first stream, counting the packets that end.
+    std::size_t at = 0;
+    int packets = 0;
+    while (packets < 3) {
+        if (size - at < 27 || std::memcmp(data + at, "OggS", 4) != 0) return false;
+        const std::size_t segments = data[at + 26];
+        if (size - at - 27 < segments) return false;
+        const std::uint8_t* lacing = data + at + 27;
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            body += lacing[i];
+            if (lacing[i] < 255) ++packets;
+        }
+        at += 27 + segments;
+        if (size - at < body) return false;
+        at += body;
+    }
+    return true;
 }
 
 bool CMusicDecoder::OpenMemory(const std::uint8_t* data, std::size_t size)
 {
-    Close();
+    if (data != owned_.data()) {
+        Close();
+        owned_.clear();
+    } else if (file_) {
+        sf_close(static_cast<SNDFILE*>(file_));
+        file_ = nullptr;
+    }
+    if (!data || !OggHeadersComplete(data, size)) return false;
     memory_ = data;
     memorySize_ = size;
     memoryAt_ = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::dsound {
 
@@ -15,11 +16,15 @@ public:
     CMusicDecoder(const CMusicDecoder&) = delete;
     CMusicDecoder& operator=(const CMusicDecoder&) = delete;
 
-    // A file by its Linux path; false (and closed) when it is no music file
-    // of one or two channels.
+    // A file by its Linux path (read whole); false (and closed) when it is no
+    // music file of one or two channels.
     bool Open(const std::string& path);
     // The same for bytes in memory, which must outlive the decoder.
     bool OpenMemory(const std::uint8_t* data, std::size_t size);
+    // False for an Ogg stream whose three Vorbis header packets are not
+    // all there (the library's decoder leaks on those); true for anything
+    // else.
+    static bool OggHeadersComplete(const std::uint8_t* data, std::size_t size);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     unsigned Rate() const { return rate_; }
@@ -36,6 +41,7 @@ private:
     void* file_ = nullptr;  // SNDFILE
     unsigned rate_ = 0;
     unsigned channels_ = 0;
+    std::vector<std::uint8_t> owned_;
     const std::uint8_t* memory_ = nullptr;
     std::size_t memorySize_ = 0;
     std::int64_t memoryAt_ = 0;

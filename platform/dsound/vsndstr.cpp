@@ -118,7 +118,6 @@ public:
     }
     HRESULT Pause(BOOL pause)
     {
-        bool changed = false;
         {
             std::lock_guard<std::mutex> g(lock_);
             if (!voice_) return S_OK;
@@ -127,7 +126,6 @@ public:
                 paused_ = true;
             } else if (paused_) {
                 paused_ = false;
-                changed = preparing_;
                 preparing_ = false;
                 // A fade that waited for the start runs from now.
                 fadeStart_ = GetTickCount();
@@ -135,7 +133,6 @@ public:
             }
         }
         wake_.notify_all();
-        if (changed) Notify();
         return S_OK;
     }
     HRESULT Fade(float volume, DWORD fadeMs)
@@ -240,6 +237,11 @@ private:
         }
         if (!voice_) return changed;
         Fill();
+        // Opened paused: ready to start once the first sound is queued.
+        if (preparing_ && (voice_->Pending() != 0 || atEnd_)) {
+            preparing_ = false;
+            changed = true;
+        }
         if (atEnd_ && !paused_ && voice_->Pending() == 0) {
             CloseTrack();
             changed = true;

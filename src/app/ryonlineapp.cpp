@@ -12,6 +12,7 @@
 #include "data/clientflags.h"
 #include "engine3d/core/light.h"
 #include "settings/devicerequirement.h"
+#include "settings/sound/dsounddevice.h"
 #include "d3d9/d3d9.h"
 #include "data/datapath.h"
 #include "events/eventmanager.h"
@@ -369,9 +370,9 @@ void CRyOnlineApp::StartSound(HWND frame)
     OnStartupStep(EStartupStep::SoundDevice);
     bool opened = false;
     if (!options.GetDeviceName().empty()) {
-        SSoundDeviceId id;
-        if (sound.FindDevice(options.GetDeviceName().c_str(), &id) == 0)
-            opened = sound.Open(frame, &id, 2, 44100, 2, 16) >= 0;
+        GUID id{};
+        if (FindDirectSoundDevice(options.GetDeviceName().c_str(), &id) == 0)
+            opened = sound.Open(frame, &id, DSSCL_PRIORITY, 44100, 2, 16) >= 0;
         if (!opened) {
             char format[512] = {};
             LoadStringA(AfxGetResourceHandle(), 30010, format, sizeof(format));
@@ -380,10 +381,13 @@ void CRyOnlineApp::StartSound(HWND frame)
             MessageBoxA(frame, text.GetString(), m_pszAppName, MB_ICONEXCLAMATION);
         }
     }
-    if (!opened) opened = sound.Open(frame, nullptr, 2, 44100, 2, 16) >= 0;
+    if (!opened) opened = sound.Open(frame, nullptr, DSSCL_PRIORITY, 44100, 2, 16) >= 0;
     if (!opened) {
         options.SetMusicAvailable(FALSE);
         options.SetEffectsAvailable(FALSE);
+        StartupLog("no sound device: the client runs silent");
+    } else {
+        StartupLog("sound device: %s", sound.GetDeviceDescription().c_str());
     }
     options.Apply();
 }
@@ -764,7 +768,7 @@ int CRyOnlineApp::ExitInstance()
     StopFileReader();
     // The texture snapshot and the sound system.
     ShutdownTextureFormatSnapshot();
-    GetSoundSystem().Shutdown();
+    GetSoundSystem().Close();
     // The device: every device object is told the device is gone.
     m_device.Shutdown();
     // The application cursor.
@@ -828,7 +832,7 @@ int CRyOnlineApp::StepFrame()
     if (IsTextureFormatSnapshotReady()) UpdateTextureFormatSnapshot(&m_device, GetTextureOptionValues());
     // Sound and key states, with the frame time restarted.
     const float seconds = static_cast<float>(elapsed) * 0.001f;
-    GetSoundSystem().FrameUpdate(seconds);
+    GetSoundSystem().Update();
     RecordStepPart(EFrameStepPart::SoundUpdate);
     m_dwLastFrameTime = now;
     GetShortcutKeys().RefreshKeyStates();

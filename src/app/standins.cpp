@@ -8,7 +8,7 @@
 #include "scenes/nullbattlecues.h"
 #include "scenes/nullcharasurroundings.h"
 #include "scenes/nullcommandworld.h"
-#include "settings/nullsoundplayer.h"
+#include "settings/sound/nullsoundplayer.h"
 #include "world/characters/nullchararecords.h"
 #include "world/field/nullmaptexts.h"
 

@@ -64,7 +64,7 @@ int CEndConnectScene::Create(C3DDevice* device, CGameMainFrame* frame, int param
 void CEndConnectScene::Start(int parameter)
 {
     CBaseScene::Start(parameter);
-    GetSoundSystem().FadeOutMusic(kMusicFadeMs);
+    GetSoundSystem().StopBgm(kMusicFadeMs);
     m_nTextPhase = 0;
 }
 
@@ -128,7 +128,7 @@ int CEndLogoScene::Destroy()
 void CEndLogoScene::Start(int parameter)
 {
     CBaseScene::Start(parameter);
-    GetSoundSystem().FadeOutMusic(kMusicFadeMs);
+    GetSoundSystem().StopBgm(kMusicFadeMs);
     LayOut();
 }
 
@@ -208,7 +208,7 @@ void CErrorScene::Start(int parameter)
     // A cache that does not open shows no stills.
     OpenStillCaches7To8();
     LayOutBackground();
-    GetSoundSystem().FadeOutMusic(0);
+    GetSoundSystem().StopBgm(0);
 }
 
 void CErrorScene::LayOutBackground()

@@ -58,109 +58,16 @@ void CSoundOptions::Apply()
 {
     CSoundSystem& sound = GetSoundSystem();
     if (m_nMusicAvailable) {
-        sound.EnableMusic(m_nMusicMute == 0 && m_nMusicVolume > 0 ? TRUE : FALSE);
+        sound.EnableBgm(m_nMusicMute == 0 && m_nMusicVolume > 0 ? TRUE : FALSE);
         sound.SetMusicVolume(GetMusicGain());
     }
     if (m_nEffectsAvailable) {
         sound.EnableEffects(m_nEffectsMute == 0 && m_nEffectsVolume > 0 ? TRUE : FALSE, 1500);
-        sound.SetEffectsVolume(GetEffectsGain());
+        sound.SetEffectVolume(GetEffectsGain());
     }
 }
 
 CSoundOptions& GetSoundOptions() { return CSoundOptions::Current(); }
-
-int CSoundSystem::FindDevice(const char* description, SSoundDeviceId* id)
-{
-    (void)description;
-    (void)id;
-    // The platform offers only its default output: no device has a name.
-    return 1;
-}
-
-int CSoundSystem::Open(HWND, const SSoundDeviceId*, int, int rate, int channels, int bits)
-{
-    if (rate <= 0 || channels <= 0 || (bits != 8 && bits != 16)) return -1;
-    m_bOpen = TRUE;
-    return 0;
-}
-
-void CSoundSystem::FrameUpdate(float)
-{
-    ++m_nFrames;
-    m_playingLoops = std::move(m_requestedLoops);
-    m_requestedLoops.clear();
-}
-
-void CSoundSystem::Shutdown()
-{
-    m_bOpen = FALSE;
-    m_bBanks = FALSE;
-}
-
-SSoundSlot* CSoundSystem::AcquireSlot()
-{
-    for (std::size_t i = 0; i < kSoundSlots; ++i) {
-        if (m_slotHeld[i]) continue;
-        m_slotHeld[i] = true;
-        m_slots[i] = SSoundSlot{};
-        return &m_slots[i];
-    }
-    return nullptr;
-}
-
-void CSoundSystem::ReleaseSlot(SSoundSlot* slot)
-{
-    for (std::size_t i = 0; i < kSoundSlots; ++i) {
-        if (slot != &m_slots[i]) continue;
-        m_slotHeld[i] = false;
-        m_slots[i].playing = FALSE;
-    }
-}
-
-std::size_t CSoundSystem::GetSlotsHeld() const
-{
-    std::size_t held = 0;
-    for (bool h : m_slotHeld) held += h ? 1 : 0;
-    return held;
-}
-
-std::vector<const SSoundSlot*> CSoundSystem::GetHeldSlots() const
-{
-    std::vector<const SSoundSlot*> held;
-    for (std::size_t i = 0; i < kSoundSlots; ++i) {
-        if (m_slotHeld[i]) held.push_back(&m_slots[i]);
-    }
-    return held;
-}
-
-void SSoundSlot::RequestPlay(int id, DWORD instanceValue, int startLevel)
-{
-    soundId = id;
-    value = instanceValue;
-    positioned = FALSE;
-    level = startLevel;
-    playing = TRUE;
-    ++playRequests;
-}
-
-void SSoundSlot::RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra)
-{
-    soundId = id;
-    value = instanceValue;
-    value2 = extra;
-    positioned = TRUE;
-    SetPosition(px, py, pz);
-    playing = TRUE;
-    ++playRequests;
-}
-
-void SSoundSlot::RequestStop()
-{
-    playing = FALSE;
-    ++stopRequests;
-}
-
-CSoundSystem& GetSoundSystem() { return CSoundSystem::Current(); }
 
 void CGameOptions::ReadRenderS()
 {

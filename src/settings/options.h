@@ -1,8 +1,8 @@
-// The settings records, the sound system, the shortcut key table and the
-// device selection, as start-up and the frame step use them.
-// Placeholder: the sound system and the game options hold the least
-// behaviour start-up and the frame step need until sound and the option
-// windows are built.
+// The settings records, the shortcut key table and the device selection, as
+// start-up and the frame step use them (the sound system is
+// settings/sound/soundsystem.h).
+// Placeholder: the game options hold the least behaviour start-up and the
+// frame step need until the option windows are built.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@
 #include "engine3d/device/device.h"
 #include "mfc/string.h"
 #include "settings/functionkeys.h"
-#include "settings/soundplayer.h"
+#include "settings/sound/soundsystem.h"
 #include "win32/windef.h"
 
 class CRySocket;
@@ -78,187 +78,6 @@ private:
     std::string m_deviceName;
 };
 CSoundOptions& GetSoundOptions();
-
-// One sound instance of the sound system: a slot a scene acquires, asks to
-// play, moves, mixes and stops, and gives back. The slot keeps what it was
-// last asked until a sound player plays it.
-struct SSoundSlot {
-    int soundId = -1;  // -1 before the first play request
-    DWORD value = 0;
-    DWORD value2 = 0;
-    BOOL positioned = FALSE;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    int level = 0;  // hundredths of a decibel, -10000 (silence) to 0
-    int pan = 0;    // hundredths of a decibel, left negative
-    BOOL playing = FALSE;
-    DWORD playRequests = 0;
-    DWORD stopRequests = 0;
-
-    void RequestPlay(int id, DWORD instanceValue, int startLevel);
-    void RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra);
-    void RequestStop();
-    void SetLevel(int hundredthsDb) { level = hundredthsDb; }
-    void SetPan(int hundredthsDb) { pan = hundredthsDb; }
-    void SetPosition(float px, float py, float pz)
-    {
-        x = px;
-        y = py;
-        z = pz;
-    }
-};
-
-struct SSoundDeviceId {
-    BYTE bytes[16] = {};
-};
-
-// The application owns the sound system; GetSoundSystem answers the current
-// one (common/currentcontext.h).
-class CSoundSystem : public CCurrentContext<CSoundSystem> {
-public:
-    // 0 found (id set), 1 not found, negative on error.
-    int FindDevice(const char* description, SSoundDeviceId* id);
-    // Negative on failure.
-    int Open(HWND window, const SSoundDeviceId* id, int cooperativeLevel, int rate, int channels, int bits);
-    void SetLocSoftware(int value) { m_nLocSoftware = value; }
-    void Set3dAlgorithm(int value) { m_n3dAlgorithm = value; }
-    void PrepareWaveBanks() { m_bBanks = TRUE; }
-    void FrameUpdate(float seconds);
-    void Shutdown();
-    BOOL IsOpen() const { return m_bOpen; }
-    // The music and effect switches and volumes the sound options apply.
-    // Switching the music off fades the current stream out over 1500 ms.
-    void EnableMusic(BOOL on) { m_bMusicOn = on; }
-    void SetMusicVolume(float volume) { m_fMusicVolume = volume; }
-    void EnableEffects(BOOL on, DWORD fadeMs)
-    {
-        m_bEffectsOn = on;
-        m_dwEffectsFade = fadeMs;
-    }
-    void SetEffectsVolume(float volume) { m_fEffectsVolume = volume; }
-    // A looping environment sound (level in hundredths of a decibel) plays
-    // while it is asked for every frame: the frame update takes this frame's
-    // requests as the loops that play and starts collecting anew.
-    void RequestEnvironmentLoop(int sound, int level) { m_requestedLoops[sound] = level; }
-    const std::map<int, int>& GetRequestedLoops() const { return m_requestedLoops; }
-    const std::map<int, int>& GetPlayingLoops() const { return m_playingLoops; }
-    BOOL IsMusicOn() const { return m_bMusicOn; }
-    BOOL AreEffectsOn() const { return m_bEffectsOn; }
-    float GetMusicVolume() const { return m_fMusicVolume; }
-    float GetEffectsVolume() const { return m_fEffectsVolume; }
-    DWORD GetEffectsFade() const { return m_dwEffectsFade; }
-    int GetLocSoftware() const { return m_nLocSoftware; }
-    int Get3dAlgorithm() const { return m_n3dAlgorithm; }
-    // Mutes while the client is inactive.
-    void OnActivateApp(BOOL active) { m_bMuted = !active; }
-    BOOL IsMuted() const { return m_bMuted; }
-    DWORD GetFrameUpdateCount() const { return m_nFrames; }
-
-    // ---- What the scenes ask to hear ------------------------------------------
-    // The player that plays what is asked (none: nothing is heard).
-    void SetPlayer(std::unique_ptr<ISoundPlayer> player) { m_pPlayer = std::move(player); }
-    ISoundPlayer* GetPlayer() const { return m_pPlayer.get(); }
-    // The sea bank set (the sea battle's when seaBattle is set).
-    void SelectSeaBanks(BOOL seaBattle)
-    {
-        if (m_pPlayer) m_pPlayer->SelectSeaBanks(seaBattle);
-    }
-    // The field bank set by group and index within the group.
-    void SelectFieldBanks(int group, int index, BOOL second)
-    {
-        if (m_pPlayer) m_pPlayer->SelectFieldBanks(group, index, second);
-    }
-    // The town bank set by index.
-    void SelectTownBanks(int index, BOOL second)
-    {
-        if (m_pPlayer) m_pPlayer->SelectTownBanks(index, second);
-    }
-    // Background music number at volume 0..1, cross-faded over fadeMs (0: at once).
-    void PlayMusic(int number, float volume, DWORD fadeMs)
-    {
-        if (m_pPlayer) m_pPlayer->PlayMusic(number, volume, fadeMs);
-    }
-    // The background music fades out over fadeMs (0: stops at once).
-    void FadeOutMusic(DWORD fadeMs)
-    {
-        if (m_pPlayer) m_pPlayer->FadeOutMusic(fadeMs);
-    }
-    // Every sound-effect bank but the two kept (a and b) is unloaded.
-    void UnloadEffectBanksExcept(int keepA, int keepB)
-    {
-        if (m_pPlayer) m_pPlayer->UnloadEffectBanksExcept(keepA, keepB);
-    }
-    // A sound effect at a world position.
-    void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags)
-    {
-        if (m_pPlayer) m_pPlayer->PlayEffectAt(sound, parameter, x, y, z, flags);
-    }
-    // An interface sound effect.
-    void PlayEffect(int sound, int parameter)
-    {
-        if (m_pPlayer) m_pPlayer->PlayEffect(sound, parameter);
-    }
-    // An interface sound effect with two further values.
-    void PlayEffectEx(int sound, int a, int b)
-    {
-        if (m_pPlayer) m_pPlayer->PlayEffectEx(sound, a, b);
-    }
-    // Music and sound fade to the level (0 to 1) over fadeMs (0: at once).
-    void FadeVolume(float level, DWORD fadeMs)
-    {
-        m_fFadeLevel = level;
-        if (m_pPlayer) m_pPlayer->FadeVolume(level, fadeMs);
-    }
-    float GetFadeLevel() const { return m_fFadeLevel; }
-    // Where the 3D sounds are heard from: a position, the direction faced
-    // and the up direction (x, y, z each); the field scenes move it with
-    // their camera every frame.
-    struct SListener {
-        float position[3] = {0.0f, 0.0f, 0.0f};
-        float front[3] = {0.0f, 0.0f, 1.0f};
-        float up[3] = {0.0f, 1.0f, 0.0f};
-    };
-    void SetListener(const SListener& listener) { m_listener = listener; }
-    const SListener& GetListener() const { return m_listener; }
-
-    // ---- Sound instances ------------------------------------------------------
-    static constexpr std::size_t kSoundSlots = 30;
-    // A free slot, cleared, or nullptr when all are held.
-    SSoundSlot* AcquireSlot();
-    // Gives a held slot back; other pointers are ignored.
-    void ReleaseSlot(SSoundSlot* slot);
-    std::size_t GetSlotsHeld() const;
-    // The held slots, in slot order.
-    std::vector<const SSoundSlot*> GetHeldSlots() const;
-
-private:
-    std::array<SSoundSlot, kSoundSlots> m_slots{};
-    std::array<bool, kSoundSlots> m_slotHeld{};
-
-    std::unique_ptr<ISoundPlayer> m_pPlayer;
-    SListener m_listener;
-    std::map<int, int> m_requestedLoops;
-    std::map<int, int> m_playingLoops;
-    BOOL m_bOpen = FALSE;
-    BOOL m_bBanks = FALSE;
-    BOOL m_bMuted = FALSE;
-    BOOL m_bMusicOn = TRUE;
-    BOOL m_bEffectsOn = TRUE;
-    float m_fMusicVolume = 1.0f;
-    float m_fEffectsVolume = 1.0f;
-    DWORD m_dwEffectsFade = 0;
-    float m_fFadeLevel = 1.0f;
-    int m_nLocSoftware = 0;
-    int m_n3dAlgorithm = 0;
-    DWORD m_nFrames = 0;
-};
-CSoundSystem& GetSoundSystem();
-// Plays an interface sound effect (banks 6 to 14 by the id's high byte).
-inline void PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
-// The scenes' sound instances (30 for the process); nullptr when none is free.
-inline SSoundSlot* AcquireSoundSlot() { return GetSoundSystem().AcquireSlot(); }
-inline void ReleaseSoundSlot(SSoundSlot* slot) { GetSoundSystem().ReleaseSlot(slot); }
-// Fades music and sound to the level (0.0 to 1.0) over the milliseconds.
-inline void FadeSoundVolume(float level, DWORD milliseconds) { GetSoundSystem().FadeVolume(level, milliseconds); }
 
 // Render and device options ("render_s", "render_d").
 class CGameOptions : public CCurrentContext<CGameOptions> {

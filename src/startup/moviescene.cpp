@@ -342,7 +342,7 @@ void CRyMoviePlayWnd::GetVideoRect(RECT* rect)
 
 BOOL CRyMoviePlayWnd::Play(const char* file, BOOL skippable)
 {
-    GetSoundSystem().FadeOutMusic(0);
+    GetSoundSystem().StopBgm(0);
     m_bSkippable = skippable;
     m_bSkipped = FALSE;
     std::u16string audio;

@@ -234,7 +234,7 @@ CStartInfoScene::~CStartInfoScene() = default;
 void CStartInfoScene::Start(int parameter)
 {
     CPrepareScene::Start(parameter);
-    GetSoundSystem().PlayMusic(kTitleMusic, 1.0f, 0);
+    GetSoundSystem().PlayBgm(kTitleMusic, 1.0f);
     SetBackground(BACKGROUND_PLAIN);
 }
 

@@ -127,9 +127,9 @@ void CStartScene::Start(int parameter)
 {
     CPrepareScene::Start(parameter);
     CSoundSystem& sound = GetSoundSystem();
-    sound.PlayMusic(kTitleMusic, 1.0f, 0);
+    sound.PlayBgm(kTitleMusic, 1.0f);
     sound.UnloadEffectBanksExcept(6, 7);
-    sound.FadeVolume(1.0f, 0);
+    sound.FadeMaster(1.0f, 0);
     SetBackground(BACKGROUND_TITLE);
     GetScreenFade().SetDark();
 }
@@ -165,7 +165,7 @@ int CStartScene::Update(float elapsed)
             if (IsMainWindowMinimized()) {
                 m_fIdleTime = 0.0f;
             } else {
-                GetSoundSystem().FadeOutMusic(kMusicStopMs);
+                GetSoundSystem().StopBgm(kMusicStopMs);
                 m_nState = STATE_FADE_OUT;
             }
         }
@@ -231,7 +231,7 @@ CStartSelectScene::~CStartSelectScene() = default;
 void CStartSelectScene::Start(int parameter)
 {
     CPrepareScene::Start(parameter);
-    GetSoundSystem().PlayMusic(kTitleMusic, 1.0f, 0);
+    GetSoundSystem().PlayBgm(kTitleMusic, 1.0f);
     SetBackground(BACKGROUND_TITLE);
     GetScreenFade().FadeIn();
 }

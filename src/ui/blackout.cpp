@@ -47,12 +47,12 @@ void CBlackoutWindow::OnTimer(DWORD elapsed)
         if (t < FADE_OUT_END) {
             if (m_fSoundLevel != 0.0f) {
                 m_fSoundLevel = 0.0f;
-                FadeSoundVolume(0.0f, kSoundFadeMs);
+                GetSoundSystem().FadeMaster(0.0f, kSoundFadeMs);
             }
         } else if (t >= MESSAGE_END && t < FADE_IN_END) {
             if (m_fSoundLevel != 1.0f) {
                 m_fSoundLevel = 1.0f;
-                FadeSoundVolume(1.0f, kSoundFadeMs);
+                GetSoundSystem().FadeMaster(1.0f, kSoundFadeMs);
             }
         }
         DrawScreen(TileAlphaAt(t), t >= FADE_OUT_END && t < MESSAGE_END, MessageAlphaAt(t));
@@ -99,7 +99,7 @@ void CBlackoutControl::Update()
 void CBlackoutControl::Stop()
 {
     if (m_window.HasParentOrChild()) DestroyWindow();
-    FadeSoundVolume(1.0f, 0);
+    GetSoundSystem().FadeMaster(1.0f, 0);
     m_bActive = FALSE;
 }
 

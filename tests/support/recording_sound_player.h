@@ -1,4 +1,4 @@
-// A recording double of the sound player: every request the sound system
+// A recording double of the effect player: every request the sound system
 // hands it, in order. RecordedSounds() registers one on the current sound
 // system (once; again when another player replaced it) and answers it.
 #pragma once
@@ -7,21 +7,10 @@
 #include <vector>
 
 #include "settings/options.h"
-#include "settings/soundplayer.h"
+#include "settings/sound/soundplayer.h"
 
 struct SSoundCall {
-    enum Kind {
-        SeaBanks,
-        FieldBanks,
-        TownBanks,
-        Music,
-        Effect3D,
-        Effect,
-        EffectEx,
-        Fade,
-        MusicFadeOut,
-        UnloadBanks
-    } kind = SeaBanks;
+    enum Kind { SeaBanks, FieldBanks, TownBanks, Effect3D, Effect, EffectEx, UnloadBanks } kind = SeaBanks;
     int a = 0, b = 0, c = 0;  // bank selectors, the sound id and parameter
     float volume = 0.0f;
     DWORD fadeMs = 0;
@@ -39,11 +28,6 @@ public:
         calls.push_back({SSoundCall::FieldBanks, group, index, second});
     }
     void SelectTownBanks(int index, BOOL second) override { calls.push_back({SSoundCall::TownBanks, index, second}); }
-    void PlayMusic(int number, float volume, DWORD fadeMs) override
-    {
-        calls.push_back({SSoundCall::Music, number, 0, 0, volume, fadeMs});
-    }
-    void FadeOutMusic(DWORD fadeMs) override { calls.push_back({SSoundCall::MusicFadeOut, 0, 0, 0, 0.0f, fadeMs}); }
     void UnloadEffectBanksExcept(int keepA, int keepB) override
     {
         calls.push_back({SSoundCall::UnloadBanks, keepA, keepB});
@@ -54,7 +38,6 @@ public:
     }
     void PlayEffect(int sound, int parameter) override { calls.push_back({SSoundCall::Effect, sound, parameter}); }
     void PlayEffectEx(int sound, int a, int b) override { calls.push_back({SSoundCall::EffectEx, sound, a, b}); }
-    void FadeVolume(float level, DWORD fadeMs) override { calls.push_back({SSoundCall::Fade, 0, 0, 0, level, fadeMs}); }
 };
 
 // The recording player of a sound system (the current one by default),

@@ -97,6 +97,7 @@ class MessageBoxRecorder {
 public:
     explicit MessageBoxRecorder(int answer = IDOK);
     const std::vector<platform::MessageBoxRequest>& shown() const { return shown_; }
+    void clear() { shown_.clear(); }
 
 private:
     std::vector<platform::MessageBoxRequest> shown_;

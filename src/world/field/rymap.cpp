@@ -328,9 +328,12 @@ int CRyMap::PlayAreaBgm(BOOL seaBattle, BOOL second)
     return 1;
 }
 
-void CRyMap::PlayFieldBgm() { GetSoundSystem().PlayMusic(static_cast<int>(GetBgmNumber()), GetBgmVolume(), 0); }
+void CRyMap::PlayFieldBgm() { GetSoundSystem().PlayBgm(static_cast<int>(GetBgmNumber()), GetBgmVolume()); }
 
-void CRyMap::CrossFadeFieldBgm() { GetSoundSystem().PlayMusic(static_cast<int>(GetBgmNumber()), GetBgmVolume(), 4000); }
+void CRyMap::CrossFadeFieldBgm()
+{
+    GetSoundSystem().PlayBgmCrossFade(static_cast<int>(GetBgmNumber()), GetBgmVolume());
+}
 
 // ---- queries ----------------------------------------------------------------------
 

@@ -261,7 +261,7 @@ TEST(DirectSoundLoopback, BufferAndVoiceAreHeardAtTheirLevels)
     // A stream voice of 500 Hz, queued then rendered.
     auto voice = platform::dsound::CreateStreamVoice(ds, 22050, 2);
     ASSERT_NE(voice, nullptr);
-    std::vector<std::int16_t> tone(2 * 8192);
+    std::vector<std::int16_t> tone(std::size_t{2} * 8192);
     for (std::size_t i = 0; i < 8192; ++i)
         tone[2 * i] = tone[2 * i + 1] =
             static_cast<std::int16_t>(8000.0 * std::sin(2.0 * M_PI * 500.0 * static_cast<double>(i) / 22050.0));

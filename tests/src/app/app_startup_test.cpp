@@ -1,12 +1,19 @@
 // Start-up of the client: the order of the subsystems' start-up, the code and
 // message of every failing step, the file-repair tool and the shut-down.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "app_fixture.h"
 #include "draw2d/stillcache.h"
 #include "ui/rybasewindow.h"
 #include "graphics.h"
+#include "music.h"
 #include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/core/light.h"
@@ -382,15 +389,122 @@ TEST_F(AppTest, InitInstanceFailureShowsStartupStringWithCode)
     EXPECT_EQ(Boxes()[0], std::string(text) + "\n(00000002)");
 }
 
-TEST_F(AppTest, NamedSoundDeviceThatDoesNotExistFallsBackAfterAMessage)
+// The sound device at start-up: the configured one, else the default after
+// a warning that names it, else silence with both available flags off.
+TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
 {
-    dir.Write("RyOnline.ini", "[sound]\ndevice_name=Studio Monitor\n");
+    using platform::dsound::DeviceProfile;
+    const std::string warning =
+        "The sound device \"%s\" could not be opened. The default sound device is used "
+        "instead.";
+    struct Case {
+        const char* name;
+        const char* ini;
+        std::vector<DeviceProfile> devices;
+        const char* box;     // the device the warning names; null: none
+        const char* opened;  // null: no device
+    };
+    const std::vector<DeviceProfile> two = {{"Main Out"}, {"Headset"}};
+    const Case cases[] = {
+        {"empty section keeps the defaults", "[sound]\n", two, nullptr, "Main Out"},
+        {"the named device", "[sound]\ndevice_name= Headset \n", two, nullptr, "Headset"},
+        {"blanks are no name", "[sound]\ndevice_name=   \n", two, nullptr, "Main Out"},
+        {"an absent name", "[sound]\ndevice_name=Studio Monitor\n", two, "Studio Monitor", "Main Out"},
+        {"an emulated device",
+         "[sound]\ndevice_name=Old Card\n",
+         {{"Main Out"}, {"Old Card", true}},
+         "Old Card",
+         "Main Out"},
+        {"no 16-bit stereo output",
+         "[sound]\ndevice_name=Mono\n",
+         {{"Main Out"}, {"Mono", false, DSCAPS_PRIMARYSTEREO}},
+         "Mono",
+         "Main Out"},
+        {"no usable device", "[sound]\nbgm=20\n", {{"Old Card", true}}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedBackendChange output([&](platform::Backend& b) {
+            b.soundOutput = platform::dsound::SoundOutput{};
+            b.soundOutput.devices = c.devices;
+        });
+        dir.Write("RyOnline.ini", c.ini);
+        boxes.clear();
+        Start();
+        std::vector<std::string> expected;
+        if (c.box) {
+            char text[256];
+            std::snprintf(text, sizeof text, warning.c_str(), c.box);
+            expected.push_back(text);
+        }
+        EXPECT_EQ(Boxes(), expected);
+        CSoundSystem& sound = GetSoundSystem();
+        CSoundOptions& options = GetSoundOptions();
+        EXPECT_EQ(options.GetMovieSetting(), 1);
+        if (c.opened) {
+            EXPECT_TRUE(sound.IsOpen());
+            EXPECT_EQ(sound.GetDeviceDescription(), c.opened);
+            EXPECT_TRUE(options.IsMusicAvailable() && options.IsEffectsAvailable());
+            // The defaults applied: steps of 13 are a gain of 0.65, music on.
+            EXPECT_TRUE(sound.IsMusicOn());
+            EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.65f);
+            EXPECT_FLOAT_EQ(sound.GetEffectVolume(), 0.65f);
+        } else {
+            EXPECT_FALSE(sound.IsOpen());
+            EXPECT_FALSE(options.IsMusicAvailable());
+            EXPECT_FALSE(options.IsEffectsAvailable());
+            // Apply changed nothing: the music stays off at its first volume.
+            EXPECT_FALSE(sound.IsMusicOn());
+            EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 1.0f);
+        }
+        Shutdown();
+    }
+}
+
+// The running client with its sound captured from the loopback device into
+// a WAV file: the title scene's music is heard as its generated tone.
+TEST_F(AppTest, TheMusicAScenePlaysIsInTheCapture)
+{
+    const std::filesystem::path wav = dir / "capture.wav";
+    platform::ScopedBackendChange output([&](platform::Backend& b) {
+        b.soundOutput = platform::dsound::SoundOutput{};
+        b.soundOutput.kind = platform::dsound::SoundOutput::Kind::Loopback;
+        b.soundOutput.captureFile = wav.string();
+    });
     Start();
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0],
-              "The sound device \"Studio Monitor\" could not be opened. The default sound device is used instead.");
-    EXPECT_TRUE(GetSoundSystem().IsOpen());
-    EXPECT_TRUE(GetSoundOptions().IsMusicAvailable());
+    CSoundSystem& sound = GetSoundSystem();
+    ASSERT_TRUE(sound.IsOpen());
+    EXPECT_EQ(sound.GetDeviceDescription(), "OpenAL Soft Loopback");
+    GetMainFrame()->RequestScene(3, 0);
+    Frame();
+    ASSERT_EQ(sound.GetBgmPlayer().GetCurrentNumber(), 2);
+    ASSERT_TRUE(std::filesystem::exists(wav));
+    // The capture runs in real time: a second of it once the music plays.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sound.GetBgmPlayer().GetState() != CSndStrPlayerEx::STATE_PLAYING &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto playing = std::filesystem::file_size(wav);
+    while (std::filesystem::file_size(wav) < playing + 44100 * 4 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Shutdown();
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), playing + 44100 * 4);
+    // The left channel of 8192 frames from half a second after the music
+    // started: 240 Hz, music 2's tone.
+    const std::size_t from = static_cast<std::size_t>(playing) + 22050 * 4;
+    double re = 0.0, im = 0.0, energy = 0.0;
+    const double hz = datagen::MusicToneHz(2);
+    for (std::size_t i = 0; i < 8192; ++i) {
+        std::int16_t s = 0;
+        std::memcpy(&s, bytes.data() + from + 4 * i, 2);
+        re += s * std::cos(2.0 * M_PI * hz * static_cast<double>(i) / 44100.0);
+        im += s * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 44100.0);
+        energy += static_cast<double>(s) * s;
+    }
+    ASSERT_GT(energy, 0.0);
+    EXPECT_GT(2.0 * (re * re + im * im) / (8192.0 * energy), 0.8);
 }
 
 TEST_F(AppTest, MakersHookIsHeldOnlyWhileTheClientIsActive)

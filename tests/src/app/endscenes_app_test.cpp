@@ -39,11 +39,11 @@ protected:
         Frame();
         ASSERT_EQ(Current(), app->GetSceneClass(id));
     }
-    bool MusicFadedOut(DWORD ms) const
+    // The last music stop the player pair was asked for faded over ms.
+    static bool MusicFadedOut(DWORD ms)
     {
-        for (const auto& call : RecordedSounds().calls)
-            if (call.kind == SSoundCall::MusicFadeOut && call.fadeMs == ms) return true;
-        return false;
+        CBgmPlayer& music = GetSoundSystem().GetBgmPlayer();
+        return music.GetStopRequestCount() > 0 && music.GetStopFadeTime() == ms && music.GetCurrentNumber() == 0;
     }
 };
 

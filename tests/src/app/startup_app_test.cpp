@@ -111,11 +111,11 @@ protected:
         FramesUntil([&] { return SceneId() != 5 || scene->GetState() >= CStartInfoScene::STATE_VERDICT; });
         return SceneId() == 5 ? scene : nullptr;
     }
-    bool MusicFadedOut(DWORD ms) const
+    // The last music stop the player pair was asked for faded over ms.
+    static bool MusicFadedOut(DWORD ms)
     {
-        for (const auto& call : RecordedSounds().calls)
-            if (call.kind == SSoundCall::MusicFadeOut && call.fadeMs == ms) return true;
-        return false;
+        CBgmPlayer& music = GetSoundSystem().GetBgmPlayer();
+        return music.GetStopRequestCount() > 0 && music.GetStopFadeTime() == ms && music.GetCurrentNumber() == 0;
     }
     // The text of the scene's failure notice, empty without one.
     static std::string Notice(CPrepareScene& scene)
@@ -188,9 +188,11 @@ TEST_F(StartupScenesTest, AClickDuringTheFadeInLeavesForTheStartMenu)
                 return true;
         return false;
     };
-    EXPECT_TRUE(heard(Call{Call::Music, 2, 0, 0, 1.0f, 0}));
+    EXPECT_EQ(GetSoundSystem().GetBgmPlayer().GetCurrentNumber(), 2);
+    EXPECT_FLOAT_EQ(GetSoundSystem().GetBgmPlayer().GetMusicVolume(), 1.0f);
     EXPECT_TRUE(heard(Call{Call::UnloadBanks, 6, 7, 0, 0.0f, 0}));
-    EXPECT_TRUE(heard(Call{Call::Fade, 0, 0, 0, 1.0f, 0}));
+    EXPECT_FLOAT_EQ(GetSoundSystem().GetMasterFade().current, 1.0f);
+    EXPECT_EQ(GetSoundSystem().GetMasterFade().duration, 0u);
     auto* title = SceneAs<CStartScene>();
     ASSERT_NE(title, nullptr);
     ASSERT_FALSE(GetScreenFade().IsClear());

@@ -96,7 +96,7 @@ TEST(SoundOptions, ApplySwitchesAndSetsTheVolumesWhileAvailable)
     EXPECT_FALSE(sound.IsMusicOn());
     EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.0f);
     EXPECT_FALSE(sound.AreEffectsOn());
-    EXPECT_FLOAT_EQ(sound.GetEffectsVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(sound.GetEffectVolume(), 1.0f);
     EXPECT_EQ(sound.GetEffectsFade(), 1500u);
 
     // Without a device nothing reaches the sound system.

@@ -235,9 +235,8 @@ TEST_F(BlackoutTest, AKnockOutOnLandShowsTheWindowFadesTheSoundAndEndsAFrameAfte
     EXPECT_EQ(w.GetMessagePosition().x, (800 - TextWidth(u"Knocked out", 0)) / 2);
     // The first call fades the sound out; the tile darkens with the time.
     w.OnTimer(1500);
-    EXPECT_EQ(LastSound().kind, SSoundCall::Fade);
-    EXPECT_FLOAT_EQ(LastSound().volume, 0.0f);
-    EXPECT_EQ(LastSound().fadeMs, 2000u);
+    EXPECT_FLOAT_EQ(sound_.GetMasterFade().to, 0.0f);
+    EXPECT_EQ(sound_.GetMasterFade().duration, 2000u);
     const std::size_t sounds = played_.calls.size();
     w.OnTimer(1500);
     const CRyDrawLink* list = w.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
@@ -251,8 +250,8 @@ TEST_F(BlackoutTest, AKnockOutOnLandShowsTheWindowFadesTheSoundAndEndsAFrameAfte
     EXPECT_EQ(played_.calls.size(), sounds);
     // The fade back in brings the sound back.
     w.OnTimer(1500);
-    EXPECT_EQ(LastSound().kind, SSoundCall::Fade);
-    EXPECT_FLOAT_EQ(LastSound().volume, 1.0f);
+    EXPECT_FLOAT_EQ(sound_.GetMasterFade().to, 1.0f);
+    EXPECT_EQ(sound_.GetMasterFade().duration, 2000u);
     EXPECT_EQ(list->GetPrimitiveCount(), 1);
     control.Update();
     EXPECT_TRUE(w.HasParentOrChild());
@@ -286,9 +285,8 @@ TEST_F(BlackoutTest, WithoutTheMainSceneOnlyTheFlagAndAStopRestoresTheSoundAtOnc
     control.Stop();
     EXPECT_FALSE(control.IsActive());
     EXPECT_FALSE(control.GetWindow().HasParentOrChild());
-    EXPECT_FLOAT_EQ(LastSound().volume, 1.0f);
-    EXPECT_EQ(LastSound().fadeMs, 0u);
-    EXPECT_FLOAT_EQ(sound_.GetFadeLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(sound_.GetMasterFade().current, 1.0f);
+    EXPECT_EQ(sound_.GetMasterFade().duration, 0u);
 }
 
 class SelectorTest : public RyBaseWindowTest {

@@ -181,12 +181,10 @@ TEST_F(RyMapTest, AreaSoundBanksAndMusicByKind)
     EXPECT_EQ(map.PlayAreaBgm(FALSE, FALSE), 0);
     EXPECT_TRUE(RecordedSounds().calls.empty());
 
-    RecordedSounds().calls.clear();
+    // The area's music and volume become the music player's.
     map.CrossFadeFieldBgm();
-    Call music{Call::Music, 13};
-    music.volume = 0.8f;
-    music.fadeMs = 4000;
-    EXPECT_EQ(RecordedSounds().calls.at(0), music);
+    EXPECT_EQ(sound.GetBgmPlayer().GetCurrentNumber(), 13);
+    EXPECT_FLOAT_EQ(sound.GetBgmPlayer().GetMusicVolume(), 0.8f);
 }
 
 TEST_F(RyMapTest, SeagullPathsAreClosedLoopsAndEmptyPathsKeepTheirPlace)

@@ -1,7 +1,8 @@
-// What plays the sounds the scenes and windows ask the sound system for: the
-// bank sets, the background music, the effects and the fades. The sound
-// system keeps the switches, volumes, listener and instances and hands each
-// request to the player registered on it; with none, nothing is heard.
+// What plays the sound effects the scenes and windows ask the sound system
+// for: the bank sets and the effects. The sound system keeps the switches,
+// volumes, listener and instances and hands each effect request to the
+// player registered on it; with none, no effect is heard. (The music and the
+// master fade are the sound system's own.)
 #pragma once
 
 #include "win32/windef.h"
@@ -14,11 +15,6 @@ public:
     virtual void SelectFieldBanks(int group, int index, BOOL second) = 0;
     // The town bank set by index.
     virtual void SelectTownBanks(int index, BOOL second) = 0;
-    // Background music number at volume 0..1, cross-faded over fadeMs (0: at
-    // once).
-    virtual void PlayMusic(int number, float volume, DWORD fadeMs) = 0;
-    // The background music fades out over fadeMs (0: stops at once).
-    virtual void FadeOutMusic(DWORD fadeMs) = 0;
     // Every sound-effect bank but the two kept (a and b) is unloaded.
     virtual void UnloadEffectBanksExcept(int keepA, int keepB) = 0;
     // A sound effect at a world position.
@@ -27,8 +23,6 @@ public:
     virtual void PlayEffect(int sound, int parameter) = 0;
     // An interface sound effect with two further values.
     virtual void PlayEffectEx(int sound, int a, int b) = 0;
-    // Music and sound fade to the level (0 to 1) over fadeMs (0: at once).
-    virtual void FadeVolume(float level, DWORD fadeMs) = 0;
 
     virtual ~ISoundPlayer() = default;
 };

@@ -1,0 +1,109 @@
+#include "music.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace datagen {
+
+std::string MusicPath(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "0006\\%06d.bin", number);
+    return name;
+}
+
+namespace {
+
+Bytes EncodeMusic(int number, bool wav)
+{
+    const std::filesystem::path temp =
+        std::filesystem::temp_directory_path() /
+        ("ryo_music_" + std::to_string(getpid()) + "_" + std::to_string(number) + (wav ? ".wav" : ".ogg"));
+    SF_INFO info{};
+    info.samplerate = kMusicRate;
+    info.channels = 2;
+    info.format = wav ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    Bytes out;
+    if (SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info)) {
+        // The same tone on both channels.
+        std::vector<float> samples(2 * static_cast<std::size_t>(kMusicFrames));
+        for (int i = 0; i < kMusicFrames; ++i)
+            samples[2 * static_cast<std::size_t>(i)] = samples[2 * static_cast<std::size_t>(i) + 1] =
+                static_cast<float>(kMusicAmplitude *
+                                   std::sin(2.0 * M_PI * MusicToneHz(number) * i / static_cast<double>(kMusicRate)));
+        const bool written = sf_writef_float(file, samples.data(), kMusicFrames) == kMusicFrames;
+        sf_close(file);
+        if (written) {
+            std::ifstream in(temp, std::ios::binary);
+            out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return out;
+}
+
+}  // namespace
+
+Bytes MakeGeneratedMusic(int number, bool wav)
+{
+    // Encoded once per process: tests write the tree many times.
+    static std::mutex lock;
+    static std::map<std::pair<int, bool>, Bytes> made;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = made.find({number, wav});
+    if (it == made.end()) it = made.emplace(std::make_pair(number, wav), EncodeMusic(number, wav)).first;
+    return it->second;
+}
+
+bool WriteMusicSeeds(const std::filesystem::path& folder, std::string& error)
+{
+    const Bytes first = MakeGeneratedMusic(kFirstMusic);
+    const Bytes twelve = MakeGeneratedMusic(12);
+    const Bytes wav = MakeGeneratedMusic(20, true);
+    if (first.empty() || twelve.empty() || wav.empty()) {
+        error = "cannot encode the music seeds";
+        return false;
+    }
+    const Bytes cut(twelve.begin(), twelve.begin() + static_cast<std::ptrdiff_t>(twelve.size() / 3));
+    const Bytes wavHeaderOnly(wav.begin(), wav.begin() + 44);
+    // The WAV file's first 4096 frames (its header still claims them all).
+    const Bytes wavStart(wav.begin(), wav.begin() + 44 + std::ptrdiff_t{4096} * 4);
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"music/000002.bin", first},
+        {"music/000012.bin", twelve},
+        {"music/wav20.bin", wavStart},
+        {"music/cut.bin", cut},
+        {"music/wav_header.bin", wavHeaderOnly},
+        {"music/not_music.bin", Bytes{'O', 'g', 'g', 'S', 0, 1, 2, 3}},
+    };
+    return WriteSeedFiles(folder, seeds, error);
+}
+
+namespace {
+
+bool WriteMusic(const std::filesystem::path& programFolder, std::string& error)
+{
+    for (int n = kFirstMusic; n <= kLastMusic; ++n) {
+        const Bytes music = MakeGeneratedMusic(n);
+        if (music.empty() || !WriteFileBytes(ClientPath(programFolder, MusicPath(n)), music)) {
+            error = "cannot write music " + std::to_string(n);
+            return false;
+        }
+    }
+    return true;
+}
+
+const TreeWriterRegistration kMusic("music", WriteMusic);
+
+}  // namespace
+
+}  // namespace datagen
