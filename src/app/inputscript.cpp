@@ -191,9 +191,14 @@ bool CInputScript::Run(SStep& step, const SView& view)
         if (!target) return false;
         RECT r;
         target->GetWindowRect(&r);
-        // Both clicks in one frame: the second comes soon enough to be the
-        // double click.
-        for (int i = 0; i < 2; ++i) platform::InjectSdlClick(view.window, r.left + step.b, r.top + step.c);
+        // One click a frame, two frames in a row: the controls see the
+        // cursor over them after the first, and the second comes soon
+        // enough to be the double click.
+        platform::InjectSdlClick(view.window, r.left + step.b, r.top + step.c);
+        if (m_nFramesLeft < 0) {
+            m_nFramesLeft = 1;
+            return false;
+        }
         return true;
     }
     case SStep::ClickCaption: {

@@ -12,8 +12,9 @@
 //                          control with that id
 //   click-caption <text>   the same on the button with that caption
 //   double-click-id <id> <x> <y>
-//                          a left double click at (x, y) from the top left
-//                          corner of the game window or control with that id
+//                          a left double click (a click in each of two
+//                          frames) at (x, y) from the top left corner of the
+//                          game window or control with that id
 // Empty lines and lines from '#' are skipped; a line of another form stops
 // the script with a log line.
 #pragma once

@@ -345,6 +345,8 @@ BOOL CWorldSelectScene::DialogStep()
         return FALSE;
     }
     m_dialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    // The list takes the keys once the dialog is on screen.
+    m_dialog.GetList().SetFocus();
     return TRUE;
 }
 

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::size_t gameShown = 0, loginShown = 0, webShown = 0;
-    bool loginClient = false;
+    bool loginClient = false, gameClient = false;
     while (!g_stop) {
         tern_heartbeat();
         web.Poll();
@@ -163,6 +163,10 @@ int main(int argc, char** argv)
         if (loginClient != login.HasClient()) {
             loginClient = login.HasClient();
             std::printf(loginClient ? "login connected\n" : "login closed\n");
+        }
+        if (gameClient != game.HasClient()) {
+            gameClient = game.HasClient();
+            std::printf(gameClient ? "game connected\n" : "game closed\n");
         }
         for (; gameShown < game.Messages().size(); ++gameShown) {
             const auto& m = game.Messages()[gameShown];

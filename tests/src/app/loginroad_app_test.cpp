@@ -290,6 +290,25 @@ TEST_F(LoginRoadTest, ASignInThatCannotStartReturnsToTheStartMenu)
     EXPECT_EQ(SceneId(), 4);
 }
 
+// A sign-in whose web command is abandoned brings no answer: it ends at the
+// start menu instead of waiting for ever.
+TEST_F(LoginRoadTest, AnAbandonedSignInReturnsToTheStartMenu)
+{
+    // The service takes the request and does not answer.
+    pollWeb = false;
+    SignInFromVersionCheck();
+    auto* scene = SceneAs<CAccountSelectScene>();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return scene->GetState() == CAccountSelectScene::STATE_SIGN_IN_WAIT; }));
+    ASSERT_TRUE(app->HasWebCommand());
+    app->DropWebCommand();
+    ASSERT_TRUE(FramesUntil([&] { return !Notice(*scene).empty(); }));
+    EXPECT_EQ(Notice(*scene), "1117:-1/0");
+    scene->GetFailureBox().Close(1);
+    ASSERT_TRUE(FramesUntil([&] { return SceneId() != 7; }));
+    EXPECT_EQ(SceneId(), 4);
+}
+
 // ---- notices, accounts and the special cases ---------------------------------------------
 
 class AccountSceneTest : public LoginRoadTest {
@@ -588,7 +607,9 @@ TEST(WorldCrowdingTest, CrowdingTextsFollowThePopulation)
         {9, 1234, TRUE, TRUE, "35", 0xFFFFC080},   {9, 1234, FALSE, TRUE, "37", 0xFFFFC080},
     };
     CDataContext context;
-    context.SetGameMessageMap(0, testsupport::MakeNumberedMessages({35, 36, 37, 38, 81}));
+    // The map lives for the whole test program.
+    static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({35, 36, 37, 38, 81});
+    context.SetGameMessageMap(0, messages);
     for (const auto& c : cases) {
         CWorldInfo world;
         world.m_nKind = c.state;
@@ -624,7 +645,8 @@ TEST_F(WorldSceneTest, FiveUntouchedMinutesCancelAndASelectionChangeRestartsThem
 // starts.
 TEST_F(WorldSceneTest, TheChoiceStoresTheGameServerAndProbesTheLoginServerOnce)
 {
-    login.SetWorlds({World(3, "Open", 9, 5, 10, 4321)});
+    // A port above 32767 stays a port.
+    login.SetWorlds({World(3, "Open", 9, 5, 10, 54321)});
     CWorldSelectScene* scene = EnterWorlds(0x10000001, 0);
     ASSERT_NE(scene, nullptr);
     const int accepts = login.Accepts();
@@ -633,7 +655,7 @@ TEST_F(WorldSceneTest, TheChoiceStoresTheGameServerAndProbesTheLoginServerOnce)
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 9; }));
     EXPECT_EQ(login.Accepts(), 2);
     EXPECT_STREQ(app->GetGameServerHost().GetString(), "127.0.0.1");
-    EXPECT_EQ(app->GetGameServerPort(), 4321);
+    EXPECT_EQ(app->GetGameServerPort(), 54321);
     EXPECT_EQ(Narrow(std::u16string(app->GetGameCore().m_strWorldName.GetString())), "Open");
     EXPECT_EQ(GetLoginProfile().m_dwWorld, 3u);
     EXPECT_TRUE(FramesUntil([&] { return !login.HasClient(); }));
