@@ -24,8 +24,8 @@ struct LoginWorld {
     std::string address;
     int port = 0;
     int kind = 0;        // the world's state: 9 open, 8 locked, other closed
-    int population = 0;  // players on the world (-1: not reported)
     int group = -1;      // -1: the group byte is left out
+    int population = 0;  // players on the world (-1: not reported)
 };
 
 class CTestLoginServer {
