@@ -115,6 +115,11 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         out.kind = SStep::ClickId;
         return number(rest, out.a);
     }
+    if (verb == "double-click-id") {
+        out.kind = SStep::DoubleClickId;
+        std::istringstream values(rest);
+        return static_cast<bool>(values >> out.a >> out.b >> out.c);
+    }
     if (verb == "click") {
         out.kind = SStep::Click;
         std::istringstream xy(rest);
@@ -181,6 +186,21 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::ClickId:
         // A window not there yet is waited for.
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; }));
+    case SStep::DoubleClickId: {
+        CDxWindow* target = FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; });
+        if (!target) return false;
+        RECT r;
+        target->GetWindowRect(&r);
+        // One click a frame, two frames in a row: the controls see the
+        // cursor over them after the first, and the second comes soon
+        // enough to be the double click.
+        platform::InjectSdlClick(view.window, r.left + step.b, r.top + step.c);
+        if (m_nFramesLeft < 0) {
+            m_nFramesLeft = 1;
+            return false;
+        }
+        return true;
+    }
     case SStep::ClickCaption: {
         const std::u16string caption = Widen(step.text);
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {

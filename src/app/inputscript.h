@@ -11,6 +11,10 @@
 //   click-id <id>          a left click on the centre of the game window or
 //                          control with that id
 //   click-caption <text>   the same on the button with that caption
+//   double-click-id <id> <x> <y>
+//                          a left double click (a click in each of two
+//                          frames) at (x, y) from the top left corner of the
+//                          game window or control with that id
 // Empty lines and lines from '#' are skipped; a line of another form stops
 // the script with a log line.
 #pragma once
@@ -48,8 +52,8 @@ public:
 
 private:
     struct SStep {
-        enum Kind { WaitScene, WaitLog, WaitFrames, Key, Text, Click, ClickId, ClickCaption } kind;
-        int a = 0, b = 0;
+        enum Kind { WaitScene, WaitLog, WaitFrames, Key, Text, Click, ClickId, ClickCaption, DoubleClickId } kind;
+        int a = 0, b = 0, c = 0;
         std::string text;
     };
     bool Parse(const std::string& line, SStep& out);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/mmorpgbaseapp.h"
+#include "app/services/startuplog.h"
 #include "app/services/versionrecord.h"
 #include "app/services/webrequest.h"
 #include "app/services/webservice.h"
@@ -355,6 +356,9 @@ int CMMORPGBaseApp::OnAccountListDone(int kind, CCallHttpsRequest* request)
         request->GetLines(), app->m_arrAccountList, app->m_arrAccountMessages, app->Is936(), &status, &extra);
     app->m_nWebSecondary = status;
     app->m_nAccountExtra = extra;
+    StartupLog("sign-in answered (%d): %d accounts, %d notices", app->m_nWebResult,
+               static_cast<int>(app->m_arrAccountList.GetSize()),
+               static_cast<int>(app->m_arrAccountMessages.GetSize()));
     app->m_arrMessageIds.RemoveAll();
     for (INT_PTR i = 0; i < app->m_arrAccountMessages.GetSize(); ++i)
         app->m_arrMessageIds.Add(static_cast<DWORD>(app->m_arrAccountMessages[i].m_nId));

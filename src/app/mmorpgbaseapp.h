@@ -297,7 +297,15 @@ protected:
     int m_nServerTextLength = 0;
     CStringA m_strAccount;
     CStringA m_strPassword;
+    // The chosen account: its number (twice, as every later request reads
+    // one of them), its world-list key and the whole record; then the game
+    // server of the chosen world.
     DWORD m_dwAccountNumber = 0;
+    DWORD m_dwAccountNumber2 = 0;
+    DWORD m_dwWorldListKey = 0;
+    CAccountInfo m_chosenAccount;
+    CStringA m_strGameHost;
+    int m_nGamePort = 0;
     int m_nSceneValue1 = 0;
     int m_nSceneValue2 = 0;
     CStringA m_strSceneText;

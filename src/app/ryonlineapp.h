@@ -498,6 +498,50 @@ public:
         CMMORPGBaseApp::SetLoginStrings(account, password);
     }
     void ClearFirstAccountVisit() override { m_bFirstAccountVisit = FALSE; }
+    BOOL TakeFirstAccountVisit() override
+    {
+        const BOOL first = m_bFirstAccountVisit;
+        m_bFirstAccountVisit = FALSE;
+        return first;
+    }
+    // The account selection, world selection and game login (startuplogin.cpp).
+    int StartWebSignIn() override
+    {
+        return SendAccountListRequest(m_strAccount.GetString(), m_strPassword.GetString());
+    }
+    int StartNoticeAck() override { return SendReadMessagesRequest(); }
+    BOOL HasWebCommand() override { return m_pWebRequest != nullptr; }
+    BOOL IsWebCommandFinished() override { return IsWebRequestDone(); }
+    int GetWebError() override { return GetWebResult(); }
+    int GetWebDetail() override { return GetWebSecondary(); }
+    void DropWebCommand() override { EndWebRequest(0); }
+    const CAccountInfoArray& GetSignInAccounts() override { return m_arrAccountList; }
+    const CAccountInfoArray& GetSignInNotices() override { return m_arrAccountMessages; }
+    void ClearNoticeList() override { m_arrAccountMessages.RemoveAll(); }
+    void SetChosenAccount(const CAccountInfo& account) override;
+    const CAccountInfo& GetChosenAccount() override { return m_chosenAccount; }
+    DWORD GetAccountNumber() override { return m_dwAccountNumber; }
+    DWORD GetWorldListKey() override { return m_dwWorldListKey; }
+    BOOL IsBalanceCheckOff() override { return FALSE; }
+    BOOL OpenWebPage(int page) override;
+    DWORD GetLastAccountNumber() override;
+    void SetLastAccountNumber(DWORD number) override;
+    DWORD GetLastWorldId() override;
+    void SetLastWorldId(DWORD id) override;
+    void ResetSessionData() override { ResetForLogin(); }
+    BOOL RequestWorldList() override;
+    const CWorldInfoArray& GetLoginWorldList() override { return m_arrWorlds; }
+    BOOL IsShowRealUsers() override { return CMMORPGBaseApp::GetWorldRealUsers() != 0 ? TRUE : FALSE; }
+    BOOL IsLockedWorldEnabled() override { return CMMORPGBaseApp::GetEnableLockedWorld() != 0 ? TRUE : FALSE; }
+    void SetGameServer(const char* host, int port) override;
+    const CStringA& GetGameServerHost() const { return m_strGameHost; }
+    int GetGameServerPort() const { return m_nGamePort; }
+    void SetWorldName(const WCHAR* name) override { m_gameCore.m_strWorldName = name ? name : u""; }
+    BOOL ConnectGameServer(int* error) override;
+    int GetGameConnectionState() override;
+    BOOL SendGameLogin() override;
+    int GetGameLoginState() override { return GetGamePhaseState(); }
+    int GetGameLoginResult() override { return GetGamePhaseValue(); }
     BOOL IsFirstAccountVisit() const { return m_bFirstAccountVisit; }
 
     // The input script of RYO_INPUT_SCRIPT (inactive without one).

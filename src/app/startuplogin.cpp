@@ -4,6 +4,7 @@
 // profile and the application.
 #include "app/ryonlineapp.h"
 #include "app/services/loginprofile.h"
+#include "app/loginservices.h"
 #include "app/services/startuplog.h"
 #include "game/lists/itemdatatable.h"
 #include "net/tern/ternsocket.h"
@@ -79,3 +80,88 @@ CStringA CRyOnlineApp::GetProfilePassword() { return GetLoginProfile().GetPasswo
 void CRyOnlineApp::SetProfileAccountId(const char* account) { GetLoginProfile().SetAccountName(account); }
 
 void CRyOnlineApp::SetProfilePassword(const char* password) { GetLoginProfile().SetPassword(password); }
+
+// ---- the account selection -----------------------------------------------------------
+
+void CRyOnlineApp::SetChosenAccount(const CAccountInfo& account)
+{
+    m_chosenAccount = account;
+    m_dwAccountNumber = m_dwAccountNumber2 = account.GetAccountNumber();
+    m_dwWorldListKey = account.GetWorldListKey();
+    CStringA code;
+    IdCodeToText(m_dwAccountNumber, code);
+    StartupLog("account %s chosen", code.GetString());
+}
+
+BOOL CRyOnlineApp::OpenWebPage(int page)
+{
+    // The operator's pages lie beside its account web service.
+    CStringA address;
+    address.Format("%s://%s?page=%d&region=%d", UseHttps() ? "https" : "http", m_strWebCommandAddress.GetString(), page,
+                   GetRegionIndex(GetCodePage()));
+    StartupLog("opening web page %d", page);
+    return OpenWithShell(address.GetString()) ? TRUE : FALSE;
+}
+
+DWORD CRyOnlineApp::GetLastAccountNumber() { return GetLoginProfile().m_dwAccount; }
+
+void CRyOnlineApp::SetLastAccountNumber(DWORD number) { GetLoginProfile().m_dwAccount = number; }
+
+DWORD CRyOnlineApp::GetLastWorldId() { return GetLoginProfile().m_dwWorld; }
+
+void CRyOnlineApp::SetLastWorldId(DWORD id) { GetLoginProfile().m_dwWorld = id; }
+
+// ---- the world selection -------------------------------------------------------------
+
+BOOL CRyOnlineApp::RequestWorldList()
+{
+    AcceptLogin();
+    if (!m_socket.SendWorldRequest(GetProductCode(), m_dwWorldListKey)) return FALSE;
+    StartupLog("world list requested");
+    return TRUE;
+}
+
+void CRyOnlineApp::SetGameServer(const char* host, int port)
+{
+    m_strGameHost = host ? host : "";
+    m_nGamePort = port;
+    StartupLog("world at %s:%d chosen", m_strGameHost.GetString(), port);
+}
+
+// ---- the game login ------------------------------------------------------------------
+
+BOOL CRyOnlineApp::ConnectGameServer(int* error)
+{
+    if (m_socket.Connect(m_strGameHost.GetString(), m_nGamePort, CVESKOnlineGameBaseSocket::MODE_GAME) == 0) {
+        StartupLog("connecting to the game server %s:%d", m_strGameHost.GetString(), m_nGamePort);
+        return TRUE;
+    }
+    if (error) *error = CTernSocket::GetLastError();
+    StartupLog("the game server %s:%d refused the connection (%d)", m_strGameHost.GetString(), m_nGamePort,
+               error ? *error : 0);
+    return FALSE;
+}
+
+// The socket reports a game connection as connected only once it can be
+// written to, that is after the key exchange: connected in game mode is the
+// secure channel ready.
+int CRyOnlineApp::GetGameConnectionState()
+{
+    const int state = GetConnectionState();
+    if (state == CONNECTION_CONNECTED && m_socket.GetMode() == CVESKOnlineGameBaseSocket::MODE_GAME &&
+        m_socket.IsConnectedNotified())
+        return CONNECTION_RESULT_OK;
+    return state;
+}
+
+BOOL CRyOnlineApp::SendGameLogin()
+{
+    BeginGameConnect();
+    if (!m_socket.SendGameLogin(m_strAccount.GetString(), m_strPassword.GetString(), m_dwAccountNumber)) {
+        ResetGamePhase();
+        StartupLog("the game login cannot be sent");
+        return FALSE;
+    }
+    StartupLog("game login sent to %s:%d", m_strGameHost.GetString(), m_nGamePort);
+    return TRUE;
+}

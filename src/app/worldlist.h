@@ -7,8 +7,6 @@
 #include "net/tern/loginphase.h"
 #include "win32/windef.h"
 
-using CWorldInfoArray = CArray<CWorldInfo, const CWorldInfo&>;
-
 // The most worlds the list holds; a larger count from the server is cut to
 // it (a negative one to 0).
 inline constexpr int WORLD_LIST_MAX = 1024;

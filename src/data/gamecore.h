@@ -272,7 +272,8 @@ public:
     BOOL RequestPendingDetails(DWORD budget);
 
     // ---- Members -------------------------------------------------------------------
-    CString m_strLoginName;
+    // The name of the world chosen at the login.
+    CString m_strWorldName;
     CString m_strCharacterName;
     CStaticDataTables m_tables;
     CDataCommandTable m_commands;

@@ -5,6 +5,7 @@
 // without one the scenes run alone and GetStartupHost answers null.
 #pragma once
 
+#include "data/accountinfo.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
 #include "net/tern/loginphase.h"
@@ -81,6 +82,81 @@ public:
     virtual void SetLoginStrings(const char* account, const char* password) = 0;
     // Clears the process-wide first-visit flag of the account selection.
     virtual void ClearFirstAccountVisit() = 0;
+
+    // ---- The sign-in at the web service (account selection) -------------
+    // The process-wide first-visit flag of the account selection, taken
+    // (cleared) by the scene that reads it.
+    virtual BOOL TakeFirstAccountVisit() = 0;
+    // Starts the sign-in with the login strings: 1 when it runs, else why
+    // not (a negative code).
+    virtual int StartWebSignIn() = 0;
+    // Starts the acknowledgement of the notices shown: 1 when it runs.
+    virtual int StartNoticeAck() = 0;
+    // Whether a web command exists (none: it was abandoned or dropped), and
+    // whether it has finished; its error code (0 success) and detail.
+    virtual BOOL HasWebCommand() = 0;
+    virtual BOOL IsWebCommandFinished() = 0;
+    virtual int GetWebError() = 0;
+    virtual int GetWebDetail() = 0;
+    // Ends the current web command (a running one is left to end alone).
+    virtual void DropWebCommand() = 0;
+    // The game accounts and the notices of the last sign-in.
+    virtual const CArray<CAccountInfo, const CAccountInfo&>& GetSignInAccounts() = 0;
+    virtual const CArray<CAccountInfo, const CAccountInfo&>& GetSignInNotices() = 0;
+    virtual void ClearNoticeList() = 0;
+    // The chosen account: a whole copy, its number and its world-list key.
+    virtual void SetChosenAccount(const CAccountInfo& account) = 0;
+    virtual const CAccountInfo& GetChosenAccount() = 0;
+    virtual DWORD GetAccountNumber() = 0;
+    virtual DWORD GetWorldListKey() = 0;
+    // The region switch that lets an account of code page 936 enter without
+    // a balance.
+    virtual BOOL IsBalanceCheckOff() = 0;
+    // Opens the operator's web page 1 (account information), 2 (account
+    // procedures) or 3 (play procedures) in the browser; FALSE when no
+    // program opens it.
+    virtual BOOL OpenWebPage(int page) = 0;
+    // The login profile's last account number and last world id.
+    virtual DWORD GetLastAccountNumber() = 0;
+    virtual void SetLastAccountNumber(DWORD number) = 0;
+    virtual DWORD GetLastWorldId() = 0;
+    virtual void SetLastWorldId(DWORD id) = 0;
+
+    // ---- The world list (world selection) --------------------------------
+    // Before a new login: the game core's per-login lists, the affair queue
+    // and its per-login flags start over.
+    virtual void ResetSessionData() = 0;
+    // Marks the world list requested (login-phase state 8) and sends message
+    // 20 with the region's product code and the account's world-list key;
+    // FALSE when refused.
+    virtual BOOL RequestWorldList() = 0;
+    // The world list the login server sent (its end sets the login-phase
+    // state, GetVersionState, to 9).
+    virtual const CWorldInfoArray& GetLoginWorldList() = 0;
+    // The profile's "Special" values "WorldRealUsers" and
+    // "EnableLockedWorld".
+    virtual BOOL IsShowRealUsers() = 0;
+    virtual BOOL IsLockedWorldEnabled() = 0;
+    // The chosen world: its game server, and its name in the game core.
+    virtual void SetGameServer(const char* host, int port) = 0;
+    virtual void SetWorldName(const WCHAR* name) = 0;
+
+    // ---- The game login (login to the world) -----------------------------
+    // Connects the socket in game mode (key exchange and cipher) to the
+    // chosen world's game server; FALSE with the network layer's error.
+    virtual BOOL ConnectGameServer(int* error) = 0;
+    // The game connection's state: 1 connecting, 2 failed, 3 connected with
+    // the key exchange running, 4 key exchange failed, 5 secure channel
+    // ready.
+    virtual int GetGameConnectionState() = 0;
+    // Game-login state 1 (request sent) with result code 0, then the game
+    // login request (category 1) with the login strings and the account
+    // number; FALSE (state 0 again) when the socket refuses it.
+    virtual BOOL SendGameLogin() = 0;
+    // The game-login state (0 none, 1 sent, 2 accepted, 4 refused) and the
+    // refusal's result code.
+    virtual int GetGameLoginState() = 0;
+    virtual int GetGameLoginResult() = 0;
 
 protected:
     ~IStartupHost() = default;

@@ -86,7 +86,7 @@ Bytes CTestLoginServer::WorldEntry(const LoginWorld& w)
     PutCounted(b, w.address);
     PutU16(b, w.port);
     PutU8(b, w.kind);
-    PutU16(b, 0);
+    PutU16(b, w.population);
     PutCounted(b, "");
     if (w.group >= 0) PutU8(b, w.group);
     return b;
@@ -147,6 +147,7 @@ int CTestLoginServer::OnAccept(tern_conn* conn, int serial)
     if (!g_login) return 0;
     g_login->m_conn = conn;
     g_login->m_connSerial = serial;
+    ++g_login->m_nAccepts;
     return 0;
 }
 

@@ -23,8 +23,9 @@ struct LoginWorld {
     std::string name;  // UTF-8
     std::string address;
     int port = 0;
-    int kind = 0;
-    int group = -1;  // -1: the group byte is left out
+    int kind = 0;        // the world's state: 9 open, 8 locked, other closed
+    int group = -1;      // -1: the group byte is left out
+    int population = 0;  // players on the world (-1: not reported)
 };
 
 class CTestLoginServer {
@@ -42,6 +43,8 @@ public:
     void Stop();
     int Port() const { return m_port; }
     bool HasClient() const;
+    // Connections accepted so far.
+    int Accepts() const { return m_nAccepts; }
 
     // What the version notices carry: their status, and before them (when
     // not empty) a notice of chunk 0 with the server text and the web
@@ -77,6 +80,7 @@ private:
     tern_conn* m_conn = nullptr;
     int m_connSerial = 0;
     int m_port = 0;
+    int m_nAccepts = 0;
     int m_versionStatus = 0;
     bool m_silent = false;
     std::string m_serverText;

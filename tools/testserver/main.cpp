@@ -10,6 +10,11 @@
 // prints one line per server, "<name> 127.0.0.1:<port>", and the test
 // account; then it serves until interrupted and prints each message the
 // servers receive.
+//
+// The account web service knows the test account with two game accounts
+// (the first open without end, the second locked); the login server lists
+// two worlds, "Test Sea" (open, on this program's game server) and
+// "Closed Sea" (closed).
 #include <unistd.h>
 
 #include <csignal>
@@ -117,6 +122,29 @@ int main(int argc, char** argv)
         return 1;
     }
     login.SetServerText(infoText, "127.0.0.1:" + std::to_string(web.Port()));
+    testserver::WebSignIn signIn;
+    signIn.account = kTestAccount;
+    signIn.password = kTestPassword;
+    signIn.accounts.push_back(testserver::WebAccount{0x10000001, 0, 1, 0, "29991231000000", "Test plan", 0x40000000});
+    signIn.accounts.push_back(testserver::WebAccount{0x10000002, 1, 2, 0, "29991231000000", "Locked plan", 0x40000000});
+    web.SetSignIn(signIn);
+    testserver::LoginWorld open;
+    open.id = 1;
+    open.name = "Test Sea";
+    open.address = "127.0.0.1";
+    open.port = game.Port();
+    open.kind = 9;
+    open.population = 120;
+    open.group = 2;
+    testserver::LoginWorld closed;
+    closed.id = 2;
+    closed.name = "Closed Sea";
+    closed.address = "127.0.0.1";
+    closed.port = 1;
+    closed.kind = 0;
+    closed.population = -1;
+    closed.group = 1;
+    login.SetWorlds({open, closed});
     std::printf("login 127.0.0.1:%d\nweb 127.0.0.1:%d\ngame 127.0.0.1:%d\naccount %s %s\n", login.Port(), web.Port(),
                 game.Port(), kTestAccount, kTestPassword);
     std::fflush(stdout);
@@ -124,7 +152,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::size_t gameShown = 0, loginShown = 0, webShown = 0;
-    bool loginClient = false;
+    bool loginClient = false, gameClient = false;
     while (!g_stop) {
         tern_heartbeat();
         web.Poll();
@@ -135,6 +163,10 @@ int main(int argc, char** argv)
         if (loginClient != login.HasClient()) {
             loginClient = login.HasClient();
             std::printf(loginClient ? "login connected\n" : "login closed\n");
+        }
+        if (gameClient != game.HasClient()) {
+            gameClient = game.HasClient();
+            std::printf(gameClient ? "game connected\n" : "game closed\n");
         }
         for (; gameShown < game.Messages().size(); ++gameShown) {
             const auto& m = game.Messages()[gameShown];

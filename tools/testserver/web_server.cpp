@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace testserver {
 
@@ -31,7 +35,108 @@ void WriteAll(int fd, const std::string& text)
     }
 }
 
+// '+' a space, "%XX" the byte.
+std::string UrlDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Letters and digits stay, every other byte "%XX".
+std::string UrlEncode(const std::string& text)
+{
+    std::string out;
+    char hex[4];
+    for (unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The value of a query key ("" when absent).
+std::string QueryValue(const std::string& target, const std::string& key)
+{
+    const std::size_t q = target.find('?');
+    if (q == std::string::npos) return {};
+    std::size_t at = q + 1;
+    while (at < target.size()) {
+        const std::size_t end = target.find('&', at);
+        const std::string pair = target.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (pair.rfind(key + "=", 0) == 0) return pair.substr(key.size() + 1);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return {};
+}
+
+// The word of the command that starts with the letter, decoded.
+std::string CommandWord(const std::string& command, char letter)
+{
+    std::size_t at = 0;
+    while (at < command.size()) {
+        const std::size_t end = command.find(' ', at);
+        const std::string word = command.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!word.empty() && word[0] == letter) return UrlDecode(word.substr(1));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string Now14()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc);
+    return text;
+}
+
 }  // namespace
+
+std::string CTestWebServer::SignInAnswer(const WebSignIn& signIn, const std::string& query)
+{
+    const std::string command = UrlDecode(query);
+    if (signIn.status != 0) return std::to_string(signIn.status) + " 0\n";
+    if (CommandWord(command, 'C') != signIn.account || CommandWord(command, 'P') != signIn.password) return "21 0\n";
+    std::string answer = "0 1 " + (signIn.serverTime.empty() ? Now14() : signIn.serverTime) + " 0 0\n";
+    // The region of code page 936 reads extended records.
+    const bool extended = CommandWord(command, 'T').find("7BA3F") != std::string::npos;
+    char line[512];
+    for (const WebAccount& a : signIn.accounts) {
+        std::snprintf(line, sizeof line, "%X,%X,,,,%X,%X,%s,,,,,,,%s,%X", a.number, unsigned(a.lock), a.worldKey,
+                      unsigned(a.balanceRequired), a.end.c_str(), UrlEncode(a.text.empty() ? "plan" : a.text).c_str(),
+                      a.flags);
+        answer += line;
+        if (extended) {
+            std::snprintf(line, sizeof line, ",%X,,%X,0,0", a.balance, a.required);
+            answer += line;
+        }
+        answer += "\n";
+    }
+    answer += "\n";
+    for (std::size_t i = 0; i < signIn.notices.size(); ++i) {
+        std::snprintf(line, sizeof line, "%zX,1,0,", i + 1);
+        answer += line + UrlEncode(signIn.notices[i]) + "\n";
+    }
+    return answer;
+}
 
 CTestWebServer::~CTestWebServer() { Stop(); }
 
@@ -110,8 +215,20 @@ bool CTestWebServer::Serve(SClient& client)
     m_targets.push_back(target);
     const std::string path = target.substr(0, target.find('?'));
     const auto found = m_answers.find(path);
-    const std::string body = found == m_answers.end() ? "not found\n" : found->second;
+    std::string body = found == m_answers.end() ? "not found\n" : found->second;
     const char* status = found == m_answers.end() ? "404 Not Found" : "200 OK";
+    if (m_bSignIn && found == m_answers.end()) {
+        const std::string signIn = QueryValue(target, "a"), read = QueryValue(target, "read");
+        if (!signIn.empty()) {
+            ++m_nSignIns;
+            body = SignInAnswer(m_signIn, signIn);
+            status = "200 OK";
+        } else if (!read.empty()) {
+            ++m_nAcknowledgements;
+            body = "0\n";
+            status = "200 OK";
+        }
+    }
     WriteAll(client.fd, std::string("HTTP/1.0 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     return true;

@@ -397,6 +397,7 @@ int CHttpSorvantaCommand::ParseAccountInfoReply(const CStringAArray& lines, CAcc
         // The record keeps its text in the ANSI code page, as every narrow
         // text of the client.
         WideToAnsi(wide.GetString(), wide.GetLength(), msg.m_strText);
+        msg.m_strWideText = wide;
         messages.Add(msg);
     }
     if (extra) *extra = answerExtra;

@@ -16,7 +16,7 @@
 // between '9' and 'A' counting as 10 to 16.
 #pragma once
 
-#include "app/services/services_account.h"
+#include "data/accountinfo.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
 #include "win32/windef.h"

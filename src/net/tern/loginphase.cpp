@@ -167,6 +167,8 @@ int CVESKOnlineGameBaseSocket::OnLoginMessage(const BYTE* record, int length)
         if (PopByte(record, length, pos, ignoredByte) < 0) return pos;
         if (PopText(record, length, pos, LOGIN_WORLD_ADDRESS_MAX, w.m_strAddress) < 0) return pos;
         if (PopShort(record, length, pos, w.m_nPort) < 0) return pos;
+        // Ports above 32767 are ports, not negative numbers.
+        w.m_nPort &= 0xFFFF;
         if (PopByte(record, length, pos, kind) < 0) return pos;
         if (PopShort(record, length, pos, w.m_nLastValue) < 0) return pos;
         if (PopBlock(record, length, pos, LOGIN_WORLD_EXTRA_MAX, nullptr) < 0) return pos;

@@ -60,6 +60,15 @@ struct CWorldInfo {
     int m_nKind = 0;       // value F
     int m_nLastValue = 0;  // value G
 
+    // What the fields mean to the world selection: a filled entry, its
+    // list order (largest first, unsigned), its state (9 open, 8 locked,
+    // any other closed) and its population (negative: not reported).
+    BOOL IsValid() const { return m_nPresent != 0; }
+    DWORD GetOrder() const { return m_dwGroup; }
+    int GetState() const { return m_nKind; }
+    int GetPopulation() const { return m_nLastValue; }
+    enum { STATE_LOCKED = 8, STATE_OPEN = 9 };
+
     // Clears every field (present 0, empty strings).
     void Clear() { *this = CWorldInfo(); }
     // An entry made from a configured server (address, port and one value):
@@ -67,6 +76,8 @@ struct CWorldInfo {
     // ANSI code page, group = value, kind 8, last value 0.
     static CWorldInfo FromServerEntry(LPCSTR address, int port, DWORD value);
 };
+
+using CWorldInfoArray = CArray<CWorldInfo, const CWorldInfo&>;
 
 // Notification of messages 30 (one world) and 31 (the world count).
 class CWorldNotifyObj : public CObject {

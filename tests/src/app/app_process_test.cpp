@@ -165,9 +165,11 @@ std::string Base64(const std::string& text)
 // The login road headless against the test servers program: the title (a
 // key), the start menu (play), the version check accepted with two
 // information pages clicked through, the test account typed by clicking the
-// on-screen keyboard's keys, and the account selection starts; the login
-// server saw message 21 and the connection closed again.
-TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheAccountSelection)
+// on-screen keyboard's keys, the sign-in's first account taken by a double
+// click, the open world of the login server's list, and the game login
+// accepted by the test game server: the character selection starts with
+// the game connection open.
+TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheCharacterSelection)
 {
     TestServers servers(dir.path(), {"--info-text", "Welcome aboard"});
     ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
@@ -192,6 +194,20 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheAccountSelection)
     ASSERT_TRUE(client.WaitFor("scene 7 (CAccountSelectScene) started", 120s)) << client.Log();
     EXPECT_TRUE(servers.WaitFor("login got message 21, 17 bytes")) << servers.Log();
     EXPECT_TRUE(servers.WaitFor("login closed")) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("sign-in answered (0): 2 accounts", 120s)) << client.Log();
+    EXPECT_TRUE(servers.WaitFor("web got /?a=Ofp+Ccaptain+Psail2sea")) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("scene 8 (CWorldSelectScene) started", 120s)) << client.Log();
+    EXPECT_TRUE(servers.WaitFor("login got message 20")) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("scene 9 (CLoginWorldScene) started", 120s)) << client.Log();
+    const std::string game = "127.0.0.1:" + std::to_string(servers.Port("game"));
+    EXPECT_TRUE(client.WaitFor("world at " + game + " chosen")) << client.Log();
+    ASSERT_TRUE(client.WaitFor("scene 10 (CCharaSelectScene) started", 120s)) << client.Log();
+    EXPECT_NE(client.Log().find("game login sent to " + game), std::string::npos) << client.Log();
+    EXPECT_TRUE(servers.WaitFor("game got category 1")) << servers.Log();
+    // The game connection stays open into the character selection.
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_NE(servers.Log().find("game connected"), std::string::npos) << servers.Log();
+    EXPECT_EQ(servers.Log().find("game closed"), std::string::npos) << servers.Log();
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
     EXPECT_EQ(client.Log().find("start-up failed"), std::string::npos);

@@ -4,6 +4,7 @@
 // three roads through a fade, message 21 and every verdict with the
 // connection closed before the next scene, the information pages, and the
 // login strings from the on-screen keyboard to the application.
+#include <cmath>
 #include <string>
 #include <vector>
 

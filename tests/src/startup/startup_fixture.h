@@ -61,6 +61,41 @@ public:
         loginPassword = password;
     }
     void ClearFirstAccountVisit() override { firstAccountVisit = FALSE; }
+    // The account and world steps of the road run in the application's
+    // tests; here the world dialog shows the worlds it is given.
+    BOOL TakeFirstAccountVisit() override { return FALSE; }
+    int StartWebSignIn() override { return -201; }
+    int StartNoticeAck() override { return -201; }
+    BOOL HasWebCommand() override { return FALSE; }
+    BOOL IsWebCommandFinished() override { return FALSE; }
+    int GetWebError() override { return 0; }
+    int GetWebDetail() override { return 0; }
+    void DropWebCommand() override {}
+    const CArray<CAccountInfo, const CAccountInfo&>& GetSignInAccounts() override { return accounts; }
+    const CArray<CAccountInfo, const CAccountInfo&>& GetSignInNotices() override { return notices; }
+    void ClearNoticeList() override { notices.RemoveAll(); }
+    void SetChosenAccount(const CAccountInfo& account) override { chosen = account; }
+    const CAccountInfo& GetChosenAccount() override { return chosen; }
+    DWORD GetAccountNumber() override { return chosen.GetAccountNumber(); }
+    DWORD GetWorldListKey() override { return chosen.GetWorldListKey(); }
+    BOOL IsBalanceCheckOff() override { return FALSE; }
+    BOOL OpenWebPage(int) override { return FALSE; }
+    DWORD GetLastAccountNumber() override { return lastAccount; }
+    void SetLastAccountNumber(DWORD number) override { lastAccount = number; }
+    DWORD GetLastWorldId() override { return lastWorld; }
+    void SetLastWorldId(DWORD id) override { lastWorld = id; }
+    void ResetSessionData() override {}
+    BOOL RequestWorldList() override { return FALSE; }
+    const CWorldInfoArray& GetLoginWorldList() override { return worlds; }
+    BOOL IsShowRealUsers() override { return FALSE; }
+    BOOL IsLockedWorldEnabled() override { return FALSE; }
+    void SetGameServer(const char*, int) override {}
+    void SetWorldName(const WCHAR*) override {}
+    BOOL ConnectGameServer(int*) override { return FALSE; }
+    int GetGameConnectionState() override { return 0; }
+    BOOL SendGameLogin() override { return FALSE; }
+    int GetGameLoginState() override { return 0; }
+    int GetGameLoginResult() override { return 0; }
 
     int disconnects = 0;
     BOOL closed = FALSE;
@@ -73,6 +108,10 @@ public:
     BOOL firstInformationVisit = TRUE;
     BOOL firstAccountVisit = TRUE;
     CStringA profileAccount, profilePassword, loginAccount, loginPassword;
+    CArray<CAccountInfo, const CAccountInfo&> accounts, notices;
+    CAccountInfo chosen;
+    DWORD lastAccount = 0, lastWorld = static_cast<DWORD>(-1);
+    CWorldInfoArray worlds;
     CHostRegistration<IStartupHost> registration{this};
 };
 

@@ -1,6 +1,6 @@
 #include "app/services/services.h"
 #include "data/datacontext.h"
-#include "app/services/services_account.h"
+#include "data/accountinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/services_account.h"
+#include "data/accountinfo.h"
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
-// The account period record of the web service's account list and the
-// process-wide server date it is compared with.
+// The account record of the web service's sign-in answer (a game account,
+// or with kind 1 a notice to show) and the process-wide server date its
+// period is compared with. The parser fills the raw fields; the account
+// selection reads them through the named accessors below.
 #pragma once
 
 #include "mfc/string.h"
@@ -25,6 +27,28 @@ public:
     // The two values set together (the rate's quotient and remainder).
     void SetValues(int a, int b);
     int GetDateStatus() const;
+    // The validity status of the period's end (AccountDateStatus).
+    int GetValidity() const { return GetDateStatus(); }
+
+    // What the fields mean to the account selection.
+    // Record flags: bit 0x20000000 set with 0x40000000 clear marks an
+    // account of the second kind of limit texts.
+    DWORD GetRecordFlags() const { return static_cast<DWORD>(m_nValueE); }
+    // The account's number in every later request.
+    DWORD GetAccountNumber() const { return static_cast<DWORD>(m_nId); }
+    // 0 usable; 1 or 2 locked (shown, never chosen); any other refused.
+    int GetLockCode() const { return m_nValueB; }
+    // The play balance in whole units and hundredths, and in hundredths.
+    int GetBalanceUnits() const { return m_nRateQuotient; }
+    int GetBalanceHundredths() const { return m_nRateRemainder; }
+    long long GetBalance() const { return static_cast<long long>(m_nRateQuotient) * 100 + m_nRateRemainder; }
+    // The balance the account needs (hundredths) and whether it needs one.
+    int GetRequiredBalance() const { return m_nValueF; }
+    BOOL IsBalanceRequired() const { return m_nFlag != 0; }
+    // The key the world list request sends for the account.
+    DWORD GetWorldListKey() const { return static_cast<DWORD>(m_nCount); }
+    // A notice's text (kind 1).
+    const CString& GetNoticeText() const { return m_strWideText; }
     // "----/--/--" for the two sentinel dates (and an unset date), else
     // "%4d/%2d/%2d".
     CStringA FormatDate() const;
@@ -48,6 +72,9 @@ public:
     int m_nValueE = 0;
     CStringA m_strText;
     CStringA m_strText2;
+    // A notice's text as the service sent it (wide); m_strText holds it in
+    // the ANSI code page.
+    CString m_strWideText;
 };
 
 // The server's date and time of the current data context (the web service's
