@@ -204,7 +204,7 @@ HRESULT CEventManager::OnFinish()
     if (IsEventRunning()) m_pHost->SendEventEnd(m_nEndReport);
     if (m_nEventMusic != -1) {
         m_nEventMusic = -1;
-        GetSoundSystem().FadeOutMusic(kMusicFadeMs);
+        GetSoundSystem().StopBgm(kMusicFadeMs);
     }
     StopLoopingSounds();
     Clear();
