@@ -13,7 +13,7 @@ namespace datagen {
 constexpr int kFirstMusic = 2;
 constexpr int kLastMusic = 34;
 constexpr int kMusicRate = 44100;
-constexpr int kMusicFrames = kMusicRate / 4;
+constexpr int kMusicFrames = kMusicRate;
 constexpr double kMusicAmplitude = 0.5;  // of full scale
 // Number n's tone: 200 + 20 n Hz (music 12: 440 Hz), whole cycles a second
 // so that the loop joins without a click.
