@@ -6,17 +6,14 @@
 // COceanPassList.
 #pragma once
 
-#include "world/sea/ocean.h"
-#include "world/sea/oceangrid.h"
-#include "world/sea/oceanpasses.h"
+#include "world/sea/gridocean.h"
 
-class CDXFlatOcean : public CDXOcean {
+class CDXFlatOcean : public CDXGridOcean {
 public:
     static constexpr UINT kColumns = 32;
     static constexpr UINT kRows = 32;
 
-    CDXFlatOcean() = default;
-    ~CDXFlatOcean() override;
+    CDXFlatOcean();
     CDXFlatOcean(const CDXFlatOcean&) = delete;
     CDXFlatOcean& operator=(const CDXFlatOcean&) = delete;
 
@@ -37,32 +34,10 @@ public:
     float GetWaterLevel() override { return 0.0f; }
     float GetTime() override { return m_fTime; }
 
-    // The grid, then the base's targets and shaders.
-    bool CreateDeviceResources(C3DDevice* device) override;
-    // The base's shader, then the technique chain.
-    bool CreateShaders(C3DDevice* device) override;
-    void ReleaseShaders(C3DDevice* device) override;
-    void OnDestroyDevice(C3DDevice* device) override;
-
     void SetMinimumExtent(float extent) { m_fMinimumExtent = extent; }
     float GetMinimumExtent() const { return m_fMinimumExtent; }
-    const COceanPassList& GetPassList() const { return m_passes; }
-    IDirect3DVertexBuffer9* GetGridVertices() const { return m_pGridVertices; }
-    IDirect3DIndexBuffer9* GetGridIndices() const { return m_pGridIndices; }
 
 private:
-    void ReleaseGrid();
-
     float m_fTime = 0.0f;
     float m_fMinimumExtent = 0.0f;
-    IDirect3DVertexBuffer9* m_pGridVertices = nullptr;
-    IDirect3DIndexBuffer9* m_pGridIndices = nullptr;
-    // Whether the card runs pixel shader 2.0, as found when the shaders
-    // were made.
-    BOOL m_bPixelShader20 = FALSE;
-    COceanPassList m_passes;
 };
-
-// Advances an ocean clock by elapsed seconds, dropping one period once past
-// a period above 0.
-float AdvanceOceanClock(float clock, float elapsed, float period);

@@ -531,8 +531,7 @@ void CDXOcean::ShoalPass(C3DDevice* device)
     device->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     if (m_pEnvironment && BeginDeviceScene(device)) {
         const DWORD bits = device->GetCache().stateBits;
-        const bool software = device->GetCaps().VertexShaderVersion < D3DVS_VERSION(1, 1);
-        if (software) device->SetSoftwareVertexProcessing(TRUE);
+        const COceanSoftwareScope software(device);
         // The shared vertex shader with the view-projection it reads.
         D3DXMATRIX viewProjection, transposed;
         D3DXMatrixMultiply(&viewProjection, &device->GetView(), &device->GetProjection());
@@ -553,8 +552,6 @@ void CDXOcean::ShoalPass(C3DDevice* device)
         device->ResetTextureStages();
         device->SetVertexShader(nullptr);
         if (bits & CDXRenderState::STATE_FOGENABLE) device->SetFogEnable(TRUE);
-        if (software)
-            device->SetSoftwareVertexProcessing((bits & CDXRenderState::STATE_SOFTWAREVERTEXPROCESSING) ? TRUE : FALSE);
     }
     ClearDepth(device);
     device->SetDefaultStage(0);
@@ -730,4 +727,18 @@ void DestroyOcean(COcean* ocean, C3DDevice* device)
     if (!ocean) return;
     ocean->Destroy(device);
     delete ocean;
+}
+
+COceanSoftwareScope::COceanSoftwareScope(C3DDevice* device)
+    : m_pDevice(device), m_bSoftware(device->GetCaps().VertexShaderVersion < D3DVS_VERSION(1, 1)),
+      m_dwBits(device->GetCache().stateBits)
+{
+    if (m_bSoftware) m_pDevice->SetSoftwareVertexProcessing(TRUE);
+}
+
+COceanSoftwareScope::~COceanSoftwareScope()
+{
+    if (m_bSoftware)
+        m_pDevice->SetSoftwareVertexProcessing((m_dwBits & CDXRenderState::STATE_SOFTWAREVERTEXPROCESSING) ? TRUE
+                                                                                                           : FALSE);
 }

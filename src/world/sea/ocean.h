@@ -185,3 +185,18 @@ void MakeWaterShadowMatrix(D3DXMATRIX& out, const D3DXMATRIX& view, float seaLev
 // The kind CreateOcean picks.
 enum class EOceanKind { Flat, SimpleWave, Statistical };
 EOceanKind ChooseOceanKind(C3DDevice* device, const IOceanEnvironment* environment);
+
+// Software vertex processing for the scope's life when the card has no
+// vertex shader 1.1; the device's earlier setting comes back at its end.
+class COceanSoftwareScope {
+public:
+    explicit COceanSoftwareScope(C3DDevice* device);
+    ~COceanSoftwareScope();
+    COceanSoftwareScope(const COceanSoftwareScope&) = delete;
+    COceanSoftwareScope& operator=(const COceanSoftwareScope&) = delete;
+
+private:
+    C3DDevice* m_pDevice;
+    bool m_bSoftware;
+    DWORD m_dwBits;
+};

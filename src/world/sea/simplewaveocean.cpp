@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine3d/core/math3d.h"
-#include "world/sea/flatocean.h"
 
 namespace {
 
@@ -56,16 +55,10 @@ D3DXVECTOR3 WorldDirection(const D3DXMATRIX& view, float x, float y)
 
 }  // namespace
 
-CDXSimpleWaveOcean::CDXSimpleWaveOcean()
+CDXSimpleWaveOcean::CDXSimpleWaveOcean() : CDXGridOcean(kColumns, kRows, WaveOceanGridRows, kSimpleWaveOceanShaders)
 {
     BuildProfile();
     ComputeWaves();
-}
-
-CDXSimpleWaveOcean::~CDXSimpleWaveOcean()
-{
-    m_passes.Release();
-    ReleaseGrid();
 }
 
 bool CDXSimpleWaveOcean::Create(C3DDevice* device)
@@ -272,43 +265,6 @@ float CDXSimpleWaveOcean::GetWaterLevel()
 }
 
 // ---------------------------------------------------------------------------
-// Device resources
-
-void CDXSimpleWaveOcean::ReleaseGrid()
-{
-    if (m_pGridVertices) m_pGridVertices->Release();
-    if (m_pGridIndices) m_pGridIndices->Release();
-    m_pGridVertices = nullptr;
-    m_pGridIndices = nullptr;
-}
-
-bool CDXSimpleWaveOcean::CreateDeviceResources(C3DDevice* device)
-{
-    ReleaseGrid();
-    if (!CreateOceanGrid(device, kColumns, WaveOceanGridRows(kRows), &m_pGridVertices, &m_pGridIndices)) return false;
-    return CDXOcean::CreateDeviceResources(device);
-}
-
-bool CDXSimpleWaveOcean::CreateShaders(C3DDevice* device)
-{
-    m_bPixelShader20 = m_pEnvironment && m_pEnvironment->SupportsPixelShader(device, 2, 0) ? TRUE : FALSE;
-    if (!CDXOcean::CreateShaders(device)) return false;
-    return m_passes.Build(device, *this, kSimpleWaveOceanShaders, m_pGridVertices, m_pGridIndices);
-}
-
-void CDXSimpleWaveOcean::ReleaseShaders(C3DDevice* device)
-{
-    m_passes.Release();
-    CDXOcean::ReleaseShaders(device);
-}
-
-void CDXSimpleWaveOcean::OnDestroyDevice(C3DDevice* device)
-{
-    ReleaseGrid();
-    CDXOcean::OnDestroyDevice(device);
-}
-
-// ---------------------------------------------------------------------------
 // Drawing
 
 bool CDXSimpleWaveOcean::ComputeTrapezoid(const CCamera& camera, float width, float bottom, float top, D3DXVECTOR4& c10)
@@ -385,17 +341,15 @@ void CDXSimpleWaveOcean::SetWaveConstants(C3DDevice* device, const SOceanGridVie
 
 void CDXSimpleWaveOcean::Draw(C3DDevice* device)
 {
-    IDirect3DDevice9* d3d = device ? device->GetDevice() : nullptr;
-    const CCamera* camera = device ? device->GetCamera() : nullptr;
-    if (!d3d || !camera || !m_pEnvironment || m_passes.IsEmpty() || !m_pGridVertices) return;
+    if (!ReadyToDraw(device)) return;
+    IDirect3DDevice9* d3d = device->GetDevice();
+    const CCamera* camera = device->GetCamera();
     SOceanGridView view;
     BeginOceanGridView(*camera, device->GetViewport(), m_fFarDistance, false, view);
     if (!LimitOceanGridBand(*camera, GetSeaLevel(), 0.0f, view)) return;
     D3DXVECTOR4 trapezoid;
     if (!ComputeTrapezoid(view.moved, view.width, view.bottom, view.top, trapezoid)) return;
-    const bool software = device->GetCaps().VertexShaderVersion < D3DVS_VERSION(1, 1);
-    const DWORD bits = device->GetCache().stateBits;
-    if (software) device->SetSoftwareVertexProcessing(TRUE);
+    const COceanSoftwareScope software(device);
     SetOceanGridConstants(device, *this, view, COceanPassList::ShoalKind(*this));
     SetWaveConstants(device, view);
     d3d->SetVertexShaderConstantF(10, &trapezoid.x, 1);
@@ -411,7 +365,7 @@ void CDXSimpleWaveOcean::Draw(C3DDevice* device)
         std::min(band > 0.0f ? 2.0f * kRows * s / band : 0.0f, view.width > 0.0f ? kColumns * s / view.width : 0.0f);
     SetConstant(d3d, 11, 1.0f, limit, 1.0f / m_fFarDistance, m_fTime);
     const D3DXVECTOR4 lightColour = m_pEnvironment->GetLightColor();
-    if (m_bPixelShader20) {
+    if (HasPixelShader20()) {
         SetOceanPixelConstants(device, view, *m_pEnvironment);
         d3d->SetPixelShaderConstantF(11, &m_scroll.x, 1);
         if (!m_pReflection) d3d->SetPixelShaderConstantF(9, &lightColour.x, 1);
@@ -423,20 +377,7 @@ void CDXSimpleWaveOcean::Draw(C3DDevice* device)
                               std::clamp(light.colour.a + 2.0f * light.ambient.a, 0.0f, 1.0f)};
         d3d->SetPixelShaderConstantF(3, sky, 1);
     } else if (!m_pReflection) {
-        D3DCOLOR factor = 0;
-        SetColorFromFloats(factor, std::min(lightColour.x, 1.0f), std::min(lightColour.y, 1.0f),
-                           std::min(lightColour.z, 1.0f), std::min(lightColour.w, 1.0f));
-        device->SetTextureFactor(factor);
+        SetLightTextureFactor(device, lightColour);
     }
-    // The strip's rows run both ways: both faces are the water's.
-    device->SetCullMode(D3DCULL_NONE);
-    device->SetFVF(D3DFVF_XYZ);
-    device->SetStreamSource(0, m_pGridVertices, 3 * sizeof(float));
-    d3d->SetIndices(m_pGridIndices);
-    device->ResetTextureStages();
-    device->SetDeviceTexture(0, nullptr);
-    m_passes.Draw(device, *this, m_fTime, kColumns, kRows);
-    d3d->SetIndices(nullptr);
-    if (software)
-        device->SetSoftwareVertexProcessing((bits & CDXRenderState::STATE_SOFTWAREVERTEXPROCESSING) ? TRUE : FALSE);
+    DrawGrid(device, m_fTime);
 }

@@ -6,11 +6,9 @@
 // through the flat ocean's technique chain with its own shaders.
 #pragma once
 
-#include "world/sea/ocean.h"
-#include "world/sea/oceangrid.h"
-#include "world/sea/oceanpasses.h"
+#include "world/sea/gridocean.h"
 
-class CDXSimpleWaveOcean : public CDXOcean {
+class CDXSimpleWaveOcean : public CDXGridOcean {
 public:
     static constexpr int kWaves = 5;
     static constexpr int kProfileEntries = 33;
@@ -23,7 +21,6 @@ public:
     // The waves exist from here: tile 1000, amplitude scale 1000, no wind,
     // direction +z.
     CDXSimpleWaveOcean();
-    ~CDXSimpleWaveOcean() override;
     CDXSimpleWaveOcean(const CDXSimpleWaveOcean&) = delete;
     CDXSimpleWaveOcean& operator=(const CDXSimpleWaveOcean&) = delete;
 
@@ -45,11 +42,6 @@ public:
     float GetWaterLevel() override;
     float GetTime() override { return m_fTime; }
 
-    bool CreateDeviceResources(C3DDevice* device) override;
-    bool CreateShaders(C3DDevice* device) override;
-    void ReleaseShaders(C3DDevice* device) override;
-    void OnDestroyDevice(C3DDevice* device) override;
-
     // The wave state, for the scene and its tests.
     const D3DXVECTOR4& GetWaveVector(int i) const { return m_k[i]; }
     float GetWaveNumber(int i) const { return m_fWaveNumber[i]; }
@@ -61,7 +53,6 @@ public:
     const D3DXVECTOR4& GetTextureScroll() const { return m_scroll; }
     // Entry i: (height, slope) for steepness 0.35, then for 0.95.
     const D3DXVECTOR4& GetProfile(int i) const { return m_profile[i]; }
-    const COceanPassList& GetPassList() const { return m_passes; }
 
     // The phase of wave i at a world point at the ocean's clock.
     double GetPhase(int i, const D3DXVECTOR4& position) const;
@@ -81,7 +72,6 @@ private:
     void ComputeWaves();
     void RephaseAround(const D3DXVECTOR4& point);
     void BuildProfile();
-    void ReleaseGrid();
     void SetWaveConstants(C3DDevice* device, const SOceanGridView& view);
 
     int m_bFirstUpdate = 1;
@@ -98,10 +88,4 @@ private:
     D3DXVECTOR4 m_windDirection{0.0f, 0.0f, 1.0f, 0.0f};
     D3DXVECTOR4 m_profile[kProfileEntries];
     D3DXVECTOR4 m_scroll{0.0f, 0.0f, 0.0f, 0.0f};
-    IDirect3DVertexBuffer9* m_pGridVertices = nullptr;
-    IDirect3DIndexBuffer9* m_pGridIndices = nullptr;
-    // Whether the card runs pixel shader 2.0, as found when the shaders
-    // were made.
-    BOOL m_bPixelShader20 = FALSE;
-    COceanPassList m_passes;
 };
