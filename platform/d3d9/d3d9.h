@@ -39,22 +39,6 @@
 #define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
 #define D3DOK_NOAUTOGEN MAKE_D3DSTATUS(2159)
 
-// COM's base interface. Another platform family may declare it first; it
-// then defines RYO_IUNKNOWN_DEFINED.
-#ifndef RYO_IUNKNOWN_DEFINED
-#define RYO_IUNKNOWN_DEFINED
-inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
-#endif
-
 // Interface identifiers of the Direct3D interfaces (our own values;
 // QueryInterface compares them).
 #define RYO_D3D9_IID(name, n) \

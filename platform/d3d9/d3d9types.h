@@ -2,29 +2,8 @@
 // numeric values the Windows runtime gives them. Our own declarations.
 #pragma once
 
+#include "win32/unknwn.h"
 #include "win32/windef.h"
-
-// Interface identifiers. The platform headers have no GUID yet; whoever adds
-// one there defines RYO_GUID_DEFINED.
-#ifndef RYO_GUID_DEFINED
-#define RYO_GUID_DEFINED
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-inline constexpr bool operator==(const GUID& a, const GUID& b)
-{
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
-    return true;
-}
-using IID = GUID;
-using REFIID = const IID&;
-using REFGUID = const GUID&;
-#endif
 
 #ifndef MAKEFOURCC
 #define MAKEFOURCC(c0, c1, c2, c3) \

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,39 +14,8 @@ namespace d3d9sim::internal {
 
 extern std::atomic<long> g_liveObjects;
 
-// An object that counts its own references and deletes itself at the last
-// release.
-template <class Derived, class Iface>
-class SelfCounted : public Iface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG r = --refs_;
-        if (r == 0) delete static_cast<Derived*>(this);
-        return r;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-
-// QueryInterface of our objects: when `riid` is one of `ids`, hands out
-// `self` (the interface the object is asked for) with a reference taken.
-template <class I>
-HRESULT QueryAs(I* self, REFIID riid, void** object, std::initializer_list<const IID*> ids)
-{
-    if (!object) return E_POINTER;
-    for (const IID* id : ids) {
-        if (riid == *id) {
-            *object = self;
-            self->AddRef();
-            return S_OK;
-        }
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+using com::QueryAs;
+using com::SelfCounted;
 
 // The memory of one of our surfaces, without locking it.
 struct SurfaceAccess {

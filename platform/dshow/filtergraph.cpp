@@ -81,14 +81,7 @@ public:
     explicit CPin(IBaseFilter* owner, const WCHAR* id) : m_pOwner(owner), m_id(id) {}
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPin) {
-            *object = static_cast<IPin*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return com::QueryAs(static_cast<IPin*>(this), riid, object, {&IID_IUnknown, &IID_IPin});
     }
     ULONG AddRef() override { return m_pOwner->AddRef(); }
     ULONG Release() override { return m_pOwner->Release(); }
@@ -106,28 +99,14 @@ private:
 };
 
 // A filter of our own kinds (source, audio renderer) with one pin.
-class COwnFilter : public IBaseFilter {
+class COwnFilter : public com::SelfCounted<COwnFilter, IBaseFilter> {
 public:
     enum Kind { Source, AudioRenderer };
     COwnFilter(Kind kind, const WCHAR* pin) : m_kind(kind), m_pin(this, pin) {}
     virtual ~COwnFilter() = default;
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IBaseFilter) {
-            *object = static_cast<IBaseFilter*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRef; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_nRef;
-        if (left == 0) delete this;
-        return left;
+        return com::QueryAs(static_cast<IBaseFilter*>(this), riid, object, {&IID_IUnknown, &IID_IBaseFilter});
     }
     HRESULT FindPin(LPCOLESTR id, IPin** pin) override
     {
@@ -145,7 +124,6 @@ public:
 private:
     Kind m_kind;
     CPin m_pin;
-    std::atomic<ULONG> m_nRef{1};
 };
 
 class CSourceFilter final : public COwnFilter {

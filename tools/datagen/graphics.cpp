@@ -195,7 +195,9 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 1)
         for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
     if (cache == 2)
-        for (std::uint32_t n : {201u, 900u, 901u}) out.push_back({99, n, 2, 32, 32});
+        // In the order of their numbers: the index is searched by them.
+        for (std::uint32_t n : {201u, 205u, 206u, 900u, 901u})
+            out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : 2, 32, 32});
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
     // button (145), three states each.
@@ -224,6 +226,10 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
     std::vector<StillPicture> out = {
         {0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
+    if (cache == 2) {
+        out.push_back({3, 32, 32, false, kOpenWorldIconColour});
+        out.push_back({4, 32, 32, false, kClosedWorldIconColour});
+    }
     if (cache == 7)
         for (std::uint32_t n = 0; n < 32; ++n)
             if (n < 12 || n >= 20)

@@ -68,11 +68,15 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
 // The generated cache of an index (0 to 12): cell 32 x 32; group 0 numbers
 // 0 to 3 (0 and 1 share image key 0, which is raw; image 1 is packed);
 // cache 1 also holds the indexed item stills (1, 14, 1400100 + 100 t) and
-// cache 2 the stills (2, 99, 201), (2, 99, 900) and (2, 99, 901).
+// cache 2 the stills (2, 99, 201), (2, 99, 900) and (2, 99, 901) and the
+// world list's state icons (2, 99, 205) open and (2, 99, 206) closed, each
+// a 32 x 32 picture of its own colour.
 // Cache 7 holds the start-up backgrounds: group 0 numbers 0 to 11 and 20 to
 // 31, number n a 32 x 32 picture (image key kStartupStillKey + n) of every
 // pixel StartupStillColour(n).
 constexpr std::int32_t kStartupStillKey = 100;
+constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
+constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
 std::uint32_t StartupStillColour(std::uint32_t number);
 std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);
