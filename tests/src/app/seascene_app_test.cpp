@@ -705,10 +705,10 @@ TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
     Frame();
     EXPECT_EQ(camera->GetMoveKind(), CSeaSceneCamera::MOVE_LOOK_AT);
     EXPECT_FLOAT_EQ(camera->GetMoveTimeLeft(), 2.0f);
-    EXPECT_EQ(ship->GetImpulseCount(), 0);
+    // The hit pushes the ship's pitch rate (no roll from an x push).
+    const float pitchRate = ship->GetFloatState().rates.x;
     Frame(1000);
-    EXPECT_EQ(ship->GetImpulseCount(), 1);
-    EXPECT_FLOAT_EQ(ship->GetLastImpulse().x, 1.0f);
+    EXPECT_GT(std::fabs(ship->GetFloatState().rates.x - pitchRate), 0.0f);
 
     flags.Set(0x80, FALSE);
     camera->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);

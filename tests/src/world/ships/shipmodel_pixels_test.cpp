@@ -79,7 +79,7 @@ protected:
     {
         CRyShipModel ship(1);
         ship.SetShipType(1, 1, 0);
-        ship.SetSinkLevel(sinkLevel);
+        ship.GetFloatState().sinkLevel = sinkLevel;
         ship.Update(0.0f);
         CRyShipModelTable ships;
         ships.Add(1, &ship);
