@@ -1,5 +1,7 @@
 // The application as the character models' host.
+#include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "scenes/seascene.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
 
@@ -31,4 +33,22 @@ void CRyOnlineApp::PlayFootstepSound(int index)
 {
     if (index < 0 || index >= 22) return;
     PlaySoundEffect(6 + 3 * index + crt_rand() * 3 / 32768, 0);
+}
+
+// ---- The ships' wind ------------------------------------------------------------
+
+void CRyOnlineApp::GetShipWind(D3DXVECTOR4* wind, int* level)
+{
+    if (wind) *wind = SeaWindVector();
+    const CCoreCharacter* own = m_gameCore.GetMyCharacter();
+    if (level) *level = own ? int(own->GetWindForce()) : 0;
+}
+
+BOOL CRyOnlineApp::GetMainSceneWind(D3DXVECTOR4* wind)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    if (!scene) return FALSE;
+    if (wind) scene->GetWind(*wind);
+    return TRUE;
 }

@@ -388,6 +388,10 @@ public:
     C3DResource* PeekShipResource(DWORD type, DWORD key) override { return m_resources.PeekResource(type, key); }
     CTextureCreator* GetShipTextureCreator() override { return &m_textureCreator; }
     C3DDevice* GetShipDevice() override { return &m_device; }
+    // The sea's wind and the own character's wind level; the current main
+    // scene's ocean wind.
+    void GetShipWind(D3DXVECTOR4* wind, int* level) override;
+    BOOL GetMainSceneWind(D3DXVECTOR4* wind) override;
     C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
     const CCharaPartTables* GetCharaPartTables() override { return &m_charaParts; }
     BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) override;

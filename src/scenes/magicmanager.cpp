@@ -111,7 +111,7 @@ void CMagicObject::Fire(const SMagicEventRecord& event, CGameScene* scene)
     case MAGIC_SHIP_HIT: {
         const auto* chara = dynamic_cast<const CRyCharacter*>(FindCharacter(m_dwTarget));
         if (auto* ship = chara ? dynamic_cast<CRyShipModel*>(chara->GetShipModel()) : nullptr)
-            ship->AddHitImpulse(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f));
+            ship->ApplyImpulse(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f));
         break;
     }
     case MAGIC_CAMERA_SEQUENCE:

@@ -70,7 +70,7 @@ public:
 };
 D3DXVECTOR4& SeaWindVector();
 
-class CSeaScene : public CMainScene, public ISeaCameraHost {
+class CSeaScene : public CMainScene, public ISeaCameraHost, public IShipScene {
     DECLARE_DYNCREATE(CSeaScene)
 public:
     enum { COPY_EFFECT_SLOTS = 33, BATTLE_AREA_EFFECT = 115, LIGHTNING_EFFECT = 21, LIGHTNING_LIGHT = 4 };
@@ -141,6 +141,8 @@ public:
     bool CameFromOpenSea() const override;
     float GetCameraGroundHeight(float x, float z) override { return GetGroundHeight(x, z); }
     float GetSeaSurfaceHeight(float x, float z) override;
+    // The ships float on the sea surface.
+    float GetWaterHeight(float x, float z) override { return GetSeaSurfaceHeight(x, z); }
     bool IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR4& to) override;
 
     // The ocean's questions: the published water, deep-water and shoal

@@ -130,10 +130,23 @@ std::array<std::uint16_t, 32> ShipRecord()
     return w;
 }
 
-// A sail: a thin upright sheet across the ship, hanging below its node.
-Bytes SailModel(float r, float g, float b, float height, bool translucent)
+// A sail: its yard (material 0, the cloth colour of the paint) on the root
+// frame and a thin upright sheet across the ship (material 1) hanging below
+// it, on the frame "SAILmove" that bends it when the sail can fill (a
+// broken sail hangs limp on the root frame).
+Bytes SailModel(float r, float g, float b, float height, bool translucent, bool bends = true)
 {
-    return MakeXkmd(BoxModel("SAIL", {{0, -height / 2, 0, 500, height / 2, 10}}, {Lit(r, g, b)}, {translucent}));
+    XkmdModel m = BoxModel("SAIL", {{0, 0, 0, 520, 15, 15}, {0, -height / 2, 0, 500, height / 2, 10}},
+                           {Lit(0.5f, 0.35f, 0.2f), Lit(r, g, b)}, {false, translucent});
+    if (!bends) return MakeXkmd(m);
+    m.frames.push_back(XkmdFrame{0, "SAILmove"});
+    XkmdBone bone;
+    bone.rigid = 1;
+    m.bones.push_back(bone);
+    // The sheet's group draws with the bending frame.
+    XkmdGroup& sheet = translucent ? m.translucent.back() : m.opaque.back();
+    sheet.bones[0] = 1;
+    return MakeXkmd(m);
 }
 
 Bytes Texture(std::uint32_t argb)
@@ -260,7 +273,15 @@ ShipModelTableSpec SampleShipModelTable()
           static_cast<std::uint16_t>(f + 3), static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5)},
          40.0f},
     };
-    s.flags = {{kShipFlagModel, kShipFlagMotion, kShipFlagMotion, kShipFlagMotion}};
+    // The other animation kinds, on no node of the sample rig.
+    for (std::uint16_t kind = 2; kind <= 5; ++kind)
+        s.sails.push_back(
+            {static_cast<std::uint32_t>(kind + 1u),
+             kind,
+             {static_cast<std::uint16_t>(f + 3), static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5),
+              static_cast<std::uint16_t>(f + 3), static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5)},
+             50.0f});
+    s.flags = {{kShipFlagModel, kShipFlagMotion, kShipFlagMotionMedium, kShipFlagMotionStrong}};
     s.types = {{1, 0}, {2, 1}, {1, 3}, {1, 0}, {1, 2}, {1, 0}};
     s.sailColours = {{0x3030F0, 0x2020A0}, {0x30F030, 0x20A020}};
     s.spare = {0, 0};
@@ -322,10 +343,10 @@ Bytes FlagModel() { return MakeXkmd(BoxModel("FLAG", {{0, 0, 150, 5, 100, 150}},
 
 Bytes SailSet() { return SailModel(0.95f, 0.95f, 0.9f, 1600, false); }
 Bytes SailFurled() { return SailModel(0.85f, 0.85f, 0.8f, 300, false); }
-Bytes SailBroken() { return SailModel(0.3f, 0.3f, 0.3f, 800, true); }
+Bytes SailBroken() { return SailModel(0.3f, 0.3f, 0.3f, 800, true, false); }
 Bytes SailEmblemSet() { return SailModel(0.95f, 0.85f, 0.3f, 1600, false); }
 Bytes SailEmblemFurled() { return SailModel(0.85f, 0.75f, 0.3f, 300, false); }
-Bytes SailEmblemBroken() { return SailModel(0.3f, 0.25f, 0.1f, 800, true); }
+Bytes SailEmblemBroken() { return SailModel(0.3f, 0.25f, 0.1f, 800, true, false); }
 
 constexpr std::uint32_t Model(std::uint16_t id) { return 0x3000000u + id; }
 constexpr std::uint32_t Tex(std::uint16_t id) { return 0x3010000u + id; }
@@ -354,6 +375,8 @@ const TreeEntryRegistration kBaseSet(Tex(kShipBaseSailSet), BaseSailSet);
 const TreeEntryRegistration kStopped(Motion(kShipMotionStopped), [] { return RockMotion(0, 1.0f); });
 const TreeEntryRegistration kSailing(Motion(kShipMotionSailing), [] { return RockMotion(0, 3.0f); });
 const TreeEntryRegistration kFlagMotion(Motion(kShipFlagMotion), [] { return RockMotion(0, 15.0f); });
+const TreeEntryRegistration kFlagMotionMedium(Motion(kShipFlagMotionMedium), [] { return RockMotion(0, 25.0f); });
+const TreeEntryRegistration kFlagMotionStrong(Motion(kShipFlagMotionStrong), [] { return RockMotion(0, 40.0f); });
 
 }  // namespace
 

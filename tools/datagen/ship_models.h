@@ -50,7 +50,9 @@ Bytes MakeShipModelTable(const ShipModelTableSpec& spec);
 // The sample: ship types 1 (the ship), 2 (kind 1, a record without hull),
 // 3 (kind 3), 70, 71 (kind 2) and 72 (the ship, every sail broken); model
 // records 1 (the ship) and 2 (no hull); two paints; sail lists A [10, 11],
-// emblems [none, 12], B [13]; base sail set 14; sails 01 and 02; flag 1;
+// emblems [none, 12], B [13]; base sail set 14; sails 01 (square) and 02
+// (lateen) on the rig, 03 to 06 of the kinds 2 to 5; flag 1 with three
+// motions;
 // two sail colour pairs; two spare words.
 ShipModelTableSpec SampleShipModelTable();
 
@@ -69,7 +71,10 @@ inline constexpr std::uint16_t kShipSailTextureB = 13;
 inline constexpr std::uint16_t kShipBaseSailSet = 14;
 inline constexpr std::uint16_t kShipMotionStopped = 1;
 inline constexpr std::uint16_t kShipMotionSailing = 2;
+// The flag's motions in light, medium and strong wind.
 inline constexpr std::uint16_t kShipFlagMotion = 3;
+inline constexpr std::uint16_t kShipFlagMotionMedium = 5;
+inline constexpr std::uint16_t kShipFlagMotionStrong = 6;
 // The hull box: half beam, half length, keel depth and deck height.
 inline constexpr float kShipHalfBeam = 600.0f;
 inline constexpr float kShipHalfLength = 2000.0f;

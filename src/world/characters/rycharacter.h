@@ -122,6 +122,9 @@ public:
     int GetSailAngle() const;
     int GetSailMode() const { return m_nSail <= 0 ? 3 : m_nSailingState; }
     void SetSailingState(int state) { m_nSailingState = state; }
+    // The sail fill: the third sail value of the ship notices (after the
+    // sail rate and the sail direction).
+    int GetSailFill() const { return m_values.nShipCount; }
     int GetSailingState() const { return m_nSailingState; }
     // What the ship model reads besides: the ship trouble byte (a bit per
     // broken mast), whether the ship is sinking, whether it is highlighted,

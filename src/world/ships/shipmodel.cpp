@@ -8,6 +8,7 @@
 #include "common/hostregistration.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/picking.h"
+#include "engine3d/core/math3d.h"
 #include "engine3d/device/device.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/resources/textureset.h"
@@ -496,7 +497,7 @@ void CRyShipModel::ApplyColours(DWORD clothChoice1, DWORD clothChoice2)
     }
     if (!paint) return;
     SetMaterialColours(data, 0, paint->bodyColour1, paint->bodyColour2);
-    for (int i = 0; i < m_nSails; ++i) m_sails[i].SetClothColours(paint->bodyColour1, paint->bodyColour2);
+    for (int i = 0; i < m_nSails; ++i) m_sails[i].SetColours(paint->bodyColour1, paint->bodyColour2);
     SetMaterialColours(data, 3, paint->fittingColour1, paint->fittingColour2);
     if (SColourParam fitting = data->GetColourParam(3); fitting.record) {
         float c[3];
@@ -512,6 +513,12 @@ void CRyShipModel::OnHullModel(C3DResource* resource)
     if (!resource) m_modelRequest.Request(CRyShipModelRequest::HULL, -1);
     CModelData* data = AsModelData(resource);
     SetModelData(data);
+    // The floating follows the hull's box.
+    if (data) {
+        D3DXVECTOR4 low, high;
+        data->GetBoundingBox(&low, &high);
+        m_float.SetHullBox(low, high);
+    }
     // The rigs hang from the hull's first frame, whose frames are new.
     if (m_rig.GetModelData()) m_rig.LinkToParent(this, 0);
     if (m_simpleRig.GetModelData()) m_simpleRig.LinkToParent(this, 0);
@@ -656,7 +663,7 @@ void CRyShipModel::BuildSailsAndFlags()
                 CRySailModel& model = m_sails[m_nSails++];
                 model.SetMast(mast);
                 const BOOL emblem = m_dwEmblem != 0 && std::strlen(name) > 6 && name[6] == 's';
-                model.Setup(sail, emblem, GetSailState(mast));
+                model.SetUp(sail, emblem, GetSailState(mast));
                 model.LinkToParent(&m_rig, int(node));
                 model.SetTextureData(m_pSailTextures, 0);
             } else if (GetCharacter() && HasPrefix(name, "FLAG")) {
@@ -686,20 +693,63 @@ void CRyShipModel::BuildSailsAndFlags()
 void CRyShipModel::Update(float dt)
 {
     m_bHidden = FALSE;
-    if (const CRyCharacter* owner = GetCharacter()) {
-        const float* p = owner->m_vPosition;
-        const float* h = owner->m_vHeading;
-        const float length = std::sqrt(h[0] * h[0] + h[2] * h[2]);
-        const D3DXVECTOR4 heading =
-            length > 0.0f ? D3DXVECTOR4(h[0] / length, 0.0f, h[2] / length, 0.0f) : D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
-        D3DXMATRIX world;
-        D3DXMatrixIdentity(&world);
-        SetWorldMatrix(world);
-        SetPositionRotation(D3DXVECTOR4(p[0], p[1], p[2], 1.0f), heading);
+    CModelObject::Update(dt);
+}
+
+void CRyShipModel::ResetRigPose()
+{
+    const CModelData* data = m_rig.GetModelData();
+    if (!data) return;
+    for (DWORD i = 0; i < m_rig.GetFrameCount(); ++i) data->LoadRestPose(i, m_rig.GetFrames()[i]);
+}
+
+void CRyShipModel::UpdateParts(float elapsed)
+{
+    if (m_simpleRig.GetModelData()) m_simpleRig.UpdateLinkedFrameMatrices();
+    // The yards turn from the rig's rest pose every frame.
+    ResetRigPose();
+    if (m_rig.GetModelData()) m_rig.UpdateLinkedFrameMatrices();
+    CRyCharacter* owner = GetCharacter();
+    if (!owner) {
+        // The ship window's ship: its sails take their states at once.
+        for (int i = 0; i < m_nSails; ++i) {
+            m_sails[i].UpdateLinkedFrameMatrices();
+            m_sails[i].SetTargetState(GetSailState(m_sails[i].GetMast()), 0.0f);
+        }
+        for (int i = 0; i < m_nFlags; ++i) m_flags[i].UpdateLinkedFrameMatrices();
+        return;
     }
-    if (m_bActive) CModelObject::Update(dt);
-    UpdatePartFrames();
-    FadeMuzzleLights(dt);
+    D3DXVECTOR4 wind(0.0f, 0.0f, 0.0f, 0.0f);
+    int level = 0;
+    if (IShipModelHost* host = GetShipModelHost()) host->GetShipWind(&wind, &level);
+    // The sail direction step (eighths of a turn) as a yard angle.
+    constexpr float kPi = 3.14159265f;
+    float direction = (float(owner->GetSailAngle()) * 45.0f + 22.5f) * kPi / 180.0f;
+    if (direction > kPi) direction -= 2.0f * kPi;
+    const float angle = -direction;
+    const float step = std::min(elapsed, CRySailModel::kLongestStep);
+    const float fill = float(owner->GetSailFill()) * 0.5f;
+    for (int i = 0; i < m_nSails; ++i) {
+        CRySailModel& sail = m_sails[i];
+        if (!sail.IsSwinging()) sail.SetTargetState(GetSailState(sail.GetMast()), 1.0f);
+        sail.Ripple(0.0f, step);
+        sail.Animate(angle, fill, step, wind);
+    }
+    for (int i = 0; i < m_nFlags; ++i) m_flags[i].UpdateWind(wind, level, step);
+}
+
+void CRyShipModel::ApplyImpulse(const D3DXVECTOR4& direction)
+{
+    D3DXVECTOR4 push(direction.x, direction.y, direction.z, 0.0f);
+    Normalize3(&push, push);
+    const D3DXVECTOR4 inertia(m_float.inertias.x, 1.0f, m_float.inertias.z, 0.0f);
+    float k = 0.5f * Length3(inertia);
+    D3DXVECTOR4 wind(0.0f, 0.0f, 0.0f, 0.0f);
+    IShipModelHost* host = GetShipModelHost();
+    if (host && host->GetMainSceneWind(&wind)) k -= 0.01f * Dot3(wind, wind);
+    k = std::max(k, 0.0f);
+    m_float.rates.x += push.x * k / m_float.inertias.x;
+    m_float.rates.z += push.z * k / m_float.inertias.z;
 }
 
 void CRyShipModel::UpdatePartFrames()
@@ -837,7 +887,7 @@ void CRyShipModel::DrawSimplePass(C3DDevice* device, bool translucent)
 
 void CRyShipModel::DrawWaterLineModel(C3DDevice* device)
 {
-    if (!device || !m_pWaterLine || !(m_fSinkLevel < kWaterLineSinkLimit)) return;
+    if (!device || !m_pWaterLine || !(m_float.sinkLevel < kWaterLineSinkLimit)) return;
     m_pWaterLine->DrawOpaqueSimple(device, this);
 }
 

@@ -8,9 +8,9 @@
 // in any later frame. It draws its hull, its sails (or, far away, its simple
 // rig) and its flags in the renderers' passes, lit by up to four muzzle
 // lights, and hands the sea renderer its water-line model as a mask.
+// Its controller floats it on the sea and moves its sails and flags.
 // Placeholder: the sea creatures keep their row and count their updates
-// and attacks; a hit's rocking and the option parts are counted until the
-// floating and the effects come.
+// and attacks; the option parts are counted until the effects come.
 #pragma once
 
 #include <map>
@@ -24,10 +24,10 @@
 #include "engine3d/resources/resources.h"
 #include "world/characters/charaworld.h"
 #include "world/ships/sailmodel.h"
+#include "world/ships/shipcontroller.h"
 #include "world/ships/shipmodelhost.h"
 #include "world/ships/shipmodeltable.h"
 
-class IOceanEnvironment;
 class CRyShipModel;
 class CTextureSet;
 
@@ -127,6 +127,8 @@ public:
     static constexpr DWORD kBrokenSailType = 72;
     // Below this sink level the water line keeps the sea out of the hull.
     static constexpr float kWaterLineSinkLimit = 0.05f;
+    // The hull height a ship sinks by when its effect positions name none.
+    static constexpr float kDefaultHullHeight = 600.0f;
 
     explicit CRyShipModel(int characterId);
     // Lets go of its character first, then of every resource.
@@ -136,8 +138,8 @@ public:
 
     int GetCharacterId() const { return m_nCharacterId; }
     CRyCharacter* GetCharacter() const { return m_controller.GetOwner(); }
-    void SetScene(IOceanEnvironment* scene) { m_controller.SetScene(scene); }
-    IOceanEnvironment* GetScene() const { return m_controller.GetScene(); }
+    void SetScene(IShipScene* scene) { m_controller.SetScene(scene); }
+    IShipScene* GetScene() const { return m_controller.GetScene(); }
     // The hull has arrived.
     BOOL IsLoaded() const { return GetModelData() != nullptr; }
     BOOL IsHidden() const { return m_bHidden; }
@@ -163,8 +165,20 @@ public:
     BOOL IsShipType72() const { return m_dwShipType == kBrokenSailType; }
     void SetMastDamageMask(BYTE mask) { m_byMastDamage = mask; }
     // The ship's sink level (0 afloat); from 0.05 the water shows inside.
-    void SetSinkLevel(float level) { m_fSinkLevel = level; }
-    float GetSinkLevel() const { return m_fSinkLevel; }
+    float GetSinkLevel() const { return m_float.sinkLevel; }
+    SShipFloatState& GetFloatState() { return m_float; }
+    const SShipFloatState& GetFloatState() const { return m_float; }
+    // The hull's height for sinking.
+    float GetHullHeight() const { return kDefaultHullHeight; }
+    // A push that rocks the ship (sea creatures, spells): the direction
+    // normalised and scaled by the inertias, less the main scene's wind,
+    // goes to the pitch and roll rates.
+    void ApplyImpulse(const D3DXVECTOR4& direction);
+    // The rigs' frames, then the sails and flags: with an owner they move
+    // in the wind; without one they only take their states at once.
+    void UpdateParts(float elapsed);
+    // The muzzle lights fade.
+    void UpdateEffects(float elapsed) { FadeMuzzleLights(elapsed); }
 
     // The sail and flag models and the base sail texture set, kept in the
     // resource caches (1) while a sea scene lives, let go (0) when it ends.
@@ -175,8 +189,7 @@ public:
     // The character's sail mode: the motion kind.
     void SetSailMode(int mode) override { SetMotionKind(mode); }
     void Hide() override { m_bHidden = TRUE; }
-    // Placed at its character's position facing its heading, animated, its
-    // muzzle lights fading.
+    // The controller's frame: motion, floating, sails, flags, effects.
     void Update(float dt) override;
     // Sail texture A (b4 with b5), the emblem (value with b6), sail texture
     // B (the identity byte), then the ship type, paint and rig from the
@@ -212,6 +225,7 @@ public:
     int GetSailCount() const { return m_nSails; }
     int GetFlagCount() const { return m_nFlags; }
     const CRySailModel& GetSail(int i) const { return m_sails[i]; }
+    CRySailModel& GetSail(int i) { return m_sails[i]; }
     const CRyShipFlagModel& GetFlag(int i) const { return m_flags[i]; }
     const CModelObject& GetRigModel() const { return m_rig; }
     const CModelObject& GetSimpleRigModel() const { return m_simpleRig; }
@@ -228,20 +242,13 @@ public:
     const CRyShipModelRequest& GetModelRequest() const { return m_modelRequest; }
     const CRySailTextureRequest& GetSailRequest() const { return m_sailRequest; }
 
-    // Until the effects and the floating come: the last effect asked for,
-    // a hit's rocking and the option parts are kept and counted.
+    // Until the effects come: the last effect asked for and the option
+    // parts are kept and counted.
     void RecreateOptionParts() { ++m_nOptionRebuilds; }
     void RefreshParts() { ++m_nRefreshes; }
-    void AddHitImpulse(const D3DXVECTOR4& direction)
-    {
-        m_lastImpulse = direction;
-        ++m_nImpulses;
-    }
     int GetLastEffect() const { return m_nLastEffect; }
     int GetOptionRebuildCount() const { return m_nOptionRebuilds; }
     int GetRefreshCount() const { return m_nRefreshes; }
-    int GetImpulseCount() const { return m_nImpulses; }
-    const D3DXVECTOR4& GetLastImpulse() const { return m_lastImpulse; }
 
     // ---- The requests' handlers (null: none) ---------------------------------------
     void OnHullModel(C3DResource* resource);
@@ -267,6 +274,8 @@ private:
     // indices used, first and end.
     void SetMuzzleLights(C3DDevice* device, int* first, int* end);
     void UpdatePartFrames();
+    // The rig's frames back to its rest pose.
+    void ResetRigPose();
     void StopEffects() {}
 
     int m_nCharacterId;
@@ -302,7 +311,7 @@ private:
     C3DResource* m_pBaseSailTextures = nullptr;
     CShipMuzzleLight m_muzzleLights[kMuzzleLights];
     int m_nNextMuzzleLight = 0;
-    float m_fSinkLevel = 0.0f;
+    SShipFloatState m_float;
     CRyShipModelController m_controller;
     C3DResource* m_pEffectPositions = nullptr;
     CRyShipModelRequest m_modelRequest{this};
@@ -310,8 +319,6 @@ private:
 
     BOOL m_bHidden = FALSE;
     int m_nLastEffect = -1;
-    D3DXVECTOR4 m_lastImpulse{0.0f, 0.0f, 0.0f, 0.0f};
-    int m_nImpulses = 0;
     int m_nOptionRebuilds = 0, m_nRefreshes = 0;
 };
 

@@ -1,9 +1,10 @@
 // What a ship model takes from outside the ships: the ship model table, the
 // resource loader with its asynchronous requests, resources fetched at once,
-// and the texture creator with its device. The running application answers
+// the texture creator with its device, and the wind. The running application answers
 // it (registered as the ships' host); tests answer their own.
 #pragma once
 
+#include "d3d9/d3dx9.h"
 #include "win32/windef.h"
 
 class C3DDevice;
@@ -30,6 +31,12 @@ public:
     // The application's texture creator and its device; null without.
     virtual CTextureCreator* GetShipTextureCreator() = 0;
     virtual C3DDevice* GetShipDevice() = 0;
+    // The wind the sails and flags feel: the world's wind vector and the
+    // wind level (0 calm, 16 and above the strongest band).
+    virtual void GetShipWind(D3DXVECTOR4* wind, int* level) = 0;
+    // The wind of the current main scene's ocean; FALSE without a main
+    // scene.
+    virtual BOOL GetMainSceneWind(D3DXVECTOR4* wind) = 0;
 
 protected:
     ~IShipModelHost() = default;

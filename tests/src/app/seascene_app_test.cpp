@@ -3,6 +3,9 @@
 // the sea-entry notices, and gives the sea's particles its wind while it
 // lives.
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 
@@ -705,10 +708,10 @@ TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
     Frame();
     EXPECT_EQ(camera->GetMoveKind(), CSeaSceneCamera::MOVE_LOOK_AT);
     EXPECT_FLOAT_EQ(camera->GetMoveTimeLeft(), 2.0f);
-    EXPECT_EQ(ship->GetImpulseCount(), 0);
+    // The hit pushes the ship's pitch rate (no roll from an x push).
+    const float pitchRate = ship->GetFloatState().rates.x;
     Frame(1000);
-    EXPECT_EQ(ship->GetImpulseCount(), 1);
-    EXPECT_FLOAT_EQ(ship->GetLastImpulse().x, 1.0f);
+    EXPECT_GT(std::fabs(ship->GetFloatState().rates.x - pitchRate), 0.0f);
 
     flags.Set(0x80, FALSE);
     camera->SetAngles(D3DXVECTOR4(-0.2f, 0.0f, 0.0f, 0.0f), FALSE);
@@ -782,6 +785,110 @@ TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
     }
     options.SetVisibleModels(visible);
     options.SetTexturedModels(textured);
+}
+
+// The running client at sea on the simple wave ocean: the own ship rises
+// and tilts with the waves under it; the server's notices turn its sails
+// (sail direction), change its flag's motions (a wind level in another
+// band) and send it down (the listing trouble bit); only the own ship creaks.
+TEST_F(SeaSceneTest, ShipsFloatOnTheWavesAndFollowTheServersNotices)
+{
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 1);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
+    CRyCharacter* own = SailingOwn();
+    own->SetSailSetting(4);
+    // Sailing on no course of the server's: the test moves it.
+    own->SetSailingState(0);
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    ASSERT_NE(dynamic_cast<CDXSimpleWaveOcean*>(sea->GetOcean()), nullptr);
+    CGameCore& core = app->GetGameCore();
+    core.RebuildShipModel(own);
+    auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->GetFlagCount(), 1);
+    // Another ship beside it, running fast.
+    core.AddCharacter(88);
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindCharacter(88));
+    ASSERT_NE(other, nullptr);
+    other->AddStateFlags(0x3F);
+    SailTheSampleShip(other);
+    core.RebuildShipModel(other);
+    ASSERT_NE(other->GetShipModel(), nullptr);
+    CRecordingSoundPlayer& sounds = RecordedSounds();
+    sounds.calls.clear();
+    ASSERT_NE(fieldServer, nullptr);
+    CRySocket& socket = *app->GetGameSocket();
+    auto push = [&](const testserver::Bytes& message, const std::function<bool()>& done) {
+        ASSERT_TRUE(fieldServer->Push({message}));
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            socket.Flush();
+            socket.Poll(1);
+            usleep(1000);
+        }
+        ASSERT_TRUE(done());
+    };
+    // The own ship moves at 1200 units a second, the other at 6000.
+    float x = 0.0f;
+    auto sail = [&](int frames, std::vector<float>* heights, float* tilt) {
+        for (int i = 0; i < frames; ++i) {
+            x += 60.0f;
+            own->m_vPosition[0] = x;
+            other->m_vPosition[0] = x * 5.0f;
+            other->m_vPosition[2] = 3000.0f;
+            Frame(50);
+            const D3DXMATRIX& w = ship->GetWorldMatrix();
+            if (heights) heights->push_back(w._42);
+            if (tilt) *tilt = std::max(*tilt, std::max(std::fabs(w._12), std::fabs(w._32)));
+        }
+    };
+    // Afloat on the waves: it rises and falls and tilts.
+    std::vector<float> heights;
+    float tilt = 0.0f;
+    sail(80, &heights, &tilt);
+    const auto [low, high] = std::minmax_element(heights.begin() + 20, heights.end());
+    EXPECT_GT(*high - *low, 5.0f);
+    EXPECT_GT(tilt, 1e-3f);
+    EXPECT_LT(tilt, std::sin(0.5f) + 1e-3f);
+
+    // The sail direction notice (101/33): the square sail's yard turns to
+    // a sixth of -(6 x 45 + 22.5 - 360) degrees.
+    const float before = ship->GetSail(0).GetYardAngle();
+    push({0x65, 0x21, 0x06}, [&] { return own->GetSailAngle() == 6; });
+    sail(60, nullptr, nullptr);
+    const float yard = 67.5f * 3.14159265f / 180.0f / 6.0f;
+    EXPECT_GT(ship->GetSail(0).GetYardAngle() - before, 0.05f);
+    EXPECT_NEAR(ship->GetSail(0).GetYardAngle(), yard, 0.05f);
+
+    // A wind level of 3, then 9 (101/10, field 13): from the light and
+    // medium motions to the medium and strong ones.
+    auto wind = [&](BYTE level) {
+        push({0x65, 0x0A, 0x00, 0x00, 0x00, 0x4D, 0x00, 0x00, 0x20, 0x00, 0x01, level},
+             [&] { return own->GetWindForce() == level; });
+        sail(2, nullptr, nullptr);
+        const SMotionTrack& a = ship->GetFlag(0).GetFlagController().GetSlotA();
+        return a.motion ? a.motion->GetId() : 0;
+    };
+    EXPECT_EQ(wind(3), SHIP_MOTION_KEY + datagen::kShipFlagMotion);
+    EXPECT_EQ(wind(9), SHIP_MOTION_KEY + datagen::kShipFlagMotionMedium);
+
+    // The listing bit of the trouble notice (101/12): the ship goes down.
+    const float afloat = std::accumulate(heights.begin() + 20, heights.end(), 0.0f) / float(heights.size() - 20);
+    push({0x65, 0x0C, 0x00, 0x00, 0x00, 0x4D, 0x00, 0x00, 0x00, 0x40}, [&] { return own->GetPackedWord() == 0x40; });
+    std::vector<float> sinking;
+    sail(200, &sinking, nullptr);
+    EXPECT_GT(ship->GetSinkLevel(), 0.5f);
+    const float down = std::accumulate(sinking.end() - 40, sinking.end(), 0.0f) / 40.0f;
+    EXPECT_LT(down, afloat - 100.0f);
+
+    // Creaks: the own ship's slow pair only.
+    int creaks = 0;
+    for (const SSoundCall& call : sounds.calls) {
+        if (call.kind != SSoundCall::Effect || call.a < 262 || call.a > 267) continue;
+        ++creaks;
+        EXPECT_TRUE(call.a == 262 || call.a == 263) << call.a;
+    }
+    EXPECT_GE(creaks, 3);
 }
 
 }  // namespace

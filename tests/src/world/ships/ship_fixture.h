@@ -126,6 +126,17 @@ public:
     C3DResource* PeekShipResource(DWORD type, DWORD key) override { return resources->PeekResource(type, key); }
     CTextureCreator* GetShipTextureCreator() override { return textures; }
     C3DDevice* GetShipDevice() override { return device; }
+    void GetShipWind(D3DXVECTOR4* out, int* level) override
+    {
+        *out = wind;
+        *level = windLevel;
+    }
+    BOOL GetMainSceneWind(D3DXVECTOR4* out) override
+    {
+        if (!hasMainScene) return FALSE;
+        *out = sceneWind;
+        return TRUE;
+    }
 
     // Recording: answers the oldest waiting request of the key with a
     // stand-in resource (or a failure), then ends its wait.
@@ -150,6 +161,10 @@ public:
     }
 
     bool recording = true;
+    D3DXVECTOR4 wind{0.0f, 0.0f, 0.0f, 0.0f};
+    int windLevel = 0;
+    bool hasMainScene = false;
+    D3DXVECTOR4 sceneWind{0.0f, 0.0f, 0.0f, 0.0f};
     CShipModelTable table;
     std::unique_ptr<CResourceManager> resources = std::make_unique<CResourceManager>();
     CTextureCreator* textures = nullptr;
@@ -175,7 +190,7 @@ protected:
             files_.files[ModelKey(id)] = datagen::TreeEntryContent(ModelKey(id));
         for (WORD id : {1, 2, 3, 4, 10, 11, 12, 13, 14})
             files_.files[TextureKey(id)] = datagen::TreeEntryContent(TextureKey(id));
-        for (WORD id : {1, 2, 3}) files_.files[MotionKey(id)] = datagen::TreeEntryContent(MotionKey(id));
+        for (WORD id : {1, 2, 3, 5, 6}) files_.files[MotionKey(id)] = datagen::TreeEntryContent(MotionKey(id));
         models_.SetDevice(&device_);
         models_.SetUsage(D3DUSAGE_WRITEONLY);
         textures_.SetDevice(&device_);

@@ -1,6 +1,7 @@
 // The ship by pixel on the OpenGL backend (EGL, llvmpipe): the sea drawn
 // after the water-line mask leaves the hull's water-line silhouette alone
-// until the ship sinks.
+// until the ship sinks; a sail half way through a cross-fade draws both its
+// models at half alpha.
 // RYO_PIXEL_DIR keeps the frames as PNG files.
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ protected:
     {
         CRyShipModel ship(1);
         ship.SetShipType(1, 1, 0);
-        ship.SetSinkLevel(sinkLevel);
+        ship.GetFloatState().sinkLevel = sinkLevel;
         ship.Update(0.0f);
         CRyShipModelTable ships;
         ships.Add(1, &ship);
@@ -105,6 +106,34 @@ TEST_F(ShipPixelTest, TheSeaStaysOutOfTheHullUntilItSinks)
     const auto [sunkInside, sunkBeside] = SeaOverShip(0.05f, "ship_waterline_sinking");
     EXPECT_GT(d3d9test::Blue(sunkInside), 200) << std::hex << sunkInside;
     EXPECT_GT(d3d9test::Blue(sunkBeside), 200) << std::hex << sunkBeside;
+}
+
+// Set to furled, half way: both sheets at alpha 0.5 over black, the
+// furled one over the set one. The sheets are lit by the ambient light
+// alone: half their colour (0.95 and 0.85 of red).
+TEST_F(ShipPixelTest, ASailHalfWayThroughACrossFadeDrawsBothModelsAtHalfAlpha)
+{
+    CRySailModel sail;
+    sail.SetUp(host_.table.FindSailData(1), FALSE, CRySailModel::SET);
+    sail.SetTargetState(CRySailModel::FURLED, 1.0f);
+    for (int i = 0; i < 5; ++i) sail.Animate(0.0f, 0.0f, 0.1f, D3DXVECTOR4(0, 0, 0, 0));
+    ASSERT_TRUE(sail.IsCrossFading());
+    ASSERT_NEAR(sail.GetFade(), 0.5f, 1e-5f);
+    sail.SetColours(0x808080, 0x808080);
+    Begin(D3DXVECTOR4(0.0f, -600.0f, -5000.0f, 1.0f), D3DXVECTOR4(0.0f, -600.0f, 0.0f, 1.0f));
+    for (int i = 0; i < 8; ++i) device_.SetLight(i, nullptr);
+    device_.SetAmbient(0xFFFFFFFF);
+    device_.SetAlphaBlendEnable(TRUE);
+    device_.SetBlendFunc(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    // Fading, the sail draws nothing in the opaque pass.
+    sail.DrawOpaque(&device_);
+    sail.DrawTranslucent(&device_);
+    const d3d9test::Pixels p = End("sail_crossfade_half");
+    const float set = 0.95f * 0.5f * 255.0f, furled = 0.85f * 0.5f * 255.0f;
+    const int both = d3d9test::Red(At(p, OnScreen(p, D3DXVECTOR4(200.0f, -150.0f, -10.0f, 1.0f))));
+    const int setOnly = d3d9test::Red(At(p, OnScreen(p, D3DXVECTOR4(200.0f, -1000.0f, -10.0f, 1.0f))));
+    EXPECT_NEAR(setOnly, 0.5f * set, 3.0f);
+    EXPECT_NEAR(both, 0.5f * furled + 0.5f * (0.5f * set), 3.0f);
 }
 
 }  // namespace

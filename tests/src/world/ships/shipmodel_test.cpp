@@ -190,7 +190,7 @@ TEST_F(ShipBuildTest, SailsAndFlagsAreBuiltFromTheRigsNodes)
     {
         // Without sail data for key 02 only the sail 01 is built.
         datagen::ShipModelTableSpec spec = datagen::SampleShipModelTable();
-        spec.sails.pop_back();
+        std::erase_if(spec.sails, [](const datagen::ShipSailData& sail) { return sail.key == 2; });
         LoadTable(spec);
         CRyShipModel ship(1);
         ship.SetShipType(1, 1, 0);
@@ -338,10 +338,9 @@ TEST_F(ShipBuildTest, PinningKeepsTheSharedResourcesCachedUntilUnpinned)
     ASSERT_EQ(r.PeekResource(0, set), nullptr);
     CRyShipModel::PinSharedShipResources(1);
     for (auto [type, key, refs] :
-         {std::tuple{0u, set, 1}, std::tuple{1u, flag, 1}, std::tuple{1u, sail, 1}, std::tuple{2u, motion, 3}}) {
+         {std::tuple{0u, set, 1}, std::tuple{1u, flag, 1}, std::tuple{1u, sail, 1}, std::tuple{2u, motion, 1}}) {
         const C3DResource* held = r.PeekResource(type, key);
         ASSERT_NE(held, nullptr) << std::hex << key;
-        // The flag's three motions are one motion here.
         EXPECT_EQ(held->GetRefCount(), refs) << std::hex << key;
     }
     CRyShipModel::PinSharedShipResources(0);
