@@ -32,6 +32,8 @@ void PlaceEventCharacter(CGameCore& core, const CEventNPCNotifyObj& npc)
     CCoreCharacter* c = core.FindCharacter(id);
     if (!c) return;
     c->SetBaseInfo(DWORD(npc.GetValue()), npc.GetName(), npc.GetByte1(), npc.GetByte2(), 0, npc.GetByte3());
+    // The value is the number the event's commands find it by.
+    c->SetEventNumber(npc.GetValue());
     float position[4];
     float direction[4];
     CopyVector(position, npc.m_vPosition);

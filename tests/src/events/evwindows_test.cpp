@@ -30,8 +30,13 @@ using datagen::Bytes;
 class CRecordingEventHost : public IEventHost {
 public:
     void SendEventEnd(LONG value) override { reports.push_back(value); }
+    int SendEventRequest(int, DWORD, DWORD) override { return -1; }
     void PlayAreaBgm(BOOL second) override { music.push_back(second ? 1 : 0); }
     BOOL IsEventCameraMoving() override { return cameraMoving; }
+    BOOL MoveEventCamera(const float*, const float*, DWORD) override { return FALSE; }
+    BOOL OrbitEventCamera(float, float, DWORD) override { return FALSE; }
+    BOOL RestoreEventCamera(DWORD) override { return FALSE; }
+    LONG GetCurrentAreaId() override { return -1; }
 
     std::vector<LONG> reports;
     std::vector<int> music;
