@@ -355,6 +355,16 @@ TEST_F(EventCommandTest, InsideABlockTextsDoNotWaitAndTheNoticeLineNeverWaits)
     EXPECT_EQ(ChatLines(), std::vector<std::string>{"line 9/65  by A line\\nstays"});
     EXPECT_EQ(Call(133), E_FAIL);
     EXPECT_EQ(events_->GetLockCount(), 0);
+
+    // The id variants take message 100 of their source with the own name.
+    core_.GetMyCharacter()->SetName(CString(u"Nina"));
+    const char* sources[7] = {"Map 3", "Table 2", "Table 6", "Table 1", "Table 3", "Table 4", "Table 5"};
+    for (int variant = 1; variant < 8; ++variant) {
+        EXPECT_EQ(Call(119 + variant, {I4(100)}), S_OK) << variant;
+        EXPECT_EQ(ChatLines(),
+                  std::vector<std::string>{std::string("line 9/65  by ") + sources[variant - 1] + " greets Nina"})
+            << variant;
+    }
 }
 
 // ---------------------------------------------------------------------------
