@@ -620,6 +620,21 @@ TEST_F(EventCommandTest, OwnAffairsWaitForTheActionAndTheNotices)
         EXPECT_EQ(events_->GetWaitKind(), CEventManager::WAIT_AFFAIR) << method;
     }
     EXPECT_EQ(Call(173, {I4(1), I4(2)}), E_INVALIDARG);
+
+    // The blocks reach the dispatcher: 296's count and 297's permit (3, its
+    // icon 2) come back in their notices.
+    const auto notices = [&](const std::string& values) {
+        int found = 0;
+        for (const std::string& call : outlets_.calls)
+            if (call.find(values) != std::string::npos) ++found;
+        outlets_.calls.clear();
+        return found;
+    };
+    outlets_.calls.clear();
+    EXPECT_EQ(Call(173, {I4(1), I4(2), I4(3)}), S_FALSE);
+    EXPECT_EQ(notices(" 2 0 -1 0"), 1);
+    EXPECT_EQ(Call(174, {I4(3)}), S_FALSE);
+    EXPECT_EQ(notices(" 3 4 2 0 128 -1 0"), 1);
 }
 
 // ---------------------------------------------------------------------------
