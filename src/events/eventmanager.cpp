@@ -100,15 +100,15 @@ void CEventManager::Stop() { OnFinish(); }
 
 void CEventManager::ResumeWithValue(const VARIANT& value) { CEsPlayer::Resume(&value); }
 
-void CEventManager::OnServerAnswer(SHORT type, SHORT value)
+void CEventManager::OnServerAnswer(SHORT type, LONG value)
 {
     VARIANT answer;
     VariantInit(&answer);
     answer.vt = static_cast<VARTYPE>(type);
     switch (type) {
-    case VT_I2: answer.iVal = value; break;
+    case VT_I2: answer.iVal = static_cast<SHORT>(value); break;
     case VT_I4: answer.lVal = value; break;
-    case VT_BOOL: answer.boolVal = value; break;
+    case VT_BOOL: answer.boolVal = static_cast<VARIANT_BOOL>(value); break;
     default: answer.vt = VT_EMPTY; break;
     }
     ResumeWithValue(answer);

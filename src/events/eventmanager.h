@@ -119,7 +119,7 @@ public:
     // becomes the waiting command's value.
     void ResumeWithValue(const VARIANT& value);
     // The same from an answer's type (VT_I4, VT_BOOL, VT_I2) and value.
-    void OnServerAnswer(SHORT type, SHORT value);
+    void OnServerAnswer(SHORT type, LONG value);
     // The frame update (before the player's run): world waits, then the
     // window effects.
     void Update(float elapsed);

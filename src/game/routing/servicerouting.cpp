@@ -154,7 +154,7 @@ void CServiceRouting::OnEventReply(bool failed, int nSubtype, int nResult, void*
     case 16:
     case 19:
     case 20:
-        if (const auto* count = As<CEventCountNotifyObj>(pObject)) m_events.OnServerAnswer(3, SHORT(count->GetValue()));
+        if (const auto* count = As<CEventCountNotifyObj>(pObject)) m_events.OnServerAnswer(3, count->GetValue());
         break;
     default: break;
     }

@@ -303,10 +303,15 @@ TEST_F(EvWindowTest, TheLockHoldsEffectsAndItsLastUnlockWaitsOnlyForPendingEffec
 TEST_F(EvWindowTest, AServerAnswerResumesTheWaitingScriptWithItsValue)
 {
     struct Case {
-        SHORT type, value;
+        SHORT type;
+        LONG value;
         VARTYPE vt;
         LONG read;
-    } cases[] = {{VT_I4, 7, VT_I4, 7}, {VT_BOOL, -1, VT_BOOL, -1}, {VT_I2, 3, VT_I2, 3}, {VT_BSTR, 1, VT_EMPTY, 0}};
+    } cases[] = {{VT_I4, 7, VT_I4, 7},
+                 {VT_I4, 100042, VT_I4, 100042},
+                 {VT_BOOL, -1, VT_BOOL, -1},
+                 {VT_I2, 3, VT_I2, 3},
+                 {VT_BSTR, 1, VT_EMPTY, 0}};
     for (const Case& c : cases) {
         Begin();
         events_->OnServerAnswer(c.type, c.value);
