@@ -182,13 +182,54 @@ void CAppEventHost::PlayAreaBgm(BOOL second)
     m_app.GetMap().PlayAreaBgm(m_app.GetSeaBattle().IsFirstFieldSet(), second);
 }
 
-BOOL CAppEventHost::IsEventCameraMoving()
+int CAppEventHost::SendEventRequest(int subtype, DWORD value1, DWORD value2)
+{
+    CRySocket* socket = m_app.GetGameSocket();
+    return socket ? socket->SendEventCommand(subtype, value1, value2) : -1;
+}
+
+namespace {
+
+CSceneCamera* EventCamera()
 {
     CMainFrame* frame = GetMainFrame();
     CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
-    const CSceneCamera* camera = scene ? scene->GetCamera() : nullptr;
+    return scene ? scene->GetCamera() : nullptr;
+}
+
+}  // namespace
+
+BOOL CAppEventHost::IsEventCameraMoving()
+{
+    const CSceneCamera* camera = EventCamera();
     return camera && camera->IsEventCameraMoving();
 }
+
+BOOL CAppEventHost::MoveEventCamera(const float eye[3], const float target[3], DWORD ms)
+{
+    CSceneCamera* camera = EventCamera();
+    if (!camera) return FALSE;
+    camera->MoveEventCamera(eye[0], eye[1], eye[2], target[0], target[1], target[2], ms);
+    return TRUE;
+}
+
+BOOL CAppEventHost::OrbitEventCamera(float pitch, float distance, DWORD ms)
+{
+    CSceneCamera* camera = EventCamera();
+    if (!camera) return FALSE;
+    camera->OrbitEventCamera(pitch, distance, ms);
+    return TRUE;
+}
+
+BOOL CAppEventHost::RestoreEventCamera(DWORD ms)
+{
+    CSceneCamera* camera = EventCamera();
+    if (!camera) return FALSE;
+    camera->RestoreEventCamera(ms);
+    return TRUE;
+}
+
+LONG CAppEventHost::GetCurrentAreaId() { return m_app.GetMap().GetAreaId(); }
 
 // A cached detail reaches the field handlers as the detail answer (14/2)
 // would.

@@ -15,15 +15,21 @@
 
 class CRyOnlineApp;
 
-// The event manager's side of the application: the end report on the game
-// socket, the area music through the map and the main scene's camera.
+// The event manager's side of the application: the end report and the
+// event requests on the game socket, the area music and the area through the
+// map, and the main scene's camera.
 class CAppEventHost : public IEventHost {
 public:
     explicit CAppEventHost(CRyOnlineApp& app) : m_app(app) {}
 
     void SendEventEnd(LONG value) override;
+    int SendEventRequest(int subtype, DWORD value1, DWORD value2) override;
     void PlayAreaBgm(BOOL second) override;
     BOOL IsEventCameraMoving() override;
+    BOOL MoveEventCamera(const float eye[3], const float target[3], DWORD ms) override;
+    BOOL OrbitEventCamera(float pitch, float distance, DWORD ms) override;
+    BOOL RestoreEventCamera(DWORD ms) override;
+    LONG GetCurrentAreaId() override;
 
 private:
     CRyOnlineApp& m_app;

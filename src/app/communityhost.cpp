@@ -120,7 +120,7 @@ void CAppCommunityHost::ShowErrorNotice(int messageId)
     GetWarningQueue().PostFatalWarning(FormatGameMessage(DWORD(messageId)));
 }
 
-void CAppCommunityHost::OnServerAnswer(SHORT kind, SHORT value)
+void CAppCommunityHost::OnServerAnswer(SHORT kind, LONG value)
 {
     if (CEventManager* events = m_app.GetEventManager()) events->OnServerAnswer(kind, value);
 }

@@ -39,7 +39,7 @@ public:
     void PlaySound(int sound) override;
     void ShowErrorNotice(int messageId) override;
     // To the event manager's least answer entry.
-    void OnServerAnswer(SHORT kind, SHORT value) override;
+    void OnServerAnswer(SHORT kind, LONG value) override;
 
     int GetRoomWindowRefreshes() const { return m_nRoomWindowRefreshes; }
     int GetFleetPanelRefreshes() const { return m_nFleetPanelRefreshes; }

@@ -300,6 +300,40 @@ public:
     virtual void RebuildPickShape() {}
     // Moving toward a move target.
     virtual BOOL IsMoving() const { return m_bMoveTargetSet && m_fSpeed > 0.0f; }
+    // ---- Event characters --------------------------------------------------
+    // Characters an event places carry its number and the event mark; the
+    // event's commands find them by the number.
+    LONG GetEventNumber() const { return m_nEventNumber; }
+    BOOL HasEventMark() const { return m_bEventMark; }
+    void SetEventNumber(LONG number)
+    {
+        m_nEventNumber = number;
+        m_bEventMark = TRUE;
+    }
+    // The event's motion (numbers up to 60; others are ignored).
+    virtual void SetEventMotion(int motion)
+    {
+        if (motion >= 0 && motion <= 60) m_nLastEventMotion = motion;
+    }
+    // Facing requests: the front, the own character, a direction.
+    virtual void FaceFront() { m_nLastFacing = FACING_FRONT; }
+    virtual void FaceOwnCharacter() { m_nLastFacing = FACING_OWN; }
+    virtual void FaceDirection(const float direction[4])
+    {
+        m_nLastFacing = FACING_DIRECTION;
+        for (int i = 0; i < 4; ++i) m_vLastFacing[i] = direction[i];
+    }
+    // A walk under way goes on at the hurried speed.
+    virtual void HurryWalk()
+    {
+        if (IsMoving()) m_fTargetSpeed = kHurriedWalkSpeed;
+    }
+    static constexpr float kHurriedWalkSpeed = 560.0f;
+    enum : int { FACING_NONE, FACING_FRONT, FACING_OWN, FACING_DIRECTION };
+    int m_nLastEventMotion = -1;
+    int m_nLastFacing = FACING_NONE;
+    float m_vLastFacing[4] = {0, 0, 0, 0};
+
     // What the calls above recorded.
     int m_nLastMotion = -1;
     int m_nLastStateEffect = -1;
@@ -366,6 +400,8 @@ private:
     BOOL m_bInLandBattle = FALSE;
     BOOL m_bShipModel = FALSE;
     LONG m_nCompany = 0;
+    LONG m_nEventNumber = 0;
+    BOOL m_bEventMark = FALSE;
 };
 
 // Creates a character for an id; null when it cannot be created. The game

@@ -152,6 +152,8 @@ public:
     const CCoreCharacter* GetMyCharacter() const { return m_pOwnCharacter; }
     int GetMyCharacterId() const { return m_pOwnCharacter->GetId(); }
     CRyCharacterList& GetCharacterList() { return m_characters; }
+    // The event stops of data file 23.
+    const CDataEventBusStopTable& GetEventBusStops() const { return m_busStops; }
     CFieldObjectList& GetFieldObjectList() { return m_fieldObjects; }
 
     // Kind of the current area (-1 for none); EnterField keeps it.
@@ -214,6 +216,7 @@ public:
     CString GetSupplyItemName(int type) const;
     // The name of a record of a table by its id; empty when the id is not
     // in the table.
+    CString GetCharaClassName(LONG id) const { return NameIn(m_tables.m_classes, id); }
     CString GetNationName(LONG id) const { return NameIn(m_tables.m_nations, id); }
     CString GetTownName(LONG id) const { return NameIn(m_tables.m_towns, id); }
     CString GetFieldObjectName(LONG id) const { return NameIn(m_tables.m_fieldObjects, id); }

@@ -98,18 +98,20 @@ BOOL CEventManager::StartEvent(LONG eventId)
 
 void CEventManager::Stop() { OnFinish(); }
 
-void CEventManager::OnServerAnswer(SHORT type, SHORT value)
+void CEventManager::ResumeWithValue(const VARIANT& value) { CEsPlayer::Resume(&value); }
+
+void CEventManager::OnServerAnswer(SHORT type, LONG value)
 {
     VARIANT answer;
     VariantInit(&answer);
     answer.vt = static_cast<VARTYPE>(type);
     switch (type) {
-    case VT_I2: answer.iVal = value; break;
+    case VT_I2: answer.iVal = static_cast<SHORT>(value); break;
     case VT_I4: answer.lVal = value; break;
-    case VT_BOOL: answer.boolVal = value; break;
+    case VT_BOOL: answer.boolVal = static_cast<VARIANT_BOOL>(value); break;
     default: answer.vt = VT_EMPTY; break;
     }
-    CEsPlayer::Resume(&answer);
+    ResumeWithValue(answer);
 }
 
 HRESULT CEventManager::Clear()
@@ -141,8 +143,12 @@ void CEventManager::StopLoopingSounds()
 {
     std::vector<SLoopSe> sounds = std::move(m_loopSounds);
     m_loopSounds.clear();
-    for (const SLoopSe& s : sounds)
-        if (s.slot) ReleaseSoundSlot(s.slot);
+    // Each stops before its slot goes back.
+    for (const SLoopSe& s : sounds) {
+        if (!s.slot) continue;
+        s.slot->RequestStop();
+        ReleaseSoundSlot(s.slot);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -367,13 +373,3 @@ HRESULT CEventManager::ResumeIfRequested()
     m_bResumeOnIdle = 0;
     return S_OK;
 }
-
-// ---------------------------------------------------------------------------
-// IEsClass: the script's commands are not read yet; every command and
-// property fails, so the script moves on past it.
-
-HRESULT CEventManager::GetProperty(LONG, VARIANT*) { return E_NOTIMPL; }
-
-HRESULT CEventManager::SetProperty(LONG, const VARIANT*) { return E_NOTIMPL; }
-
-HRESULT CEventManager::Invoke(LONG, LONG, VARIANT*, VARIANT*) { return E_NOTIMPL; }

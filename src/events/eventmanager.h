@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "events/esplayer.h"
+#include "events/eventcommands.h"
 #include "events/evtracer.h"
 #include "events/evwindows.h"
 #include "events/flowmanager.h"
@@ -26,22 +27,39 @@ class IEventHost {
 public:
     // The event end report (21/1) with its value.
     virtual void SendEventEnd(LONG value) = 0;
+    // An event request of category 21 with its values (as many as the
+    // subtype carries): the request serial, 0 when it could not be packed,
+    // -1 when it was not sent.
+    virtual int SendEventRequest(int subtype, DWORD value1, DWORD value2) = 0;
     // The current area's music and ambience again; second is set when an
     // event starts, clear when it ends.
     virtual void PlayAreaBgm(BOOL second) = 0;
     // The current main scene's camera runs an event move; FALSE without a
     // main scene.
     virtual BOOL IsEventCameraMoving() = 0;
+    // The event's camera moves on the current main scene's camera (eye and
+    // target as x, y, z); FALSE without a main scene.
+    virtual BOOL MoveEventCamera(const float eye[3], const float target[3], DWORD ms) = 0;
+    virtual BOOL OrbitEventCamera(float pitch, float distance, DWORD ms) = 0;
+    virtual BOOL RestoreEventCamera(DWORD ms) = 0;
+    // The id of the area the player is in; -1 for none.
+    virtual LONG GetCurrentAreaId() = 0;
 
     virtual ~IEventHost() = default;
 };
 
-// The host of a manager nobody gave one: nothing is sent or played.
+// The host of a manager nobody gave one: nothing is sent or played, and
+// there is no scene and no area.
 class CNullEventHost final : public IEventHost {
 public:
     void SendEventEnd(LONG) override {}
+    int SendEventRequest(int, DWORD, DWORD) override { return -1; }
     void PlayAreaBgm(BOOL) override {}
     BOOL IsEventCameraMoving() override { return FALSE; }
+    BOOL MoveEventCamera(const float*, const float*, DWORD) override { return FALSE; }
+    BOOL OrbitEventCamera(float, float, DWORD) override { return FALSE; }
+    BOOL RestoreEventCamera(DWORD) override { return FALSE; }
+    LONG GetCurrentAreaId() override { return -1; }
 };
 
 class CEventManager : public CEsPlayer, public IEsClass, public IEvEffectManager, public IEvScreen {
@@ -97,9 +115,11 @@ public:
     // Ends the event at once through its finish steps (the event-end
     // notification, the end of the field).
     void Stop();
-    // An answer of the server to the running script: a value of the type
-    // (VT_I4, VT_BOOL, ...) resumes it.
-    void OnServerAnswer(SHORT type, SHORT value);
+    // An answer of the server to the running script's request: the value
+    // becomes the waiting command's value.
+    void ResumeWithValue(const VARIANT& value);
+    // The same from an answer's type (VT_I4, VT_BOOL, VT_I2) and value.
+    void OnServerAnswer(SHORT type, LONG value);
     // The frame update (before the player's run): world waits, then the
     // window effects.
     void Update(float elapsed);
@@ -127,6 +147,7 @@ public:
     void SetHideFlags(BOOL own, BOOL others);
     LONG GetLockCount() const { return m_nLock; }
     std::size_t GetEffectCount() const { return m_effects.size(); }
+    const std::vector<IEvEffect*>& GetEffects() const { return m_effects; }
     const CEvTracer& GetTracer() const { return m_tracer; }
 
     // The player's hooks and its Clear (which also tears the event screen
@@ -148,12 +169,51 @@ public:
     HRESULT SetResumeOnIdle(BOOL on) override;
     HRESULT ResumeIfRequested() override;
 
-    // IEsClass: the script's commands.
+    // IEsClass: the script's commands (methods 0 to 181) and the own
+    // character's values (properties 0 to 4).
     HRESULT GetProperty(LONG property, VARIANT* value) override;
     HRESULT SetProperty(LONG property, const VARIANT* value) override;
     HRESULT Invoke(LONG method, LONG argCount, VARIANT* args, VARIANT* result) override;
+    static constexpr LONG kMethodCount = 182;
+
+    // The looping sounds the script started.
+    const std::vector<SLoopSe>& GetLoopingSounds() const { return m_loopSounds; }
+    LONG GetEventMusic() const { return m_nEventMusic; }
 
 private:
+    // The commands by family (events/eventcommands.cpp).
+    HRESULT RunCommand(LONG method, const CEvArgs& args, VARIANT* result);
+    HRESULT RunTextCommand(int family, int variant, const CEvArgs& args);
+    HRESULT ShowMessage(int family, int variant, const CEvArgs& args);
+    HRESULT ShowPopUp(int family, int variant, const CEvArgs& args);
+    HRESULT ShowChoice(int count, int variant, const CEvArgs& args);
+    HRESULT ShowCutIn(int family, int variant, const CEvArgs& args);
+    HRESULT AddNoticeLine(int variant, const CEvArgs& args);
+    HRESULT RunPictureCommand(LONG method, const CEvArgs& args);
+    HRESULT RunScreenCommand(LONG method, const CEvArgs& args);
+    HRESULT RunSoundCommand(LONG method, const CEvArgs& args);
+    HRESULT RunCameraCommand(LONG method, const CEvArgs& args);
+    HRESULT RunCharacterCommand(LONG method, const CEvArgs& args);
+    HRESULT RunRequest(LONG method, const CEvArgs& args);
+    HRESULT RunOwnAffair(LONG method, const CEvArgs& args);
+    HRESULT ReadOwnValue(LONG method, VARIANT* result);
+    // The text of a variant: the string argument (0) or the message of the
+    // id argument in the variant's table.
+    BOOL TakeText(int variant, const CEvArgs& args, int index, std::u16string* text);
+    SEvTextNames GetTextNames();
+    // A point of the zone's client area in another window's client area
+    // (null: the screen).
+    POINT FromZone(LONG x, LONG y, const CDxWindow* to);
+    RECT FromZone(const RECT& rect, const CDxWindow* to);
+    // The picture window of a group showing the picture; allocate: else the
+    // group's first free window, given the picture.
+    CEvPictureWindow* FindPicture(int first, int count, LONG picture, BOOL allocate);
+    // Drawn over every other shown window of its group.
+    void Raise(CEvWindow* window, int first, int count);
+    void ShowStageNow();
+    // The event character of a number, in the list's order.
+    CCoreCharacter* FindEventCharacter(LONG number);
+
     // Creates the windows of the event screen in front of the scene.
     void CreateWindows();
     // Whether the world wait in progress has ended.

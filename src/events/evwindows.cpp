@@ -31,6 +31,8 @@ namespace {
 constexpr LONG kChatKind = 9;
 constexpr LONG kChatMask = 65;
 
+}  // namespace
+
 void QueueNoticeLine(const std::u16string& name, const std::u16string& text)
 {
     CNoticeTextPair line;
@@ -40,6 +42,8 @@ void QueueNoticeLine(const std::u16string& name, const std::u16string& text)
     line.m_strText = text.c_str();
     PostChatLine(line, -1, 0);
 }
+
+namespace {
 
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x3000; }
 

@@ -115,6 +115,10 @@ public:
 // ---------------------------------------------------------------------------
 // Text windows
 
+// A line for the chat window (kind 9, list mask 65): a name and a text, as
+// the event windows write every page they show.
+void QueueNoticeLine(const std::u16string& name, const std::u16string& text);
+
 // The lines of a text as the text windows page it: broken to the width, cut
 // at every line end, each line trimmed of white space at both ends.
 std::vector<std::u16string> SplitEventLines(const WCHAR* text, int width, int pageLines);

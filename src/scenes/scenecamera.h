@@ -56,6 +56,14 @@ public:
     virtual BOOL IsInTransition() const { return FALSE; }
     // An event's move of the camera, or its return, runs.
     BOOL IsEventCameraMoving() const { return IsInTransition(); }
+    // The event's moves: to an eye looking at a target, a swing around the
+    // own character at a pitch and distance, and back to the normal view.
+    void MoveEventCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, DWORD ms)
+    {
+        StartTransitionTo(D3DXVECTOR4(eyeX, eyeY, eyeZ, 1.0f), D3DXVECTOR4(targetX, targetY, targetZ, 1.0f), ms);
+    }
+    void OrbitEventCamera(float pitch, float distance, DWORD ms) { StartTransition(pitch, distance, ms); }
+    void RestoreEventCamera(DWORD ms) { EndTransition(ms); }
     // Whether the game core holds the player's own character.
     virtual BOOL HasCharacter() const;
     virtual void SetAngles(const D3DXVECTOR4& angles, BOOL keepFollow);

@@ -171,6 +171,67 @@ EsNode QuayEvent() { return EsEvent(4, {EsStep(0, {EsJump(5)}), EsStep(5, {Say("
 // on the frame it runs.
 EsNode QuietEvent() { return EsEvent(5, {EsStep(0, {EsInteger(5)})}); }
 
+// Event 6, the story the test game server starts: it uses every family of
+// the event commands. Step 0 starts music and a looping sound, builds the
+// stage (two backgrounds and four characters) in one parallel block, lets
+// character 1 speak a message with the own name and the town put in, writes
+// result-notice lines from the string and from the seven message tables, and
+// asks whether to sail: the first answer stays (step 9), the second sails on
+// to step 1. Step 1 asks the server (21/2, which places the event character
+// 7), walks that character to stop 3 in a hurry and waits, moves the camera
+// and waits, asks 21/4 and reports its answer 42 as the end report value,
+// draws the black curtain and stops the sounds.
+constexpr std::int32_t kStoryStop = kStoryStopId;
+constexpr std::int32_t kStoryCharacter = kStoryCharacterNumber;
+constexpr std::int32_t kStoryMessage = kStoryMessageId;
+
+EsNode Call(std::int32_t method, std::vector<std::int32_t> values = {})
+{
+    std::vector<EsNode> args;
+    for (std::int32_t v : values) args.push_back(EsInteger(v));
+    return EsMethod(0, method, std::move(args));
+}
+
+EsNode StoryEvent()
+{
+    std::vector<EsNode> opening = {Call(127, {3, 0}),
+                                   Call(130, {3}),
+                                   Call(132),
+                                   Call(0, {0, 0, 1}),
+                                   Call(0, {1, 5, 0}),
+                                   Call(4, {0, 6, 1}),
+                                   Call(4, {1, 7, 1}),
+                                   Call(4, {2, 8, 1}),
+                                   Call(4, {3, 12, 1}),
+                                   Call(133),
+                                   Call(11, {1}),
+                                   EsMethod(0, 31, {EsString("Anna\\r\\nWelcome to $%5$s, $%1$s.")}),
+                                   EsMethod(0, 119, {EsString("The harbour bell rings")})};
+    for (std::int32_t variant = 1; variant < 8; ++variant) opening.push_back(Call(119 + variant, {kStoryMessage}));
+    opening.push_back(
+        EsSwitch({EsMethod(0, 71, {EsString("Shall we sail?"), EsString("Stay"), EsString("Sail")}),
+                  EsCase({EsInteger(0), EsSuccess({EsJump(9)})}), EsCase({EsInteger(1), EsSuccess({EsJump(1)})})}));
+    return EsEvent(
+        6, {EsStep(0, std::move(opening)),
+            EsStep(1, {Call(151, {6}), Call(156, {kStoryCharacter, kStoryStop, 1, 1}),
+                       EsMethod(0, 139,
+                                {EsReal(0.0f), EsReal(900.0f), EsReal(-600.0f), EsReal(0.0f), EsReal(100.0f),
+                                 EsReal(0.0f), EsReal(0.25f), EsInteger(1)}),
+                       EsSwitch({Call(175, {5}), EsCase({EsInteger(42), EsSuccess({Call(135, {42})})})}),
+                       Call(136, {0, 1}), Call(131, {3}), Call(128)}),
+            EsStep(9, {Call(135, {9}), EsMethod(0, 23, {EsString("Then we stay.")}), Call(131, {3}), Call(128)})});
+}
+
+// The calls of the story when every call waits and is resumed with 7: the
+// choice's answer 7 takes no branch, so step 0 ends the event.
+std::vector<std::int32_t> StoryCalls()
+{
+    std::vector<std::int32_t> calls = {127, 130, 132, 0, 0, 4, 4, 4, 4, 133, 11, 31, 119};
+    for (std::int32_t variant = 1; variant < 8; ++variant) calls.push_back(119 + variant);
+    calls.push_back(71);
+    return calls;
+}
+
 struct SGeneratedFiles {
     std::map<std::string, Bytes> files;
     std::vector<GeneratedEventScript> scripts;
@@ -191,6 +252,8 @@ const SGeneratedFiles& Generated()
         g.files["0004\\00000003.bin"] = pair;
         const Bytes quiet = MakeEventScript({QuietEvent()});
         g.files["0004\\00000004.bin"] = quiet;
+        const Bytes story = MakeEventScript({StoryEvent()});
+        g.files["0004\\00000006.bin"] = story;
         const auto size = [](const Bytes& b) { return static_cast<std::uint32_t>(b.size()); };
         g.scripts = {
             {1, "0004\\00000001.bin", 0, size(empty), {}},
@@ -198,6 +261,7 @@ const SGeneratedFiles& Generated()
             {3, "0004\\00000003.bin", 0, size(harbour), {kShowText, kShowText, kShowText}},
             {4, "0004\\00000003.bin", size(harbour), size(quay), {kShowText}},
             {5, "0004\\00000004.bin", 0, size(quiet), {}},
+            {6, "0004\\00000006.bin", 0, size(story), StoryCalls()},
         };
         std::vector<EventIndexRecord> records;
         for (const GeneratedEventScript& s : g.scripts)

@@ -84,7 +84,11 @@ Bytes MakeEventIndex(const std::vector<EventIndexRecord>& records);
 // only; 2 every element kind (methods of class 0 that wait, comparisons of
 // integer and real, a switch, logical operations, properties, jumps between
 // steps); 3 and 4 two scripts in one file as byte ranges; 5 a step without
-// commands (it ends at once).
+// commands (it ends at once); 6 the story: every family of the event
+// commands (stage, texts of all eight sources, a choice that selects a
+// branch, music, a looping sound, requests 21/2 and 21/4 with waits, a walk
+// of event character 7 to stop 3, a camera move with wait, the curtain and
+// the end report value of the 21/4 answer).
 struct GeneratedEventScript {
     std::int32_t eventId;
     std::string file;  // client path, "0004\...."
@@ -96,6 +100,13 @@ struct GeneratedEventScript {
     std::vector<std::int32_t> calls;
 };
 std::vector<GeneratedEventScript> GeneratedEventScripts();
+// The story's event, the message id its texts take from the message tables
+// (tables 1 to 6 and the third format map hold it), its stop (in the
+// generated town, field 200) and its event character's number.
+constexpr std::int32_t kStoryEventId = 6;
+constexpr std::int32_t kStoryMessageId = 100;
+constexpr std::int32_t kStoryStopId = 3;
+constexpr std::int32_t kStoryCharacterNumber = 7;
 // The index as the tree holds it (ending with a record of id -1).
 constexpr const char* kEventIndexPath = "0004\\00000000.bin";
 // The bytes of one generated file of the folder "0004".

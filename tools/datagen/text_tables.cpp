@@ -347,13 +347,24 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
     command.narrow = "/wave";
     if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command})))) return false;
 
-    if (!put(23, MakeBusStopFile({{1, 1, 100, 200, 0}, {2, 1, 150, 250, 45}}))) return false;
+    // Stop 3 lies in the generated town (field 200), where the event story
+    // walks its character.
+    if (!put(23, MakeBusStopFile({{1, 1, 100, 200, 0}, {2, 1, 150, 250, 45}, {3, 200, 100, 200, 0}}))) return false;
 
     const Bytes messages = MakeLocalizedFile(MakeMessageTable(SampleMessages()));
     const Bytes empty = MakeLocalizedFile(MakeMessageTable({{1, {Lit(u"-")}}}));
     if (!put(5, messages)) return false;
-    for (unsigned index : {6u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u})
+    for (unsigned index : {6u, 9u, 16u})
         if (!put(index, empty)) return false;
+    // The third format map (file 8) and the event texts' tables 1 to 6
+    // (files 10 to 15): message 100 names its source and the own character.
+    const auto sourceMessage = [](const std::u16string& source) {
+        return MakeLocalizedFile(
+            MakeMessageTable({{1, {Lit(u"-")}}, {100, {Lit(source + u" greets "), Par(0, 1, u"%s")}}}));
+    };
+    if (!put(8, sourceMessage(u"Map 3"))) return false;
+    for (unsigned table = 1; table <= 6; ++table)
+        if (!put(9 + table, sourceMessage(u"Table " + std::u16string(1, char16_t(u'0' + table))))) return false;
 
     const auto words = MakeWordList({u"BADWORD"}, 16);
     const auto names = MakeWordList({u"GM", u"ADMIN"}, 16);

@@ -202,6 +202,17 @@ CTestGameServer::CTestGameServer()
     m_builtin.push_back({1, -1, {"01 {serial} 00 01 00"}});
     m_builtin.push_back({2, -1, {"02 {serial} 00 01"}});
     m_builtin.push_back({3, -1, {"03 {rest}"}});
+    // The event requests of the scripts: 21/2 places the event character
+    // of number 7 ("Guide", id 0x02000007) at (95, 200) of the server's map,
+    // five steps before the generated town's stop 3; the requests answered
+    // with a count answer 42.
+    m_builtin.push_back(
+        {21, 2, {"15 02 {serial} 00 01 02 00 00 07 00 00 00 07 {str:Guide} 00 00 00 00 00 5F 00 00 C8 00 00"}});
+    for (int subtype : {4, 7, 10, 11, 13, 14, 15, 16, 19, 20}) {
+        char reply[40];
+        std::snprintf(reply, sizeof reply, "15 %02X {serial} 00 01 00 00 00 2A", subtype);
+        m_builtin.push_back({21, subtype, {reply}});
+    }
 }
 
 CTestGameServer::~CTestGameServer() { Stop(); }

@@ -18,8 +18,11 @@
 // marshalling layer, then its bytes). A rule with "on <n>" matches every
 // subtype; an empty answer list ("on 10/5 :") answers nothing. Rules of the
 // script come before the built-in ones: the game login answers success
-// (01 {serial} 00 01 00), the logout success (02 {serial} 00 01) and the
-// ping its echo (03 {rest}).
+// (01 {serial} 00 01 00), the logout success (02 {serial} 00 01), the
+// ping its echo (03 {rest}); the event request 21/2 places the event
+// character of number 7 (id 0x02000007, "Guide") at (95, 200) and the event
+// requests with a count answer (21/4, 7, 10, 11, 13 to 16, 19, 20) answer
+// 42.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,8 @@ void PlaceEventCharacter(CGameCore& core, const CEventNPCNotifyObj& npc)
     CCoreCharacter* c = core.FindCharacter(id);
     if (!c) return;
     c->SetBaseInfo(DWORD(npc.GetValue()), npc.GetName(), npc.GetByte1(), npc.GetByte2(), 0, npc.GetByte3());
+    // The value is the number the event's commands find it by.
+    c->SetEventNumber(npc.GetValue());
     float position[4];
     float direction[4];
     CopyVector(position, npc.m_vPosition);
@@ -152,7 +154,7 @@ void CServiceRouting::OnEventReply(bool failed, int nSubtype, int nResult, void*
     case 16:
     case 19:
     case 20:
-        if (const auto* count = As<CEventCountNotifyObj>(pObject)) m_events.OnServerAnswer(3, SHORT(count->GetValue()));
+        if (const auto* count = As<CEventCountNotifyObj>(pObject)) m_events.OnServerAnswer(3, count->GetValue());
         break;
     default: break;
     }

@@ -16,7 +16,8 @@ class IMailManager;
 // The running event script's entry for the server's answers.
 class IEventScriptAnswers {
 public:
-    virtual void OnServerAnswer(SHORT kind, SHORT value) = 0;
+    // kind: the value's type (VT_BOOL, VT_I4); value: the answer's value.
+    virtual void OnServerAnswer(SHORT kind, LONG value) = 0;
 
 protected:
     ~IEventScriptAnswers() = default;

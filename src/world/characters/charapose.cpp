@@ -561,6 +561,21 @@ void CRyCharacter::FaceCharacter(int id, int mode)
     m_nFaceTarget = id;
 }
 
+void CRyCharacter::SetEventMotion(int motion)
+{
+    if (motion >= 0 && motion <= 60) SetRequestedPose(motion);
+}
+
+void CRyCharacter::FaceOwnCharacter()
+{
+    if (ICharaWorld* world = GetCharaWorld()) FaceCharacter(world->GetOwnCharacterId(), 7);
+}
+
+void CRyCharacter::HurryWalk()
+{
+    if (m_bMoving) m_fTargetSpeed = kHurriedWalkSpeed;
+}
+
 BOOL CRyCharacter::GetFaceDirection(float direction[4]) const
 {
     if (IsInCardGame() || IsInLandBattle()) return FALSE;

@@ -299,6 +299,14 @@ public:
     void ClearFaceMode() { m_nFaceMode = 0; }
     void FaceDirection(int mode, const float direction[4]);
     void FaceCharacter(int id, int mode = 3);
+    // The event commands' requests: the event motion as the requested pose,
+    // the front as the goal facing, the own character (mode 7), a direction
+    // (mode 6); a hurried walk.
+    void SetEventMotion(int motion) override;
+    void FaceFront() override { FaceGoal(); }
+    void FaceOwnCharacter() override;
+    void FaceDirection(const float direction[4]) override { FaceDirection(6, direction); }
+    void HurryWalk() override;
     void FaceGoal() { m_nFaceMode = 5; }
     BOOL GetFaceDirection(float direction[4]) const;
     void UpdateAutoFace();

@@ -4,10 +4,12 @@
 // back; an event that cannot start is reported with -1 at once.
 #include <filesystem>
 
+#include "event_scripts.h"
 #include "events/eventmanager.h"
 #include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "recording_sound_player.h"
+#include "text_tables.h"
 
 namespace {
 
@@ -153,6 +155,79 @@ TEST_F(EventManagerAppTest, AnEventThatCannotStartIsReportedWithMinusOne)
         EXPECT_EQ(EndReports().back(), -1) << c.what;
         EXPECT_FALSE(events->IsEventRunning()) << c.what;
     }
+}
+
+// The story (event 6 of the generated tree) the server starts: its stage
+// and speaker's message, a click, the choice's second answer, 21/2 that
+// places the guide, the guide's walk to its stop, the camera's move, 21/4
+// whose answer 42 becomes the end report value.
+TEST_F(EventManagerAppTest, TheStoryShowsItsPagesTakesTheChoiceAsksTheServerWalksItsGuideAndReportsTheAnswer)
+{
+    CGameCore& core = app->GetGameCore();
+    // The own character active on land, so that the camera follows it.
+    core.GetMyCharacter()->SetId(77);
+    core.FindOrCreateCharacter(77)->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND |
+                                                  CHARA_STATE_LAND_STATUS);
+    core.GetMyCharacter()->SetName(CString(u"Nina"));
+    // Event parameter 7 names the generated tree's town record.
+    const auto& schemas = datagen::StaticTableSchemas();
+    for (std::size_t i = 0; i < schemas.size(); ++i)
+        if (std::string(schemas[i].name) == "Town") core.GetMyCharacter()->m_nCachedValue[7] = LONG(100 + i);
+    CRecordingSoundPlayer& sounds = RecordedSounds(app->GetSoundService());
+    Push(1, datagen::kStoryEventId);
+    ASSERT_TRUE(TickUntil([&] { return events->IsEventRunning(); }));
+    auto& message = *static_cast<CEvMessageWindow*>(events->GetWindow(CEventManager::WINDOW_MESSAGE));
+    auto& choice = *static_cast<CEvChoiceWindow*>(events->GetWindow(CEventManager::WINDOW_CHOICE));
+    // The stage fades in, the speaker brightens, the page comes.
+    const auto until = [&](auto done) {
+        for (int i = 0; i < 400 && !done(); ++i) Frame();
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return message.IsShownAndEnabled(); }));
+    EXPECT_EQ(message.GetShownText(), u"Welcome to Town, Nina.");
+    ASSERT_NE(message.GetNamePrimitive(), nullptr);
+    EXPECT_EQ(events->GetSpeaker(), 1);
+    EXPECT_EQ(events->GetEventMusic(), 3);
+    ASSERT_EQ(events->GetLoopingSounds().size(), 1u);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(events->GetWindow(CEventManager::WINDOW_CHARACTER_1 + i)->IsShown()) << i;
+    EXPECT_TRUE(events->GetWindow(CEventManager::WINDOW_BACKGROUND_2)->IsShown());
+
+    // A click on the event screen ends the page; the notice lines and the
+    // choice follow.
+    sounds.calls.clear();
+    events->GetWindow(CEventManager::WINDOW_MAIN)->OnLButtonDown(0, POINT{400, 300});
+    ASSERT_TRUE(until([&] { return choice.IsShownAndEnabled(); }));
+    EXPECT_GE(GetFlowManager().GetCount(), 1);
+    choice.OnCommand(1, 0, 0);
+
+    // 21/2 goes out and its answer places the guide, who walks to stop 3
+    // (the generated town's (100, 200)); the camera moves; 21/4's answer 42
+    // is the end report.
+    ASSERT_TRUE(TickUntil([&] {
+        Frame();
+        // The guide's details, which the test server does not send, would
+        // make it active and loaded on land: only such a character walks.
+        if (CCoreCharacter* g = core.FindCharacter(0x02000007))
+            g->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND);
+        return !events->IsEventRunning();
+    }));
+    const auto& messages = server.Messages();
+    std::vector<testserver::Bytes> requests;
+    for (const auto& m : messages)
+        if (m.size() >= 4 && m[0] == 21 && m[1] != 1) requests.push_back(m);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0][1], 2);
+    EXPECT_EQ(testserver::Bytes(requests[0].begin() + 4, requests[0].end()), (testserver::Bytes{0, 0, 0, 6}));
+    EXPECT_EQ(requests[1][1], 4);
+    EXPECT_EQ(testserver::Bytes(requests[1].begin() + 4, requests[1].end()), (testserver::Bytes{0, 0, 0, 5}));
+    const CCoreCharacter* guide = core.FindCharacter(0x02000007);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->GetEventNumber(), datagen::kStoryCharacterNumber);
+    EXPECT_NEAR(guide->m_vPosition[0], 1000.0f, 1.0f);
+    EXPECT_NEAR(guide->m_vPosition[2], 2000.0f, 1.0f);
+    EXPECT_TRUE(events->GetLoopingSounds().empty());
+    ASSERT_TRUE(TickUntil([&] { return !EndReports().empty(); }));
+    EXPECT_EQ(EndReports(), std::vector<LONG>{42});
 }
 
 }  // namespace

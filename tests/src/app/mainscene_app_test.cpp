@@ -1174,11 +1174,11 @@ TEST_F(MainSceneTest, ThePlayingFieldRunsTheEventPlayerEveryFrameAndAnIdlePlayer
     EXPECT_TRUE(before.argb == after.argb);
     EXPECT_EQ(events.GetChildCount(), 0u);
 
-    // The generated event 2 loaded from the tree: each frame moves the
-    // player on (prepare, begin, the event, end, finish). No command answers
-    // yet, so the event runs through in one frame; its screen is there from
-    // the prepare to the finish.
-    const std::string script = (dir / "0004" / "00000002.bin").string();
+    // The generated event 5 loaded from the tree: each frame moves the
+    // player on (prepare, begin, the event, end, finish). It calls no
+    // command, so the event runs through in one frame; its screen is there
+    // from the prepare to the finish.
+    const std::string script = (dir / "0004" / "00000004.bin").string();
     ASSERT_EQ(events.LoadFile(script.c_str()), S_OK);
     std::vector<int> states;
     std::vector<bool> created;

@@ -246,11 +246,20 @@ TEST(GeneratedTree, TextFilesLoadByNumber)
 
     CDataEventBusStopTable stops;
     EXPECT_TRUE(stops.Load(path(DATA_FILE_BUS_STOPS)));
-    EXPECT_EQ(stops.GetCount(), 2);
+    EXPECT_EQ(stops.GetCount(), 3);
+    ASSERT_NE(stops.Lookup(3), nullptr);
+    EXPECT_EQ(stops.Lookup(3)->m_lAreaId, 200);
 
     for (unsigned index : {5u, 6u, 8u, 9u, 16u}) {
         CFormatMessageMap map;
         EXPECT_TRUE(map.Load(path(index))) << index;
         EXPECT_GT(map.GetCount(), 0) << index;
+    }
+    // The third map and tables 1 to 6 (files 10 to 15) hold the event texts'
+    // message 100.
+    for (unsigned index : {8u, 10u, 11u, 12u, 13u, 14u, 15u}) {
+        CFormatMessageMap map;
+        EXPECT_TRUE(map.Load(path(index))) << index;
+        EXPECT_NE(map.Find(100), nullptr) << index;
     }
 }

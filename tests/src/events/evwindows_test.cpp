@@ -30,8 +30,13 @@ using datagen::Bytes;
 class CRecordingEventHost : public IEventHost {
 public:
     void SendEventEnd(LONG value) override { reports.push_back(value); }
+    int SendEventRequest(int, DWORD, DWORD) override { return -1; }
     void PlayAreaBgm(BOOL second) override { music.push_back(second ? 1 : 0); }
     BOOL IsEventCameraMoving() override { return cameraMoving; }
+    BOOL MoveEventCamera(const float*, const float*, DWORD) override { return FALSE; }
+    BOOL OrbitEventCamera(float, float, DWORD) override { return FALSE; }
+    BOOL RestoreEventCamera(DWORD) override { return FALSE; }
+    LONG GetCurrentAreaId() override { return -1; }
 
     std::vector<LONG> reports;
     std::vector<int> music;
@@ -298,10 +303,15 @@ TEST_F(EvWindowTest, TheLockHoldsEffectsAndItsLastUnlockWaitsOnlyForPendingEffec
 TEST_F(EvWindowTest, AServerAnswerResumesTheWaitingScriptWithItsValue)
 {
     struct Case {
-        SHORT type, value;
+        SHORT type;
+        LONG value;
         VARTYPE vt;
         LONG read;
-    } cases[] = {{VT_I4, 7, VT_I4, 7}, {VT_BOOL, -1, VT_BOOL, -1}, {VT_I2, 3, VT_I2, 3}, {VT_BSTR, 1, VT_EMPTY, 0}};
+    } cases[] = {{VT_I4, 7, VT_I4, 7},
+                 {VT_I4, 100042, VT_I4, 100042},
+                 {VT_BOOL, -1, VT_BOOL, -1},
+                 {VT_I2, 3, VT_I2, 3},
+                 {VT_BSTR, 1, VT_EMPTY, 0}};
     for (const Case& c : cases) {
         Begin();
         events_->OnServerAnswer(c.type, c.value);

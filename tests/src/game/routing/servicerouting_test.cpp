@@ -19,7 +19,7 @@ using namespace communitytest;
 
 struct RecordingEvents : IEventScriptAnswers {
     std::vector<std::pair<int, int>> answers;
-    void OnServerAnswer(SHORT kind, SHORT value) override { answers.push_back({kind, value}); }
+    void OnServerAnswer(SHORT kind, LONG value) override { answers.push_back({kind, value}); }
 };
 
 class ServiceRoutingTest : public CommunityFixture {
@@ -103,12 +103,13 @@ TEST_F(ServiceRoutingTest, EventAnswers)
     Notify(21, 5, &flag, 1);
     Notify(21, 12, &flag, -3);
     CEventCountNotifyObj count;
-    count.m_nValue = 42;
+    // A count keeps its 32 bits.
+    count.m_nValue = 100042;
     Notify(21, 13, &count, 1);
     Notify(21, 1, &count, 1);
     Notify(21, 21, &count, 1);
     EXPECT_EQ(events.answers,
-              (std::vector<std::pair<int, int>>{{11, -1}, {11, -1}, {11, -1}, {11, -1}, {11, 0}, {3, 42}}));
+              (std::vector<std::pair<int, int>>{{11, -1}, {11, -1}, {11, -1}, {11, -1}, {11, 0}, {3, 100042}}));
 }
 
 TEST_F(ServiceRoutingTest, CompanyMailAnswerAndMemberNotices)
