@@ -26,7 +26,6 @@ constexpr int kSeaCanvasPart = 3;
 constexpr int kDetailBaseInfo = 1;
 constexpr int kDetailAction = 2;
 constexpr int kDetailLandOutline = 3;
-constexpr int kDetailSeaOutline = 4;
 constexpr int kDetailLandStatus = 5;
 constexpr int kDetailSeaStatus = 6;
 // The outline kinds of the outline answers.

@@ -1,6 +1,7 @@
 #include "startup/charamake.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "common/utf8.h"
@@ -128,7 +129,7 @@ BOOL CCharaMakeManager::CheckMakingData(const BYTE* bytes, DWORD size)
 {
     if (!bytes || size < 2 * SECTIONS || size > MAX_BLOCK) return FALSE;
     for (int i = 0; i < SECTIONS; ++i) {
-        const DWORD offset = Le16(bytes + 2 * i);
+        const DWORD offset = Le16(bytes + 2 * static_cast<std::ptrdiff_t>(i));
         if (offset + 1 > size) return FALSE;
         const int count = bytes[offset];
         if (kRecordSize[i] == 0) {
@@ -145,10 +146,10 @@ BOOL CCharaMakeManager::CheckMakingData(const BYTE* bytes, DWORD size)
         if (!keyed) continue;
         const BYTE* records = bytes + offset + 1;
         for (int a = 0; a < count; ++a) {
-            const DWORD key = RecordKey(i, records + a * kRecordSize[i]);
+            const DWORD key = RecordKey(i, records + static_cast<std::ptrdiff_t>(a) * kRecordSize[i]);
             int same = 0;
             for (int b = 0; b < count; ++b)
-                if (RecordKey(i, records + b * kRecordSize[i]) == key) ++same;
+                if (RecordKey(i, records + static_cast<std::ptrdiff_t>(b) * kRecordSize[i]) == key) ++same;
             if (same > kMaxRecordsOfAKey) return FALSE;
         }
     }
@@ -167,7 +168,7 @@ const BYTE* CCharaMakeManager::Section(int index, int* count) const
     *count = 0;
     if (m_making.empty() || index < 0 || index >= SECTIONS) return nullptr;
     const BYTE* block = m_making.data();
-    const BYTE* at = block + Le16(block + 2 * index);
+    const BYTE* at = block + Le16(block + 2 * static_cast<std::ptrdiff_t>(index));
     *count = at[0];
     return at + 1;
 }
@@ -177,7 +178,7 @@ int CCharaMakeManager::GetNationList(std::vector<BYTE>& out) const
     out.clear();
     int n = 0;
     const BYTE* r = Section(0, &n);
-    for (int i = 0; i < n; ++i) out.push_back(r[i]);
+    for (std::ptrdiff_t i = 0; i < n; ++i) out.push_back(r[i]);
     return static_cast<int>(out.size());
 }
 
@@ -186,7 +187,7 @@ int CCharaMakeManager::GetJobList(std::vector<BYTE>& out) const
     out.clear();
     int n = 0;
     const BYTE* r = Section(1, &n);
-    for (int i = 0; i < n; ++i) out.push_back(r[i]);
+    for (std::ptrdiff_t i = 0; i < n; ++i) out.push_back(r[i]);
     return static_cast<int>(out.size());
 }
 
@@ -195,7 +196,7 @@ int CCharaMakeManager::GetStyleList(std::vector<CCharaMakeStyle>& out) const
     out.clear();
     int n = 0;
     const BYTE* r = Section(10, &n);
-    for (int i = 0; i < n; ++i) out.push_back(CCharaMakeStyle{r[2 * i], r[2 * i + 1]});
+    for (std::ptrdiff_t i = 0; i < n; ++i) out.push_back(CCharaMakeStyle{r[2 * i], r[2 * i + 1]});
     return static_cast<int>(out.size());
 }
 
@@ -224,7 +225,7 @@ int CCharaMakeManager::GetPart2TypeCount() const
     const BYTE* r = Section(11, &n);
     int counters[128] = {};
     int most = 0;
-    for (int i = 0; i < n; ++i) most = std::max(most, ++counters[r[2 * i] & 0x7F]);
+    for (std::ptrdiff_t i = 0; i < n; ++i) most = std::max(most, ++counters[r[2 * i] & 0x7F]);
     return most;
 }
 
@@ -234,7 +235,7 @@ int CCharaMakeManager::GetPart2TypeList(std::vector<int>& out, const CCharaMakeP
     const BYTE key = GetBodyPartId(param);
     int n = 0;
     const BYTE* r = Section(11, &n);
-    for (int i = 0; i < n; ++i)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
         if (r[2 * i] == key) out.push_back(r[2 * i + 1]);
     return static_cast<int>(out.size());
 }
@@ -258,7 +259,7 @@ int CCharaMakeManager::GetPart1GroupList(std::vector<int>& out) const
     out.clear();
     int n = 0;
     const BYTE* r = Section(12, &n);
-    for (int i = 0; i < n; ++i) out.push_back(r[i]);
+    for (std::ptrdiff_t i = 0; i < n; ++i) out.push_back(r[i]);
     return static_cast<int>(out.size());
 }
 
@@ -274,7 +275,7 @@ int CCharaMakeManager::GetPart1VariantCount() const
     int n = 0;
     const BYTE* r = Section(13, &n);
     int even = 0, odd = 0;
-    for (int i = 0; i < n; ++i) ++((r[2 * i] & 1) ? odd : even);
+    for (std::ptrdiff_t i = 0; i < n; ++i) ++((r[2 * i] & 1) ? odd : even);
     return std::max(even, odd);
 }
 
@@ -284,7 +285,7 @@ int CCharaMakeManager::GetPart1VariantList(std::vector<int>& out, const CCharaMa
     const BYTE key = GetBodyType(param);
     int n = 0;
     const BYTE* r = Section(13, &n);
-    for (int i = 0; i < n; ++i)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
         if (r[2 * i] == key) out.push_back(r[2 * i + 1]);
     return static_cast<int>(out.size());
 }
@@ -301,7 +302,7 @@ int CCharaMakeManager::ColorList(int section, std::vector<CCharaMakeColor>& out)
     out.clear();
     int n = 0;
     const BYTE* r = Section(section, &n);
-    for (int i = 0; i < n; ++i)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
         out.push_back(CCharaMakeColor{static_cast<LONG>(Le32(r + 8 * i)), static_cast<LONG>(Le32(r + 8 * i + 4))});
     return static_cast<int>(out.size());
 }
@@ -372,7 +373,7 @@ int CCharaMakeManager::GetBodyPlacements(std::vector<CCharaMakePos>& out) const
     for (int i = 0; i < n; ++i, r += 28) {
         CCharaMakePos pos;
         pos.nIndex = static_cast<LONG>(Le32(r));
-        for (int k = 0; k < 3; ++k) {
+        for (std::ptrdiff_t k = 0; k < 3; ++k) {
             pos.fPos[k] = LeFloat(r + 4 + 4 * k);
             pos.fDir[k] = LeFloat(r + 16 + 4 * k);
         }

@@ -120,8 +120,9 @@ bool WriteCharaMakingSeeds(const std::filesystem::path& folder, std::string& err
     manyColours[14] = {65};
     manyColours[14].resize(1 + 65 * 8, 0x11);
     Bytes pastEnd = SampleCharaMaking();
-    pastEnd[2 * 23] = 0xFF;
-    pastEnd[2 * 23 + 1] = 0x0F;
+    // Section 23's offset (bytes 46 and 47) past the block.
+    pastEnd[46] = 0xFF;
+    pastEnd[47] = 0x0F;
     const Bytes sample = SampleCharaMaking();
     const Bytes cut(sample.begin(), sample.end() - 10);
     const std::vector<std::pair<std::string, Bytes>> seeds = {

@@ -63,7 +63,7 @@ void FillDetail(CAssistantDetail& detail, const SDataList86::SUpdate& update)
     if (update.m_byFlags & SDataList86::SUpdate::ENTRY) FillFromWire(detail.m_entry, update.m_entry1);
     detail.m_byValue[0] = update.m_by2;
     detail.m_dwValue = update.m_w3;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         detail.m_dwValues[3 * i] = update.m_part4[i].m_by1;
         detail.m_dwValues[3 * i + 1] = update.m_part4[i].m_dw2[0];
         detail.m_dwValues[3 * i + 2] = update.m_part4[i].m_dw2[1];

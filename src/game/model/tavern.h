@@ -147,6 +147,8 @@ void FillAssistant(CAssistantEntry& entry, LONG id, const char* name, const DWOR
 
 class CAssistantList {
 public:
+    CAssistantList() = default;
+    CAssistantList(const CAssistantList& other) { *this = other; }
     // Fills the entry at the count: refused (0) with 10 entries or when that
     // entry is not free. The name is UTF-8; the look is the four words of
     // the look part and the five of the worn-look part.
