@@ -26,7 +26,6 @@ constexpr int kSeaCanvasPart = 3;
 constexpr int kDetailBaseInfo = 1;
 constexpr int kDetailAction = 2;
 constexpr int kDetailLandOutline = 3;
-constexpr int kDetailSeaOutline = 4;
 constexpr int kDetailLandStatus = 5;
 constexpr int kDetailSeaStatus = 6;
 // The outline kinds of the outline answers.
@@ -126,38 +125,31 @@ void CAppCharacterReplies::SetOwnFirstGauge(LONG current, LONG maximum)
 
 void CAppCharacterReplies::OnLoginFlow(BOOL failed, int nSubtype, int nValue, CObject* object)
 {
-    CLoginFlow& flow = m_app.GetLoginFlow();
+    CCharaMakeManager& manager = m_app.GetCharaMakeManager();
     switch (nSubtype) {
-    case 1:
-        if (failed) {
-            flow.SetAnswer(CLoginFlow::CREATE_FAILED, nValue);
-        } else {
-            auto* answer = dynamic_cast<CGameCharacterNotifyObj*>(object);
-            flow.SetAnswer(CLoginFlow::CREATE_DONE, 0, answer ? LONG(answer->m_dwValue) : 0);
-        }
+    case 1: {
+        auto* answer = dynamic_cast<CGameCharacterNotifyObj*>(object);
+        manager.SetCreateResult(failed, failed ? nValue : answer ? LONG(answer->m_dwValue) : 0);
         break;
+    }
     case 2:
         if (!failed) OnEnterGame(object);
-        flow.SetAnswer(failed ? CLoginFlow::ENTER_FAILED : CLoginFlow::ENTER_DONE, failed ? nValue : 0);
+        manager.SetSelectResult(failed, nValue);
         break;
     case 3:
-        if (failed) {
-            flow.SetAnswer(CLoginFlow::LIST_FAILED, nValue);
-            break;
-        }
-        if (auto* list = dynamic_cast<CGameCharacterNotifyObj*>(object)) flow.SetCharacters(list->m_arrChara);
-        flow.SetAnswer(CLoginFlow::LIST_DONE, 0);
+        if (!failed)
+            if (auto* list = dynamic_cast<CGameCharacterNotifyObj*>(object))
+                manager.CopyCharacterList(list->m_arrChara);
+        manager.SetListResult(failed, nValue);
         break;
-    case 4: flow.SetAnswer(failed ? CLoginFlow::ANSWER4_FAILED : CLoginFlow::ANSWER4_DONE, failed ? nValue : 0); break;
-    case 5:
-        if (failed) {
-            flow.SetAnswer(CLoginFlow::MAKING_FAILED, nValue);
-            break;
-        }
-        if (auto* making = dynamic_cast<CGameCharacterMakingNotifyObj*>(object))
-            flow.SetMakingData(making->GetData(), making->m_dwDataSize);
-        flow.SetAnswer(CLoginFlow::MAKING_DONE, 0);
+    case 4: manager.SetDeleteResult(failed, nValue); break;
+    case 5: {
+        // A block that breaks the layout is a failed answer.
+        auto* making = dynamic_cast<CGameCharacterMakingNotifyObj*>(object);
+        const BOOL kept = !failed && making && manager.SetMakingData(making->m_dwDataSize, making->GetData());
+        manager.SetMakingDataResult(kept ? FALSE : TRUE, failed ? nValue : 0);
         break;
+    }
     default: break;
     }
 }

@@ -394,6 +394,11 @@ int CMainFrame::UpdateFrame(float elapsed)
 {
     // The scene's update.
     int result = m_pScene ? m_pScene->Update(elapsed) : 1;
+    // A field scene that has come into play says so once.
+    if (CMainScene* main = GetMainScene(); main && main->IsReady() && !m_bPlayLogged) {
+        m_bPlayLogged = TRUE;
+        StartupLog("field scene in play");
+    }
     // The window manager's update.
     CDxWindowManager::GetInstance().Update();
     // The pending scene switch; a failed switch ends the client.
@@ -412,6 +417,7 @@ int CMainFrame::UpdateFrame(float elapsed)
         }
         StartupLog("scene %d (%s) started", id, sceneClass->m_lpszClassName);
         m_nPendingScene = 0;
+        m_bPlayLogged = FALSE;
         HWND capture = ::GetCapture();
         if (!capture || capture == m_hWnd) PostMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), 0);
     }

@@ -187,6 +187,8 @@ protected:
     std::unique_ptr<CChatWindow> m_pChatWindow;
     DWORD m_dwCaptureBits = 0;
     BOOL m_bDisplayRestorePending = FALSE;
+    // Whether the current field scene's coming into play was logged.
+    BOOL m_bPlayLogged = FALSE;
 
 private:
     // Last: GetMainFrame answers this frame while its members live.

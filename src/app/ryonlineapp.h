@@ -74,7 +74,7 @@
 #include "settings/keystate.h"
 #include "settings/options.h"
 #include "settings/shortcuttable.h"
-#include "startup/loginflow.h"
+#include "startup/charamake.h"
 #include "startup/startupscenes.h"
 #include "startup/startuphost.h"
 #include "ui/titlewindow.h"
@@ -433,7 +433,7 @@ public:
     CAppCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
     CLoadFlags& GetLoadFlags() { return m_loadFlags; }
     SAreaRecord& GetAreaRecord() { return m_areaRecord; }
-    CLoginFlow& GetLoginFlow() { return m_loginFlow; }
+    CCharaMakeManager& GetCharaMakeManager() { return m_charaMake; }
     CFunctionKeySlots& GetFunctionKeys() { return m_shortcutSettings.GetFunctionKeySlots(); }
     // The command windows by class: every window family registers its
     // classes here; the command controller's host creates through it.
@@ -546,6 +546,23 @@ public:
     BOOL SendGameLogin() override;
     int GetGameLoginState() override { return GetGamePhaseState(); }
     int GetGameLoginResult() override { return GetGamePhaseValue(); }
+    BOOL SendCharaListRequest() override;
+    BOOL SendCharaMakingRequest() override;
+    BOOL SendCharaCreate(const SCharaCreateRecord& record) override;
+    BOOL SendCharaDelete(DWORD id) override;
+    BOOL SendCharaSelect(DWORD id) override;
+    int GetCharacterLimit() override { return m_loginValues.wLoginValue; }
+    DWORD GetLastCharacterId() override;
+    void SetLastCharacterId(DWORD id) override;
+    void SaveLoginProfile() override;
+    void SetCurrentCharacterName(const WCHAR* name) override { m_gameCore.m_strCharacterName = name ? name : u""; }
+    void MarkCharacterInGame() override;
+    int EnterCharacterField() override;
+    CString GetPlaceName(DWORD placeId) override;
+    CString GetNationName(int nation) override { return m_gameCore.GetNationName(nation); }
+    CString GetJobName(int job) override { return m_gameCore.GetJobName(job); }
+    // When the character entered the game (seconds since the epoch).
+    LONGLONG GetGameEntryTime() const { return m_llGameEntryTime; }
     BOOL IsFirstAccountVisit() const { return m_bFirstAccountVisit; }
 
     // The input script of RYO_INPUT_SCRIPT (inactive without one).
@@ -694,7 +711,10 @@ protected:
     CAppCharacterNotices m_characterNotices{*this};
     CLoadFlags m_loadFlags;
     SAreaRecord m_areaRecord;
-    CLoginFlow m_loginFlow;
+    // The character selection's requests, list and making data, for the
+    // life of the process.
+    CCharaMakeManager m_charaMake;
+    LONGLONG m_llGameEntryTime = 0;
     CAppFieldHandlers m_fieldHandlers{*this};
     // The company, member, applicant and friend lists and the ignore list
     // (categories 19, 20, 113 and 117).

@@ -2,6 +2,8 @@
 // version check with the login server through the login-phase services and
 // the socket, the information text, and the login strings between the login
 // profile and the application.
+#include <ctime>
+
 #include "app/ryonlineapp.h"
 #include "app/services/loginprofile.h"
 #include "app/loginservices.h"
@@ -164,4 +166,70 @@ BOOL CRyOnlineApp::SendGameLogin()
     }
     StartupLog("game login sent to %s:%d", m_strGameHost.GetString(), m_nGamePort);
     return TRUE;
+}
+
+// ---- the character selection -----------------------------------------------------------
+
+BOOL CRyOnlineApp::SendCharaListRequest()
+{
+    if (m_socket.SendCharaListRequest() <= 0) return FALSE;
+    StartupLog("character list requested");
+    return TRUE;
+}
+
+BOOL CRyOnlineApp::SendCharaMakingRequest()
+{
+    if (m_socket.SendCharaMakingRequest() <= 0) return FALSE;
+    StartupLog("making data requested");
+    return TRUE;
+}
+
+BOOL CRyOnlineApp::SendCharaCreate(const SCharaCreateRecord& record)
+{
+    if (m_socket.SendCharaCreate(record) <= 0) return FALSE;
+    StartupLog("character creation sent");
+    return TRUE;
+}
+
+BOOL CRyOnlineApp::SendCharaDelete(DWORD id)
+{
+    if (m_socket.SendChara4(id) <= 0) return FALSE;
+    StartupLog("deletion of character %lu sent", static_cast<unsigned long>(id));
+    return TRUE;
+}
+
+BOOL CRyOnlineApp::SendCharaSelect(DWORD id)
+{
+    if (m_socket.SendCharaLoad(id) <= 0) return FALSE;
+    StartupLog("entering the game with character %lu", static_cast<unsigned long>(id));
+    return TRUE;
+}
+
+DWORD CRyOnlineApp::GetLastCharacterId() { return GetLoginProfile().m_dwCharacter; }
+
+void CRyOnlineApp::SetLastCharacterId(DWORD id) { GetLoginProfile().m_dwCharacter = id; }
+
+void CRyOnlineApp::SaveLoginProfile()
+{
+    GetLoginProfile().Save("login");
+    StartupLog("login profile saved");
+}
+
+void CRyOnlineApp::MarkCharacterInGame()
+{
+    m_llGameEntryTime = static_cast<LONGLONG>(std::time(nullptr));
+    SetCharacterInGame(1);
+    StartupLog("character %d in the game (phase %d)", m_gameCore.GetMyCharacterId(), GetGamePhaseState());
+}
+
+int CRyOnlineApp::EnterCharacterField()
+{
+    m_gameCore.EnterField();
+    return GetMainSceneIdForField();
+}
+
+CString CRyOnlineApp::GetPlaceName(DWORD placeId)
+{
+    const CRyField* field = placeId ? m_map.FindField(static_cast<int>(placeId)) : nullptr;
+    return field ? field->name : CString();
 }

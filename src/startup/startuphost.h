@@ -8,6 +8,7 @@
 #include "data/accountinfo.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
+#include "net/protocol/rysocket_records.h"
 #include "net/tern/loginphase.h"
 #include "win32/windef.h"
 
@@ -157,6 +158,35 @@ public:
     // refusal's result code.
     virtual int GetGameLoginState() = 0;
     virtual int GetGameLoginResult() = 0;
+
+    // ---- The character selection -----------------------------------------
+    // The five character requests on the game connection (10/3, 10/5, 10/1,
+    // 10/4, 10/2); FALSE when the socket refuses them.
+    virtual BOOL SendCharaListRequest() = 0;
+    virtual BOOL SendCharaMakingRequest() = 0;
+    virtual BOOL SendCharaCreate(const SCharaCreateRecord& record) = 0;
+    virtual BOOL SendCharaDelete(DWORD id) = 0;
+    virtual BOOL SendCharaSelect(DWORD id) = 0;
+    // The account's character limit from the game login answer.
+    virtual int GetCharacterLimit() = 0;
+    // The login profile's last character id, and the profile saved to its
+    // "login" section.
+    virtual DWORD GetLastCharacterId() = 0;
+    virtual void SetLastCharacterId(DWORD id) = 0;
+    virtual void SaveLoginProfile() = 0;
+    // The game core's current character name.
+    virtual void SetCurrentCharacterName(const WCHAR* name) = 0;
+    // The enter answer succeeded: the time of entering is kept and the
+    // connection moves from logged in to in the game.
+    virtual void MarkCharacterInGame() = 0;
+    // The game core enters the character's field (its music starts); the
+    // field scene of its kind.
+    virtual int EnterCharacterField() = 0;
+    // The name of a place of the world map (empty: none), of a nation and
+    // of a job.
+    virtual CString GetPlaceName(DWORD placeId) = 0;
+    virtual CString GetNationName(int nation) = 0;
+    virtual CString GetJobName(int job) = 0;
 
 protected:
     ~IStartupHost() = default;

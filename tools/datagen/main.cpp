@@ -12,10 +12,14 @@
 // target.
 // ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
 // ryo_datagen --ship-model-seeds <folder>: the same for the ship model table target.
+// ryo_datagen --chara-making-seeds <folder>: the character making data (its
+// sample is what the test game server sends).
+// ryo_datagen --assistant-route-seeds <folder>: the assistant route filler.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "chara_making.h"
 #include "cloth_data.h"
 #include "datagen.h"
 #include "models.h"
@@ -47,6 +51,8 @@ const SeedWriter kSeedWriters[] = {
     {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
     {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
     {"--ship-model-seeds", datagen::WriteShipModelSeeds},
+    {"--chara-making-seeds", datagen::WriteCharaMakingSeeds},
+    {"--assistant-route-seeds", datagen::WriteAssistantRouteSeeds},
 };
 
 }  // namespace

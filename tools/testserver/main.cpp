@@ -2,11 +2,13 @@
 // service and the game server, each on 127.0.0.1 and its own port.
 //     ryo_testserver [--login-port N] [--web-port N] [--game-port N]
 //                    [--version-status S] [--info-text TEXT] [--info-file FILE]
-//                    [--plain] [--script FILE]
+//                    [--plain] [--script FILE] [--making FILE]
 // --version-status is the status of the login server's version notices (0
 // up to date), --info-text / --info-file the information text it sends with
 // them ("^p" between pages), --plain runs the game server without the key
-// exchange and Blowfish, --script is the game server's script. At start it
+// exchange and Blowfish, --script is the game server's script (without one
+// the login road's script: one character entered into the generated town),
+// --making the character making data the road script sends. At start it
 // prints one line per server, "<name> 127.0.0.1:<port>", and the test
 // account; then it serves until interrupted and prints each message the
 // servers receive.
@@ -28,6 +30,7 @@
 #include "login_server.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
+#include "roadscript.h"
 #include "testserver.h"
 #include "web_server.h"
 
@@ -66,7 +69,8 @@ int main(int argc, char** argv)
 {
     int loginPort = 0, webPort = 0, gamePort = 0, versionStatus = 0;
     bool plain = false;
-    std::string script, infoText;
+    std::string script, infoText, making;
+    bool scripted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -92,6 +96,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
                 return 2;
             }
+            scripted = true;
+        } else if (option == "--making" && hasValue) {
+            if (!ReadFile(argv[++i], making)) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                return 2;
+            }
         } else {
             return Usage(argv[0]);
         }
@@ -101,6 +111,7 @@ int main(int argc, char** argv)
     tern_set_log_sink([](void*, const char*, int) {}, nullptr);
     testserver::CTestGameServer game;
     std::string error;
+    if (!scripted) script = testserver::RoadScript(testserver::Bytes(making.begin(), making.end()));
     if (!game.LoadScript(script, &error)) {
         std::fprintf(stderr, "script: %s\n", error.c_str());
         return 2;
@@ -170,7 +181,11 @@ int main(int argc, char** argv)
         }
         for (; gameShown < game.Messages().size(); ++gameShown) {
             const auto& m = game.Messages()[gameShown];
-            std::printf("game got category %d, %zu bytes\n", int(m[0]), m.size());
+            // Categories 1 to 3 carry no subtype.
+            if (m.size() > 1 && m[0] > 3)
+                std::printf("game got %d/%d, %zu bytes\n", int(m[0]), int(m[1]), m.size());
+            else
+                std::printf("game got category %d, %zu bytes\n", int(m[0]), m.size());
         }
         for (; webShown < web.Targets().size(); ++webShown)
             std::printf("web got %s\n", web.Targets()[webShown].c_str());

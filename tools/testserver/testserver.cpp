@@ -173,6 +173,18 @@ bool ExpandTemplate(std::string_view pattern, const Bytes& request, Bytes& out, 
             } else if (token.substr(0, 4) == "str:") {
                 const std::string_view text = token.substr(4);
                 AppendCounted(out, text.data(), text.size());
+            } else if (token.substr(0, 6) == "block:") {
+                const std::string_view hex = token.substr(6);
+                Bytes block;
+                for (std::size_t k = 0; k < hex.size(); ++k) {
+                    if (std::isspace(static_cast<unsigned char>(hex[k]))) continue;
+                    const int hi = HexDigit(hex[k]);
+                    const int lo = k + 1 < hex.size() ? HexDigit(hex[k + 1]) : -1;
+                    if (hi < 0 || lo < 0) return fail("bad hex byte in a block");
+                    block.push_back(std::uint8_t(hi * 16 + lo));
+                    ++k;
+                }
+                AppendCounted(out, block.data(), block.size());
             } else {
                 return fail("unknown token {" + std::string(token) + "}");
             }

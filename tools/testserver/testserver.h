@@ -15,7 +15,8 @@
 // A message is hex bytes and tokens: {serial} the two serial bytes of the
 // request, {rest} every byte of the request after its category byte,
 // {str:text} the text as a counted byte string (count prefix of the
-// marshalling layer, then its bytes). A rule with "on <n>" matches every
+// marshalling layer, then its bytes), {block:hex} the hex bytes as a counted
+// byte string. A rule with "on <n>" matches every
 // subtype; an empty answer list ("on 10/5 :") answers nothing. Rules of the
 // script come before the built-in ones: the game login answers success
 // (01 {serial} 00 01 00), the logout success (02 {serial} 00 01), the

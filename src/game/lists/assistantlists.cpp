@@ -1,6 +1,7 @@
 // The builders of the hired assistant's windows (recruitment, information,
 // position change, auto-sailing and the auto-cruising licence) and of the
 // answers of the assistant's commands.
+#include <algorithm>
 #include <any>
 #include <array>
 #include <memory>
@@ -58,10 +59,11 @@ int BuildRecruitRecord(CDataListDispatch& d, const CUINotifyObj& n)
 // clear came as zero and stays zero.
 void FillDetail(CAssistantDetail& detail, const SDataList86::SUpdate& update)
 {
+    detail.m_byMask = update.m_byFlags;
     if (update.m_byFlags & SDataList86::SUpdate::ENTRY) FillFromWire(detail.m_entry, update.m_entry1);
     detail.m_byValue[0] = update.m_by2;
     detail.m_dwValue = update.m_w3;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         detail.m_dwValues[3 * i] = update.m_part4[i].m_by1;
         detail.m_dwValues[3 * i + 1] = update.m_part4[i].m_dw2[0];
         detail.m_dwValues[3 * i + 2] = update.m_part4[i].m_dw2[1];
@@ -85,8 +87,10 @@ int BuildInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CAssistantInfoData info;
     info.m_dwValue = record->m_dw1;
-    for (int i = 0; i < record->m_list2.m_byCount && i < CAssistantInfoData::ROOM; ++i)
-        FillDetail(info.m_assistants[info.m_dwCount++], record->m_list2.m_items[i]);
+    for (int i = 0; i < record->m_list2.m_byCount && i < CAssistantInfoData::ROOM; ++i) {
+        FillDetail(*info.PlaceDetail(i), record->m_list2.m_items[i]);
+        ++info.m_dwCount;
+    }
     return d.Controller().OpenAssistantInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), record->m_dw1,
                                                   std::move(info));
 }
@@ -98,7 +102,8 @@ int BuildPositionRecord(CDataListDispatch& d, const CUINotifyObj& n)
     CAssistantPositionData positions;
     for (int i = 0; i < record->m_list1.m_byCount && i < CAssistantPositionData::ROOM; ++i) {
         const SDataList87::SEntry& entry = record->m_list1.m_items[i];
-        CAssistantSkills& out = positions.m_assistants[positions.m_dwCount++];
+        CAssistantSkills& out = *positions.PlaceEntry(i);
+        ++positions.m_dwCount;
         out.m_nId = LONG(entry.m_dw1);
         out.m_byValue = entry.m_by2;
         DecodeUtf8(entry.m_text3.m_szText, out.m_strName, -1);
@@ -117,16 +122,24 @@ int BuildPositionRecord(CDataListDispatch& d, const CUINotifyObj& n)
                                                             std::move(positions));
 }
 
-// A stop of a route entry in its sixteen bytes: the two bytes, the 16-bit
-// value and the 32-bit value at offsets 0, 1, 2 and 4, in host order.
-CAssistantAutosailData::SSubEntry StopOf(const SDataList89::SEntry::SStop& stop)
+// A route's points as the notification carries them.
+SAssistantRouteSource PointOf(const SDataList89::SEntry::SStop& stop)
 {
-    CAssistantAutosailData::SSubEntry sub;
-    sub.byData[0] = stop.m_by1[0];
-    sub.byData[1] = stop.m_by1[1];
-    std::memcpy(sub.byData + 2, &stop.m_w2, sizeof stop.m_w2);
-    std::memcpy(sub.byData + 4, &stop.m_dw3, sizeof stop.m_dw3);
-    return sub;
+    SAssistantRouteSource point;
+    point.byId = stop.m_by1[0];
+    point.byFlag = stop.m_by1[1];
+    point.wValueA = stop.m_w2;
+    point.dwValueB = stop.m_dw3;
+    return point;
+}
+
+// One route of the notification; one without points is left out.
+void FillAutosailRoute(CAssistantAutosailData& data, const SDataList89::SEntry& wire)
+{
+    SAssistantRouteSource points[CAssistantRoute::POINTS];
+    const int held = std::min<int>(wire.m_list2.m_byCount, CAssistantRoute::POINTS);
+    for (int k = 0; k < held; ++k) points[k] = PointOf(wire.m_list2.m_items[k]);
+    data.InsertRoute(wire.m_w1, wire.m_list2.m_byCount, points);
 }
 
 int BuildAutosailRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -150,13 +163,8 @@ int BuildAutosailRecord(CDataListDispatch& d, const CUINotifyObj& n)
     ship.SetMaxSailors(record->m_w7[4]);
     ship.SetRequiredSailors(record->m_w7[5]);
     ship.SetSailors(record->m_by8);
-    for (int i = 0; i < record->m_list9.m_byCount && i < CAssistantAutosailData::ENTRIES; ++i) {
-        const SDataList89::SEntry& wire = record->m_list9.m_items[i];
-        CAssistantAutosailData::SEntry& entry = data->m_entries[data->m_dwEntryCount++];
-        entry.dwValue = wire.m_w1;
-        for (int k = 0; k < wire.m_list2.m_byCount && k < 3; ++k)
-            entry.sub[entry.dwCount++] = StopOf(wire.m_list2.m_items[k]);
-    }
+    for (int i = 0; i < record->m_list9.m_byCount && i < CAssistantAutosailData::ROUTES; ++i)
+        FillAutosailRoute(*data, record->m_list9.m_items[i]);
     return d.Controller().OpenAssistantAutosailWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
                                                       std::any(std::in_place_type<CAssistantAutosailData>, *data));
 }

@@ -116,7 +116,82 @@ CAssistantAutosailData& CAssistantAutosailData::operator=(const CAssistantAutosa
     m_dwNameValue[0] = other.m_dwNameValue[0];
     m_dwNameValue[1] = other.m_dwNameValue[1];
     m_ship = other.m_ship;
-    m_dwEntryCount = std::min<DWORD>(other.m_dwEntryCount, ENTRIES);
-    for (DWORD i = 0; i < m_dwEntryCount; ++i) m_entries[i] = other.m_entries[i];
+    m_nRouteCount = std::clamp(other.m_nRouteCount, 0, int(ROUTES));
+    for (int i = 0; i < m_nRouteCount; ++i) m_routes[i].Copy(other.m_routes[i]);
     return *this;
+}
+
+void CAssistantRoute::Fill(LONG value, int count, const SAssistantRouteSource* points)
+{
+    m_nValue = value;
+    m_nCount = 0;
+    // The record holds three points.
+    const int n = std::clamp(count, 0, int(POINTS));
+    for (int i = 0; i < n; ++i) {
+        CAssistantRoutePoint& point = m_points[m_nCount++];
+        point = CAssistantRoutePoint();
+        if (!points) continue;
+        point.m_nId = points[i].byId;
+        point.m_nFlag = points[i].byFlag != 0 ? 1 : 0;
+        point.m_nValueA = points[i].wValueA;
+        point.m_nValueB = static_cast<LONG>(points[i].dwValueB);
+    }
+}
+
+void CAssistantRoute::Copy(const CAssistantRoute& other)
+{
+    m_nValue = other.m_nValue;
+    m_nCount = std::clamp(other.m_nCount, 0, int(POINTS));
+    for (int i = 0; i < m_nCount; ++i) m_points[i] = other.m_points[i];
+}
+
+const CAssistantRoute* CAssistantAutosailData::FindRoute(LONG value) const
+{
+    for (int i = 0; i < m_nRouteCount; ++i)
+        if (m_routes[i].m_nValue == value) return &m_routes[i];
+    return nullptr;
+}
+
+BOOL CAssistantAutosailData::InsertRoute(LONG value, int count, const SAssistantRouteSource* points)
+{
+    // A route is placed by its first point: one without points has no place.
+    if (m_nRouteCount >= ROUTES || count <= 0 || !points) return FALSE;
+    const LONG key = points[0].wValueA;
+    int place = 0;
+    while (place < m_nRouteCount && m_routes[place].m_nCount > 0 && m_routes[place].m_points[0].m_nValueA <= key)
+        ++place;
+    for (int i = m_nRouteCount; i > place; --i) m_routes[i].Copy(m_routes[i - 1]);
+    m_routes[place].Fill(value, count, points);
+    ++m_nRouteCount;
+    return TRUE;
+}
+
+CAssistantDetail* CAssistantInfoData::PlaceDetail(int slot)
+{
+    CAssistantDetail* detail = GetDetail(slot);
+    if (detail) detail->m_nSlot = slot;
+    return detail;
+}
+
+int CAssistantInfoData::CountOccupied() const
+{
+    int n = 0;
+    for (const CAssistantDetail& detail : m_assistants)
+        if (detail.m_nSlot >= 0) ++n;
+    return n;
+}
+
+CAssistantSkills* CAssistantPositionData::PlaceEntry(int slot)
+{
+    CAssistantSkills* entry = GetEntry(slot);
+    if (entry) entry->m_nSlot = slot;
+    return entry;
+}
+
+int CAssistantPositionData::CountAssistants() const
+{
+    int n = 0;
+    for (const CAssistantSkills& entry : m_assistants)
+        if (entry.m_nId >= 0) ++n;
+    return n;
 }

@@ -147,6 +147,8 @@ void FillAssistant(CAssistantEntry& entry, LONG id, const char* name, const DWOR
 
 class CAssistantList {
 public:
+    CAssistantList() = default;
+    CAssistantList(const CAssistantList& other) { *this = other; }
     // Fills the entry at the count: refused (0) with 10 entries or when that
     // entry is not free. The name is UTF-8; the look is the four words of
     // the look part and the five of the worn-look part.
@@ -172,7 +174,8 @@ struct CAssistantEquipEntry {
     CEquipDataArray& GetAssistantEquipList() { return m_equip; }
 };
 
-// The assistant detail record.
+// The assistant detail record. Its slot is -1 until the record is placed
+// in the information record; an unplaced record reports no groups.
 struct CAssistantDetail {
     CAssistantEntry m_entry;
     BYTE m_byValue[3] = {0, 0, 0};
@@ -181,9 +184,17 @@ struct CAssistantDetail {
     DWORD m_dwTable[15][9] = {};
     BYTE m_byTail[6] = {};
     DWORD m_dwTail[2] = {0, 0};
+    LONG m_nSlot = -1;
+    // Which groups came: 0x01 kind A, 0x02 kind B, 0x04 value C, 0x08 the
+    // triples, 0x10 the skills, 0x20 the six values, 0x40 value D, 0x80
+    // value E.
+    BYTE m_byMask = 0;
+
+    BYTE GetMask() const { return m_nSlot < 0 ? BYTE(0) : m_byMask; }
 };
 
-// The assistant skill record.
+// The assistant skill record of the position list; its slot is -1 until it
+// is placed.
 struct CAssistantSkills {
     DWORD m_dwValue = 0;
     LONG m_nId = -1;
@@ -192,6 +203,7 @@ struct CAssistantSkills {
     BYTE m_byValue = 0;
     DWORD m_dwTable[15][14] = {};
     BYTE m_byTail[6] = {};
+    LONG m_nSlot = -1;
 };
 
 // The assistant information record: its value and up to two assistants.
@@ -200,6 +212,13 @@ struct CAssistantInfoData {
     DWORD m_dwValue = 0;
     DWORD m_dwCount = 0;
     CAssistantDetail m_assistants[ROOM];
+
+    // The detail of slot 0 or 1 (none for any other); placing it gives it
+    // the slot.
+    CAssistantDetail* GetDetail(int slot) { return slot >= 0 && slot < ROOM ? &m_assistants[slot] : nullptr; }
+    CAssistantDetail* PlaceDetail(int slot);
+    BOOL IsOccupied(int slot) const { return slot >= 0 && slot < ROOM && m_assistants[slot].m_nSlot >= 0; }
+    int CountOccupied() const;
 };
 
 // The position record: up to two assistants with their skill rows.
@@ -207,6 +226,12 @@ struct CAssistantPositionData {
     enum : int { ROOM = 2 };
     DWORD m_dwCount = 0;
     CAssistantSkills m_assistants[ROOM];
+
+    CAssistantSkills* GetEntry(int slot) { return slot >= 0 && slot < ROOM ? &m_assistants[slot] : nullptr; }
+    CAssistantSkills* PlaceEntry(int slot);
+    BOOL IsOccupied(int slot) const { return slot >= 0 && slot < ROOM && m_assistants[slot].m_nSlot >= 0; }
+    // The entries with an id, placed or not.
+    int CountAssistants() const;
 };
 
 // One (skill, value) pair of the assistant values answer.
@@ -221,33 +246,69 @@ struct CChangeAssistantEquipData {
     CEquipDataArray m_equip;
 };
 
+// One point of an auto-sail route as the notification carries it: the id
+// byte, the flag byte, the 16-bit value A and the 32-bit value B.
+struct SAssistantRouteSource {
+    BYTE byId = 0;
+    BYTE byFlag = 0;
+    WORD wValueA = 0;
+    DWORD dwValueB = 0;
+};
+
+struct CAssistantRoutePoint {
+    LONG m_nId = -1;
+    LONG m_nFlag = 0;
+    LONG m_nValueA = 0;  // the key routes are ordered by
+    LONG m_nValueB = 0;
+};
+
+class CAssistantRoute {
+public:
+    enum : int { POINTS = 3 };
+    // The route value and n points from the source (default points without
+    // one); more than three points are cut to three.
+    void Fill(LONG value, int count, const SAssistantRouteSource* points);
+    void Copy(const CAssistantRoute& other);
+    const CAssistantRoutePoint* GetPoint(int index) const
+    {
+        return index >= 0 && index < m_nCount ? &m_points[index] : nullptr;
+    }
+
+    LONG m_nValue = 0;
+    int m_nCount = 0;
+    CAssistantRoutePoint m_points[POINTS];
+};
+
 // The record of the assistant's auto-sailing window: the ship, a name
-// record and up to 300 route entries.
+// record and up to 300 routes ordered by their first point's value A.
 class CAssistantAutosailData {
 public:
-    enum : int { ENTRIES = 300 };
-    struct SSubEntry {
-        BYTE byData[16] = {};
-    };
-    struct SEntry {
-        DWORD dwValue = 0;
-        DWORD dwCount = 0;  // sub-entries used, at most 3
-        SSubEntry sub[3];
-    };
+    enum : int { ROUTES = 300 };
 
     CAssistantAutosailData() = default;
     CAssistantAutosailData(const CAssistantAutosailData& other) { *this = other; }
-    // The values, the name record, the ship, the entry count and the first
-    // entry-count entries (at most 300).
+    // The values, the name record, the ship, the route count and the first
+    // route-count routes.
     CAssistantAutosailData& operator=(const CAssistantAutosailData& other);
+
+    int GetRouteCount() const { return m_nRouteCount; }
+    const CAssistantRoute* GetRoute(int index) const
+    {
+        return index >= 0 && index < m_nRouteCount ? &m_routes[index] : nullptr;
+    }
+    const CAssistantRoute* FindRoute(LONG value) const;
+    // Inserted after every route whose first point's value A is not
+    // greater; refused (FALSE) with 300 routes or for a route without
+    // points.
+    BOOL InsertRoute(LONG value, int count, const SAssistantRouteSource* points);
 
     DWORD m_dwValue1 = 0;
     DWORD m_dwValue2 = 0;
     CRyShipData m_ship;
     CString m_strName;
     DWORD m_dwNameValue[2] = {0, 0};
-    DWORD m_dwEntryCount = 0;
-    SEntry m_entries[ENTRIES];
+    int m_nRouteCount = 0;
+    CAssistantRoute m_routes[ROUTES];
 };
 
 // ---- Investment and advice ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/services/gameresources.h"
@@ -12,6 +13,7 @@
 #include "app/services/versionrecord.h"
 #include "client_process.h"
 #include "common/base64.h"
+#include "chara_making.h"
 #include "datagen.h"
 #include "test_support.h"
 
@@ -167,11 +169,19 @@ std::string Base64(const std::string& text)
 // information pages clicked through, the test account typed by clicking the
 // on-screen keyboard's keys, the sign-in's first account taken by a double
 // click, the open world of the login server's list, and the game login
-// accepted by the test game server: the character selection starts with
-// the game connection open.
-TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheCharacterSelection)
+// accepted by the test game server; the character selection lists the
+// account's character, the remembered one is entered, the field entry
+// darkens the screen and the land scene of its town comes into play in the
+// game phase, with the login profile saved.
+TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
 {
-    TestServers servers(dir.path(), {"--info-text", "Welcome aboard"});
+    const fs::path making = dir / "making.bin";
+    {
+        const datagen::Bytes block = datagen::SampleCharaMaking();
+        std::ofstream out(making, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    }
+    TestServers servers(dir.path(), {"--info-text", "Welcome aboard", "--making", making.string()});
     ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
     const int login = servers.Port("login");
     ASSERT_GT(login, 0) << servers.Log();
@@ -204,8 +214,18 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleToTheCharacterSelection)
     ASSERT_TRUE(client.WaitFor("scene 10 (CCharaSelectScene) started", 120s)) << client.Log();
     EXPECT_NE(client.Log().find("game login sent to " + game), std::string::npos) << client.Log();
     EXPECT_TRUE(servers.WaitFor("game got category 1")) << servers.Log();
-    // The game connection stays open into the character selection.
-    std::this_thread::sleep_for(1000ms);
+    // The list, then the enter request with the character's id.
+    ASSERT_TRUE(servers.WaitFor("game got 10/3", 120s)) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("entering the game with character 257", 120s)) << client.Log();
+    ASSERT_TRUE(servers.WaitFor("game got 10/2", 120s)) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("character 257 in the game (phase 3)", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("login profile saved", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("scene 11 (CLandScene) started", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("field scene in play", 120s)) << client.Log();
+    EXPECT_TRUE(servers.WaitFor("game got 14/1")) << servers.Log();
+    // The profile holds the login section's entry.
+    EXPECT_NE(apptest::ReadText(profile).find("prof="), std::string::npos) << apptest::ReadText(profile);
+    // The game connection stayed open all the way.
     EXPECT_NE(servers.Log().find("game connected"), std::string::npos) << servers.Log();
     EXPECT_EQ(servers.Log().find("game closed"), std::string::npos) << servers.Log();
     client.Terminate();

@@ -162,37 +162,41 @@ TEST_F(CharacterDetailsTest, ExitAnswerMessages)
     EXPECT_EQ(core.GetMyCharacter()->m_nLandIdles, 1);
 }
 
-TEST_F(CharacterDetailsTest, LoginFlowCodes)
+TEST_F(CharacterDetailsTest, CharacterAnswersReachTheMakingManager)
 {
     struct Case {
         const char* hex;
-        int code;
+        int state;
+        LONG code;
         LONG value;
-        LONG second;
     };
     const Case cases[] = {
-        {"0A 01 00 01 FF FE 00 00 00 09", CLoginFlow::CREATE_FAILED, -2, 0},
-        {"0A 01 00 01 00 01 00 00 00 09", CLoginFlow::CREATE_DONE, 0, 9},
-        {"0A 03 00 01 FF FD 00 00 00 00", CLoginFlow::LIST_FAILED, -3, 0},
-        {"0A 03 00 01 00 01 00 00 00 00", CLoginFlow::LIST_DONE, 0, 0},
-        {"0A 04 00 01 FF FC", CLoginFlow::ANSWER4_FAILED, -4, 0},
-        {"0A 04 00 01 00 01", CLoginFlow::ANSWER4_DONE, 0, 0},
-        {"0A 05 00 01 FF FB", CLoginFlow::MAKING_FAILED, -5, 0},
-        {"0A 05 00 01 00 01 03 61 62 63", CLoginFlow::MAKING_DONE, 0, 0},
-        {"0A 02 00 01 FF FA", CLoginFlow::ENTER_FAILED, -6, 0},
+        {"0A 01 00 01 FF FE 00 00 00 09", 7, -2, 0},
+        {"0A 01 00 01 00 01 00 00 00 09", 8, 0, 9},
+        {"0A 03 00 01 FF FD 00 00 00 00", 1, -3, 9},
+        {"0A 03 00 01 00 01 00 00 00 00", 2, 0, 9},
+        {"0A 04 00 01 FF FC", 10, -4, 9},
+        {"0A 04 00 01 00 01", 11, 0, 9},
+        {"0A 05 00 01 FF FB", 4, -5, 9},
+        // A block that is no making data is a failed answer.
+        {"0A 05 00 01 00 01 03 61 62 63", 4, 0, 9},
+        {"0A 02 00 01 FF FA", 13, -6, 9},
     };
     CClientFlags& settings = app.GetDataContext().GetClientFlags();
     settings.SetFlags(0x77);
     app.GetFunctionKeys().Set(3, 5);
+    CCharaMakeManager& manager = app.GetCharaMakeManager();
+    EXPECT_EQ(&GetCharaMakeManager(), &manager);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
         ASSERT_EQ(Receive(c.hex), 0);
-        const CLoginFlow& flow = app.GetLoginFlow();
-        EXPECT_EQ(flow.GetCode(), c.code);
-        EXPECT_EQ(flow.GetValue(), c.value);
-        EXPECT_EQ(flow.GetSecondValue(), c.second);
+        EXPECT_EQ(manager.GetRequestState(), c.state);
+        if (c.state % 3 == 1) {
+            EXPECT_EQ(manager.GetResultCode(), c.code);
+        }
+        EXPECT_EQ(manager.GetResultValue(), c.value);
     }
-    EXPECT_EQ(app.GetLoginFlow().GetMakingData().size(), 3u);
+    EXPECT_FALSE(manager.HasMakingData());
     // The failed enter-game answer left the settings and keys alone.
     EXPECT_EQ(settings.GetFlags(), 0x77u);
     EXPECT_EQ(app.GetFunctionKeys().Get(3), 5);
@@ -205,7 +209,7 @@ TEST_F(CharacterDetailsTest, LoginFlowCodes)
     load.m_byBlock[3] = 9;
     load.m_dwExtra[9] = 0x00020000;
     app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
-    EXPECT_EQ(app.GetLoginFlow().GetCode(), CLoginFlow::ENTER_DONE);
+    EXPECT_EQ(manager.GetRequestState(), 14);
     EXPECT_EQ(settings.GetFlags(), 0x55u);
     EXPECT_EQ(settings.GetRangeValue(0), 40u);
     EXPECT_EQ(app.GetFunctionKeys().Get(3), 9);

@@ -96,6 +96,33 @@ public:
     BOOL SendGameLogin() override { return FALSE; }
     int GetGameLoginState() override { return 0; }
     int GetGameLoginResult() override { return 0; }
+    // The character requests are recorded; each is refused while
+    // refuseSends is set.
+    BOOL SendCharaListRequest() override { return Sent(10 * 100 + 3, 0); }
+    BOOL SendCharaMakingRequest() override { return Sent(10 * 100 + 5, 0); }
+    BOOL SendCharaCreate(const SCharaCreateRecord& record) override
+    {
+        created = record;
+        return Sent(10 * 100 + 1, 0);
+    }
+    BOOL SendCharaDelete(DWORD id) override { return Sent(10 * 100 + 4, id); }
+    BOOL SendCharaSelect(DWORD id) override { return Sent(10 * 100 + 2, id); }
+    int GetCharacterLimit() override { return characterLimit; }
+    DWORD GetLastCharacterId() override { return lastCharacter; }
+    void SetLastCharacterId(DWORD id) override { lastCharacter = id; }
+    void SaveLoginProfile() override { ++profileSaves; }
+    void SetCurrentCharacterName(const WCHAR* name) override { characterName = name ? name : u""; }
+    void MarkCharacterInGame() override { ++inGame; }
+    int EnterCharacterField() override { return fieldScene; }
+    CString GetPlaceName(DWORD placeId) override { return placeId == 200 ? CString(u"Harbour Town") : CString(); }
+    CString GetNationName(int nation) override { return nation == 1 ? CString(u"North") : CString(); }
+    CString GetJobName(int job) override { return job == 1 ? CString(u"Sailor") : CString(); }
+    BOOL Sent(int request, DWORD id)
+    {
+        if (refuseSends) return FALSE;
+        sent.emplace_back(request, id);
+        return TRUE;
+    }
 
     int disconnects = 0;
     BOOL closed = FALSE;
@@ -112,6 +139,15 @@ public:
     CAccountInfo chosen;
     DWORD lastAccount = 0, lastWorld = static_cast<DWORD>(-1);
     CWorldInfoArray worlds;
+    BOOL refuseSends = FALSE;
+    std::vector<std::pair<int, DWORD>> sent;
+    SCharaCreateRecord created;
+    int characterLimit = 3;
+    DWORD lastCharacter = 0;
+    int profileSaves = 0;
+    CString characterName;
+    int inGame = 0;
+    int fieldScene = 11;
     CHostRegistration<IStartupHost> registration{this};
 };
 

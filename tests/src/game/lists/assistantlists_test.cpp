@@ -134,6 +134,10 @@ TEST_F(AssistantListsTest, InformationUpdatesKeepAbsentPartsZero)
     EXPECT_EQ(whole.m_byTail[5], 66);
     EXPECT_EQ(whole.m_byValue[1], 70);
     EXPECT_EQ(whole.m_dwTail[0], 800u);
+    // Both placed in their slots, with the flags of what came as the mask.
+    EXPECT_EQ(whole.GetMask(), 0xFF);
+    EXPECT_EQ(partial.GetMask(), SDataList86::SUpdate::WORD3);
+    EXPECT_EQ(info->CountOccupied(), 2);
 }
 
 TEST_F(AssistantListsTest, PositionsAndTheAutosailRoute)
@@ -151,6 +155,8 @@ TEST_F(AssistantListsTest, PositionsAndTheAutosailRoute)
     const auto* built = Opened<CAssistantPositionData>(0);
     ASSERT_NE(built, nullptr);
     ASSERT_EQ(built->m_dwCount, 1u);
+    EXPECT_TRUE(built->IsOccupied(0));
+    EXPECT_EQ(built->CountAssistants(), 1);
     const CAssistantSkills& skills = built->m_assistants[0];
     EXPECT_EQ(skills.m_nId, 91);
     EXPECT_EQ(skills.m_byValue, 4);
@@ -192,20 +198,16 @@ TEST_F(AssistantListsTest, PositionsAndTheAutosailRoute)
     EXPECT_EQ(data->m_ship.GetMaxSailors(), 24);
     EXPECT_EQ(data->m_ship.GetRequiredSailors(), 25);
     EXPECT_EQ(data->m_ship.GetSailors(), 33);
-    ASSERT_EQ(data->m_dwEntryCount, 2u);
-    EXPECT_EQ(data->m_entries[0].dwCount, 0u);
-    const CAssistantAutosailData::SEntry& route = data->m_entries[1];
-    EXPECT_EQ(route.dwValue, 9u);
-    ASSERT_EQ(route.dwCount, 2u);
-    const BYTE* stop = route.sub[1].byData;
-    WORD word = 0;
-    DWORD value = 0;
-    std::memcpy(&word, stop + 2, 2);
-    std::memcpy(&value, stop + 4, 4);
-    EXPECT_EQ(stop[0], 5);
-    EXPECT_EQ(stop[1], 6);
-    EXPECT_EQ(word, 0x0102);
-    EXPECT_EQ(value, 0x0A0B0C0Du);
+    // The first route has no points: left out.
+    ASSERT_EQ(data->GetRouteCount(), 1);
+    const CAssistantRoute* route = data->GetRoute(0);
+    EXPECT_EQ(route->m_nValue, 9);
+    ASSERT_EQ(route->m_nCount, 2);
+    const CAssistantRoutePoint* stop = route->GetPoint(1);
+    EXPECT_EQ(stop->m_nId, 5);
+    EXPECT_EQ(stop->m_nFlag, 1);
+    EXPECT_EQ(stop->m_nValueA, 0x0102);
+    EXPECT_EQ(stop->m_nValueB, 0x0A0B0C0D);
 }
 
 TEST_F(AssistantListsTest, HireAndDismissAnswersKeepTheMenuFlag)

@@ -3,6 +3,7 @@
 
 #include "game/model/tavern.h"
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -94,19 +95,80 @@ TEST(Tavern, AssistantListCopyKeepsWithinItsRoom)
     EXPECT_EQ(copy.m_dwTrailing[1], 9u);
 }
 
-TEST(Tavern, AutosailCopyTakesTheCountedEntriesWithinItsRoom)
+TEST(Tavern, AutosailCopyTakesTheCountedRoutesWithinItsRoom)
 {
     auto source = std::make_unique<CAssistantAutosailData>();
     source->m_dwValue2 = 4;
     source->m_strName = u"Route";
-    source->m_dwEntryCount = 400;
-    source->m_entries[299].dwValue = 9;
+    source->m_nRouteCount = 400;
+    source->m_routes[299].m_nValue = 9;
     auto copy = std::make_unique<CAssistantAutosailData>();
-    copy->m_entries[0].dwValue = 5;
+    copy->m_routes[0].m_nValue = 5;
     *copy = *source;
-    EXPECT_EQ(copy->m_dwEntryCount, 300u);
-    EXPECT_EQ(copy->m_entries[299].dwValue, 9u);
-    EXPECT_EQ(copy->m_entries[0].dwValue, 0u);
+    EXPECT_EQ(copy->GetRouteCount(), 300);
+    EXPECT_EQ(copy->GetRoute(299)->m_nValue, 9);
+    EXPECT_EQ(copy->GetRoute(0)->m_nValue, 0);
+    EXPECT_EQ(copy->GetRoute(300), nullptr);
     EXPECT_EQ(copy->m_dwValue2, 4u);
     EXPECT_TRUE(std::u16string(copy->m_strName.GetString()) == u"Route");
+}
+
+// Routes stay ordered by their first point's value A, a new one after the
+// equal ones; the 301st, a route without points and points beyond three
+// are not taken.
+TEST(Tavern, AutosailRoutesAreOrderedAndBounded)
+{
+    auto data = std::make_unique<CAssistantAutosailData>();
+    auto route = [](WORD first) {
+        std::array<SAssistantRouteSource, 4> points{};
+        for (int i = 0; i < 4; ++i) points[static_cast<std::size_t>(i)] = {BYTE(i), BYTE(i & 1), WORD(first + i), 70u};
+        return points;
+    };
+    const auto five = route(5), two = route(2);
+    ASSERT_TRUE(data->InsertRoute(101, 3, five.data()));
+    ASSERT_TRUE(data->InsertRoute(102, 2, two.data()));
+    ASSERT_TRUE(data->InsertRoute(103, 4, five.data()));
+    ASSERT_EQ(data->GetRouteCount(), 3);
+    EXPECT_EQ(data->GetRoute(0)->m_nValue, 102);
+    EXPECT_EQ(data->GetRoute(1)->m_nValue, 101);
+    EXPECT_EQ(data->GetRoute(2)->m_nValue, 103);
+    // Four points asked: three held.
+    EXPECT_EQ(data->GetRoute(2)->m_nCount, 3);
+    EXPECT_EQ(data->GetRoute(2)->GetPoint(3), nullptr);
+    const CAssistantRoutePoint* point = data->FindRoute(102)->GetPoint(1);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->m_nId, 1);
+    EXPECT_EQ(point->m_nFlag, 1);
+    EXPECT_EQ(point->m_nValueA, 3);
+    EXPECT_EQ(point->m_nValueB, 70);
+    // No points: no place.
+    EXPECT_FALSE(data->InsertRoute(104, 0, five.data()));
+    EXPECT_FALSE(data->InsertRoute(104, 2, nullptr));
+    while (data->GetRouteCount() < CAssistantAutosailData::ROUTES) ASSERT_TRUE(data->InsertRoute(1, 1, two.data()));
+    EXPECT_FALSE(data->InsertRoute(999, 1, two.data()));
+    EXPECT_EQ(data->GetRouteCount(), 300);
+    EXPECT_EQ(data->FindRoute(999), nullptr);
+    EXPECT_EQ(data->GetRoute(299)->m_nValue, 103);
+}
+
+// An unplaced detail reports no groups whatever its mask; counting the
+// position list's assistants goes by id, occupation by slot.
+TEST(Tavern, PlacesMasksAndCounts)
+{
+    CAssistantInfoData info;
+    info.m_assistants[1].m_byMask = 0x13;
+    EXPECT_EQ(info.m_assistants[1].GetMask(), 0);
+    EXPECT_FALSE(info.IsOccupied(1));
+    EXPECT_EQ(info.PlaceDetail(1), &info.m_assistants[1]);
+    EXPECT_EQ(info.m_assistants[1].GetMask(), 0x13);
+    EXPECT_EQ(info.CountOccupied(), 1);
+    EXPECT_EQ(info.PlaceDetail(2), nullptr);
+
+    CAssistantPositionData positions;
+    positions.m_assistants[0].m_nId = 77;
+    EXPECT_EQ(positions.CountAssistants(), 1);
+    EXPECT_FALSE(positions.IsOccupied(0));
+    positions.PlaceEntry(1);
+    EXPECT_TRUE(positions.IsOccupied(1));
+    EXPECT_EQ(positions.CountAssistants(), 1);
 }

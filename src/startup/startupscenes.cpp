@@ -1,3 +1,0 @@
-#include "startup/startupscenes.h"
-
-IMPLEMENT_DYNCREATE(CCharaSelectScene, CPrepareScene)

@@ -1,0 +1,63 @@
+#include "roadscript.h"
+
+#include <cstdio>
+
+namespace testserver {
+
+namespace {
+
+std::string Zeros(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i) out += "00 ";
+    return out;
+}
+
+std::string Hex32(std::uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X ", unsigned(v >> 24), unsigned((v >> 16) & 0xFF),
+                  unsigned((v >> 8) & 0xFF), unsigned(v & 0xFF));
+    return text;
+}
+
+}  // namespace
+
+std::string HexBytes(const Bytes& bytes)
+{
+    std::string out;
+    char text[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", unsigned(b));
+        out += text;
+    }
+    return out;
+}
+
+std::string RoadScript(const Bytes& making)
+{
+    std::string script = "# The login road: the character selection into the game.\n";
+    // One character: nation 1, job 1; body 0 with face 1 and hair 1; two
+    // worn pieces; on the generated town.
+    script += "on 10/3 : 0A 03 {serial} 00 01 00 00 00 01 {str:" + std::string(kRoadCharacterName) +
+              "} 00 01 01 {block:00C0A090000000000101604020000000} 02 00 15 00 00 00 0C 00 00 " +
+              Hex32(kRoadCharacterId) + Hex32(kRoadFieldId) + Hex32(0) + "\n";
+    // The enter answer (no values, no colours, an empty key block), then the
+    // field entry.
+    script += "on 10/2 : 0A 02 {serial} 00 01 " + Zeros(1 + 4 + 16 + 1 + 52 + 16) + "00 " + Zeros(40) + "; 65 09 " +
+              Hex32(kRoadFieldId) + "01\n";
+    script += "on 10/1 : 0A 01 {serial} 00 01 00 00 01 02\n";
+    script += "on 10/4 : 0A 04 {serial} 00 01\n";
+    if (making.empty())
+        script += "on 10/5 : 0A 05 {serial} FF FF\n";
+    else
+        script += "on 10/5 : 0A 05 {serial} 00 01 {block:" + HexBytes(making) + "}\n";
+    // The field scene's entry: the town entered.
+    script += "on 14/1 : 0E 01 {serial} 00 01 " + Hex32(kRoadFieldId) + "01 0A 0B 0C 07 00 00 00 09 01 " +
+              Hex32(kRoadCharacterId) + "\n";
+    // The own character's land status: the field is ready.
+    script += "on 10/45 : 0A 2D {serial} 00 01 " + Hex32(kRoadCharacterId) + Zeros(33) + "\n";
+    return script;
+}
+
+}  // namespace testserver
