@@ -12,6 +12,8 @@
 // target.
 // ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
 // ryo_datagen --ship-model-seeds <folder>: the same for the ship model table target.
+// ryo_datagen --sky-seeds <folder>: the same for the sky pack target (sun and
+// moon textures, star list).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +28,7 @@
 #include "effect_data.h"
 #include "field_env.h"
 #include "world_map.h"
+#include "sky_data.h"
 
 namespace {
 
@@ -47,6 +50,7 @@ const SeedWriter kSeedWriters[] = {
     {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
     {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
     {"--ship-model-seeds", datagen::WriteShipModelSeeds},
+    {"--sky-seeds", datagen::WriteSkyPackSeeds},
 };
 
 }  // namespace
