@@ -439,10 +439,11 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
         }
     }
     // The reflection's sky and ships in their own scene, then the frame's
-    // sky, the depth clear, the ships, the water-line mask and the water.
+    // stars (at night) and sky, the depth clear, the ships, the water-line
+    // mask and the water.
     const auto passes = order.find("Skw");
     ASSERT_NE(passes, std::string::npos) << order;
-    const auto main = order.find("Skw", passes + 3);
+    const auto main = order.find("kw", passes + 3);
     ASSERT_NE(main, std::string::npos) << order;
     const auto clear = order.find('z', main);
     ASSERT_NE(clear, std::string::npos) << order;
