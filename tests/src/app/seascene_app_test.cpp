@@ -463,8 +463,9 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
         EXPECT_EQ(GetBattleObjectList().GetPassDrawCount(pass) - battlePasses[pass], 1u) << pass;
 
-    // The picture: sky at the top, water at the bottom: darker than the sky
-    // and blue over red, as the water colours of the generated set are.
+    // The picture: the sky dome at the top, water at the bottom, both blue
+    // over red, as the sky and water colours of the generated set are (the
+    // sky's brightness follows the world's time of day).
     const d3d9test::Pixels pixels = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     d3d9test::KeepPng(pixels, "seascene_frame");
     const auto water = datagen::SampleSeaColorSets()[0].water[0];
@@ -473,8 +474,7 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const DWORD top = pixels.at(pixels.width / 2, 4);
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "a blue sky";
     EXPECT_GT(bottom & 0xFF, (bottom >> 16) & 0xFF) << std::hex << bottom;
-    auto brightness = [](DWORD c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
-    EXPECT_LT(brightness(bottom) + 60, brightness(top)) << std::hex << bottom << " " << top;
+    EXPECT_NE(top & 0xFFFFFF, 0u) << "the dome covers the top";
 }
 
 // The sea's ocean follows "ocean_type": the flat ocean for 0, the simple
