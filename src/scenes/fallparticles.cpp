@@ -4,10 +4,10 @@
 
 namespace {
 
-const std::array<float, CFallParticles::SETTING_COUNT> kRainSettings{5000, 4000,  40000, 800, 60000,
-                                                                     2000, 41000, 40000, 0,   -8000};
-const std::array<float, CFallParticles::SETTING_COUNT> kSnowSettings{4000, 300,   40000, 800, 4000,
-                                                                     650,  40000, 39500, 600, 150};
+constexpr SFallParticleDesc kRainDesc{5000,    4000.0f,  40000.0f, 800.0f, 60000.0f,
+                                      2000.0f, 41000.0f, 40000.0f, 0.0f,   -8000.0f};
+constexpr SFallParticleDesc kSnowDesc{4000,   300.0f,   40000.0f, 800.0f, 4000.0f,
+                                      650.0f, 40000.0f, 39500.0f, 600.0f, 150.0f};
 
 }  // namespace
 
@@ -28,10 +28,10 @@ bool CFallParticleManager::Create(C3DDevice* device, bool withSplash)
 {
     Release(device);
     m_pRain = std::make_unique<CRain>();
-    if (!m_pRain->Create(device, kRainSettings)) return false;
+    if (!m_pRain->Create(device, kRainDesc)) return false;
     if (device) device->AddDeviceMemory(m_pRain.get());
     m_pSnow = std::make_unique<CSnow>();
-    if (!m_pSnow->Create(device, kSnowSettings)) return false;
+    if (!m_pSnow->Create(device, kSnowDesc, device ? device->GetTextureCreator() : nullptr)) return false;
     if (device) device->AddDeviceMemory(m_pSnow.get());
     if (withSplash) BuildSplash(device);
     return true;
@@ -39,6 +39,8 @@ bool CFallParticleManager::Create(C3DDevice* device, bool withSplash)
 
 void CFallParticleManager::Release(C3DDevice*)
 {
+    if (m_pRain) m_pRain->Unregister();
+    if (m_pSnow) m_pSnow->Unregister();
     m_pRain.reset();
     m_pSnow.reset();
     ReleaseSplash();
@@ -47,7 +49,7 @@ void CFallParticleManager::Release(C3DDevice*)
 void CFallParticleManager::BuildSplash(C3DDevice* device)
 {
     m_pSplash = std::make_unique<CRainSplash>();
-    if (!m_pSplash->Create(device)) m_pSplash.reset();
+    if (!m_pSplash->Create(device, device ? device->GetTextureCreator() : nullptr)) m_pSplash.reset();
 }
 
 void CFallParticleManager::ReleaseSplash() { m_pSplash.reset(); }
@@ -58,8 +60,8 @@ void CFallParticleManager::PlaceAtFieldEntry(const SSeaWeather* weather)
     UpdateSplashStrength();
     if (!weather) return;
     const D3DXVECTOR4 at{weather->position.x, 0.0f, weather->position.z, 1.0f};
-    if (m_pRain) m_pRain->Place(at, m_fRain);
-    if (m_pSnow) m_pSnow->Place(at, m_fSnow);
+    if (m_pRain) m_pRain->Fill(at, m_fRain);
+    if (m_pSnow) m_pSnow->Fill(at, m_fSnow);
 }
 
 void CFallParticleManager::Update(float dt, bool wet, const SSeaWeather* weather)
@@ -77,10 +79,14 @@ void CFallParticleManager::Update(float dt, bool wet, const SSeaWeather* weather
     UpdateSplashStrength();
     if (weather) {
         const D3DXVECTOR4 at{weather->position.x, weather->position.y, weather->position.z, 1.0f};
-        if (m_pRain) m_pRain->Update(dt, at, weather->windX, weather->windZ, weather->windForce, m_fRain);
-        if (m_pSnow) m_pSnow->Update(dt, at, weather->windX, weather->windZ, weather->windForce, m_fSnow);
+        const D3DXVECTOR4 wind{weather->windX, 0.0f, weather->windZ, 0.0f};
+        if (m_pRain) m_pRain->Update(dt, at, wind, weather->windForce, m_fRain);
+        if (m_pSnow) m_pSnow->Update(dt, at, wind, weather->windForce, m_fSnow);
     }
-    if (m_pSplash) m_pSplash->Update(dt, m_fSplash);
+    if (m_pSplash) {
+        m_pSplash->SetIntensity(m_fRain);
+        m_pSplash->Update(dt);
+    }
 }
 
 void CFallParticleManager::Draw(C3DDevice* device)
@@ -91,5 +97,5 @@ void CFallParticleManager::Draw(C3DDevice* device)
 
 void CFallParticleManager::DrawOnWater(C3DDevice* device)
 {
-    if (m_pSplash) m_pSplash->DrawOnWater(device);
+    if (m_pSplash) m_pSplash->Draw(device);
 }

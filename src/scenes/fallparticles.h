@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "world/sea/seaweather.h"
-#include "world/environment/seaenvironment.h"
+#include "world/sea/fallparticle.h"
 
 class CFallParticleManager {
 public:
@@ -14,7 +14,7 @@ public:
     CFallParticleManager(const CFallParticleManager&) = delete;
     CFallParticleManager& operator=(const CFallParticleManager&) = delete;
 
-    // Rain and snow (on the device's restore list), and the splashes when
+    // Rain and snow (on the device's restore list), and the rain rings when
     // asked for; false when rain or snow cannot be made.
     bool Create(C3DDevice* device, bool withSplash);
     void Release(C3DDevice* device);

@@ -132,7 +132,7 @@ int CSeaScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
 
 int CSeaScene::Destroy()
 {
-    if (m_pSky) m_pSky->Release(m_pDevice);
+    if (m_pSky) m_pSky->Destroy(m_pDevice);
     m_pSky.reset();
     if (m_pClouds) m_pClouds->Release(m_pDevice);
     m_pClouds.reset();
@@ -147,7 +147,7 @@ int CSeaScene::Destroy()
     m_pGrid.reset();
     if (m_pColors) m_pColors->Release();
     m_pColors.reset();
-    if (m_pStorm) m_pStorm->Release();
+    if (m_pStorm) m_pStorm->Destroy();
     m_pStorm.reset();
     m_shoalModels.Release();
     m_shoalMap.Release();
@@ -216,17 +216,19 @@ int CSeaScene::CreateWorld()
     if (m_pGrid) m_pTerrain->PlaceAtOriginCell(m_pGrid->GetOriginCell().x, m_pGrid->GetOriginCell().z);
     LoadShoals();
     m_pOcean.reset(::CreateOcean(m_pDevice, this));
-    m_pSky = std::make_unique<SkyManager>();
+    m_pSky = std::make_unique<CSkyManager>();
     if (!m_pSky->Create(m_pDevice)) return Fail("Sky.Create Error");
     m_pClouds = std::make_unique<CCloudManager>();
     if (!m_pClouds->Create(m_pDevice, m_pSeaCamera->GetFar(), SeaOption(CGameOptions::CLOUD_BLENDING)))
         return Fail("Clouds.Create Error");
     m_pFall = std::make_unique<CFallParticleManager>();
-    if (!m_pFall->Create(m_pDevice, SeaOption(CGameOptions::OCEAN_WAVE) == 3)) return Fail("FallParticle.Create Error");
+    if (!m_pFall->Create(m_pDevice, GetGameOptions().GetParticleSetting() == CGameOptions::PARTICLE_HIGHEST))
+        return Fail("FallParticle.Create Error");
     if (SeaOption(CGameOptions::LENS) != 0) {
         m_pLensFlare = std::make_unique<CLensFlare>();
         if (m_pLensFlare->Create(m_pDevice, 1.0f)) {
-            const D3DXVECTOR4 sun = m_pSky->GetSunColor();
+            D3DXVECTOR4 sun;
+            m_pSky->GetSunColour(sun);
             for (const SFlareElement& e : kFlare)
                 m_pLensFlare->AddElement(e.kind, e.position, e.first, e.second, e.colour.w < 0.0f ? sun : e.colour);
         } else {
@@ -240,7 +242,7 @@ int CSeaScene::CreateWorld()
         m_pBeachWaves->Create(m_pDevice, m_pTerrain.get());
     }
     m_pStorm = std::make_unique<CStormParticle>();
-    m_pStorm->Create(m_pDevice, 200000.0f, &GetEffectManager(0), 300);
+    if (!m_pStorm->Create(m_pDevice, 200000.0f, &GetEffectManager(0), 300)) m_pStorm.reset();
     CParticleVectorHooks::Current().Set(0, WindHook);
     GetEffectManager(0).SetCopyCapacity(COPY_EFFECT_SLOTS, 0);
     m_flash.Create(m_pDevice);
@@ -309,6 +311,8 @@ float CSeaScene::GetLatitude() const
     return static_cast<float>(degrees) * 0.017453292f;
 }
 
+float CSeaScene::GetCloudCover() const { return m_pClouds ? std::min(m_pClouds->GetDarkening(), 1.0f) : 0.0f; }
+
 D3DXVECTOR4 CSeaScene::GetMapPosition() const
 {
     if (!m_pGrid) return {0.0f, 0.0f, 0.0f, 0.0f};
@@ -343,17 +347,17 @@ void CSeaScene::UpdateWorld(float elapsed)
 
     const SSeaCell cell = m_pGrid ? m_pGrid->PositionToGlobalCell(weather.position) : SSeaCell{};
     if (m_pColors) m_pColors->Update(cell, elapsed);
-    const float cover = m_pSky ? std::min(m_pSky->GetCloudCover(), 1.0f) : 0.0f;
+    const float cover = GetCloudCover();
     if (m_pSeaCamera->HasCharacter() && m_pColors && m_pSky) {
         m_pSky->Update(elapsed, GetLatitude());
-        m_pSky->SetAtmosphereLight(m_ambient, cover);
+        m_pSky->ApplyColourSet(GetPublishedColorSet().atmosphere);
     }
-    if (m_pClouds)
-        m_pClouds->Update(m_pGrid.get(), m_pSeaCamera, elapsed, cover,
-                          m_pSky ? m_pSky->GetLightDirection() : m_lights[0].direction, ownWeather);
+    D3DXVECTOR4 light = m_lights[0].direction;
+    if (m_pSky) m_pSky->GetLightDirection(light);
+    if (m_pClouds) m_pClouds->Update(m_pGrid.get(), m_pSeaCamera, elapsed, cover, light, ownWeather);
     if (m_pOcean) m_pOcean->Update(elapsed);
     if (m_pBeachWaves) m_pBeachWaves->Update(elapsed);
-    if (m_pStorm) m_pStorm->Update(elapsed, m_pOcean.get());
+    if (m_pStorm) m_pStorm->Update(elapsed, dynamic_cast<CDXOcean*>(m_pOcean.get()), ownWeather);
     if (m_pFall) {
         // Rain and snow drift with the clouds' blended wind.
         SSeaWeather blended = weather;
@@ -458,7 +462,7 @@ void CSeaScene::UpdateLightning(float dt, CCoreCharacter* own)
                               0.0f);
         }
     }
-    if (m_pSky && m_pSky->GetCloudCover() >= 1.0f && engine::RandomUnitFloat() < 1.0f - std::exp(-0.25f * dt)) {
+    if (m_pSky && GetCloudCover() >= 1.0f && engine::RandomUnitFloat() < 1.0f - std::exp(-0.25f * dt)) {
         const D3DXVECTOR4 point = RandomPointAround(0.0f, kThunderFar);
         GetSoundSystem().PlayEffectAt(0x308 + static_cast<int>(engine::RandomUInt32() & 1), 0, point.x, point.y,
                                       point.z, 0);
@@ -490,7 +494,7 @@ void CSeaScene::OnFieldReady()
         const SSeaWeather weather = ReadWeather();
         m_pColors->PlaceAtCell(m_pGrid->PositionToGlobalCell(weather.position), fromSea);
         if (m_pClouds) m_pClouds->PlaceWithGrid(m_pGrid.get(), &weather);
-        if (m_pSky) m_pSky->PlaceAtFieldEntry();
+        if (m_pSky) m_pSky->ResetWeather();
         if (m_pFall) m_pFall->PlaceAtFieldEntry(&weather);
         GetOperationManager().OpenParts(HUD_MASK);
         GetBattleEffectManager().AddScene(this);
@@ -614,13 +618,15 @@ void CSeaScene::DrawCoastLine(C3DDevice* device)
 void CSeaScene::SetLights()
 {
     const SSeaColorSet& set = GetPublishedColorSet();
-    const float night = m_pSky->GetNightWeight();
-    const float cover = std::min(m_pSky->GetCloudCover(), 1.0f);
-    const float bright = m_pSky->GetBrightness();
-    const D3DXVECTOR4 sky = m_pSky->GetSunColor();
+    // The night's colours as the sky's daylight fades.
+    const float night = m_pSky->GetSky() ? 1.0f - m_pSky->GetSky()->GetDaylight() : 0.0f;
+    const float cover = GetCloudCover();
+    D3DXVECTOR4 sky;
+    m_pSky->GetSunColour(sky);
     auto pair = [&](int day, int dark) { return Lerp(set.lights[day], set.lights[dark], night); };
-    auto lit = [&](int day, int dark) { return Scaled(Times(pair(day, dark), sky), (1.0f - cover) * bright); };
-    const D3DXVECTOR4 direction = m_pSky->GetLightDirection();
+    auto lit = [&](int day, int dark) { return Scaled(Times(pair(day, dark), sky), 1.0f - cover); };
+    D3DXVECTOR4 direction;
+    m_pSky->GetLightDirection(direction);
     m_lights[0].direction = direction;
     m_lights[3].direction = direction;
     m_lights[0].colour = ToColour(lit(0, 1));
@@ -637,10 +643,13 @@ void CSeaScene::SetLights()
     // horizon (the sun within 3 degrees of it).
     m_sunLight = m_lights[0];
     D3DXVECTOR4 colour = Scaled(FromColour(m_lights[0].colour), 1.0f - cover);
-    const float height = m_pSky->GetSunDirection().y;
+    const float height = -direction.y;
     const float edge = 0.052335956f;  // sin 3 degrees
-    if (height > -edge && height < edge)
-        colour = Lerp(m_pSky->GetHorizonColor(), colour, (height + edge) / (2.0f * edge));
+    if (height > -edge && height < edge) {
+        D3DXVECTOR4 horizon;
+        m_pSky->GetFogColour(horizon, m_pSeaCamera);
+        colour = Lerp(horizon, colour, (height + edge) / (2.0f * edge));
+    }
     m_sunLight.colour = ToColour(colour);
 }
 
@@ -654,12 +663,14 @@ int CSeaScene::BeginRender(C3DDevice* device)
         if (m_pBeachWaves) m_pBeachWaves->SetSurfaceHeight(m_pOcean ? m_pOcean->GetWaterLevel() : 0.0f);
     }
     if (m_pSky && m_pColors && m_pClouds) {
-        const float cover = m_pSky->GetCloudCover();
-        m_pSky->Prepare(device, cover);
+        const float cover = GetCloudCover();
+        m_pSky->UpdateSunAndMoon(device, cover);
         SetLights();
         if (following) m_pClouds->Prepare(device);
-        const float toward = std::max(std::min(cover, 1.0f), m_pClouds->GetDarkening());
-        m_ambient = Lerp(m_pSky->GetColorAt(m_pSeaCamera->GetEye()), m_pClouds->GetColorBlock().colour, toward);
+        const float toward = std::max(cover, m_pClouds->GetDarkening());
+        D3DXVECTOR4 fog;
+        m_pSky->GetFogColour(fog, m_pSeaCamera);
+        m_ambient = Lerp(fog, m_pClouds->GetColorBlock().colour, toward);
         m_hemisphere.colour = ToColour(Scaled(FromColour(m_lights[1].ambient), 1.7f));
         m_hemisphere.ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
         m_lights[1].ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
@@ -755,19 +766,13 @@ int CSeaScene::CreateOcean(C3DDevice* device)
         m_pBeachWaves->Create(device, m_pTerrain.get());
     }
     if (m_pTerrain) m_pTerrain->SetOptions(SeaOption(CGameOptions::OCEAN_REFLECT), SeaOption(CGameOptions::OCEAN_SUN));
-    if (m_pFall) {
-        if (wave == 3)
-            m_pFall->BuildSplash(device);
-        else
-            m_pFall->ReleaseSplash();
-    }
     return 1;
 }
 
 void CSeaScene::ApplyFarDistance()
 {
     if (!m_pSeaCamera) return;
-    if (m_pSky) m_pSky->SetFarDistance(m_pSeaCamera->GetFar());
+    if (m_pSky) m_pSky->OnViewDistanceChanged(m_pDevice);
     if (m_pTerrain) m_pTerrain->SetFarDistance(m_pSeaCamera->GetFar());
 }
 
@@ -829,11 +834,7 @@ const CShoalTexture* CSeaScene::GetShoalMap() const
     return m_shoalMap.GetTexture().GetTexture() ? &m_shoalMap.GetTexture() : nullptr;
 }
 
-float CSeaScene::GetSunReflectionScale() const
-{
-    const float cover = m_pSky ? std::min(m_pSky->GetCloudCover(), 1.0f) : 0.0f;
-    return 0.05f * (1.0f - cover);
-}
+float CSeaScene::GetSunReflectionScale() const { return 0.05f * (1.0f - GetCloudCover()); }
 
 // ---- CSeaRenderer -------------------------------------------------------------------
 
@@ -902,7 +903,7 @@ void CSeaRenderer::Render()
 {
     C3DDevice* device = GetDevice();
     CSeaScene& scene = *m_pSeaScene;
-    SkyManager* sky = scene.GetSky();
+    CSkyManager* sky = scene.GetSky();
     CCloudManager* clouds = scene.GetClouds();
     if (device) {
         device->SetDefaultRenderStates();
@@ -911,8 +912,8 @@ void CSeaRenderer::Render()
         device->SetMaterial(white);
     }
     if (sky && clouds) {
-        sky->PrePass(device);
         clouds->PrePass(device, 0.2f);
+        sky->DrawStars(device);
         sky->Draw(device);
         scene.ClearDepth(device);
         clouds->Draw(device, scene.GetAmbient());
@@ -951,10 +952,12 @@ void CSeaRenderer::Render()
     for (int i = 0; i < 2; ++i) scene.GetEffectManager(i).Render();
     if (CFallParticleManager* fall = scene.GetFallParticles()) fall->Draw(device);
     if (CLensFlare* flare = scene.GetLensFlare()) {
-        const float intensity = sky && sky->IsSunShown() ? 1.0f - std::min(sky->GetCloudCover(), 1.0f) : 0.0f;
+        const float intensity = sky && !sky->IsLightFromBelow() ? 1.0f - scene.GetCloudCover() : 0.0f;
         if (intensity > 0.0f) {
             if (clouds) clouds->PrePass(device, 0.0f);
-            flare->Draw(device, sky ? sky->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f), intensity);
+            D3DXVECTOR4 light;
+            sky->GetLightDirection(light);
+            flare->Draw(device, D3DXVECTOR4(-light.x, -light.y, -light.z, 0.0f), intensity);
         }
     }
     if (device) GetAccessoryManager().DrawGroundPass2(device);

@@ -21,6 +21,8 @@
 #include "world/sea/seaweather.h"
 #include "world/sea/shoal.h"
 #include "world/environment/seasky.h"
+#include "world/sea/skymanager.h"
+#include "world/sea/stormparticle.h"
 #include "world/sea/ocean.h"
 #include "world/terrain/lodterrain.h"
 
@@ -128,6 +130,8 @@ public:
 
     // The player's latitude (radians) and world map position.
     float GetLatitude() const;
+    // How much the clouds cover the sun (0..1).
+    float GetCloudCover() const;
     D3DXVECTOR4 GetMapPosition() const;
     // The camera's far plane to the sky and the coast.
     void ApplyFarDistance() override;
@@ -174,7 +178,7 @@ public:
     CSeaSceneCamera* GetSeaCamera() const { return m_pSeaCamera; }
     CSeaAreaGrid* GetGrid() const { return m_pGrid.get(); }
     COcean* GetOcean() const { return m_pOcean.get(); }
-    SkyManager* GetSky() const { return m_pSky.get(); }
+    CSkyManager* GetSky() const { return m_pSky.get(); }
     CCloudManager* GetClouds() const { return m_pClouds.get(); }
     CLensFlare* GetLensFlare() const { return m_pLensFlare.get(); }
     CRyLODTerrain* GetTerrain() const { return m_pTerrain.get(); }
@@ -223,7 +227,7 @@ private:
     std::unique_ptr<CSeaAreaGrid> m_pGrid;
     COceanPtr m_pOcean;
     CParallelLight m_sunLight;
-    std::unique_ptr<SkyManager> m_pSky;
+    std::unique_ptr<CSkyManager> m_pSky;
     std::unique_ptr<CCloudManager> m_pClouds;
     std::unique_ptr<CLensFlare> m_pLensFlare;
     CShoalModelSet m_shoalModels;

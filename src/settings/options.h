@@ -189,6 +189,17 @@ public:
     void SetOceanRenderTargetFormat(D3DFORMAT format) { m_oceanRenderTarget = format; }
     void SetOceanPixelShaderFlag(BOOL on) { m_bOceanPixelShader = on; }
     void SetOceanPartialPrecision(BOOL on) { m_bOceanPartialPrecision = on; }
+    // The sky's options: its dome coloured by a vertex shader (only with a
+    // stored setting that allows it and vertex shader 1.1), the moon's phase
+    // (dot-product-3 blending with two stages) and the particle setting
+    // (0..PARTICLE_HIGHEST; the highest adds the rain rings).
+    enum { PARTICLE_HIGHEST = 2 };
+    BOOL IsSkyVertexShader() const { return m_bSkyVertexShader; }
+    void SetSkyVertexShader(BOOL on) { m_bSkyVertexShader = on; }
+    BOOL IsMoonPhase() const { return m_bMoonPhase; }
+    void SetMoonPhase(BOOL on) { m_bMoonPhase = on; }
+    int GetParticleSetting() const { return m_nParticle; }
+    void SetParticleSetting(int value) { m_nParticle = value; }
     // Presentation options the device requirement reads.
     int GetBackBufferCount() const { return m_nBackBuffers; }
     void SetBackBufferCount(int count) { m_nBackBuffers = count; }
@@ -209,6 +220,9 @@ private:
     int m_nSceneChangeMode = 0;
     int m_nBackBuffers = 1;
     BOOL m_bVerticalSync = FALSE;
+    BOOL m_bSkyVertexShader = FALSE;
+    BOOL m_bMoonPhase = FALSE;
+    int m_nParticle = PARTICLE_HIGHEST;
     D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
     int m_nTexture[3] = {0, 0, 0};
     int m_nCursorMode = 0;

@@ -15,6 +15,8 @@
 // ryo_datagen --chara-making-seeds <folder>: the character making data (its
 // sample is what the test game server sends).
 // ryo_datagen --assistant-route-seeds <folder>: the assistant route filler.
+// ryo_datagen --sky-seeds <folder>: the same for the sky pack target (sun and
+// moon textures, star list).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,7 @@
 #include "effect_data.h"
 #include "field_env.h"
 #include "world_map.h"
+#include "sky_data.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ const SeedWriter kSeedWriters[] = {
     {"--ship-model-seeds", datagen::WriteShipModelSeeds},
     {"--chara-making-seeds", datagen::WriteCharaMakingSeeds},
     {"--assistant-route-seeds", datagen::WriteAssistantRouteSeeds},
+    {"--sky-seeds", datagen::WriteSkyPackSeeds},
 };
 
 }  // namespace

@@ -18,14 +18,48 @@ Bytes MakeSeaColorFile(std::uint32_t width, std::uint32_t height, const std::vec
     for (const SeaColorSet& set : sets) {
         for (const auto& c : set.water) out.insert(out.end(), c.begin(), c.end());
         out.insert(out.end(), 16, 0xEE);
-        for (float v : set.atmosphere) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &v, 4);
-            AppendU32(out, bits);
-        }
+        out.insert(out.end(), set.atmosphere.begin(), set.atmosphere.end());
         for (const auto& c : set.lights) out.insert(out.end(), c.begin(), c.end());
     }
     return out;
+}
+
+void PutSkyColour(std::uint8_t* out, std::array<std::uint8_t, 3> rgb, std::uint8_t strength, float distance)
+{
+    out[0] = rgb[0];
+    out[1] = rgb[1];
+    out[2] = rgb[2];
+    out[3] = strength;
+    std::memcpy(out + 4, &distance, 4);
+}
+
+void PutSkyLight(std::uint8_t* out, std::array<std::uint8_t, 3> rgb, std::uint8_t intensity, float g, float glow,
+                 float cosineWeight)
+{
+    out[0] = rgb[0];
+    out[1] = rgb[1];
+    out[2] = rgb[2];
+    out[3] = intensity;
+    std::memcpy(out + 4, &g, 4);
+    std::memcpy(out + 8, &glow, 4);
+    std::memcpy(out + 12, &cosineWeight, 4);
+}
+
+std::array<std::uint8_t, 76> SampleSkyColourSet(std::uint32_t s)
+{
+    std::array<std::uint8_t, 76> p{};
+    PutSkyLight(p.data(), {255, 240, 200}, 100, 0.6f, 0.5f, 0.3f);
+    PutSkyColour(p.data() + 16, {static_cast<std::uint8_t>(60 + 20 * s), 110, 200}, 50, 0.3f);
+    PutSkyColour(p.data() + 24, {200, 150, 100}, 50, 0.1f);
+    PutSkyColour(p.data() + 32, {180, 190, 200}, 30, 0.05f);
+    p[40] = 10;
+    p[41] = 10;
+    p[42] = 20;
+    p[43] = 255;
+    PutSkyLight(p.data() + 44, {200, 200, 255}, 30, 0.6f, 0.0f, 0.0f);
+    PutSkyColour(p.data() + 60, {10, 15, 60}, 30, 0.2f);
+    PutSkyColour(p.data() + 68, {255, 204, 102}, 50, 0.1f);
+    return p;
 }
 
 std::vector<SeaColorSet> SampleSeaColorSets()
@@ -39,8 +73,7 @@ std::vector<SeaColorSet> SampleSeaColorSets()
                        static_cast<std::uint8_t>(160 - 30 * k), 255},
                       {static_cast<std::uint8_t>(10 + 50 * k), 40, 120, 255},
                       {0, static_cast<std::uint8_t>(80 + 20 * k), 200, 128}}};
-        for (std::size_t i = 0; i < set.atmosphere.size(); ++i)
-            set.atmosphere[i] = static_cast<float>(i) * 0.25f + static_cast<float>(s);
+        set.atmosphere = SampleSkyColourSet(static_cast<std::uint32_t>(s));
         for (std::size_t i = 0; i < set.lights.size(); ++i)
             set.lights[i] = {static_cast<std::uint8_t>(255 - 10 * i), static_cast<std::uint8_t>(200 + 10 * k),
                              static_cast<std::uint8_t>(100 + 50 * k), 255};

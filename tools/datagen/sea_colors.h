@@ -14,7 +14,9 @@ namespace datagen {
 
 struct SeaColorSet {
     std::array<std::array<std::uint8_t, 4>, 3> water{};
-    std::array<float, 19> atmosphere{};
+    // The sky's packed colour set: 0 light D, 16 colour A, 24 colour B,
+    // 32 colour C, 40 ambient E, 44 light H, 60 colour G, 68 colour F.
+    std::array<std::uint8_t, 76> atmosphere{};
     std::array<std::array<std::uint8_t, 4>, 12> lights{};
 };
 
@@ -30,6 +32,16 @@ inline constexpr std::uint32_t kSampleColorRows = 4;
 std::vector<SeaColorSet> SampleSeaColorSets();
 std::vector<std::uint32_t> SampleSeaColorCells();
 Bytes SampleSeaColorFile();
+
+// A packed sky colour (three colour bytes, strength percentage, distance)
+// and a packed sky light (three colour bytes, intensity percentage, g, glow
+// and cosine weight), written at out.
+void PutSkyColour(std::uint8_t* out, std::array<std::uint8_t, 3> rgb, std::uint8_t strength, float distance);
+void PutSkyLight(std::uint8_t* out, std::array<std::uint8_t, 3> rgb, std::uint8_t intensity, float g, float glow,
+                 float cosineWeight);
+// The sample's sky colour set of set number s: a day sky whose base red is
+// 60 + 20 s.
+std::array<std::uint8_t, 76> SampleSkyColourSet(std::uint32_t s);
 
 // Seed inputs of the colour-set fuzz target below folder/seacolors.
 std::vector<std::pair<std::string, Bytes>> SeaColorSeeds();

@@ -31,6 +31,7 @@ const char* kBlock = R"(layout(std140, binding = 0) uniform FF {
     vec4 uLightSpot[8];
     vec4 uClipPlane[6];
     vec4 uMisc;
+    vec4 uPointScale;
 };
 )";
 
@@ -142,7 +143,15 @@ std::string VertexProgramText(const FfKey& k)
             if (k.clipPlanes & (1u << i)) s += Fmt("    gl_ClipDistance[%d] = dot(eye, uClipPlane[%d]);\n", i, i);
     }
     s += "    gl_Position.y = -gl_Position.y;\n";
-    if (k.hasPointSize) {
+    if (k.pointScale && !k.rhw) {
+        // Direct3D's scale: viewport height x size x sqrt(1 / (A + B d +
+        // C d^2)) at eye distance d, held between the minimum and maximum.
+        s += std::string("    float size = ") + (k.hasPointSize ? "aPointSize" : "uMisc.x") + ";\n";
+        s += "    float d = length(eye.xyz);\n"
+             "    float q = uPointScale.x + uPointScale.y * d + uPointScale.z * d * d;\n"
+             "    size = q > 0.0 ? uViewport.w * size * sqrt(1.0 / q) : uPointScale.w;\n"
+             "    gl_PointSize = clamp(size, max(uMisc.y, 1.0), max(uPointScale.w, 1.0));\n";
+    } else if (k.hasPointSize) {
         s += "    gl_PointSize = max(aPointSize, 1.0);\n";
     } else {
         s += "    gl_PointSize = max(uMisc.x, 1.0);\n";
@@ -321,7 +330,9 @@ std::string PixelProgramText(const FfKey& k)
                 s += Fmt("    vec4 tex%d = vec4(1.0);  // a stage without a texture reads white\n", st);
             } else {
                 std::string coord = Fmt("vTexCoord%d.xy", st);
-                if (t.projected && t.transformCount >= 2) {
+                // A point sprite's texture runs across its square.
+                if (k.pointSprite) coord = "gl_PointCoord";
+                if (!k.pointSprite && t.projected && t.transformCount >= 2) {
                     const char* last = t.transformCount == 2 ? "y" : t.transformCount == 3 ? "z" : "w";
                     coord = Fmt("(vTexCoord%d.xy / vTexCoord%d.", st, st) + last + ")";
                 }

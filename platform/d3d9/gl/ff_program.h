@@ -54,6 +54,8 @@ struct FfKey {
     std::uint8_t clipPlanes;       // bit mask
     std::uint8_t flat;
     std::uint8_t alphaTest, alphaFunc;
+    std::uint8_t pointSprite;  // a point list drawn as textured squares
+    std::uint8_t pointScale;   // point sizes scaled by the eye distance
     FfStage stages[kFfStages];
 
     bool operator==(const FfKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
@@ -91,7 +93,8 @@ struct FfUniforms {
     float lightAttenuation[kMaxLights][4];  // range, a0, a1, a2
     float lightSpot[kMaxLights][4];         // cos(theta/2), cos(phi/2), falloff
     float clipPlane[kMaxClipPlanes][4];     // eye space
-    float misc[4];                          // point size
+    float misc[4];                          // point size, minimum point size
+    float pointScale[4];                    // scale factors A, B, C, maximum point size
 };
 
 std::string VertexProgramText(const FfKey& key);

@@ -1278,6 +1278,9 @@ void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k)
     k.hasColor0 = l.has[gl::kAttrColor0];
     k.hasColor1 = l.has[gl::kAttrColor1];
     k.hasPointSize = l.has[gl::kAttrPointSize];
+    const bool points = in.draw && in.draw->type == D3DPT_POINTLIST;
+    k.pointSprite = points && rs[D3DRS_POINTSPRITEENABLE] != 0;
+    k.pointScale = points && rs[D3DRS_POINTSCALEENABLE] != 0;
     k.vertexWeights = l.weights;
     std::memcpy(k.texCoordSize, l.texSize, sizeof k.texCoordSize);
     if (!l.rhw) {
@@ -1382,6 +1385,11 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
     ColorOf(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
     for (int s = 0; s < kStages; ++s) ColorOf(in.tss[s][D3DTSS_CONSTANT], u.stageConstant[s]);
     u.misc[0] = F(rs[D3DRS_POINTSIZE]);
+    u.misc[1] = F(rs[D3DRS_POINTSIZE_MIN]);
+    u.pointScale[0] = F(rs[D3DRS_POINTSCALE_A]);
+    u.pointScale[1] = F(rs[D3DRS_POINTSCALE_B]);
+    u.pointScale[2] = F(rs[D3DRS_POINTSCALE_C]);
+    u.pointScale[3] = F(rs[D3DRS_POINTSIZE_MAX]);
     if (k.lighting) {
         ColorOf(in.material->Diffuse, u.materialDiffuse);
         ColorOf(in.material->Ambient, u.materialAmbient);

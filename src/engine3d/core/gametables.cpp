@@ -9,7 +9,8 @@ namespace {
 // fixed model) name effect data
 // row - 6 with texture set 2, as row 123 does in the game, which also keeps
 // its two further numbers; row 1 names data 0 with texture set 1; every
-// other row is "none"; row 20 names the ocean's wave-cap texture set 3.
+// other row is "none"; row 20 names the ocean's wave-cap texture set 3 and
+// row 22 the storm spray's texture set 4.
 // The data generator writes the data they name.
 
 constexpr SGraphicTableEntry kNone = {{-1, 0, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
@@ -28,6 +29,8 @@ std::array<SGraphicTableEntry, kEffectTableRows> MakeEffectTable()
     rows[123] = {{117, 2, 0, 0, 0, 823, 0, 824, 0, -1, 0}};
     // The ocean's wave caps: texture set 3, no effect data.
     rows[20] = {{-1, 3, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
+    // The storm spray's atlas: texture set 4.
+    rows[22] = {{-1, 4, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
     return rows;
 }
 

@@ -174,6 +174,9 @@ public:
     CEffectObject* CreateEffectObject(CEffectData* data, int textureIndex, const void* releaseMarker);
     void DestroyEffect(CEffectObject* object);
     void DestroyAllEffects();
+    // Takes a reference of the set in a slot (the same slot for a set
+    // already held); the slot, for texture ids (slot << 10).
+    int RegisterTexture(CTextureSet* set);
     // Drops one reference of the slot; null for a bad slot.
     CTextureSet* ReleaseTexture(int slot);
     // Every part following connector lets go of it; mode 1 fades those
@@ -227,7 +230,6 @@ private:
         CEffectObject* object = nullptr;
     };
 
-    int RegisterTexture(CTextureSet* set);
     void AddEffect(CEffectObject* object);
     void FreeObject(CEffectObject* object);
     void RefreshCamera();

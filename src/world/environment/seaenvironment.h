@@ -1,6 +1,5 @@
 // The sea-and-sky environment as the sea scene and its managers use it: the
-// sky's atmosphere block and its converter, the cloud renderers with their
-// piece operators and data readers, and rain, snow and splashes.
+// cloud renderers with their piece operators and data readers.
 // Placeholder: each object holds the least behaviour its callers need until
 // the sea and sky are built: it keeps what it is given, counts its calls and
 // answers success; nothing is drawn.
@@ -13,18 +12,6 @@
 #include "d3d9/d3dx9.h"
 #include "engine3d/device/device.h"
 #include "win32/windef.h"
-
-// ---- Atmosphere ----------------------------------------------------------------
-
-// The sky's atmosphere parameters: nineteen values (76 bytes as the colour
-// sets store them).
-struct SAtmosphereParams {
-    enum { VALUE_COUNT = 19, STORED_SIZE = 76 };
-    std::array<float, VALUE_COUNT> values{};
-};
-// Turns the 76 stored bytes into the parameters: nineteen little-endian
-// floats.
-void ConvertAtmosphereParams(const BYTE* stored, SAtmosphereParams& out);
 
 // ---- Clouds ----------------------------------------------------------------------
 
@@ -150,74 +137,6 @@ public:
     float value = 0.0f;
 };
 float& CloudRendererShare();
-
-// ---- Rain, snow and splashes -------------------------------------------------------
-
-// A falling-particle system: its particle count and settings, where it was
-// placed, and its last update.
-class CFallParticles : public CDXDeviceMemory {
-public:
-    enum { SETTING_COUNT = 10 };
-    // The first setting is the particle count. A system asked for no
-    // particles fails.
-    int Create(C3DDevice* device, const std::array<float, SETTING_COUNT>& settings);
-    void Release() { m_bCreated = FALSE; }
-    void Place(const D3DXVECTOR4& position, float intensity)
-    {
-        m_position = position;
-        m_fIntensity = intensity;
-    }
-    void Update(float dt, const D3DXVECTOR4& position, float windX, float windZ, int windForce, float intensity)
-    {
-        m_position = position;
-        m_fWindX = windX;
-        m_fWindZ = windZ;
-        m_nWindForce = windForce;
-        m_fIntensity = intensity;
-        m_fTime += dt;
-    }
-    void Draw(C3DDevice*) { ++m_nDraws; }
-    void OnLostDevice(C3DDevice*) override {}
-    int OnResetDevice(C3DDevice*) override { return 1; }
-    void OnDestroyDevice(C3DDevice*) override { Release(); }
-
-    BOOL IsCreated() const { return m_bCreated; }
-    const std::array<float, SETTING_COUNT>& GetSettings() const { return m_settings; }
-    const D3DXVECTOR4& GetPosition() const { return m_position; }
-    float GetIntensity() const { return m_fIntensity; }
-    float GetWindX() const { return m_fWindX; }
-    float GetWindZ() const { return m_fWindZ; }
-    int GetWindForce() const { return m_nWindForce; }
-    int GetDrawCount() const { return m_nDraws; }
-
-private:
-    BOOL m_bCreated = FALSE;
-    std::array<float, SETTING_COUNT> m_settings{};
-    D3DXVECTOR4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
-    float m_fIntensity = 0.0f, m_fWindX = 0.0f, m_fWindZ = 0.0f, m_fTime = 0.0f;
-    int m_nWindForce = 0;
-    int m_nDraws = 0;
-};
-class CRain : public CFallParticles {};
-class CSnow : public CFallParticles {};
-
-// Rings of rain drops on the water surface.
-class CRainSplash {
-public:
-    int Create(C3DDevice*) { return 1; }
-    void Update(float dt, float strength)
-    {
-        m_fTime += dt;
-        m_fStrength = strength;
-    }
-    void DrawOnWater(C3DDevice*) { ++m_nDraws; }
-    float GetStrength() const { return m_fStrength; }
-    int GetDrawCount() const { return m_nDraws; }
-
-private:
-    float m_fTime = 0.0f, m_fStrength = 0.0f;
-    int m_nDraws = 0;
-};
 
 // ---- Cloud types -------------------------------------------------------------------
 

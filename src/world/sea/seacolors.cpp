@@ -1,5 +1,7 @@
 #include "world/sea/seacolors.h"
 
+#include <cstddef>
+
 #include "data/datapath.h"
 #include "mfc/file.h"
 
@@ -16,9 +18,10 @@ D3DXVECTOR4 Lerp(const D3DXVECTOR4& a, const D3DXVECTOR4& b, float t)
 
 void ConvertRecord(const BYTE* record, SSeaColorSet& set)
 {
-    for (int i = 0; i < SSeaColorSet::WATER_COLORS; ++i) set.water[i] = ByteColour(record + 4 * i);
-    ConvertAtmosphereParams(record + 28, set.atmosphere);
-    for (int i = 0; i < SSeaColorSet::LIGHT_COLORS; ++i) set.lights[i] = ByteColour(record + 104 + 4 * i);
+    for (int i = 0; i < SSeaColorSet::WATER_COLORS; ++i) set.water[i] = ByteColour(record + std::ptrdiff_t{4} * i);
+    UnpackColourSet(set.atmosphere, record + 28);
+    for (int i = 0; i < SSeaColorSet::LIGHT_COLORS; ++i)
+        set.lights[i] = ByteColour(record + 104 + std::ptrdiff_t{4} * i);
 }
 
 }  // namespace
@@ -27,8 +30,7 @@ SSeaColorSet SSeaColorSet::Blend(const SSeaColorSet& a, const SSeaColorSet& b, f
 {
     SSeaColorSet out;
     for (int i = 0; i < WATER_COLORS; ++i) out.water[i] = Lerp(a.water[i], b.water[i], t);
-    for (std::size_t i = 0; i < out.atmosphere.values.size(); ++i)
-        out.atmosphere.values[i] = a.atmosphere.values[i] + (b.atmosphere.values[i] - a.atmosphere.values[i]) * t;
+    CScatteringContinuousSky::BlendColourSets(out.atmosphere, a.atmosphere, b.atmosphere, t);
     for (int i = 0; i < LIGHT_COLORS; ++i) out.lights[i] = Lerp(a.lights[i], b.lights[i], t);
     return out;
 }

@@ -6,7 +6,8 @@
 // Data file 56 (plain): the bytes "PSCD", then W, H, the set count N and the
 // record size (152), each a little-endian u32; W x H u32 set indexes (cell
 // x + W x z); N records of 152 bytes: three colours as RGBA bytes, 16 bytes
-// not read, 76 bytes of atmosphere parameters, twelve colours as RGBA bytes.
+// not read, the sky's packed 76-byte colour set, twelve colours as RGBA
+// bytes.
 // A header that is wrong in any way, or a file shorter than its header asks
 // for, leaves the manager without tables: the colours stay as they are.
 #pragma once
@@ -19,15 +20,16 @@
 #include "d3d9/d3dx9.h"
 #include "world/sea/seagrid.h"
 #include "win32/windef.h"
-#include "world/environment/seaenvironment.h"
+#include "world/sea/scatteringsky.h"
 
 struct SSeaColorSet {
     enum { WATER_COLORS = 3, LIGHT_COLORS = 12 };
     D3DXVECTOR4 water[WATER_COLORS] = {};
-    SAtmosphereParams atmosphere;
+    SSkyColourSetEx atmosphere{};
     D3DXVECTOR4 lights[LIGHT_COLORS] = {};
 
-    // Each colour and each atmosphere value from a toward b by t.
+    // Each colour and each float of the sky's colour set from a toward b
+    // by t.
     static SSeaColorSet Blend(const SSeaColorSet& a, const SSeaColorSet& b, float t);
 };
 

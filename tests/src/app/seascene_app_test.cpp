@@ -2,6 +2,7 @@
 // sea field, it builds its world from the generated files in order, answers
 // the sea-entry notices, and gives the sea's particles its wind while it
 // lives.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -104,7 +105,8 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     ASSERT_EQ(elements.size(), 12u);
     EXPECT_FLOAT_EQ(elements.front().position, -0.36f);
     EXPECT_FLOAT_EQ(elements.back().position, 0.78f);
-    const D3DXVECTOR4 sun = sea->GetSky()->GetSunColor();
+    D3DXVECTOR4 sun;
+    sea->GetSky()->GetSunColour(sun);
     EXPECT_FLOAT_EQ(elements.back().colour.x, sun.x);
     EXPECT_FLOAT_EQ(elements.front().colour.y, sun.y);
     // Position 0: kind 5, dark red.
@@ -417,7 +419,6 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     ASSERT_NE(recorder, nullptr);
     recorder->SetCommandsEnabled(true);
     auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
-    const int skyDraws = sea->GetSky()->GetDrawCount();
     const int waves = sea->GetBeachWaves()->GetDrawCount();
     unsigned battlePasses[CBattleObjectList::PASS_COUNT];
     for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
@@ -427,22 +428,29 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const d3d9sim::Frame& frame = recorder->Completed().back();
 
     // The scenes and draws of the frame, in order: 'S' a scene begins, 'E'
-    // it ends, 's' a screen-space draw, 'w' a world draw, 'z' a depth clear.
+    // it ends, 'k' the sky dome's fan, 's' a screen-space draw, 'w' another
+    // world draw, 'z' a depth clear.
     std::string order;
     for (const d3d9sim::Command& c : frame.commands) {
         if (c.op == d3d9sim::Op::BeginScene) order += 'S';
         if (c.op == d3d9sim::Op::EndScene) order += 'E';
         if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_ZBUFFER) order += 'z';
         if (c.op == d3d9sim::Op::Clear && c.arg[1] == D3DCLEAR_STENCIL) order += 'm';
-        if (c.op == d3d9sim::Op::Draw) order += (frame.draws[c.draw].fvf & D3DFVF_XYZRHW) ? 's' : 'w';
+        if (c.op == d3d9sim::Op::Draw) {
+            const d3d9sim::DrawRecord& draw = frame.draws[c.draw];
+            order += draw.type == D3DPT_TRIANGLEFAN ? 'k' : ((draw.fvf & D3DFVF_XYZRHW) ? 's' : 'w');
+        }
     }
     // The reflection's sky and ships in their own scene, then the frame's
-    // sky, the depth clear, the ships, the water-line mask and the water.
-    const auto passes = order.find("Ssw");
+    // stars (at night) and sky, the depth clear, the ships, the water-line
+    // mask and the water.
+    const auto passes = order.find("Skw");
     ASSERT_NE(passes, std::string::npos) << order;
-    const auto main = order.find("Ssz", passes + 3);
+    const auto main = order.find("kw", passes + 3);
     ASSERT_NE(main, std::string::npos) << order;
-    EXPECT_NE(order.find('w', main), std::string::npos) << order;
+    const auto clear = order.find('z', main);
+    ASSERT_NE(clear, std::string::npos) << order;
+    EXPECT_NE(order.find('w', clear), std::string::npos) << order;
     // The ship in the main pass, then the water-line mask, then the water.
     const auto mask = order.find('m', main);
     ASSERT_NE(mask, std::string::npos) << order;
@@ -452,14 +460,15 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     // the ship in the surface; the sky once in the mirror and once over the
     // screen; the waves on the water; rain, storm and flare after it.
     EXPECT_TRUE(ship->IsLoaded());
-    EXPECT_EQ(sea->GetSky()->GetDrawCount() - skyDraws, 2);
+    EXPECT_EQ(std::count(order.begin(), order.end(), 'k'), 2) << order;
     EXPECT_EQ(sea->GetBeachWaves()->GetDrawCount() - waves, 1);
     // The sea battle's objects once in each pass.
     for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
         EXPECT_EQ(GetBattleObjectList().GetPassDrawCount(pass) - battlePasses[pass], 1u) << pass;
 
-    // The picture: sky at the top, water at the bottom: darker than the sky
-    // and blue over red, as the water colours of the generated set are.
+    // The picture: the sky dome at the top, water at the bottom, both blue
+    // over red, as the sky and water colours of the generated set are (the
+    // sky's brightness follows the world's time of day).
     const d3d9test::Pixels pixels = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     d3d9test::KeepPng(pixels, "seascene_frame");
     const auto water = datagen::SampleSeaColorSets()[0].water[0];
@@ -468,8 +477,7 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     const DWORD top = pixels.at(pixels.width / 2, 4);
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "a blue sky";
     EXPECT_GT(bottom & 0xFF, (bottom >> 16) & 0xFF) << std::hex << bottom;
-    auto brightness = [](DWORD c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
-    EXPECT_LT(brightness(bottom) + 60, brightness(top)) << std::hex << bottom << " " << top;
+    EXPECT_NE(top & 0xFFFFFF, 0u) << "the dome covers the top";
 }
 
 // The sea's ocean follows "ocean_type": the flat ocean for 0, the simple

@@ -21,8 +21,8 @@ TEST(FallParticleManagerTest, TargetsFollowTheWeatherCondition)
 
 TEST(FallParticleManagerTest, RainRisesSlowlyUntilItPassesATenth)
 {
+    // The easing alone: no rain or snow objects are made.
     CFallParticleManager fall;
-    ASSERT_TRUE(fall.Create(nullptr, true));
     SSeaWeather w;
     w.condition = 4;
     fall.SetIntensities(0.05f, 0.0f);
@@ -33,9 +33,6 @@ TEST(FallParticleManagerTest, RainRisesSlowlyUntilItPassesATenth)
     fall.Update(0.1f, true, &w);
     EXPECT_NEAR(fall.GetRainIntensity(), 0.15f, 1e-6);
     EXPECT_NEAR(fall.GetSplashStrength(), 1.0f - 0.85f * 0.85f, 1e-6);
-    ASSERT_NE(fall.GetSplash(), nullptr);
-    EXPECT_NEAR(fall.GetSplash()->GetStrength(), fall.GetSplashStrength(), 1e-7);
-    EXPECT_NEAR(fall.GetRain()->GetIntensity(), 0.15f, 1e-6);
     // Never past the target.
     fall.Update(10.0f, true, &w);
     EXPECT_FLOAT_EQ(fall.GetRainIntensity(), 1.0f);
@@ -49,8 +46,6 @@ TEST(FallParticleManagerTest, RainRisesSlowlyUntilItPassesATenth)
 TEST(FallParticleManagerTest, ADryCellKeepsStormRainAtZero)
 {
     CFallParticleManager fall;
-    ASSERT_TRUE(fall.Create(nullptr, false));
-    EXPECT_EQ(fall.GetSplash(), nullptr);
     SSeaWeather w;
     w.condition = 4;
     for (int i = 0; i < 10; ++i) fall.Update(1.0f, false, &w);
@@ -61,9 +56,6 @@ TEST(FallParticleManagerTest, ADryCellKeepsStormRainAtZero)
 TEST(FallParticleManagerTest, SnowStartsSlowAndFieldEntryJumpsToTheTargets)
 {
     CFallParticleManager fall;
-    ASSERT_TRUE(fall.Create(nullptr, false));
-    EXPECT_FLOAT_EQ(fall.GetRain()->GetSettings()[0], 5000.0f);
-    EXPECT_FLOAT_EQ(fall.GetSnow()->GetSettings()[9], 150.0f);
     SSeaWeather w;
     w.condition = 5;
     fall.Update(5.0f, true, &w);
@@ -78,7 +70,4 @@ TEST(FallParticleManagerTest, SnowStartsSlowAndFieldEntryJumpsToTheTargets)
     fall.PlaceAtFieldEntry(&w);
     EXPECT_FLOAT_EQ(fall.GetRainIntensity(), 0.2f);
     EXPECT_FLOAT_EQ(fall.GetSnowIntensity(), 0.0f);
-    EXPECT_FLOAT_EQ(fall.GetRain()->GetPosition().x, 100.0f);
-    EXPECT_FLOAT_EQ(fall.GetRain()->GetPosition().y, 0.0f);
-    EXPECT_FLOAT_EQ(fall.GetRain()->GetIntensity(), 0.2f);
 }

@@ -47,9 +47,13 @@ TEST_F(SeaColorTest, ReadsTheGeneratedSets)
     // Set 1: water (80, 100, 130, 255), (60, 40, 120, 255), (0, 100, 200, 128).
     ExpectColour(colors.GetSet(1).water[0], 80, 100, 130, 255);
     ExpectColour(colors.GetSet(1).water[2], 0, 100, 200, 128);
-    // Light 11 of set 2: (145, 220, 200, 255); atmosphere value 3 is 3 x 0.25 + 2.
+    // Light 11 of set 2: (145, 220, 200, 255); the sky's base colour of set 2
+    // has red 100 and distance 0.3, its light g 0.6 and intensity 100 %.
     ExpectColour(colors.GetSet(2).lights[11], 145, 220, 200, 255);
-    EXPECT_FLOAT_EQ(colors.GetSet(2).atmosphere.values[3], 2.75f);
+    EXPECT_NEAR(colors.GetSet(2).atmosphere.set.A.red, 100.0f / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(colors.GetSet(2).atmosphere.set.A.distance, 0.3f);
+    EXPECT_FLOAT_EQ(colors.GetSet(2).atmosphere.set.D.g, 0.6f);
+    EXPECT_FLOAT_EQ(colors.GetSet(2).atmosphere.set.D.intensity, 1.0f);
 }
 
 TEST_F(SeaColorTest, FromAPortTheColoursChangeAtOnce)
@@ -72,7 +76,8 @@ TEST_F(SeaColorTest, FromTheSeaTheColoursBlendOverFiftySeconds)
     EXPECT_FLOAT_EQ(colors.GetProgress(), 0.5f);
     // Water 0 half-way from (20, 60, 160, 255) to (140, 140, 100, 255).
     ExpectColour(GetPublishedColorSet().water[0], 80, 100, 130, 255);
-    EXPECT_FLOAT_EQ(GetPublishedColorSet().atmosphere.values[0], 1.0f);
+    // The sky's base red half-way from 60 to 100.
+    EXPECT_NEAR(GetPublishedColorSet().atmosphere.set.A.red, 80.0f / 255.0f, 1e-6f);
     colors.Update({1, 2}, 25.0f);
     EXPECT_FLOAT_EQ(colors.GetProgress(), 1.0f);
     ExpectColour(GetPublishedColorSet().water[0], 140, 140, 100, 255);
