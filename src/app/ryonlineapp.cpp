@@ -245,7 +245,7 @@ BOOL CRyOnlineApp::InitInstance()
     // The window settings from the device selection.
     ApplyWindowSettings();
     // The chat line buffer.
-    if (!GetChatLineStore().AllocateLineBuffer()) {
+    if (!GetChatLineStore().ResetBuffer()) {
         ReportStartupError(STARTUP_CHAT_LINES);
         return FALSE;
     }

@@ -3,6 +3,8 @@
 // modal-loop timer, the keyboard shortcuts and the chat modes.
 #include <gtest/gtest.h>
 
+#include "chat_test_util.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -460,10 +462,10 @@ TEST_F(MainFrameTest, ChatModeCycling)
         CChatRoomManager& rooms = GetChatRoomManager();
         rooms.Clear();
         if (c.room0Members >= 0) {
-            CChatRoom& room = *rooms.AddRoom(11, CString(u"harbour"));
-            for (int i = 0; i < c.room0Members; ++i) room.AddMember(CString(u"member"), 1);
+            CChatRoom& room = *chattest::AddChatRoom(11, CString(u"harbour"));
+            for (int i = 0; i < c.room0Members; ++i) chattest::AddRoomMember(room, CString(u"member"), 1, DWORD(i + 1));
         }
-        if (c.room1) rooms.AddRoom(12, CString(u"deck"));
+        if (c.room1) chattest::AddChatRoom(12, CString(u"deck"));
         services.company = c.company;
         app->SetGmPartnerName(c.gm ? u"GM" : u"");
         chat->SetChatMode(c.from, CString());
@@ -474,7 +476,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
     }
     // Room 0 with a single member: its own key does nothing either.
     GetChatRoomManager().Clear();
-    GetChatRoomManager().AddRoom(11, CString(u"harbour"))->AddMember(CString(u"Me"), 1);
+    chattest::AddRoomMember(*chattest::AddChatRoom(11, CString(u"harbour")), CString(u"Me"), 1, 1);
     chat->SetChatMode(1, CString());
     frame->RunShortcutAction(SHORTCUT_CHAT_ROOM_FIRST);
     EXPECT_EQ(chat->GetChatMode(), 1);
@@ -494,8 +496,8 @@ TEST_F(MainFrameTest, ChatKeysAndOperations)
     EXPECT_TRUE(chat->GetTarget() == CString(u"Pirate"));
     EXPECT_EQ(frame->IsChatInputFocused(), 1);
     CRecentNameList* recent = GetChatRoomManager().GetRecentNameList(1);
-    recent->AddName(CString(u"Older"));
-    recent->AddName(CString(u"Newer"));
+    recent->AddHead(CString(u"Older"));
+    recent->AddHead(CString(u"Newer"));
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
     EXPECT_TRUE(chat->GetTarget() == CString(u"Newer"));
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
