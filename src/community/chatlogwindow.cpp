@@ -77,7 +77,7 @@ void CChatLogWindow::OnDestroy()
     CRyBaseWindow::OnDestroy();
 }
 
-void CChatLogWindow::SetOrigin(int y)
+void CChatLogWindow::SetListOrigin(int y)
 {
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) list->SetOriginXY(0, y);
 }
@@ -111,12 +111,12 @@ void CChatLogWindow::SelectList(int index)
         const SScrollInfo info{range, page, position, m_pScroll->GetStep()};
         m_pScroll->SetScrollInfo(&info);
     }
-    SetOrigin(position);
+    SetListOrigin(position);
 }
 
 void CChatLogWindow::OnScrollChanged()
 {
-    if (m_pScroll) SetOrigin(m_pScroll->GetPos());
+    if (m_pScroll) SetListOrigin(m_pScroll->GetPos());
     m_bDirty = TRUE;
 }
 
@@ -131,7 +131,7 @@ void CChatLogWindow::OnLinesChanged()
         if (position + oldPage >= oldRange) position = range - page;
         const SScrollInfo info{range, page, position, m_pScroll->GetStep()};
         m_pScroll->SetScrollInfo(&info);
-        SetOrigin(position);
+        SetListOrigin(position);
     }
     m_bDirty = TRUE;
 }
@@ -156,7 +156,7 @@ void CChatLogWindow::OnSize(int moved, int resized)
         const int position = std::max(0, std::min(m_pScroll->GetPos() + oldPage - page, range - page));
         const SScrollInfo info{range, page, position, m_pScroll->GetStep()};
         m_pScroll->SetScrollInfo(&info);
-        SetOrigin(position);
+        SetListOrigin(position);
     }
     m_bDirty = TRUE;
 }

@@ -26,6 +26,7 @@ public:
 
     CChatLogWindow() = default;
     ~CChatLogWindow() override;
+    using CDxWindow::Create;
 
     // A child of the parent (style 0x20, id 10001) following the bar.
     BOOL Create(CRyScroll* scroll, CDxWindow* parent);
@@ -58,7 +59,7 @@ public:
 private:
     void CreateParts(const CChatLineInfo& line, int x, int y);
     void ReleaseParts(CDisplayParts& parts);
-    void SetOrigin(int y);
+    void SetListOrigin(int y);
 
     BOOL m_bDirty = FALSE;
     CRyScroll* m_pScroll = nullptr;
