@@ -81,7 +81,7 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         return TRUE;
     });
     core.RegisterResetStep(S::ChatLinesRelease, [] {
-        GetChatLineStore().ReleaseLines();
+        GetChatLineStore().Clear();
         return TRUE;
     });
     core.RegisterResetStep(S::ChatWindowReset, [] {
@@ -315,7 +315,7 @@ BOOL CAppChatCommandHost::FindEmotion(DWORD id, WORD& first, WORD& second)
 CString CAppChatCommandHost::GetRecentWhisperName()
 {
     const CRecentNameList* names = GetChatRoomManager().GetRecentNameList(0);
-    return names ? names->GetNewestName() : CString();
+    return names ? names->GetAt(0) : CString();
 }
 
 BOOL CAppChatCommandHost::HasOwnCharacter() { return m_app.GetGameCore().GetMyCharacterId() != 0 ? TRUE : FALSE; }
@@ -344,37 +344,37 @@ LONG CAppChatCommandHost::GetRoomIdAt(int index) { return static_cast<LONG>(GetC
 
 LONG CAppChatCommandHost::FindRoomByName(const CString& name)
 {
-    const CChatRoom* room = nullptr;
+    CChatRoom* room = nullptr;
     return GetChatRoomManager().FindRoomByName(name, &room) && room ? static_cast<LONG>(room->GetId()) : 0;
 }
 
 CString CAppChatCommandHost::GetRoomName(LONG roomId)
 {
-    const CChatRoom* room = nullptr;
+    CChatRoom* room = nullptr;
     return GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) && room ? room->GetName() : CString();
 }
 
 int CAppChatCommandHost::GetRoomMemberState(LONG roomId, const CString& name)
 {
-    const CChatRoom* room = nullptr;
+    CChatRoom* room = nullptr;
     if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room) return -1;
-    const CChatRoomMember* member = nullptr;
+    CChatRoomMember* member = nullptr;
     if (!room->FindMemberByName(name, &member) || !member) return -1;
     return static_cast<int>(member->GetState());
 }
 
 BOOL CAppChatCommandHost::IsRoomOwner(LONG roomId, const CString& name)
 {
-    const CChatRoom* room = nullptr;
+    CChatRoom* room = nullptr;
     if (!GetChatRoomManager().FindRoomById(static_cast<DWORD>(roomId), &room) || !room) return FALSE;
-    const CChatRoomMember* member = nullptr;
+    CChatRoomMember* member = nullptr;
     if (!room->FindMemberByName(name, &member) || !member) return FALSE;
     // The member the room notices made owner, or the room's owner.
-    if (member->GetRole() == CChatRoomMember::ROLE_OWNER) return TRUE;
+    if (member->IsOwner()) return TRUE;
     return room->GetOwner() && member->GetCharacter() == room->GetOwner() ? TRUE : FALSE;
 }
 
-void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetFilterName(name); }
+void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineStore().SetSpeakerFilter(name); }
 
 void CAppChatCommandHost::ShowSystemLine(const CString& text, int colour)
 {

@@ -83,7 +83,7 @@ BOOL CMainFrame::IsChatModeAvailable(int mode, CString* target) const
     case 3:
     case 4: {
         const CChatRoomManager& rooms = GetChatRoomManager();
-        const CChatRoom* room = nullptr;
+        CChatRoom* room = nullptr;
         if (!rooms.FindRoomById(rooms.GetRoomIdAt(mode - 2), &room) || !room) return FALSE;
         // Room 0 counts only with someone besides the player in it.
         if (mode == 2 && room->GetMemberCount() <= 1) return FALSE;

@@ -1,5 +1,7 @@
 #include "app/communityhost.h"
 
+#include <memory>
+
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
@@ -9,13 +11,18 @@
 
 namespace {
 
-CChatRoom* Room(DWORD roomId) { return GetChatRoomManager().FindRoom(roomId); }
+CChatRoom* Room(DWORD roomId)
+{
+    CChatRoom* room = nullptr;
+    GetChatRoomManager().FindRoomById(roomId, &room);
+    return room;
+}
 
-SChatRoomMember ToMember(const CChatRoomMember& m) { return {m.GetCharacter(), m.GetName(), m.GetRole()}; }
+SChatRoomMember ToMember(const CChatRoomMember& m) { return {m.GetCharacter(), m.GetName(), m.GetState()}; }
 
 }  // namespace
 
-int CAppCommunityHost::FindRoomSlot(DWORD roomId) { return GetChatRoomManager().FindSlot(roomId); }
+int CAppCommunityHost::FindRoomSlot(DWORD roomId) { return GetChatRoomManager().GetSlotOfRoom(roomId); }
 
 CString CAppCommunityHost::GetRoomName(DWORD roomId)
 {
@@ -42,8 +49,8 @@ int CAppCommunityHost::GetMemberCount(DWORD roomId)
 BOOL CAppCommunityHost::FindMember(DWORD roomId, DWORD id, SChatRoomMember* out)
 {
     CChatRoom* room = Room(roomId);
-    const CChatRoomMember* member = room ? room->FindMemberById(id) : nullptr;
-    if (!member) return FALSE;
+    CChatRoomMember* member = nullptr;
+    if (!room || !room->FindMember(id, &member)) return FALSE;
     if (out) *out = ToMember(*member);
     return TRUE;
 }
@@ -51,7 +58,7 @@ BOOL CAppCommunityHost::FindMember(DWORD roomId, DWORD id, SChatRoomMember* out)
 BOOL CAppCommunityHost::FindMemberByName(DWORD roomId, const CString& name, SChatRoomMember* out)
 {
     const CChatRoom* room = Room(roomId);
-    const CChatRoomMember* member = nullptr;
+    CChatRoomMember* member = nullptr;
     if (!room || !room->FindMemberByName(name, &member) || !member) return FALSE;
     if (out) *out = ToMember(*member);
     return TRUE;
@@ -60,7 +67,8 @@ BOOL CAppCommunityHost::FindMemberByName(DWORD roomId, const CString& name, SCha
 BOOL CAppCommunityHost::AddMember(DWORD roomId, const SChatRoomMember& member)
 {
     CChatRoom* room = Room(roomId);
-    return room ? room->AddMemberWithRole(member.id, member.name, member.role) : FALSE;
+    return room && room->AddMember(std::make_unique<CChatRoomMember>(member.id, member.name, member.role)) ? TRUE
+                                                                                                           : FALSE;
 }
 
 void CAppCommunityHost::RemoveMember(DWORD roomId, DWORD id)
@@ -71,24 +79,25 @@ void CAppCommunityHost::RemoveMember(DWORD roomId, DWORD id)
 void CAppCommunityHost::SetMemberRole(DWORD roomId, DWORD id, int role)
 {
     CChatRoom* room = Room(roomId);
-    if (CChatRoomMember* member = room ? room->FindMemberById(id) : nullptr) member->SetRole(role);
+    CChatRoomMember* member = nullptr;
+    if (room && room->FindMember(id, &member)) member->SetState(role);
 }
 
 BOOL CAppCommunityHost::AddRoom(DWORD roomId, const CString& name, DWORD owner,
                                 const std::vector<SChatRoomMember>& members)
 {
-    CChatRoom* room = GetChatRoomManager().AddRoom(roomId, name);
-    if (!room) return FALSE;
+    auto room = std::make_unique<CChatRoom>(roomId, name);
     room->SetOwner(owner);
-    for (const SChatRoomMember& member : members) room->AddMemberWithRole(member.id, member.name, member.role);
-    return TRUE;
+    for (const SChatRoomMember& member : members)
+        room->AddMember(std::make_unique<CChatRoomMember>(member.id, member.name, member.role));
+    return GetChatRoomManager().AddRoom(std::move(room)) ? TRUE : FALSE;
 }
 
 void CAppCommunityHost::RemoveRoom(DWORD roomId) { GetChatRoomManager().RemoveRoom(roomId); }
 
 void CAppCommunityHost::AddRecentName(int list, const CString& name)
 {
-    if (CRecentNameList* names = GetChatRoomManager().GetRecentNameList(list)) names->AddName(name);
+    if (CRecentNameList* names = GetChatRoomManager().GetRecentNameList(list)) names->AddHead(name);
 }
 
 int CAppCommunityHost::GetChatWindowMode()

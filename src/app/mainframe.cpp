@@ -13,7 +13,7 @@
 #include "data/formatmsg.h"
 #include "engine3d/device/pixelformat.h"
 #include "engine3d/core/sharedarray.h"
-#include "settings/shortcuttable.h"
+#include "settings/keystate.h"
 #include "win32/fileapi.h"
 #include "win32/heapapi.h"
 #include "community/chatservices.h"
@@ -495,7 +495,7 @@ void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID)
 
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 {
-    if (nState == WA_INACTIVE) GetPressedKeySet().Clear();
+    if (nState == WA_INACTIVE) GetKeyStates().ClearKeyStates();
     CMMORPGBaseMainFrame::OnActivate(nState, pWndOther, bMinimized);
     if (nState != WA_INACTIVE && m_bDisplayRestorePending && !IsIconic()) {
         if (CRyOnlineApp* app = GetApp()) app->ApplyDisplayMode(TRUE);
@@ -619,14 +619,14 @@ void CMainFrame::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (nChar == VK_ESCAPE && GetFlowManager().Skip()) return;
     if (CDxWindowManager::GetInstance().OnKeyDown(nChar, nRepCnt, nFlags)) return;
-    GetPressedKeySet().Add(nChar);
+    GetKeyStates().OnKeyStateDown(nChar);
     if (m_pScene && m_pScene->OnKeyDown(nChar, nRepCnt, nFlags)) return;
     CMMORPGBaseMainFrame::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CMainFrame::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    GetPressedKeySet().Remove(nChar);
+    GetKeyStates().OnKeyStateUp(nChar);
     if (CDxWindowManager::GetInstance().OnKeyUp(nChar, nRepCnt, nFlags)) return;
     if (m_pScene && m_pScene->OnKeyUp(nChar, nRepCnt, nFlags)) return;
     CMMORPGBaseMainFrame::OnKeyUp(nChar, nRepCnt, nFlags);
@@ -634,13 +634,13 @@ void CMainFrame::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CMainFrame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    GetPressedKeySet().Add(nChar);
+    GetKeyStates().OnKeyStateDown(nChar);
     CMMORPGBaseMainFrame::OnSysKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CMainFrame::OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    GetPressedKeySet().Remove(nChar);
+    GetKeyStates().OnKeyStateUp(nChar);
     CMMORPGBaseMainFrame::OnSysKeyUp(nChar, nRepCnt, nFlags);
 }
 
@@ -653,7 +653,7 @@ void CMainFrame::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CMainFrame::OnCancelMode()
 {
-    GetPressedKeySet().Clear();
+    GetKeyStates().ClearKeyStates();
     ReleaseButton(1);
     ReleaseButton(2);
     if (m_pScene) m_pScene->OnCancelMode();

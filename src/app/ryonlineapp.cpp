@@ -245,7 +245,7 @@ BOOL CRyOnlineApp::InitInstance()
     // The window settings from the device selection.
     ApplyWindowSettings();
     // The chat line buffer.
-    if (!GetChatLineStore().AllocateLineBuffer()) {
+    if (!GetChatLineStore().ResetBuffer()) {
         ReportStartupError(STARTUP_CHAT_LINES);
         return FALSE;
     }
@@ -491,7 +491,8 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     // The shortcut keys.
-    if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetShortcutKeys().Build()) return fail(STARTUP_SHORTCUT_KEYS);
+    if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetKeyStates().InitKeyKinds())
+        return fail(STARTUP_SHORTCUT_KEYS);
     // The font manager, the input method and the word checks.
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create()) return fail(STARTUP_FONT_MANAGER);
     OnStartupStep(EStartupStep::ImeAndWordChecks);
@@ -759,7 +760,7 @@ int CRyOnlineApp::ExitInstance()
     m_dataContext.GetBadWordChecker().Clear();
     m_dataContext.GetBadNameChecker().Clear();
     GetFontManager().Destroy();
-    GetShortcutKeys().Release();
+    GetKeyStates().ClearKeyStates();
     // The game core's tables and the character part and ship model data.
     m_gameCore.Unload();
     m_charaParts.Release();
@@ -835,7 +836,7 @@ int CRyOnlineApp::StepFrame()
     GetSoundSystem().Update();
     RecordStepPart(EFrameStepPart::SoundUpdate);
     m_dwLastFrameTime = now;
-    GetShortcutKeys().RefreshKeyStates();
+    GetKeyStates().UpdateKeyStates();
     RecordStepPart(EFrameStepPart::KeyStates);
     ++m_dwFrameSteps;
     // The frame's scene and windows.

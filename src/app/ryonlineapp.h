@@ -73,7 +73,6 @@
 #include "settings/functionkeys.h"
 #include "settings/keystate.h"
 #include "settings/options.h"
-#include "settings/shortcuttable.h"
 #include "startup/charamake.h"
 #include "startup/startupscenes.h"
 #include "startup/startuphost.h"
@@ -614,10 +613,10 @@ protected:
     CDxWindowManager m_windowManager;
     // The title banner, which ends before the window manager.
     CTitleWindowHolder m_titleWindow;
-    CShortcutKeyTable m_shortcutKeys;
-    // The function-key slots and the shortcut names, over the game socket.
+    // The function-key slots, the key lookup and the shortcut names, over
+    // the game socket; and the key state tracker.
     CShortcutKeys m_shortcutSettings{&m_socket};
-    CPressedKeySet m_pressedKeys;
+    CAppShortcutKeyHost m_shortcutKeyHost{*this, m_shortcutSettings};
     CKeyStates m_keyStates;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;

@@ -5,7 +5,8 @@
 #include "hud/hudmanagers.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
-#include "settings/shortcuttable.h"
+#include "game/commands/commandcontroller.h"
+#include "settings/keystate.h"
 #include "ui/windowmanager.h"
 
 namespace {
@@ -56,8 +57,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
         CRyOnlineApp* app = GetApp();
         if (!app || !app->IsMoviePlaying()) {
             const BOOL up = pMsg->message == WM_KEYUP || pMsg->message == WM_SYSKEYUP;
-            const int action = GetShortcutKeyTable().GetAction(up, static_cast<UINT>(pMsg->wParam),
-                                                               CShortcutKeyTable::CurrentModifiers());
+            const UINT key = static_cast<UINT>(pMsg->wParam);
+            const int action = up ? GetShortcutKeys().OnKeyUp(key) : GetShortcutKeys().OnKeyDown(key);
             if (action >= SHORTCUT_SHOT_NAMEPLATES && action <= SHORTCUT_LAST) return RunShortcutAction(action);
         }
     }
@@ -151,4 +152,26 @@ int CMainFrame::RunShortcutAction(int action)
     default: break;
     }
     return 1;
+}
+
+int CAppShortcutKeyHost::GetSkillPanelState()
+{
+    const CHudPart* part = GetOperationManager().GetPart(HUD_PART);
+    return part ? part->GetState() : 0;
+}
+
+BOOL CAppShortcutKeyHost::IsSeaBattleState() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+
+BOOL CAppShortcutKeyHost::IsLandBattleState() { return m_app.GetLandBattle().IsActive(); }
+
+BOOL CAppShortcutKeyHost::AllowsOneKeyShortcuts()
+{
+    const CDxWindowManager& windows = CDxWindowManager::GetInstance();
+    if (windows.GetModalWindow()) return FALSE;
+    const CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->GetMainScene() || frame->IsChatInputFocused()) return FALSE;
+    const CCommandController* commands = GetCommandController();
+    if (commands && commands->HasOpenWindows()) return FALSE;
+    // The chat window is no window of the tree: any active top window blocks.
+    return windows.GetActiveTopWindow() == nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mfc/string.h"
+#include "settings/options.h"
 #include "win32/windef.h"
 
 // Action codes of the shortcut table.
@@ -77,3 +78,28 @@ public:
 // The application's registered services (a do-nothing set when there is no
 // application or it has none).
 IFrameGameServices& GetFrameGameServices();
+
+class CRyOnlineApp;
+
+// What the shortcut lookup asks of the client: the skill panel, the battle
+// states and whether one-key shortcuts may run now. Registered on the
+// application's CShortcutKeys while it lives.
+class CAppShortcutKeyHost : public IShortcutKeyHost {
+public:
+    CAppShortcutKeyHost(CRyOnlineApp& app, CShortcutKeys& keys) : m_app(app), m_keys(keys)
+    {
+        m_keys.RegisterHost(this);
+    }
+    ~CAppShortcutKeyHost() { m_keys.UnregisterHost(this); }
+    CAppShortcutKeyHost(const CAppShortcutKeyHost&) = delete;
+    CAppShortcutKeyHost& operator=(const CAppShortcutKeyHost&) = delete;
+
+    int GetSkillPanelState() override;
+    BOOL IsSeaBattleState() override;
+    BOOL IsLandBattleState() override;
+    BOOL AllowsOneKeyShortcuts() override;
+
+private:
+    CRyOnlineApp& m_app;
+    CShortcutKeys& m_keys;
+};

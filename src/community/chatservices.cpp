@@ -2,22 +2,6 @@
 
 #include <new>
 
-int CChatLineStore::AllocateLineBuffer() { return ResetBuffer() ? 1 : 0; }
-
-bool CChatLineStore::ResetBuffer()
-{
-    m_lines.clear();
-    m_buffer.reset(new (std::nothrow) BYTE[LINE_BUFFER_SIZE]());
-    return m_buffer != nullptr;
-}
-
-int CChatLineStore::AddChatLine(const CNoticeTextPair& line)
-{
-    if (line.m_strText.IsEmpty()) return 0;
-    m_lines.push_back(line);
-    return 1;
-}
-
 CChatLineStore& GetChatLineStore() { return CChatServices::Current().GetLineStore(); }
 
 CSystemMessageDisplay& GetSystemMessageDisplay() { return CChatServices::Current().GetSystemMessages(); }
@@ -87,11 +71,11 @@ void CChatWindow::Restore()
 // ---------------------------------------------------------------------------
 // Chat rooms
 
-int CChatRoom::FindMemberByName(const CString& name, const CChatRoomMember** member) const
+int CChatRoom::FindMember(DWORD character, CChatRoomMember** member) const
 {
     for (const auto& m : m_members) {
-        if (m.GetName() == name) {
-            if (member) *member = &m;
+        if (m->GetCharacter() == character) {
+            if (member) *member = m.get();
             return 1;
         }
     }
@@ -99,120 +83,180 @@ int CChatRoom::FindMemberByName(const CString& name, const CChatRoomMember** mem
     return 0;
 }
 
-void CRecentNameList::AddName(const CString& name)
+int CChatRoom::FindMemberByName(const CString& name, CChatRoomMember** member) const
 {
-    for (auto it = m_names.begin(); it != m_names.end(); ++it) {
-        if (*it == name) {
-            m_names.erase(it);
-            break;
+    for (const auto& m : m_members) {
+        if (m->GetName() == name) {
+            if (member) *member = m.get();
+            return 1;
         }
     }
-    m_names.insert(m_names.begin(), name);
+    if (member) *member = nullptr;
+    return 0;
 }
 
-CString CRecentNameList::CycleName(int)
+int CChatRoom::AddMember(std::unique_ptr<CChatRoomMember> member)
 {
-    if (m_names.empty()) return CString();
-    if (m_nCursor < 0 || m_nCursor >= static_cast<int>(m_names.size())) m_nCursor = 0;
-    CString name = m_names[static_cast<size_t>(m_nCursor)];
-    m_nCursor = (m_nCursor + 1) % static_cast<int>(m_names.size());
-    return name;
-}
-
-BOOL CChatRoom::AddMemberWithRole(DWORD character, const CString& name, int role)
-{
-    if (FindMemberById(character)) return FALSE;
-    m_members.emplace_back(name, CChatRoomMember::STATE_ACTIVE, character);
-    m_members.back().SetRole(role);
-    return TRUE;
-}
-
-CChatRoomMember* CChatRoom::FindMemberById(DWORD character)
-{
-    for (CChatRoomMember& member : m_members)
-        if (member.GetCharacter() == character) return &member;
-    return nullptr;
+    if (!member || FindMember(member->GetCharacter())) return 0;
+    m_members.push_back(std::move(member));
+    return 1;
 }
 
 void CChatRoom::RemoveMember(DWORD character)
 {
-    for (auto it = m_members.begin(); it != m_members.end(); ++it) {
-        if (it->GetCharacter() == character) {
-            m_members.erase(it);
-            return;
-        }
-    }
+    const int index = IndexOfMember(character);
+    if (index >= 0) m_members.erase(m_members.begin() + index);
 }
 
-CChatRoom* CChatRoomManager::AddRoom(DWORD id, const CString& name)
+CChatRoomMember* CChatRoom::GetMemberAt(int index) const
 {
-    if (FindSlot(id) >= 0 || m_rooms.size() >= ROOM_SLOTS) return nullptr;
-    m_rooms.push_back(std::make_unique<CChatRoom>(id, name));
-    return m_rooms.back().get();
+    return index >= 0 && index < GetMemberCount() ? m_members[static_cast<size_t>(index)].get() : nullptr;
 }
 
-int CChatRoomManager::FindSlot(DWORD id) const
+DWORD CChatRoom::GetMemberCharacterAt(int index) const
 {
-    for (size_t i = 0; i < m_rooms.size(); ++i)
-        if (m_rooms[i]->GetId() == id) return static_cast<int>(i);
+    const CChatRoomMember* member = GetMemberAt(index);
+    return member ? member->GetCharacter() : 0;
+}
+
+int CChatRoom::IndexOfMember(DWORD character) const
+{
+    for (int i = 0; i < GetMemberCount(); ++i)
+        if (m_members[static_cast<size_t>(i)]->GetCharacter() == character) return i;
     return -1;
 }
 
-CChatRoom* CChatRoomManager::FindRoom(DWORD id)
+void CChatRoom::Clear()
 {
-    const int slot = FindSlot(id);
-    return slot >= 0 ? m_rooms[static_cast<size_t>(slot)].get() : nullptr;
+    m_dwId = 0;
+    m_strName.Empty();
+    m_dwOwner = 0;
+    m_members.clear();
+}
+
+void CRecentNameList::AddHead(const CString& name)
+{
+    if (name.IsEmpty()) return;
+    if (!m_bAllowDuplicates && Contains(name)) return;
+    m_names.insert(m_names.begin(), name);
+    if (m_nCursor >= 0) ++m_nCursor;
+    if (m_nMaximum >= 0 && GetCount() > m_nMaximum) {
+        if (m_nCursor == GetCount() - 1) m_nCursor = -1;
+        m_names.pop_back();
+    }
+}
+
+BOOL CRecentNameList::Contains(const CString& name) const
+{
+    for (const CString& n : m_names)
+        if (n == name) return TRUE;
+    return FALSE;
+}
+
+CString CRecentNameList::CycleName(int n)
+{
+    if (m_names.empty()) return CString();
+    const int count = GetCount();
+    // Positions -1 (no name) and 0..count-1 form a ring of count + 1.
+    const int steps = ((n + 1) % (count + 1) + count + 1) % (count + 1);
+    m_nCursor = (m_nCursor + 1 + steps) % (count + 1) - 1;
+    return m_nCursor < 0 ? m_names.front() : m_names[static_cast<size_t>(m_nCursor)];
+}
+
+CString CRecentNameList::CyclePrev(int n)
+{
+    if (m_names.empty()) return CString();
+    const int count = GetCount();
+    const int steps = ((n + 1) % (count + 1) + count + 1) % (count + 1);
+    // From no name the walk goes to the oldest: -1 stands after count - 1.
+    int ring = m_nCursor < 0 ? count : m_nCursor;
+    ring = ((ring - steps) % (count + 1) + (count + 1)) % (count + 1);
+    m_nCursor = ring == count ? -1 : ring;
+    return m_nCursor < 0 ? m_names.back() : m_names[static_cast<size_t>(m_nCursor)];
+}
+
+CChatRoomManager::CChatRoomManager()
+    : m_recent{CRecentNameList(5), CRecentNameList(5), CRecentNameList(5), CRecentNameList(10, TRUE)}
+{}
+
+int CChatRoomManager::AddRoom(std::unique_ptr<CChatRoom> room)
+{
+    if (!room || FindRoomById(room->GetId())) return 0;
+    for (auto& slot : m_slots) {
+        if (!slot) {
+            slot = std::move(room);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void CChatRoomManager::RemoveRoom(DWORD id)
 {
-    for (auto it = m_rooms.begin(); it != m_rooms.end(); ++it) {
-        if ((*it)->GetId() == id) {
-            m_rooms.erase(it);
-            return;
+    const int slot = GetSlotOfRoom(id);
+    if (slot >= 0) m_slots[slot].reset();
+}
+
+int CChatRoomManager::FindRoomById(DWORD id, CChatRoom** room) const
+{
+    CChatRoom* found = GetRoomAt(GetSlotOfRoom(id));
+    if (room) *room = found;
+    return found ? 1 : 0;
+}
+
+int CChatRoomManager::FindRoomByName(const CString& name, CChatRoom** room) const
+{
+    for (const auto& slot : m_slots) {
+        if (slot && slot->GetName() == name) {
+            if (room) *room = slot.get();
+            return 1;
         }
     }
+    if (room) *room = nullptr;
+    return 0;
+}
+
+int CChatRoomManager::FindRoomByOwner(DWORD owner, CChatRoom** room) const
+{
+    for (const auto& slot : m_slots) {
+        if (slot && slot->GetOwner() == owner) {
+            if (room) *room = slot.get();
+            return 1;
+        }
+    }
+    if (room) *room = nullptr;
+    return 0;
+}
+
+int CChatRoomManager::GetRoomCount() const
+{
+    int count = 0;
+    for (const auto& slot : m_slots) count += slot ? 1 : 0;
+    return count;
+}
+
+CChatRoom* CChatRoomManager::GetRoomAt(int slot) const
+{
+    return slot >= 0 && slot < SLOT_COUNT ? m_slots[slot].get() : nullptr;
+}
+
+DWORD CChatRoomManager::GetRoomIdAt(int slot) const
+{
+    const CChatRoom* room = GetRoomAt(slot);
+    return room ? room->GetId() : 0;
+}
+
+int CChatRoomManager::GetSlotOfRoom(DWORD id) const
+{
+    for (int i = 0; i < SLOT_COUNT; ++i)
+        if (m_slots[i] && m_slots[i]->GetId() == id) return i;
+    return -1;
 }
 
 void CChatRoomManager::Clear()
 {
-    m_rooms.clear();
-    for (auto& list : m_recent) list = CRecentNameList();
-}
-
-int CChatRoomManager::FindRoomById(DWORD id, const CChatRoom** room) const
-{
-    for (const auto& r : m_rooms) {
-        if (r->GetId() == id) {
-            if (room) *room = r.get();
-            return 1;
-        }
-    }
-    if (room) *room = nullptr;
-    return 0;
-}
-
-int CChatRoomManager::FindRoomByName(const CString& name, const CChatRoom** room) const
-{
-    for (const auto& r : m_rooms) {
-        if (r->GetName() == name) {
-            if (room) *room = r.get();
-            return 1;
-        }
-    }
-    if (room) *room = nullptr;
-    return 0;
-}
-
-DWORD CChatRoomManager::GetRoomIdAt(int position) const
-{
-    if (position < 0 || position >= static_cast<int>(m_rooms.size())) return 0;
-    return m_rooms[static_cast<size_t>(position)]->GetId();
-}
-
-CRecentNameList* CChatRoomManager::GetRecentNameList(int index)
-{
-    return index >= 0 && index < RECENT_LIST_COUNT ? &m_recent[index] : nullptr;
+    for (auto& slot : m_slots) slot.reset();
+    for (auto& list : m_recent) list.Clear();
 }
 
 CChatRoomManager& GetChatRoomManager() { return CChatServices::Current().GetRoomManager(); }

@@ -11,38 +11,10 @@
 
 #include "common/currentcontext.h"
 #include "engine3d/device/device.h"
+#include "community/chatlinestore.h"
 #include "game/affairs/noticetext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-
-class CChatLineStore {
-public:
-    enum { LINE_BUFFER_SIZE = 0x6000 };
-    // Allocates the line buffer; 0 when out of memory.
-    int AllocateLineBuffer();
-    // Allocates it again; false when out of memory.
-    bool ResetBuffer();
-    void ReleaseLines()
-    {
-        m_buffer.reset();
-        m_lines.clear();
-    }
-    const BYTE* GetBuffer() const { return m_buffer.get(); }
-    // The chat filter: only lines of this speaker; empty clears it.
-    void SetFilterName(const CString& name) { m_strFilter = name; }
-    const CString& GetFilterName() const { return m_strFilter; }
-    // Adds one message; 0 and nothing added when its text is empty.
-    int AddChatLine(const CNoticeTextPair& line);
-    // The messages added, oldest first (until the line buffer lays them out).
-    const std::vector<CNoticeTextPair>& GetLines() const { return m_lines; }
-    void ClearLines() { m_lines.clear(); }
-
-private:
-    std::unique_ptr<BYTE[]> m_buffer;
-    CString m_strFilter;
-    std::vector<CNoticeTextPair> m_lines;
-};
-CChatLineStore& GetChatLineStore();
 
 // The chat input window of the main frame.
 class CChatWindow {
@@ -123,105 +95,141 @@ private:
     BOOL m_bCollapsed = FALSE;
 };
 
+// One member of a chat room: a character, its name and its standing.
 class CChatRoomMember {
 public:
-    enum { STATE_ACTIVE = 1, STATE_INVITED = 2 };
-    // Roles the server gives: 0 member, 1 owner, 2 a guest (invited).
-    enum { ROLE_MEMBER = 0, ROLE_OWNER = 1, ROLE_GUEST = 2 };
-    CChatRoomMember(const CString& name, DWORD state, DWORD character = 0)
-        : m_strName(name), m_dwState(state), m_dwCharacter(character)
+    enum { STATE_NONE = -1, STATE_MEMBER = 0, STATE_OWNER = 1, STATE_INVITED = 2 };
+    CChatRoomMember() = default;
+    CChatRoomMember(DWORD character, const CString& name, int state)
+        : m_dwCharacter(character), m_strName(name), m_nState(state)
     {}
-    DWORD GetState() const { return m_dwState; }
-    const CString& GetName() const { return m_strName; }
-    // The member's character id.
     DWORD GetCharacter() const { return m_dwCharacter; }
-    int GetRole() const { return m_nRole; }
-    // A guest counts as invited, the other roles as active.
-    void SetRole(int role)
-    {
-        m_nRole = role;
-        m_dwState = role == ROLE_GUEST ? STATE_INVITED : STATE_ACTIVE;
-    }
-
-private:
-    CString m_strName;
-    DWORD m_dwState;
-    DWORD m_dwCharacter;
-    int m_nRole = ROLE_MEMBER;
-};
-
-class CChatRoom {
-public:
-    CChatRoom(DWORD id, const CString& name) : m_dwId(id), m_strName(name) {}
-    DWORD GetId() const { return m_dwId; }
+    void SetCharacter(DWORD character) { m_dwCharacter = character; }
     const CString& GetName() const { return m_strName; }
     void SetName(const CString& name) { m_strName = name; }
-    void AddMember(const CString& name, DWORD state, DWORD character = 0)
-    {
-        m_members.emplace_back(name, state, character);
-    }
-    // A member of a character and role; FALSE when the character is listed.
-    BOOL AddMemberWithRole(DWORD character, const CString& name, int role);
-    int GetMemberCount() const { return static_cast<int>(m_members.size()); }
-    const CChatRoomMember& GetMemberAt(int index) const { return m_members[static_cast<size_t>(index)]; }
-    // 1 and the first member of that name, else 0 and null.
-    int FindMemberByName(const CString& name, const CChatRoomMember** member) const;
-    // The member of a character (null none).
-    CChatRoomMember* FindMemberById(DWORD character);
-    void RemoveMember(DWORD character);
-    // The owner's character id (0 none).
+    int GetState() const { return m_nState; }
+    void SetState(int state) { m_nState = state; }
+    BOOL IsOwner() const { return m_nState == STATE_OWNER; }
+    BOOL IsMember() const { return m_nState == STATE_MEMBER; }
+    // Character 0, no name, state not set.
+    void Clear() { *this = CChatRoomMember(); }
+
+private:
+    DWORD m_dwCharacter = 0;
+    CString m_strName;
+    int m_nState = STATE_NONE;
+};
+
+// A chat room the player takes part in; its members are unique by
+// character and owned by the room.
+class CChatRoom {
+public:
+    CChatRoom() = default;
+    CChatRoom(DWORD id, const CString& name) : m_dwId(id), m_strName(name) {}
+    DWORD GetId() const { return m_dwId; }
+    void SetId(DWORD id) { m_dwId = id; }
+    const CString& GetName() const { return m_strName; }
+    void SetName(const CString& name) { m_strName = name; }
     DWORD GetOwner() const { return m_dwOwner; }
     void SetOwner(DWORD character) { m_dwOwner = character; }
 
+    // 1 and the member, else 0 and null.
+    int FindMember(DWORD character, CChatRoomMember** member = nullptr) const;
+    int FindMemberByName(const CString& name, CChatRoomMember** member = nullptr) const;
+    // Appends the member (1); 0 and the new entry dropped when its character
+    // is already a member.
+    int AddMember(std::unique_ptr<CChatRoomMember> member);
+    void RemoveMember(DWORD character);
+    int GetMemberCount() const { return static_cast<int>(m_members.size()); }
+    // The member at 0..count-1 (null outside).
+    CChatRoomMember* GetMemberAt(int index) const;
+    // The character at 0..count-1, 0 outside.
+    DWORD GetMemberCharacterAt(int index) const;
+    int IndexOfMember(DWORD character) const;
+    // Id 0, no name, owner 0, no members.
+    void Clear();
+
 private:
-    DWORD m_dwId;
-    DWORD m_dwOwner = 0;
+    DWORD m_dwId = 0;
     CString m_strName;
-    std::vector<CChatRoomMember> m_members;
+    std::vector<std::unique_ptr<CChatRoomMember>> m_members;
+    DWORD m_dwOwner = 0;
 };
 
-// Names of players who whispered to the player, newest first, with a cursor
-// that the whisper shortcuts cycle through.
+// Names remembered for the chat input, newest first, with a cursor that
+// cycles through them; the cursor may stand on no name.
 class CRecentNameList {
 public:
-    void AddName(const CString& name);
+    // maximum -1: no limit.
+    explicit CRecentNameList(int maximum = -1, BOOL allowDuplicates = FALSE)
+        : m_nMaximum(maximum), m_bAllowDuplicates(allowDuplicates)
+    {}
+    // Empty names are ignored; without duplicates a known name keeps its
+    // place; over the maximum the oldest goes.
+    void AddHead(const CString& name);
+    // n + 1 steps towards older names; a walk that ends on no name gives the
+    // newest. Empty list: empty text.
+    CString CycleName(int n);
+    // The same towards newer names; ending on no name gives the oldest.
+    CString CyclePrev(int n);
+    void ResetCursor() { m_nCursor = -1; }
     int GetCount() const { return static_cast<int>(m_names.size()); }
-    // The newest name; empty when the list is empty.
-    CString GetNewestName() const { return m_names.empty() ? CString() : m_names.front(); }
-    void ResetCursor() { m_nCursor = 0; }
-    // The name at the cursor (empty when the list is empty); the cursor then
-    // moves to the next name, from the last back to the first.
-    CString CycleName(int);
+    BOOL Contains(const CString& name) const;
+    void Clear()
+    {
+        m_names.clear();
+        m_nCursor = -1;
+    }
+    // The name at 0 (newest) .. count-1; empty outside.
+    CString GetAt(int index) const
+    {
+        return index >= 0 && index < GetCount() ? m_names[static_cast<size_t>(index)] : CString();
+    }
 
 private:
     std::vector<CString> m_names;
-    int m_nCursor = 0;
+    int m_nMaximum;
+    BOOL m_bAllowDuplicates;
+    int m_nCursor = -1;  // -1: no name
 };
 
+// The three chat-room slots (the chat window's room tabs and modes 2 to 4)
+// and the four recent-name lists of the chat input.
 class CChatRoomManager {
 public:
-    enum { RECENT_LIST_COUNT = 3 };
-    // The room slots: the chat window's modes 2 to 4 address them.
-    enum { ROOM_SLOTS = 3 };
-    // Appends a room (the server's order); the returned room stays valid
-    // until it is removed. Null when a room has the id or every slot is
-    // taken.
-    CChatRoom* AddRoom(DWORD id, const CString& name);
-    // The slot (list position) of a room, -1 when not held.
-    int FindSlot(DWORD id) const;
-    CChatRoom* FindRoom(DWORD id);
+    enum { SLOT_COUNT = 3, RECENT_LIST_COUNT = 4 };
+    CChatRoomManager();
+
+    // The room goes into the lowest free slot (1); 0 and the room dropped
+    // when its id is held or every slot is taken.
+    int AddRoom(std::unique_ptr<CChatRoom> room);
+    // The room leaves its slot; the others keep theirs.
     void RemoveRoom(DWORD id);
+    int FindRoomById(DWORD id, CChatRoom** room = nullptr) const;
+    int FindRoomByName(const CString& name, CChatRoom** room = nullptr) const;
+    int FindRoomByOwner(DWORD owner, CChatRoom** room = nullptr) const;
+    int GetSlotCount() const { return SLOT_COUNT; }
+    int GetRoomCount() const;
+    // The room id in slot 0..2; 0 for an empty slot or another index.
+    DWORD GetRoomIdAt(int slot) const;
+    // The room in slot 0..2 (null none).
+    CChatRoom* GetRoomAt(int slot) const;
+    int GetSlotOfRoom(DWORD id) const;
+    // No rooms, the four lists empty.
     void Clear();
-    int FindRoomById(DWORD id, const CChatRoom** room) const;
-    // The first room in list order with that name.
-    int FindRoomByName(const CString& name, const CChatRoom** room) const;
-    // The room id at a 0-based position; 0 out of range.
-    DWORD GetRoomIdAt(int position) const;
-    // Recent-name list 0 to 2 (null otherwise).
-    CRecentNameList* GetRecentNameList(int index = 0);
+
+    // 1: players who whispered to the player; 2: whom the player whispered
+    // to; 3: speakers of say and shout lines; 4: the typed lines.
+    CRecentNameList* GetRecentNameList(int index = 0)
+    {
+        return index >= 0 && index < RECENT_LIST_COUNT ? &m_recent[index] : nullptr;
+    }
+    CRecentNameList* GetRecentNameList2() { return &m_recent[1]; }
+    CRecentNameList* GetRecentNameList3() { return &m_recent[2]; }
+    CRecentNameList* GetRecentNameList4() { return &m_recent[3]; }
 
 private:
-    std::vector<std::unique_ptr<CChatRoom>> m_rooms;
+    std::unique_ptr<CChatRoom> m_slots[SLOT_COUNT];
     CRecentNameList m_recent[RECENT_LIST_COUNT];
 };
 CChatRoomManager& GetChatRoomManager();

@@ -28,7 +28,7 @@
 #include "scenes/scenehost.h"
 #include "scenes/warpwindow.h"
 #include "settings/options.h"
-#include "settings/shortcuttable.h"
+#include "settings/keystate.h"
 #include "win32/timeapi.h"
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
@@ -47,9 +47,8 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr DWORD HUD_FIELD_PARTS = 7;
 constexpr int HUD_PART_MAIN = 0;
 constexpr int HUD_COMMAND_FIELD = 2;
-// The shortcut command whose key, held while the player can act, lets the
-// player see through the characters around.
-constexpr int SHORTCUT_SEE_THROUGH = 4;
+// The key kind that, held while the player can act, counts steady frames.
+constexpr int KEY_KIND_STEADY = KEYIDX_ESCAPE;
 
 CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
 
@@ -643,7 +642,7 @@ void CMainScene::UpdateOwnInput(float elapsed)
         controller->SetScene(m_pControlScene.get());
         controller->OnFrame(elapsed, mayAct, canAct);
     }
-    core->CountSteadyFrame(mayAct && GetShortcutKeyTable().IsActionKeyDown(SHORTCUT_SEE_THROUGH));
+    core->CountSteadyFrame(mayAct && IsKeyKindDown(KEY_KIND_STEADY));
 }
 
 void CMainScene::UpdateIdleAction()

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <utility>
 
+#include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
 
 #include "win32/fileapi.h"
+#include "user/mfc_winapp.h"
+#include "user/winuser.h"
 #include "win32/profile.h"
 
 void CSoundOptions::SetDefaults()
@@ -199,12 +202,6 @@ int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
 
 CGameOptions& GetGameOptions() { return CGameOptions::Current(); }
 
-int CShortcutKeys::Build()
-{
-    m_bBuilt = TRUE;
-    return 1;
-}
-
 namespace {
 
 // One entry of the shortcut id table: hidden from the dialog, the name (a
@@ -264,7 +261,136 @@ SShortcutEntry ShortcutEntry(DWORD id)
     return {TRUE, 0, 0};
 }
 
+// A binding: shortcut id, contexts (bit 0 context 1, bit 1 context 2) and
+// key (virtual key, Ctrl 0x100, Shift 0x200, Alt 0x400).
+struct SKeyBind {
+    int id;
+    WORD contexts;
+    WORD key;
+};
+
+constexpr WORD C = CShortcutKeys::KEY_CTRL;
+constexpr WORD S = CShortcutKeys::KEY_SHIFT;
+
+constexpr SKeyBind kKeyDownBinds[] = {
+    {11, 3, C | S | 'N'},
+    {12, 3, C | S | 'A'},
+    {13, 3, C | S | 'P'},
+    {14, 3, C | 'Q'},
+    {15, 3, C | 'W'},
+    {16, 3, C | 'Z'},
+    {17, 3, C | 'M'},
+    {37, 3, C | 'E'},
+    {40, 3, C | 'L'},
+    {56, 3, C | VK_TAB},
+    {57, 3, C | S | VK_TAB},
+    {58, 3, C | 'S'},
+    {59, 3, C | 'H'},
+    {60, 3, C | 'N'},
+    {61, 3, C | 'P'},
+    {62, 3, C | '1'},
+    {63, 3, C | '2'},
+    {64, 3, C | '3'},
+    {62, 3, C | VK_NUMPAD1},
+    {63, 3, C | VK_NUMPAD2},
+    {64, 3, C | VK_NUMPAD3},
+    {65, 3, C | 'O'},
+    {66, 3, C | 'T'},
+    {67, 3, C | 'R'},
+    {68, 3, C | 'Y'},
+    {69, 3, C | 'A'},
+    {70, 3, C | VK_RETURN},
+    {41, 3, VK_F1},
+    {42, 3, VK_F2},
+    {43, 3, VK_F3},
+    {44, 3, VK_F4},
+    {45, 3, VK_F5},
+    {46, 3, VK_F6},
+    {47, 3, VK_F7},
+    {48, 3, VK_F1},
+    {49, 3, VK_F2},
+    {50, 3, VK_F3},
+    {51, 3, VK_F4},
+    {52, 3, VK_F5},
+    {53, 3, VK_F6},
+    {54, 3, VK_F7},
+    {55, 3, VK_F8},
+    {18, 2, 'C'},
+    {19, 2, 'X'},
+    {20, 2, 'I'},
+    {21, 2, 'O'},
+    {22, 2, 'V'},
+    {23, 2, 'B'},
+    {24, 2, 'N'},
+    {25, 2, 'M'},
+    {26, 2, 'Q'},
+    {27, 2, 'D'},
+    {28, 2, 'E'},
+    {29, 2, 'Z'},
+    {30, 2, 'S'},
+    {31, 2, 'F'},
+    {33, 2, 'R'},
+    {71, 3, C | 'D'},
+};
+static_assert(std::size(kKeyDownBinds) == 58);
+
+constexpr SKeyBind kKeyUpBinds[] = {{13, 3, C | VK_SNAPSHOT}};
+
+BOOL IsDown(int vk) { return GetKeyState(vk) < 0 ? TRUE : FALSE; }
+
 }  // namespace
+
+int CShortcutKeys::GetPriorityGroup(int id)
+{
+    id %= SHORTCUT_COUNT;
+    if (id >= 41 && id <= 47) return 2;
+    if (id >= 48 && id <= 55) return 1;
+    return 0;
+}
+
+int CShortcutKeys::Lookup(UINT vk, BOOL down) const
+{
+    if (!AfxGetMainWnd()) return 0;
+    const BOOL ctrl = IsDown(VK_CONTROL), shift = IsDown(VK_SHIFT), alt = IsDown(VK_MENU);
+    const int skillPanel = m_pHost ? m_pHost->GetSkillPanelState() : 0;
+    std::vector<int> candidates;
+    if (down && !ctrl && !shift && !alt) {
+        for (int i = 0; i < SLOTS; ++i) {
+            const DWORD id = m_slots.Get(i);
+            if (id == 0 || vk != UINT(VK_F1 + i)) continue;
+            if (skillPanel == 1 && i < 8) continue;  // only F9 to F12 beside the open skill panel
+            candidates.push_back(int(id));
+        }
+    }
+    const WORD mask = GetClientFlags().IsSet(FLAG_ONE_KEY) ? 2 : 1;
+    const auto scan = [&](const SKeyBind* binds, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const SKeyBind& b = binds[i];
+            if (!(b.contexts & mask)) continue;
+            if ((b.contexts & 2) && !(b.contexts & 1) && !(m_pHost && m_pHost->AllowsOneKeyShortcuts())) continue;
+            if ((b.key & 0xFF) != (vk & 0xFF) || vk > 0xFF) continue;
+            if (((b.key & KEY_CTRL) != 0) != (ctrl != 0) || ((b.key & KEY_SHIFT) != 0) != (shift != 0) ||
+                ((b.key & KEY_ALT) != 0) != (alt != 0))
+                continue;
+            candidates.push_back(b.id);
+        }
+    };
+    if (down)
+        scan(kKeyDownBinds, std::size(kKeyDownBinds));
+    else
+        scan(kKeyUpBinds, std::size(kKeyUpBinds));
+    if (candidates.empty()) return 0;
+    const auto first = [&](int group) {
+        for (int id : candidates)
+            if (GetPriorityGroup(id) == group) return id;
+        return 0;
+    };
+    int winner = 0;
+    if (m_pHost && skillPanel == 2) winner = first(1);
+    if (!winner && m_pHost && m_pHost->IsSeaBattleState()) winner = first(2);
+    if (!winner && m_pHost && m_pHost->IsLandBattleState()) winner = first(4);
+    return winner ? winner : candidates.front();
+}
 
 int CShortcutKeys::SendSlots() { return m_pSocket ? m_pSocket->SendFunctionKeySlots(m_slots.GetAll()) : 0; }
 

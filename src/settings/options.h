@@ -258,18 +258,48 @@ BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor, const std::vec
 // dialog offers and their names. The application owns one, over the game
 // socket that carries the slots to the server; GetShortcutKeys answers the
 // current one (common/currentcontext.h).
+// What the shortcut lookup asks of the running client; the application
+// registers it on its CShortcutKeys.
+class IShortcutKeyHost {
+public:
+    // The state of the HUD's skill panel.
+    virtual int GetSkillPanelState() = 0;
+    virtual BOOL IsSeaBattleState() = 0;
+    virtual BOOL IsLandBattleState() = 0;
+    // One-key shortcuts may run: no modal window, a main scene, no command
+    // window, neither chat input focused, and the active top window (if
+    // any) is the chat window.
+    virtual BOOL AllowsOneKeyShortcuts() = 0;
+
+protected:
+    ~IShortcutKeyHost() = default;
+};
+
+// The function-key slots and the lookup that turns a key press into a
+// shortcut id: the fixed key-down and key-up binding tables, the player's
+// function-key slots and the priority groups.
 class CShortcutKeys : public CCurrentContext<CShortcutKeys> {
 public:
     enum { SLOTS = CFunctionKeySlots::SLOTS, SHORTCUT_COUNT = 75 };
+    // Key bits of a binding beside the virtual key.
+    enum : WORD { KEY_CTRL = 0x100, KEY_SHIFT = 0x200, KEY_ALT = 0x400 };
+    // Client flag of the one-key shortcuts.
+    enum : DWORD { FLAG_ONE_KEY = 0x1000000 };
 
     explicit CShortcutKeys(CRySocket* socket = nullptr) : m_pSocket(socket) {}
 
-    // 1 when the table was built.
-    int Build();
-    void RefreshKeyStates() { ++m_nRefreshes; }
-    void Release() { m_bBuilt = FALSE; }
-    BOOL IsBuilt() const { return m_bBuilt; }
-    DWORD GetRefreshCount() const { return m_nRefreshes; }
+    void RegisterHost(IShortcutKeyHost* host) { m_pHost = host; }
+    void UnregisterHost(IShortcutKeyHost* host)
+    {
+        if (m_pHost == host) m_pHost = nullptr;
+    }
+
+    // The shortcut id of a key-down (bindings and function-key slots) and of
+    // a key-up (its one binding); 0 for none.
+    int OnKeyDown(UINT vk) const { return Lookup(vk, TRUE); }
+    int OnKeyUp(UINT vk) const { return Lookup(vk, FALSE); }
+    // Priority group of an id (0 none, 1, 2 or 4).
+    static int GetPriorityGroup(int id);
 
     // The shortcut id in slot 0..11 (0: none; 0 for another slot).
     DWORD GetSlot(int slot) const { return m_slots.Get(slot); }
@@ -286,10 +316,11 @@ public:
     static CStringW GetShortcutName(DWORD id);
 
 private:
+    int Lookup(UINT vk, BOOL down) const;
+
     CRySocket* m_pSocket;
+    IShortcutKeyHost* m_pHost = nullptr;
     CFunctionKeySlots m_slots;
-    BOOL m_bBuilt = FALSE;
-    DWORD m_nRefreshes = 0;
 };
 CShortcutKeys& GetShortcutKeys();
 

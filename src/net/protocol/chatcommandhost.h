@@ -40,7 +40,7 @@ public:
     virtual LONG FindRoomByName(const CString& name) = 0;
     virtual CString GetRoomName(LONG roomId) = 0;
     virtual BOOL IsRoomOwner(LONG roomId, const CString& name) = 0;
-    // State of the member of that name (1 active, 2 invited), -1 when the
+    // State of the member of that name (0 member, 1 owner, 2 invited), -1 when the
     // room does not list it; the same for the player.
     virtual int GetRoomMemberState(LONG roomId, const CString& name) = 0;
     virtual int GetRoomOwnState(LONG roomId) = 0;

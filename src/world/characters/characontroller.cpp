@@ -245,21 +245,21 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
 
 int CCharaController::ReadTargetKeys(BOOL ctrl, BOOL shift, BOOL spaceActs, BOOL chatActive)
 {
-    if (IsKeyPressed(KEYIDX_TAB)) return shift ? 2 : 1;
+    if (IsKeyKindPressed(KEYIDX_TAB)) return shift ? 2 : 1;
     int bits = 0;
     if (ctrl) {
-        if (!chatActive && IsKeyPressed(KEYIDX_INSERT)) bits |= 1024;
-        if (!chatActive && IsKeyPressed(KEYIDX_DELETE)) bits |= 2048;
+        if (!chatActive && IsKeyKindPressed(KEYIDX_INSERT)) bits |= 1024;
+        if (!chatActive && IsKeyKindPressed(KEYIDX_DELETE)) bits |= 2048;
         return bits;
     }
-    const BOOL acts =
-        spaceActs ? IsKeyPressed(KEYIDX_SPACE) : (IsKeyPressed(KEYIDX_ENTER) || IsKeyPressed(KEYIDX_ENTER2));
+    const BOOL acts = spaceActs ? IsKeyKindPressed(KEYIDX_SPACE)
+                                : (IsKeyKindPressed(KEYIDX_ENTER) || IsKeyKindPressed(KEYIDX_ENTER2));
     if (acts) bits |= 4;
-    if (!(bits & 4) && !chatActive && IsKeyPressed(KEYIDX_ESCAPE)) bits |= 8;
+    if (!(bits & 4) && !chatActive && IsKeyKindPressed(KEYIDX_ESCAPE)) bits |= 8;
     if (!chatActive) {
-        if (IsKeyPressed(KEYIDX_INSERT))
+        if (IsKeyKindPressed(KEYIDX_INSERT))
             bits |= 256;
-        else if (IsKeyPressed(KEYIDX_DELETE))
+        else if (IsKeyKindPressed(KEYIDX_DELETE))
             bits |= 512;
     }
     return bits;
@@ -299,22 +299,22 @@ void CCharaController::CameraKeys(float dt, BOOL yawFromArrows)
         const float distance =
             std::sqrt((target[0] - eye[0]) * (target[0] - eye[0]) + (target[1] - eye[1]) * (target[1] - eye[1]) +
                       (target[2] - eye[2]) * (target[2] - eye[2]));
-        if (IsKeyHeld(KEYIDX_PAGEUP))
+        if (IsKeyKindDown(KEYIDX_PAGEUP))
             m_pScene->ZoomCamera(-dt * distance);
-        else if (IsKeyHeld(KEYIDX_PAGEDOWN))
+        else if (IsKeyKindDown(KEYIDX_PAGEDOWN))
             m_pScene->ZoomCamera(dt * distance);
     }
     ICharaWorld* world = World();
     const float step = kCameraDegreesPerSecond * dt * kRadiansPerDegree;
     float pitch = 0.0f, yaw = 0.0f;
     if (ctrl) {
-        if (IsKeyHeld(KEYIDX_UP)) pitch += step;
-        if (IsKeyHeld(KEYIDX_DOWN)) pitch -= step;
+        if (IsKeyKindDown(KEYIDX_UP)) pitch += step;
+        if (IsKeyKindDown(KEYIDX_DOWN)) pitch -= step;
         if (world && GetClientFlags().IsSet(0x2000)) pitch = -pitch;
     }
     if (ctrl || yawFromArrows) {
-        if (IsKeyHeld(KEYIDX_LEFT)) yaw += step;
-        if (IsKeyHeld(KEYIDX_RIGHT)) yaw -= step;
+        if (IsKeyKindDown(KEYIDX_LEFT)) yaw += step;
+        if (IsKeyKindDown(KEYIDX_RIGHT)) yaw -= step;
         if (world && GetClientFlags().IsSet(0x1000)) yaw = -yaw;
     }
     if (std::fabs(pitch) >= 1e-6f || std::fabs(yaw) >= 1e-6f) {
@@ -460,7 +460,6 @@ float CCharaControllerLand::DirectionAngle(int index)
 
 void CCharaControllerLand::OnFrame(float dt, BOOL inputActive, BOOL playerMayAct)
 {
-    GetKeyStates().Sample();
     if (m_fWalkTimer >= 0.0f) {
         m_fWalkTimer += dt;
         if (m_character.IsMoving() && m_fWalkTimer > 1.0f) m_character.m_fTargetSpeed = kRunSpeed;
@@ -503,11 +502,11 @@ void CCharaControllerLand::KeyboardWalkInput()
     ICharaWorld* world = World();
     int bits = 0;
     if (!IsControlKeyHeld()) {
-        if (IsKeyHeld(KEYIDX_UP)) bits |= 1;
-        if (IsKeyHeld(KEYIDX_DOWN)) bits |= 8;
+        if (IsKeyKindDown(KEYIDX_UP)) bits |= 1;
+        if (IsKeyKindDown(KEYIDX_DOWN)) bits |= 8;
         if (!(m_nAutoRun & 1) && world && GetClientFlags().IsSet(0x4000)) {
-            if (IsKeyHeld(KEYIDX_LEFT)) bits |= 2;
-            if (IsKeyHeld(KEYIDX_RIGHT)) bits |= 4;
+            if (IsKeyKindDown(KEYIDX_LEFT)) bits |= 2;
+            if (IsKeyKindDown(KEYIDX_RIGHT)) bits |= 4;
         }
     }
     BOOL stopAsked = FALSE;
@@ -808,7 +807,6 @@ BOOL CCharaControllerSea::CanSteer() const
 
 void CCharaControllerSea::OnFrame(float dt, BOOL inputActive, BOOL)
 {
-    GetKeyStates().Sample();
     if (inputActive) {
         CameraKeys(dt, FALSE);
         RudderKeys();
@@ -825,7 +823,7 @@ void CCharaControllerSea::RudderKeys()
         if (m_bRudder) EndRudder();
         return;
     }
-    const BOOL left = IsKeyHeld(KEYIDX_LEFT), right = IsKeyHeld(KEYIDX_RIGHT);
+    const BOOL left = IsKeyKindDown(KEYIDX_LEFT), right = IsKeyKindDown(KEYIDX_RIGHT);
     if (!left && !right) {
         if (m_bRudder) EndRudder();
         return;

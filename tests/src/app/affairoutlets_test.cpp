@@ -66,7 +66,7 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
     ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u);
     EXPECT_EQ(GetSystemMessageDisplay().GetLines()[0], CString(u"The wind changes."));
     ASSERT_FALSE(GetChatLineStore().GetLines().empty());
-    EXPECT_EQ(GetChatLineStore().GetLines().back().m_nKind, 10);
+    EXPECT_EQ(GetChatLineStore().GetLines().back().m_byKind, 10);
     ASSERT_FALSE(cues.calls.empty());
     EXPECT_EQ(cues.calls.back(), "SE 1540");
 

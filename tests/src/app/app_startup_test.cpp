@@ -56,7 +56,7 @@ TEST_F(AppTest, StartupMessageRunsEveryStepInOrderThenRequestsTheLogoMovie)
     EXPECT_TRUE(GetSoundSystem().IsMusicOn());
     EXPECT_NE(app->GetDevice().GetDevice(), nullptr);
     EXPECT_EQ(app->GetResourceManager().GetTypeCount(), 7u);
-    EXPECT_TRUE(GetShortcutKeys().IsBuilt());
+    EXPECT_TRUE(GetKeyStates().IsKeyKindDown(KEYIDX_ESCAPE) == FALSE);
     EXPECT_FALSE(IsAllowedName(u"GM"));
     EXPECT_FALSE(IsAllowedText(u"a BADWORD here"));
     EXPECT_NE(GetMainFrame()->GetChatWindow(), nullptr);

@@ -2,6 +2,8 @@
 // the code page, the game core's host, the chat command host, the display
 // mode and the settings.
 #include "app_fixture.h"
+
+#include "chat_test_util.h"
 #include "effect_data.h"
 #include "motions.h"
 #include "engine3d/effects/effectdata.h"
@@ -65,9 +67,9 @@ TEST_F(AppTest, LocalisationFileIsReadEncodedWithTheKey)
 TEST_F(AppTest, GameCoreHostRunsTheResetStepsOfTheHoldersThatExist)
 {
     Start();
-    GetChatRoomManager().AddRoom(5, CString(u"Harbour"));
+    chattest::AddChatRoom(5, CString(u"Harbour"));
     ASSERT_TRUE(GetChatRoomManager().FindRoomById(5, nullptr));
-    GetChatLineStore().ReleaseLines();
+    GetChatLineStore().Clear();
 
     // The core's reset reaches the chat rooms and the chat line buffer
     // through the application's host.
@@ -158,10 +160,10 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     Start();
     CRySocket& socket = *app->GetGameSocket();
     ASSERT_EQ(socket.GetChatCommandHost(), &app->GetChatCommandHost());
-    CChatRoom& room = *GetChatRoomManager().AddRoom(9, CString(u"Deck"));
-    room.AddMember(CString(u"Mia"), CChatRoomMember::STATE_INVITED);
-    GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Old"));
-    GetChatRoomManager().GetRecentNameList(0)->AddName(CString(u"Newest"));
+    CChatRoom& room = *chattest::AddChatRoom(9, CString(u"Deck"));
+    chattest::AddRoomMember(room, CString(u"Mia"), CChatRoomMember::STATE_INVITED, 0);
+    GetChatRoomManager().GetRecentNameList(0)->AddHead(CString(u"Old"));
+    GetChatRoomManager().GetRecentNameList(0)->AddHead(CString(u"Newest"));
 
     CAppChatCommandHost& host = app->GetChatCommandHost();
     EXPECT_EQ(host.GetRoomIdAt(0), 9);
@@ -185,9 +187,9 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
 
     // Typed commands act on the application's services.
     EXPECT_EQ(socket.ExecuteChatCommand(u"/filter Mia"), 1);
-    EXPECT_TRUE(GetChatLineStore().GetFilterName() == CString(u"Mia"));
+    EXPECT_TRUE(GetChatLineStore().GetSpeakerFilter() == CString(u"Mia"));
     EXPECT_EQ(socket.ExecuteChatCommand(u"/filter"), 1);
-    EXPECT_TRUE(GetChatLineStore().GetFilterName().IsEmpty());
+    EXPECT_TRUE(GetChatLineStore().GetSpeakerFilter().IsEmpty());
     GetSystemMessageDisplay().Clear();
     EXPECT_EQ(socket.ExecuteChatCommand(u"/help"), 1);
     ASSERT_FALSE(GetSystemMessageDisplay().GetLines().empty());
@@ -204,25 +206,27 @@ TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
     CGameCore& core = app->GetGameCore();
     core.m_strCharacterName = CString(u"Sailor");
     core.GetMyCharacter()->SetId(77);
-    CChatRoom& room = *GetChatRoomManager().AddRoom(9, CString(u"Deck"));
+    CChatRoom& room = *chattest::AddChatRoom(9, CString(u"Deck"));
     room.SetOwner(500);
-    room.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_ACTIVE, 77);
-    room.AddMember(CString(u"Cap"), CChatRoomMember::STATE_ACTIVE, 500);
+    // The player holds the room (state 1), Cap is its recorded owner.
+    chattest::AddRoomMember(room, CString(u"Sailor"), CChatRoomMember::STATE_OWNER, 77);
+    chattest::AddRoomMember(room, CString(u"Cap"), CChatRoomMember::STATE_MEMBER, 500);
     CSystemMessageDisplay& lines = GetSystemMessageDisplay();
     const auto lastLine = [&] { return lines.GetLines().empty() ? CString() : lines.GetLines().back(); };
     const int notice = CRySocket::IChatCommandHost::COLOUR_NOTICE;
     lines.Clear();
 
-    // The owner cannot be kicked, nor the player himself.
+    // The owner cannot be kicked, nor the player himself, who holds the room.
     EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Cap"), 1);
     EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4518)));
     EXPECT_TRUE(lastLine() != CString(FormatGameMessage(4523)));
+    lines.Clear();
     EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Deck Sailor"), 1);
-    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4523)));
+    EXPECT_TRUE(lastLine() == CString(FormatGameMessage(4518)));
     // The player invited but not yet in the room may not kick.
-    CChatRoom& hold = *GetChatRoomManager().AddRoom(10, CString(u"Hold"));
-    hold.AddMember(CString(u"Sailor"), CChatRoomMember::STATE_INVITED, 77);
-    hold.AddMember(CString(u"Mia"), CChatRoomMember::STATE_ACTIVE, 12);
+    CChatRoom& hold = *chattest::AddChatRoom(10, CString(u"Hold"));
+    chattest::AddRoomMember(hold, CString(u"Sailor"), CChatRoomMember::STATE_INVITED, 77);
+    chattest::AddRoomMember(hold, CString(u"Mia"), CChatRoomMember::STATE_MEMBER, 12);
     const std::size_t before = lines.GetLines().size();
     EXPECT_EQ(socket.ExecuteChatCommand(u"/kick Hold Mia"), 1);
     ASSERT_EQ(lines.GetLines().size(), before + 1);
@@ -361,7 +365,7 @@ TEST_F(AppTest, LoginProfileIsSavedAndLoadedWithTheSettings)
 TEST_F(AppTest, ResetForLoginResetsTheGameCoreAndTheGmCall)
 {
     Start();
-    GetChatRoomManager().AddRoom(3, CString(u"Aft"));
+    chattest::AddChatRoom(3, CString(u"Aft"));
     app->SetGmCallState(2, 5);
     app->ResetForLogin();
     EXPECT_FALSE(GetChatRoomManager().FindRoomById(3, nullptr));

@@ -4,6 +4,8 @@
 // manager the chat window's modes offer, and the game core's reset empties
 // the party and the ignore list.
 #include "community/chatservices.h"
+
+#include "chat_test_util.h"
 #include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "test_support.h"
@@ -32,39 +34,42 @@ protected:
 TEST_F(CommunityAppTest, APushedChatLineReachesTheStoreAfterOneFrame)
 {
     OnLand();
-    GetChatLineStore().ClearLines();
+    ASSERT_TRUE(GetChatLineStore().ResetBuffer());
     // A say line of character 7 "A": "hi".
     ASSERT_TRUE(PushUntil("68 01 00 00 00 00 00 00 00 00 07 00 00 00 00 01 41 00 00 02 68 69",
                           [] { return GetAffairStack().GetCount() > 0; }));
     EXPECT_TRUE(GetChatLineStore().GetLines().empty());
     Frame();
     ASSERT_FALSE(GetChatLineStore().GetLines().empty());
-    const CNoticeTextPair& line = GetChatLineStore().GetLines().back();
-    EXPECT_EQ(line.m_nKind, 0);
-    EXPECT_EQ(line.m_strText, CString(u"hi"));
+    const CChatLineInfo& line = GetChatLineStore().GetLines().back();
+    EXPECT_EQ(line.m_byKind, 0);
+    EXPECT_EQ(chattest::LineText(line), CString(u"hi"));
     // The speaker went into the recent names of the say channels.
-    EXPECT_EQ(GetChatRoomManager().GetRecentNameList(2)->GetNewestName(), CString(u"A"));
+    EXPECT_EQ(GetChatRoomManager().GetRecentNameList(2)->GetAt(0), CString(u"A"));
 }
 
 TEST_F(CommunityAppTest, APushedRoomFillsTheManagerAndTheChatModes)
 {
     OnLand();
     // Room 3 "R" made with owner 9 "N"; then 10 "M" joins.
-    ASSERT_TRUE(
-        PushUntil("68 1A 00 00 00 03 01 52 00 00 00 09 01 4E", [] { return GetChatRoomManager().FindSlot(3) == 0; }));
+    ASSERT_TRUE(PushUntil("68 1A 00 00 00 03 01 52 00 00 00 09 01 4E",
+                          [] { return GetChatRoomManager().GetSlotOfRoom(3) == 0; }));
     CString target;
     EXPECT_FALSE(frame->IsChatModeAvailable(2, &target));
     ASSERT_TRUE(PushUntil("68 14 00 00 00 03 00 00 00 0A 01 4D", [] {
-        CChatRoom* room = GetChatRoomManager().FindRoom(3);
-        return room && room->GetMemberCount() == 2;
+        CChatRoom* room = nullptr;
+        return GetChatRoomManager().FindRoomById(3, &room) && room->GetMemberCount() == 2;
     }));
     EXPECT_TRUE(frame->IsChatModeAvailable(2, &target));
     EXPECT_EQ(target, CString(u"R"));
-    EXPECT_EQ(GetChatRoomManager().FindRoom(3)->FindMemberById(9)->GetRole(), 1);
+    CChatRoom* room = nullptr;
+    CChatRoomMember* owner = nullptr;
+    ASSERT_TRUE(GetChatRoomManager().FindRoomById(3, &room) && room->FindMember(9, &owner));
+    EXPECT_EQ(owner->GetState(), 1);
     // The slash commands see the owner from the roles.
     EXPECT_TRUE(app->GetChatCommandHost().IsRoomOwner(3, CString(u"N")));
     EXPECT_FALSE(app->GetChatCommandHost().IsRoomOwner(3, CString(u"M")));
-    EXPECT_EQ(app->GetChatCommandHost().GetRoomMemberState(3, CString(u"M")), 1);
+    EXPECT_EQ(app->GetChatCommandHost().GetRoomMemberState(3, CString(u"M")), CChatRoomMember::STATE_MEMBER);
 }
 
 TEST_F(CommunityAppTest, APushedInvitationShowsTheReplyButton)

@@ -8,7 +8,8 @@
 #include "app/framegameservices.h"
 #include "community/chatservices.h"
 #include "game/commands/commandcontroller.h"
-#include "settings/shortcuttable.h"
+#include "key_test_util.h"
+#include "settings/keystate.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 #include "numbered_messages.h"
@@ -147,9 +148,11 @@ TEST_F(FrameGameServicesTest, TheQuitShortcutAnsweredYesSendsTheExitRequestInThe
     const HWND hwnd = frame->m_hWnd;
 
     // The key of the quit command (shortcut action 40, command 37).
-    GetShortcutKeyTable().SetAction(FALSE, 'Q', 0, SHORTCUT_COMMAND_LAST);
-    MSG key = {hwnd, WM_KEYDOWN, 'Q', 1, 0, {0, 0}};
+    // Ctrl+L.
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, true);
+    MSG key = {hwnd, WM_KEYDOWN, 'L', 1, 0, {0, 0}};
     EXPECT_TRUE(frame->PreTranslateMessage(&key));
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, false);
     ASSERT_TRUE(controller.IsYesNoOpen());
     EXPECT_TRUE(controller.IsCommandActive());
     // A second shortcut while the question is open does nothing.

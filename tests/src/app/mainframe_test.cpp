@@ -3,6 +3,9 @@
 // modal-loop timer, the keyboard shortcuts and the chat modes.
 #include <gtest/gtest.h>
 
+#include "chat_test_util.h"
+#include "key_test_util.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -16,7 +19,7 @@
 #include "hud/hudmanagers.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
-#include "settings/shortcuttable.h"
+#include "settings/keystate.h"
 #include "ui/windowmanager.h"
 #include "win32/heapapi.h"
 
@@ -160,13 +163,13 @@ TEST_F(MainFrameTest, EscapeAndClicksSkipResultNotices)
     frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ(flows.GetCount(), 0);
     EXPECT_TRUE(CInputScene::log.empty());
-    EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0);
+    EXPECT_EQ(GetKeyStates().GetKeyState(VK_ESCAPE), 0);
     // Without a notice it reaches the scene and is held.
     frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"key down 27"}));
-    EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0x8000);
+    EXPECT_EQ(GetKeyStates().GetKeyState(VK_ESCAPE), 0x8000);
     frame->SendMessage(WM_KEYUP, VK_ESCAPE, 0xC0000001);
-    EXPECT_EQ(GetPressedKeySet().GetState(VK_ESCAPE), 0);
+    EXPECT_EQ(GetKeyStates().GetKeyState(VK_ESCAPE), 0);
 
     // A notice in its first 0.6 s stays and the key goes on.
     CInputScene::log.clear();
@@ -216,7 +219,7 @@ TEST_F(MainFrameTest, GameWindowsComeBeforeTheScene)
     EXPECT_EQ(window.log, (std::vector<std::string>{"key 65", "left down 10,20"}));
     EXPECT_TRUE(CInputScene::log.empty());
     // A key a window took is not held down.
-    EXPECT_EQ(GetPressedKeySet().GetState('A'), 0);
+    EXPECT_EQ(GetKeyStates().GetKeyState('A'), 0);
     // A click on empty screen deactivates the window and reaches the scene.
     frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 300));
     EXPECT_EQ(CInputScene::log, (std::vector<std::string>{"right down 0"}));
@@ -277,25 +280,27 @@ TEST_F(MainFrameTest, ModalLoopTimerRunsFromEnterToExitOrFirstTick)
 
 TEST_F(MainFrameTest, ShortcutsFireOnSingleStrokesOnly)
 {
-    GetShortcutKeyTable().SetAction(FALSE, 'P', 0, SHORTCUT_SHOT_PLAIN);
-    GetShortcutKeyTable().SetAction(TRUE, 'Q', 0, SHORTCUT_SHOT_NO_WINDOWS);
+    // Ctrl+Shift+P and, on release, Ctrl+Print Screen take the plain picture.
     struct {
         const char* name;
+        bool shift;
         UINT message;
         UINT key;
         LPARAM lParam;
         BOOL handled;
     } cases[] = {
-        {"key down, one stroke", WM_KEYDOWN, 'P', 1, TRUE},
-        {"key down, repeats collected", WM_KEYDOWN, 'P', 2, FALSE},
-        {"key down, 257 repeats (low byte 1)", WM_KEYDOWN, 'P', 0x101, TRUE},
-        {"unbound key", WM_KEYDOWN, 'Z', 1, FALSE},
-        {"key-up binding on press", WM_KEYDOWN, 'Q', 1, FALSE},
-        {"key-up binding on release", WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000001), TRUE},
-        {"system key down", WM_SYSKEYDOWN, 'P', 1, TRUE},
+        {"key down, one stroke", true, WM_KEYDOWN, 'P', 1, TRUE},
+        {"key down, repeats collected", true, WM_KEYDOWN, 'P', 2, FALSE},
+        {"key down, 257 repeats (low byte 1)", true, WM_KEYDOWN, 'P', 0x101, TRUE},
+        {"unbound key", true, WM_KEYDOWN, 'Z', 1, FALSE},
+        {"key-up binding on press", false, WM_KEYDOWN, VK_SNAPSHOT, 1, FALSE},
+        {"key-up binding on release", false, WM_KEYUP, VK_SNAPSHOT, static_cast<LPARAM>(0xC0000001), TRUE},
+        {"system key down", true, WM_SYSKEYDOWN, 'P', 1, TRUE},
     };
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        keytest::HoldKey(app.get(), frame, VK_SHIFT, c.shift);
         services.sounds.clear();
         EXPECT_EQ(Translate(c.message, c.key, c.lParam), c.handled);
         EXPECT_EQ(frame->IsScreenshotRequested(), c.handled);
@@ -303,9 +308,12 @@ TEST_F(MainFrameTest, ShortcutsFireOnSingleStrokesOnly)
         frame->ClearScreenshotRequest();
     }
     // No shortcut while a movie plays.
+    keytest::HoldKey(app.get(), frame, VK_SHIFT, true);
     app->SetMoviePlaying(TRUE);
     EXPECT_FALSE(Translate(WM_KEYDOWN, 'P', 1));
     app->SetMoviePlaying(FALSE);
+    keytest::HoldKey(app.get(), frame, VK_SHIFT, false);
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, false);
 }
 
 TEST_F(MainFrameTest, ScreenshotKeysSetTheirOptions)
@@ -430,10 +438,10 @@ TEST_F(MainFrameTest, SlotKeysAreNotHandledWithoutTheirState)
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0);
     GetOperationManager().AddPart(1).SetState(1);
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0);
-    GetShortcutKeyTable().SetAction(FALSE, 'S', 0, SHORTCUT_SEA_SLOT_FIRST);
-    EXPECT_FALSE(Translate(WM_KEYDOWN, 'S', 1));
+    // F1 gives the first sea-battle action before the first HUD slot.
+    EXPECT_FALSE(Translate(WM_KEYDOWN, VK_F1, 1));
     services.seaBattle = TRUE;
-    EXPECT_TRUE(Translate(WM_KEYDOWN, 'S', 1));
+    EXPECT_TRUE(Translate(WM_KEYDOWN, VK_F1, 1));
     EXPECT_EQ(services.seaSlots, (std::vector<int>{0}));
 }
 
@@ -460,10 +468,10 @@ TEST_F(MainFrameTest, ChatModeCycling)
         CChatRoomManager& rooms = GetChatRoomManager();
         rooms.Clear();
         if (c.room0Members >= 0) {
-            CChatRoom& room = *rooms.AddRoom(11, CString(u"harbour"));
-            for (int i = 0; i < c.room0Members; ++i) room.AddMember(CString(u"member"), 1);
+            CChatRoom& room = *chattest::AddChatRoom(11, CString(u"harbour"));
+            for (int i = 0; i < c.room0Members; ++i) chattest::AddRoomMember(room, CString(u"member"), 1, DWORD(i + 1));
         }
-        if (c.room1) rooms.AddRoom(12, CString(u"deck"));
+        if (c.room1) chattest::AddChatRoom(12, CString(u"deck"));
         services.company = c.company;
         app->SetGmPartnerName(c.gm ? u"GM" : u"");
         chat->SetChatMode(c.from, CString());
@@ -474,7 +482,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
     }
     // Room 0 with a single member: its own key does nothing either.
     GetChatRoomManager().Clear();
-    GetChatRoomManager().AddRoom(11, CString(u"harbour"))->AddMember(CString(u"Me"), 1);
+    chattest::AddRoomMember(*chattest::AddChatRoom(11, CString(u"harbour")), CString(u"Me"), 1, 1);
     chat->SetChatMode(1, CString());
     frame->RunShortcutAction(SHORTCUT_CHAT_ROOM_FIRST);
     EXPECT_EQ(chat->GetChatMode(), 1);
@@ -494,8 +502,8 @@ TEST_F(MainFrameTest, ChatKeysAndOperations)
     EXPECT_TRUE(chat->GetTarget() == CString(u"Pirate"));
     EXPECT_EQ(frame->IsChatInputFocused(), 1);
     CRecentNameList* recent = GetChatRoomManager().GetRecentNameList(1);
-    recent->AddName(CString(u"Older"));
-    recent->AddName(CString(u"Newer"));
+    recent->AddHead(CString(u"Older"));
+    recent->AddHead(CString(u"Newer"));
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
     EXPECT_TRUE(chat->GetTarget() == CString(u"Newer"));
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
@@ -558,14 +566,14 @@ TEST_F(MainFrameTest, DeactivationAndCancelEmptyThePressedKeys)
 {
     frame->SendMessage(WM_KEYDOWN, 'A', 1);
     frame->SendMessage(WM_SYSKEYDOWN, VK_MENU, 1);
-    EXPECT_EQ(GetPressedKeySet().GetCount(), 2);
+    EXPECT_EQ(GetKeyStates().GetTrackedCount(), 2);
     frame->SendMessage(WM_SYSKEYUP, VK_MENU, 0xC0000001);
-    EXPECT_EQ(GetPressedKeySet().GetCount(), 1);
+    EXPECT_EQ(GetKeyStates().GetTrackedCount(), 1);
     frame->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
-    EXPECT_EQ(GetPressedKeySet().GetCount(), 0);
+    EXPECT_EQ(GetKeyStates().GetTrackedCount(), 0);
     frame->SendMessage(WM_KEYDOWN, 'B', 1);
     frame->SendMessage(WM_CANCELMODE);
-    EXPECT_EQ(GetPressedKeySet().GetCount(), 0);
+    EXPECT_EQ(GetKeyStates().GetTrackedCount(), 0);
 
     // A setting change with flags changes nothing of the frame's own.
     frame->SendMessage(WM_SETTINGCHANGE, 1, 0);
@@ -681,13 +689,18 @@ namespace {
 
 TEST_F(MainFrameTest, QueuedKeyReachesTheShortcutsThroughTheMessagePump)
 {
-    GetShortcutKeyTable().SetAction(FALSE, 'P', 0, SHORTCUT_SHOT_NAMEPLATES);
-    ASSERT_TRUE(frame->PostMessage(WM_KEYDOWN, 'P', 1));
+    // Ctrl+Shift+N: the picture with name plates.
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, true);
+    keytest::HoldKey(app.get(), frame, VK_SHIFT, true);
+    CInputScene::log.clear();
+    ASSERT_TRUE(frame->PostMessage(WM_KEYDOWN, 'N', 1));
     app->PumpMessage();
     EXPECT_TRUE(frame->IsScreenshotRequested());
     EXPECT_EQ(frame->GetScreenshotOption(1), 1);
     // The shortcut ended the message: the scene never saw the key.
     EXPECT_TRUE(CInputScene::log.empty());
+    keytest::HoldKey(app.get(), frame, VK_SHIFT, false);
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, false);
 }
 
 }  // namespace
@@ -766,6 +779,45 @@ TEST_F(MainFrameTest, CursorByPlaceAndMovie)
         EXPECT_EQ(GetCursor(), c.expected);
     }
     app->SetMoviePlaying(FALSE);
+}
+
+}  // namespace
+namespace {
+
+// The lookup over the fixed bindings, the function-key slots and the
+// priority groups, with the keyboard's modifiers as the queue reports them.
+TEST_F(MainFrameTest, KeysGiveShortcutIdsByBindingsSlotsAndPriority)
+{
+    CShortcutKeys& keys = GetShortcutKeys();
+    // Without the one-key flag the plain letters do nothing.
+    GetClientFlags().Set(CShortcutKeys::FLAG_ONE_KEY, FALSE);
+    for (UINT letter : {'C', 'X', 'I', 'O', 'V', 'B', 'N', 'M', 'Q', 'D', 'E', 'Z', 'S', 'F', 'R'})
+        EXPECT_EQ(keys.OnKeyDown(letter), 0) << char(letter);
+
+    keys.SetSlot(0, 20);
+    EXPECT_EQ(keys.OnKeyDown(VK_F1), 20);  // the slot before the F1 bindings
+    CHudPart& panel = GetOperationManager().AddPart(1);
+    panel.SetState(2);
+    EXPECT_EQ(keys.OnKeyDown(VK_F1), 48);  // the skill panel's slot wins
+    panel.SetState(1);
+    EXPECT_EQ(keys.OnKeyDown(VK_F1), 41);  // beside the open panel only F9 to F12 slots count
+    panel.SetState(0);
+    app->GetSeaBattle().Begin(1, 1);
+    EXPECT_EQ(keys.OnKeyDown(VK_F1), 41);  // the sea battle's first action
+    app->GetSeaBattle().Clear();
+
+    struct Case {
+        UINT key;
+        BOOL up;
+        int id;
+    };
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, true);
+    for (const Case& c :
+         {Case{VK_F1, FALSE, 0}, Case{'1', FALSE, 62}, Case{VK_NUMPAD1, FALSE, 62}, Case{VK_SNAPSHOT, FALSE, 0},
+          Case{VK_SNAPSHOT, TRUE, 13}, Case{'L', FALSE, 40}, Case{'L', TRUE, 0}})
+        EXPECT_EQ(c.up ? keys.OnKeyUp(c.key) : keys.OnKeyDown(c.key), c.id) << c.key << " up " << c.up;
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, false);
+    keys.SetSlot(0, 0);
 }
 
 }  // namespace

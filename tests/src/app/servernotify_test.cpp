@@ -3,6 +3,8 @@
 // the game connection, the GM chat lines and the reset before a login.
 #include <unistd.h>
 
+#include "chat_test_util.h"
+
 #include "app_fixture.h"
 #include "community/chatservices.h"
 #include "game/affairs/affairstack.h"
@@ -234,10 +236,10 @@ TEST_F(ServerNotifyTest, GmChatLineAppearsAfterOneFrameAndResetForLoginEmptiesTh
     EXPECT_TRUE(GetChatLineStore().GetLines().empty());
     Frame();
     ASSERT_EQ(GetChatLineStore().GetLines().size(), 1u);
-    const CNoticeTextPair& line = GetChatLineStore().GetLines()[0];
-    EXPECT_EQ(line.m_nKind, 8);
-    EXPECT_EQ(line.m_nListMask, 127);
-    EXPECT_EQ(line.m_strText, CString(u"Hello from the GM"));
+    const CChatLineInfo& line = GetChatLineStore().GetLines()[0];
+    EXPECT_EQ(line.m_byKind, 8);
+    EXPECT_EQ(line.m_byListMask, 127);
+    EXPECT_EQ(chattest::LineText(line), CString(u"Hello from the GM"));
 
     // Queued lines do not survive the reset before a new login.
     GetMainFrame()->AddGmChatLine(1, u"Lost");

@@ -2,70 +2,123 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace {
 
-TEST(ChatRooms, RecentNamesNewestFirstAndCycling)
+std::unique_ptr<CChatRoom> Room(DWORD id, const char16_t* name)
 {
-    CRecentNameList list;
-    EXPECT_TRUE(list.CycleName(0).IsEmpty());
-    list.AddName(CString(u"A"));
-    list.AddName(CString(u"B"));
-    list.AddName(CString(u"A"));  // whispered again: moves to the front
-    EXPECT_EQ(list.GetCount(), 2);
-    const char16_t* expected[] = {u"A", u"B", u"A"};
-    for (const char16_t* name : expected) EXPECT_TRUE(list.CycleName(0) == CString(name));
-    list.ResetCursor();
-    EXPECT_TRUE(list.CycleName(0) == CString(u"A"));
+    return std::make_unique<CChatRoom>(id, CString(name));
 }
 
-TEST(ChatRooms, LookupsByIdNamePositionAndMember)
+TEST(ChatRooms, SlotsFillTheLowestFreeAndKeepTheirPlace)
 {
     CChatRoomManager rooms;
-    CChatRoom& first = *rooms.AddRoom(7, CString(u"deck"));
-    first.AddMember(CString(u"Ann"), CChatRoomMember::STATE_ACTIVE);
-    first.AddMember(CString(u"Bob"), CChatRoomMember::STATE_INVITED);
-    rooms.AddRoom(9, CString(u"deck"));
-    const CChatRoom* room = nullptr;
-    EXPECT_EQ(rooms.FindRoomByName(CString(u"deck"), &room), 1);
-    EXPECT_EQ(room->GetId(), 7u);  // the first in list order
-    EXPECT_EQ(rooms.FindRoomById(9, &room), 1);
-    EXPECT_EQ(rooms.FindRoomById(8, &room), 0);
-    EXPECT_EQ(room, nullptr);
-    EXPECT_EQ(rooms.GetRoomIdAt(1), 9u);
-    EXPECT_EQ(rooms.GetRoomIdAt(2), 0u);
-    EXPECT_EQ(rooms.GetRoomIdAt(-1), 0u);
-    const CChatRoomMember* member = nullptr;
-    EXPECT_EQ(first.FindMemberByName(CString(u"Bob"), &member), 1);
-    EXPECT_EQ(member->GetState(), static_cast<DWORD>(CChatRoomMember::STATE_INVITED));
-    EXPECT_EQ(first.FindMemberByName(CString(u"Cid"), &member), 0);
-    EXPECT_EQ(rooms.GetRecentNameList(3), nullptr);
-    rooms.RemoveRoom(7);
-    EXPECT_EQ(rooms.GetRoomIdAt(0), 9u);
-}
-
-TEST(ChatRooms, SlotsRolesAndMembersById)
-{
-    CChatRoomManager rooms;
-    ASSERT_NE(rooms.AddRoom(1, CString(u"a")), nullptr);
-    EXPECT_EQ(rooms.AddRoom(1, CString(u"again")), nullptr);
-    ASSERT_NE(rooms.AddRoom(2, CString(u"b")), nullptr);
-    CChatRoom* third = rooms.AddRoom(3, CString(u"c"));
-    ASSERT_NE(third, nullptr);
-    EXPECT_EQ(rooms.AddRoom(4, CString(u"d")), nullptr);  // no free slot
-    EXPECT_EQ(rooms.FindSlot(3), 2);
-    EXPECT_EQ(rooms.FindSlot(4), -1);
-    EXPECT_TRUE(third->AddMemberWithRole(70, CString(u"Eve"), CChatRoomMember::ROLE_GUEST));
-    EXPECT_FALSE(third->AddMemberWithRole(70, CString(u"Eve"), CChatRoomMember::ROLE_MEMBER));
-    CChatRoomMember* eve = third->FindMemberById(70);
-    ASSERT_NE(eve, nullptr);
-    EXPECT_EQ(eve->GetState(), DWORD(CChatRoomMember::STATE_INVITED));
-    eve->SetRole(CChatRoomMember::ROLE_OWNER);
-    EXPECT_EQ(eve->GetState(), DWORD(CChatRoomMember::STATE_ACTIVE));
-    third->RemoveMember(70);
-    EXPECT_EQ(third->GetMemberCount(), 0);
+    EXPECT_EQ(rooms.GetSlotCount(), 3);
+    ASSERT_EQ(rooms.AddRoom(Room(1, u"a")), 1);
+    ASSERT_EQ(rooms.AddRoom(Room(2, u"b")), 1);
+    ASSERT_EQ(rooms.AddRoom(Room(3, u"c")), 1);
+    rooms.RemoveRoom(2);
+    // Rooms in slots 1 and 3: the new room takes slot 2.
+    ASSERT_EQ(rooms.AddRoom(Room(4, u"d")), 1);
+    EXPECT_EQ(rooms.GetSlotOfRoom(4), 1);
+    // Removing the first leaves slot 1 empty; the others stay.
     rooms.RemoveRoom(1);
-    EXPECT_NE(rooms.AddRoom(4, CString(u"d")), nullptr);
-    EXPECT_EQ(rooms.FindSlot(4), 2);
+    EXPECT_EQ(rooms.GetRoomIdAt(0), 0u);
+    EXPECT_EQ(rooms.GetRoomIdAt(1), 4u);
+    EXPECT_EQ(rooms.GetRoomIdAt(2), 3u);
+    EXPECT_EQ(rooms.GetRoomCount(), 2);
+    // A known id fails and changes nothing; so does a fourth room.
+    EXPECT_EQ(rooms.AddRoom(Room(3, u"again")), 0);
+    EXPECT_EQ(rooms.GetRoomIdAt(0), 0u);
+    ASSERT_EQ(rooms.AddRoom(Room(5, u"e")), 1);
+    EXPECT_EQ(rooms.GetSlotOfRoom(5), 0);
+    EXPECT_EQ(rooms.AddRoom(Room(6, u"f")), 0);
+    EXPECT_EQ(rooms.GetRoomCount(), 3);
+    EXPECT_EQ(rooms.GetSlotOfRoom(6), -1);
+    EXPECT_EQ(rooms.GetRoomIdAt(3), 0u);
+    EXPECT_EQ(rooms.GetRoomIdAt(-1), 0u);
+}
+
+TEST(ChatRooms, LookupsAndMembersUniqueByCharacter)
+{
+    CChatRoomManager rooms;
+    auto deck = Room(7, u"deck");
+    deck->SetOwner(70);
+    EXPECT_EQ(deck->AddMember(std::make_unique<CChatRoomMember>(70, CString(u"Ann"), 1)), 1);
+    EXPECT_EQ(deck->AddMember(std::make_unique<CChatRoomMember>(71, CString(u"Bob"), 2)), 1);
+    EXPECT_EQ(deck->AddMember(std::make_unique<CChatRoomMember>(70, CString(u"Ann2"), 0)), 0);
+    ASSERT_EQ(rooms.AddRoom(std::move(deck)), 1);
+    CChatRoom* room = nullptr;
+    EXPECT_EQ(rooms.FindRoomByName(CString(u"deck"), &room), 1);
+    EXPECT_EQ(rooms.FindRoomByOwner(70, &room), 1);
+    EXPECT_EQ(rooms.FindRoomByName(CString(u"Deck"), &room), 0);
+    EXPECT_EQ(room, nullptr);
+    ASSERT_EQ(rooms.FindRoomById(7, &room), 1);
+    EXPECT_EQ(room->GetMemberCount(), 2);
+    CChatRoomMember* member = nullptr;
+    ASSERT_EQ(room->FindMemberByName(CString(u"Bob"), &member), 1);
+    EXPECT_EQ(member->GetState(), CChatRoomMember::STATE_INVITED);
+    EXPECT_TRUE(room->GetMemberAt(0)->IsOwner());
+    EXPECT_EQ(room->IndexOfMember(71), 1);
+    EXPECT_EQ(room->GetMemberCharacterAt(2), 0u);
+    room->RemoveMember(70);
+    EXPECT_EQ(room->GetMemberCharacterAt(0), 71u);
+    member->Clear();
+    EXPECT_EQ(member->GetState(), CChatRoomMember::STATE_NONE);
+    rooms.GetRecentNameList4()->AddHead(CString(u"typed"));
+    rooms.Clear();
+    EXPECT_EQ(rooms.GetRoomCount(), 0);
+    EXPECT_EQ(rooms.GetRecentNameList4()->GetCount(), 0);
+}
+
+TEST(RecentNames, FiveNamesWithoutDuplicatesDropTheOldestAndKeepPlaces)
+{
+    CChatRoomManager rooms;
+    CRecentNameList& list = *rooms.GetRecentNameList2();
+    for (const char16_t* n : {u"A", u"B", u"C", u"D", u"E"}) list.AddHead(CString(n));
+    list.AddHead(CString(u"C"));  // known: keeps its place
+    EXPECT_EQ(list.GetAt(2), CString(u"C"));
+    list.AddHead(CString(u""));
+    list.AddHead(CString(u"F"));  // sixth: drops the oldest, A
+    EXPECT_EQ(list.GetCount(), 5);
+    EXPECT_FALSE(list.Contains(CString(u"A")));
+    EXPECT_EQ(list.GetAt(0), CString(u"F"));
+    EXPECT_EQ(list.GetAt(4), CString(u"B"));
+}
+
+TEST(RecentNames, TypedHistoryKeepsDuplicatesAndTenLines)
+{
+    CChatRoomManager rooms;
+    CRecentNameList& history = *rooms.GetRecentNameList4();
+    history.AddHead(CString(u"hi"));
+    history.AddHead(CString(u"hi"));
+    EXPECT_EQ(history.GetCount(), 2);
+    for (int i = 0; i < 12; ++i) history.AddHead(CString(u"line") + CString(std::to_string(i).c_str()));
+    EXPECT_EQ(history.GetCount(), 10);
+    EXPECT_EQ(history.GetAt(0), CString(u"line11"));
+    EXPECT_EQ(history.GetAt(9), CString(u"line2"));
+}
+
+TEST(RecentNames, CyclingWalksThroughNoName)
+{
+    CRecentNameList list(5);
+    EXPECT_TRUE(list.CycleName(0).IsEmpty());
+    for (const char16_t* n : {u"C", u"B", u"A"}) list.AddHead(CString(n));  // A newest
+    // From no name, two steps: the second name.
+    EXPECT_EQ(list.CycleName(1), CString(u"B"));
+    list.ResetCursor();
+    struct Step {
+        bool forward;
+        const char16_t* name;
+    };
+    // After the oldest the walk passes no name (which gives the newest).
+    for (const Step& s : {Step{true, u"A"}, Step{true, u"B"}, Step{true, u"C"}, Step{true, u"A"}, Step{true, u"A"},
+                          Step{false, u"C"}, Step{false, u"C"}, Step{false, u"B"}})
+        EXPECT_EQ(s.forward ? list.CycleName(0) : list.CyclePrev(0), CString(s.name));
+    list.ResetCursor();
+    EXPECT_EQ(list.CyclePrev(0), CString(u"C"));
 }
 
 TEST(ChatWindow, CollapseRestoreAndModes)

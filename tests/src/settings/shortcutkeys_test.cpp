@@ -7,6 +7,7 @@
 #include "data/datatable.h"
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
+#include "settings/keystate.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "text_tables.h"
@@ -58,6 +59,35 @@ TEST(ShortcutKeys, NamesFromMessagesAndCommands)
     EXPECT_EQ(CShortcutKeys::GetShortcutName(73), u"");  // command 135 is missing
     EXPECT_EQ(CShortcutKeys::GetShortcutName(41), u"");  // no name
     context.SetGameCore(nullptr);
+}
+
+TEST(KeyStates, PressedForOneFrameThenHeldAndUnseenBetweenFrames)
+{
+    CKeyStates keys;
+    EXPECT_EQ(&GetKeyStates(), &keys);
+    EXPECT_EQ(CKeyStates::VirtualKeyOf(35), VK_F1);
+    EXPECT_EQ(CKeyStates::VirtualKeyOf(72), 'Z');
+    keys.OnKeyStateDown(VK_LEFT);
+    EXPECT_TRUE(IsKeyKindDown(KEYIDX_LEFT));
+    EXPECT_TRUE(IsKeyKindPressed(KEYIDX_LEFT));  // new, not yet seen by a frame
+    keys.UpdateKeyStates();
+    EXPECT_TRUE(IsKeyKindPressed(KEYIDX_LEFT));  // its first frame
+    keys.OnKeyStateDown(VK_LEFT);                // a repeat changes nothing
+    keys.UpdateKeyStates();
+    EXPECT_TRUE(IsKeyKindDown(KEYIDX_LEFT));
+    EXPECT_FALSE(IsKeyKindPressed(KEYIDX_LEFT));  // held
+    EXPECT_EQ(keys.GetKeyState(VK_LEFT), DWORD(CKeyStates::STATE_HELD));
+    // Pressed and released between two frames: never seen.
+    keys.OnKeyStateDown('A');
+    keys.OnKeyStateUp('A');
+    keys.UpdateKeyStates();
+    EXPECT_FALSE(IsKeyKindDown(47));
+    // Both Enter kinds follow the one key.
+    keys.OnKeyStateDown(VK_RETURN);
+    EXPECT_TRUE(IsKeyKindDown(KEYIDX_ENTER) && IsKeyKindDown(KEYIDX_ENTER2));
+    keys.ClearKeyStates();
+    EXPECT_FALSE(IsKeyKindDown(KEYIDX_LEFT));
+    EXPECT_EQ(keys.InitKeyKinds(), 1);
 }
 
 }  // namespace

@@ -84,16 +84,18 @@ public:
     void SailPanelCommand(int command) override { sailCommands.push_back(command); }
 };
 
-// Holds keys down for the key-state service while it lives.
+// Holds keys down for the key state tracker while it lives: reported down,
+// then seen by one frame step, so they read as pressed for that frame.
 struct HeldKeys {
     std::vector<int> keys;
     explicit HeldKeys(std::vector<int> vks) : keys(std::move(vks))
     {
-        for (int vk : keys) platform::SetAsyncKeyDown(vk, true);
+        for (int vk : keys) GetKeyStates().OnKeyStateDown(UINT(vk));
+        GetKeyStates().UpdateKeyStates();
     }
     ~HeldKeys()
     {
-        for (int vk : keys) platform::SetAsyncKeyDown(vk, false);
+        for (int vk : keys) GetKeyStates().OnKeyStateUp(UINT(vk));
     }
 };
 
