@@ -159,8 +159,59 @@ DeviceCore::~DeviceCore()
     if (device) alcCloseDevice(device);
 }
 
+namespace {
+
+DS3DLISTENER DefaultListener()
+{
+    DS3DLISTENER l{};
+    l.dwSize = sizeof l;
+    l.vOrientFront = {0.0f, 0.0f, 1.0f};
+    l.vOrientTop = {0.0f, 1.0f, 0.0f};
+    l.flDistanceFactor = 1.0f;
+    l.flRolloffFactor = 1.0f;
+    l.flDopplerFactor = 1.0f;
+    return l;
+}
+
+}  // namespace
+
+void DeviceCore::RequestHrtf(bool on)
+{
+    hrtfRequested = on ? 1 : 0;
+    if (!device) return;
+    if (kind == SoundOutput::Kind::Loopback) {
+        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                ALC_STEREO_SOFT,
+                                ALC_FORMAT_TYPE_SOFT,
+                                ALC_SHORT_SOFT,
+                                ALC_FREQUENCY,
+                                static_cast<ALCint>(rate),
+                                ALC_HRTF_SOFT,
+                                on ? ALC_TRUE : ALC_FALSE,
+                                0};
+        alcResetDeviceSOFT(device, attrs);
+    } else {
+        const ALCint attrs[] = {ALC_HRTF_SOFT, on ? ALC_TRUE : ALC_FALSE, 0};
+        alcResetDeviceSOFT(device, attrs);
+    }
+}
+
+void DeviceCore::ApplyListener()
+{
+    if (!context) return;
+    // DirectSound's space is left-handed: z turns round.
+    const DS3DLISTENER& l = listener;
+    alListener3f(AL_POSITION, l.vPosition.x, l.vPosition.y, -l.vPosition.z);
+    alListener3f(AL_VELOCITY, l.vVelocity.x, l.vVelocity.y, -l.vVelocity.z);
+    const ALfloat orientation[6] = {l.vOrientFront.x, l.vOrientFront.y, -l.vOrientFront.z,
+                                    l.vOrientTop.x,   l.vOrientTop.y,   -l.vOrientTop.z};
+    alListenerfv(AL_ORIENTATION, orientation);
+    alDopplerFactor(l.flDopplerFactor);
+}
+
 bool DeviceCore::Open(const SoundOutput& out, const std::string& description)
 {
+    listener = pendingListener = DefaultListener();
     kind = out.kind;
     rate = out.sampleRate ? out.sampleRate : 44100;
     if (kind == SoundOutput::Kind::State) return true;
@@ -279,6 +330,143 @@ float LevelToGain(LONG level)
     return static_cast<float>(std::pow(10.0, static_cast<double>(level) / 2000.0));
 }
 
+DS3DBUFFER DefaultBuffer3D()
+{
+    DS3DBUFFER b{};
+    b.dwSize = sizeof b;
+    b.dwInsideConeAngle = 360;
+    b.dwOutsideConeAngle = 360;
+    b.vConeOrientation = {0.0f, 0.0f, 1.0f};
+    b.flMinDistance = 1.0f;
+    b.flMaxDistance = 1000000000.0f;
+    return b;
+}
+
+bool ValidBuffer3D(const DS3DBUFFER& b)
+{
+    return b.dwSize == sizeof(DS3DBUFFER) && b.dwMode <= DS3DMODE_DISABLE && b.flMinDistance > 0.0f &&
+           b.flMaxDistance > 0.0f && b.dwInsideConeAngle <= 360 && b.dwOutsideConeAngle <= 360 &&
+           b.lConeOutsideVolume >= DSBVOLUME_MIN && b.lConeOutsideVolume <= DSBVOLUME_MAX;
+}
+
+class CSoundBuffer;
+
+// The 3D side of a buffer: holds the buffer while it lives.
+class CSound3DBuffer final : public IDirectSound3DBuffer {
+public:
+    explicit CSound3DBuffer(CSoundBuffer* owner);
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+
+    HRESULT GetAllParameters(DS3DBUFFER* params) override;
+    HRESULT SetAllParameters(const DS3DBUFFER* params, DWORD apply) override;
+    HRESULT SetConeAngles(DWORD inside, DWORD outside, DWORD apply) override;
+    HRESULT SetConeOrientation(float x, float y, float z, DWORD apply) override;
+    HRESULT SetConeOutsideVolume(LONG volume, DWORD apply) override;
+    HRESULT SetMaxDistance(float distance, DWORD apply) override;
+    HRESULT SetMinDistance(float distance, DWORD apply) override;
+    HRESULT SetMode(DWORD mode, DWORD apply) override;
+    HRESULT SetPosition(float x, float y, float z, DWORD apply) override;
+    HRESULT SetVelocity(float x, float y, float z, DWORD apply) override;
+
+private:
+    ~CSound3DBuffer() = default;
+    template <typename F>
+    HRESULT Change(F change, DWORD apply);
+
+    CSoundBuffer* owner_;
+    std::atomic<ULONG> refs_{1};
+};
+
+// The listener of a device.
+class CSoundListener final : public IDirectSound3DListener {
+public:
+    explicit CSoundListener(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDirectSound3DListener) {
+            AddRef();
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT GetAllParameters(DS3DLISTENER* params) override
+    {
+        if (!params) return DSERR_INVALIDPARAM;
+        std::lock_guard<std::mutex> g(core_->lock);
+        *params = core_->listener;
+        return DS_OK;
+    }
+    HRESULT SetAllParameters(const DS3DLISTENER* params, DWORD apply) override
+    {
+        if (!params || params->dwSize != sizeof(DS3DLISTENER)) return DSERR_INVALIDPARAM;
+        return Change([&](DS3DLISTENER& l) { l = *params; }, apply);
+    }
+    HRESULT SetDistanceFactor(float factor, DWORD apply) override
+    {
+        if (!(factor > 0.0f)) return DSERR_INVALIDPARAM;
+        return Change([&](DS3DLISTENER& l) { l.flDistanceFactor = factor; }, apply);
+    }
+    HRESULT SetDopplerFactor(float factor, DWORD apply) override
+    {
+        if (!(factor >= 0.0f && factor <= 10.0f)) return DSERR_INVALIDPARAM;
+        return Change([&](DS3DLISTENER& l) { l.flDopplerFactor = factor; }, apply);
+    }
+    HRESULT SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, DWORD apply) override
+    {
+        return Change(
+            [&](DS3DLISTENER& l) {
+                l.vOrientFront = {fx, fy, fz};
+                l.vOrientTop = {tx, ty, tz};
+            },
+            apply);
+    }
+    HRESULT SetPosition(float x, float y, float z, DWORD apply) override
+    {
+        return Change([&](DS3DLISTENER& l) { l.vPosition = {x, y, z}; }, apply);
+    }
+    HRESULT SetRolloffFactor(float factor, DWORD apply) override
+    {
+        if (!(factor >= 0.0f && factor <= 10.0f)) return DSERR_INVALIDPARAM;
+        return Change([&](DS3DLISTENER& l) { l.flRolloffFactor = factor; }, apply);
+    }
+    HRESULT SetVelocity(float x, float y, float z, DWORD apply) override
+    {
+        return Change([&](DS3DLISTENER& l) { l.vVelocity = {x, y, z}; }, apply);
+    }
+    HRESULT CommitDeferredSettings() override;
+
+private:
+    ~CSoundListener() = default;
+    template <typename F>
+    HRESULT Change(F change, DWORD apply)
+    {
+        if (apply != DS3D_IMMEDIATE && apply != DS3D_DEFERRED) return DSERR_INVALIDPARAM;
+        {
+            std::lock_guard<std::mutex> g(core_->lock);
+            if (!core_->listenerPending) core_->pendingListener = core_->listener;
+            change(core_->pendingListener);
+            core_->listenerPending = true;
+        }
+        return apply == DS3D_IMMEDIATE ? CommitDeferredSettings() : DS_OK;
+    }
+
+    std::shared_ptr<DeviceCore> core_;
+    std::atomic<ULONG> refs_{1};
+};
+
 class CSoundBuffer final : public IDirectSoundBuffer {
 public:
     CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format,
@@ -299,6 +487,14 @@ public:
             *object = this;
             return S_OK;
         }
+        if (iid == IID_IDirectSound3DBuffer && Has3D() && !Primary()) {
+            *object = static_cast<IDirectSound3DBuffer*>(new CSound3DBuffer(this));
+            return S_OK;
+        }
+        if (iid == IID_IDirectSound3DListener && Has3D() && Primary()) {
+            *object = static_cast<IDirectSound3DListener*>(new CSoundListener(core_));
+            return S_OK;
+        }
         *object = nullptr;
         return E_NOINTERFACE;
     }
@@ -309,6 +505,55 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+    // ---- 3D ------------------------------------------------------------------
+    bool Has3D() const { return (flags_ & DSBCAPS_CTRL3D) != 0; }
+    DS3DBUFFER Get3D()
+    {
+        std::lock_guard<std::mutex> g(core_->lock);
+        return params3d_;
+    }
+    // Changes the pending 3D values; applied now or at the commit.
+    template <typename F>
+    HRESULT Change3D(F change, DWORD apply)
+    {
+        if (apply != DS3D_IMMEDIATE && apply != DS3D_DEFERRED) return DSERR_INVALIDPARAM;
+        {
+            std::lock_guard<std::mutex> g(core_->lock);
+            DS3DBUFFER next = pending3d_ ? pendingParams3d_ : params3d_;
+            change(next);
+            if (!ValidBuffer3D(next)) return DSERR_INVALIDPARAM;
+            pendingParams3d_ = next;
+            pending3d_ = true;
+        }
+        if (apply == DS3D_IMMEDIATE) Commit3D();
+        return DS_OK;
+    }
+    // The pending 3D values take effect (and the listener's distance is
+    // looked at again).
+    void Commit3D()
+    {
+        {
+            std::lock_guard<std::mutex> g(core_->lock);
+            if (pending3d_) params3d_ = pendingParams3d_;
+            pending3d_ = false;
+        }
+        Mix();
+    }
+    // Beyond the maximum distance with DSBCAPS_MUTE3DATMAXDISTANCE (the
+    // caller holds the lock).
+    bool MutedByDistance() const
+    {
+        if (!(flags_ & DSBCAPS_MUTE3DATMAXDISTANCE) || params3d_.dwMode == DS3DMODE_DISABLE) return false;
+        D3DVECTOR d = params3d_.vPosition;
+        if (params3d_.dwMode == DS3DMODE_NORMAL) {
+            d.x -= core_->listener.vPosition.x;
+            d.y -= core_->listener.vPosition.y;
+            d.z -= core_->listener.vPosition.z;
+        }
+        return d.x * d.x + d.y * d.y + d.z * d.z > params3d_.flMaxDistance * params3d_.flMaxDistance;
+    }
+    DWORD PlayFlags() const { return playFlags_; }
 
     HRESULT GetCaps(DSBCAPS* caps) override
     {
@@ -371,6 +616,7 @@ public:
     {
         if (Primary()) return DS_OK;
         if (lost_) return DSERR_BUFFERLOST;
+        playFlags_ = flags;
         looping_ = (flags & DSBPLAY_LOOPING) != 0;
         playing_ = true;
         startTick_ = GetTickCount();
@@ -543,10 +789,26 @@ private:
     }
     void ApplyMix()
     {
-        alSourcef(source_, AL_GAIN, LevelToGain(volume_));
+        alSourcef(source_, AL_GAIN, Has3D() && MutedByDistance() ? 0.0f : LevelToGain(volume_));
         const DWORD rate = frequency_ ? frequency_ : format_.nSamplesPerSec;
         alSourcef(source_, AL_PITCH,
                   static_cast<float>(rate) / static_cast<float>(std::max<DWORD>(format_.nSamplesPerSec, 1)));
+        if (Has3D()) {
+            // DirectSound's space is left-handed: z turns round. A disabled
+            // 3D side plays at the listener.
+            const DS3DBUFFER& b = params3d_;
+            const bool disabled = b.dwMode == DS3DMODE_DISABLE;
+            alSourcei(source_, AL_SOURCE_RELATIVE, b.dwMode != DS3DMODE_NORMAL ? AL_TRUE : AL_FALSE);
+            if (disabled)
+                alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
+            else
+                alSource3f(source_, AL_POSITION, b.vPosition.x, b.vPosition.y, -b.vPosition.z);
+            alSource3f(source_, AL_VELOCITY, b.vVelocity.x, b.vVelocity.y, -b.vVelocity.z);
+            alSourcef(source_, AL_REFERENCE_DISTANCE, b.flMinDistance);
+            alSourcef(source_, AL_MAX_DISTANCE, b.flMaxDistance);
+            alSourcef(source_, AL_ROLLOFF_FACTOR, core_->listener.flRolloffFactor);
+            return;
+        }
         // Pan: a position on a half circle in front of the listener.
         const float p = static_cast<float>(pan_) / 10000.0f;
         alSource3f(source_, AL_POSITION, p, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - p * p)));
@@ -567,9 +829,118 @@ private:
     DWORD position_ = 0;
     DWORD startPosition_ = 0;
     DWORD startTick_ = 0;
+    DWORD playFlags_ = 0;
+    DS3DBUFFER params3d_ = DefaultBuffer3D();
+    DS3DBUFFER pendingParams3d_ = DefaultBuffer3D();
+    bool pending3d_ = false;
     ALuint source_ = 0;
     ALuint alBuffer_ = 0;
 };
+
+CSound3DBuffer::CSound3DBuffer(CSoundBuffer* owner) : owner_(owner) { owner_->AddRef(); }
+
+HRESULT CSound3DBuffer::QueryInterface(REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    if (iid == IID_IDirectSound3DBuffer) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    return owner_->QueryInterface(iid, object);
+}
+
+ULONG CSound3DBuffer::Release()
+{
+    const ULONG left = --refs_;
+    if (left == 0) {
+        owner_->Release();
+        delete this;
+    }
+    return left;
+}
+
+HRESULT CSound3DBuffer::GetAllParameters(DS3DBUFFER* params)
+{
+    if (!params) return DSERR_INVALIDPARAM;
+    *params = owner_->Get3D();
+    return DS_OK;
+}
+
+template <typename F>
+HRESULT CSound3DBuffer::Change(F change, DWORD apply)
+{
+    return owner_->Change3D(change, apply);
+}
+
+HRESULT CSound3DBuffer::SetAllParameters(const DS3DBUFFER* params, DWORD apply)
+{
+    if (!params) return DSERR_INVALIDPARAM;
+    return Change([&](DS3DBUFFER& b) { b = *params; }, apply);
+}
+HRESULT CSound3DBuffer::SetConeAngles(DWORD inside, DWORD outside, DWORD apply)
+{
+    return Change(
+        [&](DS3DBUFFER& b) {
+            b.dwInsideConeAngle = inside;
+            b.dwOutsideConeAngle = outside;
+        },
+        apply);
+}
+HRESULT CSound3DBuffer::SetConeOrientation(float x, float y, float z, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.vConeOrientation = {x, y, z}; }, apply);
+}
+HRESULT CSound3DBuffer::SetConeOutsideVolume(LONG volume, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.lConeOutsideVolume = volume; }, apply);
+}
+HRESULT CSound3DBuffer::SetMaxDistance(float distance, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.flMaxDistance = distance; }, apply);
+}
+HRESULT CSound3DBuffer::SetMinDistance(float distance, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.flMinDistance = distance; }, apply);
+}
+HRESULT CSound3DBuffer::SetMode(DWORD mode, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.dwMode = mode; }, apply);
+}
+HRESULT CSound3DBuffer::SetPosition(float x, float y, float z, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.vPosition = {x, y, z}; }, apply);
+}
+HRESULT CSound3DBuffer::SetVelocity(float x, float y, float z, DWORD apply)
+{
+    return Change([&](DS3DBUFFER& b) { b.vVelocity = {x, y, z}; }, apply);
+}
+
+HRESULT CSoundListener::CommitDeferredSettings()
+{
+    {
+        std::lock_guard<std::mutex> g(core_->lock);
+        if (core_->listenerPending) core_->listener = core_->pendingListener;
+        core_->listenerPending = false;
+        if (core_->context) {
+            alcSetThreadContext(core_->context);
+            core_->ApplyListener();
+            alcSetThreadContext(nullptr);
+        }
+    }
+    // Every 3D buffer's deferred values, and its distance from the moved
+    // listener.
+    std::vector<void*> list;
+    {
+        std::lock_guard<std::mutex> g(core_->buffersLock);
+        list = core_->buffers;
+    }
+    for (void* b : list) {
+        auto* buffer = static_cast<CSoundBuffer*>(b);
+        if (buffer->Has3D()) buffer->Commit3D();
+    }
+    return DS_OK;
+}
 
 // ---------------------------------------------------------------------------
 // The device object
@@ -651,6 +1022,18 @@ public:
             f->nSamplesPerSec > DSBFREQUENCY_MAX || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8)
             return DSERR_BADFORMAT;
         if (desc->dwBufferBytes < 4 || desc->dwBufferBytes > 0x0FFFFFFF) return DSERR_INVALIDPARAM;
+        if (desc->dwFlags & DSBCAPS_CTRL3D) {
+            // OpenAL Soft has one head-related rendering for both HRTF
+            // algorithms; the default algorithm leaves it as it is.
+            const GUID& algorithm = desc->guid3DAlgorithm;
+            int want = -1;
+            if (algorithm == DS3DALG_HRTF_FULL || algorithm == DS3DALG_HRTF_LIGHT) want = 1;
+            if (algorithm == DS3DALG_NO_VIRTUALIZATION) want = 0;
+            if (want >= 0 && want != core_->hrtfRequested) {
+                std::lock_guard<std::mutex> g(core_->lock);
+                core_->RequestHrtf(want == 1);
+            }
+        }
         // Silence: 0x80 for 8-bit samples, 0 for 16-bit.
         auto samples =
             std::make_shared<std::vector<std::uint8_t>>(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
@@ -710,6 +1093,44 @@ void LoseBuffers(IDirectSound8* ds)
         list = core->buffers;
     }
     for (void* b : list) static_cast<CSoundBuffer*>(b)->Lose();
+}
+
+DWORD GetPlayFlags(IDirectSoundBuffer* buffer)
+{
+    auto* impl = dynamic_cast<CSoundBuffer*>(buffer);
+    return impl ? impl->PlayFlags() : 0;
+}
+
+DWORD GetCreationFlags(IDirectSoundBuffer* buffer)
+{
+    auto* impl = dynamic_cast<CSoundBuffer*>(buffer);
+    return impl ? impl->Flags() : 0;
+}
+
+bool IsHrtfRequested(IDirectSound8* ds)
+{
+    const std::shared_ptr<DeviceCore> core = CoreOf(ds);
+    return core && core->hrtfRequested == 1;
+}
+
+bool IsHrtfEnabled(IDirectSound8* ds)
+{
+    const std::shared_ptr<DeviceCore> core = CoreOf(ds);
+    if (!core) return false;
+    if (!core->device) return core->hrtfRequested == 1;
+    std::lock_guard<std::mutex> g(core->lock);
+    ALCint on = 0;
+    alcGetIntegerv(core->device, ALC_HRTF_SOFT, 1, &on);
+    return on == ALC_TRUE;
+}
+
+bool GetListenerParameters(IDirectSound8* ds, DS3DLISTENER& out)
+{
+    const std::shared_ptr<DeviceCore> core = CoreOf(ds);
+    if (!core) return false;
+    std::lock_guard<std::mutex> g(core->lock);
+    out = core->listener;
+    return true;
 }
 
 bool RenderLoopback(IDirectSound8* ds, std::size_t frames, std::vector<std::int16_t>& out, DWORD timeoutMs)

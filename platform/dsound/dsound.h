@@ -60,10 +60,25 @@ enum : DWORD {
     DSBCAPS_CTRLFREQUENCY = 0x20,
     DSBCAPS_CTRLPAN = 0x40,
     DSBCAPS_CTRLVOLUME = 0x80,
+    DSBCAPS_CTRLPOSITIONNOTIFY = 0x100,
     DSBCAPS_GLOBALFOCUS = 0x8000,
     DSBCAPS_GETCURRENTPOSITION2 = 0x10000,
+    DSBCAPS_MUTE3DATMAXDISTANCE = 0x20000,
+    DSBCAPS_LOCDEFER = 0x40000,
 };
-enum : DWORD { DSBPLAY_LOOPING = 0x1 };
+// Play flags: looping is honoured; the location and termination flags are
+// kept (GetPlayFlags) and change nothing in the mix.
+enum : DWORD {
+    DSBPLAY_LOOPING = 0x1,
+    DSBPLAY_LOCHARDWARE = 0x2,
+    DSBPLAY_LOCSOFTWARE = 0x4,
+    DSBPLAY_TERMINATEBY_TIME = 0x8,
+    DSBPLAY_TERMINATEBY_DISTANCE = 0x10,
+    DSBPLAY_TERMINATEBY_PRIORITY = 0x20,
+};
+// 3D settings take effect at once or at the listener's commit.
+enum : DWORD { DS3D_IMMEDIATE = 0, DS3D_DEFERRED = 1 };
+enum : DWORD { DS3DMODE_NORMAL = 0, DS3DMODE_HEADRELATIVE = 1, DS3DMODE_DISABLE = 2 };
 enum : DWORD { DSBSTATUS_PLAYING = 0x1, DSBSTATUS_BUFFERLOST = 0x2, DSBSTATUS_LOOPING = 0x4 };
 enum : DWORD { DSBLOCK_FROMWRITECURSOR = 0x1, DSBLOCK_ENTIREBUFFER = 0x2 };
 enum : DWORD { DSSCL_NORMAL = 1, DSSCL_PRIORITY = 2, DSSCL_EXCLUSIVE = 3, DSSCL_WRITEPRIMARY = 4 };
@@ -146,6 +161,71 @@ struct DSPROPERTY_DIRECTSOUNDDEVICE_DESCRIPTION_A_DATA {
     LPSTR Module;
 };
 static_assert(sizeof(DSPROPERTY_DIRECTSOUNDDEVICE_DESCRIPTION_A_DATA) == 40);
+
+// The 3D parameters of a buffer (64 bytes) and of the listener.
+struct DS3DBUFFER {
+    DWORD dwSize;
+    D3DVECTOR vPosition;
+    D3DVECTOR vVelocity;
+    DWORD dwInsideConeAngle;
+    DWORD dwOutsideConeAngle;
+    D3DVECTOR vConeOrientation;
+    LONG lConeOutsideVolume;
+    float flMinDistance;
+    float flMaxDistance;
+    DWORD dwMode;
+};
+static_assert(sizeof(DS3DBUFFER) == 64);
+struct DS3DLISTENER {
+    DWORD dwSize;
+    D3DVECTOR vPosition;
+    D3DVECTOR vVelocity;
+    D3DVECTOR vOrientFront;
+    D3DVECTOR vOrientTop;
+    float flDistanceFactor;
+    float flRolloffFactor;
+    float flDopplerFactor;
+};
+
+inline constexpr IID IID_IDirectSound3DBuffer = {0x52594453, 0x0002, 0x0004, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+inline constexpr IID IID_IDirectSound3DListener = {0x52594453, 0x0002, 0x0005, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+
+// A buffer's 3D side (buffers made with DSBCAPS_CTRL3D). Positions are in
+// DirectSound's left-handed space (z ahead of the listener).
+struct IDirectSound3DBuffer : IUnknown {
+    virtual HRESULT GetAllParameters(DS3DBUFFER* params) = 0;
+    virtual HRESULT SetAllParameters(const DS3DBUFFER* params, DWORD apply) = 0;
+    virtual HRESULT SetConeAngles(DWORD inside, DWORD outside, DWORD apply) = 0;
+    virtual HRESULT SetConeOrientation(float x, float y, float z, DWORD apply) = 0;
+    virtual HRESULT SetConeOutsideVolume(LONG volume, DWORD apply) = 0;
+    virtual HRESULT SetMaxDistance(float distance, DWORD apply) = 0;
+    virtual HRESULT SetMinDistance(float distance, DWORD apply) = 0;
+    virtual HRESULT SetMode(DWORD mode, DWORD apply) = 0;
+    virtual HRESULT SetPosition(float x, float y, float z, DWORD apply) = 0;
+    virtual HRESULT SetVelocity(float x, float y, float z, DWORD apply) = 0;
+
+protected:
+    ~IDirectSound3DBuffer() = default;
+};
+
+// The listener, from a primary buffer made with DSBCAPS_CTRL3D.
+struct IDirectSound3DListener : IUnknown {
+    virtual HRESULT GetAllParameters(DS3DLISTENER* params) = 0;
+    virtual HRESULT SetAllParameters(const DS3DLISTENER* params, DWORD apply) = 0;
+    virtual HRESULT SetDistanceFactor(float factor, DWORD apply) = 0;
+    virtual HRESULT SetDopplerFactor(float factor, DWORD apply) = 0;
+    virtual HRESULT SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ,
+                                   DWORD apply) = 0;
+    virtual HRESULT SetPosition(float x, float y, float z, DWORD apply) = 0;
+    virtual HRESULT SetRolloffFactor(float factor, DWORD apply) = 0;
+    virtual HRESULT SetVelocity(float x, float y, float z, DWORD apply) = 0;
+    // Every deferred setting of the listener and the device's 3D buffers
+    // takes effect.
+    virtual HRESULT CommitDeferredSettings() = 0;
+
+protected:
+    ~IDirectSound3DListener() = default;
+};
 
 struct IDirectSoundBuffer;
 
@@ -286,6 +366,18 @@ void LoseBuffers(IDirectSound8* ds);
 // every playing voice has the frames queued. False when ds is not a
 // loopback device.
 bool RenderLoopback(IDirectSound8* ds, std::size_t frames, std::vector<std::int16_t>& out, DWORD timeoutMs = 5000);
+// What a buffer was last played with (DSBPLAY_* flags) and made with
+// (DSBCAPS_* flags); 0 for another object.
+DWORD GetPlayFlags(IDirectSoundBuffer* buffer);
+DWORD GetCreationFlags(IDirectSoundBuffer* buffer);
+// Whether OpenAL's head-related rendering is on for the device (the 3D
+// algorithm of the last 3D buffer made: the two HRTF algorithms ask for it,
+// no virtualization asks for it off, the default leaves it) and whether it
+// was asked for.
+bool IsHrtfEnabled(IDirectSound8* ds);
+bool IsHrtfRequested(IDirectSound8* ds);
+// The listener's committed parameters; false without a device.
+bool GetListenerParameters(IDirectSound8* ds, DS3DLISTENER& out);
 // Registers "dsound.dll" and "VSndStr.dll" as modules of this process.
 void RegisterSoundModules();
 

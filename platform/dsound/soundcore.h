@@ -48,6 +48,18 @@ struct DeviceCore {
     std::vector<void*> buffers;
     int losses = 0;
 
+    // The listener as committed, and what a deferred call set since.
+    DS3DLISTENER listener{};
+    DS3DLISTENER pendingListener{};
+    bool listenerPending = false;
+    // Head-related rendering: -1 never asked, 0 asked off, 1 asked on.
+    int hrtfRequested = -1;
+    // Asks OpenAL for head-related rendering on or off (the caller holds
+    // the lock).
+    void RequestHrtf(bool on);
+    // The listener's values in OpenAL (the caller holds the lock).
+    void ApplyListener();
+
     // Voices a loopback render waits for; voiceFed is signalled when a voice
     // queues, voiceRoom after every render.
     std::mutex voicesLock;

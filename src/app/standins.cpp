@@ -8,7 +8,6 @@
 #include "scenes/nullbattlecues.h"
 #include "scenes/nullcharasurroundings.h"
 #include "scenes/nullcommandworld.h"
-#include "settings/sound/nullsoundplayer.h"
 #include "world/characters/nullchararecords.h"
 #include "world/field/nullmaptexts.h"
 
@@ -23,5 +22,4 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetCharaWorldRegistration().SetSurroundings(
         std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));
     app.GetBattles().outlets.SetCues(std::make_unique<CNullBattleCues>());
-    app.GetSoundService().SetPlayer(std::make_unique<CNullSoundPlayer>());
 }

@@ -1,5 +1,6 @@
 #include "datagen.h"
 #include "music.h"
+#include "wave_banks.h"
 #include "movies.h"
 #include "event_scripts.h"
 #include "model_tables.h"
@@ -325,8 +326,8 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) &&
-           WriteMovieSeeds(folder, error) && WriteMusicSeeds(folder, error) && WriteEventScriptSeeds(folder, error) &&
-           WriteStartupModelSeeds(folder, error);
+           WriteMovieSeeds(folder, error) && WriteMusicSeeds(folder, error) && WriteWaveBankSeeds(folder, error) &&
+           WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error);
 }
 
 namespace {

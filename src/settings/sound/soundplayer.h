@@ -1,8 +1,6 @@
-// What plays the sound effects the scenes and windows ask the sound system
-// for: the bank sets and the effects. The sound system keeps the switches,
-// volumes, listener and instances and hands each effect request to the
-// player registered on it; with none, no effect is heard. (The music and the
-// master fade are the sound system's own.)
+// What is told of every bank-set and effect request the scenes and windows
+// hand the sound system, besides the effect front that plays them (the
+// sound system's SetPlayer; none by default).
 #pragma once
 
 #include "win32/windef.h"

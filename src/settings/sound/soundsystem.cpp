@@ -3,43 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/rulehelpers.h"
 #include "settings/sound/dsounddevice.h"
 #include "win32/timeapi.h"
-
-// ---------------------------------------------------------------------------
-// SVolumeFade
-
-void SVolumeFade::Start(float target, DWORD ms)
-{
-    from = current;
-    to = target;
-    duration = ms;
-    start = GetTickCount();
-    idle = FALSE;
-    if (ms == 0) current = target;
-}
-
-bool SVolumeFade::Step()
-{
-    if (idle || duration == 0) return false;
-    const float before = current;
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed < duration) {
-        current = from + (to - from) * static_cast<float>(elapsed) / static_cast<float>(duration);
-    } else {
-        duration = 0;
-        current = to;
-    }
-    return current != before;
-}
-
-void SVolumeFade::Reset(float value)
-{
-    duration = 0;
-    start = 0;
-    from = to = current = value;
-    idle = TRUE;
-}
 
 // ---------------------------------------------------------------------------
 // CKeepAliveBuffer
@@ -127,8 +93,7 @@ HRESULT CSoundSystem::Open(HWND window, const GUID* deviceId, DWORD cooperativeL
     m_fEffectVolume = 1.0f;
     m_fMusicVolume = 1.0f;
     HRESULT hr = CreateDevice(window, deviceId, cooperativeLevel, rate, channels, bits);
-    // The effect engine starts here with the device and the global-focus
-    // flag once it is built.
+    if (SUCCEEDED(hr)) hr = m_effects.Start(m_pDevice, DSBCAPS_GLOBALFOCUS);
     if (SUCCEEDED(hr)) hr = m_bgm.Start(m_pDevice, DSBCAPS_GLOBALFOCUS);
     if (FAILED(hr)) {
         Close();
@@ -189,6 +154,7 @@ HRESULT CSoundSystem::Close()
 {
     HRESULT result = S_OK;
     if (FAILED(m_bgm.Close())) result = E_FAIL;
+    m_effects.Close();
     m_keepAlive.Close();
     if (m_pDevice) m_pDevice->Release();
     m_pDevice = nullptr;
@@ -200,9 +166,6 @@ HRESULT CSoundSystem::Close()
 void CSoundSystem::Update()
 {
     ++m_nFrames;
-    // This frame's environment loops are the ones that play.
-    m_playingLoops = std::move(m_requestedLoops);
-    m_requestedLoops.clear();
     const bool changed = !m_masterFade.idle && m_masterFade.Step();
     if (!m_pDevice) return;
     m_keepAlive.Check();
@@ -210,6 +173,7 @@ void CSoundSystem::Update()
         ApplyEffectVolume();
         ApplyMusicVolume();
     }
+    m_effects.Update();
 }
 
 void CSoundSystem::OnActivateApp(BOOL active)
@@ -222,6 +186,7 @@ void CSoundSystem::SetMuted(BOOL muted)
 {
     m_bMuted = muted;
     m_bgm.SetMuted(muted);
+    m_effects.SetMuted(muted != FALSE);
 }
 
 void CSoundSystem::SetEffectVolume(float gain)
@@ -247,71 +212,130 @@ void CSoundSystem::FadeMaster(float target, DWORD ms)
     }
 }
 
-void CSoundSystem::ApplyEffectVolume() { m_fEffectMasterGain = m_fEffectVolume * m_masterFade.current; }
+void CSoundSystem::ApplyEffectVolume()
+{
+    m_fEffectMasterGain = m_fEffectVolume * m_masterFade.current;
+    m_effects.SetMasterGain(m_fEffectMasterGain);
+}
 
 void CSoundSystem::ApplyMusicVolume() { m_bgm.SetVolume(m_fMusicVolume * m_masterFade.current); }
 
-SSoundSlot* CSoundSystem::AcquireSlot()
-{
-    for (std::size_t i = 0; i < kSoundSlots; ++i) {
-        if (m_slotHeld[i]) continue;
-        m_slotHeld[i] = true;
-        m_slots[i] = SSoundSlot{};
-        return &m_slots[i];
-    }
-    return nullptr;
-}
-
-void CSoundSystem::ReleaseSlot(SSoundSlot* slot)
-{
-    for (std::size_t i = 0; i < kSoundSlots; ++i) {
-        if (slot != &m_slots[i]) continue;
-        m_slotHeld[i] = false;
-        m_slots[i].playing = FALSE;
-    }
-}
-
-std::size_t CSoundSystem::GetSlotsHeld() const
-{
-    std::size_t held = 0;
-    for (bool h : m_slotHeld) held += h ? 1 : 0;
-    return held;
-}
+std::size_t CSoundSystem::GetSlotsHeld() const { return GetHeldSlots().size(); }
 
 std::vector<const SSoundSlot*> CSoundSystem::GetHeldSlots() const
 {
     std::vector<const SSoundSlot*> held;
     for (std::size_t i = 0; i < kSoundSlots; ++i) {
-        if (m_slotHeld[i]) held.push_back(&m_slots[i]);
+        const SSoundSlot& slot = m_effects.GetSlot(i);
+        if (slot.flags & SSoundSlot::IN_USE) held.push_back(&slot);
     }
     return held;
 }
 
-void SSoundSlot::RequestPlay(int id, DWORD instanceValue, int startLevel)
+void CSoundSystem::EnableEffects(BOOL on, DWORD fadeMs)
 {
-    soundId = id;
-    value = instanceValue;
-    positioned = FALSE;
-    level = startLevel;
-    playing = TRUE;
-    ++playRequests;
+    m_bEffectsOn = on;
+    m_dwEffectsFade = fadeMs;
+    m_effects.SetEnabled(on != FALSE, fadeMs);
 }
 
-void SSoundSlot::RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra)
+void CSoundSystem::RequestEnvironmentLoop(int sound, int level) { m_effects.KeepLoopSound(sound, level); }
+
+void CSoundSystem::SelectSeaBanks(BOOL seaBattle)
 {
-    soundId = id;
-    value = instanceValue;
-    value2 = extra;
-    positioned = TRUE;
-    SetPosition(px, py, pz);
-    playing = TRUE;
-    ++playRequests;
+    if (m_pPlayer) m_pPlayer->SelectSeaBanks(seaBattle);
+    m_effects.LoadSeaSoundBanks(seaBattle != FALSE);
 }
 
-void SSoundSlot::RequestStop()
+void CSoundSystem::SelectFieldBanks(int type, int index, BOOL event)
 {
-    playing = FALSE;
-    ++stopRequests;
+    if (m_pPlayer) m_pPlayer->SelectFieldBanks(type, index, event);
+    m_effects.LoadAreaSoundBanksByType(type, index, event != FALSE);
+}
+
+void CSoundSystem::SelectTownBanks(int set, BOOL event)
+{
+    if (m_pPlayer) m_pPlayer->SelectTownBanks(set, event);
+    m_effects.LoadAreaSoundBanks(set, event != FALSE);
+}
+
+void CSoundSystem::UnloadEffectBanksExcept(int keepA, int keepB)
+{
+    if (m_pPlayer) m_pPlayer->UnloadEffectBanksExcept(keepA, keepB);
+    m_effects.UnloadAreaSoundBanks();
+}
+
+void CSoundSystem::PlayEffectAt(int sound, int tag, float x, float y, float z, int level)
+{
+    if (m_pPlayer) m_pPlayer->PlayEffectAt(sound, tag, x, y, z, level);
+    // A few ids take one of five semitones around the recorded pitch.
+    static constexpr int kRates[5] = {3649, 3866, 4096, 4339, 4598};
+    const int rate = (sound >= 778 && sound <= 783) || sound == 786 ? kRates[GetRandom(4)] : 4096;
+    m_effects.QueuePlay3D(sound, tag, x, y, z, level, rate);
+}
+
+void CSoundSystem::PlayEffect(int sound, int level)
+{
+    if (m_pPlayer) m_pPlayer->PlayEffect(sound, level);
+    m_effects.QueuePlay(sound, 0, level, 4096, 0);
+}
+
+void CSoundSystem::PlayEffectEx(int sound, int tag, int level)
+{
+    if (m_pPlayer) m_pPlayer->PlayEffectEx(sound, tag, level);
+    m_effects.QueuePlay(sound, tag, level, 4096, 0);
+}
+
+void CSoundSystem::SetListener(const SListener& listener)
+{
+    m_listener = listener;
+    m_effects.SetListenerPosition(listener.position[0], listener.position[1], listener.position[2]);
+    m_effects.SetListenerOrientation(listener.front[0], listener.front[1], listener.front[2], listener.up[0],
+                                     listener.up[1], listener.up[2]);
 }
 
 CSoundSystem& GetSoundSystem() { return CSoundSystem::Current(); }
+
+// ---------------------------------------------------------------------------
+// The sound wrappers
+
+void PlaySoundEffect(int id, int level) { GetSoundSystem().PlayEffect(id, level); }
+void PlaySoundEffectEx(int id, int tag, int level) { GetSoundSystem().PlayEffectEx(id, tag, level); }
+void PlaySoundEffect3D(int id, int tag, float x, float y, float z, int level)
+{
+    GetSoundSystem().PlayEffectAt(id, tag, x, y, z, level);
+}
+void PlaySoundAtOrigin(int id) { GetSoundSystem().GetEffects().QueuePlayAtOrigin(id, 0, 0, 4096); }
+void PlayVariantSound(int kind)
+{
+    if (kind >= 0 && kind < 22) PlaySoundAtOrigin(3 * kind + 6 + GetRandom(2));
+}
+void KeepLoopSound(int id, int level) { GetSoundSystem().GetEffects().KeepLoopSound(id, level); }
+void SetListenerPosition(float x, float y, float z) { GetSoundSystem().GetEffects().SetListenerPosition(x, y, z); }
+void SetListenerOrientation(float fx, float fy, float fz, float tx, float ty, float tz)
+{
+    GetSoundSystem().GetEffects().SetListenerOrientation(fx, fy, fz, tx, ty, tz);
+}
+void SetSoundOrigin(float x, float y, float z) { GetSoundSystem().GetEffects().SetSoundOrigin(x, y, z); }
+void EnableSoundEffects(BOOL on, DWORD ms) { GetSoundSystem().EnableEffects(on, ms); }
+void FadeInSoundEffects(DWORD ms) { GetSoundSystem().GetEffects().FadeIn(ms); }
+void SetSoundEffectVolume(float gain) { GetSoundSystem().SetEffectVolume(gain); }
+void FadeMasterVolume(float target, DWORD ms) { GetSoundSystem().FadeMaster(target, ms); }
+void StopAllSound(DWORD ms)
+{
+    CSoundSystem& sound = GetSoundSystem();
+    sound.StopBgm(ms);
+    sound.GetEffects().FadeOut(ms);
+}
+int LoadSeaSoundBanks(BOOL battle) { return GetSoundSystem().GetEffects().LoadSeaSoundBanks(battle != FALSE); }
+int LoadAreaSoundBanks(int set, BOOL event)
+{
+    return GetSoundSystem().GetEffects().LoadAreaSoundBanks(set, event != FALSE);
+}
+int LoadAreaSoundBanksByType(int type, int index, BOOL event)
+{
+    return GetSoundSystem().GetEffects().LoadAreaSoundBanksByType(type, index, event != FALSE);
+}
+int UnloadAreaSoundBanks() { return GetSoundSystem().GetEffects().UnloadAreaSoundBanks(); }
+SSoundSlot* AcquireSoundSlot() { return GetSoundSystem().AcquireSlot(); }
+void ReleaseSoundSlot(SSoundSlot* slot) { GetSoundSystem().ReleaseSlot(slot); }

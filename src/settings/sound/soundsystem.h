@@ -1,8 +1,7 @@
 // The sound system: the one object through which the client makes sound. It
 // owns the DirectSound device, a silent looping buffer that keeps the device
-// running, the music player, a master fade over effects and music and the
-// effect and music volumes; the effects go to the effect player registered
-// on it. The application owns it (GetSoundSystem answers the current one),
+// running, the sound effect front with its engine, the music player, a
+// master fade over effects and music and the effect and music volumes. The application owns it (GetSoundSystem answers the current one),
 // opens it at start-up, updates it every frame, mutes it while another
 // program is active and closes it at exit.
 #pragma once
@@ -17,26 +16,9 @@
 #include "common/currentcontext.h"
 #include "dsound/dsound.h"
 #include "settings/sound/bgmplayer.h"
+#include "settings/sound/soundeffects.h"
 #include "settings/sound/soundplayer.h"
 #include "win32/windef.h"
-
-// A linear fade over the tick count (the master fade; later the effect
-// fades and loop channels).
-struct SVolumeFade {
-    DWORD duration = 0;  // 0: not fading
-    DWORD start = 0;
-    float from = 1.0f;
-    float to = 1.0f;
-    float current = 1.0f;
-    BOOL idle = TRUE;
-
-    // From the current value toward target over ms (0: at once).
-    void Start(float target, DWORD ms);
-    // Moves current by the tick count; true when it changed.
-    bool Step();
-    // Everything at value, idle.
-    void Reset(float value);
-};
 
 // A silent looping buffer in the primary format that keeps the device
 // running: a quarter second of 0x80 (8-bit samples) or 0.
@@ -65,34 +47,6 @@ private:
 
     IDirectSoundBuffer* m_pBuffer = nullptr;
     BYTE m_byFill = 0;
-};
-
-// One sound instance of the sound system: a slot a scene acquires, asks to
-// play, moves, mixes and stops, and gives back. The slot keeps what it was
-// last asked until the effect engine plays it.
-struct SSoundSlot {
-    int soundId = -1;  // -1 before the first play request
-    DWORD value = 0;
-    DWORD value2 = 0;
-    BOOL positioned = FALSE;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    int level = 0;  // hundredths of a decibel, -10000 (silence) to 0
-    int pan = 0;    // hundredths of a decibel, left negative
-    BOOL playing = FALSE;
-    DWORD playRequests = 0;
-    DWORD stopRequests = 0;
-
-    void RequestPlay(int id, DWORD instanceValue, int startLevel);
-    void RequestPlay3D(int id, DWORD instanceValue, float px, float py, float pz, DWORD extra);
-    void RequestStop();
-    void SetLevel(int hundredthsDb) { level = hundredthsDb; }
-    void SetPan(int hundredthsDb) { pan = hundredthsDb; }
-    void SetPosition(float px, float py, float pz)
-    {
-        x = px;
-        y = py;
-        z = pz;
-    }
 };
 
 class CSoundSystem : public CCurrentContext<CSoundSystem> {
@@ -141,66 +95,42 @@ public:
     BOOL IsMusicOn() const { return m_bgm.IsEnabled(); }
 
     // ---- Effects -------------------------------------------------------------
-    // Handed to the effect engine at start-up.
-    void SetLocSoftware(int value) { m_nLocSoftware = value; }
-    void Set3dAlgorithm(int value) { m_n3dAlgorithm = value; }
-    int GetLocSoftware() const { return m_nLocSoftware; }
-    int Get3dAlgorithm() const { return m_n3dAlgorithm; }
-    void PrepareWaveBanks() { m_bBanks = TRUE; }
+    CSoundEffectManager& GetEffects() { return m_effects; }
+    const CSoundEffectManager& GetEffects() const { return m_effects; }
+    // Handed to the effect front before the device opens.
+    void SetLocSoftware(int value) { m_effects.SetSoftwareLocation(value != 0); }
+    void Set3dAlgorithm(int value) { m_effects.Set3DAlgorithm(value); }
+    int GetLocSoftware() const { return m_effects.GetSoftwareLocation() ? 1 : 0; }
+    int Get3dAlgorithm() const { return m_effects.Get3DAlgorithm(); }
+    // The fixed wave banks, once the start-up windows exist.
+    void PrepareWaveBanks() { m_effects.LoadFixedBanks(); }
     // The effect switch; switching off fades the effects out over fadeMs.
-    void EnableEffects(BOOL on, DWORD fadeMs)
-    {
-        m_bEffectsOn = on;
-        m_dwEffectsFade = fadeMs;
-    }
+    void EnableEffects(BOOL on, DWORD fadeMs);
     BOOL AreEffectsOn() const { return m_bEffectsOn; }
     DWORD GetEffectsFade() const { return m_dwEffectsFade; }
     // A looping environment sound (level in hundredths of a decibel) plays
-    // while it is asked for every frame: the frame update takes this frame's
-    // requests as the loops that play and starts collecting anew.
-    void RequestEnvironmentLoop(int sound, int level) { m_requestedLoops[sound] = level; }
-    const std::map<int, int>& GetRequestedLoops() const { return m_requestedLoops; }
-    const std::map<int, int>& GetPlayingLoops() const { return m_playingLoops; }
+    // while it is kept every frame: its loop channel.
+    void RequestEnvironmentLoop(int sound, int level);
     DWORD GetFrameUpdateCount() const { return m_nFrames; }
 
-    // The player that plays the effects (none: no effect is heard).
+    // Told of every effect request beside the effect front (none: only the
+    // front hears them).
     void SetPlayer(std::unique_ptr<ISoundPlayer> player) { m_pPlayer = std::move(player); }
     ISoundPlayer* GetPlayer() const { return m_pPlayer.get(); }
-    // The sea bank set (the sea battle's when seaBattle is set).
-    void SelectSeaBanks(BOOL seaBattle)
-    {
-        if (m_pPlayer) m_pPlayer->SelectSeaBanks(seaBattle);
-    }
-    // The field bank set by group and index within the group.
-    void SelectFieldBanks(int group, int index, BOOL second)
-    {
-        if (m_pPlayer) m_pPlayer->SelectFieldBanks(group, index, second);
-    }
-    // The town bank set by index.
-    void SelectTownBanks(int index, BOOL second)
-    {
-        if (m_pPlayer) m_pPlayer->SelectTownBanks(index, second);
-    }
-    // Every sound-effect bank but the two kept (a and b) is unloaded.
-    void UnloadEffectBanksExcept(int keepA, int keepB)
-    {
-        if (m_pPlayer) m_pPlayer->UnloadEffectBanksExcept(keepA, keepB);
-    }
-    // A sound effect at a world position.
-    void PlayEffectAt(int sound, int parameter, float x, float y, float z, int flags)
-    {
-        if (m_pPlayer) m_pPlayer->PlayEffectAt(sound, parameter, x, y, z, flags);
-    }
-    // An interface sound effect.
-    void PlayEffect(int sound, int parameter)
-    {
-        if (m_pPlayer) m_pPlayer->PlayEffect(sound, parameter);
-    }
-    // An interface sound effect with two further values.
-    void PlayEffectEx(int sound, int a, int b)
-    {
-        if (m_pPlayer) m_pPlayer->PlayEffectEx(sound, a, b);
-    }
+    // The bank sets of the area kinds: the sea (the sea battle's when
+    // seaBattle is set), the typed field set by type and index, the town
+    // set by set number; event: a scripted event plays.
+    void SelectSeaBanks(BOOL seaBattle);
+    void SelectFieldBanks(int type, int index, BOOL event);
+    void SelectTownBanks(int set, BOOL event);
+    // Every bank slot but the fixed two (6 and 7) is emptied.
+    void UnloadEffectBanksExcept(int keepA, int keepB);
+    // A positioned sound effect (tag, level).
+    void PlayEffectAt(int sound, int tag, float x, float y, float z, int level);
+    // An interface sound effect at a level.
+    void PlayEffect(int sound, int level);
+    // An interface sound effect with a tag and a level.
+    void PlayEffectEx(int sound, int tag, int level);
     // Where the 3D sounds are heard from: a position, the direction faced
     // and the up direction (x, y, z each); the field scenes move it with
     // their camera every frame.
@@ -209,15 +139,15 @@ public:
         float front[3] = {0.0f, 0.0f, 1.0f};
         float up[3] = {0.0f, 1.0f, 0.0f};
     };
-    void SetListener(const SListener& listener) { m_listener = listener; }
+    void SetListener(const SListener& listener);
     const SListener& GetListener() const { return m_listener; }
 
     // ---- Sound instances ------------------------------------------------------
-    static constexpr std::size_t kSoundSlots = 30;
+    static constexpr std::size_t kSoundSlots = CSoundEffectManager::kSlots;
     // A free slot, cleared, or nullptr when all are held.
-    SSoundSlot* AcquireSlot();
-    // Gives a held slot back; other pointers are ignored.
-    void ReleaseSlot(SSoundSlot* slot);
+    SSoundSlot* AcquireSlot() { return m_effects.AcquireSlot(); }
+    // Gives a held slot back (its sound stops); other pointers are ignored.
+    void ReleaseSlot(SSoundSlot* slot) { m_effects.ReleaseSlot(slot); }
     std::size_t GetSlotsHeld() const;
     // The held slots, in slot order.
     std::vector<const SSoundSlot*> GetHeldSlots() const;
@@ -241,27 +171,45 @@ private:
     BOOL m_bActive = TRUE;
     BOOL m_bMuted = FALSE;
 
-    std::array<SSoundSlot, kSoundSlots> m_slots{};
-    std::array<bool, kSoundSlots> m_slotHeld{};
+    CSoundEffectManager m_effects;
     std::unique_ptr<ISoundPlayer> m_pPlayer;
     SListener m_listener;
-    std::map<int, int> m_requestedLoops;
-    std::map<int, int> m_playingLoops;
-    BOOL m_bBanks = FALSE;
     BOOL m_bEffectsOn = TRUE;
     DWORD m_dwEffectsFade = 0;
-    int m_nLocSoftware = 0;
-    int m_n3dAlgorithm = 0;
     DWORD m_nFrames = 0;
 };
 CSoundSystem& GetSoundSystem();
 
 // The sound wrappers the rest of the client calls.
-// Plays an interface sound effect (banks 6 to 14 by the id's high byte).
-inline void PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
+// An interface sound effect (banks 6 to 14) at a level.
+void PlaySoundEffect(int id, int level);
+// An effect of the affairs, events and panels, with a tag.
+void PlaySoundEffectEx(int id, int tag, int level);
+// A positioned effect (banks 0 to 5 and 14); a few ids take a random
+// semitone.
+void PlaySoundEffect3D(int id, int tag, float x, float y, float z, int level);
+// A positioned effect at the sound origin (banks 0 and 1).
+void PlaySoundAtOrigin(int id);
+// Kind below 22: one of three sounds at the origin.
+void PlayVariantSound(int kind);
+// Keeps the loop channel of the id playing this frame.
+void KeepLoopSound(int id, int level);
+void SetListenerPosition(float x, float y, float z);
+void SetListenerOrientation(float fx, float fy, float fz, float tx, float ty, float tz);
+void SetSoundOrigin(float x, float y, float z);
+void EnableSoundEffects(BOOL on, DWORD ms);
+void FadeInSoundEffects(DWORD ms);
+void SetSoundEffectVolume(float gain);
+void FadeMasterVolume(float target, DWORD ms);
+// The music fades out over ms, then the effects.
+void StopAllSound(DWORD ms);
+int LoadSeaSoundBanks(BOOL battle);
+int LoadAreaSoundBanks(int set, BOOL event);
+int LoadAreaSoundBanksByType(int type, int index, BOOL event);
+int UnloadAreaSoundBanks();
 // The scenes' sound instances (30 for the process); nullptr when none is free.
-inline SSoundSlot* AcquireSoundSlot() { return GetSoundSystem().AcquireSlot(); }
-inline void ReleaseSoundSlot(SSoundSlot* slot) { GetSoundSystem().ReleaseSlot(slot); }
+SSoundSlot* AcquireSoundSlot();
+void ReleaseSoundSlot(SSoundSlot* slot);
 // Music by number at a volume (0 to 1): a new number fades the old music
 // out over 1500 ms; the cross-fade opens it on the other player and swaps
 // over 4000 ms.

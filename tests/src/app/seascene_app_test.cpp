@@ -128,6 +128,31 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     EXPECT_EQ(app->GetResourceManager().PeekResource(0, baseSet), nullptr);
 }
 
+TEST_F(SeaSceneTest, TheSeaLoadsItsWaveBanksAndKeepsItsWindPlaying)
+{
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    // The game core's field entry plays the area's music and banks.
+    app->GetMap().PlayAreaBgm(FALSE, FALSE);
+    Frame();
+    Frame();
+    const CSoundEffectManager& effects = app->GetSoundService().GetEffects();
+    ASSERT_TRUE(effects.IsStarted());
+    const int expected[15] = {-1, 6, -1, 18, -1, -1, 0, 1, 7, -1, 15, -1, -1, 14, 17};
+    for (int slot = 0; slot < 15; ++slot) EXPECT_EQ(effects.GetLoadedBank(slot), expected[slot]) << slot;
+    // One of the three wind loops (3328 to 3330: slot 13, indexes 0 to 2)
+    // plays in the engine while the scene keeps it.
+    auto wind = [&] {
+        int n = 0;
+        for (const auto& s : effects.GetEngine().GetActiveSounds()) n += s.slot == 13 && s.index <= 2 && s.state == 2;
+        return n;
+    };
+    EXPECT_EQ(wind(), 1);
+    Frame(1000);
+    EXPECT_EQ(wind(), 1);
+}
+
 TEST_F(SeaSceneTest, WithoutTheLensOptionThereIsNoFlare)
 {
     GetGameOptions().SetSeaOption(CGameOptions::LENS, 0);

@@ -192,6 +192,9 @@ TEST_F(StartupScenesTest, AClickDuringTheFadeInLeavesForTheStartMenu)
     EXPECT_EQ(GetSoundSystem().GetBgmPlayer().GetCurrentNumber(), 2);
     EXPECT_FLOAT_EQ(GetSoundSystem().GetBgmPlayer().GetMusicVolume(), 1.0f);
     EXPECT_TRUE(heard(Call{Call::UnloadBanks, 6, 7, 0, 0.0f, 0}));
+    // The effect front holds the generated fixed banks and nothing else.
+    for (int slot = 0; slot < 15; ++slot)
+        EXPECT_EQ(GetSoundSystem().GetEffects().GetLoadedBank(slot), slot == 6 ? 0 : slot == 7 ? 1 : -1) << slot;
     EXPECT_FLOAT_EQ(GetSoundSystem().GetMasterFade().current, 1.0f);
     EXPECT_EQ(GetSoundSystem().GetMasterFade().duration, 0u);
     auto* title = SceneAs<CStartScene>();

@@ -1,12 +1,14 @@
 // What the sound system makes heard, read back as samples from OpenAL Soft's
 // loopback device: the generated music's tone at half the player volume,
 // silence within a mix period of deactivation, the fade when music is
-// switched off.
+// switched off; the sound effects' tones, levels, pan, distance and
+// head-related rendering.
 #include <cmath>
 #include <cstdlib>
 
 #include "dsound/dsound.h"
 #include "settings/sound/soundsystem.h"
+#include "effects_fixture.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -125,6 +127,92 @@ TEST_F(LoopbackMusicTest, MusicSwitchedOffFadesOutOverASecondAndAHalf)
     Render(kPeriod);
     EXPECT_LE(Peak(Render(kPeriod)), 2);
     EXPECT_EQ(sound.GetBgmPlayer().GetCurrentNumber(), 12);
+}
+
+class LoopbackEffectsTest : public EffectsTest {
+protected:
+    void SetUp() override
+    {
+        EffectsTest::SetUp();
+        UseOutput(Loopback());
+        Open();
+    }
+    std::vector<std::int16_t> Render(std::size_t frames)
+    {
+        std::vector<std::int16_t> out;
+        EXPECT_TRUE(platform::dsound::RenderLoopback(sound.GetDevice(), frames, out));
+        return out;
+    }
+    // The middle of a 0.2 s sound just started: its first mix period is
+    // skipped, the next 4096 frames returned, the rest rendered away.
+    std::vector<std::int16_t> Heard()
+    {
+        sound.Update();
+        Render(kPeriod);
+        std::vector<std::int16_t> heard = Render(4096);
+        Render(8192);
+        sound.Update();
+        return heard;
+    }
+    static std::vector<std::int16_t> Channel(const std::vector<std::int16_t>& stereo, int channel)
+    {
+        std::vector<std::int16_t> out;
+        for (std::size_t i = static_cast<std::size_t>(channel); i < stereo.size(); i += 2) out.push_back(stereo[i]);
+        return out;
+    }
+};
+
+TEST_F(LoopbackEffectsTest, InterfaceSoundRendersItsToneAndHalfAtMinusSixDecibels)
+{
+    PlaySoundEffect(0x0600, 0);
+    const std::vector<std::int16_t> full = Heard();
+    EXPECT_GT(ToneShare(full, datagen::WaveToneHz(0, 0)), 0.9);
+    EXPECT_LT(ToneShare(full, datagen::WaveToneHz(0, 3)), 0.05);
+    PlaySoundEffect(0x0600, -602);
+    const std::vector<std::int16_t> half = Heard();
+    EXPECT_NEAR(SineAmplitude(half) / SineAmplitude(full), 0.5, 0.05);
+    // An ADPCM sound of the same bank: its own tone.
+    PlaySoundEffect(0x0602, 0);
+    EXPECT_GT(ToneShare(Heard(), datagen::WaveToneHz(0, 2)), 0.9);
+}
+
+TEST_F(LoopbackEffectsTest, PanFullyRightLeavesTheLeftChannelSilent)
+{
+    fx().QueuePlay(0x0600, 0, 0, 4096, 10000);
+    const std::vector<std::int16_t> heard = Heard();
+    EXPECT_GT(Peak(Channel(heard, 1)), 4000);
+    EXPECT_LE(Peak(Channel(heard, 0)), 2);
+}
+
+TEST_F(LoopbackEffectsTest, APositionedSoundBeyondItsMaximumDistanceIsSilent)
+{
+    LoadSeaSoundBanks(FALSE);
+    SetListenerPosition(0.0f, 0.0f, 0.0f);
+    // Bank 18 in slot 3: 5000 to 100000.
+    PlaySoundEffect3D(0x0300, 0, 6000.0f, 0.0f, 0.0f, 0);
+    EXPECT_GT(Peak(Heard()), 1000);
+    PlaySoundEffect3D(0x0300, 0, 100001.0f, 0.0f, 0.0f, 0);
+    EXPECT_LE(Peak(Heard()), 2);
+    // The listener comes nearer: heard again.
+    PlaySoundEffect3D(0x0300, 0, 100001.0f, 0.0f, 0.0f, 0);
+    SetListenerPosition(50000.0f, 0.0f, 0.0f);
+    EXPECT_GT(Peak(Heard()), 10);
+}
+
+TEST_F(LoopbackEffectsTest, TheHrtfSelectorSwitchesOpenAlsHeadRelatedRendering)
+{
+    LoadSeaSoundBanks(FALSE);
+    struct Case {
+        int selector;
+        bool on;
+    };
+    for (const Case& c : {Case{2, true}, Case{0, false}, Case{3, true}, Case{0, false}}) {
+        fx().Set3DAlgorithm(c.selector);
+        PlaySoundEffect3D(0x0300, 0, 6000.0f, 0.0f, 0.0f, 0);
+        sound.Update();
+        EXPECT_EQ(platform::dsound::IsHrtfRequested(sound.GetDevice()), c.on) << c.selector;
+        EXPECT_EQ(platform::dsound::IsHrtfEnabled(sound.GetDevice()), c.on) << c.selector;
+    }
 }
 
 }  // namespace

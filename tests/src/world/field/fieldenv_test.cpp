@@ -231,8 +231,8 @@ TEST_F(EnvironmentSounds, RecordsBecomeLoopsAndPointSoundsWithinTheTables)
     ASSERT_EQ(set.GetPointSounds().size(), 1u);
     const SSoundSlot* point = set.GetPointSounds()[0];
     EXPECT_EQ(point->soundId, 1027);
-    EXPECT_TRUE(point->positioned);
-    EXPECT_EQ(point->z, 3.0f);
+    EXPECT_NE(point->request & SSoundSlot::REQ_PLAY_3D, 0);
+    EXPECT_EQ(point->position[2], -3.0f);  // the sound code's z turns round
 
     // Only the two loops with places start, silently; kinds without places
     // never play.
@@ -335,7 +335,8 @@ TEST_F(EnvironmentSounds, DestroyingTheSetStopsAndGivesBackEverySlot)
         ASSERT_EQ(sound.GetSlotsHeld(), 2u);
     }
     EXPECT_EQ(sound.GetSlotsHeld(), 0u);
-    EXPECT_EQ(loopSlot->stopRequests, 1u);
+    EXPECT_EQ(loopSlot->flags, 0);
+    EXPECT_EQ(loopSlot->soundId, 0xFFFF);
 }
 
 }  // namespace
