@@ -380,26 +380,13 @@ private:
 };
 
 // The listener of a device.
-class CSoundListener final : public IDirectSound3DListener {
+class CSoundListener final : public com::SelfCounted<CSoundListener, IDirectSound3DListener> {
 public:
     explicit CSoundListener(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDirectSound3DListener) {
-            AddRef();
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return com::QueryAs(static_cast<IDirectSound3DListener*>(this), iid, object,
+                            {&IID_IUnknown, &IID_IDirectSound3DListener});
     }
 
     HRESULT GetAllParameters(DS3DLISTENER* params) override
@@ -449,6 +436,7 @@ public:
     HRESULT CommitDeferredSettings() override;
 
 private:
+    friend class com::SelfCounted<CSoundListener, IDirectSound3DListener>;
     ~CSoundListener() = default;
     template <typename F>
     HRESULT Change(F change, DWORD apply)
@@ -464,10 +452,9 @@ private:
     }
 
     std::shared_ptr<DeviceCore> core_;
-    std::atomic<ULONG> refs_{1};
 };
 
-class CSoundBuffer final : public IDirectSoundBuffer {
+class CSoundBuffer final : public com::SelfCounted<CSoundBuffer, IDirectSoundBuffer> {
 public:
     CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format,
                  std::shared_ptr<std::vector<std::uint8_t>> samples)
@@ -482,11 +469,9 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer || iid == IID_IDirectSoundBuffer8) {
-            AddRef();
-            *object = this;
+        if (com::QueryAs(static_cast<IDirectSoundBuffer*>(this), iid, object,
+                         {&IID_IUnknown, &IID_IDirectSoundBuffer, &IID_IDirectSoundBuffer8}) == S_OK)
             return S_OK;
-        }
         if (iid == IID_IDirectSound3DBuffer && Has3D() && !Primary()) {
             *object = static_cast<IDirectSound3DBuffer*>(new CSound3DBuffer(this));
             return S_OK;
@@ -497,13 +482,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     // ---- 3D ------------------------------------------------------------------
@@ -715,6 +693,7 @@ public:
     const std::shared_ptr<std::vector<std::uint8_t>>& Samples() const { return samples_; }
 
 private:
+    friend class com::SelfCounted<CSoundBuffer, IDirectSoundBuffer>;
     ~CSoundBuffer()
     {
         {
@@ -815,7 +794,6 @@ private:
     }
 
     std::shared_ptr<DeviceCore> core_;
-    std::atomic<ULONG> refs_{1};
     DWORD flags_;
     WAVEFORMATEX format_;
     std::shared_ptr<std::vector<std::uint8_t>> samples_;
@@ -945,25 +923,11 @@ HRESULT CSoundListener::CommitDeferredSettings()
 // ---------------------------------------------------------------------------
 // The device object
 
-class CDirectSound final : public IDirectSound8 {
+class CDirectSound final : public com::SelfCounted<CDirectSound, IDirectSound8> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDirectSound8) {
-            AddRef();
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return com::QueryAs(static_cast<IDirectSound8*>(this), iid, object, {&IID_IUnknown, &IID_IDirectSound8});
     }
 
     HRESULT Initialize(const GUID* guid) override
@@ -1054,9 +1018,9 @@ public:
     const std::shared_ptr<DeviceCore>& Core() const { return core_; }
 
 private:
+    friend class com::SelfCounted<CDirectSound, IDirectSound8>;
     ~CDirectSound() = default;
 
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<DeviceCore> core_;
     DWORD level_ = DSSCL_NORMAL;
 };

@@ -11,25 +11,11 @@ namespace {
 
 // Answers property 5 of the device property set: the record, then the
 // description and module texts it points to.
-class CDevicePropertySet final : public IKsPropertySet {
+class CDevicePropertySet final : public com::SelfCounted<CDevicePropertySet, IKsPropertySet> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IKsPropertySet) {
-            AddRef();
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return com::QueryAs(static_cast<IKsPropertySet*>(this), iid, object, {&IID_IUnknown, &IID_IKsPropertySet});
     }
     HRESULT Get(const GUID& set, ULONG id, void*, ULONG, void* data, ULONG dataSize, ULONG* returned) override
     {
@@ -65,29 +51,15 @@ public:
     }
 
 private:
+    friend class com::SelfCounted<CDevicePropertySet, IKsPropertySet>;
     ~CDevicePropertySet() = default;
-    std::atomic<ULONG> refs_{1};
 };
 
-class CPrivateClassFactory final : public IClassFactory {
+class CPrivateClassFactory final : public com::SelfCounted<CPrivateClassFactory, IClassFactory> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            AddRef();
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return com::QueryAs(static_cast<IClassFactory*>(this), iid, object, {&IID_IUnknown, &IID_IClassFactory});
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
@@ -101,8 +73,8 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
+    friend class com::SelfCounted<CPrivateClassFactory, IClassFactory>;
     ~CPrivateClassFactory() = default;
-    std::atomic<ULONG> refs_{1};
 };
 
 template <typename F>

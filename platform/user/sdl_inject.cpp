@@ -53,7 +53,7 @@ bool InjectSdlText(HWND window, const char* utf8)
     return true;
 }
 
-bool InjectSdlClick(HWND window, int x, int y)
+bool InjectSdlMove(HWND window, int x, int y)
 {
     const Uint32 id = WindowIdOf(window);
     if (!id) return false;
@@ -62,7 +62,13 @@ bool InjectSdlClick(HWND window, int x, int y)
     move.motion.windowID = id;
     move.motion.x = x;
     move.motion.y = y;
-    if (SDL_PushEvent(&move) < 0) return false;
+    return SDL_PushEvent(&move) >= 0;
+}
+
+bool InjectSdlClick(HWND window, int x, int y)
+{
+    const Uint32 id = WindowIdOf(window);
+    if (!id || !InjectSdlMove(window, x, y)) return false;
     for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
         SDL_Event e{};
         e.type = type;

@@ -14,5 +14,7 @@ bool InjectSdlKey(HWND window, const char* keyName);
 bool InjectSdlText(HWND window, const char* utf8);
 // A move to the client point, the left button down and up there.
 bool InjectSdlClick(HWND window, int x, int y);
+// The mouse moved to (x, y) of the window's client area.
+bool InjectSdlMove(HWND window, int x, int y);
 
 }  // namespace platform

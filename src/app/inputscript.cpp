@@ -191,15 +191,18 @@ bool CInputScript::Run(SStep& step, const SView& view)
         if (!target) return false;
         RECT r;
         target->GetWindowRect(&r);
-        // One click a frame, two frames in a row: the controls see the
-        // cursor over them after the first, and the second comes soon
-        // enough to be the double click.
-        platform::InjectSdlClick(view.window, r.left + step.b, r.top + step.c);
+        const int x = r.left + step.b, y = r.top + step.c;
+        // The mouse comes over the control first and rests a frame, as a
+        // hand's does, so the control knows what lies under it; then one
+        // click a frame, two frames in a row, the second soon enough to be
+        // the double click.
         if (m_nFramesLeft < 0) {
-            m_nFramesLeft = 1;
+            platform::InjectSdlMove(view.window, x, y);
+            m_nFramesLeft = 3;
             return false;
         }
-        return true;
+        if (m_nFramesLeft <= 1) platform::InjectSdlClick(view.window, x, y);
+        return m_nFramesLeft-- == 0;
     }
     case SStep::ClickCaption: {
         const std::u16string caption = Widen(step.text);
