@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -175,21 +176,31 @@ DS3DLISTENER DefaultListener()
 
 }  // namespace
 
+namespace {
+
+// The loopback device's mix: 16-bit stereo at the rate, HRTF on or off.
+std::array<ALCint, 9> LoopbackAttributes(DWORD rate, bool hrtf)
+{
+    return {ALC_FORMAT_CHANNELS_SOFT,
+            ALC_STEREO_SOFT,
+            ALC_FORMAT_TYPE_SOFT,
+            ALC_SHORT_SOFT,
+            ALC_FREQUENCY,
+            static_cast<ALCint>(rate),
+            ALC_HRTF_SOFT,
+            hrtf ? ALC_TRUE : ALC_FALSE,
+            0};
+}
+
+}  // namespace
+
 void DeviceCore::RequestHrtf(bool on)
 {
     hrtfRequested = on ? 1 : 0;
     if (!device) return;
     if (kind == SoundOutput::Kind::Loopback) {
-        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                ALC_STEREO_SOFT,
-                                ALC_FORMAT_TYPE_SOFT,
-                                ALC_SHORT_SOFT,
-                                ALC_FREQUENCY,
-                                static_cast<ALCint>(rate),
-                                ALC_HRTF_SOFT,
-                                on ? ALC_TRUE : ALC_FALSE,
-                                0};
-        alcResetDeviceSOFT(device, attrs);
+        const auto attrs = LoopbackAttributes(rate, on);
+        alcResetDeviceSOFT(device, attrs.data());
     } else {
         const ALCint attrs[] = {ALC_HRTF_SOFT, on ? ALC_TRUE : ALC_FALSE, 0};
         alcResetDeviceSOFT(device, attrs);
@@ -218,16 +229,8 @@ bool DeviceCore::Open(const SoundOutput& out, const std::string& description)
     if (kind == SoundOutput::Kind::Loopback) {
         device = alcLoopbackOpenDeviceSOFT(nullptr);
         if (!device) return false;
-        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                ALC_STEREO_SOFT,
-                                ALC_FORMAT_TYPE_SOFT,
-                                ALC_SHORT_SOFT,
-                                ALC_FREQUENCY,
-                                static_cast<ALCint>(rate),
-                                ALC_HRTF_SOFT,
-                                ALC_FALSE,
-                                0};
-        context = alcCreateContext(device, attrs);
+        const auto attrs = LoopbackAttributes(rate, false);
+        context = alcCreateContext(device, attrs.data());
     } else {
         device = alcOpenDevice(description.empty() ? nullptr : description.c_str());
         if (!device) return false;

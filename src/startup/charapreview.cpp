@@ -209,7 +209,7 @@ void CCharaMakeModelChild::OnDraw()
 }
 
 void CCharaMakeModelChild::DrawModelsInWindow(CRyBaseWindow& window, CCamera* camera, CRyCharacterModel* const* models,
-                                              int count, int inset)
+                                              int count, int inset, const CParallelLight* lights)
 {
     IStartupHost* host = GetStartupHost();
     C3DDevice* device = host ? host->GetStartupDevice() : nullptr;
@@ -225,7 +225,7 @@ void CCharaMakeModelChild::DrawModelsInWindow(CRyBaseWindow& window, CCamera* ca
     device->SetCamera(camera);
     device->UpdateCamera();
     const SDXLightSet savedLights = device->GetLightSet();
-    ApplyParallelLights(GetDefaultParallelLight(), *device);
+    ApplyParallelLights(lights ? lights : GetDefaultParallelLight(), *device);
     device->SetLighting(TRUE);
     // Only the depth, and only inside the viewport: the window's 2D
     // background stays.

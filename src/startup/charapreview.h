@@ -13,6 +13,7 @@
 #include "ui/rybasewindow.h"
 
 class CCamera;
+class CParallelLight;
 class CRyCharacterModel;
 
 class CCharaMakeFaceModelChild : public CRyBaseWindow {
@@ -74,9 +75,10 @@ public:
     CCharaMakeFaceModelChild& GetFaceChild() { return m_face; }
 
     // Draws the models in the window's rectangle (inset on every side) with
-    // the camera: viewport, lights, depth clear in the viewport only.
+    // the camera: viewport, lights (the default parallel lights unless
+    // given), depth clear in the viewport only.
     static void DrawModelsInWindow(CRyBaseWindow& window, CCamera* camera, CRyCharacterModel* const* models, int count,
-                                   int inset);
+                                   int inset, const CParallelLight* lights = nullptr);
 
 private:
     void Dress();

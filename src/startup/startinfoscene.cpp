@@ -10,6 +10,7 @@
 #include "engine3d/core/light.h"
 #include "engine3d/device/device.h"
 #include "settings/options.h"
+#include "startup/charapreview.h"
 #include "startup/startuphost.h"
 #include "startup/startupwindow.h"
 #include "ui/windowmanager.h"
@@ -137,19 +138,7 @@ void CStatupInfoModelChild::OnTimer(DWORD ms)
 
 void CStatupInfoModelChild::DrawModel()
 {
-    IStartupHost* host = GetStartupHost();
-    C3DDevice* device = host ? host->GetStartupDevice() : nullptr;
-    if (!device || !device->GetDevice() || !m_pModel || !m_pCamera) return;
-    RECT window, screen, shown;
-    GetWindowRect(&window);
-    CDxWindowManager::GetInstance().GetDesktopRect(&screen);
-    if (!IntersectRect(&shown, &window, &screen)) return;
-    CCamera* previous = device->GetCamera();
-    const SDXLightSet savedLights = device->GetLightSet();
-    device->SetViewport(static_cast<DWORD>(shown.left), static_cast<DWORD>(shown.top),
-                        static_cast<DWORD>(shown.right - shown.left), static_cast<DWORD>(shown.bottom - shown.top));
-    device->SetCamera(m_pCamera.get());
-    device->UpdateCamera();
+    if (!m_pModel || !m_pCamera) return;
     // A key light from the front left above, a fill from the right and one
     // from behind.
     const D3DCOLORVALUE white{1.0f, 1.0f, 1.0f, 1.0f}, grey{0.4f, 0.4f, 0.4f, 1.0f}, ambient{0.35f, 0.35f, 0.35f, 1.0f};
@@ -158,21 +147,8 @@ void CStatupInfoModelChild::DrawModel()
         CParallelLight(D3DXVECTOR4(-1.0f, 0.0f, -0.5f, 0.0f), grey, ambient),
         CParallelLight(D3DXVECTOR4(0.0f, 0.5f, 1.0f, 0.0f), grey, ambient),
     };
-    ApplyParallelLights(lights, *device);
-    device->SetLighting(TRUE);
-    device->ClearWithFlags(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    // The windows draw inside the frame's device scene; a scene of its own
-    // only when none is open.
-    const BOOL ownScene = BeginDeviceScene(device);
-    m_pModel->DrawOpaque(device);
-    m_pModel->DrawTranslucent(device);
-    if (ownScene) device->GetDevice()->EndScene();
-    device->SetLighting(FALSE);
-    device->SetLights(savedLights);
-    device->SetCamera(previous);
-    device->SetViewport(static_cast<DWORD>(screen.left), static_cast<DWORD>(screen.top),
-                        static_cast<DWORD>(screen.right - screen.left), static_cast<DWORD>(screen.bottom - screen.top));
-    device->UpdateCamera();
+    CRyCharacterModel* const models[1] = {m_pModel};
+    CCharaMakeModelChild::DrawModelsInWindow(*this, m_pCamera.get(), models, 1, 0, lights);
 }
 
 void CStatupInfoModelChild::OnDraw()

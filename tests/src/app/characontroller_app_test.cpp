@@ -5,6 +5,7 @@
 // and reports. The requests are checked byte for byte at the server.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../world/characters/charafakes.h"
@@ -12,6 +13,7 @@
 #include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
 #include "scenes/mainscene.h"
+#include "settings/keystate.h"
 #include "settings/options.h"
 #include "user/backend.h"
 #include "game_server_fixture.h"
@@ -152,6 +154,25 @@ TEST_F(LandControllerAppTest, ClicksWalkAndTheServerSeesTheMovesReportsAndTheSto
     own->DetachLandModel();
 }
 
+// Presses keys for one frame of the controller, then lets them go: the
+// frame reports them to the key state tracker, whose frame update comes
+// before the controller's.
+void PressKeys(CCharaController& control, std::vector<int> keys)
+{
+    for (int vk : keys) {
+        platform::SetAsyncKeyDown(vk, true);
+        GetKeyStates().OnKeyStateDown(static_cast<UINT>(vk));
+    }
+    GetKeyStates().UpdateKeyStates();
+    control.OnFrame(0.016f, TRUE, TRUE);
+    for (int vk : keys) {
+        platform::SetAsyncKeyDown(vk, false);
+        GetKeyStates().OnKeyStateUp(static_cast<UINT>(vk));
+    }
+    GetKeyStates().UpdateKeyStates();
+    control.OnFrame(0.016f, TRUE, TRUE);
+}
+
 class PickMenuAppTest : public AppTest {};
 
 TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
@@ -209,9 +230,7 @@ TEST_F(PickMenuAppTest, SeveralPicksOpenTheMenuAndAChoiceActsThenDestroysIt)
 
     // Esc clears the target (the command controller plays its sound).
     control->SetScene(&scene);
-    platform::SetAsyncKeyDown(VK_ESCAPE, true);
-    control->OnFrame(0.016f, TRUE, TRUE);
-    platform::SetAsyncKeyDown(VK_ESCAPE, false);
+    PressKeys(*control, {VK_ESCAPE});
     EXPECT_FALSE(GetCommandController()->GetTarget().IsSet());
 
     // Nothing is picked through the port controller.
@@ -353,14 +372,7 @@ protected:
     {
         return TickUntil([&] { return Sent(category, subtype).size() >= count; });
     }
-    // Presses keys for one frame of the controller, then lets them go.
-    void Press(CCharaController& control, std::vector<int> keys)
-    {
-        for (int vk : keys) platform::SetAsyncKeyDown(vk, true);
-        control.OnFrame(0.016f, TRUE, TRUE);
-        for (int vk : keys) platform::SetAsyncKeyDown(vk, false);
-        control.OnFrame(0.016f, TRUE, TRUE);
-    }
+    static void Press(CCharaController& control, std::vector<int> keys) { PressKeys(control, std::move(keys)); }
     SCommandTarget Target() { return GetCommandController()->GetTarget(); }
     static bool Is(const SCommandTarget& t, DWORD kind, DWORD id) { return t.kind == kind && t.id == id; }
 

@@ -8,21 +8,12 @@
 #include <string>
 
 #include "../draw2d/draw2d_fixture.h"
+#include "chat_line.h"
 #include "community/chatservices.h"
 
 namespace {
 
-CNoticeTextPair Message(const std::u16string& speaker, const std::u16string& text, LONG kind = 0, LONG mask = 1,
-                        LONG attributes = 0)
-{
-    CNoticeTextPair m;
-    m.m_nKind = kind;
-    m.m_nListMask = mask;
-    m.m_nAttributes = attributes;
-    m.m_strName = CString(speaker.c_str());
-    m.m_strText = CString(text.c_str());
-    return m;
-}
+using chattest::ChatLine;
 
 class ChatLineStoreTest : public draw2dtest::Draw2DFixture {
 protected:
@@ -45,9 +36,9 @@ protected:
 
 TEST_F(ChatLineStoreTest, SpeakerColonAndTextWithTheLabelIndent)
 {
-    EXPECT_EQ(store().AddChatLine(Message(u"abc", u"")), 0);
+    EXPECT_EQ(store().AddChatLine(ChatLine(u"abc", u"")), 0);
     EXPECT_TRUE(store().GetLines().empty());
-    ASSERT_EQ(store().AddChatLine(Message(u"abc", u"de")), 1);
+    ASSERT_EQ(store().AddChatLine(ChatLine(u"abc", u"de")), 1);
     ASSERT_EQ(store().GetLines().size(), 1u);
     const CChatLineInfo& line = store().GetLines()[0];
     EXPECT_EQ(line.m_nOffset, 0);
@@ -63,8 +54,8 @@ TEST_F(ChatLineStoreTest, LineAndFormFeedsStartLinesOfOneMessage)
 {
     for (const char16_t* text : {u"d\ne", u"d\fe"}) {
         ASSERT_TRUE(store().ResetBuffer());
-        store().AddChatLine(Message(u"abc", u"x"));  // serial 0
-        ASSERT_EQ(store().AddChatLine(Message(u"abc", text)), 1);
+        store().AddChatLine(ChatLine(u"abc", u"x"));  // serial 0
+        ASSERT_EQ(store().AddChatLine(ChatLine(u"abc", text)), 1);
         ASSERT_EQ(store().GetLines().size(), 3u);
         const CChatLineInfo& first = store().GetLines()[1];
         const CChatLineInfo& second = store().GetLines()[2];
@@ -97,7 +88,7 @@ TEST_F(ChatLineStoreTest, TextsWrapAtTheLogWidth)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(store().ResetBuffer());
-        store().AddChatLine(Message(c.speaker, std::u16string(size_t(c.letters), u'x')));
+        store().AddChatLine(ChatLine(c.speaker, std::u16string(size_t(c.letters), u'x')));
         ASSERT_EQ(store().GetLines().size(), c.lengths.size()) << c.letters;
         for (size_t i = 0; i < c.lengths.size(); ++i) {
             EXPECT_EQ(store().GetLines()[i].m_nTotalLength, c.lengths[i]);
@@ -110,11 +101,11 @@ TEST_F(ChatLineStoreTest, AFullBufferEvictsTheOldestLinesAndMovesTheRestDown)
 {
     // 24 messages of 500 letters (seven lines of 70 and one of 10 each):
     // 12000 characters used.
-    for (int i = 0; i < 24; ++i) store().AddChatLine(Message(u"", std::u16string(500, char16_t(u'a' + i))));
+    for (int i = 0; i < 24; ++i) store().AddChatLine(ChatLine(u"", std::u16string(500, char16_t(u'a' + i))));
     EXPECT_EQ(store().GetUsedChars(), 12000);
     ASSERT_EQ(store().GetLines().size(), 24u * 8u);
     const DWORD oldestId = store().GetLines()[0].m_dwId;
-    store().AddChatLine(Message(u"", std::u16string(500, u'z')));
+    store().AddChatLine(ChatLine(u"", std::u16string(500, u'z')));
     // 288 were free: four lines of 70 had to go.
     EXPECT_EQ(store().GetLines()[0].m_dwId, oldestId + 4);
     EXPECT_EQ(store().GetLines()[0].m_nOffset, 0);
@@ -126,10 +117,10 @@ TEST_F(ChatLineStoreTest, AFullBufferEvictsTheOldestLinesAndMovesTheRestDown)
 
 TEST_F(ChatLineStoreTest, AMessageLongerThanTheBufferIsCutToIt)
 {
-    store().AddChatLine(Message(u"abc", u"old"));
+    store().AddChatLine(ChatLine(u"abc", u"old"));
     std::u16string text(13000, u'q');
     text[12283] = u'!';  // the last character kept: 4 of name and colon before it
-    ASSERT_EQ(store().AddChatLine(Message(u"abc", text)), 1);
+    ASSERT_EQ(store().AddChatLine(ChatLine(u"abc", text)), 1);
     int chars = 0;
     for (const CChatLineInfo& line : store().GetLines()) {
         EXPECT_EQ(line.m_nSerial, 1);  // the old message went
@@ -150,7 +141,7 @@ TEST_F(ChatLineStoreTest, LinesGoIntoTheirListsAndRaiseTheirFlags)
     const Case cases[] = {{3, 3, 1}, {5, 9, 3}, {5, 5, 2}, {5, 17, 4}, {4, 0x21, 5}, {0, 1, -1}, {6, 0x41, -1}};
     for (const Case& c : cases) {
         ASSERT_TRUE(store().ResetBuffer());
-        store().AddChatLine(Message(u"abc", u"hi", c.kind, c.mask));
+        store().AddChatLine(ChatLine(u"abc", u"hi", c.kind, c.mask));
         for (int list = 0; list < CChatLineStore::LIST_COUNT; ++list) {
             const bool in = (c.mask >> list) & 1;
             EXPECT_EQ(store().GetLineList(list).size(), in ? 1u : 0u) << c.kind << " " << list;
@@ -163,9 +154,9 @@ TEST_F(ChatLineStoreTest, LinesGoIntoTheirListsAndRaiseTheirFlags)
 TEST_F(ChatLineStoreTest, EvictionLeavesEveryListIncludingTheEventList)
 {
     // 171 lines of 70 and one of 30 in lists 0 and 6.
-    store().AddChatLine(Message(u"", std::u16string(12000, u'e'), 6, 0x41));
+    store().AddChatLine(ChatLine(u"", std::u16string(12000, u'e'), 6, 0x41));
     ASSERT_EQ(store().GetLineList(6).size(), 172u);
-    store().AddChatLine(Message(u"", std::u16string(500, u'n'), 0, 1));
+    store().AddChatLine(ChatLine(u"", std::u16string(500, u'n'), 0, 1));
     // Four lines went, from both lists.
     EXPECT_EQ(store().GetLineList(6).size(), 168u);
     EXPECT_EQ(store().GetLineList(0).size(), 168u + 8u);
@@ -175,16 +166,16 @@ TEST_F(ChatLineStoreTest, EvictionLeavesEveryListIncludingTheEventList)
 
 TEST_F(ChatLineStoreTest, ClearEmptiesEverythingAndDropsTheBuffer)
 {
-    store().AddChatLine(Message(u"abc", u"hi", 3, 3));
+    store().AddChatLine(ChatLine(u"abc", u"hi", 3, 3));
     store().SetSpeakerFilter(CString(u"abc"));
     store().Clear();
     EXPECT_TRUE(store().GetLines().empty());
     EXPECT_EQ(store().GetUnread(1), 0u);
     EXPECT_TRUE(store().GetSpeakerFilter().IsEmpty());
     EXPECT_EQ(store().GetBuffer(), nullptr);
-    EXPECT_EQ(store().AddChatLine(Message(u"abc", u"hi")), 0);
+    EXPECT_EQ(store().AddChatLine(ChatLine(u"abc", u"hi")), 0);
     ASSERT_TRUE(store().ResetBuffer());
-    store().AddChatLine(Message(u"abc", u"hi"));
+    store().AddChatLine(ChatLine(u"abc", u"hi"));
     EXPECT_EQ(store().GetLines()[0].m_dwId, 0u);
     EXPECT_EQ(store().GetLines()[0].m_nSerial, 0);
 }

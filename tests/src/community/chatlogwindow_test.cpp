@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../ui/window_fixture.h"
+#include "chat_line.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "draw2d/imagefont.h"
@@ -15,17 +16,7 @@
 
 namespace {
 
-CNoticeTextPair Line(const std::u16string& speaker, const std::u16string& text, LONG kind = 0, LONG mask = 1,
-                     LONG attributes = 0)
-{
-    CNoticeTextPair m;
-    m.m_nKind = kind;
-    m.m_nListMask = mask;
-    m.m_nAttributes = attributes;
-    m.m_strName = CString(speaker.c_str());
-    m.m_strText = CString(text.c_str());
-    return m;
-}
+using chattest::ChatLine;
 
 class ChatLogTest : public uitest::RyBaseWindowTest {
 protected:
@@ -67,7 +58,8 @@ protected:
 TEST_F(ChatLogTest, OnlyVisibleLinesHoldTextPrimitives)
 {
     EXPECT_EQ(store().RegisterLogWindow(&log_), 0);  // registered when it was made
-    for (int i = 0; i < 500; ++i) store().AddChatLine(Line(u"", u"line " + std::u16string(1, char16_t(u'0' + i % 10))));
+    for (int i = 0; i < 500; ++i)
+        store().AddChatLine(ChatLine(u"", u"line " + std::u16string(1, char16_t(u'0' + i % 10))));
     log_.OnUpdate(0);
     // At the least chat height the log is 96 pixels: five lines.
     EXPECT_EQ(log_.GetDisplayParts().size(), 5u);
@@ -84,17 +76,17 @@ TEST_F(ChatLogTest, OnlyVisibleLinesHoldTextPrimitives)
 
 TEST_F(ChatLogTest, TheViewFollowsAtTheBottomAndStaysWhenScrolledUp)
 {
-    for (int i = 0; i < 20; ++i) store().AddChatLine(Line(u"", u"x"));
+    for (int i = 0; i < 20; ++i) store().AddChatLine(ChatLine(u"", u"x"));
     const int bottom = 20 * 20 - 4 - 96;
     EXPECT_EQ(scroll_.GetPos(), bottom);
-    store().AddChatLine(Line(u"", u"x"));
+    store().AddChatLine(ChatLine(u"", u"x"));
     EXPECT_EQ(scroll_.GetPos(), bottom + 20);  // followed the new line
     scroll_.SetScrollPos(0);
     log_.OnScrollChanged();
-    store().AddChatLine(Line(u"", u"x"));
+    store().AddChatLine(ChatLine(u"", u"x"));
     EXPECT_EQ(scroll_.GetPos(), 0);  // stayed
     // Switching lists shows the newest lines.
-    store().AddChatLine(Line(u"", u"p", 3, 3));
+    store().AddChatLine(ChatLine(u"", u"p", 3, 3));
     log_.SelectList(0);
     EXPECT_EQ(scroll_.GetPos(), 23 * 20 - 4 - 96);
     log_.SelectList(1);
@@ -104,23 +96,23 @@ TEST_F(ChatLogTest, TheViewFollowsAtTheBottomAndStaysWhenScrolledUp)
 
 TEST_F(ChatLogTest, EvictedLinesLoseTheirParts)
 {
-    store().AddChatLine(Line(u"", std::u16string(12000, u'e')));
+    store().AddChatLine(ChatLine(u"", std::u16string(12000, u'e')));
     scroll_.SetScrollPos(0);  // the oldest lines in view
     log_.OnScrollChanged();
     log_.OnUpdate(0);
     const DWORD oldest = store().GetLines().front().m_dwId;
     ASSERT_EQ(log_.GetDisplayParts().count(oldest), 1u);
-    store().AddChatLine(Line(u"", std::u16string(500, u'n')));
+    store().AddChatLine(ChatLine(u"", std::u16string(500, u'n')));
     EXPECT_EQ(log_.GetDisplayParts().count(oldest), 0u);
     EXPECT_TRUE(log_.IsDirty());
 }
 
 TEST_F(ChatLogTest, KindAndSpeakerFilters)
 {
-    store().AddChatLine(Line(u"", u"shout", 1, 3));
-    store().AddChatLine(Line(u">> Ann", u"a\nb", 6, 1));  // with its continuation line
-    store().AddChatLine(Line(u"Anne", u"c", 0, 1));
-    store().AddChatLine(Line(u"room2:Ann", u"d", 5, 9));
+    store().AddChatLine(ChatLine(u"", u"shout", 1, 3));
+    store().AddChatLine(ChatLine(u">> Ann", u"a\nb", 6, 1));  // with its continuation line
+    store().AddChatLine(ChatLine(u"Anne", u"c", 0, 1));
+    store().AddChatLine(ChatLine(u"room2:Ann", u"d", 5, 9));
     GetClientFlags().Set(0x10000, TRUE);
     EXPECT_EQ(log_.CollectShownLines().size(), 4u);  // shouts hidden from "All" only
     log_.SelectList(1);
@@ -139,9 +131,9 @@ using ChatLogPixelsTest = draw2dtest::OnOpenGL<ChatLogTest>;
 
 TEST_F(ChatLogPixelsTest, ShoutSayAndTranslucentLinesInTheirColours)
 {
-    store().AddChatLine(Line(u"", u"\u2588\u2588\u2588\u2588", 1, 1));     // shout
-    store().AddChatLine(Line(u"", u"\u2588\u2588\u2588\u2588", 0, 1));     // say
-    store().AddChatLine(Line(u"", u"\u2588\u2588\u2588\u2588", 0, 1, 1));  // translucent say
+    store().AddChatLine(ChatLine(u"", u"\u2588\u2588\u2588\u2588", 1, 1));     // shout
+    store().AddChatLine(ChatLine(u"", u"\u2588\u2588\u2588\u2588", 0, 1));     // say
+    store().AddChatLine(ChatLine(u"", u"\u2588\u2588\u2588\u2588", 0, 1, 1));  // translucent say
     log_.OnUpdate(0);
     const d3d9test::Pixels frame = DrawWindowFrames(2, "chat_log_colours");
     RECT rc;
