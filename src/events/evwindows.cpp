@@ -459,6 +459,30 @@ void CEvTimedTextWindow::ClearTimers()
     m_animation.Reset();
 }
 
+int CEvTimedTextWindow::OnLButtonDblClk(UINT flags, POINT at)
+{
+    Advance();
+    return CEvWindow::OnLButtonDblClk(flags, at);
+}
+
+int CEvTimedTextWindow::OnLButtonDown(UINT flags, POINT at)
+{
+    Advance();
+    return CEvWindow::OnLButtonDown(flags, at);
+}
+
+int CEvTimedTextWindow::OnRButtonDblClk(UINT flags, POINT at)
+{
+    Advance();
+    return CEvWindow::OnRButtonDblClk(flags, at);
+}
+
+int CEvTimedTextWindow::OnRButtonDown(UINT flags, POINT at)
+{
+    Advance();
+    return CEvWindow::OnRButtonDown(flags, at);
+}
+
 void CEvTimedTextWindow::NextFrame()
 {
     StopFrameTimer();
@@ -603,30 +627,6 @@ void CEvCutInWindow::Advance()
         FadeOutText(200);
     else
         SlideOut(300);
-}
-
-int CEvCutInWindow::OnLButtonDblClk(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnLButtonDblClk(flags, at);
-}
-
-int CEvCutInWindow::OnLButtonDown(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnLButtonDown(flags, at);
-}
-
-int CEvCutInWindow::OnRButtonDblClk(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnRButtonDblClk(flags, at);
-}
-
-int CEvCutInWindow::OnRButtonDown(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnRButtonDown(flags, at);
 }
 
 HRESULT CEvCutInWindow::OnEffectStart(IEvEffect* effect)
@@ -874,30 +874,6 @@ void CEvPopUpWindow::Advance()
     StopAutoTimer();
     StopFrameTimer();
     FadeClose(300);
-}
-
-int CEvPopUpWindow::OnLButtonDblClk(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnLButtonDblClk(flags, at);
-}
-
-int CEvPopUpWindow::OnLButtonDown(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnLButtonDown(flags, at);
-}
-
-int CEvPopUpWindow::OnRButtonDblClk(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnRButtonDblClk(flags, at);
-}
-
-int CEvPopUpWindow::OnRButtonDown(UINT flags, POINT at)
-{
-    Advance();
-    return CEvWindow::OnRButtonDown(flags, at);
 }
 
 HRESULT CEvPopUpWindow::OnEffectStart(IEvEffect* effect)

@@ -216,6 +216,12 @@ public:
     void StopFrameTimer() { StopTimer(m_pFrameTimer); }
     BOOL IsAutoTimerRunning() const { return m_pAutoTimer != nullptr; }
     const CEvAnimation& GetAnimation() const { return m_animation; }
+    // A click of either button, single or double, advances the text.
+    int OnLButtonDblClk(UINT flags, POINT at) override;
+    int OnLButtonDown(UINT flags, POINT at) override;
+    int OnRButtonDblClk(UINT flags, POINT at) override;
+    int OnRButtonDown(UINT flags, POINT at) override;
+    virtual void Advance() = 0;
 
 protected:
     // The frame time is over: the next frame's picture (a non-looping
@@ -243,10 +249,6 @@ public:
     static constexpr D3DCOLOR kNameColour = 0xFF80FFFF;
 
     int IsInputEnabled(POINT) override { return IsWindowEnabled() ? 1 : 0; }
-    int OnLButtonDblClk(UINT flags, POINT at) override;
-    int OnLButtonDown(UINT flags, POINT at) override;
-    int OnRButtonDblClk(UINT flags, POINT at) override;
-    int OnRButtonDown(UINT flags, POINT at) override;
     void Clear() override;
     HRESULT OnEffectStart(IEvEffect* effect) override;
     HRESULT OnEffectStep(IEvEffect* effect) override;
@@ -260,7 +262,7 @@ public:
     void SetCutIn(LONG portrait, const WCHAR* name, const WCHAR* text, float seconds);
     void SetCutInBody(LONG picture, const WCHAR* text, float seconds);
     void SetCutInAnimation(const CEvAnimation& animation, const WCHAR* text, float seconds);
-    void Advance();
+    void Advance() override;
 
     RECT GetTextRect() const;
     int GetLinesPerPage() const { return (GetTextRect().bottom - GetTextRect().top + 4) / kLineHeight; }
@@ -315,10 +317,6 @@ class CEvPopUpWindow : public CEvTimedTextWindow {
     DECLARE_DYNAMIC(CEvPopUpWindow)
 public:
     int IsInputEnabled(POINT) override { return IsWindowEnabled() ? 1 : 0; }
-    int OnLButtonDblClk(UINT flags, POINT at) override;
-    int OnLButtonDown(UINT flags, POINT at) override;
-    int OnRButtonDblClk(UINT flags, POINT at) override;
-    int OnRButtonDown(UINT flags, POINT at) override;
     void Clear() override;
     HRESULT OnEffectStart(IEvEffect* effect) override;
     HRESULT OnEffectEnd(IEvEffect* effect) override;
@@ -329,7 +327,7 @@ public:
     void Show(const WCHAR* text, float seconds);
     void ShowPicture(LONG picture, const WCHAR* text, float seconds);
     void ShowAnimation(const CEvAnimation& animation, const WCHAR* text, float seconds);
-    void Advance();
+    void Advance() override;
 
     BOOL IsPictureLayout() const { return m_bPicture; }
     const std::u16string& GetText() const { return m_text; }
