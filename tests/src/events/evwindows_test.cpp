@@ -743,21 +743,7 @@ TEST_F(EvWindowTest, APopUpClosesItselfAfterItsTimeAndPlacesItsPictureInALowWind
 class EvWindowPixelTest : public draw2dtest::OnOpenGL<EvWindowTest> {
 protected:
     static constexpr D3DCOLOR kScene = 0xFFC8C8C8;
-    d3d9test::Pixels Draw(const char* name)
-    {
-        d3d9test::Pixels p;
-        for (int pass = 0; pass < 2; ++pass) {
-            EXPECT_EQ(device_.BeginFrame(), 1);
-            device_.ClearWithFlags(D3DCLEAR_TARGET, kScene, 1.0f, 0);
-            restore_.UpdateAll(&device_);
-            StepFontCache();
-            windows_.Draw();
-            p = d3d9test::ReadBackBuffer(Device());
-            device_.Present();
-        }
-        d3d9test::KeepPng(p, name);
-        return p;
-    }
+    d3d9test::Pixels Draw(const char* name) { return DrawWindowFrames(2, name, kScene); }
 };
 
 TEST_F(EvWindowPixelTest, TheCurtainHalfWayToBlackHalvesTheSceneAndAPictureShowsAtItsWindow)

@@ -3,6 +3,8 @@
 // its closer, and a restore manager.
 #pragma once
 
+#include <optional>
+
 #include "../../platform/d3d9/gl_fixture.h"
 #include "../draw2d/draw2d_fixture.h"
 #include "draw2d/graphicset.h"
@@ -72,12 +74,14 @@ protected:
         GetStillCaches().SetDevice(&device_, S2DTextureFormats{});
     }
     // Draws the windows in frames (glyph and face cells are filled during
-    // the first) and gives the last one's pixels, kept as a PNG under name.
-    d3d9test::Pixels DrawWindowFrames(int frames, const char* name)
+    // the first), each over a scene cleared to the colour when one is given,
+    // and gives the last one's pixels, kept as a PNG under name.
+    d3d9test::Pixels DrawWindowFrames(int frames, const char* name, std::optional<D3DCOLOR> scene = std::nullopt)
     {
         d3d9test::Pixels frame;
         for (int pass = 0; pass < frames; ++pass) {
             EXPECT_EQ(device_.BeginFrame(), 1);
+            if (scene) device_.ClearWithFlags(D3DCLEAR_TARGET, *scene, 1.0f, 0);
             restore_.UpdateAll(&device_);
             StepFontCache();
             windows_.Draw();
