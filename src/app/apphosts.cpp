@@ -2,6 +2,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
@@ -174,6 +175,7 @@ void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAr
 
 void CAppEventHost::SendEventEnd(LONG value)
 {
+    StartupLog("event ended (report %ld)", static_cast<long>(value));
     if (CRySocket* socket = m_app.GetGameSocket()) socket->SendEventCommand(1, static_cast<DWORD>(value));
 }
 

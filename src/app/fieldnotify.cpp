@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/charanotify.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
@@ -115,8 +116,12 @@ void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
         // An event that cannot start is reported back with -1.
         if (auto* start = dynamic_cast<CEventDataNotifyObj*>(object)) {
             CEventManager* events = m_app.GetEventManager();
-            if (!events || !events->StartEvent(start->GetValue()))
+            if (events && events->StartEvent(start->GetValue())) {
+                StartupLog("event %ld started", static_cast<long>(start->GetValue()));
+            } else {
+                StartupLog("event %ld cannot start", static_cast<long>(start->GetValue()));
                 m_app.GetGameSocket()->SendEventCommand(1, DWORD(-1));
+            }
         }
         break;
     case 2:

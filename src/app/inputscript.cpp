@@ -185,7 +185,9 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;
     case SStep::ClickId:
         // A window not there yet is waited for.
-        return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; }));
+        return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {
+                               return w->GetId() == step.a && w->IsWindowEnabled();
+                           }));
     case SStep::DoubleClickId: {
         CDxWindow* target = FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; });
         if (!target) return false;
@@ -208,7 +210,7 @@ bool CInputScript::Run(SStep& step, const SView& view)
         const std::u16string caption = Widen(step.text);
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {
                                auto* button = dynamic_cast<CRyButton*>(w);
-                               return button && button->GetCaption() == caption;
+                               return button && button->GetCaption() == caption && w->IsWindowEnabled();
                            }));
     }
     }

@@ -9,7 +9,8 @@
 //   text <text>            typed
 //   click <x> <y>          a left click at the client point
 //   click-id <id>          a left click on the centre of the game window or
-//                          control with that id
+//                          control with that id, once it is shown and takes
+//                          input
 //   click-caption <text>   the same on the button with that caption
 //   double-click-id <id> <x> <y>
 //                          a left double click (a click in each of two

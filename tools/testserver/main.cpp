@@ -2,13 +2,15 @@
 // service and the game server, each on 127.0.0.1 and its own port.
 //     ryo_testserver [--login-port N] [--web-port N] [--game-port N]
 //                    [--version-status S] [--info-text TEXT] [--info-file FILE]
-//                    [--plain] [--script FILE] [--making FILE]
+//                    [--plain] [--script FILE] [--making FILE] [--road-events]
 // --version-status is the status of the login server's version notices (0
 // up to date), --info-text / --info-file the information text it sends with
 // them ("^p" between pages), --plain runs the game server without the key
 // exchange and Blowfish, --script is the game server's script (without one
 // the login road's script: one character entered into the generated town),
-// --making the character making data the road script sends. At start it
+// --making the character making data the road script sends, --road-events
+// has the road script start the quiet event and then the story once the
+// field is ready (the road's input script plays them). At start it
 // prints one line per server, "<name> 127.0.0.1:<port>", and the test
 // account; then it serves until interrupted and prints each message the
 // servers receive.
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
     int loginPort = 0, webPort = 0, gamePort = 0, versionStatus = 0;
     bool plain = false;
     std::string script, infoText, making;
-    bool scripted = false;
+    bool scripted = false, roadEvents = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -97,6 +99,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             scripted = true;
+        } else if (option == "--road-events") {
+            roadEvents = true;
         } else if (option == "--making" && hasValue) {
             if (!ReadFile(argv[++i], making)) {
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
@@ -111,7 +115,7 @@ int main(int argc, char** argv)
     tern_set_log_sink([](void*, const char*, int) {}, nullptr);
     testserver::CTestGameServer game;
     std::string error;
-    if (!scripted) script = testserver::RoadScript(testserver::Bytes(making.begin(), making.end()));
+    if (!scripted) script = testserver::RoadScript(testserver::Bytes(making.begin(), making.end()), roadEvents);
     if (!game.LoadScript(script, &error)) {
         std::fprintf(stderr, "script: %s\n", error.c_str());
         return 2;

@@ -34,7 +34,7 @@ std::string HexBytes(const Bytes& bytes)
     return out;
 }
 
-std::string RoadScript(const Bytes& making)
+std::string RoadScript(const Bytes& making, bool events)
 {
     std::string script = "# The login road: the character selection into the game.\n";
     // One character: nation 1, job 1; body 0 with face 1 and hair 1; two
@@ -56,7 +56,14 @@ std::string RoadScript(const Bytes& making)
     script += "on 14/1 : 0E 01 {serial} 00 01 " + Hex32(kRoadFieldId) + "01 0A 0B 0C 07 00 00 00 09 01 " +
               Hex32(kRoadCharacterId) + "\n";
     // The own character's land status: the field is ready.
-    script += "on 10/45 : 0A 2D {serial} 00 01 " + Hex32(kRoadCharacterId) + Zeros(33) + "\n";
+    const std::string status = "0A 2D {serial} 00 01 " + Hex32(kRoadCharacterId) + Zeros(33);
+    if (events) {
+        script += "once 10/45 : " + status + "; 70 01 " + Hex32(kRoadQuietEventId) + "\n";
+        // The story's guide is in sight as the story starts (101/23), so its
+        // details have come before the story has it walk.
+        script += "once 21/1 : 70 01 " + Hex32(kRoadStoryEventId) + "; 65 17 02 00 00 07\n";
+    }
+    script += "on 10/45 : " + status + "\n";
     return script;
 }
 

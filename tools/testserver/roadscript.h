@@ -18,7 +18,14 @@ inline constexpr const char* kRoadCharacterName = "Navigator";
 
 // Hex bytes of a block.
 std::string HexBytes(const Bytes& bytes);
-// The script; without making data the making-data request is refused.
-std::string RoadScript(const Bytes& making);
+// The events the road's server starts when asked: the quiet event as soon
+// as the field is ready, the story once the quiet one has reported its end.
+inline constexpr std::uint32_t kRoadQuietEventId = 5;
+inline constexpr std::uint32_t kRoadStoryEventId = 6;
+
+// The script; without making data the making-data request is refused. With
+// events, the field's readiness starts the quiet event and its end report
+// the story.
+std::string RoadScript(const Bytes& making, bool events = false);
 
 }  // namespace testserver

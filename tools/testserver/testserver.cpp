@@ -1,5 +1,6 @@
 #include "testserver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -116,11 +117,22 @@ bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* e
             if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
             return false;
         };
-        if (body.compare(0, 3, "on ") != 0) return fail("a rule starts with \"on\"");
-        const std::size_t colon = body.find(':', 3);
+        const bool once = body.compare(0, 5, "once ") == 0;
+        if (!once && body.compare(0, 3, "on ") != 0) return fail("a rule starts with \"on\" or \"once\"");
+        const std::size_t start = once ? 5 : 3;
+        const std::size_t colon = body.find(':', start);
         if (colon == std::string::npos) return fail("missing ':'");
-        const std::string key = Trim(std::string_view(body).substr(3, colon - 3));
+        std::string key = Trim(std::string_view(body).substr(start, colon - start));
         Rule rule;
+        rule.once = once;
+        const std::size_t space = key.find_first_of(" \t");
+        if (space != std::string::npos) {
+            const std::string hex = Trim(std::string_view(key).substr(space + 1));
+            key.resize(space);
+            std::string why;
+            if (!ExpandTemplate(hex, Bytes{0, 0, 0, 0}, rule.prefix, &why) || hex.find('{') != std::string::npos)
+                return fail("bad request bytes");
+        }
         const std::size_t slash = key.find('/');
         if (!ParseNumber(std::string_view(key).substr(0, slash), rule.category) || rule.category == 0)
             return fail("bad category");
@@ -218,8 +230,23 @@ CTestGameServer::CTestGameServer()
     // of number 7 ("Guide", id 0x02000007) at (95, 200) of the server's map,
     // five steps before the generated town's stop 3; the requests answered
     // with a count answer 42.
+    // The guide's details are answered when asked (once it is in sight):
+    // its base information, its action at that place and a land outline,
+    // so that it is active, loaded and on land and walks.
     m_builtin.push_back(
         {21, 2, {"15 02 {serial} 00 01 02 00 00 07 00 00 00 07 {str:Guide} 00 00 00 00 00 5F 00 00 C8 00 00"}});
+    const auto guide = [this](int subtype, const char* reply) {
+        Rule rule(10, subtype, {reply});
+        rule.prefix = {0x02, 0x00, 0x00, 0x07};
+        m_builtin.push_back(rule);
+    };
+    guide(41, "0A 29 {serial} 00 01 02 00 00 07 00 00 00 07 {str:Guide} 00 00 00");
+    guide(42,
+          "0A 2A {serial} 00 01 02 00 00 07 00 00 00 5F 00 00 C8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+          "00 00 00");
+    guide(43,
+          "0A 2B {serial} 00 01 02 00 00 07 00 28 03 01 02 03 09 09 09 0C 22 05 06 07 08 00 00 00 BC 02 01 00 00 00 00 "
+          "00 00 00 00 00 21 43 0F 00 00 00 00 00 00 00 00 00");
     for (int subtype : {4, 7, 10, 11, 13, 14, 15, 16, 19, 20}) {
         char reply[40];
         std::snprintf(reply, sizeof reply, "15 %02X {serial} 00 01 00 00 00 2A", subtype);
@@ -329,16 +356,25 @@ void CTestGameServer::Answer(const Bytes& request)
 {
     const int category = request[0];
     const int subtype = (SerialOffset(category, -1) >= 2 && request.size() > 1) ? request[1] : -1;
-    const Rule* match = nullptr;
-    for (const std::vector<Rule>* list : {&m_rules, &m_builtin}) {
-        for (const Rule& rule : *list) {
-            if (rule.category == category && (rule.subtype < 0 || rule.subtype == subtype)) {
+    const int serial = SerialOffset(category, subtype);
+    const std::size_t after = serial < 0 ? 1 : std::size_t(serial) + 2;
+    const auto matches = [&](const Rule& rule) {
+        if (rule.category != category || (rule.subtype >= 0 && rule.subtype != subtype) || rule.spent) return false;
+        if (rule.prefix.empty()) return true;
+        return request.size() >= after + rule.prefix.size() &&
+               std::equal(rule.prefix.begin(), rule.prefix.end(), request.begin() + std::ptrdiff_t(after));
+    };
+    Rule* match = nullptr;
+    for (std::vector<Rule>* list : {&m_rules, &m_builtin}) {
+        for (Rule& rule : *list) {
+            if (matches(rule)) {
                 match = &rule;
                 break;
             }
         }
         if (match) break;
     }
+    if (match && match->once) match->spent = true;
     if (!match || match->replies.empty()) return;
     std::vector<Bytes> answers;
     for (const std::string& pattern : match->replies) {

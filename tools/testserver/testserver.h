@@ -10,8 +10,13 @@
 //
 // Script, one rule per line ('#' starts a comment):
 //
-//     on <category>[/<subtype>] : <message> [; <message> ...]
+//     on <category>[/<subtype>] [<hex bytes>] : <message> [; <message> ...]
+//     once <category>[/<subtype>] [<hex bytes>] : <message> [; <message> ...]
 //
+// Hex bytes after the key match only the requests whose bytes after the
+// serial begin with them (the character id of a detail request, say). A
+// "once" rule answers the first matching request only; later ones go to
+// the rules after it.
 // A message is hex bytes and tokens: {serial} the two serial bytes of the
 // request, {rest} every byte of the request after its category byte,
 // {str:text} the text as a counted byte string (count prefix of the
@@ -21,7 +26,8 @@
 // script come before the built-in ones: the game login answers success
 // (01 {serial} 00 01 00), the logout success (02 {serial} 00 01), the
 // ping its echo (03 {rest}); the event request 21/2 places the event
-// character of number 7 (id 0x02000007, "Guide") at (95, 200) and the event
+// character of number 7 (id 0x02000007, "Guide") at (95, 200), whose base,
+// action and land outline details are answered when asked; the event
 // requests with a count answer (21/4, 7, 10, 11, 13 to 16, 19, 20) answer
 // 42.
 #pragma once
@@ -29,6 +35,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/tern/tern_tcp.h"
@@ -38,9 +45,15 @@ namespace testserver {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Rule {
+    Rule() = default;
+    Rule(int c, int s, std::vector<std::string> r) : category(c), subtype(s), replies(std::move(r)) {}
+
     int category = 0;
     int subtype = -1;                  // -1: any
     std::vector<std::string> replies;  // message templates
+    Bytes prefix;                      // the request's first bytes after the serial
+    bool once = false;                 // answers one request only
+    bool spent = false;                // a "once" rule that has answered
 };
 
 // Parses a script into rules; false with a message naming the line.

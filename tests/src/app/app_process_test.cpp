@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app/services/gameresources.h"
 #include "app/services/services.h"
@@ -172,7 +173,8 @@ std::string Base64(const std::string& text)
 // accepted by the test game server; the character selection lists the
 // account's character, the remembered one is entered, the field entry
 // darkens the screen and the land scene of its town comes into play in the
-// game phase, with the login profile saved.
+// game phase, with the login profile saved. There the server starts its two
+// events, and the script plays the story through.
 TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
 {
     const fs::path making = dir / "making.bin";
@@ -181,7 +183,7 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
         std::ofstream out(making, std::ios::binary);
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
     }
-    TestServers servers(dir.path(), {"--info-text", "Welcome aboard", "--making", making.string()});
+    TestServers servers(dir.path(), {"--info-text", "Welcome aboard", "--making", making.string(), "--road-events"});
     ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
     const int login = servers.Port("login");
     ASSERT_GT(login, 0) << servers.Log();
@@ -223,6 +225,31 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     ASSERT_TRUE(client.WaitFor("scene 11 (CLandScene) started", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("field scene in play", 120s)) << client.Log();
     EXPECT_TRUE(servers.WaitFor("game got 14/1")) << servers.Log();
+    // The server's events in the field: the quiet one ends at once with -1;
+    // the story's page is clicked and its choice answered "Sail", so 21/2
+    // brings the guide, whose details are asked; the story waits for the
+    // guide's walk to its stop before it asks 21/4 and reports the answer.
+    ASSERT_TRUE(client.WaitFor("event 5 started", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("event ended (report -1)", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("event 6 started", 120s)) << client.Log();
+    ASSERT_TRUE(servers.WaitFor("game got 21/2", 120s)) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("event ended (report 42)", 120s)) << client.Log();
+    {
+        // The guide's details were asked when it came into sight, before
+        // the story placed it; the end report follows 21/4.
+        ASSERT_TRUE(servers.WaitFor("game got 21/4", 60s)) << servers.Log();
+        const auto reported = [&] {
+            const std::string log = servers.Log();
+            return log.find("game got 21/1", log.find("game got 21/4")) != std::string::npos;
+        };
+        for (int i = 0; i < 600 && !reported(); ++i) std::this_thread::sleep_for(100ms);
+        const std::string log = servers.Log();
+        const std::size_t started = log.find("game got 21/1");
+        const std::size_t detail = log.find("game got 10/42", started);
+        EXPECT_LT(detail, log.find("game got 21/2")) << log;
+        EXPECT_TRUE(reported()) << log;
+    }
+    EXPECT_EQ(client.Log().find("cannot start"), std::string::npos) << client.Log();
     // The profile holds the login section's entry.
     EXPECT_NE(apptest::ReadText(profile).find("prof="), std::string::npos) << apptest::ReadText(profile);
     // The game connection stayed open all the way.

@@ -1090,4 +1090,27 @@ TEST_F(CharaRequestTest, OutlineRoundTripThroughTheServer)
     EXPECT_EQ(kind, 2);
 }
 
+// The server's rules answer by the request's bytes after the serial, and a
+// "once" rule only its first request: a base information request for
+// character 7 is refused once, then answered; one for character 8 matches
+// no rule and goes unanswered.
+TEST_F(CharaRequestTest, ScriptRulesMatchTheCharacterAndOnceRulesAnswerOnce)
+{
+    Connect(
+        "once 10/41 00 00 00 07 : 0A 29 {serial} 00 02 00 00 00 07\n"
+        "on 10/41 00 00 00 07 : 0A 29 {serial} 00 01 00 00 00 07 00 00 00 09 02 4E 4D C5 0A 03\n");
+    for (DWORD id : {8u, 7u, 7u}) {
+        EXPECT_EQ(sock.SendBaseInfoRequest(id), 1);
+        EXPECT_TRUE(sock.Flush());
+    }
+    // The server answers each request as it takes it.
+    ASSERT_TRUE(PollUntil([&] { return server.Messages().size() == 3; }));
+    EXPECT_EQ(server.Sent().size(), 2u);
+    ASSERT_TRUE(PollUntil([&] { return sink.events.size() == 2; }));
+    EXPECT_EQ(sink.events[0].event, 5);
+    EXPECT_EQ(sink.events[0].object, "BaseInfo 7 v 0 name  code 0.0 num 0 kind 0");
+    EXPECT_EQ(sink.events[1].event, 4);
+    EXPECT_EQ(sink.events[1].object, "BaseInfo 7 v 9 name NM code 3.5 num 10 kind 3");
+}
+
 }  // namespace

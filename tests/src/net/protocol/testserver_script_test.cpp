@@ -62,8 +62,18 @@ TEST(TestServerScript, RulesAndTheirErrors)
     EXPECT_EQ(rules[0].replies.size(), 2u);
     EXPECT_EQ(rules[1].subtype, -1);
     EXPECT_TRUE(rules[1].replies.empty());
+    EXPECT_FALSE(rules[0].once);
+    EXPECT_TRUE(rules[0].prefix.empty());
 
-    for (const char* bad : {"10 : 01", "on 10 01", "on 300 : 01", "on 0 : 01", "on 10/x : 01", "on 1 : 0G"}) {
+    // A "once" rule with the request's first bytes after the serial.
+    ASSERT_TRUE(testserver::ParseScript("once 10/41 02 00 00 07 : 0A 29 {serial}\n", rules, &error)) << error;
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_TRUE(rules[2].once);
+    EXPECT_EQ(rules[2].subtype, 41);
+    EXPECT_EQ(rules[2].prefix, (testserver::Bytes{2, 0, 0, 7}));
+
+    for (const char* bad : {"10 : 01", "on 10 01", "on 300 : 01", "on 0 : 01", "on 10/x : 01", "on 1 : 0G",
+                            "on 10/41 0G : 01", "on 10/41 {serial} : 01", "twice 10 : 01", "once : 01"}) {
         std::vector<testserver::Rule> none;
         EXPECT_FALSE(testserver::ParseScript(std::string("\n") + bad, none, &error)) << bad;
         EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
