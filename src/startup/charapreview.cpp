@@ -231,11 +231,20 @@ void CCharaMakeModelChild::DrawModelsInWindow(CRyBaseWindow& window, CCamera* ca
     // background stays.
     device->ClearWithFlags(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     const BOOL ownScene = BeginDeviceScene(device);
+    // The 3D states the models are drawn with, whatever the 2D drawing
+    // before left (no depth test and blending on in the start-up scenes):
+    // the opaque pass unblended, then the translucent one blended.
+    device->SetDefaultRenderStates();
+    device->SetLighting(TRUE);
+    device->SetAlphaBlendEnable(FALSE);
     for (int i = 0; i < count; ++i)
         if (models[i]) models[i]->DrawOpaque(device);
+    device->SetAlphaBlendEnable(TRUE);
     for (int i = 0; i < count; ++i)
         if (models[i]) models[i]->DrawTranslucent(device);
     if (ownScene) device->GetDevice()->EndScene();
+    // The window's 2D lists that follow draw without the depth test.
+    device->SetZEnable(FALSE);
     device->SetLighting(FALSE);
     device->SetLights(savedLights);
     device->SetCamera(previous);

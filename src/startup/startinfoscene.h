@@ -52,6 +52,8 @@ public:
     void OnDestroy() override;
     void OnTimer(DWORD ms) override;
     void OnDraw() override;
+    // No frame of its own: the figure stands on the dialog's background.
+    void BuildFrame() override {}
 
     const SStartupFigure& GetFigure() const { return m_figure; }
     const CStartupModelFile& GetModelFile() const { return m_models; }

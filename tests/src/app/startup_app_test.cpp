@@ -647,4 +647,50 @@ TEST_F(StartupScenesTest, TheInformationFigureIsTheGeneratedRecordWithItsItemsPa
     EXPECT_EQ(child.GetModel()->GetBodyType(), 0);
 }
 
+// On the GL backend the figure is drawn inside the model child, at
+// (426, 24)-(768, 576) of the information dialog, over the dialog's
+// background: hiding the child changes pixels there and nowhere else.
+TEST_F(StartupScenesTest, TheInformationFigureShowsInsideItsChildOverTheDialog)
+{
+    login.SetVersionStatus(0);
+    CStartInfoScene* scene = RunVersionCheck();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return scene->GetState() == CStartInfoScene::STATE_SHOW_PAGES; }));
+    CStatupInfoModelChild& child = scene->GetDialog().GetModelChild();
+    ASSERT_TRUE(FramesUntil([&] { return child.GetModel() != nullptr; }));
+    // The figure's parts come from the file reader, whose completions are
+    // the main window's messages.
+    ASSERT_TRUE(FramesUntil([&] {
+        Pump();
+        return !child.GetModel()->IsLoading();
+    }));
+    for (int i = 0; i < 3; ++i) Frame();
+    auto pixels = [&] {
+        GetScreenFade().Clear();
+        Frame();
+        return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    };
+    const d3d9test::Pixels shown = pixels();
+    d3d9test::KeepPng(shown, "startup_information_figure");
+    child.ShowWindow(CDxWindow::SHOW_HIDE);
+    const d3d9test::Pixels hidden = pixels();
+    d3d9test::KeepPng(hidden, "startup_information_figure_hidden");
+    RECT dialog;
+    scene->GetDialog().GetWindowRect(&dialog);
+    const RECT area{dialog.left + 426, dialog.top + 24, dialog.left + 768, dialog.top + 576};
+    int figure = 0, outside = 0;
+    for (UINT y = 0; y < shown.height; ++y)
+        for (UINT x = 0; x < shown.width; ++x) {
+            if (shown.at(x, y) == hidden.at(x, y)) continue;
+            const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
+            if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+                ++outside;
+            else
+                ++figure;
+        }
+    // A figure of some size, and nothing of it beyond the child.
+    EXPECT_GT(figure, 500);
+    EXPECT_EQ(outside, 0);
+}
+
 }  // namespace
