@@ -244,9 +244,7 @@ CTestGameServer::CTestGameServer()
     guide(42,
           "0A 2A {serial} 00 01 02 00 00 07 00 00 00 5F 00 00 C8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
           "00 00 00");
-    guide(43,
-          "0A 2B {serial} 00 01 02 00 00 07 00 28 03 01 02 03 09 09 09 0C 22 05 06 07 08 00 00 00 BC 02 01 00 00 00 00 "
-          "00 00 00 00 00 21 43 0F 00 00 00 00 00 00 00 00 00");
+    guide(43, (std::string("0A 2B {serial} 00 01 02 00 00 07 ") + kTestLandLook).c_str());
     for (int subtype : {4, 7, 10, 11, 13, 14, 15, 16, 19, 20}) {
         char reply[40];
         std::snprintf(reply, sizeof reply, "15 %02X {serial} 00 01 00 00 00 2A", subtype);

@@ -44,6 +44,13 @@ namespace testserver {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The land look of the test server's characters (the road's own and the story's guide) in a land outline answer (10/43):
+// body 0 with face 1, hair 1, body clothing 1 and hands 1 of the generated
+// part tables.
+inline constexpr const char* kTestLandLook =
+    "00 28 00 FF FF FF 00 00 00 00 01 01 20 20 20 00 00 00 01 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00";
+
 struct Rule {
     Rule() = default;
     Rule(int c, int s, std::vector<std::string> r) : category(c), subtype(s), replies(std::move(r)) {}

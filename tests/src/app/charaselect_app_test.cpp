@@ -4,10 +4,13 @@
 // and followed by the list again.
 #include <unistd.h>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "chara_making.h"
+#include "draw2d/screenfade.h"
 #include "game_server_fixture.h"
 #include "roadscript.h"
 #include "startup/startupscenes.h"
+#include "world/characters/charactermodel.h"
 
 namespace {
 
@@ -53,6 +56,50 @@ TEST_F(CharaSelectAppTest, AMakingDataBlockWithoutStylesIsRefusedAndTheListComes
     ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_SELECT_DIALOG; }));
     EXPECT_TRUE(Scene()->GetSelectDialog().IsWindowVisible());
     EXPECT_FALSE(ReceivedMessage(10, 1));
+}
+
+// On the GL backend the list's character turns in the preview: hiding the
+// preview changes pixels only inside its window (the depth is cleared only
+// there), so the dialog's background shows around the figure.
+TEST_F(CharaSelectAppTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
+{
+    Connect(testserver::RoadScript(datagen::SampleCharaMaking()));
+    app->GetLoginValues().wLoginValue = 4;
+    frame->RequestScene(10, 0);
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_SELECT_DIALOG; }));
+    CCharaMakeModelChild& preview = Scene()->GetSelectDialog().GetPreview();
+    // The figure's parts come from the file reader, whose completions are
+    // the main window's messages.
+    ASSERT_TRUE(FramesUntil([&] {
+        Pump();
+        return preview.GetModel() && !preview.GetModel()->IsLoading();
+    }));
+    auto pixels = [&] {
+        GetScreenFade().Clear();
+        Frame();
+        return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    };
+    preview.SetPreviewTurning(FALSE);
+    const d3d9test::Pixels shown = pixels();
+    d3d9test::KeepPng(shown, "charaselect_preview");
+    preview.ShowWindow(CDxWindow::SHOW_HIDE);
+    const d3d9test::Pixels hidden = pixels();
+    RECT area;
+    preview.GetWindowRect(&area);
+    int figure = 0, outside = 0;
+    for (UINT y = 0; y < shown.height; ++y)
+        for (UINT x = 0; x < shown.width; ++x) {
+            if (shown.at(x, y) == hidden.at(x, y)) continue;
+            const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
+            if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+                ++outside;
+            else
+                ++figure;
+        }
+    EXPECT_GT(figure, 500);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
