@@ -133,6 +133,24 @@ inline void KeepPng(const Pixels& p, const std::string& name)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
+// The pixels two frames of the same size differ in, counted inside the
+// rectangle (right and bottom excluded) and outside it.
+struct ChangedPixels {
+    int inside = 0, outside = 0;
+};
+inline ChangedPixels CountChangedPixels(const Pixels& a, const Pixels& b, const RECT& area)
+{
+    ChangedPixels n;
+    for (UINT y = 0; y < a.height && y < b.height; ++y)
+        for (UINT x = 0; x < a.width && x < b.width; ++x) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
+            const bool in = px >= area.left && px < area.right && py >= area.top && py < area.bottom;
+            ++(in ? n.inside : n.outside);
+        }
+    return n;
+}
+
 // The default profile drawing through the OpenGL backend.
 inline d3d9sim::DeviceProfile GlProfile()
 {

@@ -88,18 +88,9 @@ TEST_F(CharaSelectAppTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
     const d3d9test::Pixels hidden = pixels();
     RECT area;
     preview.GetWindowRect(&area);
-    int figure = 0, outside = 0;
-    for (UINT y = 0; y < shown.height; ++y)
-        for (UINT x = 0; x < shown.width; ++x) {
-            if (shown.at(x, y) == hidden.at(x, y)) continue;
-            const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
-            if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
-                ++outside;
-            else
-                ++figure;
-        }
-    EXPECT_GT(figure, 500);
-    EXPECT_EQ(outside, 0);
+    const d3d9test::ChangedPixels changed = d3d9test::CountChangedPixels(shown, hidden, area);
+    EXPECT_GT(changed.inside, 500);
+    EXPECT_EQ(changed.outside, 0);
 }
 
 }  // namespace

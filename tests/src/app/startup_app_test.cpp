@@ -678,19 +678,10 @@ TEST_F(StartupScenesTest, TheInformationFigureShowsInsideItsChildOverTheDialog)
     RECT dialog;
     scene->GetDialog().GetWindowRect(&dialog);
     const RECT area{dialog.left + 426, dialog.top + 24, dialog.left + 768, dialog.top + 576};
-    int figure = 0, outside = 0;
-    for (UINT y = 0; y < shown.height; ++y)
-        for (UINT x = 0; x < shown.width; ++x) {
-            if (shown.at(x, y) == hidden.at(x, y)) continue;
-            const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
-            if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
-                ++outside;
-            else
-                ++figure;
-        }
+    const d3d9test::ChangedPixels changed = d3d9test::CountChangedPixels(shown, hidden, area);
     // A figure of some size, and nothing of it beyond the child.
-    EXPECT_GT(figure, 500);
-    EXPECT_EQ(outside, 0);
+    EXPECT_GT(changed.inside, 500);
+    EXPECT_EQ(changed.outside, 0);
 }
 
 }  // namespace
