@@ -17,7 +17,7 @@
 #include "scenes/portcamera.h"
 #include "scenes/portscene.h"
 #include "settings/options.h"
-#include "world/environment/seasky.h"
+#include "world/sea/lensflare.h"
 #include "world/sea/flatocean.h"
 #include "world/ships/landbattleres.h"
 #include "world/ships/seagull.h"
@@ -73,9 +73,17 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     ASSERT_NE(land->GetGround(), nullptr);
     EXPECT_EQ(land->GetGround()->GetGroundSet(), 1);
     EXPECT_EQ(land->GetGround()->GetGroundWords()[0], 0xA0);
-    // Twelve flare elements when the lens option is on.
+    // The town's sky: dome, sun, cloud pieces and far clouds, no plane;
+    // the flare with its twelve elements (lens on, no plane).
+    ASSERT_TRUE(env.sky);
+    EXPECT_TRUE(env.sky->HasSun());
+    ASSERT_NE(env.sky->GetPieces(), nullptr);
+    EXPECT_EQ(env.sky->GetPieces()->GetVisibleCount(), 40u);
+    EXPECT_NE(env.sky->GetFarClouds(), nullptr);
+    EXPECT_FALSE(env.sky->HasCloudPlane());
     ASSERT_NE(land->GetLensFlare(), nullptr);
     EXPECT_EQ(land->GetLensFlare()->GetElements().size(), 12u);
+    EXPECT_TRUE(land->GetLensFlare()->HasTargets());
     // Loops of kinds 0 and 3 play; the point sound too.
     EXPECT_EQ(LoopSlots(), 2);
     EXPECT_EQ(land->GetEnvironmentSounds().GetPointSounds().size(), 1u);
@@ -110,8 +118,12 @@ TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
     ASSERT_NE(port, nullptr);
     EXPECT_NE(dynamic_cast<CPortSceneCamera*>(port->GetCamera()), nullptr);
     EXPECT_NE(port->GetOcean(), nullptr);
+    // The harbour's sky has its cloud plane.
+    ASSERT_TRUE(port->GetEnvironment().sky);
+    EXPECT_TRUE(port->GetEnvironment().sky->HasCloudPlane());
     Frame();
     ExpectWaterDrawn(port->GetOcean(), app->GetDevice().GetDevice());
+    EXPECT_GT(port->GetEnvironment().sky->GetPlaneRenderer()->GetWrittenPlanes(), 0u);
     EXPECT_FLOAT_EQ(port->GetEnvironment().fadeDistance, 12000.0f);
     EXPECT_EQ(port->GetGroundHeight(5000.0f, 5000.0f), 0.0f);
     D3DXVECTOR4 out;
