@@ -165,8 +165,22 @@ std::vector<std::pair<std::string, Bytes>> CloudSeeds()
     };
     const Bytes pieces = CloudPieceFile();
     const Bytes far = FarCloudFile();
-    std::vector<std::pair<std::string, Bytes>> seeds = {
-        {"pieces", with(0, pieces)}, {"far", with(1, far)}, {"plane", with(2, CloudPlaneTexture())}};
+    std::vector<std::pair<std::string, Bytes>> seeds = {{"pieces", with(0, pieces)}, {"far", with(1, far)}};
+    // A plane (follows, origin, extent, cells, repeat; far, scroll step,
+    // dt, height) and segments through its centre, an edge and outside.
+    Bytes plane = {1};
+    auto appendF = [](Bytes& out, std::initializer_list<float> values) {
+        for (float v : values) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            AppendU32(out, bits);
+        }
+    };
+    appendF(plane, {0.0f, 0.0f, 8000.0f});
+    AppendU32(plane, 8);
+    appendF(plane, {4.0f, 1000.0f, 0.1f, 0.2f, 0.5f, 0.0f});
+    appendF(plane, {0, 0, 0, 10, 500, 10, 0, 0, -2500, 0, 500, -2500, 9000, 0, 9000, 9500, 500, 9500});
+    seeds.push_back({"plane", with(2, plane)});
     // An empty pack, a data range past its entry, a wrong entry magic and a
     // cut file.
     seeds.push_back({"pieces_empty", with(0, MakeResourcePack({}))});
@@ -184,6 +198,10 @@ std::vector<std::pair<std::string, Bytes>> CloudSeeds()
     const std::uint32_t pieceCount = 20, planeFlag = 1, farCount = 8;
     std::memcpy(records.data() + 48, &pieceCount, 4);
     std::memcpy(records.data() + 52, &planeFlag, 4);
+    const float fog[2] = {2000.0f, 1000.0f}, brightness = 1.0f, light = 0.5f;
+    std::memcpy(records.data() + 60, fog, 8);
+    for (std::size_t at = 0; at < 32; at += 4) std::memcpy(records.data() + at, &light, 4);
+    std::memcpy(records.data() + 108, &brightness, 4);
     std::memcpy(records.data() + 112, &farCount, 4);
     const float alpha = 0.8f;
     std::memcpy(records.data() + 120, &alpha, 4);

@@ -31,7 +31,8 @@ Bytes FarCloudFile();
 Bytes FlareTextureSet();
 
 // Seeds of the cloud fuzz target: one byte selecting the reader (0 pieces
-// pack, 1 far cloud pack, 2 plane texture, 3 cloud records) and the input.
+// pack, 1 far cloud pack, 2 a cloud plane and segments, 3 cloud records)
+// and the input.
 std::vector<std::pair<std::string, Bytes>> CloudSeeds();
 bool WriteCloudSeeds(const std::filesystem::path& folder, std::string& error);
 

@@ -582,7 +582,12 @@ void SetColorFromFloats(D3DCOLOR& colour, float red, float green, float blue, fl
 {
     // Each channel keeps the low 8 bits of its own value: out-of-range
     // values wrap within their byte instead of carrying into the next one.
-    auto scaled = [](float v) { return static_cast<DWORD>(static_cast<long long>(v * 255.0f)) & 0xFFu; };
+    auto scaled = [](float v) {
+        const float s = v * 255.0f;
+        // Beyond what a 32-bit integer holds (or not a number) has no low byte.
+        if (!(s > -2147483648.0f && s < 2147483648.0f)) return DWORD{0};
+        return static_cast<DWORD>(static_cast<long long>(s)) & 0xFFu;
+    };
     colour = (scaled(alpha) << 24) | (scaled(red) << 16) | (scaled(green) << 8) | scaled(blue);
 }
 

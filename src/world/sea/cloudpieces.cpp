@@ -121,12 +121,12 @@ bool CCloudPiecesRenderer::Create(C3DDevice* device, CTextureCreator* creator, D
     SetMode(device, lighting && lighting->perPixel != 0);
     CreateVertexBuffer(device);
     DWORD header[6] = {};
-    if (!creator || entrySize < CLOUD_ENTRY_HEADER_SIZE || !pack.SeekTo(entryOffset) ||
+    if (entrySize < CLOUD_ENTRY_HEADER_SIZE || !pack.SeekTo(entryOffset) ||
         pack.Read(header, sizeof(header)) != sizeof(header) || header[0] != CLOUD_ENTRY_MAGIC)
         return false;
     const DWORD dataOffset = header[1], dataSize = header[2];
     // The data range must lie inside its entry.
-    if (dataOffset > entrySize || dataSize > entrySize - dataOffset || dataSize == 0) return false;
+    if (dataOffset > entrySize || dataSize > entrySize - dataOffset || dataSize == 0 || !creator) return false;
     CPartialFile view(&pack, entryOffset + dataOffset, dataSize);
     m_texture.texture = creator->CreateFromFile(view);
     m_texture.columns = header[3] ? header[3] : 1;
@@ -417,8 +417,9 @@ void CCloudPiecesOperator::SetVisibleCount(DWORD count, const SCloudPiecesArea* 
 void CCloudPiecesOperator::SetCoverage(float fraction)
 {
     const float n = static_cast<float>(m_pieces.size());
-    const float wanted = std::max(fraction * n, 0.0f);
-    m_nTarget = std::min(static_cast<DWORD>(wanted), GetPieceCount());
+    const float wanted = fraction * n;
+    // NaN and out-of-range fractions end at 0 or all pieces.
+    m_nTarget = wanted >= n ? GetPieceCount() : (wanted > 0.0f ? static_cast<DWORD>(wanted) : 0);
 }
 
 void CCloudPiecesOperator::SetCoverage(float fraction, const SCloudPiecesArea* area, const D3DXVECTOR2* upwind)
@@ -515,7 +516,7 @@ bool CCloudPiecesOperator::WritePiece(SCloudPiece& piece, const D3DXVECTOR2& eye
         }
     }
     const float g = f * piece.fade;
-    if (g == 0.0f) return false;
+    if (!(g > 0.0f)) return false;
 
     // Corners c0 = p - a, c1 = p - b, c2 = p + b, c3 = p + a, from the eye.
     const D3DXVECTOR2 p(piece.first - eye.x, piece.second - eye.y);
@@ -553,7 +554,7 @@ bool CCloudPiecesOperator::WritePiece(SCloudPiece& piece, const D3DXVECTOR2& eye
     }
     if (QuadOutside(clip)) return false;
     DWORD sum = 0;
-    for (float a : alpha) sum += static_cast<DWORD>(static_cast<long long>(a * 255.0f)) & 0xFFu;
+    for (float a : alpha) sum += a > 0.0f ? static_cast<DWORD>(std::min(a, 1.0f) * 255.0f) : 0u;
     if (sum == 0) return false;
 
     const SCloudCell cell = m_pRenderer ? m_pRenderer->GetTexture().Cell(piece.cell) : SCloudCell{0, 1, 0, 1};

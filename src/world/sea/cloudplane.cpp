@@ -156,8 +156,10 @@ int CCloudPlane::CellOf(float coordinate, float origin) const
 {
     if (!(m_fCellSize > 0.0f)) return 0;
     const int n = static_cast<int>(m_nCells);
-    const int cell = static_cast<int>(std::floor((coordinate - origin) / m_fCellSize));
-    return std::min(std::max(cell, 0), n - 1);
+    const float cell = std::floor((coordinate - origin) / m_fCellSize);
+    // Outside the grid (or not a number): the nearest border cell.
+    if (!(cell >= 0.0f)) return 0;
+    return cell >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(cell);
 }
 
 bool CCloudPlane::GetRayOpacity(const D3DXVECTOR4& S, const D3DXVECTOR4& E, D3DXVECTOR4* hit, float* opacity) const
