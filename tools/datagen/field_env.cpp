@@ -156,15 +156,15 @@ void SetSky(FieldEnvironment& env, std::uint32_t pieces, std::uint32_t plane, st
     const float light[3] = {0.3f, -0.45f, 0.84f};
     env.skyA.fill(0);
     PutFloats(env.skyA, 0, {light[0], light[1], light[2]});
-    // Light D: white at full intensity, g 0.6, a little glow.
-    const std::uint8_t d[4] = {255, 250, 235, 100};
+    // Light D: warm white at 60 percent, g 0.6, a little glow.
+    const std::uint8_t d[4] = {255, 245, 225, 60};
     PutBytes(env.skyA, 12, d, 4);
     PutFloats(env.skyA, 16, {0.6f, 0.3f, 0.0f});
-    // Base A sky blue with half the light's share, extinction B white, haze
-    // C a pale horizon; distances half the radius. Ambient E dim blue.
-    const std::uint8_t a[4] = {70, 130, 210, 50}, b[4] = {255, 255, 255, 0}, c[4] = {200, 215, 230, 40};
+    // Base A sky blue, extinction B white, haze C a pale horizon. Ambient E
+    // dim blue.
+    const std::uint8_t a[4] = {70, 130, 210, 50}, b[4] = {255, 255, 255, 0}, c[4] = {190, 205, 225, 20};
     PutBytes(env.skyA, 28, a, 4);
-    PutFloats(env.skyA, 32, {0.5f});
+    PutFloats(env.skyA, 32, {0.3f});
     PutBytes(env.skyA, 36, b, 4);
     PutFloats(env.skyA, 40, {0.5f});
     PutBytes(env.skyA, 44, c, 4);
@@ -182,8 +182,8 @@ void SetSky(FieldEnvironment& env, std::uint32_t pieces, std::uint32_t plane, st
     PutWord(env.skyB, 48, pieces);
     PutWord(env.skyB, 52, plane);
     PutWord(env.skyB, 56, 3);
-    PutFloats(env.skyB, 60, {2000.0f, 40000.0f});
-    PutFloats(env.skyB, 68, {0.6f, 0.7f, 0.8f, 1.0f});
+    PutFloats(env.skyB, 60, {3000.0f, 60000.0f});
+    PutFloats(env.skyB, 68, {0.62f, 0.72f, 0.86f, 1.0f});
     PutFloats(env.skyB, 84, {1.0f, 0.5f});
     PutWord(env.skyB, 92, 20);
     PutWord(env.skyB, 96, 0);

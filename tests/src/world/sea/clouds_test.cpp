@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cloud_fixture.h"
+#include "d3d9/d3d9_sim.h"
 #include "engine3d/core/camera.h"
 #include "win32/crt_rand.h"
 #include "world/sea/cloudlighting.h"
@@ -521,4 +522,38 @@ TEST_F(FieldSkyTest, CreatesWhatTheRecordsAskForAndFailsOnWhatCannotBeMade)
     WriteData(65, datagen::Bytes{1, 2, 3});
     CFieldSky broken;
     EXPECT_FALSE(broken.Create(&device_, Dome(), 50000.0f, Clouds(0, 1), SFarCloudRecord{}));
+}
+
+TEST_F(FieldSkyTest, ADeviceResetRebuildsEveryBufferAndTarget)
+{
+    CFieldSky sky;
+    ASSERT_TRUE(sky.Create(&device_, Dome(), 50000.0f, Clouds(12, 1), SFarCloudRecord{8, 0, 0.8f, 0.5f}));
+    CLensFlare flare;
+    ASSERT_TRUE(flare.Create(&device_, 1.0f));
+    ASSERT_TRUE(flare.AddElement(1, 0.5f, 1.0f, 1.0f, {1, 1, 1, 1}));
+    d3d9sim::LoseDevice(Device(), 1);
+    ASSERT_EQ(device_.RestoreLostDevice(), 1);
+    EXPECT_TRUE(sky.GetDome()->HasBuffers());
+    EXPECT_TRUE(sky.GetSun()->HasBuffer());
+    EXPECT_TRUE(sky.GetPiecesRenderer()->HasBuffer());
+    EXPECT_TRUE(sky.GetPlaneRenderer()->HasBuffers());
+    EXPECT_TRUE(sky.GetFarClouds()->HasBuffer());
+    // The far clouds' static buffer is written again with the same banks.
+    EXPECT_EQ(sky.GetFarClouds()->GetWrittenTriangles(), 16u);
+    EXPECT_TRUE(flare.HasTargets());
+
+    // Without its targets (a failed reset) the flare draws nothing and
+    // leaves the render target and the camera as they were.
+    flare.OnLostDevice(&device_);
+    IDirect3DSurface9* before = device_.GetDeviceRenderTarget(0);
+    ClearRecord();
+    Device()->BeginScene();
+    flare.Render(&device_, D3DXVECTOR4(0, 0, 1, 0), 8460.0f, 900.0f, 1.0f);
+    Device()->EndScene();
+    IDirect3DSurface9* after = device_.GetDeviceRenderTarget(0);
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(d3d9sim::GetRecorder(Device())->Current().draws.empty());
+    EXPECT_EQ(device_.GetCamera(), &camera_);
+    if (before) before->Release();
+    if (after) after->Release();
 }
