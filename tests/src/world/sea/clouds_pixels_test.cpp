@@ -203,3 +203,26 @@ TEST_F(CloudPixelTest, APiecesCentreAlphaIsItsFadeTimesItsDistanceFactor)
     EXPECT_NEAR(Green(centre), expected, 2.0f);
     EXPECT_NEAR(Blue(centre), expected, 2.0f);
 }
+
+TEST_F(CloudPixelTest, AMultisampledScreenCopyResolvesIntoTheSmallTarget)
+{
+    IDirect3DSurface9* copy =
+        device_.CreateRenderTargetSurface(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0, FALSE);
+    if (!copy) GTEST_SKIP() << "the profile offers no 4-sample render target";
+    IDirect3DTexture9* small =
+        device_.CreateDeviceTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    ASSERT_NE(small, nullptr);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(small->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DSurface9* kept = device_.GetDeviceRenderTarget(0);
+    ASSERT_TRUE(device_.SetDeviceRenderTarget(copy));
+    Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF20C040u, 1.0f, 0);
+    const RECT window{8, 8, 40, 40};
+    EXPECT_EQ(Device()->StretchRect(copy, &window, level, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_TRUE(device_.SetDeviceRenderTarget(kept));
+    EXPECT_EQ(Texel(small) & 0x00FFFFFFu, 0x0020C040u);
+    kept->Release();
+    level->Release();
+    small->Release();
+    copy->Release();
+}
