@@ -65,10 +65,12 @@ float CloudRandom() { return static_cast<float>(crt_rand()) * (1.0f / 32767.0f);
 
 SCloudCell SCloudTexture::Cell(DWORD k) const
 {
+    const DWORD across = std::max<DWORD>(columns, 1);
     const float r = static_cast<float>(std::max<DWORD>(rows, 1));
-    const float c = static_cast<float>(std::max<DWORD>(columns, 1));
-    const float u = static_cast<float>(k / std::max<DWORD>(columns, 1)) / r;
-    const float v = static_cast<float>(k % std::max<DWORD>(columns, 1)) / c;
+    const float c = static_cast<float>(across);
+    const DWORD row = k / across, column = k % across;
+    const float u = static_cast<float>(row) / r;
+    const float v = static_cast<float>(column) / c;
     return {u, u + 1.0f / r, v, v + 1.0f / c};
 }
 

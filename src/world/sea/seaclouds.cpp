@@ -216,7 +216,8 @@ void CCloudManager::Update(const CSeaAreaGrid*, const CCamera* camera, float dt,
                 for (int j = 0; j < 9; ++j) {
                     const int ox = j % 3 + dx, oz = j / 3 + dz;
                     if (ox < 0 || ox > 2 || oz < 0 || oz > 2) continue;
-                    const BYTE slot = m_slots[static_cast<std::size_t>(oz * 3 + ox)];
+                    const int at = oz * 3 + ox;
+                    const BYTE slot = m_slots[static_cast<std::size_t>(at)];
                     slots[static_cast<std::size_t>(j)] = slot;
                     used[slot] = filled[static_cast<std::size_t>(j)] = true;
                 }

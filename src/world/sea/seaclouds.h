@@ -45,7 +45,6 @@ private:
 
     int m_nMaxPieces = MAX_PIECES;
     int m_nPieces = 0;
-    float m_fOffsetX = 0.0f, m_fOffsetZ = 0.0f;
     bool m_bCentre = false;
     SSeaCell m_cell{UNSET_CELL, UNSET_CELL};
     float m_fFade = 0.1f;

@@ -94,6 +94,57 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     EXPECT_EQ(land->GetGroundHeight(123.0f, 456.0f), 0.0f);
 }
 
+// Facing the town's sun, a frame draws the sky first (dome, then the far
+// banks with the sky camera, then the cloud pieces), the pieces' mask
+// after the scene, and last the flare: the sun disc against the scene's
+// depth, the 256 points of the sum and the elements.
+TEST_F(FieldScenesTest, TheTownsSkyAndFlareDrawInTheirOrder)
+{
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    CFieldSky* sky = land->GetEnvironment().sky.get();
+    ASSERT_TRUE(sky && land->GetLensFlare());
+    const D3DXVECTOR4 light = sky->GetSunDirection();
+    const D3DXVECTOR4 eye(0.0f, 300.0f, 0.0f, 1.0f);
+    land->GetCamera()->SetEyeAndTarget(
+        eye, D3DXVECTOR4(-light.x * 1000.0f, 300.0f - light.y * 1000.0f, -light.z * 1000.0f, 1.0f));
+    Frame();
+    Frame();
+    const auto& draws = d3d9sim::GetRecorder(app->GetDevice().GetDevice())->Completed().back().draws;
+    auto first = [&](auto match) {
+        for (std::size_t i = 0; i < draws.size(); ++i)
+            if (match(draws[i])) return static_cast<int>(i);
+        return -1;
+    };
+    auto last = [&](auto match) {
+        for (std::size_t i = draws.size(); i-- > 0;)
+            if (match(draws[i])) return static_cast<int>(i);
+        return -1;
+    };
+    const CCloudPiecesOperatorRenderer* pieces = sky->GetPiecesRenderer();
+    const UINT pieceTriangles = pieces->GetWrittenTriangles();
+    ASSERT_GT(pieceTriangles, 0u);
+    const int dome = first([&](const d3d9sim::DrawRecord& d) {
+        return d.type == D3DPT_TRIANGLEFAN && d.primitiveCount == sky->GetDome()->GetFanTriangles();
+    });
+    const int far =
+        first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == 48u; });
+    auto isPieces = [&](const d3d9sim::DrawRecord& d) {
+        return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == pieceTriangles;
+    };
+    const int piecesDrawn = first(isPieces), mask = last(isPieces);
+    const int points =
+        first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_POINTLIST && d.primitiveCount == 256u; });
+    EXPECT_GE(dome, 0);
+    EXPECT_GT(far, dome);
+    EXPECT_GT(piecesDrawn, far);
+    EXPECT_GT(mask, piecesDrawn);
+    EXPECT_GT(points, mask);
+    // The disc before the points, the elements after them.
+    EXPECT_EQ(draws[static_cast<std::size_t>(points - 1)].type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(static_cast<int>(draws.size()) - points - 1 >= 12, true);
+}
+
 TEST_F(FieldScenesTest, TheBuildingLightsCharactersWithItsLamps)
 {
     auto* building = dynamic_cast<CBuildingScene*>(EnterField(13));
