@@ -1,5 +1,6 @@
 #include "scenes/fieldworld.h"
 
+#include <cstring>
 #include <string>
 
 #include "settings/options.h"
@@ -18,18 +19,30 @@ std::unique_ptr<CFloorCollisionWithInfo> CreateFieldGround(C3DDevice* device, in
     return ground;
 }
 
+std::unique_ptr<CFieldSky> CreateFieldSky(C3DDevice* device, const SEnvSkyBlocks& blocks)
+{
+    SSkyDomeDesc dome{};
+    SCloudRecord clouds{};
+    SFarCloudRecord far{};
+    static_assert(sizeof(dome) == sizeof(blocks.blockA) && sizeof(clouds) == sizeof(blocks.blockB) &&
+                  sizeof(far) == sizeof(blocks.extra));
+    std::memcpy(&dome, blocks.blockA, sizeof(dome));
+    std::memcpy(&clouds, blocks.blockB, sizeof(clouds));
+    std::memcpy(&far, blocks.extra, sizeof(far));
+    auto sky = std::make_unique<CFieldSky>();
+    if (!sky->Create(device, dome, CFieldSky::kSceneRadius, clouds, far)) return nullptr;
+    return sky;
+}
+
 bool CLandFieldEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device, CRyOceanEnvironment* environment)
 {
     fogA = env.fogA;
     fogB = env.fogB;
     for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
     shadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
-    clouds = std::make_unique<CFarClouds>();
-    if (!clouds->Create(device, env.sky.blockA, kSkyFarDistance, env.sky.blockB, env.sky.extra)) {
-        clouds.reset();
-        return false;
-    }
-    const D3DXVECTOR4 sun = clouds->HasSun() ? clouds->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+    sky = CreateFieldSky(device, env.sky);
+    if (!sky) return false;
+    const D3DXVECTOR4 sun = sky->GetSunDirection();
     const float* c = env.water.lightColour;
     const float* c2 = env.water.lightColour2;
     lights[3] = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
@@ -52,23 +65,18 @@ bool CLandFieldEnvironment::CreateOcean(C3DDevice* device, IOceanEnvironment* en
 void CLandFieldEnvironment::Release(C3DDevice* device)
 {
     DestroyOcean(ocean.release(), device);
-    if (clouds) clouds->Release(device);
-    clouds.reset();
+    sky.reset();
     shadow.reset();
 }
 
-bool CHarbourEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device, float farDistance,
-                                CRyOceanEnvironment* environment)
+bool CHarbourEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device, CRyOceanEnvironment* environment)
 {
     objectFog = env.fogA;
     waterFog = env.fogB;
     for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
-    sky = std::make_unique<CHarbourSky>();
-    if (!sky->Create(device, env.sky.blockA, farDistance, env.sky.blockB, env.sky.extra)) {
-        sky.reset();
-        return false;
-    }
-    const D3DXVECTOR4 sun = sky->HasSun() ? sky->GetSunDirection() : D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+    sky = CreateFieldSky(device, env.sky);
+    if (!sky) return false;
+    const D3DXVECTOR4 sun = sky->GetSunDirection();
     const float* c = env.water.lightColour;
     const float* c2 = env.water.lightColour2;
     oceanLight = CParallelLight(sun, {c[0], c[1], c[2], c[3]}, {c2[0], c2[1], c2[2], c2[3]});
@@ -77,8 +85,4 @@ bool CHarbourEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* device,
     return true;
 }
 
-void CHarbourEnvironment::Release(C3DDevice* device)
-{
-    if (sky) sky->Release(device);
-    sky.reset();
-}
+void CHarbourEnvironment::Release(C3DDevice*) { sky.reset(); }

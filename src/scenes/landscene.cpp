@@ -14,7 +14,7 @@
 #include "scenes/scenehost.h"
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
-#include "world/environment/seasky.h"
+#include "world/sea/lensflare.h"
 #include "world/sea/ocean.h"
 #include "world/ships/landbattleres.h"
 #include "world/characters/characontroller.h"
@@ -96,6 +96,12 @@ C3DObject* CGroundScene::GetMyCharacterModel()
     auto* own = core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
     if (auto* worn = own ? dynamic_cast<CRyCharacterModel*>(own->GetCharacterModel()) : nullptr) return worn;
     return GetCharacterModels().Lookup(OwnId());
+}
+
+float CGroundScene::GetOwnHeight()
+{
+    auto* model = dynamic_cast<CModelObject*>(GetMyCharacterModel());
+    return model ? model->GetWorldMatrix()._42 : 0.0f;
 }
 
 bool CGroundScene::GetMyModelEyeHeight(float* height)
@@ -241,11 +247,12 @@ int CLandScene::CreateWorld()
     if (!ReadEnvironment(SFieldEnvironment::LAND, file, env) || !m_env.Apply(env, m_pDevice, this)) return 0;
     PlaceFromFile(env, file, IsFoamOn() != FALSE);
 
-    if (GetGameOptions().GetLensFlare() && m_env.clouds && m_env.clouds->HasSun()) {
+    // The flare only with "lens" on and no cloud plane over the sun.
+    if (GetGameOptions().GetLensFlare() && m_env.sky && !m_env.sky->HasCloudPlane()) {
         m_pFlare = std::make_unique<CLensFlare>();
         if (m_pFlare->Create(m_pDevice, 1.0f)) {
             for (const SFlareElement& e : kLandFlareElements) {
-                m_pFlare->AddElement(e.kind, e.position, e.first, e.second,
+                m_pFlare->AddElement(static_cast<DWORD>(e.kind), e.position, e.first, e.second,
                                      D3DXVECTOR4(e.colour[0], e.colour[1], e.colour[2], e.colour[3]));
             }
         } else {
@@ -267,14 +274,20 @@ void CLandScene::UpdateWorld(float elapsed)
 {
     if (m_pGround) m_pGround->Update(elapsed);
     if (m_env.ocean) m_env.ocean->Update(elapsed);
-    if (m_env.clouds) m_env.clouds->Update(m_pDevice, elapsed);
+    if (m_env.sky) {
+        m_env.sky->SetOwnHeight(GetOwnHeight());
+        m_env.sky->Update(m_pDevice, elapsed);
+    }
     CMainScene::UpdateWorld(elapsed);
 }
 
 int CLandScene::BeginRender(C3DDevice* device)
 {
     if (m_env.ocean) m_env.ocean->RenderPasses(device);
-    if (m_env.clouds) m_env.clouds->PrePass(device);
+    if (m_env.sky) {
+        m_env.sky->SetOwnHeight(GetOwnHeight());
+        m_env.sky->Prepare(device);
+    }
     if (m_env.shadow && m_env.shadow->IsReady()) m_env.shadow->ShadowPass(device, GetMyCharacterModel());
     return CMainScene::BeginRender(device);
 }
@@ -343,7 +356,8 @@ BOOL CLandScene::IsRefractionOn() const { return GetGameOptions().GetLandRefract
 void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
 {
     if (!device) return;
-    if (m_env.clouds) m_env.clouds->Draw(device);
+    // The mirror holds the sky's dome; the water's depth view does not.
+    if (gulls && m_env.sky) m_env.sky->RenderSky(device);
     C3DObjectRenderer renderer;
     renderer.SetDevice(device);
     if (m_pGround) m_pGround->QueueParts(&renderer);
@@ -390,7 +404,7 @@ void CLandRenderer::Render()
     for (C3DObject* object : m_drawn) (m_pLand->IsCharacterModel(object) ? m_lit : m_plain).push_back(object);
     if (device) {
         device->SetDefaultRenderStates();
-        if (env.clouds) env.clouds->Draw(device);
+        if (env.sky) env.sky->Render(device);
         device->SetAlphaBlendEnable(FALSE);
         ApplyFieldFog(*device, env.fogA);
         m_pLand->SetLighting(device, TRUE);
@@ -416,9 +430,13 @@ void CLandRenderer::Render()
         m_pLand->GetEffectManager(0).Render();
         m_pLand->GetEffectManager(1).Render();
         CCamera* camera = m_pLand->GetCamera();
-        if (CLensFlare* flare = m_pLand->GetLensFlare(); flare && camera && env.clouds && env.clouds->HasSun()) {
-            const D3DXVECTOR4 sun = env.clouds->GetSunDirection();
-            flare->Draw(device, Normalised(D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0.0f)), 1.0f);
+        if (env.sky) env.sky->RenderOccluders(device);
+        if (CLensFlare* flare = m_pLand->GetLensFlare(); flare && camera && env.sky) {
+            // From the sun's place (the eye along the sunlight's reverse)
+            // towards the eye: the sunlight's own direction.
+            const D3DXVECTOR4 d = Normalised(env.sky->GetSunDirection());
+            const float far = camera->GetFar();
+            flare->Render(device, d, far * 0.846f, far * 0.09f, 1.0f);
         }
         device->SetFogEnable(FALSE);
         GetAccessoryManager().DrawLastPass(device);

@@ -65,6 +65,8 @@ public:
     float GetGroundHeight(float x, float z) override;
     int CanMoveTo(float, float) override { return 1; }
     C3DObject* GetMyCharacterModel() override;
+    // The own character's height (its model's world y; 0 without one).
+    float GetOwnHeight();
     void ClampToField(D3DXVECTOR4* position) override;
     CFloorCollisionWithInfo* GetGround() const { return m_pGround.get(); }
 

@@ -56,8 +56,7 @@ int CPortScene::CreateWorld()
     CFieldEnvironmentFile file;
     SFieldEnvironment env;
     if (!file.Open(groundSet) || !env.Read(file, SFieldEnvironment::HARBOUR)) return 0;
-    const float farDistance = GetCamera() ? GetCamera()->GetFar() : 100000.0f;
-    if (!m_env.Apply(env, m_pDevice, farDistance, this)) return 0;
+    if (!m_env.Apply(env, m_pDevice, this)) return 0;
     CreateOcean(m_pDevice);
     GetEnvironmentSounds().AddRecords(env.emitters);
     PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);
@@ -69,12 +68,14 @@ int CPortScene::CreateWorld()
 void CPortScene::UpdateWorld(float elapsed)
 {
     if (m_pOcean) m_pOcean->Update(elapsed);
+    if (m_env.sky) m_env.sky->Update(m_pDevice, elapsed);
     CMainScene::UpdateWorld(elapsed);
 }
 
 int CPortScene::BeginRender(C3DDevice* device)
 {
     if (m_pOcean) m_pOcean->RenderPasses(device);
+    if (m_env.sky) m_env.sky->Prepare(device);
     return CMainScene::BeginRender(device);
 }
 
@@ -116,7 +117,7 @@ void CPortRenderer::Render()
     CHarbourEnvironment& env = m_pPort->GetEnvironment();
     if (device) {
         device->SetDefaultRenderStates();
-        if (env.sky) env.sky->Draw(device);
+        if (env.sky) env.sky->Render(device);
         for (int i = 0; i < 3; ++i) device->SetLight(i, &env.lights[i]);
         ApplyFieldFog(*device, env.objectFog);
         for (C3DObject* object : m_drawn) object->DrawOpaque(device);

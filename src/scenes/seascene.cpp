@@ -230,7 +230,8 @@ int CSeaScene::CreateWorld()
             D3DXVECTOR4 sun;
             m_pSky->GetSunColour(sun);
             for (const SFlareElement& e : kFlare)
-                m_pLensFlare->AddElement(e.kind, e.position, e.first, e.second, e.colour.w < 0.0f ? sun : e.colour);
+                m_pLensFlare->AddElement(static_cast<DWORD>(e.kind), e.position, e.first, e.second,
+                                         e.colour.w < 0.0f ? sun : e.colour);
         } else {
             m_trace = "LensFlare.Create Error";
             m_pLensFlare.reset();
@@ -670,7 +671,7 @@ int CSeaScene::BeginRender(C3DDevice* device)
         const float toward = std::max(cover, m_pClouds->GetDarkening());
         D3DXVECTOR4 fog;
         m_pSky->GetFogColour(fog, m_pSeaCamera);
-        m_ambient = Lerp(fog, m_pClouds->GetColorBlock().colour, toward);
+        m_ambient = Lerp(fog, m_pClouds->GetLighting().light, toward);
         m_hemisphere.colour = ToColour(Scaled(FromColour(m_lights[1].ambient), 1.7f));
         m_hemisphere.ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
         m_lights[1].ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
@@ -955,9 +956,13 @@ void CSeaRenderer::Render()
         const float intensity = sky && !sky->IsLightFromBelow() ? 1.0f - scene.GetCloudCover() : 0.0f;
         if (intensity > 0.0f) {
             if (clouds) clouds->PrePass(device, 0.0f);
+            // The sky's light direction runs from the sun towards the
+            // viewer; the sun square as the field sky sizes its disc.
             D3DXVECTOR4 light;
             sky->GetLightDirection(light);
-            flare->Draw(device, D3DXVECTOR4(-light.x, -light.y, -light.z, 0.0f), intensity);
+            const CCamera* camera = device ? device->GetCamera() : nullptr;
+            const float far = camera ? camera->GetFar() : 0.0f;
+            flare->Render(device, light, far * 0.846f, far * 0.09f, intensity);
         }
     }
     if (device) GetAccessoryManager().DrawGroundPass2(device);

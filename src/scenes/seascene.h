@@ -21,6 +21,7 @@
 #include "world/sea/seaweather.h"
 #include "world/sea/shoal.h"
 #include "world/environment/seasky.h"
+#include "world/sea/lensflare.h"
 #include "world/sea/skymanager.h"
 #include "world/sea/stormparticle.h"
 #include "world/sea/ocean.h"

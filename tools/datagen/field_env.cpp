@@ -127,6 +127,75 @@ Bytes MakeFieldEnvironmentFile(const FieldEnvironment& env)
 
 namespace {
 
+template <std::size_t N>
+void PutBytes(std::array<std::uint8_t, N>& out, std::size_t at, const void* data, std::size_t size)
+{
+    std::memcpy(out.data() + at, data, size);
+}
+
+template <std::size_t N>
+void PutFloats(std::array<std::uint8_t, N>& out, std::size_t at, std::initializer_list<float> values)
+{
+    for (float v : values) {
+        PutBytes(out, at, &v, 4);
+        at += 4;
+    }
+}
+
+template <std::size_t N>
+void PutWord(std::array<std::uint8_t, N>& out, std::size_t at, std::uint32_t v)
+{
+    PutBytes(out, at, &v, 4);
+}
+
+}  // namespace
+
+void SetSky(FieldEnvironment& env, std::uint32_t pieces, std::uint32_t plane, std::uint32_t farClouds)
+{
+    // The light travels down and away from a sun low over the -z horizon.
+    const float light[3] = {0.3f, -0.45f, 0.84f};
+    env.skyA.fill(0);
+    PutFloats(env.skyA, 0, {light[0], light[1], light[2]});
+    // Light D: warm white at 60 percent, g 0.6, a little glow.
+    const std::uint8_t d[4] = {255, 245, 225, 60};
+    PutBytes(env.skyA, 12, d, 4);
+    PutFloats(env.skyA, 16, {0.6f, 0.3f, 0.0f});
+    // Base A sky blue, extinction B white, haze C a pale horizon. Ambient E
+    // dim blue.
+    const std::uint8_t a[4] = {70, 130, 210, 50}, b[4] = {255, 255, 255, 0}, c[4] = {190, 205, 225, 20};
+    PutBytes(env.skyA, 28, a, 4);
+    PutFloats(env.skyA, 32, {0.3f});
+    PutBytes(env.skyA, 36, b, 4);
+    PutFloats(env.skyA, 40, {0.5f});
+    PutBytes(env.skyA, 44, c, 4);
+    PutFloats(env.skyA, 48, {0.5f});
+    const std::uint8_t e[4] = {20, 30, 50, 255};
+    PutBytes(env.skyA, 52, e, 4);
+    PutWord(env.skyA, 56, 10);
+    PutWord(env.skyA, 60, 24);
+    PutWord(env.skyA, 64, 0);
+
+    env.skyB.fill(0);
+    PutFloats(env.skyB, 0, {0.45f, 0.45f, 0.45f, 1.0f});
+    PutFloats(env.skyB, 16, {0.5f, 0.5f, 0.55f, 1.0f});
+    PutFloats(env.skyB, 32, {light[0], light[1], light[2], 0.0f});
+    PutWord(env.skyB, 48, pieces);
+    PutWord(env.skyB, 52, plane);
+    PutWord(env.skyB, 56, 3);
+    PutFloats(env.skyB, 60, {3000.0f, 60000.0f});
+    PutFloats(env.skyB, 68, {0.62f, 0.72f, 0.86f, 1.0f});
+    PutFloats(env.skyB, 84, {1.0f, 0.5f});
+    PutWord(env.skyB, 92, 20);
+    PutWord(env.skyB, 96, 0);
+    PutFloats(env.skyB, 104, {0.5f, 0.3f});
+    // The far cloud record after it: count, texture, alpha, lighting.
+    PutWord(env.skyB, 112, farClouds);
+    PutWord(env.skyB, 116, 0);
+    PutFloats(env.skyB, 120, {0.8f, 0.5f});
+}
+
+namespace {
+
 FieldEnvironment BaseEnvironment(std::int32_t groundSet)
 {
     FieldEnvironment env;
@@ -138,8 +207,7 @@ FieldEnvironment BaseEnvironment(std::int32_t groundSet)
         env.shadowA[i] = static_cast<std::uint8_t>(0x10 + i);
         env.shadowB[i] = static_cast<std::uint8_t>(0x40 + i);
     }
-    for (std::size_t i = 0; i < env.skyA.size(); ++i) env.skyA[i] = static_cast<std::uint8_t>(i);
-    for (std::size_t i = 0; i < env.skyB.size(); ++i) env.skyB[i] = static_cast<std::uint8_t>(0x80 + i % 100);
+    SetSky(env, 40, 0, 24);
     for (std::size_t i = 0; i < env.groundWords.size(); ++i) env.groundWords[i] = static_cast<std::uint8_t>(0xA0 + i);
     env.oceanLight = {0.9f, 0.85f, 0.8f, 1.0f};
     env.oceanLight2 = {0.25f, 0.3f, 0.35f, 1.0f};
@@ -190,6 +258,8 @@ FieldEnvironment SampleBuildingEnvironment()
 FieldEnvironment SampleHarbourEnvironment()
 {
     FieldEnvironment env = BaseEnvironment(3);
+    // The harbour's sky has a cloud plane over it.
+    SetSky(env, 30, 1, 24);
     env.fogA = EnvFog{3, 20000.0f, 400000.0f, {0.7f, 0.75f, 0.8f, 1.0f}};
     env.fogB = EnvFog{3, 50000.0f, 800000.0f, {0.6f, 0.7f, 0.8f, 1.0f}};
     env.waterFlags = 1;

@@ -63,6 +63,10 @@ Bytes MakeFieldEnvironmentFile(const FieldEnvironment& env);
 
 // The samples of the generated tree, by the sample fields' ground sets: the
 // town and the land field (1), the town's building (2), its harbour (3).
+// The sky blocks of a field: a dome description with a visible sun, a
+// cloud record with the piece count and plane flag given (fog, wind and
+// lighting set) and a far cloud record with the count given.
+void SetSky(FieldEnvironment& env, std::uint32_t pieces, std::uint32_t plane, std::uint32_t farClouds);
 FieldEnvironment SampleTownEnvironment();
 FieldEnvironment SampleBuildingEnvironment();
 FieldEnvironment SampleHarbourEnvironment();

@@ -17,11 +17,14 @@
 // ryo_datagen --assistant-route-seeds <folder>: the assistant route filler.
 // ryo_datagen --sky-seeds <folder>: the same for the sky pack target (sun and
 // moon textures, star list).
+// ryo_datagen --cloud-seeds <folder>: the same for the cloud target (cloud
+// packs, plane texture, cloud records).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "chara_making.h"
+#include "cloud_data.h"
 #include "cloth_data.h"
 #include "datagen.h"
 #include "models.h"
@@ -57,6 +60,7 @@ const SeedWriter kSeedWriters[] = {
     {"--chara-making-seeds", datagen::WriteCharaMakingSeeds},
     {"--assistant-route-seeds", datagen::WriteAssistantRouteSeeds},
     {"--sky-seeds", datagen::WriteSkyPackSeeds},
+    {"--cloud-seeds", datagen::WriteCloudSeeds},
 };
 
 }  // namespace

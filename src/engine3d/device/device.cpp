@@ -445,8 +445,8 @@ IDirect3DIndexBuffer9* C3DDevice::CreateIndexBuffer(UINT length, DWORD usage, D3
     return buffer;
 }
 
-IDirect3DSurface9* C3DDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
-                                                 DWORD quality, BOOL lockable)
+IDirect3DSurface9* C3DDevice::CreateRenderTargetSurface(UINT width, UINT height, D3DFORMAT format,
+                                                        D3DMULTISAMPLE_TYPE type, DWORD quality, BOOL lockable)
 {
     if (!m_pDevice || !m_pD3D) return nullptr;
     const SDeviceSettings& s = GetCurrentSettings();
@@ -459,6 +459,42 @@ IDirect3DSurface9* C3DDevice::CreateRenderTarget(UINT width, UINT height, D3DFOR
                                              nullptr)))
         return nullptr;
     return surface;
+}
+
+bool C3DDevice::SetDeviceRenderTargets(IDirect3DSurface9* target, IDirect3DSurface9* depth)
+{
+    if (!m_pDevice) return false;
+    const bool first = SUCCEEDED(m_pDevice->SetRenderTarget(0, target));
+    const bool second = SUCCEEDED(m_pDevice->SetDepthStencilSurface(depth));
+    return first && second;
+}
+
+bool C3DDevice::SetDeviceRenderTarget(IDirect3DSurface9* target)
+{
+    return m_pDevice && SUCCEEDED(m_pDevice->SetRenderTarget(0, target));
+}
+
+IDirect3DSurface9* C3DDevice::GetDeviceRenderTarget(DWORD index)
+{
+    IDirect3DSurface9* surface = nullptr;
+    if (!m_pDevice || FAILED(m_pDevice->GetRenderTarget(index, &surface))) return nullptr;
+    return surface;
+}
+
+IDirect3DSurface9* C3DDevice::GetDeviceDepthStencil()
+{
+    IDirect3DSurface9* surface = nullptr;
+    if (!m_pDevice || FAILED(m_pDevice->GetDepthStencilSurface(&surface))) return nullptr;
+    return surface;
+}
+
+IDirect3DTexture9* C3DDevice::CreateDeviceTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                                  D3DPOOL pool)
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (!m_pDevice || FAILED(m_pDevice->CreateTexture(width, height, levels, usage, format, pool, &texture, nullptr)))
+        return nullptr;
+    return texture;
 }
 
 int C3DDevice::CaptureBackBuffer(void** buffer, DWORD target, BOOL bottomUp)
@@ -497,7 +533,7 @@ int C3DDevice::CaptureBackBuffer(void** buffer, DWORD target, BOOL bottomUp)
     // cannot be converted.
     if (mode == Mode::General && !converter.Setup(PixelDescFromD3DFormat(surfaceFormat), target)) return 0;
 
-    IDirect3DSurface9* surface = CreateRenderTarget(width, height, surfaceFormat, D3DMULTISAMPLE_NONE, 0, TRUE);
+    IDirect3DSurface9* surface = CreateRenderTargetSurface(width, height, surfaceFormat, D3DMULTISAMPLE_NONE, 0, TRUE);
     if (!surface) return 0;
     IDirect3DSurface9* back = nullptr;
     bool copied = false;
@@ -544,6 +580,20 @@ HRESULT LockVertexBuffer(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size,
 
 void SetColorFromFloats(D3DCOLOR& colour, float red, float green, float blue, float alpha)
 {
-    auto scaled = [](float v) { return static_cast<DWORD>(static_cast<long long>(v * 255.0f)); };
-    colour = (scaled(alpha) << 24) + (scaled(red) << 16) + (scaled(green) << 8) + scaled(blue);
+    // Each channel keeps the low 8 bits of its own value: out-of-range
+    // values wrap within their byte instead of carrying into the next one.
+    auto scaled = [](float v) {
+        const float s = v * 255.0f;
+        // Beyond what a 32-bit integer holds (or not a number) has no low byte.
+        if (!(s > -2147483648.0f && s < 2147483648.0f)) return DWORD{0};
+        return static_cast<DWORD>(static_cast<long long>(s)) & 0xFFu;
+    };
+    colour = (scaled(alpha) << 24) | (scaled(red) << 16) | (scaled(green) << 8) | scaled(blue);
+}
+
+void CDXRenderState::SetTextureFactorColour(float red, float green, float blue, float alpha)
+{
+    D3DCOLOR colour = 0;
+    SetColorFromFloats(colour, red, green, blue, alpha);
+    SetTextureFactor(colour);
 }

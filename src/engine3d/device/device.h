@@ -122,8 +122,21 @@ public:
     // Device forwarders; null when the device call fails.
     IDirect3DVertexBuffer9* CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     IDirect3DIndexBuffer9* CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    IDirect3DSurface9* CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
-                                          DWORD quality, BOOL lockable);
+    // A render target with quality min(levels - 1, quality), the levels
+    // being those of the format and multisample type in the current mode;
+    // null when the type is not offered or the creation fails.
+    IDirect3DSurface9* CreateRenderTargetSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
+                                                 DWORD quality, BOOL lockable);
+    // Render target 0, then the depth-stencil surface (null unbinds it);
+    // true only when both succeed.
+    bool SetDeviceRenderTargets(IDirect3DSurface9* target, IDirect3DSurface9* depth);
+    // Render target 0 only.
+    bool SetDeviceRenderTarget(IDirect3DSurface9* target);
+    // Counted references the caller releases; null on failure.
+    IDirect3DSurface9* GetDeviceRenderTarget(DWORD index);
+    IDirect3DSurface9* GetDeviceDepthStencil();
+    IDirect3DTexture9* CreateDeviceTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                           D3DPOOL pool);
 
     // Copies the back buffer into the shared buffer *buffer (sized here) as
     // rows of the target descriptor's layout, the lowest screen row first

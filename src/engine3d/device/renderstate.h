@@ -184,6 +184,9 @@ public:
     void SetStencilMask(DWORD mask, DWORD writeMask);
     void SetAmbient(D3DCOLOR colour);
     void SetTextureFactor(D3DCOLOR colour) { SetCachedState(m_cache.textureFactor, D3DRS_TEXTUREFACTOR, colour); }
+    // The texture factor from four floats, packed as SetColorFromFloats does
+    // (times 255, truncated, not clamped).
+    void SetTextureFactorColour(float red, float green, float blue, float alpha);
     void SetDiffuseMaterialSource(DWORD source)
     {
         SetCachedState(m_cache.diffuseSource, D3DRS_DIFFUSEMATERIALSOURCE, source);
@@ -281,6 +284,8 @@ public:
     void BuildCameraProjectionRH(D3DXMATRIX* out, float projectionScale, float aspect, float nearZ, float farZ) const;
     const D3DXMATRIX& GetView() const { return m_view; }
     const D3DXMATRIX& GetProjection() const { return m_projection; }
+    // The view (as sent) times the projection sent.
+    const D3DXMATRIX& GetViewProjection() const { return m_viewProjection; }
     BOOL IsMirrored() const { return m_bMirror; }
 
     // Fog and material.

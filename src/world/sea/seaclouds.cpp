@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "data/datapath.h"
 #include "win32/crt_rand.h"
@@ -18,6 +19,12 @@ float Toward(float value, float target, float step)
 
 // ---- CCloudCell ------------------------------------------------------------------
 
+bool CCloudCell::CreatePieces(CCloudPiecesOperatorRenderer* renderer, float farDistance)
+{
+    const SCloudPiecesArea area{kInnerRadius, kOuterRadius, farDistance, 0.0f, 0.0f};
+    return Create(MAX_PIECES, 0.5f, area, renderer, false);
+}
+
 void CCloudCell::Reset()
 {
     m_cell = {UNSET_CELL, UNSET_CELL};
@@ -25,7 +32,13 @@ void CCloudCell::Reset()
     m_bCentre = false;
     m_nPieces = 0;
     m_fFade = 0.1f;
-    SetActivePieces(0);
+    SetTarget();
+}
+
+void CCloudCell::SetTarget()
+{
+    const DWORD pieces = CCloudPiecesOperator::GetPieceCount();
+    if (pieces > 0) SetCoverage(static_cast<float>(m_nPieces) / static_cast<float>(pieces));
 }
 
 void CCloudCell::DrawPieceCount()
@@ -44,7 +57,7 @@ void CCloudCell::DrawPieceCount()
     float count = fraction * static_cast<float>(m_nMaxPieces);
     if (!m_bCentre) count *= 0.5f;
     m_nPieces = std::min(static_cast<int>(count), m_nMaxPieces);
-    SetActivePieces(m_nPieces);
+    SetTarget();
 }
 
 void CCloudCell::Place(const SSeaCell& cell, int type, bool centre)
@@ -53,7 +66,7 @@ void CCloudCell::Place(const SSeaCell& cell, int type, bool centre)
         if (m_bCentre && !centre) m_nPieces = std::min(m_nPieces / 2, m_nMaxPieces);
         if (!m_bCentre && centre) m_nPieces = std::min(m_nPieces * 2, m_nMaxPieces);
         m_bCentre = centre;
-        SetActivePieces(m_nPieces);
+        SetTarget();
         return;
     }
     m_cell = cell;
@@ -61,12 +74,13 @@ void CCloudCell::Place(const SSeaCell& cell, int type, bool centre)
     m_bCentre = centre;
     const float cornerX = static_cast<float>(cell.x) * kCellSize;
     const float cornerZ = static_cast<float>(cell.z) * kCellSize;
-    GetPieceSet().originX = cornerX - 640000.0f;
-    GetPieceSet().originZ = cornerZ - 640000.0f;
     DrawPieceCount();
     // The player's cell shows its clouds at once; the others fade in.
     m_fFade = centre ? 1.0f : 0.1f;
-    LayOut(cornerX + kCellSize * 0.5f, cornerZ + kCellSize * 0.5f);
+    SCloudPiecesArea area = GetArea();
+    area.centreFirst = cornerZ + kCellSize * 0.5f;
+    area.centreSecond = cornerX + kCellSize * 0.5f;
+    Scatter(&area, nullptr);
 }
 
 void CCloudCell::Update(float dt, int type, float windX, float windZ, int windForce)
@@ -77,7 +91,7 @@ void CCloudCell::Update(float dt, int type, float windX, float windZ, int windFo
     }
     m_fFade = m_bCentre ? std::min(m_fFade + 0.03f * dt, 1.0f) : std::max(m_fFade - 0.03f * dt, 0.1f);
     const float drift = dt * static_cast<float>(windForce) * 0.0007843137f;
-    Drift(windX * drift, windZ * drift);
+    CCloudPiecesOperator::Update(dt, nullptr, D3DXVECTOR2(windZ * drift, windX * drift), D3DXVECTOR2(-windZ, -windX));
 }
 
 // ---- CCloudManager ----------------------------------------------------------------
@@ -87,29 +101,32 @@ CCloudManager::CCloudManager() { CloudRendererShare() = 0.1f; }
 bool CCloudManager::Create(C3DDevice* device, float farDistance, int cloudDetail)
 {
     Release(device);
-    m_colors.detail = static_cast<float>(cloudDetail);
+    m_fDetail = static_cast<float>(cloudDetail);
+    m_lighting.perPixel = IsCloudLightingUsable(device, cloudDetail) ? 1 : 0;
     m_pPieces = std::make_unique<CCloudPiecesOperatorRenderer>();
     m_pPlanes = std::make_unique<CCloudPlaneRenderer>();
-    if (!m_pPieces->Create(device) || !m_pPlanes->Create(device)) return false;
     if (device) {
         device->AddDeviceMemory(m_pPieces.get());
         device->AddDeviceMemory(m_pPlanes.get());
     }
+    std::vector<CCloudPiecesOperator*> operators;
     for (CCloudCell& cell : m_cells) {
+        if (!cell.CreatePieces(m_pPieces.get(), farDistance)) return false;
         cell.Reset();
-        cell.InitOperator(CCloudCell::MAX_PIECES, 0.5f, 1280000.0f, 1810193.4f, farDistance);
-        cell.GetPieceSet().Init(3840000.0f, -1920000.0f, 12, 5.0f);
+        operators.push_back(&cell);
     }
     for (int i = 0; i < 9; ++i) m_slots[static_cast<std::size_t>(i)] = static_cast<BYTE>(i);
     std::string pieces, planes;
-    return GetDataFilePath(64, pieces) && GetDataFilePath(65, planes) && m_pPieces->LoadData(pieces) &&
-           m_pPlanes->LoadData(planes);
+    CTextureCreator* creator = device ? device->GetTextureCreator() : nullptr;
+    return GetDataFilePath(64, pieces) && GetDataFilePath(65, planes) &&
+           m_pPieces->Create(device, creator, operators, &m_lighting, pieces, 0, TRUE) &&
+           m_pPlanes->Create(device, creator, &m_lighting, planes, {});
 }
 
 void CCloudManager::Release(C3DDevice*)
 {
-    if (m_pPieces) m_pPieces->Release();
-    if (m_pPlanes) m_pPlanes->Release();
+    if (m_pPieces) m_pPieces->Unregister();
+    if (m_pPlanes) m_pPlanes->Unregister();
     m_pPieces.reset();
     m_pPlanes.reset();
     m_bReady = false;
@@ -199,7 +216,8 @@ void CCloudManager::Update(const CSeaAreaGrid*, const CCamera* camera, float dt,
                 for (int j = 0; j < 9; ++j) {
                     const int ox = j % 3 + dx, oz = j / 3 + dz;
                     if (ox < 0 || ox > 2 || oz < 0 || oz > 2) continue;
-                    const BYTE slot = m_slots[static_cast<std::size_t>(oz * 3 + ox)];
+                    const int at = oz * 3 + ox;
+                    const BYTE slot = m_slots[static_cast<std::size_t>(at)];
                     slots[static_cast<std::size_t>(j)] = slot;
                     used[slot] = filled[static_cast<std::size_t>(j)] = true;
                 }
@@ -245,17 +263,21 @@ void CCloudManager::Update(const CSeaAreaGrid*, const CCamera* camera, float dt,
 
 void CCloudManager::Prepare(C3DDevice* device)
 {
-    if (m_pPieces) m_pPieces->Prepare(device);
-    if (m_pPlanes) m_pPlanes->Prepare(device);
+    if (m_pPieces) m_pPieces->FillVertices(device, 0.0f);
+    if (m_pPlanes) m_pPlanes->FillVertices(device);
 }
 
 void CCloudManager::Draw(C3DDevice* device, const D3DXVECTOR4&)
 {
-    if (m_pPlanes) m_pPlanes->Draw(device);
-    if (m_pPieces) m_pPieces->Draw(device);
+    if (m_pPlanes) m_pPlanes->Render(device);
+    if (m_pPieces) m_pPieces->Render(device);
 }
 
-void CCloudManager::PrePass(C3DDevice* device, float) { Prepare(device); }
+void CCloudManager::PrePass(C3DDevice* device, float alphaReference)
+{
+    if (m_pPieces) m_pPieces->RenderMask(device, alphaReference);
+    if (m_pPlanes) m_pPlanes->RenderMask(device, std::max(alphaReference, 0.6f));
+}
 
 float CCloudManager::GetCloudBaseHeight(float x, float z) const
 {
@@ -275,10 +297,10 @@ D3DXVECTOR4 CCloudManager::FilterLight(const D3DXVECTOR4& colour) const
 
 void CCloudManager::ApplyLight(const CParallelLight& light)
 {
-    m_colors.direction = light.direction;
-    m_colors.colour = {light.colour.r, light.colour.g, light.colour.b, light.colour.a};
-    m_colors.secondColour = FilterLight({light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a});
-    m_colors.factor = 1.0f - m_fLightDensity;
+    m_lighting.Set(light.direction, {light.colour.r, light.colour.g, light.colour.b, light.colour.a},
+                   FilterLight({light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a}), 1.0f, 1.0f,
+                   m_lighting.g);
+    m_fLightFactor = 1.0f - m_fLightDensity;
 }
 
 bool CCloudManager::IsSnowing() const { return GetCloudTypeInfo(CentreType()).precipitation != 0; }

@@ -12,16 +12,23 @@
 #include "world/sea/seagrid.h"
 #include "world/sea/seaweather.h"
 #include "world/environment/seaenvironment.h"
+#include "world/sea/cloudlighting.h"
+#include "world/sea/cloudpieces.h"
+#include "world/sea/cloudplane.h"
 
-// The clouds of one cell.
+// The clouds of one cell: a cloud pieces operator over the cell's area.
 class CCloudCell : public CCloudPiecesOperator {
 public:
     enum { MAX_PIECES = 64, UNSET_CELL = -50 };
     static constexpr float kCellSize = 2560000.0f;
+    static constexpr float kInnerRadius = 1280000.0f;
+    static constexpr float kOuterRadius = 1810193.4f;
 
-    // Stores the cell, type and centre flag and lays the pieces out anew; the
-    // same cell again only changes the centre flag (halving or doubling the
-    // pieces).
+    // The operator with its 64 pieces, its area and the renderer.
+    bool CreatePieces(CCloudPiecesOperatorRenderer* renderer, float farDistance);
+    // Stores the cell, type and centre flag and scatters the pieces anew
+    // around the cell's middle; the same cell again only changes the centre
+    // flag (halving or doubling the pieces).
     void Place(const SSeaCell& cell, int type, bool centre);
     void Update(float dt, int type, float windX, float windZ, int windForce);
     void Reset();
@@ -34,10 +41,10 @@ public:
 
 private:
     void DrawPieceCount();
+    void SetTarget();
 
     int m_nMaxPieces = MAX_PIECES;
     int m_nPieces = 0;
-    float m_fOffsetX = 0.0f, m_fOffsetZ = 0.0f;
     bool m_bCentre = false;
     SSeaCell m_cell{UNSET_CELL, UNSET_CELL};
     float m_fFade = 0.1f;
@@ -61,7 +68,9 @@ public:
                 const D3DXVECTOR4& lightDirection, const SSeaWeather* weather);
     void Prepare(C3DDevice* device);
     void Draw(C3DDevice* device, const D3DXVECTOR4& ambient);
-    void PrePass(C3DDevice* device, float strength);
+    // The clouds' depth masks: the pieces above the alpha reference, the
+    // planes above it raised to at least 0.6.
+    void PrePass(C3DDevice* device, float alphaReference);
     // The height of the clouds' base at an offset from the camera.
     float GetCloudBaseHeight(float x, float z) const;
     D3DXVECTOR4 FilterLight(const D3DXVECTOR4& colour) const;
@@ -85,7 +94,10 @@ public:
     float GetWindZ() const { return m_blendZ; }
     int GetWindForce() const { return m_blendForce; }
     float GetWindProgress() const { return m_fWindProgress; }
-    const SCloudColorBlock& GetColorBlock() const { return m_colors; }
+    // What the clouds are lit with (the light's direction and colours).
+    const SCloudLighting& GetLighting() const { return m_lighting; }
+    float GetCloudDetail() const { return m_fDetail; }
+    float GetLightFactor() const { return m_fLightFactor; }
     CCloudPlaneRenderer* GetPlaneRenderer() const { return m_pPlanes.get(); }
     CCloudPiecesOperatorRenderer* GetPieceRenderer() const { return m_pPieces.get(); }
 
@@ -108,7 +120,9 @@ private:
     float m_blendX = 0.0f, m_blendZ = 1.0f;
     int m_blendForce = 0;
     float m_fWindProgress = 1.0f;
-    SCloudColorBlock m_colors;
+    SCloudLighting m_lighting;
+    float m_fDetail = 0.0f;
+    float m_fLightFactor = 1.0f;
     float m_fClear = 1.0f;
     float m_fDry = 1.0f;
     float m_fSunDensity = 0.0f;

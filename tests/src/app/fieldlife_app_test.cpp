@@ -9,6 +9,7 @@
 #include "app_fixture.h"
 #include "field_env.h"
 #include "hud/hudmanagers.h"
+#include "d3d9/d3d9_sim.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
 #include "recording_sound_player.h"
@@ -115,15 +116,24 @@ TEST_F(FieldLifeTest, TheTownsGullsFlyItsPathAndAreQueuedForDrawing)
     EXPECT_EQ(bird->GetOpaqueDrawCount(), 1u);
 }
 
-// The town has sea: its water mirrors the far clouds, the ground and the
-// gulls, and shows the clouds and the ground through it, each pass as its
-// option asks, beside the frame's own draw of each.
+// The town has sea: its water mirrors the sky's dome, the ground and the
+// gulls, and shows the ground through it, each pass as its option asks,
+// beside the frame's own draw of each.
 TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
 {
     auto* land = dynamic_cast<CLandScene*>(EnterField(11));
     ASSERT_NE(land, nullptr);
     ASSERT_NE(land->GetEnvironment().ocean, nullptr);
-    ASSERT_NE(land->GetEnvironment().clouds, nullptr);
+    ASSERT_NE(land->GetEnvironment().sky, nullptr);
+    const CScatteringSkyDome* dome = land->GetEnvironment().sky->GetDome();
+    ASSERT_NE(dome, nullptr);
+    // The dome's draws in the last frame: its fan is one of a kind.
+    auto domeDraws = [&]() {
+        DWORD n = 0;
+        for (const auto& d : d3d9sim::GetRecorder(app->GetDevice().GetDevice())->Completed().back().draws)
+            n += d.type == D3DPT_TRIANGLEFAN && d.primitiveCount == dome->GetFanTriangles() ? 1 : 0;
+        return n;
+    };
     ASSERT_NE(land->GetGround(), nullptr);
     const datagen::FieldEnvironment town = datagen::SampleTownEnvironment();
     EXPECT_EQ(land->GetFadeDistance(), town.fadeDistance);
@@ -140,7 +150,7 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
         DWORD clouds, ground, gulls;
     };
     CGameOptions& options = GetGameOptions();
-    for (const Row& r : {Row{0, 0, 1, 1, 1}, Row{1, 0, 2, 2, 2}, Row{0, 1, 2, 2, 1}, Row{1, 1, 3, 3, 2}}) {
+    for (const Row& r : {Row{0, 0, 1, 1, 1}, Row{1, 0, 2, 2, 2}, Row{0, 1, 1, 2, 1}, Row{1, 1, 2, 3, 2}}) {
         SCOPED_TRACE(testing::Message() << r.reflect << ' ' << r.refract);
         options.SetLandReflect(r.reflect);
         options.SetLandRefract(r.refract);
@@ -148,11 +158,10 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
         ASSERT_TRUE(land->GetEnvironment().CreateOcean(&app->GetDevice(), land));
         // Back to the same corner of the bird's loop every time.
         Frame(4000 - clock.Now() % 4000 + 2000);
-        const DWORD clouds = land->GetEnvironment().clouds->GetDrawCount();
         const DWORD ground = land->GetGround()->GetQueueCount();
         const DWORD gulls = bird->GetOpaqueDrawCount();
         Frame(4000);
-        EXPECT_EQ(land->GetEnvironment().clouds->GetDrawCount() - clouds, r.clouds);
+        EXPECT_EQ(domeDraws(), r.clouds);
         EXPECT_EQ(land->GetGround()->GetQueueCount() - ground, r.ground);
         EXPECT_EQ(bird->GetOpaqueDrawCount() - gulls, r.gulls);
     }

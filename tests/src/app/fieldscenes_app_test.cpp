@@ -17,7 +17,7 @@
 #include "scenes/portcamera.h"
 #include "scenes/portscene.h"
 #include "settings/options.h"
-#include "world/environment/seasky.h"
+#include "world/sea/lensflare.h"
 #include "world/sea/flatocean.h"
 #include "world/ships/landbattleres.h"
 #include "world/ships/seagull.h"
@@ -73,9 +73,17 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     ASSERT_NE(land->GetGround(), nullptr);
     EXPECT_EQ(land->GetGround()->GetGroundSet(), 1);
     EXPECT_EQ(land->GetGround()->GetGroundWords()[0], 0xA0);
-    // Twelve flare elements when the lens option is on.
+    // The town's sky: dome, sun, cloud pieces and far clouds, no plane;
+    // the flare with its twelve elements (lens on, no plane).
+    ASSERT_TRUE(env.sky);
+    EXPECT_TRUE(env.sky->HasSun());
+    ASSERT_NE(env.sky->GetPieces(), nullptr);
+    EXPECT_EQ(env.sky->GetPieces()->GetVisibleCount(), 40u);
+    EXPECT_NE(env.sky->GetFarClouds(), nullptr);
+    EXPECT_FALSE(env.sky->HasCloudPlane());
     ASSERT_NE(land->GetLensFlare(), nullptr);
     EXPECT_EQ(land->GetLensFlare()->GetElements().size(), 12u);
+    EXPECT_TRUE(land->GetLensFlare()->HasTargets());
     // Loops of kinds 0 and 3 play; the point sound too.
     EXPECT_EQ(LoopSlots(), 2);
     EXPECT_EQ(land->GetEnvironmentSounds().GetPointSounds().size(), 1u);
@@ -84,6 +92,57 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     EXPECT_EQ(app->GetDevice().GetCache().fogType, 3u);
     ExpectWaterDrawn(land->GetEnvironment().ocean.get(), app->GetDevice().GetDevice());
     EXPECT_EQ(land->GetGroundHeight(123.0f, 456.0f), 0.0f);
+}
+
+// Facing the town's sun, a frame draws the sky first (dome, then the far
+// banks with the sky camera, then the cloud pieces), the pieces' mask
+// after the scene, and last the flare: the sun disc against the scene's
+// depth, the 256 points of the sum and the elements.
+TEST_F(FieldScenesTest, TheTownsSkyAndFlareDrawInTheirOrder)
+{
+    auto* land = dynamic_cast<CLandScene*>(EnterField(11));
+    ASSERT_NE(land, nullptr);
+    CFieldSky* sky = land->GetEnvironment().sky.get();
+    ASSERT_TRUE(sky && land->GetLensFlare());
+    const D3DXVECTOR4 light = sky->GetSunDirection();
+    const D3DXVECTOR4 eye(0.0f, 300.0f, 0.0f, 1.0f);
+    land->GetCamera()->SetEyeAndTarget(
+        eye, D3DXVECTOR4(-light.x * 1000.0f, 300.0f - light.y * 1000.0f, -light.z * 1000.0f, 1.0f));
+    Frame();
+    Frame();
+    const auto& draws = d3d9sim::GetRecorder(app->GetDevice().GetDevice())->Completed().back().draws;
+    auto first = [&](auto match) {
+        for (std::size_t i = 0; i < draws.size(); ++i)
+            if (match(draws[i])) return static_cast<int>(i);
+        return -1;
+    };
+    auto last = [&](auto match) {
+        for (std::size_t i = draws.size(); i-- > 0;)
+            if (match(draws[i])) return static_cast<int>(i);
+        return -1;
+    };
+    const CCloudPiecesOperatorRenderer* pieces = sky->GetPiecesRenderer();
+    const UINT pieceTriangles = pieces->GetWrittenTriangles();
+    ASSERT_GT(pieceTriangles, 0u);
+    const int dome = first([&](const d3d9sim::DrawRecord& d) {
+        return d.type == D3DPT_TRIANGLEFAN && d.primitiveCount == sky->GetDome()->GetFanTriangles();
+    });
+    const int far =
+        first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == 48u; });
+    auto isPieces = [&](const d3d9sim::DrawRecord& d) {
+        return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == pieceTriangles;
+    };
+    const int piecesDrawn = first(isPieces), mask = last(isPieces);
+    const int points =
+        first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_POINTLIST && d.primitiveCount == 256u; });
+    EXPECT_GE(dome, 0);
+    EXPECT_GT(far, dome);
+    EXPECT_GT(piecesDrawn, far);
+    EXPECT_GT(mask, piecesDrawn);
+    EXPECT_GT(points, mask);
+    // The disc before the points, the elements after them.
+    EXPECT_EQ(draws[static_cast<std::size_t>(points - 1)].type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(static_cast<int>(draws.size()) - points - 1 >= 12, true);
 }
 
 TEST_F(FieldScenesTest, TheBuildingLightsCharactersWithItsLamps)
@@ -110,8 +169,12 @@ TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
     ASSERT_NE(port, nullptr);
     EXPECT_NE(dynamic_cast<CPortSceneCamera*>(port->GetCamera()), nullptr);
     EXPECT_NE(port->GetOcean(), nullptr);
+    // The harbour's sky has its cloud plane.
+    ASSERT_TRUE(port->GetEnvironment().sky);
+    EXPECT_TRUE(port->GetEnvironment().sky->HasCloudPlane());
     Frame();
     ExpectWaterDrawn(port->GetOcean(), app->GetDevice().GetDevice());
+    EXPECT_GT(port->GetEnvironment().sky->GetPlaneRenderer()->GetWrittenPlanes(), 0u);
     EXPECT_FLOAT_EQ(port->GetEnvironment().fadeDistance, 12000.0f);
     EXPECT_EQ(port->GetGroundHeight(5000.0f, 5000.0f), 0.0f);
     D3DXVECTOR4 out;

@@ -110,7 +110,7 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     EXPECT_FLOAT_EQ(elements.back().colour.x, sun.x);
     EXPECT_FLOAT_EQ(elements.front().colour.y, sun.y);
     // Position 0: kind 5, dark red.
-    EXPECT_EQ(elements[2].kind, 5);
+    EXPECT_EQ(elements[2].image, 5u);
     EXPECT_FLOAT_EQ(elements[2].colour.x, 0.5f);
     // The wind reaches the particles through hook slot 0 until the scene goes.
     EXPECT_NE(GetParticleVectorHook(0), &ZeroParticleVector);

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
+#include "../world/sea/cloud_fixture.h"
 #include "engine3d/device/device.h"
 #include "field_env.h"
 #include "scenes/fieldworld.h"
-#include "world/sea/flatocean.h"
 #include "settings/options.h"
 #include "../world/field/world_fixture.h"
 
@@ -25,9 +25,11 @@ SFieldEnvironment Read(const datagen::FieldEnvironment& sample, datagen::Bytes& 
     return env;
 }
 
-TEST(LandFieldEnvironment, ATownWithSeaTakesItsWaterAndMakesTheFlatOcean)
+class LandFieldEnvironment : public cloudtest::CloudFixture {};
+
+TEST_F(LandFieldEnvironment, ATownWithSeaTakesItsWaterLightsAndSky)
 {
-    C3DDevice device;
+    C3DDevice& device = device_;
     CRyOceanEnvironment ocean;
     datagen::Bytes bytes;
     const SFieldEnvironment env = Read(datagen::SampleTownEnvironment(), bytes);
@@ -37,28 +39,34 @@ TEST(LandFieldEnvironment, ATownWithSeaTakesItsWaterAndMakesTheFlatOcean)
     EXPECT_EQ(land.fogB.mode, 1);
     EXPECT_NEAR(land.lights[0].direction.z, std::sqrt(0.5f), 1e-6f);
     EXPECT_FLOAT_EQ(land.lights[2].colour.b, 0.3f);
-    // The fourth light: the water block's colours along the sun (straight
-    // down in the sky that has one).
+    // The fourth light: the water block's colours along the sky's sunlight.
     EXPECT_FLOAT_EQ(land.lights[3].colour.r, 0.9f);
     EXPECT_FLOAT_EQ(land.lights[3].ambient.b, 0.35f);
-    EXPECT_EQ(land.lights[3].direction.y, -1.0f);
+    ASSERT_TRUE(land.sky);
+    EXPECT_NEAR(land.lights[3].direction.y, land.sky->GetSunDirection().y, 1e-5f);
+    EXPECT_LT(land.lights[3].direction.y, 0.0f);
     EXPECT_FLOAT_EQ(land.fadeDistance, 8000.0f);
     EXPECT_FLOAT_EQ(ocean.GetWaterColor().y, 0.3f);
     EXPECT_FLOAT_EQ(ocean.GetDeepWaterColor().z, 0.25f);
-    ASSERT_TRUE(land.ocean);
-    EXPECT_EQ(static_cast<CDXFlatOcean*>(land.ocean.get())->GetMinimumExtent(), 50000.0f);
-    ASSERT_TRUE(land.clouds);
-    EXPECT_EQ(land.clouds->GetFarDistance(), 50000.0f);
-    EXPECT_EQ(land.clouds->GetExtra()[0], datagen::SampleTownEnvironment().skyB[112]);
+    // (The flat ocean needs the game's shaders: the town's scene test
+    // draws it.)
+    // The sky of radius 50000 from the town's records: 40 pieces, 24 far
+    // banks, no plane.
+    EXPECT_FLOAT_EQ(land.sky->GetRadius(), 50000.0f);
+    ASSERT_NE(land.sky->GetPieces(), nullptr);
+    EXPECT_EQ(land.sky->GetPieces()->GetPieceCount(), 40u);
+    ASSERT_NE(land.sky->GetFarClouds(), nullptr);
+    EXPECT_EQ(land.sky->GetFarClouds()->GetBanks().size(), 24u);
+    EXPECT_FALSE(land.sky->HasCloudPlane());
     ASSERT_TRUE(land.shadow);
     EXPECT_EQ(land.shadow->GetSecond()[0], 0x40);
     land.Release(&device);
     EXPECT_FALSE(land.ocean);
 }
 
-TEST(LandFieldEnvironment, WithoutSeaOrFogTheDefaultsHold)
+TEST_F(LandFieldEnvironment, WithoutSeaOrFogTheDefaultsHold)
 {
-    C3DDevice device;
+    C3DDevice& device = device_;
     CRyOceanEnvironment ocean;
     datagen::FieldEnvironment dry = datagen::SampleTownEnvironment();
     dry.fogA.reset();
@@ -74,30 +82,35 @@ TEST(LandFieldEnvironment, WithoutSeaOrFogTheDefaultsHold)
     EXPECT_FLOAT_EQ(ocean.GetWaterColor().y, 112.0f / 255.0f);  // the default, untouched
     EXPECT_FLOAT_EQ(land.lights[3].colour.g, 0.85f);
 
-    // Far clouds that cannot be made fail.
+    // A sky that cannot be made fails.
     CLandFieldEnvironment none;
     EXPECT_FALSE(none.Apply(env, nullptr, &ocean));
+    land.Release(&device);
 }
 
-TEST(HarbourEnvironment, TakesFogsLightsSkyAndWater)
+class HarbourEnvironment : public cloudtest::CloudFixture {};
+
+TEST_F(HarbourEnvironment, TakesFogsLightsSkyAndWater)
 {
-    C3DDevice device;
+    C3DDevice& device = device_;
     CRyOceanEnvironment ocean;
     datagen::Bytes bytes;
     const SFieldEnvironment env = Read(datagen::SampleHarbourEnvironment(), bytes);
     CHarbourEnvironment harbour;
-    ASSERT_TRUE(harbour.Apply(env, &device, 2000000.0f, &ocean));
+    ASSERT_TRUE(harbour.Apply(env, &device, &ocean));
     EXPECT_EQ(harbour.objectFog.end, 400000.0f);
     EXPECT_EQ(harbour.waterFog.start, 50000.0f);
     ASSERT_TRUE(harbour.sky);
-    EXPECT_EQ(harbour.sky->GetFarDistance(), 2000000.0f);
+    EXPECT_FLOAT_EQ(harbour.sky->GetRadius(), 50000.0f);
+    EXPECT_TRUE(harbour.sky->HasCloudPlane());
     EXPECT_FLOAT_EQ(harbour.oceanLight.colour.g, 0.85f);
-    EXPECT_EQ(harbour.oceanLight.direction.y, -1.0f);
+    EXPECT_NEAR(harbour.oceanLight.direction.y, harbour.sky->GetSunDirection().y, 1e-5f);
     EXPECT_FLOAT_EQ(harbour.fadeDistance, 12000.0f);
     EXPECT_FLOAT_EQ(ocean.GetWaterColor().z, 0.45f);
     // No sky without a device: the harbour fails.
     CHarbourEnvironment none;
-    EXPECT_FALSE(none.Apply(env, nullptr, 100000.0f, &ocean));
+    EXPECT_FALSE(none.Apply(env, nullptr, &ocean));
+    harbour.Release(&device);
 }
 
 class FieldGround : public WorldTreeTest {};

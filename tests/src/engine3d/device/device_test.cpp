@@ -210,14 +210,17 @@ TEST_F(DeviceTest, FrameStartClearsWithoutStencilOnADepthFormatWithoutIt)
     EXPECT_EQ(d3d9sim::GetRecorder(Device())->Completed().size(), 1u);
 }
 
-TEST(DeviceHelpers, ColourWordsFromFloatsAreTruncatedNotClamped)
+TEST(DeviceHelpers, ColourWordsFromFloatsAreTruncatedAndWrapPerChannel)
 {
     struct Row {
         float r, g, b, a;
         D3DCOLOR expected;
     };
     for (const Row& row :
-         {Row{1, 0.5f, 0, 1, 0xFFFF7F00u}, Row{0.2f, 0.4f, 0.6f, 0.8f, 0xCC336699u}, Row{0, 0, 2, 0, 0x000001FEu}}) {
+         {Row{1, 0.5f, 0, 1, 0xFFFF7F00u}, Row{0.2f, 0.4f, 0.6f, 0.8f, 0xCC336699u},
+          // Out of range wraps within the channel's own byte (510 -> 0xFE,
+          // 382 -> 0x7E, -255 -> 0x01) and never carries into the next.
+          Row{0, 0, 2, 0, 0x000000FEu}, Row{1.5f, 0, 0, 1, 0xFF7E0000u}, Row{0, -1.0f, 0, 1, 0xFF000100u}}) {
         D3DCOLOR colour = 0;
         SetColorFromFloats(colour, row.r, row.g, row.b, row.a);
         EXPECT_EQ(colour, row.expected) << row.r << " " << row.g << " " << row.b << " " << row.a;

@@ -266,10 +266,11 @@ TEST_F(DefaultQueriesTest, AutoMipmapsAndRenderTargetsOnTheDefaultCard)
     EXPECT_TRUE(device_.CanAutoGenerateMipmaps(D3DFMT_A8R8G8B8));
     // D3DOK_NOAUTOGEN for block formats counts as no.
     EXPECT_FALSE(device_.CanAutoGenerateMipmaps(D3DFMT_DXT1));
-    IDirect3DSurface9* target = device_.CreateRenderTarget(64, 64, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 5, TRUE);
+    IDirect3DSurface9* target =
+        device_.CreateRenderTargetSurface(64, 64, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 5, TRUE);
     ASSERT_NE(target, nullptr);
     target->Release();
-    EXPECT_EQ(device_.CreateRenderTarget(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_16_SAMPLES, 0, FALSE), nullptr);
+    EXPECT_EQ(device_.CreateRenderTargetSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_16_SAMPLES, 0, FALSE), nullptr);
 }
 
 }  // namespace

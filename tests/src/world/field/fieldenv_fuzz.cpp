@@ -3,12 +3,17 @@
 // emitter records it holds to an environment sound set that then mixes its
 // loops for a listener. The first byte chooses the reader (0 land, 1
 // building, 2 harbour); the file's ground set must be that reader's sample
-// ground set (1, 2, 3).
+// ground set (1, 2, 3). After a good read the sky blocks go to the field
+// sky's cloud creation (without a device: the counts are checked before
+// anything is made).
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "scenes/envsound.h"
+#include "world/environment/seaenvironment.h"
 #include "world/field/fieldenvfile.h"
+#include "world/sea/fieldsky.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -18,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file.Attach(std::make_unique<CMemoryBlockFile>(data + 1, static_cast<DWORD>(size - 1)), use + 1)) return 0;
     SFieldEnvironment env;
     if (!env.Read(file, static_cast<SFieldEnvironment::EUse>(use))) return 0;
+    SCloudRecord clouds{};
+    SFarCloudRecord far{};
+    std::memcpy(&clouds, env.sky.blockB, sizeof(clouds));
+    std::memcpy(&far, env.sky.extra, sizeof(far));
+    {
+        CCloudRendererShare brightness;
+        CFieldSky sky;
+        sky.CreateClouds(nullptr, clouds, far);
+    }
     CSoundSystem sound;
     CEnvironmentSoundSet set;
     set.AddRecords(env.emitters);

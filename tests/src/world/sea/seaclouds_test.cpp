@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "cloud_fixture.h"
 #include "test_support.h"
 #include "win32/crt_rand.h"
-#include "../field/world_fixture.h"
 
 namespace {
 
@@ -25,13 +26,22 @@ SSeaWeather WeatherAt(int cellX, int cellZ, int types)
 
 }  // namespace
 
-class CloudManagerTest : public WorldTreeTest {
+// Where a cell's pieces are centred (first z, second x).
+D3DXVECTOR2 CentreOf(const CCloudCell& cell) { return {cell.GetArea().centreFirst, cell.GetArea().centreSecond}; }
+
+class CloudManagerTest : public cloudtest::CloudFixture {
 protected:
     void SetUp() override
     {
-        WorldTreeTest::SetUp();
+        CloudFixture::SetUp();
+        if (HasFatalFailure()) return;
         crt_srand(7);
-        ASSERT_TRUE(clouds.Create(nullptr, 800000.0f, 2));
+        ASSERT_TRUE(clouds.Create(&device_, 800000.0f, 2));
+    }
+    void TearDown() override
+    {
+        clouds.Release(&device_);
+        CloudFixture::TearDown();
     }
     CCloudManager clouds;
     CCamera camera;
@@ -42,8 +52,12 @@ TEST_F(CloudManagerTest, CreatesRenderersAndReadsTheCloudFiles)
 {
     EXPECT_FALSE(clouds.IsReady());
     ASSERT_NE(clouds.GetPieceRenderer(), nullptr);
-    EXPECT_NE(clouds.GetPieceRenderer()->GetDataPath().find("wt000001.bin"), std::string::npos);
-    EXPECT_NE(clouds.GetPlaneRenderer()->GetDataPath().find("wt000002.bin"), std::string::npos);
+    // The nine cells' 64 pieces in one buffer, the 2 x 2 atlas of file 64.
+    EXPECT_EQ(clouds.GetPieceRenderer()->GetOperators().size(), 9u);
+    EXPECT_EQ(clouds.GetPieceRenderer()->GetCapacity(), 9u * 64u * 2u);
+    EXPECT_EQ(clouds.GetPieceRenderer()->GetTexture().CellCount(), 4u);
+    EXPECT_TRUE(clouds.GetPieceRenderer()->HasBuffer());
+    ASSERT_NE(clouds.GetPlaneRenderer(), nullptr);
     EXPECT_FLOAT_EQ(CloudRendererShare(), 0.1f);
     // Nothing moves before the first placement.
     clouds.Update(nullptr, &camera, 1.0f, 0.0f, down, nullptr);
@@ -75,11 +89,10 @@ TEST_F(CloudManagerTest, PlacementSetsTheBlockAndTheWeightsByTheCentreType)
         EXPECT_EQ(clouds.GetCellAt(i).GetCell(), (SSeaCell{x + i % 3 - 1, 3 + i / 3 - 1}));
         EXPECT_EQ(clouds.GetCellAt(i).IsCentre(), i == 4);
     }
-    // The centre cell's pieces lie around its middle, the origin 640000
-    // before its corner.
+    // The centre cell's pieces lie around its middle.
     const CCloudCell& centre = clouds.GetCellAt(4);
-    EXPECT_FLOAT_EQ(centre.GetLayoutX(), x * kCell + kCell / 2);
-    EXPECT_FLOAT_EQ(centre.GetPieceSet().originZ, 3 * kCell - 640000.0f);
+    EXPECT_FLOAT_EQ(centre.GetArea().centreSecond, x * kCell + kCell / 2);
+    EXPECT_FLOAT_EQ(centre.GetArea().centreFirst, 3 * kCell + kCell / 2);
     EXPECT_FLOAT_EQ(centre.GetFade(), 1.0f);
     EXPECT_FLOAT_EQ(clouds.GetCellAt(0).GetFade(), 0.1f);
 }
@@ -88,8 +101,8 @@ TEST_F(CloudManagerTest, AOneCellMoveReusesSixCellsAndATwoCellMoveRebuildsAll)
 {
     SSeaWeather w = WeatherAt(5, 3, 4);
     clouds.PlaceWithGrid(nullptr, &w);
-    int layouts[9];
-    for (int i = 0; i < 9; ++i) layouts[i] = clouds.GetCellAt(i).GetLayoutCount();
+    D3DXVECTOR2 centres[9];
+    for (int i = 0; i < 9; ++i) centres[i] = CentreOf(clouds.GetCellAt(i));
 
     // One cell east: the old columns 1 and 2 become columns 0 and 1.
     w.position.x += kCell;
@@ -99,7 +112,8 @@ TEST_F(CloudManagerTest, AOneCellMoveReusesSixCellsAndATwoCellMoveRebuildsAll)
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(clouds.GetCellAt(i).GetCell(), (SSeaCell{6 + i % 3 - 1, 3 + i / 3 - 1}));
         const int slot = clouds.GetSlot(i);
-        if (clouds.GetCellAt(i).GetLayoutCount() == layouts[slot]) ++kept;
+        const D3DXVECTOR2 c = CentreOf(clouds.GetCellAt(i));
+        if (c.x == centres[slot].x && c.y == centres[slot].y) ++kept;
     }
     EXPECT_EQ(kept, 6);
     // The old centre object now serves position 3, no longer centre: half
@@ -108,19 +122,29 @@ TEST_F(CloudManagerTest, AOneCellMoveReusesSixCellsAndATwoCellMoveRebuildsAll)
     EXPECT_EQ(clouds.GetCellAt(3).GetPieceCount(), CCloudCell::MAX_PIECES / 2);
     EXPECT_EQ(clouds.GetCellAt(4).GetPieceCount(), CCloudCell::MAX_PIECES);
 
-    for (int i = 0; i < 9; ++i) layouts[clouds.GetSlot(i)] = clouds.GetCellAt(i).GetLayoutCount();
     w.position.z += 2 * kCell;
     clouds.Update(nullptr, &camera, 0.0f, 0.0f, down, &w);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(clouds.GetSlot(i), i);
-        EXPECT_EQ(clouds.GetCellAt(i).GetLayoutCount(), layouts[i] + 1) << i;
+        // Every cell placed anew around its new middle.
+        EXPECT_FLOAT_EQ(clouds.GetCellAt(i).GetArea().centreFirst, (3 + 2 + i / 3 - 1) * kCell + kCell / 2) << i;
     }
 }
 
 TEST_F(CloudManagerTest, AWindChangeBlendsOverTwentyFiveSeconds)
 {
-    SSeaWeather w = WeatherAt(5, 3, 0);
+    // Type 4: every piece of the centre cell shown. The piece nearest the
+    // world's origin keeps the finest float steps.
+    SSeaWeather w = WeatherAt(0, 0, 4);
     clouds.PlaceWithGrid(nullptr, &w);
+    std::size_t k = 0;
+    const auto& pieces = clouds.GetCellAt(4).GetPieces();
+    auto reach = [](const SCloudPiece& p) { return std::max(std::fabs(p.first), std::fabs(p.second)); };
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        if (reach(pieces[i]) < reach(pieces[k])) k = i;
+    ASSERT_LT(reach(pieces[k]), 200000.0f);
+    const SCloudPiece start = pieces[k];
+    ASSERT_NE(start.state, SCloudPiece::HIDDEN);
     w.windX = 0.0f;
     w.windZ = 1.0f;
     w.windForce = 60;
@@ -133,11 +157,14 @@ TEST_F(CloudManagerTest, AWindChangeBlendsOverTwentyFiveSeconds)
     EXPECT_FLOAT_EQ(clouds.GetWindX(), 0.0f);
     EXPECT_FLOAT_EQ(clouds.GetWindZ(), 1.0f);
     EXPECT_EQ(clouds.GetWindForce(), 60);
-    // The centre cell drifted along the blended wind: 12.5 s at force 40
-    // toward (0.707, 0.707), then 12.5 s at force 60 along +z.
+    // A piece of the centre cell drifted along the blended wind, faster
+    // the denser it is: 12.5 s at force 40 toward (0.707, 0.707), then
+    // 12.5 s at force 60 along +z.
     const float d1 = 12.5f * 40 * 0.0007843137f, d2 = 12.5f * 60 * 0.0007843137f;
-    EXPECT_NEAR(clouds.GetCellAt(4).GetDriftX(), d1 * std::sqrt(0.5f), 1e-4);
-    EXPECT_NEAR(clouds.GetCellAt(4).GetDriftZ(), d1 * std::sqrt(0.5f) + d2, 1e-4);
+    const float speed = 0.6f + 0.4f * start.density;
+    const SCloudPiece& now = clouds.GetCellAt(4).GetPieces()[k];
+    EXPECT_NEAR(now.second - start.second, d1 * std::sqrt(0.5f) * speed, 0.03);
+    EXPECT_NEAR(now.first - start.first, (d1 * std::sqrt(0.5f) + d2) * speed, 0.03);
 }
 
 TEST_F(CloudManagerTest, WeightsEaseByTheCentreTypeAndFilterTheLight)
