@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "textures.h"
 
@@ -1065,6 +1066,13 @@ Bytes GeneratedEffectFile()
 
 bool IsGeneratedEffectRow(std::uint32_t row)
 {
+    // The ships' rows: wakes, splashes, type, state, shot and creature rows.
+    constexpr std::pair<std::uint32_t, std::uint32_t> kShipRows[] = {
+        {9, 17},    {25, 27},   {43, 58},   {106, 110}, {114, 114}, {139, 152},
+        {196, 203}, {206, 206}, {227, 228}, {236, 239}, {243, 243},
+    };
+    for (const auto& [first, last] : kShipRows)
+        if (row >= first && row <= last) return true;
     return row == 1 || (row >= 115 && row <= 138) || (row >= 165 && row <= 179) || row == 244;
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 // Codes to every element (255), the emitter list (0x91) and every emitter
 // (0xFF): emit with placement (5) and set a parameter (6).
-constexpr DWORD kEmitToAllEmitters = 0xFFFF9105;
-constexpr DWORD kParameterToAllEmitters = 0xFFFF9106;
+constexpr DWORD kEmitToAllEmitters = kEffectEmitMessage;
+constexpr DWORD kParameterToAllEmitters = kEffectParameterMessage;
 
 constexpr size_t kObjectHeadBytes = (sizeof(CEffectObject) + 15) & ~size_t{15};
 constexpr int kMaxVisibleFrames = 256;
@@ -568,6 +568,11 @@ CEffectObject* CEffectManager::GetCachedEffect(EEffectID index) const
 CEffectObject* CEffectManager::GetOrCreateEffect(EEffectID index, const void* releaseMarker)
 {
     if (CEffectObject* cached = GetCachedEffect(index)) return cached;
+    return CreateRowEffect(index, releaseMarker);
+}
+
+CEffectObject* CEffectManager::CreateRowEffect(EEffectID index, const void* releaseMarker)
+{
     SHORT row[kEffectTableColumns] = {};
     if (index < 0 || !m_pHost || !m_pHost->GetEffectTableRow(static_cast<DWORD>(index), row)) return nullptr;
     const DWORD a = static_cast<WORD>(row[0]) | static_cast<DWORD>(static_cast<WORD>(row[1])) << 16;
