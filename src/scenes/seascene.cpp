@@ -699,6 +699,7 @@ int CSeaScene::BeginRender(C3DDevice* device)
             if (!ship->GetCharacter() || ship->GetCharacter()->IsVisible()) renderer->Add(ship);
         });
         m_creatures.AddToRenderer(*renderer);
+        GetSeagulls().AddToRenderer(*renderer);
         renderer->Prepare();
     }
     // The ocean's render-to-texture passes, before the water is drawn.

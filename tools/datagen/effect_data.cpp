@@ -107,7 +107,7 @@ void PutFloat(Bytes& b, std::size_t at, float f) { PutU32(b, at, FloatWord(f)); 
 
 void PutIdentity(Bytes& b, std::size_t at)
 {
-    for (int i = 0; i < 16; ++i) PutFloat(b, at + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    for (int i = 0; i < 16; ++i) PutFloat(b, at + 4 * static_cast<size_t>(i), i % 5 == 0 ? 1.0f : 0.0f);
 }
 
 }  // namespace

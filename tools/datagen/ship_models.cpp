@@ -478,7 +478,7 @@ bool WriteShipEffectPositionSeeds(const std::filesystem::path& folder, std::stri
     std::vector<std::pair<std::string, Bytes>> seeds = {{"sample", whole}};
     seeds.push_back({"cut_header", Bytes(whole.begin(), whole.begin() + 100)});
     seeds.push_back({"header_only", Bytes(whole.begin(), whole.begin() + 128)});
-    seeds.push_back({"cut_records", Bytes(whole.begin(), whole.begin() + 128 + 64 * 5 + 10)});
+    seeds.push_back({"cut_records", Bytes(whole.begin(), whole.begin() + static_cast<long>(128 + 64 * 5 + 10))});
     Bytes hugeCount = whole;
     hugeCount[4] = hugeCount[5] = hugeCount[6] = hugeCount[7] = 0xFF;
     seeds.push_back({"huge_count", hugeCount});

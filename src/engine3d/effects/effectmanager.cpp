@@ -368,7 +368,7 @@ void CEffectManager::AddEffect(CEffectObject* object)
     }
     object->m_nFirstSlot = first;
     for (int i = 0; i < object->m_nParts; ++i) {
-        m_parts[static_cast<size_t>(first + i)] = &object->m_pParts[i];
+        m_parts[static_cast<size_t>(first) + static_cast<size_t>(i)] = &object->m_pParts[i];
         object->m_pParts[i].SetContextSlot(1, &m_cameraView);
     }
     m_tail.InsertBefore(object);
@@ -400,7 +400,7 @@ void CEffectManager::DestroyEffect(CEffectObject* object)
     ReleaseTexture(object->m_nTextureIndex);
     if (object->m_nFirstSlot >= 0)
         for (int i = 0; i < object->m_nParts; ++i) {
-            const size_t slot = static_cast<size_t>(object->m_nFirstSlot + i);
+            const size_t slot = static_cast<size_t>(object->m_nFirstSlot) + static_cast<size_t>(i);
             if (slot < m_parts.size() && m_parts[slot] == &object->m_pParts[i]) m_parts[slot] = nullptr;
         }
     object->Unlink();

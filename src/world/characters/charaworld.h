@@ -126,7 +126,7 @@ public:
     virtual BOOL IsChatInputActive() = 0;
     // The sea scene's creatures of a character.
     virtual int CountSeaCreatures(int id) = 0;
-    virtual void CreateSeaCreature(int id, int model, int behaviour, int row) = 0;
+    virtual void CreateSeaCreature(int id, int partTable, int partId, int kind) = 0;
     virtual void RemoveSeaCreatures(int id) = 0;
     // The overlay manager holds an overlay of the kind for the id.
     virtual BOOL HasOverlay(int kind, int id) = 0;
