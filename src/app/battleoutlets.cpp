@@ -3,6 +3,8 @@
 #include "engine3d/core/geometry.h"
 #include "app/ryonlineapp.h"
 #include "win32/timeapi.h"
+#include "world/characters/rycharacter.h"
+#include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
 
 namespace {
@@ -39,6 +41,47 @@ int CAppBattleOutlets::ComputeDirectionNumber(const float heading[4], const floa
 }
 
 DWORD CAppBattleOutlets::Now() { return timeGetTime(); }
+
+namespace {
+
+CRyCharacter* FindCharacter(CRyOnlineApp& app, LONG id)
+{
+    return dynamic_cast<CRyCharacter*>(app.GetGameCore().FindCharacter(int(id)));
+}
+
+CRyShipModel* FindShip(CRyOnlineApp& app, LONG id)
+{
+    CRyCharacter* character = FindCharacter(app, id);
+    return character ? dynamic_cast<CRyShipModel*>(character->GetShipModel()) : nullptr;
+}
+
+// The hit a notice gives a ship: kind as its side, effect 89, five light
+// hits.
+constexpr int kNoticeHitEffect = 89;
+constexpr int kNoticeHitCount = 5;
+
+}  // namespace
+
+void CAppBattleOutlets::PlayShipEffect(LONG id, int effect)
+{
+    if (CRyShipModel* ship = FindShip(m_app, id)) ship->PlayShotEffect(effect);
+}
+
+void CAppBattleOutlets::PlayShipSound(LONG id, int sound)
+{
+    if (CRyShipModel* ship = FindShip(m_app, id)) ship->PlaySoundAtShip(sound);
+}
+
+void CAppBattleOutlets::AddShipHitEffect(LONG id, int kind)
+{
+    if (CRyShipModel* ship = FindShip(m_app, id))
+        ship->AddHitEffect(kind, kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
+}
+
+void CAppBattleOutlets::StartStateEffect(LONG id, int effect)
+{
+    if (CRyCharacter* character = FindCharacter(m_app, id)) character->StartShotEffect(effect);
+}
 
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
     : outlets(app), seaHandler(core, sea, outlets), landHandler(core, land, outlets),

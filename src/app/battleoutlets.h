@@ -3,8 +3,10 @@
 // handlers of categories 106, 114, 22 and 116.
 //
 // Battle lines go to the sea battle's message list, the HUD panel commands
-// to the HUD and the rebuild of the buttons to the command controller; every
-// other cue goes to the battle cues registered here (IBattleCues).
+// to the HUD and the rebuild of the buttons to the command controller, the
+// ship effects, sounds and hits to the character's ship model and the
+// state effects to the character's model; every other cue goes to the
+// battle cues registered here (IBattleCues).
 #pragma once
 
 #include <memory>
@@ -24,6 +26,10 @@ public:
     void Cue(const SBattleCue& cue) override;
     int ComputeDirectionNumber(const float heading[4], const float relative[4]) override;
     DWORD Now() override;
+    void PlayShipEffect(LONG id, int effect) override;
+    void PlayShipSound(LONG id, int sound) override;
+    void AddShipHitEffect(LONG id, int kind) override;
+    void StartStateEffect(LONG id, int effect) override;
     void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
 
 private:

@@ -1,6 +1,7 @@
 // The application as the character models' host.
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "scenes/portscene.h"
 #include "scenes/seascene.h"
 #include "settings/options.h"
 #include "win32/crt_rand.h"
@@ -51,4 +52,23 @@ BOOL CRyOnlineApp::GetMainSceneWind(D3DXVECTOR4* wind)
     if (!scene) return FALSE;
     if (wind) scene->GetWind(*wind);
     return TRUE;
+}
+
+CEffectManager* CRyOnlineApp::GetShipEffectManager(int index)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    return scene ? &scene->GetEffectManager(index) : nullptr;
+}
+
+void CRyOnlineApp::GetShipEffectScene(SEffectScene* out)
+{
+    *out = SEffectScene{};
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    out->seaScene = dynamic_cast<CSeaScene*>(scene) != nullptr;
+    out->foamOn = scene && scene->IsFoamOn();
+    out->portScene = dynamic_cast<CPortScene*>(scene) != nullptr;
+    out->fieldKind = m_map.GetFieldKind();
+    out->wakeSetting = GetGameOptions().GetWakeSetting();
 }

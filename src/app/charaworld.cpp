@@ -198,9 +198,9 @@ int CAppCharaWorld::CountSeaCreatures(int id)
     return sea ? sea->GetSeaCreatures().CountFor(id) : 0;
 }
 
-void CAppCharaWorld::CreateSeaCreature(int id, int model, int behaviour, int row)
+void CAppCharaWorld::CreateSeaCreature(int id, int partTable, int partId, int kind)
 {
-    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().Add(id, model, behaviour, row);
+    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().Add(id, partTable, partId, kind);
 }
 
 void CAppCharaWorld::RemoveSeaCreatures(int id)

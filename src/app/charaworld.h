@@ -59,7 +59,7 @@ public:
     BOOL IsChatInputActive() override;
     // The sea scene's creatures (none elsewhere).
     int CountSeaCreatures(int id) override;
-    void CreateSeaCreature(int id, int model, int behaviour, int row) override;
+    void CreateSeaCreature(int id, int partTable, int partId, int kind) override;
     void RemoveSeaCreatures(int id) override;
     BOOL HasOverlay(int kind, int id) override;
 

@@ -391,6 +391,10 @@ public:
     // scene's ocean wind.
     void GetShipWind(D3DXVECTOR4* wind, int* level) override;
     BOOL GetMainSceneWind(D3DXVECTOR4* wind) override;
+    // The current main scene's two effect managers, the kind of scene and
+    // field, its foam and the wake setting.
+    CEffectManager* GetShipEffectManager(int index) override;
+    void GetShipEffectScene(SEffectScene* out) override;
     C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
     const CCharaPartTables* GetCharaPartTables() override { return &m_charaParts; }
     BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) override;

@@ -5,6 +5,7 @@
 #include "engine3d/models/fixmodel.h"
 #include "engine3d/models/modeltable.h"
 #include "world/characters/charactermodel.h"
+#include "world/ships/seacreature.h"
 #include "world/ships/shipmodel.h"
 
 class CRyFixModelTable : public CModelObjectTable<CRyFixModel> {};

@@ -34,6 +34,7 @@ int CPortScene::Destroy()
 
 void CPortScene::End()
 {
+    GetShipModels().ForEach([](CRyShipModel* ship) { ship->StopStateSounds(); });
     CMainScene::End();
     GetShipModels().DeleteAll();
 }

@@ -168,6 +168,11 @@ int CSeaScene::Destroy()
 
 void CSeaScene::End()
 {
+    // Every ship's wakes, splash and state sounds stop with the scene.
+    GetShipModels().ForEach([](CRyShipModel* ship) {
+        ship->StopContinuousEffects();
+        ship->StopStateSounds();
+    });
     if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
     m_bShipResourcesPinned = FALSE;
     CMainScene::End();
@@ -694,6 +699,8 @@ int CSeaScene::BeginRender(C3DDevice* device)
         GetShipModels().ForEach([renderer](CRyShipModel* ship) {
             if (!ship->GetCharacter() || ship->GetCharacter()->IsVisible()) renderer->Add(ship);
         });
+        m_creatures.AddToRenderer(*renderer);
+        GetSeagulls().AddToRenderer(*renderer);
         renderer->Prepare();
     }
     // The ocean's render-to-texture passes, before the water is drawn.

@@ -121,6 +121,9 @@ public:
     // The lens flare of the land fields ("lens") and the flat ocean's
     // reflection and refraction there ("landreflect", "landrefract").
     int GetLensFlare() const { return m_seaOptions[LENS]; }
+    // Which ships trail wakes: 1 only the own ship, other values every ship.
+    int GetWakeSetting() const { return m_nWakeSetting; }
+    void SetWakeSetting(int setting) { m_nWakeSetting = setting; }
     void SetLensFlare(int on) { m_seaOptions[LENS] = on; }
     int GetLandReflect() const { return m_nLandReflect; }
     void SetLandReflect(int on) { m_nLandReflect = on; }
@@ -233,6 +236,7 @@ private:
     int m_nFontSample = 5;
     int m_n2DTexture = 1;
     int m_nEffectLimit = 0x7FFFFFFF;
+    int m_nWakeSetting = 0;
     int m_nVisibleModels = 50;
     int m_nTexturedModels = 25;
     int m_nLightCount = 8;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "textures.h"
 
@@ -106,7 +107,7 @@ void PutFloat(Bytes& b, std::size_t at, float f) { PutU32(b, at, FloatWord(f)); 
 
 void PutIdentity(Bytes& b, std::size_t at)
 {
-    for (int i = 0; i < 16; ++i) PutFloat(b, at + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    for (int i = 0; i < 16; ++i) PutFloat(b, at + 4 * static_cast<size_t>(i), i % 5 == 0 ? 1.0f : 0.0f);
 }
 
 }  // namespace
@@ -1065,6 +1066,13 @@ Bytes GeneratedEffectFile()
 
 bool IsGeneratedEffectRow(std::uint32_t row)
 {
+    // The ships' rows: wakes, splashes, type, state, shot and creature rows.
+    constexpr std::pair<std::uint32_t, std::uint32_t> kShipRows[] = {
+        {9, 17},    {25, 27},   {43, 58},   {106, 110}, {114, 114}, {139, 152},
+        {196, 203}, {206, 206}, {227, 228}, {236, 239}, {243, 243},
+    };
+    for (const auto& [first, last] : kShipRows)
+        if (row >= first && row <= last) return true;
     return row == 1 || (row >= 115 && row <= 138) || (row >= 165 && row <= 179) || row == 244;
 }
 

@@ -12,6 +12,7 @@
 // target.
 // ryo_datagen --field-env-seeds <folder>: the same for the field environment target.
 // ryo_datagen --ship-model-seeds <folder>: the same for the ship model table target.
+// ryo_datagen --ship-effect-position-seeds <folder>: the same for the effect-position target.
 // ryo_datagen --chara-making-seeds <folder>: the character making data (its
 // sample is what the test game server sends).
 // ryo_datagen --assistant-route-seeds <folder>: the assistant route filler.
@@ -57,6 +58,7 @@ const SeedWriter kSeedWriters[] = {
     {"--particle-image-seeds", datagen::WriteParticleImageSeeds},
     {"--field-env-seeds", datagen::WriteFieldEnvironmentSeeds},
     {"--ship-model-seeds", datagen::WriteShipModelSeeds},
+    {"--ship-effect-position-seeds", datagen::WriteShipEffectPositionSeeds},
     {"--chara-making-seeds", datagen::WriteCharaMakingSeeds},
     {"--assistant-route-seeds", datagen::WriteAssistantRouteSeeds},
     {"--sky-seeds", datagen::WriteSkyPackSeeds},

@@ -118,7 +118,13 @@ Bytes SampleCharaParts()
     // entry is colour A (diffuse) then colour B (ambient).
     maps[2] = {{1, WithColours(CharaAppearance({0, -1, -1, -1}, 3), {{4, {40, 70, 200, 0, 20, 35, 100, 0}},
                                                                      {5, {60, 110, 220, 0, 30, 55, 110, 0}},
-                                                                     {6, {110, 80, 50, 0, 55, 40, 25, 0}}})}};
+                                                                     {6, {110, 80, 50, 0, 55, 40, 25, 0}}})},
+               // The animals' textured parts: variant 0 of their tables,
+               // the second octopus kind variant 1.
+               {20600, CharaAppearance({0, -1, -1, -1}, 0)},
+               {20800, CharaAppearance({0, -1, -1, -1}, 0)},
+               {20900, CharaAppearance({0, -1, -1, -1}, 0)},
+               {21000, CharaAppearance({1, -1, -1, -1}, 0)}};
     maps[5] = {{1, WithColours(CharaAppearance({0, 1, 2, -1}, 1), {{10, {240, 190, 150, 0, 120, 95, 75, 0}}})}};
     return MakeCharaParts(maps, {{1, 1}});
 }
@@ -134,8 +140,20 @@ Bytes SampleCharaPartIndex()
     slots[0][5] = {CharaPartEntry(kCharaHandModel, kCharaTexture, {}),
                    CharaPartEntry(kCharaHandModel, kCharaTexture, {}),
                    CharaPartEntry(kCharaHandModel, kCharaTexture, {})};
-    return MakeCharaPartIndex({{0, 0}, {100, 10}, {200, 21}},
-                              {CharaBodyRecord(kCharaBodyModel, -1, 180.0f, 160.0f, 30.0f)}, slots);
+    // The animals' tables 206 (seagull), 207 (none), 208 (octopus) and
+    // 209 (shark) from record 1: their bodies and, in slot 2, their parts.
+    slots.resize(5, std::vector<std::vector<Bytes>>(9));
+    slots[1][2] = {CharaPartEntry(kSeagullPartModel, kSeagullTexture, {})};
+    slots[3][2] = {CharaPartEntry(kOctopusPartModel, kOctopusTexture, {}),
+                   CharaPartEntry(kOctopusPartModel, kSharkTexture, {})};
+    slots[4][2] = {CharaPartEntry(kSharkPartModel, kSharkTexture, {})};
+    return MakeCharaPartIndex(
+        {{0, 0}, {100, 10}, {200, 21}, {206, 1}},
+        {CharaBodyRecord(kCharaBodyModel, -1, 180.0f, 160.0f, 30.0f),
+         CharaBodyRecord(kSeagullBodyModel, -1, 20.0f, 10.0f, 120.0f), CharaBodyRecord(0xFFFF, -1, 0.0f, 0.0f, 0.0f),
+         CharaBodyRecord(kOctopusBodyModel, -1, 1800.0f, 900.0f, 1400.0f),
+         CharaBodyRecord(kSharkBodyModel, -1, 200.0f, 100.0f, 160.0f)},
+        slots);
 }
 
 namespace {

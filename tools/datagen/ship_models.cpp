@@ -248,10 +248,12 @@ ShipModelTableSpec SampleShipModelTable()
 {
     ShipModelTableSpec s;
     s.modelRanges = {{1, 0}};
-    s.typeRanges = {{1, 0}, {70, 3}};
+    s.typeRanges = {{1, 0}, {kShipTypeWithPositions, 6}, {70, 3}};
     std::array<std::uint16_t, 32> noHull = ShipRecord();
     noHull[0] = 0xFFFF;
-    s.records = {ShipRecord(), noHull};
+    std::array<std::uint16_t, 32> withPositions = ShipRecord();
+    withPositions[1] = kShipEffectPositions;
+    s.records = {ShipRecord(), noHull, withPositions};
     // Paint 1: brown hull, white cloth; paint 2: the second hull texture
     // variant, dark hull, red cloth.
     s.paints = {ShipPaint{0, {0x204060, 0x102030, 0x808080, 0x404040, 0xFFFFFF, 0xE0F0F0, 0xC0D0D0}, 10.0f},
@@ -282,7 +284,7 @@ ShipModelTableSpec SampleShipModelTable()
               static_cast<std::uint16_t>(f + 3), static_cast<std::uint16_t>(f + 4), static_cast<std::uint16_t>(f + 5)},
              50.0f});
     s.flags = {{kShipFlagModel, kShipFlagMotion, kShipFlagMotionMedium, kShipFlagMotionStrong}};
-    s.types = {{1, 0}, {2, 1}, {1, 3}, {1, 0}, {1, 2}, {1, 0}};
+    s.types = {{1, 0}, {2, 1}, {1, 3}, {1, 0}, {1, 2}, {1, 0}, {3, 0}};
     s.sailColours = {{0x3030F0, 0x2020A0}, {0x30F030, 0x20A020}};
     s.spare = {0, 0};
     return s;
@@ -435,5 +437,132 @@ bool WriteShipModelSeeds(const std::filesystem::path& folder, std::string& error
     seeds.push_back({"duplicate_sails", MakeShipModelTable(spec)});
     return WriteSeedFiles(folder, seeds, error);
 }
+
+Bytes MakeShipEffectPositions(const ShipEffectPositionSpec& spec)
+{
+    Bytes out(128, 0);
+    std::uint32_t next = 0;
+    for (std::size_t k = 0; k < 14; ++k) {
+        const std::uint32_t count = k < spec.kinds.size() ? static_cast<std::uint32_t>(spec.kinds[k].size()) : 0u;
+        std::memcpy(out.data() + 4 + 4 * k, &count, 4);
+        std::memcpy(out.data() + 60 + 4 * k, &next, 4);
+        next += count;
+    }
+    for (const auto& kind : spec.kinds)
+        for (const auto& record : kind)
+            for (float value : record) PutFloat(out, value);
+    return out;
+}
+
+ShipEffectPositionSpec SampleShipEffectPositions()
+{
+    ShipEffectPositionSpec spec;
+    auto at = [](float x, float y, float z) {
+        return std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    };
+    const float h = kShipDeck - 100.0f, b = kShipHalfBeam, l = kShipHalfLength;
+    spec.kinds[0] = {at(-200, h, l), at(200, h, l)};
+    spec.kinds[1] = {at(-200, h, -l), at(200, h, -l)};
+    spec.kinds[2] = {at(-b, h, -900), at(-b, h, -300), at(-b, h, 300), at(-b, h, 900)};
+    spec.kinds[3] = {at(b, h, -900), at(b, h, -300), at(b, h, 300), at(b, h, 900)};
+    spec.kinds[10] = {at(0, kShipEffectHullHeight, 0)};
+    spec.kinds[11] = {at(-b, h, -600), at(-b, h, 0), at(-b, h, 600), at(b, h, -600), at(b, h, 0), at(b, h, 600)};
+    spec.kinds[12] = {at(0, 0, l + 100)};
+    spec.kinds[13] = {at(0, 0, -l - 100)};
+    return spec;
+}
+
+bool WriteShipEffectPositionSeeds(const std::filesystem::path& folder, std::string& error)
+{
+    const Bytes whole = MakeShipEffectPositions(SampleShipEffectPositions());
+    std::vector<std::pair<std::string, Bytes>> seeds = {{"sample", whole}};
+    seeds.push_back({"cut_header", Bytes(whole.begin(), whole.begin() + 100)});
+    seeds.push_back({"header_only", Bytes(whole.begin(), whole.begin() + 128)});
+    seeds.push_back({"cut_records", Bytes(whole.begin(), whole.begin() + static_cast<long>(128 + 64 * 5 + 10))});
+    Bytes hugeCount = whole;
+    hugeCount[4] = hugeCount[5] = hugeCount[6] = hugeCount[7] = 0xFF;
+    seeds.push_back({"huge_count", hugeCount});
+    Bytes farFirst = whole;
+    farFirst[60 + 4 * 10] = 0xF0;
+    farFirst[60 + 4 * 10 + 3] = 0x7F;
+    seeds.push_back({"far_first_record", farFirst});
+    seeds.push_back({"empty", Bytes()});
+    return WriteSeedFiles(folder, seeds, error);
+}
+
+namespace {
+
+const TreeEntryRegistration kEffectPositions(0x3030000u + kShipEffectPositions,
+                                             [] { return MakeShipEffectPositions(SampleShipEffectPositions()); });
+
+// ---- Seagulls and sea creatures -------------------------------------------------------
+
+// An animal: a body of two frames (the root and a wing or tail that the
+// motions swing) and its textured part bound to those frames.
+Bytes AnimalBody(float length)
+{
+    XkmdModel m = BoxModel("BODY", {{0, 0, 0, 1, 1, 1}}, {Lit(1, 1, 1)});
+    XkmdFrame limb{0, "LIMB"};
+    limb.translation = {0, 0, -length * 0.5f};
+    m.frames.push_back(limb);
+    XkmdBone bone;
+    bone.rigid = 1;
+    m.bones.push_back(bone);
+    return MakeXkmd(m);
+}
+
+Bytes AnimalPart(float halfWidth, float halfHeight, float halfLength, float r, float g, float b)
+{
+    return MakeXkmd(BoxModel("PART", {{0, 0, 0, halfWidth, halfHeight, halfLength}}, {Lit(r, g, b)}));
+}
+
+Bytes AnimalTexture(std::uint32_t argb)
+{
+    XftxImage image;
+    image.width = 4;
+    image.height = 4;
+    image.levels = 1;
+    Bytes pixels;
+    for (int i = 0; i < 16; ++i) AppendU32(pixels, argb);
+    image.levelData = {pixels};
+    return MakeMftf({{kFormatA8R8G8B8, MakeXftx({image})}});
+}
+
+Bytes FlapMotion(float degrees, int frames)
+{
+    std::vector<Tod2Block> blocks;
+    for (int f = 0; f < frames; ++f) {
+        const float phase = std::sin(2.0f * 3.14159265f * static_cast<float>(f) / static_cast<float>(frames));
+        const float half = phase * degrees * 3.14159265f / 360.0f;
+        const float q[4] = {std::sin(half), 0.0f, 0.0f, std::cos(half)};
+        blocks.push_back({QuaternionOnly(1, q)});
+    }
+    return MakeTod2(blocks);
+}
+
+constexpr std::uint32_t CharaModel(std::uint16_t n) { return 0x10000u + n; }
+constexpr std::uint32_t CharaTexture(std::uint16_t n) { return 0x650000u + n; }
+constexpr std::uint32_t AnimalMotion(std::uint32_t id) { return 0xC90000u + id; }
+
+const TreeEntryRegistration kGullBody(CharaModel(kSeagullBodyModel), [] { return AnimalBody(60); });
+const TreeEntryRegistration kGullPart(CharaModel(kSeagullPartModel), [] { return AnimalPart(120, 15, 40, 1, 1, 1); });
+const TreeEntryRegistration kOctopusBody(CharaModel(kOctopusBodyModel), [] { return AnimalBody(800); });
+const TreeEntryRegistration kOctopusPart(CharaModel(kOctopusPartModel),
+                                         [] { return AnimalPart(700, 900, 700, 0.6f, 0.2f, 0.3f); });
+const TreeEntryRegistration kSharkBody(CharaModel(kSharkBodyModel), [] { return AnimalBody(400); });
+const TreeEntryRegistration kSharkPart(CharaModel(kSharkPartModel),
+                                       [] { return AnimalPart(80, 100, 300, 0.4f, 0.45f, 0.5f); });
+const TreeEntryRegistration kGullTextureEntry(CharaTexture(kSeagullTexture), [] { return AnimalTexture(0xFFF8F8F8u); });
+const TreeEntryRegistration kOctopusTextureEntry(CharaTexture(kOctopusTexture),
+                                                 [] { return AnimalTexture(0xFF803040u); });
+const TreeEntryRegistration kSharkTextureEntry(CharaTexture(kSharkTexture), [] { return AnimalTexture(0xFF707880u); });
+const TreeEntryRegistration kGullGlide(AnimalMotion(20600), [] { return FlapMotion(5.0f, 60); });
+const TreeEntryRegistration kGullFlap(AnimalMotion(20601), [] { return FlapMotion(50.0f, 20); });
+const TreeEntryRegistration kOctopusSwim(AnimalMotion(20800), [] { return FlapMotion(10.0f, 60); });
+const TreeEntryRegistration kOctopusStrike(AnimalMotion(20808), [] { return FlapMotion(60.0f, 30); });
+const TreeEntryRegistration kSharkSwim(AnimalMotion(20900), [] { return FlapMotion(20.0f, 30); });
+const TreeEntryRegistration kSharkStrike(AnimalMotion(20908), [] { return FlapMotion(45.0f, 15); });
+
+}  // namespace
 
 }  // namespace datagen

@@ -75,6 +75,10 @@ inline constexpr std::uint16_t kShipMotionSailing = 2;
 inline constexpr std::uint16_t kShipFlagMotion = 3;
 inline constexpr std::uint16_t kShipFlagMotionMedium = 5;
 inline constexpr std::uint16_t kShipFlagMotionStrong = 6;
+// The ship with effect positions: model record 3 (the sample ship with
+// positions block kShipEffectPositions), ship type kShipTypeWithPositions.
+inline constexpr std::uint16_t kShipEffectPositions = 1;
+inline constexpr std::uint8_t kShipTypeWithPositions = 10;
 // The hull box: half beam, half length, keel depth and deck height.
 inline constexpr float kShipHalfBeam = 600.0f;
 inline constexpr float kShipHalfLength = 2000.0f;
@@ -91,5 +95,36 @@ Bytes ShipRigModel(int extraSails = 0);
 // Seed inputs of the ship model table target: the sample, cuts inside every
 // array, huge counts and duplicate sail keys.
 bool WriteShipModelSeeds(const std::filesystem::path& folder, std::string& error);
+
+// The animals' models and textures (model key 0x10000 + n, texture
+// 0x650000 + n) named by the part tables 206 (seagull), 208 (octopus) and
+// 209 (shark); their motions are 0xC90000 + 20600 and 20601 (glide, flap),
+// 20800 and 20808, 20900 and 20908 (swim, strike).
+inline constexpr std::uint16_t kSeagullBodyModel = 60;
+inline constexpr std::uint16_t kSeagullPartModel = 61;
+inline constexpr std::uint16_t kOctopusBodyModel = 62;
+inline constexpr std::uint16_t kOctopusPartModel = 63;
+inline constexpr std::uint16_t kSharkBodyModel = 64;
+inline constexpr std::uint16_t kSharkPartModel = 65;
+inline constexpr std::uint16_t kSeagullTexture = 60;
+inline constexpr std::uint16_t kOctopusTexture = 61;
+inline constexpr std::uint16_t kSharkTexture = 62;
+
+// An effect-position block (resource key 0x3030000 + id): for each kind 1 to
+// 14 its records (4 x 4 matrices, row 3 the position); the header gives
+// each kind's count and first record number.
+struct ShipEffectPositionSpec {
+    std::vector<std::vector<std::array<float, 16>>> kinds = std::vector<std::vector<std::array<float, 16>>>(14);
+};
+Bytes MakeShipEffectPositions(const ShipEffectPositionSpec& spec);
+// The sample's: four records on each side (kinds 1 to 4), the height point
+// (kind 11) at y kShipEffectHullHeight, six cannons (kind 12), the bow (13)
+// and the stern (14) points.
+inline constexpr float kShipEffectHullHeight = 450.0f;
+ShipEffectPositionSpec SampleShipEffectPositions();
+// The seeds of the effect-position target: the sample, a block cut inside
+// its header, one cut inside its records, counts and first records past
+// the end, and a header alone.
+bool WriteShipEffectPositionSeeds(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace datagen

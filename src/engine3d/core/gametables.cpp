@@ -1,12 +1,13 @@
 #include "engine3d/core/gametables.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
 // Rows of the effect table that the effects of the game use (115 for the sea
 // battle's area, 116 to 138 and 165 to 179 for spells and hits, 244 for the
-// fixed model) name effect data
+// fixed model, and the ships' rows below) name effect data
 // row - 6 with texture set 2, as row 123 does in the game, which also keeps
 // its two further numbers; row 1 names data 0 with texture set 1; every
 // other row is "none"; row 20 names the ocean's wave-cap texture set 3 and
@@ -25,6 +26,21 @@ std::array<SGraphicTableEntry, kEffectTableRows> MakeEffectTable()
     used(115, 138);
     used(165, 179);
     used(244, 244);
+    // The ships' rows: other ships' wakes and splashes (9 to 17), type
+    // effects (25 to 27), the own ship's (43 to 51), harbour water and
+    // state effects, shots and the sea creatures' surfacing and strikes.
+    for (const auto& [first, last] : {std::pair{9, 17},
+                                      {25, 27},
+                                      {43, 58},
+                                      {106, 110},
+                                      {114, 114},
+                                      {139, 152},
+                                      {196, 203},
+                                      {206, 206},
+                                      {227, 228},
+                                      {236, 239},
+                                      {243, 243}})
+        used(first, last);
     rows[1] = {{0, 1, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
     rows[123] = {{117, 2, 0, 0, 0, 823, 0, 824, 0, -1, 0}};
     // The ocean's wave caps: texture set 3, no effect data.

@@ -18,8 +18,8 @@ namespace {
 
 // Codes to every element (255), the emitter list (0x91) and every emitter
 // (0xFF): emit with placement (5) and set a parameter (6).
-constexpr DWORD kEmitToAllEmitters = 0xFFFF9105;
-constexpr DWORD kParameterToAllEmitters = 0xFFFF9106;
+constexpr DWORD kEmitToAllEmitters = kEffectEmitMessage;
+constexpr DWORD kParameterToAllEmitters = kEffectParameterMessage;
 
 constexpr size_t kObjectHeadBytes = (sizeof(CEffectObject) + 15) & ~size_t{15};
 constexpr int kMaxVisibleFrames = 256;
@@ -368,7 +368,7 @@ void CEffectManager::AddEffect(CEffectObject* object)
     }
     object->m_nFirstSlot = first;
     for (int i = 0; i < object->m_nParts; ++i) {
-        m_parts[static_cast<size_t>(first + i)] = &object->m_pParts[i];
+        m_parts[static_cast<size_t>(first) + static_cast<size_t>(i)] = &object->m_pParts[i];
         object->m_pParts[i].SetContextSlot(1, &m_cameraView);
     }
     m_tail.InsertBefore(object);
@@ -400,7 +400,7 @@ void CEffectManager::DestroyEffect(CEffectObject* object)
     ReleaseTexture(object->m_nTextureIndex);
     if (object->m_nFirstSlot >= 0)
         for (int i = 0; i < object->m_nParts; ++i) {
-            const size_t slot = static_cast<size_t>(object->m_nFirstSlot + i);
+            const size_t slot = static_cast<size_t>(object->m_nFirstSlot) + static_cast<size_t>(i);
             if (slot < m_parts.size() && m_parts[slot] == &object->m_pParts[i]) m_parts[slot] = nullptr;
         }
     object->Unlink();
@@ -568,6 +568,11 @@ CEffectObject* CEffectManager::GetCachedEffect(EEffectID index) const
 CEffectObject* CEffectManager::GetOrCreateEffect(EEffectID index, const void* releaseMarker)
 {
     if (CEffectObject* cached = GetCachedEffect(index)) return cached;
+    return CreateRowEffect(index, releaseMarker);
+}
+
+CEffectObject* CEffectManager::CreateRowEffect(EEffectID index, const void* releaseMarker)
+{
     SHORT row[kEffectTableColumns] = {};
     if (index < 0 || !m_pHost || !m_pHost->GetEffectTableRow(static_cast<DWORD>(index), row)) return nullptr;
     const DWORD a = static_cast<WORD>(row[0]) | static_cast<DWORD>(static_cast<WORD>(row[1])) << 16;

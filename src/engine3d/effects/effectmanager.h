@@ -31,6 +31,10 @@ class CTextureSet;
 using EEffectID = int;
 inline constexpr int kEffectTableColumns = 11;
 inline constexpr DWORD kEffectTextureSetIdBase = 0x2010000;
+// Messages to every element's emitters: emit with a placement (an emit
+// record) and set a parameter (a parameter record).
+inline constexpr DWORD kEffectEmitMessage = 0xFFFF9105;
+inline constexpr DWORD kEffectParameterMessage = 0xFFFF9106;
 
 // What the manager takes from the application: texture sets and effect data
 // by resource id (one reference for the caller each, or null) and the rows
@@ -193,6 +197,8 @@ public:
 
     // The cached object of the index, else a new one (not cached).
     CEffectObject* GetOrCreateEffect(EEffectID index, const void* releaseMarker);
+    // A new running object of the index, never the cached one.
+    CEffectObject* CreateRowEffect(EEffectID index, const void* releaseMarker);
     CEffectObject* GetCachedEffect(EEffectID index) const;
     void PostToEffect(EEffectID index, const D3DXMATRIX* matrix, DWORD count);
     void EmitToward(EEffectID index, const D3DXMATRIX* matrix, const D3DXVECTOR4* target, DWORD count);

@@ -19,16 +19,12 @@ class CBFDerectionNotifyObj;
 
 enum class EBattleCue {
     Magic,           // id, effect, values a b c
-    ShipEffect,      // id, effect
-    ShipSound,       // id, sound
-    ShipHit,         // id, kind
     PopImage,        // id, image, count; f seconds
     PopNumber,       // id, number, colour; f seconds
     BattlePanel,     // HUD part 4: a = command
     LandPanel,       // HUD part 5: a = command
     Sound,           // a = sound
     SoundEx,         // a = sound
-    StateEffect,     // id, effect
     LandMotion,      // id, motion
     LandAction,      // id toward b, motion a
     LandStance,      // id, stance
@@ -82,6 +78,13 @@ public:
     virtual int ComputeDirectionNumber(const float heading[4], const float relative[4]) = 0;
     // The game clock in milliseconds.
     virtual DWORD Now() = 0;
+    // What the notices start on a character's ship: a shot effect by effect
+    // id, a sound at the ship, a hit of a kind; and a state effect on the
+    // character's model (land or ship).
+    virtual void PlayShipEffect(LONG id, int effect) = 0;
+    virtual void PlayShipSound(LONG id, int sound) = 0;
+    virtual void AddShipHitEffect(LONG id, int kind) = 0;
+    virtual void StartStateEffect(LONG id, int effect) = 0;
 
 protected:
     ~IBattleOutlets() = default;
@@ -134,7 +137,8 @@ private:
     {
         m_out.Cue({kind, id, a, b, c, 0, f});
     }
-    void ShipCue(EBattleCue kind, LONG id, LONG value);
+    // The outlet's call for a visible character.
+    void ShipCall(void (IBattleOutlets::*call)(LONG, int), LONG id, int value);
 
     CGameCore* m_pCore;
     CSeaBattleState& m_sea;

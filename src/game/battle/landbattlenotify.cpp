@@ -85,7 +85,7 @@ int LandResultEffect(int code)
 void CLandBattleHandler::StartResultEffect(LONG id, int code)
 {
     const int effect = LandResultEffect(code);
-    if (effect != kNoMagic && FindDrawable(id)) Cue(EBattleCue::StateEffect, id, effect);
+    if (effect != kNoMagic && FindDrawable(id)) m_out.StartStateEffect(id, effect);
 }
 
 void CLandBattleHandler::ShowResultPop(LONG value, LONG id, BOOL flag)
@@ -303,7 +303,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
     case 16:
         if (auto* p = dynamic_cast<CLandBattleProvocationObj*>(object)) {
             PlayAction(p->m_nCharaID1, p->m_nCharaID2, -1);
-            if (FindDrawable(p->m_nCharaID1)) Cue(EBattleCue::StateEffect, p->m_nCharaID1, 255);
+            if (FindDrawable(p->m_nCharaID1)) m_out.StartStateEffect(p->m_nCharaID1, 255);
             if (IsOwn(p->m_nCharaID2)) SelectLandTarget(p->m_nCharaID1, FALSE);
         }
         break;
@@ -392,7 +392,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             ClearMember(s->m_nCharaID);
             if (SLandBattleSlot* slot = m_members.FindMember(s->m_nCharaID)) {
                 if (s->m_bFlag && slot->nMemberValue == 0 && FindDrawable(s->m_nCharaID))
-                    Cue(EBattleCue::StateEffect, s->m_nCharaID, 199);
+                    m_out.StartStateEffect(s->m_nCharaID, 199);
                 slot->nMemberValue = s->m_nStatus;
                 slot->nStatusA[0] = s->m_nNumber1;
                 slot->nStatusA[1] = s->m_nNumber2;

@@ -164,3 +164,21 @@ const SCharaMotionRow* GetCharaMotionRow(int motion)
 {
     return motion >= 0 && motion < CHARA_MOTIONS ? &kMotions[motion] : nullptr;
 }
+
+int GetGraphicTableValue(int motion) { return motion == 0 || motion == 1 ? 1 : 0; }
+
+int GetDirectionGraphicId(int table, int bodyTable, int motion, int direction)
+{
+    struct SRow {
+        int table;
+        int motions[2];  // motion 0, then 1 (seagulls) or 8 (creatures)
+    };
+    constexpr SRow kRows[] = {{206, {20600, 20601}}, {208, {20800, 20808}}, {209, {20900, 20908}}};
+    if (table != bodyTable || direction != 0) return -1;
+    for (const SRow& row : kRows) {
+        if (row.table != table) continue;
+        if (motion == 0) return row.motions[0];
+        if ((table == 206 && motion == 1) || (table != 206 && motion == 8)) return row.motions[1];
+    }
+    return -1;
+}

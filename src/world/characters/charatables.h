@@ -37,3 +37,10 @@ struct SCharaMotionRow {
 const SCharaPoseRow* GetCharaPoseRow(int pose);
 const SCharaActionRow* GetCharaActionRow(int action);
 const SCharaMotionRow* GetCharaMotionRow(int motion);
+
+// The motions of the animals (seagulls 206, octopuses 208, sharks 209):
+// the motion's parameter (1 loops, 0 plays once) and its motion id for a
+// part table, -1 when the table has no such motion. The motion resource is
+// 0xC90000 + id.
+int GetGraphicTableValue(int motion);
+int GetDirectionGraphicId(int table, int bodyTable, int motion, int direction);

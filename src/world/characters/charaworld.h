@@ -126,7 +126,7 @@ public:
     virtual BOOL IsChatInputActive() = 0;
     // The sea scene's creatures of a character.
     virtual int CountSeaCreatures(int id) = 0;
-    virtual void CreateSeaCreature(int id, int model, int behaviour, int row) = 0;
+    virtual void CreateSeaCreature(int id, int partTable, int partId, int kind) = 0;
     virtual void RemoveSeaCreatures(int id) = 0;
     // The overlay manager holds an overlay of the kind for the id.
     virtual BOOL HasOverlay(int kind, int id) = 0;
@@ -238,7 +238,10 @@ public:
     virtual void Update(float dt) = 0;
     // Ship appearance in the order the model takes it.
     virtual void ApplyShipAppearance(BYTE b4, BYTE b5, LONG value, BYTE b6, BYTE identityByte, DWORD colour) = 0;
-    virtual int StartEffect(int effect) = 0;
+    // A shot effect by effect id (skills, magic, shots).
+    virtual int PlayShotEffect(int effect) = 0;
+    // Its continuous effects and every effect package stop.
+    virtual void StopEffects() = 0;
     // The segment meets the box of the ship (its description's two
     // horizontal sizes and the model's height, oriented by its world
     // matrix).

@@ -376,7 +376,7 @@ void CRyCharacter::ApplyShipAppearance()
 int CRyCharacter::StartShotEffect(int effect)
 {
     if (m_pLandModel) return m_pLandModel->IsShown() ? m_pLandModel->StartShotEffect(effect) : 0;
-    if (m_pShipModel) return m_pShipModel->StartEffect(effect);
+    if (m_pShipModel) return m_pShipModel->PlayShotEffect(effect);
     return 0;
 }
 

@@ -4,9 +4,9 @@
 // ready, updates it every frame, queues it for drawing and releases it when
 // the field ends.
 // In a harbour one invisible bird circles the camera instead and only cries.
-// Placeholder: the birds have no model or motions yet (they fly and are
-// queued, but draw nothing), and the visible birds do not cry; those come
-// with the ships' subsystem.
+// A visible bird is the seagull body of its part table with its textured
+// part, glides and flaps, banks in turns and cries while the own character
+// is near.
 #pragma once
 
 #include <memory>
@@ -30,8 +30,21 @@ public:
     // The cries, one drawn at random each time.
     static constexpr int kCries[5] = {517, 517, 518, 518, 519};
 
+    // The seagull's part table and textured part.
+    static constexpr int kPartTable = 206;
+    static constexpr int kPartVariant = 20600;
+    // A visible bird cries only this near the own character (squared).
+    static constexpr float kCryRangeSquared = 2.5e9f;
+
     // A sound-only bird is never drawn; it only cries.
     explicit CRyChildSeagull(BOOL soundOnly = FALSE);
+    ~CRyChildSeagull() override;
+
+    // The body model of the part table and the textured part of the
+    // variant (nothing for a sound-only bird).
+    void SetAppearance(int table, int variant);
+    // 0 glide, 1 flap (-1 none).
+    void SetMotion(int motion);
 
     // Builds the bird's curve through the n points of a closed path (first
     // point repeated last), timed by distance at kSpeed, with one point
@@ -41,30 +54,21 @@ public:
     bool SetPath(const CPosition3D* points, int n);
     using CMotionModelObject::Update;
     // Places the bird on its loop by the game clock (every bird of the same
-    // loop length is at the same phase), facing along it; then the model's
-    // update. A sound-only bird then counts down to its next cry (elapsed
-    // taken as at most 1 s) and, when it is due, cries where it is and
-    // draws the next wait.
+    // loop length is at the same phase), facing along it and banking in
+    // turns; flaps when it climbs, dives or turns hard, else glides with a
+    // flap now and then; cries when due (a visible bird only near the own
+    // character); then the model's update.
     void Update(float elapsed) override;
 
-    // A sound-only bird is never in view.
-    int IsVisible(C3DDevice* device, float* depth) override
-    {
-        return m_bSoundOnly ? 0 : CMotionModelObject::IsVisible(device, depth);
-    }
-    // The model's opaque pass; until the birds have their model the passes
-    // are only counted.
-    void DrawOpaque(C3DDevice* device) override
-    {
-        if (m_bSoundOnly) return;
-        ++m_nOpaqueDraws;
-        CMotionModelObject::DrawOpaque(device);
-    }
-    void DrawTranslucent(C3DDevice* device) override
-    {
-        if (!m_bSoundOnly) CMotionModelObject::DrawTranslucent(device);
-    }
+    // A sound-only bird is never in view; the others are their part model.
+    int IsVisible(C3DDevice* device, float* depth) override;
+    void DrawOpaque(C3DDevice* device) override;
+    void DrawTranslucent(C3DDevice* device) override;
+    void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override;
     unsigned GetOpaqueDrawCount() const { return m_nOpaqueDraws; }
+    const CChildModelObject& GetPart() const { return m_part; }
+    int GetMotion() const { return m_nMotion; }
+    float GetMotionTimer() const { return m_fMotionTimer; }
 
     BOOL HasPath() const { return m_bPath; }
     BOOL IsSoundOnly() const { return m_bSoundOnly; }
@@ -79,8 +83,14 @@ public:
 
 private:
     void DrawCryWait();
+    void Bank(const D3DXVECTOR4& position, const D3DXVECTOR4& forward);
 
     BOOL m_bSoundOnly;
+    int m_nTable = -1;
+    int m_nVariant = -1;
+    int m_nMotion = -1;
+    float m_fMotionTimer = 0.0f;
+    CChildModelObject m_part;
     float m_fCryTimer = 0.0f;
     CPathSpline m_curve;
     BOOL m_bPath = FALSE;

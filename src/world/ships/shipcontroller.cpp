@@ -91,10 +91,8 @@ void CRyShipModelController::Update(CModelObject* model, float elapsed)
         }
     }
     ship->UpdateFrameMatrices(ship->GetWorldMatrix());
-    if (jumped) {
-        // A jump is no speed.
-        state.velocity = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    }
+    // A jump is no speed: the wakes and splash start again where it landed.
+    if (jumped) ship->RestartContinuousEffects();
     ship->UpdateParts(elapsed);
     ship->UpdateEffects(elapsed);
 }

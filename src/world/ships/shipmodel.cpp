@@ -248,6 +248,7 @@ CRyShipModel::~CRyShipModel()
     if (owner && owner->GetShipModel() == this) owner->DetachShipModel();
     m_modelRequest.Cancel();
     m_sailRequest.Cancel();
+    StopEffects();
     SetController(nullptr);
     Hold(m_pWaterLine, static_cast<CModelData*>(nullptr));
     SetTextureData(nullptr, 0);
@@ -263,6 +264,7 @@ CRyShipModel::~CRyShipModel()
     Hold(m_pSailTextureB, static_cast<C3DResource*>(nullptr));
     Hold(m_pBaseSailTextures, static_cast<C3DResource*>(nullptr));
     Hold(m_pEffectPositions, static_cast<C3DResource*>(nullptr));
+    m_pPositions = nullptr;
 }
 
 const SShipModelRecord* CRyShipModel::FindRecord() const
@@ -580,8 +582,19 @@ void CRyShipModel::OnRigModel(C3DResource* resource)
 
 void CRyShipModel::OnEffectPositions(C3DResource* resource)
 {
-    if (!resource) m_modelRequest.Request(CRyShipModelRequest::EFFECT_POSITIONS, -1);
     Hold(m_pEffectPositions, resource);
+    m_pPositions = resource
+                       ? static_cast<CShipEffectPosition*>(resource->QueryType(CShipEffectPosition::GetClassTypeID()))
+                       : nullptr;
+    if (resource) {
+        for (int side = 0; side < 4; ++side) ShuffleCannonPositions(side);
+    } else {
+        m_modelRequest.Request(CRyShipModelRequest::EFFECT_POSITIONS, -1);
+    }
+    // The effects restart with the new positions.
+    StopContinuousEffects();
+    StopAllStatePackages();
+    StopAllShotPackages();
 }
 
 void CRyShipModel::OnSailTexture(int entry, C3DResource* resource)
@@ -774,12 +787,6 @@ void CRyShipModel::FadeMuzzleLights(float elapsed)
         const float v = std::max(light.colour.r - elapsed, 0.0f);
         light.colour = D3DCOLORVALUE{v, v, v, 1.0f};
     }
-}
-
-int CRyShipModel::StartEffect(int effect)
-{
-    m_nLastEffect = effect;
-    return 1;
 }
 
 // ---- Drawing -------------------------------------------------------------------------
@@ -978,25 +985,4 @@ BOOL CRyShipModel::HitTest(const SPickRay& segment)
         if (enter > leave) return FALSE;
     }
     return TRUE;
-}
-
-void CRyOctopusList::Add(int characterId, int model, int behaviour, int row)
-{
-    m_creatures.push_back(std::make_unique<CRyOctopus>(characterId, model, behaviour, row));
-}
-
-int CRyOctopusList::CountFor(int characterId) const
-{
-    return static_cast<int>(std::count_if(m_creatures.begin(), m_creatures.end(),
-                                          [&](const auto& c) { return c->GetCharacterId() == characterId; }));
-}
-
-void CRyOctopusList::RemoveFor(int characterId)
-{
-    std::erase_if(m_creatures, [&](const auto& c) { return c->GetCharacterId() == characterId; });
-}
-
-void CRyOctopusList::Update(float dt)
-{
-    for (auto& creature : m_creatures) creature->Update(dt);
 }

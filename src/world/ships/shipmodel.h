@@ -9,8 +9,9 @@
 // rig) and its flags in the renderers' passes, lit by up to four muzzle
 // lights, and hands the sea renderer its water-line model as a mask.
 // Its controller floats it on the sea and moves its sails and flags.
-// Placeholder: the sea creatures keep their row and count their updates
-// and attacks; the option parts are counted until the effects come.
+// Its effect step runs the muzzle lights, queued broadsides and hits, the
+// state and shot effect packages and the continuous wakes and splash.
+// Placeholder: the option parts are counted until the effects come.
 #pragma once
 
 #include <map>
@@ -25,6 +26,8 @@
 #include "world/characters/charaworld.h"
 #include "world/ships/sailmodel.h"
 #include "world/ships/shipcontroller.h"
+#include "world/ships/shipeffectposition.h"
+#include "world/ships/shipeffects.h"
 #include "world/ships/shipmodelhost.h"
 #include "world/ships/shipmodeltable.h"
 
@@ -168,8 +171,9 @@ public:
     float GetSinkLevel() const { return m_float.sinkLevel; }
     SShipFloatState& GetFloatState() { return m_float; }
     const SShipFloatState& GetFloatState() const { return m_float; }
-    // The hull's height for sinking.
-    float GetHullHeight() const { return kDefaultHullHeight; }
+    // The hull's height: y of the height point of the effect positions,
+    // 600 without one.
+    float GetHullHeight() const;
     // A push that rocks the ship (sea creatures, spells): the direction
     // normalised and scaled by the inertias, less the main scene's wind,
     // goes to the pitch and roll rates.
@@ -177,8 +181,10 @@ public:
     // The rigs' frames, then the sails and flags: with an owner they move
     // in the wind; without one they only take their states at once.
     void UpdateParts(float elapsed);
-    // The muzzle lights fade.
-    void UpdateEffects(float elapsed) { FadeMuzzleLights(elapsed); }
+    // The effect step at the end of the controller's update: muzzle lights,
+    // broadside shots, hits, state and shot packages, continuous effects and
+    // their battle values.
+    void UpdateEffects(float elapsed);
 
     // The sail and flag models and the base sail texture set, kept in the
     // resource caches (1) while a sea scene lives, let go (0) when it ends.
@@ -195,7 +201,11 @@ public:
     // B (the identity byte), then the ship type, paint and rig from the
     // colour's three bytes.
     void ApplyShipAppearance(BYTE b4, BYTE b5, LONG value, BYTE b6, BYTE identityByte, DWORD colour) override;
-    int StartEffect(int effect) override;
+    // Only while effect-active: a one-shot id posts once, a magic id starts
+    // a package at sea level, any other id a package on the ship.
+    int PlayShotEffect(int effect) override;
+    // The continuous effects and every package stop.
+    void StopEffects() override;
     // The segment meets the hull box placed by the world matrix.
     BOOL HitTest(const SPickRay& segment) override;
     // The middle of the hull box on the screen.
@@ -242,11 +252,61 @@ public:
     const CRyShipModelRequest& GetModelRequest() const { return m_modelRequest; }
     const CRySailTextureRequest& GetSailRequest() const { return m_sailRequest; }
 
-    // Until the effects come: the last effect asked for and the option
-    // parts are kept and counted.
+    // ---- Effects -----------------------------------------------------------------
+    // Other ships during a sea battle: whether the owner takes part; else the
+    // active flag.
+    BOOL IsEffectActive() const;
+    // (0, top of the box, 0) in model space.
+    D3DXVECTOR4 GetTopPoint() const;
+    // (cannon positions + 1) / 2; 5 without effect positions.
+    int GetCannonsPerSide() const;
+    // A sound at the ship, raised by half the box's height.
+    void PlaySoundAtShip(int sound);
+    // The sounds of an effect row at a point.
+    static void PlayEffectRowSounds(int effect, const D3DXVECTOR4& position);
+    CShipEffectPosition* GetPositions() const;
+    // The side's cannon array becomes 0..n-1 (n = the side's count + 1)
+    // shuffled from the end.
+    void ShuffleCannonPositions(int side);
+    const CCannonPositionArray& GetCannonPositions(int side) const { return m_cannons[side & 3]; }
+    // Starts what is not running: 0 when an effect could not be made.
+    int StartContinuousEffects();
+    void StopContinuousEffects();
+    void UpdateContinuousEffects();
+    void UpdateBattleBoost();
+    // The velocity matrix cleared; wakes and splash restart.
+    void RestartContinuousEffects();
+    CEffectObject* GetWake(int i) const { return i == 0 ? m_pWake1 : m_pWake2; }
+    CEffectObject* GetSplash() const { return m_pSplash; }
+    CEffectObject* GetTypeEffect() const { return m_pTypeEffect; }
+    BOOL GetBattleBoost() const { return m_bBattleBoost; }
+    CWakeEffectConnector& GetWakeConnector() { return m_wakeConnector; }
+    CSplashEffectConnector& GetSplashConnector() { return m_splashConnector; }
+    // Broadsides and hits, queued while effect-active.
+    void AddShotEffect(int side, int muzzleEffect, int smokeEffect, int count, const D3DXVECTOR4& direction, int extra);
+    void AddHitEffect(int side, int hitA, int hitB, int miss, int countA, int countB, int misses, int extra);
+    void UpdateShotCounts(float elapsed);
+    void UpdateHitCounts(float elapsed);
+    const CShotEffectCountList& GetShotCounts() const { return m_shotCounts; }
+    const CHitEffectCountList& GetHitCounts() const { return m_hitCounts; }
+    // Effect packages.
+    void UpdateStatePackages(float elapsed);
+    void UpdateShotPackages(float elapsed);
+    void StopAllStatePackages();
+    void StopAllShotPackages();
+    // Every state package's sound stops (the scenes' end).
+    void StopStateSounds();
+    const CShipStateEffectPackageMap& GetStatePackages() const { return m_statePackages; }
+    const CShipShotEffectPackageMap& GetShotPackages() const { return m_shotPackages; }
+    // What the state conditions read of the owner.
+    SShipStateOwner GetStateOwner() const;
+    // The row's placement: the top point, the origin or the box's centre by
+    // the row's position mode.
+    D3DXMATRIX GetRowPositionMatrix(int effect) const;
+
+    // Until the option parts come they are counted.
     void RecreateOptionParts() { ++m_nOptionRebuilds; }
     void RefreshParts() { ++m_nRefreshes; }
-    int GetLastEffect() const { return m_nLastEffect; }
     int GetOptionRebuildCount() const { return m_nOptionRebuilds; }
     int GetRefreshCount() const { return m_nRefreshes; }
 
@@ -276,7 +336,17 @@ private:
     void UpdatePartFrames();
     // The rig's frames back to its rest pose.
     void ResetRigPose();
-    void StopEffects() {}
+    void Broadside(CShotEffectCount& entry, int n);
+    void Hits(CHitEffectCount& entry, int n);
+    BOOL UpdateStatePackage(CShipStateEffectPackage& package, float elapsed);
+    void MakeStateEffect(CShipStateEffectPackage& package);
+    CEffectObject* MakeCannonEffect(int row, int n);
+    void StartStateSound(CShipStateEffectPackage& package);
+    void FollowStateSound(CShipStateEffectPackage& package, float elapsed);
+    void ReleaseStatePackage(CShipStateEffectPackage& package);
+    void DestroyPackageEffect(CShipEffectPackageParam& package);
+    BOOL SetUpShotPackage(CShipShotEffectPackage& package, int id);
+    D3DXVECTOR4 StateSoundPosition(const CShipStateEffectPackage& package) const;
 
     int m_nCharacterId;
     DWORD m_dwShipType = 0;
@@ -314,12 +384,27 @@ private:
     SShipFloatState m_float;
     CRyShipModelController m_controller;
     C3DResource* m_pEffectPositions = nullptr;
+    // The held resource as effect positions (null when it is none).
+    CShipEffectPosition* m_pPositions = nullptr;
     CRyShipModelRequest m_modelRequest{this};
     CRySailTextureRequest m_sailRequest{this};
 
     BOOL m_bHidden = FALSE;
-    int m_nLastEffect = -1;
     int m_nOptionRebuilds = 0, m_nRefreshes = 0;
+
+    CCannonPositionArray m_cannons[4];
+    CEffectObject* m_pWake1 = nullptr;
+    CEffectObject* m_pWake2 = nullptr;
+    CEffectObject* m_pSplash = nullptr;
+    CEffectObject* m_pTypeEffect = nullptr;
+    CWakeEffectConnector m_wakeConnector{this};
+    CSplashEffectConnector m_splashConnector{this};
+    CMagicEffectConnector m_magicConnector{this};
+    BOOL m_bBattleBoost = FALSE;
+    CShotEffectCountList m_shotCounts;
+    CHitEffectCountList m_hitCounts;
+    CShipStateEffectPackageMap m_statePackages;
+    CShipShotEffectPackageMap m_shotPackages;
 };
 
 // The ship models of a scene by character id.
@@ -331,42 +416,3 @@ class CRyShipModelTable : public CModelObjectTable<CRyShipModel> {};
 // caller turns the stencil test off after it. FALSE without a stencil
 // buffer (nothing changed).
 BOOL MaskShipWaterLines(C3DDevice* device, const CRyShipModelTable& ships);
-
-// A sea creature of a character's ship: the model and behaviour numbers of
-// its row of the creature table.
-class CRyOctopus {
-public:
-    CRyOctopus(int characterId, int model, int behaviour, int row)
-        : m_nCharacterId(characterId), m_nModel(model), m_nBehaviour(behaviour), m_nRow(row)
-    {}
-    void Update(float dt) { m_fTime += dt; }
-    void Draw(C3DDevice*) {}
-    // Plays its attack.
-    void Attack() { ++m_nAttacks; }
-    int GetCharacterId() const { return m_nCharacterId; }
-    int GetModel() const { return m_nModel; }
-    int GetBehaviour() const { return m_nBehaviour; }
-    int GetRow() const { return m_nRow; }
-    float GetTime() const { return m_fTime; }
-    int GetAttackCount() const { return m_nAttacks; }
-
-private:
-    int m_nCharacterId, m_nModel, m_nBehaviour, m_nRow;
-    float m_fTime = 0.0f;
-    int m_nAttacks = 0;
-};
-
-// The sea creatures of a scene.
-class CRyOctopusList {
-public:
-    void Add(int characterId, int model, int behaviour, int row);
-    int CountFor(int characterId) const;
-    void RemoveFor(int characterId);
-    void Clear() { m_creatures.clear(); }
-    void Update(float dt);
-    int GetCount() const { return static_cast<int>(m_creatures.size()); }
-    const CRyOctopus& GetAt(int index) const { return *m_creatures[static_cast<size_t>(index)]; }
-
-private:
-    std::vector<std::unique_ptr<CRyOctopus>> m_creatures;
-};

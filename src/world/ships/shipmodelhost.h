@@ -9,6 +9,7 @@
 
 class C3DDevice;
 class C3DResource;
+class CEffectManager;
 class CShipModelTable;
 class CTextureCreator;
 class IResourceRequest;
@@ -37,6 +38,19 @@ public:
     // The wind of the current main scene's ocean; FALSE without a main
     // scene.
     virtual BOOL GetMainSceneWind(D3DXVECTOR4* wind) = 0;
+
+    // The main scene's effect managers (index 0 the first, 1 the second);
+    // null without a main scene.
+    virtual CEffectManager* GetShipEffectManager(int index) = 0;
+    // What the ship effects ask of the current scene and the options.
+    struct SEffectScene {
+        BOOL seaScene = FALSE;  // the current scene is the sea scene
+        BOOL foamOn = FALSE;    // and its ocean shows foam
+        BOOL portScene = FALSE;
+        int fieldKind = -1;
+        int wakeSetting = 0;  // 1: wakes only for the own ship
+    };
+    virtual void GetShipEffectScene(SEffectScene* out) = 0;
 
 protected:
     ~IShipModelHost() = default;

@@ -610,9 +610,9 @@ TEST_F(SceneTest, MainScenesRunTheirEffectManagersAndTheSeaSceneItsFlash)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->GetPartCount(), 2);
     EXPECT_NE(effects.GetTextureSlots().at(0), nullptr);
-    EXPECT_EQ(effects.GetCachedEffect(200), nullptr);
-    effects.PostToEffect(200, &at, 3);  // a row without effect
-    EXPECT_EQ(effects.GetCachedEffect(200), nullptr);
+    EXPECT_EQ(effects.GetCachedEffect(210), nullptr);
+    effects.PostToEffect(210, &at, 3);  // a row without effect
+    EXPECT_EQ(effects.GetCachedEffect(210), nullptr);
     // After-images for the sea's 33 slots.
     EXPECT_EQ(effects.StartCopyEffect(32, 117, CSeaScene::COPY_EFFECT_FRAMES, CSeaScene::kCopyEffectRadius), 1);
     EXPECT_EQ(effects.StartCopyEffect(33, 117, 8, 1.0f), 0);

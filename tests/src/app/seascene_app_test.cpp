@@ -358,8 +358,53 @@ TEST_F(SeaSceneTest, AShipIsMadeForADrawableCharacterAndTheCameraFollowsItsHull)
     EXPECT_EQ(own->GetShipModel(), nullptr);
 }
 
-// The creature bits of a character's state word bring the creature of the
-// table's row to the sea scene and take it away again.
+// At sea with foam on the own ship trails its wakes and splash in the main
+// scene's effect managers; a trouble with bit 0 runs effect 196 with its
+// loop 3588 in a sound slot, and the loop fades when the trouble clears;
+// the scene's end stops the wakes and gives the slot back.
+TEST_F(SeaSceneTest, ShipsTrailWakesAndShowTheirTroublesWithLoopingSounds)
+{
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
+    CRyCharacter* own = SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    app->GetGameCore().RebuildShipModel(own);
+    auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ship, nullptr);
+    Frame();
+    Frame();
+    ASSERT_TRUE(ship->IsLoaded());
+    EXPECT_NE(ship->GetWake(0), nullptr);
+    EXPECT_NE(ship->GetWake(1), nullptr);
+    EXPECT_NE(ship->GetSplash(), nullptr);
+    EXPECT_EQ(ship->GetWake(0)->GetOwner(), &sea->GetEffectManager(1));
+    EXPECT_EQ(ship->GetSplash()->GetOwner(), &sea->GetEffectManager(0));
+    // The trouble: fire and its loop.
+    own->m_values.dwTrouble = 1;
+    Frame();
+    ASSERT_EQ(ship->GetStatePackages().count(0), 1u);
+    const CShipStateEffectPackage& fire = *ship->GetStatePackages().at(0);
+    ASSERT_NE(fire.effect, nullptr);
+    ASSERT_NE(fire.sound, nullptr);
+    EXPECT_EQ(fire.sound->soundId, 3588);
+    const std::vector<const SSoundSlot*> held = app->GetSoundService().GetHeldSlots();
+    EXPECT_NE(std::find(held.begin(), held.end(), fire.sound), held.end());
+    own->m_values.dwTrouble = 0;
+    Frame(500);
+    if (ship->GetStatePackages().count(0)) {
+        EXPECT_TRUE(ship->GetStatePackages().at(0)->stopping);
+        EXPECT_LT(ship->GetStatePackages().at(0)->level, 0);
+    }
+    // Leaving the sea stops the wakes with the ships.
+    GetMainFrame()->RequestScene(11, 0);
+    Frame();
+    EXPECT_EQ(app->GetSoundService().GetSlotsHeld(), 0u);
+}
+
+// The creature bits of a character's state word bring the creatures of the
+// kind (one octopus or a pack of three sharks) to the sea scene and take
+// them away again.
 TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
 {
     CSeaScene* sea = EnterSea();
@@ -367,10 +412,10 @@ TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
     CRyCharacter* own = SailingOwn();
     struct Case {
         DWORD packed;
-        int count, model, behaviour;
+        int count, table, part;
     } cases[] = {{0x1000, 1, 208, 20800},
                  {0x2000, 1, 208, 21000},
-                 {0x4000, 1, 209, 20900},
+                 {0x4000, 3, 209, 20900},
                  {0x6000, 0, 0, 0},
                  {0x0000, 0, 0, 0}};
     for (const Case& c : cases) {
@@ -380,9 +425,9 @@ TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
         CRyOctopusList& creatures = sea->GetSeaCreatures();
         ASSERT_EQ(creatures.CountFor(77), c.count) << std::hex << c.packed;
         if (c.count == 0) continue;
-        EXPECT_EQ(creatures.GetAt(0).GetModel(), c.model);
-        EXPECT_EQ(creatures.GetAt(0).GetBehaviour(), c.behaviour);
-        EXPECT_GT(creatures.GetAt(0).GetTime(), 0.0f) << "creatures update with the scene";
+        EXPECT_EQ(creatures.GetAt(0).GetPartTable(), c.table);
+        EXPECT_EQ(creatures.GetAt(0).GetPartId(), c.part);
+        EXPECT_GT(creatures.GetAt(0).GetClock(), 0.0f) << "creatures update with the scene";
         // The next row replaces it: the bits go first.
         own->m_values.dwTrouble = 0;
         Frame();

@@ -35,6 +35,25 @@ public:
     void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
     int ComputeDirectionNumber(const float[4], const float[4]) override { return 3; }
     DWORD Now() override { return now; }
+    // The ship and state calls: kind, character and value.
+    enum class Ship { Effect, Sound, Hit, State };
+    struct SShipCall {
+        Ship kind;
+        LONG id;
+        int value;
+    };
+    std::vector<SShipCall> ships;
+    void PlayShipEffect(LONG id, int effect) override { ships.push_back({Ship::Effect, id, effect}); }
+    void PlayShipSound(LONG id, int sound) override { ships.push_back({Ship::Sound, id, sound}); }
+    void AddShipHitEffect(LONG id, int kind) override { ships.push_back({Ship::Hit, id, kind}); }
+    void StartStateEffect(LONG id, int effect) override { ships.push_back({Ship::State, id, effect}); }
+    std::vector<SShipCall> Of(Ship kind) const
+    {
+        std::vector<SShipCall> out;
+        for (const SShipCall& c : ships)
+            if (c.kind == kind) out.push_back(c);
+        return out;
+    }
 
     std::vector<DWORD> LineIds() const
     {
@@ -105,16 +124,16 @@ TEST_F(BattleTest, MeleeKindsSizesAndSkillTypes)
         LONG effect;
     } sizes[] = {{5, 139}, {6, 107}, {10, 107}, {11, 140}};
     for (const auto& s : sizes) {
-        out.cues.clear();
+        out.ships.clear();
         notices.NotifyMelee(kOwn, kFoe, 109, s.power, 0);
-        const auto effects = out.Of(EBattleCue::ShipEffect);
+        const auto effects = out.Of(RecordingOutlets::Ship::Effect);
         ASSERT_EQ(effects.size(), 1u) << s.power;
-        EXPECT_EQ(effects[0].a, s.effect) << s.power;
+        EXPECT_EQ(effects[0].value, s.effect) << s.power;
         EXPECT_EQ(effects[0].id, kOwn);
-        const auto sounds = out.Of(EBattleCue::ShipSound);
+        const auto sounds = out.Of(RecordingOutlets::Ship::Sound);
         ASSERT_EQ(sounds.size(), 1u);
         EXPECT_EQ(sounds[0].id, kFoe);
-        EXPECT_EQ(sounds[0].a, 822);
+        EXPECT_EQ(sounds[0].value, 822);
     }
     EXPECT_EQ(out.lines.size(), 4u);
     EXPECT_EQ(out.lines[0].id, 20085u);
@@ -128,20 +147,25 @@ TEST_F(BattleTest, MeleeKindsSizesAndSkillTypes)
     // and no line; 326 hits the target.
     out.lines.clear();
     out.cues.clear();
+    out.ships.clear();
     notices.NotifyMelee(kOwn, kFoe, 329, 1, 0);
     EXPECT_TRUE(out.lines.empty());
     EXPECT_TRUE(out.cues.empty());
+    EXPECT_TRUE(out.ships.empty());
     notices.NotifyMelee(kOwn, kFoe, 331, 1, 1);
     EXPECT_TRUE(out.lines.empty());
-    ASSERT_EQ(out.Of(EBattleCue::ShipEffect).size(), 1u);
-    EXPECT_EQ(out.Of(EBattleCue::ShipEffect)[0].a, 152);
+    ASSERT_EQ(out.Of(RecordingOutlets::Ship::Effect).size(), 1u);
+    EXPECT_EQ(out.Of(RecordingOutlets::Ship::Effect)[0].value, 152);
     notices.NotifyMelee(kOwn, kFoe, 326, 1, 0);
-    ASSERT_EQ(out.Of(EBattleCue::ShipHit).size(), 1u);
+    ASSERT_EQ(out.Of(RecordingOutlets::Ship::Hit).size(), 1u);
+    EXPECT_EQ(out.Of(RecordingOutlets::Ship::Hit)[0].value, 7);
     EXPECT_EQ(out.LineIds(), std::vector<DWORD>{20042});
     // A missing target stops everything.
     out.cues.clear();
+    out.ships.clear();
     notices.NotifyMelee(kOwn, 0x7777, 109, 1, 0);
     EXPECT_TRUE(out.cues.empty());
+    EXPECT_TRUE(out.ships.empty());
 }
 
 TEST_F(BattleTest, DamageShowsHitsAndNumbers)
@@ -372,14 +396,14 @@ TEST_F(BattleTest, LandResultEffects)
     attack.m_nMode = 1;
     attack.m_nNumber = 358;
     Land(9, attack);
-    auto effects = out.Of(EBattleCue::StateEffect);
+    auto effects = out.Of(RecordingOutlets::Ship::State);
     ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0].a, 256);
+    EXPECT_EQ(effects[0].value, 256);
     EXPECT_EQ(effects[0].id, kFoe);
-    out.cues.clear();
+    out.ships.clear();
     attack.m_nNumber = 359;
     Land(9, attack);
-    EXPECT_TRUE(out.Of(EBattleCue::StateEffect).empty());
+    EXPECT_TRUE(out.Of(RecordingOutlets::Ship::State).empty());
 }
 
 TEST_F(BattleTest, LandStartWithoutTheOwnCharacterOnlySelects)

@@ -165,7 +165,8 @@ public:
     void Hide() override { ++hidden; }
     void Update(float) override {}
     void ApplyShipAppearance(BYTE, BYTE, LONG, BYTE, BYTE, DWORD) override {}
-    int StartEffect(int) override { return 0; }
+    int PlayShotEffect(int) override { return 0; }
+    void StopEffects() override {}
     BOOL HitTest(const SPickRay&) override { return TRUE; }
     BOOL ProjectToScreen(const CCamera&, UINT, UINT, float screen[4]) override
     {

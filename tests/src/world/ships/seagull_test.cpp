@@ -4,6 +4,7 @@
 // circling the camera that only cries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "win32/crt_rand.h"
 #include "world/ships/seagull.h"
 #include "recording_sound_player.h"
+#include "../characters/charafakes.h"
+#include "world/characters/rycharacter.h"
 
 namespace {
 
@@ -205,6 +208,43 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     CRySeagull none;
     none.Create(&paths, 6, nullptr);
     EXPECT_EQ(none.GetCount(), 0);
+}
+
+// A visible bird cries only while the own character is within 50000
+// units; the harbour's sound-only bird wherever the character is. Every
+// wait lies in 6 to 19.8 s.
+TEST(Seagull, VisibleBirdsCryOnlyNearTheOwnCharacter)
+{
+    testsupport::FakeClock clock(0);
+    CSoundSystem sound;
+    CRecordingSoundPlayer& played = RecordedSounds(sound);
+    charatest::FakeWorld world;
+    CRyCharacter own(3);
+    world.characters[3] = &own;
+    world.ownId = 3;
+    const CSeagullPathPoints path = Square(0, 100, 0);
+    struct Case {
+        BOOL soundOnly;
+        float distance;
+        bool cries;
+    } cases[] = {{FALSE, 49000.0f, true}, {FALSE, 51000.0f, false}, {TRUE, 51000.0f, true}, {TRUE, 1e7f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.soundOnly << " " << c.distance);
+        own.m_vPosition[0] = c.distance;
+        CRyChildSeagull bird(c.soundOnly);
+        ASSERT_TRUE(bird.SetPath(path.GetData(), static_cast<int>(path.GetSize())));
+        played.calls.clear();
+        for (int i = 0; i < 21; ++i) bird.Update(1.0f);
+        const bool cried = std::any_of(played.calls.begin(), played.calls.end(),
+                                       [](const SSoundCall& call) { return call.kind == SSoundCall::Effect3D; });
+        EXPECT_EQ(cried, c.cries);
+    }
+    for (unsigned seed : {1u, 2u, 3u, 99u, 12345u}) {
+        crt_srand(seed);
+        CRyChildSeagull bird;
+        EXPECT_GE(bird.GetCryTimer(), 6.0f) << seed;
+        EXPECT_LE(bird.GetCryTimer(), 19.8f) << seed;
+    }
 }
 
 }  // namespace

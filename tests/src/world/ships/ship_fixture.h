@@ -137,6 +137,8 @@ public:
         *out = sceneWind;
         return TRUE;
     }
+    CEffectManager* GetShipEffectManager(int index) override { return effects[index & 1]; }
+    void GetShipEffectScene(SEffectScene* out) override { *out = effectScene; }
 
     // Recording: answers the oldest waiting request of the key with a
     // stand-in resource (or a failure), then ends its wait.
@@ -165,6 +167,8 @@ public:
     int windLevel = 0;
     bool hasMainScene = false;
     D3DXVECTOR4 sceneWind{0.0f, 0.0f, 0.0f, 0.0f};
+    CEffectManager* effects[2] = {nullptr, nullptr};
+    SEffectScene effectScene;
     CShipModelTable table;
     std::unique_ptr<CResourceManager> resources = std::make_unique<CResourceManager>();
     CTextureCreator* textures = nullptr;

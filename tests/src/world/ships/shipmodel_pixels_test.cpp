@@ -1,7 +1,8 @@
 // The ship by pixel on the OpenGL backend (EGL, llvmpipe): the sea drawn
 // after the water-line mask leaves the hull's water-line silhouette alone
 // until the ship sinks; a sail half way through a cross-fade draws both its
-// models at half alpha.
+// models at half alpha; a muzzle light brightens the hull beside it and
+// fades in a second.
 // RYO_PIXEL_DIR keeps the frames as PNG files.
 #include <gtest/gtest.h>
 
@@ -134,6 +135,42 @@ TEST_F(ShipPixelTest, ASailHalfWayThroughACrossFadeDrawsBothModelsAtHalfAlpha)
     const int setOnly = d3d9test::Red(At(p, OnScreen(p, D3DXVECTOR4(200.0f, -1000.0f, -10.0f, 1.0f))));
     EXPECT_NEAR(setOnly, 0.5f * set, 3.0f);
     EXPECT_NEAR(both, 0.5f * furled + 0.5f * (0.5f * set), 3.0f);
+}
+
+// A muzzle light fired just off the hull's left side lights the hull
+// beside it against the same frame unlit; after half a second it is dimmer, after a second the picture
+// is the unlit one.
+TEST_F(ShipPixelTest, AMuzzleLightBrightensTheHullBesideItAndFadesInASecond)
+{
+    CRyShipModel ship(1);
+    ship.SetShipType(1, 1, 0);
+    ship.Update(0.0f);
+    ASSERT_TRUE(ship.IsLoaded());
+    // The hull is lit per vertex: the light sits off its upper fore corner
+    // and the pixel looked at lies on the side near that corner.
+    const float x = -datagen::kShipHalfBeam, y = datagen::kShipDeck, z = datagen::kShipHalfLength;
+    const D3DXVECTOR4 muzzle(x - 50.0f, y - 50.0f, z - 50.0f, 1.0f);
+    const D3DXVECTOR4 beside(x, y - 150.0f, z - 200.0f, 1.0f);
+    auto frame = [&](const char* name) {
+        Begin(D3DXVECTOR4(-6000.0f, 200.0f, 0.0f, 1.0f), D3DXVECTOR4(0.0f, 200.0f, 0.0f, 1.0f));
+        for (int i = 0; i < 8; ++i) device_.SetLight(i, nullptr);
+        device_.SetAmbient(0xFF303030);
+        device_.SetLighting(TRUE);
+        ship.DrawOpaque(&device_);
+        const d3d9test::Pixels p = End(name);
+        return At(p, OnScreen(p, beside));
+    };
+    const std::uint32_t unlit = frame("muzzle_unlit");
+    ship.FireMuzzleLight(muzzle, D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f});
+    const std::uint32_t lit = frame("muzzle_lit");
+    ship.FadeMuzzleLights(0.5f);
+    const std::uint32_t half = frame("muzzle_half");
+    ship.FadeMuzzleLights(0.5f);
+    const std::uint32_t faded = frame("muzzle_faded");
+    EXPECT_GT(d3d9test::Red(lit), d3d9test::Red(unlit) + 40) << std::hex << lit << " " << unlit;
+    EXPECT_GT(d3d9test::Red(half), d3d9test::Red(unlit)) << std::hex << half;
+    EXPECT_LT(d3d9test::Red(half), d3d9test::Red(lit)) << std::hex << half;
+    EXPECT_EQ(faded, unlit) << std::hex << faded << " " << unlit;
 }
 
 }  // namespace

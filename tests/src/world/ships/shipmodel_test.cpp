@@ -50,7 +50,8 @@ TEST_F(ShipRequestTest, ANewTypeRequestsItsSlotsAndAppliesThemInItsOrder)
     EXPECT_EQ(host_.Keys().back(), kSimpleRig);
     // Answered last first, applied in the request's own order.
     while (!host_.requests.empty()) host_.Answer(host_.requests.back().key);
-    EXPECT_EQ(QueryLog(), (std::vector<DWORD>{kHull, kHullTexture1, kSecondTexture, kWaterLine, kSimpleRig, kRig}));
+    EXPECT_EQ(QueryLog(), (std::vector<DWORD>{kHull, kHullTexture1, kSecondTexture, kWaterLine, kSimpleRig, kRig,
+                                              kEffectPositions}));
     ASSERT_NE(ship.GetEffectPositions(), nullptr);
     EXPECT_EQ(ship.GetEffectPositions()->GetId(), kEffectPositions);
     EXPECT_EQ(ship.GetHullTexture()->GetId(), kHullTexture1);
@@ -371,9 +372,9 @@ TEST_F(ShipBuildTest, MuzzleLightsTakeTheFreeIndicesFromFourAndFadeInASecond)
         // After the pass the lights it set are off again.
         EXPECT_EQ(device_.GetLightSet().enableMask, c.enabled);
     }
-    ship.Update(0.5f);
+    ship.FadeMuzzleLights(0.5f);
     EXPECT_FLOAT_EQ(ship.GetMuzzleLight(0).colour.r, 0.5f);
-    ship.Update(0.5f);
+    ship.FadeMuzzleLights(0.5f);
     EXPECT_FLOAT_EQ(ship.GetMuzzleLight(0).colour.r, 0.0f);
     EXPECT_FLOAT_EQ(ship.GetMuzzleLight(0).colour.a, 1.0f);
 }

@@ -79,7 +79,8 @@ TEST(ShipModelTable, ShortFilesAndHugeCountsFail)
     }
     // A model record count of 0x7FFFFFFF fails before anything is made.
     Bytes huge = whole;
-    const size_t at = 8 + 4 * 1 + 4 * 2;
+    const datagen::ShipModelTableSpec sample = datagen::SampleShipModelTable();
+    const size_t at = 8 + 4 * sample.modelRanges.size() + 4 * sample.typeRanges.size();
     huge[at] = huge[at + 1] = huge[at + 2] = 0xFF;
     huge[at + 3] = 0x7F;
     CShipModelTable table;
