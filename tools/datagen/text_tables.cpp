@@ -415,7 +415,18 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
     command.name = u"Wave";
     command.values = {1, 0};
     command.narrow = "/wave";
-    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command})))) return false;
+    // The names of command buttons (their detail tips): the equipment shop
+    // and the shortcut keys, of category 0 and the first button image as
+    // commands without a record.
+    PlainRecord shop;
+    shop.id = 19;
+    shop.name = u"Equipment shop";
+    shop.values = {0, -1};
+    PlainRecord shortcuts;
+    shortcuts.id = 36;
+    shortcuts.name = u"Shortcut keys";
+    shortcuts.values = {0, -1};
+    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command, shop, shortcuts})))) return false;
 
     // Stop 3 lies in the generated town (field 200), where the event story
     // walks its character.
