@@ -16,6 +16,7 @@
 #include "engine3d/core/random.h"
 #include "engine3d/resources/rytexturecreator.h"
 #include "hud/hudmanagers.h"
+#include "hud/tips/detailinfo.h"
 #include "scenes/magicmanager.h"
 #include "scenes/seacamera.h"
 #include "world/sea/seacolors.h"
@@ -62,8 +63,8 @@ struct SAppContextServices {
     CSeaSceneShare seaScenes;
     CMagicManager magic;
     CCharaControlShare charaControl;
-    // The battles' records and the HUD's overlays and tips (stand-ins until
-    // the battle drawing and the HUD are built).
+    // The battles' records and the HUD's overlays (stand-ins until the
+    // battle drawing and the HUD are built) and the detail tips.
     CBattleObjectList battleObjects;
     CBattleEffectManager battleEffects;
     CBattleTargetInfo battleTargets;

@@ -20,6 +20,7 @@
 #include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
 #include "hud/hudmanagers.h"
+#include "hud/tips/detailinfo.h"
 #include "mfc/resource.h"
 #include "win32/timeapi.h"
 #include "scenes/endscenes.h"

@@ -20,6 +20,7 @@
 #include "game/lists/skilllists.h"
 #include "net/protocol/worldconv.h"
 #include "hud/hudmanagers.h"
+#include "hud/tips/detailinfo.h"
 #include "mfc/resource.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
@@ -534,7 +535,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     InitDefaultParallelLight2(GetDefaultParallelLight2());
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
     windows.Reset();
-    GetDetailInfoManager().Clear();
+    GetDetailInfoManager().Reset();
     // The windows draw on the device; the detail tips close with their owners.
     windows.SetDrawDevice(&m_device);
     windows.SetDetailTipCloser(&GetDetailInfoManager());
@@ -737,7 +738,7 @@ int CRyOnlineApp::ExitInstance()
     // The windows, the detail tips and the still-image caches.
     CDxWindowManager::GetInstance().DestroyAll();
     CDxWindowManager::GetInstance().SetDrawDevice(nullptr);
-    GetDetailInfoManager().Release();
+    GetDetailInfoManager().Close();
     CloseAllStillCaches();
     // The event manager.
     delete m_pEventManager;

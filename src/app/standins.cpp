@@ -4,7 +4,7 @@
 #include "app/ryonlineapp.h"
 #include "community/nullcommandcommunity.h"
 #include "hud/nullaffaircues.h"
-#include "hud/nullcommandhud.h"
+#include "hud/commandhud.h"
 #include "scenes/nullbattlecues.h"
 #include "scenes/nullcharasurroundings.h"
 #include "scenes/nullcommandworld.h"
@@ -15,7 +15,7 @@ void RegisterStandIns(CRyOnlineApp& app)
 {
     app.GetAffairStack().SetCues(std::make_unique<CNullAffairCues>());
     app.GetAffairStack().SetMapTexts(std::make_unique<CNullMapTexts>());
-    app.GetCommands().SetHud(std::make_unique<CNullCommandHud>());
+    app.GetCommands().SetHud(std::make_unique<CCommandHud>());
     app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
     app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>());
     app.GetCharaWorldRegistration().SetRecords(std::make_unique<CNullCharaRecords>());

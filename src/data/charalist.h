@@ -90,6 +90,9 @@ public:
     // it chooses the suffix form of the name in format messages.
     BYTE GetFormFlag() const { return m_byFormFlag; }
     void SetFormFlag(BYTE flag) { m_byFormFlag = flag; }
+    // The nation the character belongs to (the character tip's flag).
+    BYTE GetNation() const { return m_byNation; }
+    void SetNation(BYTE nation) { m_byNation = nation; }
     // The character's type value; 1 to 5 are the kinds that take no part in
     // the notices of the characters around the player.
     int GetTypeValue() const { return m_nTypeValue; }
@@ -393,6 +396,7 @@ private:
     DWORD m_dwState = 0;
     CString m_strName;
     BYTE m_byFormFlag = 0;
+    BYTE m_byNation = 0;
     int m_nTypeValue = 0;
     int m_nWeather = 0;
     int m_nActionCode = 0;

@@ -91,6 +91,7 @@ SIZE CImageFont::Layout(const WCHAR* text, SIZE glyph, D3DCOLOR colour, int line
 void CImageFont::SetLaidOutText(const WCHAR* text, int x, int y, SIZE glyph, D3DCOLOR colour, int lineGap, DWORD style)
 {
     ReleaseGlyphs();
+    m_text = text ? text : u"";
     const int step = glyph.cy + (lineGap < 0 ? 0 : lineGap);
     const SIZE size = Layout(text, glyph, colour, step);
     CDrawPrimitive::SetRect(x, y, size.cx, size.cy);

@@ -4,6 +4,8 @@
 // an optional one-pixel drop shadow or outline in a second colour.
 #pragma once
 
+#include <string>
+
 #include "draw2d/drawprimitive.h"
 
 // One laid-out character (relative to the text's own top-left corner).
@@ -71,6 +73,8 @@ public:
     // False while a batch has bytes to draw but no vertex buffer.
     BOOL IsReady() const;
     DWORD GetStyle() const { return m_dwStyle; }
+    // The text last laid out.
+    const std::u16string& GetText() const { return m_text; }
     const SBatch& GetBatch(int page) const { return m_batches[page]; }
 
     // Lays the text out; gives the laid-out size.
@@ -81,6 +85,7 @@ private:
 
     int m_nGlyphs = 0;
     DWORD m_dwStyle = STYLE_OUTLINE;
+    std::u16string m_text;
     D3DCOLOR m_colour = 0xFFFFFFFF;
     D3DCOLOR m_decoration = 0xE0000000;
     SImageFontGlyph* m_pGlyphs = nullptr;

@@ -33,13 +33,18 @@ BOOL IsSeaField()
 
 // ---- Game records the lookups read ---------------------------------------------
 // The game core does not hold the item-kind names, the records of items of
-// kinds 7 and 16, the record type table or the items' full values yet: each
-// answers "no record" here, and the lookups give their defaults.
+// kinds 7 and 16 or the record type table yet: each answers "no record"
+// here, and the lookups give their defaults.
 bool FindKind7Value(DWORD /*itemId*/, LONG* /*value*/) { return false; }
 bool FindKind16Value(DWORD /*itemId*/, LONG* /*value*/) { return false; }
 bool FindRecordTypes(DWORD /*id*/, int* /*textType*/, int* /*graphicType*/) { return false; }
 bool FindItemKindName(int /*kind*/, CStringW* /*name*/) { return false; }
-int GetItemMaximum(DWORD /*itemId*/) { return 0; }
+// The gauge maximum of an item (0 without the game core or the record).
+int GetItemMaximum(DWORD itemId)
+{
+    const CGameCore* core = GetCore();
+    return core ? static_cast<int>(core->GetItemMaxValue(static_cast<LONG>(itemId))) : 0;
+}
 
 // ---- What the anchors read of a character ------------------------------------
 // The world code's models (ship model and character model with their

@@ -2,14 +2,6 @@
 
 CAccessoryManager& GetAccessoryManager() { return CAccessoryManager::Current(); }
 
-void CDetailInfoManager::CloseForOwner(const DWORD* ownerKey)
-{
-    if (!m_bOpen) return;
-    // A tip of another owner that still lives stays open.
-    if (m_pOwnerKey && *m_pOwnerKey != 0 && (!ownerKey || *m_pOwnerKey != *ownerKey)) return;
-    Close();
-}
-
 void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
 {
     if (!device) return;
@@ -17,8 +9,6 @@ void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
     const CDXRenderState::SCache& cache = device->GetCache();
     m_passes.push_back(SPass{pass, cache.stateBits, cache.fogColor});
 }
-
-CDetailInfoManager& GetDetailInfoManager() { return CDetailInfoManager::Current(); }
 
 int CHudPart::RunOperation(int operation, int argument)
 {

@@ -1,7 +1,7 @@
-// The overlay and detail-tip managers, as the application starts, draws and
-// releases them, and the HUD parts the main frame's shortcuts operate.
-// Placeholder: these hold the least behaviour start-up, the frame step and the
-// shortcuts need until the HUD is built.
+// The overlay manager, as the application starts, draws and releases it,
+// and the HUD parts the main frame's shortcuts operate. Placeholder: these
+// hold the least behaviour start-up, the frame step and the shortcuts need
+// until the HUD is built. The detail tips are hud/tips/detailinfo.h.
 #pragma once
 
 #include <deque>
@@ -10,7 +10,6 @@
 
 #include "common/currentcontext.h"
 #include "engine3d/device/device.h"
-#include "ui/detailtips.h"
 
 class CGameScene;
 
@@ -111,33 +110,6 @@ private:
     unsigned m_nDraws2D = 0;
 };
 CAccessoryManager& GetAccessoryManager();
-
-// Holds at most one detail tip and the owner key slot of the window that
-// opened it. Placeholder: the tip itself is drawn once the HUD is built.
-class CDetailInfoManager : public IDetailTipCloser, public CCurrentContext<CDetailInfoManager> {
-public:
-    void Clear() { Close(); }
-    void Draw(C3DDevice&) {}
-    void Release() { Close(); }
-    // Opens a tip for the owner whose key slot is given (null: no owner).
-    void Open(const DWORD* ownerKey)
-    {
-        m_bOpen = TRUE;
-        m_pOwnerKey = ownerKey;
-    }
-    void Close()
-    {
-        m_bOpen = FALSE;
-        m_pOwnerKey = nullptr;
-    }
-    BOOL IsOpen() const { return m_bOpen; }
-    void CloseForOwner(const DWORD* ownerKey) override;
-
-private:
-    BOOL m_bOpen = FALSE;
-    const DWORD* m_pOwnerKey = nullptr;
-};
-CDetailInfoManager& GetDetailInfoManager();
 
 // A HUD part the operation manager runs operations on.
 class CHudPart {

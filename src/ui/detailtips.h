@@ -9,11 +9,13 @@
 // Writes the next value of the owner serial into the slot: 1, 2, ...
 // 0x7FFFFFFF, then 1 again; never 0.
 void AssignTipOwnerKey(DWORD* slot);
+// The serial's value after the last one handed out (0 before the first).
+inline DWORD NextTipOwnerSerial(DWORD last) { return last >= 0x7FFFFFFF ? 1 : last + 1; }
 
 class IDetailTipCloser {
 public:
     virtual ~IDetailTipCloser() = default;
     // Closes the tip shown unless it belongs to another owner whose key is
-    // still non-zero.
+    // still non-zero (the detail-tip manager, hud/tips/detailinfo.h).
     virtual void CloseForOwner(const DWORD* ownerKey) = 0;
 };

@@ -126,7 +126,7 @@ public:
     // wrapping to 1.
     DWORD NextTipOwnerKey()
     {
-        m_dwTipOwnerKey = m_dwTipOwnerKey >= 0x7FFFFFFF ? 1 : m_dwTipOwnerKey + 1;
+        m_dwTipOwnerKey = NextTipOwnerSerial(m_dwTipOwnerKey);
         return m_dwTipOwnerKey;
     }
     // The soft keyboard's shift state (kept while the keyboard closes).

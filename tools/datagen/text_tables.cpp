@@ -186,6 +186,65 @@ std::vector<std::vector<PlainRecord>> SampleStaticTables()
     return tables;
 }
 
+std::vector<std::vector<PlainRecord>> TreeStaticTables()
+{
+    auto tables = SampleStaticTables();
+    const auto& schemas = StaticTableSchemas();
+    struct SExtra {
+        const char* table;
+        std::uint32_t id;
+        const char16_t* name;
+        const char16_t* text;
+        std::vector<double> values;
+    };
+    // Values in the records' file order: a skill's class first; equipment
+    // kind, then the maxima of its two gauged values and its gauge maximum
+    // at the fourth to sixth place; a cannon's ammunition, gun value and
+    // factor, four row values, mount, gauge maximum and range step; extra
+    // armour, special equipment, sails and figureheads their row values and
+    // the gauge maximum last; a job and a trade good their type; a ship kind
+    // its class first.
+    const SExtra extras[] = {
+        {"Nation", 1, u"Aldoria", u"A kingdom of the north.", {}},
+        {"Job", 1, u"Navigator", u"Reads the stars.", {1}},
+        {"Skill", 5, u"Gunnery", u"Fires the guns well.", {1, 0, 0, 0, 0, 0}},
+        {"Skill", 28, u"Cooking", u"Feeds the crew.", {2, 0, 0, 0, 0, 0}},
+        {"Class", 1, u"Swordsman", u"", {}},
+        {"Item", 1400100, u"Provisions", u"Food for the crew.", {}},
+        {"Item", 1500001, u"Tonic", u"Restores the spirit.", {}},
+        {"Item", 1700001, u"Sea Chart", u"Shows the way to a far port.", {}},
+        {"Item", 1800001, u"Recipe Note", u"Teaches a dish.", {}},
+        {"Item", 2000001, u"Iron Box", u"A locked box.", {}},
+        {"Equipment", 100001, u"Cutlass", u"A short blade.", {1, 10, 20, 30, 40, 50}},
+        {"Recipe", 1, u"Stew", u"A warm meal.", {}},
+        {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
+        {"TradeGoodsType", 1, u"Spices", u"", {}},
+        {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
+        {"Ammo", 1, u"Round Shot", u"", {}},
+        {"Cannon", 700001, u"Long Gun", u"", {1, 10, 2, 5, 6, 7, 8, 0, 80, 3}},
+        {"ExtraArmor", 800001, u"Copper Plate", u"", {3, 4, 60}},
+        {"SpecialEquip", 900001, u"Ram", u"", {2, 15, 40}},
+        {"Sail", 600001, u"Lateen Sail", u"", {12, 8, 1, 100}},
+        {"SailEmblem", 1100001, u"Lion Emblem", u"", {}},
+        {"FigureHead", 1000001, u"Mermaid", u"", {1, 2, 3, 4, 30}},
+        {"ShipKind", 2, u"Galleon", u"A great ship.", {2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"ShipMaterial", 1, u"Oak", u"A hard wood.", {}},
+        {"AssistantPos", 0, u"Lookout", u"", {}},
+        {"Drink", 1, u"Rum", u"A strong drink.", {0}},
+    };
+    for (const SExtra& e : extras)
+        for (std::size_t i = 0; i < schemas.size(); ++i)
+            if (std::string(schemas[i].name) == e.table) {
+                PlainRecord r;
+                r.id = e.id;
+                r.name = e.name;
+                r.text = e.text;
+                r.values = e.values;
+                tables[i].push_back(r);
+            }
+    return tables;
+}
+
 Bytes MakeBusStopFile(const std::vector<BusStop>& stops, std::optional<std::uint32_t> countOverride)
 {
     FieldWriter w;
@@ -296,6 +355,16 @@ std::vector<Message> SampleMessages()
         {29003, {Lit(u"SHIFT")}},
         {29004, {Lit(u"Shift")}},
         {29005, {Lit(u"Close")}},
+        // Titles of the detail tips' rows.
+        {417, {Lit(u"Skill")}},
+        {418, {Lit(u"Durability")}},
+        {501, {Lit(u"Money")}},
+        {511, {Lit(u"Price")}},
+        {854, {Par(0, 1, u"%d"), Lit(u" knots")}},
+        {855, {Par(0, 1, u"%d"), Lit(u" pts")}},
+        {9513, {Lit(u"Speed")}},
+        {9515, {Lit(u"Turn")}},
+        {9518, {Lit(u"Wind")}},
     };
 }
 
@@ -334,18 +403,30 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
         return true;
     };
 
-    // Data file 4: one record in every table and one map table.
+    // Data file 4: a record in every table (and the records the detail tips
+    // of each family open on) and one map table.
     PlainRecord map;
     map.id = 1;
     map.values = {0, 0, 10, -3, 5, 4};
-    if (!put(4, MakeLocalizedFile(MakeStaticTablesContent(SampleStaticTables(), {{map}})))) return false;
+    if (!put(4, MakeLocalizedFile(MakeStaticTablesContent(TreeStaticTables(), {{map}})))) return false;
 
     PlainRecord command;
     command.id = 1;
     command.name = u"Wave";
     command.values = {1, 0};
     command.narrow = "/wave";
-    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command})))) return false;
+    // The names of command buttons (their detail tips): the equipment shop
+    // and the shortcut keys, of category 0 and the first button image as
+    // commands without a record.
+    PlainRecord shop;
+    shop.id = 19;
+    shop.name = u"Equipment shop";
+    shop.values = {0, -1};
+    PlainRecord shortcuts;
+    shortcuts.id = 36;
+    shortcuts.name = u"Shortcut keys";
+    shortcuts.values = {0, -1};
+    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command, shop, shortcuts})))) return false;
 
     // Stop 3 lies in the generated town (field 200), where the event story
     // walks its character.

@@ -69,6 +69,10 @@ Bytes MakeStaticTablesContent(const std::vector<std::vector<PlainRecord>>& table
                               const std::vector<std::vector<PlainRecord>>& mapTables, std::uint32_t directoryCount = 2);
 // One small record for every table, with ids from 1 (or the table's own).
 std::vector<std::vector<PlainRecord>> SampleStaticTables();
+// The sample tables and, for every family of detail tips, a record under an
+// id of the family's item kind (a sail 600001, a cannon 700001 and so on),
+// as the generated tree holds them.
+std::vector<std::vector<PlainRecord>> TreeStaticTables();
 
 // Data file 23: count, then (id, area, x, z, direction) records.
 struct BusStop {

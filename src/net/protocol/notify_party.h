@@ -15,6 +15,9 @@ public:
 
     // The name from its UTF-8 bytes (count < 0: up to the terminator).
     void SetName(const char* utf8, int count = -1);
+    const CString& GetName() const { return m_strName; }
+    // The byte after the name is the member's nation.
+    BYTE GetNation() const { return m_byFlag; }
 
     DWORD m_dwID = 0;
     CString m_strName;

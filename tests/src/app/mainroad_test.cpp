@@ -2,11 +2,14 @@
 // the test game server: talking to a character, its command buttons, the
 // command that asks for the equipment shop, the shop window the server's
 // record opens, its submission and the answer that ends the wait; the
-// shipwright's build offer and the shipyard window it opens. Also the user
-// notices the application handles.
+// shipwright's build offer and the shipyard window it opens; the command
+// buttons' detail tips. Also the user notices the application handles.
 #include <unistd.h>
 
+#include "app/mainframe.h"
 #include "app/usernotify.h"
+#include "events/flowmanager.h"
+#include "scenes/mainscene.h"
 #include "scenes/warningqueue.h"
 #include "app_fixture.h"
 #include "events/eventmanager.h"
@@ -15,6 +18,8 @@
 #include "game/commands/commandwindowfactory.h"
 #include "game/model/equipshopdata.h"
 #include "game/model/newship.h"
+#include "hud/tips/texttips.h"
+#include "ui/messagebox.h"
 #include "net/protocol/notify_base.h"
 #include "net/tern/tern_tcp.h"
 #include "settings/options.h"
@@ -336,6 +341,103 @@ TEST_F(MainRoadTest, TheShortcutDialogFromTheCommandMenuSendsTheTwelveSlots)
     ASSERT_EQ(sent.size(), 2u + 2u + 12u);
     const testserver::Bytes slots(sent.begin() + 4, sent.end());
     EXPECT_EQ(slots, (testserver::Bytes{14, 0, 72, 0, 0, 0, 0, 0, 0, 0, 0, 74}));
+}
+
+// The index in the last presented frame of the first or last draw that
+// reads the primitive's vertex buffer (-1 for none).
+int DrawIndex(C3DDevice& device, const CDrawPrimitive* primitive, bool last)
+{
+    const auto* tile = dynamic_cast<const CFlatTile*>(primitive);
+    if (!tile) return -1;
+    const auto& frames = d3d9sim::GetRecorder(device.GetDevice())->Completed();
+    if (frames.empty() || !const_cast<CFlatTile*>(tile)->GetVertexSlot().GetBuffer()) return -1;
+    const std::uint32_t id = d3d9sim::ObjectId(const_cast<CFlatTile*>(tile)->GetVertexSlot().GetBuffer());
+    int found = -1;
+    const auto& draws = frames.back().draws;
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        if (!draws[i].streams.empty() && draws[i].streams[0].buffer == id) {
+            found = int(i);
+            if (!last) break;
+        }
+    return found;
+}
+
+TEST_F(MainRoadTest, AHoveredCommandButtonShowsItsTipOverTheWindowsAndUnderTheNotices)
+{
+    ConnectOnScene11(kScript);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    const CCommandButton* button = Controller().GetRequestButtons().FindCommand(19);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetTip(), CString(u"Equipment shop"));
+
+    // The cursor on the button: the frame's hover opens its text tip at the
+    // button.
+    POINT origin{0, 0};
+    ClientToScreen(GetMainFrame()->m_hWnd, &origin);
+    const RECT rect = button->GetRect();
+    SetCursorPos(origin.x + (rect.left + rect.right) / 2, origin.y + (rect.top + rect.bottom) / 2);
+    Frame();
+    auto* tip = dynamic_cast<CDetailInfoTip*>(GetDetailInfoManager().GetTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetData().text, CString(u"Equipment shop"));
+    EXPECT_EQ(tip->GetAnchor().left, rect.left);
+    EXPECT_EQ(tip->GetAnchor().top, rect.top);
+
+    // A window made after the tip and a result notice: the frame draws the
+    // window, then the tip, then the notice.
+    CMessageWindow box;
+    ASSERT_TRUE(box.Create(CMainScene::WINDOW_ARROW, nullptr, u"arrow"));
+    box.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    ASSERT_NE(GetFlowManager().AddSentence(u"Ahoy"), nullptr);
+    Frame();
+    Frame();
+    ASSERT_EQ(GetDetailInfoManager().GetTip(), tip);
+    C3DDevice& device = app->GetDevice();
+    const int windowDraw = DrawIndex(device, box.GetListPrimitive(CRyBaseWindow::LIST_WINDOW), true);
+    const int tipDraw = DrawIndex(device, tip->GetFrame()->First(), false);
+    int noticeDraw = -1;
+    for (CDrawPrimitive* p = GetFlowManager().GetDrawLink()->First(); p && noticeDraw == -1;
+         p = GetFlowManager().GetDrawLink()->Next(p))
+        noticeDraw = DrawIndex(device, p, false);
+    ASSERT_GE(windowDraw, 0);
+    ASSERT_GE(tipDraw, 0);
+    ASSERT_GE(noticeDraw, 0);
+    EXPECT_LT(windowDraw, tipDraw);
+    EXPECT_LT(tipDraw, noticeDraw);
+    box.Destroy();
+
+    // The cursor leaves the row: its tip closes.
+    SetCursorPos(origin.x + 5, origin.y + 5);
+    Frame();
+    EXPECT_EQ(GetDetailInfoManager().GetTip(), nullptr);
+}
+
+TEST_F(MainRoadTest, TheShortcutDialogsTipClosesWithTheDialogAndExitClosesTheLastTip)
+{
+    ConnectOnScene11("");
+    if (HasFatalFailure()) return;
+    Controller().OnCommandButton(36);
+    auto* dialog = dynamic_cast<CShortcutDialog*>(Controller().FindWindow(CShortcutDialog::WINDOW_ID));
+    ASSERT_NE(dialog, nullptr);
+    // A tip of the dialog's, beside its slot list.
+    SStringTipData text;
+    text.messageId = 3343;
+    RECT list = dialog->GetList().GetRect();
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_STRING, list, text, dialog->GetTipOwnerSlot());
+    Frame();
+    ASSERT_NE(GetDetailInfoManager().GetTip(), nullptr);
+    // Cancel ends the command and destroys the dialog: its tip goes.
+    dialog->PostCommand(CShortcutDialog::ID_CANCEL, 0, 0);
+    Frame();
+    EXPECT_EQ(Controller().FindWindow(CShortcutDialog::WINDOW_ID), nullptr);
+    EXPECT_EQ(GetDetailInfoManager().GetTip(), nullptr);
+    // A tip without an owner is left to the end of the program.
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_STRING, list, text, nullptr);
+    ASSERT_NE(GetDetailInfoManager().GetTip(), nullptr);
+    Exit();
+    EXPECT_EQ(GetDetailInfoManager().GetTip(), nullptr);
 }
 
 }  // namespace

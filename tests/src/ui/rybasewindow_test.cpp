@@ -1,6 +1,7 @@
 // The game window base on the recording device: its two draw lists and
 // frame brush, size and move, clipping to the parent, the detail tip it
 // owns, owned windows, and the placement functions.
+#include "hud/tips/texttips.h"
 #include "window_fixture.h"
 
 namespace {
@@ -79,22 +80,25 @@ TEST_F(RyBaseWindowTest, AChildOfStyle0x20IsClippedToItsParentsClientArea)
 TEST_F(RyBaseWindowTest, DestroyingAWindowClosesTheDetailTipItOwnsOrOneWhoseOwnerIsGone)
 {
     CDetailInfoManager& tips = tips_;
+    const auto open = [&](const DWORD* owner) {
+        tips.OpenDetailInfo(DETAIL_INFO_STRING, RECT{0, 0, 10, 10}, SStringTipData{}, owner);
+    };
     CFramedWindow* a = Make(RECT{0, 0, 100, 100});
     CFramedWindow* b = Make(RECT{200, 0, 300, 100});
     CFramedWindow* c = Make(RECT{400, 0, 500, 100});
     EXPECT_NE(a->GetTipOwnerKey(), b->GetTipOwnerKey());
-    tips.Open(a->GetTipOwnerSlot());
+    open(a->GetTipOwnerSlot());
     b->Destroy();
-    EXPECT_TRUE(tips.IsOpen());
+    EXPECT_NE(tips.GetTip(), nullptr);
     a->Destroy();
-    EXPECT_FALSE(tips.IsOpen());
+    EXPECT_EQ(tips.GetTip(), nullptr);
     // A tip whose owner went earlier (its key reads 0) closes with any window.
     CFramedWindow* d = Make(RECT{0, 200, 100, 300});
-    tips.Open(d->GetTipOwnerSlot());
+    open(d->GetTipOwnerSlot());
     DWORD gone = 0;
-    tips.Open(&gone);
+    open(&gone);
     c->Destroy();
-    EXPECT_FALSE(tips.IsOpen());
+    EXPECT_EQ(tips.GetTip(), nullptr);
 }
 
 TEST_F(RyBaseWindowTest, OwnedWindowsAreDeletedWithTheirOwner)

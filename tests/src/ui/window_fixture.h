@@ -9,7 +9,7 @@
 #include "../draw2d/draw2d_fixture.h"
 #include "draw2d/graphicset.h"
 #include "graphics.h"
-#include "hud/hudmanagers.h"
+#include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/rybasewindow.h"
 #include "ui_fixture.h"
