@@ -191,7 +191,7 @@ DWORD CImeContext::GetPartDword(int part, int n) const
     const std::vector<BYTE>& p = m_parts[static_cast<std::size_t>(part)];
     if (n < 0 || static_cast<std::size_t>(n) * 4 + 4 > p.size()) return 0;
     DWORD v;
-    std::memcpy(&v, p.data() + 4 * n, 4);
+    std::memcpy(&v, p.data() + static_cast<std::size_t>(n) * 4, 4);
     return v;
 }
 

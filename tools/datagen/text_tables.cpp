@@ -290,6 +290,13 @@ std::vector<Message> SampleMessages()
         {2918, {Lit(u"You belong to no company.")}},
         {2234, {Lit(u"Company chat is switched off.")}},
         {4514, {Lit(u"There is no chat room in that slot.")}},
+        // The speaker labels of received chat lines.
+        {2205, {Par(0, 1, u"%s")}},
+        {2206, {Par(0, 1, u"%s")}},
+        {2207, {Par(0, 1, u"%s")}},
+        {2208, {Par(0, 1, u"%s")}},
+        {2210, {Lit(u">> "), Par(0, 1, u"%s")}},
+        {2213, {Lit(u"room"), Par(0, 1, u"%d"), Lit(u":"), Par(0, 2, u"%s")}},
         // The chat window's filter menu.
         {2220, {Lit(u"Hide shouts")}},
         {2221, {Lit(u"Hide nation shouts")}},

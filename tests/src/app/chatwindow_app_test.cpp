@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "chat_test_util.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
@@ -185,7 +186,25 @@ TEST_F(ChatWindowAppTest, TypedSayLineLeavesAndItsEchoIsInTheLogTheNextFrame)
     // The log laid the line out with a text primitive during that frame.
     const auto& parts = chat->GetLog().GetDisplayParts();
     ASSERT_EQ(parts.count(id), 1u);
-    EXPECT_NE(parts.at(id).m_pText, nullptr);
+    ASSERT_NE(parts.at(id).m_pText, nullptr);
+    EXPECT_EQ(GetChatLineStore().GetSpeakerPart(GetChatLineStore().GetLines().back()), CString(u"A"));
+    EXPECT_NE(parts.at(id).m_pSpeaker, nullptr);
+
+    // On the OpenGL backend the frame shows the say line in white inside
+    // the log area.
+    C3DDevice& device = app->GetDevice();
+    if (d3d9sim::BackendDescription(device.GetDevice()) == "null") return;
+    Frame();
+    const d3d9test::Pixels shown = d3d9test::ReadBackBuffer(device.GetDevice());
+    d3d9test::KeepPng(shown, "chat_window_echo");
+    RECT text = parts.at(id).m_pText->GetScreenRect();
+    RECT log;
+    chat->GetLog().GetClientScreenRect(&log);
+    ASSERT_TRUE(IntersectRect(&text, &text, &log));
+    int white = 0;
+    for (LONG y = text.top; y < text.bottom; ++y)
+        for (LONG x = text.left; x < text.right; ++x) white += shown.at(UINT(x), UINT(y)) == 0xFFFFFFFFu;
+    EXPECT_GT(white, 10) << "the glyphs of \"hi\"";
 }
 
 TEST_F(ChatWindowAppTest, FunctionKeyRunsTheSlotOfTheSettings)

@@ -316,7 +316,8 @@ TEST_F(ChatWindowPixelsTest, TheLogShowsShoutSayAndTranslucentLinesInTheirColour
     const std::uint32_t translucent = at(40);
     for (int shift : {0, 8, 16}) {
         const int bg = int((background >> shift) & 0xFF);
-        EXPECT_NEAR(int((translucent >> shift) & 0xFF), (bg * 0x66 + 0xFF * 0x99 + 127) / 255, 2) << shift;
+        const int blended = (bg * 0x66 + 0xFF * 0x99 + 127) / 255;  // 0x99 of white over the background
+        EXPECT_NEAR(int((translucent >> shift) & 0xFF), blended, 2) << shift;
     }
 }
 
