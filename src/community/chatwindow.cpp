@@ -296,11 +296,6 @@ CSprite* CChatWindow::GetIndicator(int list, BOOL flash) const
     return m_pIndicators[(list - 1) * 2 + (flash ? 1 : 0)];
 }
 
-CRyButton* CChatWindow::GetModeButton(int mode) const
-{
-    return mode >= 0 && mode < MODE_COUNT ? const_cast<CTextureButton*>(&m_modeButtons[mode]) : nullptr;
-}
-
 int CChatWindow::LabelWidth(DWORD primitiveId) const
 {
     const CDrawPrimitive* p = primitiveId == PRIM_TAB_LABEL ? m_pTabLabel : m_pModeLabel;
@@ -363,8 +358,6 @@ void CChatWindow::OnCreate()
     CRyBaseWindow::OnCreate();
     Reset();
     BuildParts();
-    // The message line takes the IME input no other edit box has focused.
-    CImeManager::GetInstance().RegisterDefaultTerminal(&m_message);
     UpdateTabHeader();
     SelectLogList();
     ResizeDivider();
@@ -970,10 +963,14 @@ void CChatWindow::OnDestroy()
 
 void CChatWindow::OnShow(int code)
 {
+    // While shown, the message line takes the IME input that no focused
+    // edit box has.
     if (code == SHOW_HIDE) {
+        CImeManager::GetInstance().UnregisterDefaultTerminal(&m_message);
         CloseTransientMenus();
         return;
     }
+    CImeManager::GetInstance().RegisterDefaultTerminal(&m_message);
     UpdateTabHeader();
     SelectLogList();
     ResizeDivider();

@@ -250,7 +250,6 @@ private:
     void ShowSystemMessage(DWORD message);
     void LeaveInput();
     void RecallLine(int editId, int key);
-    CRyButton* GetModeButton(int mode) const;
 
     IChatWindowHost* m_pHost = nullptr;
     int m_nLogTab = 0;

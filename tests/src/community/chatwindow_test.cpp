@@ -15,6 +15,7 @@
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "draw2d/sprite.h"
+#include "ui/imemanager.h"
 #include "user/winuser.h"
 
 namespace {
@@ -100,6 +101,19 @@ TEST_F(ChatWindowTest, SitsAtTheBottomLeftAndItsLogHoldsFiveToFifteenLines)
     chat_.GetWindowRect(&rc);
     EXPECT_EQ(rc.bottom - rc.top, 360);
     EXPECT_EQ(rc.bottom, 596);
+}
+
+TEST_F(ChatWindowTest, WhileShownTheMessageLineTakesTheUnfocusedImeInput)
+{
+    CImeManager& ime = CImeManager::GetInstance();
+    EXPECT_EQ(ime.GetDefaultTerminal(), &chat_.GetMessageEdit());
+    EXPECT_EQ(ime.GetTerminal(), &chat_.GetMessageEdit());
+    chat_.ShowWindow(CDxWindow::SHOW_HIDE);
+    EXPECT_EQ(ime.GetDefaultTerminal(), nullptr);
+    EXPECT_EQ(ime.GetTerminal(), nullptr);
+    chat_.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    chat_.Destroy();
+    EXPECT_EQ(ime.GetDefaultTerminal(), nullptr) << "a destroyed window leaves nothing behind";
 }
 
 TEST_F(ChatWindowTest, EditKeysCompareTheWholeCodeUnit)
