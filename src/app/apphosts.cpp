@@ -1,8 +1,11 @@
 #include "app/apphosts.h"
 
+#include <algorithm>
+
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "app/services/startuplog.h"
+#include "app/shortcuts.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
@@ -381,6 +384,25 @@ void CAppChatCommandHost::SetChatFilterName(const CString& name) { GetChatLineSt
 void CAppChatCommandHost::ShowSystemLine(const CString& text, int colour)
 {
     GetSystemMessageDisplay().AddLine(text, colour);
+}
+
+CRySocket* CAppChatCommandHost::GetChatSocket() { return m_app.GetSocket(); }
+
+BOOL CAppChatCommandHost::PlayerHasCompany() { return GetFrameGameServices().PlayerHasCompany(); }
+
+BOOL CAppChatCommandHost::IsGmConversationOpen() { return !m_app.GetGmPartnerName().IsEmpty(); }
+
+LONG CAppChatCommandHost::GetGmChatId() { return m_app.GetGmPartnerId(); }
+
+std::vector<IChatWindowHost::SEmotion> CAppChatCommandHost::GetEmotions()
+{
+    std::vector<SEmotion> out;
+    for (const auto& [id, record] : m_app.GetGameCore().m_tables.m_emotions) {
+        const auto* emotion = static_cast<const CDataEmotion*>(record);
+        out.push_back(SEmotion{id, emotion->GetName(), emotion->m_a, emotion->m_b});
+    }
+    std::sort(out.begin(), out.end(), [](const SEmotion& a, const SEmotion& b) { return a.id < b.id; });
+    return out;
 }
 
 CString CAppChatCommandHost::GetTargetName()

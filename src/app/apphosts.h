@@ -6,6 +6,7 @@
 // "none" and register no reset step.
 #pragma once
 
+#include "community/chatwindow.h"
 #include "data/gamecore.h"
 #include "events/eventmanager.h"
 #include "game/commands/commandhost.h"
@@ -68,7 +69,7 @@ private:
 // the quest record and the item data table.
 void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core);
 
-class CAppChatCommandHost : public CRySocket::IChatCommandHost {
+class CAppChatCommandHost : public CRySocket::IChatCommandHost, public IChatWindowHost {
 public:
     explicit CAppChatCommandHost(CRyOnlineApp& app) : m_app(app) {}
 
@@ -92,6 +93,15 @@ public:
     int GetRoomOwnState(LONG roomId) override { return GetRoomMemberState(roomId, GetOwnName()); }
     void SetChatFilterName(const CString& name) override;
     void ShowSystemLine(const CString& text, int colour) override;
+
+    // The chat window's side: the game socket, the company, the GM
+    // conversation, the command target and the emotion table.
+    CRySocket* GetChatSocket() override;
+    BOOL PlayerHasCompany() override;
+    BOOL IsGmConversationOpen() override;
+    LONG GetGmChatId() override;
+    CString GetTargetObjectName() override { return GetTargetName(); }
+    std::vector<SEmotion> GetEmotions() override;
 
 private:
     CRyOnlineApp& m_app;

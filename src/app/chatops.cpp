@@ -10,31 +10,31 @@ constexpr int GM_CALL_WINDOW_KINDS[2] = {30119, 30120};
 
 int CMainFrame::FocusChatInput()
 {
-    if (!m_pChatWindow || !m_pChatWindow->IsShown()) return 0;
-    m_pChatWindow->FocusInput();
+    if (!m_pChatWindow || !m_pChatWindow->IsWindowVisible()) return 0;
+    m_pChatWindow->FocusMessageEdit();
     return 1;
 }
 
 int CMainFrame::StartWhisper(const CString& name)
 {
-    if (!m_pChatWindow || !m_pChatWindow->IsShown()) return 0;
-    m_pChatWindow->StartWhisper(name);
+    if (!m_pChatWindow || !m_pChatWindow->IsWindowVisible()) return 0;
+    m_pChatWindow->SetTellTarget(name);
     return 1;
 }
 
 int CMainFrame::IsChatInputFocused() const
 {
-    return m_pChatWindow && m_pChatWindow->IsShown() && m_pChatWindow->IsInputFocused() ? 1 : 0;
+    return m_pChatWindow && m_pChatWindow->IsWindowVisible() && m_pChatWindow->IsEditFocused() ? 1 : 0;
 }
 
 void CMainFrame::CollapseChatWindow()
 {
-    if (m_pChatWindow && m_pChatWindow->IsShown()) m_pChatWindow->Collapse();
+    if (m_pChatWindow && m_pChatWindow->IsWindowVisible()) m_pChatWindow->Collapse();
 }
 
 void CMainFrame::RestoreChatWindow()
 {
-    if (m_pChatWindow && m_pChatWindow->IsShown()) m_pChatWindow->Restore();
+    if (m_pChatWindow && m_pChatWindow->IsWindowVisible()) m_pChatWindow->Expand();
 }
 
 int CMainFrame::SetGmChatPartner(int kind, const CString& partner)
@@ -76,24 +76,9 @@ void CMainFrame::AddGmChatLine(int fromPartner, const CString& text)
 BOOL CMainFrame::IsChatModeAvailable(int mode, CString* target) const
 {
     if (target) target->Empty();
-    switch (mode) {
-    case 0:
-    case 1: return TRUE;
-    case 2:
-    case 3:
-    case 4: {
-        const CChatRoomManager& rooms = GetChatRoomManager();
-        CChatRoom* room = nullptr;
-        if (!rooms.FindRoomById(rooms.GetRoomIdAt(mode - 2), &room) || !room) return FALSE;
-        // Room 0 counts only with someone besides the player in it.
-        if (mode == 2 && room->GetMemberCount() <= 1) return FALSE;
-        if (target) *target = room->GetName();
-        return TRUE;
-    }
-    case 5: return GetFrameGameServices().PlayerHasCompany();
-    case 7: return GetApp() && !GetApp()->GetGmPartnerName().IsEmpty();
-    default: return FALSE;  // whisper needs a name first
-    }
+    // The mode keys never land on whisper: it needs a name first.
+    if (mode == CChatWindow::MODE_WHISPER || !m_pChatWindow) return FALSE;
+    return m_pChatWindow->IsModeOffered(mode, target);
 }
 
 int CMainFrame::StepChatMode(int step)

@@ -271,8 +271,10 @@ void CMainFrame::CreateChatWindow()
 {
     if (m_pChatWindow) return;
     m_pChatWindow = std::make_unique<CChatWindow>();
-    m_pChatWindow->Link(TRUE);
-    m_pChatWindow->Show(TRUE);
+    if (CRyOnlineApp* app = GetApp()) m_pChatWindow->SetHost(&app->GetChatCommandHost());
+    // At the bottom left of the screen, hidden until a field scene shows it.
+    m_pChatWindow->Create();
+    m_pChatWindow->OnScreenSizeChange();
 }
 
 CBaseScene* CMainFrame::GetBaseScene() const

@@ -24,7 +24,8 @@ BOOL CRyOnlineApp::TakeChatWindow()
 void CRyOnlineApp::ShowChatWindow(BOOL show)
 {
     CMainFrame* frame = GetMainFrame();
-    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->Show(show);
+    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr)
+        chat->ShowWindow(show ? CDxWindow::SHOW_NOACTIVATE : CDxWindow::SHOW_HIDE);
 }
 
 BOOL CRyOnlineApp::OfferWheelToChatWindow(UINT, int delta)
@@ -32,7 +33,7 @@ BOOL CRyOnlineApp::OfferWheelToChatWindow(UINT, int delta)
     CMainFrame* frame = GetMainFrame();
     CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr;
     if (!chat || CDxWindowManager::GetInstance().GetActiveTopWindow()) return FALSE;
-    chat->OnMouseWheel(delta);
+    chat->ScrollLog(delta);
     return TRUE;
 }
 

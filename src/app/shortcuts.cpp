@@ -83,7 +83,8 @@ int CMainFrame::RunShortcutAction(int action)
         return 1;
     }
     if (action == SHORTCUT_CHAT_INPUT) {
-        if (!modal && chat && chat->IsInputActive(modal)) chat->OnWindowCommand(CChatWindow::CMD_BEGIN_INPUT, 0, 1);
+        // The emotion key opens the emotion menu with the last choice marked.
+        if (!modal && chat && chat->IsInputAvailable()) chat->OnCommand(CChatWindow::ID_EMOTION_BUTTON, 0, 1);
         return 1;
     }
     if (action >= SHORTCUT_COMMAND_FIRST && action <= SHORTCUT_COMMAND_LAST) {
@@ -119,7 +120,7 @@ int CMainFrame::RunShortcutAction(int action)
     case SHORTCUT_CHAT_NSHOUT:
         if (chat) {
             chat->SetChatMode(0, CString());
-            chat->InsertText(action == SHORTCUT_CHAT_SHOUT ? CString(u"/shout ") : CString(u"/nshout "));
+            chat->InsertMessageText(action == SHORTCUT_CHAT_SHOUT ? CString(u"/shout ") : CString(u"/nshout "));
         }
         break;
     case SHORTCUT_CHAT_PARTY:
@@ -146,7 +147,7 @@ int CMainFrame::RunShortcutAction(int action)
         break;
     case SHORTCUT_CHAT_FOCUS: FocusChatInput(); break;
     case SHORTCUT_CHARA_MODE:
-        if (GetMainScene() && chat && chat->IsShown() && !(GetApp() && GetApp()->GetGameCore().IsAtSea()))
+        if (GetMainScene() && chat && chat->IsWindowVisible() && !(GetApp() && GetApp()->GetGameCore().IsAtSea()))
             game.SendCharaMode(3);
         break;
     default: break;
@@ -172,6 +173,6 @@ BOOL CAppShortcutKeyHost::AllowsOneKeyShortcuts()
     if (!frame || !frame->GetMainScene() || frame->IsChatInputFocused()) return FALSE;
     const CCommandController* commands = GetCommandController();
     if (commands && commands->HasOpenWindows()) return FALSE;
-    // The chat window is no window of the tree: any active top window blocks.
+    // Any active top window blocks, the chat window too while it takes input.
     return windows.GetActiveTopWindow() == nullptr;
 }

@@ -7,68 +7,6 @@ CChatLineStore& GetChatLineStore() { return CChatServices::Current().GetLineStor
 CSystemMessageDisplay& GetSystemMessageDisplay() { return CChatServices::Current().GetSystemMessages(); }
 
 // ---------------------------------------------------------------------------
-// Chat window
-
-void CChatWindow::Reset()
-{
-    m_nMode = 0;
-    m_strTarget.Empty();
-    m_strInput.Empty();
-    m_nFocusLine = 0;
-    m_bInputInUse = FALSE;
-}
-
-void CChatWindow::SetChatMode(int mode, const CString& target)
-{
-    if (mode < 0 || mode >= MODE_COUNT) return;
-    m_nMode = mode;
-    m_strTarget = target;
-}
-
-void CChatWindow::FocusInput()
-{
-    if (!IsShown()) return;
-    m_bActive = TRUE;
-    m_bInputInUse = TRUE;
-    m_nFocusLine = 1;
-}
-
-void CChatWindow::StartWhisper(const CString& name)
-{
-    if (!IsShown()) return;
-    SetChatMode(MODE_WHISPER, name);
-    FocusInput();
-}
-
-BOOL CChatWindow::IsInputActive(BOOL modalShown) const
-{
-    return !modalShown && IsShown() && m_bEnabled && m_bInputInUse;
-}
-
-void CChatWindow::InsertText(const CString& text) { m_strInput += text; }
-
-void CChatWindow::OnWindowCommand(UINT id, int code, int value)
-{
-    if (id == CMD_BEGIN_INPUT && code == 0 && value == 1) FocusInput();
-}
-
-void CChatWindow::Collapse()
-{
-    if (m_bCollapsed) return;
-    m_nStoredHeight = m_nBottom - m_nTop;
-    m_nTop = m_nBottom - COLLAPSED_HEIGHT;
-    m_bCollapsed = TRUE;
-}
-
-void CChatWindow::Restore()
-{
-    if (!m_bCollapsed) return;
-    m_nTop = m_nBottom - m_nStoredHeight;
-    if (m_nTop < 0) m_nTop = 0;
-    m_bCollapsed = FALSE;
-}
-
-// ---------------------------------------------------------------------------
 // Chat rooms
 
 int CChatRoom::FindMember(DWORD character, CChatRoomMember** member) const

@@ -1,9 +1,6 @@
-// The chat line store, the main frame's chat window, the chat room manager
-// and the system message display, as start-up, the frame and its shortcuts
-// use them.
-// Placeholder: the chat window, the chat room manager and the system message
-// display hold the least behaviour their callers need until the chat
-// windows are built.
+// The chat line store, the chat room manager and the system message
+// display, as start-up, the frame and its shortcuts use them; the main
+// frame's chat window (community/chatwindow.h) works over them.
 #pragma once
 
 #include <memory>
@@ -12,88 +9,10 @@
 #include "common/currentcontext.h"
 #include "engine3d/device/device.h"
 #include "community/chatlinestore.h"
+#include "community/chatwindow.h"
 #include "game/affairs/noticetext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-
-// The chat input window of the main frame.
-class CChatWindow {
-public:
-    // Input modes: 0 and 1 need no target, 2 to 4 the chat rooms 0 to 2,
-    // 5 the company, 6 whisper, 7 the GM conversation.
-    enum { MODE_COUNT = 8, MODE_WHISPER = 6, MODE_GM = 7 };
-    // The window command that starts typing in the input line.
-    enum { CMD_BEGIN_INPUT = 12010 };
-    // How far collapse shrinks the window, from its bottom edge.
-    enum { COLLAPSED_HEIGHT = 160 };
-
-    CChatWindow() = default;
-    void Reset();
-
-    // Linked into the window tree and visible.
-    void Link(BOOL linked) { m_bLinked = linked; }
-    void Show(BOOL visible) { m_bVisible = visible; }
-    void Enable(BOOL enabled) { m_bEnabled = enabled; }
-    BOOL IsShown() const { return m_bLinked && m_bVisible; }
-    BOOL IsLinked() const { return m_bLinked; }
-    BOOL IsEnabled() const { return m_bEnabled; }
-
-    // Sets the input mode (0 to 7) and its target; other modes are ignored.
-    void SetChatMode(int mode, const CString& target);
-    int GetChatMode() const { return m_nMode; }
-    const CString& GetTarget() const { return m_strTarget; }
-    // When shown: activates the window and focuses its input line.
-    void FocusInput();
-    // When shown: whisper mode to the name, input focused.
-    void StartWhisper(const CString& name);
-    // One of the two input lines (text, whisper target) has the focus.
-    BOOL IsInputFocused() const { return m_nFocusLine != 0; }
-    void KillInputFocus() { m_nFocusLine = 0; }
-    // No modal window, shown, not disabled and an input line in use.
-    BOOL IsInputActive(BOOL modalShown) const;
-    void SetInputInUse(BOOL inUse) { m_bInputInUse = inUse; }
-    // Puts text into the input line at the caret.
-    void InsertText(const CString& text);
-    const CString& GetInputText() const { return m_strInput; }
-    // A window command (code, value) sent to the window.
-    void OnWindowCommand(UINT id, int code, int value);
-    // A wheel turn over the scene scrolls the log; the deltas add up until
-    // the log is drawn.
-    void OnMouseWheel(int delta) { m_nWheel += delta; }
-    int GetWheelTotal() const { return m_nWheel; }
-
-    // Position (screen pixels) of the window's top and bottom edges.
-    void SetRect(int top, int bottom)
-    {
-        m_nTop = top;
-        m_nBottom = bottom;
-    }
-    int GetTop() const { return m_nTop; }
-    int GetBottom() const { return m_nBottom; }
-    // While not collapsed: keeps the height, moves the top to 160 pixels
-    // above the bottom and hides the size button.
-    void Collapse();
-    // Moves the top back up by the kept height (never above the screen top)
-    // and shows the size button.
-    void Restore();
-    BOOL IsCollapsed() const { return m_bCollapsed; }
-    BOOL IsSizeButtonShown() const { return !m_bCollapsed; }
-
-private:
-    int m_nWheel = 0;
-    BOOL m_bLinked = FALSE;
-    BOOL m_bVisible = FALSE;
-    BOOL m_bEnabled = TRUE;
-    BOOL m_bActive = FALSE;
-    BOOL m_bInputInUse = FALSE;
-    int m_nMode = 0;
-    CString m_strTarget;
-    CString m_strInput;
-    int m_nFocusLine = 0;  // 0 none, 1 the text line, 2 the whisper target
-    int m_nTop = 0, m_nBottom = 0;
-    int m_nStoredHeight = 0;
-    BOOL m_bCollapsed = FALSE;
-};
 
 // One member of a chat room: a character, its name and its standing.
 class CChatRoomMember {

@@ -665,3 +665,13 @@ int CDxWindow::BeginFrameDrag(POINT screen)
     }
     return 0;
 }
+
+int CDxWindow::BeginEdgeDrag(POINT screen, DWORD edges)
+{
+    if (!(m_dwStyle & STYLE_RESIZABLE) || edges == 0) return 0;
+    BYTE data[sizeof(SDxTrackingRecord::data)] = {};
+    const SFrameDrag drag{screen, edges};
+    std::memcpy(data, &drag, sizeof(drag));
+    CDxWindowManager::GetInstance().StartTracking(this, ResizeFilter, nullptr, data);
+    return 1;
+}

@@ -197,6 +197,9 @@ public:
     // Starts moving or resizing on a press on the caption or the border;
     // 1 when it did.
     int BeginFrameDrag(POINT screen);
+    // Starts resizing the given edges (EDGE_*) of a resizable window from a
+    // pressed point, as a grip of its own asks; 1 when it did.
+    int BeginEdgeDrag(POINT screen, DWORD edges);
 
     int GetId() const { return m_nId; }
     UINT GetHandle() const { return m_nHandle; }

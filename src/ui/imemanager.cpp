@@ -191,7 +191,7 @@ DWORD CImeContext::GetPartDword(int part, int n) const
     const std::vector<BYTE>& p = m_parts[static_cast<std::size_t>(part)];
     if (n < 0 || static_cast<std::size_t>(n) * 4 + 4 > p.size()) return 0;
     DWORD v;
-    std::memcpy(&v, p.data() + 4 * n, 4);
+    std::memcpy(&v, p.data() + static_cast<std::size_t>(n) * 4, 4);
     return v;
 }
 
@@ -243,7 +243,19 @@ int CImeContext::HandleMessage(UINT message, WPARAM wParam, LPARAM* lParam)
 
 CImeManager& CImeManager::GetInstance() { return Current(); }
 
-CRyIMETerminal* CImeManager::GetDefaultTerminal() { return &m_defaultTerminal; }
+void CImeManager::RegisterDefaultTerminal(CRyIMETerminal* terminal)
+{
+    const bool wasDefault = m_pTerminal == m_pDefaultTerminal;
+    m_pDefaultTerminal = terminal;
+    if (wasDefault) m_pTerminal = terminal;
+}
+
+void CImeManager::UnregisterDefaultTerminal(CRyIMETerminal* terminal)
+{
+    if (!terminal || m_pDefaultTerminal != terminal) return;
+    if (m_pTerminal == terminal) m_pTerminal = nullptr;
+    m_pDefaultTerminal = nullptr;
+}
 
 void CImeManager::Create(HWND mainWindow)
 {
@@ -264,7 +276,7 @@ int CImeManager::HandleMessage(UINT message, WPARAM wParam, LPARAM* lParam)
 {
     const int answer = m_context.HandleMessage(message, wParam, lParam);
     if (!m_pTerminal) m_pTerminal = GetDefaultTerminal();
-    m_pTerminal->OnImeMessage(message, wParam, *lParam);
+    if (m_pTerminal) m_pTerminal->OnImeMessage(message, wParam, *lParam);
     return answer;
 }
 

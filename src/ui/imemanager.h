@@ -30,14 +30,6 @@ public:
     virtual void OnImeMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-// The chat input's terminal; until the chat window exists it takes the IME
-// messages that no edit box wants and does nothing with them. A static
-// instance is the default terminal.
-class CChatAttachTerminal : public CRyIMETerminal {
-public:
-    void OnImeMessage(UINT, WPARAM, LPARAM) override {}
-};
-
 class CImeContext : public CObject {
 public:
     enum : DWORD { MODE_SYSTEM_CANDIDATES = 0x1, MODE_SYSTEM_COMPOSITION = 0x2, MODE_OFF = 0x4 };
@@ -116,9 +108,15 @@ public:
     // After the main frame exists: IME input starts switched off.
     void Create(HWND mainWindow);
     void Destroy();
+    // The focused edit box; null gives the default terminal back.
     void SetTerminal(CRyIMETerminal* terminal);
     CRyIMETerminal* GetTerminal() const { return m_pTerminal; }
-    CRyIMETerminal* GetDefaultTerminal();
+    // The terminal of the IME messages no focused edit box takes: the chat
+    // window's message line registers itself while it exists (null: none,
+    // the messages only pass through the context).
+    CRyIMETerminal* GetDefaultTerminal() const { return m_pDefaultTerminal; }
+    void RegisterDefaultTerminal(CRyIMETerminal* terminal);
+    void UnregisterDefaultTerminal(CRyIMETerminal* terminal);
     // Nonzero when the message must still go to the default procedure.
     int HandleMessage(UINT message, WPARAM wParam, LPARAM* lParam);
     // The system's status window is closed while a full-screen game is
@@ -132,7 +130,7 @@ private:
     BOOL m_bShowImeUi = FALSE;
     CImeContext m_context;
     CRyIMETerminal* m_pTerminal = nullptr;
-    CChatAttachTerminal m_defaultTerminal;
+    CRyIMETerminal* m_pDefaultTerminal = nullptr;
 };
 
 // The drawn candidate list: at most one exists.

@@ -345,8 +345,22 @@ std::vector<Message> SampleMessages()
         {22003, {Lit(u"Took "), Par(0, 1, u"%d"), Lit(u" gold")}},
         {22004, {Par(0, 1, u"%s"), Lit(u" x "), Par(0, 2, u"%d")}},
         {29107, {Par(0, 1, u"%s"), Lit(u" recorded")}},
-        // Notices of the chat commands.
+        // Notices of the chat commands and the chat window.
         {2918, {Lit(u"You belong to no company.")}},
+        {2234, {Lit(u"Company chat is switched off.")}},
+        {4514, {Lit(u"There is no chat room in that slot.")}},
+        // The speaker labels of received chat lines.
+        {2205, {Par(0, 1, u"%s")}},
+        {2206, {Par(0, 1, u"%s")}},
+        {2207, {Par(0, 1, u"%s")}},
+        {2208, {Par(0, 1, u"%s")}},
+        {2210, {Lit(u">> "), Par(0, 1, u"%s")}},
+        {2213, {Lit(u"room"), Par(0, 1, u"%d"), Lit(u":"), Par(0, 2, u"%s")}},
+        // The chat window's filter menu.
+        {2220, {Lit(u"Hide shouts")}},
+        {2221, {Lit(u"Hide nation shouts")}},
+        {2222, {Lit(u"Hide company chat")}},
+        {2223, {Lit(u"Hide other lines")}},
         {4518, {Lit(u"The owner of a chat room cannot be kicked.")}},
         {4523, {Lit(u"You are not an active member of the chat room.")}},
         // Command keys of the on-screen keyboard.

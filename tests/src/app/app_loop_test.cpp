@@ -358,8 +358,7 @@ TEST_F(SceneTest, KeyWithNoGameWindowFocusedOpensTheChatInput)
 {
     CChatWindow* chat = frame->GetChatWindow();
     ASSERT_NE(chat, nullptr);
-    chat->Link(TRUE);
-    chat->Show(TRUE);
+    chat->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
     struct Row {
         UINT key;
         BOOL enterOnly;
@@ -373,11 +372,12 @@ TEST_F(SceneTest, KeyWithNoGameWindowFocusedOpensTheChatInput)
     const DWORD savedFlags = GetClientFlags().GetFlags();
     Pump();  // the key must be the next message
     for (const Row& r : rows) {
-        chat->KillInputFocus();
+        if (chat->IsActive()) chat->Activate(0);  // the focus back to the game
+        Pump();  // what leaving the edit posted goes first: the key must be the next message
         GetClientFlags().Set(CRyOnlineApp::CLIENTFLAG_OPEN_CHAT_WITH_ENTER, r.enterOnly);
         PostMessageA(frame->m_hWnd, WM_KEYDOWN, r.key, 1);
         EXPECT_TRUE(app->PumpMessage());
-        EXPECT_EQ(chat->IsInputFocused() != FALSE, r.opens) << "key " << r.key << " enter only " << r.enterOnly;
+        EXPECT_EQ(chat->IsEditFocused() != FALSE, r.opens) << "key " << r.key << " enter only " << r.enterOnly;
         Pump();
     }
     GetClientFlags().SetFlags(savedFlags);

@@ -253,7 +253,7 @@ TEST_F(FrameGameServicesTest, CharaModeKeySendsModeThreeToTheServer)
     app->SetCharacterInGame(1);
     ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CLandScene), 0, 1));
     ASSERT_NE(frame->GetChatWindow(), nullptr);
-    frame->GetChatWindow()->Show(TRUE);
+    frame->GetChatWindow()->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
     frame->RunShortcutAction(SHORTCUT_CHARA_MODE);
     ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 11); }));
     for (const auto& m : server.Messages()) {

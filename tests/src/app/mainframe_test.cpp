@@ -107,7 +107,10 @@ protected:
         CInputScene::log.clear();
         app->SetFrameGameServices(&services);
         ASSERT_NE(frame->GetChatWindow(), nullptr);
+        // The field scenes show the chat window; this scene is none of them.
+        frame->GetChatWindow()->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
         frame->GetChatWindow()->SetChatMode(0, CString());
+        frame->GetChatWindow()->Activate(0);  // the keys go to the scene
     }
     // The key message as the queue would deliver it to PreTranslateMessage.
     BOOL Translate(UINT message, UINT key, LPARAM lParam)
@@ -404,7 +407,7 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
         SCOPED_TRACE(action);
         EXPECT_EQ(frame->RunShortcutAction(action), 1);
         EXPECT_EQ(frame->GetChatWindow()->GetChatMode(), 0);
-        EXPECT_TRUE(frame->GetChatWindow()->GetInputText().IsEmpty());
+        EXPECT_TRUE(frame->GetChatWindow()->GetMessageText().IsEmpty());
     }
     // HUD operations: swallowed.
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST), 1);
@@ -478,7 +481,7 @@ TEST_F(MainFrameTest, ChatModeCycling)
         EXPECT_EQ(frame->RunShortcutAction(c.step > 0 ? SHORTCUT_CHAT_NEXT : SHORTCUT_CHAT_PREVIOUS), 1);
         EXPECT_EQ(chat->GetChatMode(), c.expected);
         const char16_t* target = c.expected == 2 ? u"harbour" : c.expected == 3 ? u"deck" : u"";
-        EXPECT_TRUE(chat->GetTarget() == CString(target));
+        EXPECT_TRUE(chat->GetModeLabel() == CString(target));
     }
     // Room 0 with a single member: its own key does nothing either.
     GetChatRoomManager().Clear();
@@ -493,45 +496,46 @@ TEST_F(MainFrameTest, ChatKeysAndOperations)
     CChatWindow* chat = frame->GetChatWindow();
     frame->RunShortcutAction(SHORTCUT_CHAT_SHOUT);
     EXPECT_EQ(chat->GetChatMode(), 0);
-    EXPECT_TRUE(chat->GetInputText() == CString(u"/shout "));
+    EXPECT_TRUE(chat->GetMessageText() == CString(u"/shout "));
 
     // Whisper to the command target and to the recent names in turn.
     services.target = CString(u"Pirate");
     frame->RunShortcutAction(SHORTCUT_WHISPER_TARGET);
     EXPECT_EQ(chat->GetChatMode(), CChatWindow::MODE_WHISPER);
-    EXPECT_TRUE(chat->GetTarget() == CString(u"Pirate"));
+    EXPECT_TRUE(chat->GetTargetName() == CString(u"Pirate"));
     EXPECT_EQ(frame->IsChatInputFocused(), 1);
     CRecentNameList* recent = GetChatRoomManager().GetRecentNameList(1);
     recent->AddHead(CString(u"Older"));
     recent->AddHead(CString(u"Newer"));
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
-    EXPECT_TRUE(chat->GetTarget() == CString(u"Newer"));
+    EXPECT_TRUE(chat->GetTargetName() == CString(u"Newer"));
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 1);
-    EXPECT_TRUE(chat->GetTarget() == CString(u"Older"));
+    EXPECT_TRUE(chat->GetTargetName() == CString(u"Older"));
     // An empty list changes nothing.
     frame->RunShortcutAction(SHORTCUT_WHISPER_RECENT_FIRST + 2);
-    EXPECT_TRUE(chat->GetTarget() == CString(u"Older"));
+    EXPECT_TRUE(chat->GetTargetName() == CString(u"Older"));
 
     // The character mode key in a main scene with the chat shown.
     frame->RunShortcutAction(SHORTCUT_CHARA_MODE);
     EXPECT_EQ(services.charaModes, (std::vector<int>{3}));
 
     // A hidden chat window takes no focus or whisper.
-    chat->Show(FALSE);
+    chat->ShowWindow(CDxWindow::SHOW_HIDE);
     EXPECT_EQ(frame->FocusChatInput(), 0);
     EXPECT_EQ(frame->StartWhisper(CString(u"X")), 0);
     EXPECT_EQ(frame->IsChatInputFocused(), 0);
-    chat->Show(TRUE);
+    chat->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
 
     // Collapse to 160 pixels above the bottom and back.
-    chat->SetRect(300, 560);
+    const auto sizeGrip = [&] { return chat->GetDlgItem(CRyChatSize::WINDOW_ID)->IsWindowVisible() != FALSE; };
+    chat->MoveWindow(4, 300, CChatWindow::WIDTH, 260);
     frame->CollapseChatWindow();
-    EXPECT_EQ(chat->GetTop(), 400);
-    EXPECT_FALSE(chat->IsSizeButtonShown());
+    EXPECT_EQ(chat->GetRect().top, 400);
+    EXPECT_FALSE(sizeGrip());
     frame->CollapseChatWindow();
     frame->RestoreChatWindow();
-    EXPECT_EQ(chat->GetTop(), 300);
-    EXPECT_TRUE(chat->IsSizeButtonShown());
+    EXPECT_EQ(chat->GetRect().top, 300);
+    EXPECT_TRUE(sizeGrip());
 
     // GM operations on the application's GM chat state.
     EXPECT_EQ(frame->SetGmChatPartner(7, CString(u"GM")), 1);
@@ -730,20 +734,20 @@ TEST_F(MainFrameTest, ChatModeKeys)
         services.company = c.company;
         EXPECT_EQ(frame->RunShortcutAction(c.action), 1);
         EXPECT_EQ(chat->GetChatMode(), c.expected);
-        EXPECT_TRUE(chat->GetInputText() == CString(c.input));
+        EXPECT_TRUE(chat->GetMessageText() == CString(c.input));
     }
-    // The begin-input key only while the chat input is in use.
+    // The emotion key opens the emotion menu while the emotion button is
+    // shown and enabled.
     chat->Reset();
+    CChatMenu& emotions = chat->GetMenu(CChatWindow::ID_EMOTION_MENU);
+    chat->GetEmotionButton().EnableWindow(FALSE);
     frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
-    EXPECT_FALSE(chat->IsInputFocused());
-    chat->SetInputInUse(TRUE);
+    EXPECT_FALSE(emotions.IsOpen());
+    chat->GetEmotionButton().EnableWindow(TRUE);
     frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
-    EXPECT_TRUE(chat->IsInputFocused());
-    chat->KillInputFocus();
-    chat->Enable(FALSE);
-    frame->RunShortcutAction(SHORTCUT_CHAT_INPUT);
-    EXPECT_FALSE(chat->IsInputFocused());
-    chat->Enable(TRUE);
+    EXPECT_TRUE(emotions.IsOpen());
+    chat->OnCommand(CChatWindow::ID_EMOTION_MENU, CPopupMenu::CODE_HIDDEN, 0);
+    EXPECT_FALSE(emotions.IsOpen());
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
+#include "../community/chat_line.h"
 #include "../world/characters/charafakes.h"
 #include "data/gamecore.h"
 #include "draw2d/rydrawlink.h"
 #include "community/cardpoker.h"
+#include "community/chatservices.h"
 #include "draw2d/screenfade.h"
 #include "events/eventmanager.h"
 #include "game/model/battlestate.h"
@@ -559,13 +561,15 @@ TEST_F(MainSceneInputTest, CtrlWheelZoomsAndAnyOtherWheelGoesToTheChatWindow)
     // Without Ctrl the chat window scrolls, unless another window is active.
     CChatWindow* chat = frame->GetChatWindow();
     ASSERT_NE(chat, nullptr);
+    for (int i = 0; i < 30; ++i) GetChatLineStore().AddChatLine(chattest::ChatLine(u"", u"line"));
+    chat->GetScroll().SetScrollPos(0);  // the oldest lines in view
     EXPECT_EQ(scene->OnMouseWheel(0, -120, 10, 10), 1);
-    EXPECT_EQ(chat->GetWheelTotal(), -120);
+    EXPECT_EQ(chat->GetScroll().GetPos(), 20) << "a notch down: one line";
     CMessageWindow box;
     ASSERT_TRUE(box.Create(1, CDxWindowManager::GetInstance().GetRootWindow(), u"box"));
     box.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     EXPECT_EQ(scene->OnMouseWheel(0, -120, 10, 10), 0);
-    EXPECT_EQ(chat->GetWheelTotal(), -120);
+    EXPECT_EQ(chat->GetScroll().GetPos(), 20);
     box.Destroy();
 }
 

@@ -121,31 +121,4 @@ TEST(RecentNames, CyclingWalksThroughNoName)
     EXPECT_EQ(list.CyclePrev(0), CString(u"C"));
 }
 
-TEST(ChatWindow, CollapseRestoreAndModes)
-{
-    CChatWindow chat;
-    chat.Link(TRUE);
-    chat.Show(TRUE);
-    // Taller than the screen above it: restoring stops at the screen top.
-    chat.SetRect(100, 500);
-    chat.Collapse();
-    EXPECT_EQ(chat.GetTop(), 340);
-    chat.SetRect(40, 200);  // moved down while collapsed
-    chat.Restore();
-    EXPECT_EQ(chat.GetTop(), 0);
-    EXPECT_TRUE(chat.IsSizeButtonShown());
-    chat.Restore();
-    EXPECT_EQ(chat.GetTop(), 0);
-
-    chat.SetChatMode(3, CString(u"deck"));
-    chat.SetChatMode(8, CString(u"x"));  // not a mode: ignored
-    chat.SetChatMode(-1, CString(u"x"));
-    EXPECT_EQ(chat.GetChatMode(), 3);
-    EXPECT_TRUE(chat.GetTarget() == CString(u"deck"));
-    chat.Show(FALSE);
-    chat.StartWhisper(CString(u"Ann"));
-    EXPECT_EQ(chat.GetChatMode(), 3);
-    EXPECT_FALSE(chat.IsInputFocused());
-}
-
 }  // namespace
