@@ -443,7 +443,8 @@ TEST_F(MainSceneTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor
     d3d9test::Pixels ready = pixels();
     d3d9test::KeepPng(ready, "mainscene_ready");
     EXPECT_EQ(ready.at(leftEdge.x, leftEdge.y) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(ready.at(width - 4, 4) & 0xFFFFFF, 0u);
+    // The right half shows the field (its sky), not the tile.
+    EXPECT_NE(ready.at(width - 4, 4) & 0xFFFFFF, 0xFFFFFFu);
     // Half dark: the fade's tile dims the scene.
     GetScreenFade().FadeOut();
     GetScreenFade().Update(app->GetDevice(), 0.16f);
@@ -941,12 +942,14 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
             if (m.size() == 3 && m[0] == 10 && m[1] == 32 && m[2] == 33) return true;
         return false;
     };
+    // The stamps are of the real clock: "not yet" lies ten seconds short of
+    // the ten minutes, as a frame of this test can take a second or more.
     struct Case {
         long long stampAge, requestAge;
         bool blackout, warp, deathWindow;
         bool idles;
     } cases[] = {
-        {599, 700, false, false, false, false}, {700, 599, false, false, false, false},
+        {590, 700, false, false, false, false}, {700, 590, false, false, false, false},
         {700, 700, true, false, false, false},  {700, 700, false, true, false, false},
         {700, 700, false, false, true, false},  {600, 600, false, false, false, true},
     };
@@ -1174,8 +1177,11 @@ TEST_F(MainSceneTest, ThePlayingFieldRunsTheEventPlayerEveryFrameAndAnIdlePlayer
     const d3d9test::Pixels after = still();
     d3d9test::KeepPng(after, "mainscene_idle_event_player");
     EXPECT_EQ(before.at(4, 4) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(before.at(screen.right - 4, 4) & 0xFFFFFF, 0u);
-    EXPECT_TRUE(before.argb == after.argb);
+    EXPECT_NE(before.at(screen.right - 4, 4) & 0xFFFFFF, 0xFFFFFFu);
+    // The field's sky drifts on the right half; the tile's half, where an
+    // event screen would show too, stays as it was.
+    for (UINT y = 0; y < before.height; ++y)
+        for (UINT x = 0; x < before.width / 2; ++x) ASSERT_EQ(before.at(x, y), after.at(x, y)) << x << "," << y;
     EXPECT_EQ(events.GetChildCount(), 0u);
 
     // The generated event 5 loaded from the tree: each frame moves the
