@@ -129,8 +129,10 @@ TEST_F(FieldScenesTest, TheTownsSkyAndFlareDrawInTheirOrder)
     });
     const int far =
         first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == 48u; });
+    // (The windows drawn after the scene are pre-transformed: not the pieces.)
     auto isPieces = [&](const d3d9sim::DrawRecord& d) {
-        return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == pieceTriangles;
+        return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == pieceTriangles &&
+               (d.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW;
     };
     const int piecesDrawn = first(isPieces), mask = last(isPieces);
     const int points =

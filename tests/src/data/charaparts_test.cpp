@@ -95,6 +95,11 @@ TEST(CharaPartTablesTest, BadFilesAreRefusedAndLeaveNothing)
         std::memcpy(b.data() + at, &v, 4);
         return b;
     };
+    // File 51: the range count, four bytes a range, then the record and
+    // slot counts.
+    std::uint32_t ranges = 0;
+    std::memcpy(&ranges, indexed.data(), 4);
+    const size_t records = 4 + 4 * size_t(ranges), slots = records + 4;
     const struct {
         const char* name;
         Bytes parts, indexed;
@@ -104,9 +109,9 @@ TEST(CharaPartTablesTest, BadFilesAreRefusedAndLeaveNothing)
         {"record count past the end", with(parts, 4, 0x7FFFFFFF), indexed},
         {"no ranges", parts, with(indexed, 0, 0)},
         {"range count past the end", parts, with(indexed, 0, 0x40000000)},
-        {"no records", parts, with(indexed, 16, 0)},
-        {"no slots", parts, with(indexed, 20, 0)},
-        {"records past the end", parts, with(indexed, 16, 0x10000000)},
+        {"no records", parts, with(indexed, records, 0)},
+        {"no slots", parts, with(indexed, slots, 0)},
+        {"records past the end", parts, with(indexed, records, 0x10000000)},
         {"short file 51", parts, cut(indexed, 1)},
         {"empty file 51", parts, Bytes{}},
     };
