@@ -818,35 +818,38 @@ void CChatWindow::CloseTransientMenus()
         if (GetMenu(id).IsOpen()) CloseMenu(id);
 }
 
-BOOL CChatWindow::OpenTabMenu()
+void CChatWindow::AddRoomAndCompanyItems(CMenuItemExList& items)
 {
-    CMenuItemExList items{{401, u"All", 0, 0}, {402, u"Party", 1, 0}};
     for (int slot = 0; slot < 3; ++slot) {
         CString name;
         if (IsModeOffered(2 + slot, &name)) items.push_back({kRoomIcon[slot], name, 2 + slot, 0});
     }
     if (IsModeOffered(MODE_COMPANY)) items.push_back({410, u"Company", 5, 0});
+}
+
+BOOL CChatWindow::OpenMenuAbove(CChatMenu& menu, int id, const CMenuItemExList& items, CDxWindow& button)
+{
+    RECT at{};
+    button.GetWindowRect(&at);
+    menu.SetMetrics(8, 8, 4);
+    return menu.Open(id, this, items, at.left - 6, FALSE, at.top);
+}
+
+BOOL CChatWindow::OpenTabMenu()
+{
+    CMenuItemExList items{{401, u"All", 0, 0}, {402, u"Party", 1, 0}};
+    AddRoomAndCompanyItems(items);
     items.push_back({412, u"Event", 6, 0});
-    RECT button{};
-    m_tabButton.GetWindowRect(&button);
-    m_tabMenu.SetMetrics(8, 8, 4);
-    return m_tabMenu.Open(ID_TAB_MENU, this, items, button.left - 6, FALSE, button.top);
+    return OpenMenuAbove(m_tabMenu, ID_TAB_MENU, items, m_tabButton);
 }
 
 BOOL CChatWindow::OpenModeMenu()
 {
     CMenuItemExList items{{401, u"Say", 0, 0}, {402, u"Party", 1, 0}};
-    for (int slot = 0; slot < 3; ++slot) {
-        CString name;
-        if (IsModeOffered(2 + slot, &name)) items.push_back({kRoomIcon[slot], name, 2 + slot, 0});
-    }
-    if (IsModeOffered(MODE_COMPANY)) items.push_back({410, u"Company", 5, 0});
+    AddRoomAndCompanyItems(items);
     items.push_back({413, u"Tell", 6, 0});
     if (IsModeOffered(MODE_GM)) items.push_back({414, u"GM", 7, 0});
-    RECT button{};
-    m_modeButtons[0].GetWindowRect(&button);
-    m_modeMenu.SetMetrics(8, 8, 4);
-    return m_modeMenu.Open(ID_MODE_MENU, this, items, button.left - 6, FALSE, button.top);
+    return OpenMenuAbove(m_modeMenu, ID_MODE_MENU, items, m_modeButtons[0]);
 }
 
 BOOL CChatWindow::OpenNamesMenu()

@@ -203,6 +203,11 @@ public:
     // Menus.
     BOOL OpenTabMenu();
     BOOL OpenModeMenu();
+    // The room slots' and the company's items of the tab and mode menus.
+    void AddRoomAndCompanyItems(CMenuItemExList& items);
+    // Opens the menu with its left edge 6 pixels left of the button's and
+    // its bottom at the button's top.
+    BOOL OpenMenuAbove(CChatMenu& menu, int id, const CMenuItemExList& items, CDxWindow& button);
     BOOL OpenNamesMenu();
     BOOL OpenFilterMenu();
     BOOL OpenEmotionMenu(BOOL preselect);
