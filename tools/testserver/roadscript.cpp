@@ -58,11 +58,7 @@ std::string RoadScript(const Bytes& making, bool events)
     // The own character's details: its base information, its action (standing
     // in the town at (100, 210)) and its land outline (body 0 with face 1,
     // hair 1, body clothing 1 and hands 1 of the generated part tables).
-    const std::string own = Hex32(kRoadCharacterId);
-    script += "on 10/41 " + own + ": 0A 29 {serial} 00 01 " + own +
-              "00 00 00 00 {str:" + std::string(kRoadCharacterName) + "} 00 00 00\n";
-    script += "on 10/42 " + own + ": 0A 2A {serial} 00 01 " + own + "00 00 00 64 00 00 D2 00 " + Zeros(19) + "\n";
-    script += "on 10/43 " + own + ": 0A 2B {serial} 00 01 " + own + kTestLandLook + "\n";
+    script += CharacterDetailScript(kRoadCharacterId, 0, kRoadCharacterName, 100, 210);
     // The own character's land status: the field is ready.
     const std::string status = "0A 2D {serial} 00 01 " + Hex32(kRoadCharacterId) + Zeros(33);
     if (events) {

@@ -221,6 +221,27 @@ bool UnpackRecord(const std::uint8_t* data, int length, std::vector<Bytes>& mess
     return true;
 }
 
+std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const std::string& name, int x, int z)
+{
+    char ids[16], values[16], place[24];
+    std::snprintf(ids, sizeof ids, "%02X %02X %02X %02X ", unsigned(id >> 24), unsigned((id >> 16) & 0xFF),
+                  unsigned((id >> 8) & 0xFF), unsigned(id & 0xFF));
+    std::snprintf(values, sizeof values, "%02X %02X %02X %02X ", unsigned(value >> 24), unsigned((value >> 16) & 0xFF),
+                  unsigned((value >> 8) & 0xFF), unsigned(value & 0xFF));
+    // Three bytes each of x and z.
+    std::snprintf(place, sizeof place, "%02X %02X %02X %02X %02X %02X ", unsigned((x >> 16) & 0xFF),
+                  unsigned((x >> 8) & 0xFF), unsigned(x & 0xFF), unsigned((z >> 16) & 0xFF), unsigned((z >> 8) & 0xFF),
+                  unsigned(z & 0xFF));
+    const std::string head = std::string(ids) + ": ";
+    std::string script = "on 10/41 " + head + "0A 29 {serial} 00 01 " + ids + values + "{str:" + name + "} 00 00 00\n";
+    // The action (none), the place, the direction and the values after it.
+    script += "on 10/42 " + head + "0A 2A {serial} 00 01 " + ids + "00 " + place + "00";
+    for (int i = 0; i < 19; ++i) script += " 00";
+    script += "\n";
+    script += "on 10/43 " + head + "0A 2B {serial} 00 01 " + ids + kTestLandLook + "\n";
+    return script;
+}
+
 CTestGameServer::CTestGameServer()
 {
     m_builtin.push_back({1, -1, {"01 {serial} 00 01 00"}});
@@ -235,16 +256,8 @@ CTestGameServer::CTestGameServer()
     // so that it is active, loaded and on land and walks.
     m_builtin.push_back(
         {21, 2, {"15 02 {serial} 00 01 02 00 00 07 00 00 00 07 {str:Guide} 00 00 00 00 00 5F 00 00 C8 00 00"}});
-    const auto guide = [this](int subtype, const char* reply) {
-        Rule rule(10, subtype, {reply});
-        rule.prefix = {0x02, 0x00, 0x00, 0x07};
-        m_builtin.push_back(rule);
-    };
-    guide(41, "0A 29 {serial} 00 01 02 00 00 07 00 00 00 07 {str:Guide} 00 00 00");
-    guide(42,
-          "0A 2A {serial} 00 01 02 00 00 07 00 00 00 5F 00 00 C8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-          "00 00 00");
-    guide(43, (std::string("0A 2B {serial} 00 01 02 00 00 07 ") + kTestLandLook).c_str());
+    std::string error;
+    ParseScript(CharacterDetailScript(0x02000007, 7, "Guide", 95, 200), m_builtin, &error);
     for (int subtype : {4, 7, 10, 11, 13, 14, 15, 16, 19, 20}) {
         char reply[40];
         std::snprintf(reply, sizeof reply, "15 %02X {serial} 00 01 00 00 00 2A", subtype);

@@ -63,6 +63,10 @@ struct Rule {
     bool spent = false;                // a "once" rule that has answered
 };
 
+// The script rules that answer one character's details when asked: its base
+// information (value and name), its action standing at (x, z) of the
+// server's map, and its land outline with kTestLandLook.
+std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const std::string& name, int x, int z);
 // Parses a script into rules; false with a message naming the line.
 bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* error);
 // Fills one message template for a request; false on a malformed template.
