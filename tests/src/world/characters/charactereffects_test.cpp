@@ -7,6 +7,7 @@
 #include <map>
 
 #include "chara_fixture.h"
+#include "generated_effects_host.h"
 #include "effect_data.h"
 #include "engine3d/effects/effectdata.h"
 
@@ -17,24 +18,8 @@ using charatest::TestOwner;
 
 // Effect rows 123 (the static table's: two sounds at 0 ms) and 260 (the
 // first land battle state) on the generated effect data.
-class EffectRows : public IEffectHost {
+class EffectRows : public charatest::GeneratedEffectsHost {
 public:
-    ~EffectRows()
-    {
-        for (auto& [id, r] : loaded_) r->Release();
-    }
-    C3DResource* GetTextureResource(DWORD id) override
-    {
-        return Keep(id, [] { return static_cast<C3DResource*>(new CTextureSet(1)); });
-    }
-    C3DResource* GetEffectDataResource(DWORD id) override
-    {
-        return Keep(id, [&]() -> C3DResource* {
-            const datagen::Bytes bytes = datagen::GeneratedEffectFile();
-            CMemoryBlockFile file(bytes.data(), static_cast<DWORD>(bytes.size()));
-            return creator_.CreateFromFile(file);
-        });
-    }
     BOOL GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns]) override
     {
         const std::array<SHORT, 11> data = {117, 2, 0, 0, 0, -1, 0, -1, 0, -1, 0};
@@ -43,17 +28,6 @@ public:
         for (int i = 0; i < kEffectTableColumns; ++i) row[i] = r[static_cast<size_t>(i)];
         return index < static_cast<DWORD>(kEffectTableRows);
     }
-
-private:
-    template <class Make>
-    C3DResource* Keep(DWORD id, Make make)
-    {
-        if (!loaded_.count(id)) loaded_[id] = make();
-        if (loaded_[id]) loaded_[id]->AddRef();
-        return loaded_[id];
-    }
-    std::map<DWORD, C3DResource*> loaded_;
-    CEffectDataCreator creator_;
 };
 
 class CharacterEffectsTest : public CharaFixture {

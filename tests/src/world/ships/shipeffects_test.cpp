@@ -6,6 +6,7 @@
 #include <map>
 
 #include "../characters/charafakes.h"
+#include "../characters/generated_effects_host.h"
 #include "effect_data.h"
 #include "engine3d/core/gametables.h"
 #include "engine3d/core/sharedarray.h"
@@ -86,26 +87,8 @@ TEST(ShipEffectPositions, CountsAndRecordsAreCheckedAgainstTheBlock)
 // ---- A ship in a sea scene --------------------------------------------------------
 
 // The effect rows of the engine's table with the generated effect data.
-class TableEffects : public IEffectHost {
+class TableEffects : public charatest::GeneratedEffectsHost {
 public:
-    ~TableEffects()
-    {
-        for (auto& [id, r] : loaded_)
-            if (r) r->Release();
-    }
-    C3DResource* GetTextureResource(DWORD id) override
-    {
-        return Keep(id, [] { return static_cast<C3DResource*>(new CTextureSet(1)); });
-    }
-    C3DResource* GetEffectDataResource(DWORD id) override
-    {
-        requested.push_back(id);
-        return Keep(id, [&]() -> C3DResource* {
-            const Bytes bytes = datagen::GeneratedEffectFile();
-            CMemoryBlockFile file(bytes.data(), static_cast<DWORD>(bytes.size()));
-            return creator_.CreateFromFile(file);
-        });
-    }
     BOOL GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns]) override
     {
         SGraphicTableEntry entry;
@@ -113,18 +96,6 @@ public:
         for (int i = 0; i < kEffectTableColumns; ++i) row[i] = entry.values[i];
         return inside;
     }
-    std::vector<DWORD> requested;
-
-private:
-    template <class Make>
-    C3DResource* Keep(DWORD id, Make make)
-    {
-        if (!loaded_.count(id)) loaded_[id] = make();
-        if (loaded_[id]) loaded_[id]->AddRef();
-        return loaded_[id];
-    }
-    std::map<DWORD, C3DResource*> loaded_;
-    CEffectDataCreator creator_;
 };
 
 // A calm sea at height 0.
