@@ -207,3 +207,8 @@ void CAppCharaWorld::RemoveSeaCreatures(int id)
 {
     if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().RemoveFor(id);
 }
+
+void CAppCharaWorld::AttackWithSeaCreature(int id)
+{
+    if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().AttackFor(id);
+}

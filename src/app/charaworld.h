@@ -61,6 +61,7 @@ public:
     int CountSeaCreatures(int id) override;
     void CreateSeaCreature(int id, int partTable, int partId, int kind) override;
     void RemoveSeaCreatures(int id) override;
+    void AttackWithSeaCreature(int id) override;
     BOOL HasOverlay(int kind, int id) override;
 
 private:

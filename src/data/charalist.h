@@ -297,7 +297,8 @@ public:
     // Marks a skill for attention (each skill once).
     virtual void MarkSkillAttention(WORD skillId);
     virtual void StartStateEffect(int effect) { m_nLastStateEffect = effect; }
-    virtual void StartCreatureEffect() { ++m_nCreatureEffects; }
+    // A ready creature owner: the creatures beside its ship strike.
+    virtual void StartCreatureEffect() {}
     virtual void StartLandIdle() { ++m_nLandIdles; }
     // Rebuilds the pick shape of a character shown as a place.
     virtual void RebuildPickShape() {}
@@ -340,7 +341,6 @@ public:
     // What the calls above recorded.
     int m_nLastMotion = -1;
     int m_nLastStateEffect = -1;
-    int m_nCreatureEffects = 0;
     int m_nLandIdles = 0;
     int m_nPostureResets = 0;
 

@@ -128,6 +128,8 @@ public:
     virtual int CountSeaCreatures(int id) = 0;
     virtual void CreateSeaCreature(int id, int partTable, int partId, int kind) = 0;
     virtual void RemoveSeaCreatures(int id) = 0;
+    // Asks a random one of them to strike.
+    virtual void AttackWithSeaCreature(int id) = 0;
     // The overlay manager holds an overlay of the kind for the id.
     virtual BOOL HasOverlay(int kind, int id) = 0;
 

@@ -334,6 +334,11 @@ void CRyCharacter::ReleaseModels()
         GetCharaWorld()->RemoveSeaCreatures(GetId());
 }
 
+void CRyCharacter::StartCreatureEffect()
+{
+    if (GetCharaWorld()) GetCharaWorld()->AttackWithSeaCreature(GetId());
+}
+
 BOOL CRyCharacter::IsLoadUrgent() const
 {
     if (IsOwnCharacter()) return TRUE;

@@ -149,6 +149,8 @@ public:
     void DetachEffect() { m_pEffect = nullptr; }
     // Detaches both models, the effect object and the sea creatures.
     void ReleaseModels();
+    // The creature notice: a random one of its sea creatures strikes.
+    void StartCreatureEffect() override;
     void ReleaseLandModel() override { DetachLandModel(); }
     void ReleaseShipModel() override { DetachShipModel(); }
     // Mask bits: 0 body, 1 part 0, 2 part 1, 8 to 11 part slots 2 to 5, 12

@@ -9,6 +9,7 @@
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/objectrenderer.h"
 #include "settings/sound/soundsystem.h"
+#include "win32/crt_rand.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
@@ -559,6 +560,16 @@ int CRyOctopusList::CountFor(int characterId) const
 void CRyOctopusList::RemoveFor(int characterId)
 {
     std::erase_if(m_creatures, [&](const auto& c) { return c->GetTargetId() == characterId; });
+}
+
+BOOL CRyOctopusList::AttackFor(int characterId)
+{
+    std::vector<CRyOctopus*> own;
+    for (auto& creature : m_creatures)
+        if (creature->GetTargetId() == characterId) own.push_back(creature.get());
+    if (own.empty()) return FALSE;
+    own[static_cast<size_t>(crt_rand()) % own.size()]->GetController().AddAttack();
+    return TRUE;
 }
 
 void CRyOctopusList::Update(float dt)

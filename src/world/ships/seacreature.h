@@ -154,6 +154,9 @@ public:
     void Add(int characterId, int partTable, int partId, int kind);
     int CountFor(int characterId) const;
     void RemoveFor(int characterId);
+    // A random one of the character's creatures is asked to strike; FALSE
+    // when it has none.
+    BOOL AttackFor(int characterId);
     void Clear() { m_creatures.clear(); }
     void Update(float dt);
     void AddToRenderer(I3DObjectRenderer& renderer);

@@ -154,6 +154,21 @@ protected:
         }
         ASSERT_TRUE(socket.IsConnectedNotified());
     }
+    // The field server pushes a message; the game socket is polled until
+    // done() holds (the client handled it) or about three seconds passed.
+    template <typename Done>
+    ::testing::AssertionResult PushNotice(const testserver::Bytes& message, Done done)
+    {
+        if (!fieldServer || !fieldServer->Push({message})) return ::testing::AssertionFailure() << "not pushed";
+        CRySocket& socket = *app->GetGameSocket();
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            socket.Flush();
+            socket.Poll(1);
+            usleep(1000);
+        }
+        if (done()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the client did not handle the pushed message";
+    }
     // The client in play on a field scene: the scene is made, sends its
     // field-entry request on the connected game socket and creates its
     // world; the field entered and field ready then come as the server's

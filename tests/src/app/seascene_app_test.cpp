@@ -380,8 +380,9 @@ TEST_F(SeaSceneTest, ShipsTrailWakesAndShowTheirTroublesWithLoopingSounds)
     EXPECT_NE(ship->GetSplash(), nullptr);
     EXPECT_EQ(ship->GetWake(0)->GetOwner(), &sea->GetEffectManager(1));
     EXPECT_EQ(ship->GetSplash()->GetOwner(), &sea->GetEffectManager(0));
-    // The trouble: fire and its loop.
-    own->m_values.dwTrouble = 1;
+    // The server's trouble notice (101/12) with bit 0: fire and its loop.
+    ASSERT_TRUE(PushNotice({0x65, 0x0C, 0x00, 0x00, 0x00, 0x4D, 0x00, 0x00, 0x00, 0x01},
+                           [&] { return own->GetPackedWord() == 0x01; }));
     Frame();
     ASSERT_EQ(ship->GetStatePackages().count(0), 1u);
     const CShipStateEffectPackage& fire = *ship->GetStatePackages().at(0);
@@ -390,7 +391,8 @@ TEST_F(SeaSceneTest, ShipsTrailWakesAndShowTheirTroublesWithLoopingSounds)
     EXPECT_EQ(fire.sound->soundId, 3588);
     const std::vector<const SSoundSlot*> held = app->GetSoundService().GetHeldSlots();
     EXPECT_NE(std::find(held.begin(), held.end(), fire.sound), held.end());
-    own->m_values.dwTrouble = 0;
+    ASSERT_TRUE(PushNotice({0x65, 0x0C, 0x00, 0x00, 0x00, 0x4D, 0x00, 0x00, 0x00, 0x00},
+                           [&] { return own->GetPackedWord() == 0; }));
     Frame(500);
     if (ship->GetStatePackages().count(0)) {
         EXPECT_TRUE(ship->GetStatePackages().at(0)->stopping);
@@ -418,21 +420,40 @@ TEST_F(SeaSceneTest, SeaCreaturesFollowTheCharactersCreatureBits)
                  {0x4000, 3, 209, 20900},
                  {0x6000, 0, 0, 0},
                  {0x0000, 0, 0, 0}};
+    // The server's trouble notice (101/12) carries the packed word.
+    auto trouble = [&](DWORD packed) {
+        return PushNotice({0x65, 0x0C, 0x00, 0x00, 0x00, 0x4D, BYTE(packed >> 24), BYTE(packed >> 16),
+                           BYTE(packed >> 8), BYTE(packed)},
+                          [&] { return own->GetPackedWord() == packed; });
+    };
+    CRyOctopusList& creatures = sea->GetSeaCreatures();
+    auto attacks = [&] {
+        int total = 0;
+        for (int i = 0; i < creatures.GetCount(); ++i) total += creatures.GetAt(i).GetController().GetAttackCount();
+        return total;
+    };
     for (const Case& c : cases) {
-        own->m_values.dwTrouble = c.packed;
+        ASSERT_TRUE(trouble(c.packed));
         Frame();
         Frame();
-        CRyOctopusList& creatures = sea->GetSeaCreatures();
         ASSERT_EQ(creatures.CountFor(77), c.count) << std::hex << c.packed;
         if (c.count == 0) continue;
         EXPECT_EQ(creatures.GetAt(0).GetPartTable(), c.table);
         EXPECT_EQ(creatures.GetAt(0).GetPartId(), c.part);
         EXPECT_GT(creatures.GetAt(0).GetClock(), 0.0f) << "creatures update with the scene";
+        // The creature notice (101/42) asks one of the owner's creatures to
+        // strike.
+        const int before = attacks();
+        ASSERT_TRUE(PushNotice({0x65, 0x2A, 0x00, 0x00, 0x00, 0x4D}, [&] { return attacks() == before + 1; }));
         // The next row replaces it: the bits go first.
-        own->m_values.dwTrouble = 0;
+        ASSERT_TRUE(trouble(0));
         Frame();
         ASSERT_EQ(creatures.CountFor(77), 0);
     }
+    // Without creatures the notice asks nothing.
+    ASSERT_TRUE(trouble(0));
+    ASSERT_TRUE(PushNotice({0x65, 0x2A, 0x00, 0x00, 0x00, 0x4D}, [] { return true; }));
+    EXPECT_EQ(creatures.GetCount(), 0);
 }
 
 // The wind and the cloud types come from the own character's sea status:
@@ -896,15 +917,8 @@ TEST_F(SeaSceneTest, ShipsFloatOnTheWavesAndFollowTheServersNotices)
     CRecordingSoundPlayer& sounds = RecordedSounds();
     sounds.calls.clear();
     ASSERT_NE(fieldServer, nullptr);
-    CRySocket& socket = *app->GetGameSocket();
     auto push = [&](const testserver::Bytes& message, const std::function<bool()>& done) {
-        ASSERT_TRUE(fieldServer->Push({message}));
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            socket.Flush();
-            socket.Poll(1);
-            usleep(1000);
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(PushNotice(message, done));
     };
     // The own ship moves at 1200 units a second, the other at 6000.
     float x = 0.0f;

@@ -42,6 +42,7 @@ public:
     std::map<int, DWORD> parameters;
     std::vector<int> modesSent;
     std::vector<int> creaturesCreated;
+    std::vector<int> creatureAttacks;
     int creatures = 0;
     int weaponDrawable = -1;
 
@@ -162,6 +163,7 @@ public:
     BOOL chatActive = FALSE;
     BOOL IsChatInputActive() override { return chatActive; }
     int CountSeaCreatures(int) override { return creatures; }
+    void AttackWithSeaCreature(int id) override { creatureAttacks.push_back(id); }
     void CreateSeaCreature(int, int model, int behaviour, int row) override
     {
         creaturesCreated.insert(creaturesCreated.end(), {model, behaviour, row});
