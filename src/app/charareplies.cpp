@@ -315,6 +315,10 @@ BOOL CAppCharacterReplies::ApplyOutline(int kind, CObject* object)
         v.nShipItem[0] = outline->m_nItemID1;
         v.nShipItem[1] = outline->m_nItemID2;
         v.wShipValue = outline->m_wShipValue;
+        // The sea scene builds ships only for drawable characters, and the
+        // ship look is part of what makes one drawable: it counts as
+        // arrived before the character enters the scene again.
+        c->SetDetailLoaded(kind);
         if (core.IsAtSea() && !core.RebuildShipModel(c)) return TRUE;
     }
     c->SetDetailLoaded(kind);

@@ -16,8 +16,12 @@
 #include "net/protocol/notify_chara.h"
 #include "scenes/buildingscene.h"
 #include "scenes/landscene.h"
+#include "scenes/seascene.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
+#include "ship_models.h"
+#include "world/ships/shipmodel.h"
+#include "world/ships/shipmodeltable.h"
 
 namespace {
 
@@ -34,6 +38,12 @@ const char kScript[] =
     "BC 10 01 F0 00 61 02 4E 4D\n"
     "on 10/43 : 0A 2B {serial} 00 01 01 00 00 20 00 28 00 FF FF FF 00 00 00 00 01 01 20 20 20 00 00 00 "
     "01 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n";
+
+// The same character at sea: identity and state as above, and its ship
+// look (10/44): ship type 1 of the generated table with paint 1 and rig 0.
+const std::string kSeaScript = std::string(kScript).substr(0, std::string(kScript).find("on 10/43")) +
+                               "on 10/44 : 0A 2C {serial} 00 01 01 00 00 20 01 0E 01 01 00 00 00 00 00 00 00 00 00 "
+                               "00 00 00\n";
 
 class FieldModelsTest : public GameServerAppTest {
 protected:
@@ -192,6 +202,65 @@ TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWh
     if (drawsPixels) {
         EXPECT_GT(Lit(inside), 3000);
     }
+}
+
+// At sea a character the server puts in sight gets its ship once its ship
+// look arrives: the ship loads from the generated tree beside the own one
+// and is drawn; leaving sight takes it away, and leaving the field lets
+// every ship resource go.
+TEST_F(FieldModelsTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithIt)
+{
+    Connect(kSeaScript);
+    CGameCore& core = app->GetGameCore();
+    core.GetMyCharacter()->SetId(kOwn);
+    core.AddCharacter(kOwn);
+    auto* own = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
+    ASSERT_NE(own, nullptr);
+    own->AddStateFlags(0x3F);
+    own->m_values.byShipLook[0] = 1;
+    own->m_values.byShipLook[1] = 1;
+    app->GetMap().SetCurrentField(100);
+    core.SetCurrentAreaKind(0);
+    auto* sea = dynamic_cast<CSeaScene*>(EnterField(12));
+    ASSERT_NE(sea, nullptr);
+    core.RebuildShipModel(own);
+    auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    ASSERT_NE(ownShip, nullptr);
+    EXPECT_TRUE(ownShip->IsLoaded()) << "the own ship loads at once";
+
+    ASSERT_TRUE(server.Push({Hex("65 15 01 00 00 20"), Hex("65 17 01 00 00 20")}));
+    CRyCharacter* other = nullptr;
+    ASSERT_TRUE(PlayUntil([&] {
+        other = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOther));
+        auto* ship = other ? dynamic_cast<CRyShipModel*>(other->GetShipModel()) : nullptr;
+        return ship && ship->IsLoaded() && ship->GetSailCount() == 2;
+    }));
+    auto* otherShip = dynamic_cast<CRyShipModel*>(other->GetShipModel());
+    EXPECT_EQ(otherShip->GetShipType(), 1u);
+    EXPECT_TRUE(other->IsDrawable());
+    // Its ship look was asked for, not its land look.
+    auto asked = [&](int subtype) {
+        return std::count_if(server.Messages().begin(), server.Messages().end(), [&](const testserver::Bytes& m) {
+            return m.size() >= 8 && m[0] == 10 && m[1] == subtype && m[4] == 0x01 && m[7] == 0x20;
+        });
+    };
+    EXPECT_EQ(asked(44), 1);
+    EXPECT_EQ(asked(43), 0);
+    const float p[4] = {0, 0, 3000, 1}, f[4] = {1, 0, 0, 0};
+    other->SetPlacement(p, f);
+    for (int i = 0; i < 10; ++i) Frame(50);
+    EXPECT_TRUE(InList(sea->GetRenderer()->GetDrawnList(), otherShip));
+    EXPECT_TRUE(InList(sea->GetRenderer()->GetDrawnList(), ownShip));
+    d3d9test::KeepPng(d3d9test::ReadBackBuffer(app->GetDevice().GetDevice()), "sea_ships");
+
+    // Out of sight: the ship goes with the character.
+    ASSERT_TRUE(server.Push({Hex("65 16 01 00 00 20")}));
+    ASSERT_TRUE(PlayUntil([&] { return core.FindCharacter(kOther) == nullptr; }));
+    EXPECT_FALSE(InList(sea->GetRenderer()->GetDrawnList(), otherShip));
+    // The town again: no ship resource is held.
+    ASSERT_NE(EnterField(11), nullptr);
+    EXPECT_EQ(own->GetShipModel(), nullptr);
+    EXPECT_EQ(app->GetResourceManager().PeekResource(1, SHIP_MODEL_KEY + datagen::kShipHullModel), nullptr);
 }
 
 }  // namespace
