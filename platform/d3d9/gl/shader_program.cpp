@@ -119,6 +119,9 @@ std::string CoreProgramText(const internal::GlslShader& shader)
         ReplaceWord(body, "texture3D", "texture");
     }
     ReplaceWord(body, "gl_FogFragCoord", "vFog");
+    // The translator names the point-size output after its register number
+    // (oPts is register 2 of its kind): it is the built-in point size.
+    if (shader.vertex) ReplaceWord(body, "gl_PointSize2", "gl_PointSize");
 
     // Declarations of attributes take the backend's locations; global
     // variables that start as a varying (texture and colour registers of

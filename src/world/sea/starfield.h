@@ -62,6 +62,7 @@ public:
     static void BuildBrightnessTable(D3DXVECTOR4 out[BRIGHTNESS_REGISTERS]);
 
     int GetSpriteMode() const { return m_nSpriteMode; }
+    BOOL HasShader() const { return m_pShader != nullptr; }
     float GetPointScale() const { return m_fPointScale; }
     float GetPhase() const { return m_fPhase; }
     const std::vector<SStarRecord>& GetStars() const { return m_stars; }

@@ -74,6 +74,7 @@ protected:
         d3d9test::KeepPng(p, name);
         return p;
     }
+    void ExpectDomeColours(int mode);
     static void ExpectColour(std::uint32_t c, float r, float g, float b, const char* what)
     {
         EXPECT_NEAR(Red(c), r * 255.0f, 2.0f) << what;
@@ -84,10 +85,20 @@ protected:
 
 }  // namespace
 
+// The same colours whether the CPU colours the vertices every frame or the
+// dome's vertex shader does.
 TEST_F(SkyPixelTest, TheDomeShowsItsZenithAndHorizonColours)
 {
+    for (int mode : {CScatteringSkyDome::MODE_PER_FRAME, CScatteringSkyDome::MODE_SHADER}) {
+        SCOPED_TRACE(mode == CScatteringSkyDome::MODE_SHADER ? "shader" : "per frame");
+        ExpectDomeColours(mode);
+    }
+}
+
+void SkyPixelTest::ExpectDomeColours(int mode)
+{
     CScatteringSkyDome sky;
-    ASSERT_EQ(sky.Init(&device_, Description(), 1000.0f, CScatteringSkyDome::MODE_PER_FRAME), 1);
+    ASSERT_EQ(sky.Init(&device_, Description(), 1000.0f, mode), 1);
     sky.Refresh();
     // Zenith: base + light x 2^(-1 / 0.5) x 0.5 = base + 0.125; horizon:
     // base + 0.5, red and green, blue held at 1.
@@ -170,24 +181,41 @@ TEST_F(SkyPixelTest, ARainStreakFadesFromItsHeadToItsTail)
     EXPECT_LT(rows[rows.size() / 4], rows[3 * rows.size() / 4]);
 }
 
+// With and without the sky's vertex shader.
 TEST_F(SkyPixelTest, StarsShowAsPointSpritesAtNightAndNotByDay)
 {
     Look(D3DXVECTOR4(0.0f, 30.0f, 100.0f, 1.0f), D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f));
-    CStar stars;
-    ASSERT_EQ(stars.Create(&device_, &creator_), 1);
-    ASSERT_EQ(stars.GetSpriteMode(), 1);
-    stars.Update(0.6f, 4.5f, 0.0f, 0.1f);
     auto lit = [](const d3d9test::Pixels& p) {
         int n = 0;
         for (std::uint32_t c : p.argb) n += Red(c) > 60 ? 1 : 0;
         return n;
     };
-    const d3d9test::Pixels night = Frame("sky_stars_night", [&] { stars.Draw(&device_, 1.0f); });
-    const d3d9test::Pixels day = Frame("sky_stars_day", [&] { stars.Draw(&device_, 0.0f); });
-    // Some tens of the 300 stars lie in the view; each lights a pixel or a
-    // few, none a large patch.
-    EXPECT_GT(lit(night), 10);
-    EXPECT_LT(lit(night), 2000);
-    EXPECT_EQ(lit(day), 0);
-    stars.Release(&device_);
+    d3d9test::Pixels nights[2];
+    for (BOOL shader : {FALSE, TRUE}) {
+        SCOPED_TRACE(shader ? "shader" : "fixed function");
+        options_.SetSkyVertexShader(shader);
+        CStar stars;
+        ASSERT_EQ(stars.Create(&device_, &creator_), 1);
+        ASSERT_EQ(stars.GetSpriteMode(), 1);
+        EXPECT_EQ(stars.HasShader(), shader);
+        stars.Update(0.6f, 4.5f, 0.0f, 0.1f);
+        const d3d9test::Pixels night =
+            Frame(shader ? "sky_stars_night_shader" : "sky_stars_night", [&] { stars.Draw(&device_, 1.0f); });
+        const d3d9test::Pixels day = Frame("sky_stars_day", [&] { stars.Draw(&device_, 0.0f); });
+        // Some tens of the 300 stars lie in the view; each lights a pixel or
+        // a few, none a large patch.
+        nights[shader ? 1 : 0] = night;
+        EXPECT_GT(lit(night), 10);
+        EXPECT_LT(lit(night), 2000);
+        EXPECT_EQ(lit(day), 0);
+        stars.Release(&device_);
+    }
+    options_.SetSkyVertexShader(FALSE);
+    // Both ways turn the same sky into the view: the stars stand where they
+    // stand without the shader.
+    ASSERT_EQ(nights[0].argb.size(), nights[1].argb.size());
+    int both = 0;
+    for (size_t i = 0; i < nights[0].argb.size(); ++i)
+        both += Red(nights[0].argb[i]) > 60 && Red(nights[1].argb[i]) > 60 ? 1 : 0;
+    EXPECT_GT(both, lit(nights[0]) * 3 / 4);
 }

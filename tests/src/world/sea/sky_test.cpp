@@ -183,7 +183,8 @@ TEST_F(SkyFixture, TheShaderModeNeedsItsShader)
     const int made = dome.Init(&device_, Description(10, 24), 1000.0f, CScatteringSkyDome::MODE_SHADER);
     const void* bytes = nullptr;
     DWORD size = 0;
-    EXPECT_EQ(made, FindShaderResource(CScatteringSkyDome::kShaderId, &bytes, &size) ? 1 : 0);
+    ASSERT_TRUE(FindShaderResource(CScatteringSkyDome::kShaderId, &bytes, &size));
+    EXPECT_EQ(made, 1);
 }
 
 // ---- Sun and moon ----------------------------------------------------------------------
