@@ -119,9 +119,22 @@ std::string CoreProgramText(const internal::GlslShader& shader)
         ReplaceWord(body, "texture3D", "texture");
     }
     ReplaceWord(body, "gl_FogFragCoord", "vFog");
-    // The translator names the point-size output after its register number
-    // (oPts is register 2 of its kind): it is the built-in point size.
-    if (shader.vertex) ReplaceWord(body, "gl_PointSize2", "gl_PointSize");
+    if (shader.vertex) {
+        // The translator names the point-size output after its register
+        // number (oPts is register 2 of its kind): it is the built-in point
+        // size.
+        ReplaceWord(body, "gl_PointSize2", "gl_PointSize");
+        // The fog output comes as a varying of its own: it is the fog value
+        // the fixed-function fragment stage reads.
+        std::smatch fog;
+        if (std::regex_search(body, fog, std::regex(R"(#define vs_oFog (\w+))")) && fog[1].str() != "vFog") {
+            const std::string name = fog[1].str();
+            ReplaceWord(body, name, "vFog");
+            const std::string declaration = "varying float vFog;\n";
+            if (const std::size_t at = body.find(declaration); at != std::string::npos)
+                body.erase(at, declaration.size());
+        }
+    }
 
     // Declarations of attributes take the backend's locations; global
     // variables that start as a varying (texture and colour registers of

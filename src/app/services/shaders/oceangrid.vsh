@@ -39,7 +39,7 @@
 ;   Diffuse is otherwise the lit water colour c28, specular the Fresnel
 ;   vector: (0, F, 0) as the ocean texture holds normals (red x, green z,
 ;   blue up), alpha F, so DOTPRODUCT3 with the texture gives F.
-;   No fog: these passes draw unfogged.
+;   Fog: oFog from the view depth, as the fixed-function stages apply it.
 
 vs_1_1
 def c21, 0.5, -0.5, 0.0, 0.0
@@ -197,6 +197,20 @@ dp4 r9.y, r2, c5
 dp4 r9.z, r2, c6
 dp4 r9.w, r2, c7
 mov oPos, r9
+; Fog from the view depth: c26 the device's fog parameters, c93 weighs
+; linear, exp, exp2 and none.
+mul r0.x, r9.w, c26.x
+add r0.y, r0.x, c26.y
+max r0.y, r0.y, c94.x
+min r0.y, r0.y, c94.z
+exp r0.z, r0.x
+mul r0.w, r0.x, r9.w
+exp r0.w, r0.w
+mul r0.y, r0.y, c93.x
+mad r0.y, r0.z, c93.y, r0.y
+mad r0.y, r0.w, c93.z, r0.y
+add r0.y, r0.y, c93.w
+mov oFog, r0.y
 rcp r10.w, r9.w
 mul r10.xy, r9.xy, r10.ww
 mad r10.xy, r10.xy, c21.xy, c21.xx

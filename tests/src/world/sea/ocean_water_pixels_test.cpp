@@ -29,6 +29,7 @@ struct SColouredVertex {
 class WaterPixelTest : public OceanFixture {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
+    void ExpectFarWaterFogged();
     void SetUp() override
     {
         OceanFixture::SetUp();
@@ -228,7 +229,7 @@ TEST_F(WaterPixelTest, ARedBoxAboveTheWaterShowsMirroredBelowTheHorizon)
     EXPECT_LT(std::abs(d3d9test::Red(plain) - d3d9test::Green(plain)), 40) << std::hex << plain;
 }
 
-TEST_F(WaterPixelTest, WithSceneFogTheFarWaterTakesTheFogColour)
+void WaterPixelTest::ExpectFarWaterFogged()
 {
     Apply(0, 0, 0, 0, 0);
     ocean_ = static_cast<CDXOcean*>(CreateFlatOcean(&device_, &environment_, 0.0f));
@@ -250,5 +251,10 @@ TEST_F(WaterPixelTest, WithSceneFogTheFarWaterTakesTheFogColour)
     const std::uint32_t near = p.at(p.width / 2, p.height - 5);
     EXPECT_GT(std::abs(d3d9test::Red(near) - 0xC8), 40) << std::hex << near;
 }
+
+TEST_F(WaterPixelTest, WithSceneFogTheFarWaterTakesTheFogColour) { ExpectFarWaterFogged(); }
+
+// The fixed-function techniques' vertex shader gives the fog too.
+TEST_F(BasicWaterPixelTest, WithSceneFogTheFarWaterTakesTheFogColour) { ExpectFarWaterFogged(); }
 
 }  // namespace
