@@ -4,6 +4,7 @@
 // embedded 3D device and the resource manager.
 #pragma once
 
+#include "app/modelsoundslots.h"
 #include "app/services/filemanager.h"
 #include "common/hostregistration.h"
 #include "framework/gameframe.h"
@@ -69,6 +70,10 @@ public:
     BOOL GetEffectTableRow(DWORD index, SHORT row[kEffectTableColumns]) override;
     // IFixModelHost: the first effect manager of the current main scene.
     CEffectManager* GetMainEffectManager() override;
+    // IFixModelHost (and the character models' host): the sound system's
+    // positioned slots.
+    IModelSoundSlot* AcquireSoundSlot() override { return m_modelSounds.Acquire(); }
+    void ReleaseSoundSlot(IModelSoundSlot* slot) override { m_modelSounds.Release(slot); }
     virtual int GetTextureType() { return -1; }
     virtual int GetModelType() { return -1; }
     virtual int GetMotionType() { return -1; }
@@ -121,6 +126,7 @@ protected:
     // models as their host while it lives.
     CHostRegistration<IGameFrameHost> m_frameHost{this};
     CHostRegistration<IEffectHost> m_effectHost{this};
+    CModelSoundSlots m_modelSounds;
     CHostRegistration<IFixModelHost> m_fixModelHost{this};
     C3DDevice m_device;
     CResourceManager m_resources;

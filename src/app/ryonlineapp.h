@@ -405,8 +405,8 @@ public:
     CCamera* GetCurrentCamera() override { return m_device.GetCamera(); }
     void PlaySoundEffect3D(int sound, const D3DXVECTOR4& position, int level) override;
     void PlayFootstepSound(int index) override;
-    ICharaSoundSlot* AcquireSoundSlot() override { return nullptr; }
-    void ReleaseSoundSlot(ICharaSoundSlot*) override {}
+    IModelSoundSlot* AcquireSoundSlot() override { return CGameWinApp::AcquireSoundSlot(); }
+    void ReleaseSoundSlot(IModelSoundSlot* slot) override { CGameWinApp::ReleaseSoundSlot(slot); }
 
     CGameCore& GetGameCore() { return m_gameCore; }
     CRyCharaCache& GetCharaCache() { return m_charaCache; }

@@ -8,18 +8,7 @@
 
 IMPLEMENT_TYPEID_BASE(CRyFixModel, CModelObject)
 
-// Positioned sound slots belong to the sound manager, which keeps none yet:
-// no slot is ever free, so a fixed model never holds one and the operations
-// of a held slot are never reached.
-struct SSoundSlot {
-    void SetPosition(const D3DXVECTOR4&) {}
-    void RequestPlay3D(DWORD, DWORD, const D3DXVECTOR4&, DWORD) {}
-};
-
 namespace {
-
-SSoundSlot* AcquireSoundSlot() { return nullptr; }
-void ReleaseSoundSlot(SSoundSlot*) {}
 
 // Kind 0 shows nothing; kind 1 the quad with effect 244 on its attach
 // point 1.
@@ -66,7 +55,8 @@ CRyFixModel::~CRyFixModel()
         m_pEffect = nullptr;
     }
     if (m_pSoundSlot) {
-        ReleaseSoundSlot(m_pSoundSlot);
+        m_pSoundSlot->RequestStop();
+        if (IFixModelHost* host = GetFixModelHost()) host->ReleaseSoundSlot(m_pSoundSlot);
         m_pSoundSlot = nullptr;
     }
     SetController(nullptr);
@@ -125,7 +115,7 @@ void CRyFixModel::UpdateAttachments()
                          object->GetPickShape().position.z, 1.0f);
     if (m_pSoundSlot) {
         m_pSoundSlot->SetPosition(at);
-    } else if ((m_pSoundSlot = AcquireSoundSlot())) {
+    } else if (IFixModelHost* host = GetFixModelHost(); host && (m_pSoundSlot = host->AcquireSoundSlot())) {
         m_pSoundSlot->RequestPlay3D(row.soundId, 0, at, 0);
     }
 }

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "engine3d/models/modelobject.h"
+#include "engine3d/models/modelsound.h"
 
 class CEffectManager;
 class CEffectObject;
 class CMainScene;
 struct SPickShape;
-struct SSoundSlot;
 
 // What a fixed model takes from the application: model data and texture
 // sets by resource id (one reference for the caller each, or null) and the
@@ -20,6 +20,10 @@ public:
     virtual C3DResource* GetModelResource(DWORD id) = 0;
     virtual C3DResource* GetTextureResource(DWORD id) = 0;
     virtual CEffectManager* GetMainEffectManager() = 0;
+    // A positioned sound slot of the sound system, or null when none is
+    // free; given back with ReleaseSoundSlot.
+    virtual IModelSoundSlot* AcquireSoundSlot() = 0;
+    virtual void ReleaseSoundSlot(IModelSoundSlot* slot) = 0;
 
 protected:
     ~IFixModelHost() = default;
@@ -109,6 +113,6 @@ private:
 
     DWORD m_dwKind = 0;
     CEffectObject* m_pEffect = nullptr;
-    SSoundSlot* m_pSoundSlot = nullptr;
+    IModelSoundSlot* m_pSoundSlot = nullptr;
     CFixModelController m_controller;
 };

@@ -15,7 +15,7 @@
 #include "world/characters/charaworld.h"
 
 class CRyCharacterModel;
-class ICharaSoundSlot;
+class IModelSoundSlot;
 
 // The events of the current action (array 0) or pose (array 1): kind 1 a
 // sound at a body frame, 2 a sound at the right-hand item, 3 a shot effect.
@@ -37,7 +37,7 @@ struct CCharaStateEffectPackage {
     WORD serial = 0;
     int state = -1;
     CEffectObject* object = nullptr;
-    ICharaSoundSlot* sound = nullptr;
+    IModelSoundSlot* sound = nullptr;
     int level = 0;
     BOOL ending = FALSE;
     float sinceEnd = 0.0f;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "d3d9/d3dx9.h"
+#include "engine3d/models/modelsound.h"
 #include "win32/windef.h"
 
 class C3DDevice;
@@ -25,18 +26,6 @@ struct SCharaGroundInfo {
     int kind = 0;
     float slope = 1.0f;
     int attribute = 0;
-};
-
-// A positioned looping sound of the sound manager.
-class ICharaSoundSlot {
-public:
-    virtual void RequestPlay3D(int sound, DWORD instance, const D3DXVECTOR4& position, int level) = 0;
-    virtual void RequestStop() = 0;
-    virtual void SetLevel(int level) = 0;
-    virtual void SetPosition(const D3DXVECTOR4& position) = 0;
-
-protected:
-    ~ICharaSoundSlot() = default;
 };
 
 class ICharacterModelHost {
@@ -61,8 +50,8 @@ public:
     // slots (null when none is free).
     virtual void PlaySoundEffect3D(int sound, const D3DXVECTOR4& position, int level) = 0;
     virtual void PlayFootstepSound(int index) = 0;
-    virtual ICharaSoundSlot* AcquireSoundSlot() = 0;
-    virtual void ReleaseSoundSlot(ICharaSoundSlot* slot) = 0;
+    virtual IModelSoundSlot* AcquireSoundSlot() = 0;
+    virtual void ReleaseSoundSlot(IModelSoundSlot* slot) = 0;
 
 protected:
     ~ICharacterModelHost() = default;

@@ -8,6 +8,7 @@
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/models/fixmodel.h"
 #include "engine3d/models/modeldata.h"
+#include "settings/sound/soundsystem.h"
 #include "models.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
@@ -140,6 +141,35 @@ TEST_F(FixModelAppTest, TheMainSceneUpdatesDrawsAndEndsItsFixedModels)
     Frame();
     ASSERT_EQ(frame->GetMainScene(), nullptr);
     EXPECT_EQ(object.cleared, 1);
+}
+
+// The models' sound slots are the sound system's: a slot handed out is held
+// there with the sound and position it was asked to play (z turned to the
+// sound's axis), all thirty can be had and no more, and each goes back.
+TEST_F(FixModelAppTest, ModelSoundSlotsAreTheSoundSystemsSlots)
+{
+    IFixModelHost* host = GetFixModelHost();
+    ASSERT_NE(host, nullptr);
+    CSoundSystem& sounds = app->GetSoundService();
+    const std::size_t before = sounds.GetSlotsHeld();
+    IModelSoundSlot* slot = host->AcquireSoundSlot();
+    ASSERT_NE(slot, nullptr);
+    slot->RequestPlay3D(3588, 7, D3DXVECTOR4(10.0f, 20.0f, 30.0f, 1.0f), -300);
+    ASSERT_EQ(sounds.GetSlotsHeld(), before + 1);
+    const SSoundSlot* held = sounds.GetHeldSlots().back();
+    EXPECT_EQ(held->soundId, 3588);
+    EXPECT_EQ(held->tag, 7);
+    EXPECT_EQ(held->level, -300);
+    EXPECT_EQ(held->position[0], 10.0f);
+    EXPECT_EQ(held->position[2], -30.0f);
+    std::vector<IModelSoundSlot*> all{slot};
+    while (IModelSoundSlot* more = host->AcquireSoundSlot()) all.push_back(more);
+    EXPECT_EQ(sounds.GetSlotsHeld(), CSoundSystem::kSoundSlots);
+    for (IModelSoundSlot* s : all) host->ReleaseSoundSlot(s);
+    EXPECT_EQ(sounds.GetSlotsHeld(), before);
+    // A slot given back twice is ignored.
+    host->ReleaseSoundSlot(slot);
+    EXPECT_EQ(sounds.GetSlotsHeld(), before);
 }
 
 }  // namespace

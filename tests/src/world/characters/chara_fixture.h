@@ -84,7 +84,7 @@ struct SSound {
 };
 
 // A looping slot that keeps what it was told.
-class RecordingSlot : public ICharaSoundSlot {
+class RecordingSlot : public IModelSoundSlot {
 public:
     void RequestPlay3D(int s, DWORD, const D3DXVECTOR4& p, int l) override
     {
@@ -133,14 +133,14 @@ public:
     CCamera* GetCurrentCamera() override { return camera; }
     void PlaySoundEffect3D(int sound, const D3DXVECTOR4& at, int) override { sounds.push_back({sound, at}); }
     void PlayFootstepSound(int index) override { footsteps.push_back(index); }
-    ICharaSoundSlot* AcquireSoundSlot() override
+    IModelSoundSlot* AcquireSoundSlot() override
     {
         if (freeSlots <= 0) return nullptr;
         --freeSlots;
         slots.push_back(std::make_unique<RecordingSlot>());
         return slots.back().get();
     }
-    void ReleaseSoundSlot(ICharaSoundSlot*) override { ++released; }
+    void ReleaseSoundSlot(IModelSoundSlot*) override { ++released; }
 
     std::unique_ptr<CResourceManager> resources = std::make_unique<CResourceManager>();
     CCharaPartTables tables;
