@@ -8,6 +8,7 @@
 #include <string>
 
 #include "d3d9/d3d9_sim.h"
+#include "engine3d/core/light.h"
 #include "game_server_fixture.h"
 #include "scenes/seascene.h"
 #include "world/characters/rycharacter.h"
@@ -85,6 +86,14 @@ TEST_F(SeaWeatherTest, TheServersNightAndStormReachTheSky)
     EXPECT_GE(Draws(D3DPT_TRIANGLEFAN), 1);
     EXPECT_GE(Draws(D3DPT_POINTLIST), 1);
     EXPECT_EQ(Draws(D3DPT_LINELIST), 0);
+    // The ocean's light is the sky's.
+    CParallelLight light;
+    sea->GetLight(light);
+    D3DXVECTOR4 toward;
+    sky->GetLightDirection(toward);
+    EXPECT_FLOAT_EQ(light.direction.x, toward.x);
+    EXPECT_FLOAT_EQ(light.direction.y, toward.y);
+    EXPECT_FLOAT_EQ(light.direction.z, toward.z);
 
     // A condition notice (101/10, field 17): a heavy storm in the middle
     // cell (weather 4).
