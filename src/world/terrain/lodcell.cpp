@@ -13,6 +13,7 @@ bool CLODVertexPool::Create(DWORD capacity)
     m_dwCapacity = std::min(capacity, MAX_SLOTS);
     m_vertices.assign(m_dwCapacity, SLODVertex{});
     for (SLODVertex& v : m_vertices) v.y = RELEASED_Y;
+    m_used.assign(m_dwCapacity, false);
     m_dwUsed = 0;
     return true;
 }
@@ -21,6 +22,7 @@ void CLODVertexPool::Free()
 {
     m_vertices.clear();
     m_vertices.shrink_to_fit();
+    m_used.clear();
     m_dwCapacity = 0;
     m_dwUsed = 0;
 }
@@ -28,9 +30,9 @@ void CLODVertexPool::Free()
 DWORD CLODVertexPool::Allocate(DWORD start)
 {
     for (DWORD slot = start; slot < m_dwCapacity; ++slot) {
-        if (m_vertices[slot].y <= FREE_Y) {
+        if (!m_used[slot]) {
             ++m_dwUsed;
-            // Taken before its caller fills it: not free any more.
+            m_used[slot] = true;
             m_vertices[slot].y = 0.0f;
             return slot;
         }
@@ -40,7 +42,8 @@ DWORD CLODVertexPool::Allocate(DWORD start)
 
 void CLODVertexPool::Release(DWORD slot)
 {
-    if (slot >= m_dwCapacity || m_vertices[slot].y <= FREE_Y) return;
+    if (slot >= m_dwCapacity || !m_used[slot]) return;
+    m_used[slot] = false;
     m_vertices[slot].y = RELEASED_Y;
     --m_dwUsed;
 }
@@ -107,10 +110,10 @@ void CLODVertexPool::ApplyTargets(const SLODMorph* records, std::size_t count)
 
 void CLODVertexPool::Translate(float dx, float dz)
 {
-    for (SLODVertex& v : m_vertices) {
-        if (v.y <= FREE_Y) continue;
-        v.x += dx;
-        v.z += dz;
+    for (DWORD slot = 0; slot < m_dwCapacity; ++slot) {
+        if (!m_used[slot]) continue;
+        m_vertices[slot].x += dx;
+        m_vertices[slot].z += dz;
     }
 }
 

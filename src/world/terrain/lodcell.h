@@ -94,9 +94,11 @@ struct SLODOutputVertex {
 static_assert(sizeof(SLODOutputVertex) == 36, "the output vertex is 36 bytes");
 inline constexpr DWORD LOD_OUTPUT_FVF = 0x152;
 
-// The shared vertex pool. A slot is free when its y is -1,000,000 or less.
-// Slots are 16-bit in the cells' index grids, so the pool never holds more
-// than 65536 slots.
+// The shared vertex pool. A free slot reads y = -1,000,005 (readers of the
+// vertex array skip y <= -1,000,000); which slots are in use is kept beside
+// the vertices, so that no height, however low, frees a slot. Slots are
+// 16-bit in the cells' index grids, so the pool never holds more than 65536
+// slots.
 class CLODVertexPool {
 public:
     static constexpr DWORD MAX_SLOTS = 65536;
@@ -121,13 +123,14 @@ public:
     DWORD GetCapacity() const { return m_dwCapacity; }
     DWORD GetUsed() const { return m_dwUsed; }
     DWORD GetFree() const { return m_dwCapacity - m_dwUsed; }
-    bool IsFree(DWORD slot) const { return slot >= m_dwCapacity || m_vertices[slot].y <= FREE_Y; }
+    bool IsFree(DWORD slot) const { return slot >= m_dwCapacity || !m_used[slot]; }
     SLODVertex& operator[](DWORD slot) { return m_vertices[slot]; }
     const SLODVertex& operator[](DWORD slot) const { return m_vertices[slot]; }
     const SLODVertex* GetVertices() const { return m_vertices.data(); }
 
 private:
     std::vector<SLODVertex> m_vertices;
+    std::vector<bool> m_used;
     DWORD m_dwCapacity = 0;
     DWORD m_dwUsed = 0;
 };

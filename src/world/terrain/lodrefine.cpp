@@ -296,6 +296,10 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
                 records.push_back({R, C, side});
             } else {
                 slot = pool.Allocate(last);
+                // The room was checked first; a pool whose count disagrees
+                // with its slots shares the parent's slot rather than write
+                // outside the pool.
+                if (slot == CLODVertexPool::NO_SLOT) slot = m_grid[p1];
                 last = slot;
                 if (side < 0) records.push_back({R, C, -1});
             }

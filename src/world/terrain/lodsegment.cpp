@@ -2,6 +2,7 @@
 // the small geometry they use.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "world/terrain/lodcell.h"
 #include "world/terrain/lodgeometry.h"
@@ -148,7 +149,9 @@ D3DXVECTOR3 At(const SLODVertex& v) { return {v.x, v.y, v.z}; }
 float HorizontalDistance2(const D3DXVECTOR3& a, const SLODVertex& v)
 {
     const float dx = v.x - a.x, dz = v.z - a.z;
-    return dx * dx + dz * dz;
+    const float d = dx * dx + dz * dz;
+    // Not a number sorts last, keeping the order of the quarters strict.
+    return d == d ? d : std::numeric_limits<float>::infinity();
 }
 
 }  // namespace

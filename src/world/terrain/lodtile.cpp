@@ -203,6 +203,7 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             SLODVertex& v = map.vertices[static_cast<std::size_t>(number)];
             v.x = ox + static_cast<float>(c) * m_fCellSizeX;
             v.y = F32(rec) * 100.0f;
+            if (!std::isfinite(v.y)) return false;
             v.z = oz + static_cast<float>(r) * m_fCellSizeZ;
             v.nx = F32(rec + 4);
             v.ny = F32(rec + 8);
