@@ -89,9 +89,10 @@ Bytes TerrainWorldIndex()
                              kTerrainCellSize, TerrainWorldIds());
 }
 
-TerrainTileSpec SampleTerrainTile(std::uint32_t mapId)
+TerrainTileSpec SampleTerrainTile(std::uint32_t mapId, std::uint32_t cells)
 {
     TerrainTileSpec spec;
+    spec.cells = cells;
     const std::uint32_t n = spec.cells;
     // Eight textures with every case and repeats 1, 2 and 4, and one
     // without texture coordinates.
@@ -100,7 +101,8 @@ TerrainTileSpec SampleTerrainTile(std::uint32_t mapId)
         spec.textures.push_back({j + 1, j % kTerrainGridTextures, j % 8, repeat});
     }
     // An island: above the water in the middle, below at the rim.
-    const float cx = 8.0f + static_cast<float>(mapId % 3), cz = 8.0f - static_cast<float>(mapId % 2);
+    const float half = static_cast<float>(n) * 0.5f;
+    const float cx = half + static_cast<float>(mapId % 3), cz = half - static_cast<float>(mapId % 2);
     for (std::uint32_t r = 0; r <= n; ++r)
         for (std::uint32_t c = 0; c <= n; ++c) {
             const float d = std::sqrt((static_cast<float>(c) - cx) * (static_cast<float>(c) - cx) +

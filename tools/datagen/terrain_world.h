@@ -58,7 +58,8 @@ struct TerrainTileSpec {
 // The sample tile of map id: an island whose coast crosses height 0, missing
 // cells, both split codes, every texture case and every synthesis flag,
 // layered cells (one record naming a missing cell).
-TerrainTileSpec SampleTerrainTile(std::uint32_t mapId);
+// cells: cells per tile side (the world's tiles have kTerrainTileCells).
+TerrainTileSpec SampleTerrainTile(std::uint32_t mapId, std::uint32_t cells = kTerrainTileCells);
 Bytes MakeTerrainTile(const TerrainTileSpec& spec);
 
 // An "LPRB" index: header size, pack count and (model sets) the values.
