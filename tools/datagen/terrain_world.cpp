@@ -139,8 +139,7 @@ TerrainTileSpec SampleTerrainTile(std::uint32_t mapId, std::uint32_t cells)
 
 Bytes MakeTerrainTile(const TerrainTileSpec& spec)
 {
-    Bytes out = {'S', 'L', 'A', 'M'};
-    out.resize(16, 0);
+    Bytes out = {'S', 'L', 'A', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     out.insert(out.end(), {'L', 'O', 'D', 'G'});
     AppendU32(out, 0);
     AppendU32(out, static_cast<std::uint32_t>(spec.textures.size()));
@@ -163,7 +162,7 @@ Bytes MakeTerrainTile(const TerrainTileSpec& spec)
     }
     for (const TerrainCellSpec& c : spec.cellRecords) {
         if (!c.exists) {
-            out.resize(out.size() + 8, 0);
+            out.insert(out.end(), 8, std::uint8_t{0});
             continue;
         }
         // Byte 3 keeps a record non-zero even without a texture.
@@ -176,7 +175,7 @@ Bytes MakeTerrainTile(const TerrainTileSpec& spec)
     }
     for (const auto& [texture, corners] : spec.layers) out.insert(out.end(), {texture, 0, 0, 0, corners, 0, 0, 0});
     // The landmark chunk.
-    out.resize(out.size() + 8, 0);
+    out.insert(out.end(), 8, std::uint8_t{0});
     AppendU32(out, spec.landmarks);
     for (std::uint32_t k = 0; k < spec.landmarks; ++k) {
         AppendU32(out, k % kTerrainLandmarkModels);

@@ -187,6 +187,7 @@ void CLODCell::Release()
 {
     m_grid.clear();
     m_uv.clear();
+    m_cornerUV = {};
     m_interior.clear();
     for (auto& e : m_edges) e.reset();
     m_layers.clear();
@@ -202,7 +203,7 @@ void CLODCell::SetCorners(WORD topLeft, WORD topRight, WORD bottomLeft, WORD bot
     m_corners = {topLeft, topRight, bottomLeft, bottomRight};
 }
 
-void CLODCell::SetBaseUVs(const SLODTexCoord uv[4]) { m_uv.assign(uv, uv + 4); }
+void CLODCell::SetBaseUVs(const SLODTexCoord uv[4]) { std::copy(uv, uv + 4, m_cornerUV.begin()); }
 
 void CLODCell::SetLayerCount(BYTE count)
 {

@@ -181,7 +181,7 @@ public:
     CLODCell() = default;
     CLODCell(const CLODCell&) = delete;
     CLODCell& operator=(const CLODCell&) = delete;
-    ~CLODCell() { Release(); }
+    ~CLODCell() = default;
 
     // Frees every array and clears the neighbours, mask, level, visibility
     // and morph factor.
@@ -255,7 +255,12 @@ public:
     // Vertices per side of the grid: 2^L + 1.
     DWORD GetSide() const { return (1u << m_byLevel) + 1; }
     const std::vector<WORD>& GetIndexGrid() const { return m_grid; }
-    const std::vector<SLODTexCoord>& GetBaseUVs() const { return m_uv; }
+    // The base texture coordinates of grid vertex i.
+    SLODTexCoord GetBaseUV(std::size_t i) const
+    {
+        if (m_byLevel == 0) return i < 4 ? m_cornerUV[i] : SLODTexCoord{};
+        return i < m_uv.size() ? m_uv[i] : SLODTexCoord{};
+    }
     const LODMorphArray& GetInteriorMorphs() const { return m_interior; }
     // The edge array the cell holds on a side (null when none).
     const LODMorphArray* GetEdgeMorphs(int side) const { return m_edges[side].get(); }
@@ -287,6 +292,9 @@ private:
     BYTE m_bVisible = 0;
     std::array<WORD, 4> m_corners{};
     float m_fMorph = 0.0f;
+    // The base texture coordinates: the four corners at level 0, the grid
+    // above it.
+    std::array<SLODTexCoord, 4> m_cornerUV{};
     std::vector<SLODTexCoord> m_uv;
     BYTE m_byFlags = 0;
     BYTE m_byOrientation = 1;

@@ -95,7 +95,7 @@ constexpr SFan kFans[] = {
 
 DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
 {
-    for (std::size_t i = 0; i < m_grid.size(); ++i) out[i] = Output(pool[m_grid[i]], 255, At(m_uv, i));
+    for (std::size_t i = 0; i < m_grid.size(); ++i) out[i] = Output(pool[m_grid[i]], 255, GetBaseUV(i));
     return static_cast<DWORD>(m_grid.size());
 }
 
@@ -205,7 +205,7 @@ DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
 
 void CLODCell::WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices) const
 {
-    for (int k = 0; k < 4; ++k) out[k] = Output(mapVertices[m_corners[k]], 255, At(m_uv, k));
+    for (std::size_t k = 0; k < 4; ++k) out[k] = Output(mapVertices[m_corners[k]], 255, m_cornerUV[k]);
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);
 }

@@ -141,6 +141,7 @@ void CLODCell::Subdivide()
     auto averageUV = [](const SLODTexCoord& a, const SLODTexCoord& b) {
         return SLODTexCoord{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
     };
+    if (m_byLevel == 0) m_uv.assign(m_cornerUV.begin(), m_cornerUV.end());
     m_uv.resize(std::size_t{s} * s);
     spread(m_uv, averageUV);
     for (SLODLayer& layer : m_layers) {
@@ -428,6 +429,10 @@ void CLODCell::Shrink()
     };
     keepEven(m_grid);
     keepEven(m_uv);
+    if (h == 1) {
+        std::copy(m_uv.begin(), m_uv.end(), m_cornerUV.begin());
+        m_uv.clear();
+    }
     for (SLODLayer& layer : m_layers) {
         keepEven(layer.alpha);
         keepEven(layer.uv);

@@ -94,12 +94,12 @@ void CLODTileLoader::SetHeader(const SLODWorldHeader& header, CModelPackSet* lan
     m_pLandmarkModels = landmarkModels;
 }
 
-bool CLODTileLoader::GetCellUVs(const std::vector<BYTE>& entries, DWORD c, DWORD r, DWORD n, SLODTexCoord uv[4])
+namespace {
+
+// The texture coordinates of cell (c, r) for a texture entry's case and
+// repeat size; false for an entry without them.
+bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
 {
-    const std::size_t count = entries.size() / kTextureEntrySize;
-    if (count == 0 || n == 0 || n > count) return false;
-    const BYTE* entry = entries.data() + (n - 1) * kTextureEntrySize;
-    const BYTE mode = entry[8], repeat = entry[9];
     if (repeat == 0 || mode > 7) return false;
     const float R = repeat;
     const float uL = static_cast<float>(c % repeat) / R, uH = static_cast<float>(c % repeat + 1) / R;
@@ -121,6 +121,16 @@ bool CLODTileLoader::GetCellUVs(const std::vector<BYTE>& entries, DWORD c, DWORD
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool CLODTileLoader::GetCellUVs(const std::vector<BYTE>& entries, DWORD c, DWORD r, DWORD n, SLODTexCoord uv[4])
+{
+    const std::size_t count = entries.size() / kTextureEntrySize;
+    if (count == 0 || n == 0 || n > count) return false;
+    const BYTE* entry = entries.data() + (n - 1) * kTextureEntrySize;
+    return CellUVs(entry[8], entry[9], c, r, uv);
 }
 
 bool CLODTileLoader::LoadTile(CLODTileGeometry& map, IFile* stream, int i, int k)
@@ -176,8 +186,8 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
 
     // Numbering: cells in row order, then the grid vertices they use.
     map.cellIndex.assign(std::size_t{cx} * cz, -1);
+    // -1: unused grid vertex; 0 once a cell uses it, then its number.
     std::vector<int> vertexNumber(std::size_t{vx} * vz, -1);
-    std::vector<bool> used(std::size_t{vx} * vz, false);
     DWORD cells = 0;
     for (DWORD r = 0; r < cz; ++r)
         for (DWORD c = 0; c < cx; ++c) {
@@ -185,12 +195,12 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             if (U32(rec) == 0) continue;
             if (!textureNumberOk(rec[0])) return false;
             map.cellIndex[r * cx + c] = static_cast<int>(cells++);
-            used[r * vx + c] = used[r * vx + c + 1] = true;
-            used[(r + 1) * vx + c] = used[(r + 1) * vx + c + 1] = true;
+            vertexNumber[r * vx + c] = vertexNumber[r * vx + c + 1] = 0;
+            vertexNumber[(r + 1) * vx + c] = vertexNumber[(r + 1) * vx + c + 1] = 0;
         }
     DWORD verticesUsed = 0;
-    for (std::size_t g = 0; g < used.size(); ++g)
-        if (used[g]) vertexNumber[g] = static_cast<int>(verticesUsed++);
+    for (int& number : vertexNumber)
+        if (number == 0) number = static_cast<int>(verticesUsed++);
     map.cellCount = cells;
 
     // Vertices.
@@ -221,12 +231,17 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
         }
     }
 
-    // Cells.
+    // Cells. The cell numbers with a border of -1 around the tile.
     map.cells = std::make_unique<CLODCell[]>(cells);
+    CLODCell* const all = map.cells.get();
+    std::vector<int> padded(std::size_t{cx + 2} * (cz + 2), -1);
+    for (DWORD r = 0; r < cz; ++r)
+        std::copy_n(map.cellIndex.data() + std::size_t{r} * cx, cx, padded.data() + std::size_t{r + 1} * (cx + 2) + 1);
     for (DWORD r = 0; r < cz; ++r)
         for (DWORD c = 0; c < cx; ++c) {
-            CLODCell* cell = map.GetCell(c, r);
-            if (!cell) continue;
+            const int number = map.cellIndex[r * cx + c];
+            if (number < 0) continue;
+            CLODCell* cell = all + number;
             const BYTE* rec = cellRecords.data() + (r * cx + c) * kCellSize;
             cell->SetPalette(&map.palette);
             const WORD tl = static_cast<WORD>(vertexNumber[r * vx + c]);
@@ -236,7 +251,10 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             cell->SetCorners(tl, tr, bl, br);
             cell->SetTextureSlot(rec[0]);
             SLODTexCoord uv[4] = {};
-            GetCellUVs(textures, c, r, rec[0], uv);
+            if (rec[0] != 0) {
+                const BYTE* entry = textures.data() + (rec[0] - 1) * kTextureEntrySize;
+                CellUVs(entry[8], entry[9], c, r, uv);
+            }
             cell->SetBaseUVs(uv);
             const BYTE orientation = rec[4] == 2 ? 0 : 1;
             cell->SetOrientation(orientation);
@@ -244,11 +262,12 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             const SLODVertex& b = map.vertices[orientation == 0 ? br : bl];
             cell->SetCentre(D3DXVECTOR3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f));
             cell->SetSynthesisFlags(rec[5]);
-            // The eight neighbours inside the tile.
+            // The eight neighbours inside the tile, from the bordered grid.
+            const int* around = padded.data() + (r + 1) * (cx + 2) + (c + 1);
+            const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
             auto at = [&](int dc, int dr) -> CLODCell* {
-                const long long nc = static_cast<long long>(c) + dc, nr = static_cast<long long>(r) + dr;
-                if (nc < 0 || nr < 0) return nullptr;
-                return map.GetCell(static_cast<DWORD>(nc), static_cast<DWORD>(nr));
+                const int number = around[dr * row + dc];
+                return number < 0 ? nullptr : all + number;
             };
             cell->SetNeighbour(CLODCell::ZM, at(0, -1));
             cell->SetNeighbour(CLODCell::ZP, at(0, 1));
