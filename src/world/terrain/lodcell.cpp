@@ -131,7 +131,7 @@ void CRandomPalette::SetEntries(int count, float scale, const BYTE* colours, con
         return;
     }
     for (int i = 0; i < m_nCount; ++i) {
-        const BYTE* c = colours + 3 * i;
+        const BYTE* c = colours + std::ptrdiff_t{3} * i;
         m_colours.push_back(DWORD(c[0]) | (DWORD(c[1]) << 8) | (DWORD(c[2]) << 16) | 0xFF000000u);
         m_thresholds.push_back(thresholds[i]);
     }

@@ -292,7 +292,7 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
                 case SIDE_ZM: slot = nb->m_grid[N * ns + C]; break;
                 case SIDE_ZP: slot = nb->m_grid[C]; break;
                 case SIDE_XM: slot = nb->m_grid[R * ns + N]; break;
-                default: slot = nb->m_grid[R * ns]; break;
+                default: slot = nb->m_grid[std::size_t{R} * ns]; break;
                 }
                 records.push_back({R, C, side});
             } else {

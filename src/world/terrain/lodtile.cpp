@@ -263,7 +263,7 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             cell->SetCentre(D3DXVECTOR3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f));
             cell->SetSynthesisFlags(rec[5]);
             // The eight neighbours inside the tile, from the bordered grid.
-            const int* around = padded.data() + (r + 1) * (cx + 2) + (c + 1);
+            const int* around = padded.data() + std::size_t{r + 1} * (cx + 2) + (c + 1);
             const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
             auto at = [&](int dc, int dr) -> CLODCell* {
                 const int number = around[dr * row + dc];

@@ -15,7 +15,8 @@ public:
     // vertex; every cell with the given flags and orientation.
     CellField(int cols, int rows, float size, const std::function<float(int, int)>& height, BYTE flags = 0,
               BYTE orientation = 1, DWORD poolSize = 4096)
-        : cols_(cols), rows_(rows), cells_(std::make_unique<CLODCell[]>(static_cast<std::size_t>(cols * rows)))
+        : cols_(cols), rows_(rows),
+          cells_(std::make_unique<CLODCell[]>(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)))
     {
         for (int r = 0; r <= rows; ++r)
             for (int c = 0; c <= cols; ++c) {
@@ -50,7 +51,10 @@ public:
             }
     }
 
-    CLODCell& at(int c, int r) { return cells_[static_cast<std::size_t>(r * cols_ + c)]; }
+    CLODCell& at(int c, int r)
+    {
+        return cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)];
+    }
     CLODCell* get(int c, int r) { return c < 0 || r < 0 || c >= cols_ || r >= rows_ ? nullptr : &at(c, r); }
     void ActivateAll()
     {

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int sweep = 0; sweep < 3; ++sweep)
         for (DWORD k = 0; k < map.cellCount; k += 3) map.cells[k].Refine(pool, values);
     std::vector<SLODOutputVertex> vertices(81);
-    std::vector<WORD> indices(3 * 128);
+    std::vector<WORD> indices(std::size_t{3} * 128);
     std::list<SLODSegment> coast;
     SLODPointHit hit;
     for (DWORD k = 0; k < map.cellCount; ++k) {
