@@ -104,21 +104,17 @@ bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
     const float R = repeat;
     const float uL = static_cast<float>(c % repeat) / R, uH = static_cast<float>(c % repeat + 1) / R;
     const float vL = static_cast<float>(r % repeat) / R, vH = static_cast<float>(r % repeat + 1) / R;
-    // The corners in case 0, then turned or mirrored.
+    // The corners in case 0, then turned or mirrored: cases 1, 3, 5 and 7
+    // exchange u and v; then u, v or both run backwards.
+    static constexpr bool kSwap[8] = {false, true, false, true, false, true, false, true};
+    static constexpr bool kFlipU[8] = {false, false, true, true, true, true, false, false};
+    static constexpr bool kFlipV[8] = {false, true, true, false, false, true, true, false};
     const float u[4] = {uL, uH, uL, uH};
     const float v[4] = {vL, vL, vH, vH};
+    const bool swap = kSwap[mode], flipU = kFlipU[mode], flipV = kFlipV[mode];
     for (int k = 0; k < 4; ++k) {
-        const float a = u[k], b = v[k];
-        switch (mode) {
-        case 0: uv[k] = {a, b}; break;
-        case 1: uv[k] = {b, 1.0f - a}; break;
-        case 2: uv[k] = {1.0f - a, 1.0f - b}; break;
-        case 3: uv[k] = {1.0f - b, a}; break;
-        case 4: uv[k] = {1.0f - a, b}; break;
-        case 5: uv[k] = {1.0f - b, 1.0f - a}; break;
-        case 6: uv[k] = {a, 1.0f - b}; break;
-        default: uv[k] = {b, a}; break;
-        }
+        const float x = swap ? v[k] : u[k], y = swap ? u[k] : v[k];
+        uv[k] = {flipU ? 1.0f - x : x, flipV ? 1.0f - y : y};
     }
     return true;
 }

@@ -290,6 +290,35 @@ TEST(LODTileLoader, CellTextureCoordinatesByCaseAndRepeat)
     EXPECT_FLOAT_EQ(uv[0].u, 9.0f);
 }
 
+TEST(LODTileLoader, EveryTextureCaseTurnsOrMirrorsTheCorners)
+{
+    // Cell (1, 2) with repeat 4: uL 0.25, uH 0.5, vL 0.5, vH 0.75.
+    const float uL = 0.25f, uH = 0.5f, vL = 0.5f, vH = 0.75f;
+    // Top-left, top-right, bottom-left, bottom-right per case.
+    const float expected[8][4][2] = {
+        {{uL, vL}, {uH, vL}, {uL, vH}, {uH, vH}},
+        {{vL, 1 - uL}, {vL, 1 - uH}, {vH, 1 - uL}, {vH, 1 - uH}},
+        {{1 - uL, 1 - vL}, {1 - uH, 1 - vL}, {1 - uL, 1 - vH}, {1 - uH, 1 - vH}},
+        {{1 - vL, uL}, {1 - vL, uH}, {1 - vH, uL}, {1 - vH, uH}},
+        {{1 - uL, vL}, {1 - uH, vL}, {1 - uL, vH}, {1 - uH, vH}},
+        {{1 - vL, 1 - uL}, {1 - vL, 1 - uH}, {1 - vH, 1 - uL}, {1 - vH, 1 - uH}},
+        {{uL, 1 - vL}, {uH, 1 - vL}, {uL, 1 - vH}, {uH, 1 - vH}},
+        {{vL, uL}, {vL, uH}, {vH, uL}, {vH, uH}},
+    };
+    for (BYTE mode = 0; mode < 8; ++mode) {
+        std::vector<BYTE> entry(12, 0);
+        entry[0] = 1;
+        entry[8] = mode;
+        entry[9] = 4;
+        SLODTexCoord uv[4];
+        ASSERT_TRUE(CLODTileLoader::GetCellUVs(entry, 1, 2, 1, uv));
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(uv[k].u, expected[mode][k][0]) << int(mode) << " corner " << k;
+            EXPECT_FLOAT_EQ(uv[k].v, expected[mode][k][1]) << int(mode) << " corner " << k;
+        }
+    }
+}
+
 TEST(LODTileLoader, LayeredRecordsOfMissingCellsTakeNoLayers)
 {
     const datagen::TerrainTileSpec spec = datagen::SampleTerrainTile(0);
