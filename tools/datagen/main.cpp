@@ -20,6 +20,8 @@
 // moon textures, star list).
 // ryo_datagen --cloud-seeds <folder>: the same for the cloud target (cloud
 // packs, plane texture, cloud records).
+// ryo_datagen --terrain-seeds <folder>: the terrain targets' seeds in
+// folder/lodworldindex, folder/lodtile and folder/lodpackset.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +39,7 @@
 #include "field_env.h"
 #include "world_map.h"
 #include "sky_data.h"
+#include "terrain_world.h"
 
 namespace {
 
@@ -63,6 +66,7 @@ const SeedWriter kSeedWriters[] = {
     {"--assistant-route-seeds", datagen::WriteAssistantRouteSeeds},
     {"--sky-seeds", datagen::WriteSkyPackSeeds},
     {"--cloud-seeds", datagen::WriteCloudSeeds},
+    {"--terrain-seeds", datagen::WriteTerrainSeeds},
 };
 
 }  // namespace

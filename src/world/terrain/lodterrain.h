@@ -1,15 +1,20 @@
 // The coast terrain of the open sea: land seen from the water, in levels of
 // detail around the camera's cell.
-// Placeholder: until the terrain is built there is no land: heights are not
-// found, segments hit nothing, and there are no landmark objects; the
-// terrain keeps its placement, options and far distance and counts its
-// draws.
+// Creation opens the terrain's data: the world map index, the tile set, the
+// ground texture set and the landmark model and texture sets, and gives the
+// index's tile geometry to the tile loader; a missing or damaged one fails
+// the creation. Placeholder beyond that: no tiles are loaded yet, so there
+// is no land: heights are not found, segments hit nothing, and there are no
+// landmark objects; the terrain keeps its placement, options and far
+// distance and counts its draws.
 #pragma once
 
 #include <vector>
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/device/device.h"
+#include "world/terrain/lodtile.h"
+#include "world/terrain/resourcepackset.h"
 
 // A segment test's hit: point, normal and the kind of surface hit.
 struct STerrainHit {
@@ -26,8 +31,9 @@ struct SLandmarkObject {
 
 class CRyLODTerrain {
 public:
-    int Create(C3DDevice*) { return 1; }
-    void Release(C3DDevice*) {}
+    // Opens the data sets; 0 when one of them does not open.
+    int Create(C3DDevice* device);
+    void Release(C3DDevice*);
     void PlaceAtOriginCell(int x, int z)
     {
         m_nOriginX = x;
@@ -49,10 +55,13 @@ public:
     void DrawRefraction(C3DDevice*) { ++m_nRefractions; }
     void DrawWaterLine(C3DDevice*) {}
     void Draw(C3DDevice*) { ++m_nDraws; }
+    // The ocean's reflection and sun settings; sun 4 (full shadows) keeps
+    // the tiles' grid heights.
     void SetOptions(int reflect, int sun)
     {
         m_nReflect = reflect;
         m_nSun = sun;
+        m_loader.SetFullShadow(sun == 4);
     }
     void SetFarDistance(float distance) { m_fFar = distance; }
     const std::vector<SLandmarkObject>& GetLandmarks() const { return m_landmarks; }
@@ -61,8 +70,23 @@ public:
     int GetOriginZ() const { return m_nOriginZ; }
     float GetFarDistance() const { return m_fFar; }
     int GetDrawCount() const { return m_nDraws; }
+    const SLODWorldIndex& GetWorldIndex() const { return m_worldIndex; }
+    const CResourcePackSet& GetTileSet() const { return m_tiles; }
+    const CResourcePackSet& GetGridTextureSet() const { return m_gridTextures; }
+    const CModelPackSet& GetLandmarkModelSet() const { return m_landmarkModels; }
+    const CResourcePackSet& GetLandmarkTextureSet() const { return m_landmarkTextures; }
+    const CLODTileLoader& GetTileLoader() const { return m_loader; }
 
 private:
+    // Reads data file 57 and opens the tile set (58).
+    bool LoadWorldIndex();
+
+    SLODWorldIndex m_worldIndex;
+    CModelPackSet m_landmarkModels;
+    CResourcePackSet m_landmarkTextures;
+    CResourcePackSet m_tiles;
+    CResourcePackSet m_gridTextures;
+    CLODTileLoader m_loader;
     int m_nOriginX = 0, m_nOriginZ = 0, m_nCellX = 0, m_nCellZ = 0;
     int m_nReflect = 0, m_nSun = 0;
     float m_fFar = 0.0f;

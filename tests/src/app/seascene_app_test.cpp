@@ -95,7 +95,20 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
     EXPECT_NE(sea->GetSky(), nullptr);
     EXPECT_NE(sea->GetClouds(), nullptr);
     EXPECT_NE(sea->GetFallParticles(), nullptr);
-    EXPECT_NE(sea->GetTerrain(), nullptr);
+    // The terrain's data sets of the generated tree: the world index, five
+    // tiles in two packs, four ground textures, two landmark models with
+    // their values and textures.
+    const CRyLODTerrain* terrain = sea->GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->GetWorldIndex().width, 5);
+    EXPECT_EQ(terrain->GetWorldIndex().GetMapId(4, 1), 4);
+    EXPECT_EQ(terrain->GetTileLoader().GetCellsX(), 16u);
+    EXPECT_FLOAT_EQ(terrain->GetTileLoader().GetCellSizeX(), 25600.0f);
+    EXPECT_EQ(terrain->GetTileSet().GetPackCount(), 2u);
+    EXPECT_EQ(terrain->GetTileSet().GetResourceCount(), 5u);
+    EXPECT_EQ(terrain->GetGridTextureSet().GetResourceCount(), 4u);
+    EXPECT_EQ(terrain->GetLandmarkModelSet().GetValue(1), 2u);
+    EXPECT_EQ(terrain->GetLandmarkTextureSet().GetResourceCount(), 2u);
     EXPECT_NE(sea->GetStorm(), nullptr);
     EXPECT_TRUE(sea->GetLastTrace().empty());
     // Twelve flare elements, sorted by position, the sun's colour where the

@@ -1,0 +1,223 @@
+// What a terrain cell writes into the dynamic buffers: its vertices (base
+// and per layer) and its crack-free triangle list.
+#include "world/terrain/lodcell.h"
+
+namespace {
+
+DWORD Colour(const SLODVertex& v, BYTE alpha)
+{
+    return DWORD(v.blue) | (DWORD(v.green) << 8) | (DWORD(v.red) << 16) | (DWORD(alpha) << 24);
+}
+
+SLODOutputVertex Output(const SLODVertex& v, BYTE alpha, const SLODTexCoord& uv)
+{
+    return {v.x, v.displayHeight, v.z, v.nx, v.ny, v.nz, Colour(v, alpha), uv.u, uv.v};
+}
+
+SLODTexCoord At(const std::vector<SLODTexCoord>& uv, std::size_t i) { return i < uv.size() ? uv[i] : SLODTexCoord{}; }
+
+// Writes triangles of a grid with side s as indices base + row * s + column.
+class CTriangleWriter {
+public:
+    CTriangleWriter(WORD* out, WORD base, DWORD side) : m_pOut(out), m_base(base), m_side(side) {}
+
+    void Triangle(DWORD r0, DWORD c0, DWORD r1, DWORD c1, DWORD r2, DWORD c2)
+    {
+        m_pOut[m_count++] = Index(r0, c0);
+        m_pOut[m_count++] = Index(r1, c1);
+        m_pOut[m_count++] = Index(r2, c2);
+    }
+    void Raw(DWORD a, DWORD b, DWORD c)
+    {
+        m_pOut[m_count++] = static_cast<WORD>(m_base + a);
+        m_pOut[m_count++] = static_cast<WORD>(m_base + b);
+        m_pOut[m_count++] = static_cast<WORD>(m_base + c);
+    }
+    // The two triangles of square (r, c).
+    void Square(DWORD r, DWORD c, BYTE orientation)
+    {
+        if (orientation == 1) {
+            Triangle(r, c, r + 1, c, r, c + 1);
+            Triangle(r, c + 1, r + 1, c, r + 1, c + 1);
+        } else {
+            Triangle(r, c, r + 1, c + 1, r, c + 1);
+            Triangle(r, c, r + 1, c, r + 1, c + 1);
+        }
+    }
+    DWORD GetCount() const { return m_count; }
+
+private:
+    WORD Index(DWORD r, DWORD c) const { return static_cast<WORD>(m_base + r * m_side + c); }
+
+    WORD* m_pOut;
+    WORD m_base;
+    DWORD m_side;
+    DWORD m_count = 0;
+};
+
+enum EPiece { INTERIOR, STRIP_ZM, STRIP_XM, STRIP_XP, STRIP_ZP, CORNER_TL, CORNER_TR, CORNER_BL, CORNER_BR, END };
+
+// The order of the pieces for each stitch mask.
+constexpr EPiece kPieces[16][10] = {
+    {INTERIOR, END},
+    {STRIP_ZM, INTERIOR, END},
+    {STRIP_XM, INTERIOR, END},
+    {CORNER_TL, STRIP_ZM, STRIP_XM, INTERIOR, END},
+    {INTERIOR, STRIP_XP, END},
+    {STRIP_ZM, CORNER_TR, STRIP_XP, INTERIOR, END},
+    {STRIP_XM, INTERIOR, STRIP_XP, END},
+    {CORNER_TL, STRIP_ZM, CORNER_TR, STRIP_XM, INTERIOR, STRIP_XP, END},
+    {INTERIOR, STRIP_ZP, END},
+    {STRIP_ZM, INTERIOR, STRIP_ZP, END},
+    {STRIP_XM, CORNER_BL, INTERIOR, STRIP_ZP, END},
+    {CORNER_TL, STRIP_ZM, STRIP_XM, CORNER_BL, INTERIOR, STRIP_ZP, END},
+    {INTERIOR, STRIP_XP, STRIP_ZP, CORNER_BR, END},
+    {STRIP_ZM, CORNER_TR, INTERIOR, STRIP_XP, STRIP_ZP, CORNER_BR, END},
+    {STRIP_XM, CORNER_BL, INTERIOR, STRIP_XP, STRIP_ZP, CORNER_BR, END},
+    {CORNER_TL, STRIP_ZM, CORNER_TR, STRIP_XM, CORNER_BL, INTERIOR, STRIP_XP, STRIP_ZP, CORNER_BR, END},
+};
+
+// The fans of a level-1 cell with three or four coarser sides.
+struct SFan {
+    BYTE mask;
+    BYTE count;
+    BYTE triangles[5][3];
+};
+constexpr SFan kFans[] = {
+    {7, 5, {{0, 6, 4}, {0, 4, 2}, {2, 4, 8}, {4, 6, 7}, {4, 7, 8}}},
+    {11, 5, {{0, 6, 4}, {0, 4, 2}, {2, 4, 5}, {4, 6, 8}, {4, 8, 5}}},
+    {13, 5, {{0, 3, 4}, {0, 4, 2}, {2, 4, 8}, {3, 6, 4}, {4, 6, 8}}},
+    {14, 5, {{0, 4, 1}, {1, 4, 2}, {0, 6, 4}, {2, 4, 8}, {4, 6, 8}}},
+    {15, 4, {{0, 4, 2}, {0, 6, 4}, {2, 4, 8}, {4, 6, 8}, {0, 0, 0}}},
+};
+
+}  // namespace
+
+DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
+{
+    for (std::size_t i = 0; i < m_grid.size(); ++i) out[i] = Output(pool[m_grid[i]], 255, GetBaseUV(i));
+    return static_cast<DWORD>(m_grid.size());
+}
+
+DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVertexPool& pool) const
+{
+    if (k >= m_layers.size()) return 0;
+    const SLODLayer& layer = m_layers[k];
+    for (std::size_t i = 0; i < m_grid.size(); ++i) {
+        BYTE alpha = i < layer.alpha.size() ? layer.alpha[i] : 0;
+        if (m_byLevel >= 1 && i < layer.alphaChange.size())
+            alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+        out[i] = Output(pool[m_grid[i]], alpha, At(layer.uv, i));
+    }
+    return static_cast<DWORD>(m_grid.size());
+}
+
+DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
+{
+    const DWORD n = 1u << m_byLevel;
+    CTriangleWriter w(out, base, n + 1);
+    const BYTE mask = m_byLevel == 0 ? 0 : (m_byMask & 15);
+    if (m_byLevel == 1) {
+        for (const SFan& fan : kFans) {
+            if (fan.mask != mask) continue;
+            for (BYTE t = 0; t < fan.count; ++t) w.Raw(fan.triangles[t][0], fan.triangles[t][1], fan.triangles[t][2]);
+            return w.GetCount();
+        }
+    }
+    const bool zm = (mask & MASK_ZM) != 0, xm = (mask & MASK_XM) != 0;
+    const bool xp = (mask & MASK_XP) != 0, zp = (mask & MASK_ZP) != 0;
+    // A coarse side's pairs of squares, leaving its ends to corner pieces.
+    auto range = [n](bool startShared, bool endShared, DWORD& first, DWORD& after) {
+        first = startShared ? 2 : 0;
+        after = endShared ? n - 2 : n;
+    };
+    for (const EPiece piece : kPieces[mask]) {
+        if (piece == END) break;
+        DWORD k0 = 0, k1 = 0;
+        switch (piece) {
+        case INTERIOR: {
+            const DWORD r0 = zm ? 1 : 0, r1 = zp ? n - 1 : n, c0 = xm ? 1 : 0, c1 = xp ? n - 1 : n;
+            for (DWORD r = r0; r < r1; ++r)
+                for (DWORD c = c0; c < c1; ++c) w.Square(r, c, m_byOrientation);
+            break;
+        }
+        case STRIP_ZM:
+            range(xm, xp, k0, k1);
+            for (DWORD k = k0; k + 2 <= k1; k += 2) {
+                w.Triangle(0, k, 1, k, 1, k + 1);
+                w.Triangle(0, k, 1, k + 1, 0, k + 2);
+                w.Triangle(0, k + 2, 1, k + 1, 1, k + 2);
+            }
+            break;
+        case STRIP_ZP:
+            range(xm, xp, k0, k1);
+            for (DWORD k = k0; k + 2 <= k1; k += 2) {
+                w.Triangle(n - 1, k, n, k, n - 1, k + 1);
+                w.Triangle(n - 1, k + 1, n, k, n, k + 2);
+                w.Triangle(n - 1, k + 1, n, k + 2, n - 1, k + 2);
+            }
+            break;
+        case STRIP_XM:
+            range(zm, zp, k0, k1);
+            for (DWORD k = k0; k + 2 <= k1; k += 2) {
+                w.Triangle(k, 0, k + 1, 1, k, 1);
+                w.Triangle(k, 0, k + 2, 0, k + 1, 1);
+                w.Triangle(k + 1, 1, k + 2, 0, k + 2, 1);
+            }
+            break;
+        case STRIP_XP:
+            range(zm, zp, k0, k1);
+            for (DWORD k = k0; k + 2 <= k1; k += 2) {
+                w.Triangle(k, n - 1, k + 1, n - 1, k, n);
+                w.Triangle(k, n, k + 1, n - 1, k + 2, n);
+                w.Triangle(k + 1, n - 1, k + 2, n - 1, k + 2, n);
+            }
+            break;
+        case CORNER_TL:
+            w.Triangle(0, 0, 1, 1, 0, 2);
+            w.Triangle(0, 2, 1, 1, 1, 2);
+            w.Triangle(0, 0, 2, 0, 1, 1);
+            w.Triangle(1, 1, 2, 0, 2, 1);
+            break;
+        case CORNER_TR:
+            w.Triangle(0, n - 2, 1, n - 2, 1, n - 1);
+            w.Triangle(0, n - 2, 1, n - 1, 0, n);
+            w.Triangle(0, n, 1, n - 1, 2, n);
+            w.Triangle(1, n - 1, 2, n - 1, 2, n);
+            break;
+        case CORNER_BL:
+            w.Triangle(n - 2, 0, n - 1, 1, n - 2, 1);
+            w.Triangle(n - 2, 0, n, 0, n - 1, 1);
+            w.Triangle(n - 1, 1, n, 0, n, 2);
+            w.Triangle(n - 1, 1, n, 2, n - 1, 2);
+            break;
+        case CORNER_BR:
+            w.Triangle(n - 2, n - 1, n - 1, n - 1, n - 2, n);
+            w.Triangle(n - 2, n, n - 1, n - 1, n, n);
+            w.Triangle(n - 1, n - 2, n, n - 2, n - 1, n - 1);
+            w.Triangle(n - 1, n - 1, n, n - 2, n, n);
+            break;
+        default: break;
+        }
+    }
+    return w.GetCount();
+}
+
+void CLODCell::WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices) const
+{
+    for (std::size_t k = 0; k < 4; ++k) out[k] = Output(mapVertices[m_corners[k]], 255, m_cornerUV[k]);
+    CTriangleWriter w(indices, base, 2);
+    w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
+                                        const SLODVertex* mapVertices) const
+{
+    const SLODLayer* l = layer < m_layers.size() ? &m_layers[layer] : nullptr;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const BYTE alpha = l && k < l->alpha.size() ? l->alpha[k] : 0;
+        out[k] = Output(mapVertices[m_corners[k]], alpha, l ? At(l->uv, k) : SLODTexCoord{});
+    }
+    CTriangleWriter w(indices, base, 2);
+    w.Square(0, 0, m_byOrientation);
+}

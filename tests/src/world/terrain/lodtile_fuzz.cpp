@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes as a tile stream (tile header, terrain header and
+// its five sections) to the tile loader with the generated world's tile
+// geometry, then puts every loaded cell through activation, refinement,
+// output, segment tests, coastlines, coarsening and deactivation.
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "data/datafile.h"
+#include "world/terrain/lodtile.h"
+#include "world/terrain/resourcepackset.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 0x7FFFFFFF) return 0;
+    CModelPackSet models;
+    CLODTileLoader loader;
+    SLODWorldHeader header;
+    header.cellsX = header.cellsZ = 16;
+    header.cellSizeX = header.cellSizeZ = 256.0f;
+    loader.SetHeader(header, &models);
+    CMemoryBlockFile file(data, static_cast<DWORD>(size));
+    CLODTileGeometry map;
+    if (!loader.LoadTile(map, &file, 0, 0)) return 0;
+    CMemoryBlockFile again(data, static_cast<DWORD>(size));
+    loader.RefreshHeightData(map, &again);
+
+    CLODVertexPool pool;
+    pool.Create(65536);
+    SLODTerrainValues values;
+    values.worldExtentX = values.worldExtentZ = LOD_WORLD_EXTENT;
+    for (DWORD k = 0; k < map.cellCount; ++k) map.cells[k].Activate(pool, map.vertices.data());
+    for (int sweep = 0; sweep < 3; ++sweep)
+        for (DWORD k = 0; k < map.cellCount; k += 3) map.cells[k].Refine(pool, values);
+    std::vector<SLODOutputVertex> vertices(81);
+    std::vector<WORD> indices(std::size_t{3} * 128);
+    std::list<SLODSegment> coast;
+    SLODPointHit hit;
+    for (DWORD k = 0; k < map.cellCount; ++k) {
+        CLODCell& cell = map.cells[k];
+        cell.SetMorphFactor(0.5f);
+        cell.ApplyMorph(pool);
+        cell.UpdateStitchMask();
+        cell.ApplyHorizonDrop(pool, D3DXVECTOR3(0.0f, 1000.0f, 0.0f), values);
+        cell.WriteBaseVertices(vertices.data(), pool);
+        for (BYTE layer = 0; layer < cell.GetLayerCount(); ++layer)
+            cell.WriteLayerVertices(layer, vertices.data(), pool);
+        cell.WriteIndices(indices.data(), 0);
+        cell.GetCoastSegments(coast, 0.0f, pool.GetVertices(), 3);
+        const D3DXVECTOR3 c = cell.GetCentre();
+        cell.HitTest(hit, pool.GetVertices(), {{c.x, c.y + 1000.0f, c.z}, {c.x + 10.0f, c.y - 1000.0f, c.z}});
+    }
+    for (int sweep = 0; sweep < 4; ++sweep)
+        for (DWORD k = 0; k < map.cellCount; ++k)
+            if (map.cells[k].GetLevel() > 0 && map.cells[k].CanCoarsen()) map.cells[k].Coarsen(pool);
+    for (DWORD k = 0; k < map.cellCount; ++k) map.cells[k].Deactivate(pool);
+    return 0;
+}
