@@ -119,7 +119,7 @@ void BuildMarketList(const List& list, CMarketDataArray& data)
         CMarketData line;
         line.m_nItemId = LONG(entry.m_dw1);
         line.m_llValue = LONG(entry.m_dw2);
-        line.m_nSmall1 = static_cast<signed char>(entry.m_by3);
+        line.m_nSmall1 = SHORT((entry.m_by3 ^ 0x80) - 0x80);  // the trend byte is signed
         line.m_nSmall2 = SHORT(entry.m_w4);
         data.Add(line);
     }

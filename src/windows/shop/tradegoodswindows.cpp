@@ -40,6 +40,9 @@ CCoreCharacter* OwnCharacter()
     return core ? core->GetMyCharacter() : nullptr;
 }
 
+// The low byte of a value as a signed 8-bit value.
+int SignedByte(LONG value) { return int((value & 0xFF) ^ 0x80) - 0x80; }
+
 RECT CenteredRect(LONG width, LONG height)
 {
     RECT r{0, 0, width, height};
@@ -244,7 +247,7 @@ CSelectTradeGoodsBuyWindow::CSelectTradeGoodsBuyWindow(const SCommandWindowInit&
         m_dwCapacity = DWORD(data->m_nValue[0]);
         m_dwLoad = DWORD(data->m_nValue[1]);
         m_dwFirstLoad = DWORD(data->m_nValue[2]);
-        m_nPriceState = static_cast<signed char>(data->m_byValue5);
+        m_nPriceState = SignedByte(data->m_byValue5);
         m_nPriceCost = BYTE(data->m_nValue6);
         m_shopGoods.Copy(data->m_shopGoods);
         m_shipGoods.Copy(data->m_shipGoods);
@@ -372,7 +375,7 @@ BOOL CSelectTradeGoodsBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answ
         // The flag record's values: a word, then the state, the cost and
         // the factor bytes.
         if (answer.values.size() >= 4)
-            OnPriceFactor(static_cast<signed char>(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
+            OnPriceFactor(SignedByte(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
         return TRUE;
     }
     return TRUE;
@@ -682,7 +685,7 @@ CSelectTradeGoodsSellWindow::CSelectTradeGoodsSellWindow(const SCommandWindowIni
         m_dwCapacity = DWORD(data->m_nValue[0]);
         m_dwLoad = DWORD(data->m_nValue[1]);
         m_dwFirstLoad = DWORD(data->m_nValue[2]);
-        m_nPriceState = static_cast<signed char>(data->m_byValue5);
+        m_nPriceState = SignedByte(data->m_byValue5);
         m_nPriceCost = BYTE(data->m_nValue6);
         m_entries.Copy(data->m_shipGoods);
     }
@@ -811,7 +814,7 @@ BOOL CSelectTradeGoodsSellWindow::OnWindowAnswer(const SCommandWindowAnswer& ans
     }
     if (operation == "DeliverGoodsSellList") {
         if (answer.values.size() >= 4)
-            OnPriceFactor(static_cast<signed char>(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
+            OnPriceFactor(SignedByte(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
         return TRUE;
     }
     return TRUE;
