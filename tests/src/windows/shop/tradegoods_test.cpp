@@ -4,7 +4,11 @@
 // plan's bytes on the wire, and the total drawn on the OpenGL backend.
 #include <cstdlib>
 
+#include "data/formatmsg.h"
+#include "draw2d/drawmanagers.h"
 #include "hud/tips/tradetips.h"
+#include "text_tables.h"
+#include "ui/screenoverlays.h"
 #include "trade_fixture.h"
 
 namespace {
@@ -466,6 +470,41 @@ TEST_F(TradeWindowTest, CellsShowTheirNumbersColoursAndTips)
         entry.m_dwValue = c.selectable;
         EXPECT_EQ(CGridTradeSellItem::PriceColour(entry), c.colour) << c.name;
     }
+}
+
+// ---- Hover tips ---------------------------------------------------------------------------------
+
+TEST_F(TradeWindowTest, TheHoldRowsTipNamesTheFirstLoadAndTheRest)
+{
+    using datagen::Lit;
+    using datagen::Par;
+    CFormatMessageMap messages;
+    const auto path = dir_.Write(
+        "trade_messages.bin",
+        datagen::MakeLocalizedFile(datagen::MakeMessageTable(
+            {{424, {Lit(u"Gold")}}, {9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}}}, 6)));
+    ASSERT_TRUE(messages.Load(path.string()));
+    context_.SetGameMessageMap(0, &messages);
+    ResetTooltipOverlay();
+    CSelectTradeGoodsBuyWindow* window = OpenBuiltBuy({{kSilk, 0, 500, 100, 3, {1000}}}, {}, 1000, 40);
+    ASSERT_NE(window, nullptr);
+    window->OnCommand(CSelectTradeGoodsBuyWindow::ID_PACKAGES, 0, 0);
+    window->OnCommand(CSelectTradeGoodsBuyWindow::ID_PACKAGES, 0, 0);
+    DrawWindowFrames(1, "trade_buy_hover");
+    // The cursor on the hold row's text.
+    POINT at{632, 272};
+    window->ClientToScreen(&at);
+    SetCursorPos(at.x, at.y);
+    GetCursorManager().SetPosition(device_, at);
+    window->OnTimer(16);
+    std::u16string shown;
+    CRyDrawLink* tips = GetTooltipOverlay();
+    ASSERT_NE(tips, nullptr);
+    for (CDrawPrimitive* p = tips->First(); p; p = tips->Next(p))
+        if (auto* text = dynamic_cast<CImageFont*>(p)) shown = text->GetText();
+    EXPECT_EQ(shown, u"Hold 40 + 20");
+    context_.SetGameMessageMap(0, nullptr);
+    DestroyTooltipOverlay();
 }
 
 // ---- Drawn ------------------------------------------------------------------------------------------
