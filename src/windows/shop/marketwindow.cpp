@@ -4,10 +4,10 @@
 #include <any>
 
 #include "data/formatmsg.h"
-#include "settings/sound/soundsystem.h"
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/tradetips.h"
+#include "settings/sound/soundsystem.h"
 #include "windows/shop/tradegrids.h"
 
 IMPLEMENT_DYNAMIC(CMarketWindow, CCommandBaseWindow)

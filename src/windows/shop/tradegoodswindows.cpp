@@ -8,7 +8,6 @@
 #include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
-#include "settings/sound/soundsystem.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/buttonfaces.h"
@@ -18,6 +17,7 @@
 #include "game/commands/commandcontroller.h"
 #include "net/protocol/uifields.h"
 #include "settings/keystate.h"
+#include "settings/sound/soundsystem.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 
