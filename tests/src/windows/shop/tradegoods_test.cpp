@@ -7,6 +7,10 @@
 #include "data/formatmsg.h"
 #include "draw2d/drawmanagers.h"
 #include "hud/tips/tradetips.h"
+#include "settings/keystate.h"
+#include "user/backend.h"
+#include "user/mfc_winapp.h"
+#include "user/mfc_wnd.h"
 #include "text_tables.h"
 #include "ui/screenoverlays.h"
 #include "trade_fixture.h"
@@ -310,6 +314,48 @@ TEST_F(TradeWindowTest, HeldEntriesMoveWholeOrByTheAskedAmountAndMergeBackInOrde
     window->OnCommand(CSelectTradeGoodsSellWindow::ID_HELD, 0, 0);
     EXPECT_FALSE(window->GetCalculator().HasParentOrChild());
     EXPECT_EQ(window->GetSale().GetHead()->m_wCount, 5);
+}
+
+TEST_F(TradeWindowTest, WithCtrlHeldAHeldEntryMovesWhole)
+{
+    // The client's main frame with the keyboard focus, Ctrl held through
+    // its key messages.
+    CWinApp app("TradeWindowTest");
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TradeWindowFrame";
+    RegisterClassExA(&wc);
+    HWND hwnd = CreateWindowExA(0, "TradeWindowFrame", "f", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    CWnd frame;
+    frame.m_hWnd = hwnd;
+    app.m_pMainWnd = &frame;
+    SetFocus(hwnd);
+    const auto hold = [](bool down) {
+        platform::InputKey(VK_CONTROL, platform::ScanCodeOfVirtualKey(VK_CONTROL, nullptr), false, down, false);
+        MSG msg;
+        for (int guard = 0; guard < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    };
+    GetClientFlags().Set(CSelectTradeGoodsSellWindow::FLAG_ASK_AMOUNT, TRUE);
+    CSelectTradeGoodsSellWindow* window = OpenBuiltSell({{1, kSilk, 5, 100, 250}, {2, kSpice, 4, 300, 100}});
+    ASSERT_NE(window, nullptr);
+    hold(true);
+    ASSERT_TRUE(IsControlKeyHeld());
+    window->OnCommand(CSelectTradeGoodsSellWindow::ID_HELD, 0, 0);
+    EXPECT_FALSE(window->GetCalculator().HasParentOrChild());
+    ASSERT_EQ(window->GetSale().GetCount(), 1);
+    EXPECT_EQ(window->GetSale().GetHead()->m_wCount, 5);
+    // Released: the next entry asks its amount.
+    hold(false);
+    window->OnCommand(CSelectTradeGoodsSellWindow::ID_HELD, 0, 0);
+    EXPECT_TRUE(window->GetCalculator().HasParentOrChild());
+    app.m_pMainWnd = nullptr;
+    frame.m_hWnd = nullptr;
+    DestroyWindow(hwnd);
 }
 
 // ---- Price factor -------------------------------------------------------------------------------
