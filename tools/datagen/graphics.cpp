@@ -192,8 +192,12 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
 std::vector<StillEntry> GeneratedStillEntries(int cache)
 {
     std::vector<StillEntry> out = {{0, 0, 0, 32, 32}, {0, 1, 0, 32, 32}, {0, 2, 1, 24, 24}, {0, 3, 2, 32, 32}};
-    if (cache == 1)
+    if (cache == 1) {
+        // The trade goods the trade shop's and the market's tests name,
+        // then the supplies, in the order of their numbers.
+        for (std::uint32_t g = 1; g <= 3; ++g) out.push_back({14, 1400000 + g, 1, 24, 24});
         for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
+    }
     if (cache == 2)
         // In the order of their numbers: the index is searched by them.
         for (std::uint32_t n : {201u, 205u, 206u, 900u, 901u})

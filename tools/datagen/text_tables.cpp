@@ -379,6 +379,31 @@ std::vector<Message> SampleMessages()
         {9513, {Lit(u"Speed")}},
         {9515, {Lit(u"Turn")}},
         {9518, {Lit(u"Wind")}},
+        // The trade shop's and the market's titles, labels, captions and
+        // tips.
+        {3601, {Lit(u"Buy trade goods")}},
+        {3602, {Lit(u"Sell trade goods")}},
+        {3603, {Lit(u"Market prices")}},
+        {3604, {Lit(u"Move whole entries")}},
+        {3605, {Lit(u"Ask the amount")}},
+        {3606, {Lit(u"Local goods")}},
+        {3607, {Lit(u"Other goods")}},
+        {423, {Lit(u"Cargo")}},
+        {424, {Lit(u"Your gold")}},
+        {447, {Lit(u"Goods")}},
+        {451, {Lit(u"For sale")}},
+        {452, {Lit(u"Stock")}},
+        {455, {Lit(u"Packages")}},
+        {456, {Lit(u"Hold")}},
+        {504, {Lit(u"Total")}},
+        {505, {Lit(u"Sale")}},
+        {516, {Lit(u"Total price")}},
+        {518, {Lit(u"Per unit")}},
+        {520, {Lit(u"Unit price")}},
+        {525, {Lit(u"Profit")}},
+        {19, {Lit(u"Rate "), Par(0, 1, u"%d")}},
+        {9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}},
+        {1139, {Lit(u"The request failed.")}},
     };
 }
 

@@ -85,7 +85,8 @@ int CCommandController::SubmitTradeGoodsSell(const std::vector<STradeGoodsSellCh
     CUIFields fields;
     fields.ByteCount(int(elements.size()));
     for (const auto& e : elements) fields.Key(e.key).Word(e.wCount).Dword(e.dwPrice);
-    return SubmitFields(17, TRUE, fields);
+    // No sale list: the command ends without a request.
+    return SubmitFields(17, !elements.empty(), fields);
 }
 
 int CCommandController::SubmitSupply(const WORD (&values)[4])
@@ -379,7 +380,8 @@ int CCommandController::SubmitTradeGoodsBuy(const std::vector<STradeShipChoice>&
     CUIFields fields;
     fields.ByteCount(int(elements.size()));
     for (const auto& e : elements) fields.Dword(e.dwShipId).Byte(e.wSlot).Word(e.wCount).Dword(e.dwPrice);
-    return SubmitFields(16, TRUE, fields);
+    // No plan: the command ends without a request.
+    return SubmitFields(16, !elements.empty(), fields);
 }
 
 int CCommandController::SubmitQuestGiveItems(int value, const std::vector<CItemID>& keys)

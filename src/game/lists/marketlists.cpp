@@ -52,7 +52,7 @@ int BuildMarketRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList18*>(n.GetRecord());
     if (!record) return 0;
-    CMarketDataArray data;
+    SMarketDataLists data;
     BuildMarketPrices(*record, data);
     return d.Controller().OpenMarketWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data), {});
 }
@@ -88,7 +88,7 @@ void BuildTradeGoodsBuyOffer(const SDataList16& record, CTradeGoodsBuyData& data
     for (int i = 0; i < record.m_list4.m_byCount && i < record.m_list4.ROOM; ++i) {
         CTradeGoodsBuyData::CShipGoods goods;
         for (int k = 0; k < 3; ++k) goods.m_dwValue[k] = record.m_list4.m_items[i].m_dw[k];
-        goods.m_wHeld = i < record.m_by5 ? 1 : 0;
+        goods.m_dwDetail = i < record.m_by5 ? 1 : 0;
         data.m_shipGoods.Add(goods);
     }
     for (int i = 0; i < record.m_list6.m_byCount && i < record.m_list6.ROOM; ++i) {
@@ -109,17 +109,28 @@ void BuildTradeGoodsSellOffer(const SDataList17& record, CTradeGoodsSellData& da
     }
 }
 
-void BuildMarketPrices(const SDataList18& record, CMarketDataArray& data)
+namespace {
+
+template <class List>
+void BuildMarketList(const List& list, CMarketDataArray& data)
 {
-    for (int i = 0; i < record.m_list1.m_byCount && i < record.m_list1.ROOM; ++i) {
-        const SDataList18::SEntry& entry = record.m_list1.m_items[i];
+    for (int i = 0; i < list.m_byCount && i < list.ROOM; ++i) {
+        const SDataList18::SEntry& entry = list.m_items[i];
         CMarketData line;
         line.m_nItemId = LONG(entry.m_dw1);
         line.m_llValue = LONG(entry.m_dw2);
-        line.m_nSmall1 = static_cast<signed char>(entry.m_by3);
+        line.m_nSmall1 = SHORT((entry.m_by3 ^ 0x80) - 0x80);  // the trend byte is signed
         line.m_nSmall2 = SHORT(entry.m_w4);
         data.Add(line);
     }
+}
+
+}  // namespace
+
+void BuildMarketPrices(const SDataList18& record, SMarketDataLists& data)
+{
+    BuildMarketList(record.m_list1, data.m_first);
+    BuildMarketList(record.m_list2, data.m_second);
 }
 
 void BuildTradeGoodsBuyLists(const SUIList16& list, CTradeGoodsBuyData::CShopGoodsArray& shop,

@@ -19,7 +19,7 @@ void BuildTradeGoodsBuyOffer(const SDataList16& record, CTradeGoodsBuyData& data
 // Type 17: a sell entry per key (value 1 for the first n).
 void BuildTradeGoodsSellOffer(const SDataList17& record, CTradeGoodsSellData& data);
 // Type 18: a market line per entry of the first list.
-void BuildMarketPrices(const SDataList18& record, CMarketDataArray& data);
+void BuildMarketPrices(const SDataList18& record, SMarketDataLists& data);
 // Kind 16: the ship goods, then the shop goods with their packages from the
 // low to the high package index; names from the core's base item table.
 void BuildTradeGoodsBuyLists(const SUIList16& list, CTradeGoodsBuyData::CShopGoodsArray& shop,

@@ -68,6 +68,27 @@ DWORD CTradeShipDataList::GetPackageUnitsTotal() const
     return total;
 }
 
+CTradeShopDataList::~CTradeShopDataList() { DeleteAll(); }
+
+void CTradeShopDataList::DeleteAll()
+{
+    while (!IsEmpty()) delete RemoveHead();
+}
+
+CTradeShopData* CTradeShopDataList::FindByGoodsId(LONG goodsId) const
+{
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        CTradeShopData* line = GetNext(pos);
+        if (line->m_nGoodsId == goodsId) return line;
+    }
+    return nullptr;
+}
+
+void CShopTradePackageList::DeleteAll()
+{
+    while (!IsEmpty()) delete RemoveHead();
+}
+
 CTradeSellShipDataList::~CTradeSellShipDataList()
 {
     while (!IsEmpty()) delete RemoveHead();

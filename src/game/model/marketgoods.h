@@ -50,6 +50,8 @@ public:
         LONG m_nGoodsId = 0;
         CString m_strName;
         DWORD m_dwValue[3] = {0, 0, 0};
+        // 0 not asked for, 1 asked for (or announced), 2 received.
+        DWORD m_dwDetail = 0;
         WORD m_wHeld = 0;
     };
 
@@ -93,6 +95,11 @@ public:
     SHORT m_nSmall2 = 0;
 };
 class CMarketDataArray : public CArray<CMarketData, CMarketData&> {};
+// The market's opening record: the two price lists side by side.
+struct SMarketDataLists {
+    CMarketDataArray m_first;
+    CMarketDataArray m_second;
+};
 
 // ---- Selection lines of the buy and sell windows --------------------------------------------
 
@@ -141,6 +148,11 @@ public:
     LONGLONG GetTotalPrice() const;
     void ClearPackages();
     const SSlot& GetSlot(int index) const { return m_slot[index]; }
+    // A new price for the packages of the index (indices 0 to 7).
+    void SetSlotPrice(int index, LONGLONG price)
+    {
+        if (index >= 0 && index < 8) m_slot[index].llPrice = price;
+    }
 
     LONG m_nGoodsId = 0;
     CString m_strName;
@@ -176,6 +188,20 @@ class CTradeShipDataList : public CTypedPtrList<CPtrList, CTradeShipData*> {
 public:
     ~CTradeShipDataList();
     DWORD GetPackageUnitsTotal() const;
+};
+
+// The buy window's shop goods lines and package lines (owning).
+class CTradeShopDataList : public CTypedPtrList<CPtrList, CTradeShopData*> {
+public:
+    ~CTradeShopDataList();
+    void DeleteAll();
+    // The first line of the goods; null when none.
+    CTradeShopData* FindByGoodsId(LONG goodsId) const;
+};
+class CShopTradePackageList : public CTypedPtrList<CPtrList, CShopTradePackage*> {
+public:
+    ~CShopTradePackageList() { DeleteAll(); }
+    void DeleteAll();
 };
 
 class CTradeSellShipDataList : public CTypedPtrList<CPtrList, CTradeSellShipData*> {

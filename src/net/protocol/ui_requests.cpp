@@ -98,7 +98,6 @@ int SubmitCapacity(int code)
     case 8:
     case 13:
     case 14:
-    case 16:
     case 61:
     case 67:
     case 71:
@@ -121,6 +120,8 @@ int SubmitCapacity(int code)
     case 83:
     case 84:
     case 90: return 1024;
+    // The trade goods plan: up to 15 goods of 8 levels (1332 bytes).
+    case 16:
     case 43:
     case 55:
     case 56:

@@ -1,6 +1,8 @@
-// The command windows of the shops: trade goods, the market, equipment, the company shops, the tailor and barber, the tavern's drinks, recipes and the bazaar. Until their
-// windows are built each class is a least window (it keeps what it was
-// opened with and the answers delivered to it).
+// The command windows of the shops. The trade goods buy and sell windows and
+// the market window are built; the others (equipment, the company shops, the
+// tailor and barber, the tavern's drinks, recipes and the bazaar) are least
+// windows until theirs are (each keeps what it was opened with and the
+// answers delivered to it).
 #pragma once
 
 class CCommandWindowFactory;

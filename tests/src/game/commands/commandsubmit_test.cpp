@@ -1,6 +1,7 @@
 // The command windows' submissions: the bytes each sends for the command
 // it was opened for, the checks that send nothing, and the end of the
 // command in every case.
+#include <cstdio>
 #include <functional>
 
 #include "command_fixture.h"
@@ -106,6 +107,31 @@ TEST_F(CommandSubmitTest, SubmissionsSendTheirLayouts)
     EXPECT_EQ(controller.GetTarget(), (SCommandTarget{0, kSailor}));
 }
 
+TEST_F(CommandSubmitTest, APlanOfSixtyEntriesGoesOutWhole)
+{
+    // Fifteen goods of four levels: 60 entries of 11 bytes.
+    std::vector<STradeShipChoice> plan(15);
+    std::string entries;
+    for (int g = 0; g < 15; ++g) {
+        plan[g].dwShipId = DWORD(1400001 + g);
+        for (int level = 0; level < 4; ++level) {
+            plan[g].wCount[level] = WORD(level + 1);
+            plan[g].llPrice[level] = 100 * (level + 1);
+            char hex[64];
+            std::snprintf(hex, sizeof hex, " 00 %02X %02X %02X %02X 00 %02X 00 00 %02X %02X",
+                          (1400001 + g) >> 16 & 0xFF, (1400001 + g) >> 8 & 0xFF, (1400001 + g) & 0xFF, level, level + 1,
+                          (100 * (level + 1)) >> 8, (100 * (level + 1)) & 0xFF);
+            entries += hex;
+        }
+    }
+    Open(kSailor, 16);
+    EXPECT_EQ(controller.SubmitTradeGoodsBuy(plan), 1);
+    const std::vector<std::string> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], ToHex(Hex(Head("10") + " 3C" + entries)));
+    EXPECT_TRUE(controller.IsWaiting());
+}
+
 TEST_F(CommandSubmitTest, AFailedCheckSendsNothingAndStillEndsTheCommand)
 {
     struct Case {
@@ -125,6 +151,9 @@ TEST_F(CommandSubmitTest, AFailedCheckSendsNothingAndStillEndsTheCommand)
              return c.SubmitShipPaint(7, bytes);
          }},
         {"empty company name", 43, [](auto& c) { return c.SubmitCompanyCreate(CString(), CString(u"x")); }},
+        {"no goods planned", 16, [](auto& c) { return c.SubmitTradeGoodsBuy({}); }},
+        {"a plan without counts", 16, [](auto& c) { return c.SubmitTradeGoodsBuy({STradeShipChoice{}}); }},
+        {"no goods for sale", 17, [](auto& c) { return c.SubmitTradeGoodsSell({}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

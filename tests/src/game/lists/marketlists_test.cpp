@@ -125,8 +125,8 @@ TEST_F(MarketListsTest, BuyOfferMarksTheFirstKeysAndKinds)
     m.U8(3).U8(14).U8(15).U8(16).U8(2);
     const auto& data = Open<CTradeGoodsBuyData>(m, "CSelectTradeGoodsBuyWindow");
     ASSERT_EQ(data.m_shipGoods.GetSize(), 4);
-    EXPECT_EQ(data.m_shipGoods[0].m_wHeld, 1);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(data.m_shipGoods[i].m_wHeld, 0) << i;
+    EXPECT_EQ(data.m_shipGoods[0].m_dwDetail, 1);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(data.m_shipGoods[i].m_dwDetail, 0) << i;
     EXPECT_EQ(data.m_shipGoods[2].m_dwValue[0], 3u);
     ASSERT_EQ(data.m_shopGoods.GetSize(), 3);
     EXPECT_EQ(data.m_shopGoods[1].m_byRecord, 15);
@@ -150,18 +150,22 @@ TEST_F(MarketListsTest, BuyOfferMarksTheFirstKeysAndKinds)
     EXPECT_EQ(Own().GetMoney(), 70);
 }
 
-TEST_F(MarketListsTest, MarketPricesFromTheFirstListOnly)
+TEST_F(MarketListsTest, MarketPricesFromBothLists)
 {
     Wire m = WindowRecord(18).U8(2);
     m.U32(1400001).U32(0xFFFFFFF6).U8(0xFE).U16(300);
     m.U32(1400002).U32(12).U8(3).U16(4);
-    m.U8(1).U32(1).U32(2).U8(3).U16(4);
-    const auto& data = Open<CMarketDataArray>(m, "CMarketWindow");
-    ASSERT_EQ(data.GetSize(), 2);
-    EXPECT_EQ(data[0].m_nItemId, 1400001);
-    EXPECT_EQ(data[0].m_llValue, -10);
-    EXPECT_EQ(data[0].m_nSmall1, -2);
-    EXPECT_EQ(data[0].m_nSmall2, 300);
+    m.U8(1).U32(1400003).U32(2).U8(0xEC).U16(99);
+    const auto& data = Open<SMarketDataLists>(m, "CMarketWindow");
+    ASSERT_EQ(data.m_first.GetSize(), 2);
+    EXPECT_EQ(data.m_first[0].m_nItemId, 1400001);
+    EXPECT_EQ(data.m_first[0].m_llValue, -10);
+    EXPECT_EQ(data.m_first[0].m_nSmall1, -2);
+    EXPECT_EQ(data.m_first[0].m_nSmall2, 300);
+    ASSERT_EQ(data.m_second.GetSize(), 1);
+    EXPECT_EQ(data.m_second[0].m_nItemId, 1400003);
+    EXPECT_EQ(data.m_second[0].m_nSmall1, -20);
+    EXPECT_EQ(data.m_second[0].m_nSmall2, 99);
 }
 
 TEST_F(MarketListsTest, BuyListPackagesRunFromLowToHigh)
