@@ -48,7 +48,6 @@ constexpr DWORD kListStyle = 0x10060;
 constexpr DWORD kEditStyle = 0x60;
 constexpr UINT kIconLayer = 12, kTextLayer = 10;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-constexpr DWORD kSkillGroup = 0x01000000;
 
 RECT Centred(int width, int height)
 {
@@ -922,6 +921,23 @@ void CNewCharaEquipSetChild::SetItems(const LONG slots[SLOTS], LONG given)
         const int kind = GetItemKind(m_nGiven);
         if (list) list->AddSprite(kind >= 1 && kind <= 11 ? 510u + DWORD(kind) : 510u, 0, 224, kIconLayer, kWhite);
     }
+}
+
+int CNewCharaEquipSetChild::OnMouseMove(UINT, POINT point)
+{
+    // The kind icons beside the slots, and the given item's.
+    const int s = GetSpacing();
+    for (int i = 0; i < SLOTS; ++i) {
+        const RECT r{0, i * s, 12, i * s + 24};
+        if (Contains(r, point)) {
+            ShowTooltip(ClientToScreenRect(*this, r), FormatGameMessage(static_cast<DWORD>(kSlotTips[i])));
+            return 1;
+        }
+    }
+    const RECT given{0, 224, 12, 248};
+    if (m_nGiven != 0 && Contains(given, point))
+        ShowTooltip(ClientToScreenRect(*this, given), FormatGameMessage(GetItemKind(m_nGiven) == 5 ? 9067u : 9066u));
+    return 1;
 }
 
 void CNewCharaEquipSetChild::OnCommand(int id, int code, int)

@@ -275,6 +275,7 @@ public:
     ~CNewCharaEquipSetChild() override;
     void BuildFrame() override {}
     void OnCommand(int id, int code, int value) override;
+    int OnMouseMove(UINT flags, POINT point) override;
     // The slot items (kind 1, 0, 3, 2) and the given item; buttons rebuilt.
     void SetItems(const LONG slots[SLOTS], LONG given);
     // The spacing of the slot buttons: 56 with a given item, else 62.

@@ -37,6 +37,8 @@ std::string HexBytes(const Bytes& bytes)
 std::string RoadScript(const Bytes& making, bool events, bool newAccount)
 {
     std::string script = "# The login road: the character selection into the game.\n";
+    // The game login accepted for an account of up to four characters.
+    script += "on 1 : 01 {serial} 00 01 04\n";
     if (newAccount) script += "once 10/3 : 0A 03 {serial} 00 01 00 00 00 00\n";
     // One character: nation 1, job 1; body 0 with face 1 and hair 1; two
     // worn pieces; on the generated town.
