@@ -162,6 +162,8 @@ void CInputScript::Step(const SView& view)
         SStep& step = m_steps[m_next];
         const bool input = step.kind >= SStep::Key;
         if (!Run(step, view)) return;
+        // Where a stalled road stopped shows in the log.
+        if (input) StartupLog("input script: step %zu done", m_next + 1);
         ++m_next;
         m_nFramesLeft = -1;
         if (input) return;

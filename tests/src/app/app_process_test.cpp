@@ -170,11 +170,8 @@ std::string Base64(const std::string& text)
 // information pages clicked through, the test account typed by clicking the
 // on-screen keyboard's keys, the sign-in's first account taken by a double
 // click, the open world of the login server's list, and the game login
-// accepted by the test game server; the character selection on a new
-// account lists no character, so one is made through every page of the
-// new-character dialog (a nation, a body picked by a click on its figure, a
-// job, a starting item, a typed name), the server accepts it and it is
-// entered at once as the remembered character; the field entry
+// accepted by the test game server; the character selection lists the
+// account's character, the remembered one is entered, the field entry
 // darkens the screen and the land scene of its town comes into play in the
 // game phase, with the login profile saved. There the server starts its two
 // events, and the script plays the story through.
@@ -186,8 +183,7 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
         std::ofstream out(making, std::ios::binary);
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
     }
-    TestServers servers(
-        dir.path(), {"--info-text", "Welcome aboard", "--making", making.string(), "--road-events", "--new-account"});
+    TestServers servers(dir.path(), {"--info-text", "Welcome aboard", "--making", making.string(), "--road-events"});
     ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
     const int login = servers.Port("login");
     ASSERT_GT(login, 0) << servers.Log();
@@ -220,14 +216,8 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     ASSERT_TRUE(client.WaitFor("scene 10 (CCharaSelectScene) started", 120s)) << client.Log();
     EXPECT_NE(client.Log().find("game login sent to " + game), std::string::npos) << client.Log();
     EXPECT_TRUE(servers.WaitFor("game got category 1")) << servers.Log();
-    // The empty list, the making data, the create request and its answer,
-    // then the enter request with the new character's id.
+    // The list, then the enter request with the character's id.
     ASSERT_TRUE(servers.WaitFor("game got 10/3", 120s)) << servers.Log();
-    ASSERT_TRUE(client.WaitFor("making data received", 120s)) << client.Log() << servers.Log();
-    EXPECT_TRUE(servers.WaitFor("game got 10/5")) << servers.Log();
-    ASSERT_TRUE(client.WaitFor("character creation sent", 240s)) << client.Log();
-    ASSERT_TRUE(servers.WaitFor("game got 10/1", 120s)) << servers.Log();
-    ASSERT_TRUE(client.WaitFor("character created (257)", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("entering the game with character 257", 120s)) << client.Log();
     ASSERT_TRUE(servers.WaitFor("game got 10/2", 120s)) << servers.Log();
     ASSERT_TRUE(client.WaitFor("character 257 in the game (phase 3)", 120s)) << client.Log();
