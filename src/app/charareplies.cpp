@@ -5,6 +5,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairstack.h"
@@ -130,6 +131,10 @@ void CAppCharacterReplies::OnLoginFlow(BOOL failed, int nSubtype, int nValue, CO
     case 1: {
         auto* answer = dynamic_cast<CGameCharacterNotifyObj*>(object);
         manager.SetCreateResult(failed, failed ? nValue : answer ? LONG(answer->m_dwValue) : 0);
+        if (failed)
+            StartupLog("character creation refused (%d)", nValue);
+        else
+            StartupLog("character created (%ld)", static_cast<long>(manager.GetResultValue()));
         break;
     }
     case 2:
@@ -148,6 +153,7 @@ void CAppCharacterReplies::OnLoginFlow(BOOL failed, int nSubtype, int nValue, CO
         auto* making = dynamic_cast<CGameCharacterMakingNotifyObj*>(object);
         const BOOL kept = !failed && making && manager.SetMakingData(making->m_dwDataSize, making->GetData());
         manager.SetMakingDataResult(kept ? FALSE : TRUE, failed ? nValue : 0);
+        if (kept) StartupLog("making data received");
         break;
     }
     default: break;

@@ -115,6 +115,11 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         out.kind = SStep::ClickId;
         return number(rest, out.a);
     }
+    if (verb == "click-id-at") {
+        out.kind = SStep::ClickIdAt;
+        std::istringstream values(rest);
+        return static_cast<bool>(values >> out.a >> out.b >> out.c);
+    }
     if (verb == "double-click-id") {
         out.kind = SStep::DoubleClickId;
         std::istringstream values(rest);
@@ -157,6 +162,8 @@ void CInputScript::Step(const SView& view)
         SStep& step = m_steps[m_next];
         const bool input = step.kind >= SStep::Key;
         if (!Run(step, view)) return;
+        // Where a stalled road stopped shows in the log.
+        if (input) StartupLog("input script: step %zu done", m_next + 1);
         ++m_next;
         m_nFramesLeft = -1;
         if (input) return;
@@ -188,6 +195,23 @@ bool CInputScript::Run(SStep& step, const SView& view)
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {
                                return w->GetId() == step.a && w->IsWindowEnabled();
                            }));
+    case SStep::ClickIdAt: {
+        CDxWindow* target =
+            FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a && w->IsWindowEnabled(); });
+        if (!target) return false;
+        RECT r;
+        target->GetWindowRect(&r);
+        const int x = r.left + step.b, y = r.top + step.c;
+        // The mouse rests over the point for a frame before the click.
+        if (m_nFramesLeft < 0) {
+            platform::InjectSdlMove(view.window, x, y);
+            m_nFramesLeft = 1;
+            return false;
+        }
+        platform::InjectSdlClick(view.window, x, y);
+        m_nFramesLeft = -1;
+        return true;
+    }
     case SStep::DoubleClickId: {
         CDxWindow* target = FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; });
         if (!target) return false;

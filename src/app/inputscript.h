@@ -12,6 +12,11 @@
 //                          control with that id, once it is shown and takes
 //                          input
 //   click-caption <text>   the same on the button with that caption
+//   click-id-at <id> <x> <y>
+//                          a left click at (x, y) from the top left corner of
+//                          the game window or control with that id, once it
+//                          is shown and takes input (the mouse rests there a
+//                          frame first)
 //   double-click-id <id> <x> <y>
 //                          a left double click (a click in each of two
 //                          frames) at (x, y) from the top left corner of the
@@ -53,7 +58,18 @@ public:
 
 private:
     struct SStep {
-        enum Kind { WaitScene, WaitLog, WaitFrames, Key, Text, Click, ClickId, ClickCaption, DoubleClickId } kind;
+        enum Kind {
+            WaitScene,
+            WaitLog,
+            WaitFrames,
+            Key,
+            Text,
+            Click,
+            ClickId,
+            ClickIdAt,
+            ClickCaption,
+            DoubleClickId
+        } kind;
         int a = 0, b = 0, c = 0;
         std::string text;
     };

@@ -494,6 +494,7 @@ public:
     void DropVersionCheck() override;
     UINT GetTextCodePage() override { return GetCodePage(); }
     int GetItemAppearancePart(LONG itemId) override;
+    BOOL HasItemRecord(LONG itemId) override;
     BOOL IsFirstInformationVisit() override { return m_bFirstInformationVisit; }
     void EndFirstInformationVisit() override { m_bFirstInformationVisit = FALSE; }
     CStringA GetProfileAccountId() override;

@@ -75,6 +75,8 @@ int CRyOnlineApp::GetItemAppearancePart(LONG itemId)
     return item ? item->m_wValue1 : 255;
 }
 
+BOOL CRyOnlineApp::HasItemRecord(LONG itemId) { return m_itemData.Find(itemId) != nullptr ? TRUE : FALSE; }
+
 CStringA CRyOnlineApp::GetProfileAccountId() { return GetLoginProfile().GetAccountName(); }
 
 CStringA CRyOnlineApp::GetProfilePassword() { return GetLoginProfile().GetPassword(); }

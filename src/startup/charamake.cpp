@@ -362,7 +362,9 @@ LONG CCharaMakeManager::GetGivenItem() const
 {
     int n = 0;
     const BYTE* r = Section(22, &n);
-    return r ? static_cast<LONG>(Le32(r)) : 0;
+    // An empty section gives none (its first record would be the next
+    // section's bytes).
+    return r && n > 0 ? static_cast<LONG>(Le32(r)) : 0;
 }
 
 int CCharaMakeManager::GetBodyPlacements(std::vector<CCharaMakePos>& out) const

@@ -6,6 +6,8 @@
 
 IMPLEMENT_DYNCREATE(CCharaSelectScene, CPrepareScene)
 
+CCharaSelectScene::CCharaSelectScene() : m_newDialog(m_makeParam) {}
+
 CCharaSelectScene::~CCharaSelectScene() = default;
 
 void CCharaSelectScene::Start(int parameter)
@@ -18,11 +20,15 @@ void CCharaSelectScene::End()
 {
     CPrepareScene::End();
     CloseSelectDialog();
+    CloseNewDialog();
+    if (m_newLogin.HasParentOrChild()) m_newLogin.Destroy();
 }
 
 int CCharaSelectScene::Destroy()
 {
     CloseSelectDialog();
+    CloseNewDialog();
+    if (m_newLogin.HasParentOrChild()) m_newLogin.Destroy();
     return CPrepareScene::Destroy();
 }
 
@@ -118,6 +124,73 @@ void CCharaSelectScene::SelectDialogStep()
         CloseSelectDialog();
         if (listed) m_dwSelectedId = last;
         m_nState = listed ? STATE_DELETE_REQUEST : STATE_SHOW_LIST;
+        break;
+    default: break;
+    }
+}
+
+// ---- the new-character dialogs ---------------------------------------------------------
+
+BOOL CCharaSelectScene::OpenNewDialog(int page)
+{
+    CloseNewDialog();
+    if (!m_newDialog.Create()) return FALSE;
+    m_newDialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    if (page != CNewCharaDialog::PAGE_NATION) m_newDialog.SetPage(page);
+    SetBackground(BACKGROUND_DIMMED);
+    return TRUE;
+}
+
+void CCharaSelectScene::CloseNewDialog()
+{
+    if (m_newDialog.HasParentOrChild()) {
+        m_newDialog.Destroy();
+        SetBackground(BACKGROUND_PLAIN);
+    }
+    m_newDialog.SetResult(CNewCharaDialog::RESULT_MAKING);
+}
+
+void CCharaSelectScene::NewDialogStep()
+{
+    if (!m_newDialog.HasParentOrChild()) {
+        m_nState = STATE_MAKING_REQUEST;
+        return;
+    }
+    switch (m_newDialog.GetResult()) {
+    case CNewCharaDialog::RESULT_CREATE:
+        CloseNewDialog();
+        m_nState = STATE_CREATE_REQUEST;
+        break;
+    case CNewCharaDialog::RESULT_CANCEL:
+        CloseNewDialog();
+        m_nState = STATE_SHOW_LIST;
+        break;
+    default: break;
+    }
+}
+
+void CCharaSelectScene::NewLoginDialogStep()
+{
+    if (!m_newLogin.HasParentOrChild()) {
+        m_nState = STATE_BEGIN;
+        return;
+    }
+    switch (m_newLogin.GetResult()) {
+    case CNewCharaLoginDialog::RESULT_ENTER: {
+        m_newLogin.Destroy();
+        const DWORD id = static_cast<DWORD>(GetCharaMakeManager().GetResultValue());
+        if (IStartupHost* host = GetStartupHost()) host->SetLastCharacterId(id);
+        if (id != 0) {
+            m_dwSelectedId = id;
+            m_nState = STATE_ENTER_REQUEST;
+        } else {
+            m_nState = STATE_BEGIN;
+        }
+        break;
+    }
+    case CNewCharaLoginDialog::RESULT_LIST:
+        m_newLogin.Destroy();
+        m_nState = STATE_BEGIN;
         break;
     default: break;
     }
@@ -285,13 +358,14 @@ int CCharaSelectScene::Update(float elapsed)
         break;
     case STATE_NEW_CHARACTER:
         SetWaitText(-1);
+        m_makeParam = CCharaMakeParam();
         GetCharaMakeManager().InitParam(m_makeParam);
-        // Until the new-character dialog comes, the choice goes back to the
-        // list without a request.
-        m_nState = STATE_SHOW_LIST;
+        m_nState = OpenNewDialog(CNewCharaDialog::PAGE_NATION) ? STATE_NEW_DIALOG : STATE_SHOW_LIST;
         break;
     case STATE_NAME_PAGE:
-    case STATE_NEW_DIALOG: m_nState = STATE_SHOW_LIST; break;
+        m_nState = OpenNewDialog(CNewCharaDialog::PAGE_NAME) ? STATE_NEW_DIALOG : STATE_SHOW_LIST;
+        break;
+    case STATE_NEW_DIALOG: NewDialogStep(); break;
     case STATE_SELECT_DIALOG: SelectDialogStep(); break;
     case STATE_CREATE_REQUEST:
         SetWaitText(2113);
@@ -299,11 +373,17 @@ int CCharaSelectScene::Update(float elapsed)
         break;
     case STATE_CREATE_ANSWER:
         SetWaitText(2113);
-        // The question whether to enter with the new character comes with
-        // the new-character dialogs; the list is reloaded with it.
-        if (CreateAnswerStep()) m_nState = STATE_BEGIN;
+        if (CreateAnswerStep()) {
+            if (m_newLogin.HasParentOrChild()) m_newLogin.Destroy();
+            if (m_newLogin.Create()) {
+                m_newLogin.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+                m_nState = STATE_NEW_LOGIN_DIALOG;
+            } else {
+                m_nState = STATE_BEGIN;
+            }
+        }
         break;
-    case STATE_NEW_LOGIN_DIALOG: m_nState = STATE_BEGIN; break;
+    case STATE_NEW_LOGIN_DIALOG: NewLoginDialogStep(); break;
     case STATE_DELETE_REQUEST:
         SetWaitText(2028);
         if (DeleteRequestStep()) m_nState = STATE_DELETE_ANSWER;

@@ -9,6 +9,7 @@
 
 #include "startup/charamake.h"
 #include "startup/charaselectdialog.h"
+#include "startup/newcharadialog.h"
 #include "startup/preparescene.h"
 
 class CCharaSelectScene : public CPrepareScene {
@@ -37,6 +38,7 @@ public:
         STATE_WAITING = 24,
     };
 
+    CCharaSelectScene();
     ~CCharaSelectScene() override;
     void Start(int parameter) override;
     int Update(float elapsed) override;
@@ -45,6 +47,8 @@ public:
 
     CCharaSelectDialog& GetSelectDialog() { return m_selectDialog; }
     CCharaMakeParam& GetMakeParam() { return m_makeParam; }
+    CNewCharaDialog& GetNewDialog() { return m_newDialog; }
+    CNewCharaLoginDialog& GetNewLoginDialog() { return m_newLogin; }
     DWORD GetSelectedId() const { return m_dwSelectedId; }
     // The message of the last failure shown (0: none yet).
     int GetLastFailure() const { return m_nLastFailure; }
@@ -59,6 +63,11 @@ private:
     BOOL AnswerTimedOut(BOOL waiting, int state, int question);
 
     BOOL OpenSelectDialog();
+    // The new-character dialog over the param, at the page given.
+    BOOL OpenNewDialog(int page);
+    void CloseNewDialog();
+    void NewDialogStep();
+    void NewLoginDialogStep();
     void CloseSelectDialog();
     void SelectDialogStep();
     BOOL ListRequestStep();
@@ -75,5 +84,7 @@ private:
     DWORD m_dwSelectedId = 0;
     CCharaMakeParam m_makeParam;
     CCharaSelectDialog m_selectDialog;
+    CNewCharaDialog m_newDialog;
+    CNewCharaLoginDialog m_newLogin;
     int m_nLastFailure = 0;
 };

@@ -67,6 +67,8 @@ public:
     virtual UINT GetTextCodePage() = 0;
     // The appearance part id the item table gives an item (255: none).
     virtual int GetItemAppearancePart(LONG itemId) = 0;
+    // Whether the item table holds a record of the item.
+    virtual BOOL HasItemRecord(LONG itemId) = 0;
     // The first visit of the start information in this process; the flag is
     // cleared when the scene ends.
     virtual BOOL IsFirstInformationVisit() = 0;

@@ -97,12 +97,14 @@ std::array<Bytes, 24> SampleCharaMakingSections()
     s[21] = {0};
     s[22] = {1};
     AppendU32(s[22], items[1].key);
+    // The bodies stand side by side 1500 units before the body selector's
+    // eye (between its near and far planes), feet 80 below its axis.
     s[23] = {3};
     for (int i = 0; i < 3; ++i) {
         AppendU32(s[23], static_cast<std::uint32_t>(i));
-        F32(s[23], -120.0f + 120.0f * static_cast<float>(i));
-        F32(s[23], -106.0f);
-        F32(s[23], -500.0f);
+        F32(s[23], -100.0f + 100.0f * static_cast<float>(i));
+        F32(s[23], -80.0f);
+        F32(s[23], -1200.0f);
         F32(s[23], 0.0f);
         F32(s[23], 0.0f);
         F32(s[23], 1.0f);

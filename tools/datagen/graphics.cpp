@@ -189,6 +189,14 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
     return files;
 }
 
+namespace {
+
+// The start-up stills of cache 7: the backgrounds 0 to 11 and 20 to 31, and
+// the twelve tiles of each nation background from 40 to 160.
+bool IsStartupStill(std::uint32_t n) { return n < 12 || (n >= 20 && n % 20 < 12); }
+
+}  // namespace
+
 std::vector<StillEntry> GeneratedStillEntries(int cache)
 {
     std::vector<StillEntry> out = {{0, 0, 0, 32, 32}, {0, 1, 0, 32, 32}, {0, 2, 1, 24, 24}, {0, 3, 2, 32, 32}};
@@ -204,15 +212,22 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
             out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : 2, 32, 32});
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
-    // button (145), three states each.
+    // button (145); the character dialogs' back (7), next (10), enter (16),
+    // new (28), delete (31), finish (34) and list (190) buttons; three
+    // states each, in the order of their numbers.
     if (cache == 5)
-        for (std::uint32_t face : {4u, 13u, 139u, 142u, 145u})
+        for (std::uint32_t face : {4u, 7u, 10u, 13u, 16u, 28u, 31u, 34u, 139u, 142u, 145u, 190u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.
+    // The nation backgrounds of the new-character dialog: twelve tiles
+    // from 40, 60, ..., 160.
     if (cache == 7)
-        for (std::uint32_t n = 0; n < 32; ++n)
-            if (n < 12 || n >= 20) out.push_back({0, n, static_cast<std::int32_t>(kStartupStillKey + n), 32, 32});
+        for (std::uint32_t n = 0; n < 172; ++n)
+            if (IsStartupStill(n)) out.push_back({0, n, static_cast<std::int32_t>(kStartupStillKey + n), 32, 32});
+    // The nation pictures of the nation page: 0 to 6.
+    if (cache == 8)
+        for (std::uint32_t n = 4; n < 7; ++n) out.push_back({0, n, 0, 32, 32});
     return out;
 }
 
@@ -235,8 +250,8 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
         out.push_back({4, 32, 32, false, kClosedWorldIconColour});
     }
     if (cache == 7)
-        for (std::uint32_t n = 0; n < 32; ++n)
-            if (n < 12 || n >= 20)
+        for (std::uint32_t n = 0; n < 172; ++n)
+            if (IsStartupStill(n))
                 out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), 32, 32, false, StartupStillColour(n)});
     return out;
 }

@@ -72,8 +72,10 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
 // world list's state icons (2, 99, 205) open and (2, 99, 206) closed, each
 // a 32 x 32 picture of its own colour.
 // Cache 7 holds the start-up backgrounds: group 0 numbers 0 to 11 and 20 to
-// 31, number n a 32 x 32 picture (image key kStartupStillKey + n) of every
-// pixel StartupStillColour(n).
+// 31, and the nation backgrounds' twelve tiles from 40, 60, ..., 160; number
+// n a 32 x 32 picture (image key kStartupStillKey + n) of every pixel
+// StartupStillColour(n). Cache 8 holds the nation pictures, group 0 numbers
+// 0 to 6.
 constexpr std::int32_t kStartupStillKey = 100;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
 constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;

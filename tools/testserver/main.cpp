@@ -3,6 +3,7 @@
 //     ryo_testserver [--login-port N] [--web-port N] [--game-port N]
 //                    [--version-status S] [--info-text TEXT] [--info-file FILE]
 //                    [--plain] [--script FILE] [--making FILE] [--road-events]
+//                    [--new-account]
 // --version-status is the status of the login server's version notices (0
 // up to date), --info-text / --info-file the information text it sends with
 // them ("^p" between pages), --plain runs the game server without the key
@@ -10,7 +11,8 @@
 // the login road's script: one character entered into the generated town),
 // --making the character making data the road script sends, --road-events
 // has the road script start the quiet event and then the story once the
-// field is ready (the road's input script plays them). At start it
+// field is ready (the road's input script plays them), --new-account has
+// the road script list no character until the player has made one. At start it
 // prints one line per server, "<name> 127.0.0.1:<port>", and the test
 // account; then it serves until interrupted and prints each message the
 // servers receive.
@@ -60,7 +62,8 @@ int Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s [--login-port N] [--web-port N] [--game-port N] [--version-status S]\n"
-                 "          [--info-text TEXT] [--info-file FILE] [--plain] [--script FILE]\n",
+                 "          [--info-text TEXT] [--info-file FILE] [--plain] [--script FILE]\n"
+                 "          [--making FILE] [--road-events] [--new-account]\n",
                  program);
     return 2;
 }
@@ -72,7 +75,7 @@ int main(int argc, char** argv)
     int loginPort = 0, webPort = 0, gamePort = 0, versionStatus = 0;
     bool plain = false;
     std::string script, infoText, making;
-    bool scripted = false, roadEvents = false;
+    bool scripted = false, roadEvents = false, newAccount = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -101,6 +104,8 @@ int main(int argc, char** argv)
             scripted = true;
         } else if (option == "--road-events") {
             roadEvents = true;
+        } else if (option == "--new-account") {
+            newAccount = true;
         } else if (option == "--making" && hasValue) {
             if (!ReadFile(argv[++i], making)) {
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
@@ -115,7 +120,8 @@ int main(int argc, char** argv)
     tern_set_log_sink([](void*, const char*, int) {}, nullptr);
     testserver::CTestGameServer game;
     std::string error;
-    if (!scripted) script = testserver::RoadScript(testserver::Bytes(making.begin(), making.end()), roadEvents);
+    if (!scripted)
+        script = testserver::RoadScript(testserver::Bytes(making.begin(), making.end()), roadEvents, newAccount);
     if (!game.LoadScript(script, &error)) {
         std::fprintf(stderr, "script: %s\n", error.c_str());
         return 2;

@@ -34,9 +34,12 @@ std::string HexBytes(const Bytes& bytes)
     return out;
 }
 
-std::string RoadScript(const Bytes& making, bool events)
+std::string RoadScript(const Bytes& making, bool events, bool newAccount)
 {
     std::string script = "# The login road: the character selection into the game.\n";
+    // The game login accepted for an account of up to four characters.
+    script += "on 1 : 01 {serial} 00 01 04\n";
+    if (newAccount) script += "once 10/3 : 0A 03 {serial} 00 01 00 00 00 00\n";
     // One character: nation 1, job 1; body 0 with face 1 and hair 1; two
     // worn pieces; on the generated town.
     script += "on 10/3 : 0A 03 {serial} 00 01 00 00 00 01 {str:" + std::string(kRoadCharacterName) +
@@ -46,7 +49,8 @@ std::string RoadScript(const Bytes& making, bool events)
     // field entry.
     script += "on 10/2 : 0A 02 {serial} 00 01 " + Zeros(1 + 4 + 16 + 1 + 52 + 16) + "00 " + Zeros(40) + "; 65 09 " +
               Hex32(kRoadFieldId) + "01\n";
-    script += "on 10/1 : 0A 01 {serial} 00 01 00 00 01 02\n";
+    // The create request: the new character is the road's character.
+    script += "on 10/1 : 0A 01 {serial} 00 01 " + Hex32(kRoadCharacterId) + "\n";
     script += "on 10/4 : 0A 04 {serial} 00 01\n";
     if (making.empty())
         script += "on 10/5 : 0A 05 {serial} FF FF\n";

@@ -25,7 +25,9 @@ inline constexpr std::uint32_t kRoadStoryEventId = 6;
 
 // The script; without making data the making-data request is refused. With
 // events, the field's readiness starts the quiet event and its end report
-// the story.
-std::string RoadScript(const Bytes& making, bool events = false);
+// the story. A new account lists no character until one is made: the first
+// list answer is empty, the later ones hold the road's character. A create
+// request is answered with the road's character id.
+std::string RoadScript(const Bytes& making, bool events = false, bool newAccount = false);
 
 }  // namespace testserver

@@ -4,12 +4,15 @@
 // and followed by the list again.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "../../platform/d3d9/gl_fixture.h"
 #include "chara_making.h"
 #include "draw2d/screenfade.h"
 #include "game_server_fixture.h"
 #include "roadscript.h"
 #include "startup/startupscenes.h"
+#include "ui/rybutton.h"
 #include "world/characters/charactermodel.h"
 
 namespace {
@@ -56,6 +59,64 @@ TEST_F(CharaSelectAppTest, AMakingDataBlockWithoutStylesIsRefusedAndTheListComes
     ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_SELECT_DIALOG; }));
     EXPECT_TRUE(Scene()->GetSelectDialog().IsWindowVisible());
     EXPECT_FALSE(ReceivedMessage(10, 1));
+}
+
+// A new account against the road script: the game login allows four
+// characters, the empty list leads to the new-character dialog, whose pages
+// are passed with their own buttons; the create request carries the typed
+// name, the server's answer opens the question after it, and "enter" asks to
+// enter the game with the created character's id.
+TEST_F(CharaSelectAppTest, ANewAccountMakesItsCharacterAndEntersWithIt)
+{
+    Connect(testserver::RoadScript(datagen::SampleCharaMaking(), false, true));
+    ASSERT_TRUE(app->SendGameLogin());
+    ASSERT_TRUE(FramesUntil([&] { return app->GetGameLoginState() == 2; }));
+    EXPECT_EQ(app->GetCharacterLimit(), 4);
+    frame->RequestScene(10, 0);
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_SELECT_DIALOG; }));
+    const CCharaMakeManager& manager = app->GetCharaMakeManager();
+    EXPECT_EQ(manager.GetCharacterList().GetSize(), 0);
+    CTextureCacheButton* create = Scene()->GetSelectDialog().GetListPanel().GetButton(CCharaSelectChild::ID_NEW);
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(create->IsWindowEnabled());
+    // A click on the button.
+    RECT r;
+    create->GetWindowRect(&r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    GetMainFrame()->SendMessage(WM_MOUSEMOVE, 0, at);
+    Frame();
+    GetMainFrame()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    GetMainFrame()->SendMessage(WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_NEW_DIALOG; }));
+    EXPECT_TRUE(ReceivedMessage(10, 5));
+    CNewCharaDialog& dialog = Scene()->GetNewDialog();
+    for (int page = CNewCharaDialog::PAGE_NATION; page <= CNewCharaDialog::PAGE_END; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(FramesUntil([&] { return dialog.GetPageIndex() == page && dialog.GetPage(); }));
+        if (page == CNewCharaDialog::PAGE_NAME)
+            dynamic_cast<CNewCharaNameChild&>(*dialog.GetPage()).GetEdit().SetText(u"Hawk");
+        // The appearance page's buttons are on its selectors.
+        CDxWindow& owner =
+            page == CNewCharaDialog::PAGE_APPEAR
+                ? static_cast<CDxWindow&>(dynamic_cast<CNewCharaAppearChild&>(*dialog.GetPage()).GetSelect())
+                : static_cast<CDxWindow&>(*dialog.GetPage());
+        owner.OnCommand(CNewCharaChild::ID_NEXT, 0, 0);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return ReceivedMessage(10, 1); }, 3000));
+    ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_NEW_LOGIN_DIALOG; }));
+    EXPECT_EQ(manager.GetResultValue(), static_cast<LONG>(testserver::kRoadCharacterId));
+    // The create record holds the name.
+    const char name[] = "Hawk";
+    for (const auto& m : server.Messages()) {
+        if (m.size() > 1 && m[0] == 10 && m[1] == 1) {
+            EXPECT_NE(std::search(m.begin(), m.end(), name, name + 4), m.end());
+        }
+    }
+    Scene()->GetNewLoginDialog().OnCommand(CNewCharaLoginDialog::ID_ENTER, 0, 0);
+    ASSERT_TRUE(FramesUntil([&] { return ReceivedMessage(10, 2); }));
+    EXPECT_EQ(app->GetLastCharacterId(), testserver::kRoadCharacterId);
 }
 
 // On the GL backend the list's character turns in the preview: hiding the

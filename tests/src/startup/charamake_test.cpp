@@ -288,7 +288,7 @@ TEST_F(CharaMakeTest, TheSamplesPlacementsAndGivenItem)
     std::vector<CCharaMakePos> placements;
     ASSERT_EQ(manager.GetBodyPlacements(placements), 3);
     EXPECT_EQ(placements[2].nIndex, 2);
-    EXPECT_FLOAT_EQ(placements[2].fPos[0], 120.0f);
+    EXPECT_FLOAT_EQ(placements[2].fPos[0], 100.0f);
     EXPECT_FLOAT_EQ(placements[2].fPos[3], 1.0f);
     EXPECT_FLOAT_EQ(placements[2].fDir[2], 1.0f);
     EXPECT_FLOAT_EQ(placements[2].fDir[3], 0.0f);

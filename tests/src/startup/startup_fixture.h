@@ -49,6 +49,12 @@ public:
             if (item == itemId) return part;
         return 255;
     }
+    BOOL HasItemRecord(LONG itemId) override
+    {
+        for (const auto& [item, part] : itemParts)
+            if (item == itemId) return TRUE;
+        return FALSE;
+    }
     BOOL IsFirstInformationVisit() override { return firstInformationVisit; }
     void EndFirstInformationVisit() override { firstInformationVisit = FALSE; }
     CStringA GetProfileAccountId() override { return profileAccount; }
