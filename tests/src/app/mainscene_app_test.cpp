@@ -1076,10 +1076,29 @@ TEST_F(MainSceneTest, AWaitingGameMasterCallIsAskedAfterOnceAMinute)
 // ---------------------------------------------------------------------------
 // The managers of other subsystems in the field's frame
 
+class CountingPart final : public COperationParts {
+public:
+    using COperationParts::COperationParts;
+    void Draw() override { ++s_draws; }
+    void Update(float) override { ++s_updates; }
+    void OnActivateApp(BOOL) override {}
+    void OnScreenSizeChange() override {}
+    BOOL IsMouseEnabled() override { return FALSE; }
+    int OnCommand(unsigned, LONG_PTR) override { return 0; }
+    static inline long s_updates = 0;
+    static inline long s_draws = 0;
+};
+
 TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnlyWhileTheyRun)
 {
     Connect();
     ASSERT_NE(EnterField(11), nullptr);
+    // A part of a kind the town does not open counts the HUD's updates and
+    // draws.
+    GetOperationManager().SetCreator(PARTS_KOMPAS_MAP, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CountingPart>(scene);
+    });
+    GetOperationManager().OpenParts(1u << PARTS_KOMPAS_MAP);
     CEventManager& events = *app->GetEventManager();
     // An endless wait in the event manager's effect list counts the frames
     // the event manager is updated (16 ms each).
@@ -1103,12 +1122,12 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     const Counter counters[] = {
         {"event effects", [&] { return long(wait->GetElapsed() / 16); }, true},
         {"result notices", noticeFrames, true},
-        {"HUD parts", [] { return long(GetOperationManager().GetFrameCount()); }, true},
+        {"HUD parts", [] { return CountingPart::s_updates; }, true},
         {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
         {"battle effects", [] { return long(GetBattleEffectManager().GetUpdateCount()); }, true},
         {"overlays", [] { return long(GetAccessoryManager().GetUpdateCount()); }, true},
         {"overlays' 2D pass", [] { return long(GetAccessoryManager().GetDraw2DCount()); }, true},
-        {"HUD parts' 2D pass", [] { return long(GetOperationManager().GetDraw2DCount()); }, true},
+        {"HUD parts' 2D pass", [] { return CountingPart::s_draws; }, true},
         {"battle objects", [] { return long(GetBattleObjectList().GetSceneUpdateCount()); }, true},
         {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
         {"sea battle", [&] { return long(sea.GetFrameCount()); }, false},
@@ -1232,25 +1251,72 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     EXPECT_EQ(app->GetCardPokerState().GetScene(), nullptr);
 }
 
+// A HUD part that keeps the mouse messages, activations and screen-size
+// changes it is given (and takes none).
+class CInputProbePart final : public COperationParts {
+public:
+    enum EInput { INPUT_LBUTTON_DOWN, INPUT_LBUTTON_UP, INPUT_RBUTTON_DOWN, INPUT_MOUSE_MOVE };
+    struct SInput {
+        EInput message;
+        int x, y;
+        bool operator==(const SInput&) const = default;
+    };
+    using COperationParts::COperationParts;
+    void Draw() override {}
+    void Update(float) override {}
+    void OnActivateApp(BOOL active) override { s_activations.push_back(active); }
+    void OnScreenSizeChange() override { ++s_relays; }
+    BOOL IsMouseEnabled() override { return TRUE; }
+    int OnMouseMove(UINT, POINT p) override { return Keep(INPUT_MOUSE_MOVE, p); }
+    int OnLButtonDown(UINT, POINT p) override { return Keep(INPUT_LBUTTON_DOWN, p); }
+    int OnLButtonUp(UINT, POINT p) override { return Keep(INPUT_LBUTTON_UP, p); }
+    int OnRButtonDown(UINT, POINT p) override { return Keep(INPUT_RBUTTON_DOWN, p); }
+    int OnCommand(unsigned, LONG_PTR) override { return 0; }
+
+    static inline std::vector<SInput> s_inputs;
+    static inline std::vector<BOOL> s_activations;
+    static inline int s_relays = 0;
+
+private:
+    static int Keep(EInput message, POINT p)
+    {
+        s_inputs.push_back({message, int(p.x), int(p.y)});
+        return 0;
+    }
+};
+
+// Attaches the HUD to the scene with the probe as its compass map.
+void OpenInputProbe(CMainScene* scene)
+{
+    CInputProbePart::s_inputs.clear();
+    CInputProbePart::s_activations.clear();
+    COperationManager& hud = GetOperationManager();
+    hud.SetCreator(PARTS_KOMPAS_MAP, [](IOperationScene* owner) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CInputProbePart>(owner);
+    });
+    hud.AttachScene(scene);
+    hud.OpenMissingParts(1u << PARTS_KOMPAS_MAP);
+}
+
 TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesTheOtherButtons)
 {
-    COperationManager& hud = GetOperationManager();
-    hud.ClearInputs();
+    OpenInputProbe(scene);
     // Every left-button message, the right press and the moves go to the
-    // HUD parts first; the middle button does not.
-    using In = COperationManager::SInput;
+    // HUD parts first (the double click as a press); the middle button does
+    // not.
+    using In = CInputProbePart::SInput;
     struct Case {
         UINT message;
         WPARAM keys;
         bool toHud;
-        COperationManager::EInput input;
+        CInputProbePart::EInput input;
     } cases[] = {
-        {WM_LBUTTONDOWN, MK_LBUTTON, true, COperationManager::INPUT_LBUTTON_DOWN},
-        {WM_LBUTTONUP, 0, true, COperationManager::INPUT_LBUTTON_UP},
-        {WM_LBUTTONDBLCLK, MK_LBUTTON, true, COperationManager::INPUT_LBUTTON_DBLCLK},
+        {WM_LBUTTONDOWN, MK_LBUTTON, true, CInputProbePart::INPUT_LBUTTON_DOWN},
+        {WM_LBUTTONUP, 0, true, CInputProbePart::INPUT_LBUTTON_UP},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, true, CInputProbePart::INPUT_LBUTTON_DOWN},
         {WM_MBUTTONDOWN, MK_MBUTTON, false, {}},
-        {WM_RBUTTONDOWN, MK_RBUTTON, true, COperationManager::INPUT_RBUTTON_DOWN},
-        {WM_MOUSEMOVE, MK_RBUTTON, true, COperationManager::INPUT_MOUSE_MOVE},
+        {WM_RBUTTONDOWN, MK_RBUTTON, true, CInputProbePart::INPUT_RBUTTON_DOWN},
+        {WM_MOUSEMOVE, MK_RBUTTON, true, CInputProbePart::INPUT_MOUSE_MOVE},
     };
     std::vector<In> expected;
     int x = 300;
@@ -1260,7 +1326,7 @@ TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesThe
         ++x;
     }
     frame->SendMessage(WM_RBUTTONUP, 0, At(x, 200));
-    EXPECT_EQ(std::vector<In>(hud.GetInputs().begin(), hud.GetInputs().end()), expected);
+    EXPECT_EQ(CInputProbePart::s_inputs, expected);
     // While the command controller waits for an answer it takes the double
     // click, the middle press and the right release: a right click no longer
     // resets the camera.
@@ -1278,28 +1344,30 @@ TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesThe
         EXPECT_EQ(scene->Camera().resets, resets + (waiting ? 0 : 1)) << waiting;
     }
     commands.Detach(scene);
+    GetOperationManager().CloseAll(scene);
 }
 
 TEST_F(MainSceneInputTest, TheHudHearsOfActivationAndSize)
 {
+    OpenInputProbe(scene);
     // The HUD parts and the command rows follow a new screen size and hear
     // of the activation.
-    COperationManager& hud = GetOperationManager();
     CCommandController& commands = *GetCommandController();
     commands.Attach(scene);
-    const int relays = hud.GetRelayCount();
+    const int relays = CInputProbePart::s_relays;
     const int refreshes = commands.GetRefreshCount();
     RECT screen;
     GetScreenRect(&screen);
     scene->OnScreenSizeChange(screen.right, screen.bottom);
-    EXPECT_EQ(hud.GetRelayCount(), relays + 1);
+    EXPECT_EQ(CInputProbePart::s_relays, relays + 1);
     EXPECT_EQ(commands.GetRefreshCount(), refreshes + 1);
     frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);
     frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
-    ASSERT_GE(hud.GetActivations().size(), 2u);
-    EXPECT_EQ(std::vector<BOOL>(hud.GetActivations().end() - 2, hud.GetActivations().end()),
+    ASSERT_GE(CInputProbePart::s_activations.size(), 2u);
+    EXPECT_EQ(std::vector<BOOL>(CInputProbePart::s_activations.end() - 2, CInputProbePart::s_activations.end()),
               (std::vector<BOOL>{FALSE, TRUE}));
     commands.Detach(scene);
+    GetOperationManager().CloseAll(scene);
 }
 
 }  // namespace
