@@ -6,6 +6,7 @@
 // frame's render order; the camera input and the idle action.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -24,6 +25,10 @@
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/parts/fleetpanel.h"
+#include "hud/parts/skillpanel.h"
+#include "key_test_util.h"
+#include "roadscript.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/modelobject.h"
 #include "game_server_fixture.h"
@@ -178,6 +183,52 @@ TEST_F(MainSceneTest, FieldEntryAndReadyInEitherOrderLeadToPlay)
     EXPECT_EQ(GetScreenFade().GetDirection(), int(CScreenFade::DIRECTION_IN));
     EXPECT_LT(GetScreenFade().GetLevel(), 1000);
     EXPECT_EQ(app->GetSceneEntryTime(), sentAt);
+}
+
+// The skill strip in play: the quick-slot list key (Ctrl+Z) asks the server
+// for the list (10/51), whose answer opens it; the first slot's key (F1)
+// then uses that slot through the command controller (10/67). A command
+// begun hides the fleet panel's content and the strip; its end shows them.
+TEST_F(MainSceneTest, TheQuickSlotKeysOpenTheServersListAndUseASlot)
+{
+    Connect(std::string(kFieldScript) + testserver::SkillPanelScript());
+    ASSERT_NE(EnterField(11), nullptr);
+    COperationManager& hud = GetOperationManager();
+    auto* panel = dynamic_cast<CSkillPanel*>(hud.GetPart(PARTS_SKILL));
+    auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(fleet, nullptr);
+    const auto press = [&](UINT key) {
+        MSG msg{};
+        msg.hwnd = frame->m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        msg.lParam = 1;
+        return frame->PreTranslateMessage(&msg);
+    };
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, true);
+    EXPECT_TRUE(press('Z'));
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, false);
+    EXPECT_TRUE(panel->IsSlotListWaiting());
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 51); }));
+    ASSERT_TRUE(FramesUntil([&] { return panel->IsSlotListShown(); }));
+    EXPECT_EQ(app->GetSkillHolders().slots.GetCount(), 8);
+    EXPECT_TRUE(press(VK_F1));
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 67); }));
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
+    const std::vector<std::pair<int, int>> got = Received();
+    const auto list = std::find(got.begin(), got.end(), std::pair{10, 51});
+    const auto use = std::find(got.begin(), got.end(), std::pair{10, 67});
+    EXPECT_LT(list, use);
+    EXPECT_EQ(std::count(got.begin(), got.end(), std::pair{10, 51}), 1) << "one request per press";
+    // A command of the own character and its end.
+    CCommandController& commands = *GetCommandController();
+    ASSERT_EQ(commands.BeginOwnCommand(0, 0), 1);
+    EXPECT_FALSE(fleet->IsContentShown());
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_HIDDEN);
+    commands.EndCommand();
+    EXPECT_TRUE(fleet->IsContentShown());
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
 }
 
 TEST_F(MainSceneTest, AFieldChangeReachesTheSceneOfTheNewFieldsKind)
