@@ -231,6 +231,30 @@ TEST_F(MainSceneTest, TheQuickSlotKeysOpenTheServersListAndUseASlot)
     EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
 }
 
+// A skill list the server never answers: after 10 s the strip returns and
+// a system line (message 1176) says so.
+TEST_F(MainSceneTest, AnUnansweredSkillListGivesUpAfterTenSeconds)
+{
+    Connect(kFieldScript);
+    static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({1176});
+    app->GetDataContext().SetGameMessageMap(0, messages);
+    ASSERT_NE(EnterField(11), nullptr);
+    auto* panel = dynamic_cast<CSkillPanel*>(GetOperationManager().GetPart(PARTS_SKILL));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(GetOperationManager().SendPartCommand(PARTS_SKILL, 1, 0), 1);
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 47); }));
+    EXPECT_EQ(app->GetSkillHolders().skills.GetState(), CSkillRequestState::REQUESTED);
+    const size_t lines = GetSystemMessageDisplay().GetLines().size();
+    for (int second = 0; second < 9; ++second) Frame(1000);
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_SKILLS_WAITING);
+    Frame(1000);
+    Frame();
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
+    EXPECT_EQ(app->GetSkillHolders().skills.GetState(), CSkillRequestState::TIMED_OUT);
+    ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), lines + 1);
+    EXPECT_NE(GetSystemMessageDisplay().GetLines().back().Find(u"1176"), -1);
+}
+
 TEST_F(MainSceneTest, AFieldChangeReachesTheSceneOfTheNewFieldsKind)
 {
     Connect(kFieldScript);
