@@ -39,7 +39,12 @@ public:
     void OnActivateApp(BOOL) override {}
     void OnScreenSizeChange() override {}
     BOOL IsMouseEnabled() override { return FALSE; }
-    int OnCommand(unsigned, LONG_PTR) override { return 0; }
+    int OnCommand(unsigned command, LONG_PTR value) override
+    {
+        s_commands.emplace_back(command, value);
+        return 1;
+    }
+    static inline std::vector<std::pair<unsigned, LONG_PTR>> s_commands;
 };
 
 std::vector<int> OpenKinds(const COperationManager& hud)
@@ -113,6 +118,38 @@ TEST_F(FieldLifeTest, LeavingTheFieldDetachesTheHudAndTheOverlays)
     EXPECT_EQ(GetAccessoryManager().GetScene(), nullptr);
     Frame();
     EXPECT_EQ(GetAccessoryManager().GetScene(), GetMainFrame()->GetMainScene());
+}
+
+// The battle cues reach the parts: the land battle's panel opened and
+// closed by mask, the sea-battle panel's mode and the fleet panel's
+// rebuild; the party pop reaches the fleet panel with its record.
+TEST_F(FieldLifeTest, BattleCuesAndThePartyPopReachTheParts)
+{
+    ASSERT_NE(EnterField(11), nullptr);
+    COperationManager& hud = GetOperationManager();
+    for (int kind : {PARTS_BATTLE, PARTS_LAND_BATTLE})
+        hud.SetCreator(kind, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+            return std::make_unique<CProbePart>(scene);
+        });
+    IBattleOutlets& outlets = app->GetBattles().outlets;
+    SBattleCue open{EBattleCue::HudPartMask, 0, 32, 1};
+    outlets.Cue(open);
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE}));
+    SBattleCue close{EBattleCue::HudPartMask, 0, 32, 0};
+    outlets.Cue(close);
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2}));
+    // The sea-battle panel's mode is its command 0.
+    hud.OpenParts(1u << PARTS_BATTLE);
+    CProbePart::s_commands.clear();
+    outlets.Cue(SBattleCue{EBattleCue::FleetPanelMode, 0, 2});
+    EXPECT_EQ(CProbePart::s_commands, (std::vector<std::pair<unsigned, LONG_PTR>>{{0u, 2}}));
+    hud.ClosePart(1u << PARTS_BATTLE);
+    // The party pop of a member.
+    auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
+    ASSERT_NE(fleet, nullptr);
+    app->GetAffairStack().GetCues().SendHudPartCommand(0, 3, 88, 131213);
+    ASSERT_EQ(fleet->GetPops().count(88), 1u);
+    EXPECT_EQ(fleet->GetPops().at(88).graphic, 131213);
 }
 
 TEST_F(FieldLifeTest, TheTownsGullsFlyItsPathAndAreQueuedForDrawing)
