@@ -433,7 +433,7 @@ void CAppCommandHost::SetFrameCommandMode(BOOL command)
 
 void CAppCommandHost::SendHudPartCommand(int part, int command, int value)
 {
-    GetOperationManager().RunPartOperation(part, command, value);
+    GetOperationManager().SendPartCommand(part, unsigned(command), value);
 }
 
 void CAppCommandHost::DeactivateTopWindow()

@@ -2,12 +2,14 @@
 
 #include "engine3d/core/geometry.h"
 #include "app/ryonlineapp.h"
+#include "hud/hudmanagers.h"
 #include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
 
 namespace {
+constexpr int kHudFleetPanel = 0;
 constexpr int kHudBattlePanel = 4;
 constexpr int kHudLandPanel = 5;
 constexpr LONG kBattleLineValue = -1;
@@ -26,6 +28,16 @@ void CAppBattleOutlets::Cue(const SBattleCue& cue)
     switch (cue.kind) {
     case EBattleCue::BattlePanel: m_app.GetCommandHost().SendHudPartCommand(kHudBattlePanel, int(cue.a), 0); return;
     case EBattleCue::LandPanel: m_app.GetCommandHost().SendHudPartCommand(kHudLandPanel, int(cue.a), 0); return;
+    // The sea-battle panel's mode, the fleet panel's rebuild and the battle
+    // panels opened (anew) or closed by mask.
+    case EBattleCue::FleetPanelMode: m_app.GetCommandHost().SendHudPartCommand(kHudBattlePanel, 0, int(cue.a)); return;
+    case EBattleCue::FleetRefresh: m_app.GetCommandHost().SendHudPartCommand(kHudFleetPanel, 0, 0); return;
+    case EBattleCue::HudPartMask: {
+        COperationManager& hud = GetOperationManager();
+        hud.ClosePart(DWORD(cue.a));
+        if (cue.b) hud.OpenParts(DWORD(cue.a));
+        return;
+    }
     case EBattleCue::ButtonsRebuild:
         if (CCommandController* controller = GetCommandController()) controller->Refresh();
         break;

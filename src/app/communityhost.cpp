@@ -8,6 +8,7 @@
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
+#include "hud/hudmanagers.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ CString CAppCommunityHost::GetRoomName(DWORD roomId)
     const CChatRoom* room = Room(roomId);
     return room ? room->GetName() : CString();
 }
+
+void CAppCommunityHost::RefreshFleetPanel() { GetOperationManager().SendPartCommand(PARTS_FLEET, 0, 0); }
 
 void CAppCommunityHost::SetRoomName(DWORD roomId, const CString& name)
 {

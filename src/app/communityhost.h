@@ -35,17 +35,16 @@ public:
     BOOL HasMainFrame() override;
     BOOL IsMainSceneCurrent() override;
     BOOL FindEmotionText(DWORD, LONG&) override { return FALSE; }
-    void RefreshFleetPanel() override { ++m_nFleetPanelRefreshes; }
+    // The fleet panel rebuilds at its next update.
+    void RefreshFleetPanel() override;
     void PlaySound(int sound) override;
     void ShowErrorNotice(int messageId) override;
     // To the event manager's least answer entry.
     void OnServerAnswer(SHORT kind, LONG value) override;
 
     int GetRoomWindowRefreshes() const { return m_nRoomWindowRefreshes; }
-    int GetFleetPanelRefreshes() const { return m_nFleetPanelRefreshes; }
 
 private:
     CRyOnlineApp& m_app;
     int m_nRoomWindowRefreshes = 0;
-    int m_nFleetPanelRefreshes = 0;
 };

@@ -123,6 +123,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetCardPokerState(&m_pokerState);
     m_affairStack.SetOutlets(&m_affairOutlets);
     m_affairStack.SetParty(&m_party);
+    m_operationManager.SetSkillHolders(&m_skillHolders);
     RegisterStandIns(*this);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);

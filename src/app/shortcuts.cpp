@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "hud/hudmanagers.h"
+#include "hud/parts/skillpanel.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 #include "game/commands/commandcontroller.h"
@@ -28,9 +29,15 @@ public:
     void QueueChatLine(int, int, const CString&, const CString&) override {}
 };
 
-// HUD part 1 and its operations.
-constexpr int HUD_PART = 1;
-constexpr int HUD_SLOT_OPERATION = 4;
+// The skill panel's commands: a quick slot used by its index.
+constexpr unsigned SKILL_PANEL_USE_SLOT = 4;
+
+// The skill panel when it is open.
+CSkillPanel* GetSkillPanel()
+{
+    COperationManager* hud = COperationManager::Find();
+    return hud ? dynamic_cast<CSkillPanel*>(hud->GetPart(PARTS_SKILL)) : nullptr;
+}
 
 bool IsKeyMessage(UINT message)
 {
@@ -77,9 +84,10 @@ int CMainFrame::RunShortcutAction(int action)
         return 1;
     }
     if (action >= SHORTCUT_HUD_FIRST && action <= SHORTCUT_HUD_FIRST + 2) {
-        static constexpr int operations[3] = {1, 2, 0};
+        // The skill list, the strip's third action and the quick-slot list.
+        static constexpr unsigned operations[3] = {1, 2, 0};
         if (!modal && !game.BlocksHudShortcuts())
-            GetOperationManager().RunPartOperation(HUD_PART, operations[action - SHORTCUT_HUD_FIRST]);
+            GetOperationManager().SendPartCommand(PARTS_SKILL, operations[action - SHORTCUT_HUD_FIRST], 0);
         return 1;
     }
     if (action == SHORTCUT_CHAT_INPUT) {
@@ -97,9 +105,9 @@ int CMainFrame::RunShortcutAction(int action)
         return 1;
     }
     if (action >= SHORTCUT_HUD_SLOT_FIRST && action <= SHORTCUT_HUD_SLOT_LAST) {
-        CHudPart* part = GetOperationManager().GetPart(HUD_PART);
-        if (!part || !part->IsActive()) return 0;
-        GetOperationManager().RunPartOperation(HUD_PART, HUD_SLOT_OPERATION, action - SHORTCUT_HUD_SLOT_FIRST);
+        const CSkillPanel* panel = GetSkillPanel();
+        if (!panel || !(panel->IsSlotListShown() || panel->IsSlotListWaiting())) return 0;
+        GetOperationManager().SendPartCommand(PARTS_SKILL, SKILL_PANEL_USE_SLOT, action - SHORTCUT_HUD_SLOT_FIRST);
         return 1;
     }
     if (action >= SHORTCUT_COMMAND_EXTRA_FIRST) {
@@ -157,8 +165,11 @@ int CMainFrame::RunShortcutAction(int action)
 
 int CAppShortcutKeyHost::GetSkillPanelState()
 {
-    const CHudPart* part = GetOperationManager().GetPart(HUD_PART);
-    return part ? part->GetState() : 0;
+    // 2 while the quick-slot list is shown (its slot keys come first), 1
+    // while it is asked for, else 0.
+    const CSkillPanel* panel = GetSkillPanel();
+    if (!panel) return 0;
+    return panel->IsSlotListShown() ? 2 : panel->IsSlotListWaiting() ? 1 : 0;
 }
 
 BOOL CAppShortcutKeyHost::IsSeaBattleState() { return m_app.GetSeaBattle().IsFirstFieldSet(); }

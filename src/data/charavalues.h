@@ -52,6 +52,22 @@ struct SCharaSkillSlot {
     WORD wValue = 0;
 };
 
+// The own character's values the HUD panels show: the ship's durability
+// and sailors (with a second figure and those in a sea battle), the fatigue
+// in tenths of a percent, the action value against its maximum, the two
+// provisions and condition levels, the days at sea and the extra-action
+// flag of the skill strip.
+struct SCharaHudValues {
+    LONG durability = 0, durabilityMax = 0;
+    LONG sailors = 0, sailorCapacity = 0, sailorsB = 0, battleSailors = 0;
+    LONG fatigue = 0;
+    LONG action = 0, actionMax = 0;
+    LONG provision[2] = {0, 0};
+    LONG condition[2] = {0, 0};
+    LONG daysAtSea = 0;
+    BOOL extraAction = FALSE;
+};
+
 struct SCharaValues {
     // ---- Base information ----------------------------------------------------
     // The base information's 32-bit value: player ids (up to 0xFFFFFF) keep it
@@ -131,6 +147,7 @@ struct SCharaValues {
     SCharaLookEntry worn[CHARA_LOOK_WORN];
     SCharaPlaceShape place;
     SCharaSkillSlot skillSlot[3];
+    SCharaHudValues hud;
     // Skills marked for attention, each once, in the order marked.
     std::vector<WORD> attention;
     // Appeal flags: bit 0 appeal on, bit 7 a comment to fetch.

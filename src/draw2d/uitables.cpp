@@ -77,6 +77,8 @@ D3DXVECTOR4 Raised(const CCoreCharacter& character, float height)
 
 int GetRankGraphicId(int rank) { return rank < 8 ? 609 + rank : 608; }
 
+int GetFortuneGraphicId(int kind) { return kind >= 1 && kind <= 22 ? 131301 + kind : -1; }
+
 DWORD GetPlateRankGraphicId(BYTE kind, BYTE rank)
 {
     if (kind == 14) return 0x200E2;

@@ -14,6 +14,9 @@ class CCoreCharacter;
 
 // ---- Graphic ids ---------------------------------------------------------------
 int GetRankGraphicId(int rank);
+// The fortune mark of a fortune kind: 131301 + kind for kinds 1 to 22, else
+// -1 (no mark).
+int GetFortuneGraphicId(int kind);
 // Over a character's name plate, by its kind and rank bytes.
 DWORD GetPlateRankGraphicId(BYTE kind, BYTE rank);
 int GetTypeGraphicId(int type);

@@ -1,5 +1,6 @@
 #include "hud/commandhud.h"
 
+#include "hud/hudmanagers.h"
 #include "hud/tips/texttips.h"
 
 CCommandHud::~CCommandHud()
@@ -23,6 +24,11 @@ void CCommandHud::CloseButtonTip(const void* owner)
 {
     auto found = m_keys.find(owner);
     if (found != m_keys.end()) GetDetailInfoManager().CloseForOwner(&found->second);
+}
+
+void CCommandHud::SetFleetPanelValue(int value)
+{
+    if (COperationManager* hud = COperationManager::Find()) hud->SendPartCommand(PARTS_FLEET, 1, value);
 }
 
 DWORD CCommandHud::GetOwnerKey(const void* owner) const

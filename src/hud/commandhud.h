@@ -1,8 +1,9 @@
 // The command controller's HUD part: the hovered command button's text tip
 // (kind 30) through the detail-tip manager, under an owner key of the row
-// that shows it. The button images, the button drawing, the target panel
-// and the fleet panel value are not drawn yet: the images are 32 by 32 and
-// nothing else is shown. The application registers it on the controller.
+// that shows it, and the fleet panel's content shown or hidden through the
+// HUD part manager. The button images, the button drawing and the target
+// panel are not drawn yet: the images are 32 by 32 and nothing else is
+// shown. The application registers it on the controller.
 #pragma once
 
 #include <map>
@@ -20,7 +21,8 @@ public:
     // Closes the tip when it is the row's (or its owner is gone).
     void CloseButtonTip(const void* owner) override;
     void DrawPanelItem(const STargetPanelItem&) override {}
-    void SetFleetPanelValue(int) override {}
+    // The fleet panel's content shown (1) or hidden (0).
+    void SetFleetPanelValue(int value) override;
 
     // The row's key, 0 before it showed a tip.
     DWORD GetOwnerKey(const void* owner) const;

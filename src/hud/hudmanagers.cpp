@@ -1,5 +1,8 @@
 #include "hud/hudmanagers.h"
 
+#include "hud/parts/fleetpanel.h"
+#include "hud/parts/skillpanel.h"
+
 CAccessoryManager& GetAccessoryManager() { return CAccessoryManager::Current(); }
 
 void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
@@ -10,48 +13,152 @@ void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
     m_passes.push_back(SPass{pass, cache.stateBits, cache.fogColor});
 }
 
-int CHudPart::RunOperation(int operation, int argument)
+COperationManager::COperationManager()
 {
-    switch (operation) {
-    case 0:
-    case 1:
-    case 2: break;
-    case 4:
-        if (argument < 0 || argument >= SLOT_COUNT) return 0;
-        m_nLastSlot = argument;
-        break;
-    default: return 0;
+    m_creators[PARTS_FLEET] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CFleetPanel>(scene);
+    };
+    m_creators[PARTS_SKILL] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CSkillPanel>(scene);
+    };
+    m_creators[PARTS_USE_SKILL] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CUseSkill>(scene);
+    };
+}
+
+COperationManager::~COperationManager()
+{
+    m_pScene = nullptr;
+    ClosePart((1u << PARTS_COUNT) - 1);
+}
+
+void COperationManager::SetCreator(int kind, CreatePart create)
+{
+    if (kind >= 0 && kind < PARTS_COUNT) m_creators[kind] = create;
+}
+
+void COperationManager::CloseAll(IOperationScene* scene)
+{
+    if (!scene || scene != m_pScene) return;
+    // Most recently opened first, as the kind map runs.
+    for (int kind : GetMapOrder()) {
+        std::unique_ptr<COperationParts> part = std::move(m_parts[kind]);
+        part->OnClose();
     }
-    ++m_nRuns[operation];
-    return 1;
+    m_opened.clear();
+    m_drawOrder.clear();
+    m_pScene = nullptr;
 }
 
-CHudPart* COperationManager::GetPart(int id)
+void COperationManager::Open(DWORD mask, BOOL missingOnly)
 {
-    for (auto& part : m_parts)
-        if (part->GetId() == id) return part.get();
-    return nullptr;
+    if (!m_pScene) return;
+    for (int kind = 0; kind < PARTS_COUNT; ++kind) {
+        if (!(mask & (1u << kind))) continue;
+        if (missingOnly && m_parts[kind]) continue;
+        if (!m_creators[kind]) continue;
+        std::unique_ptr<COperationParts> part = m_creators[kind](m_pScene);
+        if (!part) continue;
+        part->OnOpen();
+        // A kind opened again without closing replaces the earlier part.
+        if (m_parts[kind]) {
+            COperationParts* old = m_parts[kind].get();
+            std::erase(m_drawOrder, old);
+            std::erase(m_opened, kind);
+            old->OnClose();
+        }
+        m_drawOrder.push_back(part.get());
+        m_opened.push_back(kind);
+        m_parts[kind] = std::move(part);
+    }
 }
 
-CHudPart& COperationManager::AddPart(int id)
+void COperationManager::OpenParts(DWORD mask) { Open(mask, FALSE); }
+
+void COperationManager::OpenMissingParts(DWORD mask) { Open(mask, TRUE); }
+
+void COperationManager::ClosePart(DWORD mask)
 {
-    if (CHudPart* part = GetPart(id)) return *part;
-    m_parts.push_back(std::make_unique<CHudPart>(id));
-    return *m_parts.back();
+    for (int kind = 0; kind < PARTS_COUNT; ++kind) {
+        if (!(mask & (1u << kind)) || !m_parts[kind]) continue;
+        std::unique_ptr<COperationParts> part = std::move(m_parts[kind]);
+        std::erase(m_drawOrder, part.get());
+        std::erase(m_opened, kind);
+        part->OnClose();
+    }
 }
 
-void COperationManager::RemoveAll() { m_parts.clear(); }
-
-int COperationManager::RunPartOperation(int id, int operation, int argument)
+COperationParts* COperationManager::GetPart(int kind) const
 {
-    CHudPart* part = GetPart(id);
-    return part ? part->RunOperation(operation, argument) : 0;
+    return kind >= 0 && kind < PARTS_COUNT ? m_parts[kind].get() : nullptr;
 }
 
-int COperationManager::SendPartCommand(int part, int command, int value)
+int COperationManager::SendPartCommand(int kind, unsigned command, LONG_PTR value)
 {
-    m_sentCommands.push_back(SPartCommand{part, command, value});
-    return RunPartOperation(part, command, value);
+    COperationParts* part = GetPart(kind);
+    return part ? part->OnCommand(command, value) : 0;
+}
+
+std::vector<int> COperationManager::GetMapOrder() const { return {m_opened.rbegin(), m_opened.rend()}; }
+
+void COperationManager::Update(float elapsed)
+{
+    if (!m_pScene) return;
+    if (COperationParts* map = GetPart(PARTS_KOMPAS_MAP)) map->Update(elapsed);
+    for (int kind : GetMapOrder()) {
+        COperationParts* part = GetPart(kind);
+        // A part's update may close parts: each is looked up again.
+        if (part && kind != PARTS_KOMPAS_MAP) part->Update(elapsed);
+    }
+}
+
+void COperationManager::Draw(C3DDevice* device, BOOL hidden)
+{
+    if (hidden) return;
+    m_pDrawDevice = device;
+    if (device) device->SetMultiSampleAntiAlias(FALSE);
+    const std::vector<COperationParts*> parts = m_drawOrder;
+    for (COperationParts* part : parts) {
+        part->Draw();
+        if (device) device->SetCullMode(D3DCULL_NONE);
+    }
+    if (device) device->SetMultiSampleAntiAlias(FALSE);
+    m_pDrawDevice = nullptr;
+}
+
+int COperationManager::Deliver(int (COperationParts::*handler)(UINT, POINT), UINT flags, int x, int y)
+{
+    if (!m_pScene) return 0;
+    int result = 0;
+    for (int kind : GetMapOrder()) {
+        COperationParts* part = GetPart(kind);
+        if (part && part->IsMouseEnabled()) result |= (part->*handler)(flags, POINT{x, y});
+    }
+    return result;
+}
+
+int COperationManager::GetCursorKindAt(POINT point) const
+{
+    for (int kind : GetMapOrder()) {
+        const int cursor = m_parts[kind]->GetCursor(point);
+        if (cursor != CURSOR_NONE) return cursor;
+    }
+    return CURSOR_NONE;
+}
+
+void COperationManager::OnScreenSizeChange()
+{
+    if (!m_pScene) return;
+    for (int kind : GetMapOrder())
+        if (COperationParts* part = GetPart(kind)) part->OnScreenSizeChange();
+}
+
+void COperationManager::OnActivateApp(BOOL active)
+{
+    m_bAppActive = active;
+    if (!m_pScene) return;
+    for (int kind : GetMapOrder())
+        if (COperationParts* part = GetPart(kind)) part->OnActivateApp(active);
 }
 
 COperationManager& GetOperationManager() { return COperationManager::Current(); }

@@ -1,7 +1,7 @@
-// The overlay manager, as the application starts, draws and releases it,
-// and the HUD parts the main frame's shortcuts operate. Placeholder: these
-// hold the least behaviour start-up, the frame step and the shortcuts need
-// until the HUD is built. The detail tips are hud/tips/detailinfo.h.
+// The overlay manager, as the application starts, draws and releases it
+// (placeholder: the least behaviour start-up and the frame step need until
+// the overlays are built), and the HUD part manager. The detail tips are
+// hud/tips/detailinfo.h.
 #pragma once
 
 #include <deque>
@@ -10,8 +10,10 @@
 
 #include "common/currentcontext.h"
 #include "engine3d/device/device.h"
+#include "hud/parts/operationparts.h"
 
 class CGameScene;
+struct CSkillHolders;
 
 class CAccessoryManager : public CDXDeviceMemory, public CCurrentContext<CAccessoryManager> {
 public:
@@ -111,111 +113,77 @@ private:
 };
 CAccessoryManager& GetAccessoryManager();
 
-// A HUD part the operation manager runs operations on.
-class CHudPart {
-public:
-    enum { STATE_ACTIVE = 2, SLOT_COUNT = 8 };
-    explicit CHudPart(int id) : m_nId(id) {}
-    int GetId() const { return m_nId; }
-    int GetState() const { return m_nState; }
-    void SetState(int state) { m_nState = state; }
-    BOOL IsActive() const { return m_nState == STATE_ACTIVE; }
-    // Operations 0, 1 and 2, and 4 with a slot 0 to 7; 1 when run.
-    int RunOperation(int operation, int argument);
-    // How often an operation ran, and the slot operation 4 last used.
-    int GetRunCount(int operation) const { return operation >= 0 && operation < 5 ? m_nRuns[operation] : 0; }
-    int GetLastSlot() const { return m_nLastSlot; }
-
-private:
-    int m_nId;
-    int m_nState = 0;
-    int m_nRuns[5] = {};
-    int m_nLastSlot = -1;
-};
-
-// The HUD operation manager: the application owns it; GetOperationManager
-// answers the current one (common/currentcontext.h).
+// The HUD part manager: the application owns it; GetOperationManager
+// answers the current one (common/currentcontext.h). The main scene that
+// shows the HUD attaches itself, opens parts by a mask of kinds
+// (hud/parts/operationparts.h) and hands the manager its frame update, 2D
+// pass, mouse, cursor query, screen-size changes and activation; other code
+// reaches one part through SendPartCommand.
 class COperationManager : public CCurrentContext<COperationManager> {
 public:
-    // The cursor kind the parts show at a client point; kinds above 11 say
-    // that no part lies there (none does until the HUD is built).
+    // The cursor kind no part asks for.
     enum { CURSOR_NONE = 12 };
-    int GetCursorKindAt(POINT /*point*/) const { return CURSOR_NONE; }
-    // The part with that id, or null.
-    CHudPart* GetPart(int id);
-    // Makes the part exist (the HUD builds its parts as scenes need them).
-    CHudPart& AddPart(int id);
-    void RemoveAll();
-    // Runs an operation on a part; 0 when the part does not exist or the
-    // operation is not one of the part's.
-    int RunPartOperation(int id, int operation, int argument = 0);
-    // A command to a part, kept as sent, then run on the part when it
-    // exists.
-    struct SPartCommand {
-        int part, command, value;
-        bool operator==(const SPartCommand&) const = default;
-    };
-    int SendPartCommand(int part, int command, int value);
-    const std::vector<SPartCommand>& GetSentCommands() const { return m_sentCommands; }
-    // The scene the parts belong to; detaching another scene changes
-    // nothing.
-    void Attach(CGameScene* scene) { m_pScene = scene; }
-    void Detach(CGameScene* scene)
-    {
-        if (m_pScene == scene) m_pScene = nullptr;
-    }
-    CGameScene* GetScene() const { return m_pScene; }
-    // Opens the parts a scene shows (a mask of part groups); until the HUD
-    // is built the masks opened are only kept.
-    void OpenParts(DWORD mask) { m_openedMasks.push_back(mask); }
-    const std::vector<DWORD>& GetOpenedMasks() const { return m_openedMasks; }
+    using CreatePart = std::unique_ptr<COperationParts> (*)(IOperationScene* scene);
 
-    // The field scene's mouse messages, which the parts under the point
-    // take (non-zero) before the scene. Until the HUD draws its parts none
-    // lies anywhere: each message is kept as it came (the newest
-    // kKeptInputs) and passed on.
-    enum EInput { INPUT_LBUTTON_DOWN, INPUT_LBUTTON_UP, INPUT_LBUTTON_DBLCLK, INPUT_RBUTTON_DOWN, INPUT_MOUSE_MOVE };
-    struct SInput {
-        EInput message;
-        int x, y;
-        bool operator==(const SInput&) const = default;
-    };
-    int OnLButtonDown(UINT, int x, int y) { return Keep(INPUT_LBUTTON_DOWN, x, y); }
-    int OnLButtonUp(UINT, int x, int y) { return Keep(INPUT_LBUTTON_UP, x, y); }
-    int OnLButtonDblClk(UINT, int x, int y) { return Keep(INPUT_LBUTTON_DBLCLK, x, y); }
-    int OnRButtonDown(UINT, int x, int y) { return Keep(INPUT_RBUTTON_DOWN, x, y); }
-    int OnMouseMove(UINT, int x, int y) { return Keep(INPUT_MOUSE_MOVE, x, y); }
-    static constexpr size_t kKeptInputs = 64;
-    const std::deque<SInput>& GetInputs() const { return m_inputs; }
-    void ClearInputs() { m_inputs.clear(); }
-    // The scene's frame work, the parts' re-lay on a new screen size and
-    // the application's activation; counted until the parts exist.
-    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
-    // The parts' 2D pass; until the parts draw it is only counted.
-    void Render2D(C3DDevice*) { ++m_nDraws2D; }
-    int GetDraw2DCount() const { return m_nDraws2D; }
-    void OnScreenSizeChange() { ++m_nRelays; }
-    void OnActivateApp(BOOL active) { m_activations.push_back(active); }
-    int GetFrameCount() const { return m_nFrames; }
-    int GetRelayCount() const { return m_nRelays; }
-    const std::vector<BOOL>& GetActivations() const { return m_activations; }
+    COperationManager();
+    ~COperationManager();
+    COperationManager(const COperationManager&) = delete;
+    COperationManager& operator=(const COperationManager&) = delete;
+
+    // The creation function of a kind (null: the kind yields no part).
+    void SetCreator(int kind, CreatePart create);
+    // The skill panel's lists (the application's; null: none).
+    void SetSkillHolders(CSkillHolders* holders) { m_pSkillHolders = holders; }
+    CSkillHolders* GetSkillHolders() const { return m_pSkillHolders; }
+
+    void AttachScene(IOperationScene* scene) { m_pScene = scene; }
+    // Only for the attached scene: every part closed and deleted, detached.
+    void CloseAll(IOperationScene* scene);
+    IOperationScene* GetScene() const { return m_pScene; }
+    // While attached, for each set bit lowest first: the kind's part made,
+    // opened and entered (OpenParts does not look at what is open).
+    void OpenParts(DWORD mask);
+    void OpenMissingParts(DWORD mask);
+    // For each set bit whose kind is open: taken out, closed, deleted.
+    void ClosePart(DWORD mask);
+    COperationParts* GetPart(int kind) const;
+    // The part's answer to the command; 0 when the kind is not open.
+    int SendPartCommand(int kind, unsigned command, LONG_PTR value);
+    void EnterCommandMode() { SendPartCommand(PARTS_SKILL, 5, 0); }
+    void LeaveCommandMode() { SendPartCommand(PARTS_SKILL, 5, 1); }
+
+    // Part 10 first, then the others, most recently opened first.
+    void Update(float elapsed);
+    // Every part in opening order.
+    void Draw(C3DDevice* device, BOOL hidden = FALSE);
+    C3DDevice* GetDrawDevice() const { return m_pDrawDevice; }
+    int OnMouseMove(UINT flags, int x, int y) { return Deliver(&COperationParts::OnMouseMove, flags, x, y); }
+    int OnLButtonDown(UINT flags, int x, int y) { return Deliver(&COperationParts::OnLButtonDown, flags, x, y); }
+    int OnLButtonUp(UINT flags, int x, int y) { return Deliver(&COperationParts::OnLButtonUp, flags, x, y); }
+    int OnLButtonDblClk(UINT flags, int x, int y) { return OnLButtonDown(flags, x, y); }
+    int OnRButtonDown(UINT flags, int x, int y) { return Deliver(&COperationParts::OnRButtonDown, flags, x, y); }
+    // The first answer other than 12 (most recently opened first); 12.
+    int GetCursorKindAt(POINT point) const;
+    void OnScreenSizeChange();
+    void OnActivateApp(BOOL active);
+    BOOL IsAppActive() const { return m_bAppActive; }
+
+    // The open kinds, most recently opened first, and in opening order.
+    std::vector<int> GetMapOrder() const;
+    const std::vector<COperationParts*>& GetDrawOrder() const { return m_drawOrder; }
 
 private:
-    int Keep(EInput message, int x, int y)
-    {
-        m_inputs.push_back({message, x, y});
-        if (m_inputs.size() > kKeptInputs) m_inputs.pop_front();
-        return 0;
-    }
+    int Deliver(int (COperationParts::*handler)(UINT, POINT), UINT flags, int x, int y);
+    void Open(DWORD mask, BOOL missingOnly);
 
-    std::vector<std::unique_ptr<CHudPart>> m_parts;
-    std::vector<DWORD> m_openedMasks;
-    std::vector<SPartCommand> m_sentCommands;
-    CGameScene* m_pScene = nullptr;
-    std::deque<SInput> m_inputs;
-    std::vector<BOOL> m_activations;
-    int m_nFrames = 0;
-    int m_nRelays = 0;
-    int m_nDraws2D = 0;
+    CreatePart m_creators[PARTS_COUNT] = {};
+    IOperationScene* m_pScene = nullptr;
+    // Kind to part, and the kinds in the order they were opened.
+    std::unique_ptr<COperationParts> m_parts[PARTS_COUNT];
+    std::vector<int> m_opened;
+    std::vector<COperationParts*> m_drawOrder;
+    CSkillHolders* m_pSkillHolders = nullptr;
+    C3DDevice* m_pDrawDevice = nullptr;
+    BOOL m_bAppActive = TRUE;
 };
 COperationManager& GetOperationManager();

@@ -265,7 +265,7 @@ void CMainScene::DetachManagers()
 {
     GetCommandController()->Detach(this);
     if (ISceneHost* host = GetSceneHost()) host->DetachCardGame(this);
-    GetOperationManager().Detach(this);
+    GetOperationManager().CloseAll(this);
     GetAccessoryManager().Detach(this);
     GetFlowManager().Detach(this);
     GetMagicManager().ClearForScene(this);
@@ -355,7 +355,7 @@ void CMainScene::OnFieldReady()
     }
     GetCommandController()->Refresh();
     COperationManager& hud = GetOperationManager();
-    hud.Attach(this);
+    hud.AttachScene(this);
     hud.OpenParts(HUD_FIELD_PARTS);
     hud.SendPartCommand(HUD_PART_MAIN, HUD_COMMAND_FIELD, 0);
     ISceneHost* host = GetSceneHost();
@@ -559,7 +559,7 @@ void CMainScene::UpdateManagers(float elapsed)
 {
     GetCommandController()->OnFrame(elapsed);
     GetBattleTargetInfo().Update(elapsed);
-    GetOperationManager().FrameUpdate(elapsed);
+    GetOperationManager().Update(elapsed);
     GetBattleEffectManager().Update(elapsed);
     GetAccessoryManager().Update(elapsed);
     // The battles and the card game while each runs.
@@ -733,13 +733,16 @@ int CMainScene::Render2D(C3DDevice* device)
     ISceneHost* host = GetSceneHost();
     GetAccessoryManager().Render2D(device);
     GetCommandController()->Draw(host && host->IsHidingInterfaceForScreenshot());
-    GetOperationManager().Render2D(device);
+    GetOperationManager().Draw(device, host && host->IsHidingInterfaceForScreenshot());
     return CBaseScene::Render2D(device);
 }
 
 void CMainScene::OnScreenSizeChange(int width, int height)
 {
     CBaseScene::OnScreenSizeChange(width, height);
+    // The fleet panel rebuilds for the new screen, then every part lays
+    // itself out again.
+    GetOperationManager().SendPartCommand(PARTS_FLEET, 0, 0);
     GetOperationManager().OnScreenSizeChange();
     GetCommandController()->OnScreenSizeChange();
     if (m_pCamera) m_pCamera->SetAspect(1.0f);
@@ -1074,3 +1077,69 @@ int CMainScene::CursorOverField()
     }
     return CURSOR_FIELD_HIT;
 }
+
+// ---------------------------------------------------------------------------
+// What the HUD parts ask
+
+RECT CMainScene::GetHudScreenRect()
+{
+    RECT screen{0, 0, 0, 0};
+    GetScreenRect(&screen);
+    return screen;
+}
+
+BOOL CMainScene::IsHudSeaBattleRunning()
+{
+    const CSeaBattleState* sea = SeaBattle();
+    return sea && sea->IsFirstFieldSet();
+}
+
+BOOL CMainScene::IsHudLandBattleRunning()
+{
+    const CLandBattleMembers* land = LandBattle();
+    return land && land->IsActive();
+}
+
+BOOL CMainScene::IsInHudSeaBattle(DWORD characterId)
+{
+    const CSeaBattleState* sea = SeaBattle();
+    return sea && sea->IsFirstFieldSet() && sea->IsParticipantId(LONG(characterId));
+}
+
+DWORD CMainScene::GetHudBattleSailors(DWORD characterId)
+{
+    const CGameCore* core = Core();
+    const CCoreCharacter* character = core ? core->FindCharacter(int(characterId)) : nullptr;
+    return character ? DWORD(std::max<LONG>(character->m_values.hud.battleSailors, 0)) : 0;
+}
+
+BOOL CMainScene::IsHudLandBattleMember(DWORD characterId)
+{
+    const CLandBattleMembers* land = LandBattle();
+    return land && land->IsActive() && land->Contains(LONG(characterId));
+}
+
+BOOL CMainScene::GetHudArea(SHudArea& area)
+{
+    const CRyMap* map = SceneMap();
+    const CRyField* field = map ? map->GetCurrentArea() : nullptr;
+    if (!field) return FALSE;
+    area.name = field->name;
+    area.kind = int(field->kind);
+    area.status = field->townState;
+    area.firstNation = int(field->townNationId);
+    area.secondNation = int(field->townSecondNationId);
+    area.key = DWORD(field->id);
+    return TRUE;
+}
+
+BOOL CMainScene::GetHudPlaceName(DWORD key, CString& name)
+{
+    const CRyMap* map = SceneMap();
+    const CRyField* field = map ? map->FindField(int(key)) : nullptr;
+    if (!field) return FALSE;
+    name = field->name;
+    return TRUE;
+}
+
+BOOL CMainScene::IsHudEventRunning() { return IsEventRunning(); }

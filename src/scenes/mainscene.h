@@ -15,6 +15,7 @@
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/core/picking.h"
 #include "engine3d/device/screenflash.h"
+#include "hud/parts/operationparts.h"
 #include "scenes/basescene.h"
 #include "scenes/envsound.h"
 #include "scenes/lifesound.h"
@@ -51,7 +52,7 @@ struct CMagicCameraDirector {
     }
 };
 
-class CMainScene : public CBaseScene, public CRyOceanEnvironment {
+class CMainScene : public CBaseScene, public CRyOceanEnvironment, public IOperationScene {
     DECLARE_DYNCREATE(CMainScene)
 public:
     // The scene's own states (the fatal-warning states 0 to 3 come first).
@@ -201,6 +202,18 @@ public:
     CRySeagull& GetSeagulls() { return m_seagulls; }
     CRyLifeSoundList& GetLifeSounds() { return m_lifeSounds; }
     const CWarningMessageElement& GetShownWarning() const { return m_shownWarning; }
+
+    // What the HUD parts ask of the scene: the screen, the battles, the
+    // current area, a place's name and the event state.
+    RECT GetHudScreenRect() override;
+    BOOL IsHudSeaBattleRunning() override;
+    BOOL IsHudLandBattleRunning() override;
+    BOOL IsInHudSeaBattle(DWORD characterId) override;
+    DWORD GetHudBattleSailors(DWORD characterId) override;
+    BOOL IsHudLandBattleMember(DWORD characterId) override;
+    BOOL GetHudArea(SHudArea& area) override;
+    BOOL GetHudPlaceName(DWORD key, CString& name) override;
+    BOOL IsHudEventRunning() override;
 
 protected:
     // The cursor's pass over the windows and the HUD parts: FALSE when the

@@ -502,6 +502,8 @@ void CSeaScene::OnFieldReady()
         if (m_pClouds) m_pClouds->PlaceWithGrid(m_pGrid.get(), &weather);
         if (m_pSky) m_pSky->ResetWeather();
         if (m_pFall) m_pFall->PlaceAtFieldEntry(&weather);
+        // The fleet panel's sea view, then the sea's own parts.
+        GetOperationManager().SendPartCommand(PARTS_FLEET, 2, 1);
         GetOperationManager().OpenParts(HUD_MASK);
         GetBattleEffectManager().AddScene(this);
         GetAccessoryManager().Attach(this, OVERLAY_MASK);

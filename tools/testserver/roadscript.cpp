@@ -34,6 +34,21 @@ std::string HexBytes(const Bytes& bytes)
     return out;
 }
 
+std::string SkillPanelScript()
+{
+    // Two words, the eight slot kinds (0: a skill), then per slot three
+    // words; a skill slot's first word is cost << 24 | value << 16 | id.
+    std::string slots = "on 10/51 : 0A 33 {serial} 00 01 00 00 00 00 " + Zeros(8);
+    slots += Hex32(0x0A050001) + Zeros(8);
+    slots += Hex32(0x14050002) + Zeros(8);
+    slots += Zeros(6 * 12);
+    // The count in the low ten bits of the first word; per skill its id
+    // (16 bits), value, cost and disabled byte.
+    const std::string skills =
+        "on 10/47 : 0A 2F {serial} 00 01 00 00 00 03 00 01 05 0A 00 00 02 05 14 00 00 03 05 1E 00";
+    return slots + "\n" + skills + "\n";
+}
+
 std::string RoadScript(const Bytes& making, bool events, bool newAccount)
 {
     std::string script = "# The login road: the character selection into the game.\n";
@@ -72,6 +87,8 @@ std::string RoadScript(const Bytes& making, bool events, bool newAccount)
         script += "once 21/1 : 70 01 " + Hex32(kRoadStoryEventId) + "; 65 17 02 00 00 07\n";
     }
     script += "on 10/45 : " + status + "\n";
+    // The skill strip's lists.
+    script += SkillPanelScript();
     return script;
 }
 

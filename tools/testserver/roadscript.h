@@ -23,6 +23,11 @@ std::string HexBytes(const Bytes& bytes);
 inline constexpr std::uint32_t kRoadQuietEventId = 5;
 inline constexpr std::uint32_t kRoadStoryEventId = 6;
 
+// The skill panel's lists: the quick slots (10/51: skill 1 of cost 10 in
+// slot 0, skill 2 of cost 20 in slot 1, the other six empty) and the usable
+// skills (10/47: skills 1, 2 and 3 of costs 10, 20 and 30), one rule each.
+std::string SkillPanelScript();
+
 // The script; without making data the making-data request is refused. With
 // events, the field's readiness starts the quiet event and its end report
 // the story. A new account lists no character until one is made: the first

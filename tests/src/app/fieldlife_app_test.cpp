@@ -4,11 +4,13 @@
 // character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app_fixture.h"
 #include "field_env.h"
 #include "hud/hudmanagers.h"
+#include "hud/parts/fleetpanel.h"
 #include "d3d9/d3d9_sim.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
@@ -27,55 +29,82 @@ protected:
     }
 };
 
+// A part of the kinds whose parts are not built here: it only says that
+// the scene opened its kind.
+class CProbePart final : public COperationParts {
+public:
+    using COperationParts::COperationParts;
+    void Draw() override {}
+    void Update(float) override {}
+    void OnActivateApp(BOOL) override {}
+    void OnScreenSizeChange() override {}
+    BOOL IsMouseEnabled() override { return FALSE; }
+    int OnCommand(unsigned command, LONG_PTR value) override
+    {
+        s_commands.emplace_back(command, value);
+        return 1;
+    }
+    static inline std::vector<std::pair<unsigned, LONG_PTR>> s_commands;
+};
+
+std::vector<int> OpenKinds(const COperationManager& hud)
+{
+    std::vector<int> kinds = hud.GetMapOrder();
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
 TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
 {
     struct Row {
         int scene;
-        std::vector<DWORD> hudMasks;
+        std::vector<int> hudKinds;
+        int fleetView;
         std::vector<DWORD> overlayMasks;
         unsigned compassRefreshes;
     };
-    // Every field opens the parts of mask 7; the town (kind 1, with a map
-    // image) the town map's 64; the sea 1416 and its overlays 7135 with the
-    // compass map; the building and the harbour attach theirs when their
-    // world is made.
+    // Every field opens the parts of mask 7 (kinds 0, 1, 2); the town (kind
+    // 1, with a map image) the town map (6); the sea the kinds of 1416 (3,
+    // 7, 8, 10) and its overlays 7135 with the compass map; the building and
+    // the harbour attach theirs when their world is made. The fleet panel
+    // shows the land view, at sea the sea view.
     const Row rows[] = {
-        {11, {7, 64}, {1215}, 0},
-        {12, {7, 1416}, {7135}, 1},
-        {13, {7}, {191}, 0},
-        {14, {7}, {31}, 0},
+        {11, {0, 1, 2, 6}, CFleetPanel::VIEW_LAND, {1215}, 0},
+        {12, {0, 1, 2, 3, 7, 8, 10}, CFleetPanel::VIEW_SEA, {7135}, 1},
+        {13, {0, 1, 2}, CFleetPanel::VIEW_LAND, {191}, 0},
+        {14, {0, 1, 2}, CFleetPanel::VIEW_LAND, {31}, 0},
     };
     COperationManager& hud = GetOperationManager();
+    for (int kind : {3, 6, 7, 8, 9, 10})
+        hud.SetCreator(kind, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+            return std::make_unique<CProbePart>(scene);
+        });
     CAccessoryManager& overlays = GetAccessoryManager();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.scene);
-        const size_t masks = hud.GetOpenedMasks().size();
-        const size_t commands = hud.GetSentCommands().size();
         const size_t attached = overlays.GetAttachedMasks().size();
         const unsigned refreshes = overlays.GetCompassRefreshCount();
         CMainScene* scene = EnterField(r.scene);
         ASSERT_NE(scene, nullptr);
-        EXPECT_EQ(std::vector<DWORD>(hud.GetOpenedMasks().begin() + long(masks), hud.GetOpenedMasks().end()),
-                  r.hudMasks);
-        EXPECT_EQ(hud.GetScene(), scene);
-        EXPECT_EQ(std::vector<COperationManager::SPartCommand>(hud.GetSentCommands().begin() + long(commands),
-                                                               hud.GetSentCommands().end()),
-                  (std::vector<COperationManager::SPartCommand>{{0, 2, 0}}));
+        EXPECT_EQ(OpenKinds(hud), r.hudKinds);
+        EXPECT_EQ(hud.GetScene(), static_cast<IOperationScene*>(scene));
+        auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
+        ASSERT_NE(fleet, nullptr);
+        EXPECT_EQ(fleet->GetView(), r.fleetView);
         EXPECT_EQ(
             std::vector<DWORD>(overlays.GetAttachedMasks().begin() + long(attached), overlays.GetAttachedMasks().end()),
             r.overlayMasks);
         EXPECT_EQ(overlays.GetScene(), scene);
         EXPECT_EQ(overlays.GetCompassRefreshCount() - refreshes, r.compassRefreshes);
     }
-    // The open land (field 300, kind 3) opens its own parts instead of the
-    // town map.
+    // The open land (field 300, kind 3) opens its own compass (9) instead of
+    // the town map.
     auto* land = dynamic_cast<CLandScene*>(EnterField(11));
     ASSERT_NE(land, nullptr);
     ASSERT_TRUE(app->GetMap().SetCurrentField(300));
-    const size_t masks = hud.GetOpenedMasks().size();
+    hud.ClosePart(1u << PARTS_TOWN_MAP);
     land->OnFieldReady();
-    EXPECT_EQ(std::vector<DWORD>(hud.GetOpenedMasks().begin() + long(masks), hud.GetOpenedMasks().end()),
-              (std::vector<DWORD>{7, 512}));
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, 9}));
 }
 
 TEST_F(FieldLifeTest, LeavingTheFieldDetachesTheHudAndTheOverlays)
@@ -89,6 +118,38 @@ TEST_F(FieldLifeTest, LeavingTheFieldDetachesTheHudAndTheOverlays)
     EXPECT_EQ(GetAccessoryManager().GetScene(), nullptr);
     Frame();
     EXPECT_EQ(GetAccessoryManager().GetScene(), GetMainFrame()->GetMainScene());
+}
+
+// The battle cues reach the parts: the land battle's panel opened and
+// closed by mask, the sea-battle panel's mode and the fleet panel's
+// rebuild; the party pop reaches the fleet panel with its record.
+TEST_F(FieldLifeTest, BattleCuesAndThePartyPopReachTheParts)
+{
+    ASSERT_NE(EnterField(11), nullptr);
+    COperationManager& hud = GetOperationManager();
+    for (int kind : {PARTS_BATTLE, PARTS_LAND_BATTLE})
+        hud.SetCreator(kind, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+            return std::make_unique<CProbePart>(scene);
+        });
+    IBattleOutlets& outlets = app->GetBattles().outlets;
+    SBattleCue open{EBattleCue::HudPartMask, 0, 32, 1};
+    outlets.Cue(open);
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE}));
+    SBattleCue close{EBattleCue::HudPartMask, 0, 32, 0};
+    outlets.Cue(close);
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2}));
+    // The sea-battle panel's mode is its command 0.
+    hud.OpenParts(1u << PARTS_BATTLE);
+    CProbePart::s_commands.clear();
+    outlets.Cue(SBattleCue{EBattleCue::FleetPanelMode, 0, 2});
+    EXPECT_EQ(CProbePart::s_commands, (std::vector<std::pair<unsigned, LONG_PTR>>{{0u, 2}}));
+    hud.ClosePart(1u << PARTS_BATTLE);
+    // The party pop of a member.
+    auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
+    ASSERT_NE(fleet, nullptr);
+    app->GetAffairStack().GetCues().SendHudPartCommand(0, 3, 88, 131213);
+    ASSERT_EQ(fleet->GetPops().count(88), 1u);
+    EXPECT_EQ(fleet->GetPops().at(88).graphic, 131213);
 }
 
 TEST_F(FieldLifeTest, TheTownsGullsFlyItsPathAndAreQueuedForDrawing)

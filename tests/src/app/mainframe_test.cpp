@@ -16,7 +16,10 @@
 #include "app_fixture.h"
 #include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
+#include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
+#include "hud/parts/skillpanel.h"
+#include "net/protocol/notify_chara.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 #include "settings/keystate.h"
@@ -44,6 +47,34 @@ IMPLEMENT_DYNCREATE(CInputScene, CMainScene)
 std::vector<std::string> CInputScene::log;
 
 namespace {
+
+// A scene for the skill panel of the shortcut tests: an 800 x 600 screen,
+// no battle, no area, no event.
+class CShortcutHudScene : public IOperationScene {
+public:
+    RECT GetHudScreenRect() override { return RECT{0, 0, 800, 600}; }
+    BOOL IsHudSeaBattleRunning() override { return FALSE; }
+    BOOL IsHudLandBattleRunning() override { return FALSE; }
+    BOOL IsInHudSeaBattle(DWORD) override { return FALSE; }
+    DWORD GetHudBattleSailors(DWORD) override { return 0; }
+    BOOL IsHudLandBattleMember(DWORD) override { return FALSE; }
+    BOOL GetHudArea(SHudArea&) override { return FALSE; }
+    BOOL GetHudPlaceName(DWORD, CString&) override { return FALSE; }
+    BOOL IsHudEventRunning() override { return FALSE; }
+};
+
+// The skill panel opened for the scene, with eight skill slots.
+CSkillPanel* OpenSkillPanel(CShortcutHudScene& scene, CSkillHolders& holders)
+{
+    COperationManager& hud = GetOperationManager();
+    hud.AttachScene(&scene);
+    hud.OpenMissingParts(1u << PARTS_SKILL);
+    CQuickSlotUseNotifyObj slots;
+    slots.m_uses.SetSize(8);
+    for (INT_PTR i = 0; i < 8; ++i) slots.m_uses[i].a = DWORD(100 + i);
+    holders.slots.Fill(slots);
+    return dynamic_cast<CSkillPanel*>(hud.GetPart(PARTS_SKILL));
+}
 
 // A game window that records the clicks and keys it takes.
 class CRecordingWindow : public CDxWindow {
@@ -396,8 +427,9 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
     CRecordingWindow modal;
     modal.Create({0, 0, 100, 100}, CDxWindow::MODE_TOP, CDxWindow::STYLE_MODAL, 1, nullptr);
     modal.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-    CHudPart& hud = GetOperationManager().AddPart(1);
-    hud.SetState(CHudPart::STATE_ACTIVE);
+    CShortcutHudScene scene;
+    CSkillPanel* panel = OpenSkillPanel(scene, app->GetSkillHolders());
+    ASSERT_NE(panel, nullptr);
     services.seaBattle = TRUE;
     services.company = TRUE;
 
@@ -409,9 +441,9 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
         EXPECT_EQ(frame->GetChatWindow()->GetChatMode(), 0);
         EXPECT_TRUE(frame->GetChatWindow()->GetMessageText().IsEmpty());
     }
-    // HUD operations: swallowed.
+    // HUD operations: swallowed (the skill list is not asked for).
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST), 1);
-    EXPECT_EQ(hud.GetRunCount(1), 0);
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
     // Screenshot, command and slot keys still work.
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SHOT_PLAIN), 1);
     EXPECT_TRUE(frame->IsScreenshotRequested());
@@ -421,17 +453,20 @@ TEST_F(MainFrameTest, ModalWindowSwallowsAllButShotCommandAndSlotKeys)
     EXPECT_EQ(services.commands, (std::vector<int>{15, 37, 139}));
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SEA_SLOT_FIRST + 2), 1);
     EXPECT_EQ(services.seaSlots, (std::vector<int>{2}));
+    // The slot key uses the shown list's last slot, which closes it.
+    panel->SetMode(CSkillPanel::MODE_SLOTS);
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_LAST), 1);
-    EXPECT_EQ(hud.GetLastSlot(), 7);
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
     modal.Destroy();
 
-    // Without a modal window the HUD keys run operations 1, 2 and 0.
+    // Without a modal window the HUD keys ask for the skill list and the
+    // quick-slot list.
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST), 1);
-    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST + 1), 1);
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_SKILLS_WAITING);
+    panel->SetMode(CSkillPanel::MODE_STRIP);
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_FIRST + 2), 1);
-    EXPECT_EQ(hud.GetRunCount(1), 1);
-    EXPECT_EQ(hud.GetRunCount(2), 1);
-    EXPECT_EQ(hud.GetRunCount(0), 1);
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_SLOTS_WAITING);
+    GetOperationManager().CloseAll(&scene);
 }
 
 TEST_F(MainFrameTest, SlotKeysAreNotHandledWithoutTheirState)
@@ -439,8 +474,10 @@ TEST_F(MainFrameTest, SlotKeysAreNotHandledWithoutTheirState)
     // Not handled: the key message goes on to translation and dispatch.
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SEA_SLOT_FIRST), 0);
     EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0);
-    GetOperationManager().AddPart(1).SetState(1);
-    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0);
+    CShortcutHudScene scene;
+    ASSERT_NE(OpenSkillPanel(scene, app->GetSkillHolders()), nullptr);
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_HUD_SLOT_FIRST), 0) << "no slot list";
+    GetOperationManager().CloseAll(&scene);
     // F1 gives the first sea-battle action before the first HUD slot.
     EXPECT_FALSE(Translate(WM_KEYDOWN, VK_F1, 1));
     services.seaBattle = TRUE;
@@ -800,12 +837,15 @@ TEST_F(MainFrameTest, KeysGiveShortcutIdsByBindingsSlotsAndPriority)
 
     keys.SetSlot(0, 20);
     EXPECT_EQ(keys.OnKeyDown(VK_F1), 20);  // the slot before the F1 bindings
-    CHudPart& panel = GetOperationManager().AddPart(1);
-    panel.SetState(2);
+    CShortcutHudScene scene;
+    CSkillPanel* panel = OpenSkillPanel(scene, app->GetSkillHolders());
+    ASSERT_NE(panel, nullptr);
+    panel->SetMode(CSkillPanel::MODE_SLOTS);
     EXPECT_EQ(keys.OnKeyDown(VK_F1), 48);  // the skill panel's slot wins
-    panel.SetState(1);
+    panel->SetMode(CSkillPanel::MODE_SLOTS_WAITING);
     EXPECT_EQ(keys.OnKeyDown(VK_F1), 41);  // beside the open panel only F9 to F12 slots count
-    panel.SetState(0);
+    panel->SetMode(CSkillPanel::MODE_STRIP);
+    GetOperationManager().CloseAll(&scene);
     app->GetSeaBattle().Begin(1, 1);
     EXPECT_EQ(keys.OnKeyDown(VK_F1), 41);  // the sea battle's first action
     app->GetSeaBattle().Clear();

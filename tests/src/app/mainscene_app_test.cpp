@@ -6,6 +6,7 @@
 // frame's render order; the camera input and the idle action.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -24,6 +25,10 @@
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/parts/fleetpanel.h"
+#include "hud/parts/skillpanel.h"
+#include "key_test_util.h"
+#include "roadscript.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/modelobject.h"
 #include "game_server_fixture.h"
@@ -178,6 +183,76 @@ TEST_F(MainSceneTest, FieldEntryAndReadyInEitherOrderLeadToPlay)
     EXPECT_EQ(GetScreenFade().GetDirection(), int(CScreenFade::DIRECTION_IN));
     EXPECT_LT(GetScreenFade().GetLevel(), 1000);
     EXPECT_EQ(app->GetSceneEntryTime(), sentAt);
+}
+
+// The skill strip in play: the quick-slot list key (Ctrl+Z) asks the server
+// for the list (10/51), whose answer opens it; the first slot's key (F1)
+// then uses that slot through the command controller (10/67). A command
+// begun hides the fleet panel's content and the strip; its end shows them.
+TEST_F(MainSceneTest, TheQuickSlotKeysOpenTheServersListAndUseASlot)
+{
+    Connect(std::string(kFieldScript) + testserver::SkillPanelScript());
+    ASSERT_NE(EnterField(11), nullptr);
+    COperationManager& hud = GetOperationManager();
+    auto* panel = dynamic_cast<CSkillPanel*>(hud.GetPart(PARTS_SKILL));
+    auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(fleet, nullptr);
+    const auto press = [&](UINT key) {
+        MSG msg{};
+        msg.hwnd = frame->m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        msg.lParam = 1;
+        return frame->PreTranslateMessage(&msg);
+    };
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, true);
+    EXPECT_TRUE(press('Z'));
+    keytest::HoldKey(app.get(), frame, VK_CONTROL, false);
+    EXPECT_TRUE(panel->IsSlotListWaiting());
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 51); }));
+    ASSERT_TRUE(FramesUntil([&] { return panel->IsSlotListShown(); }));
+    EXPECT_EQ(app->GetSkillHolders().slots.GetCount(), 8);
+    EXPECT_TRUE(press(VK_F1));
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 67); }));
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
+    const std::vector<std::pair<int, int>> got = Received();
+    const auto list = std::find(got.begin(), got.end(), std::pair{10, 51});
+    const auto use = std::find(got.begin(), got.end(), std::pair{10, 67});
+    EXPECT_LT(list, use);
+    EXPECT_EQ(std::count(got.begin(), got.end(), std::pair{10, 51}), 1) << "one request per press";
+    // A command of the own character and its end.
+    CCommandController& commands = *GetCommandController();
+    ASSERT_EQ(commands.BeginOwnCommand(0, 0), 1);
+    EXPECT_FALSE(fleet->IsContentShown());
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_HIDDEN);
+    commands.EndCommand();
+    EXPECT_TRUE(fleet->IsContentShown());
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
+}
+
+// A skill list the server never answers: after 10 s the strip returns and
+// a system line (message 1176) says so.
+TEST_F(MainSceneTest, AnUnansweredSkillListGivesUpAfterTenSeconds)
+{
+    Connect(kFieldScript);
+    static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({1176});
+    app->GetDataContext().SetGameMessageMap(0, messages);
+    ASSERT_NE(EnterField(11), nullptr);
+    auto* panel = dynamic_cast<CSkillPanel*>(GetOperationManager().GetPart(PARTS_SKILL));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(GetOperationManager().SendPartCommand(PARTS_SKILL, 1, 0), 1);
+    ASSERT_TRUE(TickUntil([&] { return ReceivedMessage(10, 47); }));
+    EXPECT_EQ(app->GetSkillHolders().skills.GetState(), CSkillRequestState::REQUESTED);
+    const size_t lines = GetSystemMessageDisplay().GetLines().size();
+    for (int second = 0; second < 9; ++second) Frame(1000);
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_SKILLS_WAITING);
+    Frame(1000);
+    Frame();
+    EXPECT_EQ(panel->GetMode(), CSkillPanel::MODE_STRIP);
+    EXPECT_EQ(app->GetSkillHolders().skills.GetState(), CSkillRequestState::TIMED_OUT);
+    ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), lines + 1);
+    EXPECT_NE(GetSystemMessageDisplay().GetLines().back().Find(u"1176"), -1);
 }
 
 TEST_F(MainSceneTest, AFieldChangeReachesTheSceneOfTheNewFieldsKind)
@@ -1076,10 +1151,29 @@ TEST_F(MainSceneTest, AWaitingGameMasterCallIsAskedAfterOnceAMinute)
 // ---------------------------------------------------------------------------
 // The managers of other subsystems in the field's frame
 
+class CountingPart final : public COperationParts {
+public:
+    using COperationParts::COperationParts;
+    void Draw() override { ++s_draws; }
+    void Update(float) override { ++s_updates; }
+    void OnActivateApp(BOOL) override {}
+    void OnScreenSizeChange() override {}
+    BOOL IsMouseEnabled() override { return FALSE; }
+    int OnCommand(unsigned, LONG_PTR) override { return 0; }
+    static inline long s_updates = 0;
+    static inline long s_draws = 0;
+};
+
 TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnlyWhileTheyRun)
 {
     Connect();
     ASSERT_NE(EnterField(11), nullptr);
+    // A part of a kind the town does not open counts the HUD's updates and
+    // draws.
+    GetOperationManager().SetCreator(PARTS_KOMPAS_MAP, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CountingPart>(scene);
+    });
+    GetOperationManager().OpenParts(1u << PARTS_KOMPAS_MAP);
     CEventManager& events = *app->GetEventManager();
     // An endless wait in the event manager's effect list counts the frames
     // the event manager is updated (16 ms each).
@@ -1103,12 +1197,12 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     const Counter counters[] = {
         {"event effects", [&] { return long(wait->GetElapsed() / 16); }, true},
         {"result notices", noticeFrames, true},
-        {"HUD parts", [] { return long(GetOperationManager().GetFrameCount()); }, true},
+        {"HUD parts", [] { return CountingPart::s_updates; }, true},
         {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
         {"battle effects", [] { return long(GetBattleEffectManager().GetUpdateCount()); }, true},
         {"overlays", [] { return long(GetAccessoryManager().GetUpdateCount()); }, true},
         {"overlays' 2D pass", [] { return long(GetAccessoryManager().GetDraw2DCount()); }, true},
-        {"HUD parts' 2D pass", [] { return long(GetOperationManager().GetDraw2DCount()); }, true},
+        {"HUD parts' 2D pass", [] { return CountingPart::s_draws; }, true},
         {"battle objects", [] { return long(GetBattleObjectList().GetSceneUpdateCount()); }, true},
         {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
         {"sea battle", [&] { return long(sea.GetFrameCount()); }, false},
@@ -1232,25 +1326,72 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     EXPECT_EQ(app->GetCardPokerState().GetScene(), nullptr);
 }
 
+// A HUD part that keeps the mouse messages, activations and screen-size
+// changes it is given (and takes none).
+class CInputProbePart final : public COperationParts {
+public:
+    enum EInput { INPUT_LBUTTON_DOWN, INPUT_LBUTTON_UP, INPUT_RBUTTON_DOWN, INPUT_MOUSE_MOVE };
+    struct SInput {
+        EInput message;
+        int x, y;
+        bool operator==(const SInput&) const = default;
+    };
+    using COperationParts::COperationParts;
+    void Draw() override {}
+    void Update(float) override {}
+    void OnActivateApp(BOOL active) override { s_activations.push_back(active); }
+    void OnScreenSizeChange() override { ++s_relays; }
+    BOOL IsMouseEnabled() override { return TRUE; }
+    int OnMouseMove(UINT, POINT p) override { return Keep(INPUT_MOUSE_MOVE, p); }
+    int OnLButtonDown(UINT, POINT p) override { return Keep(INPUT_LBUTTON_DOWN, p); }
+    int OnLButtonUp(UINT, POINT p) override { return Keep(INPUT_LBUTTON_UP, p); }
+    int OnRButtonDown(UINT, POINT p) override { return Keep(INPUT_RBUTTON_DOWN, p); }
+    int OnCommand(unsigned, LONG_PTR) override { return 0; }
+
+    static inline std::vector<SInput> s_inputs;
+    static inline std::vector<BOOL> s_activations;
+    static inline int s_relays = 0;
+
+private:
+    static int Keep(EInput message, POINT p)
+    {
+        s_inputs.push_back({message, int(p.x), int(p.y)});
+        return 0;
+    }
+};
+
+// Attaches the HUD to the scene with the probe as its compass map.
+void OpenInputProbe(CMainScene* scene)
+{
+    CInputProbePart::s_inputs.clear();
+    CInputProbePart::s_activations.clear();
+    COperationManager& hud = GetOperationManager();
+    hud.SetCreator(PARTS_KOMPAS_MAP, [](IOperationScene* owner) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CInputProbePart>(owner);
+    });
+    hud.AttachScene(scene);
+    hud.OpenMissingParts(1u << PARTS_KOMPAS_MAP);
+}
+
 TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesTheOtherButtons)
 {
-    COperationManager& hud = GetOperationManager();
-    hud.ClearInputs();
+    OpenInputProbe(scene);
     // Every left-button message, the right press and the moves go to the
-    // HUD parts first; the middle button does not.
-    using In = COperationManager::SInput;
+    // HUD parts first (the double click as a press); the middle button does
+    // not.
+    using In = CInputProbePart::SInput;
     struct Case {
         UINT message;
         WPARAM keys;
         bool toHud;
-        COperationManager::EInput input;
+        CInputProbePart::EInput input;
     } cases[] = {
-        {WM_LBUTTONDOWN, MK_LBUTTON, true, COperationManager::INPUT_LBUTTON_DOWN},
-        {WM_LBUTTONUP, 0, true, COperationManager::INPUT_LBUTTON_UP},
-        {WM_LBUTTONDBLCLK, MK_LBUTTON, true, COperationManager::INPUT_LBUTTON_DBLCLK},
+        {WM_LBUTTONDOWN, MK_LBUTTON, true, CInputProbePart::INPUT_LBUTTON_DOWN},
+        {WM_LBUTTONUP, 0, true, CInputProbePart::INPUT_LBUTTON_UP},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, true, CInputProbePart::INPUT_LBUTTON_DOWN},
         {WM_MBUTTONDOWN, MK_MBUTTON, false, {}},
-        {WM_RBUTTONDOWN, MK_RBUTTON, true, COperationManager::INPUT_RBUTTON_DOWN},
-        {WM_MOUSEMOVE, MK_RBUTTON, true, COperationManager::INPUT_MOUSE_MOVE},
+        {WM_RBUTTONDOWN, MK_RBUTTON, true, CInputProbePart::INPUT_RBUTTON_DOWN},
+        {WM_MOUSEMOVE, MK_RBUTTON, true, CInputProbePart::INPUT_MOUSE_MOVE},
     };
     std::vector<In> expected;
     int x = 300;
@@ -1260,7 +1401,7 @@ TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesThe
         ++x;
     }
     frame->SendMessage(WM_RBUTTONUP, 0, At(x, 200));
-    EXPECT_EQ(std::vector<In>(hud.GetInputs().begin(), hud.GetInputs().end()), expected);
+    EXPECT_EQ(CInputProbePart::s_inputs, expected);
     // While the command controller waits for an answer it takes the double
     // click, the middle press and the right release: a right click no longer
     // resets the camera.
@@ -1278,28 +1419,30 @@ TEST_F(MainSceneInputTest, TheHudPartsSeeTheMouseFirstAndAWaitingCommandTakesThe
         EXPECT_EQ(scene->Camera().resets, resets + (waiting ? 0 : 1)) << waiting;
     }
     commands.Detach(scene);
+    GetOperationManager().CloseAll(scene);
 }
 
 TEST_F(MainSceneInputTest, TheHudHearsOfActivationAndSize)
 {
+    OpenInputProbe(scene);
     // The HUD parts and the command rows follow a new screen size and hear
     // of the activation.
-    COperationManager& hud = GetOperationManager();
     CCommandController& commands = *GetCommandController();
     commands.Attach(scene);
-    const int relays = hud.GetRelayCount();
+    const int relays = CInputProbePart::s_relays;
     const int refreshes = commands.GetRefreshCount();
     RECT screen;
     GetScreenRect(&screen);
     scene->OnScreenSizeChange(screen.right, screen.bottom);
-    EXPECT_EQ(hud.GetRelayCount(), relays + 1);
+    EXPECT_EQ(CInputProbePart::s_relays, relays + 1);
     EXPECT_EQ(commands.GetRefreshCount(), refreshes + 1);
     frame->SendMessage(WM_ACTIVATEAPP, FALSE, 0);
     frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
-    ASSERT_GE(hud.GetActivations().size(), 2u);
-    EXPECT_EQ(std::vector<BOOL>(hud.GetActivations().end() - 2, hud.GetActivations().end()),
+    ASSERT_GE(CInputProbePart::s_activations.size(), 2u);
+    EXPECT_EQ(std::vector<BOOL>(CInputProbePart::s_activations.end() - 2, CInputProbePart::s_activations.end()),
               (std::vector<BOOL>{FALSE, TRUE}));
     commands.Detach(scene);
+    GetOperationManager().CloseAll(scene);
 }
 
 }  // namespace
