@@ -39,7 +39,12 @@ struct DeviceProfile {
     DWORD maxMultiSampleQuality = 4;  // quality levels reported for each supported type
     DWORD maxMultiSampleType = 4;
     UINT videoMemoryBytes = 128u << 20;  // budget of default-pool resources
-    bool refDevice = false;              // also offer the reference rasteriser
+    // DirectDraw's video memory query (d3d9/ddraw.h): false: no DirectDraw
+    // object can be made; the second: the object is made but its memory
+    // query fails.
+    bool directDraw = true;
+    bool videoMemoryQuery = true;
+    bool refDevice = false;  // also offer the reference rasteriser
     // The reference rasteriser reports a null reference device
     // (D3DPMISCCAPS_NULLREFERENCE in its primitive caps).
     bool refNullReference = false;

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "d3d9/d3d9_sim.h"
+#include "d3d9/ddraw.h"
+#include "gdi/wingdi.h"
 #include "d3d9/device_impl.h"
 #include "d3d9/pixel_format.h"
 #include "d3d9/sim_internal.h"
@@ -600,4 +602,62 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion)
         profile = d3d9sim::ProfileStorage();
     }
     return new d3d9sim::Direct3D(profile);
+}
+
+namespace d3d9sim {
+namespace {
+
+// The DirectDraw object of the primary display: both interfaces on one
+// object, answering from the profile it was made with.
+class DirectDraw final : public internal::SelfCounted<DirectDraw, IDirectDraw>, public IDirectDraw2 {
+public:
+    explicit DirectDraw(const DeviceProfile& profile) : profile_(profile) { ++internal::g_liveObjects; }
+    ~DirectDraw() { --internal::g_liveObjects; }
+
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (object && riid == IID_IDirectDraw2) {
+            *object = static_cast<IDirectDraw2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return internal::QueryAs(static_cast<IDirectDraw*>(this), riid, object, {&IID_IUnknown, &IID_IDirectDraw});
+    }
+    ULONG AddRef() override { return internal::SelfCounted<DirectDraw, IDirectDraw>::AddRef(); }
+    ULONG Release() override { return internal::SelfCounted<DirectDraw, IDirectDraw>::Release(); }
+
+    HRESULT GetAvailableVidMem(DDSCAPS* caps, DWORD* total, DWORD* free) override
+    {
+        if (!caps) return DDERR_INVALIDPARAMS;
+        if (!profile_.videoMemoryQuery) return DDERR_NODIRECTDRAWHW;
+        const DWORD bytes = (caps->dwCaps & DDSCAPS_VIDEOMEMORY) ? profile_.videoMemoryBytes : 0;
+        if (total) *total = bytes;
+        if (free) *free = bytes;
+        return S_OK;
+    }
+
+private:
+    DeviceProfile profile_;
+};
+
+}  // namespace
+}  // namespace d3d9sim
+
+HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** out, IUnknown* outer)
+{
+    if (!out || outer || driver) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    d3d9sim::DeviceProfile profile;
+    {
+        std::lock_guard<std::mutex> lock(d3d9sim::g_profileMutex);
+        profile = d3d9sim::ProfileStorage();
+    }
+    if (!profile.directDraw) return DDERR_NODIRECTDRAWHW;
+    // The display's information context shows the primary display's mode.
+    const D3DFORMAT desktop = profile.desktop.Format;
+    const bool sixteen = desktop == D3DFMT_R5G6B5 || desktop == D3DFMT_X1R5G5B5 || desktop == D3DFMT_A1R5G5B5;
+    platform::SetDisplayDeviceMode(static_cast<int>(profile.desktop.Width), static_cast<int>(profile.desktop.Height),
+                                   sixteen ? 16 : 32);
+    *out = new d3d9sim::DirectDraw(profile);
+    return S_OK;
 }

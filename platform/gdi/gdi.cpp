@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -63,6 +65,7 @@ struct Dc : Object {
     COLORREF text = 0;
     COLORREF back = 0xFFFFFF;
     UINT align = 0;
+    bool display = false;  // an information context of the display
 };
 
 // FreeType is used from the main thread; the lock keeps a stray caller safe.
@@ -276,7 +279,49 @@ BOOL DeleteObject(HGDIOBJ object)
 
 int SetMapMode(HDC handle, int mode) { return Exchange(handle, &Dc::mapMode, mode, 0); }
 
-int GetDeviceCaps(HDC, int index) { return index == LOGPIXELSX || index == LOGPIXELSY ? 96 : 0; }
+namespace {
+
+struct DisplayMode {
+    std::atomic<int> width{1280}, height{1024}, bits{32};
+};
+DisplayMode& TheDisplayMode()
+{
+    static DisplayMode mode;
+    return mode;
+}
+
+}  // namespace
+
+void platform::SetDisplayDeviceMode(int width, int height, int bitsPerPixel)
+{
+    DisplayMode& mode = TheDisplayMode();
+    mode.width = width;
+    mode.height = height;
+    mode.bits = bitsPerPixel;
+}
+
+HDC CreateICA(LPCSTR driver, LPCSTR, LPCSTR, const void*)
+{
+    if (!driver || strcasecmp(driver, "DISPLAY") != 0) return nullptr;
+    auto* dc = new Dc;
+    dc->display = true;
+    return reinterpret_cast<HDC>(static_cast<Object*>(dc));
+}
+
+int GetDeviceCaps(HDC handle, int index)
+{
+    if (index == LOGPIXELSX || index == LOGPIXELSY) return 96;
+    const Dc* dc = AsDc(handle);
+    if (!dc || !dc->display) return 0;
+    const DisplayMode& mode = TheDisplayMode();
+    switch (index) {
+    case HORZRES: return mode.width;
+    case VERTRES: return mode.height;
+    case BITSPIXEL: return mode.bits;
+    case PLANES: return 1;
+    default: return 0;
+    }
+}
 
 HFONT CreateFontIndirectW(const LOGFONTW* lf)
 {

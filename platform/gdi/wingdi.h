@@ -16,6 +16,10 @@
 
 using HGDIOBJ = void*;
 
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
 
@@ -113,8 +117,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // A font or bitmap still selected into a DC is not deleted (FALSE).
 BOOL DeleteObject(HGDIOBJ object);
 int SetMapMode(HDC dc, int mode);
-// LOGPIXELSX and LOGPIXELSY: 96.
+// LOGPIXELSX and LOGPIXELSY: 96; on an information context of the display
+// HORZRES, VERTRES, BITSPIXEL and PLANES give the display mode (1 plane).
 int GetDeviceCaps(HDC dc, int index);
+// An information context: "DISPLAY" (any case) answers the display mode;
+// other drivers: null. Released with DeleteDC.
+HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode);
+#define CreateIC CreateICA
 // Null when no face can be found or opened.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 // Width = the sum of the advances, height = the font's cell height.
@@ -153,3 +162,9 @@ int FontPixelSize(HFONT font);
 // GDI objects alive (DCs, fonts, bitmaps), for leak checks.
 long LiveObjectCount();
 }  // namespace platform::gdi
+
+namespace platform {
+// The display mode the display's information context answers (the display
+// family sets it from the adapter's desktop; 1280 x 1024 x 32 until then).
+void SetDisplayDeviceMode(int width, int height, int bitsPerPixel);
+}  // namespace platform

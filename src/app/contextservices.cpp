@@ -47,7 +47,7 @@ struct SAppContextServices {
     // Options, then 2D drawing, the input method and the windows' services.
     CSoundOptions soundOptions;
     CGameOptions gameOptions;
-    CAppDX3DDeviceRequirement deviceRequirement;
+    CDeviceRequirements deviceRequirements;
     CFontManager fonts;
     CGlyphCaches glyphCaches;
     CStillCaches stillCaches;

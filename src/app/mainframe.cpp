@@ -369,7 +369,7 @@ int CMainFrame::ChangeScene(CRuntimeClass* sceneClass, int parameter, int force)
     const BOOL newIsMain = sceneClass && sceneClass->IsDerivedFrom(RUNTIME_CLASS(CMainScene));
     if (app && (oldWasMain || newIsMain)) {
         C3DDevice& device = app->GetDevice();
-        switch (GetGameOptions().GetSceneChangeMode()) {
+        switch (GetGameOptions().GetDeviceReset()) {
         case 1:
             if (device.GetDevice()) device.GetDevice()->EvictManagedResources();
             break;
@@ -524,7 +524,10 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCSTR lpszSection)
     // are applied again.
     app->RefreshWorkArea();
     app->ApplyWindowSettings();
-    if (IsFullScreenSetting()) return;
+    if (IsFullScreenSetting()) {
+        app->EnumerateDisplayModes();
+        return;
+    }
     // The display changed under a windowed client: without a matching mode
     // the window waits minimised until it is activated again.
     if (!app->ApplyDisplayMode(FALSE)) {
@@ -548,6 +551,17 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy)
         if (CRyOnlineApp* app = GetApp()) app->ApplyWindowSettings();
     }
     CMMORPGBaseMainFrame::OnSize(nType, cx, cy);
+    // The device requirement follows the mode in use and the list of
+    // selectable modes marks it.
+    if (CRyOnlineApp* app = GetApp(); app && nType != SIZE_MINIMIZED) {
+        C3DDevice& device = app->GetDevice();
+        if (device.GetDevice()) {
+            const D3DSURFACE_DESC& back = device.GetBackBufferDesc();
+            GetDeviceRequirement().SetCurrentMode(device.IsWindowed(), back.Width, back.Height,
+                                                  device.GetCurrentSettings().format);
+            app->EnumerateDisplayModes();
+        }
+    }
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI)

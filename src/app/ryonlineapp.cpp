@@ -102,8 +102,6 @@ CDataContext* GetAppDataContext()
 
 SDeviceSelection& CRyOnlineApp::GetDeviceSelection() { return CDisplayRecords::Current().m_selection; }
 
-SDeviceSelection& CRyOnlineApp::GetWorkAreaRecord() { return CDisplayRecords::Current().m_workArea; }
-
 CRyOnlineApp::CRyOnlineApp()
 {
     m_strProductName = "RyOnline";
@@ -466,7 +464,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     };
     CGameOptions& options = GetGameOptions();
     OnStartupStep(EStartupStep::RenderSettings);
-    options.ReadRenderS();
+    options.LoadDisplaySettings();
     // The framework part, step by step so that each can be followed.
     // The main frame is both the focus and the device window.
     DWORD deviceCode = 0;
@@ -480,7 +478,8 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     if (!OnStartupStep(EStartupStep::ResourceCreators) || !RegisterResourceCreators()) return fail(3);
     // The device capabilities reach the options.
     OnStartupStep(EStartupStep::DeviceCaps);
-    options.TakeDeviceCaps(m_device);
+    options.LoadSettings(m_device);
+    options.SetLightCount(static_cast<int>(m_device.GetCaps().MaxActiveLights));
     // The restore manager joins the device memory.
     OnStartupStep(EStartupStep::RestoreManager);
     m_device.AddDeviceMemory(&m_restoreManager);
@@ -570,46 +569,15 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     return ApplyDisplayMode(TRUE);
 }
 
-void CRyOnlineApp::RefreshWorkArea()
-{
-    SDeviceSelection& work = GetWorkAreaRecord();
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    work.maxWidth = 1920;
-    work.maxHeight = 1920;
-    work.width = area.right - area.left;
-    work.height = area.bottom - area.top;
-}
+void CRyOnlineApp::RefreshWorkArea() { GetModeListRequirement().UpdateScreenLimits(); }
 
-int CRyOnlineApp::EnumerateDisplayModes()
+int CRyOnlineApp::EnumerateDisplayModes() { return GetModeListRequirement().BuildModeList(m_device, m_displayModes); }
+
+int CRyOnlineApp::GetCurrentDisplayModeIndex() const
 {
-    constexpr UINT kDefaultAdapter = 0;
-    m_displayModes.clear();
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) return 0;
-    const SDeviceSelection& work = GetWorkAreaRecord();
-    const auto format = static_cast<D3DFORMAT>(GetDeviceSelection().format);
-    std::vector<D3DDISPLAYMODE> modes;
-    const UINT count = d3d->GetAdapterModeCount(kDefaultAdapter, format);
-    for (UINT i = 0; i < count; ++i) {
-        D3DDISPLAYMODE mode{};
-        if (d3d->EnumAdapterModes(kDefaultAdapter, format, i, &mode) != D3D_OK) continue;
-        // The adapter lists a size once per refresh rate; one entry each.
-        bool seen = false;
-        for (const D3DDISPLAYMODE& m : modes) seen = seen || (m.Width == mode.Width && m.Height == mode.Height);
-        if (!seen) modes.push_back(mode);
-    }
-    d3d->Release();
-    for (const D3DDISPLAYMODE& m : modes) {
-        const int w = static_cast<int>(m.Width), h = static_cast<int>(m.Height);
-        const bool fitsLimit =
-            (work.maxWidth == 0 || w <= work.maxWidth) && (work.maxHeight == 0 || h <= work.maxHeight);
-        if (fitsLimit) m_displayModes.push_back({w, h, static_cast<DWORD>(m.Format), TRUE});
-    }
-    for (const D3DDISPLAYMODE& m : modes)
-        m_displayModes.push_back(
-            {static_cast<int>(m.Width), static_cast<int>(m.Height), static_cast<DWORD>(m.Format), FALSE});
-    return static_cast<int>(m_displayModes.size());
+    for (size_t i = 0; i < m_displayModes.size(); ++i)
+        if (m_displayModes[i].current) return static_cast<int>(i);
+    return 0;
 }
 
 void CRyOnlineApp::ApplyWindowSettings()
@@ -624,18 +592,24 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     SDeviceSelection& selection = GetDeviceSelection();
     const SWantedDisplayMode wanted{selection.width, selection.height, static_cast<DWORD>(selection.format),
                                     selection.windowed};
-    const int index = SelectDisplayMode(m_displayModes, wanted, allowFallback);
+    std::vector<SDisplayModeEntry> keys;
+    for (const CApp3DDeviceInfo& e : m_displayModes)
+        keys.push_back({static_cast<int>(e.mode.width), static_cast<int>(e.mode.height),
+                        static_cast<DWORD>(e.mode.format), e.windowed});
+    const int index = SelectDisplayMode(keys, wanted, allowFallback);
     if (index < 0) return 0;
-    const SDisplayModeEntry entry = m_displayModes[static_cast<size_t>(index)];
+    const CApp3DDeviceInfo entry = m_displayModes[static_cast<size_t>(index)];
+    const SDisplayModeEntry& key = keys[static_cast<size_t>(index)];
     const BOOL wasWindowed = selection.windowed;
     // The selection takes the entry's mode and size and keeps its position.
     selection.windowed = entry.windowed;
-    selection.width = entry.width;
-    selection.height = entry.height;
-    selection.format = static_cast<int>(entry.format);
-    CGameMainFrame::SetWindowSettings(entry.windowed ? 0 : 1, entry.width, entry.height, -1, -1);
+    selection.width = key.width;
+    selection.height = key.height;
+    selection.format = static_cast<int>(key.format);
+    CGameMainFrame::SetWindowSettings(entry.windowed ? 0 : 1, key.width, key.height, -1, -1);
 
     if (!SwitchDeviceMode(entry)) return 0;
+    GetDeviceRequirement().SetCurrentMode(entry.windowed, entry.mode.width, entry.mode.height, entry.mode.format);
     CWnd* frame = m_pMainWnd;
     if (!frame || !frame->m_hWnd) return 1;
     RECT window{}, client{};
@@ -648,12 +622,12 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     case DisplayModeChange::WindowedToWindowed: {
         RECT work{};
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        placed = PlaceWindowedFrame(window, work, entry.width, entry.height, borderWidth, borderHeight);
+        placed = PlaceWindowedFrame(window, work, key.width, key.height, borderWidth, borderHeight);
         break;
     }
     case DisplayModeChange::FullScreenToWindowed:
-        if (client.right - client.left != entry.width || client.bottom - client.top != entry.height)
-            placed = RecentreWindowedFrame(window, entry.width, entry.height, borderWidth, borderHeight);
+        if (client.right - client.left != key.width || client.bottom - client.top != key.height)
+            placed = RecentreWindowedFrame(window, key.width, key.height, borderWidth, borderHeight);
         break;
     case DisplayModeChange::FullScreenToFullScreen:
     case DisplayModeChange::WindowedToFullScreen:
@@ -663,37 +637,27 @@ int CRyOnlineApp::ApplyDisplayMode(BOOL allowFallback)
     if (placed.left != window.left || placed.top != window.top || placed.right != window.right ||
         placed.bottom != window.bottom)
         frame->MoveWindow(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
-    // The game's windows are laid out again for the screen.
+    // The game's windows are laid out again for the screen, and the list
+    // marks the mode now in use.
     CDxWindowManager::GetInstance().PullWindowsIntoScreen();
+    EnumerateDisplayModes();
     return 1;
 }
 
-int CRyOnlineApp::SwitchDeviceMode(const SDisplayModeEntry& entry)
+int CRyOnlineApp::SwitchDeviceMode(const CApp3DDeviceInfo& entry)
 {
     C3DDevice& device = m_device;
     if (!device.GetDevice()) return 1;
-    std::vector<SDeviceSettings> all;
-    device.EnumerateSettings(all, device.GetRequirement());
-    const auto format = static_cast<D3DFORMAT>(entry.format);
     if (entry.windowed) {
         // The windowed settings follow the desktop; the frame's client area
         // gives the size (the device resizes with it).
-        for (const SDeviceSettings& s : all) {
-            if (!s.windowedCapable || s.format != format) continue;
-            const SDeviceSettings& current = device.GetWindowedSettings();
-            if ((!current.valid || current.format != s.format) && !device.SetWindowedSettings(s)) return 0;
-            break;
-        }
+        const SDeviceSettings& current = device.GetWindowedSettings();
+        if ((!current.valid || current.format != entry.mode.format) && !device.SetWindowedSettings(entry.mode))
+            return 0;
         return device.IsWindowed() || device.ToggleFullscreen();
     }
-    for (const SDeviceSettings& s : all) {
-        if (!s.fullscreenCapable || s.format != format || s.width != static_cast<UINT>(entry.width) ||
-            s.height != static_cast<UINT>(entry.height))
-            continue;
-        if (!device.SetFullscreenSettings(s)) return 0;
-        return !device.IsWindowed() || device.ToggleFullscreen();
-    }
-    return 0;
+    if (!device.SetFullscreenSettings(entry.mode)) return 0;
+    return !device.IsWindowed() || device.ToggleFullscreen();
 }
 
 // ---------------------------------------------------------------------------

@@ -70,6 +70,7 @@
 #include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
+#include "settings/devicerequirement.h"
 #include "settings/functionkeys.h"
 #include "settings/keystate.h"
 #include "settings/options.h"
@@ -87,13 +88,12 @@
 class CEventManager;
 class CMainFrame;
 
-// The device selection of the "window" section and the work-area record: the
-// application owns them; CRyOnlineApp's static accessors answer the current
-// ones (common/currentcontext.h).
+// The device selection of the "window" section: the application owns it;
+// CRyOnlineApp's static accessor answers the current one
+// (common/currentcontext.h).
 class CDisplayRecords : public CCurrentContext<CDisplayRecords> {
 public:
     SDeviceSelection m_selection;
-    SDeviceSelection m_workArea;
 };
 
 // The steps of the subsystems' start-up (the 0x8101 message), in order.
@@ -303,16 +303,16 @@ public:
     void ApplyWindowSettings();
     // Puts the device into the entry's mode: its settings, then the toggle
     // between windowed and full screen when the mode changes; 0 on failure.
-    int SwitchDeviceMode(const SDisplayModeEntry& entry);
-    // Fills the work-area record again: the largest window 1920 x 1920 and
-    // the size of the desktop's work area.
+    int SwitchDeviceMode(const CApp3DDeviceInfo& entry);
+    // The mode-list requirement takes the largest size 1920 x 1920 and the
+    // size of the desktop's work area again.
     void RefreshWorkArea();
-    // The display modes the adapter offers in the selection's format: the
-    // windowed entries (sizes within the work-area record's largest window)
-    // first, then the full-screen ones, one entry per size. Answers the
-    // number of entries.
+    // Rebuilds the list of selectable display modes with the mode-list
+    // requirement (settings/devicerequirement.h); the number of entries.
     int EnumerateDisplayModes();
-    const std::vector<SDisplayModeEntry>& GetDisplayModes() const { return m_displayModes; }
+    const std::vector<CApp3DDeviceInfo>& GetDisplayModes() const { return m_displayModes; }
+    // The index of the entry marked current, else 0.
+    int GetCurrentDisplayModeIndex() const;
     // Before a new login: the game core is reset, the affair queue emptied,
     // the per-connection records and the GM call record reset.
     void ResetForLogin();
@@ -593,7 +593,6 @@ public:
     // The device selection of the "window" section and the work-area record
     // (the current application's, see CDisplayRecords).
     static SDeviceSelection& GetDeviceSelection();
-    static SDeviceSelection& GetWorkAreaRecord();
 
 protected:
     // The chat services first, so that they are current before the other
@@ -738,7 +737,7 @@ protected:
     // The GM answers and GM mode notices (categories 60 and 107).
     CAppGmNotices m_gmNotices{*this};
     CDiscoveryData m_discoveryData{&m_commandController};
-    std::vector<SDisplayModeEntry> m_displayModes;
+    std::vector<CApp3DDeviceInfo> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
     // Last: GetApp answers this application once every member has started,
     // and no longer once they start to end.

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "d3d9/ddraw.h"
 #include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
 
+#include "gdi/wingdi.h"
 #include "win32/fileapi.h"
 #include "user/mfc_winapp.h"
 #include "user/winuser.h"
@@ -72,47 +74,92 @@ void CSoundOptions::Apply()
 
 CSoundOptions& GetSoundOptions() { return CSoundOptions::Current(); }
 
-void CGameOptions::ReadRenderS()
+namespace {
+
+// The requested value of a key, with the current value as its default.
+int ReadKey(const char* section, const char* key, int current)
 {
-    m_nSceneChangeMode = static_cast<int>(GetProfileIntA("render_s", "scene_change", 0));
-    m_nTexture[0] = static_cast<int>(GetProfileIntA("render_s", "texture_0", 0));
-    m_nTexture[1] = static_cast<int>(GetProfileIntA("render_s", "texture_1", 0));
-    m_nTexture[2] = static_cast<int>(GetProfileIntA("render_s", "texture_2", 0));
-    Set3DTextureSize(static_cast<int>(GetProfileIntA("render_s", "3dtexsize", 1)));
-    m_nMipmap = static_cast<int>(GetProfileIntA("render_s", "mipmap", 1));
-    // Compared unsigned: negative values and values above 10 become 10.
-    const UINT sample = GetProfileIntA("render_d", "fontsample", 5);
-    m_nFontSample = sample >= 10 ? 10 : static_cast<int>(sample);
-    m_n2DTexture = static_cast<int>(GetProfileIntA("render_s", "2dtex", 1));
-    // Compared unsigned: negative values read as 100.
-    auto modelCount = [](const char* key, int fallback) {
-        const UINT value = GetProfileIntA("render_d", key, fallback);
-        return value < 10 ? 10 : (value > 100 ? 100 : static_cast<int>(value));
-    };
-    m_nTexturedModels = modelCount("tex_model", 25);
-    m_nVisibleModels = modelCount("visible_model", 50);
-    static const struct {
-        SeaOption option;
-        const char* section;
-        const char* key;
-        int fallback;
-    } kSeaKeys[] = {
-        {LENS, "render_s", "lens", 1},
-        {OCEAN_TYPE, "render_d", "ocean_type", 0},
-        {OCEAN_SHOAL, "render_d", "ocean_shoal", 0},
-        {OCEAN_WAVE, "render_d", "ocean_wave", 0},
-        {OCEAN_REFLECT, "render_d", "ocean_reflect", 0},
-        {OCEAN_REFRACT, "render_d", "ocean_refract", 0},
-        {OCEAN_SUN, "render_d", "ocean_sun", 0},
-        {SEA_FOV, "render_d", "seafov", 1},
-        {SEA_FAR, "render_d", "seafar", 1},
-        {OCEAN_TEX, "render_d", "ocean_tex", 0},
-    };
-    for (const auto& key : kSeaKeys)
-        m_seaOptions[key.option] = static_cast<int>(GetProfileIntA(key.section, key.key, key.fallback));
+    return static_cast<int>(GetProfileIntA(section, key, current));
 }
 
-namespace {
+// Compared unsigned: negative values count as large ones.
+int ClampUnsigned(int value, UINT low, UINT high)
+{
+    const UINT u = static_cast<UINT>(value);
+    return static_cast<int>(u < low ? low : (u > high ? high : u));
+}
+
+constexpr int kOceanPresets[3][CGameOptions::OCEAN_VALUES] = {
+    {0, 0, 1, 0, 0, 1},
+    {0, 2, 2, 2, 2, 2},
+    {1, 2, 3, 3, 3, 4},
+};
+
+int* OceanFields(SGameSettings& s, int index)
+{
+    int* const fields[CGameOptions::OCEAN_VALUES] = {&s.oceanType,    &s.oceanShoal,   &s.oceanWave,
+                                                     &s.oceanReflect, &s.oceanRefract, &s.oceanSun};
+    return fields[index];
+}
+
+// Device ids of vendor 0x10DE whose pixel shaders from version 2 on are not
+// used for the recommended ocean.
+constexpr struct {
+    WORD first, last;
+} kListedNvidiaRanges[] = {
+    {0x0020, 0x0020}, {0x0028, 0x0029}, {0x002C, 0x002D}, {0x00A0, 0x00A0}, {0x0100, 0x0101}, {0x0103, 0x0103},
+    {0x0110, 0x0113}, {0x0150, 0x0153}, {0x0170, 0x017A}, {0x017C, 0x017D}, {0x0181, 0x0182}, {0x0185, 0x0188},
+    {0x018A, 0x018B}, {0x01A0, 0x01A0}, {0x01F0, 0x01F0}, {0x0200, 0x0203}, {0x0250, 0x0253}, {0x0258, 0x0259},
+    {0x025B, 0x025B}, {0x0280, 0x0282}, {0x0286, 0x0286}, {0x0288, 0x0289}, {0x028C, 0x028C}, {0x0308, 0x030A},
+    {0x0311, 0x0314}, {0x0316, 0x0317}, {0x031A, 0x031F}, {0x0321, 0x0328}, {0x032A, 0x032B}, {0x032D, 0x032D},
+    {0x032F, 0x032F},
+};
+
+std::vector<DWORD> ListedNvidiaDevices()
+{
+    std::vector<DWORD> ids;
+    for (const auto& range : kListedNvidiaRanges)
+        for (DWORD id = range.first; id <= range.last; ++id) ids.push_back(id);
+    return ids;
+}
+
+// What the recommended and effective settings test of the device in use.
+struct SDeviceTests {
+    BOOL lowMemory = FALSE;
+    BOOL hardwareVP = FALSE, softwareVP = FALSE, pure = FALSE;
+    BOOL intel = FALSE;
+    DWORD vertexShader = 0, pixelShader = 0;
+    BOOL usablePixelShader20 = FALSE;
+    BOOL cloudBlending = FALSE, sunBlending = FALSE;
+    BOOL HardwareVertexShader(int major, int minor) const
+    {
+        return vertexShader >= D3DVS_VERSION(major, minor) && !softwareVP;
+    }
+    BOOL Weak() const { return !intel && (lowMemory || !hardwareVP); }
+};
+
+SDeviceTests TestDevice(C3DDevice& device, BOOL lowMemory)
+{
+    SDeviceTests t;
+    const D3DCAPS9& caps = device.GetCaps();
+    const DWORD flags = device.GetCurrentSettings().behaviorFlags;
+    t.lowMemory = lowMemory;
+    t.hardwareVP = (flags & D3DCREATE_HARDWARE_VERTEXPROCESSING) != 0;
+    t.softwareVP = (flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
+    t.pure = (flags & D3DCREATE_PUREDEVICE) != 0;
+    t.vertexShader = caps.VertexShaderVersion;
+    t.pixelShader = caps.PixelShaderVersion;
+    D3DADAPTER_IDENTIFIER9 id{};
+    if (device.GetAdapterIdentifier(&id))
+        t.intel = id.VendorId == 0x8086 && (id.DeviceId == 0x2582 || id.DeviceId == 0x2782);
+    t.usablePixelShader20 = IsPixelShaderUsable(device, 2, 0, ListedNvidiaDevices());
+    const bool blend = (caps.TextureOpCaps & D3DTEXOPCAPS_DOTPRODUCT3) && caps.MaxTextureBlendStages >= 2 &&
+                       caps.MaxSimultaneousTextures >= 2;
+    t.cloudBlending =
+        blend && (caps.MaxTextureBlendStages > 2 || (caps.TextureOpCaps & D3DTEXOPCAPS_MULTIPLYADD)) ? TRUE : FALSE;
+    t.sunBlending = blend && (caps.TextureOpCaps & D3DTEXOPCAPS_MODULATE2X) ? TRUE : FALSE;
+    return t;
+}
 
 D3DFORMAT FirstTexture(C3DDevice& device, D3DFORMAT first, D3DFORMAT second)
 {
@@ -121,7 +168,298 @@ D3DFORMAT FirstTexture(C3DDevice& device, D3DFORMAT first, D3DFORMAT second)
     return D3DFMT_A1R5G5B5;
 }
 
+// Whether the device takes the multisample type for both the back-buffer
+// format and the depth format of the current mode.
+BOOL AcceptsMultiSample(C3DDevice& device, int type)
+{
+    if (type == 0) return TRUE;
+    IDirect3D9* d3d = device.GetDirect3D();
+    if (!d3d) return FALSE;
+    const SDeviceSettings& mode = device.GetCurrentSettings();
+    const BOOL windowed = device.IsWindowed();
+    const auto sample = static_cast<D3DMULTISAMPLE_TYPE>(type);
+    return SUCCEEDED(d3d->CheckDeviceMultiSampleType(mode.adapter, mode.deviceType, mode.format, windowed, sample,
+                                                     nullptr)) &&
+                   SUCCEEDED(d3d->CheckDeviceMultiSampleType(mode.adapter, mode.deviceType, mode.depthStencilFormat,
+                                                             windowed, sample, nullptr))
+               ? TRUE
+               : FALSE;
+}
+
 }  // namespace
+
+void CGameOptions::LoadDisplaySettings()
+{
+    m_requested.antialias = ReadKey("render_s", "antialias", m_requested.antialias);
+    m_requested.sync = ReadKey("render_s", "sync", m_requested.sync);
+    m_requested.backBuffers = ReadKey("render_s", "bbc", m_requested.backBuffers);
+    const int measured = MeasureVideoMemory();
+    m_nVideoMemory = measured == -1 ? 64 : measured;
+    m_effective = m_requested;
+}
+
+int CGameOptions::MeasureVideoMemory()
+{
+    IDirectDraw* draw = nullptr;
+    if (FAILED(DirectDrawCreate(nullptr, &draw, nullptr)) || !draw) return -1;
+    IDirectDraw2* draw2 = nullptr;
+    if (FAILED(draw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&draw2))) || !draw2) {
+        draw->Release();
+        return -1;
+    }
+    DDSCAPS caps{DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM};
+    DWORD total = 0;
+    const HRESULT hr = draw2->GetAvailableVidMem(&caps, &total, nullptr);
+    draw2->Release();
+    draw->Release();
+    // A failed query counts as no answer, not as the largest count.
+    if (FAILED(hr)) return -1;
+    unsigned long long bytes = total;
+    if (HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr)) {
+        bytes += static_cast<unsigned long long>(GetDeviceCaps(ic, HORZRES)) *
+                 static_cast<unsigned long long>(GetDeviceCaps(ic, VERTRES)) *
+                 static_cast<unsigned long long>(GetDeviceCaps(ic, BITSPIXEL)) *
+                 static_cast<unsigned long long>(GetDeviceCaps(ic, PLANES)) / 8;
+        DeleteDC(ic);
+    }
+    return static_cast<int>(std::min<unsigned long long>(bytes / 1048576, INT_MAX));
+}
+
+void CGameOptions::GetRecommended(C3DDevice& device, SGameSettings& out) const
+{
+    const SDeviceTests t = TestDevice(device, IsLowVideoMemory());
+    const D3DCAPS9& caps = device.GetCaps();
+    out = SGameSettings();
+    out.softwareCursor = (caps.CursorCaps & D3DCURSORCAPS_COLOR) ? 0 : 1;
+    out.multiTexture = caps.MaxTextureBlendStages > 1 ? 1 : 0;
+    out.texture2D = t.lowMemory || (t.softwareVP && !t.intel) ? 2 : 1;
+    out.texture3DSize =
+        t.lowMemory || (t.hardwareVP && !t.HardwareVertexShader(1, 1)) || (!t.hardwareVP && !t.intel) ? 2 : 1;
+    out.mipmap = 1;
+    out.noCompression = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
+    out.modelTexture = 25;
+    out.visibleModels = 50;
+    out.particles = 0x7FFFFFFF;
+    out.antialias = 0;
+    out.sync = 0;
+    out.pixelFog = 1;
+    out.backBuffers = 1;
+    out.deviceReset = 2;
+    const D3DFORMAT first = t.lowMemory ? D3DFMT_A4R4G4B4 : D3DFMT_A8R8G8B8;
+    const D3DFORMAT second = t.lowMemory ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4;
+    out.renderTarget = 0;
+    if (device.CheckRenderTargetFormat(first, 0))
+        out.renderTarget = first;
+    else if (device.CheckRenderTargetFormat(second, 0))
+        out.renderTarget = second;
+    out.oceanPreset = 3;
+    out.oceanType = (t.pure && t.hardwareVP && t.HardwareVertexShader(2, 0) && t.usablePixelShader20) || t.intel;
+    const BOOL vs20 = t.HardwareVertexShader(2, 0) || t.intel;
+    const BOOL vs11 = t.HardwareVertexShader(1, 1) || t.intel;
+    if (out.renderTarget != 0) {
+        out.oceanWave = 2;
+        out.oceanReflect = 1;
+        out.oceanRefract = 1;
+        out.oceanShoal = 0;
+        out.oceanSun = 0;
+        if (vs20) {
+            out.oceanShoal = out.oceanReflect = out.oceanRefract = 2;
+            out.oceanSun = 3;
+        } else if (t.HardwareVertexShader(1, 1)) {
+            out.oceanShoal = 2;
+            out.oceanSun = 2;
+        }
+    } else {
+        out.oceanShoal = out.oceanWave = out.oceanReflect = out.oceanRefract = 0;
+        out.oceanSun = vs11 ? 1 : 0;
+    }
+    out.oceanTexture = t.lowMemory || (t.hardwareVP && !t.HardwareVertexShader(1, 1)) ? 1 : 0;
+    out.reflectionShader = t.pixelShader >= D3DPS_VERSION(1, 1) ? 1 : 0;
+    out.seaExtra = 0;
+    out.lensFlare = 1;
+    out.landReflect = 0;
+    out.landRefract = 0;
+    out.farClip = t.Weak() ? 0 : 5;
+    out.shadow = t.Weak() ? 0 : 1;
+    out.sway = t.Weak() ? 0 : 1;
+    out.landMesh = 4;
+    out.landRange = 4;
+    out.terrainDetail = t.Weak() ? 1 : 3;
+    out.skyShader = out.starShader = vs11;
+    out.cloudBlending = t.cloudBlending;
+    out.sunBlending = t.sunBlending;
+    out.seaFov = out.seaFar = out.shootRange = 1;
+    out.fontSample = 5;
+    out.gamma = 100;
+}
+
+void CGameOptions::LoadSettings(C3DDevice& device)
+{
+    GetRecommended(device, m_effective);
+    m_requested = m_effective;
+    ReadRequestedSettings();
+    UpdateEffective(device);
+}
+
+void CGameOptions::ReadRequestedSettings()
+{
+    SGameSettings& r = m_requested;
+    const char* s = "render_s";
+    r.antialias = ReadKey(s, "antialias", r.antialias);
+    r.sync = ReadKey(s, "sync", r.sync);
+    r.backBuffers = ReadKey(s, "bbc", r.backBuffers);
+    r.texture2D = ReadKey(s, "2dtex", r.texture2D);
+    r.mipmap = ReadKey(s, "mipmap", r.mipmap);
+    r.texture3DSize = std::clamp(ReadKey(s, "3dtexsize", r.texture3DSize), 0, 2);
+    r.noCompression = ReadKey(s, "dxt", r.noCompression);
+    r.particles = ReadKey(s, "particles", r.particles);
+    r.lensFlare = ReadKey(s, "lens", r.lensFlare);
+    r.deviceReset = ReadKey(s, "dvrst", r.deviceReset);
+    r.oceanTexture = ReadKey(s, "ocean_tex", r.oceanTexture);
+    r.terrainDetail = static_cast<BYTE>(ReadKey(s, "maxlod", r.terrainDetail));
+    r.landMesh = ReadKey(s, "land_m", r.landMesh);
+    r.landRange = ReadKey(s, "land_r", r.landRange);
+    const char* d = "render_d";
+    r.pixelFog = ReadKey(d, "pixelfog", r.pixelFog);
+    r.oceanPreset = ReadKey(d, "ocean_set", r.oceanPreset);
+    if (r.oceanPreset >= 0 && r.oceanPreset <= 2) {
+        for (int i = 0; i < OCEAN_VALUES; ++i) *OceanFields(r, i) = kOceanPresets[r.oceanPreset][i];
+    } else {
+        static const char* const kOceanKeys[OCEAN_VALUES] = {"ocean_type",    "ocean_shoal",   "ocean_wave",
+                                                             "ocean_reflect", "ocean_refract", "ocean_sun"};
+        for (int i = 0; i < OCEAN_VALUES; ++i) *OceanFields(r, i) = ReadKey(d, kOceanKeys[i], *OceanFields(r, i));
+    }
+    r.seaFov = ReadKey(d, "seafov", r.seaFov);
+    r.seaFar = ReadKey(d, "seafar", r.seaFar);
+    r.shootRange = ReadKey(d, "shootrange", r.shootRange);
+    r.fontSample = ReadKey(d, "fontsample", r.fontSample);
+    r.gamma = ReadKey(d, "gamma", r.gamma);
+    r.modelTexture = ClampUnsigned(ReadKey(d, "tex_model", r.modelTexture), 10, 100);
+    r.visibleModels = ClampUnsigned(ReadKey(d, "visible_model", r.visibleModels), 10, 100);
+    r.landReflect = ReadKey(d, "landreflect", r.landReflect);
+    r.landRefract = ReadKey(d, "landrefract", r.landRefract);
+    r.farClip = std::clamp(ReadKey(d, "farclip", r.farClip), 0, 5);
+    r.shadow = ReadKey(d, "shadow", r.shadow);
+    r.sway = ReadKey(d, "sway", r.sway);
+}
+
+void CGameOptions::UpdateEffective(C3DDevice& device)
+{
+    const SGameSettings& r = m_requested;
+    SGameSettings& e = m_effective;
+    const D3DCAPS9& caps = device.GetCaps();
+    // 1. to 3.
+    e.texture2D = r.texture2D;
+    e.texture3DSize = r.texture3DSize;
+    e.mipmap = r.mipmap;
+    e.noCompression = r.noCompression;
+    e.modelTexture = r.modelTexture;
+    e.visibleModels = r.visibleModels;
+    e.particles = r.particles;
+    e.lensFlare = r.lensFlare;
+    e.backBuffers = r.backBuffers;
+    e.deviceReset = r.deviceReset;
+    if (AcceptsMultiSample(device, r.antialias)) e.antialias = r.antialias;
+    e.sync = r.sync;
+    // 4. Pixel fog, and the table fog with it where the device has it.
+    e.pixelFog = r.pixelFog;
+    device.AllowTableFog(e.pixelFog ? TRUE : FALSE);
+    // 5. to 8. The ocean.
+    const BOOL pixelShader20 = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+    if (r.oceanType == 2 && !pixelShader20) m_requested.oceanType = 1;
+    e.oceanPreset = r.oceanPreset;
+    e.oceanType = r.oceanType;
+    const auto target = static_cast<D3DFORMAT>(r.renderTarget);
+    e.renderTarget = target != D3DFMT_UNKNOWN && device.CheckRenderTargetFormat(target, 0) ? r.renderTarget : 0;
+    const bool targets = e.renderTarget != 0;
+    e.oceanShoal = targets && r.oceanShoal ? 2 : 0;
+    e.oceanWave = targets ? r.oceanWave : 0;
+    e.oceanReflect = targets ? r.oceanReflect : 0;
+    e.oceanRefract = targets ? r.oceanRefract : 0;
+    e.oceanSun = targets ? r.oceanSun : (r.oceanSun ? 1 : 0);
+    e.oceanTexture = r.oceanTexture > 0 ? 1 : 0;
+    e.reflectionShader = r.reflectionShader && caps.PixelShaderVersion >= D3DPS_VERSION(1, 1) ? 1 : 0;
+    e.seaExtra = r.seaExtra;
+    // 9.
+    e.landReflect = targets ? r.landReflect : 0;
+    e.landRefract = targets ? r.landRefract : 0;
+    e.farClip = std::clamp(r.farClip, 0, 5);
+    e.shadow = r.shadow;
+    e.sway = r.sway;
+    e.landMesh = r.landMesh;
+    e.landRange = r.landRange;
+    // 10.
+    const SDeviceTests t = TestDevice(device, IsLowVideoMemory());
+    e.terrainDetail = std::min<BYTE>(r.terrainDetail, 3);
+    const BOOL vs11 = caps.VertexShaderVersion >= D3DVS_VERSION(1, 1);
+    e.skyShader = r.skyShader && vs11 ? 1 : 0;
+    e.starShader = r.starShader && vs11 ? 1 : 0;
+    e.cloudBlending = r.cloudBlending && t.cloudBlending ? 1 : 0;
+    e.sunBlending = r.sunBlending && t.sunBlending ? 1 : 0;
+    e.seaFov = std::clamp(r.seaFov, 0, 2);
+    e.seaFar = std::clamp(r.seaFar, 0, 2);
+    e.shootRange = std::clamp(r.shootRange, 0, 2);
+    // 11.
+    e.fontSample = static_cast<UINT>(r.fontSample) > 10u ? 10 : r.fontSample;
+    e.gamma = r.gamma;
+    e.softwareCursor = r.softwareCursor;
+    e.multiTexture = r.multiTexture;
+    ApplyOceanOptions(device);
+    ApplyGamma(device, TRUE);
+}
+
+void CGameOptions::SaveDynamicSettings(const char* section) const
+{
+    const SGameSettings& r = m_requested;
+    const auto write = [section](const char* key, int value) { WriteProfileIntA(section, key, value); };
+    write("pixelfog", r.pixelFog);
+    write("ocean_set", r.oceanPreset);
+    if (r.oceanPreset > 2) {
+        write("ocean_type", r.oceanType);
+        write("ocean_shoal", r.oceanShoal);
+        write("ocean_wave", r.oceanWave);
+        write("ocean_reflect", r.oceanReflect);
+        write("ocean_refract", r.oceanRefract);
+        write("ocean_sun", r.oceanSun);
+    }
+    write("seafov", r.seaFov);
+    write("seafar", r.seaFar);
+    write("shootrange", r.shootRange);
+    write("fontsample", r.fontSample);
+    write("gamma", r.gamma);
+    write("landreflect", r.landReflect);
+    write("landrefract", r.landRefract);
+    write("farclip", r.farClip);
+    write("shadow", r.shadow);
+    write("sway", r.sway);
+    write("tex_model", r.modelTexture);
+    write("visible_model", r.visibleModels);
+}
+
+void CGameOptions::SetOceanPreset(int preset, const int values[OCEAN_VALUES])
+{
+    m_requested.oceanPreset = preset;
+    for (int i = 0; i < OCEAN_VALUES; ++i)
+        *OceanFields(m_requested, i) = preset >= 0 && preset <= 2 ? kOceanPresets[preset][i] : values[i];
+}
+
+void CGameOptions::GetOceanValues(int values[OCEAN_VALUES]) const
+{
+    for (int i = 0; i < OCEAN_VALUES; ++i) values[i] = *OceanFields(const_cast<SGameSettings&>(m_requested), i);
+}
+
+int CGameOptions::GetDeviceGammaValue(int gamma)
+{
+    const int g = std::clamp(gamma, 0, 200);
+    return 96 + (g * 320) / 200;
+}
+
+void CGameOptions::ApplyGamma(C3DDevice& device, BOOL applyNow) const
+{
+    const int value = GetDeviceGammaValue(m_effective.gamma);
+    device.SetGammaValue(value);
+    if (applyNow) device.SetGammaLevel(value);
+}
 
 D3DFORMAT CGameOptions::GetPreferred2DFormat(C3DDevice& device)
 {
@@ -133,40 +471,81 @@ D3DFORMAT CGameOptions::GetReduced2DFormat(C3DDevice& device)
     return FirstTexture(device, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8);
 }
 
-void CGameOptions::TakeDeviceCaps(C3DDevice& device)
+D3DFORMAT CGameOptions::ChooseMapTextureFormat(C3DDevice& device) const
 {
-    // Compressed textures are off by default where the card lacks DXT3.
-    const int recommended = device.CheckTextureFormat(D3DFMT_DXT3, 0) ? 0 : 1;
-    m_nNoCompression = static_cast<int>(GetProfileIntA("render_s", "dxt", recommended));
-    m_nLightCount = static_cast<int>(device.GetCaps().MaxActiveLights);
-    ApplyOceanOptions(device);
+    const D3DFORMAT list0[3] = {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5};
+    const D3DFORMAT list1[3] = {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5};
+    const D3DFORMAT* list = m_effective.texture2D == 0 ? list0 : list1;
+    for (int i = 0; i < 3; ++i)
+        if (device.CheckTextureFormat(list[i], 0)) return list[i];
+    return D3DFMT_A8R8G8B8;
+}
+
+int CGameOptions::GetSeaOption(SeaOption option) const
+{
+    const SGameSettings& e = m_effective;
+    switch (option) {
+    case LENS: return e.lensFlare;
+    case OCEAN_TYPE: return e.oceanType;
+    case OCEAN_SHOAL: return e.oceanShoal;
+    case OCEAN_WAVE: return e.oceanWave;
+    case OCEAN_REFLECT: return e.oceanReflect;
+    case OCEAN_REFRACT: return e.oceanRefract;
+    case OCEAN_SUN: return e.oceanSun;
+    case SEA_FOV: return e.seaFov;
+    case SEA_FAR: return e.seaFar;
+    case CLOUD_BLENDING: return e.cloudBlending;
+    case OCEAN_TEX: return e.oceanTexture;
+    default: return 0;
+    }
+}
+
+void CGameOptions::SetSeaOption(SeaOption option, int value)
+{
+    for (SGameSettings* s : {&m_effective, &m_requested}) {
+        switch (option) {
+        case LENS: s->lensFlare = value; break;
+        case OCEAN_TYPE: s->oceanType = value; break;
+        case OCEAN_SHOAL: s->oceanShoal = value; break;
+        case OCEAN_WAVE: s->oceanWave = value; break;
+        case OCEAN_REFLECT: s->oceanReflect = value; break;
+        case OCEAN_REFRACT: s->oceanRefract = value; break;
+        case OCEAN_SUN: s->oceanSun = value; break;
+        case SEA_FOV: s->seaFov = value; break;
+        case SEA_FAR: s->seaFar = value; break;
+        case CLOUD_BLENDING: s->cloudBlending = value; break;
+        case OCEAN_TEX: s->oceanTexture = value; break;
+        default: break;
+        }
+    }
 }
 
 void CGameOptions::ApplyOceanOptions(C3DDevice& device)
 {
     SOceanValues& v = m_ocean;
-    v.type = m_seaOptions[OCEAN_TYPE];
-    if (v.type == 2 && !IsPixelShaderUsable(device, 2, 0)) {
+    SGameSettings& e = m_effective;
+    v.type = e.oceanType;
+    if (v.type == 2 && device.GetCaps().PixelShaderVersion < D3DPS_VERSION(2, 0)) {
         v.type = 1;
-        m_seaOptions[OCEAN_TYPE] = 1;
-        WriteProfileIntA("render_d", "ocean_type", 1);
+        e.oceanType = 1;
+        m_requested.oceanType = 1;
     }
+    const auto target = static_cast<D3DFORMAT>(e.renderTarget);
     v.renderTargetFormat =
-        device.CheckRenderTargetFormat(m_oceanRenderTarget, 0) ? m_oceanRenderTarget : D3DFMT_UNKNOWN;
+        target != D3DFMT_UNKNOWN && device.CheckRenderTargetFormat(target, 0) ? target : D3DFMT_UNKNOWN;
     const bool targets = v.renderTargetFormat != D3DFMT_UNKNOWN;
-    v.shoal = targets && m_seaOptions[OCEAN_SHOAL] ? 2 : 0;
-    v.wave = targets ? m_seaOptions[OCEAN_WAVE] : 0;
-    v.reflect = targets ? m_seaOptions[OCEAN_REFLECT] : 0;
-    v.refract = targets ? m_seaOptions[OCEAN_REFRACT] : 0;
-    v.sun = targets ? m_seaOptions[OCEAN_SUN] : (m_seaOptions[OCEAN_SUN] ? 1 : 0);
-    v.textureSize = std::clamp(m_seaOptions[OCEAN_TEX], 0, 1);
-    v.pixelShader = m_bOceanPixelShader && device.GetCaps().PixelShaderVersion >= D3DPS_VERSION(1, 1);
-    v.partialPrecision = m_bOceanPartialPrecision;
+    v.shoal = targets && e.oceanShoal ? 2 : 0;
+    v.wave = targets ? e.oceanWave : 0;
+    v.reflect = targets ? e.oceanReflect : 0;
+    v.refract = targets ? e.oceanRefract : 0;
+    v.sun = targets ? e.oceanSun : (e.oceanSun ? 1 : 0);
+    v.textureSize = e.oceanTexture > 0 ? 1 : 0;
+    v.pixelShader = e.reflectionShader && device.GetCaps().PixelShaderVersion >= D3DPS_VERSION(1, 1);
+    v.partialPrecision = e.seaExtra;
 }
 
 BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor)
 {
-    // No adapter of the vendor is known to this client to fail them yet.
     return IsPixelShaderUsable(device, major, minor, std::vector<DWORD>{});
 }
 
@@ -193,7 +572,7 @@ int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
         if (create) CreateDirectoryA(folder.c_str(), nullptr);
     };
     level("VESK");
-    level(m_szProductFolder);
+    level(m_effective.productFolder);
     static const char* const kTypeFolders[] = {"Mail", "ScreenShot", "Log"};
     if (type >= USER_FOLDER_MAIL && type <= USER_FOLDER_LOG) level(kTypeFolders[type - 1]);
     path = folder.c_str();

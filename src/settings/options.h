@@ -1,10 +1,9 @@
 // The settings records, the shortcut key table and the device selection, as
 // start-up and the frame step use them (the sound system is
 // settings/sound/soundsystem.h).
-// Placeholder: the game options hold the least behaviour start-up and the
-// frame step need until the option windows are built.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <map>
@@ -79,76 +78,165 @@ private:
 };
 CSoundOptions& GetSoundOptions();
 
-// Render and device options ("render_s", "render_d").
+// One block of graphics and display settings: what the profile asks for
+// (requested) or what the device can give of it (effective).
+struct SGameSettings {
+    int softwareCursor = 0;
+    int multiTexture = 0;
+    int texture2D = 1;       // "2dtex"
+    int texture3DSize = 1;   // "3dtexsize", 0..2
+    int mipmap = 1;          // "mipmap"
+    int noCompression = 0;   // "dxt"
+    int modelTexture = 25;   // "tex_model", 10..100
+    int visibleModels = 50;  // "visible_model", 10..100
+    int particles = 0x7FFFFFFF;
+    int antialias = 0;  // "antialias": a multisample type
+    int sync = 0;
+    int pixelFog = 1;
+    int backBuffers = 1;  // "bbc"
+    int deviceReset = 0;  // "dvrst": 1 evict managed resources, 2 reset
+    int renderTarget = D3DFMT_A8R8G8B8;
+    int oceanPreset = 3;  // "ocean_set": 0..2 a preset row, else custom
+    int oceanType = 0;
+    int oceanShoal = 0;
+    int oceanWave = 0;
+    int oceanReflect = 0;
+    int oceanRefract = 0;
+    int oceanSun = 0;
+    int oceanTexture = 0;  // "ocean_tex"
+    int reflectionShader = 1;
+    int seaExtra = 0;
+    int lensFlare = 1;  // "lens"
+    int landReflect = 0;
+    int landRefract = 0;
+    int farClip = 5;  // 0..5
+    int shadow = 1;
+    int sway = 1;
+    int landMesh = 4;        // "land_m"
+    int landRange = 4;       // "land_r"
+    BYTE terrainDetail = 3;  // "maxlod"
+    int skyShader = 0;
+    int starShader = 0;
+    int cloudBlending = 0;
+    int sunBlending = 0;
+    int seaFov = 1;
+    int seaFar = 1;
+    int shootRange = 1;
+    int fontSample = 5;
+    int gamma = 100;
+    char productFolder[260] = "Ze Vizuvo Du";
+};
+
+// The graphics and display options of the process ("render_s" read at
+// start-up only, "render_d" also written by the settings dialog): the video
+// memory, the requested settings and the effective settings every renderer
+// reads. The accessors below answer the effective values.
 class CGameOptions : public CCurrentContext<CGameOptions> {
 public:
-    void ReadRenderS();
-    void TakeDeviceCaps(C3DDevice& device);
-    // 1 evict managed resources between main scenes, 2 reset the device.
-    int GetSceneChangeMode() const { return m_nSceneChangeMode; }
-    void SetSceneChangeMode(int mode) { m_nSceneChangeMode = mode; }
-    int GetTextureValue(int index) const { return index >= 0 && index < 3 ? m_nTexture[index] : 0; }
-    // The 3D texture options the texture creators take ("render_s"):
-    // "3dtexsize" (0 full, 1 reduced with little video memory, 2 reduced;
-    // read limited to 0..2, 1 unset), "mipmap" (1 unset) and "dxt" (nonzero
-    // forbids compressed textures; unset: 1 when the card lacks DXT3).
-    int Get3DTextureSize() const { return m_n3DTextureSize; }
-    void Set3DTextureSize(int value) { m_n3DTextureSize = value < 0 ? 0 : (value > 2 ? 2 : value); }
-    int GetMipmap() const { return m_nMipmap; }
-    void SetMipmap(int value) { m_nMipmap = value; }
-    int GetNoCompression() const { return m_nNoCompression; }
-    void SetNoCompression(int value) { m_nNoCompression = value; }
-    // The video memory in MiB (64 where the display memory cannot be asked).
+    enum { OCEAN_VALUES = 6 };
+
+    // Before the device exists: "antialias", "sync" and "bbc" of
+    // "render_s", the video memory measure (64 when it fails), and the
+    // requested block copied into the effective one.
+    void LoadDisplaySettings();
+    // After the device exists: the recommended settings become the defaults
+    // of every key of "render_s" and "render_d"; then UpdateEffective.
+    void LoadSettings(C3DDevice& device);
+    // The keys of "render_s" and "render_d" into the requested settings,
+    // each with the current requested value as its default.
+    void ReadRequestedSettings();
+    // The recommended settings of the device in use.
+    void GetRecommended(C3DDevice& device, SGameSettings& out) const;
+    // The effective settings from the requested ones; applies the table fog
+    // and the gamma to the device.
+    void UpdateEffective(C3DDevice& device);
+    // Writes the settings the dialog changes; the six ocean keys only while
+    // the preset is custom (above 2).
+    void SaveDynamicSettings(const char* section) const;
+    // Presets 0 to 2 take their table row, anything else the six values
+    // (type, shoal, wave, reflection, refraction, sun).
+    void SetOceanPreset(int preset, const int values[OCEAN_VALUES]);
+    void GetOceanValues(int values[OCEAN_VALUES]) const;
+    // The device gamma value from the effective gamma; applied at once when
+    // asked.
+    void ApplyGamma(C3DDevice& device, BOOL applyNow) const;
+    // 96 + g x 320 / 200 for the gamma g clamped to 0..200.
+    static int GetDeviceGammaValue(int gamma);
+    // The total video memory plus the screen, in megabytes; -1 when
+    // DirectDraw cannot answer.
+    static int MeasureVideoMemory();
+    // The land camera's far distance, 5000 x (5 + far clip), and the same
+    // divided by 100 for the dialog.
+    static float GetFarClipDistance(int farClip) { return 5000.0f * static_cast<float>(5 + farClip); }
+    static int GetFarClipDisplayValue(int farClip) { return 50 * (5 + farClip); }
+
+    const SGameSettings& GetEffective() const { return m_effective; }
+    const SGameSettings& GetRequested() const { return m_requested; }
+    SGameSettings& Requested() { return m_requested; }
+
+    // The scene switch to or from a main scene: 1 evicts the managed
+    // resources, 2 resets the device, 0 neither.
+    int GetDeviceReset() const { return m_effective.deviceReset; }
+    void SetDeviceReset(int mode) { m_effective.deviceReset = m_requested.deviceReset = mode; }
+    // The 3D texture options the texture creators take: size (0 full, 1
+    // reduced with little video memory, 2 reduced), mip maps, and no
+    // compressed textures.
+    int Get3DTextureSize() const { return m_effective.texture3DSize; }
+    void Set3DTextureSize(int value) { m_effective.texture3DSize = std::clamp(value, 0, 2); }
+    int GetMipmap() const { return m_effective.mipmap; }
+    void SetMipmap(int value) { m_effective.mipmap = value; }
+    int GetNoCompression() const { return m_effective.noCompression; }
+    void SetNoCompression(int value) { m_effective.noCompression = value; }
+    // The video memory in MiB (64 where it cannot be measured).
     int GetVideoMemory() const { return m_nVideoMemory; }
     void SetVideoMemory(int megabytes) { m_nVideoMemory = megabytes; }
-    // The glyphs' font sampling ("render_d" "fontsample", 0 to 10; 5 unset).
-    int GetFontSample() const { return m_nFontSample; }
-    // The 2D texture quality ("render_s" "2dtex": 0 full, 1 and 2 reduced
-    // for some kinds of texture; 1 unset).
-    int Get2DTextureLevel() const { return m_n2DTexture; }
-    void Set2DTextureLevel(int level) { m_n2DTexture = level; }
-    // The cursor: 0 the device cursor, any other value a drawn cursor. No
-    // option page sets it yet, so the device cursor serves.
-    int GetCursorMode() const { return m_nCursorMode; }
-    void SetCursorMode(int mode) { m_nCursorMode = mode; }
-    // The first of A8R8G8B8 and A4R4G4B4 the device takes as a texture,
-    // else A1R5G5B5; the reduced format tries A4R4G4B4 first.
+    BOOL IsLowVideoMemory() const { return m_nVideoMemory <= 32 ? TRUE : FALSE; }
+    // The glyphs' font sampling, 0 to 10.
+    int GetFontSample() const { return m_effective.fontSample; }
+    // The 2D texture quality (0 full, 1 and 2 reduced for some kinds).
+    int Get2DTextureLevel() const { return m_effective.texture2D; }
+    void Set2DTextureLevel(int level) { m_effective.texture2D = level; }
+    // The cursor: 0 the device cursor, any other value a drawn cursor.
+    int GetCursorMode() const { return m_effective.softwareCursor; }
+    void SetCursorMode(int mode) { m_effective.softwareCursor = mode; }
     static D3DFORMAT GetPreferred2DFormat(C3DDevice& device);
     static D3DFORMAT GetReduced2DFormat(C3DDevice& device);
-    // The field cameras' far clip distance ("farclip").
-    float GetFarClipDistance() const { return m_fFarClip; }
-    void SetFarClipDistance(float distance) { m_fFarClip = distance; }
-    // The lens flare of the land fields ("lens") and the flat ocean's
-    // reflection and refraction there ("landreflect", "landrefract").
-    int GetLensFlare() const { return m_seaOptions[LENS]; }
+    // The texture format for the compass and town maps by the 2D texture
+    // level.
+    D3DFORMAT ChooseMapTextureFormat(C3DDevice& device) const;
+    // The field cameras' far clip distance.
+    float GetFarClipDistance() const { return GetFarClipDistance(m_effective.farClip); }
+    int GetFarClip() const { return m_effective.farClip; }
+    int GetShadow() const { return m_effective.shadow; }
+    int GetSway() const { return m_effective.sway; }
+    int GetTerrainDetail() const { return m_effective.terrainDetail; }
+    int GetShootRange() const { return m_effective.shootRange; }
+    int GetMultiTexture() const { return m_effective.multiTexture; }
+    int GetGamma() const { return m_effective.gamma; }
+    // The lens flare of the land fields and the flat ocean's reflection and
+    // refraction there.
+    int GetLensFlare() const { return m_effective.lensFlare; }
+    void SetLensFlare(int on) { m_effective.lensFlare = on; }
     // Which ships trail wakes: 1 only the own ship, other values every ship.
     int GetWakeSetting() const { return m_nWakeSetting; }
     void SetWakeSetting(int setting) { m_nWakeSetting = setting; }
-    void SetLensFlare(int on) { m_seaOptions[LENS] = on; }
-    int GetLandReflect() const { return m_nLandReflect; }
-    void SetLandReflect(int on) { m_nLandReflect = on; }
-    int GetLandRefract() const { return m_nLandRefract; }
-    void SetLandRefract(int on) { m_nLandRefract = on; }
-    // How many lights the device lights at once (its capabilities); 8 until
-    // a device is taken.
+    int GetLandReflect() const { return m_effective.landReflect; }
+    void SetLandReflect(int on) { m_effective.landReflect = on; }
+    int GetLandRefract() const { return m_effective.landRefract; }
+    void SetLandRefract(int on) { m_effective.landRefract = on; }
+    // How many lights the device lights at once; 8 until a device is taken.
     int GetLightCount() const { return m_nLightCount; }
     void SetLightCount(int count) { m_nLightCount = count; }
-    // The field renderers' character limits ("render_d"; read limited to
-    // 10..100, compared unsigned): "visible_model" characters drawn at most
-    // beside those always drawn (50 unset), "tex_model" of them at full
-    // detail (25 unset).
-    int GetVisibleModels() const { return m_nVisibleModels; }
-    void SetVisibleModels(int count) { m_nVisibleModels = count; }
-    int GetTexturedModels() const { return m_nTexturedModels; }
-    void SetTexturedModels(int count) { m_nTexturedModels = count; }
+    // The field renderers' character limits: characters drawn at most
+    // beside those always drawn, and of them at full detail.
+    int GetVisibleModels() const { return m_effective.visibleModels; }
+    void SetVisibleModels(int count) { m_effective.visibleModels = count; }
+    int GetTexturedModels() const { return m_effective.modelTexture; }
+    void SetTexturedModels(int count) { m_effective.modelTexture = count; }
     // How many effect items the effect managers draw per frame.
-    int GetEffectLimit() const { return m_nEffectLimit; }
-    void SetEffectLimit(int limit) { m_nEffectLimit = limit; }
-    // The sea's options: "lens" (render_s; 1 unset), the ocean keys
-    // "ocean_type", "ocean_shoal", "ocean_wave", "ocean_reflect",
-    // "ocean_refract", "ocean_sun", and "seafov", "seafar" (render_d; the
-    // ocean keys 0 unset, the sea camera's 1), as read. The cloud blending
-    // switch has no key (0 until the device's capabilities are tested).
+    int GetEffectLimit() const { return m_effective.particles; }
+    void SetEffectLimit(int limit) { m_effective.particles = limit; }
+    // The sea's options, effective values.
     enum SeaOption {
         LENS,
         OCEAN_TYPE,
@@ -163,15 +251,16 @@ public:
         OCEAN_TEX,
         SEA_OPTION_COUNT
     };
-    int GetSeaOption(SeaOption option) const { return m_seaOptions[option]; }
-    void SetSeaOption(SeaOption option, int value) { m_seaOptions[option] = value; }
+    int GetSeaOption(SeaOption option) const;
+    // Sets the effective value and the requested one.
+    void SetSeaOption(SeaOption option, int value);
 
     // The ocean's values as applied to the device (ApplyOceanOptions): what
-    // the ocean environment answers from. Stored "ocean_type" 2 falls back to
-    // 1 (the stored setting too) without pixel shader 2.0; without a
+    // the ocean environment answers from. Ocean type 2 falls back to 1 (the
+    // requested value too) without pixel shader 2.0; without a
     // render-target format, shoal, wave, reflect and refract are 0 and sun
-    // is 0 or 1; "ocean_tex" is held to 0..1; the pixel shader flag needs
-    // pixel shader 1.1.
+    // is 0 or 1; the texture option is held to 0..1; the pixel shader flag
+    // needs pixel shader 1.1.
     struct SOceanValues {
         int type = 0;
         D3DFORMAT renderTargetFormat = D3DFMT_UNKNOWN;
@@ -186,30 +275,29 @@ public:
     };
     void ApplyOceanOptions(C3DDevice& device);
     const SOceanValues& GetOceanValues() const { return m_ocean; }
-    // The stored values that are no profile keys: the render-target format
-    // of the ocean's targets, whether its pixel shaders may be used and
-    // whether they compile at partial precision.
-    void SetOceanRenderTargetFormat(D3DFORMAT format) { m_oceanRenderTarget = format; }
-    void SetOceanPixelShaderFlag(BOOL on) { m_bOceanPixelShader = on; }
-    void SetOceanPartialPrecision(BOOL on) { m_bOceanPartialPrecision = on; }
-    // The sky's options: its dome coloured by a vertex shader (only with a
-    // stored setting that allows it and vertex shader 1.1), the moon's phase
-    // (dot-product-3 blending with two stages) and the particle setting
+    void SetOceanRenderTargetFormat(D3DFORMAT format)
+    {
+        m_effective.renderTarget = m_requested.renderTarget = static_cast<int>(format);
+    }
+    void SetOceanPixelShaderFlag(BOOL on) { m_effective.reflectionShader = on; }
+    void SetOceanPartialPrecision(BOOL on) { m_effective.seaExtra = on; }
+    // The sky's options: its dome coloured by a vertex shader, the moon's
+    // phase (the sun blending) and the particle setting
     // (0..PARTICLE_HIGHEST; the highest adds the rain rings).
     enum { PARTICLE_HIGHEST = 2 };
-    BOOL IsSkyVertexShader() const { return m_bSkyVertexShader; }
-    void SetSkyVertexShader(BOOL on) { m_bSkyVertexShader = on; }
-    BOOL IsMoonPhase() const { return m_bMoonPhase; }
-    void SetMoonPhase(BOOL on) { m_bMoonPhase = on; }
+    BOOL IsSkyVertexShader() const { return m_effective.skyShader; }
+    void SetSkyVertexShader(BOOL on) { m_effective.skyShader = m_effective.starShader = on; }
+    BOOL IsMoonPhase() const { return m_effective.sunBlending; }
+    void SetMoonPhase(BOOL on) { m_effective.sunBlending = on; }
     int GetParticleSetting() const { return m_nParticle; }
     void SetParticleSetting(int value) { m_nParticle = value; }
     // Presentation options the device requirement reads.
-    int GetBackBufferCount() const { return m_nBackBuffers; }
-    void SetBackBufferCount(int count) { m_nBackBuffers = count; }
-    BOOL IsVerticalSync() const { return m_bVerticalSync; }
-    void SetVerticalSync(BOOL on) { m_bVerticalSync = on; }
-    D3DMULTISAMPLE_TYPE GetMultiSampleType() const { return m_multiSample; }
-    void SetMultiSampleType(D3DMULTISAMPLE_TYPE type) { m_multiSample = type; }
+    int GetBackBufferCount() const { return m_effective.backBuffers; }
+    void SetBackBufferCount(int count) { m_effective.backBuffers = count; }
+    BOOL IsVerticalSync() const { return m_effective.sync ? TRUE : FALSE; }
+    void SetVerticalSync(BOOL on) { m_effective.sync = on; }
+    D3DMULTISAMPLE_TYPE GetMultiSampleType() const { return static_cast<D3DMULTISAMPLE_TYPE>(m_effective.antialias); }
+    void SetMultiSampleType(D3DMULTISAMPLE_TYPE type) { m_effective.antialias = type; }
 
     // The user's folders under the documents folder: the maker's folder
     // "VESK", the product folder, then by type 1 "Mail", 2 "ScreenShot",
@@ -217,43 +305,22 @@ public:
     // created. 0 when the documents folder is not available.
     enum { USER_FOLDER_MAIL = 1, USER_FOLDER_SCREENSHOT = 2, USER_FOLDER_LOG = 3 };
     int GetUserFolder(int type, CStringA& path, BOOL create) const;
-    const char* GetProductFolderName() const { return m_szProductFolder; }
+    const char* GetProductFolderName() const { return m_effective.productFolder; }
 
 private:
-    int m_nSceneChangeMode = 0;
-    int m_nBackBuffers = 1;
-    BOOL m_bVerticalSync = FALSE;
-    BOOL m_bSkyVertexShader = FALSE;
-    BOOL m_bMoonPhase = FALSE;
-    int m_nParticle = PARTICLE_HIGHEST;
-    D3DMULTISAMPLE_TYPE m_multiSample = D3DMULTISAMPLE_NONE;
-    int m_nTexture[3] = {0, 0, 0};
-    int m_nCursorMode = 0;
-    int m_n3DTextureSize = 1;
-    int m_nMipmap = 1;
-    int m_nNoCompression = 0;
     int m_nVideoMemory = 64;
-    int m_nFontSample = 5;
-    int m_n2DTexture = 1;
-    int m_nEffectLimit = 0x7FFFFFFF;
+    SGameSettings m_effective;
+    SGameSettings m_requested;
+    int m_nParticle = PARTICLE_HIGHEST;
     int m_nWakeSetting = 0;
-    int m_nVisibleModels = 50;
-    int m_nTexturedModels = 25;
     int m_nLightCount = 8;
-    float m_fFarClip = 100000.0f;
-    int m_nLandReflect = 0;
-    int m_nLandRefract = 0;
-    int m_seaOptions[SEA_OPTION_COUNT] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0};
-    D3DFORMAT m_oceanRenderTarget = D3DFMT_A8R8G8B8;
-    BOOL m_bOceanPixelShader = TRUE;
-    BOOL m_bOceanPartialPrecision = FALSE;
     SOceanValues m_ocean;
-    char m_szProductFolder[260] = "Ze Vizuvo Du";
 };
 CGameOptions& GetGameOptions();
 
 // Whether the device runs pixel shaders of at least major.minor; from
-// version 2 on, not on the listed adapters of vendor 0x10DE (device ids).
+// version 2 on, not on the listed adapters of vendor 0x10DE (device ids;
+// the first form without a list: the version alone).
 BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor);
 BOOL IsPixelShaderUsable(C3DDevice& device, int major, int minor, const std::vector<DWORD>& excludedAdapters);
 

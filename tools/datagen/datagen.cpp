@@ -301,8 +301,22 @@ Bytes CharaPartsSeed(const Bytes& parts, const Bytes& indexed)
 
 }  // namespace
 
+std::string SampleProfileText()
+{
+    return "[sound]\r\nse=20\r\nse_mute=1\r\nbgm=7\r\nbgm_mute=1\r\nmovie_set=0\r\n"
+           "device_name= Speakers \r\nse_loc_software=1\r\nse_3d_algo=2\r\n"
+           "[render_s]\r\nantialias=2\r\nsync=1\r\nbbc=2\r\n2dtex=0\r\nmipmap=0\r\n3dtexsize=7\r\ndxt=1\r\n"
+           "particles=5000\r\nlens=0\r\ndvrst=1\r\nocean_tex=1\r\nmaxlod=260\r\nland_m=2\r\nland_r=3\r\n"
+           "[render_d]\r\npixelfog=0\r\nocean_set=3\r\nocean_type=2\r\nocean_shoal=2\r\nocean_wave=3\r\n"
+           "ocean_reflect=3\r\nocean_refract=2\r\nocean_sun=4\r\nseafov=2\r\nseafar=0\r\nshootrange=2\r\n"
+           "fontsample=-1\r\ngamma=250\r\ntex_model=500\r\nvisible_model=5\r\nlandreflect=1\r\n"
+           "landrefract=1\r\nfarclip=9\r\nshadow=0\r\nsway=0\r\n"
+           "[window]\r\nselect_device=10,20,1024,768,22,1\r\n";
+}
+
 bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
 {
+    const std::string profile = SampleProfileText();
     const Bytes text = {'S', 0, 'e', 0, 'a', 0, 0, 0, 'x', 'y', 0, 1, 2, 3, 4};
     Bytes many;
     for (int i = 0; i < 300; ++i) many.push_back(static_cast<std::uint8_t>(i * 7));
@@ -322,6 +336,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
         {"packagefile/none.pak", MakePackageFile({})},
         {"charaparts/sample.bin", CharaPartsSeed(SampleCharaParts(), SampleCharaPartIndex())},
         {"charaparts/eight_maps.bin", CharaPartsSeed({8, 0, 0, 0}, SampleCharaPartIndex())},
+        {"options/every_key.ini", Bytes(profile.begin(), profile.end())},
         {"charaparts/records_past_end.bin",
          CharaPartsSeed(SampleCharaParts(), Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 9, 0, 0, 0})},
     };

@@ -107,6 +107,9 @@ bool WriteSeedFiles(const std::filesystem::path& folder, const std::vector<std::
 // Small well-formed inputs for the fuzz targets' seed corpora: folder/packedfile,
 // folder/packindex and folder/packagefile.
 bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error);
+// A client profile with every key of "sound", "render_s", "render_d" and
+// "window" set to a value other than its default.
+std::string SampleProfileText();
 
 // Writes the whole minimal data tree below programFolder.
 bool WriteDataTree(const std::filesystem::path& programFolder, std::string& error);

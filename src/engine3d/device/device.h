@@ -89,6 +89,9 @@ public:
     // Gamma: two ramps, 1 + i x step and then i x step, each limited to
     // 0..65535, sent when the card offers full-screen gamma.
     void SetGammaLevel(int step);
+    // The step ApplyGamma sends (256 until set).
+    void SetGammaValue(int step) { m_nGammaLevel = step; }
+    int GetGammaValue() const { return m_nGammaLevel; }
     void ApplyGamma();
     void ResetGamma();
     BOOL IsFullscreenGammaSupported() const { return (m_caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA) != 0; }

@@ -69,7 +69,12 @@ int CSkyManager::Create(C3DDevice* device)
     const float R = (camera ? camera->GetFar() : 0.0f) * 0.9f;
     m_pSky = std::make_unique<CScatteringContinuousSky>();
     if (device) device->AddDeviceMemory(m_pSky.get());
-    if (!m_pSky->Init(device, SeaSkyDescription(), R, ChooseDomeMode())) return 0;
+    // A dome whose vertex shader cannot be loaded is coloured per frame.
+    const int mode = ChooseDomeMode();
+    if (!m_pSky->Init(device, SeaSkyDescription(), R, mode) &&
+        (mode != CScatteringSkyDome::MODE_SHADER ||
+         !m_pSky->Init(device, SeaSkyDescription(), R, CScatteringSkyDome::MODE_PER_FRAME)))
+        return 0;
     CTextureCreator* creator = device ? device->GetTextureCreator() : nullptr;
     m_pSun = std::make_unique<CSun>();
     if (device) device->AddDeviceMemory(m_pSun.get());

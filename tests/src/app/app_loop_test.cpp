@@ -557,11 +557,11 @@ TEST_F(SceneTest, SceneChangeModeActsOnlyAroundMainScenes)
     for (const Row& r : rows) {
         frame->RequestScene(r.from, 0);
         Frame();
-        GetGameOptions().SetSceneChangeMode(r.mode);
+        GetGameOptions().SetDeviceReset(r.mode);
         recorder->Clear();
         frame->RequestScene(r.to, 0);
         Frame();
-        GetGameOptions().SetSceneChangeMode(0);
+        GetGameOptions().SetDeviceReset(0);
         ASSERT_FALSE(recorder->Completed().empty());
         EXPECT_EQ(HasOp(recorder->Completed().back(), r.op), r.expected)
             << "mode " << r.mode << " from " << r.from << " to " << r.to;

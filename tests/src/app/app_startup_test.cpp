@@ -523,12 +523,12 @@ TEST_F(AppTest, StartupTakesTheWorkAreaTheDeviceSelectionAndTheSystemMenu)
 {
     dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,1024,768,22,1\n");
     Start();
-    const SDeviceSelection& work = CRyOnlineApp::GetWorkAreaRecord();
-    EXPECT_EQ(work.maxWidth, 1920);
-    EXPECT_EQ(work.maxHeight, 1920);
+    const CAppDX3DDeviceRequirement& modes = GetModeListRequirement();
+    EXPECT_EQ(modes.preferredWidth, 1920u);
+    EXPECT_EQ(modes.preferredHeight, 1920u);
     RECT area{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    EXPECT_EQ(work.width, area.right - area.left);
+    EXPECT_EQ(modes.workAreaWidth, area.right - area.left);
     RECT client{};
     GetClientRect(GetMainFrame()->m_hWnd, &client);
     EXPECT_EQ(client.right - client.left, 1024);

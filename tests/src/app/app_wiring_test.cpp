@@ -20,9 +20,11 @@
 #include "data/formatmsg.h"
 #include "data/mempack.h"
 #include "net/protocol/worldconv.h"
+#include "settings/devicerequirement.h"
 #include "ui/blackout.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "user/backend.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
 {
@@ -257,45 +259,68 @@ TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
 }
 
 namespace {
-// Keeps the application-wide device selection and work-area record of a test
+// Keeps the application-wide device selection and the desktop of a test
 // from reaching the next one.
 struct DisplayRecordsGuard {
     SDeviceSelection selection = CRyOnlineApp::GetDeviceSelection();
-    SDeviceSelection work = CRyOnlineApp::GetWorkAreaRecord();
+    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT work = [] {
+        RECT r{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+        return r;
+    }();
     ~DisplayRecordsGuard()
     {
         CRyOnlineApp::GetDeviceSelection() = selection;
-        CRyOnlineApp::GetWorkAreaRecord() = work;
+        platform::SetDesktop(screen, work);
+        GetModeListRequirement().UpdateScreenLimits();
     }
 };
 }  // namespace
 
-TEST_F(AppTest, DisplayModesListWindowedSizesWithinTheLargestWindowThenFullScreen)
+// The adapter offers 640 x 480 to 1280 x 1024 in X8R8G8B8 and R5G6B5, each
+// at two refresh rates, the desktop in X8R8G8B8.
+TEST_F(AppTest, DisplayModesListFullScreenPerFormatAndWindowedSizesWithinTheWorkArea)
 {
+    DisplayRecordsGuard guard;
     Start();
-    CRyOnlineApp::GetWorkAreaRecord().maxWidth = 900;
-    // The adapter offers 640x480 to 1280x1024, each at two refresh rates.
-    ASSERT_EQ(app->EnumerateDisplayModes(), 6);
-    const auto& modes = app->GetDisplayModes();
-    const int expected[][3] = {{640, 480, 1}, {800, 600, 1},  {640, 480, 0},
-                               {800, 600, 0}, {1024, 768, 0}, {1280, 1024, 0}};
-    for (size_t i = 0; i < modes.size(); ++i) {
-        EXPECT_EQ(modes[i].width, expected[i][0]) << i;
-        EXPECT_EQ(modes[i].height, expected[i][1]) << i;
-        EXPECT_EQ(modes[i].windowed, expected[i][2]) << i;
-        EXPECT_EQ(modes[i].format, 22u) << i;
-    }
-    // RefreshWorkArea restores the record from the desktop.
+    platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984});
     app->RefreshWorkArea();
-    EXPECT_EQ(CRyOnlineApp::GetWorkAreaRecord().maxWidth, 1920);
-    EXPECT_EQ(app->EnumerateDisplayModes(), 8);
+    EXPECT_EQ(GetModeListRequirement().preferredWidth, 1920u);
+    ASSERT_EQ(app->EnumerateDisplayModes(), 8);
+    const auto& modes = app->GetDisplayModes();
+    const struct {
+        UINT width, height;
+        BOOL windowed;
+        D3DFORMAT format;
+    } expected[] = {
+        {800, 600, FALSE, D3DFMT_X8R8G8B8},   {800, 600, FALSE, D3DFMT_R5G6B5},   {800, 600, TRUE, D3DFMT_X8R8G8B8},
+        {1024, 768, FALSE, D3DFMT_X8R8G8B8},  {1024, 768, FALSE, D3DFMT_R5G6B5},  {1024, 768, TRUE, D3DFMT_X8R8G8B8},
+        {1280, 1024, FALSE, D3DFMT_X8R8G8B8}, {1280, 1024, FALSE, D3DFMT_R5G6B5},
+    };
+    for (size_t i = 0; i < modes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(modes[i].mode.width, expected[i].width);
+        EXPECT_EQ(modes[i].mode.height, expected[i].height);
+        EXPECT_EQ(modes[i].windowed, expected[i].windowed);
+        EXPECT_EQ(modes[i].mode.format, expected[i].format);
+    }
+    // A work area of 1024 x 738 has no room for a 1024 x 768 window; a
+    // system setting change makes the frame rebuild the list.
+    platform::SetDesktop(RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 738});
+    GetMainFrame()->SendMessage(WM_SETTINGCHANGE, 0, 0);
+    EXPECT_EQ(app->GetDisplayModes().size(), 7u);
+    EXPECT_EQ(GetModeListRequirement().workAreaHeight, 738);
 }
 
 TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
 {
+    DisplayRecordsGuard guard;
     Start();
     SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
     const HWND frame = GetMainFrame()->m_hWnd;
+    platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984});
+    app->RefreshWorkArea();
 
     // Windowed 800x600: the frame's client area takes the size and the frame
     // stays inside the work area.
@@ -311,17 +336,21 @@ TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_LE(window.left, work.right - 32);
     EXPECT_LE(window.top, work.bottom - 32);
+    // The list marks the mode in use.
+    const CApp3DDeviceInfo& inUse = app->GetDisplayModes()[static_cast<size_t>(app->GetCurrentDisplayModeIndex())];
+    EXPECT_TRUE(inUse.windowed && inUse.mode.width == 800u && inUse.mode.height == 600u);
 
     // A size the adapter does not offer: the first windowed entry.
     selection.width = 1000;
     selection.height = 700;
     ASSERT_EQ(app->ApplyDisplayMode(FALSE), 1);
-    EXPECT_EQ(selection.width, 640);
+    EXPECT_EQ(selection.width, 800);
     EXPECT_TRUE(selection.windowed);
 
-    // No windowed entry at all: only with the fallback, the matching
-    // full-screen entry.
-    CRyOnlineApp::GetWorkAreaRecord().maxWidth = 100;
+    // No windowed entry at all (no size fits the work area): only with the
+    // fallback, the matching full-screen entry.
+    platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 700, 500});
+    app->RefreshWorkArea();
     selection.width = 1024;
     selection.height = 768;
     EXPECT_EQ(app->ApplyDisplayMode(FALSE), 0);
@@ -330,13 +359,18 @@ TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
     EXPECT_FALSE(selection.windowed);
     EXPECT_EQ(selection.width, 1024);
     EXPECT_EQ(selection.height, 768);
-    // The device went full screen in that mode.
+    // The device went full screen in that mode, and the device requirement
+    // follows it.
     C3DDevice& device = app->GetDevice();
     EXPECT_FALSE(device.IsWindowed());
     EXPECT_EQ(device.GetBackBufferDesc().Width, 1024u);
     EXPECT_EQ(device.GetBackBufferDesc().Height, 768u);
+    EXPECT_FALSE(GetDeviceRequirement().startWindowed);
+    EXPECT_EQ(GetDeviceRequirement().minWidth, 1024u);
+    EXPECT_EQ(GetDeviceRequirement().preferredHeight, 768u);
     // And back to a windowed mode.
-    CRyOnlineApp::GetWorkAreaRecord().maxWidth = 1920;
+    platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984});
+    app->RefreshWorkArea();
     selection.windowed = TRUE;
     selection.width = 800;
     selection.height = 600;

@@ -649,6 +649,7 @@ TEST_F(SeaSceneTest, TheOceansPassesPrecedeTheWaterAndSurviveADeviceReset)
         GetGameOptions().SetSeaOption(option, 1);
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_SUN, 2);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_SHOAL, 0);
     GetGameOptions().ApplyOceanOptions(app->GetDevice());
     CSeaScene* sea = EnterSea();
     ASSERT_NE(sea, nullptr);

@@ -48,9 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sink = sink + sound.GetMusicGain() + sound.GetEffectsGain();
     for (char c : sound.GetDeviceName()) sink = sink + static_cast<float>(c);
 
+    // The display settings as the start reads them before the device.
     CGameOptions render;
-    render.ReadRenderS();
-    sink = sink + static_cast<float>(render.Get3DTextureSize() + render.GetMipmap());
+    render.LoadDisplaySettings();
+    sink = sink + static_cast<float>(render.GetBackBufferCount() + render.GetMultiSampleType());
+    // Every requested key, then the dialog's save of what was read.
+    render.ReadRequestedSettings();
+    const SGameSettings& requested = render.GetRequested();
+    if (requested.texture3DSize < 0 || requested.texture3DSize > 2 || requested.farClip < 0 || requested.farClip > 5 ||
+        requested.modelTexture < 10 || requested.modelTexture > 100 || requested.visibleModels < 10 ||
+        requested.visibleModels > 100)
+        __builtin_trap();
+    int ocean[CGameOptions::OCEAN_VALUES];
+    render.GetOceanValues(ocean);
+    render.SetOceanPreset(requested.oceanPreset, ocean);
+    render.SaveDynamicSettings("render_d");
 
     // The window record as the start-up hands it to the frame, then a mode
     // change that keeps the position (the size turned, so both change).

@@ -58,7 +58,7 @@ TEST_F(OceanEnvironmentTest, TheTextureOptionSizesAllFiveTargets)
     }
 }
 
-TEST_F(OceanEnvironmentTest, StatisticalWaterWithoutPixelShaderTwoFallsBackAndRewritesTheSetting)
+TEST_F(OceanEnvironmentTest, StatisticalWaterWithoutPixelShaderTwoFallsBackInBothSettings)
 {
     DevicePtr old = MakeDevice(d3d9sim::DeviceProfile::Shader14());
     ASSERT_TRUE(old);
@@ -66,7 +66,7 @@ TEST_F(OceanEnvironmentTest, StatisticalWaterWithoutPixelShaderTwoFallsBackAndRe
     options_.ApplyOceanOptions(*old);
     EXPECT_EQ(environment_.GetOceanType(), 1);
     EXPECT_EQ(options_.GetSeaOption(CGameOptions::OCEAN_TYPE), 1);
-    EXPECT_EQ(GetProfileIntA("render_d", "ocean_type", 0), 1u);
+    EXPECT_EQ(options_.GetRequested().oceanType, 1);
 
     options_.SetSeaOption(CGameOptions::OCEAN_TYPE, 2);
     options_.ApplyOceanOptions(device_);
