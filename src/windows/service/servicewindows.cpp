@@ -1,20 +1,23 @@
 #include "windows/service/servicewindows.h"
 
+#include <any>
+#include <memory>
+
 #include "game/commands/commandwindowfactory.h"
+#include "ui/windowmanager.h"
+#include "windows/service/goldwindows.h"
 
 namespace {
 
-constexpr const char* kClasses[] = {
-    "CSelectDepositGoldWindow",
-    "CSelectWithdrawGoldWindow",
+constexpr const char* kLeastClasses[] = {
     "CSDBoxWindow",
-    "CSelectInsuranceWindow",
     "CSelectEmploySailorWindow",
     "CSelectFireSailorWindow",
     "CSelectInvestmentWindow",
     "CSelectInvestmentRankWindow",
     "CSelectAdviceWindow",
     "CSelectAdviceUnionWindow",
+    "CSelectInsuranceWindow",
     "CSelectFortuneWindow",
     "CSelectPeruseWindow",
     "CSelectJobWindow",
@@ -32,9 +35,25 @@ constexpr const char* kClasses[] = {
     "CChangeAssistantEquipWindow",
 };
 
+// A window of the record's type made from a copy of the opener's record,
+// created top-level under the root window; none for another record.
+template <class Window, class Record>
+void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, const CGameCore* core)
+{
+    factory.Register(windowClass, [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const Record* record = std::any_cast<Record>(&init.record);
+        if (!record) return nullptr;
+        auto window = std::make_unique<Window>(core, *record);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
+
 }  // namespace
 
-void RegisterServiceWindows(CCommandWindowFactory& factory)
+void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core)
 {
-    for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
+    RegisterWindow<CSelectDepositGoldWindow, CSelectDepositGoldData>(factory, "CSelectDepositGoldWindow", core);
+    RegisterWindow<CSelectWithdrawGoldWindow, CSelectWithdrawGoldData>(factory, "CSelectWithdrawGoldWindow", core);
 }
