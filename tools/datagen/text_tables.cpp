@@ -231,6 +231,16 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"ShipMaterial", 1, u"Oak", u"A hard wood.", {}},
         {"AssistantPos", 0, u"Lookout", u"", {}},
         {"Drink", 1, u"Rum", u"A strong drink.", {0}},
+        // The nations and towns of the town office's windows: a town's icon
+        // index first.
+        {"Nation", 2, u"Belmar", u"", {}},
+        {"Nation", 3, u"Corvant", u"", {}},
+        {"Nation", 4, u"Dunmere", u"", {}},
+        {"Nation", 5, u"Estoria", u"", {}},
+        {"Nation", 6, u"Farland", u"", {}},
+        {"Nation", 7, u"Galvia", u"", {}},
+        {"Town", 12, u"Portwick", u"", {1, 0, 0}},
+        {"Town", 13, u"Marlow", u"", {3, 0, 0}},
     };
     for (const SExtra& e : extras)
         for (std::size_t i = 0; i < schemas.size(); ++i)

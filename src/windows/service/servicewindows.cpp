@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/service/advicewindows.h"
 #include "windows/service/goldwindows.h"
 
 namespace {
@@ -15,8 +16,6 @@ constexpr const char* kLeastClasses[] = {
     "CSelectFireSailorWindow",
     "CSelectInvestmentWindow",
     "CSelectInvestmentRankWindow",
-    "CSelectAdviceWindow",
-    "CSelectAdviceUnionWindow",
     "CSelectInsuranceWindow",
     "CSelectFortuneWindow",
     "CSelectPeruseWindow",
@@ -55,5 +54,7 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
 {
     for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
     RegisterWindow<CSelectDepositGoldWindow, CSelectDepositGoldData>(factory, "CSelectDepositGoldWindow", core);
+    RegisterWindow<CSelectAdviceWindow, CAdviceTownArray>(factory, "CSelectAdviceWindow", core);
+    RegisterWindow<CSelectAdviceUnionWindow, CAdviceUnionNationArray>(factory, "CSelectAdviceUnionWindow", core);
     RegisterWindow<CSelectWithdrawGoldWindow, CSelectWithdrawGoldData>(factory, "CSelectWithdrawGoldWindow", core);
 }

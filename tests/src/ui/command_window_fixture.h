@@ -32,6 +32,7 @@
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
 #include "numbered_messages.h"
+#include "text_tables.h"
 #include "test_support.h"
 #include "testserver.h"
 #include "window_fixture.h"
@@ -96,6 +97,15 @@ protected:
     void Factory(void (*registerFamily)(CCommandWindowFactory&, const CGameCore*))
     {
         registerFamily(host_.factory, &core_);
+    }
+    // The generated tree's static tables (towns with icons, nations) in the
+    // game core.
+    void LoadTreeTables()
+    {
+        const auto path =
+            dir_.Write("tables.bin",
+                       datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(datagen::TreeStaticTables(), {})));
+        ASSERT_TRUE(core_.m_tables.LoadFile(path.string()));
     }
     // The own character's gold.
     void SetPurse(LONG gold) { core_.GetMyCharacter()->SetMoney(gold); }

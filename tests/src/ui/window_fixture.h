@@ -12,6 +12,7 @@
 #include "draw2d/graphicset.h"
 #include "graphics.h"
 #include "draw2d/imagefont.h"
+#include "draw2d/sprite.h"
 #include "draw2d/stillsprite.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
@@ -168,7 +169,8 @@ protected:
 // primitive carries the id and user value the window gave it, its colour,
 // its rectangle and, for a text, the text (with the numbered message table
 // of tests/support/numbered_messages.h a text names the message it was made
-// of, "<id>:<d1>/<d2>"), for a still its group and number.
+// of, "<id>:<d1>/<d2>"), for a still its group and number, for a sprite its
+// graphic id.
 //
 //     const auto rows = uitest::Drawn(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 0x90000000);
 //     EXPECT_TRUE(uitest::ShowsMessage(list, 4007));
@@ -181,6 +183,7 @@ struct SDrawn {
     int message = -1;     // the message id a numbered text was made of, else -1
     int stillGroup = -1;  // a still's group and number, else -1
     int stillNumber = -1;
+    int graphic = -1;  // a sprite's graphic id, else -1
 };
 
 // The message id at the head of a numbered text ("4007:0/0" gives 4007), -1 for another text.
@@ -211,6 +214,7 @@ inline std::vector<SDrawn> ReadDrawList(const CDrawPrimitiveLink* list)
             d.stillGroup = int(still->GetGroup());
             d.stillNumber = int(still->GetNumber());
         }
+        if (const auto* sprite = dynamic_cast<const CSprite*>(p)) d.graphic = int(sprite->GetGraphicId());
         out.push_back(std::move(d));
     }
     return out;
