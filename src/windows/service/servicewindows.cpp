@@ -7,6 +7,7 @@
 #include "ui/windowmanager.h"
 #include "windows/service/advicewindows.h"
 #include "windows/service/goldwindows.h"
+#include "windows/service/insurancewindow.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr const char* kLeastClasses[] = {
     "CSelectFireSailorWindow",
     "CSelectInvestmentWindow",
     "CSelectInvestmentRankWindow",
-    "CSelectInsuranceWindow",
     "CSelectFortuneWindow",
     "CSelectPeruseWindow",
     "CSelectJobWindow",
@@ -56,5 +56,6 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
     RegisterWindow<CSelectDepositGoldWindow, CSelectDepositGoldData>(factory, "CSelectDepositGoldWindow", core);
     RegisterWindow<CSelectAdviceWindow, CAdviceTownArray>(factory, "CSelectAdviceWindow", core);
     RegisterWindow<CSelectAdviceUnionWindow, CAdviceUnionNationArray>(factory, "CSelectAdviceUnionWindow", core);
+    RegisterWindow<CSelectInsuranceWindow, CSelectInsuranceData>(factory, "CSelectInsuranceWindow", core);
     RegisterWindow<CSelectWithdrawGoldWindow, CSelectWithdrawGoldData>(factory, "CSelectWithdrawGoldWindow", core);
 }
