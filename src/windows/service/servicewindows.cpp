@@ -8,6 +8,7 @@
 #include "windows/service/advicewindows.h"
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
+#include "windows/service/investmentwindows.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr const char* kLeastClasses[] = {
     "CSDBoxWindow",
     "CSelectEmploySailorWindow",
     "CSelectFireSailorWindow",
-    "CSelectInvestmentWindow",
-    "CSelectInvestmentRankWindow",
     "CSelectFortuneWindow",
     "CSelectPeruseWindow",
     "CSelectJobWindow",
@@ -36,13 +35,13 @@ constexpr const char* kLeastClasses[] = {
 
 // A window of the record's type made from a copy of the opener's record,
 // created top-level under the root window; none for another record.
-template <class Window, class Record>
-void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, const CGameCore* core)
+template <class Window, class Record, class... Services>
+void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Services... services)
 {
-    factory.Register(windowClass, [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+    factory.Register(windowClass, [services...](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const Record* record = std::any_cast<Record>(&init.record);
         if (!record) return nullptr;
-        auto window = std::make_unique<Window>(core, *record);
+        auto window = std::make_unique<Window>(services..., *record);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });
@@ -50,12 +49,15 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, con
 
 }  // namespace
 
-void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core)
+void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map)
 {
     for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
     RegisterWindow<CSelectDepositGoldWindow, CSelectDepositGoldData>(factory, "CSelectDepositGoldWindow", core);
     RegisterWindow<CSelectAdviceWindow, CAdviceTownArray>(factory, "CSelectAdviceWindow", core);
     RegisterWindow<CSelectAdviceUnionWindow, CAdviceUnionNationArray>(factory, "CSelectAdviceUnionWindow", core);
     RegisterWindow<CSelectInsuranceWindow, CSelectInsuranceData>(factory, "CSelectInsuranceWindow", core);
+    RegisterWindow<CSelectInvestmentWindow, CSelectInvestmentData>(factory, "CSelectInvestmentWindow", core, map);
+    RegisterWindow<CSelectInvestmentRankWindow, CSelectInvestmentRankData>(factory, "CSelectInvestmentRankWindow", core,
+                                                                           map);
     RegisterWindow<CSelectWithdrawGoldWindow, CSelectWithdrawGoldData>(factory, "CSelectWithdrawGoldWindow", core);
 }

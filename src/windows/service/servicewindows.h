@@ -6,7 +6,10 @@
 
 class CCommandWindowFactory;
 class CGameCore;
+class CRyMap;
 
 // The family's window classes, registered on the application's factory; the
-// windows read the purse and the town and nation tables of the game core.
-void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core);
+// windows read the purse and the town and nation tables of the game core,
+// the investment windows also the current area of the world map (and write
+// the town's nations the answers name into it).
+void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map);

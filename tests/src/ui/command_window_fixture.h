@@ -11,7 +11,7 @@
 // through its commands (Settle() delivers what the window's children
 // posted) and reads the requests the server received as bytes:
 //
-//     Factory(RegisterServiceWindows);
+//     Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
 //     ASSERT_TRUE(Open(&CCommandController::OpenSelectDepositGoldWindow, 36, data));
 //     auto* window = Window<CSelectDepositGoldWindow>(30019);
 //     ...
@@ -93,10 +93,12 @@ protected:
         RyBaseWindowTest::TearDown();
     }
 
-    // Fills the factory with a window family.
-    void Factory(void (*registerFamily)(CCommandWindowFactory&, const CGameCore*))
+    // Fills the factory with a window family:
+    //     Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, &map_); });
+    template <class Register>
+    void Factory(Register registerFamily)
     {
-        registerFamily(host_.factory, &core_);
+        registerFamily(host_.factory);
     }
     // The generated tree's static tables (towns with icons, nations) in the
     // game core.

@@ -45,7 +45,7 @@ protected:
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
         LoadTreeTables();
-        Factory(RegisterServiceWindows);
+        Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
     }
     CSelectAdviceWindow* OpenTowns(const CAdviceTownArray& towns)
     {

@@ -38,7 +38,7 @@ protected:
     {
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        Factory(RegisterServiceWindows);
+        Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
     }
     CSelectDepositGoldWindow* OpenDeposit(LONG purse, LONG balance, LONG debt)
     {

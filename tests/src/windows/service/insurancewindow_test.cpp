@@ -32,7 +32,7 @@ protected:
     {
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        Factory(RegisterServiceWindows);
+        Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
     }
     CSelectInsuranceWindow* OpenPlans(DWORD current)
     {
