@@ -83,7 +83,7 @@ bool Unpack(const std::uint8_t* data, int length, int depth, std::vector<Bytes>&
 int CommandCode(const Bytes& request)
 {
     if (request.size() < 3 || request[0] != 17) return -1;
-    if (request[1] == 3 || request[1] == 4) return request.size() < 4 ? -1 : request[2] << 8 | request[3];
+    if (request[1] >= 1 && request[1] <= 4) return request.size() < 4 ? -1 : request[2] << 8 | request[3];
     if (request[1] == 5) return request[2];
     return -1;
 }
@@ -179,8 +179,8 @@ bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* e
             return fail("bad category");
         if (slash != std::string::npos && !ParseNumber(std::string_view(key).substr(slash + 1), rule.subtype))
             return fail("bad subtype");
-        if (rule.code >= 0 && (rule.category != 17 || (rule.subtype >= 0 && (rule.subtype < 3 || rule.subtype > 5))))
-            return fail("a command code needs a request 17/3, 17/4 or 17/5");
+        if (rule.code >= 0 && (rule.category != 17 || (rule.subtype >= 0 && (rule.subtype < 1 || rule.subtype > 5))))
+            return fail("a command code needs a request 17/1 to 17/5");
         // The answers: one (messages separated by ';'), or in a "seq" rule
         // several separated by '|'.
         std::string_view answers = std::string_view(body).substr(colon + 1);

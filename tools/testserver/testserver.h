@@ -21,8 +21,9 @@
 // serial begin with them (the character id of a detail request, say). A
 // "once" rule answers the first matching request only; later ones go to
 // the rules after it. A key "17/<subtype>@<code>" matches the facility
-// requests of one command code: the 16-bit code after 17/3 and 17/4, the
-// 8-bit code after 17/5 (17/4@36 is the bank deposit). A "seq" rule gives
+// requests of one command code: the 16-bit code after 17/1 to 17/4, the
+// 8-bit code after 17/5 (17/1@36 asks for the bank deposit's window,
+// 17/4@36 submits it). A "seq" rule gives
 // its nth matching request the nth answer ('|' separates the answers, each
 // one or more messages) and then lets later requests go to the rules after
 // it. An "after" rule answers nothing itself: when a request it matches has
@@ -84,8 +85,8 @@ struct Rule {
     int pushDelay = -1;  // "push": milliseconds after the connection
 };
 
-// The command code of a category-17 request: 16-bit after subtypes 3 and
-// 4, 8-bit after 5; -1 for any other request.
+// The command code of a category-17 request: 16-bit after subtypes 1 to 4,
+// 8-bit after 5; -1 for any other request.
 int CommandCode(const Bytes& request);
 
 // The script rules that answer one character's details when asked: its base

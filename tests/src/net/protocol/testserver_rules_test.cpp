@@ -61,7 +61,8 @@ TEST(TestServerCodes, CommandCodeOfFacilityRequests)
         {"11 04 00 24 12 34 00 01 00 00 02 00 00 0B B8", 36},
         {"11 03 01 02 12 34", 0x102},
         {"11 05 21 12 34", 0x21},
-        {"11 01 00 24 12 34", -1},
+        {"11 01 00 24 12 34", 36},
+        {"11 06 00 24 12 34", -1},
         {"0A 04 00 24 12 34", -1},
         {"11 04 00", -1},
     };
@@ -84,7 +85,7 @@ TEST(TestServerCodes, ScriptRulesOfTheNewKinds)
     EXPECT_EQ(rules[1].sequence, (std::vector<std::vector<std::string>>{{"01"}, {"02", "03"}, {"04"}}));
     EXPECT_TRUE(rules[2].after);
     EXPECT_EQ(rules[3].pushDelay, 500);
-    for (const char* bad : {"on 10/4@36 : 01", "on 17/1@36 : 01", "on 17/4@x : 01", "on 17/4@70000 : 01", "push x : 01",
+    for (const char* bad : {"on 10/4@36 : 01", "on 17/6@36 : 01", "on 17/4@x : 01", "on 17/4@70000 : 01", "push x : 01",
                             "push 10 : 0G", "later 17/4 : 01"}) {
         std::vector<testserver::Rule> none;
         EXPECT_FALSE(testserver::ParseScript(bad, none, &error)) << bad;
