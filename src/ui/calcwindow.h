@@ -47,6 +47,7 @@ public:
     ~CRyCalcWin() override;
 
     BOOL CreatePopup(POINT at, int id, const SCalcParam& param, CDxWindow* owner);
+    using CRyBaseWindow::Create;
     BOOL Create(POINT at, DWORD style, int id, const SCalcParam& param, CDxWindow* parent);
     DWORD GetValue() const { return m_param.value; }
     const SCalcParam& GetParam() const { return m_param; }
@@ -94,6 +95,7 @@ private:
 class CColorChartWindow : public CRyBaseWindow {
     DECLARE_DYNAMIC(CColorChartWindow)
 public:
+    using CRyBaseWindow::Create;
     BOOL Create(int x, int y, int id, CDxWindow* parent);
     // The colour of the cell under a client point; FALSE on the lines between
     // the cells and outside the chart.

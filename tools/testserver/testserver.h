@@ -178,7 +178,6 @@ private:
     AnswerHook m_hook;
     std::vector<SLater> m_later;
     bool m_bConnectedSeen = false;
-    unsigned m_nConnectedAt = 0;
     unsigned m_nNow = 0;
     tern_tcpcontext* m_context = nullptr;
     tern_conn* m_conn = nullptr;
