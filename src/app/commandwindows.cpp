@@ -17,7 +17,7 @@ void CRyOnlineApp::RegisterCommandWindows()
 {
     RegisterHarbourWindows(m_windowFactory);
     RegisterShopWindows(m_windowFactory);
-    RegisterServiceWindows(m_windowFactory);
+    RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
     RegisterInfoWindows(m_windowFactory);
     // The trade messages name the partner.
     RegisterSocialWindows(m_windowFactory,

@@ -207,9 +207,17 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
     }
     if (cache == 2)
-        // In the order of their numbers: the index is searched by them.
-        for (std::uint32_t n : {201u, 205u, 206u, 900u, 901u})
-            out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : 2, 32, 32});
+    // In the order of their numbers: the index is searched by them.
+    {
+        for (std::uint32_t n : {201u, 203u, 205u, 206u})
+            out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : n == 203 ? kInsuranceStillKey : 2, 32, 32});
+        // The investors' ranks, the no-choice picture, the town icons and
+        // the nations of the facility windows.
+        for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
+        for (std::uint32_t n : {900u, 901u}) out.push_back({99, n, 2, 32, 32});
+        for (std::uint32_t n = 1201; n <= 1203; ++n) out.push_back({99, n, kTownStillKey, 32, 32});
+        for (std::uint32_t n = 1301; n <= 1307; ++n) out.push_back({99, n, kNationStillKey, 32, 32});
+    }
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
     // button (145); the character dialogs' back (7), next (10), enter (16),
@@ -248,6 +256,10 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     if (cache == 2) {
         out.push_back({3, 32, 32, false, kOpenWorldIconColour});
         out.push_back({4, 32, 32, false, kClosedWorldIconColour});
+        out.push_back({kInsuranceStillKey, 32, 32, false, kInsuranceStillColour});
+        out.push_back({kRankStillKey, 32, 32, false, kRankStillColour});
+        out.push_back({kTownStillKey, 32, 32, false, kTownStillColour});
+        out.push_back({kNationStillKey, 32, 32, false, kNationStillColour});
     }
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n)

@@ -77,6 +77,18 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
 // StartupStillColour(n). Cache 8 holds the nation pictures, group 0 numbers
 // 0 to 6.
 constexpr std::int32_t kStartupStillKey = 100;
+// Cache 2 also holds the facility windows' stills, a picture of one colour
+// per kind: the insurance plans (2, 99, 203), the investors' ranks (2, 99,
+// 801 to 805), the town icons 1 to 3 (2, 99, 1201 to 1203) and the nations
+// 1 to 7 (2, 99, 1301 to 1307).
+constexpr std::int32_t kInsuranceStillKey = 5;
+constexpr std::int32_t kRankStillKey = 6;
+constexpr std::int32_t kTownStillKey = 7;
+constexpr std::int32_t kNationStillKey = 8;
+constexpr std::uint32_t kInsuranceStillColour = 0xFF84FF00u;
+constexpr std::uint32_t kRankStillColour = 0xFFFF8400u;
+constexpr std::uint32_t kTownStillColour = 0xFF0084FFu;
+constexpr std::uint32_t kNationStillColour = 0xFFFF0084u;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
 constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
 std::uint32_t StartupStillColour(std::uint32_t number);

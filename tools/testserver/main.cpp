@@ -21,6 +21,7 @@
 // (the first open without end, the second locked); the login server lists
 // two worlds, "Test Sea" (open, on this program's game server) and
 // "Closed Sea" (closed).
+#include <chrono>
 #include <unistd.h>
 
 #include <csignal>
@@ -174,8 +175,12 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::size_t gameShown = 0, loginShown = 0, webShown = 0;
     bool loginClient = false, gameClient = false;
+    const auto started = std::chrono::steady_clock::now();
     while (!g_stop) {
         tern_heartbeat();
+        // The script's timed pushes.
+        game.Tick(static_cast<unsigned>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
         web.Poll();
         for (; loginShown < login.Requests().size(); ++loginShown) {
             const auto& m = login.Requests()[loginShown];

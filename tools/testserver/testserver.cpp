@@ -80,6 +80,14 @@ bool Unpack(const std::uint8_t* data, int length, int depth, std::vector<Bytes>&
 
 }  // namespace
 
+int CommandCode(const Bytes& request)
+{
+    if (request.size() < 3 || request[0] != 17) return -1;
+    if (request[1] >= 1 && request[1] <= 4) return request.size() < 4 ? -1 : request[2] << 8 | request[3];
+    if (request[1] == 5) return request[2];
+    return -1;
+}
+
 int SerialOffset(int category, int subtype)
 {
     if (category == 17) {
@@ -117,14 +125,38 @@ bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* e
             if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
             return false;
         };
-        const bool once = body.compare(0, 5, "once ") == 0;
-        if (!once && body.compare(0, 3, "on ") != 0) return fail("a rule starts with \"on\" or \"once\"");
-        const std::size_t start = once ? 5 : 3;
+        const std::size_t word = body.find(' ');
+        const std::string kind = body.substr(0, word);
+        if (kind != "on" && kind != "once" && kind != "seq" && kind != "after" && kind != "push")
+            return fail("a rule starts with \"on\", \"once\", \"seq\", \"after\" or \"push\"");
+        const std::size_t start = word + 1;
         const std::size_t colon = body.find(':', start);
         if (colon == std::string::npos) return fail("missing ':'");
         std::string key = Trim(std::string_view(body).substr(start, colon - start));
         Rule rule;
-        rule.once = once;
+        rule.once = kind == "once";
+        rule.after = kind == "after";
+        if (kind == "push") {
+            int delay = 0;
+            if (key.empty() || key.size() > 7 || key.find_first_not_of("0123456789") != std::string::npos)
+                return fail("bad delay");
+            for (char c : key) delay = delay * 10 + (c - '0');
+            rule.pushDelay = delay;
+            rule.category = 0;
+            std::string_view messages = std::string_view(body).substr(colon + 1);
+            while (!messages.empty()) {
+                const std::size_t semi = messages.find(';');
+                const std::string one = Trim(messages.substr(0, semi));
+                messages = semi == std::string_view::npos ? std::string_view() : messages.substr(semi + 1);
+                if (one.empty()) continue;
+                Bytes probe;
+                std::string why;
+                if (!ExpandTemplate(one, Bytes{0, 0, 0, 0}, probe, &why)) return fail(why.c_str());
+                rule.replies.push_back(one);
+            }
+            parsed.push_back(rule);
+            continue;
+        }
         const std::size_t space = key.find_first_of(" \t");
         if (space != std::string::npos) {
             const std::string hex = Trim(std::string_view(key).substr(space + 1));
@@ -133,23 +165,44 @@ bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* e
             if (!ExpandTemplate(hex, Bytes{0, 0, 0, 0}, rule.prefix, &why) || hex.find('{') != std::string::npos)
                 return fail("bad request bytes");
         }
+        const std::size_t at = key.find('@');
+        if (at != std::string::npos) {
+            const std::string code = key.substr(at + 1);
+            if (code.empty() || code.size() > 5 || code.find_first_not_of("0123456789") != std::string::npos)
+                return fail("bad command code");
+            rule.code = std::stoi(code);
+            if (rule.code > 0xFFFF) return fail("bad command code");
+            key.resize(at);
+        }
         const std::size_t slash = key.find('/');
         if (!ParseNumber(std::string_view(key).substr(0, slash), rule.category) || rule.category == 0)
             return fail("bad category");
         if (slash != std::string::npos && !ParseNumber(std::string_view(key).substr(slash + 1), rule.subtype))
             return fail("bad subtype");
+        if (rule.code >= 0 && (rule.category != 17 || (rule.subtype >= 0 && (rule.subtype < 1 || rule.subtype > 5))))
+            return fail("a command code needs a request 17/1 to 17/5");
+        // The answers: one (messages separated by ';'), or in a "seq" rule
+        // several separated by '|'.
         std::string_view answers = std::string_view(body).substr(colon + 1);
+        std::vector<std::vector<std::string>> groups(1);
         while (!answers.empty()) {
-            const std::size_t semi = answers.find(';');
-            const std::string one = Trim(answers.substr(0, semi));
-            answers = semi == std::string_view::npos ? std::string_view() : answers.substr(semi + 1);
-            if (one.empty()) continue;
-            Bytes probe;
-            std::string why;
-            if (!ExpandTemplate(one, Bytes{std::uint8_t(rule.category), 0, 0, 0}, probe, &why))
-                return fail(why.c_str());
-            rule.replies.push_back(one);
+            const std::size_t cut = answers.find_first_of(kind == "seq" ? ";|" : ";");
+            const std::string one = Trim(answers.substr(0, cut));
+            const bool nextGroup = cut != std::string_view::npos && answers[cut] == '|';
+            answers = cut == std::string_view::npos ? std::string_view() : answers.substr(cut + 1);
+            if (!one.empty()) {
+                Bytes probe;
+                std::string why;
+                if (!ExpandTemplate(one, Bytes{std::uint8_t(rule.category), 0, 0, 0}, probe, &why))
+                    return fail(why.c_str());
+                groups.back().push_back(one);
+            }
+            if (nextGroup) groups.emplace_back();
         }
+        if (kind == "seq")
+            rule.sequence = groups;
+        else
+            rule.replies = groups.front();
         parsed.push_back(rule);
     }
     rules.insert(rules.end(), parsed.begin(), parsed.end());
@@ -369,35 +422,94 @@ void CTestGameServer::Answer(const Bytes& request)
     const int subtype = (SerialOffset(category, -1) >= 2 && request.size() > 1) ? request[1] : -1;
     const int serial = SerialOffset(category, subtype);
     const std::size_t after = serial < 0 ? 1 : std::size_t(serial) + 2;
+    const int code = CommandCode(request);
     const auto matches = [&](const Rule& rule) {
-        if (rule.category != category || (rule.subtype >= 0 && rule.subtype != subtype) || rule.spent) return false;
+        if (rule.pushDelay >= 0 || rule.category != category || (rule.subtype >= 0 && rule.subtype != subtype) ||
+            rule.spent)
+            return false;
+        if (rule.code >= 0 && rule.code != code) return false;
         if (rule.prefix.empty()) return true;
         return request.size() >= after + rule.prefix.size() &&
                std::equal(rule.prefix.begin(), rule.prefix.end(), request.begin() + std::ptrdiff_t(after));
     };
-    Rule* match = nullptr;
-    for (std::vector<Rule>* list : {&m_rules, &m_builtin}) {
-        for (Rule& rule : *list) {
-            if (matches(rule)) {
-                match = &rule;
-                break;
+    std::vector<Bytes> hooked;
+    if (m_hook && m_hook(request, hooked)) {
+        if (!hooked.empty()) Push(hooked);
+    } else {
+        Rule* match = nullptr;
+        for (std::vector<Rule>* list : {&m_rules, &m_builtin}) {
+            for (Rule& rule : *list) {
+                if (!rule.after && matches(rule)) {
+                    match = &rule;
+                    break;
+                }
             }
+            if (match) break;
         }
-        if (match) break;
+        if (match) {
+            const std::vector<std::string>* patterns = &match->replies;
+            if (!match->sequence.empty()) {
+                patterns = &match->sequence[match->given++];
+                if (match->given >= match->sequence.size()) match->spent = true;
+            }
+            if (match->once) match->spent = true;
+            PushRuleMessages(*match, *patterns, request);
+        }
     }
-    if (match && match->once) match->spent = true;
-    if (!match || match->replies.empty()) return;
+    for (const Rule& rule : m_rules)
+        if (rule.after && matches(rule)) PushRuleMessages(rule, rule.replies, request);
+}
+
+void CTestGameServer::PushRuleMessages(const Rule& rule, const std::vector<std::string>& patterns, const Bytes& request)
+{
+    if (patterns.empty()) return;
     std::vector<Bytes> answers;
-    for (const std::string& pattern : match->replies) {
+    for (const std::string& pattern : patterns) {
         Bytes message;
         std::string why;
         if (!ExpandTemplate(pattern, request, message, &why)) {
-            std::fprintf(stderr, "testserver: cannot answer %d: %s\n", category, why.c_str());
+            std::fprintf(stderr, "testserver: cannot answer %d: %s\n", rule.category, why.c_str());
             return;
         }
         answers.push_back(message);
     }
     Push(answers);
+}
+
+void CTestGameServer::PushLater(unsigned delay, const std::vector<Bytes>& messages)
+{
+    m_later.push_back({m_nNow + delay, messages});
+}
+
+void CTestGameServer::Tick(unsigned nowMs)
+{
+    m_nNow = nowMs;
+    if (HasClient() && !m_bConnectedSeen) {
+        m_bConnectedSeen = true;
+        for (const Rule& rule : m_rules) {
+            if (rule.pushDelay < 0) continue;
+            std::vector<Bytes> messages;
+            for (const std::string& pattern : rule.replies) {
+                Bytes message;
+                std::string why;
+                if (ExpandTemplate(pattern, Bytes{0, 0, 0, 0}, message, &why))
+                    messages.push_back(message);
+                else
+                    std::fprintf(stderr, "testserver: cannot push: %s\n", why.c_str());
+            }
+            m_later.push_back({nowMs + unsigned(rule.pushDelay), messages});
+        }
+    }
+    // Due when now has reached it (on the wrapping millisecond clock).
+    for (std::size_t i = 0; i < m_later.size();) {
+        if (static_cast<int>(nowMs - m_later[i].due) < 0) {
+            ++i;
+            continue;
+        }
+        const std::vector<Bytes> messages = std::move(m_later[i].messages);
+        m_later.erase(m_later.begin() + std::ptrdiff_t(i));
+        if (!messages.empty()) Push(messages);
+    }
 }
 
 }  // namespace testserver

@@ -13,10 +13,24 @@
 //     on <category>[/<subtype>] [<hex bytes>] : <message> [; <message> ...]
 //     once <category>[/<subtype>] [<hex bytes>] : <message> [; <message> ...]
 //
+//     seq <category>[/<subtype>] [<hex bytes>] : <answer> | <answer> ...
+//     after <category>[/<subtype>] [<hex bytes>] : <message> [; <message> ...]
+//     push <milliseconds> : <message> [; <message> ...]
+//
 // Hex bytes after the key match only the requests whose bytes after the
 // serial begin with them (the character id of a detail request, say). A
 // "once" rule answers the first matching request only; later ones go to
-// the rules after it.
+// the rules after it. A key "17/<subtype>@<code>" matches the facility
+// requests of one command code: the 16-bit code after 17/1 to 17/4, the
+// 8-bit code after 17/5 (17/1@36 asks for the bank deposit's window,
+// 17/4@36 submits it). A "seq" rule gives
+// its nth matching request the nth answer ('|' separates the answers, each
+// one or more messages) and then lets later requests go to the rules after
+// it. An "after" rule answers nothing itself: when a request it matches has
+// been answered, its messages follow in a container of their own (a notice
+// the server pushes after the request). A "push" rule sends its messages
+// once, the given milliseconds after the client connected, measured by the
+// times given to Tick.
 // A message is hex bytes and tokens: {serial} the two serial bytes of the
 // request, {rest} every byte of the request after its category byte,
 // {str:text} the text as a counted byte string (count prefix of the
@@ -33,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,8 +75,19 @@ struct Rule {
     std::vector<std::string> replies;  // message templates
     Bytes prefix;                      // the request's first bytes after the serial
     bool once = false;                 // answers one request only
-    bool spent = false;                // a "once" rule that has answered
+    bool spent = false;                // a "once" or "seq" rule that has answered
+    int code = -1;                     // category 17: the command code, -1 any
+    // "seq": the answers in order (each one container) and how many were
+    // given.
+    std::vector<std::vector<std::string>> sequence;
+    std::size_t given = 0;
+    bool after = false;  // pushed after a matching request was answered
+    int pushDelay = -1;  // "push": milliseconds after the connection
 };
+
+// The command code of a category-17 request: 16-bit after subtypes 1 to 4,
+// 8-bit after 5; -1 for any other request.
+int CommandCode(const Bytes& request);
 
 // The script rules that answer one character's details when asked: its base
 // information (value and name), its action standing at (x, z) of the
@@ -122,6 +148,18 @@ public:
     // Closes the client's connection.
     bool DropClient();
 
+    // A test's own answers: called first for every request; true when it
+    // answered (answers sent in one container, none when empty), false to
+    // leave the request to the script.
+    using AnswerHook = std::function<bool(const Bytes& request, std::vector<Bytes>& answers)>;
+    void SetAnswerHook(AnswerHook hook) { m_hook = std::move(hook); }
+    // Sends the messages once Tick's clock is delay ms past its last time.
+    void PushLater(unsigned delay, const std::vector<Bytes>& messages);
+    // The server's clock: sends the script's timed pushes and those of
+    // PushLater that are due. The script's delays count from the first
+    // Tick that sees the client connected.
+    void Tick(unsigned nowMs);
+
 private:
     static int OnAccept(tern_conn* conn, int serial);
     static int OnRecord(tern_conn* conn, int serial, unsigned char* record, int length);
@@ -129,8 +167,18 @@ private:
     void HandleRecord(const std::uint8_t* data, int length);
     void Answer(const Bytes& request);
 
+    struct SLater {
+        unsigned due;
+        std::vector<Bytes> messages;
+    };
+    void PushRuleMessages(const Rule& rule, const std::vector<std::string>& patterns, const Bytes& request);
+
     std::vector<Rule> m_rules;
     std::vector<Rule> m_builtin;
+    AnswerHook m_hook;
+    std::vector<SLater> m_later;
+    bool m_bConnectedSeen = false;
+    unsigned m_nNow = 0;
     tern_tcpcontext* m_context = nullptr;
     tern_conn* m_conn = nullptr;
     int m_connSerial = 0;

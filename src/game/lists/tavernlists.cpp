@@ -14,10 +14,6 @@ using namespace marketbuild;
 
 namespace {
 
-// The world map keeps no town values yet: the investment answers' two
-// values of the current town are not stored anywhere until it does.
-void StoreCurrentTownValues(CDataListDispatch&, BYTE, BYTE) {}
-
 void FillInfluences(const SDataListOf<SDataListByteByteDword, DATALIST_ANY>& list, CInfluenceArray& influences)
 {
     for (int i = 0; i < list.m_byCount && i < list.ROOM; ++i) {
@@ -110,7 +106,8 @@ int BuildInvestmentRecord(CDataListDispatch& d, const CUINotifyObj& n)
     data.m_llAmount = LONG(record->m_dw3[0]);
     data.m_dwValue = record->m_dw3[1];
     FillInfluences(record->m_list4, data.m_influences);
-    StoreCurrentTownValues(d, record->m_by2[1], record->m_by2[2]);
+    // The windows write the town's two nations into the current area.
+    data.m_area = {record->m_by2[1], record->m_by2[2]};
     SetOwnMoney(d, record->m_dw1);
     return OpenWith<CSelectInvestmentData, &CCommandController::OpenSelectInvestmentWindow>(d, n, std::move(data));
 }
@@ -130,7 +127,7 @@ int BuildInvestmentRankRecord(CDataListDispatch& d, const CUINotifyObj& n)
         investor.m_dwRank = DWORD(i + 1);
         data.m_investors.Add(investor);
     }
-    StoreCurrentTownValues(d, record->m_by3[1], record->m_by3[2]);
+    data.m_area = {record->m_by3[1], record->m_by3[2]};
     return OpenWith<CSelectInvestmentRankData, &CCommandController::OpenSelectInvestmentRankWindow>(d, n,
                                                                                                     std::move(data));
 }

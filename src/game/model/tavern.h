@@ -320,11 +320,19 @@ struct CInfluence {
 };
 class CInfluenceArray : public CArray<CInfluence, CInfluence&> {};
 
+// The town's nation and second nation as the investment answers name them;
+// the windows write them into the current area.
+struct SAreaNations {
+    BYTE nation = 0;
+    BYTE secondNation = 0;
+};
+
 struct CSelectInvestmentData {
     DWORD m_dwFlag = 0;
     DWORD m_dwValue = 0;
     LONGLONG m_llAmount = 0;
     CInfluenceArray m_influences;
+    SAreaNations m_area;
 };
 
 struct CInvestorInfo {
@@ -339,6 +347,7 @@ struct CSelectInvestmentRankData {
     DWORD m_dwValue2 = 0;
     CInfluenceArray m_influences;
     CInvestorInfoArray m_investors;
+    SAreaNations m_area;
 };
 
 struct CAdviceUnionNation {

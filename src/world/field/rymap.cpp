@@ -285,6 +285,13 @@ void CRyMap::SetTownState(int id, LONG nationId, BYTE state, LONG secondNationId
     }
 }
 
+void CRyMap::SetAreaNations(LONG nationId, LONG secondNationId)
+{
+    if (!m_pCurrent) return;
+    m_pCurrent->townNationId = nationId;
+    m_pCurrent->townSecondNationId = secondNationId;
+}
+
 void CRyMap::SetSeaState(int id, LONG a, LONG b)
 {
     if (CRyField* field = FindField(id)) {

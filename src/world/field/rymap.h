@@ -129,6 +129,9 @@ public:
 
     // ---- Queries on the current field (defaults without one) ----------------
     CRyField* GetCurrentArea() const { return m_pCurrent; }
+    // The current area's nation and second nation (its state kept); nothing
+    // without a current area.
+    void SetAreaNations(LONG nationId, LONG secondNationId);
     CRyField* GetPreviousField() const { return m_pPrevious; }
     int GetFieldKind() const { return m_pCurrent ? m_pCurrent->kind : -1; }
     int GetAreaId() const { return m_pCurrent ? m_pCurrent->id : -1; }

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "../draw2d/draw2d_fixture.h"
 #include "draw2d/graphicset.h"
 #include "graphics.h"
+#include "draw2d/imagefont.h"
+#include "draw2d/sprite.h"
+#include "draw2d/stillsprite.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/rybasewindow.h"
@@ -157,5 +162,90 @@ protected:
     CAnswerOwner owner_;
     bool stillCaches_ = false;
 };
+
+// ---- Reading recorded draw lists ----------------------------------------------------------------
+//
+// A window's contents are checked on its draw lists, not on pixels: every
+// primitive carries the id and user value the window gave it, its colour,
+// its rectangle and, for a text, the text (with the numbered message table
+// of tests/support/numbered_messages.h a text names the message it was made
+// of, "<id>:<d1>/<d2>"), for a still its group and number, for a sprite its
+// graphic id.
+//
+//     const auto rows = uitest::Drawn(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 0x90000000);
+//     EXPECT_TRUE(uitest::ShowsMessage(list, 4007));
+struct SDrawn {
+    DWORD id = 0;
+    DWORD user = 0;
+    D3DCOLOR colour = 0;
+    RECT rect{};
+    std::u16string text;  // a text primitive's text, else empty
+    int message = -1;     // the message id a numbered text was made of, else -1
+    int stillGroup = -1;  // a still's group and number, else -1
+    int stillNumber = -1;
+    int graphic = -1;  // a sprite's graphic id, else -1
+};
+
+// The message id at the head of a numbered text ("4007:0/0" gives 4007), -1 for another text.
+inline int NumberedMessageId(const std::u16string& text)
+{
+    int id = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) id = id * 10 + (text[i] - u'0');
+    return i > 0 && i < text.size() && text[i] == u':' ? id : -1;
+}
+
+// Every primitive of the list in drawing order; none for a null list.
+inline std::vector<SDrawn> ReadDrawList(const CDrawPrimitiveLink* list)
+{
+    std::vector<SDrawn> out;
+    if (!list) return out;
+    for (CDrawPrimitive* p = list->First(); p; p = list->Next(p)) {
+        SDrawn d;
+        d.id = p->GetId();
+        d.user = p->GetUserValue();
+        d.colour = p->GetColour();
+        d.rect = p->GetRect();
+        if (const auto* font = dynamic_cast<const CImageFont*>(p)) {
+            d.text = font->GetText();
+            d.message = NumberedMessageId(d.text);
+        }
+        if (const auto* still = dynamic_cast<const CStillSprite*>(p)) {
+            d.stillGroup = int(still->GetGroup());
+            d.stillNumber = int(still->GetNumber());
+        }
+        if (const auto* sprite = dynamic_cast<const CSprite*>(p)) d.graphic = int(sprite->GetGraphicId());
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// The primitives with the id (and the user value when given).
+inline std::vector<SDrawn> Drawn(const CDrawPrimitiveLink* list, DWORD id, std::optional<DWORD> user = std::nullopt)
+{
+    std::vector<SDrawn> out;
+    for (SDrawn& d : ReadDrawList(list))
+        if (d.id == id && (!user || d.user == *user)) out.push_back(std::move(d));
+    return out;
+}
+
+// The texts made of a message, anywhere in the list.
+inline std::vector<SDrawn> DrawnMessages(const CDrawPrimitiveLink* list, int message)
+{
+    std::vector<SDrawn> out;
+    for (SDrawn& d : ReadDrawList(list))
+        if (d.message == message) out.push_back(std::move(d));
+    return out;
+}
+inline bool ShowsMessage(const CDrawPrimitiveLink* list, int message) { return !DrawnMessages(list, message).empty(); }
+
+// The ids of every numbered text of the list, in drawing order.
+inline std::vector<int> MessageIds(const CDrawPrimitiveLink* list)
+{
+    std::vector<int> out;
+    for (const SDrawn& d : ReadDrawList(list))
+        if (d.message >= 0) out.push_back(d.message);
+    return out;
+}
 
 }  // namespace uitest

@@ -65,7 +65,7 @@ public:
     {
         RegisterHarbourWindows(factory);
         RegisterShopWindows(factory);
-        RegisterServiceWindows(factory);
+        RegisterServiceWindows(factory, nullptr, nullptr);
         RegisterInfoWindows(factory);
         RegisterSocialWindows(factory, [this](int m, DWORD id) { touched += std::size_t(m) + id; });
     }

@@ -1,0 +1,154 @@
+// The test game server's answer rules against a game socket on loopback:
+// rules on a facility request's command code, answer sequences, the test's
+// answer hook, pushes after a request and pushes on the server's clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol_fixture.h"
+#include "testserver.h"
+
+using testsupport::Bytes;
+using testsupport::Hex;
+using testsupport::ToHex;
+
+namespace {
+
+class TestServerRulesTest : public prototest::LoopbackFixture {
+protected:
+    void Connect(std::string_view script)
+    {
+        LoopbackFixture::Connect(script, [&] { return sock.IsConnectedNotified(); });
+    }
+    // Sends the requests and waits until the server has answered count
+    // containers in all; the messages of the answers sent since the last
+    // call, in hex, one string per container.
+    std::vector<std::string> Exchange(std::initializer_list<const char*> requests, std::size_t containers)
+    {
+        for (const char* hex : requests) {
+            const Bytes m = Hex(hex);
+            sock.SendGameMessage(m.data(), int(m.size()), 0, 0);
+        }
+        sock.Flush();
+        PollUntil([&] { return server.Sent().size() >= seen_ + containers; });
+        // A little longer, so that an answer too many would show.
+        for (int i = 0; i < 30; ++i) {
+            sock.Poll(1);
+            usleep(1000);
+        }
+        std::vector<std::string> out;
+        for (; seen_ < server.Sent().size(); ++seen_) {
+            std::vector<Bytes> messages;
+            const Bytes& record = server.Sent()[seen_];
+            EXPECT_TRUE(testserver::UnpackRecord(record.data(), int(record.size()), messages));
+            std::string joined;
+            for (const Bytes& m : messages) joined += (joined.empty() ? "" : " | ") + ToHex(m);
+            out.push_back(joined);
+        }
+        return out;
+    }
+    std::size_t seen_ = 0;
+};
+
+TEST(TestServerCodes, CommandCodeOfFacilityRequests)
+{
+    struct Case {
+        const char* request;
+        int code;
+    };
+    const Case cases[] = {
+        {"11 04 00 24 12 34 00 01 00 00 02 00 00 0B B8", 36},
+        {"11 03 01 02 12 34", 0x102},
+        {"11 05 21 12 34", 0x21},
+        {"11 01 00 24 12 34", 36},
+        {"11 06 00 24 12 34", -1},
+        {"0A 04 00 24 12 34", -1},
+        {"11 04 00", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(testserver::CommandCode(Hex(c.request)), c.code) << c.request;
+}
+
+TEST(TestServerCodes, ScriptRulesOfTheNewKinds)
+{
+    std::vector<testserver::Rule> rules;
+    std::string error;
+    ASSERT_TRUE(
+        testserver::ParseScript("on 17/4@36 : 6D 03 {serial}\n"
+                                "seq 17/3@30 : 01 | 02 ; 03 | 04\n"
+                                "after 17/4@33 : 6D 32 00\n"
+                                "push 500 : 74 01\n",
+                                rules, &error))
+        << error;
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(rules[0].code, 36);
+    EXPECT_EQ(rules[1].sequence, (std::vector<std::vector<std::string>>{{"01"}, {"02", "03"}, {"04"}}));
+    EXPECT_TRUE(rules[2].after);
+    EXPECT_EQ(rules[3].pushDelay, 500);
+    for (const char* bad : {"on 10/4@36 : 01", "on 17/6@36 : 01", "on 17/4@x : 01", "on 17/4@70000 : 01", "push x : 01",
+                            "push 10 : 0G", "later 17/4 : 01"}) {
+        std::vector<testserver::Rule> none;
+        EXPECT_FALSE(testserver::ParseScript(bad, none, &error)) << bad;
+    }
+}
+
+TEST_F(TestServerRulesTest, CodeRulesSequencesAndPushesAfterARequest)
+{
+    Connect(
+        "on 17/4@36 : 02 {serial} 00 01\n"
+        "seq 17/3@30 : 02 {serial} 00 0A | 02 {serial} 00 0B\n"
+        "after 17/4@33 : 02 00 00 00 07\n"
+        "on 17 : 02 {serial} 00 FF\n");
+    // The rule of code 36 answers code 36 only; others fall through.
+    EXPECT_EQ(Exchange({"11 04 00 24 12 34 00 01 00 00 02 00 00 0B B8"}, 1),
+              std::vector<std::string>{"02 12 34 00 01"});
+    EXPECT_EQ(Exchange({"11 04 00 25 12 35 00 01 00 00 02 00 00 0B B8"}, 1),
+              std::vector<std::string>{"02 12 35 00 FF"});
+    // The sequence: first, second, then the rules after it.
+    EXPECT_EQ(Exchange({"11 03 00 1E 00 01"}, 1), std::vector<std::string>{"02 00 01 00 0A"});
+    EXPECT_EQ(Exchange({"11 03 00 1E 00 02"}, 1), std::vector<std::string>{"02 00 02 00 0B"});
+    EXPECT_EQ(Exchange({"11 03 00 1E 00 03"}, 1), std::vector<std::string>{"02 00 03 00 FF"});
+    // After the answer to code 33, the notice in a container of its own.
+    EXPECT_EQ(Exchange({"11 04 00 21 00 04 00 01 00 00 02 00 0C"}, 2),
+              (std::vector<std::string>{"02 00 04 00 FF", "02 00 00 00 07"}));
+}
+
+TEST_F(TestServerRulesTest, AnswerHookBuildsRepliesFromTheRequest)
+{
+    Connect("on 17 : 02 {serial} 00 FF\n");
+    std::vector<Bytes> asked;
+    server.SetAnswerHook([&](const Bytes& request, std::vector<Bytes>& answers) {
+        if (testserver::CommandCode(request) != 37) return false;
+        asked.push_back(request);
+        // The amount asked, doubled, after the serial.
+        answers.push_back({0x02, request[4], request[5], 0x00, std::uint8_t(request.back() * 2)});
+        return true;
+    });
+    EXPECT_EQ(Exchange({"11 04 00 25 00 09 00 01 00 00 02 00 00 00 21"}, 1),
+              std::vector<std::string>{"02 00 09 00 42"});
+    EXPECT_EQ(asked.size(), 1u);
+    // Other codes still go to the script.
+    EXPECT_EQ(Exchange({"11 04 00 24 00 0A 00 01 00 00 02 00 00 00 21"}, 1),
+              std::vector<std::string>{"02 00 0A 00 FF"});
+    // A hook that takes a request without answers sends nothing.
+    server.SetAnswerHook([](const Bytes&, std::vector<Bytes>&) { return true; });
+    EXPECT_TRUE(Exchange({"11 04 00 24 00 0B 00 01 00 00 02 00 00 00 21"}, 0).empty());
+}
+
+TEST_F(TestServerRulesTest, PushesOnTheServersClock)
+{
+    Connect("push 500 : 02 00 01 00 01\npush 0 : 02 00 02 00 02\n");
+    server.Tick(1000);
+    EXPECT_EQ(Exchange({}, 1), std::vector<std::string>{"02 00 02 00 02"});
+    server.PushLater(600, {Hex("02 00 03 00 03")});
+    server.Tick(1499);
+    EXPECT_TRUE(Exchange({}, 0).empty());
+    server.Tick(1500);
+    EXPECT_EQ(Exchange({}, 1), std::vector<std::string>{"02 00 01 00 01"});
+    server.Tick(1600);
+    EXPECT_EQ(Exchange({}, 1), std::vector<std::string>{"02 00 03 00 03"});
+    server.Tick(5000);
+    EXPECT_TRUE(Exchange({}, 0).empty());
+}
+
+}  // namespace
