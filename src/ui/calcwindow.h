@@ -48,7 +48,6 @@ public:
 
     using CRyBaseWindow::Create;
     BOOL CreatePopup(POINT at, int id, const SCalcParam& param, CDxWindow* owner);
-    using CRyBaseWindow::Create;
     BOOL Create(POINT at, DWORD style, int id, const SCalcParam& param, CDxWindow* parent);
     DWORD GetValue() const { return m_param.value; }
     const SCalcParam& GetParam() const { return m_param; }
