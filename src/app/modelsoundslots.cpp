@@ -5,7 +5,7 @@
 #include "settings/sound/soundeffects.h"
 #include "settings/sound/soundsystem.h"
 
-class CModelSoundSlots::CSlot : public IModelSoundSlot {
+class CModelSoundSlots::CSlot final : public IModelSoundSlot {
 public:
     explicit CSlot(SSoundSlot* slot) : m_pSlot(slot) {}
     void RequestPlay3D(int sound, DWORD instance, const D3DXVECTOR4& position, int level) override

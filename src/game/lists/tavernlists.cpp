@@ -177,7 +177,8 @@ void BuildDrinkMenu(const SDataList1& record, CDrinkMenuData& menu, const CGameC
     menu.m_dwFlag = record.m_by4;
     for (int i = 0; i < record.m_list5.m_byCount && i < record.m_list5.ROOM; ++i) {
         const SDataList1::SEntry& entry = record.m_list5.m_items[i];
-        const LONG id = static_cast<signed char>(entry.m_by1);
+        // The drink id is a signed byte on the wire.
+        const LONG id = static_cast<signed char>(entry.m_by1);  // NOLINT(bugprone-signed-char-misuse)
         CDrinkItem drink(DWORD(id), nullptr, entry.m_w2);
         if (core) drink.SetName(core->GetDrinkName(id).GetString());
         drink.SetValue1(entry.m_by3);
@@ -199,7 +200,7 @@ void BuildEmploySailors(const SDataList28& record, CSelectEmploySailorData& data
     data.SetValue(5, words[6]);
     data.SetValue(6, words[5]);
     for (BYTE kind = 0; kind < 3; ++kind) {
-        const WORD* entry = words + 8 + 4 * kind;
+        const WORD* entry = &words[8 + 4 * kind];
         CSailor sailor;
         sailor.m_byKind = kind;
         sailor.m_llAmount = entry[0];
