@@ -237,6 +237,23 @@ BOOL CYesNoWindow::Create(int id, CDxWindow* parent, const WCHAR* text)
     return CreateBox(id, parent, text, 24, 136, kStyleBox);
 }
 
+BOOL CYesNoWindow::AskOver(int id, CDxWindow* owner, const WCHAR* text)
+{
+    CloseOver(owner);
+    if (!Create(id, owner, text)) return FALSE;
+    owner->EnableWindow(0);
+    ShowWindow(SHOW_ACTIVATE);
+    return TRUE;
+}
+
+void CYesNoWindow::CloseOver(CDxWindow* owner)
+{
+    if (!HasParentOrChild()) return;
+    Destroy();
+    owner->EnableWindow(1);
+    owner->SetActiveWindow();
+}
+
 void CYesNoWindow::BuildFrame() { SetFrameBrush(7, 0xFFFFFFFF); }
 
 void CYesNoWindow::OnCreate()

@@ -105,6 +105,12 @@ class CYesNoWindow : public CMessageWindow {
 public:
     using CMessageWindow::Create;
     BOOL Create(int id, CDxWindow* parent, const WCHAR* text);
+    // Asked over its owner, closing an earlier question first: the owner
+    // takes no input while the question is up.
+    BOOL AskOver(int id, CDxWindow* owner, const WCHAR* text);
+    // Closes a question asked over its owner (nothing when none is up) and
+    // gives the owner its input and activation back.
+    void CloseOver(CDxWindow* owner);
     void OnCreate() override;
     void BuildFrame() override;
 

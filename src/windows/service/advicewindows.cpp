@@ -265,22 +265,12 @@ void CSelectAdviceWindow::ShowTown()
 
 void CSelectAdviceWindow::AskAdvice()
 {
-    CloseQuestion();
     const CString name = ChoiceName();
     const CParamString param(name.GetString());
-    if (m_question.Create(ID_QUESTION, this, FormatGameMessage(3908, &param))) {
-        EnableWindow(0);
-        m_question.ShowWindow(SHOW_ACTIVATE);
-    }
+    m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3908, &param));
 }
 
-void CSelectAdviceWindow::CloseQuestion()
-{
-    if (!m_question.HasParentOrChild()) return;
-    m_question.Destroy();
-    EnableWindow(1);
-    SetActiveWindow();
-}
+void CSelectAdviceWindow::CloseQuestion() { m_question.CloseOver(this); }
 
 int CSelectAdviceWindow::Close(int withSound)
 {
@@ -403,22 +393,12 @@ void CSelectAdviceUnionWindow::OnCreate()
 
 void CSelectAdviceUnionWindow::AskNation()
 {
-    CloseQuestion();
     const CString name = ChoiceName();
     const CParamString param(name.GetString());
-    if (m_question.Create(ID_QUESTION, this, FormatGameMessage(3908, &param))) {
-        EnableWindow(0);
-        m_question.ShowWindow(SHOW_ACTIVATE);
-    }
+    m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3908, &param));
 }
 
-void CSelectAdviceUnionWindow::CloseQuestion()
-{
-    if (!m_question.HasParentOrChild()) return;
-    m_question.Destroy();
-    EnableWindow(1);
-    SetActiveWindow();
-}
+void CSelectAdviceUnionWindow::CloseQuestion() { m_question.CloseOver(this); }
 
 int CSelectAdviceUnionWindow::Close(int withSound)
 {

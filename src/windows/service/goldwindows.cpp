@@ -235,22 +235,9 @@ void CSelectWithdrawGoldWindow::Submit()
     GetCommandController()->WithdrawGold(LONG(LONGLONG(GetValue()) * 1000));
 }
 
-void CSelectWithdrawGoldWindow::AskCredit()
-{
-    CloseCredit();
-    if (m_question.Create(ID_QUESTION, this, FormatGameMessage(4006))) {
-        EnableWindow(0);
-        m_question.ShowWindow(SHOW_ACTIVATE);
-    }
-}
+void CSelectWithdrawGoldWindow::AskCredit() { m_question.AskOver(ID_QUESTION, this, FormatGameMessage(4006)); }
 
-void CSelectWithdrawGoldWindow::CloseCredit()
-{
-    if (!m_question.HasParentOrChild()) return;
-    m_question.Destroy();
-    EnableWindow(1);
-    SetActiveWindow();
-}
+void CSelectWithdrawGoldWindow::CloseCredit() { m_question.CloseOver(this); }
 
 int CSelectWithdrawGoldWindow::Close(int withSound)
 {

@@ -171,22 +171,9 @@ void CSelectInsuranceWindow::Choose()
     GetCommandController()->SubmitInsurance(plan->GetPlan());
 }
 
-void CSelectInsuranceWindow::AskCancel()
-{
-    CloseQuestion();
-    if (m_question.Create(ID_QUESTION, this, FormatGameMessage(4005))) {
-        EnableWindow(0);
-        m_question.ShowWindow(SHOW_ACTIVATE);
-    }
-}
+void CSelectInsuranceWindow::AskCancel() { m_question.AskOver(ID_QUESTION, this, FormatGameMessage(4005)); }
 
-void CSelectInsuranceWindow::CloseQuestion()
-{
-    if (!m_question.HasParentOrChild()) return;
-    m_question.Destroy();
-    EnableWindow(1);
-    SetActiveWindow();
-}
+void CSelectInsuranceWindow::CloseQuestion() { m_question.CloseOver(this); }
 
 int CSelectInsuranceWindow::Close(int withSound)
 {
