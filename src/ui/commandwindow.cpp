@@ -41,6 +41,13 @@ void CenterCommandWindowRect(RECT* rect)
     rect->bottom = rect->top + h;
 }
 
+RECT CenteredCommandWindowRect(LONG width, LONG height)
+{
+    RECT r{0, 0, width, height};
+    CenterCommandWindowRect(&r);
+    return r;
+}
+
 RECT CCommandBaseWindow::BackgroundRect() const
 {
     return RECT{0, 0, (m_rcWindow.right - m_rcWindow.left) - 4, (m_rcWindow.bottom - m_rcWindow.top) - 30};

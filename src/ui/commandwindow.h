@@ -111,3 +111,5 @@ private:
 // Keeps the size; centres above the 124-pixel band at the bottom of the
 // screen.
 void CenterCommandWindowRect(RECT* rect);
+// A command window's rectangle of that size, centred as above.
+RECT CenteredCommandWindowRect(LONG width, LONG height);

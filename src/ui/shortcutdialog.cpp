@@ -18,13 +18,6 @@ constexpr int kListStyle = 0x10060;
 constexpr int kListSpacing = 4;
 constexpr D3DCOLOR kCaptionColour = 0xFF000000;
 
-RECT CenteredRect(LONG width, LONG height)
-{
-    RECT r{0, 0, width, height};
-    CenterCommandWindowRect(&r);
-    return r;
-}
-
 void AddCaption(CRyBaseWindow& window, LONG width, DWORD message)
 {
     if (CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT))
@@ -39,7 +32,7 @@ CShortcutSelectDialog::~CShortcutSelectDialog() { EndFromDestructor(); }
 
 BOOL CShortcutSelectDialog::Create(int id, CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(324, 286), MODE_TOP, STYLE, id, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(324, 286), MODE_TOP, STYLE, id, parent);
 }
 
 void CShortcutSelectDialog::OnCreate()
@@ -104,7 +97,7 @@ CStringW CShortcutDialog::SlotText(int slot, DWORD id)
 BOOL CShortcutDialog::Create(CDxWindow* parent)
 {
     for (int i = 0; i < SLOTS; ++i) m_slots[i] = GetShortcutKeys().GetSlot(i);
-    return CDxWindow::Create(CenteredRect(356, 314), MODE_TOP, STYLE, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(356, 314), MODE_TOP, STYLE, WINDOW_ID, parent);
 }
 
 BOOL CShortcutDialog::DiffersFromSettings() const

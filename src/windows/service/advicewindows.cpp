@@ -27,13 +27,6 @@ constexpr DWORD kFrameGraphic = 386;
 constexpr DWORD kGoldMark = 340;
 constexpr int kNoChoiceStill = 900;
 
-RECT CenteredRect(LONG width, LONG height)
-{
-    RECT r{0, 0, width, height};
-    CenterCommandWindowRect(&r);
-    return r;
-}
-
 int TextWidth(const WCHAR* text) { return MeasureTextWidth(text); }
 
 // The icon index of a town in the town table; -1 for a town it lacks.
@@ -174,7 +167,7 @@ CSelectAdviceWindow::~CSelectAdviceWindow() { EndFromDestructor(); }
 
 BOOL CSelectAdviceWindow::Create(CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(604, 374), MODE_TOP, kStyle, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(604, 374), MODE_TOP, kStyle, WINDOW_ID, parent);
 }
 
 const CAdviceTown& CSelectAdviceWindow::CurrentChoice() const
@@ -354,7 +347,7 @@ CSelectAdviceUnionWindow::~CSelectAdviceUnionWindow() { EndFromDestructor(); }
 
 BOOL CSelectAdviceUnionWindow::Create(CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(280, 342), MODE_TOP, kStyle, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(280, 342), MODE_TOP, kStyle, WINDOW_ID, parent);
 }
 
 const CAdviceUnionNation& CSelectAdviceUnionWindow::CurrentChoice() const

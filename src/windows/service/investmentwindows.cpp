@@ -31,13 +31,6 @@ constexpr DWORD kStyle = 0x10;
 constexpr DWORD kFrameGraphic = 386;
 constexpr DWORD kGoldMark = 340;
 
-RECT CenteredRect(LONG width, LONG height)
-{
-    RECT r{0, 0, width, height};
-    CenterCommandWindowRect(&r);
-    return r;
-}
-
 POINT CursorInFrame()
 {
     POINT p{};
@@ -132,7 +125,7 @@ CSelectInvestmentWindow::~CSelectInvestmentWindow() { EndFromDestructor(); }
 
 BOOL CSelectInvestmentWindow::Create(CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(556, 390), MODE_TOP, kStyle, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(556, 390), MODE_TOP, kStyle, WINDOW_ID, parent);
 }
 
 DWORD CSelectInvestmentWindow::GetPurse() const
@@ -298,7 +291,7 @@ CSelectInvestmentRankWindow::~CSelectInvestmentRankWindow() { EndFromDestructor(
 
 BOOL CSelectInvestmentRankWindow::Create(CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(604, 374), MODE_TOP, kStyle, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(604, 374), MODE_TOP, kStyle, WINDOW_ID, parent);
 }
 
 void CSelectInvestmentRankWindow::OnCreate()

@@ -43,13 +43,6 @@ CCoreCharacter* OwnCharacter()
 // The low byte of a value as a signed 8-bit value.
 int SignedByte(LONG value) { return int((value & 0xFF) ^ 0x80) - 0x80; }
 
-RECT CenteredRect(LONG width, LONG height)
-{
-    RECT r{0, 0, width, height};
-    CenterCommandWindowRect(&r);
-    return r;
-}
-
 template <class Record>
 std::vector<Record*> Pointers(const CTypedPtrList<CPtrList, Record*>& list)
 {
@@ -259,7 +252,7 @@ CSelectTradeGoodsBuyWindow::~CSelectTradeGoodsBuyWindow() { EndFromDestructor();
 
 BOOL CSelectTradeGoodsBuyWindow::Create(CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
 }
 
 void CSelectTradeGoodsBuyWindow::OnCreate()
@@ -697,7 +690,7 @@ CSelectTradeGoodsSellWindow::~CSelectTradeGoodsSellWindow() { EndFromDestructor(
 
 BOOL CSelectTradeGoodsSellWindow::Create(CDxWindow* parent)
 {
-    return CDxWindow::Create(CenteredRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
+    return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
 }
 
 void CSelectTradeGoodsSellWindow::OnCreate()
