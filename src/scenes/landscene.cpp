@@ -244,7 +244,8 @@ int CLandScene::CreateWorld()
     if (!m_pGround) return 0;
     CFieldEnvironmentFile file;
     SFieldEnvironment env;
-    if (!ReadEnvironment(SFieldEnvironment::LAND, file, env) || !m_env.Apply(env, m_pDevice, this)) return 0;
+    if (!ReadEnvironment(SFieldEnvironment::LAND, file, env)) return 0;
+    if (!m_env.Apply(env, m_pDevice, this)) return Fail("Sky.Create Error");
     PlaceFromFile(env, file, IsFoamOn() != FALSE);
 
     // The flare only with "lens" on and no cloud plane over the sun.

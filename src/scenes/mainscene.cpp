@@ -1,5 +1,6 @@
 #include "scenes/mainscene.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -422,6 +423,12 @@ void CMainScene::SetFieldReadyFlag()
 }
 
 // ---------------------------------------------------------------------------
+void CMainScene::Trace(const char* text)
+{
+    m_trace = text;
+    std::fprintf(stderr, "%s\n", text);
+}
+
 // The state machine
 
 int CMainScene::Update(float elapsed)

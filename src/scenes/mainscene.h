@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine3d/effects/effectmanager.h"
@@ -215,7 +216,18 @@ public:
     BOOL GetHudPlaceName(DWORD key, CString& name) override;
     BOOL IsHudEventRunning() override;
 
+    // The text of the last failed world step ("" none).
+    const std::string& GetLastTrace() const { return m_trace; }
+
 protected:
+    // Notes a failed world step's text for the operator.
+    void Trace(const char* text);
+    // Notes the text and answers 0: the world is not made.
+    int Fail(const char* text)
+    {
+        Trace(text);
+        return 0;
+    }
     // The cursor's pass over the windows and the HUD parts: FALSE when the
     // choice falls to what lies under the cursor in the field, else TRUE
     // with the kind.
@@ -277,4 +289,5 @@ private:
     CErrorSceneWindow m_messageBox;
     CWarningMessageElement m_shownWarning;
     std::unique_ptr<CMainSceneControl> m_pControlScene;
+    std::string m_trace;
 };

@@ -57,7 +57,7 @@ int CPortScene::CreateWorld()
     CFieldEnvironmentFile file;
     SFieldEnvironment env;
     if (!file.Open(groundSet) || !env.Read(file, SFieldEnvironment::HARBOUR)) return 0;
-    if (!m_env.Apply(env, m_pDevice, this)) return 0;
+    if (!m_env.Apply(env, m_pDevice, this)) return Fail("Sky.Create Error");
     CreateOcean(m_pDevice);
     GetEnvironmentSounds().AddRecords(env.emitters);
     PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);

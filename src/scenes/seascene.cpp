@@ -183,12 +183,6 @@ void CSeaScene::End()
     CParticleVectorHooks::Current().Set(0, nullptr);
 }
 
-int CSeaScene::Fail(const char* text)
-{
-    m_trace = text;
-    return 0;
-}
-
 void CSeaScene::LoadShoals()
 {
     if (!m_pGrid) return;
@@ -238,7 +232,7 @@ int CSeaScene::CreateWorld()
                 m_pLensFlare->AddElement(static_cast<DWORD>(e.kind), e.position, e.first, e.second,
                                          e.colour.w < 0.0f ? sun : e.colour);
         } else {
-            m_trace = "LensFlare.Create Error";
+            Trace("LensFlare.Create Error");
             m_pLensFlare.reset();
         }
     }

@@ -199,11 +199,8 @@ public:
     static float& StrikeRate();
     // A depth clear between the sky and the world.
     void ClearDepth(C3DDevice* device) { ClearDevice(device, D3DCLEAR_ZBUFFER); }
-    // The text of the last failed world step ("" none).
-    const std::string& GetLastTrace() const { return m_trace; }
 
 private:
-    int Fail(const char* text);
     void LoadShoals();
     void UpdateLightning(float dt, CCoreCharacter* own);
     void SetLights();
@@ -243,5 +240,4 @@ private:
     // The shared sail and flag resources are held while the scene lives.
     BOOL m_bShipResourcesPinned = FALSE;
     C3DDevice* m_pDevice = nullptr;
-    std::string m_trace;
 };

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app_fixture.h"
 #include "d3d9/d3d9_sim.h"
+#include "data/datapath.h"
 #include "engine3d/device/renderstate.h"
 #include "field_env.h"
 #include "hud/hudmanagers.h"
@@ -17,6 +19,7 @@
 #include "scenes/portcamera.h"
 #include "scenes/portscene.h"
 #include "settings/options.h"
+#include "world/sea/fieldsky.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/flatocean.h"
 #include "world/ships/landbattleres.h"
@@ -190,6 +193,21 @@ TEST_F(FieldScenesTest, AnEnvironmentFileOfAnotherGroundSetEndsInTheFatalWarning
     ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0002\\00065539.bin"),
                                         datagen::MakeFieldEnvironmentFile(datagen::SampleTownEnvironment())));
     EXPECT_EQ(EnterField(14), nullptr);
+}
+
+// The field sky's cloud pieces cannot be read: the town and the harbour
+// both stop at their sky with its text, and the fatal warning takes over.
+TEST_F(FieldScenesTest, AMissingCloudPieceFileStopsTheFieldAtItsSky)
+{
+    std::remove(datagen::ClientPath(dir.path(), GetDataFileRelativePath(CLOUD_PIECES_DATA_FILE)).string().c_str());
+    for (int sceneId : {11, 14}) {
+        SCOPED_TRACE(sceneId);
+        EXPECT_EQ(EnterField(sceneId), nullptr);
+        auto* scene = dynamic_cast<CMainScene*>(GetMainFrame()->GetScene());
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetLastTrace(), "Sky.Create Error");
+        EXPECT_LT(scene->GetState(), CMainScene::STATE_READY);
+    }
 }
 
 TEST_F(FieldScenesTest, TheOverlaysDrawOnTheGroundAndLastInEachFieldsFrame)
