@@ -111,43 +111,56 @@ TEST_F(FieldScenesTest, TheTownsSkyAndFlareDrawInTheirOrder)
     const D3DXVECTOR4 eye(0.0f, 300.0f, 0.0f, 1.0f);
     land->GetCamera()->SetEyeAndTarget(
         eye, D3DXVECTOR4(-light.x * 1000.0f, 300.0f - light.y * 1000.0f, -light.z * 1000.0f, 1.0f));
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    auto expectOrder = [&] {
+        const auto& draws = d3d9sim::GetRecorder(device)->Completed().back().draws;
+        auto first = [&](auto match) {
+            for (std::size_t i = 0; i < draws.size(); ++i)
+                if (match(draws[i])) return static_cast<int>(i);
+            return -1;
+        };
+        auto last = [&](auto match) {
+            for (std::size_t i = draws.size(); i-- > 0;)
+                if (match(draws[i])) return static_cast<int>(i);
+            return -1;
+        };
+        const CCloudPiecesOperatorRenderer* pieces = sky->GetPiecesRenderer();
+        const UINT pieceTriangles = pieces->GetWrittenTriangles();
+        ASSERT_GT(pieceTriangles, 0u);
+        const int dome = first([&](const d3d9sim::DrawRecord& d) {
+            return d.type == D3DPT_TRIANGLEFAN && d.primitiveCount == sky->GetDome()->GetFanTriangles();
+        });
+        const int far =
+            first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == 48u; });
+        // (The windows drawn after the scene are pre-transformed: not the pieces.)
+        auto isPieces = [&](const d3d9sim::DrawRecord& d) {
+            return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == pieceTriangles &&
+                   (d.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW;
+        };
+        const int piecesDrawn = first(isPieces), mask = last(isPieces);
+        const int points =
+            first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_POINTLIST && d.primitiveCount == 256u; });
+        EXPECT_GE(dome, 0);
+        EXPECT_GT(far, dome);
+        EXPECT_GT(piecesDrawn, far);
+        EXPECT_GT(mask, piecesDrawn);
+        ASSERT_GT(points, mask);
+        ASSERT_GT(points, 0);
+        // The disc before the points, the elements after them.
+        EXPECT_EQ(draws[static_cast<std::size_t>(points - 1)].type, D3DPT_TRIANGLESTRIP);
+        EXPECT_EQ(static_cast<int>(draws.size()) - points - 1 >= 12, true);
+    };
     Frame();
     Frame();
-    const auto& draws = d3d9sim::GetRecorder(app->GetDevice().GetDevice())->Completed().back().draws;
-    auto first = [&](auto match) {
-        for (std::size_t i = 0; i < draws.size(); ++i)
-            if (match(draws[i])) return static_cast<int>(i);
-        return -1;
-    };
-    auto last = [&](auto match) {
-        for (std::size_t i = draws.size(); i-- > 0;)
-            if (match(draws[i])) return static_cast<int>(i);
-        return -1;
-    };
-    const CCloudPiecesOperatorRenderer* pieces = sky->GetPiecesRenderer();
-    const UINT pieceTriangles = pieces->GetWrittenTriangles();
-    ASSERT_GT(pieceTriangles, 0u);
-    const int dome = first([&](const d3d9sim::DrawRecord& d) {
-        return d.type == D3DPT_TRIANGLEFAN && d.primitiveCount == sky->GetDome()->GetFanTriangles();
-    });
-    const int far =
-        first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == 48u; });
-    // (The windows drawn after the scene are pre-transformed: not the pieces.)
-    auto isPieces = [&](const d3d9sim::DrawRecord& d) {
-        return d.type == D3DPT_TRIANGLELIST && d.primitiveCount == pieceTriangles &&
-               (d.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW;
-    };
-    const int piecesDrawn = first(isPieces), mask = last(isPieces);
-    const int points =
-        first([](const d3d9sim::DrawRecord& d) { return d.type == D3DPT_POINTLIST && d.primitiveCount == 256u; });
-    EXPECT_GE(dome, 0);
-    EXPECT_GT(far, dome);
-    EXPECT_GT(piecesDrawn, far);
-    EXPECT_GT(mask, piecesDrawn);
-    EXPECT_GT(points, mask);
-    // The disc before the points, the elements after them.
-    EXPECT_EQ(draws[static_cast<std::size_t>(points - 1)].type, D3DPT_TRIANGLESTRIP);
-    EXPECT_EQ(static_cast<int>(draws.size()) - points - 1 >= 12, true);
+    expectOrder();
+    // A lost device: every buffer and target of the sky and the flare is
+    // made again and the frame is drawn as before.
+    d3d9sim::LoseDevice(device, 1);
+    Frame();
+    Frame();
+    ASSERT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    Frame();
+    expectOrder();
 }
 
 TEST_F(FieldScenesTest, TheBuildingLightsCharactersWithItsLamps)
