@@ -29,7 +29,10 @@ template <class Match>
 CDxWindow* FindWindow(CDxWindow* root, const Match& match)
 {
     for (CDxWindow* w = root ? root->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
-        if (w->IsWindowVisible() && match(w)) return w;
+        // A hidden window hides its children too: a control of a dialog
+        // put away is not shown, whatever its own flag says.
+        if (!w->IsWindowVisible()) continue;
+        if (match(w)) return w;
         if (CDxWindow* found = FindWindow(w, match)) return found;
     }
     return nullptr;

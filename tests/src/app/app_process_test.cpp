@@ -165,6 +165,38 @@ std::string Base64(const std::string& text)
     return std::string(out.data(), std::size_t(n > 0 ? n : 0));
 }
 
+// The test servers' options for the road: the information text, the
+// character making data written beside them, and the extra options.
+std::vector<std::string> RoadServerOptions(const fs::path& folder, std::vector<std::string> extra)
+{
+    const fs::path making = folder / "making.bin";
+    const datagen::Bytes block = datagen::SampleCharaMaking();
+    std::ofstream out(making, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    std::vector<std::string> options = {"--info-text", "Welcome aboard", "--making", making.string()};
+    options.insert(options.end(), extra.begin(), extra.end());
+    return options;
+}
+
+// Waits for the servers and writes the profile that names their login
+// server, with the version record the check compares.
+void NameLoginServer(testsupport::TempDir& dir, TestServers& servers, int* login)
+{
+    ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
+    *login = servers.Port("login");
+    ASSERT_GT(*login, 0) << servers.Log();
+    EXPECT_GT(servers.Port("web"), 0);
+    EXPECT_GT(servers.Port("game"), 0);
+    const std::string profile = (dir / "RyOnline.ini").string();
+    dir.Write("RyOnline.ini",
+              "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(*login)) + "\n[Special]\nHTTP=1\n");
+    // The version record is encoded by the maker's library, one of the
+    // game's resources.
+    RegisterGameResources();
+    CMMORPGBaseVersionInfo records;
+    ASSERT_NE(records.WritePairFile(profile.c_str(), GetProductCode(kLocalisationCodePage), 1000000, 1000000), 0);
+}
+
 // The login road headless against the test servers program: the title (a
 // key), the start menu (play), the version check accepted with two
 // information pages clicked through, the test account typed by clicking the
@@ -177,26 +209,10 @@ std::string Base64(const std::string& text)
 // events, and the script plays the story through.
 TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
 {
-    const fs::path making = dir / "making.bin";
-    {
-        const datagen::Bytes block = datagen::SampleCharaMaking();
-        std::ofstream out(making, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    }
-    TestServers servers(dir.path(), {"--info-text", "Welcome aboard", "--making", making.string(), "--road-events"});
-    ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
-    const int login = servers.Port("login");
-    ASSERT_GT(login, 0) << servers.Log();
-    EXPECT_GT(servers.Port("web"), 0);
-    EXPECT_GT(servers.Port("game"), 0);
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {"--road-events"}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
     const std::string profile = (dir / "RyOnline.ini").string();
-    dir.Write("RyOnline.ini",
-              "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(login)) + "\n[Special]\nHTTP=1\n");
-    // The version record is encoded by the maker's library, one of the
-    // game's resources.
-    RegisterGameResources();
-    CMMORPGBaseVersionInfo records;
-    ASSERT_NE(records.WritePairFile(profile.c_str(), GetProductCode(kLocalisationCodePage), 1000000, 1000000), 0);
 
     Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + std::string(RYO_ROAD_SCRIPT)});
     ASSERT_TRUE(client.Started());
@@ -258,6 +274,41 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
     EXPECT_EQ(client.Log().find("start-up failed"), std::string::npos);
+}
+
+// A new account on the road: the login road up to the character list, then
+// the new-character script clicks through every page of the dialog (a
+// nation, a figure picked where it stands, a job, a candidate, a typed
+// name); the test game server takes the create and the new character,
+// entered from the question after it, comes into play in its town and is
+// the one remembered.
+TEST_F(ClientProcessTest, ANewAccountMakesItsCharacterOnTheRoadAndEntersWithIt)
+{
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {"--new-account"}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    // The login road's steps up to the list, then the new character's.
+    const fs::path scripts = fs::path(RYO_ROAD_SCRIPT).parent_path();
+    std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    const std::size_t list = road.find("wait-scene 10\n");
+    ASSERT_NE(list, std::string::npos);
+    road.resize(list + std::string("wait-scene 10\n").size());
+    dir.Write("newroad.txt", road + apptest::ReadText(scripts / "newchara.txt"));
+
+    Client client(dir.path(), "newroad", {"RYO_INPUT_SCRIPT=" + (dir / "newroad.txt").string()});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 10 (CCharaSelectScene) started", 600s)) << client.Log();
+    ASSERT_TRUE(servers.WaitFor("game got 10/5", 120s)) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("character creation sent", 240s)) << client.Log();
+    ASSERT_TRUE(servers.WaitFor("game got 10/1", 60s)) << servers.Log();
+    ASSERT_TRUE(client.WaitFor("character created (257)", 60s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("entering the game with character 257", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("character 257 in the game (phase 3)", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("login profile saved", 120s)) << client.Log();
+    ASSERT_TRUE(client.WaitFor("field scene in play", 180s)) << client.Log();
+    EXPECT_EQ(client.Log().find("script ends there"), std::string::npos) << client.Log();
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
 }
 #endif
 
