@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine3d/core/camera.h"
 #include "engine3d/core/light.h"
 #include "engine3d/device/device.h"
 #include "engine3d/device/renderstate.h"
+#include "data/formatmsg.h"
+#include "draw2d/fontmanager.h"
+#include "draw2d/rydrawlink.h"
+#include "ui/dxbutton.h"
+#include "ui/rybutton.h"
 #include "startup/startuphost.h"
 #include "ui/windowmanager.h"
 #include "world/characters/charactermodel.h"
 
 IMPLEMENT_DYNAMIC(CCharaMakeFaceModelChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CCharaMakeModelChild, CRyBaseWindow)
+IMPLEMENT_DYNAMIC(CCharaEnlargeFace, CRyBaseWindow)
 
 namespace {
 
@@ -251,4 +258,71 @@ void CCharaMakeModelChild::DrawModelsInWindow(CRyBaseWindow& window, CCamera* ca
     device->SetViewport(static_cast<DWORD>(screen.left), static_cast<DWORD>(screen.top),
                         static_cast<DWORD>(screen.right - screen.left), static_cast<DWORD>(screen.bottom - screen.top));
     device->UpdateCamera();
+}
+
+// ---- the close-up and turning control ---------------------------------------------
+
+CCharaEnlargeFace::~CCharaEnlargeFace() { EndFromDestructor(); }
+
+BOOL CCharaEnlargeFace::Create(const RECT& rect, int id, CDxWindow* parent)
+{
+    return CDxWindow::Create(rect, MODE_CHILD, kChildStyle, id, parent);
+}
+
+void CCharaEnlargeFace::BuildFrame() { SetFrameBrush(8, 0xFFFFFFFF); }
+
+void CCharaEnlargeFace::OnCreate()
+{
+    CRyBaseWindow::OnCreate();
+    m_pCheck =
+        AddCheckBox(POINT{8, 8}, DWORD{CStartupWindow::BUTTON_STYLE} | DWORD{CDxButton::STYLE_TOGGLE}, ID_CHECK, this);
+    // The text 20 pixels right of the box; the buttons 88 pixels after the
+    // text's end, 4 pixels higher, one over the other.
+    const std::u16string text = FormatGameMessage(TEXT_CLOSE_UP);
+    const int textX = 8 + 20;
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) list->AddText(text.c_str(), textX, 8, 10, 0xFF000000, -1);
+    RECT extent{};
+    GetFontManager().MeasureText(text.c_str(), &extent, 0, -1, 0);
+    const int buttonX = textX + static_cast<int>(extent.right - extent.left) + 88;
+    m_pTurn = CStartupWindow::AddButtonAt(*this, FACE_TURN, ID_TURN, buttonX, 8 - 4);
+    m_pStop = CStartupWindow::AddButtonAt(*this, FACE_STOP, ID_STOP, buttonX, 8 - 4);
+    ShowTurning(FALSE);
+}
+
+void CCharaEnlargeFace::ShowTurning(BOOL turning)
+{
+    if (m_pTurn) m_pTurn->ShowWindow(turning ? SHOW_HIDE : SHOW_NOACTIVATE);
+    if (m_pStop) m_pStop->ShowWindow(turning ? SHOW_NOACTIVATE : SHOW_HIDE);
+}
+
+void CCharaEnlargeFace::Notify(int code, int value)
+{
+    if (CDxWindow* parent = GetParent()) parent->PostCommand(GetId(), code, value);
+}
+
+void CCharaEnlargeFace::OnCommand(int id, int code, int)
+{
+    if (code != CDxButton::CODE_CLICKED) return;
+    switch (id) {
+    case ID_CHECK: Notify(CODE_FACE, m_pCheck ? m_pCheck->GetCheck() : 0); break;
+    case ID_TURN:
+        ShowTurning(TRUE);
+        Notify(CODE_TURN, 1);
+        break;
+    case ID_STOP:
+        ShowTurning(FALSE);
+        Notify(CODE_TURN, 0);
+        break;
+    default: break;
+    }
+}
+
+void CCharaEnlargeFace::OnShow(int code)
+{
+    CRyBaseWindow::OnShow(code);
+    if (code != SHOW_HIDE) return;
+    if (m_pCheck) m_pCheck->SetCheck(0);
+    Notify(CODE_FACE, 0);
+    ShowTurning(FALSE);
+    Notify(CODE_TURN, 0);
 }

@@ -15,6 +15,8 @@
 class CCamera;
 class CParallelLight;
 class CRyCharacterModel;
+class CTextureButton;
+class CTextureCacheButton;
 
 class CCharaMakeFaceModelChild : public CRyBaseWindow {
     DECLARE_DYNAMIC(CCharaMakeFaceModelChild)
@@ -62,6 +64,7 @@ public:
     void SetPreviewAppearance(const SCharaAppearance* appearance, const SLookEntry* equipment);
     void SetPreviewMotion(int id) { m_nMotion = id; }
     void SetPreviewTurning(BOOL turning) { m_bTurning = turning; }
+    BOOL IsPreviewTurning() const { return m_bTurning; }
     void ShowPreviewFace(BOOL show);
     // The model faces (0, 0, 1) again.
     void ResetPreviewTurn();
@@ -95,4 +98,37 @@ private:
     BOOL m_bTurning = FALSE;
     float m_fFacing[4] = {0.0f, 0.0f, 0.1f, 0.0f};
     CCharaMakeFaceModelChild m_face;
+};
+
+// The small control under the preview in the new-character dialog: the
+// close-up check box and the buttons that start and stop the turning. It
+// tells its parent code 7 with the box's state and code 8 with 1 (turn) or
+// 0 (stop); hidden, it unchecks the box and stops the turning, so the
+// close-up and the turning end with it.
+class CCharaEnlargeFace : public CRyBaseWindow {
+    DECLARE_DYNAMIC(CCharaEnlargeFace)
+public:
+    enum { ID_CHECK = 12000, ID_TURN = 12001, ID_STOP = 12002 };
+    enum { CODE_FACE = 7, CODE_TURN = 8 };
+    enum : DWORD { FACE_TURN = 238, FACE_STOP = 241, TEXT_CLOSE_UP = 2114 };
+    ~CCharaEnlargeFace() override;
+    using CRyBaseWindow::Create;
+    BOOL Create(const RECT& rect, int id, CDxWindow* parent);
+    void OnCreate() override;
+    void BuildFrame() override;
+    void OnCommand(int id, int code, int value) override;
+    void OnShow(int code) override;
+
+    CTextureButton* GetCheckBox() const { return m_pCheck; }
+    CTextureCacheButton* GetTurnButton() const { return m_pTurn; }
+    CTextureCacheButton* GetStopButton() const { return m_pStop; }
+
+private:
+    void Notify(int code, int value);
+    // Shows the button that fits: stop while turning, else turn.
+    void ShowTurning(BOOL turning);
+
+    CTextureButton* m_pCheck = nullptr;
+    CTextureCacheButton* m_pTurn = nullptr;
+    CTextureCacheButton* m_pStop = nullptr;
 };

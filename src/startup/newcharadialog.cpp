@@ -52,6 +52,8 @@ void CNewCharaDialog::OnCreate()
 {
     CRyBaseWindow::OnCreate();
     if (m_preview.Create(POINT{480, 80}, ID_PREVIEW, this)) m_preview.ShowWindow(SHOW_NOACTIVATE);
+    // Shown from the appearance page on.
+    m_enlarge.Create(RECT{626, 600, 822, 632}, ID_ENLARGE, this);
     ShowPage();
     m_nNation = m_nPrevNation = m_pParam->GetNation();
     UpdateMakePreview();
@@ -116,6 +118,10 @@ void CNewCharaDialog::ShowPage()
     if (page->Create(at, id, this, m_pParam)) {
         page->ShowWindow(SHOW_ACTIVATE);
         m_pPage = page;
+    }
+    if (m_enlarge.HasParentOrChild()) {
+        if (m_nPage == PAGE_NATION) m_enlarge.ShowWindow(SHOW_HIDE);
+        if (m_nPage == PAGE_APPEAR) m_enlarge.ShowWindow(SHOW_NOACTIVATE);
     }
     UpdateMakePreview();
     ShowTitleWindow(1, kTitles[m_nPage], TRUE);
@@ -229,6 +235,11 @@ void CNewCharaDialog::OnCommand(int id, int code, int value)
         if (code == 0) CancelMaking();
         return;
     }
+    if (id == ID_ENLARGE) {
+        if (code == CCharaEnlargeFace::CODE_FACE) m_preview.ShowPreviewFace(value != 0 ? TRUE : FALSE);
+        if (code == CCharaEnlargeFace::CODE_TURN) m_preview.SetPreviewTurning(value != 0 ? TRUE : FALSE);
+        return;
+    }
     if (!m_pPage || id != m_pPage->GetId()) return;
     switch (code) {
     case CNewCharaChild::CODE_QUIT: Close(1); break;
@@ -237,11 +248,10 @@ void CNewCharaDialog::OnCommand(int id, int code, int value)
     case CNewCharaChild::CODE_NATION: OnNationChanged(); break;
     case CNewCharaChild::CODE_PREVIEW: UpdateMakePreview(); break;
     case CNewCharaChild::CODE_MOTION:
+        if (m_enlarge.HasParentOrChild()) m_enlarge.ShowWindow(SHOW_HIDE);
         m_preview.ResetPreviewTurn();
         m_preview.SetPreviewMotion(value);
         break;
-    case CNewCharaChild::CODE_FACE: m_preview.ShowPreviewFace(value != 0 ? TRUE : FALSE); break;
-    case CNewCharaChild::CODE_TURN: m_preview.SetPreviewTurning(value != 0 ? TRUE : FALSE); break;
     default: break;
     }
 }

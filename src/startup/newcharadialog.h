@@ -15,7 +15,7 @@
 class CNewCharaDialog : public CRyBaseWindow {
     DECLARE_DYNAMIC(CNewCharaDialog)
 public:
-    enum { ID_DIALOG = 10017, ID_PREVIEW = 10060, ID_QUIT_BOX = 10036, WIDTH = 864, HEIGHT = 664 };
+    enum { ID_DIALOG = 10017, ID_PREVIEW = 10060, ID_ENLARGE = 10072, ID_QUIT_BOX = 10036, WIDTH = 864, HEIGHT = 664 };
     enum { PAGE_NATION = 0, PAGE_APPEAR, PAGE_JOB, PAGE_EQUIP, PAGE_NAME, PAGE_END, PAGE_NONE };
     enum { RESULT_CREATE = 0, RESULT_CANCEL = 1, RESULT_MAKING = 2 };
     enum { QUIT_QUESTION = 2112, FADE_DONE_MS = 500 };
@@ -48,6 +48,7 @@ public:
     CNewCharaChild* GetPage() const { return m_pPage; }
     CCharaMakeParam& GetParam() const { return *m_pParam; }
     CCharaMakeModelChild& GetPreview() { return m_preview; }
+    CCharaEnlargeFace& GetEnlargeFace() { return m_enlarge; }
     CYesNoWindow& GetQuitBox() { return m_quit; }
     float GetFadeProgress() const { return m_fFade; }
     int GetCurrentNation() const { return m_nNation; }
@@ -67,6 +68,7 @@ private:
     CNewCharaNameChild m_name;
     CNewCharaEndChild m_end;
     CCharaMakeModelChild m_preview;
+    CCharaEnlargeFace m_enlarge;
     CYesNoWindow m_quit;
     CNewCharaChild* m_pPage = nullptr;
     int m_nPage = PAGE_NATION;

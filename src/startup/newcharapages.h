@@ -26,16 +26,7 @@ class CNewCharaChild : public CRyBaseWindow {
     DECLARE_DYNAMIC(CNewCharaChild)
 public:
     enum { ID_QUIT = 12000, ID_NEXT = 12001, ID_BACK = 12002, ID_ERROR_BOX = 10048 };
-    enum {
-        CODE_QUIT = 0,
-        CODE_NEXT = 1,
-        CODE_BACK = 2,
-        CODE_NATION = 4,
-        CODE_PREVIEW = 5,
-        CODE_MOTION = 6,
-        CODE_FACE = 7,
-        CODE_TURN = 8
-    };
+    enum { CODE_QUIT = 0, CODE_NEXT = 1, CODE_BACK = 2, CODE_NATION = 4, CODE_PREVIEW = 5, CODE_MOTION = 6 };
     enum { FACE_QUIT = 13, FACE_NEXT = 10, FACE_BACK = 7, FACE_FINISH = 34 };
 
     ~CNewCharaChild() override;

@@ -336,6 +336,7 @@ std::vector<Message> SampleMessages()
         {10001, {Lit(u"The game could not start.")}},
         {1101, {Lit(u"Login failed (code "), Par(0, 1, u"%d"), Lit(u").")}},
         {1167, {Lit(u"Connecting...")}},
+        {2114, {Lit(u"Close-up")}},
         {4402, {Lit(u"Screenshot saved.")}},
         {4403, {Lit(u"The screenshot could not be saved.")}},
         {4404, {Lit(u"No room for the screenshot.")}},

@@ -4,6 +4,7 @@
 // scene that follow it. The making data is the generator's sample (or a
 // variant of it); the host records the requests.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -36,10 +37,11 @@ protected:
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
             {871,  1133, 1134, 1135, 1138, 1171, 1172, 1175, 2002, 2003, 2011, 2028, 2030,
              2032, 2101, 2102, 2103, 2104, 2105, 2106, 2107, 2108, 2109, 2110, 2111, 2112,
-             2113, 9002, 9007, 9026, 9028, 9041, 9061, 9079, 9080, 9081, 9082, 9083});
+             2113, 2114, 9002, 9007, 9026, 9028, 9041, 9061, 9079, 9080, 9081, 9082, 9083});
         CDataContext::Current().SetGameMessageMap(0, messages);
+        dir_.Write("0010/local/gm000000.bin", datagen::MakeGeneratedGraphicSet(0));
         dir_.Write("0010/local/gm000001.bin", datagen::MakeGeneratedGraphicSet(1));
-        MakeOwner(RECT{0, 0, 400, 300});
+        MakeOwner(RECT{0, 0, 400, 300}, true);
         UseManualClock();
         // The items the generated item table holds.
         for (const datagen::ItemDataEntry& item : datagen::SampleItemData())
@@ -343,6 +345,70 @@ TEST_F(NewCharaTest, TheAppearancePageKeepsTheEquipmentOfItsBodyTypeAndItsChoice
     CStyleSelectChild& colour = PageAs<CNewCharaAppearChild>().GetSelect().GetSelector(2);
     EXPECT_EQ(colour.GetSelectedCell().x, 0);
     EXPECT_EQ(colour.GetSelectedCell().y, 0);
+}
+
+// The close-up and turning control under the preview: hidden on the nation
+// page, shown from the appearance page; its buttons turn the model (half a
+// second turns it half a radian, stopping keeps the facing) and its box
+// shows the close-up; the farewell motion hides it, which ends both.
+TEST_F(NewCharaTest, TheCloseUpControlTurnsThePreviewAndEndsWithTheFarewell)
+{
+    OpenDialog();
+    CCharaEnlargeFace& control = Dialog().GetEnlargeFace();
+    CCharaMakeModelChild& preview = Dialog().GetPreview();
+    ASSERT_TRUE(control.HasParentOrChild());
+    EXPECT_FALSE(control.IsWindowVisible());
+    GoTo(CNewCharaDialog::PAGE_APPEAR);
+    ASSERT_TRUE(control.IsWindowVisible());
+    ASSERT_TRUE(control.GetCheckBox() && control.GetTurnButton() && control.GetStopButton());
+    // Both can be clicked: they have their pictures' sizes.
+    for (CDxWindow* w :
+         {static_cast<CDxWindow*>(control.GetCheckBox()), static_cast<CDxWindow*>(control.GetTurnButton())}) {
+        RECT r;
+        w->GetWindowRect(&r);
+        SCOPED_TRACE(w->GetId());
+        EXPECT_GT(r.right - r.left, 0);
+        EXPECT_GT(r.bottom - r.top, 0);
+    }
+    EXPECT_TRUE(control.GetTurnButton()->IsWindowVisible());
+    EXPECT_FALSE(control.GetStopButton()->IsWindowVisible());
+    preview.OnUpdate(0);
+    ASSERT_NE(preview.GetModel(), nullptr);
+    preview.ResetPreviewTurn();
+    auto angle = [&] { return std::atan2(preview.GetFacing()[0], preview.GetFacing()[2]); };
+    const float start = angle();
+
+    control.GetTurnButton()->Click();
+    windows_.Update();
+    EXPECT_TRUE(preview.IsPreviewTurning());
+    EXPECT_FALSE(control.GetTurnButton()->IsWindowVisible());
+    EXPECT_TRUE(control.GetStopButton()->IsWindowVisible());
+    preview.OnUpdate(500);
+    EXPECT_NEAR(std::fabs(angle() - start), 0.5f, 1e-4f);
+    control.GetStopButton()->Click();
+    windows_.Update();
+    EXPECT_FALSE(preview.IsPreviewTurning());
+    const float reached = angle();
+    preview.OnUpdate(500);
+    EXPECT_FLOAT_EQ(angle(), reached);
+
+    control.GetCheckBox()->Click();
+    windows_.Update();
+    EXPECT_EQ(control.GetCheckBox()->GetCheck(), 1);
+    EXPECT_TRUE(preview.GetFaceChild().IsWindowVisible());
+    control.GetTurnButton()->Click();
+    windows_.Update();
+    ASSERT_TRUE(preview.IsPreviewTurning());
+
+    // The farewell on the end page hides the control: close-up and turning
+    // end with it.
+    GoTo(CNewCharaDialog::PAGE_END);
+    ASSERT_TRUE(control.IsWindowVisible());
+    Press(CNewCharaChild::ID_NEXT);
+    EXPECT_FALSE(control.IsWindowVisible());
+    EXPECT_EQ(control.GetCheckBox()->GetCheck(), 0);
+    EXPECT_FALSE(preview.GetFaceChild().IsWindowVisible());
+    EXPECT_FALSE(preview.IsPreviewTurning());
 }
 
 TEST_F(NewCharaTest, TheEquipmentPageWearsAndTakesOffCandidates)
