@@ -10,6 +10,7 @@
 #include <set>
 
 #include "draw2d/numbersprite.h"
+#include "graphics.h"
 #include "quest_window_fixture.h"
 
 namespace {
@@ -222,6 +223,33 @@ TEST_F(QuestWindowTest, DetailsOfTheSelectedQuest)
     EXPECT_EQ(term[0].text, u"620:0/0");
     EXPECT_FALSE(uitest::ShowsMessage(list, 625));
     EXPECT_EQ(window->GetMarkGlow(0), nullptr);
+}
+
+TEST_F(QuestWindowTest, DifficultyGraphicsInTheirColoursOnTheGLBackend)
+{
+    SQuestDetail quest = Detail(1);
+    quest.difficulty = 3;
+    CSelectQuestWindow* window = OpenBuilt({quest});
+    ASSERT_NE(window, nullptr);
+    // The device's frame is narrower than the window manager's screen: the
+    // window moves left so that its right column is on the frame.
+    const RECT placed = window->GetRect();
+    window->MoveWindow(-40, placed.top, placed.right - placed.left, placed.bottom - placed.top);
+    Frames(1);
+    const auto frame = DrawWindowFrames(2, "quest_window_difficulty", D3DCOLOR(0xFF000000));
+    const RECT& client = Client(window)->GetScreenRect();
+    const std::uint32_t filled = datagen::SpriteColour(0, 233);
+    const std::uint32_t empty = datagen::SpriteColour(0, 234);
+    ASSERT_NE(filled, empty);
+    for (int i = 0; i < 10; ++i) {
+        // Inside the graphic, before the next one covers it.
+        for (const POINT p : {POINT{1, 1}, POINT{18, 12}}) {
+            const UINT x = UINT(client.left + 504 + 20 * i + p.x);
+            const UINT y = UINT(client.top + 188 + p.y);
+            ASSERT_LT(x, frame.width);
+            EXPECT_EQ(frame.at(x, y), i < 3 ? filled : empty) << i;
+        }
+    }
 }
 
 TEST_F(QuestWindowTest, MarkBlinksWithTwoThirdsOfTheBlinkAlpha)
