@@ -117,7 +117,8 @@ int BuildQuestMessageRecord(CDataListDispatch& d, const CUINotifyObj& n)
     DecodeUtf8(record->m_text4.m_szText, data.m_strText2);
     data.m_nValue1 = record->m_by2;
     data.m_nValue2 = LONG(record->m_dw3);
-    data.m_nValue3 = static_cast<signed char>(record->m_by5);
+    // The last byte is signed.
+    data.m_nValue3 = record->m_by5 < 0x80 ? LONG(record->m_by5) : LONG(record->m_by5) - 0x100;
     return d.Controller().OpenQuestMessageWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
                                                  {});
 }
