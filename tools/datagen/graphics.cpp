@@ -205,10 +205,17 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // then the supplies, in the order of their numbers.
         for (std::uint32_t g = 1; g <= 3; ++g) out.push_back({14, 1400000 + g, 1, 24, 24});
         for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
+        // The tonic a quest giver's message shows.
+        out.push_back({15, 1500001, 1, 24, 24});
     }
     if (cache == 2)
     // In the order of their numbers: the index is searched by them.
     {
+        // The persons of the quest giver's messages (1 to 14) and the
+        // pictures of the offered quests by their place in the list (101 to
+        // 110).
+        for (std::uint32_t n = 1; n <= 14; ++n) out.push_back({99, n, 2, 32, 32});
+        for (std::uint32_t n = 101; n <= 110; ++n) out.push_back({99, n, 2, 32, 32});
         for (std::uint32_t n : {201u, 203u, 205u, 206u})
             out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : n == 203 ? kInsuranceStillKey : 2, 32, 32});
         // The investors' ranks, the no-choice picture, the town icons and

@@ -241,6 +241,8 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Nation", 7, u"Galvia", u"", {}},
         {"Town", 12, u"Portwick", u"", {1, 0, 0}},
         {"Town", 13, u"Marlow", u"", {3, 0, 0}},
+        // The item category a quest giver's message names.
+        {"ItemCategory", 1500001, u"Tonic Flask", u"", {}},
     };
     for (const SExtra& e : extras)
         for (std::size_t i = 0; i < schemas.size(); ++i)

@@ -87,6 +87,7 @@ void BuildQuestGiveItems(const SKeyedItem* items, int count, CQuestGiveItemArray
         item.SetKey(KeyOf(record));
         item.SetItemId(record.m_nItemID);
         item.SetValue(record.m_wA);
+        item.SetAvailable(record.m_byAvailable);
         FillGroupRecord(record, item.GetEquipData(), item.GetPartsData());
         array.Add(item);
     }

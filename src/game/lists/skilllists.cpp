@@ -96,10 +96,10 @@ int BuildQuestListRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList21*>(n.GetRecord());
     if (!record) return 0;
-    CQuestListData data;
-    data.m_dwValues[0] = record->m_dw3;
-    data.m_dwValues[1] = record->m_by4;
-    data.m_dwValues[2] = record->m_by2 ? 1 : 0;
+    CSelectQuestData data;
+    data.m_dwTownId = record->m_dw3;
+    data.m_bCanAccept = record->m_by4 ? TRUE : FALSE;
+    data.m_bDetailsFollow = record->m_by2 ? TRUE : FALSE;
     for (int i = 0; i < record->m_array1.m_byCount && i < record->m_array1.ROOM; ++i) {
         CQuestItem quest;
         quest.SetId(record->m_array1.m_wValue[i]);
@@ -117,7 +117,8 @@ int BuildQuestMessageRecord(CDataListDispatch& d, const CUINotifyObj& n)
     DecodeUtf8(record->m_text4.m_szText, data.m_strText2);
     data.m_nValue1 = record->m_by2;
     data.m_nValue2 = LONG(record->m_dw3);
-    data.m_nValue3 = static_cast<signed char>(record->m_by5);
+    // The last byte is signed.
+    data.m_nValue3 = record->m_by5 < 0x80 ? LONG(record->m_by5) : LONG(record->m_by5) - 0x100;
     return d.Controller().OpenQuestMessageWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
                                                  {});
 }

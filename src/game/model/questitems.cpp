@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/formatmsg.h"
+
 namespace {
 
 constexpr LONG kFixedItem = 1501000;
@@ -46,3 +48,9 @@ DWORD CContestData::TotalB(int side) const
 }
 
 BOOL GetFixedItemIcon(SStillImageKey& key) { return MakeItemStillKey(kFixedItem, key); }
+
+CString GetQuestKindText(int kind)
+{
+    if (kind < 0 || kind > 4) return CString();
+    return CString(FormatGameMessage(DWORD(30054 + kind)));
+}

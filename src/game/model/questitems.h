@@ -84,11 +84,19 @@ private:
 
 using CQuestItemArray = CArray<CQuestItem, CQuestItem&>;
 
-// The record of the quest selection window.
-struct CQuestListData {
-    DWORD m_dwValues[3] = {0, 0, 0};
+// The record of the quest selection window: the quest giver's town, whether
+// the player may accept, whether the server sends the quests' details
+// unasked, and the offered quests with their ids only.
+struct CSelectQuestData {
+    DWORD m_dwTownId = 0;
+    BOOL m_bCanAccept = FALSE;
+    BOOL m_bDetailsFollow = FALSE;
     CQuestItemArray m_quests;
 };
+
+// The text of a quest kind 0 to 4 (texts 30054 to 30058); empty for any
+// other kind.
+CString GetQuestKindText(int kind);
 
 class CJobItem {
 public:

@@ -9,6 +9,9 @@
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
 #include "windows/service/investmentwindows.h"
+#include "windows/service/presentwindow.h"
+#include "windows/service/questgivewindows.h"
+#include "windows/service/questwindow.h"
 
 namespace {
 
@@ -21,9 +24,6 @@ constexpr const char* kLeastClasses[] = {
     "CSelectJobWindow",
     "CSelectSkillLearnWindow",
     "CSelectSkillForgetWindow",
-    "CSelectQuestWindow",
-    "CQuestGiveItemWindow",
-    "CQuestMessageWindow",
     "CSelectReportGenreWindow",
     "CSelectDiscoveryTalkGenreWindow",
     "CAssistantRecruitWindow",
@@ -47,6 +47,20 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Ser
     });
 }
 
+// A window made by make(record, init) from the opener's record of its
+// type, created by create under the root window; none for another record.
+template <class Record, class Make, class CreateFn>
+void RegisterMade(CCommandWindowFactory& factory, const char* windowClass, Make make, CreateFn create)
+{
+    factory.Register(windowClass, [make, create](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const Record* record = std::any_cast<Record>(&init.record);
+        if (!record) return nullptr;
+        auto window = make(*record, init);
+        if (!((*window).*create)(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
+
 }  // namespace
 
 void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map)
@@ -60,4 +74,19 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
     RegisterWindow<CSelectInvestmentRankWindow, CSelectInvestmentRankData>(factory, "CSelectInvestmentRankWindow", core,
                                                                            map);
     RegisterWindow<CSelectWithdrawGoldWindow, CSelectWithdrawGoldData>(factory, "CSelectWithdrawGoldWindow", core);
+    RegisterMade<CSelectQuestData>(
+        factory, "CSelectQuestWindow",
+        [core](const CSelectQuestData& data, const SCommandWindowInit&) {
+            return std::make_unique<CSelectQuestWindow>(core, data);
+        },
+        &CSelectQuestWindow::CreateAt);
+    // The opener's first value says whether the details follow unasked.
+    RegisterMade<CQuestGiveItemData>(
+        factory, "CQuestGiveItemWindow",
+        [](const CQuestGiveItemData& data, const SCommandWindowInit& init) {
+            return std::make_unique<CQuestGiveItemWindow>(data, !init.values.empty() && init.values[0] != 0);
+        },
+        static_cast<BOOL (CQuestGiveItemWindow::*)(CDxWindow*)>(&CQuestGiveItemWindow::Create));
+    RegisterWindow<CQuestMessageWindow, CQuestMessageData>(factory, "CQuestMessageWindow", core);
+    RegisterWindow<CSelectPresentWindow, CIndexPackArray>(factory, "CSelectPresentWindow");
 }

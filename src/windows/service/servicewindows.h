@@ -1,6 +1,6 @@
 // The command windows of the services: the bank, sailors, investment and
-// advice, fortunes and books, jobs, skills and quests, discovery reports and
-// the assistants. A class whose window is not built yet is a least window
+// advice, fortunes and books, jobs, skills, quests and presents, discovery
+// reports and the assistants. A class whose window is not built yet is a least window
 // (it keeps what it was opened with and the answers delivered to it).
 #pragma once
 

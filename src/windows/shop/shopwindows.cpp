@@ -15,7 +15,7 @@ constexpr const char* kClasses[] = {
     "CHongShopBuyWindow",        "CCompanyBuyHongWindow",      "CTailorWindow",
     "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectDrinkWindow",
     "CDrinkOrderWindow",         "CSelectRecipeWindow",        "CBazaarInfoWindow",
-    "CBazaarWatchWindow",        "CSelectPresentWindow",
+    "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a

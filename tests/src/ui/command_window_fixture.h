@@ -64,9 +64,11 @@ protected:
         // Made once for the whole program; the ids every facility window of
         // the tests shows.
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {15,  18,  424, 526, 528, 529,  530,  531,  743,  745,  747,  748,  751, 756,
-             791, 792, 794, 796, 797, 798,  799,  800,  801,  802,  803,  804,  805, 806,
-             807, 808, 903, 905, 906, 3908, 3909, 3910, 3912, 4005, 4006, 4007, 4008});
+            {15, 18, 424, 526, 528, 529, 530, 531, 743, 745, 747, 748, 751, 756, 791, 792, 794, 796, 797, 798, 799, 800,
+             801, 802, 803, 804, 805, 806, 807, 808, 903, 905, 906, 3908, 3909, 3910, 3912, 4005, 4006, 4007, 4008,
+             // The quest giver's and the present windows.
+             423, 457, 461, 482, 523, 524, 610, 617, 620, 625, 742, 766, 776, 777, 826, 839, 841, 1139, 3507, 3510,
+             30054, 30055, 30056, 30057, 30058});
         CDataContext::Current().SetGameMessageMap(0, messages);
         UseGeneratedStillCaches();
         core_.GetMyCharacter()->SetId(int(kOwnCharacter));

@@ -411,12 +411,12 @@ TEST_F(MarketListsTest, ForgetJobQuestAndMessageRecords)
     EXPECT_EQ(Own().GetMoney(), 88);
 
     const auto& quests =
-        Open<CQuestListData>(WindowRecord(21).U8(2).U16(31).U16(32).U8(5).U32(6).U8(200), "CSelectQuestWindow");
+        Open<CSelectQuestData>(WindowRecord(21).U8(2).U16(31).U16(32).U8(5).U32(6).U8(200), "CSelectQuestWindow");
     ASSERT_EQ(quests.m_quests.GetSize(), 2);
     EXPECT_EQ(quests.m_quests[1].GetId(), 32);
-    EXPECT_EQ(quests.m_dwValues[0], 6u);
-    EXPECT_EQ(quests.m_dwValues[1], 200u);
-    EXPECT_EQ(quests.m_dwValues[2], 1u);
+    EXPECT_EQ(quests.m_dwTownId, 6u);
+    EXPECT_TRUE(quests.m_bCanAccept);
+    EXPECT_TRUE(quests.m_bDetailsFollow);
 
     Wire text = WindowRecord(26).U8(2).U8('H').U8('i').U8(3).U32(4).U8(1).U8('x').U8(0xFF);
     const auto& message = Open<CQuestMessageData>(text, "CQuestMessageWindow");

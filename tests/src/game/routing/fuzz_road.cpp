@@ -15,14 +15,19 @@
 // attached with a command
 // open on a character in sight and a least window open under every window
 // id the deliveries look for, so the builders' data reach the windows.
+#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/gamecore.h"
+#include "game/model/packs.h"
+#include "game/model/questgive.h"
+#include "game/model/questitems.h"
 #include "game/routing/commandrouting.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
@@ -112,6 +117,43 @@ constexpr std::pair<const char*, int> kOpenWindows[] = {
     {"CTradeWindow", 30040},
 };
 
+// The records of the windows that are made only from the record they were
+// opened with: three quests, three candidates, three present keys (ids and
+// keys 1 to 3).
+std::any OpeningRecord(const char* windowClass)
+{
+    const std::string name = windowClass;
+    if (name == "CSelectQuestWindow") {
+        CSelectQuestData data;
+        for (LONG id = 1; id <= 3; ++id) {
+            CQuestItem quest;
+            quest.SetId(id);
+            data.m_quests.Add(quest);
+        }
+        return data;
+    }
+    if (name == "CQuestGiveItemWindow") {
+        CQuestGiveItemData data;
+        data.SetValue2(2);
+        for (DWORD k = 1; k <= 3; ++k) {
+            CQuestGiveItem item;
+            item.SetKey(CItemID(k, 0, 0));
+            data.GetItems().Add(item);
+        }
+        return data;
+    }
+    if (name == "CSelectPresentWindow") {
+        CIndexPackArray packs;
+        for (DWORD k = 1; k <= 3; ++k) {
+            SIndexPack pack;
+            pack.m_key = CItemID(k, 0, 0);
+            packs.Add(pack);
+        }
+        return packs;
+    }
+    return {};
+}
+
 // Hands each notification to the handler of its category.
 class RoadSink : public ISocketNotifySink {
 public:
@@ -182,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         init.windowClass = windowClass;
         init.windowId = id;
         init.values = {100, LONG(kSailor)};
+        init.record = OpeningRecord(windowClass);
         controller.RegisterWindow(host.factory.Create(init));
     }
     controller.BeginWaiting(0);

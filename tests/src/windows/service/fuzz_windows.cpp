@@ -30,9 +30,9 @@ constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kBanker = 0x01000002;
 
 // The ids of the windows the events go to.
-constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032};
+constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042};
 // Controls the windows hear from, and the keys sent.
-constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000};
+constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061, 20034, 20065};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP, VK_DOWN, VK_TAB, '0', '3', '9', VK_BACK, VK_DELETE};
 
 class FactoryHost : public CNoCommandHost {

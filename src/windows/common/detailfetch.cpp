@@ -1,0 +1,58 @@
+#include "windows/common/detailfetch.h"
+
+#include <algorithm>
+
+CDetailFetch::CDetailFetch(ICommandWindow& owner, int batchSize) : m_owner(owner), m_nBatch(std::max(1, batchSize)) {}
+
+void CDetailFetch::Reset(int count, BOOL announced)
+{
+    m_states.assign(std::size_t(std::max(0, count)), announced ? STATE_ASKED : STATE_ASK);
+    m_owner.EndRequest(FALSE);
+}
+
+int CDetailFetch::GetState(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_states[std::size_t(index)] : -1;
+}
+
+BOOL CDetailFetch::IsComplete() const
+{
+    return std::all_of(m_states.begin(), m_states.end(), [](int s) { return s == STATE_RECEIVED; });
+}
+
+BOOL CDetailFetch::IsAwaiting() const
+{
+    return m_owner.IsRequestPending() ||
+           std::any_of(m_states.begin(), m_states.end(), [](int s) { return s == STATE_ASKED; });
+}
+
+CDetailFetch::EStep CDetailFetch::Tick(const Send& send)
+{
+    if (IsAwaiting()) return EStep::Waiting;
+    if (IsComplete()) return EStep::Complete;
+    std::vector<int> batch;
+    for (int i = 0; i < GetCount() && int(batch.size()) < m_nBatch; ++i)
+        if (m_states[std::size_t(i)] == STATE_ASK) batch.push_back(i);
+    const int serial = send(batch);
+    if (serial <= 0) return EStep::Refused;
+    for (int i : batch) m_states[std::size_t(i)] = STATE_ASKED;
+    m_owner.BeginRequest(serial);
+    return EStep::Sent;
+}
+
+BOOL CDetailFetch::Accepts(int serial) const
+{
+    return !m_owner.IsRequestPending() || m_owner.GetRequestSerial() == serial;
+}
+
+void CDetailFetch::MarkReceived(int index)
+{
+    if (index >= 0 && index < GetCount()) m_states[std::size_t(index)] = STATE_RECEIVED;
+}
+
+void CDetailFetch::EndAnswer()
+{
+    for (int& s : m_states)
+        if (s == STATE_ASKED) s = STATE_ASK;
+    m_owner.EndRequest(TRUE);
+}

@@ -1,0 +1,62 @@
+// The details of the entries a command window was opened with by key or id
+// only, fetched while the window is open: each entry is still to be asked
+// (0), asked or announced (1) or received (2). One request at a time asks
+// for the next batch of entries still to be asked, in list order; its
+// serial becomes the window's pending request. While a request is pending,
+// an answer with another serial is not the window's; while none is, any
+// answer is taken (the details the server sends unasked). Once an answer is
+// merged the request ends, and the entries asked but not received are asked
+// again. A batch the socket refuses leaves nothing marked.
+//
+// A window keeps one fetch beside its list, ticks it from OnTimer with the
+// send of its batch, and marks what each answer brings:
+//
+//     switch (m_fetch.Tick([&](const std::vector<int>& batch) { return SendKeys(batch); })) {
+//     case CDetailFetch::EStep::Refused: ShowError(FormatGameMessage(1139)); break;
+//     case CDetailFetch::EStep::Complete: BuildContent(); break;
+//     default: break;
+//     }
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "game/commands/commandwindow.h"
+
+class CDetailFetch {
+public:
+    enum : int { STATE_ASK = 0, STATE_ASKED = 1, STATE_RECEIVED = 2 };
+    // What a tick did: nothing while an answer is awaited (Waiting), sent
+    // the next batch (Sent), found the send refused (Refused), or found
+    // every entry received (Complete).
+    enum class EStep { Waiting, Sent, Refused, Complete };
+    // Sends a batch (the entries' indices in list order); the request's
+    // serial, or 0 or -1 when it could not be packed or sent.
+    using Send = std::function<int(const std::vector<int>& batch)>;
+
+    // The window whose request the fetch keeps; at most batchSize entries
+    // per request.
+    CDetailFetch(ICommandWindow& owner, int batchSize);
+
+    // count entries, all still to be asked, or all announced when the
+    // server sends their details unasked.
+    void Reset(int count, BOOL announced = FALSE);
+    int GetCount() const { return int(m_states.size()); }
+    // The entry's state; -1 outside the list.
+    int GetState(int index) const;
+    BOOL IsComplete() const;
+    BOOL IsAwaiting() const;
+
+    EStep Tick(const Send& send);
+    // The answer of that serial is the window's.
+    BOOL Accepts(int serial) const;
+    void MarkReceived(int index);
+    // The answer is merged: the request ends, the entries asked but not
+    // received are to be asked again.
+    void EndAnswer();
+
+private:
+    ICommandWindow& m_owner;
+    int m_nBatch;
+    std::vector<int> m_states;
+};
