@@ -281,7 +281,7 @@ TEST_F(MarketListsTest, TavernAndBankRecords)
     EXPECT_EQ(order.m_llAmount1, 200);
     EXPECT_EQ(order.m_llAmount2, 60000);
     EXPECT_EQ(order.m_byValue, 9);
-    EXPECT_EQ(capture.inits.back().titleText, 4107);  // the order's flag byte is set
+    EXPECT_EQ(capture.inits.back().titleText, 4107);  // a sailor capacity gives the crew title
     EXPECT_EQ(Own().GetMoney(), 321);
 
     const auto& fortune = Open<CFortuneData>(WindowRecord(24).U32(55).U32(6), "CSelectFortuneWindow");
