@@ -9,6 +9,7 @@
 #include "draw2d/gauges.h"
 #include "draw2d/rows.h"
 #include "game/commands/commandcontroller.h"
+#include "hud/tips/skilltips.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
 #include "user/mfc_winapp.h"
@@ -94,6 +95,20 @@ void CListDrinkChild::Fill(const CDrinkItemList& drinks)
         row->SetUserData(DWORD(i));
         AddItem(row, std::max(244, MeasureTextWidth(m_drinks[i].GetName().GetString()) + 52));
     }
+}
+
+void CListDrinkChild::OnHoverItem(CSelectListItem* row)
+{
+    const CDrinkItem* drink = row ? DrinkAt(row->GetUserData()) : nullptr;
+    RECT screen{};
+    if (!drink || !row->GetScreenRect(&screen)) {
+        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
+        return;
+    }
+    SDrinkTipData data;
+    data.drinkId = LONG(drink->GetId());
+    data.drinkKind = drink->GetValue2();
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_DRINK_EXP, screen, data, GetTipOwnerSlot());
 }
 
 // ---- Select window -------------------------------------------------------------------------------
@@ -364,6 +379,15 @@ void CDrinkOrderWindow::OnTimer(DWORD ms)
     const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
     const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInFrame()));
+    // The drink's explanation over its still, closed when the cursor leaves.
+    if (hit && hit->GetId() == ID_STILL) {
+        SDrinkTipData data;
+        data.drinkId = LONG(m_data.m_dwValue1);
+        data.drinkKind = m_data.m_byValue;
+        GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_DRINK_EXP, hit->GetScreenRect(), data, GetTipOwnerSlot());
+        return;
+    }
+    GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
     if (!hit || hit->GetId() != ID_HOVER_ROW) return;
     const CString help = HelpText(hit->GetUserValue());
     if (!help.IsEmpty()) ShowTooltip(hit->GetScreenRect(), help.GetString());

@@ -36,6 +36,10 @@ public:
     void Fill(const CDrinkItemList& drinks);
     const CDrinkItem* DrinkAt(DWORD index) const { return index < m_drinks.size() ? &m_drinks[index] : nullptr; }
 
+protected:
+    // The drink's explanation tip over the hovered row; closed with none.
+    void OnHoverItem(CSelectListItem* row) override;
+
 private:
     std::vector<CDrinkItem> m_drinks;
 };

@@ -9,6 +9,7 @@
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
 #include "game/commands/commandcontroller.h"
+#include "hud/tips/worldtips.h"
 #include "settings/options.h"
 #include "windows/social/tavernhelp.h"
 
@@ -33,6 +34,18 @@ constexpr DWORD kFortuneCard = 1501000;
 BOOL IsAvailable(const CSailor& sailor) { return sailor.GetValue4() != 0; }
 
 D3DCOLOR SailorColour(const CSailor& sailor) { return IsAvailable(sailor) ? 0xFFFFFFFF : kGrey; }
+
+// The sailor tip over an item of a child, closed for none.
+template <class Item>
+void SailorTip(CRyBaseWindow& child, Item* item, const CSailor* sailor)
+{
+    RECT screen{};
+    if (!item || !sailor || !item->GetScreenRect(&screen)) {
+        GetDetailInfoManager().CloseForOwner(child.GetTipOwnerSlot());
+        return;
+    }
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_SAILOR, screen, SSailorTipData(*sailor), child.GetTipOwnerSlot());
+}
 
 POINT PartAt(CPartedItem& item, int index)
 {
@@ -80,6 +93,11 @@ void CListSailorChild::Fill(const CSailorList& sailors)
     }
 }
 
+void CListSailorChild::OnHoverItem(CSelectListItem* row)
+{
+    SailorTip(*this, row, row ? SailorAt(row->GetUserData()) : nullptr);
+}
+
 CGridSailorItem::CGridSailorItem(const CSailor* sailor) : m_pSailor(sailor)
 {
     static constexpr SPartDef kParts[] = {{0, 0, 0}, {2, 2, 0}, {44, 44, 0}};
@@ -99,6 +117,11 @@ void CGridSailorItem::BuildParts(const RECT& cell, CRyDrawLink* list)
 }
 
 CGridSailorChild::~CGridSailorChild() { EndFromDestructor(); }
+
+void CGridSailorChild::OnHoverItem(CSelectGridItem* item)
+{
+    if (m_bTips) SailorTip(*this, item, item ? SailorAt(item->GetUserData()) : nullptr);
+}
 
 void CGridSailorChild::Fill(const CSailorList& sailors)
 {
@@ -187,6 +210,7 @@ void CSelectEmploySailorWindow::OnCreate()
     CreateCommandButtons(kButtons, 2);
     if (!m_kinds.HasParentOrChild() && m_kinds.Create(RECT{16, 40, 228, 216}, 0x10060, ID_KINDS, this))
         m_kinds.ShowWindow(SHOW_NOACTIVATE);
+    m_optionGrid.SetTips(FALSE);
     if (!m_optionGrid.HasParentOrChild() && m_optionGrid.Create(RECT{244, 40, 308, 216}, 0x20, ID_OPTIONS, this))
         m_optionGrid.ShowWindow(SHOW_NOACTIVATE);
     if (!m_hiredGrid.HasParentOrChild() && m_hiredGrid.Create(RECT{368, 40, 544, 104}, 0x20, ID_HIRED, this))
@@ -300,6 +324,26 @@ void CSelectEmploySailorWindow::OnCommand(int id, int code, int value)
     }
 }
 
+CString CSelectEmploySailorWindow::HelpText(DWORD user) const
+{
+    static constexpr DWORD kTexts[] = {0, 0, 9535, 9537, 9538, 424};
+    if (user == 1) {
+        const CParamDigit required(Value(REQUIRED));
+        return FormatGameMessage(9533, &required);
+    }
+    if (user >= 2 && user <= 5) return FormatGameMessage(kTexts[user]);
+    return CString();
+}
+
+void CSelectEmploySailorWindow::OnTimer(DWORD ms)
+{
+    CCommandBaseWindow::OnTimer(ms);
+    if (!IsActive()) return;
+    tavernhelp::HoverHelp(*this, [this](DWORD id, DWORD user) {
+        return id == ID_PURSE_ROW || id == ID_FIGURES ? HelpText(user) : CString();
+    });
+}
+
 // ---- Fire ----------------------------------------------------------------------------------------
 
 CSelectFireSailorWindow::CSelectFireSailorWindow(const CSelectFireSailorData& data) : m_data(data) {}
@@ -403,6 +447,17 @@ void CSelectFireSailorWindow::OnCommand(int id, int code, int value)
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
+}
+
+void CSelectFireSailorWindow::OnTimer(DWORD ms)
+{
+    CCommandBaseWindow::OnTimer(ms);
+    if (!IsActive()) return;
+    tavernhelp::HoverHelp(*this, [this](DWORD id, DWORD user) {
+        if (id != ID_GAUGE || user != 1) return CString();
+        const CParamDigit required(RequiredSailors());
+        return CString(FormatGameMessage(9533, &required));
+    });
 }
 
 // ---- Fortune -------------------------------------------------------------------------------------
@@ -510,4 +565,13 @@ void CSelectFortuneWindow::OnCommand(int id, int code, int value)
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
+}
+
+void CSelectFortuneWindow::OnTimer(DWORD ms)
+{
+    CCommandBaseWindow::OnTimer(ms);
+    if (!IsActive()) return;
+    tavernhelp::HoverHelp(*this, [](DWORD id, DWORD user) {
+        return (id & 0x10000000u) && user == 1 ? CString(FormatGameMessage(424)) : CString();
+    });
 }

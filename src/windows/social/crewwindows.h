@@ -38,6 +38,10 @@ public:
     void Fill(const CSailorList& sailors);
     const CSailor* SailorAt(DWORD index) const { return index < m_sailors.size() ? &m_sailors[index] : nullptr; }
 
+protected:
+    // The sailor tip over the hovered kind; closed with none.
+    void OnHoverItem(CSelectListItem* row) override;
+
 private:
     std::vector<CSailor> m_sailors;
 };
@@ -61,9 +65,16 @@ public:
     // its index.
     void Fill(const CSailorList& sailors);
     const CSailor* SailorAt(DWORD index) const { return index < m_sailors.size() ? &m_sailors[index] : nullptr; }
+    // The options grid shows no tips.
+    void SetTips(BOOL on) { m_bTips = on; }
+
+protected:
+    // The sailor tip over the hovered cell; closed with none.
+    void OnHoverItem(CSelectGridItem* item) override;
 
 private:
     std::vector<CSailor> m_sailors;
+    BOOL m_bTips = TRUE;
 };
 
 // ---- Employ --------------------------------------------------------------------------------------
@@ -97,6 +108,10 @@ public:
     int Close(int withSound) override;
     void OnCreate() override;
     void OnCommand(int id, int code, int value) override;
+    void OnTimer(DWORD ms) override;
+    // The hover text of a figure's user value (1 crew gauge, 2 to 4 the
+    // ratings, 5 the purse), empty for any other.
+    CString HelpText(DWORD user) const;
 
     int Value(int index) const { return SHORT(m_data.GetValue(index)); }
     const CSailorList& GetOptions() const { return m_options; }
@@ -141,6 +156,7 @@ public:
     int Close(int withSound) override;
     void OnCreate() override;
     void OnCommand(int id, int code, int value) override;
+    void OnTimer(DWORD ms) override;
 
     int Sailors() const { return SHORT(m_data.m_dwValue[0]); }
     int RequiredSailors() const { return SHORT(m_data.m_dwValue[1]); }
@@ -194,6 +210,7 @@ public:
     int Close(int withSound) override;
     void OnCreate() override;
     void OnCommand(int id, int code, int value) override;
+    void OnTimer(DWORD ms) override;
 
     LONGLONG Fee() const { return LONGLONG(m_data.m_dwValue); }
     DWORD GetPurse() const;

@@ -38,19 +38,6 @@ POINT PartAt(CPartedItem& item, int index)
     return at;
 }
 
-// The tooltip over the client primitive under the cursor, by the hit's id
-// and user value; the text function answers null for none.
-template <class TextOf>
-void HoverHelp(CRyBaseWindow& window, TextOf textOf)
-{
-    const CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
-    if (!list) return;
-    const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(tavernhelp::CursorInFrame()));
-    if (!hit) return;
-    const CString text = textOf(hit->GetId(), hit->GetUserValue());
-    if (!text.IsEmpty()) ShowTooltip(hit->GetScreenRect(), text.GetString());
-}
-
 CString NationName(const CGameCore* core, DWORD nation) { return core ? core->GetNationName(LONG(nation)) : CString(); }
 
 // Characters, UTF-8 bytes and image-font pixels of a typed text.
@@ -113,7 +100,7 @@ void CListMemberChild::Fill(const CPartyMemberItemArray& members)
 void CListMemberChild::OnTimer(DWORD ms)
 {
     CListBaseChild::OnTimer(ms);
-    HoverHelp(*this, [](DWORD id, DWORD user) {
+    tavernhelp::HoverHelp(*this, [](DWORD id, DWORD user) {
         if (!(id & HELP_BIT) || user < 1 || user > 3) return CString();
         return CString(FormatGameMessage(9008 + user));
     });
@@ -353,7 +340,7 @@ void CPartyJoinWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
     if (!IsActive()) return;
-    HoverHelp(*this, [this](DWORD id, DWORD user) {
+    tavernhelp::HoverHelp(*this, [this](DWORD id, DWORD user) {
         if (id & ID_NATION) return NationName(m_pCore, user);
         if ((id & ID_LEVEL) && user <= 2) return CString(FormatGameMessage(9009 + user));
         return CString();
@@ -634,7 +621,7 @@ void CPartyRecruitWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
     if (!IsActive()) return;
-    HoverHelp(*this, [this](DWORD id, DWORD user) {
+    tavernhelp::HoverHelp(*this, [this](DWORD id, DWORD user) {
         if (id == ID_FLAGS && user >= 1) return NationName(m_pCore, user);
         return CString();
     });

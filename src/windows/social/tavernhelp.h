@@ -6,6 +6,9 @@
 
 #include "d3d9/d3d9types.h"
 #include "data/gamecore.h"
+#include "draw2d/rydrawlink.h"
+#include "ui/rybasewindow.h"
+#include "ui/screenoverlays.h"
 #include "mfc/string.h"
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
@@ -41,6 +44,19 @@ inline POINT CursorInFrame()
     GetCursorPos(&p);
     if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
     return p;
+}
+
+// The tooltip over the client primitive under the cursor, by the hit's id
+// and user value; the text function answers an empty text for none.
+template <class TextOf>
+void HoverHelp(CRyBaseWindow& window, TextOf textOf)
+{
+    const CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    if (!list) return;
+    const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInFrame()));
+    if (!hit) return;
+    const CString text = textOf(hit->GetId(), hit->GetUserValue());
+    if (!text.IsEmpty()) ShowTooltip(hit->GetScreenRect(), text.GetString());
 }
 
 }  // namespace tavernhelp

@@ -133,6 +133,12 @@ TEST_F(CrewWindowTest, EmployBatchesGatherPerKindAndOkSendsTheThreeCounts)
         OpenEmploy(10000, Employ({40, 30, 60, 0, 0, 99, 0, 99}, {{100, 12, 10, 10}, {50, 3, 5, 5}, {70, 0, 1, 1}}));
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(Enabled(window, CSelectEmploySailorWindow::ID_OK));
+    // The hover texts: the required crew, the three ratings, the purse.
+    EXPECT_EQ(window->HelpText(1).Left(8), CString(u"9533:30/"));
+    const int helps[] = {9535, 9537, 9538, 424};
+    for (DWORD user = 2; user <= 5; ++user)
+        EXPECT_EQ(uitest::NumberedMessageId(window->HelpText(user).GetString()), helps[user - 2]) << user;
+    EXPECT_TRUE(window->HelpText(6).IsEmpty());
     // Kind 0 selected: batches 1, 5 and 10 all fit.
     ASSERT_EQ(window->GetOptions().GetCount(), 3);
     window->PostCommand(CSelectEmploySailorWindow::ID_OPTIONS, 0, 1);
