@@ -137,6 +137,9 @@ TEST_F(TavernWindowsAppTest, DrinksOfBothSlotsAreOrdered)
     ClickRow(window->GetList(), 1);
     ASSERT_NE(window->GetSlot(0), nullptr);
     ASSERT_NE(window->GetSlot(1), nullptr);
+    // The names come from the generated tree's drink table.
+    EXPECT_EQ(window->GetSlot(0)->GetName(), CString(u"Rum"));
+    EXPECT_EQ(window->GetSlot(1)->GetName(), CString(u"Ale"));
     Click(window->GetDlgItem(CSelectDrinkWindow::ID_OK));
     const testserver::Bytes* sent = nullptr;
     ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(17, 4, 1)) != nullptr; }));
