@@ -44,7 +44,7 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         return TRUE;
     });
     core.RegisterResetStep(S::DrinkWindowWordsClear, [] {
-        GetDrinkWindowWords().Clear();
+        SDrinkWindowWords::Current().Clear();
         return TRUE;
     });
     core.RegisterResetStep(S::QuestOutlineReset, [&app] {

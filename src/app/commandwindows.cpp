@@ -10,18 +10,20 @@
 #include "windows/harbour/harbourwindows.h"
 #include "windows/info/infowindows.h"
 #include "windows/service/servicewindows.h"
+#include "windows/shop/drinkwords.h"
 #include "windows/shop/shopwindows.h"
 #include "windows/social/socialwindows.h"
 
 void CRyOnlineApp::RegisterCommandWindows()
 {
     RegisterHarbourWindows(m_windowFactory);
-    RegisterShopWindows(m_windowFactory);
+    RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current());
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
     RegisterInfoWindows(m_windowFactory);
     // The trade messages name the partner.
-    RegisterSocialWindows(m_windowFactory,
-                          [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); });
+    RegisterSocialWindows(
+        m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
+        &m_gameCore);
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

@@ -205,12 +205,16 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // then the supplies, in the order of their numbers.
         for (std::uint32_t g = 1; g <= 3; ++g) out.push_back({14, 1400000 + g, 1, 24, 24});
         for (std::uint32_t t = 0; t < 4; ++t) out.push_back({14, 1400100 + 100 * t, 1, 24, 24});
-        // The tonic a quest giver's message shows.
+        // The tonic a quest giver's message shows, and the fortune teller's
+        // card.
         out.push_back({15, 1500001, 1, 24, 24});
+        out.push_back({15, kFortuneCardItem, kTavernStillKey, 32, 32});
     }
     if (cache == 2)
     // In the order of their numbers: the index is searched by them.
     {
+        // The tavern's drinks 1 to 5 (one of each kind 0 to 4).
+        for (std::uint32_t n = 1; n <= 5; ++n) out.push_back({5, n, kDrinkStillKey, 32, 32});
         // The persons of the quest giver's messages (1 to 14) and the
         // pictures of the offered quests by their place in the list (101 to
         // 110).
@@ -222,17 +226,19 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // the nations of the facility windows.
         for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
         for (std::uint32_t n : {900u, 901u}) out.push_back({99, n, 2, 32, 32});
+        // The tavern's sailor kinds 0 to 2.
+        for (std::uint32_t n = 1101; n <= 1103; ++n) out.push_back({99, n, kTavernStillKey, 32, 32});
         for (std::uint32_t n = 1201; n <= 1203; ++n) out.push_back({99, n, kTownStillKey, 32, 32});
         for (std::uint32_t n = 1301; n <= 1307; ++n) out.push_back({99, n, kNationStillKey, 32, 32});
     }
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
     // button (145); the character dialogs' back (7), next (10), enter (16),
-    // new (28), delete (31), finish (34) and list (190) buttons, and the
-    // preview's turn (238) and stop (241) buttons; three states each, in
-    // the order of their numbers.
+    // new (28), delete (31), finish (34) and list (190) buttons, the party
+    // notice's range buttons (175), and the preview's turn (238) and stop
+    // (241) buttons; three states each, in the order of their numbers.
     if (cache == 5)
-        for (std::uint32_t face : {4u, 7u, 10u, 13u, 16u, 28u, 31u, 34u, 139u, 142u, 145u, 190u, 238u, 241u})
+        for (std::uint32_t face : {4u, 7u, 10u, 13u, 16u, 28u, 31u, 34u, 139u, 142u, 145u, 175u, 190u, 238u, 241u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.
@@ -268,7 +274,10 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
         out.push_back({kRankStillKey, 32, 32, false, kRankStillColour});
         out.push_back({kTownStillKey, 32, 32, false, kTownStillColour});
         out.push_back({kNationStillKey, 32, 32, false, kNationStillColour});
+        out.push_back({kDrinkStillKey, 32, 32, false, kDrinkStillColour});
+        out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
     }
+    if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n)
             if (IsStartupStill(n))

@@ -89,6 +89,13 @@ constexpr std::uint32_t kInsuranceStillColour = 0xFF84FF00u;
 constexpr std::uint32_t kRankStillColour = 0xFFFF8400u;
 constexpr std::uint32_t kTownStillColour = 0xFF0084FFu;
 constexpr std::uint32_t kNationStillColour = 0xFFFF0084u;
+// The tavern's stills: the drinks 1 to 5 (2, 5, n), the sailor kinds (2, 99,
+// 1101 to 1103) and the fortune card, item 1501000's still (1, 15, 1501000).
+constexpr std::int32_t kDrinkStillKey = 9;
+constexpr std::int32_t kTavernStillKey = 10;
+constexpr std::uint32_t kDrinkStillColour = 0xFF84FF84u;
+constexpr std::uint32_t kTavernStillColour = 0xFF848400u;
+constexpr std::uint32_t kFortuneCardItem = 1501000;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
 constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
 std::uint32_t StartupStillColour(std::uint32_t number);

@@ -230,7 +230,13 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"ShipKind", 2, u"Galleon", u"A great ship.", {2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
         {"ShipMaterial", 1, u"Oak", u"A hard wood.", {}},
         {"AssistantPos", 0, u"Lookout", u"", {}},
+        // The tavern's drinks, one of each kind 0 to 4 (their stills are
+        // those of cache 2, group 5).
         {"Drink", 1, u"Rum", u"A strong drink.", {0}},
+        {"Drink", 2, u"Ale", u"A brown beer.", {1}},
+        {"Drink", 3, u"Wine", u"A red wine.", {2}},
+        {"Drink", 4, u"Grog", u"Rum and water.", {3}},
+        {"Drink", 5, u"Cider", u"Pressed apples.", {4}},
         // The nations and towns of the town office's windows: a town's icon
         // index first.
         {"Nation", 2, u"Belmar", u"", {}},

@@ -59,7 +59,8 @@ int BuildDrinkOrderRecord(CDataListDispatch& d, const CUINotifyObj& n)
     data.m_llAmount2 = record->m_w7;
     data.m_byValue = record->m_by8;
     SetOwnMoney(d, record->m_dw9);
-    const BOOL flag = data.m_byValue ? TRUE : FALSE;
+    // Without a sailor capacity the window shows no crew and its other title.
+    const BOOL flag = data.m_wValue[1] ? TRUE : FALSE;
     return d.Controller().OpenDrinkOrderWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), flag,
                                                std::move(data));
 }
@@ -207,6 +208,8 @@ void BuildEmploySailors(const SDataList28& record, CSelectEmploySailorData& data
         sailor.m_nCount = SHORT(entry[1]);
         sailor.m_wValue2 = entry[2];
         sailor.m_wValue3 = entry[3];
+        // An offered kind may be chosen while the tavern has any.
+        sailor.m_dwValue4 = entry[1];
         data.GetSailors().AddTail(sailor);
     }
 }

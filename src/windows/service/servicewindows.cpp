@@ -17,9 +17,6 @@ namespace {
 
 constexpr const char* kLeastClasses[] = {
     "CSDBoxWindow",
-    "CSelectEmploySailorWindow",
-    "CSelectFireSailorWindow",
-    "CSelectFortuneWindow",
     "CSelectPeruseWindow",
     "CSelectJobWindow",
     "CSelectSkillLearnWindow",

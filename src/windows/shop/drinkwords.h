@@ -1,5 +1,7 @@
-// The two words the tavern's drink window remembers between its openings
-// (the drink it showed last); the game core's reset zeroes them.
+// The two drinks the tavern's drink window remembers between its openings
+// (the low bytes of the ids last ordered in each slot, 0 for none); the
+// client context holds the record for the run and the game core's reset
+// zeroes it.
 #pragma once
 
 #include "common/currentcontext.h"
@@ -11,6 +13,3 @@ struct SDrinkWindowWords : public CCurrentContext<SDrinkWindowWords> {
     DWORD dwWord[2] = {0, 0};
     void Clear() { dwWord[0] = dwWord[1] = 0; }
 };
-
-// The drink window's remembered words (one pair for every drink window).
-SDrinkWindowWords& GetDrinkWindowWords();

@@ -1,10 +1,11 @@
 #include "windows/shop/shopwindows.h"
 
+#include <any>
 #include <memory>
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
-#include "windows/shop/drinkwords.h"
+#include "windows/shop/drinkwindows.h"
 #include "windows/shop/marketwindow.h"
 #include "windows/shop/tradegoodswindows.h"
 
@@ -13,9 +14,8 @@ namespace {
 constexpr const char* kClasses[] = {
     "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CHongShopExhibitWindow",
     "CHongShopBuyWindow",        "CCompanyBuyHongWindow",      "CTailorWindow",
-    "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectDrinkWindow",
-    "CDrinkOrderWindow",         "CSelectRecipeWindow",        "CBazaarInfoWindow",
-    "CBazaarWatchWindow",
+    "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectRecipeWindow",
+    "CBazaarInfoWindow",         "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -28,14 +28,28 @@ std::unique_ptr<ICommandWindow> MakeTopLevel(const SCommandWindowInit& init)
     return window;
 }
 
+// A window of the record's type made from a copy of the opener's record,
+// created top-level; none for another record.
+template <class Window, class Record, class... Services>
+void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Services... services)
+{
+    factory.Register(windowClass, [services...](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const Record* record = std::any_cast<Record>(&init.record);
+        if (!record) return nullptr;
+        auto window = std::make_unique<Window>(services..., *record);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
+
 }  // namespace
 
-void RegisterShopWindows(CCommandWindowFactory& factory)
+void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords)
 {
+    RegisterWindow<CSelectDrinkWindow, CDrinkMenuData>(factory, "CSelectDrinkWindow", core, drinkWords);
+    RegisterWindow<CDrinkOrderWindow, CDrinkOrderData>(factory, "CDrinkOrderWindow", core);
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     factory.Register("CSelectTradeGoodsBuyWindow", MakeTopLevel<CSelectTradeGoodsBuyWindow>);
     factory.Register("CSelectTradeGoodsSellWindow", MakeTopLevel<CSelectTradeGoodsSellWindow>);
     factory.Register("CMarketWindow", MakeTopLevel<CMarketWindow>);
 }
-
-SDrinkWindowWords& GetDrinkWindowWords() { return SDrinkWindowWords::Current(); }

@@ -8,4 +8,10 @@
 class CCommandWindowFactory;
 
 // The family's window classes, registered on the application's factory.
-void RegisterShopWindows(CCommandWindowFactory& factory);
+class CGameCore;
+struct SDrinkWindowWords;
+
+// The family's windows on the factory; the drink window reads the own
+// character through the core and keeps its last choices in the words.
+void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
+                         SDrinkWindowWords* drinkWords = nullptr);

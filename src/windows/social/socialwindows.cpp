@@ -1,16 +1,20 @@
 #include "windows/social/socialwindows.h"
 
+#include <any>
 #include <cstring>
+#include <memory>
 #include <utility>
+
+#include "ui/windowmanager.h"
+#include "windows/social/crewwindows.h"
+#include "windows/social/partywindows.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CPartyRecruitWindow",  "CPartyJoinWindow",     "CSelectLeaderWindow", "CSelectLayoffWindow",
-    "CCompanyCreateWindow", "CCompanyWindow",       "CCompanyCareWindow",  "CCompanyMemberWindow",
-    "CCompanyChangeWindow", "CCompanyApplyWindow",  "CFriendListWindow",   "CPlayerSearchWindow",
-    "CStatusSettingWindow", "CChatRoomWindow",      "CMailWindow",         "CGMCallWindow",
-    "CGMReportWindow",      "CGMEnvironmentWindow", "CGMReceptionWindow",
+    "CCompanyCreateWindow", "CCompanyWindow",    "CCompanyCareWindow",  "CCompanyMemberWindow", "CCompanyChangeWindow",
+    "CCompanyApplyWindow",  "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",
+    "CMailWindow",          "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
 };
 
 // The company member window in mode 1 under its own classes.
@@ -21,6 +25,26 @@ struct SStages {
     int partner;
 };
 constexpr SStages kStepStages[7] = {{0, 0}, {0, 1}, {1, 0}, {2, 2}, {2, 3}, {3, 2}, {3, 3}};
+
+// A window created top-level under the root window; null when it failed.
+template <class Window>
+std::unique_ptr<ICommandWindow> MadeTopLevel(std::unique_ptr<Window> window)
+{
+    if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+    return window;
+}
+
+// A window of the record's type made from a copy of the opener's record;
+// none for another record.
+template <class Window, class Record, class... Services>
+void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Services... services)
+{
+    factory.Register(windowClass, [services...](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const Record* record = std::any_cast<Record>(&init.record);
+        if (!record) return nullptr;
+        return MadeTopLevel(std::make_unique<Window>(services..., *record));
+    });
+}
 
 }  // namespace
 
@@ -68,8 +92,24 @@ BOOL CTradeWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     return taken;
 }
 
-void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce)
+void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce, const CGameCore* core)
 {
+    RegisterWindow<CSelectEmploySailorWindow, CSelectEmploySailorData>(factory, "CSelectEmploySailorWindow", core);
+    RegisterWindow<CSelectFireSailorWindow, CSelectFireSailorData>(factory, "CSelectFireSailorWindow");
+    RegisterWindow<CSelectFortuneWindow, CFortuneData>(factory, "CSelectFortuneWindow", core);
+    RegisterWindow<CSelectLeaderWindow, CPartyMemberItemArray>(factory, "CSelectLeaderWindow");
+    RegisterWindow<CSelectLayoffWindow, CPartyMemberItemArray>(factory, "CSelectLayoffWindow");
+    RegisterWindow<CPartyJoinWindow, CPartyRecruitData>(factory, "CPartyJoinWindow", core);
+    // From the party menu without a notice (a fresh one), from the party's
+    // answer with the running notice.
+    factory.Register("CPartyRecruitWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        CPartyRecruit notice;
+        if (const auto* running = std::any_cast<std::shared_ptr<CPartyRecruit>>(&init.record); running && *running)
+            notice = **running;
+        else if (const auto* given = std::any_cast<CPartyRecruit>(&init.record))
+            notice = *given;
+        return MadeTopLevel(std::make_unique<CPartyRecruitWindow>(core, notice));
+    });
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     for (const char* windowClass : kMemberWindowKinds) factory.RegisterLeast(windowClass, "CCompanyMemberWindow");
     factory.Register("CTradeWindow", [announce](const SCommandWindowInit& init) {

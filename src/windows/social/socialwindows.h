@@ -44,4 +44,9 @@ private:
 
 // The family's window classes, registered on the application's factory; the
 // trade window announces through announce.
-void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce);
+class CGameCore;
+
+// The family's windows on the factory; the tavern and party windows read
+// the own character through the core.
+void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce,
+                           const CGameCore* core = nullptr);

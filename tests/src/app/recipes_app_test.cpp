@@ -44,11 +44,11 @@ TEST_F(RecipesAppTest, ARecipeListFillsTheManagerAndOpensTheSelectionWindow)
 
     // The game core's reset forgets every list, and the drink window's
     // remembered words.
-    GetDrinkWindowWords().dwWord[0] = 3;
-    GetDrinkWindowWords().dwWord[1] = 4;
+    SDrinkWindowWords::Current().dwWord[0] = 3;
+    SDrinkWindowWords::Current().dwWord[1] = 4;
     app->GetGameCore().Reset();
-    EXPECT_EQ(GetDrinkWindowWords().dwWord[0], 0u);
-    EXPECT_EQ(GetDrinkWindowWords().dwWord[1], 0u);
+    EXPECT_EQ(SDrinkWindowWords::Current().dwWord[0], 0u);
+    EXPECT_EQ(SDrinkWindowWords::Current().dwWord[1], 0u);
     EXPECT_EQ(app->GetRecipeManager().GetCount(), 0);
     EXPECT_FALSE(app->GetRecipeManager().Lookup(42, stored));
 }

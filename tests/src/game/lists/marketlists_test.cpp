@@ -281,8 +281,25 @@ TEST_F(MarketListsTest, TavernAndBankRecords)
     EXPECT_EQ(order.m_llAmount1, 200);
     EXPECT_EQ(order.m_llAmount2, 60000);
     EXPECT_EQ(order.m_byValue, 9);
-    EXPECT_EQ(capture.inits.back().titleText, 4107);  // the order's flag byte is set
+    EXPECT_EQ(capture.inits.back().titleText, 4107);  // a sailor capacity gives the crew title
     EXPECT_EQ(Own().GetMoney(), 321);
+    // Without a sailor capacity the title is the one without the crew,
+    // whatever the drink's tip byte.
+    Open<CDrinkOrderData>(WindowRecord(2).U8(1).U16(2).U16(0).U16(4).U16(5).U8(200).U16(60000).U8(9).U32(321),
+                          "CDrinkOrderWindow");
+    EXPECT_EQ(capture.inits.back().titleText, 4108);
+
+    // The hire offer: each kind may be chosen while the tavern has any.
+    // The eight values, then (price, count, two ratings) per kind.
+    Wire employ = WindowRecord(28).U32(500).U16(40).U16(30).U16(60).U16(300).U16(200).U16(99).U16(100).U16(99);
+    const WORD counts[3] = {12, 0, 3};
+    for (const WORD count : counts) employ.U16(100).U16(count).U16(10).U16(10);
+    const auto& hire = Open<CSelectEmploySailorData>(employ, "CSelectEmploySailorWindow");
+    ASSERT_EQ(hire.GetSailors().GetCount(), 3);
+    std::vector<DWORD> available;
+    for (POSITION pos = hire.GetSailors().GetHeadPosition(); pos;)
+        available.push_back(hire.GetSailors().GetNext(pos).GetValue4());
+    EXPECT_EQ(available, (std::vector<DWORD>{12, 0, 3}));
 
     const auto& fortune = Open<CFortuneData>(WindowRecord(24).U32(55).U32(6), "CSelectFortuneWindow");
     EXPECT_EQ(fortune.m_dwValue, 6u);

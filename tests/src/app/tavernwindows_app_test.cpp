@@ -1,0 +1,178 @@
+// The tavern's drink window and the party notice in the running client
+// against the test game server: the player talks to the innkeeper and
+// presses the drink command, the server's window record opens the real
+// window through the application's factory, clicks sent to the main frame
+// fill both slots and press OK, and the server receives the order; the
+// party menu opens the notice, typed keys write its title, and posting sends
+// it with the conditions chosen.
+#include <unistd.h>
+
+#include "app/mainframe.h"
+#include "app_fixture.h"
+#include "game/commands/commandcontroller.h"
+#include "net/tern/tern_tcp.h"
+#include "testserver.h"
+#include "ui/windowmanager.h"
+#include "windows/shop/drinkwindows.h"
+#include "windows/social/partywindows.h"
+
+namespace {
+
+constexpr DWORD kInnkeeper = 0x01000002;
+constexpr DWORD kOwn = 0x01000001;
+
+// The talk answers with the innkeeper's command 60, whose request (17/1)
+// answers with the drink list (109/3 type 1): a purse of 1,000 gold, the
+// gauge at 50 of 70, no flag, drink 1 (100 gold, effect 5, kind 0) and
+// drink 2 (200 gold, effect 7, kind 1). The order (17/4 code 1) and the
+// notice (12/1) get their answers.
+constexpr const char* kScript =
+    "on 10/62 : 6D 01 00 01 00 00 02 01 00 3C 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+    "on 17/4@1 : 11 04 {serial} 00 01 00 01\n"
+    "on 17/1@60 : 6D 03 {serial} 00 01 00 00 02 00 01 00 00 03 E8 00 32 00 46 00 02 01 00 64 05 00 02 00 C8 07 01\n"
+    "on 12/1 : 0C 01 {serial} 00 01\n";
+
+class TavernWindowsAppTest : public AppTest {
+protected:
+    CCommandController& Controller() { return *GetCommandController(); }
+    testserver::CTestGameServer server;
+
+    void TearDown() override
+    {
+        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
+        server.Stop();
+        AppTest::TearDown();
+    }
+    template <class Done>
+    bool PollUntil(Done done)
+    {
+        CRySocket& sock = *app->GetGameSocket();
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            sock.Flush();
+            sock.Poll(1);
+            Frame();
+            usleep(1000);
+        }
+        return done();
+    }
+    const testserver::Bytes* LastOf(int category, int subtype, int code = -1) const
+    {
+        for (auto it = server.Messages().rbegin(); it != server.Messages().rend(); ++it)
+            if ((*it)[0] == category && (*it)[1] == subtype && (code < 0 || testserver::CommandCode(*it) == code))
+                return &*it;
+        return nullptr;
+    }
+    void ClickAt(LONG x, LONG y)
+    {
+        const LPARAM at = MAKELPARAM(x, y);
+        CMainFrame* frame = GetMainFrame();
+        frame->SendMessage(WM_MOUSEMOVE, 0, at);
+        frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        frame->SendMessage(WM_LBUTTONUP, 0, at);
+        Frame();
+    }
+    void Click(CDxWindow* control)
+    {
+        ASSERT_NE(control, nullptr);
+        RECT r{};
+        control->GetWindowRect(&r);
+        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // A row of a list child: the cursor rests on it for a frame (the list
+    // finds the hovered row), then the click.
+    void ClickRow(CListBaseChild& list, int index)
+    {
+        ASSERT_NE(list.GetItemAt(index), nullptr);
+        RECT frame{};
+        list.GetWindowRect(&frame);
+        const RECT row = list.GetMarkRect(index);
+        const LPARAM at = MAKELPARAM(frame.left + (row.left + row.right) / 2, frame.top + (row.top + row.bottom) / 2);
+        POINT origin{0, 0};
+        ClientToScreen(GetMainFrame()->m_hWnd, &origin);
+        SetCursorPos(origin.x + LOWORD(at), origin.y + HIWORD(at));
+        GetMainFrame()->SendMessage(WM_MOUSEMOVE, 0, at);
+        Frame();
+        Frame();
+        GetMainFrame()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        GetMainFrame()->SendMessage(WM_LBUTTONUP, 0, at);
+        Frame();
+    }
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) GetMainFrame()->SendMessage(WM_CHAR, WPARAM(*c), 0);
+        Frame();
+    }
+    void Connect()
+    {
+        if (!tern_is_initialized()) {
+            ASSERT_EQ(tern_initialize(nullptr), 0);
+        }
+        Start();
+        std::string error;
+        ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
+        ASSERT_TRUE(server.Start());
+        CRySocket& sock = *app->GetGameSocket();
+        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
+        ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
+        ASSERT_NE(EnterField(11), nullptr);
+        app->GetGameCore().FindOrCreateCharacter(int(kInnkeeper));
+        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    }
+};
+
+TEST_F(TavernWindowsAppTest, DrinksOfBothSlotsAreOrdered)
+{
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Controller().TalkTo(kInnkeeper, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    ASSERT_NE(Controller().FindRequestButtonInfo(60), nullptr);
+    Controller().OnCommandButton(60);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30001) != nullptr; }));
+    auto* window = dynamic_cast<CSelectDrinkWindow*>(Controller().FindWindow(30001));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(app->GetGameCore().GetMyCharacter()->GetMoney(), 1000);
+    ASSERT_EQ(window->GetList().GetCount(), 2);
+    ClickRow(window->GetList(), 0);
+    ClickRow(window->GetList(), 1);
+    ASSERT_NE(window->GetSlot(0), nullptr);
+    ASSERT_NE(window->GetSlot(1), nullptr);
+    // The names come from the generated tree's drink table.
+    EXPECT_EQ(window->GetSlot(0)->GetName(), CString(u"Rum"));
+    EXPECT_EQ(window->GetSlot(1)->GetName(), CString(u"Ale"));
+    Click(window->GetDlgItem(CSelectDrinkWindow::ID_OK));
+    const testserver::Bytes* sent = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(17, 4, 1)) != nullptr; }));
+    EXPECT_EQ(testserver::Bytes(sent->begin() + 6, sent->end()), (testserver::Bytes{0, 1, 0, 0, 2, 1, 2}));
+    EXPECT_EQ(Controller().FindWindow(30001), nullptr);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+}
+
+TEST_F(TavernWindowsAppTest, ThePartyMenuPostsATypedNotice)
+{
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Controller().ExecuteCommand(9), 1);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30038) != nullptr; }));
+    auto* window = dynamic_cast<CPartyRecruitWindow*>(Controller().FindWindow(30038));
+    ASSERT_NE(window, nullptr);
+    // The title edit has the focus: the typed keys go to it.
+    Type("Crew");
+    EXPECT_EQ(window->GetNotice().GetName(), CString(u"Crew"));
+    // Nation condition on with nations 1 and 6 only; level kind 1 from 0 to 50.
+    Click(window->GetDlgItem(CPartyRecruitWindow::ID_MODE));
+    for (int i = 1; i <= 4; ++i) Click(window->GetDlgItem(CPartyRecruitWindow::ID_NATION + i));
+    Click(window->GetDlgItem(CPartyRecruitWindow::ID_CATEGORY_ON));
+    Click(window->GetDlgItem(CPartyRecruitWindow::ID_CATEGORY + 1));
+    ASSERT_TRUE(window->CanPost());
+    Click(window->GetDlgItem(CPartyRecruitWindow::ID_POST));
+    const testserver::Bytes* sent = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(12, 1)) != nullptr; }));
+    // After the serial: "Crew", an empty comment, flags (mode, kind 1),
+    // nations 1 and 6, a zero byte, 0 and 50.
+    EXPECT_EQ(testserver::Bytes(sent->begin() + 4, sent->end()),
+              (testserver::Bytes{4, 'C', 'r', 'e', 'w', 0, 0x05, 0x21, 0, 0, 0, 0, 50}));
+    EXPECT_EQ(Controller().FindWindow(30038), nullptr);
+}
+
+}  // namespace
