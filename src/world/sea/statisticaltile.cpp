@@ -468,6 +468,16 @@ float CStatisticalWaterTile::GetHeightAt(float x, float z, D3DXVECTOR4* normal) 
             j -= static_cast<int>(std::floor(v2));
             continue;
         }
+        if (u2 + v2 > 1.0f + eps) {
+            // Beyond both triangles of a distorted cell: on toward the
+            // point instead of answering a height extrapolated from afar.
+            int di = u >= 1.0f ? static_cast<int>(std::floor(u)) : 0;
+            int dj = v >= 1.0f ? static_cast<int>(std::floor(v)) : 0;
+            if (di == 0 && dj == 0) (u > v ? di : dj) = 1;
+            i += di;
+            j += dj;
+            continue;
+        }
         return answer(W.y + u2 * f1y + v2 * f2y, f1x, f1y, f1z, f2x, f2y, f2z);
     }
     // The heights of the undisplaced cell under the point.
@@ -540,7 +550,8 @@ public:
     // may use (length, or length - e where the far end belongs to the other
     // edge); firstOwn the smallest.
     template <typename Own, typename Edge>
-    void Band(int length, int e, int h, int firstOwn, int lastOwn, bool endSingle, Own own, Edge edge)
+    void Band(int length, int e, int h, int firstOwn, int lastOwn, bool endSingle, Own own, Edge edge,
+              bool skipFirstEdge = false)
     {
         if (h > e) {
             // A coarser edge: each own vertex with the nearer end of the
@@ -556,7 +567,7 @@ public:
             // segment it lies in.
             for (int u = 0; u < length; u += e)
                 for (int t = 0; t < e; t += h) {
-                    edge(u + t);
+                    if (!(skipFirstEdge && u == 0 && t == 0)) edge(u + t);
                     own(std::clamp(t < e / 2 ? u : u + e, firstOwn, lastOwn));
                 }
             if (endSingle) edge(length);
@@ -577,69 +588,60 @@ void CStatisticalWaterTile::BuildIndexSets(std::uint32_t levels)
     m_indices.clear();
     const int N = static_cast<int>(m_nColumns), M = static_cast<int>(m_nRows);
     const auto vertexCount = static_cast<std::uint32_t>((N + 1) * (M + 1));
-    std::uint32_t total = 0;
-    for (int a = 0; a < static_cast<int>(levels); ++a)
-        for (int b = 0; b < static_cast<int>(levels); ++b)
-            for (int c = 0; c < static_cast<int>(levels); ++c) {
-                const std::uint32_t count = IndexCount(m_nColumns, m_nRows, a, b, c);
-                SLodIndexRange& r = m_ranges[static_cast<std::size_t>((a * static_cast<int>(levels) + b)) * levels +
-                                             static_cast<std::size_t>(c)];
-                r = SLodIndexRange{total, count - 2, total + count, 0, vertexCount, vertexCount};
-                total += count;
-            }
+    CStripWriter w(m_indices, m_nColumns, m_nRows);
+    const auto L = static_cast<int>(levels);
     try {
-        m_indices.reserve(total);
+        for (int a = 0; a < L; ++a)
+            for (int b = 0; b < L; ++b)
+                for (int c = 0; c < L; ++c) {
+                    const auto begin = static_cast<std::uint32_t>(m_indices.size());
+                    const int e = 1 << a, hb = 1 << b, hc = 1 << c;
+                    // The +z edge (row M) against row M - e, along x; the +x
+                    // edge (column N) against column N - e, from z = M down.
+                    auto zOwn = [&](int u) { w.Put(u, M - e); };
+                    auto zEdge = [&](int u) { w.Put(u, M); };
+                    auto xOwn = [&](int u) { w.Put(N - e, M - u); };
+                    auto xEdge = [&](int u) { w.Put(N, M - u); };
+                    if (a == b && a == c) {
+                        w.Grid(N, M, e);
+                    } else if (a == b) {
+                        w.Grid(N, M - e, e);
+                        w.RepeatLast();
+                        if (hc > e)
+                            zOwn(0);
+                        else
+                            zEdge(0);
+                        w.Band(N, e, hc, 0, N, true, zOwn, zEdge);
+                    } else if (a == c) {
+                        w.Grid(N - e, M, e);
+                        w.RepeatLast();
+                        if (hb > e)
+                            xOwn(0);
+                        else
+                            xEdge(0);
+                        w.Band(M, e, hb, 0, M, true, xOwn, xEdge);
+                    } else {
+                        // The corner cell: the +z band ends on (N, M) next to
+                        // (N - e, M - e), where the +x band goes on.
+                        w.Grid(N - e, M - e, e);
+                        w.RepeatLast();
+                        if (hc > e)
+                            zOwn(0);
+                        else
+                            zEdge(0);
+                        w.Band(N, e, hc, 0, N - e, hc < e, zOwn, zEdge);
+                        w.Band(M, e, hb, e, M, true, xOwn, xEdge, true);
+                    }
+                    // Degenerate repeats up to the closed form's count.
+                    const std::uint32_t want = IndexCount(m_nColumns, m_nRows, a, b, c);
+                    while (m_indices.size() < begin + want) w.RepeatLast();
+                    const auto count = static_cast<std::uint32_t>(m_indices.size()) - begin;
+                    m_ranges[static_cast<std::size_t>((a * L + b) * L + c)] =
+                        SLodIndexRange{begin, count - 2, begin + count, 0, vertexCount, vertexCount};
+                }
     } catch (...) {
         m_indices.clear();
-        return;
     }
-    CStripWriter w(m_indices, m_nColumns, m_nRows);
-    for (int a = 0; a < static_cast<int>(levels); ++a)
-        for (int b = 0; b < static_cast<int>(levels); ++b)
-            for (int c = 0; c < static_cast<int>(levels); ++c) {
-                const std::size_t begin = m_indices.size();
-                const int e = 1 << a, hb = 1 << b, hc = 1 << c;
-                // The +z edge (row M) against row M - e, along x; the +x
-                // edge (column N) against column N - e, from z = M down.
-                auto zOwn = [&](int u) { w.Put(u, M - e); };
-                auto zEdge = [&](int u) { w.Put(u, M); };
-                auto xOwn = [&](int u) { w.Put(N - e, M - u); };
-                auto xEdge = [&](int u) { w.Put(N, M - u); };
-                if (a == b && a == c) {
-                    w.Grid(N, M, e);
-                } else if (a == b) {
-                    w.Grid(N, M - e, e);
-                    w.RepeatLast();
-                    if (hc > e)
-                        zOwn(0);
-                    else
-                        zEdge(0);
-                    w.Band(N, e, hc, 0, N, true, zOwn, zEdge);
-                } else if (a == c) {
-                    w.Grid(N - e, M, e);
-                    w.RepeatLast();
-                    if (hb > e)
-                        xOwn(0);
-                    else
-                        xEdge(0);
-                    w.Band(M, e, hb, 0, M, true, xOwn, xEdge);
-                } else {
-                    // The corner cell: the +z band ends on (N, M) from
-                    // (N - e, M - e), the +x band starts there.
-                    w.Grid(N - e, M - e, e);
-                    w.RepeatLast();
-                    if (hc > e)
-                        zOwn(0);
-                    else
-                        zEdge(0);
-                    w.Band(N, e, hc, 0, N - e, hc < e, zOwn, zEdge);
-                    w.Band(M, e, hb, e, M, true, xOwn, xEdge);
-                }
-                // Degenerate repeats up to the set's count.
-                const std::size_t want = begin + IndexCount(m_nColumns, m_nRows, a, b, c);
-                while (m_indices.size() < want) w.RepeatLast();
-                m_indices.resize(want);
-            }
 }
 
 const SLodIndexRange& CStatisticalWaterTile::GetRange(int a, int b, int c) const
