@@ -406,6 +406,11 @@ float CStatisticalWaterTile::GetHeightAt(float x, float z, D3DXVECTOR4* normal) 
     };
     auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     auto toward = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
+    // A step of whole cells, held to one tile's width.
+    auto cells = [N, M](float f) {
+        const float limit = static_cast<float>(N + M);
+        return std::isnan(f) ? 0 : static_cast<int>(std::clamp(std::floor(f), -limit, limit));
+    };
     auto answer = [normal](float h, float ax, float ay, float az, float bx, float by, float bz) {
         if (normal) {
             // b x a
@@ -443,8 +448,8 @@ float CStatisticalWaterTile::GetHeightAt(float x, float z, D3DXVECTOR4* normal) 
         const float u = (e22 * pe1 - e12 * pe2) / det;
         const float v = (e11 * pe2 - e12 * pe1) / det;
         if (u < -eps || v < -eps) {
-            i += static_cast<int>(std::floor(u));
-            j += static_cast<int>(std::floor(v));
+            i += cells(u);
+            j += cells(v);
             continue;
         }
         if (u + v <= 1.0f) return answer(V.y + u * e1y + v * e2y, e1x, e1y, e1z, e2x, e2y, e2z);
@@ -464,15 +469,15 @@ float CStatisticalWaterTile::GetHeightAt(float x, float z, D3DXVECTOR4* normal) 
         const float u2 = (f22 * qf1 - f12 * qf2) / det2;
         const float v2 = (f11 * qf2 - f12 * qf1) / det2;
         if (u2 < -eps || v2 < -eps) {
-            i -= static_cast<int>(std::floor(u2));
-            j -= static_cast<int>(std::floor(v2));
+            i -= cells(u2);
+            j -= cells(v2);
             continue;
         }
         if (u2 + v2 > 1.0f + eps) {
             // Beyond both triangles of a distorted cell: on toward the
             // point instead of answering a height extrapolated from afar.
-            int di = u >= 1.0f ? static_cast<int>(std::floor(u)) : 0;
-            int dj = v >= 1.0f ? static_cast<int>(std::floor(v)) : 0;
+            int di = u >= 1.0f ? cells(u) : 0;
+            int dj = v >= 1.0f ? cells(v) : 0;
             if (di == 0 && dj == 0) (u > v ? di : dj) = 1;
             i += di;
             j += dj;
