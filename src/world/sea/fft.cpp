@@ -1,6 +1,7 @@
 #include "world/sea/fft.h"
 
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -122,7 +123,7 @@ void CRadix2DitFft::Run1D(float* re, float* im, int n, int stride, int sign)
         const int step = n / (2 * h);
         for (int group = 0; group < n; group += 2 * h)
             for (int j = 0; j < h; ++j) {
-                const auto w = static_cast<std::size_t>(j * step);
+                const auto w = static_cast<std::size_t>(j) * static_cast<std::size_t>(step);
                 const std::size_t a = at(group + j);
                 const std::size_t b = at(group + j + h);
                 const float tr = re[b] * cosines[w] - im[b] * sines[w];
@@ -201,7 +202,7 @@ void CRadix2DitFft64::Run1D(float* re, float* im, int stride, int sign, bool reo
         const int step = 32 / h;
         for (int group = 0; group < 64; group += 2 * h)
             for (int j = 0; j < h; ++j) {
-                const auto w = static_cast<std::size_t>(j * step);
+                const auto w = static_cast<std::size_t>(j) * static_cast<std::size_t>(step);
                 const float c = kTwiddles64.cosines[w];
                 const float s = sineSign * kTwiddles64.minusSines[w];
                 const std::size_t a = at(group + j);
@@ -232,7 +233,7 @@ void CRadix2DitFft64::Run1D(float* re, float* im, int stride, int sign, bool reo
 void CRadix2DitFft64::Run2D(float* re, float* im, int sign)
 {
     if (!re || !im) return;
-    for (int r = 0; r < 64; ++r) Run1D(re + r * 64, im + r * 64, 1, sign, false);
+    for (std::ptrdiff_t r = 0; r < 64; ++r) Run1D(re + r * 64, im + r * 64, 1, sign, false);
     for (int c = 0; c < 64; ++c) Run1D(re + c, im + c, 64, sign, false);
     for (int i = 0; i < 64; ++i)
         for (int j = 0; j < 64; ++j) {

@@ -77,6 +77,7 @@ public:
     IDirect3DIndexBuffer9* GetPatchIndices() const { return m_pPatchIndices; }
     IDirect3DVertexBuffer9* GetFarVertices() const { return m_pFarVertices; }
     IDirect3DIndexBuffer9* GetFarIndices() const { return m_pFarIndices; }
+    IDirect3DVertexShader9* GetFarVertexShader() const { return m_pFarVertexShader; }
 
     // The far grid's strip: (m - 1)(2 n + 1) - 1 indices.
     static std::vector<WORD> FarGridIndices(UINT columns, UINT rows);

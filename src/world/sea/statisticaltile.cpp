@@ -527,8 +527,8 @@ namespace {
 // Emits the strips of one set into out.
 class CStripWriter {
 public:
-    CStripWriter(std::vector<std::uint16_t>& out, std::uint32_t columns, std::uint32_t rows)
-        : m_out(out), m_n(static_cast<int>(columns)), m_m(static_cast<int>(rows))
+    CStripWriter(std::vector<std::uint16_t>& out, std::uint32_t columns)
+        : m_out(out), m_n(static_cast<int>(columns))
     {}
     void Put(int x, int z) { m_out.push_back(static_cast<std::uint16_t>(z * (m_n + 1) + x)); }
     void RepeatLast() { m_out.push_back(m_out.back()); }
@@ -581,7 +581,7 @@ public:
 
 private:
     std::vector<std::uint16_t>& m_out;
-    int m_n, m_m;
+    int m_n;
 };
 
 }  // namespace
@@ -593,7 +593,7 @@ void CStatisticalWaterTile::BuildIndexSets(std::uint32_t levels)
     m_indices.clear();
     const int N = static_cast<int>(m_nColumns), M = static_cast<int>(m_nRows);
     const auto vertexCount = static_cast<std::uint32_t>((N + 1) * (M + 1));
-    CStripWriter w(m_indices, m_nColumns, m_nRows);
+    CStripWriter w(m_indices, m_nColumns);
     const auto L = static_cast<int>(levels);
     try {
         for (int a = 0; a < L; ++a)
@@ -641,7 +641,8 @@ void CStatisticalWaterTile::BuildIndexSets(std::uint32_t levels)
                     const std::uint32_t want = IndexCount(m_nColumns, m_nRows, a, b, c);
                     while (m_indices.size() < begin + want) w.RepeatLast();
                     const auto count = static_cast<std::uint32_t>(m_indices.size()) - begin;
-                    m_ranges[static_cast<std::size_t>((a * L + b) * L + c)] =
+                    m_ranges[(static_cast<std::size_t>(a) * L + static_cast<std::size_t>(b)) * L +
+                             static_cast<std::size_t>(c)] =
                         SLodIndexRange{begin, count - 2, begin + count, 0, vertexCount, vertexCount};
                 }
     } catch (...) {
@@ -651,6 +652,6 @@ void CStatisticalWaterTile::BuildIndexSets(std::uint32_t levels)
 
 const SLodIndexRange& CStatisticalWaterTile::GetRange(int a, int b, int c) const
 {
-    const auto L = static_cast<int>(m_nLevels);
-    return m_ranges[static_cast<std::size_t>((a * L + b) * L + c)];
+    const std::size_t L = m_nLevels;
+    return m_ranges[(static_cast<std::size_t>(a) * L + static_cast<std::size_t>(b)) * L + static_cast<std::size_t>(c)];
 }
