@@ -19,6 +19,7 @@
 #include "bench_report.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_sim.h"
+#include "user/winuser.h"
 #include "world/sea/fft.h"
 #include "world/sea/statisticaltile.h"
 
@@ -99,6 +100,7 @@ void BM_TileUpdate(benchmark::State& state)
 }
 
 struct SUploadDevice {
+    HWND window = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
@@ -107,8 +109,14 @@ struct SUploadDevice {
         d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
         profile.backend = "null";
         d3d9sim::SetDeviceProfile(profile);
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "Ocean Upload Bench";
+        RegisterClassExA(&wc);
+        window = CreateWindowExA(0, "Ocean Upload Bench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!d3d) return;
+        if (!d3d || !window) return;
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 640;
         pp.BackBufferHeight = 480;
@@ -116,7 +124,8 @@ struct SUploadDevice {
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
+        pp.hDeviceWindow = window;
+        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
             return;
         d3d9sim::GetRecorder(device)->SetCommandsEnabled(false);
         device->CreateVertexBuffer(kVertices * 24, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL,
@@ -127,6 +136,7 @@ struct SUploadDevice {
         if (buffer) buffer->Release();
         if (device) device->Release();
         if (d3d) d3d->Release();
+        if (window) DestroyWindow(window);
     }
 };
 

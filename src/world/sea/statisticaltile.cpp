@@ -103,6 +103,7 @@ void CStatisticalWaterTile::SetTileSize(float x, float y, float z, float w, bool
     m_step[1] = y != 0.0f ? kTwoPi / y : 0.0f;
     m_step[2] = z != 0.0f ? kTwoPi / z : 0.0f;
     m_step[3] = 0.0f;
+    m_bFrequenciesStale = true;
     if (m_nColumns && m_nRows) {
         m_dx[0] = x / static_cast<float>(m_nColumns);
         m_dz[0] = z / static_cast<float>(m_nRows);
@@ -115,6 +116,7 @@ void CStatisticalWaterTile::SetTileSize(float x, float y, float z, float w, bool
 void CStatisticalWaterTile::SetGravity(float g, bool recompute)
 {
     m_fGravity = g;
+    m_bFrequenciesStale = true;
     if (recompute) RecomputeSpectrum();
 }
 
@@ -138,6 +140,7 @@ void CStatisticalWaterTile::SetSmallWaveCutoff(float length, bool recompute)
 void CStatisticalWaterTile::SetRepeatPeriod(float period, bool recompute)
 {
     m_fRepeatPeriod = period;
+    m_bFrequenciesStale = true;
     if (recompute) RecomputeSpectrum();
 }
 
@@ -323,12 +326,25 @@ void CStatisticalWaterTile::Update(float t, ClockFunction clock, std::uint64_t* 
     if (m_vertices.empty() || !m_pFft) return;
     if (m_fRepeatPeriod != 0.0f) t = std::fmod(t, m_fRepeatPeriod);
     const std::uint64_t start = clock ? clock() : 0;
+    if (m_bFrequenciesStale || m_omega.size() != Count()) {
+        // The frequencies change only with the tile's size, gravity and
+        // period: worked out once for the frames that follow.
+        try {
+            m_omega.resize(Count());
+        } catch (...) {
+            return;
+        }
+        for (std::uint32_t j = 0; j < m_nRows; ++j)
+            for (std::uint32_t i = 0; i < m_nColumns; ++i)
+                m_omega[m_rowOffset[j] + i] = AngularFrequency(WaveVector(static_cast<int>(i), static_cast<int>(j)));
+        m_bFrequenciesStale = false;
+    }
     for (std::uint32_t j = 0; j <= m_nHalfRows; ++j)
         for (std::uint32_t i = 0; i < m_nColumns; ++i) {
             const std::size_t e = m_rowOffset[j] + i;
             const std::size_t m = m_mirror[e];
             const D3DXVECTOR4 k = WaveVector(static_cast<int>(i), static_cast<int>(j));
-            const float phi = AngularFrequency(k) * t;
+            const float phi = m_omega[e] * t;
             float s = 0.0f, c = 0.0f;
             FastSinCos(&s, &c, phi);
             const float cosPhi = 1.0f - 2.0f * s * s;
@@ -527,9 +543,7 @@ namespace {
 // Emits the strips of one set into out.
 class CStripWriter {
 public:
-    CStripWriter(std::vector<std::uint16_t>& out, std::uint32_t columns)
-        : m_out(out), m_n(static_cast<int>(columns))
-    {}
+    CStripWriter(std::vector<std::uint16_t>& out, std::uint32_t columns) : m_out(out), m_n(static_cast<int>(columns)) {}
     void Put(int x, int z) { m_out.push_back(static_cast<std::uint16_t>(z * (m_n + 1) + x)); }
     void RepeatLast() { m_out.push_back(m_out.back()); }
 

@@ -168,6 +168,10 @@ protected:
     std::uint32_t m_nLevels = 1;
     std::vector<SLodIndexRange> m_ranges;
     float m_fRepeatPeriod = 0.0f;
+    // The angular frequency of each element, and whether a setting changed
+    // them since.
+    std::vector<float> m_omega;
+    bool m_bFrequenciesStale = true;
     // The polar method's second value.
     float m_fCachedGaussian = 0.0f;
     bool m_bGaussianCached = false;
