@@ -6,6 +6,7 @@
 #include "win32/codepage.h"
 #include "win32/fileapi.h"
 #include "win32/profile.h"
+#include "win32/sysinfo.h"
 #include "win32/winbase.h"
 #include "win32/winreg.h"
 
@@ -44,6 +45,7 @@ bool InstallBackend(const Backend& backend)
     SetMutexFolder(backend.mutexFolder.c_str());
     SetProfileFile(backend.profileFile);
     SetRegistryFile(backend.registryFile);
+    SetProcessorArchitecture(backend.processorArchitecture);
     return true;
 }
 
@@ -62,6 +64,7 @@ Backend InstalledBackend()
     backend.profileFile = ProfileFileSetting();
     backend.registryFile = RegistryFileSetting();
     backend.codePage = ActiveCodePageSetting();
+    backend.processorArchitecture = ProcessorArchitectureSetting();
     return backend;
 }
 
@@ -92,6 +95,7 @@ ScopedBackendChange::~ScopedBackendChange()
     back(restored.profileFile, previous_.profileFile, changed_.profileFile);
     back(restored.registryFile, previous_.registryFile, changed_.registryFile);
     back(restored.codePage, previous_.codePage, changed_.codePage);
+    back(restored.processorArchitecture, previous_.processorArchitecture, changed_.processorArchitecture);
     InstallBackend(restored);
 }
 

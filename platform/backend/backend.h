@@ -48,6 +48,8 @@ struct Backend {
     std::string registryFile;
     // The active code page; 0 is the environment's (RYO_ACP, else 1252).
     UINT codePage = 0;
+    // The processor architecture GetSystemInfo reports; -1 the build's.
+    int processorArchitecture = -1;
 
     // The running client's backend: every part at its default.
     static Backend System();

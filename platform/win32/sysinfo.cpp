@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "win32/codepage.h"
 #include "win32/winbase.h"
@@ -11,6 +12,23 @@
 namespace {
 
 thread_local LCID t_locale = 0;
+// The backend's choice of architecture; -1 the build's.
+int g_architecture = -1;
+
+WORD BuildArchitecture()
+{
+#if defined(__x86_64__)
+    return PROCESSOR_ARCHITECTURE_AMD64;
+#elif defined(__i386__)
+    return PROCESSOR_ARCHITECTURE_INTEL;
+#elif defined(__aarch64__)
+    return PROCESSOR_ARCHITECTURE_ARM64;
+#elif defined(__arm__)
+    return PROCESSOR_ARCHITECTURE_ARM;
+#else
+    return PROCESSOR_ARCHITECTURE_UNKNOWN;
+#endif
+}
 
 void Fill(LPSYSTEMTIME out, bool local)
 {
@@ -76,3 +94,21 @@ BOOL SetThreadLocale(LCID locale)
 
 void GetLocalTime(LPSYSTEMTIME time) { Fill(time, true); }
 void GetSystemTime(LPSYSTEMTIME time) { Fill(time, false); }
+
+void GetSystemInfo(LPSYSTEM_INFO info)
+{
+    if (!info) return;
+    *info = SYSTEM_INFO{};
+    info->wProcessorArchitecture = g_architecture >= 0 ? static_cast<WORD>(g_architecture) : BuildArchitecture();
+    const long page = ::sysconf(_SC_PAGESIZE);
+    info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    info->dwNumberOfProcessors = processors > 0 ? static_cast<DWORD>(processors) : 1;
+    info->dwActiveProcessorMask = info->dwNumberOfProcessors >= sizeof(DWORD_PTR) * 8
+                                      ? ~static_cast<DWORD_PTR>(0)
+                                      : (static_cast<DWORD_PTR>(1) << info->dwNumberOfProcessors) - 1;
+    info->dwAllocationGranularity = 0x10000;
+}
+
+void SetProcessorArchitecture(int architecture) { g_architecture = architecture < 0 ? -1 : architecture & 0xFFFF; }
+int ProcessorArchitectureSetting() { return g_architecture; }

@@ -1,5 +1,5 @@
 // System facts that start-up and a few utilities ask for: the Windows version
-// record, locale ids and the wall-clock date and time.
+// record, locale ids, the wall-clock date and time and the processor.
 #pragma once
 
 #include "win32/windef.h"
@@ -53,3 +53,33 @@ using LPSYSTEMTIME = SYSTEMTIME*;
 // The calendar clock, in the local time zone and in UTC.
 void GetLocalTime(LPSYSTEMTIME time);
 void GetSystemTime(LPSYSTEMTIME time);
+
+#define PROCESSOR_ARCHITECTURE_INTEL 0
+#define PROCESSOR_ARCHITECTURE_ARM 5
+#define PROCESSOR_ARCHITECTURE_IA64 6
+#define PROCESSOR_ARCHITECTURE_AMD64 9
+#define PROCESSOR_ARCHITECTURE_ARM64 12
+#define PROCESSOR_ARCHITECTURE_UNKNOWN 0xFFFF
+
+struct SYSTEM_INFO {
+    WORD wProcessorArchitecture;
+    WORD wReserved;
+    DWORD dwPageSize;
+    void* lpMinimumApplicationAddress;
+    void* lpMaximumApplicationAddress;
+    DWORD_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+};
+using LPSYSTEM_INFO = SYSTEM_INFO*;
+
+// The processor architecture of this build (x86, x86-64, ARM, ARM64, else
+// unknown) unless SetProcessorArchitecture names another; the page size,
+// the number of online processors and the allocation granularity of 64 KiB.
+void GetSystemInfo(LPSYSTEM_INFO info);
+// The architecture GetSystemInfo reports; -1 (the default) is the build's.
+void SetProcessorArchitecture(int architecture);
+int ProcessorArchitectureSetting();

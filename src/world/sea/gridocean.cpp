@@ -1,12 +1,28 @@
 #include "world/sea/gridocean.h"
 
 #include <algorithm>
+#include <cmath>
 
 float AdvanceOceanClock(float clock, float elapsed, float period)
 {
     clock += elapsed;
     if (period > 0.0f && period < clock) clock -= period;
     return clock;
+}
+
+void AdvanceOceanTextureScroll(D3DXVECTOR4& scroll, const D3DXVECTOR4& toward, float dt)
+{
+    const float step = dt * 0.1f;
+    const float d = (toward.z + toward.x) * step;
+    scroll.x += d;
+    scroll.z -= d;
+    scroll.y -= (toward.z - toward.x) * step;
+    scroll.w += (toward.x - toward.z) * step;
+    for (float* v : {&scroll.x, &scroll.y, &scroll.z, &scroll.w}) {
+        *v -= std::floor(*v);
+        // A value just below a whole number can round up to it.
+        if (!(*v < 1.0f) || !(*v >= 0.0f)) *v = 0.0f;
+    }
 }
 
 CDXGridOcean::CDXGridOcean(UINT columns, UINT rows, GridRows gridRows, const SOceanShaderSet& shaders)

@@ -58,3 +58,6 @@ private:
 // Advances an ocean clock by elapsed seconds, dropping one period once past
 // a period above 0.
 float AdvanceOceanClock(float clock, float elapsed, float period);
+// Moves the two scrolls of the ocean texture (u, v, u, v) with the unit
+// wind direction over dt seconds, each kept in [0, 1).
+void AdvanceOceanTextureScroll(D3DXVECTOR4& scroll, const D3DXVECTOR4& toward, float dt);

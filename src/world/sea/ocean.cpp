@@ -8,6 +8,7 @@
 #include "engine3d/device/pixelformat.h"
 #include "engine3d/models/modelobject.h"
 #include "world/sea/flatocean.h"
+#include "world/sea/lodstatocean.h"
 #include "world/sea/simplewaveocean.h"
 
 namespace {
@@ -685,12 +686,13 @@ EOceanKind ChooseOceanKind(C3DDevice* device, const IOceanEnvironment* environme
 
 namespace {
 
-// The ocean of a kind; the statistical ocean's place is taken by the
-// simple wave ocean until it is built.
 CDXOcean* NewOcean(EOceanKind kind)
 {
-    if (kind == EOceanKind::Flat) return new (std::nothrow) CDXFlatOcean;
-    return new (std::nothrow) CDXSimpleWaveOcean;
+    switch (kind) {
+    case EOceanKind::Flat: return new (std::nothrow) CDXFlatOcean;
+    case EOceanKind::Statistical: return new (std::nothrow) CDXLODStatisticalOcean;
+    default: return new (std::nothrow) CDXSimpleWaveOcean;
+    }
 }
 
 }  // namespace

@@ -164,8 +164,6 @@ protected:
 // null when its creation fails. Type 1 the simple wave ocean; type 2 the
 // statistical ocean with vertex shader 1.1 and pixel shader 2.0, else the
 // simple wave ocean; any other the flat ocean (ChooseOceanKind).
-// The statistical ocean is made as the simple wave ocean until it is
-// built.
 COcean* CreateOcean(C3DDevice* device, IOceanEnvironment* environment);
 // The land (50000) and harbour (0) scenes' flat ocean; null on failure.
 COcean* CreateFlatOcean(C3DDevice* device, IOceanEnvironment* environment, float minimumExtent);

@@ -189,17 +189,7 @@ void CDXSimpleWaveOcean::Update(float elapsed)
         RephaseAround(camera->GetTarget());
     else
         ComputeWaves();
-    const float step = dt * 0.1f;
-    const float d = (toward.z + toward.x) * step;
-    m_scroll.x += d;
-    m_scroll.z -= d;
-    m_scroll.y -= (toward.z - toward.x) * step;
-    m_scroll.w += (toward.x - toward.z) * step;
-    for (float* v : {&m_scroll.x, &m_scroll.y, &m_scroll.z, &m_scroll.w}) {
-        *v -= std::floor(*v);
-        // A value just below a whole number can round up to it.
-        if (!(*v < 1.0f) || !(*v >= 0.0f)) *v = 0.0f;
-    }
+    AdvanceOceanTextureScroll(m_scroll, toward, dt);
 }
 
 double CDXSimpleWaveOcean::GetPhase(int i, const D3DXVECTOR4& x) const

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <unistd.h>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,7 @@
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeldata.h"
 #include "world/sea/flatocean.h"
+#include "world/sea/lodstatocean.h"
 #include "ship_models.h"
 #include "world/sea/ocean.h"
 #include "world/sea/simplewaveocean.h"
@@ -637,6 +639,72 @@ TEST_F(SeaSceneTest, TheOceanTypeChoosesTheWaterTheFrameDrawsAndTheSurfaceHeight
         EXPECT_NE(sea->GetOcean(), nullptr);
         EXPECT_NE(sea->GetOcean(), ocean);
     }
+}
+
+// "ocean_type" 2 on the Default profile: the statistical ocean uploads its
+// surface once a frame (one discarding lock of its patch buffer) and draws
+// its patches and its far grid; the sea's surface height and the camera
+// above it follow the displaced surface; a lost device rebuilds the buffers
+// and the pass.
+TEST_F(SeaSceneTest, TheStatisticalOceanDrawsPatchesAndItsFarGridEachFrame)
+{
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 2);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    auto* ocean = dynamic_cast<CDXLODStatisticalOcean*>(sea->GetOcean());
+    ASSERT_NE(ocean, nullptr);
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    auto* recorder = d3d9sim::GetRecorder(device);
+    recorder->SetCommandsEnabled(true);
+    auto check = [&]() {
+        Frame();
+        Frame();
+        ASSERT_FALSE(recorder->Completed().empty());
+        const d3d9sim::Frame& frame = recorder->Completed().back();
+        ASSERT_EQ(ocean->GetPasses().size(), 1u);
+        const std::uint32_t patchShader = d3d9sim::ObjectId(ocean->GetPasses()[0].vertexShader);
+        const std::uint32_t farShader = d3d9sim::ObjectId(ocean->GetFarVertexShader());
+        const std::uint32_t patchBuffer = d3d9sim::ObjectId(ocean->GetPatchVertices());
+        int patches = 0, far = 0;
+        // Every patch reads the one upload of the frame: the same contents
+        // of the patch buffer (a discarding lock gets fresh memory).
+        std::set<const void*> uploads;
+        for (const d3d9sim::DrawRecord& draw : frame.draws) {
+            if (draw.type != D3DPT_TRIANGLESTRIP) continue;
+            if (draw.vertexShader == patchShader && !draw.streams.empty() && draw.streams[0].buffer == patchBuffer) {
+                ++patches;
+                uploads.insert(draw.streams[0].data.get());
+            }
+            if (draw.vertexShader == farShader && draw.primitiveCount == 31u * 65u - 3u) ++far;
+        }
+        const auto& stats = ocean->GetDrawStats();
+        EXPECT_GT(patches, 0);
+        EXPECT_EQ(patches, stats.patches[0] + stats.patches[1] + stats.patches[2]);
+        EXPECT_EQ(far, 1);
+        EXPECT_EQ(uploads.size(), 1u);
+    };
+    check();
+    // The surface height is the statistical ocean's, and not flat.
+    float spread = 0.0f;
+    for (float x = 0.0f; x < 8000.0f; x += 500.0f) {
+        const float h = sea->GetSeaSurfaceHeight(x, 700.0f);
+        EXPECT_EQ(h, ocean->GetHeight(D3DXVECTOR4(x, 0.0f, 700.0f, 1.0f)));
+        spread = std::max(spread, std::fabs(h));
+    }
+    EXPECT_GT(spread, 1.0f);
+    const D3DXVECTOR4& eye = sea->GetCamera()->GetEye();
+    EXPECT_GT(eye.y, sea->GetSeaSurfaceHeight(eye.x, eye.z));
+
+    const std::uint32_t before = d3d9sim::ObjectId(ocean->GetPatchVertices());
+    d3d9sim::LoseDevice(device, 1);
+    Frame();
+    Frame();
+    ASSERT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    ASSERT_NE(ocean->GetPatchVertices(), nullptr);
+    EXPECT_NE(d3d9sim::ObjectId(ocean->GetPatchVertices()), before);
+    check();
 }
 
 // The ocean's render passes in the running client: each frame draws the
