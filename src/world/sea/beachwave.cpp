@@ -88,6 +88,11 @@ void CBeachCell::SpawnWaves(const SLODVertex* vertices, float waterLevel, bool i
     if (!vertices || !m_pCell) return;
     std::list<SLODSegment> segments;
     if (m_pCell->GetCoastSegments(segments, waterLevel, vertices, levelCount) <= 0) return;
+    SpawnFromSegments(segments, initial);
+}
+
+void CBeachCell::SpawnFromSegments(const std::list<SLODSegment>& segments, bool initial)
+{
     for (const SLODSegment& s : segments) {
         const float length = GetDistance(s.first, s.second);
         int n = 1;

@@ -45,6 +45,9 @@ public:
     CBeachCell(CLODMap* map, const CLODCell* cell) : m_pMap(map), m_pCell(cell) {}
 
     void SpawnWaves(const SLODVertex* vertices, float waterLevel, bool initial, BYTE levelCount);
+    // The waves of the coast segments: one per segment up to 6000 long,
+    // longer ones cut into pieces of about 2400.
+    void SpawnFromSegments(const std::list<SLODSegment>& segments, bool initial);
     void Update(float seconds, const SLODVertex* vertices, float waterLevel, BYTE levelCount);
     // False once the quad count reaches the capacity.
     bool WriteVertices(SBeachWaveVertex* out, DWORD& quadCount, DWORD capacity) const;
