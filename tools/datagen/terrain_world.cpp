@@ -213,6 +213,9 @@ bool WriteTerrainWorld(const std::filesystem::path& folder, std::string& error)
     for (std::uint32_t id = 0; id < kTerrainTileCount; ++id) {
         TerrainTileSpec spec = SampleTerrainTile(id);
         for (float& h : spec.heights) h *= kTerrainWorldHeightScale;
+        // Every cell of the world's tiles has a ground texture.
+        for (TerrainCellSpec& cell : spec.cellRecords)
+            if (cell.texture == 0) cell.texture = 1;
         tiles[id < 3 ? 0 : 1].push_back(MakeTerrainTile(spec));
     }
     if (!WriteSet(folder, 58, tiles, nullptr, error)) return false;
