@@ -115,10 +115,10 @@ struct World {
     World()
     {
         folder = std::filesystem::temp_directory_path() / ("ryo_terrain_world_bench_" + std::to_string(::getpid()));
-        platform::SetProgramFolder(folder.string());
-        if (!datagen::WriteTerrainWorld(folder, error)) return;
         platform::Backend backend = platform::Backend::Null();
         platform::InstallBackend(backend);
+        platform::SetProgramFolder(folder.string());
+        if (!datagen::WriteTerrainWorld(folder, error)) return;
         d3d9sim::SetDeviceProfile(backend.deviceProfile);
         platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984});
         WNDCLASSEXA wc{};
@@ -137,7 +137,10 @@ struct World {
         creator.SetDevice(&device);
         device.SetTextureCreator(&creator);
         terrain = std::make_unique<CRyLODTerrain>();
-        if (!terrain->Create(&device)) error = "terrain not created";
+        if (!terrain->Create(&device))
+            error = "terrain not created (world index width " + std::to_string(terrain->GetWorldIndex().width) +
+                    ", landmark models " + std::to_string(terrain->GetLandmarkModelSet().GetResourceCount()) +
+                    ", grid textures " + std::to_string(terrain->GetGridTextureSet().GetResourceCount()) + ")";
         terrain->SetOrigin(62, 2);
         terrain->SetFarDistance(2000000.0f);
         camera.SetProjection(0.785f, 1.333f, 100.0f, 2000000.0f);
