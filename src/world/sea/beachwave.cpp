@@ -96,7 +96,7 @@ void CBeachCell::SpawnFromSegments(const std::list<SLODSegment>& segments, bool 
     for (const SLODSegment& s : segments) {
         const float length = GetDistance(s.first, s.second);
         int n = 1;
-        if (length > kPiece) n = static_cast<int>(length * (1.0f / kPiece) + 0.5f);
+        if (length > kPiece) n = static_cast<int>(std::floor(length * (1.0f / kPiece) + 0.5f));
         if (n <= 2) {
             SBeachWave wave;
             if (wave.SetFromSegment(s, initial)) m_waves.push_back(wave);
@@ -175,8 +175,9 @@ bool CBeachWave::CreateVertexBuffer(C3DDevice* device)
 {
     ReleaseVertexBuffer();
     if (!device) return false;
-    m_pVertices = device->CreateVertexBuffer(m_dwCapacity * 6 * sizeof(SBeachWaveVertex),
-                                             D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, BEACH_WAVE_FVF, D3DPOOL_DEFAULT);
+    m_pVertices =
+        device->CreateVertexBuffer(static_cast<UINT>(std::size_t{m_dwCapacity} * 6 * sizeof(SBeachWaveVertex)),
+                                   D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, BEACH_WAVE_FVF, D3DPOOL_DEFAULT);
     if (!m_pVertices) return false;
     m_dwQuads = 0;
     return true;
@@ -238,7 +239,7 @@ void CBeachWave::UpdateAt(const D3DXVECTOR3& eye, const CRyLODTerrain* terrain, 
 void CBeachWave::FillVertexBuffer()
 {
     void* bytes = nullptr;
-    const UINT size = m_dwCapacity * 6 * sizeof(SBeachWaveVertex);
+    const auto size = static_cast<UINT>(std::size_t{m_dwCapacity} * 6 * sizeof(SBeachWaveVertex));
     if (!m_pVertices || FAILED(m_pVertices->Lock(0, size, &bytes, D3DLOCK_DISCARD)) || !bytes) return;
     auto* out = static_cast<SBeachWaveVertex*>(bytes);
     DWORD quads = 0;

@@ -330,7 +330,7 @@ void CLODMap::ComputeCorner(DWORD i, DWORD j)
     auto code = [this, x, z](float y) {
         const float* m = m_pCullMatrix;
         float c[4];
-        for (int r = 0; r < 4; ++r) c[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+        for (std::size_t r = 0; r < 4; ++r) c[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
         DWORD bits = 0;
         if (c[0] <= c[3]) bits |= 1;
         if (c[0] >= -c[3]) bits |= 2;
