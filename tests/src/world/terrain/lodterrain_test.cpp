@@ -229,3 +229,61 @@ TEST_F(LODTerrainTest, TheFirstPassFillsTheBuffersAndLaterPassesReplayThem)
 }
 
 }  // namespace
+
+namespace {
+
+class LODRenderBufferTest : public terraintest::TerrainFixture {};
+
+TEST_F(LODRenderBufferTest, TheFirstLockAfterAResetDiscardsAndLaterOnesAppend)
+{
+    CLODRenderBuffer buffer;
+    ASSERT_TRUE(buffer.Create(&device_, 16, 8));
+    SLODOutputVertex* v = nullptr;
+    WORD* i = nullptr;
+    EXPECT_FALSE(buffer.Reserve(&v, &i, 0, 0));
+    // More than the room: refused.
+    EXPECT_FALSE(buffer.Reserve(&v, &i, 17, 6));
+    EXPECT_FALSE(buffer.Reserve(&v, &i, 4, 25));
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 6));
+    EXPECT_EQ(buffer.GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_DISCARD));
+    for (WORD k = 0; k < 6; ++k) i[k] = static_cast<WORD>(k % 4);
+    buffer.AppendAndDraw(&device_, 4, 6, nullptr);
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 6));
+    EXPECT_EQ(buffer.GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_NOOVERWRITE));
+    buffer.AppendAndDraw(&device_, 4, 6, nullptr);
+    // Two batches, the second after the first.
+    ASSERT_EQ(buffer.GetBatches().size(), 2u);
+    EXPECT_EQ(buffer.GetBatches().back().baseVertex, 4u);
+    EXPECT_EQ(buffer.GetBatches().back().startIndex, 6u);
+    EXPECT_EQ(buffer.GetBatches().back().triangleCount, 2u);
+    // A batch without indices is not recorded.
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 0));
+    buffer.AppendAndDraw(&device_, 4, 0, nullptr);
+    EXPECT_EQ(buffer.GetBatches().size(), 2u);
+    // A reset discards again.
+    buffer.Reset();
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 6));
+    EXPECT_EQ(buffer.GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_DISCARD));
+    buffer.AppendAndDraw(&device_, 0, 0, nullptr);
+}
+
+TEST_F(LODRenderBufferTest, ADeviceLossReleasesTheTerrainsBuffersAndTheResetRebuildsThem)
+{
+    CRyLODTerrain& terrain = Make();
+    LookFrom(D3DXVECTOR4(2.0f * kCell, 60000.0f, 2.0f * kCell, 1.0f),
+             D3DXVECTOR4(9.0f * kCell, 0.0f, 8.0f * kCell, 1.0f));
+    terrain.Update(0, 0, &device_);
+    terrain.OnLostDevice(&device_);
+    EXPECT_FALSE(terrain.GetBaseBuffer().HasBuffers());
+    EXPECT_FALSE(terrain.GetLayerBuffer().HasBuffers());
+    // Nothing is drawn while lost.
+    terrain.RenderLayered(&device_, nullptr, nullptr);
+    EXPECT_TRUE(terrain.GetBaseBuffer().GetBatches().empty());
+    EXPECT_EQ(terrain.OnResetDevice(&device_), 1);
+    terrain.Update(0, 0, &device_);
+    terrain.RenderLayered(&device_, nullptr, nullptr);
+    EXPECT_FALSE(terrain.GetBaseBuffer().GetBatches().empty());
+    EXPECT_FALSE(terrain.GetLayerBuffer().GetBatches().empty());
+}
+
+}  // namespace
