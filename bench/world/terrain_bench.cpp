@@ -2,15 +2,31 @@
 // from its pack (the tile loader building vertices, cells and layers)
 // against reading the same bytes of the pack into a plain buffer. Prints
 // the ratio load / plain read from the means (the goal is at most 10).
+//
+// On the generated world with a device of the null backend: the terrain's
+// one-tile scroll (three unloads, three loads, links, pruning) against a
+// full nine-tile reload (goal at most 0.5), and one frame of a still camera
+// after the full level pass (level sweep, culling, morph and stitching,
+// cover lists, both buffers filled and drawn, one replay) against plain
+// copies of the same vertex and index bytes (goal at most 5).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "backend/backend.h"
 #include "bench_report.h"
+#include "d3d9/d3d9_sim.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "settings/options.h"
+#include "user/backend.h"
+#include "user/winuser.h"
+#include "world/terrain/lodterrain.h"
 #include "sky_data.h"
 #include "terrain_world.h"
 #include "win32/fileapi.h"
@@ -85,8 +101,145 @@ void BM_PlainRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.size);
 }
 
+// The generated world on a device of the null backend.
+struct World {
+    std::filesystem::path folder;
+    CDX3DDeviceRequirement requirement;
+    C3DDevice device;
+    CGameOptions options;
+    CRyTextureCreator creator;
+    CCamera camera;
+    HWND window = nullptr;
+    std::unique_ptr<CRyLODTerrain> terrain;
+    std::string error;
+    World()
+    {
+        folder = std::filesystem::temp_directory_path() / ("ryo_terrain_world_bench_" + std::to_string(::getpid()));
+        platform::Backend backend = platform::Backend::Null();
+        platform::InstallBackend(backend);
+        platform::SetProgramFolder(folder.string());
+        if (!datagen::WriteTerrainWorld(folder, error)) return;
+        d3d9sim::SetDeviceProfile(backend.deviceProfile);
+        platform::SetDesktop(RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984});
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "Terrain Bench";
+        RegisterClassExA(&wc);
+        window = CreateWindowExA(0, "Terrain Bench", "terrain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+                                 nullptr, nullptr, nullptr, nullptr);
+        DWORD code = 0;
+        if (!window || device.Create(window, window, &requirement, &code) != 1) {
+            error = "no device";
+            return;
+        }
+        d3d9sim::GetRecorder(device.GetDevice())->SetCommandsEnabled(false);
+        InitTextureFormatSnapshot(&device, {0, 64});
+        creator.SetDevice(&device);
+        device.SetTextureCreator(&creator);
+        terrain = std::make_unique<CRyLODTerrain>();
+        if (!terrain->Create(&device))
+            error = "terrain not created (world index width " + std::to_string(terrain->GetWorldIndex().width) +
+                    ", landmark models " + std::to_string(terrain->GetLandmarkModelSet().GetResourceCount()) +
+                    ", grid textures " + std::to_string(terrain->GetGridTextureSet().GetResourceCount()) + ")";
+        terrain->SetOrigin(62, 2);
+        terrain->SetFarDistance(2000000.0f);
+        camera.SetProjection(0.785f, 1.333f, 100.0f, 2000000.0f);
+    }
+    ~World()
+    {
+        if (terrain) terrain->Destroy(&device);
+        terrain.reset();
+        ShutdownTextureFormatSnapshot();
+        device.Shutdown();
+        if (window) DestroyWindow(window);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    // Without a camera an update only moves the window.
+    void LookAway() { device.SetCamera(nullptr); }
+    void LookAtIsland()
+    {
+        const float cell = datagen::kTerrainWorldCellSize * 100.0f;
+        camera.SetEyeAndTarget(D3DXVECTOR4(2.0f * cell, 60000.0f, 2.0f * cell, 1.0f),
+                               D3DXVECTOR4(9.0f * cell, 0.0f, 8.0f * cell, 1.0f));
+        device.SetCamera(&camera);
+        device.UpdateCamera();
+    }
+};
+
+World& TheWorld()
+{
+    static World w;
+    return w;
+}
+
+void BM_ScrollOneTile(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    w.LookAway();
+    int x = 0;
+    w.terrain->Update(x, 0, &w.device);
+    for (auto _ : state) {
+        x = 1 - x;
+        w.terrain->Update(x, 0, &w.device);
+    }
+}
+
+void BM_ReloadAllTiles(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    w.LookAway();
+    int x = 0;
+    for (auto _ : state) {
+        // Two tiles apart: a full reload (both centres have nine tiles).
+        x = 2 - x;
+        w.terrain->Update(x, 0, &w.device);
+    }
+}
+
+// Vertex and index bytes the frame writes into both buffers.
+std::size_t g_frameBytes = 0;
+
+void BM_TerrainFrame(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    w.LookAtIsland();
+    w.terrain->Update(0, 0, &w.device);
+    w.terrain->SetFarDistance(2000000.0f);
+    w.terrain->Update(0, 0, &w.device);
+    for (auto _ : state) {
+        w.terrain->Update(0, 0, &w.device);
+        w.terrain->RenderLayered(&w.device, nullptr, nullptr);
+        w.terrain->Render(&w.device);
+    }
+    const CLODRenderBuffer& base = w.terrain->GetBaseBuffer();
+    const CLODRenderBuffer& layers = w.terrain->GetLayerBuffer();
+    g_frameBytes = (base.GetVerticesUsed() + layers.GetVerticesUsed()) * sizeof(SLODOutputVertex) +
+                   (base.GetIndicesUsed() + layers.GetIndicesUsed()) * sizeof(WORD);
+    if (g_frameBytes == 0) state.SkipWithError("the frame drew nothing");
+}
+
+void BM_FrameBytesCopy(benchmark::State& state)
+{
+    const std::size_t bytes = std::max<std::size_t>(g_frameBytes, 1);
+    std::vector<BYTE> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneTile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReloadAllTiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBytesCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -101,6 +254,13 @@ int main(int argc, char** argv)
     benchreport::PrintRatio("tile load / plain read (time)",
                             benchreport::Ratio(reporter.CpuMs("BM_TileLoad"), reporter.CpuMs("BM_PlainRead")),
                             benchreport::Goal::AtMost, 10.0);
+    benchreport::PrintRatio("one-tile scroll / nine-tile reload (time)",
+                            benchreport::Ratio(reporter.CpuMs("BM_ScrollOneTile"), reporter.CpuMs("BM_ReloadAllTiles")),
+                            benchreport::Goal::AtMost, 0.5);
+    std::printf("frame bytes: %zu\n", g_frameBytes);
+    benchreport::PrintRatio("terrain frame / plain copy of its bytes (time)",
+                            benchreport::Ratio(reporter.CpuMs("BM_TerrainFrame"), reporter.CpuMs("BM_FrameBytesCopy")),
+                            benchreport::Goal::AtMost, 5.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -140,10 +140,9 @@ int CSeaScene::Destroy()
     m_pFall.reset();
     m_pLensFlare.reset();
     DestroyOcean(m_pOcean.release(), m_pDevice);
-    if (m_pTerrain) m_pTerrain->Release(m_pDevice);
-    m_pTerrain.reset();
-    if (m_pBeachWaves) m_pBeachWaves->Unregister();
     m_pBeachWaves.reset();
+    if (m_pTerrain) m_pTerrain->Destroy(m_pDevice);
+    m_pTerrain.reset();
     m_pGrid.reset();
     if (m_pColors) m_pColors->Release();
     m_pColors.reset();
@@ -212,7 +211,7 @@ int CSeaScene::CreateWorld()
     if (!m_pColors->Create()) return Fail("ColorManager.Create Error");
     m_pTerrain = std::make_unique<CRyLODTerrain>();
     if (!m_pTerrain->Create(m_pDevice)) return Fail("LODTerrain.Create Error");
-    if (m_pGrid) m_pTerrain->PlaceAtOriginCell(m_pGrid->GetOriginCell().x, m_pGrid->GetOriginCell().z);
+    if (m_pGrid) m_pTerrain->SetOrigin(m_pGrid->GetOriginCell().x, m_pGrid->GetOriginCell().z);
     LoadShoals();
     m_pOcean.reset(::CreateOcean(m_pDevice, this));
     m_pSky = std::make_unique<CSkyManager>();
@@ -239,7 +238,7 @@ int CSeaScene::CreateWorld()
     if (SeaOption(CGameOptions::OCEAN_WAVE) != 0 && m_pTerrain) {
         m_pBeachWaves = std::make_unique<CBeachWave>();
         if (m_pDevice) m_pDevice->AddDeviceMemory(m_pBeachWaves.get());
-        m_pBeachWaves->Create(m_pDevice, m_pTerrain.get());
+        m_pBeachWaves->Create(m_pDevice);
     }
     m_pStorm = std::make_unique<CStormParticle>();
     if (!m_pStorm->Create(m_pDevice, 200000.0f, &GetEffectManager(0), 300)) m_pStorm.reset();
@@ -356,7 +355,7 @@ void CSeaScene::UpdateWorld(float elapsed)
     if (m_pSky) m_pSky->GetLightDirection(light);
     if (m_pClouds) m_pClouds->Update(m_pGrid.get(), m_pSeaCamera, elapsed, cover, light, ownWeather);
     if (m_pOcean) m_pOcean->Update(elapsed);
-    if (m_pBeachWaves) m_pBeachWaves->Update(elapsed);
+    if (m_pBeachWaves) m_pBeachWaves->AdvanceTime(elapsed);
     if (m_pStorm) m_pStorm->Update(elapsed, dynamic_cast<CDXOcean*>(m_pOcean.get()), ownWeather);
     if (m_pFall) {
         // Rain and snow drift with the clouds' blended wind.
@@ -565,7 +564,7 @@ void CSeaScene::RenderReflection(C3DDevice* device)
     if (m_pSky) m_pSky->Draw(device);
     if (device) device->SetAmbient(D3DCOLOR_COLORVALUE(m_ambient.x, m_ambient.y, m_ambient.z, m_ambient.w));
     const int reflect = SeaOption(CGameOptions::OCEAN_REFLECT);
-    if (reflect == 3 && m_pTerrain) m_pTerrain->DrawReflection(device);
+    if (reflect == 3 && m_pTerrain) m_pTerrain->RenderLayered(device, &m_lights[0], &m_lights[2]);
     if (!device) return;
     // The ocean's camera is the mirrored one; what lies below the water is
     // cut away.
@@ -577,7 +576,7 @@ void CSeaScene::RenderReflection(C3DDevice* device)
 void CSeaScene::RenderRefraction(C3DDevice* device)
 {
     const int refract = SeaOption(CGameOptions::OCEAN_REFRACT);
-    if (refract == 3 && m_pTerrain) m_pTerrain->DrawRefraction(device);
+    if (refract == 3 && m_pTerrain) m_pTerrain->RenderBaseOnly(device, &m_lights[0], &m_lights[2]);
     if (refract == 2 || refract == 3) {
         DrawShipsWithin(device, kRefractionReach, true);
     } else {
@@ -600,7 +599,7 @@ void CSeaScene::RenderShoal(C3DDevice* device)
 
 void CSeaScene::DrawOnSurface(C3DDevice* device)
 {
-    if (m_pBeachWaves) m_pBeachWaves->DrawOnWater(device);
+    if (m_pBeachWaves) m_pBeachWaves->Render(device);
     if (m_pFall) m_pFall->DrawOnWater(device);
 }
 
@@ -610,9 +609,12 @@ void CSeaScene::DrawShipsInSurface(C3DDevice* device)
     DrawShipsWithin(device, kRefractionReach, sun == 3 || sun == 4);
 }
 
-void CSeaScene::DrawCoastLine(C3DDevice* device)
+void CSeaScene::DrawCoastLine(C3DDevice*) {}
+
+void CSeaScene::RenderShadowCasters(C3DDevice* device)
 {
-    if (SeaOption(CGameOptions::OCEAN_SUN) == 4 && m_pTerrain) m_pTerrain->DrawWaterLine(device);
+    // The ocean brackets the shadow scene with its begin and end.
+    if (m_pTerrain && IsShadowFull()) m_pTerrain->RenderShadow(device);
 }
 
 // ---- Drawing --------------------------------------------------------------------
@@ -661,8 +663,10 @@ int CSeaScene::BeginRender(C3DDevice* device)
     if (following && m_pGrid) {
         const SSeaCell local = CSeaAreaGrid::PositionToCell(
             CPosition3D{m_pSeaCamera->GetEye().x, m_pSeaCamera->GetEye().y, m_pSeaCamera->GetEye().z, 1.0f});
-        if (m_pTerrain) m_pTerrain->Update(local.x, local.z);
-        if (m_pBeachWaves) m_pBeachWaves->SetSurfaceHeight(m_pOcean ? m_pOcean->GetWaterLevel() : 0.0f);
+        if (m_pTerrain) m_pTerrain->Update(local.x, local.z, device);
+        if (m_pBeachWaves && m_pOcean)
+            m_pBeachWaves->Update(device ? device->GetCamera() : nullptr, m_pTerrain.get(), m_pOcean->GetWaterLevel(),
+                                  SeaOption(CGameOptions::OCEAN_WAVE) != 0);
     }
     if (m_pSky && m_pColors && m_pClouds) {
         const float cover = GetCloudCover();
@@ -762,14 +766,13 @@ int CSeaScene::CreateOcean(C3DDevice* device)
     if (!m_pOcean) return 0;
     const int wave = SeaOption(CGameOptions::OCEAN_WAVE);
     if (wave == 0) {
-        if (m_pBeachWaves) m_pBeachWaves->Unregister();
         m_pBeachWaves.reset();
     } else if (!m_pBeachWaves && m_pTerrain) {
         m_pBeachWaves = std::make_unique<CBeachWave>();
         if (device) device->AddDeviceMemory(m_pBeachWaves.get());
-        m_pBeachWaves->Create(device, m_pTerrain.get());
+        m_pBeachWaves->Create(device);
     }
-    if (m_pTerrain) m_pTerrain->SetOptions(SeaOption(CGameOptions::OCEAN_REFLECT), SeaOption(CGameOptions::OCEAN_SUN));
+    if (m_pTerrain) m_pTerrain->SetWaterModes(device, IsReflectionFull() != FALSE, IsShadowFull() != FALSE);
     return 1;
 }
 
@@ -787,9 +790,11 @@ int CSeaScene::IntersectGround(const SPickRay& segment, D3DXVECTOR4* hit)
     if (!m_pTerrain || !m_pSeaCamera || !m_pSeaCamera->HasCharacter()) return 0;
     const D3DXVECTOR4 to(segment.origin.x + segment.direction.x, segment.origin.y + segment.direction.y,
                          segment.origin.z + segment.direction.z, 1.0f);
-    STerrainHit found;
-    if (!m_pTerrain->TestSegment(segment.origin, to, found)) return 0;
-    if (hit) *hit = found.point;
+    SLODHit found;
+    const SLODLine line{D3DXVECTOR3(segment.origin.x, segment.origin.y, segment.origin.z),
+                        D3DXVECTOR3(to.x, to.y, to.z)};
+    if (!m_pTerrain->Pick(found, line)) return 0;
+    if (hit) *hit = D3DXVECTOR4(found.point.x, found.point.y, found.point.z, 1.0f);
     return 1;
 }
 
@@ -846,7 +851,8 @@ CSeaRenderer::CSeaRenderer(CSeaScene* scene) : CMainRenderer(scene), m_pSeaScene
 
 void CSeaRenderer::DrawTerrain(C3DDevice* device)
 {
-    if (CRyLODTerrain* terrain = m_pSeaScene->GetTerrain()) terrain->Draw(device);
+    if (CRyLODTerrain* terrain = m_pSeaScene->GetTerrain())
+        terrain->RenderLit(device, &m_pSeaScene->GetLight(0), &m_pSeaScene->GetLight(2));
 }
 
 namespace {

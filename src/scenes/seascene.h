@@ -20,7 +20,7 @@
 #include "world/sea/seagrid.h"
 #include "world/sea/seaweather.h"
 #include "world/sea/shoal.h"
-#include "world/environment/seasky.h"
+#include "world/sea/beachwave.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/skymanager.h"
 #include "world/sea/stormparticle.h"
@@ -170,6 +170,7 @@ public:
     void DrawOnSurface(C3DDevice* device) override;
     void DrawShipsInSurface(C3DDevice* device) override;
     void DrawCoastLine(C3DDevice* device) override;
+    void RenderShadowCasters(C3DDevice* device) override;
     // Colour 0 water, 1 deep water, 2 shoals of the published colour set.
     D3DXVECTOR4 GetPublishedWaterColor(int index) const;
 

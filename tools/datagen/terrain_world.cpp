@@ -62,10 +62,13 @@ Bytes GridTexture(std::uint32_t k)
 
 std::vector<std::int32_t> TerrainWorldIds()
 {
-    // Rows z = 0 .. 2; tiles at both edges of the world (x = 0 and x = 4).
-    return {0,  -1, -1, -1, 1,  //
-            2,  -1, 3,  -1, 4,  //
-            -1, -1, -1, -1, -1};
+    std::vector<std::int32_t> ids(std::size_t{kTerrainWorldWidth} * kTerrainWorldHeight, -1);
+    ids[0] = 0;
+    ids[kTerrainWorldWidth - 1] = 1;
+    for (std::uint32_t z = 1; z < kTerrainWorldHeight; ++z)
+        for (std::uint32_t x : {60u, 61u, 62u, 63u, 0u, 1u})
+            ids[x + z * kTerrainWorldWidth] = static_cast<std::int32_t>((x + z) % kTerrainTileCount);
+    return ids;
 }
 
 Bytes TerrainWorldIndex(std::uint32_t width, std::uint32_t height, std::uint32_t cellsX, std::uint32_t cellsZ,
@@ -86,7 +89,7 @@ Bytes TerrainWorldIndex(std::uint32_t width, std::uint32_t height, std::uint32_t
 Bytes TerrainWorldIndex()
 {
     return TerrainWorldIndex(kTerrainWorldWidth, kTerrainWorldHeight, kTerrainTileCells, kTerrainTileCells,
-                             kTerrainCellSize, TerrainWorldIds());
+                             kTerrainWorldCellSize, TerrainWorldIds());
 }
 
 TerrainTileSpec SampleTerrainTile(std::uint32_t mapId, std::uint32_t cells)
@@ -207,8 +210,14 @@ bool WriteTerrainWorld(const std::filesystem::path& folder, std::string& error)
     if (!WriteRelative(folder, GetDataFileRelativePath(57), TerrainWorldIndex(), error)) return false;
     // Tiles 0 to 2 in the first pack, 3 and 4 in the second.
     std::vector<std::vector<Bytes>> tiles(2);
-    for (std::uint32_t id = 0; id < kTerrainTileCount; ++id)
-        tiles[id < 3 ? 0 : 1].push_back(MakeTerrainTile(SampleTerrainTile(id)));
+    for (std::uint32_t id = 0; id < kTerrainTileCount; ++id) {
+        TerrainTileSpec spec = SampleTerrainTile(id);
+        for (float& h : spec.heights) h *= kTerrainWorldHeightScale;
+        // Every cell of the world's tiles has a ground texture.
+        for (TerrainCellSpec& cell : spec.cellRecords)
+            if (cell.texture == 0) cell.texture = 1;
+        tiles[id < 3 ? 0 : 1].push_back(MakeTerrainTile(spec));
+    }
     if (!WriteSet(folder, 58, tiles, nullptr, error)) return false;
     std::vector<Bytes> grid;
     for (std::uint32_t k = 0; k < kTerrainGridTextures; ++k) grid.push_back(GridTexture(k));
@@ -220,7 +229,18 @@ bool WriteTerrainWorld(const std::filesystem::path& folder, std::string& error)
     if (!WriteSet(folder, 60, {models}, &values, error)) return false;
     std::vector<Bytes> landmarkTextures;
     for (std::uint32_t k = 0; k < kTerrainLandmarkModels; ++k) landmarkTextures.push_back(GridTexture(10 + k));
-    return WriteSet(folder, 61, {landmarkTextures}, nullptr, error);
+    if (!WriteSet(folder, 61, {landmarkTextures}, nullptr, error)) return false;
+    return WriteRelative(folder, GetDataFileRelativePath(62), BeachWaveTexture(), error);
+}
+
+Bytes BeachWaveTexture()
+{
+    XftxImage image = SampleArgbImage(kBeachWaveTextureSize, kBeachWaveTextureSize, 1);
+    image.levelData[0].clear();
+    for (std::uint32_t p = 0; p < std::uint32_t{kBeachWaveTextureSize} * kBeachWaveTextureSize; ++p)
+        AppendU32(image.levelData[0], 0xFFFFFFFFu);
+    image.name = "surf";
+    return MakeXftx({image});
 }
 
 namespace {
@@ -245,8 +265,10 @@ std::vector<std::pair<std::string, Bytes>> TerrainWorldIndexSeeds()
     std::vector<std::pair<std::string, Bytes>> seeds = {{"world", good}};
     seeds.push_back({"short_ids", Cut(good, good.size() - 4)});
     seeds.push_back({"short_header", Cut(good, 20)});
-    seeds.push_back({"unequal_cells", TerrainWorldIndex(5, 3, 16, 8, 256.0f, TerrainWorldIds())});
-    seeds.push_back({"cells_not_power", TerrainWorldIndex(5, 3, 12, 12, 256.0f, TerrainWorldIds())});
+    seeds.push_back({"unequal_cells",
+                     TerrainWorldIndex(kTerrainWorldWidth, kTerrainWorldHeight, 16, 8, 256.0f, TerrainWorldIds())});
+    seeds.push_back({"cells_not_power",
+                     TerrainWorldIndex(kTerrainWorldWidth, kTerrainWorldHeight, 12, 12, 256.0f, TerrainWorldIds())});
     Bytes huge = good;
     PutU32(huge, 8, 0x7FFFFFFF);
     PutU32(huge, 12, 0x7FFFFFFF);

@@ -16,18 +16,28 @@
 namespace datagen {
 
 // The sample world: kTerrainWorldWidth x kTerrainWorldHeight tiles of
-// kTerrainTileCells x kTerrainTileCells cells of kTerrainCellSize file units.
-inline constexpr std::uint32_t kTerrainWorldWidth = 5;
-inline constexpr std::uint32_t kTerrainWorldHeight = 3;
+// kTerrainTileCells x kTerrainTileCells cells of kTerrainWorldCellSize file
+// units, so that a tile is one cell of the sea's world grid (25600 grid
+// units) and the world wraps with the sea. Tests that load single tiles use
+// the smaller kTerrainCellSize.
+inline constexpr std::uint32_t kTerrainWorldWidth = 64;
+inline constexpr std::uint32_t kTerrainWorldHeight = 4;
 inline constexpr std::uint32_t kTerrainTileCells = 16;
 inline constexpr float kTerrainCellSize = 256.0f;
+inline constexpr float kTerrainWorldCellSize = 1600.0f;
+// The world's tiles are higher than the sample tile by this factor.
+inline constexpr float kTerrainWorldHeightScale = 10.0f;
+// Beach wave pictures (data file 62): two in the vertical halves.
+inline constexpr std::uint16_t kBeachWaveTextureSize = 32;
 inline constexpr std::uint32_t kTerrainTileCount = 5;
 inline constexpr std::uint32_t kTerrainTextureEntries = 9;
 inline constexpr std::uint32_t kTerrainGridTextures = 4;
 inline constexpr std::uint32_t kTerrainLandmarkModels = 2;
 
 // The map ids of the world grid, row-major (x + z x width), -1 for no tile:
-// land at the west and east edges, gaps between.
+// on row 0 land at the west and east edges only; rows 1 to 3 land in
+// columns 60 to 63, 0 and 1 (around the generated sea field 100 at world
+// cell (62, 2) and across the east-west wrap), map id (x + z) mod 5.
 std::vector<std::int32_t> TerrainWorldIds();
 Bytes TerrainWorldIndex(std::uint32_t width, std::uint32_t height, std::uint32_t cellsX, std::uint32_t cellsZ,
                         float cellSize, const std::vector<std::int32_t>& ids);
@@ -64,6 +74,9 @@ Bytes MakeTerrainTile(const TerrainTileSpec& spec);
 
 // An "LPRB" index: header size, pack count and (model sets) the values.
 Bytes MakePackIndex(std::uint32_t packCount, const std::vector<std::uint32_t>* values);
+
+// The beach wave texture: opaque white, its two halves the two pictures.
+Bytes BeachWaveTexture();
 
 // The terrain files below programFolder.
 bool WriteTerrainWorld(const std::filesystem::path& programFolder, std::string& error);

@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes as a tile stream (tile header, terrain header and
-// its five sections) to the tile loader with the generated world's tile
-// geometry, then puts every loaded cell through activation, refinement,
-// output, segment tests, coastlines, coarsening and deactivation.
+// its five sections, then the landmark chunk) to the tile loader and the
+// landmark set with the generated world's tile geometry, builds the map's
+// quadtree and asks its height and segment queries, then puts every loaded
+// cell through activation, refinement, output, segment tests, coastlines,
+// coarsening and deactivation.
 #include <cstdint>
 #include <list>
 #include <vector>
 
 #include "data/datafile.h"
+#include "world/terrain/lodmap.h"
 #include "world/terrain/lodtile.h"
 #include "world/terrain/resourcepackset.h"
 
@@ -20,8 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     header.cellSizeX = header.cellSizeZ = 256.0f;
     loader.SetHeader(header, &models);
     CMemoryBlockFile file(data, static_cast<DWORD>(size));
-    CLODTileGeometry map;
+    CResourcePackSet textures;
+    CRyLODMap map(&textures, &models);
     if (!loader.LoadTile(map, &file, 0, 0)) return 0;
+    map.GetLandmarks().Load(file, map.originX, map.originZ);
+    map.BuildQuadtree();
+    float height = 0.0f;
+    const float side = 16.0f * 25600.0f;
+    for (float f : {0.0f, 0.37f, 1.0f}) map.GetHeight(f * side, f * side, height, nullptr);
+    SLODHit mapHit;
+    map.HitTest(mapHit, nullptr, {{0.0f, 1e6f, 0.0f}, {side, -1e6f, side}});
+    const float all[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e9f};
+    SLODTerrainValues cullValues;
+    map.Cull(all, cullValues);
     CMemoryBlockFile again(data, static_cast<DWORD>(size));
     loader.RefreshHeightData(map, &again);
 

@@ -179,15 +179,16 @@ TEST(LODWorldIndex, GeneratedIndexAndDamagedCopies)
         const bool ok = ReadWorldIndex(file, index);
         EXPECT_EQ(ok, name == "world") << name;
         if (!ok) continue;
-        EXPECT_EQ(index.width, 5);
-        EXPECT_EQ(index.height, 3);
+        EXPECT_EQ(index.width, 64);
+        EXPECT_EQ(index.height, 4);
         EXPECT_EQ(index.header.cellsX, 16u);
-        EXPECT_FLOAT_EQ(index.header.cellSizeX, 256.0f);
+        EXPECT_FLOAT_EQ(index.header.cellSizeX, 1600.0f);
         EXPECT_EQ(index.GetMapId(0, 0), 0);
-        EXPECT_EQ(index.GetMapId(4, 0), 1);
+        EXPECT_EQ(index.GetMapId(63, 0), 1);
         EXPECT_EQ(index.GetMapId(1, 0), -1);
-        EXPECT_EQ(index.GetMapId(4, 1), 4);
-        EXPECT_EQ(index.GetMapId(5, 0), -1);
+        EXPECT_EQ(index.GetMapId(62, 2), 4);
+        EXPECT_EQ(index.GetMapId(2, 1), -1);
+        EXPECT_EQ(index.GetMapId(64, 0), -1);
     }
 }
 

@@ -1,0 +1,464 @@
+#include "world/terrain/lodmap.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+float HeightIn(float hTL, float hTR, float hBL, float hBR, float fx, float fz, BYTE diagonal)
+{
+    if (diagonal == 0) {
+        // The other diagonal: x mirrored, left and right corners exchanged.
+        std::swap(hTL, hTR);
+        std::swap(hBL, hBR);
+        fx = 1.0f - fx;
+    }
+    if (fx + fz < 1.0f) return hTL + (hBL - hTL) * fz + (hTR - hTL) * fx;
+    return hBR + (hTR - hBR) * (1.0f - fz) + (hBL - hBR) * (1.0f - fx);
+}
+
+D3DXVECTOR3 At(const SLODVertex& v) { return {v.x, v.y, v.z}; }
+
+// Links two cells both ways (a's link which, b's link back).
+void LinkBoth(CLODCell* a, int which, CLODCell* b, int back)
+{
+    if (!a || !b) return;
+    a->SetNeighbour(which, b);
+    b->SetNeighbour(back, a);
+}
+
+void UnlinkBoth(CLODCell* a, int which, int back)
+{
+    if (!a) return;
+    CLODCell* b = a->GetNeighbour(which);
+    if (b && b->GetNeighbour(back) == a) b->SetNeighbour(back, nullptr);
+    a->SetNeighbour(which, nullptr);
+}
+
+// Brings a cell down to level target, first coarsening the edge neighbours
+// that are finer (they may lie in an adjacent tile).
+void CoarsenTo(CLODCell* cell, BYTE target, CLODVertexPool& pool, int depth)
+{
+    while (cell->GetLevel() > target) {
+        const BYTE level = cell->GetLevel();
+        if (depth < 8)
+            for (int k : {CLODCell::ZM, CLODCell::ZP, CLODCell::XM, CLODCell::XP}) {
+                CLODCell* n = cell->GetNeighbour(k);
+                if (n && n->GetLevel() > level) CoarsenTo(n, level, pool, depth + 1);
+            }
+        if (!cell->CanCoarsen()) return;
+        cell->Coarsen(pool);
+        if (cell->GetLevel() == level) return;
+    }
+}
+
+}  // namespace
+
+CLODMap::CLODMap() : m_pRenderer(std::make_unique<CLODMapRenderer>(this)) {}
+
+bool CLODMap::IsInside(float x, float z) const
+{
+    return x >= originX && x <= originX + cellSizeX * static_cast<float>(cellsX) && z >= originZ &&
+           z <= originZ + cellSizeZ * static_cast<float>(cellsZ);
+}
+
+bool CLODMap::GetHeight(float x, float z, float& height, const SLODVertex* pool) const
+{
+    if (cellsX == 0 || cellsZ == 0 || !(cellSizeX > 0.0f) || !(cellSizeZ > 0.0f)) return false;
+    auto index = [](float p, float origin, float size, DWORD n) -> long long {
+        if (p == origin + size * static_cast<float>(n)) return static_cast<long long>(n) - 1;
+        return static_cast<long long>(std::floor((p - origin) / size));
+    };
+    const long long col = index(x, originX, cellSizeX, cellsX), row = index(z, originZ, cellSizeZ, cellsZ);
+    if (col < 0 || row < 0 || col >= cellsX || row >= cellsZ) return false;
+    const CLODCell* cell = GetCell(static_cast<DWORD>(col), static_cast<DWORD>(row));
+    if (!cell) return false;
+    const float left = originX + static_cast<float>(col) * cellSizeX;
+    const float top = originZ + static_cast<float>(row) * cellSizeZ;
+    const BYTE level = cell->GetLevel();
+    if (level > 0 && cell->IsActive() && pool) {
+        const DWORD n = 1u << level, side = n + 1;
+        const float sx = (x - left) * static_cast<float>(n) / cellSizeX;
+        const float sz = (z - top) * static_cast<float>(n) / cellSizeZ;
+        const DWORD i = std::min<DWORD>(static_cast<DWORD>(std::max(0.0f, sx)), n - 1);
+        const DWORD j = std::min<DWORD>(static_cast<DWORD>(std::max(0.0f, sz)), n - 1);
+        const std::vector<WORD>& grid = cell->GetIndexGrid();
+        const DWORD tl = j * side + i;
+        height = HeightIn(pool[grid[tl]].y, pool[grid[tl + 1]].y, pool[grid[tl + side]].y, pool[grid[tl + side + 1]].y,
+                          sx - static_cast<float>(i), sz - static_cast<float>(j), cell->GetOrientation());
+        return true;
+    }
+    const float fx = (x - left) / cellSizeX, fz = (z - top) / cellSizeZ;
+    const SLODVertex* v = vertices.data();
+    height = HeightIn(v[cell->GetCorner(CLODCell::TOP_LEFT)].y, v[cell->GetCorner(CLODCell::TOP_RIGHT)].y,
+                      v[cell->GetCorner(CLODCell::BOTTOM_LEFT)].y, v[cell->GetCorner(CLODCell::BOTTOM_RIGHT)].y, fx, fz,
+                      cell->GetOrientation());
+    return true;
+}
+
+BYTE CLODMap::Mark(DWORD x0, DWORD z0, DWORD x1, DWORD z1)
+{
+    bool any = false;
+    for (DWORD r = z0; r < z1 && !any; ++r)
+        for (DWORD c = x0; c < x1 && !any; ++c) any = cellIndex[r * cellsX + c] >= 0;
+    Node(x0, z0, x1, z1) = any ? 9 : 0;
+    if (!any || z1 <= z0 + 1 || x1 <= x0 + 1) return Node(x0, z0, x1, z1);
+    const DWORD xm = (x0 + x1) / 2, zm = (z0 + z1) / 2;
+    Mark(x0, z0, xm, zm);
+    Mark(xm, z0, x1, zm);
+    Mark(x0, zm, xm, z1);
+    Mark(xm, zm, x1, z1);
+    return 9;
+}
+
+void CLODMap::BuildQuadtree()
+{
+    // The renderer's table from the texture entries.
+    DWORD highest = 0;
+    for (const SLODTileTexture& t : textures) highest = std::max(highest, t.number);
+    m_pRenderer->Init(static_cast<DWORD>(textures.size()), highest);
+    for (std::size_t k = 0; k < textures.size(); ++k) {
+        SLODTextureEntry& e = m_pRenderer->GetEntries()[k];
+        e.recordNumber = textures[k].number;
+        e.textureNumber = textures[k].gridTextureId;
+    }
+    m_dwPitch = 2 * cellsX + 1;
+    m_quad.assign(std::size_t{m_dwPitch} * (2 * cellsZ + 1), 0);
+    m_cornerCodes.assign(std::size_t{cellsX + 1} * (cellsZ + 1), 0);
+    if (cellsX > 0 && cellsZ > 0 && cellIndex.size() == std::size_t{cellsX} * cellsZ) Mark(0, 0, cellsX, cellsZ);
+}
+
+BYTE CLODMap::GetQuadByte(DWORD x2, DWORD z2) const
+{
+    if (m_dwPitch == 0 || x2 >= m_dwPitch || z2 >= 2 * cellsZ + 1) return 0;
+    return m_quad[z2 * m_dwPitch + x2];
+}
+
+bool CLODMap::HitNode(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment, DWORD x0, DWORD z0, DWORD x1,
+                      DWORD z1) const
+{
+    if (NodeValue(x0, z0, x1, z1) == 0) return false;
+    if (z1 <= z0 + 1 || x1 <= x0 + 1) {
+        const CLODCell* cell = GetCell(x0, z0);
+        if (!cell) return false;
+        SLODPointHit p;
+        bool found = false;
+        if (cell->IsActive() && pool) {
+            found = cell->HitTest(p, pool, segment);
+        } else {
+            const SLODVertex* v = vertices.data();
+            const D3DXVECTOR3 tl = At(v[cell->GetCorner(CLODCell::TOP_LEFT)]);
+            const D3DXVECTOR3 tr = At(v[cell->GetCorner(CLODCell::TOP_RIGHT)]);
+            const D3DXVECTOR3 bl = At(v[cell->GetCorner(CLODCell::BOTTOM_LEFT)]);
+            const D3DXVECTOR3 br = At(v[cell->GetCorner(CLODCell::BOTTOM_RIGHT)]);
+            found = SegmentHitsTriangle(SLODTriangle{tl, bl, tr}, segment, p) ||
+                    SegmentHitsTriangle(SLODTriangle{tr, bl, br}, segment, p);
+        }
+        if (!found) return false;
+        hit.point = p.point;
+        hit.normal = p.normal;
+        hit.kind = SLODHit::KIND_TERRAIN;
+        return true;
+    }
+    const float ax = originX + static_cast<float>(x0) * cellSizeX, bx = originX + static_cast<float>(x1) * cellSizeX;
+    const float az = originZ + static_cast<float>(z0) * cellSizeZ, bz = originZ + static_cast<float>(z1) * cellSizeZ;
+    if (!SegmentMeetsBox(SLODBox{ax, bx, lowestY, highestY, az, bz}, segment)) return false;
+    auto d2 = [&](float x, float z) {
+        const float dx = x - segment.start.x, dz = z - segment.start.z;
+        return dx * dx + dz * dz;
+    };
+    const std::array<float, 4> d = {d2(ax, az), d2(bx, az), d2(ax, bz), d2(bx, bz)};
+    std::array<int, 4> order = {0, 1, 2, 3};
+    std::stable_sort(order.begin(), order.end(), [&d](int a, int b) { return d[a] < d[b]; });
+    const DWORD xm = (x0 + x1) / 2, zm = (z0 + z1) / 2;
+    for (int child : order) {
+        const DWORD cx0 = child & 1 ? xm : x0, cx1 = child & 1 ? x1 : xm;
+        const DWORD cz0 = child & 2 ? zm : z0, cz1 = child & 2 ? z1 : zm;
+        if (HitNode(hit, pool, segment, cx0, cz0, cx1, cz1)) return true;
+    }
+    return false;
+}
+
+bool CLODMap::HitTest(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment) const
+{
+    if (m_quad.empty() || cellsX == 0) return false;
+    return HitNode(hit, pool, segment, 0, 0, cellsX, cellsZ);
+}
+
+void CLODMap::LinkNeighbourTiles(CLODMap* nw, CLODMap* n, CLODMap* ne, CLODMap* w, CLODMap* e, CLODMap* sw, CLODMap* s,
+                                 CLODMap* se)
+{
+    const DWORD W = cellsX, H = cellsZ;
+    if (W == 0 || H == 0) return;
+    auto fits = [this](const CLODMap* m) { return m && m->cellsX == cellsX && m->cellsZ == cellsZ; };
+    using C = CLODCell;
+    if (fits(n))
+        for (DWORD i = 0; i < W; ++i) {
+            C* cell = GetCell(i, 0);
+            LinkBoth(cell, C::ZM, n->GetCell(i, H - 1), C::ZP);
+            if (i > 0) LinkBoth(cell, C::XM_ZM, n->GetCell(i - 1, H - 1), C::XP_ZP);
+            if (i + 1 < W) LinkBoth(cell, C::XP_ZM, n->GetCell(i + 1, H - 1), C::XM_ZP);
+        }
+    if (fits(w))
+        for (DWORD i = 0; i < H; ++i) {
+            C* cell = GetCell(0, i);
+            LinkBoth(cell, C::XM, w->GetCell(W - 1, i), C::XP);
+            if (i > 0) LinkBoth(cell, C::XM_ZM, w->GetCell(W - 1, i - 1), C::XP_ZP);
+            if (i + 1 < H) LinkBoth(cell, C::XM_ZP, w->GetCell(W - 1, i + 1), C::XP_ZM);
+        }
+    if (fits(e))
+        for (DWORD i = 0; i < H; ++i) {
+            C* cell = GetCell(W - 1, i);
+            LinkBoth(cell, C::XP, e->GetCell(0, i), C::XM);
+            if (i > 0) LinkBoth(cell, C::XP_ZM, e->GetCell(0, i - 1), C::XM_ZP);
+            if (i + 1 < H) LinkBoth(cell, C::XP_ZP, e->GetCell(0, i + 1), C::XM_ZM);
+        }
+    if (fits(s))
+        for (DWORD i = 0; i < W; ++i) {
+            C* cell = GetCell(i, H - 1);
+            LinkBoth(cell, C::ZP, s->GetCell(i, 0), C::ZM);
+            if (i > 0) LinkBoth(cell, C::XM_ZP, s->GetCell(i - 1, 0), C::XP_ZM);
+            if (i + 1 < W) LinkBoth(cell, C::XP_ZP, s->GetCell(i + 1, 0), C::XM_ZM);
+        }
+    if (fits(nw)) LinkBoth(GetCell(0, 0), C::XM_ZM, nw->GetCell(W - 1, H - 1), C::XP_ZP);
+    if (fits(ne)) LinkBoth(GetCell(W - 1, 0), C::XP_ZM, ne->GetCell(0, H - 1), C::XM_ZP);
+    if (fits(sw)) LinkBoth(GetCell(0, H - 1), C::XM_ZP, sw->GetCell(W - 1, 0), C::XP_ZM);
+    if (fits(se)) LinkBoth(GetCell(W - 1, H - 1), C::XP_ZP, se->GetCell(0, 0), C::XM_ZM);
+}
+
+void CLODMap::Unload(CLODVertexPool* pool)
+{
+    using C = CLODCell;
+    if (pool) {
+        for (int level = C::MAX_LEVEL; level >= 1; --level)
+            for (DWORD k = 0; k < cellCount; ++k)
+                if (cells[k].GetLevel() == level) CoarsenTo(&cells[k], static_cast<BYTE>(level - 1), *pool, 0);
+        for (DWORD k = 0; k < cellCount; ++k) CoarsenTo(&cells[k], 0, *pool, 0);
+        for (DWORD k = 0; k < cellCount; ++k) cells[k].Deactivate(*pool);
+    }
+    const DWORD W = cellsX, H = cellsZ;
+    for (DWORD i = 0; i < W; ++i) {
+        if (C* cell = GetCell(i, 0)) {
+            UnlinkBoth(cell, C::XM_ZM, C::XP_ZP);
+            UnlinkBoth(cell, C::ZM, C::ZP);
+            UnlinkBoth(cell, C::XP_ZM, C::XM_ZP);
+        }
+        if (C* cell = GetCell(i, H - 1)) {
+            UnlinkBoth(cell, C::XM_ZP, C::XP_ZM);
+            UnlinkBoth(cell, C::ZP, C::ZM);
+            UnlinkBoth(cell, C::XP_ZP, C::XM_ZM);
+        }
+    }
+    for (DWORD i = 0; i < H; ++i) {
+        if (C* cell = GetCell(0, i)) {
+            UnlinkBoth(cell, C::XM_ZM, C::XP_ZP);
+            UnlinkBoth(cell, C::XM, C::XP);
+            UnlinkBoth(cell, C::XM_ZP, C::XP_ZM);
+        }
+        if (C* cell = GetCell(W - 1, i)) {
+            UnlinkBoth(cell, C::XP_ZM, C::XM_ZP);
+            UnlinkBoth(cell, C::XP, C::XM);
+            UnlinkBoth(cell, C::XP_ZP, C::XM_ZM);
+        }
+    }
+    m_pRenderer->Init(0, 0);
+    m_cornerCodes.clear();
+    m_quad.clear();
+    m_dwPitch = 0;
+    Clear();
+}
+
+void CLODMap::Translate(float dx, float dz)
+{
+    originX += dx;
+    originZ += dz;
+    for (SLODVertex& v : vertices) {
+        v.x += dx;
+        v.z += dz;
+    }
+    for (DWORD k = 0; k < cellCount; ++k) cells[k].Translate(dx, dz);
+}
+
+bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, const SLODTerrainValues& values)
+{
+    bool ok = true;
+    const BYTE highest = std::min<BYTE>(values.levelCount, CLODCell::MAX_LEVEL);
+    for (DWORD k = 0; k < cellCount; ++k) {
+        CLODCell& cell = cells[k];
+        const float d = GetDistance(camera, cell.GetCentre());
+        if (!cell.IsActive()) {
+            if (d < values.activationDistance) cell.Activate(pool, vertices.data());
+        } else if (cell.GetLevel() == 0 && !(d < values.activationDistance)) {
+            cell.Deactivate(pool);
+        }
+        if (!cell.IsActive()) continue;
+        float b = values.levelZeroDistance;
+        BYTE n = 0;
+        while (b > d && n < highest) {
+            b *= 0.5f;
+            ++n;
+        }
+        float morph = b > 0.0f ? (2.0f * b - d) / b : 1.0f;
+        if (n == highest) morph = std::min(morph, 1.0f);
+        cell.SetMorphFactor(morph);
+        if (n > cell.GetLevel()) {
+            if (!cell.Refine(pool, values)) ok = false;
+        } else if (n < cell.GetLevel() && cell.CanCoarsen()) {
+            cell.Coarsen(pool);
+        }
+    }
+    return ok;
+}
+
+void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values)
+{
+    for (DWORD k = 0; k < cellCount; ++k) {
+        CLODCell& cell = cells[k];
+        if (!cell.IsActive()) continue;
+        cell.ApplyMorph(pool);
+        cell.UpdateStitchMask();
+        cell.ApplyHorizonDrop(pool, camera, values);
+    }
+}
+
+void CLODMap::ComputeCorner(DWORD i, DWORD j)
+{
+    DWORD& record = m_cornerCodes[j * (cellsX + 1) + i];
+    if (record & 1) return;
+    const float x = originX + static_cast<float>(i) * cellSizeX, z = originZ + static_cast<float>(j) * cellSizeZ;
+    auto code = [this, x, z](float y) {
+        const float* m = m_pCullMatrix;
+        float c[4];
+        for (std::size_t r = 0; r < 4; ++r) c[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+        DWORD bits = 0;
+        if (c[0] <= c[3]) bits |= 1;
+        if (c[0] >= -c[3]) bits |= 2;
+        if (c[1] <= c[3]) bits |= 4;
+        if (c[1] >= -c[3]) bits |= 8;
+        if (c[2] <= c[3]) bits |= 16;
+        if (c[2] >= -c[3]) bits |= 32;
+        return bits;
+    };
+    record = 1 | (code(highestY) << 8) | (code(m_fCullBottom) << 16);
+}
+
+BYTE CLODMap::CornerCode(DWORD i, DWORD j, bool top)
+{
+    ComputeCorner(i, j);
+    const DWORD record = m_cornerCodes[j * (cellsX + 1) + i];
+    return static_cast<BYTE>(top ? (record >> 8) & 0xFF : (record >> 16) & 0xFF);
+}
+
+void CLODMap::CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming)
+{
+    BYTE& node = Node(x0, z0, x1, z1);
+    if (node == 0) return;
+    BYTE state = incoming;
+    if (incoming & 0x04) {
+        BYTE all = 63, any = 0;
+        for (DWORD j : {z0, z1})
+            for (DWORD i : {x0, x1})
+                for (bool top : {true, false}) {
+                    const BYTE c = CornerCode(i, j, top);
+                    all &= c;
+                    any |= c;
+                }
+        const BYTE result = all == 63 ? 2 : ((any & 63) != 63 ? 1 : 4);
+        state = static_cast<BYTE>((incoming & 0x78) | result);
+    }
+    const BYTE stored = (state & 0x20) ? static_cast<BYTE>((state & 7) | 0x10) : state;
+    if (!(stored & 0x04) && !(stored & 0x20) && stored == node) return;
+    node = stored;
+    if (z1 <= z0 + 1 || x1 <= x0 + 1) {
+        if (CLODCell* cell = GetCell(x0, z0)) cell->SetVisible((stored & 1) == 0);
+        return;
+    }
+    const DWORD xm = (x0 + x1) / 2, zm = (z0 + z1) / 2;
+    CullNode(x0, z0, xm, zm, stored);
+    CullNode(xm, z0, x1, zm, stored);
+    CullNode(x0, zm, xm, z1, stored);
+    CullNode(xm, zm, x1, z1, stored);
+}
+
+void CLODMap::Cull(const float matrix[16], const SLODTerrainValues& values)
+{
+    if (m_quad.empty() || cellsX == 0) return;
+    std::fill(m_cornerCodes.begin(), m_cornerCodes.end(), 0);
+    m_pCullMatrix = matrix;
+    m_fCullBottom = values.reflectionMode ? -highestY : lowestY;
+    CullNode(0, 0, cellsX, cellsZ, 0x24);
+    m_pCullMatrix = nullptr;
+}
+
+void CLODMap::CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vector<CLODCell*>& out) const
+{
+    for (DWORD k = 0; k < cellCount; ++k) {
+        const D3DXVECTOR3& c = cells[k].GetCentre();
+        const float dx = c.x - point.x, dz = c.z - point.z;
+        if (std::sqrt(dx * dx + dz * dz) < radius) out.push_back(&cells[k]);
+    }
+}
+
+void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values)
+{
+    m_pRenderer->ResetCovers();
+    if (!pool || values.levelCount == 0) {
+        bool any = false;
+        for (DWORD k = 0; k < cellCount; ++k)
+            if (cells[k].IsVisible()) {
+                m_pRenderer->AddCell(&cells[k]);
+                any = true;
+            }
+        if (!any) return;
+        SLODLandmarkFade fade;
+        fade.nearDistance = values.dropStart;
+        fade.farDistance = values.dropEnd;
+        fade.depth = values.dropDepth;
+        for (SLODVertex& v : vertices) v.displayHeight = v.y + fade.SinkAt(GetDistance(camera, At(v)));
+        return;
+    }
+    for (DWORD k = 0; k < cellCount; ++k)
+        if (cells[k].IsVisible() && cells[k].IsActive()) m_pRenderer->AddCell(&cells[k]);
+}
+
+// ---- CRyLODMap ---------------------------------------------------------------------
+
+bool CRyLODMap::GetHeight(float x, float z, float& height, const SLODVertex* pool) const
+{
+    float terrain = 0.0f, landmark = 0.0f;
+    const bool hasTerrain = CLODMap::GetHeight(x, z, terrain, pool);
+    const bool hasLandmark = m_landmarks.GetHeight(x, z, landmark);
+    if (!hasTerrain && !hasLandmark) return false;
+    if (hasTerrain && hasLandmark)
+        height = landmark > terrain ? landmark : terrain;
+    else
+        height = hasTerrain ? terrain : landmark;
+    return true;
+}
+
+bool CRyLODMap::HitTest(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment) const
+{
+    SLODHit terrain, landmark;
+    const bool hasTerrain = CLODMap::HitTest(terrain, pool, segment);
+    const bool hasLandmark = m_landmarks.HitTest(segment, landmark);
+    if (!hasTerrain && !hasLandmark) return false;
+    if (hasTerrain && hasLandmark)
+        hit =
+            GetDistance(segment.start, terrain.point) < GetDistance(segment.start, landmark.point) ? terrain : landmark;
+    else
+        hit = hasTerrain ? terrain : landmark;
+    return true;
+}
+
+void CRyLODMap::Translate(float dx, float dz)
+{
+    CLODMap::Translate(dx, dz);
+    m_landmarks.Translate(dx, dz);
+}
+
+void CRyLODMap::Clear()
+{
+    CLODTileGeometry::Clear();
+    m_landmarks.Clear();
+}

@@ -1,0 +1,92 @@
+// One tile of the sea world's terrain in the terrain's window: its cells
+// over the tile's own vertices (lodtile.h), the neighbour links of its
+// border cells into the adjacent tiles, the quadtree that culls it and
+// answers segment tests, the height query, the per-frame level selection
+// and the cover lists it draws from. The tile with its landmarks and the
+// device link is CRyLODMap.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine3d/device/device.h"
+#include "world/terrain/lodlandmark.h"
+#include "world/terrain/lodrender.h"
+#include "world/terrain/lodtile.h"
+
+class CLODMap : public CLODTileGeometry {
+public:
+    CLODMap();
+    virtual ~CLODMap() = default;
+
+    // The terrain height at (x, z); the pool's vertices serve cells above
+    // level 0. False where no cell covers the point.
+    virtual bool GetHeight(float x, float z, float& height, const SLODVertex* pool) const;
+    // The first terrain hit of the segment (kind 1).
+    virtual bool HitTest(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment) const;
+
+    // The renderer's table from the loaded texture entries, then the
+    // quadtree and the corner codes.
+    void BuildQuadtree();
+    // Links the border cells both ways to the eight adjacent tiles (each may
+    // be null).
+    void LinkNeighbourTiles(CLODMap* nw, CLODMap* n, CLODMap* ne, CLODMap* w, CLODMap* e, CLODMap* sw, CLODMap* s,
+                            CLODMap* se);
+    // Every cell back to level 0 and out of the pool, the border links
+    // undone and the arrays freed.
+    void Unload(CLODVertexPool* pool);
+    virtual void Translate(float dx, float dz);
+    // One sweep of level selection; false when a refinement failed.
+    bool UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, const SLODTerrainValues& values);
+    // The morph and the stitching of the active cells, and the horizon drop.
+    void UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values);
+    // Row i of the matrix dotted with (x, y, z, 1) is clip coordinate i.
+    void Cull(const float matrix[16], const SLODTerrainValues& values);
+    void CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vector<CLODCell*>& out) const;
+    // The cover lists of the visible cells.
+    void PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values);
+
+    CLODMapRenderer& GetRenderer() { return *m_pRenderer; }
+    const CLODMapRenderer& GetRenderer() const { return *m_pRenderer; }
+    BYTE GetQuadByte(DWORD x2, DWORD z2) const;
+    bool IsInside(float x, float z) const;
+
+private:
+    BYTE& Node(DWORD x0, DWORD z0, DWORD x1, DWORD z1) { return m_quad[(z0 + z1) * m_dwPitch + (x0 + x1)]; }
+    BYTE NodeValue(DWORD x0, DWORD z0, DWORD x1, DWORD z1) const { return m_quad[(z0 + z1) * m_dwPitch + (x0 + x1)]; }
+    BYTE Mark(DWORD x0, DWORD z0, DWORD x1, DWORD z1);
+    bool HitNode(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment, DWORD x0, DWORD z0, DWORD x1,
+                 DWORD z1) const;
+    BYTE CornerCode(DWORD i, DWORD j, bool top);
+    void ComputeCorner(DWORD i, DWORD j);
+    void CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming);
+
+    std::unique_ptr<CLODMapRenderer> m_pRenderer;
+    std::vector<BYTE> m_quad;
+    DWORD m_dwPitch = 0;
+    std::vector<DWORD> m_cornerCodes;
+    const float* m_pCullMatrix = nullptr;
+    float m_fCullBottom = 0.0f;
+};
+
+// The tile of the terrain's window: its landmarks and its place in the
+// device's restore list.
+class CRyLODMap : public CLODMap, public CDXDeviceMemory {
+public:
+    CRyLODMap(CResourcePackSet* textures, CModelPackSet* models) : m_landmarks(textures, models) {}
+
+    bool GetHeight(float x, float z, float& height, const SLODVertex* pool) const override;
+    bool HitTest(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment) const override;
+    void Translate(float dx, float dz) override;
+    void Clear();
+
+    CLODLandmarkSet& GetLandmarks() { return m_landmarks; }
+    const CLODLandmarkSet& GetLandmarks() const { return m_landmarks; }
+
+    void OnLostDevice(C3DDevice*) override {}
+    int OnResetDevice(C3DDevice*) override { return 1; }
+    void OnDestroyDevice(C3DDevice*) override {}
+
+private:
+    CLODLandmarkSet m_landmarks;
+};

@@ -1,0 +1,239 @@
+#include "world/terrain/lodrender.h"
+
+#include "engine3d/device/device.h"
+#include "engine3d/resources/textureset.h"
+#include "world/terrain/lodmap.h"
+
+namespace {
+
+constexpr DWORD kDynamicWriteOnly = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
+
+template <typename T>
+void ReleaseInterface(T*& p)
+{
+    if (p) p->Release();
+    p = nullptr;
+}
+
+}  // namespace
+
+// ---- CLODRenderBuffer ----------------------------------------------------------
+
+bool CLODRenderBuffer::Create(C3DDevice* device, DWORD vertexCapacity, DWORD triangleCapacity)
+{
+    m_dwVertexCapacity = vertexCapacity;
+    m_dwTriangleCapacity = triangleCapacity;
+    return CreateBuffers(device);
+}
+
+bool CLODRenderBuffer::CreateBuffers(C3DDevice* device)
+{
+    ReleaseBuffers();
+    if (m_dwVertexCapacity == 0 || m_dwTriangleCapacity == 0) return true;
+    if (!device) return false;
+    m_pVertices = device->CreateVertexBuffer(m_dwVertexCapacity * sizeof(SLODOutputVertex), kDynamicWriteOnly,
+                                             LOD_OUTPUT_FVF, D3DPOOL_DEFAULT);
+    m_pIndices =
+        device->CreateIndexBuffer(m_dwTriangleCapacity * 6, kDynamicWriteOnly, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
+    return HasBuffers();
+}
+
+void CLODRenderBuffer::ReleaseBuffers()
+{
+    ReleaseInterface(m_pVertices);
+    ReleaseInterface(m_pIndices);
+    Reset();
+}
+
+void CLODRenderBuffer::Reset()
+{
+    m_bDirty = 1;
+    m_bDiscardNext = 1;
+    m_dwTrianglesDrawn = m_dwVerticesDrawn = 0;
+    m_dwIndicesUsed = m_dwVerticesUsed = 0;
+    m_batches.clear();
+}
+
+bool CLODRenderBuffer::Reserve(SLODOutputVertex** vertices, WORD** indices, DWORD vertexCount, DWORD indexCount)
+{
+    if (vertexCount == 0 && indexCount == 0) return false;
+    if (GetVertexRoom() < vertexCount || GetIndexRoom() < indexCount) return false;
+    return Lock(vertices, indices);
+}
+
+bool CLODRenderBuffer::Lock(SLODOutputVertex** vertices, WORD** indices)
+{
+    if (!HasBuffers()) return false;
+    const bool discard = m_bDiscardNext != 0;
+    if (!discard && (GetVertexRoom() == 0 || GetIndexRoom() == 0)) return false;
+    const DWORD flags = discard ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
+    const UINT vertexOffset = discard ? 0 : m_dwVerticesUsed * sizeof(SLODOutputVertex);
+    const UINT vertexBytes = (discard ? m_dwVertexCapacity : GetVertexRoom()) * sizeof(SLODOutputVertex);
+    const UINT indexOffset = discard ? 0 : m_dwIndicesUsed * sizeof(WORD);
+    const UINT indexBytes = (discard ? 3 * m_dwTriangleCapacity : GetIndexRoom()) * sizeof(WORD);
+    void* v = nullptr;
+    void* i = nullptr;
+    if (FAILED(m_pVertices->Lock(vertexOffset, vertexBytes, &v, flags)) || !v) return false;
+    if (FAILED(m_pIndices->Lock(indexOffset, indexBytes, &i, flags)) || !i) {
+        m_pVertices->Unlock();
+        return false;
+    }
+    // A discarded buffer hands out its whole memory; the writes start at
+    // the fill levels all the same (0 after a reset).
+    *vertices = static_cast<SLODOutputVertex*>(v);
+    *indices = static_cast<WORD*>(i);
+    m_bDiscardNext = 0;
+    m_dwLastLockFlags = flags;
+    ++m_dwLocks;
+    return true;
+}
+
+void CLODRenderBuffer::DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture)
+{
+    if (!device) return;
+    if (bindTexture && batch.texture) {
+        auto* set = static_cast<CTextureSet*>(batch.texture->QueryType(CTextureSet::GetClassTypeID()));
+        SetTextureStageFromSet(set, device, 0, 0, 0);
+    }
+    device->SetStreamSource(0, m_pVertices, sizeof(SLODOutputVertex));
+    device->SetFVF(LOD_OUTPUT_FVF);
+    if (IDirect3DDevice9* d = device->GetDevice()) d->SetIndices(m_pIndices);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(batch.baseVertex), 0, batch.vertexCount,
+                                 batch.startIndex, batch.triangleCount);
+}
+
+void CLODRenderBuffer::AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD indexCount, C3DResource* texture)
+{
+    if (m_pIndices) m_pIndices->Unlock();
+    if (m_pVertices) m_pVertices->Unlock();
+    // Never past the buffers, whatever the writer claims.
+    vertexCount = std::min(vertexCount, GetVertexRoom());
+    indexCount = std::min(indexCount, GetIndexRoom());
+    if (indexCount > 0) {
+        SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3};
+        m_batches.push_back(batch);
+        DrawBatch(device, batch, true);
+    }
+    m_dwVerticesUsed += vertexCount;
+    m_dwIndicesUsed += indexCount;
+    m_dwVerticesDrawn += vertexCount;
+    m_dwTrianglesDrawn += indexCount / 3;
+}
+
+void CLODRenderBuffer::Redraw(C3DDevice* device, bool bindTextures)
+{
+    if (m_bDirty || !HasBuffers()) return;
+    for (const SRenderInfo& batch : m_batches) DrawBatch(device, batch, bindTextures);
+}
+
+// ---- CLODMapRenderer ---------------------------------------------------------
+
+void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
+{
+    m_entries.assign(entryCount, SLODTextureEntry{});
+    m_dwHighest = highestRecord;
+    m_covers.assign(std::size_t{highestRecord} + 1, SLODCoverLists{});
+}
+
+void CLODMapRenderer::ResetCovers()
+{
+    for (SLODCoverLists& c : m_covers) {
+        c.baseCells.clear();
+        c.layerCovers.clear();
+        c.baseVertices = c.layerVertices = c.baseIndices = c.layerIndices = 0;
+    }
+}
+
+void CLODMapRenderer::AddCell(CLODCell* cell)
+{
+    const BYTE level = cell->IsActive() ? cell->GetLevel() : 0;
+    const DWORD v = CellVertexCount(level), i = CellIndexCount(level);
+    const DWORD record = cell->GetTextureSlot();
+    if (record < m_covers.size()) {
+        SLODCoverLists& c = m_covers[record];
+        c.baseCells.push_back(cell);
+        c.baseVertices += v;
+        c.baseIndices += i;
+    }
+    for (BYTE k = 0; k < cell->GetLayerCount(); ++k) {
+        const DWORD layerRecord = cell->GetLayer(k).textureSlot;
+        if (layerRecord >= m_covers.size()) continue;
+        SLODCoverLists& c = m_covers[layerRecord];
+        c.layerCovers.push_back({cell, k});
+        c.layerVertices += v;
+        c.layerIndices += i;
+    }
+}
+
+void CLODMapRenderer::EmitBaseCells(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
+                                    DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
+{
+    if (record >= m_covers.size()) return;
+    const SLODVertex* mapVertices = m_pOwner->vertices.data();
+    for (const CLODCell* cell : m_covers[record].baseCells) {
+        const auto base = static_cast<WORD>(vertexCount);
+        if (pool && cell->IsActive()) {
+            indexCount += cell->WriteIndices(indices + indexCount, base);
+            vertexCount += cell->WriteBaseVertices(vertices + vertexCount, *pool);
+        } else {
+            cell->WriteCornerVertices(indices + indexCount, base, vertices + vertexCount, mapVertices);
+            for (DWORD k = 0; k < 4; ++k)
+                vertices[vertexCount + k].y = mapVertices[cell->GetCorner(int(k))].displayHeight;
+            vertexCount += 4;
+            indexCount += 6;
+        }
+    }
+}
+
+void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
+                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
+{
+    if (record >= m_covers.size()) return;
+    const SLODVertex* mapVertices = m_pOwner->vertices.data();
+    for (const SLODRenderCover& cover : m_covers[record].layerCovers) {
+        const CLODCell* cell = cover.cell;
+        const auto base = static_cast<WORD>(vertexCount);
+        if (pool && cell->IsActive()) {
+            indexCount += cell->WriteIndices(indices + indexCount, base);
+            vertexCount += cell->WriteLayerVertices(cover.layer, vertices + vertexCount, *pool);
+        } else {
+            cell->WriteCornerLayerVertices(cover.layer, indices + indexCount, base, vertices + vertexCount,
+                                           mapVertices);
+            for (DWORD k = 0; k < 4; ++k)
+                vertices[vertexCount + k].y = mapVertices[cell->GetCorner(int(k))].displayHeight;
+            vertexCount += 4;
+            indexCount += 6;
+        }
+    }
+}
+
+void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
+                                        DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
+                                        DWORD indexRoom) const
+{
+    for (const SLODTextureEntry& entry : m_entries) {
+        if (entry.textureNumber != textureNumber || entry.recordNumber >= m_covers.size()) continue;
+        const SLODCoverLists& c = m_covers[entry.recordNumber];
+        if (c.baseCells.empty()) continue;
+        if (c.baseVertices > vertexRoom || c.baseIndices > indexRoom) return;
+        vertexRoom -= c.baseVertices;
+        indexRoom -= c.baseIndices;
+        EmitBaseCells(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+    }
+}
+
+bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->recordNumber >= m_covers.size()) continue;
+        const SLODCoverLists& c = m_covers[it->recordNumber];
+        if (c.layerCovers.empty()) continue;
+        SLODOutputVertex* vertices = nullptr;
+        WORD* indices = nullptr;
+        if (!buffer.Reserve(&vertices, &indices, c.layerVertices, c.layerIndices)) return false;
+        DWORD vertexCount = 0, indexCount = 0;
+        EmitLayerCovers(it->recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        buffer.AppendAndDraw(device, vertexCount, indexCount, it->texture);
+    }
+    return true;
+}

@@ -1,0 +1,129 @@
+// The terrain's drawing by texture: each tile's cover lists (the visible
+// cells whose base texture is a record, and the layers that use it) and the
+// recording render buffer, a pair of dynamic vertex and index buffers that
+// keeps every drawn batch so that later passes of the frame draw the same
+// batches again without writing them.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "d3d9/d3d9.h"
+#include "win32/windef.h"
+#include "world/terrain/lodcell.h"
+
+class C3DDevice;
+class C3DResource;
+
+class CLODRenderBuffer {
+public:
+    struct SRenderInfo {
+        C3DResource* texture = nullptr;
+        DWORD baseVertex = 0, startIndex = 0, vertexCount = 0, triangleCount = 0;
+    };
+
+    CLODRenderBuffer() = default;
+    CLODRenderBuffer(const CLODRenderBuffer&) = delete;
+    CLODRenderBuffer& operator=(const CLODRenderBuffer&) = delete;
+    ~CLODRenderBuffer() { ReleaseBuffers(); }
+
+    bool Create(C3DDevice* device, DWORD vertexCapacity, DWORD triangleCapacity);
+    // Releases the old buffers; true when both exist or a capacity is 0.
+    bool CreateBuffers(C3DDevice* device);
+    void ReleaseBuffers();
+    // A new frame: the next lock discards, nothing is recorded.
+    void Reset();
+    // Locks room for the counts; false when they do not fit or are both 0.
+    bool Reserve(SLODOutputVertex** vertices, WORD** indices, DWORD vertexCount, DWORD indexCount);
+    // Locks the free part of both buffers (the whole buffers, discarded, on
+    // the first lock after a reset).
+    bool Lock(SLODOutputVertex** vertices, WORD** indices);
+    // Unlocks; a batch with indices is recorded and drawn.
+    void AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD indexCount, C3DResource* texture);
+    // Draws the recorded batches again.
+    void Redraw(C3DDevice* device, bool bindTextures);
+
+    bool HasBuffers() const { return m_pVertices && m_pIndices; }
+    bool IsDirty() const { return m_bDirty != 0; }
+    void SetFilled() { m_bDirty = 0; }
+    DWORD GetVertexCapacity() const { return m_dwVertexCapacity; }
+    DWORD GetTriangleCapacity() const { return m_dwTriangleCapacity; }
+    DWORD GetVerticesUsed() const { return m_dwVerticesUsed; }
+    DWORD GetIndicesUsed() const { return m_dwIndicesUsed; }
+    DWORD GetVertexRoom() const { return m_dwVertexCapacity - m_dwVerticesUsed; }
+    DWORD GetIndexRoom() const { return 3 * m_dwTriangleCapacity - m_dwIndicesUsed; }
+    const std::list<SRenderInfo>& GetBatches() const { return m_batches; }
+    // The lock flags of the last successful lock (for the frame's checks).
+    DWORD GetLastLockFlags() const { return m_dwLastLockFlags; }
+    DWORD GetLockCount() const { return m_dwLocks; }
+
+private:
+    void DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture);
+
+    IDirect3DVertexBuffer9* m_pVertices = nullptr;
+    IDirect3DIndexBuffer9* m_pIndices = nullptr;
+    DWORD m_dwTrianglesDrawn = 0, m_dwVerticesDrawn = 0;
+    DWORD m_dwVertexCapacity = 0, m_dwTriangleCapacity = 0;
+    DWORD m_bDirty = 1;
+    DWORD m_dwIndicesUsed = 0, m_dwVerticesUsed = 0;
+    DWORD m_bDiscardNext = 1;
+    std::list<SRenderInfo> m_batches;
+    DWORD m_dwLastLockFlags = 0;
+    DWORD m_dwLocks = 0;
+};
+
+// A texture entry of a tile's renderer.
+struct SLODTextureEntry {
+    C3DResource* texture = nullptr;
+    DWORD recordNumber = 0;
+    DWORD textureNumber = 0;  // the grid texture id
+};
+
+class CLODMap;
+
+class CLODMapRenderer {
+public:
+    struct SLODRenderCover {
+        CLODCell* cell = nullptr;
+        BYTE layer = 0;
+    };
+    struct SLODCoverLists {
+        std::vector<CLODCell*> baseCells;
+        std::vector<SLODRenderCover> layerCovers;
+        DWORD baseVertices = 0, layerVertices = 0, baseIndices = 0, layerIndices = 0;
+    };
+
+    explicit CLODMapRenderer(CLODMap* owner) : m_pOwner(owner) {}
+
+    void Init(DWORD entryCount, DWORD highestRecord);
+    void ResetCovers();
+    void AddCell(CLODCell* cell);
+    // With a pool the cells write their patches; without one (levels of
+    // detail off) their corners from the tile's vertices.
+    void EmitBaseCells(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices, DWORD& vertexCount,
+                       WORD* indices, DWORD& indexCount) const;
+    void EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices, DWORD& vertexCount,
+                         WORD* indices, DWORD& indexCount) const;
+    void EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
+                           DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
+                           DWORD indexRoom) const;
+    bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const;
+
+    std::vector<SLODTextureEntry>& GetEntries() { return m_entries; }
+    const std::vector<SLODTextureEntry>& GetEntries() const { return m_entries; }
+    const SLODCoverLists* GetCovers(DWORD record) const
+    {
+        return record < m_covers.size() ? &m_covers[record] : nullptr;
+    }
+    DWORD GetHighestRecord() const { return m_dwHighest; }
+
+    // The counts a cell at level adds: (2^L + 1)^2 vertices, 6 x 4^L indices.
+    static DWORD CellVertexCount(BYTE level) { return ((1u << level) + 1) * ((1u << level) + 1); }
+    static DWORD CellIndexCount(BYTE level) { return 6u << (2 * level); }
+
+private:
+    std::vector<SLODCoverLists> m_covers;
+    std::vector<SLODTextureEntry> m_entries;
+    DWORD m_dwHighest = 0;
+    CLODMap* m_pOwner;
+};

@@ -1,0 +1,289 @@
+// The terrain object on the generated world: its window of tiles (loads,
+// scrolls, wraps east to west, stays empty beyond the index), its distance
+// bands, its queries and its passes through the recording render buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "terrain_fixture.h"
+
+namespace {
+
+using terraintest::kCell;
+using terraintest::kTile;
+
+class LODTerrainTest : public terraintest::TerrainFixture {
+protected:
+    std::vector<const CRyLODMap*> Window() const
+    {
+        std::vector<const CRyLODMap*> out;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) out.push_back(terrain_->GetWindowMap(column, row));
+        return out;
+    }
+};
+
+TEST_F(LODTerrainTest, TheWindowLoadsScrollsAndWraps)
+{
+    CRyLODTerrain& terrain = Make();
+    EXPECT_EQ(Loaded(), 0);
+    // Around world tile (62, 2) every slot has land.
+    terrain.Update(0, 0, &device_);
+    EXPECT_EQ(terrain.GetTileLoadCount(), 9u);
+    EXPECT_EQ(Loaded(), 9);
+    EXPECT_EQ(terrain.GetMaps().size(), 9u);
+    const std::vector<const CRyLODMap*> first = Window();
+    // The same centre again changes nothing.
+    terrain.Update(0, 0, &device_);
+    EXPECT_EQ(terrain.GetTileLoadCount(), 9u);
+
+    // One tile east: six maps kept, one column west, three loaded.
+    terrain.Update(1, 0, &device_);
+    EXPECT_EQ(terrain.GetTileLoadCount(), 12u);
+    const std::vector<const CRyLODMap*> east = Window();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(east[row * 3 + 0], first[row * 3 + 1]);
+        EXPECT_EQ(east[row * 3 + 1], first[row * 3 + 2]);
+        const std::set<const CRyLODMap*> old(first.begin(), first.end());
+        EXPECT_EQ(old.count(east[row * 3 + 2]), 0u);
+        // The new column's tiles lie two tiles east of the origin.
+        ASSERT_NE(east[row * 3 + 2], nullptr);
+        EXPECT_FLOAT_EQ(east[row * 3 + 2]->originX, 2.0f * kTile);
+    }
+    // The east column now lies past the index's edge: world column 0.
+    EXPECT_EQ(terrain.WorldTileX(2), 0);
+
+    // Two tiles at once: a full reload, around world column 1 (column 2 of
+    // the index has no land).
+    terrain.Update(3, 0, &device_);
+    EXPECT_EQ(terrain.GetTileLoadCount(), 18u);
+    EXPECT_EQ(Loaded(), 6);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(terrain.GetWindowMap(2, row), nullptr) << row;
+}
+
+TEST_F(LODTerrainTest, EmptySlotsBeyondTheRowsAndAtMissingTilesAndFarCentres)
+{
+    // Origin (0, 0): row -1 lies beyond the index, (1, 0) has no tile.
+    CRyLODTerrain& terrain = Make(3, 0, 0);
+    terrain.Update(0, 0, &device_);
+    for (int column = 0; column < 3; ++column) EXPECT_EQ(terrain.GetWindowMap(column, 0), nullptr) << column;
+    EXPECT_EQ(terrain.GetWindowMap(2, 1), nullptr);
+    // The west neighbour wraps to column 63; the centre (0, 0) has land.
+    EXPECT_EQ(terrain.WorldTileX(0), 63);
+    const CRyLODMap* centre = terrain.GetWindowMap(1, 1);
+    ASSERT_NE(centre, nullptr);
+    ASSERT_NE(terrain.GetWindowMap(0, 1), nullptr);
+    // Its east border cells have no neighbour (the slot is empty); its west
+    // ones link into the west tile.
+    const DWORD n = centre->cellsX;
+    bool anyWest = false;
+    for (DWORD row = 0; row < n; ++row) {
+        if (const CLODCell* cell = centre->GetCell(n - 1, row)) {
+            EXPECT_EQ(cell->GetNeighbour(CLODCell::XP), nullptr) << row;
+            EXPECT_EQ(cell->GetNeighbour(CLODCell::XP_ZM), nullptr) << row;
+        }
+        if (const CLODCell* cell = centre->GetCell(0, row)) anyWest |= cell->GetNeighbour(CLODCell::XM) != nullptr;
+    }
+    EXPECT_TRUE(anyWest);
+
+    // A centre three widths east still finds the tiles around world column
+    // 0: columns 63, 0 and 1 of rows 0 to 2, all land but (1, 0).
+    terrain.Update(3 * 64, 1, &device_);
+    EXPECT_EQ(terrain.WorldTileX(1), 0);
+    EXPECT_EQ(Loaded(), 8);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(terrain.GetWindowMap(column, row) != nullptr, column != 2 || row != 0) << column << " " << row;
+}
+
+TEST_F(LODTerrainTest, DistanceBandsFollowTheFarDistanceAndTheLevelCount)
+{
+    CRyLODTerrain& terrain = Make();
+    struct Case {
+        float far;
+        float tileSize, levelZero, activation, dropStart;
+    };
+    const Case cases[] = {{1000000.0f, 250000.0f, 1000000.0f, 1000000.0f, 600000.0f},
+                          {2000000.0f, 320000.0f, 1280000.0f, 2000000.0f, 1200000.0f}};
+    for (const Case& c : cases) {
+        terrain.SetFarDistance(c.far);
+        EXPECT_FLOAT_EQ(terrain.GetLevelZeroTileSize(), c.tileSize) << c.far;
+        EXPECT_FLOAT_EQ(terrain.GetValues().levelZeroDistance, c.levelZero) << c.far;
+        EXPECT_FLOAT_EQ(terrain.GetValues().activationDistance, c.activation) << c.far;
+        EXPECT_FLOAT_EQ(terrain.GetValues().dropStart, c.dropStart) << c.far;
+        EXPECT_FLOAT_EQ(terrain.GetValues().dropEnd, c.far) << c.far;
+        EXPECT_TRUE(terrain.IsFullPassPending());
+    }
+    // After the far change the next level update sweeps four times, then
+    // once a frame.
+    terrain.SetFarDistance(1000000.0f);
+    LookFrom(D3DXVECTOR4(9.0f * kCell, 40000.0f, 8.0f * kCell, 1.0f),
+             D3DXVECTOR4(9.0f * kCell, 0.0f, 9.0f * kCell, 1.0f));
+    terrain.Update(0, 0, &device_);
+    EXPECT_EQ(terrain.GetLastSweepCount(), 4u);
+    terrain.Update(0, 0, &device_);
+    EXPECT_EQ(terrain.GetLastSweepCount(), 1u);
+    // Near the island's top the cells are at the highest level.
+    const CRyLODMap* centre = terrain.GetWindowMap(1, 1);
+    ASSERT_NE(centre, nullptr);
+    int highest = 0;
+    for (DWORD k = 0; k < centre->cellCount; ++k) highest = std::max<int>(highest, centre->cells[k].GetLevel());
+    EXPECT_EQ(highest, 3);
+}
+
+TEST_F(LODTerrainTest, WithoutLevelsThereIsNoPoolAndEveryCellStaysAtLevelZero)
+{
+    CRyLODTerrain& terrain = Make(0);
+    LookFrom(D3DXVECTOR4(9.0f * kCell, 40000.0f, 8.0f * kCell, 1.0f),
+             D3DXVECTOR4(9.0f * kCell, 0.0f, 9.0f * kCell, 1.0f));
+    for (int frame = 0; frame < 3; ++frame) terrain.Update(0, 0, &device_);
+    EXPECT_EQ(terrain.GetPoolVertices(), nullptr);
+    for (const CRyLODMap* map : terrain.GetMaps())
+        for (DWORD k = 0; k < map->cellCount; ++k) ASSERT_EQ(map->cells[k].GetLevel(), 0);
+    // The cells are still drawn, from the tiles' own vertices.
+    EXPECT_FALSE(terrain.GetBaseBuffer().GetBatches().empty() && terrain.GetGridTextures().empty());
+    float height = 0.0f;
+    EXPECT_TRUE(terrain.GetHeight(9.0f * kCell, 8.0f * kCell, height));
+    EXPECT_GT(height, 0.0f);
+}
+
+TEST_F(LODTerrainTest, PickAsksTheCentreTileFirst)
+{
+    CRyLODTerrain& terrain = Make();
+    terrain.Update(0, 0, &device_);
+    // A long segment that crosses the west tile's island near its start and
+    // the centre tile's island further on: the centre's hit is the answer.
+    const float y = 1000.0f;
+    const SLODLine across{{-kTile + 9.0f * kCell, y, 8.0f * kCell}, {9.0f * kCell, y, 8.0f * kCell}};
+    SLODHit west;
+    ASSERT_TRUE(terrain.GetWindowMap(0, 1)->HitTest(west, terrain.GetPoolVertices(), across));
+    SLODHit hit;
+    ASSERT_TRUE(terrain.Pick(hit, across));
+    EXPECT_GE(hit.point.x, 0.0f);
+    EXPECT_LT(west.point.x, 0.0f);
+}
+
+TEST_F(LODTerrainTest, UnloadingATileLeavesNoLinkIntoItAndWaterModesRefreshOnlyOnAShadowChange)
+{
+    CRyLODTerrain& terrain = Make();
+    terrain.Update(0, 0, &device_);
+    const CRyLODMap* kept = terrain.GetWindowMap(1, 1);
+    const CRyLODMap* gone = terrain.GetWindowMap(0, 1);
+    ASSERT_NE(gone, nullptr);
+    std::set<const CLODCell*> goneCells;
+    for (DWORD k = 0; k < gone->cellCount; ++k) goneCells.insert(&gone->cells[k]);
+    terrain.Update(1, 0, &device_);
+    // The old centre is now the west slot; none of its cells points into
+    // the unloaded tile.
+    ASSERT_EQ(terrain.GetWindowMap(0, 1), kept);
+    for (DWORD k = 0; k < kept->cellCount; ++k)
+        for (int n = 0; n < CLODCell::NEIGHBOUR_COUNT; ++n)
+            ASSERT_EQ(goneCells.count(kept->cells[k].GetNeighbour(n)), 0u) << k << " " << n;
+
+    // The generated options keep full shadows off: the maps hold no height
+    // grid; the same flag again touches nothing, a change reads them.
+    CRyLODMap* map = terrain.GetWindowMap(1, 1);
+    EXPECT_TRUE(map->heightGrid.empty());
+    map->heightGrid.assign(3, 7.0f);
+    terrain.SetWaterModes(&device_, true, false);
+    EXPECT_EQ(map->heightGrid.size(), 3u);
+    EXPECT_TRUE(terrain.GetValues().reflectionMode);
+    terrain.SetWaterModes(&device_, false, true);
+    EXPECT_EQ(map->heightGrid.size(), std::size_t{map->verticesX} * map->verticesZ);
+}
+
+TEST_F(LODTerrainTest, TheFirstPassFillsTheBuffersAndLaterPassesReplayThem)
+{
+    CRyLODTerrain& terrain = Make();
+    LookFrom(D3DXVECTOR4(2.0f * kCell, 60000.0f, 2.0f * kCell, 1.0f),
+             D3DXVECTOR4(9.0f * kCell, 0.0f, 8.0f * kCell, 1.0f));
+    terrain.Update(0, 0, &device_);
+    const std::size_t textures = terrain.GetGridTextures().size();
+    ASSERT_GT(textures, 0u);
+    // The shadow pass draws first: it fills the base buffer (one lock per
+    // grid texture, the first discarding, the later ones appending).
+    const DWORD locks = terrain.GetBaseBuffer().GetLockCount();
+    ASSERT_TRUE(terrain.RenderShadow(&device_));
+    EXPECT_EQ(terrain.GetBaseBuffer().GetLockCount() - locks, textures);
+    EXPECT_EQ(terrain.GetBaseBuffer().GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_NOOVERWRITE));
+    const std::size_t baseBatches = terrain.GetBaseBuffer().GetBatches().size();
+    EXPECT_GT(baseBatches, 0u);
+    EXPECT_TRUE(terrain.GetLayerBuffer().IsDirty());
+    // The main pass replays the base and fills only the layers.
+    const DWORD layerLocks = terrain.GetLayerBuffer().GetLockCount();
+    terrain.RenderLayered(&device_, nullptr, nullptr);
+    EXPECT_EQ(terrain.GetBaseBuffer().GetLockCount() - locks, textures);
+    EXPECT_EQ(terrain.GetBaseBuffer().GetBatches().size(), baseBatches);
+    EXPECT_GT(terrain.GetLayerBuffer().GetLockCount(), layerLocks);
+    EXPECT_FALSE(terrain.GetLayerBuffer().IsDirty());
+
+    // Looking away from all land: every grid texture is still locked once,
+    // and no batch is recorded.
+    LookFrom(D3DXVECTOR4(0.0f, 60000.0f, 0.0f, 1.0f), D3DXVECTOR4(0.0f, 200000.0f, 100000.0f, 1.0f));
+    terrain.Update(0, 0, &device_);
+    const DWORD before = terrain.GetBaseBuffer().GetLockCount();
+    terrain.RenderBaseOnly(&device_, nullptr, nullptr);
+    EXPECT_EQ(terrain.GetBaseBuffer().GetLockCount() - before, terrain.GetGridTextures().size());
+    EXPECT_TRUE(terrain.GetBaseBuffer().GetBatches().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class LODRenderBufferTest : public terraintest::TerrainFixture {};
+
+TEST_F(LODRenderBufferTest, TheFirstLockAfterAResetDiscardsAndLaterOnesAppend)
+{
+    CLODRenderBuffer buffer;
+    ASSERT_TRUE(buffer.Create(&device_, 16, 8));
+    SLODOutputVertex* v = nullptr;
+    WORD* i = nullptr;
+    EXPECT_FALSE(buffer.Reserve(&v, &i, 0, 0));
+    // More than the room: refused.
+    EXPECT_FALSE(buffer.Reserve(&v, &i, 17, 6));
+    EXPECT_FALSE(buffer.Reserve(&v, &i, 4, 25));
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 6));
+    EXPECT_EQ(buffer.GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_DISCARD));
+    for (WORD k = 0; k < 6; ++k) i[k] = static_cast<WORD>(k % 4);
+    buffer.AppendAndDraw(&device_, 4, 6, nullptr);
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 6));
+    EXPECT_EQ(buffer.GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_NOOVERWRITE));
+    buffer.AppendAndDraw(&device_, 4, 6, nullptr);
+    // Two batches, the second after the first.
+    ASSERT_EQ(buffer.GetBatches().size(), 2u);
+    EXPECT_EQ(buffer.GetBatches().back().baseVertex, 4u);
+    EXPECT_EQ(buffer.GetBatches().back().startIndex, 6u);
+    EXPECT_EQ(buffer.GetBatches().back().triangleCount, 2u);
+    // A batch without indices is not recorded.
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 0));
+    buffer.AppendAndDraw(&device_, 4, 0, nullptr);
+    EXPECT_EQ(buffer.GetBatches().size(), 2u);
+    // A reset discards again.
+    buffer.Reset();
+    ASSERT_TRUE(buffer.Reserve(&v, &i, 4, 6));
+    EXPECT_EQ(buffer.GetLastLockFlags(), static_cast<DWORD>(D3DLOCK_DISCARD));
+    buffer.AppendAndDraw(&device_, 0, 0, nullptr);
+}
+
+TEST_F(LODRenderBufferTest, ADeviceLossReleasesTheTerrainsBuffersAndTheResetRebuildsThem)
+{
+    CRyLODTerrain& terrain = Make();
+    LookFrom(D3DXVECTOR4(2.0f * kCell, 60000.0f, 2.0f * kCell, 1.0f),
+             D3DXVECTOR4(9.0f * kCell, 0.0f, 8.0f * kCell, 1.0f));
+    terrain.Update(0, 0, &device_);
+    terrain.OnLostDevice(&device_);
+    EXPECT_FALSE(terrain.GetBaseBuffer().HasBuffers());
+    EXPECT_FALSE(terrain.GetLayerBuffer().HasBuffers());
+    // Nothing is drawn while lost.
+    terrain.RenderLayered(&device_, nullptr, nullptr);
+    EXPECT_TRUE(terrain.GetBaseBuffer().GetBatches().empty());
+    EXPECT_EQ(terrain.OnResetDevice(&device_), 1);
+    terrain.Update(0, 0, &device_);
+    terrain.RenderLayered(&device_, nullptr, nullptr);
+    EXPECT_FALSE(terrain.GetBaseBuffer().GetBatches().empty());
+    EXPECT_FALSE(terrain.GetLayerBuffer().GetBatches().empty());
+}
+
+}  // namespace
