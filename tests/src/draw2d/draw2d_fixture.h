@@ -12,6 +12,7 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/fontcache.h"
 #include "draw2d/fontmanager.h"
+#include "draw2d/stillcache.h"
 #include "mfc/resource.h"
 #include "win32/module.h"
 
@@ -43,6 +44,9 @@ protected:
 
     void TearDown() override
     {
+        // A still cache a scene left open holds textures of this device:
+        // it goes with the device, not into the next test.
+        CloseAllStillCaches();
         DestroyFontCachePages();
         DestroyNamePlateFontCache();
         GetFontManager().Destroy();

@@ -39,7 +39,6 @@ protected:
              2032, 2101, 2102, 2103, 2104, 2105, 2106, 2107, 2108, 2109, 2110, 2111, 2112,
              2113, 2114, 9002, 9007, 9026, 9028, 9041, 9061, 9079, 9080, 9081, 9082, 9083});
         CDataContext::Current().SetGameMessageMap(0, messages);
-        dir_.Write("0010/local/gm000000.bin", datagen::MakeGeneratedGraphicSet(0));
         dir_.Write("0010/local/gm000001.bin", datagen::MakeGeneratedGraphicSet(1));
         MakeOwner(RECT{0, 0, 400, 300}, true);
         UseManualClock();

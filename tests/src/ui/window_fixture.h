@@ -137,7 +137,6 @@ protected:
         if (stillCaches) {
             UseGeneratedStillCaches();
             ASSERT_TRUE(OpenBaseStillCaches());
-            stillCaches_ = true;
         }
         ASSERT_TRUE(owner_.Create(rect, CDxWindow::MODE_TOP, 0, 7, nullptr));
         owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
@@ -147,7 +146,6 @@ protected:
     {
         if (owner_.HasParentOrChild()) owner_.Destroy();
         windows_.DestroyAll();
-        if (stillCaches_) CloseAllStillCaches();
         RyBaseWindowTest::TearDown();
     }
     // The answers posted since the last call.
@@ -160,7 +158,6 @@ protected:
     }
 
     CAnswerOwner owner_;
-    bool stillCaches_ = false;
 };
 
 // ---- Reading recorded draw lists ----------------------------------------------------------------
