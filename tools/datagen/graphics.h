@@ -89,6 +89,14 @@ constexpr std::uint32_t kInsuranceStillColour = 0xFF84FF00u;
 constexpr std::uint32_t kRankStillColour = 0xFFFF8400u;
 constexpr std::uint32_t kTownStillColour = 0xFF0084FFu;
 constexpr std::uint32_t kNationStillColour = 0xFFFF0084u;
+// The ship windows' stills: the ship types 1 to 16 (2, 1, type),
+// and the ship parts of kShipPartStillIds (1, item kind, item id).
+constexpr std::int32_t kShipTypeStillKey = 9;
+constexpr std::int32_t kShipPartStillKey = 10;
+constexpr std::uint32_t kShipTypeStills = 16;
+constexpr std::uint32_t kShipPartStillIds[] = {600001, 600002, 700001, 800001, 900001, 1000001, 1100001};
+constexpr std::uint32_t kShipTypeStillColour = 0xFF84FFFFu;
+constexpr std::uint32_t kShipPartStillColour = 0xFFFFFF84u;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
 constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
 std::uint32_t StartupStillColour(std::uint32_t number);

@@ -31,15 +31,16 @@ LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
     return index < init.values.size() ? init.values[index] : 0;
 }
 
-// A ship window made from the opener's ships, created top-level under the
-// root window; none without a ship list.
+// A ship window made from the opener's ships (none given: an empty list),
+// created top-level under the root window; none for another record.
 template <class Window, class Make>
 void RegisterShipWindow(CCommandWindowFactory& factory, const char* windowClass, Make make)
 {
     factory.Register(windowClass, [make](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* ships = std::any_cast<CRyShipDataArray>(&init.record);
-        if (!ships) return nullptr;
-        std::unique_ptr<Window> window = make(*ships, init);
+        if (!ships && init.record.has_value()) return nullptr;
+        const CRyShipDataArray none;
+        std::unique_ptr<Window> window = make(ships ? *ships : none, init);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

@@ -210,7 +210,7 @@ void CSelectShipBaseWindow::BuildContent()
     if (!m_list.HasParentOrChild()) {
         if (m_list.Create(m_layout.listRect, kListStyle, ID_LIST, this)) m_list.ShowWindow(SHOW_NOACTIVATE);
     }
-    if (m_layout.windowId == CBuyShipWindow::WINDOW_ID) m_list.SetShowPrice(TRUE);
+    m_list.SetShowPrice(m_layout.priceMessage == kBuyLayout.priceMessage);
     m_list.SetShips(m_ships);
     m_list.SetFocus();
     m_list.SetCurSel(0);
@@ -224,8 +224,7 @@ void CSelectShipBaseWindow::BuildContent()
         const SLabelBoxEntry labels[] = {
             {x0, 48, 9503, 0}, {x0 + 196, 48, 9522, 0}, {x0, 130, 9543, 0}, {x0, 196, 9504, 0}};
         AddLabelBoxes(*list, labels, 4, 0, 3, 16);
-        if (m_layout.windowId == CBuyShipWindow::WINDOW_ID && static_cast<CBuyShipWindow*>(this)->GetCountValue() > 2)
-            list->AddText(FormatGameMessage(3722), 328, 256, 3, kWhite, -1);
+        DrawExtraLabels(*list);
     }
     DrawShipValues();
     // On opening the first ship's flag alone decides.
@@ -322,10 +321,9 @@ void CSelectShipBaseWindow::UpdateValueTip()
     ShowTooltip(hit->GetScreenRect(), FormatGameMessage(message));
 }
 
-void CSelectShipBaseWindow::Ask(DWORD message, const WCHAR* text)
+void CSelectShipBaseWindow::Ask(const WCHAR* text)
 {
     CloseQuestion();
-    (void)message;
     m_question.AskOver(ID_QUESTION, this, text);
 }
 
@@ -409,14 +407,18 @@ D3DCOLOR CBuyShipWindow::PriceColour(const CRyShipData& ship) const
     return ShownPrice(ship.GetPrice()) > LONGLONG(OwnGold()) ? kRed : kWhite;
 }
 
+void CBuyShipWindow::DrawExtraLabels(CRyDrawLink& list)
+{
+    if (m_nCount > 2) list.AddText(FormatGameMessage(3722), 328, 256, 3, kWhite, -1);
+}
+
 void CBuyShipWindow::AskBuy()
 {
     const CRyShipData* ship = GetSelectedShip();
     if (!ship) return;
     DWORD levels[3];
     OwnLevels(levels);
-    const DWORD message = ship->MeetsRequirements(levels) ? 852 : 3719;
-    Ask(message, FormatGameMessage(message));
+    Ask(FormatGameMessage(ship->MeetsRequirements(levels) ? 852 : 3719));
 }
 
 void CBuyShipWindow::SubmitKey(DWORD key) { CCommandController::Instance().SubmitBuyShip(int(key)); }
@@ -427,10 +429,23 @@ BOOL CFleetShipWindow::OwnDetailReady()
 {
     CGameCore* core = Core();
     CCoreCharacter* own = Own();
-    if (!core || !own) return TRUE;
-    if (own->HasStateFlag(CharaDetailLoadedBit(kShipOutlineDetail))) return TRUE;
-    if (!own->IsDetailRequested(kShipOutlineDetail)) own->RequestDetail(core->GetDetailRequester(), kShipOutlineDetail);
-    return FALSE;
+    if (!core || !own || m_nOwnDetail == OWN_DETAIL_READY) return TRUE;
+    if (m_nOwnDetail == OWN_DETAIL_NOT_ASKED) {
+        // Asked once per window, so that the outline of the ship in use is
+        // current; one already on its way is waited for.
+        if (!own->IsDetailRequested(kShipOutlineDetail) &&
+            !own->RequestDetail(core->GetDetailRequester(), kShipOutlineDetail)) {
+            // Not sent: the values known are shown rather than waiting.
+            m_nOwnDetail = OWN_DETAIL_READY;
+            return TRUE;
+        }
+        m_nOwnDetail = OWN_DETAIL_ASKED;
+        return FALSE;
+    }
+    if (own->IsDetailAwaited(kShipOutlineDetail) || !own->HasStateFlag(CharaDetailLoadedBit(kShipOutlineDetail)))
+        return FALSE;
+    m_nOwnDetail = OWN_DETAIL_READY;
+    return TRUE;
 }
 
 void CFleetShipWindow::BuildShipInfos()
@@ -474,7 +489,7 @@ void CSellShipWindow::AskSell()
     const CRyShipData* ship = GetSelectedShip();
     if (!ship) return;
     const CParamString name(ship->GetName());
-    Ask(3723, FormatGameMessage(3723, &name));
+    Ask(FormatGameMessage(3723, &name));
 }
 
 void CSellShipWindow::SubmitKey(DWORD key) { CCommandController::Instance().SubmitSellShip(key); }
@@ -495,7 +510,7 @@ D3DCOLOR CSelectCurrentShipWindow::SailorsColour(const CRyShipData& ship) const
 void CSelectCurrentShipWindow::AskDismissSailors(int excess)
 {
     const CParamDigit number(excess);
-    Ask(2705, FormatGameMessage(2705, &number));
+    Ask(FormatGameMessage(2705, &number));
 }
 
 void CSelectCurrentShipWindow::CheckAndSubmit()

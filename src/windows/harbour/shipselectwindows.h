@@ -83,12 +83,13 @@ protected:
     virtual void SubmitKey(DWORD key) = 0;
     virtual D3DCOLOR SailorsColour(const CRyShipData&) const { return shiprows::kWhite; }
     virtual D3DCOLOR PriceColour(const CRyShipData&) const { return shiprows::kWhite; }
+    virtual void DrawExtraLabels(CRyDrawLink&) {}
     void BuildContent();
     void DrawShipValues();
     void OnSelectShip(DWORD key);
     void UpdateActButton();
     void UpdateValueTip();
-    void Ask(DWORD message, const WCHAR* text);
+    void Ask(const WCHAR* text);
     void CloseQuestion();
     void OpenPartsPopup();
     void ClosePartsPopup();
@@ -119,7 +120,8 @@ protected:
     void Act() override { AskBuy(); }
     void SubmitKey(DWORD key) override;
     D3DCOLOR PriceColour(const CRyShipData& ship) const override;
-    void OnBuiltExtra();
+    // Message 3722 when the list's count value is above 2.
+    void DrawExtraLabels(CRyDrawLink& list) override;
 
 private:
     CShipInfo m_info;
@@ -140,6 +142,8 @@ protected:
     void BuildShipInfos() override;
     CShipInfo* SelectedShipInfo() override;
 
+    enum { OWN_DETAIL_NOT_ASKED, OWN_DETAIL_ASKED, OWN_DETAIL_READY };
+    int m_nOwnDetail = OWN_DETAIL_NOT_ASKED;
     CArray<CShipInfo, CShipInfo&> m_infos;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 #include "draw2d/numbersprite.h"
 #include "harbour_fixture.h"
 
@@ -310,3 +313,77 @@ TEST_F(ShipSelectWindowTest, BuyPriceIsRedAboveTheGoldAndClampedForShow)
 }
 
 }  // namespace
+
+// ---- Drawn on the OpenGL backend --------------------------------------------------------------
+
+namespace {
+
+// Within the rectangle, the pixels that differ between the two frames:
+// how many, and how many of them are the first frame's pixel with each
+// channel scaled by the factors (out of 255).
+std::pair<int, int> ScaledPixels(const d3d9test::Pixels& plain, const d3d9test::Pixels& tinted, const RECT& rect,
+                                 const int (&factor)[3])
+{
+    int differing = 0, scaled = 0;
+    for (LONG y = rect.top; y < rect.bottom; ++y)
+        for (LONG x = rect.left; x < rect.right; ++x) {
+            const std::uint32_t p = plain.at(UINT(x), UINT(y));
+            const std::uint32_t t = tinted.at(UINT(x), UINT(y));
+            if ((p & 0xFFFFFF) == (t & 0xFFFFFF)) continue;
+            ++differing;
+            bool all = true;
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                const int expected = int(p >> shift & 0xFF) * factor[c] / 0xFF;
+                all = all && std::abs(int(t >> shift & 0xFF) - expected) <= 3;
+            }
+            scaled += all;
+        }
+    return {differing, scaled};
+}
+
+}  // namespace
+
+TEST_F(ShipSelectWindowTest, GreyRowNamesAndARedPriceAreDrawnSo)
+{
+    SetPurse(1500);
+    CBuyShipWindow* window = OpenBuy(Ships({Ship(0, 2, TRUE, 5000), Ship(0, 3, TRUE, 5000)}));
+    ASSERT_NE(window, nullptr);
+    const auto draw = [&](const char* name) {
+        windows_.Update();
+        return DrawWindowFrames(2, name);
+    };
+    // The second row enabled, then the same ship disabled: its name turns
+    // from white to 0xFF909090.
+    const d3d9test::Pixels white = draw("ship_row_enabled");
+    window->GetList().SetShips(Ships({Ship(0, 2, TRUE, 5000), Ship(0, 3, FALSE, 5000)}));
+    const d3d9test::Pixels grey = draw("ship_row_disabled");
+    CSelectListItem* row = window->GetList().GetItemAt(1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->GetPrim(CListCommandShipItem::PART_NAME).primitive, nullptr);
+    const RECT name = row->GetPrim(CListCommandShipItem::PART_NAME).primitive->GetScreenRect();
+    const auto [namePixels, greyed] = ScaledPixels(white, grey, name, {0x90, 0x90, 0x90});
+    EXPECT_GT(namePixels, 10);
+    EXPECT_EQ(greyed, namePixels);
+
+    // The price of the first ship with 1,500 gold, then with 9,999: red
+    // (0xFFFF8080) while the gold is short.
+    const RECT price = [&] {
+        const CRyDrawLink* list = window->GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+        for (CDrawPrimitive* p = list->First(); p; p = list->Next(p))
+            if (dynamic_cast<const CGoldPoly*>(p) && p->GetUserValue() == 0 &&
+                p->GetId() == CSelectShipBaseWindow::VALUES_ID)
+                return p->GetScreenRect();
+        return RECT{};
+    }();
+    ASSERT_GT(price.right - price.left, 0);
+    const d3d9test::Pixels shortOfGold = draw("ship_buy_price_short");
+    SetPurse(9999);
+    window->GetList().SetCurSel(0);
+    window->PostCommand(CSelectShipBaseWindow::ID_LIST, CListBaseChild::CODE_SELECT, 0);
+    Settle();
+    const d3d9test::Pixels enough = draw("ship_buy_price_enough");
+    const auto [pricePixels, reddened] = ScaledPixels(enough, shortOfGold, price, {0xFF, 0x80, 0x80});
+    EXPECT_GT(pricePixels, 10);
+    EXPECT_EQ(reddened, pricePixels);
+}
