@@ -10,6 +10,7 @@
 
 #include "draw2d/numbersprite.h"
 #include "harbour_fixture.h"
+#include "ui/titlewindow.h"
 
 namespace {
 
@@ -386,4 +387,51 @@ TEST_F(ShipSelectWindowTest, GreyRowNamesAndARedPriceAreDrawnSo)
     const auto [pricePixels, reddened] = ScaledPixels(enough, shortOfGold, price, {0xFF, 0x80, 0x80});
     EXPECT_GT(pricePixels, 10);
     EXPECT_EQ(reddened, pricePixels);
+}
+
+TEST_F(ShipSelectWindowTest, PartsButtonSwapsTheWindowForThePopupUntilItCloses)
+{
+    CTitleWindowHolder titles;
+    CRyShipData first = Ship(1, 2);
+    CRyShipData second = Ship(2, 3);
+    CSellShipWindow* window = OpenSell(Ships({first, second}));
+    ASSERT_NE(window, nullptr);
+    Select(window, 1);
+    window->PostCommand(CSelectShipBaseWindow::ID_PARTS, 0, 0);
+    Settle();
+    CShipPartsPopupWindow& popup = window->GetPartsPopup();
+    ASSERT_TRUE(popup.HasParentOrChild());
+    EXPECT_TRUE(popup.IsWindowVisible());
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 29);
+    EXPECT_EQ(GetTitleWindowText(), 2704);
+    // The second ship has no part slots yet: code 74 asks for ship 2.
+    const auto asked = TakeRequests(1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Blank(asked[0]), "11 04 00 4A SS SS 00 01 00 00 01 00 00 00 02");
+    EXPECT_FALSE(popup.IsBuilt());
+    // The parts answer reaches the popup through the window.
+    CRyShipData parts = Ship(2, 3);
+    parts.SetSailSlots(2);
+    CShipPartsData sail;
+    sail.SetItemId(600001);
+    sail.SetSlot(1);
+    parts.GetPartsArray().Add(sail);
+    CShipInfo look;
+    SCommandWindowAnswer answer;
+    answer.records = {&parts, &look};
+    controller_.DeliverShipListValues(std::move(answer));
+    Frames(2);
+    ASSERT_TRUE(popup.IsBuilt());
+    EXPECT_EQ(popup.GetSlots().GetSlot(1).GetItemId(), 600001);
+    EXPECT_TRUE(popup.GetSlots().GetButton(1)->HasParentOrChild());
+    EXPECT_FALSE(popup.GetSlots().GetButton(2)->HasParentOrChild());
+    // Its close button gives the window and its title back.
+    popup.PostCommand(CShipPartsPopupWindow::ID_OK, 0, 0);
+    Settle();
+    EXPECT_FALSE(popup.HasParentOrChild());
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 40);
+    EXPECT_EQ(GetTitleWindowText(), 3717);
+    EXPECT_NE(Window<CSellShipWindow>(30004), nullptr);
 }
