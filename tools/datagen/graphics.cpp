@@ -201,6 +201,9 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
 {
     std::vector<StillEntry> out = {{0, 0, 0, 32, 32}, {0, 1, 0, 32, 32}, {0, 2, 1, 24, 24}, {0, 3, 2, 32, 32}};
     if (cache == 1) {
+        // The ship parts of the part slots: two sails, a cannon, armour,
+        // special equipment, a figurehead and an emblem (group = item kind).
+        for (std::uint32_t id : kShipPartStillIds) out.push_back({id / 100000, id, kShipPartStillKey, 32, 32});
         // The trade goods the trade shop's and the market's tests name,
         // then the supplies, in the order of their numbers.
         for (std::uint32_t g = 1; g <= 3; ++g) out.push_back({14, 1400000 + g, 1, 24, 24});
@@ -213,6 +216,9 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 2)
     // In the order of their numbers: the index is searched by them.
     {
+        // The ship type stills of the ship lists: types 1 to 16.
+        for (std::uint32_t type = 1; type <= kShipTypeStills; ++type)
+            out.push_back({1, type, kShipTypeStillKey, 32, 32});
         // The tavern's drinks 1 to 5 (one of each kind 0 to 4).
         for (std::uint32_t n = 1; n <= 5; ++n) out.push_back({5, n, kDrinkStillKey, 32, 32});
         // The persons of the quest giver's messages (1 to 14) and the
@@ -267,7 +273,9 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
     std::vector<StillPicture> out = {
         {0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
+    if (cache == 1) out.push_back({kShipPartStillKey, 32, 32, false, kShipPartStillColour});
     if (cache == 2) {
+        out.push_back({kShipTypeStillKey, 32, 32, false, kShipTypeStillColour});
         out.push_back({3, 32, 32, false, kOpenWorldIconColour});
         out.push_back({4, 32, 32, false, kClosedWorldIconColour});
         out.push_back({kInsuranceStillKey, 32, 32, false, kInsuranceStillColour});

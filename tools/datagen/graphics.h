@@ -96,6 +96,14 @@ constexpr std::int32_t kTavernStillKey = 10;
 constexpr std::uint32_t kDrinkStillColour = 0xFF84FF84u;
 constexpr std::uint32_t kTavernStillColour = 0xFF848400u;
 constexpr std::uint32_t kFortuneCardItem = 1501000;
+// The ship windows' stills: the ship types 1 to 16 (2, 1, type),
+// and the ship parts of kShipPartStillIds (1, item kind, item id).
+constexpr std::int32_t kShipTypeStillKey = 11;
+constexpr std::int32_t kShipPartStillKey = 12;
+constexpr std::uint32_t kShipTypeStills = 16;
+constexpr std::uint32_t kShipPartStillIds[] = {600001, 600002, 700001, 800001, 900001, 1000001, 1100001};
+constexpr std::uint32_t kShipTypeStillColour = 0xFF84FFFFu;
+constexpr std::uint32_t kShipPartStillColour = 0xFFFFFF84u;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
 constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
 std::uint32_t StartupStillColour(std::uint32_t number);

@@ -37,6 +37,8 @@ struct SCannonTipData : CDetailInfoBase::CDetailData {
     WORD value9569 = 0;
     BYTE value9570 = 0, value9572 = 0, value9571 = 0;
     WORD skillId = 0;
+    // The part's own cannon value, beside the table's.
+    BYTE cannonValue = 0;
     SCannonTipData() = default;
     SCannonTipData(const CDataCannon& record, BYTE current, WORD skillId);
 };
@@ -50,6 +52,7 @@ struct SCannonGoldTipData : CDetailInfoBase::CDetailData {
     WORD value9569 = 0;
     BYTE value9570 = 0, value9571 = 0, value9572 = 0;
     WORD skillId = 0;
+    BYTE cannonValue = 0;
     SCannonGoldTipData() = default;
     SCannonGoldTipData(const CDataCannon& record, LONGLONG price, BYTE current, WORD skillId);
 };

@@ -24,6 +24,8 @@ constexpr int kSettingsBuffer = 128;
 
 // The server's "no usable outline" result.
 constexpr SHORT kNoOutline = -5998;
+// An outline answer without a record for a character not in the list.
+constexpr SHORT kNoCharacter = -1011;
 
 // Receive areas of the counted lists.
 constexpr int kMaxCharaRecords = 32;
@@ -118,12 +120,6 @@ void FillOutline(CCharaOutlineNotifyObj& o, const SOutlineRecord& r)
         break;
     default: break;
     }
-}
-
-bool UsableOutline(BYTE subtype, BYTE kind)
-{
-    if (subtype == 43) return kind == 0 || kind == 2;
-    return kind == 1 || kind == 2;
 }
 
 // The status block of notice 101/10, read little-endian through a memory
@@ -1491,19 +1487,21 @@ int CRySocket::ReceiveCharaOutline(CMsgReader& in, BYTE subtype, SHORT result)
             SOutlineRecord record;
             int size = 0;
             in.Byte(record.byKind);
-            in.Block(record.data, int(sizeof record.data), &size);
+            in.Block(record.data, CRyCharaCache::MAX_DATA, &size);
             if (!in.Ok()) return in.Error();
             record.byLength = BYTE(size);
             if (m_pCharaCache) m_pCharaCache->Store(cache, o.m_nCharaID, record);
             FillOutline(o, record);
         } else {
+            // The copy held is current: the cached record, else the
+            // character's own, of a kind that serves this message.
             SOutlineRecord record;
-            if (m_pCharaCache && m_pCharaCache->Lookup(cache, o.m_nCharaID, record) &&
-                UsableOutline(subtype, record.byKind)) {
+            if (m_pCharaCache && m_pCharaCache->FindForCharacter(cache, o.m_nCharaID, record)) {
                 FillOutline(o, record);
             } else {
-                if (m_pCharaCache) m_pCharaCache->Drop(cache, o.m_nCharaID);
-                result = kNoOutline;
+                const BOOL known = m_pCharaCache && m_pCharaCache->HasCharacter(o.m_nCharaID);
+                if (m_pCharaCache) m_pCharaCache->Forget(cache, o.m_nCharaID);
+                result = known ? kNoOutline : kNoCharacter;
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "net/protocol/characache.h"
 
+#include <algorithm>
+
 #include "net/protocol/worldconv.h"
 
 CRyCharaCache::CCache* CRyCharaCache::Select(int cache)
@@ -12,7 +14,17 @@ const CRyCharaCache::CCache* CRyCharaCache::Select(int cache) const
     return cache == CACHE_CHARA || cache == CACHE_SHIP ? &m_cache[cache] : nullptr;
 }
 
-WORD CRyCharaCache::CheckValue(const SOutlineRecord& record) { return Crc16(record.data, record.byLength); }
+WORD CRyCharaCache::CheckValue(const SOutlineRecord& record)
+{
+    return Crc16(record.data, std::min<int>(record.byLength, int(sizeof record.data)));
+}
+
+BOOL CRyCharaCache::IsUsableKind(int cache, BYTE kind)
+{
+    if (cache == CACHE_CHARA) return kind == 0 || kind == 2;
+    if (cache == CACHE_SHIP) return kind == 1 || kind == 2;
+    return FALSE;
+}
 
 void CRyCharaCache::Store(int cache, LONG id, const SOutlineRecord& record)
 {
@@ -20,8 +32,10 @@ void CRyCharaCache::Store(int cache, LONG id, const SOutlineRecord& record)
     if (!c) return;
     auto found = c->entries.find(id);
     if (found != c->entries.end()) {
-        c->recency.erase(found->second.recency);
-        c->entries.erase(found);
+        c->recency.splice(c->recency.begin(), c->recency, found->second.recency);
+        found->second.record = record;
+        found->second.wCheck = CheckValue(record);
+        return;
     }
     if (int(c->entries.size()) >= MAX_ENTRIES) {
         for (int i = 0; i < DROP_COUNT && !c->recency.empty(); ++i) {
@@ -36,36 +50,43 @@ void CRyCharaCache::Store(int cache, LONG id, const SOutlineRecord& record)
     e.recency = c->recency.begin();
 }
 
-BOOL CRyCharaCache::Lookup(int cache, LONG id, SOutlineRecord& record, WORD* check)
+BOOL CRyCharaCache::Find(int cache, LONG id, WORD* crc, SOutlineRecord* record)
 {
     CCache* c = Select(cache);
     if (!c) return FALSE;
     auto found = c->entries.find(id);
-    if (found != c->entries.end()) {
-        c->recency.splice(c->recency.begin(), c->recency, found->second.recency);
-        record = found->second.record;
-        if (check) *check = found->second.wCheck;
-        return TRUE;
-    }
-    if (m_pSource && m_pSource->GetOutlineCopy(cache, id, record)) {
-        if (check) *check = 0;
-        return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CRyCharaCache::Find(int cache, LONG id, BYTE* kind, WORD* check) const
-{
-    const CCache* c = Select(cache);
-    if (!c) return FALSE;
-    auto found = c->entries.find(id);
     if (found == c->entries.end()) return FALSE;
-    if (kind) *kind = found->second.record.byKind;
-    if (check) *check = found->second.wCheck;
+    c->recency.splice(c->recency.begin(), c->recency, found->second.recency);
+    if (crc) *crc = found->second.wCheck;
+    if (record) *record = found->second.record;
     return TRUE;
 }
 
-void CRyCharaCache::Drop(int cache, LONG id)
+BOOL CRyCharaCache::FindForCharacter(int cache, LONG id, SOutlineRecord& record)
+{
+    if (!Select(cache)) return FALSE;
+    SOutlineRecord found;
+    if (!Find(cache, id, nullptr, &found) && !(m_pSource && m_pSource->GetOutlineCopy(cache, id, found))) return FALSE;
+    if (!IsUsableKind(cache, found.byKind)) return FALSE;
+    record = found;
+    return TRUE;
+}
+
+void CRyCharaCache::FindForRequest(int cache, LONG id, BYTE* kind, WORD* crc)
+{
+    SOutlineRecord record;
+    WORD check = 0;
+    if (!Find(cache, id, &check, &record)) {
+        if (kind) *kind = KIND_NONE;
+        if (crc) *crc = 0;
+        return;
+    }
+    if (m_pSource) m_pSource->KeepOutlineCopy(cache, id, record);
+    if (kind) *kind = record.byKind;
+    if (crc) *crc = check;
+}
+
+void CRyCharaCache::Forget(int cache, LONG id)
 {
     CCache* c = Select(cache);
     if (!c) return;
@@ -75,7 +96,7 @@ void CRyCharaCache::Drop(int cache, LONG id)
     c->entries.erase(found);
 }
 
-void CRyCharaCache::RemoveAll()
+void CRyCharaCache::Clear()
 {
     for (CCache& c : m_cache) {
         c.entries.clear();
@@ -87,4 +108,10 @@ int CRyCharaCache::GetCount(int cache) const
 {
     const CCache* c = Select(cache);
     return c ? int(c->entries.size()) : 0;
+}
+
+std::list<LONG> CRyCharaCache::GetUseList(int cache) const
+{
+    const CCache* c = Select(cache);
+    return c ? c->recency : std::list<LONG>();
 }

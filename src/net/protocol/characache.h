@@ -1,9 +1,11 @@
-// The client's two outline caches, character outlines and ship outlines, so
-// that an information window can ask the server whether the outline it holds
-// is still current instead of fetching it again. Each cache maps a character
-// id to its outline record and the record's check value, in recency order;
-// a store that finds the cache full forgets the least recently used entries
-// first.
+// The client's character outline cache. The outlines of characters come
+// from the game server on demand through two messages (the character
+// outline and the ship outline); so that the server need not send a record
+// the client already holds, every request carries the kind and the CRC-16
+// of the copy held, and an answer without a record means that copy is
+// current. Each message has its own map from the character id to the
+// record and its CRC, in recency order; a store that finds 200 entries
+// forgets the ten least recently used of that message first.
 #pragma once
 
 #include <list>
@@ -11,7 +13,8 @@
 
 #include "win32/windef.h"
 
-// An outline record: a kind byte, a length byte and up to 255 data bytes.
+// An outline record: a kind byte, a length byte and the data (at most 252
+// bytes from the server; the rest zero).
 struct SOutlineRecord {
     BYTE byKind = 0;
     BYTE byLength = 0;
@@ -26,6 +29,10 @@ public:
         MAX_ENTRIES = 200,
         // How many of the least recently used entries a full cache forgets.
         DROP_COUNT = 10,
+        // The longest data an answer carries.
+        MAX_DATA = 252,
+        // The kind a request sends when nothing is cached.
+        KIND_NONE = 255,
     };
 
     // Where a record comes from when the cache has none: every character
@@ -34,6 +41,10 @@ public:
     public:
         // FALSE when there is no such character or it holds no record.
         virtual BOOL GetOutlineCopy(int cache, LONG id, SOutlineRecord& record) = 0;
+        // The character is in the character list.
+        virtual BOOL HasCharacter(LONG /*id*/) { return FALSE; }
+        // Keeps the record as the character's own copy.
+        virtual void KeepOutlineCopy(int /*cache*/, LONG /*id*/, const SOutlineRecord& /*record*/) {}
 
     protected:
         ~IOutlineSource() = default;
@@ -45,20 +56,30 @@ public:
 
     void SetOutlineSource(IOutlineSource* source) { m_pSource = source; }
 
-    // Stores the record for id (replacing one held), computing its check
-    // value: the CRC-16 of its data bytes.
+    // Stores the record for id (replacing one held) with its CRC; the id
+    // becomes the most recent.
     void Store(int cache, LONG id, const SOutlineRecord& record);
-    // The record held for id (which becomes the most recent), else the
-    // character's own copy; FALSE when neither exists. check gets the
-    // cached check value (0 for a character's own copy).
-    BOOL Lookup(int cache, LONG id, SOutlineRecord& record, WORD* check = nullptr);
-    // Only the cache: the kind and check value of the record held for id,
-    // or FALSE. The outline requests send them.
-    BOOL Find(int cache, LONG id, BYTE* kind, WORD* check) const;
-    void Drop(int cache, LONG id);
-    void RemoveAll();
+    // The cached record and its CRC; the id becomes the most recent. FALSE
+    // when the id is not cached.
+    BOOL Find(int cache, LONG id, WORD* crc, SOutlineRecord* record);
+    // The cached record (the id becomes the most recent), else the
+    // character's own copy; FALSE when neither exists or the record's kind
+    // does not serve the message (character outline: kinds 0 and 2, ship
+    // outline: kinds 1 and 2).
+    BOOL FindForCharacter(int cache, LONG id, SOutlineRecord& record);
+    // What a request sends: the cached kind and CRC on a hit, whose record
+    // also becomes the character's own copy; KIND_NONE on a miss.
+    void FindForRequest(int cache, LONG id, BYTE* kind, WORD* crc);
+    void Forget(int cache, LONG id);
+    // Empties both messages' maps and lists.
+    void Clear();
     int GetCount(int cache) const;
+    // The ids of a message, most recent first.
+    std::list<LONG> GetUseList(int cache) const;
+    BOOL HasCharacter(LONG id) const { return m_pSource && m_pSource->HasCharacter(id); }
 
+    static BOOL IsUsableKind(int cache, BYTE kind);
+    // CRC-16/X-25 of the record's data bytes.
     static WORD CheckValue(const SOutlineRecord& record);
 
 private:

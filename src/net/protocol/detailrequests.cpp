@@ -30,11 +30,7 @@ int CSocketCoreRequests::SendOutlineRequest(int cache, int charaId)
 {
     BYTE kind = kNothingCached;
     WORD check = 0;
-    const CRyCharaCache* caches = m_socket.GetCharaCache();
-    if (!caches || !caches->Find(cache, charaId, &kind, &check)) {
-        kind = kNothingCached;
-        check = 0;
-    }
+    if (CRyCharaCache* caches = m_socket.GetCharaCache()) caches->FindForRequest(cache, charaId, &kind, &check);
     const DWORD id = static_cast<DWORD>(charaId);
     return cache == CRyCharaCache::CACHE_CHARA ? m_socket.SendCharaOutlineRequest(id, kind, check)
                                                : m_socket.SendShipOutlineRequest(id, kind, check);
@@ -86,7 +82,7 @@ void CGameCoreSocketLink::Register(CRySocket& socket, CRyCharaCache* caches)
     caches->SetOutlineSource(this);
     // The reset of a new login and the unload empty the outline caches.
     m_core.RegisterResetStep(EGameCoreStep::CharaCachesRemoveAll, [caches] {
-        caches->RemoveAll();
+        caches->Clear();
         return TRUE;
     });
 }
@@ -96,6 +92,24 @@ LONG CGameCoreSocketLink::GetOwnCharacterId() { return m_core.GetMyCharacterId()
 BOOL CGameCoreSocketLink::AcceptOwnMode(int mode) { return m_core.GetMyCharacter()->AcceptMode(mode); }
 
 BOOL CGameCoreSocketLink::OwnModeThreeIsFive() { return m_core.GetMyCharacter()->IsModeThreeSentAsFive(); }
+
+BOOL CGameCoreSocketLink::HasCharacter(LONG id)
+{
+    return id == m_core.GetMyCharacterId() || m_core.FindCharacter(id) != nullptr;
+}
+
+void CGameCoreSocketLink::KeepOutlineCopy(int cache, LONG id, const SOutlineRecord& record)
+{
+    if (cache != CRyCharaCache::CACHE_CHARA && cache != CRyCharaCache::CACHE_SHIP) return;
+    CCoreCharacter* character = id == m_core.GetMyCharacterId() ? m_core.GetMyCharacter() : m_core.FindCharacter(id);
+    if (!character) return;
+    const int slot = cache == CRyCharaCache::CACHE_CHARA ? CHARA_OUTLINE_CHARA : CHARA_OUTLINE_SHIP;
+    SCharaOutlineCopy& copy = character->m_outline[slot];
+    copy.byKind = record.byKind;
+    copy.byLength = record.byLength;
+    std::memcpy(copy.data, record.data, sizeof copy.data);
+    character->m_bOutlineHeld[slot] = TRUE;
+}
 
 BOOL CGameCoreSocketLink::GetOutlineCopy(int cache, LONG id, SOutlineRecord& record)
 {

@@ -61,6 +61,8 @@ public:
     // The copy the character with the id keeps; FALSE for an unknown
     // character or one without a stored copy.
     BOOL GetOutlineCopy(int cache, LONG id, SOutlineRecord& record) override;
+    BOOL HasCharacter(LONG id) override;
+    void KeepOutlineCopy(int cache, LONG id, const SOutlineRecord& record) override;
 
 private:
     CGameCore& m_core;

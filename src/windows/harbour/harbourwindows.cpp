@@ -1,13 +1,15 @@
 #include "windows/harbour/harbourwindows.h"
 
+#include <any>
+#include <memory>
+
 #include "game/commands/commandwindowfactory.h"
+#include "ui/windowmanager.h"
+#include "windows/harbour/shipselectwindows.h"
 
 namespace {
 
-constexpr const char* kClasses[] = {
-    "CBuyShipWindow",
-    "CSellShipWindow",
-    "CSelectCurrentShipWindow",
+constexpr const char* kLeastClasses[] = {
     "CSelectShipPartBuyWindow",
     "CSelectShipPartSellWindow",
     "CSelectSupplyWindow",
@@ -24,9 +26,42 @@ constexpr const char* kClasses[] = {
     "CShipInfoWindow",
 };
 
+LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
+{
+    return index < init.values.size() ? init.values[index] : 0;
+}
+
+// A ship window made from the opener's ships (none given: an empty list),
+// created top-level under the root window; none for another record.
+template <class Window, class Make>
+void RegisterShipWindow(CCommandWindowFactory& factory, const char* windowClass, Make make)
+{
+    factory.Register(windowClass, [make](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* ships = std::any_cast<CRyShipDataArray>(&init.record);
+        if (!ships && init.record.has_value()) return nullptr;
+        const CRyShipDataArray none;
+        std::unique_ptr<Window> window = make(ships ? *ships : none, init);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
+
 }  // namespace
 
 void RegisterHarbourWindows(CCommandWindowFactory& factory)
 {
-    for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
+    // The buy list's values: the count value, then the details-follow flag.
+    RegisterShipWindow<CBuyShipWindow>(factory, "CBuyShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
+        return std::make_unique<CBuyShipWindow>(ships, ValueAt(init, 0), ValueAt(init, 1) != 0);
+    });
+    // The fleet lists' value: the details-follow flag.
+    RegisterShipWindow<CSellShipWindow>(factory, "CSellShipWindow",
+                                        [](const CRyShipDataArray& ships, const auto& init) {
+                                            return std::make_unique<CSellShipWindow>(ships, ValueAt(init, 0) != 0);
+                                        });
+    RegisterShipWindow<CSelectCurrentShipWindow>(
+        factory, "CSelectCurrentShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
+            return std::make_unique<CSelectCurrentShipWindow>(ships, ValueAt(init, 0) != 0);
+        });
 }

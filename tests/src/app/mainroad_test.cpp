@@ -19,6 +19,8 @@
 #include "game/model/equipshopdata.h"
 #include "game/model/newship.h"
 #include "hud/tips/texttips.h"
+#include "net/protocol/worldconv.h"
+#include "windows/harbour/shipselectwindows.h"
 #include "ui/messagebox.h"
 #include "net/protocol/notify_base.h"
 #include "net/tern/tern_tcp.h"
@@ -203,6 +205,124 @@ TEST_F(MainRoadTest, TheShipwrightsBuildOfferOpensTheShipyardWithItsShips)
     EXPECT_EQ(own->m_values.nLevel[0], 3);
     EXPECT_EQ(own->m_values.nLevel[2], 5);
     EXPECT_EQ(Controller().GetCommandCode(), 5);
+}
+
+// A buy-list entry of the details answer (17/5, kind 6) for a ship type:
+// material, price 1000, slot counts, performances, durability 80 of 100,
+// sailors 5 of 40, load and hold capacity, enabled, no requirements.
+std::string BuyDetailsEntry(const char* type)
+{
+    return std::string(" ") + type +
+           " 01 00 00 03 E8 04 02 00 00 03 01 00 0A 00 00 00 0B 00 00 05 06 07 08 00 50 00 64 00 05 00 28 00 64 00 C8"
+           " 01 00 00 00";
+}
+
+TEST_F(MainRoadTest, TheShipyardsBuyCommandOpensTheBuyWindowAndYesBuysTheType)
+{
+    const int kind = GeneratedShipKind();
+    ASSERT_GT(kind, 0);
+    ASSERT_LT(kind, 256);
+    char kindByte[3];
+    std::snprintf(kindByte, sizeof kindByte, "%02X", kind);
+    // Command 40's request gets the buy list (109/3, type 6: money 10000,
+    // levels 3, 4, 5, the generated kind and 0xEE, no details yet); the
+    // details request (17/5) gets both ships; the purchase (17/4, code 6)
+    // its answer.
+    const std::string script =
+        "on 10/62 : 6D 01 00 01 00 00 02 01 00 28 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+        "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 06 00 00 27 10 00 03 04 05 02 00 00 00 " +
+        std::string(kindByte) + " 00 00 00 EE 00\n" + "on 17/5 : 11 05 {serial} 00 01 06 02" +
+        BuyDetailsEntry(kindByte) + BuyDetailsEntry("EE") + "\n" + "on 17/4 : 11 04 {serial} 00 01 00 06\n";
+    ConnectOnScene11(script);
+    if (HasFatalFailure()) return;
+
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    Controller().OnCommandButton(40);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30003) != nullptr; }));
+    auto* window = dynamic_cast<CBuyShipWindow*>(Controller().FindWindow(30003));
+    ASSERT_NE(window, nullptr);
+
+    // The window asks for both types' details, then builds.
+    const auto built = [&] {
+        Frame();
+        return window->IsBuilt() != 0;
+    };
+    ASSERT_TRUE(PollUntil(built));
+    const testserver::Bytes* details = LastOf(17, 5);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(testserver::Bytes(details->begin() + 5, details->end()),
+              (testserver::Bytes{2, 0, 0, 0, BYTE(kind), 0, 0, 0, 0xEE}));
+    ASSERT_EQ(window->GetList().GetCount(), 2);
+    EXPECT_EQ(window->GetShips()[0].GetMaxDurability(), 100);
+    EXPECT_EQ(window->GetShips()[1].GetPrice(), 1000);
+
+    // Yes buys the selected type: 17/4 with code 6 and the type byte; the
+    // answer ends the wait.
+    window->OnCommand(CSelectShipBaseWindow::ID_ACT, 0, 0);
+    ASSERT_TRUE(window->GetQuestion().HasParentOrChild());
+    window->OnCommand(CSelectShipBaseWindow::ID_QUESTION, 0, 0);
+    EXPECT_EQ(Controller().FindWindow(30003), nullptr);
+    ASSERT_TRUE(Controller().IsWaiting());
+    const testserver::Bytes* bought = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (bought = LastOf(17, 4)) != nullptr; }));
+    EXPECT_EQ((*bought)[3], 6);
+    EXPECT_EQ(bought->back(), BYTE(kind));
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+}
+
+TEST_F(MainRoadTest, TheCurrentShipWindowAsksTheShipOutlineWithTheCachedCrcTheSecondTime)
+{
+    // Command 40's request gets the current-ship list (109/3, type 15:
+    // levels 3, 4, 5, ships 1 and 2); the own ship outline (10/44) comes
+    // with a record of kind 1.
+    const std::string script =
+        "on 10/62 : 6D 01 00 01 00 00 02 01 00 28 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+        "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 0F 03 04 05 00 00 02 01 02 00\n"
+        "on 10/44 : 0A 2C {serial} 00 01 01 00 00 01 01 0E 01 02 03 04 05 06 07 08 05 00 FF FF 0A 00\n";
+    ConnectOnScene11(script);
+    if (HasFatalFailure()) return;
+    const auto outlineRequests = [&] {
+        std::vector<testserver::Bytes> out;
+        for (const auto& m : server.Messages())
+            if (m[0] == 10 && m[1] == 44) out.push_back(m);
+        return out;
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        // The command buttons of the talk stay for the second opening.
+        if (opening == 0) {
+            ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+        }
+        ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+        ASSERT_NE(Controller().FindRequestButtonInfo(40), nullptr) << opening;
+        // The own character in the character list, as the field entry puts
+        // it.
+        if (!app->GetGameCore().FindCharacter(int(kOwn))) app->GetGameCore().AddCharacter(int(kOwn));
+        Controller().OnCommandButton(40);
+        ASSERT_TRUE(PollUntil([&] {
+            Frame();
+            return Controller().FindWindow(30005) != nullptr && outlineRequests().size() == std::size_t(opening + 1);
+        })) << opening;
+        auto* window = dynamic_cast<CSelectCurrentShipWindow*>(Controller().FindWindow(30005));
+        ASSERT_NE(window, nullptr);
+        // The outline's answer lets the window go on to the ships' details.
+        ASSERT_TRUE(PollUntil([&] {
+            Frame();
+            return LastOf(17, 5) != nullptr;
+        })) << opening;
+        window->Close(0);
+        EXPECT_FALSE(Controller().IsCommandActive());
+    }
+    const auto requests = outlineRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    // The first asks with the id only; the second with kind 1 and the
+    // record's CRC.
+    const testserver::Bytes id{1, 0, 0, 1};
+    EXPECT_EQ(testserver::Bytes(requests[0].begin() + 4, requests[0].end()), id);
+    const BYTE data[] = {1, 2, 3, 4, 5, 6, 7, 8, 5, 0, 0xFF, 0xFF, 0x0A, 0};
+    const WORD crc = Crc16(data, sizeof data);
+    EXPECT_EQ(testserver::Bytes(requests[1].begin() + 4, requests[1].end()),
+              (testserver::Bytes{1, 0, 0, 1, 1, BYTE(crc >> 8), BYTE(crc & 0xFF)}));
 }
 
 TEST_F(MainRoadTest, UserNoticesShowTheirMessages)

@@ -1,6 +1,8 @@
 // Character notifications (category 101), character requests and their
 // answers (category 10), the world conversions, the appearance record and
 // the outline caches.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -358,6 +360,7 @@ SOutlineRecord Record(BYTE kind, std::initializer_list<BYTE> data)
 class OwnCopies : public CRyCharaCache::IOutlineSource {
 public:
     std::map<std::pair<int, LONG>, SOutlineRecord> copies;
+    std::set<LONG> characters;
     BOOL GetOutlineCopy(int cache, LONG id, SOutlineRecord& record) override
     {
         auto f = copies.find({cache, id});
@@ -365,45 +368,97 @@ public:
         record = f->second;
         return TRUE;
     }
+    BOOL HasCharacter(LONG id) override { return characters.count(id) != 0; }
+    void KeepOutlineCopy(int cache, LONG id, const SOutlineRecord& record) override { copies[{cache, id}] = record; }
 };
 
-TEST(CharaCache, StoreLookupDropAndForgetTheLeastRecent)
+TEST(CharaCache, CrcIsX25OverTheDataBytesOnly)
+{
+    // The check value of CRC-16/X-25 ("123456789" gives 0x906E).
+    SOutlineRecord nine = Record(0, {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    EXPECT_EQ(CRyCharaCache::CheckValue(nine), 0x906E);
+    // Neither the kind nor bytes past the counted data count.
+    SOutlineRecord other = nine;
+    other.byKind = 2;
+    other.data[20] = 0x55;
+    EXPECT_EQ(CRyCharaCache::CheckValue(other), 0x906E);
+}
+
+TEST(CharaCache, EvictionTakesTheTenLeastRecentOfOneMessageOnly)
+{
+    CRyCharaCache cache;
+    for (LONG id = 1; id <= 200; ++id) cache.Store(CRyCharaCache::CACHE_CHARA, id, Record(0, {BYTE(id)}));
+    cache.Store(CRyCharaCache::CACHE_SHIP, 5000, Record(1, {1}));
+    // A lookup and a second store move their ids to the front: 3 and 7
+    // survive, the next ten oldest go.
+    WORD crc = 0;
+    ASSERT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 3, &crc, nullptr));
+    EXPECT_EQ(cache.GetUseList(CRyCharaCache::CACHE_CHARA).front(), 3);
+    cache.Store(CRyCharaCache::CACHE_CHARA, 7, Record(0, {9, 9}));
+    EXPECT_EQ(cache.GetUseList(CRyCharaCache::CACHE_CHARA).front(), 7);
+    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_CHARA), 200);
+
+    cache.Store(CRyCharaCache::CACHE_CHARA, 201, Record(0, {1}));
+    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_CHARA), 191);
+    for (LONG id : {1, 2, 4, 5, 6, 8, 9, 10, 11, 12})
+        EXPECT_FALSE(cache.Find(CRyCharaCache::CACHE_CHARA, id, nullptr, nullptr)) << id;
+    for (LONG id : {3, 7, 13, 201}) EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, id, nullptr, nullptr)) << id;
+    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_SHIP), 1);
+    // The second store replaced the record and its CRC.
+    SOutlineRecord seven;
+    ASSERT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, &crc, &seven));
+    EXPECT_EQ(seven.byLength, 2);
+    const BYTE nines[] = {9, 9};
+    EXPECT_EQ(crc, Crc16(nines, 2));
+
+    cache.Forget(CRyCharaCache::CACHE_CHARA, 7);
+    EXPECT_FALSE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, nullptr, nullptr));
+    cache.Clear();
+    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_CHARA) + cache.GetCount(CRyCharaCache::CACHE_SHIP), 0);
+}
+
+TEST(CharaCache, KindsServeTheirMessagesAndCopiesStandIn)
+{
+    struct Case {
+        int cache;
+        BYTE kind;
+        bool usable;
+    };
+    const Case cases[] = {
+        {CRyCharaCache::CACHE_CHARA, 0, true}, {CRyCharaCache::CACHE_CHARA, 1, false},
+        {CRyCharaCache::CACHE_CHARA, 2, true}, {CRyCharaCache::CACHE_SHIP, 0, false},
+        {CRyCharaCache::CACHE_SHIP, 1, true},  {CRyCharaCache::CACHE_SHIP, 2, true},
+        {CRyCharaCache::CACHE_SHIP, 3, false},
+    };
+    for (const Case& c : cases) {
+        CRyCharaCache cache;
+        OwnCopies own;
+        cache.SetOutlineSource(&own);
+        SOutlineRecord r;
+        cache.Store(c.cache, 7, Record(c.kind, {4}));
+        EXPECT_EQ(cache.FindForCharacter(c.cache, 7, r) != 0, c.usable) << c.cache << "/" << int(c.kind);
+        // The character's own copy is read when the cache has none.
+        own.copies[{c.cache, 8}] = Record(c.kind, {5});
+        EXPECT_EQ(cache.FindForCharacter(c.cache, 8, r) != 0, c.usable) << c.cache << "/" << int(c.kind);
+    }
+}
+
+TEST(CharaCache, RequestSendsKindAndCrcOnAHitAndKeepsTheCopy)
 {
     CRyCharaCache cache;
     OwnCopies own;
     cache.SetOutlineSource(&own);
-    const BYTE digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    cache.Store(CRyCharaCache::CACHE_CHARA, 7, Record(0, {'1', '2', '3', '4', '5', '6', '7', '8', '9'}));
-    BYTE kind = 9;
-    WORD check = 0;
-    ASSERT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, &kind, &check));
-    EXPECT_EQ(kind, 0);
-    EXPECT_EQ(check, Crc16(digits, 9));
-    EXPECT_FALSE(cache.Find(CRyCharaCache::CACHE_SHIP, 7, &kind, &check));
-
-    // The ship cache falls back to the character's own copy, the cache only
-    // to what it holds.
-    SOutlineRecord r;
-    EXPECT_FALSE(cache.Lookup(CRyCharaCache::CACHE_SHIP, 7, r));
-    own.copies[{CRyCharaCache::CACHE_SHIP, 7}] = Record(1, {4});
-    ASSERT_TRUE(cache.Lookup(CRyCharaCache::CACHE_SHIP, 7, r));
-    EXPECT_EQ(r.byKind, 1);
-    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_SHIP), 0);
-
-    // A full cache forgets the ten least recently used; a lookup refreshes.
-    for (LONG id = 100; id < 299; ++id) cache.Store(CRyCharaCache::CACHE_CHARA, id, Record(2, {BYTE(id)}));
-    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_CHARA), 200);
-    ASSERT_TRUE(cache.Lookup(CRyCharaCache::CACHE_CHARA, 7, r));
-    cache.Store(CRyCharaCache::CACHE_CHARA, 1000, Record(2, {1}));
-    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_CHARA), 191);
-    EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, nullptr, nullptr));
-    for (LONG id = 100; id < 110; ++id) EXPECT_FALSE(cache.Find(CRyCharaCache::CACHE_CHARA, id, nullptr, nullptr));
-    EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 110, nullptr, nullptr));
-
-    cache.Drop(CRyCharaCache::CACHE_CHARA, 7);
-    EXPECT_FALSE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, nullptr, nullptr));
-    cache.RemoveAll();
-    EXPECT_EQ(cache.GetCount(CRyCharaCache::CACHE_CHARA), 0);
+    BYTE kind = 0;
+    WORD crc = 1;
+    cache.FindForRequest(CRyCharaCache::CACHE_SHIP, 9, &kind, &crc);
+    EXPECT_EQ(kind, 255);
+    EXPECT_TRUE(own.copies.empty());
+    cache.Store(CRyCharaCache::CACHE_SHIP, 9, Record(1, {'1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    cache.FindForRequest(CRyCharaCache::CACHE_SHIP, 9, &kind, &crc);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(crc, 0x906E);
+    ASSERT_EQ(own.copies.count({CRyCharaCache::CACHE_SHIP, 9}), 1u);
+    EXPECT_EQ((own.copies[{CRyCharaCache::CACHE_SHIP, 9}].byLength), 9);
 }
 
 // ---- objects --------------------------------------------------------------
@@ -797,6 +852,10 @@ TEST_F(CharaTest, CharacterAnswers)
 TEST_F(CharaTest, OutlinesFillAndUseTheCaches)
 {
     CRyCharaCache cache;
+    // Character 8 is in the character list, 99 is not.
+    OwnCopies own;
+    own.characters = {8};
+    cache.SetOutlineSource(&own);
     sock.SetCharaCache(&cache);
     const std::string noPlace = " place 0 (0,0,0,1) (0,0,0,0) 0 0 0";
     const std::string lookParts =
@@ -837,10 +896,10 @@ TEST_F(CharaTest, OutlinesFillAndUseTheCaches)
          Hex("0A 2B 12 34 00 01 00 00 00 08"),
          0,
          {{5, 10, 43, -5998, "Outline 8 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
-        {"nothing cached",
+        {"nothing cached for a character not in the list",
          Hex("0A 2C 12 34 00 01 00 00 00 63"),
          0,
-         {{5, 10, 44, -5998, "Outline 99 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
+         {{5, 10, 44, -1011, "Outline 99 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}},
         {"refused outline reads nothing more",
          Hex("0A 2B 12 34 00 03 00 00 00 07"),
          0,
@@ -849,19 +908,19 @@ TEST_F(CharaTest, OutlinesFillAndUseTheCaches)
     Bytes tooLong = Hex("0A 2B 12 34 00 01 00 00 00 07 00 FD 00 00 01 00");
     tooLong.resize(tooLong.size() + 256, 1);
     Run({{"outline data of 256 bytes", tooLong, -2, {}}});
-    BYTE kind = 0;
     WORD check = 0;
-    EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, &kind, &check));
+    EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, &check, nullptr));
     EXPECT_FALSE(cache.Find(CRyCharaCache::CACHE_CHARA, 8, nullptr, nullptr));
-    EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_SHIP, 9, &kind, &check));
-    EXPECT_EQ(kind, 2);
+    SOutlineRecord place;
+    EXPECT_TRUE(cache.Find(CRyCharaCache::CACHE_SHIP, 9, &check, &place));
+    EXPECT_EQ(place.byKind, 2);
 
     // Without caches an answer without data has no outline to use.
     sock.SetCharaCache(nullptr);
     Run({{"no caches",
           Hex("0A 2B 12 34 00 01 00 00 00 07"),
           0,
-          {{5, 10, 43, -5998, "Outline 7 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}}});
+          {{5, 10, 43, -1011, "Outline 7 kind 0" + noLook + " ship 0000 item 0 0 v 0" + noPlace}}}});
 }
 
 // ---- requests of category 10 ---------------------------------------------
@@ -1084,10 +1143,9 @@ TEST_F(CharaRequestTest, OutlineRoundTripThroughTheServer)
     EXPECT_EQ(sink.events[0].event, 4);
     EXPECT_NE(sink.events[0].object.find("Outline 7 kind 2"), std::string::npos) << sink.events[0].object;
     EXPECT_NE(sink.events[0].object.find("place 4 (10,20,30,1) (1,0,0,0)"), std::string::npos) << sink.events[0].object;
-    BYTE kind = 0;
-    WORD check = 0;
-    ASSERT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, &kind, &check));
-    EXPECT_EQ(kind, 2);
+    SOutlineRecord stored;
+    ASSERT_TRUE(cache.Find(CRyCharaCache::CACHE_CHARA, 7, nullptr, &stored));
+    EXPECT_EQ(stored.byKind, 2);
 }
 
 // The server's rules answer by the request's bytes after the serial, and a

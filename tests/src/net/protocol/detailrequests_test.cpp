@@ -70,8 +70,7 @@ TEST_F(CoreRequestsTest, OwnCharacterDetailsGoOutAtOnce)
     outline.data[0] = 0x55;
     caches.Store(CRyCharaCache::CACHE_CHARA, 0x0102, outline);
     WORD check = 0;
-    BYTE kind = 0;
-    ASSERT_TRUE(caches.Find(CRyCharaCache::CACHE_CHARA, 0x0102, &kind, &check));
+    ASSERT_TRUE(caches.Find(CRyCharaCache::CACHE_CHARA, 0x0102, &check, nullptr));
 
     core.GetMyCharacter()->SetId(0x0102);
     core.AddCharacter(0x0102);  // on land (no area)
@@ -171,23 +170,24 @@ TEST_F(CoreRequestsTest, TheSocketAsksTheGameCoreForTheOwnCharacterAndOutlineCop
 
     // The caches fall back to the copies the characters keep.
     CCoreCharacter* other = linked.FindOrCreateCharacter(9);
-    other->m_outline[CHARA_OUTLINE_SHIP].byKind = 3;
+    other->m_outline[CHARA_OUTLINE_SHIP].byKind = 1;
     other->m_outline[CHARA_OUTLINE_SHIP].byLength = 2;
     other->m_outline[CHARA_OUTLINE_SHIP].data[1] = 0x77;
     other->m_bOutlineHeld[CHARA_OUTLINE_SHIP] = TRUE;
     SOutlineRecord record;
-    WORD check = 1;
-    ASSERT_TRUE(caches.Lookup(CRyCharaCache::CACHE_SHIP, 9, record, &check));
-    EXPECT_EQ(record.byKind, 3);
+    ASSERT_TRUE(caches.FindForCharacter(CRyCharaCache::CACHE_SHIP, 9, record));
+    EXPECT_EQ(record.byKind, 1);
     EXPECT_EQ(record.byLength, 2);
     EXPECT_EQ(record.data[1], 0x77);
-    EXPECT_EQ(check, 0);
-    EXPECT_FALSE(caches.Lookup(CRyCharaCache::CACHE_CHARA, 9, record));
-    EXPECT_FALSE(caches.Lookup(CRyCharaCache::CACHE_SHIP, 10, record));
+    EXPECT_FALSE(caches.FindForCharacter(CRyCharaCache::CACHE_CHARA, 9, record));
+    EXPECT_FALSE(caches.FindForCharacter(CRyCharaCache::CACHE_SHIP, 10, record));
+    EXPECT_TRUE(caches.HasCharacter(9));
+    EXPECT_FALSE(caches.HasCharacter(10));
     own->m_bOutlineHeld[CHARA_OUTLINE_CHARA] = TRUE;
-    own->m_outline[CHARA_OUTLINE_CHARA].byKind = 1;
-    ASSERT_TRUE(caches.Lookup(CRyCharaCache::CACHE_CHARA, 44, record));  // the own character, before it is in sight
-    EXPECT_EQ(record.byKind, 1);
+    own->m_outline[CHARA_OUTLINE_CHARA].byKind = 2;
+    // The own character, before it is in sight.
+    ASSERT_TRUE(caches.FindForCharacter(CRyCharaCache::CACHE_CHARA, 44, record));
+    EXPECT_EQ(record.byKind, 2);
     sock.SetCharaHost(nullptr);
     caches.SetOutlineSource(nullptr);
 }
