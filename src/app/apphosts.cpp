@@ -24,7 +24,7 @@
 #include "windows/shop/drinkwords.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
 
 // ---- game core host --------------------------------------------------------
 
@@ -121,7 +121,7 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
     // The battles and the card table end with the connection.
     core.RegisterResetStep(S::SeaBattleClear, [&app] {
         app.GetSeaBattle().Clear();
-        GetBattleObjectList().Clear();
+        GetBattleLog().Reset();
         return TRUE;
     });
     core.RegisterResetStep(S::LandBattleReset, [&app] {
@@ -137,7 +137,7 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         return TRUE;
     });
     core.RegisterResetStep(S::BattleTargetReset, [&app] {
-        app.GetSeaBattle().ResetTarget(0, 0);
+        app.GetSeaBattle().SetFireLock(0);
         app.GetLandBattle().SetSelectedTarget(0);
         return TRUE;
     });
@@ -160,18 +160,18 @@ int CAppGameCoreHost::EnterArea(int fieldId)
     return map.GetFieldKind();
 }
 
-BOOL CAppGameCoreHost::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+BOOL CAppGameCoreHost::IsSeaBattleActive() { return m_app.GetSeaBattle().IsActive(); }
 
 BOOL CAppGameCoreHost::IsSeaBattleParticipant(int charaId)
 {
     const CSeaBattleState& sea = m_app.GetSeaBattle();
-    return sea.IsFirstFieldSet() && sea.IsParticipantId(charaId) ? TRUE : FALSE;
+    return sea.IsActive() && sea.IsParticipantId(charaId) ? TRUE : FALSE;
 }
 
 float CAppGameCoreHost::GetSeaBattleRange()
 {
     const CSeaBattleState& sea = m_app.GetSeaBattle();
-    return sea.IsFirstFieldSet() ? sea.GetViewRange() : 0.0f;
+    return sea.IsActive() ? sea.GetBattleRadius() : 0.0f;
 }
 
 void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
@@ -182,10 +182,7 @@ void CAppEventHost::SendEventEnd(LONG value)
     if (CRySocket* socket = m_app.GetGameSocket()) socket->SendEventCommand(1, static_cast<DWORD>(value));
 }
 
-void CAppEventHost::PlayAreaBgm(BOOL second)
-{
-    m_app.GetMap().PlayAreaBgm(m_app.GetSeaBattle().IsFirstFieldSet(), second);
-}
+void CAppEventHost::PlayAreaBgm(BOOL second) { m_app.GetMap().PlayAreaBgm(m_app.GetSeaBattle().IsActive(), second); }
 
 int CAppEventHost::SendEventRequest(int subtype, DWORD value1, DWORD value2)
 {

@@ -5,22 +5,28 @@
 #include "hud/hudmanagers.h"
 #include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/beffect.h"
 #include "world/ships/shipmodel.h"
-#include "world/ships/shipmodeldata.h"
+#include "app/mainframe.h"
+#include "game/commands/commandcontroller.h"
+#include "net/protocol/notify_seabattle.h"
+#include "scenes/seascene.h"
+#include "world/battle/battlelog.h"
 
 namespace {
 constexpr int kHudFleetPanel = 0;
 constexpr int kHudBattlePanel = 4;
 constexpr int kHudLandPanel = 5;
-constexpr LONG kBattleLineValue = -1;
+constexpr DWORD kBattleLineColour = 0xFFFFFFFFu;
 }  // namespace
 
 void CAppBattleOutlets::AddBattleLine(DWORD, const CString& text, BOOL systemCopy)
 {
     if (systemCopy)
-        GetBattleObjectList().AddLineAndSystem(text, kBattleLineValue);
+        GetBattleLog().AddLogAndChat(text, kBattleLineColour);
     else
-        GetBattleObjectList().AddLine(text, kBattleLineValue);
+        GetBattleLog().AddLog(text, kBattleLineColour);
 }
 
 void CAppBattleOutlets::Cue(const SBattleCue& cue)
@@ -96,7 +102,8 @@ void CAppBattleOutlets::StartStateEffect(LONG id, int effect)
 }
 
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
-    : outlets(app), seaHandler(core, sea, outlets), landHandler(core, land, outlets),
+    : fireOutlet(app), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), outlets(app),
+      seaHandler(core, sea, outlets), landHandler(core, land, outlets),
       pokerHandlers(app.GetCardPokerState(), {[core] { return core ? LONG(core->GetMyCharacterId()) : 0; },
                                               [&app](int sound, bool ex) {
                                                   if (ex)
@@ -106,3 +113,177 @@ SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
                                               },
                                               nullptr, nullptr})
 {}
+
+// ---- Battle effects and mines ------------------------------------------------------
+
+namespace {
+
+// The battle effects' scene: the sea scene that started them.
+IBattleScene* BattleScene() { return GetBEffectScheduler().GetScene(); }
+
+void Schedule(std::unique_ptr<CBEffectPrim> primitive, float delay) { GetBEffectScheduler().Add(primitive, delay); }
+
+}  // namespace
+
+// The attack record: A shoots at B with C shells, D and E of them hit
+// (first and second kind), the rest miss; F's high half is the shell and
+// hit row, its low half the shell step; G's bits 0-3 the firing sector,
+// 4-7 the muzzle value, 8-11 the hit direction, 12 the alternate shell
+// column, 13 the low arc and 14 the first-hit variant.
+void CAppBattleOutlets::Broadside(const CBFAttackDataNotifyObj& attack)
+{
+    auto shot = std::make_unique<CBEffectShoot>();
+    float flight = 1.0f;
+    if (shot->Init(attack.GetA(), attack.GetB(), attack.GetC(), attack.GetGBits0to3(), BYTE(attack.GetFHigh()),
+                   int(attack.GetFLow()), int(attack.GetGBits4to7()), attack.GetGBit12(), attack.GetGBit13())) {
+        flight = shot->GetFlightTime();
+        Schedule(std::move(shot), 0.0f);
+    }
+    auto impact = std::make_unique<CBEffectImpact>();
+    if (impact->Init(attack.GetB(), BYTE(attack.GetRemaining()), attack.GetD(), attack.GetE(),
+                     int(attack.GetGBits8to11()), attack.GetGBit14(), BYTE(attack.GetFHigh())))
+        Schedule(std::move(impact), flight);
+}
+
+void CAppBattleOutlets::Ram(LONG first, LONG second)
+{
+    auto crash = std::make_unique<CBEffectCrash>();
+    if (crash->Init(first, second)) Schedule(std::move(crash), 0.0f);
+}
+
+// The mine record: the placing character (m_nID), the mine's id (m_nValue),
+// its size value (m_nByteValue), the flag byte's high nibble (it lies on
+// the water already) and low nibble (its state), and its position.
+void CAppBattleOutlets::PlaceMine(const CBFMineNotifyObj& notice, BOOL settle)
+{
+    CMine& mine = m_app.GetBattles().mines.AddOrUpdateMine(notice.m_nValue, notice.m_nByteValue, notice.m_bHighFlag);
+    mine.SetState(notice.m_bLowFlag ? 1 : 0);
+    mine.SetOwner(notice.m_nID);
+    const float position[4] = {notice.m_vPosition.x, notice.m_vPosition.y, notice.m_vPosition.z, notice.m_vPosition.w};
+    mine.SetPosition(position);
+    if (settle) mine.SettleOnWater();
+}
+
+BOOL CAppBattleOutlets::ArmMine(LONG id)
+{
+    CMine* mine = m_app.GetBattles().mines.FindMine(id);
+    if (!mine || mine->IsDropping() || mine->GetState() == 1) return FALSE;
+    mine->SetState(1);
+    return TRUE;
+}
+
+void CAppBattleOutlets::RemoveMine(LONG id) { m_app.GetBattles().mines.RemoveMine(id); }
+
+BOOL CAppBattleOutlets::TakeMine(LONG id, LONG* size)
+{
+    CSeaBattleMines& mines = m_app.GetBattles().mines;
+    const CMine* mine = mines.FindMine(id);
+    if (!mine) return FALSE;
+    *size = mine->GetSizeValue();
+    mines.RemoveMine(id);
+    return TRUE;
+}
+
+void CAppBattleOutlets::PlayMineExplosion(const float position[4], LONG size)
+{
+    ::PlayMineExplosion(BattleScene(), position, size);
+}
+
+// ---- The sea battle's steps ---------------------------------------------------------
+
+namespace {
+constexpr DWORD kBattlePanelMask = 16;
+constexpr int kNamePlates = 1;
+constexpr int kRangeOverlay = 8;
+}  // namespace
+
+void CAppSeaBattleHooks::SetBattlePanel(BOOL open)
+{
+    if (open)
+        GetOperationManager().OpenParts(kBattlePanelMask);
+    else
+        GetOperationManager().ClosePart(kBattlePanelMask);
+}
+
+void CAppSeaBattleHooks::ResetCommandController()
+{
+    if (CCommandController* controller = GetCommandController()) controller->Reset();
+}
+
+void CAppSeaBattleHooks::OnStartInScene()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    if (auto* sea = dynamic_cast<CSeaScene*>(frame->GetMainScene())) sea->RestartBattleArea();
+    m_app.GetMap().PlayAreaBgm(TRUE, FALSE);
+}
+
+void CAppSeaBattleHooks::OnClearInScene()
+{
+    if (GetMainFrame()) m_app.GetMap().PlayAreaBgm(FALSE, FALSE);
+}
+
+void CAppSeaBattleHooks::LoadMineModel() { m_mines.LoadModel(m_app.GetBattles().mineModelValue); }
+
+void CAppSeaBattleHooks::DeleteMines()
+{
+    m_mines.DeleteAll();
+    m_mines.RemoveModel();
+}
+
+void CAppSeaBattleHooks::SetLogEnabled(BOOL enabled) { GetBattleLog().SetEnabled(enabled); }
+
+void CAppSeaBattleHooks::ClearRangeOverlay() { m_fire.ClearRangeOverlay(); }
+
+void CAppSeaBattleHooks::OnFrame(float dt)
+{
+    GetOperationManager().OpenMissingParts(kBattlePanelMask);
+    m_mines.Update(BattleScene(), dt);
+    m_fire.UpdateRangeOverlay();
+}
+
+BOOL CAppSeaBattleHooks::CharacterExists(LONG id) { return FindCharacter(m_app, id) != nullptr; }
+
+// ---- The own cannon fire ------------------------------------------------------------
+
+int CAppCannonFireOutlet::SendCannonFire(LONG target, const BYTE* slots, int count)
+{
+    CRySocket* socket = m_app.GetGameSocket();
+    return socket ? socket->SendSeaBattleFire(DWORD(target), slots, count) : -1;
+}
+
+void CAppCannonFireOutlet::MarkFireTarget(LONG target)
+{
+    GetAccessoryManager().SendCommand(kNamePlates, 0, DWORD(target));
+}
+
+void CAppCannonFireOutlet::AddFireNotice(int sector, LONG target)
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    const CCoreCharacter* aimed = m_app.GetGameCore().FindCharacter(int(target));
+    if (!aimed || !aimed->IsActive() || !own || !own->IsActive()) return;
+    CParamString name(*aimed);
+    GetBattleLog().AddLog(FormatGameMessage(CCannonFire::kFireNoticeBase + DWORD(sector), &name), 0xFFFFFFFFu);
+}
+
+void CAppCannonFireOutlet::PlayRefusalSound() { m_app.GetCommandHost().PlaySoundEffect(CCannonFire::kRefusalSound); }
+
+void CAppCannonFireOutlet::SetRangeOverlay(const CRangeParamList& list)
+{
+    m_overlay = list;
+    GetAccessoryManager().SendCommand(kRangeOverlay, 0, DWORD(list.size()));
+}
+
+void CAppCannonFireOutlet::ClearRangeOverlay()
+{
+    m_overlay.clear();
+    GetAccessoryManager().SendCommand(kRangeOverlay, 1, 0);
+}
+
+LONG CAppCannonFireOutlet::GetCommandTargetCharacter()
+{
+    CCommandController* controller = GetCommandController();
+    if (!controller) return 0;
+    const SCommandTarget& target = controller->GetTarget();
+    return target.kind == SCommandTarget::KIND_CHARACTER ? LONG(target.id) : 0;
+}

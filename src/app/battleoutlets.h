@@ -15,6 +15,8 @@
 #include "game/battle/battlenotices.h"
 #include "game/battle/landbattlenotify.h"
 #include "game/battle/seabattlenotify.h"
+#include "world/battle/cannonfire.h"
+#include "world/battle/mines.h"
 
 class CRyOnlineApp;
 
@@ -30,6 +32,13 @@ public:
     void PlayShipSound(LONG id, int sound) override;
     void AddShipHitEffect(LONG id, int kind) override;
     void StartStateEffect(LONG id, int effect) override;
+    void Broadside(const CBFAttackDataNotifyObj& attack) override;
+    void Ram(LONG first, LONG second) override;
+    void PlaceMine(const CBFMineNotifyObj& mine, BOOL settle) override;
+    BOOL ArmMine(LONG id) override;
+    void RemoveMine(LONG id) override;
+    BOOL TakeMine(LONG id, LONG* size) override;
+    void PlayMineExplosion(const float position[4], LONG size) override;
     void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
 
 private:
@@ -37,11 +46,64 @@ private:
     std::unique_ptr<IBattleCues> m_pCues;
 };
 
+// What the sea battle starts and ends in the application: the HUD's
+// battle panel, the command controller, the sea scene's ring, the music,
+// the mines and their model, the range overlay and the battle log.
+class CAppSeaBattleHooks : public ISeaBattleHooks {
+public:
+    CAppSeaBattleHooks(CRyOnlineApp& app, CSeaBattleMines& mines, CCannonFire& fire)
+        : m_app(app), m_mines(mines), m_fire(fire)
+    {}
+
+    void SetBattlePanel(BOOL open) override;
+    void ResetCommandController() override;
+    void OnStartInScene() override;
+    void OnClearInScene() override;
+    void LoadMineModel() override;
+    void DeleteMines() override;
+    void SetLogEnabled(BOOL enabled) override;
+    void ClearRangeOverlay() override;
+    void OnFrame(float dt) override;
+    BOOL CharacterExists(LONG id) override;
+
+private:
+    CRyOnlineApp& m_app;
+    CSeaBattleMines& m_mines;
+    CCannonFire& m_fire;
+};
+
+// The own cannon fire's requests, marks, notices, sound and overlay.
+class CAppCannonFireOutlet : public ICannonFireOutlet {
+public:
+    explicit CAppCannonFireOutlet(CRyOnlineApp& app) : m_app(app) {}
+
+    int SendCannonFire(LONG target, const BYTE* slots, int count) override;
+    void MarkFireTarget(LONG target) override;
+    void AddFireNotice(int sector, LONG target) override;
+    void PlayRefusalSound() override;
+    void SetRangeOverlay(const CRangeParamList& list) override;
+    void ClearRangeOverlay() override;
+    LONG GetCommandTargetCharacter() override;
+
+    const CRangeParamList& GetRangeOverlay() const { return m_overlay; }
+
+private:
+    CRyOnlineApp& m_app;
+    CRangeParamList m_overlay;
+};
+
 // The battles and the card table of the application.
 struct SAppBattles {
     explicit SAppBattles(CRyOnlineApp& app, CGameCore* core);
 
+    // The mine value of the start-up record: the low half numbers the mine
+    // model, the high half its texture set.
+    DWORD mineModelValue = 0;
+    CSeaBattleMines mines;
+    CAppCannonFireOutlet fireOutlet;
+    CAppSeaBattleHooks seaHooks;
     CSeaBattleState sea;
+    CCannonFire fire;
     CLandBattleMembers land;
     CAppBattleOutlets outlets;
     CSeaBattleHandler seaHandler;

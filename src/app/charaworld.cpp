@@ -12,12 +12,6 @@
 #include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
 
-namespace {
-// A fire order takes at most seven cannons and locks firing for six seconds.
-constexpr int kFireSlots = 7;
-constexpr DWORD kFireLockMs = 6000;
-}  // namespace
-
 BOOL CAppCharaWorld::HasMainScene()
 {
     CMainFrame* frame = GetMainFrame();
@@ -96,21 +90,7 @@ void CAppCharaWorld::GetTargetDistances(BOOL objects, float* interaction, float*
 
 BOOL CAppCharaWorld::IsProtectionOn() { return m_app.GetGameCore().GetProtectionSwitch() != 0; }
 
-void CAppCharaWorld::FireAtTarget(int id)
-{
-    CSeaBattleState& sea = m_app.GetSeaBattle();
-    const int ownId = GetOwnCharacterId();
-    const auto* own = dynamic_cast<const CRyCharacter*>(m_app.GetGameCore().GetMyCharacter());
-    const DWORD now = timeGetTime();
-    // No second shot while the last one is locked (unanswered).
-    if (!sea.IsFirstFieldSet() || sea.HasTimedTarget(now) || !own || own->m_nOpponent != 0 || !sea.IsInSecondSide(id))
-        return;
-    BYTE slots[kFireSlots];
-    const int count = sea.ReadyCannonSlots(ownId, slots, kFireSlots);
-    if (count == 0 || m_app.GetGameSocket()->SendSeaBattleFire(DWORD(id), slots, count) <= 0) return;
-    sea.SetTarget(id, now);
-    sea.ResetTarget(kFireLockMs, now);
-}
+void CAppCharaWorld::FireAtCommandTarget() { m_app.GetBattles().fire.FireAtCommandTarget(); }
 
 BOOL CAppCharaWorld::IsPartyMember(int id) { return m_app.GetParty().Contains(DWORD(id)); }
 
@@ -211,4 +191,26 @@ void CAppCharaWorld::RemoveSeaCreatures(int id)
 void CAppCharaWorld::AttackWithSeaCreature(int id)
 {
     if (CSeaScene* sea = CurrentSeaScene()) sea->GetSeaCreatures().AttackFor(id);
+}
+
+BOOL CAppCharaRecords::GetCannonRecord(int item, SCharaCannonRecord* record)
+{
+    const CDataCannon* row = m_app.GetGameCore().m_tables.m_cannons.Find(DWORD(item));
+    if (!row) return FALSE;
+    record->type = int(row->m_values[0]);
+    record->range = row->m_values[1] > 0 ? DWORD(row->m_values[1]) : 0;
+    record->count = int(row->m_values[2]);
+    return TRUE;
+}
+
+BOOL CAppCharaRecords::GetShipKindSize(int kind, SCharaShipKindSize* size)
+{
+    const CDataShipKind* row = m_app.GetGameCore().m_tables.m_shipKinds.Find(DWORD(kind));
+    if (!row) return FALSE;
+    // The file row's second to fourth values (the record keeps the file's
+    // fifth to seventh first).
+    size->bow = row->m_values[4];
+    size->stern = row->m_values[5];
+    size->beam = row->m_values[6];
+    return TRUE;
 }

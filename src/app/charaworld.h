@@ -5,8 +5,8 @@
 //   answers them flat and open until it is built); the navigation mesh the
 //   characters walk on is the ground mesh over that walkable test, which
 //   this object registers for its life;
-// - the sea battle's fire order: the own ship's ready cannons fire at the
-//   target (their firing sectors and ranges are not tested);
+// - the sea battle's fire order: the own cannons that reach the command
+//   target fire at it (the battle's cannon fire);
 // - the protection switch: nothing sets it yet.
 // The records a character looks up and its surroundings in the scene are
 // registered by their own subsystems beside this world.
@@ -36,7 +36,7 @@ public:
     BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
     void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
     BOOL IsProtectionOn() override;
-    void FireAtTarget(int id) override;
+    void FireAtCommandTarget() override;
     int GetOwnCharacterId() override;
     BOOL IsPartyMember(int id) override;
     BOOL IsPartyLeader(int id) override;
@@ -75,4 +75,24 @@ private:
     CSceneGround m_ground;
     CGroundNavMesh m_mesh{m_ground};
     CNavigationMeshRegistration m_meshRegistration{&m_mesh};
+};
+
+// The records a character looks up in the game core's tables: the cannon
+// records (mount kind, range step and count are the first three values of
+// a cannon row) and the hull sizes of the ship kinds (bow length, stern
+// length and beam are the second to fourth values of a ship-kind file row). The action, world
+// parameter and weapon records answer none until their subsystems read
+// them.
+class CAppCharaRecords : public ICharaRecords {
+public:
+    explicit CAppCharaRecords(CRyOnlineApp& app) : m_app(app) {}
+
+    BOOL HasActionRecord(int) override { return FALSE; }
+    BOOL GetWorldParameter(int, DWORD*) override { return FALSE; }
+    BOOL WeaponAllowsDrawing(int) override { return FALSE; }
+    BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override;
+    BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) override;
+
+private:
+    CRyOnlineApp& m_app;
 };

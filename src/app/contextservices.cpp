@@ -30,7 +30,9 @@
 #include "world/environment/seaenvironment.h"
 #include "world/ships/landbattleres.h"
 #include "world/ships/shipmodel.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/battletargetinfo.h"
+#include "world/battle/beffect.h"
 
 struct SAppContextServices {
     // The maker library's hook handles.
@@ -63,10 +65,10 @@ struct SAppContextServices {
     CSeaSceneShare seaScenes;
     CMagicManager magic;
     CCharaControlShare charaControl;
-    // The battles' records and the HUD's overlays (stand-ins until the
-    // battle drawing and the HUD are built) and the detail tips.
-    CBattleObjectList battleObjects;
-    CBattleEffectManager battleEffects;
+    // The sea battle's log, effect scheduler and watched battle, the land
+    // battle's records, the HUD's overlays and the detail tips.
+    CBattleLog battleLog;
+    CBEffectScheduler battleEffects;
     CBattleTargetInfo battleTargets;
     CLandBattleResources landBattleResources;
     CLandBattleWindowHolder landBattleWindows;

@@ -60,9 +60,6 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
 
 void CAppFrameGameServices::PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
 
-BOOL CAppFrameGameServices::IsSeaBattleActive() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+BOOL CAppFrameGameServices::IsSeaBattleActive() { return m_app.GetSeaBattle().IsActive(); }
 
-void CAppFrameGameServices::UseSeaBattleSlot(int slot)
-{
-    if (m_app.GetSeaBattle().IsFirstFieldSet()) m_app.GetBattles().outlets.Cue({EBattleCue::SeaSlot, 0, slot});
-}
+void CAppFrameGameServices::UseSeaBattleSlot(int slot) { m_app.GetBattles().fire.FireCannonByIndex(slot); }

@@ -28,7 +28,7 @@
 #include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
 
 IMPLEMENT_DYNCREATE(CMMORPGBaseMainFrame, CGameMainFrame)
 IMPLEMENT_DYNCREATE(CMainFrame, CMMORPGBaseMainFrame)
@@ -445,7 +445,7 @@ int CMainFrame::RenderFrame()
             scene->BeginRender(&device);
             scene->Render(&device);
             if (!hidden) {
-                GetBattleObjectList().Draw(device);
+                GetBattleLog().Draw(&device);
                 CDxWindowManager::GetInstance().Draw();
                 GetDetailInfoManager().Draw(device);
                 GetFlowManager().Draw(device);

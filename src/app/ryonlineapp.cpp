@@ -32,6 +32,7 @@
 #include "common/makerlib.h"
 #include "win32/module.h"
 #include "win32/timeapi.h"
+#include "world/battle/battlelog.h"
 
 IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
 
@@ -823,7 +824,7 @@ int CRyOnlineApp::StepFrame()
                 GetCursorManager().SetPosition(m_device, cursor);
             }
             GetAccessoryManager().FrameUpdate(m_device);
-            GetBattleObjectList().FrameUpdate(m_device);
+            GetBattleLog().Layout(m_commandHost.GetScreenRect(), GetClientFlags().IsSet(CLIENTFLAG_SEA_BATTLE));
             m_restoreManager.UpdateAll(&m_device);
             RecordStepPart(EFrameStepPart::RestoreUpdate);
             StepFontCache();

@@ -81,7 +81,6 @@
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
 #include "world/ships/shipeffectposition.h"
-#include "world/ships/shipmodeldata.h"
 #include "world/ships/shipmodelhost.h"
 #include "world/ships/shipmodeltable.h"
 

@@ -172,7 +172,7 @@ int CAppShortcutKeyHost::GetSkillPanelState()
     return panel->IsSlotListShown() ? 2 : panel->IsSlotListWaiting() ? 1 : 0;
 }
 
-BOOL CAppShortcutKeyHost::IsSeaBattleState() { return m_app.GetSeaBattle().IsFirstFieldSet(); }
+BOOL CAppShortcutKeyHost::IsSeaBattleState() { return m_app.GetSeaBattle().IsActive(); }
 
 BOOL CAppShortcutKeyHost::IsLandBattleState() { return m_app.GetLandBattle().IsActive(); }
 

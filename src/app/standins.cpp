@@ -8,7 +8,7 @@
 #include "scenes/nullbattlecues.h"
 #include "scenes/nullcharasurroundings.h"
 #include "scenes/nullcommandworld.h"
-#include "world/characters/nullchararecords.h"
+#include "app/charaworld.h"
 #include "world/field/nullmaptexts.h"
 
 void RegisterStandIns(CRyOnlineApp& app)
@@ -18,7 +18,7 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetCommands().SetHud(std::make_unique<CCommandHud>());
     app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
     app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>());
-    app.GetCharaWorldRegistration().SetRecords(std::make_unique<CNullCharaRecords>());
+    app.GetCharaWorldRegistration().SetRecords(std::make_unique<CAppCharaRecords>(app));
     app.GetCharaWorldRegistration().SetSurroundings(
         std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));
     app.GetBattles().outlets.SetCues(std::make_unique<CNullBattleCues>());

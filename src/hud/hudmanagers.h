@@ -72,6 +72,20 @@ public:
     const std::vector<DWORD>& GetAttachedMasks() const { return m_attachedMasks; }
     // The compass map takes the field's place again.
     void RefreshCompassMap() { ++m_nCompassRefreshes; }
+    // A command to an overlay (the name plates are accessory 1, the firing
+    // ranges accessory 8), kept in order: the newest kKeptCommands.
+    struct SCommand {
+        int accessory = 0;
+        int command = 0;
+        DWORD value = 0;
+    };
+    static constexpr size_t kKeptCommands = 64;
+    void SendCommand(int accessory, int command, DWORD value)
+    {
+        m_commands.push_back({accessory, command, value});
+        if (m_commands.size() > kKeptCommands) m_commands.pop_front();
+    }
+    const std::deque<SCommand>& GetCommands() const { return m_commands; }
     unsigned GetCompassRefreshCount() const { return m_nCompassRefreshes; }
 
     // The overlays the field renderers draw into the 3D picture: two on the
@@ -99,6 +113,7 @@ public:
     void ClearPasses() { m_passes.clear(); }
 
 private:
+    std::deque<SCommand> m_commands;
     void RecordPass(EPass pass, C3DDevice* device);
 
     unsigned m_nFrames = 0;

@@ -36,7 +36,9 @@
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/landbattleres.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/battletargetinfo.h"
+#include "world/battle/beffect.h"
 
 IMPLEMENT_DYNCREATE(CMainScene, CBaseScene)
 
@@ -306,7 +308,7 @@ int CMainScene::Destroy()
     delete m_pCamera;
     m_pCamera = nullptr;
     DetachManagers();
-    GetBattleTargetInfo().Clear();
+    GetBattleTargetInfo().Reset();
     return CBaseScene::Destroy();
 }
 
@@ -564,17 +566,23 @@ void CMainScene::TakeLeavingFlags()
 
 void CMainScene::UpdateManagers(float elapsed)
 {
-    GetCommandController()->OnFrame(elapsed);
-    GetBattleTargetInfo().Update(elapsed);
+    CCommandController* controller = GetCommandController();
+    controller->OnFrame(elapsed);
+    // The watched battle goes with the command target or the zone (the
+    // current field's serial).
+    const CGameCore* core = Core();
+    GetBattleTargetInfo().Update(elapsed, controller->IsAttached(), controller->GetTarget().kind,
+                                 controller->GetTarget().id, core ? DWORD(core->GetNextFieldId()) : 0);
     GetOperationManager().Update(elapsed);
-    GetBattleEffectManager().Update(elapsed);
+    GetBEffectScheduler().Update(elapsed);
     GetAccessoryManager().Update(elapsed);
     // The battles and the card game while each runs.
-    if (CSeaBattleState* sea = SeaBattle(); sea && sea->IsFirstFieldSet()) sea->FrameUpdate(elapsed);
+    CSeaBattleState* sea = SeaBattle();
+    if (sea && sea->IsActive()) sea->Update(elapsed);
     CLandBattleMembers* land = LandBattle();
     if (land && land->IsActive()) land->FrameUpdate(elapsed);
     if (ISceneHost* host = GetSceneHost()) host->UpdateCardGame(elapsed);
-    GetBattleObjectList().Update(elapsed);
+    GetBattleLog().Update(elapsed, sea && sea->IsActive());
     if (land) land->UpdateDelayCommands(elapsed);
 }
 
@@ -1098,7 +1106,7 @@ RECT CMainScene::GetHudScreenRect()
 BOOL CMainScene::IsHudSeaBattleRunning()
 {
     const CSeaBattleState* sea = SeaBattle();
-    return sea && sea->IsFirstFieldSet();
+    return sea && sea->IsActive();
 }
 
 BOOL CMainScene::IsHudLandBattleRunning()
@@ -1110,7 +1118,7 @@ BOOL CMainScene::IsHudLandBattleRunning()
 BOOL CMainScene::IsInHudSeaBattle(DWORD characterId)
 {
     const CSeaBattleState* sea = SeaBattle();
-    return sea && sea->IsFirstFieldSet() && sea->IsParticipantId(LONG(characterId));
+    return sea && sea->IsActive() && sea->IsParticipantId(LONG(characterId));
 }
 
 DWORD CMainScene::GetHudBattleSailors(DWORD characterId)

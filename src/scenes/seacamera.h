@@ -97,6 +97,19 @@ public:
     // The view shared by all sea cameras.
     static SSeaCameraView& SharedView();
 
+    // The character the camera watches in a sea battle (the target of the
+    // own shot) and its reaction to hits on it: state 0 none, 1 running,
+    // 2 held; the strength of the running one.
+    LONG GetWatchedTarget() const { return m_nWatchedTarget; }
+    void SetWatchedTarget(LONG id) { m_nWatchedTarget = id; }
+    int GetReactionState() const { return m_nReaction; }
+    float GetReactionStrength() const { return m_fReactionStrength; }
+    void SetReaction(int state, float strength)
+    {
+        m_nReaction = state;
+        m_fReactionStrength = strength;
+    }
+
     bool IsFollowing() const { return m_bFollowing; }
     float GetPreferredPitch() const { return m_fPreferredPitch; }
     float GetAutoTurnRate() const { return m_fAutoTurnRate; }
@@ -126,6 +139,9 @@ private:
     bool m_bFollowing = false;
     bool m_bShipSeen = false;
     DWORD m_dwMoveTarget = 0;
+    LONG m_nWatchedTarget = 0;
+    int m_nReaction = 0;
+    float m_fReactionStrength = 0.0f;
     float m_fMoveTime = 0.0f;
     int m_nMoveKind = MOVE_NONE;
     float m_fAutoTurnRate = 0.0f;

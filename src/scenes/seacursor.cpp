@@ -25,7 +25,7 @@ void CSeaScene::UpdateCursor()
         target.kind = characterId ? SCommandTarget::KIND_CHARACTER : SCommandTarget::KIND_OBJECT;
         target.id = static_cast<DWORD>(characterId ? characterId : hits.GetObjectId());
         const BOOL canAct = controller && controller->IsTargetValid(target, TRUE);
-        if (battle && battle->IsFirstFieldSet() && characterId) {
+        if (battle && battle->IsActive() && characterId) {
             kind = battle->IsInSecondSide(characterId) ? 8 : 0;
             if (canAct) kind = battle->IsInSecondSide(characterId) ? 10 : 11;
         } else if (characterId) {

@@ -21,9 +21,24 @@
 #include "settings/options.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/beffect.h"
+#include "world/battle/mines.h"
+#include "settings/sound/soundsystem.h"
 
 IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
+
+namespace {
+
+// A sea battle runs: its mines are drawn.
+bool SeaBattleRunning()
+{
+    ISceneHost* host = GetSceneHost();
+    const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
+    return battle && battle->IsActive();
+}
+
+}  // namespace
 
 namespace {
 
@@ -156,7 +171,8 @@ int CSeaScene::Destroy()
     if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
     m_bShipResourcesPinned = FALSE;
     m_creatures.Clear();
-    GetBattleEffectManager().RemoveScene(this);
+    GetBEffectScheduler().Stop(this);
+    GetBattleLog().Detach(this);
     ISceneHost* host = GetSceneHost();
     if (CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr) battle->Clear();
     SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -175,8 +191,9 @@ void CSeaScene::End()
     if (m_bShipResourcesPinned) CRyShipModel::PinSharedShipResources(0);
     m_bShipResourcesPinned = FALSE;
     CMainScene::End();
-    GetBattleEffectManager().RemoveScene(this);
-    GetBattleObjectList().RemoveScene(this);
+    GetBEffectScheduler().Stop(this);
+    GetBattleLog().Detach(this);
+    GetBattleLog().SetEnabled(FALSE);
     GetShipModels().DeleteAll();
     m_creatures.Clear();
     CParticleVectorHooks::Current().Set(0, nullptr);
@@ -395,7 +412,7 @@ void CSeaScene::UpdateBattleArea()
 {
     ISceneHost* host = GetSceneHost();
     const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
-    const bool shown = battle && battle->IsFirstFieldSet() && CDataContext::Current().GetClientFlags().IsSet(2);
+    const bool shown = battle && battle->IsActive() && CDataContext::Current().GetClientFlags().IsSet(2);
     if (!shown) {
         if (m_pBattleArea) m_pBattleArea->StartFade();
         m_pBattleArea = nullptr;
@@ -406,8 +423,8 @@ void CSeaScene::UpdateBattleArea()
         if (!m_pBattleArea) return;
     }
     // The area's circle: scaled to its range, at its centre.
-    const float size = battle->GetViewRange();
-    const float* centre = battle->GetCentre();
+    const float size = battle->GetBattleRadius();
+    const float* centre = battle->GetBattleCentre();
     D3DXMATRIX placement;
     D3DXMatrixScaling(&placement, size, size, size);
     placement._41 = centre[0];
@@ -498,9 +515,9 @@ void CSeaScene::OnFieldReady()
         // The fleet panel's sea view, then the sea's own parts.
         GetOperationManager().SendPartCommand(PARTS_FLEET, 2, 1);
         GetOperationManager().OpenParts(HUD_MASK);
-        GetBattleEffectManager().AddScene(this);
+        GetBEffectScheduler().Start(this);
         GetAccessoryManager().Attach(this, OVERLAY_MASK);
-        GetBattleObjectList().TakeScene(this);
+        GetBattleLog().Attach(this, RECT{0, 0, 0, 0}, GetRestoreManager());
         GetAccessoryManager().RefreshCompassMap();
     }
 }
@@ -570,7 +587,10 @@ void CSeaScene::RenderReflection(C3DDevice* device)
     // cut away.
     if (m_pOcean) m_pOcean->ClipReflection(device);
     DrawShipsWithin(device, kReflectionReach, reflect == 2 || reflect == 3);
-    GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFLECTION);
+    // The battle's mines, each cut at its own water height.
+    if (m_pOcean && SeaBattleRunning())
+        GetSeaBattleMines().DrawMines(device,
+                                      [&](const CMine& mine) { m_pOcean->ClipBelow(device, mine.GetWaterHeight()); });
 }
 
 void CSeaScene::RenderRefraction(C3DDevice* device)
@@ -589,7 +609,8 @@ void CSeaScene::RenderRefraction(C3DDevice* device)
                 if (ship && ship != own) ship->DrawOpaque(device);
             });
     }
-    if (device) GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_REFRACTION);
+    if (device && m_pOcean && SeaBattleRunning())
+        GetSeaBattleMines().DrawMines(device, [&](const CMine&) { m_pOcean->FadeBelowWater(device); });
 }
 
 void CSeaScene::RenderShoal(C3DDevice* device)
@@ -804,6 +825,50 @@ bool CSeaScene::IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR
     return IntersectGround(segment, nullptr) != 0;
 }
 
+// ---- The sea battle's effects and mines -------------------------------------------
+
+void CSeaScene::RestartBattleArea()
+{
+    if (m_pBattleArea) m_pBattleArea->StartFade();
+    m_pBattleArea = nullptr;
+}
+
+CEffectObject* CSeaScene::CreateBattleEffect(int effect, const void* owner)
+{
+    return GetEffectManager(0).GetOrCreateEffect(effect, owner);
+}
+
+LONG CSeaScene::GetWatchedTarget() { return m_pSeaCamera ? m_pSeaCamera->GetWatchedTarget() : 0; }
+
+void CSeaScene::SetWatchedTarget(LONG id)
+{
+    if (m_pSeaCamera) m_pSeaCamera->SetWatchedTarget(id);
+}
+
+int CSeaScene::GetCameraReaction() { return m_pSeaCamera ? m_pSeaCamera->GetReactionState() : 0; }
+
+void CSeaScene::SetCameraReaction(int state, float strength)
+{
+    if (m_pSeaCamera) m_pSeaCamera->SetReaction(state, strength);
+}
+
+void CSeaScene::PostBattleEffect(int effect, const D3DXMATRIX& transform)
+{
+    GetEffectManager(0).PostToEffect(effect, &transform, 1);
+}
+
+void CSeaScene::PlayBattleSound3D(int sound, const D3DXVECTOR4& point)
+{
+    PlaySoundEffect3D(sound, 0, point.x, point.y, point.z, 0);
+}
+
+BOOL CSeaScene::GetBattleWaterHeight(float x, float z, float* height)
+{
+    if (!m_pOcean) return FALSE;
+    *height = GetSeaSurfaceHeight(x, z);
+    return TRUE;
+}
+
 float CSeaScene::GetSeaSurfaceHeight(float x, float z)
 {
     return m_pOcean ? m_pOcean->GetHeight(D3DXVECTOR4(x, 0.0f, z, 1.0f)) : 0.0f;
@@ -871,7 +936,7 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     if (!world) return false;
     const int id = character->GetId();
     return (id != 0 && world->GetCommandTargetCharacter() == id) ||
-           (GetSeaBattleState().IsFirstFieldSet() && GetSeaBattleState().IsParticipantId(id));
+           (GetSeaBattleState().IsActive() && GetSeaBattleState().IsParticipantId(id));
 }
 
 }  // namespace
@@ -949,7 +1014,7 @@ void CSeaRenderer::Render()
         device->SetStencilEnable(FALSE);
     }
     if (device) {
-        GetBattleObjectList().DrawSeaBattleObjects(*device, CBattleObjectList::PASS_MAIN);
+        if (SeaBattleRunning()) GetSeaBattleMines().DrawMines(device);
         GetAccessoryManager().DrawGroundPass1(device);
     }
     if (device) {

@@ -15,6 +15,7 @@
 #include "scenes/fallparticles.h"
 #include "scenes/mainscene.h"
 #include "scenes/seacamera.h"
+#include "world/battle/battlescene.h"
 #include "world/sea/seaclouds.h"
 #include "world/sea/seacolors.h"
 #include "world/sea/seagrid.h"
@@ -73,7 +74,7 @@ public:
 };
 D3DXVECTOR4& SeaWindVector();
 
-class CSeaScene : public CMainScene, public ISeaCameraHost, public IShipScene {
+class CSeaScene : public CMainScene, public ISeaCameraHost, public IShipScene, public IBattleScene {
     DECLARE_DYNCREATE(CSeaScene)
 public:
     enum { COPY_EFFECT_SLOTS = 33, BATTLE_AREA_EFFECT = 115, LIGHTNING_EFFECT = 21, LIGHTNING_LIGHT = 4 };
@@ -149,6 +150,19 @@ public:
     // The ships float on the sea surface.
     float GetWaterHeight(float x, float z) override { return GetSeaSurfaceHeight(x, z); }
     bool IntersectCameraSegment(const D3DXVECTOR4& from, const D3DXVECTOR4& to) override;
+
+    // The sea battle's effects and mines: the camera's watched target and
+    // hit reaction, the scene's effects, 3D sounds and the ocean's height.
+    // A new battle: its area ring is made again on the next frame.
+    void RestartBattleArea();
+    LONG GetWatchedTarget() override;
+    void SetWatchedTarget(LONG id) override;
+    int GetCameraReaction() override;
+    void SetCameraReaction(int state, float strength) override;
+    void PostBattleEffect(int effect, const D3DXMATRIX& transform) override;
+    void PlayBattleSound3D(int sound, const D3DXVECTOR4& point) override;
+    CEffectObject* CreateBattleEffect(int effect, const void* owner) override;
+    BOOL GetBattleWaterHeight(float x, float z, float* height) override;
 
     // The ocean's questions: the published water, deep-water and shoal
     // colours, the sun's light, the weather's wind and the sun's glitter

@@ -221,13 +221,19 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"TradeGoodsType", 1, u"Spices", u"", {}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
         {"Ammo", 1, u"Round Shot", u"", {}},
+        // Cannons: mount kind (0 broadside, 1 bow, 2 stern), range step
+        // (hundreds of world units), count.
         {"Cannon", 700001, u"Long Gun", u"", {1, 10, 2, 5, 6, 7, 8, 0, 80, 3}},
+        {"Cannon", 700002, u"Culverin", u"", {0, 50, 4, 0, 0, 0, 0, 0, 60, 0}},
+        {"Cannon", 700003, u"Stern Chaser", u"", {2, 30, 1, 0, 0, 0, 0, 0, 40, 0}},
         {"ExtraArmor", 800001, u"Copper Plate", u"", {3, 4, 60}},
         {"SpecialEquip", 900001, u"Ram", u"", {2, 15, 40}},
         {"Sail", 600001, u"Lateen Sail", u"", {12, 8, 1, 100}},
         {"SailEmblem", 1100001, u"Lion Emblem", u"", {}},
         {"FigureHead", 1000001, u"Mermaid", u"", {1, 2, 3, 4, 30}},
-        {"ShipKind", 2, u"Galleon", u"A great ship.", {2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        // The file's second to fourth values: bow length, stern length and
+        // beam in hundreds of world units.
+        {"ShipKind", 2, u"Galleon", u"A great ship.", {2, 20, 15, 8, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
         {"ShipMaterial", 1, u"Oak", u"A hard wood.", {}},
         {"AssistantPos", 0, u"Lookout", u"", {}},
         // The tavern's drinks, one of each kind 0 to 4 (their stills are

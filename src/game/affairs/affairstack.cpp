@@ -249,7 +249,7 @@ enum class EBattleWitness { Undecided, Yes, No };
 EBattleWitness AskRunningBattle(DWORD id)
 {
     const CSeaBattleState& sea = GetSeaBattleState();
-    if (sea.IsFirstFieldSet()) return sea.IsParticipantId(LONG(id)) ? EBattleWitness::Yes : EBattleWitness::No;
+    if (sea.IsActive()) return sea.IsParticipantId(LONG(id)) ? EBattleWitness::Yes : EBattleWitness::No;
     const CLandBattleMembers& land = GetLandBattleMembers();
     if (land.IsActive()) return land.Contains(LONG(id)) ? EBattleWitness::Yes : EBattleWitness::No;
     return EBattleWitness::Undecided;

@@ -116,7 +116,7 @@ void CBattleNotices::NotifyDamage(LONG id, WORD hits, WORD damage1, WORD damage2
     if (damage1 == 0 && damage2 == 0) return;
     if (IsOwn(id))
         Cue(EBattleCue::BattlePanel, 0, kBattlePanelOwn);
-    else if (m_sea.GetTargetId() == id)
+    else if (m_sea.GetFireLockTarget() == id)
         Cue(EBattleCue::BattlePanel, 0, kBattlePanelTarget);
 }
 
@@ -301,7 +301,7 @@ void CBattleNotices::NotifySinking(LONG id)
     if (!c) return;
     if (IsOwn(id))
         Line(20061, TRUE);
-    else if (m_sea.IsInFirstSide(id))
+    else if (m_sea.IsInOwnSide(id))
         Line(20065, *c, TRUE);
     else if (m_sea.IsInSecondSide(id))
         Line(20070, *c, TRUE);
@@ -313,21 +313,21 @@ void CBattleNotices::NotifyDefeat(LONG actor, LONG target, BOOL flag)
     const CCoreCharacter* t = Find(target);
     if (!a || !t) return;
     if (IsOwn(target)) {
-        if (m_sea.IsInFirstSide(actor))
+        if (m_sea.IsInOwnSide(actor))
             Line(20062, *a, TRUE);
         else if (m_sea.IsInSecondSide(actor))
             Line(flag ? 20064 : 20063, *a, TRUE);
-    } else if (m_sea.IsInFirstSide(target)) {
+    } else if (m_sea.IsInOwnSide(target)) {
         if (IsOwn(actor))
             Line(20066, *t, TRUE);
-        else if (m_sea.IsInFirstSide(actor))
+        else if (m_sea.IsInOwnSide(actor))
             Line(20067, *a, *t, TRUE);
         else
             Line(flag ? 20074 : 20073, *a, *t, TRUE);
     } else if (m_sea.IsInSecondSide(target)) {
         if (IsOwn(actor))
             Line(flag ? 20072 : 20071, *t, TRUE);
-        else if (m_sea.IsInFirstSide(actor))
+        else if (m_sea.IsInOwnSide(actor))
             Line(flag ? 20069 : 20068, *a, *t, TRUE);
         else if (m_sea.IsInSecondSide(actor))
             Line(20075, *a, *t, TRUE);

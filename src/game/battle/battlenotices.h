@@ -15,7 +15,9 @@
 #include "mfc/string.h"
 #include "win32/windef.h"
 
+class CBFAttackDataNotifyObj;
 class CBFDerectionNotifyObj;
+class CBFMineNotifyObj;
 
 enum class EBattleCue {
     Magic,           // id, effect, values a b c
@@ -38,12 +40,7 @@ enum class EBattleCue {
     HudPartMask,  // a = mask, b = 1 open / 0 closed
     ButtonsRebuild,
     LandSelectRequest,  // id selected
-    Shoot,              // id attacker, b target, a kind
-    Impact,             // id target, a value; f delay
-    Crash,              // id and b
-    MineExplosion,      // a kind
     PartyValues,        // id, a current, b maximum, c value1, d value3
-    SeaSlot,            // a = slot of the sea battle shortcuts
 };
 
 struct SBattleCue {
@@ -85,6 +82,18 @@ public:
     virtual void PlayShipSound(LONG id, int sound) = 0;
     virtual void AddShipHitEffect(LONG id, int kind) = 0;
     virtual void StartStateEffect(LONG id, int effect) = 0;
+    // The battle effects of a broadside (its shells, then their hits one
+    // flight time later) and of two ships ramming.
+    virtual void Broadside(const CBFAttackDataNotifyObj& attack) = 0;
+    virtual void Ram(LONG first, LONG second) = 0;
+    // The mines: placed (or updated; settled on the water when re-sent),
+    // armed (TRUE when it was not armed and now is), removed, taken for
+    // its explosion (its size value; FALSE when unknown) and exploded.
+    virtual void PlaceMine(const CBFMineNotifyObj& mine, BOOL settle) = 0;
+    virtual BOOL ArmMine(LONG id) = 0;
+    virtual void RemoveMine(LONG id) = 0;
+    virtual BOOL TakeMine(LONG id, LONG* size) = 0;
+    virtual void PlayMineExplosion(const float position[4], LONG size) = 0;
 
 protected:
     ~IBattleOutlets() = default;

@@ -14,7 +14,7 @@ constexpr WORD kAffairMineDamage = 266;
 constexpr WORD kAffairMineDamageFlag = 267;
 constexpr WORD kAffairRam = 268;
 constexpr WORD kAffairReinforce = 269;
-constexpr DWORD kShotTargetReset = 1000;
+constexpr DWORD kShotAnsweredLockMs = 1000;
 
 WORD KindAffair(LONG kind)
 {
@@ -45,41 +45,42 @@ void CSeaBattleHandler::SetGauge(CCoreCharacter& c, LONG current, LONG maximum)
 
 void CSeaBattleHandler::OnFireFailed()
 {
-    if (Running()) m_sea.ResetTarget(0, m_out.Now());
+    if (Running()) m_sea.SetFireLock(0);
 }
 
 void CSeaBattleHandler::OnGameNotify(int, int nCategory, int nSubtype, int, void* pObject)
 {
     if (nCategory != kCategory || !pObject || !m_pCore) return;
     if (nSubtype == 11) {
-        if (Running() && IsOwn(*static_cast<LONG*>(pObject))) m_sea.ResetTarget(0, m_out.Now());
+        if (Running() && IsOwn(*static_cast<LONG*>(pObject))) m_sea.SetFireLock(0);
         return;
     }
     OnNotify(nSubtype, static_cast<CObject*>(pObject));
 }
 
-// A battle begun from a start or reconnection record: the field, the sides
-// by the entries' groups (the player's group is the first side), the
-// leaders and the player's side; each entry also goes to perEntry.
+// A battle begun from a start or reconnection record: the area, the sides
+// by the entries' groups (the player's group is the own side), the kind,
+// the leaders and the player's side; each entry also goes to perEntry.
 template <class Record, class PerEntry>
-void CSeaBattleHandler::BeginFrom(const Record& record, LONG side, PerEntry&& perEntry)
+void CSeaBattleHandler::BeginFrom(const Record& record, LONG side, LONG kind, PerEntry&& perEntry)
 {
-    m_sea.Begin(record.m_nID, m_pCore->GetNextFieldId());
+    m_sea.Start(record.m_nID, m_pCore->GetNextFieldId());
     float centre[4];
     Position(record.m_vPosition, centre);
-    m_sea.SetField(centre, record.m_fScaled1, record.m_fScaled2);
+    m_sea.SetBattleArea(centre, record.m_fScaled1, record.m_fScaled2);
     const int count = CheckedServerCount(record.m_nCount, BF_MAX_ENTRIES, "sea battle entry");
     for (int i = 0; i < count; ++i) {
         const auto& e = record.m_entries[i];
         if (e.m_nGroup == side)
-            m_sea.AddToFirstSide(e.m_nID);
+            m_sea.AddToOwnSide(e.m_nID);
         else
-            m_sea.AddToSecondSide(e.m_nID);
+            m_sea.AddToOpposingSide(e.m_nID);
         perEntry(e);
     }
-    m_sea.SetLeader(0, record.m_nValue[0]);
-    m_sea.SetLeader(1, record.m_nValue[1]);
-    m_sea.SetPlayerSide(side);
+    m_sea.SetKind(kind);
+    m_sea.SetLeader(record.m_nValue[0]);
+    m_sea.SetLeader(record.m_nValue[1]);
+    m_sea.SetOwnSide(side);
 }
 
 void CSeaBattleHandler::OnStart(const CBFInfoNotifyObj& info)
@@ -87,9 +88,8 @@ void CSeaBattleHandler::OnStart(const CBFInfoNotifyObj& info)
     const LONG own = m_pCore->GetMyCharacterId();
     const LONG side = info.GetGroup(own);
     if (side == -1) return;
-    BeginFrom(info, side, [](const CBFInfoNotifyObj::SEntry&) {});
+    BeginFrom(info, side, info.m_nByteValue, [](const CBFInfoNotifyObj::SEntry&) {});
     Cue(EBattleCue::FleetPanelMode, 0, m_pCore->GetMyCharacter()->m_values.nDisplayValue ? 2 : 0);
-    m_sea.SetKind(info.m_nByteValue);
     if (m_pCore->GetMyCharacter()->IsActiveAndLoaded())
         GetAffairStack().PushAffairData(DWORD(own), KindAffair(info.m_nByteValue), nullptr, 0);
     Refresh();
@@ -97,11 +97,11 @@ void CSeaBattleHandler::OnStart(const CBFInfoNotifyObj& info)
 
 void CSeaBattleHandler::OnReconnection(CBFReconnectionNotifyObj& state)
 {
-    m_sea.Clear();
+    if (m_sea.IsActive()) m_sea.Clear();
     const LONG own = m_pCore->GetMyCharacterId();
     const LONG side = state.GetGroup(own);
     if (side == -1) return;
-    BeginFrom(state, side, [&](const CBFReconnectionNotifyObj::SEntry& e) {
+    BeginFrom(state, side, 0, [&](const CBFReconnectionNotifyObj::SEntry& e) {
         SSeaBattleShip& ship = m_sea.Ship(e.m_nID);
         for (int v = 0; v < 3; ++v) ship.nValue[v] = e.m_wValue[2 + v];
         ship.nTargetId = e.m_nValue;
@@ -117,13 +117,7 @@ void CSeaBattleHandler::OnReconnection(CBFReconnectionNotifyObj& state)
         if (slot.m_nItemID != 0) ownShip.cannons.push_back({slot.m_nValue, slot.m_nItemID, slot.m_byValue});
     POSITION pos = state.GetMines().GetHeadPosition();
     while (pos) {
-        const CBFMineNotifyObj& mine = state.GetMines().GetNext(pos);
-        SSeaBattleObject& object = m_sea.PlaceObject(mine.m_nValue, mine.m_nID, mine.m_bHighFlag);
-        object.nState = mine.m_nByteValue;
-        object.nOwnerId = mine.m_nID;
-        object.bArmed = mine.m_bLowFlag;
-        Position(mine.m_vPosition, object.vPosition);
-        ++object.nMotionResets;
+        m_out.PlaceMine(state.GetMines().GetNext(pos), TRUE);
     }
     Refresh();
 }
@@ -168,11 +162,11 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
     case 5:
         if (auto* attack = dynamic_cast<CBFAttackDataNotifyObj*>(object)) {
             if (!Find(attack->m_nA)) return;
-            Cue(EBattleCue::Shoot, attack->m_nA, attack->m_byC, attack->m_nB);
-            // Without the effect list no shot reports its duration.
-            Cue(EBattleCue::Impact, attack->m_nB, attack->m_byD, 0, 1.0f);
+            m_out.Broadside(*attack);
+            // The answer to the own fire: the lock's target goes and the
+            // next fire may follow at once.
             if (IsOwn(attack->m_nA) && Running()) {
-                if (m_sea.HasTimedTarget(m_out.Now())) m_sea.ResetTarget(kShotTargetReset, m_out.Now());
+                if (m_sea.IsFireLocked()) m_sea.SetFireLock(kShotAnsweredLockMs);
                 m_notices.NotifyOwnShot();
             }
         }
@@ -216,7 +210,7 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
         break;
     case 9:
         if (auto* crash = dynamic_cast<CBFCrashNotifyObj*>(object)) {
-            Cue(EBattleCue::Crash, crash->m_ship[0].m_nID, 0, crash->m_ship[1].m_nID);
+            m_out.Ram(crash->m_ship[0].m_nID, crash->m_ship[1].m_nID);
             for (const auto& ship : crash->m_ship)
                 if (Find(ship.m_nID)) GetAffairStack().PushAffairData(DWORD(ship.m_nID), kAffairRam, nullptr, 0);
         }
@@ -313,9 +307,9 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
             SSeaBattleShip& ship = m_sea.Ship(n->m_nID);
             for (int v = 0; v < 3; ++v) ship.nValue[v] = n->m_nWord[2 + v];
             if (n->m_nByteValue)
-                m_sea.AddToFirstSide(n->m_nID);
+                m_sea.AddToOwnSide(n->m_nID);
             else
-                m_sea.AddToSecondSide(n->m_nID);
+                m_sea.AddToOpposingSide(n->m_nID);
             Refresh();
         }
         break;
@@ -338,40 +332,25 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
 {
     switch (nSubtype) {
     case 19:
-        if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) {
-            SSeaBattleObject& o = m_sea.PlaceObject(mine->m_nValue, mine->m_nID, mine->m_bHighFlag);
-            o.nState = mine->m_nByteValue;
-            o.nKind = mine->m_nByteValue;
-            o.nOwnerId = mine->m_nID;
-            o.bArmed = mine->m_bLowFlag;
-            if (const CCoreCharacter* owner = Find(mine->m_nID); owner && o.bArmed) o.fHeading = owner->m_vHeading[0];
-            Position(mine->m_vPosition, o.vPosition);
-        }
+        if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) m_out.PlaceMine(*mine, FALSE);
         break;
     case 20:
         if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) {
-            SSeaBattleObject* o = m_sea.FindObject(mine->m_nValue);
-            if (!o) return;
             if (mine->m_nByteValue2 == 1) {
-                if (o->bArmed) return;
-                o->bArmed = TRUE;
-                if (Find(o->nOwnerId))
-                    GetAffairStack().PushAffairData(DWORD(o->nOwnerId), kAffairMineArmed, nullptr, 0);
+                if (m_out.ArmMine(mine->m_nValue) && Find(mine->m_nID))
+                    GetAffairStack().PushAffairData(DWORD(mine->m_nID), kAffairMineArmed, nullptr, 0);
             } else if (mine->m_nByteValue2 == 2) {
-                m_sea.RemoveObject(mine->m_nValue);
+                m_out.RemoveMine(mine->m_nValue);
             }
         }
         break;
     case 21:
         if (auto* e = dynamic_cast<CBFMineExplodeNotifyObj*>(object)) {
-            LONG kind = 0;
-            if (Running() && e->m_nID == m_sea.GetBattleId()) {
-                if (const SSeaBattleObject* o = m_sea.FindObject(e->m_nValue)) {
-                    kind = o->nKind;
-                    m_sea.RemoveObject(e->m_nValue);
-                }
-            }
-            Cue(EBattleCue::MineExplosion, 0, kind);
+            LONG size = 0;
+            if (Running() && e->m_nID == m_sea.GetBattleId()) m_out.TakeMine(e->m_nValue, &size);
+            float position[4];
+            Position(e->m_vPosition, position);
+            m_out.PlayMineExplosion(position, size);
         }
         break;
     case 22:

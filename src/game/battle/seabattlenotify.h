@@ -28,12 +28,12 @@ private:
     void OnStart(const CBFInfoNotifyObj& info);
     void OnReconnection(CBFReconnectionNotifyObj& state);
     template <class Record, class PerEntry>
-    void BeginFrom(const Record& record, LONG side, PerEntry&& perEntry);
+    void BeginFrom(const Record& record, LONG side, LONG kind, PerEntry&& perEntry);
     void OnNotify(int nSubtype, CObject* object);
     void OnMines(int nSubtype, CObject* object);
     CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacter(int(id)) : nullptr; }
     BOOL IsOwn(LONG id) const { return m_pCore && id != 0 && m_pCore->GetMyCharacterId() == int(id); }
-    BOOL Running() const { return m_sea.IsFirstFieldSet(); }
+    BOOL Running() const { return m_sea.IsActive(); }
     void Cue(EBattleCue kind, LONG id = 0, LONG a = 0, LONG b = 0, float f = 0.0f)
     {
         m_out.Cue({kind, id, a, b, 0, 0, f});

@@ -70,7 +70,7 @@ void CCommandController::SetCommunity(std::unique_ptr<ICommandCommunity> communi
     m_pOwnedCommunity = std::move(community);
 }
 
-BOOL CCommandController::SeaBattleRunning() { return GetSeaBattleState().IsFirstFieldSet(); }
+BOOL CCommandController::SeaBattleRunning() { return GetSeaBattleState().IsActive(); }
 
 BOOL CCommandController::LandBattleRunning() { return GetLandBattleMembers().IsActive(); }
 

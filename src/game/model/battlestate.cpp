@@ -14,87 +14,93 @@ int CheckedServerCount(long count, int capacity, const char* what)
 
 // ---- sea battle ----------------------------------------------------------------
 
-void CSeaBattleState::Begin(LONG battleId, LONG areaId)
+void CSeaBattleState::Start(LONG battleId, LONG areaId)
 {
-    Clear();
-    m_bRunning = TRUE;
+    m_nOwnLeader = 0;
+    m_nOpposingLeader = 0;
+    m_nOwnSide = 2;
+    m_own.clear();
+    m_opposing.clear();
+    if (m_pHooks) {
+        m_pHooks->SetBattlePanel(FALSE);
+        m_pHooks->ResetCommandController();
+    }
     m_nBattleId = battleId;
     m_nAreaId = areaId;
+    if (m_pHooks) {
+        m_pHooks->SetBattlePanel(TRUE);
+        m_pHooks->ResetCommandController();
+        m_pHooks->OnStartInScene();
+    }
+    m_nLockTarget = 0;
+    m_dwLockTime = 0;
+    if (m_pHooks) {
+        m_pHooks->LoadMineModel();
+        m_pHooks->SetLogEnabled(TRUE);
+    }
 }
 
-void CSeaBattleState::Clear() { static_cast<SSeaBattleStateValues&>(*this) = SSeaBattleStateValues(); }
+void CSeaBattleState::Clear()
+{
+    // The sides, leaders, lock and every ship's battle record (its cannons,
+    // values and target marks) go.
+    static_cast<SSeaBattleStateValues&>(*this) = SSeaBattleStateValues();
+    if (!m_pHooks) return;
+    m_pHooks->DeleteMines();
+    m_pHooks->SetBattlePanel(FALSE);
+    m_pHooks->ResetCommandController();
+    m_pHooks->OnClearInScene();
+    m_pHooks->ClearRangeOverlay();
+    m_pHooks->SetLogEnabled(FALSE);
+}
 
-void CSeaBattleState::SetField(const float centre[4], float radius1, float radius2)
+void CSeaBattleState::Update(float dt)
+{
+    if (m_dwLockTime > 0) {
+        const auto elapsed = DWORD(dt * 1000.0f);
+        m_dwLockTime -= std::min(m_dwLockTime, elapsed);
+        if (m_dwLockTime == 0) m_nLockTarget = 0;
+    }
+    if (m_nLockTarget != 0 &&
+        (!IsInSecondSide(m_nLockTarget) || (m_pHooks && !m_pHooks->CharacterExists(m_nLockTarget)))) {
+        m_nLockTarget = 0;
+        m_dwLockTime = 0;
+    }
+    if (m_pHooks) m_pHooks->OnFrame(dt);
+}
+
+int CSeaBattleState::GetBattleBgm() const
+{
+    const bool sideZero = m_nOwnSide == 0;
+    if (m_nKind != 2) return sideZero ? 23 : 24;
+    return sideZero ? 24 : 23;
+}
+
+void CSeaBattleState::SetBattleArea(const float centre[4], float radius, float second)
 {
     std::memcpy(m_vCentre, centre, sizeof(m_vCentre));
-    m_fRadius[0] = radius1;
-    m_fRadius[1] = radius2;
+    m_fRadius = radius;
+    m_fSecondArea = second;
 }
 
-void CSeaBattleState::AddToFirstSide(LONG id)
+BOOL CSeaBattleState::RemoveParticipant(LONG id)
 {
-    m_second.erase(id);
-    m_first.insert(id);
+    if (m_own.erase(id) != 0) return TRUE;
+    return m_opposing.erase(id) != 0 ? TRUE : FALSE;
 }
 
-void CSeaBattleState::AddToSecondSide(LONG id)
+void CSeaBattleState::SetLeader(LONG id)
 {
-    m_first.erase(id);
-    m_second.insert(id);
-}
-
-void CSeaBattleState::RemoveParticipant(LONG id)
-{
-    m_first.erase(id);
-    m_second.erase(id);
-}
-
-void CSeaBattleState::SetLeader(int side, LONG id)
-{
-    if (side == 0 || side == 1) m_nLeader[side] = id;
-}
-
-void CSeaBattleState::ResetTarget(DWORD value, DWORD now)
-{
-    if (value == 0) {
-        m_nTargetId = 0;
-        m_dwTargetUntil = 0;
-        return;
-    }
-    m_dwTargetUntil = now + value;
-}
-
-SSeaBattleObject& CSeaBattleState::PlaceObject(LONG id, LONG secondId, BOOL hidden)
-{
-    SSeaBattleObject& object = m_objects[id];
-    object.nId = id;
-    object.nSecondId = secondId;
-    object.bHidden = hidden;
-    return object;
-}
-
-SSeaBattleObject* CSeaBattleState::FindObject(LONG id)
-{
-    const auto it = m_objects.find(id);
-    return it == m_objects.end() ? nullptr : &it->second;
+    if (IsInOwnSide(id))
+        m_nOwnLeader = id;
+    else if (IsInSecondSide(id))
+        m_nOpposingLeader = id;
 }
 
 const SSeaBattleShip* CSeaBattleState::FindShip(LONG id) const
 {
     const auto it = m_ships.find(id);
     return it == m_ships.end() ? nullptr : &it->second;
-}
-
-int CSeaBattleState::ReadyCannonSlots(LONG shipId, BYTE* slots, int maxSlots) const
-{
-    const SSeaBattleShip* ship = FindShip(shipId);
-    int n = 0;
-    if (!ship) return 0;
-    for (const SSeaBattleCannon& cannon : ship->cannons) {
-        if (n >= maxSlots) break;
-        if (cannon.byCount >= 100) slots[n++] = BYTE(cannon.nId & 0xFF);
-    }
-    return n;
 }
 
 // ---- land battle ---------------------------------------------------------------

@@ -3,9 +3,8 @@
 // with the server; the game core's view ranges, the command controller, the
 // frame's shortcuts and the battle notices read them.
 //
-// Placeholder: until ships and land battles are built these are the records
-// only (sides, leaders, targets, mines, slots, states, delayed commands);
-// the models, effects and panels they drive are cues of IBattleOutlets.
+// The sea battle's panels, mines, music and log go through its hooks; the
+// land battle's models, effects and panels are cues of IBattleOutlets.
 #pragma once
 
 #include <map>
@@ -35,107 +34,136 @@ struct SSeaBattleShip {
     std::vector<SSeaBattleCannon> cannons;
 };
 
-// A battle object (a mine): owner, position, state, kind, armed mark.
-struct SSeaBattleObject {
-    LONG nId = 0;
-    LONG nSecondId = 0;
-    BOOL bHidden = FALSE;
-    LONG nOwnerId = 0;
-    LONG nState = 0;
-    LONG nKind = 0;
-    BOOL bArmed = FALSE;
-    float vPosition[4] = {0, 0, 0, 1};
-    float fHeading = 0.0f;
-    int nMotionResets = 0;
+// What a sea battle starts and ends beyond its records: the HUD's battle
+// panel, the command controller, the sea scene's ring and ship models, the
+// music, the mines and their model, the firing-range overlay and the battle
+// log. The application implements it over the world's battle parts; the
+// state calls it at the steps of Start, Clear and its frame.
+class ISeaBattleHooks {
+public:
+    // HUD panel mask 16 opened or closed.
+    virtual void SetBattlePanel(BOOL open) = 0;
+    virtual void ResetCommandController() = 0;
+    // Start, in the sea scene: the ring stopped, the ship models refreshed;
+    // then the battle music set (with a main frame).
+    virtual void OnStartInScene() = 0;
+    // Clear: the main scene's ship models refreshed and the area music.
+    virtual void OnClearInScene() = 0;
+    // The mine model from the start-up record, and its removal.
+    virtual void LoadMineModel() = 0;
+    virtual void DeleteMines() = 0;
+    virtual void SetLogEnabled(BOOL enabled) = 0;
+    virtual void ClearRangeOverlay() = 0;
+    // The frame: the panel kept open, the mines floated and the range
+    // overlay rebuilt (after the fire lock's step).
+    virtual void OnFrame(float dt) = 0;
+    // A character of that id exists.
+    virtual BOOL CharacterExists(LONG id) = 0;
+
+protected:
+    ~ISeaBattleHooks() = default;
 };
 
-// The values of CSeaBattleState that its reset starts over.
+// The values of CSeaBattleState that Clear starts over.
 struct SSeaBattleStateValues {
-    BOOL m_bRunning = FALSE;
     LONG m_nBattleId = 0;
     LONG m_nAreaId = 0;
+    LONG m_nOwnSide = 2;
     LONG m_nKind = 0;
-    LONG m_nPlayerSide = -1;
-    LONG m_nLeader[2] = {0, 0};
-    LONG m_nDesignated = 0;
+    LONG m_nLockTarget = 0;
+    DWORD m_dwLockTime = 0;
     float m_vCentre[4] = {0, 0, 0, 1};
-    float m_fRadius[2] = {0, 0};
-    LONG m_nTargetId = 0;
-    DWORD m_dwTargetUntil = 0;
-    std::set<LONG> m_first;
-    std::set<LONG> m_second;
-    std::map<LONG, SSeaBattleObject> m_objects;
+    float m_fRadius = 0.0f;
+    float m_fSecondArea = 0.0f;
+    std::set<LONG> m_own;
+    std::set<LONG> m_opposing;
+    LONG m_nOwnLeader = 0;
+    LONG m_nOpposingLeader = 0;
+    LONG m_nDesignated = 0;
     std::map<LONG, SSeaBattleShip> m_ships;
-    int m_nFrames = 0;
 };
 
-// The application owns the sea battle state; GetSeaBattleState answers the
-// current one (common/currentcontext.h): every layer from here up asks it
-// whether a sea battle runs and who takes part.
+// The running sea battle as the client keeps it: which battle, the sides
+// and their leaders, the area and kind, and the short lock after the own
+// fire until the server answers. The application owns it; GetSeaBattleState
+// answers the current one (common/currentcontext.h): every layer from here
+// up asks it whether a sea battle runs and who takes part.
 class CSeaBattleState : private SSeaBattleStateValues, public CCurrentContext<CSeaBattleState> {
 public:
-    CSeaBattleState() = default;
-    // Milliseconds a target keeps its timed test after ResetTarget.
-    static constexpr DWORD kTargetTimeMs = 1000;
+    explicit CSeaBattleState(ISeaBattleHooks* hooks = nullptr) : m_pHooks(hooks) {}
+    static constexpr DWORD kFireLockMs = 6000;
 
-    void Begin(LONG battleId, LONG areaId);
+    BOOL IsActive() const { return m_nBattleId != 0; }
+    // A new battle: sides and leaders emptied, the panel closed and opened
+    // around the new id, the lock released, the mine model loaded and the
+    // log enabled. The mines of an earlier battle stay.
+    void Start(LONG battleId, LONG areaId);
     void Clear();
-    // A battle is running.
-    BOOL IsFirstFieldSet() const { return m_bRunning; }
-    // The field scene's frame work while the battle runs; until the ships'
-    // battle is drawn it is only counted.
-    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
-    int GetFrameCount() const { return m_nFrames; }
+    // The frame while the battle runs: the fire lock runs down by the
+    // frame's whole milliseconds and goes with its target.
+    void Update(float dt);
     LONG GetBattleId() const { return m_nBattleId; }
     LONG GetAreaId() const { return m_nAreaId; }
-    void SetField(const float centre[4], float radius1, float radius2);
-    float GetViewRange() const { return m_fRadius[1] > m_fRadius[0] ? m_fRadius[1] : m_fRadius[0]; }
-    const float* GetCentre() const { return m_vCentre; }
-
-    void AddToFirstSide(LONG id);
-    void AddToSecondSide(LONG id);
-    void RemoveParticipant(LONG id);
-    // side 0: the player's side, 1: the other.
-    void SetLeader(int side, LONG id);
-    LONG GetLeader(int side) const { return side == 0 || side == 1 ? m_nLeader[side] : 0; }
+    void SetBattleArea(const float centre[4], float radius, float second);
+    const float* GetBattleCentre() const { return m_vCentre; }
+    float GetBattleRadius() const { return m_fRadius; }
+    float GetSecondAreaValue() const { return m_fSecondArea; }
     void SetKind(LONG kind) { m_nKind = kind; }
     LONG GetKind() const { return m_nKind; }
     BOOL IsKindZero() const { return m_nKind == 0; }
-    void SetPlayerSide(LONG side) { m_nPlayerSide = side; }
-    LONG GetPlayerSide() const { return m_nPlayerSide; }
+    void SetOwnSide(LONG side) { m_nOwnSide = side; }
+    LONG GetOwnSide() const { return m_nOwnSide; }
+    BOOL IsOwnSideZero() const { return m_nOwnSide == 0; }
+    // The music of the battle: 23 or 24 by the own side, swapped in kind 2.
+    int GetBattleBgm() const;
     void SetDesignatedId(LONG id) { m_nDesignated = id; }
     LONG GetDesignatedId() const { return m_nDesignated; }
 
-    BOOL IsParticipantId(LONG id) const { return IsInFirstSide(id) || IsInSecondSide(id); }
+    void AddToOwnSide(LONG id) { m_own.insert(id); }
+    void AddToOpposingSide(LONG id) { m_opposing.insert(id); }
+    // From the own side when there, else from the opposing one; TRUE when
+    // removed.
+    BOOL RemoveParticipant(LONG id);
+    void RemoveFromOwnSide(LONG id) { m_own.erase(id); }
+    void RemoveFromOpposingSide(LONG id) { m_opposing.erase(id); }
+    // The id becomes the leader of the side it is in; in neither, nothing.
+    void SetLeader(LONG id);
+    BOOL IsOwnSideLeader(LONG id) const { return m_nOwnLeader == id; }
+    BOOL IsOpposingLeader(LONG id) const { return m_nOpposingLeader == id; }
+    LONG GetOwnSideLeaderId() const { return m_nOwnLeader; }
+    LONG GetOpposingLeaderId() const { return m_nOpposingLeader; }
+
+    BOOL IsParticipantId(LONG id) const { return IsInOwnSide(id) || IsInSecondSide(id); }
     BOOL IsParticipant(LONG id) const { return IsParticipantId(id); }
-    BOOL IsInFirstSide(LONG id) const { return m_first.count(id) != 0; }
-    BOOL IsInSecondSide(LONG id) const { return m_second.count(id) != 0; }
-    size_t GetSideSize(int side) const { return side == 0 ? m_first.size() : m_second.size(); }
+    BOOL IsInOwnSide(LONG id) const { return m_own.count(id) != 0; }
+    BOOL IsInSecondSide(LONG id) const { return m_opposing.count(id) != 0; }
+    const std::set<LONG>& GetOwnSideIds() const { return m_own; }
+    const std::set<LONG>& GetOpposingIds() const { return m_opposing; }
+    size_t GetSideSize(int side) const { return side == 0 ? m_own.size() : m_opposing.size(); }
 
-    // The battle's target: ResetTarget(0) clears it; any other value keeps
-    // the target and restarts its timer for that many milliseconds.
-    void SetTarget(LONG id, DWORD now)
+    // The fire lock: SetFireLock clears the target and sets the time;
+    // LockFire sets both after the own fire request went out.
+    void SetFireLock(DWORD ms)
     {
-        m_nTargetId = id;
-        m_dwTargetUntil = now + kTargetTimeMs;
+        m_nLockTarget = 0;
+        m_dwLockTime = ms;
     }
-    void ResetTarget(DWORD value, DWORD now);
-    LONG GetTargetId() const { return m_nTargetId; }
-    BOOL HasTimedTarget(DWORD now) const { return m_nTargetId != 0 && LONG(m_dwTargetUntil - now) > 0; }
-
-    SSeaBattleObject& PlaceObject(LONG id, LONG secondId, BOOL hidden);
-    SSeaBattleObject* FindObject(LONG id);
-    void RemoveObject(LONG id) { m_objects.erase(id); }
-    size_t GetObjectCount() const { return m_objects.size(); }
+    void LockFire(LONG target)
+    {
+        m_nLockTarget = target;
+        m_dwLockTime = kFireLockMs;
+    }
+    BOOL IsFireLocked() const { return m_nLockTarget != 0 && m_dwLockTime > 0; }
+    LONG GetFireLockTarget() const { return m_nLockTarget; }
+    DWORD GetFireLockTime() const { return m_dwLockTime; }
 
     // The battle record of a ship (made on first use), or null.
     SSeaBattleShip& Ship(LONG id) { return m_ships[id]; }
     const SSeaBattleShip* FindShip(LONG id) const;
-    // The cannons of a ship that are ready to fire (the entry's byte, its
-    // ready value, 100 or more), in list order: the low bytes of their slot
-    // ids, at most maxSlots; the count.
-    int ReadyCannonSlots(LONG shipId, BYTE* slots, int maxSlots) const;
     void ResetShip(LONG id) { m_ships.erase(id); }
+
+private:
+    ISeaBattleHooks* m_pHooks;
 };
 
 // One slot of a land battle: five allies, then three opponents.

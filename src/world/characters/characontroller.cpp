@@ -802,7 +802,7 @@ void CCharaControllerSea::Start()
 
 BOOL CCharaControllerSea::CanSteer() const
 {
-    return m_character.IsIdleAtSea() && (GetSeaBattleState().IsFirstFieldSet() || !m_character.IsGuarded());
+    return m_character.IsIdleAtSea() && (GetSeaBattleState().IsActive() || !m_character.IsGuarded());
 }
 
 void CCharaControllerSea::OnFrame(float dt, BOOL inputActive, BOOL)
@@ -930,9 +930,9 @@ void CCharaControllerSea::ActOnCharacter(CRyCharacter& target, const POINT* clic
     ICharaWorld* world = World();
     if (!world) return;
     const int id = target.GetId();
-    if (GetSeaBattleState().IsFirstFieldSet()) {
+    if (GetSeaBattleState().IsActive()) {
         if (IsCurrentTarget(SCommandTarget::KIND_CHARACTER, id))
-            world->FireAtTarget(id);
+            world->FireAtCommandTarget();
         else if (GetSeaBattleState().IsInSecondSide(id))
             Commands().SelectCharacter(DWORD(id));
         return;
@@ -944,7 +944,7 @@ void CCharaControllerSea::ActOnObject(int objectId, const POINT* click, BOOL)
 {
     ICharaWorld* world = World();
     SCharaFieldObject object;
-    if (!world || GetSeaBattleState().IsFirstFieldSet() || !world->FindFieldObject(objectId, &object)) return;
+    if (!world || GetSeaBattleState().IsActive() || !world->FindFieldObject(objectId, &object)) return;
     ActByRange(SCommandTarget::KIND_OBJECT, objectId, object.position, GetObjectRange(objectId), click);
 }
 

@@ -55,6 +55,14 @@ struct SCharaCannonRecord {
     DWORD range = 0;
 };
 
+// The hull of a ship kind as its record gives it (hundredths of world
+// units): bow and stern length from the centre, and the beam.
+struct SCharaShipKindSize {
+    LONG bow = 0;
+    LONG stern = 0;
+    LONG beam = 0;
+};
+
 // Timed event of a pose or action: kind (-1 none), time in milliseconds, id
 // and skeleton frame.
 struct SCharaTimedEvent {
@@ -91,9 +99,9 @@ public:
     virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
     // The game core's protection switch is on.
     virtual BOOL IsProtectionOn() = 0;
-    // The sea battle's fire order on a target character: with an active
-    // battle, the own ship's ready cannons fire at it.
-    virtual void FireAtTarget(int id) = 0;
+    // The sea battle's fire order: every own cannon that reaches the
+    // command target fires at it.
+    virtual void FireAtCommandTarget() = 0;
     virtual int GetOwnCharacterId() = 0;
     virtual BOOL IsPartyMember(int id) = 0;
     virtual BOOL IsPartyLeader(int id) = 0;
@@ -151,6 +159,8 @@ public:
     virtual BOOL WeaponAllowsDrawing(int item) = 0;
     // The cannon record of an item (FALSE without one).
     virtual BOOL GetCannonRecord(int item, SCharaCannonRecord* record) = 0;
+    // The hull size of a ship kind (FALSE without a record).
+    virtual BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) = 0;
 
     virtual ~ICharaRecords() = default;
 };

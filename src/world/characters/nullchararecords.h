@@ -13,4 +13,5 @@ public:
     BOOL GetWorldParameter(int, DWORD*) override { return FALSE; }
     BOOL WeaponAllowsDrawing(int) override { return FALSE; }
     BOOL GetCannonRecord(int, SCharaCannonRecord*) override { return FALSE; }
+    BOOL GetShipKindSize(int, SCharaShipKindSize*) override { return FALSE; }
 };

@@ -165,7 +165,7 @@ int CRyCharacter::GetLandBattleState() const
 
 BOOL CRyCharacter::IsIdleAtSea() const
 {
-    if (GetSeaBattleState().IsFirstFieldSet() && m_nOpponent != 0) return FALSE;
+    if (GetSeaBattleState().IsActive() && m_nOpponent != 0) return FALSE;
     return !IsStopped();
 }
 
@@ -344,7 +344,7 @@ BOOL CRyCharacter::IsLoadUrgent() const
     if (IsOwnCharacter()) return TRUE;
     if (!GetCharaWorld()) return FALSE;
     if (GetScreenFade().IsDark()) return TRUE;
-    if (IsAtSea()) return GetSeaBattleState().IsFirstFieldSet() && GetSeaBattleState().IsParticipantId(GetId());
+    if (IsAtSea()) return GetSeaBattleState().IsActive() && GetSeaBattleState().IsParticipantId(GetId());
     return IsInLandBattle();
 }
 
@@ -404,7 +404,7 @@ BOOL CRyCharacter::IsModelIdle(BOOL atSea) const
 BOOL CRyCharacter::IsDrawable() const
 {
     if (!Has(KIND_IDENTITY) || !Has(KIND_STATE)) return FALSE;
-    if (GetCharaWorld() && GetSeaBattleState().IsFirstFieldSet() && !GetClientFlags().IsSet(kClientFlagShowAll) &&
+    if (GetCharaWorld() && GetSeaBattleState().IsActive() && !GetClientFlags().IsSet(kClientFlagShowAll) &&
         !GetSeaBattleState().IsParticipantId(GetId()))
         return FALSE;
     const BOOL atSea = IsAtSea();
@@ -431,7 +431,7 @@ BOOL CRyCharacter::CanBeTargeted() const
     const BYTE kind = GetKind();
     if (kind == 2 || kind == 3 || kind == 11) return FALSE;
     if (m_values.body[0].wNumber >= 200) return FALSE;
-    if (IsOwnCharacter() || !GetCharaWorld() || !GetSeaBattleState().IsFirstFieldSet()) return TRUE;
+    if (IsOwnCharacter() || !GetCharaWorld() || !GetSeaBattleState().IsActive()) return TRUE;
     if (!GetSeaBattleState().IsParticipantId(GetId())) return FALSE;
     return GetSeaBattleState().IsInSecondSide(GetId()) || !GetCharaWorld()->IsPartyMember(GetId());
 }

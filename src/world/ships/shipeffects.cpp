@@ -51,7 +51,7 @@ CRyCharacter* OwnCharacter()
 BOOL SeaBattleRuns()
 {
     const CSeaBattleState* battle = CSeaBattleState::Find();
-    return battle && battle->IsFirstFieldSet();
+    return battle && battle->IsActive();
 }
 
 D3DXVECTOR4 Row3(const D3DXMATRIX& m) { return {m._41, m._42, m._43, 1.0f}; }
@@ -228,8 +228,7 @@ BOOL CRyShipModel::IsEffectActive() const
 {
     const CRyCharacter* owner = GetCharacter();
     const CSeaBattleState* battle = CSeaBattleState::Find();
-    if (owner && !owner->IsOwnCharacter() && battle && battle->IsFirstFieldSet())
-        return battle->IsParticipant(owner->GetId());
+    if (owner && !owner->IsOwnCharacter() && battle && battle->IsActive()) return battle->IsParticipant(owner->GetId());
     return m_bActive;
 }
 
@@ -603,7 +602,7 @@ SShipStateOwner CRyShipModel::GetStateOwner() const
     o.hasTarget = owner->m_nFaceTarget != 0;
     o.shipTypeByte = owner->m_values.byShipLook[0];
     const CSeaBattleState* battle = CSeaBattleState::Find();
-    o.inSeaBattle = battle && battle->IsFirstFieldSet();
+    o.inSeaBattle = battle && battle->IsActive();
     o.takesPart = o.inSeaBattle && battle->IsParticipant(owner->GetId());
     const IShipModelHost::SEffectScene scene = Scene();
     o.fieldKind = scene.fieldKind;

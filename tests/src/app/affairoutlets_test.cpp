@@ -127,7 +127,7 @@ TEST_F(AffairOutletsTest, ARunningSeaBattleDecidesWhoseSkillsThePlayerHearsOf)
     ASSERT_TRUE(
         server.Push({testsupport::Hex("6A 01 00 00 00 4D 00 00 10 00 00 10 00 00 00 32 00 00 00 64 01 00 00 01 01 "
                                       "00 00 02 00 02 01 00 00 01 10 01 00 00 02 20")}));
-    ASSERT_TRUE(PollUntil([&] { return app->GetSeaBattle().IsFirstFieldSet() == TRUE; }));
+    ASSERT_TRUE(PollUntil([&] { return app->GetSeaBattle().IsActive() == TRUE; }));
     Frame();
     GetSystemMessageDisplay().Clear();
     skillUse(kFoe);

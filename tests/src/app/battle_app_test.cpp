@@ -42,17 +42,15 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
     EXPECT_GT(host.GetSeaBattleRange(), 0.0f);
     EXPECT_TRUE(GetCommandController()->GetStateFlags() & 2);
     EXPECT_TRUE(app->GetSeaBattle().IsInSecondSide(0x01000002));
-    auto* const recorded = new CRecordingBattleCues;
-    app->GetBattles().outlets.SetCues(std::unique_ptr<IBattleCues>(recorded));
+    // The cannon keys are the battle's: without a command target nothing
+    // is fired.
     EXPECT_EQ(frame->RunShortcutAction(43), 1);
-    ASSERT_EQ(recorded->cues.size(), 1u);
-    EXPECT_EQ(recorded->cues.back().kind, EBattleCue::SeaSlot);
-    EXPECT_EQ(recorded->cues.back().a, 2);
+    EXPECT_FALSE(app->GetSeaBattle().IsFireLocked());
 
-    // A refused fire request clears the battle's target.
-    app->GetSeaBattle().SetTarget(0x01000002, timeGetTime());
+    // A refused fire request clears the fire lock.
+    app->GetSeaBattle().LockFire(0x01000002);
     ASSERT_TRUE(server.Push({Hex("0D 05 00 07 FF FE")}));
-    ASSERT_TRUE(TickUntil([&] { return app->GetSeaBattle().GetTargetId() == 0; }));
+    ASSERT_TRUE(TickUntil([&] { return app->GetSeaBattle().GetFireLockTarget() == 0; }));
 
     // The own character leaves battle 77.
     ASSERT_TRUE(server.Push({Hex("6A 04 01 00 00 01 00 00 00 4D")}));

@@ -554,10 +554,10 @@ TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
     // by the next with the own ready cannons (slots 3 and 9); a third order
     // waits for the answer; a ship of the own side is ignored.
     CSeaBattleState& battle = app->GetSeaBattle();
-    battle.Begin(1, 100);
-    battle.AddToFirstSide(kOwnId);
-    battle.AddToSecondSide(0x01000050);
-    battle.AddToFirstSide(0x01000060);
+    battle.Start(1, 100);
+    battle.AddToOwnSide(kOwnId);
+    battle.AddToOpposingSide(0x01000050);
+    battle.AddToOwnSide(0x01000060);
     battle.Ship(kOwnId).cannons = {{3, 500, 100}, {4, 501, 99}, {9, 502, 120}};
     CRyCharacter* enemy = Other(0x01000050, 0, 3000);
     CRyCharacter* friendShip = Other(0x01000060, 500, 0);

@@ -846,7 +846,7 @@ TEST_F(MainFrameTest, KeysGiveShortcutIdsByBindingsSlotsAndPriority)
     EXPECT_EQ(keys.OnKeyDown(VK_F1), 41);  // beside the open panel only F9 to F12 slots count
     panel->SetMode(CSkillPanel::MODE_STRIP);
     GetOperationManager().CloseAll(&scene);
-    app->GetSeaBattle().Begin(1, 1);
+    app->GetSeaBattle().Start(1, 1);
     EXPECT_EQ(keys.OnKeyDown(VK_F1), 41);  // the sea battle's first action
     app->GetSeaBattle().Clear();
 

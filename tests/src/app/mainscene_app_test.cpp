@@ -47,7 +47,8 @@
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/landbattleres.h"
-#include "world/ships/shipmodeldata.h"
+#include "net/protocol/notify_chara.h"
+#include "world/battle/battletargetinfo.h"
 
 // A land scene whose world cannot be made.
 class CNoWorldScene : public CLandScene {
@@ -1194,18 +1195,17 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         std::function<long()> count;
         bool always;
     };
+    constexpr DWORD kLongLockMs = 100000;
     const Counter counters[] = {
         {"event effects", [&] { return long(wait->GetElapsed() / 16); }, true},
         {"result notices", noticeFrames, true},
         {"HUD parts", [] { return CountingPart::s_updates; }, true},
-        {"sea-battle targets", [] { return long(GetBattleTargetInfo().GetUpdateCount()); }, true},
-        {"battle effects", [] { return long(GetBattleEffectManager().GetUpdateCount()); }, true},
         {"overlays", [] { return long(GetAccessoryManager().GetUpdateCount()); }, true},
         {"overlays' 2D pass", [] { return long(GetAccessoryManager().GetDraw2DCount()); }, true},
         {"HUD parts' 2D pass", [] { return CountingPart::s_draws; }, true},
-        {"battle objects", [] { return long(GetBattleObjectList().GetSceneUpdateCount()); }, true},
         {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
-        {"sea battle", [&] { return long(sea.GetFrameCount()); }, false},
+        // The sea battle's frames run its fire lock down (16 ms a frame).
+        {"sea battle", [&] { return long((kLongLockMs - sea.GetFireLockTime()) / 16); }, false},
         {"land battle", [&] { return long(land.GetFrameCount()); }, false},
         {"card game", [&] { return long(cards.GetFrameCount()); }, false},
     };
@@ -1222,7 +1222,8 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     for (size_t i = 0; i < std::size(counters); ++i)
         EXPECT_EQ(counted[i], counters[i].always ? 3 : 0) << counters[i].what;
     // With both battles and the card table running: all of them.
-    sea.Begin(1, 1);
+    sea.Start(1, 1);
+    sea.SetFireLock(kLongLockMs);
     land.Begin(2);
     const LONG table[5] = {1, 2, 3, 4, 5};
     cards.Begin(table);
@@ -1307,7 +1308,12 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     CEventManager& events = *app->GetEventManager();
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     deathWindow.Open();
-    GetBattleTargetInfo().Add(kOther);
+    CNotifyOtherBattle watched;
+    watched.m_dwBattleID = DWORD(kOther);
+    watched.m_arrSide[0].SetSize(1);
+    watched.m_arrSide[0][0] = DWORD(kOther);
+    GetBattleTargetInfo().Set(watched);
+    ASSERT_TRUE(GetBattleTargetInfo().Contains(kOther));
     EXPECT_EQ(GetFlowManager().GetScene(), Scene());
     // An event that never ends (its script holds no event) with its screen.
     ASSERT_TRUE(events.StartEvent(1));

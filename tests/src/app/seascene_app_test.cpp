@@ -28,7 +28,8 @@
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/beffect.h"
 #include "world/sea/flatocean.h"
 #include "world/sea/lodstatocean.h"
 #include "ship_models.h"
@@ -215,19 +216,21 @@ TEST_F(SeaSceneTest, ComingFromAnotherSeaFieldQueuesTheSeaEntryNotices)
     EXPECT_EQ(affairs.GetAt(2)->m_wCode, 251);
 }
 
-// The ready sea holds the sea battle's objects and effects; they let it go
-// when the sea ends.
-TEST_F(SeaSceneTest, TheReadySeaHoldsTheBattlesObjectsAndEffectsUntilItEnds)
+// The ready sea starts the battle log and the battle effects; they let it
+// go when the sea ends.
+TEST_F(SeaSceneTest, TheReadySeaHoldsTheBattleLogAndEffectsUntilItEnds)
 {
     SailingOwn();
     CSeaScene* sea = EnterSea();
     ASSERT_NE(sea, nullptr);
     const CGameScene* held = sea;
-    EXPECT_EQ(GetBattleObjectList().GetScene(), held);
-    EXPECT_TRUE(GetBattleEffectManager().HasScene(held));
+    EXPECT_EQ(GetBattleLog().GetScene(), held);
+    EXPECT_NE(GetBattleLog().GetDrawLink(), nullptr);
+    EXPECT_EQ(GetBEffectScheduler().GetScene(), static_cast<IBattleScene*>(sea));
     ASSERT_NE(EnterField(11), nullptr);
-    EXPECT_EQ(GetBattleObjectList().GetScene(), nullptr);
-    EXPECT_FALSE(GetBattleEffectManager().HasScene(held));
+    EXPECT_EQ(GetBattleLog().GetScene(), nullptr);
+    EXPECT_EQ(GetBattleLog().GetDrawLink(), nullptr);
+    EXPECT_EQ(GetBEffectScheduler().GetScene(), nullptr);
 }
 
 TEST_F(SeaSceneTest, FromAPortNothingIsQueued)
@@ -526,9 +529,6 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     recorder->SetCommandsEnabled(true);
     auto* ship = dynamic_cast<CRyShipModel*>(own->GetShipModel());
     ASSERT_NE(sea->GetBeachWaves(), nullptr);
-    unsigned battlePasses[CBattleObjectList::PASS_COUNT];
-    for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
-        battlePasses[pass] = GetBattleObjectList().GetPassDrawCount(pass);
     Frame();
     ASSERT_FALSE(recorder->Completed().empty());
     const d3d9sim::Frame& frame = recorder->Completed().back();
@@ -567,9 +567,6 @@ TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
     // screen; the waves on the water; rain, storm and flare after it.
     EXPECT_TRUE(ship->IsLoaded());
     EXPECT_EQ(std::count(order.begin(), order.end(), 'k'), 2) << order;
-    // The sea battle's objects once in each pass.
-    for (int pass = 0; pass < CBattleObjectList::PASS_COUNT; ++pass)
-        EXPECT_EQ(GetBattleObjectList().GetPassDrawCount(pass) - battlePasses[pass], 1u) << pass;
 
     // The picture: the sky dome at the top, water at the bottom, both blue
     // over red, as the sky and water colours of the generated set are (the
@@ -792,8 +789,8 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     CClientFlags& flags = app->GetDataContext().GetClientFlags();
     CSeaBattleState& battle = app->GetSeaBattle();
     const float centre[4] = {1000.0f, 0.0f, -2000.0f, 1.0f};
-    battle.Begin(5, 100);
-    battle.SetField(centre, 30000.0f, 50000.0f);
+    battle.Start(5, 100);
+    battle.SetBattleArea(centre, 50000.0f, 30000.0f);
     flags.Set(2, FALSE);
     Frame();
     EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr) << "not shown without the flag";
@@ -812,10 +809,10 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     Frame();
     EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr);
     // Leaving the sea ends a battle that still runs.
-    battle.Begin(6, 100);
+    battle.Start(6, 100);
     GetMainFrame()->RequestScene(11, 0);
     Frame();
-    EXPECT_FALSE(battle.IsFirstFieldSet());
+    EXPECT_FALSE(battle.IsActive());
 }
 
 // The spells' scripts move the sea camera and rock the ships: a camera
@@ -919,8 +916,8 @@ TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
     // stay drawable by the player's flag.
     app->GetDataContext().GetClientFlags().Set(4, TRUE);
     CSeaBattleState& battle = app->GetSeaBattle();
-    battle.Begin(1, 100);
-    battle.AddToSecondSide(111);
+    battle.Start(1, 100);
+    battle.AddToOpposingSide(111);
     // Twelve ships ahead of the camera, each farther than the one before.
     Frame();
     const D3DXVECTOR4 eye = sea->GetSeaCamera()->GetEye(), target = sea->GetSeaCamera()->GetTarget();

@@ -226,8 +226,8 @@ TEST_F(AffairStackTest, SkillUseShowsByOwnershipRangeAndParty)
 TEST_F(AffairStackTest, BattlesDecideRangeAndWitness)
 {
     PlaceOther(500);  // far away: only the battle makes it count
-    sea.Begin(77, 1);
-    sea.AddToSecondSide(LONG(kOther));
+    sea.Start(77, 1);
+    sea.AddToOpposingSide(LONG(kOther));
     EXPECT_TRUE(IsInAffairRange(*other));
     EXPECT_TRUE(IsAffairWitness(*other));
     sea.RemoveParticipant(LONG(kOther));

@@ -3,6 +3,8 @@
 // what the battle records keep.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <vector>
 
 #include "game/affairs/affairstack.h"
@@ -47,6 +49,39 @@ public:
     void PlayShipSound(LONG id, int sound) override { ships.push_back({Ship::Sound, id, sound}); }
     void AddShipHitEffect(LONG id, int kind) override { ships.push_back({Ship::Hit, id, kind}); }
     void StartStateEffect(LONG id, int effect) override { ships.push_back({Ship::State, id, effect}); }
+    // The battle effects and the mines, as the world would keep them.
+    std::vector<LONG> broadsides;
+    std::vector<std::pair<LONG, LONG>> rams;
+    struct SMine {
+        LONG size = 0;
+        BOOL dropping = FALSE;
+        LONG state = 0;
+    };
+    std::map<LONG, SMine> mines;
+    std::vector<LONG> explosions;  // the size values
+    void Broadside(const CBFAttackDataNotifyObj& attack) override { broadsides.push_back(attack.GetA()); }
+    void Ram(LONG first, LONG second) override { rams.emplace_back(first, second); }
+    void PlaceMine(const CBFMineNotifyObj& mine, BOOL) override
+    {
+        mines[mine.m_nValue] = {mine.m_nByteValue, mine.m_bHighFlag ? FALSE : TRUE, mine.m_bLowFlag};
+    }
+    BOOL ArmMine(LONG id) override
+    {
+        const auto it = mines.find(id);
+        if (it == mines.end() || it->second.dropping || it->second.state == 1) return FALSE;
+        it->second.state = 1;
+        return TRUE;
+    }
+    void RemoveMine(LONG id) override { mines.erase(id); }
+    BOOL TakeMine(LONG id, LONG* size) override
+    {
+        const auto it = mines.find(id);
+        if (it == mines.end()) return FALSE;
+        *size = it->second.size;
+        mines.erase(it);
+        return TRUE;
+    }
+    void PlayMineExplosion(const float[4], LONG size) override { explosions.push_back(size); }
     std::vector<SShipCall> Of(Ship kind) const
     {
         std::vector<SShipCall> out;
@@ -104,7 +139,7 @@ protected:
         info.m_entries[0] = {kOwn, 1};
         info.m_entries[1] = {kFoe, 2};
         Sea(1, info);
-        ASSERT_TRUE(sea.IsFirstFieldSet());
+        ASSERT_TRUE(sea.IsActive());
     }
 };
 
@@ -277,13 +312,13 @@ TEST_F(BattleTest, SeaStartNeedsTheOwnCharacterAndLeaveNeedsTheBattleId)
     info.m_nCount = 1;
     info.m_entries[0] = {kFoe, 1};
     Sea(1, info);
-    EXPECT_FALSE(sea.IsFirstFieldSet());
+    EXPECT_FALSE(sea.IsActive());
     EXPECT_EQ(affairs.GetCount(), 0);
 
     StartSea(77);
-    EXPECT_TRUE(sea.IsInFirstSide(kOwn));
+    EXPECT_TRUE(sea.IsInOwnSide(kOwn));
     EXPECT_TRUE(sea.IsInSecondSide(kFoe));
-    EXPECT_EQ(sea.GetPlayerSide(), 1);
+    EXPECT_EQ(sea.GetOwnSide(), 1);
     ASSERT_EQ(affairs.GetCount(), 1);
     EXPECT_EQ(affairs.GetAt(0)->m_wCode, 220);
 
@@ -291,14 +326,14 @@ TEST_F(BattleTest, SeaStartNeedsTheOwnCharacterAndLeaveNeedsTheBattleId)
     leave.m_nValue[0] = kOwn;
     leave.m_nValue[1] = 78;
     Sea(4, leave);
-    EXPECT_TRUE(sea.IsFirstFieldSet());
+    EXPECT_TRUE(sea.IsActive());
     leave.m_nValue[0] = kFoe;
     Sea(4, leave);
     EXPECT_FALSE(sea.IsParticipantId(kFoe));
     leave.m_nValue[0] = kOwn;
     leave.m_nValue[1] = 77;
     Sea(4, leave);
-    EXPECT_FALSE(sea.IsFirstFieldSet());
+    EXPECT_FALSE(sea.IsActive());
 }
 
 TEST_F(BattleTest, SeaCannonsRemovedAtCount255)
@@ -327,14 +362,21 @@ TEST_F(BattleTest, SeaMinesArmOnceAndReinforcementNeedsText)
 {
     StartSea();
     const int before = affairs.GetCount();
+    // A mine dropped from its ship is not armed while it falls.
     CBFMineNotifyObj mine;
     mine.m_nValue = 12;
     mine.m_nID = kFoe;
     Sea(19, mine);
-    ASSERT_NE(sea.FindObject(12), nullptr);
+    ASSERT_EQ(out.mines.count(12), 1u);
     CBFMineNotifyObj state;
     state.m_nValue = 12;
+    state.m_nID = kFoe;
     state.m_nByteValue2 = 1;
+    Sea(20, state);
+    EXPECT_EQ(affairs.GetCount(), before);
+    // Placed on the water it is armed once.
+    mine.m_bHighFlag = 1;
+    Sea(19, mine);
     Sea(20, state);
     Sea(20, state);
     EXPECT_EQ(affairs.GetCount(), before + 1);
@@ -350,19 +392,54 @@ TEST_F(BattleTest, SeaMinesArmOnceAndReinforcementNeedsText)
 
     state.m_nByteValue2 = 2;
     Sea(20, state);
-    EXPECT_EQ(sea.FindObject(12), nullptr);
+    EXPECT_EQ(out.mines.count(12), 0u);
 }
 
-TEST_F(BattleTest, FailedFireClearsTheTarget)
+TEST_F(BattleTest, AnExplosionPlaysForAnUnknownMineAndForAnotherBattleWithSizeZero)
 {
-    sea.SetTarget(kFoe, out.now);
+    StartSea(77);
+    CBFMineNotifyObj mine;
+    mine.m_nValue = 12;
+    mine.m_nByteValue = 7;
+    mine.m_bHighFlag = 1;
+    Sea(19, mine);
+    CBFMineExplodeNotifyObj boom;
+    boom.m_nID = 78;  // another battle: the mine stays
+    boom.m_nValue = 12;
+    Sea(21, boom);
+    boom.m_nID = 77;
+    Sea(21, boom);
+    Sea(21, boom);  // gone by now
+    EXPECT_EQ(out.explosions, (std::vector<LONG>{0, 7, 0}));
+    EXPECT_TRUE(out.mines.empty());
+}
+
+TEST_F(BattleTest, FailedFireClearsTheLockAndTheAnswerLeavesATimeWithoutTarget)
+{
+    sea.LockFire(kFoe);
     seaHandler.OnFireFailed();
-    EXPECT_EQ(sea.GetTargetId(), kFoe);  // no battle: kept
+    EXPECT_EQ(sea.GetFireLockTarget(), kFoe);  // no battle: kept
     StartSea();
-    sea.SetTarget(kFoe, out.now);
-    EXPECT_TRUE(sea.HasTimedTarget(out.now));
+    sea.LockFire(kFoe);
+    EXPECT_TRUE(sea.IsFireLocked());
     seaHandler.OnFireFailed();
-    EXPECT_EQ(sea.GetTargetId(), 0);
+    EXPECT_FALSE(sea.IsFireLocked());
+    EXPECT_EQ(sea.GetFireLockTime(), 0u);
+
+    // The own broadside answers the request: 1000 ms are left, no target.
+    sea.LockFire(kFoe);
+    CBFAttackDataNotifyObj attack;
+    attack.SetA(kOwn);
+    attack.SetB(kFoe);
+    Sea(5, attack);
+    EXPECT_EQ(out.broadsides, (std::vector<LONG>{kOwn}));
+    EXPECT_FALSE(sea.IsFireLocked());
+    EXPECT_EQ(sea.GetFireLockTime(), 1000u);
+    // The release notice names the own id: the lock goes.
+    sea.LockFire(kFoe);
+    LONG released = kOwn;
+    seaHandler.OnGameNotify(4, 106, 11, 0, &released);
+    EXPECT_FALSE(sea.IsFireLocked());
 }
 
 // ---- land battle handler --------------------------------------------------------

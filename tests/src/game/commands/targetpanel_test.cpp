@@ -117,11 +117,11 @@ TEST_F(TargetPanelTest, SeaBattlePanelShowsGaugesOnTheSecondSide)
     sailor->m_gauge[0] = {30, 100};
     sailor->m_gauge[1] = {40, 0};
     controller.SelectCharacter(kSailor);
-    seaBattle.Begin(1, 1);
+    seaBattle.Start(1, 1);
     controller.UpdateTargetPanel();
     EXPECT_EQ(controller.GetPanelItems(0).front().rect.bottom, 600 - 192);
     EXPECT_EQ(Find(STargetPanelItem::BAR), nullptr);
-    seaBattle.AddToSecondSide(LONG(kSailor));
+    seaBattle.AddToOpposingSide(LONG(kSailor));
     controller.UpdateTargetPanel();
     std::vector<STargetPanelItem> bars;
     for (const STargetPanelItem& item : controller.GetPanelItems(1))
@@ -141,8 +141,8 @@ TEST_F(TargetPanelTest, SeaBattleGaugesAtTheLargestNumbersKeepTheirColours)
     sailor->m_gauge[0] = {INT32_MAX, INT32_MAX};  // full
     sailor->m_gauge[1] = {1, INT32_MAX};          // low
     controller.SelectCharacter(kSailor);
-    seaBattle.Begin(1, 1);
-    seaBattle.AddToSecondSide(LONG(kSailor));
+    seaBattle.Start(1, 1);
+    seaBattle.AddToOpposingSide(LONG(kSailor));
     controller.UpdateTargetPanel();
     std::vector<DWORD> gaugeTexts;  // the texts beside the gauges
     for (const STargetPanelItem& item : controller.GetPanelItems(1))

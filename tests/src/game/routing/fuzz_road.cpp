@@ -42,7 +42,7 @@
 #include "windows/service/servicewindows.h"
 #include "windows/shop/shopwindows.h"
 #include "windows/social/socialwindows.h"
-#include "world/ships/shipmodeldata.h"
+#include "world/battle/battlelog.h"
 
 namespace {
 
@@ -184,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (DWORD id : {kOwn, kSailor})
             appCore.FindOrCreateCharacter(int(id))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
         CSeaBattleState& sea = app.GetSeaBattle();
-        sea.Begin(77, 1);
-        sea.AddToFirstSide(LONG(kOwn));
-        sea.AddToSecondSide(LONG(kSailor));
+        sea.Start(77, 1);
+        sea.AddToOwnSide(LONG(kOwn));
+        sea.AddToOpposingSide(LONG(kSailor));
         sea.SetKind(1);
         app.GetLandBattle().Begin(5);
         app.GetLandBattle().Slot(0).nId = LONG(kOwn);
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sea.Clear();
         app.GetLandBattle().Reset();
         app.GetCardPokerState().Reset();
-        GetBattleObjectList().Clear();
+        GetBattleLog().Reset();
         GetAffairStack().Clear();
         return 0;
     }

@@ -413,7 +413,7 @@ TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
     sea.OnLButtonDblClk(0, 3000, 0, scene);
     ASSERT_EQ(SentKinds(), std::vector<int>{22});
     EXPECT_TRUE(overlay.arcs.empty());
-    world.sea.Begin(1, 1);
+    world.sea.Start(1, 1);
     clock.Advance(501);
     sea.OnLButtonDblClk(0, 3000, 0, scene);
     EXPECT_EQ(SentKinds(), (std::vector<int>{22, 22}));

@@ -119,7 +119,7 @@ public:
     BOOL protection = FALSE;
     BOOL IsProtectionOn() override { return protection; }
     std::vector<int> fired;
-    void FireAtTarget(int id) override { fired.push_back(id); }
+    void FireAtCommandTarget() override { fired.push_back(commandTarget); }
     int GetOwnCharacterId() override { return ownId; }
     BOOL IsPartyMember(int id) override { return Contains(party, id); }
     BOOL IsPartyLeader(int) override { return FALSE; }
@@ -185,6 +185,14 @@ public:
         auto it = cannonTable.find(item);
         if (it == cannonTable.end()) return FALSE;
         *record = it->second;
+        return TRUE;
+    }
+    std::map<int, SCharaShipKindSize> shipKinds;
+    BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) override
+    {
+        auto it = shipKinds.find(kind);
+        if (it == shipKinds.end()) return FALSE;
+        *size = it->second;
         return TRUE;
     }
     BOOL HasOverlay(int, int) override { return FALSE; }

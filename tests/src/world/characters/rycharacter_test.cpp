@@ -219,12 +219,12 @@ TEST(CharacterDisplay, SeaBattleAndEventsHide)
     own.SetOwnCharacter(TRUE);
     MakeReady(c, CRyCharacter::HasBit(3));
     MakeReady(own, CRyCharacter::HasBit(3) | CRyCharacter::HasBit(5));
-    world.sea.Begin(1, 1);
+    world.sea.Start(1, 1);
     EXPECT_FALSE(c.IsDrawable());
     GetClientFlags().Set(4, TRUE);
     EXPECT_TRUE(c.IsDrawable());
     GetClientFlags().Set(4, FALSE);
-    world.sea.AddToFirstSide(5);
+    world.sea.AddToOwnSide(5);
     EXPECT_TRUE(c.IsDrawable());
 
     world.sea.Clear();
@@ -266,11 +266,11 @@ TEST(CharacterDisplay, TargetingRules)
         FakeWorld world;
         world.fieldKind = 0;
         GetClientFlags().Set(4, TRUE);
-        if (k.battle) world.sea.Begin(1, 1);
+        if (k.battle) world.sea.Start(1, 1);
         if (k.secondSide)
-            world.sea.AddToSecondSide(5);
+            world.sea.AddToOpposingSide(5);
         else if (k.participant)
-            world.sea.AddToFirstSide(5);
+            world.sea.AddToOwnSide(5);
         if (k.party) world.party = {5};
         CRyCharacter c(5);
         MakeReady(c, CRyCharacter::HasBit(3));
