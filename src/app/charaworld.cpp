@@ -67,6 +67,11 @@ CRyCharacter* CAppCharaWorld::FindCharacter(int id)
     return dynamic_cast<CRyCharacter*>(m_app.GetGameCore().FindCharacter(id));
 }
 
+CRyCharacter* CAppCharaWorld::FindOwnCharacter()
+{
+    return dynamic_cast<CRyCharacter*>(m_app.GetGameCore().GetMyCharacter());
+}
+
 int CAppCharaWorld::GetOwnCharacterId() { return m_app.GetGameCore().GetMyCharacterId(); }
 
 BOOL CAppCharaWorld::FindFieldObject(int id, SCharaFieldObject* object)

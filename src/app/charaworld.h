@@ -33,6 +33,7 @@ public:
     BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) override;
 
     CRyCharacter* FindCharacter(int id) override;
+    CRyCharacter* FindOwnCharacter() override;
     BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
     void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
     BOOL IsProtectionOn() override;

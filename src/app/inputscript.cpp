@@ -118,6 +118,17 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         out.kind = SStep::ClickId;
         return number(rest, out.a);
     }
+    if (verb == "click-id-in") {
+        out.kind = SStep::ClickIdIn;
+        std::istringstream values(rest);
+        if (!(values >> out.a >> out.b)) return false;
+        // An optional point from the control's top left corner.
+        if (values >> out.c) {
+            out.at = true;
+            return static_cast<bool>(values >> out.d);
+        }
+        return true;
+    }
     if (verb == "click-id-at") {
         out.kind = SStep::ClickIdAt;
         std::istringstream values(rest);
@@ -173,6 +184,24 @@ void CInputScript::Step(const SView& view)
     }
 }
 
+bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y)
+{
+    if (!target) return false;
+    RECT r;
+    target->GetWindowRect(&r);
+    x += r.left;
+    y += r.top;
+    // The mouse rests over the point for a frame before the click.
+    if (m_nFramesLeft < 0) {
+        platform::InjectSdlMove(view.window, x, y);
+        m_nFramesLeft = 1;
+        return false;
+    }
+    platform::InjectSdlClick(view.window, x, y);
+    m_nFramesLeft = -1;
+    return true;
+}
+
 bool CInputScript::Run(SStep& step, const SView& view)
 {
     switch (step.kind) {
@@ -198,23 +227,19 @@ bool CInputScript::Run(SStep& step, const SView& view)
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {
                                return w->GetId() == step.a && w->IsWindowEnabled();
                            }));
-    case SStep::ClickIdAt: {
+    case SStep::ClickIdIn: {
+        // Ids repeat between windows: the control is looked for inside the
+        // shown window of the first id only.
+        CDxWindow* parent = FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; });
         CDxWindow* target =
-            FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a && w->IsWindowEnabled(); });
-        if (!target) return false;
-        RECT r;
-        target->GetWindowRect(&r);
-        const int x = r.left + step.b, y = r.top + step.c;
-        // The mouse rests over the point for a frame before the click.
-        if (m_nFramesLeft < 0) {
-            platform::InjectSdlMove(view.window, x, y);
-            m_nFramesLeft = 1;
-            return false;
-        }
-        platform::InjectSdlClick(view.window, x, y);
-        m_nFramesLeft = -1;
-        return true;
+            FindWindow(parent, [&](CDxWindow* w) { return w->GetId() == step.b && w->IsWindowEnabled(); });
+        if (!step.at) return ClickCentre(view.window, target);
+        return ClickAt(view, target, step.c, step.d);
     }
+    case SStep::ClickIdAt:
+        return ClickAt(
+            view, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a && w->IsWindowEnabled(); }),
+            step.b, step.c);
     case SStep::DoubleClickId: {
         CDxWindow* target = FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; });
         if (!target) return false;

@@ -12,6 +12,11 @@
 //                          control with that id, once it is shown and takes
 //                          input
 //   click-caption <text>   the same on the button with that caption
+//   click-id-in <parent id> <id> [<x> <y>]
+//                          the same on the control with that id inside the
+//                          shown window of the parent id (ids repeat
+//                          between windows), at its centre or at (x, y)
+//                          from its top left corner
 //   click-id-at <id> <x> <y>
 //                          a left click at (x, y) from the top left corner of
 //                          the game window or control with that id, once it
@@ -66,14 +71,19 @@ private:
             Text,
             Click,
             ClickId,
+            ClickIdIn,
             ClickIdAt,
             ClickCaption,
             DoubleClickId
         } kind;
-        int a = 0, b = 0, c = 0;
+        int a = 0, b = 0, c = 0, d = 0;
+        bool at = false;
         std::string text;
     };
     bool Parse(const std::string& line, SStep& out);
+    // A click at (x, y) from the target's top left corner, after the mouse
+    // rested there a frame; false while it waits (or without a target).
+    bool ClickAt(const SView& view, CDxWindow* target, int x, int y);
     // Runs one step; false while it waits.
     bool Run(SStep& step, const SView& view);
 

@@ -1,4 +1,4 @@
-#include "windows/harbour/shipparttips.h"
+#include "windows/common/shipparttips.h"
 
 #include "data/rulehelpers.h"
 #include "hud/tips/shiptips.h"

@@ -10,7 +10,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
-#include "windows/harbour/shipparttips.h"
+#include "windows/common/shipparttips.h"
 #include "windows/harbour/shiprows.h"
 
 IMPLEMENT_DYNAMIC(CRy3DShipWindow, CRyBaseWindow)

@@ -13,6 +13,7 @@
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/titlewindow.h"
+#include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridQuestGiveChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CQuestGiveItemWindow, CCommandBaseWindow)
@@ -120,6 +121,10 @@ void CGridQuestGiveChild::OnHoverItem(CSelectGridItem* item)
     const int kind = GetItemKind(id);
     if (group == 0) {
         tips.OpenDetailInfo(DETAIL_INFO_EQUIP, screen, SEquipTipData(entry.GetEquipData()), GetTipOwnerSlot());
+        return;
+    }
+    if (group == 1) {
+        ShowShipPartsDetailInfo(screen, entry.GetPartsData(), GetTipOwnerSlot());
         return;
     }
     for (const SKindTip& tip : kKindTips) {

@@ -33,7 +33,7 @@ const SSector* Sectors()
 CRyCharacter* Own()
 {
     ICharaWorld* world = GetCharaWorld();
-    return world ? world->FindCharacter(world->GetOwnCharacterId()) : nullptr;
+    return world ? world->FindOwnCharacter() : nullptr;
 }
 
 BOOL GetRecord(const CCannonInfo& cannon, SCharaCannonRecord* record)

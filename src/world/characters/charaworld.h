@@ -103,6 +103,9 @@ public:
     // command target fires at it.
     virtual void FireAtCommandTarget() = 0;
     virtual int GetOwnCharacterId() = 0;
+    // The own character: the game core keeps it apart from the characters
+    // in sight, so FindCharacter does not answer it.
+    virtual CRyCharacter* FindOwnCharacter() { return nullptr; }
     virtual BOOL IsPartyMember(int id) = 0;
     virtual BOOL IsPartyLeader(int id) = 0;
     // The own character may act (the game core's rule).

@@ -550,16 +550,21 @@ TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
     EXPECT_EQ(sea->GetObjectRange(601), 2);
     own->m_dwProtection = 0;
 
-    // A sea battle: an opponent is selected by the first click and fired at
-    // by the next with the own ready cannons (slots 3 and 9); a third order
-    // waits for the answer; a ship of the own side is ignored.
+    // A sea battle: an opponent abeam, within the broadside culverins'
+    // reach (the generated cannon 700002: 1000 to 5000 units), is selected
+    // by the first click and fired at by the next with the own ready
+    // cannons (slots 3 and 9); a third order waits for the answer; a ship
+    // of the own side is ignored.
     CSeaBattleState& battle = app->GetSeaBattle();
     battle.Start(1, 100);
     battle.AddToOwnSide(kOwnId);
     battle.AddToOpposingSide(0x01000050);
     battle.AddToOwnSide(0x01000060);
-    battle.Ship(kOwnId).cannons = {{3, 500, 100}, {4, 501, 99}, {9, 502, 120}};
-    CRyCharacter* enemy = Other(0x01000050, 0, 3000);
+    battle.Ship(kOwnId).cannons = {{3, 700002, 100}, {4, 700002, 99}, {9, 700002, 120}};
+    const float origin[4] = {0, 0, 0, 1}, ahead[4] = {0, 0, 1, 0};
+    std::copy(origin, origin + 4, own->m_vPosition);
+    std::copy(ahead, ahead + 4, own->m_vHeading);
+    CRyCharacter* enemy = Other(0x01000050, 3000, 0);
     CRyCharacter* friendShip = Other(0x01000060, 500, 0);
     ASSERT_TRUE(enemy && friendShip);
     sea->ActOnCharacter(*friendShip, &click, FALSE);

@@ -8,7 +8,7 @@
 #include "harbour_fixture.h"
 #include "hud/tips/shiptips.h"
 #include "hud/tips/skilltips.h"
-#include "windows/harbour/shipparttips.h"
+#include "windows/common/shipparttips.h"
 #include "windows/harbour/shippartsview.h"
 
 namespace {

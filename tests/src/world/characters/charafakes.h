@@ -121,6 +121,7 @@ public:
     std::vector<int> fired;
     void FireAtCommandTarget() override { fired.push_back(commandTarget); }
     int GetOwnCharacterId() override { return ownId; }
+    CRyCharacter* FindOwnCharacter() override { return FindCharacter(ownId); }
     BOOL IsPartyMember(int id) override { return Contains(party, id); }
     BOOL IsPartyLeader(int) override { return FALSE; }
     BOOL IsEventRunning() override { return eventRunning; }
