@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "data/formatmsg.h"
+#include "ui/commandwindow.h"
+
 CDetailFetch::CDetailFetch(ICommandWindow& owner, int batchSize) : m_owner(owner), m_nBatch(std::max(1, batchSize)) {}
 
 void CDetailFetch::Reset(int count, BOOL announced)
@@ -55,4 +58,17 @@ void CDetailFetch::EndAnswer()
     for (int& s : m_states)
         if (s == STATE_ASKED) s = STATE_ASK;
     m_owner.EndRequest(TRUE);
+}
+
+CDetailFetch::EStep TickDetailFetch(CCommandBaseWindow& window, CDetailFetch& fetch, const CDetailFetch::Send& send,
+                                    BOOL showWait)
+{
+    if (fetch.IsAwaiting()) return CDetailFetch::EStep::Waiting;
+    if (showWait && !fetch.IsComplete()) window.ShowNetWait(16, 16);
+    const CDetailFetch::EStep step = fetch.Tick(send);
+    if (step == CDetailFetch::EStep::Refused) {
+        window.HideNetWait();
+        window.ShowError(FormatGameMessage(1139));
+    }
+    return step;
 }

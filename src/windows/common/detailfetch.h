@@ -8,20 +8,21 @@
 // merged the request ends, and the entries asked but not received are asked
 // again. A batch the socket refuses leaves nothing marked.
 //
-// A window keeps one fetch beside its list, ticks it from OnTimer with the
-// send of its batch, and marks what each answer brings:
+// A window keeps one fetch beside its list, ticks it from OnTimer through
+// TickDetailFetch with the send of its batch, and marks what each answer
+// brings:
 //
-//     switch (m_fetch.Tick([&](const std::vector<int>& batch) { return SendKeys(batch); })) {
-//     case CDetailFetch::EStep::Refused: ShowError(FormatGameMessage(1139)); break;
-//     case CDetailFetch::EStep::Complete: BuildContent(); break;
-//     default: break;
-//     }
+//     if (TickDetailFetch(*this, m_fetch, [&](const std::vector<int>& b) { return SendKeys(b); }, TRUE) ==
+//         CDetailFetch::EStep::Complete)
+//         BuildContent();
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "game/commands/commandwindow.h"
+
+class CCommandBaseWindow;
 
 class CDetailFetch {
 public:
@@ -60,3 +61,9 @@ private:
     int m_nBatch;
     std::vector<int> m_states;
 };
+
+// One timer tick of a window's fetch: while entries are still outstanding the
+// waiting text shows (when showWait), and a refused send hides it and ends
+// the window with the error box of message 1139. Returns what the tick did.
+CDetailFetch::EStep TickDetailFetch(CCommandBaseWindow& window, CDetailFetch& fetch, const CDetailFetch::Send& send,
+                                    BOOL showWait);

@@ -5,115 +5,76 @@
 
 namespace {
 
-template <class Table>
-auto Record(Table CStaticDataTables::*table, LONG id)
-{
-    return tips::Find(table, id);
-}
+// The values a ship part's tip shows beside its record.
+struct SPartValues {
+    LONG id;
+    BYTE current;
+    WORD skillId;
+    LONGLONG price;
+    BYTE cannonValue;
+};
 
 // The tip data from the record, or with only the part's values when the
-// table has none.
-template <class Data, class Rec, class... Values>
-Data Make(const Rec* record, LONG itemId, Values... values)
+// table has none; the part's own values then stand over the record's.
+template <class Data, class Rec>
+Data MakeTip(const Rec* record, const SPartValues& v)
 {
-    if (record) return Data(*record, values...);
-    Data data;
-    data.itemId = itemId;
+    constexpr bool kPriced = requires(Data & d) { d.price; };
+    constexpr bool kCurrent = requires(Data & d) { d.current; };
+    Data data = [&] {
+        if (!record) {
+            Data plain;
+            plain.itemId = v.id;
+            return plain;
+        }
+        if constexpr (kPriced && kCurrent)
+            return Data(*record, v.price, v.current, v.skillId);
+        else if constexpr (kPriced)
+            return Data(*record, v.price, v.skillId);
+        else if constexpr (kCurrent)
+            return Data(*record, v.current, v.skillId);
+        else
+            return Data(*record, v.skillId);
+    }();
+    if constexpr (kPriced) data.price = v.price;
+    if constexpr (kCurrent) data.current = v.current;
+    if constexpr (requires(Data & d) { d.cannonValue; }) data.cannonValue = v.cannonValue;
+    data.skillId = v.skillId;
     return data;
 }
 
-void Open(int kind, const RECT& screen, const CDetailInfoBase::CDetailData& data, const DWORD* ownerKey)
+// Opens the plain or the priced tip of a part of that table.
+template <class Plain, class Priced, class Table>
+void OpenTip(int kind, Table CStaticDataTables::*table, const SPartValues& v, BOOL withPrice, const RECT& screen,
+             const DWORD* ownerKey)
 {
-    GetDetailInfoManager().OpenDetailInfo(kind, screen, data, ownerKey);
+    const auto* record = tips::Find(table, v.id);
+    if (withPrice)
+        GetDetailInfoManager().OpenDetailInfo(kind, screen, MakeTip<Priced>(record, v), ownerKey);
+    else
+        GetDetailInfoManager().OpenDetailInfo(kind, screen, MakeTip<Plain>(record, v), ownerKey);
 }
 
 int Show(const RECT& screen, const CShipPartsData& part, const DWORD* ownerKey, BOOL withPrice)
 {
-    const LONG id = part.GetItemId();
-    const BYTE tipByte = part.GetSubValue();
-    const WORD tipValue = part.GetExtraValue();
-    const LONGLONG price = part.GetUnitPrice();
-    const int kind = ShipPartTipKind(GetItemKind(id), withPrice);
+    const SPartValues v{part.GetItemId(), part.GetSubValue(), part.GetExtraValue(), part.GetUnitPrice(),
+                        part.GetCannonValue()};
+    const int kind = ShipPartTipKind(GetItemKind(v.id), withPrice);
     if (kind < 0) return 0;
-    switch (GetItemKind(id)) {
-    case 6: {
-        const auto* r = Record(&CStaticDataTables::m_sails, id);
-        if (withPrice) {
-            auto d = Make<SSailGoldTipData>(r, id, price, tipByte, tipValue);
-            d.price = price, d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        } else {
-            auto d = Make<SSailTipData>(r, id, tipByte, tipValue);
-            d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        }
+    using T = CStaticDataTables;
+    switch (GetItemKind(v.id)) {
+    case 6: OpenTip<SSailTipData, SSailGoldTipData>(kind, &T::m_sails, v, withPrice, screen, ownerKey); break;
+    case 7: OpenTip<SCannonTipData, SCannonGoldTipData>(kind, &T::m_cannons, v, withPrice, screen, ownerKey); break;
+    case 8: OpenTip<SArmorTipData, SArmorGoldTipData>(kind, &T::m_extraArmor, v, withPrice, screen, ownerKey); break;
+    case 9:
+        OpenTip<SSpEquipTipData, SSpEquipGoldTipData>(kind, &T::m_specialEquip, v, withPrice, screen, ownerKey);
         break;
-    }
-    case 7: {
-        const auto* r = Record(&CStaticDataTables::m_cannons, id);
-        if (withPrice) {
-            auto d = Make<SCannonGoldTipData>(r, id, price, tipByte, tipValue);
-            d.price = price, d.current = tipByte, d.skillId = tipValue, d.cannonValue = part.GetCannonValue();
-            Open(kind, screen, d, ownerKey);
-        } else {
-            auto d = Make<SCannonTipData>(r, id, tipByte, tipValue);
-            d.current = tipByte, d.skillId = tipValue, d.cannonValue = part.GetCannonValue();
-            Open(kind, screen, d, ownerKey);
-        }
+    case 10:
+        OpenTip<SFigureHeadTipData, SFigureHeadGoldTipData>(kind, &T::m_figureHeads, v, withPrice, screen, ownerKey);
         break;
-    }
-    case 8: {
-        const auto* r = Record(&CStaticDataTables::m_extraArmor, id);
-        if (withPrice) {
-            auto d = Make<SArmorGoldTipData>(r, id, price, tipByte, tipValue);
-            d.price = price, d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        } else {
-            auto d = Make<SArmorTipData>(r, id, tipByte, tipValue);
-            d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        }
+    default:
+        OpenTip<SEmblemTipData, SEmblemGoldTipData>(kind, &T::m_sailEmblems, v, withPrice, screen, ownerKey);
         break;
-    }
-    case 9: {
-        const auto* r = Record(&CStaticDataTables::m_specialEquip, id);
-        if (withPrice) {
-            auto d = Make<SSpEquipGoldTipData>(r, id, price, tipByte, tipValue);
-            d.price = price, d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        } else {
-            auto d = Make<SSpEquipTipData>(r, id, tipByte, tipValue);
-            d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        }
-        break;
-    }
-    case 10: {
-        const auto* r = Record(&CStaticDataTables::m_figureHeads, id);
-        if (withPrice) {
-            auto d = Make<SFigureHeadGoldTipData>(r, id, price, tipByte, tipValue);
-            d.price = price, d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        } else {
-            auto d = Make<SFigureHeadTipData>(r, id, tipByte, tipValue);
-            d.current = tipByte, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        }
-        break;
-    }
-    default: {
-        const auto* r = Record(&CStaticDataTables::m_sailEmblems, id);
-        if (withPrice) {
-            auto d = Make<SEmblemGoldTipData>(r, id, price, tipValue);
-            d.price = price, d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        } else {
-            auto d = Make<SEmblemTipData>(r, id, tipValue);
-            d.skillId = tipValue;
-            Open(kind, screen, d, ownerKey);
-        }
-        break;
-    }
     }
     return 1;
 }

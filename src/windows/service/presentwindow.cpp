@@ -1,6 +1,5 @@
 #include "windows/service/presentwindow.h"
 
-#include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/equiptips.h"
@@ -127,15 +126,11 @@ int CSelectPresentWindow::RequestItems(const std::vector<int>& batch)
 void CSelectPresentWindow::OnTimer(DWORD /*ms*/)
 {
     // The fetch replaces the request time-out of the base.
-    if (m_bBuilt || IsErrorShown() || m_fetch.IsAwaiting()) return;
-    if (!m_fetch.IsComplete()) ShowNetWait(16, 16);
-    switch (m_fetch.Tick([this](const std::vector<int>& batch) { return RequestItems(batch); })) {
+    if (m_bBuilt || IsErrorShown()) return;
+    switch (TickDetailFetch(
+        *this, m_fetch, [this](const std::vector<int>& batch) { return RequestItems(batch); }, TRUE)) {
     case CDetailFetch::EStep::Sent:
         for (int i = 0; i < m_fetch.GetCount(); ++i) m_packs.GetAt(i).m_dwState = DWORD(m_fetch.GetState(i));
-        break;
-    case CDetailFetch::EStep::Refused:
-        HideNetWait();
-        ShowError(FormatGameMessage(1139));
         break;
     case CDetailFetch::EStep::Complete: Build(); break;
     default: break;

@@ -184,14 +184,10 @@ void CQuestGiveItemWindow::OnTimer(DWORD /*ms*/)
 {
     // The fetch replaces the request time-out of the base.
     if (m_bBuilt || IsErrorShown()) return;
-    switch (m_fetch.Tick([this](const std::vector<int>& batch) { return RequestDetails(batch); })) {
-    case CDetailFetch::EStep::Refused:
-        HideNetWait();
-        ShowError(FormatGameMessage(1139));
-        break;
-    case CDetailFetch::EStep::Complete: Build(); break;
-    default: break;
-    }
+    if (TickDetailFetch(
+            *this, m_fetch, [this](const std::vector<int>& batch) { return RequestDetails(batch); }, FALSE) ==
+        CDetailFetch::EStep::Complete)
+        Build();
 }
 
 BOOL CQuestGiveItemWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)

@@ -136,19 +136,12 @@ void CSelectQuestWindow::OnTimer(DWORD /*ms*/)
         UpdateHover();
         return;
     }
-    if (m_fetch.IsAwaiting()) return;
-    if (!m_fetch.IsComplete()) ShowNetWait(16, 16);
-    switch (m_fetch.Tick([this](const std::vector<int>& batch) { return RequestDetails(batch); })) {
-    case CDetailFetch::EStep::Refused:
-        HideNetWait();
-        ShowError(FormatGameMessage(1139));
-        break;
-    case CDetailFetch::EStep::Complete:
+    if (TickDetailFetch(
+            *this, m_fetch, [this](const std::vector<int>& batch) { return RequestDetails(batch); }, TRUE) ==
+        CDetailFetch::EStep::Complete) {
         HideNetWait();
         BuildContent();
         m_bBuilt = TRUE;
-        break;
-    default: break;
     }
 }
 

@@ -4,17 +4,13 @@
 // record opens, its submission and the answer that ends the wait; the
 // shipwright's build offer and the shipyard window it opens; the command
 // buttons' detail tips. Also the user notices the application handles.
-#include <unistd.h>
-
-#include "app/mainframe.h"
 #include "app/usernotify.h"
 #include "events/flowmanager.h"
 #include "scenes/mainscene.h"
 #include "scenes/warningqueue.h"
-#include "app_fixture.h"
 #include "events/eventmanager.h"
+#include "facility_fixture.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/model/equipshopdata.h"
 #include "game/model/newship.h"
@@ -23,16 +19,13 @@
 #include "windows/harbour/shipselectwindows.h"
 #include "ui/messagebox.h"
 #include "net/protocol/notify_base.h"
-#include "net/tern/tern_tcp.h"
 #include "settings/options.h"
 #include "ui/shortcutdialog.h"
 #include "text_tables.h"
-#include "testserver.h"
 
 namespace {
 
 constexpr DWORD kSailor = 0x01000002;
-constexpr DWORD kOwn = 0x01000001;
 
 // The script of the server: the talk answers with the command list (109/1)
 // and the talk answer (10/62); command 19's request (17/1) with the
@@ -45,52 +38,12 @@ constexpr const char* kScript =
     " 00 01 E2 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 02 00 01 86 A1 00 03 0D 42 00 00 01\n"
     "on 17/4 : 11 04 {serial} 00 01 00 13\n";
 
-class MainRoadTest : public AppTest {
+class MainRoadTest : public FacilityAppTest {
 protected:
-    CCommandController& Controller() { return *GetCommandController(); }
-    testserver::CTestGameServer server;
-
-    void TearDown() override
-    {
-        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
-        server.Stop();
-        AppTest::TearDown();
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        CRySocket& sock = *app->GetGameSocket();
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
-    }
+    MainRoadTest() { framesWhilePolling = false; }
     // The client on scene 11 with a sailor in sight, connected to the
     // server running the script.
-    void ConnectOnScene11(const std::string& script)
-    {
-        if (!tern_is_initialized()) {
-            ASSERT_EQ(tern_initialize(nullptr), 0);
-        }
-        Start();
-        std::string error;
-        ASSERT_TRUE(server.LoadScript(script, &error)) << error;
-        ASSERT_TRUE(server.Start());
-        CRySocket& sock = *app->GetGameSocket();
-        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-        ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
-        ASSERT_NE(EnterField(11), nullptr);
-        app->GetGameCore().FindOrCreateCharacter(int(kSailor));
-        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
-    }
-    const testserver::Bytes* LastOf(int category, int subtype) const
-    {
-        for (auto it = server.Messages().rbegin(); it != server.Messages().rend(); ++it)
-            if ((*it)[0] == category && (*it)[1] == subtype) return &*it;
-        return nullptr;
-    }
+    void ConnectOnScene11(const std::string& script) { ConnectTo(script, kSailor); }
 };
 
 TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)

@@ -5,22 +5,14 @@
 // details and the server's answer hook gives them for exactly the ids
 // asked, keys and clicks sent to the main frame choose the second quest and
 // accept it, and the server's answer ends the wait.
-#include <unistd.h>
-
 #include <string>
 
-#include "app/mainframe.h"
-#include "app_fixture.h"
-#include "game/commands/commandcontroller.h"
-#include "net/tern/tern_tcp.h"
-#include "testserver.h"
-#include "ui/windowmanager.h"
+#include "facility_fixture.h"
 #include "windows/service/questwindow.h"
 
 namespace {
 
 constexpr DWORD kGiver = 0x01000002;
-constexpr DWORD kOwn = 0x01000001;
 
 // The talk answers with the quest giver's command 21, whose request (17/1)
 // answers with the record (109/3, type 21) of quests 1, 2 and 3 in town 12,
@@ -80,77 +72,15 @@ bool AnswerQuestDetails(const testserver::Bytes& request, std::vector<testserver
     return true;
 }
 
-class QuestWindowsAppTest : public AppTest {
-protected:
-    CCommandController& Controller() { return *GetCommandController(); }
-    testserver::CTestGameServer server;
-
-    void TearDown() override
-    {
-        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
-        server.Stop();
-        AppTest::TearDown();
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        CRySocket& sock = *app->GetGameSocket();
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            Frame();
-            usleep(1000);
-        }
-        return done();
-    }
-    std::vector<const testserver::Bytes*> AllOf(int category, int subtype, int code) const
-    {
-        std::vector<const testserver::Bytes*> out;
-        for (const auto& m : server.Messages())
-            if (m[0] == category && m[1] == subtype && testserver::CommandCode(m) == code) out.push_back(&m);
-        return out;
-    }
-    void Click(CDxWindow* control)
-    {
-        ASSERT_NE(control, nullptr);
-        RECT r{};
-        control->GetWindowRect(&r);
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        CMainFrame* frame = GetMainFrame();
-        frame->SendMessage(WM_MOUSEMOVE, 0, at);
-        frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        frame->SendMessage(WM_LBUTTONUP, 0, at);
-        Frame();
-    }
-    void Key(UINT vk)
-    {
-        GetMainFrame()->SendMessage(WM_KEYDOWN, vk, 0);
-        GetMainFrame()->SendMessage(WM_KEYUP, vk, 0);
-        Frame();
-    }
-};
+class QuestWindowsAppTest : public FacilityAppTest {};
 
 TEST_F(QuestWindowsAppTest, QuestIsChosenAndAcceptedThroughTheRunningClient)
 {
-    if (!tern_is_initialized()) {
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-    }
-    Start();
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
-    server.SetAnswerHook(AnswerQuestDetails);
-    ASSERT_TRUE(server.Start());
-    CRySocket& sock = *app->GetGameSocket();
-    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-    ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
-    ASSERT_NE(EnterField(11), nullptr);
-    app->GetGameCore().FindOrCreateCharacter(int(kGiver));
-    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    ConnectTo(kScript, kGiver, AnswerQuestDetails);
+    if (HasFatalFailure()) return;
 
-    ASSERT_EQ(Controller().TalkTo(kGiver, TRUE), 1);
-    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
-    ASSERT_NE(Controller().FindRequestButtonInfo(21), nullptr);
-    Controller().OnCommandButton(21);
+    PressCommand(kGiver, 21);
+    if (HasFatalFailure()) return;
 
     // The record opens the real window; its detail requests are answered
     // and it builds.

@@ -3,21 +3,13 @@
 // presses the command, the server's window record opens the window through
 // the application's factory, keys and clicks sent to the main frame work
 // it, and the server receives the request and answers it.
-#include <unistd.h>
-
-#include "app/mainframe.h"
-#include "app_fixture.h"
-#include "game/commands/commandcontroller.h"
-#include "net/tern/tern_tcp.h"
-#include "testserver.h"
-#include "ui/windowmanager.h"
+#include "facility_fixture.h"
 #include "windows/service/advicewindows.h"
 #include "windows/service/goldwindows.h"
 
 namespace {
 
 constexpr DWORD kBanker = 0x01000002;
-constexpr DWORD kOwn = 0x01000001;
 
 // The talk answers with two of the banker's commands, 60 and 61; their
 // requests (17/1) answer with the window records (109/3) of the deposit
@@ -34,81 +26,15 @@ constexpr const char* kScript =
     "on 17/1@61 : 6D 03 {serial} 00 01 00 00 02 00 21 00 00 05 01 00 0C 00 04 00 00 00 4D 02 01 01 02 1E 00 00 13 "
     "88\n";
 
-class ServiceWindowsAppTest : public AppTest {
+class ServiceWindowsAppTest : public FacilityAppTest {
 protected:
-    CCommandController& Controller() { return *GetCommandController(); }
-    testserver::CTestGameServer server;
-
-    void TearDown() override
-    {
-        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
-        server.Stop();
-        AppTest::TearDown();
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        CRySocket& sock = *app->GetGameSocket();
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            Frame();
-            usleep(1000);
-        }
-        return done();
-    }
-    const testserver::Bytes* LastOf(int category, int subtype, int code) const
-    {
-        for (auto it = server.Messages().rbegin(); it != server.Messages().rend(); ++it)
-            if ((*it)[0] == category && (*it)[1] == subtype && testserver::CommandCode(*it) == code) return &*it;
-        return nullptr;
-    }
-    void Click(CDxWindow* control)
-    {
-        ASSERT_NE(control, nullptr);
-        RECT r{};
-        control->GetWindowRect(&r);
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        CMainFrame* frame = GetMainFrame();
-        frame->SendMessage(WM_MOUSEMOVE, 0, at);
-        frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        frame->SendMessage(WM_LBUTTONUP, 0, at);
-        Frame();
-    }
-    void Key(UINT vk)
-    {
-        GetMainFrame()->SendMessage(WM_KEYDOWN, vk, 0);
-        GetMainFrame()->SendMessage(WM_KEYUP, vk, 0);
-        Frame();
-    }
-    // Talks to the banker (unless the banker's buttons are still shown) and
-    // presses the command's button.
-    void PressCommand(int command)
-    {
-        if (!Controller().FindRequestButtonInfo(command)) {
-            ASSERT_EQ(Controller().TalkTo(kBanker, TRUE), 1);
-            ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
-        }
-        ASSERT_NE(Controller().FindRequestButtonInfo(command), nullptr);
-        Controller().OnCommandButton(command);
-    }
+    void PressCommand(int command) { FacilityAppTest::PressCommand(kBanker, command); }
 };
 
 TEST_F(ServiceWindowsAppTest, DepositAndTownAdviceThroughTheRunningClient)
 {
-    if (!tern_is_initialized()) {
-        ASSERT_EQ(tern_initialize(nullptr), 0);
-    }
-    Start();
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
-    ASSERT_TRUE(server.Start());
-    CRySocket& sock = *app->GetGameSocket();
-    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-    ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
-    ASSERT_NE(EnterField(11), nullptr);
-    app->GetGameCore().FindOrCreateCharacter(int(kBanker));
-    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    ConnectTo(kScript, kBanker);
+    if (HasFatalFailure()) return;
 
     // The deposit: the record opens the real window of the factory.
     PressCommand(60);

@@ -5,21 +5,13 @@
 // fill both slots and press OK, and the server receives the order; the
 // party menu opens the notice, typed keys write its title, and posting sends
 // it with the conditions chosen.
-#include <unistd.h>
-
-#include "app/mainframe.h"
-#include "app_fixture.h"
-#include "game/commands/commandcontroller.h"
-#include "net/tern/tern_tcp.h"
-#include "testserver.h"
-#include "ui/windowmanager.h"
+#include "facility_fixture.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/social/partywindows.h"
 
 namespace {
 
 constexpr DWORD kInnkeeper = 0x01000002;
-constexpr DWORD kOwn = 0x01000001;
 
 // The talk answers with the innkeeper's command 60, whose request (17/1)
 // answers with the drink list (109/3 type 1): a purse of 1,000 gold, the
@@ -32,52 +24,8 @@ constexpr const char* kScript =
     "on 17/1@60 : 6D 03 {serial} 00 01 00 00 02 00 01 00 00 03 E8 00 32 00 46 00 02 01 00 64 05 00 02 00 C8 07 01\n"
     "on 12/1 : 0C 01 {serial} 00 01\n";
 
-class TavernWindowsAppTest : public AppTest {
+class TavernWindowsAppTest : public FacilityAppTest {
 protected:
-    CCommandController& Controller() { return *GetCommandController(); }
-    testserver::CTestGameServer server;
-
-    void TearDown() override
-    {
-        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
-        server.Stop();
-        AppTest::TearDown();
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        CRySocket& sock = *app->GetGameSocket();
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            Frame();
-            usleep(1000);
-        }
-        return done();
-    }
-    const testserver::Bytes* LastOf(int category, int subtype, int code = -1) const
-    {
-        for (auto it = server.Messages().rbegin(); it != server.Messages().rend(); ++it)
-            if ((*it)[0] == category && (*it)[1] == subtype && (code < 0 || testserver::CommandCode(*it) == code))
-                return &*it;
-        return nullptr;
-    }
-    void ClickAt(LONG x, LONG y)
-    {
-        const LPARAM at = MAKELPARAM(x, y);
-        CMainFrame* frame = GetMainFrame();
-        frame->SendMessage(WM_MOUSEMOVE, 0, at);
-        frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        frame->SendMessage(WM_LBUTTONUP, 0, at);
-        Frame();
-    }
-    void Click(CDxWindow* control)
-    {
-        ASSERT_NE(control, nullptr);
-        RECT r{};
-        control->GetWindowRect(&r);
-        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
     // A row of a list child: the cursor rests on it for a frame (the list
     // finds the hovered row), then the click.
     void ClickRow(CListBaseChild& list, int index)
@@ -102,32 +50,14 @@ protected:
         for (const char* c = text; *c; ++c) GetMainFrame()->SendMessage(WM_CHAR, WPARAM(*c), 0);
         Frame();
     }
-    void Connect()
-    {
-        if (!tern_is_initialized()) {
-            ASSERT_EQ(tern_initialize(nullptr), 0);
-        }
-        Start();
-        std::string error;
-        ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
-        ASSERT_TRUE(server.Start());
-        CRySocket& sock = *app->GetGameSocket();
-        ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-        ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
-        ASSERT_NE(EnterField(11), nullptr);
-        app->GetGameCore().FindOrCreateCharacter(int(kInnkeeper));
-        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
-    }
 };
 
 TEST_F(TavernWindowsAppTest, DrinksOfBothSlotsAreOrdered)
 {
-    Connect();
+    ConnectTo(kScript, kInnkeeper);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Controller().TalkTo(kInnkeeper, TRUE), 1);
-    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
-    ASSERT_NE(Controller().FindRequestButtonInfo(60), nullptr);
-    Controller().OnCommandButton(60);
+    PressCommand(kInnkeeper, 60);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30001) != nullptr; }));
     auto* window = dynamic_cast<CSelectDrinkWindow*>(Controller().FindWindow(30001));
     ASSERT_NE(window, nullptr);
@@ -150,7 +80,7 @@ TEST_F(TavernWindowsAppTest, DrinksOfBothSlotsAreOrdered)
 
 TEST_F(TavernWindowsAppTest, ThePartyMenuPostsATypedNotice)
 {
-    Connect();
+    ConnectTo(kScript, kInnkeeper);
     if (HasFatalFailure()) return;
     ASSERT_EQ(Controller().ExecuteCommand(9), 1);
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30038) != nullptr; }));
