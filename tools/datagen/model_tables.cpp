@@ -147,8 +147,10 @@ Bytes SampleCharaPartIndex()
     slots[3][2] = {CharaPartEntry(kOctopusPartModel, kOctopusTexture, {}),
                    CharaPartEntry(kOctopusPartModel, kSharkTexture, {})};
     slots[4][2] = {CharaPartEntry(kSharkPartModel, kSharkTexture, {})};
+    // Body ids 0 to 2 (the making data's three body styles) are all the
+    // human figure of record 0.
     return MakeCharaPartIndex(
-        {{0, 0}, {100, 10}, {200, 21}, {206, 1}},
+        {{0, 0}, {1, 0}, {2, 0}, {3, 3}, {100, 10}, {200, 21}, {206, 1}},
         {CharaBodyRecord(kCharaBodyModel, -1, 180.0f, 160.0f, 30.0f),
          CharaBodyRecord(kSeagullBodyModel, -1, 20.0f, 10.0f, 120.0f), CharaBodyRecord(0xFFFF, -1, 0.0f, 0.0f, 0.0f),
          CharaBodyRecord(kOctopusBodyModel, -1, 1800.0f, 900.0f, 1400.0f),

@@ -154,4 +154,81 @@ TEST_F(CharaSelectAppTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
     EXPECT_EQ(changed.outside, 0);
 }
 
+// On the GL backend the appearance page shows the generated figures, each
+// inside the body selector's window: hiding the selector changes pixels at
+// every figure's column and nowhere outside it; picking the other skin
+// colour pair gives every figure that colour, still drawn only inside.
+TEST_F(CharaSelectAppTest, TheAppearancePageShowsTheFiguresAndTheirPickedColours)
+{
+    Connect(testserver::RoadScript(datagen::SampleCharaMaking(), false, true));
+    ASSERT_TRUE(app->SendGameLogin());
+    ASSERT_TRUE(FramesUntil([&] { return app->GetGameLoginState() == 2; }));
+    frame->RequestScene(10, 0);
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_SELECT_DIALOG; }));
+    Scene()->GetSelectDialog().SetResult(CCharaSelectDialog::RESULT_NEW);
+    ASSERT_TRUE(FramesUntil([&] { return Scene()->GetState() == CCharaSelectScene::STATE_NEW_DIALOG; }));
+    CNewCharaDialog& dialog = Scene()->GetNewDialog();
+    ASSERT_TRUE(FramesUntil([&] { return dialog.GetPageIndex() == CNewCharaDialog::PAGE_NATION && dialog.GetPage(); }));
+    dialog.GetPage()->OnCommand(CNewCharaChild::ID_NEXT, 0, 0);
+    ASSERT_TRUE(FramesUntil([&] { return dialog.GetPageIndex() == CNewCharaDialog::PAGE_APPEAR && dialog.GetPage(); }));
+    auto& appear = dynamic_cast<CNewCharaAppearChild&>(*dialog.GetPage());
+    CCharaBody& bodies = appear.GetBody();
+    ASSERT_EQ(bodies.GetBodyCount(), 3);
+    const auto loaded = [&] {
+        Pump();
+        for (int i = 0; i < bodies.GetBodyCount(); ++i)
+            if (!bodies.GetModel(i) || bodies.GetModel(i)->IsLoading()) return false;
+        return true;
+    };
+    ASSERT_TRUE(FramesUntil(loaded));
+    auto pixels = [&] {
+        GetScreenFade().Clear();
+        Frame();
+        return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    };
+    RECT area;
+    bodies.GetWindowRect(&area);
+    const D3DXVECTOR4 shownSkin = bodies.GetModel(0)->GetColourA(0);
+    const d3d9test::Pixels shown = pixels();
+    d3d9test::KeepPng(shown, "newchara_appearance");
+    // Nothing moves while the clock stands still.
+    EXPECT_EQ(d3d9test::CountChangedPixels(shown, pixels(), area).inside, 0);
+
+    bodies.ShowWindow(CDxWindow::SHOW_HIDE);
+    const d3d9test::Pixels hidden = pixels();
+    bodies.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    const d3d9test::ChangedPixels figures = d3d9test::CountChangedPixels(shown, hidden, area);
+    EXPECT_GT(figures.inside, 500);
+    EXPECT_EQ(figures.outside, 0);
+    // Each figure stands in the column of its pick point.
+    for (int i = 0; i < bodies.GetBodyCount(); ++i) {
+        SCOPED_TRACE(i);
+        const POINT at = bodies.GetBodyPoint(i);
+        ASSERT_GE(at.x, 0);
+        const RECT column{area.left + at.x - 12, area.top, area.left + at.x + 13, area.bottom};
+        EXPECT_GT(d3d9test::CountChangedPixels(shown, hidden, column).inside, 20);
+    }
+
+    // The second skin colour pair of the generated making data: the page
+    // writes it to every figure.
+    ASSERT_EQ(dialog.GetPage(), &appear);
+    appear.GetSelect().OnCommand(CAppearSelect::ID_FIRST + 2, 0, 1);
+    ASSERT_TRUE(FramesUntil([&] { return bodies.GetModel(0)->GetColourA(0).x != shownSkin.x; }));
+    ASSERT_TRUE(FramesUntil(loaded));
+    for (int i = 0; i < bodies.GetBodyCount(); ++i) {
+        SCOPED_TRACE(i);
+        const D3DXVECTOR4& skin = bodies.GetModel(i)->GetColourA(0);
+        EXPECT_NEAR(skin.x, 0x90 / 255.0f, 1e-4f);
+        EXPECT_NEAR(skin.y, 0x60 / 255.0f, 1e-4f);
+        EXPECT_NEAR(skin.z, 0x50 / 255.0f, 1e-4f);
+    }
+    // The figures are drawn again, still only inside the selector.
+    const d3d9test::Pixels recoloured = pixels();
+    d3d9test::KeepPng(recoloured, "newchara_appearance_recoloured");
+    EXPECT_EQ(d3d9test::CountChangedPixels(recoloured, hidden, area).outside, 0);
+    EXPECT_GT(d3d9test::CountChangedPixels(recoloured, hidden, area).inside, 500);
+}
+
 }  // namespace

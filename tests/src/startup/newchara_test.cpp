@@ -14,6 +14,7 @@
 #include "datagen.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/screenfade.h"
+#include "draw2d/stillcache.h"
 #include "graphics.h"
 #include "item_data.h"
 #include "numbered_messages.h"
@@ -594,6 +595,68 @@ TEST_F(NewCharaTest, CreateAnswersReopenTheNamePageOrShowTheListOrAskToEnter)
     Step(2);
     EXPECT_FALSE(question.HasParentOrChild());
     EXPECT_EQ(Sent(kList), lists + 1);
+}
+
+// ---- The cross-fade by pixel ---------------------------------------------------------------------
+
+// On the OpenGL backend, with the generated nation backgrounds of cache 7:
+// half way through the fade the old nation's tile lies at half alpha on the
+// cleared frame and the new one's at half alpha over it.
+class NewCharaPixelTest : public draw2dtest::OnOpenGL<NewCharaTest> {
+protected:
+    void OpenNationStills()
+    {
+        const char* names[2] = {"is", "im"};
+        for (int cache = 7; cache <= 8; ++cache) {
+            const datagen::StillCacheFiles files = datagen::MakeGeneratedStillCache(cache);
+            dir_.Write(std::string("0010/0001/") + names[cache - 7] + "000000.bin", files.index);
+            dir_.Write(std::string("0010/0001/") + names[cache - 7] + "000001.bin", files.images);
+        }
+        ASSERT_TRUE(OpenStillCaches7To8());
+    }
+    // The channel half way: what the old tile leaves at half alpha on the
+    // clear colour, under the new tile at half alpha.
+    static int HalfWay(std::uint32_t oldColour, std::uint32_t newColour, std::uint32_t clear, int shift)
+    {
+        const double under = double(clear >> shift & 0xFF);
+        const double old = 0.5 * double(oldColour >> shift & 0xFF) + 0.5 * under;
+        return int(std::lround(0.5 * double(newColour >> shift & 0xFF) + 0.5 * old));
+    }
+};
+
+TEST_F(NewCharaPixelTest, HalfWayThroughTheFadeBothNationsShow)
+{
+    OpenNationStills();
+    if (HasFatalFailure()) return;
+    OpenDialog();
+    if (HasFatalFailure()) return;
+    auto& nation = PageAs<CNewCharaNationChild>();
+    ASSERT_EQ(Param().GetNation(), 1);
+    // Tile 10 (at 512, 512 in the dialog) of each nation, clear of the
+    // page: base 40 for nation 1, 60 for nation 2.
+    const std::uint32_t before = datagen::StartupStillColour(40 + 10);
+    const std::uint32_t after = datagen::StartupStillColour(60 + 10);
+    constexpr D3DCOLOR kClear = 0xFF000000u;
+    RECT dialog{};
+    Dialog().GetWindowRect(&dialog);
+    const UINT x = UINT(dialog.left + 512 + 16), y = UINT(dialog.top + 512 + 16);
+    const d3d9test::Pixels settled = DrawWindowFrames(2, "newchara_fade_settled", kClear);
+    EXPECT_EQ(settled.at(x, y) & 0xFFFFFFu, before & 0xFFFFFFu);
+
+    nation.GetList().SetCurSel(1);
+    nation.OnCommand(CNewCharaNationChild::ID_LIST, CListBaseChild::CODE_SELECT, 0);
+    Step();
+    ASSERT_EQ(Dialog().GetCurrentNation(), 2);
+    Pass(250);
+    ASSERT_FLOAT_EQ(Dialog().GetFadeProgress(), 0.5f);
+    const d3d9test::Pixels half = DrawWindowFrames(2, "newchara_fade_half", kClear);
+    for (int shift : {16, 8, 0}) {
+        SCOPED_TRACE(shift);
+        EXPECT_NEAR(int(half.at(x, y) >> shift & 0xFF), HalfWay(before, after, kClear, shift), 1);
+    }
+    Pass(250);
+    const d3d9test::Pixels done = DrawWindowFrames(2, "newchara_fade_done", kClear);
+    EXPECT_EQ(done.at(x, y) & 0xFFFFFFu, after & 0xFFFFFFu);
 }
 
 }  // namespace
