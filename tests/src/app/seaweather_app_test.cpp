@@ -1,10 +1,12 @@
 // The sea's sky and weather in the running client, told by the test game
 // server: the own character's sea status brings the night (its time of
-// day), the sky shows the dome and the stars; a condition notice brings a
-// storm, which hides the stars and brings the rain, and the storm's spray
-// after 25 s; a lost device rebuilds every buffer of the sky.
+// day), the sky shows the dome, the stars and, where the player looks, the
+// moon; a condition notice brings a storm, which hides stars and moon and
+// brings the rain, and the storm's spray after 25 s; a lost device
+// rebuilds every buffer of the sky.
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 
 #include "d3d9/d3d9_sim.h"
@@ -15,6 +17,7 @@
 #include "world/sea/fallparticle.h"
 #include "world/sea/skymanager.h"
 #include "world/sea/stormparticle.h"
+#include "world/sea/sunmoon.h"
 
 namespace {
 
@@ -86,6 +89,17 @@ TEST_F(SeaWeatherTest, TheServersNightAndStormReachTheSky)
     EXPECT_GE(Draws(D3DPT_TRIANGLEFAN), 1);
     EXPECT_GE(Draws(D3DPT_POINTLIST), 1);
     EXPECT_EQ(Draws(D3DPT_LINELIST), 0);
+    // The moon is up and lit.
+    CMoon* moon = sky->GetMoon();
+    ASSERT_NE(moon, nullptr);
+    // The player turns the camera toward the moon: it shows, lit.
+    const D3DXVECTOR4 moonAt = sky->GetMoonPosition();
+    CSeaSceneCamera* camera = sea->GetSeaCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetAngles(D3DXVECTOR4(camera->GetAngles().x, std::atan2(-moonAt.x, -moonAt.z), 0.0f, 0.0f), TRUE);
+    Frame();
+    EXPECT_TRUE(moon->IsVisible());
+    EXPECT_GT(moon->GetColour().w, 0.1f);
     // The ocean's light is the sky's.
     CParallelLight light;
     sea->GetLight(light);
@@ -105,6 +119,7 @@ TEST_F(SeaWeatherTest, TheServersNightAndStormReachTheSky)
     EXPECT_EQ(spray->GetLevel(), 0.0f) << "the spray waits";
     Frame();
     EXPECT_EQ(Draws(D3DPT_POINTLIST), 0) << "the storm hides the stars";
+    EXPECT_EQ(moon->GetColour().w, 0.0f) << "and the moon";
     EXPECT_GE(Draws(D3DPT_LINELIST), 1) << "it rains";
     // After 25 s of storm the spray rises.
     for (int i = 0; i < 60; ++i) Frame(500);
