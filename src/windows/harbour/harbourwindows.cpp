@@ -4,25 +4,17 @@
 #include <memory>
 
 #include "game/commands/commandwindowfactory.h"
+#include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
+#include "windows/harbour/departurewindow.h"
 #include "windows/harbour/shipselectwindows.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectShipPartBuyWindow",
-    "CSelectShipPartSellWindow",
-    "CSelectSupplyWindow",
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CNewShipWindow",
-    "CShipRemodelWindow",
-    "CDepartureWindow",
-    "CShipEquipWindow",
-    "CShipCargoWindow",
-    "CShipRaceInfoWindow",
-    "CAutoCruisingLisenceInfoWindow",
+    "CSelectShipPartBuyWindow", "CSelectShipPartSellWindow", "CSelectSupplyWindow", "CShipRepairWindow",
+    "CShipPaintWindow",         "CSailDesignWindow",         "CNewShipWindow",      "CShipRemodelWindow",
+    "CShipEquipWindow",         "CShipCargoWindow",          "CShipRaceInfoWindow", "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
 
@@ -50,6 +42,19 @@ void RegisterShipWindow(CCommandWindowFactory& factory, const char* windowClass,
 
 void RegisterHarbourWindows(CCommandWindowFactory& factory)
 {
+    // The departure information: the fleet summary with its supply amounts,
+    // the weather code as the value. Fewer than two amounts cannot be shown.
+    factory.Register("CDepartureWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<SDepartureRecord>(&init.record);
+        if (!record || record->values.GetSize() < 2) {
+            tern_log("Note: departure information with %d supply amounts not shown\n",
+                     record ? int(record->values.GetSize()) : 0);
+            return nullptr;
+        }
+        auto window = std::make_unique<CDepartureWindow>(record->ship, record->values, BYTE(ValueAt(init, 0)));
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
     // The buy list's values: the count value, then the details-follow flag.
     RegisterShipWindow<CBuyShipWindow>(factory, "CBuyShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
