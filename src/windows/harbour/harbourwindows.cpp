@@ -7,23 +7,18 @@
 #include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
 #include "windows/harbour/departurewindow.h"
+#include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
 #include "windows/harbour/shipselectwindows.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectShipPartBuyWindow",
-    "CSelectShipPartSellWindow",
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CNewShipWindow",
-    "CShipRemodelWindow",
-    "CShipEquipWindow",
-    "CShipCargoWindow",
-    "CShipRaceInfoWindow",
-    "CAutoCruisingLisenceInfoWindow",
+    "CSelectShipPartBuyWindow", "CSelectShipPartSellWindow",
+    "CShipRepairWindow",        "CShipPaintWindow",
+    "CSailDesignWindow",        "CNewShipWindow",
+    "CShipRemodelWindow",       "CShipEquipWindow",
+    "CShipCargoWindow",         "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
 
@@ -61,6 +56,13 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
             return nullptr;
         }
         auto window = std::make_unique<CSelectSupplyWindow>(*data);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    factory.Register("CShipRaceInfoWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* data = std::any_cast<CShipRaceInfoData>(&init.record);
+        if (!data) return nullptr;
+        auto window = std::make_unique<CShipRaceInfoWindow>(*data);
         if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

@@ -67,7 +67,7 @@ TEST(SupplyData, RaceTimesFormatThroughTheirMessages)
     context.SetGameMessageMap(0, &map);
     CShipRaceRecord record;
     const std::pair<LONG, const char16_t*> cases[] = {
-        {3599, u"59'59\""}, {3600, u"1h0m0s"}, {0, u"0'0\""}, {7384, u"2h3m4s"}};
+        {3599, u"59'59\""}, {3600, u"1h0m0s"}, {3661, u"1h1m1s"}, {0, u"0'0\""}, {7384, u"2h3m4s"}};
     for (const auto& [seconds, text] : cases) {
         record.SetTime(seconds);
         EXPECT_EQ(record.GetTimeText(), CString(text)) << seconds;
