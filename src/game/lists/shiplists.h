@@ -24,12 +24,6 @@ struct SShipEquipRecord {
     CRyShipData ship;
 };
 
-// The departure window's record: the ship and four values.
-struct SDepartureRecord {
-    CRyShipData ship;
-    CUIntArray values;
-};
-
 // The tail every ship entry of a list carries: kind, performances,
 // durability, sailors and capacities (total capacity = sailor + load + hold
 // capacity, in 16 bits), availability and the three required levels.

@@ -6,6 +6,7 @@
 
 #include "data/shipinfo.h"
 #include "game/model/shipparts.h"
+#include "mfc/collections.h"
 #include "mfc/string.h"
 
 inline constexpr BYTE SHIP_DEFAULT_MATERIAL = 3;
@@ -177,4 +178,11 @@ private:
     CRyShipData m_ship;
     DWORD m_dwInfo1 = 0;
     DWORD m_dwInfo2 = 0;
+};
+
+// The departure window's record: the fleet summary and the supply amounts
+// in supply id order.
+struct SDepartureRecord {
+    CRyShipData ship;
+    CUIntArray values;
 };

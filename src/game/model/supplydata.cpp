@@ -13,16 +13,16 @@ void MakeSupplyAfterLines(const CSupplyData::CGoodsArray& goods, CSupplyAfterDat
 {
     for (INT_PTR i = 0; i < goods.GetSize() && i < 4; ++i) {
         const CSupplyData::CGoods& g = goods.GetAt(i);
-        CSupplyAfterData line;
-        line.m_nGoodsId = g.m_nGoodsId;
-        line.m_strName = g.m_strName;
-        line.m_llUnitPrice = g.m_llUnitPrice;
-        line.m_nAmount = g.m_wAmount;
-        lines.AddTail(line);
+        auto line = std::make_unique<CSupplyAfterData>();
+        line->m_nGoodsId = g.m_nGoodsId;
+        line->m_strName = g.m_strName;
+        line->m_llUnitPrice = g.m_llUnitPrice;
+        line->m_nAmount = g.m_wAmount;
+        lines.Add(std::move(line));
     }
 }
 
-CString CShipRaceRecord::FormatTime() const
+CString CShipRaceRecord::GetTimeText() const
 {
     CParamDigit minutes(m_nTime / 60 % 60);
     CParamDigit seconds(m_nTime % 60);

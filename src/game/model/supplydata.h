@@ -49,27 +49,53 @@ public:
     }
 };
 
-// A line of the supply result.
-struct CSupplyAfterData {
+// A good of the supply window as it would be after the purchase: on board,
+// the amount added, the days it lasts the crew (first two goods) and
+// whether anything is added.
+class CSupplyAfterData {
+public:
     LONG m_nGoodsId = 0;
     CString m_strName;
     LONGLONG m_llUnitPrice = 0;
     LONG m_nAmount = 0;
-    LONG m_nValues[3] = {0, 0, 0};
+    LONG m_nAdded = 0;
+    LONG m_nDays = 0;
+    LONG m_nFlag = 0;
 };
 
-using CSupplyAfterDataList = CList<CSupplyAfterData, const CSupplyAfterData&>;
+class CSupplyAfterDataList : public COwningPtrList<CSupplyAfterData> {
+public:
+    void Add(std::unique_ptr<CSupplyAfterData> line)
+    {
+        if (line) Append(std::move(line));
+    }
+    // The line of the good, null when none.
+    CSupplyAfterData* Find(LONG goodsId) const
+    {
+        for (int i = 0; i < GetCount(); ++i)
+            if (GetAt(i)->m_nGoodsId == goodsId) return GetAt(i);
+        return nullptr;
+    }
+};
 
-// The result lines of the first four goods, their values 0.
+// The result lines of the first four goods, nothing added.
 void MakeSupplyAfterLines(const CSupplyData::CGoodsArray& goods, CSupplyAfterDataList& lines);
 
-// A line of the supply amounts (all three values start cleared, not only
-// the first, so that none is ever read unset).
-struct CSupplyAmtData {
-    LONG m_nValues[3] = {0, 0, 0};
+// An amount choice of the selected good.
+class CSupplyAmtData {
+public:
+    LONG m_nGoodsId = 0;
+    LONG m_nAmount = 0;
+    LONG m_nFlag = 1;
 };
 
-using CSupplyAmtDataList = CList<CSupplyAmtData, const CSupplyAmtData&>;
+class CSupplyAmtDataList : public COwningPtrList<CSupplyAmtData> {
+public:
+    void Add(std::unique_ptr<CSupplyAmtData> line)
+    {
+        if (line) Append(std::move(line));
+    }
+};
 
 // One race result.
 class CShipRaceRecord {
@@ -82,7 +108,7 @@ public:
     void SetTime(LONG seconds) { m_nTime = seconds; }
     // An hour or more: message 910 with hours, minutes and seconds; else
     // message 911 with minutes and seconds.
-    CString FormatTime() const;
+    CString GetTimeText() const;
 
 private:
     LONG m_nValue = 0;

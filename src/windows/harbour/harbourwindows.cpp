@@ -4,25 +4,21 @@
 #include <memory>
 
 #include "game/commands/commandwindowfactory.h"
+#include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
+#include "windows/harbour/departurewindow.h"
+#include "windows/harbour/shiprace.h"
+#include "windows/harbour/supplywindow.h"
 #include "windows/harbour/shipselectwindows.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectShipPartBuyWindow",
-    "CSelectShipPartSellWindow",
-    "CSelectSupplyWindow",
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CNewShipWindow",
-    "CShipRemodelWindow",
-    "CDepartureWindow",
-    "CShipEquipWindow",
-    "CShipCargoWindow",
-    "CShipRaceInfoWindow",
-    "CAutoCruisingLisenceInfoWindow",
+    "CSelectShipPartBuyWindow", "CSelectShipPartSellWindow",
+    "CShipRepairWindow",        "CShipPaintWindow",
+    "CSailDesignWindow",        "CNewShipWindow",
+    "CShipRemodelWindow",       "CShipEquipWindow",
+    "CShipCargoWindow",         "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
 
@@ -51,6 +47,38 @@ void RegisterShipWindow(CCommandWindowFactory& factory, const char* windowClass,
 void RegisterHarbourWindows(CCommandWindowFactory& factory)
 {
     for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
+    // The supply information: the window shows exactly four goods; fewer
+    // cannot be shown.
+    factory.Register("CSelectSupplyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* data = std::any_cast<CSupplyData>(&init.record);
+        if (!data || data->m_goods.GetSize() < 4) {
+            tern_log("Note: supply information with %d goods not shown\n", data ? int(data->m_goods.GetSize()) : 0);
+            return nullptr;
+        }
+        auto window = std::make_unique<CSelectSupplyWindow>(*data);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    factory.Register("CShipRaceInfoWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* data = std::any_cast<CShipRaceInfoData>(&init.record);
+        if (!data) return nullptr;
+        auto window = std::make_unique<CShipRaceInfoWindow>(*data);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The departure information: the fleet summary with its supply amounts,
+    // the weather code as the value. Fewer than two amounts cannot be shown.
+    factory.Register("CDepartureWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<SDepartureRecord>(&init.record);
+        if (!record || record->values.GetSize() < 2) {
+            tern_log("Note: departure information with %d supply amounts not shown\n",
+                     record ? int(record->values.GetSize()) : 0);
+            return nullptr;
+        }
+        auto window = std::make_unique<CDepartureWindow>(record->ship, record->values, BYTE(ValueAt(init, 0)));
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The buy list's values: the count value, then the details-follow flag.
     RegisterShipWindow<CBuyShipWindow>(factory, "CBuyShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
         return std::make_unique<CBuyShipWindow>(ships, ValueAt(init, 0), ValueAt(init, 1) != 0);

@@ -16,6 +16,8 @@
 #include "game/model/newship.h"
 #include "hud/tips/texttips.h"
 #include "net/protocol/worldconv.h"
+#include "scenes/seascene.h"
+#include "windows/harbour/departurewindow.h"
 #include "windows/harbour/shipselectwindows.h"
 #include "ui/messagebox.h"
 #include "net/protocol/notify_base.h"
@@ -41,6 +43,11 @@ constexpr const char* kScript =
 class MainRoadTest : public FacilityAppTest {
 protected:
     MainRoadTest() { framesWhilePolling = false; }
+    CRuntimeClass* Current() const
+    {
+        CMainFrame* main = GetMainFrame();
+        return main && main->GetScene() ? main->GetScene()->GetRuntimeClass() : nullptr;
+    }
     // The client on scene 11 with a sailor in sight, connected to the
     // server running the script.
     void ConnectOnScene11(const std::string& script) { ConnectTo(script, kSailor); }
@@ -276,6 +283,64 @@ TEST_F(MainRoadTest, TheCurrentShipWindowAsksTheShipOutlineWithTheCachedCrcTheSe
     const WORD crc = Crc16(data, sizeof data);
     EXPECT_EQ(testserver::Bytes(requests[1].begin() + 4, requests[1].end()),
               (testserver::Bytes{1, 0, 0, 1, 1, BYTE(crc >> 8), BYTE(crc & 0xFF)}));
+}
+
+TEST_F(MainRoadTest, TheDepartureWindowSetsSailAndTheFieldChangeStartsTheSea)
+{
+    // The harbour master's command (64 here) asks with 17/1 and gets the
+    // departure information (109/3, type 13: durability 50 of 100, 5 sailors required, holds 10 and 20, load 30,
+    // hold 200, 40 sailors at most, load 100, 10 sailors; look value 1,
+    // gauge 50 of 100, supplies 10, 30, 4 and 5; weather 2); the own ship
+    // outline (10/44) comes with a record; set sail (17/4, code 13) gets its
+    // answer and the field change to the open sea (field 100).
+    const std::string script =
+        "on 10/62 : 6D 01 00 01 00 00 02 01 00 40 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+        "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 0D"
+        " 00 32 00 64 00 05 00 0A 00 14 00 1E 00 C8 00 28 00 64 00 0A 00 00 01 00 32"
+        " 00 64 00 0A 00 1E 00 04 00 05 02\n"
+        "on 10/44 : 0A 2C {serial} 00 01 01 00 00 01 01 0E 01 02 03 04 05 06 07 08 05 00 FF FF 0A 00\n"
+        "on 17/4 : 11 04 {serial} 00 01 00 0D ; 65 09 00 00 00 64 01\n"
+        "on 14/1 : 0E 01 {serial} 00 01 00 00 00 C8 01 0A 0B 0C 07 00 00 00 09 00\n";
+    ConnectOnScene11(script);
+    if (HasFatalFailure()) return;
+    if (!app->GetGameCore().FindCharacter(int(kOwn))) app->GetGameCore().AddCharacter(int(kOwn));
+
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    Controller().OnCommandButton(64);
+    CDepartureWindow* window = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        return (window = dynamic_cast<CDepartureWindow*>(Controller().FindWindow(CDepartureWindow::WINDOW_ID)));
+    })) <<
+        [&] {
+            std::string out;
+            for (const auto& m : server.Messages()) out += std::to_string(m[0]) + "/" + std::to_string(m[1]) + " ";
+            return out + " active " + std::to_string(Controller().IsCommandActive());
+        }();
+    for (int i = 0; i < 200 && !window->IsBuilt(); ++i) {
+        app->GetGameSocket()->Flush();
+        app->GetGameSocket()->Poll(1);
+        Frame();
+    }
+    ASSERT_TRUE(window->IsBuilt());
+    EXPECT_EQ(window->GetFleet().GetSailors(), 10);
+    ASSERT_EQ(window->GetAmounts().GetSize(), 4);
+    EXPECT_EQ(window->GetAmounts()[1], 30u);
+    EXPECT_EQ(window->GetWeather(), 2);
+    EXPECT_TRUE(window->GetWeatherChild().HasParentOrChild());
+
+    // Set sail: 17/4 with code 13 and value 1; the answer ends the wait and
+    // the field change takes the client to sea.
+    window->OnCommand(CDepartureWindow::ID_SAIL, 0, 0);
+    EXPECT_EQ(Controller().FindWindow(CDepartureWindow::WINDOW_ID), nullptr);
+    const testserver::Bytes* sail = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (sail = LastOf(17, 4)) != nullptr; }));
+    EXPECT_EQ((*sail)[3], 13);
+    EXPECT_EQ(sail->back(), 1);
+    ASSERT_TRUE(PollUntil([&] {
+        Frame();
+        return Current() == RUNTIME_CLASS(CSeaScene);
+    }));
 }
 
 TEST_F(MainRoadTest, UserNoticesShowTheirMessages)

@@ -22,11 +22,14 @@ TEST(SupplyData, ResultLinesOfTheFirstFourGoods)
     CSupplyAfterDataList lines;
     MakeSupplyAfterLines(goods, lines);
     ASSERT_EQ(lines.GetCount(), 4);
-    const CSupplyAfterData& last = lines.GetTail();
+    const CSupplyAfterData& last = *lines.GetAt(3);
     EXPECT_EQ(last.m_nGoodsId, 4);
     EXPECT_EQ(last.m_nAmount, 60004);
     EXPECT_EQ(last.m_llUnitPrice, 40);
-    EXPECT_EQ(last.m_nValues[2], 0);
+    EXPECT_EQ(last.m_nAdded, 0);
+    EXPECT_EQ(last.m_nFlag, 0);
+    EXPECT_EQ(lines.Find(2), lines.GetAt(1));
+    EXPECT_EQ(lines.Find(5), nullptr);
 }
 
 TEST(SupplyData, Defaults)
@@ -64,9 +67,9 @@ TEST(SupplyData, RaceTimesFormatThroughTheirMessages)
     context.SetGameMessageMap(0, &map);
     CShipRaceRecord record;
     const std::pair<LONG, const char16_t*> cases[] = {
-        {3599, u"59'59\""}, {3600, u"1h0m0s"}, {0, u"0'0\""}, {7384, u"2h3m4s"}};
+        {3599, u"59'59\""}, {3600, u"1h0m0s"}, {3661, u"1h1m1s"}, {0, u"0'0\""}, {7384, u"2h3m4s"}};
     for (const auto& [seconds, text] : cases) {
         record.SetTime(seconds);
-        EXPECT_EQ(record.FormatTime(), CString(text)) << seconds;
+        EXPECT_EQ(record.GetTimeText(), CString(text)) << seconds;
     }
 }
