@@ -225,6 +225,9 @@ int BuildNewShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
     StoreLevels(d, &record->m_by2[2]);
     const DWORD kinds = record->m_array3.m_dwCount;
     if (kinds == 0) return CDataListDispatch::DropRecord("no ship kind", n.GetRecordType());
+    // The material and capacity steps read an offer: without one the yard
+    // cannot build.
+    if (record->m_list5.m_byCount == 0) return CDataListDispatch::DropRecord("no material", n.GetRecordType());
     CNewShipData data;
     data.SetBuildCount(record->m_by2[0]);
     data.SetCapacityPercent(record->m_by2[1]);

@@ -5,24 +5,18 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/harbour/newshipwindow.h"
+#include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shipselectwindows.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectShipPartBuyWindow",
-    "CSelectShipPartSellWindow",
-    "CSelectSupplyWindow",
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CNewShipWindow",
-    "CShipRemodelWindow",
-    "CDepartureWindow",
-    "CShipEquipWindow",
-    "CShipCargoWindow",
-    "CShipRaceInfoWindow",
-    "CAutoCruisingLisenceInfoWindow",
+    "CSelectSupplyWindow", "CShipRepairWindow",
+    "CShipPaintWindow",    "CSailDesignWindow",
+    "CShipRemodelWindow",  "CDepartureWindow",
+    "CShipEquipWindow",    "CShipCargoWindow",
+    "CShipRaceInfoWindow", "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
 
@@ -46,6 +40,20 @@ void RegisterShipWindow(CCommandWindowFactory& factory, const char* windowClass,
     });
 }
 
+// A window made from the opener's record of its kind, created centred under
+// the root window; none for another record.
+template <class Window, class Record>
+void RegisterRecordWindow(CCommandWindowFactory& factory, const char* windowClass)
+{
+    factory.Register(windowClass, [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<Record>(&init.record);
+        if (!record) return nullptr;
+        auto window = std::make_unique<Window>(*record);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
+
 }  // namespace
 
 void RegisterHarbourWindows(CCommandWindowFactory& factory)
@@ -64,4 +72,7 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
         factory, "CSelectCurrentShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
             return std::make_unique<CSelectCurrentShipWindow>(ships, ValueAt(init, 0) != 0);
         });
+    RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
+    RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
+    RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");
 }
