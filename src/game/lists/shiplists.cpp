@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kCannonKind = 7;
-
 CItemID KeyOf(const SDataListTriple& key) { return CItemID(key.m_dw[0], key.m_dw[1], key.m_dw[2]); }
 CItemID KeyOf(const SItemRecord& record) { return CItemID(record.m_dwKey[0], record.m_dwKey[1], record.m_dwKey[2]); }
 

@@ -142,7 +142,7 @@ TEST_F(ShipPartShopTest, FortyPartsWithoutPricesTakeRequestsOfThirtyTwoAndEight)
 
     CShipPartsArray answer;
     for (LONG i = 1; i <= 32; ++i) {
-        CShipPartsData part = ShopPart(kSail + i, 100 * i);
+        CShipPartsData part = ShopPart(kSail + i, LONGLONG(100) * i);
         answer.Add(part);
     }
     AnswerBuy(answer, {}, window->GetRequestSerial());
@@ -155,7 +155,7 @@ TEST_F(ShipPartShopTest, FortyPartsWithoutPricesTakeRequestsOfThirtyTwoAndEight)
 
     answer.RemoveAll();
     for (LONG i = 33; i <= 40; ++i) {
-        CShipPartsData part = ShopPart(kSail + i, 100 * i);
+        CShipPartsData part = ShopPart(kSail + i, LONGLONG(100) * i);
         answer.Add(part);
     }
     AnswerBuy(answer, {}, window->GetRequestSerial());
