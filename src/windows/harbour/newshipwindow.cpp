@@ -242,7 +242,6 @@ int CNewShipChildKind::CanLeaveForward()
     DWORD levels[3];
     OwnLevels(levels);
     if (candidates[m_nSelected].MeetsRequirements(levels)) return 1;
-    m_question.CloseOver(&m_window);
     m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3719));
     m_window.EnableWindow(0);
     return 0;
@@ -628,7 +627,13 @@ int CNewShipWindow::RequestShipDetails()
 void CNewShipWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (m_bBuilt || m_bDetailsPending || IsErrorShown()) return;
+    if (IsErrorShown()) return;
+    // Details that never come end in the time-out's error.
+    if (m_bDetailsPending && CheckRequestTimeout()) {
+        HideNetWait();
+        return;
+    }
+    if (m_bBuilt || m_bDetailsPending) return;
     if (HasMissingDetails()) {
         ShowNetWait(16, 16);
         RequestShipDetails();
@@ -642,6 +647,15 @@ void CNewShipWindow::OnTimer(DWORD ms)
 
 BOOL CNewShipWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
 {
+    if (std::string_view(answer.operation) == "DeliverShipListValues") {
+        // The parts of the candidate the kind step's popup shows.
+        const auto* const* ship = answer.records.size() > 0 ? std::any_cast<CRyShipData*>(&answer.records[0]) : nullptr;
+        const auto* const* look = answer.records.size() > 1 ? std::any_cast<CShipInfo*>(&answer.records[1]) : nullptr;
+        auto* kind = dynamic_cast<CNewShipChildKind*>(m_pStep.get());
+        if (ship && *ship && look && *look && kind && kind->GetPartsPopup().HasParentOrChild())
+            kind->GetPartsPopup().SetPartsInfo(**ship, **look);
+        return TRUE;
+    }
     const auto* const* ships = answer.records.empty() ? nullptr : std::any_cast<CRyShipDataArray*>(&answer.records[0]);
     if (!ships || !*ships) return CCommandBaseWindow::OnWindowAnswer(answer);
     return OnShipDetails(**ships, answer.serial, answer.result) != 0;

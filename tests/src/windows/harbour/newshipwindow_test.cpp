@@ -11,6 +11,7 @@
 #include "draw2d/fontmanager.h"
 #include "harbour_fixture.h"
 #include "text_tables.h"
+#include "ui/titlewindow.h"
 
 namespace {
 
@@ -403,6 +404,50 @@ TEST_F(NewShipWindowTest, DetailsAnswersFillTheKindsOrEndTheCommand)
         controller_.EndCommand();
         Settle();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NewShipWindowTest, ThePartsButtonSwapsTheWindowForTheCandidatesParts)
+{
+    CTitleWindowHolder titles;
+    CNewShipWindow* window = Open(Data(5, 0, {Candidate(3), Candidate(5)}));
+    ASSERT_NE(window, nullptr);
+    auto* kind = dynamic_cast<CNewShipChildKind*>(window->GetStepChild());
+    ASSERT_NE(kind, nullptr);
+    kind->PostCommand(CNewShipChildKind::ID_PARTS, 0, 0);
+    Settle();
+    CShipPartsPopupWindow& popup = kind->GetPartsPopup();
+    ASSERT_TRUE(popup.HasParentOrChild());
+    EXPECT_TRUE(popup.IsWindowVisible());
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 29);
+    EXPECT_EQ(GetTitleWindowText(), 2704);
+    // The candidate has no part slots yet: the popup asks, and its answer
+    // reaches the popup through the order window without ending the command.
+    EXPECT_EQ(TakeRequests(1).size(), 1u);
+    CRyShipData parts = Candidate(3);
+    parts.SetSailSlots(2);
+    CShipPartsData sail;
+    sail.SetItemId(600001);
+    sail.SetSlot(1);
+    parts.GetPartsArray().Add(sail);
+    CShipInfo look;
+    SCommandWindowAnswer answer;
+    answer.records = {&parts, &look};
+    controller_.DeliverShipListValues(std::move(answer));
+    Frames(2);
+    ASSERT_EQ(Window<CNewShipWindow>(30044), window);
+    ASSERT_TRUE(popup.IsBuilt());
+    EXPECT_EQ(popup.GetSlots().GetSlot(1).GetItemId(), 600001);
+    popup.PostCommand(CShipPartsPopupWindow::ID_OK, 0, 0);
+    Settle();
+    EXPECT_FALSE(popup.HasParentOrChild());
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 36);
+    EXPECT_EQ(GetTitleWindowText(), 3711);
 }
 
 }  // namespace
