@@ -219,6 +219,9 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // The ship type stills of the ship lists: types 1 to 16.
         for (std::uint32_t type = 1; type <= kShipTypeStills; ++type)
             out.push_back({1, type, kShipTypeStillKey, 32, 32});
+        // The ship materials of the shipyard's building order: 1 to 4.
+        for (std::uint32_t material = 1; material <= 4; ++material)
+            out.push_back({2, material, kShipTypeStillKey, 32, 32});
         // The tavern's drinks 1 to 5 (one of each kind 0 to 4).
         for (std::uint32_t n = 1; n <= 5; ++n) out.push_back({5, n, kDrinkStillKey, 32, 32});
         // The persons of the quest giver's messages (1 to 14) and the
@@ -242,9 +245,12 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // button (145); the character dialogs' back (7), next (10), enter (16),
     // new (28), delete (31), finish (34) and list (190) buttons, the party
     // notice's range buttons (175), and the preview's turn (238) and stop
-    // (241) buttons; three states each, in the order of their numbers.
+    // (241) buttons; the shipyard's sell (1), parts (103), calculator (178),
+    // buy-and-equip (181) and buy (232) buttons; three states each, in the
+    // order of their numbers.
     if (cache == 5)
-        for (std::uint32_t face : {4u, 7u, 10u, 13u, 16u, 28u, 31u, 34u, 139u, 142u, 145u, 175u, 190u, 238u, 241u})
+        for (std::uint32_t face : {1u,   4u,   7u,   10u,  13u,  16u,  28u,  31u,  34u,  103u,
+                                   139u, 142u, 145u, 175u, 178u, 181u, 190u, 232u, 238u, 241u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.

@@ -210,6 +210,8 @@ int CCommandController::DeliverShipListValues(SCommandWindowAnswer answer)
         return Deliver("DeliverShipListValues", 30004, "CSellShipWindow", DELIVER_END, answer);
     if (FindWindowOf(30005, "CSelectCurrentShipWindow"))
         return Deliver("DeliverShipListValues", 30005, "CSelectCurrentShipWindow", DELIVER_END, answer);
+    if (FindWindowOf(30044, "CNewShipWindow"))
+        return Deliver("DeliverShipListValues", 30044, "CNewShipWindow", DELIVER_END, answer);
     return EndCommand();
 }
 

@@ -306,14 +306,15 @@ int CCommandController::SubmitPartyJoin()
 
 int CCommandController::SubmitShipPartBuy(const std::vector<DWORD>& itemIds)
 {
-    return SubmitFields(8, TRUE, CUIFields().DwordArray(itemIds.data(), int(itemIds.size())));
+    // Nothing chosen: the command ends without a request.
+    return SubmitFields(8, !itemIds.empty(), CUIFields().DwordArray(itemIds.data(), int(itemIds.size())));
 }
 
 int CCommandController::SubmitShipPartSell(const std::vector<CItemID>& keys)
 {
     CUIFields fields;
     fields.ByteCount(int(keys.size())).Keys(keys.data(), int(keys.size()));
-    return SubmitFields(9, TRUE, fields);
+    return SubmitFields(9, !keys.empty(), fields);
 }
 
 int CCommandController::SubmitUseItem(const CItemID* item)

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kCannonKind = 7;
-
 CItemID KeyOf(const SDataListTriple& key) { return CItemID(key.m_dw[0], key.m_dw[1], key.m_dw[2]); }
 CItemID KeyOf(const SItemRecord& record) { return CItemID(record.m_dwKey[0], record.m_dwKey[1], record.m_dwKey[2]); }
 
@@ -225,6 +223,9 @@ int BuildNewShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
     StoreLevels(d, &record->m_by2[2]);
     const DWORD kinds = record->m_array3.m_dwCount;
     if (kinds == 0) return CDataListDispatch::DropRecord("no ship kind", n.GetRecordType());
+    // The material and capacity steps read an offer: without one the yard
+    // cannot build.
+    if (record->m_list5.m_byCount == 0) return CDataListDispatch::DropRecord("no material", n.GetRecordType());
     CNewShipData data;
     data.SetBuildCount(record->m_by2[0]);
     data.SetCapacityPercent(record->m_by2[1]);

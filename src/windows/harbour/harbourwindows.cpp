@@ -7,6 +7,8 @@
 #include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
 #include "windows/harbour/departurewindow.h"
+#include "windows/harbour/newshipwindow.h"
+#include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
 #include "windows/harbour/shipselectwindows.h"
@@ -14,11 +16,8 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectShipPartBuyWindow", "CSelectShipPartSellWindow",
-    "CShipRepairWindow",        "CShipPaintWindow",
-    "CSailDesignWindow",        "CNewShipWindow",
-    "CShipRemodelWindow",       "CShipEquipWindow",
-    "CShipCargoWindow",         "CAutoCruisingLisenceInfoWindow",
+    "CShipRepairWindow", "CShipPaintWindow", "CSailDesignWindow", "CShipRemodelWindow",
+    "CShipEquipWindow",  "CShipCargoWindow", "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
 
@@ -38,6 +37,20 @@ void RegisterShipWindow(CCommandWindowFactory& factory, const char* windowClass,
         const CRyShipDataArray none;
         std::unique_ptr<Window> window = make(ships ? *ships : none, init);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
+
+// A window made from the opener's record of its kind, created centred under
+// the root window; none for another record.
+template <class Window, class Record>
+void RegisterRecordWindow(CCommandWindowFactory& factory, const char* windowClass)
+{
+    factory.Register(windowClass, [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<Record>(&init.record);
+        if (!record) return nullptr;
+        auto window = std::make_unique<Window>(*record);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });
 }
@@ -92,4 +105,7 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
         factory, "CSelectCurrentShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
             return std::make_unique<CSelectCurrentShipWindow>(ships, ValueAt(init, 0) != 0);
         });
+    RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
+    RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
+    RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");
 }

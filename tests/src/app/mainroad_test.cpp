@@ -2,7 +2,8 @@
 // the test game server: talking to a character, its command buttons, the
 // command that asks for the equipment shop, the shop window the server's
 // record opens, its submission and the answer that ends the wait; the
-// shipwright's build offer and the shipyard window it opens; the command
+// shipwright's build offer with the order window's steps and the order,
+// the parts shop's purchase; the command
 // buttons' detail tips. Also the user notices the application handles.
 #include "app/usernotify.h"
 #include "events/flowmanager.h"
@@ -18,7 +19,10 @@
 #include "net/protocol/worldconv.h"
 #include "scenes/seascene.h"
 #include "windows/harbour/departurewindow.h"
+#include "windows/harbour/newshipwindow.h"
+#include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shipselectwindows.h"
+#include "ui/titlewindow.h"
 #include "ui/messagebox.h"
 #include "net/protocol/notify_base.h"
 #include "settings/options.h"
@@ -112,7 +116,17 @@ int GeneratedShipKind()
     return -1;
 }
 
-TEST_F(MainRoadTest, TheShipwrightsBuildOfferOpensTheShipyardWithItsShips)
+// A buy-list entry of the details answer (17/5, kind 6) for a ship type:
+// material, price 1000, slot counts, performances, durability 80 of 100,
+// sailors 5 of 40, load and hold capacity, enabled, no requirements.
+std::string BuyDetailsEntry(const char* type)
+{
+    return std::string(" ") + type +
+           " 01 00 00 03 E8 04 02 00 00 03 01 00 0A 00 00 00 0B 00 00 05 06 07 08 00 50 00 64 00 05 00 28 00 64 00 C8"
+           " 01 00 00 00";
+}
+
+TEST_F(MainRoadTest, TheShipwrightsBuildOfferRunsTheOrderStepsAndSendsTheOrder)
 {
     const int kind = GeneratedShipKind();
     ASSERT_GT(kind, 0);
@@ -122,12 +136,15 @@ TEST_F(MainRoadTest, TheShipwrightsBuildOfferOpensTheShipyardWithItsShips)
     // The talk answers offer the shipwright's command 40; its request (17/1)
     // gets the window record of type 5: money 10000, build count 2, capacity 10,
     // levels 3, 4, 5; the kinds of the generated tree and 0xEE (not in the
-    // table); one material (1, 90 %, 110 %, price rate 300).
+    // table); one material (1, 90 %, 110 %, price rate 300). The kinds'
+    // details (17/5) come with price 1000, sailor, load and hold capacity
+    // 40, 100 and 200; the order (17/4, code 5) gets its answer.
     const std::string script =
         "on 10/62 : 6D 01 00 01 00 00 02 01 00 28 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
         "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 05"
         " 00 00 27 10 02 0A 03 04 05 02 00 00 00 " +
-        std::string(kindByte) + " 00 00 00 EE 00 01 01 5A 6E 01 2C\n";
+        std::string(kindByte) + " 00 00 00 EE 00 01 01 5A 6E 01 2C\n" + "on 17/5 : 11 05 {serial} 00 01 05 02" +
+        BuyDetailsEntry(kindByte) + BuyDetailsEntry("EE") + "\n" + "on 17/4 : 11 04 {serial} 00 01 00 05\n";
 
     ConnectOnScene11(script);
     if (HasFatalFailure()) return;
@@ -140,41 +157,124 @@ TEST_F(MainRoadTest, TheShipwrightsBuildOfferOpensTheShipyardWithItsShips)
     ASSERT_TRUE(PollUntil([&] { return (request = LastOf(17, 1)) != nullptr; }));
     EXPECT_EQ((*request)[3], 40);
 
-    // The shipyard's window opens with the candidates named by the ship
-    // kind table; the money and levels stay with the player.
+    // The shipyard's order window opens with the candidates named by the
+    // ship kind table; the money and levels stay with the player.
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30044) != nullptr; }));
-    auto* window = dynamic_cast<CLeastCommandWindow*>(Controller().FindWindow(30044));
+    auto* window = dynamic_cast<CNewShipWindow*>(Controller().FindWindow(30044));
     ASSERT_NE(window, nullptr);
-    EXPECT_STREQ(window->GetWindowClassName(), "CNewShipWindow");
-    EXPECT_EQ(window->GetInit().titleImage, 36);
-    EXPECT_EQ(window->GetInit().titleText, 3711);
-    const auto* data = std::any_cast<CNewShipData>(&window->GetInit().record);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->GetBuildCount(), 2u);
-    EXPECT_EQ(data->GetCapacityPercent(), 10u);
-    ASSERT_EQ(data->GetCandidates().GetSize(), 2);
-    EXPECT_EQ(data->GetCandidates()[0].GetShipType(), kind);
-    EXPECT_EQ(std::u16string(data->GetCandidates()[0].GetName()), u"ShipKind");
-    EXPECT_EQ(data->GetCandidates()[1].GetShipType(), 0xEE);
-    EXPECT_EQ(std::u16string(data->GetCandidates()[1].GetName()), u"");
-    ASSERT_EQ(data->GetMaterials().GetSize(), 1);
-    EXPECT_EQ(data->GetMaterials()[0].GetDurabilityRate(), 90);
-    EXPECT_EQ(data->GetMaterials()[0].GetPriceRate(), 300);
+    EXPECT_EQ(GetTitleWindowImage(), 36);
+    EXPECT_EQ(GetTitleWindowText(), 3711);
+    const CNewShipData& data = window->GetData();
+    EXPECT_EQ(data.GetBuildCount(), 2u);
+    EXPECT_EQ(data.GetCapacityPercent(), 10u);
+    ASSERT_EQ(data.GetCandidates().GetSize(), 2);
+    EXPECT_EQ(data.GetCandidates()[0].GetShipType(), kind);
+    ASSERT_EQ(data.GetMaterials().GetSize(), 1);
+    EXPECT_EQ(data.GetMaterials()[0].GetPriceRate(), 300);
     const CCoreCharacter* own = app->GetGameCore().GetMyCharacter();
     EXPECT_EQ(own->GetMoney(), 10000);
-    EXPECT_EQ(own->m_values.nLevel[0], 3);
     EXPECT_EQ(own->m_values.nLevel[2], 5);
     EXPECT_EQ(Controller().GetCommandCode(), 5);
+
+    // Both kinds' details are asked for, then the steps are built.
+    const auto built = [&] {
+        Frame();
+        return window->IsBuilt() != 0;
+    };
+    ASSERT_TRUE(PollUntil(built));
+    const testserver::Bytes* details = LastOf(17, 5);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(testserver::Bytes(details->begin() + 5, details->end()),
+              (testserver::Bytes{2, 0, 0, 0, BYTE(kind), 0, 0, 0, 0xEE}));
+    EXPECT_EQ(window->GetOrderPrice(), 1000);
+
+    // Kind, material (1000 x 300 %), capacity (10 %), name.
+    const auto press = [&](int id) {
+        window->PostCommand(id, 0, 0);
+        Frame();
+        Frame();
+    };
+    press(CNewShipWindow::ID_NEXT);
+    ASSERT_EQ(window->GetStep(), CNewShipWindow::STEP_MATERIAL);
+    EXPECT_EQ(window->GetOrderPrice(), 3000);
+    press(CNewShipWindow::ID_NEXT);
+    ASSERT_EQ(window->GetStep(), CNewShipWindow::STEP_CAPACITY);
+    press(CNewShipWindow::ID_NEXT);
+    ASSERT_EQ(window->GetStep(), CNewShipWindow::STEP_NAME);
+    auto* name = dynamic_cast<CNewShipChildName*>(window->GetStepChild());
+    ASSERT_NE(name, nullptr);
+    name->GetEdit().SetText(u"Nina");
+    name->PostCommand(CNewShipChildName::ID_EDIT, CRyEditBox::CODE_CHANGED, 0);
+    Frame();
+    Frame();
+    press(CNewShipWindow::ID_ORDER);
+
+    // 17/4 with code 5: the kind, material 1, total capacity 340 and the
+    // counted name; the answer ends the wait.
+    EXPECT_EQ(Controller().FindWindow(30044), nullptr);
+    const testserver::Bytes* order = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (order = LastOf(17, 4)) != nullptr; }));
+    EXPECT_EQ((*order)[3], 5);
+    EXPECT_EQ(testserver::Bytes(order->begin() + 11, order->end()),
+              (testserver::Bytes{BYTE(kind), 1, 0x01, 0x54, 4, 'N', 'i', 'n', 'a'}));
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
 }
 
-// A buy-list entry of the details answer (17/5, kind 6) for a ship type:
-// material, price 1000, slot counts, performances, durability 80 of 100,
-// sailors 5 of 40, load and hold capacity, enabled, no requirements.
-std::string BuyDetailsEntry(const char* type)
+TEST_F(MainRoadTest, TheShipyardsPartsShopBuysTwoPartsAndTheAnswerEndsTheWait)
 {
-    return std::string(" ") + type +
-           " 01 00 00 03 E8 04 02 00 00 03 01 00 0A 00 00 00 0B 00 00 05 06 07 08 00 50 00 64 00 05 00 28 00 64 00 C8"
-           " 01 00 00 00";
+    // Command 40's request gets the parts shop record (109/3, type 8: money
+    // 10000, 20 free slots, sails 600001 and 600002 by id, full durability
+    // 100, count limit 6, no owned parts); their details (17/5) come with
+    // prices 500 and 600; the purchase (17/4, code 8) gets its answer.
+    const std::string script =
+        "on 10/62 : 6D 01 00 01 00 00 02 01 00 28 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+        "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 08 00 00 27 10 14 02 00 09 27 C1 00 09 27 C2"
+        " 00 00 00 64 06 00 00 00\n"
+        "on 17/5 : 11 05 {serial} 00 01 08 02 00 00 00 01 F4 01 00 09 27 C1 00 00 00"
+        " 00 00 02 58 01 00 09 27 C2 00 00 00\n"
+        "on 17/4 : 11 04 {serial} 00 01 00 08\n";
+    ConnectOnScene11(script);
+    if (HasFatalFailure()) return;
+
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    Controller().OnCommandButton(40);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30010) != nullptr; }));
+    auto* window = dynamic_cast<CSelectShipPartBuyWindow*>(Controller().FindWindow(30010));
+    ASSERT_NE(window, nullptr);
+    // A sail shop: title image 41, text 3707.
+    EXPECT_EQ(GetTitleWindowImage(), 41);
+    EXPECT_EQ(GetTitleWindowText(), 3707);
+
+    const auto built = [&] {
+        Frame();
+        return window->IsBuilt() != 0;
+    };
+    ASSERT_TRUE(PollUntil(built));
+    const testserver::Bytes* details = LastOf(17, 5);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ((*details)[2], 8);
+    ASSERT_EQ(window->GetShopList().GetCount(), 2);
+
+    // Both sails chosen and bought: 17/4 with code 8 and the two ids.
+    for (int row : {0, 1}) {
+        window->PostCommand(CShipPartShopWindow::ID_FIRST, 0, row);
+        Frame();
+        Frame();
+    }
+    ASSERT_EQ(window->GetChosen().GetCount(), 2);
+    EXPECT_EQ(window->GetChosenTotal(), 1100);
+    window->PostCommand(CShipPartShopWindow::ID_ACT, 0, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Controller().FindWindow(30010), nullptr);
+    ASSERT_TRUE(Controller().IsWaiting());
+    const testserver::Bytes* bought = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (bought = LastOf(17, 4)) != nullptr; }));
+    EXPECT_EQ((*bought)[3], 8);
+    EXPECT_EQ(testserver::Bytes(bought->begin() + 11, bought->end()),
+              (testserver::Bytes{2, 0x00, 0x09, 0x27, 0xC1, 0x00, 0x09, 0x27, 0xC2}));
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
 }
 
 TEST_F(MainRoadTest, TheShipyardsBuyCommandOpensTheBuyWindowAndYesBuysTheType)

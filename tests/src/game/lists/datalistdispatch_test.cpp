@@ -140,7 +140,11 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
         if (c.type == 67) static_cast<SDataList67*>(Record())->m_dw1 = kSailor;
         // The shipyard's lists open their windows with at least one ship
         // or part, the ship windows for a character in sight.
-        if (c.type == 5) static_cast<SDataList5*>(Record())->m_array3.m_dwCount = 1;
+        if (c.type == 5) {
+            // ... and a material on offer.
+            static_cast<SDataList5*>(Record())->m_array3.m_dwCount = 1;
+            static_cast<SDataList5*>(Record())->m_list5.m_byCount = 1;
+        }
         if (c.type == 6) static_cast<SDataList6*>(Record())->m_array3.m_dwCount = 1;
         if (c.type == 7) static_cast<SDataList7*>(Record())->m_list3.m_byCount = 1;
         if (c.type == 9) static_cast<SDataList9*>(Record())->m_list4.m_byCount = 1;

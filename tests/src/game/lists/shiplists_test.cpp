@@ -216,6 +216,18 @@ TEST_F(ShipListsTest, ShipyardRecordsOpenWithTheirShipsAndStoreMoneyAndLevels)
         EXPECT_EQ(Dispatch(type), 0) << type;
         EXPECT_TRUE(host.windows.empty()) << type;
     }
+    // A build record with kinds but no material offer opens no window
+    // either: its steps would read an offer that is not there.
+    controller.EndCommand();
+    host.windows.clear();
+    Clear();
+    auto& bare = Record<SDataList5>();
+    bare.m_dw1 = 123;
+    bare.m_array3.m_dwCount = 1;
+    bare.m_array3.m_dwValue[0] = 10;
+    EXPECT_EQ(Dispatch(5), 0);
+    EXPECT_TRUE(host.windows.empty());
+    EXPECT_EQ(Own().GetMoney(), 123);
 }
 
 TEST_F(ShipListsTest, RepairRemodelAndDepartureRecords)

@@ -25,9 +25,11 @@
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/gamecore.h"
+#include "game/model/newship.h"
 #include "game/model/packs.h"
 #include "game/model/questgive.h"
 #include "game/model/questitems.h"
+#include "game/model/shipservice.h"
 #include "game/routing/commandrouting.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
@@ -119,7 +121,9 @@ constexpr std::pair<const char*, int> kOpenWindows[] = {
 
 // The records of the windows that are made only from the record they were
 // opened with: three quests, three candidates, three present keys (ids and
-// keys 1 to 3).
+// keys 1 to 3); the shipyard's order with ship kinds 1 to 3 and one
+// material, its parts shop with sails 600001 to 600003 and owned parts of
+// keys 1 to 3.
 std::any OpeningRecord(const char* windowClass)
 {
     const std::string name = windowClass;
@@ -140,6 +144,40 @@ std::any OpeningRecord(const char* windowClass)
             item.SetKey(CItemID(k, 0, 0));
             data.GetItems().Add(item);
         }
+        return data;
+    }
+    if (name == "CNewShipWindow") {
+        CNewShipData data;
+        data.SetCapacityPercent(10);
+        for (DWORD kind = 1; kind <= 3; ++kind) {
+            CRyShipData ship;
+            ship.SetShipType(kind);
+            data.GetCandidates().Add(ship);
+        }
+        CCommandNewShip::CMaterial material;
+        material.SetMaterialId(1);
+        data.GetMaterials().Add(material);
+        return data;
+    }
+    if (name == "CSelectShipPartBuyWindow" || name == "CSelectShipPartSellWindow") {
+        CShipPartsArray owned;
+        for (DWORD k = 1; k <= 3; ++k) {
+            CShipPartsData part;
+            part.SetItemKey(CItemID(k, 0, 0));
+            owned.Add(part);
+        }
+        if (name == "CSelectShipPartSellWindow") {
+            CSelectShipPartSellData data;
+            data.m_playerParts.Copy(owned);
+            return data;
+        }
+        CSelectShipPartBuyData data;
+        for (LONG id = 600001; id <= 600003; ++id) {
+            CShipPartsData part;
+            part.SetItemId(id);
+            data.m_shopParts.Add(part);
+        }
+        data.m_playerParts.Copy(owned);
         return data;
     }
     if (name == "CSelectPresentWindow") {
