@@ -241,10 +241,12 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // 13), yes (139) and no (142), and the start-up information's close
     // button (145); the character dialogs' back (7), next (10), enter (16),
     // new (28), delete (31), finish (34) and list (190) buttons, the party
-    // notice's range buttons (175), and the preview's turn (238) and stop
-    // (241) buttons; three states each, in the order of their numbers.
+    // notice's range buttons (175), the preview's turn (238) and stop
+    // (241) buttons, and the belongings' dump (25), bag binder (253) and
+    // fill (286) buttons; three states each, in the order of their numbers.
     if (cache == 5)
-        for (std::uint32_t face : {4u, 7u, 10u, 13u, 16u, 28u, 31u, 34u, 139u, 142u, 145u, 175u, 190u, 238u, 241u})
+        for (std::uint32_t face :
+             {4u, 7u, 10u, 13u, 16u, 25u, 28u, 31u, 34u, 139u, 142u, 145u, 175u, 190u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.

@@ -9,6 +9,7 @@
 
 #include "../service/quest_window_fixture.h"
 #include "data/rulehelpers.h"
+#include "draw2d/stillcache.h"
 #include "settings/keystate.h"
 #include "user/backend.h"
 #include "user/mfc_winapp.h"
@@ -176,6 +177,8 @@ protected:
         RoutedWindowTest::SetUp();
         if (HasFatalFailure()) return;
         CDataContext::Current().SetGameMessageMap(0, Messages());
+        // The button faces of the windows' own button rows.
+        ASSERT_TRUE(OpenBaseStillCaches());
         Factory([&](CCommandWindowFactory& f) { RegisterInfoWindows(f, &core_); });
     }
     // The next request the client sends, after the windows' frames.

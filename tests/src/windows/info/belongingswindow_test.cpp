@@ -74,7 +74,10 @@ TEST_F(BelongingsTest, FortyKeysGoOutSeventeenAtATimeEachAfterTheAnswer)
 {
     CBelongingsWindow* window = OpenBag(Bag(40));
     ASSERT_NE(window, nullptr);
+    // Until built: the net-wait window and the close button, no dump button.
     EXPECT_TRUE(window->GetNetWait().HasParentOrChild());
+    EXPECT_NE(window->GetDlgItem(CBelongingsWindow::ID_CLOSE), nullptr);
+    EXPECT_EQ(window->GetDlgItem(CBelongingsWindow::ID_DUMP), nullptr);
     DWORD next = 1;
     for (unsigned batch : {17u, 17u, 6u}) {
         const auto request = Next();
@@ -173,8 +176,10 @@ TEST_F(BelongingsTest, AnEmptyBagBuildsAtTheFirstFrame)
 {
     CBelongingsWindow* window = OpenBag(Bag(0));
     ASSERT_NE(window, nullptr);
-    Frames(1);
+    // Built in the frame that opened it.
     ASSERT_TRUE(window->IsBuilt());
+    EXPECT_NE(window->GetDlgItem(CBelongingsWindow::ID_DUMP), nullptr);
+    EXPECT_NE(window->GetDlgItem(CBelongingsWindow::ID_BINDER), nullptr);
     EXPECT_EQ(PendingRequestCount(), 0u);
     EXPECT_EQ(window->GetGrid().GetCount(), 0);
     EXPECT_EQ(window->GetGrid().GetCurSel(), -1);
