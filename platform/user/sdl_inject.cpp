@@ -35,6 +35,20 @@ bool InjectSdlKey(HWND window, const char* keyName)
     return true;
 }
 
+bool InjectSdlKeyState(HWND window, const char* keyName, bool down)
+{
+    const Uint32 id = WindowIdOf(window);
+    const SDL_Scancode scancode = keyName ? SDL_GetScancodeFromName(keyName) : SDL_SCANCODE_UNKNOWN;
+    if (!id || scancode == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    return SDL_PushEvent(&e) >= 0;
+}
+
 bool InjectSdlText(HWND window, const char* utf8)
 {
     const Uint32 id = WindowIdOf(window);

@@ -1,5 +1,6 @@
 // Input put into SDL's event queue as if the person at the window gave it:
-// a key pressed and released, a text typed, a left click at a client point.
+// a key pressed and released (or held), a text typed, a left click at a
+// client point.
 // The input script of the client drives its own window through these.
 #pragma once
 
@@ -10,6 +11,9 @@ namespace platform {
 // The key by SDL's key name ("Space", "Escape", "Return", "A"); false for an
 // unknown name or a window without an SDL window.
 bool InjectSdlKey(HWND window, const char* keyName);
+// The key by SDL's key name pressed (down) or released, alone: a key held
+// over the steps that follow.
+bool InjectSdlKeyState(HWND window, const char* keyName, bool down);
 // UTF-8 text as one text input event per character.
 bool InjectSdlText(HWND window, const char* utf8);
 // A move to the client point, the left button down and up there.

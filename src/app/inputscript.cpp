@@ -149,6 +149,10 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         out.kind = SStep::WaitLog;
     else if (verb == "key")
         out.kind = SStep::Key;
+    else if (verb == "hold")
+        out.kind = SStep::Hold;
+    else if (verb == "release")
+        out.kind = SStep::Release;
     else if (verb == "text")
         out.kind = SStep::Text;
     else if (verb == "click-caption")
@@ -219,6 +223,11 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::Key:
         if (!platform::InjectSdlKey(view.window, step.text.c_str()))
             StartupLog("input script: key %s not given", step.text.c_str());
+        return true;
+    case SStep::Hold:
+    case SStep::Release:
+        if (!platform::InjectSdlKeyState(view.window, step.text.c_str(), step.kind == SStep::Hold))
+            StartupLog("input script: key %s not held or let go", step.text.c_str());
         return true;
     case SStep::Text: platform::InjectSdlText(view.window, step.text.c_str()); return true;
     case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;

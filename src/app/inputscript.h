@@ -6,6 +6,9 @@
 //   wait-log <text>        until a log line holding the text was written
 //   wait-frames <n>        n frames
 //   key <name>             SDL's key name: Space, Escape, Return, A ...
+//   hold <name>            the key pressed and kept down (Left Ctrl held
+//                          over the clicks that follow)
+//   release <name>         the held key let go
 //   text <text>            typed
 //   click <x> <y>          a left click at the client point
 //   click-id <id>          a left click on the centre of the game window or
@@ -68,6 +71,8 @@ private:
             WaitLog,
             WaitFrames,
             Key,
+            Hold,
+            Release,
             Text,
             Click,
             ClickId,

@@ -246,11 +246,12 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // new (28), delete (31), finish (34) and list (190) buttons, the party
     // notice's range buttons (175), and the preview's turn (238) and stop
     // (241) buttons; the shipyard's sell (1), parts (103), calculator (178),
-    // buy-and-equip (181) and buy (232) buttons; three states each, in the
+    // buy-and-equip (181) and buy (232) buttons; the belongings' dump (25),
+    // bag binder (253) and fill (286) buttons; three states each, in the
     // order of their numbers.
     if (cache == 5)
-        for (std::uint32_t face : {1u,   4u,   7u,   10u,  13u,  16u,  28u,  31u,  34u,  103u,
-                                   139u, 142u, 145u, 175u, 178u, 181u, 190u, 232u, 238u, 241u})
+        for (std::uint32_t face : {1u,   4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u,
+                                   139u, 142u, 145u, 175u, 178u, 181u, 190u, 232u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.

@@ -226,6 +226,11 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Cannon", 700001, u"Long Gun", u"", {1, 10, 2, 5, 6, 7, 8, 0, 80, 3}},
         {"Cannon", 700002, u"Culverin", u"", {0, 50, 4, 0, 0, 0, 0, 0, 60, 0}},
         {"Cannon", 700003, u"Stern Chaser", u"", {2, 30, 1, 0, 0, 0, 0, 0, 40, 0}},
+        // A cannon of a type past the named three.
+        {"Cannon", 700004, u"Mortar", u"", {3, 20, 1, 0, 0, 0, 0, 0, 30, 0}},
+        // The kind names of the belongings' panel.
+        {"ItemSub", 6, u"Sail", u"", {}},
+        {"ItemSub", 7, u"Cannon", u"", {}},
         {"ExtraArmor", 800001, u"Copper Plate", u"", {3, 4, 60}},
         {"SpecialEquip", 900001, u"Ram", u"", {2, 15, 40}},
         {"Sail", 600001, u"Lateen Sail", u"", {12, 8, 1, 100}},

@@ -33,9 +33,17 @@ CDetailFetch::EStep CDetailFetch::Tick(const Send& send)
 {
     if (IsAwaiting()) return EStep::Waiting;
     if (IsComplete()) return EStep::Complete;
+    std::vector<int> toAsk;
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_states[std::size_t(i)] == STATE_ASK) toAsk.push_back(i);
     std::vector<int> batch;
-    for (int i = 0; i < GetCount() && int(batch.size()) < m_nBatch; ++i)
-        if (m_states[std::size_t(i)] == STATE_ASK) batch.push_back(i);
+    if (m_pick) {
+        // Only entries still to be asked are taken.
+        for (int i : m_pick(toAsk))
+            if (GetState(i) == STATE_ASK) batch.push_back(i);
+    } else {
+        batch.assign(toAsk.begin(), toAsk.begin() + std::min<std::ptrdiff_t>(m_nBatch, std::ptrdiff_t(toAsk.size())));
+    }
     const int serial = send(batch);
     if (serial <= 0) return EStep::Refused;
     for (int i : batch) m_states[std::size_t(i)] = STATE_ASKED;
@@ -51,6 +59,11 @@ BOOL CDetailFetch::Accepts(int serial) const
 void CDetailFetch::MarkReceived(int index)
 {
     if (index >= 0 && index < GetCount()) m_states[std::size_t(index)] = STATE_RECEIVED;
+}
+
+void CDetailFetch::MarkAnnounced(int index)
+{
+    if (index >= 0 && index < GetCount()) m_states[std::size_t(index)] = STATE_ASKED;
 }
 
 void CDetailFetch::EndAnswer()

@@ -34,6 +34,10 @@ public:
     // Sends a batch (the entries' indices in list order); the request's
     // serial, or 0 or -1 when it could not be packed or sent.
     using Send = std::function<int(const std::vector<int>& batch)>;
+    // Chooses the next batch among the entries still to be asked (their
+    // indices in list order), for a window whose batches follow their own
+    // rule; without one a batch is the first batchSize of them.
+    using Pick = std::function<std::vector<int>(const std::vector<int>& toAsk)>;
 
     // The window whose request the fetch keeps; at most batchSize entries
     // per request.
@@ -49,9 +53,13 @@ public:
     BOOL IsAwaiting() const;
 
     EStep Tick(const Send& send);
+    void SetPicker(Pick pick) { m_pick = std::move(pick); }
     // The answer of that serial is the window's.
     BOOL Accepts(int serial) const;
     void MarkReceived(int index);
+    // The server sends the entry's details unasked: it is awaited, never
+    // asked for.
+    void MarkAnnounced(int index);
     // The answer is merged: the request ends, the entries asked but not
     // received are to be asked again.
     void EndAnswer();
@@ -60,6 +68,7 @@ private:
     ICommandWindow& m_owner;
     int m_nBatch;
     std::vector<int> m_states;
+    Pick m_pick;
 };
 
 // One timer tick of a window's fetch: while entries are still outstanding the

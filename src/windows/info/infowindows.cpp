@@ -5,20 +5,28 @@
 #include "game/commands/commandwindowfactory.h"
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
+#include "windows/info/belongingswindow.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow",      "CChangeEquipWindow",   "CBelongingsWindow", "CSkillInfoWindow",
-    "CDiscoveryGenreWindow", "CMapInfoWindow",       "CQuestInfoWindow",  "CDiaryWindow",
-    "CGNBInfoWindow",        "CMakeQuickSlotWindow", "CUseItemWindow",    "CRyEnvironmentDlg",
+    "CCharaInfoWindow",     "CChangeEquipWindow", "CSkillInfoWindow",  "CDiscoveryGenreWindow",
+    "CMapInfoWindow",       "CQuestInfoWindow",   "CDiaryWindow",      "CGNBInfoWindow",
+    "CMakeQuickSlotWindow", "CUseItemWindow",     "CRyEnvironmentDlg",
 };
 
 }  // namespace
 
-void RegisterInfoWindows(CCommandWindowFactory& factory)
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    factory.Register("CBelongingsWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const CBelongingsData* record = std::any_cast<CBelongingsData>(&init.record);
+        if (!record) return nullptr;
+        auto window = std::make_unique<CBelongingsWindow>(core, *record);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The shortcut dialog, a top-level window under the root window.
     factory.Register("CShortcutDialog", [](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
         auto dialog = std::make_unique<CShortcutDialog>();

@@ -6,6 +6,7 @@
 #pragma once
 
 class CCommandWindowFactory;
+class CGameCore;
 
 // The family's window classes, registered on the application's factory.
-void RegisterInfoWindows(CCommandWindowFactory& factory);
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr);

@@ -12,11 +12,11 @@
 #include "windows/service/presentwindow.h"
 #include "windows/service/questgivewindows.h"
 #include "windows/service/questwindow.h"
+#include "windows/service/sdboxwindow.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSDBoxWindow",
     "CSelectPeruseWindow",
     "CSelectJobWindow",
     "CSelectSkillLearnWindow",
@@ -86,4 +86,11 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         static_cast<BOOL (CQuestGiveItemWindow::*)(CDxWindow*)>(&CQuestGiveItemWindow::Create));
     RegisterWindow<CQuestMessageWindow, CQuestMessageData>(factory, "CQuestMessageWindow", core);
     RegisterWindow<CSelectPresentWindow, CIndexPackArray>(factory, "CSelectPresentWindow");
+    // The opener's first value says whether the details follow unasked.
+    RegisterMade<CSDBoxData>(
+        factory, "CSDBoxWindow",
+        [core](const CSDBoxData& data, const SCommandWindowInit& init) {
+            return std::make_unique<CSDBoxWindow>(core, data, !init.values.empty() && init.values[0] != 0);
+        },
+        static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
 }

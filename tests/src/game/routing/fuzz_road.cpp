@@ -25,6 +25,8 @@
 #include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/gamecore.h"
+#include "game/model/bankdata.h"
+#include "game/model/belongings.h"
 #include "game/model/newship.h"
 #include "game/model/packs.h"
 #include "game/model/questgive.h"
@@ -178,6 +180,28 @@ std::any OpeningRecord(const char* windowClass)
             data.m_shopParts.Add(part);
         }
         data.m_playerParts.Copy(owned);
+        return data;
+    }
+    if (name == "CBelongingsWindow") {
+        CBelongingsData data;
+        for (DWORD k = 1; k <= 3; ++k) {
+            SIndexPack pack;
+            pack.m_key = CItemID(k, 0, 0);
+            data.GetPackList(1).Add(pack);
+        }
+        SIndexPack claim;
+        data.GetPackList(2).Add(claim);
+        return data;
+    }
+    if (name == "CSDBoxWindow") {
+        CSDBoxData data;
+        data.SetValue1(30);
+        data.SetValue2(10);
+        for (DWORD k = 1; k <= 3; ++k) {
+            CSDBoxItem item;
+            item.SetKey(k, 0, 0);
+            (k < 3 ? data.GetBoxItems() : data.GetHaveItems()).Add(item);
+        }
         return data;
     }
     if (name == "CSelectPresentWindow") {

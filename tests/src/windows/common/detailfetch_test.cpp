@@ -112,4 +112,20 @@ TEST_F(DetailFetchTest, EmptyListIsCompleteAndIndicesOutsideAreNoEntry)
     EXPECT_EQ(States(), std::vector<int>{0});
 }
 
+TEST_F(DetailFetchTest, SomeEntriesAnnouncedAndAPickerChoosingTheBatch)
+{
+    fetch.Reset(6);
+    fetch.MarkAnnounced(0);
+    // The announced entry is awaited: nothing goes out.
+    EXPECT_EQ(Tick(50), CDetailFetch::EStep::Waiting);
+    fetch.MarkReceived(0);
+    // A picker taking the last entry still to be asked and one already
+    // received (which the fetch leaves out).
+    fetch.SetPicker([](const std::vector<int>& toAsk) { return std::vector<int>{toAsk.back(), 0}; });
+    EXPECT_EQ(Tick(51), CDetailFetch::EStep::Sent);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::vector<int>({5}));
+    EXPECT_EQ(States(), std::vector<int>({2, 0, 0, 0, 0, 1}));
+}
+
 }  // namespace
