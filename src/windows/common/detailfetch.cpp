@@ -50,6 +50,11 @@ void CDetailFetch::MarkReceived(int index)
     if (index >= 0 && index < GetCount()) m_states[std::size_t(index)] = STATE_RECEIVED;
 }
 
+void CDetailFetch::MarkAnnounced(int index)
+{
+    if (index >= 0 && index < GetCount()) m_states[std::size_t(index)] = STATE_ASKED;
+}
+
 void CDetailFetch::EndAnswer()
 {
     for (int& s : m_states)

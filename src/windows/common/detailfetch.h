@@ -51,6 +51,8 @@ public:
     // The answer of that serial is the window's.
     BOOL Accepts(int serial) const;
     void MarkReceived(int index);
+    // The server sends this entry's details unasked.
+    void MarkAnnounced(int index);
     // The answer is merged: the request ends, the entries asked but not
     // received are to be asked again.
     void EndAnswer();

@@ -9,18 +9,17 @@
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
 #include "windows/service/investmentwindows.h"
+#include "windows/service/jobwindow.h"
 #include "windows/service/presentwindow.h"
 #include "windows/service/questgivewindows.h"
 #include "windows/service/questwindow.h"
+#include "windows/service/skillwindows.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
     "CSDBoxWindow",
     "CSelectPeruseWindow",
-    "CSelectJobWindow",
-    "CSelectSkillLearnWindow",
-    "CSelectSkillForgetWindow",
     "CSelectReportGenreWindow",
     "CSelectDiscoveryTalkGenreWindow",
     "CAssistantRecruitWindow",
@@ -58,6 +57,37 @@ void RegisterMade(CCommandWindowFactory& factory, const char* windowClass, Make 
     });
 }
 
+// The teacher's skill windows: the opener's values are the held and the
+// largest skill counts.
+template <class Window>
+void RegisterSkillWindow(CCommandWindowFactory& factory, const char* windowClass, const CGameCore* core)
+{
+    RegisterMade<CSkillDataArray>(
+        factory, windowClass,
+        [core](const CSkillDataArray& skills, const SCommandWindowInit& init) {
+            const int held = init.values.size() > 0 ? int(init.values[0]) : 0;
+            const int maximum = init.values.size() > 1 ? int(init.values[1]) : 0;
+            return std::make_unique<Window>(core, skills, held, maximum);
+        },
+        static_cast<BOOL (CSelectSkillWindowBase::*)(CDxWindow*)>(&CSelectSkillWindowBase::Create));
+}
+
+void RegisterSkillWindows(CCommandWindowFactory& factory, const CGameCore* core)
+{
+    RegisterSkillWindow<CSelectSkillLearnWindow>(factory, "CSelectSkillLearnWindow", core);
+    RegisterSkillWindow<CSelectSkillForgetWindow>(factory, "CSelectSkillForgetWindow", core);
+    // The job master's window: the opener's values are the player's values
+    // A, B and C.
+    RegisterMade<CCopyableList<CJobItemList>>(
+        factory, "CSelectJobWindow",
+        [core](const CJobItemList& jobs, const SCommandWindowInit& init) {
+            LONG values[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < 3 && k < init.values.size(); ++k) values[k] = init.values[k];
+            return std::make_unique<CSelectJobWindow>(core, jobs, values);
+        },
+        static_cast<BOOL (CSelectJobWindow::*)(CDxWindow*)>(&CSelectJobWindow::Create));
+}
+
 }  // namespace
 
 void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map)
@@ -86,4 +116,5 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         static_cast<BOOL (CQuestGiveItemWindow::*)(CDxWindow*)>(&CQuestGiveItemWindow::Create));
     RegisterWindow<CQuestMessageWindow, CQuestMessageData>(factory, "CQuestMessageWindow", core);
     RegisterWindow<CSelectPresentWindow, CIndexPackArray>(factory, "CSelectPresentWindow");
+    RegisterSkillWindows(factory, core);
 }
