@@ -12,6 +12,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "numbered_messages.h"
+#include "graphics.h"
 #include "text_tables.h"
 #include "../../ui/grid_fixture.h"
 
@@ -378,6 +379,102 @@ TEST_F(SkillChildTest, RowsShowRankBonusExperienceAndTheirTips)
     }
     // Short figures still make a row 416 wide.
     EXPECT_EQ(CListSkillChild::RowWidth(Info(44)), 416);
+}
+
+}  // namespace
+
+// ---- The skill tree in real pixels ---------------------------------------------------------------
+
+namespace {
+
+class SkillTreePixelTest : public uitest::ControlTest<CSelectDisplayChild, true> {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        if (HasFatalFailure()) return;
+        previous_ = CDataContext::Current().GetGameCore();
+        CDataContext::Current().SetGameCore(&core_);
+        const auto path =
+            dir_.Write("tables.bin",
+                       datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(datagen::TreeStaticTables(), {})));
+        ASSERT_TRUE(core_.m_tables.LoadFile(path.string()));
+    }
+    void TearDown() override
+    {
+        tree_.reset();
+        CDataContext::Current().SetGameCore(previous_);
+        ControlTest::TearDown();
+    }
+    // Each channel within 2 of the other's.
+    static bool Near(std::uint32_t a, std::uint32_t b)
+    {
+        for (int shift : {0, 8, 16}) {
+            const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            if (d < -2 || d > 2) return false;
+        }
+        return true;
+    }
+    static std::uint32_t Modulate(std::uint32_t colour, std::uint32_t by)
+    {
+        std::uint32_t out = 0;
+        for (int shift : {0, 8, 16}) out |= (((colour >> shift) & 0xFF) * ((by >> shift) & 0xFF) / 255) << shift;
+        return out;
+    }
+    // The pixel is one of the selection frame's patches tinted by the
+    // cursor colour.
+    static bool IsFramePixel(std::uint32_t pixel)
+    {
+        for (int g = 27; g <= 34; ++g)
+            if (Near(pixel, Modulate(datagen::SpriteColour(0, g), CSelectDisplayChild::kFrameColour))) return true;
+        return false;
+    }
+
+    CGameCore core_;
+    CGameCore* previous_ = nullptr;
+    std::unique_ptr<CDisplaySkillChild> tree_;
+};
+
+TEST_F(SkillTreePixelTest, TheTreeDrawsIconsOverlayAndTheCursorFrame)
+{
+    tree_ = std::make_unique<CDisplaySkillChild>();
+    ASSERT_TRUE(tree_->CreateChild(RECT{40, 40, 480, 320}, 0x50060, 30097, &owner_));
+    tree_->ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    CSkillInfoItemArray skills;
+    CSkillInfoItem unlearned;
+    unlearned.m_dwSkillId = 41;  // at (0, 0)
+    CSkillInfoItem learned;
+    learned.m_dwSkillId = 42;  // at (0, 60)
+    learned.m_byA = 1;
+    skills.Add(unlearned);
+    skills.Add(learned);
+    tree_->SetSkills(skills, 0);
+    tree_->OnUpdate(0);
+    tree_->SetCursor(1);
+    const d3d9test::Pixels p = DrawWindowFrames(2, "skill_tree");
+
+    auto* first = static_cast<CDisplaySkillItem*>(tree_->GetItemAt(0));
+    RECT icon{};
+    ASSERT_TRUE(first->GetScreenRect(&icon));
+    int overlayWidth = 0, overlayHeight = 0;
+    datagen::SpriteSize(0, 597, overlayWidth, overlayHeight);
+    ASSERT_LT(overlayHeight, 32);
+    // The overlay over the icon's top, the icon's own colour below it.
+    EXPECT_TRUE(Near(p.at(icon.left + 12, icon.top + overlayHeight / 2), datagen::SpriteColour(0, 597)));
+    EXPECT_TRUE(Near(p.at(icon.left + 12, icon.top + overlayHeight + 4), datagen::kSkillStillColour));
+
+    // The cursor frame around the learned skill, on all four sides.
+    const RECT frame = tree_->GetItemList()->LocalToScreenRect(tree_->GetCursorFrame().GetRect());
+    const LONG midX = (frame.left + frame.right) / 2, midY = (frame.top + frame.bottom) / 2;
+    EXPECT_TRUE(IsFramePixel(p.at(frame.left + 1, midY))) << std::hex << p.at(frame.left + 1, midY);
+    EXPECT_TRUE(IsFramePixel(p.at(frame.right - 2, midY))) << std::hex << p.at(frame.right - 2, midY);
+    EXPECT_TRUE(IsFramePixel(p.at(midX, frame.top + 1))) << std::hex << p.at(midX, frame.top + 1);
+    EXPECT_TRUE(IsFramePixel(p.at(midX, frame.bottom - 2))) << std::hex << p.at(midX, frame.bottom - 2);
+    // The learned skill's icon, moved by the selection, has no overlay.
+    auto* second = static_cast<CDisplaySkillItem*>(tree_->GetItemAt(1));
+    RECT selected{};
+    ASSERT_TRUE(second->GetScreenRect(&selected));
+    EXPECT_TRUE(Near(p.at(selected.left + 12, selected.top + 8), datagen::kSkillStillColour));
 }
 
 }  // namespace
