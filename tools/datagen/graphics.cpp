@@ -250,6 +250,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 5)
         for (std::uint32_t face : {4u, 7u, 10u, 13u, 16u, 28u, 31u, 34u, 139u, 142u, 145u, 175u, 190u, 238u, 241u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
+    // The skill information window's tabs: faces 308 to 316 two apart, their
+    // three states sharing numbers.
+    if (cache == 5)
+        for (std::uint32_t n = 308; n <= 318; ++n) out.push_back({0, n, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.
     // The nation backgrounds of the new-character dialog: twelve tiles
