@@ -245,3 +245,26 @@ TEST_F(SkillInfoWindowTest, AnAnswerNamingASkillNotAskedEndsTheCommand)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkillInfoWindowTest, ARefusedDetailRequestShowsTheErrorAndMarksNothingAsked)
+{
+    // The connection has ended: the socket refuses the first request.
+    sock_.Close();
+    ASSERT_TRUE(PollUntil([&] { return sock_.GetState() == CTernSocket::STATE_ENDED; }));
+    auto* window = OpenSkills({41, 42});
+    ASSERT_NE(window, nullptr);
+    windows_.Update();
+    ASSERT_EQ(Window<CSkillInfoWindow>(kWindow), window);
+    ASSERT_TRUE(window->IsErrorShown());
+    EXPECT_TRUE(uitest::ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(window->GetFetch().GetState(i), CDetailFetch::STATE_ASK) << i;
+    window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
+    windows_.Update();
+    windows_.Update();
+    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_FALSE(controller_.IsCommandActive());
+}
+
+}  // namespace
