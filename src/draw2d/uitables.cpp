@@ -88,6 +88,8 @@ DWORD GetPlateRankGraphicId(BYTE kind, BYTE rank)
 
 int GetTypeGraphicId(int type) { return type == 1 ? 144 : type == 2 ? 145 : 143; }
 
+int GetSkillKindGraphic(int kind) { return kind == 1 ? 131150 : kind == 2 ? 131151 : -1; }
+
 int GetRecordTypeGraphicId(int type)
 {
     if (type >= 0 && type <= 2) return 143 + type;

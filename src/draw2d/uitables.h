@@ -20,6 +20,9 @@ int GetFortuneGraphicId(int kind);
 // Over a character's name plate, by its kind and rank bytes.
 DWORD GetPlateRankGraphicId(BYTE kind, BYTE rank);
 int GetTypeGraphicId(int type);
+// The kind mark of a skill kind: 131150 for kind 1, 131151 for kind 2, -1
+// (none) for any other.
+int GetSkillKindGraphic(int kind);
 int GetRecordTypeGraphicId(int type);
 int GetEquipTypeGraphicId(int type);
 int GetItemKindGraphicId(DWORD itemId);

@@ -200,6 +200,8 @@ bool IsStartupStill(std::uint32_t n) { return n < 12 || (n >= 20 && n % 20 < 12)
 std::vector<StillEntry> GeneratedStillEntries(int cache)
 {
     std::vector<StillEntry> out = {{0, 0, 0, 32, 32}, {0, 1, 0, 32, 32}, {0, 2, 1, 24, 24}, {0, 3, 2, 32, 32}};
+    if (cache == 0)
+        for (std::uint32_t id : kSkillStillIds) out.push_back({0, id, kSkillStillKey, 32, 32});
     if (cache == 1) {
         // The ship parts of the part slots: two sails, a cannon, armour,
         // special equipment, a figurehead and an emblem (group = item kind).
@@ -231,6 +233,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 101; n <= 110; ++n) out.push_back({99, n, 2, 32, 32});
         for (std::uint32_t n : {201u, 203u, 205u, 206u})
             out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : n == 203 ? kInsuranceStillKey : 2, 32, 32});
+        // The job masters' job icons (icon numbers 1 and 2).
+        for (std::uint32_t n : {402u, 403u}) out.push_back({99, n, kTavernStillKey, 32, 32});
         // The investors' ranks, the no-choice picture, the town icons and
         // the nations of the facility windows.
         for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
@@ -253,6 +257,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t face : {1u,   4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u,
                                    139u, 142u, 145u, 175u, 178u, 181u, 190u, 232u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
+    // The skill information window's tabs: faces 308 to 316 two apart, their
+    // three states sharing numbers.
+    if (cache == 5)
+        for (std::uint32_t n = 308; n <= 318; ++n) out.push_back({0, n, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.
     // The nation backgrounds of the new-character dialog: twelve tiles
@@ -280,6 +288,7 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
     std::vector<StillPicture> out = {
         {0, 32, 32, false, 0xFFCC3300u | tint}, {1, 24, 24, true, 0xFF33CC00u | tint}, {2, 32, 32, true, 0xFF3366FFu}};
+    if (cache == 0) out.push_back({kSkillStillKey, 32, 32, false, kSkillStillColour});
     if (cache == 1) out.push_back({kShipPartStillKey, 32, 32, false, kShipPartStillColour});
     if (cache == 2) {
         out.push_back({kShipTypeStillKey, 32, 32, false, kShipTypeStillColour});

@@ -106,6 +106,11 @@ constexpr std::uint32_t kShipTypeStillColour = 0xFF84FFFFu;
 constexpr std::uint32_t kShipPartStillColour = 0xFFFFFF84u;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;
 constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
+// The skill windows' stills: the skill icons (0, 0, skill id) of the skill
+// tree's skills; the job icons are (2, 99, 401 + the job's icon number).
+constexpr std::int32_t kSkillStillKey = 13;
+constexpr std::uint32_t kSkillStillColour = 0xFF880088u;
+constexpr std::uint32_t kSkillStillIds[] = {41, 42, 43, 44, 45, 46, 261, 300};
 std::uint32_t StartupStillColour(std::uint32_t number);
 std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);

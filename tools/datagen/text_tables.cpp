@@ -209,6 +209,17 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Job", 1, u"Navigator", u"Reads the stars.", {1}},
         {"Skill", 5, u"Gunnery", u"Fires the guns well.", {1, 0, 0, 0, 0, 0}},
         {"Skill", 28, u"Cooking", u"Feeds the crew.", {2, 0, 0, 0, 0, 0}},
+        // The skill trees: category, a value, layout x and y, kind. Two ids
+        // do not fit a byte (261's low byte names Gunnery).
+        {"Skill", 41, u"Navigation", u"Finds the way.", {0, 0, 0, 0, 1, 0}},
+        {"Skill", 42, u"Surveying", u"Maps the coast.", {0, 0, 0, 60, 0, 0}},
+        {"Skill", 43, u"Trade", u"Buys low.", {0, 0, 40, 60, 2, 0}},
+        {"Skill", 44, u"Fencing", u"Wields the sword.", {1, 0, 0, 0, 0, 0}},
+        {"Skill", 45, u"Medicine", u"Heals the crew.", {2, 0, 0, 0, 0, 0}},
+        {"Skill", 46, u"Salvage", u"Raises wrecks.", {5, 0, 0, 0, 0, 0}},
+        {"Skill", 261, u"Astronomy", u"Reads the sky.", {0, 0, 80, 0, 0, 0}},
+        {"Skill", 300, u"Diplomacy", u"Speaks for the crown.", {1, 0, 40, 0, 0, 0}},
+        {"Job", 2, u"Merchant", u"Trades goods.", {2}},
         {"Class", 1, u"Swordsman", u"", {}},
         {"Item", 1400100, u"Provisions", u"Food for the crew.", {}},
         {"Item", 1500001, u"Tonic", u"Restores the spirit.", {}},

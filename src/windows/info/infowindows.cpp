@@ -2,17 +2,18 @@
 
 #include <memory>
 
+#include "data/datacontext.h"
 #include "game/commands/commandwindowfactory.h"
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
+#include "windows/info/skillinfowindow.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow",     "CChangeEquipWindow", "CSkillInfoWindow",  "CDiscoveryGenreWindow",
-    "CMapInfoWindow",       "CQuestInfoWindow",   "CDiaryWindow",      "CGNBInfoWindow",
-    "CMakeQuickSlotWindow", "CUseItemWindow",     "CRyEnvironmentDlg",
+    "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow", "CQuestInfoWindow",
+    "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow", "CRyEnvironmentDlg",
 };
 
 }  // namespace
@@ -32,5 +33,13 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core)
         auto dialog = std::make_unique<CShortcutDialog>();
         if (!dialog->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return dialog;
+    });
+    // The skill information window, from the opener's skill list.
+    factory.Register("CSkillInfoWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* skills = std::any_cast<CSkillInfoItemArray>(&init.record);
+        if (!skills) return nullptr;
+        auto window = std::make_unique<CSkillInfoWindow>(CDataContext::Current().GetGameCore(), *skills);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
     });
 }

@@ -9,25 +9,19 @@
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
 #include "windows/service/investmentwindows.h"
+#include "windows/service/jobwindow.h"
 #include "windows/service/presentwindow.h"
 #include "windows/service/questgivewindows.h"
 #include "windows/service/questwindow.h"
 #include "windows/service/sdboxwindow.h"
+#include "windows/service/skillwindows.h"
 
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectPeruseWindow",
-    "CSelectJobWindow",
-    "CSelectSkillLearnWindow",
-    "CSelectSkillForgetWindow",
-    "CSelectReportGenreWindow",
-    "CSelectDiscoveryTalkGenreWindow",
-    "CAssistantRecruitWindow",
-    "CAssistantInfoWindow",
-    "CAssistantChangePositionWindow",
-    "CAssistantAutosailWindow",
-    "CChangeAssistantEquipWindow",
+    "CSelectPeruseWindow",      "CSelectReportGenreWindow",    "CSelectDiscoveryTalkGenreWindow",
+    "CAssistantRecruitWindow",  "CAssistantInfoWindow",        "CAssistantChangePositionWindow",
+    "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
 };
 
 // A window of the record's type made from a copy of the opener's record,
@@ -56,6 +50,37 @@ void RegisterMade(CCommandWindowFactory& factory, const char* windowClass, Make 
         if (!((*window).*create)(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });
+}
+
+// The teacher's skill windows: the opener's values are the held and the
+// largest skill counts.
+template <class Window>
+void RegisterSkillWindow(CCommandWindowFactory& factory, const char* windowClass, const CGameCore* core)
+{
+    RegisterMade<CSkillDataArray>(
+        factory, windowClass,
+        [core](const CSkillDataArray& skills, const SCommandWindowInit& init) {
+            const int held = init.values.size() > 0 ? int(init.values[0]) : 0;
+            const int maximum = init.values.size() > 1 ? int(init.values[1]) : 0;
+            return std::make_unique<Window>(core, skills, held, maximum);
+        },
+        static_cast<BOOL (CSelectSkillWindowBase::*)(CDxWindow*)>(&CSelectSkillWindowBase::Create));
+}
+
+void RegisterSkillWindows(CCommandWindowFactory& factory, const CGameCore* core)
+{
+    RegisterSkillWindow<CSelectSkillLearnWindow>(factory, "CSelectSkillLearnWindow", core);
+    RegisterSkillWindow<CSelectSkillForgetWindow>(factory, "CSelectSkillForgetWindow", core);
+    // The job master's window: the opener's values are the player's values
+    // A, B and C.
+    RegisterMade<CCopyableList<CJobItemList>>(
+        factory, "CSelectJobWindow",
+        [core](const CJobItemList& jobs, const SCommandWindowInit& init) {
+            LONG values[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < 3 && k < init.values.size(); ++k) values[k] = init.values[k];
+            return std::make_unique<CSelectJobWindow>(core, jobs, values);
+        },
+        static_cast<BOOL (CSelectJobWindow::*)(CDxWindow*)>(&CSelectJobWindow::Create));
 }
 
 }  // namespace
@@ -93,4 +118,5 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
             return std::make_unique<CSDBoxWindow>(core, data, !init.values.empty() && init.values[0] != 0);
         },
         static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
+    RegisterSkillWindows(factory, core);
 }
