@@ -248,7 +248,7 @@ TEST_F(EnvironmentDlgTest, GamePageFlagsAndChatColoursAreSentOnceWhenApplied)
     ASSERT_EQ(colours.size(), 1u);
     const testsupport::Bytes& c = colours[0];
     ASSERT_GE(c.size(), 4u + 13u * 4u);
-    const std::size_t base = c.size() - 13 * 4;  // the colours end the request
+    const std::size_t base = c.size() - std::size_t{52};  // the colours end the request
     EXPECT_EQ(testsupport::Bytes(c.begin() + std::ptrdiff_t(base + 4), c.begin() + std::ptrdiff_t(base + 8)),
               (testsupport::Bytes{0xFF, 0x20, 0x40, 0x60}));
     EXPECT_EQ(testsupport::Bytes(c.begin() + std::ptrdiff_t(base + 12), c.begin() + std::ptrdiff_t(base + 16)),
@@ -465,11 +465,16 @@ TEST_F(EnvironmentDlgPixelsTest, TheChatSwatchShowsTheDefaultThenTheChosenColour
     windows_.Update();
     const d3d9test::Pixels before = DrawWindowFrames(2, "settings_chat_swatch_default");
     EXPECT_EQ(swatch(before), 0xFFD480FFu);
+    // A click on a cell of the chart picks its colour for the selected kind.
     chat.GetList().SetCurSel(1);
-    chat.OnCommand(CRyEnvironmentChatDlg::CHART_ID, 0, static_cast<int>(0xFF2060A0));
-    windows_.Update();
+    D3DCOLOR picked = 0;
+    ASSERT_TRUE(CColorChartWindow::ColourAt(POINT{35, 55}, &picked));
+    ASSERT_NE(picked, 0xFFD480FFu);
+    chat.GetChart().OnLButtonDown(0, POINT{35, 55});
+    Settle();
+    EXPECT_EQ(static_cast<D3DCOLOR>(chat.GetCopy()[S::COLOURS + 1]), picked);
     const d3d9test::Pixels after = DrawWindowFrames(2, "settings_chat_swatch_chosen");
-    EXPECT_EQ(swatch(after), 0xFF2060A0u);
+    EXPECT_EQ(swatch(after), DWORD(picked));
 }
 
 }  // namespace
