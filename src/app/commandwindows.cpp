@@ -123,5 +123,5 @@ void CAppEnvironmentHost::WriteDeviceSelection()
         selection.left = window.left;
         selection.top = window.top;
     }
-    WriteSelectDevice("window", selection);
+    ::WriteDeviceSelection("window", selection);
 }

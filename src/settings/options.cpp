@@ -870,7 +870,7 @@ CStringW CShortcutKeys::GetShortcutName(DWORD id)
 
 CShortcutKeys& GetShortcutKeys() { return CShortcutKeys::Current(); }
 
-void ReadSelectDevice(const char* section, SDeviceSelection& record)
+void ReadDeviceSelection(const char* section, SDeviceSelection& record)
 {
     const std::string text = GetProfileStringA(section, "select_device", "");
     int v[6] = {};
@@ -886,7 +886,7 @@ void ReadSelectDevice(const char* section, SDeviceSelection& record)
     record.windowed = v[5] ? TRUE : FALSE;
 }
 
-void WriteSelectDevice(const char* section, const SDeviceSelection& record)
+void WriteDeviceSelection(const char* section, const SDeviceSelection& record)
 {
     char text[96];
     std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d", record.left, record.top, record.width, record.height,

@@ -413,5 +413,5 @@ struct SDeviceSelection {
 // Profile key "select_device" of the section as "%d,%d,%d,%d,%d,%d" (left,
 // top, width, height, format, windowed); the record keeps its values where
 // the entry is missing or malformed.
-void ReadSelectDevice(const char* section, SDeviceSelection& record);
-void WriteSelectDevice(const char* section, const SDeviceSelection& record);
+void ReadDeviceSelection(const char* section, SDeviceSelection& record);
+void WriteDeviceSelection(const char* section, const SDeviceSelection& record);
