@@ -13,6 +13,7 @@
 #include "net/protocol/rysocket.h"
 #include "ui/messagebox.h"
 #include "ui/popupmenu.h"
+#include "windows/info/environmentdlg.h"
 
 class CRyOnlineApp;
 
@@ -114,6 +115,25 @@ private:
 // lists; outside the field scenes (no controller) every one is within reach.
 // The HUD's, the scenes' and the community's parts of the controller are
 // registered by themselves.
+// The settings dialog's view of the running client: the application's
+// list of selectable display modes and its switch, the device, the main
+// scene, the chat window and the stored device selection.
+class CAppEnvironmentHost : public IEnvironmentHost {
+public:
+    explicit CAppEnvironmentHost(CRyOnlineApp& app) : m_app(app) {}
+
+    const std::vector<CApp3DDeviceInfo>& GetDisplayModes() override;
+    int GetCurrentDisplayModeIndex() override;
+    BOOL SwitchDisplayMode(int index) override;
+    C3DDevice* GetEnvironmentDevice() override;
+    CMainScene* GetEnvironmentScene() override;
+    void RedrawChatLines() override;
+    void WriteDeviceSelection() override;
+
+private:
+    CRyOnlineApp& m_app;
+};
+
 class CAppCommandHost : public ICommandHost {
 public:
     explicit CAppCommandHost(CRyOnlineApp& app) : m_app(app) {}

@@ -3,6 +3,7 @@
 // creates through it, and the GM windows hear of the GM call through the
 // controller's open windows.
 #include "app/framegameservices.h"
+#include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
@@ -19,7 +20,7 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterHarbourWindows(m_windowFactory);
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current());
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
-    RegisterInfoWindows(m_windowFactory, &m_gameCore);
+    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost);
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
@@ -70,4 +71,57 @@ BOOL CAppFrameGameServices::NotifyGmCallWindow(int kind, int started)
     answer.values = {started};
     window->OnWindowAnswer(answer);
     return TRUE;
+}
+
+// ---- The settings dialog's host -----------------------------------------------------------------
+
+const std::vector<CApp3DDeviceInfo>& CAppEnvironmentHost::GetDisplayModes() { return m_app.GetDisplayModes(); }
+
+int CAppEnvironmentHost::GetCurrentDisplayModeIndex() { return m_app.GetCurrentDisplayModeIndex(); }
+
+BOOL CAppEnvironmentHost::SwitchDisplayMode(int index)
+{
+    const std::vector<CApp3DDeviceInfo>& modes = m_app.GetDisplayModes();
+    if (index < 0 || static_cast<std::size_t>(index) >= modes.size()) return FALSE;
+    const CApp3DDeviceInfo entry = modes[static_cast<std::size_t>(index)];
+    SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
+    selection.width = static_cast<int>(entry.mode.width);
+    selection.height = static_cast<int>(entry.mode.height);
+    selection.format = static_cast<int>(entry.mode.format);
+    selection.windowed = entry.windowed;
+    const int switched = m_app.ApplyDisplayMode(FALSE);
+    // The list marks the mode now in use.
+    m_app.EnumerateDisplayModes();
+    return switched ? TRUE : FALSE;
+}
+
+C3DDevice* CAppEnvironmentHost::GetEnvironmentDevice()
+{
+    C3DDevice& device = m_app.GetDevice();
+    return device.GetDevice() ? &device : nullptr;
+}
+
+CMainScene* CAppEnvironmentHost::GetEnvironmentScene()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+    return frame ? frame->GetMainScene() : nullptr;
+}
+
+void CAppEnvironmentHost::RedrawChatLines()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->RebuildLog();
+}
+
+void CAppEnvironmentHost::WriteDeviceSelection()
+{
+    SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
+    // The window's position as it stands (kept in full screen).
+    if (CWnd* frame = m_app.m_pMainWnd; frame && frame->m_hWnd && selection.windowed) {
+        RECT window{};
+        frame->GetWindowRect(&window);
+        selection.left = window.left;
+        selection.top = window.top;
+    }
+    ::WriteDeviceSelection("window", selection);
 }

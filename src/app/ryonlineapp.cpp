@@ -294,7 +294,7 @@ void CRyOnlineApp::LoadSettings()
 {
     ReadClientVersion();
     SDeviceSelection& selection = GetDeviceSelection();
-    ReadSelectDevice("window", selection);
+    ReadDeviceSelection("window", selection);
     // The frame opens where it was closed (placed into the work area when
     // it is created).
     CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height, selection.left,
@@ -310,7 +310,7 @@ void CRyOnlineApp::SaveSettings()
     const RECT& frame = CGameMainFrame::GetWindowRectSetting();
     selection.left = frame.left;
     selection.top = frame.top;
-    WriteSelectDevice("window", selection);
+    WriteDeviceSelection("window", selection);
     GetLoginProfile().Save("login");
 }
 

@@ -692,6 +692,7 @@ protected:
     CCommandWindowFactory m_windowFactory;
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};
+    CAppEnvironmentHost m_environmentHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
     SAppBattles m_battles{*this, &m_gameCore};
     // The affair queue (the current one while the application lives) with

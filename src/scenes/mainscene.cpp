@@ -312,6 +312,8 @@ int CMainScene::Destroy()
     return CBaseScene::Destroy();
 }
 
+int CMainScene::OnOptionsChanged(C3DDevice*) { return ApplyGraphicsSettings(GetGameOptions().GetShadow()); }
+
 int CMainScene::CreateWorld()
 {
     GetCommandController()->Attach(this);

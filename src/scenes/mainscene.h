@@ -157,6 +157,12 @@ public:
     virtual C3DObject* GetMyCharacterModel() { return nullptr; }
     virtual C3DObject* GetMyShipModel() { return nullptr; }
     virtual int ApplyGraphicsSettings(int) { return 1; }
+    // The settings dialog changed the options: the scene takes the
+    // effective shadow setting (ApplyGraphicsSettings).
+    virtual int OnOptionsChanged(C3DDevice* device);
+    // The ocean built anew from the changed ocean options (scenes with an
+    // ocean).
+    virtual int RecreateOcean(C3DDevice*) { return 1; }
     virtual void ClampToField(D3DXVECTOR4*) {}
     // The camera's start view, the ambient loops, the seagulls and life
     // sounds of the field, the command buttons, the HUD parts, the chat

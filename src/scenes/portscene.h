@@ -46,6 +46,7 @@ public:
     void OnFieldReady() override;
     // The harbour's ocean anew.
     int CreateOcean(C3DDevice* device);
+    int RecreateOcean(C3DDevice* device) override { return CreateOcean(device); }
 
     CHarbourEnvironment& GetEnvironment() { return m_env; }
     CFloorCollisionWithInfo* GetGround() const { return m_pGround.get(); }

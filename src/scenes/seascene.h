@@ -129,6 +129,7 @@ public:
     CEffectObject* GetBattleAreaEffect() const { return m_pBattleArea; }
     // Rebuilds the ocean and what depends on the ocean options.
     int CreateOcean(C3DDevice* device);
+    int RecreateOcean(C3DDevice* device) override { return CreateOcean(device); }
 
     // The player's latitude (radians) and world map position.
     float GetLatitude() const;

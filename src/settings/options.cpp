@@ -579,6 +579,78 @@ int CGameOptions::GetUserFolder(int type, CStringA& path, BOOL create) const
     return 1;
 }
 
+CStringW CGameOptions::GetOptionExplanation(C3DDevice& device, int index) const
+{
+    SGameSettings r;
+    GetRecommended(device, r);
+    const D3DCAPS9& caps = device.GetCaps();
+    DWORD caption = 0, value = 0, warning = 0;
+    switch (index) {
+    case 4: caption = 26015; break;
+    case 5: caption = 26014; break;
+    case 6: caption = 26019; break;
+    case 13:
+        caption = 26020;
+        value = 26021 + static_cast<DWORD>(std::clamp(r.oceanType, 0, 2));
+        break;
+    case 14:
+        caption = 26024;
+        value = 26025 + static_cast<DWORD>(std::max(r.oceanType, 0));
+        if (caps.PixelShaderVersion < D3DPS_VERSION(2, 0)) warning = 26073;
+        break;
+    case 15:
+        caption = 26028;
+        value = r.oceanShoal == 0 ? 26029 : 26030;
+        break;
+    case 16:
+        caption = 26031;
+        value = 26032 + static_cast<DWORD>(std::max(r.oceanWave, 0));
+        break;
+    case 17:
+        caption = 26036;
+        value = 26037 + static_cast<DWORD>(std::max(r.oceanReflect, 0));
+        break;
+    case 18:
+        caption = 26041;
+        value = 26042 + static_cast<DWORD>(std::max(r.oceanRefract, 0));
+        break;
+    case 19:
+        caption = 26046;
+        value = 26047 + static_cast<DWORD>(std::max(r.oceanSun, 0));
+        break;
+    case 21:
+        caption = 26055;
+        value = r.landReflect ? 26056 : 26057;
+        break;
+    case 22:
+        caption = 26058;
+        value = r.landRefract ? 26059 : 26060;
+        break;
+    case 24: caption = 26061; break;
+    case 25:
+        caption = 26062;
+        value = r.shadow ? 26064 : 26063;
+        break;
+    case 26: caption = 26074; break;
+    case 28: caption = 26070; break;
+    case 29: caption = 26071; break;
+    case 30: caption = 26072; break;
+    case 31: caption = 26016; break;
+    case 32:
+        caption = 26017;
+        if (!(caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA)) warning = 79;
+        break;
+    default: return CStringW();
+    }
+    CStringW text(FormatGameMessage(caption));
+    if (value) text += FormatGameMessage(value);
+    if (warning) {
+        text += u"\n";
+        text += FormatGameMessage(warning);
+    }
+    return text;
+}
+
 CGameOptions& GetGameOptions() { return CGameOptions::Current(); }
 
 namespace {
@@ -798,7 +870,7 @@ CStringW CShortcutKeys::GetShortcutName(DWORD id)
 
 CShortcutKeys& GetShortcutKeys() { return CShortcutKeys::Current(); }
 
-void ReadSelectDevice(const char* section, SDeviceSelection& record)
+void ReadDeviceSelection(const char* section, SDeviceSelection& record)
 {
     const std::string text = GetProfileStringA(section, "select_device", "");
     int v[6] = {};
@@ -814,7 +886,7 @@ void ReadSelectDevice(const char* section, SDeviceSelection& record)
     record.windowed = v[5] ? TRUE : FALSE;
 }
 
-void WriteSelectDevice(const char* section, const SDeviceSelection& record)
+void WriteDeviceSelection(const char* section, const SDeviceSelection& record)
 {
     char text[96];
     std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d", record.left, record.top, record.width, record.height,

@@ -169,6 +169,11 @@ public:
     // divided by 100 for the dialog.
     static float GetFarClipDistance(int farClip) { return 5000.0f * static_cast<float>(5 + farClip); }
     static int GetFarClipDisplayValue(int farClip) { return 50 * (5 + farClip); }
+    // The explanation of an option for the settings pages' tips: its
+    // caption message, a message for the recommended value and, for some
+    // options, a line break and a warning about the device. Empty for an
+    // index no page uses.
+    CStringW GetOptionExplanation(C3DDevice& device, int index) const;
 
     const SGameSettings& GetEffective() const { return m_effective; }
     const SGameSettings& GetRequested() const { return m_requested; }
@@ -408,5 +413,5 @@ struct SDeviceSelection {
 // Profile key "select_device" of the section as "%d,%d,%d,%d,%d,%d" (left,
 // top, width, height, format, windowed); the record keeps its values where
 // the entry is missing or malformed.
-void ReadSelectDevice(const char* section, SDeviceSelection& record);
-void WriteSelectDevice(const char* section, const SDeviceSelection& record);
+void ReadDeviceSelection(const char* section, SDeviceSelection& record);
+void WriteDeviceSelection(const char* section, const SDeviceSelection& record);

@@ -8,17 +8,18 @@
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
 #include "windows/info/skillinfowindow.h"
+#include "windows/info/environmentdlg.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
     "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow", "CQuestInfoWindow",
-    "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow", "CRyEnvironmentDlg",
+    "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow",
 };
 
 }  // namespace
 
-void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core)
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     factory.Register("CBelongingsWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
@@ -42,4 +43,11 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core)
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });
+    // The settings dialog, a top-level window under the root window.
+    factory.Register("CRyEnvironmentDlg",
+                     [environmentHost](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
+                         auto dialog = std::make_unique<CRyEnvironmentDlg>(environmentHost);
+                         if (!dialog->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return dialog;
+                     });
 }

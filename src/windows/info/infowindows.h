@@ -1,12 +1,17 @@
 // The command windows of the player's own information: character,
 // equipment, belongings, skills, discoveries, maps, quests, the diary,
 // rankings, quick slots, items and the settings dialogs. The shortcut dialog
-// is its real window; until the others are built each class is a least
-// window (it keeps what it was opened with and the answers delivered to it).
+// and the settings dialog are real windows; until the others are built each
+// class is a least window (it keeps what it was opened with and the answers
+// delivered to it).
 #pragma once
 
 class CCommandWindowFactory;
 class CGameCore;
+class IEnvironmentHost;
 
-// The family's window classes, registered on the application's factory.
-void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr);
+// The family's window classes, registered on the application's factory;
+// the settings dialog asks the host for the display modes, the device and
+// the scene.
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
+                         IEnvironmentHost* environmentHost = nullptr);

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // change that keeps the position (the size turned, so both change).
     CGameWindowSettings window;
     SDeviceSelection selection;
-    ReadSelectDevice("window", selection);
+    ReadDeviceSelection("window", selection);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 0)
             CGameMainFrame::SetWindowSettings(selection.windowed ? 0 : 1, selection.width, selection.height,

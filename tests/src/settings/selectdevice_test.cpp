@@ -24,9 +24,9 @@ TEST_F(SelectDeviceTest, ReadsAWrittenEntryAndRefusesWindowsBeyondTheNumbers)
     written.height = 768;
     written.format = 21;
     written.windowed = FALSE;
-    WriteSelectDevice("window", written);
+    WriteDeviceSelection("window", written);
     SDeviceSelection read;
-    ReadSelectDevice("window", read);
+    ReadDeviceSelection("window", read);
     EXPECT_EQ(read.left, -40);
     EXPECT_EQ(read.top, 30);
     EXPECT_EQ(read.width, 1024);
@@ -49,7 +49,7 @@ TEST_F(SelectDeviceTest, ReadsAWrittenEntryAndRefusesWindowsBeyondTheNumbers)
         WriteProfileStringA("window", "select_device", c.text);
         SDeviceSelection record;
         record.left = 7;
-        ReadSelectDevice("window", record);
+        ReadDeviceSelection("window", record);
         EXPECT_EQ(record.left, c.kept ? 2147483000 : 7) << c.text;
         EXPECT_EQ(record.width, c.kept ? 647 : 800) << c.text;
     }

@@ -75,7 +75,7 @@ public:
         RegisterHarbourWindows(factory);
         RegisterShopWindows(factory);
         RegisterServiceWindows(factory, nullptr, nullptr);
-        RegisterInfoWindows(factory);
+        RegisterInfoWindows(factory, nullptr);
         RegisterSocialWindows(factory, [this](int m, DWORD id) { touched += std::size_t(m) + id; });
     }
     void ShowTitleWindow(int image, int text, int) override { touched += std::size_t(image + text); }
