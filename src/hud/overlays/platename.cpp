@@ -585,7 +585,9 @@ void CPlateName::Prepare(C3DDevice* device)
         if (p->markGraphic >= 0 && m_layers[LAYER_MARK].IsOpen()) {
             float uv[4];
             GetGraphicUV(DWORD(p->markGraphic), uv);
-            const int alpha = int(float(GetBlinkAlpha() / 2 + 127) * p->alpha);
+            // Between about half and full opacity, once a second.
+            const int pulse = GetBlinkAlpha() / 2 + 127;
+            const int alpha = int(float(pulse) * p->alpha);
             const RECT& r = p->markRect;
             m_layers[LAYER_MARK].AddQuad(float(r.left), float(r.top), float(r.right), float(r.bottom), uv,
                                          WithAlpha(0xFFFFFFFFu, alpha), p->depth);
