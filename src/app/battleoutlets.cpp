@@ -193,7 +193,6 @@ void CAppBattleOutlets::PlayMineExplosion(const float position[4], LONG size)
 
 namespace {
 constexpr DWORD kBattlePanelMask = 16;
-constexpr int kNamePlates = 1;
 constexpr int kRangeOverlay = 8;
 }  // namespace
 
@@ -252,10 +251,7 @@ int CAppCannonFireOutlet::SendCannonFire(LONG target, const BYTE* slots, int cou
     return socket ? socket->SendSeaBattleFire(DWORD(target), slots, count) : -1;
 }
 
-void CAppCannonFireOutlet::MarkFireTarget(LONG target)
-{
-    GetAccessoryManager().SendCommand(kNamePlates, 0, DWORD(target));
-}
+void CAppCannonFireOutlet::MarkFireTarget(LONG target) { HighlightNamePlate(DWORD(target)); }
 
 void CAppCannonFireOutlet::AddFireNotice(int sector, LONG target)
 {
@@ -271,13 +267,13 @@ void CAppCannonFireOutlet::PlayRefusalSound() { m_app.GetCommandHost().PlaySound
 void CAppCannonFireOutlet::SetRangeOverlay(const CRangeParamList& list)
 {
     m_overlay = list;
-    GetAccessoryManager().SendCommand(kRangeOverlay, 0, DWORD(list.size()));
+    GetAccessoryManager().SendCommand(kRangeOverlay, 0, &m_overlay);
 }
 
 void CAppCannonFireOutlet::ClearRangeOverlay()
 {
     m_overlay.clear();
-    GetAccessoryManager().SendCommand(kRangeOverlay, 1, 0);
+    GetAccessoryManager().SendCommand(kRangeOverlay, 1, nullptr);
 }
 
 LONG CAppCannonFireOutlet::GetCommandTargetCharacter()

@@ -520,6 +520,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         return fail(STARTUP_GRAPHIC_MANAGER);
     m_device.AddDeviceMemory(&m_graphicManager);
     GetAccessoryManager().Clear();
+    GetAccessoryManager().SetDevice(&m_device);
     m_device.AddDeviceMemory(&GetAccessoryManager());
     // The cursor manager.
     GetCursorManager().SetMode(options.GetCursorMode());

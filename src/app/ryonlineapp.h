@@ -256,6 +256,7 @@ public:
     void UpdateFieldMusic() override;
     BOOL CloseConnectionIfIdle() override { return LeavePhase() ? TRUE : FALSE; }
     BOOL IsHidingInterfaceForScreenshot() override { return m_nScreenshot[0] && m_nScreenshot[2]; }
+    BOOL IsOwnNameOnlyScreenshot() override { return m_nScreenshot[0] && m_nScreenshot[1]; }
     DWORD GetSceneTimeoutSeconds() override { return m_dwSceneTimeout; }
     CRySocket* GetSceneSocket() override { return &m_socket; }
     void ResetLatencyMonitor() override { m_latency.Reset(); }

@@ -3,7 +3,7 @@
 // changes its line here and nothing else of the application.
 #include "app/ryonlineapp.h"
 #include "community/nullcommandcommunity.h"
-#include "hud/nullaffaircues.h"
+#include "hud/hudaffaircues.h"
 #include "hud/commandhud.h"
 #include "scenes/nullbattlecues.h"
 #include "scenes/nullcharasurroundings.h"
@@ -13,7 +13,7 @@
 
 void RegisterStandIns(CRyOnlineApp& app)
 {
-    app.GetAffairStack().SetCues(std::make_unique<CNullAffairCues>());
+    app.GetAffairStack().SetCues(std::make_unique<CHudAffairCues>());
     app.GetAffairStack().SetMapTexts(std::make_unique<CNullMapTexts>());
     app.GetCommands().SetHud(std::make_unique<CCommandHud>());
     app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());

@@ -68,6 +68,24 @@ struct SCharaHudValues {
     BOOL extraAction = FALSE;
 };
 
+// What a character's name plate shows besides the name: the display flags
+// (16 bits), the side code (1 to 7), the rank (1 to 7 give an icon), the
+// sea-disabled value, the level value (200 and above: no plate), the area
+// code, the label number (0: none), the second kind byte, the marker bit
+// and the company name.
+struct SCharaPlateValues {
+    WORD displayFlags = 0;
+    int sideCode = 0;
+    BYTE rank = 0;
+    int seaDisabled = 0;
+    int level = 0;
+    BYTE areaCode = 0;
+    BYTE labelNumber = 0;
+    BYTE secondKind = 0;
+    BOOL marker = FALSE;
+    CString companyName;
+};
+
 struct SCharaValues {
     // ---- Base information ----------------------------------------------------
     // The base information's 32-bit value: player ids (up to 0xFFFFFF) keep it
@@ -148,6 +166,7 @@ struct SCharaValues {
     SCharaPlaceShape place;
     SCharaSkillSlot skillSlot[3];
     SCharaHudValues hud;
+    SCharaPlateValues plate;
     // Skills marked for attention, each once, in the order marked.
     std::vector<WORD> attention;
     // Appeal flags: bit 0 appeal on, bit 7 a comment to fetch.

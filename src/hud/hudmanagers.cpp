@@ -3,16 +3,6 @@
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/skillpanel.h"
 
-CAccessoryManager& GetAccessoryManager() { return CAccessoryManager::Current(); }
-
-void CAccessoryManager::RecordPass(EPass pass, C3DDevice* device)
-{
-    if (!device) return;
-    if (m_passes.size() == kKeptPasses) m_passes.pop_front();
-    const CDXRenderState::SCache& cache = device->GetCache();
-    m_passes.push_back(SPass{pass, cache.stateBits, cache.fogColor});
-}
-
 COperationManager::COperationManager()
 {
     m_creators[PARTS_FLEET] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {

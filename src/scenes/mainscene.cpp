@@ -19,6 +19,7 @@
 #include "framework/gameframe.h"
 #include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
+#include "game/model/party.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
@@ -1160,3 +1161,63 @@ BOOL CMainScene::GetHudPlaceName(DWORD key, CString& name)
 }
 
 BOOL CMainScene::IsHudEventRunning() { return IsEventRunning(); }
+
+CCamera* CMainScene::GetAccessoryCamera() { return m_pCamera; }
+
+BOOL CMainScene::GetPlateBattleCharacters(std::vector<int>& ids)
+{
+    if (const CSeaBattleState* sea = SeaBattle(); sea && sea->IsActive()) {
+        for (LONG id : sea->GetOwnSideIds()) ids.push_back(int(id));
+        for (LONG id : sea->GetOpposingIds()) ids.push_back(int(id));
+        return TRUE;
+    }
+    const CBattleTargetInfo* record = CBattleTargetInfo::Find();
+    if (!record || (record->GetSide(0).empty() && record->GetSide(1).empty())) return FALSE;
+    for (int side = 0; side < 2; ++side)
+        for (LONG id : record->GetSide(side)) ids.push_back(int(id));
+    return TRUE;
+}
+
+BOOL CMainScene::IsBattleKeyCharacter(DWORD characterId)
+{
+    const CSeaBattleState* sea = SeaBattle();
+    return sea && sea->IsActive() &&
+           (sea->IsOwnSideLeader(LONG(characterId)) || sea->IsOpposingLeader(LONG(characterId)));
+}
+
+BOOL CMainScene::IsPlateTargeted(DWORD characterId)
+{
+    if (const CSeaBattleState* sea = SeaBattle(); sea && sea->IsActive()) {
+        const CCommandController* commands = GetCommandController();
+        return commands && commands->IsTargetCharacter(characterId) && sea->IsInSecondSide(LONG(characterId));
+    }
+    const CLandBattleMembers* land = LandBattle();
+    return land && land->IsActive() && land->GetSelectedTarget() == LONG(characterId);
+}
+
+BOOL CMainScene::IsValidCannonTarget(DWORD characterId)
+{
+    const CSeaBattleState* sea = SeaBattle();
+    const CGameCore* core = Core();
+    return sea && sea->IsActive() && core && int(characterId) != core->GetMyCharacterId() &&
+           sea->IsInSecondSide(LONG(characterId));
+}
+
+BOOL CMainScene::IsPartyMember(DWORD characterId)
+{
+    const CAffairStack* stack = CAffairStack::Find();
+    const CRyParty* party = stack ? stack->GetParty() : nullptr;
+    return party && party->Contains(characterId);
+}
+
+BOOL CMainScene::IsInterfaceHiddenForScreenshot()
+{
+    ISceneHost* host = GetSceneHost();
+    return host && host->IsHidingInterfaceForScreenshot();
+}
+
+BOOL CMainScene::IsOwnNameOnlyScreenshot()
+{
+    ISceneHost* host = GetSceneHost();
+    return host && host->IsOwnNameOnlyScreenshot();
+}

@@ -16,7 +16,7 @@
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/core/picking.h"
 #include "engine3d/device/screenflash.h"
-#include "hud/parts/operationparts.h"
+#include "hud/overlays/accessory.h"
 #include "scenes/basescene.h"
 #include "scenes/envsound.h"
 #include "scenes/lifesound.h"
@@ -53,7 +53,7 @@ struct CMagicCameraDirector {
     }
 };
 
-class CMainScene : public CBaseScene, public CRyOceanEnvironment, public IOperationScene {
+class CMainScene : public CBaseScene, public CRyOceanEnvironment, public IAccessoryScene {
     DECLARE_DYNCREATE(CMainScene)
 public:
     // The scene's own states (the fatal-warning states 0 to 3 come first).
@@ -221,6 +221,17 @@ public:
     BOOL GetHudArea(SHudArea& area) override;
     BOOL GetHudPlaceName(DWORD key, CString& name) override;
     BOOL IsHudEventRunning() override;
+    // What the overlays ask besides: the camera, the characters a battle
+    // names, the battle's key characters and targets, the party and the
+    // screenshot modes.
+    CCamera* GetAccessoryCamera() override;
+    BOOL GetPlateBattleCharacters(std::vector<int>& ids) override;
+    BOOL IsBattleKeyCharacter(DWORD characterId) override;
+    BOOL IsPlateTargeted(DWORD characterId) override;
+    BOOL IsValidCannonTarget(DWORD characterId) override;
+    BOOL IsPartyMember(DWORD characterId) override;
+    BOOL IsInterfaceHiddenForScreenshot() override;
+    BOOL IsOwnNameOnlyScreenshot() override;
 
     // The text of the last failed world step ("" none).
     const std::string& GetLastTrace() const { return m_trace; }

@@ -30,6 +30,8 @@ public:
     // 0 while the game socket connects or is connected; else closes it and 1.
     virtual BOOL CloseConnectionIfIdle() = 0;
     virtual BOOL IsHidingInterfaceForScreenshot() = 0;
+    // A screenshot is requested that shows only the own name plate.
+    virtual BOOL IsOwnNameOnlyScreenshot() = 0;
     // The time-out of the start-up scenes' waits, in seconds.
     virtual DWORD GetSceneTimeoutSeconds() = 0;
     virtual CRySocket* GetSceneSocket() = 0;

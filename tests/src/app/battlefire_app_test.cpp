@@ -9,6 +9,7 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "game/commands/commandcontroller.h"
+#include "accessory_probe.h"
 #include "game_server_fixture.h"
 #include "hud/hudmanagers.h"
 #include "world/battle/battlelog.h"
@@ -41,6 +42,11 @@ protected:
 TEST_F(BattleFireRoadTest, TheOwnFireReachesTheServerAndLocksUntilItIsAnswered)
 {
     Connect();
+    // A probe in place of the name plates hears the highlight.
+    apptest::CProbeScene plates;
+    GetAccessoryManager().SetFactory(ACCESSORY_PLATE_NAME, &apptest::CProbeAccessory::Make);
+    GetAccessoryManager().Attach(&plates, 1u << ACCESSORY_PLATE_NAME);
+    const size_t firstCommand = apptest::CProbeAccessory::Record().commands.size();
     CGameCore& core = app->GetGameCore();
     core.GetMyCharacter()->SetId(kOwn);
     // Battle 77: the own character on side 1, the foe on side 2.
@@ -74,10 +80,12 @@ TEST_F(BattleFireRoadTest, TheOwnFireReachesTheServerAndLocksUntilItIsAnswered)
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), fire.end() - std::ptrdiff_t(tail.size())));
     EXPECT_EQ(app->GetSeaBattle().GetFireLockTarget(), kFoe);
     EXPECT_EQ(app->GetSeaBattle().GetFireLockTime(), 6000u);
-    const auto& commands = GetAccessoryManager().GetCommands();
-    EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const CAccessoryManager::SCommand& c) {
-        return c.accessory == 1 && c.command == 0 && c.value == DWORD(kFoe);
-    }));
+    // The target's name plate is highlighted: command 0 with its id.
+    const auto& commands = apptest::CProbeAccessory::Record().commands;
+    EXPECT_TRUE(std::any_of(
+        commands.begin() + long(firstCommand), commands.end(),
+        [](const apptest::CProbeAccessory::SCommand& c) { return c.command == 0 && c.parameter == uintptr_t(kFoe); }));
+    GetAccessoryManager().Detach(&plates);
     EXPECT_EQ(GetBattleLog().GetLines().size(), 1u);
     EXPECT_FALSE(app->GetBattles().fire.CanFireAt(kFoe));
 

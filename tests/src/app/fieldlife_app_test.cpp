@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accessory_probe.h"
 #include "app_fixture.h"
 #include "field_env.h"
 #include "hud/hudmanagers.h"
@@ -60,19 +61,20 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         int scene;
         std::vector<int> hudKinds;
         int fleetView;
-        std::vector<DWORD> overlayMasks;
+        std::vector<int> overlayKinds;
         unsigned compassRefreshes;
     };
     // Every field opens the parts of mask 7 (kinds 0, 1, 2); the town (kind
     // 1, with a map image) the town map (6); the sea the kinds of 1416 (3,
     // 7, 8, 10) and its overlays 7135 with the compass map; the building and
     // the harbour attach theirs when their world is made. The fleet panel
-    // shows the land view, at sea the sea view.
+    // shows the land view, at sea the sea view. The overlay kinds of the
+    // masks: land 1215, sea 7135, building 191, harbour 31.
     const Row rows[] = {
-        {11, {0, 1, 2, 6}, CFleetPanel::VIEW_LAND, {1215}, 0},
-        {12, {0, 1, 2, 3, 7, 8, 10}, CFleetPanel::VIEW_SEA, {7135}, 1},
-        {13, {0, 1, 2}, CFleetPanel::VIEW_LAND, {191}, 0},
-        {14, {0, 1, 2}, CFleetPanel::VIEW_LAND, {31}, 0},
+        {11, {0, 1, 2, 6}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4, 5, 7, 10}, 0},
+        {12, {0, 1, 2, 3, 7, 8, 10}, CFleetPanel::VIEW_SEA, {0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12}, 1},
+        {13, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4, 5, 7}, 0},
+        {14, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4}, 0},
     };
     COperationManager& hud = GetOperationManager();
     for (int kind : {3, 6, 7, 8, 9, 10})
@@ -80,9 +82,10 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
             return std::make_unique<CProbePart>(scene);
         });
     CAccessoryManager& overlays = GetAccessoryManager();
+    // The kinds built later stand in as probes.
+    for (int kind : {0, 5, 6, 7, 8, 9, 10, 11, 12}) overlays.SetFactory(kind, &apptest::CProbeAccessory::Make);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.scene);
-        const size_t attached = overlays.GetAttachedMasks().size();
         const unsigned refreshes = overlays.GetCompassRefreshCount();
         CMainScene* scene = EnterField(r.scene);
         ASSERT_NE(scene, nullptr);
@@ -91,9 +94,10 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
         ASSERT_NE(fleet, nullptr);
         EXPECT_EQ(fleet->GetView(), r.fleetView);
-        EXPECT_EQ(
-            std::vector<DWORD>(overlays.GetAttachedMasks().begin() + long(attached), overlays.GetAttachedMasks().end()),
-            r.overlayMasks);
+        std::vector<int> kinds;
+        for (int kind = 0; kind < ACCESSORY_COUNT; ++kind)
+            if (overlays.GetAccessory(kind)) kinds.push_back(kind);
+        EXPECT_EQ(kinds, r.overlayKinds);
         EXPECT_EQ(overlays.GetScene(), scene);
         EXPECT_EQ(overlays.GetCompassRefreshCount() - refreshes, r.compassRefreshes);
     }

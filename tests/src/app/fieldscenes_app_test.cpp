@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "accessory_probe.h"
 #include "app_fixture.h"
 #include "d3d9/d3d9_sim.h"
 #include "data/datapath.h"
@@ -225,7 +226,9 @@ TEST_F(FieldScenesTest, AMissingCloudPieceFileStopsTheFieldAtItsSky)
 
 TEST_F(FieldScenesTest, TheOverlaysDrawOnTheGroundAndLastInEachFieldsFrame)
 {
-    using P = CAccessoryManager;
+    using P = apptest::CProbeAccessory;
+    // The probe stands in for kind 0, which every field's mask creates.
+    GetAccessoryManager().SetFactory(ACCESSORY_STILL_PLATE, &P::Make);
     constexpr DWORD kFog = CDXRenderState::STATE_FOGENABLE, kBlend = CDXRenderState::STATE_ALPHABLENDENABLE;
     struct Row {
         int scene;
@@ -239,16 +242,23 @@ TEST_F(FieldScenesTest, TheOverlaysDrawOnTheGroundAndLastInEachFieldsFrame)
     // Harbour (which leaves blending as it is): all under fog, the first
     // ground pass under the water's. Sea: the first right after the water,
     // before the blended pass; the second and the last after it.
-    for (const Row& r : {Row{11, kFog | kBlend, kFog, kFog, kBlend}, Row{13, kFog | kBlend, 0, 0, kBlend},
-                         Row{14, kFog, kFog, kFog, kFog}, Row{12, kBlend, 0, kBlend, kBlend}}) {
+    for (const Row& r : {Row{11, kFog | kBlend, kFog, kFog, kBlend}, Row{12, kBlend, 0, kBlend, kBlend},
+                         Row{13, kFog | kBlend, 0, 0, kBlend}, Row{14, kFog, kFog, kFog, kFog}}) {
         SCOPED_TRACE(r.scene);
         ASSERT_NE(EnterField(r.scene), nullptr);
-        GetAccessoryManager().ClearPasses();
+        // The sea attaches its overlays once its weather has placed the
+        // colour sets, which this fixture's sea does not reach: a probe
+        // scene holds the probe there, and the renderer's passes reach it
+        // all the same.
+        apptest::CProbeScene standIn;
+        if (!GetAccessoryManager().GetScene()) GetAccessoryManager().Attach(&standIn, 1u << ACCESSORY_STILL_PLATE);
+        P::Record().passes.clear();
         Frame();
-        const auto& passes = GetAccessoryManager().GetPasses();
+        const auto& passes = P::Record().passes;
+        GetAccessoryManager().Detach(&standIn);
         ASSERT_EQ(passes.size(), 3u);
         const DWORD expected[3] = {r.ground1, r.ground2, r.last};
-        const P::EPass order[3] = {P::PASS_GROUND1, P::PASS_GROUND2, P::PASS_LAST};
+        const P::EPass order[3] = {P::PASS_SOLID, P::PASS_BLENDED, P::PASS_OVER_EFFECTS};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(passes[i].pass, order[i]);
             EXPECT_EQ(passes[i].stateBits & r.mask, expected[i]) << i;

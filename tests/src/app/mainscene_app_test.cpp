@@ -16,6 +16,7 @@
 #include "../../platform/d3d9/gl_fixture.h"
 #include "../community/chat_line.h"
 #include "../world/characters/charafakes.h"
+#include "accessory_probe.h"
 #include "data/gamecore.h"
 #include "draw2d/rydrawlink.h"
 #include "community/cardpoker.h"
@@ -25,6 +26,7 @@
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/platepop.h"
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/skillpanel.h"
 #include "key_test_util.h"
@@ -902,6 +904,7 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
     CAccessoryManager& plates = GetAccessoryManager();
     CClientFlags& flags = app->GetDataContext().GetClientFlags();
     CLandBattleMembers& battle = app->GetLandBattle();
+    constexpr int kNone = CPlatePopBalloon::TARGET_NONE;
     struct Case {
         const char* name;
         POINT at;
@@ -911,15 +914,17 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
         int kind;
         int plateKind, plateId, targetInfo;
     } cases[] = {
-        {"nothing", {10, 10}, {}, 0, -1, 0, -1, 0, 0},
+        {"nothing", {10, 10}, {}, 0, -1, 0, kNone, 0, 0},
         {"a character", centre, {}, 0, -1, 7, 0, a, 0},
-        {"the target character", centre, {SCommandTarget::KIND_CHARACTER, DWORD(a)}, 0, -1, 8, -1, 0, 0},
-        {"no hover plates", centre, {}, 0x2000000, -1, 7, -1, 0, 0},
+        {"the target character", centre, {SCommandTarget::KIND_CHARACTER, DWORD(a)}, 0, -1, 8, kNone, 0, 0},
+        {"no hover plates", centre, {}, 0x2000000, -1, 7, kNone, 0, 0},
         {"an object", onObject, {}, 0x2000000, -1, 7, 1, 8, 0},
-        {"the target object", onObject, {SCommandTarget::KIND_OBJECT, 8}, 0, -1, 9, -1, 0, 0},
-        {"a land-battle opponent", centre, {}, 0, a, 8, -1, 0, a},
-        {"a land-battle bystander", centre, {}, 0, opponent, 0, -1, 0, a},
+        {"the target object", onObject, {SCommandTarget::KIND_OBJECT, 8}, 0, -1, 9, kNone, 0, 0},
+        {"a land-battle opponent", centre, {}, 0, a, 8, kNone, 0, a},
+        {"a land-battle bystander", centre, {}, 0, opponent, 0, kNone, 0, a},
     };
+    auto* label = dynamic_cast<CPlatePopBalloon*>(plates.GetAccessory(ACCESSORY_PLATE_POP_BALLOON));
+    ASSERT_NE(label, nullptr);
     for (const Case& c : cases) {
         SetCursorPos(origin.x + c.at.x, origin.y + c.at.y);
         GetCommandController()->SetTarget(c.target);
@@ -929,12 +934,13 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
             battle.Begin(1);
             battle.Slot(CLandBattleMembers::ALLY_SLOTS).nId = c.battleOpponent;
         }
-        plates.ShowHoverPlate(-1, 0);
+        // A prepare ends the request of the frame before.
+        label->Prepare(nullptr);
         plates.ShowLandBattleTargetInfo(0);
         scene->UpdateCursor();
         EXPECT_EQ(GetCursorManager().GetCursorKind(), c.kind) << c.name;
-        EXPECT_EQ(plates.GetHoverPlate().kind, c.plateKind) << c.name;
-        EXPECT_EQ(plates.GetHoverPlate().id, c.plateId) << c.name;
+        EXPECT_EQ(label->GetTargetKind(), c.plateKind) << c.name;
+        EXPECT_EQ(label->GetTargetId(), DWORD(c.plateId)) << c.name;
         EXPECT_EQ(plates.GetLandBattleTargetInfo(), c.targetInfo) << c.name;
     }
     battle.Reset();
@@ -1168,6 +1174,9 @@ public:
 TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnlyWhileTheyRun)
 {
     Connect();
+    // A probe in place of overlay kind 0 counts the overlays' updates and
+    // screen passes.
+    GetAccessoryManager().SetFactory(ACCESSORY_STILL_PLATE, &apptest::CProbeAccessory::Make);
     ASSERT_NE(EnterField(11), nullptr);
     // A part of a kind the town does not open counts the HUD's updates and
     // draws.
@@ -1200,8 +1209,8 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         {"event effects", [&] { return long(wait->GetElapsed() / 16); }, true},
         {"result notices", noticeFrames, true},
         {"HUD parts", [] { return CountingPart::s_updates; }, true},
-        {"overlays", [] { return long(GetAccessoryManager().GetUpdateCount()); }, true},
-        {"overlays' 2D pass", [] { return long(GetAccessoryManager().GetDraw2DCount()); }, true},
+        {"overlays", [] { return apptest::CProbeAccessory::Record().updates; }, true},
+        {"overlays' 2D pass", [] { return apptest::CProbeAccessory::Record().screenPasses; }, true},
         {"HUD parts' 2D pass", [] { return CountingPart::s_draws; }, true},
         {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
         // The sea battle's frames run its fire lock down (16 ms a frame).

@@ -1,9 +1,9 @@
-// The affairs' cues while the characters' plates and effects and the ships'
-// sounds do not show them yet: the sound effects play through the sound
+// The affairs' cues as the HUD shows them: the pops and speech balloons go
+// to the overlays' entry points, the sound effects play through the sound
 // system and the HUD part commands go to the part manager (the fleet
-// panel's pop with its record); every other cue is dropped. The
-// application registers it on the affair queue; the HUD's own cues replace
-// it there, in the one line that registers it.
+// panel's pop with its record); the cues of the characters' effects and the
+// ships' sounds are dropped until those show them. The application
+// registers it on the affair queue.
 #pragma once
 
 #include "game/affairs/silentaffaircues.h"
@@ -11,7 +11,7 @@
 #include "hud/parts/fleetpanel.h"
 #include "settings/sound/soundsystem.h"
 
-class CNullAffairCues final : public CSilentAffairCues {
+class CHudAffairCues final : public CSilentAffairCues {
 public:
     void PlaySoundEffect(int sound, int level) override { ::PlaySoundEffect(sound, level); }
     void SendHudPartCommand(int part, int command, LONG a, LONG b) override
@@ -25,4 +25,10 @@ public:
         }
         hud->SendPartCommand(part, unsigned(command), a);
     }
+    void ShowPopPlate(DWORD charaId, int image, float seconds) override { ::ShowPopPlate(charaId, image, seconds); }
+    void ShowPopNumber(DWORD charaId, int value, DWORD colour, float seconds) override
+    {
+        ShowPopPlateEx(charaId, value, colour, seconds);
+    }
+    void ShowSpeechBalloon(DWORD charaId, const CString& text) override { ShowBalloon(charaId, 0, text.GetString()); }
 };

@@ -1,0 +1,126 @@
+// The overlays in the running client on the town's field scene, connected
+// to the test game server: name plates over the own character and the ones
+// beside it, a balloon chat line from the server over its speaker, and the
+// affairs' number pop over the own character.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/clientflags.h"
+#include "engine3d/core/camera.h"
+#include "game/affairs/affairstack.h"
+#include "game_server_fixture.h"
+#include "hud/hudmanagers.h"
+#include "hud/overlays/plateballoon.h"
+#include "hud/overlays/platename.h"
+#include "hud/overlays/platepop.h"
+#include "world/characters/rycharacter.h"
+
+namespace {
+
+using testsupport::Hex;
+
+constexpr int kOwn = 0x101;
+constexpr int kSpeaker = 7;
+
+class OverlaysAppTest : public GameServerAppTest {
+protected:
+    // A character standing beside the own one, shown.
+    CRyCharacter* AddBeside(int id, const char16_t* name, float dx)
+    {
+        CGameCore& core = app->GetGameCore();
+        auto* c = dynamic_cast<CRyCharacter*>(core.FindOrCreateCharacter(id));
+        if (!c) return nullptr;
+        for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                      CRyCharacter::KIND_LAND_STATUS})
+            c->SetHas(k);
+        c->SetName(name);
+        const CCoreCharacter* own = core.GetMyCharacter();
+        for (int i = 0; i < 4; ++i) c->m_vPosition[i] = own->m_vPosition[i];
+        c->m_vPosition[0] += dx;
+        return c;
+    }
+    template <class T>
+    T* Accessory(int kind) const
+    {
+        return dynamic_cast<T*>(GetAccessoryManager().GetAccessory(kind));
+    }
+};
+
+TEST_F(OverlaysAppTest, PlatesBalloonsAndPopsShowInTheTown)
+{
+    Connect();
+    ASSERT_NE(EnterField(11), nullptr);
+    // The client settings the server sends: balloons shown, plate ranges of
+    // 3000 units.
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    flags.SetFlags(CLIENTFLAG_BALLOONS);
+    for (int entry = 0; entry < CLIENTFLAGS_RANGE_COUNT; ++entry) flags.SetRangeValue(entry, 300);
+    auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    own->SetId(kOwn);
+    own->SetName(u"Own");
+    for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                  CRyCharacter::KIND_LAND_STATUS})
+        own->SetHas(k);
+    // The own character 800 units in front of the scene's camera (its
+    // plate anchor, 175 above its feet, on the line of sight).
+    CCamera* camera = GetAccessoryManager().GetScene()->GetAccessoryCamera();
+    ASSERT_NE(camera, nullptr);
+    const D3DXVECTOR4& eye = camera->GetEye();
+    const D3DXVECTOR4& target = camera->GetTarget();
+    D3DXVECTOR4 look(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f);
+    const float length = std::sqrt(look.x * look.x + look.y * look.y + look.z * look.z);
+    ASSERT_GT(length, 0.0f);
+    own->m_vPosition[0] = eye.x + look.x / length * 800.0f;
+    own->m_vPosition[1] = eye.y + look.y / length * 800.0f - 175.0f;
+    own->m_vPosition[2] = eye.z + look.z / length * 800.0f;
+    ASSERT_NE(AddBeside(kSpeaker, u"A", 60.0f), nullptr);
+    ASSERT_NE(AddBeside(8, u"B", -60.0f), nullptr);
+    Frame();
+    Frame();
+
+    // The plates: the own one first, then the two beside it, and the
+    // picking finds the speaker on its plate.
+    auto* plates = Accessory<CPlateName>(ACCESSORY_PLATE_NAME);
+    ASSERT_NE(plates, nullptr);
+    std::vector<int> ids;
+    for (const CNameParam& p : plates->GetPlates()) ids.push_back(p.id);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], own->GetId());
+    EXPECT_TRUE(std::find(ids.begin(), ids.end(), kSpeaker) != ids.end());
+    EXPECT_GT(plates->GetLayer(CPlateName::LAYER_NAME).GetTriangles(), 0u);
+    for (const CNameParam& p : plates->GetPlates())
+        if (p.id == kSpeaker) {
+            const POINT on{(p.nameRect.left + p.nameRect.right) / 2, (p.nameRect.top + p.nameRect.bottom) / 2};
+            EXPECT_TRUE(GetAccessoryManager().HitTestNamePlate(kSpeaker, on));
+        }
+
+    // A say line of character 7 "A" with the balloon flag: "hi".
+    ASSERT_TRUE(server.Push({Hex("68 01 00 80 00 00 00 00 00 00 07 00 00 00 00 01 41 00 00 02 68 69")}));
+    auto* balloons = Accessory<CPlateBalloon>(ACCESSORY_PLATE_BALLOON);
+    ASSERT_NE(balloons, nullptr);
+    ASSERT_TRUE(TickUntil([&] {
+        Frame();
+        return balloons->HasBalloon(kSpeaker) != FALSE;
+    }));
+    Frame();
+    const CBalloonParam* balloon = balloons->GetBalloon(kSpeaker);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->visible);
+    EXPECT_EQ(balloons->GetLayer(CPlateBalloon::LAYER_FRAME).GetTriangles(), 20u);
+    // The characters ask the manager whether they have one.
+    EXPECT_TRUE(GetAccessoryManager().HasOverlay(ACCESSORY_PLATE_BALLOON, kSpeaker));
+
+    // The affairs' number over the own character pops.
+    GetAffairStack().GetCues().ShowPopNumber(DWORD(own->GetId()), 1200, 0xFFFFD700u, 3.0f);
+    Frame();
+    auto* pops = Accessory<CPlatePop>(ACCESSORY_PLATE_POP);
+    ASSERT_NE(pops, nullptr);
+    ASSERT_EQ(pops->GetPops().size(), 1u);
+    EXPECT_TRUE(pops->GetPops().front()->visible);
+    EXPECT_EQ(static_cast<const CPopParamDec&>(*pops->GetPops().front()).text, CString(u"+1200"));
+    EXPECT_EQ(pops->GetLayer(CPopParam::KIND_NUMBER, false).GetTriangles(), 20u);
+}
+
+}  // namespace
