@@ -587,10 +587,20 @@ void CSeaScene::RenderReflection(C3DDevice* device)
     // cut away.
     if (m_pOcean) m_pOcean->ClipReflection(device);
     DrawShipsWithin(device, kReflectionReach, reflect == 2 || reflect == 3);
-    // The battle's mines, each cut at its own water height.
-    if (m_pOcean && SeaBattleRunning())
-        GetSeaBattleMines().DrawMines(device,
-                                      [&](const CMine& mine) { m_pOcean->ClipBelow(device, mine.GetWaterHeight()); });
+    // The battle's mines, each seen by the scene's camera mirrored at its
+    // own water height and cut there.
+    if (m_pOcean && SeaBattleRunning()) {
+        CCamera* const passCamera = device->GetCamera();
+        CCamera mirrored;
+        GetSeaBattleMines().DrawMines(device, [&](const CMine& mine) {
+            if (m_pSeaCamera) {
+                m_pOcean->SetCameraWaterPlane(mirrored, *m_pSeaCamera, mine.GetWaterHeight());
+                device->SetCamera(&mirrored);
+            }
+            m_pOcean->ClipBelow(device, mine.GetWaterHeight());
+        });
+        device->SetCamera(passCamera);
+    }
 }
 
 void CSeaScene::RenderRefraction(C3DDevice* device)
@@ -609,8 +619,13 @@ void CSeaScene::RenderRefraction(C3DDevice* device)
                 if (ship && ship != own) ship->DrawOpaque(device);
             });
     }
-    if (device && m_pOcean && SeaBattleRunning())
-        GetSeaBattleMines().DrawMines(device, [&](const CMine&) { m_pOcean->FadeBelowWater(device); });
+    // The battle's mines fade below 50 over their own water height.
+    if (device && m_pOcean && SeaBattleRunning()) {
+        const IOceanEnvironment* env = m_pOcean->GetEnvironment();
+        const float distance = env ? env->GetFadeDistance() : CRyOceanEnvironment::kDefaultFadeDistance;
+        GetSeaBattleMines().DrawMines(
+            device, [&](const CMine& mine) { m_pOcean->FadeBelow(device, mine.GetWaterHeight() + 50.0f, distance); });
+    }
 }
 
 void CSeaScene::RenderShoal(C3DDevice* device)

@@ -1066,10 +1066,13 @@ Bytes GeneratedEffectFile()
 
 bool IsGeneratedEffectRow(std::uint32_t row)
 {
-    // The ships' rows: wakes, splashes, type, state, shot and creature rows.
+    // The ships' rows: wakes, splashes, type, state, shot and creature rows;
+    // the sea battle's shells, muzzles, hits, crash (59 to 105, 153 to
+    // 164) and mines (splash 111, markers 113 and 180, explosions 112, 147
+    // and 148).
     constexpr std::pair<std::uint32_t, std::uint32_t> kShipRows[] = {
-        {9, 17},    {25, 27},   {43, 58},   {106, 110}, {114, 114}, {139, 152},
-        {196, 203}, {206, 206}, {227, 228}, {236, 239}, {243, 243},
+        {9, 17},    {25, 27},   {43, 58},   {59, 105},  {106, 110}, {111, 113}, {114, 114}, {139, 152},
+        {153, 164}, {180, 180}, {196, 203}, {206, 206}, {227, 228}, {236, 239}, {243, 243},
     };
     for (const auto& [first, last] : kShipRows)
         if (row >= first && row <= last) return true;

@@ -218,8 +218,8 @@ inline constexpr std::uint32_t kSampleEffect0131 = 0x101;
 // something to act on. Its data numbers (id 0x2000000 + n) and texture sets
 // (id 0x2010000 | n) are those of the generated effect table.
 Bytes GeneratedEffectFile();
-// The effect data number of effect table row `row` (the ships' rows, 115 to
-// 138, 165 to 179, 244; row 1 names number 0): row - 6.
+// The effect data number of effect table row `row` (the ships' and the sea
+// battle's rows, 115 to 138, 165 to 179, 244; row 1 names number 0): row - 6.
 inline constexpr std::uint32_t EffectDataNumberOfRow(std::uint32_t row) { return row == 1 ? 0 : row - 6; }
 // The texture set numbers the generated rows name.
 inline constexpr std::uint32_t kEffectTextureSetOfRows = 2;

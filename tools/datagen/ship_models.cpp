@@ -343,6 +343,13 @@ Bytes SimpleRig()
 }
 Bytes FlagModel() { return MakeXkmd(BoxModel("FLAG", {{0, 0, 150, 5, 100, 150}}, {Lit(0.9f, 0.1f, 0.1f)})); }
 
+Bytes MineModel()
+{
+    return MakeXkmd(
+        BoxModel("MINE", {{0, 0, 0, 60, kMineHalfHeight, 60}, {0, 0, 0, kMineHalfWidth, 12, 12}, {0, 0, 0, 12, 12, 90}},
+                 {Lit(0.25f, 0.2f, 0.15f), Lit(0.6f, 0.55f, 0.4f)}));
+}
+
 Bytes SailSet() { return SailModel(0.95f, 0.95f, 0.9f, 1600, false); }
 Bytes SailFurled() { return SailModel(0.85f, 0.85f, 0.8f, 300, false); }
 Bytes SailBroken() { return SailModel(0.3f, 0.3f, 0.3f, 800, true, false); }
@@ -374,6 +381,8 @@ const TreeEntryRegistration kSailTexA2(Tex(kShipSailTextureA + 1), [] { return T
 const TreeEntryRegistration kEmblemTex(Tex(kShipEmblemTexture), [] { return Texture(0xFFFF0000u); });
 const TreeEntryRegistration kSailTexB(Tex(kShipSailTextureB), [] { return Texture(0xFF0000FFu); });
 const TreeEntryRegistration kBaseSet(Tex(kShipBaseSailSet), BaseSailSet);
+const TreeEntryRegistration kMine(Model(kMineModel), MineModel);
+const TreeEntryRegistration kMineTex(Tex(kMineTexture), [] { return Texture(0xFF302820u); });
 const TreeEntryRegistration kStopped(Motion(kShipMotionStopped), [] { return RockMotion(0, 1.0f); });
 const TreeEntryRegistration kSailing(Motion(kShipMotionSailing), [] { return RockMotion(0, 3.0f); });
 const TreeEntryRegistration kFlagMotion(Motion(kShipFlagMotion), [] { return RockMotion(0, 15.0f); });

@@ -69,6 +69,13 @@ inline constexpr std::uint16_t kShipSailTextureA = 10;
 inline constexpr std::uint16_t kShipEmblemTexture = 12;
 inline constexpr std::uint16_t kShipSailTextureB = 13;
 inline constexpr std::uint16_t kShipBaseSailSet = 14;
+// The sea battle's mine: the model and texture of the application's mine
+// value 0 (model 0x3000000, texture 0x3010000), a dark ball with horns,
+// kMineHalfWidth across and kMineHalfHeight up from its centre.
+inline constexpr std::uint16_t kMineModel = 0;
+inline constexpr std::uint16_t kMineTexture = 0;
+inline constexpr float kMineHalfWidth = 90.0f;
+inline constexpr float kMineHalfHeight = 60.0f;
 inline constexpr std::uint16_t kShipMotionStopped = 1;
 inline constexpr std::uint16_t kShipMotionSailing = 2;
 // The flag's motions in light, medium and strong wind.

@@ -7,7 +7,7 @@ namespace {
 
 // Rows of the effect table that the effects of the game use (115 for the sea
 // battle's area, 116 to 138 and 165 to 179 for spells and hits, 244 for the
-// fixed model, and the ships' rows below) name effect data
+// fixed model, and the ships' and the sea battle's rows below) name effect data
 // row - 6 with texture set 2, as row 123 does in the game, which also keeps
 // its two further numbers; row 1 names data 0 with texture set 1; every
 // other row is "none"; row 20 names the ocean's wave-cap texture set 3 and
@@ -28,13 +28,20 @@ std::array<SGraphicTableEntry, kEffectTableRows> MakeEffectTable()
     used(244, 244);
     // The ships' rows: other ships' wakes and splashes (9 to 17), type
     // effects (25 to 27), the own ship's (43 to 51), harbour water and
-    // state effects, shots and the sea creatures' surfacing and strikes.
+    // state effects, shots and the sea creatures' surfacing and strikes;
+    // the sea battle's shells, muzzles, hits and crash (59 to 105, 153 to
+    // 164) and its mines' splash, markers and explosions (111 to 113, 147,
+    // 148, 180).
     for (const auto& [first, last] : {std::pair{9, 17},
                                       {25, 27},
                                       {43, 58},
+                                      {59, 105},
                                       {106, 110},
+                                      {111, 113},
                                       {114, 114},
                                       {139, 152},
+                                      {153, 164},
+                                      {180, 180},
                                       {196, 203},
                                       {206, 206},
                                       {227, 228},

@@ -815,6 +815,89 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     EXPECT_FALSE(battle.IsActive());
 }
 
+// In the reflection pass a battle's mine is seen by the sea camera mirrored
+// at the mine's own water height (not at the ocean's level): its place
+// there lies where its mirror image lies for the scene's camera.
+TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
+{
+    // The wave ocean, whose water rises and falls about the sea level.
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 1);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 1);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    auto* ocean = dynamic_cast<CDXOcean*>(sea->GetOcean());
+    ASSERT_NE(ocean, nullptr);
+    ASSERT_NE(ocean->GetReflectionTarget(), nullptr);
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    auto* recorder = d3d9sim::GetRecorder(device);
+    recorder->SetCommandsEnabled(true);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(ocean->GetReflectionTarget()->GetSurfaceLevel(0, &surface), D3D_OK);
+    surface->Release();
+    const std::uint32_t reflection = d3d9sim::ObjectId(surface);
+
+    // The views of the frame's 3D draws into the reflection and of the
+    // first 3D draw on the back buffer after it.
+    struct SViews {
+        std::vector<D3DXMATRIX> reflected;
+        D3DXMATRIX scene{};
+    };
+    auto views = [&] {
+        SViews out;
+        const d3d9sim::Frame& frame = recorder->Completed().back();
+        D3DXMATRIX view{};
+        bool inReflection = false, sceneSeen = false, reflected = false;
+        for (const d3d9sim::Command& c : frame.commands) {
+            if (c.op == d3d9sim::Op::SetTransform && c.arg[0] == D3DTS_VIEW && c.values.size() == 16)
+                std::copy(c.values.begin(), c.values.end(), &view._11);
+            if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
+            if (c.op != d3d9sim::Op::Draw || (frame.draws[c.draw].fvf & D3DFVF_XYZRHW)) continue;
+            if (inReflection) {
+                out.reflected.push_back(view);
+                reflected = true;
+            } else if (reflected && !sceneSeen) {
+                out.scene = view;
+                sceneSeen = true;
+            }
+        }
+        return out;
+    };
+    Frame();
+    Frame();
+    const std::size_t withoutMines = views().reflected.size();
+
+    CSeaBattleState& battle = app->GetSeaBattle();
+    battle.Start(5, 100);
+    CMine& mine = app->GetBattles().mines.AddOrUpdateMine(7, 0, TRUE);
+    mine.SetState(1);
+    const float at[4] = {1700.0f, 0.0f, -900.0f, 1.0f};
+    mine.SetPosition(at);
+    Frame();
+    Frame();
+    const SViews seen = views();
+    // The mine model's three boxes, drawn last into the reflection (after
+    // the own ship).
+    ASSERT_EQ(seen.reflected.size(), withoutMines + 3);
+    const float h = mine.GetWaterHeight();
+    ASSERT_GT(std::fabs(h - ocean->GetSeaLevel()), 1.0f) << "the wave must lift the water off the sea level";
+    const D3DXVECTOR4 p = mine.GetPosition();
+    auto toCamera = [](const D3DXMATRIX& m, float x, float y, float z) {
+        return D3DXVECTOR3(x * m._11 + y * m._21 + z * m._31 + m._41, x * m._12 + y * m._22 + z * m._32 + m._42,
+                           x * m._13 + y * m._23 + z * m._33 + m._43);
+    };
+    const D3DXVECTOR3 image = toCamera(seen.scene, p.x, 2.0f * h - p.y, p.z);
+    for (std::size_t i = withoutMines; i < seen.reflected.size(); ++i) {
+        const D3DXVECTOR3 got = toCamera(seen.reflected[i], p.x, p.y, p.z);
+        EXPECT_NEAR(got.x, image.x, 0.5f);
+        EXPECT_NEAR(got.y, image.y, 0.5f);
+        EXPECT_NEAR(got.z, image.z, 0.5f);
+    }
+    battle.Clear();
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 0);
+}
+
 // The spells' scripts move the sea camera and rock the ships: a camera
 // sequence orbits the target's ship, a hold looks at it for the hold's
 // time, a ship hit rocks the target's ship; without the player's camera

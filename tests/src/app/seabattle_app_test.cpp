@@ -1,0 +1,190 @@
+// A whole sea battle in the running client at sea, run by the test game
+// server's battle script (tools/testserver/seabattle.txt): the pushed start
+// makes the battle's radius the view distance and loads the mine model
+// from the generated tree; the own fire key sends 13/5, the answering
+// broadsides fly their shells and strike both ships, and the watching camera
+// reacts to the hits on the foe; the foe's mine drops from its deck into
+// the water and explodes on the next answer; the own character's leave
+// ends the battle and clears its sides, mines, log and music.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/clientflags.h"
+#include "data/gamecore.h"
+#include "app/mainframe.h"
+#include "app/ryonlineapp.h"
+#include "game/model/battlestate.h"
+#include "game_server_fixture.h"
+#include "scenes/seacamera.h"
+#include "scenes/seascene.h"
+#include "ship_models.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/beffect.h"
+#include "world/battle/mines.h"
+#include "world/characters/rycharacter.h"
+#include "world/ships/shipmodel.h"
+
+namespace seabattle_road {
+
+constexpr int kOwn = 0x01000001;
+constexpr int kFoe = 0x01000002;
+constexpr LONG kMine = 7;
+constexpr LONG kCulverin = 700002;
+// The script's radius of the battle area: 50 server units.
+constexpr float kBattleRadius = 500.0f;
+
+std::string BattleScript()
+{
+    // Beside the login road's script.
+    const std::filesystem::path path = std::filesystem::path(RYO_ROAD_SCRIPT).parent_path() / "seabattle.txt";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SeaBattleRoadTest : public GameServerAppTest {
+protected:
+    // Frames of 50 ms with the network and the server's clock between, until
+    // done.
+    template <class F>
+    bool PlayUntil(F done, int frames = 400)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            Frame(50);
+            app->StepNetwork();
+            server.Tick(clock.Now());
+            usleep(1000);
+        }
+        return done();
+    }
+    int FireRequests() const
+    {
+        int n = 0;
+        for (const auto& m : server.Messages())
+            if (m.size() > 1 && m[0] == 13 && m[1] == 5) ++n;
+        return n;
+    }
+    // A ship of the generated type 1 for the character, in sight with all
+    // its data.
+    CRyCharacter* Ship(int id, float x)
+    {
+        CGameCore& core = app->GetGameCore();
+        auto* chara = dynamic_cast<CRyCharacter*>(id == kOwn ? core.GetMyCharacter() : core.FindOrCreateCharacter(id));
+        if (!chara) return nullptr;
+        chara->AddStateFlags(0x3F);
+        chara->m_values.byShipLook[0] = 1;
+        chara->m_values.byShipLook[1] = 1;
+        chara->m_values.byShipLook[2] = 0;
+        chara->m_vPosition[0] = x;
+        chara->m_vHeading[0] = 0.0f;
+        chara->m_vHeading[2] = 1.0f;
+        core.RebuildShipModel(chara);
+        return chara;
+    }
+};
+
+TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
+{
+    Connect(BattleScript());
+    CGameCore& core = app->GetGameCore();
+    core.GetMyCharacter()->SetId(kOwn);
+    core.AddCharacter(kOwn);
+    app->GetMap().SetCurrentField(100);
+    core.SetCurrentAreaKind(0);
+    auto* sea = dynamic_cast<CSeaScene*>(EnterField(12));
+    ASSERT_NE(sea, nullptr);
+    CRyCharacter* own = Ship(kOwn, 0.0f);
+    CRyCharacter* foe = Ship(kFoe, 3400.0f);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foe, nullptr);
+    auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
+    auto* foeShip = dynamic_cast<CRyShipModel*>(foe->GetShipModel());
+    ASSERT_NE(ownShip, nullptr);
+    ASSERT_NE(foeShip, nullptr);
+    const DWORD savedFlags = GetClientFlags().GetFlags();
+    GetClientFlags().Set(1 | 128, TRUE);
+    const float viewBefore = core.GetRangeC();
+    RecordedSounds().calls.clear();
+
+    // The server's clock sees the client: the battle starts.
+    CSeaBattleState& battle = app->GetSeaBattle();
+    ASSERT_TRUE(PlayUntil([&] { return battle.IsActive() == TRUE; }));
+    EXPECT_TRUE(battle.IsInSecondSide(kFoe));
+    EXPECT_FLOAT_EQ(core.GetRangeC(), kBattleRadius);
+    EXPECT_FLOAT_EQ(core.GetRangeD(), kBattleRadius);
+    EXPECT_TRUE(GetBattleLog().IsEnabled());
+    // The battle banks of the sea's music.
+    const auto& calls = RecordedSounds().calls;
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const SSoundCall& c) { return c.kind == SSoundCall::SeaBanks && c.a == TRUE; }));
+    // The mine model of the start-up value 0, as generated.
+    float width = 0.0f, height = 0.0f;
+    app->GetBattles().mines.GetModelExtent(&width, &height);
+    EXPECT_FLOAT_EQ(width, 2.0f * datagen::kMineHalfWidth);
+    EXPECT_FLOAT_EQ(height, 2.0f * datagen::kMineHalfHeight);
+
+    // The own fire key at the foe.
+    battle.Ship(kOwn).cannons = {{0x31, kCulverin, 100}, {0x32, kCulverin, 100}};
+    GetCommandController()->SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(kFoe)});
+    ASSERT_TRUE(app->GetBattles().fire.CanFireAt(kFoe));
+    GetCharaWorld()->FireAtCommandTarget();
+    // Both broadsides fly and strike: shells leave each ship, hits land on
+    // each.
+    bool ownShot = false, foeShot = false, ownHit = false, foeHit = false;
+    ASSERT_TRUE(PlayUntil([&] {
+        ownShot = ownShot || !ownShip->GetShotCounts().empty();
+        foeShot = foeShot || !foeShip->GetShotCounts().empty();
+        ownHit = ownHit || !ownShip->GetHitCounts().empty();
+        foeHit = foeHit || !foeShip->GetHitCounts().empty();
+        return ownShot && foeShot && ownHit && foeHit;
+    }));
+    EXPECT_EQ(FireRequests(), 1);
+    EXPECT_FALSE(GetBattleLog().GetLines().empty());
+    // The own shot makes the camera watch the foe, whose two hits and one
+    // more make it react: max(1 + 1, 0) x 0.1 + 4.
+    CSeaSceneCamera* camera = sea->GetSeaCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetWatchedTarget(), kFoe);
+    EXPECT_EQ(camera->GetReactionState(), 1);
+    EXPECT_FLOAT_EQ(camera->GetReactionStrength(), 4.2f);
+
+    // The foe's mine falls from its deck into the water, tilted.
+    CMine* mine = app->GetBattles().mines.FindMine(kMine);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->IsDropping());
+    EXPECT_EQ(mine->GetOwner(), kFoe);
+    EXPECT_FLOAT_EQ(mine->GetPosition().x, 3400.0f);
+    const float start = mine->GetPosition().y;
+    EXPECT_GT(start, 0.0f);
+    PlayUntil([&] { return false; }, 40);
+    EXPECT_LT(mine->GetPosition().y, start);
+    EXPECT_NE(mine->GetEffect(), nullptr);
+
+    // The next order is refused and the mine explodes: it is gone.
+    ASSERT_FALSE(battle.IsFireLocked());
+    GetCharaWorld()->FireAtCommandTarget();
+    ASSERT_TRUE(PlayUntil([&] { return app->GetBattles().mines.FindMine(kMine) == nullptr; }));
+    EXPECT_EQ(FireRequests(), 2);
+    EXPECT_TRUE(battle.IsActive());
+
+    // The third is refused too, and the own character leaves: the end.
+    RecordedSounds().calls.clear();
+    ASSERT_TRUE(PlayUntil([&] { return !battle.IsFireLocked(); }));
+    GetCharaWorld()->FireAtCommandTarget();
+    ASSERT_TRUE(PlayUntil([&] { return battle.IsActive() == FALSE; }));
+    EXPECT_FALSE(battle.IsInSecondSide(kFoe));
+    EXPECT_FALSE(battle.IsParticipantId(kOwn));
+    EXPECT_EQ(app->GetBattles().mines.GetCount(), 0u);
+    EXPECT_EQ(app->GetBattles().mines.GetModel()->GetModelData(), nullptr);
+    EXPECT_FALSE(GetBattleLog().IsEnabled());
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const SSoundCall& c) { return c.kind == SSoundCall::SeaBanks && c.a == FALSE; }));
+    EXPECT_FLOAT_EQ(core.GetRangeC(), viewBefore);
+    GetClientFlags().SetFlags(savedFlags);
+}
+
+}  // namespace seabattle_road
