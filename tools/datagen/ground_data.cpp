@@ -289,32 +289,40 @@ FloorGridDef FlatGrid(std::uint32_t W, std::uint32_t H, float cell)
 GroundDataDef SampleTownGround()
 {
     GroundDataDef g;
-    g.navigation = CourtyardNavMesh(10.0f, 1000.0f, 1000.0f);
-    g.grid = FlatGrid(10, 10, 500.0f);
+    g.navigation = CourtyardNavMesh(40.0f, 0.0f, 0.0f);
+    g.grid = FlatGrid(20, 20, 500.0f);
     // A rise toward the far corner; diagonals alternate.
-    for (std::uint32_t j = 0; j <= 10; ++j)
-        for (std::uint32_t i = 0; i <= 10; ++i)
-            if (i >= 8 && j >= 8) g.grid.heights[j * 11 + i] = 100.0f * float(i + j - 15);
+    for (std::uint32_t j = 0; j <= 20; ++j)
+        for (std::uint32_t i = 0; i <= 20; ++i)
+            if (i >= 16 && j >= 16) g.grid.heights[j * 21 + i] = 100.0f * float(i + j - 31);
     for (std::size_t c = 0; c < g.grid.flags.size(); ++c)
         g.grid.flags[c] = std::uint8_t((c % 2) | (c % 7 == 0 ? 2 : 0));
     // The bridge: two triangles at height 300 over x 1200..1800, z 1200..1800,
     // kind 5; the first with corner bits 0b101.
     const float y = 300.0f;
-    g.floorModel = {{{{{1200, y, 1200}, {1800, y, 1200}, {1200, y, 1800}}}, 5, 0b101},
-                    {{{{1800, y, 1200}, {1800, y, 1800}, {1200, y, 1800}}}, 5, 255}};
+    // Wound so that their normals point up.
+    g.floorModel = {{{{{1200, y, 1200}, {1200, y, 1800}, {1800, y, 1200}}}, 5, 0b101},
+                    {{{{1800, y, 1200}, {1200, y, 1800}, {1800, y, 1800}}}, 5, 255}};
     // Upright walls along the courtyard's jutting corner.
-    g.walls = {{{{{2000, 0, 2000}, {3000, 0, 2000}, {2000, 400, 2000}}}},
-               {{{{2000, 0, 2000}, {2000, 0, 3000}, {2000, 400, 2000}}}}};
+    g.walls = {{{{{4000, 0, 4000}, {8000, 0, 4000}, {4000, 400, 4000}}}},
+               {{{{4000, 0, 4000}, {4000, 0, 8000}, {4000, 400, 4000}}}}};
     g.areas = {{0, {2500, 0, 1500, 1}, {0, 0, 0, 1}},
                {1, {1200, 0, 2500, 1}, {1800, 0, 2500, 1}},
                {2, {2200, 0, 1100, 1}, {2800, 0, 1100, 1}}};
-    std::vector<std::uint8_t> a(11 * 11, 0);
+    std::vector<std::uint8_t> a(21 * 21, 0);
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = (i % 3 == 0) ? 1 : 0;
     g.gridA = a;
-    std::vector<std::uint8_t> b(12 * 12, 0);
+    std::vector<std::uint8_t> b(25 * 25, 0);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::uint8_t(1 + i % 4);
     g.gridB = b;
     g.swayScale = 0.5f;
+    return g;
+}
+
+GroundDataDef SampleHarbourGround()
+{
+    GroundDataDef g;
+    g.grid = FlatGrid(64, 64, 1000.0f);
     return g;
 }
 

@@ -96,11 +96,14 @@ struct GroundDataDef {
 // writes their offsets and counts into the header (bytes 36 to 100).
 void AppendGroundData(Bytes& file, const GroundDataDef& ground);
 
-// The town's ground (cells of 400 across 5000 x 5000 units, the courtyard
-// at (first 1000, second 1000) scaled by 10, a bridge from x 3000 to 3400
-// at height 300 over z 2000 to 2600, walls, a bench, a seat and a railing)
-// and the building's (a 1000 x 1000 floor in 20-unit squares).
+// The town's ground (20 x 20 cells of 500, the courtyard scaled by 40 so
+// that its corner juts in at (4000, 4000), a bridge at height 300 over x and
+// z 1200 to 1800, walls along the corner, a seat at (2500, 1500), a bench
+// along z 2500 and a railing along z 1100) and the building's (a 1000 x 1000
+// floor in 20-unit squares).
 GroundDataDef SampleTownGround();
+// The harbour's: a flat grid of 64 x 64 cells of 1000 with no mesh.
+GroundDataDef SampleHarbourGround();
 GroundDataDef SampleBuildingGround();
 
 }  // namespace datagen
