@@ -60,7 +60,8 @@ BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, fl
     const int n = std::min(int(route.size()), maxPoints);
     for (int i = 0; i < n; ++i) {
         const CPosition2D& p = i == n - 1 ? route.back() : route[std::size_t(i)];
-        points[2 * i] = p.second, points[2 * i + 1] = p.first;
+        const std::ptrdiff_t at = 2 * std::ptrdiff_t(i);
+        points[at] = p.second, points[at + 1] = p.first;
     }
     *count = n;
     return TRUE;

@@ -309,10 +309,10 @@ GroundDataDef SampleTownGround()
     g.areas = {{0, {2500, 0, 1500, 1}, {0, 0, 0, 1}},
                {1, {1200, 0, 2500, 1}, {1800, 0, 2500, 1}},
                {2, {2200, 0, 1100, 1}, {2800, 0, 1100, 1}}};
-    std::vector<std::uint8_t> a(21 * 21, 0);
+    std::vector<std::uint8_t> a(std::size_t(21) * 21, 0);
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = (i % 3 == 0) ? 1 : 0;
     g.gridA = a;
-    std::vector<std::uint8_t> b(25 * 25, 0);
+    std::vector<std::uint8_t> b(std::size_t(25) * 25, 0);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::uint8_t(1 + i % 4);
     g.gridB = b;
     g.swayScale = 0.5f;
@@ -330,7 +330,7 @@ GroundDataDef SampleBuildingGround()
 {
     GroundDataDef g;
     g.grid = FlatGrid(10, 10, 100.0f);
-    std::vector<std::uint8_t> a(50 * 50, 0), b(50 * 50, 0);
+    std::vector<std::uint8_t> a(std::size_t(50) * 50, 0), b(std::size_t(50) * 50, 0);
     for (std::size_t row = 0; row < 50; ++row)
         for (std::size_t col = 0; col < 50; ++col) {
             a[row * 50 + col] = row < 25 ? 1 : 0;

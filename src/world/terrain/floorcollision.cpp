@@ -405,7 +405,9 @@ bool CFloorCollisionWithInfo::FloorHitIn(std::uint32_t node, const D3DXVECTOR3& 
         const std::size_t triangle = n.first / 3;
         out->height = HeightOn(V(n.first), V(n.first + 1), V(n.first + 2), e, f);
         out->normal = normal;
-        out->kind = static_cast<std::int8_t>(m_info[triangle * 2]);
+        // The kind byte is signed: 255 is -1, no kind.
+        const int kind = m_info[triangle * 2];
+        out->kind = kind >= 128 ? kind - 256 : kind;
         const std::uint8_t c = m_info[triangle * 2 + 1];
         if (c != 255)
             out->value =
