@@ -1,5 +1,9 @@
 #include "app/charaworld.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "events/eventmanager.h"
@@ -11,6 +15,7 @@
 #include "scenes/seascene.h"
 #include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
+#include "world/terrain/navmesh.h"
 
 BOOL CAppCharaWorld::HasMainScene()
 {
@@ -37,28 +42,40 @@ BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
     return TRUE;
 }
 
-BOOL CAppCharaWorld::CSceneGround::IsWalkable(float x, float z)
+BOOL CAppCharaWorld::IsWalkable(float x, float z) { return GetNavigationMesh().LocateTriangle({z, x}) >= 0; }
+
+void CAppCharaWorld::NearestWalkable(float* x, float* z)
 {
-    CMainFrame* frame = GetMainFrame();
-    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
-    return scene && scene->CanMoveTo(x, z);
+    CPosition2D reached;
+    GetNavigationMesh().FindNearestReachablePoint({*z, *x}, &reached);
+    *x = reached.second, *z = reached.first;
 }
-
-BOOL CAppCharaWorld::IsWalkable(float x, float z) { return GetNavigationMesh().FindTriangle(x, z) >= 0; }
-
-void CAppCharaWorld::NearestWalkable(float* x, float* z) { GetNavigationMesh().NearestPoint(x, z); }
 
 BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count)
 {
-    return GetNavigationMesh().FindPath(fromX, fromZ, toX, toZ, points, maxPoints, count);
+    std::vector<CPosition2D> route;
+    if (!GetNavigationMesh().FindPath({fromZ, fromX}, {toZ, toX}, route) || route.size() < 2 || maxPoints < 2)
+        return FALSE;
+    // A route longer than the room keeps its start and its goal.
+    const int n = std::min(int(route.size()), maxPoints);
+    for (int i = 0; i < n; ++i) {
+        const CPosition2D& p = i == n - 1 ? route.back() : route[std::size_t(i)];
+        const std::ptrdiff_t at = 2 * std::ptrdiff_t(i);
+        points[at] = p.second, points[at + 1] = p.first;
+    }
+    *count = n;
+    return TRUE;
 }
 
 BOOL CAppCharaWorld::ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ)
 {
-    const float from[4] = {fromX, 0.0f, fromZ, 1.0f}, to[4] = {toX, 0.0f, toZ, 1.0f};
-    float crossing[4], boundary[4];
-    if (!GetNavigationMesh().ProbeSegment(from, to, crossing, boundary)) return FALSE;
-    *wallX = boundary[0], *wallZ = boundary[2];
+    SNavWallHit hit;
+    if (!GetNavigationMesh().CastWall({fromX, 0.0f, fromZ, 1.0f}, {toX, 0.0f, toZ, 1.0f}, &hit)) return FALSE;
+    // The wall's own direction: its normal turned back left.
+    const float x = hit.normal.z, z = -hit.normal.x;
+    const float length = std::sqrt(x * x + z * z);
+    if (!(length > 0.0f)) return FALSE;
+    *wallX = x / length, *wallZ = z / length;
     return TRUE;
 }
 

@@ -1,10 +1,9 @@
 // The world the characters ask (ICharaWorld): the game core, the battles,
 // the party, the command controller, the events and the game socket of the
 // application:
-// - the ground: the main scene's height and walkable test (the terrain
-//   answers them flat and open until it is built); the navigation mesh the
-//   characters walk on is the ground mesh over that walkable test, which
-//   this object registers for its life;
+// - the ground: the main scene's height, and the navigation mesh the
+//   scene's ground registers while its field lives (open ground without
+//   one);
 // - the sea battle's fire order: the own cannons that reach the command
 //   target fire at it (the battle's cannon fire);
 // - the protection switch: nothing sets it yet.
@@ -13,7 +12,6 @@
 #pragma once
 
 #include "world/characters/charaworld.h"
-#include "world/terrain/navmesh.h"
 
 class CRyOnlineApp;
 
@@ -66,16 +64,7 @@ public:
     BOOL HasOverlay(int kind, int id) override;
 
 private:
-    // Where the main scene's ground can be walked.
-    class CSceneGround : public INavGround {
-    public:
-        BOOL IsWalkable(float x, float z) override;
-    };
-
     CRyOnlineApp& m_app;
-    CSceneGround m_ground;
-    CGroundNavMesh m_mesh{m_ground};
-    CNavigationMeshRegistration m_meshRegistration{&m_mesh};
 };
 
 // The records a character looks up in the game core's tables: the cannon

@@ -42,12 +42,12 @@ int CBuildingScene::CreateWorld()
     SFieldEnvironment env;
     if (!ReadEnvironment(SFieldEnvironment::BUILDING, file, env)) return 0;
     for (int i = 0; i < 3; ++i) m_lights[i] = env.lights.lights[i].ToLight();
-    CFloorCollisionWithInfo* ground = m_pGround.get();
+    CRyGround* ground = m_pGround.get();
     m_pointLights.Build(
         env.pointLightDefs, env.effects, [ground](DWORD id) { return ground->GetEffectNumber(id); },
         GetGameOptions().GetLightCount());
     m_pShadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
-    PlaceFromFile(env, file, IsFoamOn() != FALSE);
+    if (!PlaceFromFile(env, file, IsFoamOn() != FALSE)) return 0;
     GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
 }

@@ -35,8 +35,8 @@ bool OccluderHidesBox(const COcclusion& occluder, const D3DXMATRIX& world, const
     return true;
 }
 
-void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, const CFloorCollisionWithInfo& ground,
-                       CEffectManager& manager, CEffectManager& foam, bool foamOn)
+void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, const CRyGround& ground, CEffectManager& manager,
+                       CEffectManager& foam, bool foamOn)
 {
     for (const SPlacedEffect& effect : effects) {
         const DWORD number = ground.GetEffectNumber(effect.id);

@@ -5,7 +5,7 @@
 
 #include "d3d9/d3dx9.h"
 #include "world/field/fieldenvfile.h"
-#include "world/terrain/floorcollision.h"
+#include "world/terrain/ground.h"
 
 class CDXRenderState;
 class CEffectManager;
@@ -35,5 +35,5 @@ extern const SFlareElement kLandFlareElements[kLandFlareElementCount];
 // Posts each placed effect, by its number in the ground's effect table, to
 // the foam manager when the foam is on and the number is a foam effect (6
 // or 7), else to the effect manager.
-void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, const CFloorCollisionWithInfo& ground,
-                       CEffectManager& manager, CEffectManager& foam, bool foamOn);
+void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, const CRyGround& ground, CEffectManager& manager,
+                       CEffectManager& foam, bool foamOn);

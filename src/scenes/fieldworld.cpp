@@ -5,16 +5,16 @@
 
 #include "settings/options.h"
 
-std::unique_ptr<CFloorCollisionWithInfo> CreateFieldGround(C3DDevice* device, int groundSet)
+std::unique_ptr<CRyGround> CreateFieldGround(C3DDevice* device, int groundSet)
 {
     const CGameOptions& options = GetGameOptions();
     DWORD flags = 0;
-    if (options.GetMipmap()) flags |= CFloorCollisionWithInfo::OPTION_MIPMAP;
-    if (options.GetNoCompression()) flags |= CFloorCollisionWithInfo::OPTION_NO_DXT;
-    if (options.GetVideoMemory() <= 32) flags |= CFloorCollisionWithInfo::OPTION_SMALL_TEXTURES;
+    if (options.GetMipmap()) flags |= CRyGround::OPTION_MIPMAP;
+    if (options.GetNoCompression()) flags |= CRyGround::OPTION_NO_DXT;
+    if (options.GetVideoMemory() <= 32) flags |= CRyGround::OPTION_SMALL_TEXTURES;
     std::string path;
     if (!GroundFilePath(groundSet, path)) return nullptr;
-    auto ground = std::make_unique<CFloorCollisionWithInfo>();
+    auto ground = std::make_unique<CRyGround>();
     if (!ground->Create(device, groundSet, flags, options.Get3DTextureSize(), path)) return nullptr;
     return ground;
 }

@@ -10,14 +10,14 @@
 #include "world/environment/shadow.h"
 #include "world/sea/fieldsky.h"
 #include "world/sea/ocean.h"
-#include "world/terrain/floorcollision.h"
+#include "world/terrain/ground.h"
 
 class C3DDevice;
 
 // The ground of a ground set, created with the option flags (1 mip-maps
 // on, 2 compressed textures off, 4 a texture budget of 32 or less) and the
 // 3D texture size of the game options; null when it cannot be created.
-std::unique_ptr<CFloorCollisionWithInfo> CreateFieldGround(C3DDevice* device, int groundSet);
+std::unique_ptr<CRyGround> CreateFieldGround(C3DDevice* device, int groundSet);
 
 // The field sky of a field's sky blocks (dome description, cloud record,
 // far cloud record) with radius 50000; null when it cannot be created.

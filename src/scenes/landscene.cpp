@@ -71,7 +71,7 @@ bool CGroundScene::HitGround(const D3DXVECTOR4& start, const D3DXVECTOR4& end, D
     segment.start = start;
     segment.end = end;
     SGroundHit found;
-    if (!m_pGround->RayTest(segment, &found)) return false;
+    if (!m_pGround->TraceSegment(segment, &found)) return false;
     if (hit) *hit = found.point;
     return true;
 }
@@ -87,7 +87,7 @@ float CGroundScene::GetGroundHeight(float x, float z)
 
 bool CGroundScene::ModelsTouch(const D3DXVECTOR4& a, const D3DXVECTOR4& b, const D3DXVECTOR4& c)
 {
-    return m_pGround && m_pGround->ModelTouchesTriangle(a, b, c);
+    return m_pGround && m_pGround->TouchesParallelogram({a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z});
 }
 
 C3DObject* CGroundScene::GetMyCharacterModel()
@@ -128,9 +128,10 @@ float CGroundScene::GetBackBufferAspect()
 void CGroundScene::ClampToField(D3DXVECTOR4* position)
 {
     if (!m_pGround || !position) return;
-    const SGroundGrid grid = m_pGround->GetGrid();
-    position->x = std::clamp(position->x, 0.0f, grid.cellWidth * static_cast<float>(grid.cellsAcross));
-    position->z = std::clamp(position->z, 0.0f, grid.cellDepth * static_cast<float>(grid.cellsDown));
+    if (const CRyGroundInfo* grid = m_pGround->GetGroundInfo()) {
+        position->x = std::clamp(position->x, 0.0f, grid->GetCellSizeX() * static_cast<float>(grid->GetW()));
+        position->z = std::clamp(position->z, 0.0f, grid->GetCellSizeZ() * static_cast<float>(grid->GetH()));
+    }
     position->y = GetGroundHeight(position->x, position->z);
 }
 
@@ -141,13 +142,14 @@ bool CGroundScene::ReadEnvironment(SFieldEnvironment::EUse use, CFieldEnvironmen
     return file.Open(groundSet) && env.Read(file, use);
 }
 
-void CGroundScene::PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn)
+bool CGroundScene::PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn)
 {
     GetEnvironmentSounds().AddRecords(env.emitters);
-    if (m_pGround) {
-        PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), foamOn);
-        m_pGround->ReadSections(file.GetHeader(), file.GetFile());
-    }
+    if (!m_pGround) return true;
+    PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), foamOn);
+    // A damaged ground section fails the field as a damaged environment
+    // file does.
+    return file.GetFile() && m_pGround->LoadDataFile(file.GetHeader(), *file.GetFile());
 }
 
 void CGroundScene::End()
@@ -246,7 +248,7 @@ int CLandScene::CreateWorld()
     SFieldEnvironment env;
     if (!ReadEnvironment(SFieldEnvironment::LAND, file, env)) return 0;
     if (!m_env.Apply(env, m_pDevice, this)) return Fail("Sky.Create Error");
-    PlaceFromFile(env, file, IsFoamOn() != FALSE);
+    if (!PlaceFromFile(env, file, IsFoamOn() != FALSE)) return 0;
 
     // The flare only with "lens" on and no cloud plane over the sun.
     if (GetGameOptions().GetLensFlare() && m_env.sky && !m_env.sky->HasCloudPlane()) {
@@ -454,7 +456,7 @@ void CLandRenderer::DrawShadows(C3DDevice* device)
 }
 
 void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
-                          CFloorCollisionWithInfo* ground, float fixedStrength)
+                          CRyGround* ground, float fixedStrength)
 {
     if (own) {
         shadow.SetUpReceiver(device, own);

@@ -44,7 +44,7 @@ private:
 // adds its shadow with the strength when that is above 0; then they are
 // drawn.
 void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
-                          CFloorCollisionWithInfo* ground, float fixedStrength);
+                          CRyGround* ground, float fixedStrength);
 
 // The ground queries the land and building scenes share.
 class CGroundScene : public CMainScene, public ILandCameraScene {
@@ -68,7 +68,7 @@ public:
     // The own character's height (its model's world y; 0 without one).
     float GetOwnHeight();
     void ClampToField(D3DXVECTOR4* position) override;
-    CFloorCollisionWithInfo* GetGround() const { return m_pGround.get(); }
+    CRyGround* GetGround() const { return m_pGround.get(); }
 
     // ILandCameraScene
     bool HitGround(const D3DXVECTOR4& start, const D3DXVECTOR4& end, D3DXVECTOR4* hit) override;
@@ -98,9 +98,9 @@ protected:
     bool ReadEnvironment(SFieldEnvironment::EUse use, CFieldEnvironmentFile& file, SFieldEnvironment& env);
     // The emitters to the sound set, the placed effects to the effect
     // managers, the ground's words to the ground.
-    void PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn);
+    bool PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironmentFile& file, bool foamOn);
 
-    std::unique_ptr<CFloorCollisionWithInfo> m_pGround;
+    std::unique_ptr<CRyGround> m_pGround;
     int m_nMotionSet = MOTIONS_NONE;
 };
 

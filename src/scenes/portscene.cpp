@@ -61,7 +61,7 @@ int CPortScene::CreateWorld()
     CreateOcean(m_pDevice);
     GetEnvironmentSounds().AddRecords(env.emitters);
     PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);
-    m_pGround->ReadSections(file.GetHeader(), file.GetFile());
+    if (!file.GetFile() || !m_pGround->LoadDataFile(file.GetHeader(), *file.GetFile())) return 0;
     GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
 }

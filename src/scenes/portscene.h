@@ -49,12 +49,12 @@ public:
     int RecreateOcean(C3DDevice* device) override { return CreateOcean(device); }
 
     CHarbourEnvironment& GetEnvironment() { return m_env; }
-    CFloorCollisionWithInfo* GetGround() const { return m_pGround.get(); }
+    CRyGround* GetGround() const { return m_pGround.get(); }
     COcean* GetOcean() const { return m_pOcean.get(); }
 
 private:
     C3DDevice* m_pDevice = nullptr;
     CHarbourEnvironment m_env;
-    std::unique_ptr<CFloorCollisionWithInfo> m_pGround;
+    std::unique_ptr<CRyGround> m_pGround;
     COceanPtr m_pOcean;
 };

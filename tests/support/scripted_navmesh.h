@@ -1,8 +1,8 @@
 // A scripted navigation mesh for tests, registered while it lives: the
 // walkable ground is a list of axis-aligned rectangles (each one a
-// "triangle" by its index); a segment's boundary crossing is found exactly
-// from the rectangles' edges; the approach point lies on the line from the
-// target toward the walker, midway between the two distances.
+// "triangle" by its index); a step's wall is found exactly from the
+// rectangles' edges where the ground stops being walkable; the approach
+// point lies on the line from the target toward the walker, at the reach.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +22,7 @@ public:
 
     explicit ScriptedNavMesh(std::vector<Rect> walkable) : rects(std::move(walkable)) {}
 
-    int FindTriangle(float x, float z) override
+    int Locate(float x, float z) const
     {
         for (size_t i = 0; i < rects.size(); ++i) {
             const Rect& r = rects[i];
@@ -30,70 +30,70 @@ public:
         }
         return -1;
     }
-    BOOL NearestPoint(float* x, float* z) override
+    int LocateTriangle(const CPosition2D& p) override { return Locate(p.second, p.first); }
+    int FindNearestReachablePoint(const CPosition2D& p, CPosition2D* reached) override
     {
-        float best = -1.0f, bx = *x, bz = *z;
-        for (const Rect& r : rects) {
-            const float cx = std::clamp(*x, r.x0, r.x1), cz = std::clamp(*z, r.z0, r.z1);
-            const float d = (cx - *x) * (cx - *x) + (cz - *z) * (cz - *z);
-            if (best < 0.0f || d < best) best = d, bx = cx, bz = cz;
+        float best = -1.0f, bx = p.second, bz = p.first;
+        int found = -1;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const Rect& r = rects[i];
+            const float cx = std::clamp(p.second, r.x0, r.x1), cz = std::clamp(p.first, r.z0, r.z1);
+            const float d = (cx - p.second) * (cx - p.second) + (cz - p.first) * (cz - p.first);
+            if (best < 0.0f || d < best) best = d, bx = cx, bz = cz, found = int(i);
         }
-        if (best < 0.0f) return FALSE;
-        *x = bx, *z = bz;
-        return TRUE;
+        *reached = {bz, bx};
+        return found;
     }
-    BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override
+    bool FindPath(const CPosition2D& start, const CPosition2D& goal, std::vector<CPosition2D>& route) override
     {
-        const float from[4] = {fromX, 0, fromZ, 1}, to[4] = {toX, 0, toZ, 1};
-        float c[4], b[4];
-        if (maxPoints < 2 || FindTriangle(toX, toZ) < 0 || ProbeSegment(from, to, c, b)) return FALSE;
-        points[0] = fromX, points[1] = fromZ, points[2] = toX, points[3] = toZ;
-        *count = 2;
-        return TRUE;
+        SNavWallHit hit;
+        if (LocateTriangle(goal) < 0 ||
+            CastWall({start.second, 0, start.first, 1}, {goal.second, 0, goal.first, 1}, &hit))
+            return false;
+        route = {start, goal};
+        return true;
     }
-    BOOL ProbeSegment(const float from[4], const float to[4], float crossing[4], float boundary[4]) override
+    // The first place along the step where the ground changes from walkable
+    // to not walkable.
+    bool CastWall(const D3DXVECTOR4& from, const D3DXVECTOR4& to, SNavWallHit* hit) override
     {
-        // Every place where the segment meets a rectangle's edge line, in
-        // order; the walkability changes only there.
-        const float dx = to[0] - from[0], dz = to[2] - from[2];
+        const float dx = to.x - from.x, dz = to.z - from.z;
         std::vector<float> ts;
         for (const Rect& r : rects) {
             for (float x : {r.x0, r.x1})
-                if (dx != 0.0f) ts.push_back((x - from[0]) / dx);
+                if (dx != 0.0f) ts.push_back((x - from.x) / dx);
             for (float z : {r.z0, r.z1})
-                if (dz != 0.0f) ts.push_back((z - from[2]) / dz);
+                if (dz != 0.0f) ts.push_back((z - from.z) / dz);
         }
         std::sort(ts.begin(), ts.end());
-        const auto on = [&](float t) { return FindTriangle(from[0] + dx * t, from[2] + dz * t) >= 0; };
-        const bool start = on(0.0f);
+        const auto on = [&](float t) { return Locate(from.x + dx * t, from.z + dz * t) >= 0; };
         for (size_t i = 0; i < ts.size(); ++i) {
             const float t = ts[i];
             if (t < 0.0f || t > 1.0f) continue;
+            const float before = i > 0 ? std::max(ts[i - 1], 0.0f) : 0.0f;
             const float next = i + 1 < ts.size() ? std::min(ts[i + 1], 1.0f) : 1.0f;
-            if (next <= t || on(0.5f * (t + next)) == start) continue;
-            for (int k = 0; k < 3; ++k) crossing[k] = from[k] + (to[k] - from[k]) * t;
-            crossing[3] = 1.0f;
-            // The edge met: across x when the crossing lies on a vertical edge.
+            if (next <= t || !on(0.5f * (before + t)) || on(0.5f * (t + next))) continue;
+            hit->hit = 1;
+            hit->edge = 0;
+            hit->point = {from.x + dx * t, 0.0f, from.z + dz * t, 1.0f};
+            // An edge across z when the crossing lies on a vertical edge.
             const bool vertical = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) {
-                return std::fabs(crossing[0] - r.x0) < 1e-3f || std::fabs(crossing[0] - r.x1) < 1e-3f;
+                return std::fabs(hit->point.x - r.x0) < 1e-3f || std::fabs(hit->point.x - r.x1) < 1e-3f;
             });
-            boundary[0] = vertical ? 0.0f : 1.0f, boundary[1] = 0.0f, boundary[2] = vertical ? 1.0f : 0.0f;
-            boundary[3] = 0.0f;
-            return TRUE;
+            hit->normal =
+                vertical ? D3DXVECTOR4(dx > 0 ? -1.0f : 1.0f, 0, 0, 0) : D3DXVECTOR4(0, 0, dz > 0 ? -1.0f : 1.0f, 0);
+            return true;
         }
-        return FALSE;
+        return false;
     }
-    BOOL FindApproachPoint(const float from[4], const float target[4], float inner, float outer, float point[4],
-                           float facing[4]) override
+    bool FindApproachPoint(const CPosition2D& start, const CPosition2D& target, float reach, float,
+                           CPosition2D* destination) override
     {
-        float wx = from[0] - target[0], wz = from[2] - target[2];
+        const float wz = start.first - target.first, wx = start.second - target.second;
         const float len = std::sqrt(wx * wx + wz * wz);
-        if (len <= 0.0f) return FALSE;
-        wx /= len, wz /= len;
-        const float r = 0.5f * (inner + outer);
-        point[0] = target[0] + wx * r, point[1] = from[1], point[2] = target[2] + wz * r, point[3] = 1.0f;
-        facing[0] = -wx, facing[1] = 0.0f, facing[2] = -wz, facing[3] = 0.0f;
-        return FindTriangle(point[0], point[2]) >= 0;
+        if (len <= 0.0f) return false;
+        *destination = {target.first + wz / len * reach, target.second + wx / len * reach};
+        return LocateTriangle(*destination) >= 0;
     }
 
 private:

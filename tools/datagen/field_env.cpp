@@ -91,8 +91,12 @@ Bytes MakeFieldEnvironmentFile(const FieldEnvironment& env)
         }
     }
 
-    PutU32(out, 24, here());
-    out.insert(out.end(), env.skyA.begin(), env.skyA.end());
+    if (env.skyAAbsent) {
+        PutU32(out, 24, kAbsent);
+    } else {
+        PutU32(out, 24, here());
+        out.insert(out.end(), env.skyA.begin(), env.skyA.end());
+    }
     PutU32(out, 28, here());
     out.insert(out.end(), env.skyB.begin(), env.skyB.end());
 
@@ -122,6 +126,7 @@ Bytes MakeFieldEnvironmentFile(const FieldEnvironment& env)
             for (float f : e.matrix) AppendF(out, f);
         }
     }
+    if (env.ground) AppendGroundData(out, *env.ground);
     return out;
 }
 
@@ -233,6 +238,7 @@ FieldEnvironment SampleTownEnvironment()
     // A foam patch (6) and a fountain (12).
     env.effects = std::vector<EnvEffect>{{6, EnvTranslation(3000.0f, 0.0f, 800.0f)},
                                          {12, EnvTranslation(4000.0f, 0.0f, 4000.0f)}};
+    env.ground = SampleTownGround();
     return env;
 }
 
@@ -252,6 +258,8 @@ FieldEnvironment SampleBuildingEnvironment()
         {4, EnvTranslation(100.0f, 200.0f, 100.0f)},  {4, EnvTranslation(900.0f, 200.0f, 100.0f)},
         {31, EnvTranslation(500.0f, 120.0f, 800.0f)}, {30, EnvTranslation(300.0f, 50.0f, 900.0f)},
         {35, EnvTranslation(700.0f, 50.0f, 900.0f)},  {99, EnvTranslation(0.0f, 0.0f, 0.0f)}};
+    env.skyAAbsent = true;
+    env.ground = SampleBuildingGround();
     return env;
 }
 
@@ -268,6 +276,7 @@ FieldEnvironment SampleHarbourEnvironment()
     env.fadeDistance = 12000.0f;
     env.emitters = std::vector<EnvEmitter>{{1, 30000.0f, 0.0f, 40000.0f}, {5, 26000.0f, 0.0f, 58000.0f}};
     env.effects = std::vector<EnvEffect>{{7, EnvTranslation(28000.0f, 0.0f, 50000.0f)}};
+    env.ground = SampleHarbourGround();
     return env;
 }
 
@@ -329,6 +338,22 @@ bool WriteFieldEnvironmentSeeds(const std::filesystem::path& folder, std::string
         {"point_lights_negative", input(1, With(building, lightsAt + 184, 0xFFFFFFFF))},
         {"bad_emitter_kinds", input(0, With(With(town, GetU32(town, 104), 77), GetU32(town, 104) + 16, 0x8005))},
         {"version_2", input(0, With(town, 4, 2))},
+        // The ground's sections damaged.
+        {"ground_floor_nodes_huge", input(0, With(town, 48, 0x10000000))},
+        {"ground_floor_child_cycle", input(0, With(town, GetU32(town, 40) + 6 * 12 + 24, 0))},
+        {"ground_mesh_counts", input(0, With(town, GetU32(town, 52), 0xFFFF0005))},
+        {"ground_mesh_triangle_vertex",
+         input(0, With(town, GetU32(town, 52) + 12 + 8 * 18 + 8 * 11 + 20 * 21, 0x00FF0040))},
+        {"ground_walls_leaf", input(0, With(town, GetU32(town, 56) + 6 * 12 + 32 + 24, 5))},
+        {"ground_grid_cell_zero", input(0, With(town, GetU32(town, 92) + 8, 0))},
+        {"ground_grid_huge", input(0, With(town, GetU32(town, 92), 0x7FFFFFFF))},
+        {"ground_grid_a_outside", input(0, With(town, 96, static_cast<std::uint32_t>(town.size()) - 4))},
+        {"ground_areas_cycle", input(0, With(town, GetU32(town, 80) + 3 * 36 + 16, 0x00020000))},
+        {"ground_areas_count_huge", input(0, With(town, 84, 0x40000000))},
+        {"ground_wind_outside", input(0, With(town, 36, 0xFFFFFF00))},
+        {"ground_building_grids_short",
+         input(1, With(building, 100, static_cast<std::uint32_t>(building.size()) - 100))},
+        {"ground_truncated", input(0, Bytes(town.begin(), town.begin() + GetU32(town, 56) + 20))},
     };
     return WriteSeedFiles(folder, seeds, error);
 }

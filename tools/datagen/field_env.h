@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "ground_data.h"
 
 namespace datagen {
 
@@ -55,6 +56,11 @@ struct FieldEnvironment {
     std::array<std::uint8_t, 68> groundWords{};
     std::optional<std::vector<EnvEmitter>> emitters;  // absent: offset -1
     std::optional<std::vector<EnvEffect>> effects;    // absent: offset -1
+    // A building's file has no section at offset 24.
+    bool skyAAbsent = false;
+    // The ground's sections; without them the ground words are written as
+    // they are.
+    std::optional<GroundDataDef> ground;
 };
 
 // Header (120 bytes), fog A, fog B, lights (188), point-light definitions,

@@ -45,6 +45,20 @@ void TurnLeft(float v[4], float angle)
     v[0] = x, v[2] = z;
 }
 
+// Whether the ground point (x, z) lies on the navigation mesh.
+bool OnMesh(float x, float z) { return GetNavigationMesh().LocateTriangle({z, x}) >= 0; }
+
+// The first wall the step from -> to leaves the walkable ground through: its
+// crossing at the step's height.
+BOOL CastWallAt(const float from[4], const float to[4], float crossing[4])
+{
+    SNavWallHit hit;
+    if (!GetNavigationMesh().CastWall({from[0], from[1], from[2], 1.0f}, {to[0], to[1], to[2], 1.0f}, &hit))
+        return FALSE;
+    Set(crossing, hit.point.x, from[1], hit.point.z, 1.0f);
+    return TRUE;
+}
+
 float SquaredGroundDistance(const float a[4], const float b[4])
 {
     const float dx = a[0] - b[0], dz = a[2] - b[2];
@@ -554,8 +568,8 @@ void CCharaControllerLand::KeyWalk(int index)
     m_character.MoveTo(target, direction, kWalkSpeed, TRUE);
     float upload[4];
     Copy(upload, target);
-    float crossing[4], boundary[4];
-    if (GetNavigationMesh().ProbeSegment(p, target, crossing, boundary)) {
+    float crossing[4];
+    if (CastWallAt(p, target, crossing)) {
         upload[0] = crossing[0] - direction[0];
         upload[2] = crossing[2] - direction[2];
     }
@@ -631,8 +645,7 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
     float hit[4];
     int kind = -1;
     const BOOL hits = m_pScene->IntersectGround(a, b, hit, &kind);
-    INavigationMesh& mesh = GetNavigationMesh();
-    if (hits && kind == 0 && mesh.FindTriangle(hit[0], hit[2]) >= 0) {
+    if (hits && kind == 0 && OnMesh(hit[0], hit[2])) {
         Copy(target, hit);
         Set(direction, hit[0] - p[0], 0.0f, hit[2] - p[2], 0.0f);
         return SquaredGroundDistance(p, hit) > 1.0f;
@@ -655,14 +668,14 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
     // Every pass moves at least one unit along the line.
     const int maxPasses = int(std::min(length, 1.0e6f)) + 2;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        float crossing[4], boundary[4];
-        const BOOL crosses = mesh.ProbeSegment(start, end, crossing, boundary);
+        float crossing[4];
+        const BOOL crosses = CastWallAt(start, end, crossing);
         float candidate[4];
         if (crosses)
             Set(candidate, crossing[0] - d[0], crossing[1], crossing[2] - d[2], 1.0f);
         else
             Copy(candidate, end);
-        BOOL accepted = mesh.FindTriangle(candidate[0], candidate[2]) >= 0;
+        BOOL accepted = OnMesh(candidate[0], candidate[2]);
         if (accepted) {
             float height = candidate[1];
             if (m_pScene->GetGroundHeight(candidate[0], candidate[2], &height)) candidate[1] = height;
@@ -753,10 +766,18 @@ void CCharaControllerLand::ActOnPlace(const STargetPlace& target, const POINT* c
             }
         }
     } else if (target.range == 2) {
-        float point[4], facing[4];
+        // Up to the target until within the inner distance, searching the
+        // ground within the outer one.
+        CPosition2D destination;
         if (CanTakeInput() &&
-            GetNavigationMesh().FindApproachPoint(own, target.position, target.inner, target.outer, point, facing))
+            GetNavigationMesh().FindApproachPoint({own[2], own[0]}, {target.position[2], target.position[0]},
+                                                  target.inner, target.outer, &destination)) {
+            const float point[4] = {destination.second, own[1], destination.first, 1.0f};
+            float facing[4] = {target.position[0] - point[0], 0.0f, target.position[2] - point[2], 0.0f};
+            if (!NormalizeGround(facing))
+                Set(facing, target.position[0] - own[0], 0.0f, target.position[2] - own[2], 0.0f);
             WalkTo(point, facing, TRUE, FALSE);
+        }
     } else if (target.range == 3) {
         // Toward it as far as the ground allows, without selecting it.
         if (click && CanTakeInput()) {

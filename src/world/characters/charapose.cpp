@@ -690,3 +690,21 @@ BOOL CRyCharacter::GetLookTarget(float point[4]) const
     }
     return FALSE;
 }
+
+BOOL FindSeatAt(const float position[4], SCharaSeat* seat)
+{
+    ICharaSurroundings* surroundings = GetCharaSurroundings();
+    SGroundActionArea area;
+    if (!surroundings || !surroundings->FindActionArea(position[0], position[2], &area)) return FALSE;
+    seat->kind = static_cast<int>(area.kind);
+    Set(seat->centre, area.p1[0], area.p1[1], area.p1[2], 1.0f);
+    // A band runs from P1 along its axis to P2.
+    const float dx = area.p2[0] - area.p1[0], dz = area.p2[2] - area.p1[2];
+    const float length = std::sqrt(dx * dx + dz * dz);
+    seat->length = length;
+    if (length > 0.0f)
+        Set(seat->axis, dx / length, 0.0f, dz / length, 0.0f);
+    else
+        Set(seat->axis, 1.0f, 0.0f, 0.0f, 0.0f);
+    return TRUE;
+}

@@ -13,6 +13,7 @@
 #include "common/currentcontext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
+#include "world/terrain/actionarea.h"
 
 class CCamera;
 struct SPickRay;
@@ -173,8 +174,8 @@ public:
 // listener and the field objects' triggers.
 class ICharaSurroundings {
 public:
-    // A seat at a place; FALSE when there is none.
-    virtual BOOL FindSeat(const float position[4], SCharaSeat* seat) = 0;
+    // The ground's action area holding (x, z); FALSE when there is none.
+    virtual BOOL FindActionArea(float x, float z, SGroundActionArea* area) = 0;
     // What a running event script hides: the own character, the others.
     virtual BOOL EventHidesOwn() = 0;
     virtual BOOL EventHidesOthers() = 0;
@@ -331,9 +332,6 @@ private:
 inline ICharaWorld* GetCharaWorld() { return CCharaWorldRegistration::Current().GetWorld(); }
 inline ICharaRecords* GetCharaRecords() { return CCharaWorldRegistration::Current().GetRecords(); }
 inline ICharaSurroundings* GetCharaSurroundings() { return CCharaWorldRegistration::Current().GetSurroundings(); }
-// The seat at a place; FALSE without one or without surroundings.
-inline BOOL FindSeatAt(const float position[4], SCharaSeat* seat)
-{
-    ICharaSurroundings* surroundings = GetCharaSurroundings();
-    return surroundings && surroundings->FindSeat(position, seat);
-}
+// The seat at a place, from the ground's action area there; FALSE without
+// one or without surroundings.
+BOOL FindSeatAt(const float position[4], SCharaSeat* seat);

@@ -1,107 +1,149 @@
-// The ground of a land or harbour field, as the field scenes use it: its
-// creation from the ground file, its words of the environment file, its
-// per-frame update and drawing, and the height, ray and attribute queries
-// of the characters and cameras.
-// Placeholder: until the terrain is built the ground keeps what it is
-// handed and answers a flat ground at height 0 with no ground models, no
-// occluders and no seats; it draws nothing.
+// What the characters of a land or building ground stand on and bump into:
+// the floor grid (a height field over the whole ground, CGroundCollision),
+// the floor model (triangles of bridges, stairs and decks with a floor kind
+// and corner bits, CFloorCollisionWithInfo) and the walls (upright
+// rectangles, CGroundWallCollision). Every part is read from the ground data
+// file with its counts, indices and tree links checked; a part that fails
+// has no nodes (or no grid) and reports no hit.
 #pragma once
 
-#include <array>
-#include <string>
+#include <cstdint>
+#include <vector>
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/core/enginefile.h"
-#include "win32/windef.h"
 
-class C3DDevice;
-class C3DObjectRenderer;
-
-// A segment tested against the ground: start, end and the test mode (2 and
-// 3 also test the second collision set; 3 answers no hit when the winning
-// hit is not of kind 0).
+// A segment tested against the ground: mode 0 or 1 floor only, 2 floor and
+// walls, 3 floor and walls with a wall hit reported as no hit.
 struct SGroundSegment {
     D3DXVECTOR4 start{0.0f, 0.0f, 0.0f, 1.0f};
     D3DXVECTOR4 end{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t mode = 0;
 };
 
-// What a ground test hit: kind 0 a triangle of the terrain or of a ground
-// model, -1 before a hit.
+// What a ground test hit: kind 0 floor (grid or triangle), 2 a wall, -1 none;
+// the point (w = 1) and the unnormalised normal (w = 0).
 struct SGroundHit {
     std::int32_t kind = -1;
-    DWORD value = 0;
-    const void* reference = nullptr;
+    std::int32_t unused1 = 0;
+    std::int32_t unused2 = 0;
     D3DXVECTOR4 point{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 normal{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// An occluder of the ground objects: four planes a x + b y + c z + d.
-struct COcclusion {
-    D3DXPLANE planes[4];
+// The floor under a point: its height, unit normal, kind and value, and bit
+// 1 of its grid cell's flags.
+struct SGroundFloorInfo {
+    float z = 0.0f;
+    float x = 0.0f;
+    float height = 0.0f;
+    D3DXVECTOR4 normal{0.0f, 1.0f, 0.0f, 0.0f};
+    std::int32_t kind = 0;
+    float value = 0.0f;
+    std::int32_t cellFlag = 0;
 };
 
-// The ground's grid: cells across and down and a cell's width and depth.
-struct SGroundGrid {
-    int cellsAcross = 0;
-    int cellsDown = 0;
-    float cellWidth = 0.0f;
-    float cellDepth = 0.0f;
-};
+// The second hit replaces the first when it hit and the first did not, or
+// it lies strictly nearer to from.
+void ChooseNearerHit(const D3DXVECTOR4& from, SGroundHit& hit, const SGroundHit& other);
 
-// The ground file of a ground set: data file 47 numbered ground set +
-// 0x20000.
-bool GroundFilePath(int groundSet, std::string& path);
-
-class CFloorCollisionWithInfo {
+// The floor grid.
+class CGroundCollision {
 public:
-    // Ground option flags.
-    enum : DWORD { OPTION_MIPMAP = 1, OPTION_NO_DXT = 2, OPTION_SMALL_TEXTURES = 4 };
-    static constexpr int kGroundWordsSize = 68;
+    virtual ~CGroundCollision() = default;
 
-    CFloorCollisionWithInfo() = default;
-    ~CFloorCollisionWithInfo() { Destroy(); }
-    CFloorCollisionWithInfo(const CFloorCollisionWithInfo&) = delete;
-    CFloorCollisionWithInfo& operator=(const CFloorCollisionWithInfo&) = delete;
+    // Reads W, H, the cell sizes, the heights and the cell flags from the
+    // file's position; false (no grid) when the sizes are not sound or the
+    // file is short.
+    bool LoadGrid(IFile& file);
+    bool HasGrid() const { return m_nW > 0 && m_nH > 0; }
+    // The height at (x, z), clamped onto the grid; 0 without a grid.
+    float GetHeight(float x, float z, D3DXVECTOR4* normal) const;
+    bool TraceSegment(const SGroundSegment& segment, SGroundHit* hit) const;
+    // Bit 1 of the flags of the cell holding (x, z); 0 outside.
+    std::int32_t GetCellFlag(float x, float z) const;
 
-    bool Create(C3DDevice* device, int groundSet, DWORD options, int textureSize, const std::string& groundPath);
-    // The ground's own words of the environment file's header (bytes 36 to
-    // 103) and its file.
-    bool ReadSections(const BYTE* header, IFile* file);
-    void Update(float seconds);
-    void QueueParts(C3DObjectRenderer* renderer);
-    void DrawReceivers(C3DDevice* device);
-    // The ground attribute at (x, z); 0 when there is none.
-    int QueryAttribute(float x, float z, DWORD* out) const;
-    bool RayTest(const SGroundSegment& segment, SGroundHit* hit) const;
-    float GetFloorHeight(float x, float z) const;
-    // Whether the ground models' collision tree holds any node, and its
-    // vertical test at (x, z).
-    bool HasModelCollision() const { return false; }
-    bool ModelHeightAt(float x, float z, float* height) const;
-    // Whether the ground models reach into the triangle of three points.
-    bool ModelTouchesTriangle(const D3DXVECTOR4& a, const D3DXVECTOR4& b, const D3DXVECTOR4& c) const;
-    SGroundGrid GetGrid() const;
-    // The effect number of a placed effect's id (the ground's effect table).
-    DWORD GetEffectNumber(DWORD effectId) const { return effectId; }
-    void Destroy();
+    std::uint32_t GetW() const { return m_nW; }
+    std::uint32_t GetH() const { return m_nH; }
+    float GetCellSizeX() const { return m_fCellX; }
+    float GetCellSizeZ() const { return m_fCellZ; }
 
-    // What it was handed.
-    bool IsCreated() const { return m_bCreated; }
-    int GetGroundSet() const { return m_nGroundSet; }
-    DWORD GetOptions() const { return m_dwOptions; }
-    int GetTextureSize() const { return m_nTextureSize; }
-    const std::string& GetPath() const { return m_path; }
-    const std::array<BYTE, kGroundWordsSize>& GetGroundWords() const { return m_groundWords; }
-    DWORD GetUpdateCount() const { return m_nUpdates; }
-    DWORD GetQueueCount() const { return m_nQueues; }
+protected:
+    D3DXVECTOR3 Vertex(std::uint32_t i, std::uint32_t j) const;
+    std::uint8_t Flags(std::uint32_t i, std::uint32_t j) const { return m_flags[std::size_t(j) * m_nW + i]; }
+    bool TestCell(int i, int j, const SGroundSegment& segment, SGroundHit* hit) const;
+
+    std::uint32_t m_nW = 0;
+    std::uint32_t m_nH = 0;
+    float m_fCellX = 0.0f;
+    float m_fCellZ = 0.0f;
+    std::vector<float> m_heights;
+    std::vector<std::uint8_t> m_flags;
+};
+
+struct SCollisionNode {
+    float min[3];
+    float max[3];
+    std::uint32_t first;
+    std::uint32_t second;
+};
+static_assert(sizeof(SCollisionNode) == 32);
+
+// Collision triangles under a box tree.
+class CGroundModelCollision {
+public:
+    virtual ~CGroundModelCollision() = default;
+    // Reads vertex count vertices and node count nodes from the file's
+    // position; false (no nodes) on a short file or a bad tree.
+    virtual bool Load(IFile& file, std::uint32_t vertexCount, std::uint32_t nodeCount);
+    bool HasNodes() const { return !m_nodes.empty(); }
+    bool TraceSegment(const SGroundSegment& segment, SGroundHit* hit) const;
+    // The highest crossing of the vertical segment start -> end at start's x
+    // and z.
+    bool GetMaxHeight(const D3DXVECTOR4& start, const D3DXVECTOR4& end, float* y) const;
+    bool TouchesParallelogram(const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& p3) const;
+
+protected:
+    bool ReadParts(IFile& file, std::uint32_t vertexCount, std::uint32_t nodeCount);
+    void Reset();
+    D3DXVECTOR3 V(std::uint32_t i) const { return m_vertices[i]; }
+    virtual bool LeafTrace(std::uint32_t first, const D3DXVECTOR3& o, const D3DXVECTOR3& p, SGroundHit* hit) const;
+    virtual bool LeafTouches(std::uint32_t first, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
+                             const D3DXVECTOR3& p3) const;
+    bool TraceIn(std::uint32_t node, const SGroundSegment& segment, SGroundHit* hit, int depth) const;
+    bool MaxHeightIn(std::uint32_t node, const D3DXVECTOR4& start, const D3DXVECTOR4& end, float* y, int depth) const;
+    bool TouchesIn(std::uint32_t node, const float qmin[3], const float qmax[3], const D3DXVECTOR3& p1,
+                   const D3DXVECTOR3& p2, const D3DXVECTOR3& p3, int depth) const;
+
+    std::vector<D3DXVECTOR3> m_vertices;
+    std::vector<SCollisionNode> m_nodes;
+};
+
+// The floor model: triangles with a floor kind and corner bits each.
+class CFloorCollisionWithInfo : public CGroundModelCollision {
+public:
+    struct SFloorHit {
+        float height = 0.0f;
+        D3DXVECTOR4 normal{0.0f, 1.0f, 0.0f, 0.0f};
+        std::int32_t kind = -1;
+        float value = -1.0f;
+    };
+    using CGroundModelCollision::Load;
+    bool Load(IFile& file, std::uint32_t vertexCount, std::uint32_t nodeCount) override;
+    // The highest floor triangle over (x, z) with its kind and value (-1
+    // when none gives one).
+    bool GetFloorHit(float x, float z, SFloorHit* out) const;
 
 private:
-    bool m_bCreated = false;
-    int m_nGroundSet = 0;
-    DWORD m_dwOptions = 0;
-    int m_nTextureSize = 0;
-    std::string m_path;
-    std::array<BYTE, kGroundWordsSize> m_groundWords{};
-    DWORD m_nUpdates = 0;
-    DWORD m_nQueues = 0;
+    bool FloorHitIn(std::uint32_t node, const D3DXVECTOR3& o, const D3DXVECTOR3& p, SFloorHit* out, int depth) const;
+
+    std::vector<std::uint8_t> m_info;  // kind, corner bits per triangle
+};
+
+// The walls: upright rectangles P0, P1, P2 and P1 + P2 - P0.
+class CGroundWallCollision : public CGroundModelCollision {
+protected:
+    bool LeafTrace(std::uint32_t first, const D3DXVECTOR3& o, const D3DXVECTOR3& p, SGroundHit* hit) const override;
+    bool LeafTouches(std::uint32_t first, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
+                     const D3DXVECTOR3& p3) const override;
 };

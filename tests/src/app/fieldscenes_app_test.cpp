@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "accessory_probe.h"
 #include "app_fixture.h"
@@ -20,6 +21,9 @@
 #include "scenes/portcamera.h"
 #include "scenes/portscene.h"
 #include "settings/options.h"
+#include "world/terrain/navmesh.h"
+#include "world/characters/characontroller.h"
+#include "world/characters/rycharacter.h"
 #include "world/sea/fieldsky.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/flatocean.h"
@@ -28,6 +32,34 @@
 #include "recording_sound_player.h"
 
 namespace {
+
+// The ground plane y = 0 under a straight-down pick ray through (x, 0, y).
+class FlatGround : public ICharaControlScene {
+public:
+    BOOL GetPickRay(int x, int y, float a[4], float b[4]) override
+    {
+        a[0] = b[0] = float(x), a[2] = b[2] = float(y);
+        a[1] = 1000.0f, b[1] = -1000.0f, a[3] = b[3] = 1.0f;
+        return TRUE;
+    }
+    int HitTest(int, int, SPick*, int) override { return 0; }
+    BOOL IntersectGround(const float a[4], const float b[4], float hit[4], int* kind) override
+    {
+        const float t = a[1] / (a[1] - b[1]);
+        for (int i = 0; i < 3; ++i) hit[i] = a[i] + (b[i] - a[i]) * t;
+        hit[3] = 1.0f;
+        *kind = 0;
+        return TRUE;
+    }
+    BOOL GetGroundHeight(float, float, float* h) override
+    {
+        *h = 0.0f;
+        return TRUE;
+    }
+    BOOL GetCamera(float[4], float[4], float*) override { return FALSE; }
+    void ZoomCamera(float) override {}
+    void RotateCamera(const float[4], BOOL) override {}
+};
 
 class FieldScenesTest : public AppTest {
 protected:
@@ -76,7 +108,12 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     EXPECT_FLOAT_EQ(env.fadeDistance, 8000.0f);
     ASSERT_NE(land->GetGround(), nullptr);
     EXPECT_EQ(land->GetGround()->GetGroundSet(), 1);
-    EXPECT_EQ(land->GetGround()->GetGroundWords()[0], 0xA0);
+    // The town's ground: the bridge's height over the flat grid, a seat, and
+    // the courtyard's mesh the characters walk on.
+    EXPECT_EQ(land->GetGroundHeight(1500.0f, 1500.0f), 300.0f);
+    SGroundActionArea area;
+    EXPECT_TRUE(land->GetGround()->FindActionArea(2500.0f, 1500.0f, &area));
+    EXPECT_EQ(&GetNavigationMesh(), &land->GetGround()->GetNavigationMesh());
     // The town's sky: dome, sun, cloud pieces and far clouds, no plane;
     // the flare with its twelve elements (lens on, no plane).
     ASSERT_TRUE(env.sky);
@@ -180,6 +217,20 @@ TEST_F(FieldScenesTest, TheBuildingLightsCharactersWithItsLamps)
     EXPECT_EQ((device.GetLightSet().enableMask >> 3) & 0xF, 0xFu);
     building->SetLighting(&device, FALSE);
     EXPECT_EQ(device.GetLightSet().enableMask >> 3, 0u);
+    // The building's ground answers its kinds and values by 20-unit square
+    // (kind 3 west of x 500, 4 east; value 1 south of z 500), kind 10 and
+    // value 0 outside.
+    ASSERT_NE(building->GetGround(), nullptr);
+    const CRyGroundInfo* info = building->GetGround()->GetGroundInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetKind(100.0f, 100.0f), 3);
+    EXPECT_EQ(info->GetKind(700.0f, 100.0f), 4);
+    EXPECT_EQ(info->GetValue(100.0f, 100.0f), 1.0f);
+    EXPECT_EQ(info->GetValue(100.0f, 700.0f), 0.0f);
+    EXPECT_EQ(info->GetKind(-25.0f, 100.0f), 10);
+    SGroundFloorInfo floor;
+    building->GetGround()->GetFloorInfo(700.0f, 100.0f, &floor);
+    EXPECT_EQ(floor.kind, 4);
 }
 
 TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
@@ -207,6 +258,78 @@ TEST_F(FieldScenesTest, AnEnvironmentFileOfAnotherGroundSetEndsInTheFatalWarning
     ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0002\\00065539.bin"),
                                         datagen::MakeFieldEnvironmentFile(datagen::SampleTownEnvironment())));
     EXPECT_EQ(EnterField(14), nullptr);
+}
+
+// The generated town's ground: its courtyard's wall corner juts in at
+// (4000, 4000). A click behind it walks the own character round the corner
+// in three points, one unit off both walls; the bridge and the seat are
+// the ground's too.
+TEST_F(FieldScenesTest, AClickBehindTheCourtyardCornerWalksRoundIt)
+{
+    ASSERT_NE(EnterField(11), nullptr);
+    auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    own->SetId(0x01000010);
+    own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+    const float start[4] = {2400, 0, 7200, 1}, f[4] = {0, 0, 1, 0};
+    own->SetPlacement(start, f);
+    auto* land = static_cast<CCharaControllerLand*>(own->CreateController(CCharaController::KIND_LAND));
+    ASSERT_NE(land, nullptr);
+    FlatGround ground;
+    land->SetScene(&ground);
+    // The town's courtyard is the mesh the characters walk on.
+    ASSERT_EQ(GetNavigationMesh().LocateTriangle({7200.0f, 2400.0f}), 2);
+
+    land->OnLButtonDown(0, 7200, 2400, ground);
+    // Start, the corner point and the goal, as (x, z) pairs.
+    ASSERT_EQ(own->m_route.size(), 6u);
+    EXPECT_NEAR(own->m_route[0], 2400.0f, 1e-2f);
+    EXPECT_NEAR(own->m_route[1], 7200.0f, 1e-2f);
+    EXPECT_NEAR(own->m_route[2], 3999.0f, 1e-2f);
+    EXPECT_NEAR(own->m_route[3], 3999.0f, 1e-2f);
+    EXPECT_NEAR(own->m_route[4], 7200.0f, 1e-2f);
+    EXPECT_NEAR(own->m_route[5], 2400.0f, 1e-2f);
+    // The walk keeps to the mesh: it passes the corner and arrives.
+    bool nearCorner = false;
+    for (int i = 0; i < 400 && own->IsMoving(); ++i) {
+        own->UpdateMovement(0.1f);
+        const float* p = own->m_vPosition;
+        EXPECT_GE(GetNavigationMesh().LocateTriangle({p[2], p[0]}), 0) << p[0] << "," << p[2];
+        nearCorner = nearCorner || (std::abs(p[0] - 3999.0f) < 300.0f && std::abs(p[2] - 3999.0f) < 300.0f);
+    }
+    ASSERT_FALSE(own->IsMoving());
+    EXPECT_TRUE(nearCorner);
+    EXPECT_NEAR(own->m_vPosition[0], 7200.0f, 1.0f);
+    EXPECT_NEAR(own->m_vPosition[2], 2400.0f, 1.0f);
+
+    // On the bridge the floor model's height stands; the seat is the
+    // ground's action area.
+    float height = 0.0f;
+    ASSERT_TRUE(GetCharaWorld()->GetGroundHeight(1500.0f, 1500.0f, &height));
+    EXPECT_EQ(height, 300.0f);
+    ASSERT_TRUE(GetCharaWorld()->GetGroundHeight(1000.0f, 1000.0f, &height));
+    EXPECT_EQ(height, 0.0f);
+    const float seatPlace[4] = {2450, 0, 1480, 1};
+    SCharaSeat seat;
+    ASSERT_TRUE(FindSeatAt(seatPlace, &seat));
+    EXPECT_EQ(seat.kind, 0);
+    EXPECT_EQ(seat.centre[0], 2500.0f);
+    EXPECT_EQ(seat.centre[2], 1500.0f);
+    const float nowhere[4] = {6000, 0, 1000, 1};
+    EXPECT_FALSE(FindSeatAt(nowhere, &seat));
+    own->DeleteController();
+    own->DetachLandModel();
+}
+
+// A damaged ground section ends the field as a damaged environment file
+// does.
+TEST_F(FieldScenesTest, ADamagedGroundSectionEndsTheField)
+{
+    datagen::Bytes town = datagen::MakeFieldEnvironmentFile(datagen::SampleTownEnvironment());
+    const std::uint32_t huge = 0x10000000;
+    std::memcpy(town.data() + 48, &huge, 4);
+    ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), "0002\\00065537.bin"), town));
+    EXPECT_EQ(EnterField(11), nullptr);
 }
 
 // The field sky's cloud pieces cannot be read: the town and the harbour

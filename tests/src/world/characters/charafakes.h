@@ -30,7 +30,7 @@ public:
     float wallX = 0.0f;
     BOOL pathBlocked = FALSE;
     BOOL hasSeat = FALSE;
-    SCharaSeat seat;
+    SGroundActionArea seat;
     std::map<int, CRyCharacter*> characters;
     int ownId = 0;
     std::vector<int> party;
@@ -84,7 +84,7 @@ public:
         *wx = 0.0f, *wz = 1.0f;
         return TRUE;
     }
-    BOOL FindSeat(const float[4], SCharaSeat* out) override
+    BOOL FindActionArea(float, float, SGroundActionArea* out) override
     {
         if (hasSeat) *out = seat;
         return hasSeat;

@@ -457,7 +457,7 @@ TEST_F(PoseFixture, SeatsPlaceTheApproach)
 
     // Around a point: 50 from the centre, facing outward.
     world.seat.kind = 0;
-    world.seat.centre[0] = 100.0f;
+    world.seat.p1[0] = 100.0f;
     const float at[4] = {130, 0, 0, 1}, f[4] = {0, 0, 1, 0};
     player.SetPlacement(at, f);
     player.SetRequestedPose(11);
@@ -480,8 +480,8 @@ TEST_F(PoseFixture, SeatsPlaceTheApproach)
     // A bench along x approached from its blocked side is taken from the
     // other side.
     world.seat.kind = 1;
-    world.seat.centre[0] = 0.0f;
-    world.seat.length = 200.0f;
+    world.seat.p1[0] = 0.0f;
+    world.seat.p2[0] = 200.0f;
     world.hasWallZ = TRUE;
     world.wallZ = 40.0f;
     const float bench[4] = {100, 0, 30, 1};

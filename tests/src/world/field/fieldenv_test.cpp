@@ -76,7 +76,8 @@ TEST(FieldEnvironmentFile, ReadsEverySectionOfTheTown)
     EXPECT_FLOAT_EQ(env.effects[1].matrix._41, 4000.0f);
     EXPECT_FLOAT_EQ(env.effects[1].matrix._43, 4000.0f);
     EXPECT_FLOAT_EQ(env.effects[1].matrix._44, 1.0f);
-    EXPECT_EQ(file.GetHeader()[36], 0xA0);
+    // The ground's words point at its sections after the scene's.
+    EXPECT_GT(file.HeaderWord(92), file.HeaderWord(32));
 }
 
 TEST(FieldEnvironmentFile, AbsentSectionsTakeTheirDefaults)
@@ -139,8 +140,13 @@ TEST(FieldEnvironmentFile, RefusesAHeaderOfAnotherVersionOrGroundSet)
 
 TEST(FieldEnvironmentFile, SectionsAndListsOutsideTheFileFail)
 {
-    const Bytes town = datagen::MakeFieldEnvironmentFile(datagen::SampleTownEnvironment());
-    const Bytes building = datagen::MakeFieldEnvironmentFile(datagen::SampleBuildingEnvironment());
+    // Without the ground's sections the scene's come last.
+    datagen::FieldEnvironment bareTown = datagen::SampleTownEnvironment();
+    datagen::FieldEnvironment bareBuilding = datagen::SampleBuildingEnvironment();
+    bareTown.ground.reset();
+    bareBuilding.ground.reset();
+    const Bytes town = datagen::MakeFieldEnvironmentFile(bareTown);
+    const Bytes building = datagen::MakeFieldEnvironmentFile(bareBuilding);
     const std::uint32_t lights = GetU32(building, 20);
     struct Case {
         const char* name;
