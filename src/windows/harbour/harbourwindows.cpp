@@ -16,8 +16,13 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipRepairWindow", "CShipPaintWindow", "CSailDesignWindow", "CShipRemodelWindow",
-    "CShipEquipWindow",  "CShipCargoWindow", "CAutoCruisingLisenceInfoWindow",
+    "CShipRepairWindow",
+    "CShipPaintWindow",
+    "CSailDesignWindow",
+    "CShipRemodelWindow",
+    "CShipEquipWindow",
+    "CShipCargoWindow",
+    "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
 
