@@ -249,12 +249,13 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // button (145); the character dialogs' back (7), next (10), enter (16),
     // new (28), delete (31), finish (34) and list (190) buttons, the party
     // notice's range buttons (175), and the preview's turn (238) and stop
-    // (241) buttons; the shipyard's sell (1), parts (103), calculator (178),
+    // (241) buttons; the shipyard's parts (103), calculator (178),
     // buy-and-equip (181) and buy (232) buttons; the belongings' dump (25),
     // bag binder (253) and fill (286) buttons; three states each, in the
-    // order of their numbers.
+    // order of their numbers. The shipyard's sell button (1) is the common
+    // entries 1 to 3 above: the index holds each number once.
     if (cache == 5)
-        for (std::uint32_t face : {1u,   4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u,
+        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u,
                                    142u, 145u, 175u, 178u, 181u, 190u, 232u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The skill information window's tabs: faces 308 to 316 two apart, their
