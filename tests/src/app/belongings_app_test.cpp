@@ -11,19 +11,13 @@
 
 #include <string>
 
-#include "app/mainframe.h"
-#include "app_fixture.h"
-#include "game/commands/commandcontroller.h"
+#include "facility_fixture.h"
 #include "key_test_util.h"
-#include "net/tern/tern_tcp.h"
 #include "settings/keystate.h"
-#include "testserver.h"
-#include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
 
 namespace {
 
-constexpr DWORD kOwn = 0x01000001;
 constexpr int kCommand = 17;
 
 // The command's request (17/1) answers with the belongings record of three
@@ -87,62 +81,12 @@ bool AnswerBelongings(const testserver::Bytes& request, std::vector<testserver::
     return true;
 }
 
-class BelongingsAppTest : public AppTest {
-protected:
-    CCommandController& Controller() { return *GetCommandController(); }
-    testserver::CTestGameServer server;
-
-    void TearDown() override
-    {
-        if (app && app->GetGameSocket()) app->GetGameSocket()->Close();
-        server.Stop();
-        AppTest::TearDown();
-    }
-    template <class Done>
-    bool PollUntil(Done done)
-    {
-        CRySocket& sock = *app->GetGameSocket();
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Flush();
-            sock.Poll(1);
-            Frame();
-            usleep(1000);
-        }
-        return done();
-    }
-    std::vector<const testserver::Bytes*> AllOf(int category, int subtype, int code) const
-    {
-        std::vector<const testserver::Bytes*> out;
-        for (const auto& m : server.Messages())
-            if (m[0] == category && m[1] == subtype && testserver::CommandCode(m) == code) out.push_back(&m);
-        return out;
-    }
-    void Click(CDxWindow* control)
-    {
-        ASSERT_NE(control, nullptr);
-        RECT r{};
-        control->GetWindowRect(&r);
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        CMainFrame* frame = GetMainFrame();
-        frame->SendMessage(WM_MOUSEMOVE, 0, at);
-        frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        frame->SendMessage(WM_LBUTTONUP, 0, at);
-        Frame();
-    }
-};
+class BelongingsAppTest : public FacilityAppTest {};
 
 TEST_F(BelongingsAppTest, AStackIsThrownAwayThroughTheRunningClient)
 {
-    Start();
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
-    server.SetAnswerHook(AnswerBelongings);
-    ASSERT_TRUE(server.Start());
-    CRySocket& sock = *app->GetGameSocket();
-    ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
-    ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
-    ASSERT_NE(EnterField(11), nullptr);
-    app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+    ConnectTo(kScript, 0, AnswerBelongings);
+    if (HasFatalFailure()) return;
 
     // The own menu's command.
     ASSERT_EQ(Controller().ExecuteShortcut(kCommand, FALSE), 1);

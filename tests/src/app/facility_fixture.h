@@ -30,8 +30,8 @@ protected:
     }
 
     // Starts the client and the server running the script (with the answer
-    // hook when given), connects, enters scene 11 and puts the character in
-    // sight.
+    // hook when given), connects, enters scene 11 and puts the character (when
+    // one is named) in sight.
     void ConnectTo(std::string_view script, DWORD character, testserver::CTestGameServer::AnswerHook hook = {})
     {
         if (!tern_is_initialized()) {
@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
         ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
         ASSERT_NE(EnterField(11), nullptr);
-        app->GetGameCore().FindOrCreateCharacter(int(character));
+        if (character) app->GetGameCore().FindOrCreateCharacter(int(character));
         app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
     }
 
