@@ -75,11 +75,7 @@ void CGridBagBinderChild::SetItems(const CBagBinderItemArray& items)
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();
-    m_items.RemoveAll();
-    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        COtherItem copy = items.GetAt(i);
-        m_items.Add(copy);
-    }
+    m_items.Copy(items);
     for (INT_PTR i = 0; i < m_items.GetSize(); ++i) AddItem(new CGridBagBinderItem(&m_items.GetAt(i), DWORD(i)));
     view.selection = -1;
     SetViewState(view);

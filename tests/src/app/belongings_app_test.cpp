@@ -31,17 +31,6 @@ constexpr const char* kScript =
     "00 00 00\n"
     "on 17/4@68 : 11 04 {serial} 00 01 00 44\n";
 
-void Put16(testserver::Bytes& b, unsigned v)
-{
-    b.push_back(std::uint8_t(v >> 8));
-    b.push_back(std::uint8_t(v));
-}
-void Put32(testserver::Bytes& b, std::uint32_t v)
-{
-    Put16(b, v >> 16);
-    Put16(b, v & 0xFFFF);
-}
-
 // The details of the keys a 17/5 request of code 68 names (key count and
 // claim count after the serial, then the keys): key 1 a stack of 7 tonics,
 // key 2 a sea chart, any other key a cutlass.
@@ -57,23 +46,23 @@ bool AnswerBelongings(const testserver::Bytes& request, std::vector<testserver::
         const unsigned key = request[at + 3];
         a.push_back(1);
         if (key == 1) {
-            Put32(a, 1500001);
-            Put16(a, 5);
-            Put16(a, 7);
+            facilitytest::Put32(a, 1500001);
+            facilitytest::Put16(a, 5);
+            facilitytest::Put16(a, 7);
         } else if (key == 2) {
-            Put32(a, 1700001);
-            Put16(a, 28);
+            facilitytest::Put32(a, 1700001);
+            facilitytest::Put16(a, 28);
         } else {
-            Put32(a, 100001);
-            Put16(a, 5);
+            facilitytest::Put32(a, 100001);
+            facilitytest::Put16(a, 5);
             for (int k = 0; k < 8; ++k) a.push_back(0);
-            Put32(a, 0);
+            facilitytest::Put32(a, 0);
             a.push_back(0);
             for (int k = 0; k < 3; ++k) {
-                Put16(a, 0);
+                facilitytest::Put16(a, 0);
                 a.push_back(0);
             }
-            Put32(a, 0);
+            facilitytest::Put32(a, 0);
             a.push_back(255);
         }
     }

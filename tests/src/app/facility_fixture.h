@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,22 @@
 #include "net/tern/tern_tcp.h"
 #include "testserver.h"
 #include "ui/windowmanager.h"
+
+namespace facilitytest {
+
+// Big-endian numbers of a scripted answer.
+inline void Put16(testserver::Bytes& b, unsigned v)
+{
+    b.push_back(std::uint8_t(v >> 8));
+    b.push_back(std::uint8_t(v));
+}
+inline void Put32(testserver::Bytes& b, std::uint32_t v)
+{
+    Put16(b, v >> 16);
+    Put16(b, v & 0xFFFF);
+}
+
+}  // namespace facilitytest
 
 class FacilityAppTest : public AppTest {
 protected:

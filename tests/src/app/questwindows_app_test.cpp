@@ -23,17 +23,6 @@ constexpr const char* kScript =
     "on 17/1@21 : 6D 03 {serial} 00 01 00 00 02 00 15 03 00 01 00 02 00 03 00 00 00 00 0C 01\n"
     "on 17/4@21 : 11 04 {serial} 00 01 00 15\n";
 
-void Put16(testserver::Bytes& b, unsigned v)
-{
-    b.push_back(std::uint8_t(v >> 8));
-    b.push_back(std::uint8_t(v));
-}
-void Put32(testserver::Bytes& b, std::uint32_t v)
-{
-    Put16(b, v >> 16);
-    Put16(b, v & 0xFFFF);
-}
-
 // The details of the quests a 17/5 request of code 21 names (a one-byte
 // count of 32-bit ids after the serial): quest n is called "Quest n", of
 // difficulty n, without required skills.
@@ -46,15 +35,15 @@ bool AnswerQuestDetails(const testserver::Bytes& request, std::vector<testserver
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 4 * i;
         const unsigned id = unsigned(request[at + 2]) << 8 | request[at + 3];
-        Put16(a, id);
-        a.push_back(1);  // kind
-        Put32(a, 10);    // term
+        facilitytest::Put16(a, id);
+        a.push_back(1);              // kind
+        facilitytest::Put32(a, 10);  // term
         a.push_back(std::uint8_t(id));
-        Put32(a, 500 * id);
-        Put32(a, 100 * id);
-        for (int k = 0; k < 3; ++k) Put16(a, 0);
+        facilitytest::Put32(a, 500 * id);
+        facilitytest::Put32(a, 100 * id);
+        for (int k = 0; k < 3; ++k) facilitytest::Put16(a, 0);
         for (int k = 0; k < 3; ++k) {
-            Put16(a, 0);
+            facilitytest::Put16(a, 0);
             a.push_back(0);
             a.push_back(0);
         }
