@@ -59,8 +59,11 @@ function(ryo_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
   ryo_unity_batches(${name} ${A_SOURCES})
+  # The tests share one generated data tree per program (see
+  # tools/datagen): the first test of a program makes it, the others copy it.
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${A_LABEL}"
+      ENVIRONMENT "RYO_DATAGEN_CACHE=${CMAKE_BINARY_DIR}/datagen-trees"
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -385,6 +385,10 @@ public:
 private:
     BufferSync sync_;
     std::shared_ptr<Bytes> storage_;
+    // The memory of earlier discards, reused once no recorded frame holds
+    // it: a dynamic buffer discarded every frame maps no new memory.
+    static constexpr std::size_t kSpares = 4;
+    std::vector<std::shared_ptr<Bytes>> spares_;
     UINT length_;
     DWORD usage_;
     int lockCount_ = 0;
@@ -660,9 +664,14 @@ public:
     }
     void EndFrame()
     {
+        // The next frame is likely the size of this one: its records go into
+        // room made once rather than grown draw by draw.
+        const std::size_t draws = current_.draws.size(), commands = current_.commands.size();
         completed_.push_back(std::move(current_));
         current_ = Frame{};
         current_.number = ++next_;
+        current_.draws.reserve(draws);
+        current_.commands.reserve(commands);
         Trim();
     }
 
@@ -2078,15 +2087,20 @@ private:
         const FormatInfo* info = GetFormatInfo(img.format);
         if (!info || !info->convertible || info->blockBytes || img.format == D3DFMT_P8) return false;
         const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
-        std::vector<Rgba8> pixels(static_cast<std::size_t>(w) * h, FromD3DColor(color));
-        PixelRect target{img.format,
-                         img.bits.data() + static_cast<std::size_t>(r.top) * img.pitch +
-                             static_cast<std::size_t>(r.left) * (info->bitsPerPixel / 8),
-                         img.pitch,
-                         w,
-                         h,
-                         nullptr};
-        return EncodePixels(target, pixels);
+        const std::size_t bytes = info->bitsPerPixel / 8;
+        std::uint8_t* first =
+            img.bits.data() + static_cast<std::size_t>(r.top) * img.pitch + static_cast<std::size_t>(r.left) * bytes;
+        if (info->bitsPerPixel % 8 != 0) {
+            std::vector<Rgba8> pixels(static_cast<std::size_t>(w) * h, FromD3DColor(color));
+            return EncodePixels(PixelRect{img.format, first, img.pitch, w, h, nullptr}, pixels);
+        }
+        // The colour encoded once, repeated along the first row, and the row
+        // copied down: a clear of the whole back buffer every frame costs no
+        // more than copying it.
+        if (!EncodePixels(PixelRect{img.format, first, img.pitch, 1, 1, nullptr}, {FromD3DColor(color)})) return false;
+        for (UINT x = 1; x < w; ++x) std::memcpy(first + x * bytes, first, bytes);
+        for (UINT y = 1; y < h; ++y) std::memcpy(first + static_cast<std::size_t>(y) * img.pitch, first, w * bytes);
+        return true;
     }
 
     static void ClipAndFill(Image& img, RECT r, D3DCOLOR color)
@@ -2270,8 +2284,22 @@ HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags)
     ++stats.locks;
     if (dynamic && (flags & D3DLOCK_DISCARD)) {
         ++stats.discardLocks;
-        // Fresh memory when a recorded draw still holds the old contents.
-        if (storage_.use_count() > 1) storage_ = std::make_shared<Bytes>(length_, 0);
+        // Fresh memory when a recorded draw still holds the old contents:
+        // the memory of a frame the recorder has let go of, cleared, else new.
+        if (storage_.use_count() > 1) {
+            auto spare = std::find_if(spares_.begin(), spares_.end(),
+                                      [](const std::shared_ptr<Bytes>& b) { return b.use_count() == 1; });
+            std::shared_ptr<Bytes> fresh;
+            if (spare != spares_.end()) {
+                fresh = std::move(*spare);
+                spares_.erase(spare);
+                std::fill(fresh->begin(), fresh->end(), std::uint8_t{0});
+            } else {
+                fresh = std::make_shared<Bytes>(length_, 0);
+            }
+            if (spares_.size() < kSpares) spares_.push_back(std::move(storage_));
+            storage_ = std::move(fresh);
+        }
     } else if (!(flags & (D3DLOCK_READONLY | D3DLOCK_NOOVERWRITE)) && storage_.use_count() > 1) {
         // A plain lock waits for the draws; here they keep their copy.
         storage_ = std::make_shared<Bytes>(*storage_);

@@ -5,6 +5,10 @@
 #include "event_scripts.h"
 #include "model_tables.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,8 +16,10 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "data/datakeys.h"
 #include "item_data.h"
@@ -379,17 +385,24 @@ bool GenerateDataTree(const std::filesystem::path& programFolder, std::string& e
 // starts, so a process makes it once (it takes seconds under the sanitizers,
 // and most tests of the client start from it) and copies it after that. The
 // copy lives in a temporary folder of its own, removed when the process ends.
+//
+// Where RYO_DATAGEN_CACHE names a folder (the suite sets it to one in the
+// build tree), the programs share their trees there: the first process of a
+// program makes the tree under a lock and every later one copies it. A tree
+// is kept under the program's name and an identity of the program file (its
+// path, size and time) and of what it registers, so a rebuilt program makes
+// a new one and the old is removed.
 class TreeCache {
 public:
     ~TreeCache()
     {
         std::error_code ec;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+        if (!folder_.empty() && owned_) std::filesystem::remove_all(folder_, ec);
     }
     bool WriteTo(const std::filesystem::path& programFolder, std::string& error)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (folder_.empty() && !Make(error)) return false;
+        if (folder_.empty() && !MakeShared(error) && !Make(error)) return false;
         std::error_code ec;
         std::filesystem::create_directories(programFolder, ec);
         std::filesystem::copy(
@@ -416,11 +429,72 @@ private:
             return false;
         }
         folder_ = pattern;
+        owned_ = true;
         return true;
+    }
+
+    // The shared tree of this program, made if it is not there yet; false
+    // (and the process makes its own) when there is no shared folder or it
+    // cannot be used.
+    bool MakeShared(std::string& error)
+    {
+        const char* root = std::getenv("RYO_DATAGEN_CACHE");
+        if (!root || !*root) return false;
+        std::error_code ec;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        struct stat st {};
+        if (ec || ::stat(program.c_str(), &st) != 0) return false;
+        std::string identity = program.string() + '|' + std::to_string(st.st_size) + '|' +
+                               std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+        for (const auto& w : Writers()) identity += std::string("|w:") + w.name;
+        for (const auto& e : Entries()) identity += "|e:" + std::to_string(e.first);
+        const std::string stem = program.filename().string() + '-' + Hex(std::hash<std::string>{}(program.string()));
+        const std::filesystem::path shared = std::filesystem::path(root) / (stem + '-' + Hex(std::hash<std::string>{}(identity)));
+        std::filesystem::create_directories(root, ec);
+        const std::string lockPath = (std::filesystem::path(root) / (stem + ".lock")).string();
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        bool ok = ::flock(fd, LOCK_EX) == 0;
+        if (ok && !std::filesystem::is_directory(shared, ec)) {
+            // Made beside its final name and renamed into it, so a tree
+            // under the name is always whole.
+            const std::filesystem::path making = shared.string() + ".making";
+            std::filesystem::remove_all(making, ec);
+            std::string why;
+            ok = GenerateDataTree(making, why);
+            if (ok) {
+                std::filesystem::rename(making, shared, ec);
+                ok = !ec;
+            }
+            if (!ok) {
+                std::filesystem::remove_all(making, ec);
+                error = why;
+            } else {
+                // The trees of earlier builds of this program.
+                for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+                    const std::string name = entry.path().filename().string();
+                    if (entry.path() != shared && name.rfind(stem + '-', 0) == 0)
+                        std::filesystem::remove_all(entry.path(), ec);
+                }
+            }
+        }
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+        if (!ok) return false;
+        folder_ = shared;
+        owned_ = false;
+        return true;
+    }
+    static std::string Hex(std::size_t value)
+    {
+        char text[2 * sizeof value + 1];
+        std::snprintf(text, sizeof text, "%0*zx", static_cast<int>(2 * sizeof value), value);
+        return text;
     }
 
     std::mutex mutex_;
     std::filesystem::path folder_;
+    bool owned_ = false;
 };
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,7 @@ protected:
     // InitInstance; the start-up message is then waiting in the queue.
     BOOL Init()
     {
+        ChooseDeviceBackend(drawsPixels);
         app = std::make_unique<CRecordingApp>();
         // What the client asks to hear is recorded from the start.
         RecordedSounds(app->GetSoundService());
@@ -103,6 +106,28 @@ protected:
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+    }
+    // Whether the device rasterises what the client draws (through OpenGL on
+    // the software renderer), for a test that reads the pixels back; the
+    // other tests check the recorded draws and skip the rasteriser, which
+    // costs most of a frame under the sanitizers. Set before Init.
+    bool drawsPixels = false;
+    // The backend of the next device the client makes: the one the test run
+    // asks for (RYO_D3D9_BACKEND, else OpenGL) when pixels are read, else
+    // the recording device that draws nothing.
+    static void ChooseDeviceBackend(bool pixels)
+    {
+        static const std::optional<std::string> asked = []() -> std::optional<std::string> {
+            const char* value = std::getenv("RYO_D3D9_BACKEND");
+            if (!value || std::string(value) == "null") return std::nullopt;
+            return std::string(value);
+        }();
+        if (!pixels)
+            ::setenv("RYO_D3D9_BACKEND", "null", 1);
+        else if (asked)
+            ::setenv("RYO_D3D9_BACKEND", asked->c_str(), 1);
+        else
+            ::unsetenv("RYO_D3D9_BACKEND");
     }
     // Started and running scene 1.
     void Start()
@@ -222,4 +247,12 @@ protected:
     EStartupStep refuse = static_cast<EStartupStep>(-1);
     bool quit = false;
     bool exited = false;
+};
+
+// The fixture of tests that read the pixels the client draws: its device
+// draws through OpenGL.
+template <class Fixture>
+class DrawingPixels : public Fixture {
+protected:
+    DrawingPixels() { this->drawsPixels = true; }
 };

@@ -119,10 +119,13 @@ TEST_F(CharaSelectAppTest, ANewAccountMakesItsCharacterAndEntersWithIt)
     EXPECT_EQ(app->GetLastCharacterId(), testserver::kRoadCharacterId);
 }
 
+// Its tests that read back what the client drew.
+using CharaSelectAppPixelTest = DrawingPixels<CharaSelectAppTest>;
+
 // On the GL backend the list's character turns in the preview: hiding the
 // preview changes pixels only inside its window (the depth is cleared only
 // there), so the dialog's background shows around the figure.
-TEST_F(CharaSelectAppTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
+TEST_F(CharaSelectAppPixelTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
 {
     Connect(testserver::RoadScript(datagen::SampleCharaMaking()));
     app->GetLoginValues().wLoginValue = 4;
@@ -158,7 +161,7 @@ TEST_F(CharaSelectAppTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
 // inside the body selector's window: hiding the selector changes pixels at
 // every figure's column and nowhere outside it; picking the other skin
 // colour pair gives every figure that colour, still drawn only inside.
-TEST_F(CharaSelectAppTest, TheAppearancePageShowsTheFiguresAndTheirPickedColours)
+TEST_F(CharaSelectAppPixelTest, TheAppearancePageShowsTheFiguresAndTheirPickedColours)
 {
     Connect(testserver::RoadScript(datagen::SampleCharaMaking(), false, true));
     ASSERT_TRUE(app->SendGameLogin());

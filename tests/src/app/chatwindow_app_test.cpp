@@ -173,7 +173,10 @@ TEST_F(ChatWindowAppTest, AStanceEmotionSendsTheStanceRequest)
 // "A": "hi" for the "All" list.
 constexpr const char* kEchoScript = "on 11/1 : 68 01 00 00 01 00 00 00 00 00 07 00 00 00 00 01 41 00 00 02 68 69\n";
 
-TEST_F(ChatWindowAppTest, TypedSayLineLeavesAndItsEchoIsInTheLogTheNextFrame)
+// Its tests that read back what the client drew.
+using ChatWindowAppPixelTest = DrawingPixels<ChatWindowAppTest>;
+
+TEST_F(ChatWindowAppPixelTest, TypedSayLineLeavesAndItsEchoIsInTheLogTheNextFrame)
 {
     OnLand(kEchoScript);
     chat->SetChatMode(0, CString());

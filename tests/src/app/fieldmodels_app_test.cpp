@@ -106,7 +106,10 @@ protected:
     }
 };
 
-TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWhenItLeaves)
+// Its tests that read back what the client drew.
+using FieldModelsPixelTest = DrawingPixels<FieldModelsTest>;
+
+TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWhenItLeaves)
 {
     Connect(kScript);
     CGameCore& core = app->GetGameCore();
@@ -208,7 +211,7 @@ TEST_F(FieldModelsTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWh
 // look arrives: the ship loads from the generated tree beside the own one
 // and is drawn; leaving sight takes it away, and leaving the field lets
 // every ship resource go.
-TEST_F(FieldModelsTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithIt)
+TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithIt)
 {
     Connect(kSeaScript);
     CGameCore& core = app->GetGameCore();

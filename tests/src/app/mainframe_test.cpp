@@ -364,7 +364,10 @@ TEST_F(MainFrameTest, ScreenshotKeysSetTheirOptions)
     }
 }
 
-TEST_F(MainFrameTest, RenderStepTakesTheRequestedShot)
+// Its tests that read back what the client drew.
+using MainFramePixelTest = DrawingPixels<MainFrameTest>;
+
+TEST_F(MainFramePixelTest, RenderStepTakesTheRequestedShot)
 {
     // The documents folder for this client under the test's folder.
     const std::string documents = (dir.path() / "docs").string();

@@ -479,9 +479,12 @@ TEST_F(MainSceneTest, TheFadeMovesAtLeastOneUnitAFrameAndFullyIn35Hundredths)
     EXPECT_TRUE(fade.IsFadingOut());
 }
 
+// Its tests that read back what the client drew.
+using MainScenePixelTest = DrawingPixels<MainSceneTest>;
+
 // The scene's own 2D list shows only while the scene is ready and the
 // screen not dark; the windows show in every case.
-TEST_F(MainSceneTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor)
+TEST_F(MainScenePixelTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheCursor)
 {
     Connect();
     app->GetMap().SetCurrentField(200);  // the generated town
@@ -1258,7 +1261,7 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     GetBlackoutControl().Stop();
 }
 
-TEST_F(MainSceneTest, ThePlayingFieldRunsTheEventPlayerEveryFrameAndAnIdlePlayerChangesNothing)
+TEST_F(MainScenePixelTest, ThePlayingFieldRunsTheEventPlayerEveryFrameAndAnIdlePlayerChangesNothing)
 {
     Connect();
     CMainScene* scene = EnterField(11);

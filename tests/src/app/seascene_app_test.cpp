@@ -506,11 +506,14 @@ TEST_F(SeaSceneTest, TheWindAndTheCloudTypesAreTheOwnCharactersSeaStatus)
     EXPECT_EQ(sea->GetClouds()->GetWindForce(), 10);
 }
 
+// Its tests that read back what the client drew.
+using SeaScenePixelTest = DrawingPixels<SeaSceneTest>;
+
 // A frame at sea with every water option on: the ocean's reflection and
 // refraction passes run in a device scene of their own before the frame's;
 // the frame draws the sky, clears the depth, then the water, and the
 // particles after it. The picture shows the sky above the water.
-TEST_F(SeaSceneTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
+TEST_F(SeaScenePixelTest, AFrameDrawsTheSkyThenTheWaterWithItsPasses)
 {
     for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT, CGameOptions::OCEAN_SUN})
         GetGameOptions().SetSeaOption(option, 3);

@@ -106,7 +106,10 @@ TEST_F(SeaTerrainTest, TheWindowFollowsTheShipAcrossTileBordersAndTheWrap)
     EXPECT_FALSE(terrain->GetBaseBuffer().GetBatches().empty());
 }
 
-TEST_F(SeaTerrainTest, OverTheIslandTheGroundIsTheTerrainAndSurfRunsAlongTheCoast)
+// Its tests that read back what the client drew.
+using SeaTerrainPixelTest = DrawingPixels<SeaTerrainTest>;
+
+TEST_F(SeaTerrainPixelTest, OverTheIslandTheGroundIsTheTerrainAndSurfRunsAlongTheCoast)
 {
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_WAVE, 1);
     GetGameOptions().ApplyOceanOptions(app->GetDevice());

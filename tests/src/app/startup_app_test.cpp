@@ -240,9 +240,12 @@ TEST_F(StartupScenesTest, ThePromptGlowsOnceASecondWithTheClock)
     EXPECT_EQ(glow->GetColour() & 0xFFFFFFu, 0xFFFFFFu);
 }
 
+// Its tests that read back what the client drew.
+using StartupScenesPixelTest = DrawingPixels<StartupScenesTest>;
+
 // The drawn frame: the title's prompt and the start menu's buttons where
 // they belong, seen by the pixels with and without their window.
-TEST_F(StartupScenesTest, ThePromptAndTheMenuButtonsAppearAtTheirPlacesInTheFrame)
+TEST_F(StartupScenesPixelTest, ThePromptAndTheMenuButtonsAppearAtTheirPlacesInTheFrame)
 {
     RECT screen;
     GetScreenRect(&screen);
@@ -650,7 +653,7 @@ TEST_F(StartupScenesTest, TheInformationFigureIsTheGeneratedRecordWithItsItemsPa
 // On the GL backend the figure is drawn inside the model child, at
 // (426, 24)-(768, 576) of the information dialog, over the dialog's
 // background: hiding the child changes pixels there and nowhere else.
-TEST_F(StartupScenesTest, TheInformationFigureShowsInsideItsChildOverTheDialog)
+TEST_F(StartupScenesPixelTest, TheInformationFigureShowsInsideItsChildOverTheDialog)
 {
     login.SetVersionStatus(0);
     CStartInfoScene* scene = RunVersionCheck();
