@@ -449,7 +449,8 @@ private:
         for (const auto& w : Writers()) identity += std::string("|w:") + w.name;
         for (const auto& e : Entries()) identity += "|e:" + std::to_string(e.first);
         const std::string stem = program.filename().string() + '-' + Hex(std::hash<std::string>{}(program.string()));
-        const std::filesystem::path shared = std::filesystem::path(root) / (stem + '-' + Hex(std::hash<std::string>{}(identity)));
+        const std::filesystem::path shared =
+            std::filesystem::path(root) / (stem + '-' + Hex(std::hash<std::string>{}(identity)));
         std::filesystem::create_directories(root, ec);
         const std::string lockPath = (std::filesystem::path(root) / (stem + ".lock")).string();
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
