@@ -8,6 +8,7 @@
 #include "ui/windowmanager.h"
 #include "windows/harbour/departurewindow.h"
 #include "windows/harbour/newshipwindow.h"
+#include "windows/harbour/shipcargowindow.h"
 #include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
@@ -21,7 +22,6 @@ constexpr const char* kLeastClasses[] = {
     "CSailDesignWindow",
     "CShipRemodelWindow",
     "CShipEquipWindow",
-    "CShipCargoWindow",
     "CAutoCruisingLisenceInfoWindow",
     "CShipInfoWindow",
 };
@@ -110,6 +110,15 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
         factory, "CSelectCurrentShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
             return std::make_unique<CSelectCurrentShipWindow>(ships, ValueAt(init, 0) != 0);
         });
+    // The cargo record; the values: the opening reply's value, then the
+    // details-follow flag.
+    factory.Register("CShipCargoWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* cargo = std::any_cast<CShipCargoData>(&init.record);
+        if (!cargo) return nullptr;
+        auto window = std::make_unique<CShipCargoWindow>(*cargo, ValueAt(init, 1) != 0);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
     RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
     RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");
