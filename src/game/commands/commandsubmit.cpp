@@ -604,6 +604,12 @@ int CCommandController::SendDestroyCargo(const WORD (&supplies)[4], const std::v
     return m_pSocket ? m_pSocket->SendUISubmit(73, own.kind, own.id, CountedKeys(fields, goods)) : -1;
 }
 
+int CCommandController::SendShipName(const CString& name)
+{
+    const SCommandTarget own = OwnTarget();
+    return m_pSocket ? m_pSocket->SendUISubmit(61, own.kind, own.id, CUIFields().ShortText(name)) : -1;
+}
+
 void CCommandController::NotifyHongShopWindow(ICommandWindow* window, int code)
 {
     if (!window) {

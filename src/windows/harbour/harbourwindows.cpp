@@ -9,6 +9,7 @@
 #include "windows/harbour/departurewindow.h"
 #include "windows/harbour/newshipwindow.h"
 #include "windows/harbour/shipcargowindow.h"
+#include "windows/harbour/shipinfowindow.h"
 #include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
@@ -23,7 +24,6 @@ constexpr const char* kLeastClasses[] = {
     "CShipRemodelWindow",
     "CShipEquipWindow",
     "CAutoCruisingLisenceInfoWindow",
-    "CShipInfoWindow",
 };
 
 LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
@@ -62,7 +62,7 @@ void RegisterRecordWindow(CCommandWindowFactory& factory, const char* windowClas
 
 }  // namespace
 
-void RegisterHarbourWindows(CCommandWindowFactory& factory)
+void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* namePrompt)
 {
     for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
     // The supply information: the window shows exactly four goods; fewer
@@ -116,6 +116,14 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
         const auto* cargo = std::any_cast<CShipCargoData>(&init.record);
         if (!cargo) return nullptr;
         auto window = std::make_unique<CShipCargoWindow>(*cargo, ValueAt(init, 1) != 0);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The ship record; the value: the owner's character id.
+    factory.Register("CShipInfoWindow", [namePrompt](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* data = std::any_cast<CShipInfoWindowData>(&init.record);
+        if (!data) return nullptr;
+        auto window = std::make_unique<CShipInfoWindow>(DWORD(ValueAt(init, 0)), *data, namePrompt);
         if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

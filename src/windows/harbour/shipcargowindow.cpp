@@ -311,9 +311,12 @@ void CShipCargoWindow::OnCommand(int id, int code, int value)
         if (code == 0 && m_goodsGrid.HasParentOrChild()) OpenDestroy();
         return;
     case ID_DIVERT_WINDOW:
+        // The divert's choice is read before its window goes; the cargo
+        // window then waits, shown but disabled, for the answer.
         if (code == 0) SendDivert();
         if (m_divertWindow.HasParentOrChild()) m_divertWindow.Destroy();
         ReturnHere();
+        if (IsRequestPending()) EnableWindow(0);
         return;
     case ID_DESTROY_WINDOW:
         if (code == 0) {
