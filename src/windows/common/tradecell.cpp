@@ -52,6 +52,7 @@ void CGridTradeItem::BuildParts(const RECT& cell, CRyDrawLink* list)
 {
     if (Place(cell, list)) return;
     ClearPrims();
-    BuildGoodsCellParts(*this, list, m_pData->m_nGoodsId, DWORD(m_pData->GetUnitsWithHeld()), m_pData->m_nFlag ? kWhite : kGrey);
+    BuildGoodsCellParts(*this, list, m_pData->m_nGoodsId, DWORD(m_pData->GetUnitsWithHeld()),
+                        m_pData->m_nFlag ? kWhite : kGrey);
     SetDisabled(!m_pData->m_nFlag);
 }

@@ -279,7 +279,8 @@ void CDestroyCargoWindow::OnCreate()
     if (m_discardGrid.Create(RECT{356, 40, 644, 272}, 0x60, ID_DISCARD, this))
         m_discardGrid.ShowWindow(SHOW_NOACTIVATE);
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
-        const int widest = std::max(MeasureTextWidth(FormatGameMessage(9551)), MeasureTextWidth(FormatGameMessage(2916)));
+        const int widest =
+            std::max(MeasureTextWidth(FormatGameMessage(9551)), MeasureTextWidth(FormatGameMessage(2916)));
         const int width = std::max(288, widest + 32);
         list->AddLabelBoxXYWH(16, 16, width, 20, 2, 9551, 16, 0, kBlack);
         list->AddLabelBoxXYWH(356, 16, width, 20, 2, 2916, 16, 0, kBlack);
@@ -350,8 +351,7 @@ void CDestroyCargoWindow::OpenCalculator(const CShipCargo& entry, DWORD index)
     m_cargoGrid.GetItemRectByData(&cell, index);
     m_nCalcItem = entry.GetItemId();
     const SCalcParam param(DWORD(entry.GetQuantity()), 1, index);
-    if (m_calc.Create(POINT{cell.left, cell.bottom - 2}, 0x1D8, ID_CALC, param, this))
-        m_calc.ShowWindow(SHOW_ACTIVATE);
+    if (m_calc.Create(POINT{cell.left, cell.bottom - 2}, 0x1D8, ID_CALC, param, this)) m_calc.ShowWindow(SHOW_ACTIVATE);
 }
 
 void CDestroyCargoWindow::CloseCalculator()
@@ -533,8 +533,8 @@ void CDivertWindow::Refresh()
     Enable(*this, ID_RETURN_ALL, m_divert.GetSize() > 0);
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->RemoveById(ID_HOLD, TRUE);
-        const SCargoGaugeRow gauge{
-            int(supplies), int(goods), int(capacity), ID_HOLD, 0, capacity < goods + supplies ? kRed : kWhite};
+        const SCargoGaugeRow gauge{int(supplies), int(goods), int(capacity),
+                                   ID_HOLD,       0,          capacity < goods + supplies ? kRed : kWhite};
         AddCargoGaugeRow(*list, gauge, 560, 320, 3);
     }
 }

@@ -18,12 +18,8 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CShipRemodelWindow",
-    "CShipEquipWindow",
-    "CAutoCruisingLisenceInfoWindow",
+    "CShipRepairWindow",  "CShipPaintWindow", "CSailDesignWindow",
+    "CShipRemodelWindow", "CShipEquipWindow", "CAutoCruisingLisenceInfoWindow",
 };
 
 LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
@@ -120,13 +116,14 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* nam
         return window;
     });
     // The ship record; the value: the owner's character id.
-    factory.Register("CShipInfoWindow", [namePrompt](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const auto* data = std::any_cast<CShipInfoWindowData>(&init.record);
-        if (!data) return nullptr;
-        auto window = std::make_unique<CShipInfoWindow>(DWORD(ValueAt(init, 0)), *data, namePrompt);
-        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
+    factory.Register("CShipInfoWindow",
+                     [namePrompt](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* data = std::any_cast<CShipInfoWindowData>(&init.record);
+                         if (!data) return nullptr;
+                         auto window = std::make_unique<CShipInfoWindow>(DWORD(ValueAt(init, 0)), *data, namePrompt);
+                         if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
     RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
     RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");

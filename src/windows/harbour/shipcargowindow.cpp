@@ -118,8 +118,8 @@ void CShipCargoWindow::OnTimer(DWORD ms)
     CGameCore* core = CDataContext::Current().GetGameCore();
     CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
     if (own && !ShipOutlineReady(*own, core->GetDetailRequester())) return;
-    switch (TickDetailFetch(*this, m_fetch, [this](const std::vector<int>& b) { return RequestGoodsDetails(b); },
-                            FALSE)) {
+    switch (TickDetailFetch(
+        *this, m_fetch, [this](const std::vector<int>& b) { return RequestGoodsDetails(b); }, FALSE)) {
     case CDetailFetch::EStep::Complete: Build(); break;
     case CDetailFetch::EStep::Waiting: CheckRequestTimeout(); break;
     default: break;

@@ -25,8 +25,8 @@ constexpr int kTroubleCategory[CTroubleIconChild::TROUBLE_BITS] = {0, 0, 0, 1, 1
                                                                    1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
 // The hover texts of the rows by user value (0: none; the sailors' text is
 // a format).
-constexpr DWORD kRowTexts[] = {0, 9502, 9513, 9515, 9517, 9518, 9520, 9521, 9522, 9548, 9549, 9552,
-                               0, 0,    0,    0,    9535, 9537, 9538};
+constexpr DWORD kRowTexts[] = {0,    9502, 9513, 9515, 9517, 9518, 9520, 9521, 9522, 9548,
+                               9549, 9552, 0,    0,    0,    0,    9535, 9537, 9538};
 
 }  // namespace
 
@@ -81,13 +81,9 @@ void CTroubleIconChild::OnTimer(DWORD /*ms*/)
 // ---- The window ----------------------------------------------------------------------------------
 
 CShipInfoWindow::CShipInfoWindow(DWORD ownerId, const CShipInfoWindowData& data, IShipNamePrompt* prompt)
-    : m_dwOwnerId(ownerId),
-      m_ship(data.GetShip()),
-      m_nSupply2(LONG(data.GetInfoValue1())),
-      m_nSupply3(LONG(data.GetInfoValue2())),
-      m_pPrompt(prompt)
-{
-}
+    : m_dwOwnerId(ownerId), m_ship(data.GetShip()), m_nSupply2(LONG(data.GetInfoValue1())),
+      m_nSupply3(LONG(data.GetInfoValue2())), m_pPrompt(prompt)
+{}
 
 CShipInfoWindow::~CShipInfoWindow()
 {
@@ -181,8 +177,10 @@ void CShipInfoWindow::Build()
     }
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->RemoveById(ID_FIXED, TRUE);
-        static const SLabelBoxEntry kCaptions[] = {
-            {390, 72, 9503, ID_FIXED}, {586, 72, 9522, ID_FIXED}, {390, 154, 9543, ID_FIXED}, {390, 220, 9526, ID_FIXED}};
+        static const SLabelBoxEntry kCaptions[] = {{390, 72, 9503, ID_FIXED},
+                                                   {586, 72, 9522, ID_FIXED},
+                                                   {390, 154, 9543, ID_FIXED},
+                                                   {390, 220, 9526, ID_FIXED}};
         AddLabelBoxes(*list, kCaptions, 4, 0, 3, 16);
         if (CDrawPrimitive* line = list->AddVerticalLine(370, 16, 4, 308, 1, kWhite)) line->SetId(ID_FIXED);
     }

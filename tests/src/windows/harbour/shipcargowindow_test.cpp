@@ -331,8 +331,9 @@ TEST_F(ShipCargoWindowTest, ADiscardSendsTheSuppliesInIdOrderAndTheGoodsThenEnds
     const auto sent = TakeRequests(1);
     ASSERT_EQ(sent.size(), 1u);
     // 17/4 code 73: supplies 0, 30, 0, 1; then goods 2 (key 2) x 5.
-    EXPECT_EQ(Blank(sent.back()), "11 04 00 49 SS SS 00 01 00 00 01 00 00 00 1E 00 00 00 01 01 00 00 00 02 00 00 00 "
-                                  "00 00 00 00 00 00 05");
+    EXPECT_EQ(Blank(sent.back()),
+              "11 04 00 49 SS SS 00 01 00 00 01 00 00 00 1E 00 00 00 01 01 00 00 00 02 00 00 00 "
+              "00 00 00 00 00 00 05");
     EXPECT_EQ(Window<CShipCargoWindow>(kWindow), nullptr);
 }
 
@@ -351,7 +352,8 @@ TEST_F(ShipCargoWindowTest, TheDiscardWindowMovesEntriesAndTellsItsOwner)
     // A cell of quantity 1 moves at once and leaves the left grid.
     Post(discard, CDestroyCargoWindow::ID_CARGO, 0, 2);
     EXPECT_EQ(Ids(discard.GetDiscardList()), (std::vector<LONG>{SHIP_SUPPLY_IDS[3]}));
-    EXPECT_EQ(Ids(discard.GetCargoGrid().GetCargo()), (std::vector<LONG>{SHIP_SUPPLY_IDS[0], SHIP_SUPPLY_IDS[1], kGoods}));
+    EXPECT_EQ(Ids(discard.GetCargoGrid().GetCargo()),
+              (std::vector<LONG>{SHIP_SUPPLY_IDS[0], SHIP_SUPPLY_IDS[1], kGoods}));
     EXPECT_TRUE(Enabled(discard, CDestroyCargoWindow::ID_OK));
     // A larger quantity asks for the amount.
     Post(discard, CDestroyCargoWindow::ID_CARGO, 0, 0);
@@ -410,7 +412,6 @@ TEST_F(ShipCargoWindowTest, TheDivertWindowFollowsTheRatesTheAmountChoiceAndTheC
     EXPECT_EQ(divert.GetDivertList().GetSize(), 0);
     Post(divert, CDivertWindow::ID_CALC, CRyCalcWin::CODE_CANCEL);
     EXPECT_FALSE(divert.GetCalculator().HasParentOrChild());
-
 }
 
 TEST_F(ShipCargoWindowTest, ThePreviewStopsAtGoodsWithoutARuleAndTheHoldLimitsTheDivert)

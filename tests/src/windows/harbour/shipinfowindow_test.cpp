@@ -113,9 +113,9 @@ TEST_F(ShipInfoWindowTest, TroubleIconsStandByCategory)
         std::vector<int> graphics;  // left to right
     };
     const SCase cases[] = {
-        {1u << 3, {317}},                       // category 1 only
-        {1u << 0 | 1u << 22, {316}},            // category 0 only
-        {1u << 2 | 1u << 16, {317, 316}},       // both: 317 left of 316
+        {1u << 3, {317}},                  // category 1 only
+        {1u << 0 | 1u << 22, {316}},       // category 0 only
+        {1u << 2 | 1u << 16, {317, 316}},  // both: 317 left of 316
         {0, {}},
     };
     LONG rightmost = -1;
