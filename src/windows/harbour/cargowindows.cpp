@@ -93,7 +93,40 @@ void Enable(CDxWindow& window, int id, BOOL on)
     if (CDxWindow* control = window.GetDlgItem(id)) control->EnableWindow(on);
 }
 
+// The amount calculator under the pressed cell of the left grid: at most
+// the entry's quantity, at least 1.
+void OpenAmountCalculator(CRyCalcWin& calc, const CSelectGridChild& grid, const CShipCargo& entry, DWORD index,
+                          DWORD style, CDxWindow* parent)
+{
+    RECT cell{};
+    grid.GetItemRectByData(&cell, index);
+    const SCalcParam param(DWORD(entry.GetQuantity()), 1, index);
+    if (calc.Create(POINT{cell.left, cell.bottom - 2}, style, CDestroyCargoWindow::ID_CALC, param, parent))
+        calc.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+}
+
+void CloseAmountCalculator(CRyCalcWin& calc, CDxWindow& window)
+{
+    if (!calc.HasParentOrChild()) return;
+    calc.Destroy();
+    if (window.HasParentOrChild()) window.SetActiveWindow();
+}
+
+// Tells the owner (when there is one) that the choice was confirmed (0) or
+// cancelled (1).
+void Notify(CDxWindow* owner, int id, int code)
+{
+    if (owner) owner->PostCommand(id, code, 0);
+}
+
 }  // namespace
+
+CString CargoHoldHelp(LONG supplies, LONG goods)
+{
+    const CParamDigit first(supplies);
+    const CParamDigit second(goods);
+    return FormatGameMessage(9553, &first, &second);
+}
 
 LONG CargoSupplyDays(LONG quantity)
 {
@@ -347,36 +380,25 @@ void CDestroyCargoWindow::Refresh()
 void CDestroyCargoWindow::OpenCalculator(const CShipCargo& entry, DWORD index)
 {
     CloseCalculator();
-    RECT cell{};
-    m_cargoGrid.GetItemRectByData(&cell, index);
     m_nCalcItem = entry.GetItemId();
-    const SCalcParam param(DWORD(entry.GetQuantity()), 1, index);
-    if (m_calc.Create(POINT{cell.left, cell.bottom - 2}, 0x1D8, ID_CALC, param, this)) m_calc.ShowWindow(SHOW_ACTIVATE);
+    OpenAmountCalculator(m_calc, m_cargoGrid, entry, index, 0x1D8, this);
 }
 
-void CDestroyCargoWindow::CloseCalculator()
-{
-    if (m_calc.HasParentOrChild()) {
-        m_calc.Destroy();
-        if (HasParentOrChild()) SetActiveWindow();
-    }
-}
+void CDestroyCargoWindow::CloseCalculator() { CloseAmountCalculator(m_calc, *this); }
 
 void CDestroyCargoWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
     if (!IsActive()) return;
     hoverhelp::ShowHelp(*this, ID_HOLD, [&](DWORD) {
-        const CParamDigit supplies(m_cargo.GetSupplies().GetTotalQuantity());
-        const CParamDigit goods(m_cargo.GetGoods().GetTotalQuantity());
-        return FormatGameMessage(9553, &supplies, &goods);
+        return CargoHoldHelp(m_cargo.GetSupplies().GetTotalQuantity(), m_cargo.GetGoods().GetTotalQuantity());
     });
 }
 
 int CDestroyCargoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    if (m_pOwner) m_pOwner->PostCommand(GetWindowId(), 1, 0);
+    Notify(m_pOwner, GetWindowId(), 1);
     return 1;
 }
 
@@ -399,10 +421,8 @@ void CDestroyCargoWindow::OnCommand(int id, int code, int value)
             if (const CShipCargo* entry = m_discardGrid.GetEntry(DWORD(value))) ReturnFromDiscard(entry->GetItemId());
         return;
     case ID_OK:
-        if (code == 0 && m_pOwner) m_pOwner->PostCommand(GetWindowId(), 0, 0);
-        return;
     case ID_CANCEL:
-        if (code == 0 && m_pOwner) m_pOwner->PostCommand(GetWindowId(), 1, 0);
+        if (code == 0) Notify(m_pOwner, GetWindowId(), id == ID_OK ? 0 : 1);
         return;
     case ID_CALC: {
         if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
@@ -547,36 +567,25 @@ void CDivertWindow::PickGoods(const CShipCargo& entry, DWORD index)
         return;
     }
     CloseCalculator();
-    RECT cell{};
-    m_goodsGrid.GetItemRectByData(&cell, index);
     m_nCalcItem = entry.GetItemId();
-    const SCalcParam param(DWORD(entry.GetQuantity()), 1, index);
-    if (m_calc.Create(POINT{cell.left, cell.bottom - 2}, 0xD8, ID_CALC, param, this)) m_calc.ShowWindow(SHOW_ACTIVATE);
+    OpenAmountCalculator(m_calc, m_goodsGrid, entry, index, 0xD8, this);
 }
 
-void CDivertWindow::CloseCalculator()
-{
-    if (m_calc.HasParentOrChild()) {
-        m_calc.Destroy();
-        if (HasParentOrChild()) SetActiveWindow();
-    }
-}
+void CDivertWindow::CloseCalculator() { CloseAmountCalculator(m_calc, *this); }
 
 void CDivertWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
     if (!IsActive()) return;
     hoverhelp::ShowHelp(*this, ID_HOLD, [&](DWORD) {
-        const CParamDigit supplies(m_preview.GetTotalQuantity());
-        const CParamDigit goods(m_cargo.GetGoods().GetTotalQuantity());
-        return FormatGameMessage(9553, &supplies, &goods);
+        return CargoHoldHelp(m_preview.GetTotalQuantity(), m_cargo.GetGoods().GetTotalQuantity());
     });
 }
 
 int CDivertWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    if (m_pOwner) m_pOwner->PostCommand(GetWindowId(), 1, 0);
+    Notify(m_pOwner, GetWindowId(), 1);
     return 1;
 }
 
@@ -594,9 +603,7 @@ void CDivertWindow::OnCommand(int id, int code, int value)
         }
         return;
     case ID_OK:
-    case ID_CANCEL:
-        if (m_pOwner) m_pOwner->PostCommand(GetWindowId(), id == ID_OK ? 0 : 1, 0);
-        return;
+    case ID_CANCEL: Notify(m_pOwner, GetWindowId(), id == ID_OK ? 0 : 1); return;
     case ID_DIVERT_ALL:
         DivertAll();
         Refresh();

@@ -18,6 +18,8 @@
 // The days a supply of the first two lasts the fleet's crew: quantity x 10
 // per sailor, 999 without sailors.
 LONG CargoSupplyDays(LONG quantity);
+// The help of a hold gauge: message 9553 with the supplies and the goods.
+CString CargoHoldHelp(LONG supplies, LONG goods);
 
 // ---- Cells and grids -----------------------------------------------------------------------------
 

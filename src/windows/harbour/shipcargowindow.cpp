@@ -56,11 +56,7 @@ void CShipCargoCapaChild::OnTimer(DWORD /*ms*/)
 {
     const CDxWindow* top = GetParent();
     if (!top || !top->IsActive()) return;
-    hoverhelp::ShowHelp(*this, ID_ROW, [&](DWORD) {
-        const CParamDigit supplies(m_nSupplies);
-        const CParamDigit goods(m_nGoods);
-        return FormatGameMessage(9553, &supplies, &goods);
-    });
+    hoverhelp::ShowHelp(*this, ID_ROW, [&](DWORD) { return CargoHoldHelp(m_nSupplies, m_nGoods); });
 }
 
 // ---- The window ----------------------------------------------------------------------------------

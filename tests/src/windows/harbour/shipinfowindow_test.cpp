@@ -62,32 +62,17 @@ protected:
     {
         HarbourWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const messages = [] {
-            std::vector<std::uint32_t> ids = {1139, 1176, 9502, 9503, 9522, 9526, 9543, 30019, 30020, 30021};
-            for (std::uint32_t id = 30030; id < 30053; ++id) ids.push_back(id);
-            return MakeMessages(ids);
-        }();
+        // The row captions and hover texts and the 23 trouble texts.
+        static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
+            {1139,  1176,  9502,  9503,  9522,  9526,  9543,  30019, 30020, 30021, 30030,
+             30031, 30032, 30033, 30034, 30035, 30036, 30037, 30038, 30039, 30040, 30041,
+             30042, 30043, 30044, 30045, 30046, 30047, 30048, 30049, 30050, 30051, 30052});
         CDataContext::Current().SetGameMessageMap(0, messages);
         core_.FindCharacter(int(uitest::kFacilityCharacter))->SetDetailLoaded(4);
         // The own character is in sight too.
         core_.FindOrCreateCharacter(int(uitest::kOwnCharacter));
         ASSERT_TRUE(OpenBaseStillCaches());
         Factory([&](CCommandWindowFactory& f) { RegisterHarbourWindows(f, &prompt_); });
-    }
-    static const CFormatMessageMap* MakeMessages(const std::vector<std::uint32_t>& ids)
-    {
-        using datagen::Lit;
-        using datagen::Par;
-        std::vector<datagen::Message> messages;
-        for (std::uint32_t id : ids) {
-            std::u16string head;
-            for (char c : std::to_string(id)) head += static_cast<char16_t>(c);
-            messages.push_back({id, {Lit(head + u":"), Par(0, 1, u"%d"), Lit(u"/"), Par(0, 2, u"%d")}});
-        }
-        const auto bytes = datagen::MakeMessageTable(messages, 6);
-        auto* loaded = new CFormatMessageMap;
-        loaded->LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
-        return loaded;
     }
     CShipInfoWindow* OpenInfo(DWORD owner, const CShipInfoWindowData& data)
     {
