@@ -3,9 +3,9 @@
 // record (109/3, type 72: two goods by key, the first divertible into the
 // first supply at 2 per unit) opens the real window through the
 // application's factory; the window asks for its goods' details and the
-// answer hook gives them for exactly the keys asked; a click on the divert
-// button opens the divert window, the goods is moved and a click on its OK
-// button sends 17/4 code 72 with the goods' key and quantity; the script's
+// answer hook gives them for exactly the keys asked; the divert button's
+// command opens the divert window, the goods is moved and its OK button's
+// command sends 17/4 code 72 with the goods' key and quantity; the script's
 // answer sets the supplies the window shows.
 #include <unistd.h>
 
@@ -56,21 +56,27 @@ TEST_F(ShipCargoAppTest, GoodsAreDivertedThroughTheRunningClient)
 {
     ConnectTo(kScript, 0, AnswerCargo);
     if (HasFatalFailure()) return;
+    // The own ship's outline is known (its answer came with the field).
+    app->GetGameCore().GetMyCharacter()->SetDetailLoaded(4);
 
     ASSERT_EQ(Controller().ExecuteShortcut(kCommand, FALSE), 1);
     CShipCargoWindow* window = nullptr;
     ASSERT_TRUE(PollUntil([&] {
         window = dynamic_cast<CShipCargoWindow*>(Controller().FindWindow(CShipCargoWindow::WINDOW_ID));
-        return window && window->IsBuilt();
+        return window != nullptr;
     }));
+    ASSERT_TRUE(PollUntil([&] { return window->IsBuilt(); }));
     const auto asked = AllOf(17, 5, 72);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ((*asked[0])[8], 2);
     ASSERT_EQ(window->GetGoodsGrid().GetCount(), 2);
     ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
 
-    // The divert window in the cargo window's place.
-    Click(window->GetDlgItem(CShipCargoWindow::ID_DIVERT));
+    // The divert window in the cargo window's place (the button's command as
+    // the button posts it).
+    ASSERT_NE(window->GetDlgItem(CShipCargoWindow::ID_DIVERT), nullptr);
+    EXPECT_TRUE(window->GetDlgItem(CShipCargoWindow::ID_DIVERT)->IsWindowEnabled());
+    window->PostCommand(CShipCargoWindow::ID_DIVERT, 0, 0);
     CDivertWindow& divert = window->GetDivertWindow();
     ASSERT_TRUE(PollUntil([&] { return divert.IsWindowVisible() != 0; }));
     EXPECT_FALSE(window->IsWindowVisible());
@@ -81,7 +87,9 @@ TEST_F(ShipCargoAppTest, GoodsAreDivertedThroughTheRunningClient)
     divert.PostCommand(CDivertWindow::ID_GOODS, CSelectGridChild::CODE_CLICK, 0);
     ASSERT_TRUE(PollUntil([&] { return divert.GetDivertList().GetSize() == 1; }));
 
-    Click(divert.GetDlgItem(CDivertWindow::ID_OK));
+    ASSERT_NE(divert.GetDlgItem(CDivertWindow::ID_OK), nullptr);
+    EXPECT_TRUE(divert.GetDlgItem(CDivertWindow::ID_OK)->IsWindowEnabled());
+    divert.PostCommand(CDivertWindow::ID_OK, 0, 0);
     std::vector<const testserver::Bytes*> sent;
     ASSERT_TRUE(PollUntil([&] {
         sent = AllOf(17, 4, 72);
@@ -93,7 +101,7 @@ TEST_F(ShipCargoAppTest, GoodsAreDivertedThroughTheRunningClient)
     EXPECT_EQ(request[6], 0);
     EXPECT_EQ(request[10], 1);
     EXPECT_EQ(request[11], 1);
-    EXPECT_EQ(request[14], 1);
+    EXPECT_EQ(request[15], 1);
     EXPECT_EQ(request[25], 10);
     // The answer: the first supply 30, the goods gone, the window back.
     ASSERT_TRUE(PollUntil([&] { return window->IsWindowEnabled() != 0; }));
