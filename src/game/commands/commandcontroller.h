@@ -534,6 +534,15 @@ public:
                        int valueCount);
     void SendChatRoomText(const CString& text);
     int SendShipPartsValue(DWORD value);
+    // The ship cargo window's changes for the player's character: goods
+    // turned into supplies (code 72), and supplies and goods thrown
+    // overboard (code 73, the supplies' quantities in their id order). The
+    // serial, or 0 or -1 when not sent.
+    int SendDivertCargo(const std::vector<SCountedKey>& goods);
+    int SendDestroyCargo(const WORD (&supplies)[4], const std::vector<SCountedKey>& goods);
+    // The new name of the player's current ship (code 61); the serial, or 0
+    // or -1 when not sent (a name of more than 127 UTF-8 bytes is not).
+    int SendShipName(const CString& name);
     // Null is the root window: the command ends. Another window is told
     // (control 30080, code 1) and the command code becomes code.
     void NotifyHongShopWindow(ICommandWindow* window, int code);

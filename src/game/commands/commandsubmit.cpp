@@ -589,6 +589,27 @@ int CCommandController::SendShipPartsValue(DWORD value)
     return m_pSocket ? m_pSocket->SendUISubmit(74, own.kind, own.id, CUIFields().Dword(value)) : -1;
 }
 
+int CCommandController::SendDivertCargo(const std::vector<SCountedKey>& goods)
+{
+    const SCommandTarget own = OwnTarget();
+    CUIFields fields;
+    return m_pSocket ? m_pSocket->SendUISubmit(72, own.kind, own.id, CountedKeys(fields, goods)) : -1;
+}
+
+int CCommandController::SendDestroyCargo(const WORD (&supplies)[4], const std::vector<SCountedKey>& goods)
+{
+    const SCommandTarget own = OwnTarget();
+    CUIFields fields;
+    for (WORD quantity : supplies) fields.Word(quantity);
+    return m_pSocket ? m_pSocket->SendUISubmit(73, own.kind, own.id, CountedKeys(fields, goods)) : -1;
+}
+
+int CCommandController::SendShipName(const CString& name)
+{
+    const SCommandTarget own = OwnTarget();
+    return m_pSocket ? m_pSocket->SendUISubmit(61, own.kind, own.id, CUIFields().ShortText(name)) : -1;
+}
+
 void CCommandController::NotifyHongShopWindow(ICommandWindow* window, int code)
 {
     if (!window) {

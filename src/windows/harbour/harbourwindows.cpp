@@ -8,6 +8,8 @@
 #include "ui/windowmanager.h"
 #include "windows/harbour/departurewindow.h"
 #include "windows/harbour/newshipwindow.h"
+#include "windows/harbour/shipcargowindow.h"
+#include "windows/harbour/shipinfowindow.h"
 #include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
@@ -16,14 +18,8 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CShipRemodelWindow",
-    "CShipEquipWindow",
-    "CShipCargoWindow",
-    "CAutoCruisingLisenceInfoWindow",
-    "CShipInfoWindow",
+    "CShipRepairWindow",  "CShipPaintWindow", "CSailDesignWindow",
+    "CShipRemodelWindow", "CShipEquipWindow", "CAutoCruisingLisenceInfoWindow",
 };
 
 LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
@@ -62,7 +58,7 @@ void RegisterRecordWindow(CCommandWindowFactory& factory, const char* windowClas
 
 }  // namespace
 
-void RegisterHarbourWindows(CCommandWindowFactory& factory)
+void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* namePrompt)
 {
     for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
     // The supply information: the window shows exactly four goods; fewer
@@ -110,6 +106,24 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
         factory, "CSelectCurrentShipWindow", [](const CRyShipDataArray& ships, const auto& init) {
             return std::make_unique<CSelectCurrentShipWindow>(ships, ValueAt(init, 0) != 0);
         });
+    // The cargo record; the values: the opening reply's value, then the
+    // details-follow flag.
+    factory.Register("CShipCargoWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* cargo = std::any_cast<CShipCargoData>(&init.record);
+        if (!cargo) return nullptr;
+        auto window = std::make_unique<CShipCargoWindow>(*cargo, ValueAt(init, 1) != 0);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The ship record; the value: the owner's character id.
+    factory.Register("CShipInfoWindow",
+                     [namePrompt](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* data = std::any_cast<CShipInfoWindowData>(&init.record);
+                         if (!data) return nullptr;
+                         auto window = std::make_unique<CShipInfoWindow>(DWORD(ValueAt(init, 0)), *data, namePrompt);
+                         if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
     RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
     RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");

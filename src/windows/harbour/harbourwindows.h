@@ -4,6 +4,9 @@
 #pragma once
 
 class CCommandWindowFactory;
+class IShipNamePrompt;
 
 // The family's window classes, registered on the application's factory.
-void RegisterHarbourWindows(CCommandWindowFactory& factory);
+// The ship information window renames the ship through the name prompt
+// (none: it offers no renaming).
+void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* namePrompt = nullptr);

@@ -11,7 +11,6 @@ using namespace tradecolours;
 namespace {
 
 constexpr DWORD kCoinSprite = 340;
-constexpr DWORD kCellFrameSprite = 593;
 constexpr DWORD kHitMoves = CItemParts::PART_HITTEST | CItemParts::PART_MOVES;
 constexpr DWORD kCorner = CItemParts::PART_BOTTOM_RIGHT | CItemParts::PART_MOVES;
 
@@ -34,15 +33,6 @@ void OpenTip(CRyBaseWindow& child, Item* item, E_DETAIL_INFO kind, const CDetail
     GetDetailInfoManager().OpenDetailInfo(kind, screen, data, child.GetTipOwnerSlot());
 }
 
-// The goods image, a cell frame and a bottom-right number: the three first
-// parts of every goods cell.
-void BuildCellParts(CPartedItem& item, CRyDrawLink* list, LONG goodsId, DWORD number, D3DCOLOR colour)
-{
-    item.GetPrim(0).primitive = AddGoodsStill(*list, goodsId, PartAt(item, 0), 7, colour);
-    item.GetPrim(1).primitive = list->AddNumber8RightAt(number, PartAt(item, 1), 7, colour);
-    item.GetPrim(2).primitive = list->AddSpriteAt(kCellFrameSprite, PartAt(item, 2), 6, colour);
-}
-
 template <class Child, class Item, class Record>
 void FillChild(Child& child, std::vector<Record*>& own, const std::vector<Record*>& list)
 {
@@ -52,13 +42,6 @@ void FillChild(Child& child, std::vector<Record*>& own, const std::vector<Record
 }
 
 }  // namespace
-
-CDrawPrimitive* AddGoodsStill(CRyDrawLink& list, LONG goodsId, POINT at, UINT layer, D3DCOLOR colour)
-{
-    SStillKey key;
-    if (!MakeItemStillKey(DWORD(goodsId), &key)) return nullptr;
-    return list.AddStillByKeyAt(key, at, layer, colour);
-}
 
 // ---- The shop's goods list ------------------------------------------------------------------
 
@@ -109,22 +92,6 @@ void CListTradeChild::OnHoverItem(CSelectListItem* item)
 
 // ---- The cargo grid ---------------------------------------------------------------------------
 
-CGridTradeItem::CGridTradeItem(const CTradeShipData* data, DWORD index) : m_pData(data)
-{
-    static constexpr SPartDef kParts[] = {{0, 0, kHitMoves}, {44, 44, kCorner}, {2, 2, 0}};
-    m_dwUser = index;
-    SetDisabled(!data->m_nFlag);
-    SetPrims(kParts, 3);
-}
-
-void CGridTradeItem::BuildParts(const RECT& cell, CRyDrawLink* list)
-{
-    if (Place(cell, list)) return;
-    ClearPrims();
-    BuildCellParts(*this, list, m_pData->m_nGoodsId, DWORD(m_pData->GetUnitsWithHeld()), ItemColour(m_pData->m_nFlag));
-    SetDisabled(!m_pData->m_nFlag);
-}
-
 void CGridTradeChild::SetList(const std::vector<CTradeShipData*>& list)
 {
     FillChild<CGridTradeChild, CGridTradeItem>(*this, m_list, list);
@@ -166,7 +133,7 @@ void CGridTradePackageItem::BuildParts(const RECT& cell, CRyDrawLink* list)
     if (Place(cell, list)) return;
     ClearPrims();
     const D3DCOLOR colour = ItemColour(m_pData->m_nFlag);
-    BuildCellParts(*this, list, m_pData->m_nGoodsId, DWORD(m_pData->GetUnits()), colour);
+    BuildGoodsCellParts(*this, list, m_pData->m_nGoodsId, DWORD(m_pData->GetUnits()), colour);
     GetPrim(3).primitive =
         list->AddPriceRightAt(ClampUInt64To999999999(ULONGLONG(m_pData->m_llPrice)), PartAt(*this, 3), 7, colour);
     SetDisabled(!m_pData->m_nFlag);
@@ -222,7 +189,7 @@ void CGridTradeSellItem::BuildParts(const RECT& cell, CRyDrawLink* list)
     if (Place(cell, list)) return;
     ClearPrims();
     const D3DCOLOR colour = ItemColour(LONG(m_pData->m_dwValue));
-    BuildCellParts(*this, list, m_pData->m_nGoodsId, m_pData->m_wCount, colour);
+    BuildGoodsCellParts(*this, list, m_pData->m_nGoodsId, m_pData->m_wCount, colour);
     GetPrim(3).primitive = list->AddPriceRightAt(ClampUInt64To999999999(ULONGLONG(m_pData->m_llPrice)),
                                                  PartAt(*this, 3), 7, PriceColour(*m_pData));
     SetDisabled(!m_pData->m_dwValue);

@@ -11,16 +11,7 @@
 #include "game/model/marketgoods.h"
 #include "ui/selectgrid.h"
 #include "ui/selectlist.h"
-
-namespace tradecolours {
-inline constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
-inline constexpr D3DCOLOR kGrey = 0xFF909090;
-inline constexpr D3DCOLOR kRed = 0xFFFF8080;
-inline constexpr D3DCOLOR kDarkRed = 0xFF804040;
-}  // namespace tradecolours
-
-// The goods image of an item at a point (nothing when the goods has none).
-CDrawPrimitive* AddGoodsStill(CRyDrawLink& list, LONG goodsId, POINT at, UINT layer, D3DCOLOR colour);
+#include "windows/common/tradecell.h"
 
 // ---- The shop's goods list ------------------------------------------------------------------
 
@@ -50,16 +41,6 @@ private:
 };
 
 // ---- The cargo grid ---------------------------------------------------------------------------
-
-class CGridTradeItem : public CSelectGridItem {
-public:
-    CGridTradeItem(const CTradeShipData* data, DWORD index);
-    void BuildParts(const RECT& cell, CRyDrawLink* list) override;
-    const CTradeShipData* GetData() const { return m_pData; }
-
-private:
-    const CTradeShipData* m_pData;
-};
 
 class CGridTradeChild : public CSelectGridChild {
 public:

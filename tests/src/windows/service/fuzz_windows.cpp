@@ -1,6 +1,7 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
-// the skill information window and the shipyard's ship windows): an
+// the skill information window, the shipyard's ship windows and the ship
+// cargo and information windows): an
 // arbitrary facility message (category 17 answers and
 // category 109 window records and lists) through a fresh game socket's
 // receive switch into the command routing with its data-list builders,
@@ -37,9 +38,9 @@ constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kBanker = 0x01000002;
 
 // The ids of the windows the events go to.
-constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033,
-                              30041, 30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039,
-                              30003, 30004, 30005, 30093, 30060, 30012, 30008, 30096};
+constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041,
+                              30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004,
+                              30005, 30093, 30060, 30012, 30008, 30096, 30086, 30087, 30088};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
