@@ -9,6 +9,8 @@
 #include "windows/harbour/departurewindow.h"
 #include "windows/harbour/newshipwindow.h"
 #include "windows/harbour/shippartshop.h"
+#include "windows/harbour/shippaint.h"
+#include "windows/harbour/shipremodel.h"
 #include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
 #include "windows/harbour/shipselectwindows.h"
@@ -16,10 +18,6 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipRepairWindow",
-    "CShipPaintWindow",
-    "CSailDesignWindow",
-    "CShipRemodelWindow",
     "CShipEquipWindow",
     "CShipCargoWindow",
     "CAutoCruisingLisenceInfoWindow",
@@ -111,6 +109,21 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory)
             return std::make_unique<CSelectCurrentShipWindow>(ships, ValueAt(init, 0) != 0);
         });
     RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
+    RegisterRecordWindow<CShipRemodelWindow, SShipRemodelRecord>(factory, "CShipRemodelWindow");
+    RegisterRecordWindow<CShipRepairWindow, CShipRepairCost>(factory, "CShipRepairWindow");
+    // The look windows' value: the offer value the request sends back.
+    factory.Register("CShipPaintWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        auto window = std::make_unique<CShipPaintWindow>(DWORD(ValueAt(init, 0)));
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    factory.Register("CSailDesignWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* offer = std::any_cast<CSailDesignData>(&init.record);
+        if (!offer) return nullptr;
+        auto window = std::make_unique<CSailDesignWindow>(*offer, DWORD(ValueAt(init, 0)));
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
     RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");
 }
