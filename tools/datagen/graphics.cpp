@@ -260,8 +260,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // order of their numbers. The shipyard's sell button (1) is the common
     // entries 1 to 3 above: the index holds each number once.
     if (cache == 5)
-        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u,
-                                   142u, 145u, 175u, 178u, 181u, 184u, 187u, 190u, 232u, 238u, 241u, 253u, 286u})
+        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u, 142u,
+                                   145u, 175u, 178u, 181u, 184u, 187u, 190u, 232u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The skill information window's tabs: faces 308 to 316 two apart, their
     // three states sharing numbers.

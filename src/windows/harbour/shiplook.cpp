@@ -46,8 +46,7 @@ BOOL COwnShipOutlineWait::Ready()
         m_nState = ASKED;
         return FALSE;
     }
-    if (own->IsDetailAwaited(SHIP_OUTLINE_DETAIL) ||
-        !own->HasStateFlag(CharaDetailLoadedBit(SHIP_OUTLINE_DETAIL)))
+    if (own->IsDetailAwaited(SHIP_OUTLINE_DETAIL) || !own->HasStateFlag(CharaDetailLoadedBit(SHIP_OUTLINE_DETAIL)))
         return FALSE;
     m_nState = READY;
     return TRUE;

@@ -90,8 +90,7 @@ void CShipRemodelInfoDrawChild::Draw(const CRyShipData& ship, int optionCount, B
         AddShipSailorsRow(*list, ship.GetSailors(), ship.GetMaxSailors(), ship.GetRequiredSailors(), 24, 218, 3,
                           VALUES_ID, kWhite);
         AddShipLoadRow(*list, ship.GetLoad(), ship.GetLoadCapacity(), 24, 246, 3, VALUES_ID);
-        AddShipHoldRow(*list, ship.GetHoldLoad1(), ship.GetHoldLoad2(), ship.GetHoldCapacity(), 24, 274, 3,
-                       VALUES_ID);
+        AddShipHoldRow(*list, ship.GetHoldLoad1(), ship.GetHoldLoad2(), ship.GetHoldCapacity(), 24, 274, 3, VALUES_ID);
     }
     const D3DCOLOR price = LONGLONG(OwnGold()) < ShownPrice(ship.GetPrice()) ? kRed : kWhite;
     AddShipPriceRows(*list, ship.GetPrice(), 506, 662, 292, 3, VALUES_ID, price);
@@ -164,7 +163,8 @@ void CShipRemodelWindow::CreateChildren()
         m_preview.SetShip(m_look, shiplook::OwnDisplayByte());
         m_preview.ShowWindow(SHOW_NOACTIVATE);
     }
-    if (!m_panel.HasParentOrChild() && m_panel.Create(RECT{0, 0, WIDTH, 326}, MODE_CHILD, kPanelStyle, ID_PANEL, this)) {
+    if (!m_panel.HasParentOrChild() &&
+        m_panel.Create(RECT{0, 0, WIDTH, 326}, MODE_CHILD, kPanelStyle, ID_PANEL, this)) {
         m_panel.ShowWindow(SHOW_NOACTIVATE);
         m_panel.Draw(m_ship, m_offer.CountOptions(), IsCapacityOffered());
     }
@@ -365,9 +365,8 @@ void CListRepairItem::BuildParts(const RECT& rect, CRyDrawLink* list)
         list->AddStillAt(2, 99, DWORD(702 + m_pEntry->GetIndex()), PartAt(*this, PART_STILL), 12, kWhite);
     GetPrim(PART_NAME).primitive =
         list->AddTextAt(m_pEntry->GetName().GetString(), PartAt(*this, PART_NAME), 12, kWhite, -1);
-    GetPrim(PART_PRICE).primitive =
-        list->AddGold8RightAt(int(std::min<LONGLONG>(m_pEntry->GetCost(), kShownMaximum)), PartAt(*this, PART_PRICE),
-                              12, kWhite);
+    GetPrim(PART_PRICE).primitive = list->AddGold8RightAt(int(std::min<LONGLONG>(m_pEntry->GetCost(), kShownMaximum)),
+                                                          PartAt(*this, PART_PRICE), 12, kWhite);
     GetPrim(PART_COIN).primitive = list->AddSpriteAt(340, PartAt(*this, PART_COIN), 12, kWhite);
 }
 
@@ -405,8 +404,8 @@ void CShipRepairChild::Draw()
     const int durability = hullChosen ? maximum : (own ? own->m_values.wShipDurability : 0);
     CString text;
     text.Format(u"%4d/%4d", durability, maximum);
-    const SIconCaptionRow row{DURABILITY_ICON, text.GetString(), 0, USER_DURABILITY_TIP,
-                              durability > maximum / 5 ? kWhite : kRed, 0};
+    const SIconCaptionRow row{
+        DURABILITY_ICON, text.GetString(), 0, USER_DURABILITY_TIP, durability > maximum / 5 ? kWhite : kRed, 0};
     AddIconCaptionRow(*list, row, 8, 24, 1);
     SRyBarParam bar;
     bar.x = 8, bar.y = 44, bar.width = 102, bar.height = 6;
@@ -500,8 +499,7 @@ void CShipRepairWindow::BuildContent()
         m_preview.SetShip(shiplook::OwnLook(), shiplook::OwnDisplayByte());
         m_preview.ShowWindow(SHOW_NOACTIVATE);
     }
-    if (!m_panel.HasParentOrChild() &&
-        m_panel.Create(RECT{236, 16, 574, 332}, MODE_CHILD, 0x20, ID_PANEL, this)) {
+    if (!m_panel.HasParentOrChild() && m_panel.Create(RECT{236, 16, 574, 332}, MODE_CHILD, 0x20, ID_PANEL, this)) {
         m_panel.ShowWindow(SHOW_NOACTIVATE);
         m_panel.SetOffer(&m_offer);
         m_panel.Draw();

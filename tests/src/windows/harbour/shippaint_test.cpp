@@ -148,8 +148,8 @@ TEST_F(ShipLookWindowTest, TheSwatchOfRowTwoColumnFourIsDrawnInItsColour)
     ASSERT_NE(window, nullptr);
     windows_.Update();
     const d3d9test::Pixels p = DrawWindowFrames(2, "ship_paint_swatches");
-    const auto cells = uitest::Drawn(window->GetSelector(0).GetDrawLink(CRyBaseWindow::LIST_CLIENT),
-                                     CStyleSelectChild::CELL_ID);
+    const auto cells =
+        uitest::Drawn(window->GetSelector(0).GetDrawLink(CRyBaseWindow::LIST_CLIENT), CStyleSelectChild::CELL_ID);
     ASSERT_EQ(cells.size(), 31u);
     // In drawing order: row 0's button, then rows 1 to 3; row 2 column 4 is
     // the fifteenth swatch.

@@ -157,8 +157,7 @@ TEST_F(ShipWorkWindowTest, TheCapacitySectionNeedsAChangeValueOfFive)
             CDxWindow* button = window->GetDlgItem(id);
             EXPECT_EQ(button && button->IsWindowVisible(), offered) << int(change) << " " << id;
         }
-        EXPECT_EQ(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 9542), offered)
-            << int(change);
+        EXPECT_EQ(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 9542), offered) << int(change);
         const CDrawPrimitiveLink* panel = window->GetPanel().GetDrawLink(CRyBaseWindow::LIST_CLIENT);
         for (DWORD row : {shiprows::USER_SAILORS, shiprows::USER_LOAD, shiprows::USER_HOLD})
             EXPECT_EQ(uitest::Drawn(panel, CShipRemodelInfoDrawChild::VALUES_ID, row).empty(), !offered)
