@@ -41,6 +41,19 @@ void EnableAct(CCommandBaseWindow& window, BOOL enable)
     if (CDxWindow* act = window.GetDlgItem(12000)) act->EnableWindow(enable ? 1 : 0);
 }
 
+// The frame step of a look window before its build: the net-wait window
+// while the ship outline is awaited; TRUE, with the act button enabled,
+// once the window is to be built.
+BOOL ReadyToBuild(CCommandBaseWindow& window, COwnShipOutlineWait& outline)
+{
+    if (!outline.Ready()) {
+        window.ShowNetWait(kNetWaitAt, kNetWaitAt);
+        return FALSE;
+    }
+    EnableAct(window, TRUE);
+    return TRUE;
+}
+
 // A selector of one row of the values 0 to count - 1.
 BOOL CreateSequenceSelector(CStyleSelectChild& selector, POINT at, int count, int id, CDxWindow* parent)
 {
@@ -106,12 +119,7 @@ void CShipPaintWindow::OnCreate()
 void CShipPaintWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (m_bBuilt) return;
-    if (!m_outline.Ready()) {
-        ShowNetWait(kNetWaitAt, kNetWaitAt);
-        return;
-    }
-    EnableAct(*this, TRUE);
+    if (m_bBuilt || !ReadyToBuild(*this, m_outline)) return;
     BuildContent();
     m_bBuilt = TRUE;
 }
@@ -277,12 +285,7 @@ void CSailDesignWindow::OnCreate()
 void CSailDesignWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (m_bBuilt) return;
-    if (!m_outline.Ready()) {
-        ShowNetWait(kNetWaitAt, kNetWaitAt);
-        return;
-    }
-    EnableAct(*this, TRUE);
+    if (m_bBuilt || !ReadyToBuild(*this, m_outline)) return;
     BuildContent();
     m_bBuilt = TRUE;
 }

@@ -9,10 +9,7 @@
 #include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/sound/soundsystem.h"
-#include "ui/screenoverlays.h"
-#include "user/mfc_winapp.h"
-#include "user/mfc_wnd.h"
-#include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
 #include "windows/harbour/shiprows.h"
 #include "windows/harbour/shipselectwindows.h"
 
@@ -34,24 +31,6 @@ constexpr int kCloseSound = 1537;
 constexpr WORD kBlendSource = 5;
 constexpr WORD kBlendDestination = 2;
 const SCommandButtonPair kButtons[] = {{1, 12000}, {4, 12001}};
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
-
-// The primitive under the cursor in the window's client list whose id has
-// the bit; null when none.
-const CDrawPrimitive* HitUnderCursor(const CRyBaseWindow& window, DWORD bit)
-{
-    const CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
-    if (!list) return nullptr;
-    const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInFrame()));
-    return hit && (hit->GetId() & bit) ? hit : nullptr;
-}
 
 void EnableAct(CCommandBaseWindow& window, BOOL enable)
 {
@@ -100,20 +79,20 @@ void CShipRemodelInfoDrawChild::OnTimer(DWORD ms)
 {
     CRyBaseWindow::OnTimer(ms);
     if (!m_pParent || !m_pParent->IsActive()) return;
-    const CDrawPrimitive* hit = HitUnderCursor(*this, VALUES_ID);
-    if (!hit) return;
-    const DWORD user = hit->GetUserValue();
-    const DWORD message = user == USER_PERFORMANCE1 || user == USER_PERFORMANCE1 + 1 || user == USER_SAILORS ||
-                                  user == USER_LOAD || user == USER_HOLD || user == USER_GOLD
-                              ? CSelectShipBaseWindow::ValueTipMessage(user)
-                              : 0;
-    if (!message) return;
-    if (user == USER_SAILORS) {
-        const CParamDigit required(m_ship.GetRequiredSailors());
-        ShowTooltip(hit->GetScreenRect(), FormatGameMessage(message, &required));
-        return;
-    }
-    ShowTooltip(hit->GetScreenRect(), FormatGameMessage(message));
+    hoverhelp::ShowHelp(*this, VALUES_ID, [&](DWORD user) -> CString {
+        switch (user) {
+        case USER_SAILORS: {
+            const CParamDigit required(m_ship.GetRequiredSailors());
+            return FormatGameMessage(CSelectShipBaseWindow::ValueTipMessage(user), &required);
+        }
+        case USER_PERFORMANCE1:
+        case USER_PERFORMANCE1 + 1:
+        case USER_LOAD:
+        case USER_HOLD:
+        case USER_GOLD: return FormatGameMessage(CSelectShipBaseWindow::ValueTipMessage(user));
+        default: return CString();
+        }
+    });
 }
 
 // ---- Remodel ------------------------------------------------------------------------------------
@@ -412,9 +391,10 @@ void CShipRepairChild::Draw()
     bar.maximum = DWORD(std::max(maximum, 1));
     bar.value = DWORD(std::max(durability, 0));
     bar.barColour = kRed;
-    list->AddBar(bar, 1);
+    if (CRyBar* gauge = list->AddBar(bar, 1)) gauge->SetId(TIP_ID);
     if (offer.HasCost(0) && !offer.GetSelected(0)) {
         if (CRyBar* pulse = list->AddBar(bar, 1)) {
+            pulse->SetId(TIP_ID);
             pulse->SetUserValue(USER_DURABILITY_TIP);
             pulse->SetBlend(kBlendSource, kBlendDestination);
             m_pBlink[0] = pulse;
@@ -433,7 +413,7 @@ void CShipRepairChild::Draw()
         }
     }
     const LONGLONG total = offer.GetSelectedTotal();
-    AddShipPriceRows(*list, total, 503, 338, 296, 1, 0, total > LONGLONG(OwnGold()) ? kRed : kWhite);
+    AddShipPriceRows(*list, total, 503, 338, 296, 1, TIP_ID, total > LONGLONG(OwnGold()) ? kRed : kWhite);
 }
 
 void CShipRepairChild::OnUpdate(DWORD ms)
@@ -449,12 +429,11 @@ void CShipRepairChild::OnTimer(DWORD ms)
 {
     CRyBaseWindow::OnTimer(ms);
     if (!m_pParent || !m_pParent->IsActive()) return;
-    const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInFrame()));
-    if (!hit) return;
-    if (hit->GetUserValue() == USER_GOLD_TIP) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(424));
-    if (hit->GetUserValue() == USER_DURABILITY_TIP) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(9522));
+    hoverhelp::ShowHelp(*this, TIP_ID, [](DWORD user) -> CString {
+        if (user == USER_GOLD_TIP) return FormatGameMessage(424);
+        if (user == USER_DURABILITY_TIP) return FormatGameMessage(9522);
+        return CString();
+    });
 }
 
 // ---- Repair -------------------------------------------------------------------------------------

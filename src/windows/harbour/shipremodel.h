@@ -141,7 +141,7 @@ class CShipRepairChild : public CRyBaseWindow {
     DECLARE_DYNAMIC(CShipRepairChild)
 public:
     enum : DWORD { PART1_SPRITE = 131173, PART2_SPRITE = 131174, DURABILITY_ICON = 186 };
-    enum : DWORD { USER_GOLD_TIP = 19, USER_DURABILITY_TIP = 2 };
+    enum : DWORD { USER_GOLD_TIP = 19, USER_DURABILITY_TIP = 2, TIP_ID = 0x80000000u };
     static constexpr D3DCOLOR kRed = 0xFFFF8080;
     static constexpr D3DCOLOR kChosen = 0x80FFFFFF;
     static constexpr D3DCOLOR kNotChosen = 0xFFE0E0E0;
