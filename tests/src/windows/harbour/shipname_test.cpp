@@ -66,18 +66,6 @@ protected:
         CDxWindow* ok = popup.GetDlgItem(CShipNamePopupWindow::ID_OK);
         return ok && ok->IsWindowEnabled();
     }
-    // 60 UTF-8 bytes of a character narrow enough to fit 160 x 16 pixels.
-    static std::u16string SixtyBytes()
-    {
-        for (const auto& [unit, bytes] : {std::pair{u"\u0301", 2}, {u"\u2009", 3}, {u"\u200A", 3}}) {
-            std::u16string candidate;
-            for (int i = 0; i < 60 / bytes; ++i) candidate += unit;
-            RECT r{0, 0, 0, 0};
-            GetFontManager().MeasureText(candidate.c_str(), &r, 0, -1, -1);
-            if (r.right - r.left <= 160 && r.bottom - r.top <= 16) return candidate;
-        }
-        return {};
-    }
 
     CNamingParent parent_;
 };
@@ -112,13 +100,8 @@ TEST_F(ShipNamePopupTest, OkAndEnterWaitForAText)
 
 TEST_F(ShipNamePopupTest, NamesAreCheckedBeforeTheyAreHandedOn)
 {
-    const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
-    const auto names = datagen::MakeWordList({u"KRAKEN"}, 8, 4);
-    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()), words.second.data(),
-                                                   DWORD(words.second.size())));
-    ASSERT_TRUE(GetBadNameChecker().LoadFromMemory(names.first.data(), DWORD(names.first.size()), names.second.data(),
-                                                   DWORD(names.second.size())));
-    const std::u16string sixty = SixtyBytes();
+    ASSERT_TRUE(harbourtest::LoadListedWords());
+    const std::u16string sixty = harbourtest::SixtyNarrowBytes();
     ASSERT_FALSE(sixty.empty());
     CStringA bytes;
     ASSERT_TRUE(EncodeUtf8(sixty.c_str(), bytes, int(sixty.size())));
