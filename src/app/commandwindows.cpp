@@ -9,6 +9,7 @@
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
 #include "windows/harbour/harbourwindows.h"
+#include "windows/harbour/shipname.h"
 #include "windows/info/infowindows.h"
 #include "windows/service/servicewindows.h"
 #include "windows/shop/drinkwords.h"
@@ -17,7 +18,9 @@
 
 void CRyOnlineApp::RegisterCommandWindows()
 {
-    RegisterHarbourWindows(m_windowFactory);
+    // The ship information window renames through the naming popup.
+    if (!m_shipNamePrompt) m_shipNamePrompt = std::make_unique<CShipNamePrompt>();
+    RegisterHarbourWindows(m_windowFactory, m_shipNamePrompt.get());
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current());
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
     RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost);

@@ -33,6 +33,7 @@
 #include "win32/module.h"
 #include "win32/timeapi.h"
 #include "world/battle/battlelog.h"
+#include "windows/harbour/shipname.h"
 
 IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
 

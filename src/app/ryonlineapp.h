@@ -86,6 +86,7 @@
 
 class CEventManager;
 class CMainFrame;
+class CShipNamePrompt;
 
 // The device selection of the "window" section: the application owns it;
 // CRyOnlineApp's static accessor answers the current one
@@ -690,6 +691,8 @@ protected:
     CAppChatCommandHost m_chatHost{*this};
     // The command controller (the current one while the application lives)
     // with its host, and the frame's game services that reach it.
+    // Made before and gone after the windows that open it.
+    std::unique_ptr<CShipNamePrompt> m_shipNamePrompt;
     CCommandWindowFactory m_windowFactory;
     CCommandController m_commandController{&m_socket, &m_gameCore};
     CAppCommandHost m_commandHost{*this};

@@ -224,6 +224,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // The ship materials of the shipyard's building order: 1 to 4.
         for (std::uint32_t material = 1; material <= 4; ++material)
             out.push_back({2, material, kShipTypeStillKey, 32, 32});
+        // The sail designs of the sail design window.
+        for (std::uint32_t n = 1; n <= kSailDesignStills; ++n) out.push_back({4, n, kShipyardStillKey, 32, 32});
         // The tavern's drinks 1 to 5 (one of each kind 0 to 4).
         for (std::uint32_t n = 1; n <= 5; ++n) out.push_back({5, n, kDrinkStillKey, 32, 32});
         // The persons of the quest giver's messages (1 to 14) and the
@@ -235,6 +237,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
             out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : n == 203 ? kInsuranceStillKey : 2, 32, 32});
         // The job masters' job icons (icon numbers 1 and 2).
         for (std::uint32_t n : {402u, 403u}) out.push_back({99, n, kTavernStillKey, 32, 32});
+        // The repair window's parts 0 to 2.
+        for (std::uint32_t n = 702; n <= 704; ++n) out.push_back({99, n, kShipyardStillKey, 32, 32});
         // The investors' ranks, the no-choice picture, the town icons and
         // the nations of the facility windows.
         for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
@@ -251,12 +255,13 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // notice's range buttons (175), and the preview's turn (238) and stop
     // (241) buttons; the shipyard's parts (103), calculator (178),
     // buy-and-equip (181) and buy (232) buttons; the belongings' dump (25),
-    // bag binder (253) and fill (286) buttons; three states each, in the
+    // bag binder (253) and fill (286) buttons; the remodel's sailor (184)
+    // and load (187) capacity buttons; three states each, in the
     // order of their numbers. The shipyard's sell button (1) is the common
     // entries 1 to 3 above: the index holds each number once.
     if (cache == 5)
-        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u,
-                                   142u, 145u, 175u, 178u, 181u, 190u, 232u, 238u, 241u, 253u, 286u})
+        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u, 142u,
+                                   145u, 175u, 178u, 181u, 184u, 187u, 190u, 232u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The skill information window's tabs: faces 308 to 316 two apart, their
     // three states sharing numbers.
@@ -301,6 +306,7 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
         out.push_back({kNationStillKey, 32, 32, false, kNationStillColour});
         out.push_back({kDrinkStillKey, 32, 32, false, kDrinkStillColour});
         out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
+        out.push_back({kShipyardStillKey, 32, 32, false, kShipyardStillColour});
     }
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
     if (cache == 7)

@@ -111,6 +111,12 @@ constexpr std::uint32_t kClosedWorldIconColour = 0xFF8400FFu;
 constexpr std::int32_t kSkillStillKey = 13;
 constexpr std::uint32_t kSkillStillColour = 0xFF880088u;
 constexpr std::uint32_t kSkillStillIds[] = {41, 42, 43, 44, 45, 46, 261, 300};
+// The shipyard's look and repair stills: the sail design pictures (2, 4,
+// design id + 1) of designs 0 to kSailDesignStills - 1 and the repair
+// parts 0 to 2 (2, 99, 702 + part).
+constexpr std::int32_t kShipyardStillKey = 14;
+constexpr std::uint32_t kShipyardStillColour = 0xFF008484u;
+constexpr std::uint32_t kSailDesignStills = 12;
 std::uint32_t StartupStillColour(std::uint32_t number);
 std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);

@@ -12,12 +12,6 @@
 
 class CGameCore;
 
-// The remodel window's record: the remodel data and the ship.
-struct SShipRemodelRecord {
-    CShipRemodelData remodel;
-    CRyShipData ship;
-};
-
 // The ship equipment window's record: the fitting data and the ship.
 struct SShipEquipRecord {
     CShipEquipData equip;

@@ -95,13 +95,19 @@ BOOL CShipRemodelData::ChooseRig(CRyShipData& ship, BYTE rigId) const
     return TRUE;
 }
 
+const CShipRigOption& CShipRemodelData::GetOptionInUse(int position) const
+{
+    static const CShipRigOption kEmpty;
+    return position >= 0 && position < CountOptions() ? m_options[position] : kEmpty;
+}
+
 LONGLONG CShipRemodelData::GetRemodelCost(const CRyShipData& ship) const
 {
     LONGLONG cost = 0;
     const BYTE now = ship.GetRigIndex();
-    if (now != m_byReceivedRigIndex && now < SHIP_RIG_OPTIONS && m_byReceivedRigIndex < SHIP_RIG_OPTIONS) {
-        const CShipRigOption& before = m_options[m_byReceivedRigIndex];
-        const CShipRigOption& after = m_options[now];
+    if (now != m_byReceivedRigIndex) {
+        const CShipRigOption& before = GetOptionInUse(m_byReceivedRigIndex);
+        const CShipRigOption& after = GetOptionInUse(now);
         const LONG d1 = LONG(before.GetPerformance1Base()) + before.GetPerformance1Extra() -
                         (LONG(after.GetPerformance1Base()) + after.GetPerformance1Extra());
         const LONG d2 = LONG(before.GetPerformance2Base()) + before.GetPerformance2Extra() -

@@ -121,6 +121,9 @@ public:
 
     // The options whose rig id is not 0.
     int CountOptions() const;
+    // The option at a position among those in use; an empty option for a
+    // position outside them (a received rig index may be any byte).
+    const CShipRigOption& GetOptionInUse(int position) const;
     // The first of positions 0 to CountOptions() - 1 with the rig id; -1.
     int FindOption(BYTE rigId) const;
     // The value of the option found, 0 without one.
@@ -135,8 +138,8 @@ public:
     BOOL ChooseRig(CRyShipData& ship, BYTE rigId) const;
     // (|d1| + |d2|) x rig change cost when the ship's rig index is not the
     // received one (d1, d2: the differences of the performance 1 and 2 sums
-    // of the two options), plus the sailor and load change costs when those
-    // capacities changed.
+    // of the two options in use, an empty one for an index outside them),
+    // plus the sailor and load change costs when those capacities changed.
     LONGLONG GetRemodelCost(const CRyShipData& ship) const;
 
 private:
@@ -152,6 +155,12 @@ private:
     BYTE m_byCapacityLevel = 0;  // 5 or more offers the capacity section
     WORD m_wBaseSailors = 0;
     WORD m_wBaseLoad = 0;
+};
+
+// The remodel window's record: the remodel data and the ship.
+struct SShipRemodelRecord {
+    CShipRemodelData remodel;
+    CRyShipData ship;
 };
 
 // The three repairs; every index is taken modulo 3.

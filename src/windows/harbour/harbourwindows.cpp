@@ -11,6 +11,8 @@
 #include "windows/harbour/shipcargowindow.h"
 #include "windows/harbour/shipinfowindow.h"
 #include "windows/harbour/shippartshop.h"
+#include "windows/harbour/shippaint.h"
+#include "windows/harbour/shipremodel.h"
 #include "windows/harbour/shiprace.h"
 #include "windows/harbour/supplywindow.h"
 #include "windows/harbour/shipselectwindows.h"
@@ -18,8 +20,8 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipRepairWindow",  "CShipPaintWindow", "CSailDesignWindow",
-    "CShipRemodelWindow", "CShipEquipWindow", "CAutoCruisingLisenceInfoWindow",
+    "CShipEquipWindow",
+    "CAutoCruisingLisenceInfoWindow",
 };
 
 LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
@@ -125,6 +127,21 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* nam
                          return window;
                      });
     RegisterRecordWindow<CNewShipWindow, CNewShipData>(factory, "CNewShipWindow");
+    RegisterRecordWindow<CShipRemodelWindow, SShipRemodelRecord>(factory, "CShipRemodelWindow");
+    RegisterRecordWindow<CShipRepairWindow, CShipRepairCost>(factory, "CShipRepairWindow");
+    // The look windows' value: the offer value the request sends back.
+    factory.Register("CShipPaintWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        auto window = std::make_unique<CShipPaintWindow>(DWORD(ValueAt(init, 0)));
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    factory.Register("CSailDesignWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* offer = std::any_cast<CSailDesignData>(&init.record);
+        if (!offer) return nullptr;
+        auto window = std::make_unique<CSailDesignWindow>(*offer, DWORD(ValueAt(init, 0)));
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     RegisterRecordWindow<CSelectShipPartBuyWindow, CSelectShipPartBuyData>(factory, "CSelectShipPartBuyWindow");
     RegisterRecordWindow<CSelectShipPartSellWindow, CSelectShipPartSellData>(factory, "CSelectShipPartSellWindow");
 }

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/utf8.h"
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
-#include "data/wordcheck.h"
-#include "draw2d/fontmanager.h"
 #include "draw2d/sprite.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/detailinfo.h"
@@ -818,18 +815,7 @@ void CNewShipWindow::DrawOrderInfo(CRyBaseWindow& info)
     AddShipPriceRows(*list, m_llPrice, 503, 348, 44, 1, PRICE_ID, OwnGold() < price ? kRed : kWhite);
 }
 
-DWORD CNewShipWindow::CheckName(const CString& name)
-{
-    CStringA bytes;
-    if (!EncodeUtf8(name.GetString(), bytes, name.GetLength()) || bytes.GetLength() > MAX_NAME_BYTES) return 3007;
-    RECT extent{0, 0, 0, 0};
-    GetFontManager().MeasureText(name.GetString(), &extent, 0, -1, -1);
-    if (extent.right - extent.left > MAX_NAME_WIDTH) return 3007;
-    if (extent.bottom - extent.top > MAX_NAME_HEIGHT) return 3006;
-    if (!IsAllowedText(name.GetString())) return 3006;
-    if (!IsAllowedName(name.GetString())) return 3006;
-    return 0;
-}
+DWORD CNewShipWindow::CheckName(const CString& name) { return CShipNameBaseWindow::RefusalOf(name); }
 
 void CNewShipWindow::OrderShip()
 {

@@ -11,6 +11,7 @@
 #include "ui/calcwindow.h"
 #include "ui/commandwindow.h"
 #include "ui/rytextbox.h"
+#include "windows/harbour/shipname.h"
 #include "windows/harbour/shippartsview.h"
 #include "windows/harbour/shiprows.h"
 #include "windows/harbour/shipselectwindows.h"
@@ -194,7 +195,6 @@ public:
     enum { ID_CONFIRM = 10048, ID_INFO = 10060, ID_STEP = 10061, ID_PREVIEW = 20054 };
     enum { STEP_KIND = 0, STEP_MATERIAL = 1, STEP_CAPACITY = 2, STEP_NAME = 3 };
     enum { MAX_DETAIL_TYPES = 10, MESSAGE_SEND_FAILED = 1139, TITLE_IMAGE = 36 };
-    enum { MAX_NAME_BYTES = 60, MAX_NAME_WIDTH = 160, MAX_NAME_HEIGHT = 16 };
     enum : DWORD { FIGURE_ID = 0x80000000u, PRICE_ID = 0x10000000u };
 
     explicit CNewShipWindow(const CNewShipData& data);
@@ -225,7 +225,8 @@ public:
     void DrawOrderInfo(CRyBaseWindow& info);
     void UpdatePreview();
     void OrderShip();
-    // The message that refuses a name (3007 or 3006); 0 when it passes.
+    // The message that refuses a name (3007 or 3006); 0 when it passes: the
+    // naming popup's checks.
     static DWORD CheckName(const CString& name);
 
     // The step after or before the current one (the capacity step only

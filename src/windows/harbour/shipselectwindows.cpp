@@ -25,8 +25,6 @@ namespace {
 
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kListStyle = 0x10060;
-// The own character's ship outline: the current ship's look.
-constexpr int kShipOutlineDetail = 4;
 
 const CSelectShipBaseWindow::SLayout kBuyLayout{
     "CBuyShipWindow", 30003, 668, 374, 39, 3705, 448, 276, RECT{16, 40, 292, 328}, 312, 328,
@@ -425,28 +423,7 @@ void CBuyShipWindow::SubmitKey(DWORD key) { CCommandController::Instance().Submi
 
 // ---- The fleet windows ----------------------------------------------------------------------
 
-BOOL CFleetShipWindow::OwnDetailReady()
-{
-    CGameCore* core = Core();
-    CCoreCharacter* own = Own();
-    if (!core || !own || m_nOwnDetail == OWN_DETAIL_READY) return TRUE;
-    if (m_nOwnDetail == OWN_DETAIL_NOT_ASKED) {
-        // Asked once per window, so that the outline of the ship in use is
-        // current; one already on its way is waited for.
-        if (!own->IsDetailRequested(kShipOutlineDetail) &&
-            !own->RequestDetail(core->GetDetailRequester(), kShipOutlineDetail)) {
-            // Not sent: the values known are shown rather than waiting.
-            m_nOwnDetail = OWN_DETAIL_READY;
-            return TRUE;
-        }
-        m_nOwnDetail = OWN_DETAIL_ASKED;
-        return FALSE;
-    }
-    if (own->IsDetailAwaited(kShipOutlineDetail) || !own->HasStateFlag(CharaDetailLoadedBit(kShipOutlineDetail)))
-        return FALSE;
-    m_nOwnDetail = OWN_DETAIL_READY;
-    return TRUE;
-}
+BOOL CFleetShipWindow::OwnDetailReady() { return m_ownOutline.Ready(); }
 
 void CFleetShipWindow::BuildShipInfos()
 {

@@ -10,6 +10,7 @@
 #include "data/shipinfo.h"
 #include "game/model/shipdata.h"
 #include "ui/commandwindow.h"
+#include "windows/harbour/shiplook.h"
 #include "windows/harbour/shippartsview.h"
 #include "windows/harbour/shiprows.h"
 
@@ -142,8 +143,7 @@ protected:
     void BuildShipInfos() override;
     CShipInfo* SelectedShipInfo() override;
 
-    enum { OWN_DETAIL_NOT_ASKED, OWN_DETAIL_ASKED, OWN_DETAIL_READY };
-    int m_nOwnDetail = OWN_DETAIL_NOT_ASKED;
+    COwnShipOutlineWait m_ownOutline;
     CArray<CShipInfo, CShipInfo&> m_infos;
 };
 

@@ -74,6 +74,34 @@ TEST(ShipService, RemodelCost)
     EXPECT_EQ(data.GetRemodelCost(ship), 18);
 }
 
+// A received rig index outside the options in use prices the rig term
+// against an empty option: index 9 and 255 lie beyond the five entries,
+// index 3 is an empty entry among them.
+TEST(ShipService, ARigIndexOutsideTheOptionsInUseCountsAsAnEmptyOption)
+{
+    struct Case {
+        BYTE received;
+        LONGLONG cost;
+    };
+    // Option 1 sums to (17, 8): (17 + 8) x 10 against an empty option.
+    const Case cases[] = {{9, 250}, {3, 250}, {255, 250}, {0, (2 + 2) * 10}};
+    for (const Case& c : cases) {
+        CShipRemodelData data;
+        data.SetCosts(10, 0, 0);
+        data.GetOption(0) = CShipRigOption(4, 10, 5, 8, 2);
+        data.GetOption(1) = CShipRigOption(6, 12, 5, 6, 2);
+        data.GetOption(2) = CShipRigOption(7, 1, 1, 1, 1);
+        data.GetOption(4) = CShipRigOption(8, 90, 90, 90, 90);
+        data.SetReceivedRigIndex(c.received);
+        CRyShipData ship;
+        ship.SetRigIndex(c.received);
+        EXPECT_EQ(data.GetRemodelCost(ship), 0) << int(c.received);
+        ASSERT_TRUE(data.ChooseRig(ship, 6)) << int(c.received);
+        EXPECT_EQ(data.GetRemodelCost(ship), c.cost) << int(c.received);
+        EXPECT_EQ(data.GetOptionInUse(c.received).GetRigId(), c.received == 0 ? 4 : 0) << int(c.received);
+    }
+}
+
 TEST(ShipService, RepairCostsAndSelections)
 {
     CShipRepairCost repair;

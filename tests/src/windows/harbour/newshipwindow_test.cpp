@@ -282,35 +282,9 @@ TEST_F(NewShipWindowTest, AMaterialIsAffordableByA64BitComparison)
 
 TEST_F(NewShipWindowTest, NamesAreCheckedBeforeTheOrderIsSent)
 {
-    // The listed words of both lists.
-    const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
-    const auto names = datagen::MakeWordList({u"KRAKEN"}, 8, 4);
-    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()), words.second.data(),
-                                                   DWORD(words.second.size())));
-    ASSERT_TRUE(GetBadNameChecker().LoadFromMemory(names.first.data(), DWORD(names.first.size()), names.second.data(),
-                                                   DWORD(names.second.size())));
-    const auto extent = [](const std::u16string& text) {
-        RECT r{0, 0, 0, 0};
-        GetFontManager().MeasureText(text.c_str(), &r, 0, -1, -1);
-        return r;
-    };
-    // 60 UTF-8 bytes of a character narrow enough to fit in 160 x 16
-    // pixels (20 thin spaces of 8 pixels in the generated font).
-    struct SNarrow {
-        const char16_t* unit;
-        int bytes;
-    };
-    const SNarrow narrow[] = {{u"\u0301", 2}, {u"\u2009", 3}, {u"\u200A", 3}};
-    std::u16string sixty;
-    for (const SNarrow& n : narrow) {
-        std::u16string candidate;
-        for (int i = 0; i < 60 / n.bytes; ++i) candidate += n.unit;
-        const RECT r = extent(candidate);
-        if (r.right - r.left <= 160 && r.bottom - r.top <= 16) {
-            sixty = candidate;
-            break;
-        }
-    }
+    ASSERT_TRUE(harbourtest::LoadListedWords());
+    const auto extent = harbourtest::TextExtent;
+    const std::u16string sixty = harbourtest::SixtyNarrowBytes();
     ASSERT_FALSE(sixty.empty());
     ASSERT_GT(extent(u"ab\ncd").bottom - extent(u"ab\ncd").top, 16);
     CStringA sixtyBytes;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "harbour_fixture.h"
+#include "windows/harbour/shipname.h"
 
 namespace {
 
@@ -242,6 +243,48 @@ TEST_F(ShipInfoWindowTest, TheOwnerLeavingEndsTheCommand)
     core_.RemoveCharacter(int(uitest::kFacilityCharacter));
     Frames(1);
     EXPECT_EQ(Window<CShipInfoWindow>(kWindow), nullptr);
+}
+
+// The running client's prompt is the naming popup: it opens over the window
+// with the ship's name, and the name typed and confirmed in it goes out.
+class ShipInfoRenamePopupTest : public ShipInfoWindowTest {
+protected:
+    void SetUp() override
+    {
+        ShipInfoWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        Factory([&](CCommandWindowFactory& f) { RegisterHarbourWindows(f, &popup_); });
+    }
+    void TearDown() override
+    {
+        controller_.EndCommand();
+        Settle();
+        ShipInfoWindowTest::TearDown();
+    }
+    CShipNamePrompt popup_;
+};
+
+TEST_F(ShipInfoRenamePopupTest, TheNamingPopupTakesTheNewName)
+{
+    CShipInfoWindow* window = OpenInfo(uitest::kOwnCharacter, ShipRecord());
+    ASSERT_NE(window, nullptr);
+    window->PostCommand(CShipInfoWindow::ID_RENAME, 0, 0);
+    Settle();
+    auto* popup = dynamic_cast<CShipNamePopupWindow*>(window->GetDlgItem(CShipNamePopupWindow::WINDOW_ID));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetEdit().GetText(), u"Aurora");
+    EXPECT_FALSE(window->IsWindowEnabled());
+    popup->GetEdit().SetText(u"Nea");
+    popup->PostCommand(CShipNamePopupWindow::ID_EDIT, CRyEditBox::CODE_CHANGED, 0);
+    Settle();
+    popup->PostCommand(CShipNamePopupWindow::ID_OK, 0, 0);
+    Settle();
+    const auto sent = TakeRequests(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Blank(sent.back()), "11 04 00 3D SS SS 00 01 00 00 01 03 4E 65 61");
+    // The popup is gone; the window waits for the answer.
+    EXPECT_EQ(window->GetDlgItem(CShipNamePopupWindow::WINDOW_ID), nullptr);
+    EXPECT_FALSE(window->IsWindowEnabled());
 }
 
 }  // namespace
