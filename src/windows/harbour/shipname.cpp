@@ -126,7 +126,7 @@ BOOL CShipNamePrompt::Open(CDxWindow* owner, const CString& current)
     auto popup = std::make_unique<CShipNamePopupWindow>();
     if (!popup->CreateCentered(owner)) return FALSE;
     popup->GetEdit().SetText(current.GetString());
-    popup->ShowWindow(SHOW_ACTIVATE);
+    popup->ShowWindow(CDxWindow::SHOW_ACTIVATE);
     m_pPopup = std::move(popup);
     return TRUE;
 }
