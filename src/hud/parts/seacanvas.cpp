@@ -291,8 +291,8 @@ void CSeaCanvas::BuildControls(DWORD controls)
     if (controls & CONTROL_COURSE) {
         const SIZE size = GetGraphicSize(kCourseImage);
         m_pCourse = m_pLink->AddSprite(kCourseImage, 160 - int(size.cx), 4, kImageLayer, 0xFFC0C0C0);
-        m_pCourseGlow = m_pLink->AddSprite(kCourseImage, 160 - int(size.cx), 4, kImageLayer,
-                                           GetIndicatorGlow(timeGetTime()));
+        m_pCourseGlow =
+            m_pLink->AddSprite(kCourseImage, 160 - int(size.cx), 4, kImageLayer, GetIndicatorGlow(timeGetTime()));
         Additive(m_pCourseGlow);
     }
     if (controls & CONTROL_SEA_STATE) {
@@ -465,8 +465,7 @@ void CSeaCanvas::Update(float elapsed)
     if (!m_pLink) return;
     if (m_pSeaState) {
         const CRyCharacter* own = Own();
-        const DWORD image =
-            GetSeaStateImage(own ? own->GetWeatherCondition() : 0, own ? own->m_bySeaCondition[0] : 0);
+        const DWORD image = GetSeaStateImage(own ? own->GetWeatherCondition() : 0, own ? own->m_bySeaCondition[0] : 0);
         if (m_pSeaState->GetGraphicId() != image) m_pSeaState->SetGraphicId(image);
     }
     UpdateTooltip();

@@ -7,11 +7,14 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "../world/characters/charafakes.h"
+#include "graphics.h"
 #include "hud/hudaffaircues.h"
 #include "hud/parts/seacanvas.h"
 #include "hud_fixture.h"
@@ -39,8 +42,8 @@ protected:
         kind.id = kShipKind;
         kind.name = u"Sloop";
         kind.values = {1, 2, 3, 4, 5, 6, 6, 1, 1, 1, 1, 1, 1};
-        const auto path = dir_.Write("seatables.bin", datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(
-                                                          With("ShipKind", kind), {})));
+        const auto path = dir_.Write(
+            "seatables.bin", datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(With("ShipKind", kind), {})));
         ASSERT_TRUE(sea_.m_tables.LoadFile(path.string()));
         ship_ = static_cast<CRyCharacter*>(sea_.GetMyCharacter());
         ship_->SetId(77);
@@ -172,24 +175,32 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
         {"without the sea status", [this] { ship_->ClearStateFlags(CHARA_STATE_SEA_STATUS); }, 0, {}},
         {"sailing alone", [] {}, 2, sailing},
         {"sails furled", [this] { ship_->SetSailSetting(0); }, 6, with({C::CMD_FOLLOW_START}, sails)},
-        {"not following its path", [this] { ship_->SetSailingState(3); }, 6,
-         with({C::CMD_FOLLOW_START}, sails)},
+        {"not following its path", [this] { ship_->SetSailingState(3); }, 6, with({C::CMD_FOLLOW_START}, sails)},
         {"on a course", [this] { ship_->m_nStateId = 5; }, 4, with({C::CMD_FOLLOW_START}, sails)},
-        {"a party member sailing", [this] { PartyOf({5, 77}); }, 1, sailing},
+        {"a party member sailing",
+         [this] {
+             PartyOf({5, 77});
+         },
+         1, sailing},
         {"a party member on a course",
          [this] {
              PartyOf({5, 77});
              ship_->m_nStateId = 1;
          },
          3, with({C::CMD_FOLLOW_START}, sails)},
-        {"the party leader sailing", [this] { PartyOf({77, 5}); }, 2, sailing},
+        {"the party leader sailing",
+         [this] {
+             PartyOf({77, 5});
+         },
+         2, sailing},
         {"stopped alone", [this] { ship_->m_values.byShipTrouble = 1; }, 0, {}},
         {"stopped in a party",
          [this] {
              PartyOf({5, 77});
              ship_->m_values.byShipTrouble = 1;
          },
-         11, {C::CMD_FOLLOW_START}},
+         11,
+         {C::CMD_FOLLOW_START}},
         {"following the leader",
          [this] {
              PartyOf({5, 77});
@@ -220,13 +231,15 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
              scene_.seaBattle = TRUE;
              ship_->m_bOutOfBattle = TRUE;
          },
-         9, {}},
+         9,
+         {}},
         {"stopped in a battle",
          [this] {
              scene_.seaBattle = TRUE;
              ship_->m_values.byShipTrouble = 1;
          },
-         0, {}},
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,8 +274,8 @@ TEST_F(SeaCanvasTest, FollowingLocksTheSailsAndOffersTheStop)
     CSeaCanvas* canvas = Open();
     Step();
     ASSERT_EQ(canvas->GetMode(), 10);
-    for (DWORD id : {CSeaCanvas::CMD_SAIL_FULL, CSeaCanvas::CMD_SAIL_UP, CSeaCanvas::CMD_SAIL_DOWN,
-                     CSeaCanvas::CMD_SAIL_NONE})
+    for (DWORD id :
+         {CSeaCanvas::CMD_SAIL_FULL, CSeaCanvas::CMD_SAIL_UP, CSeaCanvas::CMD_SAIL_DOWN, CSeaCanvas::CMD_SAIL_NONE})
         EXPECT_FALSE(canvas->GetButtons().IsButtonEnabled(id)) << std::hex << id;
     const COperationButton* toggle = canvas->FindButton(CSeaCanvas::CMD_FOLLOW_STOP);
     ASSERT_NE(toggle, nullptr);
@@ -326,7 +339,8 @@ TEST_F(SeaCanvasTest, SailStepsAreClampedAndTheAngleWraps)
             // The sent value shows until the answer comes.
             const int asked = std::stoi(c.sent.substr(6), nullptr, 16);
             EXPECT_EQ(c.angle ? ship_->GetSailAngle() : ship_->GetSailSetting(), asked);
-            const DWORD image = c.angle ? canvas->GetAngleImage()->GetGraphicId() : canvas->GetLevelImage()->GetGraphicId();
+            const DWORD image =
+                c.angle ? canvas->GetAngleImage()->GetGraphicId() : canvas->GetLevelImage()->GetGraphicId();
             EXPECT_EQ(image, DWORD(c.angle ? 0x20022 : 0x20018) + DWORD(asked));
         }
         hud_.ClosePart(1u << PARTS_SEA_CANVAS);
@@ -459,8 +473,8 @@ TEST_F(SeaCanvasTest, CountCellsBarAndSeaState)
         int weather, level;
         DWORD image;
     };
-    for (const Sea& s : {Sea{0, 2, 256}, Sea{0, 3, 257}, Sea{1, 10, 258}, Sea{0, 11, 259}, Sea{4, 0, 260},
-                         Sea{5, 2, 260}}) {
+    for (const Sea& s :
+         {Sea{0, 2, 256}, Sea{0, 3, 257}, Sea{1, 10, 258}, Sea{0, 11, 259}, Sea{4, 0, 260}, Sea{5, 2, 260}}) {
         ship_->SetWeatherCondition(s.weather);
         ship_->m_bySeaCondition[0] = BYTE(s.level);
         Step();
@@ -492,6 +506,58 @@ TEST_F(SeaCanvasTest, AFramePressIsTakenAndTheFrameWantsTheArrow)
     EXPECT_EQ(hud_.GetCursorKindAt(frame), 0);
     EXPECT_EQ(hud_.GetCursorKindAt(POINT{panel.left - 40, panel.top}), COperationManager::CURSOR_NONE);
     EXPECT_EQ(hud_.OnLButtonDown(0, panel.left - 40, panel.top), 0);
+}
+
+// The panel in real pixels on the OpenGL backend, over black.
+class SeaCanvasPixelsTest : public draw2dtest::OnOpenGL<SeaCanvasTest> {};
+
+TEST_F(SeaCanvasPixelsTest, TheFrameButtonsAndCellsAreDrawnInPlace)
+{
+    ship_->SetShipCount(45);
+    CSeaCanvas* canvas = Open();
+    d3d9test::Pixels frame;
+    for (int pass = 0; pass < 3; ++pass) {
+        hud_.Update(0.016f);
+        ASSERT_EQ(device_.BeginFrame(), 1);
+        device_.ClearWithFlags(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        restore_.UpdateAll(&device_);
+        hud_.Draw(&device_);
+        frame = d3d9test::ReadBackBuffer(Device());
+        device_.Present();
+    }
+    d3d9test::KeepPng(frame, "sea_canvas");
+    ASSERT_EQ(canvas->GetMode(), 2);
+    ASSERT_GE(frame.width, UINT(kScreen.right));
+    const RECT panel = canvas->GetPanelRect();
+    auto at = [&](int x, int y) { return frame.at(UINT(panel.left + x), UINT(panel.top + y)); };
+    // The frame: the right piece's centre (image 40 of the common set), its
+    // bottom edge (43), the top piece's top-left corner (36) and the left
+    // piece's foot (0x20021).
+    EXPECT_EQ(at(100, 100), datagen::SpriteColour(0, 40));
+    EXPECT_EQ(at(100, 134), datagen::SpriteColour(0, 43));
+    EXPECT_EQ(at(21, 1), datagen::SpriteColour(0, 36));
+    EXPECT_EQ(at(2, 74), datagen::SpriteColour(2, 0x21));
+    // The full-sail button and the sail level image of level 2.
+    EXPECT_EQ(at(146, 54), datagen::SpriteColour(2, 0x0F));
+    EXPECT_EQ(at(146, 37), datagen::SpriteColour(2, 0x1A));
+    // Count 45: cell 2 green, cell 5 grey, each over the generated cell's
+    // colour (where no later image covers them: the cells are 10 pixels
+    // apart, the generated images 32 wide).
+    const DWORD cell = datagen::SpriteColour(2, 0x1D);
+    auto tinted = [](DWORD texel, DWORD tint) {
+        DWORD out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) out |= (((texel >> shift) & 0xFF) * ((tint >> shift) & 0xFF) / 255) << shift;
+        return out;
+    };
+    auto near = [](DWORD a, DWORD b) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, at(52, 28), tinted(cell, 0xFF00FF00)) << std::hex << at(52, 28);
+    EXPECT_PRED2(near, at(105, 28), tinted(cell, 0xFF909090)) << std::hex << at(105, 28);
+    // Left of the panel: black.
+    EXPECT_EQ(frame.at(UINT(panel.left - 4), UINT(panel.top + 100)), 0xFF000000u);
 }
 
 }  // namespace
