@@ -266,14 +266,14 @@ void CSeaCanvas::BuildControls(DWORD controls)
         AddButton(0x20012, 146, 92, CMD_SAIL_DOWN, 0);
         AddButton(0x2000C, 144, 112, CMD_SAIL_NONE, 0);
         m_pLevelImage = m_pLink->AddSprite(0x20018, 144, 35, kImageLayer, kWhite);
-        RefreshLevelImage();
+        RefreshSailImage(FALSE);
         EnableSailButtons();
     }
     if (controls & CONTROL_ANGLE) {
         AddButton(0x20006, 94, 7, CMD_ANGLE_LEFT, 0);
         AddButton(0x20009, 144, 7, CMD_ANGLE_RIGHT, 0);
         m_pAngleImage = m_pLink->AddSprite(0x20022, 115, 4, kImageLayer, kWhite);
-        RefreshAngleImage();
+        RefreshSailImage(TRUE);
         for (int i = 0; i < kCells; ++i) {
             m_pCells[i] = m_pLink->AddSprite(kCellImage, 28 + 10 * i, 17, kImageLayer, kWhite);
             m_pFlash[i] = m_pLink->AddSprite(kCellImage, 28 + 10 * i, 17, kImageLayer, kWhite);
@@ -350,22 +350,18 @@ BOOL CSeaCanvas::CanRequestFollow() const
     return leader && area.key == leader->m_dwValue;
 }
 
-void CSeaCanvas::RefreshLevelImage()
+void CSeaCanvas::RefreshSailImage(BOOL angle)
 {
     const CRyCharacter* own = Own();
-    if (!m_pLevelImage || !own) return;
-    const int level = std::max(own->GetSailSetting(), 0);
-    const DWORD image = level > 4 ? 0x2001C : 0x20018 + DWORD(level);
-    if (m_pLevelImage->GetGraphicId() != image) m_pLevelImage->SetGraphicId(image);
-}
-
-void CSeaCanvas::RefreshAngleImage()
-{
-    const CRyCharacter* own = Own();
-    if (!m_pAngleImage || !own) return;
-    const int angle = std::max(own->GetSailAngle(), 0);
-    const DWORD image = angle > 7 ? 0x20029 : 0x20022 + DWORD(angle);
-    if (m_pAngleImage->GetGraphicId() != image) m_pAngleImage->SetGraphicId(image);
+    CSprite* sprite = angle ? m_pAngleImage : m_pLevelImage;
+    if (!sprite || !own) return;
+    // Levels 0 to 4 from image 0x20018, angles 0 to 7 from 0x20022; a value
+    // beyond shows the last image.
+    const int last = angle ? 7 : 4;
+    const DWORD first = angle ? 0x20022 : 0x20018;
+    const int value = std::clamp(angle ? own->GetSailAngle() : own->GetSailSetting(), 0, last);
+    const DWORD image = first + DWORD(value);
+    if (sprite->GetGraphicId() != image) sprite->SetGraphicId(image);
 }
 
 void CSeaCanvas::UpdateCountCells()
@@ -447,12 +443,12 @@ void CSeaCanvas::Update(float elapsed)
     m_buttons.Update(GetOperationManager().IsAppActive());
     const DWORD controls = GetControlFlags(m_nMode);
     if (controls & CONTROL_SAIL) {
-        RefreshLevelImage();
+        RefreshSailImage(FALSE);
         EnableSailButtons();
     }
     if (controls & CONTROL_FOLLOW) EnableFollowButtons();
     if (controls & CONTROL_ANGLE) {
-        RefreshAngleImage();
+        RefreshSailImage(TRUE);
         m_buttons.SetButtonEnabled(CMD_ANGLE_LEFT, TRUE);
         m_buttons.SetButtonEnabled(CMD_ANGLE_RIGHT, TRUE);
         UpdateCountCells();
@@ -571,11 +567,11 @@ void CSeaCanvas::ChangeSail(BOOL angle, int step)
     }
     TrySend(angle);
     if (angle) {
-        RefreshAngleImage();
+        RefreshSailImage(TRUE);
         m_buttons.SetButtonEnabled(CMD_ANGLE_LEFT, TRUE);
         m_buttons.SetButtonEnabled(CMD_ANGLE_RIGHT, TRUE);
     } else {
-        RefreshLevelImage();
+        RefreshSailImage(FALSE);
         EnableSailButtons();
     }
 }

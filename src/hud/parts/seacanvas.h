@@ -135,8 +135,8 @@ private:
     void EnableSailButtons();
     void EnableFollowButtons();
     BOOL CanRequestFollow() const;
-    void RefreshLevelImage();
-    void RefreshAngleImage();
+    // The sail level (angle FALSE) or angle image follows the effective value.
+    void RefreshSailImage(BOOL angle);
     void UpdateCountCells();
     void SetBar(int value, int maximum);
     void UpdateAreaIndicator();
