@@ -1,14 +1,15 @@
 // The affairs' cues as the HUD shows them: the pops and speech balloons go
 // to the overlays' entry points, the sound effects play through the sound
 // system and the HUD part commands go to the part manager (the fleet
-// panel's pop with its record); the cues of the characters' effects and the
-// ships' sounds are dropped until those show them. The application
-// registers it on the affair queue.
+// panel's pop and the sea canvas's request answers with their records);
+// the cues of the characters' effects and the ships' sounds are dropped
+// until those show them. The application registers it on the affair queue.
 #pragma once
 
 #include "game/affairs/silentaffaircues.h"
 #include "hud/hudmanagers.h"
 #include "hud/parts/fleetpanel.h"
+#include "hud/parts/seacanvas.h"
 #include "settings/sound/soundsystem.h"
 
 class CHudAffairCues final : public CSilentAffairCues {
@@ -21,6 +22,12 @@ public:
         if (part == PARTS_FLEET && command == 3) {
             const CFleetPanel::SPopRecord pop{DWORD(a), b};
             hud->SendPartCommand(part, unsigned(command), reinterpret_cast<LONG_PTR>(&pop));
+            return;
+        }
+        if (part == PARTS_SEA_CANVAS &&
+            (command == CSeaCanvas::COMMAND_LEVEL_ANSWER || command == CSeaCanvas::COMMAND_ANGLE_ANSWER)) {
+            const CSeaCanvas::SAnswer answer{int(a), int(b)};
+            hud->SendPartCommand(part, unsigned(command), reinterpret_cast<LONG_PTR>(&answer));
             return;
         }
         hud->SendPartCommand(part, unsigned(command), a);

@@ -1,6 +1,7 @@
 #include "hud/hudmanagers.h"
 
 #include "hud/parts/fleetpanel.h"
+#include "hud/parts/seacanvas.h"
 #include "hud/parts/skillpanel.h"
 
 COperationManager::COperationManager()
@@ -13,6 +14,9 @@ COperationManager::COperationManager()
     };
     m_creators[PARTS_USE_SKILL] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
         return std::make_unique<CUseSkill>(scene);
+    };
+    m_creators[PARTS_SEA_CANVAS] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CSeaCanvas>(scene);
     };
 }
 

@@ -1148,6 +1148,7 @@ BOOL CMainScene::GetHudArea(SHudArea& area)
     area.firstNation = int(field->townNationId);
     area.secondNation = int(field->townSecondNationId);
     area.key = DWORD(field->id);
+    area.marker = map->GetSeaStateA() != 0;
     return TRUE;
 }
 

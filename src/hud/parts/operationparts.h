@@ -32,6 +32,8 @@ struct SHudArea {
     CString name;
     int kind = 0, status = 0, firstNation = 0, secondNation = 0;
     DWORD key = 0;
+    // The area's marker flag (the one its entry notice reports).
+    BOOL marker = FALSE;
 };
 
 // What a part asks of the main scene it was made for (a main scene

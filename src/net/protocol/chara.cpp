@@ -1,5 +1,6 @@
 // Character requests and their answers (category 10) and character
 // notifications (category 101).
+#include <algorithm>
 #include <cstring>
 
 #include "data/mempack.h"
@@ -1333,6 +1334,12 @@ int CRySocket::SendDirection(const D3DXVECTOR4& direction)
     PutDirection(out, direction);
     if (!out.Ok()) return 0;
     return SendGameMessage(message, out.Length(), 0, 1) ? serial : -1;
+}
+
+int CRySocket::SendChara23(int level)
+{
+    const int wire = std::clamp(level, 0, 4);
+    return sendrequest::SendSerial<16>(*this, kCategory, 23, 0, [&](CMsgWriter& out, SHORT) { return out.Byte(wire); });
 }
 
 int CRySocket::SendChara24(int value)

@@ -111,6 +111,9 @@ void CRyCharacter::Reset()
     m_nSailOverride[0] = m_nSailOverride[1] = -1;
     m_nSailAngleOverride[0] = m_nSailAngleOverride[1] = -1;
     m_nSailingState = -1;
+    m_bFollowFlag = m_bOutOfBattle = FALSE;
+    m_nStateId = 0;
+    m_bySeaCondition[0] = m_bySeaCondition[1] = 0;
     m_nFaceMode = 0;
     m_nFaceTarget = 0;
     m_nAutoFace = 0;
@@ -175,6 +178,12 @@ BOOL CRyCharacter::IsGuarded() const
     return world && world->GetFieldKind() == 0 && world->IsProtectionOn() && m_dwProtection != 0;
 }
 BOOL CRyCharacter::IsPartyLeader() const { return GetCharaWorld() && GetCharaWorld()->IsPartyLeader(GetId()); }
+
+BOOL CRyCharacter::IsFollowingLeader() const
+{
+    ICharaWorld* world = GetCharaWorld();
+    return m_bFollowFlag && world && world->GetFieldKind() == 0 && world->IsPartyMember(GetId());
+}
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
 {

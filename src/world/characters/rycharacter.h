@@ -120,6 +120,10 @@ public:
     void SetSailAngleOverride(int slot, int value) { m_nSailAngleOverride[slot & 1] = value; }
     int GetSailSetting() const;
     int GetSailAngle() const;
+    // The two overrides: 0 the value the player wants, 1 the value sent and
+    // not yet answered (-1 none).
+    int GetSailOverride(int slot) const { return m_nSailOverride[slot & 1]; }
+    int GetSailAngleOverride(int slot) const { return m_nSailAngleOverride[slot & 1]; }
     int GetSailMode() const { return m_nSail <= 0 ? 3 : m_nSailingState; }
     void SetSailingState(int state) { m_nSailingState = state; }
     // The sail fill: the third sail value of the ship notices (after the
@@ -136,6 +140,20 @@ public:
     BOOL IsHighlighted() const { return m_bHighlighted; }
     void SetHighlighted(BOOL on) { m_bHighlighted = on; }
     BYTE GetClothColourChoice(int i) const { return m_values.byShipLook[6 + (i & 1)]; }
+    // The ship kind (the key of the ship kind table): ship appearance byte 1.
+    BYTE GetShipKind() const { return m_values.byShipLook[0]; }
+
+    // ---- The sea panel's values ---------------------------------------------------
+    // The sea status has arrived.
+    BOOL HasSeaOwnFlag() const { return HasStateFlag(CHARA_STATE_SEA_STATUS); }
+    // On the open sea, in a party, with the follow flag set.
+    BOOL IsFollowingLeader() const;
+    BOOL m_bFollowFlag = FALSE;
+    // Out of the running sea battle, the ship's state id and the two sea
+    // condition bytes (a level and a second value).
+    BOOL m_bOutOfBattle = FALSE;
+    int m_nStateId = 0;
+    BYTE m_bySeaCondition[2] = {0, 0};
 
     // ---- Models and links -------------------------------------------------------
     void AttachLandModel(ICharaLandModel* model);

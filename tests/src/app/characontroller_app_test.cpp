@@ -12,6 +12,8 @@
 #include "app/ryonlineapp.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
+#include "hud/hudmanagers.h"
+#include "hud/parts/seacanvas.h"
 #include "scenes/mainscene.h"
 #include "settings/keystate.h"
 #include "settings/options.h"
@@ -308,9 +310,12 @@ protected:
     static constexpr int kOwnId = 0x01000010;
     static constexpr BYTE kComplete = FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED;
 
-    CRyCharacter* Enter(int sceneId)
+    CRyCharacter* Enter(int sceneId, std::string_view script = {})
     {
-        Connect();
+        Connect(script);
+        // At sea the server has named the own character before the field is
+        // ready: the sea scene then opens its HUD parts.
+        if (sceneId == 12) app->GetGameCore().GetMyCharacter()->SetId(kOwnId);
         if (!EnterField(sceneId)) return nullptr;
         CGameCore& core = app->GetGameCore();
         // At sea the open sea's area kind (0).
@@ -512,11 +517,30 @@ TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
 
 TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
 {
-    CRyCharacter* own = Enter(12);
+    // The server takes the sail level asked for.
+    CRyCharacter* own = Enter(12, "on 10/23 02 : 0A 17 {serial} 00 01 02");
     ASSERT_NE(own, nullptr);
     ASSERT_EQ(app->GetGameCore().GetCurrentAreaKind(), 0);
     auto* sea = dynamic_cast<CCharaControllerSea*>(own->GetController());
     ASSERT_NE(sea, nullptr);
+
+    // The sea scene's sailing panel: with the sea status in, the sail key's
+    // command raises the level, the request goes out and the server's answer
+    // becomes the level the panel shows.
+    own->AddStateFlags(CHARA_STATE_SEA_STATUS);
+    own->SetSailSetting(1);
+    Frame();
+    auto* canvas = dynamic_cast<CSeaCanvas*>(GetOperationManager().GetPart(PARTS_SEA_CANVAS));
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->GetMode(), 2);
+    EXPECT_EQ(GetOperationManager().SendPartCommand(PARTS_SEA_CANVAS, CSeaCanvas::COMMAND_SAIL_UP, 0), 1);
+    ASSERT_TRUE(Delivered(10, 23, 1));
+    EXPECT_EQ(Sent(10, 23)[0].substr(12), "02");
+    ASSERT_TRUE(TickUntil([&] { return canvas->GetLevelRequest().serial == -1; }));
+    EXPECT_EQ(own->GetSailOverride(1), -1);
+    EXPECT_EQ(own->GetSailSetting(), 2);
+    Frame();
+    EXPECT_EQ(canvas->GetLevelImage()->GetGraphicId(), 0x2001Au);
 
     // An approachable ship clicked: a steer point to it at once (x and z
     // / 10), and it is selected. A double click on the sea to the right

@@ -12,6 +12,7 @@
 #include "field_env.h"
 #include "hud/hudmanagers.h"
 #include "hud/parts/fleetpanel.h"
+#include "hud/parts/seacanvas.h"
 #include "d3d9/d3d9_sim.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
@@ -77,7 +78,9 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         {14, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4}, 0},
     };
     COperationManager& hud = GetOperationManager();
-    for (int kind : {3, 6, 7, 8, 9, 10})
+    // The parts not built yet stand in as probes; the sea's sailing panel is
+    // its own.
+    for (int kind : {6, 7, 8, 9, 10})
         hud.SetCreator(kind, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
             return std::make_unique<CProbePart>(scene);
         });
@@ -94,6 +97,7 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         auto* fleet = dynamic_cast<CFleetPanel*>(hud.GetPart(PARTS_FLEET));
         ASSERT_NE(fleet, nullptr);
         EXPECT_EQ(fleet->GetView(), r.fleetView);
+        EXPECT_EQ(dynamic_cast<CSeaCanvas*>(hud.GetPart(PARTS_SEA_CANVAS)) != nullptr, r.scene == 12);
         std::vector<int> kinds;
         for (int kind = 0; kind < ACCESSORY_COUNT; ++kind)
             if (overlays.GetAccessory(kind)) kinds.push_back(kind);
