@@ -11,6 +11,8 @@
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
 #include "hud/overlays/platepop.h"
+#include "hud/overlays/stillplate.h"
+#include "hud/overlays/targetmarkers.h"
 #include "ui/screenoverlays.h"
 #include "world/characters/rycharacter.h"
 
@@ -18,6 +20,9 @@ CAccessoryManager& GetAccessoryManager() { return CAccessoryManager::Current(); 
 
 CAccessoryManager::CAccessoryManager()
 {
+    m_factories[ACCESSORY_STILL_PLATE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CStillPlate>();
+    };
     m_factories[ACCESSORY_PLATE_NAME] = []() -> std::unique_ptr<CAccessory> { return std::make_unique<CPlateName>(); };
     m_factories[ACCESSORY_PLATE_BALLOON] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CPlateBalloon>();
@@ -26,6 +31,12 @@ CAccessoryManager::CAccessoryManager()
         return std::make_unique<CPlatePopBalloon>();
     };
     m_factories[ACCESSORY_PLATE_POP] = []() -> std::unique_ptr<CAccessory> { return std::make_unique<CPlatePop>(); };
+    m_factories[ACCESSORY_MOVE_TARGET] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CMoveTarget>();
+    };
+    m_factories[ACCESSORY_TURN_TARGET] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CTurnTarget>();
+    };
 }
 
 CAccessoryManager::~CAccessoryManager()
