@@ -10,7 +10,9 @@
 #include "game/affairs/affairstack.h"
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
+#include "hud/overlays/battlerange.h"
 #include "hud/overlays/platepop.h"
+#include "hud/overlays/shootrange.h"
 #include "hud/overlays/stillplate.h"
 #include "hud/overlays/targetmarkers.h"
 #include "ui/screenoverlays.h"
@@ -33,6 +35,12 @@ CAccessoryManager::CAccessoryManager()
     m_factories[ACCESSORY_PLATE_POP] = []() -> std::unique_ptr<CAccessory> { return std::make_unique<CPlatePop>(); };
     m_factories[ACCESSORY_MOVE_TARGET] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CMoveTarget>();
+    };
+    m_factories[ACCESSORY_SHOOT_RANGE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CShootRange>();
+    };
+    m_factories[ACCESSORY_BATTLE_RANGE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CBattleRange>();
     };
     m_factories[ACCESSORY_TURN_TARGET] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CTurnTarget>();
