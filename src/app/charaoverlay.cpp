@@ -22,5 +22,6 @@ void CAppCharaControlOverlay::HideTurnIndicator() { EndTurnTarget(); }
 
 void CAppCharaControlOverlay::SailPanelCommand(int command)
 {
-    if (COperationManager* hud = COperationManager::Find()) hud->SendPartCommand(PARTS_SEA_CANVAS, unsigned(command), 0);
+    if (COperationManager* hud = COperationManager::Find())
+        hud->SendPartCommand(PARTS_SEA_CANVAS, unsigned(command), 0);
 }

@@ -186,7 +186,8 @@ CRyOnlineApp::~CRyOnlineApp()
     for (int category : CAppGmNotices::kCategories)
         if (m_notifyHandlers.Find(category) == &m_gmNotices) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
-    if (CCharaControlShare::Current().GetOverlay() == &m_charaOverlay) CCharaControlShare::Current().SetOverlay(nullptr);
+    if (CCharaControlShare::Current().GetOverlay() == &m_charaOverlay)
+        CCharaControlShare::Current().SetOverlay(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
     m_socket.SetCardPokerState(nullptr);

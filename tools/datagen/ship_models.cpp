@@ -395,8 +395,8 @@ const TreeEntryRegistration kFlagMotionStrong(Motion(kShipFlagMotionStrong), [] 
 // plain texture; the goal and scope markers with a rocking motion.
 Bytes MarkerCross(float half, float r, float g, float b)
 {
-    return MakeXkmd(BoxModel("MARKER", {{0, 4, 0, half, 4, half / 6}, {0, 4, 0, half / 6, 4, half}},
-                             {Lit(r, g, b), Lit(r, g, b)}));
+    return MakeXkmd(
+        BoxModel("MARKER", {{0, 4, 0, half, 4, half / 6}, {0, 4, 0, half / 6, 4, half}}, {Lit(r, g, b), Lit(r, g, b)}));
 }
 Bytes HeadingArrow()
 {

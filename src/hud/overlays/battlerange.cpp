@@ -56,7 +56,7 @@ void CBattleRange::Update(float)
 void CBattleRange::BuildRing(float seaRange, D3DCOLOR colour, SVertex out[kRingVertices])
 {
     const float outer = 0.35f * seaRange, inner = 0.9f * outer;
-    for (int i = 0; i < kRingVertices / 2; ++i) {
+    for (size_t i = 0; i < size_t(kRingVertices / 2); ++i) {
         const float angle = float(i) * 10.0f * kDegree;
         const float x = std::sin(angle), z = std::cos(angle);
         out[2 * i] = SVertex{x * outer, kHeight, z * outer, colour};

@@ -91,9 +91,9 @@ void CShootRange::BuildSector(const CRangeParam& param, int colourChoice, SVerte
     const D3DCOLOR* colours = kColours[colourChoice];
     const D3DCOLOR inner = colours[0], outer = unsigned(param.ready) < 100u ? colours[1] : colours[2];
     const float a = param.minimum, b = param.maximum, mid = (a + b) / 2.0f;
-    for (int half = 0; half < 2; ++half) {
-        SVertex* v = out + half * kSteps * 2;
-        for (int i = 0; i < kSteps; ++i) {
+    for (size_t half = 0; half < 2; ++half) {
+        SVertex* v = out + half * size_t(kSteps) * 2;
+        for (size_t i = 0; i < size_t(kSteps); ++i) {
             const float angle = start + step * float(i);
             const float x = std::sin(angle), z = std::cos(angle);
             if (half == 0) {
@@ -117,9 +117,9 @@ void CShootRange::Prepare(C3DDevice* device)
     m_nFirstVertex = m_buffer.GetStartVertex();
     auto* vertices = static_cast<SVertex*>(data);
     const int choice = GetRangeColourChoice();
-    int i = 0;
+    size_t i = 0;
     for (const CRangeParam& param : m_params) {
-        if (i >= kMaxSectors) break;
+        if (i >= size_t(kMaxSectors)) break;
         BuildSector(param, choice, vertices + i * kSectorVertices);
         D3DXMATRIX facing;
         D3DXMatrixIdentity(&facing);

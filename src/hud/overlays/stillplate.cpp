@@ -129,7 +129,8 @@ bool CStillPlate::BuildCard(const CStillPlateParam& card, SVertex out[kCardVerti
     const CStillCache* cache = GetStillCache(int(card.cache));
     const CRyCharacter* character = FindAccessoryCharacter(card.characterId);
     SStillCell cell;
-    if (!cache || !character || !character->IsDrawable() || !cache->GetCell(card.group, card.number, &cell)) return false;
+    if (!cache || !character || !character->IsDrawable() || !cache->GetCell(card.group, card.number, &cell))
+        return false;
     const CGameCore* core = GetAccessoryGameCore();
     const float k = core && core->IsAtSea() ? kSeaScale : 1.0f;
     const float hw = 10.0f * k, hh = hw * 1.1666666f;
@@ -146,8 +147,8 @@ bool CStillPlate::BuildCard(const CStillPlateParam& card, SVertex out[kCardVerti
     facing._43 = at.z;
     const D3DXMATRIX m = roll * facing;
     const float corners[4][2] = {{-hw, hh}, {hw, hh}, {-hw, -hh}, {hw, -hh}};
-    const float uv[4][2] = {{cell.uv[0], cell.uv[1]}, {cell.uv[2], cell.uv[1]}, {cell.uv[0], cell.uv[3]},
-                            {cell.uv[2], cell.uv[3]}};
+    const float uv[4][2] = {
+        {cell.uv[0], cell.uv[1]}, {cell.uv[2], cell.uv[1]}, {cell.uv[0], cell.uv[3]}, {cell.uv[2], cell.uv[3]}};
     const D3DCOLOR glow = D3DCOLOR(DWORD(GetBlinkAlpha() * 4 / 5) << 24 | 0xFFFFFFu);
     static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
     for (int q = 0; q < 2; ++q)

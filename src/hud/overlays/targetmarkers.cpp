@@ -182,10 +182,8 @@ void CMoveTarget::Update(float elapsed)
         return dx * dx + dy * dy + dz * dz;
     };
     // A newer order elsewhere, or arrived near the end of the life.
-    if (distanceSq(own->m_vMoveTarget) > 100.0f)
-        m_fTime = 0.0f;
-    else if (m_fTime < 0.84f && distanceSq(own->m_vPosition) < 2500.0f)
-        m_fTime = 0.0f;
+    const bool newerOrder = distanceSq(own->m_vMoveTarget) > 100.0f;
+    if (newerOrder || (m_fTime < 0.84f && distanceSq(own->m_vPosition) < 2500.0f)) m_fTime = 0.0f;
 }
 
 void CMoveTarget::DrawSolid(C3DDevice* device)
@@ -211,11 +209,8 @@ int CTurnTarget::OnCommand(int command, void* parameter)
         Turn(turn->from, turn->to, turn->value, turn->sense);
         return 1;
     }
-    case 2:
-        Finish();
-        return 1;
-    default:
-        return 0;
+    case 2: Finish(); return 1;
+    default: return 0;
     }
 }
 

@@ -23,7 +23,6 @@ struct CCannonInfo {
 };
 using CCannonInfoList = std::vector<CCannonInfo>;
 
-
 // What the fire needs of the application: the game socket's fire request
 // (its serial; -1 not sent, 0 not packed), the name plate's mark, the fire
 // notice in the log, the refusal sound, the range overlay and the command

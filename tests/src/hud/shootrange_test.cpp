@@ -37,7 +37,7 @@ TEST_F(ShootRangeTest, NarrowAndWideFansSpanTheirAnglesFromTheNearToTheFarReachI
     };
     const Case cases[] = {
         {0, 99, 0, 40.0f, 0x040040FF, 0x0630E000}, {1, 100, 0, 40.0f, 0x040040FF, 0x050040FF},
-        {2, 0, 1, 50.0f, 0x080040FF, 0x0B30E000}, {3, 250, 4, 50.0f, 0x080040FF, 0x110040FF},
+        {2, 0, 1, 50.0f, 0x080040FF, 0x0B30E000},  {3, 250, 4, 50.0f, 0x080040FF, 0x110040FF},
         {3, 99, 2, 50.0f, 0x100040FF, 0x2430E000}, {0, 100, 5, 40.0f, 0x100040FF, 0x200040FF},
     };
     for (const Case& c : cases) {
