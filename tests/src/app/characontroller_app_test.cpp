@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../world/characters/charafakes.h"
+#include "accessory_probe.h"
 #include "app/ryonlineapp.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
@@ -536,6 +537,11 @@ TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
     EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000040));
     EXPECT_FALSE(sea->m_steer.m_bPending);
     FlatGround water;
+    // The sea attaches its overlays once its weather has placed the colour
+    // sets, which this fixture's sea does not reach: a stand-in scene holds
+    // the heading indicator (its generated models) there.
+    apptest::CProbeScene standIn;
+    if (!GetAccessoryManager().GetScene()) GetAccessoryManager().Attach(&standIn, 1u << ACCESSORY_TURN_TARGET);
     sea->OnLButtonDblClk(0, 3000, 0, water);
     // The heading indicator turns from the own heading (+z) to +x.
     auto* indicator = dynamic_cast<CTurnTarget*>(GetAccessoryManager().GetAccessory(ACCESSORY_TURN_TARGET));
@@ -543,6 +549,7 @@ TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
     EXPECT_FLOAT_EQ(indicator->GetTurnTimer(), 3.0f);
     for (int i = 0; i < 30; ++i) indicator->TurnStep();
     EXPECT_FLOAT_EQ(indicator->GetShown().x, 1.0f);
+    GetAccessoryManager().Detach(&standIn);
     clock.Advance(500);
     sea->OnFrame(0.016f, FALSE, TRUE);
     EXPECT_TRUE(sea->m_dir.m_bPending);

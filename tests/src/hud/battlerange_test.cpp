@@ -13,6 +13,7 @@
 #include "../../platform/d3d9/gl_fixture.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindow.h"
+#include "game/commands/nocommandhost.h"
 #include "hud/overlays/battlerange.h"
 #include "overlays_fixture.h"
 #include "settings/options.h"
@@ -20,6 +21,12 @@
 namespace {
 
 constexpr int kShip = 500;
+
+// Every target is in reach.
+class CReachHost : public CNoCommandHost {
+public:
+    int ClassifyTarget(DWORD, DWORD) override { return TARGET_IN_REACH; }
+};
 
 template <class Base>
 class RingFixture : public Base {
@@ -31,8 +38,10 @@ protected:
         this->Add(kShip, 0.0f, 0.0f);
         // Any scene pointer attaches the controller; it is never used.
         controller_ = std::make_unique<CCommandController>(nullptr, this->world_.get());
+        controller_->SetHost(&host_);
         controller_->Attach(SceneKey());
         this->scene_.seaScene = TRUE;
+        options_.SetShootRange(0);
         this->Attach(1u << ACCESSORY_BATTLE_RANGE);
         ASSERT_NE(Ring(), nullptr);
     }
@@ -54,6 +63,7 @@ protected:
     }
 
     CGameOptions options_;
+    CReachHost host_;
     std::unique_ptr<CCommandController> controller_;
 };
 
@@ -76,7 +86,7 @@ TEST_F(BattleRangeTest, TheRingFollowsCommands42And43AndRebuildsOnlyForANewColou
     }
     EXPECT_EQ(Ring()->GetBuildCount(), 1);
     // The same colour keeps the ring; each new one rebuilds it.
-    for (int option : {1, 1, 4, 2}) options_.SetShootRange(option), Step();
+    for (int option : {0, 3, 1, 4, 2}) options_.SetShootRange(option), Step();
     EXPECT_EQ(Ring()->GetBuildCount(), 3);
     EXPECT_EQ(Ring()->GetColourChoice(), 2);
     // The ship gone: no target.
@@ -95,8 +105,9 @@ TEST_F(BattleRangeTest, TheRingIs37PairsAroundTheShipAtAThirdOfTheSeaRange)
         EXPECT_NEAR(reach, i % 2 ? 945.0f : 1050.0f, 0.01f);
         EXPECT_EQ(v[i].y, 300.0f);
         EXPECT_EQ(v[i].colour, 0x07FFFFFFu);
-        EXPECT_NEAR(std::atan2(v[i].x, v[i].z), std::remainder(float(i / 2) * 10.0f, 360.0f) * 3.14159265f / 180.0f,
-                    1e-4f);
+        const float angle = float(i / 2) * 10.0f * 3.14159265f / 180.0f;
+        EXPECT_NEAR(v[i].x / reach, std::sin(angle), 1e-5f);
+        EXPECT_NEAR(v[i].z / reach, std::cos(angle), 1e-5f);
     }
     // The strip closes where it began.
     EXPECT_NEAR(v[72].x, v[0].x, 1e-2f);
