@@ -3,6 +3,7 @@
 #include "engine3d/core/geometry.h"
 #include "app/ryonlineapp.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/shootrange.h"
 #include "win32/timeapi.h"
 #include "world/characters/rycharacter.h"
 #include "world/battle/battlelog.h"
@@ -193,7 +194,6 @@ void CAppBattleOutlets::PlayMineExplosion(const float position[4], LONG size)
 
 namespace {
 constexpr DWORD kBattlePanelMask = 16;
-constexpr int kRangeOverlay = 8;
 }  // namespace
 
 void CAppSeaBattleHooks::SetBattlePanel(BOOL open)
@@ -267,13 +267,13 @@ void CAppCannonFireOutlet::PlayRefusalSound() { m_app.GetCommandHost().PlaySound
 void CAppCannonFireOutlet::SetRangeOverlay(const CRangeParamList& list)
 {
     m_overlay = list;
-    GetAccessoryManager().SendCommand(kRangeOverlay, 0, &m_overlay);
+    ShowShootRange(m_overlay);
 }
 
 void CAppCannonFireOutlet::ClearRangeOverlay()
 {
     m_overlay.clear();
-    GetAccessoryManager().SendCommand(kRangeOverlay, 1, nullptr);
+    HideShootRange();
 }
 
 LONG CAppCannonFireOutlet::GetCommandTargetCharacter()

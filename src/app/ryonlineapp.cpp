@@ -124,6 +124,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_affairStack.SetOutlets(&m_affairOutlets);
     m_affairStack.SetParty(&m_party);
     m_operationManager.SetSkillHolders(&m_skillHolders);
+    CCharaControlShare::Current().SetOverlay(&m_charaOverlay);
     RegisterStandIns(*this);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
@@ -186,6 +187,8 @@ CRyOnlineApp::~CRyOnlineApp()
     for (int category : CAppGmNotices::kCategories)
         if (m_notifyHandlers.Find(category) == &m_gmNotices) m_notifyHandlers.Register(category, nullptr);
     SetFrameGameServices(nullptr);
+    if (CCharaControlShare::Current().GetOverlay() == &m_charaOverlay)
+        CCharaControlShare::Current().SetOverlay(nullptr);
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
     m_socket.SetCardPokerState(nullptr);

@@ -13,6 +13,7 @@
 #include "app/affairoutlets.h"
 #include "app/apphosts.h"
 #include "app/battleoutlets.h"
+#include "app/charaoverlay.h"
 #include "app/charanotify.h"
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
@@ -639,6 +640,8 @@ protected:
     CGameCore m_gameCore{nullptr, CRyCharacter::Create};
     CAppCharaWorld m_charaWorld{*this};
     CCharaWorldRegistration m_charaWorldRegistration{&m_charaWorld};
+    // The markers and the sail keys of the own character's controllers.
+    CAppCharaControlOverlay m_charaOverlay{m_gameCore};
     CCharaPartTables m_charaParts;
     CShipModelTable m_shipModels;
     BOOL m_bMoviePlaying = FALSE;

@@ -1,5 +1,5 @@
-// The affairs' cues as the HUD shows them: the pops and speech balloons go
-// to the overlays' entry points, the sound effects play through the sound
+// The affairs' cues as the HUD shows them: the pops, speech balloons and
+// still plates go to the overlays' entry points, the sound effects play through the sound
 // system and the HUD part commands go to the part manager (the fleet
 // panel's pop and the sea canvas's request answers with their records);
 // the cues of the characters' effects and the ships' sounds are dropped
@@ -8,6 +8,7 @@
 
 #include "game/affairs/silentaffaircues.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/stillplate.h"
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/seacanvas.h"
 #include "settings/sound/soundsystem.h"
@@ -38,4 +39,5 @@ public:
         ShowPopPlateEx(charaId, value, colour, seconds);
     }
     void ShowSpeechBalloon(DWORD charaId, const CString& text) override { ShowBalloon(charaId, 0, text.GetString()); }
+    void ShowStillPlate(DWORD charaId, int id) override { ::ShowStillPlate(charaId, id); }
 };

@@ -225,6 +225,8 @@ public:
     // names, the battle's key characters and targets, the party and the
     // screenshot modes.
     CCamera* GetAccessoryCamera() override;
+    BOOL IsAccessorySeaScene() override { return IsSeaScene() ? TRUE : FALSE; }
+    BOOL IsSeaCameraAnimating() override { return FALSE; }
     BOOL GetPlateBattleCharacters(std::vector<int>& ids) override;
     BOOL IsBattleKeyCharacter(DWORD characterId) override;
     BOOL IsPlateTargeted(DWORD characterId) override;

@@ -107,6 +107,7 @@ public:
     int BeginRender(C3DDevice* device) override;
     void UpdateCursor() override;
     int IsSeaScene() override { return 1; }
+    BOOL IsSeaCameraAnimating() override { return m_pSeaCamera && m_pSeaCamera->IsTimedMoveRunning() ? TRUE : FALSE; }
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;
     int IntersectGround(const SPickRay& segment, D3DXVECTOR4* hit) override;

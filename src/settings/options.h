@@ -216,6 +216,7 @@ public:
     int GetSway() const { return m_effective.sway; }
     int GetTerrainDetail() const { return m_effective.terrainDetail; }
     int GetShootRange() const { return m_effective.shootRange; }
+    void SetShootRange(int value) { m_effective.shootRange = value; }
     int GetMultiTexture() const { return m_effective.multiTexture; }
     int GetGamma() const { return m_effective.gamma; }
     // The lens flare of the land fields and the flat ocean's reflection and

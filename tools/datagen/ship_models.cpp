@@ -389,6 +389,44 @@ const TreeEntryRegistration kFlagMotion(Motion(kShipFlagMotion), [] { return Roc
 const TreeEntryRegistration kFlagMotionMedium(Motion(kShipFlagMotionMedium), [] { return RockMotion(0, 25.0f); });
 const TreeEntryRegistration kFlagMotionStrong(Motion(kShipFlagMotionStrong), [] { return RockMotion(0, 40.0f); });
 
+// The markers of the field scenes (keys 0x4000001 on): the walk goal's
+// spinning cross, the target scopes on land and at sea, and the heading
+// indicator's arrow, spinning marker and four compass markers, each with a
+// plain texture; the goal and scope markers with a rocking motion.
+Bytes MarkerCross(float half, float r, float g, float b)
+{
+    return MakeXkmd(
+        BoxModel("MARKER", {{0, 4, 0, half, 4, half / 6}, {0, 4, 0, half / 6, 4, half}}, {Lit(r, g, b), Lit(r, g, b)}));
+}
+Bytes HeadingArrow()
+{
+    return MakeXkmd(BoxModel("ARROW", {{0, 0, 300, 60, 20, 300}, {0, 0, 660, 160, 20, 60}},
+                             {Lit(1.0f, 0.85f, 0.2f), Lit(1.0f, 0.6f, 0.1f)}));
+}
+constexpr std::uint32_t Marker(std::uint32_t id) { return 0x4000000u + id; }
+
+const TreeEntryRegistration kMoveMarker(Marker(9), [] { return MarkerCross(40.0f, 1.0f, 0.9f, 0.1f); });
+const TreeEntryRegistration kScopeMarker(Marker(10), [] { return MarkerCross(30.0f, 1.0f, 0.3f, 0.3f); });
+const TreeEntryRegistration kSeaScopeMarker(Marker(11), [] { return MarkerCross(120.0f, 1.0f, 0.3f, 0.3f); });
+const TreeEntryRegistration kHeadingArrow(Marker(1), HeadingArrow);
+const TreeEntryRegistration kHeadingSpin(Marker(2), [] { return MarkerCross(150.0f, 0.3f, 0.9f, 1.0f); });
+const TreeEntryRegistration kCompassN(Marker(3), [] { return MarkerCross(60.0f, 1.0f, 0.2f, 0.2f); });
+const TreeEntryRegistration kCompassE(Marker(4), [] { return MarkerCross(60.0f, 0.9f, 0.9f, 0.9f); });
+const TreeEntryRegistration kCompassS(Marker(5), [] { return MarkerCross(60.0f, 0.9f, 0.9f, 0.9f); });
+const TreeEntryRegistration kCompassW(Marker(6), [] { return MarkerCross(60.0f, 0.9f, 0.9f, 0.9f); });
+const TreeEntryRegistration kMarkerTex1(Marker(21), [] { return Texture(0xFFFFD040u); });
+const TreeEntryRegistration kMarkerTex2(Marker(22), [] { return Texture(0xFF40E0FFu); });
+const TreeEntryRegistration kMarkerTex3(Marker(23), [] { return Texture(0xFFFF4040u); });
+const TreeEntryRegistration kMarkerTex4(Marker(24), [] { return Texture(0xFFE0E0E0u); });
+const TreeEntryRegistration kMarkerTex5(Marker(25), [] { return Texture(0xFFE0E0E0u); });
+const TreeEntryRegistration kMarkerTex6(Marker(26), [] { return Texture(0xFFE0E0E0u); });
+const TreeEntryRegistration kMoveMarkerTex(Marker(29), [] { return Texture(0xFFFFE040u); });
+const TreeEntryRegistration kScopeTex(Marker(30), [] { return Texture(0xFFFF6060u); });
+const TreeEntryRegistration kSeaScopeTex(Marker(31), [] { return Texture(0xFFFF6060u); });
+const TreeEntryRegistration kMoveMarkerMotion(Marker(61), [] { return RockMotion(0, 10.0f); });
+const TreeEntryRegistration kScopeMotion(Marker(62), [] { return RockMotion(0, 10.0f); });
+const TreeEntryRegistration kSeaScopeMotion(Marker(63), [] { return RockMotion(0, 10.0f); });
+
 }  // namespace
 
 bool WriteShipModelSeeds(const std::filesystem::path& folder, std::string& error)

@@ -42,6 +42,10 @@ public:
     // own name shown.
     virtual BOOL IsInterfaceHiddenForScreenshot() = 0;
     virtual BOOL IsOwnNameOnlyScreenshot() = 0;
+    // The sea scene, and whether its camera runs a timed move now (the
+    // range overlays wait for it).
+    virtual BOOL IsAccessorySeaScene() = 0;
+    virtual BOOL IsSeaCameraAnimating() = 0;
 };
 
 // The thirteen kinds; the value is the bit of the creation mask.

@@ -10,7 +10,11 @@
 #include "game/affairs/affairstack.h"
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
+#include "hud/overlays/battlerange.h"
 #include "hud/overlays/platepop.h"
+#include "hud/overlays/shootrange.h"
+#include "hud/overlays/stillplate.h"
+#include "hud/overlays/targetmarkers.h"
 #include "ui/screenoverlays.h"
 #include "world/characters/rycharacter.h"
 
@@ -18,6 +22,9 @@ CAccessoryManager& GetAccessoryManager() { return CAccessoryManager::Current(); 
 
 CAccessoryManager::CAccessoryManager()
 {
+    m_factories[ACCESSORY_STILL_PLATE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CStillPlate>();
+    };
     m_factories[ACCESSORY_PLATE_NAME] = []() -> std::unique_ptr<CAccessory> { return std::make_unique<CPlateName>(); };
     m_factories[ACCESSORY_PLATE_BALLOON] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CPlateBalloon>();
@@ -26,6 +33,18 @@ CAccessoryManager::CAccessoryManager()
         return std::make_unique<CPlatePopBalloon>();
     };
     m_factories[ACCESSORY_PLATE_POP] = []() -> std::unique_ptr<CAccessory> { return std::make_unique<CPlatePop>(); };
+    m_factories[ACCESSORY_MOVE_TARGET] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CMoveTarget>();
+    };
+    m_factories[ACCESSORY_SHOOT_RANGE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CShootRange>();
+    };
+    m_factories[ACCESSORY_BATTLE_RANGE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CBattleRange>();
+    };
+    m_factories[ACCESSORY_TURN_TARGET] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CTurnTarget>();
+    };
 }
 
 CAccessoryManager::~CAccessoryManager()

@@ -9,6 +9,7 @@
 
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
+#include "world/ships/rangeparam.h"
 
 class CRyCharacter;
 class CSeaBattleState;
@@ -21,17 +22,6 @@ struct CCannonInfo {
     BYTE ready = 0;
 };
 using CCannonInfoList = std::vector<CCannonInfo>;
-
-// One entry of the firing-range overlay.
-struct CRangeParam {
-    int sector = 0;
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    int ready = 0;
-    D3DXVECTOR4 direction{0.0f, 0.0f, 1.0f, 0.0f};
-    D3DXVECTOR4 muzzle{0.0f, 0.0f, 0.0f, 1.0f};
-};
-using CRangeParamList = std::vector<CRangeParam>;
 
 // What the fire needs of the application: the game socket's fire request
 // (its serial; -1 not sent, 0 not packed), the name plate's mark, the fire

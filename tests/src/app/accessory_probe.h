@@ -84,6 +84,8 @@ public:
     BOOL IsPartyMember(DWORD) override { return FALSE; }
     BOOL IsInterfaceHiddenForScreenshot() override { return FALSE; }
     BOOL IsOwnNameOnlyScreenshot() override { return FALSE; }
+    BOOL IsAccessorySeaScene() override { return FALSE; }
+    BOOL IsSeaCameraAnimating() override { return FALSE; }
 };
 
 }  // namespace apptest

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "../world/characters/charafakes.h"
+#include "accessory_probe.h"
 #include "app/ryonlineapp.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/accessorymanager.h"
+#include "hud/overlays/targetmarkers.h"
 #include "hud/parts/seacanvas.h"
 #include "scenes/mainscene.h"
 #include "settings/keystate.h"
@@ -284,6 +287,12 @@ TEST_F(FieldControllerAppTest, TheLandSceneWalksTheOwnCharacterByItsMouseEvents)
     ASSERT_TRUE(app->GetGameCore().CanPlayerAct());
     scene->OnLButtonDown(0, 400, 200);
     ASSERT_TRUE(own->IsMoving());
+    // The walk order shows the move marker (the generated model) at its goal.
+    auto* marker = dynamic_cast<CMoveTarget*>(GetAccessoryManager().GetAccessory(ACCESSORY_MOVE_TARGET));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_FLOAT_EQ(marker->GetTime(), 1.0f);
+    EXPECT_FLOAT_EQ(marker->GetPoint().x, own->m_vMoveTarget[0]);
+    EXPECT_FLOAT_EQ(marker->GetPoint().z, own->m_vMoveTarget[2]);
     ASSERT_TRUE(TickUntil([&] { return moves(1) == 1; }));
     scene->OnMButtonDown(0, 400, 200);
     scene->OnMButtonDown(0, 400, 200);
@@ -552,7 +561,19 @@ TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)
     EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000040));
     EXPECT_FALSE(sea->m_steer.m_bPending);
     FlatGround water;
+    // The sea attaches its overlays once its weather has placed the colour
+    // sets, which this fixture's sea does not reach: a stand-in scene holds
+    // the heading indicator (its generated models) there.
+    apptest::CProbeScene standIn;
+    if (!GetAccessoryManager().GetScene()) GetAccessoryManager().Attach(&standIn, 1u << ACCESSORY_TURN_TARGET);
     sea->OnLButtonDblClk(0, 3000, 0, water);
+    // The heading indicator turns from the own heading (+z) to +x.
+    auto* indicator = dynamic_cast<CTurnTarget*>(GetAccessoryManager().GetAccessory(ACCESSORY_TURN_TARGET));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FLOAT_EQ(indicator->GetTurnTimer(), 3.0f);
+    for (int i = 0; i < 30; ++i) indicator->TurnStep();
+    EXPECT_FLOAT_EQ(indicator->GetShown().x, 1.0f);
+    GetAccessoryManager().Detach(&standIn);
     clock.Advance(500);
     sea->OnFrame(0.016f, FALSE, TRUE);
     EXPECT_TRUE(sea->m_dir.m_bPending);

@@ -14,6 +14,7 @@
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
 #include "hud/overlays/platepop.h"
+#include "hud/overlays/stillplate.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -121,6 +122,16 @@ TEST_F(OverlaysAppTest, PlatesBalloonsAndPopsShowInTheTown)
     EXPECT_TRUE(pops->GetPops().front()->visible);
     EXPECT_EQ(static_cast<const CPopParamDec&>(*pops->GetPops().front()).text, CString(u"+1200"));
     EXPECT_EQ(pops->GetLayer(CPopParam::KIND_NUMBER, false).GetTriangles(), 20u);
+
+    // An item used by the speaker: its still (cache 0) as a card over it.
+    GetAffairStack().GetCues().ShowStillPlate(DWORD(kSpeaker), 2);
+    Frame();
+    auto* cards = Accessory<CStillPlate>(ACCESSORY_STILL_PLATE);
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->GetCards().size(), 1u);
+    EXPECT_EQ(cards->GetCards().front()->number, 2u);
+    ASSERT_EQ(cards->GetDrawList().size(), 1u);
+    EXPECT_EQ(cards->GetDrawList().front()->characterId, DWORD(kSpeaker));
 }
 
 }  // namespace

@@ -52,10 +52,12 @@ public:
     BOOL IsPartyMember(DWORD) override { return FALSE; }
     BOOL IsInterfaceHiddenForScreenshot() override { return hidden; }
     BOOL IsOwnNameOnlyScreenshot() override { return FALSE; }
+    BOOL IsAccessorySeaScene() override { return seaScene; }
+    BOOL IsSeaCameraAnimating() override { return cameraAnimating; }
 
     RECT screen{0, 0, 800, 600};
     CCamera* camera = nullptr;
-    BOOL seaBattle = FALSE, eventRunning = FALSE, hidden = FALSE;
+    BOOL seaBattle = FALSE, eventRunning = FALSE, hidden = FALSE, seaScene = FALSE, cameraAnimating = FALSE;
     std::set<int> battle;
     int targeted = 0;
     SHudArea area;

@@ -1,0 +1,295 @@
+// The move marker and the heading indicator on the overlay fixture, their
+// models loaded from the generator's tree through a host's resource
+// manager: what a walk order and a turn show, how long, and how they spin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "common/hostregistration.h"
+#include "data/datafile.h"
+#include "datagen.h"
+#include "engine3d/models/modeldata.h"
+#include "engine3d/models/motiondata.h"
+#include "engine3d/resources/textureset.h"
+#include "hud/overlays/targetmarkers.h"
+#include "overlays_fixture.h"
+#include "world/characters/charactermodelhost.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The generator's tree by id; ids in `missing` are not there.
+class TreeFiles : public IFileManager {
+public:
+    void LoadById(DWORD, IFileLoader*) override {}
+    IFile* OpenById(DWORD id) override
+    {
+        if (missing.count(id)) return nullptr;
+        auto& bytes = cache[id] = datagen::TreeEntryContent(id);
+        return new CMemoryBlockFile(bytes.data(), DWORD(bytes.size()));
+    }
+    void CloseFile(IFile* file) override { delete file; }
+    std::map<DWORD, datagen::Bytes> cache;
+    std::map<DWORD, bool> missing;
+};
+
+// Answers only the resources; the markers ask nothing else of the host.
+class MarkerHost : public ICharacterModelHost {
+public:
+    CResourceManager* GetCharacterResources() override { return resources.get(); }
+    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return resources->GetResource(type, key); }
+    const CCharaPartTables* GetCharaPartTables() override { return nullptr; }
+    BOOL FindEquipWeapon(int, int*, int*) override { return FALSE; }
+    BOOL QueryGroundAt(float, float, SCharaGroundInfo*) override { return FALSE; }
+    BOOL HasGround() override { return FALSE; }
+    void SetCharacterLight(C3DDevice*, const D3DXVECTOR4&, float) override {}
+    CEffectManager* GetCharacterEffectManager() override { return nullptr; }
+    CCamera* GetCurrentCamera() override { return nullptr; }
+    void PlaySoundEffect3D(int, const D3DXVECTOR4&, int) override {}
+    void PlayFootstepSound(int) override {}
+    IModelSoundSlot* AcquireSoundSlot() override { return nullptr; }
+    void ReleaseSoundSlot(IModelSoundSlot*) override {}
+
+    std::unique_ptr<CResourceManager> resources;
+    CHostRegistration<ICharacterModelHost> registration{this};
+};
+
+class MarkerTest : public overlaytest::OverlayTest {
+protected:
+    void SetUp() override
+    {
+        OverlayTest::SetUp();
+        if (HasFatalFailure()) return;
+        models_.SetDevice(&device_);
+        models_.SetUsage(D3DUSAGE_WRITEONLY);
+        textures_.SetDevice(&device_);
+        NewResources();
+    }
+    // An empty resource cache over the tree.
+    void NewResources()
+    {
+        host_.resources = std::make_unique<CResourceManager>();
+        ASSERT_EQ(host_.resources->Init(&files_, 7), 1);
+        host_.resources->RegisterCreator(0, &textures_);
+        host_.resources->RegisterCreator(1, &models_);
+        host_.resources->RegisterCreator(2, &motions_);
+    }
+    void TearDown() override
+    {
+        manager_.Detach(&scene_);
+        host_.resources.reset();
+        OverlayTest::TearDown();
+    }
+    CMoveTarget* Move() const { return dynamic_cast<CMoveTarget*>(manager_.GetAccessory(ACCESSORY_MOVE_TARGET)); }
+    CTurnTarget* Turn() const { return dynamic_cast<CTurnTarget*>(manager_.GetAccessory(ACCESSORY_TURN_TARGET)); }
+    // The own character ordered to walk to the point, and the marker shown
+    // there.
+    void Order(float x, float z)
+    {
+        const float point[4] = {x, 0.0f, z, 1.0f};
+        std::copy(point, point + 4, own_->m_vMoveTarget);
+        ShowMoveTarget(point);
+    }
+    // The marker's heading in degrees, 0 to 360, from its rotation.
+    float MarkerDegrees() const
+    {
+        const D3DXMATRIX& m = Move()->GetWorld();
+        float a = std::atan2(-m._13, m._11) * 180.0f / kPi;
+        return a < 0.0f ? a + 360.0f : a;
+    }
+    void Updates(int n, float dt)
+    {
+        for (int i = 0; i < n; ++i) manager_.Update(dt);
+    }
+
+    MarkerHost host_;
+    TreeFiles files_;
+    CModelDataCreator models_;
+    CTextureCreator textures_;
+    CMotionDataCreator motions_;
+};
+
+constexpr DWORD kMarkers = (1u << ACCESSORY_MOVE_TARGET) | (1u << ACCESSORY_TURN_TARGET);
+
+TEST_F(MarkerTest, AMissingModelTextureOrMotionLeavesTheKindOutAndItsCommandsUnanswered)
+{
+    struct Case {
+        DWORD missing;
+        bool move, turn;
+    };
+    const Case cases[] = {
+        {0, true, true},
+        {CMoveTarget::kModel, false, true},
+        {CMoveTarget::kTextures, false, true},
+        {CMoveTarget::kMotion, false, true},
+        {CTurnTarget::kModelBase + 5, true, false},
+        {CTurnTarget::kTextureBase + 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        NewResources();
+        files_.missing.clear();
+        if (c.missing) files_.missing[c.missing] = true;
+        Attach(kMarkers);
+        EXPECT_EQ(Move() != nullptr, c.move);
+        EXPECT_EQ(Turn() != nullptr, c.turn);
+        const float point[4] = {1, 2, 3, 1};
+        EXPECT_EQ(manager_.SendCommand(ACCESSORY_MOVE_TARGET, 0, const_cast<float*>(point)), c.move ? 1 : 0);
+        EXPECT_EQ(manager_.SendCommand(ACCESSORY_TURN_TARGET, 2, nullptr), c.turn ? 1 : 0);
+        manager_.Detach(&scene_);
+    }
+}
+
+TEST_F(MarkerTest, ANewerOrderFarAwayOrTheArrivalHidesTheMoveMarker)
+{
+    Attach(kMarkers);
+    ASSERT_NE(Move(), nullptr);
+    // The own character stands far from the orders below.
+    own_->m_vPosition[0] = -5000.0f;
+    struct Case {
+        const char* what;
+        float nextX;       // where the next order goes (the marker stays at 1000)
+        float standX;      // where the own character stands then
+        int framesBefore;  // frames of 1/30 s before the check
+        bool shown;
+    };
+    const Case cases[] = {
+        {"an order 5 units on keeps it", 1005.0f, -5000.0f, 1, true},
+        {"an order 20 units on hides it", 1020.0f, -5000.0f, 1, false},
+        {"arrived at once: still shown", 1000.0f, 1000.0f, 1, true},
+        {"arrived in its last 0.84: hidden", 1000.0f, 1000.0f, 20, false},
+        {"49 units off in its last 0.84: hidden", 1000.0f, 1049.0f, 20, false},
+        {"51 units off in its last 0.84: shown", 1000.0f, 1051.0f, 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Order(1000.0f, 0.0f);
+        EXPECT_FLOAT_EQ(Move()->GetTime(), 1.0f);
+        own_->m_vMoveTarget[0] = c.nextX;
+        own_->m_vPosition[0] = c.standX;
+        Updates(c.framesBefore, 1.0f / 30.0f);
+        EXPECT_EQ(Move()->GetTime() > 0.0f, c.shown);
+        EXPECT_FLOAT_EQ(Move()->GetPoint().x, 1000.0f);
+        own_->m_vPosition[0] = -5000.0f;
+    }
+}
+
+TEST_F(MarkerTest, TheMoveMarkerSpinsOnceASecondAtItsPointAndGoesAfterAboutThreeSeconds)
+{
+    Attach(kMarkers);
+    ASSERT_NE(Move(), nullptr);
+    Order(300.0f, -200.0f);
+    Updates(1, 0.01f);
+    const float start = MarkerDegrees();
+    const D3DXMATRIX& world = Move()->GetWorld();
+    EXPECT_FLOAT_EQ(world._41, 300.0f);
+    EXPECT_FLOAT_EQ(world._43, -200.0f);
+    // Half a second on it faces about the other way; a second on, about the
+    // same way again (a turn is 1 / (0.33 x 3) seconds).
+    Updates(25, 0.02f);
+    EXPECT_NEAR(std::fabs(MarkerDegrees() - start), 180.0f, 6.0f);
+    Updates(25, 0.02f);
+    const float turned = std::fmod(MarkerDegrees() - start + 360.0f, 360.0f);
+    EXPECT_TRUE(turned < 6.0f || turned > 354.0f) << turned;
+    // Three seconds of life in all: shown at 2.95 s, gone at 3.05 s.
+    Updates(97, 0.02f);
+    EXPECT_GT(Move()->GetTime(), 0.0f);
+    Updates(5, 0.02f);
+    EXPECT_EQ(Move()->GetTime(), 0.0f);
+}
+
+TEST_F(MarkerTest, ATurnStepsThreeDegreesAFrameTowardsItsGoalThenShowsOneSecondMore)
+{
+    Attach(kMarkers);
+    ASSERT_NE(Turn(), nullptr);
+    const float north[4] = {0, 0, 1, 0}, east[4] = {1, 0, 0, 0}, south[4] = {0, 0, -1, 0}, west[4] = {-1, 0, 0, 0};
+    // Half a turn: the goal is in line at once.
+    TurnTurnTarget(north, south, 2500, 0);
+    EXPECT_FLOAT_EQ(Turn()->GetTurnTimer(), 3.0f);
+    Updates(1, 0.5f);
+    EXPECT_FLOAT_EQ(Turn()->GetTurnTimer(), -1.0f);
+    EXPECT_FLOAT_EQ(Turn()->GetShown().z, -1.0f);
+
+    // A quarter turn to the east: 29 steps (whatever the frame time), the
+    // 30th reaches it; the time stands still while turning.
+    for (int sense : {0, 1}) {
+        SCOPED_TRACE(sense);
+        TurnTurnTarget(north, sense == 0 ? east : west, 2500, sense);
+        Updates(1, 0.3f);
+        // Sense 0 turns from north towards east, sense 1 from north the other
+        // way round (towards west first).
+        EXPECT_GT(sense == 0 ? Turn()->GetShown().x : -Turn()->GetShown().x, 0.0f);
+        Updates(28, 0.3f);
+        EXPECT_GT(Turn()->GetTurnTimer(), 0.0f);
+        EXPECT_FLOAT_EQ(Turn()->GetTime(), 1.0f);
+        Updates(1, 0.3f);
+        EXPECT_FLOAT_EQ(Turn()->GetTurnTimer(), -1.0f);
+    }
+    EXPECT_NEAR(Turn()->GetShown().x, -1.0f, 1e-6f);
+    TurnTurnTarget(north, east, 2500, 0);
+    Updates(30, 0.01f);
+    ASSERT_FLOAT_EQ(Turn()->GetShown().x, 1.0f);
+    Updates(9, 0.1f);
+    EXPECT_GT(Turn()->GetTime(), 0.0f);
+    Updates(2, 0.1f);
+    EXPECT_LE(Turn()->GetTime(), 0.0f);
+}
+
+TEST_F(MarkerTest, TheIndicatorDrawsSixModelsTwoUnderFlag400AndDropsTheArrowInItsLastHalfSecond)
+{
+    Attach(kMarkers);
+    ASSERT_NE(Turn(), nullptr);
+    const float east[4] = {3, 0, 0, 0};
+    struct Case {
+        bool flag, finished;
+        int first, count;
+    };
+    const Case cases[] = {
+        {false, false, 0, 6},
+        {true, false, 0, 2},
+        {false, true, 1, 5},
+        {true, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flag << c.finished);
+        own_->SetStateFlags(c.flag ? CTurnTarget::kTwoModelsFlag : 0, c.flag ? 0 : CTurnTarget::kTwoModelsFlag);
+        ShowTurnTarget(east, 2500);
+        // Shown along the heading, normalised.
+        EXPECT_FLOAT_EQ(Turn()->GetShown().x, 1.0f);
+        if (c.finished) {
+            EndTurnTarget();
+            Updates(1, 0.1f);
+        }
+        int first = -1, count = -1;
+        Turn()->GetDrawnModels(&first, &count);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(count, c.count);
+    }
+    // Let go and aged out: nothing is drawn.
+    Updates(10, 0.1f);
+    int first = -1, count = -1;
+    Turn()->GetDrawnModels(&first, &count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(MarkerTest, TheSpinningMarkerTurnsAQuarterTurnASecondByTheTurnsSenseWithinAHalfTurn)
+{
+    Attach(kMarkers);
+    ASSERT_NE(Turn(), nullptr);
+    const float north[4] = {0, 0, 1, 0}, west[4] = {-1, 0, 0, 0};
+    ShowTurnTarget(north, 0);
+    Updates(5, 0.1f);
+    EXPECT_NEAR(Turn()->GetSpin(), kPi / 4.0f, 1e-5f);
+    // Sense 1 spins the other way; 2.9 s of it (the turn keeps the
+    // indicator shown) is -1.45 pi, kept within a half turn as 0.55 pi.
+    TurnTurnTarget(north, west, 0, 1);
+    EXPECT_EQ(Turn()->GetSpin(), 0.0f);
+    Updates(29, 0.1f);
+    EXPECT_GT(Turn()->GetTurnTimer(), 0.0f);
+    EXPECT_NEAR(Turn()->GetSpin(), 0.55f * kPi, 1e-4f);
+}
+
+}  // namespace
