@@ -116,10 +116,9 @@ void CGridHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopI
 CListHongShopItem::CListHongShopItem(CItemBaseData* item, DWORD index, BOOL enabled) : m_pItem(item)
 {
     // Icon, count, name, price caption, price, coin, special mark.
-    static constexpr SPartDef kParts[] = {{0, 0, 0},   {44, 44, CItemParts::PART_BOTTOM_RIGHT},
-                                          {52, 6, 0},  {92, 26, 0},
-                                          {224, 42, CItemParts::PART_BOTTOM_RIGHT},
-                                          {228, 26, 0}, {2, 30, 0}};
+    static constexpr SPartDef kParts[] = {{0, 0, 0},   {44, 44, CItemParts::PART_BOTTOM_RIGHT},  {52, 6, 0},
+                                          {92, 26, 0}, {224, 42, CItemParts::PART_BOTTOM_RIGHT}, {228, 26, 0},
+                                          {2, 30, 0}};
     SetPrims(kParts, 7);
     m_dwUser = index;
     SetDisabled(!enabled);

@@ -93,6 +93,15 @@ const List* RecordAt(const SCommandWindowAnswer& answer, std::size_t index)
     return nullptr;
 }
 
+// The state of the first key not yet received, or received (2) when all
+// are.
+int FetchState(const CDetailFetch& fetch)
+{
+    for (int i = 0; i < fetch.GetCount(); ++i)
+        if (fetch.GetState(i) != CDetailFetch::STATE_RECEIVED) return fetch.GetState(i);
+    return CDetailFetch::STATE_RECEIVED;
+}
+
 }  // namespace
 
 BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn)
@@ -164,12 +173,7 @@ int CHongShopBuyWindow::Close(int withSound)
     return 1;
 }
 
-int CHongShopBuyWindow::GetFetchState() const
-{
-    for (int i = 0; i < m_fetch.GetCount(); ++i)
-        if (m_fetch.GetState(i) != CDetailFetch::STATE_RECEIVED) return m_fetch.GetState(i);
-    return CDetailFetch::STATE_RECEIVED;
-}
+int CHongShopBuyWindow::GetFetchState() const { return FetchState(m_fetch); }
 
 int CHongShopBuyWindow::RequestNextDetails(const std::vector<int>& batch)
 {
@@ -387,8 +391,8 @@ LONG CHongShopBuyWindow::GetMovableCount(const CItemBaseData& entry) const
     LONG count = entry.GetCount();
     const LONG id = entry.GetItemId();
     if (GetItemKindGroup(id) == kGroupCounted)
-        count = std::min(count, entry.GetCountLimit() - m_cart.SumListedQuantity(id) -
-                                    m_data.GetItemCounts().GetNumOf(id));
+        count =
+            std::min(count, entry.GetCountLimit() - m_cart.SumListedQuantity(id) - m_data.GetItemCounts().GetNumOf(id));
     return count;
 }
 
@@ -552,12 +556,7 @@ int CHongShopExhibitWindow::Close(int withSound)
     return 1;
 }
 
-int CHongShopExhibitWindow::GetFetchState() const
-{
-    for (int i = 0; i < m_fetch.GetCount(); ++i)
-        if (m_fetch.GetState(i) != CDetailFetch::STATE_RECEIVED) return m_fetch.GetState(i);
-    return CDetailFetch::STATE_RECEIVED;
-}
+int CHongShopExhibitWindow::GetFetchState() const { return FetchState(m_fetch); }
 
 int CHongShopExhibitWindow::RequestNextDetails(const std::vector<int>& batch)
 {
@@ -606,8 +605,7 @@ int CHongShopExhibitWindow::OnDetails(const CHongShopItemList& first, const CHon
             const CItemBaseData* item = lists[l]->GetAt(r);
             int found = -1;
             for (int i = begin; i < end && found < 0; ++i)
-                if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && KeyAt(i).m_key == item->GetItemKey())
-                    found = i;
+                if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && KeyAt(i).m_key == item->GetItemKey()) found = i;
             if (found < 0) return 0;
             m_fetch.MarkReceived(found);
             if (item->GetCount() == 0) continue;
@@ -627,9 +625,8 @@ void CHongShopExhibitWindow::BuildContents()
 {
     m_bBuilt = TRUE;
     HideNetWait();
-    if (!m_belongingsGrid.HasParentOrChild() &&
-        m_belongingsGrid.Create(RECT{16, 40, 320, 328}, 0x10060, ID_BELONGINGS, this,
-                                CGridHongShopChild::MODE_BELONGINGS))
+    if (!m_belongingsGrid.HasParentOrChild() && m_belongingsGrid.Create(RECT{16, 40, 320, 328}, 0x10060, ID_BELONGINGS,
+                                                                        this, CGridHongShopChild::MODE_BELONGINGS))
         m_belongingsGrid.ShowWindow(SHOW_NOACTIVATE);
     if (!m_exhibitGrid.HasParentOrChild() &&
         m_exhibitGrid.Create(RECT{372, 40, 548, 104}, 0x20, ID_EXHIBIT, this, CGridHongShopChild::MODE_EXHIBIT))

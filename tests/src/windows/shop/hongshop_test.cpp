@@ -17,11 +17,11 @@ using testsupport::Hex;
 using testsupport::ToHex;
 using uitest::CAnswerOwner;
 
-constexpr LONG kSword = 100001;     // equipment: never merges, takes a bag slot
-constexpr LONG kPotion = 1500001;   // kind 15: counted up to 200, one bag slot an id
-constexpr LONG kPepper = 1600001;   // kind 16: trade goods, into the hold
-constexpr LONG kLetter = 1700001;   // kind 17: a plain bag item
-constexpr LONG kCharm = 2100001;    // kind 21: counted like kind 15
+constexpr LONG kSword = 100001;    // equipment: never merges, takes a bag slot
+constexpr LONG kPotion = 1500001;  // kind 15: counted up to 200, one bag slot an id
+constexpr LONG kPepper = 1600001;  // kind 16: trade goods, into the hold
+constexpr LONG kLetter = 1700001;  // kind 17: a plain bag item
+constexpr LONG kCharm = 2100001;   // kind 21: counted like kind 15
 
 struct SEntry {
     DWORD key;
@@ -154,7 +154,8 @@ TEST_F(HongShopTest, DetailsGoOutSeventeenKeysAtATimeWithTheShopNumber)
     // 17/5, code 53, serial 0x0201, the shop number's low 16 bits, a 32-bit
     // count of 17 keys and the keys.
     std::string expected = "11 05 35 02 01 23 45 00 00 00 11";
-    for (DWORD key = 1; key <= 17; ++key) expected += " 00 00 00 " + ToHex(Bytes{BYTE(key)}) + " 00 00 00 00 00 00 00 01";
+    for (DWORD key = 1; key <= 17; ++key)
+        expected += " 00 00 00 " + ToHex(Bytes{BYTE(key)}) + " 00 00 00 00 00 00 00 01";
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(expected))}));
     EXPECT_TRUE(window->GetNetWait().IsWindowVisible());
     window->OnTimer(16);
