@@ -5,7 +5,12 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
+#include "hud/tips/detailinfo.h"
+#include "hud/tips/equiptips.h"
+#include "hud/tips/itemtips.h"
+#include "hud/tips/tradetips.h"
 #include "ui/itemparts.h"
+#include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridHongShopChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CListHongShopChild, CListBaseChild)
@@ -33,6 +38,58 @@ D3DCOLOR ItemColour(const CPartedItem& part, const CItemBaseData& item)
     return part.IsDisabled() || item.GetAvailable() == 0 ? kGrey : kWhite;
 }
 
+constexpr int kKindGoods = 16;
+constexpr int kKindRecommend = 17;
+
+// The tips of kinds 15 and 17 to 21: plain (also the rows'), priced.
+struct SKindTips {
+    int kind;
+    E_DETAIL_INFO plain, priced;
+};
+constexpr SKindTips kKindTips[] = {
+    {15, DETAIL_INFO_CONSU_EXP, DETAIL_INFO_CONSU_GOLD},
+    {21, DETAIL_INFO_LOTTERY_EXP, DETAIL_INFO_LOTTERY_GOLD},
+    {kKindRecommend, DETAIL_INFO_RECOMMEND_EXP, DETAIL_INFO_RECOMMEND_EXP},
+    {18, DETAIL_INFO_RECIPE_NOTE_EXP, DETAIL_INFO_RECIPE_NOTE_GOLD},
+    {19, DETAIL_INFO_TREASURE_MAP_EXP, DETAIL_INFO_TREASURE_MAP_GOLD},
+    {20, DETAIL_INFO_TREASURE_BOX_EXP, DETAIL_INFO_TREASURE_BOX_GOLD},
+};
+
+// The tip of a trade goods (kind 16) entry.
+void OpenGoodsTip(const CItemBaseData& item, const RECT& screen, const DWORD* owner, EHongShopTip column, BOOL flag)
+{
+    CDetailInfoManager& tips = GetDetailInfoManager();
+    const auto* other = dynamic_cast<const COtherItem*>(&item);
+    const float average = other ? other->GetAverageValue() : 0.0f;
+    switch (column) {
+    case EHongShopTip::Plain: {
+        STradeGoldTipData data;
+        data.goodsId = item.GetItemId();
+        data.price = LONGLONG(average);
+        data.priceKind = 1;
+        tips.OpenDetailInfo(DETAIL_INFO_TRADE_GOLD, screen, data, owner);
+        break;
+    }
+    case EHongShopTip::Priced: {
+        STradeGoldThreeTipData data;
+        data.goodsId = item.GetItemId();
+        data.priceA = LONG(average);
+        data.priceB = LONG(ClampUInt64To999999999(ULONGLONG(item.GetUnitPrice())));
+        data.priceC = LONG(ClampUInt64To999999999(ULONGLONG(MultiplyPrice(item.GetUnitPrice(), item.GetCount()))));
+        data.flag = flag ? 1 : 0;
+        tips.OpenDetailInfo(DETAIL_INFO_TRADE_GOLD_THREE, screen, data, owner);
+        break;
+    }
+    case EHongShopTip::Row: {
+        STradeExhibitTipData data;
+        data.goodsId = item.GetItemId();
+        data.price = LONGLONG(average);
+        tips.OpenDetailInfo(DETAIL_INFO_TRADE_EXHIBIT, screen, data, owner);
+        break;
+    }
+    }
+}
+
 CDrawPrimitive* AddIcon(CRyDrawLink& list, const CItemBaseData& item, POINT at, UINT layer, D3DCOLOR colour)
 {
     SStillKey key;
@@ -50,6 +107,61 @@ CItemBaseData* FindHongShopItem(const CHongShopItemList& list, const CItemBaseDa
         if (entry->GetItemKey() == item.GetItemKey() || (!strict && entry->IsCountable())) return entry;
     }
     return nullptr;
+}
+
+void OpenHongShopTip(const CItemBaseData& item, const RECT& screen, const DWORD* owner, EHongShopTip column, BOOL flag)
+{
+    CDetailInfoManager& tips = GetDetailInfoManager();
+    const LONG id = item.GetItemId();
+    const int kind = GetItemKind(id);
+    const BOOL priced = column == EHongShopTip::Priced;
+    if (const auto* equip = dynamic_cast<const CEquipItem*>(&item)) {
+        if (priced)
+            tips.OpenDetailInfo(DETAIL_INFO_EQUIP_GOLD, screen, SEquipGoldTipData(equip->GetEquipData()), owner);
+        else
+            tips.OpenDetailInfo(DETAIL_INFO_EQUIP, screen, SEquipTipData(equip->GetEquipData()), owner);
+        return;
+    }
+    if (const auto* part = dynamic_cast<const CShipPartsItem*>(&item)) {
+        if (priced)
+            ShowShipPartsPriceDetailInfo(screen, part->GetPartsData(), owner);
+        else
+            ShowShipPartsDetailInfo(screen, part->GetPartsData(), owner);
+        return;
+    }
+    if (kind == kKindGoods) {
+        OpenGoodsTip(item, screen, owner, column, flag);
+        return;
+    }
+    const auto* other = dynamic_cast<const COtherItem*>(&item);
+    const WORD value = WORD(other ? other->GetValue() : 0);
+    for (const SKindTips& tip : kKindTips) {
+        if (tip.kind != kind || (column == EHongShopTip::Row && kind == kKindRecommend)) continue;
+        const E_DETAIL_INFO shown = priced ? tip.priced : tip.plain;
+        if (shown == DETAIL_INFO_RECOMMEND_EXP) {
+            SItemTipData data;
+            data.itemId = id;
+            tips.OpenDetailInfo(shown, screen, data, owner);
+        } else if (!priced) {
+            SItemSkillTipData data;
+            data.itemId = id;
+            data.skillId = value;
+            tips.OpenDetailInfo(shown, screen, data, owner);
+        } else if (shown == DETAIL_INFO_CONSU_GOLD || shown == DETAIL_INFO_LOTTERY_GOLD) {
+            SItemTwoPriceTipData data;
+            data.itemId = id;
+            data.priceA = item.GetUnitPrice();
+            data.skillId = value;
+            data.flag = flag ? 1 : 0;
+            tips.OpenDetailInfo(shown, screen, data, owner);
+        } else {
+            SItemPriceTipData data;
+            data.itemId = id;
+            data.price = item.GetUnitPrice();
+            tips.OpenDetailInfo(shown, screen, data, owner);
+        }
+        return;
+    }
 }
 
 BOOL IsHongShopItemSelectable(const CItemBaseData& item, const CHongShopItemList* other, int limit)
@@ -111,6 +223,17 @@ void CGridHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopI
     SetViewState(view);
 }
 
+void CGridHongShopChild::OnHoverItem(CSelectGridItem* item)
+{
+    RECT screen;
+    if (!item || !item->GetScreenRect(&screen)) {
+        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
+        return;
+    }
+    OpenHongShopTip(*static_cast<CGridHongShopItem*>(item)->GetItem(), screen, GetTipOwnerSlot(),
+                    m_mode == MODE_BELONGINGS ? EHongShopTip::Plain : EHongShopTip::Priced, m_mode == MODE_EXHIBIT);
+}
+
 // ---- The list ---------------------------------------------------------------------------------
 
 CListHongShopItem::CListHongShopItem(CItemBaseData* item, DWORD index, BOOL enabled) : m_pItem(item)
@@ -163,4 +286,15 @@ void CListHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopI
     }
     view.selection = -1;
     SetViewState(view);
+}
+
+void CListHongShopChild::OnHoverItem(CSelectListItem* item)
+{
+    RECT screen;
+    if (!item || !item->GetScreenRect(&screen)) {
+        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
+        return;
+    }
+    OpenHongShopTip(*static_cast<CListHongShopItem*>(item)->GetItem(), screen, GetTipOwnerSlot(), EHongShopTip::Row,
+                    FALSE);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/model/itemlists.h"
+#include "game/model/packs.h"
 #include "ui/selectgrid.h"
 #include "ui/selectlist.h"
 
@@ -20,6 +21,13 @@ CItemBaseData* FindHongShopItem(const CHongShopItemList& list, const CItemBaseDa
 // once the other list holds limit entries or more, exactly the items it
 // already holds; else the items that are available.
 BOOL IsHongShopItemSelectable(const CItemBaseData& item, const CHongShopItemList* other, int limit);
+
+// The detail tip of an item of the company shop's children: the plain tips
+// (the belongings grid), the priced ones (the exhibit and the cart; flag
+// set on the exhibit's) or the shop rows' tips. A kind without a tip opens
+// nothing.
+enum class EHongShopTip { Plain, Priced, Row };
+void OpenHongShopTip(const CItemBaseData& item, const RECT& screen, const DWORD* owner, EHongShopTip column, BOOL flag);
 
 // A cell: icon, frame 593, count of a countable item and the marks of its
 // badge (207 or 208 at the top left, 206 at the bottom left); grey while
@@ -52,6 +60,7 @@ public:
     void Rebuild(const CHongShopItemList& list, const CHongShopItemList* other);
     CItemBaseData* GetEntry(DWORD index) const { return index < m_items.size() ? m_items[index] : nullptr; }
     EMode GetMode() const { return m_mode; }
+    void OnHoverItem(CSelectGridItem* item) override;
 
 private:
     std::vector<CItemBaseData*> m_items;
@@ -84,6 +93,7 @@ public:
     CItemBaseData* GetEntry(DWORD index) const { return index < m_items.size() ? m_items[index] : nullptr; }
     // The name's width plus 52, at least 244.
     static int RowWidth(const CItemBaseData& item);
+    void OnHoverItem(CSelectListItem* item) override;
 
 private:
     std::vector<CItemBaseData*> m_items;

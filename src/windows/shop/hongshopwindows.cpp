@@ -33,7 +33,6 @@ constexpr DWORD kBagIcon = 147;
 constexpr DWORD kEmptyCartFace = 172;
 constexpr DWORD kButtonStyle = 0x100000;
 constexpr int kSoundClose = 1537;
-constexpr int kGroupEquipment = 0;
 constexpr int kGroupGoods = 2;
 constexpr int kGroupCounted = 3;
 

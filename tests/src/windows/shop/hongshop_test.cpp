@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/model/item.h"
+#include "hud/tips/itemtips.h"
 #include "trade_fixture.h"
 #include "windows/shop/hongshopwindows.h"
 
@@ -455,6 +456,28 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
     EXPECT_EQ(cells, (std::vector<std::pair<LONG, BOOL>>{
                          {kSword, TRUE}, {kSword + 1, FALSE}, {kPotion, TRUE}, {kLetter, FALSE}}));
     EXPECT_EQ(window->GetExhibitGrid().GetCount(), 3);
+
+    // The belongings show the plain tip, the exhibit the priced one with
+    // its flag; no cell closes it.
+    const auto cellOf = [](CGridHongShopChild& child, LONG id) -> CSelectGridItem* {
+        for (int i = 0; i < child.GetCount(); ++i)
+            if (child.GetEntry(DWORD(i))->GetItemId() == id) return child.GetItemAt(i);
+        return nullptr;
+    };
+    grid.OnUpdate(0);
+    grid.OnHoverItem(cellOf(grid, kPotion));
+    const auto* plain = dynamic_cast<CDetailInfoConsuExp*>(tips_.GetTip());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetData().itemId, kPotion);
+    CGridHongShopChild& exhibit = window->GetExhibitGrid();
+    exhibit.OnUpdate(0);
+    exhibit.OnHoverItem(cellOf(exhibit, kPotion));
+    const auto* priced = dynamic_cast<CDetailInfoConsuGold*>(tips_.GetTip());
+    ASSERT_NE(priced, nullptr);
+    EXPECT_EQ(priced->GetData().priceA, 30);
+    EXPECT_EQ(priced->GetData().flag, 1);
+    exhibit.OnHoverItem(nullptr);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
 }
 
 }  // namespace
