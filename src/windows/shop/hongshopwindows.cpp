@@ -276,7 +276,7 @@ void CHongShopBuyWindow::DrawValues()
     list->RemoveById(VALUES_ID, TRUE);
     WCHAR text[32];
     const LONG load = HeldSupplies() + HeldGoodsLoad();
-    FormatPair(text, 32, "%3d/%3d", int(load), int(HoldCapacity()));
+    FormatPair(text, 32, "%d/%d", int(load), int(HoldCapacity()));
     const SIconCaptionRow hold{kHoldIcon, text, VALUES_ID, HOVER_HOLD, HoldCapacity() < load ? kRed : kWhite, 0};
     AddIconCaptionRow(*list, hold, 352, 200, 2);
     const int bag = CountBagAfter();

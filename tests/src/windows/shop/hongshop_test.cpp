@@ -4,6 +4,7 @@
 // purchase on the wire, handing back to a hosting window, and the exhibit
 // window's three-entry rule.
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "game/model/item.h"
@@ -308,6 +309,45 @@ TEST_F(HongShopTest, BagSlotsGoodsKindsHoldAndGoldDecideBuy)
     core_.GetMyCharacter()->SetMoney(49);
     window->Refresh();
     EXPECT_FALSE(window->CanBuy());
+}
+
+TEST_F(HongShopTest, TheBagRowIsDrawnRedPastFiftySlots)
+{
+    SHeld held;
+    held.bag = 49;
+    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kLetter, 1, 10}, {2, kLetter + 1, 1, 10}}, held);
+    ASSERT_NE(window, nullptr);
+    // The window's right half inside the back buffer.
+    const RECT placed = window->GetRect();
+    window->MoveWindow(-150, 0, placed.right - placed.left, placed.bottom - placed.top);
+    const auto draw = [&](const char* name) {
+        windows_.Update();
+        return DrawWindowFrames(2, name);
+    };
+    Click(*window, kLetter, 1);
+    const d3d9test::Pixels white = draw("hongshop_bag_50");
+    Click(*window, kLetter + 1, 2);
+    ASSERT_EQ(window->CountBagAfter(), 51);
+    const d3d9test::Pixels red = draw("hongshop_bag_51");
+    // The bag row from (444, 200) of the client area: " 50/50" and " 51/50"
+    // differ in their digits, so only pixels lit in both count; those are
+    // white with green and blue halved.
+    POINT corner{444, 200};
+    window->ClientToScreen(&corner);
+    int lit = 0;
+    int modulated = 0;
+    const auto channel = [](std::uint32_t c, int shift) { return int(c >> shift & 0xFF); };
+    for (UINT y = UINT(corner.y); y < UINT(corner.y + 18); ++y)
+        for (UINT x = UINT(corner.x + 24); x < UINT(corner.x + 70); ++x) {
+            const std::uint32_t r = red.at(x, y);
+            const std::uint32_t w = white.at(x, y);
+            if (w != 0xFFFFFFFFu) continue;
+            ++lit;
+            if (channel(r, 16) == 0xFF && std::abs(channel(r, 8) - 0x80) <= 2 && std::abs(channel(r, 0) - 0x80) <= 2)
+                ++modulated;
+        }
+    EXPECT_GT(lit, 10);
+    EXPECT_GT(modulated, lit / 2);
 }
 
 TEST_F(HongShopTest, CountedKindsGreyAtTheLimitAndTheAmountIsCappedByIt)
