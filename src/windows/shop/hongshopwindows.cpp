@@ -103,6 +103,24 @@ int FetchState(const CDetailFetch& fetch)
 
 }  // namespace
 
+void ShowShopHoverText(CRyBaseWindow& window, LONG first, LONG second)
+{
+    CDrawPrimitive* hit = HoveredPrimitive(window);
+    if (!hit || (hit->GetId() != CHongShopBuyWindow::VALUES_ID && hit->GetId() != CHongShopBuyWindow::GOLD_ID)) return;
+    const RECT rect = hit->GetScreenRect();
+    switch (hit->GetUserValue()) {
+    case CHongShopBuyWindow::HOVER_GOLD: ShowTooltip(rect, FormatGameMessage(424)); break;
+    case CHongShopBuyWindow::HOVER_HOLD: {
+        const CParamDigit supplies{first};
+        const CParamDigit goods{second};
+        ShowTooltip(rect, FormatGameMessage(9553, &supplies, &goods));
+        break;
+    }
+    case CHongShopBuyWindow::HOVER_BAG: ShowTooltip(rect, FormatGameMessage(428)); break;
+    default: break;
+    }
+}
+
 BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn)
 {
     const auto* equip = dynamic_cast<const CEquipItem*>(&item);
@@ -447,23 +465,7 @@ void CHongShopBuyWindow::SendBuy()
     buy->EnableWindow(FALSE);
 }
 
-void CHongShopBuyWindow::ShowHoverText()
-{
-    CDrawPrimitive* hit = HoveredPrimitive(*this);
-    if (!hit || (hit->GetId() != VALUES_ID && hit->GetId() != GOLD_ID)) return;
-    const RECT rect = hit->GetScreenRect();
-    switch (hit->GetUserValue()) {
-    case HOVER_GOLD: ShowTooltip(rect, FormatGameMessage(424)); break;
-    case HOVER_HOLD: {
-        const CParamDigit supplies{HeldSupplies()};
-        const CParamDigit goods{HeldGoodsLoad()};
-        ShowTooltip(rect, FormatGameMessage(9553, &supplies, &goods));
-        break;
-    }
-    case HOVER_BAG: ShowTooltip(rect, FormatGameMessage(428)); break;
-    default: break;
-    }
-}
+void CHongShopBuyWindow::ShowHoverText() { ShowShopHoverText(*this, HeldSupplies(), HeldGoodsLoad()); }
 
 void CHongShopBuyWindow::OnCommand(int id, int code, int value)
 {
@@ -575,7 +577,12 @@ int CHongShopExhibitWindow::RequestNextDetails(const std::vector<int>& batch)
 
 void CHongShopExhibitWindow::OnTimer(DWORD /*ms*/)
 {
-    if (IsErrorShown() || m_bBuilt) return;
+    if (IsErrorShown()) return;
+    if (m_bBuilt) {
+        // The hold value and the belongings' goods (kind 16) count.
+        if (IsActive()) ShowShopHoverText(*this, m_data.GetValue2(), m_belongings.SumKind16Quantity());
+        return;
+    }
     const CDetailFetch::EStep step = TickDetailFetch(
         *this, m_fetch, [this](const std::vector<int>& batch) { return RequestNextDetails(batch); }, TRUE);
     if (step == CDetailFetch::EStep::Complete) BuildContents();

@@ -154,6 +154,10 @@ private:
     CDetailFetch m_fetch{*this, MAX_KEYS};
 };
 
+// The hover text of the value rows under the cursor: gold (424), hold
+// (9553 with the two loads), bag (428).
+void ShowShopHoverText(CRyBaseWindow& window, LONG first, LONG second);
+
 // Equipment whose state byte has marks in its low four bits is badged as
 // special (3); the exhibit window's belongings also mark worn equipment (1).
 BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn);
