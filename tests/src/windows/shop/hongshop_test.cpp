@@ -9,8 +9,6 @@
 
 #include "game/model/item.h"
 #include "hud/tips/itemtips.h"
-#include "text_tables.h"
-#include "ui/screenoverlays.h"
 #include "trade_fixture.h"
 #include "windows/shop/hongshopwindows.h"
 
@@ -356,13 +354,8 @@ TEST_F(HongShopTest, TheHoldRowsTipNamesTheSuppliesAndTheGoodsWithTheCart)
 {
     using datagen::Lit;
     using datagen::Par;
-    CFormatMessageMap messages;
-    const auto path = dir_.Write("hongshop_messages.bin",
-                                 datagen::MakeLocalizedFile(datagen::MakeMessageTable(
-                                     {{9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}}}, 6)));
-    ASSERT_TRUE(messages.Load(path.string()));
-    context_.SetGameMessageMap(0, &messages);
-    ResetTooltipOverlay();
+    UseMessages({{9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}}});
+    if (HasFatalFailure()) return;
     SHeld held;
     held.supplies = 60;
     held.goodsLoad = 30;
@@ -370,19 +363,7 @@ TEST_F(HongShopTest, TheHoldRowsTipNamesTheSuppliesAndTheGoodsWithTheCart)
     ASSERT_NE(window, nullptr);
     Click(*window, kPepper, 1);
     DrawWindowFrames(1, "hongshop_hover");
-    POINT at{380, 208};
-    window->ClientToScreen(&at);
-    SetCursorPos(at.x, at.y);
-    GetCursorManager().SetPosition(device_, at);
-    window->OnTimer(16);
-    std::u16string shown;
-    CRyDrawLink* tips = GetTooltipOverlay();
-    ASSERT_NE(tips, nullptr);
-    for (CDrawPrimitive* p = tips->First(); p; p = tips->Next(p))
-        if (auto* text = dynamic_cast<CImageFont*>(p)) shown = text->GetText();
-    EXPECT_EQ(shown, u"Hold 60 + 31");
-    context_.SetGameMessageMap(0, nullptr);
-    DestroyTooltipOverlay();
+    EXPECT_EQ(HoverTextAt(*window, POINT{380, 208}), u"Hold 60 + 31");
 }
 
 TEST_F(HongShopTest, CountedKindsGreyAtTheLimitAndTheAmountIsCappedByIt)
