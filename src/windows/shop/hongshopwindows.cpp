@@ -55,7 +55,7 @@ void FormatPair(WCHAR* out, std::size_t size, const char* format, int a, int b)
 
 void AddGoldRow(CRyDrawLink& list, int right, int bottom)
 {
-    const SIconGoldRow row{int(PlayerGold()), kGoldIcon, CHongShopBuyWindow::GOLD_ID, 0, kWhite};
+    const SIconGoldRow row{int(PlayerGold()), kGoldIcon, CShopCartWindow::GOLD_ID, 0, kWhite};
     AddIconGoldRowRight(list, row, right, bottom, 2);
 }
 
@@ -106,17 +106,17 @@ int FetchState(const CDetailFetch& fetch)
 void ShowShopHoverText(CRyBaseWindow& window, LONG first, LONG second)
 {
     CDrawPrimitive* hit = HoveredPrimitive(window);
-    if (!hit || (hit->GetId() != CHongShopBuyWindow::VALUES_ID && hit->GetId() != CHongShopBuyWindow::GOLD_ID)) return;
+    if (!hit || (hit->GetId() != CShopCartWindow::VALUES_ID && hit->GetId() != CShopCartWindow::GOLD_ID)) return;
     const RECT rect = hit->GetScreenRect();
     switch (hit->GetUserValue()) {
-    case CHongShopBuyWindow::HOVER_GOLD: ShowTooltip(rect, FormatGameMessage(424)); break;
-    case CHongShopBuyWindow::HOVER_HOLD: {
+    case CShopCartWindow::HOVER_GOLD: ShowTooltip(rect, FormatGameMessage(424)); break;
+    case CShopCartWindow::HOVER_HOLD: {
         const CParamDigit supplies{first};
         const CParamDigit goods{second};
         ShowTooltip(rect, FormatGameMessage(9553, &supplies, &goods));
         break;
     }
-    case CHongShopBuyWindow::HOVER_BAG: ShowTooltip(rect, FormatGameMessage(428)); break;
+    case CShopCartWindow::HOVER_BAG: ShowTooltip(rect, FormatGameMessage(428)); break;
     default: break;
     }
 }
@@ -130,7 +130,279 @@ BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn)
     return (state & 0x0F) != 0 ? 3 : item.GetBadge();
 }
 
-// ---- The buy window ---------------------------------------------------------------------------
+// ---- The shared cart window ---------------------------------------------------------------------
+
+void CShopCartWindow::StartFetch()
+{
+    m_bBuilt = FALSE;
+    CIndexPackArray& keys = Keys();
+    m_fetch.Reset(int(keys.GetSize()));
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+        if (keys[i].m_dwState != CDetailFetch::STATE_ASK) m_fetch.MarkAnnounced(int(i));
+}
+
+void CShopCartWindow::CreateButtons(DWORD buyFace)
+{
+    const SCommandButtonPair buttons[] = {{buyFace, ID_BUY}, {4, ID_CLOSE}};
+    CreateCommandButtons(buttons, 2);
+    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
+    if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
+}
+
+void CShopCartWindow::OnDestroy()
+{
+    CloseAmountCalc();
+    Shop().DeleteAll();
+    Cart().DeleteAll();
+    CCommandBaseWindow::OnDestroy();
+}
+
+int CShopCartWindow::GetFetchState() const { return FetchState(m_fetch); }
+
+int CShopCartWindow::RequestNextDetails(const std::vector<int>& batch)
+{
+    std::vector<CItemID> keys;
+    for (int i : batch) keys.push_back(Keys()[i].m_key);
+    const int serial = SendDetails(keys);
+    if (serial > 0)
+        for (int i : batch) Keys()[i].m_dwState = CDetailFetch::STATE_ASKED;
+    return serial;
+}
+
+void CShopCartWindow::OnTimer(DWORD /*ms*/)
+{
+    // The fetch stands in for the request time-out of the base.
+    if (IsErrorShown()) return;
+    if (!m_bBuilt) {
+        const CDetailFetch::EStep step = TickDetailFetch(
+            *this, m_fetch, [this](const std::vector<int>& batch) { return RequestNextDetails(batch); }, TRUE);
+        if (step == CDetailFetch::EStep::Complete) BuildContents();
+        return;
+    }
+    if (IsActive()) ShowShopHoverText(*this, HeldSupplies(), HeldGoodsLoad());
+}
+
+int CShopCartWindow::OnDetails(const CItemPtrList& items, int serial, int result)
+{
+    if (!m_fetch.Accepts(serial)) return 1;
+    if (result != 1) return 0;
+    CIndexPackArray& keys = Keys();
+    for (int r = 0; r < items.GetCount(); ++r) {
+        const CItemBaseData* item = items.GetAt(r);
+        int found = -1;
+        for (int i = 0; i < m_fetch.GetCount() && found < 0; ++i)
+            if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && keys[i].m_key == item->GetItemKey()) found = i;
+        if (found < 0) return 0;
+        m_fetch.MarkReceived(found);
+        keys[found].m_dwState = CDetailFetch::STATE_RECEIVED;
+        if (item->GetCount() == 0 || item->GetItemId() == 0) continue;
+        std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
+        if (!copy) continue;
+        if (GetHongShopBadge(*copy, FALSE) == 3) copy->SetBadge(3);
+        Shop().AppendItem(std::move(copy));
+    }
+    Shop().Sort();
+    m_fetch.EndAnswer();
+    for (int i = 0; i < m_fetch.GetCount(); ++i) keys[i].m_dwState = DWORD(m_fetch.GetState(i));
+    return 1;
+}
+
+void CShopCartWindow::BuildContents()
+{
+    m_bBuilt = TRUE;
+    HideNetWait();
+    static const SButtonDef kEmptyCart[] = {{kEmptyCartFace, ID_EMPTY_CART, 576, 16, TRUE}};
+    AddButtons(kEmptyCart, 1, kButtonStyle);
+    CreateChildren();
+    DrawStatic();
+    Refresh();
+    ShopList().SetFocus();
+}
+
+void CShopCartWindow::DrawStatic()
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->AddVerticalLine(316, 16, 4, 312, 1, kWhite);
+    list->AddSprite(525, 300, 80, 2, kWhite);
+    list->AddSprite(524, 300, 100, 2, kWhite);
+    list->AddLabelBoxXYWH(16, 16, 276, 20, 2, 458, 16, 0, kBlack);
+    list->AddLabelBoxXYWH(344, 176, 232, 20, 2, 456, 16, 0, kBlack);
+    AddGoldRow(*list, 576, 328);
+    int emptyCartWidth = 0;
+    if (CDxWindow* button = GetDlgItem(ID_EMPTY_CART)) {
+        RECT r;
+        button->GetWindowRect(&r);
+        emptyCartWidth = int(r.right - r.left);
+    }
+    list->AddLabelBoxXYWH(344, 16, 224 - emptyCartWidth + (emptyCartWidth ? 0 : 8), 20, 2, 450, 16, 0, kBlack);
+}
+
+void CShopCartWindow::DrawValues()
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->RemoveById(VALUES_ID, TRUE);
+    WCHAR text[32];
+    const LONG load = HeldSupplies() + HeldGoodsLoad();
+    FormatPair(text, 32, "%d/%d", int(load), int(HoldCapacity()));
+    const SIconCaptionRow hold{kHoldIcon, text, VALUES_ID, HOVER_HOLD, HoldCapacity() < load ? kRed : kWhite, 0};
+    AddIconCaptionRow(*list, hold, 352, 200, 2);
+    const int bag = CountBagAfter();
+    FormatPair(text, 32, "%2d/%2d", bag, BAG_LIMIT);
+    const SIconCaptionRow bagRow{kBagIcon, text, VALUES_ID, HOVER_BAG, bag > BAG_LIMIT ? kRed : kWhite, 0};
+    AddIconCaptionRow(*list, bagRow, 444, 200, 2);
+    const int kinds = CountGoodsKindsAfter();
+    if (kinds > GOODS_KINDS_LIMIT) {
+        FormatPair(text, 32, "%2d/%2d", kinds, GOODS_KINDS_LIMIT);
+        const SCaptionValueRow row{FormatGameMessage(412), text, VALUES_ID, 0, kRed, kRed};
+        AddCaptionValueRow(*list, row, 352, 230, 2);
+    }
+    const LONGLONG total = ClampInt64To999999999(Cart().SumListedPrice());
+    const D3DCOLOR priceColour = total > PlayerGold() ? kRed : kWhite;
+    const SIconCaptionGoldRow price{int(total), kNoIcon, FormatGameMessage(504), VALUES_ID, 0, kWhite, priceColour};
+    AddIconCaptionGoldRowRight(*list, price, 576, 308, 2);
+}
+
+void CShopCartWindow::Refresh()
+{
+    DrawValues();
+    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(CanBuy());
+    RefreshList();
+    RefreshCartGrid();
+}
+
+void CShopCartWindow::RefreshList()
+{
+    for (int i = 0; i < Shop().GetCount(); ++i) Shop().GetAt(i)->SetAvailable(IsBuyable(Shop().GetAt(i)));
+    RebuildShopList();
+}
+
+BOOL CShopCartWindow::CanBuy() const
+{
+    if (Cart().IsEmpty()) return FALSE;
+    if (ULONGLONG(std::max<LONG>(0, PlayerGold())) < ClampUInt64To999999999(ULONGLONG(Cart().SumListedPrice())))
+        return FALSE;
+    if (CountBagAfter() > BAG_LIMIT || CountGoodsKindsAfter() > GOODS_KINDS_LIMIT) return FALSE;
+    return HoldCapacity() >= HeldSupplies() + HeldGoodsLoad();
+}
+
+void CShopCartWindow::PutInCart(CItemBaseData* entry, LONG n)
+{
+    if (!entry || n <= 0 || n > entry->GetCount() || Shop().IndexOf(entry) < 0) return;
+    std::unique_ptr<CItemBaseData> copy = CreateItemCopy(entry);
+    if (!copy) return;
+    copy->SetCount(n);
+    Cart().AddItem(copy);
+    std::unique_ptr<CItemBaseData> emptied;
+    Shop().RemoveQuantity(entry, n, emptied);
+    Refresh();
+}
+
+void CShopCartWindow::TakeOutOfCart(CItemBaseData* entry)
+{
+    std::unique_ptr<CItemBaseData> taken;
+    if (!entry || !Cart().RemoveQuantity(entry, entry->GetCount(), taken)) return;
+    Shop().AddItem(taken);
+    Refresh();
+}
+
+void CShopCartWindow::ClearCart()
+{
+    while (!Cart().IsEmpty()) TakeOutOfCart(Cart().GetAt(0));
+}
+
+LONG CShopCartWindow::GetMovableCount(const CItemBaseData& entry) const
+{
+    LONG count = entry.GetCount();
+    const LONG id = entry.GetItemId();
+    if (GetItemKindGroup(id) == kGroupCounted)
+        count = std::min(count,
+                         entry.GetCountLimit() - Cart().SumListedQuantity(id) - Offer().GetItemCounts().GetNumOf(id));
+    return count;
+}
+
+void CShopCartWindow::ChooseShopEntry(DWORD index)
+{
+    CItemBaseData* entry = ShopRowEntry(index);
+    if (!entry) return;
+    if (!entry->IsCountable() || entry->GetCount() <= 1) {
+        PutInCart(entry, entry->GetCount());
+    } else if (IsControlKeyHeld()) {
+        PutInCart(entry, GetMovableCount(*entry));
+    } else {
+        const RECT row = RowRectInParent(ShopList(), *this, int(index));
+        OpenAmountCalc(POINT{row.left, row.bottom}, index);
+        return;
+    }
+    RefreshList();
+}
+
+int CShopCartWindow::OpenAmountCalc(POINT at, DWORD index)
+{
+    CloseAmountCalc();
+    const CItemBaseData* entry = ShopRowEntry(index);
+    if (!entry) return 0;
+    const LONG maximum = GetMovableCount(*entry);
+    if (maximum <= 0) return 0;
+    const SCalcParam param(0, DWORD(maximum), 1, index);
+    if (!m_calc.CreatePopup(at, ID_CALC, param, this)) return 0;
+    m_calc.ShowWindow(SHOW_ACTIVATE);
+    return 1;
+}
+
+void CShopCartWindow::CloseAmountCalc()
+{
+    if (m_calc.HasParentOrChild()) m_calc.Destroy();
+}
+
+void CShopCartWindow::SendBuy()
+{
+    CDxWindow* buy = GetDlgItem(ID_BUY);
+    if (!buy || !buy->IsWindowEnabled()) return;
+    std::vector<SPricedKey> entries;
+    for (int i = 0; i < Cart().GetCount(); ++i) {
+        const CItemBaseData* item = Cart().GetAt(i);
+        SPricedKey entry;
+        entry.key = item->GetItemKey();
+        entry.wCount = WORD(item->GetCount());
+        entry.dwPrice = ClampUInt64To999999999(ULONGLONG(item->GetUnitPrice()));
+        entries.push_back(entry);
+    }
+    Submit(entries);
+}
+
+void CShopCartWindow::OnCommand(int id, int code, int value)
+{
+    if (id == ID_BUY) {
+        if (code == 0) SendBuy();
+    } else if (id == ID_CLOSE) {
+        if (code == 0) Close(0);
+    } else if (id == ID_EMPTY_CART) {
+        if (code == 0) ClearCart();
+    } else if (id == ShopListId()) {
+        if (code == CListBaseChild::CODE_CLICK) ChooseShopEntry(DWORD(value));
+    } else if (id == CartGridId()) {
+        if (code == CSelectGridChild::CODE_CLICK) {
+            TakeOutOfCart(CartCellEntry(DWORD(value)));
+            RefreshList();
+        }
+    } else if (id == ID_CALC) {
+        if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
+        const LONG amount = LONG(m_calc.GetValue());
+        const DWORD index = m_calc.GetParam().user;
+        CloseAmountCalc();
+        SetActiveWindow();
+        if (code == CRyCalcWin::CODE_OK) {
+            PutInCart(ShopRowEntry(index), amount);
+            RefreshList();
+        }
+    } else if (id == ID_ERROR_BOX) {
+        CCommandBaseWindow::OnCommand(id, code, value);
+    }
+}
+
+// ---- The company shop's buy window ------------------------------------------------------------
 
 CHongShopBuyWindow::CHongShopBuyWindow()
 {
@@ -145,29 +417,14 @@ BOOL CHongShopBuyWindow::Create(const CHongShopBuyData& data, CDxWindow* parent,
 {
     m_data = data;
     m_nStoredCode = storedCode;
-    m_bBuilt = FALSE;
-    const CIndexPackArray& keys = m_data.GetPackList();
-    m_fetch.Reset(int(keys.GetSize()));
-    for (INT_PTR i = 0; i < keys.GetSize(); ++i)
-        if (keys[i].m_dwState != CDetailFetch::STATE_ASK) m_fetch.MarkAnnounced(int(i));
+    StartFetch();
     return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
 }
 
 void CHongShopBuyWindow::OnCreate()
 {
     CCommandBaseWindow::OnCreate();
-    static const SCommandButtonPair kButtons[] = {{1, ID_BUY}, {4, ID_CLOSE}};
-    CreateCommandButtons(kButtons, 2);
-    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
-    if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
-}
-
-void CHongShopBuyWindow::OnDestroy()
-{
-    CloseAmountCalc();
-    m_shop.DeleteAll();
-    m_cart.DeleteAll();
-    CCommandBaseWindow::OnDestroy();
+    CreateButtons(1);
 }
 
 BOOL CHongShopBuyWindow::IsHosted() const
@@ -190,33 +447,13 @@ int CHongShopBuyWindow::Close(int withSound)
     return 1;
 }
 
-int CHongShopBuyWindow::GetFetchState() const { return FetchState(m_fetch); }
-
-int CHongShopBuyWindow::RequestNextDetails(const std::vector<int>& batch)
+int CHongShopBuyWindow::SendDetails(const std::vector<CItemID>& keys)
 {
-    std::vector<CItemID> keys;
-    for (int i : batch) keys.push_back(m_data.GetPackList()[i].m_key);
     SUICommandItems lists;
     lists.wValue = WORD(m_data.GetValue1());
     lists.pKeys[1] = keys.data();
     lists.nKeys[1] = int(keys.size());
-    const int serial = CCommandController::Instance().SendCommandItems(lists);
-    if (serial > 0)
-        for (int i : batch) m_data.GetPackList()[i].m_dwState = CDetailFetch::STATE_ASKED;
-    return serial;
-}
-
-void CHongShopBuyWindow::OnTimer(DWORD /*ms*/)
-{
-    // The fetch stands in for the request time-out of the base.
-    if (IsErrorShown()) return;
-    if (!m_bBuilt) {
-        const CDetailFetch::EStep step = TickDetailFetch(
-            *this, m_fetch, [this](const std::vector<int>& batch) { return RequestNextDetails(batch); }, TRUE);
-        if (step == CDetailFetch::EStep::Complete) BuildContents();
-        return;
-    }
-    if (IsActive()) ShowHoverText();
+    return CCommandController::Instance().SendCommandItems(lists);
 }
 
 BOOL CHongShopBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
@@ -227,103 +464,17 @@ BOOL CHongShopBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     return OnDetails(*items, answer.serial, answer.result) != 0;
 }
 
-int CHongShopBuyWindow::OnDetails(const CHongShopItemList& items, int serial, int result)
+void CHongShopBuyWindow::CreateChildren()
 {
-    if (!m_fetch.Accepts(serial)) return 1;
-    if (result != 1) return 0;
-    CIndexPackArray& keys = m_data.GetPackList();
-    for (int r = 0; r < items.GetCount(); ++r) {
-        const CItemBaseData* item = items.GetAt(r);
-        int found = -1;
-        for (int i = 0; i < m_fetch.GetCount() && found < 0; ++i)
-            if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && keys[i].m_key == item->GetItemKey()) found = i;
-        if (found < 0) return 0;
-        m_fetch.MarkReceived(found);
-        keys[found].m_dwState = CDetailFetch::STATE_RECEIVED;
-        if (item->GetCount() == 0 || item->GetItemId() == 0) continue;
-        std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
-        if (!copy) continue;
-        if (GetHongShopBadge(*copy, FALSE) == 3) copy->SetBadge(3);
-        m_shop.AppendItem(std::move(copy));
-    }
-    m_shop.Sort();
-    m_fetch.EndAnswer();
-    for (int i = 0; i < m_fetch.GetCount(); ++i) keys[i].m_dwState = DWORD(m_fetch.GetState(i));
-    return 1;
-}
-
-void CHongShopBuyWindow::BuildContents()
-{
-    m_bBuilt = TRUE;
-    HideNetWait();
-    static const SButtonDef kEmptyCart[] = {{kEmptyCartFace, ID_EMPTY_CART, 576, 16, TRUE}};
-    AddButtons(kEmptyCart, 1, kButtonStyle);
     if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, 292, 328}, 0x60, ID_SHOP_LIST, this))
         m_list.ShowWindow(SHOW_NOACTIVATE);
     if (!m_cartGrid.HasParentOrChild() &&
         m_cartGrid.Create(RECT{344, 40, 576, 160}, 0x20, ID_CART, this, CGridHongShopChild::MODE_CART))
         m_cartGrid.ShowWindow(SHOW_NOACTIVATE);
-    DrawStatic();
-    Refresh();
-    m_list.SetFocus();
 }
 
-void CHongShopBuyWindow::DrawStatic()
+void CHongShopBuyWindow::RebuildShopList()
 {
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    list->AddVerticalLine(316, 16, 4, 312, 1, kWhite);
-    list->AddSprite(525, 300, 80, 2, kWhite);
-    list->AddSprite(524, 300, 100, 2, kWhite);
-    list->AddLabelBoxXYWH(16, 16, 276, 20, 2, 458, 16, 0, kBlack);
-    list->AddLabelBoxXYWH(344, 176, 232, 20, 2, 456, 16, 0, kBlack);
-    AddGoldRow(*list, 576, 328);
-    int emptyCartWidth = 0;
-    if (CDxWindow* button = GetDlgItem(ID_EMPTY_CART)) {
-        RECT r;
-        button->GetWindowRect(&r);
-        emptyCartWidth = int(r.right - r.left);
-    }
-    list->AddLabelBoxXYWH(344, 16, 224 - emptyCartWidth + (emptyCartWidth ? 0 : 8), 20, 2, 450, 16, 0, kBlack);
-}
-
-void CHongShopBuyWindow::DrawValues()
-{
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    list->RemoveById(VALUES_ID, TRUE);
-    WCHAR text[32];
-    const LONG load = HeldSupplies() + HeldGoodsLoad();
-    FormatPair(text, 32, "%d/%d", int(load), int(HoldCapacity()));
-    const SIconCaptionRow hold{kHoldIcon, text, VALUES_ID, HOVER_HOLD, HoldCapacity() < load ? kRed : kWhite, 0};
-    AddIconCaptionRow(*list, hold, 352, 200, 2);
-    const int bag = CountBagAfter();
-    FormatPair(text, 32, "%2d/%2d", bag, BAG_LIMIT);
-    const SIconCaptionRow bagRow{kBagIcon, text, VALUES_ID, HOVER_BAG, bag > BAG_LIMIT ? kRed : kWhite, 0};
-    AddIconCaptionRow(*list, bagRow, 444, 200, 2);
-    const int kinds = CountGoodsKindsAfter();
-    if (kinds > GOODS_KINDS_LIMIT) {
-        FormatPair(text, 32, "%2d/%2d", kinds, GOODS_KINDS_LIMIT);
-        const SCaptionValueRow row{FormatGameMessage(412), text, VALUES_ID, 0, kRed, kRed};
-        AddCaptionValueRow(*list, row, 352, 230, 2);
-    }
-    const LONGLONG total = ClampInt64To999999999(m_cart.SumListedPrice());
-    const D3DCOLOR priceColour = total > PlayerGold() ? kRed : kWhite;
-    const SIconCaptionGoldRow price{int(total), kNoIcon, FormatGameMessage(504), VALUES_ID, 0, kWhite, priceColour};
-    AddIconCaptionGoldRowRight(*list, price, 576, 308, 2);
-}
-
-void CHongShopBuyWindow::Refresh()
-{
-    DrawValues();
-    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(CanBuy());
-    RefreshList();
-    RefreshCartGrid();
-}
-
-void CHongShopBuyWindow::RefreshList()
-{
-    for (int i = 0; i < m_shop.GetCount(); ++i) m_shop.GetAt(i)->SetAvailable(IsBuyable(m_shop.GetAt(i)));
     if (m_list.HasParentOrChild()) m_list.Rebuild(m_shop, &m_cart);
 }
 
@@ -369,140 +520,11 @@ int CHongShopBuyWindow::CountGoodsKindsAfter() const
     return int(held.GetSize() + INT_PTR(added.size()));
 }
 
-BOOL CHongShopBuyWindow::CanBuy() const
+void CHongShopBuyWindow::Submit(const std::vector<SPricedKey>& entries)
 {
-    if (m_cart.IsEmpty()) return FALSE;
-    if (ULONGLONG(std::max<LONG>(0, PlayerGold())) < ClampUInt64To999999999(ULONGLONG(m_cart.SumListedPrice())))
-        return FALSE;
-    if (CountBagAfter() > BAG_LIMIT || CountGoodsKindsAfter() > GOODS_KINDS_LIMIT) return FALSE;
-    return HoldCapacity() >= HeldSupplies() + HeldGoodsLoad();
-}
-
-void CHongShopBuyWindow::PutInCart(CItemBaseData* entry, LONG n)
-{
-    if (!entry || n <= 0 || n > entry->GetCount() || m_shop.IndexOf(entry) < 0) return;
-    std::unique_ptr<CItemBaseData> copy = CreateItemCopy(entry);
-    if (!copy) return;
-    copy->SetCount(n);
-    m_cart.AddItem(copy);
-    std::unique_ptr<CItemBaseData> emptied;
-    m_shop.RemoveQuantity(entry, n, emptied);
-    Refresh();
-}
-
-void CHongShopBuyWindow::TakeOutOfCart(CItemBaseData* entry)
-{
-    std::unique_ptr<CItemBaseData> taken;
-    if (!entry || !m_cart.RemoveQuantity(entry, entry->GetCount(), taken)) return;
-    m_shop.AddItem(taken);
-    Refresh();
-}
-
-void CHongShopBuyWindow::ClearCart()
-{
-    while (!m_cart.IsEmpty()) TakeOutOfCart(m_cart.GetAt(0));
-}
-
-LONG CHongShopBuyWindow::GetMovableCount(const CItemBaseData& entry) const
-{
-    LONG count = entry.GetCount();
-    const LONG id = entry.GetItemId();
-    if (GetItemKindGroup(id) == kGroupCounted)
-        count =
-            std::min(count, entry.GetCountLimit() - m_cart.SumListedQuantity(id) - m_data.GetItemCounts().GetNumOf(id));
-    return count;
-}
-
-void CHongShopBuyWindow::ChooseShopEntry(DWORD index)
-{
-    CItemBaseData* entry = m_list.GetEntry(index);
-    if (!entry) return;
-    if (!entry->IsCountable() || entry->GetCount() <= 1) {
-        PutInCart(entry, entry->GetCount());
-    } else if (IsControlKeyHeld()) {
-        PutInCart(entry, GetMovableCount(*entry));
-    } else {
-        const RECT row = RowRectInParent(m_list, *this, int(index));
-        OpenAmountCalc(POINT{row.left, row.bottom}, index);
-        return;
-    }
-    RefreshList();
-}
-
-int CHongShopBuyWindow::OpenAmountCalc(POINT at, DWORD index)
-{
-    CloseAmountCalc();
-    const CItemBaseData* entry = m_list.GetEntry(index);
-    if (!entry) return 0;
-    const LONG maximum = GetMovableCount(*entry);
-    if (maximum <= 0) return 0;
-    const SCalcParam param(0, DWORD(maximum), 1, index);
-    if (!m_calc.CreatePopup(at, ID_CALC, param, this)) return 0;
-    m_calc.ShowWindow(SHOW_ACTIVATE);
-    return 1;
-}
-
-void CHongShopBuyWindow::CloseAmountCalc()
-{
-    if (m_calc.HasParentOrChild()) m_calc.Destroy();
-}
-
-void CHongShopBuyWindow::SendBuy()
-{
-    CDxWindow* buy = GetDlgItem(ID_BUY);
-    if (!buy || !buy->IsWindowEnabled()) return;
-    std::vector<SPricedKey> entries;
-    for (int i = 0; i < m_cart.GetCount(); ++i) {
-        const CItemBaseData* item = m_cart.GetAt(i);
-        SPricedKey entry;
-        entry.key = item->GetItemKey();
-        entry.wCount = WORD(item->GetCount());
-        entry.dwPrice = ClampUInt64To999999999(ULONGLONG(item->GetUnitPrice()));
-        entries.push_back(entry);
-    }
     CCommandController::Instance().SubmitHongShopBuy(int(m_data.GetValue1()), entries);
     if (IsHosted()) Leave();
-    buy->EnableWindow(FALSE);
-}
-
-void CHongShopBuyWindow::ShowHoverText() { ShowShopHoverText(*this, HeldSupplies(), HeldGoodsLoad()); }
-
-void CHongShopBuyWindow::OnCommand(int id, int code, int value)
-{
-    switch (id) {
-    case ID_BUY:
-        if (code == 0) SendBuy();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
-    case ID_EMPTY_CART:
-        if (code == 0) ClearCart();
-        return;
-    case ID_SHOP_LIST:
-        if (code == CListBaseChild::CODE_CLICK) ChooseShopEntry(DWORD(value));
-        return;
-    case ID_CART:
-        if (code == CSelectGridChild::CODE_CLICK) {
-            TakeOutOfCart(m_cartGrid.GetEntry(DWORD(value)));
-            RefreshList();
-        }
-        return;
-    case ID_CALC: {
-        if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
-        const LONG amount = LONG(m_calc.GetValue());
-        const DWORD index = m_calc.GetParam().user;
-        CloseAmountCalc();
-        SetActiveWindow();
-        if (code == CRyCalcWin::CODE_OK) {
-            PutInCart(m_list.GetEntry(index), amount);
-            RefreshList();
-        }
-        return;
-    }
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
-    }
+    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
 }
 
 // ---- The exhibit window -----------------------------------------------------------------------

@@ -10,22 +10,107 @@
 
 #include <vector>
 
+#include "game/commands/commandcontroller.h"
+
 #include "game/model/shopdata.h"
 #include "ui/calcwindow.h"
 #include "ui/commandwindow.h"
 #include "windows/common/detailfetch.h"
 #include "windows/shop/hongshopgrids.h"
 
-class CHongShopBuyWindow : public CCommandBaseWindow {
-    DECLARE_DYNAMIC(CHongShopBuyWindow)
+// What the company shop's buy window and the other-stall window share: the
+// offered entries fetched by key, the cart beside them with the limits of
+// the bag, the goods kinds, the hold and the gold, the amount calculator
+// and the purchase.
+class CShopCartWindow : public CCommandBaseWindow {
 public:
-    enum { WINDOW_ID = 30080, WIDTH = 596, HEIGHT = 374, COMMAND_CODE = 53 };
-    enum { ID_BUY = 12000, ID_CLOSE = 12001, ID_EMPTY_CART = 12002, ID_SHOP_LIST = 20047, ID_CART = 20048 };
-    enum { ID_CALC = 20061 };
+    enum { ID_BUY = 12000, ID_CLOSE = 12001, ID_EMPTY_CART = 12002, ID_CALC = 20061 };
     enum { MAX_KEYS = 17, BAG_LIMIT = 50, GOODS_KINDS_LIMIT = 15 };
     // The hover elements' user values: gold, hold, bag.
     enum { HOVER_GOLD = 0, HOVER_HOLD = 1, HOVER_BAG = 2 };
     enum : DWORD { VALUES_ID = 0x80000000, GOLD_ID = 0x40000000 };
+
+    void OnDestroy() override;
+    void OnTimer(DWORD ms) override;
+    void OnCommand(int id, int code, int value) override;
+
+    // A details answer: 1 taken or not this window's, 0 refused (a result
+    // other than 1, or an item whose key was not asked for).
+    int OnDetails(const CItemPtrList& items, int serial, int result);
+    // 0 some key still to be asked, 1 asked and waited for, 2 all received.
+    int GetFetchState() const;
+    BOOL IsBuilt() const { return m_bBuilt; }
+
+    void Refresh();
+    void RefreshList();
+    virtual void RefreshCartGrid() = 0;
+    virtual BOOL IsBuyable(const CItemBaseData* entry) const = 0;
+    virtual int CountBagAfter() const = 0;
+    virtual int CountGoodsKindsAfter() const = 0;
+    BOOL CanBuy() const;
+    // n of the offered entry into the cart (nothing for n below 1 or above
+    // the entry's count).
+    void PutInCart(CItemBaseData* entry, LONG n);
+    void TakeOutOfCart(CItemBaseData* entry);
+    void ClearCart();
+    // An offered row clicked: whole, with Ctrl held as much as the limit
+    // allows, or through the amount calculator under the row.
+    void ChooseShopEntry(DWORD index);
+    // The most of the entry the cart can take: its count, for kinds 15 and
+    // 21 capped by the count limit less what is held and carted.
+    LONG GetMovableCount(const CItemBaseData& entry) const;
+    // Buy: nothing while the button is disabled.
+    void SendBuy();
+
+    CRyCalcWin& GetCalculator() { return m_calc; }
+    const CDetailFetch& GetFetch() const { return m_fetch; }
+
+protected:
+    // The fetch over the offer's keys (announced keys are awaited).
+    void StartFetch();
+    // Buy (its face) and Close, Buy disabled, the focus to Close.
+    void CreateButtons(DWORD buyFace);
+    virtual CItemPtrList& Shop() = 0;
+    virtual const CItemPtrList& Shop() const = 0;
+    virtual CItemPtrList& Cart() = 0;
+    virtual const CItemPtrList& Cart() const = 0;
+    virtual const CShopOfferData& Offer() const = 0;
+    virtual CIndexPackArray& Keys() = 0;
+    // Asks for the keys' details: the request's serial, 0 or -1 unsent.
+    virtual int SendDetails(const std::vector<CItemID>& keys) = 0;
+    virtual void CreateChildren() = 0;
+    virtual void RebuildShopList() = 0;
+    virtual CListBaseChild& ShopList() = 0;
+    virtual int ShopListId() const = 0;
+    virtual int CartGridId() const = 0;
+    virtual CItemBaseData* ShopRowEntry(DWORD index) const = 0;
+    virtual CItemBaseData* CartCellEntry(DWORD index) const = 0;
+    // Sends the cart's entries; the command may end (and the window with
+    // it).
+    virtual void Submit(const std::vector<SPricedKey>& entries) = 0;
+
+    LONG HeldSupplies() const { return Offer().GetValue2(); }
+    LONG HeldGoodsLoad() const { return LONG(Offer().GetValue3()) + Cart().SumKind16Quantity(); }
+    LONG HoldCapacity() const { return Offer().GetValue4(); }
+
+    BOOL m_bBuilt = FALSE;
+    CRyCalcWin m_calc;
+    CDetailFetch m_fetch{*this, MAX_KEYS};
+
+private:
+    void BuildContents();
+    void DrawStatic();
+    void DrawValues();
+    int RequestNextDetails(const std::vector<int>& batch);
+    int OpenAmountCalc(POINT at, DWORD index);
+    void CloseAmountCalc();
+};
+
+class CHongShopBuyWindow : public CShopCartWindow {
+    DECLARE_DYNAMIC(CHongShopBuyWindow)
+public:
+    enum { WINDOW_ID = 30080, WIDTH = 596, HEIGHT = 374, COMMAND_CODE = 53 };
+    enum { ID_SHOP_LIST = 20047, ID_CART = 20048 };
 
     CHongShopBuyWindow();
     ~CHongShopBuyWindow() override;
@@ -35,40 +120,15 @@ public:
     using CCommandBaseWindow::Create;
     BOOL Create(const CHongShopBuyData& data, CDxWindow* parent, int storedCode);
     void OnCreate() override;
-    void OnDestroy() override;
-    void OnTimer(DWORD ms) override;
     int Close(int withSound) override;
-    void OnCommand(int id, int code, int value) override;
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
 
-    // A details answer: 1 taken or not this window's, 0 refused (a result
-    // other than 1, or an item whose key was not asked for).
-    int OnDetails(const CHongShopItemList& items, int serial, int result);
-    // 0 some key still to be asked, 1 asked and waited for, 2 all received.
-    int GetFetchState() const;
-    BOOL IsBuilt() const { return m_bBuilt; }
-
-    void Refresh();
-    void RefreshList();
-    void RefreshCartGrid();
+    void RefreshCartGrid() override;
     // Kinds 15 and 21 only while the held and carted count of the id stays
     // below the count limit; everything else always.
-    BOOL IsBuyable(const CItemBaseData* entry) const;
-    int CountBagAfter() const;
-    int CountGoodsKindsAfter() const;
-    BOOL CanBuy() const;
-    // n of the shop entry into the cart (nothing for n below 1 or above
-    // the entry's count).
-    void PutInCart(CItemBaseData* entry, LONG n);
-    void TakeOutOfCart(CItemBaseData* entry);
-    void ClearCart();
-    // A shop row clicked: whole, with Ctrl held as much as the limit
-    // allows, or through the amount calculator under the row.
-    void ChooseShopEntry(DWORD index);
-    // The most of the entry the cart can take: its count, for kinds 15 and
-    // 21 capped by the count limit less what is held and carted.
-    LONG GetMovableCount(const CItemBaseData& entry) const;
-    void SendBuy();
+    BOOL IsBuyable(const CItemBaseData* entry) const override;
+    int CountBagAfter() const override;
+    int CountGoodsKindsAfter() const override;
 
     const CHongShopBuyData& GetData() const { return m_data; }
     int GetStoredCode() const { return m_nStoredCode; }
@@ -76,34 +136,37 @@ public:
     const CHongShopItemList& GetCart() const { return m_cart; }
     CListHongShopChild& GetShopList() { return m_list; }
     CGridHongShopChild& GetCartGrid() { return m_cartGrid; }
-    CRyCalcWin& GetCalculator() { return m_calc; }
-    const CDetailFetch& GetFetch() const { return m_fetch; }
+
+protected:
+    CItemPtrList& Shop() override { return m_shop; }
+    const CItemPtrList& Shop() const override { return m_shop; }
+    CItemPtrList& Cart() override { return m_cart; }
+    const CItemPtrList& Cart() const override { return m_cart; }
+    const CShopOfferData& Offer() const override { return m_data; }
+    CIndexPackArray& Keys() override { return m_data.GetPackList(); }
+    int SendDetails(const std::vector<CItemID>& keys) override;
+    void CreateChildren() override;
+    void RebuildShopList() override;
+    CListBaseChild& ShopList() override { return m_list; }
+    int ShopListId() const override { return ID_SHOP_LIST; }
+    int CartGridId() const override { return ID_CART; }
+    CItemBaseData* ShopRowEntry(DWORD index) const override { return m_list.GetEntry(index); }
+    CItemBaseData* CartCellEntry(DWORD index) const override { return m_cartGrid.GetEntry(index); }
+    // Sends the purchase, hands back to a hosting window and disables Buy.
+    void Submit(const std::vector<SPricedKey>& entries) override;
 
 private:
-    void BuildContents();
-    void DrawStatic();
-    void DrawValues();
-    int RequestNextDetails(const std::vector<int>& batch);
-    int OpenAmountCalc(POINT at, DWORD index);
-    void CloseAmountCalc();
     // Hands the screen back to the hosting window, or ends the command on
     // the desktop (the window is then gone).
     void Leave();
     BOOL IsHosted() const;
-    void ShowHoverText();
-    LONG HeldSupplies() const { return m_data.GetValue2(); }
-    LONG HeldGoodsLoad() const { return LONG(m_data.GetValue3()) + m_cart.SumKind16Quantity(); }
-    LONG HoldCapacity() const { return m_data.GetValue4(); }
 
     CHongShopBuyData m_data;
-    BOOL m_bBuilt = FALSE;
     int m_nStoredCode = 0;
     CHongShopItemList m_shop;
     CHongShopItemList m_cart;
     CListHongShopChild m_list;
     CGridHongShopChild m_cartGrid;
-    CRyCalcWin m_calc;
-    CDetailFetch m_fetch{*this, MAX_KEYS};
 };
 
 class CHongShopExhibitWindow : public CCommandBaseWindow {
