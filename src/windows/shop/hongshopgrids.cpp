@@ -14,6 +14,8 @@
 
 IMPLEMENT_DYNAMIC(CGridHongShopChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CListHongShopChild, CListBaseChild)
+IMPLEMENT_DYNAMIC(CGridBazaarChild, CGridHongShopChild)
+IMPLEMENT_DYNAMIC(CListBazaarChild, CListHongShopChild)
 
 namespace {
 
@@ -31,6 +33,14 @@ POINT PartAt(CPartedItem& item, int index)
     POINT at;
     item.GetPrimPos(&at, index);
     return at;
+}
+
+// A company shop list finds by its own rule; another list by id and key.
+BOOL InHongShopList(const CItemPtrList& other, const CItemBaseData& item)
+{
+    if (const auto* shop = dynamic_cast<const CHongShopItemList*>(&other))
+        return FindHongShopItem(*shop, item) != nullptr;
+    return FindBazaarItem(other, item) != nullptr;
 }
 
 D3DCOLOR ItemColour(const CPartedItem& part, const CItemBaseData& item)
@@ -164,10 +174,13 @@ void OpenHongShopTip(const CItemBaseData& item, const RECT& screen, const DWORD*
     }
 }
 
-BOOL IsHongShopItemSelectable(const CItemBaseData& item, const CHongShopItemList* other, int limit)
+CItemBaseData* FindBazaarItem(const CItemPtrList& list, const CItemBaseData& item)
 {
-    if (other && other->GetCount() >= limit) return FindHongShopItem(*other, item) != nullptr;
-    return item.GetAvailable() != 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CItemBaseData* entry = list.GetAt(i);
+        if (entry->GetItemId() == item.GetItemId() && entry->GetItemKey() == item.GetItemKey()) return entry;
+    }
+    return nullptr;
 }
 
 // ---- The grid ---------------------------------------------------------------------------------
@@ -206,7 +219,20 @@ BOOL CGridHongShopChild::Create(const RECT& rect, DWORD style, int id, CDxWindow
     return CSelectGridChild::Create(rect, style, id, parent);
 }
 
-void CGridHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopItemList* other)
+BOOL CGridHongShopChild::IsInOther(const CItemPtrList& other, const CItemBaseData& item) const
+{
+    return InHongShopList(other, item);
+}
+
+BOOL CListHongShopChild::IsInOther(const CItemPtrList& other, const CItemBaseData& item) const
+{
+    return InHongShopList(other, item);
+}
+
+CGridBazaarChild::~CGridBazaarChild() { EndFromDestructor(); }
+CListBazaarChild::~CListBazaarChild() { EndFromDestructor(); }
+
+void CGridHongShopChild::Rebuild(const CItemPtrList& list, const CItemPtrList* other)
 {
     SChildViewState view;
     GetViewState(&view);
@@ -216,7 +242,8 @@ void CGridHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopI
     for (int i = 0; i < list.GetCount(); ++i) {
         CItemBaseData* item = list.GetAt(i);
         m_items.push_back(item);
-        const BOOL enabled = gridEnabled && IsHongShopItemSelectable(*item, other, OTHER_LIMIT);
+        const BOOL decides = other && other->GetCount() >= OtherLimit();
+        const BOOL enabled = gridEnabled && (decides ? IsInOther(*other, *item) : item->GetAvailable() != 0);
         AddItem(new CGridHongShopItem(item, DWORD(i), enabled));
     }
     view.selection = -1;
@@ -271,7 +298,7 @@ int CListHongShopChild::RowWidth(const CItemBaseData& item)
     return std::max<int>(MIN_ROW_WIDTH, MeasureTextWidth(item.GetName()) + NAME_X);
 }
 
-void CListHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopItemList* other)
+void CListHongShopChild::Rebuild(const CItemPtrList& list, const CItemPtrList* other)
 {
     SChildViewState view;
     GetViewState(&view);
@@ -281,7 +308,8 @@ void CListHongShopChild::Rebuild(const CHongShopItemList& list, const CHongShopI
     for (int i = 0; i < list.GetCount(); ++i) {
         CItemBaseData* item = list.GetAt(i);
         m_items.push_back(item);
-        const BOOL enabled = listEnabled && IsHongShopItemSelectable(*item, other, OTHER_LIMIT);
+        const BOOL decides = other && other->GetCount() >= OTHER_LIMIT;
+        const BOOL enabled = listEnabled && (decides ? IsInOther(*other, *item) : item->GetAvailable() != 0);
         AddItem(new CListHongShopItem(item, DWORD(i), enabled), RowWidth(*item));
     }
     view.selection = -1;

@@ -17,10 +17,8 @@
 // entry of the same id whatever its key, any other with an equal key.
 CItemBaseData* FindHongShopItem(const CHongShopItemList& list, const CItemBaseData& item);
 
-// The cells' and rows' enabled state after a rebuild against another list:
-// once the other list holds limit entries or more, exactly the items it
-// already holds; else the items that are available.
-BOOL IsHongShopItemSelectable(const CItemBaseData& item, const CHongShopItemList* other, int limit);
+// The first entry of the list with the item's id and key.
+CItemBaseData* FindBazaarItem(const CItemPtrList& list, const CItemBaseData& item);
 
 // The detail tip of an item of the company shop's children: the plain tips
 // (the belongings grid), the priced ones (the exhibit and the cart; flag
@@ -54,13 +52,19 @@ public:
     ~CGridHongShopChild() override;
 
     BOOL Create(const RECT& rect, DWORD style, int id, CDxWindow* parent, EMode mode);
-    // One cell per entry of the list, enabled by the rule of
-    // IsHongShopItemSelectable against other (none: availability alone);
-    // every cell disabled while the grid is. The scroll position is kept.
-    void Rebuild(const CHongShopItemList& list, const CHongShopItemList* other);
+    // One cell per entry of the list; once the other list holds
+    // OtherLimit entries or more a cell is enabled exactly when the other
+    // list holds its item, else when the item is available; every cell is
+    // disabled while the grid is. The scroll position is kept.
+    void Rebuild(const CItemPtrList& list, const CItemPtrList* other);
     CItemBaseData* GetEntry(DWORD index) const { return index < m_items.size() ? m_items[index] : nullptr; }
     EMode GetMode() const { return m_mode; }
     void OnHoverItem(CSelectGridItem* item) override;
+
+protected:
+    virtual int OtherLimit() const { return OTHER_LIMIT; }
+    // FindHongShopItem on a company shop list.
+    virtual BOOL IsInOther(const CItemPtrList& other, const CItemBaseData& item) const;
 
 private:
     std::vector<CItemBaseData*> m_items;
@@ -89,12 +93,44 @@ public:
     ~CListHongShopChild() override;
 
     // As the grid's, with the other list deciding from 8 entries on.
-    void Rebuild(const CHongShopItemList& list, const CHongShopItemList* other);
+    void Rebuild(const CItemPtrList& list, const CItemPtrList* other);
     CItemBaseData* GetEntry(DWORD index) const { return index < m_items.size() ? m_items[index] : nullptr; }
     // The name's width plus 52, at least 244.
     static int RowWidth(const CItemBaseData& item);
     void OnHoverItem(CSelectListItem* item) override;
 
+protected:
+    virtual BOOL IsInOther(const CItemPtrList& other, const CItemBaseData& item) const;
+
 private:
     std::vector<CItemBaseData*> m_items;
+};
+
+// The other-stall window's cart grid and stall list: the company shop's
+// cells and rows, an item in the other list when an entry has its id and
+// key, the other list deciding from 8 entries on.
+class CGridBazaarChild : public CGridHongShopChild {
+    DECLARE_DYNAMIC(CGridBazaarChild)
+public:
+    enum { OTHER_LIMIT = 8 };
+    ~CGridBazaarChild() override;
+
+protected:
+    int OtherLimit() const override { return OTHER_LIMIT; }
+    BOOL IsInOther(const CItemPtrList& other, const CItemBaseData& item) const override
+    {
+        return FindBazaarItem(other, item) != nullptr;
+    }
+};
+
+class CListBazaarChild : public CListHongShopChild {
+    DECLARE_DYNAMIC(CListBazaarChild)
+public:
+    ~CListBazaarChild() override;
+
+protected:
+    BOOL IsInOther(const CItemPtrList& other, const CItemBaseData& item) const override
+    {
+        return FindBazaarItem(other, item) != nullptr;
+    }
 };

@@ -20,6 +20,7 @@
 
 IMPLEMENT_DYNAMIC(CHongShopBuyWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CHongShopExhibitWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CBazaarWatchWindow, CCommandBaseWindow)
 
 namespace {
 
@@ -525,6 +526,106 @@ void CHongShopBuyWindow::Submit(const std::vector<SPricedKey>& entries)
     CCommandController::Instance().SubmitHongShopBuy(int(m_data.GetValue1()), entries);
     if (IsHosted()) Leave();
     if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
+}
+
+// ---- The other-stall window -------------------------------------------------------------------
+
+CBazaarWatchWindow::CBazaarWatchWindow(const CBazaarWatchData& data) : m_data(data) { m_cart.SetSortFlag(FALSE); }
+
+CBazaarWatchWindow::~CBazaarWatchWindow() { EndFromDestructor(); }
+
+BOOL CBazaarWatchWindow::Create(CDxWindow* parent)
+{
+    StartFetch();
+    return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
+}
+
+void CBazaarWatchWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    CreateButtons(232);
+}
+
+int CBazaarWatchWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    ShowWindow(SHOW_HIDE);
+    // Ending the command destroys this window: nothing after.
+    CCommandController::Instance().CancelCommand();
+    return 1;
+}
+
+int CBazaarWatchWindow::SendDetails(const std::vector<CItemID>& keys)
+{
+    return CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size()));
+}
+
+BOOL CBazaarWatchWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
+{
+    if (std::string_view(answer.operation) != "DeliverBazaarWatch") return TRUE;
+    const CBazaarItemList* items = RecordAt<CBazaarItemList>(answer, 0);
+    if (!items) return answer.result == 1;
+    return OnDetails(*items, answer.serial, answer.result) != 0;
+}
+
+void CBazaarWatchWindow::CreateChildren()
+{
+    if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, 292, 328}, 0x60, ID_STALL_LIST, this))
+        m_list.ShowWindow(SHOW_NOACTIVATE);
+    if (!m_cartGrid.HasParentOrChild() &&
+        m_cartGrid.Create(RECT{344, 40, 576, 160}, 0x20, ID_CART, this, CGridHongShopChild::MODE_CART))
+        m_cartGrid.ShowWindow(SHOW_NOACTIVATE);
+}
+
+void CBazaarWatchWindow::RebuildShopList()
+{
+    if (m_list.HasParentOrChild()) m_list.Rebuild(m_shop, &m_cart);
+}
+
+void CBazaarWatchWindow::RefreshCartGrid()
+{
+    if (m_cartGrid.HasParentOrChild()) m_cartGrid.Rebuild(m_cart, nullptr);
+}
+
+BOOL CBazaarWatchWindow::IsBuyable(const CItemBaseData* entry) const
+{
+    if (!entry) return FALSE;
+    if (GetItemKindGroup(entry->GetItemId()) != kGroupCounted) return TRUE;
+    const CItemBaseData* carted = FindBazaarItem(m_cart, *entry);
+    const LONG held = m_data.GetItemCounts().GetNumOf(entry->GetItemId());
+    return held + (carted ? carted->GetCount() : 0) <= entry->GetCountLimit() - 1;
+}
+
+int CBazaarWatchWindow::CountBagAfter() const
+{
+    int count = m_cart.CountPlainEntries() + int(m_data.GetPairCount());
+    const CIDNumPackArray& held = m_data.GetItemCounts();
+    for (int i = 0; i < m_cart.GetCount(); ++i) {
+        const CItemBaseData* entry = m_cart.GetAt(i);
+        if (!entry->IsCountable()) continue;
+        for (INT_PTR p = 0; p < held.GetSize(); ++p) count -= held[p].m_nItemId == entry->GetItemId() ? 1 : 0;
+    }
+    return count;
+}
+
+int CBazaarWatchWindow::CountGoodsKindsAfter() const
+{
+    const CArray<int, int&>& held = m_data.GetIdList();
+    int kinds = int(held.GetSize());
+    for (int i = 0; i < m_cart.GetCount(); ++i) {
+        const LONG id = m_cart.GetAt(i)->GetItemId();
+        if (GetItemKindGroup(id) != kGroupGoods) continue;
+        BOOL known = FALSE;
+        for (INT_PTR h = 0; h < held.GetSize() && !known; ++h) known = held[h] == id;
+        if (!known) ++kinds;
+    }
+    return kinds;
+}
+
+void CBazaarWatchWindow::Submit(const std::vector<SPricedKey>& entries)
+{
+    // The submit ends the command, which destroys this window.
+    CCommandController::Instance().SubmitBazaarWatch(DWORD(m_data.GetValue1()), entries);
 }
 
 // ---- The exhibit window -----------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// The company shop's two command windows. The buy window lists the shop's
+// The company shop's two command windows and the other-stall window, its
+// twin. The buy window lists the shop's
 // exhibit with prices beside the player's cart, checks the purchase against
 // the gold, the bag, the goods kinds and the hold, and sends it; it opens on
 // the desktop or inside the company window, which it hands back to when the
@@ -167,6 +168,64 @@ private:
     CHongShopItemList m_cart;
     CListHongShopChild m_list;
     CGridHongShopChild m_cartGrid;
+};
+
+// Another player's stall: the stall's entries beside the cart, bought from
+// the stall's owner in one request that ends the command.
+class CBazaarWatchWindow : public CShopCartWindow {
+    DECLARE_DYNAMIC(CBazaarWatchWindow)
+public:
+    enum { WINDOW_ID = 30114, WIDTH = 596, HEIGHT = 374, COMMAND_CODE = 76 };
+    enum { ID_STALL_LIST = 20042, ID_CART = 20043 };
+
+    explicit CBazaarWatchWindow(const CBazaarWatchData& data);
+    ~CBazaarWatchWindow() override;
+
+    using CCommandBaseWindow::Create;
+    BOOL Create(CDxWindow* parent);
+    void OnCreate() override;
+    int Close(int withSound) override;
+    BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
+
+    void RefreshCartGrid() override;
+    // Kinds 15 and 21 only while the held count of the id and the cart
+    // entry of the same key stay at most 199; everything else always.
+    BOOL IsBuyable(const CItemBaseData* entry) const override;
+    // Less one for every held pair of a countable cart entry's id.
+    int CountBagAfter() const override;
+    // Every goods entry of the cart whose id is not held counts.
+    int CountGoodsKindsAfter() const override;
+
+    const CBazaarWatchData& GetData() const { return m_data; }
+    const CBazaarItemList& GetStallEntries() const { return m_shop; }
+    const CBazaarItemList& GetCart() const { return m_cart; }
+    CListBazaarChild& GetStallList() { return m_list; }
+    CGridBazaarChild& GetCartGrid() { return m_cartGrid; }
+
+protected:
+    CItemPtrList& Shop() override { return m_shop; }
+    const CItemPtrList& Shop() const override { return m_shop; }
+    CItemPtrList& Cart() override { return m_cart; }
+    const CItemPtrList& Cart() const override { return m_cart; }
+    const CShopOfferData& Offer() const override { return m_data; }
+    CIndexPackArray& Keys() override { return m_data.GetPackList(); }
+    int SendDetails(const std::vector<CItemID>& keys) override;
+    void CreateChildren() override;
+    void RebuildShopList() override;
+    CListBaseChild& ShopList() override { return m_list; }
+    int ShopListId() const override { return ID_STALL_LIST; }
+    int CartGridId() const override { return ID_CART; }
+    CItemBaseData* ShopRowEntry(DWORD index) const override { return m_list.GetEntry(index); }
+    CItemBaseData* CartCellEntry(DWORD index) const override { return m_cartGrid.GetEntry(index); }
+    // Sends the purchase to the stall's owner; the command ends.
+    void Submit(const std::vector<SPricedKey>& entries) override;
+
+private:
+    CBazaarWatchData m_data;
+    CBazaarItemList m_shop;
+    CBazaarItemList m_cart;
+    CListBazaarChild m_list;
+    CGridBazaarChild m_cartGrid;
 };
 
 class CHongShopExhibitWindow : public CCommandBaseWindow {

@@ -53,6 +53,7 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CSelectTradeGoodsSellWindow", MakeTopLevel<CSelectTradeGoodsSellWindow>);
     factory.Register("CMarketWindow", MakeTopLevel<CMarketWindow>);
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
+    RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
     // On the desktop the buy window hands back to nothing: its command ends.
     factory.Register("CHongShopBuyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* record = std::any_cast<CHongShopBuyData>(&init.record);

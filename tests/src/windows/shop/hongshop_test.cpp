@@ -5,6 +5,7 @@
 // window's three-entry rule.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "game/model/item.h"
@@ -83,9 +84,10 @@ struct SHeld {
 
 class HongShopTest : public TradeWindowTest {
 protected:
-    static CHongShopBuyData BuyData(const std::vector<SEntry>& entries, const SHeld& held, LONG shop = 0x12345)
+    template <class Data = CHongShopBuyData>
+    static Data BuyData(const std::vector<SEntry>& entries, const SHeld& held, LONG shop = 0x12345)
     {
-        CHongShopBuyData data;
+        Data data;
         data.SetValue1(shop);
         data.SetValue2(held.supplies);
         data.SetValue3(held.goodsLoad);
@@ -534,6 +536,123 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
     EXPECT_EQ(priced->GetData().flag, 1);
     exhibit.OnHoverItem(nullptr);
     EXPECT_EQ(tips_.GetTip(), nullptr);
+}
+
+// ---- The other stall ---------------------------------------------------------------------------
+
+class BazaarWatchTest : public HongShopTest {
+protected:
+    CBazaarWatchWindow* OpenWatch(const std::vector<SEntry>& entries, const SHeld& held = {})
+    {
+        if (!controller_.OpenBazaarWatchWindow(BuyData<CBazaarWatchData>(entries, held, LONG(kSailor)))) return nullptr;
+        return dynamic_cast<CBazaarWatchWindow*>(controller_.FindWindow(CBazaarWatchWindow::WINDOW_ID));
+    }
+    void DeliverStall(const std::vector<SEntry>& entries, int serial)
+    {
+        CBazaarItemList list;
+        for (const SEntry& e : entries) list.AppendItem(MakeItem(e));
+        SCommandWindowAnswer answer;
+        answer.serial = serial;
+        answer.result = 1;
+        answer.records = {&list};
+        controller_.DeliverBazaarWatch(std::move(answer));
+    }
+    static int StallRow(CBazaarWatchWindow& window, LONG itemId, DWORD key)
+    {
+        for (int i = 0; i < window.GetStallList().GetCount(); ++i) {
+            const CItemBaseData* item = window.GetStallList().GetEntry(DWORD(i));
+            if (item->GetItemId() == itemId && item->GetItemKey() == CItemID(key, 0, 1)) return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(BazaarWatchTest, TheStallsKeysGoOutSeventeenAtATimeAndThePurchaseNamesTheOwnerTwice)
+{
+    std::vector<SEntry> entries;
+    for (DWORD i = 0; i < 20; ++i) entries.push_back({i + 1, kLetter + LONG(i), 1, 10 + LONGLONG(i)});
+    CBazaarWatchWindow* window = OpenWatch(entries);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(controller_.GetCommandCode(), 76);
+    TakeSent();
+    sock_.SetRequestSerial(0x0200);
+    window->OnTimer(16);
+    // 17/5, code 76, serial, a 32-bit count of 17 keys and the keys.
+    std::string expected = "11 05 4C 02 01 00 00 00 11";
+    for (DWORD key = 1; key <= 17; ++key)
+        expected += " 00 00 00 " + ToHex(Bytes{BYTE(key)}) + " 00 00 00 00 00 00 00 01";
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(expected))}));
+    DeliverStall(std::vector<SEntry>(entries.begin(), entries.begin() + 17), 0x0201);
+    window->OnTimer(16);
+    const std::vector<std::string> second = TakeSent();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].substr(0, ToHex(Hex("11 05 4C 02 02 00 00 00 03")).size()),
+              ToHex(Hex("11 05 4C 02 02 00 00 00 03")));
+    DeliverStall(std::vector<SEntry>(entries.begin() + 17, entries.end()), 0x0202);
+    window->OnTimer(16);
+    ASSERT_TRUE(window->IsBuilt());
+    ASSERT_EQ(window->GetStallList().GetCount(), 20);
+
+    window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, kLetter + 2, 3));
+    window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, kLetter, 1));
+    ASSERT_TRUE(window->CanBuy());
+    TakeSent();
+    sock_.SetRequestSerial(0x0700);
+    window->OnCommand(CBazaarWatchWindow::ID_BUY, 0, 0);
+    // 17/4, code 76, serial, target kind 0 and the owner, the owner again,
+    // two entries in cart order: key, count, unit price.
+    const char* purchase =
+        "11 04 00 4C 07 01 00 01 00 00 02 01 00 00 02 02"
+        " 00 00 00 03 00 00 00 00 00 00 00 01 00 01 00 00 00 0C"
+        " 00 00 00 01 00 00 00 00 00 00 00 01 00 01 00 00 00 0A";
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(purchase))}));
+    EXPECT_FALSE(controller_.IsCommandActive());
+    EXPECT_EQ(controller_.FindWindow(CBazaarWatchWindow::WINDOW_ID), nullptr);
+}
+
+TEST_F(BazaarWatchTest, TheStallCountsEveryGoodsEntryAndHeldPairAndLimitsByKey)
+{
+    // Two held pairs of potions (150 in all), 10 bag entries.
+    SHeld held;
+    held.counts = {{kPotion, 100}, {kPotion, 50}};
+    held.bag = 10;
+    CBazaarWatchWindow* window =
+        OpenWatch({{1, kPepper, 1, 10}, {2, kPepper, 1, 10}, {3, kPotion, 60, 1}, {4, kPotion, 5, 1}}, held);
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    DeliverStall({{1, kPepper, 1, 10}, {2, kPepper, 1, 10}, {3, kPotion, 60, 1}, {4, kPotion, 5, 1}},
+                 window->GetRequestSerial());
+    window->OnTimer(16);
+    ASSERT_TRUE(window->IsBuilt());
+    const auto take = [&](LONG id, DWORD key, int amount) {
+        window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, id, key));
+        // A countable entry of more than one asks its amount.
+        if (window->GetCalculator().HasParentOrChild()) {
+            for (char digit : std::to_string(amount))
+                window->GetCalculator().OnCommand(digit == '0' ? CRyCalcWin::ID_0 : CRyCalcWin::ID_1 + (digit - '1'), 0,
+                                                  0);
+            window->OnCommand(CBazaarWatchWindow::ID_CALC, CRyCalcWin::CODE_OK, 0);
+        }
+    };
+    const auto buyable = [&](DWORD key) {
+        const int row = StallRow(*window, kPotion, key);
+        return row >= 0 && window->IsBuyable(window->GetStallList().GetEntry(DWORD(row)));
+    };
+    take(kPepper, 1, 1);
+    take(kPepper, 2, 1);
+    EXPECT_EQ(window->CountGoodsKindsAfter(), 2);  // each goods entry of an id not held
+    take(kPotion, 3, 49);
+    EXPECT_EQ(window->CountBagAfter(), 9);  // 10 + the potion - its two held pairs
+    EXPECT_TRUE(buyable(3));                // 150 + 49 <= 199
+    take(kPotion, 3, 1);
+    EXPECT_FALSE(buyable(3));  // 150 + 50
+    EXPECT_TRUE(window->GetStallList().GetItemAt(StallRow(*window, kPotion, 3))->IsDisabled());
+    EXPECT_TRUE(buyable(4));  // its key is not in the cart
+    // Close cancels the command without a request.
+    TakeSent();
+    window->OnCommand(CBazaarWatchWindow::ID_CLOSE, 0, 0);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_FALSE(controller_.IsCommandActive());
 }
 
 }  // namespace
