@@ -465,25 +465,6 @@ BOOL CHongShopBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     return OnDetails(*items, answer.serial, answer.result) != 0;
 }
 
-void CHongShopBuyWindow::CreateChildren()
-{
-    if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, 292, 328}, 0x60, ID_SHOP_LIST, this))
-        m_list.ShowWindow(SHOW_NOACTIVATE);
-    if (!m_cartGrid.HasParentOrChild() &&
-        m_cartGrid.Create(RECT{344, 40, 576, 160}, 0x20, ID_CART, this, CGridHongShopChild::MODE_CART))
-        m_cartGrid.ShowWindow(SHOW_NOACTIVATE);
-}
-
-void CHongShopBuyWindow::RebuildShopList()
-{
-    if (m_list.HasParentOrChild()) m_list.Rebuild(m_shop, &m_cart);
-}
-
-void CHongShopBuyWindow::RefreshCartGrid()
-{
-    if (m_cartGrid.HasParentOrChild()) m_cartGrid.Rebuild(m_cart, nullptr);
-}
-
 BOOL CHongShopBuyWindow::IsBuyable(const CItemBaseData* entry) const
 {
     if (!entry) return FALSE;
@@ -530,7 +511,11 @@ void CHongShopBuyWindow::Submit(const std::vector<SPricedKey>& entries)
 
 // ---- The other-stall window -------------------------------------------------------------------
 
-CBazaarWatchWindow::CBazaarWatchWindow(const CBazaarWatchData& data) : m_data(data) { m_cart.SetSortFlag(FALSE); }
+CBazaarWatchWindow::CBazaarWatchWindow(const CBazaarWatchData& data)
+{
+    m_data = data;
+    m_cart.SetSortFlag(FALSE);
+}
 
 CBazaarWatchWindow::~CBazaarWatchWindow() { EndFromDestructor(); }
 
@@ -566,25 +551,6 @@ BOOL CBazaarWatchWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     const CBazaarItemList* items = RecordAt<CBazaarItemList>(answer, 0);
     if (!items) return answer.result == 1;
     return OnDetails(*items, answer.serial, answer.result) != 0;
-}
-
-void CBazaarWatchWindow::CreateChildren()
-{
-    if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, 292, 328}, 0x60, ID_STALL_LIST, this))
-        m_list.ShowWindow(SHOW_NOACTIVATE);
-    if (!m_cartGrid.HasParentOrChild() &&
-        m_cartGrid.Create(RECT{344, 40, 576, 160}, 0x20, ID_CART, this, CGridHongShopChild::MODE_CART))
-        m_cartGrid.ShowWindow(SHOW_NOACTIVATE);
-}
-
-void CBazaarWatchWindow::RebuildShopList()
-{
-    if (m_list.HasParentOrChild()) m_list.Rebuild(m_shop, &m_cart);
-}
-
-void CBazaarWatchWindow::RefreshCartGrid()
-{
-    if (m_cartGrid.HasParentOrChild()) m_cartGrid.Rebuild(m_cart, nullptr);
 }
 
 BOOL CBazaarWatchWindow::IsBuyable(const CItemBaseData* entry) const

@@ -107,7 +107,52 @@ private:
     void CloseAmountCalc();
 };
 
-class CHongShopBuyWindow : public CShopCartWindow {
+// The lists, the record and the two children of an offer-and-cart window.
+template <class List, class Data, class ListChild, class GridChild>
+class TShopCartWindow : public CShopCartWindow {
+public:
+    void RefreshCartGrid() override
+    {
+        if (m_cartGrid.HasParentOrChild()) m_cartGrid.Rebuild(m_cart, nullptr);
+    }
+    const Data& GetData() const { return m_data; }
+    const List& GetCart() const { return m_cart; }
+    GridChild& GetCartGrid() { return m_cartGrid; }
+
+protected:
+    CItemPtrList& Shop() override { return m_shop; }
+    const CItemPtrList& Shop() const override { return m_shop; }
+    CItemPtrList& Cart() override { return m_cart; }
+    const CItemPtrList& Cart() const override { return m_cart; }
+    const CShopOfferData& Offer() const override { return m_data; }
+    CIndexPackArray& Keys() override { return m_data.GetPackList(); }
+    // The offered list over (16, 40)-(292, 328) and the cart grid over
+    // (344, 40)-(576, 160).
+    void CreateChildren() override
+    {
+        if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, 292, 328}, 0x60, ShopListId(), this))
+            m_list.ShowWindow(SHOW_NOACTIVATE);
+        if (!m_cartGrid.HasParentOrChild() &&
+            m_cartGrid.Create(RECT{344, 40, 576, 160}, 0x20, CartGridId(), this, GridChild::MODE_CART))
+            m_cartGrid.ShowWindow(SHOW_NOACTIVATE);
+    }
+    void RebuildShopList() override
+    {
+        if (m_list.HasParentOrChild()) m_list.Rebuild(m_shop, &m_cart);
+    }
+    CListBaseChild& ShopList() override { return m_list; }
+    CItemBaseData* ShopRowEntry(DWORD index) const override { return m_list.GetEntry(index); }
+    CItemBaseData* CartCellEntry(DWORD index) const override { return m_cartGrid.GetEntry(index); }
+
+    Data m_data;
+    List m_shop;
+    List m_cart;
+    ListChild m_list;
+    GridChild m_cartGrid;
+};
+
+class CHongShopBuyWindow
+    : public TShopCartWindow<CHongShopItemList, CHongShopBuyData, CListHongShopChild, CGridHongShopChild> {
     DECLARE_DYNAMIC(CHongShopBuyWindow)
 public:
     enum { WINDOW_ID = 30080, WIDTH = 596, HEIGHT = 374, COMMAND_CODE = 53 };
@@ -124,35 +169,20 @@ public:
     int Close(int withSound) override;
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
 
-    void RefreshCartGrid() override;
     // Kinds 15 and 21 only while the held and carted count of the id stays
     // below the count limit; everything else always.
     BOOL IsBuyable(const CItemBaseData* entry) const override;
     int CountBagAfter() const override;
     int CountGoodsKindsAfter() const override;
 
-    const CHongShopBuyData& GetData() const { return m_data; }
     int GetStoredCode() const { return m_nStoredCode; }
     const CHongShopItemList& GetShopEntries() const { return m_shop; }
-    const CHongShopItemList& GetCart() const { return m_cart; }
     CListHongShopChild& GetShopList() { return m_list; }
-    CGridHongShopChild& GetCartGrid() { return m_cartGrid; }
 
 protected:
-    CItemPtrList& Shop() override { return m_shop; }
-    const CItemPtrList& Shop() const override { return m_shop; }
-    CItemPtrList& Cart() override { return m_cart; }
-    const CItemPtrList& Cart() const override { return m_cart; }
-    const CShopOfferData& Offer() const override { return m_data; }
-    CIndexPackArray& Keys() override { return m_data.GetPackList(); }
     int SendDetails(const std::vector<CItemID>& keys) override;
-    void CreateChildren() override;
-    void RebuildShopList() override;
-    CListBaseChild& ShopList() override { return m_list; }
     int ShopListId() const override { return ID_SHOP_LIST; }
     int CartGridId() const override { return ID_CART; }
-    CItemBaseData* ShopRowEntry(DWORD index) const override { return m_list.GetEntry(index); }
-    CItemBaseData* CartCellEntry(DWORD index) const override { return m_cartGrid.GetEntry(index); }
     // Sends the purchase, hands back to a hosting window and disables Buy.
     void Submit(const std::vector<SPricedKey>& entries) override;
 
@@ -162,17 +192,13 @@ private:
     void Leave();
     BOOL IsHosted() const;
 
-    CHongShopBuyData m_data;
     int m_nStoredCode = 0;
-    CHongShopItemList m_shop;
-    CHongShopItemList m_cart;
-    CListHongShopChild m_list;
-    CGridHongShopChild m_cartGrid;
 };
 
 // Another player's stall: the stall's entries beside the cart, bought from
 // the stall's owner in one request that ends the command.
-class CBazaarWatchWindow : public CShopCartWindow {
+class CBazaarWatchWindow
+    : public TShopCartWindow<CBazaarItemList, CBazaarWatchData, CListBazaarChild, CGridBazaarChild> {
     DECLARE_DYNAMIC(CBazaarWatchWindow)
 public:
     enum { WINDOW_ID = 30114, WIDTH = 596, HEIGHT = 374, COMMAND_CODE = 76 };
@@ -187,7 +213,6 @@ public:
     int Close(int withSound) override;
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
 
-    void RefreshCartGrid() override;
     // Kinds 15 and 21 only while the held count of the id and the cart
     // entry of the same key stay at most 199; everything else always.
     BOOL IsBuyable(const CItemBaseData* entry) const override;
@@ -196,36 +221,17 @@ public:
     // Every goods entry of the cart whose id is not held counts.
     int CountGoodsKindsAfter() const override;
 
-    const CBazaarWatchData& GetData() const { return m_data; }
     const CBazaarItemList& GetStallEntries() const { return m_shop; }
-    const CBazaarItemList& GetCart() const { return m_cart; }
     CListBazaarChild& GetStallList() { return m_list; }
-    CGridBazaarChild& GetCartGrid() { return m_cartGrid; }
 
 protected:
-    CItemPtrList& Shop() override { return m_shop; }
-    const CItemPtrList& Shop() const override { return m_shop; }
-    CItemPtrList& Cart() override { return m_cart; }
-    const CItemPtrList& Cart() const override { return m_cart; }
-    const CShopOfferData& Offer() const override { return m_data; }
-    CIndexPackArray& Keys() override { return m_data.GetPackList(); }
     int SendDetails(const std::vector<CItemID>& keys) override;
-    void CreateChildren() override;
-    void RebuildShopList() override;
-    CListBaseChild& ShopList() override { return m_list; }
     int ShopListId() const override { return ID_STALL_LIST; }
     int CartGridId() const override { return ID_CART; }
-    CItemBaseData* ShopRowEntry(DWORD index) const override { return m_list.GetEntry(index); }
-    CItemBaseData* CartCellEntry(DWORD index) const override { return m_cartGrid.GetEntry(index); }
     // Sends the purchase to the stall's owner; the command ends.
     void Submit(const std::vector<SPricedKey>& entries) override;
 
 private:
-    CBazaarWatchData m_data;
-    CBazaarItemList m_shop;
-    CBazaarItemList m_cart;
-    CListBazaarChild m_list;
-    CGridBazaarChild m_cartGrid;
 };
 
 class CHongShopExhibitWindow : public CCommandBaseWindow {
