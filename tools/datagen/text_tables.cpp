@@ -487,6 +487,15 @@ std::vector<Message> SampleMessages()
         {19, {Lit(u"Rate "), Par(0, 1, u"%d")}},
         {9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}},
         {1139, {Lit(u"The request failed.")}},
+        // The company shop's titles, labels and captions.
+        {4209, {Lit(u"Company shop exhibit")}},
+        {4210, {Lit(u"Company shop")}},
+        {412, {Lit(u"Goods kinds")}},
+        {428, {Lit(u"Bag")}},
+        {450, {Lit(u"Cart")}},
+        {458, {Lit(u"For sale here")}},
+        {460, {Lit(u"Exhibit")}},
+        {512, {Lit(u"Price")}},
     };
 }
 

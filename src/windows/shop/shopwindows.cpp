@@ -6,16 +6,16 @@
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
 #include "windows/shop/drinkwindows.h"
+#include "windows/shop/hongshopwindows.h"
 #include "windows/shop/marketwindow.h"
 #include "windows/shop/tradegoodswindows.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CHongShopExhibitWindow",
-    "CHongShopBuyWindow",        "CCompanyBuyHongWindow",      "CTailorWindow",
-    "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectRecipeWindow",
-    "CBazaarInfoWindow",         "CBazaarWatchWindow",
+    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CCompanyBuyHongWindow", "CTailorWindow",
+    "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectRecipeWindow",   "CBazaarInfoWindow",
+    "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -52,4 +52,14 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CSelectTradeGoodsBuyWindow", MakeTopLevel<CSelectTradeGoodsBuyWindow>);
     factory.Register("CSelectTradeGoodsSellWindow", MakeTopLevel<CSelectTradeGoodsSellWindow>);
     factory.Register("CMarketWindow", MakeTopLevel<CMarketWindow>);
+    RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
+    RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
+    // On the desktop the buy window hands back to nothing: its command ends.
+    factory.Register("CHongShopBuyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
+        if (!record) return nullptr;
+        auto window = std::make_unique<CHongShopBuyWindow>();
+        if (!window->Create(*record, CDxWindowManager::GetInstance().GetRootWindow(), 0)) return nullptr;
+        return window;
+    });
 }

@@ -13,6 +13,10 @@
 #include "../../game/commands/command_fixture.h"
 #include "../../ui/window_fixture.h"
 #include "data/datacontext.h"
+#include "data/formatmsg.h"
+#include "draw2d/drawmanagers.h"
+#include "text_tables.h"
+#include "ui/screenoverlays.h"
 #include "windows/shop/marketwindow.h"
 #include "windows/shop/shopwindows.h"
 #include "windows/shop/tradegoodswindows.h"
@@ -113,6 +117,10 @@ protected:
     }
     void TearDown() override
     {
+        if (usesMessages_) {
+            context_.SetGameMessageMap(0, nullptr);
+            DestroyTooltipOverlay();
+        }
         controller_.CloseCommandWindows();
         controller_.Detach(scene_);
         server_.Stop();
@@ -244,7 +252,35 @@ protected:
         return nullptr;
     }
 
+    // The game's messages are these while the test runs (the map and the
+    // tooltip overlay are dropped at tear-down).
+    void UseMessages(const std::vector<datagen::Message>& table)
+    {
+        const auto path =
+            dir_.Write("shop_messages.bin", datagen::MakeLocalizedFile(datagen::MakeMessageTable(table, 6)));
+        ASSERT_TRUE(messages_.Load(path.string()));
+        context_.SetGameMessageMap(0, &messages_);
+        ResetTooltipOverlay();
+        usesMessages_ = true;
+    }
+    // The tooltip text the window's timer shows with the cursor at the
+    // client point (empty: none).
+    std::u16string HoverTextAt(CCommandBaseWindow& window, POINT client)
+    {
+        window.ClientToScreen(&client);
+        SetCursorPos(client.x, client.y);
+        GetCursorManager().SetPosition(device_, client);
+        window.OnTimer(16);
+        std::u16string shown;
+        CRyDrawLink* tips = GetTooltipOverlay();
+        for (CDrawPrimitive* p = tips ? tips->First() : nullptr; p; p = tips->Next(p))
+            if (auto* text = dynamic_cast<CImageFont*>(p)) shown = text->GetText();
+        return shown;
+    }
+
     testsupport::FakeClock clock_{1000};
+    CFormatMessageMap messages_;
+    bool usesMessages_ = false;
     CDataContext context_;
     CGameCore core_;
     CRySocket sock_;

@@ -1,0 +1,769 @@
+#include "windows/shop/hongshopwindows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "data/datacontext.h"
+#include "data/formatmsg.h"
+#include "data/gamecore.h"
+#include "data/rulehelpers.h"
+#include "draw2d/buttonfaces.h"
+#include "draw2d/drawmanagers.h"
+#include "draw2d/rows.h"
+#include "game/commands/commandcontroller.h"
+#include "net/protocol/uifields.h"
+#include "settings/keystate.h"
+#include "settings/sound/soundsystem.h"
+#include "ui/screenoverlays.h"
+#include "ui/windowmanager.h"
+
+IMPLEMENT_DYNAMIC(CHongShopBuyWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CHongShopExhibitWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CBazaarWatchWindow, CCommandBaseWindow)
+
+namespace {
+
+constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+constexpr D3DCOLOR kRed = 0xFFFF8080;
+constexpr D3DCOLOR kBlack = 0xFF000000;
+constexpr DWORD kWindowStyle = 0x10;
+constexpr DWORD kGoldIcon = 142;
+constexpr DWORD kHoldIcon = 188;
+constexpr DWORD kBagIcon = 147;
+constexpr DWORD kEmptyCartFace = 172;
+constexpr DWORD kButtonStyle = 0x100000;
+constexpr int kSoundClose = 1537;
+constexpr int kGroupGoods = 2;
+constexpr int kGroupCounted = 3;
+
+LONG PlayerGold()
+{
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    return own ? own->GetMoney() : 0;
+}
+
+// "%2d/%2d" (or another format of two numbers) as a wide text.
+void FormatPair(WCHAR* out, std::size_t size, const char* format, int a, int b)
+{
+    char narrow[32];
+    std::snprintf(narrow, sizeof narrow, format, a, b);
+    std::size_t n = 0;
+    for (; narrow[n] && n + 1 < size; ++n) out[n] = WCHAR(narrow[n]);
+    out[n] = 0;
+}
+
+void AddGoldRow(CRyDrawLink& list, int right, int bottom)
+{
+    const SIconGoldRow row{int(PlayerGold()), kGoldIcon, CShopCartWindow::GOLD_ID, 0, kWhite};
+    AddIconGoldRowRight(list, row, right, bottom, 2);
+}
+
+// The primitive under the cursor of the window's client list (null: none).
+CDrawPrimitive* HoveredPrimitive(CRyBaseWindow& window)
+{
+    CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    if (!list) return nullptr;
+    POINT client = GetCursorManager().GetPosition();
+    window.ScreenToClient(&client);
+    return list->HitTest(client);
+}
+
+// The client rectangle of a list row, for the calculator under it.
+RECT RowRectInParent(CListBaseChild& child, CDxWindow& parent, int index)
+{
+    RECT rect{0, 0, 0, 0};
+    if (CSelectListItem* row = child.GetItemAt(index)) rect = row->GetRect();
+    POINT topLeft{rect.left, rect.top};
+    POINT bottomRight{rect.right, rect.bottom};
+    child.ClientToScreen(&topLeft);
+    child.ClientToScreen(&bottomRight);
+    parent.ScreenToClient(&topLeft);
+    parent.ScreenToClient(&bottomRight);
+    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+template <class List>
+const List* RecordAt(const SCommandWindowAnswer& answer, std::size_t index)
+{
+    if (answer.records.size() <= index) return nullptr;
+    if (auto* const* p = std::any_cast<List*>(&answer.records[index])) return *p;
+    if (auto* const* p = std::any_cast<const List*>(&answer.records[index])) return *p;
+    return nullptr;
+}
+
+// The state of the first key not yet received, or received (2) when all
+// are.
+int FetchState(const CDetailFetch& fetch)
+{
+    for (int i = 0; i < fetch.GetCount(); ++i)
+        if (fetch.GetState(i) != CDetailFetch::STATE_RECEIVED) return fetch.GetState(i);
+    return CDetailFetch::STATE_RECEIVED;
+}
+
+}  // namespace
+
+void ShowShopHoverText(CRyBaseWindow& window, LONG first, LONG second)
+{
+    CDrawPrimitive* hit = HoveredPrimitive(window);
+    if (!hit || (hit->GetId() != CShopCartWindow::VALUES_ID && hit->GetId() != CShopCartWindow::GOLD_ID)) return;
+    const RECT rect = hit->GetScreenRect();
+    switch (hit->GetUserValue()) {
+    case CShopCartWindow::HOVER_GOLD: ShowTooltip(rect, FormatGameMessage(424)); break;
+    case CShopCartWindow::HOVER_HOLD: {
+        const CParamDigit supplies{first};
+        const CParamDigit goods{second};
+        ShowTooltip(rect, FormatGameMessage(9553, &supplies, &goods));
+        break;
+    }
+    case CShopCartWindow::HOVER_BAG: ShowTooltip(rect, FormatGameMessage(428)); break;
+    default: break;
+    }
+}
+
+BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn)
+{
+    const auto* equip = dynamic_cast<const CEquipItem*>(&item);
+    if (!equip) return item.GetBadge();
+    const BYTE state = equip->GetEquipData().m_byAttr1;
+    if (markWorn && state > 15) return 1;
+    return (state & 0x0F) != 0 ? 3 : item.GetBadge();
+}
+
+// ---- The shared cart window ---------------------------------------------------------------------
+
+void CShopCartWindow::StartFetch()
+{
+    m_bBuilt = FALSE;
+    CIndexPackArray& keys = Keys();
+    m_fetch.Reset(int(keys.GetSize()));
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+        if (keys[i].m_dwState != CDetailFetch::STATE_ASK) m_fetch.MarkAnnounced(int(i));
+}
+
+void CShopCartWindow::CreateButtons(DWORD buyFace)
+{
+    const SCommandButtonPair buttons[] = {{buyFace, ID_BUY}, {4, ID_CLOSE}};
+    CreateCommandButtons(buttons, 2);
+    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
+    if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
+}
+
+void CShopCartWindow::OnDestroy()
+{
+    CloseAmountCalc();
+    Shop().DeleteAll();
+    Cart().DeleteAll();
+    CCommandBaseWindow::OnDestroy();
+}
+
+int CShopCartWindow::GetFetchState() const { return FetchState(m_fetch); }
+
+int CShopCartWindow::RequestNextDetails(const std::vector<int>& batch)
+{
+    std::vector<CItemID> keys;
+    for (int i : batch) keys.push_back(Keys()[i].m_key);
+    const int serial = SendDetails(keys);
+    if (serial > 0)
+        for (int i : batch) Keys()[i].m_dwState = CDetailFetch::STATE_ASKED;
+    return serial;
+}
+
+void CShopCartWindow::OnTimer(DWORD /*ms*/)
+{
+    // The fetch stands in for the request time-out of the base.
+    if (IsErrorShown()) return;
+    if (!m_bBuilt) {
+        const CDetailFetch::EStep step = TickDetailFetch(
+            *this, m_fetch, [this](const std::vector<int>& batch) { return RequestNextDetails(batch); }, TRUE);
+        if (step == CDetailFetch::EStep::Complete) BuildContents();
+        return;
+    }
+    if (IsActive()) ShowShopHoverText(*this, HeldSupplies(), HeldGoodsLoad());
+}
+
+int CShopCartWindow::OnDetails(const CItemPtrList& items, int serial, int result)
+{
+    if (!m_fetch.Accepts(serial)) return 1;
+    if (result != 1) return 0;
+    CIndexPackArray& keys = Keys();
+    for (int r = 0; r < items.GetCount(); ++r) {
+        const CItemBaseData* item = items.GetAt(r);
+        int found = -1;
+        for (int i = 0; i < m_fetch.GetCount() && found < 0; ++i)
+            if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && keys[i].m_key == item->GetItemKey()) found = i;
+        if (found < 0) return 0;
+        m_fetch.MarkReceived(found);
+        keys[found].m_dwState = CDetailFetch::STATE_RECEIVED;
+        if (item->GetCount() == 0 || item->GetItemId() == 0) continue;
+        std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
+        if (!copy) continue;
+        if (GetHongShopBadge(*copy, FALSE) == 3) copy->SetBadge(3);
+        Shop().AppendItem(std::move(copy));
+    }
+    Shop().Sort();
+    m_fetch.EndAnswer();
+    for (int i = 0; i < m_fetch.GetCount(); ++i) keys[i].m_dwState = DWORD(m_fetch.GetState(i));
+    return 1;
+}
+
+void CShopCartWindow::BuildContents()
+{
+    m_bBuilt = TRUE;
+    HideNetWait();
+    static const SButtonDef kEmptyCart[] = {{kEmptyCartFace, ID_EMPTY_CART, 576, 16, TRUE}};
+    AddButtons(kEmptyCart, 1, kButtonStyle);
+    CreateChildren();
+    DrawStatic();
+    Refresh();
+    ShopList().SetFocus();
+}
+
+void CShopCartWindow::DrawStatic()
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->AddVerticalLine(316, 16, 4, 312, 1, kWhite);
+    list->AddSprite(525, 300, 80, 2, kWhite);
+    list->AddSprite(524, 300, 100, 2, kWhite);
+    list->AddLabelBoxXYWH(16, 16, 276, 20, 2, 458, 16, 0, kBlack);
+    list->AddLabelBoxXYWH(344, 176, 232, 20, 2, 456, 16, 0, kBlack);
+    AddGoldRow(*list, 576, 328);
+    int emptyCartWidth = 0;
+    if (CDxWindow* button = GetDlgItem(ID_EMPTY_CART)) {
+        RECT r;
+        button->GetWindowRect(&r);
+        emptyCartWidth = int(r.right - r.left);
+    }
+    list->AddLabelBoxXYWH(344, 16, 224 - emptyCartWidth + (emptyCartWidth ? 0 : 8), 20, 2, 450, 16, 0, kBlack);
+}
+
+void CShopCartWindow::DrawValues()
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->RemoveById(VALUES_ID, TRUE);
+    WCHAR text[32];
+    const LONG load = HeldSupplies() + HeldGoodsLoad();
+    FormatPair(text, 32, "%d/%d", int(load), int(HoldCapacity()));
+    const SIconCaptionRow hold{kHoldIcon, text, VALUES_ID, HOVER_HOLD, HoldCapacity() < load ? kRed : kWhite, 0};
+    AddIconCaptionRow(*list, hold, 352, 200, 2);
+    const int bag = CountBagAfter();
+    FormatPair(text, 32, "%2d/%2d", bag, BAG_LIMIT);
+    const SIconCaptionRow bagRow{kBagIcon, text, VALUES_ID, HOVER_BAG, bag > BAG_LIMIT ? kRed : kWhite, 0};
+    AddIconCaptionRow(*list, bagRow, 444, 200, 2);
+    const int kinds = CountGoodsKindsAfter();
+    if (kinds > GOODS_KINDS_LIMIT) {
+        FormatPair(text, 32, "%2d/%2d", kinds, GOODS_KINDS_LIMIT);
+        const SCaptionValueRow row{FormatGameMessage(412), text, VALUES_ID, 0, kRed, kRed};
+        AddCaptionValueRow(*list, row, 352, 230, 2);
+    }
+    const LONGLONG total = ClampInt64To999999999(Cart().SumListedPrice());
+    const D3DCOLOR priceColour = total > PlayerGold() ? kRed : kWhite;
+    const SIconCaptionGoldRow price{int(total), kNoIcon, FormatGameMessage(504), VALUES_ID, 0, kWhite, priceColour};
+    AddIconCaptionGoldRowRight(*list, price, 576, 308, 2);
+}
+
+void CShopCartWindow::Refresh()
+{
+    DrawValues();
+    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(CanBuy());
+    RefreshList();
+    RefreshCartGrid();
+}
+
+void CShopCartWindow::RefreshList()
+{
+    for (int i = 0; i < Shop().GetCount(); ++i) Shop().GetAt(i)->SetAvailable(IsBuyable(Shop().GetAt(i)));
+    RebuildShopList();
+}
+
+BOOL CShopCartWindow::CanBuy() const
+{
+    if (Cart().IsEmpty()) return FALSE;
+    if (ULONGLONG(std::max<LONG>(0, PlayerGold())) < ClampUInt64To999999999(ULONGLONG(Cart().SumListedPrice())))
+        return FALSE;
+    if (CountBagAfter() > BAG_LIMIT || CountGoodsKindsAfter() > GOODS_KINDS_LIMIT) return FALSE;
+    return HoldCapacity() >= HeldSupplies() + HeldGoodsLoad();
+}
+
+void CShopCartWindow::PutInCart(CItemBaseData* entry, LONG n)
+{
+    if (!entry || n <= 0 || n > entry->GetCount() || Shop().IndexOf(entry) < 0) return;
+    std::unique_ptr<CItemBaseData> copy = CreateItemCopy(entry);
+    if (!copy) return;
+    copy->SetCount(n);
+    Cart().AddItem(copy);
+    std::unique_ptr<CItemBaseData> emptied;
+    Shop().RemoveQuantity(entry, n, emptied);
+    Refresh();
+}
+
+void CShopCartWindow::TakeOutOfCart(CItemBaseData* entry)
+{
+    std::unique_ptr<CItemBaseData> taken;
+    if (!entry || !Cart().RemoveQuantity(entry, entry->GetCount(), taken)) return;
+    Shop().AddItem(taken);
+    Refresh();
+}
+
+void CShopCartWindow::ClearCart()
+{
+    while (!Cart().IsEmpty()) TakeOutOfCart(Cart().GetAt(0));
+}
+
+LONG CShopCartWindow::GetMovableCount(const CItemBaseData& entry) const
+{
+    LONG count = entry.GetCount();
+    const LONG id = entry.GetItemId();
+    if (GetItemKindGroup(id) == kGroupCounted)
+        count = std::min(count,
+                         entry.GetCountLimit() - Cart().SumListedQuantity(id) - Offer().GetItemCounts().GetNumOf(id));
+    return count;
+}
+
+void CShopCartWindow::ChooseShopEntry(DWORD index)
+{
+    CItemBaseData* entry = ShopRowEntry(index);
+    if (!entry) return;
+    if (!entry->IsCountable() || entry->GetCount() <= 1) {
+        PutInCart(entry, entry->GetCount());
+    } else if (IsControlKeyHeld()) {
+        PutInCart(entry, GetMovableCount(*entry));
+    } else {
+        const RECT row = RowRectInParent(ShopList(), *this, int(index));
+        OpenAmountCalc(POINT{row.left, row.bottom}, index);
+        return;
+    }
+    RefreshList();
+}
+
+int CShopCartWindow::OpenAmountCalc(POINT at, DWORD index)
+{
+    CloseAmountCalc();
+    const CItemBaseData* entry = ShopRowEntry(index);
+    if (!entry) return 0;
+    const LONG maximum = GetMovableCount(*entry);
+    if (maximum <= 0) return 0;
+    const SCalcParam param(0, DWORD(maximum), 1, index);
+    if (!m_calc.CreatePopup(at, ID_CALC, param, this)) return 0;
+    m_calc.ShowWindow(SHOW_ACTIVATE);
+    return 1;
+}
+
+void CShopCartWindow::CloseAmountCalc()
+{
+    if (m_calc.HasParentOrChild()) m_calc.Destroy();
+}
+
+void CShopCartWindow::SendBuy()
+{
+    CDxWindow* buy = GetDlgItem(ID_BUY);
+    if (!buy || !buy->IsWindowEnabled()) return;
+    std::vector<SPricedKey> entries;
+    for (int i = 0; i < Cart().GetCount(); ++i) {
+        const CItemBaseData* item = Cart().GetAt(i);
+        SPricedKey entry;
+        entry.key = item->GetItemKey();
+        entry.wCount = WORD(item->GetCount());
+        entry.dwPrice = ClampUInt64To999999999(ULONGLONG(item->GetUnitPrice()));
+        entries.push_back(entry);
+    }
+    Submit(entries);
+}
+
+void CShopCartWindow::OnCommand(int id, int code, int value)
+{
+    if (id == ID_BUY) {
+        if (code == 0) SendBuy();
+    } else if (id == ID_CLOSE) {
+        if (code == 0) Close(0);
+    } else if (id == ID_EMPTY_CART) {
+        if (code == 0) ClearCart();
+    } else if (id == ShopListId()) {
+        if (code == CListBaseChild::CODE_CLICK) ChooseShopEntry(DWORD(value));
+    } else if (id == CartGridId()) {
+        if (code == CSelectGridChild::CODE_CLICK) {
+            TakeOutOfCart(CartCellEntry(DWORD(value)));
+            RefreshList();
+        }
+    } else if (id == ID_CALC) {
+        if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
+        const LONG amount = LONG(m_calc.GetValue());
+        const DWORD index = m_calc.GetParam().user;
+        CloseAmountCalc();
+        SetActiveWindow();
+        if (code == CRyCalcWin::CODE_OK) {
+            PutInCart(ShopRowEntry(index), amount);
+            RefreshList();
+        }
+    } else if (id == ID_ERROR_BOX) {
+        CCommandBaseWindow::OnCommand(id, code, value);
+    }
+}
+
+// ---- The company shop's buy window ------------------------------------------------------------
+
+CHongShopBuyWindow::CHongShopBuyWindow()
+{
+    m_shop.SetStrictFlag(TRUE);
+    m_cart.SetStrictFlag(TRUE);
+    m_cart.SetSortFlag(FALSE);
+}
+
+CHongShopBuyWindow::~CHongShopBuyWindow() { EndFromDestructor(); }
+
+BOOL CHongShopBuyWindow::Create(const CHongShopBuyData& data, CDxWindow* parent, int storedCode)
+{
+    m_data = data;
+    m_nStoredCode = storedCode;
+    StartFetch();
+    return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
+}
+
+void CHongShopBuyWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    CreateButtons(1);
+}
+
+BOOL CHongShopBuyWindow::IsHosted() const
+{
+    CDxWindow* parent = GetParent();
+    return parent && parent != CDxWindowManager::GetInstance().GetRootWindow();
+}
+
+void CHongShopBuyWindow::Leave()
+{
+    ICommandWindow* host = IsHosted() ? dynamic_cast<ICommandWindow*>(GetParent()) : nullptr;
+    CCommandController::Instance().NotifyHongShopWindow(host, m_nStoredCode);
+}
+
+int CHongShopBuyWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    // On the desktop the command ends and destroys this window.
+    Leave();
+    return 1;
+}
+
+int CHongShopBuyWindow::SendDetails(const std::vector<CItemID>& keys)
+{
+    SUICommandItems lists;
+    lists.wValue = WORD(m_data.GetValue1());
+    lists.pKeys[1] = keys.data();
+    lists.nKeys[1] = int(keys.size());
+    return CCommandController::Instance().SendCommandItems(lists);
+}
+
+BOOL CHongShopBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
+{
+    if (std::string_view(answer.operation) != "DeliverCompanyShop") return TRUE;
+    const CHongShopItemList* items = RecordAt<CHongShopItemList>(answer, 0);
+    if (!items) return answer.result == 1;
+    return OnDetails(*items, answer.serial, answer.result) != 0;
+}
+
+BOOL CHongShopBuyWindow::IsBuyable(const CItemBaseData* entry) const
+{
+    if (!entry) return FALSE;
+    if (GetItemKindGroup(entry->GetItemId()) != kGroupCounted) return TRUE;
+    const LONG id = entry->GetItemId();
+    return m_data.GetItemCounts().GetNumOf(id) + m_cart.SumListedQuantity(id) < entry->GetCountLimit();
+}
+
+int CHongShopBuyWindow::CountBagAfter() const
+{
+    int count = m_cart.CountPlainEntries() + int(m_data.GetPairCount());
+    for (int i = 0; i < m_cart.GetCount(); ++i) {
+        const LONG id = m_cart.GetAt(i)->GetItemId();
+        if (GetItemKindGroup(id) != kGroupCounted) continue;
+        BOOL shared = FALSE;
+        for (int j = 0; j < i && !shared; ++j) shared = m_cart.GetAt(j)->GetItemId() == id;
+        for (INT_PTR p = 0; p < m_data.GetItemCounts().GetSize() && !shared; ++p)
+            shared = m_data.GetItemCounts()[p].m_nItemId == id;
+        if (shared) --count;
+    }
+    return count;
+}
+
+int CHongShopBuyWindow::CountGoodsKindsAfter() const
+{
+    const CArray<int, int&>& held = m_data.GetIdList();
+    std::vector<LONG> added;
+    for (int i = 0; i < m_cart.GetCount(); ++i) {
+        const LONG id = m_cart.GetAt(i)->GetItemId();
+        if (GetItemKindGroup(id) != kGroupGoods) continue;
+        BOOL known = std::find(added.begin(), added.end(), id) != added.end();
+        for (INT_PTR h = 0; h < held.GetSize() && !known; ++h) known = held[h] == id;
+        if (!known) added.push_back(id);
+    }
+    return int(held.GetSize() + INT_PTR(added.size()));
+}
+
+void CHongShopBuyWindow::Submit(const std::vector<SPricedKey>& entries)
+{
+    CCommandController::Instance().SubmitHongShopBuy(int(m_data.GetValue1()), entries);
+    if (IsHosted()) Leave();
+    if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
+}
+
+// ---- The other-stall window -------------------------------------------------------------------
+
+CBazaarWatchWindow::CBazaarWatchWindow(const CBazaarWatchData& data)
+{
+    m_data = data;
+    m_cart.SetSortFlag(FALSE);
+}
+
+CBazaarWatchWindow::~CBazaarWatchWindow() { EndFromDestructor(); }
+
+BOOL CBazaarWatchWindow::Create(CDxWindow* parent)
+{
+    StartFetch();
+    return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
+}
+
+void CBazaarWatchWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    CreateButtons(232);
+}
+
+int CBazaarWatchWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    ShowWindow(SHOW_HIDE);
+    // Ending the command destroys this window: nothing after.
+    CCommandController::Instance().CancelCommand();
+    return 1;
+}
+
+int CBazaarWatchWindow::SendDetails(const std::vector<CItemID>& keys)
+{
+    return CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size()));
+}
+
+BOOL CBazaarWatchWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
+{
+    if (std::string_view(answer.operation) != "DeliverBazaarWatch") return TRUE;
+    const CBazaarItemList* items = RecordAt<CBazaarItemList>(answer, 0);
+    if (!items) return answer.result == 1;
+    return OnDetails(*items, answer.serial, answer.result) != 0;
+}
+
+BOOL CBazaarWatchWindow::IsBuyable(const CItemBaseData* entry) const
+{
+    if (!entry) return FALSE;
+    if (GetItemKindGroup(entry->GetItemId()) != kGroupCounted) return TRUE;
+    const CItemBaseData* carted = FindBazaarItem(m_cart, *entry);
+    const LONG held = m_data.GetItemCounts().GetNumOf(entry->GetItemId());
+    return held + (carted ? carted->GetCount() : 0) <= entry->GetCountLimit() - 1;
+}
+
+int CBazaarWatchWindow::CountBagAfter() const
+{
+    int count = m_cart.CountPlainEntries() + int(m_data.GetPairCount());
+    const CIDNumPackArray& held = m_data.GetItemCounts();
+    for (int i = 0; i < m_cart.GetCount(); ++i) {
+        const CItemBaseData* entry = m_cart.GetAt(i);
+        if (!entry->IsCountable()) continue;
+        for (INT_PTR p = 0; p < held.GetSize(); ++p) count -= held[p].m_nItemId == entry->GetItemId() ? 1 : 0;
+    }
+    return count;
+}
+
+int CBazaarWatchWindow::CountGoodsKindsAfter() const
+{
+    const CArray<int, int&>& held = m_data.GetIdList();
+    int kinds = int(held.GetSize());
+    for (int i = 0; i < m_cart.GetCount(); ++i) {
+        const LONG id = m_cart.GetAt(i)->GetItemId();
+        if (GetItemKindGroup(id) != kGroupGoods) continue;
+        BOOL known = FALSE;
+        for (INT_PTR h = 0; h < held.GetSize() && !known; ++h) known = held[h] == id;
+        if (!known) ++kinds;
+    }
+    return kinds;
+}
+
+void CBazaarWatchWindow::Submit(const std::vector<SPricedKey>& entries)
+{
+    // The submit ends the command, which destroys this window.
+    CCommandController::Instance().SubmitBazaarWatch(DWORD(m_data.GetValue1()), entries);
+}
+
+// ---- The exhibit window -----------------------------------------------------------------------
+
+CHongShopExhibitWindow::CHongShopExhibitWindow(const CHongShopExhibitData& data) : m_data(data)
+{
+    m_exhibit.AssignCopy(m_data.GetItemList());
+    for (int i = 0; i < m_exhibit.GetCount(); ++i) {
+        CItemBaseData* item = m_exhibit.GetAt(i);
+        if (GetHongShopBadge(*item, FALSE) == 3) item->SetBadge(3);
+    }
+    const int first = FirstKeyCount();
+    m_fetch.Reset(first + int(m_data.GetSecondKeyList().GetSize()));
+    for (int i = 0; i < m_fetch.GetCount(); ++i)
+        if (KeyAt(i).m_dwState != CDetailFetch::STATE_ASK) m_fetch.MarkAnnounced(i);
+}
+
+CHongShopExhibitWindow::~CHongShopExhibitWindow() { EndFromDestructor(); }
+
+SIndexPack& CHongShopExhibitWindow::KeyAt(int index)
+{
+    const int first = FirstKeyCount();
+    return index < first ? m_data.GetFirstKeyList()[index] : m_data.GetSecondKeyList()[index - first];
+}
+
+BOOL CHongShopExhibitWindow::Create(CDxWindow* parent)
+{
+    return CDxWindow::Create(CenteredCommandWindowRect(WIDTH, HEIGHT), MODE_TOP, kWindowStyle, WINDOW_ID, parent);
+}
+
+void CHongShopExhibitWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    static const SCommandButtonPair kButtons[] = {{4, ID_CLOSE}};
+    CreateCommandButtons(kButtons, 1);
+    if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
+}
+
+void CHongShopExhibitWindow::OnDestroy()
+{
+    m_belongings.DeleteAll();
+    m_exhibit.DeleteAll();
+    CCommandBaseWindow::OnDestroy();
+}
+
+int CHongShopExhibitWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    ShowWindow(SHOW_HIDE);
+    // Ending the command destroys this window: nothing after.
+    CCommandController::Instance().CancelCommand();
+    return 1;
+}
+
+int CHongShopExhibitWindow::GetFetchState() const { return FetchState(m_fetch); }
+
+int CHongShopExhibitWindow::RequestNextDetails(const std::vector<int>& batch)
+{
+    std::vector<CItemID> keys[2];
+    const int first = FirstKeyCount();
+    for (int i : batch) keys[i < first ? 0 : 1].push_back(KeyAt(i).m_key);
+    SUICommandItems lists;
+    for (int l = 0; l < 2; ++l) {
+        lists.pKeys[l] = keys[l].data();
+        lists.nKeys[l] = int(keys[l].size());
+    }
+    const int serial = CCommandController::Instance().SendCommandItems(lists);
+    if (serial > 0)
+        for (int i : batch) KeyAt(i).m_dwState = CDetailFetch::STATE_ASKED;
+    return serial;
+}
+
+void CHongShopExhibitWindow::OnTimer(DWORD /*ms*/)
+{
+    if (IsErrorShown()) return;
+    if (m_bBuilt) {
+        // The hold value and the belongings' goods (kind 16) count.
+        if (IsActive()) ShowShopHoverText(*this, m_data.GetValue2(), m_belongings.SumKind16Quantity());
+        return;
+    }
+    const CDetailFetch::EStep step = TickDetailFetch(
+        *this, m_fetch, [this](const std::vector<int>& batch) { return RequestNextDetails(batch); }, TRUE);
+    if (step == CDetailFetch::EStep::Complete) BuildContents();
+}
+
+BOOL CHongShopExhibitWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
+{
+    if (std::string_view(answer.operation) != "DeliverHongShopExhibit") return TRUE;
+    const CHongShopItemList* first = RecordAt<CHongShopItemList>(answer, 0);
+    const CHongShopItemList* second = RecordAt<CHongShopItemList>(answer, 1);
+    if (!first || !second) return answer.result == 1;
+    return OnDetails(*first, *second, answer.serial, answer.result) != 0;
+}
+
+int CHongShopExhibitWindow::OnDetails(const CHongShopItemList& first, const CHongShopItemList& second, int serial,
+                                      int result)
+{
+    if (!m_fetch.Accepts(serial)) return 1;
+    if (result != 1) return 0;
+    const int firstCount = FirstKeyCount();
+    const CHongShopItemList* lists[2] = {&first, &second};
+    for (int l = 0; l < 2; ++l) {
+        const int begin = l == 0 ? 0 : firstCount;
+        const int end = l == 0 ? firstCount : m_fetch.GetCount();
+        for (int r = 0; r < lists[l]->GetCount(); ++r) {
+            const CItemBaseData* item = lists[l]->GetAt(r);
+            int found = -1;
+            for (int i = begin; i < end && found < 0; ++i)
+                if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && KeyAt(i).m_key == item->GetItemKey()) found = i;
+            if (found < 0) return 0;
+            m_fetch.MarkReceived(found);
+            if (item->GetCount() == 0) continue;
+            std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
+            if (!copy) continue;
+            copy->SetBadge(GetHongShopBadge(*copy, TRUE));
+            m_belongings.AppendItem(std::move(copy));
+        }
+    }
+    m_belongings.Sort();
+    m_fetch.EndAnswer();
+    for (int i = 0; i < m_fetch.GetCount(); ++i) KeyAt(i).m_dwState = DWORD(m_fetch.GetState(i));
+    return 1;
+}
+
+void CHongShopExhibitWindow::BuildContents()
+{
+    m_bBuilt = TRUE;
+    HideNetWait();
+    if (!m_belongingsGrid.HasParentOrChild() && m_belongingsGrid.Create(RECT{16, 40, 320, 328}, 0x10060, ID_BELONGINGS,
+                                                                        this, CGridHongShopChild::MODE_BELONGINGS))
+        m_belongingsGrid.ShowWindow(SHOW_NOACTIVATE);
+    if (!m_exhibitGrid.HasParentOrChild() &&
+        m_exhibitGrid.Create(RECT{372, 40, 548, 104}, 0x20, ID_EXHIBIT, this, CGridHongShopChild::MODE_EXHIBIT))
+        m_exhibitGrid.ShowWindow(SHOW_NOACTIVATE);
+    DrawStatic();
+    Refresh();
+    m_belongingsGrid.SetFocus();
+}
+
+void CHongShopExhibitWindow::DrawStatic()
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->AddVerticalLine(344, 16, 4, 312, 1, kWhite);
+    list->AddSprite(525, 328, 52, 2, kWhite);
+    list->AddSprite(524, 328, 72, 2, kWhite);
+    list->AddLabelBoxXYWH(16, 16, 304, 20, 2, 423, 16, 0, kBlack);
+    list->AddLabelBoxXYWH(372, 16, 176, 20, 2, 458, 16, 0, kBlack);
+    list->AddLabelBoxXYWH(372, 120, 176, 20, 2, 460, 16, 0, kBlack);
+    AddGoldRow(*list, 604, 328);
+}
+
+void CHongShopExhibitWindow::Refresh()
+{
+    if (m_belongingsGrid.HasParentOrChild()) m_belongingsGrid.Rebuild(m_belongings, &m_exhibit);
+    if (!m_exhibitGrid.HasParentOrChild()) return;
+    for (int i = 0; i < m_exhibit.GetCount(); ++i) {
+        CItemBaseData* entry = m_exhibit.GetAt(i);
+        const LONG limit = entry->GetCountLimit();
+        if (entry->IsCountable() && limit >= 0 && m_belongings.SumListedQuantity(entry->GetItemId()) >= limit)
+            entry->SetAvailable(0);
+    }
+    m_exhibitGrid.Rebuild(m_exhibit, nullptr);
+}
+
+void CHongShopExhibitWindow::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_CLOSE:
+        if (code == 0) Close(0);
+        return;
+    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
+    default: return;
+    }
+}
