@@ -52,7 +52,8 @@ BOOL IsEnabled(CDxWindow& window, int id)
 void RefuseIn(CDxWindow& window, CConfirmWindow& box, int id, DWORD text)
 {
     PlaySoundEffect(kSoundRefused, 0);
-    if (!box.HasParentOrChild() && box.Create(id, &window, FormatGameMessage(text), 1)) box.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    if (!box.HasParentOrChild() && box.Create(id, &window, FormatGameMessage(text), 1))
+        box.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     window.EnableWindow(0);
 }
 
@@ -177,20 +178,15 @@ void CCompanyCreateWindow::OnCommand(int id, int code, int value)
 void CCompanyCreateWindow::OnTimer(DWORD /*ms*/)
 {
     if (!IsActive()) return;
-    tavernhelp::HoverHelp(*this, [](DWORD id, DWORD) {
-        return (id & 0x80000000u) ? CString(FormatGameMessage(424)) : CString();
-    });
+    tavernhelp::HoverHelp(
+        *this, [](DWORD id, DWORD) { return (id & 0x80000000u) ? CString(FormatGameMessage(424)) : CString(); });
 }
 
 // ---- Change -------------------------------------------------------------------------------------
 
 CCompanyChangeWindow::CCompanyChangeWindow(const SCompanyWindowServices& services, const CCompanyDetailData& data)
-    : m_services(services),
-      m_nOpenFlag(LONG(static_cast<signed char>(data.GetValue(0)))),
-      m_nCountA(data.GetValue(2)),
-      m_nCountB(data.GetValue(1)),
-      m_strName(data.GetText(0)),
-      m_strDescription(data.GetText(1))
+    : m_services(services), m_nOpenFlag(LONG(static_cast<signed char>(data.GetValue(0)))), m_nCountA(data.GetValue(2)),
+      m_nCountB(data.GetValue(1)), m_strName(data.GetText(0)), m_strDescription(data.GetText(1))
 {}
 
 CCompanyChangeWindow::~CCompanyChangeWindow() { EndFromDestructor(); }
@@ -398,8 +394,7 @@ void CCompanyApplyWindow::UpdateButtons()
     CCompanyApplyData* applicants = Applicants();
     const BOOL named = s && s->IsInfoLoaded();
     Enable(*this, ID_TELL, named && s->onlineState == 1);
-    Enable(*this, ID_ACCEPT,
-           named && applicants && applicants->GetMemberCount() < applicants->GetMemberCapacity());
+    Enable(*this, ID_ACCEPT, named && applicants && applicants->GetMemberCount() < applicants->GetMemberCapacity());
     Enable(*this, ID_REFUSE, named);
 }
 
@@ -571,12 +566,13 @@ void CCompanyCareWindow::OnCreate()
     static const SCommandButtonPair kButtons[] = {{4, ID_CLOSE}};
     CreateCommandButtons(kButtons, 1);
     static const SButtonDef kDesk[] = {
-        {211, ID_STAFF, 524, 140, FALSE},          {214, ID_APPLICANTS, 524, 168, FALSE},
-        {217, ID_LAYOFF, 524, 196, FALSE},         {220, ID_LEADER, 524, 224, FALSE},
+        {211, ID_STAFF, 524, 140, FALSE},           {214, ID_APPLICANTS, 524, 168, FALSE},
+        {217, ID_LAYOFF, 524, 196, FALSE},          {220, ID_LEADER, 524, 224, FALSE},
         {3004, ID_NOTICE_COMMAND, 524, 252, FALSE}, {235, ID_LEAVE, 524, 280, FALSE},
     };
     AddButtons(kDesk, 6, 0x100000);
-    if (!m_description.HasParentOrChild() && m_description.Create(RECT{296, 140, 480, 224}, 0x20, ID_DESCRIPTION, this)) {
+    if (!m_description.HasParentOrChild() &&
+        m_description.Create(RECT{296, 140, 480, 224}, 0x20, ID_DESCRIPTION, this)) {
         m_description.SetText(m_care.description.GetString());
         m_description.ShowWindow(SHOW_NOACTIVATE);
     }
@@ -592,7 +588,8 @@ void CCompanyCareWindow::DrawData()
 {
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
-    static const SLabelBoxEntry kCaptions[] = {{16, 116, 711, 0}, {288, 116, 741, 0}, {516, 116, 715, 0}, {16, 240, 735, 0}};
+    static const SLabelBoxEntry kCaptions[] = {
+        {16, 116, 711, 0}, {288, 116, 741, 0}, {516, 116, 715, 0}, {16, 240, 735, 0}};
     AddLabelBoxes(*list, kCaptions, 4, 0, 2, 16);
     list->AddVerticalLine(284, 16, 4, 64, 2, kWhite);
     list->AddVerticalLine(496, 116, 4, 232, 2, kWhite);
@@ -827,9 +824,10 @@ void RegisterCompanyWindows(CCommandWindowFactory& factory, SCompanyWindowServic
     });
     factory.Register("CCompanyApplyWindow",
                      [services](const SCommandWindowInit&) { return MakeTopLevel<CCompanyApplyWindow>(services); });
-    factory.Register("CCompanyCareWindow", [services](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const auto* data = std::any_cast<CCompanyDetailData>(&init.record);
-        if (!data) return nullptr;
-        return MakeTopLevel<CCompanyCareWindow>(services, MakeCompanyCare(*data));
-    });
+    factory.Register("CCompanyCareWindow",
+                     [services](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* data = std::any_cast<CCompanyDetailData>(&init.record);
+                         if (!data) return nullptr;
+                         return MakeTopLevel<CCompanyCareWindow>(services, MakeCompanyCare(*data));
+                     });
 }

@@ -150,7 +150,8 @@ void CListCompanyItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     if (!c.IsInfoLoaded()) return;
     if (const DWORD still = GetCompanyRecruitStill(c.state))
         GetPrim(0).primitive = list->AddStillAt(5, 0, still, PartAt(*this, 0), 12, kWhite);
-    if (c.sortKey != 0 || c.detailValue != 0) GetPrim(1).primitive = list->AddSpriteAt(148, PartAt(*this, 1), 12, kWhite);
+    if (c.sortKey != 0 || c.detailValue != 0)
+        GetPrim(1).primitive = list->AddSpriteAt(148, PartAt(*this, 1), 12, kWhite);
     GetPrim(2).primitive = list->AddTextAt(c.name.GetString(), PartAt(*this, 2), 12, kWhite, -1);
     const CString count = tavernhelp::Printf("%3d/%3d", int(c.memberCount), int(c.memberCapacity));
     GetPrim(3).primitive = list->AddTextBottomRightAt(count.GetString(), PartAt(*this, 3), 12, kWhite, -1);
@@ -178,9 +179,8 @@ void CListCompanyPersonItem::BuildParts(const RECT& rect, CRyDrawLink* list)
         GetPrim(part).primitive = primitive;
     };
     const D3DCOLOR colour = GetPersonNameColour(m_dwRank, p);
-    CDrawPrimitive* name = p.IsInfoLoaded()
-                               ? list->AddTextAt(p.name.GetString(), PartAt(*this, 0), 12, colour, -1)
-                               : list->AddMessageTextAt(831, PartAt(*this, 0), 12, colour, -1);
+    CDrawPrimitive* name = p.IsInfoLoaded() ? list->AddTextAt(p.name.GetString(), PartAt(*this, 0), 12, colour, -1)
+                                            : list->AddMessageTextAt(831, PartAt(*this, 0), 12, colour, -1);
     help(name, 0);
     if (!p.IsDetailLoaded()) return;
     GetPrim(1).primitive = list->AddSpriteAt(GetPersonStatusGraphic(p), PartAt(*this, 1), 12, kWhite);
@@ -192,8 +192,11 @@ void CListCompanyPersonItem::BuildParts(const RECT& rect, CRyDrawLink* list)
         BOOL shown;
         DWORD graphic;
         int part;
-    } flags[] = {{flagsA & 0x02, 273, 3}, {flagsA & 0x01, 274, 5}, {flagsB & 0x02, 277, 4},
-                 {flagsB & 0x04, 278, 6}, {flagsB & 0x08, 279, 7}};
+    } flags[] = {{flagsA & 0x02, 273, 3},
+                 {flagsA & 0x01, 274, 5},
+                 {flagsB & 0x02, 277, 4},
+                 {flagsB & 0x04, 278, 6},
+                 {flagsB & 0x08, 279, 7}};
     for (const auto& f : flags)
         if (f.shown) help(list->AddSpriteAt(f.graphic, PartAt(*this, f.part), 12, kWhite), f.part);
     for (int k = 0; k < 3; ++k) {
@@ -551,12 +554,12 @@ void CCompanyWindow::RebuildList()
         list->AddLabelBoxXYWH(312, 16, 80, 20, 2, 722, 16, COMPANY_CAPTION, kBlack);
         const CParamDigit count(LONG(companies.size()));
         const CString countRow(FormatGameMessage(729, &count));
-        AddCaptionValueRowRight(*list, SCaptionValueRow{countRow.GetString(), nullptr, COMPANY_CAPTION, 0, kWhite, kWhite},
-                                412, 264, 2);
+        AddCaptionValueRowRight(
+            *list, SCaptionValueRow{countRow.GetString(), nullptr, COMPANY_CAPTION, 0, kWhite, kWhite}, 412, 264, 2);
         if (m_state.state == 1 || m_state.state == 2) {
             const CParamString name(m_state.companyName.GetString());
-            if (CDrawPrimitive* own = list->AddText(FormatGameMessage(m_state.state == 2 ? 719 : 720, &name), 24, 246,
-                                                    2, kWhite, -1))
+            if (CDrawPrimitive* own =
+                    list->AddText(FormatGameMessage(m_state.state == 2 ? 719 : 720, &name), 24, 246, 2, kWhite, -1))
                 own->SetId(COMPANY_CAPTION);
         }
     }
@@ -596,8 +599,7 @@ BOOL CCompanyWindow::CanOpenShop() const
 {
     if (!m_services.lists || IsRequestPending() || !m_services.lists->companies.IsLoaded()) return FALSE;
     const auto& all = m_services.lists->companies.GetElements();
-    if (!std::all_of(all.begin(), all.end(), [](const CCompanyElement& e) { return e.IsInfoLoaded(); }))
-        return FALSE;
+    if (!std::all_of(all.begin(), all.end(), [](const CCompanyElement& e) { return e.IsInfoLoaded(); })) return FALSE;
     const CCompanyElement* e = Selected();
     if (!e || !e->IsInfoLoaded() || e->valueE == 0) return FALSE;
     return std::find(m_noShop.begin(), m_noShop.end(), e->id) == m_noShop.end();

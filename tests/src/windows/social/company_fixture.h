@@ -76,7 +76,8 @@ protected:
         ASSERT_TRUE(OpenBaseStillCaches());
         sock_.SetNotifySink(&sink_);
         Factory([&](CCommandWindowFactory& f) {
-            RegisterSocialWindows(f, {}, &core_, SCompanyWindowServices{&lists_, &sock_, &core_, nullptr, nullptr, nullptr});
+            RegisterSocialWindows(f, {}, &core_,
+                                  SCompanyWindowServices{&lists_, &sock_, &core_, nullptr, nullptr, nullptr});
         });
     }
     void TearDown() override
@@ -90,10 +91,10 @@ protected:
     static const CFormatMessageMap* Messages()
     {
         static const CFormatMessageMap* const messages = tavernmessages::Make(
-            {424,  509,  608,  629,  711,  712,  713,  715,  716,  718,  719,  720,  721,  722,  723,  726,  727,
-             729,  731,  732,  733,  735,  740,  741,  831,  861,  862,  1139, 1176, 4201, 4202, 4203, 4204, 4205,
-             4206, 4207, 4208, 4213, 4214, 4215, 4216, 4218, 4219, 4220, 4221, 4222, 4225, 4232, 9009, 9010, 9011,
-             9084, 9086, 9089, 9090, 9091, 9092});
+            {424,  509,  608,  629,  711,  712,  713,  715,  716,  718,  719,  720,  721,  722,  723,
+             726,  727,  729,  731,  732,  733,  735,  740,  741,  831,  861,  862,  1139, 1176, 4201,
+             4202, 4203, 4204, 4205, 4206, 4207, 4208, 4213, 4214, 4215, 4216, 4218, 4219, 4220, 4221,
+             4222, 4225, 4232, 9009, 9010, 9011, 9084, 9086, 9089, 9090, 9091, 9092});
         return messages;
     }
     // Ticks the window's timer and lets the answers of what it sent arrive.
@@ -186,8 +187,8 @@ inline std::string MemberListScript(const std::vector<SMember>& members, unsigne
             ++subCount;
         }
     }
-    std::string ids = verb + " 20/4 : 14 04 {serial} 00 01 " + Hex32(leader) + Hex8(subCount) + subs +
-                      Hex8(unsigned(members.size()));
+    std::string ids =
+        verb + " 20/4 : 14 04 {serial} 00 01 " + Hex32(leader) + Hex8(subCount) + subs + Hex8(unsigned(members.size()));
     std::string names = verb + " 20/5 : 14 05 {serial} 00 01 " + Hex8(unsigned(members.size()));
     std::string details = verb + " 20/6 : 14 06 {serial} 00 01 " + Hex8(unsigned(members.size()));
     for (const SMember& m : members) {
@@ -195,7 +196,8 @@ inline std::string MemberListScript(const std::vector<SMember>& members, unsigne
         names += Hex32(m.id) + "{str:" + m.name + "} ";
         // Online, rank value 2, value A, flags A 0x03 and B 0x0E, two bytes,
         // value B, levels 11, 12, 13.
-        details += Hex32(m.id) + "{str:" + m.name + "} " + Hex8(m.online ? 1 : 0) + "02 00 00 00 07 03 0E 00 00 00 0B 0C 0D ";
+        details +=
+            Hex32(m.id) + "{str:" + m.name + "} " + Hex8(m.online ? 1 : 0) + "02 00 00 00 07 03 0E 00 00 00 0B 0C 0D ";
     }
     ids += Hex8(limit) + Hex16(value) + "{str:CO}";
     return ids + "\n" + names + "\n" + details + "\n";

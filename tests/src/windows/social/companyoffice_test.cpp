@@ -127,9 +127,8 @@ TEST_F(CompanyOfficeTest, RowsShowNamesByRankAndStateAndFlagsOfOnlineMembers)
 
 TEST_F(CompanyOfficeTest, LayoffButtonsAndAnswers)
 {
-    ASSERT_TRUE(server_.LoadScript(MemberListScript(kRoster) +
-                                   "once 20/12 : 14 0C {serial} FF FF " + Hex32(kMember) + "\n" +
-                                   "on 20/12 : 14 0C {serial} 00 01 " + Hex32(kMember) + "\n" +
+    ASSERT_TRUE(server_.LoadScript(MemberListScript(kRoster) + "once 20/12 : 14 0C {serial} FF FF " + Hex32(kMember) +
+                                   "\n" + "on 20/12 : 14 0C {serial} 00 01 " + Hex32(kMember) + "\n" +
                                    "once 20/19 : 14 13 {serial} 00 01 " + Hex32(kSub1) + "\n" +
                                    "on 20/19 : 14 13 {serial} FF FF " + Hex32(kSub2) + "\n"));
     auto* window = OpenOfficer<CCompanyLayoffWindow>(&CCommandController::OpenCompanyLayoffWindow, 49, 30075);
@@ -184,7 +183,8 @@ TEST_F(CompanyOfficeTest, LayoffButtonsAndAnswers)
 
 TEST_F(CompanyOfficeTest, LeaderDoubleClickSendsAtOnce)
 {
-    ASSERT_TRUE(server_.LoadScript(MemberListScript(kRoster) + "on 20/13 : 14 0D {serial} FF FF " + Hex32(kSub1) + "\n"));
+    ASSERT_TRUE(
+        server_.LoadScript(MemberListScript(kRoster) + "on 20/13 : 14 0D {serial} FF FF " + Hex32(kSub1) + "\n"));
     auto* window = OpenOfficer<CCompanyLeaderWindow>(&CCommandController::OpenCompanyLeaderWindow, 50, 30076);
     ASSERT_NE(window, nullptr);
     Tick(window, 100, 4);
@@ -319,13 +319,13 @@ TEST_F(CompanyOfficeTest, ApplicantsAreAcceptedUpToTheLimitAndRefusedAlways)
 {
     // Two applicants to a company of 29 of 30; each permit is answered with
     // its applicant and flag.
-    const std::string script =
-        "on 20/7 : 14 07 {serial} 00 01 02 " + Hex32(kSub1) + Hex32(kMember) + "1D 1E\n" +
-        "on 20/8 : 14 08 {serial} 00 01 02 " + Hex32(kSub1) + "{str:Ann} " + Hex32(kMember) + "{str:Bo}\n" +
-        "on 20/9 : 14 09 {serial} 00 01 02 " + Hex32(kSub1) + "{str:Ann} 01 02 00 00 00 00 00 00 00 00 00 01 01 01 " +
-        Hex32(kMember) + "{str:Bo} 00 02 00 00 00 00 00 00 00 00 00 01 01 01\n" +
-        "on 20/11 " + Hex32(kFacilityCharacter) + Hex32(kSub1) + ": 14 0B {serial} 00 01 01 " + Hex32(kSub1) + "\n" +
-        "on 20/11 : 14 0B {serial} 00 01 00 " + Hex32(kMember) + "\n";
+    const std::string script = "on 20/7 : 14 07 {serial} 00 01 02 " + Hex32(kSub1) + Hex32(kMember) + "1D 1E\n" +
+                               "on 20/8 : 14 08 {serial} 00 01 02 " + Hex32(kSub1) + "{str:Ann} " + Hex32(kMember) +
+                               "{str:Bo}\n" + "on 20/9 : 14 09 {serial} 00 01 02 " + Hex32(kSub1) +
+                               "{str:Ann} 01 02 00 00 00 00 00 00 00 00 00 01 01 01 " + Hex32(kMember) +
+                               "{str:Bo} 00 02 00 00 00 00 00 00 00 00 00 01 01 01\n" + "on 20/11 " +
+                               Hex32(kFacilityCharacter) + Hex32(kSub1) + ": 14 0B {serial} 00 01 01 " + Hex32(kSub1) +
+                               "\n" + "on 20/11 : 14 0B {serial} 00 01 00 " + Hex32(kMember) + "\n";
     ASSERT_TRUE(server_.LoadScript(script));
     auto* window = OpenOfficer<CCompanyApplyWindow>(&CCommandController::OpenCompanyApplyWindow, 48, 30074);
     ASSERT_NE(window, nullptr);

@@ -125,7 +125,8 @@ TEST(CompanySelection, MovesIntoTheList)
         int index, count, expected;
     };
     const Case cases[] = {{-1, 3, 0}, {-1, 0, -1}, {1, 3, 1}, {5, 3, 2}, {2, 0, -1}};
-    for (const Case& c : cases) EXPECT_EQ(SyncCompanySelection(c.index, c.count), c.expected) << c.index << "/" << c.count;
+    for (const Case& c : cases)
+        EXPECT_EQ(SyncCompanySelection(c.index, c.count), c.expected) << c.index << "/" << c.count;
 }
 
 TEST_F(CompanyDirectoryTest, AMemberCannotOpenTheOwnCompanyAndIsAskedBeforeApplying)
@@ -243,7 +244,8 @@ TEST_F(CompanyDirectoryTest, CommentsAreChecked)
         {"a listed word", u"SHARK", 862},
         {"two lines", u"ab\ncd", 861},
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckCompanyText(CString(c.text.c_str()), 20, 60, 160, 16), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckCompanyText(CString(c.text.c_str()), 20, 60, 160, 16), c.expected) << c.name;
     GetBadWordChecker().Clear();
 }
 
