@@ -43,10 +43,9 @@ constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kBanker = 0x01000002;
 
 // The ids of the windows the events go to.
-constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033,
-                              30041, 30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039,
-                              30003, 30004, 30005, 30093, 30060, 30012, 30008, 30096, 30070, 30074,
-                              30075, 30076, 30067, 30068, 30073};
+constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
+                              30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
+                              30060, 30012, 30008, 30096, 30070, 30074, 30075, 30076, 30067, 30068, 30073};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -142,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FactoryHost host;
     RegisterServiceWindows(host.factory, &core, &map);
     RegisterShopWindows(host.factory, &core, nullptr);
-    RegisterSocialWindows(host.factory, {}, &core, SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
+    RegisterSocialWindows(host.factory, {}, &core,
+                          SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
     RegisterHarbourWindows(host.factory);
     RegisterInfoWindows(host.factory, &core);
     {

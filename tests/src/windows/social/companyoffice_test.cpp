@@ -114,6 +114,8 @@ TEST_F(CompanyOfficeTest, RowsShowNamesByRankAndStateAndFlagsOfOnlineMembers)
     EXPECT_EQ(std::count(graphics.begin(), graphics.end(), 131269), 3);
     for (int flag : {273, 274, 277, 278, 279, 111, 112, 113, 611})
         EXPECT_EQ(std::count(graphics.begin(), graphics.end(), flag), 3) << flag;
+    // The applicants' answers share the window id but not the class.
+    EXPECT_EQ(controller_.DeliverCompanyApply({}), 0);
 
     // Before any detail: text 831 for an unnamed member in the third colour.
     CCompanyMemberElement unnamed;
@@ -431,6 +433,46 @@ TEST_F(CompanyOfficeTest, TheNoticeIsEditedAndARefusalKeepsTheOldOne)
     EXPECT_FALSE(editor.HasParentOrChild());
     EXPECT_EQ(window->GetCare().notice, CString(u"Old notice"));
     EXPECT_TRUE(window->IsWindowEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompanyOfficeTest, NamesAreDrawnInTheirRankAndStateColours)
+{
+    ASSERT_TRUE(server_.LoadScript(
+        MemberListScript({{kOwnCharacter, 1, true, "Me"}, {kMember, 3, false, "Off"}, {kSub1, 3, true, "On"}})));
+    auto* window = OpenOfficer<CCompanyMemberWindow>(&CCommandController::OpenCompanyMemberWindow, 44, 30074);
+    ASSERT_NE(window, nullptr);
+    Tick(window, 100, 4);
+    ASSERT_EQ(window->GetList().GetCount(), 3);
+    // No row selected: the selection band does not tint a name.
+    window->GetList().SetCurSel(-1);
+    Settle();
+    const d3d9test::Pixels p = DrawWindowFrames(2, "windows_company_members");
+    CRyDrawLink* rows = window->GetList().GetItemList();
+    const auto pixelsOf = [&](const char16_t* name) {
+        std::vector<std::uint32_t> out;
+        for (const auto& d : uitest::ReadDrawList(rows))
+            if (d.text == name) {
+                const RECT r = rows->LocalToScreenRect(d.rect);
+                for (LONG y = r.top; y < r.bottom; ++y)
+                    for (LONG x = r.left; x < r.right; ++x) out.push_back(p.at(UINT(x), UINT(y)) & 0xFFFFFF);
+            }
+        return out;
+    };
+    const auto has = [](const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+        return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+    };
+    const auto leader = pixelsOf(u"Me");
+    const auto offline = pixelsOf(u"Off");
+    ASSERT_FALSE(leader.empty());
+    ASSERT_FALSE(offline.empty());
+    EXPECT_TRUE(has(leader, 0x80FFFF));
+    EXPECT_FALSE(has(leader, 0xA6A6A6));
+    EXPECT_TRUE(has(offline, 0xA6A6A6));
+    EXPECT_FALSE(has(offline, 0x80FFFF));
 }
 
 }  // namespace

@@ -276,3 +276,40 @@ TEST_F(CompanyDirectoryTest, TheShopIsAskedForUnderTheCompanyCommandOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompanyDirectoryTest, TheShopIsHostedInsideTheDirectory)
+{
+    // The hong shop buy window as the factory makes it (here a least one).
+    host_.factory.RegisterLeast("CHongShopBuyWindow");
+    ASSERT_TRUE(server_.LoadScript(DirectoryScript(kThree)));
+    CCompanyWindow* window = OpenDirectory(OwnState(0, 0));
+    ASSERT_NE(window, nullptr);
+    Load(window);
+    // The shop's record arrives: the code becomes 53, the shop is made for
+    // the directory, which steps aside.
+    SCompanyShopRecord shop;
+    shop.value = 12;
+    const SCommandTarget target{SCommandTarget::KIND_CHARACTER, uitest::kFacilityCharacter};
+    ASSERT_EQ(controller_.OpenHongShopBuyWindow(target, 53, shop), 1);
+    auto* hosted = dynamic_cast<CLeastCommandWindow*>(window->GetShopWindow());
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->GetInit().windowId, CCompanyWindow::ID_SHOP_WINDOW);
+    EXPECT_EQ(hosted->GetInit().owner, window);
+    EXPECT_EQ(hosted->GetInit().commandCode, 41);
+    EXPECT_NE(std::any_cast<SCompanyShopRecord>(&hosted->GetInit().record), nullptr);
+    EXPECT_EQ(controller_.GetCommandCode(), 53);
+    EXPECT_FALSE(window->IsWindowVisible());
+    // The shop's answers go to it; its close brings the directory back.
+    SCommandWindowAnswer answer;
+    answer.serial = 3;
+    EXPECT_EQ(controller_.DeliverCompanyShop(answer), 1);
+    ASSERT_EQ(hosted->GetAnswers().size(), 1u);
+    EXPECT_EQ(hosted->GetAnswers()[0].operation, "DeliverCompanyShop");
+    Click(window, CCompanyWindow::ID_SHOP_WINDOW, 1);
+    EXPECT_EQ(window->GetShopWindow(), nullptr);
+    EXPECT_TRUE(window->IsWindowVisible());
+}
+
+}  // namespace
