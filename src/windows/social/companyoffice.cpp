@@ -263,12 +263,7 @@ BOOL CCompanyChangeWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     return TRUE;
 }
 
-int CCompanyChangeWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CloseAndRequestCompany();
-    return 1;
-}
+int CCompanyChangeWindow::Close(int withSound) { return CloseStaffWindow(withSound); }
 
 void CCompanyChangeWindow::OnCommand(int id, int code, int value)
 {
@@ -380,11 +375,7 @@ void CCompanyApplyWindow::Redraw()
         const SCaptionValueRow second{applications.GetString(), nullptr, COMPANY_CAPTION, 0, kWhite, kWhite};
         AddCaptionValueRowRight(*list, second, 678 - GetCaptionValueRowWidth(first), 304, 2);
     }
-    m_nSelected = SyncCompanySelection(m_nSelected, m_list.GetCount());
-    const CCompanyApplyElement* e = m_list.ElementAt(m_nSelected);
-    if (!e) m_nSelected = -1;
-    m_dwSelected = e ? e->id : 0;
-    m_list.SetCurSel(m_nSelected);
+    m_dwSelected = m_list.SyncSelection(m_nSelected);
     UpdateButtons();
 }
 
@@ -428,12 +419,7 @@ BOOL CCompanyApplyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     return TRUE;
 }
 
-int CCompanyApplyWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CloseAndRequestCompany();
-    return 1;
-}
+int CCompanyApplyWindow::Close(int withSound) { return CloseStaffWindow(withSound); }
 
 void CCompanyApplyWindow::OnCommand(int id, int code, int value)
 {

@@ -255,6 +255,13 @@ CListCompany::~CListCompany() { EndFromDestructor(); }
 CListCompanyMember::~CListCompanyMember() { EndFromDestructor(); }
 CListCompanyApply::~CListCompanyApply() { EndFromDestructor(); }
 
+int CloseStaffWindow(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    GetCommandController()->CloseAndRequestCompany();
+    return 1;
+}
+
 int SyncCompanySelection(int index, int count)
 {
     if (count <= 0) return -1;
@@ -568,11 +575,7 @@ void CCompanyWindow::RebuildList()
 
 void CCompanyWindow::SyncSelection()
 {
-    m_nSelected = SyncCompanySelection(m_nSelected, m_list.GetCount());
-    const CCompanyElement* e = m_list.ElementAt(m_nSelected);
-    if (!e) m_nSelected = -1;
-    m_dwSelected = e ? e->id : 0;
-    m_list.SetCurSel(m_nSelected);
+    m_dwSelected = m_list.SyncSelection(m_nSelected);
     UpdateButtons();
 }
 
@@ -879,11 +882,7 @@ void CCompanyMemberWindow::Redraw()
         AddCaptionValueRowRight(*list, SCaptionValueRow{row.GetString(), nullptr, COMPANY_CAPTION, 0, kWhite, kWhite},
                                 686, 304, 2);
     }
-    m_nSelected = SyncCompanySelection(m_nSelected, m_list.GetCount());
-    const CCompanyMemberElement* e = m_list.ElementAt(m_nSelected);
-    if (!e) m_nSelected = -1;
-    m_dwSelected = e ? e->id : 0;
-    m_list.SetCurSel(m_nSelected);
+    m_dwSelected = m_list.SyncSelection(m_nSelected);
     UpdateButtons();
 }
 
@@ -1025,12 +1024,7 @@ void CCompanyLayoffWindow::Ask(int questionId)
     m_question.AskOver(questionId, this, FormatGameMessage(text, &name));
 }
 
-int CCompanyLayoffWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CloseAndRequestCompany();
-    return 1;
-}
+int CCompanyLayoffWindow::Close(int withSound) { return CloseStaffWindow(withSound); }
 
 void CCompanyLayoffWindow::OnCommand(int id, int code, int value)
 {
@@ -1119,12 +1113,7 @@ void CCompanyLeaderWindow::UpdateButtons()
 
 void CCompanyLeaderWindow::SendLeader() { SendMemberRequest(&CRySocket::SendCompanyLeader, FALSE); }
 
-int CCompanyLeaderWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CloseAndRequestCompany();
-    return 1;
-}
+int CCompanyLeaderWindow::Close(int withSound) { return CloseStaffWindow(withSound); }
 
 void CCompanyLeaderWindow::OnCommand(int id, int code, int value)
 {

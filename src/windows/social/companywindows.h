@@ -94,6 +94,14 @@ private:
     DWORD m_dwRank;
 };
 
+// The selection rule of the company lists after a rebuild: -1 takes the
+// first row, past the end the last; answers the new index (-1 for none).
+int SyncCompanySelection(int index, int count);
+
+// A window of the officers' tools closing: sound 1537 when asked, then the
+// command ends and the company command runs again; 1.
+int CloseStaffWindow(int withSound);
+
 // A list child over its own copy of a holder's elements: one row per
 // element, the row's user data its index. Rebuilding keeps the scroll
 // positions within the new range.
@@ -108,6 +116,16 @@ public:
         return index >= 0 && std::size_t(index) < m_elements.size() ? &m_elements[std::size_t(index)] : nullptr;
     }
     const Element* Selected() const { return ElementAt(GetCurSel()); }
+    // After a rebuild: the selection rule on index, shown in the list; the
+    // selected element's id (0 for none, index then -1).
+    DWORD SyncSelection(int& index)
+    {
+        index = SyncCompanySelection(index, GetCount());
+        const Element* e = ElementAt(index);
+        if (!e) index = -1;
+        SetCurSel(index);
+        return e ? e->id : 0;
+    }
     const std::vector<Element>& GetElements() const { return m_elements; }
 
 private:
@@ -129,10 +147,6 @@ class CListCompanyApply : public CListCompanyRows<CCompanyApplyElement> {
 public:
     ~CListCompanyApply() override;
 };
-
-// The selection rule of the company lists after a rebuild: -1 takes the
-// first row, past the end the last; answers the new index (-1 for none).
-int SyncCompanySelection(int index, int count);
 
 // ---- Directory ------------------------------------------------------------------------------------
 
