@@ -42,7 +42,6 @@ constexpr DWORD kStyle = 0x10;
 constexpr DWORD kChildStyle = 0x10010;
 constexpr int kSoundClose = 1537;
 constexpr int kSoundRefused = 1539;
-constexpr int kCommandReturn = 103;
 
 POINT PartAt(CPartedItem& item, int index)
 {
