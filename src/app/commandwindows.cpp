@@ -27,7 +27,7 @@ void CRyOnlineApp::RegisterCommandWindows()
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
-        &m_gameCore);
+        &m_gameCore, SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

@@ -23,7 +23,10 @@ struct SCommandTarget {
 // What an opener hands the window it creates: the class and window id, the
 // title banner, the command the window was opened for, and the data record
 // with the extra values. The record is the answer's; the window copies what
-// it keeps (std::any holds a copy).
+// it keeps (std::any holds a copy). A window hosted inside another command
+// window (the company window's shop, the member window's mail windows)
+// names that window as its owner.
+class ICommandWindow;
 struct SCommandWindowInit {
     const char* windowClass = "";
     int windowId = 0;
@@ -33,6 +36,7 @@ struct SCommandWindowInit {
     SCommandTarget target;
     std::any record;
     std::vector<LONG> values;
+    ICommandWindow* owner = nullptr;
 };
 
 // An answer delivered to an open window: which delivery it is (the

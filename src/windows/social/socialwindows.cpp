@@ -6,19 +6,16 @@
 #include <utility>
 
 #include "ui/windowmanager.h"
+#include "windows/social/companyoffice.h"
 #include "windows/social/crewwindows.h"
 #include "windows/social/partywindows.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCompanyCreateWindow", "CCompanyWindow",    "CCompanyCareWindow",  "CCompanyMemberWindow", "CCompanyChangeWindow",
-    "CCompanyApplyWindow",  "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",
-    "CMailWindow",          "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
+    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",    "CMailWindow",
+    "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
 };
-
-// The company member window in mode 1 under its own classes.
-constexpr const char* kMemberWindowKinds[] = {"CCompanyLayoffWindow", "CCompanyLeaderWindow"};
 
 struct SStages {
     int own;
@@ -92,7 +89,8 @@ BOOL CTradeWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     return taken;
 }
 
-void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce, const CGameCore* core)
+void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce, const CGameCore* core,
+                           SCompanyWindowServices company)
 {
     RegisterWindow<CSelectEmploySailorWindow, CSelectEmploySailorData>(factory, "CSelectEmploySailorWindow", core);
     RegisterWindow<CSelectFireSailorWindow, CSelectFireSailorData>(factory, "CSelectFireSailorWindow");
@@ -111,7 +109,8 @@ void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announc
         return MadeTopLevel(std::make_unique<CPartyRecruitWindow>(core, notice));
     });
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
-    for (const char* windowClass : kMemberWindowKinds) factory.RegisterLeast(windowClass, "CCompanyMemberWindow");
+    if (!company.core) company.core = core;
+    RegisterCompanyWindows(factory, std::move(company));
     factory.Register("CTradeWindow", [announce](const SCommandWindowInit& init) {
         return std::make_unique<CTradeWindow>(init, announce);
     });

@@ -3,12 +3,13 @@
 // windows and the trade between two players. Until their windows are built
 // each class is a least window (it keeps what it was opened with and the
 // answers delivered to it); the trade window already follows the trade's
-// steps.
+// steps, and the company windows are built (companywindows.h).
 #pragma once
 
 #include <functional>
 
 #include "game/commands/commandwindowfactory.h"
+#include "windows/social/companywindows.h"
 
 // The trade window: the own and the partner's stage of the trade, set by
 // the trade steps the server sends.
@@ -47,6 +48,7 @@ private:
 class CGameCore;
 
 // The family's windows on the factory; the tavern and party windows read
-// the own character through the core.
+// the own character through the core, the company windows work with the
+// application's mirrored lists and socket.
 void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce,
-                           const CGameCore* core = nullptr);
+                           const CGameCore* core = nullptr, SCompanyWindowServices company = {});

@@ -1,13 +1,16 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
-// the skill information window, the shipyard's ship windows and the ship
-// cargo and information windows): an
-// arbitrary facility message (category 17 answers and
-// category 109 window records and lists) through a fresh game socket's
-// receive switch into the command routing with its data-list builders,
-// which open the real windows of the window families through the factory;
-// then input to the windows that opened: commands posted to them, keys to
-// the window manager, calculator digits, and the notifications delivered.
+// the skill information window, the shipyard's ship windows, the ship
+// cargo and information windows and the company windows): an arbitrary
+// facility message (category 17 answers, category 109 window records and
+// lists, category 20 company answers) through a fresh game socket's receive
+// switch into the command routing with its data-list builders and the
+// mirrored lists' routing, which open the real windows of the window
+// families through the factory or reach them; then input to the windows
+// that opened: commands posted to them, keys to the window manager,
+// calculator digits, and the notifications delivered. A company answer (20)
+// and a care desk answer (17, codes 47 to 52) first find the window they
+// answer open.
 //
 // Input: byte 0 gives the number of input events (byte 0 % 17), then three
 // bytes per event (kind, a, b), then the message.
@@ -20,7 +23,10 @@
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
+#include "game/model/charainfo.h"
+#include "game/model/mirroredlists.h"
 #include "game/routing/commandrouting.h"
+#include "game/routing/listrouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
@@ -38,9 +44,10 @@ constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kBanker = 0x01000002;
 
 // The ids of the windows the events go to.
-constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041,
-                              30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004,
-                              30005, 30093, 30060, 30012, 30008, 30096, 30086, 30087, 30088};
+constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
+                              30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
+                              30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
+                              30067, 30068, 30073};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -61,12 +68,47 @@ public:
 class RoadSink : public ISocketNotifySink {
 public:
     IGameNotifyHandler* handler = nullptr;
+    IGameNotifyHandler* lists = nullptr;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
         if (handler && (nCategory == 17 || nCategory == 109))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        if (lists && nCategory == 20) lists->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
     }
 };
+
+// Opens the company window a company answer of the subtype (or a care
+// desk answer) goes to, on the banker.
+void OpenCompanyWindowFor(CCommandController& controller, const std::vector<BYTE>& message)
+{
+    const SCommandTarget target{SCommandTarget::KIND_CHARACTER, kBanker};
+    CCompanyDetailData data;
+    data.SetValue(2, 1);
+    data.SetValue(4, 3);
+    data.SetValue(5, 1);
+    if (message[0] == 17) {
+        const int code = message.size() > 7 ? (message[6] << 8 | message[7]) : 0;
+        if (code >= 47 && code <= 52) controller.OpenCompanyCareWindow(target, 45, data);
+        return;
+    }
+    if (message[0] != 20) return;
+    switch (message[1]) {
+    case 4:
+    case 5:
+    case 6: controller.OpenCompanyMemberWindow(target, 44); break;
+    case 7:
+    case 8:
+    case 9:
+    case 11: controller.OpenCompanyApplyWindow(target, 48); break;
+    case 12:
+    case 18:
+    case 19: controller.OpenCompanyLayoffWindow(target, 49); break;
+    case 13: controller.OpenCompanyLeaderWindow(target, 50); break;
+    case 14: controller.OpenCompanyChangeWindow(target, 47, data); break;
+    case 20: controller.OpenCompanyCareWindow(target, 45, data); break;
+    default: controller.OpenCompanyWindow(target, 41, data); break;
+    }
+}
 
 CDxWindow* OpenWindow(CCommandController& controller)
 {
@@ -84,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
-    if (message[0] != 17 && message[0] != 109) return 0;
+    if (message[0] != 17 && message[0] != 109 && message[0] != 20) return 0;
 
     static const bool silenced = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
@@ -97,10 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core.GetMyCharacter()->SetId(int(kOwn));
     core.FindOrCreateCharacter(int(kBanker));
     CRyMap map;
+    SMirroredLists lists(&sock);
     FactoryHost host;
     RegisterServiceWindows(host.factory, &core, &map);
     RegisterShopWindows(host.factory, &core, nullptr);
-    RegisterSocialWindows(host.factory, {}, &core);
+    RegisterSocialWindows(host.factory, {}, &core,
+                          SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
     RegisterHarbourWindows(host.factory);
     RegisterInfoWindows(host.factory, &core);
     {
@@ -109,8 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char sceneToken = 0;
         controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
         CCommandRouting routing(controller, &core);
+        CMirroredListRouting listRouting(lists, nullptr, &controller, &core);
         RoadSink sink;
         sink.handler = &routing;
+        sink.lists = &listRouting;
+        OpenCompanyWindowFor(controller, message);
+        windows.Update();
         sock.SetNotifySink(&sink);
         sock.OnGameMessage(message.data(), int(message.size()));
         sock.SetNotifySink(nullptr);
