@@ -7,25 +7,42 @@
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
+#include "windows/info/diarywindow.h"
+#include "windows/info/discoverybook.h"
 #include "windows/info/skillinfowindow.h"
 #include "windows/info/environmentdlg.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow", "CQuestInfoWindow",
-    "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow",
+    "CCharaInfoWindow", "CChangeEquipWindow",   "CMapInfoWindow", "CQuestInfoWindow",
+    "CGNBInfoWindow",   "CMakeQuickSlotWindow", "CUseItemWindow",
 };
 
 }  // namespace
 
-void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost)
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost,
+                         CRySocket* socket)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     factory.Register("CBelongingsWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const CBelongingsData* record = std::any_cast<CBelongingsData>(&init.record);
         if (!record) return nullptr;
         auto window = std::make_unique<CBelongingsWindow>(core, *record);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The discovery book, from the opener's genres.
+    factory.Register("CDiscoveryGenreWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* genres = std::any_cast<CDiscoveryGenreDataArray>(&init.record);
+        if (!genres) return nullptr;
+        auto window = std::make_unique<CDiscoveryGenreWindow>(*genres);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The diary: its state comes from the server once it is open.
+    factory.Register("CDiaryWindow", [core, socket](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
+        auto window = std::make_unique<CDiaryWindow>(core ? core : CDataContext::Current().GetGameCore(), socket);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });
