@@ -252,7 +252,7 @@ void CMapInfoWindow::OnTimer(DWORD ms)
 int CMapInfoWindow::OnLButtonDown(UINT flags, POINT point)
 {
     const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    const CDrawPrimitive* hit = list ? list->HitTestScreen(point) : nullptr;
+    const CDrawPrimitive* hit = list ? list->HitTest(point) : nullptr;
     if (hit && hit->GetId() == ID_ARROW) {
         const int area = NeighbourOf(int(hit->GetUserValue()));
         if (area) {
