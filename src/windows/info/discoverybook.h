@@ -5,6 +5,7 @@
 #pragma once
 
 #include "windows/common/discoverywindows.h"
+#include "windows/info/discoverycards.h"
 
 class CDiscoveryDataWindow : public CDiscoveryListWindow {
     DECLARE_DYNAMIC(CDiscoveryDataWindow)
@@ -20,11 +21,21 @@ public:
 class CDiscoveryGenreWindow : public CDiscoveryGenreWindowOf<CDiscoveryDataWindow> {
     DECLARE_DYNAMIC(CDiscoveryGenreWindow)
 public:
-    explicit CDiscoveryGenreWindow(const CDiscoveryGenreDataArray& genres)
-        : CDiscoveryGenreWindowOf(CDiscoveryDataWindow::kFamily, genres)
+    CDiscoveryGenreWindow(const CGameCore* core, CRySocket* socket, const CDiscoveryGenreDataArray& genres)
+        : CDiscoveryGenreWindowOf(CDiscoveryDataWindow::kFamily, genres), m_cards(core, socket)
     {
     }
     ~CDiscoveryGenreWindow() override;
-    // The card answers have no window to go to: taken and dropped.
-    BOOL OnWindowAnswer(const SCommandWindowAnswer&) override { return TRUE; }
+    void OnDestroy() override;
+    // The card answers: the card list (DeliverDiscoveryCards) and a tab's
+    // card ids (DeliverDiscoveryCard) for the card window.
+    BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
+
+    // Opens the card window for the selected genre with the record's tab
+    // flags and hides this window. No control calls it.
+    BOOL OpenCards();
+    CDiscoveryCardInfoWindow& GetCardWindow() { return m_cards; }
+
+private:
+    CDiscoveryCardInfoWindow m_cards;
 };

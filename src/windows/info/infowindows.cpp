@@ -34,10 +34,12 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
         return window;
     });
     // The discovery book, from the opener's genres.
-    factory.Register("CDiscoveryGenreWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+    factory.Register("CDiscoveryGenreWindow",
+                     [core, socket](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* genres = std::any_cast<CDiscoveryGenreDataArray>(&init.record);
         if (!genres) return nullptr;
-        auto window = std::make_unique<CDiscoveryGenreWindow>(*genres);
+        auto window = std::make_unique<CDiscoveryGenreWindow>(
+            core ? core : CDataContext::Current().GetGameCore(), socket, *genres);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

@@ -162,6 +162,7 @@ TEST_F(DiaryWindowTest, StateIsAskedOnceAndFillsTheChapters)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testsupport::ToHex(sent[0]).substr(0, 5), "15 11");
     ASSERT_EQ(sent[0].size(), 4u);
+    EXPECT_EQ(window->GetRequestSerial(), int(unsigned(sent[0][2]) << 8 | sent[0][3]));
     ASSERT_TRUE(Push(StateAnswer(unsigned(sent[0][2]) << 8 | sent[0][3], -1, 2),
                      [&] { return !window->IsRequestPending(); }));
     EXPECT_TRUE(window->IsErrorShown());

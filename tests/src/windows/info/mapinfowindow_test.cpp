@@ -59,11 +59,14 @@ protected:
         for (std::size_t i = 0; i < schemas.size(); ++i) {
             const std::string name = schemas[i].name;
             if (name == "WorldMap") tables[i] = world;
-            if (name == "Town") {
-                tables[i].push_back({12, u"Portwick", u"", {1, 0, 0}});
-                tables[i].push_back({13, u"Marlow", u"", {1, 0, 0}});
-                tables[i].push_back({14, u"Fort Kell", u"", {1, 14, 0}});
-            }
+            if (name == "Town")
+                for (const auto& [id, kind] : {std::pair{12u, 0.0}, std::pair{13u, 0.0}, std::pair{14u, 14.0}}) {
+                    datagen::PlainRecord town;
+                    town.id = id;
+                    town.name = u"Town";
+                    town.values = {1, kind, 0};
+                    tables[i].push_back(town);
+                }
         }
         std::vector<std::vector<datagen::PlainRecord>> maps;
         for (std::uint32_t area = 1; area <= 7; ++area)
@@ -102,7 +105,7 @@ protected:
     void Click(CMapInfoWindow* window, int arrow)
     {
         const RECT r = window->GetArrow(arrow)->GetRect();
-        window->OnLButtonDown(0, POINT{r.left + 1, r.top + 1});
+        window->OnLButtonDown(0, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         Settle();
     }
 

@@ -1,8 +1,9 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
-// the skill information window and the shipyard's ship windows): an
-// arbitrary facility message (category 17 answers and
-// category 109 window records and lists) through a fresh game socket's
+// the skill information window, the shipyard's ship windows, the discovery
+// talk, report and book windows, the diary and the map window): an
+// arbitrary facility message (category 17 answers, category 109 window
+// records and lists, and the diary's category 21 answer) through a fresh game socket's
 // receive switch into the command routing with its data-list builders,
 // which open the real windows of the window families through the factory;
 // then input to the windows that opened: commands posted to them, keys to
@@ -19,7 +20,10 @@
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
+#include "game/commands/discoverydata.h"
+#include "game/model/mailstore.h"
 #include "game/routing/commandrouting.h"
+#include "game/routing/servicerouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
@@ -39,7 +43,8 @@ constexpr DWORD kBanker = 0x01000002;
 // The ids of the windows the events go to.
 constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033,
                               30041, 30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039,
-                              30003, 30004, 30005, 30093, 30060, 30012, 30008, 30096};
+                              30003, 30004, 30005, 30093, 30060, 30012, 30008, 30096,
+                              30099, 30105, 30115};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -60,11 +65,18 @@ public:
 class RoadSink : public ISocketNotifySink {
 public:
     IGameNotifyHandler* handler = nullptr;
+    IGameNotifyHandler* events = nullptr;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
         if (handler && (nCategory == 17 || nCategory == 109))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        if (events && nCategory == 21) events->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
     }
+};
+
+class NoEventAnswers : public IEventScriptAnswers {
+public:
+    void OnServerAnswer(SHORT, LONG) override {}
 };
 
 CDxWindow* OpenWindow(CCommandController& controller)
@@ -83,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
-    if (message[0] != 17 && message[0] != 109) return 0;
+    if (message[0] != 17 && message[0] != 109 && message[0] != 21) return 0;
 
     static const bool silenced = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
@@ -101,15 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterShopWindows(host.factory, &core, nullptr);
     RegisterSocialWindows(host.factory, {}, &core);
     RegisterHarbourWindows(host.factory);
-    RegisterInfoWindows(host.factory, &core);
+    RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map);
     {
         CCommandController controller(&sock, &core);
         controller.SetHost(&host);
         char sceneToken = 0;
         controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
+        CDiscoveryData discoveries(&controller);
         CCommandRouting routing(controller, &core);
+        CMailStore mail;
+        NoEventAnswers eventAnswers;
+        CServiceRouting events(controller, &core, mail, eventAnswers);
         RoadSink sink;
         sink.handler = &routing;
+        sink.events = &events;
         sock.SetNotifySink(&sink);
         sock.OnGameMessage(message.data(), int(message.size()));
         sock.SetNotifySink(nullptr);
