@@ -251,11 +251,12 @@ void CMapInfoWindow::OnTimer(DWORD ms)
 
 int CMapInfoWindow::OnLButtonDown(UINT flags, POINT point)
 {
-    const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    const CDrawPrimitive* hit = list ? list->HitTest(point) : nullptr;
-    if (hit && hit->GetId() == ID_ARROW) {
-        const int area = NeighbourOf(int(hit->GetUserValue()));
-        if (area) {
+    // The window's own arrows, by their rectangles.
+    for (int i = 0; i < ARROWS; ++i) {
+        if (!m_arrows[i]) continue;
+        const RECT r = m_arrows[i]->GetRect();
+        if (!PtInRect(&r, point)) continue;
+        if (const int area = NeighbourOf(i)) {
             ShowArea(area);
             PlaySoundEffect(1536, 0);
         }

@@ -126,13 +126,14 @@ protected:
         windows_.Update();
         return Window<CDiaryWindow>(kWindow);
     }
-    // The diary state's answer: level, flags A (all set) and flags B.
+    // The diary state's answer: level, flags A (all set) and flags B, each
+    // block after its byte count.
     static Wire StateAnswer(unsigned serial, int result, BYTE level)
     {
         Wire w;
-        w.U8(21).U8(17).U16(serial).U16(unsigned(result) & 0xFFFF).U8(level);
+        w.U8(21).U8(17).U16(serial).U16(unsigned(result) & 0xFFFF).U8(level).U8(14);
         for (int i = 0; i < 14; ++i) w.U8(0xFF);
-        return w.U8(0).U8(0);
+        return w.U8(2).U8(0).U8(0);
     }
     template <class Done>
     bool Push(const Wire& message, Done done)

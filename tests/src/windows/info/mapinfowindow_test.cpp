@@ -37,6 +37,14 @@ protected:
         if (HasFatalFailure()) return;
         LoadWorld();
         Factory([&](CCommandWindowFactory& f) { RegisterInfoWindows(f, &core_); });
+        // The arrows are graphics of the scene's set.
+        dir_.Write("0010/local/gm000002.bin", datagen::MakeGeneratedGraphicSet(2));
+        ASSERT_TRUE(graphics_.SetSceneSet(2));
+    }
+    void TearDown() override
+    {
+        graphics_.ReleaseSceneSets();
+        CommandWindowTest::TearDown();
     }
     // Areas 1..7; area 1 has area 2 to the north, area 3 to the west and
     // area 4 to the east. Each area's table has a sub-area of its own id;
@@ -102,6 +110,7 @@ protected:
             if (d.graphic < 0 && d.stillGroup < 0 && d.text.empty() && d.colour == colour) out.push_back(d);
         return out;
     }
+    // A click on an arrow.
     void Click(CMapInfoWindow* window, int arrow)
     {
         const RECT r = window->GetArrow(arrow)->GetRect();
