@@ -55,10 +55,7 @@ CString DiscoveryText(LONG id)
 }
 
 // The genre graphic 297 + genre for genres with a picture, else none.
-int GenreGraphic(BYTE genre)
-{
-    return genre >= 1 && genre <= CDiscoveryGenreData::ICON_GENRES ? 297 + genre : -1;
-}
+int GenreGraphic(BYTE genre) { return genre >= 1 && genre <= CDiscoveryGenreData::ICON_GENRES ? 297 + genre : -1; }
 
 int ClientWidth(const CDxWindow& window)
 {
@@ -104,7 +101,8 @@ void CListDiscoveryGenreItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     m_pGenre->GetIcon(key);
     POINT at;
     GetPrimPos(&at, 0);
-    GetPrim(0).primitive = list->AddStillAt(key.m_nCache, DWORD(key.m_nSet), DWORD(key.m_nImage), at, kRowLayer, colour);
+    GetPrim(0).primitive =
+        list->AddStillAt(key.m_nCache, DWORD(key.m_nSet), DWORD(key.m_nImage), at, kRowLayer, colour);
     GetPrimPos(&at, 1);
     GetPrim(1).primitive = list->AddTextAt(m_pGenre->GetName().GetString(), at, kRowLayer, colour, -1);
     GetPrimPos(&at, 2);
@@ -142,11 +140,10 @@ const CDiscoveryGenreData* CListDiscoveryGenreChild::GetSelectedGenre() const
 
 // ---- Discovery window ----------------------------------------------------------------------------
 
-CDiscoveryListWindow::CDiscoveryListWindow(const SDiscoveryFamily& family, CDiscoveryGenreWindowBase* owner,
-                                           BYTE genre, LONG excluded)
+CDiscoveryListWindow::CDiscoveryListWindow(const SDiscoveryFamily& family, CDiscoveryGenreWindowBase* owner, BYTE genre,
+                                           LONG excluded)
     : m_family(family), m_pOwner(owner), m_byGenre(genre), m_nExcluded(excluded)
-{
-}
+{}
 
 CDiscoveryListWindow::~CDiscoveryListWindow() { EndFromDestructor(); }
 
@@ -442,8 +439,7 @@ void CDiscoveryGenreWindowBase::DrawGenreDetails()
     const CString subCaption = FormatGameMessage(771);
     AddCaptionValueRowInRect(*list, {countCaption.GetString(), count.GetString(), ID_DETAILS, 1, kWhite, kWhite},
                              RECT{388, 42, right, 62}, 3);
-    AddCaptionValueRowInRect(*list,
-                             {subCaption.GetString(), subCount.GetString(), ID_DETAILS, 2, kWhite, subColour},
+    AddCaptionValueRowInRect(*list, {subCaption.GetString(), subCount.GetString(), ID_DETAILS, 2, kWhite, subColour},
                              RECT{388, 66, right, 86}, 3);
     if (CWindowBrush* frame = list->AddWindowBrush(1, 336, 128, 144, 144, 3, kWhite)) {
         frame->SetFollowSize(FALSE);

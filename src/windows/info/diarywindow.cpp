@@ -74,7 +74,8 @@ void CDiaryListItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     GetPrim(1).primitive = list->AddTextAt(caption, at, kRowLayer, kWhite, -1);
     GetPrimPos(&at, 2);
     const CParamString owner(m_strOwner.GetString());
-    GetPrim(2).primitive = list->AddTextAt(FormatGameMessage2(m_pRecord->m_dwTextId, &owner), at, kRowLayer, kWhite, -1);
+    GetPrim(2).primitive =
+        list->AddTextAt(FormatGameMessage2(m_pRecord->m_dwTextId, &owner), at, kRowLayer, kWhite, -1);
     Place(rect, list);
 }
 

@@ -13,8 +13,7 @@ public:
     static const SDiscoveryFamily kFamily;
     CDiscoveryDataWindow(CDiscoveryGenreWindowBase* owner, BYTE genre, LONG excluded)
         : CDiscoveryListWindow(kFamily, owner, genre, excluded)
-    {
-    }
+    {}
     ~CDiscoveryDataWindow() override;
 };
 
@@ -23,8 +22,7 @@ class CDiscoveryGenreWindow : public CDiscoveryGenreWindowOf<CDiscoveryDataWindo
 public:
     CDiscoveryGenreWindow(const CGameCore* core, CRySocket* socket, const CDiscoveryGenreDataArray& genres)
         : CDiscoveryGenreWindowOf(CDiscoveryDataWindow::kFamily, genres), m_cards(core, socket)
-    {
-    }
+    {}
     ~CDiscoveryGenreWindow() override;
     void OnDestroy() override;
     // The card answers: the card list (DeliverDiscoveryCards) and a tab's

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow", "CQuestInfoWindow", "CGNBInfoWindow", "CMakeQuickSlotWindow",
-    "CUseItemWindow",
+    "CCharaInfoWindow", "CChangeEquipWindow",   "CQuestInfoWindow",
+    "CGNBInfoWindow",   "CMakeQuickSlotWindow", "CUseItemWindow",
 };
 
 }  // namespace
@@ -36,13 +36,13 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     // The discovery book, from the opener's genres.
     factory.Register("CDiscoveryGenreWindow",
                      [core, socket](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const auto* genres = std::any_cast<CDiscoveryGenreDataArray>(&init.record);
-        if (!genres) return nullptr;
-        auto window = std::make_unique<CDiscoveryGenreWindow>(
-            core ? core : CDataContext::Current().GetGameCore(), socket, *genres);
-        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
+                         const auto* genres = std::any_cast<CDiscoveryGenreDataArray>(&init.record);
+                         if (!genres) return nullptr;
+                         auto window = std::make_unique<CDiscoveryGenreWindow>(
+                             core ? core : CDataContext::Current().GetGameCore(), socket, *genres);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     // The diary: its state comes from the server once it is open.
     factory.Register("CDiaryWindow", [core, socket](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
         auto window = std::make_unique<CDiaryWindow>(core ? core : CDataContext::Current().GetGameCore(), socket);
@@ -53,8 +53,7 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CMapInfoWindow", [core, map](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* info = std::any_cast<CMapInfo>(&init.record);
         if (!info) return nullptr;
-        auto window =
-            std::make_unique<CMapInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), map, *info);
+        auto window = std::make_unique<CMapInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), map, *info);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

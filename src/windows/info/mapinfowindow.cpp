@@ -26,8 +26,8 @@ constexpr int kKindSubArea = 0;
 constexpr int kKindTown = 1;
 constexpr int kVisibleRowsMax = 5;
 
-const POINT kArrowPoints[CMapInfoWindow::ARROWS] = {{270, 44}, {270, 316}, {12, 174},  {540, 174},
-                                                     {16, 48},  {532, 48},  {16, 308}, {532, 308}};
+const POINT kArrowPoints[CMapInfoWindow::ARROWS] = {{270, 44}, {270, 316}, {12, 174}, {540, 174},
+                                                    {16, 48},  {532, 48},  {16, 308}, {532, 308}};
 
 const CDataMapTable* AreaTable(const CGameCore* core, int area)
 {
@@ -115,8 +115,7 @@ void CMapScreenChild::Redraw()
 
 CMapInfoWindow::CMapInfoWindow(const CGameCore* core, CRyMap* map, const CMapInfo& info)
     : m_pCore(core), m_pMap(map), m_info(info), m_screen(core, info)
-{
-}
+{}
 
 CMapInfoWindow::~CMapInfoWindow() { EndFromDestructor(); }
 
@@ -226,8 +225,7 @@ void CMapInfoWindow::ShowArea(int area)
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->RemoveById(ID_NAME, TRUE);
         const CDataWorldMap* record = WorldArea(m_pCore, m_nArea);
-        if (CImageFont* name =
-                list->AddText(record ? record->GetName().GetString() : u"", 30, 20, 4, kWhite, -1))
+        if (CImageFont* name = list->AddText(record ? record->GetName().GetString() : u"", 30, 20, 4, kWhite, -1))
             name->SetId(ID_NAME);
     }
     m_nHovered = -1;

@@ -12,8 +12,7 @@ public:
     static const SDiscoveryFamily kFamily;
     CSelectDiscoveryTalkWindow(CDiscoveryGenreWindowBase* owner, BYTE genre, LONG excluded)
         : CDiscoveryListWindow(kFamily, owner, genre, excluded)
-    {
-    }
+    {}
     ~CSelectDiscoveryTalkWindow() override;
 };
 
@@ -22,8 +21,7 @@ class CSelectDiscoveryTalkGenreWindow : public CDiscoveryGenreWindowOf<CSelectDi
 public:
     explicit CSelectDiscoveryTalkGenreWindow(const CDiscoveryGenreDataArray& genres)
         : CDiscoveryGenreWindowOf(CSelectDiscoveryTalkWindow::kFamily, genres)
-    {
-    }
+    {}
     ~CSelectDiscoveryTalkGenreWindow() override;
 };
 
@@ -33,8 +31,7 @@ public:
     static const SDiscoveryFamily kFamily;
     CSelectReportWindow(CDiscoveryGenreWindowBase* owner, BYTE genre, LONG excluded)
         : CDiscoveryListWindow(kFamily, owner, genre, excluded)
-    {
-    }
+    {}
     ~CSelectReportWindow() override;
 };
 
@@ -43,7 +40,6 @@ class CSelectReportGenreWindow : public CDiscoveryGenreWindowOf<CSelectReportWin
 public:
     explicit CSelectReportGenreWindow(const CDiscoveryGenreDataArray& genres)
         : CDiscoveryGenreWindowOf(CSelectReportWindow::kFamily, genres)
-    {
-    }
+    {}
     ~CSelectReportGenreWindow() override;
 };

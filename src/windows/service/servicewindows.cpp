@@ -20,8 +20,7 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectPeruseWindow",
-    "CAssistantRecruitWindow",  "CAssistantInfoWindow",        "CAssistantChangePositionWindow",
+    "CSelectPeruseWindow",      "CAssistantRecruitWindow",     "CAssistantInfoWindow", "CAssistantChangePositionWindow",
     "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
 };
 
@@ -121,6 +120,6 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
     RegisterSkillWindows(factory, core);
     RegisterWindow<CSelectDiscoveryTalkGenreWindow, CDiscoveryGenreDataArray>(factory,
-                                                                             "CSelectDiscoveryTalkGenreWindow");
+                                                                              "CSelectDiscoveryTalkGenreWindow");
     RegisterWindow<CSelectReportGenreWindow, CDiscoveryGenreDataArray>(factory, "CSelectReportGenreWindow");
 }

@@ -45,10 +45,9 @@ TEST(DiaryStateTest, ReachRuleByLevelAndFlags)
         bool reached;
     };
     const SCase cases[] = {
-        {1, 0, 0, true},      {1, 7, 7, true},     {3, 0, 0, false},   {2, 0, 0, true},
-        {2, 3, 0, true},      {2, 2, 0, false},    {2, 3, 9, true},    {2, 3, 10, false},
-        {2, 112, 0, true},    {2, 113, 0, false},  {2, 120, 0, false}, {2, 255, 0, false},
-        {2, 0, 41, false},    {2, 0, 255, false},
+        {1, 0, 0, true},    {1, 7, 7, true},    {3, 0, 0, false},  {2, 0, 0, true},    {2, 3, 0, true},
+        {2, 2, 0, false},   {2, 3, 9, true},    {2, 3, 10, false}, {2, 112, 0, true},  {2, 113, 0, false},
+        {2, 120, 0, false}, {2, 255, 0, false}, {2, 0, 41, false}, {2, 0, 255, false},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(state.Reaches(Record(1, c.level, c.flagA, c.flagB, 1)) != 0, c.reached)
@@ -79,7 +78,8 @@ protected:
     {
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const first = testsupport::MakeNumberedMessages({865, 866, 867, 868, 1139, 1176});
+        static const CFormatMessageMap* const first =
+            testsupport::MakeNumberedMessages({865, 866, 867, 868, 1139, 1176});
         static const CFormatMessageMap* const second =
             testsupport::MakeNumberedMessages({2003, 2020, 1003, 1005, 1007, 1010, 1012, 1014, 1020});
         CDataContext::Current().SetGameMessageMap(0, first);
@@ -164,8 +164,8 @@ TEST_F(DiaryWindowTest, StateIsAskedOnceAndFillsTheChapters)
     EXPECT_EQ(testsupport::ToHex(sent[0]).substr(0, 5), "15 11");
     ASSERT_EQ(sent[0].size(), 4u);
     EXPECT_EQ(window->GetRequestSerial(), int(unsigned(sent[0][2]) << 8 | sent[0][3]));
-    ASSERT_TRUE(Push(StateAnswer(unsigned(sent[0][2]) << 8 | sent[0][3], -1, 2),
-                     [&] { return !window->IsRequestPending(); }));
+    ASSERT_TRUE(
+        Push(StateAnswer(unsigned(sent[0][2]) << 8 | sent[0][3], -1, 2), [&] { return !window->IsRequestPending(); }));
     EXPECT_TRUE(window->IsErrorShown());
     EXPECT_FALSE(window->IsLoaded());
     windows_.Update();
@@ -173,8 +173,8 @@ TEST_F(DiaryWindowTest, StateIsAskedOnceAndFillsTheChapters)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testsupport::ToHex(sent[0]).substr(0, 5), "15 11");
 
-    ASSERT_TRUE(Push(StateAnswer(unsigned(sent[0][2]) << 8 | sent[0][3], 1, 2),
-                     [&] { return window->IsRequestDone() != 0; }));
+    ASSERT_TRUE(
+        Push(StateAnswer(unsigned(sent[0][2]) << 8 | sent[0][3], 1, 2), [&] { return window->IsRequestDone() != 0; }));
     windows_.Update();
     ASSERT_TRUE(window->IsLoaded());
     EXPECT_EQ(PendingRequestCount(), 0u);

@@ -169,8 +169,7 @@ TEST_F(DiscoveryBookTest, CardWindowLoadsATabInBatches)
             ASSERT_TRUE(server_.Push({Cards(Word(request, 3), 4, asked).b}));
         }
         const INT_PTR before = cards.GetCards().GetSize();
-        ASSERT_TRUE(Push(Cards(Word(request, 3), 5, asked),
-                         [&] { return cards.GetCards().GetSize() > before; }));
+        ASSERT_TRUE(Push(Cards(Word(request, 3), 5, asked), [&] { return cards.GetCards().GetSize() > before; }));
         EXPECT_EQ(cards.GetCards().GetSize(), before + INT_PTR(asked.size()));
     }
     EXPECT_EQ(batches, (std::vector<std::size_t>{50, 50, 20}));

@@ -145,8 +145,8 @@ protected:
 
 TEST_F(DiscoveryTalkTest, GenreRowsAndDetails)
 {
-    CDiscoveryGenreWindowBase* window = OpenTalk(Genres({{3, 5, 0, 11, 0}, {19, 2, 2, 12, 200}, {4, 1, 1, 13, 201},
-                                                         {5, 1, 1, 14, 1000}}));
+    CDiscoveryGenreWindowBase* window =
+        OpenTalk(Genres({{3, 5, 0, 11, 0}, {19, 2, 2, 12, 200}, {4, 1, 1, 13, 201}, {5, 1, 1, 14, 1000}}));
     ASSERT_NE(window, nullptr);
     // Row colours by the genre's sub count; genre 19 has no picture.
     std::vector<D3DCOLOR> counts;
