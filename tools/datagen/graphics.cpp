@@ -235,6 +235,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
             out.push_back({99, n, n == 205 ? 3 : n == 206 ? 4 : n == 203 ? kInsuranceStillKey : 2, 32, 32});
         // The job masters' job icons (icon numbers 1 and 2).
         for (std::uint32_t n : {402u, 403u}) out.push_back({99, n, kTavernStillKey, 32, 32});
+        // The discovery genres 1 to 18.
+        for (std::uint32_t n = 601; n <= 618; ++n) out.push_back({99, n, 2, 32, 32});
         // The investors' ranks, the no-choice picture, the town icons and
         // the nations of the facility windows.
         for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
@@ -243,6 +245,14 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 1101; n <= 1103; ++n) out.push_back({99, n, kTavernStillKey, 32, 32});
         for (std::uint32_t n = 1201; n <= 1203; ++n) out.push_back({99, n, kTownStillKey, 32, 32});
         for (std::uint32_t n = 1301; n <= 1307; ++n) out.push_back({99, n, kNationStillKey, 32, 32});
+    }
+    // The discoveries' pictures (group 0 up to discovery 6: 0 to 3 are
+    // above) and the map window's area pictures, eight tiles of each area 1
+    // to 4 (group 1, 10 x area - 10 + tile).
+    if (cache == 3) {
+        for (std::uint32_t n = 4; n <= 6; ++n) out.push_back({0, n, 0, 32, 32});
+        for (std::uint32_t area = 1; area <= 4; ++area)
+            for (std::uint32_t tile = 0; tile < 8; ++tile) out.push_back({1, 10 * area - 10 + tile, 1, 24, 24});
     }
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
