@@ -45,7 +45,8 @@ BOOL SDiaryState::IsFlagSet(const BYTE* flags, int bytes, int number)
 
 BOOL SDiaryState::Reaches(const CDataDiary& record) const
 {
-    const int recordLevel = static_cast<signed char>(record.m_d);
+    // Both levels as signed bytes.
+    const int recordLevel = record.m_d >= 0x80 ? int(record.m_d) - 0x100 : int(record.m_d);
     if (recordLevel < level) return TRUE;
     if (recordLevel != level) return FALSE;
     const BOOL a = record.m_e == 0 || IsFlagSet(flagsA, FLAGS_A, record.m_e);
