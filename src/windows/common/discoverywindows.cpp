@@ -1,9 +1,6 @@
 #include "windows/common/discoverywindows.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
@@ -11,6 +8,7 @@
 #include "draw2d/rows.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/discoverydata.h"
+#include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/titlewindow.h"
@@ -31,13 +29,6 @@ constexpr DWORD kBoxStyle = 0x68;
 constexpr int kPictureCache = 3;
 constexpr DWORD kPictureGroup = 0;
 constexpr int kRowLayer = 10;
-
-CString Printf(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return CString(std::u16string(text, text + std::strlen(text)).c_str());
-}
 
 const CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
 
@@ -432,8 +423,8 @@ void CDiscoveryGenreWindowBase::DrawGenreDetails()
     SStillImageKey key;
     genre->GetIcon(key);
     tag(list->AddStill(key.m_nCache, DWORD(key.m_nSet), DWORD(key.m_nImage), 336, 40, 3, kWhite));
-    const CString count = Printf("%4d", genre->GetCount());
-    const CString subCount = Printf("%4d", genre->GetSubCount());
+    const CString count = Printf(u"%4d", genre->GetCount());
+    const CString subCount = Printf(u"%4d", genre->GetSubCount());
     const D3DCOLOR subColour = genre->GetSubCount() == 0 && !m_family.book ? kZero : kWhite;
     const CString countCaption = FormatGameMessage(769);
     const CString subCaption = FormatGameMessage(771);
