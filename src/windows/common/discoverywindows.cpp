@@ -423,8 +423,8 @@ void CDiscoveryGenreWindowBase::DrawGenreDetails()
     SStillImageKey key;
     genre->GetIcon(key);
     tag(list->AddStill(key.m_nCache, DWORD(key.m_nSet), DWORD(key.m_nImage), 336, 40, 3, kWhite));
-    const CString count = Printf(u"%4d", genre->GetCount());
-    const CString subCount = Printf(u"%4d", genre->GetSubCount());
+    const CString count = tips::Printf(u"%4d", genre->GetCount());
+    const CString subCount = tips::Printf(u"%4d", genre->GetSubCount());
     const D3DCOLOR subColour = genre->GetSubCount() == 0 && !m_family.book ? kZero : kWhite;
     const CString countCaption = FormatGameMessage(769);
     const CString subCaption = FormatGameMessage(771);

@@ -122,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CCommandRouting routing(controller, &core);
         CMailStore mail;
         NoEventAnswers eventAnswers;
-        CServiceRouting events(controller, &core, mail, eventAnswers);
+        CServiceRouting eventRouting(controller, &core, mail, eventAnswers);
         RoadSink sink;
         sink.handler = &routing;
-        sink.events = &events;
+        sink.events = &eventRouting;
         sock.SetNotifySink(&sink);
         sock.OnGameMessage(message.data(), int(message.size()));
         sock.SetNotifySink(nullptr);
