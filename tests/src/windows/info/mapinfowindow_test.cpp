@@ -1,8 +1,9 @@
 // The map information window opened through the controller's opener on a
 // generated world map: the visible areas (no map table, or a known
 // sub-area), the map screen's background, unexplored sub-areas and town
-// marks, the arrows to visible neighbours and their clicks, the
-// hide-unexplored box that outlives the window, and the area list.
+// marks (and their pixels on the OpenGL backend), the arrows to visible
+// neighbours and their clicks, the hide-unexplored box that outlives the
+// window, and the area list.
 #include "windows/info/mapinfowindow.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,13 @@ TEST_F(MapInfoWindowTest, ScreenArrowsAndTheHideBox)
     EXPECT_EQ(towns[40], std::make_pair(235, kWhite));
     EXPECT_EQ(towns[140], std::make_pair(236, CMapScreenChild::kInaccessible));
     EXPECT_EQ(towns[240], std::make_pair(238, kWhite));
+    // On the OpenGL backend: the background beside the area's stills, black
+    // over the unexplored sub-area.
+    RECT screen{};
+    window->GetScreen().GetClientScreenRect(&screen);
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "windows_map_screen");
+    EXPECT_EQ(frame.at(UINT(screen.left + 50), UINT(screen.top + 150)) & 0xFFFFFF, 0xB2BEADu);
+    EXPECT_EQ(frame.at(UINT(screen.left + 180), UINT(screen.top + 80)) & 0xFFFFFF, 0u);
 
     // North leads to 2, west to the invisible 3, south nowhere.
     EXPECT_EQ(window->GetArrow(0)->GetColour(), kWhite);
