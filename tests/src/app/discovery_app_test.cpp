@@ -127,7 +127,7 @@ TEST_F(OwnMenuWindowsAppTest, BookDiaryAndMapOpenFromTheOwnMenu)
     Click(book->GetDlgItem(CDiscoveryGenreWindowBase::ID_OPEN));
     ASSERT_TRUE(PollUntil([&] { return book->GetDiscoveryWindow() && book->GetDiscoveryWindow()->IsBuilt(); }));
     EXPECT_EQ(book->GetDiscoveryWindow()->GetList().GetCount(), 2);
-    EXPECT_STREQ(book->GetDiscoveryWindow()->GetList().GetText(0), u"Sunken Temple");
+    EXPECT_EQ(std::u16string(book->GetDiscoveryWindow()->GetList().GetText(0)), u"Sunken Temple");
     EXPECT_NE(LastOf(17, 3, 62), nullptr);
     EXPECT_NE(LastOf(17, 5, 62), nullptr);
     Controller().CancelCommand();
