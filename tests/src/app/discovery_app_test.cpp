@@ -151,7 +151,9 @@ TEST_F(OwnMenuWindowsAppTest, BookDiaryAndMapOpenFromTheOwnMenu)
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CMapInfoWindow::WINDOW_ID) != nullptr; }));
     auto* map = dynamic_cast<CMapInfoWindow*>(Controller().FindWindow(CMapInfoWindow::WINDOW_ID));
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetVisibleAreas().size(), 4u);
+    // The four known areas and the tree's sample area, which has no map
+    // table.
+    EXPECT_EQ(map->GetVisibleAreas().size(), 5u);
     const int from = map->GetCurrentArea();
     ASSERT_GE(from, 1);
     int direction = 0;
