@@ -23,7 +23,7 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterHarbourWindows(m_windowFactory, m_shipNamePrompt.get());
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current());
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
-    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost);
+    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map);
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },

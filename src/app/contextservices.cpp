@@ -26,6 +26,7 @@
 #include "ui/blackout.h"
 #include "ui/imemanager.h"
 #include "world/characters/characontroller.h"
+#include "windows/info/mapinfowindow.h"
 #include "windows/shop/drinkwords.h"
 #include "world/environment/seaenvironment.h"
 #include "world/ships/landbattleres.h"
@@ -76,6 +77,8 @@ struct SAppContextServices {
     CDetailInfoManager detailTips;
     // The drink window's words.
     SDrinkWindowWords drinkWords;
+    // The map window's hide-unexplored choice.
+    SMapInfoSettings mapSettings;
 };
 
 CAppContextServices::CAppContextServices() : m_pServices(std::make_unique<SAppContextServices>()) {}

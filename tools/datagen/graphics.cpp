@@ -239,6 +239,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n : {402u, 403u}) out.push_back({99, n, kTavernStillKey, 32, 32});
         // The repair window's parts 0 to 2.
         for (std::uint32_t n = 702; n <= 704; ++n) out.push_back({99, n, kShipyardStillKey, 32, 32});
+        // The discovery genres 1 to 18.
+        for (std::uint32_t n = 601; n <= 618; ++n) out.push_back({99, n, 2, 32, 32});
         // The investors' ranks, the no-choice picture, the town icons and
         // the nations of the facility windows.
         for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
@@ -248,10 +250,19 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 1201; n <= 1203; ++n) out.push_back({99, n, kTownStillKey, 32, 32});
         for (std::uint32_t n = 1301; n <= 1307; ++n) out.push_back({99, n, kNationStillKey, 32, 32});
     }
+    // The discoveries' pictures (group 0 up to discovery 6: 0 to 3 are
+    // above) and the map window's area pictures, eight tiles of each area 1
+    // to 4 (group 1, 10 x area - 10 + tile).
+    if (cache == 3) {
+        for (std::uint32_t n = 4; n <= 6; ++n) out.push_back({0, n, 0, 32, 32});
+        for (std::uint32_t area = 1; area <= 4; ++area)
+            for (std::uint32_t tile = 0; tile < 8; ++tile) out.push_back({1, 10 * area - 10 + tile, 1, 24, 24});
+    }
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
     // button (145); the character dialogs' back (7), next (10), enter (16),
-    // new (28), delete (31), finish (34) and list (190) buttons, the party
+    // new (28), delete (31), finish (34) and list (190) buttons, the
+    // discovery book's open button (100), the party
     // notice's range buttons (175), and the preview's turn (238) and stop
     // (241) buttons; the shipyard's parts (103), calculator (178),
     // buy-and-equip (181) and buy (232) buttons; the belongings' dump (25),
@@ -260,13 +271,16 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // order of their numbers. The shipyard's sell button (1) is the common
     // entries 1 to 3 above: the index holds each number once.
     if (cache == 5)
-        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  103u, 139u, 142u,
+        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  100u, 103u, 139u, 142u,
                                    145u, 175u, 178u, 181u, 184u, 187u, 190u, 232u, 238u, 241u, 253u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The skill information window's tabs: faces 308 to 316 two apart, their
     // three states sharing numbers.
     if (cache == 5)
         for (std::uint32_t n = 308; n <= 318; ++n) out.push_back({0, n, 1, 24, 24});
+    // The discovery card window's tabs: faces 324 to 330 two apart.
+    if (cache == 5)
+        for (std::uint32_t n = 324; n <= 332; ++n) out.push_back({0, n, 1, 24, 24});
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.
     // The nation backgrounds of the new-character dialog: twelve tiles

@@ -271,6 +271,25 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Town", 13, u"Marlow", u"", {3, 0, 0}},
         // The item category a quest giver's message names.
         {"ItemCategory", 1500001, u"Tonic Flask", u"", {}},
+        // The discovery book: genres 2 to 4 (genre 1 stays unnamed) and two
+        // discoveries of each, their pictures the stills (3, 0, id).
+        {"DiscoveryKind", 2, u"Ruins", u"", {}},
+        {"DiscoveryKind", 3, u"Wildlife", u"", {}},
+        {"DiscoveryKind", 4, u"Treasures", u"", {}},
+        {"Discovery", 1, u"Sunken Temple", u"Columns under the waves.", {2, 0, 0, 0, 0}},
+        {"Discovery", 2, u"Stone Circle", u"Standing stones on a cliff.", {2, 0, 0, 0, 0}},
+        {"Discovery", 3, u"Sea Turtle", u"An old swimmer of the reefs.", {3, 0, 0, 0, 0}},
+        {"Discovery", 4, u"White Whale", u"A whale as pale as foam.", {3, 0, 0, 0, 0}},
+        {"Discovery", 5, u"Golden Idol", u"A small idol of gold.", {4, 0, 0, 0, 0}},
+        {"Discovery", 6, u"Jade Mask", u"A mask of green stone.", {4, 0, 0, 0, 0}},
+        // The map window's world: areas 1 to 4 with their neighbours (north,
+        // south, west, east, then the diagonals); towns of kinds 9 and 14.
+        {"WorldMap", 1, u"North Sea", u"", {2, 0, 0, 3, 0, 0, 0, 0}},
+        {"WorldMap", 2, u"Ice Sea", u"", {0, 1, 0, 0, 0, 0, 0, 0}},
+        {"WorldMap", 3, u"Baltic", u"", {0, 0, 1, 4, 0, 0, 0, 0}},
+        {"WorldMap", 4, u"Far East", u"", {0, 0, 3, 0, 0, 0, 0, 0}},
+        {"Town", 14, u"Fort Ash", u"", {1, 9, 0}},
+        {"Town", 15, u"Cape Hold", u"", {1, 14, 0}},
     };
     for (const SExtra& e : extras)
         for (std::size_t i = 0; i < schemas.size(); ++i)
@@ -280,6 +299,22 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
                 r.name = e.name;
                 r.text = e.text;
                 r.values = e.values;
+                tables[i].push_back(r);
+            }
+    // The diary after the sample record (ids 2 on, in file order): title and
+    // body ids of the second message table, nation, level, flag A, flag B,
+    // chapter and icon; chapters 0 to 2 of nation 1 (plain records, one at
+    // level 1 with flag A 3) and one chapter of nation 2.
+    const double diary[][8] = {{201, 301, 1, 1, 0, 0, 0, 1},
+                               {202, 302, 1, 0, 0, 0, 1, 2},
+                               {203, 303, 1, 1, 3, 0, 1, 2},
+                               {204, 304, 1, 2, 0, 0, 2, 3},
+                               {205, 305, 2, 1, 0, 0, 1, 4}};
+    for (std::size_t i = 0; i < schemas.size(); ++i)
+        if (std::string(schemas[i].name) == "Diary")
+            for (const auto& d : diary) {
+                PlainRecord r;
+                r.values.assign(std::begin(d), std::end(d));
                 tables[i].push_back(r);
             }
     return tables;
@@ -536,10 +571,22 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
 
     // Data file 4: a record in every table (and the records the detail tips
     // of each family open on) and one map table.
-    PlainRecord map;
-    map.id = 1;
-    map.values = {0, 0, 10, -3, 5, 4};
-    if (!put(4, MakeLocalizedFile(MakeStaticTablesContent(TreeStaticTables(), {{map}})))) return false;
+    // Map table n is area n's: kind (0 sub-area, 1 town), id, x, y, width,
+    // height. Area 1 has its explored sub-area 1, the unexplored 11 and
+    // towns 12, 14 and 15 (town kinds 0, 9 and 14); areas 2 to 4 one
+    // sub-area of their own id.
+    const auto mapRecord = [](std::uint32_t id, double kind, double part, double x, double y, double w, double h) {
+        PlainRecord r;
+        r.id = id;
+        r.values = {kind, part, x, y, w, h};
+        return r;
+    };
+    std::vector<std::vector<PlainRecord>> maps = {
+        {mapRecord(1, 0, 0, 10, -3, 5, 4), mapRecord(2, 0, 1, 0, 0, 256, 256), mapRecord(3, 0, 11, 256, 0, 256, 256),
+         mapRecord(4, 1, 12, 40, 40, 16, 16), mapRecord(5, 1, 14, 120, 80, 16, 16),
+         mapRecord(6, 1, 15, 320, 120, 16, 16)}};
+    for (std::uint32_t area = 2; area <= 4; ++area) maps.push_back({mapRecord(1, 0, area, 0, 0, 512, 256)});
+    if (!put(4, MakeLocalizedFile(MakeStaticTablesContent(TreeStaticTables(), maps)))) return false;
 
     PlainRecord command;
     command.id = 1;

@@ -208,8 +208,9 @@ int BuildMapInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CMapInfo info;
     BuildMapInfo(*record, info);
-    const BOOL hasTown = info.m_towns.IsEmpty() ? FALSE : TRUE;
-    return d.Controller().OpenMapInfoWindow(hasTown, std::move(info));
+    // Nothing to show without a known area.
+    const BOOL hasArea = info.m_areas.IsEmpty() ? FALSE : TRUE;
+    return d.Controller().OpenMapInfoWindow(hasArea, std::move(info));
 }
 
 }  // namespace

@@ -7,25 +7,53 @@
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
+#include "windows/info/diarywindow.h"
+#include "windows/info/discoverybook.h"
+#include "windows/info/mapinfowindow.h"
 #include "windows/info/skillinfowindow.h"
 #include "windows/info/environmentdlg.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow", "CQuestInfoWindow",
-    "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow",
+    "CCharaInfoWindow", "CChangeEquipWindow",   "CQuestInfoWindow",
+    "CGNBInfoWindow",   "CMakeQuickSlotWindow", "CUseItemWindow",
 };
 
 }  // namespace
 
-void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost)
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost,
+                         CRySocket* socket, CRyMap* map)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     factory.Register("CBelongingsWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const CBelongingsData* record = std::any_cast<CBelongingsData>(&init.record);
         if (!record) return nullptr;
         auto window = std::make_unique<CBelongingsWindow>(core, *record);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The discovery book, from the opener's genres.
+    factory.Register("CDiscoveryGenreWindow",
+                     [core, socket](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* genres = std::any_cast<CDiscoveryGenreDataArray>(&init.record);
+                         if (!genres) return nullptr;
+                         auto window = std::make_unique<CDiscoveryGenreWindow>(
+                             core ? core : CDataContext::Current().GetGameCore(), socket, *genres);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
+    // The diary: its state comes from the server once it is open.
+    factory.Register("CDiaryWindow", [core, socket](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
+        auto window = std::make_unique<CDiaryWindow>(core ? core : CDataContext::Current().GetGameCore(), socket);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The map information window, from the opener's known areas and towns.
+    factory.Register("CMapInfoWindow", [core, map](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* info = std::any_cast<CMapInfo>(&init.record);
+        if (!info) return nullptr;
+        auto window = std::make_unique<CMapInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), map, *info);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

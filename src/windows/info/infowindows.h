@@ -8,10 +8,14 @@
 
 class CCommandWindowFactory;
 class CGameCore;
+class CRyMap;
+class CRySocket;
 class IEnvironmentHost;
 
 // The family's window classes, registered on the application's factory;
 // the settings dialog asks the host for the display modes, the device and
-// the scene.
+// the scene; the diary asks the game socket for its state; the map window
+// opens on the map's current area.
 void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
-                         IEnvironmentHost* environmentHost = nullptr);
+                         IEnvironmentHost* environmentHost = nullptr, CRySocket* socket = nullptr,
+                         CRyMap* map = nullptr);

@@ -6,6 +6,7 @@
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
 #include "windows/service/advicewindows.h"
+#include "windows/service/discoverytalkwindows.h"
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
 #include "windows/service/investmentwindows.h"
@@ -19,8 +20,7 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectPeruseWindow",      "CSelectReportGenreWindow",    "CSelectDiscoveryTalkGenreWindow",
-    "CAssistantRecruitWindow",  "CAssistantInfoWindow",        "CAssistantChangePositionWindow",
+    "CSelectPeruseWindow",      "CAssistantRecruitWindow",     "CAssistantInfoWindow", "CAssistantChangePositionWindow",
     "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
 };
 
@@ -119,4 +119,7 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         },
         static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
     RegisterSkillWindows(factory, core);
+    RegisterWindow<CSelectDiscoveryTalkGenreWindow, CDiscoveryGenreDataArray>(factory,
+                                                                              "CSelectDiscoveryTalkGenreWindow");
+    RegisterWindow<CSelectReportGenreWindow, CDiscoveryGenreDataArray>(factory, "CSelectReportGenreWindow");
 }

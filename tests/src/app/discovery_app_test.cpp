@@ -3,15 +3,21 @@
 // a discovery talk on the land scene fetches a genre's ids and then its
 // discoveries' information from the test game server through the
 // application's registered handlers and the data-list dispatch, and the
-// game core's reset empties them.
+// game core's reset empties them. The own menu's discovery book, diary
+// and map commands open their windows on the generated tree against the
+// scripted server.
 #include <cstdio>
 #include <string>
 
+#include "facility_fixture.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/discovery.h"
 #include "game/commands/discoverydata.h"
 #include "game_server_fixture.h"
 #include "text_tables.h"
+#include "windows/info/diarywindow.h"
+#include "windows/info/discoverybook.h"
+#include "windows/info/mapinfowindow.h"
 
 namespace {
 
@@ -90,6 +96,76 @@ TEST_F(DiscoveryAppTest, AGenreFillsFromTheServerAndTheResetEmptiesIt)
     EXPECT_EQ(data.GetGenreList(7), nullptr);
     EXPECT_EQ(data.IsGenreLoaded(7), 0);
     EXPECT_EQ(data.GetPending(), -1);
+}
+
+// The own menu's book (command 20 answered with the genre record of code
+// 62), its genre 2 fetched through the store, the diary's state (level 2,
+// every flag A) and the map (command 19 answered with areas 1 to 4 known).
+constexpr char kOwnMenuScript[] =
+    "on 17/1@20 : 6D 03 {serial} 00 01 00 00 01 00 3E 01 02 00 02 00 02 00 01 00 C8 FF FF 00 00 00 00 00\n"
+    "on 17/3@62 : 11 03 {serial} 00 01 00 3E 02 01 00 02 00 01 00 02\n"
+    "on 17/5@62 : 11 05 {serial} 00 01 3E 02 00 01 00 05 02 00 00 00 02 00 03 02 02 00\n"
+    "on 21/17 : 15 11 {serial} 00 01 02 0E FF FF FF FF FF FF FF FF FF FF FF FF FF FF 02 00 00\n"
+    "on 17/1@19 : 6D 03 {serial} 00 01 00 00 01 00 45 00 00 00 00 0F 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00\n";
+
+class OwnMenuWindowsAppTest : public FacilityAppTest {};
+
+TEST_F(OwnMenuWindowsAppTest, BookDiaryAndMapOpenFromTheOwnMenu)
+{
+    ConnectTo(kOwnMenuScript, 0);
+    app->GetGameCore().GetMyCharacter()->SetNation(1);
+
+    // The book: the scripted genre, opened by its button, lists genre 2's
+    // two discoveries fetched through the store.
+    Controller().ExecuteCommand(20);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CDiscoveryGenreWindowBase::WINDOW_ID) != nullptr; }));
+    auto* book = dynamic_cast<CDiscoveryGenreWindow*>(Controller().FindWindow(CDiscoveryGenreWindowBase::WINDOW_ID));
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->GetGenreList().GetCount(), 1);
+    Click(book->GetDlgItem(CDiscoveryGenreWindowBase::ID_OPEN));
+    ASSERT_TRUE(PollUntil([&] { return book->GetDiscoveryWindow() && book->GetDiscoveryWindow()->IsBuilt(); }));
+    EXPECT_EQ(book->GetDiscoveryWindow()->GetList().GetCount(), 2);
+    EXPECT_EQ(std::u16string(book->GetDiscoveryWindow()->GetList().GetText(0)), u"Sunken Temple");
+    EXPECT_NE(LastOf(17, 3, 62), nullptr);
+    EXPECT_NE(LastOf(17, 5, 62), nullptr);
+    Controller().CancelCommand();
+    Frame();
+
+    // The diary: 21/17 on opening; nation 1's chapters 0 to 2 reached.
+    Controller().ExecuteCommand(25);
+    ASSERT_TRUE(PollUntil([&] {
+        auto* diary = dynamic_cast<CDiaryWindow*>(Controller().FindWindow(CDiaryWindow::WINDOW_ID));
+        return diary && diary->IsLoaded();
+    }));
+    auto* diary = dynamic_cast<CDiaryWindow*>(Controller().FindWindow(CDiaryWindow::WINDOW_ID));
+    EXPECT_EQ(AllOf(21, 17).size(), 1u);
+    EXPECT_EQ(diary->GetChapters().GetCount(), 3);
+    Controller().CancelCommand();
+    Frame();
+
+    // The map: opened on a known area; a click on an arrow that leads
+    // somewhere moves there.
+    Controller().ExecuteCommand(19);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CMapInfoWindow::WINDOW_ID) != nullptr; }));
+    auto* map = dynamic_cast<CMapInfoWindow*>(Controller().FindWindow(CMapInfoWindow::WINDOW_ID));
+    ASSERT_NE(map, nullptr);
+    // The four known areas and the tree's sample area, which has no map
+    // table.
+    EXPECT_EQ(map->GetVisibleAreas().size(), 5u);
+    const int from = map->GetCurrentArea();
+    ASSERT_GE(from, 1);
+    int direction = 0;
+    while (direction < CMapInfoWindow::ARROWS && !map->NeighbourOf(direction)) ++direction;
+    ASSERT_LT(direction, int(CMapInfoWindow::ARROWS));
+    const int to = map->NeighbourOf(direction);
+    const RECT arrow = map->GetArrow(direction)->GetRect();
+    POINT at{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2};
+    map->ClientToScreen(&at);
+    ClickAt(at.x, at.y);
+    EXPECT_EQ(map->GetCurrentArea(), to);
+    EXPECT_NE(to, from);
 }
 
 }  // namespace

@@ -153,8 +153,10 @@ TEST_F(DataListDispatchTest, EveryRecordTypeOpensItsWindow)
         if (c.type == 65) static_cast<SDataList65*>(Record())->m_dw1 = kSailor;
         if (c.type == 71) static_cast<SDataList71*>(Record())->m_dw1[0] = kSailor;
         if (c.type == 69) {
-            // The map information opens with a town.
+            // The map information opens with a known area (here with a
+            // town).
             auto* map = static_cast<SDataList69*>(Record());
+            map->m_by2[0] = 1;
             map->m_by3[0] = 1;
             map->m_list4.m_nCount = 1;
         }

@@ -5,7 +5,9 @@
 // towns.
 #include "game/lists/discoverylists.h"
 
+#include <algorithm>
 #include <any>
+#include <iterator>
 #include <cstring>
 #include <memory>
 
@@ -287,10 +289,11 @@ TEST_F(DiscoveryListsTest, MapInformationUnpacksAreasAndTowns)
 
     ASSERT_EQ(dispatch.DispatchWindowRecord(WindowRecord(69)), 1);
     EXPECT_EQ(host.windows, (std::vector<std::string>{"CMapInfoWindow"}));
-    // Without a town: message 3114 and no window.
+    // Without a known area (the towns still marked): message 3114 and no
+    // window.
     controller.EndCommand();
     host.windows.clear();
-    r.m_list4.m_nCount = 0;
+    std::fill(std::begin(r.m_by2), std::end(r.m_by2), BYTE(0));
     EXPECT_EQ(dispatch.DispatchWindowRecord(WindowRecord(69)), 0);
     EXPECT_TRUE(host.windows.empty());
     EXPECT_TRUE(host.Called("message 3114"));

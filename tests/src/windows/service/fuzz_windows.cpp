@@ -1,16 +1,17 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
 // the skill information window, the shipyard's ship windows, the ship
-// cargo and information windows and the company windows): an arbitrary
+// cargo and information windows, the company windows, the discovery talk,
+// report and book windows, the diary and the map window): an arbitrary
 // facility message (category 17 answers, category 109 window records and
-// lists, category 20 company answers) through a fresh game socket's receive
-// switch into the command routing with its data-list builders and the
-// mirrored lists' routing, which open the real windows of the window
-// families through the factory or reach them; then input to the windows
-// that opened: commands posted to them, keys to the window manager,
-// calculator digits, and the notifications delivered. A company answer (20)
-// and a care desk answer (17, codes 47 to 52) first find the window they
-// answer open.
+// lists, category 20 company answers and the diary's category 21 answer)
+// through a fresh game socket's receive switch into the command routing
+// with its data-list builders and the mirrored lists' routing, which open
+// the real windows of the window families through the factory or reach
+// them; then input to the windows that opened: commands posted to them,
+// keys to the window manager, calculator digits, and the notifications
+// delivered. A company answer (20) and a care desk answer (17, codes 47 to
+// 52) first find the window they answer open.
 //
 // Input: byte 0 gives the number of input events (byte 0 % 17), then three
 // bytes per event (kind, a, b), then the message.
@@ -23,10 +24,13 @@
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
+#include "game/commands/discoverydata.h"
 #include "game/model/charainfo.h"
+#include "game/model/mailstore.h"
 #include "game/model/mirroredlists.h"
 #include "game/routing/commandrouting.h"
 #include "game/routing/listrouting.h"
+#include "game/routing/servicerouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
@@ -47,7 +51,7 @@ constexpr DWORD kBanker = 0x01000002;
 constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
                               30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
                               30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
-                              30067, 30068, 30073};
+                              30067, 30068, 30073, 30099, 30105, 30115};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -69,11 +73,13 @@ class RoadSink : public ISocketNotifySink {
 public:
     IGameNotifyHandler* handler = nullptr;
     IGameNotifyHandler* lists = nullptr;
+    IGameNotifyHandler* events = nullptr;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
         if (handler && (nCategory == 17 || nCategory == 109))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         if (lists && nCategory == 20) lists->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        if (events && nCategory == 21) events->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
     }
 };
 
@@ -110,6 +116,11 @@ void OpenCompanyWindowFor(CCommandController& controller, const std::vector<BYTE
     }
 }
 
+class NoEventAnswers : public IEventScriptAnswers {
+public:
+    void OnServerAnswer(SHORT, LONG) override {}
+};
+
 CDxWindow* OpenWindow(CCommandController& controller)
 {
     for (int id : kWindowIds)
@@ -126,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
-    if (message[0] != 17 && message[0] != 109 && message[0] != 20) return 0;
+    if (message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
 
     static const bool silenced = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
@@ -146,17 +157,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterSocialWindows(host.factory, {}, &core,
                           SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
     RegisterHarbourWindows(host.factory);
-    RegisterInfoWindows(host.factory, &core);
+    RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map);
     {
         CCommandController controller(&sock, &core);
         controller.SetHost(&host);
         char sceneToken = 0;
         controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
+        CDiscoveryData discoveries(&controller);
         CCommandRouting routing(controller, &core);
         CMirroredListRouting listRouting(lists, nullptr, &controller, &core);
+        CMailStore mail;
+        NoEventAnswers eventAnswers;
+        CServiceRouting eventRouting(controller, &core, mail, eventAnswers);
         RoadSink sink;
         sink.handler = &routing;
         sink.lists = &listRouting;
+        sink.events = &eventRouting;
         OpenCompanyWindowFor(controller, message);
         windows.Update();
         sock.SetNotifySink(&sink);
