@@ -20,7 +20,7 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterHarbourWindows(m_windowFactory);
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current());
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
-    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost);
+    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, {&m_questRecord, &m_party});
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },

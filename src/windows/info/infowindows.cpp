@@ -9,19 +9,31 @@
 #include "windows/info/belongingswindow.h"
 #include "windows/info/skillinfowindow.h"
 #include "windows/info/environmentdlg.h"
+#include "windows/info/questinfowindow.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow", "CQuestInfoWindow",
+    "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow",
     "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow",
 };
 
 }  // namespace
 
-void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost)
+void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost,
+                         SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The quest information window, from the answer's party list.
+    factory.Register("CQuestInfoWindow",
+                     [core, quest](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* infos = std::any_cast<std::shared_ptr<const CQuestPartyInfoList>>(&init.record);
+                         if (!infos || !*infos) return nullptr;
+                         auto window = std::make_unique<CQuestInfoWindow>(core, quest.record, quest.party);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         window->SetPartyInfo(**infos);
+                         return window;
+                     });
     factory.Register("CBelongingsWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const CBelongingsData* record = std::any_cast<CBelongingsData>(&init.record);
         if (!record) return nullptr;

@@ -9,9 +9,18 @@
 class CCommandWindowFactory;
 class CGameCore;
 class IEnvironmentHost;
+class CQuestRecord;
+class CRyParty;
+
+// What the quest information window reads beside its answer: the quest
+// records (cleared when it closes) and the party.
+struct SQuestInfoSources {
+    CQuestRecord* record = nullptr;
+    const CRyParty* party = nullptr;
+};
 
 // The family's window classes, registered on the application's factory;
 // the settings dialog asks the host for the display modes, the device and
 // the scene.
 void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
-                         IEnvironmentHost* environmentHost = nullptr);
+                         IEnvironmentHost* environmentHost = nullptr, SQuestInfoSources quest = {});
