@@ -9,13 +9,14 @@
 #include "windows/info/belongingswindow.h"
 #include "windows/info/skillinfowindow.h"
 #include "windows/info/environmentdlg.h"
+#include "windows/info/gnbinfowindow.h"
 #include "windows/info/questinfowindow.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow", "CDiscoveryGenreWindow", "CMapInfoWindow",
-    "CDiaryWindow",     "CGNBInfoWindow",     "CMakeQuickSlotWindow",  "CUseItemWindow",
+    "CCharaInfoWindow", "CChangeEquipWindow",   "CDiscoveryGenreWindow", "CMapInfoWindow",
+    "CDiaryWindow",     "CMakeQuickSlotWindow", "CUseItemWindow",
 };
 
 }  // namespace
@@ -24,6 +25,16 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The ranking board, from the pushed contest record.
+    factory.Register("CGNBInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<SUISlotRecord>(&init.record);
+        if (!record) return nullptr;
+        CContestData data;
+        BuildContestData(*record, data);
+        auto window = std::make_unique<CGNBInfoWindow>(core, data);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The quest information window, from the answer's party list.
     factory.Register("CQuestInfoWindow",
                      [core, quest](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {

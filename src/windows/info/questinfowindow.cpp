@@ -94,8 +94,7 @@ void CQuestInfoPartyChild::Fill(int entries, int ownStill)
 
 CQuestInfoWindow::CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party)
     : m_pCore(core), m_pQuest(quest), m_pParty(party)
-{
-}
+{}
 
 CQuestInfoWindow::~CQuestInfoWindow()
 {
@@ -201,8 +200,8 @@ void CQuestInfoWindow::DrawOwnView(const CQuestPartyInfo* entry)
         const CQuestOutline& outline = m_pQuest->GetOutline();
         CParamDigit grade(4 - LONG(outline.m_wValue4));
         const CString gradeText = FormatGameMessage(841, &grade);
-        const BOOL first = !m_pParty || m_pParty->IsEmpty() ||
-                           m_pParty->GetLeaderId() == GetCommandController()->GetOwnId();
+        const BOOL first =
+            !m_pParty || m_pParty->IsEmpty() || m_pParty->GetLeaderId() == GetCommandController()->GetOwnId();
         Tag(list->AddTextBottomRight(gradeText.GetString(), right, 32, 3, first ? kWhite : 0xFFA6A6A6, -1), ID_PANE);
         const LONG value = LONG(entry->m_dwValue);
         CParamDigit days(value);
@@ -227,8 +226,8 @@ void CQuestInfoWindow::DrawOutline()
     Tag(list->AddText(kind.GetString(), kPaneX + 28 + MeasureTextWidth(town.GetString()) + 36, top + 32, 3, kWhite, -1),
         ID_PANE);
     for (int i = 0; i < kLevelStars; ++i)
-        Tag(list->AddSprite(i < int(outline.m_byValue3) ? kFilledStar : kEmptyStar, kPaneX + 352 + 20 * i, top + 112,
-                            3, kWhite),
+        Tag(list->AddSprite(i < int(outline.m_byValue3) ? kFilledStar : kEmptyStar, kPaneX + 352 + 20 * i, top + 112, 3,
+                            kWhite),
             ID_PANE);
     // Each required skill: its id, the required level, the own level.
     const DWORD skills[3] = {outline.m_key.m_dwKey[0], outline.m_key.m_dwKey[1], outline.m_key.m_dwKey[2]};
@@ -302,14 +301,13 @@ void CQuestInfoWindow::DrawMembers()
         if (!info || info->m_dwId == own) continue;
         const CRyPartyMember* member = m_pParty ? m_pParty->FindMember(info->m_dwId) : nullptr;
         if (!member) continue;
-        Tag(list->AddStill(2, 99, DWORD(GetStillNumberOf(member->GetNation())), kPaneX + 36, y - 6, 7, kWhite),
-            ID_PANE, info->m_dwId);
+        Tag(list->AddStill(2, 99, DWORD(GetStillNumberOf(member->GetNation())), kPaneX + 36, y - 6, 7, kWhite), ID_PANE,
+            info->m_dwId);
         Tag(list->AddText(member->GetName().GetString(), kPaneX + 88, y, 3, kWhite, -1), ID_PANE, info->m_dwId);
         if (info->m_strName.IsEmpty())
             Tag(list->AddMessageText(3112, kPaneX + 88, y + 20, 3, kWhite, -1), ID_PANE, info->m_dwId);
         else
-            Tag(list->AddText(info->m_strName.GetString(), kPaneX + 88, y + 20, 3, kWhite, -1), ID_PANE,
-                info->m_dwId);
+            Tag(list->AddText(info->m_strName.GetString(), kPaneX + 88, y + 20, 3, kWhite, -1), ID_PANE, info->m_dwId);
         if (info->m_dwFlag)
             Tag(list->AddSprite(kFinishedGraphic, kPaneX + 256, y - 4, 3, kWhite), ID_PANE, info->m_dwId);
         y += 72;

@@ -79,7 +79,10 @@ protected:
         for (const auto& d : drawn) n += d.graphic == graphic ? 1 : 0;
         return n;
     }
-    BOOL GiveUpEnabled(CQuestInfoWindow* window) { return window->GetDlgItem(CQuestInfoWindow::ID_GIVE_UP)->IsWindowEnabled(); }
+    BOOL GiveUpEnabled(CQuestInfoWindow* window)
+    {
+        return window->GetDlgItem(CQuestInfoWindow::ID_GIVE_UP)->IsWindowEnabled();
+    }
 
     CQuestRecord quest_;
     CRyParty party_;
