@@ -17,11 +17,14 @@
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
+#include "windows/common/primitivetags.h"
 #include "windows/common/hoverhelp.h"
 
 IMPLEMENT_DYNAMIC(CGNBInfoWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::FormatNumber;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -31,13 +34,6 @@ constexpr DWORD kVs = 0x200C7;
 constexpr DWORD kArrow = 525;
 constexpr int kAllyRoom = 4;
 constexpr int kPhases = 3;
-
-CString Printf(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return CString(std::u16string(text, text + std::strlen(text)).c_str());
-}
 
 int Width(const CString& text) { return MeasureTextWidth(text.GetString()); }
 int MessageWidth(DWORD id) { return Width(CString(FormatGameMessage(id))); }
@@ -275,8 +271,8 @@ void CGNBInfoWindow::Draw()
         if (known) {
             const LONG a = row == 0 ? sums[0] : LONG(m_data.RowPoints(0, phase));
             const LONG b = row == 0 ? sums[1] : LONG(m_data.RowPoints(1, phase));
-            list->AddText(Printf("%5d", int(a)).GetString(), p + 66, y, 3, kWhite, -1);
-            list->AddText(Printf("%5d", int(b)).GetString(), p + 176, y, 3, kWhite, -1);
+            list->AddText(FormatNumber("%5d", int(a)).GetString(), p + 66, y, 3, kWhite, -1);
+            list->AddText(FormatNumber("%5d", int(b)).GetString(), p + 176, y, 3, kWhite, -1);
         } else {
             list->AddMessageText(15, p + 98, y, 3, kWhite, -1);
             list->AddMessageText(15, p + 208, y, 3, kWhite, -1);

@@ -17,11 +17,16 @@
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CQuestInfoPartyChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CQuestInfoWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::FormatNumber;
+using windraw::PartAt;
+using windraw::Tag;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kGrey = 0xFF909090;
@@ -37,30 +42,6 @@ constexpr int kPaneWidth = 612;
 // The record's mode of an item collection and of a war.
 constexpr DWORD kItemsMode = 5;
 constexpr DWORD kWarMode = 7;
-
-CString Printf(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return CString(std::u16string(text, text + std::strlen(text)).c_str());
-}
-
-template <class P>
-P* Tag(P* primitive, DWORD id, DWORD user = 0)
-{
-    if (primitive) {
-        primitive->SetId(id);
-        primitive->SetUserValue(user);
-    }
-    return primitive;
-}
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 
@@ -197,8 +178,7 @@ void CQuestInfoWindow::DrawOwnView(const CQuestPartyInfo* entry)
             m_pGlow->SetHitTestable(FALSE);
         }
     } else {
-        const CQuestOutline& outline = m_pQuest->GetOutline();
-        CParamDigit grade(4 - LONG(outline.m_wValue4));
+        CParamDigit grade(4 - LONG(m_pQuest ? m_pQuest->GetOutline().m_wValue4 : 0));
         const CString gradeText = FormatGameMessage(841, &grade);
         const BOOL first =
             !m_pParty || m_pParty->IsEmpty() || m_pParty->GetLeaderId() == GetCommandController()->GetOwnId();
@@ -237,7 +217,7 @@ void CQuestInfoWindow::DrawOutline()
         const int required = int(skills[k] >> 16 & 0xFFu), own = int(skills[k] >> 24 & 0xFFu);
         const int x = kPaneX + 352 + 60 * k;
         Tag(list->AddStill(0, 0, id, x, top + 168, 3, kWhite), ID_SKILL, id);
-        Tag(list->AddTextBottomRight(Printf("%2d", required).GetString(), x + 48, top + 212, 3,
+        Tag(list->AddTextBottomRight(FormatNumber("%2d", required).GetString(), x + 48, top + 212, 3,
                                      own < required ? kShort : kWhite, -1),
             ID_SKILL, id);
     }

@@ -5,7 +5,7 @@
 // a question; destroying the window clears the quest records.
 #pragma once
 
-#include "game/lists/questrecord.h"
+#include "game/model/questrecord.h"
 #include "ui/commandwindow.h"
 #include "ui/messagebox.h"
 #include "ui/selectgrid.h"

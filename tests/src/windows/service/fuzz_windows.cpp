@@ -1,6 +1,7 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
-// the skill information window and the shipyard's ship windows): an
+// the skill information window, the quest information window, the ranking
+// board and the shipyard's ship windows): an
 // arbitrary facility message (category 17 answers and
 // category 109 window records and lists) through a fresh game socket's
 // receive switch into the command routing with its data-list builders,
@@ -19,6 +20,9 @@
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
+#include "game/lists/skilllists.h"
+#include "game/model/party.h"
+#include "game/model/questrecord.h"
 #include "game/routing/commandrouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
@@ -37,9 +41,9 @@ constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kBanker = 0x01000002;
 
 // The ids of the windows the events go to.
-constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033,
-                              30041, 30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039,
-                              30003, 30004, 30005, 30093, 30060, 30012, 30008, 30096};
+constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041,
+                              30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004,
+                              30005, 30093, 30060, 30012, 30008, 30096, 30083, 30059};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -101,13 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterShopWindows(host.factory, &core, nullptr);
     RegisterSocialWindows(host.factory, {}, &core);
     RegisterHarbourWindows(host.factory);
-    RegisterInfoWindows(host.factory, &core);
+    CQuestRecord quest;
+    CRyParty party;
+    RegisterInfoWindows(host.factory, &core, nullptr, {&quest, &party});
     {
         CCommandController controller(&sock, &core);
         controller.SetHost(&host);
         char sceneToken = 0;
         controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
         CCommandRouting routing(controller, &core);
+        RegisterQuestBuilders(routing.GetDispatch(), quest);
         RoadSink sink;
         sink.handler = &routing;
         sock.SetNotifySink(&sink);
