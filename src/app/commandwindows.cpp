@@ -23,7 +23,8 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterHarbourWindows(m_windowFactory, m_shipNamePrompt.get());
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current());
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
-    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map);
+    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map,
+                        {&m_questRecord, &m_party});
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },

@@ -38,7 +38,7 @@
 #include "game/affairs/affairstack.h"
 #include "game/routing/commandrouting.h"
 #include "game/lists/itemdatatable.h"
-#include "game/lists/questrecord.h"
+#include "game/model/questrecord.h"
 #include "game/routing/listrouting.h"
 #include "game/routing/chatrouting.h"
 #include "game/routing/partyrouting.h"

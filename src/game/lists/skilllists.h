@@ -4,7 +4,7 @@
 
 #include "game/model/questitems.h"
 #include "game/model/skillinfo.h"
-#include "game/lists/questrecord.h"
+#include "game/model/questrecord.h"
 
 class CDataListDispatch;
 class CGameCore;

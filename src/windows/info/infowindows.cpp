@@ -12,20 +12,44 @@
 #include "windows/info/mapinfowindow.h"
 #include "windows/info/skillinfowindow.h"
 #include "windows/info/environmentdlg.h"
+#include "windows/info/gnbinfowindow.h"
+#include "windows/info/questinfowindow.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow", "CChangeEquipWindow",   "CQuestInfoWindow",
-    "CGNBInfoWindow",   "CMakeQuickSlotWindow", "CUseItemWindow",
+    "CCharaInfoWindow",
+    "CChangeEquipWindow",
+    "CMakeQuickSlotWindow",
+    "CUseItemWindow",
 };
 
 }  // namespace
 
 void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost,
-                         CRySocket* socket, CRyMap* map)
+                         CRySocket* socket, CRyMap* map, SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The ranking board, from the pushed contest record.
+    factory.Register("CGNBInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<SUISlotRecord>(&init.record);
+        if (!record) return nullptr;
+        CContestData data;
+        BuildContestData(*record, data);
+        auto window = std::make_unique<CGNBInfoWindow>(core, data);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The quest information window, from the answer's party list.
+    factory.Register("CQuestInfoWindow",
+                     [core, quest](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* infos = std::any_cast<std::shared_ptr<const CQuestPartyInfoList>>(&init.record);
+                         if (!infos || !*infos) return nullptr;
+                         auto window = std::make_unique<CQuestInfoWindow>(core, quest.record, quest.party);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         window->SetPartyInfo(**infos);
+                         return window;
+                     });
     factory.Register("CBelongingsWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const CBelongingsData* record = std::any_cast<CBelongingsData>(&init.record);
         if (!record) return nullptr;

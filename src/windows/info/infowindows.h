@@ -11,6 +11,15 @@ class CGameCore;
 class CRyMap;
 class CRySocket;
 class IEnvironmentHost;
+class CQuestRecord;
+class CRyParty;
+
+// What the quest information window reads beside its answer: the quest
+// records (cleared when it closes) and the party.
+struct SQuestInfoSources {
+    CQuestRecord* record = nullptr;
+    const CRyParty* party = nullptr;
+};
 
 // The family's window classes, registered on the application's factory;
 // the settings dialog asks the host for the display modes, the device and
@@ -18,4 +27,4 @@ class IEnvironmentHost;
 // opens on the map's current area.
 void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
                          IEnvironmentHost* environmentHost = nullptr, CRySocket* socket = nullptr,
-                         CRyMap* map = nullptr);
+                         CRyMap* map = nullptr, SQuestInfoSources quest = {});

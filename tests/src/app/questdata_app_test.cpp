@@ -1,11 +1,13 @@
 // The started application holds the item data table of the generated tree
 // and the quest record; the game core's reset and unload reach both, and
-// the quest information the test game server sends fills the record.
+// the quest information the test game server sends fills the record and opens
+// the quest information window.
 #include "app_fixture.h"
 #include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "item_data.h"
 #include "test_support.h"
+#include "windows/info/questinfowindow.h"
 
 TEST_F(AppTest, StartUpLoadsTheItemDataTableAndUnloadFreesIt)
 {
@@ -58,6 +60,8 @@ TEST_F(QuestInfoAppTest, QuestInformationFillsTheQuestRecordAndOpensTheWindow)
     CCommandController& controller = *GetCommandController();
     ASSERT_TRUE(server.Push({testsupport::Hex(kQuestInfoRecord)}));
     ASSERT_TRUE(TickUntil([&] { return controller.FindWindow(30083) != nullptr; }));
+    // The factory builds the real window, not a least one.
+    EXPECT_NE(dynamic_cast<CQuestInfoWindow*>(controller.FindWindow(30083)), nullptr);
     const CQuestRecord& quest = app->GetQuestRecord();
     EXPECT_TRUE(std::u16string(quest.GetOutline().m_strName.GetString()) == u"Go");
     EXPECT_EQ(quest.GetOutline().m_wValue1, 0x0102);

@@ -2,7 +2,7 @@
 // counter totals, the party list and the quest kind.
 #include <gtest/gtest.h>
 
-#include "game/lists/questrecord.h"
+#include "game/model/questrecord.h"
 
 namespace {
 

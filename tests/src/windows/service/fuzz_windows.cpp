@@ -1,6 +1,7 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
-// the skill information window, the shipyard's ship windows, the ship
+// the skill information window, the quest information window, the ranking
+// board, the shipyard's ship windows, the ship
 // cargo and information windows, the company windows, the discovery talk,
 // report and book windows, the diary and the map window): an arbitrary
 // facility message (category 17 answers, category 109 window records and
@@ -25,9 +26,12 @@
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
 #include "game/commands/discoverydata.h"
+#include "game/lists/skilllists.h"
 #include "game/model/charainfo.h"
 #include "game/model/mailstore.h"
 #include "game/model/mirroredlists.h"
+#include "game/model/party.h"
+#include "game/model/questrecord.h"
 #include "game/routing/commandrouting.h"
 #include "game/routing/listrouting.h"
 #include "game/routing/servicerouting.h"
@@ -48,10 +52,10 @@ constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kBanker = 0x01000002;
 
 // The ids of the windows the events go to.
-constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041,
-                              30042, 30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004,
-                              30005, 30093, 30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070,
-                              30074, 30075, 30076, 30067, 30068, 30073, 30099, 30105, 30115};
+constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
+                              30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
+                              30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
+                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -157,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterSocialWindows(host.factory, {}, &core,
                           SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
     RegisterHarbourWindows(host.factory);
-    RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map);
+    CQuestRecord quest;
+    CRyParty party;
+    RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map, {&quest, &party});
     {
         CCommandController controller(&sock, &core);
         controller.SetHost(&host);
@@ -169,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CMailStore mail;
         NoEventAnswers eventAnswers;
         CServiceRouting eventRouting(controller, &core, mail, eventAnswers);
+        RegisterQuestBuilders(routing.GetDispatch(), quest);
         RoadSink sink;
         sink.handler = &routing;
         sink.lists = &listRouting;

@@ -1,4 +1,4 @@
-#include "game/lists/questrecord.h"
+#include "game/model/questrecord.h"
 
 #include <algorithm>
 #include <cstring>
