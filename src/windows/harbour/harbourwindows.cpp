@@ -22,8 +22,11 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipRepairWindow",  "CShipPaintWindow", "CSailDesignWindow",
-    "CShipRemodelWindow", "CAutoCruisingLisenceInfoWindow",
+    "CShipRepairWindow",
+    "CShipPaintWindow",
+    "CSailDesignWindow",
+    "CShipRemodelWindow",
+    "CAutoCruisingLisenceInfoWindow",
 };
 
 LONG ValueAt(const SCommandWindowInit& init, std::size_t index)

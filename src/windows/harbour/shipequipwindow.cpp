@@ -50,6 +50,17 @@ BOOL SameKey(const CShipPartsData& part, const CItemID& key) { return *part.GetI
 
 DWORD PlayerGold() { return shiprows::OwnGold(); }
 
+// The ship's owner among the characters known (the player's own character
+// included); null when absent.
+CCoreCharacter* FindOwner(DWORD ownerId)
+{
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    if (!core) return nullptr;
+    CCoreCharacter* own = core->GetMyCharacter();
+    if (own && DWORD(own->GetId()) == ownerId) return own;
+    return core->FindCharacter(int(ownerId));
+}
+
 }  // namespace
 
 // ---- The cost and load rows ----------------------------------------------------------------------
@@ -123,10 +134,11 @@ void CShipEquipWindow::OnTimer(DWORD /*ms*/)
 {
     // The owner's ship comes first: nothing else until it is known.
     CGameCore* core = CDataContext::Current().GetGameCore();
-    CCoreCharacter* owner = core ? core->FindCharacter(int(m_dwOwnerId)) : nullptr;
+    CCoreCharacter* owner = FindOwner(m_dwOwnerId);
     if (!owner || !ShipOutlineReady(*owner, core->GetDetailRequester())) return;
     if (m_bBuilt || IsErrorShown()) {
-        if (IsActive()) hoverhelp::ShowHelp(*this, 0x80000000u, [](DWORD) -> CString { return FormatGameMessage(428); });
+        if (IsActive())
+            hoverhelp::ShowHelp(*this, 0x80000000u, [](DWORD) -> CString { return FormatGameMessage(428); });
         return;
     }
     if (TickDetailFetch(
@@ -140,8 +152,10 @@ BOOL CShipEquipWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
     if (std::string(answer.operation) != "DeliverShipEquip") return TRUE;
     const CShipPartsArray* records = nullptr;
     if (!answer.records.empty()) {
-        if (auto* const* p = std::any_cast<CShipPartsArray*>(&answer.records[0])) records = *p;
-        else if (auto* const* q = std::any_cast<const CShipPartsArray*>(&answer.records[0])) records = *q;
+        if (auto* const* p = std::any_cast<CShipPartsArray*>(&answer.records[0]))
+            records = *p;
+        else if (auto* const* q = std::any_cast<const CShipPartsArray*>(&answer.records[0]))
+            records = *q;
     }
     if (!records) return FALSE;
     return MergePartDetails(*records, answer.serial, answer.result) ? TRUE : FALSE;
@@ -185,7 +199,7 @@ void CShipEquipWindow::Build()
     for (INT_PTR i = 0; i < owned.GetSize(); ++i) owned.GetData()[i].SetAmount(m_bReadOnly ? 0 : 1);
     HideNetWait();
     CGameCore* core = CDataContext::Current().GetGameCore();
-    if (const CCoreCharacter* owner = core ? core->FindCharacter(int(m_dwOwnerId)) : nullptr) {
+    if (const CCoreCharacter* owner = FindOwner(m_dwOwnerId)) {
         m_ship.SetSailors(owner->m_values.wShipSailors);
         m_ship.SetDurability(owner->m_values.wShipDurability);
     }
@@ -369,8 +383,7 @@ int CShipEquipWindow::GetCannonLoad() const
 
 BOOL CShipEquipWindow::CanSubmit() const
 {
-    const CGameCore* core = CDataContext::Current().GetGameCore();
-    if (!core || !core->FindCharacter(int(m_dwOwnerId)) || m_bReadOnly || !m_equip.IsChanged()) return FALSE;
+    if (!FindOwner(m_dwOwnerId) || m_bReadOnly || !m_equip.IsChanged()) return FALSE;
     const LONGLONG cost = std::clamp<LONGLONG>(GetFittingCost(), 0, kShownMaximum);
     return LONGLONG(PlayerGold()) >= cost && int(m_ship.GetLoadCapacity()) >= GetCannonLoad();
 }
