@@ -20,15 +20,11 @@ namespace {
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
-constexpr D3DCOLOR kRed = 0xFFFF8080;
 constexpr DWORD kStyle = 0x10;
 constexpr int kSailKind = 6;
 constexpr int kCannonKind = 7;
 constexpr int kEmblemKind = 11;
 constexpr int kEmblemSlot = 19;
-constexpr DWORD kUserLoad = 10;
-constexpr DWORD kUserGold = 19;
-constexpr LONGLONG kShownMaximum = 999999999;
 
 // What the cannon table says of a cannon: its type (0 broadside, 1 and 2
 // the single slots), gun count and weight per gun. FALSE without a record.
@@ -73,8 +69,8 @@ void CShipEquipInfoDrawChild::SetData(const CRyShipData& ship, int cannonLoad, L
     if (!list) return;
     list->RemoveById(ID_ROW, TRUE);
     AddShipLoadRow(*list, cannonLoad, int(ship.GetLoadCapacity()), 290, 278, 3, ID_ROW);
-    const LONGLONG shown = std::clamp<LONGLONG>(cost, 0, kShownMaximum);
-    AddShipPriceRows(*list, shown, 506, 374, 328, 3, ID_ROW, LONGLONG(PlayerGold()) < shown ? kRed : kWhite);
+    const LONGLONG shown = std::clamp<LONGLONG>(cost, 0, shiprows::kShownMaximum);
+    AddShipPriceRows(*list, shown, 506, 374, 328, 3, ID_ROW, LONGLONG(PlayerGold()) < shown ? shiprows::kRed : kWhite);
 }
 
 void CShipEquipInfoDrawChild::OnTimer(DWORD /*ms*/)
@@ -82,8 +78,8 @@ void CShipEquipInfoDrawChild::OnTimer(DWORD /*ms*/)
     const CDxWindow* top = GetParent();
     if (!top || !top->IsActive()) return;
     hoverhelp::ShowHelp(*this, ID_ROW, [](DWORD user) -> CString {
-        if (user == kUserLoad) return FormatGameMessage(9549);
-        if (user == kUserGold) return FormatGameMessage(424);
+        if (user == shiprows::USER_LOAD) return FormatGameMessage(9549);
+        if (user == shiprows::USER_GOLD) return FormatGameMessage(424);
         return CString();
     });
 }
@@ -384,7 +380,7 @@ int CShipEquipWindow::GetCannonLoad() const
 BOOL CShipEquipWindow::CanSubmit() const
 {
     if (!FindOwner(m_dwOwnerId) || m_bReadOnly || !m_equip.IsChanged()) return FALSE;
-    const LONGLONG cost = std::clamp<LONGLONG>(GetFittingCost(), 0, kShownMaximum);
+    const LONGLONG cost = std::clamp<LONGLONG>(GetFittingCost(), 0, shiprows::kShownMaximum);
     return LONGLONG(PlayerGold()) >= cost && int(m_ship.GetLoadCapacity()) >= GetCannonLoad();
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/gamecore.h"
 #include "game/lists/shiplists.h"
 #include "harbour_fixture.h"
@@ -287,6 +289,13 @@ TEST_F(ShipEquipWindowTest, ALoadAboveTheCapacityBlocksTheSubmit)
         EXPECT_EQ(window->GetCannonLoad(), 10);
         EXPECT_EQ(window->GetFittingCost(), 20);
         EXPECT_EQ(SubmitEnabled(*window), capacity >= 10);
+        // The load row turns red past the capacity.
+        const auto row = uitest::Drawn(window->GetInfoRows().GetDrawLink(CRyBaseWindow::LIST_CLIENT),
+                                       CShipEquipInfoDrawChild::ID_ROW, 10);
+        ASSERT_FALSE(row.empty());
+        const bool red =
+            std::any_of(row.begin(), row.end(), [](const uitest::SDrawn& d) { return d.colour == 0xFFFF8080; });
+        EXPECT_EQ(red, capacity < 10);
         controller_.CancelCommand();
         Settle();
     }
