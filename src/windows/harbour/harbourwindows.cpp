@@ -10,7 +10,6 @@
 #include "windows/harbour/newshipwindow.h"
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "game/lists/shiplists.h"
 #include "windows/harbour/shipcargowindow.h"
 #include "windows/harbour/shipequipwindow.h"
 #include "windows/harbour/shipinfowindow.h"

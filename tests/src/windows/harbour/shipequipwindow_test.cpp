@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "data/gamecore.h"
-#include "game/lists/shiplists.h"
 #include "harbour_fixture.h"
 
 namespace {

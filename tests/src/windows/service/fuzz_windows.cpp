@@ -1,7 +1,7 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
 // the skill information window, the shipyard's ship windows and the ship
-// cargo and information windows): an
+// cargo, equipment and information windows): an
 // arbitrary facility message (category 17 answers and
 // category 109 window records and lists) through a fresh game socket's
 // receive switch into the command routing with its data-list builders,
