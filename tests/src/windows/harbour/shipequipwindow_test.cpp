@@ -197,6 +197,42 @@ TEST_F(ShipEquipWindowTest, SeventyPartsAreFetchedThirtyTwoAtATime)
     EXPECT_EQ(window->GetGrid().GetCount(), 70);
 }
 
+TEST_F(ShipEquipWindowTest, AFailedEmptyOrForeignDetailAnswerEndsTheCommand)
+{
+    struct Case {
+        const char* name;
+        int result;
+        std::vector<DWORD> keys;
+    };
+    const Case cases[] = {
+        {"failure result", -2120, {1}},
+        {"no records", 1, {}},
+        {"a key the window does not hold", 1, {77}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShipEquipWindow* window = Open({{1, kSail, 0, 0}}, EquipShip());
+        ASSERT_NE(window, nullptr);
+        Frames(1);
+        const auto sent = TakeRequests(1);
+        ASSERT_EQ(sent.size(), 1u);
+        CShipPartsArray records;
+        for (DWORD key : c.keys) {
+            CShipPartsData record;
+            record.SetItemKey(CItemID(key, 0, 0));
+            record.SetItemId(kSail);
+            records.Add(record);
+        }
+        SCommandWindowAnswer answer;
+        answer.serial = int(unsigned(sent.back()[3]) << 8 | sent.back()[4]);
+        answer.result = c.result;
+        answer.records = {&records};
+        controller_.DeliverShipEquip(std::move(answer));
+        Settle();
+        EXPECT_EQ(Window<CShipEquipWindow>(kWindow), nullptr);
+    }
+}
+
 TEST_F(ShipEquipWindowTest, AClickFitsAPartByKindOrTakesItOff)
 {
     struct Case {
