@@ -25,6 +25,10 @@ public:
     BYTE m_values[kValueBytes] = {};
     DWORD m_dwValues[2] = {};
     WORD m_wValues[4] = {};
+    // The item ids of the fitted parts at look positions 3 to 22 (index 0 to
+    // 19, one per part slot), as a fitting window shows them; kept in memory
+    // only, never stored.
+    LONG m_nPartItems[20] = {};
 };
 
 // Lists of records are serialised field by field (the name in the archive's

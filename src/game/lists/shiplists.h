@@ -12,12 +12,6 @@
 
 class CGameCore;
 
-// The ship equipment window's record: the fitting data and the ship.
-struct SShipEquipRecord {
-    CShipEquipData equip;
-    CRyShipData ship;
-};
-
 // The tail every ship entry of a list carries: kind, performances,
 // durability, sailors and capacities (total capacity = sailor + load + hold
 // capacity, in 16 bits), availability and the three required levels.

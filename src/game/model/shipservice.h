@@ -72,6 +72,12 @@ private:
     CShipPartsArray m_store;
 };
 
+// The ship equipment window's record: the fitting data and the ship.
+struct SShipEquipRecord {
+    CShipEquipData equip;
+    CRyShipData ship;
+};
+
 // One rig a ship can take; rig id 0 is an empty option.
 class CShipRigOption {
 public:

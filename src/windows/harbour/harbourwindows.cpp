@@ -8,7 +8,10 @@
 #include "ui/windowmanager.h"
 #include "windows/harbour/departurewindow.h"
 #include "windows/harbour/newshipwindow.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "windows/harbour/shipcargowindow.h"
+#include "windows/harbour/shipequipwindow.h"
 #include "windows/harbour/shipinfowindow.h"
 #include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shippaint.h"
@@ -20,7 +23,6 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CShipEquipWindow",
     "CAutoCruisingLisenceInfoWindow",
 };
 
@@ -114,6 +116,18 @@ void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* nam
         const auto* cargo = std::any_cast<CShipCargoData>(&init.record);
         if (!cargo) return nullptr;
         auto window = std::make_unique<CShipCargoWindow>(*cargo, ValueAt(init, 1) != 0);
+        if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The fitting and the ship; the values: the owner's character id, then
+    // the details-follow flag. At sea the window only shows the fitting.
+    factory.Register("CShipEquipWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* record = std::any_cast<SShipEquipRecord>(&init.record);
+        if (!record) return nullptr;
+        const CGameCore* core = CDataContext::Current().GetGameCore();
+        const BOOL atSea = core && core->IsAtSea();
+        auto window = std::make_unique<CShipEquipWindow>(DWORD(ValueAt(init, 0)), record->equip, record->ship,
+                                                         ValueAt(init, 1) != 0, atSea);
         if (!window->CreateCentered(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

@@ -2,7 +2,7 @@
 // box windows, the belongings, the teacher's skill windows, the job window,
 // the skill information window, the quest information window, the ranking
 // board, the shipyard's ship windows, the ship
-// cargo and information windows, the company windows, the discovery talk,
+// cargo, equipment and information windows, the company windows, the discovery talk,
 // report and book windows, the diary and the map window): an arbitrary
 // facility message (category 17 answers, category 109 window records and
 // lists, category 20 company answers and the diary's category 21 answer)
