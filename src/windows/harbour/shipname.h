@@ -70,6 +70,8 @@ public:
     BOOL Open(CDxWindow* owner, const CString& current) override;
     CString GetName() const override;
     void Close() override;
+    // The open popup, or null.
+    CShipNamePopupWindow* GetPopup() const { return m_pPopup.get(); }
 
 private:
     std::unique_ptr<CShipNamePopupWindow> m_pPopup;

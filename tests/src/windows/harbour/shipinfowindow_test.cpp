@@ -270,8 +270,9 @@ TEST_F(ShipInfoRenamePopupTest, TheNamingPopupTakesTheNewName)
     ASSERT_NE(window, nullptr);
     window->PostCommand(CShipInfoWindow::ID_RENAME, 0, 0);
     Settle();
-    auto* popup = dynamic_cast<CShipNamePopupWindow*>(window->GetDlgItem(CShipNamePopupWindow::WINDOW_ID));
+    CShipNamePopupWindow* popup = popup_.GetPopup();
     ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetParent(), window);
     EXPECT_EQ(popup->GetEdit().GetText(), u"Aurora");
     EXPECT_FALSE(window->IsWindowEnabled());
     popup->GetEdit().SetText(u"Nea");
@@ -283,7 +284,7 @@ TEST_F(ShipInfoRenamePopupTest, TheNamingPopupTakesTheNewName)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Blank(sent.back()), "11 04 00 3D SS SS 00 01 00 00 01 03 4E 65 61");
     // The popup is gone; the window waits for the answer.
-    EXPECT_EQ(window->GetDlgItem(CShipNamePopupWindow::WINDOW_ID), nullptr);
+    EXPECT_EQ(popup_.GetPopup(), nullptr);
     EXPECT_FALSE(window->IsWindowEnabled());
 }
 
