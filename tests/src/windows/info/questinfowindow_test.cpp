@@ -36,7 +36,9 @@ protected:
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
             {620, 625, 841, 3108, 3110, 3112, 9076, 30054, 30055, 30056, 30057, 30058});
         CDataContext::Current().SetGameMessageMap(0, messages);
-        Factory([&](CCommandWindowFactory& f) { RegisterInfoWindows(f, &core_, nullptr, {&quest_, &party_}); });
+        Factory([&](CCommandWindowFactory& f) {
+            RegisterInfoWindows(f, &core_, nullptr, nullptr, nullptr, {&quest_, &party_});
+        });
     }
 
     CQuestInfoWindow* Open(const std::vector<SEntry>& entries)
