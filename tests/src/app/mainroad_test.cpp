@@ -15,6 +15,7 @@
 #include "game/commands/commandwindowfactory.h"
 #include "game/model/equipshopdata.h"
 #include "game/model/newship.h"
+#include "game/model/questrecord.h"
 #include "hud/tips/texttips.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/seascene.h"
@@ -538,7 +539,10 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
     // The quest information's end shows its sentence through the flow
     // manager.
     const int notices = GetFlowManager().GetCount();
-    ASSERT_EQ(Controller().OpenQuestInfoWindow(), 1);
+    // Opened with the party list of the quest answer (empty: no member).
+    ASSERT_EQ(Controller().OpenQuestInfoWindow(
+                  std::shared_ptr<const CQuestPartyInfoList>(std::make_shared<CQuestPartyInfoList>())),
+              1);
     EXPECT_EQ(Controller().EndQuestInfo(), 1);
     ASSERT_EQ(GetFlowManager().GetCount(), notices + 1);
     EXPECT_EQ(GetFlowManager().GetNotice(notices)->GetText(), CString(u"Quest report closed."));
