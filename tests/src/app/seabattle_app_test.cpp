@@ -5,7 +5,8 @@
 // broadsides fly their shells and strike both ships, and the watching camera
 // reacts to the hits on the foe; the foe's mine drops from its deck into
 // the water and explodes on the next answer; the own character's leave
-// ends the battle and clears its sides, mines, log and music.
+// ends the battle and clears its sides, mines, log and music. The sea's
+// music plays before and after the battle's, and stops in a storm.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "game_server_fixture.h"
 #include "scenes/seacamera.h"
 #include "scenes/seascene.h"
+#include "settings/sound/soundsystem.h"
 #include "ship_models.h"
 #include "world/battle/battlelog.h"
 #include "world/battle/beffect.h"
@@ -34,6 +36,11 @@ constexpr LONG kMine = 7;
 constexpr LONG kCulverin = 700002;
 // The script's radius of the battle area: 50 server units.
 constexpr float kBattleRadius = 500.0f;
+// The generated West Sea's (field 100) music and volume, and the battle
+// music of a battle of kind 0 for a player on side 1.
+constexpr int kWestSeaMusic = 11;
+constexpr float kWestSeaVolume = 0.8f;
+constexpr int kBattleMusic = 24;
 
 std::string BattleScript()
 {
@@ -109,10 +116,19 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     GetClientFlags().Set(1 | 128, TRUE);
     const float viewBefore = core.GetRangeC();
     RecordedSounds().calls.clear();
+    // At sea, out of battle, the sea's own music plays.
+    CBgmPlayer& music = GetSoundSystem().GetBgmPlayer();
+    Frame(50);
+    EXPECT_EQ(music.GetCurrentNumber(), kWestSeaMusic);
+    EXPECT_FLOAT_EQ(music.GetMusicVolume(), kWestSeaVolume);
 
-    // The server's clock sees the client: the battle starts.
+    // The server's clock sees the client: the battle starts, and its music
+    // comes in.
     CSeaBattleState& battle = app->GetSeaBattle();
     ASSERT_TRUE(PlayUntil([&] { return battle.IsActive() == TRUE; }));
+    Frame(50);
+    EXPECT_EQ(music.GetCurrentNumber(), kBattleMusic);
+    EXPECT_FLOAT_EQ(music.GetMusicVolume(), 1.0f);
     EXPECT_TRUE(battle.IsInSecondSide(kFoe));
     EXPECT_FLOAT_EQ(core.GetRangeC(), kBattleRadius);
     EXPECT_FLOAT_EQ(core.GetRangeD(), kBattleRadius);
@@ -184,6 +200,15 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](const SSoundCall& c) { return c.kind == SSoundCall::SeaBanks && c.a == FALSE; }));
     EXPECT_FLOAT_EQ(core.GetRangeC(), viewBefore);
+    // The sea's music comes back; a storm silences it until it passes.
+    Frame(50);
+    EXPECT_EQ(music.GetCurrentNumber(), kWestSeaMusic);
+    own->SetWeatherCondition(4);
+    Frame(50);
+    EXPECT_EQ(music.GetCurrentNumber(), 0);
+    own->SetWeatherCondition(1);
+    Frame(50);
+    EXPECT_EQ(music.GetCurrentNumber(), kWestSeaMusic);
     GetClientFlags().SetFlags(savedFlags);
 }
 
