@@ -14,7 +14,7 @@ namespace {
 // comes.
 constexpr int kLandBattleMusic = 27;
 constexpr DWORD kStormMusicFadeMs = 3000;
-} // namespace
+}  // namespace
 
 void CRyOnlineApp::StampSceneEntry() { m_dwSceneEntryTime = timeGetTime(); }
 
