@@ -95,19 +95,18 @@ inline bool DecodePng(const std::vector<std::uint8_t>& file, Pixels& p)
     return false;
 }
 
-// The back buffer as the client's screenshot reads it: copied to system
+// A render target as the client's screenshot reads it: copied to system
 // memory with GetRenderTargetData, then locked (outside a scene).
-inline Pixels ReadBackBuffer(IDirect3DDevice9* dev)
+inline Pixels ReadRenderTarget(IDirect3DDevice9* dev, IDirect3DSurface9* target)
 {
     Pixels p;
-    IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
+    target->GetDesc(&desc);
     IDirect3DSurface9* copy = nullptr;
     EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
               D3D_OK);
-    EXPECT_EQ(dev->GetRenderTargetData(back, copy), D3D_OK);
+    if (!copy) return p;
+    EXPECT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
     D3DLOCKED_RECT lr{};
     EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
     p.width = desc.Width;
@@ -119,6 +118,16 @@ inline Pixels ReadBackBuffer(IDirect3DDevice9* dev)
     }
     copy->UnlockRect();
     copy->Release();
+    return p;
+}
+
+// The back buffer, read as above.
+inline Pixels ReadBackBuffer(IDirect3DDevice9* dev)
+{
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    if (!back) return {};
+    Pixels p = ReadRenderTarget(dev, back);
     back->Release();
     return p;
 }

@@ -407,6 +407,51 @@ TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide)
     EXPECT_EQ(p.at(390, 240), 0xFFFFFF00u);
 }
 
+// A second stage that cuts by height: camera-space positions through the
+// stage's texture matrix (u = eye y + 0.5) read an alpha ramp, and the
+// alpha test drops what lies where the ramp is 0, as the sea's reflection
+// cuts below the water.
+TEST_F(GlTransformTest, CameraSpaceCoordinatesThroughATextureMatrixCutWithARamp)
+{
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    const std::uint8_t ramp[2] = {0, 255};
+    IDirect3DTexture9* t = MakeTexture(2, 1, D3DFMT_A8, ramp, 2);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    dev_->SetTexture(1, t);
+    PointSampling(1);
+    dev_->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION | 1);
+    dev_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    D3DMATRIX m{};
+    m._21 = 1.0f;
+    m._41 = 0.5f;
+    dev_->SetTransform(D3DTS_TEXTURE1, &m);
+    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    dev_->SetRenderState(D3DRS_ALPHAREF, 0);
+    Square(-0.9f, -0.9f, 0.9f, 0.9f, 0.5f, 0xFFFFFF00);
+    const Pixels p = ReadBack("ramp_cut");
+    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    dev_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    dev_->SetTexture(1, nullptr);
+    t->Release();
+    // Eye y 0.6 (u 1.1: the ramp's top) is kept; eye y -0.6 (u -0.1) is
+    // cut.
+    EXPECT_EQ(p.at(p.width / 2, p.height / 5), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(p.width / 2, p.height * 4 / 5), 0xFF000000u);
+}
+
 TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement)
 {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);

@@ -901,6 +901,93 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 0);
 }
 
+// Drawn on OpenGL, a mine afloat shows in the reflection's picture where
+// its mirror image at its water height lies for the scene's camera: its
+// part above the water hangs upside down below the mirrored water line,
+// and what lies below the water is cut away.
+TEST_F(SeaScenePixelTest, AMineShowsInTheReflectionsPictureAtItsMirrorImage)
+{
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 1);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 1);
+    GetGameOptions().ApplyOceanOptions(app->GetDevice());
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    auto* ocean = dynamic_cast<CDXOcean*>(sea->GetOcean());
+    ASSERT_NE(ocean, nullptr);
+    ASSERT_NE(ocean->GetReflectionTarget(), nullptr);
+    IDirect3DDevice9* device = app->GetDevice().GetDevice();
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(ocean->GetReflectionTarget()->GetSurfaceLevel(0, &surface), D3D_OK);
+    const std::uint32_t reflection = d3d9sim::ObjectId(surface);
+    auto* recorder = d3d9sim::GetRecorder(device);
+    recorder->SetCommandsEnabled(true);
+    Frame();
+    Frame();
+    const d3d9test::Pixels before = d3d9test::ReadRenderTarget(device, surface);
+
+    CSeaBattleState& battle = app->GetSeaBattle();
+    battle.Start(5, 100);
+    CMine& mine = app->GetBattles().mines.AddOrUpdateMine(7, 0, TRUE);
+    mine.SetState(1);
+    // Near the camera, which sails far behind the ship.
+    const float at[4] = {300.0f, 0.0f, -11500.0f, 1.0f};
+    mine.SetPosition(at);
+    // It rises to float where the wave lifts the water: its upper half
+    // stands above the cut.
+    for (int i = 0; i < 100 && !(mine.GetPosition().y > mine.GetWaterHeight() - 1.0f); ++i) Frame(100);
+    ASSERT_GT(mine.GetPosition().y, mine.GetWaterHeight() - 1.0f);
+    Frame();
+    const d3d9test::Pixels after = d3d9test::ReadRenderTarget(device, surface);
+    surface->Release();
+    d3d9test::KeepPng(after, "seascene_mine_reflection");
+
+    // The scene camera's view and projection: those of the first 3D draw
+    // after the reflection's.
+    const d3d9sim::Frame& frame = recorder->Completed().back();
+    D3DXMATRIX view{}, projection{};
+    bool inReflection = false, reflected = false, found = false;
+    for (const d3d9sim::Command& c : frame.commands) {
+        if (c.op == d3d9sim::Op::SetTransform && c.values.size() == 16) {
+            if (c.arg[0] == D3DTS_VIEW) std::copy(c.values.begin(), c.values.end(), &view._11);
+            if (c.arg[0] == D3DTS_PROJECTION) std::copy(c.values.begin(), c.values.end(), &projection._11);
+        }
+        if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
+        if (c.op != d3d9sim::Op::Draw || (frame.draws[c.draw].fvf & D3DFVF_XYZRHW)) continue;
+        reflected = reflected || inReflection;
+        if (reflected && !inReflection) {
+            found = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(found);
+    // The water line under the mine, which is its own mirror image, and
+    // where the scene's camera sees it in a picture of the reflection's size.
+    const D3DXVECTOR4 p = mine.GetPosition();
+    const D3DXVECTOR4 image(p.x, mine.GetWaterHeight(), p.z, 1.0f);
+    D3DXMATRIX viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    D3DXVECTOR4 clip;
+    D3DXVec4Transform(&clip, &image, &viewProjection);
+    ASSERT_GT(clip.w, 0.0f) << "the mine must lie before the camera";
+    const float sx = (clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(after.width);
+    const float sy = (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(after.height);
+    ASSERT_GT(sx, 0.0f);
+    ASSERT_LT(sx, static_cast<float>(after.width));
+    ASSERT_GT(sy, 0.0f);
+    ASSERT_LT(sy, static_cast<float>(after.height));
+    const LONG cx = static_cast<LONG>(sx), cy = static_cast<LONG>(sy);
+    const LONG r = static_cast<LONG>(after.width / 16);
+    // The part above the water, turned over, hangs below its mirrored
+    // water line: from that row down, not above it.
+    const d3d9test::ChangedPixels changed =
+        d3d9test::CountChangedPixels(before, after, RECT{cx - r, cy - 1, cx + r, cy + r});
+    EXPECT_GT(changed.inside, 20) << "at " << cx << "," << cy;
+    EXPECT_LT(changed.outside * 10, changed.inside) << "at " << cx << "," << cy;
+    battle.Clear();
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 0);
+}
+
 // The spells' scripts move the sea camera and rock the ships: a camera
 // sequence orbits the target's ship, a hold looks at it for the hold's
 // time, a ship hit rocks the target's ship; without the player's camera
