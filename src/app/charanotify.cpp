@@ -16,6 +16,7 @@
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 #include "win32/timeapi.h"
+#include "world/battle/battletargetinfo.h"
 
 namespace {
 
@@ -303,9 +304,13 @@ void CAppCharacterNotices::OnCharacterNotify(int nSubtype, void* pObject)
             }
         break;
     case 69: OnItemDatabase(pObject); break;
-    // 41 (observation), 55 and 56 (magic), 71 (other battles) and 81 (the
-    // land controller's new plan) need the scene's ground, the magic effects,
-    // the sea battle's target record and the character controllers.
+    case 71:
+        // The battle the command target fights in, which the player watches.
+        if (auto* n = dynamic_cast<CNotifyOtherBattle*>(object)) GetBattleTargetInfo().Set(*n);
+        break;
+    // 41 (observation), 55 and 56 (magic) and 81 (the land controller's new
+    // plan) need the scene's ground, the magic effects and the character
+    // controllers.
     default: break;
     }
 }

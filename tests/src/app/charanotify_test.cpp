@@ -16,6 +16,7 @@
 #include "test_support.h"
 #include "scenes/warpwindow.h"
 #include "ui/blackout.h"
+#include "world/battle/battletargetinfo.h"
 
 namespace {
 
@@ -325,6 +326,30 @@ TEST_F(CharacterNoticesTest, SmallNoticesStoreTheirValues)
         ASSERT_EQ(Receive(k.hex), 0) << k.name;
         EXPECT_TRUE(k.check()) << k.name;
     }
+}
+
+// The description of a battle the player only watches fills the one
+// record of it: target, zone serial, area and both sides.
+TEST_F(CharacterNoticesTest, TheOtherBattleNoticeFillsTheWatchedRecord)
+{
+    CNotifyOtherBattle notice;
+    notice.m_dwBattleID = kOther;
+    notice.m_dwValue = 9;
+    notice.m_vPosition = D3DXVECTOR4(100.0f, 0.0f, -300.0f, 1.0f);
+    notice.m_fX2 = 500.0f;
+    notice.m_fZ2 = 40.0f;
+    notice.m_arrSide[0].Add(kOther);
+    notice.m_arrSide[1].Add(0x01000077);
+    notice.m_arrSide[1].Add(0x01000078);
+    Notify(71, notice);
+    const CBattleTargetInfo& record = GetBattleTargetInfo();
+    EXPECT_EQ(record.GetTargetId(), kOther);
+    EXPECT_EQ(record.GetZoneSerial(), 9u);
+    EXPECT_FLOAT_EQ(record.GetCentre()[2], -300.0f);
+    EXPECT_FLOAT_EQ(record.GetRadius(), 500.0f);
+    EXPECT_EQ(record.GetSide(1), (std::vector<LONG>{0x01000077, 0x01000078}));
+    EXPECT_TRUE(record.Contains(kOther));
+    EXPECT_FALSE(record.Contains(core.GetMyCharacterId()));
 }
 
 TEST_F(CharacterNoticesTest, TheWarpNoticeStartsTheWarp)
