@@ -22,6 +22,7 @@
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
 #include "world/battle/battlelog.h"
+#include "world/battle/battletargetinfo.h"
 #include "world/battle/beffect.h"
 #include "world/battle/mines.h"
 #include "settings/sound/soundsystem.h"
@@ -940,8 +941,9 @@ namespace {
 // Below this many the option counts are raised to it.
 constexpr int kFewestShips = 10;
 
-// The own ship, the command target's and those of a running sea battle are
-// drawn whatever the limits.
+// The own ship, the command target's and those of a running sea battle
+// (without one, those of the battle the player watches) are drawn whatever
+// the limits.
 bool IsShipAlwaysDrawn(const CRyShipModel* ship)
 {
     const CRyCharacter* character = ship->GetCharacter();
@@ -950,8 +952,9 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     ICharaWorld* world = GetCharaWorld();
     if (!world) return false;
     const int id = character->GetId();
-    return (id != 0 && world->GetCommandTargetCharacter() == id) ||
-           (GetSeaBattleState().IsActive() && GetSeaBattleState().IsParticipantId(id));
+    if (id != 0 && world->GetCommandTargetCharacter() == id) return true;
+    return GetSeaBattleState().IsActive() ? GetSeaBattleState().IsParticipantId(id) != FALSE
+                                          : GetBattleTargetInfo().Contains(id) != FALSE;
 }
 
 }  // namespace

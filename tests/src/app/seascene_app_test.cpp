@@ -28,7 +28,9 @@
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
+#include "net/protocol/notify_chara.h"
 #include "world/battle/battlelog.h"
+#include "world/battle/battletargetinfo.h"
 #include "world/battle/beffect.h"
 #include "world/sea/flatocean.h"
 #include "world/sea/lodstatocean.h"
@@ -1072,8 +1074,9 @@ TEST_F(SeaSceneTest, SpellScriptsMoveTheCameraAndRockTheTargetShip)
 }
 
 // Nearest first, only "visible_model" ships are drawn (at least ten),
-// beyond that only the own ship and the ships of a running sea battle; of
-// the drawn ones the first "tex_model" and those keep their detail.
+// beyond that only the own ship and the ships of a running sea battle (or,
+// without one, of the battle the player watches); of the drawn ones the
+// first "tex_model" and those keep their detail.
 TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
 {
     CGameOptions& options = GetGameOptions();
@@ -1133,6 +1136,25 @@ TEST_F(SeaSceneTest, ShipsBeyondTheModelLimitsAreLeftOutOrReduced)
             }
         }
     }
+    // Without a battle of its own the player watches one, in which the
+    // farthest ship fights: it stays drawn. (The watched target is the own
+    // character here, a target the controller keeps wherever the others
+    // sail.)
+    battle.Clear();
+    const DWORD ownId = DWORD(own->GetId());
+    GetCommandController()->SetTarget({SCommandTarget::KIND_CHARACTER, ownId});
+    CNotifyOtherBattle watched;
+    watched.m_dwBattleID = ownId;
+    watched.m_dwValue = DWORD(core.GetNextFieldId());
+    watched.m_arrSide[0].Add(ownId);
+    watched.m_arrSide[1].Add(111);
+    GetBattleTargetInfo().Set(watched);
+    options.SetVisibleModels(10);
+    Frame();
+    ASSERT_EQ(GetBattleTargetInfo().GetTargetId(), LONG(ownId));
+    EXPECT_FALSE(ships[9]->IsActive());
+    EXPECT_FALSE(ships[10]->IsActive());
+    EXPECT_TRUE(ships[11]->IsActive());
     options.SetVisibleModels(visible);
     options.SetTexturedModels(textured);
 }
