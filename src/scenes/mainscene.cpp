@@ -1179,6 +1179,19 @@ BOOL CMainScene::GetPlateBattleCharacters(std::vector<int>& ids)
     return TRUE;
 }
 
+SBattleTargetRecord CMainScene::GetBattleTargetRecord()
+{
+    SBattleTargetRecord out;
+    const CBattleTargetInfo* record = CBattleTargetInfo::Find();
+    if (!record) return out;
+    out.targetId = DWORD(record->GetTargetId());
+    out.stamp = record->GetStamp();
+    std::copy(record->GetCentre(), record->GetCentre() + 4, out.centre);
+    out.radiusA = record->GetRadius();
+    out.radiusB = record->GetSecondAreaValue();
+    return out;
+}
+
 BOOL CMainScene::IsBattleKeyCharacter(DWORD characterId)
 {
     const CSeaBattleState* sea = SeaBattle();

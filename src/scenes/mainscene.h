@@ -228,6 +228,7 @@ public:
     BOOL IsAccessorySeaScene() override { return IsSeaScene() ? TRUE : FALSE; }
     BOOL IsSeaCameraAnimating() override { return FALSE; }
     BOOL GetPlateBattleCharacters(std::vector<int>& ids) override;
+    SBattleTargetRecord GetBattleTargetRecord() override;
     BOOL IsBattleKeyCharacter(DWORD characterId) override;
     BOOL IsPlateTargeted(DWORD characterId) override;
     BOOL IsValidCannonTarget(DWORD characterId) override;

@@ -17,6 +17,17 @@ class CCoreCharacter;
 class CGameCore;
 class CRyCharacter;
 
+// The battle the player watches, as the other-battle ring draws it: the
+// target (0: none), a stamp that changes with each new record, the centre
+// and the two radii.
+struct SBattleTargetRecord {
+    DWORD targetId = 0;
+    DWORD stamp = 0;
+    float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float radiusA = 0.0f;
+    float radiusB = 0.0f;
+};
+
 // What the overlays ask of the field scene they are attached to (a main
 // scene implements it; the overlays sit below the scenes). It extends what
 // the HUD parts ask.
@@ -28,6 +39,8 @@ public:
     // running sea battle, else the list of the active battle target record.
     // False (and nothing added) when neither applies.
     virtual BOOL GetPlateBattleCharacters(std::vector<int>& ids) = 0;
+    // The record of the battle the player watches (an empty one without).
+    virtual SBattleTargetRecord GetBattleTargetRecord() = 0;
     // One of the two key characters the sea battle state holds.
     virtual BOOL IsBattleKeyCharacter(DWORD characterId) = 0;
     // Whether the character's plate shows the target brackets: in a sea

@@ -10,6 +10,7 @@
 #include "game/affairs/affairstack.h"
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
+#include "hud/overlays/battleotherrange.h"
 #include "hud/overlays/battlerange.h"
 #include "hud/overlays/platepop.h"
 #include "hud/overlays/shootrange.h"
@@ -41,6 +42,9 @@ CAccessoryManager::CAccessoryManager()
     };
     m_factories[ACCESSORY_BATTLE_RANGE] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CBattleRange>();
+    };
+    m_factories[ACCESSORY_BATTLE_OTHER_RANGE] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CBattleOtherRange>();
     };
     m_factories[ACCESSORY_TURN_TARGET] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CTurnTarget>();

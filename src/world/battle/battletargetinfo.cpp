@@ -9,6 +9,7 @@ CBattleTargetInfo& GetBattleTargetInfo() { return CBattleTargetInfo::Current(); 
 void CBattleTargetInfo::Set(const CNotifyOtherBattle& notice)
 {
     Reset();
+    if (++m_dwStamp == 0) m_dwStamp = 1;
     m_nTargetId = LONG(notice.m_dwBattleID);
     m_dwZoneSerial = notice.m_dwValue;
     m_vCentre[0] = notice.m_vPosition.x;

@@ -26,6 +26,8 @@ public:
     int CollectCharacters(std::map<LONG, CRyCharacter*>& out) const;
 
     LONG GetTargetId() const { return m_nTargetId; }
+    // Changes with each record the server sends (never 0 once one came).
+    DWORD GetStamp() const { return m_dwStamp; }
     DWORD GetZoneSerial() const { return m_dwZoneSerial; }
     const float* GetCentre() const { return m_vCentre; }
     float GetRadius() const { return m_fRadius; }
@@ -40,6 +42,7 @@ private:
     float m_fRadius = 0.0f;
     float m_fSecond = 0.0f;
     std::set<LONG> m_ids;
+    DWORD m_dwStamp = 0;
 };
 
 CBattleTargetInfo& GetBattleTargetInfo();

@@ -78,6 +78,7 @@ public:
     BOOL IsHudEventRunning() override { return FALSE; }
     CCamera* GetAccessoryCamera() override { return nullptr; }
     BOOL GetPlateBattleCharacters(std::vector<int>&) override { return FALSE; }
+    SBattleTargetRecord GetBattleTargetRecord() override { return {}; }
     BOOL IsBattleKeyCharacter(DWORD) override { return FALSE; }
     BOOL IsPlateTargeted(DWORD) override { return FALSE; }
     BOOL IsValidCannonTarget(DWORD) override { return FALSE; }

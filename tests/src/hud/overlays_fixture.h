@@ -40,6 +40,7 @@ public:
     BOOL GetHudPlaceName(DWORD, CString&) override { return FALSE; }
     BOOL IsHudEventRunning() override { return eventRunning; }
     CCamera* GetAccessoryCamera() override { return camera; }
+    SBattleTargetRecord GetBattleTargetRecord() override { return watched; }
     BOOL GetPlateBattleCharacters(std::vector<int>& ids) override
     {
         if (!seaBattle) return FALSE;
@@ -59,6 +60,7 @@ public:
     CCamera* camera = nullptr;
     BOOL seaBattle = FALSE, eventRunning = FALSE, hidden = FALSE, seaScene = FALSE, cameraAnimating = FALSE;
     std::set<int> battle;
+    SBattleTargetRecord watched;
     int targeted = 0;
     SHudArea area;
 };

@@ -1,0 +1,57 @@
+// The ring of the battle the player watches (kind 12, sea scene): when the
+// command target fights a sea battle the player is not part of, an
+// additive disk out to radius B and a band from B to radius A lie at the
+// battle's centre, white with the alpha of the range colour option. The
+// shape is rebuilt whenever a new record comes.
+#pragma once
+
+#include "draw2d/drawprimitive.h"
+#include "hud/overlays/accessory.h"
+
+class CBattleOtherRange : public CAccessory {
+public:
+    static constexpr int kStripVertices = 74;
+    static constexpr UINT kStride = 16, kBufferBytes = 4 * kStripVertices * kStride;
+
+    struct SVertex {
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+
+    bool Attach(IAccessoryScene* scene) override;
+    void Detach(IAccessoryScene* scene) override;
+    void Update(float elapsed) override;
+    void Prepare(C3DDevice* device) override;
+    void DrawSolid(C3DDevice*) override {}
+    void DrawBlended(C3DDevice* device) override;
+    void DrawOverEffects(C3DDevice*) override {}
+    void DrawScreen(C3DDevice*) override {}
+    void OnLostDevice(C3DDevice*) override { m_buffer.Drop(); }
+    bool OnResetDevice(C3DDevice*) override
+    {
+        m_buffer.Drop();
+        return true;
+    }
+    void OnDestroyDevice(C3DDevice*) override { m_buffer.Drop(); }
+
+    // The two strips (the disk, then the band), 300 above the sea, around
+    // the origin: the disk fades from its rim at radius B to nothing at the
+    // centre, the band from radius A to nothing at radius B.
+    static void BuildShape(float radiusA, float radiusB, D3DCOLOR colour, SVertex out[2 * kStripVertices]);
+
+    DWORD GetTarget() const { return m_dwTarget; }
+    DWORD GetStamp() const { return m_dwStamp; }
+    const float* GetCentre() const { return m_vCentre; }
+    // How often the shape was written.
+    int GetBuildCount() const { return m_nBuilds; }
+
+private:
+    IAccessoryScene* m_pScene = nullptr;
+    DWORD m_dwStamp = 0;
+    DWORD m_dwTarget = 0;
+    bool m_bDirty = false;
+    float m_vCentre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    CVertexBufferSlot m_buffer;
+    UINT m_nFirstVertex = 0;
+    int m_nBuilds = 0;
+};
