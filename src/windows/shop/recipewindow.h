@@ -67,7 +67,7 @@ public:
 
     LONG GetBookId() const { return m_nBookId; }
     LONG GetCurrentRecipe() const { return m_nCurrentRecipe; }
-    const CRecipeData& GetData() const { return m_data; }
+    CRecipeData& GetData() { return m_data; }
     const CRecipeArray& GetRecipes() const { return m_recipes; }
     CListRecipeChild& GetList() { return m_list; }
     CProduceWindow& GetProduceWindow() { return m_produce; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../service/quest_window_fixture.h"
+#include "data/rulehelpers.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
 #include "game/lists/recipelists.h"
@@ -54,8 +55,10 @@ protected:
         // Stew (skill 28, rank 2, 3 points): four tonics and a cutlass; a
         // broth of two tonics.
         auto book = std::make_unique<CRecipeArray>();
-        book->Add(Recipe(1, 2, 3, {{kTonic, 4}, {kCutlass, 1}}));
-        book->Add(Recipe(2, 1, 1, {{kTonic, 2}}));
+        CRecipeElement stew = Recipe(1, 2, 3, {{kTonic, 4}, {kCutlass, 1}});
+        CRecipeElement broth = Recipe(2, 1, 1, {{kTonic, 2}});
+        book->Add(stew);
+        book->Add(broth);
         recipes_.Store(UINT(kBook), std::move(book));
     }
     void TearDown() override
@@ -514,7 +517,8 @@ TEST_F(RecipeWindowTest, AnUnansweredProductionShowsTheTimeOut)
 TEST_F(RecipeWindowTest, ARecipeOfFourMaterialsCannotBeProduced)
 {
     auto book = std::make_unique<CRecipeArray>();
-    book->Add(Recipe(3, 1, 1, {{kTonic, 1}, {1500002, 1}, {1500003, 1}, {1500004, 1}}));
+    CRecipeElement four = Recipe(3, 1, 1, {{kTonic, 1}, {1500002, 1}, {1500003, 1}, {1500004, 1}});
+    book->Add(four);
     recipes_.Store(UINT(kBook), std::move(book));
     CProduceWindow* bench = Bench(0, {{1, kTonic, 5}, {2, 1500002, 5}, {3, 1500003, 5}, {4, 1500004, 5}});
     ASSERT_NE(bench, nullptr);
@@ -528,6 +532,59 @@ TEST_F(RecipeWindowTest, ADeliveryToAnotherClassAnswersNothing)
 {
     SCommandWindowAnswer answer;
     EXPECT_EQ(controller_.DeliverRecipeValues(answer), 0);
+}
+
+// The screen rectangles of the bench's primitives of the id, or of the
+// colour when the id is 0.
+std::vector<RECT> ScreenRects(CProduceWindow& bench, DWORD id, D3DCOLOR colour = 0)
+{
+    std::vector<RECT> out;
+    const CRyDrawLink* list = bench.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    for (CDrawPrimitive* p = list ? list->First() : nullptr; p; p = list->Next(p))
+        if (id ? p->GetId() == id : p->GetColour() == colour) out.push_back(p->GetScreenRect());
+    return out;
+}
+
+TEST_F(RecipeWindowTest, TheGlBenchDrawsAMissingMaterialGreyAndItsCountRed)
+{
+    // Broth needs two tonics: first with five held, then with one.
+    d3d9test::Pixels frames[2];
+    RECT image[2]{}, count{};
+    for (int pass = 0; pass < 2; ++pass) {
+        CProduceWindow* bench = Bench(1, {{1, kTonic, pass == 0 ? 5u : 1u}});
+        ASSERT_NE(bench, nullptr);
+        bench->SetActiveWindow();
+        Settle();
+        frames[pass] = DrawWindowFrames(2, pass == 0 ? "windows_produce_enough" : "windows_produce_missing");
+        const auto images = ScreenRects(*bench, CProduceWindow::ID_MATERIAL);
+        ASSERT_EQ(images.size(), 1u);
+        image[pass] = images[0];
+        if (pass == 1) {
+            const auto red = ScreenRects(*bench, 0, CProduceWindow::kShort);
+            ASSERT_EQ(red.size(), 1u);
+            count = red[0];
+        }
+        controller_.EndCommand();
+        windows_.Update();
+    }
+    ASSERT_EQ(image[0].left, image[1].left);
+    // The tonic's picture (24 x 24) modulated by 0x909090 where it is missing.
+    const UINT x = UINT(image[1].left + 12), y = UINT(image[1].top + 12);
+    const std::uint32_t lit = frames[0].at(x, y), grey = frames[1].at(x, y);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(int((grey >> shift) & 0xFF), int((lit >> shift) & 0xFF) * 0x90 / 0xFF, 2) << std::hex << lit << " " << grey;
+    // The count's glyphs: red kept, green and blue at 0x80 of the white
+    // count's.
+    int glyphs = 0;
+    for (LONG py = count.top; py < count.bottom; ++py)
+        for (LONG px = count.left; px < count.right; ++px) {
+            const std::uint32_t white = frames[0].at(UINT(px), UINT(py)), red = frames[1].at(UINT(px), UINT(py));
+            if (white == red) continue;
+            ++glyphs;
+            EXPECT_NEAR(int((red >> 16) & 0xFF), int((white >> 16) & 0xFF), 2);
+            EXPECT_NEAR(int((red >> 8) & 0xFF), int((white >> 8) & 0xFF) * 0x80 / 0xFF, 2);
+        }
+    EXPECT_GT(glyphs, 0);
 }
 
 }  // namespace
