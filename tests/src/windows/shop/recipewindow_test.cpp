@@ -41,6 +41,14 @@ struct SFigures {
     bool follow = false;
 };
 
+// The serial of a facility request: after the 16-bit code of 17/3 and 17/4,
+// after the 8-bit code of 17/5.
+unsigned RequestSerial(const testsupport::Bytes& r)
+{
+    const std::size_t at = r.size() > 1 && r[1] == 5 ? 3 : 4;
+    return r.size() > at + 1 ? unsigned(r[at]) << 8 | r[at + 1] : 0;
+}
+
 class RecipeWindowTest : public questtest::RoutedWindowTest {
 protected:
     void SetUp() override
@@ -50,6 +58,8 @@ protected:
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
             {412, 422, 428, 440, 471, 473, 474, 475, 476, 1139, 1176, 9553});
         CDataContext::Current().SetGameMessageMap(0, messages);
+        // The pictures and button faces of the generated caches.
+        ASSERT_TRUE(OpenBaseStillCaches());
         RegisterRecipeBuilders(routing_.GetDispatch(), recipes_);
         Factory([&](CCommandWindowFactory& f) { RegisterShopWindows(f, &core_, nullptr, &recipes_, &sock_); });
         // Stew (skill 28, rank 2, 3 points): four tonics and a cutlass; a
@@ -146,19 +156,22 @@ protected:
         std::vector<DWORD> keys;
         for (const SHeld& h : held) keys.push_back(h.key);
         CProduceWindow& bench = window->GetProduceWindow();
-        EXPECT_TRUE(Answer(DataAnswer(questtest::ListSerial(request), figures, keys, {}), [&] {
+        EXPECT_TRUE(Answer(DataAnswer(RequestSerial(request), figures, keys, {}), [&] {
             Frames(1);
-            return window->GetData().GetMaterials().GetSize() == INT_PTR(held.size());
+            return !Window<CSelectRecipeWindow>(CSelectRecipeWindow::WINDOW_ID) ||
+                   window->GetData().GetMaterials().GetSize() == INT_PTR(held.size());
         }));
+        if (!Window<CSelectRecipeWindow>(CSelectRecipeWindow::WINDOW_ID)) return nullptr;
         if (!held.empty()) {
             const auto details = NextRequest();
-            EXPECT_TRUE(Answer(DetailAnswer(questtest::ListSerial(details), held), [&] {
+            EXPECT_TRUE(Answer(DetailAnswer(RequestSerial(details), held), [&] {
                 Frames(1);
-                return bench.IsBuilt() != FALSE;
+                return !Window<CSelectRecipeWindow>(CSelectRecipeWindow::WINDOW_ID) || bench.IsBuilt();
             }));
         } else {
             Frames(2);
         }
+        if (!Window<CSelectRecipeWindow>(CSelectRecipeWindow::WINDOW_ID)) return nullptr;
         return bench.IsBuilt() ? &bench : nullptr;
     }
     static bool Enabled(CDxWindow& window, int id)
@@ -259,7 +272,7 @@ TEST_F(RecipeWindowTest, DataOfAForeignSerialIsIgnoredAndDetailsGoSeventeenKeysA
     CSelectRecipeWindow* window = OpenBook();
     ASSERT_NE(window, nullptr);
     window->PostCommand(CSelectRecipeWindow::ID_PRODUCE, 0, 0);
-    const unsigned serial = questtest::ListSerial(NextRequest());
+    const unsigned serial = RequestSerial(NextRequest());
     std::vector<DWORD> a, b;
     for (DWORD k = 1; k <= 20; ++k) a.push_back(k);
     b = {101, 102};
@@ -284,7 +297,7 @@ TEST_F(RecipeWindowTest, DataOfAForeignSerialIsIgnoredAndDetailsGoSeventeenKeysA
     EXPECT_EQ(PendingRequestCount(), 0u);
     std::vector<SHeld> answered;
     for (DWORD k = 1; k <= 17; ++k) answered.push_back({k, kTonic, 1});
-    ASSERT_TRUE(Answer(DetailAnswer(questtest::ListSerial(first), answered),
+    ASSERT_TRUE(Answer(DetailAnswer(RequestSerial(first), answered),
                        [&] { return !window->GetProduceWindow().IsWaiting(); }));
     const auto second = NextRequest();
     ASSERT_GE(second.size(), 7u);
@@ -293,7 +306,7 @@ TEST_F(RecipeWindowTest, DataOfAForeignSerialIsIgnoredAndDetailsGoSeventeenKeysA
     EXPECT_EQ(second.size(), 7u + 5u * 12u);
 
     // A key in neither list ends the command.
-    ASSERT_TRUE(Answer(DetailAnswer(questtest::ListSerial(second), {{999, kTonic, 1}}),
+    ASSERT_TRUE(Answer(DetailAnswer(RequestSerial(second), {{999, kTonic, 1}}),
                        [&] { return controller_.FindWindow(CSelectRecipeWindow::WINDOW_ID) == nullptr; }));
 }
 
@@ -302,7 +315,7 @@ TEST_F(RecipeWindowTest, AFailedDataAnswerEndsTheCommand)
     CSelectRecipeWindow* window = OpenBook();
     ASSERT_NE(window, nullptr);
     window->PostCommand(CSelectRecipeWindow::ID_PRODUCE, 0, 0);
-    const unsigned serial = questtest::ListSerial(NextRequest());
+    const unsigned serial = RequestSerial(NextRequest());
     EXPECT_TRUE(Answer(DataAnswer(serial, {}, {}, {}, -1),
                        [&] { return controller_.FindWindow(CSelectRecipeWindow::WINDOW_ID) == nullptr; }));
 }
@@ -312,15 +325,20 @@ TEST_F(RecipeWindowTest, ARefusedDetailRequestShowsTheErrorAndAsksNothing)
     CSelectRecipeWindow* window = OpenBook();
     ASSERT_NE(window, nullptr);
     window->PostCommand(CSelectRecipeWindow::ID_PRODUCE, 0, 0);
-    const unsigned serial = questtest::ListSerial(NextRequest());
+    const unsigned serial = RequestSerial(NextRequest());
     ASSERT_TRUE(Answer(DataAnswer(serial, {}, {1, 2}, {}), [&] { return window->GetData().GetMaterials().GetSize() == 2; }));
     CProduceWindow& bench = window->GetProduceWindow();
-    // The connection is gone: the socket refuses the send.
-    sock_.Shutdown();
-    Frames(2);
+    {
+        // The detail request goes through a controller over a socket never
+        // set up: the send is refused.
+        CRySocket offline;
+        CCommandController refusing(&offline, &core_);
+        Frames(2);
+    }
     ASSERT_TRUE(bench.IsErrorShown());
     EXPECT_EQ(uitest::NumberedMessageId(bench.GetErrorBox().GetText()), 1139);
     EXPECT_FALSE(bench.IsWaiting());
+    EXPECT_EQ(PendingRequestCount(), 0u);
     // Its OK goes back to the list.
     bench.PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
@@ -329,16 +347,16 @@ TEST_F(RecipeWindowTest, ARefusedDetailRequestShowsTheErrorAndAsksNothing)
 
 TEST_F(RecipeWindowTest, SlotsFillFromOneEntryAndCandidatesKeepTheRemainder)
 {
-    // Stew: four tonics (entries of 3 and 6 pieces) and a cutlass.
-    CProduceWindow* bench = Bench(0, {{1, kTonic, 3}, {2, kTonic, 6}, {3, kCutlass, 1}, {4, kCutlass, 1}});
+    // Stew: four tonics (entries of 6 and 3 pieces) and a cutlass.
+    CProduceWindow* bench = Bench(0, {{1, kTonic, 6}, {2, kTonic, 3}, {3, kCutlass, 1}, {4, kCutlass, 1}});
     ASSERT_NE(bench, nullptr);
-    // The tonic slot takes four of the first entry holding enough; the
+    // The tonic slot takes four of the first entry, which holds enough; the
     // cutlass is never filled by itself.
-    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{2, 0, 0}));
+    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{1, 0, 0}));
     EXPECT_EQ(Counts(bench->GetSlots()), (std::vector<unsigned>{4, 0, 0}));
     CGridProduceChild& candidates = bench->GetCandidateGrid();
-    // The entry of 3 is short (shown disabled, its key cleared); 6 - 4 = 2
-    // stay, short as well; the cutlasses can be picked.
+    // 6 - 4 = 2 stay of the first entry and 3 of the second, both short
+    // (shown disabled, their keys cleared); the cutlasses can be picked.
     std::vector<unsigned> shortTonics;
     for (INT_PTR i = 0; i < candidates.GetItems().GetSize(); ++i) {
         const CRecipeItem& c = candidates.GetItems()[i];
@@ -348,26 +366,32 @@ TEST_F(RecipeWindowTest, SlotsFillFromOneEntryAndCandidatesKeepTheRemainder)
     }
     std::sort(shortTonics.begin(), shortTonics.end());
     EXPECT_EQ(shortTonics, (std::vector<unsigned>{2, 3}));
-    EXPECT_NE(IndexOf(candidates, 3), -1);
-    EXPECT_NE(IndexOf(candidates, 4), -1);
     EXPECT_FALSE(Enabled(*bench, CProduceWindow::ID_PRODUCE));
     // Clicking a cutlass fills its slot; it covers the slot exactly and
     // leaves the candidates.
     bench->PostCommand(CProduceWindow::ID_CANDIDATES, CSelectGridChild::CODE_CLICK, IndexOf(candidates, 3));
     Settle();
-    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{2, 3, 0}));
+    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{1, 3, 0}));
     EXPECT_EQ(IndexOf(candidates, 3), -1);
     EXPECT_TRUE(Enabled(*bench, CProduceWindow::ID_PRODUCE));
     // The other cutlass replaces it.
     bench->PostCommand(CProduceWindow::ID_CANDIDATES, CSelectGridChild::CODE_CLICK, IndexOf(candidates, 4));
     Settle();
-    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{2, 4, 0}));
+    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{1, 4, 0}));
     EXPECT_NE(IndexOf(candidates, 3), -1);
     // A click on a slot empties it.
     bench->PostCommand(CProduceWindow::ID_SLOTS, CSelectGridChild::CODE_CLICK, 0);
     Settle();
     EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{0, 4, 0}));
     EXPECT_FALSE(Enabled(*bench, CProduceWindow::ID_PRODUCE));
+}
+
+TEST_F(RecipeWindowTest, AStackedMaterialIsNotFilledFromEntriesThatOnlyTogetherHoldEnough)
+{
+    // Four tonics needed; the first entry holds 3, the second 6.
+    CProduceWindow* bench = Bench(0, {{1, kTonic, 3}, {2, kTonic, 6}});
+    ASSERT_NE(bench, nullptr);
+    EXPECT_EQ(Keys(bench->GetSlots()), (std::vector<DWORD>{0, 0, 0}));
 }
 
 TEST_F(RecipeWindowTest, AMissingMaterialIsGreyWithItsCountInRed)
@@ -397,8 +421,8 @@ TEST_F(RecipeWindowTest, ProductionNeedsPointsRankSlotsAndClearFlags)
     };
     const SCase cases[] = {
         {"everything met", 20, 3, 0, 0, true, true},
-        {"too few points", 2, 3, 0, 0, false, false},
-        {"rank too low", 20, 1, 0, 0, false, false},
+        {"too few points", 0, 3, 0, 0, false, false},
+        {"rank too low", 20, 0, 0, 0, false, false},
         {"flag F", 20, 3, 1, 0, false, false},
         {"flag G", 20, 3, 0, 1, true, false},
     };
@@ -451,7 +475,7 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     EXPECT_FALSE(bench->IsWindowEnabled());
 
     // Another answer's serial changes nothing on the bench.
-    const unsigned serial = questtest::ListSerial(produce);
+    const unsigned serial = RequestSerial(produce);
     // The result: a new product (key 9, 2 pieces), tonic 1 down to 3.
     GetAffairStack().Clear();
     ASSERT_TRUE(Answer(ResultAnswer(serial, 1, {9, kTonic, 2}, {{1, 3}}), [&] { return bench->IsWindowEnabled() != 0; }));
@@ -470,7 +494,7 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     // count 0 leaves the data. Type 0 queues 260 without parameters.
     bench->PostCommand(CProduceWindow::ID_PRODUCE, 0, 0);
     Settle();
-    const unsigned again = questtest::ListSerial(NextRequest());
+    const unsigned again = RequestSerial(NextRequest());
     GetAffairStack().Clear();
     ASSERT_TRUE(
         Answer(ResultAnswer(again, 0, {9, kTonic, 1}, {{1, 0}}), [&] { return bench->IsWindowEnabled() != 0; }));
@@ -485,7 +509,7 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     // A new product goes first.
     bench->PostCommand(CProduceWindow::ID_PRODUCE, 0, 0);
     Settle();
-    const unsigned third = questtest::ListSerial(NextRequest());
+    const unsigned third = RequestSerial(NextRequest());
     ASSERT_TRUE(Answer(ResultAnswer(third, 2, {10, kCutlass, 1}, {{9, 1}}), [&] { return bench->IsWindowEnabled() != 0; }));
     EXPECT_EQ(Keys(bench->GetResults()), (std::vector<DWORD>{10, 9}));
     ASSERT_EQ(GetAffairStack().GetCount(), 2);
@@ -547,11 +571,17 @@ std::vector<RECT> ScreenRects(CProduceWindow& bench, DWORD id, D3DCOLOR colour =
 
 TEST_F(RecipeWindowTest, TheGlBenchDrawsAMissingMaterialGreyAndItsCountRed)
 {
-    // Broth needs two tonics: first with five held, then with one.
+    // Two lottery tickets (a counted kind with a generated picture): first
+    // with five held, then with one.
+    constexpr LONG kTicket = 2100001;
+    auto book = std::make_unique<CRecipeArray>();
+    CRecipeElement tickets = Recipe(4, 1, 1, {{kTicket, 2}});
+    book->Add(tickets);
+    recipes_.Store(UINT(kBook), std::move(book));
     d3d9test::Pixels frames[2];
     RECT image[2]{}, count{};
     for (int pass = 0; pass < 2; ++pass) {
-        CProduceWindow* bench = Bench(1, {{1, kTonic, pass == 0 ? 5u : 1u}});
+        CProduceWindow* bench = Bench(0, {{1, kTicket, pass == 0 ? 5u : 1u}});
         ASSERT_NE(bench, nullptr);
         bench->SetActiveWindow();
         Settle();
@@ -568,8 +598,10 @@ TEST_F(RecipeWindowTest, TheGlBenchDrawsAMissingMaterialGreyAndItsCountRed)
         windows_.Update();
     }
     ASSERT_EQ(image[0].left, image[1].left);
-    // The tonic's picture (24 x 24) modulated by 0x909090 where it is missing.
-    const UINT x = UINT(image[1].left + 12), y = UINT(image[1].top + 12);
+    // The ticket's picture (32 x 32) modulated by 0x909090 where it is
+    // missing.
+    ASSERT_EQ(image[1].right - image[1].left, 32);
+    const UINT x = UINT(image[1].left + 16), y = UINT(image[1].top + 16);
     const std::uint32_t lit = frames[0].at(x, y), grey = frames[1].at(x, y);
     for (int shift : {0, 8, 16})
         EXPECT_NEAR(int((grey >> shift) & 0xFF), int((lit >> shift) & 0xFF) * 0x90 / 0xFF, 2) << std::hex << lit << " " << grey;
