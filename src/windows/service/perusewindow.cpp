@@ -153,9 +153,9 @@ void CSelectPeruseWindow::Submit()
 
 void CSelectPeruseWindow::OnTimer(DWORD ms)
 {
-    if (IsActive()) hoverhelp::ShowHelp(*this, kHover, [](DWORD user) {
-            return user == 1 ? CString(FormatGameMessage(424)) : CString();
-        });
+    if (IsActive())
+        hoverhelp::ShowHelp(*this, kHover,
+                            [](DWORD user) { return user == 1 ? CString(FormatGameMessage(424)) : CString(); });
     CCommandBaseWindow::OnTimer(ms);
 }
 

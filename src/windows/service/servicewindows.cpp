@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CAssistantRecruitWindow",     "CAssistantInfoWindow", "CAssistantChangePositionWindow",
+    "CAssistantRecruitWindow",  "CAssistantInfoWindow",        "CAssistantChangePositionWindow",
     "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
 };
 

@@ -331,10 +331,7 @@ void CProduceWindow::DrawStaticParts()
     list->AddSprite(525, 382, 214, 2, kWhite);
 }
 
-BOOL CProduceWindow::HoldsEnough(const CItemStuck& material) const
-{
-    return m_pData && m_pData->HasEnough(material);
-}
+BOOL CProduceWindow::HoldsEnough(const CItemStuck& material) const { return m_pData && m_pData->HasEnough(material); }
 
 void CProduceWindow::DrawMaterials()
 {

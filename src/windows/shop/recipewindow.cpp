@@ -59,9 +59,8 @@ void CListRecipeItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     GetPrim(2).primitive = list->AddStillAt(0, 0, recipe.GetFirstOrder(), windraw::PartAt(*this, 2), 12, kWhite);
     const CString skill = m_pCore ? m_pCore->GetSkillName(recipe.GetFirstOrder()) : CString();
     GetPrim(3).primitive = list->AddTextAt(skill.GetString(), windraw::PartAt(*this, 3), 12, kWhite, -1);
-    GetPrim(4).primitive =
-        list->AddTextAt(windraw::FormatNumber("%d", recipe.GetSecondOrder()).GetString(), windraw::PartAt(*this, 4),
-                        12, kWhite, -1);
+    GetPrim(4).primitive = list->AddTextAt(windraw::FormatNumber("%d", recipe.GetSecondOrder()).GetString(),
+                                           windraw::PartAt(*this, 4), 12, kWhite, -1);
 }
 
 CListRecipeChild::~CListRecipeChild() { EndFromDestructor(); }

@@ -15,8 +15,7 @@ namespace {
 
 constexpr const char* kClasses[] = {
     "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CCompanyBuyHongWindow", "CTailorWindow",
-    "CHairColorWindow",          "CSelectHairTypeWindow",      "CBazaarInfoWindow",
-    "CBazaarWatchWindow",
+    "CHairColorWindow",          "CSelectHairTypeWindow",      "CBazaarInfoWindow",     "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a

@@ -51,8 +51,8 @@ protected:
 
 TEST_F(QuickSlotWindowTest, ASlottedEntryTheServerDidNotListIsOfferedInKindThenIdOrder)
 {
-    CMakeQuickSlotWindow* window =
-        OpenSlots(Choice({{5, kSkill, 0}, {1500002, kItem, 3}}, {{1500001, kItem, 2}, {41, kSkill, 0}, {5, kSkill, 0}}));
+    CMakeQuickSlotWindow* window = OpenSlots(
+        Choice({{5, kSkill, 0}, {1500002, kItem, 3}}, {{1500001, kItem, 2}, {41, kSkill, 0}, {5, kSkill, 0}}));
     ASSERT_NE(window, nullptr);
     std::vector<std::pair<DWORD, DWORD>> offered;
     for (const Entry& e : window->GetEntries()) offered.push_back({e.dwKind, e.dwID});

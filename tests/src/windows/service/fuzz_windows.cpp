@@ -61,9 +61,9 @@ constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 3
                               30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
                               30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30054, 30082, 30013};
 // Controls the windows hear from, and the keys sent.
-constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
-                             20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
-                             30094, 30095, 20062, 10062, 10063, 12004, 12005, 30097, 30098, 30055, 20035};
+constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061, 20034,
+                             20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036, 30094, 30095,
+                             20062, 10062, 10063, 12004, 12005, 30097, 30098, 30055, 20035};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP,   VK_DOWN,   VK_TAB,  '0',
                           '3',       '9',       VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT};
 
@@ -160,7 +160,8 @@ void StoreRecipeBook(CRecipeManager& recipes)
 void OpenRecipeWindowFor(CCommandController& controller, const std::vector<BYTE>& message)
 {
     if (message[0] != 17 || message.size() < 8) return;
-    const int code = message[1] == 5 ? message[6] : (message[1] >= 3 && message[1] <= 4 ? message[6] << 8 | message[7] : 0);
+    const int code =
+        message[1] == 5 ? message[6] : (message[1] >= 3 && message[1] <= 4 ? message[6] << 8 | message[7] : 0);
     if (code != 77 && code != 96) return;
     controller.OpenSelectRecipeWindow({}, {kRecipeBook});
     if (ICommandWindow* window = controller.FindWindow(30054)) window->PostCommand(12000, 0, 0);

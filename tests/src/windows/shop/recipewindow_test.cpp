@@ -21,7 +21,7 @@
 namespace {
 
 constexpr LONG kBook = 1800001;
-constexpr LONG kTonic = 1500001;  // kind 15: counted
+constexpr LONG kTonic = 1500001;   // kind 15: counted
 constexpr LONG kCutlass = 100001;  // equipment
 constexpr int kSkill = 28;
 
@@ -55,8 +55,8 @@ protected:
     {
         RoutedWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {412, 422, 428, 440, 471, 473, 474, 475, 476, 1139, 1176, 9553});
+        static const CFormatMessageMap* const messages =
+            testsupport::MakeNumberedMessages({412, 422, 428, 440, 471, 473, 474, 475, 476, 1139, 1176, 9553});
         CDataContext::Current().SetGameMessageMap(0, messages);
         // The pictures and button faces of the generated caches.
         ASSERT_TRUE(OpenBaseStillCaches());
@@ -101,8 +101,8 @@ protected:
     }
     // The 17/3 answer of code 77: the book, the figures, the keys of both
     // lists, the skill's rank.
-    static Wire DataAnswer(unsigned serial, const SFigures& f, const std::vector<DWORD>& a,
-                           const std::vector<DWORD>& b, int result = 1)
+    static Wire DataAnswer(unsigned serial, const SFigures& f, const std::vector<DWORD>& a, const std::vector<DWORD>& b,
+                           int result = 1)
     {
         Wire w;
         w.U8(17).U8(3).U16(serial).U16(unsigned(result) & 0xFFFF).U16(77);
@@ -297,8 +297,8 @@ TEST_F(RecipeWindowTest, DataOfAForeignSerialIsIgnoredAndDetailsGoSeventeenKeysA
     EXPECT_EQ(PendingRequestCount(), 0u);
     std::vector<SHeld> answered;
     for (DWORD k = 1; k <= 17; ++k) answered.push_back({k, kTonic, 1});
-    ASSERT_TRUE(Answer(DetailAnswer(RequestSerial(first), answered),
-                       [&] { return !window->GetProduceWindow().IsWaiting(); }));
+    ASSERT_TRUE(
+        Answer(DetailAnswer(RequestSerial(first), answered), [&] { return !window->GetProduceWindow().IsWaiting(); }));
     const auto second = NextRequest();
     ASSERT_GE(second.size(), 7u);
     EXPECT_EQ(second[5], 3);
@@ -326,7 +326,8 @@ TEST_F(RecipeWindowTest, ARefusedDetailRequestShowsTheErrorAndAsksNothing)
     ASSERT_NE(window, nullptr);
     window->PostCommand(CSelectRecipeWindow::ID_PRODUCE, 0, 0);
     const unsigned serial = RequestSerial(NextRequest());
-    ASSERT_TRUE(Answer(DataAnswer(serial, {}, {1, 2}, {}), [&] { return window->GetData().GetMaterials().GetSize() == 2; }));
+    ASSERT_TRUE(
+        Answer(DataAnswer(serial, {}, {1, 2}, {}), [&] { return window->GetData().GetMaterials().GetSize() == 2; }));
     CProduceWindow& bench = window->GetProduceWindow();
     {
         // The detail request goes through a controller over a socket never
@@ -420,10 +421,8 @@ TEST_F(RecipeWindowTest, ProductionNeedsPointsRankSlotsAndClearFlags)
         bool can, without;
     };
     const SCase cases[] = {
-        {"everything met", 20, 3, 0, 0, true, true},
-        {"too few points", 0, 3, 0, 0, false, false},
-        {"rank too low", 20, 0, 0, 0, false, false},
-        {"flag F", 20, 3, 1, 0, false, false},
+        {"everything met", 20, 3, 0, 0, true, true}, {"too few points", 0, 3, 0, 0, false, false},
+        {"rank too low", 20, 0, 0, 0, false, false}, {"flag F", 20, 3, 1, 0, false, false},
         {"flag G", 20, 3, 0, 1, true, false},
     };
     for (const SCase& c : cases) {
@@ -478,7 +477,8 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     const unsigned serial = RequestSerial(produce);
     // The result: a new product (key 9, 2 pieces), tonic 1 down to 3.
     GetAffairStack().Clear();
-    ASSERT_TRUE(Answer(ResultAnswer(serial, 1, {9, kTonic, 2}, {{1, 3}}), [&] { return bench->IsWindowEnabled() != 0; }));
+    ASSERT_TRUE(
+        Answer(ResultAnswer(serial, 1, {9, kTonic, 2}, {{1, 3}}), [&] { return bench->IsWindowEnabled() != 0; }));
     ASSERT_EQ(bench->GetResults().GetSize(), 1);
     EXPECT_EQ(bench->GetResults()[0].GetKey().m_dwKey[0], 9u);
     ASSERT_EQ(GetAffairStack().GetCount(), 1);
@@ -510,7 +510,8 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     bench->PostCommand(CProduceWindow::ID_PRODUCE, 0, 0);
     Settle();
     const unsigned third = RequestSerial(NextRequest());
-    ASSERT_TRUE(Answer(ResultAnswer(third, 2, {10, kCutlass, 1}, {{9, 1}}), [&] { return bench->IsWindowEnabled() != 0; }));
+    ASSERT_TRUE(
+        Answer(ResultAnswer(third, 2, {10, kCutlass, 1}, {{9, 1}}), [&] { return bench->IsWindowEnabled() != 0; }));
     EXPECT_EQ(Keys(bench->GetResults()), (std::vector<DWORD>{10, 9}));
     ASSERT_EQ(GetAffairStack().GetCount(), 2);
     CAffairReader cutlass(GetAffairStack().GetAt(1)->m_pBlock.get(), GetAffairStack().GetAt(1)->m_dwLength);
@@ -604,7 +605,8 @@ TEST_F(RecipeWindowTest, TheGlBenchDrawsAMissingMaterialGreyAndItsCountRed)
     const UINT x = UINT(image[1].left + 16), y = UINT(image[1].top + 16);
     const std::uint32_t lit = frames[0].at(x, y), grey = frames[1].at(x, y);
     for (int shift : {0, 8, 16})
-        EXPECT_NEAR(int((grey >> shift) & 0xFF), int((lit >> shift) & 0xFF) * 0x90 / 0xFF, 2) << std::hex << lit << " " << grey;
+        EXPECT_NEAR(int((grey >> shift) & 0xFF), int((lit >> shift) & 0xFF) * 0x90 / 0xFF, 2)
+            << std::hex << lit << " " << grey;
     // The count's glyphs: red kept, green and blue at 0x80 of the white
     // count's.
     int glyphs = 0;
