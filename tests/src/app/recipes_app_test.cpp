@@ -5,8 +5,9 @@
 // the real recipe window; starting a recipe asks for its production data,
 // the answer hook gives the held items' details, and a production with the
 // candidate the player picked brings the scripted product to the result
-// grid and its notice to the screen.
-#include "events/flowmanager.h"
+// grid and queues its notice for the next frame.
+#include "game/affairs/affairblock.h"
+#include "game/affairs/affairstack.h"
 #include "facility_fixture.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
@@ -127,13 +128,19 @@ TEST_F(RecipeProductionAppTest, ATonicIsProducedThroughTheRunningClient)
     // Stew with one key: key 1.
     EXPECT_EQ(testsupport::ToHex(testserver::Bytes(produce.begin() + 6, produce.end())),
               "00 01 00 00 01 00 01 01 00 00 00 01 00 00 00 00 00 00 00 00");
-    const int notices = GetFlowManager().GetCount();
+    // The answer only queues the product's notice; the next frame plays it.
+    framesWhilePolling = false;
     ASSERT_TRUE(PollUntil([&] { return bench.GetResults().GetSize() == 1; }));
     EXPECT_EQ(bench.GetResultGrid().GetCount(), 1);
     EXPECT_EQ(bench.GetResults()[0].GetKey().m_dwKey[0], 9u);
-    // The product's notice reaches the screen at the next frame.
+    CAffairStack& affairs = GetAffairStack();
+    ASSERT_EQ(affairs.GetCount(), 1);
+    EXPECT_EQ(affairs.GetAt(0)->m_wCode, 259);
+    CAffairReader read(affairs.GetAt(0)->m_pBlock.get(), affairs.GetAt(0)->m_dwLength);
+    EXPECT_EQ(read.ReadLong(), 1500001);
+    EXPECT_EQ(read.ReadLong(), 1);
     Frame();
-    EXPECT_EQ(GetFlowManager().GetCount(), notices + 1);
+    EXPECT_EQ(affairs.GetCount(), 0);
     EXPECT_TRUE(bench.IsWindowEnabled());
 }
 
