@@ -225,6 +225,7 @@ public:
     CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }
     CString GetDrinkName(LONG id) const { return NameIn(m_tables.m_drinks, id); }
     CString GetSkillName(LONG id) const { return NameIn(m_tables.m_skills, id); }
+    CString GetRecipeName(LONG id) const { return NameIn(m_tables.m_recipes, id); }
     CString GetDiscoveryName(LONG id) const { return NameIn(m_tables.m_discoveries, id); }
     CString GetDiscoveryKindName(LONG genre) const { return NameIn(m_tables.m_discoveryKinds, genre); }
     CString GetFortuneName(LONG id) const { return NameIn(m_tables.m_fortunes, id); }

@@ -228,6 +228,8 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Item", 2000001, u"Iron Box", u"A locked box.", {}},
         {"Equipment", 100001, u"Cutlass", u"A short blade.", {1, 10, 20, 30, 40, 50}},
         {"Recipe", 1, u"Stew", u"A warm meal.", {}},
+        {"Recipe", 2, u"Broth", u"A thin soup.", {}},
+        {"Recipe", 3, u"Ship's Biscuit", u"Keeps for a voyage.", {}},
         {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
         {"TradeGoodsType", 1, u"Spices", u"", {}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},

@@ -14,16 +14,11 @@
 
 #include <vector>
 
+#include "game/model/quickslotchoice.h"
 #include "net/protocol/notify_chara.h"
 
 class CCommandController;
 
-// What the quick-slot window opens with: the eight slots and the items and
-// skills that may go into them.
-struct SQuickSlotChoice {
-    std::vector<CQuickSlotNotifyObj::CItem> slots;
-    std::vector<CQuickSlotNotifyObj::CItem> list;
-};
 class CGameCore;
 class CCharaDoActionNotifyObj;
 struct SCommandListNotice;

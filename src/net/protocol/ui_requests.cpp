@@ -270,6 +270,27 @@ int CRySocket::SendUIChangeEquip(DWORD ownId, const CItemID (&keys)[6])
     return SendUISubmit(67, 0, ownId, CUIFields().Keys(keys, 6));
 }
 
+int CRySocket::SendRecipeRequest(DWORD ownId, int recipeId)
+{
+    return SendUIQuery(77, 0, ownId, CUIFields().Word(recipeId));
+}
+
+int CRySocket::SendProduceItems(DWORD ownId, int recipeId, const CItemID* keys, int count)
+{
+    CUIFields fields;
+    fields.Word(recipeId).ByteCount(count);
+    if (count > 0) {
+        if (!keys) return -1;
+        fields.Keys(keys, count);
+    }
+    return SendUISubmit(77, 0, ownId, fields);
+}
+
+int CRySocket::SendProduceRecipe(DWORD ownId, int recipeId)
+{
+    return SendUISubmit(96, 0, ownId, CUIFields().Word(recipeId));
+}
+
 int CRySocket::SendUIBazaarWatch(DWORD value, const CItemID* keys, const WORD* counts, const DWORD* prices, int count)
 {
     CUIFields fields;

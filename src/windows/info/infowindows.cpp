@@ -14,13 +14,13 @@
 #include "windows/info/environmentdlg.h"
 #include "windows/info/gnbinfowindow.h"
 #include "windows/info/questinfowindow.h"
+#include "windows/info/quickslotwindow.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
     "CCharaInfoWindow",
     "CChangeEquipWindow",
-    "CMakeQuickSlotWindow",
     "CUseItemWindow",
 };
 
@@ -30,6 +30,14 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          CRySocket* socket, CRyMap* map, SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The quick-slot setup, from the server's arrangement.
+    factory.Register("CMakeQuickSlotWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* choice = std::any_cast<SQuickSlotChoice>(&init.record);
+        if (!choice) return nullptr;
+        auto window = std::make_unique<CMakeQuickSlotWindow>(*choice);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The ranking board, from the pushed contest record.
     factory.Register("CGNBInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* record = std::any_cast<SUISlotRecord>(&init.record);

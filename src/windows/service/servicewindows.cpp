@@ -11,6 +11,7 @@
 #include "windows/service/insurancewindow.h"
 #include "windows/service/investmentwindows.h"
 #include "windows/service/jobwindow.h"
+#include "windows/service/perusewindow.h"
 #include "windows/service/presentwindow.h"
 #include "windows/service/questgivewindows.h"
 #include "windows/service/questwindow.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectPeruseWindow",      "CAssistantRecruitWindow",     "CAssistantInfoWindow", "CAssistantChangePositionWindow",
+    "CAssistantRecruitWindow",  "CAssistantInfoWindow",        "CAssistantChangePositionWindow",
     "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
 };
 
@@ -111,6 +112,7 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         static_cast<BOOL (CQuestGiveItemWindow::*)(CDxWindow*)>(&CQuestGiveItemWindow::Create));
     RegisterWindow<CQuestMessageWindow, CQuestMessageData>(factory, "CQuestMessageWindow", core);
     RegisterWindow<CSelectPresentWindow, CIndexPackArray>(factory, "CSelectPresentWindow");
+    RegisterWindow<CSelectPeruseWindow, CPeruseData>(factory, "CSelectPeruseWindow", core);
     // The opener's first value says whether the details follow unasked.
     RegisterMade<CSDBoxData>(
         factory, "CSDBoxWindow",

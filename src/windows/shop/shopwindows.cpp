@@ -8,14 +8,14 @@
 #include "windows/shop/drinkwindows.h"
 #include "windows/shop/hongshopwindows.h"
 #include "windows/shop/marketwindow.h"
+#include "windows/shop/recipewindow.h"
 #include "windows/shop/tradegoodswindows.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
     "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CCompanyBuyHongWindow", "CTailorWindow",
-    "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectRecipeWindow",   "CBazaarInfoWindow",
-    "CBazaarWatchWindow",
+    "CHairColorWindow",          "CSelectHairTypeWindow",      "CBazaarInfoWindow",     "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -44,8 +44,17 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Ser
 
 }  // namespace
 
-void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords)
+void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords,
+                         const CRecipeManager* recipes, CRySocket* socket)
 {
+    // The recipe window of the book the opener names.
+    factory.Register("CSelectRecipeWindow",
+                     [core, recipes, socket](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const LONG book = init.values.empty() ? 0 : init.values[0];
+                         auto window = std::make_unique<CSelectRecipeWindow>(core, socket, recipes, book);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     RegisterWindow<CSelectDrinkWindow, CDrinkMenuData>(factory, "CSelectDrinkWindow", core, drinkWords);
     RegisterWindow<CDrinkOrderWindow, CDrinkOrderData>(factory, "CDrinkOrderWindow", core);
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);

@@ -1,7 +1,7 @@
 // The command windows of the shops. The trade goods buy and sell windows,
-// the market window, the tavern's drinks and the company shop's buy and
-// exhibit windows are built; the others (equipment, the tailor and barber,
-// recipes and the bazaar) are least windows until theirs are (each keeps
+// the market window, the tavern's drinks, the company shop's buy and
+// exhibit windows and the recipe window with its work bench are built; the
+// others (equipment, the tailor and barber and the bazaar) are least windows until theirs are (each keeps
 // what it was opened with and the answers delivered to it).
 #pragma once
 
@@ -9,9 +9,14 @@ class CCommandWindowFactory;
 
 // The family's window classes, registered on the application's factory.
 class CGameCore;
+class CRecipeManager;
+class CRySocket;
 struct SDrinkWindowWords;
 
 // The family's windows on the factory; the drink window reads the own
-// character through the core and keeps its last choices in the words.
+// character through the core and keeps its last choices in the words; the
+// recipe window lists the books the recipe manager keeps and sends its
+// production requests on the socket.
 void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
-                         SDrinkWindowWords* drinkWords = nullptr);
+                         SDrinkWindowWords* drinkWords = nullptr, const CRecipeManager* recipes = nullptr,
+                         CRySocket* socket = nullptr);

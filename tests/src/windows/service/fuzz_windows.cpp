@@ -3,7 +3,8 @@
 // the skill information window, the quest information window, the ranking
 // board, the shipyard's ship windows, the ship
 // cargo, equipment and information windows, the company windows, the discovery talk,
-// report and book windows, the diary and the map window): an arbitrary
+// report and book windows, the diary, the map window, the recipe window
+// with its work bench, the quick-slot setup and the librarian): an arbitrary
 // facility message (category 17 answers, category 109 window records and
 // lists, category 20 company answers and the diary's category 21 answer)
 // through a fresh game socket's receive switch into the command routing
@@ -12,7 +13,9 @@
 // them; then input to the windows that opened: commands posted to them,
 // keys to the window manager, calculator digits, and the notifications
 // delivered. A company answer (20) and a care desk answer (17, codes 47 to
-// 52) first find the window they answer open.
+// 52) first find the window they answer open; a production answer (17,
+// codes 77 and 96) finds the recipe window open on its bench; a character
+// answer (10) goes to the command routing's character replies.
 //
 // Input: byte 0 gives the number of input events (byte 0 % 17), then three
 // bytes per event (kind, a, b), then the message.
@@ -26,6 +29,7 @@
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
 #include "game/commands/discoverydata.h"
+#include "game/lists/recipelists.h"
 #include "game/lists/skilllists.h"
 #include "game/model/charainfo.h"
 #include "game/model/mailstore.h"
@@ -55,11 +59,11 @@ constexpr DWORD kBanker = 0x01000002;
 constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
                               30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
                               30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
-                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059};
+                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30054, 30082, 30013};
 // Controls the windows hear from, and the keys sent.
-constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
-                             20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
-                             30094, 30095, 20062, 10062, 10063, 12004, 12005, 30097, 30098};
+constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061, 20034,
+                             20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036, 30094, 30095,
+                             20062, 10062, 10063, 12004, 12005, 30097, 30098, 30055, 20035};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP,   VK_DOWN,   VK_TAB,  '0',
                           '3',       '9',       VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT};
 
@@ -78,8 +82,12 @@ public:
     IGameNotifyHandler* handler = nullptr;
     IGameNotifyHandler* lists = nullptr;
     IGameNotifyHandler* events = nullptr;
+    CCommandRouting* characters = nullptr;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
+        // The quick-slot arrangement, as the application's character replies
+        // pass it on.
+        if (characters && nCategory == 10 && nSubtype == 49) characters->OnCharacterReply(nSubtype, pObject);
         if (handler && (nCategory == 17 || nCategory == 109))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         if (lists && nCategory == 20) lists->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
@@ -120,6 +128,45 @@ void OpenCompanyWindowFor(CCommandController& controller, const std::vector<BYTE
     }
 }
 
+// The recipe book of the production answers: Stew of four tonics and a
+// cutlass, a broth of two tonics.
+constexpr LONG kRecipeBook = 1800001;
+void StoreRecipeBook(CRecipeManager& recipes)
+{
+    auto book = std::make_unique<CRecipeArray>();
+    const std::pair<LONG, WORD> stew[] = {{1500001, 4}, {100001, 1}};
+    const std::pair<LONG, WORD> broth[] = {{1500001, 2}};
+    const auto add = [&](LONG id, const auto& materials) {
+        CRecipeElement recipe;
+        recipe.SetRecipeId(id);
+        recipe.SetFirstOrder(28);
+        recipe.SetSecondOrder(1);
+        recipe.SetRecipeByte(1);
+        for (const auto& [item, count] : materials) {
+            CItemStuck material;
+            material.SetItemId(item);
+            material.SetCount(count);
+            recipe.GetItemStucks().Add(material);
+        }
+        book->Add(recipe);
+    };
+    add(1, stew);
+    add(2, broth);
+    recipes.Store(UINT(kRecipeBook), std::move(book));
+}
+
+// Opens the recipe window on the bench of its first recipe for a production
+// answer (17/3 to 17/5 of codes 77 and 96).
+void OpenRecipeWindowFor(CCommandController& controller, const std::vector<BYTE>& message)
+{
+    if (message[0] != 17 || message.size() < 8) return;
+    const int code =
+        message[1] == 5 ? message[6] : (message[1] >= 3 && message[1] <= 4 ? message[6] << 8 | message[7] : 0);
+    if (code != 77 && code != 96) return;
+    controller.OpenSelectRecipeWindow({}, {kRecipeBook});
+    if (ICommandWindow* window = controller.FindWindow(30054)) window->PostCommand(12000, 0, 0);
+}
+
 class NoEventAnswers : public IEventScriptAnswers {
 public:
     void OnServerAnswer(SHORT, LONG) override {}
@@ -141,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
-    if (message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
+    if (message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21 && message[0] != 10) return 0;
 
     static const bool silenced = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
@@ -157,7 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SMirroredLists lists(&sock);
     FactoryHost host;
     RegisterServiceWindows(host.factory, &core, &map);
-    RegisterShopWindows(host.factory, &core, nullptr);
+    CRecipeManager recipes;
+    StoreRecipeBook(recipes);
+    RegisterShopWindows(host.factory, &core, nullptr, &recipes, &sock);
     RegisterSocialWindows(host.factory, {}, &core,
                           SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
     RegisterHarbourWindows(host.factory);
@@ -176,11 +225,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NoEventAnswers eventAnswers;
         CServiceRouting eventRouting(controller, &core, mail, eventAnswers);
         RegisterQuestBuilders(routing.GetDispatch(), quest);
+        RegisterRecipeBuilders(routing.GetDispatch(), recipes);
         RoadSink sink;
         sink.handler = &routing;
         sink.lists = &listRouting;
         sink.events = &eventRouting;
+        sink.characters = &routing;
         OpenCompanyWindowFor(controller, message);
+        OpenRecipeWindowFor(controller, message);
         windows.Update();
         sock.SetNotifySink(&sink);
         sock.OnGameMessage(message.data(), int(message.size()));
