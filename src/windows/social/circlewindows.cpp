@@ -73,10 +73,13 @@ void EndDialog(CCommandBaseWindow& window, CDxWindow& dialog)
     window.SetActiveWindow();
 }
 
+// A refused invitation's text: 4521 names the player, the others the
+// player and the room.
 CString RoomMessage(DWORD message, const CString& name, const CString& room)
 {
     const CParamString first(name.GetString());
     const CParamString second(room.GetString());
+    if (message == 4521) return CString(FormatGameMessage(message, &first));
     return CString(FormatGameMessage(message, &first, &second));
 }
 
