@@ -1,6 +1,8 @@
 // Generator writer for the graphic sets, the still caches and the cursors.
 #include "graphics.h"
 
+#include "circle_data.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -291,6 +293,7 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // The nation pictures of the nation page: 0 to 6.
     if (cache == 8)
         for (std::uint32_t n = 4; n < 7; ++n) out.push_back({0, n, 0, 32, 32});
+    AppendCircleStills(cache, out);
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "community/chatservices.h"
@@ -823,6 +824,47 @@ TEST_F(StatusSettingWindowTest, RemovingTheSelectedLastRowSelectsTheNewLastRow)
     }));
     EXPECT_EQ(window->GetIgnoreList().GetCurSel(), 1);
     EXPECT_EQ(std::u16string(window->GetIgnoreList().GetText(1)), u"B");
+}
+
+}  // namespace
+
+namespace {
+
+// Real pixels: the on-line friend's name above in white, the off-line
+// friend's below in grey. RYO_PIXEL_DIR keeps the frame as a PNG.
+using FriendPixelsTest = draw2dtest::OnOpenGL<FriendListWindowTest>;
+
+TEST_F(FriendPixelsTest, OnLineNamesAreWhiteAndOffLineNamesGrey)
+{
+    ASSERT_TRUE(server_.LoadScript(FriendScript({{kOther, "WWWW"}, {kGuest, "WWWW", false}})));
+    CFriendListWindow* window = OpenFriends();
+    ASSERT_NE(window, nullptr);
+    Load(window);
+    ASSERT_EQ(window->GetList().GetCount(), 2);
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "circle_friend_names");
+    RECT list{};
+    window->GetList().GetWindowRect(&list);
+    ASSERT_GE(list.left, 0);
+    ASSERT_LE(list.left + 134, LONG(frame.width));
+    ASSERT_LE(list.top + 48, LONG(frame.height));
+    // The name column: white and grey glyph pixels, and where they lie.
+    int white = 0, grey = 0;
+    long whiteY = 0, greyY = 0;
+    for (LONG y = list.top; y < list.top + 48; ++y)
+        for (LONG x = list.left + 94; x < list.left + 94 + 40; ++x) {
+            const D3DCOLOR c = frame.at(static_cast<UINT>(x), static_cast<UINT>(y));
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            if (r > 235 && g > 235 && b > 235) {
+                ++white;
+                whiteY += y;
+            } else if (std::abs(r - 0xA6) < 12 && std::abs(g - 0xA6) < 12 && std::abs(b - 0xA6) < 12) {
+                ++grey;
+                greyY += y;
+            }
+        }
+    ASSERT_GT(white, 10);
+    ASSERT_GT(grey, 10);
+    EXPECT_LT(whiteY / white + 8, greyY / grey);
 }
 
 }  // namespace
