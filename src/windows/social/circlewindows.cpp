@@ -18,6 +18,7 @@
 #include "hud/tips/worldtips.h"
 #include "net/protocol/rysocket.h"
 #include "settings/options.h"
+#include "ui/rybutton.h"
 #include "ui/windowmanager.h"
 #include "windows/social/tavernhelp.h"
 
@@ -58,6 +59,11 @@ BOOL IsControlEnabled(CDxWindow& window, int id)
 {
     CDxWindow* control = window.GetDlgItem(id);
     return control && control->IsWindowEnabled();
+}
+
+void SetToolTip(CDxWindow& window, int id, DWORD message)
+{
+    if (auto* button = dynamic_cast<CRyButton*>(window.GetDlgItem(id))) button->SetToolTipText(FormatGameMessage(message));
 }
 
 void PostToParent(CDxWindow& window, int code, int value)
@@ -268,7 +274,7 @@ void CChatRoomWindow::BuildParts()
     // Leave and remove sit right after create and hand over.
     const auto rightOf = [&](int id) {
         CDxWindow* button = GetDlgItem(id);
-        return short(button ? button->GetRect().right - GetRect().left : 0);
+        return short(button ? button->GetRect().right : 0);
     };
     const SButtonDef create[] = {{28, ID_CREATE, 16, 106, FALSE}};
     AddButtons(create, 1, kButtonStyle);
@@ -290,6 +296,7 @@ void CChatRoomWindow::BuildParts()
     if (m_name.Create(RECT{wt + 28, 258, wt + 204, 290}, 0x68, ID_NAME, this)) m_name.ShowWindow(SHOW_NOACTIVATE);
     const SButtonDef invite[] = {{2000, ID_INVITE, short(wt + 204), 262, FALSE}};
     AddButtonsFromSet(invite, 1, 6, 0, kButtonStyle);
+    SetToolTip(*this, ID_INVITE, 3240);
     static const SCommandButtonPair kClose[] = {{4, ID_CLOSE}};
     CreateCommandButtons(kClose, 1);
 }
@@ -731,6 +738,11 @@ void CFriendListWindow::OnCreate()
                                          {2006, ID_MAIL, 104, 292, FALSE},
                                          {2003, ID_MEMO, 144, 292, FALSE}};
     AddButtonsFromSet(kSetSix, 4, 6, 0, kButtonStyle);
+    static const struct {
+        int id;
+        DWORD message;
+    } kTips[] = {{ID_TELL, 9089}, {ID_INVITE, 3240}, {ID_MAIL, 811}, {ID_MEMO, 786}};
+    for (const auto& tip : kTips) SetToolTip(*this, tip.id, tip.message);
     static const SButtonDef kRemove[] = {{31, ID_REMOVE, 192, 292, FALSE}};
     AddButtons(kRemove, 1, kButtonStyle);
     UpdateButtons();

@@ -265,6 +265,15 @@ TEST_F(ChatRoomWindowTest, OpeningSelectsTheOwnedRoomAndTheButtonsFollowTheStand
     EXPECT_TRUE(window->IsButtonEnabled(CChatRoomWindow::ID_LEAVE));
     EXPECT_FALSE(window->IsButtonEnabled(CChatRoomWindow::ID_CREATE));
     EXPECT_FALSE(window->IsButtonEnabled(CChatRoomWindow::ID_INVITE));  // nothing typed
+    // Leave sits right after create, remove right after hand over.
+    for (const auto& [left, right] : {std::pair{CChatRoomWindow::ID_CREATE, CChatRoomWindow::ID_LEAVE},
+                                      std::pair{CChatRoomWindow::ID_HAND_OVER, CChatRoomWindow::ID_REMOVE}}) {
+        CDxWindow* first = window->GetDlgItem(left);
+        CDxWindow* second = window->GetDlgItem(right);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(second->GetRect().left, first->GetRect().right);
+        EXPECT_EQ(second->GetRect().top, first->GetRect().top);
+    }
     const struct {
         DWORD member;
         bool remove, handOver;
