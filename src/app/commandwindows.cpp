@@ -31,8 +31,9 @@ void CRyOnlineApp::RegisterCommandWindows()
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
         &m_gameCore, SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr});
     // The chat room, friend list and status windows.
-    RegisterCircleWindows(m_windowFactory, SCircleWindowServices{&m_mirroredLists, &m_ignoreList, &m_socket, &m_gameCore,
-                                                                 &m_chatServices.GetRoomManager(), &m_windowFactory});
+    RegisterCircleWindows(m_windowFactory,
+                          SCircleWindowServices{&m_mirroredLists, &m_ignoreList, &m_socket, &m_gameCore,
+                                                &m_chatServices.GetRoomManager(), &m_windowFactory});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

@@ -63,7 +63,8 @@ BOOL IsControlEnabled(CDxWindow& window, int id)
 
 void SetToolTip(CDxWindow& window, int id, DWORD message)
 {
-    if (auto* button = dynamic_cast<CRyButton*>(window.GetDlgItem(id))) button->SetToolTipText(FormatGameMessage(message));
+    if (auto* button = dynamic_cast<CRyButton*>(window.GetDlgItem(id)))
+        button->SetToolTipText(FormatGameMessage(message));
 }
 
 void PostToParent(CDxWindow& window, int code, int value)
@@ -796,8 +797,8 @@ void CFriendListWindow::Rebuild()
         const CParamDigit count(LONG(friends->GetElements().size()));
         const CString caption(FormatGameMessage(787));
         const CString value(FormatGameMessage(788, &count));
-        AddCaptionValueRowRight(*list, SCaptionValueRow{caption.GetString(), value.GetString(), CAPTION, 0, kWhite, kWhite},
-                                686, 304, 2);
+        AddCaptionValueRowRight(
+            *list, SCaptionValueRow{caption.GetString(), value.GetString(), CAPTION, 0, kWhite, kWhite}, 686, 304, 2);
     }
     SyncSelection();
 }
@@ -812,8 +813,7 @@ void CFriendListWindow::UpdateButtons()
 {
     const CFriendElement* e = Selected();
     const SPersonRow row = e ? FriendRow(*e) : SPersonRow{};
-    const BOOL owns =
-        m_services.rooms && CountOwnedRooms(*m_services.rooms, OwnCharacterId(m_services.core)) > 0;
+    const BOOL owns = m_services.rooms && CountOwnedRooms(*m_services.rooms, OwnCharacterId(m_services.core)) > 0;
     EnableControl(*this, ID_TELL, e && row.IsOnline());
     EnableControl(*this, ID_INVITE, e && row.IsOnline() && owns);
     EnableControl(*this, ID_MAIL, e && row.statusKnown);
@@ -1205,10 +1205,10 @@ void CStatusSettingWindow::CreateControls()
         m_comment.ShowWindow(SHOW_NOACTIVATE);
     if (const CCoreCharacter* own = m_services.core ? m_services.core->GetMyCharacter() : nullptr)
         m_comment.SetText(own->m_values.strComment.GetString());
-    if (!m_description.HasParentOrChild() &&
-        m_description.Create(RECT{236, 104, 580, 168}, 0x68, ID_DESCRIPTION, this))
+    if (!m_description.HasParentOrChild() && m_description.Create(RECT{236, 104, 580, 168}, 0x68, ID_DESCRIPTION, this))
         m_description.ShowWindow(SHOW_NOACTIVATE);
-    if (!m_ignoreList.HasParentOrChild() && m_ignoreList.Create(RECT{236, 276, 420, 340}, 0x68, ID_IGNORE_LIST, this, 4))
+    if (!m_ignoreList.HasParentOrChild() &&
+        m_ignoreList.Create(RECT{236, 276, 420, 340}, 0x68, ID_IGNORE_LIST, this, 4))
         m_ignoreList.ShowWindow(SHOW_NOACTIVATE);
 }
 

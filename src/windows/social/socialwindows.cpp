@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CPlayerSearchWindow", "CMailWindow", "CGMCallWindow", "CGMReportWindow", "CGMEnvironmentWindow", "CGMReceptionWindow",
+    "CPlayerSearchWindow", "CMailWindow",          "CGMCallWindow",
+    "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
 };
 
 struct SStages {

@@ -41,13 +41,13 @@ const CFormatMessageMap* CircleMessages()
             for (char c : std::to_string(id)) h += char16_t(c);
             return h + u":";
         };
-        for (std::uint32_t id : {3209u, 3213u, 3224u, 3225u, 3226u, 3227u, 3228u, 3229u, 3230u, 4514u, 4516u, 4521u,
-                                 4523u})
+        for (std::uint32_t id :
+             {3209u, 3213u, 3224u, 3225u, 3226u, 3227u, 3228u, 3229u, 3230u, 4514u, 4516u, 4521u, 4523u})
             list.push_back({id, {Lit(head(id)), Par(0, 1, u"%s"), Lit(u"/"), Par(0, 2, u"%s")}});
-        for (std::uint32_t id : {608u, 705u, 706u, 707u, 786u, 787u, 788u, 789u, 811u, 824u, 831u, 835u, 842u, 861u,
-                                 862u, 1139u, 1176u, 3240u, 3242u, 3243u, 3247u, 3248u, 3249u, 9002u, 9009u, 9010u,
-                                 9011u, 9022u, 9084u, 9086u, 9088u, 9089u, 9090u, 9091u, 9092u, 9093u, 9094u, 9098u,
-                                 30010u, 30011u, 30012u, 30013u, 30014u, 30015u})
+        for (std::uint32_t id : {608u,  705u,  706u,  707u,  786u,  787u,   788u,   789u,   811u,   824u,   831u,
+                                 835u,  842u,  861u,  862u,  1139u, 1176u,  3240u,  3242u,  3243u,  3247u,  3248u,
+                                 3249u, 9002u, 9009u, 9010u, 9011u, 9022u,  9084u,  9086u,  9088u,  9089u,  9090u,
+                                 9091u, 9092u, 9093u, 9094u, 9098u, 30010u, 30011u, 30012u, 30013u, 30014u, 30015u})
             list.push_back({id, {Lit(head(id)), Par(0, 1, u"%d")}});
         const auto bytes = datagen::MakeMessageTable(list, 6);
         auto* loaded = new CFormatMessageMap;
@@ -640,8 +640,8 @@ TEST_F(FriendMemoTest, MemoLengthsAndAnUnchangedMemo)
 
 // The ignore list (19/11, 19/12) of (id, name) entries and the status
 // answer (19/21) with its two bytes and comment.
-std::string StatusScript(const std::vector<std::pair<unsigned, std::string>>& ignored, unsigned flagsB,
-                         unsigned flagsA, const std::string& comment, const std::string& statusVerb = "on")
+std::string StatusScript(const std::vector<std::pair<unsigned, std::string>>& ignored, unsigned flagsB, unsigned flagsA,
+                         const std::string& comment, const std::string& statusVerb = "on")
 {
     std::string ids = "on 19/11 : 13 0B {serial} 00 01 " + Hex8(unsigned(ignored.size()));
     std::string names = "on 19/12 : 13 0C {serial} 00 01 " + Hex8(unsigned(ignored.size()));
@@ -718,7 +718,7 @@ TEST_F(StatusSettingWindowTest, CommentsAreCheckedBeforeAnythingIsSent)
         std::u16string comment;
         std::u16string message;
     } refused[] = {
-        {fits + u"i", u"861:0"},             // wider than 160 pixels
+        {fits + u"i", u"861:0"},               // wider than 160 pixels
         {std::u16string(25, u'i'), u"861:0"},  // 25 characters
     };
     for (const auto& c : refused) {
@@ -782,8 +782,8 @@ TEST_F(StatusSettingWindowTest, WhatIsSentIsWhatTheControlsReadBack)
 
 TEST_F(StatusSettingWindowTest, NamesAreMeasuredButNotCheckedForWords)
 {
-    CStatusSettingWindow* window = OpenStatus(StatusScript({}, 0, 0, "Ahoy") +
-                                              "on 19/13 : 13 0D {serial} F6 F7 00 00 00 00 {str:Pest} 00\n");
+    CStatusSettingWindow* window =
+        OpenStatus(StatusScript({}, 0, 0, "Ahoy") + "on 19/13 : 13 0D {serial} F6 F7 00 00 00 00 {str:Pest} 00\n");
     ASSERT_NE(window, nullptr);
     Click(window, CStatusSettingWindow::ID_ADD);
     CIgnoreNameWindow& names = window->GetNameWindow();
@@ -815,9 +815,9 @@ TEST_F(StatusSettingWindowTest, NamesAreMeasuredButNotCheckedForWords)
 
 TEST_F(StatusSettingWindowTest, RemovingTheSelectedLastRowSelectsTheNewLastRow)
 {
-    CStatusSettingWindow* window = OpenStatus(
-        StatusScript({{kOther, "A"}, {kGuest, "B"}, {kThird, "C"}}, 0, 0, "Ahoy") + "on 19/14 : 13 0E {serial} 00 01 " +
-        Hex32(kThird) + "\n");
+    CStatusSettingWindow* window =
+        OpenStatus(StatusScript({{kOther, "A"}, {kGuest, "B"}, {kThird, "C"}}, 0, 0, "Ahoy") +
+                   "on 19/14 : 13 0E {serial} 00 01 " + Hex32(kThird) + "\n");
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GetIgnoreList().GetCount(), 3);
     window->GetIgnoreList().SetCurSel(2);
