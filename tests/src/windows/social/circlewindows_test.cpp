@@ -104,7 +104,6 @@ protected:
         if (HasFatalFailure()) return;
         CDataContext::Current().SetGameMessageMap(0, CircleMessages());
         core_.GetMyCharacter()->SetName(u"Me");
-        sock_.SetNotifySink(&circleSink_);
         Factory([&](CCommandWindowFactory& f) {
             RegisterCircleWindows(f, SCircleWindowServices{&lists_, &ignore_, &sock_, &core_, &rooms_, &f});
         });
@@ -212,17 +211,7 @@ protected:
         return drawn.empty() ? std::u16string() : drawn[0].text;
     }
 
-    CIgnoreData ignore_{&sock_};
     CChatRoomManager rooms_;
-    CMirroredListRouting circleRouting_{lists_, &ignore_, &controller_, &core_};
-    struct SSink : ISocketNotifySink {
-        explicit SSink(CMirroredListRouting& r) : routing(r) {}
-        void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
-        {
-            routing.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
-        }
-        CMirroredListRouting& routing;
-    } circleSink_{circleRouting_};
     SLineRecorder lines_;
     std::vector<std::u16string> whispers_;
 };
