@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <map>
 
 #include "community/chatservices.h"
 #include "company_fixture.h"
+#include "data/wordcheck.h"
 #include "draw2d/fontmanager.h"
 #include "game/affairs/affairoutlets.h"
 #include "game/affairs/affairstack.h"
@@ -729,8 +731,19 @@ TEST_F(StatusSettingWindowTest, CommentsAreCheckedBeforeAnythingIsSent)
                   {std::u16string(25, u'a'), 861},
                   {std::u16string(23, u'\u3042') + u"ab", 861}};
     for (const auto& l : limits) EXPECT_EQ(CheckCircleText(CString(l.text.c_str()), 24, 72, 0, TRUE), l.expected);
-    // A line break makes it taller than a line.
+    // A line break makes it taller than a line; a listed word is refused
+    // in a comment but not in a name.
     EXPECT_EQ(CheckCircleText(CString(u"a\nb"), 24, 72, 160, TRUE), 862u);
+    const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
+    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()), words.second.data(),
+                                                   DWORD(words.second.size())));
+    SetComment(window, u"SHARK");
+    Click(window, CStatusSettingWindow::ID_OK);
+    ASSERT_TRUE(window->GetMessageBox().HasParentOrChild());
+    EXPECT_EQ(std::u16string(window->GetMessageBox().GetText()), u"862:0");
+    Click(window, CStatusSettingWindow::ID_MESSAGE, 0);
+    EXPECT_EQ(CheckCircleText(CString(u"SHARK"), INT_MAX, 60, 160, FALSE), 0u);
+    GetBadWordChecker().Clear();
     EXPECT_TRUE(NoneOf(19, 22));
     // A comment that fits goes out with the status as read back.
     SetComment(window, fits);
