@@ -369,14 +369,10 @@ void CChatRoomWindow::UpdateButtons(std::initializer_list<int> ids)
 
 void CChatRoomWindow::Refresh()
 {
+    // A room that went shows no members: its rows and its member go too.
     FillRooms();
     FillMembers();
     SyncSelection();
-    // A room that went takes its members along.
-    if (!m_dwRoom) {
-        FillMembers();
-        m_dwMember = 0;
-    }
     UpdateButtons({ID_LEAVE, ID_CREATE, ID_REMOVE, ID_HAND_OVER, ID_INVITE});
 }
 
