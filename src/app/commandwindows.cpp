@@ -14,6 +14,7 @@
 #include "windows/service/servicewindows.h"
 #include "windows/shop/drinkwords.h"
 #include "windows/shop/shopwindows.h"
+#include "windows/social/circlewindows.h"
 #include "windows/social/socialwindows.h"
 
 void CRyOnlineApp::RegisterCommandWindows()
@@ -29,6 +30,10 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
         &m_gameCore, SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr});
+    // The chat room, friend list and status windows.
+    RegisterCircleWindows(m_windowFactory,
+                          SCircleWindowServices{&m_mirroredLists, &m_ignoreList, &m_socket, &m_gameCore,
+                                                &m_chatServices.GetRoomManager(), &m_windowFactory});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

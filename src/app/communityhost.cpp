@@ -8,6 +8,7 @@
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
 
 namespace {
@@ -101,6 +102,12 @@ void CAppCommunityHost::RemoveRoom(DWORD roomId) { GetChatRoomManager().RemoveRo
 void CAppCommunityHost::AddRecentName(int list, const CString& name)
 {
     if (CRecentNameList* names = GetChatRoomManager().GetRecentNameList(list)) names->AddHead(name);
+}
+
+void CAppCommunityHost::RefreshRoomWindow()
+{
+    ++m_nRoomWindowRefreshes;
+    if (CCommandController* controller = GetCommandController()) controller->RefreshChatRoom({});
 }
 
 int CAppCommunityHost::GetChatWindowMode()

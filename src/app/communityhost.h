@@ -1,9 +1,8 @@
 // The application's side of the chat, room, party and friend handlers: the
 // chat room manager's rooms, the main frame's chat window and the fleet
-// panel. The room window and the emotion texts have no subsystem yet: the
-// room window refreshes are counted, and no emotion has a text (emotion
-// lines are dropped) until the emotion text table is loaded; this is the
-// one place to change then.
+// panel. The emotion texts have no subsystem yet: no emotion has a text
+// (emotion lines are dropped) until the emotion text table is loaded; this
+// is the one place to change then.
 #pragma once
 
 #include "game/routing/communityhost.h"
@@ -29,7 +28,8 @@ public:
     void RemoveRoom(DWORD roomId) override;
     void AddRecentName(int list, const CString& name) override;
 
-    void RefreshRoomWindow() override { ++m_nRoomWindowRefreshes; }
+    // The open chat room window shows the rooms again.
+    void RefreshRoomWindow() override;
     int GetChatWindowMode() override;
     void SetChatWindowMode(int mode, const CString& target) override;
     BOOL HasMainFrame() override;

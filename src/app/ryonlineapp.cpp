@@ -151,6 +151,7 @@ CRyOnlineApp::CRyOnlineApp()
     };
     m_mirroredLists.members.SetChatOpener(whisper);
     m_mirroredLists.applicants.SetChatOpener(whisper);
+    m_mirroredLists.friends.SetChatOpener(whisper);
     RegisterCommandWindows();
     ResetGmCall();
 }

@@ -2,6 +2,8 @@
 #include "graphics.h"
 #include "recipe_data.h"
 
+#include "circle_data.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -293,6 +295,7 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 8)
         for (std::uint32_t n = 4; n < 7; ++n) out.push_back({0, n, 0, 32, 32});
     AppendProductionStills(cache, out);
+    AppendCircleStills(cache, out);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "text_tables.h"
 
+#include "circle_data.h"
+
 #include <cstring>
 
 #include "data/datakeys.h"
@@ -399,7 +401,7 @@ Bytes MakeMessageTable(const std::vector<Message>& messages, std::uint32_t heade
 
 std::vector<Message> SampleMessages()
 {
-    return {
+    std::vector<Message> out = {
         {10001, {Lit(u"The game could not start.")}},
         {1101, {Lit(u"Login failed (code "), Par(0, 1, u"%d"), Lit(u").")}},
         {1167, {Lit(u"Connecting...")}},
@@ -534,6 +536,8 @@ std::vector<Message> SampleMessages()
         {460, {Lit(u"Exhibit")}},
         {512, {Lit(u"Price")}},
     };
+    AppendCircleMessages(out);
+    return out;
 }
 
 std::pair<Bytes, Bytes> MakeWordList(const std::vector<std::u16string>& words, std::int32_t maxUnits,

@@ -557,6 +557,8 @@ void CFriendData::AddFriend(DWORD id)
 
 void CFriendData::RemoveFriend(DWORD id) { RemoveAnnounced(id); }
 
+int CFriendData::ChatTo(DWORD id) const { return ChatToName(m_elements, id, m_chat); }
+
 int CFriendData::RequestMemo(CFriendElement& element)
 {
     element.MarkRequested(LIST_MEMO_REQUESTED);

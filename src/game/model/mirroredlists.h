@@ -319,6 +319,9 @@ public:
     void OnMemoNotice(const CFriendMemoNotifyObj& notice);
     void OnMemoReply(DWORD id, BOOL ok);
     BOOL HasSavedMemo(DWORD id) const { return m_memos.count(id) != 0; }
+    // A private chat with the friend once the name is known (1 started).
+    int ChatTo(DWORD id) const;
+    void SetChatOpener(PrivateChatOpener opener) { m_chat = std::move(opener); }
 
 protected:
     int SendListRequest() override;
@@ -331,6 +334,7 @@ protected:
 
 private:
     std::map<DWORD, CString> m_memos;
+    PrivateChatOpener m_chat;
 };
 
 // The four holders, owned together by the application.

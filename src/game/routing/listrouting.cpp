@@ -137,6 +137,7 @@ void CMirroredListRouting::OnFriend(int nEvent, int nSubtype, int nResult, void*
             if (m_pController) {
                 SCommandWindowAnswer answer;
                 answer.result = nResult;
+                answer.serial = status->GetSerial();
                 answer.values = {status->m_byValue1, status->m_byValue2};
                 answer.records.emplace_back(status->m_strComment);
                 m_pController->DeliverStatusSetting(std::move(answer));

@@ -113,16 +113,20 @@ DWORD GetCompanyRecruitStill(DWORD recruiting)
     return 0;
 }
 
-DWORD GetPersonStatusGraphic(const SCompanyPersonElement& person)
+DWORD GetStatusGraphic(BOOL online, BYTE flagsB)
 {
-    if (person.onlineState != 1) return 131270;
-    const BYTE flagsB = person.attributes[1];
+    if (!online) return 131270;
     if (flagsB & 0x80) return 131268;
     if (flagsB & 0x01) return 131267;
     return 131269;
 }
 
-D3DCOLOR GetPersonNameColour(DWORD rank, const SCompanyPersonElement& person)
+DWORD GetPersonStatusGraphic(const SCompanyPersonElement& person)
+{
+    return GetStatusGraphic(person.onlineState == 1, person.attributes[1]);
+}
+
+D3DCOLOR GetNameColour(DWORD rank, BOOL nameKnown, BOOL statusKnown, BOOL online)
 {
     static constexpr D3DCOLOR kColours[3][3] = {
         {0xFF80FFFF, 0xFF408080, 0xFF60BFBF},
@@ -131,8 +135,73 @@ D3DCOLOR GetPersonNameColour(DWORD rank, const SCompanyPersonElement& person)
     };
     const int row = rank == 1 ? 0 : rank == 2 ? 1 : 2;
     int column = 2;
-    if (person.IsDetailLoaded() && person.IsInfoLoaded()) column = person.onlineState == 1 ? 0 : 1;
+    if (statusKnown && nameKnown) column = online ? 0 : 1;
     return kColours[row][column];
+}
+
+D3DCOLOR GetPersonNameColour(DWORD rank, const SCompanyPersonElement& person)
+{
+    return GetNameColour(rank, person.IsInfoLoaded(), person.IsDetailLoaded(), person.onlineState == 1);
+}
+
+void SetPersonRowParts(CPartedItem& item)
+{
+    static constexpr SPartDef kParts[] = {{94, 0, 0},  {0, 0, 0},   {68, 0, 0},  {270, 0, 0}, {298, 0, 0},
+                                          {326, 0, 0}, {354, 0, 0}, {382, 0, 0}, {422, 0, 0}, {462, 0, 0},
+                                          {502, 0, 0}, {542, 0, 0}, {582, 0, 0}, {622, 0, 0}};
+    item.SetPrims(kParts, 14);
+}
+
+void BuildPersonRowParts(CPartedItem& item, CRyDrawLink* list, const SPersonRow& row)
+{
+    item.ClearPrims();
+    const auto help = [&](CDrawPrimitive* primitive, int part) {
+        if (primitive) {
+            primitive->SetId(COMPANY_FLAG_HELP);
+            primitive->SetUserValue(DWORD(part));
+        }
+        item.GetPrim(part).primitive = primitive;
+    };
+    CDrawPrimitive* name = row.nameKnown && row.name
+                               ? list->AddTextAt(row.name->GetString(), PartAt(item, 0), 12, row.nameColour, -1)
+                               : list->AddMessageTextAt(831, PartAt(item, 0), 12, row.nameColour, -1);
+    help(name, 0);
+    if (!row.statusKnown) return;
+    item.GetPrim(1).primitive =
+        list->AddSpriteAt(GetStatusGraphic(row.IsOnline(), row.flagsB), PartAt(item, 1), 12, kWhite);
+    if (!row.IsOnline()) return;
+    help(list->AddSpriteAt(DWORD(GetRankGraphicId(row.nation)), PartAt(item, 2), 12, kWhite), 2);
+    const struct {
+        BOOL shown;
+        DWORD graphic;
+        int part;
+    } flags[] = {{row.flagsA & 0x02, 273, 3},
+                 {row.flagsA & 0x01, 274, 5},
+                 {row.flagsB & 0x02, 277, 4},
+                 {row.flagsB & 0x04, 278, 6},
+                 {row.flagsB & 0x08, 279, 7}};
+    for (const auto& f : flags)
+        if (f.shown) help(list->AddSpriteAt(f.graphic, PartAt(item, f.part), 12, kWhite), f.part);
+    for (int k = 0; k < 3; ++k) {
+        help(list->AddSpriteAt(DWORD(111 + k), PartAt(item, 8 + 2 * k), 12, kWhite), 8 + 2 * k);
+        const CParamDigit level(row.levels[k]);
+        help(list->AddTextAt(FormatGameMessage(608, &level), PartAt(item, 9 + 2 * k), 12, kWhite, -1), 9 + 2 * k);
+    }
+}
+
+void ShowPersonRowTooltip(CPartedItem& item)
+{
+    static constexpr DWORD kTexts[14] = {0, 0, 0, 9084, 9090, 9086, 9092, 9091, 9009, 9009, 9010, 9010, 9011, 9011};
+    for (int i = 3; i < 14; ++i) {
+        const CDrawPrimitive* part = item.GetPrim(i).primitive;
+        if (!part || !(part->GetId() & COMPANY_FLAG_HELP)) continue;
+        const POINT cursor = tavernhelp::CursorInFrame();
+        const RECT r = part->GetScreenRect();
+        if (cursor.x >= r.left && cursor.x < r.right && cursor.y >= r.top && cursor.y < r.bottom) {
+            ShowTooltip(r, FormatGameMessage(kTexts[i]));
+            return;
+        }
+    }
 }
 
 CListCompanyItem::CListCompanyItem(const CCompanyElement* company) : m_pCompany(company)
@@ -159,92 +228,33 @@ void CListCompanyItem::BuildParts(const RECT& rect, CRyDrawLink* list)
 CListCompanyPersonItem::CListCompanyPersonItem(const SCompanyPersonElement* person, DWORD rank)
     : m_pPerson(person), m_dwRank(rank)
 {
-    static constexpr SPartDef kParts[] = {{94, 0, 0},  {0, 0, 0},   {68, 0, 0},  {270, 0, 0}, {298, 0, 0},
-                                          {326, 0, 0}, {354, 0, 0}, {382, 0, 0}, {422, 0, 0}, {462, 0, 0},
-                                          {502, 0, 0}, {542, 0, 0}, {582, 0, 0}, {622, 0, 0}};
-    SetPrims(kParts, 14);
+    SetPersonRowParts(*this);
 }
 
 void CListCompanyPersonItem::BuildParts(const RECT& rect, CRyDrawLink* list)
 {
     if (Place(rect, list)) return;
-    ClearPrims();
     const SCompanyPersonElement& p = *m_pPerson;
-    const auto help = [&](CDrawPrimitive* primitive, int part) {
-        if (primitive) {
-            primitive->SetId(COMPANY_FLAG_HELP);
-            primitive->SetUserValue(DWORD(part));
-        }
-        GetPrim(part).primitive = primitive;
-    };
-    const D3DCOLOR colour = GetPersonNameColour(m_dwRank, p);
-    CDrawPrimitive* name = p.IsInfoLoaded() ? list->AddTextAt(p.name.GetString(), PartAt(*this, 0), 12, colour, -1)
-                                            : list->AddMessageTextAt(831, PartAt(*this, 0), 12, colour, -1);
-    help(name, 0);
-    if (!p.IsDetailLoaded()) return;
-    GetPrim(1).primitive = list->AddSpriteAt(GetPersonStatusGraphic(p), PartAt(*this, 1), 12, kWhite);
-    if (p.onlineState != 1) return;
-    const BYTE flagsA = p.attributes[0];
-    const BYTE flagsB = p.attributes[1];
-    help(list->AddSpriteAt(DWORD(GetRankGraphicId(p.attributes[3])), PartAt(*this, 2), 12, kWhite), 2);
-    const struct {
-        BOOL shown;
-        DWORD graphic;
-        int part;
-    } flags[] = {{flagsA & 0x02, 273, 3},
-                 {flagsA & 0x01, 274, 5},
-                 {flagsB & 0x02, 277, 4},
-                 {flagsB & 0x04, 278, 6},
-                 {flagsB & 0x08, 279, 7}};
-    for (const auto& f : flags)
-        if (f.shown) help(list->AddSpriteAt(f.graphic, PartAt(*this, f.part), 12, kWhite), f.part);
-    for (int k = 0; k < 3; ++k) {
-        help(list->AddSpriteAt(DWORD(111 + k), PartAt(*this, 8 + 2 * k), 12, kWhite), 8 + 2 * k);
-        const CParamDigit level(p.attributes[5 + k]);
-        help(list->AddTextAt(FormatGameMessage(608, &level), PartAt(*this, 9 + 2 * k), 12, kWhite, -1), 9 + 2 * k);
-    }
+    SPersonRow row;
+    row.name = &p.name;
+    row.nameKnown = p.IsInfoLoaded();
+    row.statusKnown = p.IsDetailLoaded();
+    row.presence = BYTE(p.onlineState == 1 ? 1 : 0);
+    row.nation = p.attributes[3];
+    row.flagsA = p.attributes[0];
+    row.flagsB = p.attributes[1];
+    for (int k = 0; k < 3; ++k) row.levels[k] = p.attributes[5 + k];
+    row.nameColour = GetPersonNameColour(m_dwRank, p);
+    BuildPersonRowParts(*this, list, row);
 }
 
-void CListCompanyPersonItem::OnHover()
-{
-    static constexpr DWORD kTexts[14] = {0, 0, 0, 9084, 9090, 9086, 9092, 9091, 9009, 9009, 9010, 9010, 9011, 9011};
-    for (int i = 3; i < 14; ++i) {
-        const CDrawPrimitive* part = GetPrim(i).primitive;
-        if (!part || !(part->GetId() & COMPANY_FLAG_HELP)) continue;
-        const POINT cursor = tavernhelp::CursorInFrame();
-        const RECT r = part->GetScreenRect();
-        if (cursor.x >= r.left && cursor.x < r.right && cursor.y >= r.top && cursor.y < r.bottom) {
-            ShowTooltip(r, FormatGameMessage(kTexts[i]));
-            return;
-        }
-    }
-}
+void CListCompanyPersonItem::OnHover() { ShowPersonRowTooltip(*this); }
 
-namespace {
-
-CSelectListItem* MakeRow(const CCompanyElement* e) { return new CListCompanyItem(e); }
-CSelectListItem* MakeRow(const CCompanyMemberElement* e) { return new CListCompanyPersonItem(e, e->rank); }
-CSelectListItem* MakeRow(const CCompanyApplyElement* e) { return new CListCompanyPersonItem(e, 3); }
-int RowWidth(const CCompanyElement*) { return 372; }
-int RowWidth(const SCompanyPersonElement*) { return 646; }
-
-}  // namespace
-
-template <class Element>
-void CListCompanyRows<Element>::Rebuild(const std::list<Element>& source)
-{
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    m_elements.assign(source.begin(), source.end());
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        CSelectListItem* row = MakeRow(&m_elements[i]);
-        row->SetUserData(DWORD(i));
-        AddItem(row, RowWidth(&m_elements[i]));
-    }
-    UpdateScrollBars();
-    SetViewState(view);
-}
+CSelectListItem* MakeListRow(const CCompanyElement* e) { return new CListCompanyItem(e); }
+CSelectListItem* MakeListRow(const CCompanyMemberElement* e) { return new CListCompanyPersonItem(e, e->rank); }
+CSelectListItem* MakeListRow(const CCompanyApplyElement* e) { return new CListCompanyPersonItem(e, 3); }
+int ListRowWidth(const CCompanyElement*) { return 372; }
+int ListRowWidth(const SCompanyPersonElement*) { return 646; }
 
 template class CListCompanyRows<CCompanyElement>;
 template class CListCompanyRows<CCompanyMemberElement>;

@@ -67,11 +67,38 @@ enum : DWORD { COMPANY_FLAG_HELP = 0x10000000u, COMPANY_CAPTION = 0x80000000u };
 
 // The still of the recruiting state: 1000 recruiting, 1001 not, 0 none.
 DWORD GetCompanyRecruitStill(DWORD recruiting);
-// The status graphic of a member or applicant: offline 131270; online
-// with flag B bit 7 131268, else bit 0 131267, else 131269.
+// The status graphic of a person of the member, applicant and friend
+// lists: offline 131270; online with flag B bit 7 131268, else bit 0
+// 131267, else 131269.
+DWORD GetStatusGraphic(BOOL online, BYTE flagsB);
 DWORD GetPersonStatusGraphic(const SCompanyPersonElement& person);
-// A member's name colour by rank (1 to 3) and state; applicants use rank 3.
+// A name's colour by rank (1 to 3): pale while the name or the status is
+// not known, else bright on line and dark off line. Applicants and
+// friends use rank 3.
+D3DCOLOR GetNameColour(DWORD rank, BOOL nameKnown, BOOL statusKnown, BOOL online);
 D3DCOLOR GetPersonNameColour(DWORD rank, const SCompanyPersonElement& person);
+
+// What one person row of the member, applicant and friend lists shows.
+struct SPersonRow {
+    const CString* name = nullptr;
+    BOOL nameKnown = FALSE;
+    BOOL statusKnown = FALSE;
+    BYTE presence = 0;  // 1 on line
+    BYTE nation = 0;
+    BYTE flagsA = 0;
+    BYTE flagsB = 0;
+    BYTE levels[3] = {};
+    D3DCOLOR nameColour = 0xFFFFFFFF;
+    BOOL IsOnline() const { return statusKnown && presence == 1; }
+};
+// The fourteen slots of a person row (name at 94, status at 0, flag at 68,
+// five status icons from 270, three levels from 422).
+void SetPersonRowParts(CPartedItem& item);
+// Builds the row's primitives; every one but the status icon carries
+// COMPANY_FLAG_HELP and its slot as user value.
+void BuildPersonRowParts(CPartedItem& item, CRyDrawLink* list, const SPersonRow& row);
+// The tool tip of the slot under the cursor.
+void ShowPersonRowTooltip(CPartedItem& item);
 
 class CListCompanyItem : public CSelectListItem {
 public:
@@ -105,6 +132,13 @@ int CloseStaffWindow(int withSound);
 // A list child over its own copy of a holder's elements: one row per
 // element, the row's user data its index. Rebuilding keeps the scroll
 // positions within the new range.
+// The row of an element and its width; each list's element type has one.
+CSelectListItem* MakeListRow(const CCompanyElement* e);
+CSelectListItem* MakeListRow(const CCompanyMemberElement* e);
+CSelectListItem* MakeListRow(const CCompanyApplyElement* e);
+int ListRowWidth(const CCompanyElement* e);
+int ListRowWidth(const SCompanyPersonElement* e);
+
 template <class Element>
 class CListCompanyRows : public CListBaseChild {
 public:
@@ -131,6 +165,22 @@ public:
 private:
     std::vector<Element> m_elements;
 };
+
+template <class Element>
+void CListCompanyRows<Element>::Rebuild(const std::list<Element>& source)
+{
+    SChildViewState view{};
+    GetViewState(&view);
+    RemoveAllItems();
+    m_elements.assign(source.begin(), source.end());
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        CSelectListItem* row = MakeListRow(&m_elements[i]);
+        row->SetUserData(DWORD(i));
+        AddItem(row, ListRowWidth(&m_elements[i]));
+    }
+    UpdateScrollBars();
+    SetViewState(view);
+}
 
 class CListCompany : public CListCompanyRows<CCompanyElement> {
     DECLARE_DYNAMIC(CListCompany)

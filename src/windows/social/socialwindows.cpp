@@ -13,8 +13,8 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",    "CMailWindow",
-    "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
+    "CPlayerSearchWindow", "CMailWindow",          "CGMCallWindow",
+    "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
 };
 
 struct SStages {

@@ -1,6 +1,6 @@
-// The company window rig: the facility window rig with the mirrored lists
-// and their routing on the rig's socket, so that the lists fill from the
-// test game server's scripted category-20 answers and the window answers
+// The company window rig: the facility window rig with the mirrored lists,
+// the ignore list and their routing on the rig's socket, so that the lists
+// fill from the test game server's scripted answers and the window answers
 // reach the open windows through the command controller. Texts come from a
 // message table whose templates name their id ("<id>:<d1>/<d2>/<d3>").
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../ui/command_window_fixture.h"
+#include "game/model/ignorelist.h"
 #include "game/model/mirroredlists.h"
 #include "game/routing/listrouting.h"
 #include "net/protocol/rysocket.h"
@@ -147,7 +148,9 @@ protected:
     }
 
     SMirroredLists lists_{&sock_};
-    CMirroredListRouting routing_{lists_, nullptr, &controller_, &core_};
+    // The ignore list the status window loads through the same routing.
+    CIgnoreData ignore_{&sock_};
+    CMirroredListRouting routing_{lists_, &ignore_, &controller_, &core_};
     struct SSink : ISocketNotifySink {
         explicit SSink(CMirroredListRouting& r) : routing(r) {}
         void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
