@@ -14,6 +14,7 @@
 #include "windows/service/servicewindows.h"
 #include "windows/shop/drinkwords.h"
 #include "windows/shop/shopwindows.h"
+#include "windows/social/gmwindows.h"
 #include "windows/social/socialwindows.h"
 
 void CRyOnlineApp::RegisterCommandWindows()
@@ -29,6 +30,8 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
         &m_gameCore, SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr});
+    // The game-master windows reach the call record and the system report.
+    RegisterGmWindows(m_windowFactory, SGmWindowServices{&m_socket, &m_gmWindowHost});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

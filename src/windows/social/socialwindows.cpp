@@ -13,8 +13,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",    "CMailWindow",
-    "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
+    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow", "CMailWindow",
 };
 
 struct SStages {
