@@ -15,6 +15,7 @@
 #include "windows/shop/drinkwords.h"
 #include "windows/shop/shopwindows.h"
 #include "windows/social/gmwindows.h"
+#include "windows/social/playersearch.h"
 #include "windows/social/socialwindows.h"
 
 void CRyOnlineApp::RegisterCommandWindows()
@@ -32,6 +33,12 @@ void CRyOnlineApp::RegisterCommandWindows()
         &m_gameCore, SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr});
     // The game-master windows reach the call record and the system report.
     RegisterGmWindows(m_windowFactory, SGmWindowServices{&m_socket, &m_gmWindowHost});
+    // The player search starts a private chat in the chat window.
+    RegisterPlayerSearchWindows(m_windowFactory, SPlayerSearchServices{&m_socket, &m_gameCore, [](const CString& name) {
+                                    auto* frame = GetMainFrame();
+                                    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr)
+                                        chat->SetTellTarget(name);
+                                }});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

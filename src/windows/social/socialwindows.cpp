@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow", "CMailWindow",
+    "CFriendListWindow", "CStatusSettingWindow", "CChatRoomWindow", "CMailWindow",
 };
 
 struct SStages {
