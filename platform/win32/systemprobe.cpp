@@ -151,9 +151,8 @@ std::vector<SMount> ParseMounts(std::string_view text)
 
 UINT DriveTypeOf(const SMount& mount, BOOL removable)
 {
-    static const std::set<std::string, std::less<>> kRemote = {"nfs",  "nfs4",       "cifs",     "smb3",
-                                                               "smbfs", "fuse.sshfs", "9p",       "afs",
-                                                               "ceph", "glusterfs",  "fuse.rclone"};
+    static const std::set<std::string, std::less<>> kRemote = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph", "glusterfs", "fuse.rclone"};
     static const std::set<std::string, std::less<>> kDisc = {"iso9660", "udf"};
     static const std::set<std::string, std::less<>> kMemory = {"tmpfs", "ramfs"};
     if (kRemote.count(mount.kind)) return PROBE_DRIVE_REMOTE;
@@ -220,18 +219,18 @@ public:
 
     BOOL QueryCounter(ULONGLONG& count, ULONGLONG& frequency) override
     {
-        count = ULONGLONG(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count());
+        count = ULONGLONG(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
         frequency = 1000000000ULL;
         return TRUE;
     }
 
     DWORD GetTickCount() override
     {
-        return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count());
+        return DWORD(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     void Sleep(DWORD ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -299,8 +298,10 @@ public:
         std::vector<std::string> out;
         for (const std::string& name : List("/sys/block")) {
             if (name.rfind("sr", 0) != 0) continue;
-            const std::string vendor = FirstLine(Read("/sys/block/" + name + "/device/vendor", kDeviceLimit), kDeviceLimit);
-            const std::string model = FirstLine(Read("/sys/block/" + name + "/device/model", kDeviceLimit), kDeviceLimit);
+            const std::string vendor =
+                FirstLine(Read("/sys/block/" + name + "/device/vendor", kDeviceLimit), kDeviceLimit);
+            const std::string model =
+                FirstLine(Read("/sys/block/" + name + "/device/model", kDeviceLimit), kDeviceLimit);
             std::string text = vendor.empty() ? model : model.empty() ? vendor : vendor + " " + model;
             if (text.size() > kDeviceLimit) text.resize(kDeviceLimit);
             if (!text.empty()) out.push_back(text);

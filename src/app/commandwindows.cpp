@@ -18,6 +18,17 @@
 #include "windows/social/playersearch.h"
 #include "windows/social/socialwindows.h"
 
+namespace {
+
+// The chat window switches to private chat with the name as its target.
+void StartPrivateChat(const CString& name)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->SetTellTarget(name);
+}
+
+}  // namespace
+
 void CRyOnlineApp::RegisterCommandWindows()
 {
     // The ship information window renames through the naming popup.
@@ -34,11 +45,7 @@ void CRyOnlineApp::RegisterCommandWindows()
     // The game-master windows reach the call record and the system report.
     RegisterGmWindows(m_windowFactory, SGmWindowServices{&m_socket, &m_gmWindowHost});
     // The player search starts a private chat in the chat window.
-    RegisterPlayerSearchWindows(m_windowFactory, SPlayerSearchServices{&m_socket, &m_gameCore, [](const CString& name) {
-                                    auto* frame = GetMainFrame();
-                                    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr)
-                                        chat->SetTellTarget(name);
-                                }});
+    RegisterPlayerSearchWindows(m_windowFactory, SPlayerSearchServices{&m_socket, &m_gameCore, &StartPrivateChat});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

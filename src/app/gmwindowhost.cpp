@@ -29,8 +29,7 @@ CString CAppGmWindowHost::GetRecentChatText()
 {
     CString text;
     if (!m_app.SnapshotRecentChat()) return text;
-    if (const BYTE* lines = m_app.GetRecentChatSnapshot())
-        DecodeUtf8(reinterpret_cast<LPCSTR>(lines), text);
+    if (const BYTE* lines = m_app.GetRecentChatSnapshot()) DecodeUtf8(reinterpret_cast<LPCSTR>(lines), text);
     return text;
 }
 

@@ -42,29 +42,59 @@ struct SModelName {
 };
 
 constexpr SModelName kIntel[] = {
-    {4, 0, "486DX-25/33"},     {4, 1, "486DX-50"},         {4, 2, "486SX"},
-    {4, 3, "486DX2"},          {4, 4, "486SL"},            {4, 5, "486SX2"},
-    {4, 7, "486DX2WB"},        {4, 8, "486DX4"},           {4, 9, "486DX4WB"},
-    {4, 15, "refer to extended model"},                    {5, 0, "Pentium"},
-    {5, 1, "Pentium"},         {5, 2, "Pentium"},          {5, 3, "Pentium"},
-    {5, 7, "Pentium"},         {5, 4, "MMX Pentium"},      {5, 8, "MMX Pentium"},
-    {6, 0, "Pentium Pro A-step"},                          {6, 1, "Pentium Pro"},
-    {6, 3, "Pentium 2"},       {6, 6, "Celeron"},          {6, 7, "Pentium 3"},
-    {7, -1, "Itanium (IA-64)"}, {15, 3, "Pentium 4"},
+    {4, 0, "486DX-25/33"},
+    {4, 1, "486DX-50"},
+    {4, 2, "486SX"},
+    {4, 3, "486DX2"},
+    {4, 4, "486SL"},
+    {4, 5, "486SX2"},
+    {4, 7, "486DX2WB"},
+    {4, 8, "486DX4"},
+    {4, 9, "486DX4WB"},
+    {4, 15, "refer to extended model"},
+    {5, 0, "Pentium"},
+    {5, 1, "Pentium"},
+    {5, 2, "Pentium"},
+    {5, 3, "Pentium"},
+    {5, 7, "Pentium"},
+    {5, 4, "MMX Pentium"},
+    {5, 8, "MMX Pentium"},
+    {6, 0, "Pentium Pro A-step"},
+    {6, 1, "Pentium Pro"},
+    {6, 3, "Pentium 2"},
+    {6, 6, "Celeron"},
+    {6, 7, "Pentium 3"},
+    {7, -1, "Itanium (IA-64)"},
+    {15, 3, "Pentium 4"},
 };
 constexpr SModelName kUmc[] = {{4, 1, "GreenCPU U5D"}, {4, 2, "GreenCPU U5S"}};
 constexpr SModelName kAmd[] = {
-    {4, 3, "AMD 486DX2"},    {4, 7, "AMD 486DX2WB"},          {4, 8, "AMD 486DX4"},
-    {4, 9, "AMD 486DX4WB"},  {4, 14, "AMD 5x86"},             {4, 15, "AMD 5x86WB"},
-    {5, 0, "K5 SSA5"},       {5, 1, "K5 5k86(PR120, PR133)"}, {5, 2, "K5 5k86(PR166)"},
-    {5, 3, "K5 5k86(PR200)"}, {5, 6, "K6"},                   {5, 7, "K6"},
-    {5, 8, "K6-2"},          {5, 9, "K6-3"},                  {5, 13, "K6-2+ or K6-3+"},
-    {6, 1, "Athlon"},        {6, 2, "Athlon"},                {6, 3, "Duron(SF core)"},
-    {6, 4, "Athlon(TB core)"}, {6, 6, "AthlonXP(PM core)"},   {6, 7, "Duron(MG core)"},
-    {6, 8, "AthlonXP(TH core)"}, {6, 10, "AthlonXP(BT core)"},
+    {4, 3, "AMD 486DX2"},
+    {4, 7, "AMD 486DX2WB"},
+    {4, 8, "AMD 486DX4"},
+    {4, 9, "AMD 486DX4WB"},
+    {4, 14, "AMD 5x86"},
+    {4, 15, "AMD 5x86WB"},
+    {5, 0, "K5 SSA5"},
+    {5, 1, "K5 5k86(PR120, PR133)"},
+    {5, 2, "K5 5k86(PR166)"},
+    {5, 3, "K5 5k86(PR200)"},
+    {5, 6, "K6"},
+    {5, 7, "K6"},
+    {5, 8, "K6-2"},
+    {5, 9, "K6-3"},
+    {5, 13, "K6-2+ or K6-3+"},
+    {6, 1, "Athlon"},
+    {6, 2, "Athlon"},
+    {6, 3, "Duron(SF core)"},
+    {6, 4, "Athlon(TB core)"},
+    {6, 6, "AthlonXP(PM core)"},
+    {6, 7, "Duron(MG core)"},
+    {6, 8, "AthlonXP(TH core)"},
+    {6, 10, "AthlonXP(BT core)"},
 };
-constexpr SModelName kCyrix[] = {{4, 4, "GX.GXm"},         {4, 9, "Cyrix 5x86"},   {5, 2, "CyrixM1 6x86"},
-                                 {6, 0, "CyrixM2 6x86MX"}, {6, 5, "VIA Cyrix 3"},  {6, 6, "VIA Cyrix 3"},
+constexpr SModelName kCyrix[] = {{4, 4, "GX.GXm"},         {4, 9, "Cyrix 5x86"},  {5, 2, "CyrixM1 6x86"},
+                                 {6, 0, "CyrixM2 6x86MX"}, {6, 5, "VIA Cyrix 3"}, {6, 6, "VIA Cyrix 3"},
                                  {6, 7, "VIA Cyrix 3"},    {6, 8, "VIA Cyrix 3"}};
 constexpr SModelName kNexGen[] = {{5, 0, "NexGen Nx586"}};
 constexpr SModelName kCentaur[] = {{5, 4, "C6"}, {5, 8, "C2"}, {5, 9, "C3"}};
@@ -143,9 +173,10 @@ void Processor(std::vector<CString>& out, ISystemProbe& probe)
         name = TrimmedText(brand);
     } else {
         // The cache test is asked only where it decides.
-        const BOOL cache = family == 6 && model == 5 && vendor == "GenuineIntel" ? CUserSystemInfo::CacheTest(probe.Cpuid(2))
-                                                                              : FALSE;
-        name = CUserSystemInfo::ProcessorModelName(vendor, family, model, cache, CUserSystemInfo::BrandTest(brandIndex));
+        const BOOL cache =
+            family == 6 && model == 5 && vendor == "GenuineIntel" ? CUserSystemInfo::CacheTest(probe.Cpuid(2)) : FALSE;
+        name =
+            CUserSystemInfo::ProcessorModelName(vendor, family, model, cache, CUserSystemInfo::BrandTest(brandIndex));
     }
     out.push_back(MakeLine("%s", name.c_str()));
     out.push_back(MakeLine("Family %d Model %d Stepping %d", family, model, stepping));
@@ -195,7 +226,8 @@ void Drives(std::vector<CString>& out, ISystemProbe& probe)
     for (const SProbeDrive& drive : probe.GetDrives()) {
         std::string line = drive.root + "[" + CUserSystemInfo::DriveTypeName(drive.type) + "]";
         if (drive.type == PROBE_DRIVE_FIXED)
-            line += CUserSystemInfo::SizeText("Free", drive.freeBytes) + CUserSystemInfo::SizeText("Total", drive.totalBytes);
+            line += CUserSystemInfo::SizeText("Free", drive.freeBytes) +
+                    CUserSystemInfo::SizeText("Total", drive.totalBytes);
         out.push_back(MakeLine("%s", line.c_str()));
     }
 }
@@ -372,7 +404,7 @@ std::string CUserSystemInfo::SizeText(const char* label, ULONGLONG bytes)
 std::string CUserSystemInfo::DirectXName(DWORD version)
 {
     static constexpr std::pair<DWORD, const char*> kNames[] = {
-        {0x100, "1"}, {0x200, "2"}, {0x300, "3"}, {0x500, "5"},   {0x600, "6"}, {0x601, "6.1"},
+        {0x100, "1"}, {0x200, "2"},   {0x300, "3"}, {0x500, "5"},   {0x600, "6"}, {0x601, "6.1"},
         {0x700, "7"}, {0x701, "7.1"}, {0x800, "8"}, {0x801, "8.1"}, {0x900, "9"},
     };
     for (const auto& [value, name] : kNames)
@@ -391,10 +423,17 @@ void CUserSystemInfo::CollectSystemInfo(std::vector<CString>& lines, DWORD mask,
 {
     using Section = void (*)(std::vector<CString>&, ISystemProbe&);
     static constexpr Section kSections[] = {
-        OperatingSystem, Processor, Frequency, Memory, DirectX, Drives,
+        OperatingSystem,
+        Processor,
+        Frequency,
+        Memory,
+        DirectX,
+        Drives,
         [](std::vector<CString>& out, ISystemProbe&) { Display(out); },
         [](std::vector<CString>& out, ISystemProbe&) { Sound(out); },
-        Network, CdDrives, Model,
+        Network,
+        CdDrives,
+        Model,
     };
     for (std::size_t bit = 0; bit < std::size(kSections); ++bit) {
         if (!(mask & (1u << bit))) continue;
@@ -428,8 +467,7 @@ int CUserSystemInfo::StartSystemInfoThread(const SReportSink& sink, std::shared_
 {
     if (!probe) return 0;
     auto job = std::make_unique<SThreadJob>(SThreadJob{sink, std::move(probe)});
-    const BOOL started = start ? start(ReportThread, job.get())
-                               : AfxBeginThread(ReportThread, job.get()) != nullptr;
+    const BOOL started = start ? start(ReportThread, job.get()) : AfxBeginThread(ReportThread, job.get()) != nullptr;
     if (!started) return 0;
     // The worker owns the job from here on.
     (void)job.release();

@@ -68,7 +68,10 @@ public:
     // The cache test on the descriptor registers of leaf 2 (the low byte of
     // EAX ignored): TRUE when none names a full-size cache.
     static BOOL CacheTest(const SProbeCpuid& leaf2);
-    static BOOL BrandTest(int brandIndex) { return brandIndex == 1 || brandIndex == 3 || brandIndex == 7 || brandIndex == 10; }
+    static BOOL BrandTest(int brandIndex)
+    {
+        return brandIndex == 1 || brandIndex == 3 || brandIndex == 7 || brandIndex == 10;
+    }
     // "[Free:...]" or "[Total:...]" of a size in bytes.
     static std::string SizeText(const char* label, ULONGLONG bytes);
     // The name of an installed version (major x 256 + minor); empty for an

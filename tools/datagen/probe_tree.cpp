@@ -16,12 +16,14 @@ struct SProbeFile {
 const std::array<SProbeFile, 21> kMachine = {{
     {"etc/os-release", "NAME=\"Ryo Linux\"\nVERSION_ID=\"1\"\nPRETTY_NAME=\"Ryo Linux 1 (test)\"\nID=ryo\n"},
     {"proc/sys/kernel/osrelease", "6.1.0-ryo-test\n"},
-    {"proc/meminfo", "MemTotal:        8388608 kB\nMemFree:         1048576 kB\nMemAvailable:    3145728 kB\n"
-                     "Buffers:           12345 kB\nHugePages_Total:       0\n"},
-    {"proc/mounts", "proc /proc proc rw,relatime 0 0\nsysfs /sys sysfs rw 0 0\ntmpfs /run tmpfs rw 0 0\n"
-                    "/dev/vda / ext4 rw,relatime 0 0\n/dev/sdb1 /media/stick vfat rw 0 0\n"
-                    "server:/share /net nfs4 rw 0 0\n/dev/sr0 /media/cd iso9660 ro 0 0\ntmpfs /tmp tmpfs rw 0 0\n"
-                    "/dev/vda /media/stick ext4 rw 0 0\n"},
+    {"proc/meminfo",
+     "MemTotal:        8388608 kB\nMemFree:         1048576 kB\nMemAvailable:    3145728 kB\n"
+     "Buffers:           12345 kB\nHugePages_Total:       0\n"},
+    {"proc/mounts",
+     "proc /proc proc rw,relatime 0 0\nsysfs /sys sysfs rw 0 0\ntmpfs /run tmpfs rw 0 0\n"
+     "/dev/vda / ext4 rw,relatime 0 0\n/dev/sdb1 /media/stick vfat rw 0 0\n"
+     "server:/share /net nfs4 rw 0 0\n/dev/sr0 /media/cd iso9660 ro 0 0\ntmpfs /tmp tmpfs rw 0 0\n"
+     "/dev/vda /media/stick ext4 rw 0 0\n"},
     {"sys/class/dmi/id/product_name", "Ryo Test Machine\n"},
     {"sys/class/dmi/id/sys_vendor", "Ryo Makers\n"},
     {"sys/class/net/eth0/type", "1\n"},
@@ -88,7 +90,8 @@ bool WriteProbeSeeds(const std::filesystem::path& folder, std::string& error)
         {"systemprobe/machine.bin", ProbeFuzzInput(machine)},
         // Values longer than the report's buffers, lines without ends.
         {"systemprobe/long_values.bin",
-         ProbeFuzzInput({{4, longName}, {5, longName + "\n"}, {15, std::string(300, 'D')}, {0, "PRETTY_NAME=" + longName}})},
+         ProbeFuzzInput(
+             {{4, longName}, {5, longName + "\n"}, {15, std::string(300, 'D')}, {0, "PRETTY_NAME=" + longName}})},
         {"systemprobe/broken_listings.bin",
          ProbeFuzzInput({{2, "MemTotal: 99999999999999999999999 kB\nMemAvailable:\n"},
                          {3, "/dev/vda\n/dev/vdb /a\\04 ext4\n\\\\\\ / \n"},

@@ -166,8 +166,7 @@ void CGMCallWindow::OnCreate()
 {
     CCommandBaseWindow::OnCreate();
     AddLabel(*this, 16, 16, 3332, m_nWidth);
-    if (!m_list.HasParentOrChild() &&
-        m_list.Create(RECT{16, 40, m_nWidth + 16, 192}, 0x10060, ID_LIST, this)) {
+    if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, m_nWidth + 16, 192}, 0x10060, ID_LIST, this)) {
         m_list.ShowWindow(SHOW_NOACTIVATE);
         m_list.SetFocus();
     }
@@ -183,8 +182,7 @@ void CGMCallWindow::Refresh()
     const BOOL waiting = IsWaiting();
     const int selection = m_list.GetCurSel();
     m_list.RemoveAllItems();
-    for (int i = 0; i < kOptionCount; ++i)
-        m_list.AddItem(new CGMCallListItem(i, i != 5 || waiting), m_nWidth - 16);
+    for (int i = 0; i < kOptionCount; ++i) m_list.AddItem(new CGMCallListItem(i, i != 5 || waiting), m_nWidth - 16);
     if (selection >= 0) m_list.SetCurSel(selection);
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->RemoveById(ID_STATUS, TRUE);
@@ -303,8 +301,7 @@ int CGMCallWindow::Close(int withSound)
 
 CGMReportWindow::CGMReportWindow(const SGmWindowServices& services, int kind, const CString& text)
     : m_services(services), m_nKind(std::clamp(kind, 0, 3)), m_strText(text)
-{
-}
+{}
 
 CGMReportWindow::~CGMReportWindow() { EndFromDestructor(); }
 
@@ -439,8 +436,7 @@ int CGMReportWindow::Close(int withSound)
 
 CGMEnvironmentWindow::CGMEnvironmentWindow(const SGmWindowServices& services, const SGmEnvironmentTexts& texts)
     : m_services(services), m_strSystemInfo(texts.systemInfo), m_strReport(texts.report)
-{
-}
+{}
 
 CGMEnvironmentWindow::~CGMEnvironmentWindow() { EndFromDestructor(); }
 

@@ -118,15 +118,16 @@ void CListPlayerItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     GetPrim(1).primitive = list->AddSpriteAt(recruit, at(1), 12, 0xFFFFFFFF);
     if (!e.present) return;
     GetPrim(2).primitive = list->AddSpriteAt(DWORD(GetRankGraphicId(e.nation)), at(2), 12, 0xFFFFFFFF);
-    const std::pair<BYTE, BYTE> marks[5] = {{e.statusA, 0x2}, {e.statusB, 0x2}, {e.statusA, 0x1}, {e.statusB, 0x4},
-                                            {e.statusB, 0x8}};
+    const std::pair<BYTE, BYTE> marks[5] = {
+        {e.statusA, 0x2}, {e.statusB, 0x2}, {e.statusA, 0x1}, {e.statusB, 0x4}, {e.statusB, 0x8}};
     for (int i = 0; i < 5; ++i)
         if (marks[i].first & marks[i].second)
             GetPrim(3 + i).primitive = list->AddSpriteAt(kStatusIcons[i], at(3 + i), 12, 0xFFFFFFFF);
     for (int k = 0; k < 3; ++k) {
         GetPrim(8 + 2 * k).primitive = list->AddSpriteAt(DWORD(111 + k), at(8 + 2 * k), 12, 0xFFFFFFFF);
         const CParamDigit level(e.levels[k]);
-        GetPrim(9 + 2 * k).primitive = list->AddTextAt(FormatGameMessage(608, &level), at(9 + 2 * k), 12, 0xFFFFFFFF, -1);
+        GetPrim(9 + 2 * k).primitive =
+            list->AddTextAt(FormatGameMessage(608, &level), at(9 + 2 * k), 12, 0xFFFFFFFF, -1);
     }
 }
 
@@ -135,8 +136,7 @@ void CListPlayerItem::BuildParts(const RECT& rect, CRyDrawLink* list)
 CPlayerSearchRecruitWindow::CPlayerSearchRecruitWindow(const SPlayerSearchServices& services,
                                                        std::map<DWORD, CPartyRecruit>& cache)
     : m_services(services), m_cache(cache)
-{
-}
+{}
 
 CPlayerSearchRecruitWindow::~CPlayerSearchRecruitWindow() { EndFromDestructor(); }
 
@@ -188,8 +188,7 @@ BOOL CPlayerSearchRecruitWindow::OnRecruit(const CPlayerRecruitNotifyObj& reply)
     recruit.SetName(reply.m_strShort);
     recruit.SetComment(reply.m_strLong);
     recruit.SetConditionMode(reply.m_byValue & 0x1);
-    for (int i = 0; i < CPartyRecruit::CONDITION_COUNT; ++i)
-        recruit.SetCondition(i, (reply.m_byValues[0] >> i) & 1);
+    for (int i = 0; i < CPartyRecruit::CONDITION_COUNT; ++i) recruit.SetCondition(i, (reply.m_byValues[0] >> i) & 1);
     int category = CPartyRecruit::NO_CATEGORY;
     for (int bit = 1; bit <= 4; ++bit)
         if (reply.m_byValue & (1 << bit)) {
@@ -281,8 +280,7 @@ void CPlayerSearchRecruitWindow::Draw()
 CPlayerSearchResultWindow::CPlayerSearchResultWindow(const SPlayerSearchServices& services,
                                                      const SPlayerSearchCriteria& criteria)
     : m_services(services), m_criteria(criteria)
-{
-}
+{}
 
 CPlayerSearchResultWindow::~CPlayerSearchResultWindow() { EndFromDestructor(); }
 
@@ -305,8 +303,7 @@ void CPlayerSearchResultWindow::OnCreate()
     UpdateButtons();
 }
 
-int CPlayerSearchResultWindow::SendBatch(DWORD asked, DWORD known, int batch,
-                                         int (CRySocket::*send)(const DWORD*, int))
+int CPlayerSearchResultWindow::SendBatch(DWORD asked, DWORD known, int batch, int (CRySocket::*send)(const DWORD*, int))
 {
     std::vector<DWORD> ids;
     std::vector<CPlayerElement*> marked;
@@ -409,8 +406,7 @@ void CPlayerSearchResultWindow::Rebuild()
 
 const CPlayerElement* CPlayerSearchResultWindow::Selected() const
 {
-    return m_nSelected >= 0 && std::size_t(m_nSelected) < m_shown.size() ? &m_shown[std::size_t(m_nSelected)]
-                                                                          : nullptr;
+    return m_nSelected >= 0 && std::size_t(m_nSelected) < m_shown.size() ? &m_shown[std::size_t(m_nSelected)] : nullptr;
 }
 
 CPlayerElement* CPlayerSearchResultWindow::Find(DWORD id)
@@ -465,9 +461,8 @@ BOOL CPlayerSearchResultWindow::OnPlayerNames(const CPlayerNameNotifyObj& reply)
         e->state |= CPlayerElement::NAME_KNOWN;
         if (entry.m_strName.IsEmpty()) gone.push_back(e->id);
     });
-    std::erase_if(m_elements, [&](const CPlayerElement& e) {
-        return std::find(gone.begin(), gone.end(), e.id) != gone.end();
-    });
+    std::erase_if(m_elements,
+                  [&](const CPlayerElement& e) { return std::find(gone.begin(), gone.end(), e.id) != gone.end(); });
     m_bChanged = TRUE;
     return TRUE;
 }
@@ -504,9 +499,8 @@ BOOL CPlayerSearchResultWindow::OnPlayerData(const CPlayerDataNotifyObj& reply)
             for (int k = 0; k < 3; ++k) own->m_values.nLevel[k] = e->levels[k];
         }
     });
-    std::erase_if(m_elements, [&](const CPlayerElement& e) {
-        return std::find(gone.begin(), gone.end(), e.id) != gone.end();
-    });
+    std::erase_if(m_elements,
+                  [&](const CPlayerElement& e) { return std::find(gone.begin(), gone.end(), e.id) != gone.end(); });
     m_bChanged = TRUE;
     return TRUE;
 }
@@ -655,7 +649,8 @@ void CPlayerSearchWindow::Refresh()
         CString maximum;
         maximum += kWave;
         maximum += tavernhelp::Printf("%3d", int(m_criteria.levelMax));
-        if (CDrawPrimitive* text = list->AddText(minimum.GetString(), w + 148, 202, 3, BoundColour(m_criteria.levelMin), -1)) {
+        if (CDrawPrimitive* text =
+                list->AddText(minimum.GetString(), w + 148, 202, 3, BoundColour(m_criteria.levelMin), -1)) {
             text->SetId(ID_DRAWN);
             text->SetUserValue(ID_MINIMUM);
         }

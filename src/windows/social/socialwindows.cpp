@@ -13,7 +13,10 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CFriendListWindow", "CStatusSettingWindow", "CChatRoomWindow", "CMailWindow",
+    "CFriendListWindow",
+    "CStatusSettingWindow",
+    "CChatRoomWindow",
+    "CMailWindow",
 };
 
 struct SStages {

@@ -590,9 +590,9 @@ TEST_F(MainRoadTest, TheGmCallSendsTheSystemReportAndShowsTheReception)
     EXPECT_TRUE(app->IsSystemReportFinished());
     const CString text = environment->GetSystemInfo();
     EXPECT_EQ(text.Find(u"Ryo Linux 1 (test)\r\n6.1.0-ryo-test\r\n"), 0);
-    for (const char16_t* line : {u"Memory Total 8192MB : Free 3072MB\r\n", u"DirectX 9\r\n",
-                                 u"Networkcard : eth1\r\n", u"RYO DVD-RW DRIVE\r\n",
-                                 u"SystemModel : Ryo Test Machine\r\nProduct : Ryo Makers\r\n"})
+    for (const char16_t* line :
+         {u"Memory Total 8192MB : Free 3072MB\r\n", u"DirectX 9\r\n", u"Networkcard : eth1\r\n",
+          u"RYO DVD-RW DRIVE\r\n", u"SystemModel : Ryo Test Machine\r\nProduct : Ryo Makers\r\n"})
         EXPECT_GE(text.Find(line), 0) << CStringA(line).GetString();
     EXPECT_EQ(text.Right(2), CString(u"\r\n"));
     EXPECT_TRUE(environment->GetReport() == CString(u"Stuck in port"));

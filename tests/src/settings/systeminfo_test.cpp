@@ -62,27 +62,20 @@ TEST(SystemInfoNames, ProcessorsByVendorFamilyModelAndTheCeleronTests)
         const char* name;
     };
     const Case cases[] = {
-        {"GenuineIntel", 6, 8, 3, 0, "Celeron"},
-        {"GenuineIntel", 6, 8, 2, 0, "Pentium 3"},
-        {"GenuineIntel", 6, 11, 10, 0, "Celeron"},
-        {"GenuineIntel", 6, 5, 0, 0, "Celeron"},      // no full-size cache
-        {"GenuineIntel", 6, 5, 0, 0x43, "Pentium 2"},  // a 512 KB cache
-        {"GenuineIntel", 15, 1, 7, 0, "Celeron"},
-        {"GenuineIntel", 15, 2, 0, 0, "Pentium 4"},
-        {"GenuineIntel", 7, 9, 0, 0, "Itanium (IA-64)"},
-        {"GenuineIntel", 6, 9, 0, 0, "IntelCPU"},
-        {"AuthenticAMD", 6, 4, 0, 0, "Athlon(TB core)"},
-        {"AuthenticAMD", 5, 1, 0, 0, "K5 5k86(PR120, PR133)"},
-        {"CyrixInstead", 6, 7, 0, 0, "VIA Cyrix 3"},
-        {"Geode by NSC", 5, 5, 0, 0, "NationalSemiconductorCPU"},
-        {"UMC UMC UMC", 4, 9, 0, 0, "UMCCPU"},
-        {"Ryo Vendor!!", 6, 8, 3, 0, "Unknown"},
+        {"GenuineIntel", 6, 8, 3, 0, "Celeron"},         {"GenuineIntel", 6, 8, 2, 0, "Pentium 3"},
+        {"GenuineIntel", 6, 11, 10, 0, "Celeron"},       {"GenuineIntel", 6, 5, 0, 0, "Celeron"},  // no full-size cache
+        {"GenuineIntel", 6, 5, 0, 0x43, "Pentium 2"},                                              // a 512 KB cache
+        {"GenuineIntel", 15, 1, 7, 0, "Celeron"},        {"GenuineIntel", 15, 2, 0, 0, "Pentium 4"},
+        {"GenuineIntel", 7, 9, 0, 0, "Itanium (IA-64)"}, {"GenuineIntel", 6, 9, 0, 0, "IntelCPU"},
+        {"AuthenticAMD", 6, 4, 0, 0, "Athlon(TB core)"}, {"AuthenticAMD", 5, 1, 0, 0, "K5 5k86(PR120, PR133)"},
+        {"CyrixInstead", 6, 7, 0, 0, "VIA Cyrix 3"},     {"Geode by NSC", 5, 5, 0, 0, "NationalSemiconductorCPU"},
+        {"UMC UMC UMC", 4, 9, 0, 0, "UMCCPU"},           {"Ryo Vendor!!", 6, 8, 3, 0, "Unknown"},
     };
     for (const Case& c : cases) {
         CFixedSystemProbe probe = Processor(c.vendor, c.family, c.model, 4, c.brand);
         probe.leaves.push_back({2, {0x01, c.cacheDescriptor << 8, 0, 0}});
-        const std::string family = "Family " + std::to_string(c.family) + " Model " + std::to_string(c.model) +
-                                   " Stepping 4";
+        const std::string family =
+            "Family " + std::to_string(c.family) + " Model " + std::to_string(c.model) + " Stepping 4";
         EXPECT_EQ(Lines(probe, CUserSystemInfo::SECTION_PROCESSOR), (std::vector<std::string>{c.name, family}))
             << c.vendor << " " << c.family << "/" << c.model;
     }
@@ -98,7 +91,8 @@ TEST(SystemInfoNames, ProcessorsByVendorFamilyModelAndTheCeleronTests)
     branded.leaves.push_back({0x80000000, {0x80000004, 0, 0, 0}});
     std::rotate(branded.leaves.begin(), branded.leaves.end() - 1, branded.leaves.end());
     for (int i = 0; i < 3; ++i)
-        branded.leaves.push_back({DWORD(0x80000002 + i), {regs[4 * i], regs[4 * i + 1], regs[4 * i + 2], regs[4 * i + 3]}});
+        branded.leaves.push_back(
+            {DWORD(0x80000002 + i), {regs[4 * i], regs[4 * i + 1], regs[4 * i + 2], regs[4 * i + 3]}});
     EXPECT_EQ(Lines(branded, CUserSystemInfo::SECTION_PROCESSOR),
               (std::vector<std::string>{"Ryo Processor 9000 @ 2.40GHz", "Family 6 Model 8 Stepping 1"}));
     // Without the identification instruction there is no processor line.
@@ -197,9 +191,9 @@ TEST(SystemInfoProbe, TheGeneratedMachineThroughTheLinuxProbe)
     dir.Write("sys/class/dmi/id/sys_vendor", std::string(1000, 'V'));
     dir.Write("sys/block/sr1/device/model", std::string(400, 'M'));
     const auto probe = MakeLinuxSystemProbe(dir.path().string() + "/");
-    const auto lines = Lines(*probe, CUserSystemInfo::SECTION_OS | CUserSystemInfo::SECTION_MEMORY |
-                                         CUserSystemInfo::SECTION_NETWORK | CUserSystemInfo::SECTION_CDROM |
-                                         CUserSystemInfo::SECTION_MODEL);
+    const auto lines =
+        Lines(*probe, CUserSystemInfo::SECTION_OS | CUserSystemInfo::SECTION_MEMORY | CUserSystemInfo::SECTION_NETWORK |
+                          CUserSystemInfo::SECTION_CDROM | CUserSystemInfo::SECTION_MODEL);
     const std::vector<std::string> expected = {"Ryo Linux 1 (test)",
                                                "6.1.0-ryo-test",
                                                "Memory Total 8192MB : Free 3072MB",
@@ -232,10 +226,10 @@ TEST(SystemInfoProbe, TheGeneratedMachineThroughTheLinuxProbe)
 
     // A machine without the files answers nothing.
     const auto empty = MakeLinuxSystemProbe((dir / "nothing").string());
-    EXPECT_EQ(Lines(*empty, CUserSystemInfo::SECTION_OS | CUserSystemInfo::SECTION_MEMORY |
-                                CUserSystemInfo::SECTION_NETWORK | CUserSystemInfo::SECTION_CDROM |
-                                CUserSystemInfo::SECTION_MODEL),
-              (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(
+        Lines(*empty, CUserSystemInfo::SECTION_OS | CUserSystemInfo::SECTION_MEMORY | CUserSystemInfo::SECTION_NETWORK |
+                          CUserSystemInfo::SECTION_CDROM | CUserSystemInfo::SECTION_MODEL),
+        (std::vector<std::string>{"", ""}));
 }
 
 TEST(SystemInfoProbe, ListingsAndTheirDamagedForms)
@@ -245,7 +239,8 @@ TEST(SystemInfoProbe, ListingsAndTheirDamagedForms)
     EXPECT_EQ(total, 2048u << 10);
     EXPECT_EQ(available, 1024u << 10);  // MemFree without MemAvailable
     EXPECT_FALSE(systemprobe::ParseMemInfo("MemFree: 1 kB\nMemTotal: 99999999999999999999999 kB\n", total, available));
-    const auto mounts = systemprobe::ParseMounts("/dev/sda1 /mnt/My\\040Disk ext4 rw 0 0\nbroken-line\n/dev/x\\0 /\\04 vfat\n");
+    const auto mounts =
+        systemprobe::ParseMounts("/dev/sda1 /mnt/My\\040Disk ext4 rw 0 0\nbroken-line\n/dev/x\\0 /\\04 vfat\n");
     ASSERT_EQ(mounts.size(), 2u);
     EXPECT_EQ(mounts[0].folder, "/mnt/My Disk");
     EXPECT_EQ(mounts[1].folder, "/\\04");
@@ -290,8 +285,8 @@ protected:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "Ryo Report Sink";
         RegisterClassExA(&wc);
-        window = CreateWindowExA(0, "Ryo Report Sink", "sink", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
+        window =
+            CreateWindowExA(0, "Ryo Report Sink", "sink", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         probe.osName = "Ryo Linux 1 (test)";
         probe.osVersion = "6.1.0-ryo-test";

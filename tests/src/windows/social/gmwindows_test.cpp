@@ -49,8 +49,9 @@ protected:
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {859,  3301, 3303, 3304, 3305, 3306, 3307, 3308, 3312, 3313, 3315, 3316, 3317, 3318,  3323,  3326,  3327,
-             3328, 3329, 3332, 3333, 3334, 3335, 3336, 3337, 3339, 3340, 3341, 30065, 30066, 30067, 30068, 30069, 30070});
+            {859,  3301, 3303, 3304, 3305,  3306,  3307,  3308,  3312,  3313, 3315, 3316,
+             3317, 3318, 3323, 3326, 3327,  3328,  3329,  3332,  3333,  3334, 3335, 3336,
+             3337, 3339, 3340, 3341, 30065, 30066, 30067, 30068, 30069, 30070});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) { RegisterGmWindows(f, SGmWindowServices{&sock_, &host_}); });
     }
@@ -158,9 +159,9 @@ TEST_F(GmWindowTest, OptionsOpenTheirWindowsAndAWaitingCallIsWithdrawnFirst)
     struct Case {
         int option;
         BOOL waiting;
-        int question;     // -1: none
-        int reportKind;   // -1: no report window
-        bool withdrawn;   // 60/4 sent after yes
+        int question;    // -1: none
+        int reportKind;  // -1: no report window
+        bool withdrawn;  // 60/4 sent after yes
     };
     const Case cases[] = {
         {0, FALSE, -1, 0, false}, {1, TRUE, -1, 1, false},  {3, FALSE, -1, 2, false},

@@ -63,9 +63,8 @@ protected:
     template <class Reply>
     void Deliver(Reply& reply, int result = 1)
     {
-        reply.SetSerial(SHORT(Window<CPlayerSearchWindow>(CPlayerSearchWindow::WINDOW_ID)
-                                  ->GetResultWindow()
-                                  ->GetPendingSerial()));
+        reply.SetSerial(
+            SHORT(Window<CPlayerSearchWindow>(CPlayerSearchWindow::WINDOW_ID)->GetResultWindow()->GetPendingSerial()));
         reply.SetResult(SHORT(result));
         SCommandWindowAnswer answer;
         answer.result = result;
@@ -97,8 +96,8 @@ protected:
     // Answers the batch of a request: names "P<last digit>" (empty for the
     // ids in noName), data of nation 1 (presence 0 for the ids in noData)
     // with status bit A 0x2 for the ids in recruiting, comments "C".
-    void Answer(const testsupport::Bytes& request, const std::vector<DWORD>& noName,
-                const std::vector<DWORD>& noData, const std::vector<DWORD>& recruiting)
+    void Answer(const testsupport::Bytes& request, const std::vector<DWORD>& noName, const std::vector<DWORD>& noData,
+                const std::vector<DWORD>& recruiting)
     {
         const auto in = [](const std::vector<DWORD>& list, DWORD id) {
             return std::find(list.begin(), list.end(), id) != list.end();
@@ -106,8 +105,9 @@ protected:
         if (request[1] == 17) {
             CPlayerNameNotifyObj names;
             for (DWORD id : IdsOf(request))
-                names.m_list.AddTail({LONG(id), in(noName, id) ? CString() : CString(std::u16string(u"P") +
-                                                                                   std::u16string(1, char16_t(u'0' + id % 10)))});
+                names.m_list.AddTail({LONG(id), in(noName, id) ? CString()
+                                                               : CString(std::u16string(u"P") +
+                                                                         std::u16string(1, char16_t(u'0' + id % 10)))});
             Deliver(names);
         } else if (request[1] == 19) {
             CPlayerDataNotifyObj data;
@@ -151,8 +151,8 @@ TEST_F(PlayerSearchTest, TheSearchButtonFollowsTheNationsAndTheLevelRange)
         WORD minimum, maximum;
         bool searches;
     };
-    const Case cases[] = {{3, 0, 150, true}, {3, 0, 151, false}, {0, 0, 50, true},  {1, 0, 51, false},
-                          {2, 30, 29, false}, {2, 30, 30, true}, {3, 140, 150, true}};
+    const Case cases[] = {{3, 0, 150, true},  {3, 0, 151, false}, {0, 0, 50, true},   {1, 0, 51, false},
+                          {2, 30, 29, false}, {2, 30, 30, true},  {3, 140, 150, true}};
     for (const Case& c : cases) {
         window->OnCommand(CPlayerSearchWindow::ID_LEVEL_KIND + c.kind, 0, 0);
         // The bounds come from the calculator, capped by the kind's limit.
