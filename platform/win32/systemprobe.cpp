@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kBlank = " \t\r\n";
 // The whole of a listing file (os-release, meminfo, mounts) is read up to
 // this size; a longer file is cut there.
-constexpr std::size_t kListingLimit = 64 * 1024;
+constexpr std::size_t kListingLimit = std::size_t{64} * 1024;
 
 std::string Unquote(std::string value)
 {

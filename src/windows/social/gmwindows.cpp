@@ -111,6 +111,14 @@ BOOL SendReport(const SGmWindowServices& services, LONG kind, const CString& tex
     return TRUE;
 }
 
+// The flag of a delivered reply to 60/1 (1 success, 0 failure); -1 for
+// another answer.
+int ReportSentFlag(const SCommandWindowAnswer& answer)
+{
+    if (std::strcmp(answer.operation, "DeliverGMValue") != 0 || answer.values.empty()) return -1;
+    return answer.values[0] ? 1 : 0;
+}
+
 }  // namespace
 
 CString JoinSystemInfoLines(const std::vector<CString>& lines)
@@ -384,8 +392,7 @@ void CGMReportWindow::OnSendDone(int success)
 
 BOOL CGMReportWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
 {
-    if (std::strcmp(answer.operation, "DeliverGMValue") == 0 && !answer.values.empty())
-        OnSendDone(answer.values[0] ? 1 : 0);
+    if (const int sent = ReportSentFlag(answer); sent >= 0) OnSendDone(sent);
     return TRUE;
 }
 
@@ -465,8 +472,7 @@ void CGMEnvironmentWindow::OnSendDone(int success)
 
 BOOL CGMEnvironmentWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
 {
-    if (std::strcmp(answer.operation, "DeliverGMValue") == 0 && !answer.values.empty())
-        OnSendDone(answer.values[0] ? 1 : 0);
+    if (const int sent = ReportSentFlag(answer); sent >= 0) OnSendDone(sent);
     return TRUE;
 }
 

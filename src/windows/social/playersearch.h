@@ -246,7 +246,6 @@ private:
     std::unique_ptr<CPlayerSearchResultWindow> m_result;
     int m_nCaptionWidth = 0;
     int m_nButtonWidth = 0;
-    int m_nLowerTop = 56;
 };
 
 void RegisterPlayerSearchWindows(CCommandWindowFactory& factory, SPlayerSearchServices services);
