@@ -187,6 +187,8 @@ TEST_F(PlayerSearchTest, TheSearchRequestCarriesTheCriteria)
     CPlayerSearchResultWindow* result = window->GetResultWindow();
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(window->IsWindowVisible());
+    windows_.Update();
+    EXPECT_TRUE(result->IsWindowVisible());  // over the hidden search window
     EXPECT_EQ(LastPlayerSearch().NationMask(), 0x5u);
     EXPECT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_WAITING);
     EXPECT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_WAITING);  // one request only
