@@ -154,6 +154,36 @@ TEST_F(GmWindowTest, OptionFiveAndTheStatusLineFollowTheWaitingCall)
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
+TEST_F(GmWindowTest, OptionFiveIsDrawnGreyWhileNoCallWaits)
+{
+    CGMCallWindow* window = OpenCall();
+    ASSERT_NE(window, nullptr);
+    window->GetList().SetCurSel(-1);  // no selection band over a row
+    Settle();
+    const d3d9test::Pixels p = DrawWindowFrames(2, "windows_gm_call");
+    CRyDrawLink* rows = window->GetList().GetItemList();
+    const auto pixelsOf = [&](int message) {
+        std::vector<std::uint32_t> out;
+        for (const auto& d : DrawnMessages(rows, message)) {
+            const RECT r = rows->LocalToScreenRect(d.rect);
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x) out.push_back(p.at(UINT(x), UINT(y)) & 0xFFFFFF);
+        }
+        return out;
+    };
+    const auto has = [](const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+        return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+    };
+    const auto withdraw = pixelsOf(30070);
+    const auto report = pixelsOf(30069);
+    ASSERT_FALSE(withdraw.empty());
+    ASSERT_FALSE(report.empty());
+    EXPECT_TRUE(has(withdraw, 0xA6A6A6));
+    EXPECT_FALSE(has(withdraw, 0xFFFFFF));
+    EXPECT_TRUE(has(report, 0xFFFFFF));
+    EXPECT_FALSE(has(report, 0xA6A6A6));
+}
+
 TEST_F(GmWindowTest, OptionsOpenTheirWindowsAndAWaitingCallIsWithdrawnFirst)
 {
     struct Case {
