@@ -555,6 +555,13 @@ TEST_F(MainRoadTest, TheGmCallSendsTheSystemReportAndShowsTheReception)
     // the report (60/1) with its text.
     std::string error;
     ASSERT_TRUE(datagen::WriteProbeFixtureTree(dir / "machine", error)) << error;
+    // Forty more CD drives with long names: the system text outgrows one
+    // report message.
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Drive %02d ", i);
+        dir.Write("machine/sys/block/sr" + std::to_string(i + 2) + "/device/model", name + std::string(240, 'X'));
+    }
     ConnectOnScene11("on 60/1 : 3C 01 {serial} 00 01 00 00 00 02 00 00 00 00 {str:Your report reached us.}\n");
     if (HasFatalFailure()) return;
     app->SetSystemProbe(MakeLinuxSystemProbe((dir / "machine").string()));
@@ -597,15 +604,20 @@ TEST_F(MainRoadTest, TheGmCallSendsTheSystemReportAndShowsTheReception)
     EXPECT_EQ(text.Right(2), CString(u"\r\n"));
     EXPECT_TRUE(environment->GetReport() == CString(u"Stuck in port"));
 
-    // Send with the system text: 60/1 kind 3; the reception window shows
-    // the server's answer.
+    // Send with the system text: 60/1 kind 3, continued by 60/3; the
+    // reception window shows the server's answer.
     environment->OnCommand(CGMEnvironmentWindow::ID_SEND_ALL, 0, 0);
     const testserver::Bytes* sent = nullptr;
     ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(60, 1)) != nullptr; }));
     EXPECT_EQ((*sent)[7], 3);
     const std::string bytes(sent->begin(), sent->end());
     EXPECT_NE(bytes.find("Stuck in port"), std::string::npos);
-    EXPECT_NE(bytes.find("SystemModel : Ryo Test Machine"), std::string::npos);
+    EXPECT_EQ(bytes.find("SystemModel : Ryo Test Machine"), std::string::npos);
+    // The accepted report's rest follows in 60/3, the model at its end.
+    const testserver::Bytes* rest = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (rest = LastOf(60, 3)) != nullptr; }));
+    const std::string tail(rest->begin(), rest->end());
+    EXPECT_NE(tail.find("SystemModel : Ryo Test Machine"), std::string::npos);
     CGMReceptionWindow* reception = nullptr;
     ASSERT_TRUE(PollUntil([&] {
         reception = dynamic_cast<CGMReceptionWindow*>(Controller().FindWindow(CGMReceptionWindow::WINDOW_ID));
