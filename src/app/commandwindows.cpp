@@ -15,7 +15,20 @@
 #include "windows/shop/drinkwords.h"
 #include "windows/shop/shopwindows.h"
 #include "windows/social/circlewindows.h"
+#include "windows/social/gmwindows.h"
+#include "windows/social/playersearch.h"
 #include "windows/social/socialwindows.h"
+
+namespace {
+
+// The chat window switches to private chat with the name as its target.
+void StartPrivateChat(const CString& name)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->SetTellTarget(name);
+}
+
+}  // namespace
 
 void CRyOnlineApp::RegisterCommandWindows()
 {
@@ -34,6 +47,10 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterCircleWindows(m_windowFactory,
                           SCircleWindowServices{&m_mirroredLists, &m_ignoreList, &m_socket, &m_gameCore,
                                                 &m_chatServices.GetRoomManager(), &m_windowFactory});
+    // The game-master windows reach the call record and the system report.
+    RegisterGmWindows(m_windowFactory, SGmWindowServices{&m_socket, &m_gmWindowHost});
+    // The player search starts a private chat in the chat window.
+    RegisterPlayerSearchWindows(m_windowFactory, SPlayerSearchServices{&m_socket, &m_gameCore, &StartPrivateChat});
 }
 
 void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)

@@ -5,6 +5,7 @@
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
 #include "net/protocol/notify_gm.h"
 #include "win32/timeapi.h"
 
@@ -19,6 +20,20 @@ constexpr int kMsgGmEnds = 3331;
 void ShowGmCall(int shown)
 {
     if (CMainFrame* frame = GetMainFrame()) frame->NotifyGmCallWindows(shown);
+}
+
+// The open call window shows the call's new state or waiting number.
+void RefreshGmCallWindow()
+{
+    if (CCommandController* controller = GetCommandController()) controller->DeliverGMCall({});
+}
+
+// The report or environment window hears whether its report went through.
+void ReportSent(bool sent)
+{
+    SCommandWindowAnswer answer;
+    answer.values = {sent ? 1 : 0};
+    if (CCommandController* controller = GetCommandController()) controller->DeliverGMValue(std::move(answer));
 }
 
 void PostGmLine(int messageId)
@@ -49,6 +64,8 @@ void CAppGmNotices::OnGmReply(bool failed, int nSubtype, int nResult, void* pObj
         if (failed) {
             m_app.SetGmCallState(CGmCallState::STATE_FAILED, nResult);
             ShowGmCall(0);
+            ReportSent(false);
+            RefreshGmCallWindow();
             break;
         }
         m_app.SetGmCallText(obj->GetText().GetString());
@@ -66,6 +83,8 @@ void CAppGmNotices::OnGmReply(bool failed, int nSubtype, int nResult, void* pObj
             m_app.SetGmCallState(CGmCallState::STATE_REFUSED, 0);
         }
         ShowGmCall(1);
+        ReportSent(true);
+        RefreshGmCallWindow();
         break;
     case 2:
         if (!failed)
@@ -80,11 +99,13 @@ void CAppGmNotices::OnGmReply(bool failed, int nSubtype, int nResult, void* pObj
         m_app.CloseGmCall();
         m_app.SetGmCallState(CGmCallState::STATE_CLOSED, 0);
         ShowGmCall(1);
+        RefreshGmCallWindow();
         break;
     case 5:
         if (!failed) {
             m_app.SetGmCallNumber(obj->GetValueA());
             ShowGmCall(1);
+            RefreshGmCallWindow();
         }
         break;
     default: break;

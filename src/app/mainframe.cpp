@@ -90,8 +90,9 @@ BOOL CMMORPGBaseMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, 
             if (app) app->AddReportLine(line);
             HeapFree(GetProcessHeap(), 0, line);
         }
-        if (app && wParam == 1) app->OnSystemReportFailed();
-        if (app && wParam == 2) app->OnSystemReportDone();
+        // 1: every line was posted; 2: a line could not be allocated.
+        if (app && wParam == 1) app->OnSystemReportDone();
+        if (app && wParam == 2) app->OnSystemReportFailed();
         break;
     default: return CGameMainFrame::OnWndMsg(message, wParam, lParam, pResult);
     }

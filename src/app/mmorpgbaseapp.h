@@ -17,6 +17,7 @@
 #include "data/datacontext.h"
 #include "mfc/collections.h"
 #include "net/protocol/rysocket.h"
+#include "win32/systemprobe.h"
 
 class CVersionUpdateInfo;
 class CVersionUpdateInfoList;
@@ -178,6 +179,11 @@ public:
     void AddReportLine(LPCWSTR line) { m_arrReportLines.Add(CString(line)); }
     const CStringArray& GetReportLines() const { return m_arrReportLines; }
     void ClearReportLines() { m_arrReportLines.RemoveAll(); }
+    // Empties the line list and starts the collector, which posts its
+    // lines to the window as message: 1 when it started.
+    int RequestSystemInfo(HWND window, UINT message);
+    // The machine the report describes (this machine's files by default).
+    void SetSystemProbe(std::shared_ptr<ISystemProbe> probe) { m_systemProbe = std::move(probe); }
 
     // Setters of the login and game phases.
     void SetGamePhase(int refused, int value);
@@ -322,6 +328,7 @@ protected:
     int m_nRegionValue = 0;
     CDWordArray m_arrMessageIds;
     CStringArray m_arrReportLines;
+    std::shared_ptr<ISystemProbe> m_systemProbe;
     CAppClock m_clock;
     CWorldInfoArray m_arrWorlds;
     CAccountInfoArray m_arrAccountList;

@@ -18,6 +18,7 @@
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
 #include "app/framegameservices.h"
+#include "app/gmwindowhost.h"
 #include "app/services/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/servernotify.h"
@@ -701,6 +702,7 @@ protected:
     CAppCommandHost m_commandHost{*this};
     CAppEnvironmentHost m_environmentHost{*this};
     CAppFrameGameServices m_frameGameServices{*this};
+    CAppGmWindowHost m_gmWindowHost{*this};
     SAppBattles m_battles{*this, &m_gameCore};
     // The affair queue (the current one while the application lives) with
     // its outlets, and the handlers of the small server categories.

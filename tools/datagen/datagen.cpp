@@ -1,5 +1,6 @@
 #include "datagen.h"
 #include "music.h"
+#include "probe_tree.h"
 #include "wave_banks.h"
 #include "movies.h"
 #include "event_scripts.h"
@@ -348,7 +349,8 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
     };
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) &&
            WriteMovieSeeds(folder, error) && WriteMusicSeeds(folder, error) && WriteWaveBankSeeds(folder, error) &&
-           WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error);
+           WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error) &&
+           WriteProbeSeeds(folder, error);
 }
 
 namespace {

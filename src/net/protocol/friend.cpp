@@ -310,10 +310,10 @@ int CRySocket::SendIgnoreAdd(LPCWSTR name)
 
 int CRySocket::SendIgnoreDelete(DWORD charaId) { return SendId(*this, 14, charaId); }
 
-int CRySocket::SendPlayerSearch(DWORD value, BYTE byte1, BYTE byte2, WORD /*value1*/, WORD value2)
+int CRySocket::SendPlayerSearch(DWORD value, BYTE byte1, BYTE byte2, WORD value1, WORD value2)
 {
     return SendFriendRequest(*this, 16, [&](CMsgWriter& out, SHORT) {
-        return out.Dword(value) && out.Byte(byte1) && out.Byte(byte2) && out.Word(value2);
+        return out.Dword(value) && out.Byte(byte1) && out.Byte(byte2) && out.Word(value1) && out.Word(value2);
     });
 }
 

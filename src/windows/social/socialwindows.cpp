@@ -13,8 +13,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CPlayerSearchWindow", "CMailWindow",          "CGMCallWindow",
-    "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
+    "CMailWindow",
 };
 
 struct SStages {

@@ -671,7 +671,8 @@ private:
 
 TEST_F(MainFrameTest, SystemReportEndTellsTheGmReportWindowAndSetsTheFinishedFlag)
 {
-    // The collector posts its lines and then its end notice to the frame.
+    // The collector posts its lines and then its end notice (1) to the
+    // frame; 2 says a line could not be allocated.
     const auto postLine = [&](const char16_t* text) {
         const std::size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
         auto* line = static_cast<char16_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
@@ -682,18 +683,18 @@ TEST_F(MainFrameTest, SystemReportEndTellsTheGmReportWindowAndSetsTheFinishedFla
     // Without a GM report window the end is still recorded.
     EXPECT_FALSE(app->IsSystemReportFinished());
     postLine(u"CPU: 8 cores");
-    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 2, 0);
+    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 1, 0);
     EXPECT_TRUE(app->IsSystemReportFinished());
     EXPECT_EQ(app->GetReportLines().GetSize(), 1);
 
     GetCommandController()->RegisterWindow(std::make_unique<CReportWindow>(results));
-    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 2, 0);
+    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 1, 0);
     EXPECT_EQ(results, std::vector<int>{1});
     EXPECT_EQ(app->GetReportLines().GetSize(), 1);  // success keeps the lines
     // A failure tells the window 0 and empties the lines.
     postLine(u"GPU: none");
     ASSERT_EQ(app->GetReportLines().GetSize(), 2);
-    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 1, 0);
+    frame->SendMessage(CMMORPGBaseMainFrame::WM_SYSTEM_REPORT, 2, 0);
     EXPECT_EQ(results, (std::vector<int>{1, 0}));
     EXPECT_EQ(app->GetReportLines().GetSize(), 0);
     EXPECT_TRUE(app->IsSystemReportFinished());

@@ -23,6 +23,9 @@
 #include "windows/harbour/newshipwindow.h"
 #include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shipselectwindows.h"
+#include "windows/social/gmwindows.h"
+#include "probe_tree.h"
+#include "win32/systemprobe.h"
 #include "ui/titlewindow.h"
 #include "ui/messagebox.h"
 #include "net/protocol/notify_base.h"
@@ -505,15 +508,13 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
     app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
     // No GM window open: nobody hears.
     EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 0);
-    // The application's factory makes the GM report window.
+    // The application's factory makes the GM report window, which hears.
     ASSERT_EQ(Controller().OpenGMReportWindow1(), 1);
-    auto* window = dynamic_cast<CLeastCommandWindow*>(Controller().FindWindow(30119));
+    auto* window = dynamic_cast<CGMReportWindow*>(Controller().FindWindow(30119));
     ASSERT_NE(window, nullptr);
-    EXPECT_STREQ(window->GetWindowClassName(), "CGMReportWindow");
+    EXPECT_EQ(window->GetKind(), 1);
     EXPECT_EQ(GetMainFrame()->NotifyGmCallWindows(1), 1);
-    ASSERT_EQ(window->GetAnswers().size(), 1u);
-    EXPECT_EQ(window->GetAnswers()[0].operation, "NotifyGmCallWindow");
-    EXPECT_EQ(window->GetAnswers()[0].values, (std::vector<LONG>{1}));
+    Controller().EndCommand();
     // Every class an opener or a delivery names is registered by a window
     // family.
     std::vector<const char*> classes = {"CSelectShipPartBuyWindow", "CDrinkOrderWindow",
@@ -546,6 +547,84 @@ TEST_F(MainRoadTest, TheOpenGmWindowHearsOfTheGmCall)
     EXPECT_EQ(Controller().EndQuestInfo(), 1);
     ASSERT_EQ(GetFlowManager().GetCount(), notices + 1);
     EXPECT_EQ(GetFlowManager().GetNotice(notices)->GetText(), CString(u"Quest report closed."));
+}
+
+TEST_F(MainRoadTest, TheGmCallSendsTheSystemReportAndShowsTheReception)
+{
+    // The report describes the generated machine; the reception answers
+    // the report (60/1) with its text.
+    std::string error;
+    ASSERT_TRUE(datagen::WriteProbeFixtureTree(dir / "machine", error)) << error;
+    // Forty more CD drives with long names: the system text outgrows one
+    // report message.
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Drive %02d ", i);
+        dir.Write("machine/sys/block/sr" + std::to_string(i + 2) + "/device/model", name + std::string(240, 'X'));
+    }
+    ConnectOnScene11("on 60/1 : 3C 01 {serial} 00 01 00 00 00 02 00 00 00 00 {str:Your report reached us.}\n");
+    if (HasFatalFailure()) return;
+    app->SetSystemProbe(MakeLinuxSystemProbe((dir / "machine").string()));
+
+    // Own command 33 opens the call window; option 0 the report window.
+    Controller().ExecuteCommand(33);
+    auto* call = dynamic_cast<CGMCallWindow*>(Controller().FindWindow(CGMCallWindow::WINDOW_ID));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->GetList().GetCount(), 6);
+    call->GetList().SetCurSel(0);
+    call->OnCommand(CGMCallWindow::ID_OK, 0, 0);
+    auto* report = dynamic_cast<CGMReportWindow*>(Controller().FindWindow(CGMReportWindow::WINDOW_ID));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetKind(), 0);
+    report->GetEdit().SetText(u"Stuck in port");
+    report->OnCommand(CGMReportWindow::ID_SEND, 0, 0);
+    EXPECT_TRUE(report->GetCollectingBox().HasParentOrChild());
+
+    // The collector measures the processor for half a second on its own
+    // thread: the frames go on meanwhile, and its lines come to the main
+    // window as posted messages.
+    int frames = 0;
+    CGMEnvironmentWindow* environment = nullptr;
+    for (int i = 0; i < 5000 && !environment; ++i) {
+        Pump();
+        Frame();
+        ++frames;
+        usleep(1000);
+        environment = dynamic_cast<CGMEnvironmentWindow*>(Controller().FindWindow(CGMEnvironmentWindow::WINDOW_ID));
+    }
+    ASSERT_NE(environment, nullptr);
+    EXPECT_GT(frames, 5);
+    EXPECT_TRUE(app->IsSystemReportFinished());
+    const CString text = environment->GetSystemInfo();
+    EXPECT_EQ(text.Find(u"Ryo Linux 1 (test)\r\n6.1.0-ryo-test\r\n"), 0);
+    for (const char16_t* line :
+         {u"Memory Total 8192MB : Free 3072MB\r\n", u"DirectX 9\r\n", u"Networkcard : eth1\r\n",
+          u"RYO DVD-RW DRIVE\r\n", u"SystemModel : Ryo Test Machine\r\nProduct : Ryo Makers\r\n"})
+        EXPECT_GE(text.Find(line), 0) << CStringA(line).GetString();
+    EXPECT_EQ(text.Right(2), CString(u"\r\n"));
+    EXPECT_TRUE(environment->GetReport() == CString(u"Stuck in port"));
+
+    // Send with the system text: 60/1 kind 3, continued by 60/3; the
+    // reception window shows the server's answer.
+    environment->OnCommand(CGMEnvironmentWindow::ID_SEND_ALL, 0, 0);
+    const testserver::Bytes* sent = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(60, 1)) != nullptr; }));
+    EXPECT_EQ((*sent)[7], 3);
+    const std::string bytes(sent->begin(), sent->end());
+    EXPECT_NE(bytes.find("Stuck in port"), std::string::npos);
+    EXPECT_EQ(bytes.find("SystemModel : Ryo Test Machine"), std::string::npos);
+    // The accepted report's rest follows in 60/3, the model at its end.
+    const testserver::Bytes* rest = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (rest = LastOf(60, 3)) != nullptr; }));
+    const std::string tail(rest->begin(), rest->end());
+    EXPECT_NE(tail.find("SystemModel : Ryo Test Machine"), std::string::npos);
+    CGMReceptionWindow* reception = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        reception = dynamic_cast<CGMReceptionWindow*>(Controller().FindWindow(CGMReceptionWindow::WINDOW_ID));
+        return reception != nullptr;
+    }));
+    EXPECT_EQ(reception->GetKind(), 0);
+    EXPECT_TRUE(reception->GetText() == CString(u"Your report reached us."));
 }
 
 TEST_F(MainRoadTest, TheShortcutDialogFromTheCommandMenuSendsTheTwelveSlots)
