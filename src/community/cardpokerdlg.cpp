@@ -153,9 +153,9 @@ void CCardPokerChildBase::Leave()
 CCardPokerCharaInfoListItem::CCardPokerCharaInfoListItem(const CCardGameHost::SLinks& links, int index, int extra)
     : m_links(links), m_nIndex(index), m_nExtra(extra)
 {
-    const SPartDef parts[] = {{0, 0, 0},           {52, 6, 0},  {52, 26, 0},          {228, 6, 0},
-                              {328 + extra, 22, 0}, {332 + extra, 6, 0}, {212, 26, 0}, {328 + extra, 42, 0},
-                              {332 + extra, 26, 0}};
+    const SPartDef parts[] = {{0, 0, 0},    {52, 6, 0},           {52, 26, 0},
+                              {228, 6, 0},  {328 + extra, 22, 0}, {332 + extra, 6, 0},
+                              {212, 26, 0}, {328 + extra, 42, 0}, {332 + extra, 26, 0}};
     SetPrims(parts, 9);
 }
 
@@ -170,8 +170,8 @@ void CCardPokerCharaInfoListItem::BuildParts(const RECT& rect, CRyDrawLink* list
     for (int i = 0; i < 9; ++i) GetPrimPos(&at[i], i);
     const CCoreCharacter* character = CharacterOf(m_links.core, member->characterId);
     if (character && character->GetNation() != 0)
-        GetPrim(0).primitive = list->AddStillAt(2, 99, DWORD(GetStillNumberOf(character->GetNation())), at[0], 10,
-                                                kWhite);
+        GetPrim(0).primitive =
+            list->AddStillAt(2, 99, DWORD(GetStillNumberOf(character->GetNation())), at[0], 10, kWhite);
     if (character)
         GetPrim(1).primitive = list->AddShadowTextAt(character->GetName().GetString(), at[1], 10, kWhite, kBlack, -1);
     if (state->IsPlaying(member->characterId))
@@ -258,7 +258,8 @@ void CCardPokerEnterChild::Refresh()
     if (list) {
         const SLabelBoxEntry caption[] = {{16, 16, 9096, 0}};
         AddLabelBoxes(*list, caption, 1, m_nExtra + 364, 1, 16);
-        const SGoldRow stake{int(state.stake), FormatGameMessage(27022), CCardPokerGameChild::ID_ROW, 0, kWhite, kWhite};
+        const SGoldRow stake{
+            int(state.stake), FormatGameMessage(27022), CCardPokerGameChild::ID_ROW, 0, kWhite, kWhite};
         AddGoldRowRight(*list, stake, m_nExtra + 374, 348, 1);
     }
     m_list.RemoveAllItems();
@@ -312,7 +313,7 @@ void CCardPokerGameChild::OnCreate()
     AddButtons(play, 4, 0x100000);
     for (int i = 0; i < 5; ++i) {
         const int x = kCardX + kCardStep * i;
-        m_cards[i].Create(nullptr, RECT{x, kOwnCardY, x + 34, kOwnCardY + 48}, 0x100000, ID_CARD + i, this);
+        m_cards[i].Create(u"", RECT{x, kOwnCardY, x + 34, kOwnCardY + 48}, 0x100000, ID_CARD + i, this);
     }
     Refresh();
 }
@@ -586,7 +587,8 @@ void CCardPokerGameChild::DrawRow(int row, const SCardPokerSeat& seat, int y, BO
     CStillCache* names = GetStillCache(kHandNameCache);
     const SIZE size = names ? names->GetImageSize(kHandNameGroup, number) : SIZE{0, 0};
     const POINT at = CentredIn(size, x - 11, cardY + 32, 200, 24);
-    m_pHandName[row] = list->AddStill(kHandNameCache, kHandNameGroup, number, at.x, at.y, 2, seat.winner ? kWhite : kGrey);
+    m_pHandName[row] =
+        list->AddStill(kHandNameCache, kHandNameGroup, number, at.x, at.y, 2, seat.winner ? kWhite : kGrey);
     if (m_pHandName[row]) m_pHandName[row]->SetAlpha(0);
     if (!seat.winner) return;
     const DWORD banner = seat.handRank < 4 ? 131240 : seat.handRank <= 6 ? 131241 : 131242;

@@ -1221,8 +1221,7 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         {"land battle", [&] { return long(land.GetFrameCount()); }, false},
         // An open table runs the answer wait of a request down (16 ms a frame).
         {"card game",
-         [&] { return cards.pendingTimer > 0.0f ? std::lround((10.0f - cards.pendingTimer) / 0.016f) : 0L; },
-         false},
+         [&] { return cards.pendingTimer > 0.0f ? std::lround((10.0f - cards.pendingTimer) / 0.016f) : 0L; }, false},
     };
     auto framesCounted = [&](int frames) {
         std::vector<long> before;

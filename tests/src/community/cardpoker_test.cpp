@@ -121,7 +121,8 @@ TEST_F(CardPokerTest, AGameOfNoticesSetsFieldsPhasesAndChangeFlagsInOrder)
         DWORD flags;
         std::function<void()> check;
     } steps[] = {
-        {1, &create, 1, 0, [&] {
+        {1, &create, 1, 0,
+         [&] {
              EXPECT_EQ(state.tableId, kTable);
              EXPECT_EQ(state.hostId, kOther);
              EXPECT_EQ(state.stake, 100);
@@ -133,7 +134,8 @@ TEST_F(CardPokerTest, AGameOfNoticesSetsFieldsPhasesAndChangeFlagsInOrder)
              EXPECT_EQ(dialogsOpened, 1);
              EXPECT_EQ(commandResets, 1);
          }},
-        {20, &members, 1, S::CHANGED_VALUES, [&] {
+        {20, &members, 1, S::CHANGED_VALUES,
+         [&] {
              EXPECT_EQ(state.CountMembers(), 2);
              EXPECT_EQ(state.CountReadyMembers(), 2);
              EXPECT_EQ(state.FindMember(kOwn)->gold, 900);
@@ -141,7 +143,8 @@ TEST_F(CardPokerTest, AGameOfNoticesSetsFieldsPhasesAndChangeFlagsInOrder)
          }},
         {10, &ready, 1, S::CHANGED_PHASE, [&] { EXPECT_FALSE(state.gameRunning); }},
         {24, &players, 1, 0, [&] { EXPECT_EQ(state.CountPlayers(), 2); }},
-        {11, &deal, 2, S::CHANGED_PHASE | S::CHANGED_VALUES | S::CHANGED_DEAL, [&] {
+        {11, &deal, 2, S::CHANGED_PHASE | S::CHANGED_VALUES | S::CHANGED_DEAL,
+         [&] {
              EXPECT_TRUE(state.gameRunning);
              EXPECT_TRUE(state.GetFirstTurnPending());
              EXPECT_EQ(state.CountReadyMembers(), 0);
@@ -150,15 +153,18 @@ TEST_F(CardPokerTest, AGameOfNoticesSetsFieldsPhasesAndChangeFlagsInOrder)
                        std::vector<BYTE>(ownCards, ownCards + 5));
              EXPECT_EQ(state.seats[1].bet, 100);
          }},
-        {31, &turn, 2, S::CHANGED_VALUES | S::CHANGED_TURN, [&] {
+        {31, &turn, 2, S::CHANGED_VALUES | S::CHANGED_TURN,
+         [&] {
              EXPECT_TRUE(state.IsOwnTurn());
              EXPECT_FALSE(state.GetFirstTurnPending());
          }},
-        {32, &time, 2, S::CHANGED_TIME, [&] {
+        {32, &time, 2, S::CHANGED_TIME,
+         [&] {
              EXPECT_EQ(state.thinkingTotal, 30);
              EXPECT_EQ(state.thinkingLeft, 20);
          }},
-        {30, &exchange, 2, S::CHANGED_NEW_CARDS | S::CHANGED_VALUES | S::CHANGED_EXCHANGE, [&] {
+        {30, &exchange, 2, S::CHANGED_NEW_CARDS | S::CHANGED_VALUES | S::CHANGED_EXCHANGE,
+         [&] {
              EXPECT_TRUE(state.seats[0].exchanged);
              EXPECT_EQ(state.seats[0].exchangeCount, 3);
              EXPECT_EQ(state.seats[0].cards[4], 0x05);
@@ -168,7 +174,8 @@ TEST_F(CardPokerTest, AGameOfNoticesSetsFieldsPhasesAndChangeFlagsInOrder)
         {41, &raise, 3, S::CHANGED_VALUES, [&] { EXPECT_EQ(state.seats[0].action, 2); }},
         {50, &finalBetting, 4, S::CHANGED_PHASE | S::CHANGED_VALUES, nullptr},
         {52, &fold, 4, S::CHANGED_VALUES, [&] { EXPECT_EQ(state.seats[1].action, 3); }},
-        {61, &result, 5, S::CHANGED_PHASE | S::CHANGED_RESULT | S::CHANGED_VALUES, [&] {
+        {61, &result, 5, S::CHANGED_PHASE | S::CHANGED_RESULT | S::CHANGED_VALUES,
+         [&] {
              EXPECT_EQ(state.seats[0].handRank, 8);
              EXPECT_TRUE(state.seats[0].winner);
              EXPECT_EQ(state.seats[1].handRank, -1);
@@ -207,8 +214,8 @@ TEST_F(CardPokerTest, NoticesOtherThanTheTableOnesChangeNothingWithoutATable)
     result.m_nID[0] = kOwn;
     CCardPokerGameReady ready;
     const std::pair<int, CObject*> notices[] = {{10, &ready}, {11, &deal},  {20, &members}, {23, &reward},
-                                                 {31, &turn},  {32, &time},  {40, &base},    {50, &base},
-                                                 {51, &base},  {61, &result}};
+                                                {31, &turn},  {32, &time},  {40, &base},    {50, &base},
+                                                {51, &base},  {61, &result}};
     for (const auto& [type, object] : notices) {
         Notice(type, *object);
         EXPECT_EQ(state.changeFlags, 0u) << type;
