@@ -151,7 +151,7 @@ void CCardPokerChildBase::Leave()
 // ---- Member list --------------------------------------------------------------------------------
 
 CCardPokerCharaInfoListItem::CCardPokerCharaInfoListItem(const CCardGameHost::SLinks& links, int index, int extra)
-    : m_links(links), m_nIndex(index), m_nExtra(extra)
+    : m_links(links), m_nIndex(index)
 {
     const SPartDef parts[] = {{0, 0, 0},    {52, 6, 0},           {52, 26, 0},
                               {228, 6, 0},  {328 + extra, 22, 0}, {332 + extra, 6, 0},

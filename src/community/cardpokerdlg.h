@@ -71,7 +71,6 @@ public:
 private:
     CCardGameHost::SLinks m_links;
     int m_nIndex;
-    int m_nExtra;
 };
 
 class CCardPokerCharaInfoListChild : public CListBaseChild {

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "../ui/command_window_fixture.h"
+#include "community/nullcommandcommunity.h"
 #include "card_stills.h"
 
 namespace {
@@ -138,9 +139,14 @@ TEST_F(CardPokerDialogTest, CardModeNeedsASceneAndLeavingRestoresEverything)
     EXPECT_FALSE(host_.IsInCardMode());
     EXPECT_EQ(outer_.calls, std::vector<std::string>{"reset"});
 
+    // The command controller's community answers card mode from the host:
+    // shortcuts are refused while it lasts.
+    CNullCommandCommunity community(&host_);
+    EXPECT_FALSE(community.IsCardMode());
     outer_.calls.clear();
     host_.SetScene(reinterpret_cast<CGameScene*>(&sceneToken_));
     host_.OpenPokerDialog();
+    EXPECT_TRUE(community.IsCardMode());
     EXPECT_EQ(outer_.calls,
               (std::vector<std::string>{"reset", "chat compact", "part 1 5 0", "part 0 1 0", "title 95 3414 0"}));
     EXPECT_TRUE(host_.IsInCardMode());
@@ -155,6 +161,7 @@ TEST_F(CardPokerDialogTest, CardModeNeedsASceneAndLeavingRestoresEverything)
     EXPECT_EQ(outer_.calls, (std::vector<std::string>{"reset", "title off", "chat normal", "part 1 5 1", "part 0 1 1",
                                                       "deactivate", "reset"}));
     EXPECT_FALSE(host_.IsInCardMode());
+    EXPECT_FALSE(community.IsCardMode());
     EXPECT_EQ(host_.GetImageId(), 0);
     EXPECT_EQ(host_.CountWindows(), 0);
 
