@@ -105,29 +105,17 @@ BOOL CCardPokerState::SetMembers(int count, const LONG* ids)
 
 BOOL CCardPokerState::SetMemberReady(LONG id, BYTE flag)
 {
-    SCardPokerMember* member = Member(id);
-    if (!member) return FALSE;
-    member->ready = flag != 0 && member->characterId != 0;
-    changeFlags |= CHANGED_VALUES;
-    return TRUE;
+    return Change(Member(id), CHANGED_VALUES, [&](SCardPokerMember& e) { e.ready = flag != 0 && e.characterId != 0; });
 }
 
 BOOL CCardPokerState::SetMemberWinnings(LONG id, LONG value)
 {
-    SCardPokerMember* member = Member(id);
-    if (!member) return FALSE;
-    member->winnings = value;
-    changeFlags |= CHANGED_VALUES;
-    return TRUE;
+    return Change(Member(id), CHANGED_VALUES, [&](SCardPokerMember& e) { e.winnings = value; });
 }
 
 BOOL CCardPokerState::SetMemberGold(LONG id, LONG value)
 {
-    SCardPokerMember* member = Member(id);
-    if (!member) return FALSE;
-    member->gold = value;
-    changeFlags |= CHANGED_VALUES;
-    return TRUE;
+    return Change(Member(id), CHANGED_VALUES, [&](SCardPokerMember& e) { e.gold = value; });
 }
 
 BOOL CCardPokerState::FillSeats(int count, const LONG* ids)
@@ -212,48 +200,36 @@ BOOL CCardPokerState::MarkExchanged(LONG id)
 
 BOOL CCardPokerState::SetSeatCards(LONG id, const BYTE* five)
 {
-    SCardPokerSeat* seat = Seat(id);
-    if (!seat) return FALSE;
-    std::copy(five, five + HAND, seat->cards);
-    seat->cardsKnown = TRUE;
-    changeFlags |= CHANGED_VALUES;
-    return TRUE;
+    return Change(Seat(id), CHANGED_VALUES, [&](SCardPokerSeat& e) {
+        std::copy(five, five + HAND, e.cards);
+        e.cardsKnown = TRUE;
+    });
 }
 
 BOOL CCardPokerState::SetExchangeCount(LONG id, LONG n)
 {
-    SCardPokerSeat* seat = Seat(id);
-    if (!seat) return FALSE;
-    seat->exchangeCount = n;
-    changeFlags |= CHANGED_EXCHANGE;
-    lastExchangerId = id;
-    return TRUE;
+    return Change(Seat(id), CHANGED_EXCHANGE, [&](SCardPokerSeat& e) {
+        e.exchangeCount = n;
+        lastExchangerId = id;
+    });
 }
 
 BOOL CCardPokerState::SetSeatAction(LONG id, BYTE value)
 {
-    SCardPokerSeat* seat = Seat(id);
-    if (!seat) return FALSE;
-    seat->action = value;
-    changeFlags |= CHANGED_VALUES;
-    return TRUE;
+    return Change(Seat(id), CHANGED_VALUES, [&](SCardPokerSeat& e) { e.action = value; });
 }
 
 BOOL CCardPokerState::SetSeatBet(LONG id, LONG gold)
 {
-    SCardPokerSeat* seat = Seat(id);
-    if (!seat) return FALSE;
-    seat->bet = gold;
-    return TRUE;
+    return Change(Seat(id), 0, [&](SCardPokerSeat& e) { e.bet = gold; });
 }
 
 BOOL CCardPokerState::SetSeatResult(LONG id, LONG rank, BOOL isWinner)
 {
-    SCardPokerSeat* seat = Seat(id);
-    if (!seat) return FALSE;
-    seat->handRank = rank;
-    seat->winner = isWinner;
-    return TRUE;
+    return Change(Seat(id), 0, [&](SCardPokerSeat& e) {
+        e.handRank = rank;
+        e.winner = isWinner;
+    });
 }
 
 void CCardPokerState::SetReward(LONG gold)

@@ -170,6 +170,15 @@ public:
 private:
     SCardPokerSeat* Seat(LONG id);
     SCardPokerMember* Member(LONG id);
+    // Changes the entry found (nothing without one) and raises the flags.
+    template <class Entry, class Edit>
+    BOOL Change(Entry* entry, DWORD flags, Edit edit)
+    {
+        if (!entry) return FALSE;
+        edit(*entry);
+        changeFlags |= flags;
+        return TRUE;
+    }
     // Fills the free seats from the list; FALSE when a seat was missing.
     BOOL FillSeats(int count, const LONG* ids);
     void ClearPendingRequests()

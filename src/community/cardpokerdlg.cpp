@@ -94,6 +94,20 @@ void ShowHoverTooltip(const CRyDrawLink* list)
     if (const DWORD text = TooltipText(hit->GetUserValue())) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(text));
 }
 
+// The thinking-time bar: the time left of the total.
+SRyBarParam ThinkingBar(const CCardPokerState& state)
+{
+    SRyBarParam bar;
+    bar.x = 212;
+    bar.y = 292;
+    bar.width = 68;
+    bar.height = 6;
+    bar.maximum = DWORD(std::max<LONG>(state.thinkingTotal, 0));
+    bar.value = DWORD(std::max<LONG>(state.thinkingLeft, 0));
+    bar.barColour = kRed;
+    return bar;
+}
+
 POINT CentredIn(SIZE size, int x, int y, int width, int height)
 {
     return POINT{x + (width - size.cx) / 2, y + (height - size.cy) / 2};
@@ -361,17 +375,7 @@ void CCardPokerGameChild::UpdateGame(DWORD flags)
         refreshed = TRUE;
     }
     if (flags & CCardPokerState::CHANGED_TIME) {
-        if (m_pBar) {
-            SRyBarParam bar;
-            bar.x = 212;
-            bar.y = 292;
-            bar.width = 68;
-            bar.height = 6;
-            bar.maximum = DWORD(std::max<LONG>(State().thinkingTotal, 0));
-            bar.value = DWORD(std::max<LONG>(State().thinkingLeft, 0));
-            bar.barColour = kRed;
-            m_pBar->SetBarParam(bar);
-        }
+        if (m_pBar) m_pBar->SetBarParam(ThinkingBar(State()));
         if (State().IsTimeUp()) HideCardControls();
     }
     if (flags & CCardPokerState::CHANGED_NEW_CARDS) HideCardControls();
@@ -397,15 +401,7 @@ void CCardPokerGameChild::AddThinkingBar()
 {
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
-    SRyBarParam bar;
-    bar.x = 212;
-    bar.y = 292;
-    bar.width = 68;
-    bar.height = 6;
-    bar.maximum = DWORD(std::max<LONG>(State().thinkingTotal, 0));
-    bar.value = DWORD(std::max<LONG>(State().thinkingLeft, 0));
-    bar.barColour = kRed;
-    m_pBar = list->AddBar(bar, 1);
+    m_pBar = list->AddBar(ThinkingBar(State()), 1);
     if (m_pBar) m_pBar->SetVisible(FALSE);
 }
 
