@@ -38,9 +38,12 @@ TEST_F(CardPokerAppTest, ATableFromJoinToExchangeAndBack)
     ConnectTo(kScript, kDealer);
     if (HasFatalFailure()) return;
     app->GetGameCore().GetMyCharacter()->SetMoney(1000);
+    // The field shows the chat window, pulled up to 300 pixels.
     CChatWindow* chat = GetMainFrame()->GetChatWindow();
-    const bool chatShown = chat && chat->IsWindowVisible();
-    const int chatHeight = chatShown ? int(chat->GetRect().bottom - chat->GetRect().top) : 0;
+    ASSERT_TRUE(chat && chat->IsWindowVisible());
+    const RECT chatRect = chat->GetRect();
+    chat->MoveWindow(chatRect.left, chatRect.bottom - 300, CChatWindow::WIDTH, 300);
+    ASSERT_EQ(chat->GetRect().bottom - chat->GetRect().top, 300);
 
     // Command 41 on the dealer asks to join its table with its id.
     PressCommand(kDealer, 41);
@@ -59,10 +62,8 @@ TEST_F(CardPokerAppTest, ATableFromJoinToExchangeAndBack)
     EXPECT_TRUE(Host().IsInCardMode());
     EXPECT_EQ(GetTitleWindowImage(), 95);
     EXPECT_EQ(GetTitleWindowText(), 3414);
-    if (chatShown) {
-        EXPECT_TRUE(chat->IsCollapsed());
-        EXPECT_EQ(chat->GetRect().bottom - chat->GetRect().top, 160);
-    }
+    EXPECT_TRUE(chat->IsCollapsed());
+    EXPECT_EQ(chat->GetRect().bottom - chat->GetRect().top, 160);
     // Shortcuts are refused while the table lasts.
     EXPECT_TRUE(app->GetCommandHost().IsCardGameRunning());
 
@@ -129,10 +130,8 @@ TEST_F(CardPokerAppTest, ATableFromJoinToExchangeAndBack)
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(Host().CountWindows(), 0);
     EXPECT_FALSE(app->GetCommandHost().IsCardGameRunning());
-    if (chatShown) {
-        EXPECT_FALSE(chat->IsCollapsed());
-        EXPECT_EQ(chat->GetRect().bottom - chat->GetRect().top, chatHeight);
-    }
+    EXPECT_FALSE(chat->IsCollapsed());
+    EXPECT_EQ(chat->GetRect().bottom - chat->GetRect().top, 300);
 }
 
 }  // namespace

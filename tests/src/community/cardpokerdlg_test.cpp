@@ -320,9 +320,14 @@ TEST_F(CardPokerDialogTest, BetButtonsByPhaseGoldAndPendingBet)
     Frame();
     EXPECT_FALSE(Enabled(game, G::ID_CALL));
 
-    // A raise through the calculator sends the amount as 32 bits.
-    state_.OnRequestAnswered(6, -1);
+    // Ten seconds without an answer bring the buttons back; a raise through
+    // the calculator sends the amount as 32 bits.
+    state_.Tick(9.9f);
     Frame();
+    EXPECT_FALSE(Enabled(game, G::ID_CALL));
+    state_.Tick(0.2f);
+    Frame();
+    EXPECT_TRUE(Enabled(game, G::ID_CALL));
     ASSERT_TRUE(Enabled(game, G::ID_RAISE));
     game.OnCommand(G::ID_RAISE, 0, 0);
     ASSERT_TRUE(game.GetCalculator().HasParentOrChild());
