@@ -142,11 +142,11 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         return TRUE;
     });
     core.RegisterResetStep(S::CardGameReset, [&app] {
-        app.GetCardPokerState().Reset();
+        app.GetCardPokerState().CloseTable();
         return TRUE;
     });
     core.RegisterResetStep(S::CardGameClearHands, [&app] {
-        app.GetCardPokerState().ClearHands();
+        app.GetCardPokerState().CloseTable();
         return TRUE;
     });
     // Out of memory for the line buffer stops the reset.
@@ -472,7 +472,10 @@ BOOL CAppCommandHost::IsEventRunning()
     return GetBlackoutControl().IsActive();
 }
 
-BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
+BOOL CAppCommandHost::IsCardGameRunning()
+{
+    return m_app.GetCardPokerState().IsOpen() || m_app.GetCardGameHost().IsInCardMode();
+}
 
 int CAppCommandHost::MeasureNameText(const CString& text)
 {

@@ -105,14 +105,12 @@ void CAppBattleOutlets::StartStateEffect(LONG id, int effect)
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
     : fireOutlet(app), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), outlets(app),
       seaHandler(core, sea, outlets), landHandler(core, land, outlets),
-      pokerHandlers(app.GetCardPokerState(), {[core] { return core ? LONG(core->GetMyCharacterId()) : 0; },
-                                              [&app](int sound, bool ex) {
-                                                  if (ex)
-                                                      app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
-                                                  else
-                                                      app.GetCommandHost().PlaySoundEffect(sound);
-                                              },
-                                              nullptr, nullptr})
+      pokerHandlers(app.GetCardPokerState(), {[&app](int sound, bool ex) {
+                        if (ex)
+                            app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
+                        else
+                            app.GetCommandHost().PlaySoundEffect(sound);
+                    }})
 {}
 
 // ---- Battle effects and mines ------------------------------------------------------

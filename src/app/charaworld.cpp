@@ -129,7 +129,7 @@ BOOL CAppCharaWorld::IsEventRunning()
 
 BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
 
-BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardPokerState().IsActive(); }
+BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardPokerState().IsOpen(); }
 
 int CAppCharaWorld::GetCommandTargetCharacter()
 {

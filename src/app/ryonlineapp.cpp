@@ -121,6 +121,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_commandController.SetHost(&m_commandHost);
     SetFrameGameServices(&m_frameGameServices);
     m_socket.SetCardPokerState(&m_pokerState);
+    ConnectCardGame(*this);
     m_affairStack.SetOutlets(&m_affairOutlets);
     m_affairStack.SetParty(&m_party);
     m_operationManager.SetSkillHolders(&m_skillHolders);
@@ -193,6 +194,7 @@ CRyOnlineApp::~CRyOnlineApp()
     m_commandController.SetHost(nullptr);
     m_socket.SetChatCommandHost(nullptr);
     m_socket.SetCardPokerState(nullptr);
+    m_pokerState.SetLinks({});
     m_socket.SetCharaHost(nullptr);
     m_socket.SetCharaCache(nullptr);
     m_charaCache.SetOutlineSource(nullptr);

@@ -24,6 +24,7 @@
 #include "app/servernotify.h"
 #include "app/usernotify.h"
 #include "app/services/services.h"
+#include "app/appcardgame.h"
 #include "community/cardpoker.h"
 #include "community/chatservices.h"
 #include "data/charaparts.h"
@@ -274,10 +275,10 @@ public:
     CLandBattleMembers* GetSceneLandBattle() override { return &m_battles.land; }
     void UpdateCardGame(float elapsed) override
     {
-        if (m_pokerState.IsActive()) m_pokerState.FrameUpdate(elapsed);
+        if (m_pokerState.IsOpen()) m_pokerState.Tick(elapsed);
     }
-    void AttachCardGame(CGameScene* scene) override { m_pokerState.AttachScene(scene); }
-    void DetachCardGame(CGameScene* scene) override { m_pokerState.DetachScene(scene); }
+    void AttachCardGame(CGameScene* scene) override { m_cardGameHost.SetScene(scene); }
+    void DetachCardGame(CGameScene* scene) override { m_cardGameHost.DetachScene(scene); }
 
     // Every step of the subsystems' start-up passes here first; a step this
     // answers FALSE for fails with its code. The client runs every step.
@@ -449,6 +450,8 @@ public:
     CGameNotifyHandlers& GetNotifyHandlers() { return m_notifyHandlers; }
     // The card poker state the socket's poker commands record themselves in.
     CCardPokerState& GetCardPokerState() { return m_pokerState; }
+    CCardGameHost& GetCardGameHost() { return m_cardGameHost; }
+    CAppCardModeHost& GetCardModeHost() { return m_cardModeHost; }
     // The sea battle state, the land battle members, their handlers and
     // outlets, and the card poker handlers.
     SAppBattles& GetBattles() { return m_battles; }
@@ -704,6 +707,9 @@ protected:
     CAppFrameGameServices m_frameGameServices{*this};
     CAppGmWindowHost m_gmWindowHost{*this};
     SAppBattles m_battles{*this, &m_gameCore};
+    // Card mode and the card windows, gone before the controller.
+    CAppCardModeHost m_cardModeHost{*this};
+    CCardGameHost m_cardGameHost;
     // The affair queue (the current one while the application lives) with
     // its outlets, and the handlers of the small server categories.
     CAffairStack m_affairStack{&m_gameCore, &m_socket};

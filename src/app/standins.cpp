@@ -17,7 +17,7 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetAffairStack().SetMapTexts(std::make_unique<CNullMapTexts>());
     app.GetCommands().SetHud(std::make_unique<CCommandHud>());
     app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
-    app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>());
+    app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>(&app.GetCardGameHost()));
     app.GetCharaWorldRegistration().SetRecords(std::make_unique<CAppCharaRecords>(app));
     app.GetCharaWorldRegistration().SetSurroundings(
         std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));

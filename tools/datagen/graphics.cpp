@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "card_stills.h"
 #include "data/datapath.h"
 
 namespace datagen {
@@ -231,6 +232,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 1; n <= kSailDesignStills; ++n) out.push_back({4, n, kShipyardStillKey, 32, 32});
         // The tavern's drinks 1 to 5 (one of each kind 0 to 4).
         for (std::uint32_t n = 1; n <= 5; ++n) out.push_back({5, n, kDrinkStillKey, 32, 32});
+        // The card table's cards (group 6).
+        AppendCardStillEntries(cache, out);
         // The persons of the quest giver's messages (1 to 14) and the
         // pictures of the offered quests by their place in the list (101 to
         // 110).
@@ -267,15 +270,18 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // new (28), delete (31), finish (34) and list (190) buttons, the
     // discovery book's open button (100), the party
     // notice's range buttons (175), and the preview's turn (238) and stop
-    // (241) buttons; the shipyard's parts (103), calculator (178),
+    // (241) buttons; the card table's start (67), ready (250), exchange
+    // (256), raise (259), call (262) and fold (265) buttons; the
+    // shipyard's parts (103), calculator (178),
     // buy-and-equip (181) and buy (232) buttons; the belongings' dump (25),
     // bag binder (253) and fill (286) buttons; the remodel's sailor (184)
     // and load (187) capacity buttons; three states each, in the
     // order of their numbers. The shipyard's sell button (1) is the common
     // entries 1 to 3 above: the index holds each number once.
     if (cache == 5)
-        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  100u, 103u, 139u, 142u,
-                                   145u, 175u, 178u, 181u, 184u, 187u, 190u, 232u, 238u, 241u, 253u, 286u})
+        for (std::uint32_t face :
+             {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  67u,  100u, 103u, 139u, 142u, 145u, 175u,
+              178u, 181u, 184u, 187u, 190u, 232u, 238u, 241u, 250u, 253u, 256u, 259u, 262u, 265u, 286u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The skill information window's tabs: faces 308 to 316 two apart, their
     // three states sharing numbers.
@@ -284,6 +290,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // The discovery card window's tabs: faces 324 to 330 two apart.
     if (cache == 5)
         for (std::uint32_t n = 324; n <= 332; ++n) out.push_back({0, n, 1, 24, 24});
+    // The card table's hand names (cache 5, 2000 to 2009).
+    if (cache == 5) AppendCardStillEntries(cache, out);
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture
     // of its own colour.
     // The nation backgrounds of the new-character dialog: twelve tiles
@@ -328,6 +336,7 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
         out.push_back({kShipyardStillKey, 32, 32, false, kShipyardStillColour});
     }
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
+    AppendCardStillPictures(cache, out);
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n)
             if (IsStartupStill(n))

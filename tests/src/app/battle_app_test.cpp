@@ -63,21 +63,20 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
                          "02 00 02 01 00 00 01 10 01 00 00 02 20")}));
     ASSERT_TRUE(TickUntil([&] { return host.IsSeaBattleActive() == TRUE; }));
     app->GetLandBattle().Begin(5);
-    const LONG table[5] = {1, 2, 3, 4, 5};
-    app->GetCardPokerState().Begin(table);
+    app->GetCardPokerState().OpenTable(1, 2, 3, 4, 5);
     // The characters ask the same card table the command controller's host
     // does.
     EXPECT_TRUE(GetCharaWorld()->IsCardGameRunning());
     EXPECT_TRUE(app->GetCommandHost().IsCardGameRunning());
     EXPECT_GT(app->GetSocket()->SendCardPokerCommand(3), 0);
-    EXPECT_EQ(app->GetCardPokerState().GetAwaitedCommand(), 3);
-    EXPECT_TRUE(app->GetCardPokerState().IsWaiting());
+    EXPECT_EQ(app->GetCardPokerState().pendingSubtype, 3);
+    EXPECT_TRUE(app->GetCardPokerState().IsRequestPending());
     EXPECT_TRUE(app->GetFrameGameServices()->BlocksHudShortcuts());
     ASSERT_TRUE(core.Reset());
     EXPECT_FALSE(host.IsSeaBattleActive());
     EXPECT_FALSE(app->GetLandBattle().IsActive());
-    EXPECT_FALSE(app->GetCardPokerState().IsActive());
-    EXPECT_FALSE(app->GetCardPokerState().IsWaiting());
+    EXPECT_FALSE(app->GetCardPokerState().IsOpen());
+    EXPECT_FALSE(app->GetCardPokerState().IsRequestPending());
     EXPECT_FALSE(GetCharaWorld()->IsCardGameRunning());
 }
 

@@ -286,17 +286,17 @@ TEST_F(FrameGameServicesTest, PokerCommandsRecordTheirWaitInTheRunningClient)
 {
     Connect("on 22 :");
     const CCardPokerState& poker = app->GetCardPokerState();
-    EXPECT_FALSE(poker.IsWaiting());
+    EXPECT_FALSE(poker.IsRequestPending());
     CRySocket& socket = *app->GetGameSocket();
     // Joining a table waits for nothing.
     ASSERT_NE(socket.SendCardPokerJoin(7), 0);
-    EXPECT_FALSE(poker.IsWaiting());
+    EXPECT_FALSE(poker.IsRequestPending());
     ASSERT_NE(socket.SendCardPokerCommand(3), 0);
     ASSERT_NE(socket.SendCardPokerBet(100), 0);
-    EXPECT_TRUE(poker.IsWaiting());
-    EXPECT_EQ(poker.GetAwaitedCommand(), 7);
-    EXPECT_EQ(poker.GetCommandCount(), 2);
-    EXPECT_FLOAT_EQ(poker.GetWaitValue(), 10.0f);
+    EXPECT_TRUE(poker.IsRequestPending());
+    EXPECT_EQ(poker.pendingSubtype, 7);
+    EXPECT_EQ(poker.pendingCount, 2);
+    EXPECT_FLOAT_EQ(poker.pendingTimer, 10.0f);
 }
 
 }  // namespace

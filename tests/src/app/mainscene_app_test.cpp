@@ -1219,7 +1219,9 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         // The sea battle's frames run its fire lock down (16 ms a frame).
         {"sea battle", [&] { return long((kLongLockMs - sea.GetFireLockTime()) / 16); }, false},
         {"land battle", [&] { return long(land.GetFrameCount()); }, false},
-        {"card game", [&] { return long(cards.GetFrameCount()); }, false},
+        // An open table runs the answer wait of a request down (16 ms a frame).
+        {"card game",
+         [&] { return cards.pendingTimer > 0.0f ? std::lround((10.0f - cards.pendingTimer) / 0.016f) : 0L; }, false},
     };
     auto framesCounted = [&](int frames) {
         std::vector<long> before;
@@ -1237,8 +1239,8 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     sea.Start(1, 1);
     sea.SetFireLock(kLongLockMs);
     land.Begin(2);
-    const LONG table[5] = {1, 2, 3, 4, 5};
-    cards.Begin(table);
+    cards.OpenTable(1, 2, 3, 4, 5);
+    cards.BeginRequest(2);
     counted = framesCounted(2);
     for (size_t i = 0; i < std::size(counters); ++i) EXPECT_EQ(counted[i], 2) << counters[i].what;
     // The delayed commands run down to 0 and wait there.
@@ -1316,7 +1318,7 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     CMainScene* field = EnterField(11);
     ASSERT_NE(field, nullptr);
     // The card table shows in the field while it lasts.
-    EXPECT_EQ(app->GetCardPokerState().GetScene(), field);
+    EXPECT_EQ(app->GetCardGameHost().GetScene(), field);
     CEventManager& events = *app->GetEventManager();
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     deathWindow.Open();
@@ -1341,7 +1343,7 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     EXPECT_FALSE(deathWindow.GetFlag());
     EXPECT_FALSE(GetBattleTargetInfo().Contains(kOther));
     EXPECT_EQ(GetFlowManager().GetScene(), nullptr);
-    EXPECT_EQ(app->GetCardPokerState().GetScene(), nullptr);
+    EXPECT_EQ(app->GetCardGameHost().GetScene(), nullptr);
 }
 
 // A HUD part that keeps the mouse messages, activations and screen-size

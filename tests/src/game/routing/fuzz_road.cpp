@@ -253,8 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         app.GetLandBattle().Begin(5);
         app.GetLandBattle().Slot(0).nId = LONG(kOwn);
         app.GetLandBattle().Slot(5).nId = LONG(kSailor);
-        const LONG table[5] = {1, 2, 3, 4, 5};
-        app.GetCardPokerState().Begin(table);
+        app.GetCardPokerState().OpenTable(1, 2, 3, 4, 5);
         RoadSink sink;
         for (int c : {13, 18, 22, 106, 114, 116}) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
         CRySocket sock;
@@ -265,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The records start again for the next input.
         sea.Clear();
         app.GetLandBattle().Reset();
-        app.GetCardPokerState().Reset();
+        app.GetCardPokerState().CloseTable();
         GetBattleLog().Reset();
         GetAffairStack().Clear();
         return 0;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "cardpoker_road.h"
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
@@ -188,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
+    // The card table: poker answers (22) and notices (116) into its dialog.
+    if (message[0] == 22 || message[0] == 116) return cardpokerroad::Run(message, event, events);
     if (message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21 && message[0] != 10) return 0;
 
     static const bool silenced = [] {
