@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/companybuyhong.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/shop/hongshopwindows.h"
 #include "windows/shop/marketwindow.h"
@@ -13,9 +14,8 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CCompanyBuyHongWindow", "CTailorWindow",
-    "CHairColorWindow",          "CSelectHairTypeWindow",      "CSelectRecipeWindow",   "CBazaarInfoWindow",
-    "CBazaarWatchWindow",
+    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CTailorWindow",     "CHairColorWindow",
+    "CSelectHairTypeWindow",     "CSelectRecipeWindow",        "CBazaarInfoWindow", "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -44,7 +44,8 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Ser
 
 }  // namespace
 
-void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords)
+void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords,
+                         const CRyMap* map)
 {
     RegisterWindow<CSelectDrinkWindow, CDrinkMenuData>(factory, "CSelectDrinkWindow", core, drinkWords);
     RegisterWindow<CDrinkOrderWindow, CDrinkOrderData>(factory, "CDrinkOrderWindow", core);
@@ -55,11 +56,17 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
     RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
     // On the desktop the buy window hands back to nothing: its command ends.
+    // Inside the company window it is that window's child and hands back to
+    // it with the command code it was given.
     factory.Register("CHongShopBuyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
         if (!record) return nullptr;
         auto window = std::make_unique<CHongShopBuyWindow>();
-        if (!window->Create(*record, CDxWindowManager::GetInstance().GetRootWindow(), 0)) return nullptr;
+        auto* host = dynamic_cast<CDxWindow*>(init.owner);
+        CDxWindow* parent = host ? host : CDxWindowManager::GetInstance().GetRootWindow();
+        if (!window->Create(*record, parent, host ? init.commandCode : 0)) return nullptr;
         return window;
     });
+    RegisterWindow<CCompanyBuyHongWindow, SCompanyShopRecord>(factory, "CCompanyBuyHongWindow",
+                                                              SHongWindowSources{core, map});
 }
