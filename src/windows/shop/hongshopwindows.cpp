@@ -1036,7 +1036,9 @@ void CHongShopExhibitWindow::OpenSetting(CItemBaseData* ware)
                 const LONG both = ware->GetCount() + shown->GetCount();
                 setting.price = shown->GetUnitPrice();
                 setting.quantity = shown->GetCount();
-                setting.minQuantity = std::max<LONG>(1, both - ware->GetCountLimit());
+                // A kind without a count limit (-1) keeps nothing back.
+                const LONG limit = ware->GetCountLimit();
+                setting.minQuantity = limit >= 0 ? std::max<LONG>(1, both - limit) : 1;
                 setting.maxQuantity = std::min<LONG>(999, both);
             }
         }
@@ -1101,7 +1103,7 @@ void CHongShopExhibitWindow::TakeBack(CItemBaseData* ware)
 {
     if (!ware || m_exhibit.IndexOf(ware) < 0) return;
     LONG amount = ware->GetCount();
-    if (ware->IsCountable())
+    if (ware->IsCountable() && ware->GetCountLimit() >= 0)
         amount = std::min(amount, ware->GetCountLimit() - m_belongings.SumListedQuantity(ware->GetItemId()));
     if (amount <= 0) return;
     std::unique_ptr<CItemBaseData> back = CreateItemCopy(ware);
