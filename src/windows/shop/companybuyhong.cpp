@@ -117,9 +117,7 @@ const CHongData* CListHongChild::HongAt(int index) const
 
 CCompanyBuyHongWindow::CCompanyBuyHongWindow(const SHongWindowSources& sources, const SCompanyShopRecord& record)
     : m_sources(sources), m_record(record)
-{
-    m_record.houses.Copy(record.houses);
-}
+{}
 
 CCompanyBuyHongWindow::~CCompanyBuyHongWindow() { EndFromDestructor(); }
 
@@ -232,14 +230,10 @@ void CCompanyBuyHongWindow::DrawSelection()
     }
     const LONGLONG price = hong ? hong->m_llAmount : 0;
     const CString priceCaption(FormatGameMessage(504));
-    const BOOL short_ = ULONGLONG(std::max<LONG>(0, gold)) < ClampUInt64To999999999(ULONGLONG(price));
-    const SIconCaptionGoldRow priceRow{int(ClampInt64To999999999(price)),
-                                       kNoIcon,
-                                       Text(priceCaption),
-                                       SELECTION_ID,
-                                       0,
-                                       kWhite,
-                                       short_ ? kRed : kWhite};
+    const BOOL shortOfGold = ULONGLONG(std::max<LONG>(0, gold)) < ClampUInt64To999999999(ULONGLONG(price));
+    const SIconCaptionGoldRow priceRow{
+        int(ClampInt64To999999999(price)), kNoIcon, Text(priceCaption), SELECTION_ID, 0, kWhite,
+        shortOfGold ? kRed : kWhite};
     AddIconCaptionGoldRowRight(*list, priceRow, 688, 324, 3);
     if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(hong && hong->m_dwEnabled ? 1 : 0);
 }

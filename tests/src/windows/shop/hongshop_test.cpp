@@ -558,7 +558,7 @@ protected:
         HongShopTest::SetUp();
         if (HasFatalFailure()) return;
         static const CFormatMessageMap* const messages =
-            testsupport::MakeNumberedMessages({412, 424, 428, 513, 514, 522, 3214, 3239, 9553});
+            testsupport::MakeNumberedMessages({412, 424, 428, 513, 514, 522, 1139, 3214, 3239, 9553});
         context_.SetGameMessageMap(0, messages);
         ResetTooltipOverlay();
         usesMessages_ = true;
@@ -699,6 +699,32 @@ TEST_F(HongExhibitTest, FortyStockKeysGoOutAsSeventeenSeventeenAndSixAndOnlyTheL
     EXPECT_EQ(window->GetBelongings().GetCount(), 40);
 }
 
+TEST_F(HongExhibitTest, AStockRequestThatCannotBeSentShowsTheErrorAndItsDismissalEndsTheCommand)
+{
+    CRySocket offline;
+    CCommandController controller(&offline, &core_);
+    controller.SetHost(&host_);
+    controller.SetHud(&host_);
+    controller.SetWorld(&host_);
+    controller.SetCommunity(&host_);
+    controller.Attach(scene_);
+    const std::vector<SWare> stock = {{1, kLetter, 1, 0}, {2, kSword, 1, 0}};
+    ASSERT_EQ(controller.OpenHongShopExhibitWindow({0, kSailor}, 54, ExhibitData(stock, {})), 1);
+    auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    EXPECT_TRUE(window->IsErrorShown());
+    EXPECT_TRUE(uitest::ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
+    // No key is left waiting for an answer that cannot come.
+    EXPECT_EQ(window->GetData().GetFirstKeyList()[0].m_dwState, 0u);
+    EXPECT_EQ(window->GetData().GetFirstKeyList()[1].m_dwState, 0u);
+    EXPECT_FALSE(window->GetNetWait().IsWindowVisible());
+    window->OnCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
+    EXPECT_FALSE(controller.IsCommandActive());
+    EXPECT_EQ(controller.FindWindow(CHongShopExhibitWindow::WINDOW_ID), nullptr);
+    controller.Detach(scene_);
+}
+
 TEST_F(HongExhibitTest, TheFeeCountsWhatIsNewlyOfferedOverTheDivisor)
 {
     // On display: 5 potions at 10 each. In stock: 10 more.
@@ -790,6 +816,7 @@ TEST_F(HongExhibitTest, ASettingWorthMoreThanAHundredMillionIsAskedAgain)
     // 2001 x 50,000: shown as 100,000,000 in the warning colour.
     EXPECT_EQ(Amounts(pad.GetDrawLink(CRyBaseWindow::LIST_CLIENT), CHongShopSettingWin::TOTAL_ID),
               (std::vector<std::pair<int, D3DCOLOR>>{{100000000, 0xFFFF8080}}));
+    const d3d9test::Pixels red = DrawWindowFrames(2, "hongshop_setting_above");
     pad.OnCommand(CHongShopSettingWin::ID_OK, 0, 0);
     ASSERT_TRUE(pad.GetQuestion().HasParentOrChild());
     EXPECT_TRUE(uitest::ShowsMessage(pad.GetQuestion().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 3214));
@@ -800,6 +827,28 @@ TEST_F(HongExhibitTest, ASettingWorthMoreThanAHundredMillionIsAskedAgain)
     pad.OnCommand(CHongShopSettingWin::ID_QUANTITY, CRyCalcWin::CODE_CHANGED, 0);
     EXPECT_EQ(Amounts(pad.GetDrawLink(CRyBaseWindow::LIST_CLIENT), CHongShopSettingWin::TOTAL_ID),
               (std::vector<std::pair<int, D3DCOLOR>>{{100000000, 0xFFFFFFFF}}));
+    const d3d9test::Pixels white = DrawWindowFrames(2, "hongshop_setting_at");
+    // The total's amount ends at (316, 280) of the pad, right of its
+    // caption: the same figure in both frames, so every pixel that differs
+    // is the white frame's with green and blue halved.
+    POINT corner{316 - 100, 280 - 20};
+    pad.ClientToScreen(&corner);
+    int changed = 0;
+    int warned = 0;
+    const auto channel = [](std::uint32_t c, int shift) { return int(c >> shift & 0xFF); };
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+    for (UINT y = UINT(corner.y); y < UINT(corner.y + 20); ++y)
+        for (UINT x = UINT(corner.x); x < UINT(corner.x + 96); ++x) {
+            const std::uint32_t w = white.at(x, y);
+            const std::uint32_t r = red.at(x, y);
+            if (w == r) continue;
+            ++changed;
+            if (near(channel(r, 16), channel(w, 16)) && near(channel(r, 8), channel(w, 8) * 0x80 / 0xFF) &&
+                near(channel(r, 0), channel(w, 0) * 0x80 / 0xFF))
+                ++warned;
+        }
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(warned, changed);
     pad.OnCommand(CHongShopSettingWin::ID_OK, 0, 0);
     EXPECT_FALSE(pad.GetQuestion().HasParentOrChild());
     pad.Destroy();
