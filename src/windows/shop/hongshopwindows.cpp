@@ -611,8 +611,7 @@ BOOL CHongShopSettingWin::CreateAt(const SHongShopSetting& setting, CDxWindow* p
 
 void CHongShopSettingWin::OnCreate()
 {
-    CRyBaseWindow::OnCreate();
-    EndRequest(FALSE);
+    CCommandBaseWindow::OnCreate();
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     const CItemBaseData* ware = m_setting.ware;
     if (list) {
@@ -789,7 +788,7 @@ void CHongShopExhibitWindow::OnCreate()
 
 void CHongShopExhibitWindow::OnDestroy()
 {
-    CloseSetting();
+    if (m_setting.HasParentOrChild()) m_setting.Destroy();
     m_belongings.DeleteAll();
     m_exhibit.DeleteAll();
     m_opening.DeleteAll();
@@ -1052,10 +1051,8 @@ void CHongShopExhibitWindow::OpenSetting(CItemBaseData* ware)
 void CHongShopExhibitWindow::CloseSetting()
 {
     if (m_setting.HasParentOrChild()) m_setting.Destroy();
-    if (HasParentOrChild()) {
-        EnableWindow(1);
-        SetActiveWindow();
-    }
+    EnableWindow(1);
+    SetActiveWindow();
 }
 
 void CHongShopExhibitWindow::PutOnDisplay(CItemBaseData* ware, LONG quantity)
