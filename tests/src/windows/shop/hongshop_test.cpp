@@ -802,6 +802,37 @@ TEST_F(HongExhibitTest, TheSettingPadConfirmsPricesOnlyWithinTheRangeOfTheWaresK
     }
 }
 
+TEST_F(HongExhibitTest, CountableWaresKeepTheirCountLimitBackAndSuppliesHaveNone)
+{
+    constexpr LONG kSupplies = 1400001;  // countable, without a count limit
+    // Displayed and in stock: 150 + 100 potions (limit 200), 30 + 40 supplies.
+    const std::vector<SWare> stock = {{1, kPotion, 100, 0}, {2, kSupplies, 40, 0}};
+    CHongShopExhibitWindow* window =
+        OpenBuiltExhibit(ExhibitData(stock, {{9, kPotion, 150, 10}, {8, kSupplies, 30, 4}}), stock);
+    ASSERT_NE(window, nullptr);
+    const struct {
+        LONG itemId;
+        LONG minQuantity, maxQuantity;
+        LONG takenBack;
+    } cases[] = {
+        {kPotion, 50, 250, 100},  // the stock may hold 200 at most
+        {kSupplies, 1, 70, 30},   // no limit: everything may come back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itemId);
+        window->OnCommand(CHongShopExhibitWindow::ID_BELONGINGS, 0, Cell(window->GetBelongingsGrid(), c.itemId));
+        CHongShopSettingWin& pad = window->GetSettingWin();
+        ASSERT_TRUE(pad.HasParentOrChild());
+        EXPECT_EQ(pad.GetSetting().minQuantity, c.minQuantity);
+        EXPECT_EQ(pad.GetSetting().maxQuantity, c.maxQuantity);
+        pad.OnCommand(CHongShopSettingWin::ID_CANCEL, 0, 0);
+        windows_.Update();
+        const LONG before = Find(window->GetBelongings(), c.itemId)->GetCount();
+        window->TakeBack(Find(window->GetExhibit(), c.itemId));
+        EXPECT_EQ(Find(window->GetBelongings(), c.itemId)->GetCount(), before + c.takenBack);
+    }
+}
+
 TEST_F(HongExhibitTest, ASettingWorthMoreThanAHundredMillionIsAskedAgain)
 {
     CHongShopExhibitData data;
