@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw2d/stillcache.h"
 #include "numbered_messages.h"
 #include "trade_fixture.h"
 #include "windows/shop/companybuyhong.h"
@@ -189,6 +190,15 @@ TEST_F(CompanyBuyHongTest, TheSelectionIsDrawnAgainstTheCompanyAndOnlyTheMarkDec
             picture = picture || (d.stillGroup == 3 && d.stillNumber == 11 + c.row);
         EXPECT_TRUE(picture);
     }
+}
+
+TEST_F(CompanyBuyHongTest, TheGeneratedTreeHoldsTheHongPictures)
+{
+    UseGeneratedStillCaches();
+    ASSERT_TRUE(OpenBaseStillCaches());
+    for (DWORD hong = 11; hong <= 13; ++hong) EXPECT_EQ(GetStillCache(2)->GetWidth(3, hong), 32) << hong;
+    EXPECT_EQ(GetStillCache(2)->GetWidth(3, 14), 0);
+    CloseAllStillCaches();
 }
 
 TEST_F(CompanyBuyHongTest, YesToTheQuestionSendsTheHongAndAGreyHongAsksNothing)
