@@ -35,7 +35,8 @@ void CRyOnlineApp::RegisterCommandWindows()
     // The ship information window renames through the naming popup.
     if (!m_shipNamePrompt) m_shipNamePrompt = std::make_unique<CShipNamePrompt>();
     RegisterHarbourWindows(m_windowFactory, m_shipNamePrompt.get());
-    RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current(), &m_recipeManager, &m_socket);
+    RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current(), &m_recipeManager, &m_socket,
+                        &m_map);
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
     RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map,
                         {&m_questRecord, &m_party});

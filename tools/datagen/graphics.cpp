@@ -228,6 +228,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // The ship materials of the shipyard's building order: 1 to 4.
         for (std::uint32_t material = 1; material <= 4; ++material)
             out.push_back({2, material, kShipTypeStillKey, 32, 32});
+        // The trading houses 11 to 13 of the purchase window.
+        for (std::uint32_t hong = 11; hong <= 13; ++hong) out.push_back({3, hong, kShipTypeStillKey, 32, 32});
         // The sail designs of the sail design window.
         for (std::uint32_t n = 1; n <= kSailDesignStills; ++n) out.push_back({4, n, kShipyardStillKey, 32, 32});
         // The tavern's drinks 1 to 5 (one of each kind 0 to 4).

@@ -535,6 +535,27 @@ std::vector<Message> SampleMessages()
         {458, {Lit(u"For sale here")}},
         {460, {Lit(u"Exhibit")}},
         {512, {Lit(u"Price")}},
+        // The trading-house purchase window and the exhibit's setting pad.
+        {4211, {Lit(u"Trading houses")}},
+        {4217, {Lit(u"Buy this trading house?")}},
+        {449, {Lit(u"Houses on offer")}},
+        {711, {Lit(u"Your company")}},
+        {627, {Lit(u"First requirement")}},
+        {628, {Lit(u"Second requirement")}},
+        {613, {Lit(u"Members")}},
+        {725, {Lit(u"Standing")}},
+        {857, {Lit(u"Capacity")}},
+        {723, {Lit(u"Members "), Par(0, 1, u"%d"), Lit(u"/"), Par(0, 2, u"%d")}},
+        {726, {Lit(u"Standing "), Par(0, 1, u"%d")}},
+        {629, {Lit(u"Rank "), Par(0, 1, u"%d")}},
+        {712, {Lit(u"Home port")}},
+        {713, {Lit(u"Home town")}},
+        {459, {Lit(u"Quantity")}},
+        {513, {Lit(u"Worth")}},
+        {514, {Lit(u"Display worth")}},
+        {522, {Lit(u"Display fee")}},
+        {3214, {Lit(u"That is a great deal of gold. Go on?")}},
+        {3239, {Lit(u"The display is worth too much.")}},
     };
     AppendCircleMessages(out);
     return out;

@@ -52,6 +52,10 @@ int BuildCompanyShopRecord(CDataListDispatch& d, const CUINotifyObj& n)
     DecodeUtf8(record->m_text6.m_szText, shop->text, -1);
     shop->trailing = {DWORD(record->m_w3), DWORD(record->m_by5[1]), DWORD(record->m_by5[2]), DWORD(record->m_by7),
                       record->m_dw8};
+    shop->memberLimit = record->m_by5[1];
+    shop->companyValue = record->m_dw1[1];
+    shop->tipValue1 = record->m_by7;
+    shop->tipValue2 = record->m_dw8;
     // The code is 46 whatever the current command.
     return d.Controller().OpenCompanyBuyHongWindow(CDataListDispatch::TargetOf(n), 46, std::move(record46));
 }

@@ -47,8 +47,8 @@ void CHongDataArray::Sort()
     if (GetSize() < 2) return;
     std::vector<CHongData> sorted(GetData(), GetData() + GetSize());
     RemoveAll();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const CHongData& a, const CHongData& b) { return a.m_dwTownId < b.m_dwTownId; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CHongData& a, const CHongData& b) { return a.m_dwTownId < b.m_dwTownId; });
     for (const CHongData& house : sorted) Add(house);
 }
 

@@ -140,11 +140,18 @@ private:
 
 // The company shop record of the trading-house purchase window: the
 // houses, then the record's trailing values (the 32-bit value, the grade,
-// the text and the rest in wire order).
+// the text and the rest in wire order). The value is the company's home
+// field, the grade its member count and the text its name; the window also
+// reads the member limit, the company value and the two values its hover
+// texts name.
 struct SCompanyShopRecord {
     DWORD value = 0;
     CHongDataArray houses;
     BYTE grade = 0;
     CString text;
     std::vector<DWORD> trailing;
+    BYTE memberLimit = 0;
+    DWORD companyValue = 0;
+    DWORD tipValue1 = 0;
+    DWORD tipValue2 = 0;
 };

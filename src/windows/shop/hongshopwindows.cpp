@@ -21,6 +21,7 @@
 IMPLEMENT_DYNAMIC(CHongShopBuyWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CHongShopExhibitWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CBazaarWatchWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CHongShopSettingWin, CCommandBaseWindow)
 
 namespace {
 
@@ -594,7 +595,160 @@ void CBazaarWatchWindow::Submit(const std::vector<SPricedKey>& entries)
     CCommandController::Instance().SubmitBazaarWatch(DWORD(m_data.GetValue1()), entries);
 }
 
+// ---- The setting pad ---------------------------------------------------------------------------
+
+CHongShopSettingWin::~CHongShopSettingWin() { EndFromDestructor(); }
+
+BOOL CHongShopSettingWin::CreateAt(const SHongShopSetting& setting, CDxWindow* parent)
+{
+    m_setting = setting;
+    RECT screen;
+    CDxWindowManager::GetInstance().GetDesktopRect(&screen);
+    const LONG left = (screen.right - screen.left - WIDTH) / 2;
+    const LONG top = (screen.bottom - screen.top - AREA_HEIGHT) / 2;
+    return CDxWindow::Create(RECT{left, top, left + WIDTH, top + HEIGHT}, MODE_TOP, 0x10010, WINDOW_ID, parent);
+}
+
+void CHongShopSettingWin::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    const CItemBaseData* ware = m_setting.ware;
+    if (list) {
+        SStillImageKey key;
+        if (ware && ware->GetIcon(key))
+            list->AddStill(int(key.m_nCache), DWORD(key.m_nSet), DWORD(key.m_nImage), 16, 16, 7, kWhite);
+        if (ware) list->AddText(ware->GetName(), 68, 48, 3, kWhite, -1);
+        list->AddVerticalLine(164, 80, 4, 164, 1, kWhite);
+        list->AddLabelBoxXYWH(16, 80, 132, 20, 2, 459, 16, 0, kBlack);
+        list->AddLabelBoxXYWH(184, 80, 132, 20, 2, 512, 16, 0, kBlack);
+        const SIconGoldRow gold{int(PlayerGold()), kGoldIcon, HELP_ID, 0, kWhite};
+        AddIconGoldRowRight(*list, gold, 316, 300, 3);
+    }
+    static const SCommandButtonPair kButtons[] = {{1, ID_OK}, {4, ID_CANCEL}};
+    CreateCommandButtons(kButtons, 2);
+    const SCalcParam quantity(DWORD(std::max<LONG>(0, m_setting.quantity)),
+                              DWORD(std::max<LONG>(0, m_setting.maxQuantity)),
+                              DWORD(std::max<LONG>(0, m_setting.minQuantity)), 0);
+    if (m_quantity.Create(POINT{16, 104}, CRyCalcWin::STYLE_PLAIN, ID_QUANTITY, quantity, this)) {
+        m_quantity.ShowWindow(SHOW_NOACTIVATE);
+        if (!ware || !ware->IsCountable()) m_quantity.DisableKeys();
+    }
+    const SCalcParam price(ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(0, m_setting.price))),
+                           ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(0, m_setting.maxPrice))),
+                           ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(0, m_setting.minPrice))), 0);
+    if (m_price.Create(POINT{184, 104}, CRyCalcWin::STYLE_COIN, ID_PRICE, price, this))
+        m_price.ShowWindow(SHOW_NOACTIVATE);
+    Update();
+}
+
+void CHongShopSettingWin::Update()
+{
+    if (m_quantity.HasParentOrChild()) m_setting.quantity = LONG(m_quantity.GetValue());
+    if (m_price.HasParentOrChild()) m_setting.price = LONGLONG(m_price.GetValue());
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
+        list->RemoveById(TOTAL_ID, TRUE);
+        list->RemoveById(TOTAL_ID | HELP_ID, TRUE);
+        const LONGLONG total = LONGLONG(m_setting.quantity) * m_setting.price;
+        const CString caption(FormatGameMessage(513));
+        const SIconCaptionGoldRow row{
+            int(std::min(total, kLargeTotal)),  kNoIcon, caption.GetString(), TOTAL_ID, 0, kWhite,
+            total > kLargeTotal ? kRed : kWhite};
+        AddIconCaptionGoldRowRight(*list, row, 316, 280, 2);
+    }
+    const BOOL inRange = m_setting.price >= m_setting.minPrice && m_setting.price <= m_setting.maxPrice &&
+                         m_setting.quantity >= m_setting.minQuantity && m_setting.quantity <= m_setting.maxQuantity;
+    if (CDxWindow* ok = GetDlgItem(ID_OK)) ok->EnableWindow(inRange ? 1 : 0);
+}
+
+void CHongShopSettingWin::Answer(int code)
+{
+    if (CDxWindow* parent = GetParent()) parent->PostCommand(WINDOW_ID, code, 0);
+}
+
+void CHongShopSettingWin::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_QUANTITY:
+    case ID_PRICE:
+        if (code == CRyCalcWin::CODE_CHANGED) Update();
+        return;
+    case ID_OK: {
+        if (code != 0) return;
+        CDxWindow* ok = GetDlgItem(ID_OK);
+        if (!ok || !ok->IsWindowEnabled()) return;
+        // The product as the server sums it: 32 bits, unsigned.
+        const DWORD product = DWORD(m_setting.quantity) * DWORD(m_setting.price);
+        if (product >= DWORD(kLargeTotal + 1)) {
+            m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3214));
+            return;
+        }
+        Answer(0);
+        return;
+    }
+    case ID_QUESTION:
+        if (code == 0) {
+            m_question.CloseOver(this);
+            Answer(0);
+        } else if (code == 1) {
+            m_question.CloseOver(this);
+        }
+        return;
+    case ID_CANCEL:
+        if (code == 0) Close(0);
+        return;
+    default: CCommandBaseWindow::OnCommand(id, code, value);
+    }
+}
+
+int CHongShopSettingWin::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    Answer(1);
+    return 1;
+}
+
+void CHongShopSettingWin::OnTimer(DWORD /*ms*/)
+{
+    if (!IsActive()) return;
+    CDrawPrimitive* hit = HoveredPrimitive(*this);
+    if (hit && (hit->GetId() & HELP_ID) != 0 && hit->GetUserValue() == 0)
+        ShowTooltip(hit->GetScreenRect(), FormatGameMessage(424));
+}
+
 // ---- The exhibit window -----------------------------------------------------------------------
+
+namespace {
+
+void SetWarePrice(CItemBaseData& ware, LONGLONG price)
+{
+    if (auto* other = dynamic_cast<COtherItem*>(&ware)) other->SetUnitPrice(price);
+    if (auto* equip = dynamic_cast<CEquipItem*>(&ware)) equip->GetEquipData().m_llUnitPrice = price;
+    if (auto* part = dynamic_cast<CShipPartsItem*>(&ware)) part->GetPartsData().SetUnitPrice(price);
+}
+
+// Goods carry the average value of their pieces; other wares none.
+float AverageOf(const CItemBaseData* ware)
+{
+    const auto* goods = dynamic_cast<const COtherItem*>(ware);
+    return goods ? goods->GetAverageValue() : 0.0f;
+}
+
+void SetAverage(CItemBaseData* ware, float average)
+{
+    if (auto* goods = dynamic_cast<COtherItem*>(ware)) goods->SetAverageValue(average);
+}
+
+BOOL IsGoods(const CItemBaseData& ware) { return GetItemKindGroup(ware.GetItemId()) == kGroupGoods; }
+
+// The highest unit price a ware may be offered at.
+LONGLONG MaxPriceOf(const CItemBaseData& ware)
+{
+    if (IsGoods(ware)) return 30000;
+    return ware.IsCountable() ? 50000 : 10000000;
+}
+
+}  // namespace
 
 CHongShopExhibitWindow::CHongShopExhibitWindow(const CHongShopExhibitData& data) : m_data(data)
 {
@@ -603,6 +757,7 @@ CHongShopExhibitWindow::CHongShopExhibitWindow(const CHongShopExhibitData& data)
         CItemBaseData* item = m_exhibit.GetAt(i);
         if (GetHongShopBadge(*item, FALSE) == 3) item->SetBadge(3);
     }
+    m_opening.AssignCopy(m_exhibit);
     const int first = FirstKeyCount();
     m_fetch.Reset(first + int(m_data.GetSecondKeyList().GetSize()));
     for (int i = 0; i < m_fetch.GetCount(); ++i)
@@ -625,15 +780,18 @@ BOOL CHongShopExhibitWindow::Create(CDxWindow* parent)
 void CHongShopExhibitWindow::OnCreate()
 {
     CCommandBaseWindow::OnCreate();
-    static const SCommandButtonPair kButtons[] = {{4, ID_CLOSE}};
-    CreateCommandButtons(kButtons, 1);
+    static const SCommandButtonPair kButtons[] = {{1, ID_OK}, {4, ID_CLOSE}};
+    CreateCommandButtons(kButtons, 2);
+    if (CDxWindow* ok = GetDlgItem(ID_OK)) ok->EnableWindow(FALSE);
     if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
 }
 
 void CHongShopExhibitWindow::OnDestroy()
 {
+    if (m_setting.HasParentOrChild()) m_setting.Destroy();
     m_belongings.DeleteAll();
     m_exhibit.DeleteAll();
+    m_opening.DeleteAll();
     CCommandBaseWindow::OnDestroy();
 }
 
@@ -659,6 +817,7 @@ int CHongShopExhibitWindow::RequestNextDetails(const std::vector<int>& batch)
         lists.nKeys[l] = int(keys[l].size());
     }
     const int serial = CCommandController::Instance().SendCommandItems(lists);
+    m_nLastBatch = batch.size();
     if (serial > 0)
         for (int i : batch) KeyAt(i).m_dwState = CDetailFetch::STATE_ASKED;
     return serial;
@@ -668,13 +827,34 @@ void CHongShopExhibitWindow::OnTimer(DWORD /*ms*/)
 {
     if (IsErrorShown()) return;
     if (m_bBuilt) {
-        // The hold value and the belongings' goods (kind 16) count.
-        if (IsActive()) ShowShopHoverText(*this, m_data.GetValue2(), m_belongings.SumKind16Quantity());
+        if (IsActive()) ShowHoverText();
         return;
     }
     const CDetailFetch::EStep step = TickDetailFetch(
         *this, m_fetch, [this](const std::vector<int>& batch) { return RequestNextDetails(batch); }, TRUE);
+    // A full batch goes out without its serial: its answer, and any other
+    // arriving while nothing is pending, is taken; only the last, shorter
+    // batch is waited for by serial.
+    if (step == CDetailFetch::EStep::Sent && m_nLastBatch >= std::size_t(MAX_KEYS)) EndRequest(FALSE);
     if (step == CDetailFetch::EStep::Complete) BuildContents();
+}
+
+void CHongShopExhibitWindow::ShowHoverText()
+{
+    CDrawPrimitive* hit = HoveredPrimitive(*this);
+    if (!hit || (hit->GetId() & HELP_ID) == 0) return;
+    const RECT rect = hit->GetScreenRect();
+    switch (hit->GetUserValue()) {
+    case HOVER_GOLD: ShowTooltip(rect, FormatGameMessage(424)); break;
+    case HOVER_GOODS: {
+        const CParamDigit stored{LONG(m_data.GetValue2())};
+        const CParamDigit goods{m_belongings.SumKind16Quantity()};
+        ShowTooltip(rect, FormatGameMessage(9553, &stored, &goods));
+        break;
+    }
+    case HOVER_BAG: ShowTooltip(rect, FormatGameMessage(428)); break;
+    default: break;
+    }
 }
 
 BOOL CHongShopExhibitWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
@@ -727,7 +907,7 @@ void CHongShopExhibitWindow::BuildContents()
         m_exhibitGrid.Create(RECT{372, 40, 548, 104}, 0x20, ID_EXHIBIT, this, CGridHongShopChild::MODE_EXHIBIT))
         m_exhibitGrid.ShowWindow(SHOW_NOACTIVATE);
     DrawStatic();
-    Refresh();
+    Redraw();
     m_belongingsGrid.SetFocus();
 }
 
@@ -740,8 +920,10 @@ void CHongShopExhibitWindow::DrawStatic()
     list->AddSprite(524, 328, 72, 2, kWhite);
     list->AddLabelBoxXYWH(16, 16, 304, 20, 2, 423, 16, 0, kBlack);
     list->AddLabelBoxXYWH(372, 16, 176, 20, 2, 458, 16, 0, kBlack);
-    list->AddLabelBoxXYWH(372, 120, 176, 20, 2, 460, 16, 0, kBlack);
-    AddGoldRow(*list, 604, 328);
+    static const SLabelBoxEntry kCaption[] = {{372, 120, 460, 0}};
+    AddLabelBoxes(*list, kCaption, 1, 0, 2, 16);
+    const SIconGoldRow gold{int(PlayerGold()), kGoldIcon, HELP_ID, HOVER_GOLD, kWhite};
+    AddIconGoldRowRight(*list, gold, 604, 328, 3);
 }
 
 void CHongShopExhibitWindow::Refresh()
@@ -757,9 +939,238 @@ void CHongShopExhibitWindow::Refresh()
     m_exhibitGrid.Rebuild(m_exhibit, nullptr);
 }
 
+void CHongShopExhibitWindow::Redraw()
+{
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
+        list->RemoveById(VALUES_ID, TRUE);
+        list->RemoveById(COUNTS_ID, TRUE);
+        WCHAR text[32];
+        const int current = int(m_belongings.SumKind16Quantity());
+        const int base = int(m_data.GetValue2());
+        const int maximum = int(m_data.GetValue4());
+        FormatPair(text, 32, "%3d/%3d", std::min(current + base, 999), std::min(maximum, 999));
+        const SIconCaptionRow goods{kHoldIcon, text, COUNTS_ID, HOVER_GOODS, maximum < current + base ? kRed : kWhite,
+                                    0};
+        AddIconCaptionRow(*list, goods, 380, 144, 3);
+        const int entries = m_belongings.CountPlainEntries();
+        FormatPair(text, 32, "%2d/%2d", entries, BAG_LIMIT);
+        const SIconCaptionRow bag{kBagIcon, text, COUNTS_ID, HOVER_BAG, entries > BAG_LIMIT ? kRed : kWhite, 0};
+        AddIconCaptionRow(*list, bag, 472, 144, 3);
+        const int kinds = m_belongings.CountKind16();
+        if (kinds > GOODS_KINDS_LIMIT) {
+            FormatPair(text, 32, "%2d/%2d", kinds, GOODS_KINDS_LIMIT);
+            const CString caption(FormatGameMessage(412));
+            AddCaptionValueRow(*list, SCaptionValueRow{caption.GetString(), text, VALUES_ID, 0, kWhite, kRed}, 380, 174,
+                               3);
+        }
+        const LONGLONG value = ClampInt64To999999999(GetDisplayValue());
+        const CString valueCaption(FormatGameMessage(514));
+        const SIconCaptionGoldRow valueRow{
+            int(std::min(value, kLargeValue)),  kNoIcon, valueCaption.GetString(), VALUES_ID, 0, kWhite,
+            value > kLargeValue ? kRed : kWhite};
+        AddIconCaptionGoldRowRight(*list, valueRow, 604, 284, 3);
+        if (value > kLargeValue)
+            if (CDrawPrimitive* warning = list->AddMessageText(3239, 372, 210, 3, kRed, -1)) warning->SetId(VALUES_ID);
+        m_llFee = ComputeFee();
+        const CString feeCaption(FormatGameMessage(522));
+        const SIconCaptionGoldRow feeRow{
+            int(std::min(m_llFee, kLargeValue)),   kNoIcon, feeCaption.GetString(), VALUES_ID, 0, kWhite,
+            PlayerGold() < m_llFee ? kRed : kWhite};
+        AddIconCaptionGoldRowRight(*list, feeRow, 604, 308, 3);
+    } else {
+        m_llFee = ComputeFee();
+    }
+    if (CDxWindow* ok = GetDlgItem(ID_OK)) ok->EnableWindow(CanSubmit() ? 1 : 0);
+    Refresh();
+}
+
+LONGLONG CHongShopExhibitWindow::GetDisplayValue() const
+{
+    LONGLONG value = 0;
+    for (int i = 0; i < m_exhibit.GetCount() && value <= kLargeValue; ++i) {
+        const CItemBaseData* ware = m_exhibit.GetAt(i);
+        value += LONGLONG(ware->GetCount()) * ware->GetUnitPrice();
+    }
+    return value;
+}
+
+LONGLONG CHongShopExhibitWindow::ComputeFee() const
+{
+    const LONGLONG divisor = LONGLONG(LONG(m_data.GetLastValue()));
+    if (divisor == 0) return 0;
+    LONGLONG sum = 0;
+    for (int i = 0; i < m_exhibit.GetCount(); ++i) {
+        const CItemBaseData* ware = m_exhibit.GetAt(i);
+        LONGLONG counted = ware->GetCount();
+        if (const CItemBaseData* opening = m_opening.FindItem(*ware)) {
+            if (opening->GetUnitPrice() == ware->GetUnitPrice())
+                counted = std::max<LONGLONG>(0, counted - opening->GetCount());
+        }
+        sum += counted * ware->GetUnitPrice();
+    }
+    return ClampInt64To999999999(sum / std::max<LONGLONG>(1, divisor));
+}
+
+BOOL CHongShopExhibitWindow::CanSubmit() const
+{
+    if (m_exhibit.SameContents(m_opening)) return FALSE;
+    if (LONG(m_data.GetValue4()) < LONG(m_data.GetValue2()) + m_belongings.SumKind16Quantity()) return FALSE;
+    if (m_belongings.CountPlainEntries() > BAG_LIMIT || m_belongings.CountKind16() > GOODS_KINDS_LIMIT) return FALSE;
+    return PlayerGold() >= m_llFee;
+}
+
+void CHongShopExhibitWindow::OpenSetting(CItemBaseData* ware)
+{
+    SHongShopSetting setting;
+    setting.ware = ware;
+    setting.minQuantity = 1;
+    setting.minPrice = 1;
+    if (ware) {
+        setting.quantity = ware->IsCountable() ? 0 : 1;
+        setting.maxQuantity = ware->GetCount();
+        setting.maxPrice = MaxPriceOf(*ware);
+        if (ware->IsCountable()) {
+            setting.maxQuantity = std::min<LONG>(setting.maxQuantity, 999);
+            if (const CItemBaseData* shown = m_exhibit.FindItem(*ware)) {
+                const LONG both = ware->GetCount() + shown->GetCount();
+                setting.price = shown->GetUnitPrice();
+                setting.quantity = shown->GetCount();
+                // A kind without a count limit (-1) keeps nothing back.
+                const LONG limit = ware->GetCountLimit();
+                setting.minQuantity = limit >= 0 ? std::max<LONG>(1, both - limit) : 1;
+                setting.maxQuantity = std::min<LONG>(999, both);
+            }
+        }
+    }
+    CloseSetting();
+    if (!m_setting.CreateAt(setting, this)) return;
+    m_setting.ShowWindow(SHOW_ACTIVATE);
+    EnableWindow(0);
+}
+
+void CHongShopExhibitWindow::CloseSetting()
+{
+    if (m_setting.HasParentOrChild()) m_setting.Destroy();
+    EnableWindow(1);
+    SetActiveWindow();
+}
+
+void CHongShopExhibitWindow::PutOnDisplay(CItemBaseData* ware, LONG quantity)
+{
+    if (!ware || quantity <= 0 || m_belongings.IndexOf(ware) < 0) return;
+    CItemBaseData* shown = m_exhibit.FindItem(*ware);
+    const LONG stock = ware->GetCount();
+    const LONG total = stock + (shown ? shown->GetCount() : 0);
+    if (quantity > total) return;
+    std::unique_ptr<CItemBaseData> copy = CreateItemCopy(ware);
+    if (!copy) return;
+    copy->SetCount(quantity);
+    const CItemBaseData* opening = m_opening.FindItem(*ware);
+    if (IsGoods(*ware) && opening) {
+        // Weighted by quantities: the opening display's pieces and the
+        // stock's.
+        const float b = float(opening->GetCount());
+        const float d = AverageOf(opening);
+        const float e = AverageOf(ware);
+        const float c = float(stock);
+        const float q = float(quantity);
+        if (quantity < opening->GetCount()) {
+            SetAverage(copy.get(), d);
+            if (total > quantity) SetAverage(ware, (d * (b - q) + e * c) / float(total - quantity));
+        } else {
+            SetAverage(copy.get(), (e * (q - b) + d * b) / q);
+        }
+    }
+    if (shown) {
+        std::unique_ptr<CItemBaseData> old;
+        m_exhibit.RemoveQuantity(shown, shown->GetCount(), old);
+    }
+    m_exhibit.AppendItem(std::move(copy));
+    m_exhibit.Sort();
+    if (total - quantity > 0) {
+        ware->SetCount(total - quantity);
+    } else {
+        std::unique_ptr<CItemBaseData> emptied;
+        m_belongings.RemoveQuantity(ware, ware->GetCount(), emptied);
+    }
+    Redraw();
+}
+
+void CHongShopExhibitWindow::TakeBack(CItemBaseData* ware)
+{
+    if (!ware || m_exhibit.IndexOf(ware) < 0) return;
+    LONG amount = ware->GetCount();
+    if (ware->IsCountable() && ware->GetCountLimit() >= 0)
+        amount = std::min(amount, ware->GetCountLimit() - m_belongings.SumListedQuantity(ware->GetItemId()));
+    if (amount <= 0) return;
+    std::unique_ptr<CItemBaseData> back = CreateItemCopy(ware);
+    if (!back) return;
+    back->SetCount(amount);
+    CItemBaseData* held = m_belongings.FindItem(*ware);
+    if (IsGoods(*ware) && held) {
+        const float heldCount = float(held->GetCount());
+        const float blended =
+            (AverageOf(held) * heldCount + AverageOf(ware) * float(amount)) / (heldCount + float(amount));
+        SetAverage(held, blended);
+        SetAverage(back.get(), blended);
+    }
+    std::unique_ptr<CItemBaseData> removed;
+    m_exhibit.RemoveQuantity(ware, amount, removed);
+    m_belongings.AddItem(back);
+    Redraw();
+}
+
+void CHongShopExhibitWindow::Submit()
+{
+    std::vector<SPricedKey> entries;
+    for (int i = 0; i < m_exhibit.GetCount(); ++i) {
+        const CItemBaseData* ware = m_exhibit.GetAt(i);
+        SPricedKey entry;
+        entry.key = ware->GetItemKey();
+        entry.wCount = WORD(ware->GetCount());
+        entry.dwPrice = ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(0, ware->GetUnitPrice())));
+        entries.push_back(entry);
+    }
+    // The submit ends the command, which destroys this window.
+    CCommandController::Instance().SubmitHongShopExhibit(entries);
+}
+
 void CHongShopExhibitWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
+    case ID_BELONGINGS:
+        if (code == CSelectGridChild::CODE_CLICK) OpenSetting(m_belongingsGrid.GetEntry(DWORD(value)));
+        return;
+    case ID_EXHIBIT:
+        if (code == CSelectGridChild::CODE_CLICK) TakeBack(m_exhibitGrid.GetEntry(DWORD(value)));
+        return;
+    case CHongShopSettingWin::WINDOW_ID: {
+        if (code != 0 && code != 1) return;
+        const SHongShopSetting setting = m_setting.GetSetting();
+        CloseSetting();
+        if (code == 0 && setting.ware && m_belongings.IndexOf(setting.ware) >= 0) {
+            SetWarePrice(*setting.ware, setting.price);
+            PutOnDisplay(setting.ware, setting.quantity);
+        }
+        return;
+    }
+    case ID_OK: {
+        CDxWindow* ok = GetDlgItem(ID_OK);
+        if (code != 0 || !ok || !ok->IsWindowEnabled()) return;
+        if (GetDisplayValue() <= kLargeValue) {
+            Submit();
+        } else {
+            m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3214));
+        }
+        return;
+    }
+    case ID_QUESTION:
+        if (code == 0) {
+            Submit();
+        } else if (code == 1) {
+            m_question.CloseOver(this);
+        }
+        return;
     case ID_CLOSE:
         if (code == 0) Close(0);
         return;

@@ -16,6 +16,7 @@
 #include "game/model/shopdata.h"
 #include "ui/calcwindow.h"
 #include "ui/commandwindow.h"
+#include "ui/messagebox.h"
 #include "windows/common/detailfetch.h"
 #include "windows/shop/hongshopgrids.h"
 
@@ -234,11 +235,66 @@ protected:
 private:
 };
 
+// The quantity and unit price of one ware as the setting pad edits them,
+// with the ranges OK accepts.
+struct SHongShopSetting {
+    LONGLONG price = 0;
+    LONG quantity = 0;
+    LONGLONG minPrice = 0;
+    LONGLONG maxPrice = 0;
+    LONG minQuantity = 0;
+    LONG maxQuantity = 0;
+    CItemBaseData* ware = nullptr;
+};
+
+// The quantity-and-price pad of one ware, over the exhibit window: OK
+// posts (30079, 0) to the window, cancel and close (30079, 1); a total
+// above 100,000,000 is asked once more first.
+class CHongShopSettingWin : public CCommandBaseWindow {
+    DECLARE_DYNAMIC(CHongShopSettingWin)
+public:
+    enum { WINDOW_ID = 30079, WIDTH = 336, HEIGHT = 346, AREA_HEIGHT = 470 };
+    enum { ID_OK = 12000, ID_CANCEL = 12001, ID_QUANTITY = 20061, ID_PRICE = 20062, ID_QUESTION = 10036 };
+    enum : DWORD { TOTAL_ID = 0x80000000, HELP_ID = 0x10000000 };
+    static constexpr LONGLONG kLargeTotal = 100000000;
+
+    ~CHongShopSettingWin() override;
+
+    // Keeps the setting; 336 x 346 centred on a 336 x 470 area.
+    BOOL CreateAt(const SHongShopSetting& setting, CDxWindow* parent);
+    void OnCreate() override;
+    void OnTimer(DWORD ms) override;
+    int Close(int withSound) override;
+    void OnCommand(int id, int code, int value) override;
+    // The total of the pads' values, kept in the setting; OK only for a
+    // price and a quantity in their ranges.
+    void Update();
+
+    const SHongShopSetting& GetSetting() const { return m_setting; }
+    CRyCalcWin& GetQuantityPad() { return m_quantity; }
+    CRyCalcWin& GetPricePad() { return m_price; }
+    CYesNoWindow& GetQuestion() { return m_question; }
+
+private:
+    void Answer(int code);
+
+    SHongShopSetting m_setting;
+    CRyCalcWin m_quantity;
+    CRyCalcWin m_price;
+    CYesNoWindow m_question;
+};
+
 class CHongShopExhibitWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CHongShopExhibitWindow)
 public:
     enum { WINDOW_ID = 30078, WIDTH = 624, HEIGHT = 374 };
-    enum { ID_CLOSE = 12001, ID_BELONGINGS = 20047, ID_EXHIBIT = 20048, MAX_KEYS = 17 };
+    enum { ID_OK = 12000, ID_CLOSE = 12002, ID_BELONGINGS = 20047, ID_EXHIBIT = 20048, MAX_KEYS = 17 };
+    enum { ID_QUESTION = 10036 };
+    enum { BAG_LIMIT = 50, GOODS_KINDS_LIMIT = 15 };
+    enum : DWORD { HELP_ID = 0x10000000, VALUES_ID = 0x80000000, COUNTS_ID = 0x90000000 };
+    // The hover elements' user values: gold, stored goods, bag.
+    enum { HOVER_GOLD = 0, HOVER_GOODS = 1, HOVER_BAG = 2 };
+    static constexpr LONGLONG kLargeValue = 100000000;
 
     explicit CHongShopExhibitWindow(const CHongShopExhibitData& data);
     ~CHongShopExhibitWindow() override;
@@ -257,17 +313,44 @@ public:
     int OnDetails(const CHongShopItemList& first, const CHongShopItemList& second, int serial, int result);
     int GetFetchState() const;
     BOOL IsBuilt() const { return m_bBuilt; }
+    // Both grids rebuilt from the lists.
     void Refresh();
+    // The counts, the display's value and fee, OK, then both grids.
+    void Redraw();
+
+    // The pad for a stock ware, its ranges by the ware's kind and what is
+    // already displayed of it.
+    void OpenSetting(CItemBaseData* ware);
+    void CloseSetting();
+    // q of the ware on display (what is displayed of it counts towards q);
+    // goods blend their average values.
+    void PutOnDisplay(CItemBaseData* ware, LONG quantity);
+    // A displayed ware back into the stock, as much as the count limit
+    // allows.
+    void TakeBack(CItemBaseData* ware);
+    void Submit();
+    // Sum of quantity x unit price over the display, stopping past
+    // 100,000,000.
+    LONGLONG GetDisplayValue() const;
+    // What the new display costs: quantities newly offered at their prices
+    // over the fee divisor.
+    LONGLONG ComputeFee() const;
+    BOOL CanSubmit() const;
 
     const CHongShopExhibitData& GetData() const { return m_data; }
     const CHongShopItemList& GetBelongings() const { return m_belongings; }
     const CHongShopItemList& GetExhibit() const { return m_exhibit; }
+    const CHongShopItemList& GetOpeningExhibit() const { return m_opening; }
     CGridHongShopChild& GetBelongingsGrid() { return m_belongingsGrid; }
     CGridHongShopChild& GetExhibitGrid() { return m_exhibitGrid; }
+    CHongShopSettingWin& GetSettingWin() { return m_setting; }
+    CYesNoWindow& GetQuestion() { return m_question; }
+    LONGLONG GetFee() const { return m_llFee; }
 
 private:
     void BuildContents();
     void DrawStatic();
+    void ShowHoverText();
     int RequestNextDetails(const std::vector<int>& batch);
     // The key entry of a fetch index: the first keys, then the second.
     SIndexPack& KeyAt(int index);
@@ -277,9 +360,14 @@ private:
     BOOL m_bBuilt = FALSE;
     CHongShopItemList m_belongings;
     CHongShopItemList m_exhibit;
+    CHongShopItemList m_opening;
     CGridHongShopChild m_belongingsGrid;
     CGridHongShopChild m_exhibitGrid;
+    CHongShopSettingWin m_setting;
+    CYesNoWindow m_question;
+    LONGLONG m_llFee = 0;
     CDetailFetch m_fetch{*this, MAX_KEYS};
+    std::size_t m_nLastBatch = 0;
 };
 
 // The hover text of the value rows under the cursor: gold (424), hold

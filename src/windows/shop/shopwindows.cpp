@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/companybuyhong.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/shop/hongshopwindows.h"
 #include "windows/shop/marketwindow.h"
@@ -14,8 +15,8 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CCompanyBuyHongWindow", "CTailorWindow",
-    "CHairColorWindow",          "CSelectHairTypeWindow",      "CBazaarInfoWindow",     "CBazaarWatchWindow",
+    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CTailorWindow",     "CHairColorWindow",
+    "CSelectHairTypeWindow",     "CBazaarInfoWindow",          "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -45,7 +46,7 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Ser
 }  // namespace
 
 void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords,
-                         const CRecipeManager* recipes, CRySocket* socket)
+                         const CRecipeManager* recipes, CRySocket* socket, const CRyMap* map)
 {
     // The recipe window of the book the opener names.
     factory.Register("CSelectRecipeWindow",
@@ -64,11 +65,17 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
     RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
     // On the desktop the buy window hands back to nothing: its command ends.
+    // Inside the company window it is that window's child and hands back to
+    // it with the command code it was given.
     factory.Register("CHongShopBuyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
         if (!record) return nullptr;
         auto window = std::make_unique<CHongShopBuyWindow>();
-        if (!window->Create(*record, CDxWindowManager::GetInstance().GetRootWindow(), 0)) return nullptr;
+        auto* host = dynamic_cast<CDxWindow*>(init.owner);
+        CDxWindow* parent = host ? host : CDxWindowManager::GetInstance().GetRootWindow();
+        if (!window->Create(*record, parent, host ? init.commandCode : 0)) return nullptr;
         return window;
     });
+    RegisterWindow<CCompanyBuyHongWindow, SCompanyShopRecord>(factory, "CCompanyBuyHongWindow",
+                                                              SHongWindowSources{core, map});
 }

@@ -1,7 +1,8 @@
 // The command windows of the shops. The trade goods buy and sell windows,
 // the market window, the tavern's drinks, the company shop's buy and
-// exhibit windows and the recipe window with its work bench are built; the
-// others (equipment, the tailor and barber and the bazaar) are least windows until theirs are (each keeps
+// exhibit windows, the trading-house purchase window and the recipe window
+// with its work bench are built; the others (equipment, the tailor and
+// barber and the bazaar) are least windows until theirs are (each keeps
 // what it was opened with and the answers delivered to it).
 #pragma once
 
@@ -10,13 +11,15 @@ class CCommandWindowFactory;
 // The family's window classes, registered on the application's factory.
 class CGameCore;
 class CRecipeManager;
+class CRyMap;
 class CRySocket;
 struct SDrinkWindowWords;
 
 // The family's windows on the factory; the drink window reads the own
 // character through the core and keeps its last choices in the words; the
 // recipe window lists the books the recipe manager keeps and sends its
-// production requests on the socket.
+// production requests on the socket; the trading-house window names its
+// fields through the world map.
 void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
                          SDrinkWindowWords* drinkWords = nullptr, const CRecipeManager* recipes = nullptr,
-                         CRySocket* socket = nullptr);
+                         CRySocket* socket = nullptr, const CRyMap* map = nullptr);

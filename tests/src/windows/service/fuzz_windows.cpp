@@ -1,7 +1,8 @@
 // The window road (the bank, advice, investment, insurance and safe-deposit
 // box windows, the belongings, the teacher's skill windows, the job window,
 // the skill information window, the quest information window, the ranking
-// board, the shipyard's ship windows, the ship
+// board, the trading-house purchase window and the company shop's windows,
+// the shipyard's ship windows, the ship
 // cargo, equipment and information windows, the company windows, the discovery talk,
 // report and book windows, the diary, the map window, the recipe window
 // with its work bench, the quick-slot setup and the librarian): an arbitrary
@@ -60,11 +61,12 @@ constexpr DWORD kBanker = 0x01000002;
 constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
                               30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
                               30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
-                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30054, 30082, 30013};
+                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30054, 30082, 30013,
+                              30077, 30078, 30080};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061, 20034,
                              20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036, 30094, 30095,
-                             20062, 10062, 10063, 12004, 12005, 30097, 30098, 30055, 20035};
+                             20062, 10062, 10063, 12004, 12005, 30097, 30098, 30055, 20035, 20047, 20048, 30079};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP,   VK_DOWN,   VK_TAB,  '0',
                           '3',       '9',       VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT};
 
@@ -209,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterServiceWindows(host.factory, &core, &map);
     CRecipeManager recipes;
     StoreRecipeBook(recipes);
-    RegisterShopWindows(host.factory, &core, nullptr, &recipes, &sock);
+    RegisterShopWindows(host.factory, &core, nullptr, &recipes, &sock, &map);
     RegisterSocialWindows(host.factory, {}, &core,
                           SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
     RegisterHarbourWindows(host.factory);

@@ -10,6 +10,7 @@
 
 #include "game/model/item.h"
 #include "hud/tips/itemtips.h"
+#include "numbered_messages.h"
 #include "trade_fixture.h"
 #include "windows/shop/hongshopwindows.h"
 
@@ -536,6 +537,433 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
     EXPECT_EQ(priced->GetData().flag, 1);
     exhibit.OnHoverItem(nullptr);
     EXPECT_EQ(tips_.GetTip(), nullptr);
+}
+
+// ---- The exhibit's arrangement ----------------------------------------------------------------
+
+// A ware of the exhibit window: goods carry the average value of their
+// pieces.
+struct SWare {
+    DWORD key;
+    LONG itemId;
+    LONG count;
+    LONGLONG price;
+    float average = 0.0f;
+};
+
+class HongExhibitTest : public HongShopTest {
+protected:
+    void SetUp() override
+    {
+        HongShopTest::SetUp();
+        if (HasFatalFailure()) return;
+        static const CFormatMessageMap* const messages =
+            testsupport::MakeNumberedMessages({412, 424, 428, 513, 514, 522, 1139, 3214, 3239, 9553});
+        context_.SetGameMessageMap(0, messages);
+        ResetTooltipOverlay();
+        usesMessages_ = true;
+    }
+    static std::unique_ptr<CItemBaseData> MakeWare(const SWare& w)
+    {
+        std::unique_ptr<CItemBaseData> item = MakeItem({w.key, w.itemId, w.count, w.price});
+        if (auto* goods = dynamic_cast<COtherItem*>(item.get())) goods->SetAverageValue(w.average);
+        return item;
+    }
+    static CHongShopExhibitData ExhibitData(const std::vector<SWare>& stock, const std::vector<SWare>& shown,
+                                            DWORD divisor = 1)
+    {
+        CHongShopExhibitData data;
+        data.SetValue2(0);
+        data.SetValue4(1000);
+        data.SetLastValue(divisor);
+        for (const SWare& w : stock) {
+            SIndexPack pack;
+            pack.m_key = CItemID(w.key, 0, 1);
+            data.GetFirstKeyList().Add(pack);
+        }
+        for (const SWare& w : shown) {
+            auto item = MakeWare(w);
+            data.GetItemList().AddItem(item);
+        }
+        return data;
+    }
+    // The exhibit window opened through the controller with its stock
+    // received (one answer) and built.
+    CHongShopExhibitWindow* OpenBuiltExhibit(const CHongShopExhibitData& data, const std::vector<SWare>& stock)
+    {
+        if (controller_.OpenHongShopExhibitWindow({0, kSailor}, 54, data) != 1) return nullptr;
+        auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller_.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
+        if (!window) return nullptr;
+        window->OnTimer(16);
+        CHongShopItemList first;
+        for (const SWare& w : stock) first.AppendItem(MakeWare(w));
+        if (window->OnDetails(first, CHongShopItemList(), window->GetRequestSerial(), 1) != 1) return nullptr;
+        window->OnTimer(16);
+        return window->IsBuilt() ? window : nullptr;
+    }
+    static CItemBaseData* Find(const CHongShopItemList& list, LONG itemId)
+    {
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.GetAt(i)->GetItemId() == itemId) return list.GetAt(i);
+        return nullptr;
+    }
+    static int Cell(CGridHongShopChild& grid, LONG itemId)
+    {
+        for (int i = 0; i < grid.GetCount(); ++i)
+            if (grid.GetEntry(DWORD(i))->GetItemId() == itemId) return i;
+        return -1;
+    }
+    static void Enter(CRyCalcWin& pad, DWORD value)
+    {
+        pad.Clear();
+        for (char c : std::to_string(value)) pad.AppendDigit(c - '0');
+    }
+    // The stock ware of the id set on the pad at the price and quantity
+    // (the quantity only where the pad takes one) and confirmed.
+    void Arrange(CHongShopExhibitWindow& window, LONG itemId, DWORD price, DWORD quantity)
+    {
+        window.OnCommand(CHongShopExhibitWindow::ID_BELONGINGS, 0, Cell(window.GetBelongingsGrid(), itemId));
+        CHongShopSettingWin& pad = window.GetSettingWin();
+        ASSERT_TRUE(pad.HasParentOrChild());
+        Enter(pad.GetPricePad(), price);
+        if (pad.GetSetting().ware->IsCountable()) Enter(pad.GetQuantityPad(), quantity);
+        pad.OnCommand(CHongShopSettingWin::ID_PRICE, CRyCalcWin::CODE_CHANGED, 0);
+        pad.OnCommand(CHongShopSettingWin::ID_OK, 0, 0);
+        // The pad's answer reaches the window through the posted command.
+        windows_.Update();
+    }
+    static std::vector<std::pair<int, D3DCOLOR>> Amounts(const CDrawPrimitiveLink* list, DWORD id)
+    {
+        std::vector<std::pair<int, D3DCOLOR>> out;
+        for (CDrawPrimitive* p = list ? list->First() : nullptr; p; p = list->Next(p))
+            if (const auto* gold = dynamic_cast<const CGoldPoly*>(p); gold && p->GetId() == id)
+                out.emplace_back(gold->GetValue(), p->GetColour());
+        return out;
+    }
+};
+
+TEST_F(HongExhibitTest, FortyStockKeysGoOutAsSeventeenSeventeenAndSixAndOnlyTheLastKeepsItsSerial)
+{
+    // 30 keys of the first list, 10 of the second.
+    CHongShopExhibitData data;
+    for (DWORD key = 1; key <= 40; ++key) {
+        SIndexPack pack;
+        pack.m_key = CItemID(key, 0, 1);
+        (key <= 30 ? data.GetFirstKeyList() : data.GetSecondKeyList()).Add(pack);
+    }
+    ASSERT_EQ(controller_.OpenHongShopExhibitWindow({0, kSailor}, 54, data), 1);
+    auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller_.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    TakeSent();
+    sock_.SetRequestSerial(0x0200);
+    // The answer to a batch: every key it named, as letters.
+    const auto answer = [&](DWORD from, DWORD to, int serial) {
+        CHongShopItemList first;
+        CHongShopItemList second;
+        for (DWORD key = from; key <= to; ++key)
+            (key <= 30 ? first : second).AppendItem(MakeItem({key, kLetter + LONG(key), 1, 0}));
+        return window->OnDetails(first, second, serial, 1);
+    };
+    const struct {
+        int firstCount, secondCount;
+        DWORD from, to;
+        bool keepsSerial;
+    } batches[] = {{17, 0, 1, 17, false}, {13, 4, 18, 34, false}, {0, 6, 35, 40, true}};
+    int serial = 0x0200;
+    for (const auto& b : batches) {
+        SCOPED_TRACE(b.from);
+        window->OnTimer(16);
+        ++serial;
+        const std::vector<std::string> sent = TakeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        // 17/5, code 54, the serial, the two counts, then the keys in order.
+        std::string expected = "11 05 36 " + ToHex(Bytes{BYTE(serial >> 8), BYTE(serial)}) + " " +
+                               ToHex(Bytes{BYTE(b.firstCount), BYTE(b.secondCount)});
+        for (DWORD key = b.from; key <= b.to; ++key)
+            expected += " 00 00 00 " + ToHex(Bytes{BYTE(key)}) + " 00 00 00 00 00 00 00 01";
+        EXPECT_EQ(sent[0], ToHex(Hex(expected)));
+        EXPECT_EQ(window->IsRequestPending(), b.keepsSerial);
+        // Nothing more goes out while the batch is awaited.
+        window->OnTimer(16);
+        EXPECT_TRUE(TakeSent().empty());
+        if (b.keepsSerial) {
+            // Another serial's answer is not this window's.
+            EXPECT_EQ(answer(b.from, b.to, 0x0999), 1);
+            EXPECT_EQ(window->GetData().GetSecondKeyList()[int(b.from) - 31].m_dwState, 1u);
+        }
+        // Without a pending serial any answer is taken.
+        EXPECT_EQ(answer(b.from, b.to, b.keepsSerial ? serial : 0x0777), 1);
+    }
+    window->OnTimer(16);
+    EXPECT_TRUE(window->IsBuilt());
+    EXPECT_EQ(window->GetBelongings().GetCount(), 40);
+}
+
+TEST_F(HongExhibitTest, AStockRequestThatCannotBeSentShowsTheErrorAndItsDismissalEndsTheCommand)
+{
+    CRySocket offline;
+    CCommandController controller(&offline, &core_);
+    controller.SetHost(&host_);
+    controller.SetHud(&host_);
+    controller.SetWorld(&host_);
+    controller.SetCommunity(&host_);
+    controller.Attach(scene_);
+    const std::vector<SWare> stock = {{1, kLetter, 1, 0}, {2, kSword, 1, 0}};
+    ASSERT_EQ(controller.OpenHongShopExhibitWindow({0, kSailor}, 54, ExhibitData(stock, {})), 1);
+    auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    EXPECT_TRUE(window->IsErrorShown());
+    EXPECT_TRUE(uitest::ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
+    // No key is left waiting for an answer that cannot come.
+    EXPECT_EQ(window->GetData().GetFirstKeyList()[0].m_dwState, 0u);
+    EXPECT_EQ(window->GetData().GetFirstKeyList()[1].m_dwState, 0u);
+    EXPECT_FALSE(window->GetNetWait().IsWindowVisible());
+    window->OnCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
+    EXPECT_FALSE(controller.IsCommandActive());
+    EXPECT_EQ(controller.FindWindow(CHongShopExhibitWindow::WINDOW_ID), nullptr);
+    controller.Detach(scene_);
+}
+
+TEST_F(HongExhibitTest, TheFeeCountsWhatIsNewlyOfferedOverTheDivisor)
+{
+    // On display: 5 potions at 10 each. In stock: 10 more.
+    const std::vector<SWare> stock = {{1, kPotion, 10, 0}};
+    const std::vector<SWare> shown = {{9, kPotion, 5, 10}};
+    const struct {
+        DWORD divisor;
+        LONGLONG raised, again, cheaper;
+    } cases[] = {
+        {1, 30, 30, 72}, {4, 7, 7, 18}, {0, 0, 0, 0}, {DWORD(-3), 30, 30, 72},  // below 1 counts as 1
+    };
+    core_.GetMyCharacter()->SetMoney(1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, shown, c.divisor), stock);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetFee(), 0);
+        EXPECT_FALSE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
+        // Raising the quantity at the same price: only the 3 more count.
+        Arrange(*window, kPotion, 10, 8);
+        EXPECT_EQ(Find(window->GetExhibit(), kPotion)->GetCount(), 8);
+        EXPECT_EQ(Find(window->GetBelongings(), kPotion)->GetCount(), 7);
+        EXPECT_EQ(window->GetFee(), c.raised);
+        EXPECT_TRUE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
+        // The same quantity again: nothing changes, the fee is the same.
+        Arrange(*window, kPotion, 10, 8);
+        EXPECT_EQ(Find(window->GetExhibit(), kPotion)->GetCount(), 8);
+        EXPECT_EQ(Find(window->GetBelongings(), kPotion)->GetCount(), 7);
+        EXPECT_EQ(window->GetFee(), c.again);
+        // A lower price: all 8 count.
+        Arrange(*window, kPotion, 9, 8);
+        EXPECT_EQ(window->GetFee(), c.cheaper);
+        const auto fees = Amounts(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CHongShopExhibitWindow::VALUES_ID);
+        // The display's value (8 x 9), then the fee.
+        ASSERT_EQ(fees.size(), 2u);
+        EXPECT_EQ(fees[0].first, 72);
+        EXPECT_EQ(fees[1].first, c.cheaper);
+        window->OnCommand(CHongShopExhibitWindow::ID_CLOSE, 0, 0);
+    }
+}
+
+TEST_F(HongExhibitTest, TheSettingPadConfirmsPricesOnlyWithinTheRangeOfTheWaresKind)
+{
+    const std::vector<SWare> stock = {{1, kPepper, 5, 0}, {2, kPotion, 5, 0}, {3, kSword, 1, 0}};
+    CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, {}), stock);
+    ASSERT_NE(window, nullptr);
+    const struct {
+        LONG itemId;
+        DWORD top;
+    } cases[] = {{kPepper, 30000}, {kPotion, 50000}, {kSword, 10000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itemId);
+        window->OnCommand(CHongShopExhibitWindow::ID_BELONGINGS, 0, Cell(window->GetBelongingsGrid(), c.itemId));
+        CHongShopSettingWin& pad = window->GetSettingWin();
+        ASSERT_TRUE(pad.HasParentOrChild());
+        EXPECT_FALSE(window->IsWindowEnabled());
+        EXPECT_EQ(pad.GetSetting().maxPrice, LONGLONG(c.top));
+        // A single item's quantity is fixed at 1; countable wares start at 0.
+        EXPECT_EQ(pad.GetSetting().quantity, c.itemId == kSword ? 1 : 0);
+        if (c.itemId != kSword) Enter(pad.GetQuantityPad(), 2);
+        for (const auto& [price, ok] : {std::pair{c.top, true}, std::pair{c.top + 1, false}, std::pair{0u, false}}) {
+            pad.GetPricePad().Clear();
+            // The pad takes the digits whatever its maximum.
+            for (char d : std::to_string(price)) pad.GetPricePad().AppendDigit(d - '0');
+            pad.OnCommand(CHongShopSettingWin::ID_PRICE, CRyCalcWin::CODE_CHANGED, 0);
+            EXPECT_EQ(pad.GetSetting().price, LONGLONG(pad.GetPricePad().GetValue()));
+            EXPECT_EQ(Enabled(pad, CHongShopSettingWin::ID_OK), ok) << price;
+        }
+        // Cancel hands the window back and changes nothing.
+        pad.OnCommand(CHongShopSettingWin::ID_CANCEL, 0, 0);
+        windows_.Update();
+        EXPECT_FALSE(pad.HasParentOrChild());
+        EXPECT_TRUE(window->IsWindowEnabled());
+        EXPECT_EQ(window->GetExhibit().GetCount(), 0);
+    }
+}
+
+TEST_F(HongExhibitTest, CountableWaresKeepTheirCountLimitBackAndSuppliesHaveNone)
+{
+    constexpr LONG kSupplies = 1400001;  // countable, without a count limit
+    // Displayed and in stock: 150 + 100 potions (limit 200), 30 + 40 supplies.
+    const std::vector<SWare> stock = {{1, kPotion, 100, 0}, {2, kSupplies, 40, 0}};
+    CHongShopExhibitWindow* window =
+        OpenBuiltExhibit(ExhibitData(stock, {{9, kPotion, 150, 10}, {8, kSupplies, 30, 4}}), stock);
+    ASSERT_NE(window, nullptr);
+    const struct {
+        LONG itemId;
+        LONG minQuantity, maxQuantity;
+        LONG takenBack;
+    } cases[] = {
+        {kPotion, 50, 250, 100},  // the stock may hold 200 at most
+        {kSupplies, 1, 70, 30},   // no limit: everything may come back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itemId);
+        window->OnCommand(CHongShopExhibitWindow::ID_BELONGINGS, 0, Cell(window->GetBelongingsGrid(), c.itemId));
+        CHongShopSettingWin& pad = window->GetSettingWin();
+        ASSERT_TRUE(pad.HasParentOrChild());
+        EXPECT_EQ(pad.GetSetting().minQuantity, c.minQuantity);
+        EXPECT_EQ(pad.GetSetting().maxQuantity, c.maxQuantity);
+        pad.OnCommand(CHongShopSettingWin::ID_CANCEL, 0, 0);
+        windows_.Update();
+        const LONG before = Find(window->GetBelongings(), c.itemId)->GetCount();
+        window->TakeBack(Find(window->GetExhibit(), c.itemId));
+        EXPECT_EQ(Find(window->GetBelongings(), c.itemId)->GetCount(), before + c.takenBack);
+    }
+}
+
+TEST_F(HongExhibitTest, ASettingWorthMoreThanAHundredMillionIsAskedAgain)
+{
+    CHongShopExhibitData data;
+    ASSERT_EQ(controller_.OpenHongShopExhibitWindow({0, kSailor}, 54, data), 1);
+    auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller_.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    std::unique_ptr<CItemBaseData> ware = MakeItem({1, kPotion, 3000, 0});
+    SHongShopSetting setting{50000, 2001, 1, 50000, 1, 3000, ware.get()};
+    CHongShopSettingWin pad;
+    ASSERT_TRUE(pad.CreateAt(setting, window));
+    pad.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    // 2001 x 50,000: shown as 100,000,000 in the warning colour.
+    EXPECT_EQ(Amounts(pad.GetDrawLink(CRyBaseWindow::LIST_CLIENT), CHongShopSettingWin::TOTAL_ID),
+              (std::vector<std::pair<int, D3DCOLOR>>{{100000000, 0xFFFF8080}}));
+    const d3d9test::Pixels red = DrawWindowFrames(2, "hongshop_setting_above");
+    pad.OnCommand(CHongShopSettingWin::ID_OK, 0, 0);
+    ASSERT_TRUE(pad.GetQuestion().HasParentOrChild());
+    EXPECT_TRUE(uitest::ShowsMessage(pad.GetQuestion().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 3214));
+    // No keeps the pad open; 2000 x 50,000 needs no question.
+    pad.OnCommand(CHongShopSettingWin::ID_QUESTION, 1, 0);
+    EXPECT_FALSE(pad.GetQuestion().HasParentOrChild());
+    Enter(pad.GetQuantityPad(), 2000);
+    pad.OnCommand(CHongShopSettingWin::ID_QUANTITY, CRyCalcWin::CODE_CHANGED, 0);
+    EXPECT_EQ(Amounts(pad.GetDrawLink(CRyBaseWindow::LIST_CLIENT), CHongShopSettingWin::TOTAL_ID),
+              (std::vector<std::pair<int, D3DCOLOR>>{{100000000, 0xFFFFFFFF}}));
+    const d3d9test::Pixels white = DrawWindowFrames(2, "hongshop_setting_at");
+    // The total's amount ends at (316, 280) of the pad, right of its
+    // caption: the same figure in both frames, so every pixel that differs
+    // is the white frame's with green and blue halved.
+    POINT corner{316 - 100, 280 - 20};
+    pad.ClientToScreen(&corner);
+    int changed = 0;
+    int warned = 0;
+    const auto channel = [](std::uint32_t c, int shift) { return int(c >> shift & 0xFF); };
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+    for (UINT y = UINT(corner.y); y < UINT(corner.y + 20); ++y)
+        for (UINT x = UINT(corner.x); x < UINT(corner.x + 96); ++x) {
+            const std::uint32_t w = white.at(x, y);
+            const std::uint32_t r = red.at(x, y);
+            if (w == r) continue;
+            ++changed;
+            if (near(channel(r, 16), channel(w, 16)) && near(channel(r, 8), channel(w, 8) * 0x80 / 0xFF) &&
+                near(channel(r, 0), channel(w, 0) * 0x80 / 0xFF))
+                ++warned;
+        }
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(warned, changed);
+    pad.OnCommand(CHongShopSettingWin::ID_OK, 0, 0);
+    EXPECT_FALSE(pad.GetQuestion().HasParentOrChild());
+    pad.Destroy();
+}
+
+TEST_F(HongExhibitTest, ASixteenthGoodsKindLeftInTheStockHoldsOk)
+{
+    std::vector<SWare> stock;
+    for (DWORD i = 0; i < 16; ++i) stock.push_back({i + 1, kPepper + LONG(i), 1, 0});
+    stock.push_back({20, kLetter, 1, 0});
+    CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, {}), stock);
+    ASSERT_NE(window, nullptr);
+    // The letter on display changes it, but 16 goods kinds stay.
+    Arrange(*window, kLetter, 5, 1);
+    ASSERT_EQ(window->GetExhibit().GetCount(), 1);
+    EXPECT_FALSE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
+    const CRyDrawLink* list = window->GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    const std::vector<uitest::SDrawn> drawn = uitest::ReadDrawList(list);
+    std::vector<std::pair<std::u16string, D3DCOLOR>> kinds;
+    for (std::size_t i = 0; i + 1 < drawn.size(); ++i)
+        if (drawn[i].message == 412) kinds.emplace_back(drawn[i + 1].text, drawn[i + 1].colour);
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::u16string, D3DCOLOR>>{{u"16/15", 0xFFFF8080}}));
+    // One goods kind all on display: 15 are left and OK comes.
+    Arrange(*window, kPepper, 7, 1);
+    EXPECT_TRUE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
+    EXPECT_FALSE(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 412));
+}
+
+TEST_F(HongExhibitTest, ADisplayWorthMoreThanAHundredMillionIsAskedBeforeItIsSent)
+{
+    core_.GetMyCharacter()->SetMoney(999999999);
+    // The server's display: 3000 potions at 50,000. The stock: a letter.
+    const std::vector<SWare> stock = {{1, kLetter, 1, 0}};
+    CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, {{9, kPotion, 3000, 50000}}, 1000000), stock);
+    ASSERT_NE(window, nullptr);
+    Arrange(*window, kLetter, 5, 1);
+    ASSERT_TRUE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
+    EXPECT_TRUE(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 3239));
+    TakeSent();
+    sock_.SetRequestSerial(0x0700);
+    window->OnCommand(CHongShopExhibitWindow::ID_OK, 0, 0);
+    EXPECT_TRUE(TakeSent().empty());
+    ASSERT_TRUE(window->GetQuestion().HasParentOrChild());
+    EXPECT_TRUE(uitest::ShowsMessage(window->GetQuestion().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 3214));
+    window->OnCommand(CHongShopExhibitWindow::ID_QUESTION, 0, 0);
+    // 17/4, code 56, serial, the target, two wares in display order: key,
+    // 16-bit quantity, 32-bit unit price.
+    const char* expected =
+        "11 04 00 38 07 01 00 01 00 00 02 02"
+        " 00 00 00 09 00 00 00 00 00 00 00 01 0B B8 00 00 C3 50"
+        " 00 00 00 01 00 00 00 00 00 00 00 01 00 01 00 00 00 05";
+    EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(expected))}));
+    EXPECT_FALSE(controller_.IsCommandActive());
+}
+
+TEST_F(HongExhibitTest, GoodsBlendTheirAverageValuesByQuantity)
+{
+    // On display at opening: 4 peppers at average 100; in stock 6 at 200.
+    const std::vector<SWare> stock = {{1, kPepper, 6, 0, 200.0f}};
+    const std::vector<SWare> shown = {{9, kPepper, 4, 10, 100.0f}};
+    const auto average = [](const CItemBaseData* ware) {
+        return ware ? dynamic_cast<const COtherItem*>(ware)->GetAverageValue() : -1.0f;
+    };
+    const struct {
+        LONG shownCount;
+        float shownAverage, stockAverage;
+    } cases[] = {{10, 160.0f, -1.0f}, {2, 100.0f, 175.0f}, {4, 100.0f, 200.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownCount);
+        CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, shown), stock);
+        ASSERT_NE(window, nullptr);
+        window->PutOnDisplay(Find(window->GetBelongings(), kPepper), c.shownCount);
+        EXPECT_EQ(Find(window->GetExhibit(), kPepper)->GetCount(), c.shownCount);
+        EXPECT_FLOAT_EQ(average(Find(window->GetExhibit(), kPepper)), c.shownAverage);
+        EXPECT_FLOAT_EQ(average(Find(window->GetBelongings(), kPepper)), c.stockAverage);
+        // Taking them back blends them into the stock by quantities: the
+        // ten pieces come together at their average again.
+        window->TakeBack(Find(window->GetExhibit(), kPepper));
+        EXPECT_EQ(Find(window->GetExhibit(), kPepper), nullptr);
+        ASSERT_NE(Find(window->GetBelongings(), kPepper), nullptr);
+        EXPECT_EQ(Find(window->GetBelongings(), kPepper)->GetCount(), 10);
+        EXPECT_FLOAT_EQ(average(Find(window->GetBelongings(), kPepper)), 160.0f);
+        window->OnCommand(CHongShopExhibitWindow::ID_CLOSE, 0, 0);
+    }
 }
 
 // ---- The other stall ---------------------------------------------------------------------------
