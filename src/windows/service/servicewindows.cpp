@@ -6,6 +6,8 @@
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
 #include "windows/service/advicewindows.h"
+#include "windows/service/assistantautosail.h"
+#include "windows/service/assistantrecruit.h"
 #include "windows/service/discoverytalkwindows.h"
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
@@ -20,8 +22,10 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CSelectPeruseWindow",      "CAssistantRecruitWindow",     "CAssistantInfoWindow", "CAssistantChangePositionWindow",
-    "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
+    "CSelectPeruseWindow",
+    "CAssistantInfoWindow",
+    "CAssistantChangePositionWindow",
+    "CChangeAssistantEquipWindow",
 };
 
 // A window of the record's type made from a copy of the opener's record,
@@ -83,6 +87,13 @@ void RegisterSkillWindows(CCommandWindowFactory& factory, const CGameCore* core)
         static_cast<BOOL (CSelectJobWindow::*)(CDxWindow*)>(&CSelectJobWindow::Create));
 }
 
+// The hired assistant's windows.
+void RegisterAssistantWindows(CCommandWindowFactory& factory, const CGameCore* core)
+{
+    RegisterWindow<CAssistantRecruitWindow, CAssistantList>(factory, "CAssistantRecruitWindow", core);
+    RegisterWindow<CAssistantAutosailWindow, CAssistantAutosailData>(factory, "CAssistantAutosailWindow", core);
+}
+
 }  // namespace
 
 void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map)
@@ -119,6 +130,7 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         },
         static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
     RegisterSkillWindows(factory, core);
+    RegisterAssistantWindows(factory, core);
     RegisterWindow<CSelectDiscoveryTalkGenreWindow, CDiscoveryGenreDataArray>(factory,
                                                                               "CSelectDiscoveryTalkGenreWindow");
     RegisterWindow<CSelectReportGenreWindow, CDiscoveryGenreDataArray>(factory, "CSelectReportGenreWindow");

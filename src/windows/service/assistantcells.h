@@ -1,0 +1,46 @@
+// Pieces the hired assistant's windows share: the aptitude value and grade
+// cells, the purse of the own character and the hover help over a child's
+// client draw list.
+#pragma once
+
+#include "d3d9/d3d9types.h"
+#include "draw2d/rydrawlink.h"
+#include "mfc/string.h"
+#include "win32/windef.h"
+
+class CGameCore;
+
+namespace assistantcells {
+
+inline constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+inline constexpr D3DCOLOR kGreyText = 0xFFA6A6A6;
+inline constexpr D3DCOLOR kTopGrade = 0xFF80FFFF;
+inline constexpr D3DCOLOR kShort = 0xFFFF8080;
+inline constexpr D3DCOLOR kBlack = 0xFF000000;
+// The icon of assistant position 0; position k is drawn with kFirstPositionIcon + k.
+inline constexpr DWORD kFirstPositionIcon = 265;
+inline constexpr DWORD kNoValueText = 30101;
+
+// The grade text and its colour of an aptitude (-1 = none).
+struct SGrade {
+    DWORD text;
+    D3DCOLOR colour;
+};
+SGrade GradeOf(int aptitude);
+
+// "%3d" of the aptitude, or text 30101 for -1.
+CString AptitudeText(int aptitude);
+
+// The value cell (icon and value) and the grade cell (frame, then the
+// grade text with a black shadow at its top-left + (0, 2)), both with the id
+// and user value.
+void AddAptitudeCells(CRyDrawLink& list, int aptitude, DWORD icon, const RECT& valueCell, const RECT& gradeCell,
+                      DWORD id, DWORD user, UINT layer);
+
+// The own character's gold (0 without one).
+LONG OwnGold(const CGameCore* core);
+
+// "%d" formatting as a window text.
+CString Number(const char* format, int value);
+
+}  // namespace assistantcells
