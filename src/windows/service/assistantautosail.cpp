@@ -338,8 +338,14 @@ void CAssistantAutosailWindow::OnCommand(int id, int code, int value)
             m_question.Destroy();
             if (const CAssistantRoute* destination = SelectedDestination()) {
                 const int serial = GetCommandController()->SendAutoSail(WORD(destination->m_nValue), BYTE(m_nRoute));
-                if (serial != -1) BeginRequest(serial);
+                if (serial != -1) {
+                    BeginRequest(serial);
+                    break;
+                }
             }
+            // Nothing went out: the window takes input again.
+            EnableWindow(1);
+            SetActiveWindow();
         } else if (code == 1) {
             m_question.CloseOver(this);
         }

@@ -8,6 +8,8 @@
 #include "mfc/string.h"
 #include "win32/windef.h"
 
+#include <vector>
+
 class CGameCore;
 
 namespace assistantcells {
@@ -42,5 +44,37 @@ LONG OwnGold(const CGameCore* core);
 
 // "%d" formatting as a window text.
 CString Number(const char* format, int value);
+
+}  // namespace assistantcells
+
+namespace assistantcells {
+
+// One skill of an assistant as its lists carry it: id, list flag, state
+// and the six values the skill tip shows.
+struct SSkill {
+    DWORD skillId = 0;
+    DWORD listFlag = 0;
+    DWORD state = 0;
+    // The state the list order reads (the shown state unless the list
+    // says otherwise).
+    DWORD sortState = 0;
+    DWORD values[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// The skill's record has category 3 (a skill the table lacks has not).
+BOOL HasCategory3(const CGameCore* core, DWORD skillId);
+// The order of a skill in the lists: by list flag and state, -1 for an
+// unknown flag or state.
+int SortClass(const CGameCore* core, DWORD skillId, DWORD listFlag, DWORD state);
+// Inserts keeping the list ordered by (sort class of the sort state, skill
+// id), after equal keys.
+void InsertSorted(std::vector<SSkill>& skills, const SSkill& skill, const CGameCore* core);
+// The skill's icon in the cell by state: 1 the still (0, 0, 9999); 2 the
+// skill's still, white with category 3, else grey under graphic 206; 3
+// grey; 4 white; other states nothing.
+void AddSkillIcon(CRyDrawLink& list, const CGameCore* core, DWORD skillId, DWORD state, const RECT& cell, DWORD id,
+                  DWORD user, UINT layer);
+// Opens the assistant skill tip for the skill under the owner.
+void OpenSkillTip(const SSkill& skill, const RECT& screen, const DWORD* owner);
 
 }  // namespace assistantcells

@@ -7,6 +7,8 @@
 #include "ui/windowmanager.h"
 #include "windows/service/advicewindows.h"
 #include "windows/service/assistantautosail.h"
+#include "windows/service/assistantinfo.h"
+#include "windows/service/assistantposition.h"
 #include "windows/service/assistantrecruit.h"
 #include "windows/service/discoverytalkwindows.h"
 #include "windows/service/goldwindows.h"
@@ -92,6 +94,9 @@ void RegisterAssistantWindows(CCommandWindowFactory& factory, const CGameCore* c
 {
     RegisterWindow<CAssistantRecruitWindow, CAssistantList>(factory, "CAssistantRecruitWindow", core);
     RegisterWindow<CAssistantAutosailWindow, CAssistantAutosailData>(factory, "CAssistantAutosailWindow", core);
+    RegisterWindow<CAssistantInfoWindow, CAssistantInfoData>(factory, "CAssistantInfoWindow", core);
+    RegisterWindow<CAssistantChangePositionWindow, CAssistantPositionData>(factory, "CAssistantChangePositionWindow",
+                                                                            core);
 }
 
 }  // namespace

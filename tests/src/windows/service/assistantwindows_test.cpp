@@ -2,9 +2,13 @@
 // the command controller's openers, worked through their controls, and the
 // requests the test game server receives.
 #include "windows/service/assistantautosail.h"
+#include "windows/service/assistantposition.h"
 #include "windows/service/assistantrecruit.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
 
 #include "../../ui/command_window_fixture.h"
 #include "windows/service/servicewindows.h"
@@ -58,6 +62,31 @@ std::unique_ptr<CAssistantAutosailData> Voyage(LONG block, LONG permits, WORD sa
     return data;
 }
 
+// A position record's slot: id, current position, aptitudes; skills of
+// (id, flag, the six states by position).
+struct SPositionSkill {
+    DWORD id, flag;
+    std::array<DWORD, 6> states;
+};
+void PlacePositions(CAssistantPositionData& data, int slot, LONG id, int position,
+                    std::initializer_list<SPositionSkill> skills = {})
+{
+    CAssistantSkills& s = *data.PlaceEntry(slot);
+    s.m_nId = id;
+    s.m_strName = u"Mate";
+    s.m_byValue = 2;
+    s.m_dwValue2 = DWORD(position);
+    for (int k = 0; k < 6; ++k) s.m_byTail[k] = BYTE(10 * (k + 1));
+    int row = 0;
+    for (const SPositionSkill& skill : skills) {
+        s.m_dwTable[row][0] = skill.id;
+        s.m_dwTable[row][1] = skill.flag;
+        for (int k = 0; k < 6; ++k) s.m_dwTable[row][8 + k] = skill.states[std::size_t(k)];
+        ++row;
+    }
+    ++data.m_dwCount;
+}
+
 class AssistantWindowTest : public uitest::CommandWindowTest {
 protected:
     void SetUp() override
@@ -87,6 +116,17 @@ protected:
         EXPECT_EQ(Open(&CCommandController::OpenAssistantRecruitWindow, 85, data), 1);
         Settle();
         return Window<CAssistantRecruitWindow>(30116);
+    }
+    CAssistantChangePositionWindow* OpenPositions(const CAssistantPositionData& data)
+    {
+        EXPECT_EQ(Open(&CCommandController::OpenAssistantChangePositionWindow, 87, data), 1);
+        Settle();
+        return Window<CAssistantChangePositionWindow>(30064);
+    }
+    static void Choose(CAssistantChangePositionWindow* window, int position)
+    {
+        window->GetList().SetCurSel(position);
+        window->PostCommand(CAssistantChangePositionWindow::ID_LIST, CListBaseChild::CODE_SELECT, position);
     }
     CAssistantAutosailWindow* OpenVoyage(const CAssistantAutosailData& data)
     {
@@ -294,4 +334,96 @@ TEST_F(AssistantWindowTest, DestinationListHeightFollowsTheCount)
     }
 }
 
+TEST_F(AssistantWindowTest, OneAssistantTakesAnyOtherPosition)
+{
+    CAssistantPositionData data;
+    PlacePositions(data, 0, 7, 2);
+    CAssistantChangePositionWindow* window = OpenPositions(data);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Enabled(window, CAssistantChangePositionWindow::ID_TAB + 1));
+    EXPECT_FALSE(Enabled(window, CAssistantChangePositionWindow::ID_OK));
+    ASSERT_EQ(window->GetList().GetRows().size(), 6u);
+    EXPECT_TRUE(window->GetList().GetRows()[2].current);
+    Choose(window, 5);
+    Settle();
+    EXPECT_TRUE(Enabled(window, CAssistantChangePositionWindow::ID_OK));
+    Choose(window, 2);
+    Settle();
+    EXPECT_FALSE(Enabled(window, CAssistantChangePositionWindow::ID_OK));
+    Choose(window, 0);
+    Settle();
+    window->PostCommand(CAssistantChangePositionWindow::ID_OK, 0, 0);
+    Settle();
+    // One pair: assistant 7 to position 0; the command ends.
+    EXPECT_EQ(Sent(), "11 04 00 5B SS SS 00 01 00 00 01 01 00 00 00 07 00");
+    EXPECT_EQ(Window<CAssistantChangePositionWindow>(30064), nullptr);
+}
+
+TEST_F(AssistantWindowTest, TwoAssistantsSwapPositions)
+{
+    CAssistantPositionData data;
+    PlacePositions(data, 0, 7, 1);
+    PlacePositions(data, 1, 8, 4);
+    CAssistantChangePositionWindow* window = OpenPositions(data);
+    ASSERT_NE(window, nullptr);
+    // Slot 0 may not take position 4 while slot 1 holds it: the row shows
+    // the taken mark, and choosing it keeps OK closed.
+    EXPECT_FALSE(window->GetList().GetRows()[4].allowed);
+    Choose(window, 4);
+    Settle();
+    EXPECT_FALSE(Enabled(window, CAssistantChangePositionWindow::ID_OK));
+    window->PostCommand(CAssistantChangePositionWindow::ID_TAB + 1, 0, 0);
+    Settle();
+    ASSERT_EQ(window->GetSelected(), 1);
+    Choose(window, 1);
+    Settle();
+    ASSERT_TRUE(Enabled(window, CAssistantChangePositionWindow::ID_OK));
+    window->PostCommand(CAssistantChangePositionWindow::ID_OK, 0, 0);
+    Settle();
+    EXPECT_EQ(Sent(), "11 04 00 5B SS SS 00 01 00 00 01 02 00 00 00 07 04 00 00 00 08 01");
+}
+
+TEST_F(AssistantWindowTest, PositionSkillsFollowTheChosenPosition)
+{
+    CAssistantPositionData data;
+    // Eleven flag-0 skills shown in every position; skill 50 only in
+    // position 0, skill 60 (flag 1) in position 3.
+    std::vector<SPositionSkill> skills;
+    for (DWORD id = 1; id <= 11; ++id) skills.push_back({id, 0, {4, 4, 4, 4, 4, 4}});
+    PlacePositions(data, 0, 7, 0);
+    CAssistantSkills& s = data.m_assistants[0];
+    auto put = [&](int row, const SPositionSkill& skill) {
+        s.m_dwTable[row][0] = skill.id;
+        s.m_dwTable[row][1] = skill.flag;
+        for (int k = 0; k < 6; ++k) s.m_dwTable[row][8 + k] = skill.states[std::size_t(k)];
+    };
+    for (int row = 0; row < 11; ++row) put(row, skills[std::size_t(row)]);
+    put(11, {50, 1, {4, 0, 0, 0, 0, 0}});
+    put(12, {60, 1, {0, 0, 0, 2, 0, 0}});
+    CAssistantChangePositionWindow* window = OpenPositions(data);
+    ASSERT_NE(window, nullptr);
+    auto shown = [&] {
+        std::map<int, RECT> at;
+        for (const auto& icon : Drawn(Client(*window), CAssistantChangePositionWindow::ID_SKILLS))
+            if (icon.stillNumber >= 0) at[icon.stillNumber] = icon.rect;
+        return at;
+    };
+    auto at = shown();
+    // Ten of the eleven flag-0 skills in two rows of five; the eleventh is
+    // not drawn.
+    EXPECT_EQ(at.count(11), 0u);
+    EXPECT_EQ(at[1].left, 248);
+    EXPECT_EQ(at[6].top, 128);
+    ASSERT_EQ(at.count(50), 1u);
+    EXPECT_EQ(at[50].top, 196);
+    EXPECT_EQ(at.count(60), 0u);
+    Choose(window, 3);
+    Settle();
+    at = shown();
+    EXPECT_EQ(at.count(50), 0u);
+    ASSERT_EQ(at.count(60), 1u);
+    EXPECT_EQ(at[60].left, 248);
+}
+
 }  // namespace
+
