@@ -571,7 +571,7 @@ void CAssistantInfoWindow::OnEnable(int enabled)
     CCommandBaseWindow::OnEnable(enabled);
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
-    list->RemoveById(ID_BLUE_LINE, FALSE);
+    list->RemoveById(ID_BLUE_LINE, TRUE);
     if (CDrawPrimitive* line = list->AddBlueLine(0, 20, m_nWidth - 4, 4, 1, enabled ? kLine : kLineDisabled))
         line->SetId(ID_BLUE_LINE);
 }

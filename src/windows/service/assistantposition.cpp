@@ -139,7 +139,7 @@ void CAssistantChangePositionWindow::OnEnable(int enabled)
     CCommandBaseWindow::OnEnable(enabled);
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
-    list->RemoveById(ID_BLUE_LINE, FALSE);
+    list->RemoveById(ID_BLUE_LINE, TRUE);
     if (CDrawPrimitive* line = list->AddBlueLine(0, 20, 400, 4, 1, enabled ? kWhite : 0xFFA6A6A6))
         line->SetId(ID_BLUE_LINE);
 }

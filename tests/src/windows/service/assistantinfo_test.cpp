@@ -12,6 +12,7 @@
 #include "../../ui/command_window_fixture.h"
 #include "../../ui/typed_names.h"
 #include "common/utf8.h"
+#include "windows/common/namecheck.h"
 #include "windows/service/servicewindows.h"
 
 namespace {
@@ -293,9 +294,10 @@ TEST_F(AssistantInfoTest, DismissalAsksTwiceAndAFailedSendGivesTheWindowBack)
 
     // With the connection gone the send fails: the window comes back with
     // 1139.
+    sock_.Close();
+    ASSERT_TRUE(PollUntil([&] { return sock_.GetState() == CTernSocket::STATE_ENDED; }));
     W* again = OpenInfo(data);
     ASSERT_NE(again, nullptr);
-    sock_.Shutdown();
     again->PostCommand(W::ID_DISMISS, 0, 0);
     Settle();
     again->PostCommand(W::ID_DISMISS_FIRST, 0, 0);
@@ -346,6 +348,8 @@ TEST_F(AssistantInfoTest, NamesAreCheckedBeforeTheParentHearsOfThem)
     while (typednames::TextExtent(wide + u"W").right - typednames::TextExtent(wide + u"W").left <= 160) wide += u"W";
     const RECT extent = typednames::TextExtent(wide);
     ASSERT_LE(extent.right - extent.left, 160);
+    // The edit box keeps one line; the check itself refuses a second one.
+    EXPECT_EQ(CheckTypedName(CString(u"Ab\nCd"), 60, 160, 16), ETypedName::TooTall);
     struct Case {
         const char* name;
         std::u16string text;
@@ -357,7 +361,6 @@ TEST_F(AssistantInfoTest, NamesAreCheckedBeforeTheParentHearsOfThem)
         {"at most 160 pixels", wide, 0, {}},
         {"61 bytes", sixty + u".", 2108, {1539}},
         {"wider than 160", wide + u"W", 2108, {1539}},
-        {"two lines", u"Ab\nCd", 2107, {1539}},
         {"a listed word", u"SHARK", 2107, {1539, 1539}},
     };
     CAssistantInfoData data = Own();
