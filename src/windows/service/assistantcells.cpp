@@ -109,9 +109,7 @@ void AddSkillIcon(CRyDrawLink& list, const CGameCore* core, DWORD skillId, DWORD
         p->SetId(id);
         p->SetUserValue(user);
     };
-    auto still = [&](DWORD number, D3DCOLOR colour) {
-        tag(list.AddStillInRect(0, 0, number, cell, layer, colour));
-    };
+    auto still = [&](DWORD number, D3DCOLOR colour) { tag(list.AddStillInRect(0, 0, number, cell, layer, colour)); };
     switch (state) {
     case 1: still(kLockedStill, kWhite); break;
     case 2:

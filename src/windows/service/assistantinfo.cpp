@@ -216,14 +216,14 @@ void CAssistantDividePointDialog::Draw()
                                          RECT{left + 52, 46 + 40 * j, left + 68, 66 + 40 * j}, ID_CELLS, DWORD(k), 2);
         const int box = k < 3 ? 102 : 270;
         list->AddWindowBrushInRect(1, RECT{box, 44 + 40 * j, box + 40, 68 + 40 * j}, 1, kWhite);
-        if (CDrawPrimitive* added = list->AddTextBottomRight(Number("%3d", m_added[k]).GetString(), box + 36,
-                                                             64 + 40 * j, 2, kWhite, -1))
+        if (CDrawPrimitive* added =
+                list->AddTextBottomRight(Number("%3d", m_added[k]).GetString(), box + 36, 64 + 40 * j, 2, kWhite, -1))
             added->SetId(ID_FIGURES);
     }
     const CParamDigit spent(m_nSpent);
     const CParamDigit free(m_nFree);
-    AddIconCaptionRowRight(*list, SIconCaptionRow{DWORD(-1), FormatGameMessage(5103, &spent, &free), ID_FIGURES, 0,
-                                                  kWhite, 0},
+    AddIconCaptionRowRight(*list,
+                           SIconCaptionRow{DWORD(-1), FormatGameMessage(5103, &spent, &free), ID_FIGURES, 0, kWhite, 0},
                            328, 188, 2);
 }
 
@@ -251,9 +251,8 @@ void CAssistantDividePointDialog::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
     if (IsActive())
-        hoverhelp::ShowHelp(*this, ID_CELLS, [](DWORD user) {
-            return user < 6 ? CString(FormatGameMessage(30095 + user)) : CString();
-        });
+        hoverhelp::ShowHelp(*this, ID_CELLS,
+                            [](DWORD user) { return user < 6 ? CString(FormatGameMessage(30095 + user)) : CString(); });
 }
 
 // ---- Set child -----------------------------------------------------------------------------------
@@ -268,8 +267,8 @@ BOOL CAssistantInfoSetChild::CreateWith(const CGameCore* core, const CAssistantD
 {
     m_pCore = core;
     m_record = record;
-    return CDxWindow::Create(RECT{340, 24, 340 + 340, 24 + 300}, MODE_CHILD, kChildStyle,
-                             CAssistantInfoWindow::ID_SET, parent);
+    return CDxWindow::Create(RECT{340, 24, 340 + 340, 24 + 300}, MODE_CHILD, kChildStyle, CAssistantInfoWindow::ID_SET,
+                             parent);
 }
 
 void CAssistantInfoSetChild::SetRecord(const CAssistantDetail& record)
@@ -404,8 +403,8 @@ BOOL CAssistantInfoStateChild::CreateWith(const CGameCore* core, const CAssistan
 {
     m_pCore = core;
     m_record = record;
-    return CDxWindow::Create(RECT{8, 220, 8 + 304, 220 + 144}, MODE_CHILD, kChildStyle,
-                             CAssistantInfoWindow::ID_STATE, parent);
+    return CDxWindow::Create(RECT{8, 220, 8 + 304, 220 + 144}, MODE_CHILD, kChildStyle, CAssistantInfoWindow::ID_STATE,
+                             parent);
 }
 
 void CAssistantInfoStateChild::SetRecord(const CAssistantDetail& record)
@@ -433,10 +432,10 @@ void CAssistantInfoStateChild::Draw()
     const DWORD jobId = view.Has(CAssistantInfoWindow::PART_ENTRY) ? m_record.m_entry.m_dwValue2 : 0;
     if (const CDataJob* job = m_pCore ? m_pCore->m_tables.m_jobs.Find(jobId) : nullptr) {
         const CString name = CGameCore::NameIn(m_pCore->m_tables.m_jobs, LONG(jobId));
-        AddIconCaptionRow(*list,
-                          SIconCaptionRow{DWORD(GetTypeGraphicId(int(job->m_wValue))), name.GetString(), ID_ROWS, 1,
-                                          kWhite, 0},
-                          8, 110, 3);
+        AddIconCaptionRow(
+            *list,
+            SIconCaptionRow{DWORD(GetTypeGraphicId(int(job->m_wValue))), name.GetString(), ID_ROWS, 1, kWhite, 0}, 8,
+            110, 3);
     }
     if (!view.Has(CAssistantInfoWindow::PART_POINTS)) return;
     for (int k = 0; k < 6; ++k) {
@@ -705,9 +704,8 @@ void CAssistantInfoWindow::OnCommand(int id, int code, int value)
         if (record) {
             DWORD wire = 0;
             // A refused or failed send gives the window back with its error.
-            const int serial = WireId(record->m_entry.m_nId, &wire)
-                                   ? GetCommandController()->SendDismissAssistant(wire)
-                                   : -1;
+            const int serial =
+                WireId(record->m_entry.m_nId, &wire) ? GetCommandController()->SendDismissAssistant(wire) : -1;
             if (serial != -1) {
                 BeginRequest(serial);
                 return;

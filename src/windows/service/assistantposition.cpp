@@ -57,9 +57,8 @@ void CListAssistantPositionItem::BuildParts(const RECT& rect, CRyDrawLink* list)
         GetPrim(0).primitive = list->AddSpriteAt(kTakenMark, PartAt(*this, 0), 10, kWhite);
     GetPrim(1).primitive = list->AddSpriteAt(kFirstPositionIcon + row.position, PartAt(*this, 1), 10, kWhite);
     GetPrim(2).primitive = list->AddTextAt(row.name.GetString(), PartAt(*this, 2), 10, kWhite, -1);
-    GetPrim(3).primitive =
-        list->AddTextBottomRightAt(assistantcells::AptitudeText(row.aptitude).GetString(), PartAt(*this, 3), 10,
-                                   kWhite, -1);
+    GetPrim(3).primitive = list->AddTextBottomRightAt(assistantcells::AptitudeText(row.aptitude).GetString(),
+                                                      PartAt(*this, 3), 10, kWhite, -1);
     const assistantcells::SGrade grade = assistantcells::GradeOf(row.aptitude);
     GetPrim(4).primitive =
         list->AddShadowTextAt(FormatGameMessage(grade.text), PartAt(*this, 4), 10, grade.colour, kBlack, -1);
@@ -80,10 +79,12 @@ void CListAssistantPositionChild::Fill(const std::vector<CAssistantPositionInfo>
 
 // ---- Window --------------------------------------------------------------------------------------
 
-CAssistantChangePositionWindow::CAssistantChangePositionWindow(const CGameCore* core, const CAssistantPositionData& data)
+CAssistantChangePositionWindow::CAssistantChangePositionWindow(const CGameCore* core,
+                                                               const CAssistantPositionData& data)
     : m_pCore(core), m_data(data)
 {
-    for (int slot = 0; slot < 2; ++slot) m_nChosen[slot] = static_cast<signed char>(m_data.m_assistants[slot].m_dwValue2);
+    for (int slot = 0; slot < 2; ++slot)
+        m_nChosen[slot] = static_cast<signed char>(m_data.m_assistants[slot].m_dwValue2);
 }
 
 CAssistantChangePositionWindow::~CAssistantChangePositionWindow()
@@ -200,7 +201,8 @@ void CAssistantChangePositionWindow::DrawSlot()
     m_pHovered = nullptr;
     if (CDrawPrimitive* flag = list->AddSprite(DWORD(GetRankGraphicId(int(record->m_byValue))), 16, 40, 3, kWhite))
         flag->SetId(ID_SLOT);
-    if (CDrawPrimitive* name = list->AddText(record->m_strName.GetString(), 44, 40, 3, kWhite, -1)) name->SetId(ID_SLOT);
+    if (CDrawPrimitive* name = list->AddText(record->m_strName.GetString(), 44, 40, 3, kWhite, -1))
+        name->SetId(ID_SLOT);
     list->AddLabelBoxXYWH(16, 72, 188, 20, 2, 9100, 16, ID_SLOT, kBlack);
     static const SLabelBoxEntry kCaptions[] = {{240, 72, 9047, ID_SLOT}, {240, 172, 9048, ID_SLOT}};
     AddLabelBoxes(*list, kCaptions, 2, 0, 2, 16);
@@ -238,7 +240,8 @@ void CAssistantChangePositionWindow::DrawSlot()
 
 void CAssistantChangePositionWindow::UpdateOk()
 {
-    BOOL unchanged = Record(0) == nullptr || m_nChosen[0] == static_cast<signed char>(m_data.m_assistants[0].m_dwValue2);
+    BOOL unchanged =
+        Record(0) == nullptr || m_nChosen[0] == static_cast<signed char>(m_data.m_assistants[0].m_dwValue2);
     const BOOL second = m_data.m_assistants[1].m_nSlot >= 0;
     if (second) {
         unchanged = unchanged && m_nChosen[1] == static_cast<signed char>(m_data.m_assistants[1].m_dwValue2);

@@ -96,7 +96,7 @@ void RegisterAssistantWindows(CCommandWindowFactory& factory, const CGameCore* c
     RegisterWindow<CAssistantAutosailWindow, CAssistantAutosailData>(factory, "CAssistantAutosailWindow", core);
     RegisterWindow<CAssistantInfoWindow, CAssistantInfoData>(factory, "CAssistantInfoWindow", core);
     RegisterWindow<CAssistantChangePositionWindow, CAssistantPositionData>(factory, "CAssistantChangePositionWindow",
-                                                                            core);
+                                                                           core);
 }
 
 }  // namespace

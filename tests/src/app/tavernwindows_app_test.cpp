@@ -179,4 +179,3 @@ TEST_F(TavernWindowsAppTest, AnAssistantIsHiredAndSentOnAVoyageThatEndsTheClient
 }
 
 }  // namespace
-

@@ -57,9 +57,9 @@ protected:
     {
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {851, 1139, 2107, 2108, 2912, 2913, 2914, 5102, 5103, 9013, 9014, 9047, 9048, 30101, 30102, 30103, 30104,
-             30105, 30106});
+        static const CFormatMessageMap* const messages =
+            testsupport::MakeNumberedMessages({851, 1139, 2107, 2108, 2912, 2913, 2914, 5102, 5103, 9013, 9014, 9047,
+                                               9048, 30101, 30102, 30103, 30104, 30105, 30106});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
         // The own character may dismiss.
@@ -182,14 +182,37 @@ TEST_F(AssistantInfoTest, AptitudesShowTheirGradesInTheirColours)
         int grade;
         D3DCOLOR colour;
     };
-    const Case cases[] = {{2, 30101, 0xFFA6A6A6}, {3, 30102, 0xFFA6A6A6}, {4, 30103, 0xFFFFFFFF},
-                          {5, 30105, 0xFFFFFFFF}, {6, 30106, 0xFF80FFFF}};
+    const Case cases[] = {{2, 30101, 0xFFA6A6A6},
+                          {3, 30102, 0xFFA6A6A6},
+                          {4, 30103, 0xFFFFFFFF},
+                          {5, 30105, 0xFFFFFFFF},
+                          {6, 30106, 0xFF80FFFF}};
     for (const Case& c : cases) {
         bool found = false;
         for (const auto& part : Drawn(Client(window->GetStateChild()), CAssistantInfoStateChild::ID_ROWS, c.user))
             found = found || (part.message == c.grade && part.colour == c.colour);
         EXPECT_TRUE(found) << c.user;
     }
+    // On the OpenGL backend the 80 grade's text shows in 0xFF80FFFF pixels
+    // inside its cell, and the 79 grade's in none.
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "assistant_grades");
+    auto tinted = [&](DWORD user) {
+        int count = 0;
+        for (const auto& part : Drawn(Client(window->GetStateChild()), CAssistantInfoStateChild::ID_ROWS, user)) {
+            if (part.message < 30101) continue;
+            POINT topLeft{part.rect.left, part.rect.top};
+            POINT bottomRight{part.rect.right, part.rect.bottom};
+            window->GetStateChild().ClientToScreen(&topLeft);
+            window->GetStateChild().ClientToScreen(&bottomRight);
+            const RECT r{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+            for (LONG y = std::max<LONG>(r.top, 0); y < r.bottom && y < LONG(frame.height); ++y)
+                for (LONG x = std::max<LONG>(r.left, 0); x < r.right && x < LONG(frame.width); ++x)
+                    count += (frame.at(UINT(x), UINT(y)) & 0xFFFFFF) == 0x80FFFF;
+        }
+        return count;
+    };
+    EXPECT_GT(tinted(6), 0);
+    EXPECT_EQ(tinted(5), 0);
 }
 
 TEST_F(AssistantInfoTest, OwnerRequestsCarryTheAssistantIdAsItsSignExtendedByte)

@@ -426,4 +426,3 @@ TEST_F(AssistantWindowTest, PositionSkillsFollowTheChosenPosition)
 }
 
 }  // namespace
-
