@@ -145,7 +145,7 @@ void CAssistantAutoSailUnderChild::OnCreate()
     if (CDrawPrimitive* name = list->AddText(m_pData->m_strName.GetString(), 52, 24, 3, kWhite, -1))
         name->SetId(ID_NAME);
     // The aptitude came as a signed byte (-1: none).
-    const int aptitude = static_cast<signed char>(m_pData->m_dwNameValue[1] & 0xFF);
+    const int aptitude = assistantcells::SignedByte(m_pData->m_dwNameValue[1]);
     assistantcells::AddAptitudeCells(*list, aptitude, assistantcells::kFirstPositionIcon, RECT{32, 44, 84, 64},
                                      RECT{84, 44, 102, 64}, ID_APTITUDE, 0, 3);
     if (m_pData->m_dwValue1 != 0)

@@ -8,6 +8,7 @@
 #include "draw2d/rows.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/skilltips.h"
+#include "windows/common/hoverhelp.h"
 
 namespace assistantcells {
 
@@ -139,6 +140,24 @@ void OpenSkillTip(const SSkill& skill, const RECT& screen, const DWORD* owner)
     data.position = LONG(skill.values[4]);
     data.count = LONG(skill.values[5]);
     GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_SKILL_ASSISTANT, screen, data, owner);
+}
+
+const CDrawPrimitive* HoverSkills(const CRyBaseWindow& window, DWORD bit, const std::vector<SSkill>& skills,
+                                  const CDrawPrimitive*& hovered)
+{
+    const CDrawPrimitive* hit = hoverhelp::PartUnderCursor(window);
+    if (hit && (hit->GetId() & bit) && hit->GetUserValue() < skills.size()) {
+        if (hit != hovered) {
+            hovered = hit;
+            OpenSkillTip(skills[hit->GetUserValue()], hit->GetScreenRect(), window.GetTipOwnerSlot());
+        }
+        return hit;
+    }
+    if (hovered) {
+        hovered = nullptr;
+        GetDetailInfoManager().CloseForOwner(window.GetTipOwnerSlot());
+    }
+    return hit;
 }
 
 }  // namespace assistantcells

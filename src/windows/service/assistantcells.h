@@ -11,6 +11,7 @@
 #include <vector>
 
 class CGameCore;
+class CRyBaseWindow;
 
 namespace assistantcells {
 
@@ -29,6 +30,9 @@ struct SGrade {
     D3DCOLOR colour;
 };
 SGrade GradeOf(int aptitude);
+
+// The low byte of a value read as a signed byte (0xFF is -1).
+inline int SignedByte(DWORD value) { return (value & 0x80) != 0 ? int(value & 0xFF) - 256 : int(value & 0xFF); }
 
 // "%3d" of the aptitude, or text 30101 for -1.
 CString AptitudeText(int aptitude);
@@ -76,5 +80,10 @@ void AddSkillIcon(CRyDrawLink& list, const CGameCore* core, DWORD skillId, DWORD
                   DWORD user, UINT layer);
 // Opens the assistant skill tip for the skill under the owner.
 void OpenSkillTip(const SSkill& skill, const RECT& screen, const DWORD* owner);
+// The skill tip of the window's hovered skill icon (id bit, user value =
+// index in the list): a newly hovered icon opens it, leaving the icons
+// closes it. The primitive under the cursor, null for none.
+const CDrawPrimitive* HoverSkills(const CRyBaseWindow& window, DWORD bit, const std::vector<SSkill>& skills,
+                                  const CDrawPrimitive*& hovered);
 
 }  // namespace assistantcells

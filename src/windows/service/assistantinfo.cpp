@@ -312,8 +312,8 @@ void CAssistantInfoSetChild::Draw()
     if (view.Has(CAssistantInfoWindow::PART_LEVELS)) {
         static const DWORD kLevelIcons[3] = {111, 112, 113};
         for (int track = 0; track < 3; ++track) {
-            const LONG level = LONG(m_record.m_dwValues[3 * track]);
-            const LONG next = LONG(m_record.m_dwValues[3 * track + 2]);
+            const LONG level = LONG(m_record.m_dwValues[std::size_t(3 * track)]);
+            const LONG next = LONG(m_record.m_dwValues[std::size_t(3 * track + 2)]);
             const int top = 96 + 22 * track;
             AddValueCell(*list, kLevelIcons[track], Number("%3d", level), RECT{8, top, 76, top + 20}, ID_ROWS,
                          DWORD(1 + track));
@@ -365,8 +365,8 @@ CString CAssistantInfoSetChild::RowHelp(DWORD user) const
     case 5:
     case 6: {
         const int track = int(user - 4);
-        const CParamDigit experience(LONG(m_record.m_dwValues[3 * track + 1]));
-        const CParamDigit next(LONG(m_record.m_dwValues[3 * track + 2]));
+        const CParamDigit experience(LONG(m_record.m_dwValues[std::size_t(3 * track + 1)]));
+        const CParamDigit next(LONG(m_record.m_dwValues[std::size_t(3 * track + 2)]));
         return FormatGameMessage(9013, &experience, &next);
     }
     default: return CString();
@@ -377,18 +377,8 @@ void CAssistantInfoSetChild::OnTimer(DWORD ms)
 {
     CRyBaseWindow::OnTimer(ms);
     if (!IsActive()) return;
-    const CDrawPrimitive* hit = hoverhelp::PartUnderCursor(*this);
-    if (hit && (hit->GetId() & ID_SKILLS) && hit->GetUserValue() < m_skills.size()) {
-        if (hit != m_pHovered) {
-            m_pHovered = hit;
-            assistantcells::OpenSkillTip(m_skills[hit->GetUserValue()], hit->GetScreenRect(), GetTipOwnerSlot());
-        }
-        return;
-    }
-    if (m_pHovered) {
-        m_pHovered = nullptr;
-        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
-    }
+    const CDrawPrimitive* hit = assistantcells::HoverSkills(*this, ID_SKILLS, m_skills, m_pHovered);
+    if (m_pHovered) return;
     if (hit && (hit->GetId() & ID_ROWS)) {
         const CString text = RowHelp(hit->GetUserValue());
         if (!text.IsEmpty()) ShowTooltip(hit->GetScreenRect(), text.GetString());
@@ -440,7 +430,7 @@ void CAssistantInfoStateChild::Draw()
     if (!view.Has(CAssistantInfoWindow::PART_POINTS)) return;
     for (int k = 0; k < 6; ++k) {
         const int top = 22 * k;
-        const int aptitude = static_cast<signed char>(m_record.m_byTail[k]);
+        const int aptitude = assistantcells::SignedByte(m_record.m_byTail[k]);
         assistantcells::AddAptitudeCells(*list, aptitude, kFirstPositionIcon + DWORD(k), RECT{226, top, 278, top + 20},
                                          RECT{278, top, 296, top + 20}, ID_ROWS, DWORD(k + 2), 3);
     }
@@ -470,7 +460,7 @@ CAssistantInfoWindow::~CAssistantInfoWindow() { EndFromDestructor(); }
 
 BOOL CAssistantInfoWindow::WireId(LONG id, DWORD* out)
 {
-    const LONG wire = static_cast<signed char>(id & 0xFF);
+    const LONG wire = assistantcells::SignedByte(DWORD(id));
     if (wire != id) return FALSE;
     *out = DWORD(wire);
     return TRUE;

@@ -84,7 +84,7 @@ CAssistantChangePositionWindow::CAssistantChangePositionWindow(const CGameCore* 
     : m_pCore(core), m_data(data)
 {
     for (int slot = 0; slot < 2; ++slot)
-        m_nChosen[slot] = static_cast<signed char>(m_data.m_assistants[slot].m_dwValue2);
+        m_nChosen[slot] = assistantcells::SignedByte(m_data.m_assistants[slot].m_dwValue2);
 }
 
 CAssistantChangePositionWindow::~CAssistantChangePositionWindow()
@@ -171,7 +171,7 @@ void CAssistantChangePositionWindow::UpdateRows()
     for (int position = 0; position < kPositions; ++position) {
         CAssistantPositionInfo row;
         row.position = DWORD(position);
-        row.aptitude = static_cast<signed char>(record->m_byTail[position]);
+        row.aptitude = assistantcells::SignedByte(record->m_byTail[position]);
         row.name = m_pCore ? CGameCore::NameIn(m_pCore->m_tables.m_assistantPositions, position) : CString();
         row.current = position == m_nChosen[m_nSelected];
         row.allowed = Allowed(m_nSelected, position);
@@ -241,10 +241,10 @@ void CAssistantChangePositionWindow::DrawSlot()
 void CAssistantChangePositionWindow::UpdateOk()
 {
     BOOL unchanged =
-        Record(0) == nullptr || m_nChosen[0] == static_cast<signed char>(m_data.m_assistants[0].m_dwValue2);
+        Record(0) == nullptr || m_nChosen[0] == assistantcells::SignedByte(m_data.m_assistants[0].m_dwValue2);
     const BOOL second = m_data.m_assistants[1].m_nSlot >= 0;
     if (second) {
-        unchanged = unchanged && m_nChosen[1] == static_cast<signed char>(m_data.m_assistants[1].m_dwValue2);
+        unchanged = unchanged && m_nChosen[1] == assistantcells::SignedByte(m_data.m_assistants[1].m_dwValue2);
         unchanged = unchanged || m_nChosen[0] == m_nChosen[1];
     }
     m_bChanged = !unchanged;
@@ -309,17 +309,5 @@ void CAssistantChangePositionWindow::OnCommand(int id, int code, int /*value*/)
 void CAssistantChangePositionWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (!m_bRefreshed || !IsActive()) return;
-    const CDrawPrimitive* hit = hoverhelp::PartUnderCursor(*this);
-    if (hit && (hit->GetId() & ID_SKILLS) && hit->GetUserValue() < m_skills.size()) {
-        if (hit != m_pHovered) {
-            m_pHovered = hit;
-            assistantcells::OpenSkillTip(m_skills[hit->GetUserValue()], hit->GetScreenRect(), GetTipOwnerSlot());
-        }
-        return;
-    }
-    if (m_pHovered) {
-        m_pHovered = nullptr;
-        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
-    }
+    if (m_bRefreshed && IsActive()) assistantcells::HoverSkills(*this, ID_SKILLS, m_skills, m_pHovered);
 }

@@ -9,11 +9,10 @@
 
 #include <array>
 
-#include "../../ui/command_window_fixture.h"
+#include "assistant_fixture.h"
 #include "../../ui/typed_names.h"
 #include "common/utf8.h"
 #include "windows/common/namecheck.h"
-#include "windows/service/servicewindows.h"
 
 namespace {
 
@@ -51,17 +50,12 @@ void Fill(CAssistantInfoData& data, int slot, LONG id, const char16_t* name, BYT
     ++data.m_dwCount;
 }
 
-class AssistantInfoTest : public uitest::CommandWindowTest {
+class AssistantInfoTest : public assistanttest::AssistantRigTest {
 protected:
     void SetUp() override
     {
-        CommandWindowTest::SetUp();
+        AssistantRigTest::SetUp();
         if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const messages =
-            testsupport::MakeNumberedMessages({851, 1139, 2107, 2108, 2912, 2913, 2914, 5102, 5103, 9013, 9014, 9047,
-                                               9048, 30101, 30102, 30103, 30104, 30105, 30106});
-        CDataContext::Current().SetGameMessageMap(0, messages);
-        Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
         // The own character may dismiss.
         core_.GetMyCharacter()->m_nCachedValue[0] = 1;
     }
@@ -78,18 +72,6 @@ protected:
         CAssistantInfoData data;
         data.m_dwValue = owner;
         return data;
-    }
-    static bool Enabled(CDxWindow* window, int id)
-    {
-        CDxWindow* control = window->GetDlgItem(id);
-        return control && control->IsWindowEnabled();
-    }
-    static CRyDrawLink* Client(CRyBaseWindow& window) { return window.GetDrawLink(CRyBaseWindow::LIST_CLIENT); }
-    std::string Sent()
-    {
-        const auto sent = TakeRequests(1);
-        if (sent.size() != 1 || sent[0].size() < 6) return "none";
-        return testsupport::ToHex(sent[0]).replace(12, 5, "SS SS");
     }
     // Types the name into the open naming popup and presses its OK.
     void Rename(W* window, const std::u16string& name)
@@ -142,8 +124,6 @@ TEST_F(AssistantInfoTest, SkillsFillRowOneThenRowTwoInTheirOrder)
     for (DWORD id = 1; id <= 12; ++id) rows.push_back({id, 0, 4});
     rows.push_back({100, 1, 4});
     rows.push_back({101, 1, 1});
-    CAssistantDetail& d = *data.PlaceDetail(0);
-    (void)d;
     Fill(data, 0, 5, u"Mara", W::PART_ENTRY | W::PART_SKILLS);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         data.m_assistants[0].m_dwTable[i][0] = rows[i].id;

@@ -10,8 +10,7 @@
 #include <array>
 #include <map>
 
-#include "../../ui/command_window_fixture.h"
-#include "windows/service/servicewindows.h"
+#include "assistant_fixture.h"
 
 namespace {
 
@@ -87,30 +86,8 @@ void PlacePositions(CAssistantPositionData& data, int slot, LONG id, int positio
     ++data.m_dwCount;
 }
 
-class AssistantWindowTest : public uitest::CommandWindowTest {
+class AssistantWindowTest : public assistanttest::AssistantRigTest {
 protected:
-    void SetUp() override
-    {
-        CommandWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {424,   503,   508,   736,   759,   920,   1176,  2007,  4111,  5101,  5104,  28003, 28004, 28006,
-             30095, 30101, 30102, 30103, 30104, 30105, 30106, 30118, 30119, 30120, 30121, 30122, 30123});
-        CDataContext::Current().SetGameMessageMap(0, messages);
-        Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
-    }
-    static bool Enabled(CDxWindow* window, int id)
-    {
-        CDxWindow* control = window->GetDlgItem(id);
-        return control && control->IsWindowEnabled();
-    }
-    static CRyDrawLink* Client(CRyBaseWindow& window) { return window.GetDrawLink(CRyBaseWindow::LIST_CLIENT); }
-    std::string Sent()
-    {
-        const auto sent = TakeRequests(1);
-        if (sent.size() != 1 || sent[0].size() < 6) return "none";
-        return testsupport::ToHex(sent[0]).replace(12, 5, "SS SS");
-    }
     CAssistantRecruitWindow* OpenRecruit(const CAssistantList& data)
     {
         EXPECT_EQ(Open(&CCommandController::OpenAssistantRecruitWindow, 85, data), 1);
