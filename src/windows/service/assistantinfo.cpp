@@ -507,6 +507,9 @@ void CAssistantInfoWindow::OnCreate()
         const CCoreCharacter* own = Own(m_pCore);
         if (CDxWindow* dismiss = GetDlgItem(ID_DISMISS); dismiss && own && own->m_nCachedValue[0] == 0)
             dismiss->EnableWindow(0);
+        // The equipment change window is not built yet: its button stays
+        // off rather than doing nothing.
+        if (CDxWindow* equip = GetDlgItem(ID_EQUIP)) equip->EnableWindow(0);
     }
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         if (CDrawPrimitive* line = list->AddBlueLine(0, 20, m_nWidth - 4, 4, 1, kLine)) line->SetId(ID_BLUE_LINE);

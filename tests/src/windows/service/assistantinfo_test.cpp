@@ -280,6 +280,8 @@ TEST_F(AssistantInfoTest, DismissalAsksTwiceAndAFailedSendGivesTheWindowBack)
     W* window = OpenInfo(data);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Enabled(window, W::ID_DISMISS));
+    EXPECT_TRUE(Enabled(window, W::ID_RENAME));
+    EXPECT_TRUE(Enabled(window, W::ID_POINTS));
     window->PostCommand(W::ID_DISMISS, 0, 0);
     Settle();
     ASSERT_TRUE(window->GetFirstQuestion().HasParentOrChild());
