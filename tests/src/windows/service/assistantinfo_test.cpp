@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <vector>
 
 #include "assistant_fixture.h"
 #include "../../ui/typed_names.h"
@@ -149,6 +151,54 @@ TEST_F(AssistantInfoTest, SkillsFillRowOneThenRowTwoInTheirOrder)
     EXPECT_EQ(at[100].left, 36);
     EXPECT_EQ(at[9999].left, 64);
     EXPECT_EQ(at[9999].top, 260);
+}
+
+TEST_F(AssistantInfoTest, TheGeneratedTablesNameThePositionAndJobAndMarkCategoryThree)
+{
+    LoadTreeTables();
+    if (HasFatalFailure()) return;
+    CAssistantInfoData data = Own();
+    // Skill 47 of the tree has category 3; skill 9 is in no table. Both in
+    // state 2, and 47 and 261 (category 0) in state 4.
+    Fill(data, 0, 5, u"Mara", W::PART_ENTRY | W::PART_POSITION | W::PART_SKILLS,
+         {{9, 0, 2}, {47, 0, 2}, {261, 0, 4}, {47, 0, 4}});
+    data.m_assistants[0].m_entry.m_dwValue2 = 3;
+    // A job the table lacks leaves its row out.
+    CAssistantInfoData noJob = data;
+    noJob.m_assistants[0].m_entry.m_dwValue2 = 99;
+    W* window = OpenInfo(data);
+    ASSERT_NE(window, nullptr);
+    CRyDrawLink* set = Client(window->GetSetChild());
+    // Position 1's name from the tree's position table.
+    bool named = false;
+    for (const auto& part : Drawn(set, CAssistantInfoSetChild::ID_NAME)) named = named || part.text == u"Gunner";
+    EXPECT_TRUE(named);
+    std::map<int, D3DCOLOR> colour;
+    int locks = 0;
+    for (const auto& icon : Drawn(set, CAssistantInfoSetChild::ID_SKILLS)) {
+        if (icon.stillNumber >= 0 && !colour.count(icon.stillNumber)) colour[icon.stillNumber] = icon.colour;
+        locks += icon.graphic == 206;
+    }
+    // State 2: category 3 white; the unknown skill grey under the lock.
+    EXPECT_EQ(colour[47], 0xFFFFFFFFu);
+    EXPECT_EQ(colour[9], 0xFF909090u);
+    EXPECT_EQ(locks, 1);
+    const auto& skills = window->GetSetChild().GetSkills();
+    ASSERT_EQ(skills.size(), 4u);
+    // State 2 (class -1) first; in state 4 category 0 (261) sorts before
+    // category 3 (47) whatever their ids.
+    std::vector<DWORD> order;
+    for (const auto& skill : skills) order.push_back(skill.skillId);
+    EXPECT_EQ(order, (std::vector<DWORD>{9, 47, 261, 47}));
+    auto job = [&](W* w) { return Drawn(Client(w->GetStateChild()), CAssistantInfoStateChild::ID_ROWS, 1); };
+    bool mate = false;
+    for (const auto& part : job(window)) mate = mate || part.text == u"Mate";
+    EXPECT_TRUE(mate);
+    window->Close(0);
+    Settle();
+    W* other = OpenInfo(noJob);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(job(other).empty());
 }
 
 TEST_F(AssistantInfoTest, AptitudesShowTheirGradesInTheirColours)
