@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "assistant_data.h"
 #include "data/datakeys.h"
 #include "data/datapath.h"
 
@@ -321,6 +322,7 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
                 r.values.assign(std::begin(d), std::end(d));
                 tables[i].push_back(r);
             }
+    AppendAssistantRecords(tables);
     return tables;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/currentcontext.h"
@@ -543,6 +544,14 @@ public:
     // The new name of the player's current ship (code 61); the serial, or 0
     // or -1 when not sent (a name of more than 127 UTF-8 bytes is not).
     int SendShipName(const CString& name);
+    // The hired assistant's requests for the player's character (codes 91,
+    // 93, 94, 95 and 97): each answers the serial, -1 when not sent and 0
+    // when the fields did not pack. The assistant id goes out as given.
+    int SendAssistantPositions(const std::vector<std::pair<DWORD, BYTE>>& moves);
+    int SendDismissAssistant(DWORD assistantId);
+    int SendAssistantName(DWORD assistantId, const CString& name);
+    int SendAssistantPoints(DWORD assistantId, const BYTE (&added)[6]);
+    int SendAutoSail(WORD destination, BYTE route);
     // Null is the root window: the command ends. Another window is told
     // (control 30080, code 1) and the command code becomes code.
     void NotifyHongShopWindow(ICommandWindow* window, int code);

@@ -6,6 +6,7 @@
 #include "game/commands/commandwindowfactory.h"
 #include "net/tern/tern_log.h"
 #include "ui/windowmanager.h"
+#include "windows/harbour/cruisinglicence.h"
 #include "windows/harbour/departurewindow.h"
 #include "windows/harbour/newshipwindow.h"
 #include "data/datacontext.h"
@@ -21,10 +22,6 @@
 #include "windows/harbour/shipselectwindows.h"
 
 namespace {
-
-constexpr const char* kLeastClasses[] = {
-    "CAutoCruisingLisenceInfoWindow",
-};
 
 LONG ValueAt(const SCommandWindowInit& init, std::size_t index)
 {
@@ -64,7 +61,15 @@ void RegisterRecordWindow(CCommandWindowFactory& factory, const char* windowClas
 
 void RegisterHarbourWindows(CCommandWindowFactory& factory, IShipNamePrompt* namePrompt)
 {
-    for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
+    // The licence desk's permit: the held count, price and seller.
+    factory.Register("CAutoCruisingLisenceInfoWindow",
+                     [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* data = std::any_cast<CAutoCruiseInfo>(&init.record);
+                         if (!data) return nullptr;
+                         auto window = std::make_unique<CAutoCruisingLisenceInfoWindow>(*data);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     // The supply information: the window shows exactly four goods; fewer
     // cannot be shown.
     factory.Register("CSelectSupplyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {

@@ -1,10 +1,8 @@
 #include "windows/harbour/shipname.h"
 
-#include "common/utf8.h"
 #include "data/formatmsg.h"
-#include "data/wordcheck.h"
-#include "draw2d/fontmanager.h"
 #include "settings/sound/soundsystem.h"
+#include "windows/common/namecheck.h"
 
 IMPLEMENT_DYNAMIC(CShipNameBaseWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CShipNamePopupWindow, CShipNameBaseWindow)
@@ -15,16 +13,11 @@ CShipNameBaseWindow::~CShipNameBaseWindow() { EndFromDestructor(); }
 
 DWORD CShipNameBaseWindow::RefusalOf(const CString& name)
 {
-    CStringA bytes;
-    if (!EncodeUtf8(name.GetString(), bytes, name.GetLength()) || bytes.GetLength() > MAX_NAME_BYTES)
-        return MESSAGE_TOO_LONG;
-    RECT extent{0, 0, 0, 0};
-    GetFontManager().MeasureText(name.GetString(), &extent, 0, -1, -1);
-    if (extent.right - extent.left > MAX_NAME_WIDTH) return MESSAGE_TOO_LONG;
-    if (extent.bottom - extent.top > MAX_NAME_HEIGHT) return MESSAGE_REFUSED;
-    if (!IsAllowedText(name.GetString())) return MESSAGE_REFUSED;
-    if (!IsAllowedName(name.GetString())) return MESSAGE_REFUSED;
-    return 0;
+    switch (CheckTypedName(name, MAX_NAME_BYTES, MAX_NAME_WIDTH, MAX_NAME_HEIGHT)) {
+    case ETypedName::Passes: return 0;
+    case ETypedName::TooLong: return MESSAGE_TOO_LONG;
+    default: return MESSAGE_REFUSED;
+    }
 }
 
 void CShipNameBaseWindow::GetName(CString& out) const

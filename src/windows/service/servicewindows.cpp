@@ -6,6 +6,10 @@
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
 #include "windows/service/advicewindows.h"
+#include "windows/service/assistantautosail.h"
+#include "windows/service/assistantinfo.h"
+#include "windows/service/assistantposition.h"
+#include "windows/service/assistantrecruit.h"
 #include "windows/service/discoverytalkwindows.h"
 #include "windows/service/goldwindows.h"
 #include "windows/service/insurancewindow.h"
@@ -21,8 +25,7 @@
 namespace {
 
 constexpr const char* kLeastClasses[] = {
-    "CAssistantRecruitWindow",  "CAssistantInfoWindow",        "CAssistantChangePositionWindow",
-    "CAssistantAutosailWindow", "CChangeAssistantEquipWindow",
+    "CChangeAssistantEquipWindow",
 };
 
 // A window of the record's type made from a copy of the opener's record,
@@ -84,6 +87,16 @@ void RegisterSkillWindows(CCommandWindowFactory& factory, const CGameCore* core)
         static_cast<BOOL (CSelectJobWindow::*)(CDxWindow*)>(&CSelectJobWindow::Create));
 }
 
+// The hired assistant's windows.
+void RegisterAssistantWindows(CCommandWindowFactory& factory, const CGameCore* core)
+{
+    RegisterWindow<CAssistantRecruitWindow, CAssistantList>(factory, "CAssistantRecruitWindow", core);
+    RegisterWindow<CAssistantAutosailWindow, CAssistantAutosailData>(factory, "CAssistantAutosailWindow", core);
+    RegisterWindow<CAssistantInfoWindow, CAssistantInfoData>(factory, "CAssistantInfoWindow", core);
+    RegisterWindow<CAssistantChangePositionWindow, CAssistantPositionData>(factory, "CAssistantChangePositionWindow",
+                                                                           core);
+}
+
 }  // namespace
 
 void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map)
@@ -121,6 +134,7 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         },
         static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
     RegisterSkillWindows(factory, core);
+    RegisterAssistantWindows(factory, core);
     RegisterWindow<CSelectDiscoveryTalkGenreWindow, CDiscoveryGenreDataArray>(factory,
                                                                               "CSelectDiscoveryTalkGenreWindow");
     RegisterWindow<CSelectReportGenreWindow, CDiscoveryGenreDataArray>(factory, "CSelectReportGenreWindow");

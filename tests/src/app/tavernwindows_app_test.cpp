@@ -6,6 +6,8 @@
 // party menu opens the notice, typed keys write its title, and posting sends
 // it with the conditions chosen.
 #include "facility_fixture.h"
+#include "windows/service/assistantautosail.h"
+#include "windows/service/assistantrecruit.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/social/partywindows.h"
 
@@ -23,6 +25,22 @@ constexpr const char* kScript =
     "on 17/4@1 : 11 04 {serial} 00 01 00 01\n"
     "on 17/1@60 : 6D 03 {serial} 00 01 00 00 02 00 01 00 00 03 E8 00 32 00 46 00 02 01 00 64 05 00 02 00 C8 07 01\n"
     "on 12/1 : 0C 01 {serial} 00 01\n";
+
+// The innkeeper's commands 85 (assistants for hire) and 89 (the
+// assistant's voyage). 85 answers one candidate, id 41 "Mara" of nation 2
+// and job 2, for 500 gold to be paid to the innkeeper; the hire (17/4 code
+// 90) is answered with the menu flag. 89 answers no refusal, 2 permits,
+// "Mara" of nation 2 with aptitude 80, a ship of 30 of 40 sailors and one
+// destination, town 12 in 6 days for 1,200 gold; the voyage (17/4 code 97)
+// is answered with success.
+constexpr const char* kAssistantScript =
+    "on 10/62 : 6D 01 00 01 00 00 02 02 00 55 00 00 59 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+    "on 17/1@85 : 6D 03 {serial} 00 01 00 00 02 00 55 01 00 00 02 00 00 01 F4 01 01 "
+    "00 00 00 29 02 04 4D 61 72 61 00 00 02\n"
+    "on 17/4@90 : 11 04 {serial} 00 01 00 5A 00 00 00 29 01\n"
+    "on 17/1@89 : 6D 03 {serial} 00 01 00 00 02 00 59 00 00 02 04 4D 61 72 61 00 02 50 00 00 "
+    "00 01 00 00 00 00 00 00 00 00 00 28 00 14 1E 01 00 0C 01 00 00 00 06 00 00 04 B0\n"
+    "on 17/4@97 : 11 04 {serial} 00 01 00 61\n";
 
 class TavernWindowsAppTest : public FacilityAppTest {
 protected:
@@ -103,6 +121,61 @@ TEST_F(TavernWindowsAppTest, ThePartyMenuPostsATypedNotice)
     EXPECT_EQ(testserver::Bytes(sent->begin() + 4, sent->end()),
               (testserver::Bytes{4, 'C', 'r', 'e', 'w', 0, 0x05, 0x21, 0, 0, 0, 0, 50}));
     EXPECT_EQ(Controller().FindWindow(30038), nullptr);
+}
+
+TEST_F(TavernWindowsAppTest, AnAssistantIsHiredAndSentOnAVoyageThatEndsTheClient)
+{
+    ConnectTo(kAssistantScript, kInnkeeper);
+    if (HasFatalFailure()) return;
+    app->GetGameCore().GetMyCharacter()->SetMoney(5000);
+    // Command 85: the real recruit window through the application's factory.
+    PressCommand(kInnkeeper, 85);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30116) != nullptr; }));
+    auto* recruit = dynamic_cast<CAssistantRecruitWindow*>(Controller().FindWindow(30116));
+    ASSERT_NE(recruit, nullptr);
+    ASSERT_EQ(recruit->GetRows().size(), 1u);
+    EXPECT_EQ(recruit->GetRows()[0].name, CString(u"Mara"));
+    Click(recruit->GetDlgItem(CAssistantRecruitWindow::ID_HIRE));
+    ASSERT_TRUE(recruit->GetQuestion().HasParentOrChild());
+    Key(VK_RETURN);
+    const testserver::Bytes* sent = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(17, 4, 90)) != nullptr; }));
+    // After the serial: target kind 0, the innkeeper, candidate 41.
+    EXPECT_EQ(testserver::Bytes(sent->begin() + 6, sent->end()), (testserver::Bytes{0, 1, 0, 0, 2, 0, 0, 0, 41}));
+    EXPECT_EQ(Controller().FindWindow(30116), nullptr);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+
+    // Command 89: the voyage window; OK, yes, and the answer ends the client.
+    PressCommand(kInnkeeper, 89);
+    if (HasFatalFailure()) return;
+    CAssistantAutosailWindow* voyage = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        voyage = dynamic_cast<CAssistantAutosailWindow*>(Controller().FindWindow(30086));
+        return voyage && voyage->IsReady();
+    }));
+    ASSERT_EQ(voyage->GetData().GetRouteCount(), 1);
+    CDxWindow* ok = voyage->GetDlgItem(CAssistantAutosailWindow::ID_OK);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(ok->IsWindowEnabled());
+    Click(ok);
+    ASSERT_TRUE(voyage->GetQuestion().HasParentOrChild());
+    Key(VK_RETURN);
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(17, 4, 97)) != nullptr; }));
+    // Own character, town 12 as 16 bits, route option 0.
+    EXPECT_EQ(testserver::Bytes(sent->begin() + 6, sent->end()), (testserver::Bytes{0, 1, 0, 0, 1, 0, 12, 0}));
+    // The success answer posts the application-exit command to the main
+    // frame; dispatched, it closes the client (this run never logged in,
+    // so no quit request goes out first).
+    ASSERT_TRUE(PollUntil([&] {
+        MSG msg{};
+        return PeekMessageA(&msg, GetMainFrame()->m_hWnd, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) &&
+               LOWORD(msg.wParam) == 57665;
+    }));
+    ASSERT_FALSE(quit);
+    Pump();
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(LastOf(10, 98), nullptr);
 }
 
 }  // namespace
