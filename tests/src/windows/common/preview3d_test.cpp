@@ -10,7 +10,9 @@
 
 #include "../../ui/window_fixture.h"
 #include "../../world/characters/chara_fixture.h"
+#include "data/datacontext.h"
 #include "data/datarecords.h"
+#include "numbered_messages.h"
 #include "data/datatable.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/light.h"
@@ -91,6 +93,8 @@ protected:
     {
         OwnedWindowTest::SetUp();
         if (HasFatalFailure()) return;
+        static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({2114});
+        CDataContext::Current().SetGameMessageMap(0, messages);
         MakeOwner(RECT{100, 50, 800, 550}, true);
         world_.Init(device_);
     }
@@ -100,6 +104,7 @@ protected:
         ship_.reset();
         world_.Close();
         OwnedWindowTest::TearDown();
+        CDataContext::Current().SetGameMessageMap(0, nullptr);
     }
     CRy3DCharaWindow& Chara()
     {
@@ -284,6 +289,21 @@ TEST_F(PreviewTest, TurningAddsOneRadianASecondAndOneButtonShows)
     };
     ASSERT_NE(preview.GetTurnButton(), nullptr);
     ASSERT_NE(preview.GetStopButton(), nullptr);
+    // The caption ends 8 pixels in from the right at y 24; the buttons
+    // share one place under it, the check box left of it.
+    const auto caption = uitest::DrawnMessages(preview.GetDrawLink(CRyBaseWindow::LIST_WINDOW), 2114);
+    ASSERT_EQ(caption.size(), 1u);
+    EXPECT_EQ(caption[0].rect.right, 304 - 8);
+    EXPECT_EQ(caption[0].rect.bottom, 24);
+    RECT turnAt{}, stopAt{}, checkAt{}, previewAt{};
+    preview.GetWindowRect(&previewAt);
+    preview.GetTurnButton()->GetWindowRect(&turnAt);
+    preview.GetStopButton()->GetWindowRect(&stopAt);
+    preview.GetFaceCheck()->GetWindowRect(&checkAt);
+    EXPECT_EQ(turnAt.right - previewAt.left, 304 - 8);
+    EXPECT_EQ(turnAt.top - previewAt.top, 24 + 4);
+    EXPECT_EQ(stopAt.left, turnAt.left);
+    EXPECT_EQ(checkAt.left - previewAt.left, caption[0].rect.left - 20);
     EXPECT_EQ(shown(), (std::pair<bool, bool>{true, false}));
     const D3DXVECTOR4 start = preview.GetFacing();
     preview.OnTimer(500);
@@ -433,6 +453,65 @@ TEST(ShipPreviewPlace, TheKindTableGivesPlaceAndFacingAndAMissingKindTheOrigin)
     const D3DXVECTOR4 at = CRy3DShipWindow::GetModelPosition(&kinds, 9);
     EXPECT_EQ(at.y, 0.0f);
     EXPECT_EQ(at.w, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// On the OpenGL backend: the generator's figure in the character preview
+// over the owner's background.
+class PreviewPixelTest : public draw2dtest::OnOpenGL<PreviewTest> {};
+
+TEST_F(PreviewPixelTest, TheFigureShowsInsideThePreviewAndTheBackgroundStaysAroundIt)
+{
+    CRy3DCharaWindow& preview = Chara();
+    constexpr D3DCOLOR kScene = 0xFF203040;
+    InitDefaultParallelLight(GetDefaultParallelLight());
+    const d3d9test::Pixels empty = DrawWindowFrames(2, "preview_empty", kScene);
+
+    const SCharaAppearance look = Appearance();
+    const SEquipLook worn = Worn();
+    preview.SetLook(&look, &worn, 0);
+    preview.OnUpdate(0);
+    world_.files.Deliver();
+    preview.OnUpdate(0);
+    ASSERT_NE(preview.GetModel(), nullptr);
+    ASSERT_FALSE(preview.GetModel()->IsLoading());
+    CCamera frameCamera;
+    device_.SetCamera(&frameCamera);
+    const d3d9test::Pixels shown = DrawWindowFrames(2, "preview_figure", kScene);
+    device_.SetCamera(nullptr);
+
+    RECT inside{};
+    preview.GetWindowRect(&inside);
+    int changedInside = 0, sameInside = 0, changedOutside = 0;
+    for (UINT y = 0; y < shown.height; y += 2)
+        for (UINT x = 0; x < shown.width; x += 2) {
+            const bool in = LONG(x) >= inside.left && LONG(x) < inside.right && LONG(y) >= inside.top &&
+                            LONG(y) < inside.bottom;
+            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
+            if (in)
+                (changed ? changedInside : sameInside)++;
+            else if (changed)
+                ++changedOutside;
+        }
+    // The figure covers part of the preview; the background shows around
+    // it, and nothing outside the preview moved.
+    EXPECT_GT(changedInside, 200);
+    EXPECT_GT(sameInside, changedInside);
+    EXPECT_EQ(changedOutside, 0);
+
+    // The caption over the top right corner is drawn over the model: its
+    // pixels are the same with and without the figure.
+    int captionDiffers = 0, captionInk = 0;
+    for (LONG y = inside.top + 4; y < inside.top + 24; ++y)
+        for (LONG x = inside.right - 60; x < inside.right - 8; ++x) {
+            if ((shown.at(UINT(x), UINT(y)) & 0xFFFFFF) != (empty.at(UINT(x), UINT(y)) & 0xFFFFFF)) ++captionDiffers;
+            if ((empty.at(UINT(x), UINT(y)) & 0xFFFFFF) != (kScene & 0xFFFFFF)) ++captionInk;
+        }
+    EXPECT_GT(captionInk, 0);
+    EXPECT_EQ(captionDiffers, 0);
 }
 
 }  // namespace
