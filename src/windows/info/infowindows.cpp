@@ -7,6 +7,7 @@
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
+#include "windows/info/charainfowindow.h"
 #include "windows/info/diarywindow.h"
 #include "windows/info/discoverybook.h"
 #include "windows/info/mapinfowindow.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow",
     "CChangeEquipWindow",
     "CMakeQuickSlotWindow",
     "CUseItemWindow",
@@ -30,6 +30,15 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          CRySocket* socket, CRyMap* map, SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The character information window, from the answer's record.
+    factory.Register("CCharaInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* info = std::any_cast<CCharaInfoData>(&init.record);
+        if (!info) return nullptr;
+        auto window =
+            std::make_unique<CCharaInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), *info);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The ranking board, from the pushed contest record.
     factory.Register("CGNBInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* record = std::any_cast<SUISlotRecord>(&init.record);
