@@ -95,7 +95,7 @@ DWORD NationIcon(BYTE nation) { return nation <= 7 ? 609u + nation : 608u; }
 
 const CCoreCharacter* FindChara(const CGameCore* core, DWORD id)
 {
-    return core ? core->FindCharacter(int(id)) : nullptr;
+    return core ? core->FindCharacterOrOwn(int(id)) : nullptr;
 }
 
 }  // namespace
@@ -364,7 +364,7 @@ BOOL CCharaInfoWindow::Create(CDxWindow* parent)
 
 CCoreCharacter* CCharaInfoWindow::Character() const
 {
-    return m_pCore ? m_pCore->FindCharacter(int(m_data.m_dwCharacterId)) : nullptr;
+    return m_pCore ? m_pCore->FindCharacterOrOwn(int(m_data.m_dwCharacterId)) : nullptr;
 }
 
 int CCharaInfoWindow::LabelMode(const CCharaInfoData& data, BYTE nation)
