@@ -143,8 +143,8 @@ void CCharaInfoSetChild::OnCreate()
         Row(*list, ClassIcon(classId), name, 8, 68, 4);
     }
     // Headings.
-    const int headingWidth = std::max(MeasureTextWidth(Message(851).GetString()),
-                                      MeasureTextWidth(Message(9095).GetString())) + 32;
+    const int headingWidth =
+        std::max(MeasureTextWidth(Message(851).GetString()), MeasureTextWidth(Message(9095).GetString())) + 32;
     list->AddLabelBoxXYWH(0, 100, headingWidth, 20, 2, 851, 16, 0, kBlack);
     list->AddLabelBoxXYWH(0, 238, headingWidth, 20, 2, 9095, 16, 0, kBlack);
     // The value table: value, bonus over the base value, third value.
@@ -153,8 +153,7 @@ void CCharaInfoSetChild::OnCreate()
         const int y = kRowY[r];
         RowInRect(*list, 111 + DWORD(r), Printf("%d", v.nLevel[r]), RECT{8, y, 76, y + 20}, 5 + DWORD(r));
         const LONG bonus = LONG(m_data.m_dwValues[3 + r]) - v.nLevel[r];
-        RowInRect(*list, 117, bonus == 0 ? Message(9014) : Printf("%d", bonus), RECT{84, y, 192, y + 20},
-                  8 + DWORD(r));
+        RowInRect(*list, 117, bonus == 0 ? Message(9014) : Printf("%d", bonus), RECT{84, y, 192, y + 20}, 8 + DWORD(r));
         RowInRect(*list, 114 + DWORD(r), Printf("%d", v.nInfoValue[r]), RECT{208, y, 308, y + 20}, 11 + DWORD(r));
         if (CSprite* separator = list->AddSprite(386, 76, y, kLayer, kWhite)) separator->SetSize(8, 20);
     }
@@ -406,8 +405,7 @@ void CCharaInfoWindow::BuildPanes(CCoreCharacter& chara)
         m_preview.ShowWindow(SHOW_ACTIVATE);
     }
     if (!m_set.HasParentOrChild() && m_set.Create(POINT{340, 16}, ID_SET, this)) m_set.ShowWindow(SHOW_ACTIVATE);
-    if (!m_upper.HasParentOrChild() && m_upper.Create(POINT{16, 16}, ID_UPPER, this))
-        m_upper.ShowWindow(SHOW_ACTIVATE);
+    if (!m_upper.HasParentOrChild() && m_upper.Create(POINT{16, 16}, ID_UPPER, this)) m_upper.ShowWindow(SHOW_ACTIVATE);
     if (!m_lower.HasParentOrChild() && m_lower.Create(POINT{16, 252}, ID_LOWER, this))
         m_lower.ShowWindow(SHOW_ACTIVATE);
 }

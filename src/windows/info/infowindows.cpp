@@ -34,8 +34,7 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CCharaInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* info = std::any_cast<CCharaInfoData>(&init.record);
         if (!info) return nullptr;
-        auto window =
-            std::make_unique<CCharaInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), *info);
+        auto window = std::make_unique<CCharaInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), *info);
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });

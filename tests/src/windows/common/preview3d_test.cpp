@@ -71,7 +71,8 @@ struct CharaWorld {
         r.RegisterCreator(CHARA_RESOURCE_MOTION, &motions);
         r.RegisterCreator(CHARA_RESOURCE_CLOTH, &cloth);
         const datagen::Bytes parts = datagen::SampleCharaParts(), indexed = datagen::SampleCharaPartIndex();
-        ASSERT_TRUE(host.tables.LoadFromMemory(parts.data(), DWORD(parts.size()), indexed.data(), DWORD(indexed.size())));
+        ASSERT_TRUE(
+            host.tables.LoadFromMemory(parts.data(), DWORD(parts.size()), indexed.data(), DWORD(indexed.size())));
     }
     void Close()
     {
@@ -271,7 +272,8 @@ TEST_F(PreviewTest, TheScaleMovesTheModelUpAndBack)
     struct Case {
         float scale, dy, dz;
     };
-    const Case cases[] = {{200.0f, 0.0f, -6.25f}, {195.0f, 2.25f, 0.0f}, {210.0f, -9.0f, -18.75f}, {150.0f, 22.5f, 0.0f}};
+    const Case cases[] = {
+        {200.0f, 0.0f, -6.25f}, {195.0f, 2.25f, 0.0f}, {210.0f, -9.0f, -18.75f}, {150.0f, 22.5f, 0.0f}};
     for (const Case& c : cases) {
         const D3DXVECTOR4 at = preview.GetModelPosition(c.scale);
         EXPECT_FLOAT_EQ(at.x, -2.0f) << c.scale;
@@ -488,8 +490,8 @@ TEST_F(PreviewPixelTest, TheFigureShowsInsideThePreviewAndTheBackgroundStaysArou
     int changedInside = 0, sameInside = 0, changedOutside = 0;
     for (UINT y = 0; y < shown.height; y += 2)
         for (UINT x = 0; x < shown.width; x += 2) {
-            const bool in = LONG(x) >= inside.left && LONG(x) < inside.right && LONG(y) >= inside.top &&
-                            LONG(y) < inside.bottom;
+            const bool in =
+                LONG(x) >= inside.left && LONG(x) < inside.right && LONG(y) >= inside.top && LONG(y) < inside.bottom;
             const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
             if (in)
                 (changed ? changedInside : sameInside)++;

@@ -95,8 +95,7 @@ TEST_F(CharaInfoWindowTest, WaitsForTheLookThenBuildsItsPanesAndWaitsAgainWhenIt
     for (CDxWindow* pane : std::initializer_list<CDxWindow*>{&window->GetPreview(), &window->GetSetPane(),
                                                              &window->GetUpperPane(), &window->GetLowerPane()})
         EXPECT_TRUE(pane->HasParentOrChild() && pane->IsWindowVisible());
-    EXPECT_EQ(uitest::Drawn(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CCharaInfoWindow::kDividerId).size(),
-              1u);
+    EXPECT_EQ(uitest::Drawn(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CCharaInfoWindow::kDividerId).size(), 1u);
 
     // The look goes missing: back to waiting, panes and divider gone.
     chara->MarkDetailNeeded(CCharaInfoWindow::LOOK_DETAIL);
