@@ -12,6 +12,7 @@
 #include "windows/info/discoverybook.h"
 #include "windows/info/mapinfowindow.h"
 #include "windows/info/skillinfowindow.h"
+#include "windows/info/useitemwindow.h"
 #include "windows/info/environmentdlg.h"
 #include "windows/info/gnbinfowindow.h"
 #include "windows/info/questinfowindow.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kClasses[] = {
     "CChangeEquipWindow",
     "CMakeQuickSlotWindow",
-    "CUseItemWindow",
 };
 
 }  // namespace
@@ -30,6 +30,14 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          CRySocket* socket, CRyMap* map, SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The use-item window, from the answer's usable items.
+    factory.Register("CUseItemWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* items = std::any_cast<std::vector<SUseItem>>(&init.record);
+        if (!items) return nullptr;
+        auto window = std::make_unique<CUseItemWindow>(*items);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The character information window, from the answer's record.
     factory.Register("CCharaInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* info = std::any_cast<CCharaInfoData>(&init.record);

@@ -4,7 +4,7 @@
 // board, the shipyard's ship windows, the ship
 // cargo, equipment and information windows, the company windows, the discovery talk,
 // report and book windows, the diary and the map window): an arbitrary
-// facility message (category 17 answers, category 109 window records and
+// facility message (the usable items' answer 10/48, category 17 answers, category 109 window records and
 // lists, category 20 company answers and the diary's category 21 answer)
 // through a fresh game socket's receive switch into the command routing
 // with its data-list builders and the mirrored lists' routing, which open
@@ -55,7 +55,7 @@ constexpr DWORD kBanker = 0x01000002;
 constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 30009, 30033, 30041, 30042,
                               30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
                               30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
-                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30084};
+                              30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30084, 30081};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061,
                              20034, 20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036,
@@ -80,7 +80,7 @@ public:
     IGameNotifyHandler* events = nullptr;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
-        if (handler && (nCategory == 17 || nCategory == 109))
+        if (handler && (nCategory == 10 || nCategory == 17 || nCategory == 109))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         if (lists && nCategory == 20) lists->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         if (events && nCategory == 21) events->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
-    if (message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
+    if (message[0] != 10 && message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
 
     static const bool silenced = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
