@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "data/itemid.h"
 #include "net/protocol/notify_chara.h"
 #include "ui/commandwindow.h"
 #include "ui/selectgrid.h"

@@ -69,7 +69,7 @@ protected:
     int Numbers(CUseItemWindow& window)
     {
         int n = 0;
-        const CRyDrawLink* list = window.GetGrid().GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+        const CRyDrawLink* list = window.GetGrid().GetItemList();
         for (CDrawPrimitive* p = list->First(); p; p = list->Next(p))
             if (dynamic_cast<CNumPoly8*>(p)) ++n;
         return n;
@@ -88,6 +88,10 @@ TEST_F(UseItemWindowTest, OnlyUnusableItemsLeaveTheFirstSelectedAndUseDisabled)
     EXPECT_EQ(Numbers(*window), 1);
     // The greyed cells are drawn grey and cannot be chosen.
     EXPECT_TRUE(window->GetGrid().GetItemAt(0)->IsDisabled());
+    int grey = 0;
+    for (const auto& d : uitest::ReadDrawList(window->GetGrid().GetItemList()))
+        if (d.colour == CGridUseItem::kGrey) ++grey;
+    EXPECT_GE(grey, 2);
     // Use does nothing that is sent: the button is off; closing ends the
     // command without a request.
     window->OnCommand(CUseItemWindow::ID_CLOSE, 0, 0);
