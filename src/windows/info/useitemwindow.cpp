@@ -131,8 +131,7 @@ BOOL CUseItemWindow::Create(CDxWindow* parent)
 void CUseItemWindow::OnCreate()
 {
     CCommandBaseWindow::OnCreate();
-    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT))
-        list->AddLabelBoxXYWH(16, 16, 304, 20, 1, 415, 16, 0, 0xFF000000);
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) list->AddLabelBoxXYWH(16, 16, 304, 20, 1, 415, 16, 0, 0xFF000000);
     static const SCommandButtonPair kButtons[] = {{1, ID_USE}, {4, ID_CLOSE}};
     CreateCommandButtons(kButtons, 2);
     if (m_grid.Create(RECT{16, 40, 320, 328}, kGridStyle, ID_GRID, this)) {
