@@ -19,7 +19,6 @@
 #include "engine3d/core/math3d.h"
 #include "engine3d/device/device.h"
 #include "engine3d/device/renderstate.h"
-#include "game/lists/itemdatatable.h"
 #include "ui/rybutton.h"
 #include "ui/windowmanager.h"
 #include "world/characters/charactermodel.h"
@@ -471,8 +470,9 @@ void CRy3DAssistantWindow::SetEquipLook(const SEquipLook& look)
 
 void CRy3DAssistantWindow::SetEquipItem(int index, LONG itemId)
 {
-    if (index >= 0 && index < SEquipLook::PARTS && itemId != 0 && m_pItems) {
-        if (const CItemData* item = m_pItems->Find(itemId)) m_ownEquipment.m_entry[index].wNumber = item->m_wValue1;
+    if (index >= 0 && index < SEquipLook::PARTS && itemId != 0 && m_lookIdOf) {
+        const int look = m_lookIdOf(itemId);
+        if (look >= 0) m_ownEquipment.m_entry[index].wNumber = WORD(look);
     }
     Refresh();
 }

@@ -7,6 +7,7 @@
 // are drawn over it. The device's lights and camera are restored after.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "data/shipinfo.h"
@@ -17,7 +18,6 @@
 
 class C3DDevice;
 class CCamera;
-class CItemDataTable;
 class CParallelLight;
 class CRyCharacterModel;
 class CRyShipModel;
@@ -181,8 +181,10 @@ public:
     CRy3DAssistantWindow();
     ~CRy3DAssistantWindow() override;
 
-    // The table the item ids' look ids come from (null: none is known).
-    void SetItemTable(const CItemDataTable* items) { m_pItems = items; }
+    // The look id of an item id (the item data table's), -1 for an item
+    // the table lacks; none set: no item is known.
+    using LookIdOf = std::function<int(LONG itemId)>;
+    void SetItemLooks(LookIdOf looks) { m_lookIdOf = std::move(looks); }
     void SetAppearance(const SCharaAppearance& appearance);
     void SetPackedAppearance(const BYTE* packed);
     void SetEquipLook(const SEquipLook& look);
@@ -204,7 +206,7 @@ private:
     BOOL m_bLookSet = FALSE;
     SCharaAppearance m_ownAppearance;
     SEquipLook m_ownEquipment;
-    const CItemDataTable* m_pItems = nullptr;
+    LookIdOf m_lookIdOf;
 };
 
 class CRy3DShipWindow : public CRy3DWindow {

@@ -368,7 +368,10 @@ TEST_F(PreviewTest, TheAssistantKeepsItsLookAndIsCreatedOnlyOnceOneIsKnown)
     const BYTE table[] = {2, 0, 0, 0, 0x4A, 0x0D, 0x03, 0, 77, 0, 0, 0, 0xF4, 0x93, 0x04, 0, 88, 0, 0, 0};
     ASSERT_TRUE(items.LoadImage(table, sizeof table));
     CRy3DAssistantWindow assistant;
-    assistant.SetItemTable(&items);
+    assistant.SetItemLooks([&items](LONG id) {
+        const CItemData* item = items.Find(id);
+        return item ? int(item->m_wValue1) : -1;
+    });
     assistant.CreateInRect(RECT{10, 10, 314, 348}, &owner_);
     EXPECT_FALSE(assistant.HasParentOrChild());
 
