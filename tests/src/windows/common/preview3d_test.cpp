@@ -257,6 +257,18 @@ TEST_F(PreviewTest, TheLookDressesTheModelAndAHalfLookBuildsNone)
     EXPECT_NEAR(model->GetColourA(0).z, 0x30 / 255.0f, 1e-3f);
     EXPECT_NEAR(model->GetColourA(1).y, 0x50 / 255.0f, 1e-3f);
 
+    // The close-up keeps its first camera while the figure's data load,
+    // then looks level at the face from at least 35 units.
+    CRy3DCharaFaceChild& face = preview.GetFaceChild();
+    EXPECT_FALSE(face.AimAtFace(*model));
+    EXPECT_EQ(face.GetCamera()->GetEye().z, 280.0f);
+    world_.files.Deliver();
+    preview.OnUpdate(0);
+    ASSERT_TRUE(face.AimAtFace(*model));
+    EXPECT_GE(face.GetCamera()->GetEye().z, CRy3DCharaFaceChild::kMinDistance);
+    EXPECT_EQ(face.GetCamera()->GetEye().y, face.GetCamera()->GetTarget().y);
+    EXPECT_EQ(face.GetCamera()->GetTarget().z, 0.0f);
+
     // One record missing: the model goes at the next update.
     preview.SetLook(&look, nullptr, 0);
     EXPECT_TRUE(preview.IsDirty());
