@@ -260,3 +260,10 @@ void CCoreCharacter::UpdateSeaCurve(float d, const float keys[3][4], const float
 }
 
 void CCoreCharacter::StopShip() { ClearMovement(); }
+
+BOOL CCoreCharacter::HasDetail(IDetailRequester* requester, int kind)
+{
+    if (IsDetailRequested(kind)) return FALSE;
+    if (HasStateFlag(CharaDetailLoadedBit(kind)) && !IsDetailNeeded(kind)) return TRUE;
+    return RequestDetail(requester, kind) ? FALSE : TRUE;
+}

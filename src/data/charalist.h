@@ -198,6 +198,11 @@ public:
     // one); when the socket accepts it the needed bit is cleared and the
     // requested bit set. 1 when sent.
     BOOL RequestDetail(IDetailRequester* requester, int kind);
+    // The kind's record is there (loaded and not needed again); otherwise
+    // asks for it once (a request on its way is waited for) and answers
+    // FALSE. A request the socket refuses answers TRUE, so that a window
+    // goes on with what it knows rather than wait for ever.
+    BOOL HasDetail(IDetailRequester* requester, int kind);
     BOOL RequestDetailKind1(IDetailRequester* requester) { return RequestDetail(requester, 1); }
     BOOL RequestDetailKind2(IDetailRequester* requester) { return RequestDetail(requester, 2); }
     // 10/44 when kind 4 is needed, else 10/43 when kind 3 is; 0 otherwise.

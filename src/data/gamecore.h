@@ -257,6 +257,13 @@ public:
 
     // ---- Characters and field objects --------------------------------------------
     CCoreCharacter* FindCharacter(int id) const { return m_characters.Lookup(id); }
+    // The character of the list, or the own character under its id even
+    // before the list holds it (the player never leaves while playing).
+    CCoreCharacter* FindCharacterOrOwn(int id) const
+    {
+        CCoreCharacter* found = m_characters.Lookup(id);
+        return found || !m_pOwnCharacter || m_pOwnCharacter->GetId() != id ? found : m_pOwnCharacter;
+    }
     CCoreFieldObject* FindFieldObject(int id) const { return m_fieldObjects.Lookup(id); }
     int RemoveCharacter(int id) { return m_characters.RemoveAndRelease(id); }
     void ClearCharacters() { m_characters.RemoveAll(); }

@@ -257,6 +257,8 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"ShipKind", 2, u"Galleon", u"A great ship.", {2, 20, 15, 8, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
         {"ShipMaterial", 1, u"Oak", u"A hard wood.", {}},
         {"AssistantPos", 0, u"Lookout", u"", {}},
+        // The fortune a character information window's picture names.
+        {"Fortune", 3, u"Fair Winds", u"The sea is kind to you.", {}},
         // The tavern's drinks, one of each kind 0 to 4 (their stills are
         // those of cache 2, group 5).
         {"Drink", 1, u"Rum", u"A strong drink.", {0}},

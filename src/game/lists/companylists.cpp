@@ -158,7 +158,7 @@ int BuildCompanyCareRecord(CDataListDispatch& d, const CUINotifyObj& n)
 int BuildCharaInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList65*>(n.GetRecord());
-    CCoreCharacter* chara = record && d.GameCore() ? d.GameCore()->FindCharacter(int(record->m_dw1)) : nullptr;
+    CCoreCharacter* chara = record && d.GameCore() ? d.GameCore()->FindCharacterOrOwn(int(record->m_dw1)) : nullptr;
     if (!chara) return CDataListDispatch::DropRecord("no such character", n.GetRecordType());
     chara->SetName(Decoded(record->m_text3.m_szText));
     SCharaValues& values = chara->m_values;

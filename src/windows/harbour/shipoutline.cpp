@@ -8,10 +8,7 @@ constexpr int kShipOutlineDetail = 4;
 
 BOOL ShipOutlineReady(CCoreCharacter& chara, IDetailRequester* requester)
 {
-    if (chara.IsDetailRequested(kShipOutlineDetail)) return FALSE;
-    if (chara.HasStateFlag(CharaDetailLoadedBit(kShipOutlineDetail)) && !chara.IsDetailNeeded(kShipOutlineDetail))
-        return TRUE;
-    return chara.RequestDetail(requester, kShipOutlineDetail) ? FALSE : TRUE;
+    return chara.HasDetail(requester, kShipOutlineDetail);
 }
 
 CShipInfo ShipLookOf(const CCoreCharacter& chara, BYTE* lookValue)

@@ -13,7 +13,6 @@
 #include "windows/common/shipparttips.h"
 #include "windows/harbour/shiprows.h"
 
-IMPLEMENT_DYNAMIC(CRy3DShipWindow, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CShipPartsButton, CStillShadowLampButton)
 IMPLEMENT_DYNAMIC(CShipPartsInfoChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CShipPartsInfoDrawChild, CRyBaseWindow)
@@ -43,21 +42,6 @@ const CDrawPrimitive* HitUnderCursor(const CRyBaseWindow& window, DWORD bit)
 }
 
 }  // namespace
-
-// ---- 3D view --------------------------------------------------------------------------------
-
-CRy3DShipWindow::~CRy3DShipWindow() { EndFromDestructor(); }
-
-BOOL CRy3DShipWindow::CreateAt(int x, int y, int id, CDxWindow* parent)
-{
-    return CDxWindow::Create(RECT{x, y, x + WIDTH, y + HEIGHT}, MODE_CHILD, 0, id, parent);
-}
-
-void CRy3DShipWindow::SetShip(const CShipInfo& look, BYTE lookValue)
-{
-    m_look = look;
-    m_byLookValue = lookValue;
-}
 
 // ---- Slot view ------------------------------------------------------------------------------
 

@@ -10,23 +10,7 @@
 #include "game/model/shipdata.h"
 #include "ui/commandwindow.h"
 #include "ui/rybutton.h"
-
-// The ship's 3D view (354 x 288): keeps the look it is given.
-class CRy3DShipWindow : public CRyBaseWindow {
-    DECLARE_DYNAMIC(CRy3DShipWindow)
-public:
-    enum { WIDTH = 354, HEIGHT = 288 };
-    ~CRy3DShipWindow() override;
-    using CRyBaseWindow::Create;
-    BOOL CreateAt(int x, int y, int id, CDxWindow* parent);
-    void SetShip(const CShipInfo& look, BYTE lookValue);
-    const CShipInfo& GetLook() const { return m_look; }
-    BYTE GetLookValue() const { return m_byLookValue; }
-
-private:
-    CShipInfo m_look;
-    BYTE m_byLookValue = 0;
-};
+#include "windows/common/preview3d.h"
 
 // A slot button: its layout also moves the frame drawn with it.
 class CShipPartsButton : public CStillShadowLampButton {

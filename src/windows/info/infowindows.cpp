@@ -7,10 +7,12 @@
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
+#include "windows/info/charainfowindow.h"
 #include "windows/info/diarywindow.h"
 #include "windows/info/discoverybook.h"
 #include "windows/info/mapinfowindow.h"
 #include "windows/info/skillinfowindow.h"
+#include "windows/info/useitemwindow.h"
 #include "windows/info/environmentdlg.h"
 #include "windows/info/gnbinfowindow.h"
 #include "windows/info/questinfowindow.h"
@@ -19,9 +21,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CCharaInfoWindow",
     "CChangeEquipWindow",
-    "CUseItemWindow",
 };
 
 }  // namespace
@@ -30,6 +30,22 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          CRySocket* socket, CRyMap* map, SQuestInfoSources quest)
 {
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The use-item window, from the answer's usable items.
+    factory.Register("CUseItemWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* items = std::any_cast<std::vector<SUseItem>>(&init.record);
+        if (!items) return nullptr;
+        auto window = std::make_unique<CUseItemWindow>(*items);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+    // The character information window, from the answer's record.
+    factory.Register("CCharaInfoWindow", [core](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        const auto* info = std::any_cast<CCharaInfoData>(&init.record);
+        if (!info) return nullptr;
+        auto window = std::make_unique<CCharaInfoWindow>(core ? core : CDataContext::Current().GetGameCore(), *info);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
     // The quick-slot setup, from the server's arrangement.
     factory.Register("CMakeQuickSlotWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* choice = std::any_cast<SQuickSlotChoice>(&init.record);

@@ -6,7 +6,8 @@
 // cargo, equipment and information windows, the company windows, the discovery talk,
 // report and book windows, the diary, the map window, the recipe window
 // with its work bench, the quick-slot setup and the librarian): an arbitrary
-// facility message (category 17 answers, category 109 window records and
+// facility message (the usable items' answer 10/48, the quick-slot
+// arrangement 10/49, category 17 answers, category 109 window records and
 // lists, category 20 company answers and the diary's category 21 answer)
 // through a fresh game socket's receive switch into the command routing
 // with its data-list builders and the mirrored lists' routing, which open
@@ -62,7 +63,7 @@ constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 3
                               30001, 30002, 30014, 30021, 30022, 30025, 30039, 30003, 30004, 30005, 30093,
                               30060, 30012, 30008, 30096, 30086, 30087, 30088, 30070, 30074, 30075, 30076,
                               30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30054, 30082, 30013,
-                              30077, 30078, 30080,
+                              30077, 30078, 30080, 30084, 30081,
                               // The hired assistant's windows.
                               30116, 30064, 30062};
 // Controls the windows hear from, and the keys sent.
@@ -89,13 +90,12 @@ public:
     IGameNotifyHandler* handler = nullptr;
     IGameNotifyHandler* lists = nullptr;
     IGameNotifyHandler* events = nullptr;
-    CCommandRouting* characters = nullptr;
     void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
     {
-        // The quick-slot arrangement, as the application's character replies
-        // pass it on.
-        if (characters && nCategory == 10 && nSubtype == 49) characters->OnCharacterReply(nSubtype, pObject);
-        if (handler && (nCategory == 17 || nCategory == 109))
+        // The character replies (the usable items 10/48 and the quick-slot
+        // arrangement 10/49), as the application's command routing takes
+        // them.
+        if (handler && (nCategory == 10 || nCategory == 17 || nCategory == 109))
             handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         if (lists && nCategory == 20) lists->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         if (events && nCategory == 21) events->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
     // The card table: poker answers (22) and notices (116) into its dialog.
     if (message[0] == 22 || message[0] == 116) return cardpokerroad::Run(message, event, events);
-    if (message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21 && message[0] != 10) return 0;
+    if (message[0] != 10 && message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
 
     static const bool silenced = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
@@ -239,7 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sink.handler = &routing;
         sink.lists = &listRouting;
         sink.events = &eventRouting;
-        sink.characters = &routing;
         OpenCompanyWindowFor(controller, message);
         OpenRecipeWindowFor(controller, message);
         windows.Update();
