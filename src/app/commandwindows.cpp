@@ -24,8 +24,7 @@ namespace {
 // The chat window switches to private chat with the name as its target.
 void StartPrivateChat(const CString& name)
 {
-    CMainFrame* frame = GetMainFrame();
-    if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->SetTellTarget(name);
+    if (CMainFrame* frame = GetMainFrame()) frame->StartWhisper(name);
 }
 
 }  // namespace
