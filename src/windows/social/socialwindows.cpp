@@ -8,12 +8,13 @@
 #include "ui/windowmanager.h"
 #include "windows/social/companyoffice.h"
 #include "windows/social/crewwindows.h"
+#include "windows/social/mailwindows.h"
 #include "windows/social/partywindows.h"
 
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",    "CMailWindow",
+    "CFriendListWindow", "CPlayerSearchWindow",  "CStatusSettingWindow", "CChatRoomWindow",
     "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
 };
 
@@ -110,6 +111,7 @@ void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announc
     });
     for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     if (!company.core) company.core = core;
+    RegisterMailWindows(factory, SMailWindowServices{company.mail, company.lists, company.core});
     RegisterCompanyWindows(factory, std::move(company));
     factory.Register("CTradeWindow", [announce](const SCommandWindowInit& init) {
         return std::make_unique<CTradeWindow>(init, announce);

@@ -1,0 +1,611 @@
+#include "windows/social/mailwindows.h"
+
+#include <algorithm>
+
+#include "data/formatmsg.h"
+#include "data/gamecore.h"
+#include "draw2d/drawmanagers.h"
+#include "draw2d/rydrawlink.h"
+#include "game/commands/commandcontroller.h"
+#include "settings/sound/soundsystem.h"
+#include "ui/itemparts.h"
+#include "ui/screenoverlays.h"
+#include "ui/windowmanager.h"
+#include "user/winuser.h"
+#include "win32/crt_time.h"
+#include "windows/social/tavernhelp.h"
+
+IMPLEMENT_DYNAMIC(CMailWindow, CCommandBaseWindow)
+
+namespace {
+
+constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+constexpr D3DCOLOR kGrey = 0xFFA6A6A6;
+constexpr D3DCOLOR kBlack = tavernhelp::kBlack;
+constexpr DWORD kStyle = 0x10;
+constexpr int kSoundClose = 1537;
+constexpr int kLayer = 12;
+constexpr int kTabBand = 24;
+constexpr int kCursorWait = 5;
+constexpr DWORD kTabFaces[CMailWindow::TABS] = {300, 302, 332, 334};
+// Ids of the window's own primitives.
+constexpr DWORD ID_BLUE_LINE = CMailWindow::PRIM_BLUE_LINE;
+constexpr DWORD ID_FRAME = 0x40000002;
+constexpr DWORD ID_COLUMN = 0x40000004;
+constexpr DWORD ID_COUNT = 0x40000008;
+
+enum : DWORD {
+    MSG_TO_FROM_DATE = 760,
+    MSG_ADDRESSEES = 809,
+    MSG_NEW_TIP = 811,
+    MSG_REPLY_TIP = 813,
+    MSG_BODY = 814,
+    MSG_UNREAD_TIP = 815,
+    MSG_UNSENT_TIP = 817,
+    MSG_KEEP_TIP = 818,
+    MSG_COUNT = 819,
+    MSG_SENDER = 821,
+    MSG_SUBJECT = 823,
+    MSG_DELETE_TIP = 924,
+    MSG_FAILED = 1139,
+    MSG_ASK_MIXED = 3210,
+    MSG_ASK_KEEP = 3211,
+    MSG_ASK_KEEP_AND_OTHERS = 3212,
+};
+
+void Tag(CDrawPrimitive* p, DWORD id)
+{
+    if (p) p->SetId(id);
+}
+
+POINT PartAt(CPartedItem& item, int index)
+{
+    POINT at;
+    item.GetPrimPos(&at, index);
+    return at;
+}
+
+bool IsServerTab(int tab) { return tab == 0 || tab == 1; }
+bool IsReceivedTab(int tab) { return tab == 0 || tab == 2; }
+
+}  // namespace
+
+// ---- Address book ------------------------------------------------------------------
+
+void CMailAddressBook::Attach()
+{
+    if (!m_services.lists) return;
+    m_services.lists->friends.AddSignal(m_friends);
+    m_services.lists->members.AddSignal(m_members);
+}
+
+void CMailAddressBook::Detach()
+{
+    if (!m_services.lists) return;
+    if (m_friends.id) m_services.lists->friends.RemoveSignal(m_friends);
+    if (m_members.id) m_services.lists->members.RemoveSignal(m_members);
+}
+
+BOOL CMailAddressBook::IsReady(DWORD elapsed)
+{
+    if (!m_services.lists) return FALSE;
+    const BOOL friendsReady = m_services.lists->friends.Poll(elapsed) == 2;
+    const CCoreCharacter* own = m_services.core ? m_services.core->GetMyCharacter() : nullptr;
+    BOOL membersReady = TRUE;
+    if (own && own->GetCompanyValue() != 0) membersReady = m_services.lists->members.Poll(elapsed) == 3;
+    if (!friendsReady || !membersReady) return FALSE;
+    if (!m_friends.TakeChanged(1)) return FALSE;
+    return m_members.TakeChanged(1) ? TRUE : FALSE;
+}
+
+// ---- Rows --------------------------------------------------------------------------
+
+CMailListItem::CMailListItem(const CMailMessage& message)
+    : m_dwIcon(IconOf(message)), m_dwTip(TipOf(message)), m_strDate(DateOf(message.m_nTime)),
+      m_strSubject(message.m_strSubject)
+{
+    static constexpr SPartDef kParts[] = {{0, 0, 0}, {20, 0, 0}, {108, 0, 0}, {276, 0, 0}};
+    SetPrims(kParts, 4);
+    SetUserData(DWORD(message.m_nLocalId));
+    const CMailAddressList& names = message.m_addressees;
+    if (names.size() > 1)
+        m_strAddressee.Format(u"%s...", names.front().GetString());
+    else if (names.size() == 1)
+        m_strAddressee = names.front();
+}
+
+DWORD CMailListItem::IconOf(const CMailMessage& message)
+{
+    if (message.m_nListMark == CMailMessage::MARK_DELETE) return 246;
+    if (message.m_nListMark == CMailMessage::MARK_KEEP) return 272;
+    if (message.m_nStatus == CMailMessage::STATUS_UNREAD) return 153;
+    if (message.m_nStatus == CMailMessage::STATUS_UNSENT) return 245;
+    return 0;
+}
+
+DWORD CMailListItem::TipOf(const CMailMessage& message)
+{
+    if (message.m_nStatus == CMailMessage::STATUS_UNREAD) return MSG_UNREAD_TIP;
+    if (message.m_nStatus == CMailMessage::STATUS_UNSENT) return MSG_UNSENT_TIP;
+    if (message.m_nListMark == CMailMessage::MARK_DELETE) return MSG_DELETE_TIP;
+    if (message.m_nListMark == CMailMessage::MARK_KEEP) return MSG_KEEP_TIP;
+    return 0;
+}
+
+CString CMailListItem::DateOf(LONG time)
+{
+    SCrtTime local;
+    if (!crt_localtime32(time, local)) return CString(u"----/--/--");
+    CString date;
+    date.Format(u"%4d/%02d/%02d", local.year, local.month, local.day);
+    return date;
+}
+
+void CMailListItem::BuildParts(const RECT& rect, CRyDrawLink* list)
+{
+    if (Place(rect, list)) return;
+    ClearPrims();
+    if (m_dwIcon) GetPrim(0).primitive = list->AddSpriteAt(m_dwIcon, PartAt(*this, 0), kLayer, kWhite);
+    GetPrim(1).primitive = list->AddTextAt(m_strDate.GetString(), PartAt(*this, 1), kLayer, kWhite, -1);
+    GetPrim(2).primitive = list->AddTextAt(m_strAddressee.GetString(), PartAt(*this, 2), kLayer, kWhite, -1);
+    GetPrim(3).primitive = list->AddTextAt(m_strSubject.GetString(), PartAt(*this, 3), kLayer, kWhite, -1);
+}
+
+void CMailListItem::OnHover()
+{
+    const CDrawPrimitive* icon = GetPrim(0).primitive;
+    if (!icon || !m_dwTip) return;
+    const POINT cursor = tavernhelp::CursorInFrame();
+    const RECT r = icon->GetScreenRect();
+    if (cursor.x >= r.left && cursor.x < r.right && cursor.y >= r.top && cursor.y < r.bottom)
+        ShowTooltip(r, FormatGameMessage(m_dwTip));
+}
+
+int CMailListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    // The first key-down of Delete, not a repeat.
+    if (key == VK_DELETE && IsWindowEnabled() && IsSelectable() && !(flags & 0x4000)) {
+        const int index = GetCurSel();
+        if (IsValidIndex(index)) {
+            SetCurSel(index);
+            if (CDxWindow* parent = GetParent())
+                parent->OnCommand(GetId(), CODE_DELETE_KEY, int(GetItemAt(index)->GetUserData()));
+            return 1;
+        }
+    }
+    return CListBaseChild::OnKeyDown(key, repeat, flags);
+}
+
+// ---- The window --------------------------------------------------------------------
+
+CMailWindow::CMailWindow(const SMailWindowServices& services) : m_services(services), m_book(services) {}
+
+CMailWindow::~CMailWindow() { EndFromDestructor(); }
+
+BOOL CMailWindow::Create(CDxWindow* parent)
+{
+    return CDxWindow::Create(CenteredCommandWindowRect(780, 366), MODE_TOP, kStyle, WINDOW_ID, parent);
+}
+
+void CMailWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    m_book.Attach();
+    if (m_services.mail) m_services.mail->Reset();
+    m_bClosing = FALSE;
+    m_bLaidOut = FALSE;
+    SCommandButtonPair tabs[TABS];
+    for (int t = 0; t < TABS; ++t) tabs[t] = SCommandButtonPair{kTabFaces[t], ID_TAB_FIRST + t};
+    AddButtonRow(tabs, TABS, POINT{0, 0}, 0x120000);
+    for (int t = 0; t < TABS; ++t) EnableControl(ID_TAB_FIRST + t, FALSE);
+    DrawBlueLine(kGrey);
+    static const SCommandButtonPair kRow[] = {{1, ID_EXECUTE}, {4, ID_CLOSE}};
+    CreateCommandButtons(kRow, 2);
+    EnableControl(ID_EXECUTE, FALSE);
+    OnSize(0, 1);
+    if (auto* first = dynamic_cast<CDxButton*>(GetDlgItem(ID_TAB_FIRST))) first->SetCheck(1);
+    m_nTab = 0;
+    ShowNetWait(16, 40);
+}
+
+void CMailWindow::OnDestroy()
+{
+    for (CMailListCtrl& list : m_lists)
+        if (list.HasParentOrChild()) list.Destroy();
+    if (m_question.HasParentOrChild()) m_question.Destroy();
+    m_book.Detach();
+    CCommandBaseWindow::OnDestroy();
+}
+
+void CMailWindow::OnSize(int moved, int resized)
+{
+    CCommandBaseWindow::OnSize(moved, resized);
+    if (CDrawPrimitive* back = GetListPrimitive(LIST_WINDOW)) {
+        const LONG cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
+        back->SetRect(RECT{0, kTabBand, cw - 4, ch - 30});
+    }
+}
+
+void CMailWindow::OnEnable(int enabled)
+{
+    CCommandBaseWindow::OnEnable(enabled);
+    DrawBlueLine(enabled ? kWhite : kGrey);
+}
+
+void CMailWindow::DrawBlueLine(D3DCOLOR colour)
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->RemoveById(ID_BLUE_LINE, TRUE);
+    Tag(list->AddBlueLine(0, 20, 776, 4, 1, colour), ID_BLUE_LINE);
+}
+
+void CMailWindow::EnableControl(int id, BOOL on)
+{
+    if (CDxWindow* control = GetDlgItem(id)) control->EnableWindow(on ? 1 : 0);
+}
+
+void CMailWindow::OnTimer(DWORD ms)
+{
+    if (m_book.IsReady(ms)) {
+        HideNetWait();
+        BuildLayout();
+        ApplyTab();
+        FillList();
+        UpdateButtons();
+        ShowBody();
+        if (m_services.mail) m_services.mail->RequestMailLists();
+    }
+    if (m_bClosing) {
+        GetCursorManager().SetCursorKind(kCursorWait);
+        if (!AnyPending()) {
+            Close(0);
+            return;
+        }
+    }
+    CCommandBaseWindow::OnTimer(ms);
+}
+
+void CMailWindow::BuildLayout()
+{
+    for (int t = 0; t < TABS; ++t) EnableControl(ID_TAB_FIRST + t, TRUE);
+    if (IsWindowEnabled()) DrawBlueLine(kWhite);
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (list) {
+        list->RemoveById(ID_FRAME, TRUE);
+        list->AddLabelBoxXYWH(40, 40, 80, 20, 2, MSG_TO_FROM_DATE, 16, ID_FRAME, kBlack);
+        list->AddLabelBoxXYWH(296, 40, 192, 20, 2, MSG_SUBJECT, 16, ID_FRAME, kBlack);
+        Tag(list->AddVerticalLine(524, 40, 4, 280, 1, kWhite), ID_FRAME);
+        list->AddLabelBoxXYWH(544, 40, 216, 20, 2, MSG_BODY, 16, ID_FRAME, kBlack);
+    }
+    for (CMailListCtrl& mails : m_lists) {
+        if (mails.HasParentOrChild()) continue;
+        if (mails.CreateEx(RECT{16, 64, 508, 288}, 0x10060, ID_LIST, this, 4, 2)) mails.ShowWindow(SHOW_NOACTIVATE);
+    }
+    if (!GetDlgItem(ID_NEW)) {
+        static const SButtonDef kSetSix[] = {{2006, ID_NEW, 16, 296, FALSE}, {2009, ID_REPLY, 56, 296, FALSE}};
+        AddButtonsFromSet(kSetSix, 2, 6, 0, 0x100000);
+        static const SButtonDef kMarks[] = {{3010, ID_KEEP, 96, 296, FALSE}, {31, ID_DELETE, 128, 296, FALSE}};
+        AddButtons(kMarks, 2, 0x100000);
+    }
+    if (!m_body.HasParentOrChild()) {
+        if (m_body.Create(RECT{544, 64, 760, 288}, 0x68, ID_BODY, this)) m_body.ShowWindow(SHOW_NOACTIVATE);
+    }
+    m_bLaidOut = TRUE;
+}
+
+int CMailWindow::GetCurrentTab() const
+{
+    for (int t = 0; t < TABS; ++t)
+        if (const auto* tab = dynamic_cast<const CDxButton*>(GetDlgItem(ID_TAB_FIRST + t)); tab && tab->GetCheck())
+            return t;
+    return -1;
+}
+
+void CMailWindow::ApplyTab()
+{
+    m_nTab = GetCurrentTab();
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
+        list->RemoveById(ID_COLUMN, TRUE);
+        list->AddLabelBoxXYWH(128, 40, 160, 20, 2, IsReceivedTab(m_nTab) ? MSG_SENDER : MSG_ADDRESSEES, 16, ID_COLUMN,
+                              kBlack);
+    }
+    for (int t = 0; t < TABS; ++t) {
+        CMailListCtrl& mails = m_lists[std::size_t(t)];
+        if (mails.HasParentOrChild()) mails.ShowWindow(t == m_nTab ? SHOW_NOACTIVATE : SHOW_HIDE);
+    }
+    // The shown list takes the keys.
+    if (m_nTab >= 0 && m_lists[std::size_t(m_nTab)].HasParentOrChild() && IsWindowEnabled())
+        m_lists[std::size_t(m_nTab)].SetFocus();
+    ShowCount();
+}
+
+void CMailWindow::ShowCount()
+{
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list || !m_services.mail) return;
+    list->RemoveById(ID_COUNT, TRUE);
+    if (!IsServerTab(m_nTab)) return;
+    const CMailBox& box = *m_services.mail->GetBox(m_nTab);
+    const CParamDigit count(LONG(m_nTab == 0 ? box.GetCount() : box.CountSettled()));
+    const CParamDigit limit(LONG(m_nTab == 0 ? CMailManager::RECEIVED_KEEP : CMailManager::SENT_SETTLED_KEEP));
+    Tag(list->AddTextAt(FormatGameMessage(MSG_COUNT, &count, &limit), POINT{544, 296}, 2, kWhite, -1), ID_COUNT);
+}
+
+void CMailWindow::FillList()
+{
+    if (m_nTab < 0 || !m_services.mail) return;
+    CMailListCtrl& mails = m_lists[std::size_t(m_nTab)];
+    if (!mails.HasParentOrChild()) return;
+    SChildViewState view{};
+    mails.GetViewState(&view);
+    const int selected = mails.GetCurSel();
+    mails.RemoveAllItems();
+    const CMailBox& box = *m_services.mail->GetBox(m_nTab);
+    const int oldest = std::max(0, box.GetCount() - int(SHOWN_MESSAGES));
+    for (int i = box.GetCount() - 1; i >= oldest; --i) mails.AddItem(new CMailListItem(*box.GetAt(i)), 468);
+    mails.UpdateScrollBars();
+    mails.SetViewState(view);
+    if (mails.IsValidIndex(selected)) mails.SetCurSel(selected);
+}
+
+CMailMessage* CMailWindow::GetSelectedMessage()
+{
+    if (m_nTab < 0 || !m_services.mail) return nullptr;
+    const CSelectListItem* row = m_lists[std::size_t(m_nTab)].GetSelectedItem();
+    return row ? m_services.mail->GetBox(m_nTab)->FindByLocalId(LONG(row->GetUserData())) : nullptr;
+}
+
+BOOL CMailWindow::AnyMarks()
+{
+    if (!m_services.mail) return FALSE;
+    for (int t = 0; t < TABS; ++t)
+        if (m_services.mail->GetBox(t)->HasMarks()) return TRUE;
+    return FALSE;
+}
+
+BOOL CMailWindow::AnyPending()
+{
+    if (!m_services.mail) return FALSE;
+    for (int t = 0; t < 2; ++t) {
+        const CMailBox& box = *m_services.mail->GetBox(t);
+        for (int i = 0; i < box.GetCount(); ++i)
+            if (box.GetAt(i)->m_nPending != CMailMessage::PENDING_NONE) return TRUE;
+    }
+    return FALSE;
+}
+
+void CMailWindow::UpdateButtons()
+{
+    const CMailMessage* selected = GetSelectedMessage();
+    EnableControl(ID_EXECUTE, AnyMarks());
+    EnableControl(ID_REPLY, IsReceivedTab(m_nTab) && selected);
+    EnableControl(ID_DELETE, selected != nullptr);
+    EnableControl(ID_KEEP, IsServerTab(m_nTab) && selected && !selected->m_strBody.IsEmpty() &&
+                               selected->m_nPending == CMailMessage::PENDING_NONE &&
+                               selected->m_nStatus == CMailMessage::STATUS_READ);
+    CDxWindow* keep = GetDlgItem(ID_KEEP);
+    if (keep) keep->ShowWindow(IsServerTab(m_nTab) ? SHOW_NOACTIVATE : SHOW_HIDE);
+    if (CDxWindow* mark = GetDlgItem(ID_DELETE)) {
+        RECT r = {0, 0, 0, 0};
+        mark->GetWindowRect(&r);
+        RECT k = {0, 0, 0, 0};
+        if (keep) keep->GetWindowRect(&k);
+        const LONG x = IsServerTab(m_nTab) ? 96 + (k.right - k.left) : 96;
+        mark->MoveWindow(x, 296, r.right - r.left, r.bottom - r.top);
+    }
+}
+
+void CMailWindow::ShowBody()
+{
+    if (!m_body.HasParentOrChild()) return;
+    const CMailMessage* selected = GetSelectedMessage();
+    if (selected)
+        m_body.SetText(selected->m_strBody.GetString());
+    else
+        m_body.ClearText();
+}
+
+void CMailWindow::SelectTab(int tab)
+{
+    for (int t = 0; t < TABS; ++t)
+        if (auto* button = dynamic_cast<CDxButton*>(GetDlgItem(ID_TAB_FIRST + t))) button->SetCheck(t == tab ? 1 : 0);
+    ApplyTab();
+    FillList();
+    UpdateButtons();
+    ShowBody();
+}
+
+void CMailWindow::OnSelectionChanged()
+{
+    CMailMessage* message = GetSelectedMessage();
+    if (message && m_services.mail) {
+        if (message->m_strBody.IsEmpty()) {
+            if (message->m_nPending == CMailMessage::PENDING_NONE && IsServerTab(m_nTab) &&
+                m_services.mail->RequestBody(m_nTab, *message) <= 0)
+                // The request did not go out: nothing to wait for.
+                ShowError(FormatGameMessage(MSG_FAILED));
+        } else if (!IsServerTab(m_nTab) && message->m_nStatus == CMailMessage::STATUS_UNREAD) {
+            message->m_nStatus = CMailMessage::STATUS_READ;
+            m_services.mail->GetBox(m_nTab)->Save();
+        }
+    }
+    FillList();
+    UpdateButtons();
+    ShowBody();
+}
+
+void CMailWindow::ToggleMark(int mark)
+{
+    if (CMailMessage* message = GetSelectedMessage())
+        message->m_nListMark = message->m_nListMark == mark ? CMailMessage::MARK_NONE : mark;
+    FillList();
+    EnableControl(ID_EXECUTE, AnyMarks());
+}
+
+int CMailWindow::MarkQuestion()
+{
+    if (!m_services.mail) return 0;
+    int bits = 0;
+    for (int t = 0; t < TABS; ++t) {
+        const CMailBox& box = *m_services.mail->GetBox(t);
+        for (int i = 0; i < box.GetCount(); ++i) {
+            const int mark = box.GetAt(i)->m_nListMark;
+            if (mark == CMailMessage::MARK_DELETE) bits |= IsServerTab(t) ? 1 : 2;
+            if (mark == CMailMessage::MARK_KEEP) bits |= 4;
+        }
+    }
+    if (bits == 0) return 0;
+    if (bits == 4) return MSG_ASK_KEEP;
+    return (bits & 4) ? MSG_ASK_KEEP_AND_OTHERS : MSG_ASK_MIXED;
+}
+
+void CMailWindow::Confirm()
+{
+    const int question = MarkQuestion();
+    if (question == 0) {
+        Close(0);
+        return;
+    }
+    if (IsErrorShown() || m_question.HasParentOrChild()) return;
+    if (!m_question.Create(ID_QUESTION, this, FormatGameMessage(DWORD(question)))) return;
+    m_question.ShowWindow(SHOW_ACTIVATE);
+    EnableWindow(0);
+}
+
+void CMailWindow::CarryOutMarks()
+{
+    CMailManager& mail = *m_services.mail;
+    for (int t = 2; t < TABS; ++t) {
+        CMailBox& saved = *mail.GetBox(t);
+        for (int i = saved.GetCount() - 1; i >= 0; --i)
+            if (saved.GetAt(i)->m_nListMark != CMailMessage::MARK_NONE) saved.RemoveAt(i);
+        saved.Save();
+    }
+    for (int t = 0; t < 2; ++t) {
+        CMailBox& box = *mail.GetBox(t);
+        std::vector<std::pair<DWORD, BOOL>> marked;
+        std::vector<LONG> local;
+        for (int i = 0; i < box.GetCount(); ++i) {
+            const CMailMessage& m = *box.GetAt(i);
+            if (m.m_nListMark == CMailMessage::MARK_NONE) continue;
+            // An unsent message is only here: it goes without a request.
+            if (m.m_dwServerId == 0)
+                local.push_back(m.m_nLocalId);
+            else
+                marked.push_back({m.m_dwServerId, m.m_nListMark == CMailMessage::MARK_KEEP});
+        }
+        for (LONG id : local) box.RemoveByLocalId(id);
+        for (const auto& [serverId, keep] : marked) {
+            if (t == 0)
+                mail.DeleteReceived(serverId, keep);
+            else
+                mail.DeleteSent(serverId, keep);
+        }
+    }
+    m_bClosing = TRUE;
+    ClearAllMarks();
+}
+
+void CMailWindow::ClearAllMarks()
+{
+    if (!m_services.mail) return;
+    for (int t = 0; t < TABS; ++t) m_services.mail->GetBox(t)->ClearMarks();
+}
+
+int CMailWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    ClearAllMarks();
+    GetCommandController()->CancelCommand();
+    return 1;
+}
+
+void CMailWindow::Refresh()
+{
+    if (!m_bLaidOut) return;
+    LONG remembered[TABS] = {};
+    for (int t = 0; t < TABS; ++t)
+        if (const CSelectListItem* row = m_lists[std::size_t(t)].GetSelectedItem())
+            remembered[t] = LONG(row->GetUserData());
+    FillList();
+    for (int t = 0; t < TABS; ++t) {
+        CMailListCtrl& mails = m_lists[std::size_t(t)];
+        int found = -1;
+        for (int i = 0; i < mails.GetCount() && remembered[t]; ++i)
+            if (LONG(mails.GetItemAt(i)->GetUserData()) == remembered[t]) found = i;
+        mails.SetCurSel(found);
+    }
+    UpdateButtons();
+    ShowBody();
+    ShowCount();
+}
+
+BOOL CMailWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
+{
+    Refresh();
+    OnRequestAnswer(answer.result, answer.serial);
+    return TRUE;
+}
+
+int CMailWindow::OnRequestAnswer(int result, int serial)
+{
+    if (result == 1) return CCommandBaseWindow::OnRequestAnswer(result, serial);
+    ShowError(FormatGameMessage(MSG_FAILED));
+    return 1;
+}
+
+CString CMailWindow::ReplySubject(const CString& subject)
+{
+    CString reply = subject;
+    if (subject.Left(3) != CString(u"Re:")) reply = CString(u"Re:") + subject;
+    if (reply.GetLength() > CMailMessage::SUBJECT_CHARS) reply = reply.Left(9) + u"...";
+    return reply;
+}
+
+void CMailWindow::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_LIST:
+        if (code == CListBaseChild::CODE_SELECT) OnSelectionChanged();
+        if (code == CMailListCtrl::CODE_DELETE_KEY) ToggleMark(CMailMessage::MARK_DELETE);
+        return;
+    case ID_KEEP:
+        if (code == 0) ToggleMark(CMailMessage::MARK_KEEP);
+        return;
+    case ID_DELETE:
+        if (code == 0) ToggleMark(CMailMessage::MARK_DELETE);
+        return;
+    case ID_EXECUTE:
+        if (code == 0) Confirm();
+        return;
+    case ID_CLOSE:
+        if (code == 0) Close(0);
+        return;
+    case ID_QUESTION:
+        if (m_question.HasParentOrChild()) m_question.Destroy();
+        if (code == 0 && m_services.mail) {
+            CarryOutMarks();
+            EnableWindow(0);
+        } else {
+            EnableWindow(1);
+            SetActiveWindow();
+        }
+        return;
+    default: break;
+    }
+    if (id >= ID_TAB_FIRST && id < ID_TAB_FIRST + TABS) {
+        if (code == 0) SelectTab(id - ID_TAB_FIRST);
+        return;
+    }
+    CCommandBaseWindow::OnCommand(id, code, value);
+}
+
+void RegisterMailWindows(CCommandWindowFactory& factory, const SMailWindowServices& services)
+{
+    factory.Register("CMailWindow", [services](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
+        auto window = std::make_unique<CMailWindow>(services);
+        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+        return window;
+    });
+}
